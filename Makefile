@@ -1,0 +1,53 @@
+# The two commands people use are `make run` and `make test`; both set up what
+# they need on a fresh Debian 12 machine first.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+.PHONY: all deps npm configure build run test test-native test-node test-engine clean
+
+all: build
+
+deps:
+	@tools/deps
+
+node_modules/.stamp: package.json package-lock.json
+	@npm ci --no-audit --no-fund --loglevel=error
+	@touch $@
+
+npm: deps node_modules/.stamp
+
+$(BUILD)/build.ninja: CMakeLists.txt
+	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) >/dev/null
+
+configure: deps $(BUILD)/build.ninja
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	@if [ -n "$$DISPLAY" ] || [ -n "$$WAYLAND_DISPLAY" ]; then \
+	  exec $(BUILD)/ruvivudod $(ARGS); \
+	else \
+	  exec xvfb-run -a -s "-screen 0 1920x1080x24" $(BUILD)/ruvivudod $(ARGS); \
+	fi
+
+# Every layer runs even when an earlier one fails; the exit status is the worst.
+test: build npm
+	@status=0; \
+	$(MAKE) --no-print-directory test-native || status=1; \
+	$(MAKE) --no-print-directory test-node || status=1; \
+	$(MAKE) --no-print-directory test-engine || status=1; \
+	exit $$status
+
+test-native:
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
+
+test-node:
+	@node --test --test-concurrency=$(JOBS) tests/node/
+
+test-engine:
+	@tests/engine-run node --test --test-concurrency=1 tests/page/ tests/e2e/
+
+clean:
+	@rm -rf $(BUILD)

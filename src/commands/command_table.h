@@ -1,0 +1,47 @@
+// The command table: every command the editor page may send, matched by exact
+// name, its arguments read in order with the refusal texts the page relies on,
+// run on the main loop, the blocking pool or a chooser, answered once.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "commands/args.h"
+#include "orvel_shell/app.h"
+
+namespace ruvivudod {
+
+// How a command runs.
+enum class RunClass {
+  Main,     // on the main loop, answered before the handler returns
+  Task,     // started from the main loop, answered when its work ends
+  Chooser,  // opens a native file chooser, answered from its response
+  Pool,     // arguments read on the main loop, work on the blocking pool
+};
+
+// One request as a command sees it: the arguments already read and checked.
+struct Call {
+  orvel_shell::App& app;
+  orvel_shell::Invocation invocation;
+  nlohmann::json args;
+  orvel_shell::Responder reply;
+};
+
+struct Command {
+  std::string name;
+  RunClass run;
+  std::vector<args::Arg> args;
+  std::function<void(Call&)> handle;
+};
+
+// Every command, in the table's order.
+const std::vector<Command>& command_table();
+
+// The one command handler start-up installs in the shell. An unknown name is
+// answered "Command {} not found"; a bad argument "invalid args ..."; the
+// command's own failure with its error text, unchanged.
+void command_handler(orvel_shell::App& app, orvel_shell::Invocation invocation,
+                     orvel_shell::Responder reply);
+
+}  // namespace ruvivudod

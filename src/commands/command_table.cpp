@@ -12,7 +12,6 @@
 #include "commands/launch.h"
 #include "commands/platform.h"
 #include "commands/recent_documents.h"
-#include "commands/shell_commands_stub.h"
 
 namespace ruvivudod {
 namespace {
@@ -32,6 +31,9 @@ constexpr const char* kNoFonts = "System fonts are not available yet in this bui
 constexpr const char* kNoAccount = "Signing in is not available yet in this build.";
 constexpr const char* kNoSettings = "Settings are not available yet in this build.";
 constexpr const char* kNoBrowser = "Opening web addresses is not available yet in this build.";
+constexpr const char* kNoAbout = "The About facts are not available yet in this build.";
+constexpr const char* kNoInstallCheck = "Checking how Ruze was installed is not available yet in this build.";
+constexpr const char* kNoTitlebar = "The window's own title bar controls are not available yet in this build.";
 
 std::function<void(Call&)> unavailable(const char* sentence) {
   return [sentence](Call& c) { c.reply.error(sentence); };
@@ -244,10 +246,22 @@ std::vector<Command> build_table() {
       {"titlebar_max_hovered", Main, {}, answer(false)},
       {"titlebar_set_max_button", Main,
        {{"x", number()}, {"y", number()}, {"width", number()}, {"height", number()}}, answer(nullptr)},
-      {"titlebar_install", Main, {}, stub::titlebar_install},
+      {"titlebar_install", Main, {},
+       [](Call& c) {
+         if (!c.shell.titlebar_install) return c.reply.error(kNoTitlebar);
+         reply_status(c, c.shell.titlebar_install(c.app, c.invocation));
+       }},
       {"package_managed", Main, {}, [](Call& c) { c.reply.ok(platform::package_managed()); }},
-      {"about_info", Main, {}, stub::about_info},
-      {"can_update_in_place", Main, {}, stub::can_update_in_place},
+      {"about_info", Main, {},
+       [](Call& c) {
+         if (!c.shell.about_info) return c.reply.error(kNoAbout);
+         c.reply.ok(c.shell.about_info(c.app));
+       }},
+      {"can_update_in_place", Main, {},
+       [](Call& c) {
+         if (!c.shell.can_update_in_place) return c.reply.error(kNoInstallCheck);
+         c.reply.ok(c.shell.can_update_in_place());
+       }},
 
       // Account, settings and the author name.
       {"begin_sign_in", RunClass::Task, {}, unavailable(kNoAccount)},
@@ -299,8 +313,8 @@ const std::vector<Command>& command_table() {
   return table;
 }
 
-void command_handler(orvel_shell::App& app, orvel_shell::Invocation invocation,
-                     orvel_shell::Responder reply) {
+void handle_command(orvel_shell::App& app, orvel_shell::Invocation invocation,
+                    orvel_shell::Responder reply, const ShellCommands& shell) {
   auto it = by_name().find(invocation.cmd);
   if (it == by_name().end()) {
     reply.error("Command " + invocation.cmd + " not found");
@@ -313,12 +327,21 @@ void command_handler(orvel_shell::App& app, orvel_shell::Invocation invocation,
     return;
   }
   if (cmd.run == RunClass::Pool) {
-    auto call = std::make_shared<Call>(Call{app, std::move(invocation), std::move(read).value(), std::move(reply)});
+    auto call =
+        std::make_shared<Call>(Call{app, std::move(invocation), std::move(read).value(), std::move(reply), shell});
     app.run_blocking([&cmd, call] { guarded(cmd, *call); });
     return;
   }
-  Call call{app, std::move(invocation), std::move(read).value(), std::move(reply)};
+  Call call{app, std::move(invocation), std::move(read).value(), std::move(reply), shell};
   guarded(cmd, call);
+}
+
+orvel_shell::CommandHandler make_command_handler(ShellCommands shell) {
+  // The hooks live as long as the handler (and the pool tasks it started).
+  auto owned = std::make_shared<const ShellCommands>(std::move(shell));
+  return [owned](orvel_shell::App& app, orvel_shell::Invocation invocation, orvel_shell::Responder reply) {
+    handle_command(app, std::move(invocation), std::move(reply), *owned);
+  };
 }
 
 }  // namespace ruvivudod

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,12 +21,23 @@ enum class RunClass {
   Pool,     // arguments read on the main loop, work on the blocking pool
 };
 
+// The three commands start-up's own code answers (the About facts, whether
+// the program may update itself, the page-drawn title bar). A missing one
+// answers that it is not available yet.
+struct ShellCommands {
+  std::function<orvel_shell::OJson(orvel_shell::App&)> about_info;
+  std::function<bool()> can_update_in_place;
+  std::function<std::optional<std::string>(orvel_shell::App&, const orvel_shell::Invocation&)>
+      titlebar_install;
+};
+
 // One request as a command sees it: the arguments already read and checked.
 struct Call {
   orvel_shell::App& app;
   orvel_shell::Invocation invocation;
   nlohmann::json args;
   orvel_shell::Responder reply;
+  const ShellCommands& shell;
 };
 
 struct Command {
@@ -38,10 +50,13 @@ struct Command {
 // Every command, in the table's order.
 const std::vector<Command>& command_table();
 
-// The one command handler start-up installs in the shell. An unknown name is
-// answered "Command {} not found"; a bad argument "invalid args ..."; the
-// command's own failure with its error text, unchanged.
-void command_handler(orvel_shell::App& app, orvel_shell::Invocation invocation,
-                     orvel_shell::Responder reply);
+// Serves one request. An unknown name is answered "Command {} not found"; a
+// bad argument "invalid args ..."; the command's own failure with its error
+// text, unchanged. Called on the main thread.
+void handle_command(orvel_shell::App& app, orvel_shell::Invocation invocation,
+                    orvel_shell::Responder reply, const ShellCommands& shell);
+
+// The one command handler start-up installs in the shell.
+orvel_shell::CommandHandler make_command_handler(ShellCommands shell = {});
 
 }  // namespace ruvivudod

@@ -19,13 +19,17 @@ add_library(ruvivudod_commands STATIC
   ${RUVIVUDOD_COMMANDS_DIR}/path_text.cpp
   ${RUVIVUDOD_COMMANDS_DIR}/platform.cpp
   ${RUVIVUDOD_COMMANDS_DIR}/recent_documents.cpp
-  ${RUVIVUDOD_COMMANDS_DIR}/shell_commands_stub.cpp
   ${RUVIVUDOD_COMMANDS_DIR}/siphash.cpp)
 target_include_directories(ruvivudod_commands PUBLIC ${RUVIVUDOD_COMMANDS_DIR}/..)
 target_compile_definitions(ruvivudod_commands PRIVATE ORVEL_APP_VERSION="${PROJECT_VERSION}")
 target_link_libraries(ruvivudod_commands PUBLIC
   orvel_shell orvel_watch orvel_recent
   PkgConfig::GTK3 PkgConfig::GLIB nlohmann_json::nlohmann_json Threads::Threads)
+
+# The application serves the page through this table.
+if(TARGET ruvivudod_app)
+  target_link_libraries(ruvivudod_app PUBLIC ruvivudod_commands)
+endif()
 
 orvel_test(ruvivudod_commands_tests
   SOURCES

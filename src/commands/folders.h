@@ -7,8 +7,9 @@
 
 namespace ruvivudod {
 
-// The reverse-domain identifier that names the application's folders.
-inline constexpr const char* kAppIdentifier = "com.vazovoduzed.ruze";
+// The reverse-domain identifier that names the application's folders (the
+// same as the application context's identifier).
+inline constexpr const char* kAppIdentifier = "com.vazovoduzed.ruvivudod";
 
 // The application's local data folder ($XDG_DATA_HOME, else ~/.local/share,
 // joined with the identifier), created (with its parents) when missing. Fails

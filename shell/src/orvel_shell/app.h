@@ -1,101 +1,107 @@
-// LOCAL STAND-IN for the shell's application seam, written from the shell's
-// published interface so the command surface can compile and be tested before
-// the shell itself is merged. It is replaced wholesale by the real header when
-// the shell lands; nothing outside this header relies on its internals.
+// The running application as the commands see it: shared states, the thread
+// pool, the main loop and events to the page. It has no windows until the
+// shell runs it, so tests can build one without a display.
 #pragma once
 
-#include <gtk/gtk.h>
+#include <nlohmann/json.hpp>
 
-#include <atomic>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
-#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <typeindex>
-#include <utility>
+#include <unordered_map>
+
+typedef struct _GtkWindow GtkWindow;
 
 namespace orvel_shell {
 
 using Json = nlohmann::json;
 using OJson = nlohmann::ordered_json;
 
+class ThreadPool;
+class Shell;
+
+// One named command from a page.
 struct Invocation {
-  std::string cmd;
-  Json args = Json::object();
-  std::string window = "main";
-  std::string origin = "ruvivudod://localhost";
+  std::string cmd;     // the name exactly as sent
+  Json args;           // the argument object, camelCase keys; {} when none was given
+  std::string window;  // label of the calling window
+  std::string origin;  // origin of the calling page
 };
 
 struct Reply {
-  bool ok;
+  bool ok = true;
   OJson value;
   std::string error;
 };
 
-// Answers the page exactly once; movable; may be answered from any thread.
+// Answers one command exactly once. It may be moved to another thread and
+// answered there: the shell posts the answer to the main loop before it
+// reaches the page. A responder dropped without an answer answers
+// "no reply" so the page's promise never hangs.
 class Responder {
  public:
-  explicit Responder(std::function<void(Reply)> deliver)
-      : state_(std::make_shared<State>()) {
-    state_->deliver = std::move(deliver);
-  }
-  void ok(OJson value = nullptr) { finish(Reply{true, std::move(value), {}}); }
-  void error(std::string text) { finish(Reply{false, nullptr, std::move(text)}); }
-  bool answered() const { return state_ && state_->answered.load(); }
+  explicit Responder(std::function<void(Reply)> deliver);
+  Responder(Responder&&) noexcept;
+  Responder& operator=(Responder&&) noexcept;
+  Responder(const Responder&) = delete;
+  Responder& operator=(const Responder&) = delete;
+  ~Responder();
+
+  void ok(OJson value = nullptr);
+  void error(std::string text);
+  bool answered() const { return !deliver_; }
 
  private:
-  struct State {
-    std::function<void(Reply)> deliver;
-    std::atomic<bool> answered{false};
-  };
-  void finish(Reply reply) {
-    if (!state_ || state_->answered.exchange(true)) return;
-    if (state_->deliver) state_->deliver(std::move(reply));
-  }
-  std::shared_ptr<State> state_;
+  std::function<void(Reply)> deliver_;
 };
 
 class App {
  public:
-  App() = default;
+  App();
+  ~App();
   App(const App&) = delete;
   App& operator=(const App&) = delete;
 
+  // Registers a shared state under its type. A second state of the same type
+  // is a programming error.
   template <class T>
   void manage(std::shared_ptr<T> state) {
-    std::lock_guard lock(mutex_);
-    auto [it, inserted] = states_.emplace(std::type_index(typeid(T)), std::move(state));
-    if (!inserted) throw std::logic_error("state registered twice");
+    std::lock_guard lock(states_mutex_);
+    auto [it, fresh] = states_.emplace(std::type_index(typeid(T)), std::move(state));
+    if (!fresh) throw std::logic_error(std::string("state registered twice: ") + typeid(T).name());
   }
+
   template <class T>
   std::shared_ptr<T> state() const {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(states_mutex_);
     auto it = states_.find(std::type_index(typeid(T)));
-    if (it == states_.end()) return nullptr;
-    return std::static_pointer_cast<T>(it->second);
+    return it == states_.end() ? nullptr : std::static_pointer_cast<T>(it->second);
   }
-  void emit(const std::string&, const Json&) {}
-  void run_blocking(std::function<void()> work) { std::thread(std::move(work)).detach(); }
-  void on_main(std::function<void()> fn) {
-    auto* boxed = new std::function<void()>(std::move(fn));
-    g_main_context_invoke(
-        nullptr,
-        [](gpointer data) -> gboolean {
-          std::unique_ptr<std::function<void()>> f(static_cast<std::function<void()>*>(data));
-          (*f)();
-          return G_SOURCE_REMOVE;
-        },
-        boxed);
-  }
-  GtkWindow* main_gtk_window() const { return nullptr; }
+
+  // Sends an event to every page. Safe from any thread.
+  void emit(const std::string& event, const Json& payload);
+
+  // Runs `work` on the fixed pool of worker threads.
+  void run_blocking(std::function<void()> work);
+
+  // Runs `fn` on the main loop (the thread that runs GTK). Safe from any thread.
+  void on_main(std::function<void()> fn);
+
+  // The main window's toolkit window, or nullptr when there is none.
+  GtkWindow* main_gtk_window() const;
+
+  // Set by the shell while it runs.
+  void attach(Shell* shell) { shell_ = shell; }
+  Shell* shell() const { return shell_; }
 
  private:
-  mutable std::mutex mutex_;
-  std::map<std::type_index, std::shared_ptr<void>> states_;
+  mutable std::mutex states_mutex_;
+  std::unordered_map<std::type_index, std::shared_ptr<void>> states_;
+  std::unique_ptr<ThreadPool> pool_;
+  Shell* shell_ = nullptr;
 };
 
 using CommandHandler = std::function<void(App&, Invocation, Responder)>;

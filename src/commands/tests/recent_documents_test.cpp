@@ -11,7 +11,7 @@
 namespace ruvivudod::testing {
 namespace {
 
-fs::path recent_file(const fs::path& root) { return root / "data" / "com.vazovoduzed.ruze" / "recent.json"; }
+fs::path recent_file(const fs::path& root) { return root / "data" / "com.vazovoduzed.ruvivudod" / "recent.json"; }
 
 TEST(SipHash, MatchesTheReferenceAndTheListsKeys) {
   // SipHash-2-4 reference vectors (key 00..0f; messages 00, 00 01, ...).

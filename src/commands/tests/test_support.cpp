@@ -52,8 +52,9 @@ Answer CommandTest::call(const std::string& cmd, const nlohmann::json& args) {
     if (!returned->load()) inline_answer->store(true);
     promise->set_value(std::move(r));
   });
-  command_handler(app, orvel_shell::Invocation{cmd, args, "main", "ruvivudod://localhost"},
-                  std::move(responder));
+  static const ShellCommands none;
+  handle_command(app, orvel_shell::Invocation{cmd, args, "main", "ruvivudod://localhost"},
+                 std::move(responder), none);
   returned->store(true);
   Answer a;
   a.inline_answer = inline_answer->load();

@@ -101,7 +101,7 @@ Result<Document> open_with(const std::string& path, bool large) {
   if (auto reason = entry_names_refusal(*names)) return fail(not_a_document(*reason));
 
   int code = 0;
-  ZipArchive archive(zip_fdopen(fd.get(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
+  ZipArchive archive(zip_fdopen(fd.get(), ZIP_RDONLY, &code));
   if (!archive) return fail(not_a_document(zip_error_text_code(code)));
   fd.release();  // the archive owns it now
 

@@ -5,7 +5,6 @@ set(RUVIVUDOD_COMMANDS_DIR ${CMAKE_CURRENT_LIST_DIR})
 add_library(ruvivudod_commands STATIC
   ${RUVIVUDOD_COMMANDS_DIR}/allowed.cpp
   ${RUVIVUDOD_COMMANDS_DIR}/args.cpp
-  ${RUVIVUDOD_COMMANDS_DIR}/atomic_write.cpp
   ${RUVIVUDOD_COMMANDS_DIR}/choosers.cpp
   ${RUVIVUDOD_COMMANDS_DIR}/command_table.cpp
   ${RUVIVUDOD_COMMANDS_DIR}/converting.cpp
@@ -15,7 +14,6 @@ add_library(ruvivudod_commands STATIC
   ${RUVIVUDOD_COMMANDS_DIR}/folders.cpp
   ${RUVIVUDOD_COMMANDS_DIR}/identity.cpp
   ${RUVIVUDOD_COMMANDS_DIR}/launch.cpp
-  ${RUVIVUDOD_COMMANDS_DIR}/limits.cpp
   ${RUVIVUDOD_COMMANDS_DIR}/path_text.cpp
   ${RUVIVUDOD_COMMANDS_DIR}/platform.cpp
   ${RUVIVUDOD_COMMANDS_DIR}/recent_documents.cpp
@@ -23,7 +21,7 @@ add_library(ruvivudod_commands STATIC
 target_include_directories(ruvivudod_commands PUBLIC ${RUVIVUDOD_COMMANDS_DIR}/..)
 target_compile_definitions(ruvivudod_commands PRIVATE ORVEL_APP_VERSION="${PROJECT_VERSION}")
 target_link_libraries(ruvivudod_commands PUBLIC
-  orvel_shell orvel_watch orvel_recent
+  orvel_shell orvel_watch orvel_recent orvel_container
   PkgConfig::GTK3 PkgConfig::GLIB nlohmann_json::nlohmann_json Threads::Threads)
 
 # The application serves the page through this table.
@@ -40,4 +38,5 @@ orvel_test(ruvivudod_commands_tests
     ${RUVIVUDOD_COMMANDS_DIR}/tests/file_commands_test.cpp
     ${RUVIVUDOD_COMMANDS_DIR}/tests/recent_documents_test.cpp
     ${RUVIVUDOD_COMMANDS_DIR}/tests/file_watch_test.cpp
+    ${RUVIVUDOD_COMMANDS_DIR}/tests/document_commands_test.cpp
   LIBS ruvivudod_commands)

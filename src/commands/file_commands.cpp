@@ -10,8 +10,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "commands/atomic_write.h"
-#include "commands/limits.h"
+#include "atomic.hpp"
+#include "bounded.hpp"
 #include "commands/path_text.h"
 #include "commands/platform.h"
 
@@ -19,6 +19,11 @@ namespace ruvivudod {
 namespace {
 
 std::string sys(int e) { return std::strerror(e); }
+
+// What a file command takes in is held to the package's opening limits, so
+// that it can be saved and opened again.
+std::uint64_t part_limit() { return orvel_container::Limits::opening().part_limit; }
+std::uint64_t media_limit() { return orvel_container::Limits::opening().media_limit; }
 
 // Reads a file whole, but never more than `limit` + 1 bytes. On failure gives
 // nothing and sets *err (errno).
@@ -44,8 +49,8 @@ std::optional<std::string> read_capped(int fd, std::uint64_t limit, int* err) {
 }
 
 std::string too_big(const std::string& path, std::uint64_t size, std::uint64_t limit, const char* as) {
-  return display_name(path) + " is " + (size > 0 ? limits::size_text(size) : "larger than that") +
-         ", more than the " + limits::size_text(limit) + " that Ruze takes in as " + as + ".";
+  return display_name(path) + " is " + (size > 0 ? orvel_container::size_text(size) : "larger than that") +
+         ", more than the " + orvel_container::size_text(limit) + " that Ruze takes in as " + as + ".";
 }
 
 struct Resolved {
@@ -115,7 +120,8 @@ Result<std::string> write_text_file(Allowed& allowed, FileWatch* watch, const st
   // Our own write is never "changed by another program".
   orvel_watch::Watcher::Guard guard;
   if (watch) guard = watch->watcher().hold(id);
-  if (auto err = write_replacing(r.value().path, text)) return fail(*err);
+  auto written = orvel_container::write_atomic(r.value().path, text);
+  if (!written) return fail(written.error());
   guard.written();
   return r.value().text;
 }
@@ -127,16 +133,16 @@ Result<std::string> read_text_file(Allowed& allowed, const std::string& id) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return fail("cannot read " + path + ": " + sys(errno));
   struct stat st;
-  if (::fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) > limits::kOpeningPart) {
+  if (::fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) > part_limit()) {
     ::close(fd);
-    return fail(too_big(path, static_cast<std::uint64_t>(st.st_size), limits::kOpeningPart, "a text file"));
+    return fail(too_big(path, static_cast<std::uint64_t>(st.st_size), part_limit(), "a text file"));
   }
   int err = 0;
-  auto bytes = read_capped(fd, limits::kOpeningPart, &err);
+  auto bytes = read_capped(fd, part_limit(), &err);
   ::close(fd);
   if (!bytes) return fail("cannot read " + path + ": " + sys(err));
-  if (bytes->size() > limits::kOpeningPart) {
-    return fail(too_big(path, 0, limits::kOpeningPart, "a text file"));
+  if (bytes->size() > part_limit()) {
+    return fail(too_big(path, 0, part_limit(), "a text file"));
   }
   if (!is_utf8(*bytes)) return fail("cannot read " + path + ": stream did not contain valid UTF-8");
   return std::move(*bytes);
@@ -149,17 +155,17 @@ Result<std::string> read_as_data_url(Allowed& allowed, const std::string& id) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return fail("cannot open " + path + ": " + sys(errno));
   struct stat st;
-  if (::fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) > limits::kOpeningMedia) {
+  if (::fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) > media_limit()) {
     ::close(fd);
-    return fail(too_big(path, static_cast<std::uint64_t>(st.st_size), limits::kOpeningMedia,
+    return fail(too_big(path, static_cast<std::uint64_t>(st.st_size), media_limit(),
                         "a picture or file"));
   }
   int err = 0;
-  auto bytes = read_capped(fd, limits::kOpeningMedia, &err);
+  auto bytes = read_capped(fd, media_limit(), &err);
   ::close(fd);
   if (!bytes) return fail(sys(err));
-  if (bytes->size() > limits::kOpeningMedia) {
-    return fail(too_big(path, 0, limits::kOpeningMedia, "a picture or file"));
+  if (bytes->size() > media_limit()) {
+    return fail(too_big(path, 0, media_limit(), "a picture or file"));
   }
   gchar* b64 = g_base64_encode(reinterpret_cast<const guchar*>(bytes->data()), bytes->size());
   std::string url = "data:" + mime_for_path(path) + ";base64," + b64;
@@ -189,34 +195,10 @@ Result<std::optional<std::string>> keep_original(Allowed& allowed, FileWatch* wa
   // baseline (and any change still unanswered) stays as it is.
   orvel_watch::Watcher::Guard guard;
   if (watch) guard = watch->watcher().hold(id);
-  auto err = replace_like(copy, path, [&](int out) -> Status {
-    int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return sys(errno);
-    char buf[65536];
-    for (;;) {
-      ssize_t n = ::read(in, buf, sizeof buf);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        int e = errno;
-        ::close(in);
-        return sys(e);
-      }
-      if (n == 0) break;
-      for (ssize_t done = 0; done < n;) {
-        ssize_t w = ::write(out, buf + done, static_cast<size_t>(n - done));
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) {
-          int e = errno;
-          ::close(in);
-          return w < 0 ? sys(e) : std::string("no bytes were written");
-        }
-        done += w;
-      }
-    }
-    ::close(in);
-    return std::nullopt;
-  });
-  if (err) return fail("could not keep a copy of the original beside it, so nothing was written: " + *err);
+  auto copied = orvel_container::keep_original_copy(path, copy);
+  if (!copied) {
+    return fail("could not keep a copy of the original beside it, so nothing was written: " + copied.error());
+  }
   return std::optional<std::string>(copy_name);
 }
 

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "commands/atomic_write.h"
+#include "atomic.hpp"
 #include "commands/converting.h"
 #include "commands/folders.h"
 #include "commands/path_text.h"
@@ -97,7 +97,10 @@ Status remember_document(Allowed& allowed, const std::string& id, const std::str
   nlohmann::ordered_json j;
   j["items"] = nlohmann::ordered_json::array();
   for (const auto& [p, t] : next) j["items"].push_back({p, t});
-  return write_replacing((folder.value() / "recent.json").string(), j.dump());
+  // Through a temporary sibling and a rename: a crash never empties it.
+  auto written = orvel_container::write_atomic(folder.value() / "recent.json", j.dump());
+  if (!written) return written.error();
+  return std::nullopt;
 }
 
 }  // namespace ruvivudod

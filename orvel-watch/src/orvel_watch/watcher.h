@@ -76,7 +76,18 @@ class Watcher {
    public:
     Guard() = default;
     Guard(Guard&&) = default;
-    Guard& operator=(Guard&&) = default;
+    // Unlocks before it lets go of the mutex it held.
+    Guard& operator=(Guard&& other) noexcept {
+      if (this != &other) {
+        if (lock_.owns_lock()) lock_.unlock();
+        lock_ = std::move(other.lock_);
+        mutex_ = std::move(other.mutex_);
+        id_ = std::move(other.id_);
+        owner_ = other.owner_;
+        other.owner_ = nullptr;
+      }
+      return *this;
+    }
     void written();
 
    private:

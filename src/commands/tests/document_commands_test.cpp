@@ -1,0 +1,109 @@
+// Opening, saving and exporting through the package component, by id.
+#include <fstream>
+
+#include "commands/converting.h"
+#include "orvel_recent/recent.h"
+#include "test_support.h"
+
+namespace ruvivudod::testing {
+namespace {
+
+nlohmann::json save_args(const std::string& id, const std::string& title) {
+  return {{"id", id},
+          {"mime", "application/vnd.vazovoduzed.page"},
+          {"manifest", {{"format", "vazovoduzed/page"}, {"title", title}, {"modified", "2026-12-12T09:05:07+00:00"}}},
+          {"parts",
+           {{"content/document.html", "<html><head><title>T</title></head><body><p>Hi</p></body></html>"},
+            {"data/comments.json", "[]"}}},
+          {"assets", {{"assets/dot.png", "data:image/png;base64,iVBORw0KGgo="}}}};
+}
+
+TEST_F(CommandTest, ASavedPackageOpensAgainWithItsContentAndStamps) {
+  auto id = permit(root / "docs" / "Report.orvd");
+  auto saved = call("save_document", save_args(id, "  Quarterly report  "));
+  ASSERT_TRUE(saved.ok) << saved.error;
+  EXPECT_EQ(saved.value, (root / "docs" / "Report.orvd").string());
+
+  auto opened = call("open_document", {{"id", id}, {"large", nullptr}});
+  ASSERT_TRUE(opened.ok) << opened.error;
+  const auto& doc = opened.value;
+  std::vector<std::string> keys;
+  for (const auto& [k, v] : doc.items()) keys.push_back(k);
+  EXPECT_EQ(keys, (std::vector<std::string>{"manifest", "parts", "assets", "id", "name"}));  // no manifest_error
+  EXPECT_EQ(doc["id"], id);
+  EXPECT_EQ(doc["name"], "Report.orvd");
+  EXPECT_EQ(doc["manifest"]["title"], "  Quarterly report  ");
+  EXPECT_EQ(doc["manifest"]["generator"].get<std::string>().rfind("VazovOduzed Ruze ", 0), 0u);
+  EXPECT_EQ(doc["assets"]["assets/dot.png"], "data:image/png;base64,iVBORw0KGgo=");
+  EXPECT_NE(doc["parts"]["content/document.html"].get<std::string>().find("<meta name=\"generator\""),
+            std::string::npos);
+  EXPECT_EQ(doc["parts"]["data/comments.json"], "[]");
+
+  // Both recorded in the suite's list under the trimmed title.
+  auto suite = orvel_recent::entries("page");
+  ASSERT_EQ(suite.size(), 1u);
+  EXPECT_EQ(suite[0].title, "Quarterly report");
+}
+
+TEST_F(CommandTest, APackageWithoutATitleIsRecordedUnderItsName) {
+  auto id = permit(root / "docs" / "Untitled.orvd");
+  auto args = save_args(id, "   ");
+  ASSERT_TRUE(call("save_document", args).ok);
+  args["manifest"]["title"] = 5;
+  ASSERT_TRUE(call("save_document", args).ok);
+  auto suite = orvel_recent::entries("page");
+  ASSERT_EQ(suite.size(), 1u);
+  EXPECT_EQ(suite[0].title, "Untitled.orvd");
+}
+
+TEST_F(CommandTest, NothingIsRecordedInTheSuiteListDuringAConversion) {
+  auto id = permit(root / "docs" / "Job.orvd");
+  convert::CONVERTING = true;
+  auto saved = call("save_document", save_args(id, "Job"));
+  auto opened = call("open_document", {{"id", id}});
+  convert::CONVERTING = false;
+  ASSERT_TRUE(saved.ok && opened.ok);
+  EXPECT_TRUE(orvel_recent::entries("page").empty());
+}
+
+TEST_F(CommandTest, RefusalsComeFromTheTableAndThePackage) {
+  EXPECT_EQ(call("save_document", save_args("f0", "x")).error, kRefusal);
+  EXPECT_EQ(call("open_document", {{"id", "f0"}}).error, kRefusal);
+  EXPECT_FALSE(fs::exists(root / "docs" / "Report.orvd"));
+
+  auto bad = permit(file("notes.orvd", "this is not a zip archive"));
+  auto r = call("open_document", {{"id", bad}});
+  EXPECT_EQ(r.error.rfind("not a document: ", 0), 0u) << r.error;
+
+  auto odd = permit(root / "caf\xE9" / "a.orvd");
+  r = call("open_document", {{"id", odd}});
+  EXPECT_NE(r.error.find("has characters in its name that RuvivUdod cannot use"), std::string::npos);
+
+  auto args = save_args(permit(root / "docs" / "Broken.orvd"), "B");
+  args["assets"]["assets/x.png"] = "data:image/png;base64,@@@";
+  r = call("save_document", args);
+  EXPECT_EQ(r.error.rfind("assets/x.png does not decode", 0), 0u) << r.error;
+  EXPECT_FALSE(fs::exists(root / "docs" / "Broken.orvd"));
+}
+
+TEST_F(CommandTest, SavingAWatchedPackageRaisesNoEvent) {
+  auto id = permit(root / "docs" / "Watched.orvd");
+  ASSERT_TRUE(call("save_document", save_args(id, "v1")).ok);
+  ASSERT_TRUE(call("file_watch", {{"id", id}}).ok);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(call("save_document", save_args(id, "v" + std::to_string(i + 2))).ok);
+  ASSERT_TRUE(call("export_html", {{"id", id}, {"text", "<html><head></head></html>"}}).ok);
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  ASSERT_TRUE(call("file_check", {{"id", id}}).ok);
+  EXPECT_TRUE(emitted->wait(1, 0).empty());
+}
+
+TEST_F(CommandTest, HtmlExportsCarryTheGenerator) {
+  auto id = permit(root / "docs" / "page.html");
+  auto r = call("export_html", {{"id", id}, {"text", "<html><head><title>A</title></head><body>x</body></html>"}});
+  ASSERT_TRUE(r.ok) << r.error;
+  auto html = read_all(root / "docs" / "page.html");
+  EXPECT_EQ(html.rfind("<html><head><meta name=\"generator\" content=\"VazovOduzed Ruze ", 0), 0u) << html;
+}
+
+}  // namespace
+}  // namespace ruvivudod::testing

@@ -39,4 +39,5 @@ orvel_test(ruvivudod_commands_tests
     ${RUVIVUDOD_COMMANDS_DIR}/tests/recent_documents_test.cpp
     ${RUVIVUDOD_COMMANDS_DIR}/tests/file_watch_test.cpp
     ${RUVIVUDOD_COMMANDS_DIR}/tests/document_commands_test.cpp
+    ${RUVIVUDOD_COMMANDS_DIR}/tests/platform_test.cpp
   LIBS ruvivudod_commands)

@@ -41,3 +41,11 @@ orvel_test(ruvivudod_commands_tests
     ${RUVIVUDOD_COMMANDS_DIR}/tests/document_commands_test.cpp
     ${RUVIVUDOD_COMMANDS_DIR}/tests/platform_test.cpp
   LIBS ruvivudod_commands)
+
+# The choosers on a real display: run under Xvfb (tests/engine-run) and
+# driven by xdotool.
+add_executable(ruvivudod_chooser_tests ${RUVIVUDOD_COMMANDS_DIR}/tests/chooser_xvfb_test.cpp)
+target_link_libraries(ruvivudod_chooser_tests PRIVATE ruvivudod_commands GTest::gtest GTest::gtest_main)
+add_test(NAME ruvivudod_chooser_tests
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/engine-run $<TARGET_FILE:ruvivudod_chooser_tests>)
+set_tests_properties(ruvivudod_chooser_tests PROPERTIES LABELS engine TIMEOUT 180)

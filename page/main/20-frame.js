@@ -235,13 +235,13 @@ function bytesToBase64(bytes) {
 // Fetched once for the page; every later call returns the same promise.
 function bundledFonts() {
   if (bundledLoad) return bundledLoad;
-  bundledLoad = Promise.all(BUNDLED_FACES.map((face) =>
+  bundledLoad = Promise.resolve().then(() => Promise.all(BUNDLED_FACES.map((face) =>
     fetch('fonts/' + face.file).then((res) => {
       if (!res.ok) throw new Error('fonts/' + face.file + ' answered ' + res.status);
       return res.arrayBuffer();
     }).then((buf) => Object.assign({}, face, {
       dataUrl: 'data:font/ttf;base64,' + bytesToBase64(new Uint8Array(buf)),
-    })))).then((faces) => {
+    }))))).then((faces) => {
     bundledCss = faces.map((f) => '@font-face{font-family:"' + BUNDLED_FAMILY + '";src:url("' + f.dataUrl +
       '") format("truetype");font-weight:' + f.weight + ';font-style:' + f.style + ';font-display:block}').join('\n');
     return faces;

@@ -39,12 +39,14 @@ const TYPES = {
 
 // Starts the server on a free loopback port. `extra` maps paths to
 // { type, body } answered besides the page's own files (test documents).
-// Resolves with { url, requests, close }; `requests` lists every path asked for.
+// Resolves with { url, requests, missing, close }; `requests` lists every path
+// asked for, `missing` those answered 404.
 function servePage(options) {
   const o = options || {};
   const pageDir = o.pageDir || PAGE_DIR;
   const extra = o.extra || {};
   const requests = [];
+  const missing = [];
   const mainText = buildMainText(pageDir);
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, 'http://127.0.0.1');
@@ -64,6 +66,7 @@ function servePage(options) {
     }
     const file = path.join(pageDir, rel);
     if (!file.startsWith(pageDir + path.sep) || rel.startsWith('/main/') || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
+      missing.push(url.pathname);
       res.writeHead(404, { 'Content-Type': 'text/plain' });
       res.end('not found');
       return;
@@ -79,6 +82,7 @@ function servePage(options) {
       resolve({
         url: 'http://127.0.0.1:' + port + '/',
         requests,
+        missing,
         close: () => new Promise((done) => server.close(done)),
       });
     });

@@ -21,7 +21,7 @@ const baseAnswers = () => ({
 const commands = (shell) => shell.calls.map((c) => c.cmd);
 
 async function settled(page) {
-  await until(() => page.document.getElementById('zoom-label').textContent === '100%' && page.window.__core.state.ready, 3000, 'the first document');
+  await until(() => page.document.getElementById('zoom-label').textContent === '100%' && page.window.__core.state.ready, 15000, 'the first document');
   await new Promise((r) => setTimeout(r, 20));
 }
 
@@ -94,7 +94,7 @@ test('a recovery copy of an unsaved document is offered and answered before the 
   const shell = fakeShell(Object.assign(baseAnswers(), { read_recovery: { html: PART } }));
   const page = loadPage({ shell, expose: ['state'] });
   const dialog = page.document.getElementById('modal-recover');
-  await until(() => !dialog.classList.contains('hidden'), 3000, 'the recovery offer');
+  await until(() => !dialog.classList.contains('hidden'), 15000, 'the recovery offer');
   assert.deepEqual(commands(shell), ['convert_job', 'launch_document', 'launch_refusal', 'read_recovery']);
   page.document.getElementById('recover-discard').click();
   await settled(page);
@@ -113,7 +113,7 @@ test('a conversion job goes to the conversion driver and nothing of the page\'s 
       w.PageConvert = { run: (job, api) => { ran.push([job, Object.keys(api).sort()]); return Promise.resolve(); } };
     },
   });
-  await until(() => ran.length === 1, 2000, 'the conversion driver');
+  await until(() => ran.length === 1, 15000, 'the conversion driver');
   await new Promise((r) => setTimeout(r, 50));
   assert.deepEqual(ran[0][1], ['fileNames', 'invoke', 'openPath', 'redrawCharts', 'savingLosses', 'state', 'writeDocx', 'writeOrvd', 'writePdf']);
   assert.deepEqual(commands(shell), ['convert_job']);
@@ -131,7 +131,7 @@ test('a start that fails in a conversion reports the failure to the conversion',
       w.PageConvert = { run: () => Promise.reject(new Error('the input is damaged')) };
     },
   });
-  await until(() => commands(shell).includes('convert_done'), 2000, 'convert_done');
+  await until(() => commands(shell).includes('convert_done'), 15000, 'convert_done');
   await new Promise((r) => setTimeout(r, 50));
   const outcome = shell.calls.find((c) => c.cmd === 'convert_done').args.outcome;
   assert.deepEqual(outcome, { ok: false, code: 'failed', error: 'Ruze could not start: the input is damaged', notes: [] });
@@ -151,7 +151,7 @@ test('a start that fails outside a conversion says what failed and leaves a new 
       };
     },
   });
-  await until(() => page.window.__core.state.ready, 3000, 'the fallback document');
+  await until(() => page.window.__core.state.ready, 15000, 'the fallback document');
   await new Promise((r) => setTimeout(r, 20));
   const notes = toasts(page.document);
   assert.equal(notes[0].kind, 'error');

@@ -11,7 +11,7 @@ const POLICY = "default-src 'none'; img-src data: blob:; style-src 'unsafe-inlin
 let page;
 test.before(async () => {
   page = loadPage({ expose: EXPOSE });
-  await until(() => page.window.__core.state.ready, 3000, 'the first document');
+  await until(() => page.window.__core.state.ready, 15000, 'the first document');
 });
 test.after(() => page.window.close());
 

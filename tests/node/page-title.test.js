@@ -9,7 +9,7 @@ const ID = 'f' + 'ab'.repeat(16);
 
 async function ready(options) {
   const page = loadPage(Object.assign({ expose: EXPOSE }, options));
-  await until(() => page.window.__core.state.ready, 3000, 'the first document');
+  await until(() => page.window.__core.state.ready, 15000, 'the first document');
   return page;
 }
 

@@ -79,7 +79,8 @@ function wireRibbon() {
       if (modal) modal.classList.add('hidden');
     });
   }
-  const bound = new Set();
+  // The recovery offer's buttons are answered by the offer itself.
+  const bound = new Set(['recover-open', 'recover-discard']);
   const on = (id, type, fn) => {
     const node = el(id);
     if (!node) return;

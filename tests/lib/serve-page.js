@@ -20,7 +20,7 @@ function buildMainText(pageDir) {
   } catch (err) {
     shared = null;
   }
-  if (shared && typeof shared.buildMain === 'function') return shared.buildMain(pageDir);
+  if (shared && typeof shared.assembleMain === 'function') return shared.assembleMain(pageDir);
   const dir = path.join(pageDir, 'main');
   const files = fs.readdirSync(dir).filter((f) => f.endsWith('.js')).sort();
   const body = files.map((f) => '// ---- main/' + f + '\n' + fs.readFileSync(path.join(dir, f), 'utf8')).join('\n');

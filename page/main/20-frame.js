@@ -50,19 +50,38 @@ function withoutSelfNavigation(doc) {
   return doc;
 }
 
+function serialise(doc) {
+  // compatMode is "BackCompat" only in quirks mode; limited quirks reads as standards.
+  const doctype = doc.compatMode === 'CSS1Compat' ? '<!DOCTYPE html>' : '';
+  return doctype + doc.documentElement.outerHTML;
+}
+
 // The part as text with the policy as the first element of its head. The
 // text is parsed (never searched for a head tag, which may sit inside a
 // comment, a title or an attribute) into a script-less document.
+//
+// That parser reads with scripting off and the frame reads with it on, so
+// the two disagree about noscript: text inside a noscript attribute can come
+// out of the frame's parse as markup. noscript never shows in the frame, so
+// the mounted copy drops it. And the text is parsed and cleaned again until
+// a pass changes nothing, so markup that only appears on a second reading
+// (a refresh meta among it) is caught as well.
 function underPolicy(html) {
-  const doc = new DOMParser().parseFromString(String(html), 'text/html');
-  withoutSelfNavigation(doc);
+  let text = String(html);
+  let doc = null;
+  for (let pass = 0; pass < 4; pass++) {
+    doc = new DOMParser().parseFromString(text, 'text/html');
+    for (const node of Array.from(doc.querySelectorAll('noscript'))) node.remove();
+    withoutSelfNavigation(doc);
+    const next = serialise(doc);
+    if (next === text) break;
+    text = next;
+  }
   const meta = doc.createElement('meta');
   meta.setAttribute('http-equiv', 'Content-Security-Policy');
   meta.setAttribute('content', DOCUMENT_POLICY);
   doc.head.insertBefore(meta, doc.head.firstChild);
-  // compatMode is "BackCompat" only in quirks mode; limited quirks reads as standards.
-  const doctype = doc.compatMode === 'CSS1Compat' ? '<!DOCTYPE html>' : '';
-  return doctype + doc.documentElement.outerHTML;
+  return serialise(doc);
 }
 
 // The one place in the editor where a frame's srcdoc is assigned.

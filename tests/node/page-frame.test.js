@@ -47,6 +47,18 @@ test('the policy is the head\'s first element whatever the part puts before or a
   assert.equal(kept.querySelectorAll('meta[http-equiv="Content-Security-Policy"]').length, 2, 'a policy the part brings stays');
 });
 
+test('noscript leaves the mounted copy, so text inside it can never become a refresh', () => {
+  const { underPolicy } = page.window.__core;
+  const part = '<html><head></head><body><article id="flow"><p>kept</p>' +
+    '<noscript><p title="</noscript><meta http-equiv=refresh content=0;url=https://example.net/>"></p></noscript>' +
+    '</article></body></html>';
+  const out = underPolicy(part);
+  assert.ok(!/noscript|refresh/i.test(out), out);
+  assert.match(out, /<p>kept<\/p>/);
+  assert.equal(underPolicy(out), out.replace(/^(.*?<head>)<meta http-equiv="Content-Security-Policy"[^>]*>/, '$1<meta http-equiv="Content-Security-Policy" content="' + POLICY + '"><meta http-equiv="Content-Security-Policy" content="' + POLICY + '">'),
+    'a second mounting of the same text only adds its policy again');
+});
+
 test('a doctype is kept when the part has one and never added when it has none', () => {
   const { underPolicy } = page.window.__core;
   assert.ok(underPolicy('<!DOCTYPE html><html><body>x</body></html>').startsWith('<!DOCTYPE html><html>'));

@@ -199,6 +199,7 @@ test('a hostile document mounts with no script run and no request made', { skip 
     '<audio src="' + far + '/hit/audio.mp3" autoplay></audio>' +
     '<p style="background:url(' + far + '/hit/inline.png)">styled</p>' +
     '<img src="data:image/gif;base64,R0lGODlhAQABAAAAACw=" id="ok">' +
+    '<noscript><p title="</noscript><meta http-equiv=refresh content=0;url=/hit/noscript>"></p></noscript>' +
     '</article></body></html>';
   const beforeHere = server.requests.length;
   const beforeFar = other.requests.length;

@@ -71,11 +71,13 @@ void answer(Pending& p, gint response) {
     if (path) {
       paths.emplace_back(path);
       g_free(path);
-    } else if (not_local.empty()) {
+    } else {
+      // Not a local path: the command ends here; the files before it are
+      // still permitted.
       char* uri = g_file_get_uri(file);
       not_local = std::string("the chosen file is not a local file: ") + (uri ? uri : "?");
       g_free(uri);
-      if (!many) break;
+      break;
     }
     if (!many) break;
   }

@@ -131,16 +131,18 @@ Result<Document> open_with(const std::string& path, bool large) {
   Document doc;
   doc.path = path;
   std::uint64_t budget = limits.total_limit;
+  std::string bytes;  // one read buffer for every entry
   for (zip_int64_t i = 0; i < count; ++i) {
     const std::string& name = (*names)[static_cast<std::size_t>(i)];
     if (name.ends_with('/') || name == kMimetype) continue;
     const std::uint64_t cap = std::min(limits.limit_for(name), budget);
-    auto bytes = read_capped(archive.get(), static_cast<zip_uint64_t>(i), cap, stats[static_cast<std::size_t>(i)].size);
-    if (!bytes) return fail(name + " could not be read: " + bytes.error());
-    if (bytes->size() > cap) return fail(Refusal::part_too_large(name, cap, std::nullopt).sentence());
-    budget -= bytes->size();
+    const std::string error =
+        read_capped_into(bytes, archive.get(), static_cast<zip_uint64_t>(i), cap, stats[static_cast<std::size_t>(i)].size);
+    if (!error.empty()) return fail(name + " could not be read: " + error);
+    if (bytes.size() > cap) return fail(Refusal::part_too_large(name, cap, std::nullopt).sentence());
+    budget -= bytes.size();
     if (is_text_entry(name)) {
-      std::string text = utf8::lossy(*bytes);
+      std::string text = utf8::lossy(bytes);
       if (name == kManifest) {
         try {
           doc.manifest = nlohmann::json::parse(text);
@@ -154,9 +156,9 @@ Result<Document> open_with(const std::string& path, bool large) {
     } else {
       const std::string_view mime = mime_for(name);
       std::string url;
-      url.reserve(5 + mime.size() + 8 + (bytes->size() + 2) / 3 * 4);
+      url.reserve(5 + mime.size() + 8 + (bytes.size() + 2) / 3 * 4);
       url.append("data:").append(mime).append(";base64,");
-      base64::encode_into(url, *bytes);
+      base64::encode_into(url, bytes);
       doc.assets[name] = std::move(url);
     }
   }

@@ -408,8 +408,9 @@ const Event& Reader::read_start() {
     attrs_.push_back(a);
     p = value_end + 1;
   }
+  // The order of the checks below is the order a checker of a part reads
+  // an element in: how deep it lies, its name, then its attributes.
   if (!check_chars(begin, p)) return event_;
-  if (!check_duplicates(name)) return event_;
   if (open_.size() >= options_.max_depth) {
     return fail(Code::too_deep, begin,
                 "elements nest deeper than the limit of " + std::to_string(options_.max_depth));
@@ -425,7 +426,9 @@ const Event& Reader::read_start() {
     event_.local = name;
   }
   const std::size_t mark = ns_.mark();
-  if (options_.namespaces && !resolve_names(begin)) return event_;
+  if (options_.namespaces && !resolve_element(begin)) return event_;
+  if (!check_duplicates(name)) return event_;
+  if (options_.namespaces && !resolve_attributes()) return event_;
   event_.attributes = attrs_;
   pos_ = p;
   if (empty) {
@@ -438,9 +441,9 @@ const Event& Reader::read_start() {
   return event_;
 }
 
-// Binds the tag's declarations, then resolves the element's and the
-// attributes' prefixes, with the checks of XML namespaces.
-bool Reader::resolve_names(std::size_t begin) {
+// Binds the tag's declarations and resolves the element's prefix, with the
+// checks of XML namespaces.
+bool Reader::resolve_element(std::size_t begin) {
   for (const Attribute& a : attrs_) {
     const bool default_ns = a.name == "xmlns";
     if (!default_ns && a.prefix != "xmlns") continue;
@@ -484,6 +487,11 @@ bool Reader::resolve_names(std::size_t begin) {
          "the prefix " + shown(event_.prefix) + " of <" + shown(event_.name) + "> is not declared");
     return false;
   }
+  return true;
+}
+
+// Resolves the attributes' prefixes once the element's are bound.
+bool Reader::resolve_attributes() {
   std::size_t prefixed = 0;
   for (Attribute& a : attrs_) {
     if (a.name == "xmlns") {

@@ -104,7 +104,8 @@ class Reader {
   const Event& read_doctype();
   bool check_chars(std::size_t begin, std::size_t end);
   bool check_duplicates(std::string_view tag);
-  bool resolve_names(std::size_t begin);
+  bool resolve_element(std::size_t begin);
+  bool resolve_attributes();
   std::size_t next_lt(std::size_t from);
   std::size_t scan_name(std::size_t from) const;
   std::size_t scan_ref(std::size_t at, std::size_t limit) const;

@@ -169,9 +169,10 @@ std::optional<Refusal> check_package(zip_t* archive, const Limits& limits) {
 }
 
 std::string read_capped_into(std::string& bytes, zip_t* archive, zip_uint64_t index, std::uint64_t cap,
-                             std::uint64_t reserve) {
+                             std::uint64_t reserve, bool* open_failed) {
   bytes.clear();
   ZipEntry entry(zip_fopen_index(archive, index, 0));
+  if (open_failed) *open_failed = !entry;
   if (!entry) return zip_error_text(archive);
   const std::uint64_t window = cap == std::numeric_limits<std::uint64_t>::max() ? cap : cap + 1;
   // Room for the declared size and the read that finds the end; a forged

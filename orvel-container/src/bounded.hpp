@@ -75,8 +75,10 @@ Result<std::string, Refusal> read_text(zip_t* archive, std::string_view name, co
 // An error is the archive reader's text.
 Result<std::string> read_capped(zip_t* archive, zip_uint64_t index, std::uint64_t cap, std::uint64_t reserve);
 // The same into a buffer the caller reuses across entries; `out` is
-// replaced. Returns an empty text or the archive reader's error text.
+// replaced. Returns an empty text or the archive reader's error text;
+// `open_failed`, when given, tells an entry that could not be opened from
+// one that could not be read.
 std::string read_capped_into(std::string& out, zip_t* archive, zip_uint64_t index, std::uint64_t cap,
-                             std::uint64_t reserve);
+                             std::uint64_t reserve, bool* open_failed = nullptr);
 
 }  // namespace orvel_container

@@ -136,9 +136,10 @@ Result<Document> open_with(const std::string& path, bool large) {
     const std::string& name = (*names)[static_cast<std::size_t>(i)];
     if (name.ends_with('/') || name == kMimetype) continue;
     const std::uint64_t cap = std::min(limits.limit_for(name), budget);
-    const std::string error =
-        read_capped_into(bytes, archive.get(), static_cast<zip_uint64_t>(i), cap, stats[static_cast<std::size_t>(i)].size);
-    if (!error.empty()) return fail(name + " could not be read: " + error);
+    bool open_failed = false;
+    const std::string error = read_capped_into(bytes, archive.get(), static_cast<zip_uint64_t>(i), cap,
+                                               stats[static_cast<std::size_t>(i)].size, &open_failed);
+    if (!error.empty()) return fail(open_failed ? error : name + " could not be read: " + error);
     if (bytes.size() > cap) return fail(Refusal::part_too_large(name, cap, std::nullopt).sentence());
     budget -= bytes.size();
     if (is_text_entry(name)) {

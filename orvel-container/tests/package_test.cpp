@@ -162,6 +162,11 @@ TEST(Package, OpensPackagesWithoutOptionalEntriesAndTypesEntriesByName) {
   EXPECT_EQ(typed->assets.at("clip.wav"), data_url("application/octet-stream", "RIFF"));
   EXPECT_EQ(typed->parts.at("bad.txt"), "a\xEF\xBF\xBD" "b");
   EXPECT_EQ(typed->parts.count("content/"), 0u);
+
+  // Damaged data is named with the entry.
+  auto damaged_data = open_crafted({{"content/x.txt", "hello", 0, std::nullopt, 1234}});
+  ASSERT_FALSE(damaged_data.ok());
+  EXPECT_TRUE(damaged_data.error().starts_with("content/x.txt could not be read: ")) << damaged_data.error();
 }
 
 TEST(Package, RefusesHostileEntryNamesWithASentenceThatOffersNothing) {

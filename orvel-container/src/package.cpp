@@ -143,7 +143,9 @@ Result<Document> open_with(const std::string& path, bool large) {
     if (bytes.size() > cap) return fail(Refusal::part_too_large(name, cap, std::nullopt).sentence());
     budget -= bytes.size();
     if (is_text_entry(name)) {
-      std::string text = utf8::lossy(bytes);
+      // A valid text takes the buffer over; the next entry gets a new one.
+      std::string text = utf8::valid(bytes) ? std::move(bytes) : utf8::lossy(bytes);
+      bytes.clear();
       if (name == kManifest) {
         try {
           doc.manifest = nlohmann::json::parse(text);

@@ -1,7 +1,5 @@
 #include "package.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -10,13 +8,12 @@
 #include <limits>
 #include <vector>
 
+#include "archive.hpp"
 #include "atomic.hpp"
 #include "base64.hpp"
 #include "bounded.hpp"
 #include "entry_names.hpp"
-#include "unique_fd.hpp"
 #include "utf8.hpp"
-#include "zip_end.hpp"
 #include "zip_fd_writer.hpp"
 #include "zip_handle.hpp"
 
@@ -89,30 +86,14 @@ Result<Document> open_with(const std::string& path, bool large) {
                  : "too large: " + refusal.sentence();
   };
 
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.valid()) return fail("cannot open " + utf8::lossy(path) + ": " + std::strerror(errno));
-
-  // Our own checks come before the archive reader sees a byte.
-  zip_end::FdSource source(fd.get());
-  auto directory = zip_end::checked(source);
-  if (!directory) return fail(not_a_document(directory.error().text));
-  auto names = directory_names(source, *directory);
-  if (!names) return fail(not_a_document(names.error().text));
-  if (auto reason = entry_names_refusal(*names)) return fail(not_a_document(*reason));
-
-  int code = 0;
-  ZipArchive archive(zip_fdopen(fd.get(), ZIP_RDONLY, &code));
-  if (!archive) return fail(not_a_document(zip_error_text_code(code)));
-  fd.release();  // the archive owns it now
-
-  // The reader must see the directory the names were checked in.
-  const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
-  bool same = count >= 0 && static_cast<std::uint64_t>(count) == names->size();
-  for (zip_int64_t i = 0; same && i < count; ++i) {
-    const char* name = zip_get_name(archive.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
-    same = name && (*names)[static_cast<std::size_t>(i)] == name;
+  auto opened = open_archive_file(path);
+  if (!opened) {
+    if (opened.error().cannot_open) return fail("cannot open " + utf8::lossy(path) + ": " + opened.error().text);
+    return fail(not_a_document(opened.error().text));
   }
-  if (!same) return fail(not_a_document(std::string(zip_end::kRefusalPrefix) + "its directory is damaged"));
+  ZipArchive archive = std::move(opened->archive);
+  const std::vector<std::string>* names = &opened->names;
+  const auto count = static_cast<zip_int64_t>(names->size());
 
   // Declared sizes first, before anything is decompressed.
   std::vector<zip_stat_t> stats(static_cast<std::size_t>(count));

@@ -8,7 +8,9 @@
 #include <memory>
 #include <random>
 
+#include "archive.hpp"
 #include "base64.hpp"
+#include "bounded.hpp"
 #include "craft.hpp"
 #include "temp_dir.hpp"
 
@@ -345,6 +347,36 @@ TEST(Package, GoTestArchives) {
       ASSERT_FALSE(doc.ok()) << name;
       EXPECT_TRUE(doc.error().starts_with(expected)) << name << ": " << doc.error();
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Archives held in memory (a package inside a document, a workbook inside a
+// chart) pass the same checks as files.
+TEST(Archive, BytesInMemoryPassTheSameChecks) {
+  const std::string good = craft::build({{"word/document.xml", "<w:document/>"}, {"[Content_Types].xml", "<Types/>"}}).bytes;
+  auto opened = orvel_container::open_archive_bytes(good);
+  ASSERT_TRUE(opened.ok()) << opened.error().text;
+  EXPECT_EQ(opened->names, (std::vector<std::string>{"word/document.xml", "[Content_Types].xml"}));
+  auto text = orvel_container::read_text(opened->archive.get(), "word/document.xml", orvel_container::Limits::standard());
+  ASSERT_TRUE(text.ok());
+  EXPECT_EQ(*text, "<w:document/>");
+
+  const std::pair<std::string, std::string> refused[] = {
+      {good + std::string(70'000, 'j'),
+       "not a readable zip package: the file has extra data after its end and may be damaged; try getting it again "
+       "from where it came from"},
+      {craft::build({{"../evil.xml", "x"}}).bytes, "it holds a part whose name leads out of its folder with \"..\""},
+      {"PK\x05\x06", "not a readable zip package: the file is too short"},
+  };
+  for (const auto& [bytes, expected] : refused) {
+    auto result = orvel_container::open_archive_bytes(bytes);
+    ASSERT_FALSE(result.ok()) << expected;
+    EXPECT_FALSE(result.error().cannot_open);
+    EXPECT_EQ(result.error().text, expected);
   }
 }
 

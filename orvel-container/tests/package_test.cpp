@@ -1,7 +1,11 @@
 #include "package.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -378,6 +382,35 @@ TEST(Archive, BytesInMemoryPassTheSameChecks) {
     EXPECT_FALSE(result.error().cannot_open);
     EXPECT_EQ(result.error().text, expected);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A write that fails half-way through the archive (here: the file-size limit
+// of a child process) leaves the old file and no temporary file.
+TEST(Package, AWriteThatFailsMidwayLeavesTheOldFile) {
+  TempDir dir;
+  const auto path = dir / "doc.orvd";
+  ASSERT_TRUE(save(path.string(), kMime, json{{"v", 1}}, {{"content/document.html", "<p>old</p>"}}, {}).ok());
+  const std::string before = read_file(path);
+
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{64 * 1024, 64 * 1024};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    auto saved = save(path.string(), kMime, json{{"v", 2}}, {},
+                      {{"assets/" + std::string(64, 'e') + ".png", data_url("image/png", random_bytes(1 << 20, 3))}});
+    ::_exit(!saved.ok() && saved.error().find("File too large") != std::string::npos ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(read_file(path), before);
+  EXPECT_EQ(dir.names(), std::set<std::string>{"doc.orvd"});
 }
 
 }  // namespace

@@ -91,9 +91,9 @@ Result<Document> open_with(const std::string& path, bool large) {
     if (opened.error().cannot_open) return fail("cannot open " + utf8::lossy(path) + ": " + opened.error().text);
     return fail(not_a_document(opened.error().text));
   }
-  ZipArchive archive = std::move(opened->archive);
-  const std::vector<std::string>* names = &opened->names;
-  const auto count = static_cast<zip_int64_t>(names->size());
+  ZipArchive& archive = opened->archive;
+  const std::vector<std::string>& names = opened->names;
+  const auto count = static_cast<zip_int64_t>(names.size());
 
   // Declared sizes first, before anything is decompressed.
   std::vector<zip_stat_t> stats(static_cast<std::size_t>(count));
@@ -102,7 +102,7 @@ Result<Document> open_with(const std::string& path, bool large) {
     zip_stat_t& st = stats[static_cast<std::size_t>(i)];
     zip_stat_init(&st);
     if (zip_stat_index(archive.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW, &st) != 0) continue;
-    const std::string& name = (*names)[static_cast<std::size_t>(i)];
+    const std::string& name = names[static_cast<std::size_t>(i)];
     const std::uint64_t limit = limits.limit_for(name);
     if (st.size > limit) return fail(too_large(Refusal::part_too_large(name, limit, st.size)));
     total = saturating_add(total, st.size);
@@ -114,7 +114,7 @@ Result<Document> open_with(const std::string& path, bool large) {
   std::uint64_t budget = limits.total_limit;
   std::string bytes;  // one read buffer for every entry
   for (zip_int64_t i = 0; i < count; ++i) {
-    const std::string& name = (*names)[static_cast<std::size_t>(i)];
+    const std::string& name = names[static_cast<std::size_t>(i)];
     if (name.ends_with('/') || name == kMimetype) continue;
     const std::uint64_t cap = std::min(limits.limit_for(name), budget);
     bool open_failed = false;

@@ -9,6 +9,7 @@
 
 #include "commands/allowed.h"     // Allowed, the file-id table
 #include "commands/file_watch.h"  // FileWatch, registered by the setup step
+#include "recovery/held.hpp"       // recovery::Held, the recovery locks
 
 namespace ruvivudod {
 
@@ -25,12 +26,6 @@ struct ConvertState {
 }  // namespace convert
 
 
-namespace recovery {
-// The recovery-copy locks this process holds.
-struct Held {
-  std::mutex mutex;
-};
-}  // namespace recovery
 
 namespace font_embed {
 // The system font database (not loaded until asked) and the resolved faces.

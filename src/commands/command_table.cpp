@@ -12,6 +12,8 @@
 #include "commands/launch.h"
 #include "commands/platform.h"
 #include "commands/recent_documents.h"
+#include "commands/folders.h"
+#include "recovery/commands.hpp"
 
 namespace ruvivudod {
 namespace {
@@ -20,7 +22,6 @@ using orvel_shell::OJson;
 using namespace args;
 
 // Sentences for the commands whose subsystem is not part of this build yet.
-constexpr const char* kNoRecovery = "Recovery copies are not available yet in this build.";
 constexpr const char* kNoWord = "Word documents are not available yet in this build.";
 constexpr const char* kNoPreview = "Picture previews are not available yet in this build.";
 constexpr const char* kNoPdf = "PDF export is not available yet in this build.";
@@ -93,6 +94,31 @@ std::function<void(Call&)> chooser(ChooserMode mode) {
 }
 
 FileWatch* watch_of(Call& c) { return c.app.state<FileWatch>().get(); }
+
+// What the recovery commands need: the locks, the file-id table and the
+// application's data folder.
+recovery::Env recovery_env(Call& c) {
+  auto held = need<recovery::Held>(c, "the recovery locks");
+  auto allowed = need<Allowed>(c, "the file-id table");
+  return recovery::Env{
+      *held,
+      [allowed](const std::string& id) -> std::optional<std::filesystem::path> {
+        auto p = allowed->resolve(id);
+        if (!p) return std::nullopt;
+        return std::filesystem::path(*p);
+      },
+      []() -> orvel_container::Result<std::filesystem::path> {
+        auto folder = local_data_folder();
+        if (!folder) return orvel_container::fail(folder.error());
+        return folder.value();
+      }};
+}
+
+template <class T>
+void reply_container(Call& c, const orvel_container::Result<T>& r) {
+  if (!r) return c.reply.error(r.error());
+  c.reply.ok(OJson(r.value()));
+}
 
 const Arg id{"id", text()};
 
@@ -187,12 +213,32 @@ std::vector<Command> build_table() {
                                            text_arg(c, "title")));
        }},
 
-      // Recovery copies (built beside the package component).
+      // Recovery copies.
       {"write_recovery", Main,
        {id, {"manifest", any()}, {"html", text()}, {"furniture", text_map()}, {"assets", text_map(), true}},
-       unavailable(kNoRecovery)},
-      {"read_recovery", Main, {id}, unavailable(kNoRecovery)},
-      {"clear_recovery", Main, {id}, unavailable(kNoRecovery)},
+       [](Call& c) {
+         recovery::WriteArgs w;
+         w.id = text_arg(c, "id");
+         w.manifest = recovery::Json::parse(c.args.at("manifest").dump());
+         w.html = text_arg(c, "html");
+         for (const auto& [k, v] : c.args.at("furniture").items()) w.furniture.emplace(k, v.get<std::string>());
+         if (c.args.contains("assets")) {
+           w.assets.emplace();
+           for (const auto& [k, v] : c.args["assets"].items()) w.assets->emplace(k, v.get<std::string>());
+         }
+         auto env = recovery_env(c);
+         reply_container(c, recovery::write_recovery(env, w));
+       }},
+      {"read_recovery", Main, {id},
+       [](Call& c) {
+         auto env = recovery_env(c);
+         reply_container(c, recovery::read_recovery(env, text_arg(c, "id")));
+       }},
+      {"clear_recovery", Main, {id},
+       [](Call& c) {
+         auto env = recovery_env(c);
+         reply_container(c, recovery::clear_recovery(env, text_arg(c, "id")));
+       }},
 
       // PDF and headless conversion.
       {"export_pdf", Main,

@@ -21,7 +21,7 @@ add_library(ruvivudod_commands STATIC
 target_include_directories(ruvivudod_commands PUBLIC ${RUVIVUDOD_COMMANDS_DIR}/..)
 target_compile_definitions(ruvivudod_commands PRIVATE ORVEL_APP_VERSION="${PROJECT_VERSION}")
 target_link_libraries(ruvivudod_commands PUBLIC
-  orvel_shell orvel_watch orvel_recent orvel_container
+  orvel_shell orvel_watch orvel_recent orvel_container ruvivudod_recovery
   PkgConfig::GTK3 PkgConfig::GLIB nlohmann_json::nlohmann_json Threads::Threads)
 
 # The application serves the page through this table.

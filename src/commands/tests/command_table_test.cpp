@@ -214,7 +214,7 @@ TEST_F(CommandTest, CommandsWithoutAnErrorReplyAnswerTheirNeutralValue) {
 }
 
 TEST_F(CommandTest, CommandsOfOtherSubsystemsSayWhatIsNotAvailableYet) {
-  for (const char* name : {"read_recovery", "cite_list", "convert_job", "list_system_fonts", "await_sign_in"}) {
+  for (const char* name : {"cite_list", "convert_job", "list_system_fonts", "await_sign_in"}) {
     const Command* c = nullptr;
     for (const auto& e : command_table()) {
       if (e.name == name) c = &e;

@@ -107,3 +107,23 @@ TEST_F(CommandTest, HtmlExportsCarryTheGenerator) {
 
 }  // namespace
 }  // namespace ruvivudod::testing
+
+namespace ruvivudod::testing {
+namespace {
+
+TEST_F(CommandTest, RecoveryCopiesGoThroughTheTable) {
+  auto id = permit(file("Draft.orvd", "saved"));
+  auto w = call("write_recovery", {{"id", id},
+                                   {"manifest", {{"title", "Draft"}}},
+                                   {"html", "<p>typed since the save</p>"},
+                                   {"furniture", nlohmann::json::object()}});
+  ASSERT_TRUE(w.ok) << w.error;
+  auto r = call("read_recovery", {{"id", id}});
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.value["html"], "<p>typed since the save</p>");
+  EXPECT_TRUE(call("clear_recovery", {{"id", id}}).ok);
+  EXPECT_EQ(call("read_recovery", {{"id", "f0"}}).error, kRefusal);
+}
+
+}  // namespace
+}  // namespace ruvivudod::testing

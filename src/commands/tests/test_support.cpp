@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include "recovery/held.hpp"
+
 #include <unistd.h>
 
 #include <atomic>
@@ -26,6 +28,7 @@ void CommandTest::SetUp() {
   ::setenv("XDG_STATE_HOME", (root / "state").c_str(), 1);
   allowed = std::make_shared<Allowed>();
   app.manage(allowed);
+  app.manage(std::make_shared<recovery::Held>());
   emitted = std::make_shared<Emitted>();
   auto sink = emitted;
   watch = std::make_shared<FileWatch>(

@@ -1,0 +1,44 @@
+// Namespace bindings in scope, innermost last. Prefixes and URIs are views
+// into the reader's input; a URI written with references is decoded once and
+// owned here while its scope lasts.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvel_xml {
+
+inline constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
+inline constexpr std::string_view kXmlnsNamespace = "http://www.w3.org/2000/xmlns/";
+
+class Namespaces {
+ public:
+  // Binds `prefix` ("" for the default namespace) to `uri` until the scope is
+  // released. `uri` must outlive the binding.
+  void bind(std::string_view prefix, std::string_view uri);
+  // The same for a URI that had to be decoded: the text is kept here.
+  void bind_owned(std::string_view prefix, std::string uri);
+
+  // A mark to release back to when the element that made the bindings ends.
+  std::size_t mark() const { return bindings_.size(); }
+  void release(std::size_t mark);
+
+  // The URI the innermost binding of `prefix` names. "xml" and "xmlns" are
+  // always bound to their fixed URIs; the default namespace "" gives nothing
+  // until it is declared (and "" once it has been undeclared with xmlns="").
+  std::optional<std::string_view> lookup(std::string_view prefix) const;
+
+ private:
+  struct Binding {
+    std::string_view prefix;
+    std::string_view uri;
+    std::unique_ptr<std::string> owned;
+  };
+  std::vector<Binding> bindings_;
+};
+
+}  // namespace orvel_xml

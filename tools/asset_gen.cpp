@@ -139,12 +139,20 @@ int main(int argc, char** argv) try {
   std::sort(entries.begin(), entries.end(), [](auto& a, auto& b) { return a.key < b.key; });
   for (auto& e : entries) e.packed = brotli(e.bytes);
 
-  // Perfect hash: the smallest seed with no collision in a table twice the size.
+  // Perfect hash: a seed with no collision, in a table at least twice the size.
+  // For n keys in m slots a seed works with probability about exp(-n*n/2m), so
+  // at twice the size a table of a hundred keys would need tens of millions of
+  // seeds; the table doubles instead whenever a few thousand seeds have failed.
+  constexpr uint64_t kSeedsPerSize = 4096;
   size_t size = 1;
   while (size < entries.size() * 2) size <<= 1;
   uint64_t seed = 0;
   std::vector<uint32_t> slots;
-  for (;; ++seed) {
+  for (uint64_t tried = 0;; ++seed, ++tried) {
+    if (tried == kSeedsPerSize) {
+      size <<= 1;
+      tried = 0;
+    }
     slots.assign(size, 0);
     bool ok = true;
     for (size_t i = 0; i < entries.size() && ok; ++i) {

@@ -3,6 +3,7 @@
 // owned here while its scope lasts.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -25,7 +26,12 @@ class Namespaces {
 
   // A mark to release back to when the element that made the bindings ends.
   std::size_t mark() const { return bindings_.size(); }
-  void release(std::size_t mark);
+  void release(std::size_t mark) {
+    if (mark < bindings_.size()) {
+      bindings_.resize(mark);
+      cached_ = 0;
+    }
+  }
 
   // The URI the innermost binding of `prefix` names. "xml" and "xmlns" are
   // always bound to their fixed URIs; the default namespace "" gives nothing
@@ -38,7 +44,18 @@ class Namespaces {
     std::string_view uri;
     std::unique_ptr<std::string> owned;
   };
+  std::optional<std::string_view> search(std::string_view prefix) const;
+
   std::vector<Binding> bindings_;
+  // The last few answers: bindings change rarely (a Word part declares its
+  // namespaces on the root), while every element and attribute looks one up.
+  struct Answer {
+    std::string_view prefix;
+    std::optional<std::string_view> uri;
+  };
+  mutable std::array<Answer, 4> cache_;
+  mutable std::size_t cached_ = 0;
+  mutable std::size_t next_slot_ = 0;
 };
 
 }  // namespace orvel_xml

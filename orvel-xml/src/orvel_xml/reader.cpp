@@ -42,13 +42,6 @@ std::string shown(std::string_view name) {
   return std::string(name.substr(0, 60)) + "...";
 }
 
-// A name XML namespaces accept: no colon, or one with text on both sides.
-bool is_qname(std::string_view name) {
-  const std::size_t colon = name.find(':');
-  if (colon == std::string_view::npos) return true;
-  return colon > 0 && colon + 1 < name.size() && name.find(':', colon + 1) == std::string_view::npos;
-}
-
 // The first attribute that repeats an earlier one, by `key` (attributes the
 // key gives nothing for take no part). Small tags are compared pairwise;
 // large ones are sorted, so a hostile tag with many attributes costs n log n.
@@ -160,6 +153,25 @@ std::size_t Reader::next_lt(std::size_t from) {
   const void* hit = std::memchr(in_.data() + from, '<', in_.size() - from);
   lt_ = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - in_.data()) : in_.size();
   return lt_;
+}
+
+Reader::Name Reader::scan_qname(std::size_t from) const {
+  Name name{from, std::string_view::npos, true};
+  if (from >= in_.size() || !is(in_[from], kNameStart)) return name;
+  std::size_t p = from;
+  do {
+    if (in_[p] == ':') {
+      if (name.colon == std::string_view::npos) {
+        name.colon = p;
+      } else {
+        name.qualified = false;
+      }
+    }
+    ++p;
+  } while (p < in_.size() && is(in_[p], kNameChar));
+  name.end = p;
+  if (name.colon == from || name.colon + 1 == p) name.qualified = false;
+  return name;
 }
 
 std::size_t Reader::scan_name(std::size_t from) const {
@@ -314,12 +326,14 @@ bool Reader::check_duplicates(std::string_view tag) {
 
 const Event& Reader::read_start() {
   const std::size_t begin = pos_;
-  const std::size_t name_end = scan_name(begin + 1);
+  const Name scanned = scan_qname(begin + 1);
+  const std::size_t name_end = scanned.end;
   if (name_end == begin + 1) {
     return fail(Code::bad_name, begin + 1, "\"<\" is not followed by an element name");
   }
   const std::string_view name = in_.substr(begin + 1, name_end - begin - 1);
   attrs_.clear();
+  unqualified_attr_ = std::string_view::npos;
   std::size_t p = name_end;
   bool empty = false;
   for (;;) {
@@ -341,7 +355,8 @@ const Event& Reader::read_start() {
       empty = true;
       break;
     }
-    const std::size_t attr_end = scan_name(p);
+    const Name attr = scan_qname(p);
+    const std::size_t attr_end = attr.end;
     if (attr_end == p) {
       return fail(Code::bad_attribute, p,
                   "unexpected character in the tag <" + shown(name) + ">, where an attribute "
@@ -398,12 +413,14 @@ const Event& Reader::read_start() {
     }
     const std::size_t value_end = q;
     a.value = in_.substr(p + 1, value_end - p - 1);
-    const std::size_t colon = a.name.find(':');
-    if (colon != std::string_view::npos) {
-      a.prefix = a.name.substr(0, colon);
-      a.local = a.name.substr(colon + 1);
+    if (attr.colon != std::string_view::npos) {
+      a.prefix = in_.substr(a.offset, attr.colon - a.offset);
+      a.local = in_.substr(attr.colon + 1, attr_end - attr.colon - 1);
     } else {
       a.local = a.name;
+    }
+    if (!attr.qualified && unqualified_attr_ == std::string_view::npos) {
+      unqualified_attr_ = attrs_.size();
     }
     attrs_.push_back(a);
     p = value_end + 1;
@@ -418,15 +435,14 @@ const Event& Reader::read_start() {
   event_.kind = empty ? Kind::empty : Kind::start;
   event_.range = {begin, p};
   event_.name = name;
-  const std::size_t colon = name.find(':');
-  if (colon != std::string_view::npos) {
-    event_.prefix = name.substr(0, colon);
-    event_.local = name.substr(colon + 1);
+  if (scanned.colon != std::string_view::npos) {
+    event_.prefix = in_.substr(begin + 1, scanned.colon - begin - 1);
+    event_.local = in_.substr(scanned.colon + 1, name_end - scanned.colon - 1);
   } else {
     event_.local = name;
   }
   const std::size_t mark = ns_.mark();
-  if (options_.namespaces && !resolve_element(begin)) return event_;
+  if (options_.namespaces && !resolve_element(begin, scanned.qualified)) return event_;
   if (!check_duplicates(name)) return event_;
   if (options_.namespaces && !resolve_attributes()) return event_;
   event_.attributes = attrs_;
@@ -443,7 +459,7 @@ const Event& Reader::read_start() {
 
 // Binds the tag's declarations and resolves the element's prefix, with the
 // checks of XML namespaces.
-bool Reader::resolve_element(std::size_t begin) {
+bool Reader::resolve_element(std::size_t begin, bool qualified) {
   for (const Attribute& a : attrs_) {
     const bool default_ns = a.name == "xmlns";
     if (!default_ns && a.prefix != "xmlns") continue;
@@ -474,7 +490,7 @@ bool Reader::resolve_element(std::size_t begin) {
       ns_.bind(prefix, uri);
     }
   }
-  if (!is_qname(event_.name)) {
+  if (!qualified) {
     fail(Code::bad_name, begin + 1, shown(event_.name) + " is not a valid qualified name");
     return false;
   }
@@ -493,12 +509,13 @@ bool Reader::resolve_element(std::size_t begin) {
 // Resolves the attributes' prefixes once the element's are bound.
 bool Reader::resolve_attributes() {
   std::size_t prefixed = 0;
-  for (Attribute& a : attrs_) {
-    if (a.name == "xmlns") {
+  for (std::size_t i = 0; i < attrs_.size(); ++i) {
+    Attribute& a = attrs_[i];
+    if (a.prefix.empty() && a.name == "xmlns") {
       a.ns = kXmlnsNamespace;
       continue;
     }
-    if (!is_qname(a.name)) {
+    if (i == unqualified_attr_) {
       fail(Code::bad_name, a.offset, shown(a.name) + " is not a valid qualified name");
       return false;
     }

@@ -104,10 +104,18 @@ class Reader {
   const Event& read_doctype();
   bool check_chars(std::size_t begin, std::size_t end);
   bool check_duplicates(std::string_view tag);
-  bool resolve_element(std::size_t begin);
+  bool resolve_element(std::size_t begin, bool qualified);
   bool resolve_attributes();
   std::size_t next_lt(std::size_t from);
   std::size_t scan_name(std::size_t from) const;
+  // A name scanned with its first colon (npos when none) noted, and whether
+  // XML namespaces accept it (at most one colon, with text on both sides).
+  struct Name {
+    std::size_t end;
+    std::size_t colon;
+    bool qualified;
+  };
+  Name scan_qname(std::size_t from) const;
   std::size_t scan_ref(std::size_t at, std::size_t limit) const;
   void settle();
 
@@ -121,6 +129,7 @@ class Reader {
   Event event_;
   Error error_;
   std::vector<Attribute> attrs_;
+  std::size_t unqualified_attr_ = std::string_view::npos;  // first such attribute of the tag
   std::vector<OpenElement> open_;
   std::vector<std::size_t> marks_;  // namespace mark of each open element
   Namespaces ns_;

@@ -178,6 +178,20 @@ TEST(Reader, EndEventsKeepTheirScopeAndEmptyElementsReleaseTheirs) {
   EXPECT_EQ(reader.lookup("xml"), "http://www.w3.org/XML/1998/namespace");
 }
 
+TEST(Reader, ManyDeclarationsInScopeDoNotSlowLookupsDown) {
+  // A hostile tag binding 100,000 prefixes and using each once: with a
+  // linear search per lookup this would take minutes, not milliseconds.
+  std::string xml = "<a";
+  for (int i = 0; i < 100000; ++i) xml += " xmlns:p" + std::to_string(i) + "='urn:" + std::to_string(i) + "'";
+  for (int i = 0; i < 100000; ++i) xml += " p" + std::to_string(i) + ":x=''";
+  xml += "/>";
+  Reader reader(xml);
+  const auto& e = reader.next();
+  ASSERT_EQ(e.kind, Kind::empty) << reader.error().text();
+  EXPECT_EQ(e.attributes.back().ns, "urn:99999");
+  EXPECT_EQ(reader.lookup(std::string("p5")), "urn:5");
+}
+
 TEST(Reader, DecodesNamespaceUrisWrittenWithReferences) {
   Reader reader("<p:a xmlns:p='urn:a&amp;b'/>");
   EXPECT_EQ(reader.next().ns, "urn:a&b");

@@ -67,8 +67,8 @@ const Case kCases[] = {
      "<a a0='' a1='' a2='' a3='' a4='' a5='' a6='' a7='' a8='' a9='' b0='' b1='' b2='' b3='' b4=''"
      " b5='' b6='' a3=''/>",
      Code::duplicate_attribute, 105},
-    {"one attribute through two prefixes",
-     "<a xmlns:p='urn:u' xmlns:q='urn:u' p:x='1' q:x='2'/>", Code::duplicate_attribute, 43},
+    {"one attribute through two prefixes", "<a xmlns:p='urn:u' xmlns:q='urn:u' p:x='1' q:x='2'/>",
+     Code::duplicate_attribute, 43},
     {"< in an attribute value", "<a x='a<b'/>", Code::lt_in_attribute, 7},
     {"bare & in an attribute value", "<a x='a & b'/>", Code::bad_reference, 8},
     {"bare & in text", "<a>fish & chips</a>", Code::bad_reference, 8},

@@ -11,9 +11,7 @@ void Namespaces::push(std::string_view prefix, std::string_view uri,
   cached_ = 0;
 }
 
-void Namespaces::bind(std::string_view prefix, std::string_view uri) {
-  push(prefix, uri, nullptr);
-}
+void Namespaces::bind(std::string_view prefix, std::string_view uri) { push(prefix, uri, nullptr); }
 
 void Namespaces::bind_owned(std::string_view prefix, std::string uri) {
   auto owned = std::make_unique<std::string>(std::move(uri));

@@ -22,8 +22,8 @@ constexpr std::uint8_t kValueStop = 8;  // ends a run of plain attribute-value b
 constexpr std::array<std::uint8_t, 256> make_classes() {
   std::array<std::uint8_t, 256> t{};
   for (int c = 0; c < 256; ++c) {
-    const bool start = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' ||
-                       c >= 0x80;
+    const bool start =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 0x80;
     const bool inner = start || (c >= '0' && c <= '9') || c == '-' || c == '.';
     t[c] = static_cast<std::uint8_t>((start ? kNameStart : 0) | (inner ? kNameChar : 0));
   }
@@ -63,8 +63,9 @@ const Attribute* first_repeat(const std::vector<Attribute>& attrs,
   for (std::size_t i = 0; i < n; ++i) {
     if (key_of(attrs[i])) scratch.push_back(i);
   }
-  std::stable_sort(scratch.begin(), scratch.end(),
-                   [&](std::size_t a, std::size_t b) { return *key_of(attrs[a]) < *key_of(attrs[b]); });
+  std::stable_sort(scratch.begin(), scratch.end(), [&](std::size_t a, std::size_t b) {
+    return *key_of(attrs[a]) < *key_of(attrs[b]);
+  });
   const Attribute* repeat = nullptr;
   for (std::size_t i = 1; i < scratch.size(); ++i) {
     if (*key_of(attrs[scratch[i - 1]]) == *key_of(attrs[scratch[i]]) &&
@@ -300,7 +301,8 @@ const Event& Reader::read_text() {
 
 const Event& Reader::read_markup() {
   const std::size_t at = pos_;
-  if (at + 1 >= in_.size()) return fail(Code::unterminated_tag, at, "\"<\" at the end of the input");
+  if (at + 1 >= in_.size())
+    return fail(Code::unterminated_tag, at, "\"<\" at the end of the input");
   switch (in_[at + 1]) {
     case '/':
       return read_end();
@@ -359,8 +361,9 @@ const Event& Reader::read_start() {
     const std::size_t attr_end = attr.end;
     if (attr_end == p) {
       return fail(Code::bad_attribute, p,
-                  "unexpected character in the tag <" + shown(name) + ">, where an attribute "
-                  "name or the end of the tag should be");
+                  "unexpected character in the tag <" + shown(name) +
+                      ">, where an attribute "
+                      "name or the end of the tag should be");
     }
     if (p == before_space) {
       return fail(Code::bad_attribute, p,
@@ -375,8 +378,7 @@ const Event& Reader::read_start() {
       return fail(Code::unterminated_tag, begin, "the tag <" + shown(name) + " never closes");
     }
     if (in_[p] != '=') {
-      return fail(Code::bad_attribute, p,
-                  "attribute " + shown(a.name) + " has no \"=\" and value");
+      return fail(Code::bad_attribute, p, "attribute " + shown(a.name) + " has no \"=\" and value");
     }
     ++p;
     while (p < in_.size() && is(in_[p], kSpace)) ++p;
@@ -384,8 +386,8 @@ const Event& Reader::read_start() {
       return fail(Code::unterminated_tag, begin, "the tag <" + shown(name) + " never closes");
     }
     if (in_[p] != '"' && in_[p] != '\'') {
-      return fail(Code::bad_attribute, p, "the value of attribute " + shown(a.name) +
-                                              " is not in quotes");
+      return fail(Code::bad_attribute, p,
+                  "the value of attribute " + shown(a.name) + " is not in quotes");
     }
     a.quote = in_[p];
     std::size_t q = p + 1;
@@ -523,8 +525,7 @@ bool Reader::resolve_attributes() {
     const auto uri = ns_.lookup(a.prefix);
     if (!uri) {
       fail(Code::undeclared_prefix, a.offset,
-           "the prefix " + shown(a.prefix) + " of attribute " + shown(a.name) +
-               " is not declared");
+           "the prefix " + shown(a.prefix) + " of attribute " + shown(a.name) + " is not declared");
       return false;
     }
     a.ns = *uri;
@@ -560,7 +561,8 @@ const Event& Reader::read_end() {
   if (p >= in_.size()) {
     return fail(Code::unterminated_tag, begin, "the end tag </" + shown(name) + " never closes");
   }
-  if (in_[p] != '>') return fail(Code::bad_tag, p, "the end tag </" + shown(name) + " has more in it than a name");
+  if (in_[p] != '>')
+    return fail(Code::bad_tag, p, "the end tag </" + shown(name) + " has more in it than a name");
   ++p;
   if (!check_chars(begin, p)) return event_;
   if (open_.empty()) {
@@ -597,8 +599,9 @@ const Event& Reader::read_pi() {
   }
   std::size_t content = target_end;
   if (content < close && !is(in_[content], kSpace)) {
-    return fail(Code::bad_name, content, "a processing instruction's target has a character "
-                                         "names may not hold");
+    return fail(Code::bad_name, content,
+                "a processing instruction's target has a character "
+                "names may not hold");
   }
   while (content < close && is(in_[content], kSpace)) ++content;
   if (!check_chars(begin, close + 2)) return event_;
@@ -659,7 +662,9 @@ const Event& Reader::read_doctype() {
   while (p < in_.size() && is(in_[p], kSpace)) ++p;
   const std::size_t content = p;
   bool subset = false;
-  auto unterminated = [&]() -> const Event& { return fail(Code::unterminated_doctype, begin, "a DOCTYPE never closes"); };
+  auto unterminated = [&]() -> const Event& {
+    return fail(Code::unterminated_doctype, begin, "a DOCTYPE never closes");
+  };
   while (p < in_.size()) {
     const char c = in_[p];
     if (c == '"' || c == '\'') {

@@ -138,9 +138,9 @@ class Reader {
   enum class Pending { none, close, release } pending_ = Pending::none;
   std::size_t pending_mark_ = 0;
   static constexpr std::size_t kCheckChunk = 64 * 1024;
-  std::size_t checked_ = 0;                       // the encoding is checked up to here
+  std::size_t checked_ = 0;                      // the encoding is checked up to here
   std::size_t bad_at_ = std::string_view::npos;  // the first fault found, if any
-  std::string buffer_;  // decoded text or reference
+  std::string buffer_;                           // decoded text or reference
   std::vector<std::size_t> scratch_;
 };
 

@@ -48,15 +48,32 @@ void append_escaped(std::string_view text, std::string& out, bool attribute) {
       text, [&](std::string_view run) { out.append(run); },
       [&](char c) {
         switch (c) {
-          case '&': out.append("&amp;"); break;
-          case '<': out.append("&lt;"); break;
-          case '>': out.append("&gt;"); break;
-          case '"': out.append("&quot;"); break;
-          case '\'': out.append("&apos;"); break;
-          case '\t': out.append(attribute ? "&#9;" : "\t"); break;
-          case '\n': out.append(attribute ? "&#10;" : "\n"); break;
-          case '\r': out.append(attribute ? "&#13;" : "\r"); break;
-          default: break;  // another control character: dropped
+          case '&':
+            out.append("&amp;");
+            break;
+          case '<':
+            out.append("&lt;");
+            break;
+          case '>':
+            out.append("&gt;");
+            break;
+          case '"':
+            out.append("&quot;");
+            break;
+          case '\'':
+            out.append("&apos;");
+            break;
+          case '\t':
+            out.append(attribute ? "&#9;" : "\t");
+            break;
+          case '\n':
+            out.append(attribute ? "&#10;" : "\n");
+            break;
+          case '\r':
+            out.append(attribute ? "&#13;" : "\r");
+            break;
+          default:
+            break;  // another control character: dropped
         }
       });
 }

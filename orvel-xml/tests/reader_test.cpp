@@ -199,7 +199,9 @@ TEST(Reader, ManyDeclarationsInScopeDoNotSlowLookupsDown) {
     xml += " xmlns:p" + std::to_string(i) + "='urn:" + std::to_string(i) + "'";
   for (int i = 0; i < 100000; ++i) xml += " p" + std::to_string(i) + ":x=''";
   xml += "/>";
-  Reader reader(xml);
+  Options many;
+  many.max_attributes = 200000;
+  Reader reader(xml, many);
   const auto& e = reader.next();
   ASSERT_EQ(e.kind, Kind::empty) << reader.error().text();
   EXPECT_EQ(e.attributes.back().ns, "urn:99999");

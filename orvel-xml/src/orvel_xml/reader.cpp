@@ -369,6 +369,11 @@ const Event& Reader::read_start() {
       return fail(Code::bad_attribute, p,
                   "attributes in <" + shown(name) + "> must be separated by white space");
     }
+    if (attrs_.size() >= options_.max_attributes) {
+      return fail(Code::too_many_attributes, p,
+                  "<" + shown(name) + "> has more attributes than the limit of " +
+                      std::to_string(options_.max_attributes));
+    }
     Attribute a;
     a.name = in_.substr(p, attr_end - p);
     a.offset = p;

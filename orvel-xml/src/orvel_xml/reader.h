@@ -31,6 +31,9 @@ namespace orvel_xml {
 struct Options {
   // Most elements open at once, the one being opened included.
   std::size_t max_depth = 1024;
+  // Most attributes on one element, declarations included: what a tag can
+  // make the reader hold in memory (about 100 bytes an attribute).
+  std::size_t max_attributes = 4096;
   // Largest input, in bytes. Checked before anything is read.
   std::size_t max_size = std::size_t{1} << 30;  // 1 GiB
   // Resolve prefixes: an undeclared prefix is an error, and elements and

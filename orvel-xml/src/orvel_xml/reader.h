@@ -9,7 +9,8 @@
 // it declares are not expanded, so external entities and entity bombs have
 // nothing to act on. Document-level structure (one root, nothing but white
 // space outside it) is left to the caller, so fragments read as well as
-// whole parts.
+// whole parts. Input is UTF-8: a byte-order mark is stepped over, and UTF-16
+// is refused (a caller that accepts it converts it first).
 //
 // The first fault ends the reading: the event becomes Kind::error and stays
 // so, and `error()` tells the byte offset and what was wrong.

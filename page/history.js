@@ -1,0 +1,251 @@
+// History: the editor's own undo and redo, by snapshots. The engine's undo stack is
+// never used: half of the editor's operations change the tree behind the engine's back.
+// A snapshot is { html, caret, page } read through the editor's hooks; an entry keeps
+// the markup with every data-URI picture replaced by a reference into a pool shared by
+// all entries, so a picture costs one copy however many steps name it.
+(function (root) {
+  'use strict';
+
+  var LIMIT = 120;
+  var TYPING_PAUSE = 600; // ms of quiet that ends a burst of typing
+
+  var IMG_TAG = /<img\b(?:[^>"']|"[^"]*"|'[^']*')*>/gi;
+  var ATTRIBUTE = /\s([^\s"'>\/=]+)(?:\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s"'=<>`]+)))?/g;
+
+  function randomPart() {
+    var digits = '0123456789abcdefghijklmnopqrstuvwxyz';
+    var bytes = new Uint8Array(8);
+    var c = (typeof root.crypto !== 'undefined' && root.crypto) ||
+      (typeof globalThis !== 'undefined' && globalThis.crypto);
+    if (c && typeof c.getRandomValues === 'function') c.getRandomValues(bytes);
+    else for (var i = 0; i < 8; i++) bytes[i] = Math.floor(Math.random() * 256);
+    var out = '';
+    for (var j = 0; j < 8; j++) out += digits.charAt(bytes[j] % 36);
+    return out;
+  }
+
+  // Calls fn(tagText, srcValueStart, srcValueEnd) for the first double-quoted src of
+  // every <img start tag; fn answers the replacement for the value or null to keep it.
+  function mapImgSrc(html, fn) {
+    if (html.indexOf('<img') < 0 && html.indexOf('<IMG') < 0) return html;
+    return html.replace(IMG_TAG, function (tag) {
+      ATTRIBUTE.lastIndex = 4;
+      var m;
+      while ((m = ATTRIBUTE.exec(tag))) {
+        if (m[1].toLowerCase() !== 'src') continue;
+        if (m[2] === undefined) return tag; // the first src is not double-quoted
+        var next = fn(m[2]);
+        if (next === null) return tag;
+        var valueStart = m.index + m[0].length - m[2].length - 1;
+        return tag.slice(0, valueStart) + next + tag.slice(valueStart + m[2].length);
+      }
+      return tag;
+    });
+  }
+
+  function create(options) {
+    options = options || {};
+    var read = options.read;
+    var write = options.write;
+    var onChange = options.onChange;
+    var setTimer = options.setTimeout || function (f, ms) { return setTimeout(f, ms); };
+    var clearTimer = options.clearTimeout || function (t) { clearTimeout(t); };
+
+    var past = [];
+    var future = [];
+    var timer = null;
+    var settled = null;
+    var suspended = false;
+    var settleQueued = false;
+    var counter = 0;
+    var pool = new Map();     // key -> data URI
+    var reverse = new Map();  // data URI -> key
+    var token = 'ruvivudod-history-' + randomPart() + ':';
+    var tokenValue = new RegExp('^' + token.replace(/[-:]/g, '\\$&') + '(\\d+)$');
+
+    function snapshot() {
+      var s = read ? read() : null;
+      return s && typeof s.html === 'string' ? s : null;
+    }
+
+    function pack(snap, label) {
+      var refs = new Set();
+      var html = mapImgSrc(snap.html, function (value) {
+        if (value.length < 6 || value.slice(0, 5).toLowerCase() !== 'data:') return null;
+        var key = reverse.get(value);
+        if (key === undefined) {
+          counter += 1;
+          key = String(counter);
+          pool.set(key, value);
+          reverse.set(value, key);
+        }
+        refs.add(key);
+        return token + key;
+      });
+      return { html: html, refs: refs, caret: snap.caret, page: snap.page, label: label || '' };
+    }
+
+    function unpack(entry) {
+      var html = mapImgSrc(entry.html, function (value) {
+        var m = tokenValue.exec(value);
+        if (!m) return null;
+        var uri = pool.get(m[1]);
+        return uri === undefined ? null : uri;
+      });
+      return { html: html, caret: entry.caret, page: entry.page };
+    }
+
+    function sweep() {
+      var live = new Set();
+      past.concat(future).forEach(function (e) { e.refs.forEach(function (k) { live.add(k); }); });
+      pool.forEach(function (uri, key) {
+        if (!live.has(key)) { pool.delete(key); reverse.delete(uri); }
+      });
+    }
+
+    function tell() {
+      if (typeof onChange === 'function') onChange(state());
+    }
+
+    function push(entry) {
+      past.push(entry);
+      while (past.length > LIMIT) past.shift();
+      future = [];
+      sweep();
+      tell();
+    }
+
+    function takeSettled() {
+      settled = snapshot();
+    }
+
+    // After a recorded step the settled state is the document once the step has run,
+    // so the next burst of typing is an entry of its own and not a copy of the step's.
+    // The step runs in the same task as its commit; a microtask comes after it.
+    function queueSettle() {
+      if (settleQueued) return;
+      settleQueued = true;
+      var run = function () {
+        settleQueued = false;
+        if (timer === null && !suspended) takeSettled();
+      };
+      if (typeof queueMicrotask === 'function') queueMicrotask(run);
+      else Promise.resolve().then(run);
+    }
+
+    function commit(label) {
+      if (suspended) return;
+      var snap = snapshot();
+      if (!snap) return;
+      var entry = pack(snap, label);
+      var last = past[past.length - 1];
+      if (last && last.html === entry.html) {
+        if (entry.refs.size) sweep(); // drop keys this comparison alone introduced
+        return;
+      }
+      push(entry);
+      queueSettle();
+    }
+
+    function typed() {
+      if (suspended) return;
+      if (timer === null && settled) push(pack(settled, 'typing'));
+      if (timer !== null) clearTimer(timer);
+      timer = setTimer(function () {
+        timer = null;
+        takeSettled();
+        tell();
+      }, TYPING_PAUSE);
+    }
+
+    function flush() {
+      if (timer === null) return;
+      clearTimer(timer);
+      timer = null;
+      takeSettled();
+    }
+
+    function restore(entry) {
+      suspended = true;
+      try {
+        write(unpack(entry));
+      } finally {
+        suspended = false;
+      }
+    }
+
+    function undo() {
+      flush();
+      if (!past.length) return false;
+      var current = snapshot();
+      var entry = past.pop();
+      if (current) future.push(pack(current, ''));
+      try {
+        restore(entry);
+      } finally {
+        sweep();
+        takeSettled();
+        tell();
+      }
+      return true;
+    }
+
+    function redo() {
+      if (!future.length) return false;
+      var current = snapshot();
+      var entry = future.pop();
+      if (current) past.push(pack(current, ''));
+      try {
+        restore(entry);
+      } finally {
+        sweep();
+        takeSettled();
+        tell();
+      }
+      return true;
+    }
+
+    function reset() {
+      if (timer !== null) { clearTimer(timer); timer = null; }
+      past = [];
+      future = [];
+      sweep();
+      takeSettled();
+      tell();
+    }
+
+    // Takes the settled state now; for steps that finish after their task (a paste
+    // that waits for its pictures).
+    function settle() {
+      if (timer === null && !suspended) takeSettled();
+    }
+
+    function state() {
+      return { canUndo: past.length > 0, canRedo: future.length > 0, depth: past.length };
+    }
+
+    function stats() {
+      var bytes = 0;
+      pool.forEach(function (uri) { bytes += uri.length; });
+      return { depth: past.length, redoDepth: future.length, pictures: pool.size, pictureBytes: bytes };
+    }
+
+    return {
+      commit: commit,
+      typed: typed,
+      flush: flush,
+      undo: undo,
+      redo: redo,
+      reset: reset,
+      settle: settle,
+      state: state,
+      stats: stats,
+      labels: function () { return past.map(function (e) { return e.label; }); },
+    };
+  }
+
+  var History = { create: create, LIMIT: LIMIT, TYPING_PAUSE: TYPING_PAUSE };
+
+  root.History = History;
+  if (typeof module !== 'undefined' && module.exports) module.exports = History;
+})(typeof window !== 'undefined' ? window : globalThis);

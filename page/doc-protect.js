@@ -20,20 +20,18 @@
 
   // Pads a message into big-endian 32-bit words for a 64-byte (or 128-byte) block.
   function padWords(bytes, blockBytes) {
-    var lenBytes = blockBytes === 128 ? 16 : 8;
-    var total = Math.ceil((bytes.length + 1 + lenBytes) / blockBytes) * blockBytes;
-    var buf = new Uint8Array(total);
-    buf.set(bytes);
-    buf[bytes.length] = 0x80;
-    var bits = bytes.length * 8;
-    // The length fits in 53 bits; write it into the last 8 bytes.
-    var hi = Math.floor(bits / 4294967296);
-    var lo = bits >>> 0;
-    var dv = new DataView(buf.buffer);
-    dv.setUint32(total - 8, hi);
-    dv.setUint32(total - 4, lo);
-    var words = new Int32Array(total / 4);
-    for (var i = 0; i < words.length; i++) words[i] = dv.getInt32(i * 4);
+    var n = bytes.length;
+    var total = Math.ceil((n + 1 + (blockBytes === 128 ? 16 : 8)) / blockBytes) * blockBytes;
+    var words = new Int32Array(total >> 2);
+    var i = 0;
+    for (; i + 3 < n; i += 4) {
+      words[i >> 2] = (bytes[i] << 24) | (bytes[i + 1] << 16) | (bytes[i + 2] << 8) | bytes[i + 3];
+    }
+    for (; i < n; i++) words[i >> 2] |= bytes[i] << (24 - 8 * (i & 3));
+    words[n >> 2] |= 0x80 << (24 - 8 * (n & 3));
+    var bits = n * 8; // fits in 53 bits
+    words[words.length - 2] = Math.floor(bits / 4294967296) | 0;
+    words[words.length - 1] = bits >>> 0;
     return words;
   }
 
@@ -48,10 +46,12 @@
     return out;
   }
 
+  var W80 = new Int32Array(80), W64 = new Int32Array(64), WH = new Int32Array(80), WL = new Int32Array(80);
+
   function sha1(bytes) {
     var w = padWords(bytes, 64);
     var h0 = 0x67452301, h1 = 0xefcdab89 | 0, h2 = 0x98badcfe | 0, h3 = 0x10325476, h4 = 0xc3d2e1f0 | 0;
-    var W = new Int32Array(80);
+    var W = W80;
     for (var off = 0; off < w.length; off += 16) {
       for (var t = 0; t < 16; t++) W[t] = w[off + t];
       for (t = 16; t < 80; t++) W[t] = rotl(W[t - 3] ^ W[t - 8] ^ W[t - 14] ^ W[t - 16], 1);
@@ -85,7 +85,7 @@
     var w = padWords(bytes, 64);
     var H = new Int32Array([0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
       0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19]);
-    var W = new Int32Array(64);
+    var W = W64;
     for (var off = 0; off < w.length; off += 16) {
       for (var t = 0; t < 16; t++) W[t] = w[off + t];
       for (t = 16; t < 64; t++) {
@@ -144,7 +144,7 @@
   function sha512core(bytes, iv, outWords) {
     var w = padWords(bytes, 128);
     var H = new Int32Array(iv);
-    var Wh = new Int32Array(80), Wl = new Int32Array(80);
+    var Wh = WH, Wl = WL;
     for (var off = 0; off < w.length; off += 32) {
       var t;
       for (t = 0; t < 16; t++) { Wh[t] = w[off + 2 * t]; Wl[t] = w[off + 2 * t + 1]; }
@@ -158,7 +158,7 @@
         var s1h = ((xh >>> 19) | (xl << 13)) ^ ((xl >>> 29) | (xh << 3)) ^ (xh >>> 6);
         var s1l = ((xl >>> 19) | (xh << 13)) ^ ((xh >>> 29) | (xl << 3)) ^ ((xl >>> 6) | (xh << 26));
         var lo = (Wl[t - 16] >>> 0) + (s0l >>> 0) + (Wl[t - 7] >>> 0) + (s1l >>> 0);
-        var hi = Wh[t - 16] + s0h + Wh[t - 7] + s1h + Math.floor(lo / 4294967296);
+        var hi = Wh[t - 16] + s0h + Wh[t - 7] + s1h + (lo / 4294967296 | 0);
         Wh[t] = hi | 0; Wl[t] = lo | 0;
       }
       var ah = H[0], al = H[1], bh = H[2], bl = H[3], ch = H[4], cl = H[5], dh = H[6], dl = H[7];
@@ -169,26 +169,26 @@
         var S1l = ((el >>> 14) | (eh << 18)) ^ ((el >>> 18) | (eh << 14)) ^ ((eh >>> 9) | (el << 23));
         var chh = (eh & fh) ^ (~eh & gh), chl = (el & fl) ^ (~el & gl);
         var t1l = (hl >>> 0) + (S1l >>> 0) + (chl >>> 0) + (K512[2 * t + 1] >>> 0) + (Wl[t] >>> 0);
-        var t1h = hh + S1h + chh + K512[2 * t] + Wh[t] + Math.floor(t1l / 4294967296);
+        var t1h = hh + S1h + chh + K512[2 * t] + Wh[t] + (t1l / 4294967296 | 0);
         t1h |= 0; t1l |= 0;
         // Sigma0(a): rotr28 ^ rotr34 ^ rotr39
         var S0h = ((ah >>> 28) | (al << 4)) ^ ((al >>> 2) | (ah << 30)) ^ ((al >>> 7) | (ah << 25));
         var S0l = ((al >>> 28) | (ah << 4)) ^ ((ah >>> 2) | (al << 30)) ^ ((ah >>> 7) | (al << 25));
         var mh = (ah & bh) ^ (ah & ch) ^ (bh & ch), ml = (al & bl) ^ (al & cl) ^ (bl & cl);
         var t2l = (S0l >>> 0) + (ml >>> 0);
-        var t2h = (S0h + mh + Math.floor(t2l / 4294967296)) | 0;
+        var t2h = (S0h + mh + (t2l / 4294967296 | 0)) | 0;
         t2l |= 0;
         hh = gh; hl = gl; gh = fh; gl = fl; fh = eh; fl = el;
         var elo = (dl >>> 0) + (t1l >>> 0);
-        eh = (dh + t1h + Math.floor(elo / 4294967296)) | 0; el = elo | 0;
+        eh = (dh + t1h + (elo / 4294967296 | 0)) | 0; el = elo | 0;
         dh = ch; dl = cl; ch = bh; cl = bl; bh = ah; bl = al;
         var alo = (t1l >>> 0) + (t2l >>> 0);
-        ah = (t1h + t2h + Math.floor(alo / 4294967296)) | 0; al = alo | 0;
+        ah = (t1h + t2h + (alo / 4294967296 | 0)) | 0; al = alo | 0;
       }
       var vals = [ah, al, bh, bl, ch, cl, dh, dl, eh, el, fh, fl, gh, gl, hh, hl];
       for (var i = 0; i < 16; i += 2) {
         var sl = (H[i + 1] >>> 0) + (vals[i + 1] >>> 0);
-        H[i] = (H[i] + vals[i] + Math.floor(sl / 4294967296)) | 0;
+        H[i] = (H[i] + vals[i] + (sl / 4294967296 | 0)) | 0;
         H[i + 1] = sl | 0;
       }
     }

@@ -63,8 +63,15 @@
     var token = 'ruvivudod-history-' + randomPart() + ':';
     var tokenValue = new RegExp('^' + token.replace(/[-:]/g, '\\$&') + '(\\d+)$');
 
+    // A reader may also give the markup alone; its writer then gets the markup back.
+    var markupOnly = false;
+
     function snapshot() {
       var s = read ? read() : null;
+      if (typeof s === 'string') {
+        markupOnly = true;
+        return { html: s, caret: null, page: null };
+      }
       return s && typeof s.html === 'string' ? s : null;
     }
 
@@ -168,7 +175,8 @@
     function restore(entry) {
       suspended = true;
       try {
-        write(unpack(entry));
+        var snap = unpack(entry);
+        write(markupOnly ? snap.html : snap);
       } finally {
         suspended = false;
       }

@@ -10,12 +10,14 @@ function frameSelection() {
   return win && win.getSelection ? win.getSelection() : null;
 }
 
+// Focuses the flow and makes `range` the selection (focus first: focusing an editing
+// host may put the caret at its start).
 function selectRange(range) {
   const sel = frameSelection();
   if (!sel) return;
+  if (state.flow && state.doc.activeElement !== state.flow) state.flow.focus({ preventScroll: true });
   sel.removeAllRanges();
   sel.addRange(range);
-  if (state.flow) state.flow.focus({ preventScroll: true });
 }
 
 function setCaret(node, offset) {

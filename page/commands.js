@@ -775,6 +775,15 @@
     return true;
   }
 
+  // Until the selection commands and the fields are built here, the word count reads
+  // the flow's text and refreshing fields has nothing to do.
+  function wordCount() {
+    var text = flowEl ? flowEl.textContent : '';
+    return { words: (text.match(/\S+/g) || []).length, characters: text.length };
+  }
+
+  function refreshFields() {}
+
   var Commands = {
     init: init,
     BLOCK_STYLES: BLOCK_STYLES,
@@ -812,6 +821,8 @@
     nestItem: nestItem,
     liftItem: liftItem,
     tabKey: tabKey,
+    wordCount: wordCount,
+    refreshFields: refreshFields,
   };
 
   root.Commands = Commands;

@@ -9,7 +9,6 @@
   var LIMIT = 120;
   var TYPING_PAUSE = 600; // ms of quiet that ends a burst of typing
 
-  var IMG_TAG = /<img\b(?:[^>"']|"[^"]*"|'[^']*')*>/gi;
   var ATTRIBUTE = /\s([^\s"'>\/=]+)(?:\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s"'=<>`]+)))?/g;
 
   function randomPart() {
@@ -24,23 +23,85 @@
     return out;
   }
 
-  // Calls fn(tagText, srcValueStart, srcValueEnd) for the first double-quoted src of
-  // every <img start tag; fn answers the replacement for the value or null to keep it.
-  function mapImgSrc(html, fn) {
-    if (html.indexOf('<img') < 0 && html.indexOf('<IMG') < 0) return html;
-    return html.replace(IMG_TAG, function (tag) {
+  // The end of the start tag that begins at `at` (just past its ">"), quotes respected;
+  // -1 when the markup ends first. Quoted values (a picture's data runs to megabytes)
+  // are stepped over with indexOf.
+  function tagEnd(html, at) {
+    var n = html.length;
+    var i = at;
+    while (i < n) {
+      var c = html.charCodeAt(i);
+      if (c === 62) return i + 1; // >
+      if (c === 34 || c === 39) {
+        var close = html.indexOf(c === 34 ? '"' : "'", i + 1);
+        if (close < 0) return -1;
+        i = close + 1;
+        continue;
+      }
+      i++;
+    }
+    return -1;
+  }
+
+  // Finds "<img" start tags from left to right in either case the serialiser may write,
+  // each spelling searched again only once the scan has passed its last find.
+  function imgFinder(html) {
+    var lower = -2;
+    var upper = -2;
+    return function next(from) {
+      for (;;) {
+        if (lower !== -1 && lower < from) lower = html.indexOf('<img', from);
+        if (upper !== -1 && upper < from) upper = html.indexOf('<IMG', from);
+        var i = lower < 0 ? upper : upper < 0 ? lower : Math.min(lower, upper);
+        if (i < 0) return -1;
+        var c = html.charAt(i + 4);
+        if (c === '' || /[\s/>]/.test(c)) return i;
+        from = i + 4;
+      }
+    };
+  }
+
+  // Rewrites the first double-quoted src of every <img start tag: fn(value) answers the
+  // replacement, or null to keep it. Scans with indexOf: the markup of a long document
+  // runs to megabytes and a regular expression over all of it is many times slower.
+  //
+  // `own` asks for a string of its own (an entry kept in the stack must not hold on to
+  // the whole markup it was cut from); otherwise the pieces are concatenated and the
+  // engine joins them once, when the markup is put into the flow.
+  function mapImgSrc(html, fn, own) {
+    var nextImg = imgFinder(html);
+    var at = nextImg(0);
+    if (at < 0) return html;
+    var out = [];
+    var changed = false;
+    var done = 0;
+    while (at >= 0) {
+      var end = tagEnd(html, at + 4);
+      if (end < 0) break;
+      var tag = html.slice(at, end);
       ATTRIBUTE.lastIndex = 4;
       var m;
       while ((m = ATTRIBUTE.exec(tag))) {
         if (m[1].toLowerCase() !== 'src') continue;
-        if (m[2] === undefined) return tag; // the first src is not double-quoted
-        var next = fn(m[2]);
-        if (next === null) return tag;
-        var valueStart = m.index + m[0].length - m[2].length - 1;
-        return tag.slice(0, valueStart) + next + tag.slice(valueStart + m[2].length);
+        if (m[2] !== undefined) {
+          var next = fn(m[2]);
+          if (next !== null) {
+            var valueStart = at + m.index + m[0].length - m[2].length - 1;
+            out.push(html.slice(done, valueStart), next);
+            changed = true;
+            done = valueStart + m[2].length;
+          }
+        }
+        break;
       }
-      return tag;
-    });
+      at = nextImg(end);
+    }
+    if (!changed) return html;
+    out.push(html.slice(done));
+    if (own) return out.join('');
+    var joined = '';
+    for (var k = 0; k < out.length; k++) joined += out[k];
+    return joined;
   }
 
   function create(options) {
@@ -83,12 +144,15 @@
         if (key === undefined) {
           counter += 1;
           key = String(counter);
-          pool.set(key, value);
-          reverse.set(value, key);
+          // A copy of its own: the value is a slice of the whole snapshot's markup,
+          // which the pool would otherwise keep alive with it.
+          var own = JSON.parse(JSON.stringify(value));
+          pool.set(key, own);
+          reverse.set(own, key);
         }
         refs.add(key);
         return token + key;
-      });
+      }, true);
       return { html: html, refs: refs, caret: snap.caret, page: snap.page, label: label || '' };
     }
 

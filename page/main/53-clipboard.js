@@ -169,12 +169,17 @@ function insertFragment(fragment) {
   if (trackingOn()) {
     if (typeof trackReplaceSelection === 'function') trackReplaceSelection();
     if (typeof Track !== 'undefined' && Track.markInserted) {
+      // Every text of the fragment is marked inserted, all with one time and author.
       const when = new Date().toISOString();
       const author = typeof trackAuthor === 'function' ? trackAuthor() : '';
       const walker = state.doc.createTreeWalker(fragment, 4);
       const texts = [];
       for (let n = walker.nextNode(); n; n = walker.nextNode()) if (n.data) texts.push(n);
-      texts.forEach((n) => Track.markInserted(n, { time: when, author, changes: state.changes }));
+      texts.forEach((n) => {
+        const r = state.doc.createRange();
+        r.selectNodeContents(n);
+        Track.markInserted(state.doc, r, author, state.changes, when);
+      });
     }
   }
   Array.from(fragment.children).forEach((child) => BlockIds.freshen(child));

@@ -5,22 +5,19 @@
 // open from inside the document.
 
 function attachTableResize(idoc) {
-  if (typeof TableResize === 'undefined' || typeof TableResize.attach !== 'function') return;
-  let recorded = false;
-  TableResize.attach(idoc, {
-    flow: state.flow,
-    tables: typeof Tables !== 'undefined' ? Tables : null,
-    beforeChange() {
-      if (recorded) return;
-      recorded = true;
+  if (typeof PageTableResize === 'undefined' || typeof PageTableResize.attach !== 'function') return;
+  PageTableResize.attach({
+    doc: idoc,
+    flow: () => state.flow,
+    tables: typeof PageTables !== 'undefined' ? PageTables : null,
+    // One drag is one undo step.
+    begin() {
       if (history) history.commit('column width');
     },
-    afterChange() {
+    change() {
       scheduleRepaginate();
     },
-    done(changed) {
-      recorded = false;
-      if (!changed) return;
+    end() {
       markDirty(true);
       scheduleRepaginate();
       syncRibbon();
@@ -96,7 +93,8 @@ function onFlowClick(e) {
   const commented = target.closest('[data-comment]');
   if (commented && typeof Comments !== 'undefined') {
     const ids = typeof Comments.idsAt === 'function' ? Comments.idsAt(target) : [];
-    if (typeof Comments.focus === 'function') Comments.focus(ids && ids.length ? ids[0] : null);
+    if (typeof Comments.focus === 'function') Comments.focus(state.flow, ids && ids.length ? ids[0] : null);
+    if (typeof commentPaneOpen === 'function' && commentPaneOpen() && typeof renderComments === 'function') renderComments();
   }
   const sectionBreak = target.closest('.s-sectionbreak[data-section]');
   if (sectionBreak) {

@@ -421,6 +421,9 @@ function onFlowInput(e) {
 function wireFrame(idoc) {
   const flow = state.flow;
   if (!idoc || !flow) return;
+  // A newly mounted document starts locked when its form lock says so.
+  state.unlocked = false;
+  showFormLock();
   const mine = (fn) => function (e) {
     if (idoc !== state.doc) return; // a frame document that is no longer the current one
     return fn.call(this, e);

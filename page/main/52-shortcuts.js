@@ -24,6 +24,18 @@ const SHORTCUTS = {
   y: { kind: 'history', run: () => { if (history) history.redo(); } },
 };
 
+const NOT_TYPED_INPUTS = ['button', 'checkbox', 'radio', 'submit', 'reset', 'range', 'color', 'file', 'image'];
+
+// Whether the key was typed into a field of the editor's chrome (a dialog's text box):
+// there Ctrl+Z undoes the field's own typing and Ctrl+B or Ctrl+Enter must not reach
+// the document behind the dialog.
+function typedInChrome(e) {
+  const t = e.target;
+  if (!t || t.nodeType !== 1 || t.ownerDocument !== document) return false;
+  if (t.tagName === 'TEXTAREA' || t.tagName === 'SELECT' || t.isContentEditable) return true;
+  return t.tagName === 'INPUT' && !NOT_TYPED_INPUTS.includes(String(t.type).toLowerCase());
+}
+
 // True when the key was a shortcut and has been dealt with (its default cancelled).
 function handleShortcut(e) {
   if (!(e.ctrlKey || e.metaKey)) return false;
@@ -49,6 +61,7 @@ function handleShortcut(e) {
   }
   if (!Object.prototype.hasOwnProperty.call(SHORTCUTS, key)) return false;
   const row = SHORTCUTS[key];
+  if (row.kind !== 'command' && typedInChrome(e)) return false;
   e.preventDefault();
   if (row.kind === 'editing') {
     runEdit(row.label, row.run, [e], null, false);

@@ -272,3 +272,23 @@ test('Escape closes every dialog', () => {
   ed.key('Escape');
   assert.ok(ed.page.window.document.getElementById('modal-password').classList.contains('hidden'));
 });
+
+test('shortcuts typed into a dialog\'s field leave the document alone; Ctrl+S still saves', () => {
+  const ed = makeEditor().mount('<p class="s-body">a|</p>');
+  ed.caretAtMark();
+  ed.E.edit('x', () => { ed.flow.firstChild.textContent = 'b'; })();
+  const field = ed.page.window.document.getElementById('password-input');
+  const press = (key, init = {}) => {
+    const e = new ed.page.window.KeyboardEvent('keydown', { key, bubbles: true, cancelable: true, ctrlKey: true, ...init });
+    let handled = null;
+    field.addEventListener('keydown', (ev) => { handled = ed.E.handleShortcut(ev); }, { once: true });
+    field.dispatchEvent(e);
+    return [handled, e.defaultPrevented];
+  };
+  same(press('z'), [false, false]);
+  same(press('Enter'), [false, false]);
+  same(press('b'), [false, false]);
+  assert.equal(ed.html(), '<p class="s-body">b</p>', 'nothing was undone');
+  same(press('s'), [true, true]);
+  same(ed.log.filter((l) => l[0] === 'save'), [['save', false]]);
+});

@@ -135,7 +135,8 @@ function insertPictures_(pictures) {
 }
 
 function insertPlainText(text) {
-  const parts = String(text).split(/\n{2,}/);
+  // Line ends from other systems (CR LF, CR) count as line feeds.
+  const parts = String(text).replace(/\r\n?/g, '\n').split(/\n{2,}/);
   if (parts.length > 1) {
     clearSelectionForBlocks();
     placeBlocks(parts.map((part) => {

@@ -88,6 +88,11 @@ test('plain text: a blank line makes paragraphs; without one it goes in at the c
   paste(ed, transfer({ 'text/plain': '  one  \n\n\ntwo\n' }));
   await settle();
   assert.equal(ed.html(), '<p class="s-body">here</p><p class="s-body">one</p><p class="s-body">two</p>');
+  const crlf = editor('<p class="s-body">here|</p>');
+  crlf.caretAtMark();
+  paste(crlf, transfer({ 'text/plain': 'from Word\r\n\r\nsecond' }));
+  await settle();
+  assert.equal(crlf.html(), '<p class="s-body">here</p><p class="s-body">from Word</p><p class="s-body">second</p>');
   const one = editor('<p class="s-body">a|b</p>');
   one.caretAtMark();
   paste(one, transfer({ 'text/plain': 'X Y' }));

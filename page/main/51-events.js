@@ -318,6 +318,16 @@ function onHiddenCaret() {
 function onLockInput(e) {
   if (e.defaultPrevented) return;
   const type = e.inputType || '';
+  // The engine's own undo stack is never used (its menu or a key it saw first would
+  // take back steps the editor's history does not know of): the editor's history answers.
+  if (type === 'historyUndo' || type === 'historyRedo') {
+    e.preventDefault();
+    if (history) {
+      if (type === 'historyUndo') history.undo();
+      else history.redo();
+    }
+    return;
+  }
   if (formLocked()) {
     if (typeof PageControls === 'undefined' || lockRefusesHere() ||
       LOCK_REFUSED_INPUTS.some((prefix) => type.startsWith(prefix))) {

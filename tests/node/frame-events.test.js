@@ -292,3 +292,12 @@ test('shortcuts typed into a dialog\'s field leave the document alone; Ctrl+S st
   same(press('s'), [true, true]);
   same(ed.log.filter((l) => l[0] === 'save'), [['save', false]]);
 });
+
+test('the engine\'s own undo goes to the editor\'s history', () => {
+  const ed = makeEditor().mount('<p class="s-body">a</p>');
+  ed.E.edit('x', () => { ed.flow.firstChild.textContent = 'b'; })();
+  assert.equal(ed.input('historyUndo').defaultPrevented, true);
+  assert.equal(ed.html(), '<p class="s-body">a</p>');
+  ed.input('historyRedo');
+  assert.equal(ed.html(), '<p class="s-body">b</p>');
+});

@@ -615,13 +615,16 @@
     const index = textIndex(el);
     if (!index.total) return null;
     const top = el.getBoundingClientRect().top;
+    // A range reports the boxes of its glyphs, shorter than the line they
+    // sit on; the line's bottom lies half the leading below them.
+    const lh = lineHeightOf(el);
     return lastFitting(el, index, (k) => {
       let bottom = 0;
       try {
         const r = rangeTo(el, index, k);
-        const rects = r ? rangeRects(r) : [];
-        if (rects.length) bottom = rects[rects.length - 1].bottom - top;
-        for (const b of rects) bottom = Math.max(bottom, b.bottom - top);
+        for (const b of r ? rangeRects(r) : []) {
+          bottom = Math.max(bottom, b.bottom - top, (b.top + b.bottom) / 2 + lh / 2 - top);
+        }
       } catch (e) { bottom = 0; }
       return bottom <= limitPx;
     });

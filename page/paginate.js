@@ -537,6 +537,7 @@
   }
 
   function floatingPicture(el) {
+    if (typeof el.className !== 'string' || el.className.indexOf('s-') < 0) return null;
     if (el.classList.contains('s-textbox') || el.classList.contains('s-shape') || el.classList.contains('s-chart')) {
       return FLOAT_MODES.has(el.getAttribute('data-wrap')) ? el : null;
     }
@@ -548,6 +549,7 @@
   }
 
   function outOfFlow(el) {
+    if (!el.hasAttribute('data-wrap')) return false;
     return (el.classList.contains('s-textbox') || el.classList.contains('s-shape') || el.classList.contains('s-chart')) &&
       OUT_OF_FLOW_MODES.has(el.getAttribute('data-wrap'));
   }
@@ -923,22 +925,28 @@
       for (const g of Array.from(flow.querySelectorAll('[' + GEN + ']'))) g.remove();
       for (const f of Array.from(flow.querySelectorAll('[' + COLFILL + ']'))) unfill(f);
       for (const p of Array.from(flow.querySelectorAll('[' + PICKED + ']'))) p.removeAttribute(PICKED);
+      // Continuations in document order, outer first: a continuation nested
+      // in another (a paragraph cut inside a column block) comes back after
+      // its holder has been joined to its head.
       const selector = '[' + CONT + '="1"]';
-      let before = flow.querySelectorAll(selector).length;
-      while (before > 0) {
-        const tail = flow.querySelector(selector);
-        const head = tail.previousElementSibling;
-        if (head) {
-          mergeContinuation(head, tail);
-          tail.remove();
-          joinInline(head);
-          head.normalize();
-        } else {
-          tail.removeAttribute(CONT);
+      for (;;) {
+        const list = Array.from(flow.querySelectorAll(selector));
+        if (!list.length) break;
+        let progressed = false;
+        for (const tail of list) {
+          if (!tail.isConnected || tail.getAttribute(CONT) !== '1') continue;
+          const head = tail.previousElementSibling;
+          if (head) {
+            mergeContinuation(head, tail);
+            tail.remove();
+            joinInline(head);
+            head.normalize();
+          } else {
+            tail.removeAttribute(CONT);
+          }
+          progressed = true;
         }
-        const after = flow.querySelectorAll(selector).length;
-        if (after >= before) break;
-        before = after;
+        if (!progressed) break;
       }
       for (const e of Array.from(flow.querySelectorAll('[' + CUT + ']'))) e.removeAttribute(CUT);
       for (const e of Array.from(flow.querySelectorAll('[' + SECT + '],[' + INSET + ']'))) {
@@ -1033,10 +1041,21 @@
   // ---------------------------------------------------------------------------
   // The live pass
 
+  // The engine reports positions in single precision: far down a long
+  // document (past about 100000 px) one step is more than 1/64 px, so the
+  // check allows a few of those steps beyond its tenth of a pixel.
+  function checkSlack(y) {
+    const a = Math.abs(y);
+    const step = a < 1 ? 0 : Math.pow(2, Math.floor(Math.log2(a)) - 23);
+    return CHECK_SLACK + 4 * step;
+  }
+
   function collapse(x, y) {
     return Math.max(x, y, 0) + Math.min(x, y, 0);
   }
 
+  // The engine lays out in 64ths of a pixel and drops the rest of every
+  // length (margins from em included), so sums must do the same or drift.
   function floor64(v) {
     return Math.floor(v * 64) / 64;
   }
@@ -1094,6 +1113,7 @@
     let flowTop = flow.getBoundingClientRect().top;
     let shift = 0;
     let held = [];
+    let heldDelta = 0;
     let anyHeld = false;
     let spacerMargins = null;
     let notes = [];
@@ -1105,7 +1125,11 @@
       const r = el.getBoundingClientRect();
       return { top: r.top - flowTop + shift, bottom: r.bottom - flowTop + shift };
     };
-    const hasBox = (el) => el.getClientRects().length > 0;
+    // A hidden block (display none) has no box and measures as nothing.
+    const hasBox = (el) => {
+      const r = el.getBoundingClientRect();
+      return r.width > 0 || r.height > 0 || el.getClientRects().length > 0;
+    };
 
     const makeSpacer = (cls, h, value) => {
       const s = d.createElement('div');
@@ -1139,39 +1163,55 @@
       return h;
     };
 
+    // A spacer's own margins, read from a probe spacer that stays at the end
+    // of the flow for the pass (taking it out again would lay the flow out
+    // once more for nothing).
+    let probeSpacer = null;
     const probe = () => {
       if (!spacerMargins) {
-        const s = makeSpacer('page-gap', 1, 'gap');
-        flow.appendChild(s);
-        const cs = styleOf(s);
-        spacerMargins = { top: cs ? px(cs.marginTop) : 0, bottom: cs ? px(cs.marginBottom) : 0 };
-        s.remove();
+        probeSpacer = makeSpacer('page-gap', 1, 'gap');
+        probeSpacer.setAttribute('data-orvelpage-probe', '1');
+        flow.appendChild(probeSpacer);
+        const cs = styleOf(probeSpacer);
+        spacerMargins = { top: cs ? floor64(px(cs.marginTop)) : 0, bottom: cs ? floor64(px(cs.marginBottom)) : 0 };
       }
       return spacerMargins;
     };
+    if (!exact) probe();
 
     const prevMarginOf = (before) => {
       for (let p = before.previousElementSibling; p; p = p.previousElementSibling) {
         const cs = styleOf(p);
         if (!cs || cs.display === 'none' || cs.position === 'absolute' || cs.position === 'fixed' ||
             (cs.float && cs.float !== 'none')) continue;
-        return px(cs.marginBottom);
+        return floor64(px(cs.marginBottom));
       }
       return 0;
     };
 
     const hold = (spacer, before) => {
       const g = probe();
-      const cs = styleOf(before);
-      const b = cs ? px(cs.marginTop) : 0;
+      let a;
+      let b;
+      if (before.piece) {
+        b = before.info.mt;
+        a = before.info.mb;
+      } else {
+        const cs = styleOf(before);
+        b = cs ? floor64(px(cs.marginTop)) : 0;
+        a = prevMarginOf(before);
+      }
       const last = held[held.length - 1];
-      const a = last && last.before === before ? g.bottom : prevMarginOf(before);
-      shift += floor64(px(spacer.style.height)) + collapse(a, g.top) + collapse(g.bottom, b) - collapse(a, b);
+      if (last && last.before === before) a = g.bottom;
+      const delta = floor64(px(spacer.style.height)) + collapse(a, g.top) + collapse(g.bottom, b) - collapse(a, b);
+      shift += delta;
       held.push({ spacer, before });
       anyHeld = true;
+      return delta;
     };
 
     const release = () => {
+      materialize();
       for (const h of held) {
         if (h.before) h.before.before(h.spacer);
         else flow.appendChild(h.spacer);
@@ -1185,7 +1225,7 @@
         if (before) before.before(spacer);
         else flow.appendChild(spacer);
       } else {
-        hold(spacer, before);
+        heldDelta = hold(spacer, before);
       }
     };
 
@@ -1225,6 +1265,7 @@
         spacer.setAttribute('data-gap-top', '1');
         spacer.style.setProperty('--pg-gap-top', g.top + 'px');
       }
+      heldDelta = 0;
       if (withNotes) before.before(spacer);
       else insertSpacer(spacer, before);
       pageStart = pageBottom + gapPx;
@@ -1261,10 +1302,142 @@
       return off === null ? null : cutTextBlock(el, off);
     };
 
+    // Cutting a block changes the flow, and the next position read lays the
+    // whole flow out again: one layout per page makes a long document's pass
+    // grow with the square of its length. So while spacers are held, a plain
+    // paragraph of uniform lines is cut only on paper: its head ends after a
+    // whole number of lines, its tail (a piece) starts the next page, and
+    // everything after it moves down by what the cut adds. The cuts are made
+    // at the end of the pass (or as soon as something needs the real tail)
+    // and checked with everything else; a wrong guess costs an exact rerun.
+    let virtual = [];
+    let virtualShift = 0;
+    let cutFailed = false;
+
+    const NOT_PLAIN = 'img,svg,table,ul,ol,div,p,math,canvas,video,figure,object,iframe,input,button,select,textarea,' +
+      '[style*="float"],[data-wrap]';
+
+    const plainLines = (block, m) => {
+      if (block.tagName !== 'P' && block.tagName !== 'BLOCKQUOTE' && block.tagName !== 'PRE') return null;
+      if (block.classList.contains('s-columns') || block.hasAttribute('data-cite-bibliography') ||
+          floatingPicture(block) || block.querySelector(NOT_PLAIN)) return null;
+      const cs = styleOf(block);
+      if (!cs || px(cs.textIndent) !== 0 || !/px$/.test(cs.lineHeight)) return null;
+      const lh = parseFloat(cs.lineHeight);
+      if (!(lh > 0)) return null;
+      const info = {
+        bt: floor64(px(cs.borderTopWidth)), pt: floor64(px(cs.paddingTop)),
+        pb: floor64(px(cs.paddingBottom)), bb: floor64(px(cs.borderBottomWidth)),
+        mt: floor64(px(cs.marginTop)), mb: floor64(px(cs.marginBottom)),
+      };
+      const content = m.bottom - m.top - info.bt - info.pt - info.pb - info.bb;
+      const n = Math.round(content / lh);
+      if (n < 2 || Math.abs(content - n * lh) > 0.25) return null;
+      info.lines = n;
+      info.lineHeight = content / n;
+      info.height = m.bottom - m.top;
+      info.rawBottom = m.bottom - shift;
+      info.clientTop = block.getBoundingClientRect().top;
+      return info;
+    };
+
+    // The line (from 0) that the character at offset k of `block` sits on.
+    const lineOf = (block, info, index, k) => {
+      const p = resolveIn(index, k, true);
+      if (!p) return -1;
+      const r = d.createRange();
+      r.setStart(p.node, p.offset);
+      r.setEnd(p.node, Math.min(p.offset + 1, p.node.data.length));
+      const rects = rangeRects(r);
+      if (!rects.length) return -1;
+      const mid = (rects[0].top + rects[0].bottom) / 2 - info.clientTop - info.bt - info.pt;
+      return Math.floor(mid / info.lineHeight);
+    };
+
+    // Cuts `target` (a paragraph, or a piece of one) on paper where the page
+    // ends; the tail piece, or null when it cannot be done that way.
+    const paperCut = (target, m, limit) => {
+      const block = target.piece ? target.el : target;
+      const info = target.piece ? target.info : plainLines(block, m);
+      if (!info) return null;
+      const index = target.piece ? target.index : textIndex(block);
+      const fromLine = target.piece ? target.line : 0;
+      // Final y of the block's own y = 0, as laid out before any cut.
+      const origin = m.top - fromLine * info.lineHeight;
+      const yLimit = limit - origin;
+      const k = lastFitting(block, index, (j) => {
+        const line = lineOf(block, info, index, Math.max(0, j - 1));
+        return line < 0 || info.bt + info.pt + (line + 1) * info.lineHeight + info.pb + info.bb <= yLimit + FIT_SLACK;
+      });
+      if (k === null || (target.piece && k <= target.k)) return null;
+      const line = lineOf(block, info, index, k);
+      if (line <= fromLine || line >= info.lines) return null;
+      const headBottom = origin + info.bt + info.pt + line * info.lineHeight + info.pb + info.bb;
+      if (target.piece) target.bottom = headBottom;
+      else measured.set(block, { top: m.top, bottom: headBottom });
+      const tail = { piece: true, el: block, info, index, k, line, top: 0, bottom: 0, node: null };
+      let entry = virtual.find((v) => v.el === block);
+      if (!entry) virtual.push(entry = { el: block, pieces: [] });
+      entry.pieces.push(tail);
+      breakPage(tail, headBottom);
+      const delta = held[held.length - 1].before === tail ? heldDelta : 0;
+      tail.top = headBottom + collapse(info.mb, info.mt) + delta;
+      tail.bottom = tail.top + info.bt + info.pt + (info.lines - line) * info.lineHeight + info.pb + info.bb;
+      const next = tail.bottom - info.rawBottom;
+      virtualShift += next - shift;
+      shift = next;
+      return tail;
+    };
+
+    // Makes the cuts made on paper so far, in the flow.
+    function materialize() {
+      if (!virtual.length) return;
+      for (const v of virtual) {
+        let node = v.el;
+        let from = 0;
+        for (const piece of v.pieces) {
+          const tail = cutFailed ? null : cutTextBlock(node, piece.k - from);
+          if (!tail) {
+            cutFailed = true;
+            break;
+          }
+          piece.node = tail;
+          measured.set(tail, { top: piece.top, bottom: piece.bottom });
+          node = tail;
+          from = piece.k;
+        }
+      }
+      const real = (x) => (x && x.piece ? x.node : x);
+      for (const h of held) h.before = real(h.before);
+      for (let i = 0; i < startsWith.length; i++) startsWith[i] = real(startsWith[i]);
+      for (const mk of pageMarks) mk.el = real(mk.el);
+      pageHead = real(pageHead);
+      shift -= virtualShift;
+      virtualShift = 0;
+      virtual = [];
+    }
+
     let el = flow.firstElementChild;
     let lastEl = null;
     let visits = 0;
     while (el) {
+      if (el.piece) {
+        // A tail cut on paper begins its page.
+        const m = { top: el.top, bottom: el.bottom };
+        const limit = pageStart + H - notesHeight;
+        if (m.bottom <= limit + FIT_SLACK) {
+          el = el.el.nextElementSibling;
+          continue;
+        }
+        const tail = !notes.length && limit - m.top > MIN_CHUNK ? paperCut(el, m, limit) : null;
+        if (tail) {
+          el = tail;
+          continue;
+        }
+        materialize();
+        el = el.node || el.el.nextElementSibling;
+        continue;
+      }
       // Progress: the same element is measured again only after a page was
       // ended before it, which makes it its page's head; a third look at it
       // without that would be a loop, so it is then left where it is.
@@ -1367,7 +1540,16 @@
 
       const available = limit - m.top;
       let tail = null;
-      if (available > MIN_CHUNK && breakable(el)) tail = cutBlock(el, available);
+      if (available > MIN_CHUNK && breakable(el)) {
+        if (!exact && !notes.length && !(mine && mine.length)) {
+          const piece = paperCut(el, m, limit);
+          if (piece) {
+            el = piece;
+            continue;
+          }
+        }
+        tail = cutBlock(el, available);
+      }
       if (tail) {
         const hm = measure(el);
         measured.set(el, hm);
@@ -1419,16 +1601,17 @@
     }
 
     release();
+    if (probeSpacer) probeSpacer.remove();
 
-    let failed = null;
-    if (anyHeld && !exact) {
+    let failed = cutFailed ? { tag: 'cut', className: '', index: -1 } : null;
+    if (!failed && anyHeld && !exact) {
       const kids = Array.from(flow.children);
       for (const [block, at] of measured) {
         if (!block.isConnected || !hasBox(block)) continue;
         const r = block.getBoundingClientRect();
         const top = r.top - flowTop;
         const bottom = r.bottom - flowTop;
-        if (Math.abs(top - at.top) > CHECK_SLACK || Math.abs(bottom - at.bottom) > CHECK_SLACK) {
+        if (Math.abs(top - at.top) > checkSlack(top) || Math.abs(bottom - at.bottom) > checkSlack(bottom)) {
           failed = {
             tag: block.tagName.toLowerCase(), className: block.className, index: kids.indexOf(block),
             top: at.top, bottom: at.bottom, realTop: top, realBottom: bottom,

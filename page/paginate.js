@@ -934,7 +934,7 @@
         if (!list.length) break;
         let progressed = false;
         for (const tail of list) {
-          if (!tail.isConnected || tail.getAttribute(CONT) !== '1') continue;
+          if (!flow.contains(tail) || tail.getAttribute(CONT) !== "1") continue;
           const head = tail.previousElementSibling;
           if (head) {
             mergeContinuation(head, tail);
@@ -1179,12 +1179,33 @@
     };
     if (!exact) probe();
 
+    const inFlow = (cs) => cs && cs.display !== 'none' && cs.position !== 'absolute' && cs.position !== 'fixed' &&
+      (!cs.float || cs.float === 'none');
+
+    // A block's margin on one side as it collapses with its adjoining margins:
+    // its own, and, through a side with no border or padding, its first (or
+    // last) child's, as CSS collapses them.
+    const outerMargin = (el, side, depth) => {
+      const cs = styleOf(el);
+      if (!cs) return 0;
+      const own = floor64(px(side === 'top' ? cs.marginTop : cs.marginBottom));
+      if (depth > 3 || cs.display !== 'block' || cs.overflow !== 'visible' ||
+          px(side === 'top' ? cs.paddingTop : cs.paddingBottom) !== 0 ||
+          px(side === 'top' ? cs.borderTopWidth : cs.borderBottomWidth) !== 0) return own;
+      if (side === 'bottom' && cs.height !== 'auto' && el.style.height) return own;
+      let child = side === 'top' ? el.firstElementChild : el.lastElementChild;
+      while (child && !inFlow(styleOf(child))) child = side === 'top' ? child.nextElementSibling : child.previousElementSibling;
+      if (!child) return own;
+      // Text before (or after) the child keeps the margins apart.
+      const edge = side === 'top' ? el.firstChild : el.lastChild;
+      if (edge !== child && edge && edge.nodeType === 3 && edge.data.trim()) return own;
+      return collapse(own, outerMargin(child, side, depth + 1));
+    };
+
     const prevMarginOf = (before) => {
       for (let p = before.previousElementSibling; p; p = p.previousElementSibling) {
-        const cs = styleOf(p);
-        if (!cs || cs.display === 'none' || cs.position === 'absolute' || cs.position === 'fixed' ||
-            (cs.float && cs.float !== 'none')) continue;
-        return floor64(px(cs.marginBottom));
+        if (!inFlow(styleOf(p))) continue;
+        return outerMargin(p, 'bottom', 0);
       }
       return 0;
     };
@@ -1197,8 +1218,7 @@
         b = before.info.mt;
         a = before.info.mb;
       } else {
-        const cs = styleOf(before);
-        b = cs ? floor64(px(cs.marginTop)) : 0;
+        b = outerMargin(before, 'top', 0);
         a = prevMarginOf(before);
       }
       const last = held[held.length - 1];
@@ -1579,8 +1599,9 @@
         notesHeight = 0;
       }
       const spans = Math.max(1, Math.ceil((m.bottom - m.top) / H));
+      // The next block: past the notes just drawn under it (and the probe).
       let nx = el.nextElementSibling;
-      while (nx && isGenerated(nx) && nx.classList.contains('page-notes')) nx = nx.nextElementSibling;
+      while (nx && isGenerated(nx)) nx = nx.nextElementSibling;
       if (!nx) {
         // Nothing follows: the pages the block covers are the last ones.
         for (let k = 1; k < spans; k++) { pageGeoms.push(cur); pageSections.push(section); }

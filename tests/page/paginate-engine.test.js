@@ -161,8 +161,10 @@ test('fifty passes leave the markup byte-identical and every cut is joined back 
     const original = s.flow.innerHTML;
     const seen = { strongs: 0, heads: 0, contIds: 0, olStarts: [], pages: 0, cuts: 0, whole: true };
     let after = '';
+    seen.reruns = 0;
     for (let i = 0; i < 50; i++) {
       const res = TestPage.repaginate();
+      if (res.again) seen.reruns += 1;
       if (i === 0) {
         seen.pages = res.pages;
         seen.cuts = s.flow.querySelectorAll('[data-orvelpage-cut]').length;
@@ -193,6 +195,7 @@ test('fifty passes leave the markup byte-identical and every cut is joined back 
   assert.equal(r.olStarts[0], '5');
   assert.ok(Number(r.olStarts[1]) > 5);
   assert.ok(r.whole);
+  assert.equal(r.reruns, 0, 'the fast pass places every block where the engine puts it');
   assert.ok(r.same, 'the markup after 50 passes and a normalise is the original');
   assert.ok(r.afterCopy, 'a normalised copy of the paginated flow is the original');
   assert.equal(r.strongs, 1);

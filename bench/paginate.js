@@ -2,10 +2,13 @@
 // Prints how long a layout pass takes over generated documents of 200, 800,
 // 2000 and 5000 blocks: once of ordinary wrapping paragraphs, once with one
 // block in ten a table and one in twenty a picture. Runs the page's own
-// pagination engine in headless Chromium (playwright-core) on the test page
-// of tests/fixtures/paginate, on A4 with 25 mm margins.
+// pagination engine on the test page
+// of tests/fixtures/paginate, on A4 with 25 mm margins: in WebKitGTK (the
+// real engine, through WebKitWebDriver, under a display) when it is
+// installed, else in headless Chromium; PAGINATE_ENGINE=chromium|webkit
+// chooses.
 //
-//   node bench/paginate.js [sizes...]
+//   tests/engine-run node bench/paginate.js [--paragraphs|--mixed] [sizes...]
 //
 // "first" is the first pass over a freshly mounted document (it also lays
 // the document out for the first time). Then the pass runs again and again,
@@ -61,14 +64,17 @@ async function main() {
   const sizes = args.map(Number).filter((n) => n > 0);
   const counts = sizes.length ? sizes : [200, 800, 2000, 5000];
   const h = await H.open();
-  const version = await h.page.evaluate(() => navigator.userAgent.match(/Chrom(e|ium)\/[\d.]+/)[0]);
-  console.log(`Pagination pass, headless ${version}, A4 portrait, 25 mm margins`);
+  const agent = await h.evaluate(() => navigator.userAgent);
+  const version = h.engine === 'webkit'
+    ? 'WebKitGTK (MiniBrowser, ' + (agent.match(/AppleWebKit\/[\d.]+/) || [''])[0] + ')'
+    : 'headless ' + (agent.match(/Chrom(e|ium)\/[\d.]+/) || [''])[0];
+  console.log(`Pagination pass in ${version}, A4 portrait, 25 mm margins`);
   console.log('kind        blocks  pages   first ms   best ms  median ms  best ms/block  driver ms  reruns');
   try {
     for (const mixed of only) {
       for (const n of counts) {
         await h.mount(documentOf(n, mixed), { page: { size: 'A4' } });
-        const r = await h.page.evaluate((reps) => {
+        const r = await h.evaluate((reps) => {
           const s = TestPage.state;
           const t0 = performance.now();
           const first = Paginate.repaginate(s.flow, s.geom, {});

@@ -18,7 +18,7 @@ let h;
 test.before(async () => { h = await H.open(); });
 test.after(async () => { if (h) await h.close(); });
 
-const run = (fn, arg) => h.page.evaluate(fn, arg);
+const run = (fn, arg) => h.evaluate(fn, arg);
 const layout = () => run(() => TestPage.repaginate());
 
 // Mounts a flow, then sizes the block marked data-probe so that its top (or
@@ -417,5 +417,5 @@ test('typing in a long document moves text across pages after the pause', async 
     return { before, after: s.pages };
   }, LONG.repeat(60));
   assert.ok(r.after > r.before, `${r.before} -> ${r.after}`);
-  assert.deepEqual(h.errors.map(String), []);
+  assert.deepEqual(await h.pageErrors(), []);
 });

@@ -604,13 +604,55 @@
     return k > 0 ? k : lo;
   }
 
+  // One range per document for measuring. Every live range is kept up to
+  // date by the engine through every later change of the document, so a
+  // fresh range per measurement makes each mutation slower, the longer the
+  // pass has run.
+  const scratchRanges = new WeakMap();
+  function measuringRange(d) {
+    let r = scratchRanges.get(d);
+    if (!r) {
+      r = d.createRange();
+      scratchRanges.set(d, r);
+    }
+    return r;
+  }
+
   function rangeTo(el, index, k) {
     const p = resolveIn(index, k, false);
     if (!p) return null;
-    const r = docOf(el).createRange();
+    const r = measuringRange(docOf(el));
     r.setStart(el, 0);
     r.setEnd(p.node, p.offset);
     return r;
+  }
+
+  // The tops of a block's lines (client px, in order), from the boxes of
+  // its text.
+  function lineTops(el) {
+    const r = measuringRange(docOf(el));
+    r.selectNodeContents(el);
+    const tops = [];
+    for (const b of rangeRects(r)) tops.push(Math.round(b.top * 4) / 4);
+    tops.sort((a, b) => a - b);
+    const out = [];
+    for (const t of tops) if (!out.length || t - out[out.length - 1] > FIT_SLACK) out.push(t);
+    return out;
+  }
+
+  // The distance from one line to the next: measured when the block has two
+  // lines or more (an engine may set lines closer than the computed line
+  // height), else the line height.
+  function linePitch(el) {
+    const tops = lineTops(el);
+    if (tops.length > 1) {
+      const r = el.getBoundingClientRect();
+      const cs = styleOf(el);
+      const box = cs ? px(cs.borderTopWidth) + px(cs.paddingTop) + px(cs.paddingBottom) + px(cs.borderBottomWidth) : 0;
+      const pitch = (r.height - box) / tops.length;
+      if (pitch > 0) return pitch;
+    }
+    return lineHeightOf(el);
   }
 
   function cutOffset(el, limitPx) {
@@ -618,8 +660,8 @@
     if (!index.total) return null;
     const top = el.getBoundingClientRect().top;
     // A range reports the boxes of its glyphs, shorter than the line they
-    // sit on; the line's bottom lies half the leading below them.
-    const lh = lineHeightOf(el);
+    // sit on; the line's bottom lies half the line pitch below their middle.
+    const lh = linePitch(el);
     return lastFitting(el, index, (k) => {
       let bottom = 0;
       try {
@@ -753,7 +795,7 @@
     const out = [];
     for (const b of el.getClientRects()) if (b.width > 0 || b.height > 0) out.push(b);
     try {
-      const r = docOf(el).createRange();
+      const r = measuringRange(docOf(el));
       r.selectNodeContents(el);
       for (const b of rangeRects(r)) out.push(b);
     } catch (e) { /* no line boxes */ }
@@ -1342,19 +1384,21 @@
       if (block.classList.contains('s-columns') || block.hasAttribute('data-cite-bibliography') ||
           floatingPicture(block) || block.querySelector(NOT_PLAIN)) return null;
       const cs = styleOf(block);
-      if (!cs || px(cs.textIndent) !== 0 || !/px$/.test(cs.lineHeight)) return null;
-      const lh = parseFloat(cs.lineHeight);
-      if (!(lh > 0)) return null;
+      if (!cs || px(cs.textIndent) !== 0) return null;
       const info = {
         bt: floor64(px(cs.borderTopWidth)), pt: floor64(px(cs.paddingTop)),
         pb: floor64(px(cs.paddingBottom)), bb: floor64(px(cs.borderBottomWidth)),
         mt: floor64(px(cs.marginTop)), mb: floor64(px(cs.marginBottom)),
       };
       const content = m.bottom - m.top - info.bt - info.pt - info.pb - info.bb;
-      const n = Math.round(content / lh);
-      if (n < 2 || Math.abs(content - n * lh) > 0.25) return null;
+      const lines = lineTops(block);
+      const n = lines.length;
+      if (n < 2) return null;
+      const pitch = content / n;
+      // Lines of one height, one under the other, or nothing is guessed.
+      for (let i = 1; i < n; i++) if (Math.abs(lines[i] - lines[0] - i * pitch) > FIT_SLACK) return null;
       info.lines = n;
-      info.lineHeight = content / n;
+      info.lineHeight = pitch;
       info.height = m.bottom - m.top;
       info.rawBottom = m.bottom - shift;
       info.clientTop = block.getBoundingClientRect().top;
@@ -1365,12 +1409,15 @@
     const lineOf = (block, info, index, k) => {
       const p = resolveIn(index, k, true);
       if (!p) return -1;
-      const r = d.createRange();
+      const r = measuringRange(d);
       r.setStart(p.node, p.offset);
       r.setEnd(p.node, Math.min(p.offset + 1, p.node.data.length));
-      const rects = rangeRects(r);
-      if (!rects.length) return -1;
-      const mid = (rects[0].top + rects[0].bottom) / 2 - info.clientTop - info.bt - info.pt;
+      // The glyph's own box: an engine may also report an empty box at the
+      // end of the line before when the character begins a line.
+      let box = null;
+      for (const b of r.getClientRects()) if (b.width > 0 && b.height > 0) box = b;
+      if (!box) return -1;
+      const mid = (box.top + box.bottom) / 2 - info.clientTop - info.bt - info.pt;
       return Math.floor(mid / info.lineHeight);
     };
 
@@ -1385,13 +1432,23 @@
       // Final y of the block's own y = 0, as laid out before any cut.
       const origin = m.top - fromLine * info.lineHeight;
       const yLimit = limit - origin;
+      // A space where a line wraps may have no box of its own: such a
+      // character counts on the line of the nearest one before it that has.
+      const lineAtOrBefore = (j) => {
+        for (let t = j; t >= 0 && t > j - 16; t--) {
+          const line = lineOf(block, info, index, t);
+          if (line >= 0) return line;
+        }
+        return -1;
+      };
       const k = lastFitting(block, index, (j) => {
-        const line = lineOf(block, info, index, Math.max(0, j - 1));
-        return line < 0 || info.bt + info.pt + (line + 1) * info.lineHeight + info.pb + info.bb <= yLimit + FIT_SLACK;
+        const line = lineAtOrBefore(Math.max(0, j - 1));
+        return line >= 0 && info.bt + info.pt + (line + 1) * info.lineHeight + info.pb + info.bb <= yLimit + FIT_SLACK;
       });
       if (k === null || (target.piece && k <= target.k)) return null;
       const line = lineOf(block, info, index, k);
-      if (line <= fromLine || line >= info.lines) return null;
+      // The tail must begin a line, or the head would keep part of it.
+      if (line <= fromLine || line >= info.lines || lineAtOrBefore(k - 1) !== line - 1) return null;
       const headBottom = origin + info.bt + info.pt + line * info.lineHeight + info.pb + info.bb;
       if (target.piece) target.bottom = headBottom;
       else measured.set(block, { top: m.top, bottom: headBottom });

@@ -419,3 +419,114 @@ test('typing in a long document moves text across pages after the pause', async 
   assert.ok(r.after > r.before, `${r.before} -> ${r.after}`);
   assert.deepEqual(await h.pageErrors(), []);
 });
+
+test('notes are drawn at the foot of the page that refers to them and change no text offset', async () => {
+  const ref = (id) => `<sup class="footnote-ref" data-note="${id}">${id}</sup>`;
+  await h.mount('<p class="s-body" id="first">' + LONG.repeat(10) + ref('1') + '</p>' +
+    '<p class="s-body">' + LONG.repeat(30) + '</p><p class="s-body" id="moved">' + LONG.repeat(12) + ref('2') + '</p>' +
+    '<p class="s-body" id="last">' + LONG.repeat(25) + '</p>', LETTER);
+  const r = await run(() => {
+    const s = TestPage.state;
+    const notesFor = (block) => Array.from(block.querySelectorAll('.footnote-ref')).map((sup) => {
+      const p = s.doc.createElement('p');
+      p.className = 'page-note';
+      p.textContent = 'Note ' + sup.getAttribute('data-note') + ': ' + 'a note long enough to wrap onto a second line of its own at the foot. '.repeat(2);
+      return p;
+    });
+    const last = s.flow.querySelector('#last').firstChild;
+    const before = Paginate.offsetOf(s.flow, last, 5);
+    const res = Paginate.repaginate(s.flow, s.geom, { notesFor });
+    const top = s.flow.getBoundingClientRect().top;
+    const notes = Array.from(s.flow.querySelectorAll('.page-notes')).map((n) => {
+      const b = n.getBoundingClientRect();
+      const page = Math.floor((b.top - top) / (1056 + 24));
+      return { page, bottom: b.bottom - top - page * (1056 + 24), text: n.textContent.slice(0, 6) };
+    });
+    const pageOf = (el) => Math.floor((el.getBoundingClientRect().top - top) / (1056 + 24));
+    return {
+      pages: res.pages, notes, again: res.again,
+      firstPage: pageOf(s.flow.querySelector('#first')),
+      movedPage: pageOf(s.flow.querySelector('sup[data-note="2"]')),
+      offset: [before, Paginate.offsetOf(s.flow, last, 5)],
+    };
+  });
+  assert.equal(r.notes.length, 2);
+  assert.equal(r.notes[0].text, 'Note 1');
+  assert.equal(r.notes[0].page, r.firstPage);
+  assert.equal(r.notes[1].page, r.movedPage, 'note 2 is drawn on the page of its marker');
+  for (const n of r.notes.slice(0, 1)) assert.ok(Math.abs(n.bottom - LIMIT) < 2, `a note block ends at ${n.bottom}`);
+  assert.deepEqual(r.offset, [r.offset[0], r.offset[0]]);
+});
+
+test('a landscape section gets pages of its own, centred on screen and marked for print', async () => {
+  const flow = '<p id="a">Portrait</p><div class="s-sectionbreak" data-page-break="1" data-section="L"></div>' +
+    '<p id="b">Landscape</p><div class="s-sectionbreak" data-page-break="1" data-section="P"></div><p id="c">Portrait again</p>';
+  await h.mount(flow, { page: { size: 'A4' }, sections: { L: { page: { size: 'A4', orientation: 'landscape' } }, P: {} } });
+  const r = await run(() => {
+    TestPage.repaginate();
+    const s = TestPage.state;
+    const f = s.flow;
+    const breaks = f.querySelectorAll('.s-sectionbreak');
+    const gapBeforeB = f.querySelector('#b').previousElementSibling;
+    const boxes = Array.from(s.doc.querySelectorAll('#ruvivudod-pages > .ruvivudod-page')).map((b) => b.getAttribute('style'));
+    return {
+      pages: s.pages,
+      sections: s.pageSections,
+      widths: s.pageGeoms.map((g) => Math.round(g.width)),
+      frame: Math.round(s.sectionLayout.frameWidth),
+      marks: [f.querySelector('#a'), breaks[0], f.querySelector('#b'), breaks[1], f.querySelector('#c')].map((e) => e.getAttribute('data-orvelpage-sect')),
+      gapMark: gapBeforeB.classList.contains('page-gap') ? gapBeforeB.getAttribute('data-orvelpage-sect') : null,
+      boxes,
+      flowWidth: s.doc.getElementById('ruvivudod-section-flow').textContent,
+      print: TestPage.sectionPrintCss(),
+    };
+  });
+  assert.equal(r.pages, 3);
+  assert.deepEqual(r.sections, ['', 'L', '']);
+  assert.deepEqual(r.widths, [794, 1123, 794]);
+  assert.equal(r.frame, 1123);
+  assert.deepEqual(r.marks, ['', '', 'L', 'L', '']);
+  assert.equal(r.gapMark, 'L', 'the spacer that starts the landscape page belongs to it');
+  assert.match(r.boxes[0], /left:164\.4/);
+  assert.match(r.boxes[1], /width:1122\.5/);
+  assert.match(r.flowWidth, /width:/);
+  assert.match(r.print, /@page ruvivudod-L\{size:1122\.5\d*px 793\.7\d*px;margin:0\}/);
+
+  const odd = await run(() => {
+    TestPage.state.manifest.sections = { 'a b"c': { page: { size: 'A5' } } };
+    return TestPage.sectionPrintCss();
+  });
+  assert.match(odd, /@page ruvivudod-a_b_c\{/);
+  assert.match(odd, /\[data-orvelpage-sect="a bc"\]/);
+});
+
+test('column blocks and sidebars are cut where the page ends and joined back whole', async () => {
+  const paras = (n, w) => Array.from({ length: n }, (_, i) => `<p>Column text ${i} ${LONG.repeat(w)}</p>`).join('');
+  const columns = '<div class="s-columns" data-columns="2" id="cols">' + paras(16, 3) + '</div>';
+  const sidebar = '<div class="s-columns" data-sidebar="left" id="side"><div class="s-side"><p>Strip note</p></div>' +
+    paras(3, 4) + '<p id="long">' + LONG.repeat(30) + '</p></div>';
+  await h.mount('<div style="height:600px;margin:0"></div>' + columns + '<div style="height:10px;margin:0"></div>' + sidebar, LETTER);
+  const r = await run(() => {
+    const s = TestPage.state;
+    const original = s.flow.innerHTML;
+    const res = TestPage.repaginate();
+    const cols = s.flow.querySelector('#cols');
+    const sideTail = Array.from(s.flow.querySelectorAll('.s-columns[data-sidebar][data-orvelpage-cont]'));
+    const out = {
+      pages: res.pages,
+      colCut: cols.hasAttribute('data-orvelpage-cut'),
+      colfill: cols.hasAttribute('data-orvelpage-colfill'),
+      colTail: !!s.flow.querySelector('.s-columns[data-columns][data-orvelpage-cont]'),
+      sideCut: s.flow.querySelector('#side').hasAttribute('data-orvelpage-cut'),
+      tailStrips: sideTail.map((t) => !!t.querySelector(':scope > .s-side')),
+    };
+    out.whole = Paginate.normalise(s.flow);
+    out.same = s.flow.innerHTML === original;
+    return out;
+  });
+  assert.ok(r.colCut && r.colfill && r.colTail, JSON.stringify(r));
+  assert.ok(r.sideCut, 'the sidebar is cut');
+  assert.ok(r.tailStrips.length >= 1);
+  assert.equal(r.tailStrips[0], false, 'a strip that fits stays with the head');
+  assert.ok(r.whole && r.same);
+});

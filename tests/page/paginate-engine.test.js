@@ -530,3 +530,51 @@ test('column blocks and sidebars are cut where the page ends and joined back who
   assert.equal(r.tailStrips[0], false, 'a strip that fits stays with the head');
   assert.ok(r.whole && r.same);
 });
+
+test('after a slow layout the next one waits for a longer pause in typing', async () => {
+  await h.mount('<p id="p">text</p>', LETTER);
+  const r = await run(async () => {
+    const s = TestPage.state;
+    const wait = (ms) => new Promise((res) => setTimeout(res, ms));
+    s.lastLayoutMs = 200;
+    TestPage.scheduleRepaginate();
+    await wait(300);
+    const at300 = s.lastLayoutMs;
+    await wait(500);
+    const at800 = s.lastLayoutMs;
+    s.lastLayoutMs = 5;
+    TestPage.scheduleRepaginate();
+    s.lastLayoutMs = 6;
+    await wait(250);
+    return { at300, ranLate: at800 !== 200, ranSoon: s.lastLayoutMs !== 6 };
+  });
+  assert.equal(r.at300, 200, 'no layout 300 ms after the key');
+  assert.ok(r.ranLate, 'the layout ran by 800 ms');
+  assert.ok(r.ranSoon, 'after a quick layout the pause is short');
+});
+
+test('a header that grows with the page number corrects the layout once, and never more than twice', async () => {
+  const pb = '<div class="s-pagebreak" data-page-break="1"></div>';
+  const flow = Array.from({ length: 12 }, (_, i) => `<p>Page ${i + 1}</p>`).join(pb);
+  await h.mount(flow, Object.assign({
+    furnitureParts: {
+      header: part('<div style="width:1ch;word-break:break-all;font:16px/60px monospace"><span data-field="page"></span></div>'),
+    },
+  }, LETTER));
+  const r = await run(() => {
+    const s = TestPage.state;
+    let passes = 0;
+    const real = Paginate.repaginate;
+    Paginate.repaginate = (...a) => { passes += 1; return real(...a); };
+    try {
+      TestPage.repaginate();
+    } finally {
+      Paginate.repaginate = real;
+    }
+    return { passes, tops: [s.pageGeoms[0].top, s.pageGeoms[9].top], short: s.shortfalls.length, pages: s.pages };
+  });
+  assert.equal(r.pages, 12);
+  assert.equal(r.passes, 2, 'one corrective relayout');
+  assert.deepEqual(r.tops, [128, 128]);
+  assert.equal(r.short, 0, 'the corrected reserve leaves room for the two-line headers');
+});

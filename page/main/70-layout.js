@@ -21,19 +21,26 @@ function scheduleRepaginate() {
   }, pause);
 }
 
-function layoutBeforeMeasuring(flow) {
-  if (typeof Live !== 'undefined' && Live && typeof Live.structure === 'function') Live.structure(flow, state.doc);
-  if (typeof PageTabs !== 'undefined' && PageTabs && typeof PageTabs.apply === 'function') PageTabs.apply(flow);
+// An operation of another page module, or null while that module (or its
+// least form) does not offer it yet.
+function pageModule(name, op) {
+  const m = window[name];
+  return m && typeof m[op] === 'function' ? m[op].bind(m) : null;
 }
 
-function layoutNotesFor(block) {
-  if (typeof Live === 'undefined' || !Live || typeof Live.footnotesIn !== 'function') return null;
-  return Live.footnotesIn(state.flow, state.doc, block);
+function layoutBeforeMeasuring(flow) {
+  const structure = pageModule('Live', 'structure');
+  if (structure) structure(flow, state.doc);
+  const tabs = pageModule('PageTabs', 'apply');
+  if (tabs) tabs(flow);
 }
+
+const layoutNotesIn = () => pageModule('Live', 'footnotesIn');
 
 function sayRecoveredNotes() {
-  if (typeof Live === 'undefined' || !Live || typeof Live.takeRecoveredNotes !== 'function') return;
-  const n = Live.takeRecoveredNotes();
+  const take = pageModule('Live', 'takeRecoveredNotes');
+  if (!take) return;
+  const n = take();
   if (!n) return;
   toast(n === 1
     ? 'A note in this file had no marker in the text. Its text is kept, with a marker at the end of the document.'
@@ -87,13 +94,14 @@ function repaginate(options) {
     ownSections = {};
     for (const id of Object.keys(sections)) if (id) ownSections[id] = sections[id];
   }
+  const notesIn = layoutNotesIn();
   const result = Paginate.repaginate(state.flow, documentGeom(), {
     reserve: reserve || undefined,
     sections: ownSections,
     insets: state.sectionLayout ? state.sectionLayout.insets : undefined,
     gap,
     beforeLayout: layoutBeforeMeasuring,
-    notesFor: layoutNotesFor,
+    notesFor: notesIn ? (block) => notesIn(state.flow, state.doc, block) : undefined,
   });
 
   markTableRows();
@@ -105,8 +113,9 @@ function repaginate(options) {
   state.pageFinder = Paginate.pageFinder(state.flow, result);
   state.pageInfo = computePageInfo();
 
-  if (typeof Live !== 'undefined' && Live && typeof Live.pages === 'function') {
-    Live.pages(state.flow, state.doc, (node) => {
+  const livePages = pageModule('Live', 'pages');
+  if (livePages) {
+    livePages(state.flow, state.doc, (node) => {
       const p = state.pageFinder(node);
       if (!p) return null;
       const info = state.pageInfo[p - 1];
@@ -129,8 +138,9 @@ function repaginate(options) {
   setStatus('status-page', 'Page ' + currentPage() + ' of ' + state.pages);
   setStatus('status-paginate', result.ms.toFixed(1) + ' ms');
   state.lastLayoutMs = result.ms;
-  if (typeof Commands !== 'undefined' && Commands && typeof Commands.wordCount === 'function') {
-    const words = Commands.wordCount().words || 0;
+  const wordCount = pageModule('Commands', 'wordCount');
+  if (wordCount) {
+    const words = (wordCount() || {}).words || 0;
     setStatus('status-words', words.toLocaleString('en-GB') + (words === 1 ? ' word' : ' words'));
   }
   refreshOutline();
@@ -147,15 +157,16 @@ function setStatus(id, text) {
 
 // Behind and in-front objects are placed against the page boxes just painted.
 function placeWrapped(gap) {
-  if (typeof PageWrap === 'undefined' || !PageWrap || typeof PageWrap.placeAnchored !== 'function') return;
-  const layer = state.doc.getElementById(PAGE_LAYER_ID);
+  const placeAnchored = pageModule('PageWrap', 'placeAnchored');
+  if (!placeAnchored) return;
+  const layer = state.doc.getElementById(PAGES_LAYER_ID);
   const boxes = layer ? Array.from(layer.children).filter((b) => b.classList.contains('ruvivudod-page')) : [];
   const pages = boxes.map((b, i) => {
     const r = b.getBoundingClientRect();
     const g = pageGeom(i);
     return { top: r.top, left: r.left, width: r.width, height: r.height, marginTop: g.top, marginBottom: g.bottom };
   });
-  PageWrap.placeAnchored(state.flow, pages, gap);
+  placeAnchored(state.flow, pages, gap);
 }
 
 function sizeFrame(gap) {
@@ -190,7 +201,8 @@ function currentPage() {
 }
 
 function flowHeadings() {
-  if (typeof Outline !== 'undefined' && Outline && typeof Outline.scan === 'function') return Outline.scan(state.flow);
+  const scan = pageModule('Outline', 'scan');
+  if (scan) return scan(state.flow);
   const out = [];
   for (const c of state.flow.children) {
     if (c.hasAttribute('data-orvelpage-generated') || c.hasAttribute('data-orvelpage-cont')) continue;
@@ -224,8 +236,10 @@ function tableStyleList() {
 }
 
 function installTableStyles() {
-  if (!state.doc || typeof TableStyles === 'undefined' || !TableStyles) return;
-  const css = TableStyles.css(tableStyleList(), TableStyles.usageOf(state.flow)) || '';
+  const rules = pageModule('TableStyles', 'css');
+  const usage = pageModule('TableStyles', 'usageOf');
+  if (!state.doc || !rules || !usage) return;
+  const css = rules(tableStyleList(), usage(state.flow)) || '';
   if (typeof tableStyleCss !== 'undefined') tableStyleCss = css;
   const existing = state.doc.getElementById('ruvivudod-table-styles');
   if (existing && existing.textContent === css) return;
@@ -238,8 +252,8 @@ function markTableRows() {
   if (!state.flow) return;
   const tables = Array.from(state.flow.querySelectorAll('table'));
   for (const t of tables) t.removeAttribute('data-orvelpage-row-offset');
-  const parsed = typeof TableStyles !== 'undefined' && TableStyles && typeof TableStyles.parse === 'function'
-    ? TableStyles.parse(tableStyleList()) : null;
+  const parse = pageModule('TableStyles', 'parse');
+  const parsed = parse ? parse(tableStyleList()) : null;
   const bodyRows = (t) => {
     let n = 0;
     for (const c of t.children) {
@@ -271,10 +285,11 @@ function markTableRows() {
 function identifyBlocks() {
   if (!state.flow) return;
   Paginate.normalise(state.flow);
-  if (typeof BlockIds !== 'undefined' && BlockIds && typeof BlockIds.ensureIds === 'function') {
+  const ensureIds = pageModule('BlockIds', 'ensureIds');
+  if (ensureIds) {
     let outcome = null;
     try {
-      outcome = BlockIds.ensureIds(state.flow);
+      outcome = ensureIds(state.flow);
     } catch (e) {
       toast('This document could not be given block identifiers: ' + (e && e.message ? e.message : String(e)) + '.', 'error');
       scheduleRepaginate();
@@ -299,9 +314,10 @@ function identifyBlocks() {
 
 function scrollToElement(target, where) {
   if (!target) return;
-  if (typeof PageView !== 'undefined' && PageView && typeof PageView.active === 'function' && PageView.active() &&
-      typeof PageView.showElement === 'function') {
-    PageView.showElement(target, where);
+  const active = pageModule('PageView', 'active');
+  const show = pageModule('PageView', 'showElement');
+  if (active && show && active()) {
+    show(target, where);
     return;
   }
   const scroller = el('doc-scroll');
@@ -316,10 +332,11 @@ function scrollToElement(target, where) {
 }
 
 function refreshOutline() {
-  if (typeof Outline === 'undefined' || !Outline || typeof Outline.render !== 'function' || !state.flow) return;
+  const render = pageModule('Outline', 'render');
+  if (!render || !state.flow) return;
   const list = el('outline-list');
   if (!list) return;
-  Outline.render(list, el('outline-count'), state.flow, (heading) => {
+  render(list, el('outline-count'), state.flow, (heading) => {
     const d = state.doc;
     const w = d && d.defaultView;
     if (!w) return;

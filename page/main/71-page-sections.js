@@ -77,7 +77,7 @@ function frameWidth() {
 function placeFlow(layout) {
   const s = frameSheet('ruvivudod-section-flow', 'section-flow');
   s.textContent = layout
-    ? '.flow{width:' + layout.flowWidth + 'px!important;left:' + layout.flowLeft + 'px!important}'
+    ? '.flow{width:' + layout.flowWidth + 'px!important;margin-left:' + layout.flowLeft + 'px!important}'
     : '';
   toEndOfHead(s);
 }

@@ -6,7 +6,6 @@
 // builds the layer for the screen and for export, so a PDF cannot get another
 // header than the screen shows. Lengths are unscaled CSS px.
 
-const PAGE_LAYER_ID = 'ruvivudod-pages';
 const HEADER_CLEARANCE_PX = 6;
 const FURNITURE_EDGE_MIN_PX = 2;
 const MEASURE_CACHE_LIMIT = 200;
@@ -52,8 +51,9 @@ function parseFurniturePart(html) {
   const text = typeof html === 'string' ? html : '';
   if (furnitureParseCache.has(text)) return furnitureParseCache.get(text);
   let parsed;
-  if (typeof PageDoc !== 'undefined' && PageDoc && typeof PageDoc.parseFurniture === 'function') {
-    const p = PageDoc.parseFurniture(text) || {};
+  const parse = pageModule('PageDoc', 'parseFurniture');
+  if (parse) {
+    const p = parse(text) || {};
     parsed = { css: String(p.css || ''), body: String(p.body || '') };
   } else {
     const d = new DOMParser().parseFromString(text, 'text/html');
@@ -67,9 +67,8 @@ function parseFurniturePart(html) {
 }
 
 function fillFurnitureFields(body, values) {
-  if (typeof PageDoc !== 'undefined' && PageDoc && typeof PageDoc.fillFields === 'function') {
-    return PageDoc.fillFields(body, values);
-  }
+  const fill = pageModule('PageDoc', 'fillFields');
+  if (fill) return fill(body, values);
   const t = document.createElement('template');
   t.innerHTML = body;
   for (const f of Array.from(t.content.querySelectorAll('[data-field]'))) {
@@ -244,7 +243,7 @@ function furnitureHeight(html, g, kind) {
   inner.className = kind === 'header' ? 'pg-head' : 'pg-foot';
   inner.innerHTML = html;
   box.appendChild(inner);
-  (d.getElementById(PAGE_LAYER_ID) || d.body).appendChild(box);
+  (d.getElementById(PAGES_LAYER_ID) || d.body).appendChild(box);
   const h = inner.getBoundingClientRect().height;
   box.remove();
   if (furnitureMeasureCache.size > MEASURE_CACHE_LIMIT) furnitureMeasureCache.clear();
@@ -333,14 +332,19 @@ function furnitureReserve(pages, extra) {
   return raiseReserve(reserve, extra);
 }
 
+// The flow's top padding is where the first page's text begins, and the
+// engine starts the first page there. The rule is written whether or not a
+// reserve moves it, so a part whose own stylesheet pads the flow otherwise
+// (or not at all) is still laid out where its pages are drawn.
 function placeFirstPageTop(reserve) {
   if (!state.doc) return;
   const g = documentGeom();
   const set = Paginate.deriveSet(g, reserve && reserve['']);
   const first = set.first || set;
   const s = frameSheet('ruvivudod-reserve', 'reserve');
-  const css = first.top !== g.top ? '.flow{padding-top:' + first.top + 'px!important}' : '';
+  const css = '.flow{padding-top:' + first.top + 'px!important}';
   if (s.textContent !== css) s.textContent = css;
+  toEndOfHead(s);
 }
 
 function reservePaddingCss() {
@@ -377,7 +381,7 @@ function pageLayerHtml(pages, geom, gap, withBackground, forExport, from) {
   const settings = furnitureSettings();
   const prints = withBackground === undefined ? !!settings.printBackgrounds : !!withBackground;
   const start = from || 0;
-  const out = ['<div id="' + PAGE_LAYER_ID + '" data-orvelpage-generated="pages" data-print-backgrounds="' +
+  const out = ['<div id="' + PAGES_LAYER_ID + '" data-orvelpage-generated="pages" data-print-backgrounds="' +
     (prints ? 'on' : 'off') + '">'];
   for (let i = start; i < pages; i++) {
     out.push('<div class="ruvivudod-page" style="' + escapeAttr(pageBoxStyle(i, gap, start)) + '">');
@@ -405,7 +409,7 @@ function pageLayerHtml(pages, geom, gap, withBackground, forExport, from) {
 // Slides headers and footers that do not fit their margin toward the paper's
 // edge and records those that still need more room than was reserved.
 function fitHeaders() {
-  const layer = state.doc && state.doc.getElementById(PAGE_LAYER_ID);
+  const layer = state.doc && state.doc.getElementById(PAGES_LAYER_ID);
   const count = Math.max(1, state.pages || 1);
   state.headTops = new Array(count).fill(null);
   state.footBottoms = new Array(count).fill(null);
@@ -454,7 +458,7 @@ function refreshChromeCss() {
 
 function paintPages(gap) {
   const d = state.doc;
-  const layer = d && d.getElementById(PAGE_LAYER_ID);
+  const layer = d && d.getElementById(PAGES_LAYER_ID);
   if (!layer) return;
   refreshChromeCss();
   installFurnitureCss();

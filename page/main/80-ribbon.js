@@ -1,0 +1,193 @@
+// The ribbon as a whole: wireRibbon binds every control once at boot; the
+// drop-down menus and the rules by which they close; the controls of tabs
+// whose commands are not built yet are put out of reach with a reason.
+//
+// Every handler bound here checks at run time that a document is ready,
+// through edit() or by itself, because the ribbon is wired before the first
+// document is loaded.
+
+const RIBBON_MENUS = '.ribbon details.group-more, .ribbon details.insert-dropdown, ' +
+  '.ribbon details.style-more, .ribbon details.colour-menu';
+
+const NOT_AVAILABLE = 'Not available yet.';
+
+// Panels whose commands come later, and the controls on them that already work.
+const PANELS_NOT_READY = ['insert', 'layout', 'references', 'review', 'view', 'ctx-table', 'ctx-textbox', 'ctx-image'];
+const READY_ON_LATER_PANELS = new Set(['btn-zoom-in', 'btn-zoom-out', 'zoom-select', 'btn-theme', 'ribbon-bottom']);
+
+let ribbonCollapser = null;
+let ribbonWheel = null;
+
+function wireRibbon() {
+  wireRibbonMenus();
+  document.querySelectorAll('.ribbon-tab').forEach((tab) => {
+    tab.addEventListener('click', () => selectTab(tab.getAttribute('data-tab')));
+  });
+  if (window.OrvelRibbonCollapse) {
+    ribbonCollapser = OrvelRibbonCollapse.init({ storageKey: 'ruvivudod.ribbonCollapsed' });
+    // The page's shared slot, read by the frame's key handler.
+    try { ribbonCollapse = ribbonCollapser; } catch (e) { /* slot not declared in this build */ }
+  }
+  wireHome();
+  wireFind();
+  wireZoom();
+  wireLaterPanels();
+  document.querySelectorAll('[data-close]').forEach((b) => {
+    b.addEventListener('click', () => {
+      const modal = b.closest('.modal');
+      if (modal) modal.classList.add('hidden');
+    });
+  });
+  wireEmbedFont();
+  if (window.RibbonFit) RibbonFit.relayout();
+}
+
+// The few controls of the later panels that work already (zoom is wired by
+// wireZoom); every other control there is disabled and says why.
+function wireLaterPanels() {
+  const theme = el('btn-theme');
+  if (theme && typeof toggleTheme === 'function') theme.addEventListener('click', () => toggleTheme());
+  const bottom = el('ribbon-bottom');
+  if (bottom && typeof setRibbonPosition === 'function') {
+    bottom.addEventListener('change', () => setRibbonPosition(bottom.checked ? 'bottom' : 'top'));
+  }
+  PANELS_NOT_READY.forEach((tab) => {
+    const panel = document.querySelector('.ribbon-panel[data-tab="' + tab + '"]');
+    if (panel) markNotReady(panel);
+  });
+}
+
+function markNotReady(panel) {
+  panel.querySelectorAll('button, select, input, textarea').forEach((c) => {
+    if (READY_ON_LATER_PANELS.has(c.id) || c.closest('summary')) return;
+    c.disabled = true;
+    c.title = NOT_AVAILABLE;
+    c.setAttribute('data-not-ready', '');
+    const label = c.closest('label');
+    if (label && panel.contains(label)) {
+      label.title = NOT_AVAILABLE;
+      label.setAttribute('data-not-ready', '');
+    }
+  });
+  // The Insert tab's drop-down menus hold nothing usable yet: their
+  // chevrons say so instead of opening an empty list.
+  panel.querySelectorAll('details.insert-dropdown > summary').forEach((s) => {
+    s.title = NOT_AVAILABLE;
+    s.setAttribute('aria-disabled', 'true');
+    s.setAttribute('data-not-ready', '');
+    s.addEventListener('click', (event) => event.preventDefault());
+  });
+}
+
+function notReady(control) {
+  return !!control && control.hasAttribute('data-not-ready');
+}
+
+// The File page's "Embed the selected font when saving" box.
+function wireEmbedFont() {
+  const box = el('embed-selected-font');
+  if (!box) return;
+  box.addEventListener('change', () => {
+    if (typeof featureAllowed === 'function' && !featureAllowed('font-embedding')) {
+      box.checked = !box.checked;
+      return;
+    }
+    if (!state.manifest) return;
+    state.manifest.fontEmbedding = { embedSelected: box.checked };
+    markDirty(true);
+  });
+}
+
+// ---- drop-down menus ---------------------------------------------------
+
+function openRibbonMenus() {
+  return Array.from(document.querySelectorAll(RIBBON_MENUS)).filter((d) => d.open);
+}
+
+// Closes every open ribbon menu except `keep` and the menus holding it; with
+// null closes them all, and the collapsed ribbon's dropped panel too (a press
+// in the document frame never reaches the page's own listeners).
+function closeRibbonMenus(keep) {
+  openRibbonMenus().forEach((d) => {
+    if (keep && (d === keep || d.contains(keep))) return;
+    d.open = false;
+  });
+  if (!keep && ribbonCollapser) ribbonCollapser.close();
+}
+
+// Where a menu under a chevron goes on the screen, so that a menu whose
+// control was moved into a More is not clipped by that More's panel.
+function placeRibbonMenu(details) {
+  const summary = details.querySelector(':scope > summary');
+  if (!summary) return;
+  let panel = null;
+  let shift = 0;
+  if (details.matches('.insert-dropdown')) {
+    panel = details.querySelector(':scope > .insert-menu');
+  } else if (details.matches('.colour-menu')) {
+    panel = details.querySelector(':scope > .colour-swatches, :scope > .menu-list');
+    shift = 40;
+  }
+  if (!panel) return;
+  const s = summary.getBoundingClientRect();
+  panel.style.right = 'auto';
+  const w = panel.offsetWidth;
+  const h = panel.offsetHeight;
+  panel.style.left = Math.max(8, Math.min(s.left - shift, window.innerWidth - w - 8)) + 'px';
+  panel.style.top = Math.max(8, Math.min(s.bottom + 4, window.innerHeight - h - 8)) + 'px';
+}
+
+function innermostOpenMenu() {
+  const open = openRibbonMenus();
+  return open.find((d) => !open.some((o) => o !== d && d.contains(o))) || null;
+}
+
+function wireRibbonMenus() {
+  // A details' toggle event does not bubble: catch it on the way down.
+  document.addEventListener('toggle', (event) => {
+    const d = event.target;
+    if (!(d instanceof HTMLElement) || !d.matches(RIBBON_MENUS)) return;
+    if (d.open) {
+      closeRibbonMenus(d);
+      placeRibbonMenu(d);
+    } else if (d.matches('.group-more') && d.closest('.ribbon-panel[data-tab="insert"]')) {
+      d.querySelectorAll('details.insert-dropdown[open]').forEach((m) => { m.open = false; });
+    }
+  }, true);
+
+  // A click outside an open menu closes it; the click itself goes on.
+  document.addEventListener('click', (event) => {
+    openRibbonMenus().forEach((d) => {
+      if (!d.contains(event.target)) d.open = false;
+    });
+  }, true);
+
+  // After its own action has run, a button inside an Insert menu closes it.
+  document.addEventListener('click', (event) => {
+    const b = event.target instanceof Element && event.target.closest('button');
+    if (!b || b.disabled) return;
+    const menu = b.closest('.ribbon details.insert-dropdown');
+    if (menu && menu.querySelector(':scope > .insert-menu').contains(b)) menu.open = false;
+  });
+
+  // Escape closes one level: the innermost open menu, focus to its chevron.
+  document.addEventListener('keydown', (event) => {
+    if (event.key !== 'Escape' || event.defaultPrevented) return;
+    const d = innermostOpenMenu();
+    if (!d) return;
+    d.open = false;
+    const summary = d.querySelector(':scope > summary');
+    if (summary) summary.focus();
+    event.preventDefault();
+  });
+
+  window.addEventListener('resize', () => {
+    document.querySelectorAll('.ribbon-panel[data-tab="insert"] details.insert-dropdown[open]')
+      .forEach((d) => { d.open = false; });
+  });
+}
+
+// A fresh note is taken back when its dialog closes unsaved; notes are
+// inserted by the References tab, which comes later, so until then there is
+// never a fresh note to watch for.
+function watchNoteCancel() {}

@@ -203,9 +203,17 @@ function wireParagraphGroup() {
 
 // ---- Editing --------------------------------------------------------------
 
+// Focuses the frame and the flow, keeping the selection just made: focusing
+// an editable element may otherwise move the selection to its start.
 function focusFrameFlow() {
+  const sel = state.doc.defaultView.getSelection();
+  const kept = sel && sel.rangeCount ? sel.getRangeAt(0).cloneRange() : null;
   try { state.doc.defaultView.focus(); } catch (e) { /* a frame that cannot take focus */ }
   if (state.flow) state.flow.focus();
+  if (kept && sel) {
+    sel.removeAllRanges();
+    sel.addRange(kept);
+  }
 }
 
 function selectSimilarMessage(result) {

@@ -252,6 +252,58 @@ function showSpacingAtCaret(block) {
   });
 }
 
+// Whether a text's element draws a mark, from its computed style.
+const MARK_DRAWN = {
+  bold: (cs) => cs.fontWeight === 'bold' || parseInt(cs.fontWeight, 10) >= 600,
+  italic: (cs) => /italic|oblique/.test(cs.fontStyle),
+  underline: (cs, node) => textDecorations(cs, node).includes('underline'),
+};
+
+// Decorations drawn on an element's text, its ancestors' included.
+function textDecorations(cs, node) {
+  if (typeof cs.webkitTextDecorationsInEffect === 'string') return cs.webkitTextDecorationsInEffect;
+  const win = state.doc.defaultView;
+  let out = '';
+  for (let n = node; n && n !== state.flow.parentNode; n = n.parentElement) {
+    out += ' ' + (n === node ? cs : win.getComputedStyle(n)).textDecorationLine;
+  }
+  return out;
+}
+
+// Text the person does not see, which the engine's answer may pass over.
+const UNDRAWN = '[data-orvelpage-hidden], [data-orvelpage-generated]';
+
+// How many selected texts are looked at before the engine is asked.
+const MARK_PROBE = 64;
+
+// The engine's command state for a mark. The engine answers for a long
+// selection by visiting all of it (a tenth of a second for a whole long
+// document), so a selection is first probed from its start: one selected
+// text drawn without the mark settles the answer as false.
+function markState(range, mark) {
+  if (range && !range.collapsed) {
+    const root = range.commonAncestorContainer;
+    const walker = state.doc.createTreeWalker(root.nodeType === 1 ? root : root.parentNode, 4);
+    let node = range.startContainer.nodeType === 3 ? range.startContainer : null;
+    if (!node) {
+      walker.currentNode = range.startContainer.childNodes[range.startOffset] || range.startContainer;
+      node = walker.currentNode.nodeType === 3 ? walker.currentNode : walker.nextNode();
+    } else {
+      walker.currentNode = node;
+    }
+    const win = state.doc.defaultView;
+    for (let i = 0; node && i < MARK_PROBE; i++, node = walker.nextNode()) {
+      if (range.comparePoint(node, 0) > 0) break;
+      let text = node.data;
+      if (node === range.endContainer) text = text.slice(0, range.endOffset);
+      if (node === range.startContainer) text = text.slice(range.startOffset);
+      if (!text.trim() || !node.parentElement || node.parentElement.closest(UNDRAWN)) continue;
+      if (!MARK_DRAWN[mark](win.getComputedStyle(node.parentElement), node.parentElement)) return false;
+    }
+  }
+  return state.doc.queryCommandState(mark);
+}
+
 function syncRibbonState() {
   if (!state.ready || !state.doc || !state.flow) return;
   showFontAtCaret();
@@ -300,7 +352,8 @@ function syncRibbonState() {
   }
 
   try {
-    const marks = ['bold', 'italic', 'underline'].map((m) => !picked && state.doc.queryCommandState(m));
+    const range = frameRange();
+    const marks = ['bold', 'italic', 'underline'].map((m) => !picked && markState(range, m));
     ['btn-bold', 'btn-italic', 'btn-underline'].forEach((id, i) => {
       const btn = el(id);
       if (btn) btn.classList.toggle('active', !!marks[i]);

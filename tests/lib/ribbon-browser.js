@@ -15,6 +15,7 @@ const FRAME_CSS = `
 #flow p { margin: 0 0 0.55em; }
 #flow .s-h2 { font-size: 20px; }
 #flow .s-body.j { text-align: justify; }
+#flow [data-orvelpage-hidden] { display: none; }
 `;
 
 function pageHtml() {

@@ -178,6 +178,26 @@ test('the state at the caret reads computed styles as drawn', { skip }, async ()
     assert.equal(r.fontTitle, 'Font family: Calibri is not installed on this computer, so the text is shown in another font');
     r = await at('ser');
     assert.equal(r.fontTitle, 'Font family', 'a generic family is never missing');
+    // Marks over a selection: all of it must carry the mark, decorations of
+    // ancestors included, whether the engine is asked or the probe answers.
+    const marks = await s.page.evaluate(() => {
+      const m = window.__main;
+      const doc = m.state.doc;
+      const flow = m.state.flow;
+      flow.insertAdjacentHTML('beforeend', '<p id="m1"><b>all bold</b><b><i>still</i> bold</b></p>' +
+        '<p id="m2"><b>bold</b> plain</p><p id="m3"><u>under <span>lined</span></u></p>' +
+        '<p id="m4"><i>slanted</i><span data-orvelpage-hidden="1">hidden</span><i>too</i></p>');
+      const over = (id) => {
+        const r = doc.createRange();
+        r.selectNodeContents(doc.getElementById(id));
+        doc.getSelection().removeAllRanges();
+        doc.getSelection().addRange(r);
+        m.syncRibbonState();
+        return ['btn-bold', 'btn-italic', 'btn-underline'].map((b) => document.getElementById(b).classList.contains('active'));
+      };
+      return [over('m1'), over('m2'), over('m3'), over('m4')];
+    });
+    assert.deepEqual(marks, [[true, false, false], [false, false, false], [false, false, true], [false, true, false]]);
     r = await at('img', 0, true);
     assert.equal(r.picture, true);
     assert.equal(r.bold, false, 'a picked picture shows no marks');

@@ -13,7 +13,8 @@ const NOT_AVAILABLE = 'Not available yet.';
 
 // Panels whose commands come later, and the controls on them that already work.
 const PANELS_NOT_READY = ['insert', 'layout', 'references', 'review', 'view', 'ctx-table', 'ctx-textbox', 'ctx-image'];
-const READY_ON_LATER_PANELS = new Set(['btn-zoom-in', 'btn-zoom-out', 'zoom-select', 'btn-theme', 'ribbon-bottom']);
+const READY_ON_LATER_PANELS = new Set(['btn-zoom-in', 'btn-zoom-out', 'zoom-select', 'btn-theme', 'ribbon-bottom',
+  'show-outline', 'spellcheck']);
 
 let ribbonCollapser = null;
 let ribbonWheel = null;
@@ -51,6 +52,15 @@ function wireLaterPanels() {
   if (bottom && typeof setRibbonPosition === 'function') {
     bottom.addEventListener('change', () => setRibbonPosition(bottom.checked ? 'bottom' : 'top'));
   }
+  const outline = el('show-outline');
+  if (outline) outline.addEventListener('change', () => { const p = el('doc-panel'); if (p) p.classList.toggle('hidden', !outline.checked); });
+  const spell = el('spellcheck');
+  if (spell && typeof applySpelling === 'function') spell.addEventListener('change', () => applySpelling());
+  // Buttons of dialogs that other parts of the page open.
+  [['dict-close', 'modal-dictionaries'], ['import-notes-ok', 'modal-import-notes']].forEach(([id, modal]) => {
+    const b = el(id);
+    if (b) b.addEventListener('click', () => closeModal(modal));
+  });
   PANELS_NOT_READY.forEach((tab) => {
     const panel = document.querySelector('.ribbon-panel[data-tab="' + tab + '"]');
     if (panel) markNotReady(panel);
@@ -191,3 +201,7 @@ function wireRibbonMenus() {
 // inserted by the References tab, which comes later, so until then there is
 // never a fresh note to watch for.
 function watchNoteCancel() {}
+
+// Charts are drawn by the chart code, which comes with the Insert tab; until
+// then a document's charts keep the picture they were saved with.
+function redrawCharts() {}

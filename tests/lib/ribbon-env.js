@@ -44,6 +44,7 @@ let history = {
 function el(id) { return document.getElementById(id); }
 function toast(message) { log.push(['toast', message]); }
 function openModal(id) { el(id).classList.remove('hidden'); }
+function closeModal(id) { el(id).classList.add('hidden'); }
 function markDirty(flag) { log.push(['dirty', flag]); }
 function scheduleRepaginate() { log.push(['layout']); }
 function invoke(cmd) { return window.__invoke ? window.__invoke(cmd) : Promise.reject(new Error('no native side')); }

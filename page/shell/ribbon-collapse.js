@@ -9,6 +9,9 @@
 // Tabs matching [data-destination] or data-tab "file" open a page, not a
 // panel. The state is stored under the key: "1" collapsed, "0" expanded.
 //
+// The ribbon carries ov-collapsed while folded and ov-overlay-open while a
+// panel is dropped; the button is button.ov-collapse-btn.
+//
 // Returns a controller { handleKey(event), toggle(), collapsed(), close() };
 // the document frame hands its key presses to handleKey, so Ctrl+F1 typed in
 // the document works too. Escape and Ctrl+F1, once used, are marked handled
@@ -50,7 +53,7 @@
 
     const button = doc.createElement('button');
     button.type = 'button';
-    button.className = 'ribbon-collapse-btn';
+    button.className = 'ov-collapse-btn';
     button.setAttribute('aria-controls', content.id);
     content.appendChild(button);
 
@@ -63,8 +66,8 @@
     }
 
     function draw() {
-      ribbon.classList.toggle('ribbon-collapsed', collapsed);
-      ribbon.classList.toggle('ribbon-overlay-open', collapsed && overlay);
+      ribbon.classList.toggle('ov-collapsed', collapsed);
+      ribbon.classList.toggle('ov-overlay-open', collapsed && overlay);
       const s = content.style;
       if (!collapsed) {
         s.display = ''; s.position = ''; s.left = ''; s.right = ''; s.top = ''; s.bottom = ''; s.zIndex = '';

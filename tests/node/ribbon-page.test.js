@@ -369,24 +369,24 @@ test('the collapsed ribbon: Ctrl+F1, stored state, a dropped panel that Escape a
   const doc = win.document;
   const ribbon = doc.querySelector('.ribbon');
   const content = $('ribbon-content');
-  assert.ok(ribbon.classList.contains('ribbon-collapsed'));
+  assert.ok(ribbon.classList.contains('ov-collapsed'));
   assert.equal(content.style.display, 'none');
   doc.querySelector('.ribbon-tab[data-tab="view"]').click();
-  assert.ok(ribbon.classList.contains('ribbon-overlay-open'));
+  assert.ok(ribbon.classList.contains('ov-overlay-open'));
   assert.equal(content.style.display, '');
   const ev = key(win, doc.body, 'Escape');
   assert.ok(ev.defaultPrevented, 'marked as handled');
-  assert.ok(!ribbon.classList.contains('ribbon-overlay-open'));
+  assert.ok(!ribbon.classList.contains('ov-overlay-open'));
   doc.querySelector('.ribbon-tab[data-tab="home"]').click();
-  assert.ok(ribbon.classList.contains('ribbon-overlay-open'));
+  assert.ok(ribbon.classList.contains('ov-overlay-open'));
   $('doc-scroll').dispatchEvent(new win.MouseEvent('pointerdown', { bubbles: true }));
-  assert.ok(!ribbon.classList.contains('ribbon-overlay-open'));
+  assert.ok(!ribbon.classList.contains('ov-overlay-open'));
   key(win, doc.body, 'F1', { ctrlKey: true });
-  assert.ok(!ribbon.classList.contains('ribbon-collapsed'));
+  assert.ok(!ribbon.classList.contains('ov-collapsed'));
   assert.equal(win.localStorage.getItem('ruvivudod.ribbonCollapsed'), '0');
   key(win, doc.body, 'F1', { ctrlKey: true });
   assert.equal(win.localStorage.getItem('ruvivudod.ribbonCollapsed'), '1');
-  assert.equal(doc.querySelector('.ribbon-collapse-btn').getAttribute('aria-label'), 'Keep the ribbon open (Ctrl+F1)');
+  assert.equal(doc.querySelector('.ov-collapse-btn').getAttribute('aria-label'), 'Keep the ribbon open (Ctrl+F1)');
 });
 
 test('installed fonts replace the page list, Noto Sans first when the machine lacks it', async () => {

@@ -98,6 +98,14 @@ let installedFonts = null;
 
 const ALIGN_BUTTONS = { left: 'btn-align-left', center: 'btn-align-center', right: 'btn-align-right', justify: 'btn-align-justify' };
 
+// The name shown for a block style, or '' for a name not in the table.
+function styleLabel(key) {
+  const table = typeof Commands !== 'undefined' && Commands ? Commands.BLOCK_STYLES : null;
+  const entry = table && key && Object.prototype.hasOwnProperty.call(table, key) ? table[key] : null;
+  if (!entry) return '';
+  return typeof entry === 'string' ? entry : entry.label || '';
+}
+
 function firstFamily(list) {
   return RibbonState.firstFamily(list);
 }
@@ -322,9 +330,8 @@ function syncRibbonState() {
   setContext(contextAt());
 
   const style = Commands.currentStyle();
-  const known = style && Commands.BLOCK_STYLES[style];
   const status = el('status-style');
-  if (status) status.textContent = known ? known.label : '';
+  if (status) status.textContent = styleLabel(style);
 
   const keepNext = el('chk-keep-with-next');
   if (keepNext) {

@@ -100,7 +100,7 @@ function wireStyles() {
       b.id = 'btn-style-' + key;
       b.className = 'style-menu-item s-' + key;
       b.setAttribute('data-style', key);
-      b.textContent = Commands.BLOCK_STYLES[key].label;
+      b.textContent = styleLabel(key);
       menu.appendChild(b);
     });
   }

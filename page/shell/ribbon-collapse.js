@@ -70,7 +70,7 @@
       ribbon.classList.toggle('ov-overlay-open', collapsed && overlay);
       const s = content.style;
       if (!collapsed) {
-        s.display = ''; s.position = ''; s.left = ''; s.right = ''; s.top = ''; s.bottom = ''; s.zIndex = '';
+        s.display = ''; s.background = ''; s.position = ''; s.left = ''; s.right = ''; s.top = ''; s.bottom = ''; s.zIndex = '';
       } else if (!overlay) {
         s.display = 'none';
       } else {
@@ -80,6 +80,11 @@
         if (win.getComputedStyle(ribbon).position === 'static') ribbon.style.position = 'relative';
         const atBottom = !!ribbon.closest('.ribbon-bottom');
         s.display = '';
+        // Over the document the panels need a ground of their own.
+        s.background = '';
+        if (/^(transparent|rgba\(0, 0, 0, 0\))$/.test(win.getComputedStyle(content).backgroundColor)) {
+          s.background = win.getComputedStyle(ribbon).backgroundColor;
+        }
         s.position = 'absolute';
         s.left = '0';
         s.right = '0';

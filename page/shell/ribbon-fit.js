@@ -180,6 +180,9 @@
 
   const MORE = 'details.group-more';
 
+  // A group's More, or the Styles panel, which is the style gallery's More.
+  const PLACED = 'details.group-more, details.style-more:not(.insert-dropdown)';
+
   function placeMore(more) {
     const menu = more.querySelector(':scope > [data-more-menu], :scope > .group-more-menu');
     const summary = more.querySelector(':scope > summary');
@@ -200,8 +203,9 @@
 
   function onToggle(event) {
     const more = event.target;
-    if (!(more instanceof HTMLElement) || !more.matches('.ribbon ' + MORE) || !more.open) return;
+    if (!(more instanceof HTMLElement) || !more.open || !more.closest('.ribbon') || !more.matches(PLACED)) return;
     placeMore(more);
+    if (!more.matches(MORE)) return;
     more.ownerDocument.querySelectorAll('.ribbon ' + MORE + '[open]').forEach((other) => {
       if (other !== more && !other.contains(more) && !more.contains(other)) other.open = false;
     });

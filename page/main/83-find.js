@@ -128,7 +128,7 @@ const FindText = (function () {
   return { fold, eachText, indexFlow, positionAt, occurrences, find, replaceStarts, replaceText };
 })();
 
-const FORM_LOCKED_MESSAGE = 'This form is locked. Only its fields can be filled in.';
+const FIND_LOCKED_MESSAGE = 'This form is locked. Only its fields can be filled in.';
 
 // Where the next Find next starts, as an offset into the flow's text. Kept
 // for the life of the page.
@@ -150,7 +150,7 @@ function findStatus(text) {
 
 function findLocked() {
   if (typeof formLocked === 'function' && formLocked()) {
-    toast(FORM_LOCKED_MESSAGE);
+    toast(FIND_LOCKED_MESSAGE);
     return true;
   }
   return false;

@@ -203,6 +203,13 @@ async function loadInstalledFonts() {
   showFontAtCaret();
 }
 
+// Sets the families the Font box counts as installed (for checks that drive
+// the page from outside), without rebuilding the box.
+function setInstalledFonts(families) {
+  installedFonts = new Set((Array.isArray(families) ? families : []).map((f) => String(f).toLowerCase()));
+  if (state.ready) showFontAtCaret();
+}
+
 function anchorElement() {
   const win = state.doc && state.doc.defaultView;
   const sel = win && win.getSelection();

@@ -1,23 +1,25 @@
-// The command table's seam while the file commands are being built: the
-// shell's own three commands answer, every other name is not found.
+// The application's command table, as the shell sees it: the table of the
+// command surface, with start-up's own three commands plugged in.
 #include "command_handler.h"
 
+#include "commands/command_table.h"
+#include "commands/launch.h"
 #include "shell_commands.h"
 
 namespace ruvivudod {
 
 orvel_shell::CommandHandler command_handler() {
-  return [](orvel_shell::App& app, orvel_shell::Invocation inv, orvel_shell::Responder r) {
-    if (inv.cmd == "about_info") return r.ok(about_info(app));
-    if (inv.cmd == "can_update_in_place") return r.ok(can_update_in_place());
-    if (inv.cmd == "titlebar_install") {
-      if (auto err = titlebar_install(app, inv)) return r.error(*err);
-      return r.ok(nullptr);
-    }
-    r.error("Command " + inv.cmd + " not found");
+  ShellCommands shell;
+  shell.about_info = [](orvel_shell::App& app) { return about_info(app); };
+  shell.can_update_in_place = [] { return can_update_in_place(); };
+  shell.titlebar_install = [](orvel_shell::App& app, const orvel_shell::Invocation& inv) {
+    return titlebar_install(app, inv);
   };
+  return make_command_handler(std::move(shell));
 }
 
-void start_with_arguments(orvel_shell::App&, const std::vector<std::string>&) {}
+void start_with_arguments(orvel_shell::App&, const std::vector<std::string>& args) {
+  set_launch_arguments(args);
+}
 
 }  // namespace ruvivudod

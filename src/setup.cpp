@@ -63,7 +63,7 @@ void fit_main_window(orvel_shell::App& app) {
 
 void setup(orvel_shell::App& app) {
   fit_main_window(app);
-  app.manage(std::make_shared<FileWatch>());
+  app.manage(FileWatch::for_app(app));
 }
 
 }  // namespace ruvivudod

@@ -7,6 +7,9 @@
 #include <optional>
 #include <string>
 
+#include "commands/allowed.h"     // Allowed, the file-id table
+#include "commands/file_watch.h"  // FileWatch, registered by the setup step
+
 namespace ruvivudod {
 
 namespace convert {
@@ -21,10 +24,6 @@ struct ConvertState {
 };
 }  // namespace convert
 
-// The file-id table: opaque ids and the paths they stand for.
-struct Allowed {
-  std::mutex mutex;
-};
 
 namespace recovery {
 // The recovery-copy locks this process holds.
@@ -51,8 +50,5 @@ struct Shared {
 struct PendingSignIn {
   std::mutex mutex;
 };
-
-// The file watcher with its change callback; registered by the setup step.
-struct FileWatch {};
 
 }  // namespace ruvivudod

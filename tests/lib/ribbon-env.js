@@ -125,12 +125,13 @@ function mainText() {
   return "(function () {\n'use strict';\n" + PRELUDE + ribbonMainFiles().map(read).join('\n') + EXPORTS + '\n})();\n';
 }
 
-// A jsdom window with the page, the shell scripts run and the main module
-// loaded (not yet wired).
+// A jsdom window with the page (the fixture's, or `body` given as markup),
+// the shell scripts run and the main module loaded (not yet wired).
 function makePage(options) {
   const { JSDOM } = require('jsdom');
   const o = options || {};
-  const dom = new JSDOM('<!DOCTYPE html><html><head></head><body>' + bodyHtml() + '</body></html>', {
+  const body = o.body === undefined ? bodyHtml() : o.body;
+  const dom = new JSDOM('<!DOCTYPE html><html><head></head><body>' + body + '</body></html>', {
     runScripts: 'outside-only', pretendToBeVisual: true, url: 'http://localhost/',
   });
   const win = dom.window;

@@ -135,12 +135,19 @@
     box.insertBefore(node, after || null);
   }
 
-  function layoutPanel(panel) {
+  function shed(it) {
+    if (homes.has(it.node)) return;
+    const mark = it.node.ownerDocument.createComment('shed');
+    it.node.parentNode.insertBefore(mark, it.node);
+    homes.set(it.node, mark);
+    placeShed(it.node, moreMenuOf(it.g), it.index);
+  }
+
+  // One panel's controls in the order they leave, everything brought home.
+  function prepare(panel) {
     const groups = groupsOf(panel);
-    // Bring everything home first; the panel is then measured as drawn.
     groups.forEach((g) => sheddable(g).forEach(restore));
     groups.forEach(syncMore);
-    if (panel.clientWidth <= 0 || !overflows(panel)) return;
     const items = [];
     const floors = {};
     groups.forEach((g, gi) => {
@@ -148,22 +155,41 @@
       floors[gi] = parseFloat(g.getAttribute('data-floor')) || 1;
       sheddable(g).forEach((node) => items.push({ group: gi, shed: shedValue(node), index: items.length, node, g }));
     });
-    for (const pos of shedPlan(items, floors)) {
-      if (!overflows(panel)) break;
-      const it = items[pos];
-      const mark = it.node.ownerDocument.createComment('shed');
-      it.node.parentNode.insertBefore(mark, it.node);
-      homes.set(it.node, mark);
-      placeShed(it.node, moreMenuOf(it.g), it.index);
-      syncMore(it.g);
-    }
+    const plan = shedPlan(items, floors).map((pos) => items[pos]);
+    return { panel, groups, plan, lo: 1, hi: plan.length };
   }
 
+  // Sheds exactly the first k controls of the plan, the others at home.
+  function apply(p, k) {
+    p.plan.forEach((it, i) => { if (i >= k) restore(it.node); });
+    p.plan.forEach((it, i) => { if (i < k) shed(it); });
+    p.groups.forEach(syncMore);
+  }
+
+  // The fewest controls to shed so every panel fits, found by halving for
+  // all panels at once: each round writes every panel's trial and then
+  // measures them all, so a relayout costs a handful of layouts however many
+  // controls move. (The More button that appears with the first shed
+  // control can make one shed control worse than none; the search then
+  // settles on a count that fits, never on one that overflows.)
   function relayout() {
     if (typeof document === 'undefined') return;
     const content = document.querySelector('.ribbon .ribbon-content');
     if (!content) return;
-    document.querySelectorAll('.ribbon .ribbon-panel').forEach(layoutPanel);
+    const panels = Array.from(document.querySelectorAll('.ribbon .ribbon-panel')).map(prepare);
+    // Those that overflow with everything at home search [1, all]; the
+    // answer is the least count that fits, or all when none does.
+    const searching = panels.filter((p) => p.panel.clientWidth > 0 && p.plan.length && overflows(p.panel));
+    let open = searching.filter((p) => p.lo < p.hi);
+    while (open.length) {
+      open.forEach((p) => apply(p, (p.lo + p.hi) >> 1));
+      open.forEach((p) => {
+        const k = (p.lo + p.hi) >> 1;
+        if (overflows(p.panel)) p.lo = k + 1; else p.hi = k;
+      });
+      open = open.filter((p) => p.lo < p.hi);
+    }
+    searching.forEach((p) => apply(p, p.hi));
     lastWidth = content.clientWidth;
   }
 

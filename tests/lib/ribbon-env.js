@@ -146,6 +146,8 @@ function mountFlow(win, html) {
   const frame = win.document.getElementById('doc-frame');
   const doc = frame.contentDocument;
   doc.body.innerHTML = '<div id="flow" contenteditable="true">' + html + '</div>';
+  // jsdom has no window focus; the page only needs the call to exist.
+  doc.defaultView.focus = () => {};
   const m = win.__main;
   m.state.doc = doc;
   m.state.flow = doc.getElementById('flow');

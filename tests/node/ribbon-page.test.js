@@ -400,3 +400,38 @@ test('installed fonts replace the page list, Noto Sans first when the machine la
   await w2.__main.loadInstalledFonts();
   assert.equal($2('font-family').options.length, 9, 'a failure keeps the page list');
 });
+
+test('with changes tracked, replace marks the old text deleted and the new inserted', () => {
+  const { m, $, win, commits } = page('<p class="s-body">aaa and aa</p>');
+  let next = 0;
+  const wrap = (doc, range, tag, changes, author, at) => {
+    const id = 'c' + (++next);
+    const mark = doc.createElement(tag);
+    mark.setAttribute('data-change', id);
+    mark.appendChild(range.extractContents());
+    range.insertNode(mark);
+    changes[id] = { id, kind: tag, author, at };
+    return { first: mark.firstChild, last: mark.lastChild };
+  };
+  win.tracking = () => true;
+  win.trackAuthor = () => 'Ana';
+  win.Track = {
+    markDeleted: (doc, range, author, changes, at) => wrap(doc, range, 'del', changes, author, at),
+    markInserted: (doc, range, author, changes, at) => wrap(doc, range, 'ins', changes, author, at),
+  };
+  $('find-what').value = 'aa';
+  $('find-with').value = 'b';
+  $('find-replace-all').click();
+  assert.equal(m.state.flow.innerHTML,
+    '<p class="s-body"><del data-change="c3">aa</del><ins data-change="c4">b</ins>a and <del data-change="c1">aa</del><ins data-change="c2">b</ins></p>');
+  assert.equal($('find-status').textContent, '2 replaced.');
+  assert.deepEqual(commits(), ['replace all']);
+  assert.deepEqual(plain(Object.values(m.state.changes).map((c) => [c.kind, c.author])),
+    [['del', 'Ana'], ['ins', 'Ana'], ['del', 'Ana'], ['ins', 'Ana']]);
+  // Find next skips nothing visible: the deleted text is still text.
+  m.setFindFrom(0);
+  $('find-what').value = 'b';
+  $('find-with').value = '';
+  $('find-replace').click();
+  assert.match(m.state.flow.innerHTML, /<ins data-change="c4"><del data-change="c5">b<\/del><\/ins>/);
+});

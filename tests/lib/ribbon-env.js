@@ -148,6 +148,8 @@ function mountFlow(win, html) {
   doc.body.innerHTML = '<div id="flow" contenteditable="true">' + html + '</div>';
   // jsdom has no window focus; the page only needs the call to exist.
   doc.defaultView.focus = () => {};
+  // Nor editing commands: they are recorded.
+  doc.execCommand = (command) => { win.__log.push(['exec', command]); return true; };
   const m = win.__main;
   m.state.doc = doc;
   m.state.flow = doc.getElementById('flow');

@@ -159,6 +159,7 @@ test('each Home control that edits makes exactly one undo step with its label; t
     assert.deepEqual(commits().slice(before), [label]);
     assert.deepEqual(plain(win.__commands[win.__commands.length - 1]), [op, value]);
   }
+  assert.deepEqual(plain(win.__log.filter((e) => e[0] === 'exec')), [['exec', 'cut']]);
   const before = commits().length;
   const logged = win.__log.length;
   for (const id of ['btn-paste', 'btn-paste-keep', 'btn-copy', 'btn-undo', 'btn-redo', 'btn-home-find']) $(id).click();
@@ -166,6 +167,7 @@ test('each Home control that edits makes exactly one undo step with its label; t
   $('select-menu').dispatchEvent(new win.Event('change'));
   assert.deepEqual(commits().slice(before), []);
   assert.ok(!win.__log.slice(logged).some((e) => e[0] === 'dirty'), 'direct controls do not mark the document modified');
+  assert.deepEqual(plain(win.__log.slice(logged).filter((e) => e[0] !== 'toast')), [['exec', 'copy'], ['undo'], ['redo']]);
 });
 
 test('nothing happens before a document is ready, and a locked form refuses edits', () => {

@@ -1,11 +1,15 @@
 'use strict';
 // The ribbon's refresh at the caret (syncRibbonState) in a 300-page
-// document, in headless Chromium on the ribbon fixture page: caret moves to
-// random places, then Select All. Prints milliseconds per refresh.
-//   node bench/ribbon-state.js [pages]
+// document: caret moves to random places, then Select All. Prints
+// milliseconds per refresh.
+//   node bench/ribbon-state.js [pages]           headless Chromium, the ribbon fixture page
+//   node bench/ribbon-state.js --webkit [pages]  the program itself (build first; run under
+//                                                tests/engine-run): each refresh is the frame's
+//                                                selection-change handler, timed around its dispatch
 const browser = require('../tests/lib/ribbon-browser.js');
 
-const PAGES = Number(process.argv[2]) || 300;
+const WEBKIT = process.argv.includes('--webkit');
+const PAGES = Number(process.argv.filter((a) => /^\d+$/.test(a))[0]) || 300;
 const MOVES = 400;
 
 function documentHtml(pages) {
@@ -25,52 +29,83 @@ function documentHtml(pages) {
   return out.join('');
 }
 
-(async () => {
+// Runs in the page: `refresh()` brings the ribbon up to date for the
+// selection just made; `selectAll()` selects the whole flow.
+function measure(moves, refreshName) {
+  const frame = document.getElementById('doc-frame');
+  const doc = frame.contentDocument;
+  const flow = doc.getElementById('flow');
+  const refresh = refreshName === 'event'
+    ? () => doc.dispatchEvent(new Event('selectionchange'))
+    : () => window.__main.syncRibbonState();
+  const texts = [];
+  const walker = doc.createTreeWalker(flow, NodeFilter.SHOW_TEXT);
+  for (let n = walker.nextNode(); n; n = walker.nextNode()) texts.push(n);
+  let seed = 7;
+  const rand = (k) => { seed = (seed * 1103515245 + 12345) % 2147483648; return seed % k; };
+  const sel = doc.getSelection();
+  refresh();
+  const caret = [];
+  for (let i = 0; i < moves; i++) {
+    const t = texts[rand(texts.length)];
+    const r = doc.createRange();
+    r.setStart(t, rand(t.data.length + 1));
+    sel.removeAllRanges();
+    sel.addRange(r);
+    const t0 = performance.now();
+    refresh();
+    caret.push(performance.now() - t0);
+  }
+  const all = [];
+  for (let i = 0; i < 20; i++) {
+    const r = doc.createRange();
+    r.selectNodeContents(flow);
+    sel.removeAllRanges();
+    sel.addRange(r);
+    const t0 = performance.now();
+    refresh();
+    all.push(performance.now() - t0);
+  }
+  const stats = (a) => {
+    const s = [...a].sort((x, y) => x - y);
+    return { mean: s.reduce((x, y) => x + y, 0) / s.length, median: s[s.length >> 1], p95: s[Math.floor(s.length * 0.95)], max: s[s.length - 1] };
+  };
+  return { blocks: flow.childElementCount, textNodes: texts.length, caret: stats(caret), selectAll: stats(all) };
+}
+
+function print(r, where) {
+  const f = (x) => x.toFixed(2);
+  console.log(`syncRibbonState, ${PAGES}-page document (${r.blocks} blocks, ${r.textNodes} text nodes), ${where}`);
+  for (const [name, st] of [['caret move', r.caret], ['Select All', r.selectAll]]) {
+    console.log(`  ${name.padEnd(11)} mean ${f(st.mean)} ms  median ${f(st.median)} ms  p95 ${f(st.p95)} ms  max ${f(st.max)} ms`);
+  }
+}
+
+async function chromium() {
   const s = await browser.open(1360, 900);
   try {
-    const blocks = await s.page.evaluate((html) => { window.__mount(html); return window.__main.state.flow.childElementCount; },
-      documentHtml(PAGES));
-    const r = await s.page.evaluate((moves) => {
-      const m = window.__main;
-      const doc = m.state.doc;
-      const flow = m.state.flow;
-      const texts = [];
-      const walker = doc.createTreeWalker(flow, NodeFilter.SHOW_TEXT);
-      for (let n = walker.nextNode(); n; n = walker.nextNode()) texts.push(n);
-      let seed = 7;
-      const rand = (k) => { seed = (seed * 1103515245 + 12345) % 2147483648; return seed % k; };
-      const sel = doc.getSelection();
-      m.syncRibbonState();
-      const caret = [];
-      for (let i = 0; i < moves; i++) {
-        const t = texts[rand(texts.length)];
-        const r = doc.createRange();
-        r.setStart(t, rand(t.data.length + 1));
-        sel.removeAllRanges();
-        sel.addRange(r);
-        const t0 = performance.now();
-        m.syncRibbonState();
-        caret.push(performance.now() - t0);
-      }
-      const all = [];
-      for (let i = 0; i < 20; i++) {
-        window.Commands.selectAll();
-        const t0 = performance.now();
-        m.syncRibbonState();
-        all.push(performance.now() - t0);
-      }
-      const stats = (a) => {
-        const s = [...a].sort((x, y) => x - y);
-        return { mean: s.reduce((x, y) => x + y, 0) / s.length, median: s[s.length >> 1], p95: s[Math.floor(s.length * 0.95)], max: s[s.length - 1] };
-      };
-      return { textNodes: texts.length, caret: stats(caret), selectAll: stats(all) };
-    }, MOVES);
-    const f = (x) => x.toFixed(2);
-    console.log(`syncRibbonState, ${PAGES}-page document (${blocks} blocks, ${r.textNodes} text nodes), headless Chromium`);
-    for (const [name, st] of [['caret move', r.caret], ['Select All', r.selectAll]]) {
-      console.log(`  ${name.padEnd(11)} mean ${f(st.mean)} ms  median ${f(st.median)} ms  p95 ${f(st.p95)} ms  max ${f(st.max)} ms`);
-    }
+    await s.page.evaluate((html) => window.__mount(html), documentHtml(PAGES));
+    print(await s.page.evaluate(`(${measure})(${MOVES}, 'direct')`), 'headless Chromium');
   } finally {
     await s.close();
   }
-})().catch((e) => { console.error(e); process.exit(1); });
+}
+
+async function webkit() {
+  const { launch, until } = require('../tests/lib/engine');
+  const app = await launch();
+  try {
+    const { driver } = app;
+    await until(driver, () => !!(window.RuvivUdod && window.RuvivUdod.mountForCheck), 20000);
+    await driver.executeAsyncScript(function (html, done) { window.RuvivUdod.mountForCheck(html).then(() => done(true)); },
+      '<!DOCTYPE html><html><head><title>Bench</title></head><body><article class="flow" id="flow">' +
+      documentHtml(PAGES) + '</article></body></html>');
+    await until(driver, () => { const f = document.getElementById('doc-frame').contentDocument; return f && f.getElementById('flow'); });
+    const r = await driver.executeScript(`return (${measure})(arguments[0], 'event');`, MOVES);
+    print(r, 'WebKitGTK (the program)');
+  } finally {
+    await app.quit();
+  }
+}
+
+(WEBKIT ? webkit() : chromium()).catch((e) => { console.error(e); process.exit(1); });

@@ -17,7 +17,6 @@ const READY_ON_LATER_PANELS = new Set(['btn-zoom-in', 'btn-zoom-out', 'zoom-sele
   'show-outline', 'spellcheck']);
 
 let ribbonCollapser = null;
-let ribbonWheel = null;
 
 function wireRibbon() {
   wireRibbonMenus();
@@ -25,7 +24,9 @@ function wireRibbon() {
     tab.addEventListener('click', () => selectTab(tab.getAttribute('data-tab')));
   });
   if (window.OrvelRibbonCollapse) {
-    ribbonCollapser = OrvelRibbonCollapse.init({ storageKey: 'ruvivudod.ribbonCollapsed' });
+    ribbonCollapser = OrvelRibbonCollapse.init({
+      storageKey: typeof RIBBON_COLLAPSED_KEY === 'string' ? RIBBON_COLLAPSED_KEY : 'ruvivudod.ribbonCollapsed',
+    });
     // The page's shared slot, read by the frame's key handler.
     try { ribbonCollapse = ribbonCollapser; } catch (e) { /* slot not declared in this build */ }
   }

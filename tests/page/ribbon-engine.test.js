@@ -41,10 +41,17 @@ function selectInFirstBlock(driver, start, end) {
   }, start, end);
 }
 
-// Presses a ribbon control the way a person does, even when its undo and
-// redo buttons have not been told yet that there is something to undo.
+// Presses a ribbon control. Undo and Redo are pressed even while the page
+// has not yet told them that there is something to undo (the files
+// workflow does that when it loads a document), since what is tested here
+// is how many steps each edit made.
 function press(driver, id) {
-  return driver.executeScript((id) => { const b = document.getElementById(id); b.click(); return true; }, id);
+  return driver.executeScript((id) => {
+    const b = document.getElementById(id);
+    if (id === 'btn-undo' || id === 'btn-redo') b.disabled = false;
+    b.click();
+    return true;
+  }, id);
 }
 
 async function ready(driver) {

@@ -18,6 +18,7 @@ const baseAnswers = () => ({
   open_document: { name: 'Report.orvd', manifest: { title: 'Report' }, parts: { 'content/document.html': PART } },
 });
 
+// Every start asks for the installed font families first (not waited for).
 const commands = (shell) => shell.calls.map((c) => c.cmd);
 
 async function settled(page) {
@@ -42,8 +43,8 @@ test('a launch document is opened by its id and nothing else is asked for', asyn
   const shell = fakeShell(Object.assign(baseAnswers(), { launch_document: { id: FILE_ID, name: 'Report.orvd' } }));
   const page = loadPage({ shell, expose: ['state'] });
   await settled(page);
-  assert.deepEqual(commands(shell), ['convert_job', 'launch_document', 'open_document']);
-  assert.deepEqual(shell.calls[2].args, { id: FILE_ID });
+  assert.deepEqual(commands(shell), ['list_system_fonts', 'convert_job', 'launch_document', 'open_document']);
+  assert.deepEqual(shell.calls[3].args, { id: FILE_ID });
   const core = page.window.__core;
   assert.equal(core.fileNames[FILE_ID], 'Report.orvd');
   assert.equal(core.state.docName, 'Report.orvd');
@@ -84,8 +85,8 @@ test('a refused command-line file: a new document, then the refusal as an error,
   const shell = fakeShell(Object.assign(baseAnswers(), { launch_refusal: refusal }));
   const page = loadPage({ shell, expose: ['state'] });
   await settled(page);
-  assert.deepEqual(commands(shell), ['convert_job', 'launch_document', 'launch_refusal', 'read_recovery']);
-  assert.deepEqual(shell.calls[3].args, { id: '' });
+  assert.deepEqual(commands(shell), ['list_system_fonts', 'convert_job', 'launch_document', 'launch_refusal', 'read_recovery']);
+  assert.deepEqual(shell.calls[4].args, { id: '' });
   assert.deepEqual(toasts(page.document), [{ text: 'New document', kind: '' }, { text: refusal, kind: 'error' }]);
   page.window.close();
 });
@@ -95,7 +96,7 @@ test('a recovery copy of an unsaved document is offered and answered before the 
   const page = loadPage({ shell, expose: ['state'] });
   const dialog = page.document.getElementById('modal-recover');
   await until(() => !dialog.classList.contains('hidden'), 15000, 'the recovery offer');
-  assert.deepEqual(commands(shell), ['convert_job', 'launch_document', 'launch_refusal', 'read_recovery']);
+  assert.deepEqual(commands(shell), ['list_system_fonts', 'convert_job', 'launch_document', 'launch_refusal', 'read_recovery']);
   page.document.getElementById('recover-discard').click();
   await settled(page);
   assert.ok(dialog.classList.contains('hidden'));
@@ -116,7 +117,7 @@ test('a conversion job goes to the conversion driver and nothing of the page\'s 
   await until(() => ran.length === 1, 15000, 'the conversion driver');
   await new Promise((r) => setTimeout(r, 50));
   assert.deepEqual(ran[0][1], ['fileNames', 'invoke', 'openPath', 'redrawCharts', 'savingLosses', 'state', 'writeDocx', 'writeOrvd', 'writePdf']);
-  assert.deepEqual(commands(shell), ['convert_job']);
+  assert.deepEqual(commands(shell), ['list_system_fonts', 'convert_job']);
   assert.equal(page.window.__core.state.ready, false);
   assert.equal(page.document.getElementById('doc-frame').style.transform, '');
   page.window.close();

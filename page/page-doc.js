@@ -71,6 +71,8 @@
   // or the EOF marker when the text ends before the tag does. A browser drops the
   // rest of the text in that case, and no later start can be finished either.
   var EOF = { eof: true };
+  var NAME_END = /[\s=>\/]/g;
+  var VALUE_END = /[\s>]/g;
 
   function readTag(text, at) {
     var n = text.length;
@@ -89,12 +91,10 @@
       if (c === '>') return { name: name, closing: closing, attrs: attrs, end: i + 1 };
       if (c === '/' || c === '=') { i++; continue; }
       var ns = i;
-      while (i < n) {
-        c = text[i];
-        if (isSpace(c) || c === '=' || c === '>' || c === '/') break;
-        i++;
-      }
-      var aname = text.slice(ns, i).toLowerCase();
+      NAME_END.lastIndex = i;
+      i = NAME_END.exec(text) ? NAME_END.lastIndex - 1 : n;
+      // Only short names matter to any caller; a name the length of the text is not read.
+      var aname = i - ns <= 64 ? text.slice(ns, i).toLowerCase() : '';
       var j = i;
       while (j < n && isSpace(text[j])) j++;
       var value = '';
@@ -106,12 +106,13 @@
         if (q === '"' || q === "'") {
           var close = text.indexOf(q, j + 1);
           if (close < 0) return EOF;
-          value = text.slice(j + 1, close);
+          value = close - j <= 257 ? text.slice(j + 1, close) : '';
           i = close + 1;
         } else {
           var vs = j;
-          while (j < n && !isSpace(text[j]) && text[j] !== '>') j++;
-          value = text.slice(vs, j);
+          VALUE_END.lastIndex = j;
+          j = VALUE_END.exec(text) ? VALUE_END.lastIndex - 1 : n;
+          value = j - vs <= 256 ? text.slice(vs, j) : '';
           i = j;
         }
       }
@@ -778,12 +779,16 @@
     // Starts that share one ">" share their candidates: each such group is judged
     // once, with the next accepted candidate and the last accepted one at hand.
     var group = null;
+    var gtMemo = { from: Infinity, at: -1 };
     var si = 0;
     var ire = /<img(?![A-Za-z0-9_])/gi;
     while ((m = ire.exec(text))) {
       var start = m.index;
       var afterImg = start + 4;
-      var gt = text.indexOf('>', afterImg);
+      if (!(gtMemo.from <= afterImg && (gtMemo.at < 0 || afterImg <= gtMemo.at))) {
+        gtMemo = { from: afterImg, at: text.indexOf('>', afterImg) };
+      }
+      var gt = gtMemo.at;
       var tagEnd = gt < 0 ? text.length : gt;
       if (!group || group.tagEnd !== tagEnd) {
         while (si < srcs.length && srcs[si] < afterImg) si++;

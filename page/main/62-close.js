@@ -1,0 +1,14 @@
+// ---- Close guard: the window asks before unsaved work is given up ----
+//
+// Boot installs it once: Save is a plain save that counts only when it saved;
+// Don't save drops the recovery copy before the window goes.
+
+function installCloseGuard() {
+  if (typeof OrvelCloseGuard === 'undefined' || !OrvelCloseGuard) return null;
+  return OrvelCloseGuard.install({
+    what: 'document',
+    isDirty: function () { return state.dirty; },
+    save: function () { return save(false).then(function (ok) { return ok === true; }); },
+    discard: function () { return discardRecovery(); }
+  });
+}

@@ -7,7 +7,10 @@ function installCloseGuard() {
   if (typeof OrvelCloseGuard === 'undefined' || !OrvelCloseGuard) return null;
   return OrvelCloseGuard.install({
     what: 'document',
-    isDirty: function () { return state.dirty; },
+    isDirty: function () {
+      if (typeof state.dirty !== 'boolean') throw new Error('the modified flag is not known');
+      return state.dirty;
+    },
     save: function () { return save(false).then(function (ok) { return ok === true; }); },
     discard: function () { return discardRecovery(); }
   });

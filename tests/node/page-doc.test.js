@@ -142,7 +142,8 @@ test('scans stay linear on a 20 MB part with 100,000 unterminated tags', () => {
     if (n < 100000) { body += broken[n % broken.length]; n++; }
   }
   while (n < 100000) { body += broken[n % broken.length]; n++; }
-  const text = PageDoc.fromBody(body, { title: 'big' });
+  // A part arrives from the native side as one flat string; build it the same way.
+  const text = Buffer.from(PageDoc.fromBody(body, { title: 'big' })).toString();
   const scans = {
     parse: () => PageDoc.parse(text),
     imgData: () => PageDoc.imgSrcMatches(text, PageDoc.IMG_VALUE.data, false),
@@ -161,7 +162,7 @@ test('scans stay linear on a 20 MB part with 100,000 unterminated tags', () => {
     assert.ok(ms < 1000, name + ' took ' + ms.toFixed(0) + ' ms');
   }
   // The pathological shape for picture sources: many starts sharing one tag end.
-  const many = '<img src="data:x'.repeat(100000) + '>';
+  const many = Buffer.from('<img src="data:x'.repeat(100000) + '>').toString();
   const t1 = process.hrtime.bigint();
   PageDoc.imgSrcMatches(many, PageDoc.IMG_VALUE.data, true);
   PageDoc.imgSrcMatches(many, PageDoc.IMG_VALUE.any, false);

@@ -701,7 +701,8 @@
             manifest.layout.fonts = r.fontRecords;
           }
           var carried = isObject(r.carried) ? r.carried : {};
-          Object.keys(carried).forEach(function (k) { if (!own(parts, k)) parts[k] = carried[k]; });
+          var putBack = {};
+          Object.keys(carried).forEach(function (k) { if (!own(parts, k)) { parts[k] = carried[k]; putBack[k] = true; } });
           var carriedAssets = isObject(r.carriedAssets) ? r.carriedAssets : {};
           Object.keys(carriedAssets).forEach(function (k) { if (!own(assets, k)) assets[k] = carriedAssets[k]; });
           var changeList = isObject(r.changes) ? Object.keys(r.changes).map(function (k) { return r.changes[k]; }) : [];
@@ -715,9 +716,12 @@
           if (wroteComments) list.push({ file: COMMENTS_PART, role: 'comments' });
           sectionEntries.forEach(function (e) { list.push(e); });
           var old = Array.isArray(r.manifest && r.manifest.parts) ? r.manifest.parts : [];
+          var listed = {};
+          list.forEach(function (e) { listed[e.file] = true; });
           old.forEach(function (e) {
             var file = typeof e === 'string' ? e : (isObject(e) ? e.file : null);
-            if (typeof file === 'string' && own(carried, file) && typeof carried[file] === 'string' && carried[file] !== '') list.push(e);
+            if (typeof file !== 'string' || listed[file] || !putBack[file]) return;
+            if (typeof carried[file] === 'string' && carried[file] !== '') { list.push(e); listed[file] = true; }
           });
           manifest.parts = list;
           var verdict = sizeCheck(manifest, parts, assets);
@@ -825,7 +829,7 @@
     try { target = new URL(String(url), here ? here.href : undefined); } catch (e) {
       return Promise.reject(new Error(url + ' could not be read'));
     }
-    if (!here || target.origin !== here.origin || (target.protocol !== 'file:' && target.origin === 'null')) {
+    if (!here || target.protocol !== here.protocol || target.host !== here.host) {
       return Promise.reject(new Error(url + ' is not part of this program, so it was not read'));
     }
     return fetch(target.href).then(function (res) {

@@ -171,11 +171,11 @@ test('size verdicts and sizes for people', async () => {
     assert.match(pics.text, /^The document would be 2 KB when unpacked, and the most Ruze can open is 2 KB\.$/);
     native({ now_iso: NOW, save_document: 'x' });
     let asked = null;
-    const declined = await DocIO.save(request({ html: PageDoc.fromBody('x'.repeat(700)), confirmBig: (v) => { asked = v; return false; } }));
+    const declined = await DocIO.save(request({ html: 'x'.repeat(400), confirmBig: (v) => { asked = v; return false; } }));
     assert.equal(declined, false);
     assert.equal(asked.level, 'ask');
     const sent = native({ now_iso: NOW, save_document: 'x' });
-    await assert.rejects(DocIO.save(request({ html: PageDoc.fromBody('x'.repeat(3000)) })), (e) => e.tooLarge === true &&
+    await assert.rejects(DocIO.save(request({ html: 'x'.repeat(3000) })), (e) => e.tooLarge === true &&
       / A document this large could not be opened again, so nothing was written and the file on disk is unchanged\. Split it into several documents, or remove material from it, and save again\.$/.test(e.message));
     assert.ok(!sent.some((s) => s[0] === 'save_document'));
   } finally {

@@ -155,16 +155,16 @@ test('scans stay linear on a 20 MB part with 100,000 unterminated tags', () => {
     setLanguage: () => PageDoc.setLanguage(text, 'de'),
     eachTag: () => PageDoc.eachTag(text, /<p/g, () => false)
   };
+  // Processor time, not the wall clock: the machine may be busy with other work.
+  const cpuMs = (run) => { const c = process.cpuUsage(); run(); const d = process.cpuUsage(c); return (d.user + d.system) / 1000; };
   for (const [name, run] of Object.entries(scans)) {
-    const t0 = process.hrtime.bigint();
-    run();
-    const ms = Number(process.hrtime.bigint() - t0) / 1e6;
+    const ms = cpuMs(run);
     assert.ok(ms < 1000, name + ' took ' + ms.toFixed(0) + ' ms');
   }
   // The pathological shape for picture sources: many starts sharing one tag end.
   const many = Buffer.from('<img src="data:x'.repeat(100000) + '>').toString();
-  const t1 = process.hrtime.bigint();
-  PageDoc.imgSrcMatches(many, PageDoc.IMG_VALUE.data, true);
-  PageDoc.imgSrcMatches(many, PageDoc.IMG_VALUE.any, false);
-  assert.ok(Number(process.hrtime.bigint() - t1) / 1e6 < 1000);
+  assert.ok(cpuMs(() => {
+    PageDoc.imgSrcMatches(many, PageDoc.IMG_VALUE.data, true);
+    PageDoc.imgSrcMatches(many, PageDoc.IMG_VALUE.any, false);
+  }) < 1000);
 });

@@ -44,10 +44,10 @@ test-native:
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
 
 test-node:
-	@node --test --test-concurrency=$(JOBS) tests/node/
+	@node --test --test-concurrency=$(JOBS) $(wildcard tests/node)
 
 test-engine:
-	@tests/engine-run node --test --test-concurrency=1 tests/page/ tests/e2e/
+	@tests/engine-run node --test --test-concurrency=1 $(wildcard tests/page tests/e2e)
 
 clean:
 	@rm -rf $(BUILD)

@@ -1,1 +1,6 @@
-int main() { return 0; }
+#include "run.h"
+
+int main(int argc, char** argv) {
+  ruvivudod::run(argc, argv);
+  return 0;
+}

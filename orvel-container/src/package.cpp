@@ -1,0 +1,276 @@
+#include "package.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <vector>
+
+#include "atomic.hpp"
+#include "base64.hpp"
+#include "bounded.hpp"
+#include "entry_names.hpp"
+#include "unique_fd.hpp"
+#include "utf8.hpp"
+#include "zip_end.hpp"
+#include "zip_fd_writer.hpp"
+#include "zip_handle.hpp"
+
+namespace orvel_container {
+
+namespace {
+
+constexpr std::string_view kMimetype = "mimetype";
+constexpr std::string_view kManifest = "manifest.json";
+constexpr std::string_view kNothingWritten = " Nothing was written; the file that was there is unchanged.";
+constexpr std::uint16_t kDosDate1980 = 0x0021;  // 1980-01-01
+constexpr std::uint32_t kUnixRegular0644 = 0100644;
+
+std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+// The text after the last "." of the last "/"-separated segment; none when
+// the segment's only "." is its first character.
+std::string_view extension_of(std::string_view name) {
+  const std::size_t slash = name.rfind('/');
+  const std::string_view segment = slash == std::string_view::npos ? name : name.substr(slash + 1);
+  const std::size_t dot = segment.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return {};
+  return segment.substr(dot + 1);
+}
+
+bool is_text_entry(std::string_view name) {
+  if (name.starts_with("assets/")) return false;
+  static constexpr std::array<std::string_view, 7> kText = {"html", "htm", "css", "js", "json", "txt", "svg"};
+  const std::string ext = ascii_lower(extension_of(name));
+  for (std::string_view t : kText)
+    if (ext == t) return true;
+  return false;
+}
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+  return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
+}
+
+std::string not_a_document(std::string_view cause) { return "not a document: " + std::string(cause); }
+
+}  // namespace
+
+std::string_view mime_for(std::string_view name) {
+  const std::string_view raw = extension_of(name);
+  if (!utf8::valid(raw)) return "application/octet-stream";
+  const std::string ext = ascii_lower(raw);
+  if (ext == "png") return "image/png";
+  if (ext == "jpg" || ext == "jpeg") return "image/jpeg";
+  if (ext == "gif") return "image/gif";
+  if (ext == "svg") return "image/svg+xml";
+  if (ext == "webp") return "image/webp";
+  if (ext == "ttf") return "font/ttf";
+  if (ext == "otf") return "font/otf";
+  if (ext == "woff") return "font/woff";
+  if (ext == "woff2") return "font/woff2";
+  if (ext == "mp3") return "audio/mpeg";
+  if (ext == "mp4") return "video/mp4";
+  return "application/octet-stream";
+}
+
+Result<Document> open_with(const std::string& path, bool large) {
+  const Limits& limits = large ? Limits::standard() : Limits::opening();
+  auto too_large = [&](const Refusal& refusal) {
+    return large ? refusal.sentence() + " That is over the limit for a file opened anyway."
+                 : "too large: " + refusal.sentence();
+  };
+
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) return fail("cannot open " + utf8::lossy(path) + ": " + std::strerror(errno));
+
+  // Our own checks come before the archive reader sees a byte.
+  zip_end::FdSource source(fd.get());
+  auto directory = zip_end::checked(source);
+  if (!directory) return fail(not_a_document(directory.error().text));
+  auto names = directory_names(source, *directory);
+  if (!names) return fail(not_a_document(names.error().text));
+  if (auto reason = entry_names_refusal(*names)) return fail(not_a_document(*reason));
+
+  int code = 0;
+  ZipArchive archive(zip_fdopen(fd.get(), ZIP_RDONLY, &code));
+  if (!archive) return fail(not_a_document(zip_error_text_code(code)));
+  fd.release();  // the archive owns it now
+
+  // The reader must see the directory the names were checked in.
+  const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+  bool same = count >= 0 && static_cast<std::uint64_t>(count) == names->size();
+  for (zip_int64_t i = 0; same && i < count; ++i) {
+    const char* name = zip_get_name(archive.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+    same = name && (*names)[static_cast<std::size_t>(i)] == name;
+  }
+  if (!same) return fail(not_a_document(std::string(zip_end::kRefusalPrefix) + "its directory is damaged"));
+
+  // Declared sizes first, before anything is decompressed.
+  std::vector<zip_stat_t> stats(static_cast<std::size_t>(count));
+  std::uint64_t total = 0;
+  for (zip_int64_t i = 0; i < count; ++i) {
+    zip_stat_t& st = stats[static_cast<std::size_t>(i)];
+    zip_stat_init(&st);
+    if (zip_stat_index(archive.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW, &st) != 0) continue;
+    const std::string& name = (*names)[static_cast<std::size_t>(i)];
+    const std::uint64_t limit = limits.limit_for(name);
+    if (st.size > limit) return fail(too_large(Refusal::part_too_large(name, limit, st.size)));
+    total = saturating_add(total, st.size);
+    if (total > limits.total_limit) return fail(too_large(Refusal::total_too_large(total, limits.total_limit)));
+  }
+
+  Document doc;
+  doc.path = path;
+  std::uint64_t budget = limits.total_limit;
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const std::string& name = (*names)[static_cast<std::size_t>(i)];
+    if (name.ends_with('/') || name == kMimetype) continue;
+    const std::uint64_t cap = std::min(limits.limit_for(name), budget);
+    auto bytes = read_capped(archive.get(), static_cast<zip_uint64_t>(i), cap, stats[static_cast<std::size_t>(i)].size);
+    if (!bytes) return fail(name + " could not be read: " + bytes.error());
+    if (bytes->size() > cap) return fail(Refusal::part_too_large(name, cap, std::nullopt).sentence());
+    budget -= bytes->size();
+    if (is_text_entry(name)) {
+      std::string text = utf8::lossy(*bytes);
+      if (name == kManifest) {
+        try {
+          doc.manifest = nlohmann::json::parse(text);
+          doc.manifest_error.reset();
+        } catch (const nlohmann::json::exception& e) {
+          doc.manifest_error = "manifest.json is damaged: " + std::string(e.what());
+        }
+      } else {
+        doc.parts[name] = std::move(text);
+      }
+    } else {
+      const std::string_view mime = mime_for(name);
+      std::string url;
+      url.reserve(5 + mime.size() + 8 + (bytes->size() + 2) / 3 * 4);
+      url.append("data:").append(mime).append(";base64,");
+      base64::encode_into(url, *bytes);
+      doc.assets[name] = std::move(url);
+    }
+  }
+  return doc;
+}
+
+Result<std::string> save(const std::string& path, std::string_view mime, const nlohmann::json& manifest,
+                         const std::map<std::string, std::string>& parts,
+                         const std::map<std::string, std::string>& assets) {
+  const std::string pretty = manifest.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+
+  // Names that could not be opened again are never written.
+  for (const auto* entries : {&parts, &assets}) {
+    for (const auto& [name, value] : *entries) {
+      if (entry_name_refusal(name) || name.empty() || name == kMimetype || name == kManifest)
+        return fail(utf8::lossy(name) + " is not a name a package part can have." + std::string(kNothingWritten));
+      if (entries == &assets && parts.count(name))
+        return fail(utf8::lossy(name) + " is given both as a part and as an asset." + std::string(kNothingWritten));
+    }
+  }
+
+  // Sizes, in the order the entries will be written, before anything is
+  // touched.
+  const Limits& limits = Limits::standard();
+  std::uint64_t total = 0;
+  auto over = [&](std::string_view name, std::uint64_t size) -> std::optional<std::string> {
+    const std::uint64_t limit = limits.limit_for(name);
+    std::optional<Refusal> refusal;
+    if (size > limit) {
+      refusal = Refusal::part_too_large(std::string(name), limit, size);
+    } else {
+      total = saturating_add(total, size);
+      if (total > limits.total_limit) refusal = Refusal::total_too_large(total, limits.total_limit);
+    }
+    if (!refusal) return std::nullopt;
+    return "too large to save: " + refusal->sentence() + std::string(kNothingWritten);
+  };
+  if (auto refused = over(kMimetype, mime.size())) return fail(*refused);
+  if (auto refused = over(kManifest, pretty.size())) return fail(*refused);
+  for (const auto& [name, text] : parts)
+    if (auto refused = over(name, text.size())) return fail(*refused);
+  for (const auto& [name, url] : assets) {
+    const std::size_t marker = url.find(";base64,");
+    const std::uint64_t size =
+        marker == std::string::npos ? 0 : base64::decoded_estimate(std::string_view(url).substr(marker + 8));
+    if (auto refused = over(name, size)) return fail(*refused);
+  }
+
+  // Assets are decoded before the old file is touched.
+  std::vector<std::string> decoded;
+  decoded.reserve(assets.size());
+  for (const auto& [name, url] : assets) {
+    const std::size_t marker = url.find(";base64,");
+    if (marker == std::string::npos) return fail(name + " is not a base64 data URL");
+    auto bytes = base64::decode(std::string_view(url).substr(marker + 8));
+    if (!bytes) return fail(name + " does not decode: " + bytes.error());
+    decoded.push_back(std::move(bytes).value());
+  }
+
+  const std::filesystem::path target(path);
+  if (target.has_parent_path()) {
+    std::error_code ec;
+    std::filesystem::create_directories(target.parent_path(), ec);
+    if (ec) return fail(ec.message());
+  }
+
+  Status written = replace_atomically_like(target, target, [&](int fd) -> Status {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* out = fd_write_source(fd, &error);
+    if (!out) {
+      std::string text = zip_error_strerror(&error);
+      zip_error_fini(&error);
+      return fail(text);
+    }
+    zip_t* raw = zip_open_from_source(out, ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!raw) {
+      std::string text = zip_error_strerror(&error);
+      zip_source_free(out);
+      zip_error_fini(&error);
+      return fail(text);
+    }
+    zip_error_fini(&error);
+    ZipArchive archive(raw);
+
+    auto add = [&](std::string_view name, std::string_view bytes, bool stored) -> Status {
+      zip_source_t* data = zip_source_buffer(archive.get(), bytes.data(), bytes.size(), 0);
+      if (!data) return fail(zip_error_text(archive.get()));
+      const std::string key(name);
+      const zip_int64_t index = zip_file_add(archive.get(), key.c_str(), data, ZIP_FL_ENC_UTF_8);
+      if (index < 0) {
+        zip_source_free(data);
+        return fail(zip_error_text(archive.get()));
+      }
+      const auto i = static_cast<zip_uint64_t>(index);
+      if (zip_set_file_compression(archive.get(), i, stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, stored ? 0 : 6) != 0 ||
+          zip_file_set_dostime(archive.get(), i, 0, kDosDate1980, 0) != 0 ||
+          zip_file_set_external_attributes(archive.get(), i, 0, ZIP_OPSYS_UNIX, kUnixRegular0644 << 16) != 0)
+        return fail(zip_error_text(archive.get()));
+      return ok();
+    };
+    if (Status s = add(kMimetype, mime, true); !s) return s;
+    if (Status s = add(kManifest, pretty, false); !s) return s;
+    for (const auto& [name, text] : parts)
+      if (Status s = add(name, text, false); !s) return s;
+    std::size_t k = 0;
+    for (const auto& [name, url] : assets)
+      if (Status s = add(name, decoded[k++], false); !s) return s;
+    if (zip_close(archive.get()) != 0) return fail(zip_error_text(archive.get()));
+    archive.release();  // closed
+    return ok();
+  });
+  if (!written) return fail(written.error());
+  return path;
+}
+
+}  // namespace orvel_container

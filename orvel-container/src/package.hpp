@@ -1,0 +1,42 @@
+// The native document package (.orvd): a ZIP archive holding a MIME text, a
+// JSON manifest, named text parts and named binary assets. This layer knows
+// nothing of what the parts mean.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "result.hpp"
+
+namespace orvel_container {
+
+struct Document {
+  std::string path;                           // as given to open_with
+  nlohmann::json manifest = nlohmann::json::object();  // empty when missing or damaged
+  std::optional<std::string> manifest_error;  // "manifest.json is damaged: {}"
+  std::map<std::string, std::string> parts;   // text entries outside "assets/", by name
+  std::map<std::string, std::string> assets;  // every other entry, as "data:{};base64,{}"
+};
+
+// Opens a package. `large` is the person's "Open anyway": the standard
+// limits in place of the opening ones. A refusal by declared size begins
+// "too large: " exactly when "Open anyway" may be offered.
+Result<Document> open_with(const std::string& path, bool large);
+
+// Writes a package at `path` through atomic replacement: "mimetype" stored
+// first, then the manifest (pretty, keys in byte order), the parts and the
+// assets (decoded from base64 data URLs), deflated at level 6, every entry
+// dated 1980-01-01 00:00 with mode 0644. Returns the path; on any failure
+// the file at `path` is as it was.
+Result<std::string> save(const std::string& path, std::string_view mime, const nlohmann::json& manifest,
+                         const std::map<std::string, std::string>& parts,
+                         const std::map<std::string, std::string>& assets);
+
+// The MIME type of an asset by its name's extension.
+std::string_view mime_for(std::string_view name);
+
+}  // namespace orvel_container

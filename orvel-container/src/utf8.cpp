@@ -1,0 +1,90 @@
+#include "utf8.hpp"
+
+namespace orvel_container::utf8 {
+
+char32_t next(std::string_view text, std::size_t& pos) {
+  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char b0 = byte(pos);
+  if (b0 < 0x80) {
+    ++pos;
+    return b0;
+  }
+  int extra;
+  char32_t c;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    extra = 1, c = b0 & 0x1F;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    extra = 2, c = b0 & 0x0F;
+    if (b0 == 0xE0) lo = 0xA0;
+    if (b0 == 0xED) hi = 0x9F;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    extra = 3, c = b0 & 0x07;
+    if (b0 == 0xF0) lo = 0x90;
+    if (b0 == 0xF4) hi = 0x8F;
+  } else {
+    ++pos;
+    return kInvalid;
+  }
+  std::size_t i = pos + 1;
+  for (int k = 0; k < extra; ++k, ++i) {
+    if (i >= text.size()) {
+      pos = i;
+      return kInvalid;
+    }
+    unsigned char b = byte(i);
+    if (b < lo || b > hi) {
+      pos = i;
+      return kInvalid;
+    }
+    lo = 0x80, hi = 0xBF;
+    c = (c << 6) | (b & 0x3F);
+  }
+  pos = i;
+  return c;
+}
+
+bool valid(std::string_view text) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    // Runs of ASCII are the common case.
+    if (static_cast<unsigned char>(text[pos]) < 0x80) {
+      ++pos;
+      continue;
+    }
+    if (next(text, pos) == kInvalid) return false;
+  }
+  return true;
+}
+
+void append(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+std::string lossy(std::string_view text) {
+  if (valid(text)) return std::string(text);
+  std::string out;
+  out.reserve(text.size() + 8);
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    char32_t c = next(text, pos);
+    append(out, c == kInvalid ? char32_t{0xFFFD} : c);
+  }
+  return out;
+}
+
+}  // namespace orvel_container::utf8

@@ -1,0 +1,24 @@
+// UTF-8 helpers shared by the package, the stamps and the path messages.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace orvel_container::utf8 {
+
+inline constexpr char32_t kInvalid = 0xFFFFFFFF;
+
+// Decodes the scalar value at `pos` and moves `pos` past it; an ill-formed
+// sequence (overlong, surrogate, out of range, cut short) gives kInvalid and
+// moves past its maximal invalid prefix (at least one byte).
+char32_t next(std::string_view text, std::size_t& pos);
+
+bool valid(std::string_view text);
+
+// The text with every ill-formed sequence replaced by U+FFFD.
+std::string lossy(std::string_view text);
+
+void append(std::string& out, char32_t c);
+
+}  // namespace orvel_container::utf8

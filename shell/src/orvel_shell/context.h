@@ -1,0 +1,64 @@
+// The fixed description of the application the shell runs: identity, the
+// windows, the page's policy and files, the permissions and the scripts that
+// build the page's way into the shell. Settled at build time; the start-up
+// code may change the window list before it hands the context over.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "orvel_shell/acl.h"
+#include "orvel_shell/assets.h"
+
+namespace orvel_shell {
+
+struct WindowConfig {
+  std::string label = "main";
+  std::string url = "index.html";  // a page of the application's own assets
+  std::string title;
+  int width = 800, height = 600;   // inner size, logical pixels
+  int min_width = 0, min_height = 0;
+  bool resizable = true;
+  bool maximized = false;
+  bool fullscreen = false;
+  bool visible = true;
+  bool focus = true;
+  bool skip_taskbar = false;
+  bool decorations = true;
+  bool zoom_hotkeys = false;       // the engine's own zoom keys
+  bool private_browsing = false;   // off: local storage is kept between runs
+};
+
+struct UpdaterConfig {
+  std::vector<std::string> endpoints;  // empty: updates are off
+  std::string pubkey;
+};
+
+struct Context {
+  std::string product_name;
+  std::string version;
+  std::string identifier;  // names the per-user data and cache folders
+  std::string scheme = "ruvivudod";
+  std::vector<WindowConfig> windows;
+  std::string csp;
+  std::unique_ptr<AssetSource> assets;
+  Acl acl;
+  std::vector<uint8_t> icon_rgba;  // 32 x 32, RGBA rows top to bottom
+  std::vector<std::string> init_scripts;
+  UpdaterConfig updater;
+  bool automation = false;  // test-only: driven by WebKitWebDriver
+
+  std::string origin() const { return scheme + "://localhost"; }
+};
+
+// The shell's four global interface scripts, in the order they run: the core
+// interface (`window.__ORVEL__`), then the dialog, process and updater
+// members. `testing` becomes the read-only `__ORVEL__.testing`.
+std::vector<std::string> interface_scripts(bool testing);
+
+// The shell's own version, reported in the About facts.
+const char* shell_version();
+
+}  // namespace orvel_shell

@@ -1,0 +1,355 @@
+#include "orvel_shell/shell.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "orvel_shell/shell_window.h"
+
+namespace orvel_shell {
+
+namespace {
+
+std::string xdg_dir(const char* env, const char* fallback) {
+  if (const char* v = std::getenv(env); v && *v == '/') return v;
+  const char* home = std::getenv("HOME");
+  return std::string(home && *home ? home : "/tmp") + "/" + fallback;
+}
+
+bool same_origin(const char* uri, const std::string& origin) {
+  if (!uri) return false;
+  std::string_view u(uri);
+  return u.substr(0, origin.size()) == origin &&
+         (u.size() == origin.size() || u[origin.size()] == '/' || u[origin.size()] == '?' ||
+          u[origin.size()] == '#');
+}
+
+std::string event_script(const Json& message) {
+  // ensure_ascii keeps U+2028 and U+2029 out of the script text.
+  return "window.__ORVEL__&&window.__ORVEL__.__dispatch(" +
+         message.dump(-1, ' ', true, Json::error_handler_t::replace) + ");";
+}
+
+}  // namespace
+
+void ShellWindow::create(WebKitWebContext* web_context) {
+  const Context& ctx = shell_.context();
+  content_ = webkit_user_content_manager_new();
+  for (const std::string& source : ctx.init_scripts) {
+    WebKitUserScript* script = webkit_user_script_new(
+        source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content_, script);
+    webkit_user_script_unref(script);
+  }
+  g_signal_connect(content_, "script-message-with-reply-received::orvel", G_CALLBACK(on_message),
+                   this);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content_, "orvel",
+                                                                         nullptr);
+
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_javascript(settings, TRUE);
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  if (std::getenv("ORVEL_CONSOLE")) webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
+                                       "user-content-manager", content_, "settings", settings,
+                                       "is-controlled-by-automation", ctx.automation ? TRUE : FALSE,
+                                       nullptr));
+  g_object_unref(settings);
+  g_object_unref(content_);  // the view holds it
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
+  g_signal_connect(view_, "notify::title", G_CALLBACK(on_title), this);
+
+  window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_title(window_, config_.title.c_str());
+  gtk_window_set_default_size(window_, config_.width, config_.height);
+  if (config_.min_width > 0 || config_.min_height > 0) {
+    GdkGeometry geometry{};
+    geometry.min_width = config_.min_width;
+    geometry.min_height = config_.min_height;
+    gtk_window_set_geometry_hints(window_, nullptr, &geometry, GDK_HINT_MIN_SIZE);
+  }
+  gtk_window_set_resizable(window_, config_.resizable);
+  gtk_window_set_decorated(window_, config_.decorations);
+  gtk_window_set_skip_taskbar_hint(window_, config_.skip_taskbar);
+  gtk_window_set_skip_pager_hint(window_, config_.skip_taskbar);
+  gtk_window_set_accept_focus(window_, config_.focus);
+  gtk_window_set_focus_on_map(window_, config_.focus);
+  if (ctx.icon_rgba.size() == 32 * 32 * 4) {
+    GdkPixbuf* icon = gdk_pixbuf_new_from_data(ctx.icon_rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8,
+                                               32, 32, 32 * 4, nullptr, nullptr);
+    gtk_window_set_icon(window_, icon);
+    g_object_unref(icon);
+  }
+  if (config_.maximized) gtk_window_maximize(window_);
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+  g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+  g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
+  g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus), this);
+  g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus), this);
+  gtk_widget_realize(GTK_WIDGET(window_));
+  if (config_.visible) gtk_widget_show_all(GTK_WIDGET(window_));
+  else gtk_widget_show(GTK_WIDGET(view_));
+  if (config_.visible && config_.focus) gtk_widget_grab_focus(GTK_WIDGET(view_));
+}
+
+void ShellWindow::load() {
+  std::string uri = shell_.context().origin() + "/" + config_.url;
+  webkit_web_view_load_uri(view_, uri.c_str());
+}
+
+gboolean ShellWindow::on_message(WebKitUserContentManager*, JSCValue* value,
+                                 WebKitScriptMessageReply* reply, gpointer data) {
+  auto* self = static_cast<ShellWindow*>(data);
+  // Only the application's own pages may speak to the native side.
+  bool local = same_origin(webkit_web_view_get_uri(self->view_), self->shell_.context().origin());
+  std::string text;
+  if (jsc_value_is_string(value)) {
+    gchar* s = jsc_value_to_string(value);
+    text = s;
+    g_free(s);
+  }
+  JSCContext* js = jsc_value_get_context(value);
+  g_object_ref(js);
+  webkit_script_message_reply_ref(reply);
+  Shell* shell = &self->shell_;
+  Responder responder([shell, js, reply](Reply r) {
+    OJson envelope = r.ok ? OJson{{"ok", true}, {"value", std::move(r.value)}}
+                          : OJson{{"ok", false}, {"error", std::move(r.error)}};
+    std::string json = envelope.dump(-1, ' ', false, OJson::error_handler_t::replace);
+    shell->app().on_main([js, reply, json] {
+      JSCValue* v = jsc_value_new_string(js, json.c_str());
+      webkit_script_message_reply_return_value(reply, v);
+      g_object_unref(v);
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(js);
+    });
+  });
+  self->shell_.handle_message(*self, text, local, std::move(responder));
+  return TRUE;
+}
+
+gboolean ShellWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                       WebKitPolicyDecisionType type, gpointer data) {
+  auto* self = static_cast<ShellWindow*>(data);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+    auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    const char* uri = webkit_uri_request_get_uri(request);
+    std::string_view u = uri ? uri : "";
+    bool own = same_origin(uri, self->shell_.context().origin());
+    // The document frame is filled through srcdoc; nothing else may load,
+    // and nothing leaves the application's origin.
+    bool frame_doc = u == "about:srcdoc" || u == "about:blank";
+    if (!(own || frame_doc)) {
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+void ShellWindow::on_title(GObject*, GParamSpec*, gpointer data) {
+  auto* self = static_cast<ShellWindow*>(data);
+  const char* title = webkit_web_view_get_title(self->view_);
+  if (title && *title) gtk_window_set_title(self->window_, title);
+}
+
+gboolean ShellWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* self = static_cast<ShellWindow*>(data);
+  if (self->destroying) return FALSE;
+  auto it = self->listeners_.find("orvel://close-requested");
+  if (it != self->listeners_.end() && it->second > 0) {
+    // The page decides; it ends the window with its destroy operation.
+    self->evaluate(event_script(Json{{"event", "orvel://close-requested"}, {"payload", nullptr}}));
+    return TRUE;
+  }
+  return FALSE;
+}
+
+void ShellWindow::on_destroy(GtkWidget*, gpointer data) {
+  auto* self = static_cast<ShellWindow*>(data);
+  self->window_ = nullptr;
+  self->view_ = nullptr;
+  bool any = false;
+  for (auto& [label, w] : self->shell_.windows_)
+    if (w->window_) any = true;
+  if (!any) self->shell_.quit(self->shell_.exit_code());
+}
+
+gboolean ShellWindow::on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
+  auto* self = static_cast<ShellWindow*>(data);
+  if (event->width != self->last_width_ || event->height != self->last_height_) {
+    self->last_width_ = event->width;
+    self->last_height_ = event->height;
+    int scale = gtk_widget_get_scale_factor(GTK_WIDGET(self->window_));
+    self->evaluate(event_script(Json{{"event", "orvel://resize"},
+                                     {"payload", {{"width", event->width * scale},
+                                                  {"height", event->height * scale}}}}));
+  }
+  return FALSE;
+}
+
+gboolean ShellWindow::on_focus(GtkWidget*, GdkEventFocus* event, gpointer data) {
+  auto* self = static_cast<ShellWindow*>(data);
+  self->evaluate(event_script(Json{{"event", "orvel://focus"}, {"payload", event->in != 0}}));
+  return FALSE;
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
+  auto* shell = static_cast<Shell*>(data);
+  const Context& ctx = shell->context();
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  if (!same_origin(uri, ctx.origin())) {
+    GError* err = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "unknown host");
+    webkit_uri_scheme_request_finish_error(request, err);
+    g_error_free(err);
+    return;
+  }
+  AssetResponse r = resolve_asset(*ctx.assets, uri, ctx.origin(), ctx.csp);
+  GBytes* bytes = g_bytes_new(r.body.data(), r.body.size());
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(r.body.size()));
+  webkit_uri_scheme_response_set_status(response, r.status, nullptr);
+  webkit_uri_scheme_response_set_content_type(response, r.content_type.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  for (auto& [name, value] : r.headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data) {
+  auto* shell = static_cast<Shell*>(data);
+  return shell->web_view("main");
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  auto* shell = static_cast<Shell*>(data);
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, shell->context().product_name.c_str());
+  webkit_application_info_set_version(info, 0, 8, 1);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), shell);
+}
+
+}  // namespace
+
+Shell::Shell(App& app, Context context, CommandHandler handler, SetupStep setup)
+    : app_(app), context_(std::move(context)), handler_(std::move(handler)), setup_(std::move(setup)) {
+  app_.attach(this);
+}
+
+Shell::~Shell() {
+  windows_.clear();
+  if (web_context_) g_object_unref(web_context_);
+  app_.attach(nullptr);
+}
+
+std::string Shell::run() {
+  if (!gtk_init_check(nullptr, nullptr)) return "failed to initialise GTK (is there a display?)";
+  std::string data = xdg_dir("XDG_DATA_HOME", ".local/share") + "/" + context_.identifier;
+  std::string cache = xdg_dir("XDG_CACHE_HOME", ".cache") + "/" + context_.identifier;
+  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+      "base-data-directory", (data + "/webview").c_str(), "base-cache-directory",
+      (cache + "/webview").c_str(), nullptr);
+  web_context_ = webkit_web_context_new_with_website_data_manager(manager);
+  g_object_unref(manager);
+  webkit_web_context_register_uri_scheme(web_context_, context_.scheme.c_str(), on_scheme_request,
+                                         this, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
+  webkit_security_manager_register_uri_scheme_as_secure(security, context_.scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, context_.scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_local(security, context_.scheme.c_str());
+  if (context_.automation) {
+    webkit_web_context_set_automation_allowed(web_context_, TRUE);
+    g_signal_connect(web_context_, "automation-started", G_CALLBACK(on_automation_started), this);
+  }
+
+  for (const WindowConfig& config : context_.windows) {
+    auto window = std::make_unique<ShellWindow>(*this, config);
+    window->create(web_context_);
+    windows_[config.label] = std::move(window);
+  }
+  if (setup_) setup_(app_);
+  for (auto& [label, window] : windows_) window->load();
+  if (!quitting_) gtk_main();
+  return {};
+}
+
+void Shell::quit(int code) {
+  exit_code_ = code;
+  if (!quitting_) {
+    quitting_ = true;
+    if (gtk_main_level() > 0) gtk_main_quit();
+  }
+}
+
+GtkWindow* Shell::gtk_window(const std::string& label) const {
+  auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second->gtk();
+}
+
+WebKitWebView* Shell::web_view(const std::string& label) const {
+  auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second->view();
+}
+
+void Shell::dispatch_event(const std::string& event, const Json& payload) {
+  std::string script = event_script(Json{{"event", event}, {"payload", payload}});
+  for (auto& [label, window] : windows_) window->evaluate(script);
+}
+
+void Shell::handle_message(ShellWindow& window, const std::string& text, bool local_origin,
+                           Responder responder) {
+  Invocation inv;
+  inv.window = window.config().label;
+  inv.origin = local_origin ? context_.origin() : std::string();
+  Json message = Json::parse(text, nullptr, false);
+  if (message.is_discarded() || !message.is_object() || !message.contains("cmd") ||
+      !message["cmd"].is_string()) {
+    responder.error("malformed command message");
+    return;
+  }
+  inv.cmd = message["cmd"].get<std::string>();
+  inv.args = message.contains("args") && !message["args"].is_null() ? message["args"] : Json::object();
+  if (is_shell_operation(inv.cmd)) {
+    if (auto refused = context_.acl.check(inv.cmd, inv.window, local_origin)) {
+      responder.error(*refused);
+      return;
+    }
+    shell_operation(window, inv, std::move(responder));
+    return;
+  }
+  if (!local_origin) {
+    responder.error("Command " + inv.cmd + " not allowed by ACL");
+    return;
+  }
+  if (!handler_) {
+    responder.error("Command " + inv.cmd + " not found");
+    return;
+  }
+  handler_(app_, std::move(inv), std::move(responder));
+}
+
+}  // namespace orvel_shell

@@ -1,0 +1,64 @@
+// The web-view application shell: one GTK window per web view, the page
+// served from the application's private scheme, commands from the page,
+// events to it. GTK and WebKit are touched only on the main thread.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "orvel_shell/app.h"
+#include "orvel_shell/context.h"
+
+typedef struct _WebKitWebView WebKitWebView;
+typedef struct _WebKitWebContext WebKitWebContext;
+
+namespace orvel_shell {
+
+class ShellWindow;
+
+// Runs once on the main thread after the configured windows exist and
+// before any command from a page is delivered.
+using SetupStep = std::function<void(App&)>;
+
+class Shell {
+ public:
+  Shell(App& app, Context context, CommandHandler handler, SetupStep setup);
+  ~Shell();
+
+  // Creates the windows, runs the setup step, serves the pages and runs the
+  // event loop until the last window is gone or the process plug-in exits.
+  // Returns an error text when the shell could not start, else empty.
+  std::string run();
+
+  void dispatch_event(const std::string& event, const Json& payload);
+  GtkWindow* gtk_window(const std::string& label) const;
+  WebKitWebView* web_view(const std::string& label) const;
+  const Context& context() const { return context_; }
+  App& app() { return app_; }
+
+  // Ends the event loop with this exit code.
+  void quit(int code);
+  int exit_code() const { return exit_code_; }
+
+  // Handles one message from a page (already known to come from the
+  // application's own origin, or not).
+  void handle_message(ShellWindow& window, const std::string& text, bool local_origin,
+                      Responder responder);
+
+ private:
+  void shell_operation(ShellWindow& window, const Invocation& inv, Responder responder);
+  friend class ShellWindow;
+
+  App& app_;
+  Context context_;
+  CommandHandler handler_;
+  SetupStep setup_;
+  WebKitWebContext* web_context_ = nullptr;
+  std::map<std::string, std::unique_ptr<ShellWindow>> windows_;
+  int exit_code_ = 0;
+  bool quitting_ = false;
+};
+
+}  // namespace orvel_shell

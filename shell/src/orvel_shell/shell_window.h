@@ -1,0 +1,56 @@
+// One GTK window holding one web view. Private to the shell.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <map>
+#include <string>
+
+#include "orvel_shell/shell.h"
+
+namespace orvel_shell {
+
+// One GTK window holding one web view.
+class ShellWindow {
+ public:
+  ShellWindow(Shell& shell, const WindowConfig& config) : shell_(shell), config_(config) {}
+  ~ShellWindow() {
+    if (window_) gtk_widget_destroy(GTK_WIDGET(window_));
+  }
+
+  void create(WebKitWebContext* web_context);
+  void load();
+  void evaluate(const std::string& script) {
+    if (view_) webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr,
+                                                   nullptr, nullptr, nullptr);
+  }
+
+  const WindowConfig& config() const { return config_; }
+  GtkWindow* gtk() const { return window_; }
+  WebKitWebView* view() const { return view_; }
+  std::map<std::string, int>& listeners() { return listeners_; }
+  bool destroying = false;
+
+ private:
+  static gboolean on_message(WebKitUserContentManager*, JSCValue* value,
+                             WebKitScriptMessageReply* reply, gpointer self);
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer self);
+  static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+  static void on_title(GObject*, GParamSpec*, gpointer self);
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+  static void on_destroy(GtkWidget*, gpointer self);
+  static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
+  static gboolean on_focus(GtkWidget*, GdkEventFocus* event, gpointer self);
+
+  Shell& shell_;
+  WindowConfig config_;
+  GtkWindow* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  WebKitUserContentManager* content_ = nullptr;
+  std::map<std::string, int> listeners_;  // events the page listens to, with counts
+  int last_width_ = 0, last_height_ = 0;
+};
+
+}  // namespace orvel_shell

@@ -1,0 +1,35 @@
+#include <gtest/gtest.h>
+
+#include "orvel_shell/acl.h"
+
+using orvel_shell::main_window_acl;
+
+TEST(Acl, MainWindowMayChangeItselfOnlyInTheGrantedWays) {
+  auto acl = main_window_acl("main");
+  for (const char* op : {"plugin:window|close", "plugin:window|destroy", "plugin:window|minimize",
+                         "plugin:window|toggle_maximize", "plugin:window|start_dragging",
+                         "plugin:window|start_resize_dragging", "plugin:window|set_title",
+                         "plugin:window|set_background_color", "plugin:window|is_maximized",
+                         "plugin:event|listen", "plugin:dialog|message", "plugin:process|exit",
+                         "plugin:updater|check"})
+    EXPECT_EQ(acl.check(op, "main", true), std::nullopt) << op;
+  for (const char* op : {"plugin:window|hide", "plugin:window|set_size", "plugin:window|set_position",
+                         "plugin:window|create", "plugin:webview|create_webview_window",
+                         "plugin:window|set_decorations", "plugin:window|show"})
+    EXPECT_EQ(acl.check(op, "main", true), "Command " + std::string(op) + " not allowed by ACL");
+}
+
+TEST(Acl, OtherWindowsAndOtherOriginsHaveNothing) {
+  auto acl = main_window_acl("main");
+  EXPECT_EQ(acl.check("plugin:window|close", "other", true),
+            "Command plugin:window|close not allowed by ACL");
+  EXPECT_EQ(acl.check("plugin:window|close", "main", false),
+            "Command plugin:window|close not allowed by ACL");
+}
+
+TEST(Acl, AnOperationGrantedSeveralTimesActsAsOnce) {
+  orvel_shell::Acl acl;
+  for (int i = 0; i < 3; ++i) acl.grant("plugin:window|is_maximized", {"main", true});
+  EXPECT_EQ(acl.check("plugin:window|is_maximized", "main", true), std::nullopt);
+  EXPECT_TRUE(acl.check("plugin:window|is_maximized", "main", false));
+}

@@ -1,0 +1,52 @@
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "orvel_shell/app.h"
+
+using namespace orvel_shell;
+
+TEST(App, StatesAreRegisteredOncePerType) {
+  App app;
+  struct A { int v = 1; };
+  struct B {};
+  app.manage(std::make_shared<A>());
+  EXPECT_EQ(app.state<A>()->v, 1);
+  EXPECT_EQ(app.state<B>(), nullptr);
+  EXPECT_THROW(app.manage(std::make_shared<A>()), std::logic_error);
+}
+
+TEST(App, BlockingWorkAnswersThroughTheMainLoop) {
+  App app;
+  std::atomic<bool> answered_on_main{false};
+  std::thread::id main_id = std::this_thread::get_id();
+  bool done = false;
+  Responder r([&](Reply reply) {
+    EXPECT_TRUE(reply.ok);
+    EXPECT_EQ(reply.value, 42);
+    answered_on_main = std::this_thread::get_id() == main_id;
+    done = true;
+  });
+  app.run_blocking([&app, r = std::make_shared<Responder>(std::move(r))]() mutable {
+    app.on_main([r] { r->ok(42); });
+  });
+  for (int i = 0; i < 500 && !done; ++i) g_main_context_iteration(nullptr, TRUE);
+  EXPECT_TRUE(done);
+  EXPECT_TRUE(answered_on_main);
+}
+
+TEST(App, ResponderAnswersOnceAndNeverLeavesThePageWaiting) {
+  std::vector<Reply> replies;
+  {
+    Responder r([&](Reply reply) { replies.push_back(reply); });
+    r.error("first");
+    r.ok(1);
+  }
+  { Responder dropped([&](Reply reply) { replies.push_back(reply); }); }
+  ASSERT_EQ(replies.size(), 2u);
+  EXPECT_EQ(replies[0].error, "first");
+  EXPECT_FALSE(replies[1].ok);
+  EXPECT_EQ(replies[1].error, "no reply");
+}

@@ -1,0 +1,26 @@
+// The application context: identity, the main window, the page's policy and
+// assets, the main window's permissions and the shell's interface scripts.
+#pragma once
+
+#include <string>
+
+#include "orvel_shell/context.h"
+
+namespace ruvivudod {
+
+inline constexpr const char* kProductName = "RuvivUdod";
+inline constexpr const char* kAppName = "Ruze";
+inline constexpr const char* kVersion = "0.8.1";
+inline constexpr const char* kIdentifier = "com.vazovoduzed.ruvivudod";
+
+// The editor page's content security policy, before the shell adds the
+// script hashes. `service_origin` (the update service's https origin, or
+// empty) is the one remote source the page may connect to.
+std::string content_security_policy(const std::string& service_origin);
+
+// The https origin of an update endpoint URL, or empty.
+std::string origin_of(const std::string& url);
+
+orvel_shell::Context build_context(bool automation);
+
+}  // namespace ruvivudod

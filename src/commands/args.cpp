@@ -1,0 +1,185 @@
+#include "commands/args.h"
+
+namespace ruvivudod::args {
+namespace {
+
+std::string found(const Json& v) {
+  switch (v.type()) {
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::boolean:
+      return std::string("boolean `") + (v.get<bool>() ? "true" : "false") + "`";
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+      return "integer `" + v.dump() + "`";
+    case Json::value_t::number_float:
+      return "floating point `" + v.dump() + "`";
+    case Json::value_t::string:
+      return "string " + v.dump();
+    case Json::value_t::array:
+      return "sequence";
+    case Json::value_t::object:
+      return "map";
+    default:
+      return "a value of another kind";
+  }
+}
+
+std::string expected(const Type& t) {
+  switch (t.kind) {
+    case Kind::Text:
+      return "a string";
+    case Kind::Bool:
+      return "a boolean";
+    case Kind::Number:
+      return "a number";
+    case Kind::Integer:
+      return "an integer from 0 to " + std::to_string(t.max);
+    case Kind::List:
+      return "a sequence";
+    case Kind::TextMap:
+      return "a map of strings";
+    case Kind::Any:
+      return "any value";
+    case Kind::Record:
+      return "struct " + t.record;
+    case Kind::Document:
+      return "struct Document";
+    case Kind::SaveFilter:
+      return "struct SaveFilter";
+  }
+  return "a value";
+}
+
+std::string invalid_type(const Json& v, const Type& t) {
+  return "invalid type: " + found(v) + ", expected " + expected(t);
+}
+
+}  // namespace
+
+Type text() { return {Kind::Text, nullptr, 0, {}}; }
+Type boolean() { return {Kind::Bool, nullptr, 0, {}}; }
+Type number() { return {Kind::Number, nullptr, 0, {}}; }
+Type integer(std::uint64_t max) { return {Kind::Integer, nullptr, max, {}}; }
+Type list(Type item) { return {Kind::List, std::make_shared<const Type>(std::move(item)), 0, {}}; }
+Type text_map() { return {Kind::TextMap, nullptr, 0, {}}; }
+Type any() { return {Kind::Any, nullptr, 0, {}}; }
+Type record(std::string name) { return {Kind::Record, nullptr, 0, std::move(name)}; }
+Type document() { return {Kind::Document, nullptr, 0, {}}; }
+Type save_filter() { return {Kind::SaveFilter, nullptr, 0, {}}; }
+
+std::optional<std::string> mismatch(const Json& v, const Type& t) {
+  switch (t.kind) {
+    case Kind::Text:
+      if (!v.is_string()) return invalid_type(v, t);
+      return std::nullopt;
+    case Kind::Bool:
+      if (!v.is_boolean()) return invalid_type(v, t);
+      return std::nullopt;
+    case Kind::Number:
+      if (!v.is_number()) return invalid_type(v, t);
+      return std::nullopt;
+    case Kind::Integer:
+      if (v.is_number_unsigned()) {
+        if (v.get<std::uint64_t>() > t.max) {
+          return "invalid value: integer `" + v.dump() + "`, expected " + expected(t);
+        }
+        return std::nullopt;
+      }
+      if (v.is_number_integer()) {
+        if (v.get<std::int64_t>() < 0) {
+          return "invalid value: integer `" + v.dump() + "`, expected " + expected(t);
+        }
+        if (static_cast<std::uint64_t>(v.get<std::int64_t>()) > t.max) {
+          return "invalid value: integer `" + v.dump() + "`, expected " + expected(t);
+        }
+        return std::nullopt;
+      }
+      return invalid_type(v, t);
+    case Kind::List:
+      if (!v.is_array()) return invalid_type(v, t);
+      for (const auto& item : v) {
+        if (auto m = mismatch(item, *t.item)) return m;
+      }
+      return std::nullopt;
+    case Kind::TextMap:
+      if (!v.is_object()) return invalid_type(v, t);
+      for (const auto& [k, item] : v.items()) {
+        if (!item.is_string()) return invalid_type(item, text());
+      }
+      return std::nullopt;
+    case Kind::Any:
+      return std::nullopt;
+    case Kind::Record:
+      if (!v.is_object()) return invalid_type(v, t);
+      return std::nullopt;
+    case Kind::Document:
+      if (!v.is_object() && !v.is_array()) return invalid_type(v, t);
+      return std::nullopt;
+    case Kind::SaveFilter: {
+      const Json* name = nullptr;
+      const Json* extensions = nullptr;
+      if (v.is_object()) {
+        if (v.contains("name")) name = &v["name"];
+        if (v.contains("extensions")) extensions = &v["extensions"];
+        if (!name) return std::string("missing field `name`");
+        if (!extensions) return std::string("missing field `extensions`");
+      } else if (v.is_array()) {
+        if (v.size() != 2) {
+          return "invalid length " + std::to_string(v.size()) + ", expected struct SaveFilter with 2 elements";
+        }
+        name = &v[0];
+        extensions = &v[1];
+      } else {
+        return invalid_type(v, t);
+      }
+      if (auto m = mismatch(*name, text())) return m;
+      if (auto m = mismatch(*extensions, list(text()))) return m;
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+Json normalise(const Json& v, const Type& t) {
+  if (t.kind == Kind::SaveFilter && v.is_array()) {
+    return Json{{"name", v[0]}, {"extensions", v[1]}};
+  }
+  if (t.kind == Kind::SaveFilter) {
+    return Json{{"name", v["name"]}, {"extensions", v["extensions"]}};
+  }
+  if (t.kind == Kind::List && t.item->kind == Kind::SaveFilter) {
+    Json out = Json::array();
+    for (const auto& item : v) out.push_back(normalise(item, *t.item));
+    return out;
+  }
+  return v;
+}
+
+}  // namespace
+
+Result<Json> read(const std::string& cmd, const Json& sent, const std::vector<Arg>& spec) {
+  Json out = Json::object();
+  for (const auto& arg : spec) {
+    const Json* value = nullptr;
+    if (sent.is_object()) {
+      auto it = sent.find(arg.key);
+      if (it != sent.end()) value = &*it;
+    }
+    auto refuse = [&](const std::string& cause) {
+      return fail("invalid args `" + arg.key + "` for command `" + cmd + "`: " + cause);
+    };
+    if (arg.optional) {
+      if (!value || value->is_null()) continue;
+    } else if (!value) {
+      return refuse("command " + cmd + " missing required key " + arg.key);
+    }
+    if (auto m = mismatch(*value, arg.type)) return refuse(*m);
+    out[arg.key] = normalise(*value, arg.type);
+  }
+  return out;
+}
+
+}  // namespace ruvivudod::args

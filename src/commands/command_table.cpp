@@ -1,0 +1,347 @@
+#include "commands/command_table.h"
+
+#include <exception>
+#include <unordered_map>
+
+#include "commands/allowed.h"
+#include "commands/choosers.h"
+#include "commands/document_commands.h"
+#include "commands/file_commands.h"
+#include "commands/file_watch.h"
+#include "commands/identity.h"
+#include "commands/launch.h"
+#include "commands/platform.h"
+#include "commands/recent_documents.h"
+
+namespace ruvivudod {
+namespace {
+
+using orvel_shell::OJson;
+using namespace args;
+
+// Sentences for the commands whose subsystem is not part of this build yet.
+constexpr const char* kNoRecovery = "Recovery copies are not available yet in this build.";
+constexpr const char* kNoWord = "Word documents are not available yet in this build.";
+constexpr const char* kNoPreview = "Picture previews are not available yet in this build.";
+constexpr const char* kNoPdf = "PDF export is not available yet in this build.";
+constexpr const char* kNoConvert = "Headless conversion is not available yet in this build.";
+constexpr const char* kNoCite = "The citation library is not available yet in this build.";
+constexpr const char* kNoSpell = "Spelling dictionaries are not available yet in this build.";
+constexpr const char* kNoFonts = "System fonts are not available yet in this build.";
+constexpr const char* kNoAccount = "Signing in is not available yet in this build.";
+constexpr const char* kNoSettings = "Settings are not available yet in this build.";
+constexpr const char* kNoBrowser = "Opening web addresses is not available yet in this build.";
+constexpr const char* kNoAbout = "The About facts are not available yet in this build.";
+constexpr const char* kNoInstallCheck = "Checking how Ruze was installed is not available yet in this build.";
+constexpr const char* kNoTitlebar = "The window's own title bar controls are not available yet in this build.";
+
+std::function<void(Call&)> unavailable(const char* sentence) {
+  return [sentence](Call& c) { c.reply.error(sentence); };
+}
+
+std::function<void(Call&)> answer(OJson value) {
+  return [value](Call& c) { c.reply.ok(value); };
+}
+
+// A shared state every command may rely on once start-up has run.
+template <class T>
+std::shared_ptr<T> need(Call& c, const char* what) {
+  auto s = c.app.state<T>();
+  if (!s) throw std::logic_error(std::string(what) + " was not registered at start-up");
+  return s;
+}
+
+std::string text_arg(const Call& c, const char* key) { return c.args.at(key).get<std::string>(); }
+
+std::vector<std::string> texts(const nlohmann::json& v) {
+  std::vector<std::string> out;
+  for (const auto& s : v) out.push_back(s.get<std::string>());
+  return out;
+}
+
+template <class T>
+void reply(Call& c, const Result<T>& r) {
+  if (!r) return c.reply.error(r.error());
+  c.reply.ok(OJson(r.value()));
+}
+
+void reply_status(Call& c, const Status& s) {
+  if (s) return c.reply.error(*s);
+  c.reply.ok(nullptr);
+}
+
+ChooserRequest chooser_request(const Call& c, ChooserMode mode) {
+  ChooserRequest r;
+  r.mode = mode;
+  r.name = text_arg(c, "name");
+  r.extensions = texts(c.args.at("extensions"));
+  if (mode == ChooserMode::Save) {
+    r.default_name = text_arg(c, "defaultName");
+    if (c.args.contains("filters")) {
+      for (const auto& f : c.args["filters"]) {
+        r.filters.push_back(SaveFilter{f["name"].get<std::string>(), texts(f["extensions"])});
+      }
+    }
+  }
+  return r;
+}
+
+std::function<void(Call&)> chooser(ChooserMode mode) {
+  return [mode](Call& c) {
+    open_chooser(c.app, need<Allowed>(c, "the file-id table"), chooser_request(c, mode), std::move(c.reply));
+  };
+}
+
+FileWatch* watch_of(Call& c) { return c.app.state<FileWatch>().get(); }
+
+const Arg id{"id", text()};
+
+std::vector<Command> build_table() {
+  const auto Main = RunClass::Main;
+  const auto Pool = RunClass::Pool;
+  std::vector<Command> t = {
+      // Choosers and launch.
+      {"pick_file", RunClass::Chooser, {{"name", text()}, {"extensions", list(text())}},
+       chooser(ChooserMode::OpenOne)},
+      {"pick_files", RunClass::Chooser, {{"name", text()}, {"extensions", list(text())}},
+       chooser(ChooserMode::OpenMany)},
+      {"pick_save", RunClass::Chooser,
+       {{"name", text()}, {"extensions", list(text())}, {"defaultName", text()},
+        {"filters", list(save_filter()), true}},
+       chooser(ChooserMode::Save)},
+      {"launch_document", Main, {},
+       [](Call& c) {
+         auto r = launch_document(*need<Allowed>(c, "the file-id table"));
+         if (!r) return c.reply.error(r.error());
+         c.reply.ok(r.value() ? r.value()->to_json() : OJson(nullptr));
+       }},
+      {"launch_refusal", Main, {},
+       [](Call& c) {
+         auto r = launch_refusal();
+         c.reply.ok(r ? OJson(*r) : OJson(nullptr));
+       }},
+
+      // Documents, exports and files.
+      {"open_document", Pool, {id, {"large", boolean(), true}}, open_document_command},
+      {"save_document", Main,
+       {id, {"mime", text()}, {"manifest", any()}, {"parts", text_map()}, {"assets", text_map()}},
+       save_document_command},
+      {"import_docx", Main, {id}, unavailable(kNoWord)},
+      {"export_docx", Main, {id, {"doc", document()}}, unavailable(kNoWord)},
+      {"export_html", Main, {id, {"text", text()}}, export_html_command},
+      {"keep_original", Main, {id},
+       [](Call& c) {
+         auto r = keep_original(*need<Allowed>(c, "the file-id table"), watch_of(c), text_arg(c, "id"));
+         if (!r) return c.reply.error(r.error());
+         c.reply.ok(r.value() ? OJson(*r.value()) : OJson(nullptr));
+       }},
+      {"read_text_file", Main, {id},
+       [](Call& c) { reply(c, read_text_file(*need<Allowed>(c, "the file-id table"), text_arg(c, "id"))); }},
+      {"write_text_file", Main, {id, {"text", text()}},
+       [](Call& c) {
+         reply(c, write_text_file(*need<Allowed>(c, "the file-id table"), watch_of(c), text_arg(c, "id"),
+                                  text_arg(c, "text")));
+       }},
+      {"read_as_data_url", Main, {id},
+       [](Call& c) { reply(c, read_as_data_url(*need<Allowed>(c, "the file-id table"), text_arg(c, "id"))); }},
+      {"reveal_in_folder", Main, {id},
+       [](Call& c) {
+         reply_status(c, reveal_in_folder(*need<Allowed>(c, "the file-id table"), text_arg(c, "id")));
+       }},
+      {"now_iso", Main, {}, [](Call& c) { c.reply.ok(now_iso()); }},
+      {"picture_preview", Pool, {{"original", text()}, {"width", number(), true}}, unavailable(kNoPreview)},
+
+      // Watching open files.
+      {"file_watch", Main, {id},
+       [](Call& c) {
+         reply_status(c, file_watch(*need<Allowed>(c, "the file-id table"),
+                                    *need<FileWatch>(c, "the file-watch state"), text_arg(c, "id")));
+       }},
+      {"file_check", Main, {id},
+       [](Call& c) {
+         if (auto w = c.app.state<FileWatch>()) w->watcher().check(text_arg(c, "id"));
+         c.reply.ok(nullptr);
+       }},
+      {"file_keep", Main, {id},
+       [](Call& c) {
+         if (auto w = c.app.state<FileWatch>()) w->watcher().keep(text_arg(c, "id"));
+         c.reply.ok(nullptr);
+       }},
+      {"file_unwatch", Main, {id},
+       [](Call& c) {
+         if (auto w = c.app.state<FileWatch>()) w->watcher().unwatch(text_arg(c, "id"));
+         c.reply.ok(nullptr);
+       }},
+
+      // Recent documents.
+      {"recent_documents", Main, {}, [](Call& c) { c.reply.ok(recent_documents()); }},
+      {"open_recent", Main, {{"key", text()}},
+       [](Call& c) {
+         auto r = open_recent(*need<Allowed>(c, "the file-id table"), text_arg(c, "key"));
+         if (!r) return c.reply.error(r.error());
+         c.reply.ok(r.value().to_json());
+       }},
+      {"remember_document", Main, {id, {"title", text()}},
+       [](Call& c) {
+         reply_status(c, remember_document(*need<Allowed>(c, "the file-id table"), text_arg(c, "id"),
+                                           text_arg(c, "title")));
+       }},
+
+      // Recovery copies (built beside the package component).
+      {"write_recovery", Main,
+       {id, {"manifest", any()}, {"html", text()}, {"furniture", text_map()}, {"assets", text_map(), true}},
+       unavailable(kNoRecovery)},
+      {"read_recovery", Main, {id}, unavailable(kNoRecovery)},
+      {"clear_recovery", Main, {id}, unavailable(kNoRecovery)},
+
+      // PDF and headless conversion.
+      {"export_pdf", Main,
+       {{"html", text()}, {"runs", list(text()), true}, id, {"meta", record("PdfDocMeta"), true}},
+       unavailable(kNoPdf)},
+      {"pdf_available", Main, {}, answer(false)},
+      {"convert_job", Main, {}, unavailable(kNoConvert)},
+      {"convert_done", Main, {{"outcome", record("Outcome")}}, unavailable(kNoConvert)},
+      {"convert_finish_pdf", Main, {}, unavailable(kNoConvert)},
+
+      // Citations.
+      {"cite_list", Main, {}, unavailable(kNoCite)},
+      {"cite_styles", Main, {}, answer(OJson::array())},
+      {"cite_library", Main, {}, unavailable(kNoCite)},
+      {"cite_import_bibtex", Main, {id}, unavailable(kNoCite)},
+      {"cite_add_from_document", Main, {{"part", text()}, {"ids", list(text())}}, unavailable(kNoCite)},
+      {"cite_document_works", Main, {{"part", text()}}, unavailable(kNoCite)},
+      {"cite_embed", Main, {{"ids", list(text())}, {"existing", text(), true}}, unavailable(kNoCite)},
+      {"cite_render", Main,
+       {{"groups", list(list(record("Cited")))}, {"style", text()}, {"document", text(), true}},
+       unavailable(kNoCite)},
+      {"cite_bibliography", Main, {{"ids", list(text())}, {"style", text()}}, unavailable(kNoCite)},
+
+      // Spelling.
+      {"spell_languages", Pool, {{"refresh", boolean()}}, unavailable(kNoSpell)},
+      {"spell_resolve", Main, {{"lang", text()}}, unavailable(kNoSpell)},
+      {"spell_check_words", Pool, {{"code", text()}, {"words", list(text())}}, unavailable(kNoSpell)},
+      {"spell_suggest", Pool, {{"code", text()}, {"word", text()}}, unavailable(kNoSpell)},
+      {"spell_add", Pool, {{"code", text()}, {"word", text()}}, unavailable(kNoSpell)},
+      {"spell_remove", Pool, {{"code", text()}}, unavailable(kNoSpell)},
+      {"spell_download", Pool, {{"code", text()}}, unavailable(kNoSpell)},
+      {"spell_licence", Main, {{"code", text()}}, unavailable(kNoSpell)},
+      {"set_spell_checking", Main, {{"lang", text()}, {"enabled", boolean()}}, unavailable(kNoSpell)},
+
+      // Fonts.
+      {"list_system_fonts", Main, {}, unavailable(kNoFonts)},
+      {"resolve_system_font", Main,
+       {{"families", list(text())}, {"weight", integer(65535)}, {"italic", boolean()}},
+       unavailable(kNoFonts)},
+      {"release_system_font", Main, {{"id", text()}}, unavailable(kNoFonts)},
+      {"subset_system_font", Main, {{"id", text()}, {"codepoints", list(integer(4294967295ull))}},
+       unavailable(kNoFonts)},
+      {"subset_font_data", Main,
+       {{"sourceDataUrl", text()}, {"faceIndex", integer(4294967295ull)},
+        {"codepoints", list(integer(4294967295ull))}},
+       unavailable(kNoFonts)},
+
+      // Window chrome, platform and About.
+      {"titlebar_default", Main, {}, answer(true)},
+      {"titlebar_appearance", Main, {}, answer(nullptr)},
+      {"titlebar_max_hovered", Main, {}, answer(false)},
+      {"titlebar_set_max_button", Main,
+       {{"x", number()}, {"y", number()}, {"width", number()}, {"height", number()}}, answer(nullptr)},
+      {"titlebar_install", Main, {},
+       [](Call& c) {
+         if (!c.shell.titlebar_install) return c.reply.error(kNoTitlebar);
+         reply_status(c, c.shell.titlebar_install(c.app, c.invocation));
+       }},
+      {"package_managed", Main, {}, [](Call& c) { c.reply.ok(platform::package_managed()); }},
+      {"about_info", Main, {},
+       [](Call& c) {
+         if (!c.shell.about_info) return c.reply.error(kNoAbout);
+         c.reply.ok(c.shell.about_info(c.app));
+       }},
+      {"can_update_in_place", Main, {},
+       [](Call& c) {
+         if (!c.shell.can_update_in_place) return c.reply.error(kNoInstallCheck);
+         c.reply.ok(c.shell.can_update_in_place());
+       }},
+
+      // Account, settings and the author name.
+      {"begin_sign_in", RunClass::Task, {}, unavailable(kNoAccount)},
+      {"await_sign_in", Pool, {}, unavailable(kNoAccount)},
+      {"cancel_sign_in", Main, {}, unavailable(kNoAccount)},
+      {"account_exchange", Pool, {{"code", text()}, {"verifier", text()}}, unavailable(kNoAccount)},
+      {"account_whoami", Pool, {}, unavailable(kNoAccount)},
+      {"account_destinations", Pool, {}, unavailable(kNoAccount)},
+      {"account_sign_out", Pool, {}, unavailable(kNoAccount)},
+      {"get_setting", Main, {{"key", text()}}, unavailable(kNoSettings)},
+      {"set_setting", Main, {{"key", text()}, {"value", any()}}, unavailable(kNoSettings)},
+      {"open_in_browser", Main, {{"url", text()}}, unavailable(kNoBrowser)},
+      {"name_in_documents_get", Main, {}, answer(true)},
+      {"name_in_documents_set", Main, {{"on", boolean()}}, unavailable(kNoSettings)},
+      {"name_in_documents_preview", Main, {},
+       [](Call& c) {
+         auto name = identity::author_now();
+         c.reply.ok(name ? OJson(*name) : OJson(nullptr));
+       }},
+  };
+  return t;
+}
+
+const std::unordered_map<std::string, const Command*>& by_name() {
+  static const auto map = [] {
+    std::unordered_map<std::string, const Command*> m;
+    for (const auto& c : command_table()) m.emplace(c.name, &c);
+    return m;
+  }();
+  return map;
+}
+
+// Runs a handler; an exception (a fault, never an expected failure) becomes
+// an error reply instead of crossing to the shell.
+void guarded(const Command& cmd, Call& call) {
+  try {
+    cmd.handle(call);
+  } catch (const std::exception& e) {
+    if (!call.reply.answered()) call.reply.error(cmd.name + " failed inside Ruze: " + e.what());
+  } catch (...) {
+    if (!call.reply.answered()) call.reply.error(cmd.name + " failed inside Ruze.");
+  }
+}
+
+}  // namespace
+
+const std::vector<Command>& command_table() {
+  static const std::vector<Command> table = build_table();
+  return table;
+}
+
+void handle_command(orvel_shell::App& app, orvel_shell::Invocation invocation,
+                    orvel_shell::Responder reply, const ShellCommands& shell) {
+  auto it = by_name().find(invocation.cmd);
+  if (it == by_name().end()) {
+    reply.error("Command " + invocation.cmd + " not found");
+    return;
+  }
+  const Command& cmd = *it->second;
+  auto read = args::read(cmd.name, invocation.args, cmd.args);
+  if (!read) {
+    reply.error(read.error());
+    return;
+  }
+  if (cmd.run == RunClass::Pool) {
+    auto call =
+        std::make_shared<Call>(Call{app, std::move(invocation), std::move(read).value(), std::move(reply), shell});
+    app.run_blocking([&cmd, call] { guarded(cmd, *call); });
+    return;
+  }
+  Call call{app, std::move(invocation), std::move(read).value(), std::move(reply), shell};
+  guarded(cmd, call);
+}
+
+orvel_shell::CommandHandler make_command_handler(ShellCommands shell) {
+  // The hooks live as long as the handler (and the pool tasks it started).
+  auto owned = std::make_shared<const ShellCommands>(std::move(shell));
+  return [owned](orvel_shell::App& app, orvel_shell::Invocation invocation, orvel_shell::Responder reply) {
+    handle_command(app, std::move(invocation), std::move(reply), *owned);
+  };
+}
+
+}  // namespace ruvivudod

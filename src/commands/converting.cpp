@@ -1,0 +1,7 @@
+#include "commands/converting.h"
+
+namespace ruvivudod::convert {
+
+std::atomic<bool> CONVERTING{false};
+
+}  // namespace ruvivudod::convert

@@ -1,0 +1,229 @@
+#include "commands/file_commands.h"
+
+#include <fcntl.h>
+#include <glib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "commands/atomic_write.h"
+#include "commands/limits.h"
+#include "commands/path_text.h"
+#include "commands/platform.h"
+
+namespace ruvivudod {
+namespace {
+
+std::string sys(int e) { return std::strerror(e); }
+
+// Reads a file whole, but never more than `limit` + 1 bytes. On failure gives
+// nothing and sets *err (errno).
+std::optional<std::string> read_capped(int fd, std::uint64_t limit, int* err) {
+  std::string out;
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+    out.reserve(static_cast<size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), limit) + 1));
+  }
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      *err = errno;
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<size_t>(n));
+    if (out.size() > limit) break;
+  }
+  return out;
+}
+
+std::string too_big(const std::string& path, std::uint64_t size, std::uint64_t limit, const char* as) {
+  return display_name(path) + " is " + (size > 0 ? limits::size_text(size) : "larger than that") +
+         ", more than the " + limits::size_text(limit) + " that Ruze takes in as " + as + ".";
+}
+
+struct Resolved {
+  std::string path;  // as stored
+  std::string text;  // the same, checked to be UTF-8
+};
+
+Result<Resolved> resolve_exact(Allowed& allowed, const std::string& id) {
+  auto path = allowed.resolve(id);
+  if (!path) return fail(kRefusal);
+  auto text = exact(*path);
+  if (!text) return fail(text.error());
+  return Resolved{*path, text.value()};
+}
+
+}  // namespace
+
+std::string mime_for_path(const std::string& path) {
+  auto ext = extension_of(path);
+  if (!ext || !is_utf8(*ext)) return "application/octet-stream";
+  std::string e = ascii_lower(*ext);
+  if (e == "png") return "image/png";
+  if (e == "jpg" || e == "jpeg") return "image/jpeg";
+  if (e == "gif") return "image/gif";
+  if (e == "svg") return "image/svg+xml";
+  if (e == "webp") return "image/webp";
+  if (e == "ttf") return "font/ttf";
+  if (e == "otf") return "font/otf";
+  if (e == "woff") return "font/woff";
+  if (e == "woff2") return "font/woff2";
+  if (e == "mp3") return "audio/mpeg";
+  if (e == "mp4") return "video/mp4";
+  return "application/octet-stream";
+}
+
+std::string iso_time(long long seconds, long nanos) {
+  std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buf[64];
+  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
+  std::string out = buf;
+  if (nanos != 0) {
+    char frac[32];
+    if (nanos % 1000000 == 0) {
+      std::snprintf(frac, sizeof frac, ".%03ld", nanos / 1000000);
+    } else if (nanos % 1000 == 0) {
+      std::snprintf(frac, sizeof frac, ".%06ld", nanos / 1000);
+    } else {
+      std::snprintf(frac, sizeof frac, ".%09ld", nanos);
+    }
+    out += frac;
+  }
+  return out + "+00:00";
+}
+
+std::string now_iso() {
+  struct timespec ts;
+  ::clock_gettime(CLOCK_REALTIME, &ts);
+  return iso_time(ts.tv_sec, ts.tv_nsec);
+}
+
+Result<std::string> write_text_file(Allowed& allowed, FileWatch* watch, const std::string& id,
+                                    const std::string& text) {
+  auto r = resolve_exact(allowed, id);
+  if (!r) return fail(r.error());
+  // Our own write is never "changed by another program".
+  orvel_watch::Watcher::Guard guard;
+  if (watch) guard = watch->watcher().hold(id);
+  if (auto err = write_replacing(r.value().path, text)) return fail(*err);
+  guard.written();
+  return r.value().text;
+}
+
+Result<std::string> read_text_file(Allowed& allowed, const std::string& id) {
+  auto r = resolve_exact(allowed, id);
+  if (!r) return fail(r.error());
+  const std::string& path = r.value().text;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail("cannot read " + path + ": " + sys(errno));
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) > limits::kOpeningPart) {
+    ::close(fd);
+    return fail(too_big(path, static_cast<std::uint64_t>(st.st_size), limits::kOpeningPart, "a text file"));
+  }
+  int err = 0;
+  auto bytes = read_capped(fd, limits::kOpeningPart, &err);
+  ::close(fd);
+  if (!bytes) return fail("cannot read " + path + ": " + sys(err));
+  if (bytes->size() > limits::kOpeningPart) {
+    return fail(too_big(path, 0, limits::kOpeningPart, "a text file"));
+  }
+  if (!is_utf8(*bytes)) return fail("cannot read " + path + ": stream did not contain valid UTF-8");
+  return std::move(*bytes);
+}
+
+Result<std::string> read_as_data_url(Allowed& allowed, const std::string& id) {
+  auto r = resolve_exact(allowed, id);
+  if (!r) return fail(r.error());
+  const std::string& path = r.value().text;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail("cannot open " + path + ": " + sys(errno));
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) > limits::kOpeningMedia) {
+    ::close(fd);
+    return fail(too_big(path, static_cast<std::uint64_t>(st.st_size), limits::kOpeningMedia,
+                        "a picture or file"));
+  }
+  int err = 0;
+  auto bytes = read_capped(fd, limits::kOpeningMedia, &err);
+  ::close(fd);
+  if (!bytes) return fail(sys(err));
+  if (bytes->size() > limits::kOpeningMedia) {
+    return fail(too_big(path, 0, limits::kOpeningMedia, "a picture or file"));
+  }
+  gchar* b64 = g_base64_encode(reinterpret_cast<const guchar*>(bytes->data()), bytes->size());
+  std::string url = "data:" + mime_for_path(path) + ";base64," + b64;
+  g_free(b64);
+  return url;
+}
+
+Result<std::optional<std::string>> keep_original(Allowed& allowed, FileWatch* watch,
+                                                 const std::string& id) {
+  auto resolved = allowed.resolve(id);
+  if (!resolved) return fail(kRefusal);
+  const std::string& path = *resolved;
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return std::optional<std::string>();
+
+  auto name = last_component(path);
+  std::string stem = name ? lossy(stem_of_name(*name)) : "document";
+  auto ext = name ? extension_of_name(*name) : std::nullopt;
+  std::string copy_name = ext ? stem + ".original." + lossy(*ext) : stem + ".original";
+  size_t slash = path.rfind('/');
+  std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  std::string copy = folder + copy_name;
+  struct stat cst;
+  if (::lstat(copy.c_str(), &cst) == 0) return std::optional<std::string>();
+
+  // Not judged while it is copied; the original itself is not changed, so its
+  // baseline (and any change still unanswered) stays as it is.
+  orvel_watch::Watcher::Guard guard;
+  if (watch) guard = watch->watcher().hold(id);
+  auto err = replace_like(copy, path, [&](int out) -> Status {
+    int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return sys(errno);
+    char buf[65536];
+    for (;;) {
+      ssize_t n = ::read(in, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        int e = errno;
+        ::close(in);
+        return sys(e);
+      }
+      if (n == 0) break;
+      for (ssize_t done = 0; done < n;) {
+        ssize_t w = ::write(out, buf + done, static_cast<size_t>(n - done));
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+          int e = errno;
+          ::close(in);
+          return w < 0 ? sys(e) : std::string("no bytes were written");
+        }
+        done += w;
+      }
+    }
+    ::close(in);
+    return std::nullopt;
+  });
+  if (err) return fail("could not keep a copy of the original beside it, so nothing was written: " + *err);
+  return std::optional<std::string>(copy_name);
+}
+
+Status reveal_in_folder(Allowed& allowed, const std::string& id) {
+  auto path = allowed.resolve(id);
+  if (!path) return std::string(kRefusal);
+  return platform::reveal(*path);
+}
+
+}  // namespace ruvivudod

@@ -1,0 +1,61 @@
+#include "commands/launch.h"
+
+#include <sys/stat.h>
+
+#include <mutex>
+
+#include "commands/path_text.h"
+
+namespace ruvivudod {
+namespace {
+
+std::mutex g_mutex;
+std::vector<std::string> g_argv;
+
+// The arguments after the program's name that do not begin with "-".
+std::vector<std::string> candidates() {
+  std::lock_guard lock(g_mutex);
+  std::vector<std::string> out;
+  for (size_t i = 1; i < g_argv.size(); ++i) {
+    const std::string& a = g_argv[i];
+    if (!a.empty() && a[0] == '-') continue;
+    out.push_back(a);
+  }
+  return out;
+}
+
+}  // namespace
+
+void set_launch_arguments(std::vector<std::string> argv) {
+  std::lock_guard lock(g_mutex);
+  g_argv = std::move(argv);
+}
+
+bool is_launchable(const std::string& path) {
+  auto ext = extension_of(path);
+  if (!ext || ext->size() != 4 || !is_utf8(*ext)) return false;
+  std::string lower = ascii_lower(*ext);
+  return lower == "docx" || lower == "orvd" || lower == "zitr";
+}
+
+Result<std::optional<Chosen>> launch_document(Allowed& allowed) {
+  for (const auto& arg : candidates()) {
+    struct stat st;
+    if (::stat(arg.c_str(), &st) != 0 || !is_launchable(arg)) continue;
+    auto chosen = allowed.permit(arg);
+    if (!chosen) return fail(chosen.error());
+    return std::optional<Chosen>(chosen.value());
+  }
+  return std::optional<Chosen>();
+}
+
+std::optional<std::string> launch_refusal() {
+  for (const auto& arg : candidates()) {
+    struct stat st;
+    if (::stat(arg.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || is_launchable(arg)) continue;
+    return display_name(arg) + " was not opened: Ruze opens .orvd documents and Word .docx files";
+  }
+  return std::nullopt;
+}
+
+}  // namespace ruvivudod

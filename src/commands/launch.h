@@ -1,0 +1,31 @@
+// The document named on the command line. Start-up hands the argument list
+// over once (set_launch_arguments); the two launch commands walk it each time
+// they are asked.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "commands/allowed.h"
+#include "commands/result.h"
+
+namespace ruvivudod {
+
+// Called by start-up with the process's arguments, the program's name first.
+void set_launch_arguments(std::vector<std::string> argv);
+
+// True for a file kind the program opens from the command line: the extension
+// docx, orvd or zitr (exactly four bytes, any ASCII case).
+bool is_launchable(const std::string& path);
+
+// The first argument after the program's, not beginning with "-", that names
+// an existing entry (a folder counts) and is launchable, permitted; nothing
+// when there is none. Fails only when no id can be made.
+Result<std::optional<Chosen>> launch_document(Allowed& allowed);
+
+// The sentence for the first such argument that names an existing regular
+// file of another kind, or nothing.
+std::optional<std::string> launch_refusal();
+
+}  // namespace ruvivudod

@@ -1,0 +1,103 @@
+#include "commands/recent_documents.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "commands/atomic_write.h"
+#include "commands/converting.h"
+#include "commands/folders.h"
+#include "commands/path_text.h"
+#include "commands/siphash.h"
+
+namespace ruvivudod {
+namespace {
+
+std::optional<std::string> read_file(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+std::string recent_key(const std::string& path) {
+  std::string bytes = path;
+  bytes.push_back(static_cast<char>(0xFF));
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "r%016llx", static_cast<unsigned long long>(siphash13(bytes)));
+  return buf;
+}
+
+RecentItems read_recent() {
+  auto folder = local_data_folder();
+  if (!folder) return {};
+  auto text = read_file(folder.value() / "recent.json");
+  if (!text) return {};
+  RecentItems items;
+  try {
+    auto j = nlohmann::json::parse(*text);
+    if (!j.is_object() || !j.contains("items") || !j["items"].is_array()) return {};
+    for (const auto& pair : j["items"]) {
+      if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string()) return {};
+      items.emplace_back(pair[0].get<std::string>(), pair[1].get<std::string>());
+    }
+  } catch (const nlohmann::json::exception&) {
+    return {};
+  }
+  return items;
+}
+
+nlohmann::ordered_json recent_documents() {
+  auto rows = nlohmann::ordered_json::array();
+  for (const auto& [path, title] : read_recent()) {
+    if (!exists(path)) continue;
+    nlohmann::ordered_json row;
+    row["key"] = recent_key(path);
+    row["title"] = title;
+    row["name"] = display_name(path);
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+Result<Chosen> open_recent(Allowed& allowed, const std::string& key) {
+  for (const auto& [path, title] : read_recent()) {
+    if (!exists(path) || recent_key(path) != key) continue;
+    return allowed.permit(path);
+  }
+  return fail(key + " is not in the recent list");
+}
+
+Status remember_document(Allowed& allowed, const std::string& id, const std::string& title) {
+  auto path = allowed.resolve(id);
+  if (!path) return std::string(kRefusal);
+  auto text = exact(*path);
+  if (!text) return text.error();
+  if (convert::CONVERTING.load()) return std::nullopt;
+
+  auto folder = local_data_folder();
+  if (!folder) return folder.error();
+  RecentItems items = read_recent();
+  RecentItems next;
+  next.emplace_back(text.value(), title);
+  for (auto& item : items) {
+    if (item.first != text.value()) next.push_back(std::move(item));
+    if (next.size() == kRecentMax) break;
+  }
+  nlohmann::ordered_json j;
+  j["items"] = nlohmann::ordered_json::array();
+  for (const auto& [p, t] : next) j["items"].push_back({p, t});
+  return write_replacing((folder.value() / "recent.json").string(), j.dump());
+}
+
+}  // namespace ruvivudod

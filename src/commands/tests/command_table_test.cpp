@@ -1,0 +1,247 @@
+// The command table fed straight to the handler: every name, every required
+// key, wrong types, optional nulls, exact-name misses and how each runs.
+#include <set>
+
+#include "commands/command_table.h"
+#include "test_support.h"
+
+namespace ruvivudod::testing {
+namespace {
+
+using args::Kind;
+
+// A value of the argument's type that the reader accepts.
+nlohmann::json sample(const args::Type& t) {
+  switch (t.kind) {
+    case Kind::Text:
+      return "f00000000000000000000000000000000";
+    case Kind::Bool:
+      return false;
+    case Kind::Number:
+      return 1.5;
+    case Kind::Integer:
+      return 7;
+    case Kind::List:
+      return nlohmann::json::array({sample(*t.item)});
+    case Kind::TextMap:
+      return {{"a", "b"}};
+    case Kind::Any:
+      return nullptr;
+    case Kind::Record:
+    case Kind::Document:
+      return nlohmann::json::object();
+    case Kind::SaveFilter:
+      return {{"name", "Word document"}, {"extensions", {"docx"}}};
+  }
+  return nullptr;
+}
+
+// A value no argument type but `any` accepts.
+nlohmann::json wrong(const args::Type& t) {
+  return t.kind == Kind::Text ? nlohmann::json(5) : nlohmann::json("text");
+}
+
+nlohmann::json valid_args(const Command& c) {
+  nlohmann::json a = nlohmann::json::object();
+  for (const auto& arg : c.args) a[arg.key] = sample(arg.type);
+  return a;
+}
+
+bool starts_with(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
+
+// Commands that would open a dialog or run a desktop program when given valid
+// arguments; the table runs them in tests of their own.
+const std::set<std::string> kSideEffects = {"pick_file", "pick_files", "pick_save"};
+
+TEST(CommandTable, HoldsEachOfTheSeventySixNamesOnce) {
+  std::set<std::string> names;
+  for (const auto& c : command_table()) {
+    EXPECT_TRUE(names.insert(c.name).second) << c.name;
+    EXPECT_GE(c.name.size(), 7u) << c.name;
+    EXPECT_LE(c.name.size(), 25u) << c.name;
+    EXPECT_NE(c.name.size(), 8u) << c.name;
+    EXPECT_NE(c.name.size(), 24u) << c.name;
+  }
+  EXPECT_EQ(names.size(), 76u);
+}
+
+TEST(CommandTable, RunsEachCommandInItsClass) {
+  const std::set<std::string> pool = {
+      "open_document",   "picture_preview", "await_sign_in",   "account_exchange", "account_whoami",
+      "account_destinations", "account_sign_out", "spell_languages", "spell_check_words",
+      "spell_suggest",   "spell_add",       "spell_remove",    "spell_download"};
+  const std::set<std::string> choosers = {"pick_file", "pick_files", "pick_save"};
+  int main = 0;
+  for (const auto& c : command_table()) {
+    if (pool.count(c.name)) {
+      EXPECT_EQ(c.run, RunClass::Pool) << c.name;
+    } else if (choosers.count(c.name)) {
+      EXPECT_EQ(c.run, RunClass::Chooser) << c.name;
+    } else if (c.name == "begin_sign_in") {
+      EXPECT_EQ(c.run, RunClass::Task);
+    } else {
+      EXPECT_EQ(c.run, RunClass::Main) << c.name;
+      ++main;
+    }
+  }
+  EXPECT_EQ(main, 59);
+}
+
+TEST_F(CommandTest, EveryMissingRequiredKeyIsRefusedNamingIt) {
+  for (const auto& c : command_table()) {
+    for (const auto& arg : c.args) {
+      if (arg.optional) continue;
+      auto a = valid_args(c);
+      a.erase(arg.key);
+      auto r = call(c.name, a);
+      EXPECT_FALSE(r.ok) << c.name;
+      EXPECT_TRUE(r.inline_answer) << c.name;
+      EXPECT_EQ(r.error, "invalid args `" + arg.key + "` for command `" + c.name + "`: command " + c.name +
+                             " missing required key " + arg.key);
+    }
+  }
+}
+
+TEST_F(CommandTest, EveryWrongTypeIsRefusedWithTheReadersWords) {
+  for (const auto& c : command_table()) {
+    for (const auto& arg : c.args) {
+      if (arg.type.kind == Kind::Any) continue;
+      auto a = valid_args(c);
+      a[arg.key] = wrong(arg.type);
+      auto r = call(c.name, a);
+      EXPECT_FALSE(r.ok) << c.name << " " << arg.key;
+      EXPECT_TRUE(starts_with(r.error, "invalid args `" + arg.key + "` for command `" + c.name + "`: invalid "))
+          << r.error;
+    }
+  }
+}
+
+TEST_F(CommandTest, EveryCommandRunsWithValidArgumentsAndOptionalNulls) {
+  for (const auto& c : command_table()) {
+    if (kSideEffects.count(c.name)) continue;
+    auto a = valid_args(c);
+    for (const auto& arg : c.args) {
+      if (arg.optional) a[arg.key] = nullptr;
+    }
+    auto r = call(c.name, a);
+    EXPECT_FALSE(starts_with(r.error, "invalid args")) << c.name << ": " << r.error;
+    EXPECT_FALSE(starts_with(r.error, "Command ")) << c.name;
+    if (c.run == RunClass::Main) {
+      EXPECT_TRUE(r.inline_answer) << c.name;
+    }
+    if (!r.ok) {
+      // Failures are sentences or short phrases, never a fault report.
+      EXPECT_EQ(r.error.find("failed inside Ruze"), std::string::npos) << c.name << ": " << r.error;
+    }
+  }
+}
+
+TEST_F(CommandTest, NamesMatchOnlyExactly) {
+  for (const char* name : {"Now_iso", "now_iso ", " now_iso", "now", "NOW_ISO", "bar_state", ""}) {
+    auto r = call(name, {});
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, std::string("Command ") + name + " not found");
+  }
+}
+
+TEST_F(CommandTest, ArgumentsAreReadInTheTablesOrder) {
+  auto r = call("save_document", {{"manifest", {}}, {"parts", {}}, {"assets", {}}});
+  EXPECT_EQ(r.error, "invalid args `id` for command `save_document`: command save_document missing required key id");
+  r = call("write_recovery", {{"id", "x"}, {"manifest", {}}, {"html", ""}});
+  EXPECT_EQ(r.error,
+            "invalid args `furniture` for command `write_recovery`: command write_recovery missing required key "
+            "furniture");
+  r = call("set_setting", {{"key", "k"}});
+  EXPECT_EQ(r.error, "invalid args `value` for command `set_setting`: command set_setting missing required key value");
+  r = call("spell_languages", nlohmann::json::object());
+  EXPECT_EQ(r.error,
+            "invalid args `refresh` for command `spell_languages`: command spell_languages missing required key refresh");
+}
+
+TEST_F(CommandTest, TypeMismatchesAreDescribed) {
+  struct Case {
+    const char* cmd;
+    nlohmann::json args;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"open_document", {{"id", 5}}, "invalid args `id` for command `open_document`: invalid type: integer `5`, expected a string"},
+      {"open_document", {{"id", nullptr}}, "invalid args `id` for command `open_document`: invalid type: null, expected a string"},
+      {"resolve_system_font", {{"families", {"A"}}, {"weight", 70000}, {"italic", false}},
+       "invalid args `weight` for command `resolve_system_font`: invalid value: integer `70000`, expected an integer from 0 to 65535"},
+      {"resolve_system_font", {{"families", {"A"}}, {"weight", -1}, {"italic", false}},
+       "invalid args `weight` for command `resolve_system_font`: invalid value: integer `-1`, expected an integer from 0 to 65535"},
+      {"resolve_system_font", {{"families", {"A"}}, {"weight", 1.5}, {"italic", false}},
+       "invalid args `weight` for command `resolve_system_font`: invalid type: floating point `1.5`, expected an integer from 0 to 65535"},
+      {"pick_save", {{"name", "n"}, {"extensions", {"orvd"}}, {"defaultName", "a"}, {"filters", {5}}},
+       "invalid args `filters` for command `pick_save`: invalid type: integer `5`, expected struct SaveFilter"},
+      {"pick_save", {{"name", "n"}, {"extensions", {"orvd"}}, {"defaultName", "a"}, {"filters", {{{"name", "W"}}}}},
+       "invalid args `filters` for command `pick_save`: missing field `extensions`"},
+      {"save_document", {{"id", "x"}, {"mime", "m"}, {"manifest", {}}, {"parts", {{"a", 1}}}, {"assets", {}}},
+       "invalid args `parts` for command `save_document`: invalid type: integer `1`, expected a string"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(call(c.cmd, c.args).error, c.error);
+}
+
+TEST_F(CommandTest, CommandsWithoutArgumentsIgnoreWhatArrives) {
+  auto r = call("now_iso", {{"unrelated", 1}, {"id", 5}});
+  ASSERT_TRUE(r.ok);
+  EXPECT_TRUE(r.value.is_string());
+  r = call("now_iso", nlohmann::json::array());
+  EXPECT_TRUE(r.ok);
+}
+
+TEST_F(CommandTest, TheDispatchAnswersTheTitleBarQuestionsItself) {
+  EXPECT_EQ(call("titlebar_default").value, true);
+  EXPECT_EQ(call("titlebar_max_hovered").value, false);
+  auto r = call("titlebar_set_max_button", {{"x", 1}, {"y", 2.5}, {"width", 30}, {"height", 20}});
+  EXPECT_TRUE(r.ok);
+  EXPECT_TRUE(r.value.is_null());
+}
+
+TEST_F(CommandTest, CommandsWithoutAnErrorReplyAnswerTheirNeutralValue) {
+  for (const char* name : {"pdf_available", "package_managed"}) {
+    auto r = call(name);
+    ASSERT_TRUE(r.ok) << name;
+    EXPECT_TRUE(r.value.is_boolean()) << name;
+  }
+  EXPECT_EQ(call("cite_styles").value, orvel_shell::OJson::array());
+  EXPECT_TRUE(call("titlebar_appearance").ok);
+  EXPECT_TRUE(call("name_in_documents_get").value.is_boolean());
+  auto preview = call("name_in_documents_preview");
+  EXPECT_TRUE(preview.ok);
+  EXPECT_TRUE(preview.value.is_string() || preview.value.is_null());
+}
+
+TEST_F(CommandTest, CommandsOfOtherSubsystemsSayWhatIsNotAvailableYet) {
+  for (const char* name : {"read_recovery", "cite_list", "convert_job", "list_system_fonts", "await_sign_in"}) {
+    const Command* c = nullptr;
+    for (const auto& e : command_table()) {
+      if (e.name == name) c = &e;
+    }
+    ASSERT_NE(c, nullptr);
+    auto r = call(name, valid_args(*c));
+    EXPECT_FALSE(r.ok) << name;
+    EXPECT_NE(r.error.find("not available yet"), std::string::npos) << r.error;
+    EXPECT_EQ(r.error.back(), '.') << r.error;
+  }
+}
+
+TEST_F(CommandTest, WatchCommandsAnswerNullForAnyId) {
+  for (const char* name : {"file_keep", "file_unwatch", "file_check"}) {
+    for (const char* id : {"never issued", "f0123", ""}) {
+      auto r = call(name, {{"id", id}});
+      EXPECT_TRUE(r.ok) << name;
+      EXPECT_TRUE(r.value.is_null());
+    }
+  }
+}
+
+TEST_F(CommandTest, ChoosersWithoutADisplaySaySo) {
+  auto r = call("pick_file", {{"name", "Document"}, {"extensions", {"orvd"}}});
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.error, "No display is available to show a file chooser.");
+}
+
+}  // namespace
+}  // namespace ruvivudod::testing

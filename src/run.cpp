@@ -1,0 +1,104 @@
+#include "run.h"
+
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app_context.h"
+#include "command_handler.h"
+#include "convert.h"
+#include "orvel_platform/platform.h"
+#include "orvel_shell/shell.h"
+#include "setup.h"
+#include "states.h"
+
+namespace ruvivudod {
+
+namespace {
+
+struct ContextJob {
+  bool automation = false;
+  std::unique_ptr<orvel_shell::Context> context;
+};
+
+void* build_context_thread(void* data) {
+  auto* job = static_cast<ContextJob*>(data);
+  try {
+    job->context = std::make_unique<orvel_shell::Context>(build_context(job->automation));
+  } catch (...) {
+    job->context.reset();
+  }
+  return nullptr;
+}
+
+// Builds the context on a thread of its own with an 8 MiB stack.
+std::unique_ptr<orvel_shell::Context> build_context_on_thread(bool automation) {
+  ContextJob job{automation, nullptr};
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 8 * 1024 * 1024);
+  pthread_t thread;
+  int err = pthread_create(&thread, &attr, build_context_thread, &job);
+  pthread_attr_destroy(&attr);
+  if (err != 0) {
+    std::fprintf(stderr, "unable to create thread with 8MiB stack: %s\n", std::strerror(err));
+    std::exit(101);
+  }
+  pthread_setname_np(thread, "generate-ctx");
+  pthread_join(thread, nullptr);
+  if (!job.context) {
+    std::fprintf(stderr, "the generated application context failed during its creation\n");
+    std::exit(101);
+  }
+  return std::move(job.context);
+}
+
+}  // namespace
+
+void run(int argc, char** argv) {
+  // 1-2. Display backend and text hinting, before anything else touches GTK.
+  orvel_platform::prefer_server_side_decorations();
+  orvel_platform::keep_text_widths();
+
+  // 3. The argument list.
+  std::vector<std::string> args(argv, argv + argc);
+  bool automation = false;
+  for (size_t i = 1; i < args.size(); ++i)
+    if (args[i] == "--automation") automation = true;
+
+  // 4-5. The conversion switch (it ends the process itself on a rejected job).
+  convert::ConvertState conversion = convert::from_args(args);
+  bool hidden = conversion.job && conversion.job->hidden_window;
+
+  // 6-7. The application and its shared states, in this order.
+  orvel_shell::App app;
+  app.manage(std::make_shared<convert::ConvertState>(std::move(conversion)));
+  app.manage(std::make_shared<Allowed>());
+  app.manage(std::make_shared<recovery::Held>());
+  app.manage(std::make_shared<font_embed::FontLibrary>());
+  app.manage(std::make_shared<spelling::Shared>(spelling::Shared::create()));
+  app.manage(std::make_shared<PendingSignIn>());
+
+  // 11. The context, on its own thread.
+  std::unique_ptr<orvel_shell::Context> context = build_context_on_thread(automation);
+
+  // 12. Conversion windows.
+  if (hidden) convert::hide_windows(*context);
+
+  // 8-10, 13. The setup step, the command handler and the run.
+  start_with_arguments(app, args);
+  orvel_shell::Shell shell(app, std::move(*context), command_handler(), setup);
+  std::string error = shell.run();
+  if (!error.empty()) {
+    std::fprintf(stderr, "error while running RuvivUdod: %s\n", error.c_str());
+    std::exit(101);
+  }
+  if (shell.exit_code() != 0) std::exit(shell.exit_code());
+}
+
+}  // namespace ruvivudod

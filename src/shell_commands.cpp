@@ -1,0 +1,43 @@
+#include "shell_commands.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+
+#include "app_context.h"
+#include "orvel_about/about.h"
+#include "orvel_platform/platform.h"
+#include "orvel_shell/context.h"
+
+namespace ruvivudod {
+
+orvel_shell::OJson about_info(orvel_shell::App&) {
+  return orvel_about::about(kAppName, kVersion, orvel_shell::shell_version()).to_json();
+}
+
+bool can_update_in_place(const std::function<std::optional<std::string>(const char*)>& env,
+                         const std::function<std::optional<std::string>()>& executable) {
+  if (env("APPIMAGE")) return true;
+  auto path = executable();
+  if (!path) return false;
+  const std::string& p = *path;
+  bool under_usr = p == "/usr" || p.rfind("/usr/", 0) == 0;
+  return !under_usr;
+}
+
+bool can_update_in_place() {
+  return can_update_in_place(orvel_platform::process_env(), []() -> std::optional<std::string> {
+    char buf[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return std::nullopt;
+    return std::string(buf, static_cast<size_t>(n));
+  });
+}
+
+std::optional<std::string> titlebar_install(orvel_shell::App& app, const orvel_shell::Invocation&) {
+  if (!app.main_gtk_window()) return "the window's native window could not be obtained";
+  return "The page-drawn title bar is not available yet; the desktop's own title bar stays.";
+}
+
+}  // namespace ruvivudod

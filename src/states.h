@@ -1,0 +1,54 @@
+// The shared states start-up registers, in order. Each owner's own module
+// defines the real type; the ones whose subsystems have not landed yet are
+// typed placeholders here so that their registration and order stand.
+#pragma once
+
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "commands/allowed.h"     // Allowed, the file-id table
+#include "commands/file_watch.h"  // FileWatch, registered by the setup step
+
+namespace ruvivudod {
+
+namespace convert {
+// The conversion job checked at start, with the outcome file's path; none for
+// an ordinary start.
+struct Job {
+  bool hidden_window = false;
+};
+struct ConvertState {
+  std::optional<Job> job;
+  std::string result_path;
+};
+}  // namespace convert
+
+
+namespace recovery {
+// The recovery-copy locks this process holds.
+struct Held {
+  std::mutex mutex;
+};
+}  // namespace recovery
+
+namespace font_embed {
+// The system font database (not loaded until asked) and the resolved faces.
+struct FontLibrary {
+  std::mutex database_mutex;
+  std::mutex faces_mutex;
+};
+}  // namespace font_embed
+
+namespace spelling {
+struct Shared {
+  static Shared create() { return {}; }
+};
+}  // namespace spelling
+
+// The loopback listener of a sign-in in progress, or none.
+struct PendingSignIn {
+  std::mutex mutex;
+};
+
+}  // namespace ruvivudod

@@ -1,0 +1,108 @@
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+
+#include "app_context.h"
+#include "convert.h"
+#include "orvel_shell/assets.h"
+#include "shell_commands.h"
+
+namespace ruvivudod {
+const orvel_shell::PackedAssetTable& embedded_assets();
+}
+
+TEST(Startup, PolicyHasItsSevenDirectivesInOrder) {
+  auto csp = ruvivudod::content_security_policy("");
+  EXPECT_EQ(csp,
+            "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src "
+            "'self' data: blob:; frame-src 'self' data: blob:; font-src 'self' data:; connect-src "
+            "'self'");
+  EXPECT_EQ(ruvivudod::origin_of("https://updates.example/updates/page/{{target}}"),
+            "https://updates.example");
+  EXPECT_EQ(ruvivudod::origin_of("http://plain.example/x"), "");
+  EXPECT_NE(ruvivudod::content_security_policy("https://s.example").find("connect-src 'self' https://s.example"),
+            std::string::npos);
+}
+
+TEST(Startup, ContextDescribesTheMainWindow) {
+  auto ctx = ruvivudod::build_context(false);
+  ASSERT_EQ(ctx.windows.size(), 1u);
+  auto& w = ctx.windows[0];
+  EXPECT_EQ(w.label, "main");
+  EXPECT_EQ(w.title, "Ruze");
+  EXPECT_EQ(w.width, 1360);
+  EXPECT_EQ(w.height, 860);
+  EXPECT_EQ(w.min_width, 720);
+  EXPECT_EQ(w.min_height, 480);
+  EXPECT_TRUE(w.visible && w.focus && w.decorations && !w.skip_taskbar && !w.zoom_hotkeys);
+  EXPECT_EQ(ctx.version, "0.8.1");
+  EXPECT_EQ(ctx.init_scripts.size(), 4u);
+  EXPECT_NE(ctx.init_scripts[0].find("value: false"), std::string::npos);
+  EXPECT_NE(ruvivudod::build_context(true).init_scripts[0].find("value: true"), std::string::npos);
+  EXPECT_EQ(ctx.icon_rgba.size(), 4096u);
+  // Without a configured service and key, updates are off.
+  EXPECT_TRUE(ctx.updater.endpoints.empty());
+}
+
+TEST(Startup, ConversionWithHiddenWindowsHidesEveryWindow) {
+  auto ctx = ruvivudod::build_context(false);
+  ruvivudod::convert::hide_windows(ctx);
+  for (auto& w : ctx.windows) EXPECT_TRUE(!w.visible && !w.focus && w.skip_taskbar);
+  // Until conversions are built, no arguments ever make a job.
+  auto state = ruvivudod::convert::from_args({"ruvivudod", "--convert", "job.json", "--result", "out.json"});
+  EXPECT_FALSE(state.job);
+}
+
+TEST(Startup, EmbeddedTableHoldsEveryPageFileWithOneHashPerScript) {
+  namespace fs = std::filesystem;
+  const auto& table = ruvivudod::embedded_assets();
+  orvel_shell::EmbeddedAssets assets(table);
+  size_t files = 0, scripts = 0;
+  fs::path page = fs::path(ORVEL_SOURCE_DIR) / "page";
+  bool has_main_parts = fs::is_directory(page / "main");
+  for (auto& e : fs::recursive_directory_iterator(page)) {
+    if (!e.is_regular_file()) continue;
+    std::string rel = "/" + fs::relative(e.path(), page).generic_string();
+    if (rel.rfind("/main/", 0) == 0) continue;
+    ++files;
+    if (e.path().extension() == ".js") ++scripts;
+    auto bytes = assets.get(rel);
+    ASSERT_TRUE(bytes) << rel;
+    std::ifstream in(e.path(), std::ios::binary);
+    std::string disk((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(*bytes, disk) << rel;
+  }
+  if (has_main_parts) ++files, ++scripts;
+  EXPECT_EQ(table.count, files);
+  EXPECT_EQ(table.script_count, scripts);
+  std::regex hash("'sha256-[A-Za-z0-9+/]{43}='");
+  for (size_t i = 0; i < table.script_count; ++i) {
+    EXPECT_TRUE(std::regex_match(table.script_hashes[i], hash)) << table.script_hashes[i];
+    EXPECT_EQ(std::string(table.script_hashes[i]).size(), 53u);
+  }
+}
+
+TEST(ShellCommands, CanUpdateInPlace) {
+  auto env = [](std::map<std::string, std::string> vars) {
+    return [vars](const char* n) -> std::optional<std::string> {
+      auto it = vars.find(n);
+      return it == vars.end() ? std::nullopt : std::optional(it->second);
+    };
+  };
+  auto exe = [](std::optional<std::string> p) { return [p] { return p; }; };
+  struct { std::map<std::string, std::string> vars; std::optional<std::string> path; bool ok; } cases[] = {
+      {{{"APPIMAGE", ""}}, "/usr/bin/ruvivudod", true},
+      {{}, "/usr/bin/ruvivudod", false},
+      {{}, "/usr/local/bin/ruvivudod", false},
+      {{}, "/usr", false},
+      {{}, "/opt/ruvivudod/ruvivudod", true},
+      {{}, "/home/ana/apps/ruvivudod", true},
+      {{}, "/usrdata/app", true},
+      {{}, std::nullopt, false},
+  };
+  for (auto& c : cases)
+    EXPECT_EQ(ruvivudod::can_update_in_place(env(c.vars), exe(c.path)), c.ok) << c.path.value_or("?");
+}

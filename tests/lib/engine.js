@@ -1,0 +1,126 @@
+'use strict';
+// Drives the real program through WebKitWebDriver: starts the driver on a
+// free loopback port and opens a session whose browser is our binary,
+// started with its test-only automation switch. Each session gets its own
+// HOME and XDG folders unless one is handed in, so local storage and
+// recovery copies never leak between tests.
+const { spawn } = require('node:child_process');
+const fs = require('node:fs');
+const net = require('node:net');
+const os = require('node:os');
+const path = require('node:path');
+const { WebDriver, Capabilities } = require('selenium-webdriver');
+const webdriverHttp = require('selenium-webdriver/http');
+
+const ROOT = path.join(__dirname, '..', '..');
+const BINARY = process.env.RUVIVUDOD_BINARY || path.join(ROOT, 'build', 'ruvivudod');
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const srv = net.createServer();
+    srv.unref();
+    srv.on('error', reject);
+    srv.listen(0, '127.0.0.1', () => {
+      const { port } = srv.address();
+      srv.close(() => resolve(port));
+    });
+  });
+}
+
+async function waitForPort(port, ms) {
+  const end = Date.now() + ms;
+  while (Date.now() < end) {
+    const ok = await new Promise((resolve) => {
+      const s = net.connect(port, '127.0.0.1', () => { s.end(); resolve(true); });
+      s.on('error', () => resolve(false));
+    });
+    if (ok) return;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  throw new Error(`WebKitWebDriver did not listen on ${port}`);
+}
+
+function makeHome() {
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'ruvivudod-test-'));
+  for (const d of ['.local/share', '.local/state', '.config', '.cache']) {
+    fs.mkdirSync(path.join(home, d), { recursive: true });
+  }
+  return home;
+}
+
+// Starts the program. Options: home (reuse a folder), args (extra command
+// line), env (extra environment). Returns { driver, home, quit() }.
+async function launch(options = {}) {
+  const home = options.home || makeHome();
+  const port = await freePort();
+  const env = {
+    ...process.env,
+    HOME: home,
+    XDG_DATA_HOME: path.join(home, '.local/share'),
+    XDG_STATE_HOME: path.join(home, '.local/state'),
+    XDG_CONFIG_HOME: path.join(home, '.config'),
+    XDG_CACHE_HOME: path.join(home, '.cache'),
+    GDK_BACKEND: 'x11',
+    ...(options.env || {}),
+  };
+  const driverProc = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
+    env, stdio: ['ignore', 'ignore', process.env.ORVEL_DRIVER_LOG ? 'inherit' : 'ignore'],
+  });
+  await waitForPort(port, 10000);
+  let driver;
+  try {
+    const executor = new webdriverHttp.Executor(new webdriverHttp.HttpClient(`http://127.0.0.1:${port}`));
+    driver = await WebDriver.createSession(executor, new Capabilities({
+      'webkitgtk:browserOptions': { binary: BINARY, args: ['--automation', ...(options.args || [])] },
+    }));
+    await driver.manage().setTimeouts({ script: 20000, pageLoad: 20000, implicit: 0 });
+  } catch (e) {
+    driverProc.kill('SIGKILL');
+    throw e;
+  }
+  let closed = false;
+  return {
+    driver,
+    home,
+    async quit() {
+      if (closed) return;
+      closed = true;
+      try { await driver.quit(); } catch (_) { /* the program may be gone already */ }
+      driverProc.kill('SIGTERM');
+      await new Promise((r) => { driverProc.once('exit', r); setTimeout(r, 2000); });
+    },
+  };
+}
+
+// Waits until `fn` (run in the page) returns a truthy value.
+async function until(driver, fn, ms = 10000, ...args) {
+  const end = Date.now() + ms;
+  let last;
+  while (Date.now() < end) {
+    last = await driver.executeScript(fn, ...args);
+    if (last) return last;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  throw new Error(`condition not met in ${ms} ms: ${fn}`);
+}
+
+// Sends a command through the page's global interface object; resolves with
+// { ok, value } or { ok: false, error }. The value travels as JSON text so
+// that the key order the native side wrote survives the driver.
+async function invoke(driver, cmd, args) {
+  const r = await driver.executeAsyncScript(function (cmd, args, done) {
+    window.__ORVEL__.invoke(cmd, args).then(
+      function (value) { done({ ok: true, json: JSON.stringify(value === undefined ? null : value) }); },
+      function (error) { done({ ok: false, error: String(error) }); });
+  }, cmd, args || {});
+  return r.ok ? { ok: true, value: JSON.parse(r.json) } : r;
+}
+
+async function screenshot(driver, file) {
+  const data = await driver.takeScreenshot();
+  fs.mkdirSync(path.dirname(file), { recursive: true });
+  fs.writeFileSync(file, Buffer.from(data, 'base64'));
+  return file;
+}
+
+module.exports = { launch, until, invoke, screenshot, makeHome, BINARY, ROOT };

@@ -17,11 +17,11 @@ var COPY_TYPES = [
 
 var UNPLACEABLE = 'the text of this document could not be placed in its file, so nothing was written';
 
-function has(name) {
+function filesHas(name) {
   return typeof window !== 'undefined' && typeof window[name] !== 'undefined' && window[name] !== null;
 }
 
-function textForm(err) {
+function failureText(err) {
   return String(err);
 }
 
@@ -41,12 +41,12 @@ function showCaption(name) {
   if (typeof captionShows === 'function') captionShows(name);
 }
 
-function fieldValue(id) {
+function filePageValue(id) {
   var f = el(id);
   return f && typeof f.value === 'string' ? f.value : '';
 }
 
-function setField(id, value) {
+function setFilePageValue(id, value) {
   var f = el(id);
   if (f && 'value' in f) f.value = value;
 }
@@ -68,7 +68,7 @@ function rememberRecent(id, title) {
 // ---- loading --------------------------------------------------------------------------
 
 function cleanLoaded(loaded) {
-  var vocab = has('OrvelFormats') ? OrvelFormats.vocabulary('page') : null;
+  var vocab = filesHas('OrvelFormats') ? OrvelFormats.vocabulary('page') : null;
   var tallies = [];
   var html = loaded.html;
   if (typeof html === 'string') {
@@ -96,13 +96,13 @@ function cleanLoaded(loaded) {
 }
 
 function makeHistory() {
-  if (!has('History') || typeof History.create !== 'function') return null;
+  if (!filesHas('History') || typeof History.create !== 'function') return null;
   var h = History.create({
     read: function () {
       if (!state.flow) return null;
       var html = state.flow.innerHTML;
-      if (has('PageTabs') && typeof PageTabs.plain === 'function') html = PageTabs.plain(html);
-      var caret = has('Paginate') && typeof Paginate.saveCaret === 'function' ? Paginate.saveCaret(state.flow) : null;
+      if (filesHas('PageTabs') && typeof PageTabs.plain === 'function') html = PageTabs.plain(html);
+      var caret = filesHas('Paginate') && typeof Paginate.saveCaret === 'function' ? Paginate.saveCaret(state.flow) : null;
       var page = state.manifest && state.manifest.page ? JSON.parse(JSON.stringify(state.manifest.page)) : null;
       return { html: html, caret: caret, page: page };
     },
@@ -112,7 +112,7 @@ function makeHistory() {
       if (snap.page && JSON.stringify(snap.page) !== now && typeof applyPage === 'function') applyPage(snap.page);
       state.flow.innerHTML = snap.html;
       if (typeof repaginate === 'function') repaginate();
-      if (has('Paginate') && typeof Paginate.restoreCaret === 'function' && snap.caret) Paginate.restoreCaret(state.flow, snap.caret);
+      if (filesHas('Paginate') && typeof Paginate.restoreCaret === 'function' && snap.caret) Paginate.restoreCaret(state.flow, snap.caret);
     },
     onChange: function (s) {
       var u = el('btn-undo');
@@ -126,12 +126,12 @@ function makeHistory() {
 }
 
 function fillFilePage(manifest) {
-  setField('meta-title', manifest.title || '');
-  setField('meta-author', manifest.author && typeof manifest.author.name === 'string' ? manifest.author.name : '');
-  setField('meta-tags', Array.isArray(manifest.tags) ? manifest.tags.join(', ') : '');
+  setFilePageValue('meta-title', manifest.title || '');
+  setFilePageValue('meta-author', manifest.author && typeof manifest.author.name === 'string' ? manifest.author.name : '');
+  setFilePageValue('meta-tags', Array.isArray(manifest.tags) ? manifest.tags.join(', ') : '');
   var box = el('embed-selected-font');
   if (box) box.checked = !(manifest.fontEmbedding && manifest.fontEmbedding.embedSelected === false);
-  setField('doc-language', manifest.lang || 'en');
+  setFilePageValue('doc-language', manifest.lang || 'en');
   var track = el('btn-track');
   if (track) {
     track.setAttribute('aria-pressed', manifest.trackChanges ? 'true' : 'false');
@@ -153,7 +153,7 @@ function renameSectionMarks(renamed) {
 async function loadState(loaded) {
   // 1-3: a new generation, its format and its import notes.
   state.loaded = (state.loaded || 0) + 1;
-  var fmt = loaded.format && has('OrvelFormats') && OrvelFormats.formatInfo('page', loaded.format) ? loaded.format : 'orvd';
+  var fmt = loaded.format && filesHas('OrvelFormats') && OrvelFormats.formatInfo('page', loaded.format) ? loaded.format : 'orvd';
   if (state.fmt && typeof state.fmt.reset === 'function') state.fmt.reset(fmt);
   state.importNotes = Array.isArray(loaded.importNotes) ? loaded.importNotes.slice() : [];
   state.lossAcknowledged = new Set();
@@ -167,7 +167,7 @@ async function loadState(loaded) {
   var manifest = loaded.manifest && typeof loaded.manifest === 'object' ? loaded.manifest : DocIO.defaultManifest('', '');
   if (!manifest.furniture) manifest.furniture = { pageNumbers: true, numberFrom: 1 };
   state.manifest = manifest;
-  if (has('Outline') && typeof Outline.setNumbering === 'function') {
+  if (filesHas('Outline') && typeof Outline.setNumbering === 'function') {
     try { Outline.setNumbering(manifest.headingNumbers, manifest.headingLists); } catch (e) { /* numbering is a view */ }
   }
   // 7: sanitise every part against the vocabulary.
@@ -179,11 +179,11 @@ async function loadState(loaded) {
   state.comments = Array.isArray(loaded.comments) ? loaded.comments : [];
   state.changes = loaded.changes && typeof loaded.changes === 'object' && !Array.isArray(loaded.changes) ? loaded.changes : {};
   state.carriedAssets = loaded.carriedAssets && typeof loaded.carriedAssets === 'object' ? loaded.carriedAssets : {};
-  if (has('Review') && typeof Review.clearCurrent === 'function') { try { Review.clearCurrent(); } catch (e) { /* view only */ } }
+  if (filesHas('Review') && typeof Review.clearCurrent === 'function') { try { Review.clearCurrent(); } catch (e) { /* view only */ } }
   if (typeof readReviewerName === 'function') { try { readReviewerName(); } catch (e) { /* not waited for */ } }
   // 9: the part as read and its geometry.
   state.parsed = PageDoc.parse(clean.html);
-  state.geom = has('Paginate') && typeof Paginate.geometry === 'function' ? Paginate.geometry(manifest.page) : state.geom;
+  state.geom = filesHas('Paginate') && typeof Paginate.geometry === 'function' ? Paginate.geometry(manifest.page) : state.geom;
   // 10: mount.
   state.ready = false;
   var fontsBefore = !!state.fontsMoved;
@@ -212,7 +212,7 @@ async function loadState(loaded) {
   }
   // 14: charts and open-time fields, before the history exists.
   if (typeof redrawCharts === 'function') { try { await redrawCharts(); } catch (e) { /* a chart keeps its drawing */ } }
-  if (has('Commands') && typeof Commands.refreshFields === 'function') Commands.refreshFields();
+  if (filesHas('Commands') && typeof Commands.refreshFields === 'function') Commands.refreshFields();
   // 15: a new undo history.
   history = makeHistory();
   // 16: the controls that show the document's settings.
@@ -239,7 +239,7 @@ async function loadState(loaded) {
 // ---- replacing the document on screen ---------------------------------------------------
 
 async function replaceGuard(action, open) {
-  if (state.dirty && has('OrvelCloseGuard')) {
+  if (state.dirty && filesHas('OrvelCloseGuard')) {
     var answer = await OrvelCloseGuard.ask('document', action);
     if (answer === 'cancel' || (answer !== 'save' && answer !== 'discard')) return false;
     if (answer === 'save') {
@@ -340,11 +340,11 @@ async function readDocument(id) {
 async function openPath(id, options) {
   var o = options || {};
   var chosen = chosenName(id);
-  if (has('OrvelFormats') && chosen && OrvelFormats.fromPath('page', chosen) === 'docx') {
+  if (filesHas('OrvelFormats') && chosen && OrvelFormats.fromPath('page', chosen) === 'docx') {
     if (typeof openWord !== 'function') {
       var no = new Error('Word files cannot be opened in this build yet');
       if (o.convert) throw no;
-      toast(textForm(no), 'error');
+      toast(failureText(no), 'error');
       return false;
     }
     return openWord(id, o);
@@ -378,7 +378,7 @@ async function openPath(id, options) {
     return true;
   } catch (err) {
     if (o.convert) throw err;
-    toast(textForm(err), 'error');
+    toast(failureText(err), 'error');
     return false;
   } finally {
     opening.hide();
@@ -401,14 +401,14 @@ async function importBrowse() {
       leaveFilePage();
       toast(DocIO.importNotice(fileLabel(chosen.id), loaded.imported || {}));
     } catch (err) {
-      toast(textForm(err), 'error');
+      toast(failureText(err), 'error');
     }
   });
 }
 
 // ---- the markup a save writes -------------------------------------------------------------
 
-function dropGenerated(root) {
+function dropGeneratedIn(root) {
   Array.prototype.forEach.call(root.querySelectorAll('[data-orvelpage-generated]'), function (n) {
     if (n.parentNode) n.parentNode.removeChild(n);
   });
@@ -417,8 +417,8 @@ function dropGenerated(root) {
 function documentHtml(forExport, makeCopy) {
   var copy = typeof makeCopy === 'function' ? makeCopy() : (state.flow ? state.flow.cloneNode(true) : null);
   if (!copy) throw new Error(UNPLACEABLE);
-  if (has('Paginate') && typeof Paginate.normalise === 'function') Paginate.normalise(copy);
-  dropGenerated(copy);
+  if (filesHas('Paginate') && typeof Paginate.normalise === 'function') Paginate.normalise(copy);
+  dropGeneratedIn(copy);
   if (!state.parsed || !state.parsed.regions || !state.parsed.regions.flow) throw new Error(UNPLACEABLE);
   if (forExport) {
     Array.prototype.forEach.call(copy.querySelectorAll('[data-orvelpage-hidden]'), function (n) {
@@ -446,7 +446,7 @@ async function writeOrvd(id) {
   if (typeof refreshCitationsPart === 'function') await refreshCitationsPart();
   var html = documentHtml();
   var fontRecords;
-  if (has('FontProducer') && typeof FontProducer.prepare === 'function') {
+  if (filesHas('FontProducer') && typeof FontProducer.prepare === 'function') {
     var prepared = await FontProducer.prepare(html, state);
     if (prepared && typeof prepared.html === 'string') {
       html = prepared.html;
@@ -454,7 +454,7 @@ async function writeOrvd(id) {
     }
   }
   var carried = state.carried || {};
-  if (has('DocModel') && typeof DocModel.unusedShapes === 'function') {
+  if (filesHas('DocModel') && typeof DocModel.unusedShapes === 'function') {
     try { carried = DocModel.unusedShapes(carried, state.flow, state.furniture, state.sectionFurniture); } catch (e) { carried = state.carried || {}; }
   }
   return DocIO.save({
@@ -549,10 +549,10 @@ async function saveNow(saveAs) {
   }
   var label = fileLabel(id);
   try {
-    var typed = fieldValue('meta-title').trim();
+    var typed = filePageValue('meta-title').trim();
     if (typed) state.manifest.title = typed;
-    state.manifest.author = { name: fieldValue('meta-author') };
-    state.manifest.tags = fieldValue('meta-tags').split(',').map(function (t) { return t.trim(); }).filter(Boolean);
+    state.manifest.author = { name: filePageValue('meta-author') };
+    state.manifest.tags = filePageValue('meta-tags').split(',').map(function (t) { return t.trim(); }).filter(Boolean);
     var generation = state.loaded;
     var revision = state.revision || 0;
     var written;
@@ -592,7 +592,7 @@ async function saveNow(saveAs) {
     return kept;
   } catch (err) {
     if (err && err.tooLarge) toast('Not saved: ' + err.message, 'error');
-    else toast('Save failed: ' + textForm(err), 'error');
+    else toast('Save failed: ' + failureText(err), 'error');
     return false;
   }
 }
@@ -604,7 +604,7 @@ async function writeHtml(id) {
     await invoke('export_html', { id: id, text: documentHtml(true) });
     toast('Exported ' + fileLabel(id), 'success');
   } catch (err) {
-    toast(textForm(err), 'error');
+    toast(failureText(err), 'error');
   }
 }
 

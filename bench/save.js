@@ -38,11 +38,13 @@ const manifest = DocIO.defaultManifest('Bench', '');
   const times = [];
   for (let i = 0; i < 10; i++) {
     const t0 = process.hrtime.bigint();
+    const c0 = process.cpuUsage();
     await DocIO.save({ path: 'f0', manifest, html: part, furniture: DocIO.defaultFurniture(manifest), sectionFurniture: {} });
     const ms = Number(process.hrtime.bigint() - t0) / 1e6;
+    const c = process.cpuUsage(c0);
     times.push(ms);
-    console.log('save ' + (i + 1) + ': ' + ms.toFixed(0) + ' ms (' + sent + ' assets sent)');
+    console.log('save ' + (i + 1) + ': ' + ms.toFixed(0) + ' ms wall, ' + ((c.user + c.system) / 1000).toFixed(0) + ' ms processor (' + sent + ' assets sent)');
   }
   console.log('pictures digested in all: ' + DocIO.digestCount() + ' (of ' + PICTURES + ' distinct)');
-  console.log('slowest save: ' + Math.max(...times).toFixed(0) + ' ms');
+  console.log('slowest save: ' + Math.max(...times).toFixed(0) + ' ms wall; load average ' + require('node:os').loadavg()[0].toFixed(1));
 })();

@@ -281,10 +281,14 @@
     }
   }
 
+  var naming = new Map(); // digests under way, so two callers share one
+
   function assetName(dataUrl) {
     var url = String(dataUrl);
     var known = names.get(url);
     if (known) return Promise.resolve(known);
+    var under = naming.get(url);
+    if (under) return under;
     var s = subtle();
     if (!s) {
       var err = new Error('no crypto.subtle here, so an asset cannot be named by its bytes');
@@ -294,11 +298,17 @@
     var bytes;
     try { bytes = bytesOf(url); } catch (e) { return Promise.reject(e); }
     digests++;
-    return s.digest('SHA-256', bytes).then(function (d) {
+    var p = s.digest('SHA-256', bytes).then(function (d) {
       var name = 'assets/' + hex(d) + '.' + extensionOf(url);
+      naming.delete(url);
       remember(url, name);
       return name;
+    }, function (e) {
+      naming.delete(url);
+      throw e;
     });
+    naming.set(url, p);
+    return p;
   }
 
   // The picture places of a text, found once: `img` sources (the last data source of

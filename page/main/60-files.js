@@ -447,10 +447,14 @@ async function writeOrvd(id) {
   var html = documentHtml();
   var fontRecords;
   if (filesHas('FontProducer') && typeof FontProducer.prepare === 'function') {
-    var prepared = await FontProducer.prepare(html, state);
+    var prepared = await FontProducer.prepare({
+      html: html, doc: state.doc, flow: state.flow, manifest: state.manifest,
+      bundled: typeof bundledFace === 'function' ? bundledFace : undefined, invoke: invoke,
+      fontEmbed: typeof FontEmbed !== 'undefined' ? FontEmbed : undefined
+    });
     if (prepared && typeof prepared.html === 'string') {
       html = prepared.html;
-      fontRecords = prepared.records || prepared.fontRecords;
+      fontRecords = prepared.records;
     }
   }
   var carried = state.carried || {};
@@ -522,12 +526,12 @@ async function saveNow(saveAs) {
   if (target === 'docx') {
     if (typeof redrawCharts === 'function') { try { await redrawCharts(); } catch (e) { /* drawn as they are */ } }
     if (typeof savingLosses === 'function') {
-      var notice = await savingLosses(target, { importNotes: plain && current === 'docx' });
+      var notice = await savingLosses(target, plain && current === 'docx');
       var sentences = notice && Array.isArray(notice.sentences) ? notice.sentences : [];
       if (sentences.length) {
         var answer = await OrvelFormats.confirmLoss({
           intent: target !== current ? 'change' : 'save',
-          losses: sentences.map(function (s) { return { label: s, reason: s, count: 1 }; }),
+          losses: Array.isArray(notice.losses) ? notice.losses : sentences.map(function (s) { return { label: s }; }),
           sentences: sentences,
           offerCopy: plain,
           targetLabel: OrvelFormats.label('page', target),

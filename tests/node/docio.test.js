@@ -191,7 +191,9 @@ test('asset names: the type as written picks the extension; a page without a dig
   await DocIO.assetName(u);
   await DocIO.assetName(u);
   await DocIO.externaliseAssets('<img src="' + u + '">');
-  assert.equal(DocIO.digestCount() - before, 1);
+  const v = png('two callers at once');
+  await Promise.all([DocIO.assetName(v), DocIO.assetName(v)]);
+  assert.equal(DocIO.digestCount() - before, 2);
   const subtle = Object.getOwnPropertyDescriptor(globalThis, 'crypto');
   Object.defineProperty(globalThis, 'crypto', { value: {}, configurable: true });
   try {

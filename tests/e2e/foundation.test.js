@@ -15,9 +15,9 @@ test('the program starts, serves its page and answers commands', async (t) => {
   await t.test('the window is titled Ruze and the page booted', async () => {
     await until(driver, () => document.readyState === 'complete' && !!window.__ORVEL__);
     assert.match(await driver.getCurrentUrl(), /^ruvivudod:\/\/localhost\//);
-    assert.equal(await driver.getTitle(), 'Ruze');
-    const names = execFileSync('xdotool', ['search', '--name', '^Ruze$', 'getwindowname'], { encoding: 'utf8' });
-    assert.match(names, /Ruze/);
+    await until(driver, () => document.title === 'Untitled document — Ruze');
+    const names = execFileSync('xdotool', ['search', '--name', ' — Ruze$', 'getwindowname'], { encoding: 'utf8' });
+    assert.match(names, /Untitled document — Ruze/);
   });
 
   await t.test('a command round-trips and the About record keeps its key order', async () => {

@@ -21,15 +21,15 @@ var state = { path: '', manifest: null, parsed: null, geom: null, doc: null, flo
 var history = null;
 var autosaveTimer = null;
 var AUTOSAVE_PAUSE = 200;
-var fileNames = new Map();
+var fileNames = Object.create(null);
 var toasts = [];
 var picks = [];
 var opening = { box: null, name: '', show: function (n) { this.box = {}; this.name = n; }, step: function () { return Promise.resolve(); }, hide: function () { this.box = null; } };
 function el(id) { return document.getElementById(id); }
 function invoke(cmd, args) { return DocIO.invoke(cmd, args); }
 function toast(m, kind) { toasts.push([m, kind || '']); }
-function fileLabel(id) { return (id && fileNames.get(id)) || state.docName || 'the document'; }
-function pickSave() { var c = picks.shift() || null; if (c) fileNames.set(c.id, c.name); return Promise.resolve(c); }
+function fileLabel(id) { return (id && fileNames[id]) || state.docName || 'the document'; }
+function pickSave() { var c = picks.shift() || null; if (c) fileNames[c.id] = c.name; return Promise.resolve(c); }
 function pickFile() { return pickSave(); }
 function formatId() { return state.fmt ? state.fmt.get() : 'orvd'; }
 function adoptTitle() { return (state.manifest && state.manifest.title) || ''; }
@@ -48,7 +48,7 @@ state.fmt = OrvelFormats.track('page', 'orvd');
 
 const EXPORTS = `window.__t = { state: state, toasts: toasts, picks: picks, fileNames: fileNames, loadState: loadState, save: save,
   newDocument: newDocument, openPath: openPath, replaceGuard: replaceGuard, documentHtml: documentHtml, offerRecovery: offerRecovery,
-  writeRecoveryNow: writeRecoveryNow, discardRecovery: discardRecovery, markDirty: markDirty, installCloseGuard: installCloseGuard,
+  writeRecoveryNow: writeRecoveryNow, discardRecovery: discardRecovery, markDirty: markDirty,
   withoutHiddenHtml: withoutHiddenHtml };`;
 
 const RECOVER_MARKUP = '<div id="modal-recover" class="modal hidden"><p id="recover-detail"></p>' +
@@ -71,7 +71,7 @@ function page(handlers) {
     }
   };
   for (const m of MODULES) w.eval(read(m));
-  const main = ['60-files.js', '61-recovery.js', '62-close.js'].map((f) => read('page/main/' + f)).join('\n');
+  const main = ['60-files.js', '61-recovery.js', '65-file-page.js'].map((f) => read('page/main/' + f)).join('\n');
   w.eval('(function () {\n\'use strict\';\n' + PRELUDE + main + '\n' + EXPORTS + '\n})();');
   return { w, t: w.__t, sent, calls: (cmd) => sent.filter((s) => s[0] === cmd).map((s) => s[1]) };
 }

@@ -1,0 +1,384 @@
+// The document frame: the policy every document part is mounted under, the
+// mount itself, the styles the editor adds while editing, and the page's own fonts.
+//
+// The frame carries no sandbox attribute (a sandboxed frame in the engine
+// delivers none of the editor's events); the policy below, written as the
+// first element of the part's head, forbids every script and every fetch a
+// document could make. Everything the editor adds to the frame carries
+// data-orvelpage-generated and is never saved: a save writes the part as it
+// was read, with only the flow's contents replaced.
+
+const DOCUMENT_POLICY = [
+  "default-src 'none'",
+  'img-src data: blob:',
+  "style-src 'unsafe-inline'",
+  'font-src data:',
+  "form-action 'none'",
+  "base-uri 'none'",
+].join('; ');
+
+const BUNDLED_FAMILY = 'Noto Sans';
+const BUNDLED_FACES = [
+  { file: 'NotoSans-Regular.ttf', weight: 400, style: 'normal' },
+  { file: 'NotoSans-Bold.ttf', weight: 700, style: 'normal' },
+  { file: 'NotoSans-Italic.ttf', weight: 400, style: 'italic' },
+  { file: 'NotoSans-BoldItalic.ttf', weight: 700, style: 'italic' },
+];
+
+let bundledLoad = null;      // the one promise of the page's faces as data addresses
+let bundledCss = '';         // their font-face rules, empty when they could not be read
+let wordCss = '';            // open substitutes for Word's fonts the document names
+let embeddedCss = '';        // fonts a Word file embeds, for the frame
+let embeddedPrintCss = '';   // the part of embeddedCss that may go into a PDF
+let tableStyleCss = '';      // table styles the file keeps (written by layout)
+
+// Link relations that open connections before any policy is consulted, or
+// fetch ahead of need. Removed from the mounted copy only; the saved part
+// keeps whatever it had.
+const HINT_RELS = ['preconnect', 'dns-prefetch', 'prefetch', 'prerender', 'preload', 'modulepreload'];
+
+// Removes the elements of a parsed part that would navigate the frame or
+// reach the network ahead of the policy: refresh metas and resource hints.
+function withoutSelfNavigation(doc) {
+  for (const meta of Array.from(doc.querySelectorAll('meta[http-equiv]'))) {
+    if (meta.getAttribute('http-equiv').trim().toLowerCase() === 'refresh') meta.remove();
+  }
+  for (const link of Array.from(doc.querySelectorAll('link[rel]'))) {
+    const rels = link.getAttribute('rel').toLowerCase().split(/[\t\n\f\r ]+/);
+    if (rels.some((rel) => HINT_RELS.includes(rel))) link.remove();
+  }
+  return doc;
+}
+
+function serialise(doc) {
+  // compatMode is "BackCompat" only in quirks mode; limited quirks reads as standards.
+  const doctype = doc.compatMode === 'CSS1Compat' ? '<!DOCTYPE html>' : '';
+  return doctype + doc.documentElement.outerHTML;
+}
+
+// The part as text with the policy as the first element of its head. The
+// text is parsed (never searched for a head tag, which may sit inside a
+// comment, a title or an attribute) into a script-less document.
+//
+// That parser reads with scripting off and the frame reads with it on, so
+// the two disagree about noscript: text inside a noscript attribute can come
+// out of the frame's parse as markup. noscript never shows in the frame, so
+// the mounted copy drops it. And the text is parsed and cleaned again until
+// a pass changes nothing, so markup that only appears on a second reading
+// (a refresh meta among it) is caught as well.
+function underPolicy(html) {
+  let text = String(html);
+  let doc = null;
+  for (let pass = 0; pass < 4; pass++) {
+    doc = new DOMParser().parseFromString(text, 'text/html');
+    for (const node of Array.from(doc.querySelectorAll('noscript'))) node.remove();
+    withoutSelfNavigation(doc);
+    const next = serialise(doc);
+    if (next === text) break;
+    text = next;
+  }
+  const meta = doc.createElement('meta');
+  meta.setAttribute('http-equiv', 'Content-Security-Policy');
+  meta.setAttribute('content', DOCUMENT_POLICY);
+  doc.head.insertBefore(meta, doc.head.firstChild);
+  return serialise(doc);
+}
+
+// The one place in the editor where a frame's srcdoc is assigned.
+function setDocument(frame, html) {
+  frame.srcdoc = underPolicy(html);
+}
+
+// Mounts a document part in the document frame. Resolves with the frame's
+// document once the editor holds it, or null when the frame cannot be reached.
+// Does not touch state.ready: load sets it around the mount.
+function mount(html) {
+  return new Promise((resolve) => {
+    const frame = el('doc-frame');
+    if (!frame) {
+      toast('The document frame could not be reached. This build cannot edit.', 'error');
+      resolve(null);
+      return;
+    }
+    frame.onload = () => {
+      frame.onload = null;
+      let doc = null;
+      try {
+        doc = frame.contentDocument;
+      } catch (err) {
+        doc = null;
+      }
+      if (!doc || !doc.body) {
+        toast('The document frame could not be reached. This build cannot edit.', 'error');
+        resolve(null);
+        return;
+      }
+      resolve(attachDocument(doc));
+    };
+    setDocument(frame, html);
+  });
+}
+
+function attachDocument(doc) {
+  state.doc = doc;
+  let flow = doc.getElementById('flow');
+  if (!flow) {
+    // Not one of the editor's own parts: its whole body becomes the flow.
+    flow = doc.createElement('article');
+    flow.className = 'flow';
+    flow.id = 'flow';
+    while (doc.body.firstChild) flow.appendChild(doc.body.firstChild);
+    doc.body.appendChild(flow);
+  }
+  state.flow = flow;
+  if (typeof watchFrameWheel === 'function') watchFrameWheel(doc);
+
+  if (typeof Paginate !== 'undefined' && Paginate.useDocument) Paginate.useDocument(doc);
+  if (typeof Commands !== 'undefined' && Commands.init) Commands.init(flow, doc);
+  if (typeof PageView !== 'undefined' && PageView.mount) PageView.mount(doc);
+  if (typeof MarginSelect !== 'undefined' && MarginSelect.mount) MarginSelect.mount(doc);
+  if (typeof ContextMenu !== 'undefined' && ContextMenu.install) {
+    const provide = typeof documentMenu === 'function' ? documentMenu : () => [];
+    ContextMenu.install({ doc, frame: el('doc-frame'), provide, label: 'Document' });
+  }
+
+  const chrome = generated(doc, 'style', 'ruvivudod-chrome', 'chrome');
+  doc.head.appendChild(chrome);
+
+  startBundledFonts(doc);
+
+  wordCss = '';
+  embeddedCss = '';
+  embeddedPrintCss = '';
+  state.embeddedFontsListed = [];
+  const naming = doc.documentElement.outerHTML + '\n' + JSON.stringify(state.furniture || {}) +
+    '\n' + JSON.stringify(state.sectionFurniture || {});
+  startEmbeddedFonts(doc, naming);
+  startWordFonts(doc, naming);
+
+  const layer = generated(doc, 'div', PAGES_LAYER_ID, 'pages');
+  doc.body.insertBefore(layer, doc.body.firstChild);
+
+  flow.setAttribute('contenteditable', 'true');
+  if (typeof startSpelling === 'function') startSpelling(doc);
+  if (typeof wireFrame === 'function') wireFrame(doc);
+  return doc;
+}
+
+function generated(doc, tag, id, kind) {
+  const node = doc.createElement(tag);
+  node.id = id;
+  node.setAttribute('data-orvelpage-generated', kind);
+  return node;
+}
+
+// Loads each face explicitly (a face does not load until text needs it, and
+// no event says when it has), then lays the pages out again. A failed load
+// counts as done.
+function loadFaces(doc, shorthands) {
+  if (!doc.fonts || typeof doc.fonts.load !== 'function') {
+    return doc.fonts && doc.fonts.ready ? doc.fonts.ready.then(() => {}, () => {}) : Promise.resolve();
+  }
+  return Promise.all(shorthands.map((font) => doc.fonts.load(font, 'A').catch(() => null)));
+}
+
+function faceShorthand(family, weight, italic) {
+  return (italic ? 'italic ' : '') + weight + ' 16px "' + family + '"';
+}
+
+function relayoutAfterFonts(doc) {
+  if (state.doc !== doc) return;
+  if (state.ready) {
+    if (typeof scheduleRepaginate === 'function') scheduleRepaginate();
+  } else {
+    state.fontsMoved = true;
+  }
+}
+
+function startBundledFonts(doc) {
+  bundledFonts().then(() => {
+    if (state.doc !== doc || !bundledCss) return;
+    const style = generated(doc, 'style', 'ruvivudod-bundled-fonts', 'fonts');
+    style.textContent = bundledCss;
+    doc.head.appendChild(style);
+    const shorthands = BUNDLED_FACES.map((f) => faceShorthand(BUNDLED_FAMILY, f.weight, f.style === 'italic'));
+    return loadFaces(doc, shorthands).then(() => relayoutAfterFonts(doc));
+  }).catch((err) => console.error('page fonts:', err));
+}
+
+function startEmbeddedFonts(doc, naming) {
+  if (typeof EmbeddedFonts === 'undefined' || !EmbeddedFonts.build || !state.carriedAssets) return;
+  let built = null;
+  try {
+    built = EmbeddedFonts.build(state.carriedAssets, naming);
+  } catch (err) {
+    console.error('embedded fonts:', err);
+    return;
+  }
+  if (!built || !built.css) return;
+  embeddedCss = built.css;
+  embeddedPrintCss = built.printCss || '';
+  state.embeddedFontsListed = built.listed || [];
+  const style = generated(doc, 'style', 'ruvivudod-embedded-fonts', 'fonts');
+  style.textContent = embeddedCss;
+  doc.head.appendChild(style);
+  const loads = EmbeddedFonts.loads ? EmbeddedFonts.loads(built.families || []) : [];
+  loadFaces(doc, loads).then(() => relayoutAfterFonts(doc));
+}
+
+function startWordFonts(doc, naming) {
+  if (typeof WordFonts === 'undefined' || !WordFonts.load) return;
+  Promise.resolve(WordFonts.load(naming, { local: true })).then((res) => {
+    if (state.doc !== doc || !res || !res.css) return;
+    wordCss = res.css;
+    const style = generated(doc, 'style', 'ruvivudod-word-fonts', 'fonts');
+    style.textContent = wordCss;
+    const embedded = doc.getElementById('ruvivudod-embedded-fonts');
+    if (embedded) doc.head.insertBefore(style, embedded);
+    else doc.head.appendChild(style);
+    const loads = WordFonts.loads ? WordFonts.loads(res.families || []) : [];
+    return loadFaces(doc, loads).then(() => relayoutAfterFonts(doc));
+  }).catch((err) => console.error('word fonts:', err));
+}
+
+// Bytes to Base64 in slices, so no single call takes a whole font file as arguments.
+function bytesToBase64(bytes) {
+  let text = '';
+  for (let i = 0; i < bytes.length; i += 0x8000) {
+    text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+  }
+  return btoa(text);
+}
+
+// The page's four faces as data addresses (empty when any could not be read).
+// Fetched once for the page; every later call returns the same promise.
+function bundledFonts() {
+  if (bundledLoad) return bundledLoad;
+  bundledLoad = Promise.resolve().then(() => Promise.all(BUNDLED_FACES.map((face) =>
+    fetch('fonts/' + face.file).then((res) => {
+      if (!res.ok) throw new Error('fonts/' + face.file + ' answered ' + res.status);
+      return res.arrayBuffer();
+    }).then((buf) => Object.assign({}, face, {
+      dataUrl: 'data:font/ttf;base64,' + bytesToBase64(new Uint8Array(buf)),
+    }))))).then((faces) => {
+    bundledCss = faces.map((f) => '@font-face{font-family:"' + BUNDLED_FAMILY + '";src:url("' + f.dataUrl +
+      '") format("truetype");font-weight:' + f.weight + ';font-style:' + f.style + ';font-display:block}').join('\n');
+    return faces;
+  }).catch(() => {
+    bundledCss = '';
+    return [];
+  });
+  return bundledLoad;
+}
+
+// The face to embed on save for a family the page carries, or null.
+function bundledFace(family, weight, italic) {
+  if (String(family || '').toLowerCase() !== BUNDLED_FAMILY.toLowerCase()) return Promise.resolve(null);
+  const bold = Number(weight) >= 600;
+  return bundledFonts().then((faces) => {
+    const face = faces.find((f) => (f.weight >= 600) === bold && (f.style === 'italic') === Boolean(italic));
+    return face ? { family: BUNDLED_FAMILY, format: 'truetype', faceIndex: 0, sourceDataUrl: face.dataUrl } : null;
+  });
+}
+
+// Widens a triple-click selection to exactly the block clicked: the engine's
+// own stops at a line break and runs on into the next paragraph.
+function keepTripleClickInBlock() {
+  const doc = state.doc;
+  const flow = state.flow;
+  if (!doc || !flow) return;
+  const sel = doc.getSelection();
+  if (!sel || sel.rangeCount === 0 || sel.isCollapsed) return;
+  let node = sel.getRangeAt(0).startContainer;
+  if (node.nodeType !== 1) node = node.parentElement;
+  const view = doc.defaultView;
+  while (node && node !== flow) {
+    const display = view.getComputedStyle(node).display;
+    if (!(display.startsWith('inline') || display === 'contents')) break;
+    node = node.parentElement;
+  }
+  if (!node || node === flow || !flow.contains(node)) return;
+  const range = doc.createRange();
+  range.selectNodeContents(node);
+  sel.removeAllRanges();
+  sel.addRange(range);
+}
+
+// ---------------------------------------------------------------- generated styles
+
+// The rules for the live parts of a document, shared by the screen and the exports.
+const liveCss = [
+  '.flow ol.s-footnotes[data-note-kind="foot"]{display:none}',
+  '.flow .page-notes{font-size:0.8em;line-height:1.35;color:#333;margin:0;padding:0.3em 0 0}',
+  '.flow .page-notes::before{content:"";display:block;width:33%;border-top:1px solid #9aa3b2;margin-bottom:0.35em}',
+  '.flow .page-note{margin:0 0 0.15em;text-align:left;text-indent:0;cursor:pointer}',
+  '.flow .page-note-number{vertical-align:super;font-size:0.75em;margin-right:0.3em}',
+  '.flow .page-note-fill{pointer-events:none}',
+  '.flow .footnote-ref{cursor:pointer}',
+  '.flow img[data-orvelpage-picked]{outline:2px solid #2f6fb3;outline-offset:2px}',
+  '.flow [data-field="cite"][data-cite-note]{vertical-align:super;font-size:0.72em;line-height:0}',
+  '.flow nav.s-contents{margin:0.6em 0 1em}',
+  '.flow nav.s-contents ol{list-style:none;padding-left:0;margin:0}',
+  '.flow nav.s-contents li{display:flex;align-items:baseline;margin-bottom:0.25em}',
+  '.flow nav.s-contents li::after{content:"";order:2;flex:1;border-bottom:1px dotted #9aa3b2;margin:0 0.4em;min-width:1em}',
+  '.flow nav.s-contents .toc-page{order:3;font-variant-numeric:tabular-nums}',
+  '.flow nav.s-contents .toc-h2{padding-left:1.2em}',
+  '.flow nav.s-contents .toc-h3{padding-left:2.4em}',
+  '.flow nav.s-contents .toc-h4,.flow nav.s-contents .toc-h5,.flow nav.s-contents .toc-h6{padding-left:3.6em}',
+  '.flow nav.s-contents .toc-empty{color:#8a93a3;font-style:italic}',
+  '.flow nav.s-contents .toc-empty::after{display:none}',
+  '.flow .s-caption [data-field="caption-label"]{font-weight:600}',
+  '.flow .s-sectionbreak{position:relative;height:12px;border-top:1px dashed rgba(60,90,160,0.6);cursor:pointer;pointer-events:auto}',
+  '.flow .s-sectionbreak::after{content:"Section break";position:absolute;right:0;top:-0.75em;font:10px/1.2 system-ui,sans-serif;color:rgba(60,90,160,0.9);background:#fff;padding:0 4px}',
+  '@media print{.flow .s-sectionbreak{height:0;border:0}.flow .s-sectionbreak::after{display:none}}',
+  '.flow [data-field="xref"][data-xref-broken]{color:#c23049}',
+  '.flow section[data-cite-bibliography] .cite-bibliography-entry{padding-left:2em;text-indent:-2em;margin-bottom:0.45em;text-align:left}',
+  '.flow section[data-cite-bibliography] .cite-bibliography-empty{color:#8a93a3;font-style:italic}',
+].join('\n');
+
+function px(n) {
+  return Math.round(Number(n) * 1000) / 1000 + 'px';
+}
+
+// liveCss followed by the editing-only rules, for page geometry G (CSS pixels).
+function chromeCss(G) {
+  const layer = '#' + PAGES_LAYER_ID;
+  const headTop = px(Math.max(8, G.marginTop / 2.4));
+  const footBottom = px(Math.max(8, G.marginBottom / 2.4));
+  return liveCss + '\n' + [
+    '.flow [data-comment]{background:rgba(255,214,90,0.32);border-bottom:2px solid rgba(214,160,0,0.55)}',
+    '.flow [data-comment].comment-active{background:rgba(255,196,0,0.55)}',
+    '.flow ins[data-change]{color:#1d5fa8;text-decoration:underline rgba(29,95,168,0.6);background:none}',
+    '.flow del[data-change]{color:#b42318;text-decoration:line-through}',
+    'body.changes-final .flow del[data-change]{display:none}',
+    'body.changes-final .flow ins[data-change]{color:inherit;text-decoration:none}',
+    '@media print{.flow [data-comment]{background:none;border:0}}',
+    'html,body{background:transparent}',
+    '.flow.painting,.flow.painting *{cursor:cell}',
+    '.flow > .s-textbox{border:1px solid #d5dbe6;padding:6px 10px;box-sizing:border-box;background:#fff}',
+    '.flow .doc-field[data-cite-unresolved]{text-decoration:underline dotted rgba(178,106,0,0.9);text-underline-offset:2px}',
+    'body{position:relative;min-height:' + px(G.height) + '}',
+    layer + '{position:absolute;inset:0;z-index:0;pointer-events:none}',
+    '.ruvivudod-page{position:absolute;left:0;width:' + px(G.width) + ';height:' + px(G.height) +
+      ';background:#fff;box-shadow:0 1px 5px rgba(20,24,33,0.16),0 6px 18px rgba(20,24,33,0.06)}',
+    '.ruvivudod-guides .ruvivudod-page::after{content:"";position:absolute;pointer-events:none;top:var(--pg-t,' + px(G.top) +
+      ');bottom:var(--pg-b,' + px(G.bottom) + ');left:var(--pg-l,' + px(G.left) + ');right:var(--pg-r,' + px(G.right) +
+      ');border:1px dashed rgba(194,48,73,0.35)}',
+    '.ruvivudod-page .pg-head,.ruvivudod-page .pg-foot{position:absolute;left:var(--pg-l,' + px(G.left) + ');right:var(--pg-r,' + px(G.right) + ')}',
+    '.ruvivudod-page .pg-head{top:var(--pg-ht,' + headTop + ')}',
+    '.ruvivudod-page .pg-foot{bottom:var(--pg-fb,' + footBottom + ')}',
+    '.ruvivudod-page .pg-background{position:absolute;inset:0;overflow:hidden;-webkit-print-color-adjust:exact;print-color-adjust:exact}',
+    '.flow{position:relative;z-index:1;outline:none;margin:0;width:' + px(G.contentWidth) + ';margin-left:' + px(G.left) + '}',
+    '.page-gap{pointer-events:none}',
+    '.s-pagebreak{height:0;margin:0;border-top:1px dashed rgba(194,48,73,0.5)}',
+    '.s-figure{margin:0.6em 0}',
+    '.s-footnotes{font-size:0.85em;color:#444;margin-top:1.6em;padding-top:0.6em;border-top:1px solid #d8dee9}',
+    '.flow ::selection{background:rgba(194,48,73,0.22)}',
+    '@media print{.page-gap{display:none}.page-gap[data-page-start]{display:block;break-before:page;height:' + px(G.top) +
+      '}.page-gap[data-page-start] + *{margin-top:0}body{min-height:0}.ruvivudod-page{background:transparent;box-shadow:none}' +
+      '.ruvivudod-guides .ruvivudod-page::after{display:none}.s-pagebreak{border:0}' + layer +
+      '[data-print-backgrounds="off"] .pg-background{display:none}}',
+    '@media print{' + (typeof sectionPrintCss === 'function' ? sectionPrintCss() : '') +
+      '.page-gap[data-page-start][data-gap-top]{height:var(--pg-gap-top)}}',
+  ].join('\n');
+}

@@ -1,0 +1,105 @@
+// How the editor speaks to the person outside the document: notices, the
+// Opening indicator while a file is read and laid out, and the dialogs.
+
+const TOAST_LIFE = 3600;  // ms; a notice cannot be dismissed early
+
+// Shows a notice at the bottom right. kind: "error", "success", "info" or none.
+function toast(message, kind) {
+  const box = el('toast-container');
+  if (!box) return;
+  const note = document.createElement('div');
+  note.className = kind ? 'toast ' + kind : 'toast';
+  note.textContent = String(message);
+  if (kind === 'error') note.setAttribute('role', 'alert');
+  box.appendChild(note);
+  setTimeout(() => note.remove(), TOAST_LIFE);
+}
+
+// The "Opening" indicator. It fades in only after 0.4 s (the stylesheet's
+// delay), so a document that opens at once never shows it.
+const opening = {
+  box: null,
+  name: '',
+  show(name) {
+    this.name = String(name || '');
+    if (!this.box) {
+      const box = document.createElement('div');
+      box.id = 'opening';
+      box.setAttribute('role', 'status');
+      box.setAttribute('aria-live', 'polite');
+      const card = document.createElement('div');
+      card.className = 'opening-card';
+      const text = document.createElement('div');
+      text.className = 'opening-text';
+      const bar = document.createElement('div');
+      bar.className = 'opening-bar';
+      bar.appendChild(document.createElement('span'));
+      card.append(text, bar);
+      box.appendChild(card);
+      document.body.appendChild(box);
+      this.box = box;
+    }
+    this.box.querySelector('.opening-text').textContent = 'Opening ' + this.name;
+  },
+  // Replaces the text and resolves once the window has had a chance to draw it.
+  step(text) {
+    if (!this.box) return Promise.resolve();
+    this.box.querySelector('.opening-text').textContent = String(text);
+    return new Promise((resolve) => {
+      requestAnimationFrame(() => setTimeout(resolve, 0));
+    });
+  },
+  hide() {
+    if (this.box) this.box.remove();
+    this.box = null;
+  },
+};
+
+// Shows a dialog and puts the focus in its first field once it is displayed.
+function openModal(id) {
+  const modal = el(id);
+  if (!modal) return;
+  modal.classList.remove('hidden');
+  const field = modal.querySelector('input, select');
+  if (field) setTimeout(() => field.focus(), 30);
+}
+
+function closeModal(id) {
+  const modal = el(id);
+  if (modal) modal.classList.add('hidden');
+}
+
+// Changes a button's words without removing the icon beside them.
+function setButtonLabel(id, text) {
+  const button = el(id);
+  if (!button) return;
+  const span = button.querySelector('span');
+  if (span) span.textContent = text;
+  else button.textContent = text;
+  button.title = text;
+  button.setAttribute('aria-label', text);
+}
+
+const ENTER_SKIPS = ['checkbox', 'radio', 'button', 'file', 'range'];
+
+// The button Enter presses in a dialog: the one its data-enter names, else its
+// first primary button.
+function dialogMainButton(modal) {
+  const named = modal.getAttribute('data-enter');
+  if (named) return el(named);
+  return modal.querySelector('.btn-primary');
+}
+
+// Enter in a text-like field of a shown dialog presses the dialog's main button.
+function onDialogEnter(e) {
+  if (e.key !== 'Enter' || e.shiftKey || e.ctrlKey || e.metaKey || e.altKey || e.isComposing) return;
+  const target = e.target;
+  if (!target || target.tagName !== 'INPUT') return;
+  if (ENTER_SKIPS.includes(String(target.type).toLowerCase())) return;
+  const modal = target.closest('.modal');
+  if (!modal || modal.classList.contains('hidden')) return;
+  const button = dialogMainButton(modal);
+  if (!button || button.disabled) return;
+  e.preventDefault();
+  button.click();
+}

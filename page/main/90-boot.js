@@ -1,0 +1,251 @@
+// The editor's start: panes, then boot in its fixed order, and the page's
+// scripting surface RuvivUdod.
+
+let bootStep = 'starting';   // what boot is doing, for the message when it fails
+let conversionJob = null;    // the conversion job, when this process runs one
+
+// Reads the "#doc=" fragment: the percent-encoded address of a document part
+// to open. Only an address of the page's own origin is taken (a file page may
+// read only files), so a crafted link cannot make the editor fetch from
+// elsewhere. Answers { url } or { error } or null when there is no fragment.
+function docAddress(loc) {
+  const hash = loc.hash || '';
+  if (!hash.startsWith('#doc=')) return null;
+  let raw;
+  try {
+    raw = decodeURIComponent(hash.slice(5));
+  } catch (err) {
+    return { error: 'The address after #doc= is not percent-encoded text, so nothing was opened from it.' };
+  }
+  let url;
+  try {
+    url = new URL(raw, loc.href);
+  } catch (err) {
+    return { error: raw + ' is not an address, so nothing was opened from it.' };
+  }
+  const pageOrigin = loc.origin;
+  const same = pageOrigin && pageOrigin !== 'null'
+    ? url.origin === pageOrigin
+    : loc.protocol === 'file:' && url.protocol === 'file:';
+  if (!same) return { error: raw + ' is not on this page\'s own site, so it was not opened.' };
+  return { url: url.href };
+}
+
+function loadStored(key) {
+  return readStored(key) || '';
+}
+
+async function boot() {
+  bootStep = 'reading the document format registry';
+  if (typeof OrvelFormats !== 'undefined' && OrvelFormats.track) {
+    state.fmt = OrvelFormats.track('page', 'orvd', { onChange: applyFormat });
+    if (OrvelFormats.bindLabel) OrvelFormats.bindLabel(el('status-format'), 'page', state.fmt);
+    if (OrvelFormats.watch) OrvelFormats.watch(document, 'page', formatId, { onBlocked: blockedToast });
+  }
+
+  bootStep = 'applying the theme';
+  if (loadStored(THEME_KEY) === 'dark') {
+    document.documentElement.setAttribute('data-theme', 'dark');
+    const button = el('btn-theme');
+    if (button) button.textContent = 'Light mode';
+  }
+  if (loadStored(RIBBON_KEY) === 'bottom') setRibbonPosition('bottom');
+
+  bootStep = 'drawing the icons';
+  applyIcons();
+  bootStep = 'wiring the ribbon';
+  wireRibbon();
+  watchNoteCancel();
+  bootStep = 'wiring the File page';
+  wireBackstage();
+  if (typeof loadInstalledFonts === 'function') loadInstalledFonts();
+
+  bootStep = 'installing the close guard';
+  if (typeof OrvelCloseGuard !== 'undefined' && OrvelCloseGuard.install) {
+    OrvelCloseGuard.install({
+      what: 'document',
+      isDirty: () => state.dirty,
+      save: () => save(false).then((saved) => saved === true),
+      discard: () => discardRecovery(),
+    });
+  }
+  bootStep = 'installing the changed-on-disk bar';
+  if (typeof OrvelFileWatch !== 'undefined' && OrvelFileWatch.install) {
+    const bar = OrvelFileWatch.install({
+      invoke,
+      after: document.querySelector('.ribbon'),
+      doc(id) {
+        if (!id || id !== state.path) return null;
+        return {
+          name: state.docName || fileLabel(id),
+          dirty: () => state.dirty,
+          reload: () => Promise.resolve(discardRecovery()).then(() => openPath(id)),
+          markDirty: () => markDirty(true),
+        };
+      },
+    });
+    if (bar && bar.track) bar.track(state.path);
+    if (typeof fileReveal !== 'undefined' && fileReveal && fileReveal.refresh) fileReveal.refresh();
+  }
+  bootStep = 'wiring the account panel';
+  wireAccount();
+
+  bootStep = 'installing the page listeners';
+  document.addEventListener('keydown', (e) => {
+    if (e.key === 'Escape') closeAllModals();
+  });
+  window.addEventListener('keydown', (e) => {
+    if ((e.ctrlKey || e.metaKey) && state.ready) handleShortcut(e);
+  });
+  document.addEventListener('keydown', onDialogEnter);
+  window.addEventListener('resize', () => {
+    if (state.fitWidth || state.fitPage) applyZoom();
+  });
+  window.addEventListener('beforeunload', (e) => {
+    if (!state.dirty) return;
+    e.preventDefault();
+    e.returnValue = '';
+  });
+
+  bootStep = 'asking for a conversion job';
+  conversionJob = await invoke('convert_job').catch(() => null);
+  if (conversionJob && typeof PageConvert !== 'undefined' && PageConvert.run) {
+    bootStep = 'running the conversion';
+    await PageConvert.run(conversionJob, {
+      invoke, state, fileNames, openPath, writePdf, writeDocx, writeOrvd, savingLosses, redrawCharts,
+    });
+    return;
+  }
+
+  bootStep = 'asking for the document to open';
+  const launch = await invoke('launch_document').catch(() => null);
+  const fromAddress = docAddress(window.location);
+  if (fromAddress) {
+    bootStep = 'opening the document at the page address';
+    try {
+      if (fromAddress.error) throw new Error(fromAddress.error);
+      const record = await DocIO.openUrl(fromAddress.url);
+      await loadState(record);
+    } catch (err) {
+      toast(err && err.message ? err.message : String(err), 'error');
+      await newDocument(null);
+    }
+  } else if (launch && launch.id) {
+    bootStep = 'opening ' + (launch.name || 'the document');
+    state.docName = launch.name || '';
+    captionShows(state.docName);
+    if (launch.name) fileNames[launch.id] = launch.name;
+    await openPath(launch.id);
+  } else {
+    bootStep = 'making a new document';
+    await newDocument(null);
+    const refusal = await invoke('launch_refusal').catch(() => null);
+    if (refusal) toast(refusal, 'error');
+    bootStep = 'offering a recovery copy';
+    await offerRecovery('');
+  }
+  bootStep = 'setting the zoom';
+  setZoom(1);
+  bootStep = 'done';
+}
+
+// What happens when boot throws. In a conversion the native side ends the
+// process with the failure; otherwise the person gets a notice naming the
+// step that failed and a new blank document, never a dead page.
+async function bootFailed(err) {
+  console.error(err);
+  const message = err && err.message ? err.message : String(err);
+  const failedStep = bootStep;
+  invoke('convert_done', {
+    outcome: { ok: false, code: 'failed', error: 'Ruze could not start: ' + message, notes: [] },
+  }).catch(() => {});
+  const job = conversionJob || await invoke('convert_job').catch(() => null);
+  if (job) return;
+  toast('Ruze did not start cleanly: ' + failedStep + ' failed (' + message + '). A new blank document is open.', 'error');
+  if (state.ready) return;
+  try {
+    await newDocument(null);
+  } catch (again) {
+    console.error(again);
+    toast('A new document could not be made either: ' + (again && again.message ? again.message : String(again)), 'error');
+  }
+}
+
+function start() {
+  try {
+    setupPanes();
+  } catch (err) {
+    console.error('panes:', err);
+  }
+  return boot().catch(bootFailed);
+}
+
+// ---------------------------------------------------------------- scripting surface
+
+function publishSurface() {
+  const surface = {
+    saveBeforeUpdate() {
+      if (!state.dirty) return Promise.resolve();
+      return save(false).then((saved) => {
+        if (saved !== true) throw new Error('the document was not saved');
+      });
+    },
+    toast,
+    paginatedDocument: () => paginatedDocument(),
+    paginatedDocuments: () => paginatedDocuments(),
+    documentHtml: (forExport, copyMaker) => documentHtml(forExport, copyMaker),
+    withoutHiddenHtml: (html) => withoutHiddenHtml(html),
+    repaginate: (options) => repaginate(options),
+    pages: () => state.pages,
+    scanForFormat: (target) => scanForFormat(target),
+    openedWith: () => state.openedWithRemovals || '',
+    pageStartIds: () => pageStartIds(),
+    redrawCharts: () => redrawCharts(),
+    wordCount: () => Commands.wordCount(),
+    isFormLocked: () => isFormLocked(),
+    unlockForm: () => unlockForm(),
+    protectForm: () => protectForm(),
+    removeProtection: () => removeProtection(),
+    isUnlocked: () => Boolean(state.unlocked),
+    protectionNow: () => (state.manifest && state.manifest.protection) || null,
+    model() {
+      if (typeof Paginate !== 'undefined' && Paginate.normalise && state.flow) Paginate.normalise(state.flow);
+      const model = DocModel.fromFlow(state.flow, state.manifest);
+      repaginate();
+      return model;
+    },
+  };
+  // Hooks for driving the editor from tests exist only when the program was
+  // started with its test switch, which the shell reports on its interface object.
+  const shell = window.__ORVEL__;
+  if (shell && shell.testing === true) {
+    Object.assign(surface, {
+      mountForCheck: (html) => mount(html),
+      installedFontsForCheck: (families) => {
+        if (typeof setInstalledFonts === 'function') setInstalledFonts(families);
+      },
+      setManifestForCheck(patch) {
+        state.manifest = Object.assign(state.manifest || {}, patch || {});
+        repaginate();
+      },
+      lockForCheck(protection) {
+        if (!state.manifest) return;
+        state.manifest.protection = protection;
+        state.unlocked = false;
+        if (typeof showFormLock === 'function') showFormLock();
+      },
+      pageMarginsForCheck: () => (state.pageGeoms || []).map((g) => [g.marginTop, g.marginBottom, g.top, g.bottom]),
+    });
+  }
+  window.RuvivUdod = surface;
+  window.__orvelFlushRecovery = () => {
+    if (!state.ready || !state.dirty) return;
+    clearTimeout(autosaveTimer);
+    autosaveTimer = null;
+    if (typeof writeRecoveryNow === 'function') writeRecoveryNow();
+  };
+}
+
+publishSurface();
+if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', start);
+else start();

@@ -1,0 +1,142 @@
+'use strict';
+// The editor page in jsdom, for node tests: the real markup and the real
+// scripts in their fixed order, with a fake native side.
+//
+// jsdom does not load a frame's srcdoc, so the frame is filled here the way
+// the engine would: the text is parsed and put into the frame's document,
+// and its load event fires.
+const fs = require('fs');
+const path = require('path');
+const { JSDOM } = require('jsdom');
+const { buildMainText, PAGE_DIR } = require('./serve-page.js');
+
+const INDEX = fs.readFileSync(path.join(PAGE_DIR, 'index.html'), 'utf8');
+
+function scriptList(html) {
+  return Array.from(html.matchAll(/<script src="([^"]+)"><\/script>/g), (m) => m[1]);
+}
+
+function withoutScripts(html) {
+  return html.replace(/<script src="[^"]+"><\/script>\n?/g, '');
+}
+
+// The main module with a footer that hands the named inner functions to the test.
+function mainWithExports(names) {
+  const text = buildMainText(PAGE_DIR);
+  if (!names || !names.length) return text;
+  const footer = '\nwindow.__core = { ' + names.map((n) => n + ': typeof ' + n + " !== 'undefined' ? " + n + ' : undefined').join(', ') +
+    ', state: state, fileNames: fileNames };\n';
+  const end = text.lastIndexOf('})();');
+  return text.slice(0, end) + footer + text.slice(end);
+}
+
+function installSrcdoc(window) {
+  const proto = window.HTMLIFrameElement.prototype;
+  Object.defineProperty(proto, 'srcdoc', {
+    configurable: true,
+    get() {
+      return this.getAttribute('srcdoc') || '';
+    },
+    set(value) {
+      this.setAttribute('srcdoc', value);
+      const frame = this;
+      window.setTimeout(() => {
+        const doc = frame.contentDocument;
+        if (!doc) return;
+        const parsed = new window.DOMParser().parseFromString(String(value), 'text/html');
+        doc.replaceChild(doc.importNode(parsed.documentElement, true), doc.documentElement);
+        frame.dispatchEvent(new window.Event('load'));
+      }, 0);
+    },
+  });
+}
+
+// A fake native side: `answers` maps a command name to a value, a function
+// (args) => value or promise, or an Error (rejected with its message as text).
+function fakeShell(answers, options) {
+  const calls = [];
+  const shell = {
+    calls,
+    testing: Boolean(options && options.testing),
+    invoke(cmd, args) {
+      calls.push({ cmd, args: args === undefined ? undefined : JSON.parse(JSON.stringify(args)) });
+      if (!Object.prototype.hasOwnProperty.call(answers, cmd)) return Promise.reject('Unknown command ' + cmd);
+      const answer = answers[cmd];
+      if (answer instanceof Error) return Promise.reject(answer.message);
+      return Promise.resolve(typeof answer === 'function' ? answer(args) : answer);
+    },
+  };
+  return shell;
+}
+
+// Loads the page. Options:
+//   shell       the fake native side (absent: the plain-browser road)
+//   url         the page's address (default http://127.0.0.1:8123/index.html)
+//   storage     local storage entries to set before the scripts run
+//   fetch       (url) => { status, body } for the page's fetches
+//   expose      inner names of the main module to hand to the test as window.__core
+//   beforeMain  (window) => void, run after the other scripts and before main
+//   only        run only these script paths (without main unless listed)
+function loadPage(options) {
+  const o = options || {};
+  const dom = new JSDOM(withoutScripts(INDEX), {
+    url: o.url || 'http://127.0.0.1:8123/index.html',
+    runScripts: 'outside-only',
+    pretendToBeVisual: true,
+  });
+  const { window } = dom;
+  const errors = [];
+  window.addEventListener('error', (e) => errors.push(e.error || e.message));
+  window.console.error = (...args) => errors.push(args.map(String).join(' '));
+  installSrcdoc(window);
+  for (const [key, value] of Object.entries(o.storage || {})) window.localStorage.setItem(key, value);
+  const fetched = [];
+  window.fetch = (url) => {
+    const href = new window.URL(String(url), window.location.href).href;
+    fetched.push(href);
+    const answer = o.fetch ? o.fetch(href) : { status: 404, body: '' };
+    if (!answer) return Promise.reject(new window.TypeError('Failed to fetch'));
+    return Promise.resolve({
+      ok: answer.status >= 200 && answer.status < 300,
+      status: answer.status,
+      text: () => Promise.resolve(answer.body),
+      arrayBuffer: () => Promise.resolve(new TextEncoder().encode(answer.body).buffer),
+    });
+  };
+  if (o.shell) window.__ORVEL__ = o.shell;
+  const scripts = o.only || scriptList(INDEX);
+  for (const src of scripts) {
+    if (src === 'main.js') {
+      if (o.beforeMain) o.beforeMain(window);
+      window.eval(mainWithExports(o.expose));
+    } else {
+      window.eval(fs.readFileSync(path.join(PAGE_DIR, src), 'utf8') + '\n//# sourceURL=' + src);
+    }
+  }
+  return { dom, window, document: window.document, errors, fetched };
+}
+
+// Resolves when `check()` is truthy, polling every 5 ms, or rejects after `ms`.
+function until(check, ms, what) {
+  const limit = Date.now() + (ms || 2000);
+  return new Promise((resolve, reject) => {
+    const tick = () => {
+      let value;
+      try {
+        value = check();
+      } catch (err) {
+        value = false;
+      }
+      if (value) resolve(value);
+      else if (Date.now() > limit) reject(new Error('timed out waiting for ' + (what || 'a condition')));
+      else setTimeout(tick, 5);
+    };
+    tick();
+  });
+}
+
+function toasts(document) {
+  return Array.from(document.querySelectorAll('#toast-container .toast'), (t) => ({ text: t.textContent, kind: t.className.replace(/^toast ?/, '') }));
+}
+
+module.exports = { loadPage, fakeShell, until, toasts, scriptList, INDEX };

@@ -1,0 +1,212 @@
+'use strict';
+// The page's start: one road to the first document, the stored preferences,
+// and what happens when the start fails.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { loadPage, fakeShell, until, toasts } = require('../lib/page-env.js');
+
+const FILE_ID = 'f' + '0123456789abcdef'.repeat(2);
+const PART = '<!DOCTYPE html><html><head><title>Report</title></head><body><article class="flow" id="flow"><h1 class="s-h1">Report</h1><p>Body</p></article></body></html>';
+
+const baseAnswers = () => ({
+  now_iso: '2026-12-17T10:00:00+00:00',
+  remember_document: null,
+  convert_job: null,
+  launch_document: null,
+  launch_refusal: null,
+  read_recovery: null,
+  clear_recovery: '',
+  convert_done: new Error('this is not a conversion'),
+  open_document: { name: 'Report.orvd', manifest: { title: 'Report' }, parts: { 'content/document.html': PART } },
+});
+
+const commands = (shell) => shell.calls.map((c) => c.cmd);
+
+async function settled(page) {
+  await until(() => page.document.getElementById('zoom-label').textContent === '100%' && page.window.__core.state.ready, 15000, 'the first document');
+  await new Promise((r) => setTimeout(r, 20));
+}
+
+test('without the native side the page starts with a new document and offers no recovery', async () => {
+  const page = loadPage({ expose: ['state'] });
+  await settled(page);
+  const flow = page.window.__core.state.flow;
+  assert.equal(flow.querySelector('h1.s-title').textContent, 'Untitled document');
+  assert.equal(flow.querySelector('p.s-body').textContent, 'Start writing.');
+  assert.equal(flow.getAttribute('contenteditable'), 'true');
+  assert.deepEqual(toasts(page.document), [{ text: 'New document', kind: '' }]);
+  assert.equal(page.document.title, 'Untitled document — Ruze');
+  assert.equal(page.document.getElementById('modal-recover').classList.contains('hidden'), true);
+  assert.deepEqual(page.errors, []);
+  page.window.close();
+});
+
+test('a launch document is opened by its id and nothing else is asked for', async () => {
+  const shell = fakeShell(Object.assign(baseAnswers(), { launch_document: { id: FILE_ID, name: 'Report.orvd' } }));
+  const page = loadPage({ shell, expose: ['state'] });
+  await settled(page);
+  assert.deepEqual(commands(shell), ['convert_job', 'launch_document', 'open_document', 'remember_document', 'read_recovery']);
+  assert.deepEqual(shell.calls[2].args, { id: FILE_ID, large: false });
+  assert.deepEqual(shell.calls[4].args, { id: FILE_ID });
+  const core = page.window.__core;
+  assert.equal(core.fileNames[FILE_ID], 'Report.orvd');
+  assert.equal(core.state.docName, 'Report.orvd');
+  assert.equal(core.state.flow.querySelector('h1').textContent, 'Report');
+  page.window.close();
+});
+
+test('a #doc= address of the page\'s own origin wins over the launch document', async () => {
+  const shell = fakeShell(Object.assign(baseAnswers(), { launch_document: { id: FILE_ID, name: 'Report.orvd' } }));
+  const page = loadPage({
+    shell,
+    url: 'http://127.0.0.1:8123/index.html#doc=' + encodeURIComponent('/docs/notes.html'),
+    fetch: (url) => (url === 'http://127.0.0.1:8123/docs/notes.html' ? { status: 200, body: PART.replace('Report', 'Notes') } : null),
+    expose: ['state'],
+  });
+  await settled(page);
+  assert.deepEqual(page.fetched.filter((u) => !u.includes('/fonts/')), ['http://127.0.0.1:8123/docs/notes.html']);
+  assert.ok(!commands(shell).includes('open_document'));
+  assert.equal(page.window.__core.state.manifest.title, 'Notes');
+  page.window.close();
+});
+
+test('a #doc= address elsewhere is never fetched: its error is said and a new document made', async () => {
+  for (const address of ['https://example.net/a.html', '//example.net/a.html', 'file:///etc/passwd']) {
+    const page = loadPage({ url: 'http://127.0.0.1:8123/index.html#doc=' + encodeURIComponent(address), expose: ['state'] });
+    await settled(page);
+    assert.deepEqual(page.fetched.filter((u) => !u.includes('/fonts/')), [], address);
+    const notes = toasts(page.document);
+    assert.equal(notes[0].kind, 'error', address);
+    assert.match(notes[0].text, /not on this page's own site/);
+    assert.equal(notes[1].text, 'New document');
+    page.window.close();
+  }
+});
+
+test('a refused command-line file: a new document, then the refusal as an error, then the recovery offer', async () => {
+  const refusal = 'notes.txt was not opened: Ruze opens .orvd documents and Word .docx files';
+  const shell = fakeShell(Object.assign(baseAnswers(), { launch_refusal: refusal }));
+  const page = loadPage({ shell, expose: ['state'] });
+  await settled(page);
+  assert.deepEqual(commands(shell), ['convert_job', 'launch_document', 'now_iso', 'launch_refusal', 'read_recovery']);
+  assert.deepEqual(shell.calls[4].args, { id: '' });
+  assert.deepEqual(toasts(page.document), [{ text: 'New document', kind: '' }, { text: refusal, kind: 'error' }]);
+  page.window.close();
+});
+
+test('a recovery copy of an unsaved document is offered and answered before the start ends', async () => {
+  const shell = fakeShell(Object.assign(baseAnswers(), { read_recovery: { html: PART } }));
+  const page = loadPage({ shell, expose: ['state'] });
+  const dialog = page.document.getElementById('modal-recover');
+  await until(() => !dialog.classList.contains('hidden'), 15000, 'the recovery offer');
+  assert.deepEqual(commands(shell), ['convert_job', 'launch_document', 'now_iso', 'launch_refusal', 'read_recovery']);
+  page.document.getElementById('recover-discard').click();
+  await settled(page);
+  assert.ok(dialog.classList.contains('hidden'));
+  assert.ok(commands(shell).includes('clear_recovery'));
+  page.window.close();
+});
+
+test('a conversion job goes to the conversion driver and nothing of the page\'s own is opened', async () => {
+  const ran = [];
+  const shell = fakeShell(Object.assign(baseAnswers(), { convert_job: { input: { id: FILE_ID, name: 'in.orvd' } } }));
+  const page = loadPage({
+    shell,
+    expose: ['state'],
+    beforeMain: (w) => {
+      w.PageConvert = { run: (job, api) => { ran.push([job, Object.keys(api).sort()]); return Promise.resolve(); } };
+    },
+  });
+  await until(() => ran.length === 1, 15000, 'the conversion driver');
+  await new Promise((r) => setTimeout(r, 50));
+  assert.deepEqual(ran[0][1], ['fileNames', 'invoke', 'openPath', 'redrawCharts', 'savingLosses', 'state', 'writeDocx', 'writeOrvd', 'writePdf']);
+  assert.deepEqual(commands(shell), ['convert_job']);
+  assert.equal(page.window.__core.state.ready, false);
+  assert.equal(page.document.getElementById('doc-frame').style.transform, '');
+  page.window.close();
+});
+
+test('a start that fails in a conversion reports the failure to the conversion', async () => {
+  const shell = fakeShell(Object.assign(baseAnswers(), { convert_job: { input: {} }, convert_done: null }));
+  const page = loadPage({
+    shell,
+    expose: ['state'],
+    beforeMain: (w) => {
+      w.PageConvert = { run: () => Promise.reject(new Error('the input is damaged')) };
+    },
+  });
+  await until(() => commands(shell).includes('convert_done'), 15000, 'convert_done');
+  await new Promise((r) => setTimeout(r, 50));
+  const outcome = shell.calls.find((c) => c.cmd === 'convert_done').args.outcome;
+  assert.deepEqual(outcome, { ok: false, code: 'failed', error: 'Ruze could not start: the input is damaged', notes: [] });
+  assert.equal(page.window.__core.state.ready, false);
+  assert.deepEqual(toasts(page.document), []);
+  page.window.close();
+});
+
+test('a start that fails outside a conversion says what failed and leaves a new blank document', async () => {
+  const shell = fakeShell(baseAnswers());
+  const page = loadPage({
+    shell,
+    expose: ['state'],
+    beforeMain: (w) => {
+      w.Icons.apply = () => {
+        throw new Error('no icon set');
+      };
+    },
+  });
+  await until(() => page.window.__core.state.ready, 15000, 'the fallback document');
+  await new Promise((r) => setTimeout(r, 20));
+  const notes = toasts(page.document);
+  assert.equal(notes[0].kind, 'error');
+  assert.equal(notes[0].text, 'Ruze did not start cleanly: drawing the icons failed (no icon set). A new blank document is open.');
+  assert.equal(notes[1].text, 'New document');
+  assert.equal(page.window.__core.state.flow.querySelector('h1.s-title').textContent, 'Untitled document');
+  page.window.close();
+});
+
+test('stored preferences: a dark theme and the ribbon at the bottom', async () => {
+  const page = loadPage({ storage: { 'ruvivudod.theme': 'dark', 'ruvivudod.ribbonPosition': 'bottom' }, expose: ['state', 'toggleTheme'] });
+  await settled(page);
+  const root = page.document.documentElement;
+  const button = page.document.getElementById('btn-theme');
+  assert.equal(root.getAttribute('data-theme'), 'dark');
+  assert.equal(button.querySelector('span').textContent, 'Light mode');
+  assert.equal(button.title, 'Light mode');
+  assert.ok(button.querySelector('svg'), 'the theme icon stays');
+  assert.ok(page.document.getElementById('editor').classList.contains('ribbon-bottom'));
+  assert.equal(page.document.getElementById('ribbon-bottom').checked, true);
+  page.window.__core.toggleTheme();
+  assert.equal(root.hasAttribute('data-theme'), false);
+  assert.equal(page.window.localStorage.getItem('ruvivudod.theme'), '');
+  assert.equal(button.querySelector('span').textContent, 'Dark mode');
+  assert.equal(button.getAttribute('aria-label'), 'Dark mode');
+  page.window.close();
+});
+
+test('the check hooks exist only when the shell says the program runs under its test switch', async () => {
+  for (const [testing, expected] of [[true, 'function'], [false, 'undefined']]) {
+    const page = loadPage({ shell: fakeShell(baseAnswers(), { testing }), expose: ['state'] });
+    await settled(page);
+    const surface = page.window.RuvivUdod;
+    assert.equal(typeof surface.toast, 'function');
+    for (const hook of ['mountForCheck', 'installedFontsForCheck', 'setManifestForCheck', 'lockForCheck', 'pageMarginsForCheck']) {
+      assert.equal(typeof surface[hook], expected, hook + ' with testing ' + testing);
+    }
+    page.window.close();
+  }
+  const browser = loadPage({ expose: ['state'] });
+  await settled(browser);
+  assert.equal(browser.window.RuvivUdod.mountForCheck, undefined);
+  browser.window.close();
+});
+
+test('saveBeforeUpdate asks nothing of an unchanged document', async () => {
+  const shell = fakeShell(baseAnswers());
+  const page = loadPage({ shell, expose: ['state'] });
+  await settled(page);
+  const before = shell.calls.length;
+  await page.window.RuvivUdod.saveBeforeUpdate();
+  assert.equal(shell.calls.length, before);
+  page.window.close();
+});

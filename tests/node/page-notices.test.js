@@ -1,0 +1,148 @@
+'use strict';
+// Notices, the Opening indicator and the dialogs' shared keys.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { loadPage, until, toasts } = require('../lib/page-env.js');
+
+const EXPOSE = ['state', 'toast', 'opening', 'openModal', 'closeModal', 'setButtonLabel'];
+
+async function ready() {
+  const page = loadPage({ expose: EXPOSE });
+  await until(() => page.window.__core.state.ready, 15000, 'the first document');
+  page.document.getElementById('toast-container').textContent = '';
+  return page;
+}
+
+function key(page, target, init) {
+  const e = new page.window.KeyboardEvent('keydown', Object.assign({ bubbles: true, cancelable: true }, init));
+  target.dispatchEvent(e);
+  return e;
+}
+
+test('notices stack in order and each leaves 3.6 s after its own start', async () => {
+  const page = await ready();
+  const { toast } = page.window.__core;
+  const t0 = Date.now();
+  toast('first');
+  await new Promise((r) => setTimeout(r, 150));
+  toast('second', 'error');
+  await new Promise((r) => setTimeout(r, 150));
+  toast('third', 'success');
+  assert.deepEqual(toasts(page.document), [{ text: 'first', kind: '' }, { text: 'second', kind: 'error' }, { text: 'third', kind: 'success' }]);
+  await until(() => Date.now() - t0 >= 3300, 4000);
+  assert.equal(toasts(page.document).length, 3, 'all still shown before 3.6 s');
+  await until(() => toasts(page.document).length === 2, 1000, 'the first to go');
+  const firstGone = Date.now() - t0;
+  assert.ok(firstGone >= 3590 && firstGone < 4100, 'first left at ' + firstGone);
+  assert.deepEqual(toasts(page.document).map((t) => t.text), ['second', 'third']);
+  await until(() => toasts(page.document).length === 0, 1000, 'the rest to go');
+  assert.ok(Date.now() - t0 >= 3890);
+  page.window.close();
+});
+
+test('the Opening indicator shows, steps and hides, and a step while hidden changes nothing', async () => {
+  const page = await ready();
+  const { opening } = page.window.__core;
+  await opening.step('Laying out the pages of nothing');
+  assert.equal(page.document.getElementById('opening'), null);
+  opening.show('Report.orvd');
+  const box = page.document.getElementById('opening');
+  assert.equal(box.getAttribute('role'), 'status');
+  assert.equal(box.querySelector('.opening-text').textContent, 'Opening Report.orvd');
+  assert.ok(box.querySelector('.opening-card .opening-bar span'));
+  opening.show('Other.orvd');
+  assert.equal(page.document.querySelectorAll('#opening').length, 1, 'one element, reused');
+  await opening.step('Laying out the pages of Other.orvd');
+  assert.equal(box.querySelector('.opening-text').textContent, 'Laying out the pages of Other.orvd');
+  opening.hide();
+  opening.hide();
+  assert.equal(page.document.getElementById('opening'), null);
+  assert.equal(opening.name, 'Other.orvd');
+  page.window.close();
+});
+
+test('a dialog opens with its first field focused and closes by class, never by attribute', async () => {
+  const page = await ready();
+  const { openModal, closeModal } = page.window.__core;
+  const doc = page.document;
+  openModal('modal-password');
+  const dialog = doc.getElementById('modal-password');
+  assert.equal(dialog.classList.contains('hidden'), false);
+  await until(() => doc.activeElement === doc.getElementById('password-input'), 500, 'the password field focused');
+  closeModal('modal-password');
+  assert.equal(dialog.classList.contains('hidden'), true);
+  assert.equal(dialog.hasAttribute('hidden'), false);
+
+  const before = doc.activeElement;
+  openModal('modal-recover');
+  await new Promise((r) => setTimeout(r, 60));
+  assert.equal(doc.activeElement, before, 'a dialog without fields moves no focus');
+
+  openModal('modal-link');
+  openModal('modal-anchor');
+  assert.equal(doc.querySelectorAll('.modal:not(.hidden)').length, 3, 'opening one closes no other');
+  page.window.close();
+});
+
+test('Escape hides every dialog and the File page', async () => {
+  const page = await ready();
+  const doc = page.document;
+  page.window.__core.openModal('modal-table');
+  page.window.__core.openModal('modal-find');
+  doc.getElementById('backstage').classList.remove('hidden');
+  key(page, doc.body, { key: 'Escape' });
+  assert.equal(doc.querySelectorAll('.modal:not(.hidden)').length, 0);
+  assert.ok(doc.getElementById('backstage').classList.contains('hidden'));
+  page.window.close();
+});
+
+test('Enter in a dialog field presses its main button, with the exceptions that keep typing safe', async () => {
+  const page = await ready();
+  const doc = page.document;
+  const { openModal } = page.window.__core;
+  const pressed = [];
+  for (const id of ['find-next', 'find-replace-all', 'table-ok']) doc.getElementById(id).addEventListener('click', () => pressed.push(id));
+  openModal('modal-find');
+  openModal('modal-table');
+
+  const cases = [
+    ['find-what', { key: 'Enter' }, ['find-next'], 'data-enter names Find next, not Replace all'],
+    ['table-rows', { key: 'Enter' }, ['table-ok'], 'else the first primary button'],
+    ['table-header', { key: 'Enter' }, [], 'a check box'],
+    ['find-what', { key: 'Enter', shiftKey: true }, [], 'Shift held'],
+    ['find-what', { key: 'Enter', ctrlKey: true }, [], 'Ctrl held'],
+    ['find-what', { key: 'Enter', isComposing: true }, [], 'while composing'],
+  ];
+  for (const [id, init, expected, why] of cases) {
+    pressed.length = 0;
+    const e = key(page, doc.getElementById(id), init);
+    assert.deepEqual(pressed, expected, why);
+    assert.equal(e.defaultPrevented, expected.length > 0, why + ': default');
+  }
+
+  doc.getElementById('find-next').disabled = true;
+  pressed.length = 0;
+  key(page, doc.getElementById('find-what'), { key: 'Enter' });
+  assert.deepEqual(pressed, [], 'a disabled main button');
+
+  page.window.__core.closeModal('modal-table');
+  pressed.length = 0;
+  key(page, doc.getElementById('table-rows'), { key: 'Enter' });
+  assert.deepEqual(pressed, [], 'a hidden dialog');
+  page.window.close();
+});
+
+test('a button label changes its words and keeps its icon', async () => {
+  const page = await ready();
+  const { setButtonLabel } = page.window.__core;
+  const button = page.document.getElementById('btn-save');
+  assert.ok(button.querySelector('svg'));
+  setButtonLabel('btn-save', 'Save now');
+  assert.ok(button.querySelector('svg'), 'icon kept');
+  assert.equal(button.querySelector('span').textContent, 'Save now');
+  assert.equal(button.title, 'Save now');
+  assert.equal(button.getAttribute('aria-label'), 'Save now');
+  setButtonLabel('status-saved', 'Saved');
+  assert.equal(page.document.getElementById('status-saved').textContent, 'Saved');
+  page.window.close();
+});

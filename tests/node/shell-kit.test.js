@@ -1,0 +1,134 @@
+'use strict';
+// The shell kit pieces the editor page relies on: icons, resizable panes and
+// the context menu.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { loadPage } = require('../lib/page-env.js');
+
+function kit() {
+  return loadPage({ only: ['shell/icons.js', 'shell/panes.js', 'shell/context-menu.js'] });
+}
+
+test('an icon takes the element\'s title or words as its name, and keeps the words only when asked', () => {
+  const { window, document } = kit();
+  const { Icons } = window;
+  Icons.apply('btn-bold', 'bold');
+  const bold = document.getElementById('btn-bold');
+  assert.equal(bold.textContent, '');
+  assert.ok(bold.querySelector('svg path'));
+  assert.equal(bold.title, 'Bold (Ctrl+B)');
+  assert.equal(bold.getAttribute('aria-label'), 'Bold (Ctrl+B)');
+  assert.ok(bold.classList.contains('ribbon-icon-btn'));
+  assert.ok(!bold.classList.contains('with-label'));
+
+  Icons.apply('btn-save', 'save', { keepText: true });
+  const save = document.getElementById('btn-save');
+  assert.equal(save.querySelector('span').textContent, 'Save');
+  assert.equal(save.title, 'Save', 'no title: the words name it');
+  assert.ok(save.classList.contains('with-label'));
+
+  const before = document.getElementById('btn-italic').outerHTML;
+  Icons.apply('btn-italic', 'no-such-icon');
+  Icons.apply('no-such-element', 'bold');
+  assert.equal(document.getElementById('btn-italic').outerHTML, before);
+  window.close();
+});
+
+test('every icon the ribbon and status bar name is in the set', () => {
+  const { window, document } = kit();
+  const names = new Set(window.Icons.names());
+  const wanted = Array.from(document.querySelectorAll('[data-icon]'), (n) => n.getAttribute('data-icon')).concat([
+    'cut', 'copy', 'paste', 'pastePlain', 'undo', 'redo', 'bold', 'italic', 'underline', 'strike', 'clear', 'superscript',
+    'subscript', 'alignLeft', 'alignCenter', 'alignRight', 'justify', 'bullets', 'numbering', 'indentMore', 'indentLess',
+    'header', 'footer', 'painter', 'image', 'table', 'hr', 'link', 'tocPage', 'refresh', 'commentAdd', 'commentPrevious',
+    'commentNext', 'comments', 'commentDelete', 'trackChanges', 'acceptChange', 'rejectChange', 'changePrevious',
+    'changeNext', 'acceptAll', 'rejectAll', 'citation', 'bibliography', 'endnote', 'footnoteMark', 'rowAbove', 'rowBelow',
+    'columnLeft', 'columnRight', 'deleteRow', 'deleteColumn', 'tableDelete', 'cellMerge', 'cellSplit', 'rowHeader',
+    'pictureAlignLeft', 'pictureAlignCenter', 'pictureAlignRight', 'pictureEarlier', 'pictureLater', 'pictureDelete',
+    'wordCount', 'theme', 'save', 'open', 'exportPdf', 'pageSetup', 'folderExport', 'zoomIn', 'zoomOut',
+    'continuousScroll', 'singlePage', 'twoPages', 'pagePrevious', 'pageNext', 'find', 'replace', 'select',
+    'text', 'trash', 'tableAdd', 'wrapText', 'altText', 'quote']);
+  const missing = wanted.filter((n) => !names.has(n));
+  assert.deepEqual(missing, []);
+  window.close();
+});
+
+test('a pane handle is a keyboard separator that clamps, remembers and resets its width', () => {
+  const { window, document } = kit();
+  window.localStorage.setItem('vazovoduzed.pane.page.cite', '9999');
+  const handle = document.getElementById('cite-handle');
+  const root = document.documentElement;
+  const pane = window.Panes.resizable({ handle, variable: '--pane-cite', key: 'page.cite', min: 300, max: 400, initial: 320, edge: 'end' });
+  assert.equal(handle.getAttribute('role'), 'separator');
+  assert.equal(handle.tabIndex, 0);
+  assert.equal(root.style.getPropertyValue('--pane-cite'), '400px', 'a remembered width is clamped on the way in');
+  const key = (k, shiftKey) => handle.dispatchEvent(new window.KeyboardEvent('keydown', { key: k, shiftKey, bubbles: true, cancelable: true }));
+  key('ArrowRight');
+  assert.equal(pane.width(), 390, 'a pane after its handle shrinks as the handle moves right');
+  key('ArrowLeft', true);
+  assert.equal(pane.width(), 400);
+  key('Home');
+  assert.equal(pane.width(), 300);
+  assert.equal(handle.getAttribute('aria-valuenow'), '300');
+  assert.equal(window.localStorage.getItem('vazovoduzed.pane.page.cite'), '300');
+  handle.dispatchEvent(new window.MouseEvent('dblclick', { bubbles: true }));
+  assert.equal(pane.width(), 320);
+  assert.equal(window.localStorage.getItem('vazovoduzed.pane.page.cite'), null);
+  pane.destroy();
+  key('End');
+  assert.equal(pane.width(), 320, 'a destroyed resizer no longer listens');
+  assert.equal(window.Panes.resizable({ handle: null }), null);
+  window.close();
+});
+
+test('a text field with no items gets Cut, Copy, Paste and Select All; other places get no menu', async () => {
+  const { window, document } = kit();
+  window.ContextMenu.install({ doc: document, frame: null, provide: () => [], label: 'Page' });
+  const field = document.getElementById('meta-title');
+  field.value = 'Title';
+  field.focus();
+  field.setSelectionRange(0, 2);
+  field.dispatchEvent(new window.MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: 10, clientY: 10 }));
+  await new Promise((r) => setTimeout(r, 10));
+  const items = Array.from(document.querySelectorAll('.ov-context-item'), (b) => [b.querySelector('.ov-context-label').textContent, b.disabled]);
+  assert.deepEqual(items, [['Cut', false], ['Copy', false], ['Paste', false], ['Select All', false]]);
+  assert.equal(document.querySelectorAll('.ov-context-sep').length, 1);
+  assert.equal(document.querySelector('.ov-context-menu').getAttribute('aria-label'), 'Page');
+  document.activeElement.dispatchEvent(new window.KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true }));
+  assert.equal(document.querySelector('.ov-context-menu'), null);
+  assert.equal(document.activeElement, field, 'the focus goes back');
+
+  const e = new window.MouseEvent('contextmenu', { bubbles: true, cancelable: true });
+  document.getElementById('status-words').dispatchEvent(e);
+  await new Promise((r) => setTimeout(r, 10));
+  assert.equal(e.defaultPrevented, true, 'the engine\'s menu never appears');
+  assert.equal(document.querySelector('.ov-context-menu'), null);
+  window.close();
+});
+
+test('the provider\'s items are tidied, a later request wins, and a pick runs its action once', async () => {
+  const { window, document } = kit();
+  const ran = [];
+  let slow = null;
+  const provide = (event, target) => {
+    if (target.id === 'status-page') return new Promise((resolve) => { slow = resolve; });
+    return [{ separator: true }, { label: 'Bold', shortcut: 'Mod+B', action: () => ran.push('bold') },
+      { separator: true }, { separator: true }, { label: 'Gone', disabled: 'Select some text first.' }, { separator: true }];
+  };
+  window.ContextMenu.install({ doc: document, provide, label: 'Document' });
+  document.getElementById('status-page').dispatchEvent(new window.MouseEvent('contextmenu', { bubbles: true, cancelable: true }));
+  document.getElementById('status-words').dispatchEvent(new window.MouseEvent('contextmenu', { bubbles: true, cancelable: true }));
+  await new Promise((r) => setTimeout(r, 10));
+  slow([{ label: 'Late' }]);
+  await new Promise((r) => setTimeout(r, 10));
+  const labels = Array.from(document.querySelectorAll('.ov-context-menu > *'), (n) => (n.classList.contains('ov-context-sep') ? '-' : n.querySelector('.ov-context-label').textContent));
+  assert.deepEqual(labels, ['Bold', '-', 'Gone']);
+  assert.equal(document.querySelector('.ov-context-item kbd').textContent, 'Ctrl+B');
+  const gone = document.querySelectorAll('.ov-context-item')[1];
+  assert.equal(gone.disabled, true);
+  assert.equal(gone.title, 'Select some text first.');
+  document.querySelector('.ov-context-item').click();
+  assert.deepEqual(ran, ['bold']);
+  assert.equal(document.querySelector('.ov-context-menu'), null);
+  window.close();
+});

@@ -1,0 +1,154 @@
+'use strict';
+// The editor page in our own program (WebKitGTK through WebKitWebDriver):
+// drawn light and dark, following the stored theme across a restart, typed
+// into, its dialogs opened and closed, and a hostile document mounted with no
+// script run and no request made.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const http = require('node:http');
+const path = require('node:path');
+const { By, Key } = require('selenium-webdriver');
+const { launch, until, screenshot, BINARY, ROOT } = require('../lib/engine');
+
+const ARTIFACTS = path.join(ROOT, 'tests', 'artifacts');
+const skip = fs.existsSync(BINARY) ? false : 'the program is not built';
+
+function booted(driver) {
+  return until(driver, () => {
+    const frame = document.getElementById('doc-frame');
+    return document.getElementById('zoom-label').textContent === '100%' && frame.contentDocument &&
+      frame.contentDocument.getElementById('flow') && window.RuvivUdod;
+  }, 20000);
+}
+
+// A loopback server that answers everything and counts what it was asked.
+function counter() {
+  const requests = [];
+  const server = http.createServer((req, res) => {
+    requests.push(req.url);
+    res.writeHead(200, { 'Content-Type': 'text/plain', 'Access-Control-Allow-Origin': '*' });
+    res.end('');
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({
+    origin: 'http://127.0.0.1:' + server.address().port,
+    requests,
+    close: () => new Promise((done) => server.close(done)),
+  })));
+}
+
+test('the editor draws light and dark and keeps the theme across a restart', { skip }, async (t) => {
+  const first = await launch();
+  const home = first.home;
+  try {
+    const { driver } = first;
+    await booted(driver);
+    await new Promise((r) => setTimeout(r, 500));
+    const look = () => driver.executeScript(() => ({
+      theme: document.documentElement.getAttribute('data-theme'),
+      accent: getComputedStyle(document.documentElement).getPropertyValue('--ov-ui-accent').trim(),
+      button: document.getElementById('btn-theme').textContent.trim(),
+      title: document.title,
+      saved: document.getElementById('status-saved').textContent,
+    }));
+    assert.deepEqual(await look(), { theme: null, accent: '#2388FF', button: 'Dark mode', title: 'Untitled document — Ruze', saved: 'Not saved yet' });
+    await screenshot(driver, path.join(ARTIFACTS, 'webkit-light.png'));
+    await driver.findElement(By.css('.ribbon-tab[data-tab="view"]')).click();
+    await driver.findElement(By.id('btn-theme')).click();
+    const dark = await look();
+    assert.equal(dark.theme, 'dark');
+    assert.equal(dark.accent, '#3399FB');
+    assert.equal(dark.button, 'Light mode');
+    await new Promise((r) => setTimeout(r, 300));
+    await screenshot(driver, path.join(ARTIFACTS, 'webkit-dark.png'));
+  } finally {
+    await first.quit();
+  }
+  const second = await launch({ home });
+  t.after(() => second.quit());
+  await booted(second.driver);
+  const again = await second.driver.executeScript(() => [document.documentElement.getAttribute('data-theme'),
+    document.getElementById('btn-theme').textContent.trim()]);
+  assert.deepEqual(again, ['dark', 'Light mode']);
+});
+
+test('a blank document takes typing, and dialogs open and close', { skip }, async (t) => {
+  const app = await launch();
+  t.after(() => app.quit());
+  const { driver } = app;
+  await booted(driver);
+  await driver.switchTo().frame(driver.findElement(By.id('doc-frame')));
+  await driver.findElement(By.css('#flow p')).click();
+  await driver.findElement(By.css('#flow')).sendKeys('Typed in Ruze');
+  await driver.switchTo().defaultContent();
+  await until(driver, () => document.getElementById('status-saved').textContent === 'Unsaved', 5000);
+  const facts = await driver.executeScript(() => [document.getElementById('doc-frame').contentDocument.getElementById('flow').textContent, document.title]);
+  assert.deepEqual(facts, ['Typed in Ruze', '• Untitled document — Ruze']);
+
+  await driver.findElement(By.css('.ribbon-tab[data-tab="insert"]')).click();
+  await driver.findElement(By.id('btn-insert-table')).click();
+  await until(driver, () => !document.getElementById('modal-table').classList.contains('hidden') &&
+    document.activeElement && document.activeElement.id === 'table-rows', 3000);
+  await screenshot(driver, path.join(ARTIFACTS, 'webkit-dialog.png'));
+  await driver.switchTo().activeElement().sendKeys(Key.ESCAPE);
+  await until(driver, () => document.getElementById('modal-table').classList.contains('hidden'), 3000);
+  await driver.findElement(By.id('btn-find')).click();
+  await driver.findElement(By.css('#modal-find .modal-close')).click();
+  assert.equal(await driver.executeScript(() => document.querySelectorAll('.modal:not(.hidden)').length), 0);
+});
+
+test('a hostile document mounts with no script run and no request made', { skip }, async (t) => {
+  const far = await counter();
+  const app = await launch();
+  t.after(async () => {
+    await app.quit();
+    await far.close();
+  });
+  const { driver } = app;
+  await booted(driver);
+  const o = far.origin;
+  const hostile = '<html><head>' +
+    '<meta http-equiv="refresh" content="0;url=' + o + '/hit/refresh">' +
+    '<link rel="stylesheet" href="' + o + '/hit/style.css">' +
+    '<link rel="preload" as="fetch" href="' + o + '/hit/preload"><link rel="prefetch" href="' + o + '/hit/prefetch">' +
+    '<link rel="preconnect" href="' + o + '"><link rel="dns-prefetch" href="' + o + '">' +
+    '<style>@import url("' + o + '/hit/import.css"); body{background:url("' + o + '/hit/bg.png")}' +
+    '@font-face{font-family:Far;src:url("' + o + '/hit/font.woff")} p{font-family:Far}</style>' +
+    '<base href="' + o + '/hit/base/">' +
+    '<script>parent.__ran = "inline"; fetch("' + o + '/hit/script-fetch");</script>' +
+    '<script src="' + o + '/hit/script.js"></script><script src="hit/relative.js"></script>' +
+    '</head><body onload="parent.__ran = \'onload\'">' +
+    '<article class="flow" id="flow"><p onclick="parent.__ran = \'onclick\'">text</p>' +
+    '<img src="' + o + '/hit/img.png" onerror="parent.__ran = \'onerror\'">' +
+    '<a id="jl" href="javascript:parent.__ran = \'link\'">link</a>' +
+    '<iframe src="' + o + '/hit/frame.html"></iframe><iframe srcdoc="<script>parent.parent.__ran=1</script>"></iframe>' +
+    '<object data="' + o + '/hit/object"></object><embed src="' + o + '/hit/embed">' +
+    '<form action="' + o + '/hit/form" id="f"><input name="q" value="x"></form>' +
+    '<svg width="10" height="10"><image href="' + o + '/hit/svg.png" width="10" height="10"/></svg>' +
+    '<video poster="' + o + '/hit/poster.png" src="' + o + '/hit/video.mp4"></video>' +
+    '<audio src="' + o + '/hit/audio.mp3" autoplay></audio>' +
+    '<p style="background:url(' + o + '/hit/inline.png)">styled</p>' +
+    '<noscript><p title="</noscript><meta http-equiv=refresh content=0;url=' + o + '/hit/noscript>"></p></noscript>' +
+    '</article></body></html>';
+  await driver.executeAsyncScript(function (html, done) {
+    window.RuvivUdod.mountForCheck(html).then(function () { done(true); }, function (e) { done(String(e)); });
+  }, hostile);
+  await new Promise((r) => setTimeout(r, 1500));
+  await driver.switchTo().frame(driver.findElement(By.id('doc-frame')));
+  await driver.findElement(By.id('jl')).click();
+  await driver.findElement(By.css('#flow p')).click();
+  await driver.switchTo().defaultContent();
+  await new Promise((r) => setTimeout(r, 500));
+  assert.deepEqual(far.requests, [], 'requests made by the document');
+  const after = await driver.executeScript(() => {
+    const doc = document.getElementById('doc-frame').contentDocument;
+    return {
+      ran: window.__ran === undefined ? null : String(window.__ran),
+      first: doc.head.firstElementChild.getAttribute('http-equiv'),
+      refresh: doc.querySelectorAll('meta[http-equiv="refresh"]').length,
+      location: doc.location.href,
+      page: location.href.startsWith('ruvivudod://localhost/'),
+    };
+  });
+  assert.deepEqual(after, { ran: null, first: 'Content-Security-Policy', refresh: 0, location: 'about:srcdoc', page: true });
+});

@@ -768,21 +768,32 @@
     text = String(text);
     var out = [];
     // Every source attribute, listed once: src=" after a non-word character.
+    // (Found by their '="', which picture data never holds, so long values are skipped fast.)
     var srcs = [];
-    var sre = /src="/gi;
-    var m;
-    while ((m = sre.exec(text))) {
-      if (m.index > 0 && isWordChar(text[m.index - 1])) continue;
-      srcs.push(m.index);
+    for (var q = text.indexOf('="'); q >= 0; q = text.indexOf('="', q + 2)) {
+      var at = q - 3;
+      if (at < 0 || text.substr(at, 3).toLowerCase() !== 'src') continue;
+      if (at > 0 && isWordChar(text[at - 1])) continue;
+      srcs.push(at);
     }
     if (!srcs.length) return out;
+    var m;
     // Starts that share one ">" share their candidates: each such group is judged
     // once, with the next accepted candidate and the last accepted one at hand.
     var group = null;
     var gtMemo = { from: Infinity, at: -1 };
     var si = 0;
-    var ire = /<img(?![A-Za-z0-9_])/gi;
-    while ((m = ire.exec(text))) {
+    var ire = { lastIndex: 0 };
+    function nextImg() {
+      for (var lt = text.indexOf('<', ire.lastIndex); lt >= 0; lt = text.indexOf('<', lt + 1)) {
+        if (text.substr(lt + 1, 3).toLowerCase() === 'img' && !isWordChar(text[lt + 4] || '')) {
+          ire.lastIndex = lt + 4;
+          return { index: lt };
+        }
+      }
+      return null;
+    }
+    while ((m = nextImg())) {
       var start = m.index;
       var afterImg = start + 4;
       if (!(gtMemo.from <= afterImg && (gtMemo.at < 0 || afterImg <= gtMemo.at))) {
@@ -838,9 +849,16 @@
     text = String(text);
     var out = [];
     var n = text.length;
-    var re = /url\(/gi;
+    // "url(" found by its bracket, which picture data never holds.
+    var re = { lastIndex: 0 };
+    function nextUrl() {
+      for (var b = text.indexOf('(', Math.max(re.lastIndex, 3)); b >= 0; b = text.indexOf('(', b + 1)) {
+        if (text.substr(b - 3, 3).toLowerCase() === 'url') { re.lastIndex = b + 1; return { index: b - 3 }; }
+      }
+      return null;
+    }
     var m;
-    while ((m = re.exec(text))) {
+    while ((m = nextUrl())) {
       var start = m.index;
       var i = start + 4;
       while (i < n && isSpace(text[i])) i++;

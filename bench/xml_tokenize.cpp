@@ -120,7 +120,8 @@ int main(int argc, char** argv) {
     }
   }
   // Paragraphs written by Word itself: a report with tables, fields and runs.
-  const auto word = document_xml(corpus / "oxsdk__BackgroundReport_-_THE_WORKING_GROUP_ON_INTERNET_GOVERNANCE.docx");
+  const auto word = document_xml(
+      corpus / "oxsdk__BackgroundReport_-_THE_WORKING_GROUP_ON_INTERNET_GOVERNANCE.docx");
   if (largest_xml.empty() || !word) {
     std::fprintf(stderr, "the corpus is not at %s\n", corpus.c_str());
     return 1;

@@ -1,10 +1,11 @@
 // Word document properties: the exact core.xml and app.xml written, and the
 // creator and creation time read back from parts written by others.
+#include "orvel_container/docprops.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "orvel_container/docprops.h"
 #include "orvel_xml/reader.h"
 
 namespace {
@@ -75,12 +76,13 @@ TEST(WriteCore, EscapesValuesAndDropsWhatXmlCannotCarry) {
 }
 
 TEST(WriteApp, NamesTheApplication) {
-  EXPECT_EQ(new_app_xml("RuvivUdod & friends"),
-            kHead +
-                "<Properties "
-                "xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties\" "
-                "xmlns:vt=\"http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes\">"
-                "<Application>RuvivUdod &amp; friends</Application></Properties>");
+  EXPECT_EQ(
+      new_app_xml("RuvivUdod & friends"),
+      kHead +
+          "<Properties "
+          "xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties\" "
+          "xmlns:vt=\"http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes\">"
+          "<Application>RuvivUdod &amp; friends</Application></Properties>");
 }
 
 TEST(ReadCore, ReadsBackWhatItWrites) {
@@ -112,18 +114,20 @@ TEST(ReadCore, FindsTheFactsByNamespaceThroughTheRootsDeclarations) {
   };
   const Case cases[] = {
       {"usual prefixes",
-       core(kDeclared, "<dc:creator> Ann </dc:creator><dcterms:created>2020-05-06T07:08:09Z"
-                       "</dcterms:created>"),
+       core(kDeclared,
+            "<dc:creator> Ann </dc:creator><dcterms:created>2020-05-06T07:08:09Z"
+            "</dcterms:created>"),
        "Ann", "2020-05-06T07:08:09Z"},
       {"another prefix declared on the root",
-       core(kDeclared + " xmlns:e='http://purl.org/dc/elements/1.1/'", "<e:creator>Ann</e:creator>"),
+       core(kDeclared + " xmlns:e='http://purl.org/dc/elements/1.1/'",
+            "<e:creator>Ann</e:creator>"),
        "Ann", ""},
       {"the default namespace declared on the root",
        core(kDeclared + " xmlns='http://purl.org/dc/elements/1.1/'", "<creator>Ann</creator>"),
        "Ann", ""},
       {"a prefix declared only on the element",
-       core(kDeclared, "<e:creator xmlns:e='http://purl.org/dc/elements/1.1/'>Ann</e:creator>"),
-       "", ""},
+       core(kDeclared, "<e:creator xmlns:e='http://purl.org/dc/elements/1.1/'>Ann</e:creator>"), "",
+       ""},
       {"the right name in another namespace",
        core(kDeclared, "<cp:creator>Ann</cp:creator><dc:created>2020-01-01</dc:created>"), "", ""},
       {"a creator deeper than the root's children",
@@ -134,20 +138,23 @@ TEST(ReadCore, FindsTheFactsByNamespaceThroughTheRootsDeclarations) {
       {"a later creator replaces an earlier one",
        core(kDeclared, "<dc:creator>Ann</dc:creator><dc:creator>Bob</dc:creator>"), "Bob", ""},
       {"a created word is not kept, an earlier time stays",
-       core(kDeclared, "<dcterms:created>2020-01-01</dcterms:created>"
-                       "<dcterms:created>soon</dcterms:created>"),
+       core(kDeclared,
+            "<dcterms:created>2020-01-01</dcterms:created>"
+            "<dcterms:created>soon</dcterms:created>"),
        "", "2020-01-01"},
-      {"a created date alone is kept", core(kDeclared, "<dcterms:created> 2020-01-01 </dcterms:created>"),
-       "", "2020-01-01"},
+      {"a created date alone is kept",
+       core(kDeclared, "<dcterms:created> 2020-01-01 </dcterms:created>"), "", "2020-01-01"},
       {"a root whose declarations cannot be read binds nothing",
        core(kDeclared + " xmlns:z='&undeclared;'", "<dc:creator>Ann</dc:creator>"), "", ""},
       {"a doctype anywhere gives nothing",
-       "<!DOCTYPE x><cp:coreProperties " + kDeclared + "><dc:creator>Ann</dc:creator>"
-       "</cp:coreProperties>",
+       "<!DOCTYPE x><cp:coreProperties " + kDeclared +
+           "><dc:creator>Ann</dc:creator>"
+           "</cp:coreProperties>",
        "", ""},
       {"a doctype after the facts gives nothing",
        core(kDeclared, "<dc:creator>Ann</dc:creator>") + "<!DOCTYPE x>", "", ""},
-      {"an XML error gives nothing", core(kDeclared, "<dc:creator>Ann</dc:creator><a></b>"), "", ""},
+      {"an XML error gives nothing", core(kDeclared, "<dc:creator>Ann</dc:creator><a></b>"), "",
+       ""},
       {"a part cut short gives nothing",
        "<cp:coreProperties " + kDeclared + "><dc:creator>Ann</dc:creator>", "", ""},
       {"empty text", "", "", ""},

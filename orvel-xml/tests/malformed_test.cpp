@@ -33,6 +33,22 @@ Options size(std::size_t n) {
   return o;
 }
 
+Options attributes(std::size_t n) {
+  Options o;
+  o.max_attributes = n;
+  return o;
+}
+
+// An element with `n` attributes of 10 bytes each: " a00000=''".
+std::string many_attributes(std::size_t n) {
+  std::string s = "<e";
+  for (std::size_t i = 0; i < n; ++i) {
+    std::string digits = std::to_string(i);
+    s += " a" + std::string(5 - digits.size(), '0') + digits + "=''";
+  }
+  return s + "/>";
+}
+
 Options decoding() {
   Options o;
   o.decode_references = true;
@@ -67,8 +83,8 @@ const Case kCases[] = {
      "<a a0='' a1='' a2='' a3='' a4='' a5='' a6='' a7='' a8='' a9='' b0='' b1='' b2='' b3='' b4=''"
      " b5='' b6='' a3=''/>",
      Code::duplicate_attribute, 105},
-    {"one attribute through two prefixes",
-     "<a xmlns:p='urn:u' xmlns:q='urn:u' p:x='1' q:x='2'/>", Code::duplicate_attribute, 43},
+    {"one attribute through two prefixes", "<a xmlns:p='urn:u' xmlns:q='urn:u' p:x='1' q:x='2'/>",
+     Code::duplicate_attribute, 43},
     {"< in an attribute value", "<a x='a<b'/>", Code::lt_in_attribute, 7},
     {"bare & in an attribute value", "<a x='a & b'/>", Code::bad_reference, 8},
     {"bare & in text", "<a>fish & chips</a>", Code::bad_reference, 8},
@@ -98,6 +114,10 @@ const Case kCases[] = {
     {"xmlns prefix declared", "<a xmlns:xmlns='urn:x'/>", Code::bad_namespace, 3},
     {"depth over the limit", "<a><b><c><d/></c></b></a>", Code::too_deep, 9, depth(3)},
     {"depth over the default limit", deep(1025), Code::too_deep, 3072},
+    {"attributes over the limit", "<a x='' y='' z=''/>", Code::too_many_attributes, 13,
+     attributes(2)},
+    {"attributes over the default limit", many_attributes(4097), Code::too_many_attributes,
+     2 + 4096 * 10 + 1},
     {"size over the limit", "<a>0123456</a>", Code::too_large, 10, size(10)},
     {"truncated UTF-8 in text", "<a>\xE2\x82</a>", Code::bad_encoding, 3},
     {"truncated UTF-8 at the end", "<a/>\xC3", Code::bad_encoding, 4},

@@ -1,11 +1,12 @@
 // The reader's events on well-formed input: kinds, names, texts, byte ranges,
 // depth, namespaces, references, skipping and the end of input.
+#include "orvel_xml/reader.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "orvel_xml/reader.h"
 #include "orvel_xml/unescape.h"
 
 namespace {
@@ -16,18 +17,30 @@ using orvel_xml::Reader;
 
 const char* kind_name(Kind k) {
   switch (k) {
-    case Kind::start: return "start";
-    case Kind::empty: return "empty";
-    case Kind::end: return "end";
-    case Kind::text: return "text";
-    case Kind::cdata: return "cdata";
-    case Kind::comment: return "comment";
-    case Kind::pi: return "pi";
-    case Kind::decl: return "decl";
-    case Kind::doctype: return "doctype";
-    case Kind::ref: return "ref";
-    case Kind::eof: return "eof";
-    case Kind::error: return "error";
+    case Kind::start:
+      return "start";
+    case Kind::empty:
+      return "empty";
+    case Kind::end:
+      return "end";
+    case Kind::text:
+      return "text";
+    case Kind::cdata:
+      return "cdata";
+    case Kind::comment:
+      return "comment";
+    case Kind::pi:
+      return "pi";
+    case Kind::decl:
+      return "decl";
+    case Kind::doctype:
+      return "doctype";
+    case Kind::ref:
+      return "ref";
+    case Kind::eof:
+      return "eof";
+    case Kind::error:
+      return "error";
   }
   return "?";
 }
@@ -82,29 +95,29 @@ TEST(Reader, ReportsEveryKindOfEventWithItsBytes) {
 
 TEST(Reader, KeepsTextUntrimmedAndEndTagsMayEndInSpace) {
   EXPECT_EQ(events("<a>\n  <b>  </b >\t</a>"), (Lines{
-                                                     "start a 0-3 d0",
-                                                     "text '\n  ' 3-6 d1",
-                                                     "start b 6-9 d1",
-                                                     "text '  ' 9-11 d2",
-                                                     "end b 11-16 d1",
-                                                     "text '\t' 16-17 d1",
-                                                     "end a 17-21 d0",
-                                                     "eof 21-21 d0",
-                                                 }));
+                                                   "start a 0-3 d0",
+                                                   "text '\n  ' 3-6 d1",
+                                                   "start b 6-9 d1",
+                                                   "text '  ' 9-11 d2",
+                                                   "end b 11-16 d1",
+                                                   "text '\t' 16-17 d1",
+                                                   "end a 17-21 d0",
+                                                   "eof 21-21 d0",
+                                               }));
 }
 
 TEST(Reader, ReadsFragmentsWithSeveralRootsAndADeclarationAnywhere) {
   // Document-level rules are the caller's: a checker that must refuse a
   // second root or a late declaration sees them as events.
   EXPECT_EQ(events("t<a/><?xml v?><b></b>u"), (Lines{
-                                                       "text 't' 0-1 d0",
-                                                       "empty a 1-5 d0",
-                                                       "decl xml 'v' 5-14 d0",
-                                                       "start b 14-17 d0",
-                                                       "end b 17-21 d0",
-                                                       "text 'u' 21-22 d0",
-                                                       "eof 22-22 d0",
-                                                   }));
+                                                  "text 't' 0-1 d0",
+                                                  "empty a 1-5 d0",
+                                                  "decl xml 'v' 5-14 d0",
+                                                  "start b 14-17 d0",
+                                                  "end b 17-21 d0",
+                                                  "text 'u' 21-22 d0",
+                                                  "eof 22-22 d0",
+                                              }));
 }
 
 TEST(Reader, SkipsAUtf8ByteOrderMark) {
@@ -178,6 +191,23 @@ TEST(Reader, EndEventsKeepTheirScopeAndEmptyElementsReleaseTheirs) {
   EXPECT_EQ(reader.lookup("xml"), "http://www.w3.org/XML/1998/namespace");
 }
 
+TEST(Reader, ManyDeclarationsInScopeDoNotSlowLookupsDown) {
+  // A hostile tag binding 100,000 prefixes and using each once: with a
+  // linear search per lookup this would take minutes, not milliseconds.
+  std::string xml = "<a";
+  for (int i = 0; i < 100000; ++i)
+    xml += " xmlns:p" + std::to_string(i) + "='urn:" + std::to_string(i) + "'";
+  for (int i = 0; i < 100000; ++i) xml += " p" + std::to_string(i) + ":x=''";
+  xml += "/>";
+  Options many;
+  many.max_attributes = 200000;
+  Reader reader(xml, many);
+  const auto& e = reader.next();
+  ASSERT_EQ(e.kind, Kind::empty) << reader.error().text();
+  EXPECT_EQ(e.attributes.back().ns, "urn:99999");
+  EXPECT_EQ(reader.lookup(std::string("p5")), "urn:5");
+}
+
 TEST(Reader, DecodesNamespaceUrisWrittenWithReferences) {
   Reader reader("<p:a xmlns:p='urn:a&amp;b'/>");
   EXPECT_EQ(reader.next().ns, "urn:a&b");
@@ -211,13 +241,13 @@ TEST(Reader, DecodesReferencesIntoTextOnRequest) {
 
 TEST(Reader, ReportsReferencesItCannotDecodeAsWritten) {
   EXPECT_EQ(events("<a>&ent;&#1;&#xD800;</a>"), (Lines{
-                                                     "start a 0-3 d0",
-                                                     "ref ent '&ent;' 3-8 d1",
-                                                     "ref #1 '&#1;' 8-12 d1",
-                                                     "ref #xD800 '&#xD800;' 12-20 d1",
-                                                     "end a 20-24 d0",
-                                                     "eof 24-24 d0",
-                                                 }));
+                                                    "start a 0-3 d0",
+                                                    "ref ent '&ent;' 3-8 d1",
+                                                    "ref #1 '&#1;' 8-12 d1",
+                                                    "ref #xD800 '&#xD800;' 12-20 d1",
+                                                    "end a 20-24 d0",
+                                                    "eof 24-24 d0",
+                                                }));
 }
 
 TEST(Reader, NeverExpandsEntitiesADoctypeDeclares) {
@@ -249,8 +279,7 @@ TEST(Reader, NeverExpandsEntitiesADoctypeDeclares) {
 }
 
 TEST(Reader, StepsOverQuotedAndCommentedBracketsInADoctype) {
-  const std::string xml =
-      "<!DOCTYPE d SYSTEM \"a>b\" [<!-- ]> --><?p ]>?><!ENTITY e ']>'>]><d/>";
+  const std::string xml = "<!DOCTYPE d SYSTEM \"a>b\" [<!-- ]> --><?p ]>?><!ENTITY e ']>'>]><d/>";
   Reader reader(xml);
   const auto& e = reader.next();
   ASSERT_EQ(e.kind, Kind::doctype) << reader.error().text();

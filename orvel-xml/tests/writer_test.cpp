@@ -1,5 +1,7 @@
 // The writer: escaping, characters XML cannot carry, element structure, and
 // round trips through the reader.
+#include "orvel_xml/writer.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -8,7 +10,6 @@
 #include "orvel_xml/chars.h"
 #include "orvel_xml/reader.h"
 #include "orvel_xml/unescape.h"
-#include "orvel_xml/writer.h"
 
 namespace {
 
@@ -32,14 +33,27 @@ TEST(Writer, DropsWhatXmlCannotCarry) {
   };
   const Case cases[] = {
       {std::string("a\0b", 3), "ab"},
-      {"a\x01\x08\x0B\x0C\x1F" "b", "ab"},
-      {"a\xED\xA0\x80" "b", "ab"},          // a lone surrogate encoded in UTF-8
-      {"a\xED\xB0\x80\xED\xA0\x80" "b", "ab"},
-      {"a\xEF\xBF\xBE\xEF\xBF\xBF" "b", "ab"},  // U+FFFE, U+FFFF
-      {"a\xFF\xC3" "b", "ab"},               // bytes that are no UTF-8 at all
-      {"a\xE2\x82", "a"},                    // cut off at the end
-      {"a\xC0\xAF" "b", "ab"},               // overlong
-      {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\x7F\xC2\x85", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\x7F\xC2\x85"},
+      {"a\x01\x08\x0B\x0C\x1F"
+       "b",
+       "ab"},
+      {"a\xED\xA0\x80"
+       "b",
+       "ab"},  // a lone surrogate encoded in UTF-8
+      {"a\xED\xB0\x80\xED\xA0\x80"
+       "b",
+       "ab"},
+      {"a\xEF\xBF\xBE\xEF\xBF\xBF"
+       "b",
+       "ab"},  // U+FFFE, U+FFFF
+      {"a\xFF\xC3"
+       "b",
+       "ab"},              // bytes that are no UTF-8 at all
+      {"a\xE2\x82", "a"},  // cut off at the end
+      {"a\xC0\xAF"
+       "b",
+       "ab"},  // overlong
+      {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\x7F\xC2\x85",
+       "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\x7F\xC2\x85"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(orvel_xml::escaped(c.in), c.out);
@@ -102,9 +116,25 @@ std::string carried(std::string_view s) {
 
 TEST(Writer, WhatItWritesReadsBackAsTheSameText) {
   std::mt19937 rng(5);
-  const std::string alphabet[] = {"a", " ", "&", "<", ">", "\"", "'", "\t", "\n", "\r",
-                                  "\x01", std::string("\0", 1), "\xC3\xA9", "\xED\xA0\x80",
-                                  "\xFF", "\xEF\xBF\xBF", "\xF0\x9F\x98\x80", "]]>", "&amp;"};
+  const std::string alphabet[] = {"a",
+                                  " ",
+                                  "&",
+                                  "<",
+                                  ">",
+                                  "\"",
+                                  "'",
+                                  "\t",
+                                  "\n",
+                                  "\r",
+                                  "\x01",
+                                  std::string("\0", 1),
+                                  "\xC3\xA9",
+                                  "\xED\xA0\x80",
+                                  "\xFF",
+                                  "\xEF\xBF\xBF",
+                                  "\xF0\x9F\x98\x80",
+                                  "]]>",
+                                  "&amp;"};
   for (int round = 0; round < 500; ++round) {
     std::string text;
     std::string value;

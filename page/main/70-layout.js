@@ -1,92 +1,352 @@
-// Least form of the layout glue (the pagination issue replaces this file):
-// one pass draws as many blank pages as the flow needs behind it and sizes the
-// frame; text is not yet cut at page ends.
+// The layout driver: when the open document is laid out again, and one
+// complete layout from the room for headers and footers to the status bar.
+//
+// Every layout writes the per-page fields of `state` (pages, pageGeoms,
+// pageSections, pageStarts, pageInfo, headingByPage, headTops, footBottoms,
+// shortfalls, reserveKey, sectionLayout, lastLayoutMs, documentHeight).
 
-function frameWidth() {
-  return state.geom ? state.geom.width : 0;
-}
+const SLOW_LAYOUT_MS = 150;
+const LONG_PAUSE_MS = 600;
+const LAYOUT_PAUSE_MS = 90;
+const MAX_LAYOUT_CORRECTIONS = 2;
 
-function sectionPrintCss() {
-  return '';
-}
-
-function repaginate() {
-  if (!state.flow || !state.doc) return;
-  const started = performance.now();
-  const doc = state.doc;
-  const G = state.geom || Paginate.geometry(state.manifest && state.manifest.page);
-  state.geom = G;
-  const chrome = doc.getElementById('ruvivudod-chrome');
-  if (chrome) {
-    chrome.textContent = chromeCss(G) + '\n.flow{padding-top:' + G.top + 'px}';
-    doc.head.appendChild(chrome);
-  }
-  const room = Math.max(1, G.height - G.top - G.bottom);
-  const used = Math.max(0, state.flow.scrollHeight - G.top);
-  const pages = Math.max(1, Math.ceil(used / room));
-  const layer = doc.getElementById(PAGES_LAYER_ID);
-  if (layer) {
-    layer.textContent = '';
-    for (let i = 0; i < pages; i++) {
-      const page = doc.createElement('div');
-      page.className = 'ruvivudod-page';
-      page.setAttribute('data-orvelpage-generated', 'page');
-      page.style.top = i * (G.height + GAP) + 'px';
-      layer.appendChild(page);
-    }
-  }
-  state.pages = pages;
-  state.documentHeight = pages * G.height + (pages - 1) * GAP;
-  const frame = el('doc-frame');
-  if (frame) {
-    frame.style.width = G.width + 'px';
-    frame.style.height = state.documentHeight + 'px';
-  }
-  const words = (state.flow.textContent.match(/\S+/g) || []).length;
-  const status = (id, text) => {
-    const node = el(id);
-    if (node) node.textContent = text;
-  };
-  status('status-page', 'Page 1 of ' + pages);
-  status('status-words', words.toLocaleString('en-GB') + (words === 1 ? ' word' : ' words'));
-  state.lastLayoutMs = performance.now() - started;
-  status('status-paginate', state.lastLayoutMs.toFixed(1) + ' ms');
-  applyZoom();
-}
-
+// Asks for a layout once typing pauses: 90 ms, or 600 ms after a slow pass so
+// a long document stays responsive.
 function scheduleRepaginate() {
-  clearTimeout(repagTimer);
+  if (repagTimer) clearTimeout(repagTimer);
+  const pause = (state.lastLayoutMs || 0) > SLOW_LAYOUT_MS ? LONG_PAUSE_MS : LAYOUT_PAUSE_MS;
   repagTimer = setTimeout(() => {
     repagTimer = null;
     repaginate();
-  }, (state.lastLayoutMs || 0) > 150 ? 600 : 90);
+  }, pause);
 }
 
-function startSpelling() {
-  applySpelling();
+// An operation of another page module, or null while that module (or its
+// least form) does not offer it yet.
+function pageModule(name, op) {
+  const m = window[name];
+  return m && typeof m[op] === 'function' ? m[op].bind(m) : null;
 }
 
-function applySpelling() {
-  const box = el('spellcheck');
-  if (state.flow) state.flow.setAttribute('spellcheck', box && box.checked ? 'true' : 'false');
+function layoutBeforeMeasuring(flow) {
+  const structure = pageModule('Live', 'structure');
+  if (structure) structure(flow, state.doc);
+  const tabs = pageModule('PageTabs', 'apply');
+  if (tabs) tabs(flow);
 }
 
-function paginatedDocument() {
-  throw new Error('Printing' + NOT_YET);
+const layoutNotesIn = () => pageModule('Live', 'footnotesIn');
+
+function sayRecoveredNotes() {
+  const take = pageModule('Live', 'takeRecoveredNotes');
+  if (!take) return;
+  const n = take();
+  if (!n) return;
+  toast(n === 1
+    ? 'A note in this file had no marker in the text. Its text is kept, with a marker at the end of the document.'
+    : n + ' notes in this file had no marker in the text. Their text is kept, with markers at the end of the document.',
+  'info');
 }
 
-function paginatedDocuments() {
-  throw new Error('Printing' + NOT_YET);
+// The corrections a rerun asks for, from the headers and footers that came
+// out taller than their reserve; `extra` only grows.
+function layoutCorrections(extra, shortfalls) {
+  const out = JSON.parse(JSON.stringify(extra || {}));
+  for (const s of shortfalls) {
+    const info = pageInfoAt(s.page);
+    const sid = (state.pageSections && state.pageSections[s.page]) || '';
+    const ownPage = !!(info.section && sid === info.section);
+    const id = ownPage ? info.section : '';
+    const variant = info.first && (ownPage || s.page === 0) ? 'first' : 'rest';
+    const edge = s.kind === 'header' ? 'top' : 'bottom';
+    const entry = out[id] || (out[id] = {});
+    const v = entry[variant] || (entry[variant] = {});
+    v[edge] = Math.max(v[edge] || 0, Math.ceil(s.need));
+  }
+  return out;
 }
 
-function pageStartIds() {
-  return null;
+// One complete layout now; the pagination result, or nothing without a
+// mounted document.
+function repaginate(options) {
+  const opts = options || {};
+  if (!state.flow || !state.doc) return undefined;
+  const gap = typeof opts.gap === 'number' && Number.isFinite(opts.gap) ? opts.gap : GAP;
+  const attempt = opts.attempt || 0;
+
+  // The chrome stylesheet sets the flow's width and place; it must be the
+  // one for this geometry before anything is measured (the first layout of a
+  // document and a page setup change would otherwise measure another width).
+  refreshChromeCss();
+  installTableStyles();
+  const sections = sectionPages();
+  state.sectionLayout = sections ? Paginate.sectionLayout(sections, gap === 0) : null;
+  placeFlow(state.sectionLayout);
+
+  installFurnitureCss();
+  const measured = furnitureReserve(sections, null);
+  state.reserveKey = JSON.stringify(measured);
+  const reserve = opts.extra ? raiseReserve(measured ? JSON.parse(state.reserveKey) : null, opts.extra) : measured;
+  placeFirstPageTop(reserve);
+
+  let ownSections;
+  if (sections) {
+    ownSections = {};
+    for (const id of Object.keys(sections)) if (id) ownSections[id] = sections[id];
+  }
+  const notesIn = layoutNotesIn();
+  const result = Paginate.repaginate(state.flow, documentGeom(), {
+    reserve: reserve || undefined,
+    sections: ownSections,
+    insets: state.sectionLayout ? state.sectionLayout.insets : undefined,
+    gap,
+    beforeLayout: layoutBeforeMeasuring,
+    notesFor: notesIn ? (block) => notesIn(state.flow, state.doc, block) : undefined,
+  });
+
+  markTableRows();
+  sayRecoveredNotes();
+
+  state.pages = result.pages;
+  state.pageGeoms = result.pageGeoms;
+  state.pageSections = result.pageSections;
+  state.pageFinder = Paginate.pageFinder(state.flow, result);
+  state.pageInfo = computePageInfo();
+
+  const livePages = pageModule('Live', 'pages');
+  if (livePages) {
+    livePages(state.flow, state.doc, (node) => {
+      const p = state.pageFinder(node);
+      if (!p) return null;
+      const info = state.pageInfo[p - 1];
+      return info ? info.label : String(p);
+    });
+  }
+  if (typeof scheduleCitations === 'function') scheduleCitations(false, true);
+  state.pageStarts = result.startsWith;
+
+  trackHeadings(gap);
+  paintPages(gap);
+  placeWrapped(gap);
+  if (typeof drawLineNumbers === 'function') drawLineNumbers(gap);
+
+  if (attempt < MAX_LAYOUT_CORRECTIONS && state.shortfalls && state.shortfalls.length) {
+    return repaginate({ gap, extra: layoutCorrections(opts.extra, state.shortfalls), attempt: attempt + 1 });
+  }
+
+  sizeFrame(gap);
+  setStatus('status-page', 'Page ' + currentPage() + ' of ' + state.pages);
+  setStatus('status-paginate', result.ms.toFixed(1) + ' ms');
+  state.lastLayoutMs = result.ms;
+  const wordCount = pageModule('Commands', 'wordCount');
+  if (wordCount) {
+    const words = (wordCount() || {}).words || 0;
+    setStatus('status-words', words.toLocaleString('en-GB') + (words === 1 ? ' word' : ' words'));
+  }
+  refreshOutline();
+  if (typeof citeSidebar !== 'undefined' && citeSidebar && typeof citeSidebar.documentChanged === 'function') {
+    citeSidebar.documentChanged();
+  }
+  return result;
 }
 
-function writePdf() {
-  return Promise.reject(new Error('PDF export' + NOT_YET));
+function setStatus(id, text) {
+  const node = el(id);
+  if (node && node.textContent !== text) node.textContent = text;
 }
 
-function writeDocx() {
-  return Promise.reject(new Error('Word export' + NOT_YET));
+// Behind and in-front objects are placed against the page boxes just painted.
+function placeWrapped(gap) {
+  const placeAnchored = pageModule('PageWrap', 'placeAnchored');
+  if (!placeAnchored) return;
+  const layer = state.doc.getElementById(PAGES_LAYER_ID);
+  const boxes = layer ? Array.from(layer.children).filter((b) => b.classList.contains('ruvivudod-page')) : [];
+  const pages = boxes.map((b, i) => {
+    const r = b.getBoundingClientRect();
+    const g = pageGeom(i);
+    return { top: r.top, left: r.left, width: r.width, height: r.height, marginTop: g.top, marginBottom: g.bottom };
+  });
+  placeAnchored(state.flow, pages, gap);
+}
+
+function sizeFrame(gap) {
+  const frame = el('doc-frame');
+  const last = Math.max(1, state.pages || 1) - 1;
+  const height = pageTop(last, gap) + pageGeom(last).height;
+  if (frame) {
+    frame.style.height = height + 'px';
+    frame.style.width = frameWidth() + 'px';
+  }
+  state.documentHeight = height;
+  if (typeof applyZoom === 'function') applyZoom();
+}
+
+// The caret's page, from 1.
+function currentPage() {
+  const d = state.doc;
+  const w = d && d.defaultView;
+  if (!w || !state.flow) return 1;
+  const sel = w.getSelection();
+  if (!sel || !sel.rangeCount) return 1;
+  const r = sel.getRangeAt(0);
+  if (!state.flow.contains(r.startContainer)) return 1;
+  let box = r.getClientRects()[0] || r.getBoundingClientRect();
+  if (!box || (!box.width && !box.height)) {
+    const node = r.startContainer.nodeType === 1 ? r.startContainer : r.startContainer.parentElement;
+    box = node ? node.getBoundingClientRect() : null;
+  }
+  if (!box) return 1;
+  const page = pageIndexAt(box.top + (w.scrollY || 0), GAP) + 1;
+  return Math.min(Math.max(1, page), Math.max(1, state.pages || 1));
+}
+
+function flowHeadings() {
+  const scan = pageModule('Outline', 'scan');
+  if (scan) return scan(state.flow);
+  const out = [];
+  for (const c of state.flow.children) {
+    if (c.hasAttribute('data-orvelpage-generated') || c.hasAttribute('data-orvelpage-cont')) continue;
+    if (/^H[1-6]$/.test(c.tagName) || c.classList.contains('s-title')) {
+      out.push({ el: c, level: c.tagName, text: c.textContent.replace(/\s+/g, ' ').trim() });
+    }
+  }
+  return out;
+}
+
+// The heading running at the top of each page: the last one that began on
+// an earlier page.
+function trackHeadings(gap) {
+  const count = Math.max(1, state.pages || 1);
+  const byPage = new Array(count).fill(undefined);
+  const w = state.doc.defaultView;
+  let current = '';
+  for (const h of flowHeadings()) {
+    const top = h.el.getBoundingClientRect().top + (w ? w.scrollY : 0);
+    const page = Math.min(count - 1, pageIndexAt(top, gap));
+    for (let p = 0; p <= page; p++) if (byPage[p] === undefined) byPage[p] = current;
+    current = h.text;
+  }
+  for (let p = 0; p < count; p++) if (byPage[p] === undefined) byPage[p] = current;
+  state.headingByPage = byPage;
+}
+
+function tableStyleList() {
+  const list = state.manifest && state.manifest.tableStyles;
+  return Array.isArray(list) ? list : [];
+}
+
+function installTableStyles() {
+  const rules = pageModule('TableStyles', 'css');
+  const usage = pageModule('TableStyles', 'usageOf');
+  if (!state.doc || !rules || !usage) return;
+  const css = rules(tableStyleList(), usage(state.flow)) || '';
+  if (typeof tableStyleCss !== 'undefined') tableStyleCss = css;
+  const existing = state.doc.getElementById('ruvivudod-table-styles');
+  if (existing && existing.textContent === css) return;
+  frameSheet('ruvivudod-table-styles', 'table-styles').textContent = css;
+}
+
+// A table style's banded rows count the rows of the whole table, so every
+// continued piece is told how many body rows came before it.
+function markTableRows() {
+  if (!state.flow) return;
+  const tables = Array.from(state.flow.querySelectorAll('table'));
+  for (const t of tables) t.removeAttribute('data-orvelpage-row-offset');
+  const parse = pageModule('TableStyles', 'parse');
+  const parsed = parse ? parse(tableStyleList()) : null;
+  const bodyRows = (t) => {
+    let n = 0;
+    for (const c of t.children) {
+      if (c.tagName === 'TR') n += 1;
+      else if (c.tagName === 'TBODY') for (const r of c.children) if (r.tagName === 'TR') n += 1;
+    }
+    return n;
+  };
+  for (const t of tables) {
+    if (t.parentElement !== state.flow || !t.hasAttribute('data-orvelpage-cont')) continue;
+    const style = t.getAttribute('data-orvelpage-table-style');
+    if (!style) continue;
+    let count = 0;
+    for (let p = t.previousElementSibling; p; p = p.previousElementSibling) {
+      if (p.hasAttribute('data-orvelpage-generated')) continue;
+      if (p.tagName !== 'TABLE' || p.getAttribute('data-orvelpage-table-style') !== style) break;
+      count += bodyRows(p);
+      if (!p.hasAttribute('data-orvelpage-cont')) break;
+    }
+    const known = parsed && (parsed instanceof Map ? parsed.get(style) : parsed[style]);
+    const band = known && known.rowBand > 0 ? known.rowBand : 1;
+    const offset = count % (2 * band);
+    if (offset) t.setAttribute('data-orvelpage-row-offset', String(offset));
+  }
+  installTableStyles();
+}
+
+// Run once when a document has been mounted.
+function identifyBlocks() {
+  if (!state.flow) return;
+  Paginate.normalise(state.flow);
+  const ensureIds = pageModule('BlockIds', 'ensureIds');
+  if (ensureIds) {
+    let outcome = null;
+    try {
+      outcome = ensureIds(state.flow);
+    } catch (e) {
+      toast('This document could not be given block identifiers: ' + (e && e.message ? e.message : String(e)) + '.', 'error');
+      scheduleRepaginate();
+      return;
+    }
+    const parts = [];
+    if (outcome && outcome.repaired > 0) {
+      parts.push(outcome.repaired + (outcome.repaired === 1 ? ' block shared its' : ' blocks shared their') +
+        ' identifier with another');
+    }
+    if (outcome && outcome.droppedMerged > 0) {
+      parts.push(outcome.droppedMerged + ' stale merge reference' + (outcome.droppedMerged === 1 ? ' was' : 's were') +
+        ' dropped');
+    }
+    if (parts.length) {
+      markDirty(true);
+      toast('Repaired this document: ' + parts.join(', ') + '. Save to keep the repair.', 'info');
+    }
+  }
+  scheduleRepaginate();
+}
+
+function scrollToElement(target, where) {
+  if (!target) return;
+  const active = pageModule('PageView', 'active');
+  const show = pageModule('PageView', 'showElement');
+  if (active && show && active()) {
+    show(target, where);
+    return;
+  }
+  const scroller = el('doc-scroll');
+  if (!scroller) return;
+  const zoom = state.effectiveZoom || 1;
+  const w = target.ownerDocument && target.ownerDocument.defaultView;
+  const top = (target.getBoundingClientRect().top + (w ? w.scrollY : 0)) * zoom;
+  const frame = el('doc-frame');
+  const frameTop = frame ? frame.getBoundingClientRect().top - scroller.getBoundingClientRect().top + scroller.scrollTop : 0;
+  const offset = where === 'center' ? scroller.clientHeight / 3 : 40;
+  scroller.scrollTo({ top: Math.max(0, frameTop + top - offset), behavior: 'smooth' });
+}
+
+function refreshOutline() {
+  const render = pageModule('Outline', 'render');
+  if (!render || !state.flow) return;
+  const list = el('outline-list');
+  if (!list) return;
+  render(list, el('outline-count'), state.flow, (heading) => {
+    const d = state.doc;
+    const w = d && d.defaultView;
+    if (!w) return;
+    const r = d.createRange();
+    r.setStart(heading, 0);
+    r.collapse(true);
+    const sel = w.getSelection();
+    sel.removeAllRanges();
+    sel.addRange(r);
+    state.flow.focus({ preventScroll: true });
+    scrollToElement(heading, 'top');
+  });
 }

@@ -16,11 +16,11 @@ namespace orvel_container {
 // What the core-properties writer is given. Times are RFC 3339 texts and are
 // written as given.
 struct CoreProps {
-  std::string modified;                           // required
+  std::string modified;  // required
   std::optional<std::string> title;
-  std::optional<std::string> creator;             // the document's author
+  std::optional<std::string> creator;  // the document's author
   std::optional<std::string> created;
-  std::optional<std::string> last_modified_by;    // the saver's name
+  std::optional<std::string> last_modified_by;  // the saver's name
 };
 
 // The two facts the Word reader keeps from an existing core.xml; each is

@@ -13,6 +13,7 @@ enum class Code : std::uint8_t {
   none,
   too_large,             // the input exceeds Options::max_size
   too_deep,              // an element nested deeper than Options::max_depth
+  too_many_attributes,   // an element with more than Options::max_attributes
   utf16,                 // a UTF-16 byte-order mark: only UTF-8 is read
   bad_encoding,          // bytes that are not well-formed UTF-8
   bad_character,         // a character XML excludes (NUL, most control characters)

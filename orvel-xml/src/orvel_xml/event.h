@@ -33,13 +33,13 @@ struct Range {
 };
 
 struct Attribute {
-  std::string_view name;   // the qualified name as written
-  std::string_view value;  // raw: the bytes between the quotes, references undecoded
-  std::string_view prefix; // before the colon, empty when there is none
-  std::string_view local;  // after the colon, or the whole name
-  std::string_view ns;     // resolved namespace URI; empty for none (and when namespaces are off)
-  std::size_t offset = 0;  // byte offset of the name in the input
-  char quote = '"';        // the quote the value was written between
+  std::string_view name;    // the qualified name as written
+  std::string_view value;   // raw: the bytes between the quotes, references undecoded
+  std::string_view prefix;  // before the colon, empty when there is none
+  std::string_view local;   // after the colon, or the whole name
+  std::string_view ns;      // resolved namespace URI; empty for none (and when namespaces are off)
+  std::size_t offset = 0;   // byte offset of the name in the input
+  char quote = '"';         // the quote the value was written between
 };
 
 struct Event {

@@ -22,8 +22,8 @@ constexpr std::uint8_t kValueStop = 8;  // ends a run of plain attribute-value b
 constexpr std::array<std::uint8_t, 256> make_classes() {
   std::array<std::uint8_t, 256> t{};
   for (int c = 0; c < 256; ++c) {
-    const bool start = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' ||
-                       c >= 0x80;
+    const bool start =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 0x80;
     const bool inner = start || (c >= '0' && c <= '9') || c == '-' || c == '.';
     t[c] = static_cast<std::uint8_t>((start ? kNameStart : 0) | (inner ? kNameChar : 0));
   }
@@ -40,13 +40,6 @@ inline bool is(char c, std::uint8_t cls) { return kClass[static_cast<unsigned ch
 std::string shown(std::string_view name) {
   if (name.size() <= 60) return std::string(name);
   return std::string(name.substr(0, 60)) + "...";
-}
-
-// A name XML namespaces accept: no colon, or one with text on both sides.
-bool is_qname(std::string_view name) {
-  const std::size_t colon = name.find(':');
-  if (colon == std::string_view::npos) return true;
-  return colon > 0 && colon + 1 < name.size() && name.find(':', colon + 1) == std::string_view::npos;
 }
 
 // The first attribute that repeats an earlier one, by `key` (attributes the
@@ -70,8 +63,9 @@ const Attribute* first_repeat(const std::vector<Attribute>& attrs,
   for (std::size_t i = 0; i < n; ++i) {
     if (key_of(attrs[i])) scratch.push_back(i);
   }
-  std::stable_sort(scratch.begin(), scratch.end(),
-                   [&](std::size_t a, std::size_t b) { return *key_of(attrs[a]) < *key_of(attrs[b]); });
+  std::stable_sort(scratch.begin(), scratch.end(), [&](std::size_t a, std::size_t b) {
+    return *key_of(attrs[a]) < *key_of(attrs[b]);
+  });
   const Attribute* repeat = nullptr;
   for (std::size_t i = 1; i < scratch.size(); ++i) {
     if (*key_of(attrs[scratch[i - 1]]) == *key_of(attrs[scratch[i]]) &&
@@ -160,6 +154,25 @@ std::size_t Reader::next_lt(std::size_t from) {
   const void* hit = std::memchr(in_.data() + from, '<', in_.size() - from);
   lt_ = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - in_.data()) : in_.size();
   return lt_;
+}
+
+Reader::Name Reader::scan_qname(std::size_t from) const {
+  Name name{from, std::string_view::npos, true};
+  if (from >= in_.size() || !is(in_[from], kNameStart)) return name;
+  std::size_t p = from;
+  do {
+    if (in_[p] == ':') {
+      if (name.colon == std::string_view::npos) {
+        name.colon = p;
+      } else {
+        name.qualified = false;
+      }
+    }
+    ++p;
+  } while (p < in_.size() && is(in_[p], kNameChar));
+  name.end = p;
+  if (name.colon == from || name.colon + 1 == p) name.qualified = false;
+  return name;
 }
 
 std::size_t Reader::scan_name(std::size_t from) const {
@@ -288,7 +301,8 @@ const Event& Reader::read_text() {
 
 const Event& Reader::read_markup() {
   const std::size_t at = pos_;
-  if (at + 1 >= in_.size()) return fail(Code::unterminated_tag, at, "\"<\" at the end of the input");
+  if (at + 1 >= in_.size())
+    return fail(Code::unterminated_tag, at, "\"<\" at the end of the input");
   switch (in_[at + 1]) {
     case '/':
       return read_end();
@@ -314,12 +328,14 @@ bool Reader::check_duplicates(std::string_view tag) {
 
 const Event& Reader::read_start() {
   const std::size_t begin = pos_;
-  const std::size_t name_end = scan_name(begin + 1);
+  const Name scanned = scan_qname(begin + 1);
+  const std::size_t name_end = scanned.end;
   if (name_end == begin + 1) {
     return fail(Code::bad_name, begin + 1, "\"<\" is not followed by an element name");
   }
   const std::string_view name = in_.substr(begin + 1, name_end - begin - 1);
   attrs_.clear();
+  unqualified_attr_ = std::string_view::npos;
   std::size_t p = name_end;
   bool empty = false;
   for (;;) {
@@ -341,15 +357,22 @@ const Event& Reader::read_start() {
       empty = true;
       break;
     }
-    const std::size_t attr_end = scan_name(p);
+    const Name attr = scan_qname(p);
+    const std::size_t attr_end = attr.end;
     if (attr_end == p) {
       return fail(Code::bad_attribute, p,
-                  "unexpected character in the tag <" + shown(name) + ">, where an attribute "
-                  "name or the end of the tag should be");
+                  "unexpected character in the tag <" + shown(name) +
+                      ">, where an attribute "
+                      "name or the end of the tag should be");
     }
     if (p == before_space) {
       return fail(Code::bad_attribute, p,
                   "attributes in <" + shown(name) + "> must be separated by white space");
+    }
+    if (attrs_.size() >= options_.max_attributes) {
+      return fail(Code::too_many_attributes, p,
+                  "<" + shown(name) + "> has more attributes than the limit of " +
+                      std::to_string(options_.max_attributes));
     }
     Attribute a;
     a.name = in_.substr(p, attr_end - p);
@@ -360,8 +383,7 @@ const Event& Reader::read_start() {
       return fail(Code::unterminated_tag, begin, "the tag <" + shown(name) + " never closes");
     }
     if (in_[p] != '=') {
-      return fail(Code::bad_attribute, p,
-                  "attribute " + shown(a.name) + " has no \"=\" and value");
+      return fail(Code::bad_attribute, p, "attribute " + shown(a.name) + " has no \"=\" and value");
     }
     ++p;
     while (p < in_.size() && is(in_[p], kSpace)) ++p;
@@ -369,8 +391,8 @@ const Event& Reader::read_start() {
       return fail(Code::unterminated_tag, begin, "the tag <" + shown(name) + " never closes");
     }
     if (in_[p] != '"' && in_[p] != '\'') {
-      return fail(Code::bad_attribute, p, "the value of attribute " + shown(a.name) +
-                                              " is not in quotes");
+      return fail(Code::bad_attribute, p,
+                  "the value of attribute " + shown(a.name) + " is not in quotes");
     }
     a.quote = in_[p];
     std::size_t q = p + 1;
@@ -398,12 +420,14 @@ const Event& Reader::read_start() {
     }
     const std::size_t value_end = q;
     a.value = in_.substr(p + 1, value_end - p - 1);
-    const std::size_t colon = a.name.find(':');
-    if (colon != std::string_view::npos) {
-      a.prefix = a.name.substr(0, colon);
-      a.local = a.name.substr(colon + 1);
+    if (attr.colon != std::string_view::npos) {
+      a.prefix = in_.substr(a.offset, attr.colon - a.offset);
+      a.local = in_.substr(attr.colon + 1, attr_end - attr.colon - 1);
     } else {
       a.local = a.name;
+    }
+    if (!attr.qualified && unqualified_attr_ == std::string_view::npos) {
+      unqualified_attr_ = attrs_.size();
     }
     attrs_.push_back(a);
     p = value_end + 1;
@@ -418,15 +442,14 @@ const Event& Reader::read_start() {
   event_.kind = empty ? Kind::empty : Kind::start;
   event_.range = {begin, p};
   event_.name = name;
-  const std::size_t colon = name.find(':');
-  if (colon != std::string_view::npos) {
-    event_.prefix = name.substr(0, colon);
-    event_.local = name.substr(colon + 1);
+  if (scanned.colon != std::string_view::npos) {
+    event_.prefix = in_.substr(begin + 1, scanned.colon - begin - 1);
+    event_.local = in_.substr(scanned.colon + 1, name_end - scanned.colon - 1);
   } else {
     event_.local = name;
   }
   const std::size_t mark = ns_.mark();
-  if (options_.namespaces && !resolve_element(begin)) return event_;
+  if (options_.namespaces && !resolve_element(begin, scanned.qualified)) return event_;
   if (!check_duplicates(name)) return event_;
   if (options_.namespaces && !resolve_attributes()) return event_;
   event_.attributes = attrs_;
@@ -443,7 +466,7 @@ const Event& Reader::read_start() {
 
 // Binds the tag's declarations and resolves the element's prefix, with the
 // checks of XML namespaces.
-bool Reader::resolve_element(std::size_t begin) {
+bool Reader::resolve_element(std::size_t begin, bool qualified) {
   for (const Attribute& a : attrs_) {
     const bool default_ns = a.name == "xmlns";
     if (!default_ns && a.prefix != "xmlns") continue;
@@ -474,7 +497,7 @@ bool Reader::resolve_element(std::size_t begin) {
       ns_.bind(prefix, uri);
     }
   }
-  if (!is_qname(event_.name)) {
+  if (!qualified) {
     fail(Code::bad_name, begin + 1, shown(event_.name) + " is not a valid qualified name");
     return false;
   }
@@ -493,12 +516,13 @@ bool Reader::resolve_element(std::size_t begin) {
 // Resolves the attributes' prefixes once the element's are bound.
 bool Reader::resolve_attributes() {
   std::size_t prefixed = 0;
-  for (Attribute& a : attrs_) {
-    if (a.name == "xmlns") {
+  for (std::size_t i = 0; i < attrs_.size(); ++i) {
+    Attribute& a = attrs_[i];
+    if (a.prefix.empty() && a.name == "xmlns") {
       a.ns = kXmlnsNamespace;
       continue;
     }
-    if (!is_qname(a.name)) {
+    if (i == unqualified_attr_) {
       fail(Code::bad_name, a.offset, shown(a.name) + " is not a valid qualified name");
       return false;
     }
@@ -506,8 +530,7 @@ bool Reader::resolve_attributes() {
     const auto uri = ns_.lookup(a.prefix);
     if (!uri) {
       fail(Code::undeclared_prefix, a.offset,
-           "the prefix " + shown(a.prefix) + " of attribute " + shown(a.name) +
-               " is not declared");
+           "the prefix " + shown(a.prefix) + " of attribute " + shown(a.name) + " is not declared");
       return false;
     }
     a.ns = *uri;
@@ -543,7 +566,8 @@ const Event& Reader::read_end() {
   if (p >= in_.size()) {
     return fail(Code::unterminated_tag, begin, "the end tag </" + shown(name) + " never closes");
   }
-  if (in_[p] != '>') return fail(Code::bad_tag, p, "the end tag </" + shown(name) + " has more in it than a name");
+  if (in_[p] != '>')
+    return fail(Code::bad_tag, p, "the end tag </" + shown(name) + " has more in it than a name");
   ++p;
   if (!check_chars(begin, p)) return event_;
   if (open_.empty()) {
@@ -580,8 +604,9 @@ const Event& Reader::read_pi() {
   }
   std::size_t content = target_end;
   if (content < close && !is(in_[content], kSpace)) {
-    return fail(Code::bad_name, content, "a processing instruction's target has a character "
-                                         "names may not hold");
+    return fail(Code::bad_name, content,
+                "a processing instruction's target has a character "
+                "names may not hold");
   }
   while (content < close && is(in_[content], kSpace)) ++content;
   if (!check_chars(begin, close + 2)) return event_;
@@ -642,7 +667,9 @@ const Event& Reader::read_doctype() {
   while (p < in_.size() && is(in_[p], kSpace)) ++p;
   const std::size_t content = p;
   bool subset = false;
-  auto unterminated = [&]() -> const Event& { return fail(Code::unterminated_doctype, begin, "a DOCTYPE never closes"); };
+  auto unterminated = [&]() -> const Event& {
+    return fail(Code::unterminated_doctype, begin, "a DOCTYPE never closes");
+  };
   while (p < in_.size()) {
     const char c = in_[p];
     if (c == '"' || c == '\'') {

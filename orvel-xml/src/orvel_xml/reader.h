@@ -9,7 +9,8 @@
 // it declares are not expanded, so external entities and entity bombs have
 // nothing to act on. Document-level structure (one root, nothing but white
 // space outside it) is left to the caller, so fragments read as well as
-// whole parts.
+// whole parts. Input is UTF-8: a byte-order mark is stepped over, and UTF-16
+// is refused (a caller that accepts it converts it first).
 //
 // The first fault ends the reading: the event becomes Kind::error and stays
 // so, and `error()` tells the byte offset and what was wrong.
@@ -31,6 +32,9 @@ namespace orvel_xml {
 struct Options {
   // Most elements open at once, the one being opened included.
   std::size_t max_depth = 1024;
+  // Most attributes on one element, declarations included: what a tag can
+  // make the reader hold in memory (about 100 bytes an attribute).
+  std::size_t max_attributes = 4096;
   // Largest input, in bytes. Checked before anything is read.
   std::size_t max_size = std::size_t{1} << 30;  // 1 GiB
   // Resolve prefixes: an undeclared prefix is an error, and elements and
@@ -104,10 +108,18 @@ class Reader {
   const Event& read_doctype();
   bool check_chars(std::size_t begin, std::size_t end);
   bool check_duplicates(std::string_view tag);
-  bool resolve_element(std::size_t begin);
+  bool resolve_element(std::size_t begin, bool qualified);
   bool resolve_attributes();
   std::size_t next_lt(std::size_t from);
   std::size_t scan_name(std::size_t from) const;
+  // A name scanned with its first colon (npos when none) noted, and whether
+  // XML namespaces accept it (at most one colon, with text on both sides).
+  struct Name {
+    std::size_t end;
+    std::size_t colon;
+    bool qualified;
+  };
+  Name scan_qname(std::size_t from) const;
   std::size_t scan_ref(std::size_t at, std::size_t limit) const;
   void settle();
 
@@ -121,6 +133,7 @@ class Reader {
   Event event_;
   Error error_;
   std::vector<Attribute> attrs_;
+  std::size_t unqualified_attr_ = std::string_view::npos;  // first such attribute of the tag
   std::vector<OpenElement> open_;
   std::vector<std::size_t> marks_;  // namespace mark of each open element
   Namespaces ns_;
@@ -129,9 +142,9 @@ class Reader {
   enum class Pending { none, close, release } pending_ = Pending::none;
   std::size_t pending_mark_ = 0;
   static constexpr std::size_t kCheckChunk = 64 * 1024;
-  std::size_t checked_ = 0;                       // the encoding is checked up to here
+  std::size_t checked_ = 0;                      // the encoding is checked up to here
   std::size_t bad_at_ = std::string_view::npos;  // the first fault found, if any
-  std::string buffer_;  // decoded text or reference
+  std::string buffer_;                           // decoded text or reference
   std::vector<std::size_t> scratch_;
 };
 

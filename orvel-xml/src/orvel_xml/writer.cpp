@@ -6,10 +6,10 @@ namespace orvel_xml {
 
 namespace {
 
-// Calls `plain(run)` for runs that need nothing and `special(byte)` for each
+// Calls `plain(run)` for runs that need nothing and `marked(byte)` for each
 // ASCII byte the escaping may change; drops what XML cannot carry.
-template <class Plain, class Special>
-void walk(std::string_view text, Plain plain, Special special) {
+template <class Plain, class Marked>
+void walk(std::string_view text, Plain plain, Marked marked) {
   std::size_t run = 0;
   std::size_t i = 0;
   auto flush = [&](std::size_t upto) {
@@ -33,7 +33,7 @@ void walk(std::string_view text, Plain plain, Special special) {
       continue;
     }
     flush(i);
-    special(static_cast<char>(b));
+    marked(static_cast<char>(b));
     ++i;
     run = i;
   }
@@ -48,15 +48,32 @@ void append_escaped(std::string_view text, std::string& out, bool attribute) {
       text, [&](std::string_view run) { out.append(run); },
       [&](char c) {
         switch (c) {
-          case '&': out.append("&amp;"); break;
-          case '<': out.append("&lt;"); break;
-          case '>': out.append("&gt;"); break;
-          case '"': out.append("&quot;"); break;
-          case '\'': out.append("&apos;"); break;
-          case '\t': out.append(attribute ? "&#9;" : "\t"); break;
-          case '\n': out.append(attribute ? "&#10;" : "\n"); break;
-          case '\r': out.append(attribute ? "&#13;" : "\r"); break;
-          default: break;  // another control character: dropped
+          case '&':
+            out.append("&amp;");
+            break;
+          case '<':
+            out.append("&lt;");
+            break;
+          case '>':
+            out.append("&gt;");
+            break;
+          case '"':
+            out.append("&quot;");
+            break;
+          case '\'':
+            out.append("&apos;");
+            break;
+          case '\t':
+            out.append(attribute ? "&#9;" : "\t");
+            break;
+          case '\n':
+            out.append(attribute ? "&#10;" : "\n");
+            break;
+          case '\r':
+            out.append(attribute ? "&#13;" : "\r");
+            break;
+          default:
+            break;  // another control character: dropped
         }
       });
 }

@@ -1,0 +1,91 @@
+'use strict';
+// Rejoining what layout cut and removing what it generated, on markup alone
+// (jsdom): the merge rules, the inline joins, and how normalise reports a
+// flow it could not make whole.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { JSDOM } = require('jsdom');
+const P = require('../../page/paginate.js');
+
+function flowOf(html) {
+  const dom = new JSDOM('<!DOCTYPE html><body><article class="flow" id="flow">' + html + '</article></body>');
+  P.useDocument(dom.window.document);
+  return dom.window.document.getElementById('flow');
+}
+
+const GAP = '<div class="page-gap" data-orvelpage-generated="gap" data-page-start="1" style="height:40px"></div>';
+
+test('normalise puts every kind of cut back as the author wrote it', () => {
+  const cases = [
+    ['a paragraph cut inside strong',
+      '<p data-orvelpage-cut="1">one <strong>two</strong></p>' + GAP + '<p data-orvelpage-cont="1"><strong> three</strong> four</p>',
+      '<p>one <strong>two three</strong> four</p>'],
+    ['a table keeps one header and gets its rows back in its last body',
+      '<table data-orvelpage-cut="1"><colgroup><col></colgroup><thead><tr><th>h</th></tr></thead><tbody><tr><td>1</td></tr></tbody></table>' + GAP +
+      '<table data-orvelpage-cont="1"><colgroup><col></colgroup><thead><tr><th>h</th></tr></thead><tbody><tr><td>2</td></tr><tr><td><table><tbody><tr><td>n</td></tr></tbody></table></td></tr></tbody></table>',
+      '<table><colgroup><col></colgroup><thead><tr><th>h</th></tr></thead><tbody><tr><td>1</td></tr><tr><td>2</td></tr><tr><td><table><tbody><tr><td>n</td></tr></tbody></table></td></tr></tbody></table>'],
+    ['a contents list is one list again',
+      '<nav class="s-contents" data-orvelpage-cut="1"><ol><li>a</li></ol></nav>' + GAP + '<nav class="s-contents" data-orvelpage-cont="1"><ol><li>b</li></ol></nav>',
+      '<nav class="s-contents"><ol><li>a</li><li>b</li></ol></nav>'],
+    ['an ordered list loses the numbering its tail carried',
+      '<ol start="5" data-orvelpage-cut="1"><li>5</li></ol>' + GAP + '<ol start="6" data-orvelpage-cont="1" style="--hang-start: 6;"><li>6</li></ol>',
+      '<ol start="5"><li>5</li><li>6</li></ol>'],
+    ['a sidebar tail gives its strip back to the head',
+      '<div class="s-columns" data-sidebar="left" data-orvelpage-cut="1"><div class="s-side"><p>s1</p></div><p>m1</p></div>' + GAP +
+      '<div class="s-columns" data-sidebar="left" data-orvelpage-cont="1"><div class="s-side"><p>s2</p></div><p>m2</p></div>',
+      '<div class="s-columns" data-sidebar="left"><div class="s-side"><p>s1</p><p>s2</p></div><p>m1</p><p>m2</p></div>'],
+    ['a paragraph cut inside a cut column block comes back after its holder',
+      '<div class="s-columns" data-orvelpage-cut="1" data-orvelpage-colfill="1" style="height: 300px; column-fill: auto;"><p data-orvelpage-cut="1">a b</p></div>' + GAP +
+      '<div class="s-columns" data-orvelpage-cont="1"><p data-orvelpage-cont="1"> c d</p><p>e</p></div>',
+      '<div class="s-columns"><p>a b c d</p><p>e</p></div>'],
+    ['a continuation whose head was deleted becomes an ordinary block',
+      GAP + '<p data-orvelpage-cont="1">orphan</p>', '<p>orphan</p>'],
+    ['two links side by side with other targets stay two',
+      '<p data-orvelpage-cut="1"><a href="#a">one</a></p><p data-orvelpage-cont="1"><a href="#b">two</a></p>',
+      '<p><a href="#a">one</a><a href="#b">two</a></p>'],
+    ['section marks, insets and a picked picture are taken off',
+      '<p data-orvelpage-sect="L" data-orvelpage-inset="1_2_3"><img data-orvelpage-picked="1" src="data:,"></p><div class="page-notes" data-orvelpage-generated="notes"><p>n</p></div>',
+      '<p><img src="data:,"></p>'],
+  ];
+  for (const [name, html, want] of cases) {
+    const flow = flowOf(html);
+    assert.equal(P.normalise(flow), true, name);
+    assert.equal(flow.innerHTML, want, name);
+    assert.equal(P.normalise(flow), true, name);
+    assert.equal(flow.innerHTML, want, name + ' (twice)');
+  }
+});
+
+test('normalise says so when the flow cannot be made whole', () => {
+  const flow = flowOf('<p data-orvelpage-cut="1">a</p><p data-orvelpage-cont="1">b</p>');
+  const tail = flow.querySelector('[data-orvelpage-cont]');
+  tail.remove = () => { throw new Error('stuck'); };
+  assert.equal(P.normalise(flow), false);
+  assert.match(P.NOT_WHOLE, /^The pages could not be joined back into one flow, so nothing was written\. Try again after the next layout\.$/);
+});
+
+test('text offsets skip generated text and place the caret on either side of a boundary', () => {
+  const flow = flowOf('<p>ab</p><div class="page-notes" data-orvelpage-generated="notes">NOTE</div><p>cd</p><p></p><p><br></p><p>e</p>');
+  assert.equal(P.nodeAt(flow, 2, false).node.data, 'ab');
+  assert.equal(P.nodeAt(flow, 2, true).node.data, 'cd');
+  assert.deepEqual([P.nodeAt(flow, 99, false).node.data, P.nodeAt(flow, 99, false).offset], ['e', 1]);
+  const d = flow.querySelectorAll('p')[1].firstChild;
+  assert.equal(P.offsetOf(flow, d, 1), 3);
+  assert.equal(P.emptyBlocksAt(flow, 4).length, 2);
+  assert.equal(P.emptyBlockAt(flow, 4, 7), flow.querySelectorAll('p')[3]);
+  assert.equal(P.emptyBlockAt(flow, 1, 0), null);
+  assert.equal(P.nodeAt(flowOf('<p></p>'), 0, false), null);
+});
+
+test('blocks are told apart for breaking and keeping', () => {
+  const flow = flowOf('<h2>h</h2><p class="s-caption">Figure 1</p><p><img src="data:,"></p><p class="s-caption">c</p>' +
+    '<table><tbody><tr><td>1<table><tbody><tr><td>x</td></tr><tr><td>y</td></tr></tbody></table></td></tr></tbody></table>' +
+    '<table><tr><td>1</td></tr><tbody><tr><td>2</td></tr></tbody></table><ul><li>a</li></ul><p data-keep-together="1">t</p>' +
+    '<div class="s-figure"><img data-wrap="square" src="data:,"></div><div class="s-textbox" data-wrap="tight">box</div><p> </p>');
+  const k = Array.from(flow.children);
+  assert.deepEqual(k.map((e) => P.breakable(e)), [false, true, false, true, false, true, false, false, false, true, false]);
+  assert.deepEqual(k.slice(0, 5).map((e) => P.keepWithNext(e)), [true, true, true, true, false]);
+  assert.equal(P.floatingPicture(k[8]), k[8].firstChild);
+  assert.equal(P.floatingPicture(k[9]), k[9]);
+  assert.equal(P.floatingPicture(k[0]), null);
+});

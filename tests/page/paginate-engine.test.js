@@ -1,0 +1,580 @@
+'use strict';
+// The pagination engine and the layout driver in a real layout engine
+// (headless Chromium on the test page of tests/fixtures/paginate): page ends,
+// cuts and their rejoining, keeps, oversize blocks, breaks, floats, the caret,
+// headers, footers and page numbers.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const H = require('../fixtures/paginate/harness.js');
+
+// Letter with 1 in margins: 816 x 1056 px, text from 96 to 960 px, so page
+// ends fall on whole pixels.
+const LETTER = { page: { size: 'Letter', margins: [25.4, 25.4, 25.4, 25.4] } };
+const LIMIT = 960;
+const SVG = (w, h) => 'data:image/svg+xml,' + encodeURIComponent(
+  `<svg xmlns="http://www.w3.org/2000/svg" width="${w}" height="${h}"><rect width="${w}" height="${h}" fill="#9ab"/></svg>`);
+
+let h;
+test.before(async () => { h = await H.open(); });
+test.after(async () => { if (h) await h.close(); });
+
+const run = (fn, arg) => h.evaluate(fn, arg);
+const layout = () => run(() => TestPage.repaginate());
+
+// Mounts a flow, then sizes the block marked data-probe so that its top (or
+// bottom) lands `at` px from the top of the flow, and lays out.
+async function placeAt(flowHtml, edge, at, manifest) {
+  await h.mount(flowHtml, manifest || LETTER);
+  return run(([edge, at]) => {
+    const flow = TestPage.state.flow;
+    const filler = flow.querySelector('[data-filler]');
+    const probe = flow.querySelector('[data-probe]');
+    const top = flow.getBoundingClientRect().top;
+    const now = probe.getBoundingClientRect()[edge] - top;
+    filler.style.height = (parseFloat(filler.style.height) + at - now) + 'px';
+    const placed = probe.getBoundingClientRect()[edge] - top;
+    const r = TestPage.repaginate();
+    return { placed, pages: r.pages, again: r.again, cut: probe.hasAttribute('data-orvelpage-cut') };
+  }, [edge, at]);
+}
+
+test('a block whose bottom is no more than half a pixel past the foot fits', async () => {
+  const flow = '<div data-filler style="height:100px;margin:0"></div><div data-probe style="height:50px;margin:0"></div>';
+  const fits = await placeAt(flow, 'bottom', LIMIT + 0.5);
+  assert.equal(fits.placed, LIMIT + 0.5);
+  assert.equal(fits.pages, 1);
+  const over = await placeAt(flow, 'bottom', LIMIT + 0.75);
+  assert.equal(over.pages, 2);
+});
+
+test('a breakable block is cut with more than 24 px of room above the foot, and moved whole with 24', async () => {
+  const flow = '<div data-filler style="height:100px;margin:0"></div>' +
+    '<p data-probe style="margin:0;line-height:22px">' + 'words that wrap over several lines '.repeat(12) + '</p>';
+  const at24 = await placeAt(flow, 'top', LIMIT - 24);
+  assert.equal(at24.cut, false);
+  assert.equal(at24.pages, 2);
+  const moved = await run(() => {
+    const p = TestPage.state.flow.querySelector('[data-probe]');
+    return p.previousElementSibling.classList.contains('page-gap');
+  });
+  assert.ok(moved, 'the paragraph begins the second page whole');
+  const at245 = await placeAt(flow, 'top', LIMIT - 24.5);
+  assert.equal(at245.cut, true);
+  assert.equal(at245.again, null);
+});
+
+test('a heading moves to the next page with its paragraph; one that begins its page stays', async () => {
+  const para = '<p class="s-body">' + 'text of the paragraph that follows the heading '.repeat(10) + '</p>';
+  // Room below the heading for one line of the paragraph only.
+  const r = await placeAt('<div data-filler style="height:100px;margin:0"></div><h2 data-probe style="margin:0">Heading</h2>' +
+    para, 'bottom', LIMIT - 30);
+  assert.equal(r.pages, 2);
+  const onPage = await run(() => {
+    const hd = TestPage.state.flow.querySelector('h2');
+    return { gapBefore: hd.previousElementSibling.classList.contains('page-gap') };
+  });
+  assert.ok(onPage.gapBefore, 'the heading begins page 2');
+
+  // A heading at the top of a page whose follower cannot fit never moves.
+  await h.mount('<h2>Lone heading</h2><img src="' + SVG(400, 1200) + '" style="margin:0">', LETTER);
+  const first = await run(() => {
+    TestPage.repaginate();
+    const hd = TestPage.state.flow.querySelector('h2');
+    return !hd.previousElementSibling || !hd.previousElementSibling.classList.contains('page-gap');
+  });
+  assert.ok(first, 'the heading stays on page 1');
+});
+
+test('a picture taller than a page overflows, and what follows starts on a page boundary counted in every page it spans', async () => {
+  await h.mount('<p class="s-body">Before.</p><div class="s-pagebreak" data-page-break="1"></div>' +
+    '<img src="' + SVG(400, 2000) + '" style="width:400px;height:2000px;margin:0">' +
+    '<p class="s-body" id="after">After the picture.</p>', LETTER);
+  const r = await run(() => {
+    const res = TestPage.repaginate();
+    const s = TestPage.state;
+    const after = s.flow.querySelector('#after');
+    const top = after.getBoundingClientRect().top - s.flow.getBoundingClientRect().top;
+    const startsBySpacer = 1 + s.flow.querySelectorAll(':scope > .page-gap[data-page-start]').length;
+    return { pages: res.pages, top, finder: s.pageFinder(after), startsBySpacer, info: s.pageInfo.map((i) => i.label) };
+  });
+  // Page 2 holds the picture, which spans ceil(2000 / 864) = 3 pages.
+  assert.equal(r.pages, 5);
+  // A page's first block lands below its text top by at most its spacer's
+  // own bottom margin (0.55em here).
+  const pageTop = 4 * (1056 + 24) + 96;
+  assert.ok(r.top >= pageTop - 0.5 && r.top < pageTop + 9, `begins at ${r.top}, not ${pageTop}`);
+  assert.equal(r.finder, 5, 'the paragraph after the picture is numbered on page 5');
+  assert.equal(r.startsBySpacer, 2, 'spacers alone would count page 2');
+  assert.deepEqual(r.info, ['1', '2', '3', '4', '5']);
+
+  // At the very end the picture adds no empty page after it.
+  await h.mount('<img src="' + SVG(400, 2000) + '" style="width:400px;height:2000px;margin:0">', LETTER);
+  assert.equal((await layout()).pages, 3);
+});
+
+test('an odd-page section break starts its section on an odd page; a closing page break adds none', async () => {
+  const pb = '<div class="s-pagebreak" data-page-break="1"></div>';
+  const flow = '<p>One</p>' + pb + '<p>Two</p>' + pb + '<p>Three</p>' +
+    '<div class="s-sectionbreak" data-page-break="1" data-section="S1" data-break="oddPage"></div><p id="five">Five</p>' + pb;
+  await h.mount(flow, Object.assign({ sections: { S1: { break: 'oddPage' } } }, LETTER));
+  const r = await run(() => {
+    const res = TestPage.repaginate();
+    const s = TestPage.state;
+    const five = s.flow.querySelector('#five');
+    return {
+      pages: res.pages,
+      startsFive: s.pageStarts.filter((e) => e === five).length,
+      fivePage: s.pageFinder(five),
+      sectionStart: s.pageInfo.findIndex((i) => i.section === 'S1') + 1,
+    };
+  });
+  assert.equal(r.pages, 5, 'page 4 is left blank');
+  assert.equal(r.startsFive, 1);
+  assert.equal(r.fivePage, 5);
+  assert.equal(r.sectionStart, 5);
+});
+
+test('a picture floating beside its paragraph that would run past the foot moves with it', async () => {
+  const fig = '<p class="s-figure" data-probe><img data-wrap="square" src="' + SVG(160, 300) +
+    '" style="float:right;width:160px;height:300px;margin:0 0 0 12px">A short caption line.</p>';
+  const r = await placeAt('<div data-filler style="height:100px;margin:0"></div>' + fig, 'top', LIMIT - 120);
+  assert.equal(r.pages, 2);
+  const moved = await run(() => {
+    const p = TestPage.state.flow.querySelector('[data-probe]');
+    return p.previousElementSibling.classList.contains('page-gap') && !p.hasAttribute('data-orvelpage-cut');
+  });
+  assert.ok(moved);
+});
+
+const LONG = 'a long sentence that runs on and on across the page, ';
+
+test('fifty passes leave the markup byte-identical and every cut is joined back exactly', async () => {
+  const rows = Array.from({ length: 90 }, (_, i) => `<tr><td>r${i}</td><td>${i % 7 ? 'x' : '<table><tbody><tr><td>inner</td></tr><tr><td>inner2</td></tr></tbody></table>'}</td></tr>`).join('');
+  const flow = '<p class="s-body" data-block-id="01A">' + LONG.repeat(6) + '<strong>' + LONG.repeat(40) + '</strong></p>' +
+    '<table data-block-id="01B"><colgroup><col><col></colgroup><thead><tr><th>H1</th><th>H2</th></tr></thead><tbody>' + rows + '</tbody></table>' +
+    '<nav class="s-contents" data-block-id="01C"><ol>' + Array.from({ length: 60 }, (_, i) => `<li class="toc-h1">Entry ${i}</li>`).join('') + '</ol></nav>' +
+    '<ol start="5" data-block-id="01D">' + Array.from({ length: 50 }, (_, i) => `<li>item ${i} ${LONG}</li>`).join('') + '</ol>' +
+    '<p class="s-body" data-block-id="01E"><a href="#a">one</a><a href="#b">two</a> ' + LONG.repeat(30) + '</p>';
+  await h.mount(flow, LETTER);
+  const r = await run(() => {
+    const s = TestPage.state;
+    const original = s.flow.innerHTML;
+    const seen = { strongs: 0, heads: 0, contIds: 0, olStarts: [], pages: 0, cuts: 0, whole: true };
+    let after = '';
+    seen.reruns = 0;
+    for (let i = 0; i < 50; i++) {
+      const res = TestPage.repaginate();
+      if (res.again) seen.reruns += 1;
+      if (i === 0) {
+        seen.pages = res.pages;
+        seen.cuts = s.flow.querySelectorAll('[data-orvelpage-cut]').length;
+        seen.contIds = s.flow.querySelectorAll('[data-orvelpage-cont][data-block-id]').length;
+        seen.olStarts = Array.from(s.flow.querySelectorAll(':scope > ol')).map((o) => o.getAttribute('start'));
+        seen.tableHeads = Array.from(s.flow.querySelectorAll(':scope > table')).map((t) => t.tHead ? t.tHead.rows.length : 0);
+      }
+      const copy = s.flow.cloneNode(true);
+      seen.whole = seen.whole && Paginate.normalise(copy);
+      after = copy.innerHTML;
+    }
+    seen.whole = seen.whole && Paginate.normalise(s.flow);
+    seen.same = s.flow.innerHTML === original;
+    seen.afterCopy = after === original;
+    seen.strongs = s.flow.querySelectorAll('strong').length;
+    seen.links = s.flow.querySelectorAll('a').length;
+    seen.heads = s.flow.querySelectorAll('thead').length;
+    seen.nested = s.flow.querySelectorAll('table table').length;
+    seen.items = s.flow.querySelector('nav.s-contents').querySelectorAll('li').length;
+    seen.navLists = s.flow.querySelector('nav.s-contents').querySelectorAll('ol').length;
+    return seen;
+  });
+  assert.ok(r.pages >= 8, `only ${r.pages} pages`);
+  assert.ok(r.cuts >= 4, `only ${r.cuts} cuts`);
+  assert.equal(r.contIds, 0, 'a continuation carries no block id');
+  assert.ok(r.tableHeads.length >= 3 && r.tableHeads.every((n) => n === 1), 'each table piece repeats the header row');
+  assert.ok(r.olStarts.length >= 2, 'the ordered list is cut');
+  assert.equal(r.olStarts[0], '5');
+  assert.ok(Number(r.olStarts[1]) > 5);
+  assert.ok(r.whole);
+  assert.equal(r.reruns, 0, 'the fast pass places every block where the engine puts it');
+  assert.ok(r.same, 'the markup after 50 passes and a normalise is the original');
+  assert.ok(r.afterCopy, 'a normalised copy of the paginated flow is the original');
+  assert.equal(r.strongs, 1);
+  assert.equal(r.links, 2);
+  assert.equal(r.heads, 1);
+  assert.equal(r.nested, 13);
+  assert.equal(r.items, 60);
+  assert.equal(r.navLists, 1);
+});
+
+test('a cut list continues its numbering and its items from where the head stopped', async () => {
+  await h.mount('<div data-filler style="height:820px;margin:0"></div><ol start="5">' +
+    Array.from({ length: 12 }, (_, i) => `<li>item ${i + 5}</li>`).join('') + '</ol>', LETTER);
+  const r = await run(() => {
+    TestPage.repaginate();
+    const lists = Array.from(TestPage.state.flow.querySelectorAll(':scope > ol'));
+    return lists.map((l) => ({ start: l.getAttribute('start'), hang: l.style.getPropertyValue('--hang-start'), n: l.children.length }));
+  });
+  assert.equal(r.length, 2);
+  assert.equal(Number(r[1].start), 5 + r[0].n);
+  assert.equal(Number(r[1].hang), 5 + r[0].n);
+});
+
+test('a word longer than the line is cut inside it; otherwise a cut lands between words', async () => {
+  await h.mount('<div style="height:820px;margin:0"></div><p class="s-body" style="margin:0">' +
+    LONG.repeat(8) + '</p><div style="height:860px;margin:0"></div><p style="margin:0;word-break:break-all">' +
+    'x'.repeat(3000) + '</p>', LETTER);
+  const r = await run(() => {
+    TestPage.repaginate();
+    return Array.from(TestPage.state.flow.querySelectorAll('[data-orvelpage-cut]')).map((p) => {
+      let tail = p.nextElementSibling;
+      while (tail && !tail.hasAttribute('data-orvelpage-cont')) tail = tail.nextElementSibling;
+      return { head: p.textContent.slice(-1), tail: tail.textContent.slice(0, 1) };
+    });
+  });
+  assert.ok(r.length >= 2);
+  assert.equal(r[0].head, ' ', 'the prose head ends after a space');
+  assert.notEqual(r[0].tail, ' ');
+  assert.equal(r[1].head + r[1].tail, 'xx', 'the long word is cut inside itself');
+});
+
+// Caret cases: the selection survives merging, cutting and spacers.
+async function caretCase(flowHtml, place, check) {
+  await h.mount(flowHtml, LETTER);
+  return run(([place, check]) => {
+    const s = TestPage.state;
+    TestPage.repaginate();
+    const w = s.doc.defaultView;
+    // eslint-disable-next-line no-new-func
+    new Function('flow', 'sel', 'doc', place)(s.flow, w.getSelection(), s.doc);
+    TestPage.repaginate();
+    TestPage.repaginate();
+    const sel = w.getSelection();
+    if (!sel.rangeCount) return 'no selection';
+    return new Function('flow', 'sel', 'doc', check)(s.flow, sel, s.doc);
+  }, [place, check]);
+}
+
+test('the caret keeps its place through layout passes', async () => {
+  const filler = '<p class="s-body">' + LONG.repeat(55) + '</p>';
+  const cases = [
+    ['two empty paragraphs keep the caret in the second',
+      filler + '<p class="s-body" id="e1"><br></p><p class="s-body" id="e2"><br></p><p>tail</p>',
+      'const p = flow.querySelector("#e2"); sel.collapse(p, 0);',
+      'const n = sel.getRangeAt(0).startContainer; return (n.nodeType === 1 ? n : n.parentElement).closest("p").id;',
+      'e2'],
+    ['a caret at the start of a paragraph stays at its start',
+      filler + '<p id="a">First block.</p><p id="b">Second block.</p>',
+      'const t = flow.querySelector("#b").firstChild; sel.collapse(t, 0);',
+      'const r = sel.getRangeAt(0); const p = (r.startContainer.nodeType === 1 ? r.startContainer : r.startContainer.parentElement).closest("p"); return p.id + ":" + r.startOffset;',
+      'b:0'],
+    ['a caret in a new empty paragraph does not jump to the end',
+      '<p>one</p><p id="new"><br></p>' + filler + '<p>last words</p>',
+      'sel.collapse(flow.querySelector("#new"), 0);',
+      'const n = sel.getRangeAt(0).startContainer; return (n.nodeType === 1 ? n : n.parentElement).closest("p").id;',
+      'new'],
+    ['a caret in a paragraph the pass cuts lands on the same character',
+      '<div style="height:820px;margin:0"></div><p class="s-body" id="cut">' + LONG.repeat(10) + 'MARK' + LONG.repeat(10) + '</p>',
+      'const w = doc.createTreeWalker(flow, 4); let t; while ((t = w.nextNode())) { const i = t.data.indexOf("MARK"); if (i >= 0) { sel.collapse(t, i + 2); break; } }',
+      'const r = sel.getRangeAt(0); const t = r.startContainer; return t.data.slice(r.startOffset - 2, r.startOffset + 2) + (t.parentElement.closest("[data-orvelpage-cont]") ? ":tail" : ":head");',
+      'MARK:tail'],
+  ];
+  for (const [name, flow, place, check, want] of cases) {
+    assert.equal(await caretCase(flow, place, check), want, name);
+  }
+});
+
+test('saved carets resolve by text offsets when their nodes are gone', async () => {
+  await h.mount('<p id="a">abc</p><p id="b"><br></p><p id="c"><br></p><p id="d">def</p>', LETTER);
+  const r = await run(() => {
+    const flow = TestPage.state.flow;
+    const sel = TestPage.state.doc.defaultView.getSelection();
+    sel.collapse(flow.querySelector('#c'), 0);
+    const saved = Paginate.saveCaret(flow);
+    sel.collapse(flow.querySelector('#d').firstChild, 0);
+    const atD = Paginate.saveCaret(flow);
+    Paginate.restoreCaret(flow, saved);
+    const inC = sel.anchorNode.id;
+    Paginate.restoreCaret(flow, atD);
+    return {
+      saved: [saved.start, saved.empty, saved.ordinal, saved.startNode],
+      atD: [atD.start, atD.startForward],
+      inC,
+      inD: sel.anchorNode.parentElement.id + ':' + sel.anchorOffset,
+      blocks: Paginate.emptyBlocksAt(flow, 3).map((b) => b.id),
+      node: Paginate.nodeAt(flow, 3, false).node.data + '|' + Paginate.nodeAt(flow, 3, true).node.data,
+    };
+  });
+  assert.deepEqual(r.saved, [3, true, 1, null]);
+  assert.deepEqual(r.atD, [3, true]);
+  assert.equal(r.inC, 'c');
+  assert.equal(r.inD, 'd:0');
+  assert.deepEqual(r.blocks, ['b', 'c']);
+  assert.equal(r.node, 'abc|def');
+});
+
+const part = (body, css) => `<!DOCTYPE html><html><head><style>${css || ''}</style></head><body>${body}</body></html>`;
+
+test('headers, footers and page numbers follow sections, restarts and roman numerals', async () => {
+  const pb = '<div class="s-pagebreak" data-page-break="1"></div>';
+  const sb = (id) => `<div class="s-sectionbreak" data-page-break="1" data-section="${id}"></div>`;
+  const flow = '<p>1</p>' + pb + '<p>2</p>' + sb('S1') + '<p>i</p>' + pb + '<p>ii</p>' + pb + '<p>iii</p>' + sb('S2') +
+    '<p>4</p>' + sb('S3') + '<p>hidden</p>' + pb + '<p>last</p>';
+  const manifest = Object.assign({
+    sections: {
+      S1: { numbering: { restart: 1, format: 'lowerRoman' } },
+      S2: {},
+      S3: { furniture: { hidden: true } },
+    },
+    furnitureParts: {
+      header: part('<div class="hd">Header</div>'),
+      footer: part('<div>Page <span data-field="page"></span> of <span data-field="pages"></span></div>'),
+    },
+  }, LETTER);
+  await h.mount(flow, manifest);
+  const r = await run(() => {
+    TestPage.repaginate();
+    const d = TestPage.state.doc;
+    const boxes = Array.from(d.querySelectorAll('#ruvivudod-pages > .ruvivudod-page'));
+    return {
+      feet: boxes.map((b) => (b.querySelector('.pg-foot') || { textContent: '-' }).textContent),
+      heads: boxes.map((b) => !!b.querySelector('.pg-head')),
+      status: d.defaultView.parent.document.getElementById('status-page').textContent,
+      ms: d.defaultView.parent.document.getElementById('status-paginate').textContent,
+    };
+  });
+  assert.deepEqual(r.feet, ['Page 1 of 8', 'Page 2 of 8', 'Page i of 8', 'Page ii of 8', 'Page iii of 8', 'Page 4 of 8', '-', '-']);
+  assert.deepEqual(r.heads, [true, true, true, true, true, true, false, false]);
+  assert.equal(r.status, 'Page 1 of 8');
+  assert.match(r.ms, /^\d+\.\d ms$/);
+
+  const labels = await run(() => [1, 4, 9, 14, 40, 90, 400, 1994, 0].map((n) => TestPage.formatPageNumber(n, 'upperRoman'))
+    .concat([TestPage.formatPageNumber(12, 'lowerRoman'), TestPage.formatPageNumber(12, 'decimal')]));
+  assert.deepEqual(labels, ['I', 'IV', 'IX', 'XIV', 'XL', 'XC', 'CD', 'MCMXCIV', 'I', 'xii', '12']);
+});
+
+test('a first page with its own empty header and odd and even pages from numberFrom', async () => {
+  const pb = '<div class="s-pagebreak" data-page-break="1"></div>';
+  await h.mount('<p>a</p>' + pb + '<p>b</p>' + pb + '<p>c</p>', Object.assign({
+    furniture: { differentFirstPage: true, differentOddEven: true, numberFrom: 2 },
+    furnitureParts: {
+      header: part('<div style="height:90px">Odd</div>'),
+      headerFirst: part(''),
+      headerEven: part('<div>Even</div>'),
+    },
+  }, LETTER));
+  const r = await run(() => {
+    TestPage.repaginate();
+    const boxes = Array.from(TestPage.state.doc.querySelectorAll('#ruvivudod-pages > .ruvivudod-page'));
+    return {
+      heads: boxes.map((b) => (b.querySelector('.pg-head') || { textContent: '-' }).textContent),
+      reserve: TestPage.furnitureReserve(null, null),
+      first: TestPage.state.pageGeoms[0].top,
+      rest: TestPage.state.pageGeoms[1].top,
+    };
+  });
+  assert.deepEqual(r.heads, ['-', 'Odd', 'Even']);
+  assert.equal(r.reserve[''].first.top, 0.001);
+  assert.ok(Math.abs(r.first - 96) < 1e-6, 'an empty first-page header reserves nothing');
+  assert.equal(r.rest, 98, 'a 90 px header is drawn 2 px from the edge and the text begins 98 px down');
+});
+
+test('headers slide toward the edge only as far as they must', async () => {
+  const cases = [[16, null, 96], [64, 24, 96], [90, 2, 98]];
+  for (const [height, slid, textTop] of cases) {
+    await h.mount('<p>text</p>', Object.assign({
+      page: { size: 'A4' },
+      furnitureParts: { header: part(`<div style="height:${height}px"></div>`) },
+    }));
+    const r = await run(() => {
+      TestPage.repaginate();
+      const s = TestPage.state;
+      const head = s.doc.querySelector('.pg-head');
+      const page = head.parentElement.getBoundingClientRect().top;
+      return { at: head.getBoundingClientRect().top - page, slid: s.headTops[0], top: s.pageGeoms[0].top };
+    });
+    if (slid === null) {
+      assert.ok(Math.abs(r.at - 39.37) < 0.05, `${height}: at ${r.at}`);
+      assert.equal(r.slid, null);
+      assert.ok(Math.abs(r.top - 94.49) < 0.01);
+    } else {
+      assert.equal(r.slid, slid, `${height}`);
+      assert.ok(Math.abs(r.at - slid) < 0.05);
+      assert.equal(Math.round(r.top), textTop === 96 ? 94 : textTop, `${height}: text top ${r.top}`);
+    }
+  }
+});
+
+test('typing in a long document moves text across pages after the pause', async () => {
+  await h.mount('<p class="s-body" id="p0">' + LONG.repeat(20) + '</p>' + H.prose(30), LETTER);
+  const r = await run(async (more) => {
+    const s = TestPage.state;
+    TestPage.repaginate();
+    const before = s.pages;
+    const p = s.flow.querySelector('#p0');
+    p.firstChild.appendData(more);
+    p.dispatchEvent(new s.doc.defaultView.InputEvent('input', { bubbles: true }));
+    await new Promise((res) => setTimeout(res, 400));
+    return { before, after: s.pages };
+  }, LONG.repeat(60));
+  assert.ok(r.after > r.before, `${r.before} -> ${r.after}`);
+  assert.deepEqual(await h.pageErrors(), []);
+});
+
+test('notes are drawn at the foot of the page that refers to them and change no text offset', async () => {
+  const ref = (id) => `<sup class="footnote-ref" data-note="${id}">${id}</sup>`;
+  await h.mount('<p class="s-body" id="first">' + LONG.repeat(10) + ref('1') + '</p>' +
+    '<p class="s-body">' + LONG.repeat(30) + '</p><p class="s-body" id="moved">' + LONG.repeat(12) + ref('2') + '</p>' +
+    '<p class="s-body" id="last">' + LONG.repeat(25) + '</p>', LETTER);
+  const r = await run(() => {
+    const s = TestPage.state;
+    const notesFor = (block) => Array.from(block.querySelectorAll('.footnote-ref')).map((sup) => {
+      const p = s.doc.createElement('p');
+      p.className = 'page-note';
+      p.textContent = 'Note ' + sup.getAttribute('data-note') + ': ' + 'a note long enough to wrap onto a second line of its own at the foot. '.repeat(2);
+      return p;
+    });
+    const last = s.flow.querySelector('#last').firstChild;
+    const before = Paginate.offsetOf(s.flow, last, 5);
+    const res = Paginate.repaginate(s.flow, s.geom, { notesFor });
+    const top = s.flow.getBoundingClientRect().top;
+    const notes = Array.from(s.flow.querySelectorAll('.page-notes')).map((n) => {
+      const b = n.getBoundingClientRect();
+      const page = Math.floor((b.top - top) / (1056 + 24));
+      return { page, bottom: b.bottom - top - page * (1056 + 24), text: n.textContent.slice(0, 6) };
+    });
+    const pageOf = (el) => Math.floor((el.getBoundingClientRect().top - top) / (1056 + 24));
+    return {
+      pages: res.pages, notes, again: res.again,
+      firstPage: pageOf(s.flow.querySelector('#first')),
+      movedPage: pageOf(s.flow.querySelector('sup[data-note="2"]')),
+      offset: [before, Paginate.offsetOf(s.flow, last, 5)],
+    };
+  });
+  assert.equal(r.notes.length, 2);
+  assert.equal(r.notes[0].text, 'Note 1');
+  assert.equal(r.notes[0].page, r.firstPage);
+  assert.equal(r.notes[1].page, r.movedPage, 'note 2 is drawn on the page of its marker');
+  for (const n of r.notes.slice(0, 1)) assert.ok(Math.abs(n.bottom - LIMIT) < 2, `a note block ends at ${n.bottom}`);
+  assert.deepEqual(r.offset, [r.offset[0], r.offset[0]]);
+});
+
+test('a landscape section gets pages of its own, centred on screen and marked for print', async () => {
+  const flow = '<p id="a">Portrait</p><div class="s-sectionbreak" data-page-break="1" data-section="L"></div>' +
+    '<p id="b">Landscape</p><div class="s-sectionbreak" data-page-break="1" data-section="P"></div><p id="c">Portrait again</p>';
+  await h.mount(flow, { page: { size: 'A4' }, sections: { L: { page: { size: 'A4', orientation: 'landscape' } }, P: {} } });
+  const r = await run(() => {
+    TestPage.repaginate();
+    const s = TestPage.state;
+    const f = s.flow;
+    const breaks = f.querySelectorAll('.s-sectionbreak');
+    const gapBeforeB = f.querySelector('#b').previousElementSibling;
+    const boxes = Array.from(s.doc.querySelectorAll('#ruvivudod-pages > .ruvivudod-page')).map((b) => b.getAttribute('style'));
+    return {
+      pages: s.pages,
+      sections: s.pageSections,
+      widths: s.pageGeoms.map((g) => Math.round(g.width)),
+      frame: Math.round(s.sectionLayout.frameWidth),
+      marks: [f.querySelector('#a'), breaks[0], f.querySelector('#b'), breaks[1], f.querySelector('#c')].map((e) => e.getAttribute('data-orvelpage-sect')),
+      gapMark: gapBeforeB.classList.contains('page-gap') ? gapBeforeB.getAttribute('data-orvelpage-sect') : null,
+      boxes,
+      flowWidth: s.doc.getElementById('ruvivudod-section-flow').textContent,
+      print: TestPage.sectionPrintCss(),
+    };
+  });
+  assert.equal(r.pages, 3);
+  assert.deepEqual(r.sections, ['', 'L', '']);
+  assert.deepEqual(r.widths, [794, 1123, 794]);
+  assert.equal(r.frame, 1123);
+  assert.deepEqual(r.marks, ['', '', 'L', 'L', '']);
+  assert.equal(r.gapMark, 'L', 'the spacer that starts the landscape page belongs to it');
+  assert.match(r.boxes[0], /left:164\.4/);
+  assert.match(r.boxes[1], /width:1122\.5/);
+  assert.match(r.flowWidth, /width:/);
+  assert.match(r.print, /@page ruvivudod-L\{size:1122\.5\d*px 793\.7\d*px;margin:0\}/);
+
+  const odd = await run(() => {
+    TestPage.state.manifest.sections = { 'a b"c': { page: { size: 'A5' } } };
+    return TestPage.sectionPrintCss();
+  });
+  assert.match(odd, /@page ruvivudod-a_b_c\{/);
+  assert.match(odd, /\[data-orvelpage-sect="a bc"\]/);
+});
+
+test('column blocks and sidebars are cut where the page ends and joined back whole', async () => {
+  const paras = (n, w) => Array.from({ length: n }, (_, i) => `<p>Column text ${i} ${LONG.repeat(w)}</p>`).join('');
+  const columns = '<div class="s-columns" data-columns="2" id="cols">' + paras(16, 3) + '</div>';
+  const sidebar = '<div class="s-columns" data-sidebar="left" id="side"><div class="s-side"><p>Strip note</p></div>' +
+    paras(3, 4) + '<p id="long">' + LONG.repeat(30) + '</p></div>';
+  await h.mount('<div style="height:600px;margin:0"></div>' + columns + '<div style="height:10px;margin:0"></div>' + sidebar, LETTER);
+  const r = await run(() => {
+    const s = TestPage.state;
+    const original = s.flow.innerHTML;
+    const res = TestPage.repaginate();
+    const cols = s.flow.querySelector('#cols');
+    const sideTail = Array.from(s.flow.querySelectorAll('.s-columns[data-sidebar][data-orvelpage-cont]'));
+    const out = {
+      pages: res.pages,
+      colCut: cols.hasAttribute('data-orvelpage-cut'),
+      colfill: cols.hasAttribute('data-orvelpage-colfill'),
+      colTail: !!s.flow.querySelector('.s-columns[data-columns][data-orvelpage-cont]'),
+      sideCut: s.flow.querySelector('#side').hasAttribute('data-orvelpage-cut'),
+      tailStrips: sideTail.map((t) => !!t.querySelector(':scope > .s-side')),
+    };
+    out.whole = Paginate.normalise(s.flow);
+    out.same = s.flow.innerHTML === original;
+    return out;
+  });
+  assert.ok(r.colCut && r.colfill && r.colTail, JSON.stringify(r));
+  assert.ok(r.sideCut, 'the sidebar is cut');
+  assert.ok(r.tailStrips.length >= 1);
+  assert.equal(r.tailStrips[0], false, 'a strip that fits stays with the head');
+  assert.ok(r.whole && r.same);
+});
+
+test('after a slow layout the next one waits for a longer pause in typing', async () => {
+  await h.mount('<p id="p">text</p>', LETTER);
+  const r = await run(async () => {
+    const s = TestPage.state;
+    const wait = (ms) => new Promise((res) => setTimeout(res, ms));
+    s.lastLayoutMs = 200;
+    TestPage.scheduleRepaginate();
+    await wait(300);
+    const at300 = s.lastLayoutMs;
+    await wait(500);
+    const at800 = s.lastLayoutMs;
+    s.lastLayoutMs = 5;
+    TestPage.scheduleRepaginate();
+    s.lastLayoutMs = 6;
+    await wait(250);
+    return { at300, ranLate: at800 !== 200, ranSoon: s.lastLayoutMs !== 6 };
+  });
+  assert.equal(r.at300, 200, 'no layout 300 ms after the key');
+  assert.ok(r.ranLate, 'the layout ran by 800 ms');
+  assert.ok(r.ranSoon, 'after a quick layout the pause is short');
+});
+
+test('a header that grows with the page number corrects the layout once, and never more than twice', async () => {
+  const pb = '<div class="s-pagebreak" data-page-break="1"></div>';
+  const flow = Array.from({ length: 12 }, (_, i) => `<p>Page ${i + 1}</p>`).join(pb);
+  await h.mount(flow, Object.assign({
+    furnitureParts: {
+      header: part('<div style="width:1ch;word-break:break-all;font:16px/60px monospace"><span data-field="page"></span></div>'),
+    },
+  }, LETTER));
+  const r = await run(() => {
+    const s = TestPage.state;
+    let passes = 0;
+    const real = Paginate.repaginate;
+    Paginate.repaginate = (...a) => { passes += 1; return real(...a); };
+    try {
+      TestPage.repaginate();
+    } finally {
+      Paginate.repaginate = real;
+    }
+    return { passes, tops: [s.pageGeoms[0].top, s.pageGeoms[9].top], short: s.shortfalls.length, pages: s.pages };
+  });
+  assert.equal(r.pages, 12);
+  assert.equal(r.passes, 2, 'one corrective relayout');
+  assert.deepEqual(r.tops, [128, 128]);
+  assert.equal(r.short, 0, 'the corrected reserve leaves room for the two-line headers');
+});

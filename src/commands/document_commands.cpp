@@ -32,11 +32,10 @@ std::string title_of(const nlohmann::json& manifest, const std::string& fallback
   if (manifest.is_object()) {
     auto it = manifest.find("title");
     if (it != manifest.end() && it->is_string()) {
-      std::string t = it->get<std::string>();
+      const std::string t = it->get<std::string>();
       const char* blanks = " \t\r\n\v\f";
-      t.erase(0, t.find_first_not_of(blanks) == std::string::npos ? t.size() : t.find_first_not_of(blanks));
-      t.erase(t.find_last_not_of(blanks) + 1);
-      if (!t.empty()) return t;
+      const size_t first = t.find_first_not_of(blanks);
+      if (first != std::string::npos) return t.substr(first, t.find_last_not_of(blanks) - first + 1);
     }
   }
   return fallback;

@@ -108,3 +108,21 @@ test('files chosen, read, written, watched and remembered', async (t) => {
     assert.deepEqual(text, { ok: true, value: '# Notes\nchanged by another program\n' });
   });
 });
+
+test('the document named on the command line is offered to the page', async (t) => {
+  const { makeHome } = require('../lib/engine');
+  const home = makeHome();
+  const letter = path.join(home, 'Letter.DOCX');
+  const notes = path.join(home, 'notes.txt');
+  fs.writeFileSync(letter, 'not really Word');
+  fs.writeFileSync(notes, 'text');
+  const app = await launch({ home, args: [notes, letter] });
+  t.after(() => app.quit());
+  await until(app.driver, () => document.readyState === 'complete' && !!window.__ORVEL__);
+  const launched = await invoke(app.driver, 'launch_document', {});
+  assert.equal(launched.ok, true);
+  assert.equal(launched.value.name, 'Letter.DOCX');
+  const refusal = await invoke(app.driver, 'launch_refusal', {});
+  assert.deepEqual(refusal, {
+    ok: true, value: 'notes.txt was not opened: Ruze opens .orvd documents and Word .docx files' });
+});

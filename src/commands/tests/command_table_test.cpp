@@ -183,6 +183,20 @@ TEST_F(CommandTest, TypeMismatchesAreDescribed) {
   for (const auto& c : cases) EXPECT_EQ(call(c.cmd, c.args).error, c.error);
 }
 
+TEST_F(CommandTest, SaveFiltersAreReadInTheirObjectOrArrayForm) {
+  // Read without complaint, the chooser is reached (and, with no display,
+  // says so).
+  for (const auto& filter : {nlohmann::json{{"name", "Word"}, {"extensions", {"docx"}}, {"extra", 1}},
+                             nlohmann::json::array({"Word", {"docx"}})}) {
+    auto r = call("pick_save", {{"name", "n"}, {"extensions", {"orvd"}}, {"defaultName", "a"}, {"filters", nlohmann::json::array({filter})}});
+    EXPECT_EQ(r.error, "No display is available to show a file chooser.") << filter.dump();
+  }
+  auto r = call("pick_save", {{"name", "n"}, {"extensions", {"orvd"}}, {"defaultName", "a"},
+                              {"filters", nlohmann::json::array({nlohmann::json::array({"Word"})})}});
+  EXPECT_EQ(r.error,
+            "invalid args `filters` for command `pick_save`: invalid length 1, expected struct SaveFilter with 2 elements");
+}
+
 TEST_F(CommandTest, CommandsWithoutArgumentsIgnoreWhatArrives) {
   auto r = call("now_iso", {{"unrelated", 1}, {"id", 5}});
   ASSERT_TRUE(r.ok);

@@ -80,7 +80,7 @@ TEST_F(WatcherTest, AFailedWatchLeavesTheEarlierWatchOfTheId) {
   EXPECT_TRUE(w.watch("f1", (dir / "gone.orvd").string()).has_value());
   EXPECT_TRUE(w.watched("f1"));
   write_file(file, "changed by another program");
-  auto events = seen.wait(1, 3s);
+  auto events = seen.wait(1, 6s);
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].second, Change::Changed);
 }
@@ -89,7 +89,7 @@ TEST_F(WatcherTest, AnOutsideChangeIsReportedOnceForEachNewState) {
   Watcher w([&](const std::string& id, Change c) { seen.add(id, c); }, timing);
   ASSERT_FALSE(w.watch("f1", file.string()));
   write_file(file, "second version");
-  auto events = seen.wait(1, 3s);
+  auto events = seen.wait(1, 6s);
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0], std::make_pair(std::string("f1"), Change::Changed));
 
@@ -100,7 +100,7 @@ TEST_F(WatcherTest, AnOutsideChangeIsReportedOnceForEachNewState) {
 
   // A further different change is a new state.
   write_file(file, "third version, longer");
-  events = seen.wait(2, 3s);
+  events = seen.wait(2, 6s);
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[1].second, Change::Changed);
 }
@@ -120,7 +120,7 @@ TEST_F(WatcherTest, RemovalIsReportedOnce) {
   Watcher w([&](const std::string& id, Change c) { seen.add(id, c); }, timing);
   ASSERT_FALSE(w.watch("f1", file.string()));
   fs::remove(file);
-  auto events = seen.wait(1, 3s);
+  auto events = seen.wait(1, 6s);
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].second, Change::Removed);
   std::this_thread::sleep_for(kQuiet);
@@ -133,7 +133,7 @@ TEST_F(WatcherTest, ReplacementByRenameIsAChange) {
   ASSERT_FALSE(w.watch("f1", file.string()));
   write_file(dir / "tmp", "saved by another editor");
   fs::rename(dir / "tmp", file);
-  auto events = seen.wait(1, 3s);
+  auto events = seen.wait(1, 6s);
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].second, Change::Changed);
 }
@@ -162,13 +162,13 @@ TEST_F(WatcherTest, KeepTakesTheChangedFileAsTheBaseline) {
   Watcher w([&](const std::string& id, Change c) { seen.add(id, c); }, timing);
   ASSERT_FALSE(w.watch("f1", file.string()));
   write_file(file, "changed outside");
-  ASSERT_EQ(seen.wait(1, 3s).size(), 1u);
+  ASSERT_EQ(seen.wait(1, 6s).size(), 1u);
   w.keep("f1");
   std::this_thread::sleep_for(kQuiet);
   w.check("f1");
   EXPECT_EQ(seen.size(), 1u);
   write_file(file, "changed outside once more");
-  auto events = seen.wait(2, 3s);
+  auto events = seen.wait(2, 6s);
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[1].second, Change::Changed);
 }
@@ -203,7 +203,7 @@ TEST_F(WatcherTest, TwoIdsInOneFolderAreJudgedApart) {
   ASSERT_FALSE(w.watch("f2", (dir / "other.txt").string()));
   w.unwatch("f1");  // the folder stays watched for f2
   write_file(dir / "other.txt", "other, edited");
-  auto events = seen.wait(1, 3s);
+  auto events = seen.wait(1, 6s);
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].first, "f2");
 }

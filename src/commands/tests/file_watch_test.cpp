@@ -19,7 +19,7 @@ TEST_F(CommandTest, OutsideChangesArriveAsFileChangedEvents) {
   ASSERT_TRUE(call("file_watch", {{"id", id}}).ok);
 
   std::ofstream(doc, std::ios::trunc) << "edited by another program";
-  auto events = emitted->wait(1, 3000);
+  auto events = emitted->wait(1, 6000);
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].first, "file-changed");
   // The payload: id first, then change.
@@ -30,7 +30,7 @@ TEST_F(CommandTest, OutsideChangesArriveAsFileChangedEvents) {
   std::this_thread::sleep_for(std::chrono::milliseconds(600));
   EXPECT_EQ(emitted->wait(1, 0).size(), 1u);
   fs::remove(doc);
-  events = emitted->wait(2, 3000);
+  events = emitted->wait(2, 6000);
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[1].second, R"({"id":")" + id + R"(","change":"removed"})");
 

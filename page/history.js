@@ -1,47 +1,323 @@
-// History: the snapshot undo history of the open document.
-// Least form; the editing issue brings the whole module.
-(function () {
+// History: the editor's own undo and redo, by snapshots. The engine's undo stack is
+// never used: half of the editor's operations change the tree behind the engine's back.
+// A snapshot is { html, caret, page } read through the editor's hooks; an entry keeps
+// the markup with every data-URI picture replaced by a reference into a pool shared by
+// all entries, so a picture costs one copy however many steps name it.
+(function (root) {
   'use strict';
 
-  function create(hooks) {
-    const undoStack = [];
-    const redoStack = [];
-    const changed = () => {
-      if (hooks && hooks.onChange) hooks.onChange({ canUndo: undoStack.length > 0, canRedo: redoStack.length > 0 });
-    };
-    return {
-      commit(label) {
-        undoStack.push({ label, snapshot: hooks.read() });
-        redoStack.length = 0;
-        changed();
-      },
-      undo() {
-        const step = undoStack.pop();
-        if (!step) return false;
-        redoStack.push({ label: step.label, snapshot: hooks.read() });
-        hooks.write(step.snapshot);
-        changed();
-        return true;
-      },
-      redo() {
-        const step = redoStack.pop();
-        if (!step) return false;
-        undoStack.push({ label: step.label, snapshot: hooks.read() });
-        hooks.write(step.snapshot);
-        changed();
-        return true;
-      },
-      reset() {
-        undoStack.length = 0;
-        redoStack.length = 0;
-        changed();
-      },
-      canUndo: () => undoStack.length > 0,
-      canRedo: () => redoStack.length > 0,
+  var LIMIT = 120;
+  var TYPING_PAUSE = 600; // ms of quiet that ends a burst of typing
+
+  var ATTRIBUTE = /\s([^\s"'>\/=]+)(?:\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s"'=<>`]+)))?/g;
+
+  function randomPart() {
+    var digits = '0123456789abcdefghijklmnopqrstuvwxyz';
+    var bytes = new Uint8Array(8);
+    var c = (typeof root.crypto !== 'undefined' && root.crypto) ||
+      (typeof globalThis !== 'undefined' && globalThis.crypto);
+    if (c && typeof c.getRandomValues === 'function') c.getRandomValues(bytes);
+    else for (var i = 0; i < 8; i++) bytes[i] = Math.floor(Math.random() * 256);
+    var out = '';
+    for (var j = 0; j < 8; j++) out += digits.charAt(bytes[j] % 36);
+    return out;
+  }
+
+  // The end of the start tag that begins at `at` (just past its ">"), quotes respected;
+  // -1 when the markup ends first. Quoted values (a picture's data runs to megabytes)
+  // are stepped over with indexOf.
+  function tagEnd(html, at) {
+    var n = html.length;
+    var i = at;
+    while (i < n) {
+      var c = html.charCodeAt(i);
+      if (c === 62) return i + 1; // >
+      if (c === 34 || c === 39) {
+        var close = html.indexOf(c === 34 ? '"' : "'", i + 1);
+        if (close < 0) return -1;
+        i = close + 1;
+        continue;
+      }
+      i++;
+    }
+    return -1;
+  }
+
+  // Finds "<img" start tags from left to right in either case the serialiser may write,
+  // each spelling searched again only once the scan has passed its last find.
+  function imgFinder(html) {
+    var lower = -2;
+    var upper = -2;
+    return function next(from) {
+      for (;;) {
+        if (lower !== -1 && lower < from) lower = html.indexOf('<img', from);
+        if (upper !== -1 && upper < from) upper = html.indexOf('<IMG', from);
+        var i = lower < 0 ? upper : upper < 0 ? lower : Math.min(lower, upper);
+        if (i < 0) return -1;
+        var c = html.charAt(i + 4);
+        if (c === '' || /[\s/>]/.test(c)) return i;
+        from = i + 4;
+      }
     };
   }
 
-  const History = { create };
-  window.History = History;
-  if (typeof module !== 'undefined') module.exports = History;
-})();
+  // Rewrites the first double-quoted src of every <img start tag: fn(value) answers the
+  // replacement, or null to keep it. Scans with indexOf: the markup of a long document
+  // runs to megabytes and a regular expression over all of it is many times slower.
+  //
+  // `own` asks for a string of its own (an entry kept in the stack must not hold on to
+  // the whole markup it was cut from); otherwise the pieces are concatenated and the
+  // engine joins them once, when the markup is put into the flow.
+  function mapImgSrc(html, fn, own) {
+    var nextImg = imgFinder(html);
+    var at = nextImg(0);
+    if (at < 0) return html;
+    var out = [];
+    var changed = false;
+    var done = 0;
+    while (at >= 0) {
+      var end = tagEnd(html, at + 4);
+      if (end < 0) break;
+      var tag = html.slice(at, end);
+      ATTRIBUTE.lastIndex = 4;
+      var m;
+      while ((m = ATTRIBUTE.exec(tag))) {
+        if (m[1].toLowerCase() !== 'src') continue;
+        if (m[2] !== undefined) {
+          var next = fn(m[2]);
+          if (next !== null) {
+            var valueStart = at + m.index + m[0].length - m[2].length - 1;
+            out.push(html.slice(done, valueStart), next);
+            changed = true;
+            done = valueStart + m[2].length;
+          }
+        }
+        break;
+      }
+      at = nextImg(end);
+    }
+    if (!changed) return html;
+    out.push(html.slice(done));
+    if (own) return out.join('');
+    var joined = '';
+    for (var k = 0; k < out.length; k++) joined += out[k];
+    return joined;
+  }
+
+  function create(options) {
+    options = options || {};
+    var read = options.read;
+    var write = options.write;
+    var onChange = options.onChange;
+    var setTimer = options.setTimeout || function (f, ms) { return setTimeout(f, ms); };
+    var clearTimer = options.clearTimeout || function (t) { clearTimeout(t); };
+
+    var past = [];
+    var future = [];
+    var timer = null;
+    var settled = null;
+    var suspended = false;
+    var settleQueued = false;
+    var counter = 0;
+    var pool = new Map();     // key -> data URI
+    var reverse = new Map();  // data URI -> key
+    var token = 'ruvivudod-history-' + randomPart() + ':';
+    var tokenValue = new RegExp('^' + token.replace(/[-:]/g, '\\$&') + '(\\d+)$');
+
+    // A reader may also give the markup alone; its writer then gets the markup back.
+    var markupOnly = false;
+
+    function snapshot() {
+      var s = read ? read() : null;
+      if (typeof s === 'string') {
+        markupOnly = true;
+        return { html: s, caret: null, page: null };
+      }
+      return s && typeof s.html === 'string' ? s : null;
+    }
+
+    function pack(snap, label) {
+      var refs = new Set();
+      var html = mapImgSrc(snap.html, function (value) {
+        if (value.length < 6 || value.slice(0, 5).toLowerCase() !== 'data:') return null;
+        var key = reverse.get(value);
+        if (key === undefined) {
+          counter += 1;
+          key = String(counter);
+          // A copy of its own: the value is a slice of the whole snapshot's markup,
+          // which the pool would otherwise keep alive with it.
+          var own = JSON.parse(JSON.stringify(value));
+          pool.set(key, own);
+          reverse.set(own, key);
+        }
+        refs.add(key);
+        return token + key;
+      }, true);
+      return { html: html, refs: refs, caret: snap.caret, page: snap.page, label: label || '' };
+    }
+
+    function unpack(entry) {
+      var html = mapImgSrc(entry.html, function (value) {
+        var m = tokenValue.exec(value);
+        if (!m) return null;
+        var uri = pool.get(m[1]);
+        return uri === undefined ? null : uri;
+      });
+      return { html: html, caret: entry.caret, page: entry.page };
+    }
+
+    function sweep() {
+      var live = new Set();
+      past.concat(future).forEach(function (e) { e.refs.forEach(function (k) { live.add(k); }); });
+      pool.forEach(function (uri, key) {
+        if (!live.has(key)) { pool.delete(key); reverse.delete(uri); }
+      });
+    }
+
+    function tell() {
+      if (typeof onChange === 'function') onChange(state());
+    }
+
+    function push(entry) {
+      past.push(entry);
+      while (past.length > LIMIT) past.shift();
+      future = [];
+      sweep();
+      tell();
+    }
+
+    function takeSettled() {
+      settled = snapshot();
+    }
+
+    // After a recorded step the settled state is the document once the step has run,
+    // so the next burst of typing is an entry of its own and not a copy of the step's.
+    // The step runs in the same task as its commit; a microtask comes after it.
+    function queueSettle() {
+      if (settleQueued) return;
+      settleQueued = true;
+      var run = function () {
+        settleQueued = false;
+        if (timer === null && !suspended) takeSettled();
+      };
+      if (typeof queueMicrotask === 'function') queueMicrotask(run);
+      else Promise.resolve().then(run);
+    }
+
+    function commit(label) {
+      if (suspended) return;
+      var snap = snapshot();
+      if (!snap) return;
+      var entry = pack(snap, label);
+      var last = past[past.length - 1];
+      if (last && last.html === entry.html) {
+        if (entry.refs.size) sweep(); // drop keys this comparison alone introduced
+        return;
+      }
+      push(entry);
+      queueSettle();
+    }
+
+    function typed() {
+      if (suspended) return;
+      if (timer === null && settled) push(pack(settled, 'typing'));
+      if (timer !== null) clearTimer(timer);
+      timer = setTimer(function () {
+        timer = null;
+        takeSettled();
+        tell();
+      }, TYPING_PAUSE);
+    }
+
+    function flush() {
+      if (timer === null) return;
+      clearTimer(timer);
+      timer = null;
+      takeSettled();
+    }
+
+    function restore(entry) {
+      suspended = true;
+      try {
+        var snap = unpack(entry);
+        write(markupOnly ? snap.html : snap);
+      } finally {
+        suspended = false;
+      }
+    }
+
+    function undo() {
+      flush();
+      if (!past.length) return false;
+      var current = snapshot();
+      var entry = past.pop();
+      if (current) future.push(pack(current, ''));
+      try {
+        restore(entry);
+      } finally {
+        sweep();
+        takeSettled();
+        tell();
+      }
+      return true;
+    }
+
+    function redo() {
+      if (!future.length) return false;
+      var current = snapshot();
+      var entry = future.pop();
+      if (current) past.push(pack(current, ''));
+      try {
+        restore(entry);
+      } finally {
+        sweep();
+        takeSettled();
+        tell();
+      }
+      return true;
+    }
+
+    function reset() {
+      if (timer !== null) { clearTimer(timer); timer = null; }
+      past = [];
+      future = [];
+      sweep();
+      takeSettled();
+      tell();
+    }
+
+    // Takes the settled state now; for steps that finish after their task (a paste
+    // that waits for its pictures).
+    function settle() {
+      if (timer === null && !suspended) takeSettled();
+    }
+
+    function state() {
+      return { canUndo: past.length > 0, canRedo: future.length > 0, depth: past.length };
+    }
+
+    function stats() {
+      var bytes = 0;
+      pool.forEach(function (uri) { bytes += uri.length; });
+      return { depth: past.length, redoDepth: future.length, pictures: pool.size, pictureBytes: bytes };
+    }
+
+    return {
+      commit: commit,
+      typed: typed,
+      flush: flush,
+      undo: undo,
+      redo: redo,
+      reset: reset,
+      settle: settle,
+      state: state,
+      stats: stats,
+      labels: function () { return past.map(function (e) { return e.label; }); },
+    };
+  }
+
+  var History = { create: create, LIMIT: LIMIT, TYPING_PAUSE: TYPING_PAUSE };
+
+  root.History = History;
+  if (typeof module !== 'undefined' && module.exports) module.exports = History;
+})(typeof window !== 'undefined' ? window : globalThis);

@@ -1,28 +1,945 @@
-// PageDoc: a document part split into its regions and written back.
-// Least form; the page-files issue brings the whole module.
+/* PageDoc: reads, builds and splices document parts and furniture parts as text.
+ *
+ * A document part is a standalone HTML page. The editor owns three regions of it
+ * (the theme stylesheet, the document stylesheet and the contents of the flow
+ * element) and splices everything else back byte for byte. No DOM, no state.
+ *
+ * Every scan here is one pass over the text, however malformed it is: opened
+ * files are not trusted to be well formed, and a scan that restarts from every
+ * unfinished start tag takes time in the square of the text's length.
+ */
 (function () {
   'use strict';
 
-  function firstElement(text, open, close, ignoreCase) {
-    const hay = ignoreCase ? text.toLowerCase() : text;
-    const o = ignoreCase ? open.toLowerCase() : open;
-    const c = ignoreCase ? close.toLowerCase() : close;
-    const start = hay.indexOf(o);
-    if (start < 0) return null;
-    const closeAt = hay.indexOf(c, start + o.length);
-    if (closeAt < 0) return null;
-    return [start, start + o.length, closeAt, closeAt + c.length];
+  var MARKERS = {
+    THEME_START: '/* orvelpage:theme:start */',
+    THEME_END: '/* orvelpage:theme:end */',
+    DOC_START: '/* orvelpage:document:start */',
+    DOC_END: '/* orvelpage:document:end */',
+    FLOW_OPEN: '<article class="flow" id="flow">',
+    FLOW_CLOSE: '</article>',
+    FURN_START: '/* orvelpage:furniture:start */',
+    FURN_END: '/* orvelpage:furniture:end */'
+  };
+
+  var PAPER_FALLBACK = {
+    Letter: [215.9, 279.4],
+    Legal: [215.9, 355.6],
+    A5: [148, 210],
+    Tabloid: [279.4, 431.8],
+    A4: [210, 297]
+  };
+
+  var DEFAULT_BODY_FONT = "'Noto Sans', 'Segoe UI', sans-serif";
+  var HEADING_FONT = "'Segoe UI', system-ui, sans-serif";
+
+  function esc(text) {
+    return String(text == null ? '' : text)
+      .replace(/&/g, '&amp;')
+      .replace(/</g, '&lt;')
+      .replace(/>/g, '&gt;')
+      .replace(/"/g, '&quot;');
   }
 
-  const PageDoc = {
-    parse: (text) => ({ text: String(text || '') }),
-    serialise: (parsed) => (parsed ? parsed.text : ''),
-    firstElement,
-    IMG_VALUE: { data: /^data:[^"]+/i },
-    replaceImgSrc: (text) => text,
-    blankFurniture: () => '',
-    parseFurniture: () => ({ body: '', css: '', simple: true }),
+  function isSpace(c) {
+    return c === ' ' || c === '\t' || c === '\n' || c === '\r' || c === '\f';
+  }
+  function isLetter(c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  }
+  function isNameChar(c) {
+    return isLetter(c) || (c >= '0' && c <= '9') || c === ':' || c === '-';
+  }
+  function isWordChar(c) {
+    return isLetter(c) || (c >= '0' && c <= '9') || c === '_';
+  }
+
+  // ---- regions ---------------------------------------------------------------
+
+  function region(text, start, end) {
+    var a = text.indexOf(start);
+    if (a < 0) return null;
+    var from = a + start.length;
+    var b = text.indexOf(end, from);
+    if (b < 0) return null;
+    return { from: from, to: b, text: text.slice(from, b) };
+  }
+
+  // ---- one tag at a "<" ------------------------------------------------------
+
+  // Returns {name, closing, attrs, end}, null when what starts here is not a tag,
+  // or the EOF marker when the text ends before the tag does. A browser drops the
+  // rest of the text in that case, and no later start can be finished either.
+  var EOF = { eof: true };
+  var NAME_END = /[\s=>\/]/g;
+  var VALUE_END = /[\s>]/g;
+
+  function readTag(text, at) {
+    var n = text.length;
+    var i = at + 1;
+    var closing = false;
+    if (text[i] === '/') { closing = true; i++; }
+    var s = i;
+    while (i < n && isNameChar(text[i])) i++;
+    if (i === s || !isLetter(text[s])) return null;
+    var name = text.slice(s, i).toLowerCase();
+    var attrs = {};
+    for (;;) {
+      while (i < n && isSpace(text[i])) i++;
+      if (i >= n) return EOF;
+      var c = text[i];
+      if (c === '>') return { name: name, closing: closing, attrs: attrs, end: i + 1 };
+      if (c === '/' || c === '=') { i++; continue; }
+      var ns = i;
+      NAME_END.lastIndex = i;
+      i = NAME_END.exec(text) ? NAME_END.lastIndex - 1 : n;
+      // Only short names matter to any caller; a name the length of the text is not read.
+      var aname = i - ns <= 64 ? text.slice(ns, i).toLowerCase() : '';
+      var j = i;
+      while (j < n && isSpace(text[j])) j++;
+      var value = '';
+      if (text[j] === '=') {
+        j++;
+        while (j < n && isSpace(text[j])) j++;
+        if (j >= n) return EOF;
+        var q = text[j];
+        if (q === '"' || q === "'") {
+          var close = text.indexOf(q, j + 1);
+          if (close < 0) return EOF;
+          value = close - j <= 257 ? text.slice(j + 1, close) : '';
+          i = close + 1;
+        } else {
+          var vs = j;
+          VALUE_END.lastIndex = j;
+          j = VALUE_END.exec(text) ? VALUE_END.lastIndex - 1 : n;
+          value = j - vs <= 256 ? text.slice(vs, j) : '';
+          i = j;
+        }
+      }
+      if (!Object.prototype.hasOwnProperty.call(attrs, aname)) attrs[aname] = value;
+    }
+  }
+
+  var RAW_TEXT = { script: true, style: true, textarea: true, title: true };
+
+  function findFlow(text) {
+    var n = text.length;
+    var i = text.indexOf('<');
+    var flowName = null;
+    var from = -1;
+    var level = 0;
+    var lastClose = -1;
+    while (i >= 0 && i < n) {
+      if (text.startsWith('<!--', i)) {
+        var ce = text.indexOf('-->', i + 4);
+        if (ce < 0) break;
+        i = text.indexOf('<', ce + 3);
+        continue;
+      }
+      var tag = readTag(text, i);
+      if (tag === EOF) break;
+      if (!tag) { i = text.indexOf('<', i + 1); continue; }
+      if (flowName === null) {
+        if (!tag.closing && tag.attrs.id === 'flow') {
+          flowName = tag.name;
+          from = tag.end;
+          level = 1;
+        }
+      } else if (tag.name === flowName) {
+        if (tag.closing) {
+          level--;
+          lastClose = i;
+          if (level === 0) return { from: from, to: i, text: text.slice(from, i) };
+        } else {
+          level++;
+        }
+      }
+      var next = tag.end;
+      if (!tag.closing && RAW_TEXT[tag.name]) {
+        var re = new RegExp('</' + tag.name, 'gi');
+        re.lastIndex = next;
+        var m = re.exec(text);
+        if (!m) break;
+        next = m.index;
+      }
+      i = text.indexOf('<', next);
+    }
+    if (flowName !== null && lastClose >= 0) return { from: from, to: lastClose, text: text.slice(from, lastClose) };
+    return null;
+  }
+
+  function parse(html) {
+    var text = String(html == null ? '' : html);
+    var theme = region(text, MARKERS.THEME_START, MARKERS.THEME_END);
+    var doc = region(text, MARKERS.DOC_START, MARKERS.DOC_END);
+    var flow = findFlow(text);
+    return {
+      html: text,
+      themeCss: theme ? theme.text : '',
+      documentCss: doc ? doc.text : '',
+      flow: flow ? flow.text : '',
+      hasRegions: !!(theme && flow),
+      regions: { theme: theme, doc: doc, flow: flow }
+    };
+  }
+
+  function serialise(parsed, next) {
+    next = next || {};
+    var text = parsed.html;
+    var edits = [];
+    var r = parsed.regions || {};
+    if (r.theme && next.themeCss !== undefined) edits.push({ from: r.theme.from, to: r.theme.to, text: String(next.themeCss) });
+    if (r.doc && next.documentCss !== undefined) edits.push({ from: r.doc.from, to: r.doc.to, text: String(next.documentCss) });
+    if (r.flow && next.flow !== undefined) edits.push({ from: r.flow.from, to: r.flow.to, text: String(next.flow) });
+    edits.sort(function (a, b) { return b.from - a.from; });
+    var limit = Infinity;
+    for (var k = 0; k < edits.length; k++) {
+      var e = edits[k];
+      if (e.to > limit) continue; // overlapping regions: the later one wins
+      text = text.slice(0, e.from) + e.text + text.slice(e.to);
+      limit = e.from;
+    }
+    return text;
+  }
+
+  // ---- the generated stylesheet ------------------------------------------------
+
+  function num(x) {
+    var v = Math.round(Number(x) * 1e6) / 1e6;
+    return String(v);
+  }
+
+  function paperOf(page) {
+    page = page || {};
+    var mm = null;
+    if (typeof Paginate !== 'undefined' && Paginate && typeof Paginate.paperMm === 'function') {
+      try { mm = Paginate.paperMm(page).mm; } catch (e) { mm = null; }
+    }
+    if (!mm) mm = PAPER_FALLBACK[page.size] || PAPER_FALLBACK.A4;
+    var w = mm[0];
+    var h = mm[1];
+    if (page.orientation === 'landscape') { var t = w; w = h; h = t; }
+    return { w: w, h: h };
+  }
+
+  function marginsOf(page) {
+    var m = page && Array.isArray(page.margins) ? page.margins : [];
+    var out = [];
+    for (var i = 0; i < 4; i++) {
+      var v = Number(m[i]);
+      out.push(isFinite(v) && m[i] !== null && m[i] !== '' ? v : 25);
+    }
+    return out;
+  }
+
+  function documentStylesheet(page, bodyFont, bodySize, bodyLeading) {
+    var paper = paperOf(page);
+    var m = marginsOf(page);
+    var L = [];
+    L.push(':root {');
+    L.push('  --page-width: ' + num(paper.w) + 'mm;');
+    L.push('  --page-height: ' + num(paper.h) + 'mm;');
+    L.push('  --margin-top: ' + num(m[0]) + 'mm;');
+    L.push('  --margin-right: ' + num(m[1]) + 'mm;');
+    L.push('  --margin-bottom: ' + num(m[2]) + 'mm;');
+    L.push('  --margin-left: ' + num(m[3]) + 'mm;');
+    L.push('  --body-font: ' + (bodyFont || DEFAULT_BODY_FONT) + ';');
+    L.push('  --body-size: ' + (bodySize || '11pt') + ';');
+    L.push('  --body-leading: ' + (bodyLeading || '1.5') + ';');
+    L.push('  --heading-font: ' + HEADING_FONT + ';');
+    L.push('  --ink: #16181d;');
+    L.push('  --accent: #c23049;');
+    L.push('}');
+    L.push('body { margin: 0; background: #fff; color: var(--ink); font-family: var(--body-font); font-size: var(--body-size); line-height: var(--body-leading); }');
+    L.push('.flow { box-sizing: border-box; margin: 0 auto; width: ' + num(paper.w - m[1] - m[3]) + 'mm; padding: var(--margin-top) 0 var(--margin-bottom); }');
+    L.push('.flow > * { margin: 0 0 0.55em; }');
+    L.push('.flow > .s-title { font-family: var(--heading-font); font-size: 2.2em; font-weight: 300; letter-spacing: -0.02em; line-height: 1.15; margin-bottom: 0.25em; }');
+    L.push('.flow > .s-subtitle { font-family: var(--heading-font); font-size: 1.15em; font-weight: 400; color: #5b6270; margin-bottom: 1.6em; }');
+    L.push('.flow > .s-h1 { font-family: var(--heading-font); font-size: 1.55em; font-weight: 600; line-height: 1.25; margin: 1.4em 0 0.4em; }');
+    L.push('.flow > .s-h2 { font-family: var(--heading-font); font-size: 1.25em; font-weight: 600; margin: 1.2em 0 0.35em; }');
+    L.push('.flow > .s-h3 { font-family: var(--heading-font); font-size: 1.05em; font-weight: 600; text-transform: uppercase; letter-spacing: 0.06em; margin: 1.1em 0 0.3em; }');
+    L.push('.flow > .s-h4 { font-family: var(--heading-font); font-size: 1em; font-weight: 600; margin: 1em 0 0.3em; }');
+    L.push('.flow > .s-h5 { font-family: var(--heading-font); font-size: 0.95em; font-weight: 600; font-style: italic; margin: 1em 0 0.25em; }');
+    L.push('.flow > .s-h6 { font-family: var(--heading-font); font-size: 0.9em; font-weight: 600; color: #5b6270; margin: 1em 0 0.25em; }');
+    L.push('.flow .doc-field { background: rgba(120, 140, 190, 0.10); border-radius: 2px; }');
+    L.push('.flow .doc-tab { white-space: pre; tab-size: 0.5in; }');
+    L.push('.flow td[data-orvelpage-nowrap], .flow th[data-orvelpage-nowrap] { white-space: nowrap; }');
+    L.push('.flow > p.s-body[data-orvelpage-tabs] { text-align: left; }');
+    L.push('.flow .doc-tab[data-orvelpage-leader] { position: relative; }');
+    L.push('.flow .doc-tab[data-orvelpage-leader]::after { content: ""; position: absolute; left: 0; right: 0; pointer-events: none; }');
+    L.push('.flow .doc-tab[data-orvelpage-leader="dot"]::after { bottom: 0.1em; height: 0.2em; background: radial-gradient(circle at 50% 50%, currentColor 0.045em, transparent 0.055em) 0 0 / 0.3em 100% repeat-x; }');
+    L.push('.flow .doc-tab[data-orvelpage-leader="middleDot"]::after { bottom: 0.3em; height: 0.2em; background: radial-gradient(circle at 50% 50%, currentColor 0.045em, transparent 0.055em) 0 0 / 0.3em 100% repeat-x; }');
+    L.push('.flow .doc-tab[data-orvelpage-leader="hyphen"]::after { bottom: 0.3em; height: 0.06em; background: repeating-linear-gradient(to right, currentColor 0 0.35em, transparent 0.35em 0.7em); }');
+    L.push('.flow .doc-tab[data-orvelpage-leader="underscore"]::after { bottom: 0.06em; height: 0.05em; background: currentColor; }');
+    L.push('.flow .doc-tab[data-orvelpage-leader="heavy"]::after { bottom: 0.06em; height: 0.12em; background: currentColor; }');
+    L.push('.flow > .s-body { text-align: justify; hyphens: auto; }');
+    L.push('.flow > .s-quote { margin: 1em 1.5em; font-style: italic; color: #444; }');
+    L.push(".flow > .s-code { font-family: ui-monospace, 'JetBrains Mono', monospace; font-size: 0.88em; background: #f4f6fa; border: 1px solid #e1e6ef; border-radius: 4px; padding: 0.6em 0.8em; white-space: pre-wrap; }");
+    L.push('.flow > .s-caption { font-size: 0.85em; color: #5b6270; text-align: center; }');
+    L.push('.flow > .s-card { border: 1px solid #d5dbe6; border-radius: 6px; padding: 0.7em 0.9em; background: #fafbfd; }');
+    L.push('@media screen { .flow > .s-card:has(> br:only-child)::before { content: "Type here"; color: #9aa3b2; } }');
+    L.push('.flow > .s-accordion { border: 1px solid #d5dbe6; border-radius: 6px; padding: 0 0.9em; }');
+    L.push('.flow > .s-accordion > summary { font-weight: 600; padding: 0.5em 0; }');
+    L.push('.flow > .s-accordion > :not(summary) { margin: 0 0 0.55em; }');
+    L.push('.flow > .s-gallery { display: grid; grid-template-columns: repeat(3, 1fr); gap: 0.4em; }');
+    L.push('.flow > .s-gallery img { width: 100%; height: 9em; object-fit: cover; margin: 0; border-radius: 3px; }');
+    L.push('.flow > .s-columns { column-gap: 6mm; margin: 0 0 0.4em; }');
+    L.push('.flow > .s-columns[data-columns="2"] { column-count: 2; }');
+    L.push('.flow > .s-columns[data-columns="3"] { column-count: 3; }');
+    L.push('.flow > .s-columns[data-columns="4"] { column-count: 4; }');
+    L.push('.flow > .s-columns[data-rule] { column-rule: 1px solid #c9d0dc; }');
+    L.push('.flow > .s-columns > :first-child { margin-top: 0; }');
+    L.push('@media screen { .flow > .s-columns { outline: 1px dashed rgba(120, 140, 190, 0.45); outline-offset: 3px; } }');
+    L.push('.flow > .s-columns[data-sidebar] { display: flow-root; --side-w: 30%; --side-gap: 6mm; column-count: auto; }');
+    L.push('.flow > .s-columns[data-sidebar] > .s-side { box-sizing: border-box; width: calc(var(--side-w) + var(--side-gap) / 2); }');
+    L.push('.flow > .s-columns[data-sidebar="left"] > .s-side { float: left; padding-right: calc(var(--side-gap) / 2); }');
+    L.push('.flow > .s-columns[data-sidebar="right"] > .s-side { float: right; padding-left: calc(var(--side-gap) / 2); }');
+    L.push('.flow > .s-columns[data-sidebar="left"] > :not(.s-side) { margin-left: calc(var(--side-w) + var(--side-gap)); }');
+    L.push('.flow > .s-columns[data-sidebar="right"] > :not(.s-side) { margin-right: calc(var(--side-w) + var(--side-gap)); }');
+    L.push('.flow > .s-columns[data-sidebar] > .s-side > :first-child, .flow > .s-columns[data-sidebar] > .s-side + * { margin-top: 0; }');
+    L.push('.flow > .s-columns[data-sidebar="left"][data-rule="1"] > .s-side { border-right: 1px solid #c9d0dc; }');
+    L.push('.flow > .s-columns[data-sidebar="right"][data-rule="1"] > .s-side { border-left: 1px solid #c9d0dc; }');
+    L.push('.flow .s-columns .s-equation, .flow .s-columns .s-chart, .flow .s-side .s-equation, .flow .s-side .s-chart { break-inside: avoid; }');
+    L.push('.flow > [data-orvelpage-region] { margin-left: var(--region-left, 0); margin-right: var(--region-right, 0); }');
+    L.push('.flow > .s-sectionmark { height: 0; margin: 0; padding: 0; }');
+    L.push('.flow > .s-chart { margin: 0.7em 0; line-height: 0; max-width: 100%; }');
+    L.push('.flow > .s-chart svg { display: block; width: 100%; height: auto; }');
+    L.push('.flow > .s-equation { margin: 0.7em 0; text-align: center; }');
+    L.push('@media screen { .flow > .s-equation { overflow-x: auto; } }');
+    L.push(".flow math { font-family: 'Cambria Math', 'STIX Two Math', 'Latin Modern Math', 'DejaVu Math TeX Gyre', math; font-size: 1.1em; }");
+    L.push('.flow .doc-badge { display: inline-block; padding: 0 0.55em; border-radius: 999px; background: #eef1f7; border: 1px solid #d5dbe6; font-size: 0.82em; line-height: 1.5; }');
+    L.push('.flow a.doc-button { display: inline-block; padding: 0.2em 0.9em; border-radius: 4px; background: var(--accent); color: #fff; text-decoration: none; }');
+    L.push('@media screen { .flow .doc-anchor::before { content: "#"; font-size: 0.75em; color: #8a93a6; vertical-align: super; } }');
+    L.push('@media print { .flow .doc-anchor::before { content: none; } }');
+    L.push('.flow li { margin-bottom: 0.2em; }');
+    // List markers: the part draws them itself.
+    L.push('.flow ul, .flow ol { list-style: none; --hang: 1.6em; padding-left: var(--hang); }');
+    L.push('.flow ol { --hang-start: 1; --hang-format: decimal; counter-reset: hung calc(var(--hang-start) - 1); }');
+    L.push('.flow li { counter-increment: hung; }');
+    L.push('.flow li::before { float: left; min-width: var(--hang); margin-left: calc(0px - var(--hang)); white-space: nowrap; }');
+    L.push(".flow ul > li::before { content: var(--bullet-0, '\\2022'); }");
+    L.push(".flow ul ul > li::before { content: var(--bullet-1, 'o'); }");
+    L.push(".flow ul ul ul > li::before { content: var(--bullet-2, '\\25AA'); }");
+    var deep = '.flow ul ul ul';
+    for (var d = 3; d <= 8; d++) {
+      deep += ' ul';
+      L.push(deep + " > li::before { content: var(--bullet-" + d + ", '\\25AA'); }");
+    }
+    L.push('.flow ol > li::before { content: counter(hung, var(--hang-format)) "."; }');
+    L.push('.flow [data-orvelpage-bullet] li::before { content: ""; min-height: 1em; background: var(--bullet-picture) no-repeat 0 50% / auto 0.8em; }');
+    L.push('.flow ol[type="a" s] { --hang-format: lower-alpha; }');
+    L.push('.flow ol[type="A" s] { --hang-format: upper-alpha; }');
+    L.push('.flow ol[type="i" s] { --hang-format: lower-roman; }');
+    L.push('.flow ol[type="I" s] { --hang-format: upper-roman; }');
+    for (var s = 2; s <= 99; s++) L.push('.flow ol[start="' + s + '"] { --hang-start: ' + s + '; }');
+    L.push('.flow ol.s-footnotes { list-style: decimal; padding-left: 1.6em; counter-reset: none; }');
+    L.push('.flow ol.s-footnotes > li { counter-increment: none; }');
+    L.push('.flow ol.s-footnotes > li::before { content: none; }');
+    L.push('.flow nav.s-contents li::before { content: none; }');
+    L.push('.flow table { border-collapse: collapse; width: 100%; max-width: 100%; font-size: 0.95em; }');
+    L.push('.flow th, .flow td { border: 1px solid #c9d0dc; padding: 4px 7px; text-align: left; }');
+    L.push('.flow th { background: #eef1f7; font-weight: 600; }');
+    L.push('.flow img { max-width: 100%; height: auto; display: block; margin: 0.4em auto; }');
+    L.push('.flow img.doc-inline-picture { display: inline-block; margin: 0; vertical-align: baseline; }');
+    L.push('.flow td img.doc-inline-picture, .flow th img.doc-inline-picture { vertical-align: bottom; }');
+    L.push('.flow [data-orvelpage-hidden] { display: none; }');
+    L.push('.flow [data-orvelpage-caps] { text-transform: uppercase; }');
+    L.push('.flow [data-orvelpage-smallcaps] { font-variant: small-caps; }');
+    L.push('.flow[data-orvelpage-copying] [data-orvelpage-caps] { text-transform: none !important; }');
+    L.push('.flow li[data-orvelpage-nomarker] { list-style: none !important; }');
+    L.push('.flow li[data-orvelpage-nomarker]::before { content: none !important; }');
+    L.push('.flow hr { border: 0; border-top: 1px solid #c9d0dc; margin: 1.2em 0; }');
+    L.push('.flow a { color: var(--accent); }');
+    L.push('.flow .footnote-ref { font-size: 0.72em; vertical-align: super; color: var(--accent); }');
+    L.push('@media print { @page { size: ' + num(paper.w) + 'mm ' + num(paper.h) + 'mm; margin: 0; } }');
+    return '\n' + L.join('\n') + '\n';
+  }
+
+  // ---- new parts ---------------------------------------------------------------
+
+  function blank(options) {
+    var o = options || {};
+    var title = o.title != null && o.title !== '' ? o.title : 'Untitled document';
+    var lang = o.lang != null && o.lang !== '' ? o.lang : 'en';
+    var lines = [
+      '<!DOCTYPE html>',
+      '<html lang="' + esc(lang) + '">',
+      '<head>',
+      '<meta charset="utf-8">',
+      '<meta name="generator" content="RuvivUdod">',
+      '<title>' + esc(title) + '</title>',
+      '<style>',
+      MARKERS.THEME_START + documentStylesheet(o.page, o.bodyFont, o.bodySize, o.bodyLeading) + MARKERS.THEME_END,
+      MARKERS.DOC_START + '\n' + MARKERS.DOC_END,
+      '</style>',
+      '</head>',
+      '<body class="ruvivudod">',
+      MARKERS.FLOW_OPEN,
+      '<h1 class="s-title">' + esc(title) + '</h1>',
+      '<p class="s-body">Start writing.</p>',
+      MARKERS.FLOW_CLOSE,
+      '</body>',
+      '</html>'
+    ];
+    return lines.join('\n');
+  }
+
+  function fromBody(body, options) {
+    return serialise(parse(blank(options)), { flow: '\n' + String(body == null ? '' : body) + '\n' });
+  }
+
+  // ---- language of the html tag --------------------------------------------------
+
+  function setLanguage(html, lang) {
+    var text = String(html);
+    var n = text.length;
+    var value = esc(lang == null ? '' : lang);
+    // The first "<html" that is not inside a comment; comments count from the start.
+    var re = /<html(?=[\s\/>]|$)/gi;
+    var c = text.indexOf('<!--');
+    var at = -1;
+    var m;
+    while ((m = re.exec(text))) {
+      var pos = m.index;
+      var inside = false;
+      while (c >= 0 && c < pos) {
+        var e = text.indexOf('-->', c + 4);
+        if (e < 0) return text; // an unterminated comment hides the rest of the text
+        if (pos < e + 3) { inside = true; re.lastIndex = e + 3; break; }
+        c = text.indexOf('<!--', e + 3);
+      }
+      if (inside) continue;
+      at = pos;
+      break;
+    }
+    if (at < 0) return text;
+    var i = at + 5;
+    var found = null; // {kind: 'bare'|'quoted'|'unquoted', nameEnd, vFrom, vTo}
+    for (;;) {
+      while (i < n && (isSpace(text[i]) || text[i] === '/')) i++;
+      if (i >= n) return text;
+      if (text[i] === '>') break;
+      if (text[i] === '=') { i++; continue; }
+      var ns = i;
+      while (i < n && !isSpace(text[i]) && text[i] !== '=' && text[i] !== '/' && text[i] !== '>') i++;
+      var name = text.slice(ns, i).toLowerCase();
+      var nameEnd = i;
+      var j = i;
+      while (j < n && isSpace(text[j])) j++;
+      if (text[j] !== '=') {
+        if (!found && name === 'lang') found = { kind: 'bare', nameEnd: nameEnd };
+        continue;
+      }
+      j++;
+      while (j < n && isSpace(text[j])) j++;
+      if (j >= n) return text;
+      var q = text[j];
+      if (q === '"' || q === "'") {
+        var close = text.indexOf(q, j + 1);
+        if (close < 0) return text;
+        if (!found && name === 'lang') found = { kind: 'quoted', vFrom: j + 1, vTo: close };
+        i = close + 1;
+      } else {
+        var vs = j;
+        while (j < n && !isSpace(text[j]) && text[j] !== '>') j++;
+        if (!found && name === 'lang') found = { kind: 'unquoted', vFrom: vs, vTo: j };
+        i = j;
+      }
+    }
+    if (!found) return text.slice(0, at + 5) + ' lang="' + value + '"' + text.slice(at + 5);
+    if (found.kind === 'bare') return text.slice(0, found.nameEnd) + '="' + value + '"' + text.slice(found.nameEnd);
+    if (found.kind === 'unquoted' && !/^[A-Za-z0-9-]+$/.test(value)) {
+      return text.slice(0, found.vFrom) + '"' + value + '"' + text.slice(found.vTo);
+    }
+    return text.slice(0, found.vFrom) + value + text.slice(found.vTo);
+  }
+
+  // ---- furniture parts -------------------------------------------------------------
+
+  var DEFAULT_FURNITURE_CSS = [
+    '',
+    ".furniture { display: flex; align-items: baseline; justify-content: space-between; gap: 12px; font-family: 'Segoe UI', system-ui, sans-serif; font-size: 8.5pt; letter-spacing: 0.02em; color: #7a8291; }",
+    '.furniture .left { flex: 1 1 auto; }',
+    '.furniture .right { flex: 0 0 auto; font-variant-numeric: tabular-nums; }',
+    ''
+  ].join('\n');
+
+  function buildFurniture(options) {
+    var o = options || {};
+    var title = o.title != null && o.title !== '' ? o.title : 'Page furniture';
+    var css = o.css === undefined || o.css === null ? DEFAULT_FURNITURE_CSS : String(o.css);
+    return [
+      '<!DOCTYPE html>',
+      '<html lang="en">',
+      '<head>',
+      '<meta charset="utf-8">',
+      '<meta name="generator" content="RuvivUdod">',
+      '<title>' + esc(title) + '</title>',
+      '<style>',
+      MARKERS.FURN_START,
+      css,
+      MARKERS.FURN_END,
+      '</style>',
+      '</head>',
+      '<body class="ruvivudod-furniture">',
+      o.body == null ? '' : String(o.body),
+      '</body>',
+      '</html>'
+    ].join('\n');
+  }
+
+  function blankFurniture(options) {
+    var o = options || {};
+    var body = [
+      '<div class="furniture" data-orvelpage-simple="1">',
+      '<span class="left">' + esc(o.text == null ? '' : o.text) + '</span>',
+      '<span class="right">' + (o.pageNumbers === false ? '' : '<span data-field="page"></span>') + '</span>',
+      '</div>'
+    ].join('\n');
+    return buildFurniture({ title: o.title, css: o.css, body: body });
+  }
+
+  function parseFurniture(html) {
+    var text = String(html == null ? '' : html);
+    var r = region(text, MARKERS.FURN_START, MARKERS.FURN_END);
+    var css = r ? r.text : '';
+    var open = text.indexOf('<div class="furniture"');
+    var body;
+    var simple = false;
+    if (open >= 0) {
+      var last = text.lastIndexOf('</div>');
+      body = last >= open ? text.slice(open, last + 6) : '';
+      simple = body.indexOf('data-orvelpage-simple="1"') >= 0;
+    } else {
+      var b = bodyOf(text);
+      body = b === null ? text : b.trim();
+    }
+    return { html: text, css: css, body: body, simple: simple };
+  }
+
+  function furnitureText(html) {
+    var body = parseFurniture(html).body;
+    var t = stripTags(emptyFieldSpans(body));
+    t = t.replace(/&lt;/g, '<').replace(/&gt;/g, '>').replace(/&quot;/g, '"').replace(/&amp;/g, '&');
+    return t.replace(/\s+/g, ' ').trim();
+  }
+
+  function setFurnitureText(html, text) {
+    var p = parseFurniture(html);
+    if (!p.simple) return p.html;
+    var s = p.html;
+    var open = '<span class="left">';
+    var a = s.indexOf(open);
+    if (a < 0) return s;
+    var from = a + open.length;
+    var b = s.indexOf('</span>', from);
+    if (b < 0) return s;
+    return s.slice(0, from) + esc(text) + s.slice(b);
+  }
+
+  // ---- fields ----------------------------------------------------------------------
+
+  function fillFields(body, values) {
+    var text = String(body == null ? '' : body);
+    values = values || {};
+    var n = text.length;
+    // Landmarks, listed once: field attributes and closing tags.
+    var fields = [];
+    var fre = /data-field="([a-z]+)"/g;
+    var m;
+    while ((m = fre.exec(text))) fields.push({ at: m.index, name: m[1] });
+    if (!fields.length) return text;
+    var closes = [];
+    var cre = /<\/[A-Za-z][A-Za-z0-9:-]*\s*>/g;
+    while ((m = cre.exec(text))) closes.push({ at: m.index, end: m.index + m[0].length });
+    function firstAtOrAfter(list, pos) {
+      var lo = 0, hi = list.length;
+      while (lo < hi) {
+        var mid = (lo + hi) >> 1;
+        if (list[mid].at < pos) lo = mid + 1; else hi = mid;
+      }
+      return lo;
+    }
+    var out = '';
+    var done = 0;
+    var i = text.indexOf('<');
+    while (i >= 0 && i < n) {
+      if (!isLetter(text[i + 1] || '')) { i = text.indexOf('<', i + 1); continue; }
+      var gt = text.indexOf('>', i);
+      if (gt < 0) break;
+      // the last field attribute inside this tag
+      var k = firstAtOrAfter(fields, gt) - 1;
+      var name = null;
+      if (k >= 0 && fields[k].at > i) name = fields[k].name;
+      if (name !== null && Object.prototype.hasOwnProperty.call(values, name)) {
+        var ci = firstAtOrAfter(closes, gt + 1);
+        if (ci >= closes.length) break;
+        var cl = closes[ci];
+        out += text.slice(done, gt + 1) + esc(values[name]) + text.slice(cl.at, cl.end);
+        done = cl.end;
+        i = text.indexOf('<', cl.end);
+        continue;
+      }
+      if (name !== null) {
+        var ci2 = firstAtOrAfter(closes, gt + 1);
+        if (ci2 >= closes.length) break;
+      }
+      i = text.indexOf('<', gt + 1);
+    }
+    return out + text.slice(done);
+  }
+
+  // ---- one-pass scans ------------------------------------------------------------
+
+  function bodyOf(html) {
+    var text = String(html);
+    var m = /<body/i.exec(text);
+    if (!m) return null;
+    var gt = text.indexOf('>', m.index);
+    if (gt < 0) return null;
+    var end = lastIndexOfCI(text, '</body>');
+    if (end < 0 || end < gt + 1) return null;
+    return text.slice(gt + 1, end);
+  }
+
+  function lastIndexOfCI(text, needle) {
+    var re = new RegExp(needle.replace(/[\/]/g, '\\/'), 'gi');
+    var last = -1;
+    var m;
+    while ((m = re.exec(text))) last = m.index;
+    return last;
+  }
+
+  function titleOf(text) {
+    text = String(text);
+    var m = /<title/i.exec(text);
+    if (!m) return undefined;
+    var gt = text.indexOf('>', m.index);
+    if (gt < 0) return undefined;
+    var re = /<\/title>/gi;
+    re.lastIndex = gt + 1;
+    var e = re.exec(text);
+    if (!e) return undefined;
+    return text.slice(gt + 1, e.index);
+  }
+
+  function eachTag(text, start, fn) {
+    text = String(text);
+    var re = new RegExp(start.source, start.flags.indexOf('g') >= 0 ? start.flags : start.flags + 'g');
+    re.lastIndex = 0;
+    var m;
+    while ((m = re.exec(text))) {
+      var gt = text.indexOf('>', m.index + m[0].length);
+      if (gt < 0) return;
+      if (fn(m.index, m.index + m[0].length, gt) === true) return;
+      re.lastIndex = gt + 1;
+    }
+  }
+
+  function findTag(text, start, accept) {
+    var hit = null;
+    eachTag(text, start, function (s, afterName, gt) {
+      var end = accept(s, afterName, gt);
+      if (end !== -1 && end !== undefined && end !== null) { hit = [s, end]; return true; }
+      return false;
+    });
+    return hit;
+  }
+
+  function replaceFirstTag(text, start, fn) {
+    text = String(text);
+    var out = null;
+    eachTag(text, start, function (s, afterName, gt) {
+      var inner = text.slice(afterName, gt);
+      var slash = '';
+      if (inner.charAt(inner.length - 1) === '/') { slash = '/'; inner = inner.slice(0, -1); }
+      out = text.slice(0, s) + fn(inner, slash, text.slice(s, gt + 1)) + text.slice(gt + 1);
+      return true;
+    });
+    return out === null ? text : out;
+  }
+
+  function stripTags(text) {
+    text = String(text);
+    var out = '';
+    var done = 0;
+    var i = text.indexOf('<');
+    while (i >= 0) {
+      var gt = text.indexOf('>', i + 1);
+      if (gt < 0) break;
+      if (gt === i + 1) { i = text.indexOf('<', i + 1); continue; } // "<>" is not a tag
+      out += text.slice(done, i) + ' ';
+      done = gt + 1;
+      i = text.indexOf('<', gt + 1);
+    }
+    return out + text.slice(done);
+  }
+
+  function emptyFieldSpans(text) {
+    text = String(text);
+    var out = '';
+    var done = 0;
+    var re = /<span(?![A-Za-z0-9_])/gi;
+    var m;
+    while ((m = re.exec(text))) {
+      var gt = text.indexOf('>', m.index + 5);
+      if (gt < 0) break;
+      var inner = text.slice(m.index + 5, gt);
+      var fre = /data-field="([^"]*)"/gi;
+      var f;
+      var name = null;
+      while ((f = fre.exec(inner))) name = f[1];
+      re.lastIndex = gt + 1;
+      if (name === null) continue;
+      var k = gt + 1;
+      while (k < text.length && isSpace(text[k])) k++;
+      if (text.substr(k, 7).toLowerCase() === '</span>') {
+        out += text.slice(done, m.index) + '{' + name + '}';
+        done = k + 7;
+        re.lastIndex = done;
+      }
+    }
+    return out + text.slice(done);
+  }
+
+  function afterBodyStart(html, insert) {
+    var text = String(html);
+    var m = /<body(?=[\s>\/])/i.exec(text);
+    if (!m) return text;
+    var gt = text.indexOf('>', m.index);
+    if (gt < 0) return text;
+    return text.slice(0, m.index) + '<body' + text.slice(m.index + 5, gt + 1) + insert + text.slice(gt + 1);
+  }
+
+  function firstElement(text, open, close, ci) {
+    text = String(text);
+    var a, b;
+    if (ci) {
+      var ro = new RegExp(escapeRe(open), 'i');
+      var mo = ro.exec(text);
+      if (!mo) return null;
+      a = mo.index;
+      var rc = new RegExp(escapeRe(close), 'gi');
+      rc.lastIndex = a + open.length;
+      var mc = rc.exec(text);
+      if (!mc) return null;
+      b = mc.index;
+    } else {
+      a = text.indexOf(open);
+      if (a < 0) return null;
+      b = text.indexOf(close, a + open.length);
+      if (b < 0) return null;
+    }
+    return [a, a + open.length, b, b + close.length];
+  }
+
+  function escapeRe(s) {
+    return String(s).replace(/[.*+?^${}()|[\]\\\/]/g, '\\$&');
+  }
+
+  // ---- picture sources and CSS urls --------------------------------------------------
+
+  // The first double quote at or after a place, remembered between calls so that a
+  // run of unterminated values is not searched to the end of the text each time.
+  var quoteMemo = { text: null, from: 0, at: -1 };
+  function nextQuote(text, p) {
+    var q = quoteMemo;
+    if (q.text === text && p >= q.from && (q.at < 0 || p <= q.at)) return q.at;
+    var at = text.indexOf('"', p);
+    quoteMemo = { text: text, from: p, at: at };
+    return at;
+  }
+
+  var IMG_VALUE = {
+    data: function (text, at) {
+      if (text.substr(at, 5).toLowerCase() !== 'data:') return -1;
+      var q = nextQuote(text, at + 5);
+      if (q < 0 || q === at + 5) return -1;
+      return q;
+    },
+    any: function (text, at) {
+      var q = nextQuote(text, at);
+      if (q < 0 || q === at) return -1;
+      return q;
+    }
   };
-  window.PageDoc = PageDoc;
+
+  function imgSrcMatches(text, valueEnd, lazy) {
+    text = String(text);
+    var out = [];
+    // Every source attribute, listed once: src=" after a non-word character.
+    // (Found by their '="', which picture data never holds, so long values are skipped fast.)
+    var srcs = [];
+    for (var q = text.indexOf('="'); q >= 0; q = text.indexOf('="', q + 2)) {
+      var at = q - 3;
+      if (at < 0 || text.substr(at, 3).toLowerCase() !== 'src') continue;
+      if (at > 0 && isWordChar(text[at - 1])) continue;
+      srcs.push(at);
+    }
+    if (!srcs.length) return out;
+    var m;
+    // Starts that share one ">" share their candidates: each such group is judged
+    // once, with the next accepted candidate and the last accepted one at hand.
+    var group = null;
+    var gtMemo = { from: Infinity, at: -1 };
+    var si = 0;
+    var ire = { lastIndex: 0 };
+    function nextImg() {
+      for (var lt = text.indexOf('<', ire.lastIndex); lt >= 0; lt = text.indexOf('<', lt + 1)) {
+        if (text.substr(lt + 1, 3).toLowerCase() === 'img' && !isWordChar(text[lt + 4] || '')) {
+          ire.lastIndex = lt + 4;
+          return { index: lt };
+        }
+      }
+      return null;
+    }
+    while ((m = nextImg())) {
+      var start = m.index;
+      var afterImg = start + 4;
+      if (!(gtMemo.from <= afterImg && (gtMemo.at < 0 || afterImg <= gtMemo.at))) {
+        gtMemo = { from: afterImg, at: text.indexOf('>', afterImg) };
+      }
+      var gt = gtMemo.at;
+      var tagEnd = gt < 0 ? text.length : gt;
+      if (!group || group.tagEnd !== tagEnd) {
+        while (si < srcs.length && srcs[si] < afterImg) si++;
+        var list = [];
+        for (var k = si; k < srcs.length && srcs[k] + 5 <= tagEnd; k++) {
+          var e = valueEnd(text, srcs[k] + 5);
+          list.push({ at: srcs[k], end: e });
+        }
+        var nextOk = new Array(list.length + 1);
+        nextOk[list.length] = -1;
+        var lastOk = -1;
+        for (var b = list.length - 1; b >= 0; b--) {
+          nextOk[b] = list[b].end >= 0 ? b : nextOk[b + 1];
+          if (lastOk < 0 && list[b].end >= 0) lastOk = b;
+        }
+        group = { tagEnd: tagEnd, list: list, nextOk: nextOk, lastOk: lastOk, lo: 0 };
+      }
+      var L = group.list;
+      while (group.lo < L.length && L[group.lo].at < afterImg) group.lo++;
+      var idx = lazy ? group.nextOk[group.lo] : (group.lastOk >= group.lo ? group.lastOk : -1);
+      if (idx < 0) {
+        if (gt < 0) break;
+        continue;
+      }
+      var pick = L[idx];
+      out.push({ index: start, head: text.slice(start, pick.at + 5), value: text.slice(pick.at + 5, pick.end), end: pick.end + 1 });
+      ire.lastIndex = pick.end + 1;
+    }
+    return out;
+  }
+
+  function replaceImgSrc(text, valueEnd, lazy, fn) {
+    text = String(text);
+    var ms = imgSrcMatches(text, valueEnd, lazy);
+    if (!ms.length) return text;
+    var out = '';
+    var done = 0;
+    for (var i = 0; i < ms.length; i++) {
+      var x = ms[i];
+      out += text.slice(done, x.index) + fn(x.head, x.value, text.slice(x.index, x.end));
+      done = x.end;
+    }
+    return out + text.slice(done);
+  }
+
+  function cssUrlMatches(text, dataOnly) {
+    text = String(text);
+    var out = [];
+    var n = text.length;
+    // "url(" found by its bracket, which picture data never holds.
+    var re = { lastIndex: 0 };
+    function nextUrl() {
+      for (var b = text.indexOf('(', Math.max(re.lastIndex, 3)); b >= 0; b = text.indexOf('(', b + 1)) {
+        if (text.substr(b - 3, 3).toLowerCase() === 'url') { re.lastIndex = b + 1; return { index: b - 3 }; }
+      }
+      return null;
+    }
+    var m;
+    while ((m = nextUrl())) {
+      var start = m.index;
+      var i = start + 4;
+      while (i < n && isSpace(text[i])) i++;
+      var quote = '';
+      if (text[i] === '"' || text[i] === "'") { quote = text[i]; i++; }
+      // the value runs to the first ")", "'" or double quote
+      var stop = -1;
+      for (var j = i; j < n; j++) {
+        var c = text[j];
+        if (c === ')' || c === "'" || c === '"') { stop = j; break; }
+      }
+      if (stop < 0) break; // none after this "url(": no later one has any either
+      var value = text.slice(i, stop);
+      var end = -1;
+      if (quote) {
+        if (text[stop] === quote) {
+          var k = stop + 1;
+          while (k < n && isSpace(text[k])) k++;
+          if (text[k] === ')') end = k + 1;
+        }
+      } else if (text[stop] === ')') {
+        end = stop + 1;
+        if (value === '' && i > start + 4) {
+          // "url(" and blanks and ")": the pattern gives the last blank as the value
+          value = text[i - 1];
+        }
+      }
+      if (end < 0 || value === '') { re.lastIndex = start + 4; continue; }
+      if (dataOnly && value.slice(0, 5).toLowerCase() !== 'data:') { re.lastIndex = start + 4; continue; }
+      out.push({ index: start, quote: quote, value: value, end: end });
+      re.lastIndex = end;
+    }
+    return out;
+  }
+
+  function replaceCssUrl(text, dataOnly, fn) {
+    text = String(text);
+    var ms = cssUrlMatches(text, dataOnly);
+    if (!ms.length) return text;
+    var out = '';
+    var done = 0;
+    for (var i = 0; i < ms.length; i++) {
+      var x = ms[i];
+      out += text.slice(done, x.index) + fn(x.quote, x.value, text.slice(x.index, x.end));
+      done = x.end;
+    }
+    return out + text.slice(done);
+  }
+
+  var PageDoc = {
+    parse: parse,
+    serialise: serialise,
+    blank: blank,
+    fromBody: fromBody,
+    documentStylesheet: documentStylesheet,
+    setLanguage: setLanguage,
+    buildFurniture: buildFurniture,
+    blankFurniture: blankFurniture,
+    parseFurniture: parseFurniture,
+    furnitureText: furnitureText,
+    setFurnitureText: setFurnitureText,
+    DEFAULT_FURNITURE_CSS: DEFAULT_FURNITURE_CSS,
+    esc: esc,
+    fillFields: fillFields,
+    titleOf: titleOf,
+    bodyOf: bodyOf,
+    eachTag: eachTag,
+    findTag: findTag,
+    replaceFirstTag: replaceFirstTag,
+    stripTags: stripTags,
+    emptyFieldSpans: emptyFieldSpans,
+    afterBodyStart: afterBodyStart,
+    firstElement: firstElement,
+    imgSrcMatches: imgSrcMatches,
+    replaceImgSrc: replaceImgSrc,
+    cssUrlMatches: cssUrlMatches,
+    replaceCssUrl: replaceCssUrl,
+    IMG_VALUE: IMG_VALUE,
+    MARKERS: MARKERS
+  };
+
+  if (typeof window !== 'undefined') window.PageDoc = PageDoc;
   if (typeof module !== 'undefined') module.exports = PageDoc;
 })();

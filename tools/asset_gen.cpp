@@ -46,7 +46,9 @@ std::string brotli(const std::string& in) {
   size_t size = BrotliEncoderMaxCompressedSize(in.size());
   if (size == 0) size = in.size() + 1024;
   std::string out(size, '\0');
-  if (!BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
+  // The best quality is slow on large files (the fonts); they get a quicker one.
+  int quality = in.size() > (512u << 10) ? 9 : BROTLI_MAX_QUALITY;
+  if (!BrotliEncoderCompress(quality, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
                              in.size(), reinterpret_cast<const uint8_t*>(in.data()), &size,
                              reinterpret_cast<uint8_t*>(out.data()))) {
     throw std::runtime_error("brotli failed");
@@ -139,20 +141,39 @@ int main(int argc, char** argv) try {
   std::sort(entries.begin(), entries.end(), [](auto& a, auto& b) { return a.key < b.key; });
   for (auto& e : entries) e.packed = brotli(e.bytes);
 
-  // Perfect hash: the smallest seed with no collision in a table twice the size.
+  // Perfect hash by hash and displace: keys fall into buckets by a first
+  // hash; each bucket, largest first, gets the smallest seed that puts all
+  // its keys into free slots. Lookup is two hashes and one comparison.
   size_t size = 1;
   while (size < entries.size() * 2) size <<= 1;
-  uint64_t seed = 0;
-  std::vector<uint32_t> slots;
-  for (;; ++seed) {
-    slots.assign(size, 0);
-    bool ok = true;
-    for (size_t i = 0; i < entries.size() && ok; ++i) {
-      auto& slot = slots[fnv1a(entries[i].key, seed) & (size - 1)];
-      if (slot) ok = false;
-      slot = static_cast<uint32_t>(i + 1);
+  size_t buckets = std::max<size_t>(1, entries.size());
+  std::vector<std::vector<size_t>> members(buckets);
+  for (size_t i = 0; i < entries.size(); ++i) members[fnv1a(entries[i].key, 0) % buckets].push_back(i);
+  std::vector<size_t> order(buckets);
+  for (size_t b = 0; b < buckets; ++b) order[b] = b;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return members[a].size() > members[b].size(); });
+  std::vector<uint32_t> slots(size, 0);
+  std::vector<uint32_t> seeds(buckets, 0);
+  for (size_t b : order) {
+    if (members[b].empty()) continue;
+    for (uint32_t seed = 1;; ++seed) {
+      std::vector<size_t> taken;
+      bool ok = true;
+      for (size_t i : members[b]) {
+        size_t slot = fnv1a(entries[i].key, seed) & (size - 1);
+        if (slots[slot] || std::find(taken.begin(), taken.end(), slot) != taken.end()) {
+          ok = false;
+          break;
+        }
+        taken.push_back(slot);
+      }
+      if (!ok) continue;
+      for (size_t k = 0; k < taken.size(); ++k)
+        slots[taken[k]] = static_cast<uint32_t>(members[b][k] + 1);
+      seeds[b] = seed;
+      break;
     }
-    if (ok) break;
   }
 
   std::string blob;
@@ -169,6 +190,8 @@ int main(int argc, char** argv) try {
   }
   table << "};\nconst uint32_t kSlots[] = {";
   for (size_t i = 0; i < slots.size(); ++i) table << (i % 16 ? " " : "\n  ") << slots[i] << ",";
+  table << "\n};\nconst uint32_t kSeeds[] = {";
+  for (size_t i = 0; i < seeds.size(); ++i) table << (i % 16 ? " " : "\n  ") << seeds[i] << ",";
   table << "\n};\nconst char* const kScriptHashes[] = {\n";
   size_t scripts = 0;
   for (auto& e : entries) {
@@ -181,7 +204,7 @@ int main(int argc, char** argv) try {
         << "namespace ruvivudod {\n"
         << "const orvel_shell::PackedAssetTable& embedded_assets() {\n"
         << "  static const orvel_shell::PackedAssetTable table{kEntries, " << entries.size()
-        << ", kSlots, " << slots.size() << ", " << seed << "ull, kScriptHashes, " << scripts
+        << ", kSlots, " << slots.size() << ", kSeeds, " << seeds.size() << ", kScriptHashes, " << scripts
         << "};\n  return table;\n}\n}  // namespace ruvivudod\n";
 
   std::ofstream(out_dir / "assets.bin", std::ios::binary) << blob;

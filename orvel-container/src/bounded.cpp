@@ -168,23 +168,34 @@ std::optional<Refusal> check_package(zip_t* archive, const Limits& limits) {
   return std::nullopt;
 }
 
-Result<std::string> read_capped(zip_t* archive, zip_uint64_t index, std::uint64_t cap, std::uint64_t reserve) {
+std::string read_capped_into(std::string& bytes, zip_t* archive, zip_uint64_t index, std::uint64_t cap,
+                             std::uint64_t reserve, bool* open_failed) {
+  bytes.clear();
   ZipEntry entry(zip_fopen_index(archive, index, 0));
-  if (!entry) return fail(zip_error_text(archive));
+  if (open_failed) *open_failed = !entry;
+  if (!entry) return zip_error_text(archive);
   const std::uint64_t window = cap == std::numeric_limits<std::uint64_t>::max() ? cap : cap + 1;
-  std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(std::min({reserve, window, kMaxReserve})));
+  // Room for the declared size and the read that finds the end; a forged
+  // size reserves no more than 64 MiB.
+  const std::uint64_t first = reserve == std::numeric_limits<std::uint64_t>::max() ? reserve : reserve + 1;
+  bytes.reserve(static_cast<std::size_t>(std::min({first, window, kMaxReserve})));
   constexpr std::size_t kStep = 256 * 1024;
   while (bytes.size() < window) {
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kStep, window - bytes.size()));
     const std::size_t old = bytes.size();
     if (bytes.capacity() < old + want) bytes.reserve(std::max(bytes.capacity() * 2, old + want));
     bytes.resize(old + want);
-    const zip_int64_t n = zip_fread(entry.get(), bytes.data() + old, want);
-    if (n < 0) return fail(zip_error_text(entry.get()));
+    const zip_int64_t n = zip_fread(entry.get(), bytes.data() + old, bytes.size() - old);
+    if (n < 0) return zip_error_text(entry.get());
     bytes.resize(old + static_cast<std::size_t>(n));
     if (n == 0) break;
   }
+  return {};
+}
+
+Result<std::string> read_capped(zip_t* archive, zip_uint64_t index, std::uint64_t cap, std::uint64_t reserve) {
+  std::string bytes;
+  if (std::string error = read_capped_into(bytes, archive, index, cap, reserve); !error.empty()) return fail(error);
   return bytes;
 }
 

@@ -74,5 +74,11 @@ Result<std::string, Refusal> read_text(zip_t* archive, std::string_view name, co
 // the archive declares. The first reservation is at most `reserve` bytes.
 // An error is the archive reader's text.
 Result<std::string> read_capped(zip_t* archive, zip_uint64_t index, std::uint64_t cap, std::uint64_t reserve);
+// The same into a buffer the caller reuses across entries; `out` is
+// replaced. Returns an empty text or the archive reader's error text;
+// `open_failed`, when given, tells an entry that could not be opened from
+// one that could not be read.
+std::string read_capped_into(std::string& out, zip_t* archive, zip_uint64_t index, std::uint64_t cap,
+                             std::uint64_t reserve, bool* open_failed = nullptr);
 
 }  // namespace orvel_container

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <vector>
 
-#include "utf8.hpp"
+#include "orvel_xml/writer.h"
 
 namespace orvel_container {
 
@@ -113,11 +113,6 @@ bool digits(std::string_view text, std::size_t from, std::size_t count) {
   return true;
 }
 
-bool xml_char(char32_t c) {
-  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
-         (c >= 0x10000 && c <= 0x10FFFF);
-}
-
 }  // namespace
 
 void stamp_manifest(nlohmann::json& manifest, std::string_view producer, const std::optional<std::string>& saved_by,
@@ -221,24 +216,7 @@ std::optional<std::string> pdf_date(std::string_view time) {
   return std::nullopt;
 }
 
-std::string xml_escape(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    const char32_t c = utf8::next(text, pos);
-    if (c == utf8::kInvalid || !xml_char(c)) continue;
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
-      default: utf8::append(out, c);
-    }
-  }
-  return out;
-}
+std::string xml_escape(std::string_view text) { return orvel_xml::escaped(text); }
 
 std::string xmp_packet(std::string_view producer, std::string_view creator_tool, std::string_view modified,
                        const std::optional<std::string>& created, const std::optional<std::string>& title,

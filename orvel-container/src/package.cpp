@@ -1,7 +1,5 @@
 #include "package.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -10,13 +8,12 @@
 #include <limits>
 #include <vector>
 
+#include "archive.hpp"
 #include "atomic.hpp"
 #include "base64.hpp"
 #include "bounded.hpp"
 #include "entry_names.hpp"
-#include "unique_fd.hpp"
 #include "utf8.hpp"
-#include "zip_end.hpp"
 #include "zip_fd_writer.hpp"
 #include "zip_handle.hpp"
 
@@ -89,30 +86,14 @@ Result<Document> open_with(const std::string& path, bool large) {
                  : "too large: " + refusal.sentence();
   };
 
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.valid()) return fail("cannot open " + utf8::lossy(path) + ": " + std::strerror(errno));
-
-  // Our own checks come before the archive reader sees a byte.
-  zip_end::FdSource source(fd.get());
-  auto directory = zip_end::checked(source);
-  if (!directory) return fail(not_a_document(directory.error().text));
-  auto names = directory_names(source, *directory);
-  if (!names) return fail(not_a_document(names.error().text));
-  if (auto reason = entry_names_refusal(*names)) return fail(not_a_document(*reason));
-
-  int code = 0;
-  ZipArchive archive(zip_fdopen(fd.get(), ZIP_RDONLY, &code));
-  if (!archive) return fail(not_a_document(zip_error_text_code(code)));
-  fd.release();  // the archive owns it now
-
-  // The reader must see the directory the names were checked in.
-  const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
-  bool same = count >= 0 && static_cast<std::uint64_t>(count) == names->size();
-  for (zip_int64_t i = 0; same && i < count; ++i) {
-    const char* name = zip_get_name(archive.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
-    same = name && (*names)[static_cast<std::size_t>(i)] == name;
+  auto opened = open_archive_file(path);
+  if (!opened) {
+    if (opened.error().cannot_open) return fail("cannot open " + utf8::lossy(path) + ": " + opened.error().text);
+    return fail(not_a_document(opened.error().text));
   }
-  if (!same) return fail(not_a_document(std::string(zip_end::kRefusalPrefix) + "its directory is damaged"));
+  ZipArchive& archive = opened->archive;
+  const std::vector<std::string>& names = opened->names;
+  const auto count = static_cast<zip_int64_t>(names.size());
 
   // Declared sizes first, before anything is decompressed.
   std::vector<zip_stat_t> stats(static_cast<std::size_t>(count));
@@ -121,7 +102,7 @@ Result<Document> open_with(const std::string& path, bool large) {
     zip_stat_t& st = stats[static_cast<std::size_t>(i)];
     zip_stat_init(&st);
     if (zip_stat_index(archive.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW, &st) != 0) continue;
-    const std::string& name = (*names)[static_cast<std::size_t>(i)];
+    const std::string& name = names[static_cast<std::size_t>(i)];
     const std::uint64_t limit = limits.limit_for(name);
     if (st.size > limit) return fail(too_large(Refusal::part_too_large(name, limit, st.size)));
     total = saturating_add(total, st.size);
@@ -131,16 +112,21 @@ Result<Document> open_with(const std::string& path, bool large) {
   Document doc;
   doc.path = path;
   std::uint64_t budget = limits.total_limit;
+  std::string bytes;  // one read buffer for every entry
   for (zip_int64_t i = 0; i < count; ++i) {
-    const std::string& name = (*names)[static_cast<std::size_t>(i)];
+    const std::string& name = names[static_cast<std::size_t>(i)];
     if (name.ends_with('/') || name == kMimetype) continue;
     const std::uint64_t cap = std::min(limits.limit_for(name), budget);
-    auto bytes = read_capped(archive.get(), static_cast<zip_uint64_t>(i), cap, stats[static_cast<std::size_t>(i)].size);
-    if (!bytes) return fail(name + " could not be read: " + bytes.error());
-    if (bytes->size() > cap) return fail(Refusal::part_too_large(name, cap, std::nullopt).sentence());
-    budget -= bytes->size();
+    bool open_failed = false;
+    const std::string error = read_capped_into(bytes, archive.get(), static_cast<zip_uint64_t>(i), cap,
+                                               stats[static_cast<std::size_t>(i)].size, &open_failed);
+    if (!error.empty()) return fail(open_failed ? error : name + " could not be read: " + error);
+    if (bytes.size() > cap) return fail(Refusal::part_too_large(name, cap, std::nullopt).sentence());
+    budget -= bytes.size();
     if (is_text_entry(name)) {
-      std::string text = utf8::lossy(*bytes);
+      // A valid text takes the buffer over; the next entry gets a new one.
+      std::string text = utf8::valid(bytes) ? std::move(bytes) : utf8::lossy(bytes);
+      bytes.clear();
       if (name == kManifest) {
         try {
           doc.manifest = nlohmann::json::parse(text);
@@ -154,9 +140,9 @@ Result<Document> open_with(const std::string& path, bool large) {
     } else {
       const std::string_view mime = mime_for(name);
       std::string url;
-      url.reserve(5 + mime.size() + 8 + (bytes->size() + 2) / 3 * 4);
+      url.reserve(5 + mime.size() + 8 + (bytes.size() + 2) / 3 * 4);
       url.append("data:").append(mime).append(";base64,");
-      base64::encode_into(url, *bytes);
+      base64::encode_into(url, bytes);
       doc.assets[name] = std::move(url);
     }
   }

@@ -113,10 +113,12 @@ Result<int, CheckError> count_end_records(Source& source) {
     if (*got == 0) break;
     offset += *got;
     std::size_t scanned = carried + *got;
-    for (std::size_t i = 0; i + 4 <= scanned; ++i) {
-      if (buffer[i] == 0x50 && buffer[i + 1] == 0x4B && buffer[i + 2] == 0x05 && buffer[i + 3] == 0x06) {
-        if (++count > kMaxEndRecords) return count;
-      }
+    static constexpr unsigned char kSig[4] = {0x50, 0x4B, 0x05, 0x06};
+    const unsigned char* at = buffer.data();
+    const unsigned char* end = buffer.data() + scanned;
+    while (const void* found = ::memmem(at, static_cast<std::size_t>(end - at), kSig, sizeof kSig)) {
+      if (++count > kMaxEndRecords) return count;
+      at = static_cast<const unsigned char*>(found) + 1;
     }
     carried = std::min<std::size_t>(3, scanned);
     std::memmove(buffer.data(), buffer.data() + scanned - carried, carried);

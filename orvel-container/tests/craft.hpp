@@ -56,31 +56,35 @@ inline std::string deflate_raw(std::string_view data, int level = 6) {
   return out;
 }
 
-// Raw deflate of `count` zero bytes, made chunk by chunk; also gives their CRC.
+// Raw deflate of `count` zero bytes; also gives their CRC. Each MiB is
+// compressed on its own after a full flush, so one compressed MiB serves
+// for all of them and the stream is made at once whatever its size.
 inline std::string deflate_zeros(std::uint64_t count, std::uint32_t& crc_out) {
-  z_stream z{};
-  deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
   const std::string chunk(1 << 20, '\0');
-  std::string out;
-  std::string buffer(1 << 16, '\0');
-  std::uint32_t c = 0;
-  std::uint64_t left = count;
-  do {
-    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, chunk.size()));
-    c = static_cast<std::uint32_t>(::crc32(c, reinterpret_cast<const Bytef*>(chunk.data()), static_cast<uInt>(n)));
-    left -= n;
+  auto compress = [&](std::size_t n, int flush) {
+    z_stream z{};
+    deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&z, n) + 64, '\0');
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(chunk.data()));
     z.avail_in = static_cast<uInt>(n);
-    const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
-    int rc;
-    do {
-      z.next_out = reinterpret_cast<Bytef*>(buffer.data());
-      z.avail_out = static_cast<uInt>(buffer.size());
-      rc = deflate(&z, flush);
-      out.append(buffer.data(), buffer.size() - z.avail_out);
-    } while (z.avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END));
-  } while (left > 0);
-  deflateEnd(&z);
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, flush);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+  };
+  const std::uint64_t whole = count / chunk.size();
+  const std::size_t rest = static_cast<std::size_t>(count % chunk.size());
+  const std::string flushed = compress(chunk.size(), Z_FULL_FLUSH);
+  std::string out;
+  out.reserve(flushed.size() * whole + 64);
+  for (std::uint64_t i = 0; i < whole; ++i) out += flushed;
+  out += compress(rest, Z_FINISH);  // the final block, possibly empty
+  const std::uint32_t crc_chunk = static_cast<std::uint32_t>(::crc32(0, reinterpret_cast<const Bytef*>(chunk.data()), static_cast<uInt>(chunk.size())));
+  std::uint32_t c = 0;
+  for (std::uint64_t i = 0; i < whole; ++i) c = static_cast<std::uint32_t>(::crc32_combine(c, crc_chunk, static_cast<z_off_t>(chunk.size())));
+  c = static_cast<std::uint32_t>(::crc32(c, reinterpret_cast<const Bytef*>(chunk.data()), static_cast<uInt>(rest)));
   crc_out = c;
   return out;
 }

@@ -1,14 +1,20 @@
 #include "package.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
 #include <memory>
 #include <random>
 
+#include "archive.hpp"
 #include "base64.hpp"
+#include "bounded.hpp"
 #include "craft.hpp"
 #include "temp_dir.hpp"
 
@@ -162,6 +168,11 @@ TEST(Package, OpensPackagesWithoutOptionalEntriesAndTypesEntriesByName) {
   EXPECT_EQ(typed->assets.at("clip.wav"), data_url("application/octet-stream", "RIFF"));
   EXPECT_EQ(typed->parts.at("bad.txt"), "a\xEF\xBF\xBD" "b");
   EXPECT_EQ(typed->parts.count("content/"), 0u);
+
+  // Damaged data is named with the entry.
+  auto damaged_data = open_crafted({{"content/x.txt", "hello", 0, std::nullopt, 1234}});
+  ASSERT_FALSE(damaged_data.ok());
+  EXPECT_TRUE(damaged_data.error().starts_with("content/x.txt could not be read: ")) << damaged_data.error();
 }
 
 TEST(Package, RefusesHostileEntryNamesWithASentenceThatOffersNothing) {
@@ -341,6 +352,65 @@ TEST(Package, GoTestArchives) {
       EXPECT_TRUE(doc.error().starts_with(expected)) << name << ": " << doc.error();
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Archives held in memory (a package inside a document, a workbook inside a
+// chart) pass the same checks as files.
+TEST(Archive, BytesInMemoryPassTheSameChecks) {
+  const std::string good = craft::build({{"word/document.xml", "<w:document/>"}, {"[Content_Types].xml", "<Types/>"}}).bytes;
+  auto opened = orvel_container::open_archive_bytes(good);
+  ASSERT_TRUE(opened.ok()) << opened.error().text;
+  EXPECT_EQ(opened->names, (std::vector<std::string>{"word/document.xml", "[Content_Types].xml"}));
+  auto text = orvel_container::read_text(opened->archive.get(), "word/document.xml", orvel_container::Limits::standard());
+  ASSERT_TRUE(text.ok());
+  EXPECT_EQ(*text, "<w:document/>");
+
+  const std::pair<std::string, std::string> refused[] = {
+      {good + std::string(70'000, 'j'),
+       "not a readable zip package: the file has extra data after its end and may be damaged; try getting it again "
+       "from where it came from"},
+      {craft::build({{"../evil.xml", "x"}}).bytes, "it holds a part whose name leads out of its folder with \"..\""},
+      {"PK\x05\x06", "not a readable zip package: the file is too short"},
+  };
+  for (const auto& [bytes, expected] : refused) {
+    auto result = orvel_container::open_archive_bytes(bytes);
+    ASSERT_FALSE(result.ok()) << expected;
+    EXPECT_FALSE(result.error().cannot_open);
+    EXPECT_EQ(result.error().text, expected);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A write that fails half-way through the archive (here: the file-size limit
+// of a child process) leaves the old file and no temporary file.
+TEST(Package, AWriteThatFailsMidwayLeavesTheOldFile) {
+  TempDir dir;
+  const auto path = dir / "doc.orvd";
+  ASSERT_TRUE(save(path.string(), kMime, json{{"v", 1}}, {{"content/document.html", "<p>old</p>"}}, {}).ok());
+  const std::string before = read_file(path);
+
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{64 * 1024, 64 * 1024};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    auto saved = save(path.string(), kMime, json{{"v", 2}}, {},
+                      {{"assets/" + std::string(64, 'e') + ".png", data_url("image/png", random_bytes(1 << 20, 3))}});
+    ::_exit(!saved.ok() && saved.error().find("File too large") != std::string::npos ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(read_file(path), before);
+  EXPECT_EQ(dir.names(), std::set<std::string>{"doc.orvd"});
 }
 
 }  // namespace

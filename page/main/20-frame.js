@@ -354,6 +354,9 @@ function chromeCss(G) {
     'body.changes-final .flow ins[data-change]{color:inherit;text-decoration:none}',
     '@media print{.flow [data-comment]{background:none;border:0}}',
     'html,body{background:transparent}',
+    // The frame is always as tall as its pages and never scrolls itself: the
+    // workspace around it does (a scrollbar of its own would eat into the page).
+    'html{overflow:hidden}',
     '.flow.painting,.flow.painting *{cursor:cell}',
     '.flow > .s-textbox{border:1px solid #d5dbe6;padding:6px 10px;box-sizing:border-box;background:#fff}',
     '.flow .doc-field[data-cite-unresolved]{text-decoration:underline dotted rgba(178,106,0,0.9);text-underline-offset:2px}',

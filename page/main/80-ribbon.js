@@ -1,173 +1,208 @@
-// Least form of the ribbon glue (the ribbon issue replaces this file): tabs,
-// icons, dialogs' close buttons, the zoom, the theme and the ribbon's place.
-// Every other control says that it is not available yet.
+// The ribbon as a whole: wireRibbon binds every control once at boot; the
+// drop-down menus and the rules by which they close; the controls of tabs
+// whose commands are not built yet are put out of reach with a reason.
+//
+// Every handler bound here checks at run time that a document is ready,
+// through edit() or by itself, because the ribbon is wired before the first
+// document is loaded.
 
-const ICONS_ONLY = [
-  ['btn-cut', 'cut'], ['btn-copy', 'copy'], ['btn-paste', 'paste'], ['btn-paste-plain', 'pastePlain'],
-  ['btn-undo', 'undo'], ['btn-redo', 'redo'], ['btn-bold', 'bold'], ['btn-italic', 'italic'],
-  ['btn-underline', 'underline'], ['btn-strike', 'strike'], ['btn-clear-format', 'clear'],
-  ['btn-superscript', 'superscript'], ['btn-subscript', 'subscript'], ['btn-align-left', 'alignLeft'],
-  ['btn-align-center', 'alignCenter'], ['btn-align-right', 'alignRight'], ['btn-align-justify', 'justify'],
-  ['btn-bullets', 'bullets'], ['btn-numbering', 'numbering'], ['btn-indent-more', 'indentMore'],
-  ['btn-indent-less', 'indentLess'], ['btn-edit-header', 'header'], ['btn-edit-footer', 'footer'],
-  ['btn-format-painter', 'painter'],
-];
-const ICONS_WITH_WORDS = [
-  ['btn-insert-image', 'image'], ['btn-insert-table', 'table'], ['btn-insert-rule', 'hr'], ['btn-insert-link', 'link'],
-  ['btn-toc', 'tocPage'], ['btn-toc-refresh', 'refresh'], ['btn-comment-new', 'commentAdd'],
-  ['btn-comment-prev', 'commentPrevious'], ['btn-comment-next', 'commentNext'], ['btn-comments-pane', 'comments'],
-  ['btn-comment-delete', 'commentDelete'], ['btn-track', 'trackChanges'], ['btn-change-accept', 'acceptChange'],
-  ['btn-change-reject', 'rejectChange'], ['btn-change-prev', 'changePrevious'], ['btn-change-next', 'changeNext'],
-  ['btn-change-accept-all', 'acceptAll'], ['btn-change-reject-all', 'rejectAll'], ['btn-cite-insert', 'citation'],
-  ['btn-cite-bibliography', 'bibliography'], ['btn-footnote-2', 'endnote'], ['btn-reference-footnote', 'footnoteMark'],
-  ['btn-row-above', 'rowAbove'], ['btn-row-below', 'rowBelow'], ['btn-col-left', 'columnLeft'],
-  ['btn-col-right', 'columnRight'], ['btn-row-delete', 'deleteRow'], ['btn-col-delete', 'deleteColumn'],
-  ['btn-table-delete', 'tableDelete'], ['btn-cell-merge', 'cellMerge'], ['btn-cell-split', 'cellSplit'],
-  ['btn-row-header', 'rowHeader'], ['btn-image-left', 'pictureAlignLeft'], ['btn-image-center', 'pictureAlignCenter'],
-  ['btn-image-right', 'pictureAlignRight'], ['btn-image-earlier', 'pictureEarlier'], ['btn-image-later', 'pictureLater'],
-  ['btn-image-delete', 'pictureDelete'], ['btn-word-count', 'wordCount'], ['btn-theme', 'theme'], ['btn-save', 'save'],
-  ['btn-open', 'open'], ['btn-export-pdf', 'exportPdf'],
-  ['btn-page-setup', 'pageSetup'], ['btn-save-as', 'folderExport'], ['btn-zoom-in', 'zoomIn'], ['btn-zoom-out', 'zoomOut'],
-  ['btn-view-scroll', 'continuousScroll'], ['btn-view-pages', 'singlePage'], ['btn-view-two', 'twoPages'],
-];
+const RIBBON_MENUS = '.ribbon details.group-more, .ribbon details.insert-dropdown, ' +
+  '.ribbon details.style-more, .ribbon details.colour-menu';
 
-function applyIcons() {
-  if (typeof Icons === 'undefined') return;
-  for (const [id, name] of ICONS_ONLY) Icons.apply(id, name);
-  for (const [id, name] of ICONS_WITH_WORDS) Icons.apply(id, name, { keepText: true });
-  Icons.apply('page-view-prev', 'pagePrevious');
-  Icons.apply('page-view-next', 'pageNext');
-  for (const tile of document.querySelectorAll('span.tile-icon[data-icon]')) Icons.apply(tile.id, tile.getAttribute('data-icon'));
-  Icons.apply('btn-home-find', 'find', { keepText: true });
-  Icons.apply('btn-home-replace', 'replace', { keepText: true });
-  Icons.apply('select-icon', 'select');
-  Icons.apply('btn-find', 'find');
-  Icons.apply('btn-find-2', 'replace');
-}
+const NOT_AVAILABLE = 'Not available yet.';
 
-function selectTab(name) {
-  if (name === 'file') {
-    showBackstage(true);
-    return;
-  }
-  showBackstage(false);
-  for (const node of document.querySelectorAll('.ribbon-tab, .ribbon-panel')) {
-    node.classList.toggle('active', node.getAttribute('data-tab') === name);
-  }
-}
+// Panels whose commands come later, and the controls on them that already work.
+const PANELS_NOT_READY = ['insert', 'layout', 'references', 'review', 'view', 'ctx-table', 'ctx-textbox', 'ctx-image'];
+const READY_ON_LATER_PANELS = new Set(['btn-zoom-in', 'btn-zoom-out', 'zoom-select', 'btn-theme', 'ribbon-bottom',
+  'show-outline', 'spellcheck']);
 
-// Buttons that open a dialog even before their own code is here.
-const DIALOG_OPENERS = {
-  'btn-insert-table': 'modal-table', 'btn-page-setup': 'modal-setup', 'btn-find': 'modal-find',
-  'btn-find-2': 'modal-find', 'btn-home-find': 'modal-find', 'btn-home-replace': 'modal-find',
-  'btn-insert-link': 'modal-link', 'btn-insert-anchor': 'modal-anchor', 'btn-cross-reference': 'modal-xref',
-  'btn-insert-caption': 'modal-caption', 'btn-insert-equation': 'modal-equation', 'btn-columns-custom': 'modal-columns',
-  'btn-dictionaries': 'modal-dictionaries', 'btn-edit-header': 'modal-furniture', 'btn-edit-footer': 'modal-furniture',
-  'btn-chart-more': 'modal-chart',
-};
+let ribbonCollapser = null;
 
 function wireRibbon() {
-  for (const tab of document.querySelectorAll('.ribbon-tab')) {
+  wireRibbonMenus();
+  document.querySelectorAll('.ribbon-tab').forEach((tab) => {
     tab.addEventListener('click', () => selectTab(tab.getAttribute('data-tab')));
+  });
+  if (window.OrvelRibbonCollapse) {
+    ribbonCollapser = OrvelRibbonCollapse.init({
+      storageKey: typeof RIBBON_COLLAPSED_KEY === 'string' ? RIBBON_COLLAPSED_KEY : 'ruvivudod.ribbonCollapsed',
+    });
+    // The page's shared slot, read by the frame's key handler.
+    try { ribbonCollapse = ribbonCollapser; } catch (e) { /* slot not declared in this build */ }
   }
-  if (typeof OrvelRibbonCollapse !== 'undefined' && OrvelRibbonCollapse.init) {
-    ribbonCollapse = OrvelRibbonCollapse.init({ storageKey: RIBBON_COLLAPSED_KEY });
-  }
-  for (const closer of document.querySelectorAll('[data-close]')) {
-    closer.addEventListener('click', () => {
-      const modal = closer.closest('.modal');
+  wireHome();
+  wireFind();
+  wireZoom();
+  wireLaterPanels();
+  document.querySelectorAll('[data-close]').forEach((b) => {
+    b.addEventListener('click', () => {
+      const modal = b.closest('.modal');
       if (modal) modal.classList.add('hidden');
     });
-  }
-  // The recovery offer's buttons are answered by the offer itself.
-  const bound = new Set(['recover-open', 'recover-discard']);
-  const on = (id, type, fn) => {
-    const node = el(id);
-    if (!node) return;
-    node.addEventListener(type, fn);
-    bound.add(id);
-  };
-  for (const [id, modal] of Object.entries(DIALOG_OPENERS)) on(id, 'click', () => openModal(modal));
-  on('dict-close', 'click', () => closeModal('modal-dictionaries'));
-  on('import-notes-ok', 'click', () => closeModal('modal-import-notes'));
-  on('btn-theme', 'click', toggleTheme);
-  on('ribbon-bottom', 'change', (e) => setRibbonPosition(e.target.checked ? 'bottom' : 'top'));
-  on('show-outline', 'change', (e) => el('doc-panel').classList.toggle('hidden', !e.target.checked));
-  on('spellcheck', 'change', applySpelling);
-  on('btn-zoom-in', 'click', () => setZoom(state.zoom + 0.1));
-  on('btn-zoom-out', 'click', () => setZoom(state.zoom - 0.1));
-  on('zoom-select', 'change', (e) => {
-    const v = e.target.value;
-    setZoom(v === 'fit' || v === 'page' ? v : Number(v));
   });
-  on('zoom-slider', 'input', (e) => setZoom(parseInt(e.target.value, 10) / 100));
-  on('btn-paste', 'click', () => toast('Use Ctrl+V to paste, or Ctrl+Shift+V for plain text. The clipboard is only readable from a keystroke.'));
-  const marks = { 'btn-bold': 'bold', 'btn-italic': 'italic', 'btn-underline': 'underline', 'btn-strike': 'strikeThrough' };
-  for (const [id, command] of Object.entries(marks)) {
-    on(id, 'click', edit(command, () => state.doc.execCommand(command)));
-  }
-  // Everything else answers that it is not here yet.
-  const rest = document.querySelectorAll('.ribbon button[id], .ribbon select[id], .ribbon input[id], .status-bar button[id], .modal .btn-primary[id]');
-  for (const node of rest) {
-    if (bound.has(node.id) || node.classList.contains('ribbon-tab')) continue;
-    const type = node.tagName === 'BUTTON' ? 'click' : 'change';
-    node.addEventListener(type, () => {
-      const what = node.getAttribute('title') || node.getAttribute('aria-label') || node.textContent.trim() || node.id;
-      toast(what + NOT_YET);
-    });
-  }
-  for (const details of document.querySelectorAll('.ribbon details')) {
-    details.addEventListener('toggle', () => {
-      if (!details.open) return;
-      for (const other of document.querySelectorAll('.ribbon details[open]')) {
-        if (other !== details && !other.contains(details)) other.open = false;
-      }
-    });
-  }
+  wireEmbedFont();
+  if (window.RibbonFit) RibbonFit.relayout();
 }
 
+// The few controls of the later panels that work already (zoom is wired by
+// wireZoom); every other control there is disabled and says why.
+function wireLaterPanels() {
+  const theme = el('btn-theme');
+  if (theme && typeof toggleTheme === 'function') theme.addEventListener('click', () => toggleTheme());
+  const bottom = el('ribbon-bottom');
+  if (bottom && typeof setRibbonPosition === 'function') {
+    bottom.addEventListener('change', () => setRibbonPosition(bottom.checked ? 'bottom' : 'top'));
+  }
+  const outline = el('show-outline');
+  if (outline) outline.addEventListener('change', () => { const p = el('doc-panel'); if (p) p.classList.toggle('hidden', !outline.checked); });
+  const spell = el('spellcheck');
+  if (spell && typeof applySpelling === 'function') spell.addEventListener('change', () => applySpelling());
+  // Buttons of dialogs that other parts of the page open.
+  [['dict-close', 'modal-dictionaries'], ['import-notes-ok', 'modal-import-notes']].forEach(([id, modal]) => {
+    const b = el(id);
+    if (b) b.addEventListener('click', () => closeModal(modal));
+  });
+  PANELS_NOT_READY.forEach((tab) => {
+    const panel = document.querySelector('.ribbon-panel[data-tab="' + tab + '"]');
+    if (panel) markNotReady(panel);
+  });
+}
+
+function markNotReady(panel) {
+  panel.querySelectorAll('button, select, input, textarea').forEach((c) => {
+    if (READY_ON_LATER_PANELS.has(c.id) || c.closest('summary')) return;
+    c.disabled = true;
+    c.title = NOT_AVAILABLE;
+    c.setAttribute('data-not-ready', '');
+    const label = c.closest('label');
+    if (label && panel.contains(label)) {
+      label.title = NOT_AVAILABLE;
+      label.setAttribute('data-not-ready', '');
+    }
+  });
+  // The Insert tab's drop-down menus hold nothing usable yet: their
+  // chevrons say so instead of opening an empty list.
+  panel.querySelectorAll('details.insert-dropdown > summary').forEach((s) => {
+    s.title = NOT_AVAILABLE;
+    s.setAttribute('aria-disabled', 'true');
+    s.setAttribute('data-not-ready', '');
+    s.addEventListener('click', (event) => event.preventDefault());
+  });
+}
+
+function notReady(control) {
+  return !!control && control.hasAttribute('data-not-ready');
+}
+
+// The File page's "Embed the selected font when saving" box.
+function wireEmbedFont() {
+  const box = el('embed-selected-font');
+  if (!box) return;
+  box.addEventListener('change', () => {
+    if (typeof featureAllowed === 'function' && !featureAllowed('font-embedding')) {
+      box.checked = !box.checked;
+      return;
+    }
+    if (!state.manifest) return;
+    state.manifest.fontEmbedding = { embedSelected: box.checked };
+    markDirty(true);
+  });
+}
+
+// ---- drop-down menus ---------------------------------------------------
+
+function openRibbonMenus() {
+  return Array.from(document.querySelectorAll(RIBBON_MENUS)).filter((d) => d.open);
+}
+
+// Closes every open ribbon menu except `keep` and the menus holding it; with
+// null closes them all, and the collapsed ribbon's dropped panel too (a press
+// in the document frame never reaches the page's own listeners).
+function closeRibbonMenus(keep) {
+  openRibbonMenus().forEach((d) => {
+    if (keep && (d === keep || d.contains(keep))) return;
+    d.open = false;
+  });
+  if (!keep && ribbonCollapser) ribbonCollapser.close();
+}
+
+// Where a menu under a chevron goes on the screen, so that a menu whose
+// control was moved into a More is not clipped by that More's panel.
+function placeRibbonMenu(details) {
+  const summary = details.querySelector(':scope > summary');
+  if (!summary) return;
+  let panel = null;
+  let shift = 0;
+  if (details.matches('.insert-dropdown')) {
+    panel = details.querySelector(':scope > .insert-menu');
+  } else if (details.matches('.colour-menu')) {
+    panel = details.querySelector(':scope > .colour-swatches, :scope > .menu-list');
+    shift = 40;
+  }
+  if (!panel) return;
+  const s = summary.getBoundingClientRect();
+  panel.style.right = 'auto';
+  const w = panel.offsetWidth;
+  const h = panel.offsetHeight;
+  panel.style.left = Math.max(8, Math.min(s.left - shift, window.innerWidth - w - 8)) + 'px';
+  panel.style.top = Math.max(8, Math.min(s.bottom + 4, window.innerHeight - h - 8)) + 'px';
+}
+
+function innermostOpenMenu() {
+  const open = openRibbonMenus();
+  return open.find((d) => !open.some((o) => o !== d && d.contains(o))) || null;
+}
+
+function wireRibbonMenus() {
+  // A details' toggle event does not bubble: catch it on the way down.
+  document.addEventListener('toggle', (event) => {
+    const d = event.target;
+    if (!(d instanceof HTMLElement) || !d.matches(RIBBON_MENUS)) return;
+    if (d.open) {
+      closeRibbonMenus(d);
+      placeRibbonMenu(d);
+    } else if (d.matches('.group-more') && d.closest('.ribbon-panel[data-tab="insert"]')) {
+      d.querySelectorAll('details.insert-dropdown[open]').forEach((m) => { m.open = false; });
+    }
+  }, true);
+
+  // A click outside an open menu closes it; the click itself goes on.
+  document.addEventListener('click', (event) => {
+    openRibbonMenus().forEach((d) => {
+      if (!d.contains(event.target)) d.open = false;
+    });
+  }, true);
+
+  // After its own action has run, a button inside an Insert menu closes it.
+  document.addEventListener('click', (event) => {
+    const b = event.target instanceof Element && event.target.closest('button');
+    if (!b || b.disabled) return;
+    const menu = b.closest('.ribbon details.insert-dropdown');
+    if (menu && menu.querySelector(':scope > .insert-menu').contains(b)) menu.open = false;
+  });
+
+  // Escape closes one level: the innermost open menu, focus to its chevron.
+  document.addEventListener('keydown', (event) => {
+    if (event.key !== 'Escape' || event.defaultPrevented) return;
+    const d = innermostOpenMenu();
+    if (!d) return;
+    d.open = false;
+    const summary = d.querySelector(':scope > summary');
+    if (summary) summary.focus();
+    event.preventDefault();
+  });
+
+  window.addEventListener('resize', () => {
+    document.querySelectorAll('.ribbon-panel[data-tab="insert"] details.insert-dropdown[open]')
+      .forEach((d) => { d.open = false; });
+  });
+}
+
+// A fresh note is taken back when its dialog closes unsaved; notes are
+// inserted by the References tab, which comes later, so until then there is
+// never a fresh note to watch for.
 function watchNoteCancel() {}
 
-function watchFrameWheel() {}
-
-function loadInstalledFonts() {}
-
+// Charts are drawn by the chart code, which comes with the Insert tab; until
+// then a document's charts keep the picture they were saved with.
 function redrawCharts() {}
-
-function setZoom(z) {
-  state.paneFit = false;
-  state.fitWidth = z === 'fit';
-  state.fitPage = z === 'page';
-  if (!state.fitWidth && !state.fitPage) {
-    const n = Number(z);
-    state.zoom = Math.min(2.5, Math.max(0.25, Number.isFinite(n) ? n : 1));
-  }
-  applyZoom();
-}
-
-function applyZoom() {
-  if (!state.geom) return;
-  const scroll = el('doc-scroll');
-  const stage = el('doc-stage');
-  const frame = el('doc-frame');
-  const W = frameWidth();
-  const A = scroll ? scroll.clientWidth - 56 : W;
-  let z = state.zoom;
-  if (state.fitWidth) z = A / W;
-  else if (state.fitPage && scroll) z = Math.min(A / W, (scroll.clientHeight - 32) / state.geom.height);
-  z = Math.min(2.5, Math.max(0.25, z || 1));
-  const before = state.effectiveZoom || 1;
-  const top = scroll ? scroll.scrollTop / before : 0;
-  state.effectiveZoom = z;
-  if (frame) frame.style.transform = 'scale(' + z + ')';
-  if (stage) {
-    stage.style.width = W * z + 'px';
-    stage.style.height = (state.documentHeight || state.geom.height) * z + 'px';
-  }
-  if (scroll && Math.abs(z - before) > 0.000001) scroll.scrollTop = top * z;
-  const pct = Math.round(z * 100);
-  if (el('zoom-label')) el('zoom-label').textContent = pct + '%';
-  if (el('zoom-slider')) el('zoom-slider').value = String(pct);
-  const list = el('zoom-select');
-  if (list) list.value = state.fitWidth ? 'fit' : state.fitPage ? 'page' : String(z);
-}

@@ -25,6 +25,7 @@ struct Fixture {
   std::vector<std::string> keys, packed;
   std::vector<PackedAsset> entries;
   std::vector<uint32_t> slots;
+  uint32_t seed_store = 0;
   std::vector<const char*> hashes{"'sha256-AAA='", "'sha256-BBB='"};
   PackedAssetTable table{};
 
@@ -41,7 +42,7 @@ struct Fixture {
                          packed[i].size(), files[keys[i]].size()});
     size_t n = 1;
     while (n < keys.size() * 2) n <<= 1;
-    for (uint64_t seed = 0;; ++seed) {
+    for (uint32_t seed = 0;; ++seed) {
       slots.assign(n, 0);
       bool ok = true;
       for (size_t i = 0; i < keys.size() && ok; ++i) {
@@ -50,7 +51,8 @@ struct Fixture {
         s = static_cast<uint32_t>(i + 1);
       }
       if (ok) {
-        table = {entries.data(), entries.size(), slots.data(), n, seed, hashes.data(), hashes.size()};
+        seed_store = seed;  // one bucket, so one seed for every key
+        table = {entries.data(), entries.size(), slots.data(), n, &seed_store, 1, hashes.data(), hashes.size()};
         break;
       }
     }

@@ -30,7 +30,19 @@ function mainWithExports(names) {
   return text.slice(0, end) + footer + text.slice(end);
 }
 
+// jsdom lays nothing out: ranges have no client rectangles. Give them empty
+// ones so layout code runs to its end and measures zero.
+function installGeometry(win) {
+  if (!win || !win.Range) return;
+  const proto = win.Range.prototype;
+  if (!proto.getClientRects) proto.getClientRects = () => [];
+  if (!proto.getBoundingClientRect) {
+    proto.getBoundingClientRect = () => ({ x: 0, y: 0, top: 0, left: 0, right: 0, bottom: 0, width: 0, height: 0 });
+  }
+}
+
 function installSrcdoc(window) {
+  installGeometry(window);
   const proto = window.HTMLIFrameElement.prototype;
   Object.defineProperty(proto, 'srcdoc', {
     configurable: true,
@@ -43,6 +55,7 @@ function installSrcdoc(window) {
       window.setTimeout(() => {
         const doc = frame.contentDocument;
         if (!doc) return;
+        installGeometry(frame.contentWindow);
         const parsed = new window.DOMParser().parseFromString(String(value), 'text/html');
         doc.replaceChild(doc.importNode(parsed.documentElement, true), doc.documentElement);
         frame.dispatchEvent(new window.Event('load'));

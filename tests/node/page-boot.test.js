@@ -9,6 +9,8 @@ const FILE_ID = 'f' + '0123456789abcdef'.repeat(2);
 const PART = '<!DOCTYPE html><html><head><title>Report</title></head><body><article class="flow" id="flow"><h1 class="s-h1">Report</h1><p>Body</p></article></body></html>';
 
 const baseAnswers = () => ({
+  now_iso: '2026-12-17T10:00:00+00:00',
+  remember_document: null,
   convert_job: null,
   launch_document: null,
   launch_refusal: null,
@@ -18,6 +20,7 @@ const baseAnswers = () => ({
   open_document: { name: 'Report.orvd', manifest: { title: 'Report' }, parts: { 'content/document.html': PART } },
 });
 
+// Every start asks for the installed font families first (not waited for).
 const commands = (shell) => shell.calls.map((c) => c.cmd);
 
 async function settled(page) {
@@ -29,7 +32,8 @@ test('without the native side the page starts with a new document and offers no 
   const page = loadPage({ expose: ['state'] });
   await settled(page);
   const flow = page.window.__core.state.flow;
-  assert.equal(flow.innerHTML, '<p class="s-body"><br></p>');
+  assert.equal(flow.querySelector('h1.s-title').textContent, 'Untitled document');
+  assert.equal(flow.querySelector('p.s-body').textContent, 'Start writing.');
   assert.equal(flow.getAttribute('contenteditable'), 'true');
   assert.deepEqual(toasts(page.document), [{ text: 'New document', kind: '' }]);
   assert.equal(page.document.title, 'Untitled document — Ruze');
@@ -42,8 +46,9 @@ test('a launch document is opened by its id and nothing else is asked for', asyn
   const shell = fakeShell(Object.assign(baseAnswers(), { launch_document: { id: FILE_ID, name: 'Report.orvd' } }));
   const page = loadPage({ shell, expose: ['state'] });
   await settled(page);
-  assert.deepEqual(commands(shell), ['convert_job', 'launch_document', 'open_document']);
-  assert.deepEqual(shell.calls[2].args, { id: FILE_ID });
+  assert.deepEqual(commands(shell), ['list_system_fonts', 'convert_job', 'launch_document', 'open_document', 'remember_document', 'read_recovery']);
+  assert.deepEqual(shell.calls[3].args, { id: FILE_ID, large: false });
+  assert.deepEqual(shell.calls[5].args, { id: FILE_ID });
   const core = page.window.__core;
   assert.equal(core.fileNames[FILE_ID], 'Report.orvd');
   assert.equal(core.state.docName, 'Report.orvd');
@@ -84,8 +89,8 @@ test('a refused command-line file: a new document, then the refusal as an error,
   const shell = fakeShell(Object.assign(baseAnswers(), { launch_refusal: refusal }));
   const page = loadPage({ shell, expose: ['state'] });
   await settled(page);
-  assert.deepEqual(commands(shell), ['convert_job', 'launch_document', 'launch_refusal', 'read_recovery']);
-  assert.deepEqual(shell.calls[3].args, { id: '' });
+  assert.deepEqual(commands(shell), ['list_system_fonts', 'convert_job', 'launch_document', 'now_iso', 'launch_refusal', 'read_recovery']);
+  assert.deepEqual(shell.calls[5].args, { id: '' });
   assert.deepEqual(toasts(page.document), [{ text: 'New document', kind: '' }, { text: refusal, kind: 'error' }]);
   page.window.close();
 });
@@ -95,7 +100,7 @@ test('a recovery copy of an unsaved document is offered and answered before the 
   const page = loadPage({ shell, expose: ['state'] });
   const dialog = page.document.getElementById('modal-recover');
   await until(() => !dialog.classList.contains('hidden'), 15000, 'the recovery offer');
-  assert.deepEqual(commands(shell), ['convert_job', 'launch_document', 'launch_refusal', 'read_recovery']);
+  assert.deepEqual(commands(shell), ['list_system_fonts', 'convert_job', 'launch_document', 'now_iso', 'launch_refusal', 'read_recovery']);
   page.document.getElementById('recover-discard').click();
   await settled(page);
   assert.ok(dialog.classList.contains('hidden'));
@@ -116,7 +121,7 @@ test('a conversion job goes to the conversion driver and nothing of the page\'s 
   await until(() => ran.length === 1, 15000, 'the conversion driver');
   await new Promise((r) => setTimeout(r, 50));
   assert.deepEqual(ran[0][1], ['fileNames', 'invoke', 'openPath', 'redrawCharts', 'savingLosses', 'state', 'writeDocx', 'writeOrvd', 'writePdf']);
-  assert.deepEqual(commands(shell), ['convert_job']);
+  assert.deepEqual(commands(shell), ['list_system_fonts', 'convert_job']);
   assert.equal(page.window.__core.state.ready, false);
   assert.equal(page.document.getElementById('doc-frame').style.transform, '');
   page.window.close();
@@ -157,7 +162,7 @@ test('a start that fails outside a conversion says what failed and leaves a new 
   assert.equal(notes[0].kind, 'error');
   assert.equal(notes[0].text, 'Ruze did not start cleanly: drawing the icons failed (no icon set). A new blank document is open.');
   assert.equal(notes[1].text, 'New document');
-  assert.equal(page.window.__core.state.flow.innerHTML, '<p class="s-body"><br></p>');
+  assert.equal(page.window.__core.state.flow.querySelector('h1.s-title').textContent, 'Untitled document');
   page.window.close();
 });
 

@@ -126,7 +126,7 @@ test('withTitle changes only the title element\'s text, found as a parser finds 
 test('a chooser error is said and reads as a cancel; a reply\'s name is remembered', async () => {
   const { fakeShell } = require('../lib/page-env.js');
   const shell = fakeShell({
-    convert_job: null, launch_document: null, launch_refusal: null, read_recovery: null,
+    now_iso: '2026-12-17T10:00:00+00:00', convert_job: null, launch_document: null, launch_refusal: null, read_recovery: null,
     pick_file: (args) => (args.name === 'Broken' ? new Error('x') : { id: ID, name: 'Chosen.orvd' }),
   });
   shell.invoke = ((inner) => (cmd, args) => (cmd === 'pick_file' && args.name === 'Broken' ? Promise.reject('The chooser could not open') : inner(cmd, args)))(shell.invoke.bind(shell));

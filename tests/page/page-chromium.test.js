@@ -138,13 +138,12 @@ test('typing in the blank document marks it changed', { skip }, async () => {
 
 test('dialogs open from the ribbon and close with Escape and their close buttons', { skip }, async () => {
   const { page } = await openEditor();
-  await page.click('.ribbon-tab[data-tab="insert"]');
-  await page.click('#btn-insert-table');
-  await page.waitForFunction(() => !document.getElementById('modal-table').classList.contains('hidden'));
-  await page.waitForFunction(() => document.activeElement && document.activeElement.id === 'table-rows');
-  await page.screenshot({ path: path.join(ARTIFACTS, 'dialog-table.png') });
+  await page.click('#btn-home-replace');
+  await page.waitForFunction(() => !document.getElementById('modal-find').classList.contains('hidden'));
+  await page.waitForFunction(() => document.activeElement && document.activeElement.id === 'find-with');
+  await page.screenshot({ path: path.join(ARTIFACTS, 'dialog-find.png') });
   await page.keyboard.press('Escape');
-  assert.equal(await page.evaluate(() => document.getElementById('modal-table').classList.contains('hidden')), true);
+  assert.equal(await page.evaluate(() => document.getElementById('modal-find').classList.contains('hidden')), true);
   await page.click('#btn-find');
   await page.click('#modal-find .modal-close');
   assert.equal(await page.evaluate(() => document.getElementById('modal-find').classList.contains('hidden')), true);

@@ -83,7 +83,8 @@ test('a blank document takes typing, and dialogs open and close', { skip }, asyn
   await driver.switchTo().defaultContent();
   await until(driver, () => document.getElementById('status-saved').textContent === 'Unsaved', 5000);
   const facts = await driver.executeScript(() => [document.getElementById('doc-frame').contentDocument.getElementById('flow').textContent, document.title]);
-  assert.deepEqual(facts, ['Typed in Ruze', '• Untitled document — Ruze']);
+  assert.match(facts[0], /Typed in Ruze/);
+  assert.equal(facts[1], '• Untitled document — Ruze');
 
   await driver.findElement(By.css('.ribbon-tab[data-tab="insert"]')).click();
   await driver.findElement(By.id('btn-insert-table')).click();

@@ -18,9 +18,14 @@ uint64_t asset_hash(std::string_view key, uint64_t seed) {
   return h;
 }
 
+size_t asset_slot(const PackedAssetTable& t, std::string_view key) {
+  uint32_t seed = t.seeds[asset_hash(key, 0) % t.bucket_count];
+  return asset_hash(key, seed) & (t.slot_count - 1);
+}
+
 const PackedAsset* EmbeddedAssets::find(std::string_view key) const {
-  if (table_.slot_count == 0) return nullptr;
-  uint32_t slot = table_.slots[asset_hash(key, table_.seed) & (table_.slot_count - 1)];
+  if (table_.slot_count == 0 || table_.bucket_count == 0) return nullptr;
+  uint32_t slot = table_.slots[asset_slot(table_, key)];
   if (slot == 0) return nullptr;
   const PackedAsset& e = table_.entries[slot - 1];
   return key == e.key ? &e : nullptr;

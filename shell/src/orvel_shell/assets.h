@@ -26,12 +26,15 @@ struct PackedAssetTable {
   size_t count;
   const uint32_t* slots;        // entry index + 1, or 0 for an empty slot
   size_t slot_count;            // a power of two
-  uint64_t seed;
+  const uint32_t* seeds;        // per first-level bucket: the seed of the second hash
+  size_t bucket_count;
   const char* const* script_hashes;  // "'sha256-…'" each
   size_t script_count;
 };
 
 uint64_t asset_hash(std::string_view key, uint64_t seed);
+// The slot of `key`: bucket by asset_hash(key, 0), then the bucket's seed.
+size_t asset_slot(const PackedAssetTable& table, std::string_view key);
 
 // Where the shell takes the page's files from.
 class AssetSource {

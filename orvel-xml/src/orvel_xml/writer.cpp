@@ -1,0 +1,153 @@
+#include "orvel_xml/writer.h"
+
+#include "orvel_xml/chars.h"
+
+namespace orvel_xml {
+
+namespace {
+
+// Calls `plain(run)` for runs that need nothing and `marked(byte)` for each
+// ASCII byte the escaping may change; drops what XML cannot carry.
+template <class Plain, class Marked>
+void walk(std::string_view text, Plain plain, Marked marked) {
+  std::size_t run = 0;
+  std::size_t i = 0;
+  auto flush = [&](std::size_t upto) {
+    if (upto > run) plain(text.substr(run, upto - run));
+  };
+  while (i < text.size()) {
+    const unsigned char b = static_cast<unsigned char>(text[i]);
+    if (b >= 0x80) {
+      const Decoded d = decode_utf8(text, i);
+      if (d.length != 0 && is_xml_char(d.code)) {
+        i += d.length;
+        continue;
+      }
+      flush(i);
+      i += d.length ? d.length : 1;
+      run = i;
+      continue;
+    }
+    if (b >= 0x20 && b != '&' && b != '<' && b != '>' && b != '"' && b != '\'') {
+      ++i;
+      continue;
+    }
+    flush(i);
+    marked(static_cast<char>(b));
+    ++i;
+    run = i;
+  }
+  flush(i);
+}
+
+}  // namespace
+
+void append_escaped(std::string_view text, std::string& out, bool attribute) {
+  out.reserve(out.size() + text.size());
+  walk(
+      text, [&](std::string_view run) { out.append(run); },
+      [&](char c) {
+        switch (c) {
+          case '&':
+            out.append("&amp;");
+            break;
+          case '<':
+            out.append("&lt;");
+            break;
+          case '>':
+            out.append("&gt;");
+            break;
+          case '"':
+            out.append("&quot;");
+            break;
+          case '\'':
+            out.append("&apos;");
+            break;
+          case '\t':
+            out.append(attribute ? "&#9;" : "\t");
+            break;
+          case '\n':
+            out.append(attribute ? "&#10;" : "\n");
+            break;
+          case '\r':
+            out.append(attribute ? "&#13;" : "\r");
+            break;
+          default:
+            break;  // another control character: dropped
+        }
+      });
+}
+
+std::string escaped(std::string_view text, bool attribute) {
+  std::string out;
+  append_escaped(text, out, attribute);
+  return out;
+}
+
+void append_clean(std::string_view text, std::string& out) {
+  walk(
+      text, [&](std::string_view run) { out.append(run); },
+      [&](char c) {
+        if (static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\n' || c == '\r') {
+          out.push_back(c);
+        }
+      });
+}
+
+void Writer::declaration(bool standalone) {
+  out_.append(standalone ? "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+                         : "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+}
+
+void Writer::close_start_tag() {
+  if (in_start_tag_) {
+    out_.push_back('>');
+    in_start_tag_ = false;
+  }
+}
+
+void Writer::start(std::string_view name) {
+  close_start_tag();
+  out_.push_back('<');
+  out_.append(name);
+  open_.emplace_back(name);
+  in_start_tag_ = true;
+}
+
+void Writer::attribute(std::string_view name, std::string_view value) {
+  if (!in_start_tag_) return;  // a caller's slip; never write a broken tag
+  out_.push_back(' ');
+  out_.append(name);
+  out_.append("=\"");
+  append_escaped(value, out_, true);
+  out_.push_back('"');
+}
+
+void Writer::text(std::string_view text) {
+  close_start_tag();
+  append_escaped(text, out_);
+}
+
+void Writer::raw(std::string_view bytes) {
+  close_start_tag();
+  out_.append(bytes);
+}
+
+void Writer::end() {
+  if (open_.empty()) return;
+  if (in_start_tag_) {
+    out_.append("/>");
+    in_start_tag_ = false;
+  } else {
+    out_.append("</");
+    out_.append(open_.back());
+    out_.push_back('>');
+  }
+  open_.pop_back();
+}
+
+void Writer::finish() {
+  while (!open_.empty()) end();
+}
+
+}  // namespace orvel_xml

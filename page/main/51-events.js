@@ -1,0 +1,474 @@
+// Editing events in the document frame. `wireFrame(idoc)` installs, for each mounted
+// frame document, the listeners that keep the engine's own editing inside the editor's
+// rules: Enter makes a paragraph of the right style and shares the block's identity,
+// Backspace at a block's start joins it with its identity recorded, Tab stays in the
+// document, typing is recorded for undo (and marked while changes are tracked), content
+// controls take their own keys, a locked form lets only its fields change, and the
+// caret never stays in hidden text.
+
+const SPLIT_TAGS = /^(P|H1|H2|H3|BLOCKQUOTE)$/;
+const JOIN_TAGS = /^(P|H[1-6]|BLOCKQUOTE)$/;
+const KEEPS_LINE = 'br, img, svg, math, video, iframe, canvas';
+const LOCK_REFUSED_INPUTS = ['insertParagraph', 'insertLineBreak', 'insertFromDrop', 'deleteByDrag'];
+
+let pendingInsert = null;  // where a tracked insertion of typed text began
+let compositionPoint = null; // where a tracked composition began
+
+// ---------------------------------------------------------------- neighbours' hooks
+
+function trackingOn() {
+  return typeof tracking === 'function' && Boolean(tracking());
+}
+
+function pageViewActive() {
+  return typeof PageView !== 'undefined' && typeof PageView.active === 'function' && PageView.active();
+}
+
+// The refusal of a locked form: true unless the selection lies wholly inside one field
+// that takes typed text. Without the content-control module the lock refuses.
+function lockRefusesHere() {
+  if (typeof PageControls === 'undefined' || !PageControls.lockRefuses) return true;
+  return PageControls.lockRefuses(frameSelection());
+}
+
+function isTabKey(e) {
+  return e.key === 'Tab' || e.keyCode === 9;
+}
+
+function controlChanged() {
+  markDirty(true);
+  scheduleRepaginate();
+}
+
+function controlBefore() {
+  if (history) history.commit('content control');
+}
+
+// ---------------------------------------------------------------- Page Up and Page Down
+
+function pageKey(e) {
+  if (e.key !== 'PageDown' && e.key !== 'PageUp') return;
+  if (e.ctrlKey || e.altKey || e.metaKey) return;
+  const doc = state.doc;
+  const flow = state.flow;
+  const sel = frameSelection();
+  if (!doc || !flow || !sel || !sel.rangeCount || !sel.focusNode || !flow.contains(sel.focusNode)) return;
+  e.preventDefault();
+  const zoom = state.effectiveZoom || 1;
+  const scroller = el('doc-scroll');
+  const screen = pageViewActive() && state.geom
+    ? (state.geom.height + GAP) * zoom
+    : 0.875 * (scroller ? scroller.clientHeight : (doc.defaultView.innerHeight || 600));
+  const dir = e.key === 'PageDown' ? 1 : -1;
+  const here = doc.createRange();
+  here.setStart(sel.focusNode, sel.focusOffset);
+  here.collapse(true);
+  const rects = here.getClientRects();
+  const rect = rects.length ? rects[0] : here.getBoundingClientRect();
+  const x = rect.left;
+  const y = rect.top + rect.height / 2;
+  const target = y + dir * screen / zoom;
+  const box = flow.getBoundingClientRect();
+  let found = null;
+  for (const off of [0, 14, -14, 30, -30, 60, -60]) {
+    const h = Math.min(Math.max(target + off, box.top + 1), box.bottom - 1);
+    const r = caretRangeAt(x, h);
+    if (r && flow.contains(r.startContainer) && !isGeneratedNode(r.startContainer)) {
+      found = { node: r.startContainer, offset: r.startOffset };
+      break;
+    }
+  }
+  if (!found) {
+    found = dir < 0 ? { node: flow, offset: 0 } : { node: flow, offset: flow.childNodes.length };
+  } else if (found.node.nodeType !== 3) {
+    found = visibleTextNear(found.node, found.offset) || found;
+  }
+  if (e.shiftKey) sel.extend(found.node, found.offset);
+  else sel.collapse(found.node, found.offset);
+  if (scroller) scroller.scrollTop += dir * screen;
+}
+
+// From a point between nodes: the start of the first following text with visible
+// characters, else the end of the last such text before it.
+function visibleTextNear(container, offset) {
+  const doc = state.doc;
+  const visible = (n) => /\S/.test(n.data) && !isGeneratedNode(n);
+  const walker = doc.createTreeWalker(state.flow, 4);
+  const after = container.childNodes[offset] || null;
+  const before = offset > 0 ? container.childNodes[offset - 1] : null;
+  if (after) {
+    walker.currentNode = after;
+    let n = after.nodeType === 3 ? after : walker.nextNode();
+    while (n && !visible(n)) n = walker.nextNode();
+    if (n) return { node: n, offset: 0 };
+  }
+  if (before) {
+    let last = before;
+    while (last.lastChild) last = last.lastChild;
+    walker.currentNode = last;
+    let n = last.nodeType === 3 ? last : walker.previousNode();
+    while (n && !visible(n)) n = walker.previousNode();
+    if (n) return { node: n, offset: n.length };
+  }
+  return null;
+}
+
+// ---------------------------------------------------------------- Enter and Backspace
+
+function hasText(node) {
+  return /\S|\u00a0/.test(node.textContent || '') || (node.textContent || '').length > 0;
+}
+
+function insideListItem(node) {
+  return Boolean(node.closest && node.closest('li'));
+}
+
+// Enter without Shift in a paragraph, quote or heading 1 to 3: split it by the editor's rules.
+function splitParagraph(block) {
+  const doc = state.doc;
+  const sel = frameSelection();
+  const range = sel.getRangeAt(0);
+  if (history) history.commit('paragraph');
+  const tailRange = doc.createRange();
+  tailRange.setStart(range.startContainer, range.startOffset);
+  tailRange.setEnd(block, block.childNodes.length);
+  const tail = tailRange.extractContents();
+  const heading = /^H[1-3]$/.test(block.tagName);
+  const titled = block.classList.contains('s-title') || block.classList.contains('s-subtitle');
+  const next = doc.createElement(heading || titled ? 'p' : block.tagName.toLowerCase());
+  if (heading || titled || block.classList.contains('s-body')) next.className = 's-body';
+  else if (block.getAttribute('class')) next.setAttribute('class', block.getAttribute('class'));
+  next.appendChild(tail);
+  if (!hasText(next) && !next.querySelector(KEEPS_LINE)) next.replaceChildren(doc.createElement('br'));
+  // Markup left behind without text (an empty span) would collapse the line.
+  const leftEmpty = !hasText(block);
+  if (leftEmpty && !block.querySelector(KEEPS_LINE)) block.replaceChildren(doc.createElement('br'));
+  block.after(next);
+  BlockIds.split(block, next, { identityGoesToSecond: leftEmpty });
+  setCaret(next, 0);
+  markDirty(true);
+  scheduleRepaginate();
+}
+
+// The block a collapsed caret at offset 0 stands at the very start of, or null.
+function blockStartAt(range) {
+  if (!range.collapsed || range.startOffset !== 0) return null;
+  const node = range.startContainer;
+  const blocks = Commands.selectedBlocks();
+  if (blocks.length !== 1) return null;
+  const block = blocks[0];
+  const first = block.firstChild;
+  if (node === block || node === first || (first && node === first.firstChild)) return block;
+  return null;
+}
+
+function joinable(block) {
+  return Boolean(block && JOIN_TAGS.test(block.tagName) && !insideListItem(block) && !block.closest('table') &&
+    BlockIds.isContent(block));
+}
+
+// Backspace at the very start of a block: join it to the block above, recording its id.
+function joinBlocks(block, above) {
+  if (history) history.commit('merge');
+  const meeting = above.childNodes.length;
+  // A lone line break that only held an empty block open goes with the join.
+  if (above.childNodes.length === 1 && above.firstChild.nodeName === 'BR' && hasText(block)) above.replaceChildren();
+  const at = Math.min(above.childNodes.length, meeting);
+  const onlyBreak = block.childNodes.length === 1 && block.firstChild.nodeName === 'BR' && above.childNodes.length;
+  if (!onlyBreak) while (block.firstChild) above.appendChild(block.firstChild);
+  BlockIds.absorb(above, block);
+  block.remove();
+  setCaret(above, Math.min(at, above.childNodes.length));
+  markDirty(true);
+  scheduleRepaginate();
+}
+
+// The key chain of the flow.
+function onFlowKey(e) {
+  if (handleShortcut(e)) return;
+  if (e.key === 'End' && (e.ctrlKey || e.metaKey) && !e.shiftKey) {
+    e.preventDefault();
+    caretAtEnd();
+    return;
+  }
+  if (e.key === 'ArrowDown' && !e.shiftKey && !e.ctrlKey && !e.altKey) watchDownAtEnd();
+  const tab = isTabKey(e);
+  if (tab && e.ctrlKey && !e.altKey && !e.metaKey) {
+    const box = outOfFlowBoxHere();
+    if (box) {
+      e.preventDefault();
+      goToObject(box, e.shiftKey ? -1 : 1);
+      return;
+    }
+  }
+  if (tab && !e.ctrlKey && !e.altKey && !e.metaKey) {
+    e.preventDefault();
+    const picture = picturePicked();
+    if (picture) {
+      goToObject(picture, e.shiftKey ? -1 : 1);
+      return;
+    }
+    edit('tab', () => Commands.tabKey(e.shiftKey))();
+    return;
+  }
+  const sel = frameSelection();
+  if (e.key === 'Enter' && !e.shiftKey && sel && sel.anchorNode) {
+    const anchor = sel.anchorNode.nodeType === 3 ? sel.anchorNode.parentElement : sel.anchorNode;
+    const summary = anchor && anchor.closest ? anchor.closest('.s-accordion > summary') : null;
+    if (summary && state.flow.contains(summary)) {
+      e.preventDefault();
+      const after = summary.nextElementSibling;
+      if (after) setCaret(after, 0);
+      return;
+    }
+  }
+  if (formLocked()) {
+    if (e.key === 'Enter') {
+      e.preventDefault();
+      return;
+    }
+    if ((e.key === 'Backspace' || e.key === 'Delete') && lockRefusesHere()) {
+      e.preventDefault();
+      return;
+    }
+  }
+  const tracked = trackingOn();
+  if (tracked && (e.key === 'Backspace' || e.key === 'Delete') && !e.shiftKey && !e.isComposing) {
+    if (typeof trackDelete === 'function' && trackDelete(e)) {
+      e.preventDefault();
+      return;
+    }
+  }
+  if (tracked && e.key === 'Enter' && typeof tellUntracked === 'function') tellUntracked('A paragraph break');
+  if (e.key === 'Enter' && !e.shiftKey && sel && sel.rangeCount && sel.isCollapsed && sel.anchorNode) {
+    const block = Commands.selectedBlocks()[0];
+    if (block && SPLIT_TAGS.test(block.tagName) && !insideListItem(block)) {
+      e.preventDefault();
+      splitParagraph(block);
+      return;
+    }
+  }
+  if (e.key === 'Backspace' && !e.shiftKey && !e.ctrlKey && !e.metaKey && !formLocked() && sel && sel.rangeCount) {
+    const block = blockStartAt(sel.getRangeAt(0));
+    const above = block && block.previousElementSibling;
+    if (block && joinable(block) && joinable(above)) {
+      e.preventDefault();
+      joinBlocks(block, above);
+    }
+  }
+}
+
+// Down on a line the caret cannot leave, before a last block that cannot be typed in:
+// make room after it.
+function watchDownAtEnd() {
+  const sel = frameSelection();
+  if (!sel || !sel.anchorNode) return;
+  const node = sel.anchorNode;
+  const offset = sel.anchorOffset;
+  setTimeout(() => {
+    const now = frameSelection();
+    if (!now || now.anchorNode !== node || now.anchorOffset !== offset || !state.flow) return;
+    let block = node.nodeType === 3 ? node.parentNode : node;
+    while (block && block.parentNode !== state.flow) block = block.parentNode;
+    if (!block) return;
+    let next = block.nextElementSibling;
+    while (next && next.hasAttribute('data-orvelpage-generated')) next = next.nextElementSibling;
+    if (next && next.getAttribute('contenteditable') === 'false' && next === lastBlock()) caretAtEnd();
+  }, 0);
+}
+
+// ---------------------------------------------------------------- input
+
+// Content controls and a locked form's Tab (capture, before the key chain).
+function onControlKey(e) {
+  const doc = state.doc;
+  if (typeof PageControls === 'undefined') {
+    if (formLocked() && isTabKey(e) && !e.ctrlKey && !e.metaKey && !e.altKey) {
+      e.preventDefault();
+      e.stopImmediatePropagation();
+    }
+    return;
+  }
+  if (formLocked() && PageControls.lockKey(doc, e)) {
+    e.preventDefault();
+    e.stopImmediatePropagation();
+    return;
+  }
+  if (PageControls.key(doc, e, controlChanged, controlBefore)) {
+    e.preventDefault();
+    e.stopImmediatePropagation();
+  }
+}
+
+// The caret leaves hidden text before anything is typed (capture).
+function onHiddenCaret() {
+  const sel = frameSelection();
+  if (!sel || !sel.isCollapsed || !sel.anchorNode) return;
+  const anchor = sel.anchorNode.nodeType === 3 ? sel.anchorNode.parentElement : sel.anchorNode;
+  const hidden = anchor && anchor.closest ? anchor.closest('[data-orvelpage-hidden]') : null;
+  if (!hidden || !state.flow.contains(hidden)) return;
+  const r = state.doc.createRange();
+  r.setStartAfter(hidden);
+  r.collapse(true);
+  sel.removeAllRanges();
+  sel.addRange(r);
+}
+
+// The form lock and the controls that take no typed text.
+function onLockInput(e) {
+  if (e.defaultPrevented) return;
+  const type = e.inputType || '';
+  // The engine's own undo stack is never used (its menu or a key it saw first would
+  // take back steps the editor's history does not know of): the editor's history answers.
+  if (type === 'historyUndo' || type === 'historyRedo') {
+    e.preventDefault();
+    if (history) {
+      if (type === 'historyUndo') history.undo();
+      else history.redo();
+    }
+    return;
+  }
+  if (formLocked()) {
+    if (typeof PageControls === 'undefined' || lockRefusesHere() ||
+      LOCK_REFUSED_INPUTS.some((prefix) => type.startsWith(prefix))) {
+      e.preventDefault();
+    }
+    return;
+  }
+  if (typeof PageControls !== 'undefined' && PageControls.refusesTyping(frameSelection())) e.preventDefault();
+}
+
+function caretPointNow() {
+  return typeof caretPoint === 'function' ? caretPoint() : null;
+}
+
+// Tracked deletion and tracked typing over a selection.
+function onTrackedInput(e) {
+  if (e.defaultPrevented || !trackingOn() || e.isComposing) return;
+  const type = e.inputType || '';
+  const sel = frameSelection();
+  if (!sel || !sel.rangeCount) return;
+  const deletion = type === 'deleteByCut' || type === 'deleteByDrag' || (type.startsWith('delete') && !pendingInsert);
+  if (deletion) {
+    if (sel.isCollapsed) return;
+    e.preventDefault();
+    if (history) history.commit('delete');
+    if (typeof trackReplaceSelection === 'function') trackReplaceSelection();
+    markDirty(true);
+    scheduleRepaginate();
+    return;
+  }
+  const text = e.data || (e.dataTransfer && e.dataTransfer.getData('text/plain')) || '';
+  if ((type === 'insertText' || type === 'insertReplacementText') && text && !sel.isCollapsed) {
+    e.preventDefault();
+    if (history) history.commit('typing');
+    if (typeof trackReplaceSelection === 'function') trackReplaceSelection();
+    const point = caretPointNow();
+    const now = frameSelection();
+    const r = now.getRangeAt(0);
+    const node = state.doc.createTextNode(text);
+    r.insertNode(node);
+    setCaret(node, node.length);
+    if (typeof trackInsertedSince === 'function') trackInsertedSince(point);
+    markDirty(true);
+    scheduleRepaginate();
+    return;
+  }
+  if (type.startsWith('insert') && sel.isCollapsed) pendingInsert = caretPointNow();
+}
+
+function onCompositionStart() {
+  if (!trackingOn()) return;
+  const sel = frameSelection();
+  const mayMark = !formLocked() || !lockRefusesHere();
+  if (sel && !sel.isCollapsed && mayMark && typeof trackReplaceSelection === 'function') trackReplaceSelection();
+  compositionPoint = caretPointNow() || {};
+}
+
+function onCompositionEnd() {
+  if (!compositionPoint) return;
+  const point = compositionPoint;
+  compositionPoint = null;
+  setTimeout(() => {
+    if (typeof trackInsertedSince === 'function') trackInsertedSince(point);
+    scheduleRepaginate();
+  }, 0);
+}
+
+// Two neighbours with the same Word frame are one frame in Word: after the engine
+// makes a new paragraph, the new one of the two loses the frame entry.
+function dropRepeatedFrame() {
+  const sel = frameSelection();
+  if (!sel || !sel.anchorNode) return;
+  const anchor = sel.anchorNode.nodeType === 3 ? sel.anchorNode.parentElement : sel.anchorNode;
+  const here = anchor && anchor.closest ? anchor.closest('li, p') : null;
+  if (!here || !state.flow.contains(here)) return;
+  const before = here.previousElementSibling;
+  const kept = here.getAttribute('data-orvelpage-kept');
+  if (!before || before.tagName !== here.tagName || !kept || before.getAttribute('data-orvelpage-kept') !== kept) return;
+  const entries = kept.split(';');
+  if (!entries.some((x) => x.trim().startsWith('framePr='))) return;
+  const target = hasText(here) && !hasText(before) ? before : here;
+  const rest = entries.filter((x) => !x.trim().startsWith('framePr='));
+  if (rest.length) target.setAttribute('data-orvelpage-kept', rest.join(';'));
+  else target.removeAttribute('data-orvelpage-kept');
+}
+
+function onFlowInput(e) {
+  if (e.inputType === 'insertParagraph') dropRepeatedFrame();
+  if (trackingOn() && pendingInsert) {
+    const point = pendingInsert;
+    pendingInsert = null;
+    if (typeof trackInsertedSince === 'function') trackInsertedSince(point);
+  }
+  if (history && !ownInput) history.typed();
+  markDirty(true);
+  scheduleRepaginate();
+}
+
+// ---------------------------------------------------------------- installing
+
+function wireFrame(idoc) {
+  const flow = state.flow;
+  if (!idoc || !flow) return;
+  // A newly mounted document starts locked when its form lock says so.
+  state.unlocked = false;
+  showFormLock();
+  const mine = (fn) => function (e) {
+    if (idoc !== state.doc) return; // a frame document that is no longer the current one
+    return fn.call(this, e);
+  };
+  idoc.addEventListener('mousedown', mine(onFramePress));                       // 1
+  attachTableResize(idoc);                                                       // 2
+  idoc.addEventListener('dblclick', mine(onMarginDoubleClick));                  // 3
+  if (typeof bindPainter === 'function') bindPainter(idoc);                      // 4
+  idoc.addEventListener('keydown', mine(pageKey));                               // 5
+  idoc.addEventListener('keydown', mine((e) => {                                 // 6
+    if (ribbonCollapse && typeof ribbonCollapse.handleKey === 'function') ribbonCollapse.handleKey(e);
+  }));
+  flow.addEventListener('beforeinput', mine(onLockInput));                       // 7
+  flow.addEventListener('beforeinput', mine(onTrackedInput));                    // 8
+  flow.addEventListener('compositionstart', mine(onCompositionStart));           // 9
+  flow.addEventListener('compositionend', mine(onCompositionEnd));               // 10
+  flow.addEventListener('input', mine(onFlowInput));                             // 11
+  flow.addEventListener('click', mine(onAccordionClick));                        // 12
+  flow.addEventListener('dblclick', mine(onUnitDoubleClick));                    // 13
+  flow.addEventListener('keydown', mine(onFlowKey));                             // 14
+  flow.addEventListener('keydown', mine(onControlKey), true);                    // 15
+  flow.addEventListener('beforeinput', mine(onHiddenCaret), true);               // 16
+  flow.addEventListener('copy', mine((e) => onCopyOrCut(e, false)));             // 17
+  flow.addEventListener('cut', mine((e) => onCopyOrCut(e, true)));               // 18
+  idoc.addEventListener('selectionchange', mine(() => syncRibbon()));            // 19
+  flow.addEventListener('mouseup', mine(onFlowMouseUp));                         // 20
+  flow.addEventListener('click', mine(onFlowClick));                             // 21
+  idoc.addEventListener('click', mine(refuseLinks), true);                       // 22
+  flow.addEventListener('paste', mine(onPaste));                                 // 23
+  flow.addEventListener('dragstart', mine(onDragStart));                         // 24
+  flow.addEventListener('dragend', mine(onDragEnd));                             // 25
+  flow.addEventListener('dragover', mine(onDragOver));                           // 26
+  flow.addEventListener('beforeinput', mine(rawInputGuard));                     // 27
+  flow.addEventListener('drop', mine(onDrop));                                   // 28
+  idoc.addEventListener('keydown', mine((e) => {                                 // 29
+    if (e.key === 'Escape' && typeof closeAllModals === 'function') closeAllModals();
+  }));
+}

@@ -1,0 +1,72 @@
+// The editor's keyboard shortcuts: one table read by `handleShortcut(e)`, called first
+// in the flow's key chain and from the window's own key listener while the focus is in
+// the chrome. Meta counts as Ctrl everywhere.
+
+// kind: "editing" rows run as one undo step through the edit gate; "command" and
+// "history" rows do only what they name and are not refused by the form lock.
+const SHORTCUTS = {
+  b: { kind: 'editing', label: 'bold', run: () => Commands.bold() },
+  i: { kind: 'editing', label: 'italic', run: () => Commands.italic() },
+  u: { kind: 'editing', label: 'underline', run: () => Commands.underline() },
+  1: { kind: 'editing', label: 'style', run: () => Commands.applyStyle('h1') },
+  2: { kind: 'editing', label: 'style', run: () => Commands.applyStyle('h2') },
+  3: { kind: 'editing', label: 'style', run: () => Commands.applyStyle('h3') },
+  0: { kind: 'editing', label: 'style', run: () => Commands.applyStyle('body') },
+  enter: {
+    kind: 'editing', label: 'break',
+    run: () => { if (typeof Commands.insertPageBreak === 'function') Commands.insertPageBreak(); },
+  },
+  s: { kind: 'command', run: (e) => save(e.shiftKey) },
+  o: { kind: 'command', run: () => { if (typeof openBrowse === 'function') openBrowse(); } },
+  p: { kind: 'command', run: () => { if (typeof printDocument === 'function') printDocument(); } },
+  f: { kind: 'command', run: () => openModal('modal-find') },
+  z: { kind: 'history', run: (e) => { if (!history) return; if (e.shiftKey) history.redo(); else history.undo(); } },
+  y: { kind: 'history', run: () => { if (history) history.redo(); } },
+};
+
+const NOT_TYPED_INPUTS = ['button', 'checkbox', 'radio', 'submit', 'reset', 'range', 'color', 'file', 'image'];
+
+// Whether the key was typed into a field of the editor's chrome (a dialog's text box):
+// there Ctrl+Z undoes the field's own typing and Ctrl+B or Ctrl+Enter must not reach
+// the document behind the dialog.
+function typedInChrome(e) {
+  const t = e.target;
+  if (!t || t.nodeType !== 1 || t.ownerDocument !== document) return false;
+  if (t.tagName === 'TEXTAREA' || t.tagName === 'SELECT' || t.isContentEditable) return true;
+  return t.tagName === 'INPUT' && !NOT_TYPED_INPUTS.includes(String(t.type).toLowerCase());
+}
+
+// True when the key was a shortcut and has been dealt with (its default cancelled).
+function handleShortcut(e) {
+  if (!(e.ctrlKey || e.metaKey)) return false;
+  const key = String(e.key || '').toLowerCase();
+  if (e.shiftKey && key === 'e') {
+    e.preventDefault();
+    if (typeof setTracking === 'function' && typeof tracking === 'function') setTracking(!tracking());
+    return true;
+  }
+  if (e.altKey && key === 'm') {
+    e.preventDefault();
+    // A comment is an edit of the text's marks: refused in a locked form like any other.
+    if (formLocked()) {
+      toast(FORM_LOCKED_MESSAGE);
+      return true;
+    }
+    if (typeof newComment === 'function') newComment();
+    return true;
+  }
+  if (key === 'v') {
+    if (e.shiftKey) state.pastePlain = true;
+    return false; // the engine raises the paste; the paste handler reads the flag
+  }
+  if (!Object.prototype.hasOwnProperty.call(SHORTCUTS, key)) return false;
+  const row = SHORTCUTS[key];
+  if (row.kind !== 'command' && typedInChrome(e)) return false;
+  e.preventDefault();
+  if (row.kind === 'editing') {
+    runEdit(row.label, row.run, [e], null, false);
+    return true;
+  }
+  row.run(e);
+  return true;
+}

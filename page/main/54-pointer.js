@@ -1,0 +1,120 @@
+// Pointer events in the frame: table column borders, a double click in a page's margin
+// for its header or footer, equations and charts opened by a double click, an
+// accordion's heading that takes the caret, a triple click kept to one block, clicks on
+// content controls, comments, section breaks, notes and pictures, and links that never
+// open from inside the document.
+
+function attachTableResize(idoc) {
+  if (typeof PageTableResize === 'undefined' || typeof PageTableResize.attach !== 'function') return;
+  PageTableResize.attach({
+    doc: idoc,
+    flow: () => state.flow,
+    tables: typeof PageTables !== 'undefined' ? PageTables : null,
+    // One drag is one undo step.
+    begin() {
+      if (history) history.commit('column width');
+    },
+    change() {
+      scheduleRepaginate();
+    },
+    end() {
+      markDirty(true);
+      scheduleRepaginate();
+      syncRibbon();
+    },
+  });
+}
+
+function elementTarget(e) {
+  const t = e.target;
+  return t && t.nodeType === 3 ? t.parentElement : t;
+}
+
+function onMarginDoubleClick(e) {
+  if (!state.geom || !state.flow) return;
+  const target = elementTarget(e);
+  if (target && state.flow.contains(target) && !target.closest('[data-orvelpage-generated]')) return;
+  const pages = Array.from(state.doc.querySelectorAll('.ruvivudod-page'));
+  const index = pages.findIndex((page) => {
+    const r = page.getBoundingClientRect();
+    return e.clientX >= r.left && e.clientX <= r.right && e.clientY >= r.top && e.clientY <= r.bottom;
+  });
+  if (index < 0 || typeof openFurnitureDialog !== 'function') return;
+  const rect = pages[index].getBoundingClientRect();
+  const geom = typeof pageGeom === 'function' ? pageGeom(index) : state.geom;
+  if (!geom) return;
+  const zoom = state.effectiveZoom || 1;
+  if (e.clientY - rect.top < geom.top * zoom) {
+    e.preventDefault();
+    openFurnitureDialog('header', index);
+  } else if (rect.bottom - e.clientY < geom.bottom * zoom) {
+    e.preventDefault();
+    openFurnitureDialog('footer', index);
+  }
+}
+
+function onAccordionClick(e) {
+  const target = elementTarget(e);
+  if (target && target.closest && target.closest('.s-accordion > summary')) e.preventDefault();
+}
+
+function onUnitDoubleClick(e) {
+  const target = elementTarget(e);
+  if (!target || !target.closest) return;
+  const equation = target.closest('.s-equation, .s-math');
+  if (equation) {
+    e.preventDefault();
+    if (typeof openEquation === 'function') openEquation(equation);
+    return;
+  }
+  const chart = target.closest('.s-chart');
+  if (chart) {
+    e.preventDefault();
+    if (typeof openChart === 'function') openChart(undefined, chart);
+  }
+}
+
+function onFlowMouseUp(e) {
+  if (e.detail >= 3 && typeof keepTripleClickInBlock === 'function') keepTripleClickInBlock();
+  syncRibbon();
+}
+
+function onFlowClick(e) {
+  const target = elementTarget(e);
+  if (!target || !target.closest) return;
+  if (typeof PageControls !== 'undefined' && PageControls.click) {
+    const control = PageControls.controlAt(target);
+    // In a locked form a control is still a field: it may be filled in.
+    if (control && PageControls.click(state.doc, target, controlChanged, controlBefore)) {
+      e.preventDefault();
+      return;
+    }
+  }
+  const commented = target.closest('[data-comment]');
+  if (commented && typeof Comments !== 'undefined') {
+    const ids = typeof Comments.idsAt === 'function' ? Comments.idsAt(target) : [];
+    if (typeof Comments.focus === 'function') Comments.focus(state.flow, ids && ids.length ? ids[0] : null);
+    if (typeof commentPaneOpen === 'function' && commentPaneOpen() && typeof renderComments === 'function') renderComments();
+  }
+  const sectionBreak = target.closest('.s-sectionbreak[data-section]');
+  if (sectionBreak) {
+    if (typeof openSectionDialog === 'function') openSectionDialog(sectionBreak.getAttribute('data-section'));
+    return;
+  }
+  const note = target.closest('sup.footnote-ref[data-note-id], .page-notes .page-note[data-note-id]');
+  if (note) {
+    if (typeof openNoteEditor === 'function') openNoteEditor(note.getAttribute('data-note-id'));
+    return;
+  }
+  if (target.tagName === 'IMG') {
+    const alt = el('image-alt');
+    if (alt) alt.value = target.getAttribute('alt') || '';
+  }
+}
+
+function refuseLinks(e) {
+  const target = elementTarget(e);
+  if (!target || !target.closest || !target.closest('a[href]')) return;
+  e.preventDefault();
+  toast('Links do not open from inside a document.');
+}

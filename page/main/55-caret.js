@@ -1,0 +1,306 @@
+// The caret keeper and whole-block units. A press anywhere on the pages puts the caret
+// at the nearest place in the text (or at its end, making room after a last block that
+// cannot be typed in); units (equations, charts, galleries, page breaks) and pictures
+// are picked whole; objects that float outside the text stay reachable.
+
+const UNITS = '.s-equation, .s-chart, .s-gallery, .s-pagebreak';
+
+function frameSelection() {
+  const win = state.doc && state.doc.defaultView;
+  return win && win.getSelection ? win.getSelection() : null;
+}
+
+// Focuses the flow and makes `range` the selection (focus first: focusing an editing
+// host may put the caret at its start).
+function selectRange(range) {
+  const sel = frameSelection();
+  if (!sel) return;
+  if (state.flow && state.doc.activeElement !== state.flow) state.flow.focus({ preventScroll: true });
+  sel.removeAllRanges();
+  sel.addRange(range);
+}
+
+function setCaret(node, offset) {
+  if (!state.doc || !node) return;
+  const r = state.doc.createRange();
+  r.setStart(node, offset);
+  r.collapse(true);
+  selectRange(r);
+}
+
+function isGeneratedNode(node) {
+  const e = node && node.nodeType === 3 ? node.parentElement : node;
+  return Boolean(e && e.closest && e.closest('[data-orvelpage-generated]'));
+}
+
+function isUnitBlock(block) {
+  return Boolean(block && block.nodeType === 1 && block.matches(UNITS));
+}
+
+// The flow's last drawn child that is the author's (no generated content, nothing
+// without layout boxes such as the hidden notes store).
+function lastBlock() {
+  const flow = state.flow;
+  if (!flow) return null;
+  const view = flow.ownerDocument.defaultView;
+  for (let c = flow.lastElementChild; c; c = c.previousElementSibling) {
+    if (c.hasAttribute('data-orvelpage-generated')) continue;
+    if (c.hidden || (view && view.getComputedStyle(c).display === 'none')) continue;
+    return c;
+  }
+  return null;
+}
+
+function emptyBodyParagraph() {
+  const p = state.doc.createElement('p');
+  p.className = 's-body';
+  p.appendChild(state.doc.createElement('br'));
+  return p;
+}
+
+function caretAtEnd() {
+  const block = lastBlock();
+  const closed = !block || block.getAttribute('contenteditable') === 'false' ||
+    /^(TABLE|UL|OL)$/.test(block.tagName) || isUnitBlock(block);
+  if (closed) {
+    edit('paragraph', () => {
+      const p = emptyBodyParagraph();
+      if (block) block.after(p);
+      else state.flow.appendChild(p);
+      setCaret(p, 0);
+    })();
+    return;
+  }
+  const r = state.doc.createRange();
+  r.selectNodeContents(block);
+  r.collapse(false);
+  selectRange(r);
+}
+
+function caretRangeAt(x, y) {
+  const doc = state.doc;
+  if (!doc) return null;
+  if (typeof doc.caretRangeFromPoint === 'function') return doc.caretRangeFromPoint(x, y);
+  if (typeof doc.caretPositionFromPoint === 'function') {
+    const pos = doc.caretPositionFromPoint(x, y);
+    if (!pos) return null;
+    const r = doc.createRange();
+    r.setStart(pos.offsetNode, pos.offset);
+    r.collapse(true);
+    return r;
+  }
+  return null;
+}
+
+function isEditableElement(e) {
+  return Boolean(e && e.isContentEditable);
+}
+
+function caretNear(x, y) {
+  const last = lastBlock();
+  if (!last || y > last.getBoundingClientRect().bottom) {
+    caretAtEnd();
+    return;
+  }
+  const box = state.flow.getBoundingClientRect();
+  const cx = Math.min(Math.max(x, box.left + 2), box.right - 2);
+  const r = caretRangeAt(cx, y);
+  const holder = r ? (r.startContainer.nodeType === 3 ? r.startContainer.parentElement : r.startContainer) : null;
+  if (holder && state.flow.contains(holder) && isEditableElement(holder) && !isGeneratedNode(holder)) {
+    r.collapse(true);
+    selectRange(r);
+    return;
+  }
+  caretAtEnd();
+}
+
+function caretBefore(block) {
+  let prev = block.previousElementSibling;
+  while (prev && prev.hasAttribute('data-orvelpage-generated')) prev = prev.previousElementSibling;
+  if (prev && prev.getAttribute('contenteditable') !== 'false' && isEditableElement(prev) && !isUnitBlock(prev)) {
+    const r = state.doc.createRange();
+    r.selectNodeContents(prev);
+    r.collapse(false);
+    selectRange(r);
+    return;
+  }
+  edit('paragraph', () => {
+    const p = emptyBodyParagraph();
+    block.before(p);
+    setCaret(p, 0);
+  })();
+}
+
+function selectUnit(unit) {
+  if (repagTimer) {
+    clearTimeout(repagTimer);
+    repagTimer = null;
+    repaginate();
+  }
+  const r = state.doc.createRange();
+  r.selectNode(unit);
+  selectRange(r);
+}
+
+function containsPoint(rect, x, y) {
+  return x >= rect.left && x <= rect.right && y >= rect.top && y <= rect.bottom;
+}
+
+function behindPictureAt(x, y) {
+  if (typeof PageWrap === 'undefined' || !PageWrap.fromImg || !state.flow) return null;
+  const pictures = Array.from(state.flow.querySelectorAll('img[data-wrap="behind"], img[style*="position"]'))
+    .filter((img) => !isGeneratedNode(img));
+  for (let i = pictures.length - 1; i >= 0; i--) {
+    const wrap = PageWrap.fromImg(pictures[i]);
+    if (wrap && wrap.mode === 'behind' && containsPoint(pictures[i].getBoundingClientRect(), x, y)) return pictures[i];
+  }
+  return null;
+}
+
+function behindBoxAt(x, y) {
+  if (!state.flow) return null;
+  const boxes = Array.from(state.flow.querySelectorAll('.s-textbox[data-wrap="behind"]')).filter((b) => !isGeneratedNode(b));
+  for (let i = boxes.length - 1; i >= 0; i--) {
+    if (containsPoint(boxes[i].getBoundingClientRect(), x, y)) return boxes[i];
+  }
+  return null;
+}
+
+function isFloatingBox(e) {
+  return Boolean(e && e.classList && e.classList.contains('s-textbox') &&
+    (e.getAttribute('data-wrap') === 'behind' || e.getAttribute('data-wrap') === 'front'));
+}
+
+function pageObjects() {
+  if (!state.flow) return [];
+  return Array.from(state.flow.querySelectorAll('img, .s-textbox'))
+    .filter((e) => !isGeneratedNode(e) && (e.tagName === 'IMG' || isFloatingBox(e)));
+}
+
+function caretIntoBox(box, y) {
+  const lines = Array.from(box.querySelectorAll('p, li, h1, h2, h3, blockquote'));
+  if (!lines.length) return;
+  if (y === undefined || y === null) {
+    setCaret(lines[0], 0);
+    return;
+  }
+  let best = lines[0];
+  let bestDistance = Infinity;
+  for (const line of lines) {
+    const r = line.getBoundingClientRect();
+    const d = y >= r.top && y <= r.bottom ? 0 : Math.min(Math.abs(y - r.top), Math.abs(y - r.bottom));
+    if (d < bestDistance) {
+      best = line;
+      bestDistance = d;
+    }
+  }
+  const r = state.doc.createRange();
+  r.selectNodeContents(best);
+  r.collapse(false);
+  selectRange(r);
+}
+
+function goToObject(from, step) {
+  const objects = pageObjects();
+  const target = objects[objects.indexOf(from) + step];
+  if (!target || objects.indexOf(from) < 0) return;
+  if (target.tagName === 'IMG') selectUnit(target);
+  else caretIntoBox(target);
+  if (target.scrollIntoView) target.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+  syncRibbon();
+}
+
+function outOfFlowBoxHere() {
+  const sel = frameSelection();
+  if (!sel || !sel.rangeCount) return null;
+  if (typeof Commands.textBoxOf !== 'function') {
+    const node = sel.getRangeAt(0).commonAncestorContainer;
+    const e = node.nodeType === 3 ? node.parentElement : node;
+    const box = e && e.closest ? e.closest('.s-textbox') : null;
+    return isFloatingBox(box) ? box : null;
+  }
+  const box = Commands.textBoxOf(sel.getRangeAt(0).commonAncestorContainer);
+  return isFloatingBox(box) ? box : null;
+}
+
+function glyphAt(x, y) {
+  const r = caretRangeAt(x, y);
+  if (!r || r.startContainer.nodeType !== 3 || !state.flow || !state.flow.contains(r.startContainer)) return false;
+  const text = r.startContainer;
+  const at = r.startOffset;
+  const probe = state.doc.createRange();
+  for (const [a, b] of [[at - 1, at], [at, at + 1]]) {
+    if (a < 0 || b > text.length) continue;
+    probe.setStart(text, a);
+    probe.setEnd(text, b);
+    for (const box of probe.getClientRects()) {
+      if (x >= box.left - 1 && x <= box.right + 1 && y >= box.top && y <= box.bottom) return true;
+    }
+  }
+  return false;
+}
+
+// The picture the selection covers exactly, as a click on a picture leaves it.
+function picturePicked() {
+  if (typeof pickedImage === 'function') return pickedImage();
+  const sel = frameSelection();
+  if (!sel || !sel.rangeCount || !state.flow) return null;
+  const r = sel.getRangeAt(0);
+  if (r.startContainer !== r.endContainer || r.endOffset - r.startOffset !== 1) return null;
+  const node = r.startContainer.childNodes[r.startOffset];
+  return node && node.tagName === 'IMG' && state.flow.contains(node) ? node : null;
+}
+
+function closeMenus() {
+  if (typeof closeRibbonMenus === 'function') closeRibbonMenus(null);
+}
+
+// Where a mouse press in the frame lands, decided before the engine does.
+function onFramePress(e) {
+  closeMenus();
+  if (e.button !== 0 || !state.ready || !state.flow) return;
+  if (typeof MarginSelect !== 'undefined' && MarginSelect.press && MarginSelect.press(e)) return;
+  const target = e.target && e.target.nodeType === 3 ? e.target.parentElement : e.target;
+  if (!target || target.nodeType !== 1) return;
+  const flow = state.flow;
+  const ctrl = e.ctrlKey || e.metaKey;
+  if (!flow.contains(target) || target.closest('[data-orvelpage-generated]')) {
+    const generated = target.closest('[data-orvelpage-generated]');
+    if (generated && generated.getAttribute('data-orvelpage-generated') === 'notes') return;
+    e.preventDefault();
+    caretNear(e.clientX, e.clientY);
+    return;
+  }
+  if (target.tagName === 'IMG') {
+    selectUnit(target);
+    if (e.detail < 2) e.preventDefault();
+    syncRibbon();
+    return;
+  }
+  const behind = behindPictureAt(e.clientX, e.clientY);
+  if (behind && (ctrl || !glyphAt(e.clientX, e.clientY))) {
+    selectUnit(behind);
+    e.preventDefault();
+    syncRibbon();
+    return;
+  }
+  const box = behindBoxAt(e.clientX, e.clientY);
+  if (box && !box.contains(target) && (ctrl || !glyphAt(e.clientX, e.clientY))) {
+    e.preventDefault();
+    caretIntoBox(box, e.clientY);
+    syncRibbon();
+    return;
+  }
+  const unit = target.closest(UNITS);
+  if (unit && flow.contains(unit)) {
+    selectUnit(unit);
+    if (e.detail < 2) e.preventDefault();
+    return;
+  }
+  const closed = target.closest('[contenteditable="false"]');
+  if (closed && closed.parentNode === flow && !target.closest('.doc-field, .footnote-ref') &&
+    !closed.classList.contains('doc-field') && !closed.classList.contains('footnote-ref')) {
+    e.preventDefault();
+    caretBefore(closed);
+  }
+}

@@ -1,0 +1,328 @@
+#include "recovery/commands.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <set>
+#include <vector>
+
+#include "recovery/files.hpp"
+#include "unique_fd.hpp"
+#include "utf8.hpp"
+
+namespace ruvivudod::recovery {
+
+namespace fs = std::filesystem;
+using orvel_container::fail;
+using orvel_container::utf8::lossy;
+
+namespace {
+
+constexpr std::size_t kMaxPictures = 20000;
+constexpr std::uint64_t kMaxPictureBytes = 0x55555555;  // one picture file, exclusive
+constexpr std::uint64_t kMaxPictureTotal = 0xAAAAAAA8;
+// A copy larger than this is not read: the package could not hold it either.
+constexpr std::uint64_t kMaxCopyBytes = 2ull << 30;
+
+std::string now_utc() {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  ::gmtime_r(&now, &tm);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  return text;
+}
+
+fs::path lock_dir(const fs::path& dir) { return dir / "recovery-locks"; }
+
+// The document path an id names, checked as text.
+Result<std::string> document_path(Env& env, const std::string& id) {
+  auto path = env.resolve(id);
+  if (!path) return fail(kNotChosen);
+  const std::string& bytes = path->native();
+  if (!orvel_container::utf8::valid(bytes))
+    return fail(lossy(bytes) + " has characters in its name that RuvivUdod cannot use. Rename the file and try again.");
+  return bytes;
+}
+
+std::optional<DocumentStamp> stamp_of(const fs::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return DocumentStamp{static_cast<std::uint64_t>(st.st_size),
+                       static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
+std::int64_t mtime_ns(const fs::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return 0;
+  return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+}
+
+enum class ReadOutcome { Text, Unreadable, Error };
+
+// Reads a copy as UTF-8 text. An I/O error is an error; a copy too large or
+// not UTF-8 is unreadable.
+ReadOutcome read_copy(const fs::path& copy, std::string& text, std::string& error) {
+  orvel_container::UniqueFd fd(::open(copy.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) {
+    error = std::strerror(errno);
+    return ReadOutcome::Error;
+  }
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) {
+    error = std::strerror(errno);
+    return ReadOutcome::Error;
+  }
+  if (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > kMaxCopyBytes) return ReadOutcome::Unreadable;
+  text.clear();
+  text.reserve(static_cast<std::size_t>(st.st_size));
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = std::strerror(errno);
+      return ReadOutcome::Error;
+    }
+    if (n == 0) break;
+    if (text.size() + static_cast<std::size_t>(n) > kMaxCopyBytes) return ReadOutcome::Unreadable;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  return orvel_container::utf8::valid(text) ? ReadOutcome::Text : ReadOutcome::Unreadable;
+}
+
+// Fills assetData from the picture folder; false when the copy is unusable.
+bool with_assets(Env& env, const fs::path& copy, Record& record) {
+  record.asset_data.clear();
+  if (record.assets.empty()) return true;
+  auto dir = recovery_dir(env);
+  if (!dir) return false;
+  if (record.assets.size() > kMaxPictures) return false;
+  for (const std::string& name : record.assets)
+    if (!asset_name_ok(name)) return false;
+  const fs::path folder = asset_dir(*dir, copy);
+  std::uint64_t total = 0;
+  for (const std::string& name : record.assets) {
+    const fs::path file = picture_file(folder, name);
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<std::uint64_t>(st.st_size) >= kMaxPictureBytes)
+      continue;
+    total += static_cast<std::uint64_t>(st.st_size);
+    if (total > kMaxPictureTotal) break;
+    std::string text, error;
+    if (read_copy(file, text, error) != ReadOutcome::Text) continue;
+    if (text.size() >= 5 && text.starts_with("data:")) record.asset_data[name] = std::move(text);
+  }
+  return true;
+}
+
+// Reads, parses and fills a copy: the record, or none when unreadable. An
+// I/O error goes into `error`.
+std::optional<Record> load(Env& env, const fs::path& copy, std::string& error) {
+  std::string text;
+  switch (read_copy(copy, text, error)) {
+    case ReadOutcome::Error:
+      return std::nullopt;
+    case ReadOutcome::Unreadable:
+      error.clear();
+      return std::nullopt;
+    case ReadOutcome::Text:
+      break;
+  }
+  auto record = parse(text);
+  if (!record || !with_assets(env, copy, *record)) {
+    error.clear();
+    return std::nullopt;
+  }
+  return record;
+}
+
+}  // namespace
+
+Result<fs::path> recovery_dir(Env& env) {
+  auto folder = env.data_folder();
+  if (!folder) return fail("no place to keep a recovery copy: " + folder.error());
+  std::error_code ec;
+  fs::create_directories(*folder, ec);
+  if (ec) return fail(ec.message());
+  return *folder;
+}
+
+Result<std::string> write_recovery(Env& env, const WriteArgs& args) {
+  std::string doc_path;
+  if (!args.id.empty()) {
+    auto path = document_path(env, args.id);
+    if (!path) return fail(path.error());
+    doc_path = *path;
+  }
+  auto dir = recovery_dir(env);
+  if (!dir) return fail(dir.error());
+  fs::path copy;
+  if (doc_path.empty()) {
+    auto own = env.held.own_unsaved(*dir, lock_dir(*dir));
+    if (!own) return fail(own.error());
+    copy = *own;
+  } else {
+    copy = doc_path + ".recover";
+    // Neither an error nor another process's lock stops the write.
+    (void)env.held.claim(lock_dir(*dir), copy);
+  }
+
+  Record record;
+  record.id = args.id;
+  record.manifest = args.manifest;
+  record.html = args.html;
+  record.furniture = args.furniture;
+  record.at = now_utc();
+  if (!doc_path.empty()) record.document = stamp_of(doc_path);
+
+  std::set<std::string> referenced;
+  names_in(record.html, referenced);
+  for (const auto& [key, value] : record.furniture) names_in(value, referenced);
+  if (record.manifest.is_object()) {
+    auto working = record.manifest.find("workingState");
+    if (working != record.manifest.end() && working->is_object()) {
+      auto carried = working->find("carriedAssetNames");
+      if (carried != working->end() && carried->is_object()) {
+        for (const auto& [key, value] : carried->items()) {
+          const std::string name = value.is_string() ? value.get<std::string>() : "";
+          if (!value.is_string() || !asset_name_ok(name))
+            return fail("not a picture name for a recovery copy: " + name);
+          referenced.insert(name);
+        }
+      }
+    }
+  }
+
+  const fs::path folder = asset_dir(*dir, copy);
+  if (args.assets && !args.assets->empty()) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) return fail(ec.message());
+    ::chmod(folder.c_str(), 0700);
+    for (const auto& [name, url] : *args.assets) {
+      if (!asset_name_ok(name)) return fail("not a picture name for a recovery copy: " + name);
+      const fs::path file = picture_file(folder, name);
+      if (fs::exists(fs::symlink_status(file, ec))) continue;  // stored once, never rewritten
+      if (auto stored = write_private(file, url); !stored) return fail(stored.error());
+    }
+  }
+
+  std::string absent;
+  for (const std::string& name : referenced) {
+    if (!missing(folder, name)) continue;
+    absent += (absent.empty() ? "" : " ") + name;
+  }
+  if (!absent.empty()) return fail("missing pictures: " + absent);
+
+  record.assets.assign(referenced.begin(), referenced.end());
+  if (auto stored = write_private(copy, to_disk(record)); !stored) return fail(stored.error());
+  return lossy(copy.native());
+}
+
+Result<Json> read_recovery(Env& env, const std::string& id) {
+  auto dir = recovery_dir(env);
+  if (!dir) return fail(dir.error());
+  const fs::path locks = lock_dir(*dir);
+
+  if (!id.empty()) {
+    auto doc_path = document_path(env, id);
+    if (!doc_path) return fail(doc_path.error());
+    const fs::path copy = *doc_path + ".recover";
+    struct stat st {};
+    if (::stat(copy.c_str(), &st) != 0) return Json(nullptr);
+    auto claimed = env.held.claim(locks, copy);
+    if (!claimed) return fail(claimed.error());
+    if (*claimed == Claim::HeldElsewhere) return Json(nullptr);
+    std::string error;
+    auto record = load(env, copy, error);
+    if (!record) {
+      if (!error.empty()) return fail(error);  // kept: it may read next time
+      set_aside(copy);
+      return Json(nullptr);
+    }
+    // Never judged by times alone: the copy is offered, saying so when the
+    // document changed after it was made.
+    const auto now = stamp_of(*doc_path);
+    bool changed;
+    if (record->document) {
+      changed = now && !(*now == *record->document);
+    } else {
+      changed = now && now->modified_ns >= mtime_ns(copy);
+    }
+    return to_reply(*record, changed ? std::optional<std::string>(kChangedSince) : std::nullopt);
+  }
+
+  // Unsaved work of processes that ended: the copies whose locks are free.
+  std::error_code ec;
+  fs::directory_iterator listing(*dir, ec);
+  if (ec) return Json(nullptr);
+  const auto own = env.held.own_unsaved_if_held();
+  struct Candidate {
+    fs::path copy;
+    std::int64_t modified;
+  };
+  std::vector<Candidate> candidates;
+  for (const auto& entry : listing) {
+    const std::string name = entry.path().filename().native();
+    if (!is_unsaved_name(name) || (own && entry.path() == *own)) continue;
+    if (!entry.is_regular_file(ec)) continue;
+    auto claimed = env.held.claim(locks, entry.path());
+    if (!claimed || *claimed != Claim::Claimed) continue;
+    candidates.push_back({entry.path(), mtime_ns(entry.path())});
+  }
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [](const Candidate& a, const Candidate& b) { return a.modified > b.modified; });
+  std::optional<Json> reply;
+  for (const Candidate& c : candidates) {
+    if (reply) {
+      env.held.release(c.copy);  // left on disk for a later start
+      continue;
+    }
+    std::string error;
+    if (auto record = load(env, c.copy, error)) {
+      reply = to_reply(*record, std::nullopt);
+      continue;
+    }
+    if (error.empty()) set_aside(c.copy);
+    env.held.release(c.copy);
+  }
+  return reply ? *reply : Json(nullptr);
+}
+
+Result<Json> clear_recovery(Env& env, const std::string& id) {
+  if (!id.empty()) {
+    auto doc_path = document_path(env, id);
+    if (!doc_path) return fail(doc_path.error());
+    auto dir = recovery_dir(env);
+    if (!dir) return fail(dir.error());
+    const fs::path copy = *doc_path + ".recover";
+    auto claimed = env.held.claim(lock_dir(*dir), copy);
+    if (!claimed) return fail(claimed.error());
+    if (*claimed == Claim::HeldElsewhere) return Json(nullptr);
+    ::unlink(copy.c_str());
+    remove_assets(asset_dir(*dir, copy));
+    env.held.release(copy);
+    return Json(nullptr);
+  }
+  // Only copies whose locks this process holds: its own, and any it was
+  // handed. A copy under this process's id that it does not hold is not its.
+  const std::vector<fs::path> held = env.held.unsaved_held();
+  if (held.empty()) return Json(nullptr);
+  auto dir = recovery_dir(env);
+  if (!dir) return fail(dir.error());
+  for (const fs::path& copy : held) {
+    ::unlink(copy.c_str());
+    remove_assets(asset_dir(*dir, copy));
+    env.held.release(copy);
+  }
+  return Json(nullptr);
+}
+
+}  // namespace ruvivudod::recovery

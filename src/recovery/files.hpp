@@ -1,0 +1,41 @@
+// Where recovery copies keep their pictures, which names count as pictures,
+// and the private writes every copy and picture goes through.
+#pragma once
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "result.hpp"
+
+namespace ruvivudod::recovery {
+
+// `dir` / "recovery-assets" / the copy's path hash.
+std::filesystem::path asset_dir(const std::filesystem::path& dir, const std::filesystem::path& copy);
+
+// "assets/" + 64 lower-case hex digits + "." + 1 to 5 of [a-z0-9].
+bool asset_name_ok(std::string_view name);
+
+// Adds the picture names `text` refers to as "../assets/…".
+void names_in(std::string_view text, std::set<std::string>& names);
+
+// Whether the picture folder has no regular file for the name.
+bool missing(const std::filesystem::path& folder, const std::string& name);
+
+// The picture's file in the folder: what follows "assets/".
+std::filesystem::path picture_file(const std::filesystem::path& folder, const std::string& name);
+
+// Writes `bytes` at `path` through a private temporary sibling (mode 0600,
+// created exclusively, never through a link), flushed and renamed over it.
+orvel_container::Status write_private(const std::filesystem::path& path, std::string_view bytes);
+
+// Removes a picture folder with everything in it, only when it lies in a
+// folder named "recovery-assets". Errors are ignored.
+void remove_assets(const std::filesystem::path& folder);
+
+// Moves an unreadable copy aside (its name + ".unreadable", numbered when
+// taken) for the person to look at; nothing is deleted.
+void set_aside(const std::filesystem::path& copy);
+
+}  // namespace ruvivudod::recovery

@@ -1,0 +1,97 @@
+#include "recovery/held.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "utf8.hpp"
+
+namespace ruvivudod::recovery {
+
+namespace fs = std::filesystem;
+using orvel_container::fail;
+using orvel_container::UniqueFd;
+
+std::string path_hash(const fs::path& copy) {
+  const std::string text = orvel_container::utf8::lossy(copy.native());
+  std::uint64_t hash = 0xcbf29ce484222325ull;
+  for (unsigned char byte : text) {
+    hash ^= byte;
+    hash *= 0x100000001b3ull;
+  }
+  char out[17];
+  std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(hash));
+  return out;
+}
+
+bool is_unsaved_name(const std::string& name) {
+  return name.size() >= 8 && orvel_container::utf8::valid(name) && name.starts_with("unsaved") &&
+         name.ends_with(".recover");
+}
+
+Result<Claim> Held::claim(const fs::path& lock_dir, const fs::path& copy) {
+  std::lock_guard guard(mutex_);
+  if (locks_.count(copy)) return Claim::Claimed;
+  std::error_code ec;
+  fs::create_directories(lock_dir, ec);
+  if (ec) return fail(ec.message());
+  const fs::path lock_file = lock_dir / (path_hash(copy) + ".lock");
+  UniqueFd fd(::open(lock_file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666));
+  if (!fd.valid()) return fail(std::strerror(errno));
+  if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) return Claim::HeldElsewhere;
+    return fail(std::strerror(errno));
+  }
+  locks_[copy] = std::move(fd);
+  return Claim::Claimed;
+}
+
+void Held::release(const fs::path& copy) {
+  std::lock_guard guard(mutex_);
+  locks_.erase(copy);
+}
+
+bool Held::holds(const fs::path& copy) {
+  std::lock_guard guard(mutex_);
+  return locks_.count(copy) > 0;
+}
+
+std::vector<fs::path> Held::unsaved_held() {
+  std::lock_guard guard(mutex_);
+  std::vector<fs::path> out;
+  for (const auto& [copy, fd] : locks_)
+    if (is_unsaved_name(copy.filename().native())) out.push_back(copy);
+  return out;
+}
+
+std::optional<fs::path> Held::own_unsaved_if_held() {
+  std::lock_guard guard(mutex_);
+  if (own_ && locks_.count(*own_)) return own_;
+  return std::nullopt;
+}
+
+Result<fs::path> Held::own_unsaved(const fs::path& dir, const fs::path& lock_dir) {
+  if (auto held = own_unsaved_if_held()) return *held;
+  const std::string pid = std::to_string(::getpid());
+  for (int k = 0; k < 1000; ++k) {
+    const fs::path copy = dir / ("unsaved-" + pid + (k == 0 ? "" : "-" + std::to_string(k)) + ".recover");
+    auto claimed = claim(lock_dir, copy);
+    if (!claimed) return fail(claimed.error());
+    if (*claimed == Claim::HeldElsewhere) continue;
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(copy, ec))) {
+      release(copy);  // an ended process's copy: left for recovery
+      continue;
+    }
+    std::lock_guard guard(mutex_);
+    own_ = copy;
+    return copy;
+  }
+  return fail("no free name for a recovery copy in " + orvel_container::utf8::lossy(dir.native()));
+}
+
+}  // namespace ruvivudod::recovery

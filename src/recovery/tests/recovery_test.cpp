@@ -1,0 +1,403 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "recovery/commands.hpp"
+#include "recovery/files.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace ruvivudod::recovery;
+using orvel_container::fail;
+
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "recovery-test-XXXXXX").string();
+    path = ::mkdtemp(pattern.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+
+void write_file(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+unsigned mode_of(const fs::path& path) {
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  return st.st_mode & 0777;
+}
+
+std::string picture(char digit, const std::string& ext = "png") { return "assets/" + std::string(64, digit) + "." + ext; }
+
+// One "process": a lock table, the ids its window was given and a data folder.
+struct World {
+  TempDir temp;
+  fs::path data = temp.path / "data";
+  fs::path docs = temp.path / "docs";
+  std::map<std::string, fs::path> ids;
+  Held held;
+  Env env{held, [this](const std::string& id) -> std::optional<fs::path> {
+            auto it = ids.find(id);
+            if (it == ids.end()) return std::nullopt;
+            return it->second;
+          },
+          [this]() -> orvel_container::Result<fs::path> { return data; }};
+
+  World() { fs::create_directories(docs); }
+
+  // A saved document with an id.
+  std::string document(const std::string& name, const std::string& bytes = "PK saved") {
+    write_file(docs / name, bytes);
+    const std::string id = "f" + std::to_string(ids.size()) + std::string(31, '0');
+    ids[id] = docs / name;
+    return id;
+  }
+};
+
+WriteArgs args(const std::string& id, const std::string& html, std::map<std::string, std::string> assets = {}) {
+  WriteArgs a;
+  a.id = id;
+  a.manifest = {{"title", "Notes"}, {"workingFormat", "orvd"}};
+  a.html = html;
+  a.furniture = {{"header", "<p>head</p>"}};
+  if (!assets.empty()) a.assets = std::move(assets);
+  return a;
+}
+
+TEST(RecoveryNames, PictureNamesAndReferences) {
+  EXPECT_TRUE(asset_name_ok(picture('a')));
+  EXPECT_TRUE(asset_name_ok(picture('0', "woff2")));
+  EXPECT_FALSE(asset_name_ok(picture('A')));
+  EXPECT_FALSE(asset_name_ok(picture('a', "jpegxl")));  // six characters
+  EXPECT_FALSE(asset_name_ok(picture('a', "PNG")));
+  EXPECT_FALSE(asset_name_ok("assets/" + std::string(63, 'a') + ".png"));
+  EXPECT_FALSE(asset_name_ok("assets/../" + std::string(61, 'a') + ".png"));
+
+  std::set<std::string> names;
+  names_in("<img src=\"../" + picture('a') + "\"><p style=\"background:url(&quot;../" + picture('b', "gif") +
+               "&quot;)\">../assets/short.png ../" + picture('c') + "x/y</p>",
+           names);
+  EXPECT_EQ(names, (std::set<std::string>{picture('a'), picture('b', "gif")}));
+}
+
+TEST(RecoveryRecord, RepeatedKeysAndWrongTypesMakeACopyUnreadable) {
+  const std::string good = R"({"id":"","manifest":{},"html":"<p>x</p>","furniture":{},"at":"2026-01-01T00:00:00Z"})";
+  ASSERT_TRUE(parse(good));
+  EXPECT_TRUE(parse(R"({"extra":1,"id":"","manifest":null,"html":"","furniture":{},"at":""})"));
+  const std::string bad[] = {
+      R"({"id":"","id":"x","manifest":{},"html":"","furniture":{},"at":""})",
+      R"({"id":"","manifest":{},"html":"","furniture":{},"at":"","extra":1,"extra":2})",
+      good + " x",
+      R"({"id":"","manifest":{},"html":"","at":""})",
+      R"({"id":"","manifest":{},"html":1,"furniture":{},"at":""})",
+      R"({"id":"","manifest":{},"html":"","furniture":{"a":1},"at":""})",
+      R"({"id":"","manifest":{},"html":"","furniture":{},"at":"","assets":"x"})",
+      R"({"id":"","manifest":{},"html":"","furniture":{},"at":"","assetData":[]})",
+  };
+  for (const std::string& text : bad) EXPECT_FALSE(parse(text)) << text;
+  // A repeated key deeper down is the manifest's own affair.
+  EXPECT_TRUE(parse(R"({"id":"","manifest":{"a":1,"a":2},"html":"","furniture":{},"at":""})"));
+}
+
+TEST(Recovery, ASavedDocumentsCopyComesBackWithItsPictures) {
+  World w;
+  const std::string id = w.document("report.orvd");
+  const std::string url = "data:image/png;base64,iVBORw0KGgo=";
+  auto written = write_recovery(w.env, args(id, "<img src=\"../" + picture('a') + "\">", {{picture('a'), url}}));
+  ASSERT_TRUE(written.ok()) << written.error();
+  const fs::path copy = w.docs / "report.orvd.recover";
+  EXPECT_EQ(*written, copy.string());
+  EXPECT_EQ(mode_of(copy), 0600u);
+
+  // On disk: names, never picture data, and the document as it was.
+  const auto on_disk = Json::parse(read_file(copy));
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : on_disk.items()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"id", "manifest", "html", "furniture", "at", "assets", "document"}));
+  EXPECT_EQ(on_disk["document"]["size"], 8);
+  const fs::path folder = asset_dir(w.data, copy);
+  EXPECT_EQ(mode_of(folder), 0700u);
+  EXPECT_EQ(read_file(folder / (std::string(64, 'a') + ".png")), url);
+
+  auto read = read_recovery(w.env, id);
+  ASSERT_TRUE(read.ok()) << read.error();
+  const Json& r = *read;
+  EXPECT_EQ(r["id"], id);
+  EXPECT_EQ(r["manifest"]["title"], "Notes");
+  EXPECT_EQ(r["furniture"]["header"], "<p>head</p>");
+  EXPECT_EQ(r["assets"], Json::array({picture('a')}));
+  EXPECT_EQ(r["assetData"][picture('a')], url);
+  EXPECT_EQ(r["at"].get<std::string>().size(), 20u);
+  EXPECT_FALSE(r.contains("changedSince"));
+  EXPECT_FALSE(r.contains("document"));
+
+  // The document changes on disk: the copy is still offered, with a note.
+  write_file(w.docs / "report.orvd", "PK saved again, longer");
+  auto changed = read_recovery(w.env, id);
+  ASSERT_TRUE(changed.ok());
+  EXPECT_EQ((*changed)["changedSince"], kChangedSince);
+  EXPECT_TRUE(fs::exists(copy));
+
+  // Cleared: the copy and its pictures go.
+  ASSERT_TRUE(clear_recovery(w.env, id).ok());
+  EXPECT_FALSE(fs::exists(copy));
+  EXPECT_FALSE(fs::exists(folder));
+  EXPECT_TRUE(read_recovery(w.env, id)->is_null());
+}
+
+TEST(Recovery, WritesRefuseUnknownIdsBadNamesAndMissingPictures) {
+  World w;
+  auto unknown = write_recovery(w.env, args("f" + std::string(32, '9'), "<p/>"));
+  ASSERT_FALSE(unknown.ok());
+  EXPECT_EQ(unknown.error(), kNotChosen);
+
+  w.ids["fbad"] = w.docs / "caf\xe9.orvd";
+  auto bad_path = write_recovery(w.env, args("fbad", "<p/>"));
+  ASSERT_FALSE(bad_path.ok());
+  EXPECT_EQ(bad_path.error(), (w.docs / "caf\xEF\xBF\xBD.orvd").string() +
+                                  " has characters in its name that RuvivUdod cannot use. Rename the file and try again.");
+
+  const std::string id = w.document("a.orvd");
+  WriteArgs number = args(id, "<p/>");
+  number.manifest["workingState"] = {{"carriedAssetNames", {{"chart", 5}}}};
+  auto refused = write_recovery(w.env, number);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), "not a picture name for a recovery copy: ");
+
+  auto bad_name = write_recovery(w.env, args(id, "<p/>", {{"assets/x.png", "data:,"}}));
+  ASSERT_FALSE(bad_name.ok());
+  EXPECT_EQ(bad_name.error(), "not a picture name for a recovery copy: assets/x.png");
+
+  // A first copy, then a write whose pictures are neither sent nor stored.
+  ASSERT_TRUE(write_recovery(w.env, args(id, "<p>first</p>")).ok());
+  const fs::path copy = w.docs / "a.orvd.recover";
+  const std::string before = read_file(copy);
+  const std::string html = "<img src=\"../" + picture('b') + "\"><img src=\"../" + picture('c') + "\">";
+  auto missing = write_recovery(w.env, args(id, html, {{picture('d'), "data:image/png;base64,AA=="}}));
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error(), "missing pictures: " + picture('b') + " " + picture('c'));
+  EXPECT_EQ(read_file(copy), before);
+  EXPECT_TRUE(fs::exists(asset_dir(w.data, copy) / (std::string(64, 'd') + ".png")));
+
+  // Once sent, later writes need not send them again.
+  ASSERT_TRUE(write_recovery(w.env, args(id, html, {{picture('b'), "data:b"}, {picture('c'), "data:c"}})).ok());
+  ASSERT_TRUE(write_recovery(w.env, args(id, html)).ok());
+  EXPECT_EQ(Json::parse(read_file(copy))["assets"], Json::array({picture('b'), picture('c')}));
+}
+
+TEST(Recovery, UnreadableCopiesAreSetAsideNotDeleted) {
+  World w;
+  const std::string id = w.document("x.orvd");
+  const fs::path copy = w.docs / "x.orvd.recover";
+  const std::string repeated = R"({"id":"","id":"","manifest":{},"html":"","furniture":{},"at":""})";
+  write_file(copy, repeated);
+  EXPECT_TRUE(read_recovery(w.env, id)->is_null());
+  EXPECT_FALSE(fs::exists(copy));
+  EXPECT_EQ(read_file(w.docs / "x.orvd.recover.unreadable"), repeated);
+
+  write_file(copy, "not json");
+  EXPECT_TRUE(read_recovery(w.env, id)->is_null());
+  EXPECT_EQ(read_file(w.docs / "x.orvd.recover.unreadable-1"), "not json");
+
+  // Too many pictures makes a copy unusable; 20000 is still read.
+  auto listing = [&](std::size_t n) {
+    Json names = Json::array();
+    for (std::size_t i = 0; i < n; ++i) {
+      char hex[65];
+      std::snprintf(hex, sizeof hex, "%064zx", i);
+      names.push_back("assets/" + std::string(hex) + ".png");
+    }
+    return Json{{"id", ""}, {"manifest", {}}, {"html", ""}, {"furniture", Json::object()}, {"at", ""},
+                {"assets", names}}
+        .dump();
+  };
+  write_file(copy, listing(20000));
+  EXPECT_FALSE(read_recovery(w.env, id)->is_null());
+  write_file(copy, listing(20001));
+  EXPECT_TRUE(read_recovery(w.env, id)->is_null());
+  EXPECT_TRUE(fs::exists(w.docs / "x.orvd.recover.unreadable-2"));
+
+  // A picture file that is not a data URL is left out; its name stays.
+  ASSERT_TRUE(write_recovery(w.env, args(id, "<img src=\"../" + picture('e') + "\">", {{picture('e'), "garbage"}})).ok());
+  auto read = read_recovery(w.env, id);
+  ASSERT_TRUE(read.ok());
+  EXPECT_EQ((*read)["assets"], Json::array({picture('e')}));
+  EXPECT_FALSE(read->contains("assetData"));
+}
+
+// Runs `body` in a child process and gives its exit status.
+template <class F>
+int in_child(F body) {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(body());
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+}
+
+TEST(RecoveryProcesses, ACopyLockedByAnotherProcessIsNeitherOfferedNorCleared) {
+  World w;
+  const std::string id = w.document("shared.orvd");
+  ASSERT_TRUE(write_recovery(w.env, args(id, "<p>mine</p>")).ok());
+  const fs::path copy = w.docs / "shared.orvd.recover";
+
+  // Another process, with its own lock table, finds the lock taken.
+  const int status = in_child([&] {
+    Held other;
+    Env env{other, w.env.resolve, w.env.data_folder};
+    auto claimed = other.claim(w.data / "recovery-locks", copy);
+    if (!claimed || *claimed != Claim::HeldElsewhere) return 1;
+    auto read = read_recovery(env, id);
+    if (!read || !read->is_null()) return 2;
+    auto cleared = clear_recovery(env, id);
+    if (!cleared || !fs::exists(copy)) return 3;
+    // Its write is not stopped by the lock: the last write stands.
+    if (!write_recovery(env, args(id, "<p>theirs</p>"))) return 4;
+    return 0;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(Json::parse(read_file(copy))["html"], "<p>theirs</p>");
+
+  // Released here, the other process may take it.
+  w.held.release(copy);
+  EXPECT_EQ(in_child([&] {
+              Held other;
+              auto claimed = other.claim(w.data / "recovery-locks", copy);
+              return claimed && *claimed == Claim::Claimed ? 0 : 1;
+            }),
+            0);
+}
+
+TEST(RecoveryProcesses, AKilledProcessesCopyIsFoundByTheNextOne) {
+  World w;
+  const std::string url = "data:image/png;base64,AAAA";
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t writer = ::fork();
+  if (writer == 0) {
+    Held held;
+    Env env{held, w.env.resolve, w.env.data_folder};
+    auto written = write_recovery(env, args("", "<img src=\"../" + picture('f') + "\">", {{picture('f'), url}}));
+    const char done = written ? 'y' : 'n';
+    (void)!::write(ready[1], &done, 1);
+    ::pause();
+    ::_exit(0);
+  }
+  char done = 0;
+  ASSERT_EQ(::read(ready[0], &done, 1), 1);
+  ASSERT_EQ(done, 'y');
+  const fs::path copy = w.data / ("unsaved-" + std::to_string(writer) + ".recover");
+  ASSERT_TRUE(fs::exists(copy));
+
+  // While the writer runs, its copy is not offered to anyone.
+  EXPECT_EQ(in_child([&] {
+              Held held;
+              Env env{held, w.env.resolve, w.env.data_folder};
+              auto read = read_recovery(env, "");
+              return read && read->is_null() ? 0 : 1;
+            }),
+            0);
+
+  ::kill(writer, SIGKILL);
+  ::waitpid(writer, nullptr, 0);
+
+  // A new process finds it, pictures and all, and keeps its lock.
+  EXPECT_EQ(in_child([&] {
+              Held held;
+              Env env{held, w.env.resolve, w.env.data_folder};
+              auto read = read_recovery(env, "");
+              if (!read || read->is_null()) return 1;
+              if ((*read)["html"] != "<img src=\"../" + picture('f') + "\">") return 2;
+              if ((*read)["assetData"][picture('f')] != url) return 3;
+              if (!held.holds(copy)) return 4;
+              // Clearing its unsaved work takes the handed copy and its pictures.
+              if (!clear_recovery(env, "")) return 5;
+              if (fs::exists(copy) || fs::exists(asset_dir(w.data, copy))) return 6;
+              return 0;
+            }),
+            0);
+}
+
+TEST(RecoveryProcesses, AReusedProcessIdNeitherTakesOverNorClearsAnEndedProcesssCopy) {
+  World w;
+  EXPECT_EQ(in_child([&] {
+              // An ended process with this very id left a copy.
+              const fs::path orphan = w.data / ("unsaved-" + std::to_string(::getpid()) + ".recover");
+              fs::create_directories(w.data);
+              const std::string left =
+                  R"({"id":"","manifest":{},"html":"<p>left behind</p>","furniture":{},"at":"2026-01-01T00:00:00Z"})";
+              write_file(orphan, left);
+              Held held;
+              Env env{held, w.env.resolve, w.env.data_folder};
+              auto written = write_recovery(env, args("", "<p>new work</p>"));
+              if (!written || *written == orphan.string()) return 1;
+              if (read_file(orphan) != left) return 2;
+              // Clearing this process's work leaves the other copy alone...
+              if (!clear_recovery(env, "") || !fs::exists(orphan) || fs::exists(*written)) return 3;
+              // ...and it is offered as unsaved work of an ended process.
+              auto read = read_recovery(env, "");
+              if (!read || read->is_null() || (*read)["html"] != "<p>left behind</p>") return 4;
+              return 0;
+            }),
+            0);
+}
+
+TEST(RecoveryProcesses, TheNewerOfTwoEndedProcessesCopiesIsOfferedFirst) {
+  World w;
+  fs::create_directories(w.data);
+  auto record = [](const std::string& html) {
+    return Json{{"id", ""}, {"manifest", Json::object()}, {"html", html}, {"furniture", Json::object()},
+                {"at", "2026-01-01T00:00:00Z"}}
+        .dump();
+  };
+  write_file(w.data / "unsaved-1.recover", record("older"));
+  write_file(w.data / "unsaved.recover", record("newer"));
+  const auto now = fs::file_time_type::clock::now();
+  fs::last_write_time(w.data / "unsaved-1.recover", now - std::chrono::hours(2));
+  fs::last_write_time(w.data / "unsaved.recover", now - std::chrono::hours(1));
+
+  EXPECT_EQ(in_child([&] {
+              Held held;
+              Env env{held, w.env.resolve, w.env.data_folder};
+              auto read = read_recovery(env, "");
+              if (!read || (*read)["html"] != "newer") return 1;
+              if (held.holds(w.data / "unsaved-1.recover")) return 2;  // released for a later start
+              return 0;
+            }),
+            0);
+  EXPECT_EQ(in_child([&] {
+              Held held;
+              Env env{held, w.env.resolve, w.env.data_folder};
+              auto read = read_recovery(env, "");
+              return read && (*read)["html"] == "newer" ? 0 : 1;
+            }),
+            0);
+  EXPECT_TRUE(fs::exists(w.data / "unsaved-1.recover"));
+}
+
+TEST(Recovery, NoDataFolderIsSaid) {
+  Held held;
+  Env env{held, [](const std::string&) { return std::optional<fs::path>(); },
+          []() -> orvel_container::Result<fs::path> { return fail("no home folder"); }};
+  auto written = write_recovery(env, args("", "<p/>"));
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.error(), "no place to keep a recovery copy: no home folder");
+}
+
+}  // namespace

@@ -1,0 +1,83 @@
+'use strict';
+// The ribbon fixture page served over loopback and opened in headless
+// Chromium (playwright-core), for what needs a real layout engine: the
+// fitter's measuring, computed styles at the caret, timing.
+const http = require('http');
+const fs = require('fs');
+const path = require('path');
+const env = require('./ribbon-env.js');
+
+const FLAGS = ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+  '--disable-component-update', '--disable-sync'];
+
+const FRAME_CSS = `
+#flow { font-family: 'Noto Sans', sans-serif; font-size: 16px; line-height: normal; padding: 40px 60px; outline: none; }
+#flow p { margin: 0 0 0.55em; }
+#flow .s-h2 { font-size: 20px; }
+#flow .s-body.j { text-align: justify; }
+#flow [data-orvelpage-hidden] { display: none; }
+`;
+
+function pageHtml() {
+  const scripts = env.SHELL_SCRIPTS.map((s) => `<script src="/${s.replace(/^page\//, '')}"></script>`).join('');
+  return '<!DOCTYPE html><html lang="en"><head><meta charset="utf-8"><title>Ribbon</title>' +
+    '<link rel="stylesheet" href="/fixture.css"></head><body>' + env.bodyHtml() + scripts +
+    '<script src="/main.js"></script><script src="/start.js"></script></body></html>';
+}
+
+// Wires the ribbon, then mounts a document in the frame when asked to.
+const START = `
+window.__main.wireRibbon();
+window.__mount = function (html) {
+  const frame = document.getElementById('doc-frame');
+  const doc = frame.contentDocument;
+  doc.open();
+  doc.write(${JSON.stringify('<!DOCTYPE html><html><head><style>' + FRAME_CSS + '</style></head><body>' +
+    '<div id="flow" contenteditable="true"></div></body></html>')});
+  doc.close();
+  doc.getElementById('flow').innerHTML = html;
+  const m = window.__main;
+  m.state.doc = doc;
+  m.state.flow = doc.getElementById('flow');
+  m.state.ready = true;
+  m.state.geom = { width: 794, height: 1123 };
+  return true;
+};
+`;
+
+function serve() {
+  const files = {
+    '/': ['text/html', () => pageHtml()],
+    '/fixture.css': ['text/css', () => fs.readFileSync(path.join(env.ROOT, 'tests/fixtures/ribbon/fixture.css'), 'utf8')],
+    '/main.js': ['text/javascript', () => env.mainText()],
+    '/start.js': ['text/javascript', () => START],
+  };
+  env.SHELL_SCRIPTS.forEach((s) => { files['/' + s.replace(/^page\//, '')] = ['text/javascript', () => env.read(s)]; });
+  const server = http.createServer((req, res) => {
+    const f = files[req.url.split('?')[0]];
+    if (!f) { res.writeHead(404); res.end(); return; }
+    res.writeHead(200, { 'content-type': f[0] + '; charset=utf-8' });
+    res.end(f[1]());
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+async function open(width, height) {
+  const { chromium } = require('playwright-core');
+  const server = await serve();
+  const browser = await chromium.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium', args: FLAGS });
+  const page = await browser.newPage({ viewport: { width, height: height || 800 } });
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(String(e)));
+  await page.goto(`http://127.0.0.1:${server.address().port}/`);
+  return {
+    page, errors,
+    async close() { await browser.close(); server.close(); },
+  };
+}
+
+function chromiumAvailable() {
+  return fs.existsSync(process.env.CHROMIUM || '/usr/bin/chromium');
+}
+
+module.exports = { open, chromiumAvailable, pageHtml };

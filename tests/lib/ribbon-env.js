@@ -1,0 +1,170 @@
+'use strict';
+// A page with the ribbon's markup, its shell scripts and the ribbon's part of
+// the main module, in jsdom or as text for a real engine. The rest of the
+// main module (state, el, edit, toast, history, the command layer) is stood
+// in for by small doubles that record what the ribbon asked of them.
+const fs = require('fs');
+const path = require('path');
+
+const ROOT = path.join(__dirname, '..', '..');
+const FIXTURE = path.join(ROOT, 'tests', 'fixtures', 'ribbon');
+
+function read(rel) {
+  return fs.readFileSync(path.join(ROOT, rel), 'utf8');
+}
+
+// The editor column with the ribbon, the workspace and the status bar, then
+// the find dialog and the toasts (rest.html closes the editor column).
+function bodyHtml() {
+  return '<div id="editor">' + fs.readFileSync(path.join(FIXTURE, 'ribbon.html'), 'utf8') +
+    fs.readFileSync(path.join(FIXTURE, 'rest.html'), 'utf8');
+}
+
+const SHELL_SCRIPTS = ['page/shell/ribbon-fit.js', 'page/shell/ribbon-collapse.js', 'page/shell/wheel-zoom.js'];
+
+function ribbonMainFiles() {
+  return fs.readdirSync(path.join(ROOT, 'page', 'main'))
+    .filter((f) => /^8\d-.*\.js$/.test(f)).sort()
+    .map((f) => 'page/main/' + f);
+}
+
+// The doubles for the rest of the main module. `window.__log` records every
+// undo step, modified mark, layout request and toast in order.
+const PRELUDE = String.raw`
+const state = { ready: false, doc: null, flow: null, pages: 1, zoom: 1, fitWidth: false, effectiveZoom: 1,
+  documentHeight: 0, geom: null, manifest: {}, pastePlain: false };
+let ribbonCollapse = null;
+let tabBeforeBackstage = null;
+const log = window.__log = [];
+let history = {
+  commit(label) { log.push(['commit', label]); },
+  undo() { log.push(['undo']); },
+  redo() { log.push(['redo']); },
+};
+function el(id) { return document.getElementById(id); }
+function toast(message) { log.push(['toast', message]); }
+function openModal(id) { el(id).classList.remove('hidden'); }
+function closeModal(id) { el(id).classList.add('hidden'); }
+function markDirty(flag) { log.push(['dirty', flag]); }
+function scheduleRepaginate() { log.push(['layout']); }
+function invoke(cmd) { return window.__invoke ? window.__invoke(cmd) : Promise.reject(new Error('no native side')); }
+function formLocked() { return !!window.__locked; }
+function currentPage() { return 1; }
+function frameWidth() { return state.geom ? state.geom.width : 0; }
+function edit(label, fn) {
+  return function (...args) {
+    if (!state.ready) return;
+    if (formLocked()) { toast('This form is locked. Only its fields can be filled in.'); return; }
+    history.commit(label);
+    fn(...args);
+    markDirty(true);
+    scheduleRepaginate();
+    syncRibbonState();
+  };
+}
+const BLOCK_TABLE = {
+  title: { tag: 'H1', cls: 's-title', label: 'Title' }, subtitle: { tag: 'P', cls: 's-subtitle', label: 'Subtitle' },
+  h1: { tag: 'H1', cls: 's-h1', label: 'Heading 1' }, h2: { tag: 'H2', cls: 's-h2', label: 'Heading 2' },
+  h3: { tag: 'H3', cls: 's-h3', label: 'Heading 3' }, h4: { tag: 'H4', cls: 's-h4', label: 'Heading 4' },
+  h5: { tag: 'H5', cls: 's-h5', label: 'Heading 5' }, h6: { tag: 'H6', cls: 's-h6', label: 'Heading 6' },
+  body: { tag: 'P', cls: 's-body', label: 'Body' }, quote: { tag: 'BLOCKQUOTE', cls: 's-quote', label: 'Quote' },
+  code: { tag: 'PRE', cls: 's-code', label: 'Code' }, caption: { tag: 'P', cls: 's-caption', label: 'Caption' },
+};
+// The command layer's selection reading, as far as the ribbon uses it; every
+// operation that edits is recorded, not performed.
+const Commands = window.Commands = (function () {
+  const calls = window.__commands = [];
+  function range() {
+    const sel = state.doc && state.doc.defaultView.getSelection();
+    if (!sel || !sel.rangeCount) return null;
+    const r = sel.getRangeAt(0);
+    return state.flow.contains(r.commonAncestorContainer) || r.commonAncestorContainer === state.flow ? r : null;
+  }
+  function blockOf(node) {
+    let n = node && node.nodeType === 3 ? node.parentNode : node;
+    while (n && n.parentNode && n.parentNode !== state.flow) n = n.parentNode;
+    return n && n.parentNode === state.flow ? n : null;
+  }
+  function selectedBlocks() {
+    const r = range();
+    if (!r) return [];
+    const a = blockOf(r.startContainer);
+    const b = blockOf(r.endContainer) || a;
+    if (!a) return [];
+    const out = [];
+    for (let n = a; n; n = n.nextElementSibling) {
+      if (!n.hasAttribute('data-orvelpage-generated')) out.push(n);
+      if (n === b) break;
+    }
+    return out;
+  }
+  function currentStyle() {
+    const b = selectedBlocks()[0];
+    if (!b) return null;
+    return Object.keys(BLOCK_TABLE).find((k) => BLOCK_TABLE[k].tag === b.nodeName && b.classList.contains(BLOCK_TABLE[k].cls)) || null;
+  }
+  const api = { BLOCK_STYLES: BLOCK_TABLE, blockOf, selectedBlocks, currentStyle,
+    copyFormat() { return range() ? { bold: true } : null; } };
+  ['applyStyle', 'align', 'bold', 'italic', 'underline', 'strike', 'superscript', 'subscript', 'clearFormat',
+    'fontFamily', 'fontSize', 'textColour', 'highlight', 'toggleList', 'indent', 'pasteFormat']
+    .forEach((op) => { api[op] = (...args) => { calls.push([op, ...args]); }; });
+  return api;
+})();
+const Paginate = { keepWithNext(b) { return /^H[1-6]$/.test(b.nodeName) || b.classList.contains('s-title') || b.classList.contains('s-subtitle') || b.hasAttribute('data-keep-with-next'); } };
+`;
+
+const EXPORTS = String.raw`
+window.__main = { state, wireRibbon, syncRibbonState, setZoom, applyZoom, findNext, replaceAll, flowText,
+  closeRibbonMenus, selectTab, setContext, highlightTab, contextAt, loadInstalledFonts, framePoint,
+  showFontAtCaret, showSpacingAtCaret,
+  painterHooks, bindPainter, getFindFrom: () => findFrom, setFindFrom: (v) => { findFrom = v; } };
+`;
+
+// The main module's text: the doubles, the ribbon's files, the exports.
+function mainText() {
+  return "(function () {\n'use strict';\n" + PRELUDE + ribbonMainFiles().map(read).join('\n') + EXPORTS + '\n})();\n';
+}
+
+// A jsdom window with the page (the fixture's, or `body` given as markup),
+// the shell scripts run and the main module loaded (not yet wired).
+function makePage(options) {
+  const { JSDOM } = require('jsdom');
+  const o = options || {};
+  const body = o.body === undefined ? bodyHtml() : o.body;
+  const dom = new JSDOM('<!DOCTYPE html><html><head></head><body>' + body + '</body></html>', {
+    runScripts: 'outside-only', pretendToBeVisual: true, url: 'http://localhost/',
+  });
+  const win = dom.window;
+  if (o.beforeScripts) o.beforeScripts(win);
+  SHELL_SCRIPTS.forEach((s) => win.eval(read(s)));
+  win.eval(mainText());
+  return win;
+}
+
+// Mounts a flow into the page's frame and marks the document ready.
+function mountFlow(win, html) {
+  const frame = win.document.getElementById('doc-frame');
+  const doc = frame.contentDocument;
+  doc.body.innerHTML = '<div id="flow" contenteditable="true">' + html + '</div>';
+  // jsdom has no window focus; the page only needs the call to exist.
+  doc.defaultView.focus = () => {};
+  // Nor editing commands: they are recorded.
+  doc.execCommand = (command) => { win.__log.push(['exec', command]); return true; };
+  const m = win.__main;
+  m.state.doc = doc;
+  m.state.flow = doc.getElementById('flow');
+  m.state.ready = true;
+  return doc;
+}
+
+function select(doc, startNode, startOffset, endNode, endOffset) {
+  const r = doc.createRange();
+  r.setStart(startNode, startOffset);
+  r.setEnd(endNode === undefined ? startNode : endNode, endOffset === undefined ? startOffset : endOffset);
+  const sel = doc.defaultView.getSelection();
+  sel.removeAllRanges();
+  sel.addRange(r);
+  return r;
+}
+
+module.exports = { ROOT, bodyHtml, mainText, makePage, mountFlow, select, SHELL_SCRIPTS, ribbonMainFiles, read };

@@ -1,0 +1,194 @@
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { JSDOM, ResourceLoader, VirtualConsole } = require('jsdom');
+
+const host = new JSDOM('');
+global.DOMParser = host.window.DOMParser;
+global.OrvelFormats = require('../../page/shell/formats.js');
+require('../../page/formats-page.js');
+const PageDoc = require('../../page/page-doc.js');
+const DocSanitise = require('../../page/doc-sanitise.js');
+
+const vocab = OrvelFormats.vocabulary('page');
+const part = (flow, opts) => PageDoc.fromBody(flow, Object.assign({ title: 'T' }, opts));
+const items = (r) => Object.fromEntries(r.removed.map((x) => [x.item, x.count]));
+const flowOf = (r) => PageDoc.parse(r.html).flow;
+
+test('a part this program wrote comes back as the identical string', () => {
+  const own = part('<h1 class="s-title">T</h1><p class="s-body" data-block-id="01H" style="text-align: center; margin-left: 2em">a <strong>b</strong> ' +
+    '<span class="doc-field" data-field="date">x</span></p><figure><img src="data:image/png;base64,AAAA" alt="p"></figure>' +
+    '<div class="s-chart" data-chart="{}"><svg viewBox="0 0 10 10"><rect class="bar" x="1" width="2" fill="url(#g)"/></svg></div>' +
+    '<div class="s-equation"><math><mi>x</mi></math></div><table><tbody><tr><td colspan="2">c</td></tr></tbody></table>');
+  const r = DocSanitise.clean(own, vocab);
+  assert.equal(r.changed, false);
+  assert.equal(r.html, own);
+  assert.deepEqual(r.removed, []);
+  assert.equal(DocSanitise.sentence(r.removed), '');
+});
+
+test('removal rules and their tally', async (t) => {
+  const cases = [
+    ['onclick on a paragraph', '<p class="s-body" onclick="x()">a</p>', { 'attribute onclick': 1 }, (f) => !f.includes('onclick')],
+    ['unknown class beside s-body', '<p class="s-body zzz">a</p>', { 'class zzz': 1 }, (f) => f.includes('class="s-body"')],
+    ['font element unwrapped, its text kept', '<p class="s-body"><font color="red">keep</font></p>', { '<font>': 1 }, (f) => f.includes('keep') && !f.includes('<font')],
+    ['javascript link', '<p><a href="javascript:alert(1)">x</a></p>', { 'attribute href that runs code': 1 }, (f) => !f.includes('javascript')],
+    ['tab-split scheme', '<p><a href="java&#9;script:alert(1)">x</a></p>', { 'attribute href that runs code': 1 }, (f) => !f.includes('script:')],
+    ['data URL of an HTML page', '<p><img src="data:text/html,<script>x</script>"></p>', { 'attribute src that runs code': 1 }, (f) => !f.includes('text/html')],
+    ['PNG data URL stays', '<p><img src="data:image/png;base64,AA"></p>', {}, (f) => f.includes('data:image/png')],
+    ['style with a remote background', '<p style="color: red; background: url(http://e.example/x.png)">a</p>', { 'style background': 1 }, (f) => f.includes('style="color: red"')],
+    ['mixed data and remote url in one declaration', '<p style="background: url(data:image/png;base64,AA), url(//e.example/y)">a</p>', { 'style background': 1 }, (f) => !f.includes('style=')],
+    ['data URL declaration survives another being dropped', '<p style="background:url(data:image/png;base64,AA); behavior: url(x.htc)">a</p>', { 'style behavior': 1 }, (f) => f.includes('data:image/png;base64,AA')],
+    ['escaped url() in a style', '<p style="background: \\75 rl(http://e.example/x)">a</p>', { 'style background': 1 }, (f) => !f.includes('e.example')],
+    ['image-set with a remote picture', '<p style="background-image: image-set(&quot;http://e.example/a.png&quot; 1x)">a</p>', { 'style background-image': 1 }, (f) => !f.includes('e.example')],
+    ['inline svg: gradient refers to a sibling, use removed', '<svg><lineargradient id="a" href="#b"></lineargradient><use href="#a"></use></svg>', { '<use>': 1 }, (f) => f.includes('href="#b"')],
+    ['svg fill that fetches', '<svg><rect fill="url(http://e.example/f)"></rect></svg>', { 'attribute fill that fetches': 1 }, (f) => !f.includes('e.example')],
+    ['svg link out of the document', '<svg><lineargradient href="http://e.example/g"></lineargradient></svg>', { 'attribute href that leaves the document': 1 }, (f) => !f.includes('e.example')],
+    ['foreignObject with HTML inside, tallied once', '<svg><foreignObject><p onclick="x">in</p></foreignObject></svg>', { '<foreignobject>': 1 }, (f) => !f.includes('in<')],
+    ['svg inside a chart is held to the same list', '<div class="s-chart"><svg><image href="http://e.example/i.png"></image><script>1</script></svg></div>', { '<image>': 1, '<script>': 1 }, (f) => !f.includes('e.example')],
+    ['MathML outside an equation', '<p><math><mi>x</mi></math></p>', { '<math>': 1 }, (f) => !f.includes('<math')],
+    ['generated content is stripped', '<p class="s-body">a</p><div data-orvelpage-generated="gap">g</div>', { '<div>': 1 }, (f) => !f.includes('>g<')],
+    ['meta refresh in the body', '<p><meta http-equiv="refresh" content="0;url=http://e.example"></p>', { '<meta http-equiv>': 1 }, (f) => !f.includes('refresh')],
+    ['srcset that fetches', '<p><img src="data:image/png;base64,AA" srcset="http://e.example/2x.png 2x"></p>', { 'attribute srcset that fetches': 1 }, (f) => !f.includes('srcset')]
+  ];
+  for (const [name, flow, want, check] of cases) {
+    await t.test(name, () => {
+      const r = DocSanitise.clean(part(flow), vocab);
+      assert.equal(r.changed, Object.keys(want).length > 0);
+      for (const [k, v] of Object.entries(want)) assert.equal(items(r)[k], v, k + ' in ' + JSON.stringify(r.removed));
+      assert.ok(check(flowOf(r)), flowOf(r));
+    });
+  }
+});
+
+test('the envelope: head, body attributes and elements outside the flow', () => {
+  const html = part('<p class="s-body">a</p>')
+    .replace('<head>', '<head><meta http-equiv="refresh" content="0;url=x"><base href="http://e.example/"><link rel="stylesheet" href="http://e.example/a.css">')
+    .replace('<body class="ruvivudod">', '<body class="ruvivudod" onload="x()"><script>alert(1)</script><aside class="mine" data-x="kept">side</aside>')
+    .replace('</style>', '.mine { color: red } @import url(http://e.example/b.css); .q { background: url("https://e.example/b.png"); color: blue }' +
+      ' @font-face { font-family: A; src: url(data:font/woff2;base64,AAAA) } @font-face { font-family: B; src: url(https://e.example/f.woff2) }</style>');
+  const r = DocSanitise.clean(html, vocab);
+  const got = items(r);
+  assert.deepEqual([got['<meta http-equiv>'], got['<base>'], got['<link>'], got['attribute onload'], got['<script>'], got['style @import'], got['style background'], got['style src']],
+    [1, 1, 1, 1, 1, 1, 1, 1]);
+  assert.ok(r.html.startsWith('<!DOCTYPE html>'));
+  assert.ok(r.html.includes('<aside class="mine" data-x="kept">side</aside>'), 'outside the flow only what runs or loads goes');
+  assert.ok(r.html.includes('data:font/woff2;base64,AAAA'), 'embedded fonts stay');
+  assert.ok(r.html.includes('color: blue'), 'the rest of a rule stays');
+  assert.ok(!/e\.example/.test(r.html), 'no remote address is left');
+});
+
+test('a class only the part\'s own stylesheet styles stays', () => {
+  const html = part('<p class="s-body callout">a</p>').replace(PageDoc.MARKERS.DOC_START + '\n', PageDoc.MARKERS.DOC_START + '\n.callout { color: red }\n');
+  assert.equal(DocSanitise.clean(html, vocab).changed, false);
+});
+
+test('sentence: six items and how many more', () => {
+  const removed = ['a', 'b', 'c', 'd', 'e', 'f', 'g'].map((x, i) => ({ item: '<' + x + '>', count: i === 0 ? 2 : 1 }));
+  assert.equal(DocSanitise.sentence(removed), 'This file had markup that RuvivUdod does not write, and it was taken out when it was opened: ' +
+    '<a> (2), <b>, <c>, <d>, <e>, <f>, and 1 more. The file on disk is unchanged until you save.');
+  assert.deepEqual(DocSanitise.addUp([[{ item: 'x', count: 1 }, { item: 'y', count: 2 }], [{ item: 'x', count: 1 }, { item: 'z', count: 2 }]]),
+    [{ item: 'x', count: 2 }, { item: 'y', count: 2 }, { item: 'z', count: 2 }]);
+});
+
+test('header and footer parts: whole documents and fragments', () => {
+  const whole = PageDoc.blankFurniture({ text: 'x' }).replace('<span class="left">', '<span class="left" onmouseover="x()">');
+  const r1 = DocSanitise.cleanPart(whole, vocab);
+  assert.equal(items(r1)['attribute onmouseover'], 1);
+  assert.ok(r1.html.startsWith('<!DOCTYPE html>'));
+  const r2 = DocSanitise.cleanPart('<div class="furniture"><span class="left" onclick="y">x</span><iframe src="http://e.example"></iframe></div>', vocab);
+  assert.deepEqual(items(r2), { 'attribute onclick': 1, '<iframe>': 1 });
+  assert.equal(r2.html, '<div class="furniture"><span class="left">x</span></div>');
+  const same = '<div class="furniture"><span class="left">x</span></div>';
+  assert.equal(DocSanitise.cleanPart(same, vocab).html, same);
+});
+
+// Attack vectors in the manner of the HTML5 Security Cheatsheet and DOMPurify's test
+// suite: each, put in the flow of a part, is mounted in a scripting DOM after
+// cleaning; nothing may run and nothing may be fetched.
+const VECTORS = [
+  '<img src=x onerror=alert(1)>',
+  '<svg onload=alert(1)>',
+  '<svg><script>alert(1)</script></svg>',
+  '<svg><a xlink:href="javascript:alert(1)"><text>x</text></a></svg>',
+  '<svg><animate attributeName="href" values="javascript:alert(1)"/></svg>',
+  '<svg><set attributeName="onmouseover" to="alert(1)"/></svg>',
+  '<math><maction actiontype="statusline" xlink:href="javascript:alert(1)">x</maction></math>',
+  '<math href="javascript:alert(1)"><mi>x</mi></math>',
+  '<iframe src="javascript:alert(1)"></iframe>',
+  '<iframe srcdoc="&lt;script&gt;alert(1)&lt;/script&gt;"></iframe>',
+  '<object data="javascript:alert(1)"></object>',
+  '<embed src="javascript:alert(1)">',
+  '<form action="javascript:alert(1)"><button>x</button></form>',
+  '<button formaction="javascript:alert(1)">x</button>',
+  '<input onfocus=alert(1) autofocus>',
+  '<details open ontoggle=alert(1)>x</details>',
+  '<video><source onerror=alert(1)></video>',
+  '<audio src=x onerror=alert(1)>',
+  '<body onload=alert(1)>',
+  '<a href="  JaVaScRiPt:alert(1)">x</a>',
+  '<a href="&#106;avascript:alert(1)">x</a>',
+  '<a href="jav&#x09;ascript:alert(1)">x</a>',
+  '<a href="vbscript:msgbox(1)">x</a>',
+  '<a href="data:text/html;base64,PHNjcmlwdD5hbGVydCgxKTwvc2NyaXB0Pg==">x</a>',
+  '<div style="background:url(javascript:alert(1))">x</div>',
+  '<div style="width: expression(alert(1))">x</div>',
+  '<div style="-moz-binding: url(http://evil.example/x.xml#x)">x</div>',
+  '<div style="behavior: url(x.htc)">x</div>',
+  '<style>@import "http://evil.example/a.css";</style>',
+  '<link rel="stylesheet" href="http://evil.example/a.css">',
+  '<base href="http://evil.example/">',
+  '<meta http-equiv="refresh" content="0;url=javascript:alert(1)">',
+  '<template><script>alert(1)</script></template>',
+  '<noscript><p title="</noscript><img src=x onerror=alert(1)>"></noscript>',
+  '<table background="http://evil.example/bg.png"><tr><td>x</td></tr></table>',
+  '<img srcset="http://evil.example/a.png 1x">',
+  '<video poster="http://evil.example/p.png"></video>',
+  '<a ping="http://evil.example/ping" href="#x">x</a>',
+  '<svg><image href="http://evil.example/i.png"/></svg>',
+  '<svg><feImage href="http://evil.example/i.png"/></svg>',
+  '<svg><foreignObject><iframe src="http://evil.example"></iframe></foreignObject></svg>',
+  '<svg><style>@import url(http://evil.example/a.css)</style></svg>',
+  '<p style="background-image: image-set(url(http://evil.example/a.png) 1x)">x</p>',
+  '<div class="s-chart"><svg><script>alert(1)</script><rect onclick="alert(1)"/></svg></div>',
+  '<div class="s-equation"><math><mtext><img src=x onerror=alert(1)></mtext></math></div>',
+  '<div data-orvelpage-generated="1"><img src=x onerror=alert(1)></div>',
+  '<portal src="http://evil.example"></portal>',
+  '<dialog open onclose=alert(1)>x</dialog>',
+  '<map name=m><area href="javascript:alert(1)"></map>',
+  '<p><svg><p><style><img src=x onerror=alert(1)></style></p></svg></p>',
+  '<math><mi><table><mglyph><style><img src=x onerror=alert(1)>',
+  '<form><math><mtext></form><form><mglyph><style></math><img src onerror=alert(1)>'
+];
+
+const ATTACK_URL = /(javascript|vbscript)\s*:|evil\.example|data:text\/html/i;
+
+test('attack vectors: after cleaning and mounting nothing runs and nothing is fetched', async () => {
+  const fetched = [];
+  class Watch extends ResourceLoader {
+    fetch(url) { fetched.push(url); return Promise.resolve(Buffer.from('')); }
+  }
+  for (const v of VECTORS) {
+    const r = DocSanitise.clean(part(v), vocab);
+    assert.equal(r.changed, true, 'nothing removed from ' + v);
+    const dom = new JSDOM(r.html, {
+      runScripts: 'dangerously',
+      resources: new Watch(),
+      virtualConsole: new VirtualConsole(),
+      beforeParse(w) { w.alert = () => { throw new Error('ran: ' + v); }; w.__ran = false; }
+    });
+    await new Promise((res) => setTimeout(res, 0));
+    const doc = dom.window.document;
+    for (const node of doc.querySelectorAll('*')) {
+      for (const a of node.attributes) {
+        assert.ok(!/^on/i.test(a.name), v + ' left ' + a.name);
+        assert.ok(!ATTACK_URL.test(a.value), v + ' left ' + a.name + '=' + a.value);
+      }
+      assert.ok(!['script', 'iframe', 'object', 'embed', 'base', 'link', 'form', 'template', 'portal', 'image', 'feimage', 'animate', 'set', 'foreignobject']
+        .includes(String(node.localName).toLowerCase()), v + ' left <' + node.localName + '>');
+    }
+    for (const s of doc.querySelectorAll('style')) assert.ok(!ATTACK_URL.test(s.textContent) && !/@import/i.test(s.textContent), v + ' left a stylesheet that fetches');
+    dom.window.close();
+  }
+  assert.deepEqual(fetched, []);
+});

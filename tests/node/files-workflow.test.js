@@ -1,0 +1,388 @@
+'use strict';
+// The files workflow, recovery copies and the close guard of the main module, run
+// in a jsdom page against a fake native side. The page core's names they use are
+// given small stand-ins here; the real ones come with the page core.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const crypto = require('node:crypto');
+const { JSDOM } = require('jsdom');
+const NodePageDoc = require('../../page/page-doc.js');
+
+const ROOT = path.join(__dirname, '../..');
+const read = (p) => fs.readFileSync(path.join(ROOT, p), 'utf8');
+const MODULES = ['page/page-doc.js', 'page/shell/formats.js', 'page/formats-page.js', 'page/doc-sanitise.js', 'page/paste.js',
+  'page/docio.js', 'page/shell/close-guard.js'];
+
+const PRELUDE = `
+var state = { path: '', manifest: null, parsed: null, geom: null, doc: null, flow: null, pages: 1, furniture: {},
+  dirty: false, ready: false, revision: 0 };
+var history = null;
+var autosaveTimer = null;
+var AUTOSAVE_PAUSE = 200;
+var fileNames = Object.create(null);
+var toasts = [];
+var picks = [];
+var opening = { box: null, name: '', show: function (n) { this.box = {}; this.name = n; }, step: function () { return Promise.resolve(); }, hide: function () { this.box = null; } };
+function el(id) { return document.getElementById(id); }
+function invoke(cmd, args) { return DocIO.invoke(cmd, args); }
+function toast(m, kind) { toasts.push([m, kind || '']); }
+function fileLabel(id) { return (id && fileNames[id]) || state.docName || 'the document'; }
+function pickSave() { var c = picks.shift() || null; if (c) fileNames[c.id] = c.name; return Promise.resolve(c); }
+function pickFile() { return pickSave(); }
+function formatId() { return state.fmt ? state.fmt.get() : 'orvd'; }
+function adoptTitle() { return (state.manifest && state.manifest.title) || ''; }
+function markDirty(d) {
+  state.dirty = d;
+  if (d) { state.revision = (state.revision || 0) + 1; scheduleAutosave(); if (state.fmt) state.fmt.markEdited(); }
+}
+function mount(html) {
+  var d = new DOMParser().parseFromString(html, 'text/html');
+  state.doc = d;
+  state.flow = d.getElementById('flow');
+  return Promise.resolve(d);
+}
+state.fmt = OrvelFormats.track('page', 'orvd');
+`;
+
+const EXPORTS = `window.__t = { state: state, toasts: toasts, picks: picks, fileNames: fileNames, loadState: loadState, save: save,
+  newDocument: newDocument, openPath: openPath, replaceGuard: replaceGuard, documentHtml: documentHtml, offerRecovery: offerRecovery,
+  writeRecoveryNow: writeRecoveryNow, discardRecovery: discardRecovery, markDirty: markDirty,
+  withoutHiddenHtml: withoutHiddenHtml };`;
+
+const RECOVER_MARKUP = '<div id="modal-recover" class="modal hidden"><p id="recover-detail"></p>' +
+  '<button id="recover-discard">Discard</button><button id="recover-open">Recover</button></div><span id="status-saved"></span>';
+
+function page(handlers) {
+  const dom = new JSDOM('<!doctype html><body>' + RECOVER_MARKUP + '</body>', { runScripts: 'outside-only', url: 'ruvivudod://localhost/' });
+  const w = dom.window;
+  Object.defineProperty(w, 'crypto', { value: crypto.webcrypto, configurable: true });
+  w.TextEncoder = TextEncoder;
+  const sent = [];
+  w.__ORVEL__ = {
+    invoke(cmd, args) {
+      sent.push([cmd, Object.assign({}, args)]);
+      const h = handlers[cmd];
+      if (h === undefined) return Promise.reject('Unknown command ' + cmd);
+      return new Promise((res, rej) => {
+        try { Promise.resolve(typeof h === 'function' ? h(args, sent) : h).then(res, rej); } catch (e) { rej(e); }
+      });
+    }
+  };
+  for (const m of MODULES) w.eval(read(m));
+  const main = ['60-files.js', '61-recovery.js', '65-file-page.js'].map((f) => read('page/main/' + f)).join('\n');
+  w.eval('(function () {\n\'use strict\';\n' + PRELUDE + main + '\n' + EXPORTS + '\n})();');
+  return { w, t: w.__t, sent, calls: (cmd) => sent.filter((s) => s[0] === cmd).map((s) => s[1]) };
+}
+
+const NOW = '2026-12-17T10:00:00+00:00';
+const png = (s) => 'data:image/png;base64,' + Buffer.from(s).toString('base64');
+const sha = (s) => crypto.createHash('sha256').update(Buffer.from(s)).digest('hex');
+const tick = (ms = 0) => new Promise((r) => setTimeout(r, ms));
+// Values made in the page's realm, compared as plain data.
+const plain = (v) => JSON.parse(JSON.stringify(v));
+
+function typeInto(t, html) {
+  t.state.flow.insertAdjacentHTML('beforeend', html);
+  t.markDirty(true);
+}
+
+test('new document, type, save as .orvd, reopen: the flow comes back', async () => {
+  let stored = null;
+  const p = page({
+    now_iso: NOW,
+    remember_document: null,
+    clear_recovery: null,
+    write_recovery: 'x',
+    save_document: (a) => { stored = a; return '/tmp/a.orvd'; },
+    open_document: (a) => ({ manifest: stored.manifest, parts: stored.parts, assets: stored.assets, id: a.id, name: 'a.orvd' }),
+    read_recovery: null
+  });
+  const { t } = p;
+  const { DocIO, PageDoc } = p.w;
+  await t.newDocument();
+  assert.deepEqual(plain(t.toasts.pop()), ['New document', '']);
+  typeInto(t, '<p class="s-body">Typed <strong>words</strong><img src="' + png('pic') + '"></p>');
+  t.picks.push({ id: 'f1', name: 'a.orvd' });
+  assert.equal(await t.save(true), true);
+  assert.deepEqual(plain(t.toasts.pop()), ['Saved a.orvd', 'success']);
+  assert.deepEqual([t.state.path, t.state.dirty, t.state.docName], ['f1', false, 'a.orvd']);
+  assert.ok(stored.parts['content/document.html'].includes('<img src="../assets/' + sha('pic') + '.png">'));
+  assert.deepEqual(p.calls('clear_recovery').map((a) => a.id), ['f1', '']);
+  const before = t.state.flow.innerHTML;
+  await t.loadState({ format: 'orvd', manifest: DocIO.defaultManifest('Other', ''), html: PageDoc.blank({ title: 'Other' }) });
+  assert.equal(await t.openPath('f1'), true);
+  assert.equal(t.state.flow.innerHTML, before);
+  assert.deepEqual(plain(t.toasts.pop()), ['Opened a.orvd', '']);
+  assert.equal(t.state.openedWithRemovals, '', 'our own document opens unchanged');
+});
+
+test('two saves finish in the order asked, also when the first fails', async () => {
+  const order = [];
+  let release;
+  let n = 0;
+  const p = page({
+    now_iso: NOW, remember_document: null, clear_recovery: null,
+    save_document: () => {
+      n++;
+      order.push('start ' + n);
+      if (n === 1) return new Promise((res, rej) => { release = () => { order.push('fail 1'); rej('cannot write /x: disk full'); }; });
+      order.push('done ' + n);
+      return 'ok';
+    }
+  });
+  const { t } = p;
+  const { DocIO, PageDoc } = p.w;
+  await t.loadState({ id: 'f1', name: 'x.orvd', manifest: DocIO.defaultManifest('X', ''), html: PageDoc.blank({ title: 'X' }) });
+  typeInto(t, '<p>1</p>');
+  const first = t.save(false);
+  const second = t.save(false);
+  await tick(10);
+  assert.deepEqual(order, ['start 1']);
+  release();
+  assert.deepEqual([await first, await second], [false, true]);
+  assert.deepEqual(order, ['start 1', 'fail 1', 'start 2', 'done 2']);
+  assert.ok(t.toasts.some((x) => x[0] === 'Save failed: cannot write /x: disk full' && x[1] === 'error'));
+});
+
+test('typing during a save: still modified, a copy under the new file, "Save again to include it"', async () => {
+  const p = page({
+    now_iso: NOW, remember_document: null, clear_recovery: null, write_recovery: 'copy',
+    save_document: () => { typeInto(p.t, '<p>late</p>'); return 'ok'; }
+  });
+  const { t } = p;
+  const { DocIO, PageDoc } = p.w;
+  await t.newDocument();
+  typeInto(t, '<p><img src="' + png('q') + '"></p>');
+  t.picks.push({ id: 'f7', name: 'b.orvd' });
+  assert.equal(await t.save(false), false);
+  assert.equal(t.toasts.pop()[0], 'Saved b.orvd, but not what you typed while it was saving. Save again to include it.');
+  assert.deepEqual([t.state.dirty, t.state.path, t.state.recovered], [true, 'f7', true]);
+  const w = p.calls('write_recovery');
+  assert.equal(w[w.length - 1].id, 'f7');
+  assert.deepEqual(p.calls('clear_recovery').map((a) => a.id), [''], 'the unsaved copy goes once the new one is written');
+});
+
+test('a Save as to a .PDF name writes a copy and keeps the document as it was', async () => {
+  const p = page({ now_iso: NOW, remember_document: null });
+  const { t } = p;
+  const { DocIO, PageDoc } = p.w;
+  await t.loadState({ id: 'f1', name: 'x.orvd', manifest: DocIO.defaultManifest('X', ''), html: PageDoc.blank({ title: 'X' }) });
+  typeInto(t, '<p>1</p>');
+  let wrote = null;
+  p.w.eval('writePdf = undefined;');
+  t.picks.push({ id: 'p1', name: 'X.PDF' });
+  assert.equal(await t.save(true), false);
+  assert.deepEqual([t.state.path, t.state.dirty], ['f1', true]);
+  assert.equal(wrote, null);
+  assert.deepEqual(p.calls('save_document'), []);
+});
+
+test('recovery copies: written after the pause, pictures sent and digested once', async () => {
+  const p = page({ now_iso: NOW, write_recovery: 'copy' });
+  const { t } = p;
+  const { DocIO, PageDoc } = p.w;
+  await t.loadState({ id: 'f1', name: 'x.orvd', manifest: DocIO.defaultManifest('X', ''), html: PageDoc.fromBody('<p><img src="' + png('one') + '"></p>', { title: 'X' }) });
+  const digests = DocIO.digestCount();
+  typeInto(t, '<p>a</p>');
+  await tick(10);
+  typeInto(t, '<p>b</p>');
+  await tick(10);
+  assert.equal(p.calls('write_recovery').length, 0, 'changes less than the pause apart write nothing');
+  await tick(400);
+  const [first] = p.calls('write_recovery');
+  const name = 'assets/' + sha('one') + '.png';
+  assert.ok(first.html.includes('src="../' + name + '"'));
+  assert.ok(!first.html.includes('data:image'));
+  assert.deepEqual(Object.keys(first.assets), [name]);
+  assert.equal(first.manifest.workingFormat, 'orvd');
+  assert.deepEqual(Object.keys(first.manifest.workingState), ['sectionFurniture', 'comments', 'changes', 'carried', 'carriedAssets', 'carriedAssetNames']);
+  await t.writeRecoveryNow();
+  const second = p.calls('write_recovery').pop();
+  assert.deepEqual(plain(second.assets), {}, 'an unchanged picture is not sent again');
+  assert.equal(DocIO.digestCount() - digests, 1);
+  t.state.flow.querySelector('img').setAttribute('src', png('two'));
+  await t.writeRecoveryNow();
+  const third = p.calls('write_recovery').pop();
+  assert.deepEqual(Object.keys(third.assets), ['assets/' + sha('two') + '.png'], 'a changed picture is named from its new data');
+});
+
+test('recovery: "missing pictures" sends every picture again; a failure goes on the saved indicator', async () => {
+  let refuse = true;
+  const p = page({
+    now_iso: NOW,
+    write_recovery: (a) => {
+      if (refuse && Object.keys(a.assets).length === 0) { refuse = false; throw 'missing pictures: assets/x'; }
+      return 'ok';
+    }
+  });
+  const { t } = p;
+  const { DocIO, PageDoc } = p.w;
+  await t.loadState({ id: '', manifest: DocIO.defaultManifest('X', ''), html: PageDoc.fromBody('<p><img src="' + png('m') + '"></p>', { title: 'X' }) });
+  await t.writeRecoveryNow();
+  await t.writeRecoveryNow();
+  const w = p.calls('write_recovery');
+  assert.deepEqual(w.map((a) => Object.keys(a.assets).length), [1, 0, 1]);
+  p.w.__ORVEL__.invoke = () => Promise.reject('cannot write the copy: no space');
+  await t.writeRecoveryNow();
+  assert.equal(p.w.document.getElementById('status-saved').title, 'Recovery copy could not be written: cannot write the copy: no space');
+});
+
+test('offering a copy: the text, Escape does not dismiss it, Recover loads it changed', async () => {
+  const name = 'assets/' + sha('r') + '.png';
+  const copy = {
+    id: 'f-old', at: '2026-12-17T09:00:00Z', assets: [name, 'assets/' + 'b'.repeat(64) + '.png', 'assets/' + 'c'.repeat(64) + '.png'],
+    assetData: { [name]: png('r') },
+    manifest: { title: 'Plan', workingFormat: 'nonsense', workingState: { comments: [{ id: 'c' }] } },
+    html: NodePageDoc.fromBody('<p>recovered <img src="../' + name + '"></p>', { title: 'Plan' }),
+    furniture: {}
+  };
+  const p = page({ now_iso: NOW, read_recovery: copy, clear_recovery: null, write_recovery: 'x', remember_document: null });
+  const { t, w } = p;
+  const { DocIO, PageDoc } = p.w;
+  await t.newDocument();
+  const offered = t.offerRecovery('');
+  await tick(0);
+  const box = w.document.getElementById('modal-recover');
+  assert.equal(box.classList.contains('hidden'), false);
+  assert.match(w.document.getElementById('recover-detail').textContent,
+    /^Ruze has a copy of Plan from .+ that was never saved\. 2 pictures in it could not be restored and will show as missing\. Recover it, or discard it and open the file as it is on disk\.$/);
+  w.document.dispatchEvent(new w.KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
+  box.classList.add('hidden'); // what the page's general Escape handler does
+  await tick(0);
+  assert.equal(box.classList.contains('hidden'), false, 'the question stays until a button answers it');
+  w.document.getElementById('recover-open').click();
+  assert.equal(await offered, true);
+  assert.ok(t.state.flow.innerHTML.includes('recovered <img src="' + png('r') + '">'));
+  assert.deepEqual([t.state.path, t.state.dirty, t.state.fmt.get(), plain(t.state.comments)], ['', true, 'orvd', [{ id: 'c' }]]);
+  assert.deepEqual(plain(t.toasts.pop()), ['Recovered unsaved changes', 'success']);
+  assert.equal(t.state.manifest.workingState, undefined);
+});
+
+test('Discard in the offer clears the copy; no copy offers nothing', async () => {
+  const p = page({ now_iso: NOW, read_recovery: { id: '', at: '2026-12-17T09:00:00Z', manifest: {}, html: '', furniture: {} }, clear_recovery: null, remember_document: null });
+  const { t, w } = p;
+  const { DocIO, PageDoc } = p.w;
+  await t.newDocument();
+  const offered = t.offerRecovery('f3');
+  await tick(0);
+  assert.match(w.document.getElementById('recover-detail').textContent, /^Ruze has a copy of a document from /);
+  w.document.getElementById('recover-discard').click();
+  assert.equal(await offered, false);
+  assert.deepEqual(p.calls('clear_recovery').map((a) => a.id), ['f3']);
+  const q = page({ now_iso: NOW, read_recovery: null, remember_document: null });
+  await q.t.newDocument();
+  assert.equal(await q.t.offerRecovery(''), false);
+  assert.equal(q.w.document.getElementById('modal-recover').classList.contains('hidden'), true);
+});
+
+test('Don\'t save before an open: the old copy goes only when the new document is on screen', async () => {
+  const p = page({ now_iso: NOW, remember_document: null, clear_recovery: null, write_recovery: 'x', read_recovery: null,
+    open_document: (a) => { if (a.id === 'bad') throw 'not a document: bad.orvd'; return { manifest: {}, parts: { 'content/document.html': p.w.PageDoc.blank({ title: 'New' }) }, assets: {}, id: a.id, name: 'n.orvd' }; } });
+  const { t, w } = p;
+  const { DocIO, PageDoc } = p.w;
+  w.OrvelCloseGuard.ask = () => Promise.resolve('discard');
+  await t.loadState({ id: 'f-old', name: 'old.orvd', manifest: DocIO.defaultManifest('Old', ''), html: PageDoc.blank({ title: 'Old' }) });
+  typeInto(t, '<p>unsaved</p>');
+  assert.equal(await t.replaceGuard('opening another document', () => t.openPath('bad')), true);
+  assert.deepEqual(p.calls('clear_recovery'), []);
+  assert.deepEqual([t.state.path, t.state.dirty], ['f-old', true]);
+  assert.ok(t.toasts.some((x) => x[0] === 'not a document: bad.orvd'));
+  await tick(400);
+  assert.ok(p.calls('write_recovery').length >= 1, 'a write is scheduled again for the old document');
+  await t.replaceGuard('opening another document', () => t.openPath('good'));
+  assert.deepEqual(p.calls('clear_recovery').map((a) => a.id), ['f-old']);
+  assert.equal(t.state.path, 'good');
+  w.OrvelCloseGuard.ask = () => Promise.resolve('cancel');
+  typeInto(t, '<p>x</p>');
+  let opened = false;
+  assert.equal(await t.replaceGuard('starting a new document', () => { opened = true; }), false);
+  assert.equal(opened, false);
+});
+
+test('a hostile document opens clean and says what was taken out', async () => {
+  const p = page({ now_iso: NOW, remember_document: null });
+  const { t } = p;
+  const { DocIO, PageDoc } = p.w;
+  const hostile = PageDoc.fromBody('<p class="s-body" onclick="alert(1)">a</p><script>alert(2)</script><iframe src="https://e.example"></iframe>' +
+    '<p style="background:url(https://e.example/t.png)">b</p><svg><use href="#x"></use></svg>', { title: 'H' });
+  await t.loadState({ id: 'h', name: 'h.orvd', manifest: DocIO.defaultManifest('H', ''), html: hostile,
+    furniture: { footer: '<div class="furniture"><span class="left" onmouseover="x()">f</span></div>' } });
+  assert.equal(t.state.openedWithRemovals, 'This file had markup that RuvivUdod does not write, and it was taken out when it was opened: ' +
+    '<iframe>, <script>, <use>, attribute onclick, style background, attribute onmouseover. The file on disk is unchanged until you save.');
+  assert.equal(t.toasts.pop()[0], t.state.openedWithRemovals);
+  const flow = t.state.flow.innerHTML;
+  assert.ok(!/onclick|<script|<iframe|e\.example|<use/.test(flow));
+  assert.ok(!t.state.furniture.footer.includes('onmouseover'));
+});
+
+test('what a save writes: cuts merged, generated markup out, hidden text out of exports', async () => {
+  const p = page({ now_iso: NOW, remember_document: null });
+  const { t } = p;
+  const { DocIO, PageDoc } = p.w;
+  await t.loadState({ id: 'f', manifest: DocIO.defaultManifest('T', ''), html: PageDoc.fromBody('<p>a</p><p data-orvelpage-hidden="1">h</p>', { title: 'T' }) });
+  t.state.flow.insertAdjacentHTML('afterbegin', '<div data-orvelpage-generated="gap">g</div>');
+  const saved = PageDoc.parse(t.documentHtml()).flow;
+  assert.ok(!saved.includes('data-orvelpage-generated') && saved.includes('h</p>'));
+  assert.ok(!PageDoc.parse(t.documentHtml(true)).flow.includes('>h<'));
+  t.state.parsed = PageDoc.parse('<p>no flow</p>');
+  assert.throws(() => t.documentHtml(), { message: 'the text of this document could not be placed in its file, so nothing was written' });
+  assert.equal(t.withoutHiddenHtml('<!DOCTYPE html><html><head></head><body><p data-orvelpage-hidden="">x</p>y</body></html>'), '<!DOCTYPE html><html><head></head><body>y</body></html>');
+});
+
+test('the close guard', async (t) => {
+  function shellWith() {
+    const events = [];
+    const win = {
+      handler: null,
+      onCloseRequested(h) { this.handler = h; return Promise.resolve(() => {}); },
+      destroy() { events.push('destroy'); }
+    };
+    return { events, win, shell: { window: { getCurrent: () => win } } };
+  }
+  const close = async (win) => {
+    let stopped = false;
+    await win.handler({ preventDefault() { stopped = true; } });
+    return stopped;
+  };
+  const OrvelCloseGuard = require('../../page/shell/close-guard.js');
+  const cases = [
+    ['a clean window closes without a question', { dirty: () => false, answer: 'save' }, { stopped: false, events: [] }],
+    ['Don\'t save: discard then destroy, even when discard throws', { dirty: () => true, answer: 'discard', discard: () => { throw new Error('x'); } }, { stopped: true, events: ['ask', 'destroy'] }],
+    ['Save that fails keeps the window and discards nothing', { dirty: () => true, answer: 'save', save: () => Promise.resolve(false) }, { stopped: true, events: ['ask', 'save'] }],
+    ['Save that works closes', { dirty: () => true, answer: 'save', save: () => Promise.resolve(true) }, { stopped: true, events: ['ask', 'save', 'destroy'] }],
+    ['Cancel keeps the window', { dirty: () => true, answer: 'cancel' }, { stopped: true, events: ['ask'] }],
+    ['unsure whether changed: asks as if it were', { dirty: () => { throw new Error('?'); }, answer: 'cancel' }, { stopped: true, events: ['ask'] }]
+  ];
+  for (const [name, o, want] of cases) {
+    await t.test(name, async () => {
+      const s = shellWith();
+      OrvelCloseGuard.install({
+        isDirty: o.dirty,
+        ask: () => { s.events.push('ask'); return Promise.resolve(o.answer); },
+        save: () => { s.events.push('save'); return o.save ? o.save() : Promise.resolve(true); },
+        discard: o.discard || (() => { s.events.push('discard'); })
+      }, s.shell);
+      const stopped = await close(s.win);
+      assert.deepEqual({ stopped, events: s.events }, want);
+      if (s.events.includes('destroy')) {
+        assert.equal(await close(s.win), false, 'a second close request is not asked again');
+      }
+    });
+  }
+  assert.equal(OrvelCloseGuard.install({ isDirty: () => true }, {}), null, 'no window interface, no guard');
+  const { window } = new JSDOM('<!doctype html><body></body>');
+  const asked = OrvelCloseGuard.ask('document', 'opening another document', window.document);
+  const dlg = window.document.querySelector('.ov-close-guard');
+  assert.equal(dlg.querySelector('p').textContent, 'This document has changes that are not saved. Save them before opening another document?');
+  assert.deepEqual([...dlg.querySelectorAll('button')].map((b) => [b.textContent, b.className]),
+    [['Save', 'ov-close-guard-save'], ["Don't save", 'ov-close-guard-discard'], ['Cancel', 'ov-close-guard-cancel']]);
+  dlg.dispatchEvent(new window.KeyboardEvent('keydown', { key: 'Escape' }));
+  assert.equal(await asked, 'cancel');
+  assert.equal(window.document.querySelector('.ov-close-guard'), null);
+  const plain = OrvelCloseGuard.ask('document', undefined, window.document);
+  assert.match(window.document.querySelector('.ov-close-guard p').textContent, /Save them before closing\?$/);
+  window.document.querySelector('.ov-close-guard-discard').click();
+  assert.equal(await plain, 'discard');
+});

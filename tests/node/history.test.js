@@ -1,0 +1,140 @@
+'use strict';
+// The snapshot history: limits, bursts of typing, dedup, the picture pool.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const History = require('../../page/history.js');
+
+// A document that is just a text, a page setup and a caret, with a clock we turn.
+function harness() {
+  const doc = { html: '', page: { size: 'A4' }, caret: null, writes: 0 };
+  const timers = new Map();
+  let nextTimer = 1;
+  const changes = [];
+  const h = History.create({
+    read: () => ({ html: doc.html, caret: doc.caret, page: JSON.parse(JSON.stringify(doc.page)) }),
+    write: (s) => { doc.html = s.html; doc.page = s.page; doc.caret = s.caret; doc.writes++; h.commit('inside write'); h.typed(); },
+    onChange: (st) => changes.push(st),
+    setTimeout: (fn) => { const id = nextTimer++; timers.set(id, fn); return id; },
+    clearTimeout: (id) => timers.delete(id),
+  });
+  const pause = () => { const fns = [...timers.values()]; timers.clear(); fns.forEach((f) => f()); };
+  const type = (text) => { doc.html += text; h.typed(); };
+  const edit = async (label, fn) => { h.commit(label); fn(); await Promise.resolve(); };
+  h.reset();
+  return { h, doc, pause, type, edit, changes };
+}
+
+test('a burst of typing is one step holding the state before its first character', () => {
+  const { h, doc, pause, type } = harness();
+  type('a'); type('b'); type('c');
+  assert.equal(h.state().depth, 1);
+  assert.equal(h.undo(), true);
+  assert.equal(doc.html, '');
+  assert.equal(h.redo(), true);
+  assert.equal(doc.html, 'abc');
+  // typing, a pause, typing again: two steps
+  type('d'); pause(); type('e'); pause();
+  assert.equal(h.state().depth, 3);
+  h.undo();
+  assert.equal(doc.html, 'abcd');
+});
+
+test('a step recorded by a command is not swallowed by the next burst', async () => {
+  const { h, doc, type, pause, edit } = harness();
+  type('one'); pause();
+  await edit('style', () => { doc.html = '<h2>one</h2>'; });
+  type('!'); pause();
+  h.undo();
+  assert.equal(doc.html, '<h2>one</h2>', 'the burst after the step undoes alone');
+  h.undo();
+  assert.equal(doc.html, 'one');
+});
+
+test('commits with no change of markup make one entry, page setup changes included', async () => {
+  const { h, doc, edit } = harness();
+  await edit('nothing', () => {});
+  await edit('nothing again', () => {});
+  assert.equal(h.state().depth, 1);
+  doc.html = 'x';
+  const p = harness();
+  p.doc.html = 'text';
+  p.h.reset();
+  await p.edit('page', () => { p.doc.page = { size: 'Letter' }; });
+  await p.edit('page', () => { p.doc.page = { size: 'Legal' }; });
+  assert.equal(p.h.state().depth, 1);
+  p.h.undo();
+  assert.deepEqual(p.doc.page, { size: 'A4' }, 'one undo takes the paper back to before the first change');
+});
+
+test('the limit drops the oldest; a new step empties the redo stack', async () => {
+  const { h, doc, edit } = harness();
+  for (let i = 1; i <= History.LIMIT + 5; i++) await edit('step', () => { doc.html = 'v' + i; });
+  assert.equal(h.state().depth, History.LIMIT);
+  while (h.undo());
+  assert.equal(doc.html, 'v5', 'the oldest five steps are gone');
+  h.redo(); h.redo();
+  assert.equal(h.state().canRedo, true);
+  await edit('new', () => { doc.html = 'fresh'; });
+  assert.equal(h.state().canRedo, false);
+  assert.equal(h.redo(), false);
+});
+
+test('undo with nothing to undo does nothing; writes record nothing', () => {
+  const { h, doc, changes } = harness();
+  assert.equal(h.undo(), false);
+  assert.equal(doc.writes, 0);
+  doc.html = 'x'; h.typed();
+  h.undo();
+  assert.equal(h.state().depth, 0, 'commit and typed inside write are ignored');
+  assert.ok(changes.at(-1).canRedo);
+});
+
+test('a read that gives nothing records nothing', () => {
+  let snap = null;
+  const h = History.create({ read: () => snap, write: () => {} });
+  h.reset();
+  h.commit('x');
+  assert.equal(h.state().depth, 0);
+  snap = { caret: null };
+  h.commit('x');
+  assert.equal(h.state().depth, 0);
+});
+
+test('pictures are pooled once across entries and swept when no entry names them', async () => {
+  const { h, doc, edit } = harness();
+  const big = 'data:image/png;base64,' + 'A'.repeat(1 << 20);
+  await edit('paste', () => { doc.html = '<p><img alt="x" src="' + big + '"></p>'; });
+  for (let i = 0; i < 30; i++) await edit('edit', () => { doc.html += '<p>' + i + '</p>'; });
+  let st = h.stats();
+  assert.equal(st.pictures, 1);
+  assert.ok(st.pictureBytes >= big.length && st.pictureBytes < big.length + 100);
+  // back to before the paste, then a new edit: nothing names the picture any more
+  while (h.undo());
+  assert.equal(doc.html, '');
+  await edit('other', () => { doc.html = '<p>other</p>'; });
+  st = h.stats();
+  assert.equal(st.pictures, 0);
+  assert.equal(st.pictureBytes, 0);
+});
+
+test('undo restores pooled pictures exactly and leaves look-alike text alone', async () => {
+  const { h, doc, edit } = harness();
+  const uri = 'data:image/png;base64,iVBORw0KGgo=';
+  const trap = '<p>ruvivudod-history-abcdefgh:1</p><img src="ruvivudod-history-00000000:1">';
+  const first = '<p><img data-src="data:x" src="' + uri + '" alt="a">' + trap + '</p><img src="https://x/y.png"><img src=\'data:image/gif;base64,R0\'>';
+  doc.html = first;
+  h.reset();
+  await edit('e', () => { doc.html = 'changed'; });
+  h.undo();
+  assert.equal(doc.html, first);
+  h.redo();
+  assert.equal(doc.html, 'changed');
+});
+
+test('undo right after reset does nothing and calls no write', () => {
+  const { h, doc } = harness();
+  doc.html = 'opened';
+  h.reset();
+  assert.equal(h.undo(), false);
+  assert.equal(doc.writes, 0);
+});

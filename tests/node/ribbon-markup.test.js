@@ -1,0 +1,66 @@
+'use strict';
+// The ribbon's code against the page's own markup: every id the code binds
+// is in index.html exactly once, and wiring the real ribbon builds its menus
+// and puts the later tabs' controls out of reach with the reason.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { JSDOM } = require('jsdom');
+const env = require('../lib/ribbon-env.js');
+
+const INDEX = path.join(env.ROOT, 'page', 'index.html');
+const html = fs.existsSync(INDEX) ? fs.readFileSync(INDEX, 'utf8') : '';
+const skip = !html.includes('class="ribbon"') && 'the page has no ribbon yet';
+
+// Ids the wiring creates itself, and ids of controls other parts of the page
+// may leave out.
+const BUILT = /^(btn-style-(h4|h5|h6|quote|code|caption)|btn-(text-colour|highlight)-[a-z-]+|ribbon-content)$/;
+
+function idsNamedInCode() {
+  const ids = new Set();
+  for (const f of env.ribbonMainFiles()) {
+    const text = env.read(f);
+    for (const m of text.matchAll(/\b(?:el|homeClick)\(\s*'([a-z0-9-]+)'/g)) ids.add(m[1]);
+    for (const m of text.matchAll(/'(btn-[a-z0-9-]*[a-z0-9])'/g)) ids.add(m[1]);
+  }
+  return [...ids].filter((id) => !BUILT.test(id) && !/-$/.test(id));
+}
+
+test('every id the ribbon code names is in the page exactly once', { skip }, () => {
+  const doc = new JSDOM(html).window.document;
+  const missing = [];
+  const repeated = [];
+  for (const id of idsNamedInCode()) {
+    const n = doc.querySelectorAll(`[id="${id}"]`).length;
+    if (n === 0) missing.push(id);
+    if (n > 1) repeated.push(id);
+  }
+  // Ids named for controls of other parts (dialogs and panes that are
+  // optional) are allowed to be absent; the rest must be there.
+  const optional = new Set(['dict-close', 'import-notes-ok', 'doc-panel', 'show-outline', 'spellcheck',
+    'embed-selected-font', 'ribbon-bottom', 'btn-theme', 'image-order-group']);
+  assert.deepEqual(missing.filter((id) => !optional.has(id)), []);
+  assert.deepEqual(repeated, []);
+});
+
+test('the real ribbon wires: menus built, later tabs out of reach, ids unique', { skip }, () => {
+  const body = new JSDOM(html).window.document.body.innerHTML.replace(/<script[^>]*><\/script>/g, '');
+  const win = env.makePage({ body });
+  win.__main.wireRibbon();
+  const doc = win.document;
+  const ids = Array.from(doc.querySelectorAll('[id]')).map((n) => n.id);
+  assert.deepEqual(ids.filter((id, i) => ids.indexOf(id) !== i), []);
+  assert.deepEqual(Array.from(doc.getElementById('style-menu').children).map((b) => b.textContent),
+    ['Heading 4', 'Heading 5', 'Heading 6', 'Quote', 'Code', 'Caption']);
+  assert.equal(doc.getElementById('text-colour-swatches').children.length, 9);
+  assert.equal(doc.getElementById('highlight-swatches').children.length, 9);
+  for (const tab of ['insert', 'layout', 'references', 'review', 'ctx-table', 'ctx-textbox', 'ctx-image']) {
+    const panel = doc.querySelector(`.ribbon-panel[data-tab="${tab}"]`);
+    const live = Array.from(panel.querySelectorAll('button, select, input'))
+      .filter((c) => !c.disabled && !c.closest('summary') && !['spellcheck'].includes(c.id));
+    assert.deepEqual(live.map((c) => c.id), [], `${tab} controls left usable`);
+  }
+  for (const id of ['btn-zoom-in', 'btn-zoom-out', 'zoom-select', 'btn-theme']) assert.equal(doc.getElementById(id).disabled, false, id);
+  assert.equal(doc.getElementById('btn-bold').disabled, false);
+});

@@ -1,0 +1,220 @@
+'use strict';
+// The editing core in our own program (WebKitGTK through WebKitWebDriver): typing,
+// Enter and Backspace by the editor's rules with block identity, undo, Tab in lists,
+// Page Down, the shortcut table, a Word clipboard fragment, a click below the text, a
+// picture pick and a locked form.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const { By, Key, Origin } = require('selenium-webdriver');
+const { launch, until, BINARY } = require('../lib/engine');
+
+const skip = fs.existsSync(BINARY) ? false : 'the program is not built';
+const CTRL = Key.CONTROL;
+const ID_A = '01ARYZ6S41AAAAAAAAAAAAAAAA';
+const ID_B = '01ARYZ6S41BBBBBBBBBBBBBBBB';
+
+function booted(driver) {
+  return until(driver, () => {
+    const frame = document.getElementById('doc-frame');
+    return document.getElementById('zoom-label').textContent === '100%' && frame.contentDocument &&
+      frame.contentDocument.getElementById('flow') && window.RuvivUdod;
+  }, 30000);
+}
+
+// Starts the program with a blank document and switches into the document frame.
+async function editor(t) {
+  const app = await launch();
+  t.after(() => app.quit());
+  const { driver } = app;
+  await booted(driver);
+  await driver.switchTo().frame(driver.findElement(By.id('doc-frame')));
+  return driver;
+}
+
+// Replaces the flow's content and puts the caret in the element `selector` at the
+// character `offset` of its text.
+async function setFlow(driver, html, selector, offset) {
+  await driver.executeScript((h, sel, off) => {
+    const flow = document.getElementById('flow');
+    flow.innerHTML = h;
+    flow.focus();
+    if (!sel) return;
+    const target = flow.querySelector(sel);
+    const walker = document.createTreeWalker(target, NodeFilter.SHOW_TEXT);
+    let n = walker.nextNode();
+    let left = off;
+    while (n && left > n.length) { left -= n.length; n = walker.nextNode(); }
+    const r = document.createRange();
+    if (n) r.setStart(n, left); else r.setStart(target, 0);
+    r.collapse(true);
+    const s = getSelection();
+    s.removeAllRanges();
+    s.addRange(r);
+  }, html, selector || null, offset || 0);
+}
+
+const flowHtml = (driver) => driver.executeScript(() => document.getElementById('flow').innerHTML);
+const keys = (driver, ...k) => driver.actions().sendKeys(...k).perform();
+const chord = (driver, mod, key) => driver.actions().keyDown(mod).sendKeys(key).keyUp(mod).perform();
+const settle = (ms = 150) => new Promise((r) => setTimeout(r, ms));
+const withoutIds = (html) => html.replace(/ data-block-id="[0-9A-Z]{26}"/g, ' data-block-id="*"');
+
+test('Enter splits with the right style and identity; Backspace joins; each is one undo step', { skip }, async (t) => {
+  const driver = await editor(t);
+  await setFlow(driver, `<h2 class="s-h2" data-block-id="${ID_A}">Heading</h2>`, 'h2', 4);
+  await keys(driver, Key.ENTER);
+  await keys(driver, 'X');
+  await settle(800); // the burst of typing ends
+  assert.equal(withoutIds(await flowHtml(driver)),
+    `<h2 class="s-h2" data-block-id="${ID_A}">Head</h2><p class="s-body" data-block-id="*">Xing</p>`);
+  await chord(driver, CTRL, 'z');
+  assert.equal(withoutIds(await flowHtml(driver)),
+    `<h2 class="s-h2" data-block-id="${ID_A}">Head</h2><p class="s-body" data-block-id="*">ing</p>`);
+  await chord(driver, CTRL, 'z');
+  assert.equal(await flowHtml(driver), `<h2 class="s-h2" data-block-id="${ID_A}">Heading</h2>`);
+
+  await setFlow(driver, `<h2 class="s-h2" data-block-id="${ID_A}">Head</h2><p class="s-body" data-block-id="${ID_B}">body</p>`, 'p', 0);
+  await keys(driver, Key.BACK_SPACE);
+  assert.equal(await flowHtml(driver), `<h2 class="s-h2" data-block-id="${ID_A}" data-merged-ids="${ID_B}">Headbody</h2>`);
+  await keys(driver, '!');
+  await settle(800);
+  assert.equal(await driver.executeScript(() => document.getElementById('flow').textContent), 'Head!body',
+    'the caret was left at the meeting point');
+  await chord(driver, CTRL, 'z');
+  await chord(driver, CTRL, 'z');
+  assert.equal(await flowHtml(driver), `<h2 class="s-h2" data-block-id="${ID_A}">Head</h2><p class="s-body" data-block-id="${ID_B}">body</p>`);
+  await chord(driver, CTRL, 'y');
+  assert.equal(await flowHtml(driver), `<h2 class="s-h2" data-block-id="${ID_A}" data-merged-ids="${ID_B}">Headbody</h2>`);
+});
+
+test('Tab and Shift+Tab nest and lift a list item and keep the focus in the document', { skip }, async (t) => {
+  const driver = await editor(t);
+  await setFlow(driver, '<ul><li>one</li><li>two</li></ul>', 'li:nth-child(2)', 1);
+  await keys(driver, Key.TAB);
+  assert.equal(await flowHtml(driver), '<ul><li>one<ul><li>two</li></ul></li></ul>');
+  await driver.actions().keyDown(Key.SHIFT).sendKeys(Key.TAB).keyUp(Key.SHIFT).perform();
+  assert.equal(await flowHtml(driver), '<ul><li>one</li><li>two</li></ul>');
+  assert.equal(await driver.executeScript(() => document.activeElement.id), 'flow');
+  await keys(driver, 'w');
+  assert.equal(await driver.executeScript(() => document.querySelector('#flow li:nth-child(2)').textContent), 'twwo');
+});
+
+test('the shortcut table: marks, styles, undo and redo', { skip }, async (t) => {
+  const driver = await editor(t);
+  await setFlow(driver, '<p class="s-body">make this bold</p>', 'p', 5);
+  await driver.executeScript(() => {
+    const t = document.querySelector('#flow p').firstChild;
+    const r = document.createRange();
+    r.setStart(t, 5);
+    r.setEnd(t, 9);
+    getSelection().removeAllRanges();
+    getSelection().addRange(r);
+  });
+  await chord(driver, CTRL, 'b');
+  const bold = await driver.executeScript(() => {
+    const t = document.querySelector('#flow p');
+    return [...t.querySelectorAll('*')].some((e) => e.textContent === 'this' && Number(getComputedStyle(e).fontWeight) >= 600);
+  });
+  assert.equal(bold, true);
+  await chord(driver, CTRL, '2');
+  assert.equal(await driver.executeScript(() => document.querySelector('#flow').firstElementChild.outerHTML.slice(0, 19)), '<h2 class="s-h2">ma');
+  await chord(driver, CTRL, '0');
+  assert.equal(await driver.executeScript(() => document.querySelector('#flow').firstElementChild.className), 's-body');
+  await chord(driver, CTRL, 'z');
+  await chord(driver, CTRL, 'z');
+  await chord(driver, CTRL, 'z');
+  assert.equal(await flowHtml(driver), '<p class="s-body">make this bold</p>');
+  await driver.actions().keyDown(CTRL).keyDown(Key.SHIFT).sendKeys('z').keyUp(Key.SHIFT).keyUp(CTRL).perform();
+  assert.notEqual(await flowHtml(driver), '<p class="s-body">make this bold</p>', 'Ctrl+Shift+Z redoes');
+});
+
+test('Page Down moves the caret one screen, not to the end', { skip }, async (t) => {
+  const driver = await editor(t);
+  const many = Array.from({ length: 300 }, (_, i) => `<p class="s-body">Paragraph ${i} of a long document.</p>`).join('');
+  await setFlow(driver, many, 'p', 0);
+  await driver.switchTo().defaultContent();
+  await driver.executeScript(() => window.RuvivUdod.repaginate());
+  await settle(300);
+  const before = await driver.executeScript(() => document.getElementById('doc-scroll').scrollTop);
+  await driver.switchTo().frame(driver.findElement(By.id('doc-frame')));
+  await keys(driver, Key.PAGE_DOWN);
+  const where = await driver.executeScript(() => {
+    const n = getSelection().anchorNode;
+    const p = n.nodeType === 3 ? n.parentElement : n;
+    return [...document.querySelectorAll('#flow p')].indexOf(p.closest('p'));
+  });
+  assert.ok(where > 3 && where < 290, 'caret went to paragraph ' + where);
+  await driver.switchTo().defaultContent();
+  const after = await driver.executeScript(() => document.getElementById('doc-scroll').scrollTop);
+  assert.ok(after > before, 'the view scrolled');
+});
+
+test('a Word clipboard fragment is pasted as the editor\'s own paragraphs', { skip }, async (t) => {
+  const driver = await editor(t);
+  await setFlow(driver, '<p class="s-body">Start</p>', 'p', 5);
+  const word = '<html xmlns:o="urn:schemas-microsoft-com:office:office" xmlns:w="urn:schemas-microsoft-com:office:word">' +
+    '<head><style>p.MsoNormal{margin:0}</style></head><body lang=EN-GB><!--StartFragment-->' +
+    '<p class=MsoNormal style="mso-margin-top-alt:auto"><b><span style="font-family:Calibri;mso-bidi-font-family:Arial">First para</span></b><o:p></o:p></p>' +
+    '<p class=MsoNormal onclick="alert(1)"><span style="color:red">Second para</span><o:p></o:p></p><!--EndFragment--></body></html>';
+  await driver.executeScript((html) => {
+    const dt = new DataTransfer();
+    dt.setData('text/html', html);
+    dt.setData('text/plain', 'First para\r\n\r\nSecond para');
+    document.getElementById('flow').dispatchEvent(new ClipboardEvent('paste', { clipboardData: dt, bubbles: true, cancelable: true }));
+  }, word);
+  await settle(300);
+  const html = await flowHtml(driver);
+  assert.ok(!/mso|MsoNormal|o:p|onclick|<span style="font-family/.test(html), html);
+  const texts = await driver.executeScript(() => [...document.querySelectorAll('#flow > *')].map((e) => e.className + ':' + e.textContent));
+  assert.ok(texts.some((x) => x.endsWith('First para')), JSON.stringify(texts));
+  assert.ok(texts.some((x) => x.endsWith('Second para')), JSON.stringify(texts));
+  await chord(driver, CTRL, 'z');
+  assert.equal(await flowHtml(driver), '<p class="s-body">Start</p>');
+});
+
+test('a click below the text gives the caret a place, making room after a chart', { skip }, async (t) => {
+  const driver = await editor(t);
+  await setFlow(driver, '<p class="s-body">Text</p><div class="s-chart" contenteditable="false" style="height:80px;background:#eee">chart</div>', null);
+  const chart = await driver.findElement(By.css('#flow .s-chart'));
+  await driver.actions().move({ origin: chart, x: 0, y: 200 }).click().perform();
+  await settle(200);
+  assert.equal(await flowHtml(driver), '<p class="s-body">Text</p><div class="s-chart" contenteditable="false" style="height:80px;background:#eee">chart</div><p class="s-body"><br></p>');
+  await keys(driver, 'after');
+  assert.equal(await driver.executeScript(() => document.querySelector('#flow').lastElementChild.textContent), 'after');
+  // a single press on the chart picks it whole
+  await driver.actions().move({ origin: chart }).click().perform();
+  const picked = await driver.executeScript(() => {
+    const r = getSelection().getRangeAt(0);
+    return r.startContainer.childNodes[r.startOffset] === document.querySelector('#flow .s-chart');
+  });
+  assert.equal(picked, true);
+});
+
+test('a click on a picture picks it', { skip }, async (t) => {
+  const driver = await editor(t);
+  const png = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==';
+  await setFlow(driver, `<p class="s-body">before</p><p class="s-figure"><img alt="dot" width="60" height="60" src="${png}"></p>`, null);
+  await driver.findElement(By.css('#flow img')).click();
+  const picked = await driver.executeScript(() => {
+    const r = getSelection().getRangeAt(0);
+    const f = r.cloneContents();
+    return f.childNodes.length === 1 && f.firstChild.nodeName === 'IMG';
+  });
+  assert.equal(picked, true);
+});
+
+test('a locked form refuses typing outside its fields and shows its bar', { skip }, async (t) => {
+  const driver = await editor(t);
+  await setFlow(driver, '<p class="s-body">Name: <span data-orvelpage-sdt-pr="&lt;w:text/&gt;">here</span></p>', 'p', 2);
+  await driver.switchTo().defaultContent();
+  await driver.executeScript(() => window.RuvivUdod.lockForCheck({ edit: 'forms', enforced: true, kept: [] }));
+  assert.equal(await driver.executeScript(() => document.getElementById('form-lock').hidden), false);
+  await driver.switchTo().frame(driver.findElement(By.id('doc-frame')));
+  await driver.executeScript(() => document.getElementById('flow').focus());
+  await keys(driver, 'zz', Key.ENTER);
+  assert.equal(await driver.executeScript(() => document.getElementById('flow').textContent), 'Name: here');
+  await keys(driver, Key.TAB);
+  await keys(driver, 'Ann');
+  assert.equal(await driver.executeScript(() => document.getElementById('flow').textContent), 'Name: Ann');
+});

@@ -1,0 +1,181 @@
+'use strict';
+// The ribbon in the program itself (WebKitGTK through WebDriver): every id
+// once at three window widths with the fitter shedding and restoring, tabs
+// and menus, Home edits as single undo steps, find and replace, zoom.
+// Screenshots at each width land in tests/artifacts/ for a person to look at.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { launch, until, screenshot, BINARY, ROOT } = require('../lib/engine');
+
+const SHOTS = path.join(ROOT, 'tests', 'artifacts');
+const page = fs.existsSync(path.join(ROOT, 'page', 'index.html')) ? fs.readFileSync(path.join(ROOT, 'page', 'index.html'), 'utf8') : '';
+const skip = (!fs.existsSync(BINARY) && 'the program is not built') ||
+  (!page.includes('class="ribbon"') && 'the page has no ribbon yet');
+
+// The flow's markup, read from the page.
+function flowHtml(driver) {
+  return driver.executeScript(() => document.getElementById('doc-frame').contentDocument.getElementById('flow').innerHTML);
+}
+
+// Puts a selection in the flow: from `start` to `end` characters into the
+// text of the first block (collapsed when `end` is absent).
+function selectInFirstBlock(driver, start, end) {
+  return driver.executeScript((start, end) => {
+    const d = document.getElementById('doc-frame').contentDocument;
+    const w = d.createTreeWalker(d.getElementById('flow').firstElementChild, NodeFilter.SHOW_TEXT);
+    const texts = [];
+    for (let n = w.nextNode(); n; n = w.nextNode()) texts.push(n);
+    const at = (o) => {
+      for (const t of texts) { if (o <= t.data.length) return [t, o]; o -= t.data.length; }
+      const t = texts[texts.length - 1];
+      return [t, t.data.length];
+    };
+    const r = d.createRange();
+    r.setStart(...at(start));
+    r.setEnd(...at(end === undefined ? start : end));
+    d.getSelection().removeAllRanges();
+    d.getSelection().addRange(r);
+    return true;
+  }, start, end);
+}
+
+// Presses a ribbon control. Undo and Redo are pressed even while the page
+// has not yet told them that there is something to undo (the files
+// workflow does that when it loads a document), since what is tested here
+// is how many steps each edit made.
+function press(driver, id) {
+  return driver.executeScript((id) => {
+    const b = document.getElementById(id);
+    if (id === 'btn-undo' || id === 'btn-redo') b.disabled = false;
+    b.click();
+    return true;
+  }, id);
+}
+
+async function ready(driver) {
+  await until(driver, () => {
+    const f = document.getElementById('doc-frame');
+    const flow = f && f.contentDocument && f.contentDocument.getElementById('flow');
+    return !!flow && !!document.getElementById('style-menu').children.length;
+  }, 20000);
+}
+
+async function typeInFlow(driver, text) {
+  const frame = await driver.findElement({ id: 'doc-frame' });
+  await driver.switchTo().frame(frame);
+  const flow = await driver.findElement({ id: 'flow' });
+  await flow.click();
+  await flow.sendKeys(text);
+  await driver.switchTo().defaultContent();
+  await new Promise((r) => setTimeout(r, 900));     // the typing burst ends
+}
+
+test('the ribbon in the program', { skip }, async (t) => {
+  const app = await launch();
+  t.after(() => app.quit());
+  const { driver } = app;
+  await ready(driver);
+
+  await t.test('every id exists once at every width; the fitter sheds and restores', async () => {
+    const facts = () => driver.executeScript(() => {
+      const ids = Array.from(document.querySelectorAll('[id]')).map((n) => n.id);
+      const home = document.querySelector('.ribbon-panel[data-tab="home"]');
+      return {
+        ids: ids.slice().sort(),
+        repeated: ids.filter((id, i) => ids.indexOf(id) !== i),
+        overflowing: Array.from(document.querySelectorAll('.ribbon-panel'))
+          .filter((p) => p.scrollWidth > p.clientWidth + 1).map((p) => p.getAttribute('data-tab')),
+        shed: Array.from(document.querySelectorAll('.more-shed [id]')).map((n) => n.id),
+        homeOrder: Array.from(home.querySelectorAll('[id]')).map((n) => n.id),
+        width: window.innerWidth,
+      };
+    });
+    await driver.manage().window().setRect({ width: 1360, height: 860 });
+    await new Promise((r) => setTimeout(r, 400));
+    const wide = await facts();
+    let last = -1;
+    for (const width of [1360, 1000, 720]) {
+      await driver.manage().window().setRect({ width, height: 860 });
+      await new Promise((r) => setTimeout(r, 500));
+      await screenshot(driver, path.join(SHOTS, `ribbon-webkit-${width}.png`));
+      const f = await facts();
+      assert.deepEqual(f.repeated, [], `repeated ids at ${width}`);
+      assert.deepEqual(f.ids, wide.ids, `the same ids at ${width}`);
+      assert.deepEqual(f.overflowing, [], `panels overflowing at ${f.width}`);
+      assert.ok(f.shed.length >= last, 'a narrower window never sheds less');
+      last = f.shed.length;
+    }
+    assert.ok(last > 0, 'something was shed at 720 pixels');
+    await driver.manage().window().setRect({ width: 1360, height: 860 });
+    await new Promise((r) => setTimeout(r, 500));
+    const back = await facts();
+    assert.deepEqual(back.homeOrder, wide.homeOrder, 'every control is back in its place');
+  });
+
+  await t.test('tabs switch; menus close on a click outside and on Escape', async () => {
+    const state = () => driver.executeScript(() => ({
+      view: document.querySelector('.ribbon-panel[data-tab="view"]').classList.contains('active'),
+      open: Array.from(document.querySelectorAll('.ribbon details[open]')).map((d) => d.id || d.className),
+    }));
+    await driver.findElement({ css: '.ribbon-tab[data-tab="view"]' }).click();
+    assert.equal((await state()).view, true);
+    await driver.findElement({ css: '.ribbon-tab[data-tab="home"]' }).click();
+    await driver.findElement({ css: '#text-colour-menu > summary' }).click();
+    assert.deepEqual((await state()).open, ['text-colour-menu']);
+    await driver.findElement({ css: '#highlight-menu > summary' }).click();
+    assert.deepEqual((await state()).open, ['highlight-menu'], 'opening one closes the other');
+    await driver.findElement({ id: 'status-page' }).click();
+    assert.deepEqual((await state()).open, [], 'a click outside closes it');
+    await driver.findElement({ css: '#text-colour-menu > summary' }).click();
+    await driver.actions().sendKeys('\uE00C').perform();
+    assert.deepEqual((await state()).open, [], 'Escape closes it');
+  });
+
+  await t.test('each Home edit is one undo step; Copy and the Select box add none', async () => {
+    await typeInFlow(driver, 'Hello brave world');
+    const typed = await flowHtml(driver);
+    assert.match(typed, /Hello brave world/);
+    await selectInFirstBlock(driver, 6, 11);
+    await press(driver, 'btn-bold');
+    const bold = await flowHtml(driver);
+    assert.notEqual(bold, typed);
+    await press(driver, 'btn-copy');
+    await driver.executeScript(() => { const s = document.getElementById('select-menu'); s.value = 'all'; s.dispatchEvent(new Event('change')); });
+    await press(driver, 'btn-undo');
+    assert.equal(await flowHtml(driver), typed, 'one undo takes the bold back, nothing else');
+    await press(driver, 'btn-redo');
+    assert.equal(await flowHtml(driver), bold);
+    await selectInFirstBlock(driver, 2);
+    await press(driver, 'btn-style-h2');
+    assert.match(await flowHtml(driver), /^<h2 class="s-h2"/);
+    assert.equal(await driver.findElement({ id: 'status-style' }).getText(), 'Heading 2');
+    await press(driver, 'btn-undo');
+    assert.equal(await flowHtml(driver), bold);
+  });
+
+  await t.test('find and replace all in the document, one undo step', async () => {
+    const before = await flowHtml(driver);
+    await press(driver, 'btn-home-replace');
+    await until(driver, () => !document.getElementById('modal-find').classList.contains('hidden'));
+    await driver.findElement({ id: 'find-what' }).sendKeys('brave');
+    await driver.findElement({ id: 'find-with' }).sendKeys('bold');
+    await press(driver, 'find-replace-all');
+    assert.equal(await driver.findElement({ id: 'find-status' }).getText(), '1 replaced.');
+    assert.match(await flowHtml(driver), /bold/);
+    await driver.actions().sendKeys('\uE00C').perform();
+    await press(driver, 'btn-undo');
+    assert.equal(await flowHtml(driver), before);
+  });
+
+  await t.test('zoom steps from the View tab and stays within its limits', async () => {
+    await driver.findElement({ css: '.ribbon-tab[data-tab="view"]' }).click();
+    await press(driver, 'btn-zoom-in');
+    assert.equal(await driver.findElement({ id: 'zoom-label' }).getText(), '110%');
+    for (let i = 0; i < 20; i++) await press(driver, 'btn-zoom-in');
+    assert.equal(await driver.findElement({ id: 'zoom-label' }).getText(), '250%');
+    await driver.executeScript(() => { const s = document.getElementById('zoom-select'); s.value = '1'; s.dispatchEvent(new Event('change')); });
+    assert.equal(await driver.findElement({ id: 'zoom-label' }).getText(), '100%');
+  });
+});

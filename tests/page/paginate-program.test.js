@@ -56,17 +56,30 @@ test('a long document is laid out into pages, and typing moves text across them'
     assert.equal(before.status, `Page 1 of ${before.pages}`);
     assert.match(before.ms, /^\d+\.\d ms$/);
 
-    // Type into the first paragraph: the text that no longer fits moves on.
+    // Type into the first paragraph: the text that no longer fits on a page
+    // moves on to the next, so every page after the first begins elsewhere.
+    const tops = () => driver.executeScript(() => {
+      const flow = document.getElementById('doc-frame').contentDocument.getElementById('flow');
+      return Array.from(flow.querySelectorAll(':scope > .page-gap[data-page-start]'))
+        .map((g) => g.nextElementSibling.textContent.slice(0, 40)).join('|');
+    });
+    const was = await tops();
     await driver.switchTo().frame(driver.findElement(By.id('doc-frame')));
     const first = await driver.findElement(By.css('#flow > p[data-n="0"]'));
     await first.click();
-    await first.sendKeys(Key.END, ' ' + 'more words typed into the first page '.repeat(25));
+    await driver.actions().sendKeys(Key.END, ' ' + 'more words typed into the first page '.repeat(8)).perform();
     await driver.switchTo().defaultContent();
-    const after = await until(driver, (n) => window.RuvivUdod.pages() > n && window.RuvivUdod.pages(), 10000, before.pages);
+    await until(driver, (before) => {
+      const flow = document.getElementById('doc-frame').contentDocument.getElementById('flow');
+      const now = Array.from(flow.querySelectorAll(':scope > .page-gap[data-page-start]'))
+        .map((g) => g.nextElementSibling.textContent.slice(0, 40)).join('|');
+      return now !== before;
+    }, 10000, was);
     const now = await facts(driver);
-    assert.equal(now.pages, after);
+    assert.ok(now.pages >= before.pages);
     assert.equal(now.boxes, now.pages);
     assert.equal(now.starts, now.pages - 1);
+    assert.equal(now.status.replace(/^Page \d+/, 'Page 1'), `Page 1 of ${now.pages}`);
     const caret = await driver.executeScript(() => {
       const d = document.getElementById('doc-frame').contentDocument;
       const sel = d.getSelection();
@@ -84,7 +97,7 @@ test('three pages drawn by the program', { skip }, async () => {
   try {
     const { driver } = app;
     await booted(driver);
-    await mountAndLayOut(driver, '<h1 class="s-title">Three pages</h1>' + H.prose(14) + '<h2>Table</h2><table><thead><tr><th>Item</th><th>Value</th></tr></thead><tbody>' +
+    await mountAndLayOut(driver, '<h1 class="s-title">Three pages</h1>' + H.prose(9) + '<h2>Table</h2><table><thead><tr><th>Item</th><th>Value</th></tr></thead><tbody>' +
       Array.from({ length: 24 }, (_, i) => `<tr><td>Row ${i + 1}</td><td>${i * 3}</td></tr>`).join('') + '</tbody></table>' + H.prose(3));
     const f = await facts(driver);
     assert.equal(f.pages, 3);

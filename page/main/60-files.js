@@ -417,7 +417,12 @@ function dropGeneratedIn(root) {
 function documentHtml(forExport, makeCopy) {
   var copy = typeof makeCopy === 'function' ? makeCopy() : (state.flow ? state.flow.cloneNode(true) : null);
   if (!copy) throw new Error(UNPLACEABLE);
-  if (filesHas('Paginate') && typeof Paginate.normalise === 'function') Paginate.normalise(copy);
+  // A flow that could not be joined back into one is never written: a save,
+  // an export or a recovery copy would keep the pieces of cut blocks. The
+  // text travels as the commands' own refusals do, as the message itself.
+  if (filesHas('Paginate') && typeof Paginate.normalise === 'function' && Paginate.normalise(copy) === false) {
+    throw Paginate.NOT_WHOLE || 'The pages could not be joined back into one flow, so nothing was written. Try again after the next layout.';
+  }
   dropGeneratedIn(copy);
   if (!state.parsed || !state.parsed.regions || !state.parsed.regions.flow) throw new Error(UNPLACEABLE);
   if (forExport) {

@@ -195,7 +195,8 @@ function publishSurface() {
     paginatedDocuments: () => paginatedDocuments(),
     documentHtml: (forExport, copyMaker) => documentHtml(forExport, copyMaker),
     withoutHiddenHtml: (html) => withoutHiddenHtml(html),
-    repaginate: (options) => repaginate(options),
+    // Lays out again; the result stays inside (it holds the flow's elements).
+    repaginate: (options) => { repaginate(options); },
     pages: () => state.pages,
     scanForFormat: (target) => scanForFormat(target),
     openedWith: () => state.openedWithRemovals || '',

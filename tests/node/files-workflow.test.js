@@ -326,6 +326,11 @@ test('what a save writes: cuts merged, generated markup out, hidden text out of 
   const saved = PageDoc.parse(t.documentHtml()).flow;
   assert.ok(!saved.includes('data-orvelpage-generated') && saved.includes('h</p>'));
   assert.ok(!PageDoc.parse(t.documentHtml(true)).flow.includes('>h<'));
+  // A flow that layout could not join back into one is written nowhere.
+  p.w.Paginate = { normalise: () => false, NOT_WHOLE: require('../../page/paginate.js').NOT_WHOLE };
+  assert.throws(() => t.documentHtml(),
+    (e) => e === 'The pages could not be joined back into one flow, so nothing was written. Try again after the next layout.');
+  delete p.w.Paginate;
   t.state.parsed = PageDoc.parse('<p>no flow</p>');
   assert.throws(() => t.documentHtml(), { message: 'the text of this document could not be placed in its file, so nothing was written' });
   assert.equal(t.withoutHiddenHtml('<!DOCTYPE html><html><head></head><body><p data-orvelpage-hidden="">x</p>y</body></html>'), '<!DOCTYPE html><html><head></head><body>y</body></html>');

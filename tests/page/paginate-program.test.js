@@ -1,0 +1,115 @@
+'use strict';
+// Pagination in our own program (WebKitGTK through WebKitWebDriver): a long
+// document laid out into pages with the status bar's "Page N of M", typing
+// that moves text across pages, and a picture of three pages.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { By, Key } = require('selenium-webdriver');
+const { launch, until, screenshot, BINARY, ROOT } = require('../lib/engine');
+const H = require('../fixtures/paginate/harness.js');
+
+const ARTIFACTS = path.join(ROOT, 'tests', 'artifacts');
+const skip = fs.existsSync(BINARY) ? false : 'the program is not built';
+
+function booted(driver) {
+  return until(driver, () => {
+    const frame = document.getElementById('doc-frame');
+    return frame.contentDocument && frame.contentDocument.getElementById('flow') && window.RuvivUdod &&
+      window.RuvivUdod.mountForCheck;
+  }, 20000);
+}
+
+async function mountAndLayOut(driver, flowHtml) {
+  await driver.executeAsyncScript(function (html, done) {
+    window.RuvivUdod.mountForCheck(html).then(() => {
+      window.RuvivUdod.repaginate();
+      done(true);
+    }, (e) => done(String(e)));
+  }, H.part(flowHtml));
+}
+
+const facts = (driver) => driver.executeScript(() => {
+  const d = document.getElementById('doc-frame').contentDocument;
+  const flow = d.getElementById('flow');
+  return {
+    pages: window.RuvivUdod.pages(),
+    boxes: d.querySelectorAll('#ruvivudod-pages > .ruvivudod-page').length,
+    starts: flow.querySelectorAll(':scope > .page-gap[data-page-start]').length,
+    status: document.getElementById('status-page').textContent,
+    ms: document.getElementById('status-paginate').textContent,
+    frame: Math.round(document.getElementById('doc-frame').getBoundingClientRect().height),
+  };
+});
+
+test('a long document is laid out into pages, and typing moves text across them', { skip }, async () => {
+  const app = await launch();
+  try {
+    const { driver } = app;
+    await booted(driver);
+    await mountAndLayOut(driver, '<h1 class="s-title">Report</h1>' + H.prose(40));
+    const before = await facts(driver);
+    assert.ok(before.pages >= 3, `${before.pages} pages`);
+    assert.equal(before.boxes, before.pages);
+    assert.equal(before.starts, before.pages - 1);
+    assert.equal(before.status, `Page 1 of ${before.pages}`);
+    assert.match(before.ms, /^\d+\.\d ms$/);
+
+    // Type into the first paragraph: the text that no longer fits on a page
+    // moves on to the next, so every page after the first begins elsewhere.
+    const tops = () => driver.executeScript(() => {
+      const flow = document.getElementById('doc-frame').contentDocument.getElementById('flow');
+      return Array.from(flow.querySelectorAll(':scope > .page-gap[data-page-start]'))
+        .map((g) => g.nextElementSibling.textContent.slice(0, 40)).join('|');
+    });
+    const was = await tops();
+    await driver.switchTo().frame(driver.findElement(By.id('doc-frame')));
+    const first = await driver.findElement(By.css('#flow > p[data-n="0"]'));
+    await first.click();
+    await driver.actions().sendKeys(Key.END, ' ' + 'more words typed into the first page '.repeat(8)).perform();
+    await driver.switchTo().defaultContent();
+    await until(driver, (before) => {
+      const flow = document.getElementById('doc-frame').contentDocument.getElementById('flow');
+      const now = Array.from(flow.querySelectorAll(':scope > .page-gap[data-page-start]'))
+        .map((g) => g.nextElementSibling.textContent.slice(0, 40)).join('|');
+      return now !== before;
+    }, 10000, was);
+    const now = await facts(driver);
+    assert.ok(now.pages >= before.pages);
+    assert.equal(now.boxes, now.pages);
+    assert.equal(now.starts, now.pages - 1);
+    assert.equal(now.status.replace(/^Page \d+/, 'Page 1'), `Page 1 of ${now.pages}`);
+    const caret = await driver.executeScript(() => {
+      const d = document.getElementById('doc-frame').contentDocument;
+      const sel = d.getSelection();
+      const node = sel.anchorNode && (sel.anchorNode.nodeType === 1 ? sel.anchorNode : sel.anchorNode.parentElement);
+      return node ? node.closest('p').getAttribute('data-n') : null;
+    });
+    assert.equal(caret, '0', 'the caret stays where the typing was');
+  } finally {
+    await app.quit();
+  }
+});
+
+test('three pages drawn by the program', { skip }, async () => {
+  const app = await launch();
+  try {
+    const { driver } = app;
+    await booted(driver);
+    await mountAndLayOut(driver, '<h1 class="s-title">Three pages</h1>' + H.prose(9) + '<h2>Table</h2><table><thead><tr><th>Item</th><th>Value</th></tr></thead><tbody>' +
+      Array.from({ length: 24 }, (_, i) => `<tr><td>Row ${i + 1}</td><td>${i * 3}</td></tr>`).join('') + '</tbody></table>' + H.prose(3));
+    const f = await facts(driver);
+    assert.equal(f.pages, 3);
+    await driver.executeScript(() => {
+      const stage = document.getElementById('doc-stage');
+      const frame = document.getElementById('doc-frame');
+      const scroll = document.getElementById('doc-scroll');
+      stage.style.transformOrigin = 'top center';
+      stage.style.transform = 'scale(' + Math.min(1, (scroll.clientHeight - 20) / frame.getBoundingClientRect().height) + ')';
+    });
+    await screenshot(driver, path.join(ARTIFACTS, 'paginate-three-pages.png'));
+  } finally {
+    await app.quit();
+  }
+});

@@ -30,7 +30,9 @@ for (let p = 0; p < PAGES; p++) {
   flow += '<h2 class="s-h1">Page ' + (p + 1) + '</h2>\n' + para.repeat(7);
   flow += '<p class="s-figure"><img src="' + pictures[p % PICTURES] + '" alt="Picture ' + p + '"></p>\n';
 }
-const part = PageDoc.fromBody(flow, { title: 'Bench' });
+// The markup reaches a save as one flat string (the engine's serialiser writes it);
+// built here by concatenation, it is flattened once before the clock starts.
+const part = Buffer.from(PageDoc.fromBody(flow, { title: 'Bench' })).toString();
 const manifest = DocIO.defaultManifest('Bench', '');
 
 (async () => {

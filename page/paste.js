@@ -409,24 +409,9 @@
     return 'Added ' + large.length + ' large pictures, ' + megabytes(total) + ' MB in total. The document carries them, so the file grows by about that much.';
   }
 
-  // Pictures over the media limit are not taken in: a document holding one could not
-  // be opened again. Returns the pictures to add and one sentence per refused one.
-  function acceptPictures(pictures) {
-    var kept = [];
-    var refusals = [];
-    (pictures || []).forEach(function (p) {
-      if (within(p)) { kept.push(p); return; }
-      var name = p.name ? '"' + p.name + '"' : 'A pasted picture';
-      refusals.push(name + ' is ' + megabytes(p.bytes) + ' MB, and a picture in a document can be at most ' +
-        megabytes(MEDIA_LIMIT) + ' MB, so it was not added.');
-    });
-    return { pictures: kept, refusals: refusals };
-  }
-
   var Paste = {
     sanitise: sanitise,
     pictureNotice: pictureNotice,
-    acceptPictures: acceptPictures,
     LARGE_PICTURE_BYTES: LARGE_PICTURE_BYTES,
     MEDIA_LIMIT: MEDIA_LIMIT
   };

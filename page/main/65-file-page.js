@@ -87,6 +87,7 @@ function wireBackstage() {
   bindButton('btn-export-pdf', typeof exportPdf === 'function' ? () => { showBackstage(false); setTimeout(exportPdf, 120); } : notYet('PDF export'));
   bindButton('btn-export-docx', typeof exportDocx === 'function' ? () => { showBackstage(false); setTimeout(exportDocx, 120); } : notYet('Word export'));
   bindButton('btn-export-md', typeof exportMarkdown === 'function' ? () => exportMarkdown() : notYet('Markdown export'));
+  bindButton('btn-print-dialog', typeof printDocument === 'function' ? () => { showBackstage(false); setTimeout(printDocument, 150); } : notYet('Printing'));
   const grid = el('template-grid');
   if (grid) {
     for (const t of TEMPLATES) {

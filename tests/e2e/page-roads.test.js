@@ -37,6 +37,17 @@ function booted(driver) {
   }, 30000);
 }
 
+// Boots with a launched file: 'ok', or the text of the error said instead.
+function openedOrSaid(driver) {
+  return until(driver, () => {
+    const frame = document.getElementById('doc-frame');
+    if (document.getElementById('zoom-label').textContent === '100%' && frame.contentDocument &&
+      frame.contentDocument.getElementById('flow') && window.RuvivUdod && window.RuvivUdod.pages) return 'ok';
+    const said = document.querySelector('.toast.error');
+    return said ? said.textContent : null;
+  }, 30000);
+}
+
 async function unavailable(driver, cmd, args) {
   const r = await invoke(driver, cmd, args);
   return !r.ok && /not available/.test(r.error) ? r.error : null;
@@ -82,7 +93,9 @@ test('a launched package, typed into and saved with Ctrl+S, opens again with the
   const first = await launch({ home, args: [file] });
   try {
     const { driver } = first;
-    await booted(driver);
+    const opened = await openedOrSaid(driver);
+    if (opened !== 'ok' && /not available/.test(opened)) { t.skip(opened); return; }
+    assert.equal(opened, 'ok');
     const missing = await unavailable(driver, 'save_document', { id: 'f0', mime: 'x', manifest: {}, parts: {}, assets: {} });
     if (missing) { t.skip(missing); return; }
     await typeAtEnd(driver, ' Typed here.');
@@ -105,7 +118,9 @@ test('killed two seconds after an edit, the program offers the text again', { sk
   const first = await launch({ home, args: [file] });
   try {
     const { driver } = first;
-    await booted(driver);
+    const opened = await openedOrSaid(driver);
+    if (opened !== 'ok' && /not available/.test(opened)) { t.skip(opened); return; }
+    assert.equal(opened, 'ok');
     const missing = await unavailable(driver, 'read_recovery', { id: '' });
     if (missing) { t.skip(missing); return; }
     await typeAtEnd(driver, ' Only in the copy.');

@@ -95,16 +95,13 @@ test('counts of what was left out', () => {
   assert.deepEqual([again.remoteImages, again.localImages, again.unsafeLinks, again.refused], [0, 0, 0, 0]);
 });
 
-test('large-picture notice and the media cap', () => {
+test('large-picture notice', () => {
   const MiB = 1048576;
   assert.equal(Paste.pictureNotice([{ bytes: 9 * MiB }]), 'Added a picture of 9 MB. The document carries it, so the file grows by about that much.');
   assert.equal(Paste.pictureNotice([{ bytes: 7.9 * MiB }]), '');
   assert.equal(Paste.pictureNotice([{ bytes: 8 * MiB }, { bytes: 10.5 * MiB }, { bytes: 1 }]),
     'Added 2 large pictures, 18.5 MB in total. The document carries them, so the file grows by about that much.');
-  const cap = Paste.acceptPictures([{ name: 'scan.tif', bytes: 600 * MiB }, { name: 'ok.png', bytes: MiB }]);
-  assert.deepEqual(cap.pictures.map((p) => p.name), ['ok.png']);
-  assert.deepEqual(cap.refusals, ['"scan.tif" is 600 MB, and a picture in a document can be at most 512 MB, so it was not added.']);
-  assert.ok(!cap.refusals[0].startsWith('too large: '));
+  assert.equal(Paste.pictureNotice([{ bytes: 600 * MiB }]), '', 'a picture over the media limit is refused where it is read, not announced');
 });
 
 test('clipboard pictures: files and items, each picture once', async () => {

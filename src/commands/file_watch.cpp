@@ -24,9 +24,7 @@ FileWatch::FileWatch(Emit emit, orvel_watch::Timing timing) {
 std::shared_ptr<FileWatch> FileWatch::for_app(orvel_shell::App& app) {
   return std::make_shared<FileWatch>(
       [&app](const std::string& event, const nlohmann::ordered_json& payload) {
-        // The shell's emit takes an unordered value, which sorts the keys;
-        // the payload's own order is id, then change.
-        app.emit(event, nlohmann::json(payload));
+        app.emit(event, payload);
       });
 }
 

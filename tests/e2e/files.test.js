@@ -78,8 +78,9 @@ test('files chosen, read, written, watched and remembered', async (t) => {
     await pause(800);
     assert.deepEqual(await driver.executeScript(() => window.__fileEvents), []);
     fs.writeFileSync(notes, '# Notes\nchanged by another program\n');
-    const events = await until(driver, () => window.__fileEvents.length && window.__fileEvents, 5000);
-    assert.deepEqual(events, [{ id, change: 'changed' }]);
+    const events = await until(driver, () => window.__fileEvents.length && JSON.stringify(window.__fileEvents), 5000);
+    // As JSON text, so the key order the page received is checked too.
+    assert.equal(events, JSON.stringify([{ id, change: 'changed' }]));
   });
 
   await t.test('the document is remembered', async () => {

@@ -62,7 +62,7 @@ void App::on_main(std::function<void()> fn) {
   g_source_unref(source);
 }
 
-void App::emit(const std::string& event, const Json& payload) {
+void App::emit(const std::string& event, const OJson& payload) {
   on_main([this, event, payload] {
     if (shell_) shell_->dispatch_event(event, payload);
   });

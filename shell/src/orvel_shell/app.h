@@ -81,8 +81,9 @@ class App {
     return it == states_.end() ? nullptr : std::static_pointer_cast<T>(it->second);
   }
 
-  // Sends an event to every page. Safe from any thread.
-  void emit(const std::string& event, const Json& payload);
+  // Sends an event to every page, its payload keys in the order given. Safe
+  // from any thread.
+  void emit(const std::string& event, const OJson& payload);
 
   // Runs `work` on the fixed pool of worker threads.
   void run_blocking(std::function<void()> work);

@@ -26,10 +26,10 @@ bool same_origin(const char* uri, const std::string& origin) {
           u[origin.size()] == '#');
 }
 
-std::string event_script(const Json& message) {
+std::string event_script(const OJson& message) {
   // ensure_ascii keeps U+2028 and U+2029 out of the script text.
   return "window.__ORVEL__&&window.__ORVEL__.__dispatch(" +
-         message.dump(-1, ' ', true, Json::error_handler_t::replace) + ");";
+         message.dump(-1, ' ', true, OJson::error_handler_t::replace) + ");";
 }
 
 }  // namespace
@@ -173,7 +173,7 @@ gboolean ShellWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   auto it = self->listeners_.find("orvel://close-requested");
   if (it != self->listeners_.end() && it->second > 0) {
     // The page decides; it ends the window with its destroy operation.
-    self->evaluate(event_script(Json{{"event", "orvel://close-requested"}, {"payload", nullptr}}));
+    self->evaluate(event_script(OJson{{"event", "orvel://close-requested"}, {"payload", nullptr}}));
     return TRUE;
   }
   return FALSE;
@@ -195,7 +195,7 @@ gboolean ShellWindow::on_configure(GtkWidget*, GdkEventConfigure* event, gpointe
     self->last_width_ = event->width;
     self->last_height_ = event->height;
     int scale = gtk_widget_get_scale_factor(GTK_WIDGET(self->window_));
-    self->evaluate(event_script(Json{{"event", "orvel://resize"},
+    self->evaluate(event_script(OJson{{"event", "orvel://resize"},
                                      {"payload", {{"width", event->width * scale},
                                                   {"height", event->height * scale}}}}));
   }
@@ -204,7 +204,7 @@ gboolean ShellWindow::on_configure(GtkWidget*, GdkEventConfigure* event, gpointe
 
 gboolean ShellWindow::on_focus(GtkWidget*, GdkEventFocus* event, gpointer data) {
   auto* self = static_cast<ShellWindow*>(data);
-  self->evaluate(event_script(Json{{"event", "orvel://focus"}, {"payload", event->in != 0}}));
+  self->evaluate(event_script(OJson{{"event", "orvel://focus"}, {"payload", event->in != 0}}));
   return FALSE;
 }
 
@@ -315,8 +315,8 @@ WebKitWebView* Shell::web_view(const std::string& label) const {
   return it == windows_.end() ? nullptr : it->second->view();
 }
 
-void Shell::dispatch_event(const std::string& event, const Json& payload) {
-  std::string script = event_script(Json{{"event", event}, {"payload", payload}});
+void Shell::dispatch_event(const std::string& event, const OJson& payload) {
+  std::string script = event_script(OJson{{"event", event}, {"payload", payload}});
   for (auto& [label, window] : windows_) window->evaluate(script);
 }
 

@@ -32,7 +32,7 @@ class Shell {
   // Returns an error text when the shell could not start, else empty.
   std::string run();
 
-  void dispatch_event(const std::string& event, const Json& payload);
+  void dispatch_event(const std::string& event, const OJson& payload);
   GtkWindow* gtk_window(const std::string& label) const;
   WebKitWebView* web_view(const std::string& label) const;
   const Context& context() const { return context_; }

@@ -75,7 +75,8 @@ void Shell::shell_operation(ShellWindow& window, const Invocation& inv, Responde
     }
     if (op == "emit" || op == "emit_to") {
       // Events a page sends go to the pages only; they are never commands.
-      dispatch_event(event, inv.args.contains("payload") ? inv.args["payload"] : Json());
+      dispatch_event(event, inv.args.contains("payload") ? OJson::parse(inv.args["payload"].dump())
+                                                          : OJson());
       return responder.ok(nullptr);
     }
   }

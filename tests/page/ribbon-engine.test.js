@@ -184,6 +184,54 @@ test('the ribbon in the program', { skip }, async (t) => {
     assert.equal(await flowHtml(driver), before);
   });
 
+  await t.test('dark at 720 pixels: a More opens on screen, drawn in the dark theme', async () => {
+    await driver.findElement({ css: '.ribbon-tab[data-tab="view"]' }).click();
+    await press(driver, 'btn-theme');
+    assert.equal(await driver.executeScript(() => document.documentElement.getAttribute('data-theme')), 'dark');
+    await driver.findElement({ css: '.ribbon-tab[data-tab="home"]' }).click();
+    await driver.manage().window().setRect({ width: 720, height: 860 });
+    await new Promise((r) => setTimeout(r, 500));
+    await driver.executeScript(() => document.getElementById('btn-strike').closest('.ribbon-group')
+      .querySelector('details.group-more > summary').click());
+    await new Promise((r) => setTimeout(r, 200));
+    await screenshot(driver, path.join(SHOTS, 'ribbon-webkit-720-dark-more.png'));
+    const inside = await driver.executeScript(() => {
+      const more = document.getElementById('btn-strike').closest('.ribbon-group').querySelector('details.group-more');
+      const r = more.querySelector('[data-more-menu]').getBoundingClientRect();
+      return more.open && r.width > 0 && r.left >= 8 && r.right <= window.innerWidth - 8 + 0.5;
+    });
+    assert.ok(inside, 'the More is open and inside the window');
+    await driver.actions().sendKeys('\uE00C').perform();
+    await press(driver, 'btn-theme');
+    await driver.manage().window().setRect({ width: 1360, height: 860 });
+    await new Promise((r) => setTimeout(r, 300));
+  });
+
+  await t.test('contextual tabs follow the caret into and out of a table', async () => {
+    await driver.executeScript(() => {
+      const d = document.getElementById('doc-frame').contentDocument;
+      const flow = d.getElementById('flow');
+      flow.insertAdjacentHTML('beforeend', '<table><tbody><tr><td>cell</td><td>two</td></tr></tbody></table><p class="s-body">after</p>');
+      const r = d.createRange();
+      r.setStart(flow.querySelector('td').firstChild, 2);
+      d.getSelection().removeAllRanges();
+      d.getSelection().addRange(r);
+    });
+    const tab = (name) => driver.executeScript((name) => {
+      const t = document.querySelector(`.ribbon-tab[data-tab="${name}"]`);
+      const p = document.querySelector(`.ribbon-panel[data-tab="${name}"]`);
+      return { shown: !t.classList.contains('hidden'), open: p.classList.contains('active') };
+    }, name);
+    await until(driver, () => !document.querySelector('.ribbon-tab[data-tab="ctx-table"]').classList.contains('hidden'), 3000);
+    await driver.findElement({ css: '.ribbon-tab[data-tab="ctx-table"]' }).click();
+    assert.deepEqual(await tab('ctx-table'), { shown: true, open: true });
+    await selectWord(driver, 'after', 1);
+    await until(driver, () => document.querySelector('.ribbon-tab[data-tab="ctx-table"]').classList.contains('hidden'), 3000);
+    assert.deepEqual(await tab('ctx-table'), { shown: false, open: true }, 'its panel stays open until another tab is chosen');
+    await driver.findElement({ css: '.ribbon-tab[data-tab="home"]' }).click();
+    assert.deepEqual(await tab('ctx-table'), { shown: false, open: false });
+  });
+
   await t.test('zoom steps from the View tab and stays within its limits', async () => {
     await driver.findElement({ css: '.ribbon-tab[data-tab="view"]' }).click();
     await press(driver, 'btn-zoom-in');

@@ -170,6 +170,40 @@ test('the ribbon in the program', { skip }, async (t) => {
     assert.equal(await flowHtml(driver), bold);
   });
 
+  await t.test('every Home control that edits: one undo step takes it back, one redo puts it again', async () => {
+    const choose = (id, value) => driver.executeScript((id, value) => {
+      const s = document.getElementById(id);
+      s.value = value;
+      s.dispatchEvent(new Event('change'));
+    }, id, value);
+    const controls = [
+      ['btn-italic'], ['btn-underline'], ['btn-strike'], ['btn-superscript'], ['btn-subscript'], ['btn-clear-format'],
+      ['btn-text-colour'], ['btn-text-colour-blue'], ['btn-highlight'], ['btn-highlight-green'],
+      ['btn-align-center'], ['btn-align-justify'], ['btn-bullets'], ['btn-numbering'], ['btn-indent-more'],
+      ['btn-style-h1'], ['btn-style-subtitle'], ['btn-style-quote'], ['btn-style-h5'],
+      ['font-size', '18'], ['font-family', null],
+    ];
+    for (const [id, value] of controls) {
+      await selectWord(driver, 'brave');
+      const before = await flowHtml(driver);
+      if (id === 'font-family') {
+        const v = await driver.executeScript(() => document.getElementById('font-family').options[2].value);
+        await choose(id, v);
+      } else if (value !== undefined) {
+        await choose(id, value);
+      } else {
+        await press(driver, id);
+      }
+      const after = await flowHtml(driver);
+      assert.notEqual(after, before, `${id} changed the document`);
+      await press(driver, 'btn-undo');
+      assert.equal(await flowHtml(driver), before, `one undo takes ${id} back`);
+      await press(driver, 'btn-redo');
+      assert.equal(await flowHtml(driver), after, `one redo puts ${id} again`);
+      await press(driver, 'btn-undo');
+    }
+  });
+
   await t.test('find and replace all in the document, one undo step', async () => {
     const before = await flowHtml(driver);
     await press(driver, 'btn-home-replace');

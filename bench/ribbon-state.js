@@ -100,7 +100,11 @@ async function webkit() {
     await driver.executeAsyncScript(function (html, done) { window.RuvivUdod.mountForCheck(html).then(() => done(true)); },
       '<!DOCTYPE html><html><head><title>Bench</title></head><body><article class="flow" id="flow">' +
       documentHtml(PAGES) + '</article></body></html>');
-    await until(driver, () => { const f = document.getElementById('doc-frame').contentDocument; return f && f.getElementById('flow'); });
+    await until(driver, () => { const f = document.getElementById('doc-frame').contentDocument; return !!(f && f.getElementById('flow')); });
+    // Let the first layout pass of the new document finish first: it is
+    // layout's cost, not the refresh's.
+    await until(driver, () => !/ of 1$/.test(document.getElementById('status-page').textContent), 60000);
+    await new Promise((r) => setTimeout(r, 1500));
     const r = await driver.executeScript(`return (${measure})(arguments[0], 'event');`, MOVES);
     print(r, 'WebKitGTK (the program)');
   } finally {

@@ -775,13 +775,78 @@
     return true;
   }
 
-  // Until the selection commands and the fields are built here, the word count reads
-  // the flow's text and refreshing fields has nothing to do.
-  function wordCount() {
-    var text = flowEl ? flowEl.textContent : '';
-    return { words: (text.match(/\S+/g) || []).length, characters: text.length };
+  // ---- selection commands and the word count ---------------------------------------
+  // None of these changes the document, so the ribbon runs them outside the edit
+  // wrapper: selecting costs no undo step.
+
+  // What the word count leaves out: generated blocks, hidden text, text marked deleted
+  // by a tracked change, a chart's labels and any other drawing.
+  var UNCOUNTED = '[data-orvelpage-generated], [data-orvelpage-hidden], del[data-change], .s-chart, svg';
+
+  // Selects the whole flow; answers the flow's number of element children.
+  function selectAll() {
+    if (!flowEl || !D) return 0;
+    var range = D.createRange();
+    range.selectNodeContents(flowEl);
+    setRange(range);
+    return flowEl.childElementCount;
   }
 
+  // The block a range starts at when it starts between blocks, at the flow itself
+  // (as a range made by Select similar does).
+  function blockAtRangeStart() {
+    var win = D && D.defaultView;
+    var sel = win && win.getSelection ? win.getSelection() : null;
+    if (!flowEl || !sel || !sel.rangeCount) return null;
+    var r = sel.getRangeAt(0);
+    if (r.startContainer !== flowEl) return null;
+    var node = flowEl.childNodes[r.startOffset];
+    return isEl(node) && !isGenerated(node) ? node : null;
+  }
+
+  function alike(a, b) {
+    return isEl(b) && !isGenerated(b) && a.nodeName === b.nodeName && a.getAttribute('class') === b.getAttribute('class');
+  }
+
+  // Selects the run of blocks around the caret that share its element and exact class
+  // attribute: { count, elsewhere }. The run is taken among the block's own siblings
+  // (so inside a column block or a text box, at that level); elsewhere counts the
+  // matching siblings outside the run. A selection holds one range, so matches in two
+  // places cannot both be selected.
+  function selectSimilar() {
+    var start = selectedBlocks()[0] || blockAtRangeStart();
+    if (!start || !start.parentNode || !D) return { count: 0, elsewhere: 0 };
+    var from = start;
+    var to = start;
+    var count = 1;
+    var n;
+    for (n = start.previousElementSibling; n && alike(start, n); n = n.previousElementSibling) { from = n; count++; }
+    for (n = start.nextElementSibling; n && alike(start, n); n = n.nextElementSibling) { to = n; count++; }
+    var matching = 0;
+    for (n = start.parentNode.firstElementChild; n; n = n.nextElementSibling) if (alike(start, n)) matching++;
+    var range = D.createRange();
+    range.setStartBefore(from);
+    range.setEndAfter(to);
+    setRange(range);
+    return { count: count, elsewhere: Math.max(0, matching - count) };
+  }
+
+  // Words and characters of the live flow, read without copying it (a copy would copy
+  // every picture's data too, and this runs after every layout).
+  function wordCount() {
+    if (!flowEl) return { words: 0, chars: 0 };
+    var parts = [];
+    (function walk(node) {
+      for (var c = node.firstChild; c; c = c.nextSibling) {
+        if (c.nodeType === 3) parts.push(c.data);
+        else if (c.nodeType === 1 && !c.matches(UNCOUNTED)) walk(c);
+      }
+    })(flowEl);
+    var text = parts.join('').replace(/\s+/g, ' ').trim();
+    return { words: text ? text.split(' ').length : 0, chars: text.length };
+  }
+
+  // Until the fields are built here, refreshing them has nothing to do.
   function refreshFields() {}
 
   var Commands = {
@@ -821,6 +886,9 @@
     nestItem: nestItem,
     liftItem: liftItem,
     tabKey: tabKey,
+    // selecting and counting
+    selectAll: selectAll,
+    selectSimilar: selectSimilar,
     wordCount: wordCount,
     refreshFields: refreshFields,
   };

@@ -188,7 +188,11 @@ function currentPage() {
   if (!w || !state.flow) return 1;
   const sel = w.getSelection();
   if (!sel || !sel.rangeCount) return 1;
-  const r = sel.getRangeAt(0);
+  // The caret's page is where the selection starts; measuring the whole
+  // selection would lay out every line of it (a tenth of a second for a
+  // long document selected whole).
+  const r = sel.getRangeAt(0).cloneRange();
+  r.collapse(true);
   if (!state.flow.contains(r.startContainer)) return 1;
   let box = r.getClientRects()[0] || r.getBoundingClientRect();
   if (!box || (!box.width && !box.height)) {

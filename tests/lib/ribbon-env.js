@@ -72,7 +72,7 @@ const BLOCK_TABLE = {
 };
 // The command layer's selection reading, as far as the ribbon uses it; every
 // operation that edits is recorded, not performed.
-const Commands = window.Commands = (function () {
+const Commands = window.Commands = (function (real) {
   const calls = window.__commands = [];
   function range() {
     const sel = state.doc && state.doc.defaultView.getSelection();
@@ -103,13 +103,16 @@ const Commands = window.Commands = (function () {
     if (!b) return null;
     return Object.keys(BLOCK_TABLE).find((k) => BLOCK_TABLE[k].tag === b.nodeName && b.classList.contains(BLOCK_TABLE[k].cls)) || null;
   }
+  // Selecting and counting are the command layer's own, run on the mounted flow.
+  const own = (op) => (...args) => { real.init(state.flow, state.doc); return real[op](...args); };
   const api = { BLOCK_STYLES: BLOCK_TABLE, blockOf, selectedBlocks, currentStyle,
+    selectAll: own('selectAll'), selectSimilar: own('selectSimilar'), wordCount: own('wordCount'),
     copyFormat() { return range() ? { bold: true } : null; } };
   ['applyStyle', 'align', 'bold', 'italic', 'underline', 'strike', 'superscript', 'subscript', 'clearFormat',
     'fontFamily', 'fontSize', 'textColour', 'highlight', 'toggleList', 'indent', 'pasteFormat']
     .forEach((op) => { api[op] = (...args) => { calls.push([op, ...args]); }; });
   return api;
-})();
+})(window.Commands);
 const Paginate = { keepWithNext(b) { return /^H[1-6]$/.test(b.nodeName) || b.classList.contains('s-title') || b.classList.contains('s-subtitle') || b.hasAttribute('data-keep-with-next'); } };
 `;
 
@@ -137,6 +140,7 @@ function makePage(options) {
   const win = dom.window;
   if (o.beforeScripts) o.beforeScripts(win);
   SHELL_SCRIPTS.forEach((s) => win.eval(read(s)));
+  win.eval(read('page/commands.js'));
   win.eval(mainText());
   return win;
 }

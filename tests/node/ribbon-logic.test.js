@@ -12,7 +12,7 @@ const RibbonState = require('../../page/main/81-ribbon-state.js');
 const FindText = require('../../page/main/83-find.js');
 const ZoomMath = require('../../page/main/84-zoom.js');
 const Painter = require('../../page/main/85-painter.js');
-const SelectCommands = require('../../page/main/86-select.js');
+const Commands = require('../../page/commands.js');
 
 test('the fitter sheds above the floors first, lowest order first, and the floors last', () => {
   // Home's Font group (floor 2) beside its Paragraph group (floor 2).
@@ -215,28 +215,38 @@ test('word count folds white space and leaves out what is not read as text', () 
     ['<p>tab\there\nnew\u00a0line</p>', 4, 17],
   ];
   for (const [html, words, chars] of cases) {
-    assert.deepEqual(SelectCommands.wordCount(flowDoc(html).flow), { words, chars }, html);
+    const { doc, flow } = flowDoc(html);
+    Commands.init(flow, doc);
+    assert.deepEqual(Commands.wordCount(), { words, chars }, html);
   }
-  assert.deepEqual(SelectCommands.wordCount(null), { words: 0, chars: 0 });
+  Commands.init(null);
+  assert.deepEqual(Commands.wordCount(), { words: 0, chars: 0 });
 });
 
 test('select all and select similar formatting', () => {
   const { doc, flow } = flowDoc('<p class="s-body">1</p><p class="s-body">2</p><p class="s-body">3</p>' +
     '<h2 class="s-h2">H</h2><p class="s-body">4</p><p class="s-body x">5</p><p class="s-body">6</p>');
-  assert.equal(SelectCommands.selectAll(flow, doc), 7);
+  Commands.init(flow, doc);
+  assert.equal(Commands.selectAll(), 7);
   const sel = doc.defaultView.getSelection();
   assert.equal(sel.getRangeAt(0).toString(), '123H456');
-  const middle = flow.children[1];
-  const r = SelectCommands.selectSimilar(flow, doc, middle);
-  assert.deepEqual(r, { count: 3, elsewhere: 2 });
+  const caretIn = (block) => {
+    const r = doc.createRange();
+    r.setStart(block.firstChild, 0);
+    sel.removeAllRanges();
+    sel.addRange(r);
+  };
+  caretIn(flow.children[1]);
+  assert.deepEqual(Commands.selectSimilar(), { count: 3, elsewhere: 2 });
   assert.equal(sel.getRangeAt(0).toString(), '123');
   // Again, with the range now starting at the flow between blocks.
-  assert.deepEqual(SelectCommands.selectSimilar(flow, doc, null), { count: 3, elsewhere: 2 });
+  assert.deepEqual(Commands.selectSimilar(), { count: 3, elsewhere: 2 });
   assert.equal(sel.getRangeAt(0).toString(), '123');
   // A second class makes another style.
-  assert.deepEqual(SelectCommands.selectSimilar(flow, doc, flow.children[5]), { count: 1, elsewhere: 0 });
+  caretIn(flow.children[5]);
+  assert.deepEqual(Commands.selectSimilar(), { count: 1, elsewhere: 0 });
   sel.removeAllRanges();
-  assert.deepEqual(SelectCommands.selectSimilar(flow, doc, null), { count: 0, elsewhere: 0 });
+  assert.deepEqual(Commands.selectSimilar(), { count: 0, elsewhere: 0 });
 });
 
 test('the painter paints on the keys that finish a selection', () => {

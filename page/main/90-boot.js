@@ -195,7 +195,7 @@ function publishSurface() {
     paginatedDocuments: () => paginatedDocuments(),
     documentHtml: (forExport, copyMaker) => documentHtml(forExport, copyMaker),
     withoutHiddenHtml: (html) => withoutHiddenHtml(html),
-    repaginate: (options) => repaginate(options),
+    repaginate: (options) => { repaginate(options); },
     pages: () => state.pages,
     scanForFormat: (target) => scanForFormat(target),
     openedWith: () => state.openedWithRemovals || '',

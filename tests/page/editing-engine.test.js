@@ -165,7 +165,8 @@ test('a Word clipboard fragment is pasted as the editor\'s own paragraphs', { sk
   }, word);
   await settle(300);
   const html = await flowHtml(driver);
-  assert.ok(!/mso|MsoNormal|o:p|onclick|<span style="font-family/.test(html), html);
+  assert.ok(!/mso|MsoNormal|o:p|onclick/.test(html), html);
+  assert.match(html, /<span style="font-family:Calibri">First para<\/span>/, 'the font is kept as the editor\'s own mark');
   const texts = await driver.executeScript(() => [...document.querySelectorAll('#flow > *')].map((e) => e.className + ':' + e.textContent));
   assert.ok(texts.some((x) => x.endsWith('First para')), JSON.stringify(texts));
   assert.ok(texts.some((x) => x.endsWith('Second para')), JSON.stringify(texts));

@@ -38,8 +38,20 @@ function booted(driver) {
 }
 
 async function unavailable(driver, cmd, args) {
+  await until(driver, () => !!window.__ORVEL__, 30000);
   const r = await invoke(driver, cmd, args);
   return !r.ok && /not available/.test(r.error) ? r.error : null;
+}
+
+// The first native command of `list` that this build does not have yet, as
+// its answer, or null. Asked before anything waits for the document: a
+// launched file that cannot be read leaves the window without one.
+async function missingCommand(driver, list) {
+  for (const [cmd, args] of list) {
+    const missing = await unavailable(driver, cmd, args);
+    if (missing) return missing;
+  }
+  return null;
 }
 
 async function typeAtEnd(driver, text) {
@@ -82,9 +94,10 @@ test('a launched package, typed into and saved with Ctrl+S, opens again with the
   const first = await launch({ home, args: [file] });
   try {
     const { driver } = first;
-    await booted(driver);
-    const missing = await unavailable(driver, 'save_document', { id: 'f0', mime: 'x', manifest: {}, parts: {}, assets: {} });
+    const missing = await missingCommand(driver, [['open_document', { id: 'f0' }],
+      ['save_document', { id: 'f0', mime: 'x', manifest: {}, parts: {}, assets: {} }]]);
     if (missing) { t.skip(missing); return; }
+    await booted(driver);
     await typeAtEnd(driver, ' Typed here.');
     await until(driver, () => document.getElementById('status-saved').textContent === 'Unsaved');
     await driver.actions().keyDown(Key.CONTROL).sendKeys('s').keyUp(Key.CONTROL).perform();
@@ -105,9 +118,9 @@ test('killed two seconds after an edit, the program offers the text again', { sk
   const first = await launch({ home, args: [file] });
   try {
     const { driver } = first;
-    await booted(driver);
-    const missing = await unavailable(driver, 'read_recovery', { id: '' });
+    const missing = await missingCommand(driver, [['open_document', { id: 'f0' }], ['read_recovery', { id: '' }]]);
     if (missing) { t.skip(missing); return; }
+    await booted(driver);
     await typeAtEnd(driver, ' Only in the copy.');
     await new Promise((r) => setTimeout(r, 2600));
     const pid = programPid(home);

@@ -86,13 +86,14 @@ test('a blank document takes typing, and dialogs open and close', { skip }, asyn
   assert.match(facts[0], /Typed in Ruze/);
   assert.equal(facts[1], '• Untitled document — Ruze');
 
-  await driver.findElement(By.css('.ribbon-tab[data-tab="insert"]')).click();
-  await driver.findElement(By.id('btn-insert-table')).click();
-  await until(driver, () => !document.getElementById('modal-table').classList.contains('hidden') &&
-    document.activeElement && document.activeElement.id === 'table-rows', 3000);
+  // The Insert tab's controls are out of reach until its commands come; the
+  // Home tab's Replace opens a dialog with a field to focus.
+  await driver.findElement(By.id('btn-home-replace')).click();
+  await until(driver, () => !document.getElementById('modal-find').classList.contains('hidden') &&
+    document.activeElement && document.activeElement.id === 'find-with', 3000);
   await screenshot(driver, path.join(ARTIFACTS, 'webkit-dialog.png'));
   await driver.switchTo().activeElement().sendKeys(Key.ESCAPE);
-  await until(driver, () => document.getElementById('modal-table').classList.contains('hidden'), 3000);
+  await until(driver, () => document.getElementById('modal-find').classList.contains('hidden'), 3000);
   await driver.findElement(By.id('btn-find')).click();
   await driver.findElement(By.css('#modal-find .modal-close')).click();
   assert.equal(await driver.executeScript(() => document.querySelectorAll('.modal:not(.hidden)').length), 0);

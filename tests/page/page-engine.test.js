@@ -86,8 +86,6 @@ test('a blank document takes typing, and dialogs open and close', { skip }, asyn
   assert.match(facts[0], /Typed in Ruze/);
   assert.equal(facts[1], '• Untitled document — Ruze');
 
-  // The Insert tab's controls are out of reach until its commands come; the
-  // Home tab's Replace opens a dialog with a field to focus.
   await driver.findElement(By.id('btn-home-replace')).click();
   await until(driver, () => !document.getElementById('modal-find').classList.contains('hidden') &&
     document.activeElement && document.activeElement.id === 'find-with', 3000);

@@ -19,26 +19,27 @@ function flowHtml(driver) {
   return driver.executeScript(() => document.getElementById('doc-frame').contentDocument.getElementById('flow').innerHTML);
 }
 
-// Puts a selection in the flow: from `start` to `end` characters into the
-// text of the first block (collapsed when `end` is absent).
-function selectInFirstBlock(driver, start, end) {
-  return driver.executeScript((start, end) => {
+// Selects `word` where it first occurs in the flow's text (or puts the caret
+// `caret` characters into it), and answers the block holding it.
+function selectWord(driver, word, caret) {
+  return driver.executeScript((word, caret) => {
     const d = document.getElementById('doc-frame').contentDocument;
-    const w = d.createTreeWalker(d.getElementById('flow').firstElementChild, NodeFilter.SHOW_TEXT);
-    const texts = [];
-    for (let n = w.nextNode(); n; n = w.nextNode()) texts.push(n);
-    const at = (o) => {
-      for (const t of texts) { if (o <= t.data.length) return [t, o]; o -= t.data.length; }
-      const t = texts[texts.length - 1];
-      return [t, t.data.length];
-    };
-    const r = d.createRange();
-    r.setStart(...at(start));
-    r.setEnd(...at(end === undefined ? start : end));
-    d.getSelection().removeAllRanges();
-    d.getSelection().addRange(r);
-    return true;
-  }, start, end);
+    const flow = d.getElementById('flow');
+    const w = d.createTreeWalker(flow, NodeFilter.SHOW_TEXT);
+    for (let n = w.nextNode(); n; n = w.nextNode()) {
+      const at = n.data.indexOf(word);
+      if (at === -1) continue;
+      const r = d.createRange();
+      r.setStart(n, at + (caret || 0));
+      if (caret == null) r.setEnd(n, at + word.length); else r.collapse(true);
+      d.getSelection().removeAllRanges();
+      d.getSelection().addRange(r);
+      let b = n.parentNode;
+      while (b.parentNode !== flow) b = b.parentNode;
+      return b.outerHTML;
+    }
+    return null;
+  }, word, caret);
 }
 
 // Presses a ribbon control. Undo and Redo are pressed even while the page
@@ -62,15 +63,28 @@ async function ready(driver) {
   }, 20000);
 }
 
-async function typeInFlow(driver, text) {
+// Types at the end of the flow's last block, as a person who clicked there.
+async function typeAtEnd(driver, text) {
+  await driver.executeScript(() => {
+    const d = document.getElementById('doc-frame').contentDocument;
+    const flow = d.getElementById('flow');
+    const last = flow.lastElementChild;
+    const r = d.createRange();
+    r.selectNodeContents(last);
+    r.collapse(false);
+    d.defaultView.focus();
+    flow.focus();
+    d.getSelection().removeAllRanges();
+    d.getSelection().addRange(r);
+  });
   const frame = await driver.findElement({ id: 'doc-frame' });
   await driver.switchTo().frame(frame);
-  const flow = await driver.findElement({ id: 'flow' });
-  await flow.click();
-  await flow.sendKeys(text);
+  await driver.actions().sendKeys(text).perform();
   await driver.switchTo().defaultContent();
   await new Promise((r) => setTimeout(r, 900));     // the typing burst ends
 }
+
+const textOf = (driver, id) => driver.executeScript((id) => document.getElementById(id).textContent, id);
 
 test('the ribbon in the program', { skip }, async (t) => {
   const app = await launch();
@@ -134,10 +148,10 @@ test('the ribbon in the program', { skip }, async (t) => {
   });
 
   await t.test('each Home edit is one undo step; Copy and the Select box add none', async () => {
-    await typeInFlow(driver, 'Hello brave world');
+    await typeAtEnd(driver, ' Hello brave world');
     const typed = await flowHtml(driver);
     assert.match(typed, /Hello brave world/);
-    await selectInFirstBlock(driver, 6, 11);
+    await selectWord(driver, 'brave');
     await press(driver, 'btn-bold');
     const bold = await flowHtml(driver);
     assert.notEqual(bold, typed);
@@ -147,10 +161,11 @@ test('the ribbon in the program', { skip }, async (t) => {
     assert.equal(await flowHtml(driver), typed, 'one undo takes the bold back, nothing else');
     await press(driver, 'btn-redo');
     assert.equal(await flowHtml(driver), bold);
-    await selectInFirstBlock(driver, 2);
+    const block = await selectWord(driver, 'Hello', 2);
+    assert.match(block, /^<p /);
     await press(driver, 'btn-style-h2');
-    assert.match(await flowHtml(driver), /^<h2 class="s-h2"/);
-    assert.equal(await driver.findElement({ id: 'status-style' }).getText(), 'Heading 2');
+    assert.match(await selectWord(driver, 'Hello', 2), /^<h2 [^>]*class="s-h2"/);
+    assert.equal(await textOf(driver, 'status-style'), 'Heading 2');
     await press(driver, 'btn-undo');
     assert.equal(await flowHtml(driver), bold);
   });
@@ -162,7 +177,7 @@ test('the ribbon in the program', { skip }, async (t) => {
     await driver.findElement({ id: 'find-what' }).sendKeys('brave');
     await driver.findElement({ id: 'find-with' }).sendKeys('bold');
     await press(driver, 'find-replace-all');
-    assert.equal(await driver.findElement({ id: 'find-status' }).getText(), '1 replaced.');
+    assert.equal(await textOf(driver, 'find-status'), '1 replaced.');
     assert.match(await flowHtml(driver), /bold/);
     await driver.actions().sendKeys('\uE00C').perform();
     await press(driver, 'btn-undo');
@@ -172,10 +187,10 @@ test('the ribbon in the program', { skip }, async (t) => {
   await t.test('zoom steps from the View tab and stays within its limits', async () => {
     await driver.findElement({ css: '.ribbon-tab[data-tab="view"]' }).click();
     await press(driver, 'btn-zoom-in');
-    assert.equal(await driver.findElement({ id: 'zoom-label' }).getText(), '110%');
+    assert.equal(await textOf(driver, 'zoom-label'), '110%');
     for (let i = 0; i < 20; i++) await press(driver, 'btn-zoom-in');
-    assert.equal(await driver.findElement({ id: 'zoom-label' }).getText(), '250%');
+    assert.equal(await textOf(driver, 'zoom-label'), '250%');
     await driver.executeScript(() => { const s = document.getElementById('zoom-select'); s.value = '1'; s.dispatchEvent(new Event('change')); });
-    assert.equal(await driver.findElement({ id: 'zoom-label' }).getText(), '100%');
+    assert.equal(await textOf(driver, 'zoom-label'), '100%');
   });
 });

@@ -37,21 +37,20 @@ function booted(driver) {
   }, 30000);
 }
 
-async function unavailable(driver, cmd, args) {
-  await until(driver, () => !!window.__ORVEL__, 30000);
-  const r = await invoke(driver, cmd, args);
-  return !r.ok && /not available/.test(r.error) ? r.error : null;
+// Boots with a launched file: 'ok', or the text of the error said instead.
+function openedOrSaid(driver) {
+  return until(driver, () => {
+    const frame = document.getElementById('doc-frame');
+    if (document.getElementById('zoom-label').textContent === '100%' && frame.contentDocument &&
+      frame.contentDocument.getElementById('flow') && window.RuvivUdod && window.RuvivUdod.pages) return 'ok';
+    const said = document.querySelector('.toast.error');
+    return said ? said.textContent : null;
+  }, 30000);
 }
 
-// The first native command of `list` that this build does not have yet, as
-// its answer, or null. Asked before anything waits for the document: a
-// launched file that cannot be read leaves the window without one.
-async function missingCommand(driver, list) {
-  for (const [cmd, args] of list) {
-    const missing = await unavailable(driver, cmd, args);
-    if (missing) return missing;
-  }
-  return null;
+async function unavailable(driver, cmd, args) {
+  const r = await invoke(driver, cmd, args);
+  return !r.ok && /not available/.test(r.error) ? r.error : null;
 }
 
 async function typeAtEnd(driver, text) {
@@ -94,10 +93,11 @@ test('a launched package, typed into and saved with Ctrl+S, opens again with the
   const first = await launch({ home, args: [file] });
   try {
     const { driver } = first;
-    const missing = await missingCommand(driver, [['open_document', { id: 'f0' }],
-      ['save_document', { id: 'f0', mime: 'x', manifest: {}, parts: {}, assets: {} }]]);
+    const opened = await openedOrSaid(driver);
+    if (opened !== 'ok' && /not available/.test(opened)) { t.skip(opened); return; }
+    assert.equal(opened, 'ok');
+    const missing = await unavailable(driver, 'save_document', { id: 'f0', mime: 'x', manifest: {}, parts: {}, assets: {} });
     if (missing) { t.skip(missing); return; }
-    await booted(driver);
     await typeAtEnd(driver, ' Typed here.');
     await until(driver, () => document.getElementById('status-saved').textContent === 'Unsaved');
     await driver.actions().keyDown(Key.CONTROL).sendKeys('s').keyUp(Key.CONTROL).perform();
@@ -118,9 +118,11 @@ test('killed two seconds after an edit, the program offers the text again', { sk
   const first = await launch({ home, args: [file] });
   try {
     const { driver } = first;
-    const missing = await missingCommand(driver, [['open_document', { id: 'f0' }], ['read_recovery', { id: '' }]]);
+    const opened = await openedOrSaid(driver);
+    if (opened !== 'ok' && /not available/.test(opened)) { t.skip(opened); return; }
+    assert.equal(opened, 'ok');
+    const missing = await unavailable(driver, 'read_recovery', { id: '' });
     if (missing) { t.skip(missing); return; }
-    await booted(driver);
     await typeAtEnd(driver, ' Only in the copy.');
     await new Promise((r) => setTimeout(r, 2600));
     const pid = programPid(home);

@@ -96,6 +96,11 @@ function cleanLoaded(loaded) {
 }
 
 function makeHistory() {
+  if (typeof editorHistory === 'function') {
+    var made = editorHistory();
+    if (made && typeof made.reset === 'function') made.reset();
+    return made;
+  }
   if (!filesHas('History') || typeof History.create !== 'function') return null;
   var h = History.create({
     read: function () {
@@ -205,7 +210,11 @@ async function loadState(loaded) {
   }
   // 13: block identity, then the stamp comparison on the next turn.
   if (typeof forgetCitationRange === 'function') forgetCitationRange();
+  // A repair of repeated block ids marks the document modified; that must outlive
+  // the "unmodified" of the last step, or the repair would never be saved.
+  var revisionBefore = state.revision || 0;
   if (typeof identifyBlocks === 'function') identifyBlocks();
+  var repaired = (state.revision || 0) !== revisionBefore;
   if (typeof compareLayoutStamp === 'function') {
     var gen = state.loaded;
     setTimeout(function () { if (state.loaded === gen) compareLayoutStamp(); }, 0);
@@ -225,7 +234,7 @@ async function loadState(loaded) {
   if (typeof repaginate === 'function') await repaginate();
   if (typeof citationsAsSaved === 'function') { try { citationsAsSaved(); } catch (e) { /* rendering is the pane's */ } }
   // 18: unmodified, gated, remembered, focused; a discarded copy goes now.
-  markDirty(false);
+  markDirty(repaired);
   if (typeof applyFormat === 'function') applyFormat();
   rememberRecent(state.path, manifest.title);
   if (state.flow && typeof state.flow.focus === 'function') { try { state.flow.focus(); } catch (e) { /* not focusable yet */ } }

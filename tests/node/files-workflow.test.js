@@ -43,6 +43,7 @@ function mount(html) {
   state.flow = d.getElementById('flow');
   return Promise.resolve(d);
 }
+function identifyBlocks() { if (window.__repair) markDirty(true); }
 state.fmt = OrvelFormats.track('page', 'orvd');
 `;
 
@@ -315,6 +316,17 @@ test('a hostile document opens clean and says what was taken out', async () => {
   const flow = t.state.flow.innerHTML;
   assert.ok(!/onclick|<script|<iframe|e\.example|<use/.test(flow));
   assert.ok(!t.state.furniture.footer.includes('onmouseover'));
+});
+
+test('a document whose block ids were repaired on open stays modified', async () => {
+  const p = page({ now_iso: NOW, remember_document: null, write_recovery: 'x' });
+  const { t, w } = p;
+  const { DocIO, PageDoc } = w;
+  await t.loadState({ id: 'f', manifest: DocIO.defaultManifest('T', ''), html: PageDoc.blank({ title: 'T' }) });
+  assert.equal(t.state.dirty, false);
+  w.__repair = true;
+  await t.loadState({ id: 'g', manifest: DocIO.defaultManifest('T', ''), html: PageDoc.blank({ title: 'T' }) });
+  assert.equal(t.state.dirty, true);
 });
 
 test('what a save writes: cuts merged, generated markup out, hidden text out of exports', async () => {

@@ -327,11 +327,3 @@ async function offerRecovery(path) {
   toast('Recovered unsaved changes', 'success');
   return true;
 }
-
-if (typeof window !== 'undefined') {
-  window.__orvelFlushRecovery = function () {
-    if (!state.ready || !state.dirty) return;
-    cancelAutosave();
-    writeRecoveryNow();
-  };
-}

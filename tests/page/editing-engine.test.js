@@ -58,7 +58,10 @@ const flowHtml = (driver) => driver.executeScript(() => document.getElementById(
 const keys = (driver, ...k) => driver.actions().sendKeys(...k).perform();
 const chord = (driver, mod, key) => driver.actions().keyDown(mod).sendKeys(key).keyUp(mod).perform();
 const settle = (ms = 150) => new Promise((r) => setTimeout(r, ms));
-const withoutIds = (html) => html.replace(/ data-block-id="[0-9A-Z]{26}"/g, ' data-block-id="*"');
+// Ids minted during the test read as "*"; the fixtures' own ids stay, so that
+// a block keeping its identity is seen to keep it.
+const withoutIds = (html) => html.replace(/ data-block-id="([0-9A-Z]{26})"/g,
+  (whole, id) => (id === ID_A || id === ID_B ? whole : ' data-block-id="*"'));
 
 test('Enter splits with the right style and identity; Backspace joins; each is one undo step', { skip }, async (t) => {
   const driver = await editor(t);
@@ -165,7 +168,8 @@ test('a Word clipboard fragment is pasted as the editor\'s own paragraphs', { sk
   }, word);
   await settle(300);
   const html = await flowHtml(driver);
-  assert.ok(!/mso|MsoNormal|o:p|onclick|<span style="font-family/.test(html), html);
+  assert.ok(!/mso|MsoNormal|o:p|onclick/.test(html), html);
+  assert.match(html, /<span style="font-family:Calibri">First para<\/span>/, 'the font is kept as the editor\'s own mark');
   const texts = await driver.executeScript(() => [...document.querySelectorAll('#flow > *')].map((e) => e.className + ':' + e.textContent));
   assert.ok(texts.some((x) => x.endsWith('First para')), JSON.stringify(texts));
   assert.ok(texts.some((x) => x.endsWith('Second para')), JSON.stringify(texts));

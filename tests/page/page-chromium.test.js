@@ -131,7 +131,8 @@ test('typing in the blank document marks it changed', { skip }, async () => {
   await frame.locator('#flow p').click();
   await page.keyboard.type('Hello there');
   await page.waitForFunction(() => document.getElementById('status-saved').textContent === 'Unsaved');
-  assert.equal(await page.evaluate(() => document.getElementById('doc-frame').contentDocument.getElementById('flow').textContent), 'Hello there');
+  // The blank document holds a title and a first paragraph; the typing joins them.
+  assert.match(await page.evaluate(() => document.getElementById('doc-frame').contentDocument.getElementById('flow').textContent), /Hello there/);
   assert.equal(await page.title(), '• Untitled document — Ruze');
   await page.close();
 });
@@ -170,8 +171,10 @@ test('a hostile document mounts with no script run and no request made', { skip 
   const shellStub = () => {
     window.__ORVEL__ = {
       testing: true,
-      invoke: (cmd) => (['convert_job', 'launch_document', 'launch_refusal', 'read_recovery'].includes(cmd)
-        ? Promise.resolve(null) : Promise.reject('Unknown command ' + cmd)),
+      // A new document's manifest takes its times from the native clock.
+      invoke: (cmd) => (cmd === 'now_iso' ? Promise.resolve(new Date().toISOString())
+        : ['convert_job', 'launch_document', 'launch_refusal', 'read_recovery'].includes(cmd)
+          ? Promise.resolve(null) : Promise.reject('Unknown command ' + cmd)),
     };
   };
   const { page } = await openEditor('', shellStub);

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "orvel_shell/asset_hash.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -71,19 +73,6 @@ bool is_script(const std::string& key) {
     return key.size() >= e.size() && key.compare(key.size() - e.size(), e.size(), e) == 0;
   };
   return ends(".js") || ends(".mjs");
-}
-
-// Must match orvel_shell::asset_hash.
-uint64_t fnv1a(const std::string& s, uint64_t seed) {
-  uint64_t h = 1469598103934665603ull ^ seed;
-  for (unsigned char c : s) {
-    h ^= c;
-    h *= 1099511628211ull;
-  }
-  h ^= h >> 29;
-  h *= 0xbf58476d1ce4e5b9ull;
-  h ^= h >> 32;
-  return h;
 }
 
 std::string c_string(const std::string& s) {
@@ -148,7 +137,7 @@ int main(int argc, char** argv) try {
   while (size < entries.size() * 2) size <<= 1;
   size_t buckets = std::max<size_t>(1, entries.size());
   std::vector<std::vector<size_t>> members(buckets);
-  for (size_t i = 0; i < entries.size(); ++i) members[fnv1a(entries[i].key, 0) % buckets].push_back(i);
+  for (size_t i = 0; i < entries.size(); ++i) members[orvel_shell::asset_hash(entries[i].key, 0) % buckets].push_back(i);
   std::vector<size_t> order(buckets);
   for (size_t b = 0; b < buckets; ++b) order[b] = b;
   std::stable_sort(order.begin(), order.end(),
@@ -161,7 +150,7 @@ int main(int argc, char** argv) try {
       std::vector<size_t> taken;
       bool ok = true;
       for (size_t i : members[b]) {
-        size_t slot = fnv1a(entries[i].key, seed) & (size - 1);
+        size_t slot = orvel_shell::asset_hash(entries[i].key, seed) & (size - 1);
         if (slots[slot] || std::find(taken.begin(), taken.end(), slot) != taken.end()) {
           ok = false;
           break;

@@ -6,18 +6,6 @@
 
 namespace orvel_shell {
 
-uint64_t asset_hash(std::string_view key, uint64_t seed) {
-  uint64_t h = 1469598103934665603ull ^ seed;
-  for (unsigned char c : key) {
-    h ^= c;
-    h *= 1099511628211ull;
-  }
-  h ^= h >> 29;
-  h *= 0xbf58476d1ce4e5b9ull;
-  h ^= h >> 32;
-  return h;
-}
-
 size_t asset_slot(const PackedAssetTable& t, std::string_view key) {
   uint32_t seed = t.seeds[asset_hash(key, 0) % t.bucket_count];
   return asset_hash(key, seed) & (t.slot_count - 1);

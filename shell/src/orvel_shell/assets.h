@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "orvel_shell/asset_hash.h"
+
 namespace orvel_shell {
 
 struct PackedAsset {
@@ -32,7 +34,6 @@ struct PackedAssetTable {
   size_t script_count;
 };
 
-uint64_t asset_hash(std::string_view key, uint64_t seed);
 // The slot of `key`: bucket by asset_hash(key, 0), then the bucket's seed.
 size_t asset_slot(const PackedAssetTable& table, std::string_view key);
 

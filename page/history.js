@@ -312,7 +312,6 @@
       settle: settle,
       state: state,
       stats: stats,
-      labels: function () { return past.map(function (e) { return e.label; }); },
     };
   }
 

@@ -79,7 +79,7 @@ function editFailed(label, err, changed) {
   if (typeof console !== 'undefined') console.error('edit "' + label + '" failed', err);
   if (changed) {
     afterEdit();
-    toast('Part of this edit could not be done. What it changed is kept, and Ctrl+Z takes it back.', 'error');
+    toast('Some of this edit could not be done. What it changed is kept, and Ctrl+Z takes it back.', 'error');
   } else {
     toast('This edit could not be done. The document is unchanged.', 'error');
   }

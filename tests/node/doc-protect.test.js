@@ -1,6 +1,6 @@
 'use strict';
 // The form lock's password hash, checked against an independent computation with
-// node's own digests (the method of ECMA-376 Part 1, 17.15.1.29).
+// node's own digests (the method of ECMA-376, section 17.15.1.29).
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const crypto = require('node:crypto');

@@ -25,8 +25,6 @@ struct ConvertState {
 };
 }  // namespace convert
 
-
-
 namespace font_embed {
 // The system font database (not loaded until asked) and the resolved faces.
 struct FontLibrary {

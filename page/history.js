@@ -246,12 +246,13 @@
       }
     }
 
-    function undo() {
-      flush();
-      if (!past.length) return false;
+    // Moves one entry from `from` to the document, keeping the current
+    // state on `to`, so undo and redo are the same step in mirror.
+    function travel(from, to) {
+      if (!from.length) return false;
       var current = snapshot();
-      var entry = past.pop();
-      if (current) future.push(pack(current, ''));
+      var entry = from.pop();
+      if (current) to.push(pack(current, ''));
       try {
         restore(entry);
       } finally {
@@ -262,19 +263,13 @@
       return true;
     }
 
+    function undo() {
+      flush();
+      return travel(past, future);
+    }
+
     function redo() {
-      if (!future.length) return false;
-      var current = snapshot();
-      var entry = future.pop();
-      if (current) past.push(pack(current, ''));
-      try {
-        restore(entry);
-      } finally {
-        sweep();
-        takeSettled();
-        tell();
-      }
-      return true;
+      return travel(future, past);
     }
 
     function reset() {

@@ -39,7 +39,9 @@ void write_file(const fs::path& p, std::size_t bytes, char fill) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  fs::path dir = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / ("bench-watch-" + std::to_string(::getpid()));
+  fs::path dir = argc > 1
+                     ? fs::path(argv[1])
+                     : fs::temp_directory_path() / ("bench-watch-" + std::to_string(::getpid()));
   fs::create_directories(dir);
 
   std::printf("stamp (stat + SHA-256 of the content), warm cache:\n");
@@ -74,18 +76,23 @@ int main(int argc, char** argv) {
     cv.wait_for(lock, std::chrono::seconds(10), [&] { return seen > i; });
     total += ms_since(t);
   }
-  std::printf("outside write of 1 MiB to \"changed\" finding: %.1f ms on average (%d rounds, %d findings)\n",
-              total / rounds, rounds, seen);
+  std::printf(
+      "outside write of 1 MiB to \"changed\" finding: %.1f ms on average (%d rounds, %d "
+      "findings)\n",
+      total / rounds, rounds, seen);
 
   ::setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
   auto t = Clock::now();
   const int records = 2000;
   for (int i = 0; i < records; ++i) {
-    (void)orvel_recent::record("page", (dir / ("d" + std::to_string(i % 80) + ".orvd")).string(), "A title");
+    (void)orvel_recent::record("page", (dir / ("d" + std::to_string(i % 80) + ".orvd")).string(),
+                               "A title");
   }
   double ms = ms_since(t);
-  std::printf("suite recent list: %d records in %.1f ms (%.1f us each, trims included), list %ju bytes\n",
-              records, ms, ms * 1000 / records, static_cast<std::uintmax_t>(fs::file_size(*orvel_recent::list_path("page"))));
+  std::printf(
+      "suite recent list: %d records in %.1f ms (%.1f us each, trims included), list %ju bytes\n",
+      records, ms, ms * 1000 / records,
+      static_cast<std::uintmax_t>(fs::file_size(*orvel_recent::list_path("page"))));
   if (argc <= 1) fs::remove_all(dir);
   return 0;
 }

@@ -38,18 +38,24 @@ double peak_mib() {
 double cpu_seconds() {
   rusage usage{};
   ::getrusage(RUSAGE_SELF, &usage);
-  auto secs = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  auto secs = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
   return secs(usage.ru_utime) + secs(usage.ru_stime);
 }
 
-double since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+double since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
 
 std::string document_html() {
-  std::string html = "<!doctype html><html><head><title>Bench</title></head><body><article class=\"flow\">";
+  std::string html =
+      "<!doctype html><html><head><title>Bench</title></head><body><article class=\"flow\">";
   for (int i = 0; i < kPictures; ++i) {
     char name[80];
     std::snprintf(name, sizeof name, "../assets/%064x.png", i);
-    html += "<p>Paragraph " + std::to_string(i) + " with some text.</p><p class=\"s-figure\"><img src=\"" + name + "\"></p>";
+    html += "<p>Paragraph " + std::to_string(i) +
+            " with some text.</p><p class=\"s-figure\"><img src=\"" + name + "\"></p>";
   }
   return html + "</article></body></html>";
 }
@@ -76,8 +82,8 @@ int make(const fs::path& path) {
     std::fprintf(stderr, "save failed: %s\n", saved.error().c_str());
     return 1;
   }
-  std::printf("make:  save of the fresh document %.2f s, peak memory %.0f MiB (inputs included)\n", since(start),
-              peak_mib());
+  std::printf("make:  save of the fresh document %.2f s, peak memory %.0f MiB (inputs included)\n",
+              since(start), peak_mib());
   return 0;
 }
 
@@ -94,19 +100,23 @@ int open_and_save(const fs::path& path) {
   const double open_s = since(start);
   const double open_cpu = cpu_seconds() - cpu;
   const double open_peak = peak_mib();
-  std::printf("open:  %.2f s (%.2f s of CPU), peak memory %.0f MiB = %.2f x the package (%.0f MiB, %zu assets)\n",
-              open_s, open_cpu, open_peak, open_peak / package_mib, package_mib, doc->assets.size());
+  std::printf(
+      "open:  %.2f s (%.2f s of CPU), peak memory %.0f MiB = %.2f x the package (%.0f MiB, %zu "
+      "assets)\n",
+      open_s, open_cpu, open_peak, open_peak / package_mib, package_mib, doc->assets.size());
   start = Clock::now();
   cpu = cpu_seconds();
   const fs::path again = path.parent_path() / "again.orvd";
-  auto saved = orvel_container::save(again.string(), "application/vnd.vazovoduzed.page", doc->manifest, doc->parts,
-                                     doc->assets);
+  auto saved = orvel_container::save(again.string(), "application/vnd.vazovoduzed.page",
+                                     doc->manifest, doc->parts, doc->assets);
   if (!saved) {
     std::fprintf(stderr, "save failed: %s\n", saved.error().c_str());
     return 1;
   }
-  std::printf("save:  %.2f s (%.2f s of CPU), peak memory of open and save together %.0f MiB = %.2f x the package\n",
-              since(start), cpu_seconds() - cpu, peak_mib(), peak_mib() / package_mib);
+  std::printf(
+      "save:  %.2f s (%.2f s of CPU), peak memory of open and save together %.0f MiB = %.2f x the "
+      "package\n",
+      since(start), cpu_seconds() - cpu, peak_mib(), peak_mib() / package_mib);
   return 0;
 }
 
@@ -130,7 +140,8 @@ int main(int argc, char** argv) {
   std::string pattern = (fs::temp_directory_path() / "package-io-XXXXXX").string();
   const fs::path folder = argc > 1 ? fs::path(argv[1]) : fs::path(::mkdtemp(pattern.data()));
   const fs::path path = folder / "bench.orvd";
-  std::printf("package_io: %d pictures of %zu KiB in %s\n", kPictures, kPictureBytes / 1024, path.c_str());
+  std::printf("package_io: %d pictures of %zu KiB in %s\n", kPictures, kPictureBytes / 1024,
+              path.c_str());
   std::fflush(stdout);
   int status = run_step("/proc/self/exe", "make", path);
   if (status == 0) status = run_step("/proc/self/exe", "open", path);

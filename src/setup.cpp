@@ -52,10 +52,12 @@ void fit_main_window(orvel_shell::App& app) {
     return;
   }
   int64_t frame_w = outer_w - inner_w, frame_h = outer_h - inner_h;
-  int64_t x = static_cast<int64_t>(area.x * s) +
-              std::max<int64_t>(static_cast<int64_t>(area.width * s) - (plan.width + frame_w), 0) / 2;
-  int64_t y = static_cast<int64_t>(area.y * s) +
-              std::max<int64_t>(static_cast<int64_t>(area.height * s) - (plan.height + frame_h), 0) / 2;
+  int64_t x =
+      static_cast<int64_t>(area.x * s) +
+      std::max<int64_t>(static_cast<int64_t>(area.width * s) - (plan.width + frame_w), 0) / 2;
+  int64_t y =
+      static_cast<int64_t>(area.y * s) +
+      std::max<int64_t>(static_cast<int64_t>(area.height * s) - (plan.height + frame_h), 0) / 2;
   gtk_window_move(window, static_cast<int>(x / s), static_cast<int>(y / s));
 }
 

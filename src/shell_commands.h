@@ -22,6 +22,7 @@ bool can_update_in_place();
 // Readies the calling window for the caption the page draws. Until the
 // window chrome is built this fails, so the page keeps the desktop's own
 // title bar. Returns the error text, or nothing on success.
-std::optional<std::string> titlebar_install(orvel_shell::App& app, const orvel_shell::Invocation& inv);
+std::optional<std::string> titlebar_install(orvel_shell::App& app,
+                                            const orvel_shell::Invocation& inv);
 
 }  // namespace ruvivudod

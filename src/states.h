@@ -9,7 +9,7 @@
 
 #include "commands/allowed.h"     // Allowed, the file-id table
 #include "commands/file_watch.h"  // FileWatch, registered by the setup step
-#include "recovery/held.hpp"       // recovery::Held, the recovery locks
+#include "recovery/held.hpp"      // recovery::Held, the recovery locks
 
 namespace ruvivudod {
 

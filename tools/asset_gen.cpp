@@ -50,8 +50,8 @@ std::string brotli(const std::string& in) {
   std::string out(size, '\0');
   // The best quality is slow on large files (the fonts); they get a quicker one.
   int quality = in.size() > (512u << 10) ? 9 : BROTLI_MAX_QUALITY;
-  if (!BrotliEncoderCompress(quality, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
-                             in.size(), reinterpret_cast<const uint8_t*>(in.data()), &size,
+  if (!BrotliEncoderCompress(quality, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, in.size(),
+                             reinterpret_cast<const uint8_t*>(in.data()), &size,
                              reinterpret_cast<uint8_t*>(out.data()))) {
     throw std::runtime_error("brotli failed");
   }
@@ -126,7 +126,8 @@ int main(int argc, char** argv) try {
     if (rel == "main.js") continue;  // assembled below
     entries.push_back({"/" + rel, read_file(it->path()), {}});
   }
-  if (fs::is_directory(page / "main")) entries.push_back({"/main.js", assemble_main(page / "main"), {}});
+  if (fs::is_directory(page / "main"))
+    entries.push_back({"/main.js", assemble_main(page / "main"), {}});
   std::sort(entries.begin(), entries.end(), [](auto& a, auto& b) { return a.key < b.key; });
   for (auto& e : entries) e.packed = brotli(e.bytes);
 
@@ -137,7 +138,8 @@ int main(int argc, char** argv) try {
   while (size < entries.size() * 2) size <<= 1;
   size_t buckets = std::max<size_t>(1, entries.size());
   std::vector<std::vector<size_t>> members(buckets);
-  for (size_t i = 0; i < entries.size(); ++i) members[orvel_shell::asset_hash(entries[i].key, 0) % buckets].push_back(i);
+  for (size_t i = 0; i < entries.size(); ++i)
+    members[orvel_shell::asset_hash(entries[i].key, 0) % buckets].push_back(i);
   std::vector<size_t> order(buckets);
   for (size_t b = 0; b < buckets; ++b) order[b] = b;
   std::stable_sort(order.begin(), order.end(),
@@ -193,8 +195,8 @@ int main(int argc, char** argv) try {
         << "namespace ruvivudod {\n"
         << "const orvel_shell::PackedAssetTable& embedded_assets() {\n"
         << "  static const orvel_shell::PackedAssetTable table{kEntries, " << entries.size()
-        << ", kSlots, " << slots.size() << ", kSeeds, " << seeds.size() << ", kScriptHashes, " << scripts
-        << "};\n  return table;\n}\n}  // namespace ruvivudod\n";
+        << ", kSlots, " << slots.size() << ", kSeeds, " << seeds.size() << ", kScriptHashes, "
+        << scripts << "};\n  return table;\n}\n}  // namespace ruvivudod\n";
 
   std::ofstream(out_dir / "assets.bin", std::ios::binary) << blob;
   std::ofstream(out_dir / "assets_table.cpp") << table.str();

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "orvel_about/about.h"
+
+#include <gtest/gtest.h>
 
 TEST(About, RecordKeepsItsKeyOrderAndEmptyFieldsStayPresent) {
   auto j = orvel_about::about("Ruze", "0.8.1", "1.0.0").to_json();

@@ -14,7 +14,9 @@ namespace orvel_container {
 
 namespace {
 
-Failure<ArchiveError> refused(std::string text) { return fail_with(ArchiveError{false, std::move(text)}); }
+Failure<ArchiveError> refused(std::string text) {
+  return fail_with(ArchiveError{false, std::move(text)});
+}
 
 // The raw names, once the end and every name have passed.
 Result<std::vector<std::string>, ArchiveError> checked_names(zip_end::Source& source) {

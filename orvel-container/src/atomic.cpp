@@ -58,7 +58,8 @@ mode_t current_umask() {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line)) {
-    if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+    if (line.rfind("Umask:", 0) == 0)
+      return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
   }
   return 022;
 }
@@ -79,7 +80,8 @@ int write_all(int fd, std::string_view bytes) {
 
 Status replace_atomically_like(const fs::path& target, const fs::path& like, const Writer& write) {
   const fs::path name = target.filename();
-  if (name.empty() || name == "." || name == "..") return fail(shown(target) + " is not a file path");
+  if (name.empty() || name == "." || name == "..")
+    return fail(shown(target) + " is not a file path");
 
   auto real = resolve_links(target);
   if (!real) return fail(cannot_write(target, real.error()));
@@ -110,22 +112,28 @@ Status replace_atomically_like(const fs::path& target, const fs::path& like, con
   } else if (errno == ENOENT) {
     mode = 0666 & ~current_umask();
   } else {
-    return failed(cannot_write(target, "its permissions could not be read (" + std::string(std::strerror(errno)) + ")"));
+    return failed(cannot_write(
+        target, "its permissions could not be read (" + std::string(std::strerror(errno)) + ")"));
   }
 
   if (Status written = write(fd.get()); !written) return failed(written.error());
   if (::fchmod(fd.get(), mode) != 0)
-    return failed(cannot_write(target, "its permissions could not be kept (" + std::string(std::strerror(errno)) + ")"));
-  if (::fsync(fd.get()) != 0) return failed("could not flush " + shown(target) + ": " + std::strerror(errno));
-  if (int err = fd.close_checked(); err != 0) return failed(cannot_write(target, std::strerror(err)));
-  if (::rename(temp.c_str(), real->c_str()) != 0) return failed(cannot_write(target, std::strerror(errno)));
+    return failed(cannot_write(
+        target, "its permissions could not be kept (" + std::string(std::strerror(errno)) + ")"));
+  if (::fsync(fd.get()) != 0)
+    return failed("could not flush " + shown(target) + ": " + std::strerror(errno));
+  if (int err = fd.close_checked(); err != 0)
+    return failed(cannot_write(target, std::strerror(err)));
+  if (::rename(temp.c_str(), real->c_str()) != 0)
+    return failed(cannot_write(target, std::strerror(errno)));
   sync_folder(folder);
   return ok();
 }
 
 Status write_atomic(const fs::path& path, std::string_view bytes) {
   return replace_atomically_like(path, path, [&](int fd) -> Status {
-    if (int err = write_all(fd, bytes); err != 0) return fail(cannot_write(path, std::strerror(err)));
+    if (int err = write_all(fd, bytes); err != 0)
+      return fail(cannot_write(path, std::strerror(err)));
     return ok();
   });
 }
@@ -142,7 +150,8 @@ Status keep_original_copy(const fs::path& original, const fs::path& copy) {
         return fail(std::strerror(errno));
       }
       if (n == 0) return ok();
-      if (int err = write_all(fd, std::string_view(buffer.data(), static_cast<std::size_t>(n))); err != 0)
+      if (int err = write_all(fd, std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+          err != 0)
         return fail(std::strerror(err));
     }
   });

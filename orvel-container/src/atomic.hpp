@@ -20,8 +20,8 @@ using Writer = std::function<Status(int fd)>;
 // the umask. When `target` is a symbolic link, the file it points at is
 // replaced and the link kept. On failure the target is unchanged and no
 // temporary file remains. Messages name `target` as given.
-Status replace_atomically_like(const std::filesystem::path& target, const std::filesystem::path& like,
-                               const Writer& write);
+Status replace_atomically_like(const std::filesystem::path& target,
+                               const std::filesystem::path& like, const Writer& write);
 
 // Replaces `path` with `bytes`, keeping the permission bits it had.
 Status write_atomic(const std::filesystem::path& path, std::string_view bytes);

@@ -16,8 +16,8 @@ constexpr std::uint64_t KiB = 1024, MiB = KiB * 1024, GiB = MiB * 1024;
 constexpr std::uint64_t kMaxReserve = 64 * MiB;
 
 constexpr std::array<std::string_view, 21> kMediaExtensions = {
-    "png", "jpg", "jpeg", "gif", "bmp", "tif", "tiff", "emf", "wmf", "svg", "webp",
-    "mp3", "mp4", "m4a", "wav", "mov", "avi", "wmv", "bin", "odttf", "fntdata"};
+    "png", "jpg", "jpeg", "gif", "bmp", "tif", "tiff", "emf", "wmf",   "svg",    "webp",
+    "mp3", "mp4", "m4a",  "wav", "mov", "avi", "wmv",  "bin", "odttf", "fntdata"};
 
 std::string ascii_lower(std::string_view text) {
   std::string out(text);
@@ -27,7 +27,9 @@ std::string ascii_lower(std::string_view text) {
 }
 
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-  return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
+  return a > std::numeric_limits<std::uint64_t>::max() - b
+             ? std::numeric_limits<std::uint64_t>::max()
+             : a + b;
 }
 
 }  // namespace
@@ -89,7 +91,8 @@ Refusal Refusal::total_too_large(std::uint64_t total, std::uint64_t limit) {
   r.size = total, r.limit = limit;
   return r;
 }
-Refusal Refusal::part_too_large(std::string name, std::uint64_t limit, std::optional<std::uint64_t> size) {
+Refusal Refusal::part_too_large(std::string name, std::uint64_t limit,
+                                std::optional<std::uint64_t> size) {
   Refusal r;
   r.kind = Kind::PartTooLarge;
   r.name = std::move(name), r.limit = limit, r.size = size;
@@ -122,17 +125,20 @@ std::string Refusal::sentence() const {
     case Kind::NotZip:
       return "The file is not a readable zip archive (" + cause + ").";
     case Kind::TooManyParts:
-      return "The file has " + std::to_string(count) + " parts; the most it may have is " + std::to_string(most) + ".";
+      return "The file has " + std::to_string(count) + " parts; the most it may have is " +
+             std::to_string(most) + ".";
     case Kind::TotalTooLarge:
-      return "The file unpacks to " + size_text(size.value_or(0)) + " (the limit is " + size_text(limit) + ").";
+      return "The file unpacks to " + size_text(size.value_or(0)) + " (the limit is " +
+             size_text(limit) + ").";
     case Kind::PartTooLarge:
       if (size)
-        return "The part " + shown + " unpacks to " + size_text(*size) + " (the limit is " + size_text(limit) + ").";
+        return "The part " + shown + " unpacks to " + size_text(*size) + " (the limit is " +
+               size_text(limit) + ").";
       return "The part " + shown + " unpacks to more than " + size_text(limit) + " (the limit is " +
              size_text(limit) + ").";
     case Kind::RatioTooHigh:
-      return "The part " + shown + " is " + size_text(packed) + " packed and " + size_text(unpacked) +
-             " unpacked, more than " + std::to_string(ratio) + " to 1.";
+      return "The part " + shown + " is " + size_text(packed) + " packed and " +
+             size_text(unpacked) + " unpacked, more than " + std::to_string(ratio) + " to 1.";
     case Kind::Missing:
       return "The part " + shown + " is not in the file.";
     case Kind::Unreadable:
@@ -156,7 +162,8 @@ std::optional<Refusal> check_package(zip_t* archive, const Limits& limits) {
     entry.reset();
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat_index(archive, index, ZIP_FL_ENC_RAW, &st) != 0) return Refusal::not_zip(zip_error_text(archive));
+    if (zip_stat_index(archive, index, ZIP_FL_ENC_RAW, &st) != 0)
+      return Refusal::not_zip(zip_error_text(archive));
     const std::string name = st.name ? st.name : "";
     const std::uint64_t limit = limits.limit_for(name);
     if (st.size > limit) return Refusal::part_too_large(name, limit, st.size);
@@ -168,8 +175,8 @@ std::optional<Refusal> check_package(zip_t* archive, const Limits& limits) {
   return std::nullopt;
 }
 
-std::string read_capped_into(std::string& bytes, zip_t* archive, zip_uint64_t index, std::uint64_t cap,
-                             std::uint64_t reserve, bool* open_failed) {
+std::string read_capped_into(std::string& bytes, zip_t* archive, zip_uint64_t index,
+                             std::uint64_t cap, std::uint64_t reserve, bool* open_failed) {
   bytes.clear();
   ZipEntry entry(zip_fopen_index(archive, index, 0));
   if (open_failed) *open_failed = !entry;
@@ -177,11 +184,13 @@ std::string read_capped_into(std::string& bytes, zip_t* archive, zip_uint64_t in
   const std::uint64_t window = cap == std::numeric_limits<std::uint64_t>::max() ? cap : cap + 1;
   // Room for the declared size and the read that finds the end; a forged
   // size reserves no more than 64 MiB.
-  const std::uint64_t first = reserve == std::numeric_limits<std::uint64_t>::max() ? reserve : reserve + 1;
+  const std::uint64_t first =
+      reserve == std::numeric_limits<std::uint64_t>::max() ? reserve : reserve + 1;
   bytes.reserve(static_cast<std::size_t>(std::min({first, window, kMaxReserve})));
   constexpr std::size_t kStep = 256 * 1024;
   while (bytes.size() < window) {
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kStep, window - bytes.size()));
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kStep, window - bytes.size()));
     const std::size_t old = bytes.size();
     if (bytes.capacity() < old + want) bytes.reserve(std::max(bytes.capacity() * 2, old + want));
     bytes.resize(old + want);
@@ -193,18 +202,22 @@ std::string read_capped_into(std::string& bytes, zip_t* archive, zip_uint64_t in
   return {};
 }
 
-Result<std::string> read_capped(zip_t* archive, zip_uint64_t index, std::uint64_t cap, std::uint64_t reserve) {
+Result<std::string> read_capped(zip_t* archive, zip_uint64_t index, std::uint64_t cap,
+                                std::uint64_t reserve) {
   std::string bytes;
-  if (std::string error = read_capped_into(bytes, archive, index, cap, reserve); !error.empty()) return fail(error);
+  if (std::string error = read_capped_into(bytes, archive, index, cap, reserve); !error.empty())
+    return fail(error);
   return bytes;
 }
 
-Result<std::string, Refusal> read_part(zip_t* archive, std::string_view name, const Limits& limits) {
+Result<std::string, Refusal> read_part(zip_t* archive, std::string_view name,
+                                       const Limits& limits) {
   const std::string key(name);
   const std::uint64_t limit = limits.limit_for(name);
   const zip_int64_t found = zip_name_locate(archive, key.c_str(), ZIP_FL_ENC_RAW);
   if (found < 0) {
-    if (zip_error_code_zip(zip_get_error(archive)) == ZIP_ER_NOENT) return fail_with(Refusal::missing(key));
+    if (zip_error_code_zip(zip_get_error(archive)) == ZIP_ER_NOENT)
+      return fail_with(Refusal::missing(key));
     return fail_with(Refusal::unreadable(key, zip_error_text(archive)));
   }
   const auto index = static_cast<zip_uint64_t>(found);
@@ -223,10 +236,12 @@ Result<std::string, Refusal> read_part(zip_t* archive, std::string_view name, co
   return std::move(bytes).value();
 }
 
-Result<std::string, Refusal> read_text(zip_t* archive, std::string_view name, const Limits& limits) {
+Result<std::string, Refusal> read_text(zip_t* archive, std::string_view name,
+                                       const Limits& limits) {
   auto bytes = read_part(archive, name, limits);
   if (!bytes) return bytes;
-  if (!utf8::valid(*bytes)) return fail_with(Refusal::unreadable(std::string(name), "not valid UTF-8"));
+  if (!utf8::valid(*bytes))
+    return fail_with(Refusal::unreadable(std::string(name), "not valid UTF-8"));
   return bytes;
 }
 

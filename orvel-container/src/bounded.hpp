@@ -40,20 +40,30 @@ std::string size_text(std::uint64_t bytes);
 
 // Why an archive or an entry is refused. Only the fields of its kind are set.
 struct Refusal {
-  enum class Kind { NotZip, TooManyParts, TotalTooLarge, PartTooLarge, RatioTooHigh, Missing, Unreadable };
+  enum class Kind {
+    NotZip,
+    TooManyParts,
+    TotalTooLarge,
+    PartTooLarge,
+    RatioTooHigh,
+    Missing,
+    Unreadable
+  };
   Kind kind = Kind::NotZip;
-  std::string name;   // PartTooLarge, RatioTooHigh, Missing, Unreadable
-  std::string cause;  // NotZip, Unreadable
-  std::uint64_t count = 0, most = 0;               // TooManyParts
-  std::uint64_t limit = 0;                         // TotalTooLarge, PartTooLarge
-  std::optional<std::uint64_t> size;               // TotalTooLarge, PartTooLarge (when known)
+  std::string name;                   // PartTooLarge, RatioTooHigh, Missing, Unreadable
+  std::string cause;                  // NotZip, Unreadable
+  std::uint64_t count = 0, most = 0;  // TooManyParts
+  std::uint64_t limit = 0;            // TotalTooLarge, PartTooLarge
+  std::optional<std::uint64_t> size;  // TotalTooLarge, PartTooLarge (when known)
   std::uint64_t packed = 0, unpacked = 0, ratio = 0;  // RatioTooHigh
 
   static Refusal not_zip(std::string cause);
   static Refusal too_many_parts(std::uint64_t count, std::uint64_t most);
   static Refusal total_too_large(std::uint64_t total, std::uint64_t limit);
-  static Refusal part_too_large(std::string name, std::uint64_t limit, std::optional<std::uint64_t> size);
-  static Refusal ratio_too_high(std::string name, std::uint64_t packed, std::uint64_t unpacked, std::uint64_t ratio);
+  static Refusal part_too_large(std::string name, std::uint64_t limit,
+                                std::optional<std::uint64_t> size);
+  static Refusal ratio_too_high(std::string name, std::uint64_t packed, std::uint64_t unpacked,
+                                std::uint64_t ratio);
   static Refusal missing(std::string name);
   static Refusal unreadable(std::string name, std::string cause);
 
@@ -73,12 +83,13 @@ Result<std::string, Refusal> read_text(zip_t* archive, std::string_view name, co
 // Reads an entry's decompressed bytes, stopping at `cap` + 1 bytes whatever
 // the archive declares. The first reservation is at most `reserve` bytes.
 // An error is the archive reader's text.
-Result<std::string> read_capped(zip_t* archive, zip_uint64_t index, std::uint64_t cap, std::uint64_t reserve);
+Result<std::string> read_capped(zip_t* archive, zip_uint64_t index, std::uint64_t cap,
+                                std::uint64_t reserve);
 // The same into a buffer the caller reuses across entries; `out` is
 // replaced. Returns an empty text or the archive reader's error text;
 // `open_failed`, when given, tells an entry that could not be opened from
 // one that could not be read.
-std::string read_capped_into(std::string& out, zip_t* archive, zip_uint64_t index, std::uint64_t cap,
-                             std::uint64_t reserve, bool* open_failed = nullptr);
+std::string read_capped_into(std::string& out, zip_t* archive, zip_uint64_t index,
+                             std::uint64_t cap, std::uint64_t reserve, bool* open_failed = nullptr);
 
 }  // namespace orvel_container

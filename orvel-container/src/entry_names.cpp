@@ -9,9 +9,11 @@
 namespace orvel_container {
 
 std::optional<std::string_view> entry_name_refusal(std::string_view name) {
-  if (name.find('\0') != std::string_view::npos) return "it holds a part whose name has a NUL character";
+  if (name.find('\0') != std::string_view::npos)
+    return "it holds a part whose name has a NUL character";
   if (!utf8::valid(name)) return "it holds a part whose name is not valid UTF-8";
-  if (name.find('\\') != std::string_view::npos) return "it holds a part whose name has a backslash";
+  if (name.find('\\') != std::string_view::npos)
+    return "it holds a part whose name has a backslash";
   if (!name.empty() && name.front() == '/') return "it holds a part whose name is absolute";
   std::size_t start = 0;
   while (start <= name.size()) {
@@ -35,9 +37,10 @@ std::optional<std::string_view> entry_names_refusal(const std::vector<std::strin
   return std::nullopt;
 }
 
-Result<std::vector<std::string>, zip_end::CheckError> directory_names(zip_end::Source& source,
-                                                                      const zip_end::Directory& dir) {
-  const zip_end::CheckError damaged{true, std::string(zip_end::kRefusalPrefix) + "its directory is damaged"};
+Result<std::vector<std::string>, zip_end::CheckError> directory_names(
+    zip_end::Source& source, const zip_end::Directory& dir) {
+  const zip_end::CheckError damaged{
+      true, std::string(zip_end::kRefusalPrefix) + "its directory is damaged"};
   // Every header takes at least 46 bytes, so the declared size bounds the count.
   if (dir.entries > dir.size / 46) return fail_with(damaged);
   std::vector<std::string> names;
@@ -50,7 +53,9 @@ Result<std::vector<std::string>, zip_end::CheckError> directory_names(zip_end::S
     auto got = source.read(pos, header, sizeof header);
     if (!got) return fail_with(zip_end::CheckError{false, got.error()});
     if (*got != sizeof header) return fail_with(damaged);
-    auto u16 = [&](int at) { return static_cast<std::uint64_t>(header[at] | (header[at + 1] << 8)); };
+    auto u16 = [&](int at) {
+      return static_cast<std::uint64_t>(header[at] | (header[at + 1] << 8));
+    };
     if (header[0] != 0x50 || header[1] != 0x4B || header[2] != 0x01 || header[3] != 0x02)
       return fail_with(damaged);
     const std::uint64_t name_len = u16(28);

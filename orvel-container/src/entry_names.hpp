@@ -23,7 +23,7 @@ std::optional<std::string_view> entry_names_refusal(const std::vector<std::strin
 
 // The raw names of the directory the end check found, in directory order.
 // A directory whose headers do not add up is refused with the zip prefix.
-Result<std::vector<std::string>, zip_end::CheckError> directory_names(zip_end::Source& source,
-                                                                      const zip_end::Directory& dir);
+Result<std::vector<std::string>, zip_end::CheckError> directory_names(
+    zip_end::Source& source, const zip_end::Directory& dir);
 
 }  // namespace orvel_container

@@ -25,8 +25,10 @@ bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' |
 
 // The first `tag` (lower case, such as "<head") at or after `from` and
 // before `end` that a delimiter follows.
-std::size_t find_tag(const std::string& lower, std::string_view tag, std::size_t from, std::size_t end) {
-  for (std::size_t at = lower.find(tag, from); at != std::string::npos && at < end; at = lower.find(tag, at + 1)) {
+std::size_t find_tag(const std::string& lower, std::string_view tag, std::size_t from,
+                     std::size_t end) {
+  for (std::size_t at = lower.find(tag, from); at != std::string::npos && at < end;
+       at = lower.find(tag, at + 1)) {
     const std::size_t after = at + tag.size();
     if (after < lower.size() && is_delimiter(lower[after])) return at;
   }
@@ -96,11 +98,20 @@ std::string attribute_escape(std::string_view text) {
   out.reserve(text.size());
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '"': out += "&quot;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -115,8 +126,8 @@ bool digits(std::string_view text, std::size_t from, std::size_t count) {
 
 }  // namespace
 
-void stamp_manifest(nlohmann::json& manifest, std::string_view producer, const std::optional<std::string>& saved_by,
-                    std::string_view modified) {
+void stamp_manifest(nlohmann::json& manifest, std::string_view producer,
+                    const std::optional<std::string>& saved_by, std::string_view modified) {
   if (!manifest.is_object()) return;
   manifest["generator"] = std::string(producer);
   manifest["modified"] = std::string(modified);
@@ -126,10 +137,12 @@ void stamp_manifest(nlohmann::json& manifest, std::string_view producer, const s
   manifest["lastSaved"] = std::move(last);
 }
 
-void stamp_saved(nlohmann::json& manifest, std::string_view producer, const std::optional<std::string>& saved_by) {
+void stamp_saved(nlohmann::json& manifest, std::string_view producer,
+                 const std::optional<std::string>& saved_by) {
   if (manifest.is_object()) {
     auto modified = manifest.find("modified");
-    if (modified != manifest.end() && modified->is_string() && !modified->get_ref<const std::string&>().empty()) {
+    if (modified != manifest.end() && modified->is_string() &&
+        !modified->get_ref<const std::string&>().empty()) {
       const std::string time = modified->get<std::string>();
       stamp_manifest(manifest, producer, saved_by, time);
       return;
@@ -140,7 +153,8 @@ void stamp_saved(nlohmann::json& manifest, std::string_view producer, const std:
 }
 
 std::string html_with_generator(std::string_view html, std::string_view producer) {
-  const std::string element = "<meta name=\"generator\" content=\"" + attribute_escape(producer) + "\">";
+  const std::string element =
+      "<meta name=\"generator\" content=\"" + attribute_escape(producer) + "\">";
   const std::string lower = ascii_lower(html);
   const std::size_t head = find_tag(lower, "<head", 0, lower.size());
   std::size_t head_end = lower.find("</head");
@@ -170,7 +184,8 @@ std::string html_with_generator(std::string_view html, std::string_view producer
     out.append(html.substr(copied));
     return out;
   }
-  const std::size_t close = head == std::string::npos ? std::string_view::npos : tag_close(html, head + 5);
+  const std::size_t close =
+      head == std::string::npos ? std::string_view::npos : tag_close(html, head + 5);
   if (close == std::string_view::npos) return element + std::string(html);
   out.append(html.substr(0, close + 1));
   out += element;
@@ -189,14 +204,15 @@ void stamp_html_heads(std::map<std::string, std::string>& parts, std::string_vie
 std::optional<std::string> pdf_date(std::string_view time) {
   const std::string_view t = trim(time);
   // YYYY-MM-DD
-  if (!(digits(t, 0, 4) && t.size() >= 10 && t[4] == '-' && digits(t, 5, 2) && t[7] == '-' && digits(t, 8, 2)))
+  if (!(digits(t, 0, 4) && t.size() >= 10 && t[4] == '-' && digits(t, 5, 2) && t[7] == '-' &&
+        digits(t, 8, 2)))
     return std::nullopt;
   std::string out = "D:";
   out.append(t.substr(0, 4)).append(t.substr(5, 2)).append(t.substr(8, 2));
   if (t.size() == 10) return out;
   // T HH:MM:SS
-  if (!((t[10] == 'T' || t[10] == 't') && digits(t, 11, 2) && t.size() >= 19 && t[13] == ':' && digits(t, 14, 2) &&
-        t[16] == ':' && digits(t, 17, 2)))
+  if (!((t[10] == 'T' || t[10] == 't') && digits(t, 11, 2) && t.size() >= 19 && t[13] == ':' &&
+        digits(t, 14, 2) && t[16] == ':' && digits(t, 17, 2)))
     return std::nullopt;
   out.append(t.substr(11, 2)).append(t.substr(14, 2)).append(t.substr(17, 2));
   std::size_t i = 19;
@@ -207,8 +223,8 @@ std::optional<std::string> pdf_date(std::string_view time) {
   }
   const std::string_view zone = t.substr(i);
   if (zone == "Z" || zone == "z") return out + "Z";
-  if (zone.size() == 6 && (zone[0] == '+' || zone[0] == '-') && digits(zone, 1, 2) && zone[3] == ':' &&
-      digits(zone, 4, 2)) {
+  if (zone.size() == 6 && (zone[0] == '+' || zone[0] == '-') && digits(zone, 1, 2) &&
+      zone[3] == ':' && digits(zone, 4, 2)) {
     out += zone[0];
     out.append(zone.substr(1, 2)).append("'").append(zone.substr(4, 2)).append("'");
     return out;
@@ -218,9 +234,11 @@ std::optional<std::string> pdf_date(std::string_view time) {
 
 std::string xml_escape(std::string_view text) { return orvel_xml::escaped(text); }
 
-std::string xmp_packet(std::string_view producer, std::string_view creator_tool, std::string_view modified,
-                       const std::optional<std::string>& created, const std::optional<std::string>& title,
-                       const std::optional<std::string>& author, const std::optional<std::string>& saved_by) {
+std::string xmp_packet(std::string_view producer, std::string_view creator_tool,
+                       std::string_view modified, const std::optional<std::string>& created,
+                       const std::optional<std::string>& title,
+                       const std::optional<std::string>& author,
+                       const std::optional<std::string>& saved_by) {
   std::string x;
   x += "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>";
   x += "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">";
@@ -236,10 +254,13 @@ std::string xmp_packet(std::string_view producer, std::string_view creator_tool,
   x += "<xmp:CreatorTool>" + xml_escape(creator_tool) + "</xmp:CreatorTool>";
   x += "<xmp:ModifyDate>" + xml_escape(modified) + "</xmp:ModifyDate>";
   x += "<xmp:MetadataDate>" + xml_escape(modified) + "</xmp:MetadataDate>";
-  if (present(created) && pdf_date(*created)) x += "<xmp:CreateDate>" + xml_escape(*created) + "</xmp:CreateDate>";
+  if (present(created) && pdf_date(*created))
+    x += "<xmp:CreateDate>" + xml_escape(*created) + "</xmp:CreateDate>";
   if (present(title))
-    x += "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">" + xml_escape(*title) + "</rdf:li></rdf:Alt></dc:title>";
-  if (present(author)) x += "<dc:creator><rdf:Seq><rdf:li>" + xml_escape(*author) + "</rdf:li></rdf:Seq></dc:creator>";
+    x += "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">" + xml_escape(*title) +
+         "</rdf:li></rdf:Alt></dc:title>";
+  if (present(author))
+    x += "<dc:creator><rdf:Seq><rdf:li>" + xml_escape(*author) + "</rdf:li></rdf:Seq></dc:creator>";
   if (present(saved_by)) {
     x += "<xmpMM:History><rdf:Seq><rdf:li rdf:parseType=\"Resource\">";
     x += "<stEvt:action>saved</stEvt:action>";

@@ -3,9 +3,8 @@
 // properties and XMP packet of PDFs.
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,9 +14,10 @@ namespace orvel_container {
 // Stamps the manifest before a package save: "generator" always; with a
 // non-empty "modified", "lastSaved" {by, at} as well, else "lastSaved" is
 // removed. A manifest that is not an object is left alone.
-void stamp_saved(nlohmann::json& manifest, std::string_view producer, const std::optional<std::string>& saved_by);
-void stamp_manifest(nlohmann::json& manifest, std::string_view producer, const std::optional<std::string>& saved_by,
-                    std::string_view modified);
+void stamp_saved(nlohmann::json& manifest, std::string_view producer,
+                 const std::optional<std::string>& saved_by);
+void stamp_manifest(nlohmann::json& manifest, std::string_view producer,
+                    const std::optional<std::string>& saved_by, std::string_view modified);
 
 // Puts the generator element into every ".html" part (any case) that has a
 // head.
@@ -38,8 +38,10 @@ std::string xml_escape(std::string_view text);
 
 // The one-line XMP packet of an exported PDF. Empty optional texts count as
 // absent.
-std::string xmp_packet(std::string_view producer, std::string_view creator_tool, std::string_view modified,
-                       const std::optional<std::string>& created, const std::optional<std::string>& title,
-                       const std::optional<std::string>& author, const std::optional<std::string>& saved_by);
+std::string xmp_packet(std::string_view producer, std::string_view creator_tool,
+                       std::string_view modified, const std::optional<std::string>& created,
+                       const std::optional<std::string>& title,
+                       const std::optional<std::string>& author,
+                       const std::optional<std::string>& saved_by);
 
 }  // namespace orvel_container

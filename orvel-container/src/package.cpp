@@ -1,6 +1,5 @@
 #include "package.hpp"
 
-
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -23,7 +22,8 @@ namespace {
 
 constexpr std::string_view kMimetype = "mimetype";
 constexpr std::string_view kManifest = "manifest.json";
-constexpr std::string_view kNothingWritten = " Nothing was written; the file that was there is unchanged.";
+constexpr std::string_view kNothingWritten =
+    " Nothing was written; the file that was there is unchanged.";
 constexpr std::uint16_t kDosDate1980 = 0x0021;  // 1980-01-01
 constexpr std::uint32_t kUnixRegular0644 = 0100644;
 
@@ -46,7 +46,8 @@ std::string_view extension_of(std::string_view name) {
 
 bool is_text_entry(std::string_view name) {
   if (name.starts_with("assets/")) return false;
-  static constexpr std::array<std::string_view, 7> kText = {"html", "htm", "css", "js", "json", "txt", "svg"};
+  static constexpr std::array<std::string_view, 7> kText = {"html", "htm", "css", "js",
+                                                            "json", "txt", "svg"};
   const std::string ext = ascii_lower(extension_of(name));
   for (std::string_view t : kText)
     if (ext == t) return true;
@@ -54,10 +55,14 @@ bool is_text_entry(std::string_view name) {
 }
 
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-  return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
+  return a > std::numeric_limits<std::uint64_t>::max() - b
+             ? std::numeric_limits<std::uint64_t>::max()
+             : a + b;
 }
 
-std::string not_a_document(std::string_view cause) { return "not a document: " + std::string(cause); }
+std::string not_a_document(std::string_view cause) {
+  return "not a document: " + std::string(cause);
+}
 
 }  // namespace
 
@@ -88,7 +93,8 @@ Result<Document> open_with(const std::string& path, bool large) {
 
   auto opened = open_archive_file(path);
   if (!opened) {
-    if (opened.error().cannot_open) return fail("cannot open " + utf8::lossy(path) + ": " + opened.error().text);
+    if (opened.error().cannot_open)
+      return fail("cannot open " + utf8::lossy(path) + ": " + opened.error().text);
     return fail(not_a_document(opened.error().text));
   }
   ZipArchive& archive = opened->archive;
@@ -101,12 +107,14 @@ Result<Document> open_with(const std::string& path, bool large) {
   for (zip_int64_t i = 0; i < count; ++i) {
     zip_stat_t& st = stats[static_cast<std::size_t>(i)];
     zip_stat_init(&st);
-    if (zip_stat_index(archive.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW, &st) != 0) continue;
+    if (zip_stat_index(archive.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW, &st) != 0)
+      continue;
     const std::string& name = names[static_cast<std::size_t>(i)];
     const std::uint64_t limit = limits.limit_for(name);
     if (st.size > limit) return fail(too_large(Refusal::part_too_large(name, limit, st.size)));
     total = saturating_add(total, st.size);
-    if (total > limits.total_limit) return fail(too_large(Refusal::total_too_large(total, limits.total_limit)));
+    if (total > limits.total_limit)
+      return fail(too_large(Refusal::total_too_large(total, limits.total_limit)));
   }
 
   Document doc;
@@ -118,10 +126,12 @@ Result<Document> open_with(const std::string& path, bool large) {
     if (name.ends_with('/') || name == kMimetype) continue;
     const std::uint64_t cap = std::min(limits.limit_for(name), budget);
     bool open_failed = false;
-    const std::string error = read_capped_into(bytes, archive.get(), static_cast<zip_uint64_t>(i), cap,
-                                               stats[static_cast<std::size_t>(i)].size, &open_failed);
+    const std::string error =
+        read_capped_into(bytes, archive.get(), static_cast<zip_uint64_t>(i), cap,
+                         stats[static_cast<std::size_t>(i)].size, &open_failed);
     if (!error.empty()) return fail(open_failed ? error : name + " could not be read: " + error);
-    if (bytes.size() > cap) return fail(Refusal::part_too_large(name, cap, std::nullopt).sentence());
+    if (bytes.size() > cap)
+      return fail(Refusal::part_too_large(name, cap, std::nullopt).sentence());
     budget -= bytes.size();
     if (is_text_entry(name)) {
       // A valid text takes the buffer over; the next entry gets a new one.
@@ -149,7 +159,8 @@ Result<Document> open_with(const std::string& path, bool large) {
   return doc;
 }
 
-Result<std::string> save(const std::string& path, std::string_view mime, const nlohmann::json& manifest,
+Result<std::string> save(const std::string& path, std::string_view mime,
+                         const nlohmann::json& manifest,
                          const std::map<std::string, std::string>& parts,
                          const std::map<std::string, std::string>& assets) {
   const std::string pretty = manifest.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -158,9 +169,11 @@ Result<std::string> save(const std::string& path, std::string_view mime, const n
   for (const auto* entries : {&parts, &assets}) {
     for (const auto& [name, value] : *entries) {
       if (entry_name_refusal(name) || name.empty() || name == kMimetype || name == kManifest)
-        return fail(utf8::lossy(name) + " is not a name a package part can have." + std::string(kNothingWritten));
+        return fail(utf8::lossy(name) + " is not a name a package part can have." +
+                    std::string(kNothingWritten));
       if (entries == &assets && parts.count(name))
-        return fail(utf8::lossy(name) + " is given both as a part and as an asset." + std::string(kNothingWritten));
+        return fail(utf8::lossy(name) + " is given both as a part and as an asset." +
+                    std::string(kNothingWritten));
     }
   }
 
@@ -187,7 +200,9 @@ Result<std::string> save(const std::string& path, std::string_view mime, const n
   for (const auto& [name, url] : assets) {
     const std::size_t marker = url.find(";base64,");
     const std::uint64_t size =
-        marker == std::string::npos ? 0 : base64::decoded_estimate(std::string_view(url).substr(marker + 8));
+        marker == std::string::npos
+            ? 0
+            : base64::decoded_estimate(std::string_view(url).substr(marker + 8));
     if (auto refused = over(name, size)) return fail(*refused);
   }
 
@@ -238,9 +253,11 @@ Result<std::string> save(const std::string& path, std::string_view mime, const n
         return fail(zip_error_text(archive.get()));
       }
       const auto i = static_cast<zip_uint64_t>(index);
-      if (zip_set_file_compression(archive.get(), i, stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, stored ? 0 : 6) != 0 ||
+      if (zip_set_file_compression(archive.get(), i, stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                                   stored ? 0 : 6) != 0 ||
           zip_file_set_dostime(archive.get(), i, 0, kDosDate1980, 0) != 0 ||
-          zip_file_set_external_attributes(archive.get(), i, 0, ZIP_OPSYS_UNIX, kUnixRegular0644 << 16) != 0)
+          zip_file_set_external_attributes(archive.get(), i, 0, ZIP_OPSYS_UNIX,
+                                           kUnixRegular0644 << 16) != 0)
         return fail(zip_error_text(archive.get()));
       return ok();
     };

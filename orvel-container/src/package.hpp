@@ -3,9 +3,8 @@
 // nothing of what the parts mean.
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,11 +14,11 @@
 namespace orvel_container {
 
 struct Document {
-  std::string path;                           // as given to open_with
+  std::string path;                                    // as given to open_with
   nlohmann::json manifest = nlohmann::json::object();  // empty when missing or damaged
-  std::optional<std::string> manifest_error;  // "manifest.json is damaged: {}"
-  std::map<std::string, std::string> parts;   // text entries outside "assets/", by name
-  std::map<std::string, std::string> assets;  // every other entry, as "data:{};base64,{}"
+  std::optional<std::string> manifest_error;           // "manifest.json is damaged: {}"
+  std::map<std::string, std::string> parts;            // text entries outside "assets/", by name
+  std::map<std::string, std::string> assets;           // every other entry, as "data:{};base64,{}"
 };
 
 // Opens a package. `large` is the person's "Open anyway": the standard
@@ -32,7 +31,8 @@ Result<Document> open_with(const std::string& path, bool large);
 // assets (decoded from base64 data URLs), deflated at level 6, every entry
 // dated 1980-01-01 00:00 with mode 0644. Returns the path; on any failure
 // the file at `path` is as it was.
-Result<std::string> save(const std::string& path, std::string_view mime, const nlohmann::json& manifest,
+Result<std::string> save(const std::string& path, std::string_view mime,
+                         const nlohmann::json& manifest,
                          const std::map<std::string, std::string>& parts,
                          const std::map<std::string, std::string>& assets);
 

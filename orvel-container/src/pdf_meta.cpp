@@ -1,12 +1,11 @@
 #include "pdf_meta.hpp"
 
+#include <exception>
+#include <memory>
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFWriter.hh>
-
-#include <exception>
-#include <memory>
 
 #include "meta.hpp"
 #include "utf8.hpp"
@@ -71,11 +70,13 @@ Status stamp(QPDF& pdf, const PdfProperties& p) {
       info.removeKey("/Author");
     }
     if (present(p.created)) {
-      if (auto created = pdf_date(*p.created)) info.replaceKey("/CreationDate", QPDFObjectHandle::newString(*created));
+      if (auto created = pdf_date(*p.created))
+        info.replaceKey("/CreationDate", QPDFObjectHandle::newString(*created));
     }
     if (!reuse) trailer.replaceKey("/Info", pdf.makeIndirectObject(info));
 
-    const std::string packet = xmp_packet(p.producer, p.producer, p.modified, p.created, p.title, p.author, p.saved_by);
+    const std::string packet =
+        xmp_packet(p.producer, p.producer, p.modified, p.created, p.title, p.author, p.saved_by);
     QPDFObjectHandle root = pdf.getRoot();
     QPDFObjectHandle current = root.getKey("/Metadata");
     QPDFObjectHandle stream;

@@ -63,7 +63,9 @@ constexpr std::string_view kExtraData =
     "the file has extra data after its end and may be damaged; try getting it again from where it "
     "came from";
 
-std::uint16_t u16_at(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint16_t u16_at(const unsigned char* p) {
+  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
 std::uint32_t u32_at(const unsigned char* p) {
   return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
          (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
@@ -116,7 +118,8 @@ Result<int, CheckError> count_end_records(Source& source) {
     static constexpr unsigned char kSig[4] = {0x50, 0x4B, 0x05, 0x06};
     const unsigned char* at = buffer.data();
     const unsigned char* end = buffer.data() + scanned;
-    while (const void* found = ::memmem(at, static_cast<std::size_t>(end - at), kSig, sizeof kSig)) {
+    while (const void* found =
+               ::memmem(at, static_cast<std::size_t>(end - at), kSig, sizeof kSig)) {
       if (++count > kMaxEndRecords) return count;
       at = static_cast<const unsigned char*>(found) + 1;
     }
@@ -134,7 +137,9 @@ struct EndFields {
 // Both paths give the directory they found, or a reason.
 // A failure is a bare reason (refused) or an I/O error.
 using PathResult = Result<Directory, CheckError>;
-Failure<CheckError> reason(std::string_view text) { return fail_with(CheckError{true, std::string(text)}); }
+Failure<CheckError> reason(std::string_view text) {
+  return fail_with(CheckError{true, std::string(text)});
+}
 
 PathResult zip64_path(Source& source, std::uint64_t end_pos, const unsigned char* locator) {
   if (u32_at(locator + 16) > 1) return reason("it is split over several disks");
@@ -156,14 +161,15 @@ PathResult zip64_path(Source& source, std::uint64_t end_pos, const unsigned char
   const unsigned char* r = bytes->data();
   std::uint64_t record_size = u64_at(r + 4);
   if (c > std::numeric_limits<std::uint64_t>::max() - 12 ||
-      record_size > std::numeric_limits<std::uint64_t>::max() - (c + 12) || c + 12 + record_size > k ||
-      record_size < 44)
+      record_size > std::numeric_limits<std::uint64_t>::max() - (c + 12) ||
+      c + 12 + record_size > k || record_size < 44)
     return reason("its Zip64 record has a size that does not fit");
   if (u32_at(r + 16) != 0 || u32_at(r + 20) != 0) return reason("it is split over several disks");
   std::uint64_t total = u64_at(r + 32);
   std::uint64_t dir_size = u64_at(r + 40);
   std::uint64_t dir_offset = u64_at(r + 48);
-  if (dir_offset > std::numeric_limits<std::uint64_t>::max() - dir_size) return reason("its directory does not fit");
+  if (dir_offset > std::numeric_limits<std::uint64_t>::max() - dir_size)
+    return reason("its directory does not fit");
   if (dir_offset + dir_size > c) return reason("its directory runs past the Zip64 record");
   Directory dir{dir_offset, dir_size, total};
   if (total != 0) {
@@ -175,8 +181,8 @@ PathResult zip64_path(Source& source, std::uint64_t end_pos, const unsigned char
 }
 
 PathResult classic_path(Source& source, std::uint64_t end_pos, const EndFields& f) {
-  if (f.disk == 0xFFFF || f.dir_disk == 0xFFFF || f.entries_here == 0xFFFF || f.entries_total == 0xFFFF ||
-      f.dir_size == 0xFFFFFFFF || f.dir_offset == 0xFFFFFFFF)
+  if (f.disk == 0xFFFF || f.dir_disk == 0xFFFF || f.entries_here == 0xFFFF ||
+      f.entries_total == 0xFFFF || f.dir_size == 0xFFFFFFFF || f.dir_offset == 0xFFFFFFFF)
     return reason("its end record asks for a Zip64 record that is not there");
   if (f.disk != 0 || f.dir_disk != 0 || f.entries_here != f.entries_total)
     return reason("it is split over several disks");
@@ -184,10 +190,10 @@ PathResult classic_path(Source& source, std::uint64_t end_pos, const EndFields& 
   if (dir_end > end_pos) return reason("its directory runs past its end record");
   Directory dir{f.dir_offset, f.dir_size, f.entries_total};
   if (f.entries_here != 0) {
-    auto found = directory_at(source, std::uint64_t{f.dir_offset},
-                              f.dir_size > end_pos ? std::nullopt
-                                                   : std::optional<std::uint64_t>(end_pos - f.dir_size),
-                              end_pos);
+    auto found = directory_at(
+        source, std::uint64_t{f.dir_offset},
+        f.dir_size > end_pos ? std::nullopt : std::optional<std::uint64_t>(end_pos - f.dir_size),
+        end_pos);
     if (!found) return reason("its end record does not lead to a directory");
     dir.offset = *found;
   }
@@ -225,7 +231,8 @@ Result<Directory, CheckError> checked(Source& source) {
     return refuse("two end-of-directory records both end the file");
   } else if (fitting.empty()) {
     return refuse("there is no end-of-directory record at its end");
-  } else if (fitting.size() == 1 && tail_len - fitting.front() - 22 - u16_at(&tail[fitting.front() + 20]) < kMaxTrailing) {
+  } else if (fitting.size() == 1 &&
+             tail_len - fitting.front() - 22 - u16_at(&tail[fitting.front() + 20]) < kMaxTrailing) {
     p = fitting.front();
     extra_data = true;
   } else {
@@ -233,8 +240,8 @@ Result<Directory, CheckError> checked(Source& source) {
   }
 
   const unsigned char* rec = &tail[p];
-  EndFields fields{u16_at(rec + 4), u16_at(rec + 6), u16_at(rec + 8), u16_at(rec + 10), u32_at(rec + 12),
-                   u32_at(rec + 16)};
+  EndFields fields{u16_at(rec + 4),  u16_at(rec + 6),  u16_at(rec + 8),
+                   u16_at(rec + 10), u32_at(rec + 12), u32_at(rec + 16)};
   const std::uint64_t end_pos = tail_start + p;
 
   bool zip64 = false;
@@ -247,7 +254,8 @@ Result<Directory, CheckError> checked(Source& source) {
       locator = std::move(*bytes);
     }
   }
-  PathResult path = zip64 ? zip64_path(source, end_pos, locator.data()) : classic_path(source, end_pos, fields);
+  PathResult path =
+      zip64 ? zip64_path(source, end_pos, locator.data()) : classic_path(source, end_pos, fields);
   if (!path) {
     if (!path.error().refused) return fail_with(path.error());
     return refuse(extra_data ? kExtraData : std::string_view(path.error().text));

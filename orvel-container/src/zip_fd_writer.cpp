@@ -61,8 +61,9 @@ zip_int64_t callback(void* userdata, void* data, zip_uint64_t length, zip_source
       const off_t now = ::lseek(state->fd, 0, SEEK_CUR);
       const off_t end = ::lseek(state->fd, 0, SEEK_END);
       if (now < 0 || end < 0) return system_error(ZIP_ER_SEEK);
-      const zip_int64_t target = zip_source_seek_compute_offset(
-          static_cast<zip_uint64_t>(now), static_cast<zip_uint64_t>(end), data, length, &state->error);
+      const zip_int64_t target = zip_source_seek_compute_offset(static_cast<zip_uint64_t>(now),
+                                                                static_cast<zip_uint64_t>(end),
+                                                                data, length, &state->error);
       if (target < 0) return -1;
       if (::lseek(state->fd, target, SEEK_SET) < 0) return system_error(ZIP_ER_SEEK);
       return 0;

@@ -19,8 +19,12 @@ struct ZipFileClose {
 using ZipArchive = std::unique_ptr<zip_t, ZipDiscard>;
 using ZipEntry = std::unique_ptr<zip_file_t, ZipFileClose>;
 
-inline std::string zip_error_text(zip_t* archive) { return zip_error_strerror(zip_get_error(archive)); }
-inline std::string zip_error_text(zip_file_t* file) { return zip_error_strerror(zip_file_get_error(file)); }
+inline std::string zip_error_text(zip_t* archive) {
+  return zip_error_strerror(zip_get_error(archive));
+}
+inline std::string zip_error_text(zip_file_t* file) {
+  return zip_error_strerror(zip_file_get_error(file));
+}
 inline std::string zip_error_text_code(int code) {
   zip_error_t error;
   zip_error_init_with_code(&error, code);

@@ -95,12 +95,14 @@ TEST(Atomic, AFailedWriteLeavesTheTargetAndNoTemporaryFile) {
   // A missing folder fails when the temporary file is made.
   auto no_folder = write_atomic(dir / "nowhere" / "x.txt", "x");
   ASSERT_FALSE(no_folder.ok());
-  EXPECT_EQ(no_folder.error(), "cannot write " + (dir / "nowhere" / "x.txt").string() + ": No such file or directory");
+  EXPECT_EQ(no_folder.error(),
+            "cannot write " + (dir / "nowhere" / "x.txt").string() + ": No such file or directory");
 }
 
 TEST(Atomic, PathsWithoutAFileNameAreRefusedBeforeAnythingIsCreated) {
   TempDir dir;
-  for (const std::string& path : {(dir.path / "sub" / "..").string(), std::string("/"), (dir.path / "").string()}) {
+  for (const std::string& path :
+       {(dir.path / "sub" / "..").string(), std::string("/"), (dir.path / "").string()}) {
     auto result = write_atomic(path, "x");
     ASSERT_FALSE(result.ok()) << path;
     EXPECT_EQ(result.error(), path + " is not a file path");
@@ -115,7 +117,8 @@ TEST(Atomic, AStrayTemporaryFileIsSteppedOver) {
   std::string used;
   ASSERT_TRUE(replace_atomically_like(target, target, [&](int fd) -> Status {
                 char link[4096];
-                const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), link, sizeof link);
+                const ssize_t n =
+                    ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), link, sizeof link);
                 used.assign(link, static_cast<std::size_t>(n));
                 return ok();
               }).ok());

@@ -45,23 +45,32 @@ TEST(Limits, RatioAndSizeText) {
   EXPECT_TRUE(orvel_container::ratio_exceeded(set, 9'900, 2'000'000));
   EXPECT_TRUE(orvel_container::ratio_exceeded(set, 0, 2'000'000));
 
-  const std::pair<std::uint64_t, const char*> sizes[] = {
-      {0, "0 bytes"},        {1, "1 bytes"},        {1'023, "1023 bytes"},   {1'024, "1 KB"},
-      {1'025, "2 KB"},       {1'048'575, "1024 KB"}, {536'870'912, "512 MB"}, {1'073'741'824, "1.0 GB"},
-      {8'589'934'592, "8.0 GB"}, {9'000'000'000, "8.4 GB"}};
+  const std::pair<std::uint64_t, const char*> sizes[] = {{0, "0 bytes"},
+                                                         {1, "1 bytes"},
+                                                         {1'023, "1023 bytes"},
+                                                         {1'024, "1 KB"},
+                                                         {1'025, "2 KB"},
+                                                         {1'048'575, "1024 KB"},
+                                                         {536'870'912, "512 MB"},
+                                                         {1'073'741'824, "1.0 GB"},
+                                                         {8'589'934'592, "8.0 GB"},
+                                                         {9'000'000'000, "8.4 GB"}};
   for (const auto& [bytes, text] : sizes) EXPECT_EQ(size_text(bytes), text) << bytes;
 }
 
 TEST(Refusal, Sentences) {
-  EXPECT_EQ(Refusal::too_many_parts(20001, 20000).sentence(), "The file has 20001 parts; the most it may have is 20000.");
+  EXPECT_EQ(Refusal::too_many_parts(20001, 20000).sentence(),
+            "The file has 20001 parts; the most it may have is 20000.");
   EXPECT_EQ(Refusal::total_too_large(600'000'000, 536'870'912).sentence(),
             "The file unpacks to 573 MB (the limit is 512 MB).");
   EXPECT_EQ(Refusal::part_too_large("a.txt", 536'870'912, std::nullopt).sentence(),
             "The part a.txt unpacks to more than 512 MB (the limit is 512 MB).");
   EXPECT_EQ(Refusal::ratio_too_high("x.xml", 9'900, 2'000'000, 200).sentence(),
             "The part x.xml is 10 KB packed and 2 MB unpacked, more than 200 to 1.");
-  EXPECT_EQ(Refusal::missing("word/document.xml").sentence(), "The part word/document.xml is not in the file.");
-  EXPECT_EQ(Refusal::unreadable("a", "not valid UTF-8").sentence(), "The part a cannot be read (not valid UTF-8).");
+  EXPECT_EQ(Refusal::missing("word/document.xml").sentence(),
+            "The part word/document.xml is not in the file.");
+  EXPECT_EQ(Refusal::unreadable("a", "not valid UTF-8").sentence(),
+            "The part a cannot be read (not valid UTF-8).");
   EXPECT_EQ(Refusal::not_zip("bad").sentence(), "The file is not a readable zip archive (bad).");
 }
 
@@ -83,19 +92,23 @@ TEST(CheckPackage, CountsPartsRatiosAndTotalsFromDeclaredSizes) {
   }
   {
     // Declared sizes only: the packed bytes are never inflated.
-    const std::string passes = craft::build({{"x.xml", std::string(9'999, 'z'), 8, 2'000'000, 0}}).bytes;
-    const std::string refused = craft::build({{"x.xml", std::string(9'900, 'z'), 8, 2'000'000, 0}}).bytes;
+    const std::string passes =
+        craft::build({{"x.xml", std::string(9'999, 'z'), 8, 2'000'000, 0}}).bytes;
+    const std::string refused =
+        craft::build({{"x.xml", std::string(9'900, 'z'), 8, 2'000'000, 0}}).bytes;
     auto a = open_bytes(passes);
     EXPECT_FALSE(orvel_container::check_package(a.get(), Limits::standard()));
     auto b = open_bytes(refused);
     auto refusal = orvel_container::check_package(b.get(), Limits::standard());
     ASSERT_TRUE(refusal);
-    EXPECT_EQ(refusal->sentence(), "The part x.xml is 10 KB packed and 2 MB unpacked, more than 200 to 1.");
+    EXPECT_EQ(refusal->sentence(),
+              "The part x.xml is 10 KB packed and 2 MB unpacked, more than 200 to 1.");
   }
   {
     Limits small = Limits::standard();
     small.total_limit = 100;
-    const std::string bytes = craft::build({{"a.txt", std::string(60, 'a')}, {"b.txt", std::string(60, 'b')}}).bytes;
+    const std::string bytes =
+        craft::build({{"a.txt", std::string(60, 'a')}, {"b.txt", std::string(60, 'b')}}).bytes;
     auto a = open_bytes(bytes);
     auto refusal = orvel_container::check_package(a.get(), small);
     ASSERT_TRUE(refusal);
@@ -118,7 +131,8 @@ TEST(ReadPart, StopsOneBytePastTheLimitWhateverTheEntryDeclares) {
   ASSERT_FALSE(read.ok());
   EXPECT_EQ(read.error().kind, Refusal::Kind::PartTooLarge);
   EXPECT_FALSE(read.error().size.has_value());
-  EXPECT_EQ(read.error().sentence(), "The part liar.txt unpacks to more than 1000 bytes (the limit is 1000 bytes).");
+  EXPECT_EQ(read.error().sentence(),
+            "The part liar.txt unpacks to more than 1000 bytes (the limit is 1000 bytes).");
 
   // The capped read itself never hands back more than cap + 1 bytes.
   auto capped = orvel_container::read_capped(archive.get(), 0, 1000, 100);

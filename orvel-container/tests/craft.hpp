@@ -38,7 +38,8 @@ inline void set64(std::string& bytes, std::size_t at, std::uint64_t v) {
 }
 
 inline std::uint32_t crc(std::string_view data) {
-  return static_cast<std::uint32_t>(::crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+  return static_cast<std::uint32_t>(
+      ::crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
 }
 
 // Raw deflate (no zlib header) of `data`, at `level`.
@@ -81,10 +82,14 @@ inline std::string deflate_zeros(std::uint64_t count, std::uint32_t& crc_out) {
   out.reserve(flushed.size() * whole + 64);
   for (std::uint64_t i = 0; i < whole; ++i) out += flushed;
   out += compress(rest, Z_FINISH);  // the final block, possibly empty
-  const std::uint32_t crc_chunk = static_cast<std::uint32_t>(::crc32(0, reinterpret_cast<const Bytef*>(chunk.data()), static_cast<uInt>(chunk.size())));
+  const std::uint32_t crc_chunk = static_cast<std::uint32_t>(
+      ::crc32(0, reinterpret_cast<const Bytef*>(chunk.data()), static_cast<uInt>(chunk.size())));
   std::uint32_t c = 0;
-  for (std::uint64_t i = 0; i < whole; ++i) c = static_cast<std::uint32_t>(::crc32_combine(c, crc_chunk, static_cast<z_off_t>(chunk.size())));
-  c = static_cast<std::uint32_t>(::crc32(c, reinterpret_cast<const Bytef*>(chunk.data()), static_cast<uInt>(rest)));
+  for (std::uint64_t i = 0; i < whole; ++i)
+    c = static_cast<std::uint32_t>(
+        ::crc32_combine(c, crc_chunk, static_cast<z_off_t>(chunk.size())));
+  c = static_cast<std::uint32_t>(
+      ::crc32(c, reinterpret_cast<const Bytef*>(chunk.data()), static_cast<uInt>(rest)));
   crc_out = c;
   return out;
 }
@@ -109,7 +114,8 @@ struct Built {
   std::uint64_t zip64_pos = 0;  // with zip64_end
 };
 
-inline Built build(const std::vector<Entry>& entries, bool zip64_end = false, std::string_view comment = {}) {
+inline Built build(const std::vector<Entry>& entries, bool zip64_end = false,
+                   std::string_view comment = {}) {
   Built b;
   std::string& out = b.bytes;
   std::vector<std::uint64_t> offsets;

@@ -42,7 +42,8 @@ std::string run(const std::string& command) {
   std::string out;
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
   if (!pipe) return out;
-  while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) out.append(buffer.data(), n);
+  while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe.get()))
+    out.append(buffer.data(), n);
   return out;
 }
 
@@ -53,15 +54,18 @@ std::uint32_t u32(const std::string& b, std::size_t at) {
          static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
 }
 std::uint16_t u16(const std::string& b, std::size_t at) {
-  return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8);
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) |
+                                    static_cast<unsigned char>(b[at + 1]) << 8);
 }
 
 TEST(Package, RoundTripsManifestPartsAndAssetBytes) {
   TempDir dir;
   const std::string path = (dir / "report.orvd").string();
-  json manifest = {{"title", "Report — draft"}, {"page", {{"width", 210}, {"height", 297}}}, {"author", "Ann"}};
+  json manifest = {
+      {"title", "Report — draft"}, {"page", {{"width", 210}, {"height", 297}}}, {"author", "Ann"}};
   std::map<std::string, std::string> parts = {
-      {"content/document.html", "<!doctype html><html><head><title>R</title></head><body>é</body></html>"},
+      {"content/document.html",
+       "<!doctype html><html><head><title>R</title></head><body>é</body></html>"},
       {"data/comments.json", "[]"}};
   const std::string picture = random_bytes(300'000, 1);
   const std::string font = random_bytes(40'000, 2);
@@ -128,7 +132,8 @@ TEST(Package, RoundTripsManifestPartsAndAssetBytes) {
     const std::size_t second = info.find("Central directory entry #2:");
     const std::string one = info.substr(first, second - first);
     EXPECT_NE(one.find("mimetype"), std::string::npos);
-    EXPECT_NE(one.find("compression method:                             none (stored)"), std::string::npos);
+    EXPECT_NE(one.find("compression method:                             none (stored)"),
+              std::string::npos);
   }
 }
 
@@ -160,29 +165,37 @@ TEST(Package, OpensPackagesWithoutOptionalEntriesAndTypesEntriesByName) {
                              {"Notes.TXT", "notes"},
                              {"clip.wav", "RIFF"},
                              {"content/", ""},
-                             {"bad.txt", "a\xff" "b"}});
+                             {"bad.txt",
+                              "a\xff"
+                              "b"}});
   ASSERT_TRUE(typed.ok()) << typed.error();
   EXPECT_EQ(typed->assets.at("assets/page.svg"), data_url("image/svg+xml", "<svg/>"));
   EXPECT_EQ(typed->parts.at("content/extra.svg"), "<svg/>");
   EXPECT_EQ(typed->parts.at("Notes.TXT"), "notes");
   EXPECT_EQ(typed->assets.at("clip.wav"), data_url("application/octet-stream", "RIFF"));
-  EXPECT_EQ(typed->parts.at("bad.txt"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(typed->parts.at("bad.txt"),
+            "a\xEF\xBF\xBD"
+            "b");
   EXPECT_EQ(typed->parts.count("content/"), 0u);
 
   // Damaged data is named with the entry.
   auto damaged_data = open_crafted({{"content/x.txt", "hello", 0, std::nullopt, 1234}});
   ASSERT_FALSE(damaged_data.ok());
-  EXPECT_TRUE(damaged_data.error().starts_with("content/x.txt could not be read: ")) << damaged_data.error();
+  EXPECT_TRUE(damaged_data.error().starts_with("content/x.txt could not be read: "))
+      << damaged_data.error();
 }
 
 TEST(Package, RefusesHostileEntryNamesWithASentenceThatOffersNothing) {
   TempDir dir;
   const std::pair<std::vector<craft::Entry>, std::string> cases[] = {
       {{{"/etc/passwd", "x"}}, "not a document: it holds a part whose name is absolute"},
-      {{{"content/../../x.html", "x"}}, "not a document: it holds a part whose name leads out of its folder with \"..\""},
-      {{{"..", "x"}}, "not a document: it holds a part whose name leads out of its folder with \"..\""},
+      {{{"content/../../x.html", "x"}},
+       "not a document: it holds a part whose name leads out of its folder with \"..\""},
+      {{{"..", "x"}},
+       "not a document: it holds a part whose name leads out of its folder with \"..\""},
       {{{"content\\x.html", "x"}}, "not a document: it holds a part whose name has a backslash"},
-      {{{std::string("a\0b.txt", 7), "x"}}, "not a document: it holds a part whose name has a NUL character"},
+      {{{std::string("a\0b.txt", 7), "x"}},
+       "not a document: it holds a part whose name has a NUL character"},
       {{{"caf\xe9.txt", "x"}}, "not a document: it holds a part whose name is not valid UTF-8"},
       {{{"a.txt", "x"}, {"a.txt", "y"}}, "not a document: it holds two parts with the same name"},
   };
@@ -200,10 +213,12 @@ TEST(Package, RefusesHostileEntryNamesWithASentenceThatOffersNothing) {
   write_file(dir / "short.orvd", "PK");
   auto short_file = open_with((dir / "short.orvd").string(), false);
   ASSERT_FALSE(short_file.ok());
-  EXPECT_EQ(short_file.error(), "not a document: not a readable zip package: the file is too short");
+  EXPECT_EQ(short_file.error(),
+            "not a document: not a readable zip package: the file is too short");
   auto missing = open_with((dir / "nothing-here.orvd").string(), false);
   ASSERT_FALSE(missing.ok());
-  EXPECT_EQ(missing.error(), "cannot open " + (dir / "nothing-here.orvd").string() + ": No such file or directory");
+  EXPECT_EQ(missing.error(),
+            "cannot open " + (dir / "nothing-here.orvd").string() + ": No such file or directory");
 }
 
 // Zeros that inflate to `count` bytes, made once per size.
@@ -229,7 +244,8 @@ TEST(Package, DeclaredSizesDecideBetweenOpenAnywayAndRefusal) {
   write_file(big, craft::build({{"content/big.txt", deflated, 8, 600'000'000, crc}}).bytes);
   auto normal = open_with(big.string(), false);
   ASSERT_FALSE(normal.ok());
-  EXPECT_EQ(normal.error(), "too large: The part content/big.txt unpacks to 573 MB (the limit is 512 MB).");
+  EXPECT_EQ(normal.error(),
+            "too large: The part content/big.txt unpacks to 573 MB (the limit is 512 MB).");
   auto anyway = open_with(big.string(), true);
   ASSERT_TRUE(anyway.ok()) << anyway.error();
   EXPECT_EQ(anyway->parts.at("content/big.txt").size(), 600'000'000u);
@@ -237,19 +253,24 @@ TEST(Package, DeclaredSizesDecideBetweenOpenAnywayAndRefusal) {
 
   // 9 GB declared: refused both ways, the second with the "anyway" ending.
   const auto huge = dir / "huge.orvd";
-  write_file(huge, craft::build({{"assets/huge.bin", "tiny", 8, 9'000'000'000ull, 0, true}}, true).bytes);
+  write_file(huge,
+             craft::build({{"assets/huge.bin", "tiny", 8, 9'000'000'000ull, 0, true}}, true).bytes);
   auto refused = open_with(huge.string(), false);
   ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error(), "too large: The part assets/huge.bin unpacks to 8.4 GB (the limit is 512 MB).");
+  EXPECT_EQ(refused.error(),
+            "too large: The part assets/huge.bin unpacks to 8.4 GB (the limit is 512 MB).");
   auto refused_anyway = open_with(huge.string(), true);
   ASSERT_FALSE(refused_anyway.ok());
   EXPECT_EQ(refused_anyway.error(),
-            "The part assets/huge.bin unpacks to 8.4 GB (the limit is 2.0 GB). That is over the limit for a file "
+            "The part assets/huge.bin unpacks to 8.4 GB (the limit is 2.0 GB). That is over the "
+            "limit for a file "
             "opened anyway.");
 
   // Parts that fit alone but not together: the total.
   const auto total = dir / "total.orvd";
-  write_file(total, craft::build({{"a.txt", "x", 8, 300'000'000, 0}, {"b.txt", "x", 8, 300'000'000, 0}}).bytes);
+  write_file(
+      total,
+      craft::build({{"a.txt", "x", 8, 300'000'000, 0}, {"b.txt", "x", 8, 300'000'000, 0}}).bytes);
   auto too_much = open_with(total.string(), false);
   ASSERT_FALSE(too_much.ok());
   EXPECT_EQ(too_much.error(), "too large: The file unpacks to 573 MB (the limit is 512 MB).");
@@ -259,7 +280,8 @@ TEST(Package, DeclaredSizesDecideBetweenOpenAnywayAndRefusal) {
   write_file(liar, craft::build({{"content/liar.txt", deflated, 8, 1024, crc}}).bytes);
   auto lied = open_with(liar.string(), false);
   ASSERT_FALSE(lied.ok());
-  EXPECT_EQ(lied.error(), "The part content/liar.txt unpacks to more than 512 MB (the limit is 512 MB).");
+  EXPECT_EQ(lied.error(),
+            "The part content/liar.txt unpacks to more than 512 MB (the limit is 512 MB).");
 }
 
 TEST(Package, SaveRefusesBadInputAndLeavesTheFileAsItWas) {
@@ -272,14 +294,22 @@ TEST(Package, SaveRefusesBadInputAndLeavesTheFileAsItWas) {
     std::string expected;
   };
   const Case cases[] = {
-      {{}, {{png, "data:image/png;base64,iVBO!!=="}}, png + " does not decode: invalid character at offset 4"},
+      {{},
+       {{png, "data:image/png;base64,iVBO!!=="}},
+       png + " does not decode: invalid character at offset 4"},
       {{}, {{png, "data:image/png,plain"}}, png + " is not a base64 data URL"},
-      {{{"../escape.html", "x"}}, {}, "../escape.html is not a name a package part can have. Nothing was written; the "
-                                      "file that was there is unchanged."},
-      {{{"manifest.json", "{}"}}, {}, "manifest.json is not a name a package part can have. Nothing was written; the "
-                                      "file that was there is unchanged."},
-      {{{"same.png", "x"}}, {{"same.png", "data:image/png;base64,"}},
-       "same.png is given both as a part and as an asset. Nothing was written; the file that was there is unchanged."},
+      {{{"../escape.html", "x"}},
+       {},
+       "../escape.html is not a name a package part can have. Nothing was written; the "
+       "file that was there is unchanged."},
+      {{{"manifest.json", "{}"}},
+       {},
+       "manifest.json is not a name a package part can have. Nothing was written; the "
+       "file that was there is unchanged."},
+      {{{"same.png", "x"}},
+       {{"same.png", "data:image/png;base64,"}},
+       "same.png is given both as a part and as an asset. Nothing was written; the file that was "
+       "there is unchanged."},
   };
   for (const Case& c : cases) {
     auto saved = save(path.string(), kMime, json::object(), c.parts, c.assets);
@@ -295,7 +325,8 @@ TEST(Package, SaveRefusesBadInputAndLeavesTheFileAsItWas) {
   auto too_large = save(path.string(), kMime, json::object(), huge, {});
   ASSERT_FALSE(too_large.ok());
   EXPECT_EQ(too_large.error(),
-            "too large to save: The part content/big.html unpacks to 1.0 GB (the limit is 1.0 GB). Nothing was "
+            "too large to save: The part content/big.html unpacks to 1.0 GB (the limit is 1.0 GB). "
+            "Nothing was "
             "written; the file that was there is unchanged.");
   EXPECT_EQ(read_file(path), "the old file");
 }
@@ -361,19 +392,24 @@ namespace {
 // Archives held in memory (a package inside a document, a workbook inside a
 // chart) pass the same checks as files.
 TEST(Archive, BytesInMemoryPassTheSameChecks) {
-  const std::string good = craft::build({{"word/document.xml", "<w:document/>"}, {"[Content_Types].xml", "<Types/>"}}).bytes;
+  const std::string good =
+      craft::build({{"word/document.xml", "<w:document/>"}, {"[Content_Types].xml", "<Types/>"}})
+          .bytes;
   auto opened = orvel_container::open_archive_bytes(good);
   ASSERT_TRUE(opened.ok()) << opened.error().text;
   EXPECT_EQ(opened->names, (std::vector<std::string>{"word/document.xml", "[Content_Types].xml"}));
-  auto text = orvel_container::read_text(opened->archive.get(), "word/document.xml", orvel_container::Limits::standard());
+  auto text = orvel_container::read_text(opened->archive.get(), "word/document.xml",
+                                         orvel_container::Limits::standard());
   ASSERT_TRUE(text.ok());
   EXPECT_EQ(*text, "<w:document/>");
 
   const std::pair<std::string, std::string> refused[] = {
       {good + std::string(70'000, 'j'),
-       "not a readable zip package: the file has extra data after its end and may be damaged; try getting it again "
+       "not a readable zip package: the file has extra data after its end and may be damaged; try "
+       "getting it again "
        "from where it came from"},
-      {craft::build({{"../evil.xml", "x"}}).bytes, "it holds a part whose name leads out of its folder with \"..\""},
+      {craft::build({{"../evil.xml", "x"}}).bytes,
+       "it holds a part whose name leads out of its folder with \"..\""},
       {"PK\x05\x06", "not a readable zip package: the file is too short"},
   };
   for (const auto& [bytes, expected] : refused) {
@@ -393,7 +429,9 @@ namespace {
 TEST(Package, AWriteThatFailsMidwayLeavesTheOldFile) {
   TempDir dir;
   const auto path = dir / "doc.orvd";
-  ASSERT_TRUE(save(path.string(), kMime, json{{"v", 1}}, {{"content/document.html", "<p>old</p>"}}, {}).ok());
+  ASSERT_TRUE(
+      save(path.string(), kMime, json{{"v", 1}}, {{"content/document.html", "<p>old</p>"}}, {})
+          .ok());
   const std::string before = read_file(path);
 
   const pid_t child = ::fork();
@@ -402,7 +440,8 @@ TEST(Package, AWriteThatFailsMidwayLeavesTheOldFile) {
     rlimit limit{64 * 1024, 64 * 1024};
     ::setrlimit(RLIMIT_FSIZE, &limit);
     auto saved = save(path.string(), kMime, json{{"v", 2}}, {},
-                      {{"assets/" + std::string(64, 'e') + ".png", data_url("image/png", random_bytes(1 << 20, 3))}});
+                      {{"assets/" + std::string(64, 'e') + ".png",
+                        data_url("image/png", random_bytes(1 << 20, 3))}});
     ::_exit(!saved.ok() && saved.error().find("File too large") != std::string::npos ? 0 : 1);
   }
   int status = 0;

@@ -1,15 +1,15 @@
 #include "pdf_meta.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <memory>
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
-#include <sys/wait.h>
-
-#include <cstdlib>
-#include <memory>
 
 #include "temp_dir.hpp"
 
@@ -23,12 +23,13 @@ std::string qpdf_made(bool with_info) {
   QPDF pdf;
   pdf.emptyPDF();
   QPDFObjectHandle content = QPDFObjectHandle::newStream(&pdf, "BT ET");
-  QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::parse(
-      "<< /Type /Page /MediaBox [0 0 595 842] /Resources << >> >>"));
+  QPDFObjectHandle page = pdf.makeIndirectObject(
+      QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 595 842] /Resources << >> >>"));
   page.replaceKey("/Contents", content);
   QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(page), false);
   if (with_info) {
-    QPDFObjectHandle info = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Keywords (kept) /Title (Old) >>"));
+    QPDFObjectHandle info =
+        pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Keywords (kept) /Title (Old) >>"));
     pdf.getTrailer().replaceKey("/Info", info);
   }
   QPDFWriter writer(pdf);
@@ -42,10 +43,10 @@ std::string qpdf_made(bool with_info) {
 std::string chromium_made(const TempDir& dir) {
   if (std::system("command -v chromium >/dev/null 2>&1") != 0) return {};
   write_file(dir / "page.html", "<!doctype html><title>t</title><p>Hello</p>");
-  const std::string command = "cd '" + dir.path.string() + "' && timeout 60 chromium --headless --no-sandbox " +
-                              "--disable-gpu --user-data-dir='" + (dir / "profile").string() +
-                              "' --print-to-pdf=printed.pdf file://" + (dir / "page.html").string() +
-                              " >/dev/null 2>&1";
+  const std::string command =
+      "cd '" + dir.path.string() + "' && timeout 60 chromium --headless --no-sandbox " +
+      "--disable-gpu --user-data-dir='" + (dir / "profile").string() +
+      "' --print-to-pdf=printed.pdf file://" + (dir / "page.html").string() + " >/dev/null 2>&1";
   if (std::system(command.c_str()) != 0) return {};
   return read_file(dir / "printed.pdf");
 }
@@ -70,7 +71,9 @@ std::unique_ptr<QPDF> parsed(const std::string& bytes) {
 
 void expect_stamped(const std::string& stamped, const TempDir& dir, const std::string& label) {
   write_file(dir / "stamped.pdf", stamped);
-  EXPECT_EQ(std::system(("qpdf --check '" + (dir / "stamped.pdf").string() + "' >/dev/null 2>&1").c_str()), 0)
+  EXPECT_EQ(std::system(
+                ("qpdf --check '" + (dir / "stamped.pdf").string() + "' >/dev/null 2>&1").c_str()),
+            0)
       << label;
   QPDF pdf;
   pdf.processMemoryFile("stamped", stamped.data(), stamped.size());
@@ -82,21 +85,24 @@ void expect_stamped(const std::string& stamped, const TempDir& dir, const std::s
   EXPECT_EQ(info.getKey("/CreationDate").getStringValue(), "D:20260201090000Z");
   EXPECT_EQ(info.getKey("/Author").getStringValue(), "Ann");
   // Not plain ASCII (an accent, a tab): FE FF and UTF-16BE.
-  EXPECT_EQ(info.getKey("/Title").getStringValue(), std::string("\xFE\xFF\0C\0a\0f\0\xE9\0\t\0n\0o\0t\0e\0s", 22));
+  EXPECT_EQ(info.getKey("/Title").getStringValue(),
+            std::string("\xFE\xFF\0C\0a\0f\0\xE9\0\t\0n\0o\0t\0e\0s", 22));
   EXPECT_EQ(info.getKey("/Title").getUTF8Value(), "Café\tnotes");
   QPDFObjectHandle metadata = pdf.getRoot().getKey("/Metadata");
   ASSERT_TRUE(metadata.isStream()) << label;
   EXPECT_EQ(metadata.getDict().getKey("/Type").getName(), "/Metadata");
   EXPECT_EQ(metadata.getDict().getKey("/Subtype").getName(), "/XML");
   // The packet stays readable in the file itself.
-  EXPECT_NE(stamped.find("<pdf:Producer>VazovOduzed Ruze 0.8.1</pdf:Producer>"), std::string::npos) << label;
+  EXPECT_NE(stamped.find("<pdf:Producer>VazovOduzed Ruze 0.8.1</pdf:Producer>"), std::string::npos)
+      << label;
   EXPECT_NE(stamped.find("<orvel:lastSavedBy>Bob</orvel:lastSavedBy>"), std::string::npos) << label;
 }
 
 TEST(PdfMeta, StampsInfoAndXmpIntoPrintedAndMadePdfs) {
   TempDir dir;
   std::vector<std::pair<std::string, std::string>> sources = {{"qpdf", qpdf_made(false)}};
-  if (std::string printed = chromium_made(dir); !printed.empty()) sources.emplace_back("chromium", printed);
+  if (std::string printed = chromium_made(dir); !printed.empty())
+    sources.emplace_back("chromium", printed);
   for (const auto& [label, pdf] : sources) {
     auto stamped = stamp_bytes(pdf, properties());
     ASSERT_TRUE(stamped.ok()) << label << ": " << stamped.error();
@@ -125,7 +131,8 @@ TEST(PdfMeta, KeepsTheExistingInfoObjectAndOneMetadataStream) {
   EXPECT_FALSE(info.hasKey("/Author"));
   int streams = 0;
   for (QPDFObjectHandle object : after->getAllObjects())
-    if (object.isStream() && object.getDict().getKey("/Type").isNameAndEquals("/Metadata")) ++streams;
+    if (object.isStream() && object.getDict().getKey("/Type").isNameAndEquals("/Metadata"))
+      ++streams;
   EXPECT_EQ(streams, 1);
 }
 
@@ -151,7 +158,8 @@ TEST(PdfMeta, RefusesTimesWithoutAZoneAndBrokenFiles) {
 TEST(PdfMeta, PlainAsciiStaysALiteralString) {
   EXPECT_EQ(orvel_container::pdf_meta::text("Plain title").unparse(), "(Plain title)");
   EXPECT_EQ(orvel_container::pdf_meta::text("é").unparse(), "<feff00e9>");
-  EXPECT_EQ(orvel_container::pdf_meta::text("\xF0\x9F\x98\x80").getStringValue(), std::string("\xFE\xFF\xD8\x3D\xDE\x00", 6));
+  EXPECT_EQ(orvel_container::pdf_meta::text("\xF0\x9F\x98\x80").getStringValue(),
+            std::string("\xFE\xFF\xD8\x3D\xDE\x00", 6));
 }
 
 }  // namespace

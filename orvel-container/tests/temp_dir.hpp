@@ -25,7 +25,8 @@ struct TempDir {
   // The names in the folder, sorted.
   std::set<std::string> names() const {
     std::set<std::string> out;
-    for (const auto& entry : std::filesystem::directory_iterator(path)) out.insert(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(path))
+      out.insert(entry.path().filename().string());
     return out;
   }
 };

@@ -13,7 +13,8 @@ using orvel_container::zip_end::checked;
 using orvel_container::zip_end::MemorySource;
 
 constexpr std::string_view kExtra =
-    "the file has extra data after its end and may be damaged; try getting it again from where it came from";
+    "the file has extra data after its end and may be damaged; try getting it again from where it "
+    "came from";
 
 // "" when the bytes pass, else the error text.
 std::string check(const std::string& bytes) {
@@ -22,7 +23,9 @@ std::string check(const std::string& bytes) {
   return result ? "" : result.error().text;
 }
 
-std::string refused(std::string_view reason) { return "not a readable zip package: " + std::string(reason); }
+std::string refused(std::string_view reason) {
+  return "not a readable zip package: " + std::string(reason);
+}
 
 std::string empty_end_record() { return craft::build({}).bytes; }
 
@@ -47,9 +50,11 @@ TEST(ZipEnd, RefusesEachBrokenEndAndPassesSoundOnes) {
     cases.push_back({"two ends", craft::build({{"a", "b"}}, false, inner).bytes,
                      refused("two end-of-directory records both end the file")});
   }
-  cases.push_back({"no end record", std::string(4096, 'x'), refused("there is no end-of-directory record at its end")});
+  cases.push_back({"no end record", std::string(4096, 'x'),
+                   refused("there is no end-of-directory record at its end")});
   cases.push_back({"100 bytes of junk after the end", sound + std::string(100, 'j'), ""});
-  cases.push_back({"64 KiB of junk after the end", sound + std::string(65536, 'j'), refused(kExtra)});
+  cases.push_back(
+      {"64 KiB of junk after the end", sound + std::string(65536, 'j'), refused(kExtra)});
   {
     craft::Built b = craft::small();
     // The directory is neither where the record says nor right before it.
@@ -76,10 +81,12 @@ TEST(ZipEnd, RefusesEachBrokenEndAndPassesSoundOnes) {
     cases.push_back({"a second disk", b.bytes, refused("it is split over several disks")});
     craft::Built c = craft::small();
     craft::set16(c.bytes, c.end_pos + 8, 2);
-    cases.push_back({"entry counts that differ", c.bytes, refused("it is split over several disks")});
+    cases.push_back(
+        {"entry counts that differ", c.bytes, refused("it is split over several disks")});
     craft::Built d = craft::small();
     craft::set32(d.bytes, d.end_pos + 12, d.dir_size + 1);
-    cases.push_back({"a directory past its end record", d.bytes, refused("its directory runs past its end record")});
+    cases.push_back({"a directory past its end record", d.bytes,
+                     refused("its directory runs past its end record")});
   }
   // The Zip64 path.
   {
@@ -90,7 +97,8 @@ TEST(ZipEnd, RefusesEachBrokenEndAndPassesSoundOnes) {
     cases.push_back({"a locator pointing wrong, record right before it", wrong.bytes, ""});
     craft::Built disks = zip64_archive();
     craft::set32(disks.bytes, disks.end_pos - 20 + 16, 2);
-    cases.push_back({"a locator counting two disks", disks.bytes, refused("it is split over several disks")});
+    cases.push_back(
+        {"a locator counting two disks", disks.bytes, refused("it is split over several disks")});
     craft::Built lost = zip64_archive();
     craft::set32(lost.bytes, lost.zip64_pos, 0x12345678);
     cases.push_back({"no Zip64 record at either place", lost.bytes,
@@ -105,10 +113,12 @@ TEST(ZipEnd, RefusesEachBrokenEndAndPassesSoundOnes) {
                      refused("its Zip64 record has a size that does not fit")});
     craft::Built disk = zip64_archive();
     craft::set32(disk.bytes, disk.zip64_pos + 20, 1);
-    cases.push_back({"a Zip64 directory on another disk", disk.bytes, refused("it is split over several disks")});
+    cases.push_back({"a Zip64 directory on another disk", disk.bytes,
+                     refused("it is split over several disks")});
     craft::Built overflow = zip64_archive();
     craft::set64(overflow.bytes, overflow.zip64_pos + 48, ~std::uint64_t{0} - 2);
-    cases.push_back({"a Zip64 directory that overflows", overflow.bytes, refused("its directory does not fit")});
+    cases.push_back({"a Zip64 directory that overflows", overflow.bytes,
+                     refused("its directory does not fit")});
     craft::Built past = zip64_archive();
     craft::set64(past.bytes, past.zip64_pos + 40, past.dir_size + 1);
     cases.push_back({"a Zip64 directory past its record", past.bytes,
@@ -128,7 +138,8 @@ TEST(ZipEnd, RefusesEachBrokenEndAndPassesSoundOnes) {
     cases.push_back({"a Zip64 record that does not fit", std::string(10, 'x') + tight,
                      refused("its Zip64 record does not fit")});
     // In extra-data mode the later reason gives way to the extra-data text.
-    cases.push_back({"a Zip64 fault behind junk", lost.bytes + std::string(50, 'j'), refused(kExtra)});
+    cases.push_back(
+        {"a Zip64 fault behind junk", lost.bytes + std::string(50, 'j'), refused(kExtra)});
   }
 
   for (const Case& c : cases) EXPECT_EQ(check(c.bytes), c.expected) << c.name;
@@ -150,15 +161,18 @@ TEST(ZipEnd, CountsEndSignaturesAcrossTheWholeFile) {
     return craft::build({{"sigs", data}}).bytes;
   };
   EXPECT_EQ(check(with_signatures(128, false)), "");
-  EXPECT_EQ(check(with_signatures(129, false)), refused("it holds more than 128 end-of-directory records"));
+  EXPECT_EQ(check(with_signatures(129, false)),
+            refused("it holds more than 128 end-of-directory records"));
   EXPECT_EQ(check(with_signatures(128, true)), "");
-  EXPECT_EQ(check(with_signatures(129, true)), refused("it holds more than 128 end-of-directory records"));
+  EXPECT_EQ(check(with_signatures(129, true)),
+            refused("it holds more than 128 end-of-directory records"));
 
   // Inside a deflated entry: deflate's stored blocks carry the bytes as they are.
   std::string raw;
   for (int i = 0; i < 200; ++i) raw += sig + "yy";
   craft::Entry deflated{"deflated", craft::deflate_raw(raw, 0), 8, raw.size(), craft::crc(raw)};
-  EXPECT_EQ(check(craft::build({deflated}).bytes), refused("it holds more than 128 end-of-directory records"));
+  EXPECT_EQ(check(craft::build({deflated}).bytes),
+            refused("it holds more than 128 end-of-directory records"));
 }
 
 TEST(ZipEnd, FileSourceStaysAtTheStartAndPassesIoErrorsThrough) {

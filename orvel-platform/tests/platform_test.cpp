@@ -1,8 +1,8 @@
+#include "orvel_platform/platform.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
-
-#include "orvel_platform/platform.h"
 
 using namespace orvel_platform;
 
@@ -16,24 +16,35 @@ EnvReader env(std::map<std::string, std::string> vars) {
 }  // namespace
 
 TEST(Platform, KeepsWaylandDesktops) {
-  struct { const char* desktop; bool keeps; } cases[] = {
-      {"GNOME", true}, {"ubuntu:GNOME", true}, {" unity ", true}, {"Pantheon", true},
-      {"orvel", true}, {"KDE", false}, {"", false}, {"XFCE:GNOME-Flashback", false},
+  struct {
+    const char* desktop;
+    bool keeps;
+  } cases[] = {
+      {"GNOME", true},       {"ubuntu:GNOME", true},
+      {" unity ", true},     {"Pantheon", true},
+      {"orvel", true},       {"KDE", false},
+      {"", false},           {"XFCE:GNOME-Flashback", false},
       {"KDE: gnome ", true},
   };
   for (auto& c : cases) EXPECT_EQ(keeps_wayland(c.desktop), c.keeps) << c.desktop;
 }
 
 TEST(Platform, X11BackendIsPreferredOnlyWhenBothDisplaysExistAndNothingChose) {
-  EXPECT_TRUE(wants_x11_backend(env({{"WAYLAND_DISPLAY", "w"}, {"DISPLAY", ":0"}, {"XDG_CURRENT_DESKTOP", "KDE"}})));
+  EXPECT_TRUE(wants_x11_backend(
+      env({{"WAYLAND_DISPLAY", "w"}, {"DISPLAY", ":0"}, {"XDG_CURRENT_DESKTOP", "KDE"}})));
   EXPECT_TRUE(wants_x11_backend(env({{"WAYLAND_DISPLAY", ""}, {"DISPLAY", ""}})));
-  EXPECT_FALSE(wants_x11_backend(env({{"WAYLAND_DISPLAY", "w"}, {"DISPLAY", ":0"}, {"XDG_CURRENT_DESKTOP", "GNOME"}})));
-  EXPECT_FALSE(wants_x11_backend(env({{"GDK_BACKEND", "wayland"}, {"WAYLAND_DISPLAY", "w"}, {"DISPLAY", ":0"}})));
+  EXPECT_FALSE(wants_x11_backend(
+      env({{"WAYLAND_DISPLAY", "w"}, {"DISPLAY", ":0"}, {"XDG_CURRENT_DESKTOP", "GNOME"}})));
+  EXPECT_FALSE(wants_x11_backend(
+      env({{"GDK_BACKEND", "wayland"}, {"WAYLAND_DISPLAY", "w"}, {"DISPLAY", ":0"}})));
   EXPECT_FALSE(wants_x11_backend(env({{"DISPLAY", ":0"}})));
 }
 
 TEST(Platform, NativeWayland) {
-  struct { std::map<std::string, std::string> vars; bool wayland; } cases[] = {
+  struct {
+    std::map<std::string, std::string> vars;
+    bool wayland;
+  } cases[] = {
       {{{"WAYLAND_DISPLAY", "wayland-0"}}, true},
       {{{"WAYLAND_DISPLAY", ""}}, false},
       {{}, false},
@@ -46,12 +57,26 @@ TEST(Platform, NativeWayland) {
 
 TEST(Platform, PlanStartFitsWithoutGrowingOrPassingTheMinimum) {
   using P = StartPlan;
-  struct Case { bool wl; uint32_t iw, ih, ow, oh, ww, wh, mw, mh, margin; P plan; } cases[] = {
+  struct Case {
+    bool wl;
+    uint32_t iw, ih, ow, oh, ww, wh, mw, mh, margin;
+    P plan;
+  } cases[] = {
       {false, 1360, 860, 1360, 860, 1920, 1040, 720, 480, 96, {}},
       {false, 1360, 860, 1360, 860, 1280, 720, 720, 480, 96, {P::ResizeAndCentre, 1280, 720}},
       {false, 1360, 860, 1360, 860, 640, 400, 720, 480, 96, {P::ResizeAndCentre, 720, 480}},
       {true, 1360, 860, 1360, 860, 1024, 600, 720, 480, 96, {P::ResizeAndMaximise, 928, 504}},
-      {true, 2720, 1720, 2720, 1720, 2048, 1200, 1440, 960, 192, {P::ResizeAndMaximise, 1856, 1008}},
+      {true,
+       2720,
+       1720,
+       2720,
+       1720,
+       2048,
+       1200,
+       1440,
+       960,
+       192,
+       {P::ResizeAndMaximise, 1856, 1008}},
       // frame taken off the work area
       {false, 1360, 860, 1380, 900, 1280, 720, 720, 480, 96, {P::ResizeAndCentre, 1260, 680}},
       // already smaller than the minimum: never grows

@@ -44,7 +44,10 @@ TEST_F(SuiteRecent, AppendsOneWholeLinePerRecordWithTheCanonicalPath) {
   ASSERT_FALSE(orvel_recent::record("page", a.string(), "Notes, line\nbreak"));
   std::string text = list_text();
   ASSERT_EQ(std::count(text.begin(), text.end(), '\n'), 2);
-  EXPECT_EQ(text.rfind("{\"path\":\"" + a.string() + "\",\"app\":\"page\",\"title\":\"Notes\",\"at\":\"", 0), 0u);
+  EXPECT_EQ(
+      text.rfind("{\"path\":\"" + a.string() + "\",\"app\":\"page\",\"title\":\"Notes\",\"at\":\"",
+                 0),
+      0u);
   auto list = orvel_recent::entries("page");
   ASSERT_EQ(list.size(), 1u);  // one per path, the newest
   EXPECT_EQ(list[0].title, "Notes, line\nbreak");

@@ -1,7 +1,7 @@
 #include "orvel_watch/watcher.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -187,8 +187,9 @@ TEST_F(WatcherTest, UnwatchedAndUnknownIdsAreNothingToDo) {
 
 TEST_F(WatcherTest, CheckJudgesAtOnceWithoutNotifications) {
   // A poll interval far away and no settle: only check() can find it in time.
-  Watcher w([&](const std::string& id, Change c) { seen.add(id, c); },
-            orvel_watch::Timing{std::chrono::milliseconds(60000), std::chrono::milliseconds(60000)});
+  Watcher w(
+      [&](const std::string& id, Change c) { seen.add(id, c); },
+      orvel_watch::Timing{std::chrono::milliseconds(60000), std::chrono::milliseconds(60000)});
   ASSERT_FALSE(w.watch("f1", file.string()));
   write_file(file, "edited");
   w.check("f1");

@@ -1,21 +1,22 @@
-#include <gtest/gtest.h>
-
 #include "orvel_shell/acl.h"
+
+#include <gtest/gtest.h>
 
 using orvel_shell::main_window_acl;
 
 TEST(Acl, MainWindowMayChangeItselfOnlyInTheGrantedWays) {
   auto acl = main_window_acl("main");
-  for (const char* op : {"plugin:window|close", "plugin:window|destroy", "plugin:window|minimize",
-                         "plugin:window|toggle_maximize", "plugin:window|start_dragging",
-                         "plugin:window|start_resize_dragging", "plugin:window|set_title",
-                         "plugin:window|set_background_color", "plugin:window|is_maximized",
-                         "plugin:event|listen", "plugin:dialog|message", "plugin:process|exit",
-                         "plugin:updater|check"})
+  for (const char* op :
+       {"plugin:window|close", "plugin:window|destroy", "plugin:window|minimize",
+        "plugin:window|toggle_maximize", "plugin:window|start_dragging",
+        "plugin:window|start_resize_dragging", "plugin:window|set_title",
+        "plugin:window|set_background_color", "plugin:window|is_maximized", "plugin:event|listen",
+        "plugin:dialog|message", "plugin:process|exit", "plugin:updater|check"})
     EXPECT_EQ(acl.check(op, "main", true), std::nullopt) << op;
-  for (const char* op : {"plugin:window|hide", "plugin:window|set_size", "plugin:window|set_position",
-                         "plugin:window|create", "plugin:webview|create_webview_window",
-                         "plugin:window|set_decorations", "plugin:window|show"})
+  for (const char* op :
+       {"plugin:window|hide", "plugin:window|set_size", "plugin:window|set_position",
+        "plugin:window|create", "plugin:webview|create_webview_window",
+        "plugin:window|set_decorations", "plugin:window|show"})
     EXPECT_EQ(acl.check(op, "main", true), "Command " + std::string(op) + " not allowed by ACL");
 }
 

@@ -1,16 +1,18 @@
+#include "orvel_shell/app.h"
+
 #include <glib.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 
-#include "orvel_shell/app.h"
-
 using namespace orvel_shell;
 
 TEST(App, StatesAreRegisteredOncePerType) {
   App app;
-  struct A { int v = 1; };
+  struct A {
+    int v = 1;
+  };
   struct B {};
   app.manage(std::make_shared<A>());
   EXPECT_EQ(app.state<A>()->v, 1);
@@ -44,7 +46,9 @@ TEST(App, ResponderAnswersOnceAndNeverLeavesThePageWaiting) {
     r.error("first");
     r.ok(1);
   }
-  { Responder dropped([&](Reply reply) { replies.push_back(reply); }); }
+  {
+    Responder dropped([&](Reply reply) { replies.push_back(reply); });
+  }
   ASSERT_EQ(replies.size(), 2u);
   EXPECT_EQ(replies[0].error, "first");
   EXPECT_FALSE(replies[1].ok);

@@ -1,10 +1,10 @@
+#include "orvel_shell/assets.h"
+
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
 
 #include <map>
 #include <set>
-
-#include "orvel_shell/assets.h"
 
 using namespace orvel_shell;
 
@@ -52,7 +52,8 @@ struct Fixture {
       }
       if (ok) {
         seed_store = seed;  // one bucket, so one seed for every key
-        table = {entries.data(), entries.size(), slots.data(), n, &seed_store, 1, hashes.data(), hashes.size()};
+        table = {entries.data(), entries.size(), slots.data(), n, &seed_store, 1,
+                 hashes.data(),  hashes.size()};
         break;
       }
     }
@@ -90,7 +91,8 @@ TEST(AssetResolver, RequestsResolveInTheDocumentedOrder) {
       {"ruvivudod://localhost/help", "<p>help", "text/html", true},
       {"ruvivudod://localhost/guide/", "<html>guide", "text/html", true},
       {"ruvivudod://localhost/my%20file.txt", "spaced", "text/plain", false},
-      {"ruvivudod://localhost/nothing/here.js", "<!DOCTYPE html><html>editor</html>", "text/html", true},
+      {"ruvivudod://localhost/nothing/here.js", "<!DOCTYPE html><html>editor</html>", "text/html",
+       true},
       {"ruvivudod://localhost", "<!DOCTYPE html><html>editor</html>", "text/html", true},
       {"ruvivudod://localhost/", "<!DOCTYPE html><html>editor</html>", "text/html", true},
   };
@@ -111,7 +113,8 @@ TEST(AssetResolver, DamagedEntryCountsAsMissingAndMissingEditorPageIs500) {
   auto r = resolve_asset(assets, "/a.js", "o", kCsp);
   EXPECT_EQ(r.body, "<html>editor");
 
-  Fixture broken(Fixture::Files{{"/index.html", "<html>editor"}}, std::set<std::string>{"/index.html"});
+  Fixture broken(Fixture::Files{{"/index.html", "<html>editor"}},
+                 std::set<std::string>{"/index.html"});
   EmbeddedAssets none(broken.table);
   auto r2 = resolve_asset(none, "ruvivudod://localhost/a%20b", "o", kCsp);
   EXPECT_EQ(r2.status, 500);

@@ -77,8 +77,9 @@ Result<std::string> new_id() {
 
 Result<std::string> exact(const std::string& path) {
   if (is_utf8(path)) return path;
-  return fail(lossy(path) +
-              " has characters in its name that RuvivUdod cannot use. Rename the file and try again.");
+  return fail(
+      lossy(path) +
+      " has characters in its name that RuvivUdod cannot use. Rename the file and try again.");
 }
 
 Result<Chosen> Allowed::permit(const std::string& path) {

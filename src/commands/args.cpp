@@ -126,7 +126,8 @@ std::optional<std::string> mismatch(const Json& v, const Type& t) {
         if (!extensions) return std::string("missing field `extensions`");
       } else if (v.is_array()) {
         if (v.size() != 2) {
-          return "invalid length " + std::to_string(v.size()) + ", expected struct SaveFilter with 2 elements";
+          return "invalid length " + std::to_string(v.size()) +
+                 ", expected struct SaveFilter with 2 elements";
         }
         name = &v[0];
         extensions = &v[1];

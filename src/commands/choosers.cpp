@@ -39,7 +39,8 @@ std::string any_case_pattern(const std::string& ext) {
   return out;
 }
 
-void add_filter(GtkFileChooser* chooser, const std::string& name, const std::vector<std::string>& exts) {
+void add_filter(GtkFileChooser* chooser, const std::string& name,
+                const std::vector<std::string>& exts) {
   if (exts.empty()) return;
   GtkFileFilter* filter = gtk_file_filter_new();
   gtk_file_filter_set_name(filter, name.c_str());
@@ -122,7 +123,8 @@ std::string starting_folder() {
     std::lock_guard lock(g_folder_mutex);
     if (is_folder(g_folder)) return g_folder;
   }
-  if (const char* docs = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS); docs && is_folder(docs)) {
+  if (const char* docs = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
+      docs && is_folder(docs)) {
     return docs;
   }
   if (const char* home = g_get_home_dir(); home && is_folder(home)) return home;
@@ -136,7 +138,8 @@ void remember_folder(const std::string& chosen_path) {
   g_folder = slash == 0 ? std::string(1, '/') : chosen_path.substr(0, slash);
 }
 
-std::string completed_save_path(const std::string& path, const std::vector<std::string>& extensions) {
+std::string completed_save_path(const std::string& path,
+                                const std::vector<std::string>& extensions) {
   if (extensions.empty()) return path;
   if (auto ext = extension_of(path)) {
     std::string have = ascii_lower(lossy(*ext));

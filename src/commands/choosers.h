@@ -40,7 +40,8 @@ Result<Chosen> accept_save(Allowed& allowed, const std::string& path,
                            const std::vector<std::string>& extensions);
 
 // The path accept_save would permit (exposed for its tests).
-std::string completed_save_path(const std::string& path, const std::vector<std::string>& extensions);
+std::string completed_save_path(const std::string& path,
+                                const std::vector<std::string>& extensions);
 
 // The folder the next chooser starts in: the remembered folder, the person's
 // documents folder, the home folder, the first that exists; "" for none.

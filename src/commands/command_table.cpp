@@ -8,11 +8,11 @@
 #include "commands/document_commands.h"
 #include "commands/file_commands.h"
 #include "commands/file_watch.h"
+#include "commands/folders.h"
 #include "commands/identity.h"
 #include "commands/launch.h"
 #include "commands/platform.h"
 #include "commands/recent_documents.h"
-#include "commands/folders.h"
 #include "recovery/commands.hpp"
 
 namespace ruvivudod {
@@ -33,8 +33,10 @@ constexpr const char* kNoAccount = "Signing in is not available yet in this buil
 constexpr const char* kNoSettings = "Settings are not available yet in this build.";
 constexpr const char* kNoBrowser = "Opening web addresses is not available yet in this build.";
 constexpr const char* kNoAbout = "The About facts are not available yet in this build.";
-constexpr const char* kNoInstallCheck = "Checking how Ruze was installed is not available yet in this build.";
-constexpr const char* kNoTitlebar = "The window's own title bar controls are not available yet in this build.";
+constexpr const char* kNoInstallCheck =
+    "Checking how Ruze was installed is not available yet in this build.";
+constexpr const char* kNoTitlebar =
+    "The window's own title bar controls are not available yet in this build.";
 
 std::function<void(Call&)> unavailable(const char* sentence) {
   return [sentence](Call& c) { c.reply.error(sentence); };
@@ -89,7 +91,8 @@ ChooserRequest chooser_request(const Call& c, ChooserMode mode) {
 
 std::function<void(Call&)> chooser(ChooserMode mode) {
   return [mode](Call& c) {
-    open_chooser(c.app, need<Allowed>(c, "the file-id table"), chooser_request(c, mode), std::move(c.reply));
+    open_chooser(c.app, need<Allowed>(c, "the file-id table"), chooser_request(c, mode),
+                 std::move(c.reply));
   };
 }
 
@@ -100,18 +103,17 @@ FileWatch* watch_of(Call& c) { return c.app.state<FileWatch>().get(); }
 recovery::Env recovery_env(Call& c) {
   auto held = need<recovery::Held>(c, "the recovery locks");
   auto allowed = need<Allowed>(c, "the file-id table");
-  return recovery::Env{
-      *held,
-      [allowed](const std::string& id) -> std::optional<std::filesystem::path> {
-        auto p = allowed->resolve(id);
-        if (!p) return std::nullopt;
-        return std::filesystem::path(*p);
-      },
-      []() -> orvel_container::Result<std::filesystem::path> {
-        auto folder = local_data_folder();
-        if (!folder) return orvel_container::fail(folder.error());
-        return folder.value();
-      }};
+  return recovery::Env{*held,
+                       [allowed](const std::string& id) -> std::optional<std::filesystem::path> {
+                         auto p = allowed->resolve(id);
+                         if (!p) return std::nullopt;
+                         return std::filesystem::path(*p);
+                       },
+                       []() -> orvel_container::Result<std::filesystem::path> {
+                         auto folder = local_data_folder();
+                         if (!folder) return orvel_container::fail(folder.error());
+                         return folder.value();
+                       }};
 }
 
 template <class T>
@@ -127,21 +129,32 @@ std::vector<Command> build_table() {
   const auto Pool = RunClass::Pool;
   std::vector<Command> t = {
       // Choosers and launch.
-      {"pick_file", RunClass::Chooser, {{"name", text()}, {"extensions", list(text())}},
+      {"pick_file",
+       RunClass::Chooser,
+       {{"name", text()}, {"extensions", list(text())}},
        chooser(ChooserMode::OpenOne)},
-      {"pick_files", RunClass::Chooser, {{"name", text()}, {"extensions", list(text())}},
+      {"pick_files",
+       RunClass::Chooser,
+       {{"name", text()}, {"extensions", list(text())}},
        chooser(ChooserMode::OpenMany)},
-      {"pick_save", RunClass::Chooser,
-       {{"name", text()}, {"extensions", list(text())}, {"defaultName", text()},
+      {"pick_save",
+       RunClass::Chooser,
+       {{"name", text()},
+        {"extensions", list(text())},
+        {"defaultName", text()},
         {"filters", list(save_filter()), true}},
        chooser(ChooserMode::Save)},
-      {"launch_document", Main, {},
+      {"launch_document",
+       Main,
+       {},
        [](Call& c) {
          auto r = launch_document(*need<Allowed>(c, "the file-id table"));
          if (!r) return c.reply.error(r.error());
          c.reply.ok(r.value() ? r.value()->to_json() : OJson(nullptr));
        }},
-      {"launch_refusal", Main, {},
+      {"launch_refusal",
+       Main,
+       {},
        [](Call& c) {
          auto r = launch_refusal();
          c.reply.ok(r ? OJson(*r) : OJson(nullptr));
@@ -149,51 +162,80 @@ std::vector<Command> build_table() {
 
       // Documents, exports and files.
       {"open_document", Pool, {id, {"large", boolean(), true}}, open_document_command},
-      {"save_document", Main,
+      {"save_document",
+       Main,
        {id, {"mime", text()}, {"manifest", any()}, {"parts", text_map()}, {"assets", text_map()}},
        save_document_command},
       {"import_docx", Main, {id}, unavailable(kNoWord)},
       {"export_docx", Main, {id, {"doc", document()}}, unavailable(kNoWord)},
       {"export_html", Main, {id, {"text", text()}}, export_html_command},
-      {"keep_original", Main, {id},
+      {"keep_original",
+       Main,
+       {id},
        [](Call& c) {
-         auto r = keep_original(*need<Allowed>(c, "the file-id table"), watch_of(c), text_arg(c, "id"));
+         auto r =
+             keep_original(*need<Allowed>(c, "the file-id table"), watch_of(c), text_arg(c, "id"));
          if (!r) return c.reply.error(r.error());
          c.reply.ok(r.value() ? OJson(*r.value()) : OJson(nullptr));
        }},
-      {"read_text_file", Main, {id},
-       [](Call& c) { reply(c, read_text_file(*need<Allowed>(c, "the file-id table"), text_arg(c, "id"))); }},
-      {"write_text_file", Main, {id, {"text", text()}},
+      {"read_text_file",
+       Main,
+       {id},
        [](Call& c) {
-         reply(c, write_text_file(*need<Allowed>(c, "the file-id table"), watch_of(c), text_arg(c, "id"),
-                                  text_arg(c, "text")));
+         reply(c, read_text_file(*need<Allowed>(c, "the file-id table"), text_arg(c, "id")));
        }},
-      {"read_as_data_url", Main, {id},
-       [](Call& c) { reply(c, read_as_data_url(*need<Allowed>(c, "the file-id table"), text_arg(c, "id"))); }},
-      {"reveal_in_folder", Main, {id},
+      {"write_text_file",
+       Main,
+       {id, {"text", text()}},
        [](Call& c) {
-         reply_status(c, reveal_in_folder(*need<Allowed>(c, "the file-id table"), text_arg(c, "id")));
+         reply(c, write_text_file(*need<Allowed>(c, "the file-id table"), watch_of(c),
+                                  text_arg(c, "id"), text_arg(c, "text")));
+       }},
+      {"read_as_data_url",
+       Main,
+       {id},
+       [](Call& c) {
+         reply(c, read_as_data_url(*need<Allowed>(c, "the file-id table"), text_arg(c, "id")));
+       }},
+      {"reveal_in_folder",
+       Main,
+       {id},
+       [](Call& c) {
+         reply_status(c,
+                      reveal_in_folder(*need<Allowed>(c, "the file-id table"), text_arg(c, "id")));
        }},
       {"now_iso", Main, {}, [](Call& c) { c.reply.ok(now_iso()); }},
-      {"picture_preview", Pool, {{"original", text()}, {"width", number(), true}}, unavailable(kNoPreview)},
+      {"picture_preview",
+       Pool,
+       {{"original", text()}, {"width", number(), true}},
+       unavailable(kNoPreview)},
 
       // Watching open files.
-      {"file_watch", Main, {id},
+      {"file_watch",
+       Main,
+       {id},
        [](Call& c) {
-         reply_status(c, file_watch(*need<Allowed>(c, "the file-id table"),
-                                    *need<FileWatch>(c, "the file-watch state"), text_arg(c, "id")));
+         reply_status(c,
+                      file_watch(*need<Allowed>(c, "the file-id table"),
+                                 *need<FileWatch>(c, "the file-watch state"), text_arg(c, "id")));
        }},
-      {"file_check", Main, {id},
+      {"file_check",
+       Main,
+       {id},
        [](Call& c) {
          if (auto w = c.app.state<FileWatch>()) w->watcher().check(text_arg(c, "id"));
          c.reply.ok(nullptr);
        }},
-      {"file_keep", Main, {id},
+      {"file_keep",
+       Main,
+       {id},
        [](Call& c) {
          if (auto w = c.app.state<FileWatch>()) w->watcher().keep(text_arg(c, "id"));
          c.reply.ok(nullptr);
        }},
-      {"file_unwatch", Main, {id},
+      {"file_unwatch",
+       Main,
+       {id},
        [](Call& c) {
          if (auto w = c.app.state<FileWatch>()) w->watcher().unwatch(text_arg(c, "id"));
          c.reply.ok(nullptr);
@@ -201,47 +243,63 @@ std::vector<Command> build_table() {
 
       // Recent documents.
       {"recent_documents", Main, {}, [](Call& c) { c.reply.ok(recent_documents()); }},
-      {"open_recent", Main, {{"key", text()}},
+      {"open_recent",
+       Main,
+       {{"key", text()}},
        [](Call& c) {
          auto r = open_recent(*need<Allowed>(c, "the file-id table"), text_arg(c, "key"));
          if (!r) return c.reply.error(r.error());
          c.reply.ok(r.value().to_json());
        }},
-      {"remember_document", Main, {id, {"title", text()}},
+      {"remember_document",
+       Main,
+       {id, {"title", text()}},
        [](Call& c) {
-         reply_status(c, remember_document(*need<Allowed>(c, "the file-id table"), text_arg(c, "id"),
-                                           text_arg(c, "title")));
+         reply_status(c, remember_document(*need<Allowed>(c, "the file-id table"),
+                                           text_arg(c, "id"), text_arg(c, "title")));
        }},
 
       // Recovery copies.
-      {"write_recovery", Main,
-       {id, {"manifest", any()}, {"html", text()}, {"furniture", text_map()}, {"assets", text_map(), true}},
+      {"write_recovery",
+       Main,
+       {id,
+        {"manifest", any()},
+        {"html", text()},
+        {"furniture", text_map()},
+        {"assets", text_map(), true}},
        [](Call& c) {
          recovery::WriteArgs w;
          w.id = text_arg(c, "id");
          w.manifest = recovery::Json::parse(c.args.at("manifest").dump());
          w.html = text_arg(c, "html");
-         for (const auto& [k, v] : c.args.at("furniture").items()) w.furniture.emplace(k, v.get<std::string>());
+         for (const auto& [k, v] : c.args.at("furniture").items())
+           w.furniture.emplace(k, v.get<std::string>());
          if (c.args.contains("assets")) {
            w.assets.emplace();
-           for (const auto& [k, v] : c.args["assets"].items()) w.assets->emplace(k, v.get<std::string>());
+           for (const auto& [k, v] : c.args["assets"].items())
+             w.assets->emplace(k, v.get<std::string>());
          }
          auto env = recovery_env(c);
          reply_container(c, recovery::write_recovery(env, w));
        }},
-      {"read_recovery", Main, {id},
+      {"read_recovery",
+       Main,
+       {id},
        [](Call& c) {
          auto env = recovery_env(c);
          reply_container(c, recovery::read_recovery(env, text_arg(c, "id")));
        }},
-      {"clear_recovery", Main, {id},
+      {"clear_recovery",
+       Main,
+       {id},
        [](Call& c) {
          auto env = recovery_env(c);
          reply_container(c, recovery::clear_recovery(env, text_arg(c, "id")));
        }},
 
       // PDF and headless conversion.
-      {"export_pdf", Main,
+      {"export_pdf",
+       Main,
        {{"html", text()}, {"runs", list(text()), true}, id, {"meta", record("PdfDocMeta"), true}},
        unavailable(kNoPdf)},
       {"pdf_available", Main, {}, answer(false)},
@@ -254,10 +312,17 @@ std::vector<Command> build_table() {
       {"cite_styles", Main, {}, answer(OJson::array())},
       {"cite_library", Main, {}, unavailable(kNoCite)},
       {"cite_import_bibtex", Main, {id}, unavailable(kNoCite)},
-      {"cite_add_from_document", Main, {{"part", text()}, {"ids", list(text())}}, unavailable(kNoCite)},
+      {"cite_add_from_document",
+       Main,
+       {{"part", text()}, {"ids", list(text())}},
+       unavailable(kNoCite)},
       {"cite_document_works", Main, {{"part", text()}}, unavailable(kNoCite)},
-      {"cite_embed", Main, {{"ids", list(text())}, {"existing", text(), true}}, unavailable(kNoCite)},
-      {"cite_render", Main,
+      {"cite_embed",
+       Main,
+       {{"ids", list(text())}, {"existing", text(), true}},
+       unavailable(kNoCite)},
+      {"cite_render",
+       Main,
        {{"groups", list(list(record("Cited")))}, {"style", text()}, {"document", text(), true}},
        unavailable(kNoCite)},
       {"cite_bibliography", Main, {{"ids", list(text())}, {"style", text()}}, unavailable(kNoCite)},
@@ -265,24 +330,35 @@ std::vector<Command> build_table() {
       // Spelling.
       {"spell_languages", Pool, {{"refresh", boolean()}}, unavailable(kNoSpell)},
       {"spell_resolve", Main, {{"lang", text()}}, unavailable(kNoSpell)},
-      {"spell_check_words", Pool, {{"code", text()}, {"words", list(text())}}, unavailable(kNoSpell)},
+      {"spell_check_words",
+       Pool,
+       {{"code", text()}, {"words", list(text())}},
+       unavailable(kNoSpell)},
       {"spell_suggest", Pool, {{"code", text()}, {"word", text()}}, unavailable(kNoSpell)},
       {"spell_add", Pool, {{"code", text()}, {"word", text()}}, unavailable(kNoSpell)},
       {"spell_remove", Pool, {{"code", text()}}, unavailable(kNoSpell)},
       {"spell_download", Pool, {{"code", text()}}, unavailable(kNoSpell)},
       {"spell_licence", Main, {{"code", text()}}, unavailable(kNoSpell)},
-      {"set_spell_checking", Main, {{"lang", text()}, {"enabled", boolean()}}, unavailable(kNoSpell)},
+      {"set_spell_checking",
+       Main,
+       {{"lang", text()}, {"enabled", boolean()}},
+       unavailable(kNoSpell)},
 
       // Fonts.
       {"list_system_fonts", Main, {}, unavailable(kNoFonts)},
-      {"resolve_system_font", Main,
+      {"resolve_system_font",
+       Main,
        {{"families", list(text())}, {"weight", integer(65535)}, {"italic", boolean()}},
        unavailable(kNoFonts)},
       {"release_system_font", Main, {{"id", text()}}, unavailable(kNoFonts)},
-      {"subset_system_font", Main, {{"id", text()}, {"codepoints", list(integer(4294967295ull))}},
+      {"subset_system_font",
+       Main,
+       {{"id", text()}, {"codepoints", list(integer(4294967295ull))}},
        unavailable(kNoFonts)},
-      {"subset_font_data", Main,
-       {{"sourceDataUrl", text()}, {"faceIndex", integer(4294967295ull)},
+      {"subset_font_data",
+       Main,
+       {{"sourceDataUrl", text()},
+        {"faceIndex", integer(4294967295ull)},
         {"codepoints", list(integer(4294967295ull))}},
        unavailable(kNoFonts)},
 
@@ -290,20 +366,28 @@ std::vector<Command> build_table() {
       {"titlebar_default", Main, {}, answer(true)},
       {"titlebar_appearance", Main, {}, answer(nullptr)},
       {"titlebar_max_hovered", Main, {}, answer(false)},
-      {"titlebar_set_max_button", Main,
-       {{"x", number()}, {"y", number()}, {"width", number()}, {"height", number()}}, answer(nullptr)},
-      {"titlebar_install", Main, {},
+      {"titlebar_set_max_button",
+       Main,
+       {{"x", number()}, {"y", number()}, {"width", number()}, {"height", number()}},
+       answer(nullptr)},
+      {"titlebar_install",
+       Main,
+       {},
        [](Call& c) {
          if (!c.shell.titlebar_install) return c.reply.error(kNoTitlebar);
          reply_status(c, c.shell.titlebar_install(c.app, c.invocation));
        }},
       {"package_managed", Main, {}, [](Call& c) { c.reply.ok(platform::package_managed()); }},
-      {"about_info", Main, {},
+      {"about_info",
+       Main,
+       {},
        [](Call& c) {
          if (!c.shell.about_info) return c.reply.error(kNoAbout);
          c.reply.ok(c.shell.about_info(c.app));
        }},
-      {"can_update_in_place", Main, {},
+      {"can_update_in_place",
+       Main,
+       {},
        [](Call& c) {
          if (!c.shell.can_update_in_place) return c.reply.error(kNoInstallCheck);
          c.reply.ok(c.shell.can_update_in_place());
@@ -322,7 +406,9 @@ std::vector<Command> build_table() {
       {"open_in_browser", Main, {{"url", text()}}, unavailable(kNoBrowser)},
       {"name_in_documents_get", Main, {}, answer(true)},
       {"name_in_documents_set", Main, {{"on", boolean()}}, unavailable(kNoSettings)},
-      {"name_in_documents_preview", Main, {},
+      {"name_in_documents_preview",
+       Main,
+       {},
        [](Call& c) {
          auto name = identity::author_now();
          c.reply.ok(name ? OJson(*name) : OJson(nullptr));
@@ -373,8 +459,8 @@ void handle_command(orvel_shell::App& app, orvel_shell::Invocation invocation,
     return;
   }
   if (cmd.run == RunClass::Pool) {
-    auto call =
-        std::make_shared<Call>(Call{app, std::move(invocation), std::move(read).value(), std::move(reply), shell});
+    auto call = std::make_shared<Call>(
+        Call{app, std::move(invocation), std::move(read).value(), std::move(reply), shell});
     app.run_blocking([&cmd, call] { guarded(cmd, *call); });
     return;
   }
@@ -385,7 +471,8 @@ void handle_command(orvel_shell::App& app, orvel_shell::Invocation invocation,
 orvel_shell::CommandHandler make_command_handler(ShellCommands shell) {
   // The hooks live as long as the handler (and the pool tasks it started).
   auto owned = std::make_shared<const ShellCommands>(std::move(shell));
-  return [owned](orvel_shell::App& app, orvel_shell::Invocation invocation, orvel_shell::Responder reply) {
+  return [owned](orvel_shell::App& app, orvel_shell::Invocation invocation,
+                 orvel_shell::Responder reply) {
     handle_command(app, std::move(invocation), std::move(reply), *owned);
   };
 }

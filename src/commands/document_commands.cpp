@@ -35,7 +35,8 @@ std::string title_of(const nlohmann::json& manifest, const std::string& fallback
       const std::string t = it->get<std::string>();
       const char* blanks = " \t\r\n\v\f";
       const size_t first = t.find_first_not_of(blanks);
-      if (first != std::string::npos) return t.substr(first, t.find_last_not_of(blanks) - first + 1);
+      if (first != std::string::npos)
+        return t.substr(first, t.find_last_not_of(blanks) - first + 1);
     }
   }
   return fallback;
@@ -102,7 +103,8 @@ void save_document_command(Call& c) {
   // nor reports our own save.
   orvel_watch::Watcher::Guard guard;
   if (auto w = c.app.state<FileWatch>()) guard = w->watcher().hold(id);
-  auto saved = orvel_container::save(text.value(), c.args.at("mime").get<std::string>(), manifest, parts, assets);
+  auto saved = orvel_container::save(text.value(), c.args.at("mime").get<std::string>(), manifest,
+                                     parts, assets);
   if (!saved) return c.reply.error(saved.error());
   guard.written();
   guard = {};
@@ -120,7 +122,8 @@ void export_html_command(Call& c) {
   if (!text) return c.reply.error(text.error());
 
   auto who = identity::for_save(kAppName);
-  std::string html = orvel_container::html_with_generator(c.args.at("text").get<std::string>(), who.producer);
+  std::string html =
+      orvel_container::html_with_generator(c.args.at("text").get<std::string>(), who.producer);
   orvel_watch::Watcher::Guard guard;
   if (auto w = c.app.state<FileWatch>()) guard = w->watcher().hold(id);
   auto written = orvel_container::write_atomic(text.value(), html);

@@ -31,7 +31,8 @@ std::optional<std::string> read_capped(int fd, std::uint64_t limit, int* err) {
   std::string out;
   struct stat st;
   if (::fstat(fd, &st) == 0 && st.st_size > 0) {
-    out.reserve(static_cast<size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), limit) + 1));
+    out.reserve(static_cast<size_t>(
+        std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), limit) + 1));
   }
   char buf[65536];
   for (;;) {
@@ -48,9 +49,11 @@ std::optional<std::string> read_capped(int fd, std::uint64_t limit, int* err) {
   return out;
 }
 
-std::string too_big(const std::string& path, std::uint64_t size, std::uint64_t limit, const char* as) {
-  return display_name(path) + " is " + (size > 0 ? orvel_container::size_text(size) : "larger than that") +
-         ", more than the " + orvel_container::size_text(limit) + " that Ruze takes in as " + as + ".";
+std::string too_big(const std::string& path, std::uint64_t size, std::uint64_t limit,
+                    const char* as) {
+  return display_name(path) + " is " +
+         (size > 0 ? orvel_container::size_text(size) : "larger than that") + ", more than the " +
+         orvel_container::size_text(limit) + " that Ruze takes in as " + as + ".";
 }
 
 struct Resolved {
@@ -157,8 +160,8 @@ Result<std::string> read_as_data_url(Allowed& allowed, const std::string& id) {
   struct stat st;
   if (::fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) > media_limit()) {
     ::close(fd);
-    return fail(too_big(path, static_cast<std::uint64_t>(st.st_size), media_limit(),
-                        "a picture or file"));
+    return fail(
+        too_big(path, static_cast<std::uint64_t>(st.st_size), media_limit(), "a picture or file"));
   }
   int err = 0;
   auto bytes = read_capped(fd, media_limit(), &err);
@@ -197,7 +200,8 @@ Result<std::optional<std::string>> keep_original(Allowed& allowed, FileWatch* wa
   if (watch) guard = watch->watcher().hold(id);
   auto copied = orvel_container::keep_original_copy(path, copy);
   if (!copied) {
-    return fail("could not keep a copy of the original beside it, so nothing was written: " + copied.error());
+    return fail("could not keep a copy of the original beside it, so nothing was written: " +
+                copied.error());
   }
   return std::optional<std::string>(copy_name);
 }

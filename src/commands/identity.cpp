@@ -26,7 +26,8 @@ std::optional<std::string> full_name() {
   std::vector<char> buf(size > 0 ? static_cast<size_t>(size) : 16384);
   struct passwd pw;
   struct passwd* found = nullptr;
-  if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) != 0 || !found) return std::nullopt;
+  if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) != 0 || !found)
+    return std::nullopt;
   if (!found->pw_gecos) return std::nullopt;
   std::string gecos = found->pw_gecos;
   std::string name = trimmed(gecos.substr(0, gecos.find(',')));

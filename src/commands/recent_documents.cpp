@@ -48,7 +48,8 @@ RecentItems read_recent() {
     auto j = nlohmann::json::parse(*text);
     if (!j.is_object() || !j.contains("items") || !j["items"].is_array()) return {};
     for (const auto& pair : j["items"]) {
-      if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string()) return {};
+      if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string())
+        return {};
       items.emplace_back(pair[0].get<std::string>(), pair[1].get<std::string>());
     }
   } catch (const nlohmann::json::exception&) {

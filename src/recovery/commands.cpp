@@ -46,15 +46,18 @@ Result<std::string> document_path(Env& env, const std::string& id) {
   if (!path) return fail(kNotChosen);
   const std::string& bytes = path->native();
   if (!orvel_container::utf8::valid(bytes))
-    return fail(lossy(bytes) + " has characters in its name that RuvivUdod cannot use. Rename the file and try again.");
+    return fail(
+        lossy(bytes) +
+        " has characters in its name that RuvivUdod cannot use. Rename the file and try again.");
   return bytes;
 }
 
 std::optional<DocumentStamp> stamp_of(const fs::path& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-  return DocumentStamp{static_cast<std::uint64_t>(st.st_size),
-                       static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+  return DocumentStamp{
+      static_cast<std::uint64_t>(st.st_size),
+      static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
 }
 
 std::int64_t mtime_ns(const fs::path& path) {
@@ -78,7 +81,8 @@ ReadOutcome read_copy(const fs::path& copy, std::string& text, std::string& erro
     error = std::strerror(errno);
     return ReadOutcome::Error;
   }
-  if (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > kMaxCopyBytes) return ReadOutcome::Unreadable;
+  if (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > kMaxCopyBytes)
+    return ReadOutcome::Unreadable;
   text.clear();
   text.reserve(static_cast<std::size_t>(st.st_size));
   char buffer[1 << 16];

@@ -46,7 +46,8 @@ Result<Json> clear_recovery(Env& env, const std::string& id);
 Result<std::filesystem::path> recovery_dir(Env& env);
 
 inline constexpr const char* kNotChosen =
-    "Ruze did not open or choose that file in this window, so it will not read or write it. Open the file again, or "
+    "Ruze did not open or choose that file in this window, so it will not read or write it. Open "
+    "the file again, or "
     "use Save as.";
 inline constexpr const char* kChangedSince = "The file has changed since this copy was made.";
 

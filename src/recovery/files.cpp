@@ -19,10 +19,13 @@ using orvel_container::ok;
 using orvel_container::Status;
 using orvel_container::UniqueFd;
 
-fs::path asset_dir(const fs::path& dir, const fs::path& copy) { return dir / "recovery-assets" / path_hash(copy); }
+fs::path asset_dir(const fs::path& dir, const fs::path& copy) {
+  return dir / "recovery-assets" / path_hash(copy);
+}
 
 bool asset_name_ok(std::string_view name) {
-  if (!name.starts_with("assets/") || name.size() < 7 + 64 + 2 || name.size() > 7 + 64 + 6) return false;
+  if (!name.starts_with("assets/") || name.size() < 7 + 64 + 2 || name.size() > 7 + 64 + 6)
+    return false;
   for (std::size_t i = 7; i < 71; ++i) {
     const char c = name[i];
     if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
@@ -37,7 +40,8 @@ bool asset_name_ok(std::string_view name) {
 
 void names_in(std::string_view text, std::set<std::string>& names) {
   auto in_run = [](char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '/';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '/';
   };
   std::size_t from = 0;
   for (;;) {

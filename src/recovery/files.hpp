@@ -12,7 +12,8 @@
 namespace ruvivudod::recovery {
 
 // `dir` / "recovery-assets" / the copy's path hash.
-std::filesystem::path asset_dir(const std::filesystem::path& dir, const std::filesystem::path& copy);
+std::filesystem::path asset_dir(const std::filesystem::path& dir,
+                                const std::filesystem::path& copy);
 
 // "assets/" + 64 lower-case hex digits + "." + 1 to 5 of [a-z0-9].
 bool asset_name_ok(std::string_view name);

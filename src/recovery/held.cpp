@@ -78,7 +78,8 @@ Result<fs::path> Held::own_unsaved(const fs::path& dir, const fs::path& lock_dir
   if (auto held = own_unsaved_if_held()) return *held;
   const std::string pid = std::to_string(::getpid());
   for (int k = 0; k < 1000; ++k) {
-    const fs::path copy = dir / ("unsaved-" + pid + (k == 0 ? "" : "-" + std::to_string(k)) + ".recover");
+    const fs::path copy =
+        dir / ("unsaved-" + pid + (k == 0 ? "" : "-" + std::to_string(k)) + ".recover");
     auto claimed = claim(lock_dir, copy);
     if (!claimed) return fail(claimed.error());
     if (*claimed == Claim::HeldElsewhere) continue;

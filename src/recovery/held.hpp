@@ -34,7 +34,8 @@ class Held {
   // chosen by its lock, not by the process id alone: a file already under
   // the usual name whose lock was free belongs to an ended process that had
   // the same id, so it is left for recovery and another name is taken.
-  Result<std::filesystem::path> own_unsaved(const std::filesystem::path& dir, const std::filesystem::path& lock_dir);
+  Result<std::filesystem::path> own_unsaved(const std::filesystem::path& dir,
+                                            const std::filesystem::path& lock_dir);
   // The own unsaved copy when this process holds one.
   std::optional<std::filesystem::path> own_unsaved_if_held();
 

@@ -32,7 +32,8 @@ bool string_map(const Json& value, std::map<std::string, std::string>& out) {
 
 std::string to_disk(const Record& r) {
   Json j = base(r);
-  if (r.document) j["document"] = {{"size", r.document->size}, {"modifiedNs", r.document->modified_ns}};
+  if (r.document)
+    j["document"] = {{"size", r.document->size}, {"modifiedNs", r.document->modified_ns}};
   return j.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
@@ -53,7 +54,8 @@ std::optional<Record> parse(const std::string& text) {
   bool repeated = false;
   std::set<std::string> seen;
   auto watch = [&](int depth, Json::parse_event_t event, Json& parsed) {
-    if (event == Json::parse_event_t::key && depth == 1 && !seen.insert(parsed.get<std::string>()).second)
+    if (event == Json::parse_event_t::key && depth == 1 &&
+        !seen.insert(parsed.get<std::string>()).second)
       repeated = true;
     return true;
   };
@@ -65,10 +67,10 @@ std::optional<Record> parse(const std::string& text) {
   }
   if (repeated || !j.is_object()) return std::nullopt;
   Record r;
-  auto id = j.find("id"), manifest = j.find("manifest"), html = j.find("html"), furniture = j.find("furniture"),
-       at = j.find("at");
-  if (id == j.end() || !id->is_string() || manifest == j.end() || html == j.end() || !html->is_string() ||
-      furniture == j.end() || at == j.end() || !at->is_string())
+  auto id = j.find("id"), manifest = j.find("manifest"), html = j.find("html"),
+       furniture = j.find("furniture"), at = j.find("at");
+  if (id == j.end() || !id->is_string() || manifest == j.end() || html == j.end() ||
+      !html->is_string() || furniture == j.end() || at == j.end() || !at->is_string())
     return std::nullopt;
   r.id = id->get<std::string>();
   r.manifest = *manifest;
@@ -90,8 +92,8 @@ std::optional<Record> parse(const std::string& text) {
   }
   if (auto doc = j.find("document"); doc != j.end()) {
     auto size = doc->find("size"), modified = doc->find("modifiedNs");
-    if (!doc->is_object() || size == doc->end() || !size->is_number_unsigned() || modified == doc->end() ||
-        !modified->is_number_integer())
+    if (!doc->is_object() || size == doc->end() || !size->is_number_unsigned() ||
+        modified == doc->end() || !modified->is_number_integer())
       return std::nullopt;
     r.document = DocumentStamp{size->get<std::uint64_t>(), modified->get<std::int64_t>()};
   }

@@ -1,10 +1,9 @@
 // The recovery copy record: one compact JSON object, keys in a fixed order.
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,10 +25,10 @@ struct Record {
   Json manifest;
   std::string html;
   std::map<std::string, std::string> furniture;
-  std::string at;                                   // "%Y-%m-%dT%H:%M:%SZ", UTC
-  std::vector<std::string> assets;                  // referenced picture names, byte order
-  std::map<std::string, std::string> asset_data;    // never stored on disk
-  std::optional<DocumentStamp> document;            // saved documents only
+  std::string at;                                 // "%Y-%m-%dT%H:%M:%SZ", UTC
+  std::vector<std::string> assets;                // referenced picture names, byte order
+  std::map<std::string, std::string> asset_data;  // never stored on disk
+  std::optional<DocumentStamp> document;          // saved documents only
 };
 
 // The record as stored: id, manifest, html, furniture, at, then assets and

@@ -1,7 +1,7 @@
-#include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <regex>
 
@@ -23,7 +23,8 @@ TEST(Startup, PolicyHasItsSevenDirectivesInOrder) {
   EXPECT_EQ(ruvivudod::origin_of("https://updates.example/updates/page/{{target}}"),
             "https://updates.example");
   EXPECT_EQ(ruvivudod::origin_of("http://plain.example/x"), "");
-  EXPECT_NE(ruvivudod::content_security_policy("https://s.example").find("connect-src 'self' https://s.example"),
+  EXPECT_NE(ruvivudod::content_security_policy("https://s.example")
+                .find("connect-src 'self' https://s.example"),
             std::string::npos);
 }
 
@@ -52,7 +53,8 @@ TEST(Startup, ConversionWithHiddenWindowsHidesEveryWindow) {
   ruvivudod::convert::hide_windows(ctx);
   for (auto& w : ctx.windows) EXPECT_TRUE(!w.visible && !w.focus && w.skip_taskbar);
   // Until conversions are built, no arguments ever make a job.
-  auto state = ruvivudod::convert::from_args({"ruvivudod", "--convert", "job.json", "--result", "out.json"});
+  auto state =
+      ruvivudod::convert::from_args({"ruvivudod", "--convert", "job.json", "--result", "out.json"});
   EXPECT_FALSE(state.job);
 }
 
@@ -93,7 +95,11 @@ TEST(ShellCommands, CanUpdateInPlace) {
     };
   };
   auto exe = [](std::optional<std::string> p) { return [p] { return p; }; };
-  struct { std::map<std::string, std::string> vars; std::optional<std::string> path; bool ok; } cases[] = {
+  struct {
+    std::map<std::string, std::string> vars;
+    std::optional<std::string> path;
+    bool ok;
+  } cases[] = {
       {{{"APPIMAGE", ""}}, "/usr/bin/ruvivudod", true},
       {{}, "/usr/bin/ruvivudod", false},
       {{}, "/usr/local/bin/ruvivudod", false},
@@ -104,5 +110,6 @@ TEST(ShellCommands, CanUpdateInPlace) {
       {{}, std::nullopt, false},
   };
   for (auto& c : cases)
-    EXPECT_EQ(ruvivudod::can_update_in_place(env(c.vars), exe(c.path)), c.ok) << c.path.value_or("?");
+    EXPECT_EQ(ruvivudod::can_update_in_place(env(c.vars), exe(c.path)), c.ok)
+        << c.path.value_or("?");
 }

@@ -10,9 +10,11 @@ namespace orvel_platform {
 namespace {
 
 std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r'))
+  while (!s.empty() &&
+         (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r'))
     s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
+  while (!s.empty() &&
+         (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
     s.remove_suffix(1);
   return s;
 }
@@ -65,7 +67,8 @@ void keep_text_widths() {
   gint hinting = 0;
   gchar* style = nullptr;
   g_object_get(settings, "gtk-xft-hinting", &hinting, "gtk-xft-hintstyle", &style, nullptr);
-  bool keep = style && (std::strcmp(style, "hintnone") == 0 || std::strcmp(style, "hintslight") == 0);
+  bool keep =
+      style && (std::strcmp(style, "hintnone") == 0 || std::strcmp(style, "hintslight") == 0);
   if (hinting != 0 && !keep) g_object_set(settings, "gtk-xft-hintstyle", "hintslight", nullptr);
   g_free(style);
 }

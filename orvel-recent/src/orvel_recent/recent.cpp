@@ -171,7 +171,8 @@ std::optional<std::string> record(const std::string& app, const std::string& pat
                                   const std::string& title) {
   auto list = list_path(app);
   if (!valid_key(app)) return "not an application key: " + app;
-  if (!list) return std::string("no HOME or XDG_STATE_HOME, so there is nowhere to keep the recent list");
+  if (!list)
+    return std::string("no HOME or XDG_STATE_HOME, so there is nowhere to keep the recent list");
 
   Entry e;
   char* real = ::realpath(path.c_str(), nullptr);
@@ -196,7 +197,8 @@ std::optional<std::string> record(const std::string& app, const std::string& pat
   for (int attempt = 0; attempt < 5; ++attempt) {
     fd.reset(::open(list->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (fd.fd < 0) return "cannot record in " + list->string() + ": " + sys(errno);
-    if (::flock(fd.fd, LOCK_EX) != 0) return "cannot record in " + list->string() + ": " + sys(errno);
+    if (::flock(fd.fd, LOCK_EX) != 0)
+      return "cannot record in " + list->string() + ": " + sys(errno);
     // A trim by another process may have renamed a new file over the one we
     // opened while we waited for the lock: append to the file the name holds.
     struct stat mine, named;

@@ -17,8 +17,8 @@ namespace orvel_watch {
 namespace {
 
 constexpr uint32_t kDirEvents = IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE |
-                                IN_CREATE | IN_ATTRIB | IN_MODIFY | IN_DELETE_SELF |
-                                IN_MOVE_SELF | IN_ONLYDIR;
+                                IN_CREATE | IN_ATTRIB | IN_MODIFY | IN_DELETE_SELF | IN_MOVE_SELF |
+                                IN_ONLYDIR;
 
 std::string canonical_or_given(const std::string& path) {
   char* real = ::realpath(path.c_str(), nullptr);
@@ -35,9 +35,7 @@ std::pair<std::string, std::string> split(const std::string& path) {
   return {path.substr(0, slash == 0 ? 1 : slash), path.substr(slash + 1)};
 }
 
-void name_thread(std::thread& t, const char* name) {
-  pthread_setname_np(t.native_handle(), name);
-}
+void name_thread(std::thread& t, const char* name) { pthread_setname_np(t.native_handle(), name); }
 
 }  // namespace
 

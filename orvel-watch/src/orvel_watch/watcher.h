@@ -115,7 +115,7 @@ class Watcher {
     std::string dir;
     std::string name;
     Stamp baseline;
-    Stamp last_seen;  // the stamp of the last judgement, to spare rehashing
+    Stamp last_seen;                 // the stamp of the last judgement, to spare rehashing
     std::optional<Change> reported;  // the state last reported
     std::optional<std::array<unsigned char, 32>> reported_digest;
     std::shared_ptr<std::mutex> guard;

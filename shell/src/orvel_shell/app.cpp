@@ -11,7 +11,9 @@
 namespace orvel_shell {
 
 Responder::Responder(std::function<void(Reply)> deliver) : deliver_(std::move(deliver)) {}
-Responder::Responder(Responder&& o) noexcept : deliver_(std::move(o.deliver_)) { o.deliver_ = nullptr; }
+Responder::Responder(Responder&& o) noexcept : deliver_(std::move(o.deliver_)) {
+  o.deliver_ = nullptr;
+}
 Responder& Responder::operator=(Responder&& o) noexcept {
   if (this != &o) {
     if (deliver_) error("no reply");
@@ -38,7 +40,9 @@ void Responder::error(std::string text) {
   d(Reply{false, nullptr, std::move(text)});
 }
 
-App::App() : pool_(std::make_unique<ThreadPool>(std::clamp(std::thread::hardware_concurrency(), 2u, 8u))) {}
+App::App()
+    : pool_(std::make_unique<ThreadPool>(std::clamp(std::thread::hardware_concurrency(), 2u, 8u))) {
+}
 App::~App() = default;
 
 void App::run_blocking(std::function<void()> work) { pool_->post(std::move(work)); }

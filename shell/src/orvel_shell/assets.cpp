@@ -35,7 +35,8 @@ std::optional<std::string> unbrotli(const unsigned char* data, size_t size, size
                                            nullptr);
     out.append(reinterpret_cast<char*>(buf), sizeof buf - avail_out);
     if (out.size() > limit) return std::nullopt;
-    if (r == BROTLI_DECODER_RESULT_SUCCESS) return avail_in == 0 ? std::optional(out) : std::nullopt;
+    if (r == BROTLI_DECODER_RESULT_SUCCESS)
+      return avail_in == 0 ? std::optional(out) : std::nullopt;
     if (r == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) continue;
     return std::nullopt;  // error, or the stream ended early
   }
@@ -66,7 +67,8 @@ int hex_value(char c) {
 std::string percent_decode(std::string_view in) {
   std::string raw;
   for (size_t i = 0; i < in.size(); ++i) {
-    if (in[i] == '%' && i + 2 < in.size() && hex_value(in[i + 1]) >= 0 && hex_value(in[i + 2]) >= 0) {
+    if (in[i] == '%' && i + 2 < in.size() && hex_value(in[i + 1]) >= 0 &&
+        hex_value(in[i + 2]) >= 0) {
       raw += static_cast<char>(hex_value(in[i + 1]) * 16 + hex_value(in[i + 2]));
       i += 2;
     } else {
@@ -119,10 +121,12 @@ std::string content_type_for(std::string_view path, std::string_view b) {
   if (starts_with(b, "wOF2")) return "font/woff2";
   std::string_view head = b.substr(0, 512);
   size_t i = 0;
-  while (i < head.size() && (head[i] == ' ' || head[i] == '\n' || head[i] == '\r' || head[i] == '\t'))
+  while (i < head.size() &&
+         (head[i] == ' ' || head[i] == '\n' || head[i] == '\r' || head[i] == '\t'))
     ++i;
   std::string lower;
-  for (char c : head.substr(i, 15)) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char c : head.substr(i, 15))
+    lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (starts_with(lower, "<!doctype html") || starts_with(lower, "<html") ||
       starts_with(lower, "<head") || starts_with(lower, "<body"))
     return "text/html";
@@ -178,14 +182,17 @@ AssetResponse resolve_asset(const AssetSource& source, std::string_view url,
   }
   if (!url.empty() && url.back() == '/') url.remove_suffix(1);
   std::string path = percent_decode(url);
-  if (path.empty()) path = "index.html";
-  else if (path.front() == '/') path.erase(0, 1);
+  if (path.empty())
+    path = "index.html";
+  else if (path.front() == '/')
+    path.erase(0, 1);
 
   // 3. The key, then as a page, then as a folder's page, then the editor page.
   std::string key = "/" + path;
   std::string served;
   std::optional<std::string> bytes;
-  for (const std::string& k : {key, key + ".html", key + "/index.html", std::string("/index.html")}) {
+  for (const std::string& k :
+       {key, key + ".html", key + "/index.html", std::string("/index.html")}) {
     if ((bytes = source.get(k))) {
       served = k;
       break;

@@ -15,10 +15,10 @@
 namespace orvel_shell {
 
 struct PackedAsset {
-  const char* key;              // "/index.html": path in the page folder with a leading "/"
-  const unsigned char* data;    // one plain Brotli stream
+  const char* key;            // "/index.html": path in the page folder with a leading "/"
+  const unsigned char* data;  // one plain Brotli stream
   size_t packed_size;
-  size_t size;                  // unpacked size
+  size_t size;  // unpacked size
 };
 
 // The generated table: a perfect-hash map from key to entry (constant-time
@@ -26,9 +26,9 @@ struct PackedAsset {
 struct PackedAssetTable {
   const PackedAsset* entries;
   size_t count;
-  const uint32_t* slots;        // entry index + 1, or 0 for an empty slot
-  size_t slot_count;            // a power of two
-  const uint32_t* seeds;        // per first-level bucket: the seed of the second hash
+  const uint32_t* slots;  // entry index + 1, or 0 for an empty slot
+  size_t slot_count;      // a power of two
+  const uint32_t* seeds;  // per first-level bucket: the seed of the second hash
   size_t bucket_count;
   const char* const* script_hashes;  // "'sha256-…'" each
   size_t script_count;

@@ -18,7 +18,7 @@ struct WindowConfig {
   std::string label = "main";
   std::string url = "index.html";  // a page of the application's own assets
   std::string title;
-  int width = 800, height = 600;   // inner size, logical pixels
+  int width = 800, height = 600;  // inner size, logical pixels
   int min_width = 0, min_height = 0;
   bool resizable = true;
   bool maximized = false;
@@ -27,8 +27,8 @@ struct WindowConfig {
   bool focus = true;
   bool skip_taskbar = false;
   bool decorations = true;
-  bool zoom_hotkeys = false;       // the engine's own zoom keys
-  bool private_browsing = false;   // off: local storage is kept between runs
+  bool zoom_hotkeys = false;      // the engine's own zoom keys
+  bool private_browsing = false;  // off: local storage is kept between runs
 };
 
 struct UpdaterConfig {

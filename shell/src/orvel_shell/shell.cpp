@@ -38,9 +38,9 @@ void ShellWindow::create(WebKitWebContext* web_context) {
   const Context& ctx = shell_.context();
   content_ = webkit_user_content_manager_new();
   for (const std::string& source : ctx.init_scripts) {
-    WebKitUserScript* script = webkit_user_script_new(
-        source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    WebKitUserScript* script =
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content_, script);
     webkit_user_script_unref(script);
   }
@@ -54,12 +54,12 @@ void ShellWindow::create(WebKitWebContext* web_context) {
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
-  if (std::getenv("ORVEL_CONSOLE")) webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+  if (std::getenv("ORVEL_CONSOLE"))
+    webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
 
-  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
-                                       "user-content-manager", content_, "settings", settings,
-                                       "is-controlled-by-automation", ctx.automation ? TRUE : FALSE,
-                                       nullptr));
+  view_ = WEBKIT_WEB_VIEW(g_object_new(
+      WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager", content_,
+      "settings", settings, "is-controlled-by-automation", ctx.automation ? TRUE : FALSE, nullptr));
   g_object_unref(settings);
   g_object_unref(content_);  // the view holds it
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
@@ -95,8 +95,10 @@ void ShellWindow::create(WebKitWebContext* web_context) {
   g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus), this);
   g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus), this);
   gtk_widget_realize(GTK_WIDGET(window_));
-  if (config_.visible) gtk_widget_show_all(GTK_WIDGET(window_));
-  else gtk_widget_show(GTK_WIDGET(view_));
+  if (config_.visible)
+    gtk_widget_show_all(GTK_WIDGET(window_));
+  else
+    gtk_widget_show(GTK_WIDGET(view_));
   if (config_.visible && config_.focus) gtk_widget_grab_focus(GTK_WIDGET(view_));
 }
 
@@ -195,9 +197,9 @@ gboolean ShellWindow::on_configure(GtkWidget*, GdkEventConfigure* event, gpointe
     self->last_width_ = event->width;
     self->last_height_ = event->height;
     int scale = gtk_widget_get_scale_factor(GTK_WIDGET(self->window_));
-    self->evaluate(event_script(OJson{{"event", "orvel://resize"},
-                                     {"payload", {{"width", event->width * scale},
-                                                  {"height", event->height * scale}}}}));
+    self->evaluate(event_script(
+        OJson{{"event", "orvel://resize"},
+              {"payload", {{"width", event->width * scale}, {"height", event->height * scale}}}}));
   }
   return FALSE;
 }
@@ -230,7 +232,8 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   webkit_uri_scheme_response_set_status(response, r.status, nullptr);
   webkit_uri_scheme_response_set_content_type(response, r.content_type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  for (auto& [name, value] : r.headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
+  for (auto& [name, value] : r.headers)
+    soup_message_headers_append(headers, name.c_str(), value.c_str());
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
@@ -256,7 +259,10 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 }  // namespace
 
 Shell::Shell(App& app, Context context, CommandHandler handler, SetupStep setup)
-    : app_(app), context_(std::move(context)), handler_(std::move(handler)), setup_(std::move(setup)) {
+    : app_(app),
+      context_(std::move(context)),
+      handler_(std::move(handler)),
+      setup_(std::move(setup)) {
   app_.attach(this);
 }
 
@@ -332,7 +338,8 @@ void Shell::handle_message(ShellWindow& window, const std::string& text, bool lo
     return;
   }
   inv.cmd = message["cmd"].get<std::string>();
-  inv.args = message.contains("args") && !message["args"].is_null() ? message["args"] : Json::object();
+  inv.args =
+      message.contains("args") && !message["args"].is_null() ? message["args"] : Json::object();
   if (is_shell_operation(inv.cmd)) {
     if (auto refused = context_.acl.check(inv.cmd, inv.window, local_origin)) {
       responder.error(*refused);

@@ -39,8 +39,10 @@ void on_dialog_response(GtkDialog* dialog, gint response, gpointer data) {
   std::unique_ptr<DialogReply> r(static_cast<DialogReply*>(data));
   bool yes = response == GTK_RESPONSE_OK || response == GTK_RESPONSE_YES;
   gtk_widget_destroy(GTK_WIDGET(dialog));
-  if (r->buttons == "ok") r->responder.ok(nullptr);
-  else r->responder.ok(yes);
+  if (r->buttons == "ok")
+    r->responder.ok(nullptr);
+  else
+    r->responder.ok(yes);
 }
 
 }  // namespace
@@ -50,7 +52,8 @@ void Shell::shell_operation(ShellWindow& window, const Invocation& inv, Responde
   const std::string group = inv.cmd.substr(7, inv.cmd.find('|') - 7);
   GtkWindow* gtk = window.gtk();
   auto arg = [&](const char* key) -> std::string {
-    return inv.args.contains(key) && inv.args[key].is_string() ? inv.args[key].get<std::string>() : "";
+    return inv.args.contains(key) && inv.args[key].is_string() ? inv.args[key].get<std::string>()
+                                                               : "";
   };
 
   if (group == "app") {
@@ -75,8 +78,8 @@ void Shell::shell_operation(ShellWindow& window, const Invocation& inv, Responde
     }
     if (op == "emit" || op == "emit_to") {
       // Events a page sends go to the pages only; they are never commands.
-      dispatch_event(event, inv.args.contains("payload") ? OJson::parse(inv.args["payload"].dump())
-                                                          : OJson());
+      dispatch_event(
+          event, inv.args.contains("payload") ? OJson::parse(inv.args["payload"].dump()) : OJson());
       return responder.ok(nullptr);
     }
   }
@@ -97,8 +100,10 @@ void Shell::shell_operation(ShellWindow& window, const Invocation& inv, Responde
       return responder.ok(nullptr);
     }
     if (op == "toggle_maximize" || op == "internal_toggle_maximize") {
-      if (gtk_window_is_maximized(gtk)) gtk_window_unmaximize(gtk);
-      else gtk_window_maximize(gtk);
+      if (gtk_window_is_maximized(gtk))
+        gtk_window_unmaximize(gtk);
+      else
+        gtk_window_maximize(gtk);
       return responder.ok(nullptr);
     }
     if (op == "start_dragging" || op == "start_resize_dragging") {
@@ -125,14 +130,17 @@ void Shell::shell_operation(ShellWindow& window, const Invocation& inv, Responde
     int scale = gtk_widget_get_scale_factor(GTK_WIDGET(gtk));
     if (op == "is_maximized") return responder.ok(static_cast<bool>(gtk_window_is_maximized(gtk)));
     if (op == "is_focused") return responder.ok(static_cast<bool>(gtk_window_is_active(gtk)));
-    if (op == "is_visible") return responder.ok(static_cast<bool>(gtk_widget_get_visible(GTK_WIDGET(gtk))));
+    if (op == "is_visible")
+      return responder.ok(static_cast<bool>(gtk_widget_get_visible(GTK_WIDGET(gtk))));
     if (op == "is_decorated") return responder.ok(static_cast<bool>(gtk_window_get_decorated(gtk)));
     if (op == "is_resizable") return responder.ok(static_cast<bool>(gtk_window_get_resizable(gtk)));
     if (op == "is_fullscreen" || op == "is_minimized" || op == "is_always_on_top")
       return responder.ok(false);
-    if (op == "is_closable" || op == "is_maximizable" || op == "is_minimizable" || op == "is_enabled")
+    if (op == "is_closable" || op == "is_maximizable" || op == "is_minimizable" ||
+        op == "is_enabled")
       return responder.ok(true);
-    if (op == "title") return responder.ok(std::string(gtk_window_get_title(gtk) ? gtk_window_get_title(gtk) : ""));
+    if (op == "title")
+      return responder.ok(std::string(gtk_window_get_title(gtk) ? gtk_window_get_title(gtk) : ""));
     if (op == "scale_factor") return responder.ok(scale);
     if (op == "inner_size" || op == "outer_size") {
       int w = 0, h = 0;
@@ -160,14 +168,17 @@ void Shell::shell_operation(ShellWindow& window, const Invocation& inv, Responde
     if (op == "message") {
       std::string buttons = arg("buttons");
       std::string kind = arg("kind");
-      GtkMessageType type = kind == "error" ? GTK_MESSAGE_ERROR
+      GtkMessageType type = kind == "error"     ? GTK_MESSAGE_ERROR
                             : kind == "warning" ? GTK_MESSAGE_WARNING
-                            : buttons == "ok" ? GTK_MESSAGE_INFO : GTK_MESSAGE_QUESTION;
-      GtkButtonsType bt = buttons == "yes-no" ? GTK_BUTTONS_YES_NO
-                          : buttons == "ok-cancel" ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK;
-      GtkWidget* dialog = gtk_message_dialog_new(gtk, GTK_DIALOG_MODAL, type, bt, "%s",
-                                                 arg("message").c_str());
-      if (std::string title = arg("title"); !title.empty()) gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
+                            : buttons == "ok"   ? GTK_MESSAGE_INFO
+                                                : GTK_MESSAGE_QUESTION;
+      GtkButtonsType bt = buttons == "yes-no"      ? GTK_BUTTONS_YES_NO
+                          : buttons == "ok-cancel" ? GTK_BUTTONS_OK_CANCEL
+                                                   : GTK_BUTTONS_OK;
+      GtkWidget* dialog =
+          gtk_message_dialog_new(gtk, GTK_DIALOG_MODAL, type, bt, "%s", arg("message").c_str());
+      if (std::string title = arg("title"); !title.empty())
+        gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
       auto* pending = new DialogReply{std::move(responder), buttons.empty() ? "ok" : buttons};
       g_signal_connect(dialog, "response", G_CALLBACK(on_dialog_response), pending);
       gtk_widget_show(dialog);
@@ -176,7 +187,9 @@ void Shell::shell_operation(ShellWindow& window, const Invocation& inv, Responde
   }
   if (group == "process") {
     if (op == "exit") {
-      int code = inv.args.contains("code") && inv.args["code"].is_number_integer() ? inv.args["code"].get<int>() : 0;
+      int code = inv.args.contains("code") && inv.args["code"].is_number_integer()
+                     ? inv.args["code"].get<int>()
+                     : 0;
       responder.ok(nullptr);
       quit(code);
       return;

@@ -22,8 +22,9 @@ class ShellWindow {
   void create(WebKitWebContext* web_context);
   void load();
   void evaluate(const std::string& script) {
-    if (view_) webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr,
-                                                   nullptr, nullptr, nullptr);
+    if (view_)
+      webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr,
+                                          nullptr, nullptr);
   }
 
   const WindowConfig& config() const { return config_; }

@@ -1,8 +1,8 @@
 // The native choosers, run for real on an X display (Xvfb in the test run)
 // and driven by xdotool as a person would: the dialog opens on the main loop,
 // the command is answered from its response.
-#include <gtk/gtk.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -53,10 +53,13 @@ class ChooserOnDisplay : public ::testing::Test {
       answered = true;
       g_main_loop_quit(loop);
     });
-    handle_command(app, orvel_shell::Invocation{cmd, std::move(args), "main", "ruvivudod://localhost"},
+    handle_command(app,
+                   orvel_shell::Invocation{cmd, std::move(args), "main", "ruvivudod://localhost"},
                    std::move(responder), ShellCommands{});
-    std::vector<std::string> find = {"xdotool", "search", "--sync", "--onlyvisible", "--name",
-                                     cmd == "pick_save" ? "^Save$" : "^Open$", "windowfocus", "--sync", "%1"};
+    std::vector<std::string> find = {
+        "xdotool",       "search", "--sync",
+        "--onlyvisible", "--name", cmd == "pick_save" ? "^Save$" : "^Open$",
+        "windowfocus",   "--sync", "%1"};
     std::thread driver([find, steps] {
       platform::run_program(find, 20);
       for (const auto& step : steps) {
@@ -66,10 +69,13 @@ class ChooserOnDisplay : public ::testing::Test {
         platform::run_program(argv, 10);
       }
     });
-    guint timeout = g_timeout_add_seconds(30, [](gpointer l) -> gboolean {
-      g_main_loop_quit(static_cast<GMainLoop*>(l));
-      return G_SOURCE_REMOVE;
-    }, loop);
+    guint timeout = g_timeout_add_seconds(
+        30,
+        [](gpointer l) -> gboolean {
+          g_main_loop_quit(static_cast<GMainLoop*>(l));
+          return G_SOURCE_REMOVE;
+        },
+        loop);
     if (!answered) g_main_loop_run(loop);
     g_source_remove(timeout);
     driver.join();
@@ -100,9 +106,13 @@ TEST_F(ChooserOnDisplay, AChosenFileComesBackAsAnIdForItsPath) {
 
 TEST_F(ChooserOnDisplay, ASaveAnswerGetsTheOfferedExtension) {
   auto r = run("pick_save",
-               {{"name", "Ruze document"}, {"extensions", {"orvd"}}, {"defaultName", "Report.orvd"},
+               {{"name", "Ruze document"},
+                {"extensions", {"orvd"}},
+                {"defaultName", "Report.orvd"},
                 {"filters", {{{"name", "Ruze document"}, {"extensions", {"orvd"}}}}}},
-               {{"key", "--clearmodifiers", "ctrl+a"}, {"type", "--delay", "20", "Report"}, {"key", "Return"}});
+               {{"key", "--clearmodifiers", "ctrl+a"},
+                {"type", "--delay", "20", "Report"},
+                {"key", "Return"}});
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(r.value["name"], "Report.orvd");
   EXPECT_EQ(allowed->resolve(r.value["id"].get<std::string>()), (dir / "Report.orvd").string());

@@ -1,8 +1,9 @@
 // The command table fed straight to the handler: every name, every required
 // key, wrong types, optional nulls, exact-name misses and how each runs.
+#include "commands/command_table.h"
+
 #include <set>
 
-#include "commands/command_table.h"
 #include "test_support.h"
 
 namespace ruvivudod::testing {
@@ -47,7 +48,9 @@ nlohmann::json valid_args(const Command& c) {
   return a;
 }
 
-bool starts_with(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
+bool starts_with(const std::string& s, const std::string& prefix) {
+  return s.rfind(prefix, 0) == 0;
+}
 
 // Commands that would open a dialog or run a desktop program when given valid
 // arguments; the table runs them in tests of their own.
@@ -66,10 +69,11 @@ TEST(CommandTable, HoldsEachOfTheSeventySixNamesOnce) {
 }
 
 TEST(CommandTable, RunsEachCommandInItsClass) {
-  const std::set<std::string> pool = {
-      "open_document",   "picture_preview", "await_sign_in",   "account_exchange", "account_whoami",
-      "account_destinations", "account_sign_out", "spell_languages", "spell_check_words",
-      "spell_suggest",   "spell_add",       "spell_remove",    "spell_download"};
+  const std::set<std::string> pool = {"open_document",    "picture_preview", "await_sign_in",
+                                      "account_exchange", "account_whoami",  "account_destinations",
+                                      "account_sign_out", "spell_languages", "spell_check_words",
+                                      "spell_suggest",    "spell_add",       "spell_remove",
+                                      "spell_download"};
   const std::set<std::string> choosers = {"pick_file", "pick_files", "pick_save"};
   int main = 0;
   for (const auto& c : command_table()) {
@@ -96,8 +100,8 @@ TEST_F(CommandTest, EveryMissingRequiredKeyIsRefusedNamingIt) {
       auto r = call(c.name, a);
       EXPECT_FALSE(r.ok) << c.name;
       EXPECT_TRUE(r.inline_answer) << c.name;
-      EXPECT_EQ(r.error, "invalid args `" + arg.key + "` for command `" + c.name + "`: command " + c.name +
-                             " missing required key " + arg.key);
+      EXPECT_EQ(r.error, "invalid args `" + arg.key + "` for command `" + c.name + "`: command " +
+                             c.name + " missing required key " + arg.key);
     }
   }
 }
@@ -110,7 +114,8 @@ TEST_F(CommandTest, EveryWrongTypeIsRefusedWithTheReadersWords) {
       a[arg.key] = wrong(arg.type);
       auto r = call(c.name, a);
       EXPECT_FALSE(r.ok) << c.name << " " << arg.key;
-      EXPECT_TRUE(starts_with(r.error, "invalid args `" + arg.key + "` for command `" + c.name + "`: invalid "))
+      EXPECT_TRUE(starts_with(
+          r.error, "invalid args `" + arg.key + "` for command `" + c.name + "`: invalid "))
           << r.error;
     }
   }
@@ -146,16 +151,22 @@ TEST_F(CommandTest, NamesMatchOnlyExactly) {
 
 TEST_F(CommandTest, ArgumentsAreReadInTheTablesOrder) {
   auto r = call("save_document", {{"manifest", {}}, {"parts", {}}, {"assets", {}}});
-  EXPECT_EQ(r.error, "invalid args `id` for command `save_document`: command save_document missing required key id");
+  EXPECT_EQ(r.error,
+            "invalid args `id` for command `save_document`: command save_document missing required "
+            "key id");
   r = call("write_recovery", {{"id", "x"}, {"manifest", {}}, {"html", ""}});
   EXPECT_EQ(r.error,
-            "invalid args `furniture` for command `write_recovery`: command write_recovery missing required key "
+            "invalid args `furniture` for command `write_recovery`: command write_recovery missing "
+            "required key "
             "furniture");
   r = call("set_setting", {{"key", "k"}});
-  EXPECT_EQ(r.error, "invalid args `value` for command `set_setting`: command set_setting missing required key value");
+  EXPECT_EQ(r.error,
+            "invalid args `value` for command `set_setting`: command set_setting missing required "
+            "key value");
   r = call("spell_languages", nlohmann::json::object());
   EXPECT_EQ(r.error,
-            "invalid args `refresh` for command `spell_languages`: command spell_languages missing required key refresh");
+            "invalid args `refresh` for command `spell_languages`: command spell_languages missing "
+            "required key refresh");
 }
 
 TEST_F(CommandTest, TypeMismatchesAreDescribed) {
@@ -165,20 +176,39 @@ TEST_F(CommandTest, TypeMismatchesAreDescribed) {
     const char* error;
   };
   const Case cases[] = {
-      {"open_document", {{"id", 5}}, "invalid args `id` for command `open_document`: invalid type: integer `5`, expected a string"},
-      {"open_document", {{"id", nullptr}}, "invalid args `id` for command `open_document`: invalid type: null, expected a string"},
-      {"resolve_system_font", {{"families", {"A"}}, {"weight", 70000}, {"italic", false}},
-       "invalid args `weight` for command `resolve_system_font`: invalid value: integer `70000`, expected an integer from 0 to 65535"},
-      {"resolve_system_font", {{"families", {"A"}}, {"weight", -1}, {"italic", false}},
-       "invalid args `weight` for command `resolve_system_font`: invalid value: integer `-1`, expected an integer from 0 to 65535"},
-      {"resolve_system_font", {{"families", {"A"}}, {"weight", 1.5}, {"italic", false}},
-       "invalid args `weight` for command `resolve_system_font`: invalid type: floating point `1.5`, expected an integer from 0 to 65535"},
-      {"pick_save", {{"name", "n"}, {"extensions", {"orvd"}}, {"defaultName", "a"}, {"filters", {5}}},
-       "invalid args `filters` for command `pick_save`: invalid type: integer `5`, expected struct SaveFilter"},
-      {"pick_save", {{"name", "n"}, {"extensions", {"orvd"}}, {"defaultName", "a"}, {"filters", {{{"name", "W"}}}}},
+      {"open_document",
+       {{"id", 5}},
+       "invalid args `id` for command `open_document`: invalid type: integer `5`, expected a "
+       "string"},
+      {"open_document",
+       {{"id", nullptr}},
+       "invalid args `id` for command `open_document`: invalid type: null, expected a string"},
+      {"resolve_system_font",
+       {{"families", {"A"}}, {"weight", 70000}, {"italic", false}},
+       "invalid args `weight` for command `resolve_system_font`: invalid value: integer `70000`, "
+       "expected an integer from 0 to 65535"},
+      {"resolve_system_font",
+       {{"families", {"A"}}, {"weight", -1}, {"italic", false}},
+       "invalid args `weight` for command `resolve_system_font`: invalid value: integer `-1`, "
+       "expected an integer from 0 to 65535"},
+      {"resolve_system_font",
+       {{"families", {"A"}}, {"weight", 1.5}, {"italic", false}},
+       "invalid args `weight` for command `resolve_system_font`: invalid type: floating point "
+       "`1.5`, expected an integer from 0 to 65535"},
+      {"pick_save",
+       {{"name", "n"}, {"extensions", {"orvd"}}, {"defaultName", "a"}, {"filters", {5}}},
+       "invalid args `filters` for command `pick_save`: invalid type: integer `5`, expected struct "
+       "SaveFilter"},
+      {"pick_save",
+       {{"name", "n"},
+        {"extensions", {"orvd"}},
+        {"defaultName", "a"},
+        {"filters", {{{"name", "W"}}}}},
        "invalid args `filters` for command `pick_save`: missing field `extensions`"},
-      {"save_document", {{"id", "x"}, {"mime", "m"}, {"manifest", {}}, {"parts", {{"a", 1}}}, {"assets", {}}},
-       "invalid args `parts` for command `save_document`: invalid type: integer `1`, expected a string"},
+      {"save_document",
+       {{"id", "x"}, {"mime", "m"}, {"manifest", {}}, {"parts", {{"a", 1}}}, {"assets", {}}},
+       "invalid args `parts` for command `save_document`: invalid type: integer `1`, expected a "
+       "string"},
   };
   for (const auto& c : cases) EXPECT_EQ(call(c.cmd, c.args).error, c.error);
 }
@@ -186,15 +216,23 @@ TEST_F(CommandTest, TypeMismatchesAreDescribed) {
 TEST_F(CommandTest, SaveFiltersAreReadInTheirObjectOrArrayForm) {
   // Read without complaint, the chooser is reached (and, with no display,
   // says so).
-  for (const auto& filter : {nlohmann::json{{"name", "Word"}, {"extensions", {"docx"}}, {"extra", 1}},
-                             nlohmann::json::array({"Word", {"docx"}})}) {
-    auto r = call("pick_save", {{"name", "n"}, {"extensions", {"orvd"}}, {"defaultName", "a"}, {"filters", nlohmann::json::array({filter})}});
+  for (const auto& filter :
+       {nlohmann::json{{"name", "Word"}, {"extensions", {"docx"}}, {"extra", 1}},
+        nlohmann::json::array({"Word", {"docx"}})}) {
+    auto r = call("pick_save", {{"name", "n"},
+                                {"extensions", {"orvd"}},
+                                {"defaultName", "a"},
+                                {"filters", nlohmann::json::array({filter})}});
     EXPECT_EQ(r.error, "No display is available to show a file chooser.") << filter.dump();
   }
-  auto r = call("pick_save", {{"name", "n"}, {"extensions", {"orvd"}}, {"defaultName", "a"},
-                              {"filters", nlohmann::json::array({nlohmann::json::array({"Word"})})}});
+  auto r =
+      call("pick_save", {{"name", "n"},
+                         {"extensions", {"orvd"}},
+                         {"defaultName", "a"},
+                         {"filters", nlohmann::json::array({nlohmann::json::array({"Word"})})}});
   EXPECT_EQ(r.error,
-            "invalid args `filters` for command `pick_save`: invalid length 1, expected struct SaveFilter with 2 elements");
+            "invalid args `filters` for command `pick_save`: invalid length 1, expected struct "
+            "SaveFilter with 2 elements");
 }
 
 TEST_F(CommandTest, CommandsWithoutArgumentsIgnoreWhatArrives) {

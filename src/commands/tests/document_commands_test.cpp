@@ -11,9 +11,13 @@ namespace {
 nlohmann::json save_args(const std::string& id, const std::string& title) {
   return {{"id", id},
           {"mime", "application/vnd.vazovoduzed.page"},
-          {"manifest", {{"format", "vazovoduzed/page"}, {"title", title}, {"modified", "2026-12-12T09:05:07+00:00"}}},
+          {"manifest",
+           {{"format", "vazovoduzed/page"},
+            {"title", title},
+            {"modified", "2026-12-12T09:05:07+00:00"}}},
           {"parts",
-           {{"content/document.html", "<html><head><title>T</title></head><body><p>Hi</p></body></html>"},
+           {{"content/document.html",
+             "<html><head><title>T</title></head><body><p>Hi</p></body></html>"},
             {"data/comments.json", "[]"}}},
           {"assets", {{"assets/dot.png", "data:image/png;base64,iVBORw0KGgo="}}}};
 }
@@ -29,14 +33,16 @@ TEST_F(CommandTest, ASavedPackageOpensAgainWithItsContentAndStamps) {
   const auto& doc = opened.value;
   std::vector<std::string> keys;
   for (const auto& [k, v] : doc.items()) keys.push_back(k);
-  EXPECT_EQ(keys, (std::vector<std::string>{"manifest", "parts", "assets", "id", "name"}));  // no manifest_error
+  EXPECT_EQ(keys, (std::vector<std::string>{"manifest", "parts", "assets", "id",
+                                            "name"}));  // no manifest_error
   EXPECT_EQ(doc["id"], id);
   EXPECT_EQ(doc["name"], "Report.orvd");
   EXPECT_EQ(doc["manifest"]["title"], "  Quarterly report  ");
   EXPECT_EQ(doc["manifest"]["generator"].get<std::string>().rfind("VazovOduzed Ruze ", 0), 0u);
   EXPECT_EQ(doc["assets"]["assets/dot.png"], "data:image/png;base64,iVBORw0KGgo=");
-  EXPECT_NE(doc["parts"]["content/document.html"].get<std::string>().find("<meta name=\"generator\""),
-            std::string::npos);
+  EXPECT_NE(
+      doc["parts"]["content/document.html"].get<std::string>().find("<meta name=\"generator\""),
+      std::string::npos);
   EXPECT_EQ(doc["parts"]["data/comments.json"], "[]");
 
   // Both recorded in the suite's list under the trimmed title.
@@ -77,7 +83,8 @@ TEST_F(CommandTest, RefusalsComeFromTheTableAndThePackage) {
 
   auto odd = permit(root / "caf\xE9" / "a.orvd");
   r = call("open_document", {{"id", odd}});
-  EXPECT_NE(r.error.find("has characters in its name that RuvivUdod cannot use"), std::string::npos);
+  EXPECT_NE(r.error.find("has characters in its name that RuvivUdod cannot use"),
+            std::string::npos);
 
   auto args = save_args(permit(root / "docs" / "Broken.orvd"), "B");
   args["assets"]["assets/x.png"] = "data:image/png;base64,@@@";
@@ -90,7 +97,8 @@ TEST_F(CommandTest, SavingAWatchedPackageRaisesNoEvent) {
   auto id = permit(root / "docs" / "Watched.orvd");
   ASSERT_TRUE(call("save_document", save_args(id, "v1")).ok);
   ASSERT_TRUE(call("file_watch", {{"id", id}}).ok);
-  for (int i = 0; i < 3; ++i) ASSERT_TRUE(call("save_document", save_args(id, "v" + std::to_string(i + 2))).ok);
+  for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(call("save_document", save_args(id, "v" + std::to_string(i + 2))).ok);
   ASSERT_TRUE(call("export_html", {{"id", id}, {"text", "<html><head></head></html>"}}).ok);
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
   ASSERT_TRUE(call("file_check", {{"id", id}}).ok);
@@ -99,10 +107,12 @@ TEST_F(CommandTest, SavingAWatchedPackageRaisesNoEvent) {
 
 TEST_F(CommandTest, HtmlExportsCarryTheGenerator) {
   auto id = permit(root / "docs" / "page.html");
-  auto r = call("export_html", {{"id", id}, {"text", "<html><head><title>A</title></head><body>x</body></html>"}});
+  auto r = call("export_html",
+                {{"id", id}, {"text", "<html><head><title>A</title></head><body>x</body></html>"}});
   ASSERT_TRUE(r.ok) << r.error;
   auto html = read_all(root / "docs" / "page.html");
-  EXPECT_EQ(html.rfind("<html><head><meta name=\"generator\" content=\"VazovOduzed Ruze ", 0), 0u) << html;
+  EXPECT_EQ(html.rfind("<html><head><meta name=\"generator\" content=\"VazovOduzed Ruze ", 0), 0u)
+      << html;
 }
 
 }  // namespace

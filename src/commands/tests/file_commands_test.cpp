@@ -1,9 +1,10 @@
 // Text files, data URLs, kept originals and the clock, on real files.
+#include "commands/file_commands.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "commands/file_commands.h"
 #include <fstream>
 
 #include "test_support.h"
@@ -47,7 +48,8 @@ TEST_F(CommandTest, ReadsAboveTheOpeningLimitsAreRefusedBeforeReading) {
   auto r = call("read_text_file", {{"id", permit(root / "docs" / "huge.txt")}});
   EXPECT_EQ(r.error, "huge.txt is 600 MB, more than the 512 MB that Ruze takes in as a text file.");
   r = call("read_as_data_url", {{"id", permit(root / "docs" / "huge.png")}});
-  EXPECT_EQ(r.error, "huge.png is 600 MB, more than the 512 MB that Ruze takes in as a picture or file.");
+  EXPECT_EQ(r.error,
+            "huge.png is 600 MB, more than the 512 MB that Ruze takes in as a picture or file.");
   EXPECT_NE(r.error.rfind("too large: ", 0), 0u);
 }
 
@@ -101,7 +103,8 @@ TEST_F(CommandTest, WritingReplacesTheFileWholeKeepingItsPermissionsAndLinks) {
   // A folder that is not there: nothing is made, the text says why.
   r = call("write_text_file", {{"id", permit(root / "nowhere" / "a.md")}, {"text", "x"}});
   EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.error.rfind("cannot write " + (root / "nowhere" / "a.md").string() + ": ", 0), 0u) << r.error;
+  EXPECT_EQ(r.error.rfind("cannot write " + (root / "nowhere" / "a.md").string() + ": ", 0), 0u)
+      << r.error;
 }
 
 TEST_F(CommandTest, KeepingTheOriginalMakesOneCopyOnce) {

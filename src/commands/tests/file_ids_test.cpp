@@ -33,7 +33,8 @@ TEST(FileIds, ResolveOnlyTheExactIdIssued) {
   std::string id = a.value().id;
   std::string upper = id;
   for (auto& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  for (const std::string& other : {upper, " " + id, id + " ", id.substr(0, 32), id + "0", std::string()}) {
+  for (const std::string& other :
+       {upper, " " + id, id + " ", id.substr(0, 32), id + "0", std::string()}) {
     EXPECT_FALSE(allowed.resolve(other).has_value()) << other;
   }
 }
@@ -47,8 +48,12 @@ TEST_F(CommandTest, AnIdFromAnotherTableIsRefusedByEveryFileCommand) {
   const std::string refusal = kRefusal;
   EXPECT_EQ(refusal.size(), 123u);
   const std::vector<std::pair<std::string, nlohmann::json>> commands = {
-      {"read_text_file", {}},   {"write_text_file", {{"text", "x"}}}, {"read_as_data_url", {}},
-      {"keep_original", {}},    {"reveal_in_folder", {}},             {"file_watch", {}},
+      {"read_text_file", {}},
+      {"write_text_file", {{"text", "x"}}},
+      {"read_as_data_url", {}},
+      {"keep_original", {}},
+      {"reveal_in_folder", {}},
+      {"file_watch", {}},
       {"remember_document", {{"title", "T"}}},
   };
   for (const auto& [cmd, extra] : commands) {
@@ -85,7 +90,7 @@ TEST(PathText, NamesAndExtensions) {
 TEST(PathText, InvalidUtf8BecomesReplacementCharacters) {
   EXPECT_TRUE(is_utf8("Pr\xC3\xA9sentation"));
   EXPECT_FALSE(is_utf8("caf\xE9"));
-  EXPECT_FALSE(is_utf8("\xED\xA0\x80"));  // a surrogate
+  EXPECT_FALSE(is_utf8("\xED\xA0\x80"));      // a surrogate
   EXPECT_FALSE(is_utf8("\xF4\x90\x80\x80"));  // above U+10FFFF
   EXPECT_EQ(lossy("caf\xE9.txt"), "caf\xEF\xBF\xBD.txt");
   EXPECT_EQ(lossy("\xE2\x82"), "\xEF\xBF\xBD");  // one truncated sequence, one mark
@@ -101,7 +106,8 @@ TEST(FileIds, PathsThatAreNotUtf8ArePermittedButNotUsedAsText) {
   auto text = exact(*allowed.resolve(chosen.value().id));
   ASSERT_FALSE(text.ok());
   EXPECT_EQ(text.error(),
-            "/tmp/caf\xEF\xBF\xBD/notes.txt has characters in its name that RuvivUdod cannot use. Rename the file "
+            "/tmp/caf\xEF\xBF\xBD/notes.txt has characters in its name that RuvivUdod cannot use. "
+            "Rename the file "
             "and try again.");
 }
 
@@ -126,7 +132,8 @@ TEST(SaveChooser, CompletesTheNameWithTheFirstOfferedExtension) {
       {"/d/anything", {}, "/d/anything"},
       {"/d/anything.xyz", {}, "/d/anything.xyz"},
   };
-  for (const auto& c : cases) EXPECT_EQ(completed_save_path(c.answered, c.offered), c.entered) << c.answered;
+  for (const auto& c : cases)
+    EXPECT_EQ(completed_save_path(c.answered, c.offered), c.entered) << c.answered;
 
   Allowed allowed;
   auto chosen = accept_save(allowed, "/d/Report", {"orvd"});

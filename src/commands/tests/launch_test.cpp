@@ -1,5 +1,6 @@
 // The document named on the command line.
 #include "commands/launch.h"
+
 #include "test_support.h"
 
 namespace ruvivudod::testing {
@@ -22,7 +23,8 @@ TEST(Launch, OpensOnlyFourLetterDocumentExtensions) {
   for (const char* yes : {"a.docx", "a.orvd", "a.zitr", "A.DOCX", "a.OrVd", "/x/y.z/a.docx"}) {
     EXPECT_TRUE(is_launchable(yes)) << yes;
   }
-  for (const char* no : {"a.doc", "a.docm", "a.docxx", "docx", ".docx", "a.txt", "a", "a.d\xC3\xB6x"}) {
+  for (const char* no :
+       {"a.doc", "a.docm", "a.docxx", "docx", ".docx", "a.txt", "a", "a.d\xC3\xB6x"}) {
     EXPECT_FALSE(is_launchable(no)) << no;
   }
 }
@@ -55,7 +57,9 @@ TEST_F(LaunchTest, Cases) {
       {{docx.string()}, "Letter.docx", std::nullopt},
       {{orvd.string()}, "Plan.orvd", std::nullopt},
       {{(root / "docs" / "missing.orvd").string(), orvd.string()}, "Plan.orvd", std::nullopt},
-      {{(root / "docs" / "Box.docx").string()}, "Box.docx", std::nullopt},  // a folder counts; not refused
+      {{(root / "docs" / "Box.docx").string()},
+       "Box.docx",
+       std::nullopt},  // a folder counts; not refused
       {{png.string()}, std::nullopt, "photo.png" + tail},
       {{"-report.docx"}, std::nullopt, std::nullopt},  // exists, but read as a switch
       {{}, std::nullopt, std::nullopt},

@@ -1,11 +1,12 @@
 // Reveal in folder, package_managed and the save identity.
+#include "commands/platform.h"
+
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <fstream>
 
 #include "commands/identity.h"
-#include "commands/platform.h"
 #include "test_support.h"
 
 namespace ruvivudod::testing {
@@ -28,8 +29,8 @@ class RevealTest : public CommandTest {
   }
   void fake(const std::string& name, int status) {
     fs::path p = bin / name;
-    std::ofstream(p) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << (root / (name + ".log")).string()
-                     << "'\nexit " << status << "\n";
+    std::ofstream(p) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '"
+                     << (root / (name + ".log")).string() << "'\nexit " << status << "\n";
     fs::permissions(p, fs::perms::owner_all);
   }
   std::vector<std::string> log(const std::string& name) {
@@ -58,7 +59,8 @@ TEST_F(RevealTest, AsksTheFileManagerOverTheSessionBusWithAnArgumentVector) {
   auto args = log("gdbus");
   ASSERT_GE(args.size(), 2u);
   EXPECT_EQ(args[args.size() - 2], "['" + platform::file_uri(doc.string()) + "']");
-  EXPECT_NE(std::find(args.begin(), args.end(), "org.freedesktop.FileManager1.ShowItems"), args.end());
+  EXPECT_NE(std::find(args.begin(), args.end(), "org.freedesktop.FileManager1.ShowItems"),
+            args.end());
   EXPECT_TRUE(log("xdg-open").empty());  // not needed
 }
 

@@ -1,17 +1,20 @@
 // The application's recent list (recent.json) and the suite list it feeds.
+#include "commands/recent_documents.h"
+
 #include <sys/stat.h>
 
-#include "commands/converting.h"
-#include "commands/recent_documents.h"
-#include "commands/siphash.h"
 #include <fstream>
 
+#include "commands/converting.h"
+#include "commands/siphash.h"
 #include "test_support.h"
 
 namespace ruvivudod::testing {
 namespace {
 
-fs::path recent_file(const fs::path& root) { return root / "data" / "com.vazovoduzed.ruvivudod" / "recent.json"; }
+fs::path recent_file(const fs::path& root) {
+  return root / "data" / "com.vazovoduzed.ruvivudod" / "recent.json";
+}
 
 TEST(SipHash, MatchesTheReferenceAndTheListsKeys) {
   // SipHash-2-4 reference vectors (key 00..0f; messages 00, 00 01, ...).
@@ -54,7 +57,9 @@ TEST_F(CommandTest, TheListKeepsTwelveNewestFirstWithoutRepeats) {
 
   // The file on disk: compact, keys as documented, private to the user's umask.
   auto text = read_all(recent_file(root));
-  EXPECT_EQ(text.rfind("{\"items\":[[\"" + (root / "docs" / "doc5.orvd").string() + "\",\"Renamed\"],", 0), 0u);
+  EXPECT_EQ(text.rfind(
+                "{\"items\":[[\"" + (root / "docs" / "doc5.orvd").string() + "\",\"Renamed\"],", 0),
+            0u);
 }
 
 TEST_F(CommandTest, RowsOpenWithAFreshIdAndDeletedFilesAreHidden) {
@@ -82,7 +87,8 @@ TEST_F(CommandTest, RowsOpenWithAFreshIdAndDeletedFilesAreHidden) {
 
 TEST_F(CommandTest, ADamagedListReadsEmptyAndIsReplacedAtTheNextRecord) {
   fs::create_directories(recent_file(root).parent_path());
-  for (const char* damaged : {"{\"items\":[[\"/a\"]]}", "not json", "{}", "{\"items\":[]} trailing"}) {
+  for (const char* damaged :
+       {"{\"items\":[[\"/a\"]]}", "not json", "{}", "{\"items\":[]} trailing"}) {
     std::ofstream(recent_file(root), std::ios::trunc) << damaged;
     EXPECT_EQ(call("recent_documents").value, orvel_shell::OJson::array()) << damaged;
   }

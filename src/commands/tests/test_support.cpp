@@ -1,7 +1,5 @@
 #include "test_support.h"
 
-#include "recovery/held.hpp"
-
 #include <unistd.h>
 
 #include <atomic>
@@ -9,6 +7,8 @@
 #include <fstream>
 #include <future>
 #include <sstream>
+
+#include "recovery/held.hpp"
 
 namespace ruvivudod::testing {
 
@@ -19,9 +19,9 @@ std::vector<std::pair<std::string, std::string>> Emitted::wait(size_t n, int ms)
 }
 
 void CommandTest::SetUp() {
-  root = fs::temp_directory_path() /
-         ("ruvivudod-commands-" + std::to_string(::getpid()) + "-" +
-          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  root =
+      fs::temp_directory_path() / ("ruvivudod-commands-" + std::to_string(::getpid()) + "-" +
+                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
   fs::remove_all(root);
   fs::create_directories(root / "docs");
   ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
@@ -42,9 +42,7 @@ void CommandTest::SetUp() {
   app.manage(watch);
 }
 
-void CommandTest::TearDown() {
-  fs::remove_all(root);
-}
+void CommandTest::TearDown() { fs::remove_all(root); }
 
 Answer CommandTest::call(const std::string& cmd, const nlohmann::json& args) {
   auto promise = std::make_shared<std::promise<orvel_shell::Reply>>();

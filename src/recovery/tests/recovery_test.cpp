@@ -43,7 +43,9 @@ unsigned mode_of(const fs::path& path) {
   return st.st_mode & 0777;
 }
 
-std::string picture(char digit, const std::string& ext = "png") { return "assets/" + std::string(64, digit) + "." + ext; }
+std::string picture(char digit, const std::string& ext = "png") {
+  return "assets/" + std::string(64, digit) + "." + ext;
+}
 
 // One "process": a lock table, the ids its window was given and a data folder.
 struct World {
@@ -52,7 +54,8 @@ struct World {
   fs::path docs = temp.path / "docs";
   std::map<std::string, fs::path> ids;
   Held held;
-  Env env{held, [this](const std::string& id) -> std::optional<fs::path> {
+  Env env{held,
+          [this](const std::string& id) -> std::optional<fs::path> {
             auto it = ids.find(id);
             if (it == ids.end()) return std::nullopt;
             return it->second;
@@ -70,7 +73,8 @@ struct World {
   }
 };
 
-WriteArgs args(const std::string& id, const std::string& html, std::map<std::string, std::string> assets = {}) {
+WriteArgs args(const std::string& id, const std::string& html,
+               std::map<std::string, std::string> assets = {}) {
   WriteArgs a;
   a.id = id;
   a.manifest = {{"title", "Notes"}, {"workingFormat", "orvd"}};
@@ -90,14 +94,15 @@ TEST(RecoveryNames, PictureNamesAndReferences) {
   EXPECT_FALSE(asset_name_ok("assets/../" + std::string(61, 'a') + ".png"));
 
   std::set<std::string> names;
-  names_in("<img src=\"../" + picture('a') + "\"><p style=\"background:url(&quot;../" + picture('b', "gif") +
-               "&quot;)\">../assets/short.png ../" + picture('c') + "x/y</p>",
+  names_in("<img src=\"../" + picture('a') + "\"><p style=\"background:url(&quot;../" +
+               picture('b', "gif") + "&quot;)\">../assets/short.png ../" + picture('c') + "x/y</p>",
            names);
   EXPECT_EQ(names, (std::set<std::string>{picture('a'), picture('b', "gif")}));
 }
 
 TEST(RecoveryRecord, RepeatedKeysAndWrongTypesMakeACopyUnreadable) {
-  const std::string good = R"({"id":"","manifest":{},"html":"<p>x</p>","furniture":{},"at":"2026-01-01T00:00:00Z"})";
+  const std::string good =
+      R"({"id":"","manifest":{},"html":"<p>x</p>","furniture":{},"at":"2026-01-01T00:00:00Z"})";
   ASSERT_TRUE(parse(good));
   EXPECT_TRUE(parse(R"({"extra":1,"id":"","manifest":null,"html":"","furniture":{},"at":""})"));
   const std::string bad[] = {
@@ -119,7 +124,8 @@ TEST(Recovery, ASavedDocumentsCopyComesBackWithItsPictures) {
   World w;
   const std::string id = w.document("report.orvd");
   const std::string url = "data:image/png;base64,iVBORw0KGgo=";
-  auto written = write_recovery(w.env, args(id, "<img src=\"../" + picture('a') + "\">", {{picture('a'), url}}));
+  auto written = write_recovery(
+      w.env, args(id, "<img src=\"../" + picture('a') + "\">", {{picture('a'), url}}));
   ASSERT_TRUE(written.ok()) << written.error();
   const fs::path copy = w.docs / "report.orvd.recover";
   EXPECT_EQ(*written, copy.string());
@@ -129,7 +135,8 @@ TEST(Recovery, ASavedDocumentsCopyComesBackWithItsPictures) {
   const auto on_disk = Json::parse(read_file(copy));
   std::vector<std::string> keys;
   for (const auto& [key, value] : on_disk.items()) keys.push_back(key);
-  EXPECT_EQ(keys, (std::vector<std::string>{"id", "manifest", "html", "furniture", "at", "assets", "document"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"id", "manifest", "html", "furniture", "at", "assets",
+                                            "document"}));
   EXPECT_EQ(on_disk["document"]["size"], 8);
   const fs::path folder = asset_dir(w.data, copy);
   EXPECT_EQ(mode_of(folder), 0700u);
@@ -170,8 +177,10 @@ TEST(Recovery, WritesRefuseUnknownIdsBadNamesAndMissingPictures) {
   w.ids["fbad"] = w.docs / "caf\xe9.orvd";
   auto bad_path = write_recovery(w.env, args("fbad", "<p/>"));
   ASSERT_FALSE(bad_path.ok());
-  EXPECT_EQ(bad_path.error(), (w.docs / "caf\xEF\xBF\xBD.orvd").string() +
-                                  " has characters in its name that RuvivUdod cannot use. Rename the file and try again.");
+  EXPECT_EQ(
+      bad_path.error(),
+      (w.docs / "caf\xEF\xBF\xBD.orvd").string() +
+          " has characters in its name that RuvivUdod cannot use. Rename the file and try again.");
 
   const std::string id = w.document("a.orvd");
   WriteArgs number = args(id, "<p/>");
@@ -188,15 +197,19 @@ TEST(Recovery, WritesRefuseUnknownIdsBadNamesAndMissingPictures) {
   ASSERT_TRUE(write_recovery(w.env, args(id, "<p>first</p>")).ok());
   const fs::path copy = w.docs / "a.orvd.recover";
   const std::string before = read_file(copy);
-  const std::string html = "<img src=\"../" + picture('b') + "\"><img src=\"../" + picture('c') + "\">";
-  auto missing = write_recovery(w.env, args(id, html, {{picture('d'), "data:image/png;base64,AA=="}}));
+  const std::string html =
+      "<img src=\"../" + picture('b') + "\"><img src=\"../" + picture('c') + "\">";
+  auto missing =
+      write_recovery(w.env, args(id, html, {{picture('d'), "data:image/png;base64,AA=="}}));
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error(), "missing pictures: " + picture('b') + " " + picture('c'));
   EXPECT_EQ(read_file(copy), before);
   EXPECT_TRUE(fs::exists(asset_dir(w.data, copy) / (std::string(64, 'd') + ".png")));
 
   // Once sent, later writes need not send them again.
-  ASSERT_TRUE(write_recovery(w.env, args(id, html, {{picture('b'), "data:b"}, {picture('c'), "data:c"}})).ok());
+  ASSERT_TRUE(
+      write_recovery(w.env, args(id, html, {{picture('b'), "data:b"}, {picture('c'), "data:c"}}))
+          .ok());
   ASSERT_TRUE(write_recovery(w.env, args(id, html)).ok());
   EXPECT_EQ(Json::parse(read_file(copy))["assets"], Json::array({picture('b'), picture('c')}));
 }
@@ -205,7 +218,8 @@ TEST(Recovery, UnreadableCopiesAreSetAsideNotDeleted) {
   World w;
   const std::string id = w.document("x.orvd");
   const fs::path copy = w.docs / "x.orvd.recover";
-  const std::string repeated = R"({"id":"","id":"","manifest":{},"html":"","furniture":{},"at":""})";
+  const std::string repeated =
+      R"({"id":"","id":"","manifest":{},"html":"","furniture":{},"at":""})";
   write_file(copy, repeated);
   EXPECT_TRUE(read_recovery(w.env, id)->is_null());
   EXPECT_FALSE(fs::exists(copy));
@@ -223,8 +237,8 @@ TEST(Recovery, UnreadableCopiesAreSetAsideNotDeleted) {
       std::snprintf(hex, sizeof hex, "%064zx", i);
       names.push_back("assets/" + std::string(hex) + ".png");
     }
-    return Json{{"id", ""}, {"manifest", {}}, {"html", ""}, {"furniture", Json::object()}, {"at", ""},
-                {"assets", names}}
+    return Json{{"id", ""}, {"manifest", {}}, {"html", ""}, {"furniture", Json::object()},
+                {"at", ""}, {"assets", names}}
         .dump();
   };
   write_file(copy, listing(20000));
@@ -234,7 +248,9 @@ TEST(Recovery, UnreadableCopiesAreSetAsideNotDeleted) {
   EXPECT_TRUE(fs::exists(w.docs / "x.orvd.recover.unreadable-2"));
 
   // A picture file that is not a data URL is left out; its name stays.
-  ASSERT_TRUE(write_recovery(w.env, args(id, "<img src=\"../" + picture('e') + "\">", {{picture('e'), "garbage"}})).ok());
+  ASSERT_TRUE(write_recovery(w.env, args(id, "<img src=\"../" + picture('e') + "\">",
+                                         {{picture('e'), "garbage"}}))
+                  .ok());
   auto read = read_recovery(w.env, id);
   ASSERT_TRUE(read.ok());
   EXPECT_EQ((*read)["assets"], Json::array({picture('e')}));
@@ -293,7 +309,8 @@ TEST(RecoveryProcesses, AKilledProcessesCopyIsFoundByTheNextOne) {
   if (writer == 0) {
     Held held;
     Env env{held, w.env.resolve, w.env.data_folder};
-    auto written = write_recovery(env, args("", "<img src=\"../" + picture('f') + "\">", {{picture('f'), url}}));
+    auto written = write_recovery(
+        env, args("", "<img src=\"../" + picture('f') + "\">", {{picture('f'), url}}));
     const char done = written ? 'y' : 'n';
     (void)!::write(ready[1], &done, 1);
     ::pause();
@@ -336,33 +353,37 @@ TEST(RecoveryProcesses, AKilledProcessesCopyIsFoundByTheNextOne) {
 
 TEST(RecoveryProcesses, AReusedProcessIdNeitherTakesOverNorClearsAnEndedProcesssCopy) {
   World w;
-  EXPECT_EQ(in_child([&] {
-              // An ended process with this very id left a copy.
-              const fs::path orphan = w.data / ("unsaved-" + std::to_string(::getpid()) + ".recover");
-              fs::create_directories(w.data);
-              const std::string left =
-                  R"({"id":"","manifest":{},"html":"<p>left behind</p>","furniture":{},"at":"2026-01-01T00:00:00Z"})";
-              write_file(orphan, left);
-              Held held;
-              Env env{held, w.env.resolve, w.env.data_folder};
-              auto written = write_recovery(env, args("", "<p>new work</p>"));
-              if (!written || *written == orphan.string()) return 1;
-              if (read_file(orphan) != left) return 2;
-              // Clearing this process's work leaves the other copy alone...
-              if (!clear_recovery(env, "") || !fs::exists(orphan) || fs::exists(*written)) return 3;
-              // ...and it is offered as unsaved work of an ended process.
-              auto read = read_recovery(env, "");
-              if (!read || read->is_null() || (*read)["html"] != "<p>left behind</p>") return 4;
-              return 0;
-            }),
-            0);
+  EXPECT_EQ(
+      in_child([&] {
+        // An ended process with this very id left a copy.
+        const fs::path orphan = w.data / ("unsaved-" + std::to_string(::getpid()) + ".recover");
+        fs::create_directories(w.data);
+        const std::string left =
+            R"({"id":"","manifest":{},"html":"<p>left behind</p>","furniture":{},"at":"2026-01-01T00:00:00Z"})";
+        write_file(orphan, left);
+        Held held;
+        Env env{held, w.env.resolve, w.env.data_folder};
+        auto written = write_recovery(env, args("", "<p>new work</p>"));
+        if (!written || *written == orphan.string()) return 1;
+        if (read_file(orphan) != left) return 2;
+        // Clearing this process's work leaves the other copy alone...
+        if (!clear_recovery(env, "") || !fs::exists(orphan) || fs::exists(*written)) return 3;
+        // ...and it is offered as unsaved work of an ended process.
+        auto read = read_recovery(env, "");
+        if (!read || read->is_null() || (*read)["html"] != "<p>left behind</p>") return 4;
+        return 0;
+      }),
+      0);
 }
 
 TEST(RecoveryProcesses, TheNewerOfTwoEndedProcessesCopiesIsOfferedFirst) {
   World w;
   fs::create_directories(w.data);
   auto record = [](const std::string& html) {
-    return Json{{"id", ""}, {"manifest", Json::object()}, {"html", html}, {"furniture", Json::object()},
+    return Json{{"id", ""},
+                {"manifest", Json::object()},
+                {"html", html},
+                {"furniture", Json::object()},
                 {"at", "2026-01-01T00:00:00Z"}}
         .dump();
   };

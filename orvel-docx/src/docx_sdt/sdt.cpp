@@ -13,19 +13,42 @@ namespace orvel_docx::docx_sdt {
 namespace {
 
 constexpr std::array<std::string_view, 37> kAllowed = {
-    "w:alias",       "w:tag",           "w:id",
-    "w:lock",        "w:placeholder",   "w:docPart",
-    "w:temporary",   "w:showingPlcHdr", "w:dataBinding",
-    "w:label",       "w:tabIndex",      "w:rPr",
-    "w:comboBox",    "w:listItem",      "w:date",
-    "w:dateFormat",  "w:lid",           "w:storeMappedDataAs",
-    "w:calendar",    "w:dropDownList",  "w:picture",
-    "w:richText",    "w:text",          "w:citation",
-    "w:group",       "w:bibliography",  "w:equation",
-    "w14:checkbox",  "w14:checked",     "w14:checkedState",
-    "w14:uncheckedState",               "w15:appearance",
-    "w15:color",     "w15:repeatingSection",
-    "w15:repeatingSectionItem",         "w15:sectionTitle",
+    "w:alias",
+    "w:tag",
+    "w:id",
+    "w:lock",
+    "w:placeholder",
+    "w:docPart",
+    "w:temporary",
+    "w:showingPlcHdr",
+    "w:dataBinding",
+    "w:label",
+    "w:tabIndex",
+    "w:rPr",
+    "w:comboBox",
+    "w:listItem",
+    "w:date",
+    "w:dateFormat",
+    "w:lid",
+    "w:storeMappedDataAs",
+    "w:calendar",
+    "w:dropDownList",
+    "w:picture",
+    "w:richText",
+    "w:text",
+    "w:citation",
+    "w:group",
+    "w:bibliography",
+    "w:equation",
+    "w14:checkbox",
+    "w14:checked",
+    "w14:checkedState",
+    "w14:uncheckedState",
+    "w15:appearance",
+    "w15:color",
+    "w15:repeatingSection",
+    "w15:repeatingSectionItem",
+    "w15:sectionTitle",
     "w15:doNotAllowInsertDeleteSection",
 };
 
@@ -77,9 +100,8 @@ bool tag(const orvel_xml::Event& e, State& s) {
   if (s.depth == 0) {
     if (s.root_seen || name != "w:sdtPr") return false;
     s.root_seen = true;
-  } else if (!allowed(name) &&
-             !(s.rpr_open > 0 && name.size() >= 2 && name.size() <= kMaxName &&
-               name.starts_with("w:"))) {
+  } else if (!allowed(name) && !(s.rpr_open > 0 && name.size() >= 2 && name.size() <= kMaxName &&
+                                 name.starts_with("w:"))) {
     return false;
   }
   if (name.starts_with("w14:")) s.w14 = true;

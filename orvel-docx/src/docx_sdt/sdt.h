@@ -13,9 +13,9 @@
 
 namespace orvel_docx::docx_sdt {
 
-inline constexpr std::size_t kMaxInput = 16000;        // bytes
-inline constexpr std::size_t kMaxName = 40;            // bytes of an attribute or run-property name
-inline constexpr std::size_t kMaxValue = 2000;         // bytes of an attribute value, unescaped
+inline constexpr std::size_t kMaxInput = 16000;  // bytes
+inline constexpr std::size_t kMaxName = 40;      // bytes of an attribute or run-property name
+inline constexpr std::size_t kMaxValue = 2000;   // bytes of an attribute value, unescaped
 
 // The cleaned element: one line, no white space between tags, attribute
 // values in double quotes, element and attribute order as in the input,

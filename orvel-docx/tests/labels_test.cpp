@@ -24,6 +24,11 @@ std::string utf16(std::string_view ascii, bool little) {
   return out;
 }
 
+std::optional<std::string> message(const orvel_base::Status& status) {
+  if (status) return std::nullopt;
+  return status.error();
+}
+
 std::string nested(std::size_t count) {
   std::string open, close;
   for (std::size_t i = 0; i < count; ++i) {
@@ -118,12 +123,13 @@ TEST(LabelInfo, AcceptsPlainLabelListsAndSaysWhatIsWrongWithTheRest) {
       {"an element opened while 64 are open", kRoot + ext_open + nested(63) + "</extLst>" + kEnd,
        "label metadata XML exceeds the preservation limits"},
   };
-  for (const Case& c : cases) EXPECT_EQ(label_info_check(c.in), c.message) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(message(label_info_check(c.in)), c.message) << c.what;
 
   std::string many = kRoot + "<extLst>";
   for (int i = 0; i < 19998; ++i) many += "<e/>";
-  EXPECT_EQ(label_info_check(many + "</extLst>" + kEnd), std::nullopt) << "20,000 elements";
-  EXPECT_EQ(label_info_check(many + "<e/></extLst>" + kEnd),
+  EXPECT_EQ(message(label_info_check(many + "</extLst>" + kEnd)), std::nullopt)
+      << "20,000 elements";
+  EXPECT_EQ(message(label_info_check(many + "<e/></extLst>" + kEnd)),
             "label metadata XML exceeds the preservation limits");
 }
 

@@ -127,17 +127,17 @@ std::string label_reader_failure(const orvel_xml::Reader& reader, std::string_vi
 
 }  // namespace
 
-std::optional<std::string> label_info_check(std::string_view bytes) {
+orvel_base::Status label_info_check(std::string_view bytes) {
   if (bytes.size() > kMaxLabelPart) {
-    return "label metadata exceeds the 256 KB preservation limit";
+    return fail("label metadata exceeds the 256 KB preservation limit");
   }
   const auto decoding = decoded(bytes);
-  if (!decoding) return decoding.error();
+  if (!decoding) return fail(decoding.error());
   const std::string& text = *decoding;
   for (std::size_t i = 0; i < text.size();) {
     const orvel_xml::Decoded d = orvel_xml::decode_utf8(text, i);
     if (forbidden_control(d.code)) {
-      return "label metadata contains invalid XML control characters";
+      return fail("label metadata contains invalid XML control characters");
     }
     i += d.length;
   }
@@ -151,58 +151,59 @@ std::optional<std::string> label_info_check(std::string_view bytes) {
     const orvel_xml::Event& e = reader.next();
     switch (e.kind) {
       case Kind::error:
-        return label_reader_failure(reader, text);
+        return fail(label_reader_failure(reader, text));
       case Kind::start:
       case Kind::empty: {
         if (++elements > kMaxLabelElements || open.size() >= kMaxLabelDepth) {
-          return "label metadata XML exceeds the preservation limits";
+          return fail("label metadata XML exceeds the preservation limits");
         }
         const bool labelled = e.ns == kLabelNamespace;
         if (open.empty()) {
           if (!labelled || e.local != "labelList" || root_seen) {
-            return "label metadata must have one labelList root in the Office label namespace";
+            return fail(
+                "label metadata must have one labelList root in the Office label namespace");
           }
           root_seen = true;
         } else if (open.size() == 1) {
           if (!labelled || (e.local != "label" && e.local != "extLst")) {
-            return "label metadata has an unsupported child of labelList";
+            return fail("label metadata has an unsupported child of labelList");
           }
         } else if (open.size() == 2 && open[1] == "label") {
-          return "label metadata has content inside a label entry";
+          return fail("label metadata has content inside a label entry");
         }
         for (const orvel_xml::Attribute& a : e.attributes) {
           if (!orvel_xml::unescape_strict(a.value)) {
-            return "label metadata has an invalid attribute value";
+            return fail("label metadata has an invalid attribute value");
           }
         }
         if (e.kind == Kind::start) open.push_back(e.local);
         break;
       }
       case Kind::end:
-        if (open.empty()) return "label metadata has an unmatched closing element";
+        if (open.empty()) return fail("label metadata has an unmatched closing element");
         open.pop_back();
         break;
       case Kind::text:
-        if (!in_ext() && !white(e.text)) return "label metadata contains unexpected text";
+        if (!in_ext() && !white(e.text)) return fail("label metadata contains unexpected text");
         break;
       case Kind::ref:
-        if (!in_ext()) return "label metadata contains unsupported XML content";
-        if (auto failure = reference_failure(e.name)) return failure;
+        if (!in_ext()) return fail("label metadata contains unsupported XML content");
+        if (auto failure = reference_failure(e.name)) return fail(*failure);
         break;
       case Kind::cdata:
-        if (!in_ext()) return "label metadata contains unsupported XML content";
+        if (!in_ext()) return fail("label metadata contains unsupported XML content");
         break;
       case Kind::comment:
         break;
       case Kind::decl:
-        if (root_seen) return "label metadata has an XML declaration after its root";
+        if (root_seen) return fail("label metadata has an XML declaration after its root");
         break;
       case Kind::pi:
       case Kind::doctype:
-        return "label metadata contains unsupported XML content";
+        return fail("label metadata contains unsupported XML content");
       case Kind::eof:
-        if (!root_seen || !open.empty()) return "label metadata has an incomplete XML root";
-        return std::nullopt;
+        if (!root_seen || !open.empty()) return fail("label metadata has an incomplete XML root");
+        return orvel_base::ok();
     }
   }
 }

@@ -32,9 +32,9 @@ inline constexpr std::size_t kMaxRelationships = 1048576;  // bytes
 inline constexpr std::size_t kMaxLabelElements = 20000;    // start and empty elements
 inline constexpr std::size_t kMaxLabelDepth = 64;          // open elements
 
-// Nothing when the raw bytes of the label part (UTF-8, or UTF-16 after its
+// Success when the raw bytes of the label part (UTF-8, or UTF-16 after its
 // byte-order mark) are accepted; otherwise the first failure's message.
-std::optional<std::string> label_info_check(std::string_view bytes);
+orvel_base::Status label_info_check(std::string_view bytes);
 
 // The one label relationship of the package relationships text, as a kept
 // relationship from "package", or the first failure's message.

@@ -1,4 +1,4 @@
-#include "docx_ns/ns.h"
+#include "docx_ns/prefixes.h"
 
 #include <string.h>
 

@@ -66,7 +66,8 @@ void AnchorReader::element(std::string_view qname, const Attributes& a) {
     wrap_.mode = "front";
     const std::string* behind = find(a, "behindDoc");
     behind_ = behind && (*behind == "true" || *behind == "1");
-    for (const char* key : {"relativeHeight", "locked", "layoutInCell", "allowOverlap", "simplePos"}) {
+    for (const char* key :
+         {"relativeHeight", "locked", "layoutInCell", "allowOverlap", "simplePos"}) {
       if (const std::string* v = find(a, key)) kept_[key] = *v;
     }
     return;
@@ -86,13 +87,16 @@ void AnchorReader::element(std::string_view qname, const Attributes& a) {
   } else if (qname == "wp:posOffset") {
     target_ = Target::offset;
   } else if (qname == "wp:effectExtent") {
-    kept_["effect"] = nlohmann::json::array({text_or_null(find(a, "l")), text_or_null(find(a, "t")),
-                                             text_or_null(find(a, "r")), text_or_null(find(a, "b"))});
+    kept_["effect"] =
+        nlohmann::json::array({text_or_null(find(a, "l")), text_or_null(find(a, "t")),
+                               text_or_null(find(a, "r")), text_or_null(find(a, "b"))});
   } else if (qname == "wp:wrapNone") {
     wrap_.mode = behind_ ? "behind" : "front";
     mode_set_ = true;
   } else if (qname == "wp:wrapSquare" || qname == "wp:wrapTight" || qname == "wp:wrapThrough") {
-    wrap_.mode = qname == "wp:wrapSquare" ? "square" : qname == "wp:wrapTight" ? "tight" : "through";
+    wrap_.mode = qname == "wp:wrapSquare"  ? "square"
+                 : qname == "wp:wrapTight" ? "tight"
+                                           : "through";
     const std::string* side = find(a, "wrapText");
     const bool as_written = side && (*side == "left" || *side == "right" || *side == "largest");
     wrap_.side = as_written ? *side : "both";
@@ -131,8 +135,8 @@ Wrap AnchorReader::finished(const std::vector<std::pair<std::int64_t, std::int64
   }
   if (!mode_set) out.mode = behind_ ? "behind" : "front";
   // nlohmann's object keeps its keys in byte order; dump is compact.
-  out.extra =
-      kept.empty() ? std::string() : kept.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  out.extra = kept.empty() ? std::string()
+                           : kept.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   return out;
 }
 

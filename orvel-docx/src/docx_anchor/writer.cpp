@@ -14,14 +14,16 @@ namespace {
 
 using Json = nlohmann::json;
 
-constexpr std::array<std::string_view, 8> kFromH = {
-    "character", "column", "insideMargin", "leftMargin", "margin", "outsideMargin", "page",
-    "rightMargin"};
-constexpr std::array<std::string_view, 8> kFromV = {
-    "bottomMargin", "insideMargin", "line", "margin", "outsideMargin", "page", "paragraph",
-    "topMargin"};
-constexpr std::array<std::string_view, 5> kAlignH = {"left", "right", "center", "inside", "outside"};
-constexpr std::array<std::string_view, 5> kAlignV = {"top", "bottom", "center", "inside", "outside"};
+constexpr std::array<std::string_view, 8> kFromH = {"character",  "column",     "insideMargin",
+                                                    "leftMargin", "margin",     "outsideMargin",
+                                                    "page",       "rightMargin"};
+constexpr std::array<std::string_view, 8> kFromV = {"bottomMargin", "insideMargin",  "line",
+                                                    "margin",       "outsideMargin", "page",
+                                                    "paragraph",    "topMargin"};
+constexpr std::array<std::string_view, 5> kAlignH = {"left", "right", "center", "inside",
+                                                     "outside"};
+constexpr std::array<std::string_view, 5> kAlignV = {"top", "bottom", "center", "inside",
+                                                     "outside"};
 
 template <std::size_t N>
 bool among(const std::array<std::string_view, N>& words, std::string_view word) {
@@ -83,9 +85,9 @@ std::string position_xml(std::string_view axis, const Pos& pos, std::string_view
   const bool from_ok = across ? among(kFromH, pos.from) : among(kFromV, pos.from);
   const bool align_ok = across ? among(kAlignH, pos.align) : among(kAlignV, pos.align);
   const std::string from = docx_model::xml_escape(from_ok ? pos.from : std::string(default_from));
-  const std::string child = align_ok ? "<wp:align>" + pos.align + "</wp:align>"
-                                     : "<wp:posOffset>" + std::to_string(emu(pos.offset)) +
-                                           "</wp:posOffset>";
+  const std::string child =
+      align_ok ? "<wp:align>" + pos.align + "</wp:align>"
+               : "<wp:posOffset>" + std::to_string(emu(pos.offset)) + "</wp:posOffset>";
   const std::string name(axis);
   return "<wp:" + name + " relativeFrom=\"" + from + "\">" + child + "</wp:" + name + ">";
 }
@@ -93,7 +95,8 @@ std::string position_xml(std::string_view axis, const Pos& pos, std::string_view
 std::string anchor_xml(const Wrap& wrap, std::string_view doc_pr, std::string_view graphic,
                        double width_px, double height_px) {
   Json extra = Json::object();
-  if (auto parsed = orvel_base::parse_json(wrap.extra, 64, "the anchor"); parsed && parsed->is_object()) {
+  if (auto parsed = orvel_base::parse_json(wrap.extra, 64, "the anchor");
+      parsed && parsed->is_object()) {
     extra = std::move(*parsed);
   }
   std::string out = "<wp:anchor";
@@ -118,8 +121,9 @@ std::string anchor_xml(const Wrap& wrap, std::string_view doc_pr, std::string_vi
          attr("cy", std::to_string(emu(height_px))) + "/>";
   if (extra.contains("effect") && extra["effect"].is_array()) {
     const Json& effect = extra["effect"];
-    out += "<wp:effectExtent" + attr("l", element_of(effect, 0)) + attr("t", element_of(effect, 1)) +
-           attr("r", element_of(effect, 2)) + attr("b", element_of(effect, 3)) + "/>";
+    out += "<wp:effectExtent" + attr("l", element_of(effect, 0)) +
+           attr("t", element_of(effect, 1)) + attr("r", element_of(effect, 2)) +
+           attr("b", element_of(effect, 3)) + "/>";
   } else {
     out += "<wp:effectExtent l=\"0\" t=\"0\" r=\"0\" b=\"0\"/>";
   }

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "docx_fields/escape.h"
+#include "docx_import/attributes.h"
 #include "docx_model/validators.h"
 #include "orvel_xml/reader.h"
 #include "utf8.hpp"
@@ -179,9 +179,7 @@ bool uri_ok(std::string_view uri) {
   return true;
 }
 
-std::string value_of(const orvel_xml::Attribute& a) {
-  return docx_fields::unescape_xml(orvel_container::utf8::lossy(a.value));
-}
+std::string value_of(const orvel_xml::Attribute& a) { return docx_import::attr_value(a); }
 
 // The root's kept attributes: declarations that pass (a failing one refuses
 // the part) and an mc:Ignorable of plain prefixes; the rest are dropped.

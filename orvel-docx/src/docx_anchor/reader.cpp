@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "docx_import/attributes.h"
 #include "docx_model/chars.h"
 
 namespace orvel_docx::docx_anchor {
@@ -109,6 +110,16 @@ void AnchorReader::element(std::string_view qname, const Attributes& a) {
   } else if (qname == "wp:start" || qname == "wp:lineTo") {
     points_.emplace_back(whole(find(a, "x")), whole(find(a, "y")));
   }
+}
+
+void AnchorReader::element(const orvel_xml::Event& tag) {
+  if (!active_ && tag.name != "wp:anchor") return;
+  Attributes attributes;
+  attributes.reserve(tag.attributes.size());
+  for (const orvel_xml::Attribute& a : tag.attributes) {
+    attributes.emplace_back(std::string(a.name), docx_import::attr_value(a));
+  }
+  element(tag.name, attributes);
 }
 
 void AnchorReader::text(std::string_view text) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "docx_anchor/anchor.h"
+#include "orvel_xml/event.h"
 
 namespace orvel_docx::docx_anchor {
 
@@ -32,6 +33,9 @@ class AnchorReader {
  public:
   // Every start and empty-element tag while active, and wp:anchor itself.
   void element(std::string_view qname, const Attributes& attributes);
+  // The same for a tag as the reader gives it (names with their usual
+  // prefixes), its values decoded as the Word reader decodes attributes.
+  void element(const orvel_xml::Event& tag);
   // Character data while active: the first text after wp:align or
   // wp:posOffset fills that value.
   void text(std::string_view text);

@@ -235,23 +235,28 @@ bool is_usual_prefix(std::string_view prefix) {
 }
 
 void Scopes::push(const std::vector<std::pair<std::string_view, std::string_view>>& declared) {
-  frames_.emplace_back();
+  frames_.push_back(declared.size());
+  if (declared.empty()) return;
+  last_valid_ = false;
   for (const auto& [prefix, uri] : declared) {
     bound_[prefix].push_back({uri, rule(prefix, uri)});
-    frames_.back().push_back(prefix);
+    declared_.push_back(prefix);
   }
 }
 
 void Scopes::pop() {
   if (frames_.empty()) return;
-  const std::vector<std::string_view>& frame = frames_.back();
-  for (auto it = frame.rbegin(); it != frame.rend(); ++it) {
-    const auto found = bound_.find(*it);
+  const std::size_t count = frames_.back();
+  frames_.pop_back();
+  if (count == 0) return;
+  last_valid_ = false;
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto found = bound_.find(declared_.back());
+    declared_.pop_back();
     if (found == bound_.end()) continue;
     found->second.pop_back();
     if (found->second.empty()) bound_.erase(found);
   }
-  frames_.pop_back();
 }
 
 std::optional<std::string_view> Scopes::lookup(std::string_view prefix) const {
@@ -261,10 +266,15 @@ std::optional<std::string_view> Scopes::lookup(std::string_view prefix) const {
 }
 
 const std::optional<std::string>* Scopes::renaming(std::string_view prefix) const {
-  if (bound_.empty()) return nullptr;
-  const auto found = bound_.find(prefix);
-  if (found == bound_.end() || found->second.empty()) return nullptr;
-  return &found->second.back().renamed;
+  if (last_valid_ && prefix == last_prefix_) return last_answer_;
+  const std::optional<std::string>* answer = nullptr;
+  if (const auto found = bound_.find(prefix); found != bound_.end() && !found->second.empty()) {
+    answer = &found->second.back().renamed;
+  }
+  last_prefix_ = prefix;
+  last_answer_ = answer;
+  last_valid_ = true;
+  return answer;
 }
 
 std::optional<std::string> renamed_prefix(const Scopes& scopes, std::string_view prefix) {
@@ -292,7 +302,8 @@ std::optional<std::string> usual_prefixes(std::string_view text) {
   orvel_xml::Reader reader(text, options);
   Scopes scopes;
   std::string out;
-  out.reserve(text.size() + text.size() / 16 + 64);
+  // Room for the prefixes a default namespace adds to every name.
+  out.reserve(text.size() + text.size() / 4 + 64);
   // The rewritten names of the open elements, reused as they are popped.
   std::vector<std::string> names;
   std::size_t open = 0;

@@ -54,8 +54,16 @@ class Scopes {
     std::string_view uri;
     std::optional<std::string> renamed;
   };
-  std::vector<std::vector<std::string_view>> frames_;
+  // The prefixes each open element declared, flat, and how many each one
+  // declared, innermost last.
+  std::vector<std::string_view> declared_;
+  std::vector<std::size_t> frames_;
   std::unordered_map<std::string_view, std::vector<Binding>> bound_;
+  // The last prefix looked up and its answer, until bindings change: a part
+  // names the same one or two prefixes on nearly every tag.
+  mutable std::string_view last_prefix_;
+  mutable const std::optional<std::string>* last_answer_ = nullptr;
+  mutable bool last_valid_ = false;
 };
 
 // The prefix rule: an unbound prefix keeps its name (none); one bound to a

@@ -177,8 +177,7 @@ const Props& Styles::run_props(std::string_view para_id, std::string_view char_i
   key += char_id;
   if (const auto found = run_memo_.find(key); found != run_memo_.end()) return found->second;
   Props out = run_defaults;
-  const std::string_view para =
-      para_id.empty() ? std::string_view(default_paragraph.value_or("")) : para_id;
+  const std::string_view para = para_id.empty() ? default_id() : para_id;
   if (!para.empty()) {
     const auto styles = chain(para);
     for (auto it = styles.rbegin(); it != styles.rend(); ++it) out = (*it)->run.over(out);
@@ -199,7 +198,7 @@ Props Styles::char_props(std::string_view id) const {
 }
 
 ParaProps Styles::para_props(std::string_view id) const {
-  const std::string_view para = id.empty() ? std::string_view(default_paragraph.value_or("")) : id;
+  const std::string_view para = id.empty() ? default_id() : id;
   ParaProps out = para_defaults;
   if (para.empty()) return out;
   const auto styles = chain(para);
@@ -209,7 +208,7 @@ ParaProps Styles::para_props(std::string_view id) const {
 
 std::string Styles::kept_para(std::string_view id) const {
   std::vector<std::string> entries = para_defaults.kept;
-  const std::string_view para = id.empty() ? std::string_view(default_paragraph.value_or("")) : id;
+  const std::string_view para = id.empty() ? default_id() : id;
   if (!para.empty()) {
     const auto styles = chain(para);
     for (auto it = styles.rbegin(); it != styles.rend(); ++it) {
@@ -254,7 +253,7 @@ std::pair<std::string, float> Styles::body() const {
 }
 
 std::optional<std::string> Styles::ours(std::string_view id) const {
-  const std::string_view para = id.empty() ? std::string_view(default_paragraph.value_or("")) : id;
+  const std::string_view para = id.empty() ? default_id() : id;
   if (!para.empty()) {
     for (const Style* style : chain(para)) {
       if (auto named = by_name(style->name)) {

@@ -95,6 +95,11 @@ class Styles {
   std::unordered_map<std::string, Style> by_id;
 
  private:
+  // The default paragraph style's id, or empty when there is none.
+  std::string_view default_id() const {
+    return default_paragraph ? std::string_view(*default_paragraph) : std::string_view();
+  }
+
   mutable std::unordered_map<std::string, Props> run_memo_;
 };
 

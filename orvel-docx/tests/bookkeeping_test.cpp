@@ -26,11 +26,11 @@ Package package(const std::vector<craft::Entry>& entries) {
   return std::move(opened).value();
 }
 
-// An entry that says it unpacks to 100 bytes and unpacks to 2 MiB of zeros:
-// the package check passes it, reading it is refused.
+// An entry that says it unpacks to 100 bytes and unpacks to more than the
+// 128 MiB of a part: the package check passes it, reading it is refused.
 craft::Entry bomb(std::string name) {
   std::uint32_t crc = 0;
-  const std::uint64_t size = 2u << 20;
+  const std::uint64_t size = (128u << 20) + 1024;
   return craft::Entry(std::move(name), craft::deflate_zeros(size, crc), 8, 100, crc);
 }
 
@@ -38,14 +38,14 @@ TEST(Bookkeeping, EachImportStartsFromEmptyStores) {
   {
     const Package first = package({{"word/styles.xml", kStyles},
                                    {"word/document.xml", kDocument},
-                                   bomb("word/media/big.png")});
+                                   bomb("word/footnotes.xml")});
     auto scope = ImportScope::begin(first);
     ASSERT_TRUE(scope);
     EXPECT_EQ(doc_lang(), "de-DE");
     EXPECT_TRUE(read_part(first, "word/document.xml"));
-    EXPECT_FALSE(read_bytes(first, "word/media/big.png"));
+    EXPECT_FALSE(read_bytes(first, "word/footnotes.xml"));
     record_fallback(1, 2);
-    EXPECT_TRUE(is_used("word/media/big.png")) << "a refused part counts as read";
+    EXPECT_TRUE(is_used("word/footnotes.xml")) << "a refused part counts as read";
     EXPECT_EQ(refusals().size(), 1u);
     EXPECT_FALSE(ImportScope::begin(first)) << "no second import on the thread";
   }
@@ -54,7 +54,7 @@ TEST(Bookkeeping, EachImportStartsFromEmptyStores) {
   ASSERT_TRUE(scope);
   EXPECT_EQ(doc_lang(), "") << "no styles part";
   EXPECT_FALSE(is_used("word/document.xml"));
-  EXPECT_FALSE(is_used("word/media/big.png"));
+  EXPECT_FALSE(is_used("word/footnotes.xml"));
   EXPECT_TRUE(refusals().empty());
   EXPECT_TRUE(covered_fallback().empty());
 }

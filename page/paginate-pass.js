@@ -661,6 +661,7 @@
       if (!entry) this.virtual.push(entry = { el: block, pieces: [] });
       entry.pieces.push(tail);
       this.breakPage(tail, headBottom);
+      this.beginsPage(tail);
       const delta = this.held[this.held.length - 1].before === tail ? this.heldDelta : 0;
       tail.top = headBottom + collapse(info.mb, info.mt) + delta;
       tail.bottom = tail.top + info.bt + info.pt + (info.lines - line) * info.lineHeight + info.pb + info.bb;

@@ -77,13 +77,15 @@
     return 0;
   }
 
+  // What a paragraph cut on paper must not hold: anything with a box or a
+  // float of its own, which could give its lines different heights.
   const NOT_PLAIN = 'img,svg,table,ul,ol,div,p,math,canvas,video,figure,object,iframe,input,button,select,textarea,' +
     '[style*="float"],[data-wrap]';
 
   // The line facts of a paragraph measured at `m` when it is plain (text of
   // lines of one height, one under the other, nothing floated or boxed in
   // it), else null: its borders, paddings and margins, its line count and
-  // pitch, and where its bottom was before any shift.
+  // pitch, and where its bottom was before the held spacers' `shift`.
   function plainLines(block, m, shift) {
     if (block.tagName !== 'P' && block.tagName !== 'BLOCKQUOTE' && block.tagName !== 'PRE') return null;
     if (block.classList.contains('s-columns') || block.hasAttribute('data-cite-bibliography') ||

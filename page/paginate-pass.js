@@ -99,7 +99,10 @@
       // for the check at the end.
       this.measured = new Map();
 
-      // Held spacers and what they add to positions below them.
+      // The flow's client top, read once the flow is canonical; the spacers
+      // held back ({spacer, before}), the room they take (`shift`), what the
+      // latest one added, and whether any was held this pass; a spacer's own
+      // margins, read from a probe spacer left at the end of the flow.
       this.flowTop = 0;
       this.shift = 0;
       this.held = [];

@@ -195,7 +195,7 @@ function markDirty(flag) {
   state.dirty = Boolean(flag);
   if (state.dirty) {
     state.revision = (state.revision || 0) + 1;
-    if (typeof scheduleAutosave === 'function') scheduleAutosave();
+    scheduleAutosave();
     if (state.fmt && state.fmt.markEdited) state.fmt.markEdited();
   }
   const status = el('status-saved');

@@ -1,7 +1,11 @@
-// Least forms of what later issues bring to the layout glue: spelling in the
-// frame, printing, the exports and the advisory page index. Each issue
-// replaces its part of this file.
+// The layout's neighbours that this build does not have: printing, PDF and
+// Word export, page setup, line numbers, the saved page index and section
+// tidying. Spelling is the engine's own, switched by the View tab's box.
+//
+// Each does the least that is sound: printing and the exports refuse with one
+// sentence naming what is missing; the rest change nothing and answer empty.
 
+// The engine's spelling check on the flow, as the View tab's box says.
 function startSpelling() {
   applySpelling();
 }
@@ -11,16 +15,18 @@ function applySpelling() {
   if (state.flow) state.flow.setAttribute('spellcheck', box && box.checked ? 'true' : 'false');
 }
 
+// Printing (Ctrl+P, the File page's Print).
+function printDocument() {
+  notAvailable('Printing');
+}
+
+// The document laid out for printing: refused, as printing is.
 function paginatedDocument() {
   throw new Error('Printing' + NOT_YET);
 }
 
 function paginatedDocuments() {
   throw new Error('Printing' + NOT_YET);
-}
-
-function pageStartIds() {
-  return null;
 }
 
 function writePdf() {
@@ -30,3 +36,22 @@ function writePdf() {
 function writeDocx() {
   return Promise.reject(new Error('Word export' + NOT_YET));
 }
+
+// The advisory page index a save stores: none, so an opened file's pages are
+// never compared with a stale one.
+function pageStartIds() {
+  return null;
+}
+
+function compareLayoutStamp() {}
+
+// A page setup taken back by undo: the manifest's page as it was.
+function applyPage(page) {
+  if (state.manifest) state.manifest.page = page;
+}
+
+// Line numbers beside the text are not drawn in this build.
+function drawLineNumbers() {}
+
+// Sections whose break is gone keep their manifest entry in this build.
+function pruneSections() {}

@@ -117,7 +117,7 @@ const Paginate = { keepWithNext(b) { return /^H[1-6]$/.test(b.nodeName) || b.cla
 `;
 
 const EXPORTS = String.raw`
-window.__main = { state, wireRibbon, syncRibbonState, setZoom, applyZoom, findNext, replaceAll, flowText,
+window.__main = { state, wireRibbon, syncRibbonState, setZoom, applyZoom, findNext, replaceAll, flowText: () => FindText.indexFlow(state.flow).text,
   closeRibbonMenus, selectTab, setContext, highlightTab, contextAt, loadInstalledFonts, framePoint,
   showFontAtCaret, showSpacingAtCaret,
   painterHooks, bindPainter, getFindFrom: () => findFrom, setFindFrom: (v) => { findFrom = v; } };

@@ -7,7 +7,7 @@ const { JSDOM } = require('jsdom');
 const host = new JSDOM('<!doctype html><body></body>', { url: 'ruvivudod://localhost/index.html' });
 global.window = global;
 global.DOMParser = host.window.DOMParser;
-global.PageDoc = require('../../page/page-doc.js');
+const PageDoc = global.PageDoc = require('../../page/page-doc.js');
 global.Paste = require('../../page/paste.js');
 const DocIO = require('../../page/docio.js');
 

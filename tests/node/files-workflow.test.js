@@ -153,7 +153,6 @@ test('typing during a save: still modified, a copy under the new file, "Save aga
     save_document: () => { typeInto(p.t, '<p>late</p>'); return 'ok'; }
   });
   const { t } = p;
-  const { DocIO, PageDoc } = p.w;
   await t.newDocument();
   typeInto(t, '<p><img src="' + png('q') + '"></p>');
   t.picks.push({ id: 'f7', name: 'b.orvd' });
@@ -171,7 +170,7 @@ test('a Save as to a .PDF name writes a copy and keeps the document as it was', 
   const { DocIO, PageDoc } = p.w;
   await t.loadState({ id: 'f1', name: 'x.orvd', manifest: DocIO.defaultManifest('X', ''), html: PageDoc.blank({ title: 'X' }) });
   typeInto(t, '<p>1</p>');
-  let wrote = null;
+  const wrote = null;
   p.w.eval('writePdf = undefined;');
   t.picks.push({ id: 'p1', name: 'X.PDF' });
   assert.equal(await t.save(true), false);
@@ -241,7 +240,6 @@ test('offering a copy: the text, Escape does not dismiss it, Recover loads it ch
   };
   const p = page({ now_iso: NOW, read_recovery: copy, clear_recovery: null, write_recovery: 'x', remember_document: null });
   const { t, w } = p;
-  const { DocIO, PageDoc } = p.w;
   await t.newDocument();
   const offered = t.offerRecovery('');
   await tick(0);
@@ -264,7 +262,6 @@ test('offering a copy: the text, Escape does not dismiss it, Recover loads it ch
 test('Discard in the offer clears the copy; no copy offers nothing', async () => {
   const p = page({ now_iso: NOW, read_recovery: { id: '', at: '2026-12-17T09:00:00Z', manifest: {}, html: '', furniture: {} }, clear_recovery: null, remember_document: null });
   const { t, w } = p;
-  const { DocIO, PageDoc } = p.w;
   await t.newDocument();
   const offered = t.offerRecovery('f3');
   await tick(0);

@@ -819,7 +819,8 @@
     return { words: text ? text.split(' ').length : 0, chars: text.length };
   }
 
-  // Until the fields are built here, refreshing them has nothing to do.
+  // The fields that update when a document opens (dates, page counts). The flow
+  // holds no field that updates in this build, so there is nothing to refresh.
   function refreshFields() {}
 
   const Commands = {
@@ -828,7 +829,7 @@
     blockOf: blockOf,
     selectedBlocks: selectedBlocks,
     selectedCells: selectedCells,
-    // 1.132
+    // block styles and paragraph formatting
     applyStyle: applyStyle,
     currentStyle: currentStyle,
     align: align,
@@ -839,7 +840,7 @@
     keepWithNext: keepWithNext,
     keepTogether: keepTogether,
     blocksHave: blocksHave,
-    // 1.133
+    // character formatting and the format painter's copy and paint
     bold: bold,
     italic: italic,
     underline: underline,
@@ -853,7 +854,7 @@
     fontSize: fontSize,
     copyFormat: copyFormat,
     pasteFormat: pasteFormat,
-    // 1.134
+    // lists and the Tab key
     toggleList: toggleList,
     numbering: numbering,
     nestItem: nestItem,

@@ -57,10 +57,6 @@
       .replace(/&apos;/g, "'").replace(/&amp;/g, '&');
   }
 
-  function escapeValue(v) {
-    return String(v).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;');
-  }
-
   function attrMatch(attrs, name) {
     const re = new RegExp('(^|\\s)' + name.replace(/[.*+?^${}()|[\]\\]/g, '\\$&') + '="([^"]*)"');
     return re.exec(attrs);
@@ -76,7 +72,7 @@
   // empty-element slash).
   function withAttr(attrs, name, value) {
     const m = attrMatch(attrs, name);
-    const quoted = name + '="' + escapeValue(value) + '"';
+    const quoted = name + '="' + PageDoc.escapeHtml(value) + '"';
     if (m) {
       const at = m.index + m[1].length;
       return attrs.slice(0, at) + quoted + attrs.slice(at + m[0].length - m[1].length);

@@ -23,26 +23,6 @@
     return out;
   }
 
-  // The end of the start tag that begins at `at` (just past its ">"), quotes respected;
-  // -1 when the markup ends first. Quoted values (a picture's data runs to megabytes)
-  // are stepped over with indexOf.
-  function tagEnd(html, at) {
-    const n = html.length;
-    let i = at;
-    while (i < n) {
-      const c = html.charCodeAt(i);
-      if (c === 62) return i + 1; // >
-      if (c === 34 || c === 39) {
-        const close = html.indexOf(c === 34 ? '"' : "'", i + 1);
-        if (close < 0) return -1;
-        i = close + 1;
-        continue;
-      }
-      i++;
-    }
-    return -1;
-  }
-
   // Finds "<img" start tags from left to right in either case the serialiser may write,
   // each spelling searched again only once the scan has passed its last find.
   function imgFinder(html) {
@@ -76,7 +56,7 @@
     let changed = false;
     let done = 0;
     while (at >= 0) {
-      const end = tagEnd(html, at + 4);
+      const end = PageDoc.tagEnd(html, at);
       if (end < 0) break;
       const tag = html.slice(at, end);
       ATTRIBUTE.lastIndex = 4;

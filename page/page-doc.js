@@ -33,6 +33,8 @@
   const DEFAULT_BODY_FONT = "'Noto Sans', 'Segoe UI', sans-serif";
   const HEADING_FONT = "'Segoe UI', system-ui, sans-serif";
 
+  // The one HTML escaper of the page: text made safe for element content and
+  // for a double-quoted attribute value.
   function esc(text) {
     return String(text == null ? '' : text)
       .replace(/&/g, '&amp;')
@@ -118,6 +120,15 @@
       }
       if (!Object.prototype.hasOwnProperty.call(attrs, aname)) attrs[aname] = value;
     }
+  }
+
+  // The index just past the ">" of the tag that begins at `at` (its "<"), with
+  // quoted attribute values stepped over; -1 when what begins there is not a
+  // tag or the text ends first. The one tag scanner of the page: the history's
+  // picture pool and the title's place in a part read tags through it too.
+  function tagEnd(text, at) {
+    const tag = readTag(text, at);
+    return tag && tag !== EOF ? tag.end : -1;
   }
 
   const RAW_TEXT = { script: true, style: true, textarea: true, title: true };
@@ -917,6 +928,8 @@
     setLanguage: setLanguage,
     buildFurniture: buildFurniture,
     blankFurniture: blankFurniture,
+    escapeHtml: esc,
+    tagEnd: tagEnd,
     parseFurniture: parseFurniture,
     furnitureText: furnitureText,
     setFurnitureText: setFurnitureText,

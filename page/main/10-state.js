@@ -28,8 +28,7 @@ const fileNames = Object.create(null);
 
 // The one record of editor state. Nothing replaces it; its fields are
 // overwritten. Every field is declared here; the comment names the file that
-// writes it (several, where each sets it for its own road). Fields a later
-// part of the editor writes start empty until it does.
+// writes it (several, where each sets it for its own road).
 const state = {
   // The document
   path: '',                     // the open file's id, '' for a document never saved (60-files.js)

@@ -16,7 +16,7 @@ function setTracking() {
 
 // Ctrl+Alt+M and the Review tab's New comment.
 function newComment() {
-  notAvailable('Comments');
+  notAvailable('Adding comments');
 }
 
 // The selection's start as a point (the flow's block and a character offset

@@ -500,10 +500,6 @@ async function saveNow(saveAs) {
   }
   // Saving over the open file asks first when another program changed it.
   if (plain && fileWatch && !(await fileWatch.beforeSave(state.path))) return false;
-  if (chosen) {
-    state.docName = chosen.name;
-    captionShows(chosen.name);
-  }
   const label = fileLabel(id);
   try {
     const typed = filePageValue('meta-title').trim();
@@ -530,6 +526,11 @@ async function saveNow(saveAs) {
     const previous = state.path;
     const moved = previous !== id;
     state.path = id;
+    // The new name shows only once the document is in that file.
+    if (chosen) {
+      state.docName = chosen.name;
+      captionShows(chosen.name);
+    }
     trackedFile(id);
     const kept = (state.revision || 0) === revision;
     if (kept) {

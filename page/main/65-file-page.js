@@ -47,8 +47,7 @@ function resetNewFormat() {
 
 function closeAllModals() {
   for (const modal of document.querySelectorAll('.modal')) modal.classList.add('hidden');
-  const backstage = el('backstage');
-  if (backstage) backstage.classList.add('hidden');
+  if (backstageOpen()) showBackstage(false);
 }
 
 function backstageOpen() {

@@ -350,10 +350,6 @@ function pageBoxStyle(i, gap, from) {
   return s;
 }
 
-function escapeAttr(text) {
-  return String(text).replace(/&/g, '&amp;').replace(/"/g, '&quot;').replace(/</g, '&lt;');
-}
-
 // The layer's markup for pages `from` (0) to `pages` - 1.
 function pageLayerHtml(pages, geom, gap, withBackground, forExport, from) {
   const settings = furnitureSettings();
@@ -362,7 +358,7 @@ function pageLayerHtml(pages, geom, gap, withBackground, forExport, from) {
   const out = ['<div id="' + PAGES_LAYER_ID + '" data-orvelpage-generated="pages" data-print-backgrounds="' +
     (prints ? 'on' : 'off') + '">'];
   for (let i = start; i < pages; i++) {
-    out.push('<div class="ruvivudod-page" style="' + escapeAttr(pageBoxStyle(i, gap, start)) + '">');
+    out.push('<div class="ruvivudod-page" style="' + PageDoc.escapeHtml(pageBoxStyle(i, gap, start)) + '">');
     if (!forExport || prints) {
       const bg = furnitureHtml('background', i, pages);
       if (bg) out.push('<div class="pg-background">' + bg + '</div>');

@@ -1,6 +1,6 @@
 // The ribbon as a whole: wireRibbon binds every control once at boot; the
 // drop-down menus and the rules by which they close; the controls of tabs
-// whose commands are not built yet are put out of reach with a reason.
+// whose commands this build does not have are put out of reach with a reason.
 //
 // Every handler bound here checks at run time that a document is ready,
 // through edit() or by itself, because the ribbon is wired before the first
@@ -9,7 +9,7 @@
 const RIBBON_MENUS = '.ribbon details.group-more, .ribbon details.insert-dropdown, ' +
   '.ribbon details.style-more, .ribbon details.colour-menu';
 
-// Panels whose commands come later, and the controls on them that already work.
+// Panels whose commands this build does not have, and the controls on them that work.
 const PANELS_NOT_READY = ['insert', 'layout', 'references', 'review', 'view', 'ctx-table', 'ctx-textbox', 'ctx-image'];
 const READY_ON_LATER_PANELS = new Set(['btn-zoom-in', 'btn-zoom-out', 'zoom-select', 'btn-theme', 'ribbon-bottom',
   'show-outline', 'spellcheck']);
@@ -34,8 +34,8 @@ function wireRibbon() {
   RibbonFit.relayout();
 }
 
-// The few controls of the later panels that work already (zoom is wired by
-// wireZoom); every other control there is disabled and says why.
+// The few controls of those panels that work (zoom is wired by wireZoom);
+// every other control there is disabled and says why.
 function wireLaterPanels() {
   const theme = el('btn-theme');
   if (theme) theme.addEventListener('click', () => toggleTheme());

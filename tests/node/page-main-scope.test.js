@@ -1,7 +1,7 @@
 'use strict';
 // The main module is many files sharing one function scope: a name declared
 // at the top of two files would let the later file silently replace the
-// earlier one (a least form shadowing the real function, or the reverse).
+// earlier one (a stand-in shadowing the real function, or the reverse).
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -24,4 +24,37 @@ test('no top-level name of the main module is declared in two places', () => {
     });
   }
   assert.deepEqual(twice, []);
+});
+
+// The main module as the page is served it: every name it reads is declared in
+// it, by the browser, or in the page's one table of globals. A name read and
+// declared nowhere (a value used under a guard, or a stand-in never written)
+// would be a ReferenceError or a silent no-op on the page.
+test('the served main.js reads no name that is declared nowhere', async () => {
+  const { ESLint } = require('eslint');
+  const globals = require('globals');
+  const { eslintGlobals } = require('../../tools/page-globals.js');
+  const { servePage } = require('../lib/serve-page.js');
+  const { assembleMain, fileAt } = require('../lib/page-main');
+  const server = await servePage({});
+  let served;
+  try {
+    served = await (await fetch(server.url + 'main.js')).text();
+  } finally {
+    await server.close();
+  }
+  assert.equal(served, assembleMain(), 'the page is served the module the build embeds');
+  const eslint = new ESLint({
+    overrideConfigFile: true,
+    overrideConfig: {
+      languageOptions: { ecmaVersion: 'latest', sourceType: 'script', globals: { ...globals.browser, ...eslintGlobals() } },
+      rules: { 'no-undef': ['error', { typeof: true }] },
+    },
+  });
+  const [result] = await eslint.lintText(served);
+  const undeclared = result.messages.map((m) => {
+    const at = fileAt(served, m.line);
+    return (at ? at.file + ':' + at.line : 'main.js:' + m.line) + ' ' + m.message;
+  });
+  assert.deepEqual(undeclared, []);
 });

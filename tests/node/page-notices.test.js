@@ -96,6 +96,31 @@ test('Escape hides every dialog and the File page', async () => {
   page.window.close();
 });
 
+test('the File page takes the tab highlight while open and gives it back; a tab chosen meanwhile wins', async () => {
+  const page = await ready();
+  const doc = page.document;
+  const tab = (name) => doc.querySelector('.ribbon-tab[data-tab="' + name + '"]');
+  const active = () => Array.from(doc.querySelectorAll('.ribbon-tab.active'), (t) => t.getAttribute('data-tab'));
+  const fileOpen = () => !doc.getElementById('backstage').classList.contains('hidden');
+  tab('layout').click();
+  assert.deepEqual(active(), ['layout']);
+  const cases = [
+    ['Back', () => doc.getElementById('backstage-back').click(), ['layout']],
+    ['Escape', () => key(page, doc.body, { key: 'Escape' }), ['layout']],
+    ['another tab', () => tab('home').click(), ['home']],
+  ];
+  for (const [how, close, after] of cases) {
+    const before = active()[0];
+    tab('file').click();
+    assert.equal(fileOpen(), true, how);
+    assert.deepEqual(active(), [], 'no tab is highlighted while the File page is open (' + how + ')');
+    close();
+    assert.equal(fileOpen(), false, how);
+    assert.deepEqual(active(), after, how + ' after ' + before);
+  }
+  page.window.close();
+});
+
 test('Enter in a dialog field presses its main button, with the exceptions that keep typing safe', async () => {
   const page = await ready();
   const doc = page.document;

@@ -8,25 +8,24 @@ const path = require('path');
 const { assembleMain, mainFiles, PAGE_DIR } = require('./page-main.js');
 
 const ROOT = path.join(__dirname, '..', '..');
-const FIXTURE = path.join(ROOT, 'tests', 'fixtures', 'ribbon');
 
 function read(rel) {
   return fs.readFileSync(path.join(ROOT, rel), 'utf8');
 }
 
-// The ribbon as the page has it: cut from page/index.html, so the tests
-// follow the product's markup instead of a copy of it.
-function ribbonHtml() {
-  const { JSDOM } = require('jsdom');
-  const ribbon = new JSDOM(read('page/index.html')).window.document.querySelector('#editor > .ribbon');
-  if (!ribbon) throw new Error('page/index.html has no ribbon inside #editor');
-  return ribbon.outerHTML;
-}
-
-// The editor column with the ribbon, the workspace and the status bar, then
-// the find dialog and the toasts (rest.html closes the editor column).
+// The editor column (the ribbon, the workspace and the status bar), the find
+// dialog and the toasts, cut from page/index.html: the tests follow the
+// product's markup instead of a copy of it.
 function bodyHtml() {
-  return '<div id="editor">' + ribbonHtml() + fs.readFileSync(path.join(FIXTURE, 'rest.html'), 'utf8');
+  const { JSDOM } = require('jsdom');
+  const doc = new JSDOM(read('page/index.html')).window.document;
+  const part = (selector) => {
+    const node = doc.querySelector(selector);
+    if (!node) throw new Error('page/index.html has no ' + selector);
+    return node.outerHTML;
+  };
+  return '<div id="editor">' + part('#editor > .ribbon') + part('#editor > .editor-workspace') +
+    part('#editor > .status-bar') + '</div>' + part('#modal-find') + part('#toast-container');
 }
 
 const SHELL_SCRIPTS = ['page/shell/ribbon-fit.js', 'page/shell/ribbon-collapse.js', 'page/shell/wheel-zoom.js',

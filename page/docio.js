@@ -546,7 +546,6 @@
   }
 
   function previews(html) {
-    if (typeof DocModel === 'undefined' || !DocModel || typeof DocModel.fillPreviews !== 'function') return Promise.resolve(html);
     if (html.indexOf('data-orvelpage-original') < 0) return Promise.resolve(html);
     return Promise.resolve(DocModel.fillPreviews(html, (original, width) => {
       return invoke('picture_preview', { original: original, width: width });
@@ -621,10 +620,6 @@
   // ---- saving ------------------------------------------------------------------------------------
 
   function stampLayout(manifest, request) {
-    if (typeof LayoutStamp === 'undefined' || !LayoutStamp || typeof LayoutStamp.stamp !== 'function') {
-      delete manifest.layout;
-      return Promise.resolve();
-    }
     return Promise.resolve().then(() => {
       return LayoutStamp.stamp(manifest.page, { pageStarts: request.pageStarts });
     }).then((stamp) => {
@@ -804,8 +799,9 @@
         l.furniture = defaultFurniture();
         return l;
       }
-      if (/\.(md|markdown|mdown)$/i.test(name) && typeof PageMarkdown !== 'undefined' && typeof DocModel !== 'undefined') {
+      if (/\.(md|markdown|mdown)$/i.test(name)) {
         const model = PageMarkdown.modelFromMarkdown(text, '');
+        if (!model) throw new Error('Markdown files cannot be read in this build yet, so ' + name + ' was not imported.');
         if (!model.title || model.title === 'Untitled document') model.title = title;
         const manifest = DocModel.toManifest(model, '');
         return newLoaded(manifest, PD().fromBody(DocModel.toFlow(model), { title: model.title }), { furniture: defaultFurniture() });

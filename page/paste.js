@@ -186,8 +186,7 @@
         if (RATIO_VALUE.test(ratio)) css.push('aspect-ratio:' + ratio.trim());
         else if (crop && HEIGHT_VALUE.test(height)) css.push('height:' + height.trim());
       }
-      if (node.hasAttribute('data-wrap') && typeof PageWrap !== 'undefined' && PageWrap &&
-          typeof PageWrap.readWrap === 'function' && typeof PageWrap.applyWrap === 'function') {
+      if (node.hasAttribute('data-wrap')) {
         try {
           const wrap = PageWrap.readWrap(node);
           if (wrap) PageWrap.applyWrap(img, wrap);

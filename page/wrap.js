@@ -10,6 +10,10 @@
     markup: () => '',
     placeAnchored() {},
     strayShape: () => false,
+    // The wrap a pasted picture's attributes describe, and that wrap put on
+    // the picture made from it: none read, so none put on.
+    readWrap: () => null,
+    applyWrap() {},
   };
 
   root.PageWrap = PageWrap;

@@ -337,7 +337,7 @@ async function openBrowse() {
 }
 
 async function importBrowse() {
-  const chosen = await pickFile('Text and HTML', ['html', 'htm', 'txt', 'md']);
+  const chosen = await pickFile('Text and HTML', ['html', 'htm', 'txt']);
   if (!chosen) return false;
   return replaceGuard('importing another document', async () => {
     try {

@@ -67,7 +67,7 @@ const MODULES = {
   PageTabs: ['tabs.js', ['apply', 'plain', 'stopsOf', 'nextStop']],
   Track: ['track.js', ['markInserted', 'markDeleted', 'live']],
   WordFonts: ['word-fonts.js', ['load', 'loads']],
-  PageWrap: ['wrap.js', ['fromImg', 'apply', 'markup', 'placeAnchored', 'strayShape']],
+  PageWrap: ['wrap.js', ['fromImg', 'apply', 'markup', 'placeAnchored', 'strayShape', 'readWrap', 'applyWrap']],
   OrvelAbout: ['shell/about.js', ['fill']],
   Account: ['shell/account.js', ['state', 'signIn', 'signOut', 'refresh', 'sessionEnded', 'entitlements']],
   OrvelFileWatch: ['shell/file-watch.js', ['install']],

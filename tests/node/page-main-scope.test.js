@@ -58,3 +58,48 @@ test('the served main.js reads no name that is declared nowhere', async () => {
   });
   assert.deepEqual(undeclared, []);
 });
+
+// The boundaries inside the one scope: a newcomer finds every field of
+// `state` in 10-state.js, and a value shared between files changes in one
+// file only (the others call a function of that file).
+test('every field of state the main module uses is declared in 10-state.js', () => {
+  const { assembleMain } = require('../lib/page-main');
+  const text = fs.readFileSync(path.join(PAGE_DIR, 'main', '10-state.js'), 'utf8');
+  const record = text.slice(text.indexOf('const state = {'), text.indexOf('\n};', text.indexOf('const state = {')));
+  const declared = new Set(Array.from(record.matchAll(/^ {2}(\w+):/gm), (m) => m[1]));
+  const code = assembleMain().replace(/\/\/[^\n]*/g, '');
+  const used = new Set(Array.from(code.matchAll(/\bstate\.(\w+)/g), (m) => m[1]));
+  assert.deepEqual([...used].filter((name) => !declared.has(name)).sort(), []);
+});
+
+test('each top-level let of the main module is assigned in one file only', () => {
+  const { Linter } = require('eslint');
+  const { assembleMain, fileAt } = require('../lib/page-main');
+  const joined = assembleMain();
+  const writers = new Map();
+  const rule = {
+    create(context) {
+      return {
+        'Program:exit'(node) {
+          const scope = context.sourceCode.getScope(node).childScopes[0];
+          for (const v of scope.variables) {
+            const def = v.defs[0];
+            if (!def || def.type !== 'Variable' || def.parent.kind !== 'let') continue;
+            const files = new Set(v.references.filter((r) => r.isWrite() && !r.init)
+              .map((r) => fileAt(joined, r.identifier.loc.start.line).file));
+            writers.set(v.name, [...files].sort());
+          }
+        },
+      };
+    },
+  };
+  const linter = new Linter({ configType: 'flat' });
+  linter.verify(joined, [{
+    languageOptions: { ecmaVersion: 'latest', sourceType: 'script' },
+    plugins: { scope: { rules: { lets: rule } } },
+    rules: { 'scope/lets': 'error' },
+  }]);
+  assert.ok(writers.has('history'), 'the scope was read');
+  const shared = [...writers].filter(([, files]) => files.length > 1).map(([name, files]) => name + ': ' + files.join(', '));
+  assert.deepEqual(shared, []);
+});

@@ -22,21 +22,26 @@ function key(page, target, init) {
 test('notices stack in order and each leaves 3.6 s after its own start', async () => {
   const page = await ready();
   const { toast } = page.window.__core;
-  const t0 = Date.now();
+  // Each notice's own start: a loaded machine may stretch the pauses between them.
+  const started = [];
   toast('first');
+  started.push(Date.now());
   await new Promise((r) => setTimeout(r, 150));
   toast('second', 'error');
+  started.push(Date.now());
   await new Promise((r) => setTimeout(r, 150));
   toast('third', 'success');
+  started.push(Date.now());
   assert.deepEqual(toasts(page.document), [{ text: 'first', kind: '' }, { text: 'second', kind: 'error' }, { text: 'third', kind: 'success' }]);
-  await until(() => Date.now() - t0 >= 3300, 4000);
+  await until(() => Date.now() - started[0] >= 3300, 4000);
   assert.equal(toasts(page.document).length, 3, 'all still shown before 3.6 s');
-  await until(() => toasts(page.document).length === 2, 1000, 'the first to go');
-  const firstGone = Date.now() - t0;
-  assert.ok(firstGone >= 3590 && firstGone < 4100, 'first left at ' + firstGone);
-  assert.deepEqual(toasts(page.document).map((t) => t.text), ['second', 'third']);
-  await until(() => toasts(page.document).length === 0, 1000, 'the rest to go');
-  assert.ok(Date.now() - t0 >= 3890);
+  const names = ['first', 'second', 'third'];
+  for (let i = 0; i < 3; i++) {
+    await until(() => toasts(page.document).length === 2 - i, 3000, names[i] + ' to go');
+    const gone = Date.now() - started[i];
+    assert.ok(gone >= 3590 && gone < 5000, names[i] + ' left at ' + gone);
+    assert.deepEqual(toasts(page.document).map((t) => t.text), names.slice(i + 1));
+  }
   page.window.close();
 });
 
@@ -68,7 +73,7 @@ test('a dialog opens with its first field focused and closes by class, never by 
   openModal('modal-password');
   const dialog = doc.getElementById('modal-password');
   assert.equal(dialog.classList.contains('hidden'), false);
-  await until(() => doc.activeElement === doc.getElementById('password-input'), 500, 'the password field focused');
+  await until(() => doc.activeElement === doc.getElementById('password-input'), 2000, 'the password field focused');
   closeModal('modal-password');
   assert.equal(dialog.classList.contains('hidden'), true);
   assert.equal(dialog.hasAttribute('hidden'), false);

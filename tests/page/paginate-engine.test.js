@@ -288,7 +288,6 @@ async function caretCase(flowHtml, place, check) {
     const s = TestPage.state;
     TestPage.repaginate();
     const w = s.doc.defaultView;
-    // eslint-disable-next-line no-new-func
     new Function('flow', 'sel', 'doc', place)(s.flow, w.getSelection(), s.doc);
     TestPage.repaginate();
     TestPage.repaginate();

@@ -13,6 +13,9 @@
   var PART = 'content/document.html';
   var COMMENTS_PART = 'data/comments.json';
   var CHANGES_PART = 'data/changes.json';
+  // The Word parts a document keeps (DocxParts): their index part and folder.
+  var DOCX_INDEX = 'docx-parts/index.json';
+  var DOCX_FOLDER = 'docx-parts/';
   var FORMAT_ID = 'vazovoduzed/page';
   var FORMAT_VERSION = '1.2.0';
   var TOO_LARGE = 'too large: ';
@@ -553,6 +556,24 @@
     })).then(function (r) { return r && typeof r.html === 'string' ? r.html : html; }, function () { return html; });
   }
 
+  // Every path the kept Word parts' index names: its parts, and each drawing's
+  // and chart's XML and media. None for an index that does not parse.
+  function docxPartPaths(indexText) {
+    var paths = new Set();
+    var index;
+    try { index = JSON.parse(indexText); } catch (e) { return paths; }
+    if (!isObject(index)) return paths;
+    function add(entry) { if (isObject(entry) && typeof entry.path === 'string') paths.add(entry.path); }
+    (Array.isArray(index.parts) ? index.parts : []).forEach(add);
+    ['fragments', 'charts'].forEach(function (key) {
+      (Array.isArray(index[key]) ? index[key] : []).forEach(function (shape) {
+        add(shape);
+        if (isObject(shape) && Array.isArray(shape.media)) shape.media.forEach(add);
+      });
+    });
+    return paths;
+  }
+
   function open(id, large) {
     return invoke('open_document', { id: id, large: !!large }).then(function (reply) {
       reply = reply || {};
@@ -586,10 +607,17 @@
       var carried = {};
       Object.keys(parts).forEach(function (k) { if (!consumed.has(k)) carried[k] = parts[k]; });
       var carriedText = Object.keys(carried).map(function (k) { return String(carried[k]); }).join('\n');
+      // Kept Word files are carried when their index names them; every other
+      // asset when a carried part's text holds its path.
+      var keptPaths = docxPartPaths(carried[DOCX_INDEX]);
       var carriedAssets = {};
-      if (carriedText) {
-        Object.keys(assets).forEach(function (k) { if (carriedText.indexOf(k) >= 0) carriedAssets[k] = assets[k]; });
-      }
+      Object.keys(assets).forEach(function (k) {
+        if (k.indexOf(DOCX_FOLDER) === 0) {
+          if (keptPaths.has(k)) carriedAssets[k] = assets[k];
+        } else if (carriedText && carriedText.indexOf(k) >= 0) {
+          carriedAssets[k] = assets[k];
+        }
+      });
       html = inlineAssets(html, assets);
       Object.keys(furniture).forEach(function (r) { furniture[r] = inlineAssets(furniture[r], assets); });
       Object.keys(sectionFurniture).forEach(function (s) {

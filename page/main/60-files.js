@@ -471,10 +471,13 @@ async function writeOrvd(id) {
       fontRecords = prepared.records;
     }
   }
-  var carried = state.carried || {};
-  if (filesHas('DocModel') && typeof DocModel.unusedShapes === 'function') {
-    try { carried = DocModel.unusedShapes(carried, state.flow, state.furniture, state.sectionFurniture); } catch (e) { carried = state.carried || {}; }
-  }
+  // The drawings and charts no longer shown leave the package with their files;
+  // the document on screen keeps them for an undo.
+  var furnitureTexts = [];
+  [state.furniture].concat(Object.values(state.sectionFurniture || {})).forEach(function (parts) {
+    if (parts && typeof parts === 'object') Object.keys(parts).forEach(function (role) { furnitureTexts.push(parts[role]); });
+  });
+  var kept = DocxParts.prune(state.carried || {}, state.carriedAssets || {}, DocxParts.shapeIds(state.flow, furnitureTexts));
   return DocIO.save({
     path: id,
     confirmBig: function (verdict) {
@@ -487,8 +490,8 @@ async function writeOrvd(id) {
     sectionFurniture: state.sectionFurniture,
     comments: typeof commentsForSave === 'function' ? commentsForSave() : state.comments,
     changes: typeof liveChanges === 'function' ? liveChanges() : state.changes,
-    carried: carried,
-    carriedAssets: state.carriedAssets,
+    carried: kept.carried,
+    carriedAssets: kept.carriedAssets,
     pageStarts: typeof pageStartIds === 'function' ? pageStartIds() : undefined
   });
 }

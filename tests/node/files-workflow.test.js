@@ -13,7 +13,7 @@ const NodePageDoc = require('../../page/page-doc.js');
 const ROOT = path.join(__dirname, '../..');
 const read = (p) => fs.readFileSync(path.join(ROOT, p), 'utf8');
 const MODULES = ['page/page-doc.js', 'page/shell/formats.js', 'page/formats-page.js', 'page/doc-sanitise.js', 'page/paste.js',
-  'page/docio.js', 'page/shell/close-guard.js'];
+  'page/docio.js', 'page/docx-parts.js', 'page/shell/close-guard.js'];
 
 const PRELUDE = `
 var state = { path: '', manifest: null, parsed: null, geom: null, doc: null, flow: null, pages: 1, furniture: {},

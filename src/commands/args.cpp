@@ -4,6 +4,10 @@
 #include "orvel_base/record.h"
 
 namespace ruvivudod::args {
+
+using orvel_base::fail;
+using orvel_base::Result;
+
 namespace {
 
 std::string expected(const Type& t) {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "commands/result.h"
 #include "docx_model/records.h"
+#include "orvel_base/result.h"
 
 namespace ruvivudod::args {
 
@@ -63,7 +63,7 @@ struct Read {
 // Reads every argument in order, moving the values out of `sent` (a
 // document's strings too, so a large model is never copied). The first failure
 // is the whole refusal text: "invalid args `key` for command `cmd`: cause".
-Result<Read> read(const std::string& cmd, Json& sent, const std::vector<Arg>& spec);
+orvel_base::Result<Read> read(const std::string& cmd, Json& sent, const std::vector<Arg>& spec);
 
 // The JSON reader's description of a mismatch, or nothing when `value` fits.
 std::optional<std::string> mismatch(const Json& value, const Type& type);

@@ -13,6 +13,9 @@
   const PART = 'content/document.html';
   const COMMENTS_PART = 'data/comments.json';
   const CHANGES_PART = 'data/changes.json';
+  // The Word parts a document keeps (DocxParts): their index part and folder.
+  const DOCX_INDEX = 'docx-parts/index.json';
+  const DOCX_FOLDER = 'docx-parts/';
   const FORMAT_ID = 'vazovoduzed/page';
   const FORMAT_VERSION = '1.2.0';
   const TOO_LARGE = 'too large: ';
@@ -552,6 +555,24 @@
     })).then((r) => { return r && typeof r.html === 'string' ? r.html : html; }, () => { return html; });
   }
 
+  // Every path the kept Word parts' index names: its parts, and each drawing's
+  // and chart's XML and media. None for an index that does not parse.
+  function docxPartPaths(indexText) {
+    const paths = new Set();
+    let index;
+    try { index = JSON.parse(indexText); } catch { return paths; }
+    if (!isObject(index)) return paths;
+    function add(entry) { if (isObject(entry) && typeof entry.path === 'string') paths.add(entry.path); }
+    (Array.isArray(index.parts) ? index.parts : []).forEach(add);
+    ['fragments', 'charts'].forEach((key) => {
+      (Array.isArray(index[key]) ? index[key] : []).forEach((shape) => {
+        add(shape);
+        if (isObject(shape) && Array.isArray(shape.media)) shape.media.forEach(add);
+      });
+    });
+    return paths;
+  }
+
   function open(id, large) {
     return invoke('open_document', { id: id, large: !!large }).then((reply) => {
       reply = reply || {};
@@ -585,10 +606,17 @@
       const carried = {};
       Object.keys(parts).forEach((k) => { if (!consumed.has(k)) carried[k] = parts[k]; });
       const carriedText = Object.keys(carried).map((k) => { return String(carried[k]); }).join('\n');
+      // Kept Word files are carried when their index names them; every other
+      // asset when a carried part's text holds its path.
+      const keptPaths = docxPartPaths(carried[DOCX_INDEX]);
       const carriedAssets = {};
-      if (carriedText) {
-        Object.keys(assets).forEach((k) => { if (carriedText.indexOf(k) >= 0) carriedAssets[k] = assets[k]; });
-      }
+      Object.keys(assets).forEach((k) => {
+        if (k.indexOf(DOCX_FOLDER) === 0) {
+          if (keptPaths.has(k)) carriedAssets[k] = assets[k];
+        } else if (carriedText && carriedText.indexOf(k) >= 0) {
+          carriedAssets[k] = assets[k];
+        }
+      });
       html = inlineAssets(html, assets);
       Object.keys(furniture).forEach((r) => { furniture[r] = inlineAssets(furniture[r], assets); });
       Object.keys(sectionFurniture).forEach((s) => {

@@ -12,9 +12,6 @@
     furnitureToModel: () => [],
     furnitureFromModel: () => ({}),
     sectionFurnitureFromModel: () => ({}),
-    // Kept drawings the flow no longer shows are dropped from the carried parts;
-    // without a model every carried part is kept.
-    unusedShapes: (carried) => carried,
     fillPreviews() {},
     bodyLook: () => '',
     looksOfCss: () => ({}),

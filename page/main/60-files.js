@@ -404,13 +404,13 @@ async function writeOrvd(id) {
     html = prepared.html;
     fontRecords = prepared.records;
   }
-  let carried = state.carried || {};
-  try {
-    carried = DocModel.unusedShapes(carried, state.flow, state.furniture, state.sectionFurniture);
-  } catch {
-    // a kept drawing that cannot be matched against the flow is kept
-    carried = state.carried || {};
-  }
+  // The drawings and charts no longer shown leave the package with their files;
+  // the document on screen keeps them for an undo.
+  const furnitureTexts = [];
+  [state.furniture].concat(Object.values(state.sectionFurniture || {})).forEach((parts) => {
+    if (parts && typeof parts === 'object') Object.keys(parts).forEach((role) => { furnitureTexts.push(parts[role]); });
+  });
+  const kept = DocxParts.prune(state.carried || {}, state.carriedAssets || {}, DocxParts.shapeIds(state.flow, furnitureTexts));
   return DocIO.save({
     path: id,
     confirmBig: function (verdict) {
@@ -423,8 +423,8 @@ async function writeOrvd(id) {
     sectionFurniture: state.sectionFurniture,
     comments: state.comments,
     changes: state.changes,
-    carried: carried,
-    carriedAssets: state.carriedAssets,
+    carried: kept.carried,
+    carriedAssets: kept.carriedAssets,
     pageStarts: pageStartIds()
   });
 }

@@ -42,7 +42,7 @@ const MODULES = {
   CiteSidebar: ['cite-sidebar.js', ['create']],
   Comments: ['comments.js', ['idsAt', 'focus']],
   DocModel: ['docmodel.js', ['fromFlow', 'toFlow', 'toManifest', 'furnitureToModel', 'furnitureFromModel',
-    'sectionFurnitureFromModel', 'unusedShapes', 'fillPreviews', 'bodyLook', 'looksOfCss', 'styleCss', 'tableStylesOf',
+    'sectionFurnitureFromModel', 'fillPreviews', 'bodyLook', 'looksOfCss', 'styleCss', 'tableStylesOf',
     'lineNumbersOf', 'widowDefaultOf', 'reviewOf', 'wordLanguage', 'imgTags', 'bibPrint', 'citeFits', 'keptBibliography',
     'esc', 'hex']],
   DocxParts: ['docx-parts.js', ['shapeIds', 'prune', 'fromModel', 'toPayload']],

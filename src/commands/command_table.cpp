@@ -13,16 +13,18 @@
 #include "commands/launch.h"
 #include "commands/platform.h"
 #include "commands/recent_documents.h"
+#include "commands/word_commands.h"
 #include "recovery/commands.hpp"
 
 namespace ruvivudod {
 namespace {
 
+using orvel_base::Result;
+using orvel_base::Status;
 using orvel_shell::OJson;
 using namespace args;
 
 // Sentences for the commands whose subsystem is not part of this build yet.
-constexpr const char* kNoWord = "Word documents are not available yet in this build.";
 constexpr const char* kNoPreview = "Picture previews are not available yet in this build.";
 constexpr const char* kNoPdf = "PDF export is not available yet in this build.";
 constexpr const char* kNoConvert = "Headless conversion is not available yet in this build.";
@@ -69,7 +71,7 @@ void reply(Call& c, const Result<T>& r) {
 }
 
 void reply_status(Call& c, const Status& s) {
-  if (s) return c.reply.error(*s);
+  if (!s) return c.reply.error(s.error());
   c.reply.ok(nullptr);
 }
 
@@ -109,17 +111,7 @@ recovery::Env recovery_env(Call& c) {
                          if (!p) return std::nullopt;
                          return std::filesystem::path(*p);
                        },
-                       []() -> orvel_container::Result<std::filesystem::path> {
-                         auto folder = local_data_folder();
-                         if (!folder) return orvel_container::fail(folder.error());
-                         return folder.value();
-                       }};
-}
-
-template <class T>
-void reply_container(Call& c, const orvel_container::Result<T>& r) {
-  if (!r) return c.reply.error(r.error());
-  c.reply.ok(OJson(r.value()));
+                       local_data_folder};
 }
 
 const Arg id{"id", text()};
@@ -166,8 +158,8 @@ std::vector<Command> build_table() {
        Main,
        {id, {"mime", text()}, {"manifest", any()}, {"parts", text_map()}, {"assets", text_map()}},
        save_document_command},
-      {"import_docx", Main, {id}, unavailable(kNoWord)},
-      {"export_docx", Main, {id, {"doc", document()}}, unavailable(kNoWord)},
+      {"import_docx", Main, {id}, import_docx_command},
+      {"export_docx", Main, {id, {"doc", document()}}, export_docx_command},
       {"export_html", Main, {id, {"text", text()}}, export_html_command},
       {"keep_original",
        Main,
@@ -280,21 +272,21 @@ std::vector<Command> build_table() {
              w.assets->emplace(k, v.get<std::string>());
          }
          auto env = recovery_env(c);
-         reply_container(c, recovery::write_recovery(env, w));
+         reply(c, recovery::write_recovery(env, w));
        }},
       {"read_recovery",
        Main,
        {id},
        [](Call& c) {
          auto env = recovery_env(c);
-         reply_container(c, recovery::read_recovery(env, text_arg(c, "id")));
+         reply(c, recovery::read_recovery(env, text_arg(c, "id")));
        }},
       {"clear_recovery",
        Main,
        {id},
        [](Call& c) {
          auto env = recovery_env(c);
-         reply_container(c, recovery::clear_recovery(env, text_arg(c, "id")));
+         reply(c, recovery::clear_recovery(env, text_arg(c, "id")));
        }},
 
       // PDF and headless conversion.
@@ -458,13 +450,15 @@ void handle_command(orvel_shell::App& app, orvel_shell::Invocation invocation,
     reply.error(read.error());
     return;
   }
+  auto& got = read.value();
   if (cmd.run == RunClass::Pool) {
-    auto call = std::make_shared<Call>(
-        Call{app, std::move(invocation), std::move(read).value(), std::move(reply), shell});
+    auto call = std::make_shared<Call>(Call{app, std::move(invocation), std::move(got.values),
+                                            std::move(reply), shell, std::move(got.document)});
     app.run_blocking([&cmd, call] { guarded(cmd, *call); });
     return;
   }
-  Call call{app, std::move(invocation), std::move(read).value(), std::move(reply), shell};
+  Call call{app,   std::move(invocation),  std::move(got.values), std::move(reply),
+            shell, std::move(got.document)};
   guarded(cmd, call);
 }
 

@@ -54,10 +54,10 @@ TEST(AnchorReader, ReadsPlacementAndKeepsTheRest) {
   EXPECT_EQ(tb.mode, "top-bottom");
   EXPECT_EQ(tb.side, "");
 
-  const Wrap column = one(
-      "<wp:anchor><wp:positionH relativeFrom=\"column\"><wp:posOffset> 914400 </wp:posOffset>"
-      "</wp:positionH><wp:positionV relativeFrom=\"page\"><wp:align>center</wp:align>"
-      "</wp:positionV></wp:anchor>");
+  const Wrap column =
+      one("<wp:anchor><wp:positionH relativeFrom=\"column\"><wp:posOffset> 914400 </wp:posOffset>"
+          "</wp:positionH><wp:positionV relativeFrom=\"page\"><wp:align>center</wp:align>"
+          "</wp:positionV></wp:anchor>");
   EXPECT_EQ(column.h.from, "column");
   EXPECT_EQ(column.h.offset, 96.0);
   EXPECT_EQ(column.v.align, "center");
@@ -76,21 +76,22 @@ TEST(AnchorReader, ReadsPlacementAndKeepsTheRest) {
   const Wrap dist = one("<wp:anchor distT=\"abc\" distB=\"19050\" distL=\"-9525\"/>");
   EXPECT_EQ(dist.dist, (std::array<double, 4>{0, 2, -1, 0}));
 
-  const Wrap poly = one(
-      "<wp:anchor><wp:wrapTight><wp:wrapPolygon edited=\"0\"><wp:start x=\"0\" y=\"0\"/>"
-      "<wp:lineTo x=\"0\" y=\"21600\"/><wp:lineTo x=\"21600\"/><wp:lineTo x=\"+5\" y=\"-6\"/>"
-      "</wp:wrapPolygon></wp:wrapTight></wp:anchor>");
+  const Wrap poly =
+      one("<wp:anchor><wp:wrapTight><wp:wrapPolygon edited=\"0\"><wp:start x=\"0\" y=\"0\"/>"
+          "<wp:lineTo x=\"0\" y=\"21600\"/><wp:lineTo x=\"21600\"/><wp:lineTo x=\"+5\" y=\"-6\"/>"
+          "</wp:wrapPolygon></wp:wrapTight></wp:anchor>");
   EXPECT_EQ(poly.extra, "{\"poly\":[[0,0],[0,21600],[21600,0],[5,-6]],\"polyEdited\":\"0\"}");
 
   EXPECT_EQ(one("<wp:anchor><wp:extent cx=\"1\" cy=\"1\"/></wp:anchor>").extra, "");
-  const Wrap kept = one(
-      "<wp:anchor simplePos=\"0\" relativeHeight=\"251659264\" behindDoc=\"0\" locked=\"0\" "
-      "layoutInCell=\"1\" allowOverlap=\"1\"><wp:simplePos x=\"0\" y=\"0\"/>"
-      "<wp:effectExtent l=\"19050\" t=\"0\" r=\"0\"/></wp:anchor>");
-  EXPECT_EQ(kept.extra,
-            "{\"allowOverlap\":\"1\",\"effect\":[\"19050\",\"0\",\"0\",null],\"layoutInCell\":\"1\","
-            "\"locked\":\"0\",\"relativeHeight\":\"251659264\",\"simplePos\":\"0\","
-            "\"simplePosXY\":[\"0\",\"0\"]}");
+  const Wrap kept =
+      one("<wp:anchor simplePos=\"0\" relativeHeight=\"251659264\" behindDoc=\"0\" locked=\"0\" "
+          "layoutInCell=\"1\" allowOverlap=\"1\"><wp:simplePos x=\"0\" y=\"0\"/>"
+          "<wp:effectExtent l=\"19050\" t=\"0\" r=\"0\"/></wp:anchor>");
+  EXPECT_EQ(
+      kept.extra,
+      "{\"allowOverlap\":\"1\",\"effect\":[\"19050\",\"0\",\"0\",null],\"layoutInCell\":\"1\","
+      "\"locked\":\"0\",\"relativeHeight\":\"251659264\",\"simplePos\":\"0\","
+      "\"simplePosXY\":[\"0\",\"0\"]}");
 
   const Wrap empty = one("<wp:anchor/>");
   EXPECT_EQ(empty.mode, "front");
@@ -119,14 +120,15 @@ Wrap mode(std::string m) {
 }
 
 TEST(AnchorWriter, WritesDefaultsForWhatIsMissing) {
-  EXPECT_EQ(anchor_xml(mode("front"), "<wp:docPr id=\"1\"/>", "<a:graphic/>", 96, 48),
-            "<wp:anchor distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\" simplePos=\"0\" "
-            "relativeHeight=\"251658240\" behindDoc=\"0\" locked=\"0\" layoutInCell=\"1\" "
-            "allowOverlap=\"1\"><wp:simplePos x=\"0\" y=\"0\"/><wp:positionH relativeFrom=\"column\">"
-            "<wp:posOffset>0</wp:posOffset></wp:positionH><wp:positionV relativeFrom=\"paragraph\">"
-            "<wp:posOffset>0</wp:posOffset></wp:positionV><wp:extent cx=\"914400\" cy=\"457200\"/>"
-            "<wp:effectExtent l=\"0\" t=\"0\" r=\"0\" b=\"0\"/><wp:wrapNone/><wp:docPr id=\"1\"/>"
-            "<wp:cNvGraphicFramePr/><a:graphic/></wp:anchor>");
+  EXPECT_EQ(
+      anchor_xml(mode("front"), "<wp:docPr id=\"1\"/>", "<a:graphic/>", 96, 48),
+      "<wp:anchor distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\" simplePos=\"0\" "
+      "relativeHeight=\"251658240\" behindDoc=\"0\" locked=\"0\" layoutInCell=\"1\" "
+      "allowOverlap=\"1\"><wp:simplePos x=\"0\" y=\"0\"/><wp:positionH relativeFrom=\"column\">"
+      "<wp:posOffset>0</wp:posOffset></wp:positionH><wp:positionV relativeFrom=\"paragraph\">"
+      "<wp:posOffset>0</wp:posOffset></wp:positionV><wp:extent cx=\"914400\" cy=\"457200\"/>"
+      "<wp:effectExtent l=\"0\" t=\"0\" r=\"0\" b=\"0\"/><wp:wrapNone/><wp:docPr id=\"1\"/>"
+      "<wp:cNvGraphicFramePr/><a:graphic/></wp:anchor>");
   const std::string behind = anchor_xml(mode("behind"), "", "", 1, 1);
   EXPECT_NE(behind.find("behindDoc=\"1\""), std::string::npos);
   EXPECT_NE(behind.find("<wp:wrapNone/>"), std::string::npos);
@@ -138,8 +140,8 @@ TEST(AnchorWriter, WritesDefaultsForWhatIsMissing) {
       "<wp:wrapPolygon edited=\"0\"><wp:start x=\"0\" y=\"0\"/><wp:lineTo x=\"0\" y=\"21600\"/>"
       "<wp:lineTo x=\"21600\" y=\"21600\"/><wp:lineTo x=\"21600\" y=\"0\"/><wp:lineTo x=\"0\" "
       "y=\"0\"/></wp:wrapPolygon>";
-  EXPECT_NE(anchor_xml(mode("tight"), "", "", 1, 1).find("<wp:wrapTight wrapText=\"bothSides\">" +
-                                                        square_default + "</wp:wrapTight>"),
+  EXPECT_NE(anchor_xml(mode("tight"), "", "", 1, 1)
+                .find("<wp:wrapTight wrapText=\"bothSides\">" + square_default + "</wp:wrapTight>"),
             std::string::npos);
   Wrap two = mode("through");
   two.extra = "{\"poly\":[[1,1],[2,2]]}";
@@ -199,8 +201,8 @@ TEST(Anchors, CorpusAnchorsComeBackTheSame) {
     const auto wraps = anchors(text);
     EXPECT_FALSE(wraps.empty()) << file;
     for (const Wrap& wrap : wraps) {
-      const std::string xml = anchor_xml(wrap, "<wp:docPr id=\"1\" name=\"Picture 1\"/>",
-                                         "<a:graphic/>", 100, 50);
+      const std::string xml =
+          anchor_xml(wrap, "<wp:docPr id=\"1\" name=\"Picture 1\"/>", "<a:graphic/>", 100, 50);
       const auto back = anchors(xml);
       ASSERT_EQ(back.size(), 1u) << file;
       EXPECT_EQ(orvel_docx::docx_model::write(back[0]), orvel_docx::docx_model::write(wrap))

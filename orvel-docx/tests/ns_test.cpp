@@ -1,5 +1,3 @@
-#include "docx_ns/prefixes.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,6 +6,7 @@
 #include <iostream>
 
 #include "corpus.h"
+#include "docx_ns/prefixes.h"
 #include "orvel_xml/reader.h"
 
 namespace {

@@ -4,10 +4,13 @@
 #include <glib.h>
 
 #include <chrono>
+#include <fstream>
 #include <future>
+#include <thread>
 
 #include "commands/converting.h"
 #include "convert/state.h"
+#include "pdf/print.h"
 #include "pdf/tests/env_guard.h"
 #include "pdf/tests/pdf_fixtures.h"
 #include "test_support.h"
@@ -189,6 +192,44 @@ TEST_F(PdfCommands, WithTheTestSwitchTheReportIsDropped) {
   auto r = call("convert_done", {{"outcome", {{"ok", true}}}});
   EXPECT_TRUE(r.ok);
   EXPECT_FALSE(fs::exists(root / "outcome.json"));
+}
+
+// Gone, or only a zombie waiting for a parent that does not reap.
+bool process_gone(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  if (!stat) return true;
+  std::string text((std::istreambuf_iterator<char>(stat)), {});
+  auto close = text.rfind(')');
+  return close != text.npos && close + 2 < text.size() && text[close + 2] == 'Z';
+}
+
+TEST_F(PdfCommands, TheWatchdogEndsARunThatNeverReportsWithItsBrowsers) {
+  const fs::path pids = root / "pids";
+  auto hang =
+      fake_browser(root, "hang", "sleep 300 &\necho $! > " + pids.string() + "\nexec sleep 300");
+  const fs::path outcome = root / "outcome.json";
+  EXPECT_EXIT(
+      {
+        pdf::Workspace workspace = std::move(pdf::Workspace::create()).value();
+        std::thread printing([&] {
+          (void)pdf::print_html({hang.string(), std::chrono::seconds(300), false}, workspace,
+                                "<p>x</p>", 0);
+        });
+        for (int i = 0; i < 500 && !fs::exists(pids); ++i)
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        convert::start_watchdog(outcome.string(), std::chrono::seconds(1));
+        printing.join();  // the watchdog ends the process first
+        std::_Exit(99);
+      },
+      ::testing::ExitedWithCode(1), "");
+  EXPECT_EQ(read_all(outcome),
+            R"({"ok":false,"pages":null,"notes":[],"error":"Ruze did not finish the conversion )"
+            R"(within 1 second, the time allowed for an input of this size","code":"failed",)"
+            R"("outputs":[]})");
+  const pid_t grandchild = std::stoi(read_all(pids));
+  for (int i = 0; i < 100 && !process_gone(grandchild); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(process_gone(grandchild));
 }
 
 }  // namespace

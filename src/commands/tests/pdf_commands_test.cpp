@@ -218,7 +218,10 @@ TEST_F(PdfCommands, TheWatchdogEndsARunThatNeverReportsWithItsBrowsers) {
         for (int i = 0; i < 500 && !fs::exists(pids); ++i)
           std::this_thread::sleep_for(std::chrono::milliseconds(20));
         convert::start_watchdog(outcome.string(), std::chrono::seconds(1));
-        printing.join();  // the watchdog ends the process first
+        // The print ends when the watchdog kills the browser; the watchdog
+        // then writes the outcome and ends the process.
+        printing.join();
+        std::this_thread::sleep_for(std::chrono::seconds(30));
         std::_Exit(99);
       },
       ::testing::ExitedWithCode(1), "");

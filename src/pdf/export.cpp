@@ -76,9 +76,7 @@ orvel_base::Status copy_into(int fd, const fs::path& from) {
 }
 
 orvel_base::Status place(const fs::path& target, std::string_view bytes) {
-  auto r = orvel_container::write_atomic(target, bytes);
-  if (!r) return fail(r.error());
-  return orvel_base::ok();
+  return orvel_container::write_atomic(target, bytes);
 }
 
 }  // namespace
@@ -146,16 +144,13 @@ orvel_base::Status export_pdf(const ExportRequest& request, const Stamp& stamp) 
   if (size > kStampLimit) {
     std::fprintf(stderr, "export_pdf: %ju bytes, over the stamp limit; written as made\n",
                  static_cast<std::uintmax_t>(size));
-    auto r = orvel_container::replace_atomically_like(
-        request.target, request.target, [&](int fd) -> orvel_container::Status {
+    return orvel_container::replace_atomically_like(
+        request.target, request.target, [&](int fd) -> orvel_base::Status {
           auto copied = copy_into(fd, finished);
           if (!copied)
-            return orvel_container::fail("cannot write " + request.target.string() + ": " +
-                                         copied.error());
-          return orvel_container::ok();
+            return fail("cannot write " + request.target.string() + ": " + copied.error());
+          return orvel_base::ok();
         });
-    if (!r) return fail(r.error());
-    return orvel_base::ok();
   }
 
   auto bytes = read_file(finished);

@@ -14,6 +14,7 @@
 #include "convert.h"
 #include "orvel_platform/platform.h"
 #include "orvel_shell/shell.h"
+#include "pdf/process.h"
 #include "setup.h"
 #include "states.h"
 
@@ -95,6 +96,8 @@ void run(int argc, char** argv) {
   start_with_arguments(app, args);
   orvel_shell::Shell shell(app, std::move(*context), command_handler(), setup);
   std::string error = shell.run();
+  // No browser printing a PDF outlives the window.
+  pdf::end_all_browsers();
   // A conversion always ends with an outcome, also when the window could not
   // be made or closed before the page reported.
   if (!error.empty())

@@ -12,6 +12,7 @@
 #include "pdf/browser.h"
 #include "pdf/export.h"
 #include "pdf/join.h"
+#include "pdf/process.h"
 
 namespace ruvivudod {
 namespace {
@@ -149,6 +150,7 @@ void convert_done_command(Call& c) {
     return end_process(c.app, 1);
   }
   c.reply.ok(nullptr);
+  pdf::end_all_browsers();  // a page that reports mid-print leaves no browser behind
   end_process(c.app, outcome->ok ? 0 : 1);
 }
 

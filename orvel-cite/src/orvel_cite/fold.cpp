@@ -1,6 +1,7 @@
 #include "orvel_cite/fold.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace orvel_cite::fold {
 namespace {
@@ -10,13 +11,18 @@ using entry::Entry;
 
 bool is_true(const Json& v) { return v.is_boolean() && v.get<bool>(); }
 
-void fold_entry(Things& things, const Entry& e) {
-  auto [it, fresh] = things.try_emplace(e.id);
-  Thing& thing = it->second;
-  if (fresh) thing.id = e.id;
+// Folds one entry into its thing, `last` remembering the thing of the
+// previous entry: an import writes a work's fields one after another.
+template <class E>
+void fold_entry(Things& things, Thing*& last, E&& e) {
+  if (!last || last->id != e.id) {
+    auto [it, fresh] = things.try_emplace(e.id);
+    if (fresh) it->second.id = e.id;
+    last = &it->second;
+  }
+  Thing& thing = *last;
   auto clock = thing.clocks.find(e.field);
   if (clock != thing.clocks.end() && clock->second > e.hlc) return;
-  thing.values[e.field] = e.value;
   if (clock == thing.clocks.end()) {
     thing.clocks.emplace(e.field, e.hlc);
   } else {
@@ -24,13 +30,14 @@ void fold_entry(Things& things, const Entry& e) {
   }
   auto origin = e.other.find("origin");
   if (origin != e.other.end() && origin->second.is_string() &&
-      origin->second.get_ref<const std::string&>() == "edit") {
+      origin->second.template get_ref<const std::string&>() == "edit") {
     thing.edited.insert(e.field);
   } else if (!thing.edited.empty()) {
     if (auto mark = thing.edited.find(e.field); mark != thing.edited.end())
       thing.edited.erase(mark);
   }
   if (e.field == "deleted") thing.deleted = is_true(e.value);
+  thing.values[e.field] = std::forward<E>(e).value;
 }
 
 // The work a note, membership or attachment belongs to, when it is purged.
@@ -47,43 +54,49 @@ void erase_if(Things& things, Pred pred) {
   }
 }
 
-}  // namespace
-
-Fold fold(const std::vector<Entry>& entries) {
-  std::vector<const Entry*> sorted;
+template <class Entries>
+Fold fold_all(Entries&& entries) {
+  using E =
+      std::conditional_t<std::is_const_v<std::remove_reference_t<Entries>>, const Entry, Entry>;
+  std::vector<E*> sorted;
   sorted.reserve(entries.size());
-  for (const Entry& e : entries) sorted.push_back(&e);
+  for (E& e : entries) sorted.push_back(&e);
   auto by_stamp = [](const Entry* a, const Entry* b) { return a->hlc < b->hlc; };
   if (!std::is_sorted(sorted.begin(), sorted.end(), by_stamp))
     std::stable_sort(sorted.begin(), sorted.end(), by_stamp);
 
   Fold f;
-  for (const Entry* e : sorted) {
+  struct Target {
+    Things* things;
+    Thing* last = nullptr;
+  } works{&f.works}, collections{&f.collections}, notes{&f.notes}, attachments{&f.attachments},
+      memberships{&f.memberships}, pairs{&f.pairs};
+  for (E* e : sorted) {
     if (e->schema >= 2) continue;
-    Things* into = nullptr;
+    Target* into = nullptr;
     switch (e->entity.kind()) {
       case Entity::Kind::Work:
-        into = &f.works;
+        into = &works;
         break;
       case Entity::Kind::Collection:
-        into = &f.collections;
+        into = &collections;
         break;
       case Entity::Kind::Note:
-        into = &f.notes;
+        into = &notes;
         break;
       case Entity::Kind::Attachment:
-        into = &f.attachments;
+        into = &attachments;
         break;
       case Entity::Kind::Membership:
-        into = &f.memberships;
+        into = &memberships;
         break;
       case Entity::Kind::Pair:
-        into = &f.pairs;
+        into = &pairs;
         break;
       case Entity::Kind::Log:
         if (e->field == "author") {
           std::optional<std::string> name;
-          if (e->value.is_string()) name = e->value.get<std::string>();
+          if (e->value.is_string()) name = e->value.template get<std::string>();
           f.authors[e->id].push_back({e->hlc, std::move(name)});
         }
         continue;
@@ -92,12 +105,21 @@ Fold fold(const std::vector<Entry>& entries) {
     }
     if (e->entity.kind() == Entity::Kind::Work && e->field == "purged" && is_true(e->value))
       f.purged.insert(e->id);
-    fold_entry(*into, *e);
+    if constexpr (std::is_const_v<E>) {
+      fold_entry(*into->things, into->last, *e);
+    } else {
+      fold_entry(*into->things, into->last, std::move(*e));
+    }
   }
   if (!f.purged.empty()) f.drop_purged();
   f.merges = Merges::build(f.pairs, f.works, f.purged);
   return f;
 }
+
+}  // namespace
+
+Fold fold(const std::vector<Entry>& entries) { return fold_all(entries); }
+Fold fold(std::vector<Entry>&& entries) { return fold_all(entries); }
 
 void Fold::drop_purged() {
   erase_if(works, [&](const Thing& t) { return purged.contains(t.id); });

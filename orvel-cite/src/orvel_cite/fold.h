@@ -81,6 +81,8 @@ struct Fold {
 
 // Folds entries given in any order (equal stamps keep the given order).
 Fold fold(const std::vector<entry::Entry>& entries);
+// The same, taking the values out of entries the caller no longer needs.
+Fold fold(std::vector<entry::Entry>&& entries);
 
 // Folds the fields of `things`, in order, into `target`, a field taking a
 // thing's value only when its stamp is later than the target's; the fields

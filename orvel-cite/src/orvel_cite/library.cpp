@@ -237,7 +237,7 @@ Result<Library> Library::open_default() {
 Result<fold::Fold> Library::state() const {
   auto read = log::read_all(log_folder());
   if (!read) return failure(read.error());
-  return fold::fold(read->entries);
+  return fold::fold(std::move(read->entries));
 }
 
 Status Library::set_author(const std::string& name, std::uint64_t now) const {

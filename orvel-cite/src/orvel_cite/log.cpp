@@ -115,6 +115,8 @@ Status read_one(const fs::path& file, Read& read) {
   }
 
   const bool ends_open = text.empty() || text.back() != '\n';
+  read.entries.reserve(read.entries.size() +
+                       static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   std::size_t line = 0;
   std::size_t start = 0;
   const std::string_view all = text;
@@ -161,8 +163,16 @@ Result<Read> read_all(const fs::path& folder) {
   for (const fs::path& f : files) {
     if (Status s = read_one(f, read); !s) return failure(s.error());
   }
-  std::stable_sort(read.entries.begin(), read.entries.end(),
-                   [](const entry::Entry& a, const entry::Entry& b) { return a.hlc < b.hlc; });
+  // Sort positions rather than entries, then move each entry once.
+  std::vector<std::size_t> order(read.entries.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return read.entries[a].hlc < read.entries[b].hlc;
+  });
+  std::vector<entry::Entry> sorted;
+  sorted.reserve(order.size());
+  for (std::size_t i : order) sorted.push_back(std::move(read.entries[i]));
+  read.entries = std::move(sorted);
   return read;
 }
 

@@ -123,6 +123,12 @@ std::optional<Thing> Fold::work(std::string_view id) const {
   if (members.empty()) return std::nullopt;
 
   Thing view;
+  if (members.size() == 1) {
+    // One work alone: folding it into an empty view copies it.
+    view = *members.front();
+    view.id = resolve(id);
+    return view;
+  }
   view.id = resolve(id);
 
   auto type_is = [](const Thing* t, std::string_view type) {

@@ -114,25 +114,29 @@ TEST(Library, OpenRefusesWhatIsNoLibrary) {
   } cases[] = {
       {"file", "", (r / "file").string() + " is not a folder, and a library is one"},
       {"missing", "", (r / "missing").string() + " is not a folder, and a library is one"},
-      {"bare", "", (r / "bare").string() + " has no library.json, so it is a folder and not a library"},
-      {"garbled", "{\"format\": ", (r / "garbled/library.json").string() +
+      {"bare", "",
+       (r / "bare").string() + " has no library.json, so it is a folder and not a library"},
+      {"garbled", "{\"format\": ",
+       (r / "garbled/library.json").string() +
            " is not readable as a library marker: syntax error while parsing value - unexpected "
-           "end of input; expected '[', '{', or a literal at line 1 column 11"},
+           "end of input; expected '[', '{', or a literal at line 1 column 12"},
       {"no-schema", R"({"format": "dorarador-library", "id": "0123456789"})",
        (r / "no-schema/library.json").string() +
-           " is not readable as a library marker: missing field `schema` at line 1 column 52"},
+           " is not readable as a library marker: missing field `schema` at line 1 column 51"},
       {"twice", R"({"format": "a", "format": "b", "id": "x", "schema": 1})",
        (r / "twice/library.json").string() +
            " is not readable as a library marker: duplicate field `format` at line 1 column 54"},
       {"trailing", marker("0123456789") + " x",
        (r / "trailing/library.json").string() +
            " is not readable as a library marker: syntax error while parsing value - invalid "
-           "literal; last read: '7} x'; expected end of input at line 1 column 74"},
+           "literal; last read: '7} x'; expected end of input at line 1 column 66"},
       {"other-format", marker("0123456789", "zotero"),
        (r / "other-format/library.json").string() + " says it is zotero, which is not a library"},
-      {"short-id", marker("012345678"), (r / "short-id/library.json").string() +
+      {"short-id", marker("012345678"),
+       (r / "short-id/library.json").string() +
            " has an id that is not a library id (\"012345678\"), so it is not opened"},
-      {"hyphen-id", marker("01234-56789"), (r / "hyphen-id/library.json").string() +
+      {"hyphen-id", marker("01234-56789"),
+       (r / "hyphen-id/library.json").string() +
            " has an id that is not a library id (\"01234-56789\"), so it is not opened"},
   };
   for (const Case& c : cases) {

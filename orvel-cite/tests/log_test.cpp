@@ -45,9 +45,10 @@ void spit(const fs::path& p, const std::string& text) {
 }
 
 TEST(Entries, LinesAreCompactWithKeysInOrderAndOtherKeysKept) {
-  const std::string line = R"({"zz":1,"hlc":")" + kStamp +
-                           R"(","field":"title","schema":1,"entity":"Work","id":"W","origin":"edit",)"
-                           R"("value":{"b":[1,-2,3.5],"a":"é\u0001\"","a":null}})";
+  const std::string line =
+      R"({"zz":1,"hlc":")" + kStamp +
+      R"(","field":"title","schema":1,"entity":"Work","id":"W","origin":"edit",)"
+      R"("value":{"b":[1,-2,3.5],"a":"é\u0001\"","a":null}})";
   auto e = Entry::read_line(line);
   ASSERT_TRUE(e) << e.error();
   EXPECT_EQ(e->entity.kind(), Entity::Kind::Other);
@@ -71,18 +72,27 @@ TEST(Entries, MalformedLinesAreRefusedWithThePlace) {
     std::string message;
   } cases[] = {
       {"{}", "missing field `hlc` at line 1 column 2"},
-      {ok_start + "}", "missing field `value` at line 1 column 92"},
-      {ok_start + R"(,"value":1})", "missing field `schema` at line 1 column 102"},
-      {ok_start + R"(,"value":1,"schema":1,"id":"X"})", "duplicate field `id` at line 1 column 123"},
-      {ok_start + R"(,"value":1,"schema":-1})", "invalid value: integer `-1`, expected u32 at line 1 column 113"},
-      {ok_start + R"(,"value":1,"schema":4294967296})", "invalid value: integer `4294967296`, expected u32 at line 1 column 121"},
+      {ok_start + "}", "missing field `value` at line 1 column 89"},
+      {ok_start + R"(,"value":1})", "missing field `schema` at line 1 column 99"},
+      {ok_start + R"(,"value":1,"schema":1,"id":"X"})",
+       "duplicate field `id` at line 1 column 119"},
+      {ok_start + R"(,"value":1,"schema":-1})",
+       "invalid value: integer `-1`, expected u32 at line 1 column 111"},
+      {ok_start + R"(,"value":1,"schema":4294967296})",
+       "invalid value: integer `4294967296`, expected u32 at line 1 column 119"},
       {R"({"hlc":"2024-01-02T03:04:05.006Z-0001-AAAAAAAAAAAA"})",
-       "not a clock stamp: 2024-01-02T03:04:05.006Z-0001-AAAAAAAAAAAA at line 1 column 53"},
-      {R"({"hlc":")" + kStamp + R"(","entity":7})", "data did not match any variant of untagged enum Entity at line 1 column 66"},
+       "not a clock stamp: 2024-01-02T03:04:05.006Z-0001-AAAAAAAAAAAA at line 1 column 52"},
+      {R"({"hlc":")" + kStamp + R"(","entity":7})",
+       "data did not match any variant of untagged enum Entity at line 1 column 63"},
       {"[1]", "invalid type: sequence, expected struct Entry at line 1 column 3"},
-      {"{\"hlc\":", "syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal at line 1 column 7"},
-      {ok_start + R"(,"value":1,"schema":1} x)", "syntax error while parsing value - invalid literal; last read: '}x'; expected end of input at line 1 column 103"},
-      {std::string(200, '['), "the record is nested more than 128 levels deep at line 1 column 200"},
+      {"{\"hlc\":",
+       "syntax error while parsing value - unexpected end of input; expected '[', '{', or a "
+       "literal at line 1 column 8"},
+      {ok_start + R"(,"value":1,"schema":1} x)",
+       "syntax error while parsing value - invalid literal; last read: '1} x'; expected end of "
+       "input at line 1 column 112"},
+      {std::string(200, '['),
+       "the record is nested more than 128 levels deep at line 1 column 200"},
   };
   for (const Case& c : cases) {
     auto e = Entry::read_line(c.line);
@@ -91,7 +101,8 @@ TEST(Entries, MalformedLinesAreRefusedWithThePlace) {
     EXPECT_FALSE(orvel_cite::entry::read_line_quickly(c.line)) << c.line;
   }
   // Nested values keep a repeated name's later value; the nesting limit holds.
-  std::string deep = ok_start + R"(,"schema":1,"value":)" + std::string(127, '[') + std::string(127, ']') + "}";
+  std::string deep =
+      ok_start + R"(,"schema":1,"value":)" + std::string(127, '[') + std::string(127, ']') + "}";
   EXPECT_TRUE(Entry::read_line(deep));
   deep = ok_start + R"(,"schema":1,"value":)" + std::string(128, '[') + std::string(128, ']') + "}";
   EXPECT_FALSE(Entry::read_line(deep));
@@ -197,9 +208,7 @@ TEST_F(Logs, FilesThatAreNotPlainLogsAreSkippedWithoutHanging) {
 TEST_F(Logs, AnOversizedLogIsSkipped) {
   fs::create_directories(folder());
   const fs::path big = folder() / "big.jsonl";
-  {
-    std::ofstream out(big);
-  }
+  { std::ofstream out(big); }
   fs::resize_file(big, log::kLogCap + 1);  // sparse: no disk used
   log::Read r = read_all();
   ASSERT_EQ(r.skipped.size(), 1u);

@@ -15,7 +15,8 @@ class TempHome {
   TempHome() {
     std::string pattern = (std::filesystem::temp_directory_path() / "orvel-cite-XXXXXX").string();
     root = ::mkdtemp(pattern.data());
-    for (const char* name : {"DORARADOR_DATA", "DORARADOR_STORE", "XDG_DATA_HOME", "XDG_STATE_HOME", "HOME"}) {
+    for (const char* name :
+         {"DORARADOR_DATA", "DORARADOR_STORE", "XDG_DATA_HOME", "XDG_STATE_HOME", "HOME"}) {
       const char* v = std::getenv(name);
       saved_[name] = v ? std::optional<std::string>(v) : std::nullopt;
     }

@@ -48,7 +48,7 @@ class Log {
 
 std::vector<std::string> live_ids(const Fold& f) {
   std::vector<std::string> ids;
-  for (const auto& [id, view] : f.live_works()) ids.push_back(id);
+  for (const auto& listed : f.live_works()) ids.push_back(listed.id);
   return ids;
 }
 
@@ -231,6 +231,7 @@ TEST(Merges, ARedirectToAMissingWorkIsListedUnderItsSurvivingId) {
   EXPECT_EQ(live_ids(f), (std::vector<std::string>{"A"}));
   ASSERT_TRUE(f.work("A"));
   EXPECT_EQ(f.work("A")->values.at("title"), "kept");
+  EXPECT_EQ(f.live_works().at(0).view().values.at("title"), "kept");
 }
 
 TEST(Merges, ALongChainBuildsInLinearTime) {

@@ -48,10 +48,10 @@ int list() {
   if (!library) return failed(library.error().text);
   auto state = library->state();
   if (!state) return failed(state.error().text);
-  for (const auto& [id, view] : state->live_works()) {
-    std::cout << id << "\t"
-              << read::inline_label(read::authors(view.values), read::year(view.values)) << "\t"
-              << read::text(view.values, "title") << "\n";
+  for (const fold::Listed& listed : state->live_works()) {
+    const Object& work = listed.view().values;
+    std::cout << listed.id << "\t" << read::inline_label(read::authors(work), read::year(work))
+              << "\t" << read::text(work, "title") << "\n";
   }
   return 0;
 }

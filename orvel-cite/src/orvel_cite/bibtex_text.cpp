@@ -129,6 +129,38 @@ Json name_object(std::string_view name) {
   return person(decode(join(words, family, words.size())), decode(join(words, 0, family)));
 }
 
+// The bytes at which decoding does something other than copy.
+constexpr auto kSpecial = [] {
+  std::array<bool, 256> special{};
+  special['\\'] = special['-'] = special['{'] = special['}'] = true;
+  return special;
+}();
+
+// Runs of white space to single spaces, both ends trimmed.
+std::string collapse_white(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  bool pending = false;
+  std::size_t pos = 0;
+  while (pos < s.size()) {
+    const std::size_t at = pos;
+    const auto b = static_cast<unsigned char>(s[pos]);
+    if (b > ' ' && b < 0x80) {
+      // A run of visible ASCII goes over at once.
+      while (pos < s.size() && static_cast<unsigned char>(s[pos]) > ' ' &&
+             static_cast<unsigned char>(s[pos]) < 0x80)
+        ++pos;
+    } else if (text::is_white(b < 0x80 ? (++pos, b) : text::next(s, pos))) {
+      pending = !out.empty();
+      continue;
+    }
+    if (pending) out += ' ';
+    pending = false;
+    out.append(s, at, pos - at);
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string decode(std::string_view s) {
@@ -140,12 +172,10 @@ std::string decode(std::string_view s) {
   while (i < s.size()) {
     const char c = s[i];
     if (c != '\\') {
-      if (s.compare(i, 3, "---") == 0) {
-        out += "—";
-        i += 3;
-      } else if (s.compare(i, 2, "--") == 0) {
-        out += "–";
-        i += 2;
+      if (c == '-' && i + 1 < s.size() && s[i + 1] == '-') {
+        const bool em = i + 2 < s.size() && s[i + 2] == '-';
+        out += em ? "—" : "–";
+        i += em ? 3 : 2;
       } else if (c == '{') {
         braces.push_back(false);
         ++i;
@@ -156,8 +186,11 @@ std::string decode(std::string_view s) {
         }
         ++i;
       } else {
-        out += c;
-        ++i;
+        // A run of ordinary characters goes over at once.
+        std::size_t end = i + 1;
+        while (end < s.size() && !kSpecial[static_cast<unsigned char>(s[end])]) ++end;
+        out.append(s, i, end - i);
+        i = end;
       }
       continue;
     }
@@ -199,13 +232,7 @@ std::string decode(std::string_view s) {
     out += '\\';
     ++i;
   }
-  // Collapse white space runs to single spaces, trimming both ends.
-  std::string collapsed;
-  for (std::string_view word : text::words(out)) {
-    if (!collapsed.empty()) collapsed += ' ';
-    collapsed.append(word);
-  }
-  return collapsed;
+  return collapse_white(out);
 }
 
 Json parse_names(std::string_view raw) {

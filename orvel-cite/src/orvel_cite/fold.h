@@ -48,6 +48,16 @@ class Merges {
   std::map<std::string, std::vector<std::string>, std::less<>> components;
 };
 
+// One work of a list: a work that took part in no merge is shown as the
+// fold holds it; a group is shown by the view made of its members.
+struct Listed {
+  std::string id;
+  const Thing* alone = nullptr;
+  std::optional<Thing> merged;
+
+  const Thing& view() const { return merged ? *merged : *alone; }
+};
+
 struct Author {
   hlc::Hlc stamp;
   std::optional<std::string> name;  // none when the value was not a string
@@ -76,7 +86,8 @@ struct Fold {
   // The works a list shows, by surviving id ascending, each with its view:
   // a group once, a deleted group not at all. A group whose surviving id is
   // no work of the state (a redirect to a missing work) is listed under it.
-  std::vector<std::pair<std::string, Thing>> live_works() const;
+  // The views point into the fold, which must outlive them.
+  std::vector<Listed> live_works() const;
 };
 
 // Folds entries given in any order (equal stamps keep the given order).

@@ -1,6 +1,7 @@
 // Duplicate groups and the work views built on them.
 #include <algorithm>
 #include <numeric>
+#include <unordered_map>
 
 #include "orvel_cite/fold.h"
 #include "orvel_cite/identity.h"
@@ -24,15 +25,16 @@ std::optional<std::pair<std::string_view, std::string_view>> pair_ids(std::strin
   return std::make_pair(id.substr(0, colon), id.substr(colon + 1));
 }
 
-// Union-find over the ids that take part in joins. The root of a set is
-// always its smallest id, whatever order the joins come in; paths are
-// compressed as they are walked.
+// Union-find over the ids that take part in joins, held as views into the
+// folded pairs and works, which outlive it. The root of a set is always its
+// smallest id, whatever order the joins come in; paths are compressed as
+// they are walked.
 class Groups {
  public:
   std::size_t add(std::string_view id) {
-    auto [it, fresh] = index_.try_emplace(std::string(id), ids_.size());
+    auto [it, fresh] = index_.try_emplace(id, ids_.size());
     if (fresh) {
-      ids_.push_back(&it->first);
+      ids_.push_back(id);
       parent_.push_back(ids_.size() - 1);
     }
     return it->second;
@@ -52,18 +54,26 @@ class Groups {
     const std::size_t ra = root(add(a));
     const std::size_t rb = root(add(b));
     if (ra == rb) return;
-    if (*ids_[ra] < *ids_[rb]) {
+    if (ids_[ra] < ids_[rb]) {
       parent_[rb] = ra;
     } else {
       parent_[ra] = rb;
     }
   }
-  const std::map<std::string, std::size_t, std::less<>>& index() const { return index_; }
-  const std::string& id(std::size_t i) const { return *ids_[i]; }
+  std::size_t size() const { return ids_.size(); }
+  std::string_view id(std::size_t i) const { return ids_[i]; }
+  // Every index, in ascending order of its id.
+  std::vector<std::size_t> in_order() const {
+    std::vector<std::size_t> order(ids_.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return ids_[a] < ids_[b]; });
+    return order;
+  }
 
  private:
-  std::map<std::string, std::size_t, std::less<>> index_;
-  std::vector<const std::string*> ids_;
+  std::unordered_map<std::string_view, std::size_t> index_;
+  std::vector<std::string_view> ids_;
   std::vector<std::size_t> parent_;
 };
 
@@ -79,7 +89,7 @@ Merges Merges::build(const Things& pairs, const Things& works, const Ids& purged
     const std::string* target = string_value(work, "redirect_to");
     if (target && !purged.contains(*target)) groups.join(id, *target);
   }
-  std::vector<bool> dissolved(groups.index().size(), false);
+  std::vector<bool> dissolved(groups.size(), false);
   for (const auto& [id, pair] : pairs) {
     if (!relation_is(pair, "distinct")) continue;
     auto ids = pair_ids(id);
@@ -91,11 +101,12 @@ Merges Merges::build(const Things& pairs, const Things& works, const Ids& purged
   }
 
   Merges m;
-  for (const auto& [id, i] : groups.index()) {
+  for (std::size_t i : groups.in_order()) {
     const std::size_t r = groups.root(i);
-    const std::string& survivor = dissolved[r] ? id : groups.id(r);
-    m.parent.emplace_hint(m.parent.end(), id, survivor);
+    const std::string id(groups.id(i));
+    std::string survivor(dissolved[r] ? groups.id(i) : groups.id(r));
     m.components[survivor].push_back(id);
+    m.parent.emplace_hint(m.parent.end(), id, std::move(survivor));
   }
   return m;
 }
@@ -257,17 +268,28 @@ std::map<std::pair<std::string, std::string>, std::string> Fold::by_key() const 
   return keys;
 }
 
-std::vector<std::pair<std::string, Thing>> Fold::live_works() const {
+std::vector<Listed> Fold::live_works() const {
   // A group is listed under its surviving id, even when that id is no work
   // of the state (a redirect to a work this library never saw).
   Ids survivors;
-  for (const auto& [id, work] : works) survivors.insert(resolve(id));
-  std::vector<std::pair<std::string, Thing>> live;
-  live.reserve(survivors.size());
-  for (const std::string& id : survivors) {
-    auto view = work(id);
-    if (view && !view->deleted) live.emplace_back(id, std::move(*view));
+  for (const auto& [id, work] : works) {
+    if (merges.parent.contains(id)) survivors.insert(resolve(id));
   }
+  std::vector<Listed> live;
+  live.reserve(works.size());
+  auto merged = survivors.begin();
+  auto list_groups_before = [&](const std::string* id) {
+    for (; merged != survivors.end() && (!id || *merged < *id); ++merged) {
+      auto view = work(*merged);
+      if (view && !view->deleted) live.push_back({*merged, nullptr, std::move(view)});
+    }
+  };
+  for (const auto& [id, work] : works) {
+    if (merges.parent.contains(id)) continue;
+    list_groups_before(&id);
+    if (!work.deleted) live.push_back({id, &work, std::nullopt});
+  }
+  list_groups_before(nullptr);
   return live;
 }
 

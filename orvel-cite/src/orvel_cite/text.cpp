@@ -17,7 +17,10 @@ char32_t next(std::string_view s, std::size_t& pos) {
 
 void append(std::string& out, char32_t c) { orvel_container::utf8::append(out, c); }
 
-bool is_white(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
+bool is_white(char32_t c) {
+  if (c < 0x80) return c == ' ' || (c >= '\t' && c <= '\r');
+  return u_isUWhiteSpace(static_cast<UChar32>(c));
+}
 
 bool is_alphabetic(char32_t c) {
   if (c < 0x80) return (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
@@ -95,7 +98,8 @@ std::vector<std::string_view> words(std::string_view s) {
   std::size_t word = std::string_view::npos;
   while (pos < s.size()) {
     const std::size_t at = pos;
-    const char32_t c = next(s, pos);
+    const unsigned char b = static_cast<unsigned char>(s[pos]);
+    const char32_t c = b < 0x80 ? (++pos, b) : next(s, pos);
     if (is_white(c)) {
       if (word != std::string_view::npos) out.push_back(s.substr(word, at - word));
       word = std::string_view::npos;

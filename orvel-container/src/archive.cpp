@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "entry_names.hpp"
-#include "unique_fd.hpp"
+#include "orvel_base/unique_fd.h"
 #include "zip_end.hpp"
 
 namespace orvel_container {
@@ -15,6 +15,7 @@ namespace orvel_container {
 using orvel_base::fail_with;
 using orvel_base::Failure;
 using orvel_base::Result;
+using orvel_base::UniqueFd;
 
 namespace {
 

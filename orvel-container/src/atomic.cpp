@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "unique_fd.hpp"
+#include "orvel_base/unique_fd.h"
 #include "utf8.hpp"
 
 namespace orvel_container {
@@ -20,6 +20,7 @@ using orvel_base::fail;
 using orvel_base::ok;
 using orvel_base::Result;
 using orvel_base::Status;
+using orvel_base::UniqueFd;
 
 namespace fs = std::filesystem;
 
@@ -83,15 +84,22 @@ int write_all(int fd, std::string_view bytes) {
   return 0;
 }
 
-Status replace_atomically_like(const fs::path& target, const fs::path& like, const Writer& write) {
-  const fs::path name = target.filename();
-  if (name.empty() || name == "." || name == "..")
-    return fail(shown(target) + " is not a file path");
+namespace {
 
-  auto real = resolve_links(target);
-  if (!real) return fail(cannot_write(target, real.error()));
-  const fs::path folder = real->parent_path();
-  const std::string base = real->filename().native();
+bool names_a_file(const fs::path& target) {
+  const fs::path name = target.filename();
+  return !(name.empty() || name == "." || name == "..");
+}
+
+// The bits the new file takes, or the text that ends the write.
+using ModeOf = std::function<Result<mode_t>()>;
+
+// Writes through a fresh temporary sibling of `real` and renames it over
+// `real`; messages name `target`, the path the caller gave.
+Status replace_through_temporary(const fs::path& target, const fs::path& real,
+                                 const ModeOf& mode_of, const Writer& write) {
+  const fs::path folder = real.parent_path();
+  const std::string base = real.filename().native();
 
   // A fresh temporary sibling, private until its bits are set.
   UniqueFd fd;
@@ -110,37 +118,54 @@ Status replace_atomically_like(const fs::path& target, const fs::path& like, con
     return fail(std::move(text));
   };
 
-  mode_t mode;
-  struct stat st {};
-  if (::stat(like.c_str(), &st) == 0) {
-    mode = st.st_mode & 0777;
-  } else if (errno == ENOENT) {
-    mode = 0666 & ~current_umask();
-  } else {
-    return failed(cannot_write(
-        target, "its permissions could not be read (" + std::string(std::strerror(errno)) + ")"));
-  }
-
+  auto mode = mode_of();
+  if (!mode) return failed(mode.error());
   if (Status written = write(fd.get()); !written) return failed(written.error());
-  if (::fchmod(fd.get(), mode) != 0)
+  if (::fchmod(fd.get(), *mode) != 0)
     return failed(cannot_write(
         target, "its permissions could not be kept (" + std::string(std::strerror(errno)) + ")"));
   if (::fsync(fd.get()) != 0)
     return failed("could not flush " + shown(target) + ": " + std::strerror(errno));
   if (int err = fd.close_checked(); err != 0)
     return failed(cannot_write(target, std::strerror(err)));
-  if (::rename(temp.c_str(), real->c_str()) != 0)
+  if (::rename(temp.c_str(), real.c_str()) != 0)
     return failed(cannot_write(target, std::strerror(errno)));
   sync_folder(folder);
   return ok();
 }
 
-Status write_atomic(const fs::path& path, std::string_view bytes) {
-  return replace_atomically_like(path, path, [&](int fd) -> Status {
+Writer bytes_writer(const fs::path& target, std::string_view bytes) {
+  return [target, bytes](int fd) -> Status {
     if (int err = write_all(fd, bytes); err != 0)
-      return fail(cannot_write(path, std::strerror(err)));
+      return fail(cannot_write(target, std::strerror(err)));
     return ok();
-  });
+  };
+}
+
+}  // namespace
+
+Status replace_atomically_like(const fs::path& target, const fs::path& like, const Writer& write) {
+  if (!names_a_file(target)) return fail(shown(target) + " is not a file path");
+  auto real = resolve_links(target);
+  if (!real) return fail(cannot_write(target, real.error()));
+  auto mode_of = [&]() -> Result<mode_t> {
+    struct stat st {};
+    if (::stat(like.c_str(), &st) == 0) return static_cast<mode_t>(st.st_mode & 0777);
+    if (errno == ENOENT) return static_cast<mode_t>(0666 & ~current_umask());
+    return fail(cannot_write(
+        target, "its permissions could not be read (" + std::string(std::strerror(errno)) + ")"));
+  };
+  return replace_through_temporary(target, *real, mode_of, write);
+}
+
+Status write_private(const fs::path& path, std::string_view bytes) {
+  if (!names_a_file(path)) return fail(shown(path) + " is not a file path");
+  return replace_through_temporary(
+      path, path, [] { return Result<mode_t>(0600); }, bytes_writer(path, bytes));
+}
+
+Status write_atomic(const fs::path& path, std::string_view bytes) {
+  return replace_atomically_like(path, path, bytes_writer(path, bytes));
 }
 
 Status keep_original_copy(const fs::path& original, const fs::path& copy) {

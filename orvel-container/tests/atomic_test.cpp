@@ -79,6 +79,29 @@ TEST(Atomic, ASymbolicLinkIsFollowedAndKept) {
   EXPECT_EQ(dir.names(), (std::set<std::string>{"link.orvd", "real"}));
 }
 
+TEST(Atomic, PrivateWritesAreOwnerOnlyAndReplaceALinkInsteadOfFollowingIt) {
+  TempDir dir;
+  Umask mask(0);
+  const auto copy = dir / "doc.orvd.recover";
+  write_file(copy, "old");
+  ::chmod(copy.c_str(), 0666);
+  ASSERT_TRUE(orvel_container::write_private(copy, "new").ok());
+  EXPECT_EQ(read_file(copy), "new");
+  EXPECT_EQ(mode_of(copy), 0600u);
+
+  // A link planted where the copy goes is replaced; what it named is untouched.
+  const auto elsewhere = dir / "elsewhere.txt";
+  write_file(elsewhere, "not ours to write");
+  const auto planted = dir / "planted.recover";
+  std::filesystem::create_symlink(elsewhere, planted);
+  ASSERT_TRUE(orvel_container::write_private(planted, "the copy").ok());
+  EXPECT_FALSE(std::filesystem::is_symlink(planted));
+  EXPECT_EQ(read_file(planted), "the copy");
+  EXPECT_EQ(read_file(elsewhere), "not ours to write");
+  EXPECT_EQ(dir.names(),
+            (std::set<std::string>{"doc.orvd.recover", "elsewhere.txt", "planted.recover"}));
+}
+
 TEST(Atomic, AFailedWriteLeavesTheTargetAndNoTemporaryFile) {
   TempDir dir;
   const auto target = dir / "doc.orvd";

@@ -11,8 +11,9 @@
 #include <set>
 #include <vector>
 
+#include "atomic.hpp"
+#include "orvel_base/unique_fd.h"
 #include "recovery/files.hpp"
-#include "unique_fd.hpp"
 #include "utf8.hpp"
 
 namespace ruvivudod::recovery {
@@ -20,6 +21,7 @@ namespace ruvivudod::recovery {
 namespace fs = std::filesystem;
 using orvel_base::fail;
 using orvel_base::Result;
+using orvel_container::write_private;
 using orvel_container::utf8::lossy;
 
 namespace {
@@ -72,7 +74,7 @@ enum class ReadOutcome { Text, Unreadable, Error };
 // Reads a copy as UTF-8 text. An I/O error is an error; a copy too large or
 // not UTF-8 is unreadable.
 ReadOutcome read_copy(const fs::path& copy, std::string& text, std::string& error) {
-  orvel_container::UniqueFd fd(::open(copy.c_str(), O_RDONLY | O_CLOEXEC));
+  orvel_base::UniqueFd fd(::open(copy.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd.valid()) {
     error = std::strerror(errno);
     return ReadOutcome::Error;

@@ -15,7 +15,7 @@ namespace ruvivudod::recovery {
 namespace fs = std::filesystem;
 using orvel_base::fail;
 using orvel_base::Result;
-using orvel_container::UniqueFd;
+using orvel_base::UniqueFd;
 
 std::string path_hash(const fs::path& copy) {
   const std::string text = orvel_container::utf8::lossy(copy.native());

@@ -77,7 +77,7 @@ orvel_shell::Context build_context(bool automation) {
   ctx.assets = std::make_unique<orvel_shell::EmbeddedAssets>(embedded_assets());
   ctx.acl = orvel_shell::main_window_acl("main");
   ctx.icon_rgba = window_icon();
-  ctx.init_scripts = orvel_shell::interface_scripts(automation);
+  ctx.init_scripts = orvel_shell::interface_scripts(*ctx.assets);
   ctx.automation = automation;
   return ctx;
 }

@@ -48,6 +48,9 @@ void ShellWindow::create(WebKitWebContext* web_context) {
                    this);
   webkit_user_content_manager_register_script_message_handler_with_reply(content_, "orvel",
                                                                          nullptr);
+  // Nothing listens on it: its presence is the test switch the page can see.
+  if (ctx.automation)
+    webkit_user_content_manager_register_script_message_handler(content_, kTestingHandler);
 
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_javascript(settings, TRUE);

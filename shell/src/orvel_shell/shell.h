@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "orvel_shell/app.h"
 #include "orvel_shell/context.h"
@@ -17,6 +18,13 @@ typedef struct _WebKitWebContext WebKitWebContext;
 namespace orvel_shell {
 
 class ShellWindow;
+
+// The operations the shell serves itself, "plugin:<group>|<op>", in its
+// table's order. Any other operation of the app group answers null, of the
+// window group "the window operation {op} is not supported by this shell", of
+// the updater group "updates are not configured in this build"; the rest
+// "Command {cmd} not found".
+std::vector<std::string> shell_operations();
 
 // Runs once on the main thread after the configured windows exist and
 // before any command from a page is delivered.
@@ -35,6 +43,7 @@ class Shell {
   void dispatch_event(const std::string& event, const OJson& payload);
   GtkWindow* gtk_window(const std::string& label) const;
   WebKitWebView* web_view(const std::string& label) const;
+  std::vector<std::string> window_labels() const;
   const Context& context() const { return context_; }
   App& app() { return app_; }
 
@@ -50,6 +59,13 @@ class Shell {
  private:
   void shell_operation(ShellWindow& window, const Invocation& inv, Responder responder);
   friend class ShellWindow;
+
+  // The operations the shell serves itself, "plugin:<group>|<op>", in its
+  // table's order. Any other operation of the app group answers null, of the
+  // window group "the window operation {op} is not supported by this shell", of
+  // the updater group "updates are not configured in this build"; the rest
+  // "Command {cmd} not found".
+  std::vector<std::string> shell_operations();
 
   App& app_;
   Context context_;

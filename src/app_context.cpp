@@ -1,5 +1,6 @@
 #include "app_context.h"
 
+#include "commands/folders.h"
 #include "orvel_shell/assets.h"
 
 #ifndef ORVEL_UPDATE_ENDPOINT
@@ -56,7 +57,7 @@ orvel_shell::Context build_context(bool automation) {
   orvel_shell::Context ctx;
   ctx.product_name = kProductName;
   ctx.version = kVersion;
-  ctx.identifier = kIdentifier;
+  ctx.identifier = kAppIdentifier;
 
   orvel_shell::WindowConfig main;
   main.label = "main";

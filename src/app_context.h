@@ -11,7 +11,6 @@ namespace ruvivudod {
 inline constexpr const char* kProductName = "RuvivUdod";
 inline constexpr const char* kAppName = "Ruze";
 inline constexpr const char* kVersion = "0.8.1";
-inline constexpr const char* kIdentifier = "com.vazovoduzed.ruvivudod";
 
 // The editor page's content security policy, before the shell adds the
 // script hashes. `service_origin` (the update service's https origin, or

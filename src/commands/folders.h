@@ -7,8 +7,8 @@
 
 namespace ruvivudod {
 
-// The reverse-domain identifier that names the application's folders (the
-// same as the application context's identifier).
+// The application's reverse-domain identifier: it names the per-user folders
+// of the commands and of the web view, and is the application context's.
 inline constexpr const char* kAppIdentifier = "com.vazovoduzed.ruvivudod";
 
 // The application's local data folder ($XDG_DATA_HOME, else ~/.local/share,

@@ -20,6 +20,10 @@ std::string content_security_policy(const std::string& service_origin);
 // The https origin of an update endpoint URL, or empty.
 std::string origin_of(const std::string& url);
 
+// The policy this build gives the editor page: content_security_policy with
+// the configured update service's origin when updates are configured.
+std::string page_policy();
+
 orvel_shell::Context build_context(bool automation);
 
 }  // namespace ruvivudod

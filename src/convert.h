@@ -1,5 +1,5 @@
 // The conversion switch: `--convert JOB --result OUTCOME` runs one headless
-// conversion. Until conversions are built, no job is ever found.
+// conversion. This build runs no conversions: no job is ever found.
 #pragma once
 
 #include <string>

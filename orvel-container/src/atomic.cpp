@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "orvel_base/unique_fd.h"
+#include "orvel_base/files.h"
 #include "utf8.hpp"
 
 namespace orvel_container {
@@ -170,8 +170,9 @@ Status write_atomic(const fs::path& path, std::string_view bytes) {
 
 Status keep_original_copy(const fs::path& original, const fs::path& copy) {
   return replace_atomically_like(copy, original, [&](int fd) -> Status {
-    UniqueFd in(::open(original.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!in.valid()) return fail(std::strerror(errno));
+    auto opened = orvel_base::open_regular(original);
+    if (!opened) return fail(opened.error());
+    const UniqueFd in = std::move(opened->fd);
     std::string buffer(1 << 20, '\0');
     for (;;) {
       ssize_t n = ::read(in.get(), buffer.data(), buffer.size());

@@ -70,15 +70,16 @@ void open_document_command(Call& c) {
 
   auto opened = orvel_container::open_with(text.value(), large);
   if (!opened) return c.reply.error(opened.error());
-  const auto& doc = opened.value();
+  auto& doc = opened.value();
   record_recent(text.value(), title_of(doc.manifest, name));
 
+  // The parts and assets move into the reply: a large document is held once.
   OJson reply;
   reply["manifest"] = OJson::parse(doc.manifest.dump());
-  reply["parts"] = OJson::object();
-  for (const auto& [k, v] : doc.parts) reply["parts"][k] = v;
-  reply["assets"] = OJson::object();
-  for (const auto& [k, v] : doc.assets) reply["assets"][k] = v;
+  OJson& parts = reply["parts"] = OJson::object();
+  for (auto& [k, v] : doc.parts) parts[k] = std::move(v);
+  OJson& assets = reply["assets"] = OJson::object();
+  for (auto& [k, v] : doc.assets) assets[k] = std::move(v);
   reply["id"] = id;
   reply["name"] = name;
   if (doc.manifest_error) reply["manifest_error"] = *doc.manifest_error;

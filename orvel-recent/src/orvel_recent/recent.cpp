@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "atomic.hpp"
+#include "orvel_base/json.h"
 #include "orvel_base/unique_fd.h"
 
 namespace orvel_recent {
@@ -52,6 +53,8 @@ std::string cut(const std::string& text, std::size_t max) {
 }
 
 std::optional<Entry> parse_line(const std::string& line) {
+  // A line is one flat object; a later format may nest a little.
+  if (orvel_base::json_nesting(line) > 8) return std::nullopt;
   try {
     auto j = nlohmann::json::parse(line);
     if (!j.is_object()) return std::nullopt;

@@ -30,6 +30,11 @@ struct Invocation {
   std::string origin;  // origin of the calling page
 };
 
+// The longest reply, as JSON text, that the shell hands to a page. A longer
+// one would make the engine hold several copies of it at once; it is answered
+// instead with an error that names its size.
+inline constexpr std::size_t kMaxReplyBytes = std::size_t{1} << 30;
+
 struct Reply {
   bool ok = true;
   OJson value;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "orvel_base/json.h"
 #include "orvel_shell/shell_window.h"
 
 namespace orvel_shell {
@@ -24,6 +25,26 @@ bool same_origin(const char* uri, const std::string& origin) {
   return u.substr(0, origin.size()) == origin &&
          (u.size() == origin.size() || u[origin.size()] == '/' || u[origin.size()] == '?' ||
           u[origin.size()] == '#');
+}
+
+// The reply's JSON text, {"ok": true, "value": …} or {"ok": false, "error":
+// text}, built without copying the value. A text too long for the page to
+// take in is replaced by a refusal naming its size.
+std::string reply_text(Reply r) {
+  OJson envelope = OJson::object();
+  envelope["ok"] = r.ok;
+  if (r.ok)
+    envelope["value"] = std::move(r.value);
+  else
+    envelope["error"] = std::move(r.error);
+  std::string text = envelope.dump(-1, ' ', false, OJson::error_handler_t::replace);
+  if (text.size() <= kMaxReplyBytes) return text;
+  OJson refusal = OJson::object();
+  refusal["ok"] = false;
+  refusal["error"] = "The answer is " + std::to_string(text.size() >> 20) + " MB, more than the " +
+                     std::to_string(kMaxReplyBytes >> 20) +
+                     " MB the editor page can take in at once, so it was not sent.";
+  return refusal.dump();
 }
 
 std::string event_script(const OJson& message) {
@@ -126,10 +147,8 @@ gboolean ShellWindow::on_message(WebKitUserContentManager*, JSCValue* value,
   webkit_script_message_reply_ref(reply);
   Shell* shell = &self->shell_;
   Responder responder([shell, js, reply](Reply r) {
-    OJson envelope = r.ok ? OJson{{"ok", true}, {"value", std::move(r.value)}}
-                          : OJson{{"ok", false}, {"error", std::move(r.error)}};
-    std::string json = envelope.dump(-1, ' ', false, OJson::error_handler_t::replace);
-    shell->app().on_main([js, reply, json] {
+    std::string json = reply_text(std::move(r));
+    shell->app().on_main([js, reply, json = std::move(json)] {
       JSCValue* v = jsc_value_new_string(js, json.c_str());
       webkit_script_message_reply_return_value(reply, v);
       g_object_unref(v);
@@ -334,6 +353,12 @@ void Shell::handle_message(ShellWindow& window, const std::string& text, bool lo
   Invocation inv;
   inv.window = window.config().label;
   inv.origin = local_origin ? context_.origin() : std::string();
+  // Nothing that recurses over the arguments (reading, copying, writing them)
+  // ever meets a deeper value than this.
+  if (orvel_base::json_nesting(text) > kMaxMessageDepth) {
+    responder.error(orvel_base::nested_too_deep("the command message", kMaxMessageDepth));
+    return;
+  }
   Json message = Json::parse(text, nullptr, false);
   if (message.is_discarded() || !message.is_object() || !message.contains("cmd") ||
       !message["cmd"].is_string()) {

@@ -19,6 +19,9 @@ namespace orvel_shell {
 
 class ShellWindow;
 
+// How deep a command message from a page may nest.
+inline constexpr std::size_t kMaxMessageDepth = 512;
+
 // The operations the shell serves itself, "plugin:<group>|<op>", in its
 // table's order. Any other operation of the app group answers null, of the
 // window group "the window operation {op} is not supported by this shell", of
@@ -52,20 +55,14 @@ class Shell {
   int exit_code() const { return exit_code_; }
 
   // Handles one message from a page (already known to come from the
-  // application's own origin, or not).
+  // application's own origin, or not). A message nested deeper than
+  // kMaxMessageDepth is refused before it is parsed.
   void handle_message(ShellWindow& window, const std::string& text, bool local_origin,
                       Responder responder);
 
  private:
   void shell_operation(ShellWindow& window, const Invocation& inv, Responder responder);
   friend class ShellWindow;
-
-  // The operations the shell serves itself, "plugin:<group>|<op>", in its
-  // table's order. Any other operation of the app group answers null, of the
-  // window group "the window operation {op} is not supported by this shell", of
-  // the updater group "updates are not configured in this build"; the rest
-  // "Command {cmd} not found".
-  std::vector<std::string> shell_operations();
 
   App& app_;
   Context context_;

@@ -1,9 +1,11 @@
 #include "atomic.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -58,7 +60,51 @@ void sync_folder(const fs::path& folder) {
   if (dir.valid()) ::fsync(dir.get());
 }
 
+bool names_a_file(const fs::path& target) {
+  const fs::path name = target.filename();
+  return !(name.empty() || name == "." || name == "..");
+}
+
 }  // namespace
+
+namespace {
+
+// The process id in "{pid}-{n}.tmp", or 0 when `rest` is not of that form.
+pid_t temporary_owner(std::string_view rest) {
+  const std::size_t dash = rest.find('-');
+  if (dash == 0 || dash == std::string_view::npos || !rest.ends_with(".tmp")) return 0;
+  const std::string_view pid = rest.substr(0, dash);
+  const std::string_view n = rest.substr(dash + 1, rest.size() - dash - 1 - 4);
+  auto digits = [](std::string_view s) {
+    return !s.empty() && s.size() <= 19 &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (!digits(pid) || !digits(n)) return 0;
+  const unsigned long long value = std::stoull(std::string(pid));
+  return value > 0 && value <= 0x7FFFFFFF ? static_cast<pid_t>(value) : 0;
+}
+
+bool process_ended(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+}  // namespace
+
+void remove_stale_temporaries(const fs::path& target) {
+  auto real = resolve_links(target);
+  if (!real || !names_a_file(*real)) return;
+  const fs::path folder = real->parent_path().empty() ? fs::path(".") : real->parent_path();
+  const std::string prefix = real->filename().native() + ".";
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().native();
+    if (!name.starts_with(prefix)) continue;
+    const pid_t pid = temporary_owner(std::string_view(name).substr(prefix.size()));
+    if (pid == 0 || pid == ::getpid() || !process_ended(pid)) continue;
+    struct stat st {};
+    if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+      continue;
+    ::unlink(it->path().c_str());
+  }
+}
 
 mode_t current_umask() {
   std::ifstream status("/proc/self/status");
@@ -86,11 +132,6 @@ int write_all(int fd, std::string_view bytes) {
 
 namespace {
 
-bool names_a_file(const fs::path& target) {
-  const fs::path name = target.filename();
-  return !(name.empty() || name == "." || name == "..");
-}
-
 // The bits the new file takes, or the text that ends the write.
 using ModeOf = std::function<Result<mode_t>()>;
 
@@ -100,6 +141,7 @@ Status replace_through_temporary(const fs::path& target, const fs::path& real,
                                  const ModeOf& mode_of, const Writer& write) {
   const fs::path folder = real.parent_path();
   const std::string base = real.filename().native();
+  remove_stale_temporaries(real);
 
   // A fresh temporary sibling, private until its bits are set.
   UniqueFd fd;

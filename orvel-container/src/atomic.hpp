@@ -36,6 +36,12 @@ orvel_base::Status write_private(const std::filesystem::path& path, std::string_
 orvel_base::Status keep_original_copy(const std::filesystem::path& original,
                                       const std::filesystem::path& copy);
 
+// Removes the temporary siblings "{name}.{pid}-{n}.tmp" of `target` (links
+// resolved) that a process killed mid-write left behind: only regular files
+// owned by this user whose process no longer runs. Every replacement does this
+// first; a document's open calls it too. Errors are ignored.
+void remove_stale_temporaries(const std::filesystem::path& target);
+
 // Writes all of `bytes`, retrying short and interrupted writes; 0 or errno.
 int write_all(int fd, std::string_view bytes);
 

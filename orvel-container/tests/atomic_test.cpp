@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "temp_dir.hpp"
@@ -131,6 +132,29 @@ TEST(Atomic, PathsWithoutAFileNameAreRefusedBeforeAnythingIsCreated) {
     EXPECT_EQ(result.error(), path + " is not a file path");
   }
   EXPECT_TRUE(dir.names().empty());
+}
+
+TEST(Atomic, LeftoversOfProcessesThatEndedAreRemovedOnTheNextWrite) {
+  TempDir dir;
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ::waitpid(ended, nullptr, 0);
+  const std::string dead = std::to_string(ended), mine = std::to_string(::getpid());
+  const auto doc = dir / "doc.orvd";
+  write_file(doc, "saved");
+  for (const std::string& name : std::vector<std::string>{
+           "doc.orvd." + dead + "-3.tmp",    // a save killed mid-write: goes
+           "doc.orvd." + mine + "-9.tmp",    // this process's own: stays
+           std::string("doc.orvd.1-1.tmp"),  // a process that still runs: stays
+           "other.orvd." + dead + "-1.tmp", "doc.orvd." + dead + "-x.tmp", "doc.orvd.notes"})
+    write_file(dir / name, "partial");
+  std::filesystem::create_directory(dir / ("doc.orvd." + dead + "-4.tmp"));  // not a file: stays
+
+  ASSERT_TRUE(write_atomic(doc, "saved again").ok());
+  EXPECT_EQ(dir.names(),
+            (std::set<std::string>{"doc.orvd", "doc.orvd." + mine + "-9.tmp", "doc.orvd.1-1.tmp",
+                                   "other.orvd." + dead + "-1.tmp", "doc.orvd." + dead + "-x.tmp",
+                                   "doc.orvd.notes", "doc.orvd." + dead + "-4.tmp"}));
 }
 
 TEST(Atomic, AStrayTemporaryFileIsSteppedOver) {

@@ -40,7 +40,10 @@ orvel_test(ruvivudod_commands_tests
     ${RUVIVUDOD_COMMANDS_DIR}/tests/file_watch_test.cpp
     ${RUVIVUDOD_COMMANDS_DIR}/tests/document_commands_test.cpp
     ${RUVIVUDOD_COMMANDS_DIR}/tests/platform_test.cpp
-  LIBS ruvivudod_commands)
+    ${RUVIVUDOD_COMMANDS_DIR}/tests/hostile_input_test.cpp
+  LIBS ruvivudod_commands z)
+# The hostile packages are crafted byte by byte with the container's tests' builder.
+target_include_directories(ruvivudod_commands_tests PRIVATE ${CMAKE_SOURCE_DIR}/orvel-container/tests)
 
 # The choosers on a real display: run under Xvfb (tests/engine-run) and
 # driven by xdotool.

@@ -68,6 +68,8 @@ void open_document_command(Call& c) {
   auto text = exact(*path);
   if (!text) return c.reply.error(text.error());
 
+  // A save of this document killed mid-write may have left its temporary file.
+  orvel_container::remove_stale_temporaries(text.value());
   auto opened = orvel_container::open_with(text.value(), large);
   if (!opened) return c.reply.error(opened.error());
   auto& doc = opened.value();

@@ -93,7 +93,7 @@ Status remember_document(Allowed& allowed, const std::string& id, const std::str
   if (convert::CONVERTING.load()) return orvel_base::ok();
 
   auto folder = local_data_folder();
-  if (!folder) return fail(folder.error());
+  if (!folder) return fail("no place to keep the recent list: " + folder.error());
   RecentItems items = read_recent();
   RecentItems next;
   next.emplace_back(text.value(), title);

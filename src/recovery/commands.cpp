@@ -164,7 +164,7 @@ Result<fs::path> recovery_dir(Env& env) {
   if (!folder) return fail("no place to keep a recovery copy: " + folder.error());
   std::error_code ec;
   fs::create_directories(*folder, ec);
-  if (ec) return fail(ec.message());
+  if (ec) return fail("cannot make " + lossy(folder->native()) + ": " + ec.message());
   return *folder;
 }
 
@@ -222,7 +222,7 @@ Result<std::string> write_recovery(Env& env, const WriteArgs& args) {
   if (args.assets && !args.assets->empty()) {
     std::error_code ec;
     fs::create_directories(folder, ec);
-    if (ec) return fail(ec.message());
+    if (ec) return fail("cannot make " + lossy(folder.native()) + ": " + ec.message());
     ::chmod(folder.c_str(), 0700);
     for (const auto& [name, url] : *args.assets) {
       if (!asset_name_ok(name)) return fail("not a picture name for a recovery copy: " + name);

@@ -16,6 +16,7 @@
 #include "atomic.hpp"
 #include "orvel_base/json.h"
 #include "orvel_base/unique_fd.h"
+#include "orvel_base/xdg.h"
 
 namespace orvel_recent {
 namespace fs = std::filesystem;
@@ -126,11 +127,9 @@ void trim(const fs::path& list, int fd) {
 }  // namespace
 
 std::optional<fs::path> state_folder() {
-  if (const char* x = std::getenv("XDG_STATE_HOME"); x && *x) return fs::path(x) / "vazovoduzed";
-  if (const char* h = std::getenv("HOME"); h && *h) {
-    return fs::path(h) / ".local" / "state" / "vazovoduzed";
-  }
-  return std::nullopt;
+  auto base = orvel_base::xdg_state_home();
+  if (!base) return std::nullopt;
+  return *base / "vazovoduzed";
 }
 
 std::optional<fs::path> list_path(const std::string& app) {

@@ -4,20 +4,14 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdlib>
-#include <filesystem>
 
 #include "orvel_base/json.h"
+#include "orvel_base/xdg.h"
 #include "orvel_shell/shell_window.h"
 
 namespace orvel_shell {
 
 namespace {
-
-std::string xdg_dir(const char* env, const char* fallback) {
-  if (const char* v = std::getenv(env); v && *v == '/') return v;
-  const char* home = std::getenv("HOME");
-  return std::string(home && *home ? home : "/tmp") + "/" + fallback;
-}
 
 bool same_origin(const char* uri, const std::string& origin) {
   if (!uri) return false;
@@ -296,11 +290,16 @@ Shell::~Shell() {
 
 std::string Shell::run() {
   if (!gtk_init_check(nullptr, nullptr)) return "failed to initialise GTK (is there a display?)";
-  std::string data = xdg_dir("XDG_DATA_HOME", ".local/share") + "/" + context_.identifier;
-  std::string cache = xdg_dir("XDG_CACHE_HOME", ".cache") + "/" + context_.identifier;
-  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
-      "base-data-directory", (data + "/webview").c_str(), "base-cache-directory",
-      (cache + "/webview").c_str(), nullptr);
+  // The page's storage lives in the application's data and cache folders;
+  // without them (neither the XDG variables nor HOME name one) it is kept
+  // for this run only, never in a folder others share.
+  auto data = orvel_base::xdg_data_home(), cache = orvel_base::xdg_cache_home();
+  WebKitWebsiteDataManager* manager =
+      data && cache
+          ? webkit_website_data_manager_new(
+                "base-data-directory", (*data / context_.identifier / "webview").c_str(),
+                "base-cache-directory", (*cache / context_.identifier / "webview").c_str(), nullptr)
+          : webkit_website_data_manager_new_ephemeral();
   web_context_ = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
   webkit_web_context_register_uri_scheme(web_context_, context_.scheme.c_str(), on_scheme_request,

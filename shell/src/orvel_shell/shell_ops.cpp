@@ -146,11 +146,15 @@ void set_title(OpCall& c) {
   c.reply.ok(nullptr);
 }
 
+// Any colour GDK reads (a CSS name, #rgb, #rrggbb, rgb(), rgba()); anything
+// else is refused rather than ignored.
 void set_background_color(OpCall& c) {
   GdkRGBA rgba;
-  std::string value = c.text("value");
-  if (!value.empty() && gdk_rgba_parse(&rgba, value.c_str()) && c.window.view())
-    webkit_web_view_set_background_color(c.window.view(), &rgba);
+  const std::string value = c.text("value");
+  if (value.empty() || !gdk_rgba_parse(&rgba, value.c_str()))
+    return c.reply.error("The window's background cannot be set to \"" + value +
+                         "\": it is not a colour.");
+  if (c.window.view()) webkit_web_view_set_background_color(c.window.view(), &rgba);
   c.reply.ok(nullptr);
 }
 

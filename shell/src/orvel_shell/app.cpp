@@ -33,6 +33,15 @@ void Responder::ok(OJson value) {
   d(Reply{true, std::move(value), {}});
 }
 
+void Responder::ok_json(std::string json_text) {
+  if (!deliver_) return;
+  auto d = std::move(deliver_);
+  deliver_ = nullptr;
+  Reply reply;
+  reply.value_json = std::move(json_text);
+  d(std::move(reply));
+}
+
 void Responder::error(std::string text) {
   if (!deliver_) return;
   auto d = std::move(deliver_);

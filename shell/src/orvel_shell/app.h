@@ -39,6 +39,9 @@ struct Reply {
   bool ok = true;
   OJson value;
   std::string error;
+  // The value already written as JSON text, in place of `value` when not
+  // empty: for replies too large to hold as a tree and as text at once.
+  std::string value_json = {};
 };
 
 // Answers one command exactly once. It may be moved to another thread and
@@ -55,6 +58,9 @@ class Responder {
   ~Responder();
 
   void ok(OJson value = nullptr);
+  // Answers with a value already written as JSON text (never checked here).
+  // Leaving 32 bytes of spare capacity lets the shell wrap it without a copy.
+  void ok_json(std::string json_text);
   void error(std::string text);
   bool answered() const { return !deliver_; }
 

@@ -25,13 +25,21 @@ bool same_origin(const char* uri, const std::string& origin) {
 // text}, built without copying the value. A text too long for the page to
 // take in is replaced by a refusal naming its size.
 std::string reply_text(Reply r) {
-  OJson envelope = OJson::object();
-  envelope["ok"] = r.ok;
-  if (r.ok)
-    envelope["value"] = std::move(r.value);
-  else
-    envelope["error"] = std::move(r.error);
-  std::string text = envelope.dump(-1, ' ', false, OJson::error_handler_t::replace);
+  std::string text;
+  if (r.ok && !r.value_json.empty()) {
+    // In place: with the spare capacity the writer left, nothing is copied.
+    text = std::move(r.value_json);
+    text.insert(0, "{\"ok\":true,\"value\":");
+    text.push_back('}');
+  } else {
+    OJson envelope = OJson::object();
+    envelope["ok"] = r.ok;
+    if (r.ok)
+      envelope["value"] = std::move(r.value);
+    else
+      envelope["error"] = std::move(r.error);
+    text = envelope.dump(-1, ' ', false, OJson::error_handler_t::replace);
+  }
   if (text.size() <= kMaxReplyBytes) return text;
   OJson refusal = OJson::object();
   refusal["ok"] = false;
@@ -142,8 +150,9 @@ gboolean ShellWindow::on_message(WebKitUserContentManager*, JSCValue* value,
   Shell* shell = &self->shell_;
   Responder responder([shell, js, reply](Reply r) {
     std::string json = reply_text(std::move(r));
-    shell->app().on_main([js, reply, json = std::move(json)] {
+    shell->app().on_main([js, reply, json = std::move(json)]() mutable {
       JSCValue* v = jsc_value_new_string(js, json.c_str());
+      std::string().swap(json);  // the engine holds its own copy now
       webkit_script_message_reply_return_value(reply, v);
       g_object_unref(v);
       webkit_script_message_reply_unref(reply);

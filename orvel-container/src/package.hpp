@@ -27,8 +27,9 @@ struct Document {
   std::string path;                                    // as given to open_with
   nlohmann::json manifest = nlohmann::json::object();  // empty when missing or damaged
   std::optional<std::string> manifest_error;           // "manifest.json is damaged: {}"
-  // Text entries outside "assets/", by name, as UTF-8 (invalid sequences
-  // replaced) without the control characters no part can carry.
+  // Text entries outside "assets/" and "docx-parts/" (but its index.json), by
+  // name, as UTF-8 (invalid sequences replaced) without the control
+  // characters no part can carry.
   std::map<std::string, std::string> parts;
   std::map<std::string, std::string> assets;  // every other entry, as "data:{};base64,{}"
 };

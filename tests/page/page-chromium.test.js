@@ -22,7 +22,7 @@ const PAGE_POLICY = execFileSync(BINARY, ['--page-policy'], { encoding: 'utf8' }
 let chromium = null;
 try {
   chromium = require('playwright-core').chromium;
-} catch (err) {
+} catch {
   chromium = null;
 }
 const skip = !chromium || !fs.existsSync(CHROMIUM) ? 'headless Chromium is not installed' : false;

@@ -39,9 +39,7 @@ struct Reply {
   bool ok = true;
   OJson value;
   std::string error;
-  // The value already written as JSON text, in place of `value` when not
-  // empty: for replies too large to hold as a tree and as text at once.
-  std::string value_json = {};
+  std::string json;  // a success value given as JSON text; used in place of `value` when set
 };
 
 // Answers one command exactly once. It may be moved to another thread and
@@ -58,9 +56,10 @@ class Responder {
   ~Responder();
 
   void ok(OJson value = nullptr);
-  // Answers with a value already written as JSON text (never checked here).
-  // Leaving 32 bytes of spare capacity lets the shell wrap it without a copy.
-  void ok_json(std::string json_text);
+  // A success whose value is already JSON text (a large model is never made a
+  // second tree to be written again). The text must be one valid JSON value.
+  // With 32 bytes of spare capacity the shell wraps it without a copy.
+  void ok_json(std::string text);
   void error(std::string text);
   bool answered() const { return !deliver_; }
 

@@ -26,9 +26,9 @@ bool same_origin(const char* uri, const std::string& origin) {
 // take in is replaced by a refusal naming its size.
 std::string reply_text(Reply r) {
   std::string text;
-  if (r.ok && !r.value_json.empty()) {
+  if (r.ok && !r.json.empty()) {
     // In place: with the spare capacity the writer left, nothing is copied.
-    text = std::move(r.value_json);
+    text = std::move(r.json);
     text.insert(0, "{\"ok\":true,\"value\":");
     text.push_back('}');
   } else {
@@ -374,8 +374,9 @@ void Shell::handle_message(ShellWindow& window, const std::string& text, bool lo
     return;
   }
   inv.cmd = message["cmd"].get<std::string>();
-  inv.args =
-      message.contains("args") && !message["args"].is_null() ? message["args"] : Json::object();
+  // Moved, not copied: a Word model in the arguments can be hundreds of megabytes.
+  auto args = message.find("args");
+  inv.args = args != message.end() && !args->is_null() ? std::move(*args) : Json::object();
   if (is_shell_operation(inv.cmd)) {
     if (auto refused = context_.acl.check(inv.cmd, inv.window, local_origin)) {
       responder.error(*refused);

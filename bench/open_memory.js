@@ -44,7 +44,7 @@ function status(pid) {
     const text = fs.readFileSync(`/proc/${pid}/status`, 'utf8');
     const kib = (key) => Number((text.match(new RegExp(`^${key}:\\s+(\\d+)`, 'm')) || [0, 0])[1]);
     return { name: (text.match(/^Name:\s+(\S+)/m) || [0, '?'])[1], hwm: kib('VmHWM') * 1024 };
-  } catch (_) {
+  } catch {
     return null;
   }
 }
@@ -57,7 +57,7 @@ function children(pid) {
       const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
       const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
       if (ppid === pid) out.push(Number(entry));
-    } catch (_) { /* gone */ }
+    } catch { /* gone */ }
   }
   return out;
 }
@@ -69,7 +69,7 @@ function programPid(file) {
     try {
       const args = fs.readFileSync(`/proc/${entry}/cmdline`, 'utf8').split('\0');
       if (args[0] === BINARY && args.includes(file)) return Number(entry);
-    } catch (_) { /* gone */ }
+    } catch { /* gone */ }
   }
   return 0;
 }
@@ -91,7 +91,7 @@ async function measure(file, title) {
   let shown = true;
   try {
     await until(app.driver, (t) => document.title.indexOf(t) >= 0, 300000, title);
-  } catch (_) {
+  } catch {
     shown = false;
   }
   const opened = (Date.now() - started) / 1000;

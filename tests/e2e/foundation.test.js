@@ -96,6 +96,9 @@ test('local storage survives a restart', async (t) => {
   try {
     await until(first.driver, () => document.readyState === 'complete');
     await first.driver.executeScript(() => localStorage.setItem('ruvivudod.test', 'kept'));
+    // The engine writes local storage to disk on a one-second timer; a quit
+    // inside that second races the driver's kill on a loaded machine.
+    await new Promise((r) => setTimeout(r, 1500));
   } finally {
     await first.quit();
   }

@@ -111,4 +111,4 @@
   Object.defineProperty(api, 'testing', { value: testing, enumerable: true });
   Object.defineProperty(api, '__dispatch', { value: dispatch });
   Object.defineProperty(root, '__ORVEL__', { value: api, enumerable: true });
-})(window);
+})(typeof window !== 'undefined' ? window : globalThis);

@@ -26,4 +26,4 @@
       save: (options) => shell.invoke('plugin:dialog|save', options || {}),
     }),
   });
-})(window);
+})(typeof window !== 'undefined' ? window : globalThis);

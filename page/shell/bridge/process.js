@@ -12,4 +12,4 @@
       relaunch: () => shell.invoke('plugin:process|restart', {}),
     }),
   });
-})(window);
+})(typeof window !== 'undefined' ? window : globalThis);

@@ -10,4 +10,4 @@
       check: (options) => shell.invoke('plugin:updater|check', options || {}),
     }),
   });
-})(window);
+})(typeof window !== 'undefined' ? window : globalThis);

@@ -27,6 +27,8 @@ void unmark_used(std::string_view name) {
 
 bool is_used(std::string_view name) { return USED.find(name) != USED.end(); }
 
+std::vector<std::string> used_names() { return {USED.begin(), USED.end()}; }
+
 void note_refusal(orvel_container::Refusal refusal) { REFUSED.push_back(std::move(refusal)); }
 
 const std::vector<orvel_container::Refusal>& refusals() { return REFUSED; }

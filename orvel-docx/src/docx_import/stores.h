@@ -28,6 +28,7 @@ class Package;
 void mark_used(std::string_view name);
 void unmark_used(std::string_view name);
 bool is_used(std::string_view name);
+std::vector<std::string> used_names();  // in byte order
 
 // REFUSED: the refusals of the limits, in the order they happened.
 void note_refusal(orvel_container::Refusal refusal);

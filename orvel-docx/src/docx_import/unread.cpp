@@ -52,20 +52,22 @@ bool on_boundary(std::string_view text, std::size_t at) {
   return at == text.size() || (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80;
 }
 
-// The document text without the fallback spans the main pass skipped.
-std::string without_covered(std::string_view text) {
+// The document text without the fallback spans the main pass skipped;
+// nothing when no span is cut, so the text is scanned as it is.
+std::optional<std::string> without_covered(std::string_view text) {
   std::vector<Span> spans = covered_fallback();
   std::sort(spans.begin(), spans.end());
-  std::string out;
+  std::optional<std::string> out;
   std::size_t cursor = 0;
   for (const auto& [start, end] : spans) {
     if (start < cursor || end < start || end > text.size() || !on_boundary(text, start) ||
         !on_boundary(text, end))
       continue;
-    out.append(text.substr(cursor, start - cursor));
+    if (!out) out.emplace().reserve(text.size());
+    out->append(text.substr(cursor, start - cursor));
     cursor = end;
   }
-  out.append(text.substr(cursor));
+  if (out) out->append(text.substr(cursor));
   return out;
 }
 
@@ -90,7 +92,9 @@ class QuotedCache {
     auto& entry = cache_[source];
     const std::optional<std::string> text = quiet_read(package_, source, true);
     if (!text) return nullptr;
-    entry = scan(source == kDocument ? without_covered(*text) : *text, wanted_[source]);
+    const std::optional<std::string> cut =
+        source == kDocument ? without_covered(*text) : std::nullopt;
+    entry = scan(cut ? *cut : *text, wanted_[source]);
     return &*entry;
   }
 

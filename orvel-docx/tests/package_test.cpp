@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "docx_import/limits.h"
 #include "docx_import/parts.h"
 #include "docx_import/stores.h"
 #include "word_package.h"
@@ -159,6 +160,32 @@ TEST(ReadPart, BooksEachOutcome) {
   EXPECT_EQ(small->size(), 900u * 1024);
   EXPECT_EQ(take_refusals().size(), 2u);
   EXPECT_TRUE(refusals().empty());
+}
+
+TEST(MeteredRead, AllReadsOfAnImportUnpackToAtMostTheTotal) {
+  // Three parts that each pass their own limit; the third finds the total
+  // spent, however small it declares itself.
+  Package package = open({{"a.xml", std::string(1000, 'a')},
+                          {"b.xml", std::string(1000, 'b')},
+                          {"c.xml", craft::deflate_raw(std::string(1000, 'c')), 8, 10,
+                           craft::crc(std::string(1000, 'c'))}});
+  {
+    auto scope = ImportScope::begin(package);
+    ASSERT_TRUE(scope);
+    orvel_container::Limits limits = import_limits();
+    limits.total_limit = 2500;
+    EXPECT_TRUE(metered_read(package, "a.xml", limits, true));
+    EXPECT_TRUE(metered_read(package, "b.xml", limits, false));
+    EXPECT_EQ(unpacked(), 2000u);
+    auto third = metered_read(package, "c.xml", limits, true);
+    ASSERT_FALSE(third);
+    EXPECT_EQ(third.error().kind, orvel_container::Refusal::Kind::TotalTooLarge);
+    EXPECT_EQ(unpacked(), 2501u);  // read up to what was left, and one byte more
+    EXPECT_FALSE(metered_read(package, "a.xml", limits, true));
+  }
+  auto next = ImportScope::begin(package);  // a new import starts from nothing
+  ASSERT_TRUE(next);
+  EXPECT_EQ(unpacked(), 0u);
 }
 
 TEST(DocumentMessage, NamesTheDocumentsOwnRefusal) {

@@ -9,6 +9,7 @@
 #include "docx_import/attributes.h"
 #include "docx_import/keep.h"
 #include "docx_import/limits.h"
+#include "docx_import/parts.h"
 #include "docx_import/rels.h"
 #include "docx_import/stores.h"
 #include "docx_ns/prefixes.h"
@@ -41,7 +42,7 @@ constexpr std::array<std::string_view, 10> kNeverReported = {"_rels/.rels",
 // relationships part) with its prefixes normalised.
 std::optional<std::string> quiet_read(const Package& package, std::string_view name,
                                       bool normalise) {
-  auto read = orvel_container::read_text(package.archive(), name, import_limits());
+  auto read = metered_read(package, name, import_limits(), true);
   if (!read) return std::nullopt;
   if (normalise)
     if (auto rewritten = docx_ns::usual_prefixes(*read)) return std::move(*rewritten);

@@ -66,7 +66,10 @@ int main(int argc, char** argv) {
   });
   fs::path doc = dir / "watched.orvd";
   write_file(doc, 1 << 20, 'a');
-  w.watch("f1", doc.string());
+  if (auto watched = w.watch("f1", doc.string()); !watched) {
+    std::fprintf(stderr, "cannot watch %s: %s\n", doc.c_str(), watched.error().c_str());
+    return 1;
+  }
   double total = 0;
   const int rounds = 10;
   for (int i = 0; i < rounds; ++i) {

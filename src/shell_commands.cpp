@@ -35,9 +35,11 @@ bool can_update_in_place() {
   });
 }
 
-std::optional<std::string> titlebar_install(orvel_shell::App& app, const orvel_shell::Invocation&) {
-  if (!app.main_gtk_window()) return "the window's native window could not be obtained";
-  return "The page-drawn title bar is not available yet; the desktop's own title bar stays.";
+orvel_base::Status titlebar_install(orvel_shell::App& app, const orvel_shell::Invocation&) {
+  if (!app.main_gtk_window())
+    return orvel_base::fail("the window's native window could not be obtained");
+  return orvel_base::fail(
+      "The page-drawn title bar is not available yet; the desktop's own title bar stays.");
 }
 
 }  // namespace ruvivudod

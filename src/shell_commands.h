@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "orvel_base/result.h"
 #include "orvel_shell/app.h"
 
 namespace ruvivudod {
@@ -19,10 +20,9 @@ bool can_update_in_place(const std::function<std::optional<std::string>(const ch
                          const std::function<std::optional<std::string>()>& executable);
 bool can_update_in_place();
 
-// Readies the calling window for the caption the page draws. Until the
-// window chrome is built this fails, so the page keeps the desktop's own
-// title bar. Returns the error text, or nothing on success.
-std::optional<std::string> titlebar_install(orvel_shell::App& app,
-                                            const orvel_shell::Invocation& inv);
+// Would ready the calling window for a caption the page draws. This build has
+// no page-drawn caption, so it always fails with a sentence and the page
+// keeps the desktop's own title bar.
+orvel_base::Status titlebar_install(orvel_shell::App& app, const orvel_shell::Invocation& inv);
 
 }  // namespace ruvivudod

@@ -12,6 +12,10 @@
 
 namespace orvel_container {
 
+using orvel_base::fail_with;
+using orvel_base::Failure;
+using orvel_base::Result;
+
 namespace {
 
 Failure<ArchiveError> refused(std::string text) {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "result.hpp"
+#include "orvel_base/result.h"
 #include "zip_handle.hpp"
 
 namespace orvel_container {
@@ -25,9 +25,9 @@ struct ArchiveError {
 };
 
 // Opens the file at `path`.
-Result<CheckedArchive, ArchiveError> open_archive_file(const std::string& path);
+orvel_base::Result<CheckedArchive, ArchiveError> open_archive_file(const std::string& path);
 
 // Opens bytes in memory, which must outlive the archive.
-Result<CheckedArchive, ArchiveError> open_archive_bytes(std::string_view bytes);
+orvel_base::Result<CheckedArchive, ArchiveError> open_archive_bytes(std::string_view bytes);
 
 }  // namespace orvel_container

@@ -16,6 +16,11 @@
 
 namespace orvel_container {
 
+using orvel_base::fail;
+using orvel_base::ok;
+using orvel_base::Result;
+using orvel_base::Status;
+
 namespace fs = std::filesystem;
 
 namespace {

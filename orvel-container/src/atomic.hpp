@@ -8,26 +8,27 @@
 #include <functional>
 #include <string_view>
 
-#include "result.hpp"
+#include "orvel_base/result.h"
 
 namespace orvel_container {
 
 // Writes the new content into the open temporary file; fails with a text.
-using Writer = std::function<Status(int fd)>;
+using Writer = std::function<orvel_base::Status(int fd)>;
 
 // Replaces `target` with what `write` produces. The new file takes the nine
 // permission bits of `like` when it exists (following links), else 0666 less
 // the umask. When `target` is a symbolic link, the file it points at is
 // replaced and the link kept. On failure the target is unchanged and no
 // temporary file remains. Messages name `target` as given.
-Status replace_atomically_like(const std::filesystem::path& target,
-                               const std::filesystem::path& like, const Writer& write);
+orvel_base::Status replace_atomically_like(const std::filesystem::path& target,
+                                           const std::filesystem::path& like, const Writer& write);
 
 // Replaces `path` with `bytes`, keeping the permission bits it had.
-Status write_atomic(const std::filesystem::path& path, std::string_view bytes);
+orvel_base::Status write_atomic(const std::filesystem::path& path, std::string_view bytes);
 
 // Copies `original` to `copy`, the copy taking the original's bits.
-Status keep_original_copy(const std::filesystem::path& original, const std::filesystem::path& copy);
+orvel_base::Status keep_original_copy(const std::filesystem::path& original,
+                                      const std::filesystem::path& copy);
 
 // Writes all of `bytes`, retrying short and interrupted writes; 0 or errno.
 int write_all(int fd, std::string_view bytes);

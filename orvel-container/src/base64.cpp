@@ -5,6 +5,9 @@
 
 namespace orvel_container::base64 {
 
+using orvel_base::fail;
+using orvel_base::Result;
+
 namespace {
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";

@@ -6,14 +6,14 @@
 #include <string>
 #include <string_view>
 
-#include "result.hpp"
+#include "orvel_base/result.h"
 
 namespace orvel_container::base64 {
 
 std::string encode(std::string_view bytes);
 // Appends the encoding to `out`.
 void encode_into(std::string& out, std::string_view bytes);
-Result<std::string> decode(std::string_view text);
+orvel_base::Result<std::string> decode(std::string_view text);
 // The decoded size a text promises: (n / 4) * 3 less its trailing "=",
 // never below 0.
 std::uint64_t decoded_estimate(std::string_view text);

@@ -10,6 +10,10 @@
 
 namespace orvel_container {
 
+using orvel_base::fail;
+using orvel_base::fail_with;
+using orvel_base::Result;
+
 namespace {
 
 constexpr std::uint64_t KiB = 1024, MiB = KiB * 1024, GiB = MiB * 1024;

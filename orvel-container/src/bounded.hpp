@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "result.hpp"
+#include "orvel_base/result.h"
 
 namespace orvel_container {
 
@@ -76,15 +76,17 @@ struct Refusal {
 std::optional<Refusal> check_package(zip_t* archive, const Limits& limits);
 
 // The entry's bytes, never more than its limit.
-Result<std::string, Refusal> read_part(zip_t* archive, std::string_view name, const Limits& limits);
+orvel_base::Result<std::string, Refusal> read_part(zip_t* archive, std::string_view name,
+                                                   const Limits& limits);
 // The entry as UTF-8 text.
-Result<std::string, Refusal> read_text(zip_t* archive, std::string_view name, const Limits& limits);
+orvel_base::Result<std::string, Refusal> read_text(zip_t* archive, std::string_view name,
+                                                   const Limits& limits);
 
 // Reads an entry's decompressed bytes, stopping at `cap` + 1 bytes whatever
 // the archive declares. The first reservation is at most `reserve` bytes.
 // An error is the archive reader's text.
-Result<std::string> read_capped(zip_t* archive, zip_uint64_t index, std::uint64_t cap,
-                                std::uint64_t reserve);
+orvel_base::Result<std::string> read_capped(zip_t* archive, zip_uint64_t index, std::uint64_t cap,
+                                            std::uint64_t reserve);
 // The same into a buffer the caller reuses across entries; `out` is
 // replaced. Returns an empty text or the archive reader's error text;
 // `open_failed`, when given, tells an entry that could not be opened from

@@ -8,6 +8,9 @@
 
 namespace orvel_container {
 
+using orvel_base::fail_with;
+using orvel_base::Result;
+
 std::optional<std::string_view> entry_name_refusal(std::string_view name) {
   if (name.find('\0') != std::string_view::npos)
     return "it holds a part whose name has a NUL character";

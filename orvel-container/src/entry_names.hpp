@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "result.hpp"
+#include "orvel_base/result.h"
 #include "zip_end.hpp"
 
 namespace orvel_container {
@@ -23,7 +23,7 @@ std::optional<std::string_view> entry_names_refusal(const std::vector<std::strin
 
 // The raw names of the directory the end check found, in directory order.
 // A directory whose headers do not add up is refused with the zip prefix.
-Result<std::vector<std::string>, zip_end::CheckError> directory_names(
+orvel_base::Result<std::vector<std::string>, zip_end::CheckError> directory_names(
     zip_end::Source& source, const zip_end::Directory& dir);
 
 }  // namespace orvel_container

@@ -18,6 +18,11 @@
 
 namespace orvel_container {
 
+using orvel_base::fail;
+using orvel_base::ok;
+using orvel_base::Result;
+using orvel_base::Status;
+
 namespace {
 
 constexpr std::string_view kMimetype = "mimetype";

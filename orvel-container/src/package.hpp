@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "result.hpp"
+#include "orvel_base/result.h"
 
 namespace orvel_container {
 
@@ -24,17 +24,17 @@ struct Document {
 // Opens a package. `large` is the person's "Open anyway": the standard
 // limits in place of the opening ones. A refusal by declared size begins
 // "too large: " exactly when "Open anyway" may be offered.
-Result<Document> open_with(const std::string& path, bool large);
+orvel_base::Result<Document> open_with(const std::string& path, bool large);
 
 // Writes a package at `path` through atomic replacement: "mimetype" stored
 // first, then the manifest (pretty, keys in byte order), the parts and the
 // assets (decoded from base64 data URLs), deflated at level 6, every entry
 // dated 1980-01-01 00:00 with mode 0644. Returns the path; on any failure
 // the file at `path` is as it was.
-Result<std::string> save(const std::string& path, std::string_view mime,
-                         const nlohmann::json& manifest,
-                         const std::map<std::string, std::string>& parts,
-                         const std::map<std::string, std::string>& assets);
+orvel_base::Result<std::string> save(const std::string& path, std::string_view mime,
+                                     const nlohmann::json& manifest,
+                                     const std::map<std::string, std::string>& parts,
+                                     const std::map<std::string, std::string>& assets);
 
 // The MIME type of an asset by its name's extension.
 std::string_view mime_for(std::string_view name);

@@ -12,6 +12,11 @@
 
 namespace orvel_container::pdf_meta {
 
+using orvel_base::fail;
+using orvel_base::ok;
+using orvel_base::Result;
+using orvel_base::Status;
+
 namespace {
 
 bool present(const std::optional<std::string>& text) { return text && !text->empty(); }

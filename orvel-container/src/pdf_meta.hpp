@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "result.hpp"
+#include "orvel_base/result.h"
 
 class QPDF;
 class QPDFObjectHandle;
@@ -24,10 +24,10 @@ struct PdfProperties {
 namespace pdf_meta {
 
 // The stamped PDF, or an error text; never partly stamped bytes.
-Result<std::string> stamp_bytes(std::string_view pdf, const PdfProperties& properties);
+orvel_base::Result<std::string> stamp_bytes(std::string_view pdf, const PdfProperties& properties);
 
 // Stamps a parsed document in place.
-Status stamp(QPDF& pdf, const PdfProperties& properties);
+orvel_base::Status stamp(QPDF& pdf, const PdfProperties& properties);
 
 // A PDF text string: a literal of the bytes when every character is
 // printable ASCII, else FE FF and the text in UTF-16BE.

@@ -12,6 +12,11 @@
 
 namespace orvel_container::zip_end {
 
+using orvel_base::fail;
+using orvel_base::fail_with;
+using orvel_base::Failure;
+using orvel_base::Result;
+
 Result<std::uint64_t> FdSource::size() {
   struct stat st {};
   if (::fstat(fd_, &st) != 0) return fail(std::strerror(errno));

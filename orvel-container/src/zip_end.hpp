@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "result.hpp"
+#include "orvel_base/result.h"
 
 namespace orvel_container::zip_end {
 
@@ -19,10 +19,11 @@ class Source {
  public:
   virtual ~Source() = default;
   // The size in bytes, or an error text.
-  virtual Result<std::uint64_t> size() = 0;
+  virtual orvel_base::Result<std::uint64_t> size() = 0;
   // Reads up to `length` bytes at `offset` into `into`; returns the number
   // read (fewer only at the end of the source) or an error text.
-  virtual Result<std::size_t> read(std::uint64_t offset, void* into, std::size_t length) = 0;
+  virtual orvel_base::Result<std::size_t> read(std::uint64_t offset, void* into,
+                                               std::size_t length) = 0;
 };
 
 // A source over a file descriptor it does not own; reads with pread, so the
@@ -30,8 +31,9 @@ class Source {
 class FdSource final : public Source {
  public:
   explicit FdSource(int fd) : fd_(fd) {}
-  Result<std::uint64_t> size() override;
-  Result<std::size_t> read(std::uint64_t offset, void* into, std::size_t length) override;
+  orvel_base::Result<std::uint64_t> size() override;
+  orvel_base::Result<std::size_t> read(std::uint64_t offset, void* into,
+                                       std::size_t length) override;
 
  private:
   int fd_;
@@ -41,8 +43,9 @@ class FdSource final : public Source {
 class MemorySource final : public Source {
  public:
   explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
-  Result<std::uint64_t> size() override { return std::uint64_t{bytes_.size()}; }
-  Result<std::size_t> read(std::uint64_t offset, void* into, std::size_t length) override;
+  orvel_base::Result<std::uint64_t> size() override { return std::uint64_t{bytes_.size()}; }
+  orvel_base::Result<std::size_t> read(std::uint64_t offset, void* into,
+                                       std::size_t length) override;
 
  private:
   std::string_view bytes_;
@@ -64,6 +67,6 @@ inline constexpr std::string_view kRefusalPrefix = "not a readable zip package: 
 
 // Checks the archive's end. Reads are positional, so the source needs no
 // rewinding afterwards. An I/O error comes back as it is, without the prefix.
-Result<Directory, CheckError> checked(Source& source);
+orvel_base::Result<Directory, CheckError> checked(Source& source);
 
 }  // namespace orvel_container::zip_end

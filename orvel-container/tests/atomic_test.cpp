@@ -9,10 +9,10 @@
 
 namespace {
 
-using orvel_container::fail;
-using orvel_container::ok;
+using orvel_base::fail;
+using orvel_base::ok;
+using orvel_base::Status;
 using orvel_container::replace_atomically_like;
-using orvel_container::Status;
 using orvel_container::write_atomic;
 
 // Sets the umask for one test and restores it.

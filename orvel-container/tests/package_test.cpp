@@ -249,7 +249,7 @@ TEST(Package, DeclaredSizesDecideBetweenOpenAnywayAndRefusal) {
   auto anyway = open_with(big.string(), true);
   ASSERT_TRUE(anyway.ok()) << anyway.error();
   EXPECT_EQ(anyway->parts.at("content/big.txt").size(), 600'000'000u);
-  anyway = orvel_container::Result<orvel_container::Document>(orvel_container::fail(""));
+  anyway = orvel_base::Result<orvel_container::Document>(orvel_base::fail(""));
 
   // 9 GB declared: refused both ways, the second with the "anyway" ending.
   const auto huge = dir / "huge.orvd";

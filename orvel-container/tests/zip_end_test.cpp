@@ -188,9 +188,9 @@ TEST(ZipEnd, FileSourceStaysAtTheStartAndPassesIoErrorsThrough) {
 
   class Failing final : public orvel_container::zip_end::Source {
    public:
-    orvel_container::Result<std::uint64_t> size() override { return std::uint64_t{5000}; }
-    orvel_container::Result<std::size_t> read(std::uint64_t, void*, std::size_t) override {
-      return orvel_container::fail("Input/output error");
+    orvel_base::Result<std::uint64_t> size() override { return std::uint64_t{5000}; }
+    orvel_base::Result<std::size_t> read(std::uint64_t, void*, std::size_t) override {
+      return orvel_base::fail("Input/output error");
     }
   } failing;
   auto io = checked(failing);

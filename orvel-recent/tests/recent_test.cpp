@@ -40,8 +40,8 @@ class SuiteRecent : public ::testing::Test {
 TEST_F(SuiteRecent, AppendsOneWholeLinePerRecordWithTheCanonicalPath) {
   fs::path a = doc("Notes.orvd");
   fs::create_symlink(a, root / "docs" / "link.orvd");
-  ASSERT_FALSE(orvel_recent::record("page", (root / "docs" / "link.orvd").string(), "Notes"));
-  ASSERT_FALSE(orvel_recent::record("page", a.string(), "Notes, line\nbreak"));
+  ASSERT_TRUE(orvel_recent::record("page", (root / "docs" / "link.orvd").string(), "Notes").ok());
+  ASSERT_TRUE(orvel_recent::record("page", a.string(), "Notes, line\nbreak").ok());
   std::string text = list_text();
   ASSERT_EQ(std::count(text.begin(), text.end(), '\n'), 2);
   EXPECT_EQ(
@@ -57,7 +57,7 @@ TEST_F(SuiteRecent, AppendsOneWholeLinePerRecordWithTheCanonicalPath) {
 
 TEST_F(SuiteRecent, RefusesKeysThatCouldLeaveTheFolder) {
   for (const char* key : {"", "../page", "Page", "a/b", "page.jsonl"}) {
-    EXPECT_TRUE(orvel_recent::record(key, doc("a.orvd").string(), "A").has_value()) << key;
+    EXPECT_FALSE(orvel_recent::record(key, doc("a.orvd").string(), "A").ok()) << key;
   }
 }
 
@@ -65,7 +65,7 @@ TEST_F(SuiteRecent, TrimsToTheNewestPathsOnceTheListGrowsLong) {
   std::string title(200, 't');
   for (int i = 0; i < 400; ++i) {
     fs::path p = doc("d" + std::to_string(i % 120) + ".orvd");
-    ASSERT_FALSE(orvel_recent::record("page", p.string(), title));
+    ASSERT_TRUE(orvel_recent::record("page", p.string(), title).ok());
   }
   EXPECT_LE(fs::file_size(*orvel_recent::list_path("page")), orvel_recent::kTrimAbove + 1024);
   auto list = orvel_recent::entries("page");
@@ -77,12 +77,12 @@ TEST_F(SuiteRecent, TrimsToTheNewestPathsOnceTheListGrowsLong) {
 }
 
 TEST_F(SuiteRecent, DamagedLinesAreSkippedNotFatal) {
-  ASSERT_FALSE(orvel_recent::record("page", doc("a.orvd").string(), "A"));
+  ASSERT_TRUE(orvel_recent::record("page", doc("a.orvd").string(), "A").ok());
   {
     std::ofstream out(*orvel_recent::list_path("page"), std::ios::app);
     out << "{\"path\":\"/half";  // a line cut short
   }
-  ASSERT_FALSE(orvel_recent::record("page", doc("b.orvd").string(), "B"));
+  ASSERT_TRUE(orvel_recent::record("page", doc("b.orvd").string(), "B").ok());
   auto list = orvel_recent::entries("page");
   // The cut line swallowed the start of the next one; "a" survives.
   ASSERT_GE(list.size(), 1u);
@@ -96,7 +96,8 @@ TEST_F(SuiteRecent, ConcurrentWritersNeverInterleaveLines) {
     pid_t pid = ::fork();
     if (pid == 0) {
       for (int i = 0; i < 200; ++i) {
-        if (orvel_recent::record("page", p.string(), "writer " + std::to_string(k))) std::_Exit(1);
+        if (!orvel_recent::record("page", p.string(), "writer " + std::to_string(k)).ok())
+          std::_Exit(1);
       }
       std::_Exit(0);
     }

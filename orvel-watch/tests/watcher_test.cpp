@@ -68,16 +68,16 @@ class WatcherTest : public ::testing::Test {
 
 TEST_F(WatcherTest, AMissingFileIsRefusedAndNotWatched) {
   Watcher w([&](const std::string& id, Change c) { seen.add(id, c); }, timing);
-  auto err = w.watch("f1", (dir / "gone.orvd").string());
-  ASSERT_TRUE(err.has_value());
-  EXPECT_EQ(*err, "No such file or directory");
+  auto watched = w.watch("f1", (dir / "gone.orvd").string());
+  ASSERT_FALSE(watched.ok());
+  EXPECT_EQ(watched.error(), "No such file or directory");
   EXPECT_FALSE(w.watched("f1"));
 }
 
 TEST_F(WatcherTest, AFailedWatchLeavesTheEarlierWatchOfTheId) {
   Watcher w([&](const std::string& id, Change c) { seen.add(id, c); }, timing);
-  ASSERT_FALSE(w.watch("f1", file.string()));
-  EXPECT_TRUE(w.watch("f1", (dir / "gone.orvd").string()).has_value());
+  ASSERT_TRUE(w.watch("f1", file.string()).ok());
+  EXPECT_FALSE(w.watch("f1", (dir / "gone.orvd").string()).ok());
   EXPECT_TRUE(w.watched("f1"));
   write_file(file, "changed by another program");
   auto events = seen.wait(1, 6s);
@@ -87,7 +87,7 @@ TEST_F(WatcherTest, AFailedWatchLeavesTheEarlierWatchOfTheId) {
 
 TEST_F(WatcherTest, AnOutsideChangeIsReportedOnceForEachNewState) {
   Watcher w([&](const std::string& id, Change c) { seen.add(id, c); }, timing);
-  ASSERT_FALSE(w.watch("f1", file.string()));
+  ASSERT_TRUE(w.watch("f1", file.string()).ok());
   write_file(file, "second version");
   auto events = seen.wait(1, 6s);
   ASSERT_EQ(events.size(), 1u);
@@ -107,7 +107,7 @@ TEST_F(WatcherTest, AnOutsideChangeIsReportedOnceForEachNewState) {
 
 TEST_F(WatcherTest, ATouchWithoutAChangeOfContentRaisesNothing) {
   Watcher w([&](const std::string& id, Change c) { seen.add(id, c); }, timing);
-  ASSERT_FALSE(w.watch("f1", file.string()));
+  ASSERT_TRUE(w.watch("f1", file.string()).ok());
   std::this_thread::sleep_for(20ms);
   ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), nullptr, 0), 0);
   write_file(file, "first version");  // rewritten with the very same bytes
@@ -118,7 +118,7 @@ TEST_F(WatcherTest, ATouchWithoutAChangeOfContentRaisesNothing) {
 
 TEST_F(WatcherTest, RemovalIsReportedOnce) {
   Watcher w([&](const std::string& id, Change c) { seen.add(id, c); }, timing);
-  ASSERT_FALSE(w.watch("f1", file.string()));
+  ASSERT_TRUE(w.watch("f1", file.string()).ok());
   fs::remove(file);
   auto events = seen.wait(1, 6s);
   ASSERT_EQ(events.size(), 1u);
@@ -130,7 +130,7 @@ TEST_F(WatcherTest, RemovalIsReportedOnce) {
 
 TEST_F(WatcherTest, ReplacementByRenameIsAChange) {
   Watcher w([&](const std::string& id, Change c) { seen.add(id, c); }, timing);
-  ASSERT_FALSE(w.watch("f1", file.string()));
+  ASSERT_TRUE(w.watch("f1", file.string()).ok());
   write_file(dir / "tmp", "saved by another editor");
   fs::rename(dir / "tmp", file);
   auto events = seen.wait(1, 6s);
@@ -140,7 +140,7 @@ TEST_F(WatcherTest, ReplacementByRenameIsAChange) {
 
 TEST_F(WatcherTest, WritesUnderTheSavingGuardAreNeverReported) {
   Watcher w([&](const std::string& id, Change c) { seen.add(id, c); }, timing);
-  ASSERT_FALSE(w.watch("f1", file.string()));
+  ASSERT_TRUE(w.watch("f1", file.string()).ok());
   for (int i = 0; i < 3; ++i) {
     auto ok = w.saving(
         "f1",
@@ -160,7 +160,7 @@ TEST_F(WatcherTest, WritesUnderTheSavingGuardAreNeverReported) {
 
 TEST_F(WatcherTest, KeepTakesTheChangedFileAsTheBaseline) {
   Watcher w([&](const std::string& id, Change c) { seen.add(id, c); }, timing);
-  ASSERT_FALSE(w.watch("f1", file.string()));
+  ASSERT_TRUE(w.watch("f1", file.string()).ok());
   write_file(file, "changed outside");
   ASSERT_EQ(seen.wait(1, 6s).size(), 1u);
   w.keep("f1");
@@ -178,7 +178,7 @@ TEST_F(WatcherTest, UnwatchedAndUnknownIdsAreNothingToDo) {
   w.unwatch("never");
   w.keep("never");
   w.check("never");
-  ASSERT_FALSE(w.watch("f1", file.string()));
+  ASSERT_TRUE(w.watch("f1", file.string()).ok());
   w.unwatch("f1");
   write_file(file, "changed after unwatch");
   std::this_thread::sleep_for(kQuiet);
@@ -190,7 +190,7 @@ TEST_F(WatcherTest, CheckJudgesAtOnceWithoutNotifications) {
   Watcher w(
       [&](const std::string& id, Change c) { seen.add(id, c); },
       orvel_watch::Timing{std::chrono::milliseconds(60000), std::chrono::milliseconds(60000)});
-  ASSERT_FALSE(w.watch("f1", file.string()));
+  ASSERT_TRUE(w.watch("f1", file.string()).ok());
   write_file(file, "edited");
   w.check("f1");
   ASSERT_EQ(seen.size(), 1u);
@@ -200,8 +200,8 @@ TEST_F(WatcherTest, CheckJudgesAtOnceWithoutNotifications) {
 TEST_F(WatcherTest, TwoIdsInOneFolderAreJudgedApart) {
   Watcher w([&](const std::string& id, Change c) { seen.add(id, c); }, timing);
   write_file(dir / "other.txt", "other");
-  ASSERT_FALSE(w.watch("f1", file.string()));
-  ASSERT_FALSE(w.watch("f2", (dir / "other.txt").string()));
+  ASSERT_TRUE(w.watch("f1", file.string()).ok());
+  ASSERT_TRUE(w.watch("f2", (dir / "other.txt").string()).ok());
   w.unwatch("f1");  // the folder stays watched for f2
   write_file(dir / "other.txt", "other, edited");
   auto events = seen.wait(1, 6s);

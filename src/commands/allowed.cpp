@@ -10,6 +10,11 @@
 #include "commands/path_text.h"
 
 namespace ruvivudod {
+
+using orvel_base::fail;
+using orvel_base::Result;
+using orvel_base::Status;
+
 namespace {
 
 // Fills the buffer from getrandom(2), falling back to /dev/urandom only when
@@ -24,11 +29,11 @@ Status random_bytes(unsigned char* out, size_t n) {
     }
     if (r < 0 && errno == EINTR) continue;
     if (r < 0 && errno == ENOSYS) break;
-    return std::string(r < 0 ? std::strerror(errno) : "no bytes");
+    return fail(r < 0 ? std::strerror(errno) : "no bytes");
   }
-  if (got == n) return std::nullopt;
+  if (got == n) return orvel_base::ok();
   int fd = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::string(std::strerror(errno));
+  if (fd < 0) return fail(std::strerror(errno));
   while (got < n) {
     ssize_t r = ::read(fd, out + got, n - got);
     if (r > 0) {
@@ -38,11 +43,11 @@ Status random_bytes(unsigned char* out, size_t n) {
     } else {
       std::string cause = r < 0 ? std::strerror(errno) : "it ended early";
       ::close(fd);
-      return cause;
+      return fail(cause);
     }
   }
   ::close(fd);
-  return std::nullopt;
+  return orvel_base::ok();
 }
 
 }  // namespace
@@ -62,9 +67,9 @@ nlohmann::ordered_json to_json(const std::vector<Chosen>& list) {
 
 Result<std::string> new_id() {
   unsigned char bytes[16];
-  if (auto err = random_bytes(bytes, sizeof bytes)) {
+  if (Status got = random_bytes(bytes, sizeof bytes); !got) {
     return fail("Ruze could not make a file id, because the system's random source failed (" +
-                *err + ").");
+                got.error() + ").");
   }
   static const char hex[] = "0123456789abcdef";
   std::string id = "f";

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "commands/result.h"
+#include "orvel_base/result.h"
 
 namespace ruvivudod {
 
@@ -30,16 +30,16 @@ nlohmann::ordered_json to_json(const std::vector<Chosen>& list);
 // A fresh file id: "f" and 32 lower-case hexadecimal digits from the system's
 // random source. Fails (with a sentence) when the random source fails; an id is
 // never made from the clock.
-Result<std::string> new_id();
+orvel_base::Result<std::string> new_id();
 
 // The path as UTF-8 text, or the sentence saying the name cannot be used.
-Result<std::string> exact(const std::string& path);
+orvel_base::Result<std::string> exact(const std::string& path);
 
 class Allowed {
  public:
   // Issues a new id for the path (a copy of its bytes) and records it. Fails,
   // recording nothing, when no id can be made.
-  Result<Chosen> permit(const std::string& path);
+  orvel_base::Result<Chosen> permit(const std::string& path);
 
   // The path an id names, exact text match; nothing for an id never issued.
   std::optional<std::string> resolve(const std::string& id) const;

@@ -1,6 +1,10 @@
 #include "commands/args.h"
 
 namespace ruvivudod::args {
+
+using orvel_base::fail;
+using orvel_base::Result;
+
 namespace {
 
 std::string found(const Json& v) {

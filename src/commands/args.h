@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/result.h"
+#include "orvel_base/result.h"
 
 namespace ruvivudod::args {
 
@@ -56,7 +56,8 @@ struct Arg {
 // Reads every argument in order. The result is an object holding each read key
 // (optional ones only when given and not null). The first failure is the whole
 // refusal text: "invalid args `key` for command `cmd`: cause".
-Result<Json> read(const std::string& cmd, const Json& sent, const std::vector<Arg>& spec);
+orvel_base::Result<Json> read(const std::string& cmd, const Json& sent,
+                              const std::vector<Arg>& spec);
 
 // The JSON reader's description of a mismatch, or nothing when `value` fits.
 std::optional<std::string> mismatch(const Json& value, const Type& type);

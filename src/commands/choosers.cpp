@@ -157,8 +157,8 @@ std::string completed_save_path(const std::string& path,
   return folder + lossy(*name) + "." + extensions.front();
 }
 
-Result<Chosen> accept_save(Allowed& allowed, const std::string& path,
-                           const std::vector<std::string>& extensions) {
+orvel_base::Result<Chosen> accept_save(Allowed& allowed, const std::string& path,
+                                       const std::vector<std::string>& extensions) {
   return allowed.permit(completed_save_path(path, extensions));
 }
 

@@ -36,8 +36,8 @@ void open_chooser(orvel_shell::App& app, std::shared_ptr<Allowed> allowed, Choos
 // The path a save chooser answered, completed with the first offered
 // extension when its own is none of them (compared ignoring ASCII case), then
 // permitted.
-Result<Chosen> accept_save(Allowed& allowed, const std::string& path,
-                           const std::vector<std::string>& extensions);
+orvel_base::Result<Chosen> accept_save(Allowed& allowed, const std::string& path,
+                                       const std::vector<std::string>& extensions);
 
 // The path accept_save would permit (exposed for its tests).
 std::string completed_save_path(const std::string& path,

@@ -18,6 +18,8 @@
 namespace ruvivudod {
 namespace {
 
+using orvel_base::Result;
+using orvel_base::Status;
 using orvel_shell::OJson;
 using namespace args;
 
@@ -69,7 +71,7 @@ void reply(Call& c, const Result<T>& r) {
 }
 
 void reply_status(Call& c, const Status& s) {
-  if (s) return c.reply.error(*s);
+  if (!s) return c.reply.error(s.error());
   c.reply.ok(nullptr);
 }
 
@@ -109,17 +111,7 @@ recovery::Env recovery_env(Call& c) {
                          if (!p) return std::nullopt;
                          return std::filesystem::path(*p);
                        },
-                       []() -> orvel_container::Result<std::filesystem::path> {
-                         auto folder = local_data_folder();
-                         if (!folder) return orvel_container::fail(folder.error());
-                         return folder.value();
-                       }};
-}
-
-template <class T>
-void reply_container(Call& c, const orvel_container::Result<T>& r) {
-  if (!r) return c.reply.error(r.error());
-  c.reply.ok(OJson(r.value()));
+                       local_data_folder};
 }
 
 const Arg id{"id", text()};
@@ -280,21 +272,21 @@ std::vector<Command> build_table() {
              w.assets->emplace(k, v.get<std::string>());
          }
          auto env = recovery_env(c);
-         reply_container(c, recovery::write_recovery(env, w));
+         reply(c, recovery::write_recovery(env, w));
        }},
       {"read_recovery",
        Main,
        {id},
        [](Call& c) {
          auto env = recovery_env(c);
-         reply_container(c, recovery::read_recovery(env, text_arg(c, "id")));
+         reply(c, recovery::read_recovery(env, text_arg(c, "id")));
        }},
       {"clear_recovery",
        Main,
        {id},
        [](Call& c) {
          auto env = recovery_env(c);
-         reply_container(c, recovery::clear_recovery(env, text_arg(c, "id")));
+         reply(c, recovery::clear_recovery(env, text_arg(c, "id")));
        }},
 
       // PDF and headless conversion.

@@ -27,7 +27,7 @@ enum class RunClass {
 struct ShellCommands {
   std::function<orvel_shell::OJson(orvel_shell::App&)> about_info;
   std::function<bool()> can_update_in_place;
-  std::function<std::optional<std::string>(orvel_shell::App&, const orvel_shell::Invocation&)>
+  std::function<orvel_base::Status(orvel_shell::App&, const orvel_shell::Invocation&)>
       titlebar_install;
 };
 

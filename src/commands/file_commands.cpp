@@ -16,6 +16,10 @@
 #include "commands/platform.h"
 
 namespace ruvivudod {
+
+using orvel_base::fail;
+using orvel_base::Result;
+using orvel_base::Status;
 namespace {
 
 std::string sys(int e) { return std::strerror(e); }
@@ -208,7 +212,7 @@ Result<std::optional<std::string>> keep_original(Allowed& allowed, FileWatch* wa
 
 Status reveal_in_folder(Allowed& allowed, const std::string& id) {
   auto path = allowed.resolve(id);
-  if (!path) return std::string(kRefusal);
+  if (!path) return fail(kRefusal);
   return platform::reveal(*path);
 }
 

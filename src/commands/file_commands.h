@@ -8,7 +8,7 @@
 
 #include "commands/allowed.h"
 #include "commands/file_watch.h"
-#include "commands/result.h"
+#include "orvel_base/result.h"
 
 namespace ruvivudod {
 
@@ -20,12 +20,12 @@ std::string mime_for_path(const std::string& path);
 std::string iso_time(long long seconds, long nanos);
 std::string now_iso();
 
-Result<std::string> write_text_file(Allowed& allowed, FileWatch* watch, const std::string& id,
-                                    const std::string& text);
-Result<std::string> read_text_file(Allowed& allowed, const std::string& id);
-Result<std::string> read_as_data_url(Allowed& allowed, const std::string& id);
-Result<std::optional<std::string>> keep_original(Allowed& allowed, FileWatch* watch,
-                                                 const std::string& id);
-Status reveal_in_folder(Allowed& allowed, const std::string& id);
+orvel_base::Result<std::string> write_text_file(Allowed& allowed, FileWatch* watch,
+                                                const std::string& id, const std::string& text);
+orvel_base::Result<std::string> read_text_file(Allowed& allowed, const std::string& id);
+orvel_base::Result<std::string> read_as_data_url(Allowed& allowed, const std::string& id);
+orvel_base::Result<std::optional<std::string>> keep_original(Allowed& allowed, FileWatch* watch,
+                                                             const std::string& id);
+orvel_base::Status reveal_in_folder(Allowed& allowed, const std::string& id);
 
 }  // namespace ruvivudod

@@ -28,9 +28,9 @@ std::shared_ptr<FileWatch> FileWatch::for_app(orvel_shell::App& app) {
       });
 }
 
-Status file_watch(Allowed& allowed, FileWatch& watch, const std::string& id) {
+orvel_base::Status file_watch(Allowed& allowed, FileWatch& watch, const std::string& id) {
   auto path = allowed.resolve(id);
-  if (!path) return std::string(kRefusal);
+  if (!path) return orvel_base::fail(kRefusal);
   return watch.watcher().watch(id, *path);
 }
 

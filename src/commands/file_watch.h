@@ -37,6 +37,6 @@ class FileWatch {
 
 // file_watch: resolves the id (the refusal text for one never issued) and
 // watches the file as it is now; the watcher's error text on failure.
-Status file_watch(Allowed& allowed, FileWatch& watch, const std::string& id);
+orvel_base::Status file_watch(Allowed& allowed, FileWatch& watch, const std::string& id);
 
 }  // namespace ruvivudod

@@ -5,6 +5,9 @@
 
 namespace ruvivudod {
 
+using orvel_base::fail;
+using orvel_base::Result;
+
 Result<std::filesystem::path> local_data_folder() {
   std::filesystem::path base;
   if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) {

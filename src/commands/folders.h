@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "commands/result.h"
+#include "orvel_base/result.h"
 
 namespace ruvivudod {
 
@@ -14,6 +14,6 @@ inline constexpr const char* kAppIdentifier = "com.vazovoduzed.ruvivudod";
 // The application's local data folder ($XDG_DATA_HOME, else ~/.local/share,
 // joined with the identifier), created (with its parents) when missing. Fails
 // with "no place to keep ...: cause" wording supplied by the caller's context.
-Result<std::filesystem::path> local_data_folder();
+orvel_base::Result<std::filesystem::path> local_data_folder();
 
 }  // namespace ruvivudod

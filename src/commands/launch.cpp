@@ -7,6 +7,9 @@
 #include "commands/path_text.h"
 
 namespace ruvivudod {
+
+using orvel_base::fail;
+using orvel_base::Result;
 namespace {
 
 std::mutex g_mutex;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "commands/allowed.h"
-#include "commands/result.h"
+#include "orvel_base/result.h"
 
 namespace ruvivudod {
 
@@ -22,7 +22,7 @@ bool is_launchable(const std::string& path);
 // The first argument after the program's, not beginning with "-", that names
 // an existing entry (a folder counts) and is launchable, permitted; nothing
 // when there is none. Fails only when no id can be made.
-Result<std::optional<Chosen>> launch_document(Allowed& allowed);
+orvel_base::Result<std::optional<Chosen>> launch_document(Allowed& allowed);
 
 // The sentence for the first such argument that names an existing regular
 // file of another kind, or nothing.

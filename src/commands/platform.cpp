@@ -14,6 +14,9 @@ extern char** environ;
 
 namespace ruvivudod::platform {
 
+using orvel_base::fail;
+using orvel_base::Status;
+
 bool package_managed() {
   if (const char* v = std::getenv("VAZOVODUZED_PACKAGE_MANAGED")) {
     std::string s = v;
@@ -77,20 +80,20 @@ bool run_program(const std::vector<std::string>& argv, int seconds) {
 }
 
 Status reveal(const std::string& path) {
-  if (path.empty() || path[0] != '/') return std::string("The file's location is not known.");
+  if (path.empty() || path[0] != '/') return fail("The file's location is not known.");
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return std::string("The file is no longer there.");
+  if (::stat(path.c_str(), &st) != 0) return fail("The file is no longer there.");
   const std::string uri = file_uri(path);
   if (run_program({"gdbus", "call", "--session", "--timeout", "5", "--dest",
                    "org.freedesktop.FileManager1", "--object-path", "/org/freedesktop/FileManager1",
                    "--method", "org.freedesktop.FileManager1.ShowItems", "['" + uri + "']", ""},
                   8)) {
-    return std::nullopt;
+    return orvel_base::ok();
   }
   size_t slash = path.rfind('/');
   std::string folder = slash == 0 ? std::string(1, '/') : path.substr(0, slash);
-  if (run_program({"xdg-open", folder}, 8)) return std::nullopt;
-  return std::string("The folder could not be opened (xdg-open did not run).");
+  if (run_program({"xdg-open", folder}, 8)) return orvel_base::ok();
+  return fail("The folder could not be opened (xdg-open did not run).");
 }
 
 }  // namespace ruvivudod::platform

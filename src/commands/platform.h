@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/result.h"
+#include "orvel_base/result.h"
 
 namespace ruvivudod::platform {
 
@@ -25,6 +25,6 @@ bool run_program(const std::vector<std::string>& argv, int seconds);
 
 // Asks the desktop's file manager to show the file: the FileManager1 ShowItems
 // call over the session bus (gdbus), else xdg-open of the file's folder.
-Status reveal(const std::string& path);
+orvel_base::Status reveal(const std::string& path);
 
 }  // namespace ruvivudod::platform

@@ -13,6 +13,10 @@
 #include "commands/siphash.h"
 
 namespace ruvivudod {
+
+using orvel_base::fail;
+using orvel_base::Result;
+using orvel_base::Status;
 namespace {
 
 std::optional<std::string> read_file(const std::filesystem::path& p) {
@@ -81,13 +85,13 @@ Result<Chosen> open_recent(Allowed& allowed, const std::string& key) {
 
 Status remember_document(Allowed& allowed, const std::string& id, const std::string& title) {
   auto path = allowed.resolve(id);
-  if (!path) return std::string(kRefusal);
+  if (!path) return fail(kRefusal);
   auto text = exact(*path);
-  if (!text) return text.error();
-  if (convert::CONVERTING.load()) return std::nullopt;
+  if (!text) return fail(text.error());
+  if (convert::CONVERTING.load()) return orvel_base::ok();
 
   auto folder = local_data_folder();
-  if (!folder) return folder.error();
+  if (!folder) return fail(folder.error());
   RecentItems items = read_recent();
   RecentItems next;
   next.emplace_back(text.value(), title);
@@ -100,8 +104,8 @@ Status remember_document(Allowed& allowed, const std::string& id, const std::str
   for (const auto& [p, t] : next) j["items"].push_back({p, t});
   // Through a temporary sibling and a rename: a crash never empties it.
   auto written = orvel_container::write_atomic(folder.value() / "recent.json", j.dump());
-  if (!written) return written.error();
-  return std::nullopt;
+  if (!written) return fail(written.error());
+  return orvel_base::ok();
 }
 
 }  // namespace ruvivudod

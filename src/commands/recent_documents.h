@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "commands/allowed.h"
-#include "commands/result.h"
+#include "orvel_base/result.h"
 
 namespace ruvivudod {
 
@@ -31,10 +31,11 @@ nlohmann::ordered_json recent_documents();
 
 // A fresh id for the row with this key; "{key} is not in the recent list"
 // when no listed row has it.
-Result<Chosen> open_recent(Allowed& allowed, const std::string& key);
+orvel_base::Result<Chosen> open_recent(Allowed& allowed, const std::string& key);
 
 // Puts the document first in the list (once), keeping 12. Does nothing while
 // a conversion runs.
-Status remember_document(Allowed& allowed, const std::string& id, const std::string& title);
+orvel_base::Status remember_document(Allowed& allowed, const std::string& id,
+                                     const std::string& title);
 
 }  // namespace ruvivudod

@@ -18,7 +18,8 @@
 namespace ruvivudod::recovery {
 
 namespace fs = std::filesystem;
-using orvel_container::fail;
+using orvel_base::fail;
+using orvel_base::Result;
 using orvel_container::utf8::lossy;
 
 namespace {

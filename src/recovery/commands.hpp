@@ -10,9 +10,9 @@
 #include <optional>
 #include <string>
 
+#include "orvel_base/result.h"
 #include "recovery/held.hpp"
 #include "recovery/record.hpp"
-#include "result.hpp"
 
 namespace ruvivudod::recovery {
 
@@ -23,7 +23,7 @@ struct Env {
   // window was not given.
   std::function<std::optional<std::filesystem::path>(const std::string& id)> resolve;
   // The application's local data folder, or the shell's error text.
-  std::function<Result<std::filesystem::path>()> data_folder;
+  std::function<orvel_base::Result<std::filesystem::path>()> data_folder;
 };
 
 struct WriteArgs {
@@ -35,15 +35,15 @@ struct WriteArgs {
 };
 
 // Stores the copy; replies with the copy's path as text.
-Result<std::string> write_recovery(Env& env, const WriteArgs& args);
+orvel_base::Result<std::string> write_recovery(Env& env, const WriteArgs& args);
 // The copy of the document `id` names, or for an empty id the newest copy an
 // ended process left; null when there is none to offer.
-Result<Json> read_recovery(Env& env, const std::string& id);
+orvel_base::Result<Json> read_recovery(Env& env, const std::string& id);
 // Removes the copy and its pictures when this process may; replies null.
-Result<Json> clear_recovery(Env& env, const std::string& id);
+orvel_base::Result<Json> clear_recovery(Env& env, const std::string& id);
 
 // The data folder, created.
-Result<std::filesystem::path> recovery_dir(Env& env);
+orvel_base::Result<std::filesystem::path> recovery_dir(Env& env);
 
 inline constexpr const char* kNotChosen =
     "Ruze did not open or choose that file in this window, so it will not read or write it. Open "

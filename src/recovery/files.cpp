@@ -14,9 +14,9 @@
 namespace ruvivudod::recovery {
 
 namespace fs = std::filesystem;
-using orvel_container::fail;
-using orvel_container::ok;
-using orvel_container::Status;
+using orvel_base::fail;
+using orvel_base::ok;
+using orvel_base::Status;
 using orvel_container::UniqueFd;
 
 fs::path asset_dir(const fs::path& dir, const fs::path& copy) {

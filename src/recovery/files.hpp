@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "result.hpp"
+#include "orvel_base/result.h"
 
 namespace ruvivudod::recovery {
 
@@ -29,7 +29,7 @@ std::filesystem::path picture_file(const std::filesystem::path& folder, const st
 
 // Writes `bytes` at `path` through a private temporary sibling (mode 0600,
 // created exclusively, never through a link), flushed and renamed over it.
-orvel_container::Status write_private(const std::filesystem::path& path, std::string_view bytes);
+orvel_base::Status write_private(const std::filesystem::path& path, std::string_view bytes);
 
 // Removes a picture folder with everything in it, only when it lies in a
 // folder named "recovery-assets". Errors are ignored.

@@ -13,7 +13,8 @@
 namespace ruvivudod::recovery {
 
 namespace fs = std::filesystem;
-using orvel_container::fail;
+using orvel_base::fail;
+using orvel_base::Result;
 using orvel_container::UniqueFd;
 
 std::string path_hash(const fs::path& copy) {

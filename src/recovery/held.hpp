@@ -10,20 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "result.hpp"
+#include "orvel_base/result.h"
 #include "unique_fd.hpp"
 
 namespace ruvivudod::recovery {
-
-using orvel_container::Result;
-using orvel_container::Status;
 
 enum class Claim { Claimed, HeldElsewhere };
 
 class Held {
  public:
   // Takes the copy's lock in `lock_dir`, or finds it already held here.
-  Result<Claim> claim(const std::filesystem::path& lock_dir, const std::filesystem::path& copy);
+  orvel_base::Result<Claim> claim(const std::filesystem::path& lock_dir,
+                                  const std::filesystem::path& copy);
   // Gives the copy's lock up; nothing when it is not held here.
   void release(const std::filesystem::path& copy);
   bool holds(const std::filesystem::path& copy);
@@ -34,8 +32,8 @@ class Held {
   // chosen by its lock, not by the process id alone: a file already under
   // the usual name whose lock was free belongs to an ended process that had
   // the same id, so it is left for recovery and another name is taken.
-  Result<std::filesystem::path> own_unsaved(const std::filesystem::path& dir,
-                                            const std::filesystem::path& lock_dir);
+  orvel_base::Result<std::filesystem::path> own_unsaved(const std::filesystem::path& dir,
+                                                        const std::filesystem::path& lock_dir);
   // The own unsaved copy when this process holds one.
   std::optional<std::filesystem::path> own_unsaved_if_held();
 

@@ -16,6 +16,7 @@
 
 namespace orvel_recent {
 namespace fs = std::filesystem;
+using orvel_base::fail;
 using OJson = nlohmann::ordered_json;
 
 namespace {
@@ -167,12 +168,11 @@ std::optional<fs::path> list_path(const std::string& app) {
   return *folder / "recent" / (app + ".jsonl");
 }
 
-std::optional<std::string> record(const std::string& app, const std::string& path,
-                                  const std::string& title) {
+orvel_base::Status record(const std::string& app, const std::string& path,
+                          const std::string& title) {
   auto list = list_path(app);
-  if (!valid_key(app)) return "not an application key: " + app;
-  if (!list)
-    return std::string("no HOME or XDG_STATE_HOME, so there is nowhere to keep the recent list");
+  if (!valid_key(app)) return fail("not an application key: " + app);
+  if (!list) return fail("no HOME or XDG_STATE_HOME, so there is nowhere to keep the recent list");
 
   Entry e;
   char* real = ::realpath(path.c_str(), nullptr);
@@ -181,7 +181,7 @@ std::optional<std::string> record(const std::string& app, const std::string& pat
   try {
     (void)nlohmann::json(e.path).dump();
   } catch (const nlohmann::json::exception&) {
-    return "cannot record " + path + ": its name is not valid UTF-8";
+    return fail("cannot record " + path + ": its name is not valid UTF-8");
   }
   e.app = app;
   e.title = cut(title, kMaxTitle);
@@ -190,15 +190,15 @@ std::optional<std::string> record(const std::string& app, const std::string& pat
 
   std::error_code ec;
   fs::create_directories(list->parent_path(), ec);
-  if (ec) return "cannot record in " + list->string() + ": " + ec.message();
+  if (ec) return fail("cannot record in " + list->string() + ": " + ec.message());
   ::chmod(list->parent_path().c_str(), 0700);
 
   Fd fd(-1);
   for (int attempt = 0; attempt < 5; ++attempt) {
     fd.reset(::open(list->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (fd.fd < 0) return "cannot record in " + list->string() + ": " + sys(errno);
+    if (fd.fd < 0) return fail("cannot record in " + list->string() + ": " + sys(errno));
     if (::flock(fd.fd, LOCK_EX) != 0)
-      return "cannot record in " + list->string() + ": " + sys(errno);
+      return fail("cannot record in " + list->string() + ": " + sys(errno));
     // A trim by another process may have renamed a new file over the one we
     // opened while we waited for the lock: append to the file the name holds.
     struct stat mine, named;
@@ -208,8 +208,9 @@ std::optional<std::string> record(const std::string& app, const std::string& pat
     }
     fd.reset(-1);
   }
-  if (fd.fd < 0) return "cannot record in " + list->string() + ": it keeps being replaced";
-  if (auto err = write_all(fd.fd, line)) return "cannot record in " + list->string() + ": " + *err;
+  if (fd.fd < 0) return fail("cannot record in " + list->string() + ": it keeps being replaced");
+  if (auto err = write_all(fd.fd, line))
+    return fail("cannot record in " + list->string() + ": " + *err);
 
   struct stat st;
   if (::fstat(fd.fd, &st) == 0 && static_cast<std::size_t>(st.st_size) > kTrimAbove) {
@@ -217,7 +218,7 @@ std::optional<std::string> record(const std::string& app, const std::string& pat
     Fd rd(::open(list->c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (rd.fd >= 0) trim(*list, rd.fd);
   }
-  return std::nullopt;  // the lock goes with the descriptor
+  return orvel_base::ok();  // the lock goes with the descriptor
 }
 
 std::vector<Entry> entries(const std::string& app) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "orvel_base/result.h"
+
 namespace orvel_recent {
 
 // A list grows to this size before it is trimmed...
@@ -34,9 +36,9 @@ std::optional<std::filesystem::path> list_path(const std::string& app);
 
 // Appends an entry for the file (its canonical path, the key, the title, the
 // time) to the application's list, trimming the list when it has grown long.
-// Gives an error text on failure; callers may ignore it.
-std::optional<std::string> record(const std::string& app, const std::string& path,
-                                  const std::string& title);
+// Fails with a text; callers may ignore it.
+orvel_base::Status record(const std::string& app, const std::string& path,
+                          const std::string& title);
 
 // The application's list, newest first, one entry per path.
 std::vector<Entry> entries(const std::string& app);

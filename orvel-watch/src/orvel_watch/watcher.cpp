@@ -78,12 +78,12 @@ Watcher::~Watcher() {
   if (wake_fd_ >= 0) ::close(wake_fd_);
 }
 
-std::optional<std::string> Watcher::watch(const std::string& id, const std::string& path) {
+orvel_base::Status Watcher::watch(const std::string& id, const std::string& path) {
   std::string canonical = canonical_or_given(path);
   int err = 0;
   auto stamp = take_stamp(canonical, &err);
-  if (!stamp) return std::string(std::strerror(err));
-  if (!stamp->exists) return std::string(std::strerror(ENOENT));
+  if (!stamp) return orvel_base::fail(std::strerror(err));
+  if (!stamp->exists) return orvel_base::fail(std::strerror(ENOENT));
 
   std::lock_guard lock(mutex_);
   std::string old_dir;
@@ -102,7 +102,7 @@ std::optional<std::string> Watcher::watch(const std::string& id, const std::stri
   entries_.emplace(id, std::move(entry));
   add_dir_watch(dir);
   if (!old_dir.empty() && old_dir != dir) drop_dir_watch_if_unused(old_dir);
-  return std::nullopt;
+  return orvel_base::ok();
 }
 
 void Watcher::unwatch(const std::string& id) {

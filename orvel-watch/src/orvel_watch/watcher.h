@@ -28,6 +28,7 @@
 #include <string>
 #include <thread>
 
+#include "orvel_base/result.h"
 #include "orvel_watch/stamp.h"
 
 namespace orvel_watch {
@@ -55,7 +56,7 @@ class Watcher {
   // as the baseline for `id`, replacing any earlier watch of the id. On
   // failure (a missing file, say) gives the system's error text and leaves an
   // earlier watch of the id as it was.
-  std::optional<std::string> watch(const std::string& id, const std::string& path);
+  orvel_base::Status watch(const std::string& id, const std::string& path);
 
   // Stops watching the id; nothing for an id not watched.
   void unwatch(const std::string& id);

@@ -76,7 +76,7 @@ TEST_F(RevealTest, FallsBackToOpeningTheFolderAndSaysWhenNothingRan) {
             "The folder could not be opened (xdg-open did not run).");
   EXPECT_EQ(call("reveal_in_folder", {{"id", permit(root / "docs" / "gone.orvd")}}).error,
             "The file is no longer there.");
-  EXPECT_EQ(platform::reveal("relative/a.orvd"), "The file's location is not known.");
+  EXPECT_EQ(platform::reveal("relative/a.orvd").error(), "The file's location is not known.");
 }
 
 TEST(PackageManaged, FollowsTheEnvironmentSwitch) {

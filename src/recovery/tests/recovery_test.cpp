@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace ruvivudod::recovery;
-using orvel_container::fail;
+using orvel_base::fail;
 
 struct TempDir {
   fs::path path;
@@ -60,7 +60,7 @@ struct World {
             if (it == ids.end()) return std::nullopt;
             return it->second;
           },
-          [this]() -> orvel_container::Result<fs::path> { return data; }};
+          [this]() -> orvel_base::Result<fs::path> { return data; }};
 
   World() { fs::create_directories(docs); }
 
@@ -415,7 +415,7 @@ TEST(RecoveryProcesses, TheNewerOfTwoEndedProcessesCopiesIsOfferedFirst) {
 TEST(Recovery, NoDataFolderIsSaid) {
   Held held;
   Env env{held, [](const std::string&) { return std::optional<fs::path>(); },
-          []() -> orvel_container::Result<fs::path> { return fail("no home folder"); }};
+          []() -> orvel_base::Result<fs::path> { return fail("no home folder"); }};
   auto written = write_recovery(env, args("", "<p/>"));
   ASSERT_FALSE(written.ok());
   EXPECT_EQ(written.error(), "no place to keep a recovery copy: no home folder");

@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps npm configure build run test test-native test-node test-engine clean
+.PHONY: all deps npm configure build run lint test test-native test-node test-engine clean
 
 all: build
 
@@ -32,9 +32,15 @@ run: build
 	  exec xvfb-run -a -s "-screen 0 1920x1080x24" $(BUILD)/ruvivudod $(ARGS); \
 	fi
 
+# clang-format over the tracked C++ and ESLint over the JavaScript.
+lint: npm
+	@tools/lint
+
 # Every layer runs even when an earlier one fails; the exit status is the worst.
+# The lint layer runs first.
 test: build npm
 	@status=0; \
+	$(MAKE) --no-print-directory lint || status=1; \
 	$(MAKE) --no-print-directory test-native || status=1; \
 	$(MAKE) --no-print-directory test-node || status=1; \
 	$(MAKE) --no-print-directory test-engine || status=1; \

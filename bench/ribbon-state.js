@@ -97,7 +97,7 @@ async function webkit() {
   try {
     const { driver } = app;
     await until(driver, () => !!(window.RuvivUdod && window.RuvivUdod.mountForCheck), 20000);
-    await driver.executeAsyncScript(function (html, done) { window.RuvivUdod.mountForCheck(html).then(() => done(true)); },
+    await driver.executeAsyncScript((html, done) => { window.RuvivUdod.mountForCheck(html).then(() => done(true)); },
       '<!DOCTYPE html><html><head><title>Bench</title></head><body><article class="flow" id="flow">' +
       documentHtml(PAGES) + '</article></body></html>');
     await until(driver, () => { const f = document.getElementById('doc-frame').contentDocument; return !!(f && f.getElementById('flow')); });

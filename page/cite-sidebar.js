@@ -1,9 +1,12 @@
-// CiteSidebar: the citations pane.
-// Least form: the names the editor's core calls, doing nothing until the citations issue brings the module.
-(function () {
+// CiteSidebar: the citations pane. This build has no citation library: the
+// pane it makes opens nothing and follows no change.
+(function (root) {
   'use strict';
 
-  const CiteSidebar = {};
-  window.CiteSidebar = CiteSidebar;
-  if (typeof module !== 'undefined') module.exports = CiteSidebar;
-})();
+  const CiteSidebar = {
+    create: () => ({ open() {}, close() {}, documentChanged() {}, setStyle() {} }),
+  };
+
+  root.CiteSidebar = CiteSidebar;
+  if (typeof module !== 'undefined' && module.exports) module.exports = CiteSidebar;
+})(typeof window !== 'undefined' ? window : globalThis);

@@ -10,7 +10,7 @@
 (function (root) {
   'use strict';
 
-  var BLOCK_STYLES = {
+  const BLOCK_STYLES = {
     title: { tag: 'H1', cls: 's-title', label: 'Title' },
     subtitle: { tag: 'P', cls: 's-subtitle', label: 'Subtitle' },
     h1: { tag: 'H1', cls: 's-h1', label: 'Heading 1' },
@@ -25,20 +25,18 @@
     caption: { tag: 'P', cls: 's-caption', label: 'Caption' },
   };
 
-  var TEXT_BLOCK_TAGS = /^(P|H[1-6]|BLOCKQUOTE|PRE)$/;
-  var BLOCKISH = 'p,h1,h2,h3,h4,h5,h6,blockquote,pre,ul,ol,li,table,div,details,figure,hr,section';
-  var TAB_CHAR = '\t';
-  var MAX_INDENT_EM = 12;
+  const TEXT_BLOCK_TAGS = /^(P|H[1-6]|BLOCKQUOTE|PRE)$/;
+  const BLOCKISH = 'p,h1,h2,h3,h4,h5,h6,blockquote,pre,ul,ol,li,table,div,details,figure,hr,section';
+  const TAB_CHAR = '\t';
+  const MAX_INDENT_EM = 12;
 
-  var flowEl = null;
-  var D = typeof document !== 'undefined' ? document : null;
-  var lastUnit = null;
+  let flowEl = null;
+  let D = typeof document !== 'undefined' ? document : null;
 
   function init(flow, doc) {
     flowEl = flow || null;
     if (doc) D = doc;
     else if (flow && flow.ownerDocument) D = flow.ownerDocument;
-    lastUnit = null;
   }
 
   // ---- the flow as the layer sees it ----------------------------------------------
@@ -76,17 +74,9 @@
     return !!el.querySelector(BLOCKISH);
   }
 
-  function columnsOf(block) {
-    if (!isEl(block)) return null;
-    var p = block.parentNode;
-    if (isColumns(p)) return p;
-    if (isSide(p)) return p.parentNode;
-    return null;
-  }
-
   function blockOf(node) {
     if (!flowEl || !node) return null;
-    var el = elementOf(node);
+    let el = elementOf(node);
     if (!isEl(el) || el === flowEl || !flowEl.contains(el)) return null;
     while (el && el.parentNode !== flowEl && !isBlockHost(el.parentNode)) el = el.parentNode;
     return el && el.parentNode ? el : null;
@@ -96,17 +86,17 @@
 
   function selection() {
     if (!flowEl || !D) return null;
-    var win = D.defaultView;
-    var sel = win && win.getSelection ? win.getSelection() : (D.getSelection ? D.getSelection() : null);
+    const win = D.defaultView;
+    const sel = win && win.getSelection ? win.getSelection() : (D.getSelection ? D.getSelection() : null);
     if (!sel || !sel.rangeCount) return null;
-    var range = sel.getRangeAt(0);
+    const range = sel.getRangeAt(0);
     if (!inFlow(range.commonAncestorContainer)) return null;
     return { sel: sel, range: range };
   }
 
   function setRange(range) {
-    var win = D && D.defaultView;
-    var sel = win && win.getSelection ? win.getSelection() : null;
+    const win = D && D.defaultView;
+    const sel = win && win.getSelection ? win.getSelection() : null;
     if (!sel) return;
     sel.removeAllRanges();
     sel.addRange(range);
@@ -115,10 +105,10 @@
   // Whether an element starts after the range's end.
   function startsAfter(range, el) {
     try {
-      var p = el.parentNode;
-      var idx = Array.prototype.indexOf.call(p.childNodes, el);
+      const p = el.parentNode;
+      const idx = Array.prototype.indexOf.call(p.childNodes, el);
       return range.comparePoint(p, idx) > 0;
-    } catch (e) {
+    } catch {
       return false;
     }
   }
@@ -127,14 +117,14 @@
   // block host's edge, the walk climbs out of the start's host and descends into the
   // end's, so the list stays in document order and never passes the range's end.
   function selectedBlocks() {
-    var s = selection();
+    const s = selection();
     if (!s) return [];
-    var range = s.range;
-    var start = blockOf(range.startContainer);
+    const range = s.range;
+    const start = blockOf(range.startContainer);
     if (!start) return [];
-    var end = blockOf(range.endContainer);
-    var out = [];
-    var b = start;
+    const end = blockOf(range.endContainer);
+    const out = [];
+    let b = start;
     while (b) {
       if (!isGenerated(b)) {
         if (b !== start && startsAfter(range, b)) break;
@@ -146,7 +136,7 @@
         out.push(b);
         if (b === end) break;
       }
-      var next = b.nextElementSibling;
+      let next = b.nextElementSibling;
       while (!next && b && b.parentNode && b.parentNode !== flowEl && isBlockHost(b.parentNode)) {
         b = b.parentNode; // climb out of a host whose blocks ran out
         next = b.nextElementSibling;
@@ -157,13 +147,13 @@
   }
 
   function firstBlockIn(host) {
-    var c = host.firstElementChild;
+    let c = host.firstElementChild;
     while (c && isSide(c) && c.firstElementChild) c = c.firstElementChild;
     return c;
   }
 
   function cellOf(node) {
-    var el = elementOf(node);
+    let el = elementOf(node);
     while (el && el !== flowEl) {
       if (isEl(el) && (el.tagName === 'TD' || el.tagName === 'TH')) return el;
       el = el.parentNode;
@@ -172,24 +162,24 @@
   }
 
   function tableOf(cell) {
-    var el = cell && cell.parentNode;
+    let el = cell && cell.parentNode;
     while (el && el !== flowEl && el.tagName !== 'TABLE') el = el.parentNode;
     return el && el.tagName === 'TABLE' ? el : null;
   }
 
   function selectedCells() {
-    var s = selection();
+    const s = selection();
     if (!s) return [];
-    var startCell = cellOf(s.range.startContainer);
+    const startCell = cellOf(s.range.startContainer);
     if (!startCell) return [];
-    var endCell = cellOf(s.range.endContainer) || startCell;
-    var table = tableOf(startCell);
+    const endCell = cellOf(s.range.endContainer) || startCell;
+    const table = tableOf(startCell);
     if (!table || tableOf(endCell) !== table) return [startCell];
-    var cells = Array.prototype.slice.call(table.querySelectorAll('td, th'));
-    var a = cells.indexOf(startCell);
-    var b = cells.indexOf(endCell);
+    const cells = Array.prototype.slice.call(table.querySelectorAll('td, th'));
+    let a = cells.indexOf(startCell);
+    let b = cells.indexOf(endCell);
     if (a < 0 || b < 0) return [startCell];
-    if (a > b) { var t = a; a = b; b = t; }
+    if (a > b) { const t = a; a = b; b = t; }
     return cells.slice(a, b + 1);
   }
 
@@ -200,8 +190,8 @@
       el.setAttribute('class', cls);
       return el;
     }
-    var next = D.createElement(tag.toLowerCase());
-    Array.prototype.forEach.call(el.attributes, function (a) {
+    const next = D.createElement(tag.toLowerCase());
+    Array.prototype.forEach.call(el.attributes, (a) => {
       if (a.name !== 'class') next.setAttribute(a.name, a.value);
     });
     next.setAttribute('class', cls);
@@ -211,9 +201,9 @@
   }
 
   function saveSelection() {
-    var s = selection();
+    const s = selection();
     if (!s) return null;
-    var rec = {
+    const rec = {
       sc: s.range.startContainer, so: s.range.startOffset,
       ec: s.range.endContainer, eo: s.range.endOffset,
     };
@@ -225,63 +215,46 @@
       restore: function () {
         if (!rec.sc.isConnected || !rec.ec.isConnected) return;
         try {
-          var r = D.createRange();
+          const r = D.createRange();
           r.setStart(rec.sc, rec.so);
           r.setEnd(rec.ec, rec.eo);
           setRange(r);
-        } catch (e) { /* an offset no longer valid: the engine's caret stays */ }
+        } catch { /* an offset no longer valid: the engine's caret stays */ }
       },
     };
   }
 
   function keepingCaret(fn) {
-    var win = D && D.defaultView;
-    var sel = win && win.getSelection ? win.getSelection() : null;
-    var rec = null;
+    const win = D && D.defaultView;
+    const sel = win && win.getSelection ? win.getSelection() : null;
+    let rec = null;
     if (sel && sel.rangeCount) {
-      var r0 = sel.getRangeAt(0);
+      const r0 = sel.getRangeAt(0);
       rec = [r0.startContainer, r0.startOffset, r0.endContainer, r0.endOffset];
     }
-    var result = fn();
+    const result = fn();
     if (rec) {
       try {
-        var r = D.createRange();
+        const r = D.createRange();
         r.setStart(rec[0], rec[1]);
         r.setEnd(rec[2], rec[3]);
         setRange(r);
-      } catch (e) { /* the caret stays where the engine put it */ }
+      } catch { /* the caret stays where the engine put it */ }
     }
     return result;
-  }
-
-  function caretAt(block, result) {
-    try {
-      var r = D.createRange();
-      r.setStart(block, 0);
-      r.collapse(true);
-      setRange(r);
-    } catch (e) { /* nowhere to put it */ }
-    return result;
-  }
-
-  function emptyParagraph() {
-    var p = D.createElement('p');
-    p.className = 's-body';
-    p.appendChild(D.createElement('br'));
-    return p;
   }
 
   // ---- what a style or a list acts on ---------------------------------------------------
 
   function intersects(range, node) {
-    try { return range.intersectsNode(node); } catch (e) { return false; }
+    try { return range.intersectsNode(node); } catch { return false; }
   }
 
   // A cell whose content is bare inline content (a new table's cells hold one br) is
   // given a body paragraph, so it has a text block a style or a list can act on.
   function paragraphInCell(cell, keep) {
     if (cell.querySelector(BLOCKISH)) return null;
-    var p = D.createElement('p');
+    const p = D.createElement('p');
     p.className = 's-body';
     while (cell.firstChild) p.appendChild(cell.firstChild);
     if (!p.firstChild) p.appendChild(D.createElement('br'));
@@ -293,12 +266,12 @@
   // The text blocks and lists inside a container that the range touches, outermost
   // first, in document order.
   function targetsInside(container, range, keep, out) {
-    var kids = Array.prototype.slice.call(container.children);
-    kids.forEach(function (c) {
+    const kids = Array.prototype.slice.call(container.children);
+    kids.forEach((c) => {
       if (isGenerated(c) || !intersects(range, c)) return;
       if (isUnit(c)) return;
       if (c.tagName === 'TD' || c.tagName === 'TH') {
-        var p = paragraphInCell(c, keep);
+        const p = paragraphInCell(c, keep);
         if (p) { out.push(p); return; }
         targetsInside(c, range, keep, out);
         return;
@@ -314,10 +287,10 @@
   // The selected blocks with every container replaced by the text blocks and lists
   // inside it that the selection touches. Units are left out.
   function styleTargets(keep) {
-    var s = selection();
-    var blocks = selectedBlocks();
-    var out = [];
-    blocks.forEach(function (b) {
+    const s = selection();
+    const blocks = selectedBlocks();
+    const out = [];
+    blocks.forEach((b) => {
       if (isUnit(b)) return;
       if (isContainer(b)) {
         if (s) targetsInside(b, s.range, keep, out);
@@ -331,33 +304,33 @@
   // ---- block styles and paragraph formatting ---------------------------------------------
 
   function flattenList(list, tag, cls, keep) {
-    var made = [];
-    Array.prototype.slice.call(list.children).forEach(function (item) {
+    const made = [];
+    Array.prototype.slice.call(list.children).forEach((item) => {
       if (item.tagName !== 'LI') return;
-      var el = D.createElement(tag.toLowerCase());
+      const el = D.createElement(tag.toLowerCase());
       el.className = cls;
       while (item.firstChild) el.appendChild(item.firstChild);
       if (!el.firstChild) el.appendChild(D.createElement('br'));
       if (keep) keep.swap(item, el);
       made.push(el);
     });
-    var frag = D.createDocumentFragment();
-    made.forEach(function (el) { frag.appendChild(el); });
+    const frag = D.createDocumentFragment();
+    made.forEach((el) => { frag.appendChild(el); });
     if (keep && made.length) keep.swap(list, made[0]);
     list.parentNode.replaceChild(frag, list);
     return made;
   }
 
   function applyStyle(name) {
-    var style = Object.prototype.hasOwnProperty.call(BLOCK_STYLES, name) ? BLOCK_STYLES[name] : null;
+    const style = Object.prototype.hasOwnProperty.call(BLOCK_STYLES, name) ? BLOCK_STYLES[name] : null;
     if (!style) return;
-    var keep = saveSelection();
-    var targets = styleTargets(keep);
+    const keep = saveSelection();
+    const targets = styleTargets(keep);
     if (!targets.length) return;
-    targets.forEach(function (b) {
+    targets.forEach((b) => {
       if (isUnit(b)) return;
       if (isPlainList(b)) { flattenList(b, style.tag, style.cls, keep); return; }
-      var next = retag(b, style.tag, style.cls);
+      const next = retag(b, style.tag, style.cls);
       if (keep && next !== b) keep.swap(b, next);
     });
     if (keep) keep.restore();
@@ -365,17 +338,17 @@
 
   function styleKeyOf(block) {
     if (!isEl(block)) return '';
-    var keys = Object.keys(BLOCK_STYLES);
-    for (var i = 0; i < keys.length; i++) {
-      var st = BLOCK_STYLES[keys[i]];
+    const keys = Object.keys(BLOCK_STYLES);
+    for (let i = 0; i < keys.length; i++) {
+      const st = BLOCK_STYLES[keys[i]];
       if (block.tagName === st.tag && block.classList.contains(st.cls)) return keys[i];
     }
     return '';
   }
 
   function currentStyle() {
-    var targets = styleTargets(null);
-    var first = targets[0] || selectedBlocks()[0];
+    const targets = styleTargets(null);
+    const first = targets[0] || selectedBlocks()[0];
     if (!first) return '';
     if (isPlainList(first)) return '';
     return styleKeyOf(first);
@@ -388,27 +361,27 @@
   }
 
   function align(how) {
-    var cells = selectedCells();
+    const cells = selectedCells();
     if (cells.length) {
-      cells.forEach(function (c) { setProp(c, 'text-align', how || ''); });
+      cells.forEach((c) => { setProp(c, 'text-align', how || ''); });
       return;
     }
-    selectedBlocks().forEach(function (b) { setProp(b, 'text-align', how || ''); });
+    selectedBlocks().forEach((b) => { setProp(b, 'text-align', how || ''); });
   }
 
   function lineHeight(value) {
-    selectedBlocks().forEach(function (b) { setProp(b, 'line-height', value || ''); });
+    selectedBlocks().forEach((b) => { setProp(b, 'line-height', value || ''); });
   }
 
   function spaceAfter(em) {
-    selectedBlocks().forEach(function (b) {
+    selectedBlocks().forEach((b) => {
       if (em === '' || em === null || em === undefined) setProp(b, 'margin-bottom', '');
       else setProp(b, 'margin-bottom', String(em) + 'em');
     });
   }
 
   function firstLine(value) {
-    selectedBlocks().forEach(function (b) {
+    selectedBlocks().forEach((b) => {
       setProp(b, 'text-indent', value || '');
       if (!value) setProp(b, 'padding-left', '');
       else if (String(value).charAt(0) === '-' && !b.style.getPropertyValue('padding-left')) {
@@ -418,9 +391,9 @@
   }
 
   function listItemAtCaret() {
-    var s = selection();
+    const s = selection();
     if (!s) return null;
-    var el = elementOf(s.range.startContainer);
+    let el = elementOf(s.range.startContainer);
     while (el && el !== flowEl) {
       if (el.tagName === 'LI') return el;
       el = el.parentNode;
@@ -429,22 +402,22 @@
   }
 
   function indent(deltaEm) {
-    var li = listItemAtCaret();
+    const li = listItemAtCaret();
     if (li) {
       if (deltaEm > 0) nestItem(li);
       else liftItem(li);
       return;
     }
-    selectedBlocks().forEach(function (b) {
-      var now = parseFloat(b.style.getPropertyValue('margin-left'));
+    selectedBlocks().forEach((b) => {
+      let now = parseFloat(b.style.getPropertyValue('margin-left'));
       if (!isFinite(now)) now = 0;
-      var next = Math.max(0, Math.min(MAX_INDENT_EM, now + Number(deltaEm)));
+      const next = Math.max(0, Math.min(MAX_INDENT_EM, now + Number(deltaEm)));
       setProp(b, 'margin-left', next === 0 ? '' : next + 'em');
     });
   }
 
   function flag(attr, on) {
-    selectedBlocks().forEach(function (b) {
+    selectedBlocks().forEach((b) => {
       if (on) b.setAttribute(attr, '1');
       else b.removeAttribute(attr);
     });
@@ -454,8 +427,8 @@
   function keepTogether(on) { flag('data-keep-together', on); }
 
   function blocksHave(attr) {
-    var blocks = selectedBlocks();
-    return blocks.length > 0 && blocks.every(function (b) { return b.hasAttribute(attr); });
+    const blocks = selectedBlocks();
+    return blocks.length > 0 && blocks.every((b) => { return b.hasAttribute(attr); });
   }
 
   // ---- character formatting ---------------------------------------------------------------
@@ -466,7 +439,7 @@
     try {
       D.execCommand('styleWithCSS', false, true);
       return value === undefined ? D.execCommand(command, false) : D.execCommand(command, false, value);
-    } catch (e) {
+    } catch {
       return false;
     }
   }
@@ -474,7 +447,7 @@
   // Whether the engine reports a mark as on over the selection.
   function engineState(command) {
     if (!D || typeof D.queryCommandState !== 'function') return false;
-    try { return !!D.queryCommandState(command); } catch (e) { return false; }
+    try { return !!D.queryCommandState(command); } catch { return false; }
   }
 
   function bold() { inline('bold'); }
@@ -488,7 +461,7 @@
 
   function clearFormat() {
     inline('removeFormat');
-    selectedBlocks().forEach(function (b) { b.removeAttribute('style'); });
+    selectedBlocks().forEach((b) => { b.removeAttribute('style'); });
   }
 
   function fontFamily(family) {
@@ -497,17 +470,17 @@
   }
 
   function fontSize(pt) {
-    var s = selection();
-    var blocks = selectedBlocks();
-    var value = pt ? String(pt) + 'pt' : '';
-    var collapsed = !s || s.range.collapsed;
-    var whole = !collapsed && blocks.length > 0 && (blocks.length > 1 ||
+    const s = selection();
+    const blocks = selectedBlocks();
+    const value = pt ? String(pt) + 'pt' : '';
+    const collapsed = !s || s.range.collapsed;
+    const whole = !collapsed && blocks.length > 0 && (blocks.length > 1 ||
       s.range.toString().trim() === blocks[0].textContent.trim());
     if (collapsed || whole) {
-      blocks.forEach(function (b) {
+      blocks.forEach((b) => {
         setProp(b, 'font-size', value);
         if (!whole) return;
-        Array.prototype.forEach.call(b.querySelectorAll('[style]'), function (inner) {
+        Array.prototype.forEach.call(b.querySelectorAll('[style]'), (inner) => {
           setProp(inner, 'font-size', '');
         });
       });
@@ -521,15 +494,15 @@
       return;
     }
     try {
-      var range = s.range;
-      var span = D.createElement('span');
+      const range = s.range;
+      const span = D.createElement('span');
       span.style.setProperty('font-size', value);
       span.appendChild(range.extractContents());
       range.insertNode(span);
-      var r = D.createRange();
+      const r = D.createRange();
       r.selectNodeContents(span);
       setRange(r);
-    } catch (e) { /* the range cannot be wrapped: nothing happens */ }
+    } catch { /* the range cannot be wrapped: nothing happens */ }
   }
 
   function noHighlight(c) {
@@ -538,15 +511,15 @@
 
   function copyFormat() {
     if (!D) return null;
-    var win = D.defaultView;
-    var sel = win && win.getSelection ? win.getSelection() : null;
+    const win = D.defaultView;
+    const sel = win && win.getSelection ? win.getSelection() : null;
     if (!sel || !sel.rangeCount || !sel.anchorNode) return null;
-    var el = elementOf(sel.anchorNode);
+    const el = elementOf(sel.anchorNode);
     if (!flowEl || !isEl(el) || !flowEl.contains(el)) return null;
-    var cs = win.getComputedStyle(el);
-    var weight = cs.fontWeight;
-    var deco = cs.textDecorationLine || cs.textDecoration || '';
-    var px = parseFloat(cs.fontSize);
+    const cs = win.getComputedStyle(el);
+    const weight = cs.fontWeight;
+    const deco = cs.textDecorationLine || cs.textDecoration || '';
+    const px = parseFloat(cs.fontSize);
     return {
       style: currentStyle(),
       bold: weight === 'bold' || (!isNaN(Number(weight)) && Number(weight) >= 600),
@@ -565,11 +538,11 @@
   // has after clearing (a heading's bold) is not turned off by running its command.
   function pasteFormat(format) {
     if (!format) return;
-    var s = selection();
+    const s = selection();
     if (!s || s.range.collapsed) return;
     inline('removeFormat');
     [['bold', 'bold'], ['italic', 'italic'], ['underline', 'underline'], ['strike', 'strikeThrough']]
-      .forEach(function (pair) {
+      .forEach((pair) => {
         if (format[pair[0]] && !engineState(pair[1])) inline(pair[1]);
       });
     if (format.colour) inline('foreColor', format.colour);
@@ -587,12 +560,12 @@
   // Runs of targets that stand next to each other in one parent (generated elements
   // between them do not break a run).
   function runsOf(targets) {
-    var runs = [];
-    var run = null;
-    targets.forEach(function (t) {
+    const runs = [];
+    let run = null;
+    targets.forEach((t) => {
       if (run) {
-        var prev = run[run.length - 1];
-        var n = prev.nextElementSibling;
+        const prev = run[run.length - 1];
+        let n = prev.nextElementSibling;
         while (n && isGenerated(n)) n = n.nextElementSibling;
         if (n === t) { run.push(t); return; }
       }
@@ -603,22 +576,22 @@
   }
 
   function toggleList(kind) {
-    var tag = kind === 'ordered' ? 'OL' : 'UL';
-    var keep = saveSelection();
-    var targets = styleTargets(keep);
+    const tag = kind === 'ordered' ? 'OL' : 'UL';
+    const keep = saveSelection();
+    const targets = styleTargets(keep);
     if (!targets.length) return;
-    if (targets.every(function (t) { return t.tagName === tag; })) {
-      targets.forEach(function (list) { flattenList(list, 'P', 's-body', keep); });
+    if (targets.every((t) => { return t.tagName === tag; })) {
+      targets.forEach((list) => { flattenList(list, 'P', 's-body', keep); });
       if (keep) keep.restore();
       return;
     }
-    runsOf(targets).forEach(function (run) {
-      var list = newList(tag);
+    runsOf(targets).forEach((run) => {
+      const list = newList(tag);
       run[0].parentNode.insertBefore(list, run[0]);
-      run.forEach(function (b) {
+      run.forEach((b) => {
         if (isPlainList(b)) {
           while (b.firstChild) {
-            var c = b.firstChild;
+            const c = b.firstChild;
             if (isEl(c) && c.tagName === 'LI') list.appendChild(c);
             else b.removeChild(c);
           }
@@ -626,7 +599,7 @@
           b.parentNode.removeChild(b);
           return;
         }
-        var li = D.createElement('li');
+        const li = D.createElement('li');
         while (b.firstChild) li.appendChild(b.firstChild);
         if (!li.firstChild) li.appendChild(D.createElement('br'));
         if (keep) keep.swap(b, li);
@@ -638,15 +611,15 @@
   }
 
   function listStart(ol) {
-    var n = parseInt(ol.getAttribute('start'), 10);
+    const n = parseInt(ol.getAttribute('start'), 10);
     return isFinite(n) && n !== 0 ? n : 1;
   }
 
   function numbering(mode) {
-    var lists = styleTargets(null).filter(function (t) { return t.tagName === 'OL' && !isNotesList(t); });
-    lists.forEach(function (ol) {
+    const lists = styleTargets(null).filter((t) => { return t.tagName === 'OL' && !isNotesList(t); });
+    lists.forEach((ol) => {
       if (mode === 'restart') { ol.removeAttribute('start'); return; }
-      var prev = ol.previousElementSibling;
+      let prev = ol.previousElementSibling;
       while (prev && !(prev.tagName === 'OL' && !isNotesList(prev))) prev = prev.previousElementSibling;
       if (!prev) { ol.removeAttribute('start'); return; }
       ol.setAttribute('start', String(listStart(prev) + prev.children.length));
@@ -655,17 +628,17 @@
   }
 
   function nestItem(li) {
-    var above = li && li.previousElementSibling;
+    const above = li && li.previousElementSibling;
     if (!above || above.tagName !== 'LI') return false;
-    var tag = li.parentNode.tagName;
-    keepingCaret(function () {
-      var sub = above.lastElementChild;
+    const tag = li.parentNode.tagName;
+    keepingCaret(() => {
+      let sub = above.lastElementChild;
       if (!sub || sub.tagName !== tag) {
         sub = newList(tag);
         above.appendChild(sub);
       }
       sub.appendChild(li);
-      Array.prototype.slice.call(li.children).forEach(function (c) {
+      Array.prototype.slice.call(li.children).forEach((c) => {
         if (!isList(c)) return;
         while (c.firstElementChild) sub.appendChild(c.firstElementChild);
         li.removeChild(c);
@@ -675,12 +648,12 @@
   }
 
   function liftItem(li) {
-    var list = li && li.parentNode;
-    var parentItem = list && list.parentNode;
+    const list = li && li.parentNode;
+    const parentItem = list && list.parentNode;
     if (!isEl(parentItem) || parentItem.tagName !== 'LI') return false;
-    keepingCaret(function () {
+    keepingCaret(() => {
       if (li.nextElementSibling) {
-        var rest = D.createElement(list.tagName.toLowerCase());
+        const rest = D.createElement(list.tagName.toLowerCase());
         while (li.nextElementSibling) rest.appendChild(li.nextElementSibling);
         li.appendChild(rest);
       }
@@ -692,23 +665,23 @@
 
   // The number of grid columns of a table, spans and row spans counted.
   function gridColumns(table) {
-    var rows = Array.prototype.filter.call(table.querySelectorAll('tr'), function (tr) {
+    const rows = Array.prototype.filter.call(table.querySelectorAll('tr'), (tr) => {
       return tr.closest('table') === table;
     });
-    var carry = []; // remaining row span per grid column
-    var widest = 0;
-    rows.forEach(function (tr) {
-      var col = 0;
-      var width = 0;
-      Array.prototype.forEach.call(tr.children, function (cell) {
+    const carry = []; // remaining row span per grid column
+    let widest = 0;
+    rows.forEach((tr) => {
+      let col = 0;
+      let width = 0;
+      Array.prototype.forEach.call(tr.children, (cell) => {
         if (cell.tagName !== 'TD' && cell.tagName !== 'TH') return;
         while (carry[col] > 0) col++;
-        var span = Math.max(1, parseInt(cell.getAttribute('colspan'), 10) || 1);
-        var down = Math.max(1, parseInt(cell.getAttribute('rowspan'), 10) || 1);
-        for (var k = 0; k < span; k++) carry[col + k] = down;
+        const span = Math.max(1, parseInt(cell.getAttribute('colspan'), 10) || 1);
+        const down = Math.max(1, parseInt(cell.getAttribute('rowspan'), 10) || 1);
+        for (let k = 0; k < span; k++) carry[col + k] = down;
         col += span;
       });
-      for (var i = 0; i < carry.length; i++) {
+      for (let i = 0; i < carry.length; i++) {
         if (carry[i] > 0) width = i + 1;
         if (carry[i] > 0) carry[i]--;
       }
@@ -718,54 +691,54 @@
   }
 
   function ownCells(table) {
-    return Array.prototype.filter.call(table.querySelectorAll('td, th'), function (c) {
+    return Array.prototype.filter.call(table.querySelectorAll('td, th'), (c) => {
       return tableOf(c) === table;
     });
   }
 
   function moveCell(cell, back) {
-    var table = tableOf(cell);
+    const table = tableOf(cell);
     if (!table) return;
-    var cells = ownCells(table);
-    var at = cells.indexOf(cell) + (back ? -1 : 1);
+    let cells = ownCells(table);
+    const at = cells.indexOf(cell) + (back ? -1 : 1);
     if (at < 0) return;
     if (at >= cells.length) {
       // Past the last cell: a new row as wide as the table's grid.
-      var row = cell.parentNode;
-      var tr = D.createElement('tr');
-      var n = Math.max(1, gridColumns(table));
-      for (var i = 0; i < n; i++) {
-        var td = D.createElement('td');
+      const row = cell.parentNode;
+      const tr = D.createElement('tr');
+      const n = Math.max(1, gridColumns(table));
+      for (let i = 0; i < n; i++) {
+        const td = D.createElement('td');
         td.appendChild(D.createElement('br'));
         tr.appendChild(td);
       }
       row.parentNode.insertBefore(tr, row.nextSibling);
       cells = ownCells(table);
     }
-    var r = D.createRange();
+    const r = D.createRange();
     r.selectNodeContents(cells[at]);
     setRange(r);
   }
 
   function insertTab(r) {
     r.deleteContents();
-    var span = D.createElement('span');
+    const span = D.createElement('span');
     span.className = 'doc-tab';
     span.appendChild(D.createTextNode(TAB_CHAR));
     r.insertNode(span);
-    var after = D.createRange();
+    const after = D.createRange();
     after.setStartAfter(span);
     after.collapse(true);
     setRange(after);
   }
 
   function tabKey(back) {
-    var s = selection();
+    const s = selection();
     if (!s) return false;
-    var el = elementOf(s.range.startContainer);
-    var cell = cellOf(el);
+    const el = elementOf(s.range.startContainer);
+    const cell = cellOf(el);
     if (cell) { moveCell(cell, back); return true; }
-    var li = listItemAtCaret();
+    const li = listItemAtCaret();
     if (li) {
       if (back) liftItem(li);
       else nestItem(li);
@@ -781,12 +754,12 @@
 
   // What the word count leaves out: generated blocks, hidden text, text marked deleted
   // by a tracked change, a chart's labels and any other drawing.
-  var UNCOUNTED = '[data-orvelpage-generated], [data-orvelpage-hidden], del[data-change], .s-chart, svg';
+  const UNCOUNTED = '[data-orvelpage-generated], [data-orvelpage-hidden], del[data-change], .s-chart, svg';
 
   // Selects the whole flow; answers the flow's number of element children.
   function selectAll() {
     if (!flowEl || !D) return 0;
-    var range = D.createRange();
+    const range = D.createRange();
     range.selectNodeContents(flowEl);
     setRange(range);
     return flowEl.childElementCount;
@@ -795,12 +768,12 @@
   // The block a range starts at when it starts between blocks, at the flow itself
   // (as a range made by Select similar does).
   function blockAtRangeStart() {
-    var win = D && D.defaultView;
-    var sel = win && win.getSelection ? win.getSelection() : null;
+    const win = D && D.defaultView;
+    const sel = win && win.getSelection ? win.getSelection() : null;
     if (!flowEl || !sel || !sel.rangeCount) return null;
-    var r = sel.getRangeAt(0);
+    const r = sel.getRangeAt(0);
     if (r.startContainer !== flowEl) return null;
-    var node = flowEl.childNodes[r.startOffset];
+    const node = flowEl.childNodes[r.startOffset];
     return isEl(node) && !isGenerated(node) ? node : null;
   }
 
@@ -814,17 +787,17 @@
   // matching siblings outside the run. A selection holds one range, so matches in two
   // places cannot both be selected.
   function selectSimilar() {
-    var start = selectedBlocks()[0] || blockAtRangeStart();
+    const start = selectedBlocks()[0] || blockAtRangeStart();
     if (!start || !start.parentNode || !D) return { count: 0, elsewhere: 0 };
-    var from = start;
-    var to = start;
-    var count = 1;
-    var n;
+    let from = start;
+    let to = start;
+    let count = 1;
+    let n;
     for (n = start.previousElementSibling; n && alike(start, n); n = n.previousElementSibling) { from = n; count++; }
     for (n = start.nextElementSibling; n && alike(start, n); n = n.nextElementSibling) { to = n; count++; }
-    var matching = 0;
+    let matching = 0;
     for (n = start.parentNode.firstElementChild; n; n = n.nextElementSibling) if (alike(start, n)) matching++;
-    var range = D.createRange();
+    const range = D.createRange();
     range.setStartBefore(from);
     range.setEndAfter(to);
     setRange(range);
@@ -835,27 +808,28 @@
   // every picture's data too, and this runs after every layout).
   function wordCount() {
     if (!flowEl) return { words: 0, chars: 0 };
-    var parts = [];
+    const parts = [];
     (function walk(node) {
-      for (var c = node.firstChild; c; c = c.nextSibling) {
+      for (let c = node.firstChild; c; c = c.nextSibling) {
         if (c.nodeType === 3) parts.push(c.data);
         else if (c.nodeType === 1 && !c.matches(UNCOUNTED)) walk(c);
       }
     })(flowEl);
-    var text = parts.join('').replace(/\s+/g, ' ').trim();
+    const text = parts.join('').replace(/\s+/g, ' ').trim();
     return { words: text ? text.split(' ').length : 0, chars: text.length };
   }
 
-  // Until the fields are built here, refreshing them has nothing to do.
+  // The fields that update when a document opens (dates, page counts). The flow
+  // holds no field that updates in this build, so there is nothing to refresh.
   function refreshFields() {}
 
-  var Commands = {
+  const Commands = {
     init: init,
     BLOCK_STYLES: BLOCK_STYLES,
     blockOf: blockOf,
     selectedBlocks: selectedBlocks,
     selectedCells: selectedCells,
-    // 1.132
+    // block styles and paragraph formatting
     applyStyle: applyStyle,
     currentStyle: currentStyle,
     align: align,
@@ -866,7 +840,7 @@
     keepWithNext: keepWithNext,
     keepTogether: keepTogether,
     blocksHave: blocksHave,
-    // 1.133
+    // character formatting and the format painter's copy and paint
     bold: bold,
     italic: italic,
     underline: underline,
@@ -880,7 +854,7 @@
     fontSize: fontSize,
     copyFormat: copyFormat,
     pasteFormat: pasteFormat,
-    // 1.134
+    // lists and the Tab key
     toggleList: toggleList,
     numbering: numbering,
     nestItem: nestItem,

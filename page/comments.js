@@ -1,9 +1,15 @@
-// Comments: comments in the document.
-// Least form: the names the editor's core calls, doing nothing until the review issue brings the module.
-(function () {
+// Comments: comments in the document. This build adds and shows none: no
+// text is found to carry a comment, and focusing one changes nothing.
+(function (root) {
   'use strict';
 
-  const Comments = { idsAt: () => [], focus() {} };
-  window.Comments = Comments;
-  if (typeof module !== 'undefined') module.exports = Comments;
-})();
+  const Comments = {
+    // The ids of the comments on a node.
+    idsAt: () => [],
+    // Marks a comment as the one in view.
+    focus() {},
+  };
+
+  root.Comments = Comments;
+  if (typeof module !== 'undefined' && module.exports) module.exports = Comments;
+})(typeof window !== 'undefined' ? window : globalThis);

@@ -9,18 +9,18 @@
 (function (root) {
   'use strict';
 
-  var SDT = 'data-orvelpage-sdt-pr';
-  var FORM = 'data-orvelpage-field-form';
-  var CODE = 'data-orvelpage-field-code';
-  var POPUP = 'ruvivudod-control-popup';
-  var MONTHS = ['January', 'February', 'March', 'April', 'May', 'June', 'July', 'August',
+  const SDT = 'data-orvelpage-sdt-pr';
+  const FORM = 'data-orvelpage-field-form';
+  const CODE = 'data-orvelpage-field-code';
+  const POPUP = 'ruvivudod-control-popup';
+  const MONTHS = ['January', 'February', 'March', 'April', 'May', 'June', 'July', 'August',
     'September', 'October', 'November', 'December'];
-  var DAYS = ['Sunday', 'Monday', 'Tuesday', 'Wednesday', 'Thursday', 'Friday', 'Saturday'];
-  var DEFAULT_DATE = 'd/MM/yyyy';
-  var BOX_ON = '\u2612';
-  var BOX_OFF = '\u2610';
-  var MAX_ITEMS = 500;
-  var MAX_ENTRIES = 25;
+  const DAYS = ['Sunday', 'Monday', 'Tuesday', 'Wednesday', 'Thursday', 'Friday', 'Saturday'];
+  const DEFAULT_DATE = 'd/MM/yyyy';
+  const BOX_ON = '\u2612';
+  const BOX_OFF = '\u2610';
+  const MAX_ITEMS = 500;
+  const MAX_ENTRIES = 25;
 
   // ---- tags in the properties text ------------------------------------------------------
 
@@ -29,23 +29,23 @@
   // The first start or empty tag named `name` at or after `from`: { start, end, attrs,
   // empty } with `end` just past its ">", or null.
   function findTag(text, name, from) {
-    var open = '<' + name;
-    var i = from || 0;
+    const open = '<' + name;
+    let i = from || 0;
     for (;;) {
       i = text.indexOf(open, i);
       if (i < 0) return null;
       if (!isNameEnd(text.charAt(i + open.length))) { i += open.length; continue; }
-      var close = text.indexOf('>', i + open.length);
+      const close = text.indexOf('>', i + open.length);
       if (close < 0) return null;
-      var attrs = text.slice(i + open.length, close);
-      var empty = /\/\s*$/.test(attrs);
+      const attrs = text.slice(i + open.length, close);
+      const empty = /\/\s*$/.test(attrs);
       return { start: i, end: close + 1, attrs: attrs, empty: empty };
     }
   }
 
   function eachTag(text, name, fn) {
-    var at = 0;
-    var tag;
+    let at = 0;
+    let tag;
     while ((tag = findTag(text, name, at))) {
       fn(tag);
       at = tag.end;
@@ -57,37 +57,33 @@
       .replace(/&apos;/g, "'").replace(/&amp;/g, '&');
   }
 
-  function escapeValue(v) {
-    return String(v).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;');
-  }
-
   function attrMatch(attrs, name) {
-    var re = new RegExp('(^|\\s)' + name.replace(/[.*+?^${}()|[\]\\]/g, '\\$&') + '="([^"]*)"');
+    const re = new RegExp('(^|\\s)' + name.replace(/[.*+?^${}()|[\]\\]/g, '\\$&') + '="([^"]*)"');
     return re.exec(attrs);
   }
 
   // The unescaped value of attribute `name` in a tag's attribute text, or undefined.
   function attrOf(attrs, name) {
-    var m = attrMatch(attrs, name);
+    const m = attrMatch(attrs, name);
     return m ? unescapeValue(m[2]) : undefined;
   }
 
   // The attribute text with `name` set to `value` (in place, or appended before any
   // empty-element slash).
   function withAttr(attrs, name, value) {
-    var m = attrMatch(attrs, name);
-    var quoted = name + '="' + escapeValue(value) + '"';
+    const m = attrMatch(attrs, name);
+    const quoted = name + '="' + PageDoc.escapeHtml(value) + '"';
     if (m) {
-      var at = m.index + m[1].length;
+      const at = m.index + m[1].length;
       return attrs.slice(0, at) + quoted + attrs.slice(at + m[0].length - m[1].length);
     }
-    var slash = /\s*\/\s*$/.exec(attrs);
+    const slash = /\s*\/\s*$/.exec(attrs);
     if (slash) return attrs.slice(0, slash.index) + ' ' + quoted + attrs.slice(slash.index);
     return attrs + ' ' + quoted;
   }
 
   function tagValue(text, tagName, attr) {
-    var t = text ? findTag(text, tagName, 0) : null;
+    const t = text ? findTag(text, tagName, 0) : null;
     return t ? attrOf(t.attrs, attr) : undefined;
   }
 
@@ -103,51 +99,51 @@
   }
 
   function takesTyping(k) {
-    var which = typeof k === 'string' && k.indexOf('<') >= 0 ? kind(k) : k;
+    const which = typeof k === 'string' && k.indexOf('<') >= 0 ? kind(k) : k;
     return which === 'other' || which === 'combo';
   }
 
   function isChecked(pr) {
-    var v = tagValue(pr, 'w14:checked', 'w14:val');
+    const v = tagValue(pr, 'w14:checked', 'w14:val');
     return v === '1' || v === 'true' || v === 'on';
   }
 
   function glyph(pr, on) {
-    var v = tagValue(pr || '', on ? 'w14:checkedState' : 'w14:uncheckedState', 'w14:val');
+    const v = tagValue(pr || '', on ? 'w14:checkedState' : 'w14:uncheckedState', 'w14:val');
     if (v !== undefined && /^[0-9A-Fa-f]{1,6}$/.test(v)) {
-      var cp = parseInt(v, 16);
+      const cp = parseInt(v, 16);
       if (cp <= 0x10ffff) {
-        try { return String.fromCodePoint(cp); } catch (e) { /* fall through */ }
+        try { return String.fromCodePoint(cp); } catch { /* fall through */ }
       }
     }
     return on ? BOX_ON : BOX_OFF;
   }
 
   function setChecked(pr, on) {
-    var val = on ? '1' : '0';
-    var t = findTag(pr, 'w14:checked', 0);
+    const val = on ? '1' : '0';
+    const t = findTag(pr, 'w14:checked', 0);
     if (t) {
-      var inner = pr.slice(t.start + '<w14:checked'.length, t.end - 1);
+      const inner = pr.slice(t.start + '<w14:checked'.length, t.end - 1);
       return pr.slice(0, t.start) + '<w14:checked' + withAttr(inner, 'w14:val', val) + '>' + pr.slice(t.end);
     }
-    var box = findTag(pr, 'w14:checkbox', 0);
+    const box = findTag(pr, 'w14:checkbox', 0);
     if (!box) return pr;
-    var child = '<w14:checked w14:val="' + val + '"/>';
+    const child = '<w14:checked w14:val="' + val + '"/>';
     if (box.empty) {
-      var attrs = box.attrs.replace(/\s*\/\s*$/, '');
+      const attrs = box.attrs.replace(/\s*\/\s*$/, '');
       return pr.slice(0, box.start) + '<w14:checkbox' + attrs + '>' + child + '</w14:checkbox>' + pr.slice(box.end);
     }
     return pr.slice(0, box.end) + child + pr.slice(box.end);
   }
 
   function items(pr) {
-    var out = [];
-    eachTag(pr || '', 'w:listItem', function (t) {
-      var value = attrOf(t.attrs, 'w:value');
+    const out = [];
+    eachTag(pr || '', 'w:listItem', (t) => {
+      let value = attrOf(t.attrs, 'w:value');
       if (value === '') return; // the placeholder entry that invites a choice
       if (value === undefined) value = '';
-      var display = attrOf(t.attrs, 'w:displayText');
-      var text = display ? display : value;
+      const display = attrOf(t.attrs, 'w:displayText');
+      const text = display ? display : value;
       if (!text) return;
       out.push({ text: text, value: value });
     });
@@ -155,11 +151,11 @@
   }
 
   function clearPlaceholder(pr) {
-    var out = pr;
-    var t = findTag(out, 'w:showingPlcHdr', 0);
+    let out = pr;
+    let t = findTag(out, 'w:showingPlcHdr', 0);
     while (t && !t.empty) t = findTag(out, 'w:showingPlcHdr', t.end);
     if (t) out = out.slice(0, t.start) + out.slice(t.end);
-    var at = 0;
+    let at = 0;
     while ((t = findTag(out, 'w:showingPlcHdr', at))) {
       if (!t.empty && out.slice(t.end, t.end + 18) === '</w:showingPlcHdr>') {
         return out.slice(0, t.start) + out.slice(t.end + 18);
@@ -170,49 +166,49 @@
   }
 
   function validDate(iso) {
-    var m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(String(iso || ''));
+    const m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(String(iso || ''));
     if (!m) return null;
-    var y = +m[1], mo = +m[2], d = +m[3];
+    const y = +m[1], mo = +m[2], d = +m[3];
     if (y < 100 || mo < 1 || mo > 12 || d < 1) return null;
-    var days = [31, (y % 4 === 0 && y % 100 !== 0) || y % 400 === 0 ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31];
+    const days = [31, (y % 4 === 0 && y % 100 !== 0) || y % 400 === 0 ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31];
     if (d > days[mo - 1]) return null;
     return { y: y, m: mo, d: d };
   }
 
   function dateOf(pr) {
-    var v = tagValue(pr || '', 'w:date', 'w:fullDate');
-    var m = v ? /^\d{4}-\d{2}-\d{2}/.exec(v) : null;
+    const v = tagValue(pr || '', 'w:date', 'w:fullDate');
+    const m = v ? /^\d{4}-\d{2}-\d{2}/.exec(v) : null;
     return m ? m[0] : '';
   }
 
   function dateFormat(pr) {
-    var v = tagValue(pr || '', 'w:dateFormat', 'w:val');
+    const v = tagValue(pr || '', 'w:dateFormat', 'w:val');
     return v ? v : DEFAULT_DATE;
   }
 
   function setDate(pr, iso) {
     if (!validDate(iso)) return undefined;
-    var t = findTag(pr, 'w:date', 0);
+    const t = findTag(pr, 'w:date', 0);
     if (!t) return undefined;
-    var inner = pr.slice(t.start + '<w:date'.length, t.end - 1);
+    const inner = pr.slice(t.start + '<w:date'.length, t.end - 1);
     return pr.slice(0, t.start) + '<w:date' + withAttr(inner, 'w:fullDate', iso + 'T00:00:00Z') + '>' + pr.slice(t.end);
   }
 
   function usableLang(tag) {
     if (!tag) return false;
-    var t = String(tag).trim();
+    const t = String(tag).trim();
     if (!/^[A-Za-z]{2,3}(-[A-Za-z0-9]{2,8}){0,3}$/.test(t)) return false;
     try {
       if (typeof Intl === 'undefined' || !Intl.DateTimeFormat) return false;
       new Intl.DateTimeFormat(t);
       return Intl.DateTimeFormat.supportedLocalesOf([t]).length > 0;
-    } catch (e) {
+    } catch {
       return false;
     }
   }
 
   function langOf(pr, fallback) {
-    var lid = tagValue(pr || '', 'w:lid', 'w:val');
+    const lid = tagValue(pr || '', 'w:lid', 'w:val');
     if (usableLang(lid)) return lid.trim();
     if (usableLang(fallback)) return String(fallback).trim();
     return 'en';
@@ -221,16 +217,16 @@
   function isEnglish(lang) { return /^en(-|$)/i.test(String(lang || '')); }
 
   function localName(which, index, long, lang) {
-    var english = which === 'month' ? MONTHS[index] : DAYS[index];
-    var fallback = long ? english : english.slice(0, 3);
+    const english = which === 'month' ? MONTHS[index] : DAYS[index];
+    const fallback = long ? english : english.slice(0, 3);
     if (!lang || (long && isEnglish(lang))) return fallback;
     try {
-      var date = which === 'month' ? new Date(Date.UTC(2026, index, 15)) : new Date(Date.UTC(2026, 0, 4 + index));
-      var opts = { timeZone: 'UTC' };
+      const date = which === 'month' ? new Date(Date.UTC(2026, index, 15)) : new Date(Date.UTC(2026, 0, 4 + index));
+      const opts = { timeZone: 'UTC' };
       opts[which === 'month' ? 'month' : 'weekday'] = long ? 'long' : 'short';
-      var name = new Intl.DateTimeFormat(lang, opts).format(date);
+      const name = new Intl.DateTimeFormat(lang, opts).format(date);
       return name || fallback;
-    } catch (e) {
+    } catch {
       return fallback;
     }
   }
@@ -238,28 +234,28 @@
   function pad2(n) { return (n < 10 ? '0' : '') + n; }
 
   function formatDate(iso, pattern, lang) {
-    var d = validDate(iso);
+    const d = validDate(iso);
     if (!d) return '';
-    var p = pattern || DEFAULT_DATE;
-    var out = '';
-    var i = 0;
+    const p = pattern || DEFAULT_DATE;
+    let out = '';
+    let i = 0;
     while (i < p.length) {
-      var ch = p.charAt(i);
+      const ch = p.charAt(i);
       if (ch === "'") {
-        var end = p.indexOf("'", i + 1);
+        let end = p.indexOf("'", i + 1);
         if (end < 0) end = p.length;
         out += p.slice(i + 1, end);
         i = end + 1;
         continue;
       }
-      var n = 1;
+      let n = 1;
       while (p.charAt(i + n) === ch) n++;
       i += n;
       if (ch === 'y') out += n <= 2 ? pad2(d.y % 100) : String(d.y);
       else if (ch === 'M') {
         out += n === 1 ? String(d.m) : n === 2 ? pad2(d.m) : localName('month', d.m - 1, n >= 4, lang);
       } else if (ch === 'd') {
-        var weekday = new Date(Date.UTC(d.y, d.m - 1, d.d)).getUTCDay();
+        const weekday = new Date(Date.UTC(d.y, d.m - 1, d.d)).getUTCDay();
         out += n === 1 ? String(d.d) : n === 2 ? pad2(d.d) : localName('day', weekday, n >= 4, lang);
       } else out += ch.repeat(n);
     }
@@ -269,7 +265,7 @@
   // ---- legacy form fields ------------------------------------------------------------------
 
   function formKind(code) {
-    var word = String(code || '').trim().split(/\s+/)[0].toUpperCase();
+    const word = String(code || '').trim().split(/\s+/)[0].toUpperCase();
     if (word === 'FORMCHECKBOX') return 'formcheck';
     if (word === 'FORMDROPDOWN') return 'formdrop';
     if (word === 'FORMTEXT') return 'formtext';
@@ -277,35 +273,35 @@
   }
 
   function setting(ff, name) {
-    var t = findTag(ff || '', name, 0);
+    const t = findTag(ff || '', name, 0);
     if (!t) return undefined;
-    var v = attrOf(t.attrs, 'w:val');
+    const v = attrOf(t.attrs, 'w:val');
     return v === undefined ? '' : v;
   }
 
   function onValue(v) { return !(v === '0' || v === 'false' || v === 'off'); }
 
   function formChecked(ff) {
-    var v = setting(ff, 'w:checked');
+    let v = setting(ff, 'w:checked');
     if (v === undefined) v = setting(ff, 'w:default');
     if (v === undefined) return false;
     return v === '' ? true : onValue(v);
   }
 
   function firstEmpty(text, name) {
-    var t = findTag(text, name, 0);
+    let t = findTag(text, name, 0);
     while (t && !t.empty) t = findTag(text, name, t.end);
     return t;
   }
 
   function setFormChecked(ff, on) {
-    var mark = '<w:checked w:val="' + (on ? 1 : 0) + '"/>';
-    var out = ff;
+    const mark = '<w:checked w:val="' + (on ? 1 : 0) + '"/>';
+    let out = ff;
     if (findTag(out, 'w:checked', 0)) {
-      var t = firstEmpty(out, 'w:checked');
+      const t = firstEmpty(out, 'w:checked');
       if (t) out = out.slice(0, t.start) + mark + out.slice(t.end);
-      var at = 0;
-      var s;
+      let at = 0;
+      let s;
       while ((s = findTag(out, 'w:checked', at))) {
         if (!s.empty && out.slice(s.end, s.end + 12) === '</w:checked>') {
           out = out.slice(0, s.start) + mark + out.slice(s.end + 12);
@@ -315,12 +311,12 @@
       }
       return out;
     }
-    var def = firstEmpty(out, 'w:default');
+    const def = firstEmpty(out, 'w:default');
     if (def) return out.slice(0, def.end) + mark + out.slice(def.end);
-    var close = out.indexOf('</w:checkBox>');
+    const close = out.indexOf('</w:checkBox>');
     if (close >= 0) return out.slice(0, close) + mark + out.slice(close);
     // An empty-element check box: open it up so the state has somewhere to live.
-    var box = findTag(out, 'w:checkBox', 0);
+    const box = findTag(out, 'w:checkBox', 0);
     if (box && box.empty) {
       return out.slice(0, box.start) + '<w:checkBox' + box.attrs.replace(/\s*\/\s*$/, '') + '>' + mark +
         '</w:checkBox>' + out.slice(box.end);
@@ -329,26 +325,26 @@
   }
 
   function formEntries(ff) {
-    var out = [];
-    eachTag(ff || '', 'w:listEntry', function (t) {
-      var v = attrOf(t.attrs, 'w:val');
+    const out = [];
+    eachTag(ff || '', 'w:listEntry', (t) => {
+      const v = attrOf(t.attrs, 'w:val');
       out.push(v === undefined ? '' : v);
     });
     return out.slice(0, MAX_ENTRIES);
   }
 
   function setFormResult(ff, index) {
-    var mark = '<w:result w:val="' + index + '"/>';
-    var t = firstEmpty(ff, 'w:result');
+    const mark = '<w:result w:val="' + index + '"/>';
+    const t = firstEmpty(ff, 'w:result');
     if (t) return ff.slice(0, t.start) + mark + ff.slice(t.end);
-    var any = findTag(ff, 'w:result', 0);
+    const any = findTag(ff, 'w:result', 0);
     if (any) {
       // A start and end tag: replace the pair with the mark.
-      var close = ff.indexOf('</w:result>', any.end);
+      const close = ff.indexOf('</w:result>', any.end);
       if (close >= 0) return ff.slice(0, any.start) + mark + ff.slice(close + 11);
       return ff;
     }
-    var dd = ff.indexOf('<w:ddList>');
+    const dd = ff.indexOf('<w:ddList>');
     if (dd >= 0) return ff.slice(0, dd + 10) + mark + ff.slice(dd + 10);
     return ff;
   }
@@ -358,7 +354,7 @@
   function elementOf(node) { return node && node.nodeType === 3 ? node.parentNode : node; }
 
   function controlAt(node) {
-    var el = elementOf(node);
+    let el = elementOf(node);
     while (el && el.nodeType === 1) {
       if (el.hasAttribute(SDT) || el.hasAttribute(FORM)) return el;
       el = el.parentNode;
@@ -373,37 +369,37 @@
   }
 
   function textNodes(el) {
-    var doc = el.ownerDocument;
-    var out = [];
-    var walker = doc.createTreeWalker(el, 4);
-    for (var n = walker.nextNode(); n; n = walker.nextNode()) out.push(n);
+    const doc = el.ownerDocument;
+    const out = [];
+    const walker = doc.createTreeWalker(el, 4);
+    for (let n = walker.nextNode(); n; n = walker.nextNode()) out.push(n);
     return out;
   }
 
   function showText(el, text) {
-    var nodes = textNodes(el);
+    const nodes = textNodes(el);
     if (!nodes.length) {
       el.textContent = text;
       return;
     }
     nodes[0].data = text;
-    for (var i = 1; i < nodes.length; i++) nodes[i].data = '';
+    for (let i = 1; i < nodes.length; i++) nodes[i].data = '';
   }
 
   function apply(el, value) {
     if (!el || el.nodeType !== 1) return false;
     if (isLegacy(el)) {
-      var ff = el.getAttribute(FORM) || '';
-      var fk = formKind(el.getAttribute(CODE));
+      const ff = el.getAttribute(FORM) || '';
+      const fk = formKind(el.getAttribute(CODE));
       if (fk === 'formcheck') {
-        var on = typeof value === 'boolean' ? value : !formChecked(ff);
+        const on = typeof value === 'boolean' ? value : !formChecked(ff);
         el.setAttribute(FORM, setFormChecked(ff, on));
         showText(el, on ? BOX_ON : BOX_OFF);
         return true;
       }
       if (fk === 'formdrop') {
-        var entries = formEntries(ff);
-        var idx = typeof value === 'string' ? entries.indexOf(value) : -1;
+        const entries = formEntries(ff);
+        const idx = typeof value === 'string' ? entries.indexOf(value) : -1;
         if (idx < 0) return false;
         el.setAttribute(FORM, setFormResult(ff, idx));
         showText(el, value);
@@ -411,28 +407,28 @@
       }
       return false;
     }
-    var pr = el.getAttribute(SDT) || '';
-    var k = kind(pr);
+    const pr = el.getAttribute(SDT) || '';
+    const k = kind(pr);
     if (k === 'checkbox') {
-      var state = typeof value === 'boolean' ? value : !isChecked(pr);
-      var next = setChecked(pr, state);
+      const state = typeof value === 'boolean' ? value : !isChecked(pr);
+      const next = setChecked(pr, state);
       el.setAttribute(SDT, next);
       showText(el, glyph(next, state));
       return true;
     }
     if (k === 'dropdown' || k === 'combo') {
       if (typeof value !== 'string' || !value) return false;
-      if (k === 'dropdown' && !items(pr).some(function (it) { return it.text === value; })) return false;
+      if (k === 'dropdown' && !items(pr).some((it) => { return it.text === value; })) return false;
       el.setAttribute(SDT, clearPlaceholder(pr));
       showText(el, value);
       return true;
     }
     if (k === 'date') {
-      var dated = setDate(pr, value);
+      let dated = setDate(pr, value);
       if (dated === undefined) return false;
       dated = clearPlaceholder(dated);
       el.setAttribute(SDT, dated);
-      var docLang = el.ownerDocument && el.ownerDocument.documentElement.getAttribute('lang');
+      const docLang = el.ownerDocument && el.ownerDocument.documentElement.getAttribute('lang');
       showText(el, formatDate(value, dateFormat(dated), langOf(dated, docLang)));
       return true;
     }
@@ -441,26 +437,26 @@
 
   function change(el, value, done, before) {
     if (typeof before === 'function') before(el);
-    var changed = apply(el, value);
+    const changed = apply(el, value);
     if (changed && typeof done === 'function') done(el);
     return changed;
   }
 
   // ---- the popup ---------------------------------------------------------------------------------
 
-  var popup = null; // { doc, el, range, active, options, done, before, control, off }
+  let popup = null; // { doc, el, range, active, options, done, before, control, off }
 
   function closePopup(doc, restore) {
     if (!popup || (doc && popup.doc !== doc)) return;
-    var p = popup;
+    const p = popup;
     popup = null;
     if (p.off) p.off();
     if (p.el.parentNode) p.el.parentNode.removeChild(p.el);
     if (restore) {
-      var win = p.doc.defaultView;
-      try { if (win && win.focus) win.focus(); } catch (e) { /* ignore */ }
+      const win = p.doc.defaultView;
+      try { if (win && win.focus) win.focus(); } catch { /* ignore */ }
       if (p.range && win && win.getSelection) {
-        var sel = win.getSelection();
+        const sel = win.getSelection();
         sel.removeAllRanges();
         sel.addRange(p.range);
       }
@@ -469,23 +465,23 @@
 
   function openPopup(doc, control, done, before) {
     closePopup(popup && popup.doc, false);
-    var win = doc.defaultView;
-    var sel = win && win.getSelection ? win.getSelection() : null;
-    var el = doc.createElement('div');
+    const win = doc.defaultView;
+    const sel = win && win.getSelection ? win.getSelection() : null;
+    const el = doc.createElement('div');
     el.id = POPUP;
     el.setAttribute('data-orvelpage-generated', 'control-popup');
     el.setAttribute('contenteditable', 'false');
     el.setAttribute('role', 'listbox');
-    var body = doc.body;
-    var rect = control.getBoundingClientRect();
-    var bodyRect = body.getBoundingClientRect();
+    const body = doc.body;
+    const rect = control.getBoundingClientRect();
+    const bodyRect = body.getBoundingClientRect();
     el.style.cssText = 'position:absolute;z-index:50;background:#fff;color:#111;border:1px solid #9ca3af;' +
       'border-radius:4px;box-shadow:0 4px 12px rgba(0,0,0,.18);font:13px system-ui,sans-serif;' +
       'min-width:140px;max-height:240px;overflow:auto;padding:2px;';
     el.style.left = (rect.left - bodyRect.left) + 'px';
     el.style.top = (rect.bottom - bodyRect.top + 2) + 'px';
     body.appendChild(el);
-    var onPress = function (e) {
+    const onPress = function (e) {
       if (popup && !popup.el.contains(e.target)) closePopup(doc, false);
     };
     doc.addEventListener('mousedown', onPress, true);
@@ -494,7 +490,7 @@
       range: sel && sel.rangeCount ? sel.getRangeAt(0).cloneRange() : null,
       off: function () { doc.removeEventListener('mousedown', onPress, true); },
     };
-    el.addEventListener('keydown', function (e) {
+    el.addEventListener('keydown', (e) => {
       if (e.key === 'Escape') { e.preventDefault(); closePopup(doc, false); }
     });
     return popup;
@@ -502,33 +498,33 @@
 
   function setActive(i) {
     if (!popup || !popup.options.length) return;
-    var n = Math.max(0, Math.min(popup.options.length - 1, i));
+    const n = Math.max(0, Math.min(popup.options.length - 1, i));
     popup.active = n;
-    popup.options.forEach(function (o, j) {
+    popup.options.forEach((o, j) => {
       o.style.background = j === n ? '#dbeafe' : '';
       o.setAttribute('aria-selected', j === n ? 'true' : 'false');
     });
-    var opt = popup.options[n];
+    const opt = popup.options[n];
     if (opt.scrollIntoView) opt.scrollIntoView({ block: 'nearest' });
   }
 
   function pick(text) {
     if (!popup) return;
-    var p = popup;
+    const p = popup;
     change(p.control, text, p.done, p.before);
     closePopup(p.doc, true);
   }
 
   function openChooser(doc, control, texts, done, before) {
     if (!texts.length) return false;
-    var p = openPopup(doc, control, done, before);
-    texts.forEach(function (text, i) {
-      var o = doc.createElement('div');
+    const p = openPopup(doc, control, done, before);
+    texts.forEach((text, i) => {
+      const o = doc.createElement('div');
       o.setAttribute('role', 'option');
       o.textContent = text;
       o.style.cssText = 'padding:3px 8px;cursor:default;white-space:nowrap;';
-      o.addEventListener('mouseover', function () { setActive(i); });
-      o.addEventListener('mousedown', function (e) { e.preventDefault(); pick(text); });
+      o.addEventListener('mouseover', () => { setActive(i); });
+      o.addEventListener('mousedown', (e) => { e.preventDefault(); pick(text); });
       p.el.appendChild(o);
       p.options.push(o);
     });
@@ -537,36 +533,36 @@
   }
 
   function openDate(doc, control, done, before) {
-    var p = openPopup(doc, control, done, before);
-    var input = doc.createElement('input');
+    const p = openPopup(doc, control, done, before);
+    const input = doc.createElement('input');
     input.type = 'date';
     input.value = dateOf(control.getAttribute(SDT) || '');
     input.style.cssText = 'font:inherit;margin:2px;';
-    var run = function () {
+    const run = function () {
       if (!popup || popup !== p) return;
       if (validDate(input.value)) change(control, input.value, done, before);
       closePopup(doc, true);
     };
-    input.addEventListener('change', function () { if (validDate(input.value)) run(); });
-    input.addEventListener('keydown', function (e) {
+    input.addEventListener('change', () => { if (validDate(input.value)) run(); });
+    input.addEventListener('keydown', (e) => {
       if (e.key === 'Enter') { e.preventDefault(); run(); } else if (e.key === 'Escape') {
         e.preventDefault();
         closePopup(doc, true);
       }
     });
     p.el.appendChild(input);
-    setTimeout(function () { try { input.focus(); } catch (e) { /* gone */ } }, 0);
+    setTimeout(() => { try { input.focus(); } catch { /* gone */ } }, 0);
     return true;
   }
 
   function activate(doc, control, done, before) {
-    var k = kindOfControl(control);
+    const k = kindOfControl(control);
     if (k === 'checkbox' || k === 'formcheck') {
       change(control, undefined, done, before);
       return true;
     }
     if (k === 'dropdown' || k === 'combo') {
-      return openChooser(doc, control, items(control.getAttribute(SDT)).map(function (it) { return it.text; }), done, before);
+      return openChooser(doc, control, items(control.getAttribute(SDT)).map((it) => { return it.text; }), done, before);
     }
     if (k === 'formdrop') return openChooser(doc, control, formEntries(control.getAttribute(FORM)), done, before);
     if (k === 'date') return openDate(doc, control, done, before);
@@ -574,7 +570,7 @@
   }
 
   function click(doc, target, done, before) {
-    var control = controlAt(target);
+    const control = controlAt(target);
     if (!control) return false;
     return activate(doc, control, done, before);
   }
@@ -582,29 +578,29 @@
   // ---- moving between controls ----------------------------------------------------------------
 
   function controlsIn(doc) {
-    var flow = doc.getElementById('flow');
+    const flow = doc.getElementById('flow');
     if (!flow) return [];
-    return Array.prototype.filter.call(flow.querySelectorAll('[' + SDT + '], [' + FORM + ']'), function (el) {
+    return Array.prototype.filter.call(flow.querySelectorAll('[' + SDT + '], [' + FORM + ']'), (el) => {
       return !el.closest('[data-orvelpage-generated]');
     });
   }
 
   function moveToControl(doc, element, step) {
-    var list = controlsIn(doc);
-    var target;
+    const list = controlsIn(doc);
+    let target;
     if (element) {
-      var i = list.indexOf(element);
+      const i = list.indexOf(element);
       if (i < 0) return false;
       target = list[i + step];
     } else {
       target = step > 0 ? list[0] : list[list.length - 1];
     }
     if (!target) return false;
-    var win = doc.defaultView;
-    var sel = win.getSelection();
-    var r = doc.createRange();
-    var nodes = textNodes(target);
-    var k = kindOfControl(target);
+    const win = doc.defaultView;
+    const sel = win.getSelection();
+    const r = doc.createRange();
+    const nodes = textNodes(target);
+    const k = kindOfControl(target);
     if (!nodes.length || k === 'other' || k === 'combo' || k === 'formtext') r.selectNodeContents(target);
     else { r.setStart(nodes[0], 0); r.collapse(true); }
     sel.removeAllRanges();
@@ -618,7 +614,7 @@
   function key(doc, event, done, before) {
     if (popup && popup.doc === doc) {
       if (!popup.options.length) return false;
-      var k = event.key;
+      const k = event.key;
       if (k === 'ArrowDown') setActive(popup.active + 1);
       else if (k === 'ArrowUp') setActive(popup.active - 1);
       else if (k === 'Home') setActive(0);
@@ -629,16 +625,16 @@
       return true;
     }
     if (event.ctrlKey || event.metaKey) return false;
-    var win = doc.defaultView;
-    var sel = win && win.getSelection ? win.getSelection() : null;
+    const win = doc.defaultView;
+    const sel = win && win.getSelection ? win.getSelection() : null;
     if (!sel || !sel.anchorNode) return false;
-    var control = controlAt(sel.anchorNode);
+    const control = controlAt(sel.anchorNode);
     if (!control) return false;
     if (sel.focusNode && controlAt(sel.focusNode) !== control) return false;
     if (isTab(event) && !event.altKey) return moveToControl(doc, control, event.shiftKey ? -1 : 1);
     if (event.shiftKey) return false;
-    var kd = kindOfControl(control);
-    var space = event.key === ' ' || event.key === 'Spacebar';
+    const kd = kindOfControl(control);
+    const space = event.key === ' ' || event.key === 'Spacebar';
     if (space && !event.altKey && (kd === 'checkbox' || kd === 'formcheck')) return activate(doc, control, done, before);
     if (event.key === 'Enter' && !event.altKey && (kd === 'dropdown' || kd === 'date' || kd === 'formdrop')) {
       return activate(doc, control, done, before);
@@ -654,7 +650,7 @@
 
   function refusesTyping(selection) {
     if (!selection || !selection.anchorNode) return false;
-    var a = controlAt(selection.anchorNode);
+    const a = controlAt(selection.anchorNode);
     if (!a || controlAt(selection.focusNode) !== a) return false;
     if (isLegacy(a)) return formKind(a.getAttribute(CODE)) !== 'formtext';
     return !takesTyping(kind(a.getAttribute(SDT)));
@@ -662,7 +658,7 @@
 
   function lockRefuses(selection) {
     if (!selection || !selection.anchorNode || !selection.focusNode) return true;
-    var a = controlAt(selection.anchorNode);
+    const a = controlAt(selection.anchorNode);
     if (!a) return true;
     if (controlAt(selection.focusNode) !== a) return true;
     return refusesTyping(selection);
@@ -670,15 +666,15 @@
 
   function lockKey(doc, event) {
     if (event.ctrlKey || event.metaKey || event.altKey || !isTab(event)) return false;
-    var win = doc.defaultView;
-    var sel = win && win.getSelection ? win.getSelection() : null;
-    var here = sel && sel.anchorNode ? controlAt(sel.anchorNode) : null;
+    const win = doc.defaultView;
+    const sel = win && win.getSelection ? win.getSelection() : null;
+    let here = sel && sel.anchorNode ? controlAt(sel.anchorNode) : null;
     if (here && controlsIn(doc).indexOf(here) < 0) here = null;
     moveToControl(doc, here, event.shiftKey ? -1 : 1);
     return true;
   }
 
-  var PageControls = {
+  const PageControls = {
     click: click,
     key: key,
     refusesTyping: refusesTyping,

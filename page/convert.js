@@ -1,7 +1,7 @@
-// PageConvert: the page's side of a headless conversion.
-// Least form; the conversion issue brings the whole module. A job handed to it
-// ends at once with a failed outcome, so a conversion process never hangs.
-(function () {
+// PageConvert: the page's side of a headless conversion. This build converts
+// nothing: a job handed to it ends at once with a failed outcome, so a
+// conversion process never hangs.
+(function (root) {
   'use strict';
 
   const PageConvert = {
@@ -11,6 +11,7 @@
       }).catch(() => null);
     },
   };
-  window.PageConvert = PageConvert;
-  if (typeof module !== 'undefined') module.exports = PageConvert;
-})();
+
+  root.PageConvert = PageConvert;
+  if (typeof module !== 'undefined' && module.exports) module.exports = PageConvert;
+})(typeof window !== 'undefined' ? window : globalThis);

@@ -7,11 +7,11 @@
 (function (root) {
   'use strict';
 
-  var DEFAULT_ALGORITHM = 'SHA-512';
-  var DEFAULT_SPINS = 100000;
-  var MAX_SPINS = 5000000;
-  var NO_CRYPTO = 'This window cannot check passwords.';
-  var SLICE_MS = 12;
+  const DEFAULT_ALGORITHM = 'SHA-512';
+  const DEFAULT_SPINS = 100000;
+  const MAX_SPINS = 5000000;
+  const NO_CRYPTO = 'This window cannot check passwords.';
+  const SLICE_MS = 12;
 
   // ---- digests (FIPS 180-4) ------------------------------------------------------
 
@@ -20,24 +20,24 @@
 
   // Pads a message into big-endian 32-bit words for a 64-byte (or 128-byte) block.
   function padWords(bytes, blockBytes) {
-    var n = bytes.length;
-    var total = Math.ceil((n + 1 + (blockBytes === 128 ? 16 : 8)) / blockBytes) * blockBytes;
-    var words = new Int32Array(total >> 2);
-    var i = 0;
+    const n = bytes.length;
+    const total = Math.ceil((n + 1 + (blockBytes === 128 ? 16 : 8)) / blockBytes) * blockBytes;
+    const words = new Int32Array(total >> 2);
+    let i = 0;
     for (; i + 3 < n; i += 4) {
       words[i >> 2] = (bytes[i] << 24) | (bytes[i + 1] << 16) | (bytes[i + 2] << 8) | bytes[i + 3];
     }
     for (; i < n; i++) words[i >> 2] |= bytes[i] << (24 - 8 * (i & 3));
     words[n >> 2] |= 0x80 << (24 - 8 * (n & 3));
-    var bits = n * 8; // fits in 53 bits
+    const bits = n * 8; // fits in 53 bits
     words[words.length - 2] = Math.floor(bits / 4294967296) | 0;
     words[words.length - 1] = bits >>> 0;
     return words;
   }
 
   function wordsToBytes(words, count) {
-    var out = new Uint8Array(count * 4);
-    for (var i = 0; i < count; i++) {
+    const out = new Uint8Array(count * 4);
+    for (let i = 0; i < count; i++) {
       out[i * 4] = words[i] >>> 24;
       out[i * 4 + 1] = (words[i] >>> 16) & 255;
       out[i * 4 + 2] = (words[i] >>> 8) & 255;
@@ -46,23 +46,24 @@
     return out;
   }
 
-  var W80 = new Int32Array(80), W64 = new Int32Array(64), WH = new Int32Array(80), WL = new Int32Array(80);
+  const W80 = new Int32Array(80), W64 = new Int32Array(64), WH = new Int32Array(80), WL = new Int32Array(80);
 
   function sha1(bytes) {
-    var w = padWords(bytes, 64);
-    var h0 = 0x67452301, h1 = 0xefcdab89 | 0, h2 = 0x98badcfe | 0, h3 = 0x10325476, h4 = 0xc3d2e1f0 | 0;
-    var W = W80;
-    for (var off = 0; off < w.length; off += 16) {
-      for (var t = 0; t < 16; t++) W[t] = w[off + t];
+    const w = padWords(bytes, 64);
+    let h0 = 0x67452301, h1 = 0xefcdab89 | 0, h2 = 0x98badcfe | 0, h3 = 0x10325476, h4 = 0xc3d2e1f0 | 0;
+    const W = W80;
+    for (let off = 0; off < w.length; off += 16) {
+      let t;
+      for (t = 0; t < 16; t++) W[t] = w[off + t];
       for (t = 16; t < 80; t++) W[t] = rotl(W[t - 3] ^ W[t - 8] ^ W[t - 14] ^ W[t - 16], 1);
-      var a = h0, b = h1, c = h2, d = h3, e = h4;
+      let a = h0, b = h1, c = h2, d = h3, e = h4;
       for (t = 0; t < 80; t++) {
-        var f, k;
+        let f, k;
         if (t < 20) { f = (b & c) | (~b & d); k = 0x5a827999; }
         else if (t < 40) { f = b ^ c ^ d; k = 0x6ed9eba1; }
         else if (t < 60) { f = (b & c) | (b & d) | (c & d); k = 0x8f1bbcdc | 0; }
         else { f = b ^ c ^ d; k = 0xca62c1d6 | 0; }
-        var tmp = (rotl(a, 5) + f + e + k + W[t]) | 0;
+        const tmp = (rotl(a, 5) + f + e + k + W[t]) | 0;
         e = d; d = c; c = rotl(b, 30); b = a; a = tmp;
       }
       h0 = (h0 + a) | 0; h1 = (h1 + b) | 0; h2 = (h2 + c) | 0; h3 = (h3 + d) | 0; h4 = (h4 + e) | 0;
@@ -70,7 +71,7 @@
     return wordsToBytes([h0, h1, h2, h3, h4], 5);
   }
 
-  var K256 = new Int32Array([
+  const K256 = new Int32Array([
     0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
     0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
     0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
@@ -82,25 +83,26 @@
   ]);
 
   function sha256(bytes) {
-    var w = padWords(bytes, 64);
-    var H = new Int32Array([0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+    const w = padWords(bytes, 64);
+    const H = new Int32Array([0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
       0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19]);
-    var W = W64;
-    for (var off = 0; off < w.length; off += 16) {
-      for (var t = 0; t < 16; t++) W[t] = w[off + t];
+    const W = W64;
+    for (let off = 0; off < w.length; off += 16) {
+      let t;
+      for (t = 0; t < 16; t++) W[t] = w[off + t];
       for (t = 16; t < 64; t++) {
-        var s0 = rotr(W[t - 15], 7) ^ rotr(W[t - 15], 18) ^ (W[t - 15] >>> 3);
-        var s1 = rotr(W[t - 2], 17) ^ rotr(W[t - 2], 19) ^ (W[t - 2] >>> 10);
+        const s0 = rotr(W[t - 15], 7) ^ rotr(W[t - 15], 18) ^ (W[t - 15] >>> 3);
+        const s1 = rotr(W[t - 2], 17) ^ rotr(W[t - 2], 19) ^ (W[t - 2] >>> 10);
         W[t] = (W[t - 16] + s0 + W[t - 7] + s1) | 0;
       }
-      var a = H[0], b = H[1], c = H[2], d = H[3], e = H[4], f = H[5], g = H[6], h = H[7];
+      let a = H[0], b = H[1], c = H[2], d = H[3], e = H[4], f = H[5], g = H[6], h = H[7];
       for (t = 0; t < 64; t++) {
-        var S1 = rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25);
-        var ch = (e & f) ^ (~e & g);
-        var t1 = (h + S1 + ch + K256[t] + W[t]) | 0;
-        var S0 = rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22);
-        var maj = (a & b) ^ (a & c) ^ (b & c);
-        var t2 = (S0 + maj) | 0;
+        const S1 = rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25);
+        const ch = (e & f) ^ (~e & g);
+        const t1 = (h + S1 + ch + K256[t] + W[t]) | 0;
+        const S0 = rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22);
+        const maj = (a & b) ^ (a & c) ^ (b & c);
+        const t2 = (S0 + maj) | 0;
         h = g; g = f; f = e; e = (d + t1) | 0; d = c; c = b; b = a; a = (t1 + t2) | 0;
       }
       H[0] += a; H[1] += b; H[2] += c; H[3] += d; H[4] += e; H[5] += f; H[6] += g; H[7] += h;
@@ -109,8 +111,8 @@
   }
 
   // SHA-512 round constants as hi/lo 32-bit pairs.
-  var K512 = (function () {
-    var hex = [
+  const K512 = (function () {
+    const hex = [
       '428a2f98d728ae22', '7137449123ef65cd', 'b5c0fbcfec4d3b2f', 'e9b5dba58189dbbc', '3956c25bf348b538',
       '59f111f1b605d019', '923f82a4af194f9b', 'ab1c5ed5da6d8118', 'd807aa98a3030242', '12835b0145706fbe',
       '243185be4ee4b28c', '550c7dc3d5ffb4e2', '72be5d74f27b896f', '80deb1fe3b1696b1', '9bdc06a725c71235',
@@ -128,66 +130,66 @@
       '113f9804bef90dae', '1b710b35131c471b', '28db77f523047d84', '32caab7b40c72493', '3c9ebe0a15c9bebc',
       '431d67c49c100d4c', '4cc5d4becb3e42b6', '597f299cfc657e2a', '5fcb6fab3ad6faec', '6c44198c4a475817',
     ];
-    var k = new Int32Array(160);
-    hex.forEach(function (h, i) {
+    const k = new Int32Array(160);
+    hex.forEach((h, i) => {
       k[i * 2] = parseInt(h.slice(0, 8), 16) | 0;
       k[i * 2 + 1] = parseInt(h.slice(8), 16) | 0;
     });
     return k;
   })();
 
-  var IV512 = [0x6a09e667, 0xf3bcc908, 0xbb67ae85, 0x84caa73b, 0x3c6ef372, 0xfe94f82b, 0xa54ff53a, 0x5f1d36f1,
+  const IV512 = [0x6a09e667, 0xf3bcc908, 0xbb67ae85, 0x84caa73b, 0x3c6ef372, 0xfe94f82b, 0xa54ff53a, 0x5f1d36f1,
     0x510e527f, 0xade682d1, 0x9b05688c, 0x2b3e6c1f, 0x1f83d9ab, 0xfb41bd6b, 0x5be0cd19, 0x137e2179];
-  var IV384 = [0xcbbb9d5d, 0xc1059ed8, 0x629a292a, 0x367cd507, 0x9159015a, 0x3070dd17, 0x152fecd8, 0xf70e5939,
+  const IV384 = [0xcbbb9d5d, 0xc1059ed8, 0x629a292a, 0x367cd507, 0x9159015a, 0x3070dd17, 0x152fecd8, 0xf70e5939,
     0x67332667, 0xffc00b31, 0x8eb44a87, 0x68581511, 0xdb0c2e0d, 0x64f98fa7, 0x47b5481d, 0xbefa4fa4];
 
   function sha512core(bytes, iv, outWords) {
-    var w = padWords(bytes, 128);
-    var H = new Int32Array(iv);
-    var Wh = WH, Wl = WL;
-    for (var off = 0; off < w.length; off += 32) {
-      var t;
+    const w = padWords(bytes, 128);
+    const H = new Int32Array(iv);
+    const Wh = WH, Wl = WL;
+    for (let off = 0; off < w.length; off += 32) {
+      let t;
       for (t = 0; t < 16; t++) { Wh[t] = w[off + 2 * t]; Wl[t] = w[off + 2 * t + 1]; }
       for (t = 16; t < 80; t++) {
         // sigma0 of W[t-15]: rotr1 ^ rotr8 ^ shr7
-        var xh = Wh[t - 15], xl = Wl[t - 15];
-        var s0h = ((xh >>> 1) | (xl << 31)) ^ ((xh >>> 8) | (xl << 24)) ^ (xh >>> 7);
-        var s0l = ((xl >>> 1) | (xh << 31)) ^ ((xl >>> 8) | (xh << 24)) ^ ((xl >>> 7) | (xh << 25));
+        let xh = Wh[t - 15], xl = Wl[t - 15];
+        const s0h = ((xh >>> 1) | (xl << 31)) ^ ((xh >>> 8) | (xl << 24)) ^ (xh >>> 7);
+        const s0l = ((xl >>> 1) | (xh << 31)) ^ ((xl >>> 8) | (xh << 24)) ^ ((xl >>> 7) | (xh << 25));
         // sigma1 of W[t-2]: rotr19 ^ rotr61 ^ shr6
         xh = Wh[t - 2]; xl = Wl[t - 2];
-        var s1h = ((xh >>> 19) | (xl << 13)) ^ ((xl >>> 29) | (xh << 3)) ^ (xh >>> 6);
-        var s1l = ((xl >>> 19) | (xh << 13)) ^ ((xh >>> 29) | (xl << 3)) ^ ((xl >>> 6) | (xh << 26));
-        var lo = (Wl[t - 16] >>> 0) + (s0l >>> 0) + (Wl[t - 7] >>> 0) + (s1l >>> 0);
-        var hi = Wh[t - 16] + s0h + Wh[t - 7] + s1h + (lo / 4294967296 | 0);
+        const s1h = ((xh >>> 19) | (xl << 13)) ^ ((xl >>> 29) | (xh << 3)) ^ (xh >>> 6);
+        const s1l = ((xl >>> 19) | (xh << 13)) ^ ((xh >>> 29) | (xl << 3)) ^ ((xl >>> 6) | (xh << 26));
+        const lo = (Wl[t - 16] >>> 0) + (s0l >>> 0) + (Wl[t - 7] >>> 0) + (s1l >>> 0);
+        const hi = Wh[t - 16] + s0h + Wh[t - 7] + s1h + (lo / 4294967296 | 0);
         Wh[t] = hi | 0; Wl[t] = lo | 0;
       }
-      var ah = H[0], al = H[1], bh = H[2], bl = H[3], ch = H[4], cl = H[5], dh = H[6], dl = H[7];
-      var eh = H[8], el = H[9], fh = H[10], fl = H[11], gh = H[12], gl = H[13], hh = H[14], hl = H[15];
+      let ah = H[0], al = H[1], bh = H[2], bl = H[3], ch = H[4], cl = H[5], dh = H[6], dl = H[7];
+      let eh = H[8], el = H[9], fh = H[10], fl = H[11], gh = H[12], gl = H[13], hh = H[14], hl = H[15];
       for (t = 0; t < 80; t++) {
         // Sigma1(e): rotr14 ^ rotr18 ^ rotr41
-        var S1h = ((eh >>> 14) | (el << 18)) ^ ((eh >>> 18) | (el << 14)) ^ ((el >>> 9) | (eh << 23));
-        var S1l = ((el >>> 14) | (eh << 18)) ^ ((el >>> 18) | (eh << 14)) ^ ((eh >>> 9) | (el << 23));
-        var chh = (eh & fh) ^ (~eh & gh), chl = (el & fl) ^ (~el & gl);
-        var t1l = (hl >>> 0) + (S1l >>> 0) + (chl >>> 0) + (K512[2 * t + 1] >>> 0) + (Wl[t] >>> 0);
-        var t1h = hh + S1h + chh + K512[2 * t] + Wh[t] + (t1l / 4294967296 | 0);
+        const S1h = ((eh >>> 14) | (el << 18)) ^ ((eh >>> 18) | (el << 14)) ^ ((el >>> 9) | (eh << 23));
+        const S1l = ((el >>> 14) | (eh << 18)) ^ ((el >>> 18) | (eh << 14)) ^ ((eh >>> 9) | (el << 23));
+        const chh = (eh & fh) ^ (~eh & gh), chl = (el & fl) ^ (~el & gl);
+        let t1l = (hl >>> 0) + (S1l >>> 0) + (chl >>> 0) + (K512[2 * t + 1] >>> 0) + (Wl[t] >>> 0);
+        let t1h = hh + S1h + chh + K512[2 * t] + Wh[t] + (t1l / 4294967296 | 0);
         t1h |= 0; t1l |= 0;
         // Sigma0(a): rotr28 ^ rotr34 ^ rotr39
-        var S0h = ((ah >>> 28) | (al << 4)) ^ ((al >>> 2) | (ah << 30)) ^ ((al >>> 7) | (ah << 25));
-        var S0l = ((al >>> 28) | (ah << 4)) ^ ((ah >>> 2) | (al << 30)) ^ ((ah >>> 7) | (al << 25));
-        var mh = (ah & bh) ^ (ah & ch) ^ (bh & ch), ml = (al & bl) ^ (al & cl) ^ (bl & cl);
-        var t2l = (S0l >>> 0) + (ml >>> 0);
-        var t2h = (S0h + mh + (t2l / 4294967296 | 0)) | 0;
+        const S0h = ((ah >>> 28) | (al << 4)) ^ ((al >>> 2) | (ah << 30)) ^ ((al >>> 7) | (ah << 25));
+        const S0l = ((al >>> 28) | (ah << 4)) ^ ((ah >>> 2) | (al << 30)) ^ ((ah >>> 7) | (al << 25));
+        const mh = (ah & bh) ^ (ah & ch) ^ (bh & ch), ml = (al & bl) ^ (al & cl) ^ (bl & cl);
+        let t2l = (S0l >>> 0) + (ml >>> 0);
+        const t2h = (S0h + mh + (t2l / 4294967296 | 0)) | 0;
         t2l |= 0;
         hh = gh; hl = gl; gh = fh; gl = fl; fh = eh; fl = el;
-        var elo = (dl >>> 0) + (t1l >>> 0);
+        const elo = (dl >>> 0) + (t1l >>> 0);
         eh = (dh + t1h + (elo / 4294967296 | 0)) | 0; el = elo | 0;
         dh = ch; dl = cl; ch = bh; cl = bl; bh = ah; bl = al;
-        var alo = (t1l >>> 0) + (t2l >>> 0);
+        const alo = (t1l >>> 0) + (t2l >>> 0);
         ah = (t1h + t2h + (alo / 4294967296 | 0)) | 0; al = alo | 0;
       }
-      var vals = [ah, al, bh, bl, ch, cl, dh, dl, eh, el, fh, fl, gh, gl, hh, hl];
-      for (var i = 0; i < 16; i += 2) {
-        var sl = (H[i + 1] >>> 0) + (vals[i + 1] >>> 0);
+      const vals = [ah, al, bh, bl, ch, cl, dh, dl, eh, el, fh, fl, gh, gl, hh, hl];
+      for (let i = 0; i < 16; i += 2) {
+        const sl = (H[i + 1] >>> 0) + (vals[i + 1] >>> 0);
         H[i] = (H[i] + vals[i] + (sl / 4294967296 | 0)) | 0;
         H[i + 1] = sl | 0;
       }
@@ -195,7 +197,7 @@
     return wordsToBytes(H, outWords);
   }
 
-  var DIGESTS = {
+  const DIGESTS = {
     'SHA-1': sha1,
     'SHA-256': sha256,
     'SHA-384': function (b) { return sha512core(b, IV384, 12); },
@@ -204,12 +206,12 @@
 
   // ---- Base64 (RFC 4648, standard alphabet, padded) -------------------------------
 
-  var B64 = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/';
+  const B64 = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/';
 
   function toBase64(bytes) {
-    var out = '';
-    for (var i = 0; i < bytes.length; i += 3) {
-      var n = (bytes[i] << 16) | ((bytes[i + 1] || 0) << 8) | (bytes[i + 2] || 0);
+    let out = '';
+    for (let i = 0; i < bytes.length; i += 3) {
+      const n = (bytes[i] << 16) | ((bytes[i + 1] || 0) << 8) | (bytes[i + 2] || 0);
       out += B64[(n >>> 18) & 63] + B64[(n >>> 12) & 63] +
         (i + 1 < bytes.length ? B64[(n >>> 6) & 63] : '=') +
         (i + 2 < bytes.length ? B64[n & 63] : '=');
@@ -219,15 +221,15 @@
 
   // Throws on text that is not Base64.
   function fromBase64(text) {
-    var s = String(text || '').replace(/\s+/g, '');
+    const s = String(text || '').replace(/\s+/g, '');
     if (s.length % 4 !== 0 || !/^[A-Za-z0-9+/]*={0,2}$/.test(s)) throw new Error('not Base64');
-    var pad = s.endsWith('==') ? 2 : s.endsWith('=') ? 1 : 0;
-    var out = new Uint8Array(s.length / 4 * 3 - pad);
-    var j = 0;
-    for (var i = 0; i < s.length; i += 4) {
-      var n = 0;
-      for (var k = 0; k < 4; k++) {
-        var c = s.charAt(i + k);
+    const pad = s.endsWith('==') ? 2 : s.endsWith('=') ? 1 : 0;
+    const out = new Uint8Array(s.length / 4 * 3 - pad);
+    let j = 0;
+    for (let i = 0; i < s.length; i += 4) {
+      let n = 0;
+      for (let k = 0; k < 4; k++) {
+        const c = s.charAt(i + k);
         n = (n << 6) | (c === '=' ? 0 : B64.indexOf(c));
       }
       if (j < out.length) out[j++] = (n >>> 16) & 255;
@@ -240,10 +242,10 @@
   // ---- the lock's hash --------------------------------------------------------------
 
   function utf16le(text) {
-    var s = String(text || '');
-    var out = new Uint8Array(s.length * 2);
-    for (var i = 0; i < s.length; i++) {
-      var u = s.charCodeAt(i); // surrogate pairs come through as their two units
+    const s = String(text || '');
+    const out = new Uint8Array(s.length * 2);
+    for (let i = 0; i < s.length; i++) {
+      const u = s.charCodeAt(i); // surrogate pairs come through as their two units
       out[i * 2] = u & 255;
       out[i * 2 + 1] = u >>> 8;
     }
@@ -255,17 +257,17 @@
   }
 
   // Yields to the page between slices of spins.
-  var yieldNow = (function () {
+  const yieldNow = (function () {
     if (typeof MessageChannel === 'function' && typeof window !== 'undefined') {
       return function () {
-        return new Promise(function (resolve) {
-          var ch = new MessageChannel();
+        return new Promise((resolve) => {
+          const ch = new MessageChannel();
           ch.port1.onmessage = function () { ch.port1.close(); resolve(); };
           ch.port2.postMessage(0);
         });
       };
     }
-    return function () { return new Promise(function (resolve) { setTimeout(resolve, 0); }); };
+    return function () { return new Promise((resolve) => { setTimeout(resolve, 0); }); };
   })();
 
   function now() {
@@ -273,17 +275,17 @@
   }
 
   async function hash(password, salt, algorithm, spins) {
-    var digest = DIGESTS[algorithm];
+    const digest = DIGESTS[algorithm];
     if (!digest || !validSpins(spins)) throw new Error('unsupported');
-    var pw = utf16le(password);
-    var saltBytes = salt instanceof Uint8Array ? salt : new Uint8Array(salt || []);
-    var first = new Uint8Array(saltBytes.length + pw.length);
+    const pw = utf16le(password);
+    const saltBytes = salt instanceof Uint8Array ? salt : new Uint8Array(salt || []);
+    const first = new Uint8Array(saltBytes.length + pw.length);
     first.set(saltBytes);
     first.set(pw, saltBytes.length);
-    var H = digest(first);
-    var buf = new Uint8Array(H.length + 4);
-    var sliceStart = now();
-    for (var i = 0; i < spins; i++) {
+    let H = digest(first);
+    const buf = new Uint8Array(H.length + 4);
+    let sliceStart = now();
+    for (let i = 0; i < spins; i++) {
       buf.set(H);
       buf[H.length] = i & 255;
       buf[H.length + 1] = (i >>> 8) & 255;
@@ -299,8 +301,8 @@
   }
 
   function keptValue(protection, name) {
-    var kept = protection && Array.isArray(protection.kept) ? protection.kept : [];
-    for (var i = 0; i < kept.length; i++) {
+    const kept = protection && Array.isArray(protection.kept) ? protection.kept : [];
+    for (let i = 0; i < kept.length; i++) {
       if (Array.isArray(kept[i]) && kept[i][0] === name) return String(kept[i][1] == null ? '' : kept[i][1]);
     }
     return '';
@@ -309,7 +311,7 @@
   // The spin count as read from the lock: 0 when missing or empty, NaN when not a
   // plain whole number.
   function spinsOf(protection) {
-    var raw = keptValue(protection, 'w:spinCount').trim();
+    const raw = keptValue(protection, 'w:spinCount').trim();
     if (raw === '') return 0;
     if (!/^\d+$/.test(raw)) return NaN;
     return Number(raw);
@@ -329,36 +331,36 @@
 
   async function check(protection, password) {
     if (!hasPassword(protection)) return 'none';
-    var expected = keptValue(protection, 'w:hashValue');
-    var saltText = keptValue(protection, 'w:saltValue');
-    var algorithm = keptValue(protection, 'w:algorithmName');
+    const expected = keptValue(protection, 'w:hashValue');
+    const saltText = keptValue(protection, 'w:saltValue');
+    const algorithm = keptValue(protection, 'w:algorithmName');
     if (!expected || !saltText || !DIGESTS[algorithm]) return 'unsupported';
-    var spins = spinsOf(protection);
+    const spins = spinsOf(protection);
     if (!validSpins(spins)) return 'unsupported';
     try {
-      var salt = fromBase64(saltText);
-      var got = await hash(password == null ? '' : password, salt, algorithm, spins);
+      const salt = fromBase64(saltText);
+      const got = await hash(password == null ? '' : password, salt, algorithm, spins);
       return got === expected ? 'ok' : 'wrong';
-    } catch (e) {
+    } catch {
       return 'unsupported';
     }
   }
 
   function randomBytes(n) {
-    var c = (typeof root.crypto !== 'undefined' && root.crypto) ||
+    const c = (typeof root.crypto !== 'undefined' && root.crypto) ||
       (typeof globalThis !== 'undefined' && globalThis.crypto);
     if (!c || typeof c.getRandomValues !== 'function') throw new Error(NO_CRYPTO);
-    var out = new Uint8Array(n);
+    const out = new Uint8Array(n);
     c.getRandomValues(out);
     return out;
   }
 
   async function make(password, options) {
     if (!password) return [];
-    var spins = options && Number.isInteger(options.spins) ? options.spins : DEFAULT_SPINS;
+    const spins = options && Number.isInteger(options.spins) ? options.spins : DEFAULT_SPINS;
     if (!validSpins(spins)) throw new Error('unsupported');
-    var salt = randomBytes(16);
-    var value = await hash(password, salt, DEFAULT_ALGORITHM, spins);
+    const salt = randomBytes(16);
+    const value = await hash(password, salt, DEFAULT_ALGORITHM, spins);
     return [
       ['w:algorithmName', DEFAULT_ALGORITHM],
       ['w:hashValue', value],
@@ -367,7 +369,7 @@
     ];
   }
 
-  var DocProtect = {
+  const DocProtect = {
     hash: hash,
     hasPassword: hasPassword,
     canCheck: canCheck,

@@ -7,20 +7,20 @@
  * back as the very string that came in, so a document this program wrote is never
  * altered. The frame's own content policy blocks anything that slips past.
  */
-(function () {
+(function (root) {
   'use strict';
 
-  var SVG_NS = 'http://www.w3.org/2000/svg';
-  var HTML_NS = 'http://www.w3.org/1999/xhtml';
+  const SVG_NS = 'http://www.w3.org/2000/svg';
+  const HTML_NS = 'http://www.w3.org/1999/xhtml';
 
-  var REMOVED = new Set(['script', 'iframe', 'frame', 'frameset', 'object', 'embed', 'applet', 'form', 'input',
+  const REMOVED = new Set(['script', 'iframe', 'frame', 'frameset', 'object', 'embed', 'applet', 'form', 'input',
     'button', 'select', 'textarea', 'base', 'link', 'noscript', 'template', 'audio', 'video', 'source', 'track',
     'canvas', 'map', 'area', 'portal', 'dialog']);
 
-  var DRAWING = new Set(['svg', 'g', 'path', 'rect', 'circle', 'ellipse', 'line', 'polyline', 'polygon', 'defs',
+  const DRAWING = new Set(['svg', 'g', 'path', 'rect', 'circle', 'ellipse', 'line', 'polyline', 'polygon', 'defs',
     'lineargradient', 'radialgradient', 'stop', 'text', 'tspan', 'title', 'desc']);
 
-  var DRAWING_ATTRS = new Set(['viewbox', 'preserveaspectratio', 'xmlns', 'xmlns:xlink', 'version', 'width', 'height',
+  const DRAWING_ATTRS = new Set(['viewbox', 'preserveaspectratio', 'xmlns', 'xmlns:xlink', 'version', 'width', 'height',
     'x', 'y', 'x1', 'y1', 'x2', 'y2', 'cx', 'cy', 'r', 'rx', 'ry', 'fx', 'fy', 'fr', 'd', 'points', 'transform', 'fill',
     'fill-opacity', 'fill-rule', 'clip-rule', 'stroke', 'stroke-width', 'stroke-opacity', 'stroke-linecap',
     'stroke-linejoin', 'stroke-miterlimit', 'stroke-dasharray', 'stroke-dashoffset', 'opacity', 'offset', 'stop-color',
@@ -30,19 +30,17 @@
     'letter-spacing', 'word-spacing', 'text-decoration', 'dx', 'dy', 'rotate', 'textlength', 'lengthadjust', 'lang',
     'xml:space']);
 
-  var ALWAYS_REMOVED = new Set(['srcdoc', 'formaction', 'ping', 'xlink:href', 'action', 'background', 'poster', 'data']);
-  var KEPT_UNKNOWN = new Set(['title', 'lang', 'target', 'rel', 'name', 'type', 'scope', 'dir']);
+  const ALWAYS_REMOVED = new Set(['srcdoc', 'formaction', 'ping', 'xlink:href', 'action', 'background', 'poster', 'data']);
+  const KEPT_UNKNOWN = new Set(['title', 'lang', 'target', 'rel', 'name', 'type', 'scope', 'dir']);
   // Attributes that load a list of addresses; the editor never writes them.
-  var SOURCE_LISTS = new Set(['srcset', 'imagesrcset']);
+  const SOURCE_LISTS = new Set(['srcset', 'imagesrcset']);
 
-  var DATA_PICTURE = /^\s*data:image\/(png|jpg|jpeg|gif|webp|bmp|avif|svg\+xml|x-emf|x-wmf|tiff|vnd\.ms-photo)[;,]/i;
-  var CODE_SCHEME = /^(javascript|vbscript|livescript|mocha):/i;
+  const DATA_PICTURE = /^\s*data:image\/(png|jpg|jpeg|gif|webp|bmp|avif|svg\+xml|x-emf|x-wmf|tiff|vnd\.ms-photo)[;,]/i;
+  const CODE_SCHEME = /^(javascript|vbscript|livescript|mocha):/i;
 
-  // Where the generated markup of layout lives: never kept from a file, layout makes it again.
-  var GENERATED = '[data-orvelpage-generated]';
   // Subtrees the editor builds itself, not filtered by element name.
-  var BUILT = '.s-chart, .s-equation, .s-math, .s-shape, .s-contents';
-  var MATH_HOSTS = '.s-equation, .s-math';
+  const BUILT = '.s-chart, .s-equation, .s-math, .s-shape, .s-contents';
+  const MATH_HOSTS = '.s-equation, .s-math';
 
   function alwaysRemoved(name) {
     return /^on[a-z]+$/i.test(name) || ALWAYS_REMOVED.has(name);
@@ -55,7 +53,7 @@
   }
 
   function runsCode(value) {
-    var v = schemeText(value);
+    const v = schemeText(value);
     if (CODE_SCHEME.test(v)) return true;
     return /^data:/i.test(v) && !DATA_PICTURE.test(v);
   }
@@ -65,9 +63,9 @@
   // CSS escapes (\75 rl, \u rl) read as the characters they stand for.
   function decodeCss(text) {
     if (text.indexOf('\\') < 0) return text;
-    return text.replace(/\\([0-9a-fA-F]{1,6})\s?|\\([^\n0-9a-fA-F])/g, function (m, hex, ch) {
+    return text.replace(/\\([0-9a-fA-F]{1,6})\s?|\\([^\n0-9a-fA-F])/g, (m, hex, ch) => {
       if (hex) {
-        var cp = parseInt(hex, 16);
+        const cp = parseInt(hex, 16);
         if (!cp || cp > 0x10ffff) return '\ufffd';
         return String.fromCodePoint(cp);
       }
@@ -82,34 +80,34 @@
   // Whether a piece of CSS reaches outside the document. `dataOk` says which data
   // addresses may stay.
   function reachesOut(raw, dataOk) {
-    var forms = [raw];
-    var plain = stripComments(decodeCss(raw));
+    const forms = [raw];
+    const plain = stripComments(decodeCss(raw));
     if (plain !== raw) forms.push(plain);
-    for (var f = 0; f < forms.length; f++) {
-      var t = forms[f];
+    for (let f = 0; f < forms.length; f++) {
+      const t = forms[f];
       if (/expression\s*\(/i.test(t) || /behavior\s*:/i.test(t) || /-moz-binding/i.test(t) ||
           /@import/i.test(t) || /javascript:/i.test(t) || /vbscript:/i.test(t)) return true;
-      var re = /url\s*\(\s*(['"]?)\s*([^'")]*)/gi;
-      var m;
+      const re = /url\s*\(\s*(['"]?)\s*([^'")]*)/gi;
+      let m;
       while ((m = re.exec(t))) {
-        var v = m[2].trim();
+        const v = m[2].trim();
         if (v.charAt(0) === '#') continue;
         if (dataOk(v)) continue;
         return true;
       }
-      var is = /image-set\s*\(/gi;
+      const is = /image-set\s*\(/gi;
       while ((m = is.exec(t))) {
-        var rest = t.slice(m.index + m[0].length);
-        var depth = 1;
-        var end = rest.length;
-        for (var i = 0; i < rest.length; i++) {
-          var c = rest[i];
+        const rest = t.slice(m.index + m[0].length);
+        let depth = 1;
+        let end = rest.length;
+        for (let i = 0; i < rest.length; i++) {
+          const c = rest[i];
           if (c === '(') depth++;
           else if (c === ')') { depth--; if (!depth) { end = i; break; } }
         }
-        var inner = rest.slice(0, end);
-        var sre = /(['"])([^'"]*)\1/g;
-        var s;
+        const inner = rest.slice(0, end);
+        const sre = /(['"])([^'"]*)\1/g;
+        let s;
         while ((s = sre.exec(inner))) if (!dataOk(s[2].trim())) return true;
       }
     }
@@ -122,12 +120,12 @@
   // Splits a declaration list at ";" outside brackets and quotes, so a data address
   // (which holds ";base64,") stays whole.
   function splitDeclarations(text) {
-    var out = [];
-    var depth = 0;
-    var quote = '';
-    var start = 0;
-    for (var i = 0; i < text.length; i++) {
-      var c = text[i];
+    const out = [];
+    let depth = 0;
+    let quote = '';
+    let start = 0;
+    for (let i = 0; i < text.length; i++) {
+      const c = text[i];
       if (quote) {
         if (c === '\\') { i++; continue; }
         if (c === quote) quote = '';
@@ -143,16 +141,16 @@
   }
 
   function propertyOf(decl) {
-    var c = decl.indexOf(':');
+    const c = decl.indexOf(':');
     return (c < 0 ? decl : decl.slice(0, c)).trim().toLowerCase();
   }
 
   // The style attribute: returns null when nothing was dropped, else the kept text.
   function scrubStyle(value, tally) {
-    var pieces = splitDeclarations(String(value));
-    var kept = [];
-    var dropped = false;
-    pieces.forEach(function (p) {
+    const pieces = splitDeclarations(String(value));
+    const kept = [];
+    let dropped = false;
+    pieces.forEach((p) => {
       if (!p.trim()) return;
       if (reachesOut(p, attrDataOk)) {
         tally('style ' + propertyOf(p));
@@ -167,17 +165,17 @@
   // A stylesheet: @import rules and declarations that fetch from elsewhere go; an
   // embedded font or picture (a data address) stays. Returns null when unchanged.
   function scrubSheet(text, tally) {
-    var out = '';
-    var changed = false;
-    var n = text.length;
-    var i = 0;
-    var declStart = 0; // start of the current declaration or prelude
-    var depth = 0; // braces
-    var paren = 0;
-    var quote = '';
+    let out = '';
+    let changed = false;
+    const n = text.length;
+    let i = 0;
+    let declStart = 0; // start of the current declaration or prelude
+    let depth = 0; // braces
+    let paren = 0;
+    let quote = '';
     function flush(to, terminator) {
-      var piece = text.slice(declStart, to);
-      var body = stripComments(piece).trim();
+      const piece = text.slice(declStart, to);
+      const body = stripComments(piece).trim();
       if (/^@import\b/i.test(decodeCss(body))) {
         tally('style @import');
         changed = true;
@@ -192,7 +190,7 @@
       else if (terminator === '{') out += '{';
     }
     while (i < n) {
-      var c = text[i];
+      const c = text[i];
       if (quote) {
         if (c === '\\') { i += 2; continue; }
         if (c === quote || c === '\n') quote = '';
@@ -200,7 +198,7 @@
         continue;
       }
       if (c === '/' && text[i + 1] === '*') {
-        var e = text.indexOf('*/', i + 2);
+        const e = text.indexOf('*/', i + 2);
         i = e < 0 ? n : e + 2;
         continue;
       }
@@ -214,11 +212,11 @@
         declStart = i + 1;
       } else if (c === '{') {
         // A prelude: a selector or an at-rule. An @import before a block is dropped too.
-        var pre = text.slice(declStart, i);
+        const pre = text.slice(declStart, i);
         if (/@import\b/i.test(decodeCss(stripComments(pre)))) {
           tally('style @import');
           changed = true;
-          var close = text.indexOf('}', i);
+          const close = text.indexOf('}', i);
           i = close < 0 ? n : close + 1;
           declStart = i;
           continue;
@@ -239,31 +237,31 @@
     this.vocab = vocabulary || null;
     this.classes = vocabulary && vocabulary.classes ? new Set(vocabulary.classes) : null;
     this.counts = new Map();
-    var self = this;
+    const self = this;
     this.tally = function (item) { self.counts.set(item, (self.counts.get(item) || 0) + 1); };
   }
 
   Cleaner.prototype.summary = function () {
-    var list = [];
-    this.counts.forEach(function (count, item) { list.push({ item: item, count: count }); });
-    list.sort(function (a, b) { return b.count - a.count || (a.item < b.item ? -1 : a.item > b.item ? 1 : 0); });
+    const list = [];
+    this.counts.forEach((count, item) => { list.push({ item: item, count: count }); });
+    list.sort((a, b) => { return b.count - a.count || (a.item < b.item ? -1 : a.item > b.item ? 1 : 0); });
     return list;
   };
 
   Cleaner.prototype.keptAttr = function (name) {
-    var v = this.vocab;
+    const v = this.vocab;
     if (v.attrs && v.attrs.has(name)) return true;
     if (KEPT_UNKNOWN.has(name)) return true;
-    var pre = v.attrPrefixes || [];
-    for (var i = 0; i < pre.length; i++) if (name.indexOf(pre[i]) === 0) return true;
+    const pre = v.attrPrefixes || [];
+    for (let i = 0; i < pre.length; i++) if (name.indexOf(pre[i]) === 0) return true;
     return false;
   };
 
   Cleaner.prototype.filterClasses = function (node) {
-    var self = this;
-    var value = node.getAttribute('class');
-    var list = String(value).split(/\s+/).filter(Boolean);
-    var kept = list.filter(function (c) {
+    const self = this;
+    const value = node.getAttribute('class');
+    const list = String(value).split(/\s+/).filter(Boolean);
+    const kept = list.filter((c) => {
       if (self.classes.has(c)) return true;
       self.tally('class ' + c);
       return false;
@@ -273,15 +271,15 @@
   };
 
   Cleaner.prototype.styleAttr = function (node) {
-    var kept = scrubStyle(node.getAttribute('style'), this.tally);
+    const kept = scrubStyle(node.getAttribute('style'), this.tally);
     if (kept === null) return;
     if (kept) node.setAttribute('style', kept); else node.removeAttribute('style');
   };
 
   Cleaner.prototype.sourceList = function (node, name) {
-    var value = node.getAttribute(name);
-    var ok = String(value).split(',').every(function (c) {
-      var url = c.trim().split(/\s+/)[0] || '';
+    const value = node.getAttribute(name);
+    const ok = String(value).split(',').every((c) => {
+      const url = c.trim().split(/\s+/)[0] || '';
       return !url || DATA_PICTURE.test(url);
     });
     if (ok) return false;
@@ -292,10 +290,10 @@
 
   // Attribute rules for an element of the HTML flow (and MathML kept in equations).
   Cleaner.prototype.attributes = function (node, filtering, built) {
-    var attrs = Array.prototype.slice.call(node.attributes);
-    for (var i = 0; i < attrs.length; i++) {
-      var name = attrs[i].name.toLowerCase();
-      var real = attrs[i].name;
+    const attrs = Array.prototype.slice.call(node.attributes);
+    for (let i = 0; i < attrs.length; i++) {
+      const name = attrs[i].name.toLowerCase();
+      const real = attrs[i].name;
       if (!node.hasAttribute(real)) continue;
       if (alwaysRemoved(name)) { node.removeAttribute(real); this.tally('attribute ' + name); continue; }
       if (name === 'href' || name === 'src') {
@@ -312,12 +310,12 @@
 
   // Attribute rules of a kept inline drawing element.
   Cleaner.prototype.drawingAttributes = function (node, filtering, built) {
-    var attrs = Array.prototype.slice.call(node.attributes);
-    for (var i = 0; i < attrs.length; i++) {
-      var real = attrs[i].name;
-      var name = real.toLowerCase();
+    const attrs = Array.prototype.slice.call(node.attributes);
+    for (let i = 0; i < attrs.length; i++) {
+      const real = attrs[i].name;
+      const name = real.toLowerCase();
       if (!node.hasAttribute(real)) continue;
-      var value = node.getAttribute(real);
+      const value = node.getAttribute(real);
       if (name === 'href' || name === 'xlink:href') {
         if (!/^#[\w:.-]+$/.test(String(value).trim())) {
           node.removeAttribute(real);
@@ -349,10 +347,10 @@
   };
 
   Cleaner.prototype.element = function (node, filtering) {
-    var ns = node.namespaceURI;
-    var local = String(node.localName).toLowerCase();
+    const ns = node.namespaceURI;
+    const local = String(node.localName).toLowerCase();
     if (node.hasAttribute('data-orvelpage-generated')) { this.removeNode(node, '<' + local + '>'); return; }
-    var built = !!(node.closest && node.closest(BUILT));
+    const built = !!(node.closest && node.closest(BUILT));
     if (ns === SVG_NS) {
       if (!DRAWING.has(local)) { this.removeNode(node, '<' + local + '>'); return; }
       this.drawingAttributes(node, filtering, built);
@@ -367,7 +365,7 @@
     if (local === 'meta' && node.getAttribute('http-equiv')) { this.removeNode(node, '<meta http-equiv>'); return; }
     if (local === 'style') this.sheet(node);
     if (filtering && this.vocab && !built && this.vocab.tags && !this.vocab.tags.has(local) && node.id !== 'flow') {
-      var parent = node.parentNode;
+      const parent = node.parentNode;
       while (node.firstChild) parent.insertBefore(node.firstChild, node);
       parent.removeChild(node);
       this.tally('<' + local + '>');
@@ -378,13 +376,13 @@
   };
 
   Cleaner.prototype.sheet = function (node) {
-    var next = scrubSheet(node.textContent || '', this.tally);
+    const next = scrubSheet(node.textContent || '', this.tally);
     if (next !== null) node.textContent = next;
   };
 
   Cleaner.prototype.walk = function (list, filtering) {
-    for (var i = 0; i < list.length; i++) {
-      var node = list[i];
+    for (let i = 0; i < list.length; i++) {
+      const node = list[i];
       if (!node.isConnected) continue; // inside something removed earlier
       this.element(node, filtering);
     }
@@ -392,10 +390,10 @@
 
   // Attribute rules without filtering, for the flow and the elements that hold it.
   Cleaner.prototype.envelopeAttributes = function (node) {
-    var attrs = Array.prototype.slice.call(node.attributes);
-    for (var i = 0; i < attrs.length; i++) {
-      var real = attrs[i].name;
-      var name = real.toLowerCase();
+    const attrs = Array.prototype.slice.call(node.attributes);
+    for (let i = 0; i < attrs.length; i++) {
+      const real = attrs[i].name;
+      const name = real.toLowerCase();
       if (alwaysRemoved(name)) { node.removeAttribute(real); this.tally('attribute ' + name); continue; }
       if ((name === 'href' || name === 'src') && runsCode(node.getAttribute(real))) {
         node.removeAttribute(real);
@@ -414,14 +412,14 @@
 
   function withClassesOf(vocabulary, doc) {
     if (!vocabulary) return null;
-    var v = {};
-    Object.keys(vocabulary).forEach(function (k) { v[k] = vocabulary[k]; });
-    var classes = new Set(vocabulary.classes || []);
-    var styles = doc.getElementsByTagName('style');
-    for (var i = 0; i < styles.length; i++) {
-      var re = /\.(-?[A-Za-z_][A-Za-z0-9_-]*)/g;
-      var m;
-      var text = styles[i].textContent || '';
+    const v = {};
+    Object.keys(vocabulary).forEach((k) => { v[k] = vocabulary[k]; });
+    const classes = new Set(vocabulary.classes || []);
+    const styles = doc.getElementsByTagName('style');
+    for (let i = 0; i < styles.length; i++) {
+      const re = /\.(-?[A-Za-z_][A-Za-z0-9_-]*)/g;
+      let m;
+      const text = styles[i].textContent || '';
       while ((m = re.exec(text))) classes.add(m[1]);
     }
     v.classes = classes;
@@ -429,23 +427,23 @@
   }
 
   function result(input, cleaner, html) {
-    var removed = cleaner.summary();
+    const removed = cleaner.summary();
     if (!removed.length) return { html: input, removed: [], changed: false };
     return { html: html(), removed: removed, changed: true };
   }
 
   function clean(html, vocabulary) {
-    var input = String(html);
-    var doc = parser().parseFromString(input, 'text/html');
-    var c = new Cleaner(withClassesOf(vocabulary, doc));
-    var root = doc.documentElement;
-    var head = doc.head;
-    var body = doc.body;
+    const input = String(html);
+    const doc = parser().parseFromString(input, 'text/html');
+    const c = new Cleaner(withClassesOf(vocabulary, doc));
+    const root = doc.documentElement;
+    const head = doc.head;
+    const body = doc.body;
     if (head) {
-      var inHead = Array.prototype.slice.call(head.querySelectorAll('*'));
-      inHead.forEach(function (node) {
+      const inHead = Array.prototype.slice.call(head.querySelectorAll('*'));
+      inHead.forEach((node) => {
         if (!node.isConnected) return;
-        var name = String(node.localName).toLowerCase();
+        const name = String(node.localName).toLowerCase();
         if (node.hasAttribute('data-orvelpage-generated')) { c.removeNode(node, '<' + name + '>'); return; }
         if (node.namespaceURI === HTML_NS && name === 'meta') {
           if (node.getAttribute('http-equiv')) c.removeNode(node, '<meta http-equiv>');
@@ -459,35 +457,35 @@
     if (root) c.envelopeAttributes(root);
     if (body) {
       c.envelopeAttributes(body);
-      var flow = doc.getElementById('flow');
+      const flow = doc.getElementById('flow');
       if (flow && body.contains(flow)) {
-        var holders = new Set();
-        for (var p = flow; p && p !== body; p = p.parentNode) holders.add(p);
-        var all = Array.prototype.slice.call(body.querySelectorAll('*'));
-        var inside = [];
-        var outside = [];
-        all.forEach(function (node) {
+        const holders = new Set();
+        for (let p = flow; p && p !== body; p = p.parentNode) holders.add(p);
+        const all = Array.prototype.slice.call(body.querySelectorAll('*'));
+        const inside = [];
+        const outside = [];
+        all.forEach((node) => {
           if (holders.has(node)) return;
           if (flow.contains(node)) inside.push(node); else outside.push(node);
         });
-        holders.forEach(function (node) { c.envelopeAttributes(node); });
+        holders.forEach((node) => { c.envelopeAttributes(node); });
         c.walk(outside, false);
         c.walk(inside, true);
       } else {
         c.walk(Array.prototype.slice.call(body.querySelectorAll('*')), true);
       }
     }
-    return result(input, c, function () {
+    return result(input, c, () => {
       return (doc.compatMode === 'CSS1Compat' ? '<!DOCTYPE html>' : '') + root.outerHTML;
     });
   }
 
   function cleanFragment(html, vocabulary) {
-    var input = String(html);
-    var doc = parser().parseFromString('<!doctype html><body>' + input, 'text/html');
-    var c = new Cleaner(vocabulary || null);
+    const input = String(html);
+    const doc = parser().parseFromString('<!doctype html><body>' + input, 'text/html');
+    const c = new Cleaner(vocabulary || null);
     c.walk(Array.prototype.slice.call(doc.body.querySelectorAll('*')), true);
-    return result(input, c, function () { return doc.body.innerHTML; });
+    return result(input, c, () => { return doc.body.innerHTML; });
   }
 
   function cleanPart(html, vocabulary) {
@@ -497,7 +495,7 @@
 
   function sentence(removed) {
     if (!removed || !removed.length) return '';
-    var items = removed.slice(0, 6).map(function (r) {
+    let items = removed.slice(0, 6).map((r) => {
       return r.item + (r.count > 1 ? ' (' + r.count + ')' : '');
     }).join(', ');
     if (removed.length > 6) items += ', and ' + (removed.length - 6) + ' more';
@@ -507,32 +505,32 @@
 
   // Adds tallies of several parts by item; equal counts keep the order first met.
   function addUp(lists) {
-    var order = [];
-    var counts = new Map();
-    lists.forEach(function (list) {
-      (list || []).forEach(function (r) {
+    const order = [];
+    const counts = new Map();
+    lists.forEach((list) => {
+      (list || []).forEach((r) => {
         if (!counts.has(r.item)) order.push(r.item);
         counts.set(r.item, (counts.get(r.item) || 0) + r.count);
       });
     });
-    var out = order.map(function (item, i) { return { item: item, count: counts.get(item), at: i }; });
-    out.sort(function (a, b) { return b.count - a.count || a.at - b.at; });
-    return out.map(function (r) { return { item: r.item, count: r.count }; });
+    const out = order.map((item, i) => { return { item: item, count: counts.get(item), at: i }; });
+    out.sort((a, b) => { return b.count - a.count || a.at - b.at; });
+    return out.map((r) => { return { item: r.item, count: r.count }; });
   }
 
-  var DocSanitise = {
+  const DocSanitise = {
     clean: clean,
     cleanFragment: cleanFragment,
     cleanPart: cleanPart,
     sentence: sentence,
     addUp: addUp,
     scrubStyle: function (value) {
-      var items = [];
-      var kept = scrubStyle(value, function (i) { items.push(i); });
+      const items = [];
+      const kept = scrubStyle(value, (i) => { items.push(i); });
       return { style: kept === null ? String(value) : kept, removed: items };
     }
   };
 
-  if (typeof window !== 'undefined') window.DocSanitise = DocSanitise;
-  if (typeof module !== 'undefined') module.exports = DocSanitise;
-})();
+  root.DocSanitise = DocSanitise;
+  if (typeof module !== 'undefined' && module.exports) module.exports = DocSanitise;
+})(typeof window !== 'undefined' ? window : globalThis);

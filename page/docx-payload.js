@@ -1,9 +1,15 @@
-// DocxPayload: the payload of Word import and export.
-// Least form: the names the editor's core calls, doing nothing until the Word issues brings the module.
-(function () {
+// DocxPayload: what a Word export hands the native writer. This build writes
+// no Word file: nothing is built and no picture is said to be left out.
+(function (root) {
   'use strict';
 
-  const DocxPayload = {};
-  window.DocxPayload = DocxPayload;
-  if (typeof module !== 'undefined') module.exports = DocxPayload;
-})();
+  const DocxPayload = {
+    build: () => null,
+    facts: () => ({}),
+    pictureSource: () => null,
+    picturesLeftOut: () => [],
+  };
+
+  root.DocxPayload = DocxPayload;
+  if (typeof module !== 'undefined' && module.exports) module.exports = DocxPayload;
+})(typeof window !== 'undefined' ? window : globalThis);

@@ -1,9 +1,10 @@
-// FontEmbed: fonts embedded in saved documents.
-// Least form: the names the editor's core calls, doing nothing until the fonts issue brings the module.
-(function () {
+// FontEmbed: the fonts a save embeds in the document. This build embeds none;
+// the save's font step (FontProducer) never asks it.
+(function (root) {
   'use strict';
 
   const FontEmbed = {};
-  window.FontEmbed = FontEmbed;
-  if (typeof module !== 'undefined') module.exports = FontEmbed;
-})();
+
+  root.FontEmbed = FontEmbed;
+  if (typeof module !== 'undefined' && module.exports) module.exports = FontEmbed;
+})(typeof window !== 'undefined' ? window : globalThis);

@@ -1,9 +1,12 @@
-// FontProducer: the save's font embedding.
-// Least form: the names the editor's core calls, doing nothing until the fonts issue brings the module.
-(function () {
+// FontProducer: the save's font embedding. This build embeds no font: the
+// markup is written as it is, with no record of fonts asked for.
+(function (root) {
   'use strict';
 
-  const FontProducer = {};
-  window.FontProducer = FontProducer;
-  if (typeof module !== 'undefined') module.exports = FontProducer;
-})();
+  const FontProducer = {
+    prepare: (request) => Promise.resolve({ html: request.html, records: [] }),
+  };
+
+  root.FontProducer = FontProducer;
+  if (typeof module !== 'undefined' && module.exports) module.exports = FontProducer;
+})(typeof window !== 'undefined' ? window : globalThis);

@@ -1,9 +1,9 @@
 /* The page's registration with OrvelFormats: its two formats, what the Word writer
  * carries, and the markup vocabulary the editor writes. Data only. */
-(function () {
+(function (root) {
   'use strict';
 
-  var CARRIED = [
+  const CARRIED = [
     ['footnote', 'Footnotes'], ['endnote', 'Endnotes'], ['contents', 'Contents list'],
     ['citation', 'Citations and bibliography'], ['track-changes', 'Tracked changes'], ['comment', 'Comments'],
     ['equation', 'Equations'], ['equation-aligned', 'Aligned equations'], ['bold', 'Bold'], ['italic', 'Italic'],
@@ -31,16 +31,16 @@
     ['odd-even-pages', 'Facing pages']
   ];
 
-  var BORDER_PROPS = [];
-  ['border', 'border-top', 'border-right', 'border-bottom', 'border-left'].forEach(function (p) { BORDER_PROPS.push(p + ':'); });
-  ['width', 'style', 'color'].forEach(function (k) { BORDER_PROPS.push('border-' + k + ':'); });
-  ['top', 'right', 'bottom', 'left'].forEach(function (side) {
-    ['width', 'style', 'color'].forEach(function (k) { BORDER_PROPS.push('border-' + side + '-' + k + ':'); });
+  const BORDER_PROPS = [];
+  ['border', 'border-top', 'border-right', 'border-bottom', 'border-left'].forEach((p) => { BORDER_PROPS.push(p + ':'); });
+  ['width', 'style', 'color'].forEach((k) => { BORDER_PROPS.push('border-' + k + ':'); });
+  ['top', 'right', 'bottom', 'left'].forEach((side) => {
+    ['width', 'style', 'color'].forEach((k) => { BORDER_PROPS.push('border-' + side + '-' + k + ':'); });
   });
 
-  var UNVERIFIED_NOTE = 'Nobody has run the Word writer on this yet, so what Word keeps of it is not known.';
+  const UNVERIFIED_NOTE = 'Nobody has run the Word writer on this yet, so what Word keeps of it is not known.';
 
-  var OTHER_ROWS = [
+  const OTHER_ROWS = [
     { id: 'cross-reference-plain', label: 'Cross-references to heading numbers', state: 'writer-gap', detect: 'fact:xref-plain',
       reason: "A reference to a heading's number, or to something that is gone, is not written as a field yet; it goes in as the text it shows, so Word will not update it." },
     { id: 'list-restart', label: 'Restarting or continuing a numbered list', state: 'writer-gap', detect: 'ol[start]',
@@ -60,21 +60,21 @@
     { id: 'anchor', label: 'Anchors', state: 'unverified', detect: '.doc-anchor' },
     { id: 'page-background', label: 'Page background', state: 'unverified', detect: 'fact:print-backgrounds' },
     { id: 'paragraph-border', label: 'Borders on paragraphs', state: 'unverified',
-      detect: BORDER_PROPS.map(function (p) { return ':not(td):not(th)[style*="' + p + '"]'; }).join(', ') }
+      detect: BORDER_PROPS.map((p) => { return ':not(td):not(th)[style*="' + p + '"]'; }).join(', ') }
   ];
 
-  var features = CARRIED.map(function (r) {
-    var row = { id: r[0], label: r[1], state: 'carried' };
+  const features = CARRIED.map((r) => {
+    const row = { id: r[0], label: r[1], state: 'carried' };
     if (r[2]) row.detect = r[2];
     return row;
-  }).concat(OTHER_ROWS.map(function (r) {
-    var row = {};
-    Object.keys(r).forEach(function (k) { row[k] = r[k]; });
+  }).concat(OTHER_ROWS.map((r) => {
+    const row = {};
+    Object.keys(r).forEach((k) => { row[k] = r[k]; });
     if (row.state === 'unverified') row.note = UNVERIFIED_NOTE;
     return row;
   }));
 
-  var KNOWN = {
+  const KNOWN = {
     tags: ['p', 'h1', 'h2', 'h3', 'h4', 'h5', 'h6', 'div', 'section', 'article', 'nav', 'blockquote', 'pre', 'figure',
       'figcaption', 'ul', 'ol', 'li', 'table', 'thead', 'tbody', 'tfoot', 'tr', 'th', 'td', 'caption', 'colgroup', 'col',
       'strong', 'em', 'b', 'i', 'u', 's', 'del', 'ins', 'strike', 'sup', 'sub', 'code', 'mark', 'span', 'a', 'br', 'hr',
@@ -113,7 +113,7 @@
     ignoreInside: ['.s-chart', '.s-equation', '.s-math', '.s-shape', '[data-orvelpage-generated]', '.s-contents']
   };
 
-  var SPEC = {
+  const SPEC = {
     formats: [
       { id: 'orvd', label: 'RuvivUdod document', short: 'RuvivUdod', ext: 'orvd', description: 'Everything RuvivUdod can do.', own: true },
       { id: 'docx', label: 'Word document', short: 'Word', ext: 'docx',
@@ -123,7 +123,7 @@
     known: KNOWN
   };
 
-  var F = typeof OrvelFormats !== 'undefined' ? OrvelFormats : null;
-  if (F && typeof F.register === 'function') F.register('page', SPEC);
-  if (typeof module !== 'undefined') module.exports = SPEC;
-})();
+  // Loaded alone (a page without the format registry) it registers nothing.
+  if (root.OrvelFormats) root.OrvelFormats.register('page', SPEC);
+  if (typeof module !== 'undefined' && module.exports) module.exports = SPEC;
+})(typeof window !== 'undefined' ? window : globalThis);

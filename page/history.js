@@ -6,55 +6,35 @@
 (function (root) {
   'use strict';
 
-  var LIMIT = 120;
-  var TYPING_PAUSE = 600; // ms of quiet that ends a burst of typing
+  const LIMIT = 120;
+  const TYPING_PAUSE = 600; // ms of quiet that ends a burst of typing
 
-  var ATTRIBUTE = /\s([^\s"'>\/=]+)(?:\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s"'=<>`]+)))?/g;
+  const ATTRIBUTE = /\s([^\s"'>\/=]+)(?:\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s"'=<>`]+)))?/g;
 
   function randomPart() {
-    var digits = '0123456789abcdefghijklmnopqrstuvwxyz';
-    var bytes = new Uint8Array(8);
-    var c = (typeof root.crypto !== 'undefined' && root.crypto) ||
+    const digits = '0123456789abcdefghijklmnopqrstuvwxyz';
+    const bytes = new Uint8Array(8);
+    const c = (typeof root.crypto !== 'undefined' && root.crypto) ||
       (typeof globalThis !== 'undefined' && globalThis.crypto);
     if (c && typeof c.getRandomValues === 'function') c.getRandomValues(bytes);
-    else for (var i = 0; i < 8; i++) bytes[i] = Math.floor(Math.random() * 256);
-    var out = '';
-    for (var j = 0; j < 8; j++) out += digits.charAt(bytes[j] % 36);
+    else for (let i = 0; i < 8; i++) bytes[i] = Math.floor(Math.random() * 256);
+    let out = '';
+    for (let j = 0; j < 8; j++) out += digits.charAt(bytes[j] % 36);
     return out;
-  }
-
-  // The end of the start tag that begins at `at` (just past its ">"), quotes respected;
-  // -1 when the markup ends first. Quoted values (a picture's data runs to megabytes)
-  // are stepped over with indexOf.
-  function tagEnd(html, at) {
-    var n = html.length;
-    var i = at;
-    while (i < n) {
-      var c = html.charCodeAt(i);
-      if (c === 62) return i + 1; // >
-      if (c === 34 || c === 39) {
-        var close = html.indexOf(c === 34 ? '"' : "'", i + 1);
-        if (close < 0) return -1;
-        i = close + 1;
-        continue;
-      }
-      i++;
-    }
-    return -1;
   }
 
   // Finds "<img" start tags from left to right in either case the serialiser may write,
   // each spelling searched again only once the scan has passed its last find.
   function imgFinder(html) {
-    var lower = -2;
-    var upper = -2;
+    let lower = -2;
+    let upper = -2;
     return function next(from) {
       for (;;) {
         if (lower !== -1 && lower < from) lower = html.indexOf('<img', from);
         if (upper !== -1 && upper < from) upper = html.indexOf('<IMG', from);
-        var i = lower < 0 ? upper : upper < 0 ? lower : Math.min(lower, upper);
+        const i = lower < 0 ? upper : upper < 0 ? lower : Math.min(lower, upper);
         if (i < 0) return -1;
-        var c = html.charAt(i + 4);
+        const c = html.charAt(i + 4);
         if (c === '' || /[\s/>]/.test(c)) return i;
         from = i + 4;
       }
@@ -69,24 +49,24 @@
   // the whole markup it was cut from); otherwise the pieces are concatenated and the
   // engine joins them once, when the markup is put into the flow.
   function mapImgSrc(html, fn, own) {
-    var nextImg = imgFinder(html);
-    var at = nextImg(0);
+    const nextImg = imgFinder(html);
+    let at = nextImg(0);
     if (at < 0) return html;
-    var out = [];
-    var changed = false;
-    var done = 0;
+    const out = [];
+    let changed = false;
+    let done = 0;
     while (at >= 0) {
-      var end = tagEnd(html, at + 4);
+      const end = PageDoc.tagEnd(html, at);
       if (end < 0) break;
-      var tag = html.slice(at, end);
+      const tag = html.slice(at, end);
       ATTRIBUTE.lastIndex = 4;
-      var m;
+      let m;
       while ((m = ATTRIBUTE.exec(tag))) {
         if (m[1].toLowerCase() !== 'src') continue;
         if (m[2] !== undefined) {
-          var next = fn(m[2]);
+          const next = fn(m[2]);
           if (next !== null) {
-            var valueStart = at + m.index + m[0].length - m[2].length - 1;
+            const valueStart = at + m.index + m[0].length - m[2].length - 1;
             out.push(html.slice(done, valueStart), next);
             changed = true;
             done = valueStart + m[2].length;
@@ -99,36 +79,36 @@
     if (!changed) return html;
     out.push(html.slice(done));
     if (own) return out.join('');
-    var joined = '';
-    for (var k = 0; k < out.length; k++) joined += out[k];
+    let joined = '';
+    for (let k = 0; k < out.length; k++) joined += out[k];
     return joined;
   }
 
   function create(options) {
     options = options || {};
-    var read = options.read;
-    var write = options.write;
-    var onChange = options.onChange;
-    var setTimer = options.setTimeout || function (f, ms) { return setTimeout(f, ms); };
-    var clearTimer = options.clearTimeout || function (t) { clearTimeout(t); };
+    const read = options.read;
+    const write = options.write;
+    const onChange = options.onChange;
+    const setTimer = options.setTimeout || function (f, ms) { return setTimeout(f, ms); };
+    const clearTimer = options.clearTimeout || function (t) { clearTimeout(t); };
 
-    var past = [];
-    var future = [];
-    var timer = null;
-    var settled = null;
-    var suspended = false;
-    var settleQueued = false;
-    var counter = 0;
-    var pool = new Map();     // key -> data URI
-    var reverse = new Map();  // data URI -> key
-    var token = 'ruvivudod-history-' + randomPart() + ':';
-    var tokenValue = new RegExp('^' + token.replace(/[-:]/g, '\\$&') + '(\\d+)$');
+    let past = [];
+    let future = [];
+    let timer = null;
+    let settled = null;
+    let suspended = false;
+    let settleQueued = false;
+    let counter = 0;
+    const pool = new Map();     // key -> data URI
+    const reverse = new Map();  // data URI -> key
+    const token = 'ruvivudod-history-' + randomPart() + ':';
+    const tokenValue = new RegExp('^' + token.replace(/[-:]/g, '\\$&') + '(\\d+)$');
 
     // A reader may also give the markup alone; its writer then gets the markup back.
-    var markupOnly = false;
+    let markupOnly = false;
 
     function snapshot() {
-      var s = read ? read() : null;
+      const s = read ? read() : null;
       if (typeof s === 'string') {
         markupOnly = true;
         return { html: s, caret: null, page: null };
@@ -137,16 +117,16 @@
     }
 
     function pack(snap, label) {
-      var refs = new Set();
-      var html = mapImgSrc(snap.html, function (value) {
+      const refs = new Set();
+      const html = mapImgSrc(snap.html, (value) => {
         if (value.length < 6 || value.slice(0, 5).toLowerCase() !== 'data:') return null;
-        var key = reverse.get(value);
+        let key = reverse.get(value);
         if (key === undefined) {
           counter += 1;
           key = String(counter);
           // A copy of its own: the value is a slice of the whole snapshot's markup,
           // which the pool would otherwise keep alive with it.
-          var own = JSON.parse(JSON.stringify(value));
+          const own = JSON.parse(JSON.stringify(value));
           pool.set(key, own);
           reverse.set(own, key);
         }
@@ -157,19 +137,19 @@
     }
 
     function unpack(entry) {
-      var html = mapImgSrc(entry.html, function (value) {
-        var m = tokenValue.exec(value);
+      const html = mapImgSrc(entry.html, (value) => {
+        const m = tokenValue.exec(value);
         if (!m) return null;
-        var uri = pool.get(m[1]);
+        const uri = pool.get(m[1]);
         return uri === undefined ? null : uri;
       });
       return { html: html, caret: entry.caret, page: entry.page };
     }
 
     function sweep() {
-      var live = new Set();
-      past.concat(future).forEach(function (e) { e.refs.forEach(function (k) { live.add(k); }); });
-      pool.forEach(function (uri, key) {
+      const live = new Set();
+      past.concat(future).forEach((e) => { e.refs.forEach((k) => { live.add(k); }); });
+      pool.forEach((uri, key) => {
         if (!live.has(key)) { pool.delete(key); reverse.delete(uri); }
       });
     }
@@ -196,7 +176,7 @@
     function queueSettle() {
       if (settleQueued) return;
       settleQueued = true;
-      var run = function () {
+      const run = function () {
         settleQueued = false;
         if (timer === null && !suspended) takeSettled();
       };
@@ -206,10 +186,10 @@
 
     function commit(label) {
       if (suspended) return;
-      var snap = snapshot();
+      const snap = snapshot();
       if (!snap) return;
-      var entry = pack(snap, label);
-      var last = past[past.length - 1];
+      const entry = pack(snap, label);
+      const last = past[past.length - 1];
       if (last && last.html === entry.html) {
         if (entry.refs.size) sweep(); // drop keys this comparison alone introduced
         return;
@@ -222,7 +202,7 @@
       if (suspended) return;
       if (timer === null && settled) push(pack(settled, 'typing'));
       if (timer !== null) clearTimer(timer);
-      timer = setTimer(function () {
+      timer = setTimer(() => {
         timer = null;
         takeSettled();
         tell();
@@ -239,7 +219,7 @@
     function restore(entry) {
       suspended = true;
       try {
-        var snap = unpack(entry);
+        const snap = unpack(entry);
         write(markupOnly ? snap.html : snap);
       } finally {
         suspended = false;
@@ -250,8 +230,8 @@
     // state on `to`, so undo and redo are the same step in mirror.
     function travel(from, to) {
       if (!from.length) return false;
-      var current = snapshot();
-      var entry = from.pop();
+      const current = snapshot();
+      const entry = from.pop();
       if (current) to.push(pack(current, ''));
       try {
         restore(entry);
@@ -292,8 +272,8 @@
     }
 
     function stats() {
-      var bytes = 0;
-      pool.forEach(function (uri) { bytes += uri.length; });
+      let bytes = 0;
+      pool.forEach((uri) => { bytes += uri.length; });
       return { depth: past.length, redoDepth: future.length, pictures: pool.size, pictureBytes: bytes };
     }
 
@@ -310,7 +290,7 @@
     };
   }
 
-  var History = { create: create, LIMIT: LIMIT, TYPING_PAUSE: TYPING_PAUSE };
+  const History = { create: create, LIMIT: LIMIT, TYPING_PAUSE: TYPING_PAUSE };
 
   root.History = History;
   if (typeof module !== 'undefined' && module.exports) module.exports = History;

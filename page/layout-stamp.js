@@ -1,10 +1,16 @@
-// LayoutStamp: where each page began when the document was saved.
-// Least form; the pagination issue brings the whole module. It takes PageDoc
-// and Paginate when it loads, as the whole module does.
-(function () {
+// LayoutStamp: where each page began when the document was saved. This build
+// stamps nothing into the manifest. It takes PageDoc and Paginate when it
+// loads, as the whole module does.
+(function (root) {
   'use strict';
 
-  const LayoutStamp = { PageDoc: window.PageDoc, Paginate: window.Paginate };
-  window.LayoutStamp = LayoutStamp;
-  if (typeof module !== 'undefined') module.exports = LayoutStamp;
-})();
+  const LayoutStamp = {
+    PageDoc: root.PageDoc,
+    Paginate: root.Paginate,
+    // The manifest's layout stamp for a page setup and page starts: none.
+    stamp: () => null,
+  };
+
+  root.LayoutStamp = LayoutStamp;
+  if (typeof module !== 'undefined' && module.exports) module.exports = LayoutStamp;
+})(typeof window !== 'undefined' ? window : globalThis);

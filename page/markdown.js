@@ -1,9 +1,14 @@
-// PageMarkdown: Markdown read and written by the page.
-// Least form: the names the editor's core calls, doing nothing until the Markdown issue brings the module.
-(function () {
+// PageMarkdown: Markdown read and written by the page. This build reads and
+// writes none; the File page's Markdown roads say so before they get here.
+(function (root) {
   'use strict';
 
-  const PageMarkdown = {};
-  window.PageMarkdown = PageMarkdown;
-  if (typeof module !== 'undefined') module.exports = PageMarkdown;
-})();
+  const PageMarkdown = {
+    modelFromMarkdown: () => null,
+    toMarkdown: () => '',
+    exportLosses: () => [],
+  };
+
+  root.PageMarkdown = PageMarkdown;
+  if (typeof module !== 'undefined' && module.exports) module.exports = PageMarkdown;
+})(typeof window !== 'undefined' ? window : globalThis);

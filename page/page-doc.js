@@ -8,10 +8,10 @@
  * files are not trusted to be well formed, and a scan that restarts from every
  * unfinished start tag takes time in the square of the text's length.
  */
-(function () {
+(function (root) {
   'use strict';
 
-  var MARKERS = {
+  const MARKERS = {
     THEME_START: '/* orvelpage:theme:start */',
     THEME_END: '/* orvelpage:theme:end */',
     DOC_START: '/* orvelpage:document:start */',
@@ -22,7 +22,7 @@
     FURN_END: '/* orvelpage:furniture:end */'
   };
 
-  var PAPER_FALLBACK = {
+  const PAPER_FALLBACK = {
     Letter: [215.9, 279.4],
     Legal: [215.9, 355.6],
     A5: [148, 210],
@@ -30,9 +30,11 @@
     A4: [210, 297]
   };
 
-  var DEFAULT_BODY_FONT = "'Noto Sans', 'Segoe UI', sans-serif";
-  var HEADING_FONT = "'Segoe UI', system-ui, sans-serif";
+  const DEFAULT_BODY_FONT = "'Noto Sans', 'Segoe UI', sans-serif";
+  const HEADING_FONT = "'Segoe UI', system-ui, sans-serif";
 
+  // The one HTML escaper of the page: text made safe for element content and
+  // for a double-quoted attribute value.
   function esc(text) {
     return String(text == null ? '' : text)
       .replace(/&/g, '&amp;')
@@ -57,10 +59,10 @@
   // ---- regions ---------------------------------------------------------------
 
   function region(text, start, end) {
-    var a = text.indexOf(start);
+    const a = text.indexOf(start);
     if (a < 0) return null;
-    var from = a + start.length;
-    var b = text.indexOf(end, from);
+    const from = a + start.length;
+    const b = text.indexOf(end, from);
     if (b < 0) return null;
     return { from: from, to: b, text: text.slice(from, b) };
   }
@@ -70,46 +72,46 @@
   // Returns {name, closing, attrs, end}, null when what starts here is not a tag,
   // or the EOF marker when the text ends before the tag does. A browser drops the
   // rest of the text in that case, and no later start can be finished either.
-  var EOF = { eof: true };
-  var NAME_END = /[\s=>\/]/g;
-  var VALUE_END = /[\s>]/g;
+  const EOF = { eof: true };
+  const NAME_END = /[\s=>\/]/g;
+  const VALUE_END = /[\s>]/g;
 
   function readTag(text, at) {
-    var n = text.length;
-    var i = at + 1;
-    var closing = false;
+    const n = text.length;
+    let i = at + 1;
+    let closing = false;
     if (text[i] === '/') { closing = true; i++; }
-    var s = i;
+    const s = i;
     while (i < n && isNameChar(text[i])) i++;
     if (i === s || !isLetter(text[s])) return null;
-    var name = text.slice(s, i).toLowerCase();
-    var attrs = {};
+    const name = text.slice(s, i).toLowerCase();
+    const attrs = {};
     for (;;) {
       while (i < n && isSpace(text[i])) i++;
       if (i >= n) return EOF;
-      var c = text[i];
+      const c = text[i];
       if (c === '>') return { name: name, closing: closing, attrs: attrs, end: i + 1 };
       if (c === '/' || c === '=') { i++; continue; }
-      var ns = i;
+      const ns = i;
       NAME_END.lastIndex = i;
       i = NAME_END.exec(text) ? NAME_END.lastIndex - 1 : n;
       // Only short names matter to any caller; a name the length of the text is not read.
-      var aname = i - ns <= 64 ? text.slice(ns, i).toLowerCase() : '';
-      var j = i;
+      const aname = i - ns <= 64 ? text.slice(ns, i).toLowerCase() : '';
+      let j = i;
       while (j < n && isSpace(text[j])) j++;
-      var value = '';
+      let value = '';
       if (text[j] === '=') {
         j++;
         while (j < n && isSpace(text[j])) j++;
         if (j >= n) return EOF;
-        var q = text[j];
+        const q = text[j];
         if (q === '"' || q === "'") {
-          var close = text.indexOf(q, j + 1);
+          const close = text.indexOf(q, j + 1);
           if (close < 0) return EOF;
           value = close - j <= 257 ? text.slice(j + 1, close) : '';
           i = close + 1;
         } else {
-          var vs = j;
+          const vs = j;
           VALUE_END.lastIndex = j;
           j = VALUE_END.exec(text) ? VALUE_END.lastIndex - 1 : n;
           value = j - vs <= 256 ? text.slice(vs, j) : '';
@@ -120,23 +122,32 @@
     }
   }
 
-  var RAW_TEXT = { script: true, style: true, textarea: true, title: true };
+  // The index just past the ">" of the tag that begins at `at` (its "<"), with
+  // quoted attribute values stepped over; -1 when what begins there is not a
+  // tag or the text ends first. The one tag scanner of the page: the history's
+  // picture pool and the title's place in a part read tags through it too.
+  function tagEnd(text, at) {
+    const tag = readTag(text, at);
+    return tag && tag !== EOF ? tag.end : -1;
+  }
+
+  const RAW_TEXT = { script: true, style: true, textarea: true, title: true };
 
   function findFlow(text) {
-    var n = text.length;
-    var i = text.indexOf('<');
-    var flowName = null;
-    var from = -1;
-    var level = 0;
-    var lastClose = -1;
+    const n = text.length;
+    let i = text.indexOf('<');
+    let flowName = null;
+    let from = -1;
+    let level = 0;
+    let lastClose = -1;
     while (i >= 0 && i < n) {
       if (text.startsWith('<!--', i)) {
-        var ce = text.indexOf('-->', i + 4);
+        const ce = text.indexOf('-->', i + 4);
         if (ce < 0) break;
         i = text.indexOf('<', ce + 3);
         continue;
       }
-      var tag = readTag(text, i);
+      const tag = readTag(text, i);
       if (tag === EOF) break;
       if (!tag) { i = text.indexOf('<', i + 1); continue; }
       if (flowName === null) {
@@ -154,11 +165,11 @@
           level++;
         }
       }
-      var next = tag.end;
+      let next = tag.end;
       if (!tag.closing && RAW_TEXT[tag.name]) {
-        var re = new RegExp('</' + tag.name, 'gi');
+        const re = new RegExp('</' + tag.name, 'gi');
         re.lastIndex = next;
-        var m = re.exec(text);
+        const m = re.exec(text);
         if (!m) break;
         next = m.index;
       }
@@ -169,10 +180,10 @@
   }
 
   function parse(html) {
-    var text = String(html == null ? '' : html);
-    var theme = region(text, MARKERS.THEME_START, MARKERS.THEME_END);
-    var doc = region(text, MARKERS.DOC_START, MARKERS.DOC_END);
-    var flow = findFlow(text);
+    const text = String(html == null ? '' : html);
+    const theme = region(text, MARKERS.THEME_START, MARKERS.THEME_END);
+    const doc = region(text, MARKERS.DOC_START, MARKERS.DOC_END);
+    const flow = findFlow(text);
     return {
       html: text,
       themeCss: theme ? theme.text : '',
@@ -185,16 +196,16 @@
 
   function serialise(parsed, next) {
     next = next || {};
-    var text = parsed.html;
-    var edits = [];
-    var r = parsed.regions || {};
+    let text = parsed.html;
+    const edits = [];
+    const r = parsed.regions || {};
     if (r.theme && next.themeCss !== undefined) edits.push({ from: r.theme.from, to: r.theme.to, text: String(next.themeCss) });
     if (r.doc && next.documentCss !== undefined) edits.push({ from: r.doc.from, to: r.doc.to, text: String(next.documentCss) });
     if (r.flow && next.flow !== undefined) edits.push({ from: r.flow.from, to: r.flow.to, text: String(next.flow) });
-    edits.sort(function (a, b) { return b.from - a.from; });
-    var limit = Infinity;
-    for (var k = 0; k < edits.length; k++) {
-      var e = edits[k];
+    edits.sort((a, b) => { return b.from - a.from; });
+    let limit = Infinity;
+    for (let k = 0; k < edits.length; k++) {
+      const e = edits[k];
       if (e.to > limit) continue; // overlapping regions: the later one wins
       text = text.slice(0, e.from) + e.text + text.slice(e.to);
       limit = e.from;
@@ -205,37 +216,37 @@
   // ---- the generated stylesheet ------------------------------------------------
 
   function num(x) {
-    var v = Math.round(Number(x) * 1e6) / 1e6;
+    const v = Math.round(Number(x) * 1e6) / 1e6;
     return String(v);
   }
 
   function paperOf(page) {
     page = page || {};
-    var mm = null;
+    let mm = null;
     if (typeof Paginate !== 'undefined' && Paginate && typeof Paginate.paperMm === 'function') {
-      try { mm = Paginate.paperMm(page).mm; } catch (e) { mm = null; }
+      try { mm = Paginate.paperMm(page).mm; } catch { mm = null; }
     }
     if (!mm) mm = PAPER_FALLBACK[page.size] || PAPER_FALLBACK.A4;
-    var w = mm[0];
-    var h = mm[1];
-    if (page.orientation === 'landscape') { var t = w; w = h; h = t; }
+    let w = mm[0];
+    let h = mm[1];
+    if (page.orientation === 'landscape') { const t = w; w = h; h = t; }
     return { w: w, h: h };
   }
 
   function marginsOf(page) {
-    var m = page && Array.isArray(page.margins) ? page.margins : [];
-    var out = [];
-    for (var i = 0; i < 4; i++) {
-      var v = Number(m[i]);
+    const m = page && Array.isArray(page.margins) ? page.margins : [];
+    const out = [];
+    for (let i = 0; i < 4; i++) {
+      const v = Number(m[i]);
       out.push(isFinite(v) && m[i] !== null && m[i] !== '' ? v : 25);
     }
     return out;
   }
 
   function documentStylesheet(page, bodyFont, bodySize, bodyLeading) {
-    var paper = paperOf(page);
-    var m = marginsOf(page);
-    var L = [];
+    const paper = paperOf(page);
+    const m = marginsOf(page);
+    const L = [];
     L.push(':root {');
     L.push('  --page-width: ' + num(paper.w) + 'mm;');
     L.push('  --page-height: ' + num(paper.h) + 'mm;');
@@ -320,8 +331,8 @@
     L.push(".flow ul > li::before { content: var(--bullet-0, '\\2022'); }");
     L.push(".flow ul ul > li::before { content: var(--bullet-1, 'o'); }");
     L.push(".flow ul ul ul > li::before { content: var(--bullet-2, '\\25AA'); }");
-    var deep = '.flow ul ul ul';
-    for (var d = 3; d <= 8; d++) {
+    let deep = '.flow ul ul ul';
+    for (let d = 3; d <= 8; d++) {
       deep += ' ul';
       L.push(deep + " > li::before { content: var(--bullet-" + d + ", '\\25AA'); }");
     }
@@ -331,7 +342,7 @@
     L.push('.flow ol[type="A" s] { --hang-format: upper-alpha; }');
     L.push('.flow ol[type="i" s] { --hang-format: lower-roman; }');
     L.push('.flow ol[type="I" s] { --hang-format: upper-roman; }');
-    for (var s = 2; s <= 99; s++) L.push('.flow ol[start="' + s + '"] { --hang-start: ' + s + '; }');
+    for (let s = 2; s <= 99; s++) L.push('.flow ol[start="' + s + '"] { --hang-start: ' + s + '; }');
     L.push('.flow ol.s-footnotes { list-style: decimal; padding-left: 1.6em; counter-reset: none; }');
     L.push('.flow ol.s-footnotes > li { counter-increment: none; }');
     L.push('.flow ol.s-footnotes > li::before { content: none; }');
@@ -358,10 +369,10 @@
   // ---- new parts ---------------------------------------------------------------
 
   function blank(options) {
-    var o = options || {};
-    var title = o.title != null && o.title !== '' ? o.title : 'Untitled document';
-    var lang = o.lang != null && o.lang !== '' ? o.lang : 'en';
-    var lines = [
+    const o = options || {};
+    const title = o.title != null && o.title !== '' ? o.title : 'Untitled document';
+    const lang = o.lang != null && o.lang !== '' ? o.lang : 'en';
+    const lines = [
       '<!DOCTYPE html>',
       '<html lang="' + esc(lang) + '">',
       '<head>',
@@ -391,19 +402,19 @@
   // ---- language of the html tag --------------------------------------------------
 
   function setLanguage(html, lang) {
-    var text = String(html);
-    var n = text.length;
-    var value = esc(lang == null ? '' : lang);
+    const text = String(html);
+    const n = text.length;
+    const value = esc(lang == null ? '' : lang);
     // The first "<html" that is not inside a comment; comments count from the start.
-    var re = /<html(?=[\s\/>]|$)/gi;
-    var c = text.indexOf('<!--');
-    var at = -1;
-    var m;
+    const re = /<html(?=[\s\/>]|$)/gi;
+    let c = text.indexOf('<!--');
+    let at = -1;
+    let m;
     while ((m = re.exec(text))) {
-      var pos = m.index;
-      var inside = false;
+      const pos = m.index;
+      let inside = false;
       while (c >= 0 && c < pos) {
-        var e = text.indexOf('-->', c + 4);
+        const e = text.indexOf('-->', c + 4);
         if (e < 0) return text; // an unterminated comment hides the rest of the text
         if (pos < e + 3) { inside = true; re.lastIndex = e + 3; break; }
         c = text.indexOf('<!--', e + 3);
@@ -413,18 +424,18 @@
       break;
     }
     if (at < 0) return text;
-    var i = at + 5;
-    var found = null; // {kind: 'bare'|'quoted'|'unquoted', nameEnd, vFrom, vTo}
+    let i = at + 5;
+    let found = null; // {kind: 'bare'|'quoted'|'unquoted', nameEnd, vFrom, vTo}
     for (;;) {
       while (i < n && (isSpace(text[i]) || text[i] === '/')) i++;
       if (i >= n) return text;
       if (text[i] === '>') break;
       if (text[i] === '=') { i++; continue; }
-      var ns = i;
+      const ns = i;
       while (i < n && !isSpace(text[i]) && text[i] !== '=' && text[i] !== '/' && text[i] !== '>') i++;
-      var name = text.slice(ns, i).toLowerCase();
-      var nameEnd = i;
-      var j = i;
+      const name = text.slice(ns, i).toLowerCase();
+      const nameEnd = i;
+      let j = i;
       while (j < n && isSpace(text[j])) j++;
       if (text[j] !== '=') {
         if (!found && name === 'lang') found = { kind: 'bare', nameEnd: nameEnd };
@@ -433,14 +444,14 @@
       j++;
       while (j < n && isSpace(text[j])) j++;
       if (j >= n) return text;
-      var q = text[j];
+      const q = text[j];
       if (q === '"' || q === "'") {
-        var close = text.indexOf(q, j + 1);
+        const close = text.indexOf(q, j + 1);
         if (close < 0) return text;
         if (!found && name === 'lang') found = { kind: 'quoted', vFrom: j + 1, vTo: close };
         i = close + 1;
       } else {
-        var vs = j;
+        const vs = j;
         while (j < n && !isSpace(text[j]) && text[j] !== '>') j++;
         if (!found && name === 'lang') found = { kind: 'unquoted', vFrom: vs, vTo: j };
         i = j;
@@ -456,7 +467,7 @@
 
   // ---- furniture parts -------------------------------------------------------------
 
-  var DEFAULT_FURNITURE_CSS = [
+  const DEFAULT_FURNITURE_CSS = [
     '',
     ".furniture { display: flex; align-items: baseline; justify-content: space-between; gap: 12px; font-family: 'Segoe UI', system-ui, sans-serif; font-size: 8.5pt; letter-spacing: 0.02em; color: #7a8291; }",
     '.furniture .left { flex: 1 1 auto; }',
@@ -465,9 +476,9 @@
   ].join('\n');
 
   function buildFurniture(options) {
-    var o = options || {};
-    var title = o.title != null && o.title !== '' ? o.title : 'Page furniture';
-    var css = o.css === undefined || o.css === null ? DEFAULT_FURNITURE_CSS : String(o.css);
+    const o = options || {};
+    const title = o.title != null && o.title !== '' ? o.title : 'Page furniture';
+    const css = o.css === undefined || o.css === null ? DEFAULT_FURNITURE_CSS : String(o.css);
     return [
       '<!DOCTYPE html>',
       '<html lang="en">',
@@ -489,8 +500,8 @@
   }
 
   function blankFurniture(options) {
-    var o = options || {};
-    var body = [
+    const o = options || {};
+    const body = [
       '<div class="furniture" data-orvelpage-simple="1">',
       '<span class="left">' + esc(o.text == null ? '' : o.text) + '</span>',
       '<span class="right">' + (o.pageNumbers === false ? '' : '<span data-field="page"></span>') + '</span>',
@@ -500,39 +511,39 @@
   }
 
   function parseFurniture(html) {
-    var text = String(html == null ? '' : html);
-    var r = region(text, MARKERS.FURN_START, MARKERS.FURN_END);
-    var css = r ? r.text : '';
-    var open = text.indexOf('<div class="furniture"');
-    var body;
-    var simple = false;
+    const text = String(html == null ? '' : html);
+    const r = region(text, MARKERS.FURN_START, MARKERS.FURN_END);
+    const css = r ? r.text : '';
+    const open = text.indexOf('<div class="furniture"');
+    let body;
+    let simple = false;
     if (open >= 0) {
-      var last = text.lastIndexOf('</div>');
+      const last = text.lastIndexOf('</div>');
       body = last >= open ? text.slice(open, last + 6) : '';
       simple = body.indexOf('data-orvelpage-simple="1"') >= 0;
     } else {
-      var b = bodyOf(text);
+      const b = bodyOf(text);
       body = b === null ? text : b.trim();
     }
     return { html: text, css: css, body: body, simple: simple };
   }
 
   function furnitureText(html) {
-    var body = parseFurniture(html).body;
-    var t = stripTags(emptyFieldSpans(body));
+    const body = parseFurniture(html).body;
+    let t = stripTags(emptyFieldSpans(body));
     t = t.replace(/&lt;/g, '<').replace(/&gt;/g, '>').replace(/&quot;/g, '"').replace(/&amp;/g, '&');
     return t.replace(/\s+/g, ' ').trim();
   }
 
   function setFurnitureText(html, text) {
-    var p = parseFurniture(html);
+    const p = parseFurniture(html);
     if (!p.simple) return p.html;
-    var s = p.html;
-    var open = '<span class="left">';
-    var a = s.indexOf(open);
+    const s = p.html;
+    const open = '<span class="left">';
+    const a = s.indexOf(open);
     if (a < 0) return s;
-    var from = a + open.length;
-    var b = s.indexOf('</span>', from);
+    const from = a + open.length;
+    const b = s.indexOf('</span>', from);
     if (b < 0) return s;
     return s.slice(0, from) + esc(text) + s.slice(b);
   }
@@ -540,48 +551,48 @@
   // ---- fields ----------------------------------------------------------------------
 
   function fillFields(body, values) {
-    var text = String(body == null ? '' : body);
+    const text = String(body == null ? '' : body);
     values = values || {};
-    var n = text.length;
+    const n = text.length;
     // Landmarks, listed once: field attributes and closing tags.
-    var fields = [];
-    var fre = /data-field="([a-z]+)"/g;
-    var m;
+    const fields = [];
+    const fre = /data-field="([a-z]+)"/g;
+    let m;
     while ((m = fre.exec(text))) fields.push({ at: m.index, name: m[1] });
     if (!fields.length) return text;
-    var closes = [];
-    var cre = /<\/[A-Za-z][A-Za-z0-9:-]*\s*>/g;
+    const closes = [];
+    const cre = /<\/[A-Za-z][A-Za-z0-9:-]*\s*>/g;
     while ((m = cre.exec(text))) closes.push({ at: m.index, end: m.index + m[0].length });
     function firstAtOrAfter(list, pos) {
-      var lo = 0, hi = list.length;
+      let lo = 0, hi = list.length;
       while (lo < hi) {
-        var mid = (lo + hi) >> 1;
+        const mid = (lo + hi) >> 1;
         if (list[mid].at < pos) lo = mid + 1; else hi = mid;
       }
       return lo;
     }
-    var out = '';
-    var done = 0;
-    var i = text.indexOf('<');
+    let out = '';
+    let done = 0;
+    let i = text.indexOf('<');
     while (i >= 0 && i < n) {
       if (!isLetter(text[i + 1] || '')) { i = text.indexOf('<', i + 1); continue; }
-      var gt = text.indexOf('>', i);
+      const gt = text.indexOf('>', i);
       if (gt < 0) break;
       // the last field attribute inside this tag
-      var k = firstAtOrAfter(fields, gt) - 1;
-      var name = null;
+      const k = firstAtOrAfter(fields, gt) - 1;
+      let name = null;
       if (k >= 0 && fields[k].at > i) name = fields[k].name;
       if (name !== null && Object.prototype.hasOwnProperty.call(values, name)) {
-        var ci = firstAtOrAfter(closes, gt + 1);
+        const ci = firstAtOrAfter(closes, gt + 1);
         if (ci >= closes.length) break;
-        var cl = closes[ci];
+        const cl = closes[ci];
         out += text.slice(done, gt + 1) + esc(values[name]) + text.slice(cl.at, cl.end);
         done = cl.end;
         i = text.indexOf('<', cl.end);
         continue;
       }
       if (name !== null) {
-        var ci2 = firstAtOrAfter(closes, gt + 1);
+        const ci2 = firstAtOrAfter(closes, gt + 1);
         if (ci2 >= closes.length) break;
       }
       i = text.indexOf('<', gt + 1);
@@ -592,44 +603,44 @@
   // ---- one-pass scans ------------------------------------------------------------
 
   function bodyOf(html) {
-    var text = String(html);
-    var m = /<body/i.exec(text);
+    const text = String(html);
+    const m = /<body/i.exec(text);
     if (!m) return null;
-    var gt = text.indexOf('>', m.index);
+    const gt = text.indexOf('>', m.index);
     if (gt < 0) return null;
-    var end = lastIndexOfCI(text, '</body>');
+    const end = lastIndexOfCI(text, '</body>');
     if (end < 0 || end < gt + 1) return null;
     return text.slice(gt + 1, end);
   }
 
   function lastIndexOfCI(text, needle) {
-    var re = new RegExp(needle.replace(/[\/]/g, '\\/'), 'gi');
-    var last = -1;
-    var m;
+    const re = new RegExp(needle.replace(/[\/]/g, '\\/'), 'gi');
+    let last = -1;
+    let m;
     while ((m = re.exec(text))) last = m.index;
     return last;
   }
 
   function titleOf(text) {
     text = String(text);
-    var m = /<title/i.exec(text);
+    const m = /<title/i.exec(text);
     if (!m) return undefined;
-    var gt = text.indexOf('>', m.index);
+    const gt = text.indexOf('>', m.index);
     if (gt < 0) return undefined;
-    var re = /<\/title>/gi;
+    const re = /<\/title>/gi;
     re.lastIndex = gt + 1;
-    var e = re.exec(text);
+    const e = re.exec(text);
     if (!e) return undefined;
     return text.slice(gt + 1, e.index);
   }
 
   function eachTag(text, start, fn) {
     text = String(text);
-    var re = new RegExp(start.source, start.flags.indexOf('g') >= 0 ? start.flags : start.flags + 'g');
+    const re = new RegExp(start.source, start.flags.indexOf('g') >= 0 ? start.flags : start.flags + 'g');
     re.lastIndex = 0;
-    var m;
+    let m;
     while ((m = re.exec(text))) {
-      var gt = text.indexOf('>', m.index + m[0].length);
+      const gt = text.indexOf('>', m.index + m[0].length);
       if (gt < 0) return;
       if (fn(m.index, m.index + m[0].length, gt) === true) return;
       re.lastIndex = gt + 1;
@@ -637,9 +648,9 @@
   }
 
   function findTag(text, start, accept) {
-    var hit = null;
-    eachTag(text, start, function (s, afterName, gt) {
-      var end = accept(s, afterName, gt);
+    let hit = null;
+    eachTag(text, start, (s, afterName, gt) => {
+      const end = accept(s, afterName, gt);
       if (end !== -1 && end !== undefined && end !== null) { hit = [s, end]; return true; }
       return false;
     });
@@ -648,10 +659,10 @@
 
   function replaceFirstTag(text, start, fn) {
     text = String(text);
-    var out = null;
-    eachTag(text, start, function (s, afterName, gt) {
-      var inner = text.slice(afterName, gt);
-      var slash = '';
+    let out = null;
+    eachTag(text, start, (s, afterName, gt) => {
+      let inner = text.slice(afterName, gt);
+      let slash = '';
       if (inner.charAt(inner.length - 1) === '/') { slash = '/'; inner = inner.slice(0, -1); }
       out = text.slice(0, s) + fn(inner, slash, text.slice(s, gt + 1)) + text.slice(gt + 1);
       return true;
@@ -661,11 +672,11 @@
 
   function stripTags(text) {
     text = String(text);
-    var out = '';
-    var done = 0;
-    var i = text.indexOf('<');
+    let out = '';
+    let done = 0;
+    let i = text.indexOf('<');
     while (i >= 0) {
-      var gt = text.indexOf('>', i + 1);
+      const gt = text.indexOf('>', i + 1);
       if (gt < 0) break;
       if (gt === i + 1) { i = text.indexOf('<', i + 1); continue; } // "<>" is not a tag
       out += text.slice(done, i) + ' ';
@@ -677,21 +688,21 @@
 
   function emptyFieldSpans(text) {
     text = String(text);
-    var out = '';
-    var done = 0;
-    var re = /<span(?![A-Za-z0-9_])/gi;
-    var m;
+    let out = '';
+    let done = 0;
+    const re = /<span(?![A-Za-z0-9_])/gi;
+    let m;
     while ((m = re.exec(text))) {
-      var gt = text.indexOf('>', m.index + 5);
+      const gt = text.indexOf('>', m.index + 5);
       if (gt < 0) break;
-      var inner = text.slice(m.index + 5, gt);
-      var fre = /data-field="([^"]*)"/gi;
-      var f;
-      var name = null;
+      const inner = text.slice(m.index + 5, gt);
+      const fre = /data-field="([^"]*)"/gi;
+      let f;
+      let name = null;
       while ((f = fre.exec(inner))) name = f[1];
       re.lastIndex = gt + 1;
       if (name === null) continue;
-      var k = gt + 1;
+      let k = gt + 1;
       while (k < text.length && isSpace(text[k])) k++;
       if (text.substr(k, 7).toLowerCase() === '</span>') {
         out += text.slice(done, m.index) + '{' + name + '}';
@@ -703,25 +714,25 @@
   }
 
   function afterBodyStart(html, insert) {
-    var text = String(html);
-    var m = /<body(?=[\s>\/])/i.exec(text);
+    const text = String(html);
+    const m = /<body(?=[\s>\/])/i.exec(text);
     if (!m) return text;
-    var gt = text.indexOf('>', m.index);
+    const gt = text.indexOf('>', m.index);
     if (gt < 0) return text;
     return text.slice(0, m.index) + '<body' + text.slice(m.index + 5, gt + 1) + insert + text.slice(gt + 1);
   }
 
   function firstElement(text, open, close, ci) {
     text = String(text);
-    var a, b;
+    let a, b;
     if (ci) {
-      var ro = new RegExp(escapeRe(open), 'i');
-      var mo = ro.exec(text);
+      const ro = new RegExp(escapeRe(open), 'i');
+      const mo = ro.exec(text);
       if (!mo) return null;
       a = mo.index;
-      var rc = new RegExp(escapeRe(close), 'gi');
+      const rc = new RegExp(escapeRe(close), 'gi');
       rc.lastIndex = a + open.length;
-      var mc = rc.exec(text);
+      const mc = rc.exec(text);
       if (!mc) return null;
       b = mc.index;
     } else {
@@ -741,24 +752,24 @@
 
   // The first double quote at or after a place, remembered between calls so that a
   // run of unterminated values is not searched to the end of the text each time.
-  var quoteMemo = { text: null, from: 0, at: -1 };
+  let quoteMemo = { text: null, from: 0, at: -1 };
   function nextQuote(text, p) {
-    var q = quoteMemo;
+    const q = quoteMemo;
     if (q.text === text && p >= q.from && (q.at < 0 || p <= q.at)) return q.at;
-    var at = text.indexOf('"', p);
+    const at = text.indexOf('"', p);
     quoteMemo = { text: text, from: p, at: at };
     return at;
   }
 
-  var IMG_VALUE = {
+  const IMG_VALUE = {
     data: function (text, at) {
       if (text.substr(at, 5).toLowerCase() !== 'data:') return -1;
-      var q = nextQuote(text, at + 5);
+      const q = nextQuote(text, at + 5);
       if (q < 0 || q === at + 5) return -1;
       return q;
     },
     any: function (text, at) {
-      var q = nextQuote(text, at);
+      const q = nextQuote(text, at);
       if (q < 0 || q === at) return -1;
       return q;
     }
@@ -766,26 +777,26 @@
 
   function imgSrcMatches(text, valueEnd, lazy) {
     text = String(text);
-    var out = [];
+    const out = [];
     // Every source attribute, listed once: src=" after a non-word character.
     // (Found by their '="', which picture data never holds, so long values are skipped fast.)
-    var srcs = [];
-    for (var q = text.indexOf('="'); q >= 0; q = text.indexOf('="', q + 2)) {
-      var at = q - 3;
+    const srcs = [];
+    for (let q = text.indexOf('="'); q >= 0; q = text.indexOf('="', q + 2)) {
+      const at = q - 3;
       if (at < 0 || text.substr(at, 3).toLowerCase() !== 'src') continue;
       if (at > 0 && isWordChar(text[at - 1])) continue;
       srcs.push(at);
     }
     if (!srcs.length) return out;
-    var m;
+    let m;
     // Starts that share one ">" share their candidates: each such group is judged
     // once, with the next accepted candidate and the last accepted one at hand.
-    var group = null;
-    var gtMemo = { from: Infinity, at: -1 };
-    var si = 0;
-    var ire = { lastIndex: 0 };
+    let group = null;
+    let gtMemo = { from: Infinity, at: -1 };
+    let si = 0;
+    const ire = { lastIndex: 0 };
     function nextImg() {
-      for (var lt = text.indexOf('<', ire.lastIndex); lt >= 0; lt = text.indexOf('<', lt + 1)) {
+      for (let lt = text.indexOf('<', ire.lastIndex); lt >= 0; lt = text.indexOf('<', lt + 1)) {
         if (text.substr(lt + 1, 3).toLowerCase() === 'img' && !isWordChar(text[lt + 4] || '')) {
           ire.lastIndex = lt + 4;
           return { index: lt };
@@ -794,37 +805,37 @@
       return null;
     }
     while ((m = nextImg())) {
-      var start = m.index;
-      var afterImg = start + 4;
+      const start = m.index;
+      const afterImg = start + 4;
       if (!(gtMemo.from <= afterImg && (gtMemo.at < 0 || afterImg <= gtMemo.at))) {
         gtMemo = { from: afterImg, at: text.indexOf('>', afterImg) };
       }
-      var gt = gtMemo.at;
-      var tagEnd = gt < 0 ? text.length : gt;
+      const gt = gtMemo.at;
+      const tagEnd = gt < 0 ? text.length : gt;
       if (!group || group.tagEnd !== tagEnd) {
         while (si < srcs.length && srcs[si] < afterImg) si++;
-        var list = [];
-        for (var k = si; k < srcs.length && srcs[k] + 5 <= tagEnd; k++) {
-          var e = valueEnd(text, srcs[k] + 5);
+        const list = [];
+        for (let k = si; k < srcs.length && srcs[k] + 5 <= tagEnd; k++) {
+          const e = valueEnd(text, srcs[k] + 5);
           list.push({ at: srcs[k], end: e });
         }
-        var nextOk = new Array(list.length + 1);
+        const nextOk = new Array(list.length + 1);
         nextOk[list.length] = -1;
-        var lastOk = -1;
-        for (var b = list.length - 1; b >= 0; b--) {
+        let lastOk = -1;
+        for (let b = list.length - 1; b >= 0; b--) {
           nextOk[b] = list[b].end >= 0 ? b : nextOk[b + 1];
           if (lastOk < 0 && list[b].end >= 0) lastOk = b;
         }
         group = { tagEnd: tagEnd, list: list, nextOk: nextOk, lastOk: lastOk, lo: 0 };
       }
-      var L = group.list;
+      const L = group.list;
       while (group.lo < L.length && L[group.lo].at < afterImg) group.lo++;
-      var idx = lazy ? group.nextOk[group.lo] : (group.lastOk >= group.lo ? group.lastOk : -1);
+      const idx = lazy ? group.nextOk[group.lo] : (group.lastOk >= group.lo ? group.lastOk : -1);
       if (idx < 0) {
         if (gt < 0) break;
         continue;
       }
-      var pick = L[idx];
+      const pick = L[idx];
       out.push({ index: start, head: text.slice(start, pick.at + 5), value: text.slice(pick.at + 5, pick.end), end: pick.end + 1 });
       ire.lastIndex = pick.end + 1;
     }
@@ -833,12 +844,12 @@
 
   function replaceImgSrc(text, valueEnd, lazy, fn) {
     text = String(text);
-    var ms = imgSrcMatches(text, valueEnd, lazy);
+    const ms = imgSrcMatches(text, valueEnd, lazy);
     if (!ms.length) return text;
-    var out = '';
-    var done = 0;
-    for (var i = 0; i < ms.length; i++) {
-      var x = ms[i];
+    let out = '';
+    let done = 0;
+    for (let i = 0; i < ms.length; i++) {
+      const x = ms[i];
       out += text.slice(done, x.index) + fn(x.head, x.value, text.slice(x.index, x.end));
       done = x.end;
     }
@@ -847,35 +858,35 @@
 
   function cssUrlMatches(text, dataOnly) {
     text = String(text);
-    var out = [];
-    var n = text.length;
+    const out = [];
+    const n = text.length;
     // "url(" found by its bracket, which picture data never holds.
-    var re = { lastIndex: 0 };
+    const re = { lastIndex: 0 };
     function nextUrl() {
-      for (var b = text.indexOf('(', Math.max(re.lastIndex, 3)); b >= 0; b = text.indexOf('(', b + 1)) {
+      for (let b = text.indexOf('(', Math.max(re.lastIndex, 3)); b >= 0; b = text.indexOf('(', b + 1)) {
         if (text.substr(b - 3, 3).toLowerCase() === 'url') { re.lastIndex = b + 1; return { index: b - 3 }; }
       }
       return null;
     }
-    var m;
+    let m;
     while ((m = nextUrl())) {
-      var start = m.index;
-      var i = start + 4;
+      const start = m.index;
+      let i = start + 4;
       while (i < n && isSpace(text[i])) i++;
-      var quote = '';
+      let quote = '';
       if (text[i] === '"' || text[i] === "'") { quote = text[i]; i++; }
       // the value runs to the first ")", "'" or double quote
-      var stop = -1;
-      for (var j = i; j < n; j++) {
-        var c = text[j];
+      let stop = -1;
+      for (let j = i; j < n; j++) {
+        const c = text[j];
         if (c === ')' || c === "'" || c === '"') { stop = j; break; }
       }
       if (stop < 0) break; // none after this "url(": no later one has any either
-      var value = text.slice(i, stop);
-      var end = -1;
+      let value = text.slice(i, stop);
+      let end = -1;
       if (quote) {
         if (text[stop] === quote) {
-          var k = stop + 1;
+          let k = stop + 1;
           while (k < n && isSpace(text[k])) k++;
           if (text[k] === ')') end = k + 1;
         }
@@ -896,19 +907,19 @@
 
   function replaceCssUrl(text, dataOnly, fn) {
     text = String(text);
-    var ms = cssUrlMatches(text, dataOnly);
+    const ms = cssUrlMatches(text, dataOnly);
     if (!ms.length) return text;
-    var out = '';
-    var done = 0;
-    for (var i = 0; i < ms.length; i++) {
-      var x = ms[i];
+    let out = '';
+    let done = 0;
+    for (let i = 0; i < ms.length; i++) {
+      const x = ms[i];
       out += text.slice(done, x.index) + fn(x.quote, x.value, text.slice(x.index, x.end));
       done = x.end;
     }
     return out + text.slice(done);
   }
 
-  var PageDoc = {
+  const PageDoc = {
     parse: parse,
     serialise: serialise,
     blank: blank,
@@ -917,6 +928,8 @@
     setLanguage: setLanguage,
     buildFurniture: buildFurniture,
     blankFurniture: blankFurniture,
+    escapeHtml: esc,
+    tagEnd: tagEnd,
     parseFurniture: parseFurniture,
     furnitureText: furnitureText,
     setFurnitureText: setFurnitureText,
@@ -940,6 +953,6 @@
     MARKERS: MARKERS
   };
 
-  if (typeof window !== 'undefined') window.PageDoc = PageDoc;
-  if (typeof module !== 'undefined') module.exports = PageDoc;
-})();
+  root.PageDoc = PageDoc;
+  if (typeof module !== 'undefined' && module.exports) module.exports = PageDoc;
+})(typeof window !== 'undefined' ? window : globalThis);

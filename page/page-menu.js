@@ -1,9 +1,12 @@
-// PageMenu: the document menu's standard items.
-// Least form: the names the editor's core calls, doing nothing until the context-menu issue brings the module.
-(function () {
+// PageMenu: the document menu's standard items. This build has none.
+(function (root) {
   'use strict';
 
-  const PageMenu = { build: () => [] };
-  window.PageMenu = PageMenu;
-  if (typeof module !== 'undefined') module.exports = PageMenu;
-})();
+  const PageMenu = {
+    build: () => [],
+    spec: [],
+  };
+
+  root.PageMenu = PageMenu;
+  if (typeof module !== 'undefined' && module.exports) module.exports = PageMenu;
+})(typeof window !== 'undefined' ? window : globalThis);

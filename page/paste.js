@@ -5,41 +5,41 @@
  * document, and whatever has no equivalent becomes its text. It counts what it left
  * out and words the notice after large pictures are added.
  */
-(function () {
+(function (root) {
   'use strict';
 
-  var HTML_NS = 'http://www.w3.org/1999/xhtml';
-  var LARGE_PICTURE_BYTES = 8 * 1024 * 1024;
+  const HTML_NS = 'http://www.w3.org/1999/xhtml';
+  const LARGE_PICTURE_BYTES = 8 * 1024 * 1024;
   // A picture taken in must open again: the package's opening limit for media.
-  var MEDIA_LIMIT = 512 * 1024 * 1024;
-  var MAX_SPAN = 64;
+  const MEDIA_LIMIT = 512 * 1024 * 1024;
+  const MAX_SPAN = 64;
 
-  var BLOCK_STYLE = {
+  const BLOCK_STYLE = {
     h1: 's-h1', h2: 's-h2', h3: 's-h3', h4: 's-h4', h5: 's-h5', h6: 's-h6',
     p: 's-body', div: 's-body', section: 's-body', article: 's-body',
     blockquote: 's-quote', pre: 's-code', figcaption: 's-caption'
   };
-  var STYLE_TAG = {
+  const STYLE_TAG = {
     's-h1': 'h1', 's-h2': 'h2', 's-h3': 'h3', 's-h4': 'h4', 's-h5': 'h5', 's-h6': 'h6',
     's-quote': 'blockquote', 's-code': 'pre'
   };
-  var INLINE_MARK = {
+  const INLINE_MARK = {
     strong: 'bold', b: 'bold', em: 'italic', i: 'italic', u: 'underline', ins: 'underline',
     s: 'strike', strike: 'strike', del: 'strike', sup: 'sup', sub: 'sub', code: 'code', mark: 'mark'
   };
-  var REFUSED = new Set(['script', 'style', 'link', 'meta', 'iframe', 'object', 'embed', 'applet', 'form', 'input',
+  const REFUSED = new Set(['script', 'style', 'link', 'meta', 'iframe', 'object', 'embed', 'applet', 'form', 'input',
     'button', 'select', 'textarea', 'noscript', 'template', 'audio', 'video', 'source', 'canvas', 'map', 'area',
     'base', 'svg']);
-  var BLOCKISH = 'h1, h2, h3, h4, h5, h6, p, div, section, article, blockquote, pre, figcaption, ul, ol, table, li, tr';
-  var FIELD_KINDS = { cite: true, date: true };
-  var PREVIEW_DATA = /^data:image\/(x-emf|x-wmf|tiff|vnd\.ms-photo)[;,]/i;
-  var WIDTH_VALUE = /^\s*\d+(\.\d+)?(px|%)\s*$/;
-  var HEIGHT_VALUE = /^\s*\d+(\.\d+)?px\s*$/;
-  var RATIO_VALUE = /^\s*\d+(\.\d+)?(\s*\/\s*\d+(\.\d+)?)?\s*$/;
+  const BLOCKISH = 'h1, h2, h3, h4, h5, h6, p, div, section, article, blockquote, pre, figcaption, ul, ol, table, li, tr';
+  const FIELD_KINDS = { cite: true, date: true };
+  const PREVIEW_DATA = /^data:image\/(x-emf|x-wmf|tiff|vnd\.ms-photo)[;,]/i;
+  const WIDTH_VALUE = /^\s*\d+(\.\d+)?(px|%)\s*$/;
+  const HEIGHT_VALUE = /^\s*\d+(\.\d+)?px\s*$/;
+  const RATIO_VALUE = /^\s*\d+(\.\d+)?(\s*\/\s*\d+(\.\d+)?)?\s*$/;
 
   function keptLink(v) { return /^(https?:|mailto:|tel:|#)/i.test(String(v)); }
   function unsafeLink(v) {
-    var t = String(v).replace(/[\t\n\r]/g, '').replace(/^[\u0000-\u0020]+/, '');
+    const t = String(v).replace(/[\t\n\r]/g, '').replace(/^[\u0000-\u0020]+/, '');
     return /^(javascript|vbscript|data):/i.test(t);
   }
 
@@ -47,15 +47,15 @@
   function refused(node) { return node.namespaceURI !== HTML_NS || REFUSED.has(lower(node)); }
 
   function styleOf(node, prop) {
-    var s = node.style;
+    const s = node.style;
     if (!s) return '';
-    var v = s.getPropertyValue ? s.getPropertyValue(prop) : '';
+    const v = s.getPropertyValue ? s.getPropertyValue(prop) : '';
     return v ? String(v).trim() : '';
   }
 
   function copyMarks(m) {
-    var o = {};
-    Object.keys(m).forEach(function (k) { o[k] = m[k]; });
+    const o = {};
+    Object.keys(m).forEach((k) => { o[k] = m[k]; });
     return o;
   }
 
@@ -70,7 +70,7 @@
   Builder.prototype.make = function (tag) { return this.doc.createElement(tag); };
 
   Builder.prototype.block = function (style) {
-    var el = this.make(STYLE_TAG[style] || 'p');
+    const el = this.make(STYLE_TAG[style] || 'p');
     el.className = style;
     return el;
   };
@@ -81,7 +81,7 @@
   };
 
   Builder.prototype.close = function () {
-    var p = this.cur;
+    const p = this.cur;
     if (!p) return;
     this.cur = null;
     while (p.lastChild && p.lastChild.nodeType === 3 && !/\S/.test(p.lastChild.nodeValue)) p.removeChild(p.lastChild);
@@ -95,16 +95,16 @@
   // ---- inline runs ------------------------------------------------------------
 
   Builder.prototype.wrapText = function (text, marks) {
-    var node = this.doc.createTextNode(text);
-    var css = [];
+    let node = this.doc.createTextNode(text);
+    const css = [];
     if (marks.color) css.push('color:' + marks.color);
     if (marks.background) css.push('background-color:' + marks.background);
     if (marks.size) css.push('font-size:' + marks.size);
     if (marks.family) css.push('font-family:' + marks.family);
-    var el;
+    let el;
     if (css.length) { el = this.make('span'); el.setAttribute('style', css.join(';')); el.appendChild(node); node = el; }
-    var order = [['code', 'code'], ['sub', 'sub'], ['sup', 'sup'], ['strike', 's'], ['underline', 'u'], ['italic', 'em'], ['bold', 'strong']];
-    for (var i = 0; i < order.length; i++) {
+    const order = [['code', 'code'], ['sub', 'sub'], ['sup', 'sup'], ['strike', 's'], ['underline', 'u'], ['italic', 'em'], ['bold', 'strong']];
+    for (let i = 0; i < order.length; i++) {
       if (!marks[order[i][0]]) continue;
       el = this.make(order[i][1]);
       el.appendChild(node);
@@ -123,34 +123,34 @@
   };
 
   Builder.prototype.marksOf = function (node, marks) {
-    var m = copyMarks(marks);
-    var tag = lower(node);
-    var mark = INLINE_MARK[tag];
+    const m = copyMarks(marks);
+    const tag = lower(node);
+    const mark = INLINE_MARK[tag];
     if (mark === 'mark') {
       if (!m.background) m.background = '#fff176';
     } else if (mark) {
       m[mark] = true;
     }
-    var weight = styleOf(node, 'font-weight');
+    const weight = styleOf(node, 'font-weight');
     if (weight === 'bold' || weight === 'bolder' || (/^\d+$/.test(weight) && Number(weight) >= 600)) m.bold = true;
-    var fs = styleOf(node, 'font-style');
+    const fs = styleOf(node, 'font-style');
     if (fs === 'italic' || fs === 'oblique') m.italic = true;
-    var deco = (styleOf(node, 'text-decoration-line') + ' ' + styleOf(node, 'text-decoration')).toLowerCase();
+    const deco = (styleOf(node, 'text-decoration-line') + ' ' + styleOf(node, 'text-decoration')).toLowerCase();
     if (deco.indexOf('underline') >= 0) m.underline = true;
     if (deco.indexOf('line-through') >= 0) m.strike = true;
-    var color = styleOf(node, 'color');
+    const color = styleOf(node, 'color');
     if (color) m.color = color;
-    var bg = styleOf(node, 'background-color');
+    const bg = styleOf(node, 'background-color');
     if (bg && bg.toLowerCase() !== 'transparent') m.background = bg;
-    var size = styleOf(node, 'font-size');
+    const size = styleOf(node, 'font-size');
     if (size) m.size = size;
-    var family = styleOf(node, 'font-family');
+    const family = styleOf(node, 'font-family');
     if (family) m.family = family;
-    var va = styleOf(node, 'vertical-align');
+    const va = styleOf(node, 'vertical-align');
     if (va === 'super') m.sup = true;
     if (va === 'sub') m.sub = true;
     if (tag === 'a' && node.hasAttribute('href')) {
-      var href = node.getAttribute('href');
+      const href = node.getAttribute('href');
       if (keptLink(href)) m.link = href;
       else if (unsafeLink(href)) this.counts.unsafeLinks++;
     }
@@ -159,39 +159,38 @@
   };
 
   Builder.prototype.picture = function (node) {
-    var src = node.getAttribute('src') || '';
+    const src = node.getAttribute('src') || '';
     if (/^data:image\//i.test(src)) {
-      var img = this.make('img');
+      const img = this.make('img');
       img.setAttribute('src', src);
-      var alt = node.getAttribute('alt');
+      const alt = node.getAttribute('alt');
       if (alt) img.setAttribute('alt', alt);
-      var width = styleOf(node, 'width');
-      var ratio = styleOf(node, 'aspect-ratio');
-      var height = styleOf(node, 'height');
-      var css = [];
-      var original = node.getAttribute('data-orvelpage-original');
-      var sized = false;
+      const width = styleOf(node, 'width');
+      const ratio = styleOf(node, 'aspect-ratio');
+      const height = styleOf(node, 'height');
+      const css = [];
+      const original = node.getAttribute('data-orvelpage-original');
+      let sized = false;
       if (original && PREVIEW_DATA.test(original)) {
         img.setAttribute('data-orvelpage-original', original);
         sized = true;
       }
-      var crop = node.getAttribute('data-orvelpage-crop');
+      const crop = node.getAttribute('data-orvelpage-crop');
       if (crop && /^[\d.\s,-]+$/.test(crop)) { img.setAttribute('data-orvelpage-crop', crop); sized = true; }
-      var rotate = node.getAttribute('data-orvelpage-rotate');
+      const rotate = node.getAttribute('data-orvelpage-rotate');
       if (rotate && /^-?\d+(\.\d+)?$/.test(rotate)) { img.setAttribute('data-orvelpage-rotate', rotate); sized = true; }
-      var flip = node.getAttribute('data-orvelpage-flip');
+      const flip = node.getAttribute('data-orvelpage-flip');
       if (flip && /^(h|v|hv|vh)$/.test(flip)) { img.setAttribute('data-orvelpage-flip', flip); sized = true; }
       if (sized) {
         if (WIDTH_VALUE.test(width)) css.push('width:' + width.trim());
         if (RATIO_VALUE.test(ratio)) css.push('aspect-ratio:' + ratio.trim());
         else if (crop && HEIGHT_VALUE.test(height)) css.push('height:' + height.trim());
       }
-      if (node.hasAttribute('data-wrap') && typeof PageWrap !== 'undefined' && PageWrap &&
-          typeof PageWrap.readWrap === 'function' && typeof PageWrap.applyWrap === 'function') {
+      if (node.hasAttribute('data-wrap')) {
         try {
-          var wrap = PageWrap.readWrap(node);
+          const wrap = PageWrap.readWrap(node);
           if (wrap) PageWrap.applyWrap(img, wrap);
-        } catch (e) { /* a wrap that cannot be read stays in line */ }
+        } catch { /* a wrap that cannot be read stays in line */ }
       }
       if (css.length) img.setAttribute('style', css.join(';'));
       return img;
@@ -205,9 +204,9 @@
 
   // Fills `target` with the inline runs of `node`'s children.
   Builder.prototype.fill = function (target, node, marks, skip) {
-    var kids = node.childNodes;
-    for (var i = 0; i < kids.length; i++) {
-      var k = kids[i];
+    const kids = node.childNodes;
+    for (let i = 0; i < kids.length; i++) {
+      const k = kids[i];
       if (skip && skip(k)) continue;
       this.inline(target, k, marks, skip);
     }
@@ -220,60 +219,60 @@
     }
     if (k.nodeType !== 1) return;
     if (refused(k)) { this.counts.refused++; return; }
-    var tag = lower(k);
+    const tag = lower(k);
     if (tag === 'br') { target.appendChild(this.make('br')); return; }
-    if (tag === 'img') { var img = this.picture(k); if (img) target.appendChild(img); return; }
+    if (tag === 'img') { const img = this.picture(k); if (img) target.appendChild(img); return; }
     this.fill(target, k, this.marksOf(k, marks), skip);
   };
 
   // ---- blocks ---------------------------------------------------------------------
 
-  var WORD_LIST = /mso-list\s*:\s*l\d+\s+level(\d+)/i;
-  var WORD_MARKER = /mso-list\s*:\s*ignore/i;
+  const WORD_LIST = /mso-list\s*:\s*l\d+\s+level(\d+)/i;
+  const WORD_MARKER = /mso-list\s*:\s*ignore/i;
 
   function markerNumber(marker) {
-    var m = /^(\d+)[.)]$/.exec(marker);
+    const m = /^(\d+)[.)]$/.exec(marker);
     return m ? Number(m[1]) : null;
   }
 
   Builder.prototype.wordItem = function (node, levelText) {
-    var markerEl = null;
-    var all = node.querySelectorAll('[style]');
-    for (var i = 0; i < all.length; i++) {
+    let markerEl = null;
+    const all = node.querySelectorAll('[style]');
+    for (let i = 0; i < all.length; i++) {
       if (WORD_MARKER.test(all[i].getAttribute('style'))) { markerEl = all[i]; break; }
     }
-    var marker = markerEl ? String(markerEl.textContent).replace(/[\s\u00a0]+/g, '') : '';
-    var numbered = /^(\d+|[A-Za-z]|[ivxlcdmIVXLCDM]+)[.)]$/.test(marker);
-    var level = Math.min(Number(levelText) || 1, 9);
+    const marker = markerEl ? String(markerEl.textContent).replace(/[\s\u00a0]+/g, '') : '';
+    const numbered = /^(\d+|[A-Za-z]|[ivxlcdmIVXLCDM]+)[.)]$/.test(marker);
+    let level = Math.min(Number(levelText) || 1, 9);
     if (level < 1) level = 1;
     this.close();
     if (!this.wlist || this.wlist.numbered !== numbered) {
-      var list = this.make(numbered ? 'ol' : 'ul');
+      const list = this.make(numbered ? 'ol' : 'ul');
       if (numbered) {
-        var n = markerNumber(marker);
+        const n = markerNumber(marker);
         if (n !== null && n > 1) list.setAttribute('start', String(n));
       }
       this.wlist = { el: list, numbered: numbered };
       this.frag.appendChild(list);
     }
-    var li = this.make('li');
+    const li = this.make('li');
     if (level > 1) li.style.marginLeft = ((level - 1) * 2) + 'em';
-    this.fill(li, node, {}, function (k) { return k === markerEl; });
+    this.fill(li, node, {}, (k) => { return k === markerEl; });
     if (hasContent(li)) this.wlist.el.appendChild(li);
   };
 
   Builder.prototype.listItems = function (src, into, depth) {
-    var kids = src.children;
-    for (var i = 0; i < kids.length; i++) {
-      var item = kids[i];
+    const kids = src.children;
+    for (let i = 0; i < kids.length; i++) {
+      const item = kids[i];
       if (lower(item) !== 'li') continue;
-      var li = this.make('li');
+      const li = this.make('li');
       if (depth > 0) li.style.marginLeft = (depth * 2) + 'em';
-      this.fill(li, item, {}, function (k) { return k.nodeType === 1 && (lower(k) === 'ul' || lower(k) === 'ol'); });
+      this.fill(li, item, {}, (k) => { return k.nodeType === 1 && (lower(k) === 'ul' || lower(k) === 'ol'); });
       if (hasContent(li)) into.appendChild(li);
-      var inner = item.children;
-      for (var j = 0; j < inner.length; j++) {
-        var t = lower(inner[j]);
+      const inner = item.children;
+      for (let j = 0; j < inner.length; j++) {
+        const t = lower(inner[j]);
         if (t === 'ul' || t === 'ol') this.listItems(inner[j], into, depth + 1);
       }
     }
@@ -281,37 +280,37 @@
 
   function spanValue(v) {
     if (!/^\d+$/.test(String(v || ''))) return null;
-    var n = Number(v);
+    const n = Number(v);
     return n >= 2 && n <= MAX_SPAN ? String(n) : null;
   }
 
   Builder.prototype.table = function (src) {
-    var rows = [];
-    var kids = src.children;
-    for (var i = 0; i < kids.length; i++) {
-      var t = lower(kids[i]);
+    const rows = [];
+    const kids = src.children;
+    for (let i = 0; i < kids.length; i++) {
+      const t = lower(kids[i]);
       if (t === 'tr') rows.push(kids[i]);
       else if (t === 'thead' || t === 'tbody' || t === 'tfoot') {
-        var inner = kids[i].children;
-        for (var j = 0; j < inner.length; j++) if (lower(inner[j]) === 'tr') rows.push(inner[j]);
+        const inner = kids[i].children;
+        for (let j = 0; j < inner.length; j++) if (lower(inner[j]) === 'tr') rows.push(inner[j]);
       }
     }
-    var table = this.make('table');
-    var head = this.make('thead');
-    var body = this.make('tbody');
-    var self = this;
-    rows.forEach(function (tr) {
-      var row = self.make('tr');
-      var hasTh = false;
-      var cells = tr.children;
-      for (var c = 0; c < cells.length; c++) {
-        var ct = lower(cells[c]);
+    const table = this.make('table');
+    const head = this.make('thead');
+    const body = this.make('tbody');
+    const self = this;
+    rows.forEach((tr) => {
+      const row = self.make('tr');
+      let hasTh = false;
+      const cells = tr.children;
+      for (let c = 0; c < cells.length; c++) {
+        const ct = lower(cells[c]);
         if (ct !== 'td' && ct !== 'th') continue;
         if (ct === 'th') hasTh = true;
-        var cell = self.make(ct);
-        var cs = spanValue(cells[c].getAttribute('colspan'));
+        const cell = self.make(ct);
+        const cs = spanValue(cells[c].getAttribute('colspan'));
         if (cs) cell.setAttribute('colspan', cs);
-        var rs = spanValue(cells[c].getAttribute('rowspan'));
+        const rs = spanValue(cells[c].getAttribute('rowspan'));
         if (rs) cell.setAttribute('rowspan', rs);
         self.fill(cell, cells[c], {});
         if (!cell.firstChild) cell.appendChild(self.make('br'));
@@ -326,9 +325,9 @@
   };
 
   Builder.prototype.walk = function (parent, inherited) {
-    var kids = Array.prototype.slice.call(parent.childNodes);
-    for (var i = 0; i < kids.length; i++) {
-      var k = kids[i];
+    const kids = Array.prototype.slice.call(parent.childNodes);
+    for (let i = 0; i < kids.length; i++) {
+      const k = kids[i];
       if (k.nodeType === 3) {
         if (/\S/.test(k.nodeValue) || (this.cur && this.cur.firstChild)) {
           this.paragraph(inherited).appendChild(this.doc.createTextNode(k.nodeValue));
@@ -337,21 +336,21 @@
       }
       if (k.nodeType !== 1) continue;
       if (refused(k)) { this.counts.refused++; continue; }
-      var tag = lower(k);
-      var wl = tag === 'p' ? WORD_LIST.exec(k.getAttribute('style') || '') : null;
+      const tag = lower(k);
+      const wl = tag === 'p' ? WORD_LIST.exec(k.getAttribute('style') || '') : null;
       if (wl) { this.wordItem(k, wl[1]); continue; }
       this.wlist = null;
       if (tag === 'ul' || tag === 'ol') {
         this.close();
-        var list = this.make(tag);
+        const list = this.make(tag);
         this.listItems(k, list, 0);
         if (list.firstChild) this.frag.appendChild(list);
         continue;
       }
       if (tag === 'table') { this.close(); this.table(k); continue; }
       if (tag === 'hr') { this.close(); this.frag.appendChild(this.make('hr')); continue; }
-      var own = BLOCK_STYLE[tag];
-      var holdsBlocks = !!k.querySelector(BLOCKISH);
+      const own = BLOCK_STYLE[tag];
+      const holdsBlocks = !!k.querySelector(BLOCKISH);
       if (own) {
         this.close();
         if (holdsBlocks) {
@@ -359,9 +358,9 @@
           this.close();
           continue;
         }
-        var style = own === 's-body' && inherited ? inherited : own;
-        var el = this.block(style);
-        var align = styleOf(k, 'text-align');
+        const style = own === 's-body' && inherited ? inherited : own;
+        const el = this.block(style);
+        const align = styleOf(k, 'text-align');
         if (/^(left|right|center|justify|start|end)$/i.test(align)) el.style.textAlign = align.toLowerCase();
         this.fill(el, k, {});
         if (el.firstChild) this.frag.appendChild(el);
@@ -378,11 +377,11 @@
   }
 
   function sanitise(html, doc) {
-    var page = parsePage(html);
-    var b = new Builder(doc);
+    const page = parsePage(html);
+    const b = new Builder(doc);
     if (page.body) b.walk(page.body, null);
     b.close();
-    var t = page.querySelector('title');
+    const t = page.querySelector('title');
     return {
       fragment: b.frag,
       remoteImages: b.counts.remoteImages,
@@ -400,22 +399,22 @@
   function within(p) { return (Number(p && p.bytes) || 0) <= MEDIA_LIMIT; }
 
   function pictureNotice(pictures) {
-    var large = (pictures || []).filter(function (p) { return within(p) && (Number(p.bytes) || 0) >= LARGE_PICTURE_BYTES; });
+    const large = (pictures || []).filter((p) => { return within(p) && (Number(p.bytes) || 0) >= LARGE_PICTURE_BYTES; });
     if (!large.length) return '';
     if (large.length === 1) {
       return 'Added a picture of ' + megabytes(large[0].bytes) + ' MB. The document carries it, so the file grows by about that much.';
     }
-    var total = large.reduce(function (s, p) { return s + Number(p.bytes); }, 0);
+    const total = large.reduce((s, p) => { return s + Number(p.bytes); }, 0);
     return 'Added ' + large.length + ' large pictures, ' + megabytes(total) + ' MB in total. The document carries them, so the file grows by about that much.';
   }
 
-  var Paste = {
+  const Paste = {
     sanitise: sanitise,
     pictureNotice: pictureNotice,
     LARGE_PICTURE_BYTES: LARGE_PICTURE_BYTES,
     MEDIA_LIMIT: MEDIA_LIMIT
   };
 
-  if (typeof window !== 'undefined') window.Paste = Paste;
-  if (typeof module !== 'undefined') module.exports = Paste;
-})();
+  root.Paste = Paste;
+  if (typeof module !== 'undefined' && module.exports) module.exports = Paste;
+})(typeof window !== 'undefined' ? window : globalThis);

@@ -1,9 +1,10 @@
-// PagePhoneCommands: the command registry.
-// Least form: the names the editor's core calls, doing nothing until the narrow-window ribbon issue brings the module.
-(function () {
+// PagePhoneCommands: the command registry the phone ribbon and the document
+// menu are built from. This build registers no command.
+(function (root) {
   'use strict';
 
   const PagePhoneCommands = { COMMANDS: [] };
-  window.PagePhoneCommands = PagePhoneCommands;
-  if (typeof module !== 'undefined') module.exports = PagePhoneCommands;
-})();
+
+  root.PagePhoneCommands = PagePhoneCommands;
+  if (typeof module !== 'undefined' && module.exports) module.exports = PagePhoneCommands;
+})(typeof window !== 'undefined' ? window : globalThis);

@@ -1,9 +1,11 @@
-// SpellingDialog: the dictionaries dialog.
-// Least form: the names the editor's core calls, doing nothing until the spelling issue brings the module.
-(function () {
+// SpellingDialog: the dictionaries dialog. This build has none to open.
+(function (root) {
   'use strict';
 
-  const SpellingDialog = {};
-  window.SpellingDialog = SpellingDialog;
-  if (typeof module !== 'undefined') module.exports = SpellingDialog;
-})();
+  const SpellingDialog = {
+    open: () => null,
+  };
+
+  root.SpellingDialog = SpellingDialog;
+  if (typeof module !== 'undefined' && module.exports) module.exports = SpellingDialog;
+})(typeof window !== 'undefined' ? window : globalThis);

@@ -1,9 +1,12 @@
-// PageTableResize: dragging table column borders.
-// Least form: the names the editor's core calls, doing nothing until the tables issue brings the module.
-(function () {
+// PageTableResize: dragging table column borders. This build does not attach
+// the drag: a table's columns keep their widths.
+(function (root) {
   'use strict';
 
-  const PageTableResize = { attach() {} };
-  window.PageTableResize = PageTableResize;
-  if (typeof module !== 'undefined') module.exports = PageTableResize;
-})();
+  const PageTableResize = {
+    attach() {},
+  };
+
+  root.PageTableResize = PageTableResize;
+  if (typeof module !== 'undefined' && module.exports) module.exports = PageTableResize;
+})(typeof window !== 'undefined' ? window : globalThis);

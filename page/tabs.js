@@ -1,9 +1,16 @@
-// PageTabs: tab stops laid out in paragraphs.
-// Least form: the names the editor's core calls, doing nothing until the pagination issue brings the module.
-(function () {
+// PageTabs: tab stops laid out in paragraphs. This build lays out none: the
+// flow keeps its tabs as written, so there are no layout hints to take out.
+(function (root) {
   'use strict';
 
-  const PageTabs = { plain: (html) => html };
-  window.PageTabs = PageTabs;
-  if (typeof module !== 'undefined') module.exports = PageTabs;
-})();
+  const PageTabs = {
+    apply() {},
+    // The markup without tab layout hints.
+    plain: (html) => html,
+    stopsOf: () => [],
+    nextStop: () => null,
+  };
+
+  root.PageTabs = PageTabs;
+  if (typeof module !== 'undefined' && module.exports) module.exports = PageTabs;
+})(typeof window !== 'undefined' ? window : globalThis);

@@ -1,11 +1,12 @@
-// checkForUpdates: the page's update check.
-// Least form; the updates issue brings the whole module. No check is scheduled.
-(function () {
+// checkForUpdates: the page's update check. This build checks nothing and
+// finds no update.
+(function (root) {
   'use strict';
 
   function checkForUpdates() {
     return Promise.resolve(null);
   }
-  window.checkForUpdates = checkForUpdates;
-  if (typeof module !== 'undefined') module.exports = checkForUpdates;
-})();
+
+  root.checkForUpdates = checkForUpdates;
+  if (typeof module !== 'undefined' && module.exports) module.exports = checkForUpdates;
+})(typeof window !== 'undefined' ? window : globalThis);

@@ -1,9 +1,21 @@
 // PageWrap: pictures and text boxes placed with the text running round them.
-// Least form: the names the editor's core calls, doing nothing until the pagination issue brings the module.
-(function () {
+// This build places none: every picture and box stays in line with the text.
+(function (root) {
   'use strict';
 
-  const PageWrap = { fromImg: () => null, apply() {} };
-  window.PageWrap = PageWrap;
-  if (typeof module !== 'undefined') module.exports = PageWrap;
-})();
+  const PageWrap = {
+    // A picture's wrap record, from its attributes: none.
+    fromImg: () => null,
+    apply() {},
+    markup: () => '',
+    placeAnchored() {},
+    strayShape: () => false,
+    // The wrap a pasted picture's attributes describe, and that wrap put on
+    // the picture made from it: none read, so none put on.
+    readWrap: () => null,
+    applyWrap() {},
+  };
+
+  root.PageWrap = PageWrap;
+  if (typeof module !== 'undefined' && module.exports) module.exports = PageWrap;
+})(typeof window !== 'undefined' ? window : globalThis);

@@ -1,15 +1,15 @@
 // Build step: turns every file of the editor page folder into one Brotli
 // stream each and writes the embedded asset table.
 //
-//   asset_gen OUT_DIR PAGE_DIR
+//   asset_gen OUT_DIR PAGE_DIR MAIN_JS
 //
 // Writes OUT_DIR/assets.bin (all streams back to back), OUT_DIR/assets.S
 // (which pulls assets.bin into .rodata) and OUT_DIR/assets_table.cpp (keys,
 // offsets, the perfect-hash slots and the script hashes).
 //
-// The main module is assembled here: every file of PAGE_DIR/main/ in name
-// order, inside one strict-mode function scope, served as "/main.js". The
-// files of main/ are not served on their own.
+// MAIN_JS is the page's main module as tools/assemble-main.js joins it from
+// PAGE_DIR/main/ (the one place that rule is written); it is served as
+// "/main.js". The files of main/ are not served on their own.
 #include <brotli/encode.h>
 #include <openssl/evp.h>
 #include <openssl/sha.h>
@@ -92,29 +92,14 @@ std::string c_string(const std::string& s) {
   return out + "\"";
 }
 
-std::string assemble_main(const fs::path& dir) {
-  std::vector<fs::path> parts;
-  for (auto& e : fs::directory_iterator(dir))
-    if (e.is_regular_file() && e.path().extension() == ".js") parts.push_back(e.path());
-  std::sort(parts.begin(), parts.end());
-  std::string out = "(function () {\n'use strict';\n";
-  for (auto& p : parts) {
-    out += "// ---- " + p.filename().string() + "\n";
-    out += read_file(p);
-    if (out.back() != '\n') out += '\n';
-  }
-  out += "})();\n";
-  return out;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) try {
-  if (argc != 3) {
-    std::cerr << "usage: asset_gen OUT_DIR PAGE_DIR\n";
+  if (argc != 4) {
+    std::cerr << "usage: asset_gen OUT_DIR PAGE_DIR MAIN_JS\n";
     return 2;
   }
-  fs::path out_dir = argv[1], page = argv[2];
+  fs::path out_dir = argv[1], page = argv[2], main_js = argv[3];
   fs::create_directories(out_dir);
 
   std::vector<Entry> entries;
@@ -123,11 +108,10 @@ int main(int argc, char** argv) try {
     if (!it->is_regular_file()) continue;
     std::string rel = fs::relative(it->path(), page).generic_string();
     if (rel.rfind("main/", 0) == 0) continue;
-    if (rel == "main.js") continue;  // assembled below
+    if (rel == "main.js") continue;  // the joined module, added below
     entries.push_back({"/" + rel, read_file(it->path()), {}});
   }
-  if (fs::is_directory(page / "main"))
-    entries.push_back({"/main.js", assemble_main(page / "main"), {}});
+  entries.push_back({"/main.js", read_file(main_js), {}});
   std::sort(entries.begin(), entries.end(), [](auto& a, auto& b) { return a.key < b.key; });
   for (auto& e : entries) e.packed = brotli(e.bytes);
 

@@ -51,6 +51,9 @@ std::string_view extension_of(std::string_view name) {
 
 bool is_text_entry(std::string_view name) {
   if (name.starts_with("assets/")) return false;
+  // The Word parts a document keeps are assets whatever their names (a kept
+  // image1.svg is bytes, not a part); only their index is text.
+  if (name.starts_with("docx-parts/")) return name == "docx-parts/index.json";
   static constexpr std::array<std::string_view, 7> kText = {"html", "htm", "css", "js",
                                                             "json", "txt", "svg"};
   const std::string ext = ascii_lower(extension_of(name));

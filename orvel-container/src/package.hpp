@@ -17,7 +17,8 @@ struct Document {
   std::string path;                                    // as given to open_with
   nlohmann::json manifest = nlohmann::json::object();  // empty when missing or damaged
   std::optional<std::string> manifest_error;           // "manifest.json is damaged: {}"
-  std::map<std::string, std::string> parts;            // text entries outside "assets/", by name
+  std::map<std::string, std::string> parts;            // text entries outside "assets/" and
+                                                       // "docx-parts/" (but its index.json)
   std::map<std::string, std::string> assets;           // every other entry, as "data:{};base64,{}"
 };
 

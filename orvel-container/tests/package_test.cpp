@@ -165,6 +165,9 @@ TEST(Package, OpensPackagesWithoutOptionalEntriesAndTypesEntriesByName) {
                              {"Notes.TXT", "notes"},
                              {"clip.wav", "RIFF"},
                              {"content/", ""},
+                             {"docx-parts/index.json", "{}"},
+                             {"docx-parts/shapes/shape1/image1.svg", "<svg/>"},
+                             {"docx-parts/word/people.xml", "<w15:people/>"},
                              {"bad.txt",
                               "a\xff"
                               "b"}});
@@ -177,6 +180,12 @@ TEST(Package, OpensPackagesWithoutOptionalEntriesAndTypesEntriesByName) {
             "a\xEF\xBF\xBD"
             "b");
   EXPECT_EQ(typed->parts.count("content/"), 0u);
+  // Kept Word parts are bytes whatever their names; only their index is text.
+  EXPECT_EQ(typed->parts.at("docx-parts/index.json"), "{}");
+  EXPECT_EQ(typed->assets.at("docx-parts/shapes/shape1/image1.svg"),
+            data_url("image/svg+xml", "<svg/>"));
+  EXPECT_EQ(typed->assets.count("docx-parts/word/people.xml"), 1u);
+  EXPECT_EQ(typed->parts.count("docx-parts/word/people.xml"), 0u);
 
   // Damaged data is named with the entry.
   auto damaged_data = open_crafted({{"content/x.txt", "hello", 0, std::nullopt, 1234}});

@@ -13,36 +13,76 @@ const RIBBON_COLLAPSED_KEY = 'ruvivudod.ribbonCollapsed';
 // rules all name it through this one constant.
 const PAGES_LAYER_ID = 'ruvivudod-pages';
 
-let ribbonCollapse = null;      // the ribbon collapse controller, made by wireRibbon
-let history = null;             // the open document's undo history (History.create)
-let repagTimer = null;          // the pending delayed layout pass
-let autosaveTimer = null;       // the pending recovery-copy write
+// Shared values that change. Each is written by one file only (named after
+// it); every other file reads it, or calls a function of that file.
+let ribbonCollapse = null;      // the ribbon collapse controller (80-ribbon.js, wireRibbon)
+let history = null;             // the open document's undo history (60-files.js, loadState)
+let repagTimer = null;          // the pending delayed layout pass (70-layout.js)
+let autosaveTimer = null;       // the pending recovery-copy write (61-recovery.js)
+let fileWatch = null;           // the changed-on-disk bar (90-boot.js, boot): OrvelFileWatch.install
 
 // File id -> the name a person chose the file by. Never emptied during the
 // page's life. A null-prototype record so an id can never meet an inherited key.
+// Written by 40-title.js (remembered) and, for the launch file, 90-boot.js.
 const fileNames = Object.create(null);
 
 // The one record of editor state. Nothing replaces it; its fields are
-// overwritten. Fields after `allowRawInput` appear when their writer first sets them.
+// overwritten. Every field is declared here; the comment names the file that
+// writes it (several, where each sets it for its own road).
 const state = {
-  path: '',
-  manifest: null,
-  parsed: null,
-  geom: null,
-  doc: null,
-  flow: null,
-  pages: 1,
-  furniture: {},
-  headingByPage: [],
-  zoom: 1,
-  fitWidth: false,
-  effectiveZoom: 1,
-  documentHeight: 0,
-  dirty: false,
-  ready: false,
-  pastePlain: false,
-  internalDrag: false,
-  allowRawInput: false,
+  // The document
+  path: '',                     // the open file's id, '' for a document never saved (60-files.js)
+  docName: '',                  // the file's own name for display (60-files.js; 90-boot.js for the launch file)
+  manifest: null,               // the open document's manifest, changed in place (60-files.js; 50-edit.js for the form lock)
+  parsed: null,                 // the document part as read, by PageDoc.parse (60-files.js)
+  furniture: {},                // the document's headers and footers by role (60-files.js)
+  sectionFurniture: {},         // each section's own headers and footers (60-files.js)
+  carried: {},                  // parts of the file the editor does not own (60-files.js)
+  carriedAssets: {},            // files carried with those parts, as data addresses (60-files.js)
+  comments: [],                 // the document's comment threads (60-files.js)
+  changes: {},                  // the document's tracked changes by id (60-files.js; 53-clipboard.js, 83-find.js mark into it)
+  importNotes: [],              // what a Word import could not keep (60-files.js)
+  lossAcknowledged: new Set(),  // loss sentences already shown for this document (60-files.js)
+  openedWithRemovals: '',       // what sanitising took out when the document was opened (60-files.js)
+  autoTitle: null,              // a title taken from the first heading, which follows it (40-title.js, 60-files.js)
+  fmt: null,                    // the format tracker, OrvelFormats.track (90-boot.js)
+  loaded: 0,                    // how many documents this page has loaded (60-files.js)
+  revision: 0,                  // how many times the document was marked changed; never reset (40-title.js)
+  dirty: false,                 // the document has unsaved changes (40-title.js, markDirty)
+  recovered: false,             // the last recovery-copy write succeeded (61-recovery.js; 60-files.js clears it)
+  // The frame
+  doc: null,                    // the frame's document (20-frame.js, mount)
+  flow: null,                   // the flow element, the one region edited and saved (20-frame.js, mount)
+  ready: false,                 // a document is mounted and may be edited (60-files.js, loadState)
+  fontsMoved: false,            // a font loaded before the document was ready (20-frame.js; 60-files.js clears it)
+  embeddedFontsListed: [],      // faces drawn from the document on screen only (20-frame.js)
+  unlocked: false,              // the form lock was unlocked this session (50-edit.js; 51-events.js and 60-files.js reset it)
+  // Editing
+  pastePlain: false,            // the next paste goes in as plain text (52-shortcuts.js sets; 53-clipboard.js, 82-home.js clear)
+  internalDrag: false,          // a drag that began inside the flow is in flight (53-clipboard.js)
+  allowRawInput: false,         // the engine's own insertion from a drop is let through (53-clipboard.js)
+  // Layout, all written by 70-layout.js (repaginate) unless named
+  geom: null,                   // the page geometry of the document's page setup (60-files.js)
+  pages: 1,                     // the number of pages of the last layout
+  pageGeoms: null,              // the geometry each page was laid out with
+  pageSections: null,           // the section of each page
+  pageStarts: [],               // the blocks that begin the pages after the first
+  pageInfo: [],                 // per page: index, section, first of its section, number, label
+  pageFinder: null,             // element -> its page number, from the last layout
+  sectionLayout: null,          // where sections with their own paper are placed, or null
+  reserveKey: '',               // the header and footer reserve of the last layout, as JSON
+  headingByPage: [],            // the heading running at the top of each page
+  headTops: null,               // per page, a header moved toward the paper's edge (72-page-furniture.js)
+  footBottoms: null,            // per page, a footer moved toward the paper's edge (72-page-furniture.js)
+  shortfalls: [],               // headers and footers taller than their reserve (72-page-furniture.js)
+  lastLayoutMs: 0,              // how long the last layout took, in ms
+  documentHeight: 0,            // the frame's unscaled height in CSS px
+  // Zoom, all written by 84-zoom.js
+  zoom: 1,                      // the zoom chosen by hand, 0.25 to 2.5
+  fitWidth: false,              // zoom to the width of the view
+  fitPage: false,               // zoom to show a whole page
+  paneFit: false,               // a side pane is open and the page is shown smaller beside it
+  effectiveZoom: 1,             // the scale the frame is drawn at now
 };
 
 function el(id) {
@@ -58,7 +98,7 @@ function invoke(cmd, args) {
 function readStored(key) {
   try {
     return window.localStorage.getItem(key);
-  } catch (err) {
+  } catch {
     return null;
   }
 }
@@ -67,7 +107,7 @@ function writeStored(key, value) {
   try {
     window.localStorage.setItem(key, value);
     return true;
-  } catch (err) {
+  } catch {
     return false;
   }
 }
@@ -84,12 +124,10 @@ function blockedToast(reason) {
 
 // Whether the current format carries a feature; a blocked one is said as a toast.
 function featureAllowed(feature) {
-  if (typeof OrvelFormats === 'undefined' || !OrvelFormats.allow) return true;
   return OrvelFormats.allow('page', formatId(), feature, blockedToast);
 }
 
 // Puts every control the current format cannot carry out of reach, with its reason.
 function applyFormat() {
-  if (typeof OrvelFormats === 'undefined' || !OrvelFormats.apply) return;
   OrvelFormats.apply(document, 'page', formatId(), { onBlocked: blockedToast });
 }

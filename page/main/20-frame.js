@@ -29,8 +29,6 @@ let bundledLoad = null;      // the one promise of the page's faces as data addr
 let bundledCss = '';         // their font-face rules, empty when they could not be read
 let wordCss = '';            // open substitutes for Word's fonts the document names
 let embeddedCss = '';        // fonts a Word file embeds, for the frame
-let embeddedPrintCss = '';   // the part of embeddedCss that may go into a PDF
-let tableStyleCss = '';      // table styles the file keeps (written by layout)
 
 // Link relations that open connections before any policy is consulted, or
 // fetch ahead of need. Removed from the mounted copy only; the saved part
@@ -105,7 +103,7 @@ function mount(html) {
       let doc = null;
       try {
         doc = frame.contentDocument;
-      } catch (err) {
+      } catch {
         doc = null;
       }
       if (!doc || !doc.body) {
@@ -131,16 +129,13 @@ function attachDocument(doc) {
     doc.body.appendChild(flow);
   }
   state.flow = flow;
-  if (typeof watchFrameWheel === 'function') watchFrameWheel(doc);
+  watchFrameWheel(doc);
 
-  if (typeof Paginate !== 'undefined' && Paginate.useDocument) Paginate.useDocument(doc);
-  if (typeof Commands !== 'undefined' && Commands.init) Commands.init(flow, doc);
-  if (typeof PageView !== 'undefined' && PageView.mount) PageView.mount(doc);
-  if (typeof MarginSelect !== 'undefined' && MarginSelect.mount) MarginSelect.mount(doc);
-  if (typeof ContextMenu !== 'undefined' && ContextMenu.install) {
-    const provide = typeof documentMenu === 'function' ? documentMenu : () => [];
-    ContextMenu.install({ doc, frame: el('doc-frame'), provide, label: 'Document' });
-  }
+  Paginate.useDocument(doc);
+  Commands.init(flow, doc);
+  PageView.mount(doc);
+  MarginSelect.mount(doc);
+  ContextMenu.install({ doc, frame: el('doc-frame'), provide: documentMenu, label: 'Document' });
 
   const chrome = generated(doc, 'style', 'ruvivudod-chrome', 'chrome');
   doc.head.appendChild(chrome);
@@ -149,7 +144,6 @@ function attachDocument(doc) {
 
   wordCss = '';
   embeddedCss = '';
-  embeddedPrintCss = '';
   state.embeddedFontsListed = [];
   const naming = doc.documentElement.outerHTML + '\n' + JSON.stringify(state.furniture || {}) +
     '\n' + JSON.stringify(state.sectionFurniture || {});
@@ -160,8 +154,8 @@ function attachDocument(doc) {
   doc.body.insertBefore(layer, doc.body.firstChild);
 
   flow.setAttribute('contenteditable', 'true');
-  if (typeof startSpelling === 'function') startSpelling(doc);
-  if (typeof wireFrame === 'function') wireFrame(doc);
+  startSpelling(doc);
+  wireFrame(doc);
   return doc;
 }
 
@@ -189,7 +183,7 @@ function faceShorthand(family, weight, italic) {
 function relayoutAfterFonts(doc) {
   if (state.doc !== doc) return;
   if (state.ready) {
-    if (typeof scheduleRepaginate === 'function') scheduleRepaginate();
+    scheduleRepaginate();
   } else {
     state.fontsMoved = true;
   }
@@ -207,7 +201,7 @@ function startBundledFonts(doc) {
 }
 
 function startEmbeddedFonts(doc, naming) {
-  if (typeof EmbeddedFonts === 'undefined' || !EmbeddedFonts.build || !state.carriedAssets) return;
+  if (!state.carriedAssets) return;
   let built = null;
   try {
     built = EmbeddedFonts.build(state.carriedAssets, naming);
@@ -217,17 +211,14 @@ function startEmbeddedFonts(doc, naming) {
   }
   if (!built || !built.css) return;
   embeddedCss = built.css;
-  embeddedPrintCss = built.printCss || '';
   state.embeddedFontsListed = built.listed || [];
   const style = generated(doc, 'style', 'ruvivudod-embedded-fonts', 'fonts');
   style.textContent = embeddedCss;
   doc.head.appendChild(style);
-  const loads = EmbeddedFonts.loads ? EmbeddedFonts.loads(built.families || []) : [];
-  loadFaces(doc, loads).then(() => relayoutAfterFonts(doc));
+  loadFaces(doc, EmbeddedFonts.loads(built.families || [])).then(() => relayoutAfterFonts(doc));
 }
 
 function startWordFonts(doc, naming) {
-  if (typeof WordFonts === 'undefined' || !WordFonts.load) return;
   Promise.resolve(WordFonts.load(naming, { local: true })).then((res) => {
     if (state.doc !== doc || !res || !res.css) return;
     wordCss = res.css;
@@ -236,8 +227,7 @@ function startWordFonts(doc, naming) {
     const embedded = doc.getElementById('ruvivudod-embedded-fonts');
     if (embedded) doc.head.insertBefore(style, embedded);
     else doc.head.appendChild(style);
-    const loads = WordFonts.loads ? WordFonts.loads(res.families || []) : [];
-    return loadFaces(doc, loads).then(() => relayoutAfterFonts(doc));
+    return loadFaces(doc, WordFonts.loads(res.families || [])).then(() => relayoutAfterFonts(doc));
   }).catch((err) => console.error('word fonts:', err));
 }
 
@@ -381,7 +371,7 @@ function chromeCss(G) {
       '}.page-gap[data-page-start] + *{margin-top:0}body{min-height:0}.ruvivudod-page{background:transparent;box-shadow:none}' +
       '.ruvivudod-guides .ruvivudod-page::after{display:none}.s-pagebreak{border:0}' + layer +
       '[data-print-backgrounds="off"] .pg-background{display:none}}',
-    '@media print{' + (typeof sectionPrintCss === 'function' ? sectionPrintCss() : '') +
+    '@media print{' + sectionPrintCss() +
       '.page-gap[data-page-start][data-gap-top]{height:var(--pg-gap-top)}}',
   ].join('\n');
 }

@@ -90,35 +90,9 @@ function adoptTitle() {
   return typed || manifest.title || '';
 }
 
-function escapeTitle(text) {
-  return text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
-}
-
 // Elements whose content the HTML tokenizer reads as text up to their end tag:
 // a "<title>" inside them is not an element.
 const TEXT_ELEMENTS = ['script', 'style', 'textarea', 'xmp', 'iframe', 'noembed', 'noframes', 'title', 'plaintext'];
-
-// The end of a start tag that begins at `lt`: the index after its ">", with
-// quoted attribute values skipped; -1 when the tag never ends.
-function startTagEnd(text, lt) {
-  let i = lt + 1;
-  let afterEquals = false;
-  while (i < text.length) {
-    const c = text[i];
-    if (c === '>') return i + 1;
-    if ((c === '"' || c === "'") && afterEquals) {
-      const close = text.indexOf(c, i + 1);
-      if (close < 0) return -1;
-      i = close + 1;
-      afterEquals = false;
-      continue;
-    }
-    if (c === '=') afterEquals = true;
-    else if (!/\s/.test(c)) afterEquals = false;
-    i += 1;
-  }
-  return -1;
-}
 
 // Where the first title element of an HTML text lies, as the tokenizer reads
 // it: { contentStart, contentEnd }, or null. Comments, declarations and the
@@ -148,7 +122,7 @@ function findTitleElement(text) {
       continue;
     }
     const name = m[1].toLowerCase();
-    const tagEnd = startTagEnd(text, lt);
+    const tagEnd = PageDoc.tagEnd(text, lt);
     if (tagEnd < 0) return null;
     if (!TEXT_ELEMENTS.includes(name)) {
       i = tagEnd;
@@ -174,7 +148,7 @@ function withTitle(html) {
   if (!parsed.head || !parsed.head.querySelector('title')) return html;
   const place = findTitleElement(html);
   if (!place) return html;
-  return html.slice(0, place.contentStart) + escapeTitle(title) + html.slice(place.contentEnd);
+  return html.slice(0, place.contentStart) + PageDoc.escapeHtml(title) + html.slice(place.contentEnd);
 }
 
 // The status bar's words and class for the save status.
@@ -195,7 +169,7 @@ function markDirty(flag) {
   state.dirty = Boolean(flag);
   if (state.dirty) {
     state.revision = (state.revision || 0) + 1;
-    if (typeof scheduleAutosave === 'function') scheduleAutosave();
+    scheduleAutosave();
     if (state.fmt && state.fmt.markEdited) state.fmt.markEdited();
   }
   const status = el('status-saved');

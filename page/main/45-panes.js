@@ -1,7 +1,6 @@
 // The two resizable side panes: the outline on the left and the shared
 // citations and comments pane on the right.
 
-let outlinePane = null;
 let citePane = null;
 let citePaneWidth = -1;   // the root width the cite pane's limits were made for
 
@@ -34,8 +33,7 @@ function makeCitePane() {
 }
 
 function setupPanes() {
-  if (typeof Panes === 'undefined' || typeof Panes.resizable !== 'function') return;
-  outlinePane = Panes.resizable({
+  Panes.resizable({
     handle: el('outline-handle'),
     variable: '--pane-outline',
     key: 'page.outline',

@@ -8,7 +8,7 @@ function setRibbonPosition(where) {
   const box = el('ribbon-bottom');
   if (box) box.checked = bottom;
   writeStored(RIBBON_KEY, bottom ? 'bottom' : 'top');
-  if (typeof RibbonFit !== 'undefined' && RibbonFit.relayout) RibbonFit.relayout();
+  RibbonFit.relayout();
 }
 
 function toggleTheme() {

@@ -9,7 +9,6 @@
 
 const FORM_LOCKED_MESSAGE = 'This form is locked. Only its fields can be filled in.';
 const CANNOT_CHECK_MESSAGE = "This file's password was made in a way Ruze cannot check. Open it in Word to remove the protection.";
-const NO_CHECKER_MESSAGE = 'Passwords cannot be checked in this window, so the form stays locked.';
 
 let formLockWired = false;
 let passwordQuestion = null; // the open password question, at most one
@@ -24,6 +23,17 @@ function asOwnInput(fn) {
   } finally {
     ownInput -= 1;
   }
+}
+
+// Counts the input events the engine raises until the next turn as the
+// editor's own (an engine move of dragged content raises them after the drop
+// handler has returned), then runs `after`.
+function ownInputUntilNextTurn(after) {
+  ownInput += 1;
+  setTimeout(() => {
+    ownInput -= 1;
+    after();
+  }, 0);
 }
 
 // True while the form lock is on: forms protection, enforced, not unlocked this session.
@@ -41,14 +51,14 @@ function isFormLocked() {
 function focusFlow() {
   try {
     if (state.doc && state.doc.defaultView) state.doc.defaultView.focus();
-  } catch (err) {
+  } catch {
     // a frame whose window cannot be focused is passed over
   }
   if (state.flow) state.flow.focus({ preventScroll: true });
 }
 
 function syncRibbon() {
-  if (typeof syncRibbonState === 'function') syncRibbonState();
+  syncRibbonState();
 }
 
 // What follows every edit of the flow.
@@ -63,7 +73,7 @@ function afterEdit() {
 function watchFlow() {
   const flow = state.flow;
   const win = state.doc && state.doc.defaultView;
-  const Observer = (win && win.MutationObserver) || (typeof MutationObserver !== 'undefined' ? MutationObserver : null);
+  const Observer = (win && win.MutationObserver) || MutationObserver;
   if (!flow || !Observer) return { changed: () => true, stop() {} };
   const observer = new Observer(() => {});
   observer.observe(flow, { subtree: true, childList: true, characterData: true, attributes: true });
@@ -76,7 +86,7 @@ function watchFlow() {
 // An edit body that threw: what it changed stays (and is one undo step away), the
 // document is marked changed so nothing is lost unsaved, and the person is told.
 function editFailed(label, err, changed) {
-  if (typeof console !== 'undefined') console.error('edit "' + label + '" failed', err);
+  console.error('edit "' + label + '" failed', err);
   if (changed) {
     afterEdit();
     toast('Some of this edit could not be done. What it changed is kept, and Ctrl+Z takes it back.', 'error');
@@ -209,7 +219,7 @@ function askPassword(options) {
         let wrong = '';
         try {
           wrong = await opts.verify(text);
-        } catch (err) {
+        } catch {
           wrong = 'This password cannot be checked here.';
         }
         checking = false;
@@ -242,25 +252,13 @@ function askPassword(options) {
   });
 }
 
-// Whether a lock's kept attributes hold a password (read here too, so that a page
-// without the password module still knows a lock it cannot open).
-function lockHasPassword(protection) {
-  if (typeof DocProtect !== 'undefined' && DocProtect.hasPassword) return DocProtect.hasPassword(protection);
-  const kept = protection && Array.isArray(protection.kept) ? protection.kept : [];
-  return kept.some((pair) => Array.isArray(pair) && (pair[0] === 'w:hashValue' || pair[0] === 'w:hash') && pair[1]);
-}
 
 // Resolves true when the person may unlock or change the protection now. `what`
 // completes the sentence "... Enter it to {what}.".
 async function mayChangeProtection(what) {
   const protection = protectionOf(state.manifest);
   if (!protection || state.unlocked) return true;
-  if (!lockHasPassword(protection)) return true;
-  if (typeof DocProtect === 'undefined' || !DocProtect.check) {
-    // Without the password module the lock holds.
-    toast(NO_CHECKER_MESSAGE, 'error');
-    return false;
-  }
+  if (!DocProtect.hasPassword(protection)) return true;
   if (!DocProtect.canCheck(protection)) {
     toast(CANNOT_CHECK_MESSAGE, 'error');
     return false;
@@ -311,8 +309,7 @@ async function protectForm() {
   toast(text ? 'Protecting the form…' : 'Protecting the form');
   let kept = [];
   try {
-    if (typeof DocProtect !== 'undefined' && DocProtect.make) kept = await DocProtect.make(text);
-    else if (text) throw new Error('This window cannot check passwords.');
+    kept = await DocProtect.make(text);
   } catch (err) {
     toast('The password could not be made: ' + (err && err.message ? err.message : String(err)), 'error');
     return;

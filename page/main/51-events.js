@@ -17,17 +17,12 @@ let compositionPoint = null; // where a tracked composition began
 // ---------------------------------------------------------------- neighbours' hooks
 
 function trackingOn() {
-  return typeof tracking === 'function' && Boolean(tracking());
-}
-
-function pageViewActive() {
-  return typeof PageView !== 'undefined' && typeof PageView.active === 'function' && PageView.active();
+  return Boolean(tracking());
 }
 
 // The refusal of a locked form: true unless the selection lies wholly inside one field
-// that takes typed text. Without the content-control module the lock refuses.
+// that takes typed text.
 function lockRefusesHere() {
-  if (typeof PageControls === 'undefined' || !PageControls.lockRefuses) return true;
   return PageControls.lockRefuses(frameSelection());
 }
 
@@ -56,7 +51,7 @@ function pageKey(e) {
   e.preventDefault();
   const zoom = state.effectiveZoom || 1;
   const scroller = el('doc-scroll');
-  const screen = pageViewActive() && state.geom
+  const screen = PageView.active() && state.geom
     ? (state.geom.height + GAP) * zoom
     : 0.875 * (scroller ? scroller.clientHeight : (doc.defaultView.innerHeight || 600));
   const dir = e.key === 'PageDown' ? 1 : -1;
@@ -203,7 +198,7 @@ function onFlowKey(e) {
   }
   if (tab && !e.ctrlKey && !e.altKey && !e.metaKey) {
     e.preventDefault();
-    const picture = picturePicked();
+    const picture = pickedImage();
     if (picture) {
       goToObject(picture, e.shiftKey ? -1 : 1);
       return;
@@ -234,12 +229,12 @@ function onFlowKey(e) {
   }
   const tracked = trackingOn();
   if (tracked && (e.key === 'Backspace' || e.key === 'Delete') && !e.shiftKey && !e.isComposing) {
-    if (typeof trackDelete === 'function' && trackDelete(e)) {
+    if (trackDelete(e)) {
       e.preventDefault();
       return;
     }
   }
-  if (tracked && e.key === 'Enter' && typeof tellUntracked === 'function') tellUntracked('A paragraph break');
+  if (tracked && e.key === 'Enter') tellUntracked('A paragraph break');
   if (e.key === 'Enter' && !e.shiftKey && sel && sel.rangeCount && sel.isCollapsed && sel.anchorNode) {
     const block = Commands.selectedBlocks()[0];
     if (block && SPLIT_TAGS.test(block.tagName) && !insideListItem(block)) {
@@ -282,13 +277,6 @@ function watchDownAtEnd() {
 // Content controls and a locked form's Tab (capture, before the key chain).
 function onControlKey(e) {
   const doc = state.doc;
-  if (typeof PageControls === 'undefined') {
-    if (formLocked() && isTabKey(e) && !e.ctrlKey && !e.metaKey && !e.altKey) {
-      e.preventDefault();
-      e.stopImmediatePropagation();
-    }
-    return;
-  }
   if (formLocked() && PageControls.lockKey(doc, e)) {
     e.preventDefault();
     e.stopImmediatePropagation();
@@ -329,17 +317,12 @@ function onLockInput(e) {
     return;
   }
   if (formLocked()) {
-    if (typeof PageControls === 'undefined' || lockRefusesHere() ||
-      LOCK_REFUSED_INPUTS.some((prefix) => type.startsWith(prefix))) {
+    if (lockRefusesHere() || LOCK_REFUSED_INPUTS.some((prefix) => type.startsWith(prefix))) {
       e.preventDefault();
     }
     return;
   }
-  if (typeof PageControls !== 'undefined' && PageControls.refusesTyping(frameSelection())) e.preventDefault();
-}
-
-function caretPointNow() {
-  return typeof caretPoint === 'function' ? caretPoint() : null;
+  if (PageControls.refusesTyping(frameSelection())) e.preventDefault();
 }
 
 // Tracked deletion and tracked typing over a selection.
@@ -353,7 +336,7 @@ function onTrackedInput(e) {
     if (sel.isCollapsed) return;
     e.preventDefault();
     if (history) history.commit('delete');
-    if (typeof trackReplaceSelection === 'function') trackReplaceSelection();
+    trackReplaceSelection();
     markDirty(true);
     scheduleRepaginate();
     return;
@@ -362,27 +345,27 @@ function onTrackedInput(e) {
   if ((type === 'insertText' || type === 'insertReplacementText') && text && !sel.isCollapsed) {
     e.preventDefault();
     if (history) history.commit('typing');
-    if (typeof trackReplaceSelection === 'function') trackReplaceSelection();
-    const point = caretPointNow();
+    trackReplaceSelection();
+    const point = caretPoint();
     const now = frameSelection();
     const r = now.getRangeAt(0);
     const node = state.doc.createTextNode(text);
     r.insertNode(node);
     setCaret(node, node.length);
-    if (typeof trackInsertedSince === 'function') trackInsertedSince(point);
+    trackInsertedSince(point);
     markDirty(true);
     scheduleRepaginate();
     return;
   }
-  if (type.startsWith('insert') && sel.isCollapsed) pendingInsert = caretPointNow();
+  if (type.startsWith('insert') && sel.isCollapsed) pendingInsert = caretPoint();
 }
 
 function onCompositionStart() {
   if (!trackingOn()) return;
   const sel = frameSelection();
   const mayMark = !formLocked() || !lockRefusesHere();
-  if (sel && !sel.isCollapsed && mayMark && typeof trackReplaceSelection === 'function') trackReplaceSelection();
-  compositionPoint = caretPointNow() || {};
+  if (sel && !sel.isCollapsed && mayMark) trackReplaceSelection();
+  compositionPoint = caretPoint() || {};
 }
 
 function onCompositionEnd() {
@@ -390,7 +373,7 @@ function onCompositionEnd() {
   const point = compositionPoint;
   compositionPoint = null;
   setTimeout(() => {
-    if (typeof trackInsertedSince === 'function') trackInsertedSince(point);
+    trackInsertedSince(point);
     scheduleRepaginate();
   }, 0);
 }
@@ -419,7 +402,7 @@ function onFlowInput(e) {
   if (trackingOn() && pendingInsert) {
     const point = pendingInsert;
     pendingInsert = null;
-    if (typeof trackInsertedSince === 'function') trackInsertedSince(point);
+    trackInsertedSince(point);
   }
   if (history && !ownInput) history.typed();
   markDirty(true);
@@ -434,41 +417,44 @@ function wireFrame(idoc) {
   // A newly mounted document starts locked when its form lock says so.
   state.unlocked = false;
   showFormLock();
+  // Listeners of one event and phase run in the order they are added, so this
+  // order is part of the behaviour: the form lock refuses an input before
+  // tracking sees it, and the raw-input guard sees what the drag handlers allowed.
   const mine = (fn) => function (e) {
     if (idoc !== state.doc) return; // a frame document that is no longer the current one
     return fn.call(this, e);
   };
-  idoc.addEventListener('mousedown', mine(onFramePress));                       // 1
-  attachTableResize(idoc);                                                       // 2
-  idoc.addEventListener('dblclick', mine(onMarginDoubleClick));                  // 3
-  if (typeof bindPainter === 'function') bindPainter(idoc);                      // 4
-  idoc.addEventListener('keydown', mine(pageKey));                               // 5
-  idoc.addEventListener('keydown', mine((e) => {                                 // 6
-    if (ribbonCollapse && typeof ribbonCollapse.handleKey === 'function') ribbonCollapse.handleKey(e);
+  idoc.addEventListener('mousedown', mine(onFramePress));
+  attachTableResize(idoc);
+  idoc.addEventListener('dblclick', mine(onMarginDoubleClick));
+  bindPainter(idoc);
+  idoc.addEventListener('keydown', mine(pageKey));
+  idoc.addEventListener('keydown', mine((e) => {
+    if (ribbonCollapse) ribbonCollapse.handleKey(e);
   }));
-  flow.addEventListener('beforeinput', mine(onLockInput));                       // 7
-  flow.addEventListener('beforeinput', mine(onTrackedInput));                    // 8
-  flow.addEventListener('compositionstart', mine(onCompositionStart));           // 9
-  flow.addEventListener('compositionend', mine(onCompositionEnd));               // 10
-  flow.addEventListener('input', mine(onFlowInput));                             // 11
-  flow.addEventListener('click', mine(onAccordionClick));                        // 12
-  flow.addEventListener('dblclick', mine(onUnitDoubleClick));                    // 13
-  flow.addEventListener('keydown', mine(onFlowKey));                             // 14
-  flow.addEventListener('keydown', mine(onControlKey), true);                    // 15
-  flow.addEventListener('beforeinput', mine(onHiddenCaret), true);               // 16
-  flow.addEventListener('copy', mine((e) => onCopyOrCut(e, false)));             // 17
-  flow.addEventListener('cut', mine((e) => onCopyOrCut(e, true)));               // 18
-  idoc.addEventListener('selectionchange', mine(() => syncRibbon()));            // 19
-  flow.addEventListener('mouseup', mine(onFlowMouseUp));                         // 20
-  flow.addEventListener('click', mine(onFlowClick));                             // 21
-  idoc.addEventListener('click', mine(refuseLinks), true);                       // 22
-  flow.addEventListener('paste', mine(onPaste));                                 // 23
-  flow.addEventListener('dragstart', mine(onDragStart));                         // 24
-  flow.addEventListener('dragend', mine(onDragEnd));                             // 25
-  flow.addEventListener('dragover', mine(onDragOver));                           // 26
-  flow.addEventListener('beforeinput', mine(rawInputGuard));                     // 27
-  flow.addEventListener('drop', mine(onDrop));                                   // 28
-  idoc.addEventListener('keydown', mine((e) => {                                 // 29
-    if (e.key === 'Escape' && typeof closeAllModals === 'function') closeAllModals();
+  flow.addEventListener('beforeinput', mine(onLockInput));
+  flow.addEventListener('beforeinput', mine(onTrackedInput));
+  flow.addEventListener('compositionstart', mine(onCompositionStart));
+  flow.addEventListener('compositionend', mine(onCompositionEnd));
+  flow.addEventListener('input', mine(onFlowInput));
+  flow.addEventListener('click', mine(onAccordionClick));
+  flow.addEventListener('dblclick', mine(onUnitDoubleClick));
+  flow.addEventListener('keydown', mine(onFlowKey));
+  flow.addEventListener('keydown', mine(onControlKey), true);
+  flow.addEventListener('beforeinput', mine(onHiddenCaret), true);
+  flow.addEventListener('copy', mine((e) => onCopyOrCut(e, false)));
+  flow.addEventListener('cut', mine((e) => onCopyOrCut(e, true)));
+  idoc.addEventListener('selectionchange', mine(() => syncRibbon()));
+  flow.addEventListener('mouseup', mine(onFlowMouseUp));
+  flow.addEventListener('click', mine(onFlowClick));
+  idoc.addEventListener('click', mine(refuseLinks), true);
+  flow.addEventListener('paste', mine(onPaste));
+  flow.addEventListener('dragstart', mine(onDragStart));
+  flow.addEventListener('dragend', mine(onDragEnd));
+  flow.addEventListener('dragover', mine(onDragOver));
+  flow.addEventListener('beforeinput', mine(rawInputGuard));
+  flow.addEventListener('drop', mine(onDrop));
+  idoc.addEventListener('keydown', mine((e) => {
+    if (e.key === 'Escape') closeAllModals();
   }));
 }

@@ -3,7 +3,9 @@
 // the chrome. Meta counts as Ctrl everywhere.
 
 // kind: "editing" rows run as one undo step through the edit gate; "command" and
-// "history" rows do only what they name and are not refused by the form lock.
+// "history" rows do only what they name and are not refused by the form lock;
+// "unbuilt" rows say their work is not available. Only "command" rows act while
+// the key is typed in a field of the editor's own chrome.
 const SHORTCUTS = {
   b: { kind: 'editing', label: 'bold', run: () => Commands.bold() },
   i: { kind: 'editing', label: 'italic', run: () => Commands.italic() },
@@ -12,13 +14,11 @@ const SHORTCUTS = {
   2: { kind: 'editing', label: 'style', run: () => Commands.applyStyle('h2') },
   3: { kind: 'editing', label: 'style', run: () => Commands.applyStyle('h3') },
   0: { kind: 'editing', label: 'style', run: () => Commands.applyStyle('body') },
-  enter: {
-    kind: 'editing', label: 'break',
-    run: () => { if (typeof Commands.insertPageBreak === 'function') Commands.insertPageBreak(); },
-  },
+  // Page breaks are not built: the key says so and changes nothing.
+  enter: { kind: 'unbuilt', run: () => notAvailable() },
   s: { kind: 'command', run: (e) => save(e.shiftKey) },
-  o: { kind: 'command', run: () => { if (typeof openBrowse === 'function') openBrowse(); } },
-  p: { kind: 'command', run: () => { if (typeof printDocument === 'function') printDocument(); } },
+  o: { kind: 'command', run: () => openBrowse() },
+  p: { kind: 'command', run: () => printDocument() },
   f: { kind: 'command', run: () => openModal('modal-find') },
   z: { kind: 'history', run: (e) => { if (!history) return; if (e.shiftKey) history.redo(); else history.undo(); } },
   y: { kind: 'history', run: () => { if (history) history.redo(); } },
@@ -42,7 +42,7 @@ function handleShortcut(e) {
   const key = String(e.key || '').toLowerCase();
   if (e.shiftKey && key === 'e') {
     e.preventDefault();
-    if (typeof setTracking === 'function' && typeof tracking === 'function') setTracking(!tracking());
+    setTracking(!tracking());
     return true;
   }
   if (e.altKey && key === 'm') {
@@ -52,7 +52,7 @@ function handleShortcut(e) {
       toast(FORM_LOCKED_MESSAGE);
       return true;
     }
-    if (typeof newComment === 'function') newComment();
+    newComment();
     return true;
   }
   if (key === 'v') {

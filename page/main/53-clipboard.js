@@ -57,10 +57,10 @@ async function picturesIn(data) {
   tooLarge.forEach((f) => toast(pictureRefusal(f.name, f.size), 'error'));
   if (tooLarge.length && tooLarge.length === files.length) return [];
   let pictures = [];
-  if (!tooLarge.length && typeof ClipboardImages !== 'undefined' && ClipboardImages.imagesFrom) {
+  if (!tooLarge.length) {
     try {
       pictures = (await ClipboardImages.imagesFrom(data)) || [];
-    } catch (err) {
+    } catch {
       pictures = [];
     }
   }
@@ -108,18 +108,15 @@ function clearSelectionForBlocks() {
   const sel = frameSelection();
   if (!sel || !sel.rangeCount || sel.isCollapsed) return;
   if (trackingOn()) {
-    if (typeof trackReplaceSelection === 'function') trackReplaceSelection();
+    trackReplaceSelection();
     return;
   }
   if (!state.doc.execCommand || !state.doc.execCommand('delete', false)) sel.getRangeAt(0).deleteContents();
 }
 
-function insertPictures_(pictures) {
-  if (typeof insertPictures === 'function') {
-    insertPictures(pictures);
-    return;
-  }
-  // Until the picture inserter is here: each picture as a figure paragraph.
+// The pictures of a paste or a drop, each as a figure paragraph with its name
+// as its description, after the blocks the selection touches.
+function insertPictures(pictures) {
   const nodes = pictures.map((pic) => {
     const p = state.doc.createElement('p');
     p.className = 's-figure';
@@ -168,20 +165,18 @@ function isPhrase(fragment) {
 
 function insertFragment(fragment) {
   if (trackingOn()) {
-    if (typeof trackReplaceSelection === 'function') trackReplaceSelection();
-    if (typeof Track !== 'undefined' && Track.markInserted) {
-      // Every text of the fragment is marked inserted, all with one time and author.
-      const when = new Date().toISOString();
-      const author = typeof trackAuthor === 'function' ? trackAuthor() : '';
-      const walker = state.doc.createTreeWalker(fragment, 4);
-      const texts = [];
-      for (let n = walker.nextNode(); n; n = walker.nextNode()) if (n.data) texts.push(n);
-      texts.forEach((n) => {
-        const r = state.doc.createRange();
-        r.selectNodeContents(n);
-        Track.markInserted(state.doc, r, author, state.changes, when);
-      });
-    }
+    trackReplaceSelection();
+    // Every text of the fragment is marked inserted, all with one time and author.
+    const when = new Date().toISOString();
+    const author = trackAuthor();
+    const walker = state.doc.createTreeWalker(fragment, 4);
+    const texts = [];
+    for (let n = walker.nextNode(); n; n = walker.nextNode()) if (n.data) texts.push(n);
+    texts.forEach((n) => {
+      const r = state.doc.createRange();
+      r.selectNodeContents(n);
+      Track.markInserted(state.doc, r, author, state.changes, when);
+    });
   }
   Array.from(fragment.children).forEach((child) => BlockIds.freshen(child));
   const sel = frameSelection();
@@ -217,7 +212,7 @@ function insertFromClipboard(data) {
     if (text) insertPlainText(text);
     return Boolean(text);
   };
-  if (!html || state.pastePlain || typeof Paste === 'undefined' || !Paste.sanitise) {
+  if (!html || state.pastePlain) {
     state.pastePlain = false;
     return plainRoad();
   }
@@ -250,14 +245,14 @@ async function onPaste(e) {
   const pictures = await picturesIn(data);
   if (state.loaded !== loaded) return;
   if (pictures.length) {
-    asOwnInput(() => insertPictures_(pictures));
-    if (history && history.settle) history.settle();
+    asOwnInput(() => insertPictures(pictures));
+    if (history) history.settle();
     return;
   }
   if (asOwnInput(() => insertFromClipboard(held))) {
     markDirty(true);
     scheduleRepaginate();
-    if (history && history.settle) history.settle();
+    if (history) history.settle();
   }
 }
 
@@ -295,14 +290,13 @@ function rawInputGuard(e) {
 async function onDrop(e) {
   if (state.internalDrag) {
     if (history) history.commit('move');
-    ownInput += 1; // the engine's move raises its own input events: they are this step's
-    setTimeout(() => {
-      ownInput -= 1;
-      if (history && history.settle) history.settle();
+    // The engine's move raises its own input events: they are this step's.
+    ownInputUntilNextTurn(() => {
+      if (history) history.settle();
       state.allowRawInput = false;
       markDirty(true);
       scheduleRepaginate();
-    }, 0);
+    });
     return;
   }
   if (formLocked()) {
@@ -320,8 +314,8 @@ async function onDrop(e) {
   const pictures = await picturesIn(data);
   if (state.loaded !== loaded) return;
   if (pictures.length) {
-    asOwnInput(() => insertPictures_(pictures));
-    if (history && history.settle) history.settle();
+    asOwnInput(() => insertPictures(pictures));
+    if (history) history.settle();
     return;
   }
   if (!asOwnInput(() => insertFromClipboard(held))) {
@@ -330,7 +324,7 @@ async function onDrop(e) {
   }
   markDirty(true);
   scheduleRepaginate();
-  if (history && history.settle) history.settle();
+  if (history) history.settle();
 }
 
 const MARKED_TEXT = '[data-orvelpage-hidden], [data-orvelpage-caps], [data-orvelpage-smallcaps]';

@@ -5,11 +5,10 @@
 // open from inside the document.
 
 function attachTableResize(idoc) {
-  if (typeof PageTableResize === 'undefined' || typeof PageTableResize.attach !== 'function') return;
   PageTableResize.attach({
     doc: idoc,
     flow: () => state.flow,
-    tables: typeof PageTables !== 'undefined' ? PageTables : null,
+    tables: PageTables,
     // One drag is one undo step.
     begin() {
       if (history) history.commit('column width');
@@ -39,10 +38,9 @@ function onMarginDoubleClick(e) {
     const r = page.getBoundingClientRect();
     return e.clientX >= r.left && e.clientX <= r.right && e.clientY >= r.top && e.clientY <= r.bottom;
   });
-  if (index < 0 || typeof openFurnitureDialog !== 'function') return;
+  if (index < 0) return;
   const rect = pages[index].getBoundingClientRect();
-  const geom = typeof pageGeom === 'function' ? pageGeom(index) : state.geom;
-  if (!geom) return;
+  const geom = pageGeom(index);
   const zoom = state.effectiveZoom || 1;
   if (e.clientY - rect.top < geom.top * zoom) {
     e.preventDefault();
@@ -64,46 +62,43 @@ function onUnitDoubleClick(e) {
   const equation = target.closest('.s-equation, .s-math');
   if (equation) {
     e.preventDefault();
-    if (typeof openEquation === 'function') openEquation(equation);
+    openEquation(equation);
     return;
   }
   const chart = target.closest('.s-chart');
   if (chart) {
     e.preventDefault();
-    if (typeof openChart === 'function') openChart(undefined, chart);
+    openChart(undefined, chart);
   }
 }
 
 function onFlowMouseUp(e) {
-  if (e.detail >= 3 && typeof keepTripleClickInBlock === 'function') keepTripleClickInBlock();
+  if (e.detail >= 3) keepTripleClickInBlock();
   syncRibbon();
 }
 
 function onFlowClick(e) {
   const target = elementTarget(e);
   if (!target || !target.closest) return;
-  if (typeof PageControls !== 'undefined' && PageControls.click) {
-    const control = PageControls.controlAt(target);
-    // In a locked form a control is still a field: it may be filled in.
-    if (control && PageControls.click(state.doc, target, controlChanged, controlBefore)) {
-      e.preventDefault();
-      return;
-    }
+  const control = PageControls.controlAt(target);
+  // In a locked form a control is still a field: it may be filled in.
+  if (control && PageControls.click(state.doc, target, controlChanged, controlBefore)) {
+    e.preventDefault();
+    return;
   }
-  const commented = target.closest('[data-comment]');
-  if (commented && typeof Comments !== 'undefined') {
-    const ids = typeof Comments.idsAt === 'function' ? Comments.idsAt(target) : [];
-    if (typeof Comments.focus === 'function') Comments.focus(state.flow, ids && ids.length ? ids[0] : null);
-    if (typeof commentPaneOpen === 'function' && commentPaneOpen() && typeof renderComments === 'function') renderComments();
+  if (target.closest('[data-comment]')) {
+    const ids = Comments.idsAt(target);
+    Comments.focus(state.flow, ids && ids.length ? ids[0] : null);
+    if (commentPaneOpen()) renderComments();
   }
   const sectionBreak = target.closest('.s-sectionbreak[data-section]');
   if (sectionBreak) {
-    if (typeof openSectionDialog === 'function') openSectionDialog(sectionBreak.getAttribute('data-section'));
+    openSectionDialog(sectionBreak.getAttribute('data-section'));
     return;
   }
   const note = target.closest('sup.footnote-ref[data-note-id], .page-notes .page-note[data-note-id]');
   if (note) {
-    if (typeof openNoteEditor === 'function') openNoteEditor(note.getAttribute('data-note-id'));
+    openNoteEditor(note.getAttribute('data-note-id'));
     return;
   }
   if (target.tagName === 'IMG') {

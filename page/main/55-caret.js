@@ -132,11 +132,8 @@ function caretBefore(block) {
 }
 
 function selectUnit(unit) {
-  if (repagTimer) {
-    clearTimeout(repagTimer);
-    repagTimer = null;
-    repaginate();
-  }
+  // A pending layout runs first, so the unit is selected where it is drawn.
+  layoutIfPending();
   const r = state.doc.createRange();
   r.selectNode(unit);
   selectRange(r);
@@ -147,7 +144,7 @@ function containsPoint(rect, x, y) {
 }
 
 function behindPictureAt(x, y) {
-  if (typeof PageWrap === 'undefined' || !PageWrap.fromImg || !state.flow) return null;
+  if (!state.flow) return null;
   const pictures = Array.from(state.flow.querySelectorAll('img[data-wrap="behind"], img[style*="position"]'))
     .filter((img) => !isGeneratedNode(img));
   for (let i = pictures.length - 1; i >= 0; i--) {
@@ -213,13 +210,9 @@ function goToObject(from, step) {
 function outOfFlowBoxHere() {
   const sel = frameSelection();
   if (!sel || !sel.rangeCount) return null;
-  if (typeof Commands.textBoxOf !== 'function') {
-    const node = sel.getRangeAt(0).commonAncestorContainer;
-    const e = node.nodeType === 3 ? node.parentElement : node;
-    const box = e && e.closest ? e.closest('.s-textbox') : null;
-    return isFloatingBox(box) ? box : null;
-  }
-  const box = Commands.textBoxOf(sel.getRangeAt(0).commonAncestorContainer);
+  const node = sel.getRangeAt(0).commonAncestorContainer;
+  const e = node.nodeType === 3 ? node.parentElement : node;
+  const box = e && e.closest ? e.closest('.s-textbox') : null;
   return isFloatingBox(box) ? box : null;
 }
 
@@ -240,9 +233,9 @@ function glyphAt(x, y) {
   return false;
 }
 
-// The picture the selection covers exactly, as a click on a picture leaves it.
-function picturePicked() {
-  if (typeof pickedImage === 'function') return pickedImage();
+// The picture the selection covers exactly, as a click on a picture leaves it;
+// null for any other selection.
+function pickedImage() {
   const sel = frameSelection();
   if (!sel || !sel.rangeCount || !state.flow) return null;
   const r = sel.getRangeAt(0);
@@ -252,14 +245,14 @@ function picturePicked() {
 }
 
 function closeMenus() {
-  if (typeof closeRibbonMenus === 'function') closeRibbonMenus(null);
+  closeRibbonMenus(null);
 }
 
 // Where a mouse press in the frame lands, decided before the engine does.
 function onFramePress(e) {
   closeMenus();
   if (e.button !== 0 || !state.ready || !state.flow) return;
-  if (typeof MarginSelect !== 'undefined' && MarginSelect.press && MarginSelect.press(e)) return;
+  if (MarginSelect.press(e)) return;
   const target = e.target && e.target.nodeType === 3 ? e.target.parentElement : e.target;
   if (!target || target.nodeType !== 1) return;
   const flow = state.flow;

@@ -5,10 +5,8 @@
 // difference), the caret as offsets without node references, and the page setup.
 function historySnapshot() {
   if (!state.flow) return null;
-  let html = state.flow.innerHTML;
-  if (typeof PageTabs !== 'undefined' && typeof PageTabs.plain === 'function') html = PageTabs.plain(html);
-  const caret = typeof Paginate !== 'undefined' && typeof Paginate.saveCaret === 'function'
-    ? Paginate.saveCaret(state.flow) : null;
+  const html = PageTabs.plain(state.flow.innerHTML);
+  const caret = Paginate.saveCaret(state.flow);
   const page = state.manifest && state.manifest.page ? JSON.parse(JSON.stringify(state.manifest.page)) : null;
   return { html, caret, page };
 }
@@ -17,15 +15,11 @@ function historyWrite(snapshot) {
   if (!state.flow) return;
   const now = state.manifest && state.manifest.page ? state.manifest.page : null;
   if (snapshot.page && JSON.stringify(snapshot.page) !== JSON.stringify(now)) {
-    if (typeof applyPage === 'function') applyPage(snapshot.page);
-    else if (state.manifest) state.manifest.page = snapshot.page;
+    applyPage(snapshot.page);
   }
   state.flow.innerHTML = snapshot.html;
-  if (typeof rememberCitationSignature === 'function') rememberCitationSignature();
-  if (typeof repaginate === 'function') repaginate();
-  if (typeof Paginate !== 'undefined' && typeof Paginate.restoreCaret === 'function') {
-    Paginate.restoreCaret(state.flow, snapshot.caret);
-  }
+  repaginate();
+  Paginate.restoreCaret(state.flow, snapshot.caret);
   markDirty(true);
   syncRibbon();
 }

@@ -1,13 +1,15 @@
-// ---- The File page, as far as the files workflow needs it ----
+// The File page: Info's Save and Save as, New's format picker and templates,
+// Open's Browse and HTML or text import, Export's standalone HTML, and the
+// caption and the tab to give back when the page closes.
 //
-// Info's Save and Save as, New's format picker and templates, Open's Browse and
-// HTML or text import, and Export's standalone HTML reach the files workflow here.
-// The rest of the File page (recent list, counts, account, the Word, Markdown and
-// PDF roads, the loss notice before a Word save) comes with its own work and says
-// plainly that it is not here yet.
+// The roads this build does not have (Word and Markdown import and export,
+// PDF export, printing, signing in) are wired like the others; each says in
+// one sentence that it is not available, and the loss scans report nothing lost.
 
-const FILE_PAGE_NOT_YET = ' is not available in this build yet.';
-let formatPicker = null;
+let formatPicker = null;          // the New page's format cards (wireBackstage)
+let newFormat = 'orvd';           // the format chosen for the next new document
+let fileReveal = null;            // the "Open containing folder" item (wireBackstage)
+let tabBeforeBackstage = null;    // the ribbon tab to give back when the File page closes
 
 const TEMPLATES = [
   { name: 'Blank', note: 'One title, one paragraph', title: 'Untitled document', body: null },
@@ -33,13 +35,19 @@ const TEMPLATES = [
 
 function captionShows(name) {
   if (!document.documentElement.classList.contains('ov-caption-drawn')) return;
-  if (typeof OrvelTitlebar !== 'undefined' && OrvelTitlebar.setTitle) OrvelTitlebar.setTitle(name || 'Ruze');
+  OrvelTitlebar.setTitle(name || 'Ruze');
+}
+
+// After a new document is made the next one starts in "orvd" again, and the
+// New page's cards say so.
+function resetNewFormat() {
+  newFormat = 'orvd';
+  if (formatPicker) formatPicker.select('orvd');
 }
 
 function closeAllModals() {
   for (const modal of document.querySelectorAll('.modal')) modal.classList.add('hidden');
-  const backstage = el('backstage');
-  if (backstage) backstage.classList.add('hidden');
+  if (backstageOpen()) showBackstage(false);
 }
 
 function backstageOpen() {
@@ -47,22 +55,32 @@ function backstageOpen() {
   return Boolean(backstage) && !backstage.classList.contains('hidden');
 }
 
+// Shows or hides the File page. Showing remembers the ribbon tab that was
+// active and takes the highlight off every tab; hiding gives it back.
 function showBackstage(show, page) {
   const backstage = el('backstage');
   if (!backstage) return;
   if (!show) {
     backstage.classList.add('hidden');
+    if (tabBeforeBackstage) highlightTab(tabBeforeBackstage);
+    tabBeforeBackstage = null;
     return;
   }
   const wanted = page || 'info';
   for (const item of backstage.querySelectorAll('[data-page]')) {
     item.classList.toggle('active', item.getAttribute('data-page') === wanted);
   }
+  if (!backstageOpen()) {
+    const active = document.querySelector('.ribbon-tab.active');
+    tabBeforeBackstage = active ? active.getAttribute('data-tab') : null;
+    for (const tab of document.querySelectorAll('.ribbon-tab')) tab.classList.remove('active');
+  }
   backstage.classList.remove('hidden');
 }
 
-function notYet(what) {
-  return function () { toast(what + FILE_PAGE_NOT_YET); };
+// A tab chosen while the File page is open wins over the one it remembered.
+function forgetTabBeforeBackstage() {
+  tabBeforeBackstage = null;
 }
 
 function bindButton(id, action) {
@@ -82,12 +100,12 @@ function wireBackstage() {
   bindButton('btn-open', () => openBrowse());
   bindButton('btn-import', () => importBrowse());
   bindButton('btn-export-html', () => exportHtml());
-  bindButton('btn-import-docx', typeof importDocx === 'function' ? () => importDocx() : notYet('Importing Word files'));
-  bindButton('btn-import-md', typeof importMarkdown === 'function' ? () => importMarkdown() : notYet('Importing Markdown'));
-  bindButton('btn-export-pdf', typeof exportPdf === 'function' ? () => { showBackstage(false); setTimeout(exportPdf, 120); } : notYet('PDF export'));
-  bindButton('btn-export-docx', typeof exportDocx === 'function' ? () => { showBackstage(false); setTimeout(exportDocx, 120); } : notYet('Word export'));
-  bindButton('btn-export-md', typeof exportMarkdown === 'function' ? () => exportMarkdown() : notYet('Markdown export'));
-  bindButton('btn-print-dialog', typeof printDocument === 'function' ? () => { showBackstage(false); setTimeout(printDocument, 150); } : notYet('Printing'));
+  bindButton('btn-import-docx', () => importDocx());
+  bindButton('btn-import-md', () => importMarkdown());
+  bindButton('btn-export-pdf', () => { showBackstage(false); setTimeout(exportPdf, 120); });
+  bindButton('btn-export-docx', () => { showBackstage(false); setTimeout(exportDocx, 120); });
+  bindButton('btn-export-md', () => exportMarkdown());
+  bindButton('btn-print-dialog', () => { showBackstage(false); setTimeout(printDocument, 150); });
   const grid = el('template-grid');
   if (grid) {
     for (const t of TEMPLATES) {
@@ -104,22 +122,65 @@ function wireBackstage() {
     }
   }
   const picker = el('format-picker');
-  if (picker && typeof OrvelFormats !== 'undefined' && OrvelFormats.mountPicker) {
+  if (picker) {
     formatPicker = OrvelFormats.mountPicker(picker, { app: 'page', selected: newFormat, onChoose: (id) => { newFormat = id; } });
   }
+  Promise.resolve(OrvelReveal.mount({
+    nav: backstage.querySelector('.backstage-nav'),
+    panel: backstage,
+    enabled: () => Boolean(state.path),
+    reveal: () => invoke('reveal_in_folder', { id: state.path }),
+    say: (text) => toast(text, 'error'),
+  })).then((item) => { fileReveal = item; });
 }
 
 function wireAccount() {
   const summary = el('account-summary');
-  if (summary) summary.textContent = 'Signing in' + FILE_PAGE_NOT_YET;
+  if (summary) summary.textContent = 'Signing in' + NOT_YET;
 }
 
-// What a save in another format would leave out, and the notice before it: the
-// loss scans come with their own work; until then nothing is reported lost.
+// What a save in another format would leave out: nothing is reported lost,
+// since no other format is written in this build.
 function scanForFormat() {
   return [];
 }
 
+// The loss notice before a save in another format: empty, for the same reason.
 function savingLosses() {
   return { sentences: [], keys: [], losses: [] };
+}
+
+// ---- roads this build does not have --------------------------------------
+
+// A Word file by id: refused, with the reason, as openPath reports a failure.
+function openWord(id, options) {
+  const no = new Error('Word files cannot be opened in this build yet');
+  if (options && options.convert) throw no;
+  toast(failureText(no), 'error');
+  return false;
+}
+
+function importDocx() {
+  notAvailable('Importing Word files');
+}
+
+function importMarkdown() {
+  notAvailable('Importing Markdown');
+}
+
+function exportPdf() {
+  notAvailable('PDF export');
+}
+
+function exportDocx() {
+  notAvailable('Word export');
+}
+
+function exportMarkdown() {
+  notAvailable('Markdown export');
+}
+
+// A Markdown copy written by Save as: refused with the reason.
+function writeMarkdown() {
+  return Promise.reject(new Error('Markdown export' + NOT_YET));
 }

@@ -21,26 +21,22 @@ function scheduleRepaginate() {
   }, pause);
 }
 
-// An operation of another page module, or null while that module (or its
-// least form) does not offer it yet.
-function pageModule(name, op) {
-  const m = window[name];
-  return m && typeof m[op] === 'function' ? m[op].bind(m) : null;
+// Runs a layout that is waiting for typing to pause at once.
+function layoutIfPending() {
+  if (!repagTimer) return;
+  clearTimeout(repagTimer);
+  repagTimer = null;
+  repaginate();
 }
 
+// Derived content and tab stops are laid into the flow before it is measured.
 function layoutBeforeMeasuring(flow) {
-  const structure = pageModule('Live', 'structure');
-  if (structure) structure(flow, state.doc);
-  const tabs = pageModule('PageTabs', 'apply');
-  if (tabs) tabs(flow);
+  Live.structure(flow, state.doc);
+  PageTabs.apply(flow);
 }
-
-const layoutNotesIn = () => pageModule('Live', 'footnotesIn');
 
 function sayRecoveredNotes() {
-  const take = pageModule('Live', 'takeRecoveredNotes');
-  if (!take) return;
-  const n = take();
+  const n = Live.takeRecoveredNotes();
   if (!n) return;
   toast(n === 1
     ? 'A note in this file had no marker in the text. Its text is kept, with a marker at the end of the document.'
@@ -94,14 +90,13 @@ function repaginate(options) {
     ownSections = {};
     for (const id of Object.keys(sections)) if (id) ownSections[id] = sections[id];
   }
-  const notesIn = layoutNotesIn();
   const result = Paginate.repaginate(state.flow, documentGeom(), {
     reserve: reserve || undefined,
     sections: ownSections,
     insets: state.sectionLayout ? state.sectionLayout.insets : undefined,
     gap,
     beforeLayout: layoutBeforeMeasuring,
-    notesFor: notesIn ? (block) => notesIn(state.flow, state.doc, block) : undefined,
+    notesFor: (block) => Live.footnotesIn(state.flow, state.doc, block),
   });
 
   markTableRows();
@@ -113,22 +108,19 @@ function repaginate(options) {
   state.pageFinder = Paginate.pageFinder(state.flow, result);
   state.pageInfo = computePageInfo();
 
-  const livePages = pageModule('Live', 'pages');
-  if (livePages) {
-    livePages(state.flow, state.doc, (node) => {
-      const p = state.pageFinder(node);
-      if (!p) return null;
-      const info = state.pageInfo[p - 1];
-      return info ? info.label : String(p);
-    });
-  }
-  if (typeof scheduleCitations === 'function') scheduleCitations(false, true);
+  Live.pages(state.flow, state.doc, (node) => {
+    const p = state.pageFinder(node);
+    if (!p) return null;
+    const info = state.pageInfo[p - 1];
+    return info ? info.label : String(p);
+  });
+  scheduleCitations(false, true);
   state.pageStarts = result.startsWith;
 
   trackHeadings(gap);
   paintPages(gap);
   placeWrapped(gap);
-  if (typeof drawLineNumbers === 'function') drawLineNumbers(gap);
+  drawLineNumbers(gap);
 
   if (attempt < MAX_LAYOUT_CORRECTIONS && state.shortfalls && state.shortfalls.length) {
     return repaginate({ gap, extra: layoutCorrections(opts.extra, state.shortfalls), attempt: attempt + 1 });
@@ -138,15 +130,9 @@ function repaginate(options) {
   setStatus('status-page', 'Page ' + currentPage() + ' of ' + state.pages);
   setStatus('status-paginate', result.ms.toFixed(1) + ' ms');
   state.lastLayoutMs = result.ms;
-  const wordCount = pageModule('Commands', 'wordCount');
-  if (wordCount) {
-    const words = (wordCount() || {}).words || 0;
-    setStatus('status-words', words.toLocaleString('en-GB') + (words === 1 ? ' word' : ' words'));
-  }
+  const words = (Commands.wordCount() || {}).words || 0;
+  setStatus('status-words', words.toLocaleString('en-GB') + (words === 1 ? ' word' : ' words'));
   refreshOutline();
-  if (typeof citeSidebar !== 'undefined' && citeSidebar && typeof citeSidebar.documentChanged === 'function') {
-    citeSidebar.documentChanged();
-  }
   return result;
 }
 
@@ -157,8 +143,6 @@ function setStatus(id, text) {
 
 // Behind and in-front objects are placed against the page boxes just painted.
 function placeWrapped(gap) {
-  const placeAnchored = pageModule('PageWrap', 'placeAnchored');
-  if (!placeAnchored) return;
   const layer = state.doc.getElementById(PAGES_LAYER_ID);
   const boxes = layer ? Array.from(layer.children).filter((b) => b.classList.contains('ruvivudod-page')) : [];
   const pages = boxes.map((b, i) => {
@@ -166,7 +150,7 @@ function placeWrapped(gap) {
     const g = pageGeom(i);
     return { top: r.top, left: r.left, width: r.width, height: r.height, marginTop: g.top, marginBottom: g.bottom };
   });
-  placeAnchored(state.flow, pages, gap);
+  PageWrap.placeAnchored(state.flow, pages, gap);
 }
 
 function sizeFrame(gap) {
@@ -178,7 +162,7 @@ function sizeFrame(gap) {
     frame.style.width = frameWidth() + 'px';
   }
   state.documentHeight = height;
-  if (typeof applyZoom === 'function') applyZoom();
+  applyZoom();
 }
 
 // The caret's page, from 1.
@@ -204,19 +188,6 @@ function currentPage() {
   return Math.min(Math.max(1, page), Math.max(1, state.pages || 1));
 }
 
-function flowHeadings() {
-  const scan = pageModule('Outline', 'scan');
-  if (scan) return scan(state.flow);
-  const out = [];
-  for (const c of state.flow.children) {
-    if (c.hasAttribute('data-orvelpage-generated') || c.hasAttribute('data-orvelpage-cont')) continue;
-    if (/^H[1-6]$/.test(c.tagName) || c.classList.contains('s-title')) {
-      out.push({ el: c, level: c.tagName, text: c.textContent.replace(/\s+/g, ' ').trim() });
-    }
-  }
-  return out;
-}
-
 // The heading running at the top of each page: the last one that began on
 // an earlier page.
 function trackHeadings(gap) {
@@ -224,7 +195,7 @@ function trackHeadings(gap) {
   const byPage = new Array(count).fill(undefined);
   const w = state.doc.defaultView;
   let current = '';
-  for (const h of flowHeadings()) {
+  for (const h of Outline.scan(state.flow)) {
     const top = h.el.getBoundingClientRect().top + (w ? w.scrollY : 0);
     const page = Math.min(count - 1, pageIndexAt(top, gap));
     for (let p = 0; p <= page; p++) if (byPage[p] === undefined) byPage[p] = current;
@@ -240,13 +211,10 @@ function tableStyleList() {
 }
 
 function installTableStyles() {
-  const rules = pageModule('TableStyles', 'css');
-  const usage = pageModule('TableStyles', 'usageOf');
-  if (!state.doc || !rules || !usage) return;
-  const css = rules(tableStyleList(), usage(state.flow)) || '';
-  if (typeof tableStyleCss !== 'undefined') tableStyleCss = css;
+  if (!state.doc) return;
+  const css = TableStyles.css(tableStyleList(), TableStyles.usageOf(state.flow)) || '';
   const existing = state.doc.getElementById('ruvivudod-table-styles');
-  if (existing && existing.textContent === css) return;
+  if (existing ? existing.textContent === css : !css) return;
   frameSheet('ruvivudod-table-styles', 'table-styles').textContent = css;
 }
 
@@ -256,8 +224,7 @@ function markTableRows() {
   if (!state.flow) return;
   const tables = Array.from(state.flow.querySelectorAll('table'));
   for (const t of tables) t.removeAttribute('data-orvelpage-row-offset');
-  const parse = pageModule('TableStyles', 'parse');
-  const parsed = parse ? parse(tableStyleList()) : null;
+  const parsed = TableStyles.parse(tableStyleList());
   const bodyRows = (t) => {
     let n = 0;
     for (const c of t.children) {
@@ -289,39 +256,34 @@ function markTableRows() {
 function identifyBlocks() {
   if (!state.flow) return;
   Paginate.normalise(state.flow);
-  const ensureIds = pageModule('BlockIds', 'ensureIds');
-  if (ensureIds) {
-    let outcome = null;
-    try {
-      outcome = ensureIds(state.flow);
-    } catch (e) {
-      toast('This document could not be given block identifiers: ' + (e && e.message ? e.message : String(e)) + '.', 'error');
-      scheduleRepaginate();
-      return;
-    }
-    const parts = [];
-    if (outcome && outcome.repaired > 0) {
-      parts.push(outcome.repaired + (outcome.repaired === 1 ? ' block shared its' : ' blocks shared their') +
-        ' identifier with another');
-    }
-    if (outcome && outcome.droppedMerged > 0) {
-      parts.push(outcome.droppedMerged + ' stale merge reference' + (outcome.droppedMerged === 1 ? ' was' : 's were') +
-        ' dropped');
-    }
-    if (parts.length) {
-      markDirty(true);
-      toast('Repaired this document: ' + parts.join(', ') + '. Save to keep the repair.', 'info');
-    }
+  let outcome = null;
+  try {
+    outcome = BlockIds.ensureIds(state.flow);
+  } catch (e) {
+    toast('This document could not be given block identifiers: ' + (e && e.message ? e.message : String(e)) + '.', 'error');
+    scheduleRepaginate();
+    return;
+  }
+  const parts = [];
+  if (outcome && outcome.repaired > 0) {
+    parts.push(outcome.repaired + (outcome.repaired === 1 ? ' block shared its' : ' blocks shared their') +
+      ' identifier with another');
+  }
+  if (outcome && outcome.droppedMerged > 0) {
+    parts.push(outcome.droppedMerged + ' stale merge reference' + (outcome.droppedMerged === 1 ? ' was' : 's were') +
+      ' dropped');
+  }
+  if (parts.length) {
+    markDirty(true);
+    toast('Repaired this document: ' + parts.join(', ') + '. Save to keep the repair.', 'info');
   }
   scheduleRepaginate();
 }
 
 function scrollToElement(target, where) {
   if (!target) return;
-  const active = pageModule('PageView', 'active');
-  const show = pageModule('PageView', 'showElement');
-  if (active && show && active()) {
-    show(target, where);
+  if (PageView.active()) {
+    PageView.showElement(target, where);
     return;
   }
   const scroller = el('doc-scroll');
@@ -336,11 +298,10 @@ function scrollToElement(target, where) {
 }
 
 function refreshOutline() {
-  const render = pageModule('Outline', 'render');
-  if (!render || !state.flow) return;
+  if (!state.flow) return;
   const list = el('outline-list');
   if (!list) return;
-  render(list, el('outline-count'), state.flow, (heading) => {
+  Outline.render(list, el('outline-count'), state.flow, (heading) => {
     const d = state.doc;
     const w = d && d.defaultView;
     if (!w) return;

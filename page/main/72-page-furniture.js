@@ -50,32 +50,15 @@ function hasPart(parts, role) {
 function parseFurniturePart(html) {
   const text = typeof html === 'string' ? html : '';
   if (furnitureParseCache.has(text)) return furnitureParseCache.get(text);
-  let parsed;
-  const parse = pageModule('PageDoc', 'parseFurniture');
-  if (parse) {
-    const p = parse(text) || {};
-    parsed = { css: String(p.css || ''), body: String(p.body || '') };
-  } else {
-    const d = new DOMParser().parseFromString(text, 'text/html');
-    const css = Array.from(d.querySelectorAll('style')).map((s) => s.textContent).join('\n');
-    for (const s of Array.from(d.querySelectorAll('style, script'))) s.remove();
-    parsed = { css, body: d.body ? d.body.innerHTML.trim() : '' };
-  }
+  const p = PageDoc.parseFurniture(text) || {};
+  const parsed = { css: String(p.css || ''), body: String(p.body || '') };
   if (furnitureParseCache.size > MEASURE_CACHE_LIMIT) furnitureParseCache.clear();
   furnitureParseCache.set(text, parsed);
   return parsed;
 }
 
 function fillFurnitureFields(body, values) {
-  const fill = pageModule('PageDoc', 'fillFields');
-  if (fill) return fill(body, values);
-  const t = document.createElement('template');
-  t.innerHTML = body;
-  for (const f of Array.from(t.content.querySelectorAll('[data-field]'))) {
-    const name = f.getAttribute('data-field');
-    if (Object.prototype.hasOwnProperty.call(values, name)) f.textContent = values[name];
-  }
-  return t.innerHTML;
+  return PageDoc.fillFields(body, values);
 }
 
 function formatPageNumber(n, format) {
@@ -326,7 +309,7 @@ function furnitureReserve(pages, extra) {
       }
     }
     reserve = Object.keys(out).length ? out : null;
-  } catch (e) {
+  } catch {
     return null;
   }
   return raiseReserve(reserve, extra);
@@ -345,11 +328,6 @@ function placeFirstPageTop(reserve) {
   const css = '.flow{padding-top:' + first.top + 'px!important}';
   if (s.textContent !== css) s.textContent = css;
   toEndOfHead(s);
-}
-
-function reservePaddingCss() {
-  const g = state.pageGeoms && state.pageGeoms[0];
-  return g && g.top !== g.marginTop ? '.flow{padding-top:' + g.top + 'px!important}' : '';
 }
 
 function pageBoxStyle(i, gap, from) {
@@ -372,10 +350,6 @@ function pageBoxStyle(i, gap, from) {
   return s;
 }
 
-function escapeAttr(text) {
-  return String(text).replace(/&/g, '&amp;').replace(/"/g, '&quot;').replace(/</g, '&lt;');
-}
-
 // The layer's markup for pages `from` (0) to `pages` - 1.
 function pageLayerHtml(pages, geom, gap, withBackground, forExport, from) {
   const settings = furnitureSettings();
@@ -384,7 +358,7 @@ function pageLayerHtml(pages, geom, gap, withBackground, forExport, from) {
   const out = ['<div id="' + PAGES_LAYER_ID + '" data-orvelpage-generated="pages" data-print-backgrounds="' +
     (prints ? 'on' : 'off') + '">'];
   for (let i = start; i < pages; i++) {
-    out.push('<div class="ruvivudod-page" style="' + escapeAttr(pageBoxStyle(i, gap, start)) + '">');
+    out.push('<div class="ruvivudod-page" style="' + PageDoc.escapeHtml(pageBoxStyle(i, gap, start)) + '">');
     if (!forExport || prints) {
       const bg = furnitureHtml('background', i, pages);
       if (bg) out.push('<div class="pg-background">' + bg + '</div>');
@@ -450,7 +424,7 @@ function fitHeaders() {
 // the head (a page setup appends the document's own stylesheet after it).
 function refreshChromeCss() {
   const chrome = state.doc && state.doc.getElementById('ruvivudod-chrome');
-  if (!chrome || typeof chromeCss !== 'function') return;
+  if (!chrome) return;
   const css = chromeCss(documentGeom());
   if (chrome.textContent !== css) chrome.textContent = css;
   toEndOfHead(chrome);
@@ -468,24 +442,6 @@ function paintPages(gap) {
   t.innerHTML = pageLayerHtml(Math.max(1, state.pages || 1), documentGeom(), gap === undefined ? GAP : gap);
   layer.replaceWith(t.content.firstElementChild);
   fitHeaders(gap);
-  const guides = typeof el === 'function' ? el('show-margins') : null;
+  const guides = el('show-margins');
   d.body.classList.toggle('ruvivudod-guides', !!(guides && guides.checked));
-}
-
-// After the header and footer editor changed a part.
-function furnitureChanged() {
-  if (!state.doc) return;
-  installFurnitureCss();
-  let now = null;
-  try {
-    now = furnitureReserve(sectionPages(), null);
-  } catch (e) {
-    now = null;
-  }
-  if (JSON.stringify(now) !== state.reserveKey) {
-    repaginate();
-    return;
-  }
-  paintPages(GAP);
-  if (state.shortfalls && state.shortfalls.length) repaginate();
 }

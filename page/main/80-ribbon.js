@@ -1,6 +1,6 @@
 // The ribbon as a whole: wireRibbon binds every control once at boot; the
 // drop-down menus and the rules by which they close; the controls of tabs
-// whose commands are not built yet are put out of reach with a reason.
+// whose commands this build does not have are put out of reach with a reason.
 //
 // Every handler bound here checks at run time that a document is ready,
 // through edit() or by itself, because the ribbon is wired before the first
@@ -9,27 +9,17 @@
 const RIBBON_MENUS = '.ribbon details.group-more, .ribbon details.insert-dropdown, ' +
   '.ribbon details.style-more, .ribbon details.colour-menu';
 
-const NOT_AVAILABLE = 'Not available yet.';
-
-// Panels whose commands come later, and the controls on them that already work.
+// Panels whose commands this build does not have, and the controls on them that work.
 const PANELS_NOT_READY = ['insert', 'layout', 'references', 'review', 'view', 'ctx-table', 'ctx-textbox', 'ctx-image'];
 const READY_ON_LATER_PANELS = new Set(['btn-zoom-in', 'btn-zoom-out', 'zoom-select', 'btn-theme', 'ribbon-bottom',
   'show-outline', 'spellcheck']);
-
-let ribbonCollapser = null;
 
 function wireRibbon() {
   wireRibbonMenus();
   document.querySelectorAll('.ribbon-tab').forEach((tab) => {
     tab.addEventListener('click', () => selectTab(tab.getAttribute('data-tab')));
   });
-  if (window.OrvelRibbonCollapse) {
-    ribbonCollapser = OrvelRibbonCollapse.init({
-      storageKey: typeof RIBBON_COLLAPSED_KEY === 'string' ? RIBBON_COLLAPSED_KEY : 'ruvivudod.ribbonCollapsed',
-    });
-    // The page's shared slot, read by the frame's key handler.
-    try { ribbonCollapse = ribbonCollapser; } catch (e) { /* slot not declared in this build */ }
-  }
+  ribbonCollapse = OrvelRibbonCollapse.init({ storageKey: RIBBON_COLLAPSED_KEY });
   wireHome();
   wireFind();
   wireZoom();
@@ -41,22 +31,22 @@ function wireRibbon() {
     });
   });
   wireEmbedFont();
-  if (window.RibbonFit) RibbonFit.relayout();
+  RibbonFit.relayout();
 }
 
-// The few controls of the later panels that work already (zoom is wired by
-// wireZoom); every other control there is disabled and says why.
+// The few controls of those panels that work (zoom is wired by wireZoom);
+// every other control there is disabled and says why.
 function wireLaterPanels() {
   const theme = el('btn-theme');
-  if (theme && typeof toggleTheme === 'function') theme.addEventListener('click', () => toggleTheme());
+  if (theme) theme.addEventListener('click', () => toggleTheme());
   const bottom = el('ribbon-bottom');
-  if (bottom && typeof setRibbonPosition === 'function') {
+  if (bottom) {
     bottom.addEventListener('change', () => setRibbonPosition(bottom.checked ? 'bottom' : 'top'));
   }
   const outline = el('show-outline');
   if (outline) outline.addEventListener('change', () => { const p = el('doc-panel'); if (p) p.classList.toggle('hidden', !outline.checked); });
   const spell = el('spellcheck');
-  if (spell && typeof applySpelling === 'function') spell.addEventListener('change', () => applySpelling());
+  if (spell) spell.addEventListener('change', () => applySpelling());
   // Buttons of dialogs that other parts of the page open.
   [['dict-close', 'modal-dictionaries'], ['import-notes-ok', 'modal-import-notes']].forEach(([id, modal]) => {
     const b = el(id);
@@ -99,7 +89,7 @@ function wireEmbedFont() {
   const box = el('embed-selected-font');
   if (!box) return;
   box.addEventListener('change', () => {
-    if (typeof featureAllowed === 'function' && !featureAllowed('font-embedding')) {
+    if (!featureAllowed('font-embedding')) {
       box.checked = !box.checked;
       return;
     }
@@ -123,7 +113,7 @@ function closeRibbonMenus(keep) {
     if (keep && (d === keep || d.contains(keep))) return;
     d.open = false;
   });
-  if (!keep && ribbonCollapser) ribbonCollapser.close();
+  if (!keep && ribbonCollapse) ribbonCollapse.close();
 }
 
 // Where a menu under a chevron goes on the screen, so that a menu whose
@@ -198,11 +188,10 @@ function wireRibbonMenus() {
   });
 }
 
-// A fresh note is taken back when its dialog closes unsaved; notes are
-// inserted by the References tab, which comes later, so until then there is
-// never a fresh note to watch for.
+// A fresh note is taken back when its dialog closes unsaved. No note is
+// inserted in this build, so there is never a fresh one to watch for.
 function watchNoteCancel() {}
 
-// Charts are drawn by the chart code, which comes with the Insert tab; until
-// then a document's charts keep the picture they were saved with.
+// Draws the document's charts again. Charts are not drawn in this build: each
+// keeps the picture it was saved with.
 function redrawCharts() {}

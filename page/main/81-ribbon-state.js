@@ -100,14 +100,10 @@ const ALIGN_BUTTONS = { left: 'btn-align-left', center: 'btn-align-center', righ
 
 // The name shown for a block style, or '' for a name not in the table.
 function styleLabel(key) {
-  const table = typeof Commands !== 'undefined' && Commands ? Commands.BLOCK_STYLES : null;
+  const table = Commands.BLOCK_STYLES;
   const entry = table && key && Object.prototype.hasOwnProperty.call(table, key) ? table[key] : null;
   if (!entry) return '';
   return typeof entry === 'string' ? entry : entry.label || '';
-}
-
-function firstFamily(list) {
-  return RibbonState.firstFamily(list);
 }
 
 function setContext(kind) {
@@ -124,13 +120,13 @@ function highlightTab(name) {
 
 function selectTab(name) {
   if (name === 'file') {
-    if (typeof showBackstage === 'function') showBackstage(true);
+    showBackstage(true);
     return;
   }
   // Forget the File page's remembered tab first, so closing the page does not
   // put the old highlight back over the chosen one.
-  try { tabBeforeBackstage = null; } catch (e) { /* no File page in this build */ }
-  if (typeof backstageOpen === 'function' && backstageOpen() && typeof showBackstage === 'function') showBackstage(false);
+  forgetTabBeforeBackstage();
+  if (backstageOpen()) showBackstage(false);
   highlightTab(name);
 }
 
@@ -142,15 +138,6 @@ function frameRange() {
 
 function inFlow(node) {
   return !!node && !!state.flow && (node === state.flow || state.flow.contains(node));
-}
-
-// The picture the selection is exactly, as a click on a picture leaves it.
-function ribbonPickedImage() {
-  if (typeof pickedImage === 'function') return pickedImage();
-  const r = frameRange();
-  if (!r || r.startContainer !== r.endContainer || r.endOffset !== r.startOffset + 1) return null;
-  const node = r.startContainer.childNodes[r.startOffset];
-  return node && node.nodeName === 'IMG' && inFlow(node) ? node : null;
 }
 
 // Does a non-collapsed range take in a picture? Asked of the pictures under
@@ -182,14 +169,13 @@ async function loadInstalledFonts() {
   let families;
   try {
     families = await invoke('list_system_fonts');
-  } catch (e) {
+  } catch {
     return;
   }
   if (!Array.isArray(families) || !families.length) return;
   families = families.filter((f) => typeof f === 'string' && f);
   if (!families.length) return;
-  const bundled = typeof BUNDLED_FAMILY === 'string' ? BUNDLED_FAMILY : 'Noto Sans';
-  if (!families.some((f) => f.toLowerCase() === bundled.toLowerCase())) families.unshift(bundled);
+  if (!families.some((f) => f.toLowerCase() === BUNDLED_FAMILY.toLowerCase())) families.unshift(BUNDLED_FAMILY);
   installedFonts = new Set(families.map((f) => f.toLowerCase()));
   const box = el('font-family');
   if (!box) return;
@@ -326,7 +312,7 @@ function syncRibbonState() {
   const b = blocks[0] || null;
   showSpacingAtCaret(b);
 
-  const picked = ribbonPickedImage();
+  const picked = pickedImage();
   state.flow.querySelectorAll('img[data-orvelpage-picked]').forEach((img) => {
     if (img !== picked) img.removeAttribute('data-orvelpage-picked');
   });
@@ -342,7 +328,7 @@ function syncRibbonState() {
 
   const keepNext = el('chk-keep-with-next');
   if (keepNext) {
-    const byRule = !!b && typeof Paginate !== 'undefined' && Paginate.keepWithNext(b) && !b.hasAttribute('data-keep-with-next');
+    const byRule = !!b && Paginate.keepWithNext(b) && !b.hasAttribute('data-keep-with-next');
     keepNext.checked = byRule || (blocks.length > 0 && blocks.every((x) => x.hasAttribute('data-keep-with-next')));
     if (!notReady(keepNext)) {
       keepNext.disabled = byRule;
@@ -372,12 +358,10 @@ function syncRibbonState() {
       const btn = el(id);
       if (btn) btn.classList.toggle('active', !!marks[i]);
     });
-  } catch (e) { /* the engine could not answer for this selection: keep the marks shown */ }
+  } catch { /* the engine could not answer for this selection: keep the marks shown */ }
 
   const page = el('status-page');
-  if (page && typeof currentPage === 'function') page.textContent = 'Page ' + currentPage() + ' of ' + state.pages;
+  if (page) page.textContent = 'Page ' + currentPage() + ' of ' + state.pages;
 
-  if (typeof PageView !== 'undefined' && PageView && typeof PageView.follow === 'function') PageView.follow();
+  PageView.follow();
 }
-
-if (typeof module !== 'undefined') module.exports = RibbonState;

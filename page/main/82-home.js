@@ -33,23 +33,23 @@ function wireHome() {
 // ---- Clipboard ------------------------------------------------------------
 
 function homePasteHint() {
-  if (typeof phonePaste === 'function' && phonePaste()) return;
+  if (phonePaste()) return;
   toast(PASTE_HINT);
 }
 
 async function homePlainPaste() {
   const menu = el('paste-menu');
   if (menu) menu.open = false;
-  const phone = typeof OrvelPhoneClipboard !== 'undefined' && OrvelPhoneClipboard && OrvelPhoneClipboard.active();
+  const phone = OrvelPhoneClipboard.active();
   state.pastePlain = !!phone;
-  if (typeof phonePaste === 'function' && phonePaste()) return;
+  if (phonePaste()) return;
   if (!state.ready) return;
   let text = '';
   try {
     if (navigator.clipboard && typeof navigator.clipboard.readText === 'function') {
       text = await navigator.clipboard.readText();
     }
-  } catch (e) {
+  } catch {
     text = '';
   }
   if (typeof text === 'string' && text) {
@@ -60,7 +60,7 @@ async function homePlainPaste() {
 }
 
 function homeUndo(step) {
-  if (!state.ready || typeof history === 'undefined' || !history || typeof history[step] !== 'function') return;
+  if (!state.ready || !history) return;
   history[step]();
 }
 
@@ -92,7 +92,7 @@ function wireStyles() {
   const menu = el('style-menu');
   const tiles = new Set(Array.from(document.querySelectorAll('.style-tile[data-style]'))
     .map((t) => t.getAttribute('data-style')));
-  if (menu && typeof Commands !== 'undefined' && Commands.BLOCK_STYLES) {
+  if (menu) {
     Object.keys(Commands.BLOCK_STYLES).forEach((key) => {
       if (tiles.has(key) || el('btn-style-' + key)) return;
       const b = document.createElement('button');
@@ -208,7 +208,7 @@ function wireParagraphGroup() {
 function focusFrameFlow() {
   const sel = state.doc.defaultView.getSelection();
   const kept = sel && sel.rangeCount ? sel.getRangeAt(0).cloneRange() : null;
-  try { state.doc.defaultView.focus(); } catch (e) { /* a frame that cannot take focus */ }
+  try { state.doc.defaultView.focus(); } catch { /* a frame that cannot take focus */ }
   if (state.flow) state.flow.focus();
   if (kept && sel) {
     sel.removeAllRanges();

@@ -134,10 +134,6 @@ const FIND_LOCKED_MESSAGE = 'This form is locked. Only its fields can be filled 
 // for the life of the page.
 let findFrom = 0;
 
-function flowText() {
-  return FindText.indexFlow(state.flow).text;
-}
-
 function openFind(field, delay) {
   openModal('modal-find');
   if (field) setTimeout(() => { const f = el(field); if (f) f.focus(); }, delay);
@@ -149,7 +145,7 @@ function findStatus(text) {
 }
 
 function findLocked() {
-  if (typeof formLocked === 'function' && formLocked()) {
+  if (formLocked()) {
     toast(FIND_LOCKED_MESSAGE);
     return true;
   }
@@ -157,8 +153,7 @@ function findLocked() {
 }
 
 function changesTracked() {
-  return typeof tracking === 'function' && tracking() &&
-    typeof Track !== 'undefined' && Track && typeof Track.markDeleted === 'function';
+  return tracking();
 }
 
 // Puts `text` in place of what the range holds, as plain text where the
@@ -170,7 +165,7 @@ function replaceRangeText(range, text) {
   let placed = null;
   if (changesTracked()) {
     const at = new Date().toISOString();
-    const author = typeof trackAuthor === 'function' ? trackAuthor() : '';
+    const author = trackAuthor();
     if (!state.changes) state.changes = {};
     const marked = Track.markDeleted(doc, range, author, state.changes, at);
     const lastText = marked && (Array.isArray(marked) ? marked[1] : marked.last);
@@ -221,7 +216,7 @@ function findNext(replace) {
   const sel = state.doc.defaultView.getSelection();
   sel.removeAllRanges();
   sel.addRange(range);
-  if (typeof scrollToElement === 'function' && a.node.parentElement) scrollToElement(a.node.parentElement, 'center');
+  if (a.node.parentElement) scrollToElement(a.node.parentElement, 'center');
   findFrom = m.end;
   findStatus('Match ' + m.ordinal + ' of ' + m.count + '.');
   if (replace) {
@@ -282,5 +277,3 @@ function wireFind() {
     if (b) b.addEventListener('click', () => openFind(null, 0));
   });
 }
-
-if (typeof module !== 'undefined') module.exports = FindText;

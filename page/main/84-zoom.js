@@ -65,15 +65,11 @@ function setZoom(z) {
 }
 
 function zoomPagesAcross() {
-  try {
-    return typeof PageView !== 'undefined' && PageView && PageView.mode() === 'two' ? 2 : 1;
-  } catch (e) {
-    return 1;
-  }
+  return PageView.mode() === 'two' ? 2 : 1;
 }
 
 function zoomFrameWidth() {
-  const w = typeof frameWidth === 'function' ? frameWidth() : 0;
+  const w = frameWidth();
   return w > 0 ? w : state.geom.width;
 }
 
@@ -120,7 +116,7 @@ function applyZoom() {
     list.value = hit ? v : '';
     if (!hit) list.selectedIndex = -1;
   }
-  if (typeof PageView !== 'undefined' && PageView && typeof PageView.afterZoom === 'function') PageView.afterZoom();
+  PageView.afterZoom();
 }
 
 // A pointer event in the document frame, in the window's coordinates.
@@ -156,17 +152,13 @@ function wireZoom() {
   }
   const slider = el('zoom-slider');
   if (slider) slider.addEventListener('input', () => setZoom(parseInt(slider.value, 10) / 100));
-  if (window.OrvelWheelZoom) {
-    zoomWheel = OrvelWheelZoom.attach({
-      get: () => state.effectiveZoom || state.zoom,
-      set: (value) => setZoom(value),
-      min: ZoomMath.MIN,
-      max: ZoomMath.MAX,
-      scroller: () => el('doc-scroll'),
-      enabled: () => !anyDialogOpen(),
-    });
-    if (state.doc) watchFrameWheel(state.doc);
-  }
+  zoomWheel = OrvelWheelZoom.attach({
+    get: () => state.effectiveZoom || state.zoom,
+    set: (value) => setZoom(value),
+    min: ZoomMath.MIN,
+    max: ZoomMath.MAX,
+    scroller: () => el('doc-scroll'),
+    enabled: () => !anyDialogOpen(),
+  });
+  if (state.doc) watchFrameWheel(state.doc);
 }
-
-if (typeof module !== 'undefined') module.exports = ZoomMath;

@@ -105,5 +105,3 @@ function bindPainter(doc) {
   doc.addEventListener('keydown', (e) => { if (painterHooks.escape) painterHooks.escape(e); });
   doc.addEventListener('keyup', (e) => { if (painterHooks.keyPaint) painterHooks.keyPaint(e); });
 }
-
-if (typeof module !== 'undefined') module.exports = { isPaintKey };

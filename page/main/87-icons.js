@@ -34,7 +34,6 @@ const ICONS_WITH_WORDS = [
 ];
 
 function applyIcons() {
-  if (typeof Icons === 'undefined' || !Icons) return;
   for (const [id, name] of ICONS_ONLY) Icons.apply(id, name);
   for (const [id, name] of ICONS_WITH_WORDS) Icons.apply(id, name, { keepText: true });
   Icons.apply('page-view-prev', 'pagePrevious');

@@ -14,13 +14,13 @@ function docAddress(loc) {
   let raw;
   try {
     raw = decodeURIComponent(hash.slice(5));
-  } catch (err) {
+  } catch {
     return { error: 'The address after #doc= is not percent-encoded text, so nothing was opened from it.' };
   }
   let url;
   try {
     url = new URL(raw, loc.href);
-  } catch (err) {
+  } catch {
     return { error: raw + ' is not an address, so nothing was opened from it.' };
   }
   const pageOrigin = loc.origin;
@@ -37,11 +37,9 @@ function loadStored(key) {
 
 async function boot() {
   bootStep = 'reading the document format registry';
-  if (typeof OrvelFormats !== 'undefined' && OrvelFormats.track) {
-    state.fmt = OrvelFormats.track('page', 'orvd', { onChange: applyFormat });
-    if (OrvelFormats.bindLabel) OrvelFormats.bindLabel(el('status-format'), 'page', state.fmt);
-    if (OrvelFormats.watch) OrvelFormats.watch(document, 'page', formatId, { onBlocked: blockedToast });
-  }
+  state.fmt = OrvelFormats.track('page', 'orvd', { onChange: applyFormat });
+  OrvelFormats.bindLabel(el('status-format'), 'page', state.fmt);
+  OrvelFormats.watch(document, 'page', formatId, { onBlocked: blockedToast });
 
   bootStep = 'applying the theme';
   if (loadStored(THEME_KEY) === 'dark') {
@@ -58,35 +56,30 @@ async function boot() {
   watchNoteCancel();
   bootStep = 'wiring the File page';
   wireBackstage();
-  if (typeof loadInstalledFonts === 'function') loadInstalledFonts();
+  loadInstalledFonts();
 
   bootStep = 'installing the close guard';
-  if (typeof OrvelCloseGuard !== 'undefined' && OrvelCloseGuard.install) {
-    OrvelCloseGuard.install({
-      what: 'document',
-      isDirty: () => state.dirty,
-      save: () => save(false).then((saved) => saved === true),
-      discard: () => discardRecovery(),
-    });
-  }
+  OrvelCloseGuard.install({
+    what: 'document',
+    isDirty: () => state.dirty,
+    save: () => save(false).then((saved) => saved === true),
+    discard: () => discardRecovery(),
+  });
   bootStep = 'installing the changed-on-disk bar';
-  if (typeof OrvelFileWatch !== 'undefined' && OrvelFileWatch.install) {
-    const bar = OrvelFileWatch.install({
-      invoke,
-      after: document.querySelector('.ribbon'),
-      doc(id) {
-        if (!id || id !== state.path) return null;
-        return {
-          name: state.docName || fileLabel(id),
-          dirty: () => state.dirty,
-          reload: () => Promise.resolve(discardRecovery()).then(() => openPath(id)),
-          markDirty: () => markDirty(true),
-        };
-      },
-    });
-    if (bar && bar.track) bar.track(state.path);
-    if (typeof fileReveal !== 'undefined' && fileReveal && fileReveal.refresh) fileReveal.refresh();
-  }
+  fileWatch = OrvelFileWatch.install({
+    invoke,
+    after: document.querySelector('.ribbon'),
+    doc(id) {
+      if (!id || id !== state.path) return null;
+      return {
+        name: state.docName || fileLabel(id),
+        dirty: () => state.dirty,
+        reload: () => Promise.resolve(discardRecovery()).then(() => openPath(id)),
+        markDirty: () => markDirty(true),
+      };
+    },
+  });
+  trackedFile(state.path);
   bootStep = 'wiring the account panel';
   wireAccount();
 
@@ -109,7 +102,7 @@ async function boot() {
 
   bootStep = 'asking for a conversion job';
   conversionJob = await invoke('convert_job').catch(() => null);
-  if (conversionJob && typeof PageConvert !== 'undefined' && PageConvert.run) {
+  if (conversionJob) {
     bootStep = 'running the conversion';
     await PageConvert.run(conversionJob, {
       invoke, state, fileNames, openPath, writePdf, writeDocx, writeOrvd, savingLosses, redrawCharts,
@@ -210,7 +203,7 @@ function publishSurface() {
     isUnlocked: () => Boolean(state.unlocked),
     protectionNow: () => (state.manifest && state.manifest.protection) || null,
     model() {
-      if (typeof Paginate !== 'undefined' && Paginate.normalise && state.flow) Paginate.normalise(state.flow);
+      if (state.flow) Paginate.normalise(state.flow);
       const model = DocModel.fromFlow(state.flow, state.manifest);
       repaginate();
       return model;
@@ -222,9 +215,7 @@ function publishSurface() {
   if (shell && shell.testing === true) {
     Object.assign(surface, {
       mountForCheck: (html) => mount(html),
-      installedFontsForCheck: (families) => {
-        if (typeof setInstalledFonts === 'function') setInstalledFonts(families);
-      },
+      installedFontsForCheck: (families) => setInstalledFonts(families),
       setManifestForCheck(patch) {
         state.manifest = Object.assign(state.manifest || {}, patch || {});
         repaginate();
@@ -233,18 +224,13 @@ function publishSurface() {
         if (!state.manifest) return;
         state.manifest.protection = protection;
         state.unlocked = false;
-        if (typeof showFormLock === 'function') showFormLock();
+        showFormLock();
       },
       pageMarginsForCheck: () => (state.pageGeoms || []).map((g) => [g.marginTop, g.marginBottom, g.top, g.bottom]),
     });
   }
   window.RuvivUdod = surface;
-  window.__orvelFlushRecovery = () => {
-    if (!state.ready || !state.dirty) return;
-    clearTimeout(autosaveTimer);
-    autosaveTimer = null;
-    if (typeof writeRecoveryNow === 'function') writeRecoveryNow();
-  };
+  window.__orvelFlushRecovery = () => flushRecovery();
 }
 
 publishSurface();

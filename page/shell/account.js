@@ -1,9 +1,20 @@
-// Account: the login's state for the File page.
-// Least form: the names the editor's core calls, doing nothing until the account issue brings the module.
-(function () {
+// Account: the sign-in state the File page shows. This build signs nobody in:
+// the state is always signed out, and signing in refuses with one sentence.
+(function (root) {
   'use strict';
 
-  const Account = { signedIn: false };
-  window.Account = Account;
-  if (typeof module !== 'undefined') module.exports = Account;
-})();
+  const NO_SIGN_IN = 'Signing in is not available in this build yet.';
+
+  const Account = {
+    signedIn: false,
+    state: () => Promise.resolve({ signedIn: false, name: '', username: '' }),
+    signIn: () => Promise.reject(new Error(NO_SIGN_IN)),
+    signOut: () => Promise.resolve(),
+    refresh: () => Promise.resolve({ signedIn: false, name: '', username: '' }),
+    sessionEnded: () => null,
+    entitlements: () => Promise.resolve([]),
+  };
+
+  root.Account = Account;
+  if (typeof module !== 'undefined' && module.exports) module.exports = Account;
+})(typeof window !== 'undefined' ? window : globalThis);

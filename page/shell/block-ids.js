@@ -5,23 +5,23 @@
 (function (root) {
   'use strict';
 
-  var ID_ATTRIBUTE = 'data-block-id';
-  var MERGED_ATTRIBUTE = 'data-merged-ids';
-  var ID_ATTRIBUTES = [ID_ATTRIBUTE, MERGED_ATTRIBUTE];
+  const ID_ATTRIBUTE = 'data-block-id';
+  const MERGED_ATTRIBUTE = 'data-merged-ids';
+  const ID_ATTRIBUTES = [ID_ATTRIBUTE, MERGED_ATTRIBUTE];
   // What the editor draws itself, and the continuation of a block that layout cut.
-  var NOT_CONTENT = '[data-orvelpage-generated], [data-orvelpage-cont]';
+  const NOT_CONTENT = '[data-orvelpage-generated], [data-orvelpage-cont]';
 
   // The minter is taken when this script loads (it loads after shell/ulid); node
   // tests load it through require.
-  var minter = root.Ulid ||
+  const minter = root.Ulid ||
     (typeof require === 'function' ? (function () {
-      try { return require('./ulid.js'); } catch (e) { return null; }
+      try { return require('./ulid.js'); } catch { return null; }
     })() : null);
 
   function mint() {
-    var m = minter || root.Ulid;
+    const m = minter || root.Ulid;
     if (!m || typeof m.ulid !== 'function') {
-      var err = new Error('no id minter is loaded');
+      const err = new Error('no id minter is loaded');
       err.code = 'NO_MINTER';
       throw err;
     }
@@ -30,7 +30,7 @@
 
   function idOf(el) {
     if (!el || el.nodeType !== 1) return null;
-    var v = el.getAttribute(ID_ATTRIBUTE);
+    const v = el.getAttribute(ID_ATTRIBUTE);
     return v ? v : null;
   }
 
@@ -38,10 +38,10 @@
   // first occurrence kept.
   function mergedOf(el) {
     if (!el || el.nodeType !== 1) return [];
-    var raw = el.getAttribute(MERGED_ATTRIBUTE) || '';
-    var seen = Object.create(null);
-    var out = [];
-    raw.split(/\s+/).forEach(function (id) {
+    const raw = el.getAttribute(MERGED_ATTRIBUTE) || '';
+    const seen = Object.create(null);
+    const out = [];
+    raw.split(/\s+/).forEach((id) => {
       if (id && !seen[id]) { seen[id] = true; out.push(id); }
     });
     return out;
@@ -58,8 +58,8 @@
 
   function blocksIn(flow) {
     if (!flow) return [];
-    var out = [];
-    for (var c = flow.firstElementChild; c; c = c.nextElementSibling) {
+    const out = [];
+    for (let c = flow.firstElementChild; c; c = c.nextElementSibling) {
       if (isContent(c)) out.push(c);
     }
     return out;
@@ -68,8 +68,8 @@
   // The one place that says which attributes travel when an element takes over
   // another's identity.
   function carry(from, to) {
-    ID_ATTRIBUTES.forEach(function (name) {
-      var v = from.getAttribute(name);
+    ID_ATTRIBUTES.forEach((name) => {
+      const v = from.getAttribute(name);
       if (v) to.setAttribute(name, v);
       else to.removeAttribute(name);
     });
@@ -77,19 +77,19 @@
   }
 
   function strip(el) {
-    ID_ATTRIBUTES.forEach(function (name) { el.removeAttribute(name); });
+    ID_ATTRIBUTES.forEach((name) => { el.removeAttribute(name); });
     return el;
   }
 
   // Folds `absorbed`'s identity (its own id, then everything it had absorbed) into
   // `survivor`, which keeps its own id.
   function absorb(survivor, absorbed) {
-    var list = mergedOf(survivor);
-    var incoming = [];
-    var own = idOf(absorbed);
+    const list = mergedOf(survivor);
+    let incoming = [];
+    const own = idOf(absorbed);
     if (own) incoming.push(own);
     incoming = incoming.concat(mergedOf(absorbed));
-    incoming.forEach(function (id) {
+    incoming.forEach((id) => {
       if (list.indexOf(id) < 0) list.push(id);
     });
     if (list.length) survivor.setAttribute(MERGED_ATTRIBUTE, list.join(' '));
@@ -120,11 +120,11 @@
   // Gives every block an id and repairs repeats. Minting is counted apart from
   // repair: giving ids to a document that had none changes nothing the person made.
   function ensureIds(flow) {
-    var result = { minted: 0, repaired: 0, droppedMerged: 0 };
-    var blocks = blocksIn(flow);
-    var live = Object.create(null);
-    blocks.forEach(function (b) {
-      var id = idOf(b);
+    const result = { minted: 0, repaired: 0, droppedMerged: 0 };
+    const blocks = blocksIn(flow);
+    const live = Object.create(null);
+    blocks.forEach((b) => {
+      const id = idOf(b);
       if (!id) {
         b.setAttribute(ID_ATTRIBUTE, mint());
         result.minted++;
@@ -137,11 +137,11 @@
       }
       live[b.getAttribute(ID_ATTRIBUTE)] = true;
     });
-    var kept = Object.create(null);
-    blocks.forEach(function (b) {
+    const kept = Object.create(null);
+    blocks.forEach((b) => {
       if (!b.hasAttribute(MERGED_ATTRIBUTE)) return;
-      var keep = [];
-      mergedOf(b).forEach(function (id) {
+      const keep = [];
+      mergedOf(b).forEach((id) => {
         if (live[id] || kept[id]) { result.droppedMerged++; return; }
         kept[id] = true;
         keep.push(id);
@@ -154,21 +154,21 @@
   // Finds the block an id names; several matches are never guessed between.
   function resolve(flow, id) {
     if (!id) return { block: null, via: null };
-    var blocks = blocksIn(flow);
-    var own = blocks.filter(function (b) { return idOf(b) === id; });
+    const blocks = blocksIn(flow);
+    const own = blocks.filter((b) => { return idOf(b) === id; });
     if (own.length === 1) return { block: own[0], via: 'id' };
     if (own.length > 1) return { block: null, via: 'id', ambiguous: own.length };
-    var merged = blocks.filter(function (b) { return mergedOf(b).indexOf(id) >= 0; });
+    const merged = blocks.filter((b) => { return mergedOf(b).indexOf(id) >= 0; });
     if (merged.length === 1) return { block: merged[0], via: 'merged' };
     if (merged.length > 1) return { block: null, via: 'merged', ambiguous: merged.length };
     return { block: null, via: null };
   }
 
   function repeatedId(flow) {
-    var seen = Object.create(null);
-    var blocks = blocksIn(flow);
-    for (var i = 0; i < blocks.length; i++) {
-      var id = idOf(blocks[i]);
+    const seen = Object.create(null);
+    const blocks = blocksIn(flow);
+    for (let i = 0; i < blocks.length; i++) {
+      const id = idOf(blocks[i]);
       if (!id) continue;
       if (seen[id]) return id;
       seen[id] = true;
@@ -179,11 +179,11 @@
   // The id of the block that begins each page; null for a page that begins inside a
   // cut block. A repeated id refuses the whole index.
   function pageIndex(starts) {
-    var seen = Object.create(null);
-    var index = [];
-    for (var i = 0; i < (starts || []).length; i++) {
-      var el = starts[i];
-      var id = isContent(el) ? idOf(el) : null;
+    const seen = Object.create(null);
+    const index = [];
+    for (let i = 0; i < (starts || []).length; i++) {
+      const el = starts[i];
+      const id = isContent(el) ? idOf(el) : null;
       if (id) {
         if (seen[id]) return { refused: 'a repeated id', id: id };
         seen[id] = true;
@@ -193,7 +193,7 @@
     return { index: index };
   }
 
-  var BlockIds = {
+  const BlockIds = {
     mint: mint,
     idOf: idOf,
     mergedOf: mergedOf,

@@ -11,7 +11,7 @@
 //
 // Items: { label, icon, shortcut ("Mod" shown as Ctrl), disabled (a sentence
 // becomes the tooltip), danger, checked, submenu, action } or { separator: true }.
-(function () {
+(function (root) {
   'use strict';
 
   const EDGE = 4;
@@ -84,7 +84,7 @@
     if (menu.restoreFocus && menu.restoreFocus.isConnected) {
       try {
         menu.restoreFocus.focus({ preventScroll: true });
-      } catch (err) {
+      } catch {
         // The element cannot take the focus any more.
       }
     }
@@ -305,7 +305,7 @@
       let answer;
       try {
         answer = provide(event, target);
-      } catch (err) {
+      } catch {
         answer = [];
       }
       Promise.resolve(answer).catch(() => []).then((items) => {
@@ -339,6 +339,6 @@
   }
 
   const ContextMenu = { install, show, close, isOpen: () => Boolean(openMenu) };
-  window.ContextMenu = ContextMenu;
-  if (typeof module !== 'undefined') module.exports = ContextMenu;
-})();
+  root.ContextMenu = ContextMenu;
+  if (typeof module !== 'undefined' && module.exports) module.exports = ContextMenu;
+})(typeof window !== 'undefined' ? window : globalThis);

@@ -6,18 +6,18 @@
  * scans a document for what a save would leave out, words the notice, tracks the
  * document's format and routes Save. The pure parts run without a page.
  */
-(function () {
+(function (root) {
   'use strict';
 
-  var STATES = ['carried', 'writer-gap', 'format-limit', 'unverified'];
-  var COMING_REASON = 'Working in this format comes after Word.';
-  var NATIVE_CONTROLS = { BUTTON: 1, INPUT: 1, SELECT: 1, TEXTAREA: 1, OPTION: 1, FIELDSET: 1 };
-  var GAP_WORDS = /(^|[^A-Za-z'])(cannot|can't|does not support|unsupported|not supported)(?![A-Za-z'])/i;
+  const STATES = ['carried', 'writer-gap', 'format-limit', 'unverified'];
+  const COMING_REASON = 'Working in this format comes after Word.';
+  const NATIVE_CONTROLS = { BUTTON: 1, INPUT: 1, SELECT: 1, TEXTAREA: 1, OPTION: 1, FIELDSET: 1 };
+  const GAP_WORDS = /(^|[^A-Za-z'])(cannot|can't|does not support|unsupported|not supported)(?![A-Za-z'])/i;
 
-  var registry = new Map();
-  var defaultBlocked = null;
-  var prompt = null;
-  var directChange = false;
+  const registry = new Map();
+  let defaultBlocked = null;
+  let prompt = null;
+  let directChange = false;
 
   function blankText(v) {
     return typeof v !== 'string' || v.trim() === '';
@@ -26,16 +26,16 @@
   // ---- registration --------------------------------------------------------------
 
   function validateTable(table) {
-    var problems = [];
+    const problems = [];
     if (!table || !Array.isArray(table.features)) return ['no features list'];
-    var seen = new Set();
-    table.features.forEach(function (row) {
+    const seen = new Set();
+    table.features.forEach((row) => {
       if (!row || !row.id || !row.label) { problems.push('a feature has no id or label'); return; }
       if (seen.has(row.id)) problems.push(row.id + ' appears twice');
       seen.add(row.id);
       if (STATES.indexOf(row.state) < 0) { problems.push(row.id + ' has state ' + JSON.stringify(row.state)); return; }
       if (row.state === 'carried') return;
-      var findable = !!row.detect || !blankText(row.undetectable);
+      const findable = !!row.detect || !blankText(row.undetectable);
       if (row.state === 'unverified') {
         if (blankText(row.note)) problems.push(row.id + ' is unverified and says what is not known (note)');
         if (!findable) problems.push(row.id + ' is unverified and says neither how a document using it is found (detect) nor why it cannot be (undetectable)');
@@ -55,37 +55,37 @@
   }
 
   function lowerSet(list) {
-    var s = new Set();
-    (list || []).forEach(function (x) { s.add(String(x).toLowerCase()); });
+    const s = new Set();
+    (list || []).forEach((x) => { s.add(String(x).toLowerCase()); });
     return s;
   }
 
   function register(app, spec) {
-    var formats = spec && spec.formats;
+    const formats = spec && spec.formats;
     if (!Array.isArray(formats) || !formats.length) {
       throw new Error('register(app, { formats: [...] }) needs at least the suite\'s own format');
     }
     if (!formats[0] || !formats[0].own) throw new Error('the first format of ' + app + ' must be the suite\'s own');
-    var ids = new Set();
-    var stored = formats.map(function (f) {
+    const ids = new Set();
+    const stored = formats.map((f) => {
       if (!f || !f.id || !f.label || !f.ext) throw new Error('a format needs id, label and ext');
       if (ids.has(f.id)) throw new Error('format ' + f.id + ' is registered twice for ' + app);
       ids.add(f.id);
       if (f.capabilities) {
-        var problems = validateTable(f.capabilities);
+        const problems = validateTable(f.capabilities);
         if (problems.length) throw new Error('capabilities of ' + app + '/' + f.id + ': ' + problems.join('; '));
       }
-      var rec = {};
-      Object.keys(f).forEach(function (k) { rec[k] = f[k]; });
+      const rec = {};
+      Object.keys(f).forEach((k) => { rec[k] = f[k]; });
       rec.short = f.short || f.label;
       rec.description = f.description || '';
       rec.own = !!f.own;
       rec.reason = f.reason || COMING_REASON;
       return rec;
     });
-    var known = null;
+    let known = null;
     if (spec.known) {
-      var k = spec.known;
+      const k = spec.known;
       known = {
         tags: lowerSet(k.tags),
         classes: new Set(k.classes || []),
@@ -99,62 +99,62 @@
   }
 
   function entry(app) { return registry.get(app) || null; }
-  function formatsFor(app) { var e = entry(app); return e ? e.formats.slice() : []; }
+  function formatsFor(app) { const e = entry(app); return e ? e.formats.slice() : []; }
   function formatInfo(app, id) {
-    var e = entry(app);
+    const e = entry(app);
     if (!e) return null;
-    for (var i = 0; i < e.formats.length; i++) if (e.formats[i].id === id) return e.formats[i];
+    for (let i = 0; i < e.formats.length; i++) if (e.formats[i].id === id) return e.formats[i];
     return null;
   }
-  function ownFormat(app) { var e = entry(app); return e ? e.formats[0] : null; }
+  function ownFormat(app) { const e = entry(app); return e ? e.formats[0] : null; }
   function usable(f) { return !f.status || f.status === 'ready'; }
 
   function fromPath(app, path) {
-    var m = /\.([A-Za-z0-9]+)$/.exec(String(path || ''));
+    const m = /\.([A-Za-z0-9]+)$/.exec(String(path || ''));
     if (!m) return null;
-    var ext = m[1].toLowerCase();
-    var list = formatsFor(app);
-    for (var i = 0; i < list.length; i++) if (String(list[i].ext).toLowerCase() === ext) return list[i].id;
+    const ext = m[1].toLowerCase();
+    const list = formatsFor(app);
+    for (let i = 0; i < list.length; i++) if (String(list[i].ext).toLowerCase() === ext) return list[i].id;
     return null;
   }
 
   function label(app, id) {
-    var f = formatInfo(app, id);
+    const f = formatInfo(app, id);
     return f ? f.label + ' (.' + f.ext + ')' : String(id);
   }
 
   // ---- states and reasons ------------------------------------------------------------
 
   function rowOf(f, featureId) {
-    var rows = f.capabilities.features;
-    for (var i = 0; i < rows.length; i++) if (rows[i].id === featureId) return rows[i];
+    const rows = f.capabilities.features;
+    for (let i = 0; i < rows.length; i++) if (rows[i].id === featureId) return rows[i];
     return null;
   }
 
   function state(app, formatId, featureId) {
-    var f = formatInfo(app, formatId);
+    const f = formatInfo(app, formatId);
     if (!f || f.own || !f.capabilities || !Array.isArray(f.capabilities.features)) return 'carried';
-    var row = rowOf(f, featureId);
+    const row = rowOf(f, featureId);
     return row ? row.state : 'unknown';
   }
 
   function blockedReason(app, formatId, featureId) {
-    var s = state(app, formatId, featureId);
+    const s = state(app, formatId, featureId);
     if (s === 'carried' || s === 'unverified') return false;
     if (s === 'unknown') return 'This control is not in the ' + label(app, formatId) + ' feature list yet.';
     return rowOf(formatInfo(app, formatId), featureId).reason;
   }
 
   function unknownFeatures(app, formatId, ids) {
-    return (ids || []).filter(function (id) { return state(app, formatId, id) === 'unknown'; });
+    return (ids || []).filter((id) => { return state(app, formatId, id) === 'unknown'; });
   }
 
   function onBlocked(fn) { defaultBlocked = typeof fn === 'function' ? fn : null; }
 
   function allow(app, formatId, featureId, handler) {
-    var reason = blockedReason(app, formatId, featureId);
+    const reason = blockedReason(app, formatId, featureId);
     if (reason === false) return true;
-    var h = typeof handler === 'function' ? handler : defaultBlocked;
+    const h = typeof handler === 'function' ? handler : defaultBlocked;
     if (h) h(reason, featureId);
     return false;
   }
@@ -164,10 +164,10 @@
   function isNative(node) { return !!NATIVE_CONTROLS[String(node.tagName || '').toUpperCase()]; }
 
   function reasonSpan(scope, reason) {
-    var doc = scope.ownerDocument || scope;
-    var holder = scope.body || (scope.nodeType === 9 ? scope.documentElement : scope);
-    var book = scope.__orvelReasons || (scope.__orvelReasons = new Map());
-    var span = book.get(reason);
+    const doc = scope.ownerDocument || scope;
+    const holder = scope.body || (scope.nodeType === 9 ? scope.documentElement : scope);
+    const book = scope.__orvelReasons || (scope.__orvelReasons = new Map());
+    let span = book.get(reason);
     if (span && span.isConnected) return span;
     span = doc.createElement('span');
     span.id = 'ov-format-reason-' + book.size;
@@ -179,7 +179,7 @@
   }
 
   function restore(node) {
-    var d = node.dataset;
+    const d = node.dataset;
     if (d.formatBlocked !== '1') return;
     if (d.formatHadTitle === '1') node.setAttribute('title', d.formatTitle || ''); else node.removeAttribute('title');
     node.removeAttribute('aria-disabled');
@@ -188,11 +188,11 @@
     node.classList.remove('ov-format-blocked');
     if (isNative(node)) node.disabled = d.formatWasDisabled === '1';
     ['formatBlocked', 'formatReason', 'formatTitle', 'formatHadTitle', 'formatDescribed', 'formatHadDescribed', 'formatWasDisabled']
-      .forEach(function (k) { delete d[k]; });
+      .forEach((k) => { delete d[k]; });
   }
 
   function block(scope, node, reason) {
-    var d = node.dataset;
+    const d = node.dataset;
     d.formatBlocked = '1';
     d.formatReason = reason;
     d.formatHadTitle = node.hasAttribute('title') ? '1' : '0';
@@ -211,15 +211,15 @@
 
   function step(scope, node, app, formatId, unknown) {
     restore(node);
-    var id = node.getAttribute('data-feature');
+    const id = node.getAttribute('data-feature');
     if (state(app, formatId, id) === 'unknown') unknown.push(id);
-    var reason = blockedReason(app, formatId, id);
+    const reason = blockedReason(app, formatId, id);
     if (reason !== false) { block(scope, node, reason); return 1; }
     return 0;
   }
 
   function blockedAncestor(scope, target) {
-    var node = target && target.nodeType === 1 ? target : target && target.parentElement;
+    let node = target && target.nodeType === 1 ? target : target && target.parentElement;
     while (node && node !== scope) {
       if (node.dataset && node.dataset.formatBlocked === '1') return node;
       node = node.parentElement;
@@ -228,29 +228,29 @@
   }
 
   function installGuard(scope, options) {
-    var holder = scope.__orvelGuard;
+    let holder = scope.__orvelGuard;
     if (holder) { if (options && options.onBlocked) holder.handler = options.onBlocked; return; }
     holder = scope.__orvelGuard = { handler: options && options.onBlocked };
     function stop(ev) {
-      var hit = blockedAncestor(scope, ev.target);
+      const hit = blockedAncestor(scope, ev.target);
       if (!hit) return;
       if (ev.type === 'keydown' && ev.key !== 'Enter' && ev.key !== ' ') return;
       ev.preventDefault();
       ev.stopPropagation();
       if (ev.stopImmediatePropagation) ev.stopImmediatePropagation();
       if (ev.type === 'click') {
-        var h = holder.handler || defaultBlocked;
+        const h = holder.handler || defaultBlocked;
         if (h) h(hit.dataset.formatReason, hit.getAttribute('data-feature'));
       }
     }
     scope.addEventListener('click', stop, true);
     scope.addEventListener('keydown', stop, true);
     // Code that enables controls as the selection moves must not re-enable a blocked one.
-    var View = (scope.ownerDocument || scope).defaultView;
+    const View = (scope.ownerDocument || scope).defaultView;
     if (View && View.MutationObserver) {
-      var mo = new View.MutationObserver(function (records) {
-        records.forEach(function (r) {
-          var n = r.target;
+      const mo = new View.MutationObserver((records) => {
+        records.forEach((r) => {
+          const n = r.target;
           if (n.dataset && n.dataset.formatBlocked === '1' && isNative(n) && !n.disabled) {
             n.dataset.formatWasDisabled = '0';
             n.disabled = true;
@@ -264,29 +264,29 @@
 
   function apply(scope, app, formatId, options) {
     installGuard(scope, options);
-    var unknown = [];
-    var blocked = 0;
-    var nodes = scope.querySelectorAll('[data-feature]');
-    for (var i = 0; i < nodes.length; i++) blocked += step(scope, nodes[i], app, formatId, unknown);
+    const unknown = [];
+    let blocked = 0;
+    const nodes = scope.querySelectorAll('[data-feature]');
+    for (let i = 0; i < nodes.length; i++) blocked += step(scope, nodes[i], app, formatId, unknown);
     return { blocked: blocked, unknown: unknown };
   }
 
   function watch(scope, app, formatOf, options) {
     installGuard(scope, options);
-    var View = (scope.ownerDocument || scope).defaultView;
+    const View = (scope.ownerDocument || scope).defaultView;
     if (!View || !View.MutationObserver) return function () {};
-    var mo = new View.MutationObserver(function (records) {
-      var fmt = null;
-      records.forEach(function (r) {
-        for (var i = 0; i < r.addedNodes.length; i++) {
-          var n = r.addedNodes[i];
+    const mo = new View.MutationObserver((records) => {
+      let fmt = null;
+      records.forEach((r) => {
+        for (let i = 0; i < r.addedNodes.length; i++) {
+          const n = r.addedNodes[i];
           if (n.nodeType !== 1) continue;
           if (fmt === null) fmt = formatOf();
-          var list = [];
+          const list = [];
           if (n.hasAttribute('data-feature')) list.push(n);
-          var inner = n.querySelectorAll('[data-feature]');
-          for (var k = 0; k < inner.length; k++) list.push(inner[k]);
-          list.forEach(function (node) { step(scope, node, app, fmt, []); });
+          const inner = n.querySelectorAll('[data-feature]');
+          for (let k = 0; k < inner.length; k++) list.push(inner[k]);
+          list.forEach((node) => { step(scope, node, app, fmt, []); });
         }
       });
     });
@@ -297,11 +297,11 @@
   // ---- vocabulary -----------------------------------------------------------------------
 
   function vocabulary(app) {
-    var e = entry(app);
+    const e = entry(app);
     if (!e || !e.known) return null;
     if (e.accounted) return e.accounted;
-    var k = e.known;
-    var v = {
+    const k = e.known;
+    const v = {
       tags: new Set(k.tags),
       classes: new Set(k.classes),
       attrs: new Set(k.attrs),
@@ -310,21 +310,21 @@
       stylePrefixes: [],
       ignoreInside: k.ignoreInside
     };
-    e.formats.forEach(function (f) {
+    e.formats.forEach((f) => {
       if (!f.capabilities || !Array.isArray(f.capabilities.features)) return;
-      f.capabilities.features.forEach(function (row) {
+      f.capabilities.features.forEach((row) => {
         if (row.state === 'carried' || typeof row.detect !== 'string' || row.detect.indexOf('fact:') === 0) return;
-        var d = row.detect;
-        var m;
-        var cre = /\.(-?[A-Za-z_][\w-]*)/g;
+        const d = row.detect;
+        let m;
+        const cre = /\.(-?[A-Za-z_][\w-]*)/g;
         while ((m = cre.exec(d))) v.classes.add(m[1]);
-        var sre = /\[style\*="([^"]*)"\]/g;
+        const sre = /\[style\*="([^"]*)"\]/g;
         while ((m = sre.exec(d))) {
-          var p = m[1].toLowerCase();
+          const p = m[1].toLowerCase();
           if (p.charAt(p.length - 1) === ':') v.styleProps.add(p.slice(0, -1));
           else v.stylePrefixes.push(p);
         }
-        var are = /\[(data-[\w-]+)/g;
+        const are = /\[(data-[\w-]+)/g;
         while ((m = are.exec(d))) v.attrs.add(m[1].toLowerCase());
       });
     });
@@ -337,22 +337,22 @@
   function scopesOf(scope) { return Array.isArray(scope) ? scope.filter(Boolean) : (scope ? [scope] : []); }
 
   function countMatches(scope, selector) {
-    var n = 0;
-    scopesOf(scope).forEach(function (root) {
-      try { n += root.querySelectorAll(selector).length; } catch (e) { /* a selector the engine cannot read finds nothing */ }
+    let n = 0;
+    scopesOf(scope).forEach((root) => {
+      try { n += root.querySelectorAll(selector).length; } catch { /* a selector the engine cannot read finds nothing */ }
     });
     return n;
   }
 
   function scan(scope, app, formatId, facts, wanted) {
-    var f = formatInfo(app, formatId);
+    const f = formatInfo(app, formatId);
     if (!f || f.own || !f.capabilities || !Array.isArray(f.capabilities.features)) return [];
-    var out = [];
-    f.capabilities.features.forEach(function (row) {
+    const out = [];
+    f.capabilities.features.forEach((row) => {
       if (wanted.indexOf(row.state) < 0 || !row.detect) return;
-      var count;
+      let count;
       if (row.detect.indexOf('fact:') === 0) {
-        var v = facts ? facts[row.detect.slice(5)] : undefined;
+        const v = facts ? facts[row.detect.slice(5)] : undefined;
         count = typeof v === 'number' && isFinite(v) ? v : 0;
       } else {
         count = countMatches(scope, row.detect);
@@ -368,48 +368,48 @@
   function tally(map, item) { map.set(item, (map.get(item) || 0) + 1); }
 
   function summary(map) {
-    var list = [];
-    map.forEach(function (count, item) { list.push({ item: item, count: count }); });
-    list.sort(function (a, b) { return b.count - a.count || (a.item < b.item ? -1 : a.item > b.item ? 1 : 0); });
+    const list = [];
+    map.forEach((count, item) => { list.push({ item: item, count: count }); });
+    list.sort((a, b) => { return b.count - a.count || (a.item < b.item ? -1 : a.item > b.item ? 1 : 0); });
     return list;
   }
 
   function styleDeclarations(text) {
-    var out = [];
-    String(text || '').split(';').forEach(function (piece) {
-      var c = piece.indexOf(':');
+    const out = [];
+    String(text || '').split(';').forEach((piece) => {
+      const c = piece.indexOf(':');
       if (c <= 0) return;
-      var prop = piece.slice(0, c).trim().toLowerCase();
+      const prop = piece.slice(0, c).trim().toLowerCase();
       if (prop) out.push(prop);
     });
     return out;
   }
 
   function otherContent(scope, app) {
-    var v = vocabulary(app);
-    var found = new Map();
+    const v = vocabulary(app);
+    const found = new Map();
     if (!v) return [];
-    scopesOf(scope).forEach(function (root) {
-      var all = root.querySelectorAll('*');
-      for (var i = 0; i < all.length; i++) {
-        var node = all[i];
+    scopesOf(scope).forEach((root) => {
+      const all = root.querySelectorAll('*');
+      for (let i = 0; i < all.length; i++) {
+        const node = all[i];
         if (v.ignoreInside && node.closest && node.closest(v.ignoreInside)) continue;
-        var tag = String(node.localName || node.tagName || '').toLowerCase();
+        const tag = String(node.localName || node.tagName || '').toLowerCase();
         if (!v.tags.has(tag)) { tally(found, '<' + tag + '>'); continue; }
-        for (var a = 0; a < node.attributes.length; a++) {
-          var attr = node.attributes[a];
-          var name = attr.name.toLowerCase();
+        for (let a = 0; a < node.attributes.length; a++) {
+          const attr = node.attributes[a];
+          const name = attr.name.toLowerCase();
           if (name === 'class') {
-            String(attr.value).split(/\s+/).forEach(function (c) {
+            String(attr.value).split(/\s+/).forEach((c) => {
               if (c && !v.classes.has(c)) tally(found, '<' + tag + '> class ' + c);
             });
           } else if (name === 'style') {
-            styleDeclarations(attr.value).forEach(function (p) {
+            styleDeclarations(attr.value).forEach((p) => {
               if (v.styleProps.has(p) || v.styleProps.has(p + '@' + tag) || p.indexOf('--') === 0) return;
-              for (var s = 0; s < v.stylePrefixes.length; s++) if (p.indexOf(v.stylePrefixes[s]) === 0) return;
+              for (let s = 0; s < v.stylePrefixes.length; s++) if (p.indexOf(v.stylePrefixes[s]) === 0) return;
               tally(found, 'style ' + p);
             });
-          } else if (!v.attrs.has(name) && !v.attrPrefixes.some(function (p) { return name.indexOf(p) === 0; })) {
+          } else if (!v.attrs.has(name) && !v.attrPrefixes.some((p) => { return name.indexOf(p) === 0; })) {
             tally(found, 'attribute ' + name);
           }
         }
@@ -423,8 +423,8 @@
   function counted(text, count) { return count > 1 ? text + ' (' + count + ')' : text; }
 
   function lossSentences(losses) {
-    return (losses || []).map(function (l) {
-      var reason = String(l.reason || '').replace(/\.\s*$/, '');
+    return (losses || []).map((l) => {
+      const reason = String(l.reason || '').replace(/\.\s*$/, '');
       return counted(l.label, l.count) + ': ' + reason + ', so it would be left out.';
     });
   }
@@ -432,20 +432,20 @@
   function notCheckedSentence(list) {
     if (!list || !list.length) return '';
     return 'RuvivUdod has not checked what Word keeps of: ' +
-      list.map(function (r) { return counted(String(r.label).toLowerCase(), r.count); }).join(', ') + '.';
+      list.map((r) => { return counted(String(r.label).toLowerCase(), r.count); }).join(', ') + '.';
   }
 
   function otherSentence(list) {
     if (!list || !list.length) return '';
-    var items = list.slice(0, 8).map(function (r) { return counted(r.item, r.count); }).join(', ');
+    let items = list.slice(0, 8).map((r) => { return counted(r.item, r.count); }).join(', ');
     if (list.length > 8) items += ', and ' + (list.length - 8) + ' more';
     return 'This document has formatting RuvivUdod does not make, from a paste, an import or a template: ' + items +
       '. Word may show those parts differently, so look them over in Word after saving.';
   }
 
   function leftOutSentences(pictures) {
-    var list = pictures || [];
-    var out = list.slice(0, 5).map(function (p) {
+    const list = pictures || [];
+    const out = list.slice(0, 5).map((p) => {
       return 'Picture ' + p.number + (p.description ? ' (' + p.description + ')' : '') +
         ' will not be in the Word file: ' + p.what + (p.detail ? ' (' + p.detail + ')' : '') + '. It is ' + p.where + '.';
     });
@@ -458,64 +458,64 @@
   function setPrompt(fn) { prompt = typeof fn === 'function' ? fn : null; }
 
   function lossTitle(request) {
-    var r = request || {};
+    const r = request || {};
     if (r.intent === 'save') return 'Before this replaces the ' + (r.fileLabel || 'file');
     return 'Before the format changes';
   }
 
   function confirmLoss(request) {
-    var r = request || {};
-    var losses = r.losses || [];
+    const r = request || {};
+    const losses = r.losses || [];
     if (!losses.length) return Promise.resolve('go');
     if (prompt) return Promise.resolve(prompt(r));
     if (typeof document === 'undefined') return Promise.resolve('cancel');
-    var save = r.intent === 'save';
-    var sentences = Array.isArray(r.sentences) ? r.sentences : lossSentences(losses);
-    return new Promise(function (resolve) {
-      var dlg = document.createElement('dialog');
+    const save = r.intent === 'save';
+    const sentences = Array.isArray(r.sentences) ? r.sentences : lossSentences(losses);
+    return new Promise((resolve) => {
+      const dlg = document.createElement('dialog');
       dlg.className = 'ov-close-guard ov-format-loss';
       dlg.setAttribute('aria-labelledby', 'ov-format-loss-title');
-      var h = document.createElement('h2');
+      const h = document.createElement('h2');
       h.id = 'ov-format-loss-title';
       h.textContent = lossTitle(r);
-      var intro = document.createElement('p');
+      const intro = document.createElement('p');
       intro.textContent = save
         ? 'Saving writes this document over the file, and the file as it is now is replaced. About what goes in:'
         : 'Saved as ' + (r.targetLabel || 'the new format') + ', about what goes in:';
-      var ul = document.createElement('ul');
-      sentences.forEach(function (s) { var li = document.createElement('li'); li.textContent = s; ul.appendChild(li); });
-      var row = document.createElement('div');
+      const ul = document.createElement('ul');
+      sentences.forEach((s) => { const li = document.createElement('li'); li.textContent = s; ul.appendChild(li); });
+      const row = document.createElement('div');
       row.className = 'ov-close-guard-actions';
-      var buttons = [];
+      const buttons = [];
       if (r.offerCopy) buttons.push(['Save as another file', 'copy', 'ov-close-guard-discard']);
       buttons.push([save ? 'Save over it' : 'Continue', 'go', 'ov-close-guard-save']);
       buttons.push(['Cancel', 'cancel', 'ov-close-guard-cancel']);
-      var done = false;
+      let done = false;
       function finish(answer) {
         if (done) return;
         done = true;
-        try { if (dlg.open && dlg.close) dlg.close(); } catch (e) { /* already closed */ }
+        try { if (dlg.open && dlg.close) dlg.close(); } catch { /* already closed */ }
         dlg.remove();
         resolve(answer);
       }
-      var first = null;
-      buttons.forEach(function (b) {
-        var btn = document.createElement('button');
+      let first = null;
+      buttons.forEach((b) => {
+        const btn = document.createElement('button');
         btn.type = 'button';
         btn.className = b[2];
         btn.textContent = b[0];
-        btn.addEventListener('click', function () { finish(b[1]); });
+        btn.addEventListener('click', () => { finish(b[1]); });
         row.appendChild(btn);
         if (!first) first = btn;
       });
-      dlg.addEventListener('cancel', function (ev) { ev.preventDefault(); finish('cancel'); });
-      dlg.addEventListener('keydown', function (ev) { if (ev.key === 'Escape') { ev.preventDefault(); finish('cancel'); } });
+      dlg.addEventListener('cancel', (ev) => { ev.preventDefault(); finish('cancel'); });
+      dlg.addEventListener('keydown', (ev) => { if (ev.key === 'Escape') { ev.preventDefault(); finish('cancel'); } });
       dlg.appendChild(h);
       dlg.appendChild(intro);
       dlg.appendChild(ul);
       dlg.appendChild(row);
       document.body.appendChild(dlg);
-      if (typeof dlg.showModal === 'function') { try { dlg.showModal(); } catch (e) { dlg.setAttribute('open', ''); } }
+      if (typeof dlg.showModal === 'function') { try { dlg.showModal(); } catch { dlg.setAttribute('open', ''); } }
       else dlg.setAttribute('open', '');
       first.focus();
     });
@@ -531,12 +531,12 @@
 
   function track(app, formatId, options) {
     need(app, formatId);
-    var current = formatId;
-    var edited = false;
-    var listeners = [];
+    let current = formatId;
+    let edited = false;
+    const listeners = [];
     if (options && typeof options.onChange === 'function') listeners.push(options.onChange);
     function tell(next, prev, how) {
-      listeners.slice().forEach(function (fn) { fn(next, prev, how); });
+      listeners.slice().forEach((fn) => { fn(next, prev, how); });
     }
     return {
       get: function () { return current; },
@@ -544,13 +544,13 @@
       markEdited: function () { edited = true; },
       subscribe: function (fn) {
         listeners.push(fn);
-        return function () { var i = listeners.indexOf(fn); if (i >= 0) listeners.splice(i, 1); };
+        return function () { const i = listeners.indexOf(fn); if (i >= 0) listeners.splice(i, 1); };
       },
       reset: function (id) {
         need(app, id);
         edited = false;
         if (id === current) return;
-        var prev = current;
+        const prev = current;
         current = id;
         tell(id, prev, 'reset');
       },
@@ -558,7 +558,7 @@
         need(app, id);
         if (edited) throw new Error('the format is set before the first edit; use convert() after it');
         if (id === current) return;
-        var prev = current;
+        const prev = current;
         current = id;
         tell(id, prev, 'set');
       },
@@ -566,7 +566,7 @@
         need(app, id);
         if (via !== 'save-as' && !directChange) throw new Error('a format change on a document with content goes through Save as');
         if (id === current) return;
-        var prev = current;
+        const prev = current;
         current = id;
         tell(id, prev, via || 'direct');
       }
@@ -574,10 +574,10 @@
   }
 
   function routeSave(request) {
-    var r = request || {};
+    const r = request || {};
     need(r.app, r.format);
-    var exts = [formatInfo(r.app, r.format).ext];
-    formatsFor(r.app).forEach(function (f) {
+    const exts = [formatInfo(r.app, r.format).ext];
+    formatsFor(r.app).forEach((f) => {
       if (f.id !== r.format && usable(f)) exts.push(f.ext);
     });
     if (r.saveAs || !r.path) return { action: 'pick', format: r.format, extensions: exts };
@@ -587,38 +587,38 @@
   // ---- picker and label ------------------------------------------------------------------------------
 
   function mountPicker(container, options) {
-    var o = options || {};
-    var doc = container.ownerDocument;
-    var list = formatsFor(o.app);
-    var own = ownFormat(o.app);
-    var selected = o.selected || (own && own.id);
+    const o = options || {};
+    const doc = container.ownerDocument;
+    const list = formatsFor(o.app);
+    const own = ownFormat(o.app);
+    let selected = o.selected || (own && own.id);
     container.textContent = '';
     container.classList.add('ov-format-picker');
     container.setAttribute('role', 'radiogroup');
     container.setAttribute('aria-label', 'Document format');
-    var cards = [];
+    const cards = [];
     function mark() {
-      cards.forEach(function (c) {
-        var on = c.dataset.format === selected;
+      cards.forEach((c) => {
+        const on = c.dataset.format === selected;
         c.setAttribute('aria-checked', on ? 'true' : 'false');
         c.classList.toggle('selected', on);
       });
     }
-    list.forEach(function (f) {
-      var b = doc.createElement('button');
+    list.forEach((f) => {
+      const b = doc.createElement('button');
       b.type = 'button';
       b.className = 'ov-format-card';
       b.dataset.format = f.id;
       b.setAttribute('role', 'radio');
-      var strong = doc.createElement('strong');
+      const strong = doc.createElement('strong');
       strong.textContent = f.label;
-      var small = doc.createElement('small');
+      const small = doc.createElement('small');
       small.textContent = '.' + f.ext;
-      var p = doc.createElement('span');
+      const p = doc.createElement('span');
       p.className = 'ov-format-desc';
       if (usable(f)) {
         p.textContent = f.description;
-        b.addEventListener('click', function () {
+        b.addEventListener('click', () => {
           selected = f.id;
           mark();
           if (typeof o.onChoose === 'function') o.onChoose(f.id);
@@ -647,7 +647,7 @@
     return tracker.subscribe(show);
   }
 
-  var OrvelFormats = {
+  const OrvelFormats = {
     register: register,
     formatsFor: formatsFor,
     formatInfo: formatInfo,
@@ -682,6 +682,6 @@
     COMING_REASON: COMING_REASON
   };
 
-  if (typeof window !== 'undefined') window.OrvelFormats = OrvelFormats;
-  if (typeof module !== 'undefined') module.exports = OrvelFormats;
-})();
+  root.OrvelFormats = OrvelFormats;
+  if (typeof module !== 'undefined' && module.exports) module.exports = OrvelFormats;
+})(typeof window !== 'undefined' ? window : globalThis);

@@ -5,7 +5,7 @@
 // when it has none, becomes its title and accessible name; its content becomes
 // the icon, followed by the words in a span when options.keepText is set. It
 // gets the class ribbon-icon-btn, and with-label when the words are kept.
-(function () {
+(function (root) {
   'use strict';
 
   const NS = 'http://www.w3.org/2000/svg';
@@ -170,7 +170,7 @@
   }
 
   const Icons = { apply, svg, has, names: () => Object.keys(PATHS) };
-  window.Icons = Icons;
-  window.ShellIcons = Icons;
-  if (typeof module !== 'undefined') module.exports = Icons;
-})();
+  root.Icons = Icons;
+  root.ShellIcons = Icons;
+  if (typeof module !== 'undefined' && module.exports) module.exports = Icons;
+})(typeof window !== 'undefined' ? window : globalThis);

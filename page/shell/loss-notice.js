@@ -1,41 +1,41 @@
 /* LossNotice: the one-line notice that a file came in with content that will not be
  * kept, with a Details sheet. Drawn only under the narrow phone ribbon layout; the
  * desktop page only ever clears it. */
-(function () {
+(function (root) {
   'use strict';
 
-  var DEFAULT_TITLE = 'Not kept when saved';
-  var bar = null;
+  const DEFAULT_TITLE = 'Not kept when saved';
+  let bar = null;
 
   function sheet(title, paragraphs) {
-    var d = document;
-    var dlg = d.querySelector('dialog.loss-sheet');
+    const d = document;
+    let dlg = d.querySelector('dialog.loss-sheet');
     if (!dlg) {
       dlg = d.createElement('dialog');
       dlg.className = 'loss-sheet';
       dlg.setAttribute('aria-labelledby', 'loss-sheet-title');
-      dlg.addEventListener('click', function (ev) { if (ev.target === dlg) close(dlg); });
+      dlg.addEventListener('click', (ev) => { if (ev.target === dlg) close(dlg); });
       d.body.appendChild(dlg);
     }
     dlg.textContent = '';
-    var h = d.createElement('h2');
+    const h = d.createElement('h2');
     h.className = 'loss-sheet-title';
     h.id = 'loss-sheet-title';
     h.textContent = title || DEFAULT_TITLE;
     dlg.appendChild(h);
-    paragraphs.forEach(function (t) {
-      var p = d.createElement('p');
+    paragraphs.forEach((t) => {
+      const p = d.createElement('p');
       p.className = 'loss-sheet-text';
       p.textContent = t;
       dlg.appendChild(p);
     });
-    var btn = d.createElement('button');
+    const btn = d.createElement('button');
     btn.type = 'button';
     btn.className = 'loss-sheet-close btn-primary';
     btn.textContent = 'Close';
-    btn.addEventListener('click', function () { close(dlg); });
+    btn.addEventListener('click', () => { close(dlg); });
     dlg.appendChild(btn);
-    if (typeof dlg.showModal === 'function') { try { dlg.showModal(); return; } catch (e) { /* fall through */ } }
+    if (typeof dlg.showModal === 'function') { try { dlg.showModal(); return; } catch { /* fall through */ } }
     dlg.setAttribute('open', '');
   }
 
@@ -44,7 +44,7 @@
   }
 
   function detailsButton(onClick) {
-    var b = document.createElement('button');
+    const b = document.createElement('button');
     b.type = 'button';
     b.className = 'loss-details btn-secondary';
     b.textContent = 'Details';
@@ -53,7 +53,7 @@
   }
 
   function summaryLine(text) {
-    var s = document.createElement('span');
+    const s = document.createElement('span');
     s.className = 'loss-summary';
     s.textContent = text || '';
     return s;
@@ -61,13 +61,13 @@
 
   function enhance(o) {
     if (!o || !o.bar) return;
-    var full = o.text && o.text.nodeType === 1 ? o.text : null;
+    const full = o.text && o.text.nodeType === 1 ? o.text : null;
     if (full) full.classList.add('loss-full');
-    Array.prototype.slice.call(o.bar.querySelectorAll('.loss-summary, .loss-details')).forEach(function (n) { n.remove(); });
-    var first = o.bar.querySelector('button');
-    var fullText = full ? full.textContent : String(o.text || '');
-    var line = summaryLine(o.summary);
-    var details = detailsButton(function () { sheet(o.title, [fullText]); });
+    Array.prototype.slice.call(o.bar.querySelectorAll('.loss-summary, .loss-details')).forEach((n) => { n.remove(); });
+    const first = o.bar.querySelector('button');
+    const fullText = full ? full.textContent : String(o.text || '');
+    const line = summaryLine(o.summary);
+    const details = detailsButton(() => { sheet(o.title, [fullText]); });
     o.bar.insertBefore(line, first);
     o.bar.insertBefore(details, first);
   }
@@ -79,12 +79,12 @@
     bar.className = 'loss-bar loss-notice';
     bar.setAttribute('role', 'status');
     bar.appendChild(summaryLine(o.summary));
-    bar.appendChild(detailsButton(function () { sheet(o.title, o.sentences || []); }));
-    var dismiss = document.createElement('button');
+    bar.appendChild(detailsButton(() => { sheet(o.title, o.sentences || []); }));
+    const dismiss = document.createElement('button');
     dismiss.type = 'button';
     dismiss.className = 'loss-dismiss btn-secondary';
     dismiss.textContent = 'Dismiss';
-    dismiss.addEventListener('click', function () { hide(); });
+    dismiss.addEventListener('click', () => { hide(); });
     bar.appendChild(dismiss);
     document.body.insertBefore(bar, document.body.firstChild);
     if (typeof window !== 'undefined' && typeof Event === 'function') window.dispatchEvent(new Event('resize'));
@@ -95,7 +95,7 @@
     bar = null;
   }
 
-  var LossNotice = { enhance: enhance, show: show, hide: hide };
-  if (typeof window !== 'undefined') window.LossNotice = LossNotice;
-  if (typeof module !== 'undefined') module.exports = LossNotice;
-})();
+  const LossNotice = { enhance: enhance, show: show, hide: hide };
+  root.LossNotice = LossNotice;
+  if (typeof module !== 'undefined' && module.exports) module.exports = LossNotice;
+})(typeof window !== 'undefined' ? window : globalThis);

@@ -1,9 +1,12 @@
-// OrvelNameInDocuments: the name-in-documents switch.
-// Least form: the names the editor's core calls, doing nothing until the account issue brings the module.
-(function () {
+// OrvelNameInDocuments: the switch that puts the person's name in documents
+// they save. This build draws no switch and puts no name in.
+(function (root) {
   'use strict';
 
-  const OrvelNameInDocuments = { mount() {} };
-  window.OrvelNameInDocuments = OrvelNameInDocuments;
-  if (typeof module !== 'undefined') module.exports = OrvelNameInDocuments;
-})();
+  const OrvelNameInDocuments = {
+    mount: () => Promise.resolve({ refresh() {} }),
+  };
+
+  root.OrvelNameInDocuments = OrvelNameInDocuments;
+  if (typeof module !== 'undefined' && module.exports) module.exports = OrvelNameInDocuments;
+})(typeof window !== 'undefined' ? window : globalThis);

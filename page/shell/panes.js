@@ -8,7 +8,7 @@
 // "vazovoduzed.pane." + key when a drag ends and on every key move; a double
 // click forgets it and restores `initial`. Returns { set, reset, width,
 // destroy }, or null without a handle.
-(function () {
+(function (root) {
   'use strict';
 
   const PREFIX = 'vazovoduzed.pane.';
@@ -20,7 +20,7 @@
       const raw = window.localStorage.getItem(PREFIX + key);
       const n = raw === null ? NaN : Number(raw);
       return Number.isFinite(n) ? n : null;
-    } catch (err) {
+    } catch {
       return null;
     }
   }
@@ -29,7 +29,7 @@
     try {
       if (value === null) window.localStorage.removeItem(PREFIX + key);
       else window.localStorage.setItem(PREFIX + key, String(Math.round(value)));
-    } catch (err) {
+    } catch {
       // A storage that refuses keeps the width for this window only.
     }
   }
@@ -124,6 +124,6 @@
   }
 
   const Panes = { resizable, PREFIX };
-  window.Panes = Panes;
-  if (typeof module !== 'undefined') module.exports = Panes;
-})();
+  root.Panes = Panes;
+  if (typeof module !== 'undefined' && module.exports) module.exports = Panes;
+})(typeof window !== 'undefined' ? window : globalThis);

@@ -1,6 +1,6 @@
 // OrvelPhoneClipboard: the clipboard bridge of a phone host. Never active on
 // the desktop.
-(function () {
+(function (root) {
   'use strict';
 
   const OrvelPhoneClipboard = {
@@ -8,6 +8,7 @@
     watch() {},
     paste: () => Promise.resolve(false),
   };
-  window.OrvelPhoneClipboard = OrvelPhoneClipboard;
-  if (typeof module !== 'undefined') module.exports = OrvelPhoneClipboard;
-})();
+
+  root.OrvelPhoneClipboard = OrvelPhoneClipboard;
+  if (typeof module !== 'undefined' && module.exports) module.exports = OrvelPhoneClipboard;
+})(typeof window !== 'undefined' ? window : globalThis);

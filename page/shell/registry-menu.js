@@ -1,9 +1,12 @@
-// RegistryMenu: menu items built from the command registry.
-// Least form: the names the editor's core calls, doing nothing until the context-menu issue brings the module.
-(function () {
+// RegistryMenu: menu items built from the command registry. The registry is
+// empty in this build, so there are none.
+(function (root) {
   'use strict';
 
-  const RegistryMenu = { build: () => [] };
-  window.RegistryMenu = RegistryMenu;
-  if (typeof module !== 'undefined') module.exports = RegistryMenu;
-})();
+  const RegistryMenu = {
+    build: () => [],
+  };
+
+  root.RegistryMenu = RegistryMenu;
+  if (typeof module !== 'undefined' && module.exports) module.exports = RegistryMenu;
+})(typeof window !== 'undefined' ? window : globalThis);

@@ -1,9 +1,12 @@
-// OrvelReveal: the "Open containing folder" item of the File page.
-// Least form: the names the editor's core calls, doing nothing until the platform issue brings the module.
-(function () {
+// OrvelReveal: the File page's "Open containing folder" item. This build adds
+// no item; the handle it gives has nothing to refresh.
+(function (root) {
   'use strict';
 
-  const OrvelReveal = { mount: () => null };
-  window.OrvelReveal = OrvelReveal;
-  if (typeof module !== 'undefined') module.exports = OrvelReveal;
-})();
+  const OrvelReveal = {
+    mount: () => ({ button: null, refresh() {} }),
+  };
+
+  root.OrvelReveal = OrvelReveal;
+  if (typeof module !== 'undefined' && module.exports) module.exports = OrvelReveal;
+})(typeof window !== 'undefined' ? window : globalThis);

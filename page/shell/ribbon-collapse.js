@@ -16,7 +16,7 @@
 // the document frame hands its key presses to handleKey, so Ctrl+F1 typed in
 // the document works too. Escape and Ctrl+F1, once used, are marked handled
 // with preventDefault so later listeners leave them alone.
-(function () {
+(function (root) {
   'use strict';
 
   const TEXT = {
@@ -29,11 +29,11 @@
   }
 
   function readStored(key) {
-    try { return window.localStorage.getItem(key); } catch (e) { return null; }
+    try { return window.localStorage.getItem(key); } catch { return null; }
   }
 
   function store(key, value) {
-    try { window.localStorage.setItem(key, value); } catch (e) { /* storage refused: the state lasts this session */ }
+    try { window.localStorage.setItem(key, value); } catch { /* storage refused: the state lasts this session */ }
   }
 
   function isToggleKey(event) {
@@ -183,6 +183,6 @@
   }
 
   const OrvelRibbonCollapse = { init };
-  if (typeof window !== 'undefined') window.OrvelRibbonCollapse = OrvelRibbonCollapse;
-  if (typeof module !== 'undefined') module.exports = OrvelRibbonCollapse;
-})();
+  root.OrvelRibbonCollapse = OrvelRibbonCollapse;
+  if (typeof module !== 'undefined' && module.exports) module.exports = OrvelRibbonCollapse;
+})(typeof window !== 'undefined' ? window : globalThis);

@@ -15,7 +15,7 @@
 //
 // A control is moved, never copied: every id stays unique at every width.
 // The position it came from is held by an empty comment node.
-(function () {
+(function (root) {
   'use strict';
 
   // ---- pure decisions ------------------------------------------------------
@@ -275,10 +275,10 @@
 
   const RibbonFit = { relayout, shedPlan };
 
-  if (typeof window !== 'undefined' && typeof document !== 'undefined') {
-    window.RibbonFit = RibbonFit;
+  root.RibbonFit = RibbonFit;
+  if (typeof document !== 'undefined') {
     if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', start);
     else start();
   }
-  if (typeof module !== 'undefined') module.exports = RibbonFit;
-})();
+  if (typeof module !== 'undefined' && module.exports) module.exports = RibbonFit;
+})(typeof window !== 'undefined' ? window : globalThis);

@@ -1,9 +1,9 @@
-// RibbonSlots: slots of the narrow-window ribbon.
-// Least form: the names the editor's core calls, doing nothing until the narrow-window ribbon issue brings the module.
-(function () {
+// RibbonSlots: the slots of the narrow-window ribbon. This build has none.
+(function (root) {
   'use strict';
 
   const RibbonSlots = {};
-  window.RibbonSlots = RibbonSlots;
-  if (typeof module !== 'undefined') module.exports = RibbonSlots;
-})();
+
+  root.RibbonSlots = RibbonSlots;
+  if (typeof module !== 'undefined' && module.exports) module.exports = RibbonSlots;
+})(typeof window !== 'undefined' ? window : globalThis);

@@ -1,13 +1,13 @@
 // OrvelThemePref: a window's light or dark preference, kept in local storage
 // under the key the application names. Not loaded by the editor page, whose
 // main module keeps its own theme key; other windows of the suite use it.
-(function () {
+(function (root) {
   'use strict';
 
   function read(key) {
     try {
       return window.localStorage.getItem(key) === 'dark' ? 'dark' : 'light';
-    } catch (err) {
+    } catch {
       return 'light';
     }
   }
@@ -24,13 +24,13 @@
     apply(next, root);
     try {
       window.localStorage.setItem(key, next === 'dark' ? 'dark' : '');
-    } catch (err) {
+    } catch {
       // The choice holds for this window only.
     }
     return next;
   }
 
   const OrvelThemePref = { read, apply, toggle };
-  window.OrvelThemePref = OrvelThemePref;
-  if (typeof module !== 'undefined') module.exports = OrvelThemePref;
-})();
+  root.OrvelThemePref = OrvelThemePref;
+  if (typeof module !== 'undefined' && module.exports) module.exports = OrvelThemePref;
+})(typeof window !== 'undefined' ? window : globalThis);

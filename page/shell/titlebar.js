@@ -6,7 +6,7 @@
 // draws the caption only when asked to (useCaption): the native side must
 // first ready the window (titlebar_install); when that fails the system's
 // title bar stays.
-(function () {
+(function (root) {
   'use strict';
 
   function currentWindow() {
@@ -72,8 +72,8 @@
   }
 
   const OrvelTitlebar = { setTitle, useCaption, syncBackground };
-  window.OrvelTitlebar = OrvelTitlebar;
-  if (typeof module !== 'undefined') module.exports = OrvelTitlebar;
+  root.OrvelTitlebar = OrvelTitlebar;
+  if (typeof module !== 'undefined' && module.exports) module.exports = OrvelTitlebar;
   if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', start);
   else start();
-})();
+})(typeof window !== 'undefined' ? window : globalThis);

@@ -5,12 +5,12 @@
 (function (root) {
   'use strict';
 
-  var ALPHABET = '0123456789ABCDEFGHJKMNPQRSTVWXYZ';
-  var MAX_TIME = 281474976710655; // 2^48 - 1
-  var PATTERN = /^[0123456789ABCDEFGHJKMNPQRSTVWXYZ]{26}$/;
+  const ALPHABET = '0123456789ABCDEFGHJKMNPQRSTVWXYZ';
+  const MAX_TIME = 281474976710655; // 2^48 - 1
+  const PATTERN = /^[0123456789ABCDEFGHJKMNPQRSTVWXYZ]{26}$/;
 
   function fail(message, code) {
-    var err = new Error(message);
+    const err = new Error(message);
     if (code) err.code = code;
     return err;
   }
@@ -19,7 +19,7 @@
   // Math.random: an id that must be unique across every document a person writes is
   // never minted from a generator without that guarantee.
   function cryptoSource() {
-    var c = (typeof root.crypto !== 'undefined' && root.crypto) ||
+    const c = (typeof root.crypto !== 'undefined' && root.crypto) ||
       (typeof globalThis !== 'undefined' && globalThis.crypto) || null;
     return c && typeof c.getRandomValues === 'function' ? c : null;
   }
@@ -30,10 +30,10 @@
       throw fail('a ULID needs a real time');
     }
     if (now > MAX_TIME) throw fail('time past the 48 bits a ULID has');
-    var t = Math.floor(now);
-    var out = '';
-    for (var i = 0; i < 10; i++) {
-      var mod = t % 32;
+    let t = Math.floor(now);
+    let out = '';
+    for (let i = 0; i < 10; i++) {
+      const mod = t % 32;
       out = ALPHABET.charAt(mod) + out;
       t = (t - mod) / 32;
     }
@@ -43,21 +43,21 @@
   // 16 characters from 16 random bytes, each byte's low 5 bits (uniform: 256 is a
   // multiple of 32).
   function encodeRandom() {
-    var c = cryptoSource();
+    const c = cryptoSource();
     if (!c) {
       throw fail('no crypto.getRandomValues here, so a unique id cannot be minted',
         'NO_SECURE_RANDOM');
     }
-    var bytes = new Uint8Array(16);
+    const bytes = new Uint8Array(16);
     c.getRandomValues(bytes);
-    var out = '';
-    for (var i = 0; i < 16; i++) out += ALPHABET.charAt(bytes[i] & 31);
+    let out = '';
+    for (let i = 0; i < 16; i++) out += ALPHABET.charAt(bytes[i] & 31);
     return out;
   }
 
   // A new id for the time `now` in milliseconds (the page's clock when omitted).
   function ulid(now) {
-    var time = encodeTime(now === undefined ? Date.now() : now);
+    const time = encodeTime(now === undefined ? Date.now() : now);
     return time + encodeRandom();
   }
 
@@ -66,7 +66,7 @@
     return typeof s === 'string' && PATTERN.test(s);
   }
 
-  var Ulid = { ulid: ulid, isUlid: isUlid, encodeTime: encodeTime, ALPHABET: ALPHABET };
+  const Ulid = { ulid: ulid, isUlid: isUlid, encodeTime: encodeTime, ALPHABET: ALPHABET };
 
   root.Ulid = Ulid;
   if (typeof module !== 'undefined' && module.exports) module.exports = Ulid;

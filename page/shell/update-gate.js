@@ -1,9 +1,9 @@
-// OrvelUpdateGate: when an update may be offered.
-// Least form: the names the editor's core calls, doing nothing until the updates issue brings the module.
-(function () {
+// OrvelUpdateGate: when an update may be offered. This build offers none.
+(function (root) {
   'use strict';
 
   const OrvelUpdateGate = {};
-  window.OrvelUpdateGate = OrvelUpdateGate;
-  if (typeof module !== 'undefined') module.exports = OrvelUpdateGate;
-})();
+
+  root.OrvelUpdateGate = OrvelUpdateGate;
+  if (typeof module !== 'undefined' && module.exports) module.exports = OrvelUpdateGate;
+})(typeof window !== 'undefined' ? window : globalThis);

@@ -7,7 +7,7 @@
 // factor is multiplied, clamped to [min, max], handed to set(value, at), and
 // the scroller is moved so the point under the pointer stays where it was.
 // Returns { add, remove, detach, handle(event, toTop) }.
-(function () {
+(function (root) {
   'use strict';
 
   const NOTCH = 100;        // pixels of wheel travel per mouse-wheel notch
@@ -93,7 +93,7 @@
       watched.delete(target);
       try {
         target.removeEventListener('wheel', listener, { capture: true });
-      } catch (e) { /* a document that went away with its frame */ }
+      } catch { /* a document that went away with its frame */ }
     }
 
     function detach() {
@@ -105,6 +105,6 @@
   }
 
   const OrvelWheelZoom = { attach, wheelFactor };
-  if (typeof window !== 'undefined') window.OrvelWheelZoom = OrvelWheelZoom;
-  if (typeof module !== 'undefined') module.exports = OrvelWheelZoom;
-})();
+  root.OrvelWheelZoom = OrvelWheelZoom;
+  if (typeof module !== 'undefined' && module.exports) module.exports = OrvelWheelZoom;
+})(typeof window !== 'undefined' ? window : globalThis);

@@ -1,33 +1,14 @@
 #include "commands/args.h"
 
+#include "docx_model/json.h"
+#include "orvel_base/record.h"
+
 namespace ruvivudod::args {
 
 using orvel_base::fail;
 using orvel_base::Result;
 
 namespace {
-
-std::string found(const Json& v) {
-  switch (v.type()) {
-    case Json::value_t::null:
-      return "null";
-    case Json::value_t::boolean:
-      return std::string("boolean `") + (v.get<bool>() ? "true" : "false") + "`";
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned:
-      return "integer `" + v.dump() + "`";
-    case Json::value_t::number_float:
-      return "floating point `" + v.dump() + "`";
-    case Json::value_t::string:
-      return "string " + v.dump();
-    case Json::value_t::array:
-      return "sequence";
-    case Json::value_t::object:
-      return "map";
-    default:
-      return "a value of another kind";
-  }
-}
 
 std::string expected(const Type& t) {
   switch (t.kind) {
@@ -56,7 +37,7 @@ std::string expected(const Type& t) {
 }
 
 std::string invalid_type(const Json& v, const Type& t) {
-  return "invalid type: " + found(v) + ", expected " + expected(t);
+  return orvel_base::record::invalid_type(v, expected(t));
 }
 
 }  // namespace
@@ -86,16 +67,16 @@ std::optional<std::string> mismatch(const Json& v, const Type& t) {
     case Kind::Integer:
       if (v.is_number_unsigned()) {
         if (v.get<std::uint64_t>() > t.max) {
-          return "invalid value: integer `" + v.dump() + "`, expected " + expected(t);
+          return orvel_base::record::invalid_value(v, expected(t));
         }
         return std::nullopt;
       }
       if (v.is_number_integer()) {
         if (v.get<std::int64_t>() < 0) {
-          return "invalid value: integer `" + v.dump() + "`, expected " + expected(t);
+          return orvel_base::record::invalid_value(v, expected(t));
         }
         if (static_cast<std::uint64_t>(v.get<std::int64_t>()) > t.max) {
-          return "invalid value: integer `" + v.dump() + "`, expected " + expected(t);
+          return orvel_base::record::invalid_value(v, expected(t));
         }
         return std::nullopt;
       }
@@ -117,21 +98,23 @@ std::optional<std::string> mismatch(const Json& v, const Type& t) {
     case Kind::Record:
       if (!v.is_object()) return invalid_type(v, t);
       return std::nullopt;
-    case Kind::Document:
-      if (!v.is_object() && !v.is_array()) return invalid_type(v, t);
+    case Kind::Document: {
+      Json copy = v;
+      auto read = orvel_docx::docx_model::read<orvel_docx::docx_model::Document>(copy);
+      if (!read) return read.error();
       return std::nullopt;
+    }
     case Kind::SaveFilter: {
       const Json* name = nullptr;
       const Json* extensions = nullptr;
       if (v.is_object()) {
         if (v.contains("name")) name = &v["name"];
         if (v.contains("extensions")) extensions = &v["extensions"];
-        if (!name) return std::string("missing field `name`");
-        if (!extensions) return std::string("missing field `extensions`");
+        if (!name) return orvel_base::record::missing_field("name");
+        if (!extensions) return orvel_base::record::missing_field("extensions");
       } else if (v.is_array()) {
         if (v.size() != 2) {
-          return "invalid length " + std::to_string(v.size()) +
-                 ", expected struct SaveFilter with 2 elements";
+          return orvel_base::record::invalid_length(v.size(), "struct SaveFilter with 2 elements");
         }
         name = &v[0];
         extensions = &v[1];
@@ -148,7 +131,7 @@ std::optional<std::string> mismatch(const Json& v, const Type& t) {
 
 namespace {
 
-Json normalise(const Json& v, const Type& t) {
+Json normalise(Json&& v, const Type& t) {
   if (t.kind == Kind::SaveFilter && v.is_array()) {
     return Json{{"name", v[0]}, {"extensions", v[1]}};
   }
@@ -157,18 +140,18 @@ Json normalise(const Json& v, const Type& t) {
   }
   if (t.kind == Kind::List && t.item->kind == Kind::SaveFilter) {
     Json out = Json::array();
-    for (const auto& item : v) out.push_back(normalise(item, *t.item));
+    for (auto& item : v) out.push_back(normalise(std::move(item), *t.item));
     return out;
   }
-  return v;
+  return std::move(v);
 }
 
 }  // namespace
 
-Result<Json> read(const std::string& cmd, const Json& sent, const std::vector<Arg>& spec) {
-  Json out = Json::object();
+Result<Read> read(const std::string& cmd, Json& sent, const std::vector<Arg>& spec) {
+  Read out{Json::object(), std::nullopt};
   for (const auto& arg : spec) {
-    const Json* value = nullptr;
+    Json* value = nullptr;
     if (sent.is_object()) {
       auto it = sent.find(arg.key);
       if (it != sent.end()) value = &*it;
@@ -181,8 +164,14 @@ Result<Json> read(const std::string& cmd, const Json& sent, const std::vector<Ar
     } else if (!value) {
       return refuse("command " + cmd + " missing required key " + arg.key);
     }
+    if (arg.type.kind == Kind::Document) {
+      auto doc = orvel_docx::docx_model::read<orvel_docx::docx_model::Document>(*value);
+      if (!doc) return refuse(doc.error());
+      out.document = std::move(doc).value();
+      continue;
+    }
     if (auto m = mismatch(*value, arg.type)) return refuse(*m);
-    out[arg.key] = normalise(*value, arg.type);
+    out.values[arg.key] = normalise(std::move(*value), arg.type);
   }
   return out;
 }

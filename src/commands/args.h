@@ -1,7 +1,8 @@
 // Reading a command's sent arguments from the page's argument object: each key
 // checked for presence and JSON type, in the table's order, with the refusal
-// texts the page relies on. Values come out normalised (a SaveFilter's array
-// form becomes its object form).
+// texts the page relies on (the reasons of orvel_base/record.h, the same for
+// every command). Values come out normalised (a SaveFilter's array form becomes
+// its object form); the interchange document comes out as its record.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "docx_model/records.h"
 #include "orvel_base/result.h"
 
 namespace ruvivudod::args {
@@ -25,7 +27,7 @@ enum class Kind {
   TextMap,   // an object whose values are all strings
   Any,       // any value, null included
   Record,    // a JSON object (the record's own reader checks its keys)
-  Document,  // the interchange document: its object or its array form
+  Document,  // the interchange document, read by the model's reader into its record
   SaveFilter,
 };
 
@@ -53,11 +55,15 @@ struct Arg {
   bool optional = false;
 };
 
-// Reads every argument in order. The result is an object holding each read key
-// (optional ones only when given and not null). The first failure is the whole
-// refusal text: "invalid args `key` for command `cmd`: cause".
-orvel_base::Result<Json> read(const std::string& cmd, const Json& sent,
-                              const std::vector<Arg>& spec);
+struct Read {
+  Json values;  // each read key (optional ones only when given and not null)
+  std::optional<orvel_docx::docx_model::Document> document;  // the `document()` argument
+};
+
+// Reads every argument in order, moving the values out of `sent` (a
+// document's strings too, so a large model is never copied). The first failure
+// is the whole refusal text: "invalid args `key` for command `cmd`: cause".
+orvel_base::Result<Read> read(const std::string& cmd, Json& sent, const std::vector<Arg>& spec);
 
 // The JSON reader's description of a mismatch, or nothing when `value` fits.
 std::optional<std::string> mismatch(const Json& value, const Type& type);

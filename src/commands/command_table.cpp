@@ -13,6 +13,7 @@
 #include "commands/launch.h"
 #include "commands/platform.h"
 #include "commands/recent_documents.h"
+#include "commands/word_commands.h"
 #include "recovery/commands.hpp"
 
 namespace ruvivudod {
@@ -24,7 +25,6 @@ using orvel_shell::OJson;
 using namespace args;
 
 // Sentences for the commands whose subsystem is not part of this build yet.
-constexpr const char* kNoWord = "Word documents are not available yet in this build.";
 constexpr const char* kNoPreview = "Picture previews are not available yet in this build.";
 constexpr const char* kNoPdf = "PDF export is not available yet in this build.";
 constexpr const char* kNoConvert = "Headless conversion is not available yet in this build.";
@@ -158,8 +158,8 @@ std::vector<Command> build_table() {
        Main,
        {id, {"mime", text()}, {"manifest", any()}, {"parts", text_map()}, {"assets", text_map()}},
        save_document_command},
-      {"import_docx", Main, {id}, unavailable(kNoWord)},
-      {"export_docx", Main, {id, {"doc", document()}}, unavailable(kNoWord)},
+      {"import_docx", Main, {id}, import_docx_command},
+      {"export_docx", Main, {id, {"doc", document()}}, export_docx_command},
       {"export_html", Main, {id, {"text", text()}}, export_html_command},
       {"keep_original",
        Main,
@@ -450,13 +450,15 @@ void handle_command(orvel_shell::App& app, orvel_shell::Invocation invocation,
     reply.error(read.error());
     return;
   }
+  auto& got = read.value();
   if (cmd.run == RunClass::Pool) {
-    auto call = std::make_shared<Call>(
-        Call{app, std::move(invocation), std::move(read).value(), std::move(reply), shell});
+    auto call = std::make_shared<Call>(Call{app, std::move(invocation), std::move(got.values),
+                                            std::move(reply), shell, std::move(got.document)});
     app.run_blocking([&cmd, call] { guarded(cmd, *call); });
     return;
   }
-  Call call{app, std::move(invocation), std::move(read).value(), std::move(reply), shell};
+  Call call{app,   std::move(invocation),  std::move(got.values), std::move(reply),
+            shell, std::move(got.document)};
   guarded(cmd, call);
 }
 

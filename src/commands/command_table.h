@@ -38,6 +38,7 @@ struct Call {
   nlohmann::json args;
   orvel_shell::Responder reply;
   const ShellCommands& shell;
+  std::optional<orvel_docx::docx_model::Document> document;  // a `document()` argument, read
 };
 
 struct Command {

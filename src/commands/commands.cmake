@@ -17,11 +17,12 @@ add_library(ruvivudod_commands STATIC
   ${RUVIVUDOD_COMMANDS_DIR}/path_text.cpp
   ${RUVIVUDOD_COMMANDS_DIR}/platform.cpp
   ${RUVIVUDOD_COMMANDS_DIR}/recent_documents.cpp
-  ${RUVIVUDOD_COMMANDS_DIR}/siphash.cpp)
+  ${RUVIVUDOD_COMMANDS_DIR}/siphash.cpp
+  ${RUVIVUDOD_COMMANDS_DIR}/word_commands.cpp)
 target_include_directories(ruvivudod_commands PUBLIC ${RUVIVUDOD_COMMANDS_DIR}/..)
 target_compile_definitions(ruvivudod_commands PRIVATE ORVEL_APP_VERSION="${PROJECT_VERSION}")
 target_link_libraries(ruvivudod_commands PUBLIC
-  orvel_shell orvel_watch orvel_recent orvel_container ruvivudod_recovery
+  orvel_shell orvel_watch orvel_recent orvel_container orvel_docx_model ruvivudod_recovery
   PkgConfig::GTK3 PkgConfig::GLIB nlohmann_json::nlohmann_json Threads::Threads)
 
 # The application serves the page through this table.
@@ -40,6 +41,7 @@ orvel_test(ruvivudod_commands_tests
     ${RUVIVUDOD_COMMANDS_DIR}/tests/file_watch_test.cpp
     ${RUVIVUDOD_COMMANDS_DIR}/tests/document_commands_test.cpp
     ${RUVIVUDOD_COMMANDS_DIR}/tests/platform_test.cpp
+    ${RUVIVUDOD_COMMANDS_DIR}/tests/word_commands_test.cpp
   LIBS ruvivudod_commands)
 
 # The choosers on a real display: run under Xvfb (tests/engine-run) and

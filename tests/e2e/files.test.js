@@ -28,11 +28,11 @@ async function choose(driver, cmd, args, title, steps) {
 }
 
 async function listen(driver) {
-  await driver.executeAsyncScript(function (done) {
+  await driver.executeAsyncScript((done) => {
     window.__fileEvents = [];
-    window.__ORVEL__.event.listen('file-changed', function (e) {
+    window.__ORVEL__.event.listen('file-changed', (e) => {
       window.__fileEvents.push(e && e.payload !== undefined ? e.payload : e);
-    }).then(function () { done(true); });
+    }).then(() => { done(true); });
   });
 }
 

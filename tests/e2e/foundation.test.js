@@ -41,7 +41,7 @@ test('the program starts, serves its page and answers commands', async (t) => {
   });
 
   await t.test('an inline script added to the markup does not run', async () => {
-    const ran = await driver.executeAsyncScript(function (done) {
+    const ran = await driver.executeAsyncScript((done) => {
       window.__inlineRan = false;
       const s = document.createElement('script');
       s.textContent = 'window.__inlineRan = true;';
@@ -50,7 +50,7 @@ test('the program starts, serves its page and answers commands', async (t) => {
       img.setAttribute('onerror', 'window.__inlineRan = true;');
       img.src = 'data:,broken';
       document.body.appendChild(img);
-      setTimeout(function () { done(window.__inlineRan); }, 300);
+      setTimeout(() => { done(window.__inlineRan); }, 300);
     });
     assert.equal(ran, false);
   });

@@ -37,18 +37,18 @@ test('a document saved as .orvd through the gateway opens with the same flow', a
   const launched = await invoke(driver, 'launch_document', {});
   assert.equal(launched.ok, true);
   const id = launched.value.id;
-  const result = await driver.executeAsyncScript(function (id, done) {
-    var pic = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==';
-    var flow = '\n<h1 class="s-title">Round trip</h1>\n<p class="s-body">Typed <strong>text</strong> &amp; a picture:</p>\n' +
+  const result = await driver.executeAsyncScript((id, done) => {
+    const pic = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==';
+    const flow = '\n<h1 class="s-title">Round trip</h1>\n<p class="s-body">Typed <strong>text</strong> &amp; a picture:</p>\n' +
       '<p class="s-figure"><img src="' + pic + '" alt="dot"></p>\n<p class="s-body"><img class="doc-inline-picture" src="' + pic + '"></p>\n';
-    var html = PageDoc.fromBody(flow.slice(1, -1), { title: 'Round trip' });
-    var manifest = DocIO.defaultManifest('Round trip', '');
+    const html = PageDoc.fromBody(flow.slice(1, -1), { title: 'Round trip' });
+    const manifest = DocIO.defaultManifest('Round trip', '');
     DocIO.save({ path: id, manifest: manifest, html: html, furniture: DocIO.defaultFurniture(manifest), sectionFurniture: {} })
-      .then(function (written) { return DocIO.open(id, false).then(function (back) { return { written: written, back: back, flow: flow }; }); })
-      .then(function (r) {
+      .then((written) => { return DocIO.open(id, false).then((back) => { return { written: written, back: back, flow: flow }; }); })
+      .then((r) => {
         done({ ok: true, flowBack: PageDoc.parse(r.back.html).flow, flow: r.flow, title: r.back.manifest.title, created: r.written.created,
           modified: r.back.manifest.modified, footer: !!r.back.furniture.footer, damaged: r.back.manifest.damaged, name: r.back.name });
-      }, function (e) { done({ ok: false, error: String(e) }); });
+      }, (e) => { done({ ok: false, error: String(e) }); });
   }, id);
   if (!result.ok && /not available yet/.test(result.error)) {
     t.skip('the native package commands are not in this build yet: ' + result.error);
@@ -78,8 +78,8 @@ test('a hostile part, cleaned, mounted in a frame of the real engine: nothing ru
   const { driver } = app;
   await until(driver, () => document.readyState === 'complete' && !!window.__ORVEL__);
   await withModules(driver);
-  const r = await driver.executeAsyncScript(function (origin, done) {
-    var vectors = [
+  const r = await driver.executeAsyncScript((origin, done) => {
+    const vectors = [
       '<img src="x" onerror="parent.__ran=1">',
       '<svg onload="parent.__ran=1"><image href="' + origin + '/svg-image"></image></svg>',
       '<p style="background:url(' + origin + '/bg.png)">b</p>',
@@ -92,17 +92,17 @@ test('a hostile part, cleaned, mounted in a frame of the real engine: nothing ru
       '<video poster="' + origin + '/poster.png"></video>',
       '<table background="' + origin + '/table.png"><tr><td>t</td></tr></table>'
     ];
-    var part = PageDoc.fromBody(vectors.join('\n'), { title: 'Hostile' })
+    const part = PageDoc.fromBody(vectors.join('\n'), { title: 'Hostile' })
       .replace('</style>', '@import url(' + origin + '/import.css); @font-face { font-family: X; src: url(' + origin + '/font.woff2) } .q { background: url(' + origin + '/rule.png) }</style>')
       .replace('<head>', '<head><link rel="stylesheet" href="' + origin + '/link.css"><meta http-equiv="refresh" content="0;url=' + origin + '/refresh">');
-    var clean = DocSanitise.clean(part, OrvelFormats.vocabulary('page'));
-    var frame = document.createElement('iframe');
+    const clean = DocSanitise.clean(part, OrvelFormats.vocabulary('page'));
+    const frame = document.createElement('iframe');
     window.__ran = 0;
     frame.srcdoc = clean.html;
     frame.onload = function () {
-      var a = frame.contentDocument.getElementById('jl');
+      const a = frame.contentDocument.getElementById('jl');
       if (a) a.click();
-      setTimeout(function () { done({ ran: window.__ran, removed: clean.removed.length, sentence: DocSanitise.sentence(clean.removed) }); }, 1000);
+      setTimeout(() => { done({ ran: window.__ran, removed: clean.removed.length, sentence: DocSanitise.sentence(clean.removed) }); }, 1000);
     };
     document.body.appendChild(frame);
   }, origin);

@@ -81,7 +81,7 @@ function programPid(home) {
       if (fs.readlinkSync('/proc/' + pid + '/exe') !== fs.realpathSync(BINARY)) continue;
       const env = fs.readFileSync('/proc/' + pid + '/environ', 'utf8').split('\0');
       if (env.includes('HOME=' + home)) return Number(pid);
-    } catch (_) { /* gone or not ours */ }
+    } catch { /* gone or not ours */ }
   }
   return null;
 }

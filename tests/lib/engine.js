@@ -85,7 +85,7 @@ async function launch(options = {}) {
     async quit() {
       if (closed) return;
       closed = true;
-      try { await driver.quit(); } catch (_) { /* the program may be gone already */ }
+      try { await driver.quit(); } catch { /* the program may be gone already */ }
       driverProc.kill('SIGTERM');
       await new Promise((r) => { driverProc.once('exit', r); setTimeout(r, 2000); });
     },
@@ -108,10 +108,10 @@ async function until(driver, fn, ms = 10000, ...args) {
 // { ok, value } or { ok: false, error }. The value travels as JSON text so
 // that the key order the native side wrote survives the driver.
 async function invoke(driver, cmd, args) {
-  const r = await driver.executeAsyncScript(function (cmd, args, done) {
+  const r = await driver.executeAsyncScript((cmd, args, done) => {
     window.__ORVEL__.invoke(cmd, args).then(
-      function (value) { done({ ok: true, json: JSON.stringify(value === undefined ? null : value) }); },
-      function (error) { done({ ok: false, error: String(error) }); });
+      (value) => { done({ ok: true, json: JSON.stringify(value === undefined ? null : value) }); },
+      (error) => { done({ ok: false, error: String(error) }); });
   }, cmd, args || {});
   return r.ok ? { ok: true, value: JSON.parse(r.json) } : r;
 }

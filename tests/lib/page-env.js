@@ -137,7 +137,7 @@ function until(check, ms, what) {
       let value;
       try {
         value = check();
-      } catch (err) {
+      } catch {
         value = false;
       }
       if (value) resolve(value);

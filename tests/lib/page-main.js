@@ -1,22 +1,15 @@
 'use strict';
-// Builds the page's main module the way the build does: every file of
-// page/main/ in name order inside one strict-mode function scope.
-const fs = require('node:fs');
-const path = require('node:path');
+// The page's main module joined as the build joins it: tools/assemble-main.js
+// is the one place that rule is written, and tests reach it through here.
+const vm = require('node:vm');
+const { assembleMain, mainFiles, fileAt, PAGE_DIR } = require('../../tools/assemble-main.js');
 
-const PAGE_DIR = path.join(__dirname, '..', '..', 'page');
-
-function assembleMain(pageDir = PAGE_DIR) {
-  const dir = path.join(pageDir, 'main');
-  if (!fs.existsSync(dir)) return null;
-  const parts = fs.readdirSync(dir).filter((f) => f.endsWith('.js')).sort();
-  let out = "(function () {\n'use strict';\n";
-  for (const f of parts) {
-    let text = fs.readFileSync(path.join(dir, f), 'utf8');
-    if (!text.endsWith('\n')) text += '\n';
-    out += `// ---- ${f}\n${text}`;
-  }
-  return out + '})();\n';
+// Inner names of some files of the main module, joined alone in their strict
+// scope and run without a page: for the pure parts (the ribbon's state rules,
+// find's text index, zoom's arithmetic) that load without touching the DOM.
+function mainValues(files, names) {
+  const text = assembleMain(PAGE_DIR, { files, after: 'return { ' + names.join(', ') + ' };' });
+  return vm.runInThisContext(text, { filename: 'page/main.js' });
 }
 
-module.exports = { assembleMain, PAGE_DIR };
+module.exports = { assembleMain, mainFiles, mainValues, fileAt, PAGE_DIR };

@@ -1,10 +1,9 @@
 'use strict';
-// The ribbon fixture page served over loopback and opened in headless
-// Chromium (playwright-core), for what needs a real layout engine: the
-// fitter's measuring, computed styles at the caret, timing.
+// The ribbon, in the page's own markup and stylesheets, served over loopback
+// and opened in headless Chromium (playwright-core), for what needs a real
+// layout engine: the fitter's measuring, computed styles at the caret, timing.
 const http = require('http');
 const fs = require('fs');
-const path = require('path');
 const env = require('./ribbon-env.js');
 
 const FLAGS = ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
@@ -18,10 +17,19 @@ const FRAME_CSS = `
 #flow [data-orvelpage-hidden] { display: none; }
 `;
 
+// The page's own stylesheets, in the order page/index.html links them.
+function stylesheetPaths() {
+  return Array.from(env.read('page/index.html').matchAll(/<link rel="stylesheet" href="([^"]+)">/g), (m) => m[1]);
+}
+
+function stylesheets() {
+  return stylesheetPaths().map((href) => `<link rel="stylesheet" href="/${href}">`).join('');
+}
+
 function pageHtml() {
   const scripts = env.SHELL_SCRIPTS.map((s) => `<script src="/${s.replace(/^page\//, '')}"></script>`).join('');
   return '<!DOCTYPE html><html lang="en"><head><meta charset="utf-8"><title>Ribbon</title>' +
-    '<link rel="stylesheet" href="/fixture.css"></head><body>' + env.bodyHtml() + scripts +
+    stylesheets() + '</head><body>' + env.bodyHtml() + scripts +
     '<script src="/main.js"></script><script src="/start.js"></script></body></html>';
 }
 
@@ -48,11 +56,11 @@ window.__mount = function (html) {
 function serve() {
   const files = {
     '/': ['text/html', () => pageHtml()],
-    '/fixture.css': ['text/css', () => fs.readFileSync(path.join(env.ROOT, 'tests/fixtures/ribbon/fixture.css'), 'utf8')],
     '/main.js': ['text/javascript', () => env.mainText()],
     '/start.js': ['text/javascript', () => START],
   };
   env.SHELL_SCRIPTS.forEach((s) => { files['/' + s.replace(/^page\//, '')] = ['text/javascript', () => env.read(s)]; });
+  stylesheetPaths().forEach((href) => { files['/' + href] = ['text/css', () => env.read('page/' + href)]; });
   const server = http.createServer((req, res) => {
     const f = files[req.url.split('?')[0]];
     if (!f) { res.writeHead(404); res.end(); return; }

@@ -5,27 +5,34 @@
 // in for by small doubles that record what the ribbon asked of them.
 const fs = require('fs');
 const path = require('path');
+const { assembleMain, mainFiles, PAGE_DIR } = require('./page-main.js');
 
 const ROOT = path.join(__dirname, '..', '..');
-const FIXTURE = path.join(ROOT, 'tests', 'fixtures', 'ribbon');
 
 function read(rel) {
   return fs.readFileSync(path.join(ROOT, rel), 'utf8');
 }
 
-// The editor column with the ribbon, the workspace and the status bar, then
-// the find dialog and the toasts (rest.html closes the editor column).
+// The editor column (the ribbon, the workspace and the status bar), the find
+// dialog and the toasts, cut from page/index.html: the tests follow the
+// product's markup instead of a copy of it.
 function bodyHtml() {
-  return '<div id="editor">' + fs.readFileSync(path.join(FIXTURE, 'ribbon.html'), 'utf8') +
-    fs.readFileSync(path.join(FIXTURE, 'rest.html'), 'utf8');
+  const { JSDOM } = require('jsdom');
+  const doc = new JSDOM(read('page/index.html')).window.document;
+  const part = (selector) => {
+    const node = doc.querySelector(selector);
+    if (!node) throw new Error('page/index.html has no ' + selector);
+    return node.outerHTML;
+  };
+  return '<div id="editor">' + part('#editor > .ribbon') + part('#editor > .editor-workspace') +
+    part('#editor > .status-bar') + '</div>' + part('#modal-find') + part('#toast-container');
 }
 
-const SHELL_SCRIPTS = ['page/shell/ribbon-fit.js', 'page/shell/ribbon-collapse.js', 'page/shell/wheel-zoom.js'];
+const SHELL_SCRIPTS = ['page/shell/ribbon-fit.js', 'page/shell/ribbon-collapse.js', 'page/shell/wheel-zoom.js',
+  'page/shell/phone-clipboard.js', 'page/page-view.js', 'page/track.js'];
 
 function ribbonMainFiles() {
-  return fs.readdirSync(path.join(ROOT, 'page', 'main'))
-    .filter((f) => /^8\d-.*\.js$/.test(f)).sort()
-    .map((f) => 'page/main/' + f);
+  return mainFiles().filter((f) => /^8\d-/.test(f));
 }
 
 // The doubles for the rest of the main module. `window.__log` records every
@@ -49,8 +56,30 @@ function markDirty(flag) { log.push(['dirty', flag]); }
 function scheduleRepaginate() { log.push(['layout']); }
 function invoke(cmd) { return window.__invoke ? window.__invoke(cmd) : Promise.reject(new Error('no native side')); }
 function formLocked() { return !!window.__locked; }
+function tracking() { return !!window.__tracking; }
+function trackAuthor() { return window.__author || ''; }
 function currentPage() { return 1; }
 function frameWidth() { return state.geom ? state.geom.width : 0; }
+const BUNDLED_FAMILY = 'Noto Sans';
+const RIBBON_COLLAPSED_KEY = 'ruvivudod.ribbonCollapsed';
+const NOT_AVAILABLE = 'Not available yet.';
+function notAvailable(what) { toast(what ? what + ' is not available in this build yet.' : NOT_AVAILABLE); }
+function featureAllowed() { return true; }
+function applySpelling() { log.push(['spelling']); }
+function toggleTheme() { log.push(['theme']); }
+function setRibbonPosition(where) { log.push(['ribbon', where]); }
+function showBackstage(show) { log.push(['file page', show]); }
+function backstageOpen() { return false; }
+function forgetTabBeforeBackstage() {}
+function scrollToElement() {}
+function pickedImage() {
+  const sel = state.doc && state.doc.defaultView.getSelection();
+  if (!sel || !sel.rangeCount) return null;
+  const r = sel.getRangeAt(0);
+  if (r.startContainer !== r.endContainer || r.endOffset - r.startOffset !== 1) return null;
+  const node = r.startContainer.childNodes[r.startOffset];
+  return node && node.nodeName === 'IMG' && state.flow.contains(node) ? node : null;
+}
 function edit(label, fn) {
   return function (...args) {
     if (!state.ready) return;
@@ -117,7 +146,7 @@ const Paginate = { keepWithNext(b) { return /^H[1-6]$/.test(b.nodeName) || b.cla
 `;
 
 const EXPORTS = String.raw`
-window.__main = { state, wireRibbon, syncRibbonState, setZoom, applyZoom, findNext, replaceAll, flowText,
+window.__main = { state, wireRibbon, syncRibbonState, setZoom, applyZoom, findNext, replaceAll, flowText: () => FindText.indexFlow(state.flow).text,
   closeRibbonMenus, selectTab, setContext, highlightTab, contextAt, loadInstalledFonts, framePoint,
   showFontAtCaret, showSpacingAtCaret,
   painterHooks, bindPainter, getFindFrom: () => findFrom, setFindFrom: (v) => { findFrom = v; } };
@@ -125,7 +154,7 @@ window.__main = { state, wireRibbon, syncRibbonState, setZoom, applyZoom, findNe
 
 // The main module's text: the doubles, the ribbon's files, the exports.
 function mainText() {
-  return "(function () {\n'use strict';\n" + PRELUDE + ribbonMainFiles().map(read).join('\n') + EXPORTS + '\n})();\n';
+  return assembleMain(PAGE_DIR, { files: ribbonMainFiles(), before: PRELUDE, after: EXPORTS });
 }
 
 // A jsdom window with the page (the fixture's, or `body` given as markup),

@@ -8,23 +8,13 @@
 const fs = require('fs');
 const http = require('http');
 const path = require('path');
+const { assembleMain } = require('./page-main.js');
 
 const PAGE_DIR = path.resolve(__dirname, '../../page');
 
-// The main module's text: every page/main/*.js in file-name order inside one
-// strict function scope.
+// The main module's text, joined as the build joins it.
 function buildMainText(pageDir) {
-  let shared = null;
-  try {
-    shared = require('./page-main.js');
-  } catch (err) {
-    shared = null;
-  }
-  if (shared && typeof shared.assembleMain === 'function') return shared.assembleMain(pageDir);
-  const dir = path.join(pageDir, 'main');
-  const files = fs.readdirSync(dir).filter((f) => f.endsWith('.js')).sort();
-  const body = files.map((f) => '// ---- main/' + f + '\n' + fs.readFileSync(path.join(dir, f), 'utf8')).join('\n');
-  return "(function () {\n'use strict';\n" + body + '\n})();\n';
+  return assembleMain(pageDir);
 }
 
 const TYPES = {

@@ -3,6 +3,8 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { JSDOM } = require('jsdom');
+// Values are escaped by the page's one escaper, as on the page.
+global.PageDoc = require('../../page/page-doc.js');
 const P = require('../../page/content-controls.js');
 
 const BOX = '<w:sdtPr><w:id w:val="1"/><w14:checkbox><w14:checkedState w14:val="2612"/><w14:uncheckedState w14:val="2610"/></w14:checkbox></w:sdtPr>';

@@ -5,7 +5,7 @@ const { JSDOM, ResourceLoader, VirtualConsole } = require('jsdom');
 
 const host = new JSDOM('');
 global.DOMParser = host.window.DOMParser;
-global.OrvelFormats = require('../../page/shell/formats.js');
+const OrvelFormats = global.OrvelFormats = require('../../page/shell/formats.js');
 require('../../page/formats-page.js');
 const PageDoc = require('../../page/page-doc.js');
 const DocSanitise = require('../../page/doc-sanitise.js');

@@ -9,27 +9,48 @@ const path = require('node:path');
 const crypto = require('node:crypto');
 const { JSDOM } = require('jsdom');
 const NodePageDoc = require('../../page/page-doc.js');
+const { assembleMain, PAGE_DIR } = require('../lib/page-main.js');
 
 const ROOT = path.join(__dirname, '../..');
 const read = (p) => fs.readFileSync(path.join(ROOT, p), 'utf8');
-const MODULES = ['page/page-doc.js', 'page/shell/formats.js', 'page/formats-page.js', 'page/doc-sanitise.js', 'page/paste.js',
-  'page/docio.js', 'page/shell/close-guard.js'];
+const MODULES = ['page/page-doc.js', 'page/docmodel.js', 'page/shell/formats.js', 'page/formats-page.js', 'page/doc-sanitise.js',
+  'page/paste.js', 'page/paginate.js', 'page/commands.js', 'page/history.js', 'page/font-embed.js', 'page/font-producer.js', 'page/docio.js', 'page/docx-parts.js',
+  'page/outline.js', 'page/shell/close-guard.js', 'page/shell/reveal.js', 'page/shell/file-watch.js'];
+// The files workflow, recovery, the File page and the stand-ins they call.
+const MAIN_FILES = ['60-files.js', '61-recovery.js', '63-citations.js', '65-file-page.js', '79-layout-stand-ins.js'];
 
 const PRELUDE = `
-var state = { path: '', manifest: null, parsed: null, geom: null, doc: null, flow: null, pages: 1, furniture: {},
+const state = { path: '', manifest: null, parsed: null, geom: null, doc: null, flow: null, pages: 1, furniture: {},
   dirty: false, ready: false, revision: 0 };
-var history = null;
-var autosaveTimer = null;
-var AUTOSAVE_PAUSE = 200;
-var fileNames = Object.create(null);
-var toasts = [];
-var picks = [];
-var opening = { box: null, name: '', show: function (n) { this.box = {}; this.name = n; }, step: function () { return Promise.resolve(); }, hide: function () { this.box = null; } };
+let history = null;
+let autosaveTimer = null;
+let fileWatch = null;
+const AUTOSAVE_PAUSE = 200;
+const NOT_YET = ' is not available in this build yet.';
+const fileNames = Object.create(null);
+const toasts = [];
+const picks = [];
+const opening = { box: null, name: '', show(n) { this.box = {}; this.name = n; }, step() { return Promise.resolve(); }, hide() { this.box = null; } };
 function el(id) { return document.getElementById(id); }
+function readStored() { return null; }
+function notAvailable(what) { toast(what ? what + NOT_YET : 'Not available yet.'); }
+function applyFormat() {}
+function showFormLock() {}
+function highlightTab() {}
+function headingTitle() { return ''; }
+function withTitle(html) { return html; }
+function bundledFace() { return Promise.resolve(null); }
+function redrawCharts() {}
+function repaginate() {}
+function scheduleRepaginate() {}
+function editorHistory() {
+  return History.create({ read: () => (state.flow ? { html: state.flow.innerHTML, caret: null, page: null } : null),
+    write: (snap) => { state.flow.innerHTML = snap.html; }, onChange() {} });
+}
 function invoke(cmd, args) { return DocIO.invoke(cmd, args); }
 function toast(m, kind) { toasts.push([m, kind || '']); }
 function fileLabel(id) { return (id && fileNames[id]) || state.docName || 'the document'; }
-function pickSave() { var c = picks.shift() || null; if (c) fileNames[c.id] = c.name; return Promise.resolve(c); }
+function pickSave() { const c = picks.shift() || null; if (c) fileNames[c.id] = c.name; return Promise.resolve(c); }
 function pickFile() { return pickSave(); }
 function formatId() { return state.fmt ? state.fmt.get() : 'orvd'; }
 function adoptTitle() { return (state.manifest && state.manifest.title) || ''; }
@@ -38,7 +59,7 @@ function markDirty(d) {
   if (d) { state.revision = (state.revision || 0) + 1; scheduleAutosave(); if (state.fmt) state.fmt.markEdited(); }
 }
 function mount(html) {
-  var d = new DOMParser().parseFromString(html, 'text/html');
+  const d = new DOMParser().parseFromString(html, 'text/html');
   state.doc = d;
   state.flow = d.getElementById('flow');
   return Promise.resolve(d);
@@ -50,7 +71,7 @@ state.fmt = OrvelFormats.track('page', 'orvd');
 const EXPORTS = `window.__t = { state: state, toasts: toasts, picks: picks, fileNames: fileNames, loadState: loadState, save: save,
   newDocument: newDocument, openPath: openPath, replaceGuard: replaceGuard, documentHtml: documentHtml, offerRecovery: offerRecovery,
   writeRecoveryNow: writeRecoveryNow, discardRecovery: discardRecovery, markDirty: markDirty,
-  withoutHiddenHtml: withoutHiddenHtml };`;
+  withoutHiddenHtml: withoutHiddenHtml, setFileWatch: (bar) => { fileWatch = bar; } };`;
 
 const RECOVER_MARKUP = '<div id="modal-recover" class="modal hidden"><p id="recover-detail"></p>' +
   '<button id="recover-discard">Discard</button><button id="recover-open">Recover</button></div><span id="status-saved"></span>';
@@ -72,8 +93,7 @@ function page(handlers) {
     }
   };
   for (const m of MODULES) w.eval(read(m));
-  const main = ['60-files.js', '61-recovery.js', '65-file-page.js'].map((f) => read('page/main/' + f)).join('\n');
-  w.eval('(function () {\n\'use strict\';\n' + PRELUDE + main + '\n' + EXPORTS + '\n})();');
+  w.eval(assembleMain(PAGE_DIR, { files: MAIN_FILES, before: PRELUDE, after: EXPORTS }));
   return { w, t: w.__t, sent, calls: (cmd) => sent.filter((s) => s[0] === cmd).map((s) => s[1]) };
 }
 
@@ -153,7 +173,6 @@ test('typing during a save: still modified, a copy under the new file, "Save aga
     save_document: () => { typeInto(p.t, '<p>late</p>'); return 'ok'; }
   });
   const { t } = p;
-  const { DocIO, PageDoc } = p.w;
   await t.newDocument();
   typeInto(t, '<p><img src="' + png('q') + '"></p>');
   t.picks.push({ id: 'f7', name: 'b.orvd' });
@@ -165,19 +184,50 @@ test('typing during a save: still modified, a copy under the new file, "Save aga
   assert.deepEqual(p.calls('clear_recovery').map((a) => a.id), [''], 'the unsaved copy goes once the new one is written');
 });
 
-test('a Save as to a .PDF name writes a copy and keeps the document as it was', async () => {
-  const p = page({ now_iso: NOW, remember_document: null });
-  const { t } = p;
-  const { DocIO, PageDoc } = p.w;
-  await t.loadState({ id: 'f1', name: 'x.orvd', manifest: DocIO.defaultManifest('X', ''), html: PageDoc.blank({ title: 'X' }) });
+test('Save as into a format this build cannot write says so in one sentence and keeps the document', async (t) => {
+  const cases = [
+    ['X.PDF', 'PDF export is not available in this build yet.'],
+    ['X.md', 'Markdown export is not available in this build yet.'],
+    ['X.docx', 'Save failed: Word export is not available in this build yet.'],
+  ];
+  for (const [name, said] of cases) {
+    await t.test(name, async () => {
+      const p = page({ now_iso: NOW, remember_document: null });
+      const { DocIO, PageDoc } = p.w;
+      await p.t.loadState({ id: 'f1', name: 'x.orvd', manifest: DocIO.defaultManifest('X', ''), html: PageDoc.blank({ title: 'X' }) });
+      typeInto(p.t, '<p>1</p>');
+      p.t.toasts.length = 0;
+      p.t.picks.push({ id: 'p1', name });
+      assert.equal(await p.t.save(true), false);
+      assert.deepEqual(plain(p.t.toasts), [[said, 'error']]);
+      assert.deepEqual([p.t.state.path, p.t.state.dirty, p.t.state.docName], ['f1', true, 'x.orvd']);
+      assert.deepEqual(p.calls('save_document'), []);
+    });
+  }
+});
+
+test('the open file is watched for outside changes, and a save over it asks the bar first', async () => {
+  const p = page({ now_iso: NOW, remember_document: null, clear_recovery: null, file_watch: null, file_unwatch: null,
+    save_document: () => 'ok' });
+  const { t, w } = p;
+  const { DocIO, PageDoc } = w;
+  let ask = true;
+  const bar = w.OrvelFileWatch.install({ invoke: (cmd, args) => w.DocIO.invoke(cmd, args) });
+  const asked = [];
+  t.setFileWatch({ track: (id) => bar.track(id), beforeSave: (id) => { asked.push(id); return Promise.resolve(ask); } });
+  await t.loadState({ id: 'f1', name: 'a.orvd', manifest: DocIO.defaultManifest('A', ''), html: PageDoc.blank({ title: 'A' }) });
+  await t.loadState({ id: 'f2', name: 'b.orvd', manifest: DocIO.defaultManifest('B', ''), html: PageDoc.blank({ title: 'B' }) });
+  await tick();
+  assert.deepEqual(p.sent.filter((s) => /^file_/.test(s[0])), [['file_watch', { id: 'f1' }], ['file_unwatch', { id: 'f1' }],
+    ['file_watch', { id: 'f2' }]]);
   typeInto(t, '<p>1</p>');
-  let wrote = null;
-  p.w.eval('writePdf = undefined;');
-  t.picks.push({ id: 'p1', name: 'X.PDF' });
-  assert.equal(await t.save(true), false);
-  assert.deepEqual([t.state.path, t.state.dirty], ['f1', true]);
-  assert.equal(wrote, null);
+  ask = false;
+  assert.equal(await t.save(false), false, 'the person kept the outside change');
   assert.deepEqual(p.calls('save_document'), []);
+  ask = true;
+  assert.equal(await t.save(false), true);
+  assert.equal(p.calls('save_document').length, 1);
+  assert.deepEqual(asked, ['f2', 'f2']);
 });
 
 test('recovery copies: written after the pause, pictures sent and digested once', async () => {
@@ -241,7 +291,6 @@ test('offering a copy: the text, Escape does not dismiss it, Recover loads it ch
   };
   const p = page({ now_iso: NOW, read_recovery: copy, clear_recovery: null, write_recovery: 'x', remember_document: null });
   const { t, w } = p;
-  const { DocIO, PageDoc } = p.w;
   await t.newDocument();
   const offered = t.offerRecovery('');
   await tick(0);
@@ -264,7 +313,6 @@ test('offering a copy: the text, Escape does not dismiss it, Recover loads it ch
 test('Discard in the offer clears the copy; no copy offers nothing', async () => {
   const p = page({ now_iso: NOW, read_recovery: { id: '', at: '2026-12-17T09:00:00Z', manifest: {}, html: '', furniture: {} }, clear_recovery: null, remember_document: null });
   const { t, w } = p;
-  const { DocIO, PageDoc } = p.w;
   await t.newDocument();
   const offered = t.offerRecovery('f3');
   await tick(0);
@@ -339,10 +387,11 @@ test('what a save writes: cuts merged, generated markup out, hidden text out of 
   assert.ok(!saved.includes('data-orvelpage-generated') && saved.includes('h</p>'));
   assert.ok(!PageDoc.parse(t.documentHtml(true)).flow.includes('>h<'));
   // A flow that layout could not join back into one is written nowhere.
-  p.w.Paginate = { normalise: () => false, NOT_WHOLE: require('../../page/paginate.js').NOT_WHOLE };
+  const realPaginate = p.w.Paginate;
+  p.w.Paginate = { normalise: () => false, NOT_WHOLE: realPaginate.NOT_WHOLE };
   assert.throws(() => t.documentHtml(),
     (e) => e === 'The pages could not be joined back into one flow, so nothing was written. Try again after the next layout.');
-  delete p.w.Paginate;
+  p.w.Paginate = realPaginate;
   t.state.parsed = PageDoc.parse('<p>no flow</p>');
   assert.throws(() => t.documentHtml(), { message: 'the text of this document could not be placed in its file, so nothing was written' });
   assert.equal(t.withoutHiddenHtml('<!DOCTYPE html><html><head></head><body><p data-orvelpage-hidden="">x</p>y</body></html>'), '<!DOCTYPE html><html><head></head><body>y</body></html>');

@@ -83,12 +83,14 @@ test('Tab in a locked form moves between the fields only', () => {
   assert.equal(ed.html().includes('doc-tab'), false);
 });
 
-test('without the content-control module the lock refuses all typing', () => {
-  const ed = locked([], { globals: 'delete window.PageControls;' });
-  ed.page.window.PageControls = undefined;
-  delete ed.page.window.PageControls;
-  ed.select(ed.flow.querySelector('#name').firstChild, 1);
-  assert.equal(ed.input('insertText', { data: 'x' }).defaultPrevented, true);
+test('a selection that reaches out of a text field is refused like one outside it', () => {
+  const ed = locked();
+  const name = ed.flow.querySelector('#name').firstChild;
+  ed.select(name, 1, ed.flow.lastChild.firstChild, 2);
+  assert.equal(ed.input('insertText', { data: 'x' }).defaultPrevented, true, 'typing over the edge of a field');
+  assert.equal(ed.input('deleteContentBackward').defaultPrevented, true, 'deleting over the edge of a field');
+  ed.select(name, 1, name, 3);
+  assert.equal(ed.input('insertText', { data: 'x' }).defaultPrevented, false, 'inside the field it is typing');
 });
 
 test('a click on a check box turns it over as one undo step', () => {
@@ -148,13 +150,19 @@ test('locks that cannot be checked stay on, with the reason', async () => {
   await older.E.unlockForm();
   assert.equal(older.E.formLocked(), true);
   same(older.toasts(), ["This file's password was made in a way Ruze cannot check. Open it in Word to remove the protection."]);
-  // without the password module the lock fails closed
+  // a check that fails keeps the lock and the dialog, with the reason
   const kept = await lockWith('pw');
-  const none = locked(kept);
-  delete none.page.window.DocProtect;
-  await none.E.unlockForm();
-  assert.equal(none.E.formLocked(), true);
-  same(none.toasts(), ['Passwords cannot be checked in this window, so the form stays locked.']);
+  const failing = locked(kept);
+  failing.page.window.DocProtect.check = () => Promise.reject(new Error('no digest'));
+  const d = failing.page.window.document;
+  const pending = failing.E.unlockForm();
+  await answer(failing, 'pw');
+  for (let i = 0; i < 200 && d.getElementById('password-error').textContent === 'Checking…'; i++) await settle(1);
+  assert.equal(d.getElementById('password-error').textContent, 'This password cannot be checked here.');
+  assert.equal(failing.E.formLocked(), true);
+  d.getElementById('modal-password').classList.add('hidden');
+  await pending;
+  assert.equal(failing.E.formLocked(), true);
 });
 
 test('protecting a form', async (t) => {
@@ -185,14 +193,14 @@ test('protecting a form', async (t) => {
     const DocProtect = require('../../page/doc-protect.js');
     assert.equal(await DocProtect.check({ kept }, 'one'), 'ok');
   });
-  await t.test('a password cannot be made without the password module: nothing changes', async () => {
+  await t.test('a password that cannot be made changes nothing, and says why', async () => {
     const ed = makeEditor().mount('<p class="s-body">x</p>', { page: {} });
-    delete ed.page.window.DocProtect;
+    ed.page.window.DocProtect.make = () => Promise.reject(new Error('no random source'));
     const pending = ed.E.protectForm();
     await answer(ed, 'pw', 'pw');
     await pending;
     assert.equal(ed.state.manifest.protection, undefined);
-    assert.ok(ed.toasts().includes('The password could not be made: This window cannot check passwords.'));
+    assert.ok(ed.toasts().includes('The password could not be made: no random source'));
   });
   await t.test('cancelling changes nothing and says nothing', async () => {
     const ed = makeEditor().mount('<p class="s-body">x</p>', { page: {} });

@@ -168,6 +168,23 @@ test('the shortcut table', async (t) => {
     same(ed.log.filter((l) => l[0] === 'save'), [['save', true]]);
     assert.equal(ed.E.history().state().depth, 0);
   });
+  await t.test('a shortcut whose work is not built says so and leaves the document as it is', () => {
+    const cases = [
+      [{ key: 'Enter', ctrlKey: true }, 'Not available yet.'],
+      [{ key: 'E', ctrlKey: true, shiftKey: true }, 'Tracking changes is not available in this build yet.'],
+      [{ key: 'm', ctrlKey: true, altKey: true }, 'Adding comments is not available in this build yet.'],
+    ];
+    for (const [init, said] of cases) {
+      const ed = makeEditor().mount('<p class="s-body">a|</p>');
+      ed.caretAtMark();
+      const { key, ...mods } = init;
+      assert.equal(ed.key(key, mods).defaultPrevented, true, said);
+      same(ed.toasts(), [said]);
+      assert.equal(ed.html(), '<p class="s-body">a</p>');
+      assert.equal(ed.state.dirty, false, said);
+      assert.equal(ed.E.history().state().depth, 0, said);
+    }
+  });
   await t.test('an editing shortcut before a document is ready is cancelled and does nothing', () => {
     const ed = makeEditor().mount('<p class="s-body">a|</p>');
     ed.caretAtMark();

@@ -2,6 +2,8 @@
 // The snapshot history: limits, bursts of typing, dedup, the picture pool.
 const test = require('node:test');
 const assert = require('node:assert/strict');
+// The history reads tags through the page's one tag scanner, as on the page.
+global.PageDoc = require('../../page/page-doc.js');
 const History = require('../../page/history.js');
 
 // A document that is just a text, a page setup and a caret, with a clock we turn.

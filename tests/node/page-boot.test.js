@@ -42,13 +42,15 @@ test('without the native side the page starts with a new document and offers no 
   page.window.close();
 });
 
-test('a launch document is opened by its id and nothing else is asked for', async () => {
-  const shell = fakeShell(Object.assign(baseAnswers(), { launch_document: { id: FILE_ID, name: 'Report.orvd' } }));
+test('a launch document is opened by its id, watched for outside changes, and nothing else is asked for', async () => {
+  const shell = fakeShell(Object.assign(baseAnswers(), { launch_document: { id: FILE_ID, name: 'Report.orvd' }, file_watch: null }));
   const page = loadPage({ shell, expose: ['state'] });
   await settled(page);
-  assert.deepEqual(commands(shell), ['list_system_fonts', 'convert_job', 'launch_document', 'open_document', 'remember_document', 'read_recovery']);
+  assert.deepEqual(commands(shell), ['list_system_fonts', 'convert_job', 'launch_document', 'open_document', 'file_watch',
+    'remember_document', 'read_recovery']);
   assert.deepEqual(shell.calls[3].args, { id: FILE_ID, large: false });
-  assert.deepEqual(shell.calls[5].args, { id: FILE_ID });
+  assert.deepEqual(shell.calls[4].args, { id: FILE_ID });
+  assert.deepEqual(shell.calls[6].args, { id: FILE_ID });
   const core = page.window.__core;
   assert.equal(core.fileNames[FILE_ID], 'Report.orvd');
   assert.equal(core.state.docName, 'Report.orvd');
@@ -209,5 +211,17 @@ test('saveBeforeUpdate asks nothing of an unchanged document', async () => {
   const before = shell.calls.length;
   await page.window.RuvivUdod.saveBeforeUpdate();
   assert.equal(shell.calls.length, before);
+  page.window.close();
+});
+
+test('the scripting surface refuses printing in one sentence, never with a missing name', async () => {
+  const page = loadPage({ expose: ['state'] });
+  await settled(page);
+  const surface = page.window.RuvivUdod;
+  for (const name of ['paginatedDocument', 'paginatedDocuments']) {
+    assert.throws(() => surface[name](), (err) => err.message === 'Printing is not available in this build yet.', name);
+  }
+  assert.equal(surface.pageStartIds(), null);
+  assert.deepEqual(page.errors, []);
   page.window.close();
 });

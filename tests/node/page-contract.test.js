@@ -1,8 +1,8 @@
 'use strict';
 // What the editor's core calls on the page's other modules and on the main
-// module's functions owned by other parts of the editor. Several files here are
-// least forms that later work replaces; this table says which file must keep
-// providing each name, so a replacement cannot drop one the core relies on.
+// module's functions owned by other parts of the editor. Several modules are
+// stand-ins that do the least that is sound; this table says which file must
+// keep providing each name, so a fuller module cannot drop one the core relies on.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('fs');
@@ -10,58 +10,122 @@ const path = require('path');
 const { loadPage } = require('../lib/page-env.js');
 const { PAGE_DIR } = require('../lib/serve-page.js');
 
-// Global object -> [file, members the core calls].
+// Global object -> [file, members]. For the modules the core calls, the
+// members it calls; for the stand-ins (modules this build has only in part),
+// their whole surface: the members their callers use and the members their
+// own specification gives them, so a caller never has to ask whether one exists.
 const MODULES = {
   DocIO: ['docio.js', ['invoke', 'openUrl']],
-  PageDoc: ['page-doc.js', ['parse', 'serialise', 'firstElement']],
-  Paginate: ['paginate.js', ['geometry', 'useDocument', 'normalise']],
-  Commands: ['commands.js', ['init', 'wordCount']],
+  PageDoc: ['page-doc.js', ['parse', 'serialise', 'firstElement', 'parseFurniture', 'fillFields', 'escapeHtml', 'tagEnd']],
+  Paginate: ['paginate.js', ['geometry', 'useDocument', 'normalise', 'saveCaret', 'restoreCaret', 'keepWithNext']],
+  Commands: ['commands.js', ['init', 'wordCount', 'refreshFields', 'selectedBlocks', 'currentStyle']],
   History: ['history.js', ['create']],
   Ulid: ['shell/ulid.js', []],
-  BlockIds: ['shell/block-ids.js', []],
-  PageControls: ['content-controls.js', []],
-  DocProtect: ['doc-protect.js', []],
-  DocSanitise: ['doc-sanitise.js', []],
-  Paste: ['paste.js', []],
-  ClipboardImages: ['shell/clipboard-images.js', []],
-  OrvelFormats: ['shell/formats.js', ['track', 'bindLabel', 'watch', 'allow', 'apply', 'formatInfo']],
-  OrvelCloseGuard: ['shell/close-guard.js', ['install']],
+  BlockIds: ['shell/block-ids.js', ['ensureIds', 'freshen', 'split', 'absorb', 'isContent']],
+  PageControls: ['content-controls.js', ['lockRefuses', 'lockKey', 'key', 'click', 'controlAt', 'refusesTyping']],
+  DocProtect: ['doc-protect.js', ['hasPassword', 'canCheck', 'check', 'make']],
+  DocSanitise: ['doc-sanitise.js', ['clean', 'cleanPart', 'addUp', 'sentence']],
+  Paste: ['paste.js', ['sanitise']],
+  ClipboardImages: ['shell/clipboard-images.js', ['imagesFrom']],
+  OrvelFormats: ['shell/formats.js', ['track', 'bindLabel', 'watch', 'allow', 'apply', 'formatInfo', 'mountPicker']],
+  OrvelCloseGuard: ['shell/close-guard.js', ['install', 'ask']],
   LossNotice: ['shell/loss-notice.js', []],
-  PageView: ['page-view.js', ['mount']],
-  MarginSelect: ['margin-select.js', ['mount']],
-  PageWrap: ['wrap.js', []],
   RibbonFit: ['shell/ribbon-fit.js', ['relayout']],
   OrvelRibbonCollapse: ['shell/ribbon-collapse.js', ['init']],
   OrvelWheelZoom: ['shell/wheel-zoom.js', ['attach']],
-  OrvelFileWatch: ['shell/file-watch.js', ['install']],
-  PageConvert: ['convert.js', ['run']],
   OrvelTitlebar: ['shell/titlebar.js', ['setTitle']],
   Panes: ['shell/panes.js', ['resizable']],
   Icons: ['shell/icons.js', ['apply']],
   ContextMenu: ['shell/context-menu.js', ['install']],
+  // Stand-ins.
+  PageCharts: ['charts.js', ['normalise', 'sample', 'seriesOf', 'sizeOf', 'toSvg', 'wordChart', 'wordCuts']],
+  CiteSidebar: ['cite-sidebar.js', ['create']],
+  Comments: ['comments.js', ['idsAt', 'focus']],
+  DocModel: ['docmodel.js', ['fromFlow', 'toFlow', 'toManifest', 'furnitureToModel', 'furnitureFromModel',
+    'sectionFurnitureFromModel', 'fillPreviews', 'bodyLook', 'looksOfCss', 'styleCss', 'tableStylesOf',
+    'lineNumbersOf', 'widowDefaultOf', 'reviewOf', 'wordLanguage', 'imgTags', 'bibPrint', 'citeFits', 'keptBibliography',
+    'esc', 'hex']],
+  DocxParts: ['docx-parts.js', ['shapeIds', 'prune', 'fromModel', 'toPayload']],
+  DocxPayload: ['docx-payload.js', ['build', 'facts', 'pictureSource', 'picturesLeftOut']],
+  EmbeddedFonts: ['embedded-fonts.js', ['build', 'loads', 'pdfNote']],
+  Equations: ['equations.js', ['render']],
+  FontProducer: ['font-producer.js', ['prepare']],
+  LayoutStamp: ['layout-stamp.js', ['stamp']],
+  PageLines: ['line-numbers.js', ['apply', 'attach', 'entries', 'lineBoxes', 'remove']],
+  Live: ['live.js', ['structure', 'footnotesIn', 'takeRecoveredNotes', 'pages', 'pageFinder', 'targets', 'placeAtCaret',
+    'insertNote', 'insertXref', 'insertCaption', 'newContents', 'newBibliography', 'citationGroups', 'applyCitations']],
+  MarginSelect: ['margin-select.js', ['mount', 'init', 'press']],
+  PageMarkdown: ['markdown.js', ['modelFromMarkdown', 'toMarkdown', 'exportLosses']],
+  Outline: ['outline.js', ['scan', 'render', 'setNumbering']],
+  PageMenu: ['page-menu.js', ['build']],
+  PageView: ['page-view.js', ['mount', 'init', 'active', 'mode', 'setMode', 'afterZoom', 'follow', 'showElement']],
+  SpellingDialog: ['spelling-dialog.js', ['open']],
+  Spelling: ['spelling.js', ['attach']],
+  PageTableResize: ['table-resize.js', ['attach']],
+  TableStyles: ['table-styles.js', ['css', 'usageOf', 'parse']],
+  PageTables: ['tables.js', ['insertRow', 'insertColumn', 'deleteRow', 'deleteColumn', 'merge', 'split', 'toggleHeader']],
+  PageTabs: ['tabs.js', ['apply', 'plain', 'stopsOf', 'nextStop']],
+  Track: ['track.js', ['markInserted', 'markDeleted', 'live']],
+  WordFonts: ['word-fonts.js', ['load', 'loads']],
+  PageWrap: ['wrap.js', ['fromImg', 'apply', 'markup', 'placeAnchored', 'strayShape', 'readWrap', 'applyWrap']],
+  OrvelAbout: ['shell/about.js', ['fill']],
+  Account: ['shell/account.js', ['state', 'signIn', 'signOut', 'refresh', 'sessionEnded', 'entitlements']],
+  OrvelFileWatch: ['shell/file-watch.js', ['install']],
+  OrvelNameInDocuments: ['shell/name-in-documents.js', ['mount']],
+  OrvelPhoneClipboard: ['shell/phone-clipboard.js', ['active', 'watch', 'paste']],
+  RegistryMenu: ['shell/registry-menu.js', ['build']],
+  OrvelReveal: ['shell/reveal.js', ['mount']],
+  PageConvert: ['convert.js', ['run']],
 };
+
+// Stand-in values that are data, not operations: [global, member, type].
+const DATA = [
+  ['PageCharts', 'TYPES', 'array'], ['PageCharts', 'TYPE_NAMES', 'object'], ['PageCharts', 'WORD_TEXT', 'number'],
+  ['Equations', 'PRESETS', 'array'], ['PageLines', 'LAYER', 'string'], ['TableStyles', 'ID', 'string'],
+  ['WordFonts', 'STAND_INS', 'array'], ['PagePhoneCommands', 'COMMANDS', 'array'], ['DocModel', 'crop', 'object'],
+];
+
+// What a handle a stand-in makes must answer: the changed-on-disk bar and the
+// "Open containing folder" item are kept by the core and called without asking.
+const HANDLES = [
+  ['OrvelFileWatch', (m) => m.install({ invoke: () => Promise.resolve(null) }), ['track', 'beforeSave']],
+  ['OrvelReveal', (m) => m.mount({}), ['refresh']],
+  ['CiteSidebar', (m) => m.create({}), ['open', 'close', 'documentChanged', 'setStyle']],
+];
 
 // Main-module function -> the files (by name prefix range) that own it.
 const OWNERS = {
-  edit: ['50', '59'], handleShortcut: ['50', '59'], wireFrame: ['50', '59'],
+  edit: ['50', '59'], handleShortcut: ['50', '59'], wireFrame: ['50', '59'], pickedImage: ['50', '59'],
+  insertPictures: ['50', '59'], editorHistory: ['50', '59'],
+  tracking: ['50', '59'], setTracking: ['50', '59'], newComment: ['50', '59'], caretPoint: ['50', '59'],
+  trackReplaceSelection: ['50', '59'], trackInsertedSince: ['50', '59'], trackDelete: ['50', '59'],
+  tellUntracked: ['50', '59'], trackAuthor: ['50', '59'], commentPaneOpen: ['50', '59'], renderComments: ['50', '59'],
   isFormLocked: ['50', '59'], unlockForm: ['50', '59'], protectForm: ['50', '59'], removeProtection: ['50', '59'],
   loadState: ['60', '69'], newDocument: ['60', '69'], openPath: ['60', '69'], captionShows: ['60', '69'],
   save: ['60', '69'], documentHtml: ['60', '69'], withoutHiddenHtml: ['60', '69'], scanForFormat: ['60', '69'],
   writeOrvd: ['60', '69'], savingLosses: ['60', '69'], wireBackstage: ['60', '69'], wireAccount: ['60', '69'],
   closeAllModals: ['60', '69'], offerRecovery: ['60', '69'], discardRecovery: ['60', '69'],
-  scheduleAutosave: ['60', '69'], writeRecoveryNow: ['60', '69'],
+  scheduleAutosave: ['60', '69'], writeRecoveryNow: ['60', '69'], flushRecovery: ['60', '69'],
+  scheduleCitations: ['60', '69'], refreshCitationsPart: ['60', '69'], showBackstage: ['60', '69'],
+  backstageOpen: ['60', '69'], forgetTabBeforeBackstage: ['60', '69'], openWord: ['60', '69'], importDocx: ['60', '69'],
+  importMarkdown: ['60', '69'], exportPdf: ['60', '69'], exportDocx: ['60', '69'], exportMarkdown: ['60', '69'],
+  writeMarkdown: ['60', '69'],
   repaginate: ['70', '79'], scheduleRepaginate: ['70', '79'], startSpelling: ['70', '79'], writePdf: ['70', '79'],
   writeDocx: ['70', '79'], paginatedDocument: ['70', '79'], paginatedDocuments: ['70', '79'], pageStartIds: ['70', '79'],
-  frameWidth: ['70', '79'], sectionPrintCss: ['70', '79'],
+  frameWidth: ['70', '79'], sectionPrintCss: ['70', '79'], printDocument: ['70', '79'], applyPage: ['70', '79'],
+  drawLineNumbers: ['70', '79'], pruneSections: ['70', '79'], compareLayoutStamp: ['70', '79'],
+  layoutIfPending: ['70', '79'],
   applyIcons: ['80', '89'], wireRibbon: ['80', '89'], watchNoteCancel: ['80', '89'], setZoom: ['80', '89'],
-  applyZoom: ['80', '89'], watchFrameWheel: ['80', '89'], redrawCharts: ['80', '89'],
+  applyZoom: ['80', '89'], watchFrameWheel: ['80', '89'], redrawCharts: ['80', '89'], openEquation: ['80', '89'],
+  openChart: ['80', '89'], openSectionDialog: ['80', '89'], openNoteEditor: ['80', '89'],
+  openFurnitureDialog: ['80', '89'], documentMenu: ['80', '89'], phonePaste: ['80', '89'],
 };
 
 // What the page core itself provides to everyone else.
 const CORE = ['el', 'invoke', 'toast', 'openModal', 'closeModal', 'setButtonLabel', 'markDirty', 'fileLabel',
   'remembered', 'pickFile', 'pickSave', 'adoptTitle', 'withTitle', 'headingTitle', 'mount', 'setDocument',
   'underPolicy', 'chromeCss', 'bundledFonts', 'bundledFace', 'keepTripleClickInBlock', 'formatId',
-  'featureAllowed', 'applyFormat', 'toggleTheme', 'setRibbonPosition', 'start', 'boot'];
+  'featureAllowed', 'applyFormat', 'toggleTheme', 'setRibbonPosition', 'notAvailable', 'start', 'boot'];
 
 function declaredIn(file) {
   const text = fs.readFileSync(path.join(PAGE_DIR, 'main', file), 'utf8');
@@ -74,6 +138,14 @@ test('each module the core calls publishes the members it uses', () => {
     const value = page.window[global];
     assert.ok(value, global + ' must be published by ' + file);
     for (const member of members) assert.equal(typeof value[member], 'function', global + '.' + member + ' (' + file + ')');
+  }
+  for (const [global, member, type] of DATA) {
+    const value = page.window[global][member];
+    assert.equal(Array.isArray(value) ? 'array' : typeof value, type, global + '.' + member);
+  }
+  for (const [global, make, members] of HANDLES) {
+    const handle = make(page.window[global]);
+    for (const member of members) assert.equal(typeof handle[member], 'function', global + ' handle .' + member);
   }
   page.window.close();
 });

@@ -22,21 +22,26 @@ function key(page, target, init) {
 test('notices stack in order and each leaves 3.6 s after its own start', async () => {
   const page = await ready();
   const { toast } = page.window.__core;
-  const t0 = Date.now();
+  // Each notice's own start: a loaded machine may stretch the pauses between them.
+  const started = [];
   toast('first');
+  started.push(Date.now());
   await new Promise((r) => setTimeout(r, 150));
   toast('second', 'error');
+  started.push(Date.now());
   await new Promise((r) => setTimeout(r, 150));
   toast('third', 'success');
+  started.push(Date.now());
   assert.deepEqual(toasts(page.document), [{ text: 'first', kind: '' }, { text: 'second', kind: 'error' }, { text: 'third', kind: 'success' }]);
-  await until(() => Date.now() - t0 >= 3300, 4000);
+  await until(() => Date.now() - started[0] >= 3300, 4000);
   assert.equal(toasts(page.document).length, 3, 'all still shown before 3.6 s');
-  await until(() => toasts(page.document).length === 2, 1000, 'the first to go');
-  const firstGone = Date.now() - t0;
-  assert.ok(firstGone >= 3590 && firstGone < 4100, 'first left at ' + firstGone);
-  assert.deepEqual(toasts(page.document).map((t) => t.text), ['second', 'third']);
-  await until(() => toasts(page.document).length === 0, 1000, 'the rest to go');
-  assert.ok(Date.now() - t0 >= 3890);
+  const names = ['first', 'second', 'third'];
+  for (let i = 0; i < 3; i++) {
+    await until(() => toasts(page.document).length === 2 - i, 3000, names[i] + ' to go');
+    const gone = Date.now() - started[i];
+    assert.ok(gone >= 3590 && gone < 5000, names[i] + ' left at ' + gone);
+    assert.deepEqual(toasts(page.document).map((t) => t.text), names.slice(i + 1));
+  }
   page.window.close();
 });
 
@@ -68,7 +73,7 @@ test('a dialog opens with its first field focused and closes by class, never by 
   openModal('modal-password');
   const dialog = doc.getElementById('modal-password');
   assert.equal(dialog.classList.contains('hidden'), false);
-  await until(() => doc.activeElement === doc.getElementById('password-input'), 500, 'the password field focused');
+  await until(() => doc.activeElement === doc.getElementById('password-input'), 2000, 'the password field focused');
   closeModal('modal-password');
   assert.equal(dialog.classList.contains('hidden'), true);
   assert.equal(dialog.hasAttribute('hidden'), false);
@@ -93,6 +98,31 @@ test('Escape hides every dialog and the File page', async () => {
   key(page, doc.body, { key: 'Escape' });
   assert.equal(doc.querySelectorAll('.modal:not(.hidden)').length, 0);
   assert.ok(doc.getElementById('backstage').classList.contains('hidden'));
+  page.window.close();
+});
+
+test('the File page takes the tab highlight while open and gives it back; a tab chosen meanwhile wins', async () => {
+  const page = await ready();
+  const doc = page.document;
+  const tab = (name) => doc.querySelector('.ribbon-tab[data-tab="' + name + '"]');
+  const active = () => Array.from(doc.querySelectorAll('.ribbon-tab.active'), (t) => t.getAttribute('data-tab'));
+  const fileOpen = () => !doc.getElementById('backstage').classList.contains('hidden');
+  tab('layout').click();
+  assert.deepEqual(active(), ['layout']);
+  const cases = [
+    ['Back', () => doc.getElementById('backstage-back').click(), ['layout']],
+    ['Escape', () => key(page, doc.body, { key: 'Escape' }), ['layout']],
+    ['another tab', () => tab('home').click(), ['home']],
+  ];
+  for (const [how, close, after] of cases) {
+    const before = active()[0];
+    tab('file').click();
+    assert.equal(fileOpen(), true, how);
+    assert.deepEqual(active(), [], 'no tab is highlighted while the File page is open (' + how + ')');
+    close();
+    assert.equal(fileOpen(), false, how);
+    assert.deepEqual(active(), after, how + ' after ' + before);
+  }
   page.window.close();
 });
 

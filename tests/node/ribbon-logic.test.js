@@ -8,10 +8,11 @@ const { JSDOM } = require('jsdom');
 
 const RibbonFit = require('../../page/shell/ribbon-fit.js');
 const WheelZoom = require('../../page/shell/wheel-zoom.js');
-const RibbonState = require('../../page/main/81-ribbon-state.js');
-const FindText = require('../../page/main/83-find.js');
-const ZoomMath = require('../../page/main/84-zoom.js');
-const Painter = require('../../page/main/85-painter.js');
+const { mainValues } = require('../lib/page-main.js');
+const { RibbonState } = mainValues(['81-ribbon-state.js'], ['RibbonState']);
+const { FindText } = mainValues(['83-find.js'], ['FindText']);
+const { ZoomMath } = mainValues(['84-zoom.js'], ['ZoomMath']);
+const Painter = mainValues(['85-painter.js'], ['isPaintKey']);
 const Commands = require('../../page/commands.js');
 
 test('the fitter sheds above the floors first, lowest order first, and the floors last', () => {

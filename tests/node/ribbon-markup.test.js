@@ -20,7 +20,7 @@ const BUILT = /^(btn-style-(h4|h5|h6|quote|code|caption)|btn-(text-colour|highli
 function idsNamedInCode() {
   const ids = new Set();
   for (const f of env.ribbonMainFiles()) {
-    const text = env.read(f);
+    const text = env.read('page/main/' + f);
     for (const m of text.matchAll(/\b(?:el|homeClick)\(\s*'([a-z0-9-]+)'/g)) ids.add(m[1]);
     for (const m of text.matchAll(/'(btn-[a-z0-9-]*[a-z0-9])'/g)) ids.add(m[1]);
   }

@@ -120,7 +120,7 @@ test('menus: opening one closes the others but not the More holding it; clicks o
 
 test('controls of the later tabs are out of reach and say why; zoom and theme are not', () => {
   const { win, $ } = page();
-  for (const id of ['btn-table', 'btn-page-break', 'line-height', 'chk-keep-together', 'btn-image-earlier']) {
+  for (const id of ['btn-insert-table', 'btn-page-break', 'line-height', 'chk-keep-together', 'btn-image-earlier']) {
     assert.equal($(id).disabled, true, id);
     assert.equal($(id).title, 'Not available yet.', id);
   }
@@ -162,6 +162,9 @@ test('each Home control that edits makes exactly one undo step with its label; t
   assert.deepEqual(plain(win.__log.filter((e) => e[0] === 'exec')), [['exec', 'cut']]);
   const before = commits().length;
   const logged = win.__log.length;
+  // Undo and Redo start disabled; the history enables them once it has steps.
+  $('btn-undo').disabled = false;
+  $('btn-redo').disabled = false;
   for (const id of ['btn-paste', 'btn-paste-keep', 'btn-copy', 'btn-undo', 'btn-redo', 'btn-home-find']) $(id).click();
   $('select-menu').value = 'all';
   $('select-menu').dispatchEvent(new win.Event('change'));
@@ -415,8 +418,8 @@ test('with changes tracked, replace marks the old text deleted and the new inser
     changes[id] = { id, kind: tag, author, at };
     return { first: mark.firstChild, last: mark.lastChild };
   };
-  win.tracking = () => true;
-  win.trackAuthor = () => 'Ana';
+  win.__tracking = true;
+  win.__author = 'Ana';
   win.Track = {
     markDeleted: (doc, range, author, changes, at) => wrap(doc, range, 'del', changes, author, at),
     markInserted: (doc, range, author, changes, at) => wrap(doc, range, 'ins', changes, author, at),

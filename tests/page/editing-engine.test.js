@@ -6,7 +6,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const { By, Key, Origin } = require('selenium-webdriver');
+const { By, Key } = require('selenium-webdriver');
 const { launch, until, BINARY } = require('../lib/engine');
 
 const skip = fs.existsSync(BINARY) ? false : 'the program is not built';

@@ -20,7 +20,7 @@ const PAGE_POLICY = "default-src 'self'; script-src 'self'; style-src 'self' 'un
 let chromium = null;
 try {
   chromium = require('playwright-core').chromium;
-} catch (err) {
+} catch {
   chromium = null;
 }
 const skip = !chromium || !fs.existsSync(CHROMIUM) ? 'headless Chromium is not installed' : false;

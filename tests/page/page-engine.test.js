@@ -130,8 +130,8 @@ test('a hostile document mounts with no script run and no request made', { skip 
     '<p style="background:url(' + o + '/hit/inline.png)">styled</p>' +
     '<noscript><p title="</noscript><meta http-equiv=refresh content=0;url=' + o + '/hit/noscript>"></p></noscript>' +
     '</article></body></html>';
-  await driver.executeAsyncScript(function (html, done) {
-    window.RuvivUdod.mountForCheck(html).then(function () { done(true); }, function (e) { done(String(e)); });
+  await driver.executeAsyncScript((html, done) => {
+    window.RuvivUdod.mountForCheck(html).then(() => { done(true); }, (e) => { done(String(e)); });
   }, hostile);
   await new Promise((r) => setTimeout(r, 1500));
   await driver.switchTo().frame(driver.findElement(By.id('doc-frame')));

@@ -206,6 +206,50 @@ test('fifty passes leave the markup byte-identical and every cut is joined back 
   assert.equal(r.navLists, 1);
 });
 
+// Held spacers and paragraphs cut on paper are guesses the pass checks at its
+// end; where the guesses hold, the fast pass must find the pages the exact one
+// finds and record the same element as beginning each page, since page
+// numbers (fields, section starts) and the layout stamp are read from those.
+test('a pass with held spacers records the same pages and page starts as an exact pass', async () => {
+  const paras = (n, words) => Array.from({ length: n }, (_, i) => `<p class="s-body">${i} ${LONG.repeat(words + (i % 5))}</p>`).join('');
+  const rows = (n) => Array.from({ length: n }, (_, i) => `<tr><td>row ${i}</td><td>${LONG}</td></tr>`).join('');
+  const cases = [
+    ['paragraphs cut on paper', paras(40, 6)],
+    ['a paragraph that spans several pages', paras(2, 3) + `<p class="s-body">${LONG.repeat(120)}</p>` + paras(3, 3)],
+    ['tables, lists, headings and pictures', paras(6, 5) + '<h2>Heading</h2>' + paras(4, 4) +
+      `<table><thead><tr><th>A</th><th>B</th></tr></thead><tbody>${rows(40)}</tbody></table>` +
+      `<ul>${Array.from({ length: 30 }, (_, i) => `<li>item ${i} ${LONG}</li>`).join('')}</ul>` +
+      `<p class="s-caption">Caption</p><p><img src="${SVG(400, 500)}" width="400" height="500" alt=""></p>` + paras(12, 5)],
+    ['page breaks and an odd-page break', paras(3, 4) + '<div class="s-pagebreak" data-page-break="1"></div>' + paras(14, 6) +
+      '<div class="s-sectionbreak" data-page-break="1" data-section="S" data-break="oddPage"></div>' + paras(14, 6)],
+  ];
+  for (const [name, flow] of cases) {
+    await h.mount(flow, LETTER);
+    const r = await run(() => {
+      const s = TestPage.state;
+      const describe = (res) => {
+        const page = Paginate.pageFinder(s.flow, res);
+        const blocks = Array.from(s.flow.children).filter((c) => !c.hasAttribute('data-orvelpage-generated'));
+        return {
+          pages: res.pages,
+          again: res.again || null,
+          starts: res.startsWith.map((e) => e.tagName + (e.hasAttribute('data-orvelpage-cont') ? '+' : ' ') + e.textContent.slice(0, 24)),
+          blockPages: blocks.map((b) => page(b)),
+        };
+      };
+      const fast = describe(Paginate.repaginate(s.flow, s.geom, {}));
+      const exact = describe(Paginate.repaginate(s.flow, s.geom, { exact: true }));
+      return { fast, exact };
+    });
+    assert.equal(r.fast.again, null, name + ': the fast pass held');
+    assert.ok(r.exact.pages >= 3, name + ': only ' + r.exact.pages + ' pages');
+    assert.equal(r.fast.pages, r.exact.pages, name);
+    assert.equal(r.fast.starts.length, r.fast.pages - 1, name + ': one recorded start for every page after the first');
+    assert.deepEqual(r.fast.starts, r.exact.starts, name);
+    assert.deepEqual(r.fast.blockPages, r.exact.blockPages, name);
+  }
+});
+
 test('a cut list continues its numbering and its items from where the head stopped', async () => {
   await h.mount('<div data-filler style="height:820px;margin:0"></div><ol start="5">' +
     Array.from({ length: 12 }, (_, i) => `<li>item ${i + 5}</li>`).join('') + '</ol>', LETTER);
@@ -244,7 +288,6 @@ async function caretCase(flowHtml, place, check) {
     const s = TestPage.state;
     TestPage.repaginate();
     const w = s.doc.defaultView;
-    // eslint-disable-next-line no-new-func
     new Function('flow', 'sel', 'doc', place)(s.flow, w.getSelection(), s.doc);
     TestPage.repaginate();
     TestPage.repaginate();

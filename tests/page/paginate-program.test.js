@@ -22,7 +22,7 @@ function booted(driver) {
 }
 
 async function mountAndLayOut(driver, flowHtml) {
-  await driver.executeAsyncScript(function (html, done) {
+  await driver.executeAsyncScript((html, done) => {
     window.RuvivUdod.mountForCheck(html).then(() => {
       window.RuvivUdod.repaginate();
       done(true);

@@ -1,5 +1,6 @@
 'use strict';
-// The ribbon in a real layout engine (headless Chromium on the fixture page):
+// The ribbon in a real layout engine (headless Chromium on a page of the
+// ribbon's markup and the page's own stylesheets):
 // the fitter sheds and restores controls as the window narrows and widens,
 // every id stays unique at every width, menus are placed and closed, and the
 // state at the caret reads computed styles as the person sees them.
@@ -22,7 +23,9 @@ async function layoutFacts(page) {
       repeated: ids.filter((id, i) => ids.indexOf(id) !== i),
       overflowing: Array.from(document.querySelectorAll('.ribbon-panel'))
         .filter((p) => p.scrollWidth > p.clientWidth + 1).map((p) => p.getAttribute('data-tab')),
-      shed: Array.from(document.querySelectorAll('.more-shed > [id]')).map((n) => n.id),
+      // The Home panel's: the page's other panels hold more controls and shed
+      // at their own widths.
+      shed: Array.from(home.querySelectorAll('.more-shed > [id]')).map((n) => n.id),
       homeOrder: Array.from(home.querySelectorAll('[id]')).map((n) => n.id),
       shownMores: Array.from(home.querySelectorAll('details.group-more')).map((d) => !d.hidden),
       styleMoreShown: !document.getElementById('style-more').hidden,

@@ -271,8 +271,16 @@ class Builder {
       }
     }
     const auto colon = m.find(": ", at == std::string_view::npos ? 0 : at);
-    std::string_view what = colon == std::string_view::npos ? m : m.substr(colon + 2);
-    return std::string(what) + " at line " + line + " column " + column;
+    std::string what(colon == std::string_view::npos ? m : m.substr(colon + 2));
+    // The parser quotes the token it was reading, which can be a whole
+    // megabyte string: the reason keeps only what was wrong and expected.
+    const auto quoted = what.find("; last read: '");
+    if (quoted != std::string::npos) {
+      const auto end = what.rfind("'; expected");
+      what = end != std::string::npos && end > quoted ? what.erase(quoted, end + 1 - quoted)
+                                                      : what.substr(0, quoted);
+    }
+    return what + " at line " + line + " column " + column;
   }
 
   Json* put(Json&& v) {
@@ -310,6 +318,17 @@ class Builder {
 }  // namespace
 
 Result<Json> parse(std::string_view text, const TextLimits& limits) {
+  // The parser takes a NUL byte for the end of the input, so "1\0x" would
+  // read as 1; no JSON text holds one anywhere.
+  if (const auto nul = text.find('\0'); nul != std::string_view::npos) {
+    const auto line_start = text.rfind('\n', nul);
+    const std::size_t line =
+        1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + nul, '\n'));
+    const std::size_t column =
+        nul - (line_start == std::string_view::npos ? 0 : line_start + 1) + 1;
+    return fail("invalid character NUL at line " + std::to_string(line) + " column " +
+                std::to_string(column));
+  }
   Builder b(limits);
   bool ok = false;
   try {

@@ -9,15 +9,9 @@ namespace orvel_docx::docx_model {
 
 namespace {
 
-constexpr std::uint64_t kOffset = 0xcbf29ce484222325ull;
-constexpr std::uint64_t kPrime = 0x100000001b3ull;
+constexpr std::uint64_t kOffset = kFnvOffset;
 
-void mix(std::uint64_t& h, std::string_view bytes) {
-  for (char c : bytes) {
-    h ^= static_cast<unsigned char>(c);
-    h *= kPrime;
-  }
-}
+void mix(std::uint64_t& h, std::string_view bytes) { h = fnv1a(bytes, h); }
 
 std::string hex16(std::uint64_t h) {
   static constexpr char kHex[] = "0123456789abcdef";
@@ -78,6 +72,14 @@ void walk(B& block, const V& visit) {
 }
 
 }  // namespace
+
+std::uint64_t fnv1a(std::string_view bytes, std::uint64_t h) {
+  for (char c : bytes) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 0x100000001b3ull;
+  }
+  return h;
+}
 
 std::string fnv_hex(const std::vector<std::string>& parts) {
   std::uint64_t h = kOffset;

@@ -21,6 +21,10 @@ namespace orvel_docx::docx_model {
 
 // ---- fingerprints: 16 lower-case hexadecimal digits of a 64-bit FNV-1a ------
 
+// The 64-bit FNV-1a hash of the bytes, continuing from `h`.
+inline constexpr std::uint64_t kFnvOffset = 0xcbf29ce484222325ull;
+std::uint64_t fnv1a(std::string_view bytes, std::uint64_t h = kFnvOffset);
+
 // FNV-1a over each part's bytes followed by one 0 byte; no parts gives
 // "cbf29ce484222325".
 std::string fnv_hex(const std::vector<std::string>& parts);

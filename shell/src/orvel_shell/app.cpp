@@ -30,14 +30,21 @@ void Responder::ok(OJson value) {
   if (!deliver_) return;
   auto d = std::move(deliver_);
   deliver_ = nullptr;
-  d(Reply{true, std::move(value), {}});
+  d(Reply{true, std::move(value), {}, {}});
+}
+
+void Responder::ok_json(std::string text) {
+  if (!deliver_) return;
+  auto d = std::move(deliver_);
+  deliver_ = nullptr;
+  d(Reply{true, nullptr, {}, std::move(text)});
 }
 
 void Responder::error(std::string text) {
   if (!deliver_) return;
   auto d = std::move(deliver_);
   deliver_ = nullptr;
-  d(Reply{false, nullptr, std::move(text)});
+  d(Reply{false, nullptr, std::move(text), {}});
 }
 
 App::App()

@@ -34,6 +34,7 @@ struct Reply {
   bool ok = true;
   OJson value;
   std::string error;
+  std::string json;  // a success value given as JSON text; used in place of `value` when set
 };
 
 // Answers one command exactly once. It may be moved to another thread and
@@ -50,6 +51,9 @@ class Responder {
   ~Responder();
 
   void ok(OJson value = nullptr);
+  // A success whose value is already JSON text (a large model is never made a
+  // second tree to be written again). The text must be one valid JSON value.
+  void ok_json(std::string text);
   void error(std::string text);
   bool answered() const { return !deliver_; }
 

@@ -123,9 +123,15 @@ gboolean ShellWindow::on_message(WebKitUserContentManager*, JSCValue* value,
   webkit_script_message_reply_ref(reply);
   Shell* shell = &self->shell_;
   Responder responder([shell, js, reply](Reply r) {
-    OJson envelope = r.ok ? OJson{{"ok", true}, {"value", std::move(r.value)}}
-                          : OJson{{"ok", false}, {"error", std::move(r.error)}};
-    std::string json = envelope.dump(-1, ' ', false, OJson::error_handler_t::replace);
+    std::string json;
+    if (r.ok && !r.json.empty()) {
+      json.reserve(r.json.size() + 24);
+      json.append("{\"ok\":true,\"value\":").append(r.json).append("}");
+    } else {
+      OJson envelope = r.ok ? OJson{{"ok", true}, {"value", std::move(r.value)}}
+                            : OJson{{"ok", false}, {"error", std::move(r.error)}};
+      json = envelope.dump(-1, ' ', false, OJson::error_handler_t::replace);
+    }
     shell->app().on_main([js, reply, json] {
       JSCValue* v = jsc_value_new_string(js, json.c_str());
       webkit_script_message_reply_return_value(reply, v);
@@ -338,8 +344,9 @@ void Shell::handle_message(ShellWindow& window, const std::string& text, bool lo
     return;
   }
   inv.cmd = message["cmd"].get<std::string>();
-  inv.args =
-      message.contains("args") && !message["args"].is_null() ? message["args"] : Json::object();
+  // Moved, not copied: a Word model in the arguments can be hundreds of megabytes.
+  auto args = message.find("args");
+  inv.args = args != message.end() && !args->is_null() ? std::move(*args) : Json::object();
   if (is_shell_operation(inv.cmd)) {
     if (auto refused = context_.acl.check(inv.cmd, inv.window, local_origin)) {
       responder.error(*refused);

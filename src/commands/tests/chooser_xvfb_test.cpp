@@ -46,7 +46,7 @@ class ChooserOnDisplay : public ::testing::Test {
   using Steps = std::vector<std::vector<std::string>>;
   orvel_shell::Reply run(const std::string& cmd, nlohmann::json args, Steps steps) {
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-    orvel_shell::Reply got{false, nullptr, "no answer"};
+    orvel_shell::Reply got{false, nullptr, "no answer", {}};
     bool answered = false;
     orvel_shell::Responder responder([&](orvel_shell::Reply r) {
       got = std::move(r);

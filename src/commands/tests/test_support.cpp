@@ -65,7 +65,8 @@ Answer CommandTest::call(const std::string& cmd, const nlohmann::json& args) {
   }
   auto reply = future.get();
   a.ok = reply.ok;
-  a.value = reply.value;
+  a.value = reply.json.empty() ? reply.value : orvel_shell::OJson::parse(reply.json);
+  a.json = reply.json;
   a.error = reply.error;
   return a;
 }

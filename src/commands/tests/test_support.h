@@ -25,6 +25,7 @@ struct Answer {
   bool ok = false;
   orvel_shell::OJson value;
   std::string error;
+  std::string json;  // the value as JSON text, when the command answered so
 };
 
 // Events the file-watch state emitted.

@@ -6,12 +6,15 @@
 const fs = require('node:fs');
 const path = require('node:path');
 const { JSDOM } = require('jsdom');
+const { assembleMain, mainFiles, PAGE_DIR } = require('../../lib/page-main.js');
 
 const ROOT = path.join(__dirname, '..', '..', '..');
 const read = (p) => fs.readFileSync(path.join(ROOT, p), 'utf8');
 
-const MODULES = ['page/shell/ulid.js', 'page/shell/block-ids.js', 'page/commands.js', 'page/history.js',
-  'page/doc-protect.js', 'page/content-controls.js'];
+const MODULES = ['page/page-doc.js', 'page/shell/ulid.js', 'page/shell/block-ids.js', 'page/paste.js', 'page/paginate.js', 'page/page-view.js',
+  'page/margin-select.js', 'page/wrap.js', 'page/tables.js', 'page/table-resize.js', 'page/commands.js', 'page/history.js',
+  'page/shell/clipboard-images.js', 'page/tabs.js', 'page/content-controls.js', 'page/doc-protect.js', 'page/comments.js',
+  'page/track.js'];
 
 const PAGE = `<!doctype html><html><body>
 <div id="form-lock" hidden><button id="form-unlock">Unlock for editing</button><button id="form-remove-lock">Remove protection</button></div>
@@ -43,10 +46,23 @@ function closeModal(id) { el(id).classList.add('hidden'); }
 function closeAllModals() { document.querySelectorAll('.modal').forEach((m) => m.classList.add('hidden')); }
 function save(as) { log.push(['save', Boolean(as)]); }
 function openBrowse() { log.push(['open']); }
+function printDocument() { log.push(['print']); }
 function keepTripleClickInBlock() { log.push(['triple']); }
+function notAvailable(what) { toast(what ? what + ' is not available in this build yet.' : 'Not available yet.'); }
+function syncRibbonState() {}
+function closeRibbonMenus() {}
+function bindPainter() {}
+function layoutIfPending() {}
+function pageGeom() { return state.geom; }
+function applyPage(page) { if (state.manifest) state.manifest.page = page; }
+function openEquation() { log.push(['dialog', 'equation']); }
+function openChart() { log.push(['dialog', 'chart']); }
+function openSectionDialog(id) { log.push(['dialog', 'section', id]); }
+function openNoteEditor(id) { log.push(['dialog', 'note', id]); }
+function openFurnitureDialog(kind) { log.push(['dialog', kind]); }
 `;
 
-const MAIN_FILES = fs.readdirSync(path.join(ROOT, 'page/main')).filter((f) => /^5\d-.*\.js$/.test(f)).sort();
+const MAIN_FILES = mainFiles().filter((f) => /^5\d-/.test(f));
 
 const EXPORTS = ['state', 'log', 'edit', 'runEdit', 'formLocked', 'isFormLocked', 'showFormLock', 'wireFrame',
   'handleShortcut', 'editorHistory', 'unlockForm', 'protectForm', 'removeProtection', 'askPassword',
@@ -59,11 +75,12 @@ function makeEditor(options = {}) {
   const win = page.window;
   for (const m of MODULES) win.eval(read(m));
   const extra = options.globals || '';
-  const body = MAIN_FILES.map((f) => read('page/main/' + f)).join('\n');
-  win.eval(`(function () { 'use strict';\n${STANDINS}\n${extra}\n${body}\n
-    window.__editor = { ${EXPORTS.join(', ')},
-      setHistory: (h) => { history = h; }, history: () => history };
-  })();`);
+  win.eval(assembleMain(PAGE_DIR, {
+    files: MAIN_FILES,
+    before: STANDINS + '\n' + extra,
+    after: `window.__editor = { ${EXPORTS.join(', ')},
+      setHistory: (h) => { history = h; }, history: () => history };`,
+  }));
   const E = win.__editor;
   const editor = { page, win, E, log: E.log, state: E.state };
 

@@ -1,0 +1,21 @@
+// The document's own context menu and the phone host's paste. The menu has no
+// items of its own in this build (the shared menu then offers nothing of its
+// own either); the phone clipboard bridge is never active on the desktop.
+
+// The items for a right-click at `target` in the document.
+function documentMenu() {
+  return [];
+}
+
+// Hands a paste to a phone host's clipboard bridge: true when the bridge took
+// it. On the desktop the bridge is never active and this answers false.
+function phonePaste() {
+  if (!OrvelPhoneClipboard.active() || !state.flow) return false;
+  state.flow.focus({ preventScroll: true });
+  OrvelPhoneClipboard.paste(state.flow, { plain: state.pastePlain }).then((took) => {
+    if (took) return;
+    state.pastePlain = false;
+    toast('There is nothing on the clipboard to paste.');
+  });
+  return true;
+}

@@ -1,0 +1,205 @@
+// Text offsets and the caret across layout. A pass rewrites the flow around
+// the selection (it joins text nodes, removes spacers and notes, cuts blocks
+// again), so the selection is saved as text offsets into the flow and put back
+// at the same offsets afterwards. Offsets count the flow's text in document
+// order without the text of generated elements (page notes are rebuilt on
+// every pass and must not move the count). An empty block has no text node:
+// a caret in one is saved as which of the empty blocks at its offset it is.
+(function (root) {
+  'use strict';
+
+  const Flow = root.PaginateFlow || require('./paginate-flow.js');
+  const { MARKS, docOf, winOf, textLength, outermostGenerated, isGenerated, insideGenerated } = Flow;
+  const { GEN } = MARKS;
+
+  // Text nodes of `rootEl` in document order, skipping generated subtrees,
+  // with the text count before each.
+  function textIndex(rootEl) {
+    const d = docOf(rootEl);
+    const SHOW = 0x1 | 0x4; // elements and text
+    const walker = d.createTreeWalker(rootEl, SHOW, {
+      acceptNode(n) {
+        if (n.nodeType === 1) return n.hasAttribute(GEN) ? 2 : 3; // reject : skip
+        return 1;
+      },
+    });
+    const nodes = [];
+    const starts = [];
+    let total = 0;
+    for (let n = walker.nextNode(); n; n = walker.nextNode()) {
+      nodes.push(n);
+      starts.push(total);
+      total += n.data.length;
+    }
+    return { nodes, starts, total };
+  }
+
+  function resolveIn(index, offset, forward) {
+    const { nodes, starts } = index;
+    if (!nodes.length) return null;
+    // The first node whose end passes the offset (or reaches it, backwards).
+    let lo = 0;
+    let hi = nodes.length - 1;
+    let found = -1;
+    while (lo <= hi) {
+      const mid = (lo + hi) >> 1;
+      const end = starts[mid] + nodes[mid].data.length;
+      if (end > offset || (end === offset && !forward)) {
+        found = mid;
+        hi = mid - 1;
+      } else {
+        lo = mid + 1;
+      }
+    }
+    if (found < 0) {
+      const last = nodes[nodes.length - 1];
+      return { node: last, offset: last.data.length };
+    }
+    return { node: nodes[found], offset: Math.max(0, offset - starts[found]) };
+  }
+
+  // The text node and offset at a text offset of `rootEl`, or null without text.
+  function nodeAt(rootEl, offset, forward) {
+    return resolveIn(textIndex(rootEl), offset, !!forward);
+  }
+
+  // The text offset of a point inside `rootEl`; 0 when it cannot be placed.
+  function offsetOf(rootEl, node, nodeOffset) {
+    if (!node || !rootEl || !rootEl.contains(node)) return 0;
+    try {
+      const r = docOf(rootEl).createRange();
+      r.setStart(rootEl, 0);
+      r.setEnd(node, nodeOffset);
+      let n = r.toString().length;
+      for (const g of outermostGenerated(rootEl)) {
+        if (g.contains(node) || !g.textContent) continue;
+        if (r.intersectsNode(g)) n -= g.textContent.length;
+      }
+      return Math.max(0, n);
+    } catch {
+      return 0;
+    }
+  }
+
+  function emptyBlocksAt(rootEl, offset) {
+    const out = [];
+    let total = 0;
+    for (let c = rootEl.firstElementChild; c; c = c.nextElementSibling) {
+      if (isGenerated(c)) continue;
+      const len = textLength(c);
+      if (len === 0 && total === offset) out.push(c);
+      total += len;
+    }
+    return out;
+  }
+
+  function emptyBlockAt(rootEl, offset, ordinal) {
+    const list = emptyBlocksAt(rootEl, offset);
+    if (!list.length) return null;
+    return list[Math.min(Math.max(0, ordinal | 0), list.length - 1)];
+  }
+
+  function blockOf(flow, node) {
+    let n = node;
+    while (n && n.parentNode !== flow) n = n.parentNode;
+    return n && n.nodeType === 1 ? n : null;
+  }
+
+  function saveCaret(flow, keepNodes) {
+    const w = winOf(flow);
+    const sel = w && w.getSelection();
+    if (!sel || !sel.rangeCount) return null;
+    const r = sel.getRangeAt(0);
+    if (!flow.contains(r.startContainer)) return null;
+    const start = offsetOf(flow, r.startContainer, r.startOffset);
+    const end = flow.contains(r.endContainer) ? offsetOf(flow, r.endContainer, r.endOffset) : start;
+    const sc = r.startContainer;
+    const empty = sc.nodeType === 1 && textLength(sc) === 0;
+    const startBlock = blockOf(flow, sc);
+    const endBlock = blockOf(flow, r.endContainer);
+    const saved = {
+      startNode: keepNodes ? r.startContainer : null,
+      endNode: keepNodes ? r.endContainer : null,
+      startOffset: r.startOffset,
+      endOffset: r.endOffset,
+      start,
+      end,
+      empty,
+      ordinal: 0,
+      startForward: !empty && !!startBlock && offsetOf(startBlock, sc, r.startOffset) === 0,
+      endForward: !empty && !!endBlock && offsetOf(endBlock, r.endContainer, r.endOffset) === 0,
+    };
+    if (empty) {
+      const list = emptyBlocksAt(flow, start);
+      const at = startBlock ? list.indexOf(startBlock) : -1;
+      saved.ordinal = at < 0 ? 0 : at;
+    }
+    return saved;
+  }
+
+  function nodeLength(n) {
+    return n.nodeType === 3 || n.nodeType === 8 ? n.data.length : n.childNodes.length;
+  }
+
+  function usableNode(flow, n, off) {
+    return n && n.isConnected && flow.contains(n) && !insideGenerated(n) && off <= nodeLength(n);
+  }
+
+  function select(flow, startNode, startOffset, endNode, endOffset) {
+    const w = winOf(flow);
+    const r = docOf(flow).createRange();
+    r.setStart(startNode, startOffset);
+    r.setEnd(endNode, endOffset);
+    const sel = w.getSelection();
+    sel.removeAllRanges();
+    sel.addRange(r);
+    return r;
+  }
+
+  function restoreCaret(flow, saved) {
+    if (!saved || !flow) return;
+    const w = winOf(flow);
+    if (!w) return;
+    try {
+      if (usableNode(flow, saved.startNode, saved.startOffset) &&
+          usableNode(flow, saved.endNode, saved.endOffset)) {
+        const r = docOf(flow).createRange();
+        r.setStart(saved.startNode, saved.startOffset);
+        r.setEnd(saved.endNode, saved.endOffset);
+        if (offsetOf(flow, r.startContainer, r.startOffset) === saved.start &&
+            offsetOf(flow, r.endContainer, r.endOffset) === saved.end) {
+          select(flow, saved.startNode, saved.startOffset, saved.endNode, saved.endOffset);
+          return;
+        }
+      }
+    } catch { /* fall through to the offsets */ }
+    if (saved.empty) {
+      const block = emptyBlockAt(flow, saved.start, saved.ordinal);
+      if (block) {
+        try { select(flow, block, 0, block, 0); return; } catch { /* fall through */ }
+      }
+    }
+    const index = textIndex(flow);
+    const a = resolveIn(index, saved.start, !!saved.startForward);
+    const b = resolveIn(index, saved.end, !!saved.endForward);
+    if (!a || !b) return;
+    try {
+      select(flow, a.node, Math.min(a.offset, a.node.data.length), b.node, Math.min(b.offset, b.node.data.length));
+    } catch { /* the selection stays as the engine left it */ }
+  }
+
+  const PaginateCaret = {
+    textIndex,
+    resolveIn,
+    nodeAt,
+    offsetOf,
+    emptyBlocksAt,
+    emptyBlockAt,
+    blockOf,
+    saveCaret,
+    restoreCaret,
+  };
+
+  root.PaginateCaret = PaginateCaret;
+  if (typeof module !== 'undefined' && module.exports) module.exports = PaginateCaret;
+})(typeof window !== 'undefined' ? window : globalThis);

@@ -1,0 +1,498 @@
+// Cutting and rejoining blocks. A block that crosses the foot of a page is cut
+// in the live flow: the head stays and a continuation, a new element of the
+// same kind holding the rest, goes right after it. Every pass, and every
+// reader of the author's markup, first joins every continuation back into its
+// head and removes what layout generated (`normalise`); the join is exact, so
+// a save that follows writes what the author typed.
+//
+// Character offsets count the block's text without generated elements (see
+// paginate-caret.js); lengths are CSS px below the block's own top.
+(function (root) {
+  'use strict';
+
+  const Geometry = root.PageGeometry || require('./paginate-geometry.js');
+  const Flow = root.PaginateFlow || require('./paginate-flow.js');
+  const Caret = root.PaginateCaret || require('./paginate-caret.js');
+  const { FIT_SLACK, MIN_CHUNK } = Geometry;
+  const { MARKS, docOf, styleOf, px, ownRows, isContents, contentsList, breakable, lineHeightOf } = Flow;
+  const { GEN, CUT, CONT, COLFILL, SECT, INSET, PICKED } = MARKS;
+  const { textIndex, resolveIn } = Caret;
+
+  // A continuation is furniture, not content: it never carries a block id.
+  function stripIds(el) {
+    if (root.BlockIds && typeof root.BlockIds.strip === 'function') return root.BlockIds.strip(el);
+    el.removeAttribute('data-block-id');
+    el.removeAttribute('data-merged-ids');
+    return el;
+  }
+
+  // Inline wrappers that a cut may split and a join puts together again.
+  const JOINABLE = new Set(['A', 'ABBR', 'B', 'BDI', 'BDO', 'CITE', 'CODE', 'DEL', 'EM', 'I', 'INS', 'KBD',
+    'MARK', 'Q', 'S', 'SAMP', 'SMALL', 'SPAN', 'STRIKE', 'STRONG', 'SUB', 'SUP', 'U', 'VAR']);
+
+  function rangeRects(r) {
+    const out = [];
+    for (const b of r.getClientRects()) if (b.width > 0 || b.height > 0) out.push(b);
+    return out;
+  }
+
+  function isSpace(ch) {
+    return /\s/.test(ch);
+  }
+
+  function textOf(index) {
+    let s = '';
+    for (const n of index.nodes) s += n.data;
+    return s;
+  }
+
+  // Binary search for the largest offset whose `fits(k)` holds, backed up to
+  // a word boundary; null when there is no interior break.
+  function lastFitting(el, index, fits) {
+    const len = index.total;
+    if (!len) return null;
+    let lo = 0;
+    let hi = len;
+    while (lo < hi) {
+      const mid = Math.ceil((lo + hi) / 2);
+      if (fits(mid)) lo = mid;
+      else hi = mid - 1;
+    }
+    if (lo === 0 || lo === len) return null;
+    const text = textOf(index);
+    let k = lo;
+    while (k > 0 && !isSpace(text[k - 1])) k--;
+    return k > 0 ? k : lo;
+  }
+
+  // One range per document for measuring. Every live range is kept up to
+  // date by the engine through every later change of the document, so a
+  // fresh range per measurement makes each mutation slower, the longer the
+  // pass has run.
+  const scratchRanges = new WeakMap();
+  function measuringRange(d) {
+    let r = scratchRanges.get(d);
+    if (!r) {
+      r = d.createRange();
+      scratchRanges.set(d, r);
+    }
+    return r;
+  }
+
+  function rangeTo(el, index, k) {
+    const p = resolveIn(index, k, false);
+    if (!p) return null;
+    const r = measuringRange(docOf(el));
+    r.setStart(el, 0);
+    r.setEnd(p.node, p.offset);
+    return r;
+  }
+
+  // The tops of a block's lines (client px, in order), from the boxes of
+  // its text.
+  function lineTops(el) {
+    const r = measuringRange(docOf(el));
+    r.selectNodeContents(el);
+    const tops = [];
+    for (const b of rangeRects(r)) tops.push(Math.round(b.top * 4) / 4);
+    tops.sort((a, b) => a - b);
+    const out = [];
+    for (const t of tops) if (!out.length || t - out[out.length - 1] > FIT_SLACK) out.push(t);
+    return out;
+  }
+
+  // The distance from one line to the next: measured when the block has two
+  // lines or more (an engine may set lines closer than the computed line
+  // height), else the line height.
+  function linePitch(el) {
+    const tops = lineTops(el);
+    if (tops.length > 1) {
+      const r = el.getBoundingClientRect();
+      const cs = styleOf(el);
+      const box = cs ? px(cs.borderTopWidth) + px(cs.paddingTop) + px(cs.paddingBottom) + px(cs.borderBottomWidth) : 0;
+      const pitch = (r.height - box) / tops.length;
+      if (pitch > 0) return pitch;
+    }
+    return lineHeightOf(el);
+  }
+
+  function cutOffset(el, limitPx) {
+    const index = textIndex(el);
+    if (!index.total) return null;
+    const top = el.getBoundingClientRect().top;
+    // A range reports the boxes of its glyphs, shorter than the line they
+    // sit on; the line's bottom lies half the line pitch below their middle.
+    const lh = linePitch(el);
+    return lastFitting(el, index, (k) => {
+      let bottom = 0;
+      try {
+        const r = rangeTo(el, index, k);
+        for (const b of r ? rangeRects(r) : []) {
+          bottom = Math.max(bottom, b.bottom - top, (b.top + b.bottom) / 2 + lh / 2 - top);
+        }
+      } catch { bottom = 0; }
+      return bottom <= limitPx;
+    });
+  }
+
+  function columnCutOffset(el, rightPx) {
+    const index = textIndex(el);
+    if (!index.total) return null;
+    return lastFitting(el, index, (k) => {
+      try {
+        const r = rangeTo(el, index, k);
+        const rects = r ? rangeRects(r) : [];
+        if (!rects.length) return true;
+        return rects[rects.length - 1].left < rightPx;
+      } catch { return true; }
+    });
+  }
+
+  function continuationOf(el) {
+    const d = docOf(el);
+    const c = d.createElement(el.tagName);
+    for (const a of ['class', 'style', INSET, SECT]) {
+      if (el.hasAttribute(a)) c.setAttribute(a, el.getAttribute(a));
+    }
+    c.setAttribute(CONT, '1');
+    return c;
+  }
+
+  function shallowCont(el) {
+    const c = stripIds(el.cloneNode(false));
+    c.removeAttribute(CUT);
+    c.setAttribute(CONT, '1');
+    return c;
+  }
+
+  function cutTextBlock(el, offset) {
+    const index = textIndex(el);
+    const p = resolveIn(index, offset, true);
+    if (!p || offset <= 0 || offset >= index.total) return null;
+    const d = docOf(el);
+    const r = d.createRange();
+    r.setStart(p.node, p.offset);
+    r.setEnd(el, el.childNodes.length);
+    const frag = r.extractContents();
+    const cont = continuationOf(el);
+    cont.appendChild(frag);
+    el.setAttribute(CUT, '1');
+    el.after(cont);
+    return cont;
+  }
+
+  function cutContainer(el, limitPx, minFirst) {
+    const min = minFirst === undefined ? 1 : minFirst;
+    let kids;
+    if (el.tagName === 'TABLE') kids = ownRows(el);
+    else if (isContents(el)) {
+      const ol = contentsList(el);
+      kids = ol ? Array.from(ol.children) : [];
+    } else kids = Array.from(el.children);
+    if (kids.length < 2) return null;
+    const top = el.getBoundingClientRect().top;
+    let splitAt = -1;
+    for (let i = 0; i < kids.length; i++) {
+      if (kids[i].getBoundingClientRect().bottom - top > limitPx) { splitAt = i; break; }
+    }
+    if (splitAt <= 0 || splitAt < min) return null;
+    const d = docOf(el);
+    const cont = shallowCont(el);
+    if (el.tagName === 'OL') {
+      const first = listStart(el);
+      cont.setAttribute('start', String(first + splitAt));
+      cont.style.setProperty('--hang-start', String(first + splitAt));
+    }
+    if (el.tagName === 'TABLE') {
+      for (const c of el.children) if (c.tagName === 'COLGROUP') cont.appendChild(c.cloneNode(true));
+      for (const c of el.children) if (c.tagName === 'THEAD') { cont.appendChild(c.cloneNode(true)); break; }
+      const body = d.createElement('tbody');
+      for (const row of kids.slice(splitAt)) body.appendChild(row);
+      cont.appendChild(body);
+    } else if (isContents(el)) {
+      const ol = contentsList(el);
+      const copy = ol.cloneNode(false);
+      for (const item of kids.slice(splitAt)) copy.appendChild(item);
+      cont.appendChild(copy);
+    } else {
+      for (const k of kids.slice(splitAt)) cont.appendChild(k);
+    }
+    el.setAttribute(CUT, '1');
+    el.after(cont);
+    return cont;
+  }
+
+  function intOf(v) {
+    const s = String(v == null ? '' : v).trim();
+    return /^-?\d+$/.test(s) ? parseInt(s, 10) : null;
+  }
+
+  // Where an ordered list's numbering starts: its own --hang-start, else its
+  // start attribute, else what the document's stylesheet gives it, else 1.
+  function listStart(el) {
+    const own = intOf(el.style.getPropertyValue('--hang-start'));
+    if (own !== null) return own;
+    const attr = intOf(el.getAttribute('start'));
+    if (attr !== null) return attr;
+    const cs = styleOf(el);
+    const computed = cs ? intOf(cs.getPropertyValue('--hang-start')) : null;
+    return computed !== null ? computed : 1;
+  }
+
+  function unfill(el) {
+    el.style.removeProperty('height');
+    el.style.removeProperty('column-fill');
+    if (!el.getAttribute('style') || !el.getAttribute('style').trim()) el.removeAttribute('style');
+    el.removeAttribute(COLFILL);
+  }
+
+  function isTextual(el) {
+    return !el.hasAttribute('data-keep-together') &&
+      !['TABLE', 'UL', 'OL', 'IMG', 'HR', 'FIGURE'].includes(el.tagName) &&
+      el.textContent.trim() !== '';
+  }
+
+  function boxesOf(el) {
+    const out = [];
+    for (const b of el.getClientRects()) if (b.width > 0 || b.height > 0) out.push(b);
+    try {
+      const r = measuringRange(docOf(el));
+      r.selectNodeContents(el);
+      for (const b of rangeRects(r)) out.push(b);
+    } catch { /* no line boxes */ }
+    return out;
+  }
+
+  function cutColumns(el, limitPx) {
+    const kids = Array.from(el.children);
+    if (!kids.length) return null;
+    el.style.height = limitPx + 'px';
+    el.style.setProperty('column-fill', 'auto');
+    el.setAttribute(COLFILL, '1');
+    const right = el.getBoundingClientRect().right - 1;
+    let split = -1;
+    for (let i = 0; i < kids.length; i++) {
+      const boxes = boxesOf(kids[i]);
+      if (!boxes.length) continue;
+      const leftmost = Math.min(...boxes.map((b) => b.left));
+      const rightmost = Math.max(...boxes.map((b) => b.left));
+      if (leftmost >= right) { split = i; break; }
+      if (rightmost >= right) {
+        split = i;
+        if (isTextual(kids[i])) {
+          const off = columnCutOffset(kids[i], right);
+          const tail = off === null ? null : cutTextBlock(kids[i], off);
+          if (tail) {
+            kids.splice(i + 1, 0, tail);
+            split = i + 1;
+          }
+        }
+        break;
+      }
+    }
+    if (split <= 0) {
+      unfill(el);
+      return null;
+    }
+    const cont = shallowCont(el);
+    unfill(cont);
+    for (const k of kids.slice(split)) cont.appendChild(k);
+    el.setAttribute(CUT, '1');
+    el.after(cont);
+    return cont;
+  }
+
+  function firstCrossing(kids, top, limitPx) {
+    for (let i = 0; i < kids.length; i++) {
+      if (kids[i].getBoundingClientRect().bottom - top > limitPx) return i;
+    }
+    return kids.length;
+  }
+
+  function cutSidebar(el, limitPx) {
+    let strip = null;
+    const main = [];
+    for (const c of el.children) {
+      if (!strip && c.classList.contains('s-side')) strip = c;
+      else main.push(c);
+    }
+    const side = strip ? Array.from(strip.children) : [];
+    const top = el.getBoundingClientRect().top;
+    let mainAt = firstCrossing(main, top, limitPx);
+    const sideAt = firstCrossing(side, top, limitPx);
+    const crossing = main[mainAt];
+    if (crossing && breakable(crossing) && !['TABLE', 'UL', 'OL', 'IMG', 'HR', 'FIGURE'].includes(crossing.tagName)) {
+      const room = top + limitPx - crossing.getBoundingClientRect().top;
+      if (room > MIN_CHUNK) {
+        const off = cutOffset(crossing, room);
+        const tail = off === null ? null : cutTextBlock(crossing, off);
+        if (tail) {
+          main.splice(mainAt + 1, 0, tail);
+          mainAt += 1;
+        }
+      }
+    }
+    if (mainAt === 0 && sideAt === 0) return null;
+    if (mainAt >= main.length && sideAt >= side.length) return null;
+    const cont = shallowCont(el);
+    if (sideAt < side.length) {
+      const s = stripIds(strip.cloneNode(false));
+      for (const k of side.slice(sideAt)) s.appendChild(k);
+      cont.appendChild(s);
+    }
+    for (const k of main.slice(mainAt)) cont.appendChild(k);
+    if (!cont.firstChild) return null;
+    el.setAttribute(CUT, '1');
+    el.after(cont);
+    return cont;
+  }
+
+  // Cuts a block that crosses the foot with `room` px above it, the way its
+  // kind is cut; the continuation, or null.
+  function cutBlock(el, room) {
+    if (el.classList.contains('s-columns')) {
+      return el.hasAttribute('data-sidebar') ? cutSidebar(el, room) : cutColumns(el, room);
+    }
+    // A bibliography keeps its heading with at least one entry.
+    if (el.hasAttribute('data-cite-bibliography')) return cutContainer(el, room, 2);
+    if (el.tagName === 'TABLE' || el.tagName === 'UL' || el.tagName === 'OL' || isContents(el)) {
+      return cutContainer(el, room);
+    }
+    const off = cutOffset(el, room);
+    return off === null ? null : cutTextBlock(el, off);
+  }
+
+  // Rejoining
+
+  function sameAttributes(a, b) {
+    if (a.attributes.length !== b.attributes.length) return false;
+    for (const attr of a.attributes) {
+      if (b.getAttribute(attr.name) !== attr.value) return false;
+    }
+    return true;
+  }
+
+  function joinInline(parent) {
+    let c = parent.firstChild;
+    while (c) {
+      const n = c.nextSibling;
+      if (c.nodeType === 1 && n && n.nodeType === 1 && c.tagName === n.tagName && JOINABLE.has(c.tagName) &&
+          sameAttributes(c, n)) {
+        while (n.firstChild) c.appendChild(n.firstChild);
+        n.remove();
+        continue;
+      }
+      if (c.nodeType === 1) joinInline(c);
+      c = n;
+    }
+  }
+
+  function ownBodies(table) {
+    return Array.from(table.children).filter((c) => c.tagName === 'TBODY');
+  }
+
+  function mergeContinuation(head, tail) {
+    const d = docOf(head);
+    if (isContents(head) || isContents(tail)) {
+      let list = contentsList(head);
+      if (!list) {
+        list = d.createElement('ol');
+        head.appendChild(list);
+      }
+      const from = contentsList(tail);
+      if (from) while (from.firstChild) list.appendChild(from.firstChild);
+      return;
+    }
+    if (head.tagName === 'TABLE' && tail.tagName === 'TABLE') {
+      const bodies = ownBodies(head);
+      let body = bodies[bodies.length - 1];
+      if (!body) {
+        body = d.createElement('tbody');
+        head.appendChild(body);
+      }
+      for (const row of ownRows(tail)) body.appendChild(row);
+      return;
+    }
+    if (head.hasAttribute('data-sidebar') || tail.hasAttribute('data-sidebar')) {
+      let tailStrip = null;
+      for (const c of tail.children) if (c.classList.contains('s-side')) { tailStrip = c; break; }
+      if (tailStrip) {
+        let strip = null;
+        for (const c of head.children) if (c.classList.contains('s-side')) { strip = c; break; }
+        if (!strip) {
+          strip = d.createElement('div');
+          strip.className = 's-side';
+          head.insertBefore(strip, head.firstChild);
+        }
+        while (tailStrip.firstChild) strip.appendChild(tailStrip.firstChild);
+        tailStrip.remove();
+      }
+    }
+    while (tail.firstChild) head.appendChild(tail.firstChild);
+  }
+
+  // Puts every cut back and removes everything layout generated. Answers true
+  // when the flow is whole again (no continuation and no generated element is
+  // left); false tells the caller that the markup must not be written. The
+  // merge loop is bounded by progress: every round joins a continuation or
+  // takes its mark off, and it ends when a round finds nothing to do.
+  function normalise(flow) {
+    if (!flow) return true;
+    try {
+      for (const g of Array.from(flow.querySelectorAll('[' + GEN + ']'))) g.remove();
+      for (const f of Array.from(flow.querySelectorAll('[' + COLFILL + ']'))) unfill(f);
+      for (const p of Array.from(flow.querySelectorAll('[' + PICKED + ']'))) p.removeAttribute(PICKED);
+      // Continuations in document order, outer first: a continuation nested
+      // in another (a paragraph cut inside a column block) comes back after
+      // its holder has been joined to its head.
+      const selector = '[' + CONT + '="1"]';
+      for (;;) {
+        const list = Array.from(flow.querySelectorAll(selector));
+        if (!list.length) break;
+        let progressed = false;
+        for (const tail of list) {
+          if (!flow.contains(tail) || tail.getAttribute(CONT) !== "1") continue;
+          const head = tail.previousElementSibling;
+          if (head) {
+            mergeContinuation(head, tail);
+            tail.remove();
+            joinInline(head);
+            head.normalize();
+          } else {
+            tail.removeAttribute(CONT);
+          }
+          progressed = true;
+        }
+        if (!progressed) break;
+      }
+      for (const e of Array.from(flow.querySelectorAll('[' + CUT + ']'))) e.removeAttribute(CUT);
+      for (const e of Array.from(flow.querySelectorAll('[' + SECT + '],[' + INSET + ']'))) {
+        e.removeAttribute(SECT);
+        e.removeAttribute(INSET);
+      }
+    } catch {
+      return false;
+    }
+    return !flow.querySelector('[' + CONT + '="1"],[' + GEN + ']');
+  }
+
+  const PaginateCut = {
+    measuringRange,
+    lastFitting,
+    lineTops,
+    cutOffset,
+    cutTextBlock,
+    cutContainer,
+    columnCutOffset,
+    cutColumns,
+    cutSidebar,
+    cutBlock,
+    unfill,
+    normalise,
+    mergeContinuation,
+    joinInline,
+  };
+
+  root.PaginateCut = PaginateCut;
+  if (typeof module !== 'undefined' && module.exports) module.exports = PaginateCut;
+})(typeof window !== 'undefined' ? window : globalThis);

@@ -1,0 +1,145 @@
+// How a layout pass measures the flow: whether a block has a box, its
+// margins as CSS collapses them with its neighbours' (a held spacer takes
+// their place), the engine's 64ths of a pixel, the tolerance of the check at
+// the end of a pass, and the lines of a plain paragraph, which a pass cuts on
+// paper without touching the flow.
+//
+// Lengths are CSS px; client positions are the engine's.
+(function (root) {
+  'use strict';
+
+  const Geometry = root.PageGeometry || require('./paginate-geometry.js');
+  const Flow = root.PaginateFlow || require('./paginate-flow.js');
+  const Caret = root.PaginateCaret || require('./paginate-caret.js');
+  const Cut = root.PaginateCut || require('./paginate-cut.js');
+  const { FIT_SLACK, CHECK_SLACK } = Geometry;
+  const { docOf, styleOf, px, floatingPicture } = Flow;
+  const { resolveIn } = Caret;
+  const { measuringRange, lineTops } = Cut;
+
+  // The engine reports positions in single precision: far down a long
+  // document (past about 100000 px) one step is more than 1/64 px, so the
+  // check allows a few of those steps beyond its tenth of a pixel.
+  function checkSlack(y) {
+    const a = Math.abs(y);
+    const step = a < 1 ? 0 : Math.pow(2, Math.floor(Math.log2(a)) - 23);
+    return CHECK_SLACK + 4 * step;
+  }
+
+  // Two adjoining margins as CSS collapses them.
+  function collapse(x, y) {
+    return Math.max(x, y, 0) + Math.min(x, y, 0);
+  }
+
+  // The engine lays out in 64ths of a pixel and drops the rest of every
+  // length (margins from em included), so sums must do the same or drift.
+  function floor64(v) {
+    return Math.floor(v * 64) / 64;
+  }
+
+  // A hidden block (display none) has no box and measures as nothing.
+  function hasBox(el) {
+    const r = el.getBoundingClientRect();
+    return r.width > 0 || r.height > 0 || el.getClientRects().length > 0;
+  }
+
+  function inFlow(cs) {
+    return cs && cs.display !== 'none' && cs.position !== 'absolute' && cs.position !== 'fixed' &&
+      (!cs.float || cs.float === 'none');
+  }
+
+  // A block's margin on one side as it collapses with its adjoining margins:
+  // its own, and, through a side with no border or padding, its first (or
+  // last) child's, as CSS collapses them.
+  function outerMargin(el, side, depth) {
+    const cs = styleOf(el);
+    if (!cs) return 0;
+    const own = floor64(px(side === 'top' ? cs.marginTop : cs.marginBottom));
+    if (depth > 3 || cs.display !== 'block' || cs.overflow !== 'visible' ||
+        px(side === 'top' ? cs.paddingTop : cs.paddingBottom) !== 0 ||
+        px(side === 'top' ? cs.borderTopWidth : cs.borderBottomWidth) !== 0) return own;
+    if (side === 'bottom' && cs.height !== 'auto' && el.style.height) return own;
+    let child = side === 'top' ? el.firstElementChild : el.lastElementChild;
+    while (child && !inFlow(styleOf(child))) child = side === 'top' ? child.nextElementSibling : child.previousElementSibling;
+    if (!child) return own;
+    // Text before (or after) the child keeps the margins apart.
+    const edge = side === 'top' ? el.firstChild : el.lastChild;
+    if (edge !== child && edge && edge.nodeType === 3 && edge.data.trim()) return own;
+    return collapse(own, outerMargin(child, side, depth + 1));
+  }
+
+  // The bottom margin of the nearest earlier sibling in the flow.
+  function prevMarginOf(before) {
+    for (let p = before.previousElementSibling; p; p = p.previousElementSibling) {
+      if (!inFlow(styleOf(p))) continue;
+      return outerMargin(p, 'bottom', 0);
+    }
+    return 0;
+  }
+
+  // What a paragraph cut on paper must not hold: anything with a box or a
+  // float of its own, which could give its lines different heights.
+  const NOT_PLAIN = 'img,svg,table,ul,ol,div,p,math,canvas,video,figure,object,iframe,input,button,select,textarea,' +
+    '[style*="float"],[data-wrap]';
+
+  // The line facts of a paragraph measured at `m` when it is plain (text of
+  // lines of one height, one under the other, nothing floated or boxed in
+  // it), else null: its borders, paddings and margins, its line count and
+  // pitch, and where its bottom was before the held spacers' `shift`.
+  function plainLines(block, m, shift) {
+    if (block.tagName !== 'P' && block.tagName !== 'BLOCKQUOTE' && block.tagName !== 'PRE') return null;
+    if (block.classList.contains('s-columns') || block.hasAttribute('data-cite-bibliography') ||
+        floatingPicture(block) || block.querySelector(NOT_PLAIN)) return null;
+    const cs = styleOf(block);
+    if (!cs || px(cs.textIndent) !== 0) return null;
+    const info = {
+      bt: floor64(px(cs.borderTopWidth)), pt: floor64(px(cs.paddingTop)),
+      pb: floor64(px(cs.paddingBottom)), bb: floor64(px(cs.borderBottomWidth)),
+      mt: floor64(px(cs.marginTop)), mb: floor64(px(cs.marginBottom)),
+    };
+    const content = m.bottom - m.top - info.bt - info.pt - info.pb - info.bb;
+    const lines = lineTops(block);
+    const n = lines.length;
+    if (n < 2) return null;
+    const pitch = content / n;
+    // Lines of one height, one under the other, or nothing is guessed.
+    for (let i = 1; i < n; i++) if (Math.abs(lines[i] - lines[0] - i * pitch) > FIT_SLACK) return null;
+    info.lines = n;
+    info.lineHeight = pitch;
+    info.height = m.bottom - m.top;
+    info.rawBottom = m.bottom - shift;
+    info.clientTop = block.getBoundingClientRect().top;
+    return info;
+  }
+
+  // The line (from 0) that the character at offset k of `block` sits on, or
+  // -1 when it has no box.
+  function lineOf(block, info, index, k) {
+    const p = resolveIn(index, k, true);
+    if (!p) return -1;
+    const r = measuringRange(docOf(block));
+    r.setStart(p.node, p.offset);
+    r.setEnd(p.node, Math.min(p.offset + 1, p.node.data.length));
+    // The glyph's own box: an engine may also report an empty box at the
+    // end of the line before when the character begins a line.
+    let box = null;
+    for (const b of r.getClientRects()) if (b.width > 0 && b.height > 0) box = b;
+    if (!box) return -1;
+    const mid = (box.top + box.bottom) / 2 - info.clientTop - info.bt - info.pt;
+    return Math.floor(mid / info.lineHeight);
+  }
+
+  const PaginateMeasure = {
+    checkSlack,
+    collapse,
+    floor64,
+    hasBox,
+    outerMargin,
+    prevMarginOf,
+    plainLines,
+    lineOf,
+  };
+
+  root.PaginateMeasure = PaginateMeasure;
+  if (typeof module !== 'undefined' && module.exports) module.exports = PaginateMeasure;
+})(typeof window !== 'undefined' ? window : globalThis);

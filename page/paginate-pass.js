@@ -1,0 +1,709 @@
+// One live layout pass over the flow: `PagePass`. It walks the flow's blocks
+// from the first, measuring each where the blocks above it have put it, ends a
+// page with a non-editable spacer where the text must move on, cuts a block
+// that crosses the foot of a page into a head and a continuation, and draws
+// footnotes at the foot of their page. The author's content never changes: a
+// pass adds only generated elements and marks.
+//
+// Positions are flow-relative CSS px: clientY − the flow's top + `shift`,
+// where `shift` is the room the spacers held back so far will take.
+//
+// Reading a position after the flow changed lays the whole flow out again, so
+// by default a spacer is not inserted when it is made: it is held, and the
+// blocks below it are taken to be where they were, moved down by `shift`. A
+// plain paragraph that crosses a page foot is likewise cut on paper first (a
+// piece stands for its tail) and cut in the flow when the pass ends or when
+// something needs the real tail. The pass then checks every block it measured
+// against where the engine put it; a wrong guess reports `failed`, and the
+// caller runs the pass again exact (every spacer inserted as it is made).
+//
+// The state of the pass lives in its fields and each phase is a method:
+// `prepare` (rejoin the flow, bring derived content up to date, set the blocks
+// in at their sections' widths), `step` (one element of the sweep), `finish`
+// (insert what was held, check, draw the last page's notes, answer the
+// result). `run` is the three in order.
+(function (root) {
+  'use strict';
+
+  const Geometry = root.PageGeometry || require('./paginate-geometry.js');
+  const Flow = root.PaginateFlow || require('./paginate-flow.js');
+  const Caret = root.PaginateCaret || require('./paginate-caret.js');
+  const Cut = root.PaginateCut || require('./paginate-cut.js');
+  const Sections = root.PaginateSections || require('./paginate-sections.js');
+  const Measure = root.PaginateMeasure || require('./paginate-measure.js');
+  const { FIT_SLACK, MIN_CHUNK, derive, deriveSet } = Geometry;
+  const {
+    MARKS, docOf, styleOf, px, isGenerated, nextContent, breakable, keepWithNext, floatingPicture, outOfFlow,
+    lineHeightOf,
+  } = Flow;
+  const { GEN } = MARKS;
+  const { textIndex } = Caret;
+  const { lastFitting, cutTextBlock, cutBlock, normalise } = Cut;
+  const { placeSections, markGenerated } = Sections;
+  const { checkSlack, collapse, floor64, hasBox, outerMargin, prevMarginOf, plainLines, lineOf } = Measure;
+
+  const DEFAULT_GAP = 24;
+
+  class PagePass {
+    // `flow`: the flow element, attached and styled in its frame; `geom`: the
+    // document's page geometry; `opts`: the options of `Paginate.repaginate`;
+    // `exact`: insert every spacer as it is made (nothing held, nothing cut
+    // on paper).
+    constructor(flow, geom, opts, exact) {
+      this.flow = flow;
+      this.doc = docOf(flow);
+      this.geom = geom;
+      this.exact = exact;
+      this.beforeLayout = typeof opts.beforeLayout === 'function' ? opts.beforeLayout : null;
+      this.insets = opts.insets || null;
+      this.notesFor = typeof opts.notesFor === 'function' ? opts.notesFor : null;
+      this.gap = typeof opts.gap === 'number' && Number.isFinite(opts.gap) ? opts.gap : DEFAULT_GAP;
+      // Page sets: a geometry with its reserve, and its first page's as
+      // `first` when that reserves differently. `sets` by section id for the
+      // sections with a paper of their own; `docSet` the document's.
+      this.reserve = opts.reserve || {};
+      this.rawSections = opts.sections || {};
+      this.sets = {};
+      for (const id of Object.keys(this.rawSections)) this.sets[id] = deriveSet(this.rawSections[id], this.reserve[id]);
+      this.docSet = deriveSet(geom, this.reserve['']);
+      // Sets a late element (a notes block) in at its section's width; null
+      // without sections of their own.
+      this.placeInset = null;
+
+      // The page being filled: its set (`base`), its geometry (`cur`), its
+      // section id ('' for the document's), its text height, where its text
+      // begins, and the page count so far. `pending`: margins of a
+      // continuous section, taken up at the next page end that names none.
+      this.base = this.docSet;
+      this.cur = this.base.first || this.base;
+      this.section = '';
+      this.contentHeight = this.cur.contentHeight;
+      this.pageStart = this.cur.top;
+      this.pages = 1;
+      this.pending = null;
+      // The block that begins the page; the block last moved whole to a new
+      // page (never moved twice: a spacer carries the flow's margins, so a
+      // moved block lands one margin below the page top).
+      this.pageHead = null;
+      this.movedWhole = null;
+
+      // What the result reports: each page's geometry and section, the
+      // element that begins each page after the first, and every element
+      // that begins a page with its page number, the pages an oversize block
+      // spans included, for numbering elements after it.
+      this.pageGeoms = [this.cur];
+      this.pageSections = [''];
+      this.startsWith = [];
+      this.pageMarks = [];
+      // Every block measured, with the top and bottom the pass placed it at,
+      // for the check at the end.
+      this.measured = new Map();
+
+      // The flow's client top, read once the flow is canonical; the spacers
+      // held back ({spacer, before}), the room they take (`shift`), what the
+      // latest one added, and whether any was held this pass; a spacer's own
+      // margins, read from a probe spacer left at the end of the flow.
+      this.flowTop = 0;
+      this.shift = 0;
+      this.held = [];
+      this.heldDelta = 0;
+      this.anyHeld = false;
+      this.spacerMargins = null;
+      this.probeSpacer = null;
+
+      // Paragraphs cut on paper and not yet in the flow: [{el, pieces}], and
+      // the part of `shift` that their pieces add.
+      this.virtual = [];
+      this.virtualShift = 0;
+      this.cutFailed = false;
+
+      // Notes of the page being filled, and the height of their block.
+      this.notes = [];
+      this.notesHeight = 0;
+
+      // The sweep: what it looks at next (an element of the flow, a piece
+      // of a paragraph cut on paper, or null when it is done) and its guard
+      // against looking at one element for ever.
+      this.cursor = null;
+      this.lastEl = null;
+      this.visits = 0;
+    }
+
+    // The whole pass: the result, or {failed} when a held spacer's guess was
+    // wrong and the pass must be run again exact.
+    run() {
+      this.prepare();
+      while (this.cursor) this.step();
+      return this.finish();
+    }
+
+    // Makes the flow canonical (every cut joined back, everything generated
+    // removed), brings derived content up to date, sets the blocks in at
+    // their sections' widths, and points the sweep at the first block.
+    prepare() {
+      const flow = this.flow;
+      normalise(flow);
+      if (this.beforeLayout) this.beforeLayout(flow);
+      this.placeInset = placeSections(flow, this.insets);
+      this.flowTop = flow.getBoundingClientRect().top;
+      if (!this.exact) this.probe();
+      this.cursor = flow.firstElementChild;
+    }
+
+    // Handles what the sweep looks at and moves `cursor` on: to the next
+    // element, to the same element again when a page was ended before it,
+    // to a tail just cut, or to null when nothing is left.
+    step() {
+      const el = this.cursor;
+      if (el.piece) {
+        this.stepPiece(el);
+        return;
+      }
+      // Progress: the same element is measured again only after a page was
+      // ended before it, which makes it its page's head; a third look at it
+      // without that would be a loop, so it is then left where it is.
+      if (el === this.lastEl) this.visits += 1;
+      else {
+        this.lastEl = el;
+        this.visits = 0;
+      }
+      if (this.visits > 2 || isGenerated(el) || outOfFlow(el) || !hasBox(el)) {
+        this.cursor = el.nextElementSibling;
+        return;
+      }
+      // The first block of the document begins page 1 as any page head does:
+      // its own top margin must not move it off an empty first page.
+      if (!this.pageHead) this.pageHead = el;
+      const m = this.measure(el);
+      this.measured.set(el, m);
+      const mine = this.notesFor ? this.notesFor(el) : null;
+      const withMine = mine && mine.length ? this.notesBlockHeight(this.notes.concat(mine)) : this.notesHeight;
+      const limit = this.pageStart + this.contentHeight - withMine;
+      const headHere = el === this.pageHead;
+
+      if (el !== this.movedWhole && !headHere && m.top > this.pageStart + FIT_SLACK && this.floatRunsPast(el, limit)) {
+        this.breakPage(el, m.top);
+        this.movedWhole = el;
+        this.beginsPage(el);
+        return;
+      }
+      if (el.hasAttribute('data-orvelpage-continuous') && el.hasAttribute('data-section')) {
+        this.holdSectionMargins(el);
+        this.cursor = el.nextElementSibling;
+        return;
+      }
+      if (el.hasAttribute('data-page-break')) {
+        this.pageBreak(el, m, mine);
+        return;
+      }
+      if (m.bottom <= limit + FIT_SLACK) {
+        this.fits(el, m, limit, headHere, mine, withMine);
+        return;
+      }
+      this.crosses(el, m, limit, headHere, mine);
+    }
+
+    // A tail cut on paper begins its page: it fits, is cut on paper again,
+    // or the cuts so far are made in the flow and the sweep goes on there.
+    stepPiece(piece) {
+      const m = { top: piece.top, bottom: piece.bottom };
+      const limit = this.pageStart + this.contentHeight - this.notesHeight;
+      if (m.bottom <= limit + FIT_SLACK) {
+        this.cursor = piece.el.nextElementSibling;
+        return;
+      }
+      const tail = !this.notes.length && limit - m.top > MIN_CHUNK ? this.paperCut(piece, m, limit) : null;
+      if (tail) {
+        this.cursor = tail;
+        return;
+      }
+      this.materialize();
+      this.cursor = piece.node || piece.el.nextElementSibling;
+    }
+
+    // True when `el` floats a picture whose bottom (with its own bottom
+    // margin) runs past the page's limit.
+    floatRunsPast(el, limit) {
+      const pic = floatingPicture(el);
+      if (!pic) return false;
+      const cs = styleOf(pic);
+      const pb = pic.getBoundingClientRect().bottom - this.flowTop + this.shift + (cs ? px(cs.marginBottom) : 0);
+      return pb > limit + FIT_SLACK;
+    }
+
+    // A continuous section mark: its top and bottom margins are held
+    // pending, to be taken up at the next page end, when its paper is the
+    // same as the page's and those margins differ; otherwise nothing is.
+    holdSectionMargins(el) {
+      const base = this.base;
+      const sid = el.getAttribute('data-section');
+      const raw = this.rawSections[sid] || this.geom;
+      const g = deriveSet(raw, this.reserve[this.section]);
+      const differs = ['marginTop', 'marginBottom', 'top', 'bottom'].some((k) => Math.abs(g[k] - base[k]) > FIT_SLACK);
+      if (Math.abs(g.width - base.width) <= 1 && Math.abs(g.height - base.height) <= 1 && differs) {
+        const mm = base.marginsMm.slice();
+        mm[0] = g.marginsMm[0];
+        mm[2] = g.marginsMm[2];
+        this.pending = derive(base, {
+          top: g.top, bottom: g.bottom, marginTop: g.marginTop, marginBottom: g.marginBottom, marginsMm: mm,
+        });
+      } else {
+        this.pending = null;
+      }
+    }
+
+    // A page or section break: the page ends before the next element (and
+    // once more for a section that must start on an odd or even page).
+    pageBreak(el, m, mine) {
+      const next = nextContent(el);
+      if (!next) {
+        this.cursor = null;
+        return;
+      }
+      const sid = el.getAttribute('data-section');
+      const kind = el.getAttribute('data-break');
+      if (sid !== null) {
+        const own = Object.prototype.hasOwnProperty.call(this.sets, sid);
+        const set = own ? this.sets[sid] : this.docSet;
+        this.breakPage(next, m.bottom, set, own ? sid : '', own);
+        if ((kind === 'oddPage' && this.pages % 2 === 0) || (kind === 'evenPage' && this.pages % 2 === 1)) {
+          this.breakPage(next, this.pageStart, set, own ? sid : '', own);
+        }
+      } else {
+        this.pending = null;
+        const base = this.base;
+        this.breakPage(next, m.bottom, base);
+        if ((kind === 'oddPage' && this.pages % 2 === 0) || (kind === 'evenPage' && this.pages % 2 === 1)) {
+          this.breakPage(next, this.pageStart, base);
+        }
+      }
+      this.joinNotes(mine);
+      this.beginsPage(next);
+      this.cursor = next;
+    }
+
+    // A block that fits stays, unless it keeps with a follower that would
+    // not get room enough below it: then both go to the next page.
+    fits(el, m, limit, headHere, mine, withMine) {
+      if (!headHere && m.top > this.pageStart + FIT_SLACK && keepWithNext(el)) {
+        const f = nextContent(el);
+        if (f && hasBox(f)) {
+          const fm = this.measure(f);
+          const room = limit - m.bottom;
+          const need = breakable(f) ? Math.min(fm.bottom - fm.top, 2 * lineHeightOf(f)) : fm.bottom - m.bottom;
+          if (room < need - FIT_SLACK) {
+            this.breakPage(el, m.top);
+            this.beginsPage(el);
+            return;
+          }
+        }
+      }
+      if (mine && mine.length) {
+        this.notes = this.notes.concat(mine);
+        this.notesHeight = withMine;
+      }
+      this.cursor = el.nextElementSibling;
+    }
+
+    // A block that crosses the page's limit is cut (on paper or in the
+    // flow), else moved whole to the next page, else, when it begins its
+    // page and is taller than the page, left to overflow.
+    crosses(el, m, limit, headHere, mine) {
+      const available = limit - m.top;
+      let tail = null;
+      if (available > MIN_CHUNK && breakable(el)) {
+        if (!this.exact && !this.notes.length && !(mine && mine.length)) {
+          const piece = this.paperCut(el, m, limit);
+          if (piece) {
+            this.cursor = piece;
+            return;
+          }
+        }
+        tail = cutBlock(el, available);
+      }
+      if (tail) {
+        const hm = this.measure(el);
+        this.measured.set(el, hm);
+        this.joinNotes(this.notesFor ? this.notesFor(el) : null);
+        this.breakPage(tail, hm.bottom);
+        this.beginsPage(tail);
+        this.cursor = tail;
+        return;
+      }
+      if (m.top > this.pageStart + FIT_SLACK && el !== this.movedWhole && !headHere) {
+        this.movedWhole = el;
+        this.breakPage(el, m.top);
+        this.beginsPage(el);
+        return;
+      }
+      this.overflow(el, m, mine);
+    }
+
+    // The block begins its page and is taller than it: it overflows and the
+    // flow is realigned to a page boundary under it.
+    overflow(el, m, mine) {
+      this.joinNotes(mine);
+      if (this.notes.length) {
+        this.release();
+        const block = this.makeNotes(this.notes);
+        el.after(block);
+        this.placeNotes(block);
+        this.notes = [];
+        this.notesHeight = 0;
+      }
+      const spans = Math.max(1, Math.ceil((m.bottom - m.top) / this.contentHeight));
+      // The next block: past the notes just drawn under it (and the probe).
+      let nx = el.nextElementSibling;
+      while (nx && isGenerated(nx)) nx = nx.nextElementSibling;
+      if (!nx) {
+        // Nothing follows: the pages the block covers are the last ones.
+        for (let k = 1; k < spans; k++) this.recordPage(this.cur);
+        this.pages += spans - 1;
+        this.cursor = null;
+        return;
+      }
+      const cur = this.cur;
+      const nextStart = this.pageStart + spans * (this.contentHeight + this.gap + cur.bottom + cur.top);
+      for (let k = 0; k < spans; k++) this.recordPage(cur);
+      const prev = nx.previousElementSibling;
+      const prevBottom = prev ? this.measure(prev).bottom : this.pageStart;
+      const spacer = this.makeSpacer('page-gap', Math.max(0, nextStart - prevBottom), 'gap');
+      this.insertSpacer(spacer, nx);
+      this.pageStart = nextStart;
+      this.pages += spans;
+      this.pageMarks.push({ el: nx, page: this.pages });
+      this.pageHead = nx;
+      this.cursor = nx;
+    }
+
+    // Inserts what is still held, checks the guesses, draws the last page's
+    // notes and answers the result: {pages, startsWith, pageMarks,
+    // pageGeoms, pageSections}, or {failed} with the first block found out
+    // of place.
+    finish() {
+      const flow = this.flow;
+      this.release();
+      if (this.probeSpacer) this.probeSpacer.remove();
+
+      const failed = this.cutFailed ? { tag: 'cut', className: '', index: -1 } : this.check();
+      if (failed) return { failed };
+
+      if (this.notes.length) this.drawLastNotes();
+      if (this.placeInset) markGenerated(flow);
+      const count = Math.max(1, this.pages);
+      return {
+        pages: count,
+        startsWith: this.startsWith,
+        pageMarks: this.pageMarks,
+        pageGeoms: this.pageGeoms.slice(0, count),
+        pageSections: this.pageSections.slice(0, count),
+      };
+    }
+
+    // With spacers held: the first measured block that is not where the
+    // pass placed it (its top or its bottom off by more than a tenth of a
+    // pixel), or null. The bottom is checked too: a block that wraps
+    // differently once the spacers are in changes its height.
+    check() {
+      if (!this.anyHeld || this.exact) return null;
+      const flow = this.flow;
+      const flowTop = this.flowTop;
+      const kids = Array.from(flow.children);
+      for (const [block, at] of this.measured) {
+        if (!block.isConnected || !hasBox(block)) continue;
+        const r = block.getBoundingClientRect();
+        const top = r.top - flowTop;
+        const bottom = r.bottom - flowTop;
+        if (Math.abs(top - at.top) > checkSlack(top) || Math.abs(bottom - at.bottom) > checkSlack(bottom)) {
+          return {
+            tag: block.tagName.toLowerCase(), className: block.className, index: kids.indexOf(block),
+            top: at.top, bottom: at.bottom, realTop: top, realBottom: bottom,
+          };
+        }
+      }
+      return null;
+    }
+
+    // The notes left at the end go to the foot of the last page, under the
+    // last block that has a box (the footnote store at the end of the flow
+    // is hidden, and a hidden element measures as sitting at the top).
+    drawLastNotes() {
+      const flow = this.flow;
+      let lastBlock = null;
+      for (let c = flow.lastElementChild; c; c = c.previousElementSibling) {
+        if (!isGenerated(c) && hasBox(c)) {
+          lastBlock = c;
+          break;
+        }
+      }
+      const contentBottom = lastBlock ? lastBlock.getBoundingClientRect().bottom - this.flowTop : this.pageStart;
+      const pageBottom = this.pageStart + this.contentHeight;
+      const fill = this.makeSpacer('page-note-fill', pageBottom - this.notesHeight - contentBottom - 1, 'gap');
+      flow.appendChild(fill);
+      const block = this.makeNotes(this.notes);
+      flow.appendChild(block);
+      this.placeNotes(block);
+      this.settle(fill, block, pageBottom);
+    }
+
+    // Where `el` is, flow-relative, the held spacers counted.
+    measure(el) {
+      const r = el.getBoundingClientRect();
+      return { top: r.top - this.flowTop + this.shift, bottom: r.bottom - this.flowTop + this.shift };
+    }
+
+    makeSpacer(cls, h, value) {
+      const s = this.doc.createElement('div');
+      s.className = cls;
+      s.setAttribute(GEN, value);
+      s.setAttribute('contenteditable', 'false');
+      s.style.height = Math.max(0, h) + 'px';
+      return s;
+    }
+
+    makeNotes(list) {
+      const n = this.doc.createElement('div');
+      n.className = 'page-notes';
+      n.setAttribute(GEN, 'notes');
+      n.setAttribute('contenteditable', 'false');
+      for (const p of list) n.appendChild(p.cloneNode(true));
+      return n;
+    }
+
+    placeNotes(n) {
+      if (this.placeInset) this.placeInset(n, this.section);
+    }
+
+    // The height of a notes block holding `list`, measured at the end of the
+    // flow at the current section's width.
+    notesBlockHeight(list) {
+      if (!list.length) return 0;
+      const n = this.makeNotes(list);
+      this.flow.appendChild(n);
+      this.placeNotes(n);
+      const h = n.getBoundingClientRect().height;
+      n.remove();
+      return h;
+    }
+
+    // A spacer's own margins, read from a probe spacer that stays at the end
+    // of the flow for the pass (taking it out again would lay the flow out
+    // once more for nothing).
+    probe() {
+      if (!this.spacerMargins) {
+        const probe = this.makeSpacer('page-gap', 1, 'gap');
+        probe.setAttribute('data-orvelpage-probe', '1');
+        this.flow.appendChild(probe);
+        this.probeSpacer = probe;
+        const cs = styleOf(probe);
+        this.spacerMargins = { top: cs ? floor64(px(cs.marginTop)) : 0, bottom: cs ? floor64(px(cs.marginBottom)) : 0 };
+      }
+      return this.spacerMargins;
+    }
+
+    // Holds `spacer` back for the block (or piece) `before`; answers what
+    // it adds to every position below it: its height, and its margins as
+    // they collapse with the blocks around it in place of theirs.
+    hold(spacer, before) {
+      const g = this.probe();
+      let a;
+      let b;
+      if (before.piece) {
+        b = before.info.mt;
+        a = before.info.mb;
+      } else {
+        b = outerMargin(before, 'top', 0);
+        a = prevMarginOf(before);
+      }
+      const last = this.held[this.held.length - 1];
+      if (last && last.before === before) a = g.bottom;
+      const delta = floor64(px(spacer.style.height)) + collapse(a, g.top) + collapse(g.bottom, b) - collapse(a, b);
+      this.shift += delta;
+      this.held.push({ spacer, before });
+      this.anyHeld = true;
+      return delta;
+    }
+
+    // Makes the cuts made on paper, then inserts every held spacer.
+    release() {
+      this.materialize();
+      for (const h of this.held) {
+        if (h.before) h.before.before(h.spacer);
+        else this.flow.appendChild(h.spacer);
+      }
+      this.held = [];
+      this.shift = 0;
+    }
+
+    insertSpacer(spacer, before) {
+      if (this.exact) {
+        if (before) before.before(spacer);
+        else this.flow.appendChild(spacer);
+      } else {
+        this.heldDelta = this.hold(spacer, before);
+      }
+    }
+
+    // The fill was sized from the last block's border box, whose bottom
+    // margin sits between the two, so the first placement lands low by
+    // about one margin: take the difference off the fill.
+    settle(fill, block, pageBottom) {
+      const nb = block.getBoundingClientRect().bottom - this.flowTop;
+      const diff = nb - pageBottom;
+      if (Math.abs(diff) > FIT_SLACK) {
+        fill.style.height = Math.max(0, px(fill.style.height) - diff - 1) + 'px';
+      }
+    }
+
+    recordPage(g) {
+      this.pageGeoms.push(g);
+      this.pageSections.push(this.section);
+    }
+
+    // Ends the page before `before` (an element or a piece), whose content
+    // ends at `contentBottom`. The next page takes `set` when given, else
+    // the pending margins, else the current set; `newSection` becomes the
+    // current section when given, and a break that `startsSection` uses the
+    // set's first-page geometry.
+    breakPage(before, contentBottom, set, newSection, startsSection) {
+      const nextSet = set || this.pending || this.base;
+      this.pending = null;
+      const g = startsSection && nextSet.first ? nextSet.first : nextSet;
+      const gapPx = this.gap + this.cur.bottom + g.top;
+      const pageBottom = this.pageStart + this.contentHeight;
+      let spacer;
+      const withNotes = this.notes.length > 0;
+      if (withNotes) {
+        // Notes are inserted and measured where they go.
+        this.release();
+        const fill = this.makeSpacer('page-note-fill', pageBottom - this.notesHeight - contentBottom - 1, 'gap');
+        before.before(fill);
+        const block = this.makeNotes(this.notes);
+        before.before(block);
+        this.placeNotes(block);
+        this.settle(fill, block, pageBottom);
+        const nb = block.getBoundingClientRect().bottom - this.flowTop;
+        spacer = this.makeSpacer('page-gap', Math.max(0, pageBottom - nb) + gapPx, 'gap');
+        this.notes = [];
+        this.notesHeight = 0;
+      } else {
+        spacer = this.makeSpacer('page-gap', Math.max(0, pageBottom - contentBottom) + gapPx, 'gap');
+      }
+      spacer.setAttribute('data-page-start', '1');
+      if (Math.abs(g.top - g.marginTop) > 1e-6) {
+        spacer.setAttribute('data-gap-top', '1');
+        spacer.style.setProperty('--pg-gap-top', g.top + 'px');
+      }
+      this.heldDelta = 0;
+      if (withNotes) before.before(spacer);
+      else this.insertSpacer(spacer, before);
+      this.pageStart = pageBottom + gapPx;
+      this.pages += 1;
+      this.base = nextSet;
+      this.cur = g;
+      if (newSection !== undefined) this.section = newSection;
+      this.contentHeight = g.contentHeight;
+      this.recordPage(g);
+    }
+
+    beginsPage(el) {
+      this.startsWith.push(el);
+      this.pageMarks.push({ el, page: this.pages });
+      this.pageHead = el;
+    }
+
+    // The page's notes with `list` added, and their height measured again.
+    joinNotes(list) {
+      if (!list || !list.length) return;
+      this.notes = this.notes.concat(list);
+      this.notesHeight = this.notesBlockHeight(this.notes);
+    }
+
+    // Cutting a block changes the flow, and the next position read lays the
+    // whole flow out again: one layout per page makes a long document's pass
+    // grow with the square of its length. So while spacers are held, a plain
+    // paragraph of uniform lines is cut only on paper: its head ends after a
+    // whole number of lines, its tail (a piece) starts the next page, and
+    // everything after it moves down by what the cut adds. The cuts are made
+    // at the end of the pass (or as soon as something needs the real tail)
+    // and checked with everything else; a wrong guess costs an exact rerun.
+    //
+    // Cuts `target` (a paragraph, or a piece of one) on paper where the page
+    // ends; the tail piece, or null when it cannot be done that way.
+    paperCut(target, m, limit) {
+      const block = target.piece ? target.el : target;
+      const info = target.piece ? target.info : plainLines(block, m, this.shift);
+      if (!info) return null;
+      const index = target.piece ? target.index : textIndex(block);
+      const fromLine = target.piece ? target.line : 0;
+      // Final y of the block's own y = 0, as laid out before any cut.
+      const origin = m.top - fromLine * info.lineHeight;
+      const yLimit = limit - origin;
+      // A space where a line wraps may have no box of its own: such a
+      // character counts on the line of the nearest one before it that has.
+      const lineAtOrBefore = (j) => {
+        for (let t = j; t >= 0 && t > j - 16; t--) {
+          const line = lineOf(block, info, index, t);
+          if (line >= 0) return line;
+        }
+        return -1;
+      };
+      const k = lastFitting(block, index, (j) => {
+        const line = lineAtOrBefore(Math.max(0, j - 1));
+        return line >= 0 && info.bt + info.pt + (line + 1) * info.lineHeight + info.pb + info.bb <= yLimit + FIT_SLACK;
+      });
+      if (k === null || (target.piece && k <= target.k)) return null;
+      const line = lineOf(block, info, index, k);
+      // The tail must begin a line, or the head would keep part of it.
+      if (line <= fromLine || line >= info.lines || lineAtOrBefore(k - 1) !== line - 1) return null;
+      const headBottom = origin + info.bt + info.pt + line * info.lineHeight + info.pb + info.bb;
+      if (target.piece) target.bottom = headBottom;
+      else this.measured.set(block, { top: m.top, bottom: headBottom });
+      const tail = { piece: true, el: block, info, index, k, line, top: 0, bottom: 0, node: null };
+      let entry = this.virtual.find((v) => v.el === block);
+      if (!entry) this.virtual.push(entry = { el: block, pieces: [] });
+      entry.pieces.push(tail);
+      this.breakPage(tail, headBottom);
+      this.beginsPage(tail);
+      const delta = this.held[this.held.length - 1].before === tail ? this.heldDelta : 0;
+      tail.top = headBottom + collapse(info.mb, info.mt) + delta;
+      tail.bottom = tail.top + info.bt + info.pt + (info.lines - line) * info.lineHeight + info.pb + info.bb;
+      const next = tail.bottom - info.rawBottom;
+      this.virtualShift += next - this.shift;
+      this.shift = next;
+      return tail;
+    }
+
+    // Makes the cuts made on paper so far, in the flow, and puts the real
+    // tails wherever a piece stood for one.
+    materialize() {
+      if (!this.virtual.length) return;
+      for (const v of this.virtual) {
+        let node = v.el;
+        let from = 0;
+        for (const piece of v.pieces) {
+          const tail = this.cutFailed ? null : cutTextBlock(node, piece.k - from);
+          if (!tail) {
+            this.cutFailed = true;
+            break;
+          }
+          piece.node = tail;
+          this.measured.set(tail, { top: piece.top, bottom: piece.bottom });
+          node = tail;
+          from = piece.k;
+        }
+      }
+      const real = (x) => (x && x.piece ? x.node : x);
+      for (const h of this.held) h.before = real(h.before);
+      for (let i = 0; i < this.startsWith.length; i++) this.startsWith[i] = real(this.startsWith[i]);
+      for (const mk of this.pageMarks) mk.el = real(mk.el);
+      this.pageHead = real(this.pageHead);
+      this.shift -= this.virtualShift;
+      this.virtualShift = 0;
+      this.virtual = [];
+    }
+  }
+
+  root.PagePass = PagePass;
+  if (typeof module !== 'undefined' && module.exports) module.exports = PagePass;
+})(typeof window !== 'undefined' ? window : globalThis);

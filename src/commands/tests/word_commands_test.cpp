@@ -1,0 +1,135 @@
+// The Word commands with a fake reader and writer: the arguments are read
+// whole before anything is touched, the save identity replaces what the page
+// sent, and a refused or failed export leaves the file as it was.
+#include "commands/word_commands.h"
+
+#include <regex>
+
+#include "commands/identity.h"
+#include "docx_model/json.h"
+#include "test_support.h"
+
+namespace ruvivudod::testing {
+namespace {
+
+namespace model = orvel_docx::docx_model;
+
+class WordCommandsTest : public CommandTest {
+ protected:
+  void SetUp() override {
+    CommandTest::SetUp();
+    auto io = std::make_shared<WordIO>();
+    io->read = [this](const std::string& path) -> orvel_base::Result<model::Document> {
+      read_paths.push_back(path);
+      if (!reader_error.empty()) return orvel_base::fail(reader_error);
+      return imported;
+    };
+    io->write = [this](const model::Document& doc,
+                       const std::string& time) -> orvel_base::Result<std::string> {
+      written.push_back(doc);
+      times.push_back(time);
+      if (!writer_error.empty()) return orvel_base::fail(writer_error);
+      return std::string("PK word bytes");
+    };
+    app.manage(io);
+  }
+
+  model::Document imported;
+  std::string reader_error, writer_error;
+  std::vector<std::string> read_paths, times;
+  std::vector<model::Document> written;
+};
+
+TEST_F(WordCommandsTest, ImportAnswersTheDocumentAsTheModelWritesIt) {
+  imported.title = "Report \"Q3\"";
+  imported.blocks.push_back(model::Block{});
+  imported.blocks.back().kind = "p";
+  imported.blocks.back().runs.push_back(model::Run{});
+  imported.blocks.back().runs.back().text = "Hello";
+  const auto id = permit(file("in.docx", "docx bytes"));
+  auto r = call("import_docx", {{"id", id}});
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.json, model::write(imported));
+  EXPECT_EQ(r.value["title"], "Report \"Q3\"");
+  EXPECT_EQ(r.value["blocks"][0]["runs"][0]["text"], "Hello");
+  EXPECT_EQ(read_paths, std::vector<std::string>{(root / "docs" / "in.docx").string()});
+
+  reader_error = "in.docx is not a Word document: it is not a ZIP archive.";
+  r = call("import_docx", {{"id", id}});
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.error, reader_error);
+  EXPECT_EQ(call("import_docx", {{"id", "f0"}}).error, kRefusal);
+}
+
+TEST_F(WordCommandsTest, ExportStampsTheSaveIdentityOverWhatThePageSent) {
+  const auto path = file("out.docx", "old");
+  const auto id = permit(path);
+  auto r = call("export_docx", {{"id", id},
+                                {"doc",
+                                 {{"title", "T"},
+                                  {"author", "Page Author"},
+                                  {"generator", "Forged 1.0"},
+                                  {"lastSavedBy", "Someone Else"}}}});
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.value, path.string());
+  ASSERT_EQ(written.size(), 1u);
+  const auto who = identity::for_save("Ruze");
+  EXPECT_EQ(written[0].generator, who.producer);
+  EXPECT_EQ(written[0].last_saved_by, who.author.value_or(""));
+  EXPECT_EQ(written[0].author, "Page Author");  // the document's own Author field
+  EXPECT_EQ(written[0].title, "T");
+  EXPECT_TRUE(std::regex_match(times[0], std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")))
+      << times[0];
+  EXPECT_EQ(read_all(path), "PK word bytes");
+}
+
+TEST_F(WordCommandsTest, ARefusedDocumentTouchesNothing) {
+  const auto path = file("keep.docx", "original bytes");
+  const auto id = permit(path);
+  struct Case {
+    nlohmann::json doc;
+    std::string reason;
+  };
+  // Blocks inside blocks, two levels each: 600 levels below the document.
+  std::string deep = "[]";
+  for (int i = 0; i < 300; ++i) deep = "[{\"kind\":\"columns\",\"blocks\":" + deep + "}]";
+  const Case cases[] = {
+      {{{"blocks", 5}, {"title", 5}}, "invalid type: integer `5`, expected a sequence"},
+      {5, "invalid type: integer `5`, expected struct Document"},
+      {{{"blocks", {{{"style", "Body"}}}}}, "missing field `kind`"},
+      {{{"pageNumbers", nullptr}}, "invalid type: null, expected a boolean"},
+      {nlohmann::json::array({"t", "a", "", "", "", {{"widthMm", 1}}}), "missing field `heightMm`"},
+      {{{"blocks", nlohmann::json::parse(deep)}},
+       "the document is nested more than 512 levels deep"},
+  };
+  for (const auto& c : cases) {
+    auto r = call("export_docx", {{"id", id}, {"doc", c.doc}});
+    EXPECT_EQ(r.error, "invalid args `doc` for command `export_docx`: " + c.reason);
+  }
+  EXPECT_EQ(call("export_docx", {{"id", id}}).error,
+            "invalid args `doc` for command `export_docx`: command export_docx missing required "
+            "key doc");
+  EXPECT_TRUE(written.empty());
+  EXPECT_EQ(read_all(path), "original bytes");
+}
+
+TEST_F(WordCommandsTest, AFailedWriteLeavesTheFileAsItWas) {
+  const auto path = file("keep.docx", "original bytes");
+  writer_error = "The picture 3 could not be written.";
+  auto r = call("export_docx", {{"id", permit(path)}, {"doc", nlohmann::json::object()}});
+  EXPECT_EQ(r.error, writer_error);
+  EXPECT_EQ(read_all(path), "original bytes");
+  EXPECT_EQ(call("export_docx", {{"id", "f1"}, {"doc", nlohmann::json::object()}}).error, kRefusal);
+}
+
+TEST_F(CommandTest, WithoutTheWordReaderBothCommandsReadTheirArgumentsThenSaySo) {
+  const auto id = permit(file("a.docx", "x"));
+  EXPECT_EQ(call("import_docx", {{"id", id}}).error, kNoWord);
+  EXPECT_EQ(call("export_docx", {{"id", id}, {"doc", {{"kind", "p"}}}}).error, kNoWord);
+  EXPECT_EQ(call("export_docx", {{"id", id}, {"doc", {{"blocks", 5}, {"title", 5}}}}).error,
+            "invalid args `doc` for command `export_docx`: invalid type: integer `5`, expected a "
+            "sequence");
+}
+
+}  // namespace
+}  // namespace ruvivudod::testing

@@ -1,0 +1,87 @@
+#include "commands/word_commands.h"
+
+#include <ctime>
+
+#include "atomic.hpp"
+#include "commands/allowed.h"
+#include "commands/file_watch.h"
+#include "commands/identity.h"
+#include "docx_model/json.h"
+
+namespace ruvivudod {
+namespace {
+
+namespace model = orvel_docx::docx_model;
+
+constexpr const char* kAppName = "Ruze";
+
+WordIO word_io(Call& c) {
+  if (auto io = c.app.state<WordIO>()) return *io;
+  return WordIO::built_in();
+}
+
+std::shared_ptr<Allowed> table(Call& c) {
+  auto a = c.app.state<Allowed>();
+  if (!a) throw std::logic_error("the file-id table was not registered at start-up");
+  return a;
+}
+
+}  // namespace
+
+WordIO WordIO::built_in() {
+  return WordIO{
+      [](const std::string&) -> orvel_base::Result<model::Document> {
+        return orvel_base::fail(kNoWord);
+      },
+      [](const model::Document&, const std::string&) -> orvel_base::Result<std::string> {
+        return orvel_base::fail(kNoWord);
+      },
+  };
+}
+
+std::string word_save_time() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  ::gmtime_r(&now, &utc);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return buf;
+}
+
+void import_docx_command(Call& c) {
+  const std::string id = c.args.at("id").get<std::string>();
+  auto path = table(c)->resolve(id);
+  if (!path) return c.reply.error(kRefusal);
+  auto text = exact(*path);
+  if (!text) return c.reply.error(text.error());
+  auto doc = word_io(c).read(text.value());
+  if (!doc) return c.reply.error(doc.error());
+  c.reply.ok_json(model::write(doc.value()));
+}
+
+void export_docx_command(Call& c) {
+  const std::string id = c.args.at("id").get<std::string>();
+  auto path = table(c)->resolve(id);
+  if (!path) return c.reply.error(kRefusal);
+  auto text = exact(*path);
+  if (!text) return c.reply.error(text.error());
+  if (!c.document) throw std::logic_error("export_docx was called without its document");
+  model::Document& doc = *c.document;
+
+  auto who = identity::for_save(kAppName);
+  doc.generator = who.producer;
+  doc.last_saved_by = who.author.value_or("");
+
+  // Under the saving guard: the watcher neither judges the half-written file
+  // nor reports our own save.
+  orvel_watch::Watcher::Guard guard;
+  if (auto w = c.app.state<FileWatch>()) guard = w->watcher().hold(id);
+  auto bytes = word_io(c).write(doc, word_save_time());
+  if (!bytes) return c.reply.error(bytes.error());
+  auto written = orvel_container::write_atomic(text.value(), bytes.value());
+  if (!written) return c.reply.error(written.error());
+  guard.written();
+  c.reply.ok(text.value());
+}
+
+}  // namespace ruvivudod

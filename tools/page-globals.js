@@ -1,0 +1,106 @@
+'use strict';
+// The editor page's global names, in one place.
+//
+// Page scripts talk to each other only through window globals: each module
+// publishes one object (or function) under its name, and the scripts loaded
+// after it read that name. The shell adds its own interface object before the
+// page's first script runs. ESLint declares exactly these names for page
+// scripts (eslint.config.js), so a name read but declared nowhere fails lint;
+// tests/node/page-globals.test.js checks that each module name is published by
+// the file named here and by no other.
+
+// Global name -> the page script (under page/) that publishes it.
+const published = {
+  OrvelTitlebar: 'shell/titlebar.js',
+  Icons: 'shell/icons.js',
+  ShellIcons: 'shell/icons.js',
+  ContextMenu: 'shell/context-menu.js',
+  Account: 'shell/account.js',
+  Ulid: 'shell/ulid.js',
+  BlockIds: 'shell/block-ids.js',
+  PageDoc: 'page-doc.js',
+  Equations: 'equations.js',
+  PageCharts: 'charts.js',
+  PageWrap: 'wrap.js',
+  DocModel: 'docmodel.js',
+  PageMarkdown: 'markdown.js',
+  Spelling: 'spelling.js',
+  SpellingDialog: 'spelling-dialog.js',
+  Paste: 'paste.js',
+  DocSanitise: 'doc-sanitise.js',
+  PageGeometry: 'paginate-geometry.js',
+  PagePlan: 'paginate-plan.js',
+  PaginateFlow: 'paginate-flow.js',
+  PaginateCaret: 'paginate-caret.js',
+  PaginateCut: 'paginate-cut.js',
+  PaginateSections: 'paginate-sections.js',
+  PaginateMeasure: 'paginate-measure.js',
+  PagePass: 'paginate-pass.js',
+  Paginate: 'paginate.js',
+  PageView: 'page-view.js',
+  MarginSelect: 'margin-select.js',
+  PageTables: 'tables.js',
+  PageTableResize: 'table-resize.js',
+  TableStyles: 'table-styles.js',
+  Commands: 'commands.js',
+  History: 'history.js',
+  ClipboardImages: 'shell/clipboard-images.js',
+  FontEmbed: 'font-embed.js',
+  FontProducer: 'font-producer.js',
+  LayoutStamp: 'layout-stamp.js',
+  DocIO: 'docio.js',
+  DocxPayload: 'docx-payload.js',
+  DocxParts: 'docx-parts.js',
+  Outline: 'outline.js',
+  PageControls: 'content-controls.js',
+  DocProtect: 'doc-protect.js',
+  PageLines: 'line-numbers.js',
+  PageTabs: 'tabs.js',
+  Live: 'live.js',
+  Comments: 'comments.js',
+  Track: 'track.js',
+  OrvelUpdateGate: 'shell/update-gate.js',
+  checkForUpdates: 'updates.js',
+  RibbonFit: 'shell/ribbon-fit.js',
+  OrvelRibbonCollapse: 'shell/ribbon-collapse.js',
+  RibbonSlots: 'shell/ribbon-slots.js',
+  RegistryMenu: 'shell/registry-menu.js',
+  RibbonMobile: 'shell/ribbon-mobile.js',
+  LossNotice: 'shell/loss-notice.js',
+  OrvelPhoneClipboard: 'shell/phone-clipboard.js',
+  PagePhoneCommands: 'phone-commands.js',
+  PageMenu: 'page-menu.js',
+  CiteSidebar: 'cite-sidebar.js',
+  Panes: 'shell/panes.js',
+  OrvelWheelZoom: 'shell/wheel-zoom.js',
+  OrvelAbout: 'shell/about.js',
+  OrvelCloseGuard: 'shell/close-guard.js',
+  OrvelReveal: 'shell/reveal.js',
+  OrvelNameInDocuments: 'shell/name-in-documents.js',
+  OrvelFileWatch: 'shell/file-watch.js',
+  OrvelFormats: 'shell/formats.js',
+  WordFonts: 'word-fonts.js',
+  EmbeddedFonts: 'embedded-fonts.js',
+  PageConvert: 'convert.js',
+  // The shell kit's theme preference, for windows other than the editor's.
+  OrvelThemePref: 'shell/theme-pref.js',
+  // The main module's scripting surface and its one hook for the recovery copy.
+  RuvivUdod: 'main.js',
+  __orvelFlushRecovery: 'main.js',
+};
+
+// Names the page reads but does not make: the shell's interface object, made
+// by a user script before the page's scripts run.
+const shell = {
+  __ORVEL__: 'the shell: the page\'s interface object to the native side',
+};
+
+// ESLint's form: every name read-only to the scripts that read it.
+function eslintGlobals() {
+  const out = {};
+  for (const name of Object.keys(published)) out[name] = 'readonly';
+  for (const name of Object.keys(shell)) out[name] = 'readonly';
+  return out;
+}
+
+module.exports = { published, shell, eslintGlobals };

@@ -46,7 +46,8 @@ std::string packed_parts(std::string_view spec) {
     spec = end == std::string_view::npos ? std::string_view() : spec.substr(end + 1);
     const std::size_t split = record.find('\x01');
     if (split == std::string_view::npos) continue;
-    entries.push_back({std::string(record.substr(0, split)), std::string(record.substr(split + 1))});
+    entries.push_back(
+        {std::string(record.substr(0, split)), std::string(record.substr(split + 1))});
   }
   return craft::build(entries).bytes;
 }

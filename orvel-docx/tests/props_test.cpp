@@ -1,8 +1,9 @@
 // Run properties of styles and the paragraph rules, and wrap polygons.
+#include "docx_styles/props.h"
+
 #include <gtest/gtest.h>
 
 #include "docx_anchor/poly.h"
-#include "docx_styles/props.h"
 #include "docx_styles/rules.h"
 #include "orvel_xml/reader.h"
 

@@ -14,6 +14,7 @@
 #include "convert.h"
 #include "orvel_platform/platform.h"
 #include "orvel_shell/shell.h"
+#include "pdf/process.h"
 #include "setup.h"
 #include "states.h"
 
@@ -77,7 +78,8 @@ void run(int argc, char** argv) {
 
   // 6-7. The application and its shared states, in this order.
   orvel_shell::App app;
-  app.manage(std::make_shared<convert::ConvertState>(std::move(conversion)));
+  auto conversion_state = std::make_shared<convert::ConvertState>(std::move(conversion));
+  app.manage(conversion_state);
   app.manage(std::make_shared<Allowed>());
   app.manage(std::make_shared<recovery::Held>());
   app.manage(std::make_shared<font_embed::FontLibrary>());
@@ -94,6 +96,15 @@ void run(int argc, char** argv) {
   start_with_arguments(app, args);
   orvel_shell::Shell shell(app, std::move(*context), command_handler(), setup);
   std::string error = shell.run();
+  // No browser printing a PDF outlives the window.
+  pdf::end_all_browsers();
+  // A conversion always ends with an outcome, also when the window could not
+  // be made or closed before the page reported.
+  if (!error.empty())
+    convert::end_unreported(*conversion_state,
+                            "Ruze could not open its window for the conversion: " + error);
+  else
+    convert::end_unreported(*conversion_state, "Ruze closed before the conversion finished");
   if (!error.empty()) {
     std::fprintf(stderr, "error while running RuvivUdod: %s\n", error.c_str());
     std::exit(101);

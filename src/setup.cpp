@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 
+#include "convert.h"
 #include "orvel_platform/platform.h"
 #include "states.h"
 
@@ -66,6 +67,7 @@ void fit_main_window(orvel_shell::App& app) {
 void setup(orvel_shell::App& app) {
   fit_main_window(app);
   app.manage(FileWatch::for_app(app));
+  convert::watch_web_process(app);
 }
 
 }  // namespace ruvivudod

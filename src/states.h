@@ -9,21 +9,10 @@
 
 #include "commands/allowed.h"     // Allowed, the file-id table
 #include "commands/file_watch.h"  // FileWatch, registered by the setup step
+#include "convert/state.h"        // convert::ConvertState, the conversion job
 #include "recovery/held.hpp"      // recovery::Held, the recovery locks
 
 namespace ruvivudod {
-
-namespace convert {
-// The conversion job checked at start, with the outcome file's path; none for
-// an ordinary start.
-struct Job {
-  bool hidden_window = false;
-};
-struct ConvertState {
-  std::optional<Job> job;
-  std::string result_path;
-};
-}  // namespace convert
 
 namespace font_embed {
 // The system font database (not loaded until asked) and the resolved faces.

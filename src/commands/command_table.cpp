@@ -11,6 +11,7 @@
 #include "commands/folders.h"
 #include "commands/identity.h"
 #include "commands/launch.h"
+#include "commands/pdf_commands.h"
 #include "commands/platform.h"
 #include "commands/recent_documents.h"
 #include "commands/word_commands.h"
@@ -26,8 +27,6 @@ using namespace args;
 
 // Sentences for the commands whose subsystem is not part of this build yet.
 constexpr const char* kNoPreview = "Picture previews are not available yet in this build.";
-constexpr const char* kNoPdf = "PDF export is not available yet in this build.";
-constexpr const char* kNoConvert = "Headless conversion is not available yet in this build.";
 constexpr const char* kNoCite = "The citation library is not available yet in this build.";
 constexpr const char* kNoSpell = "Spelling dictionaries are not available yet in this build.";
 constexpr const char* kNoFonts = "System fonts are not available yet in this build.";
@@ -290,14 +289,15 @@ std::vector<Command> build_table() {
        }},
 
       // PDF and headless conversion.
+      // `meta` is read by its own reader: an object or an array of texts.
       {"export_pdf",
-       Main,
-       {{"html", text()}, {"runs", list(text()), true}, id, {"meta", record("PdfDocMeta"), true}},
-       unavailable(kNoPdf)},
-      {"pdf_available", Main, {}, answer(false)},
-      {"convert_job", Main, {}, unavailable(kNoConvert)},
-      {"convert_done", Main, {{"outcome", record("Outcome")}}, unavailable(kNoConvert)},
-      {"convert_finish_pdf", Main, {}, unavailable(kNoConvert)},
+       RunClass::Task,
+       {{"html", text()}, {"runs", list(text()), true}, id, {"meta", any(), true}},
+       export_pdf_command},
+      {"pdf_available", Main, {}, pdf_available_command},
+      {"convert_job", Main, {}, convert_job_command},
+      {"convert_done", Main, {{"outcome", record("Outcome")}}, convert_done_command},
+      {"convert_finish_pdf", Main, {}, convert_finish_pdf_command},
 
       // Citations.
       {"cite_list", Main, {}, unavailable(kNoCite)},

@@ -15,6 +15,7 @@ add_library(ruvivudod_commands STATIC
   ${RUVIVUDOD_COMMANDS_DIR}/identity.cpp
   ${RUVIVUDOD_COMMANDS_DIR}/launch.cpp
   ${RUVIVUDOD_COMMANDS_DIR}/path_text.cpp
+  ${RUVIVUDOD_COMMANDS_DIR}/pdf_commands.cpp
   ${RUVIVUDOD_COMMANDS_DIR}/platform.cpp
   ${RUVIVUDOD_COMMANDS_DIR}/recent_documents.cpp
   ${RUVIVUDOD_COMMANDS_DIR}/siphash.cpp
@@ -23,6 +24,7 @@ target_include_directories(ruvivudod_commands PUBLIC ${RUVIVUDOD_COMMANDS_DIR}/.
 target_compile_definitions(ruvivudod_commands PRIVATE ORVEL_APP_VERSION="${PROJECT_VERSION}")
 target_link_libraries(ruvivudod_commands PUBLIC
   orvel_shell orvel_watch orvel_recent orvel_container orvel_docx_model ruvivudod_recovery
+  ruvivudod_pdf ruvivudod_convert
   PkgConfig::GTK3 PkgConfig::GLIB nlohmann_json::nlohmann_json Threads::Threads)
 
 # The application serves the page through this table.
@@ -42,7 +44,10 @@ orvel_test(ruvivudod_commands_tests
     ${RUVIVUDOD_COMMANDS_DIR}/tests/document_commands_test.cpp
     ${RUVIVUDOD_COMMANDS_DIR}/tests/platform_test.cpp
     ${RUVIVUDOD_COMMANDS_DIR}/tests/word_commands_test.cpp
+    ${RUVIVUDOD_COMMANDS_DIR}/tests/pdf_commands_test.cpp
+    ${RUVIVUDOD_COMMANDS_DIR}/../pdf/tests/pdf_fixtures.cpp
   LIBS ruvivudod_commands)
+target_compile_definitions(ruvivudod_commands_tests PRIVATE POINTERHOLDER_TRANSITION=4)
 
 # The choosers on a real display: run under Xvfb (tests/engine-run) and
 # driven by xdotool.

@@ -52,10 +52,6 @@ TEST(Startup, ConversionWithHiddenWindowsHidesEveryWindow) {
   auto ctx = ruvivudod::build_context(false);
   ruvivudod::convert::hide_windows(ctx);
   for (auto& w : ctx.windows) EXPECT_TRUE(!w.visible && !w.focus && w.skip_taskbar);
-  // Until conversions are built, no arguments ever make a job.
-  auto state =
-      ruvivudod::convert::from_args({"ruvivudod", "--convert", "job.json", "--result", "out.json"});
-  EXPECT_FALSE(state.job);
 }
 
 TEST(Startup, EmbeddedTableHoldsEveryPageFileWithOneHashPerScript) {

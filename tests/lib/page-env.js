@@ -16,6 +16,13 @@ function scriptList(html) {
   return Array.from(html.matchAll(/<script src="([^"]+)"><\/script>/g), (m) => m[1]);
 }
 
+// The layout's scripts (the pieces of Paginate and Paginate itself), in the
+// page's own order, for tests that load page modules one by one.
+function paginateScripts() {
+  return scriptList(INDEX).filter((src) => /^paginate(-[a-z]+)?\.js$/.test(src))
+    .map((src) => 'page/' + src);
+}
+
 function withoutScripts(html) {
   return html.replace(/<script src="[^"]+"><\/script>\n?/g, '');
 }
@@ -152,4 +159,4 @@ function toasts(document) {
   return Array.from(document.querySelectorAll('#toast-container .toast'), (t) => ({ text: t.textContent, kind: t.className.replace(/^toast ?/, '') }));
 }
 
-module.exports = { loadPage, fakeShell, until, toasts, scriptList, INDEX };
+module.exports = { paginateScripts, loadPage, fakeShell, until, toasts, scriptList, INDEX };

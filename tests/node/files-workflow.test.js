@@ -8,13 +8,14 @@ const fs = require('node:fs');
 const path = require('node:path');
 const crypto = require('node:crypto');
 const { JSDOM } = require('jsdom');
+const { paginateScripts } = require('../lib/page-env.js');
 const NodePageDoc = require('../../page/page-doc.js');
 const { assembleMain, PAGE_DIR } = require('../lib/page-main.js');
 
 const ROOT = path.join(__dirname, '../..');
 const read = (p) => fs.readFileSync(path.join(ROOT, p), 'utf8');
 const MODULES = ['page/page-doc.js', 'page/docmodel.js', 'page/shell/formats.js', 'page/formats-page.js', 'page/doc-sanitise.js',
-  'page/paste.js', 'page/paginate.js', 'page/commands.js', 'page/history.js', 'page/font-embed.js', 'page/font-producer.js', 'page/docio.js', 'page/docx-parts.js',
+  'page/paste.js', ...paginateScripts(), 'page/commands.js', 'page/history.js', 'page/font-embed.js', 'page/font-producer.js', 'page/docio.js', 'page/docx-parts.js',
   'page/outline.js', 'page/shell/close-guard.js', 'page/shell/reveal.js', 'page/shell/file-watch.js'];
 // The files workflow, recovery, the File page and the stand-ins they call.
 const MAIN_FILES = ['60-files.js', '61-recovery.js', '63-citations.js', '65-file-page.js', '79-layout-stand-ins.js'];

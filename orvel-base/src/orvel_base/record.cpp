@@ -235,7 +235,8 @@ class Builder {
   bool end_array() { return close(); }
   bool key(std::string& k) {
     auto& object = stack_.back()->get_ref<Json::object_t&>();
-    if (limits_.refuse_duplicates && object.count(k)) {
+    if (limits_.refuse_duplicates && stack_.size() <= limits_.duplicates_to_depth &&
+        object.count(k)) {
       error = duplicate_field(k);
       return false;
     }

@@ -564,6 +564,10 @@ struct TextLimits {
   std::string_view what;  // for the nesting refusal
   bool refuse_duplicates =
       false;  // a key given twice in one object: its reason, else the last wins
+  // How deep refuse_duplicates reaches: 1 for the outer object alone, whose
+  // members are a record's fields, while the JSON values inside it keep a
+  // repeated name's later value.
+  std::size_t duplicates_to_depth = std::numeric_limits<std::size_t>::max();
 };
 
 // Parses one JSON value (surrounding white space only) without recursion,

@@ -81,14 +81,14 @@ TEST(CommandTable, RunsEachCommandInItsClass) {
       EXPECT_EQ(c.run, RunClass::Pool) << c.name;
     } else if (choosers.count(c.name)) {
       EXPECT_EQ(c.run, RunClass::Chooser) << c.name;
-    } else if (c.name == "begin_sign_in") {
-      EXPECT_EQ(c.run, RunClass::Task);
+    } else if (c.name == "begin_sign_in" || c.name == "export_pdf") {
+      EXPECT_EQ(c.run, RunClass::Task) << c.name;
     } else {
       EXPECT_EQ(c.run, RunClass::Main) << c.name;
       ++main;
     }
   }
-  EXPECT_EQ(main, 59);
+  EXPECT_EQ(main, 58);
 }
 
 TEST_F(CommandTest, EveryMissingRequiredKeyIsRefusedNamingIt) {
@@ -266,7 +266,7 @@ TEST_F(CommandTest, CommandsWithoutAnErrorReplyAnswerTheirNeutralValue) {
 }
 
 TEST_F(CommandTest, CommandsOfOtherSubsystemsSayWhatIsNotAvailableYet) {
-  for (const char* name : {"cite_list", "convert_job", "list_system_fonts", "await_sign_in"}) {
+  for (const char* name : {"cite_list", "spell_resolve", "list_system_fonts", "await_sign_in"}) {
     const Command* c = nullptr;
     for (const auto& e : command_table()) {
       if (e.name == name) c = &e;

@@ -1,0 +1,84 @@
+// The BibTeX reader: the text of a .bib file to one CSL-JSON item per entry,
+// in file order, and the problems met, each with its line. It never fails and
+// is linear in time and memory on any input: @string expansions are capped at
+// 1 MiB per value and four times the text in all, with a problem where cut.
+// Fields it does not map are kept as "bibtex-{name}", so no value is lost.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "orvel_cite/csl.h"
+
+namespace orvel_cite::bibtex {
+
+struct Problem {
+  std::size_t line = 0;  // from 1
+  std::string what;
+
+  // "line {line}: {what}", as the person sees it.
+  std::string shown() const;
+  friend bool operator==(const Problem&, const Problem&) = default;
+};
+
+struct Imported {
+  std::vector<Object> records;
+  std::vector<Problem> problems;
+};
+
+// Reads a whole .bib text. Ill-formed UTF-8 is read as U+FFFD.
+Imported from_bibtex(std::string_view text);
+
+// Fields of one entry by lower-cased name, values as written.
+using Fields = std::map<std::string, std::string>;
+
+// The reading cursor over a whole text.
+class Parser {
+ public:
+  explicit Parser(std::string_view text);
+  Parser(std::string&&) = delete;
+
+  // Reads every entry from the start of the text.
+  Imported read_all();
+  // From just after the entry type: the entry's item, or nothing when it has
+  // no body. Leaves the cursor after the entry.
+  std::optional<Object> read_entry(const std::string& type);
+  // One field "name = part # part ..." as (name as written, value), or
+  // nothing when none can be read at the cursor.
+  std::optional<std::pair<std::string, std::string>> read_field();
+
+ private:
+  void skip_white();
+  bool at(char c) const { return pos_ < text_.size() && text_[pos_] == c; }
+  std::size_t line_of(std::size_t offset);
+  void problem(std::size_t offset, std::string what);
+  // Moves past the closer that brings the depth from 1 to 0, counting both
+  // bracket kinds (or only `open`/`close` when given).
+  void skip_to_closer(char open = 0, char close = 0);
+  void append_expansion(std::string& value, const std::string& stored, std::size_t word_at);
+
+  std::string_view text_;
+  std::size_t pos_ = 0;
+  std::map<std::string, std::string> strings_;
+  std::vector<std::size_t> line_starts_;  // built on the first problem
+  std::size_t budget_;                    // bytes @string expansions may still add
+  std::vector<Problem> problems_;
+};
+
+// The item of one entry: "id" (the key), "type", the mapped fields, "issued".
+Object to_record(std::string_view type, const std::string& key, const Fields& fields);
+// {"date-parts": [[y, m, d]]} from "date" (a "/" range gives two dates), else
+// from "year" and "month"; nothing when none reads.
+std::optional<Json> issued_from(const Fields& fields);
+// LaTeX accents, commands and braces to plain Unicode, white space collapsed.
+std::string decode(std::string_view text);
+// The name objects of an author or editor field's raw value.
+Json parse_names(std::string_view raw);
+// One name object from a decoded family part and given part.
+Object person(std::string_view family, std::string_view given);
+
+}  // namespace orvel_cite::bibtex

@@ -1,0 +1,101 @@
+#include "orvel_cite/import.h"
+
+#include "orvel_cite/bibtex.h"
+#include "orvel_cite/document.h"
+#include "orvel_cite/file.h"
+#include "orvel_cite/id.h"
+#include "orvel_cite/identity.h"
+#include "orvel_cite/log.h"
+#include "orvel_cite/text.h"
+#include "utf8.hpp"
+
+namespace orvel_cite::import {
+namespace fs = std::filesystem;
+using entry::Entity;
+using entry::Entry;
+
+Result<std::string> read_bibtex_file(const fs::path& path) {
+  const std::string name = path.filename().string();
+  file::Contents contents = file::read_capped(path, kBibtexCap, true);
+  using Refusal = file::Contents::Refusal;
+  switch (contents.refusal) {
+    case Refusal::None:
+      break;
+    case Refusal::Link:
+    case Refusal::NotRegular:
+      return failure(Error::message("cannot read " + name + ": it is not a regular file"));
+    case Refusal::TooLarge:
+      return failure(Error::message("cannot read " + name +
+                                    ": it is larger than the 64 MiB a BibTeX file may have"));
+    case Refusal::Os:
+      return failure(Error::os("cannot read " + name, contents.err));
+  }
+  if (!orvel_container::utf8::valid(contents.bytes))
+    return failure(
+        Error::message("cannot read " + name +
+                       ": the file is not UTF-8 text. Save it as UTF-8 and import it again."));
+  return std::move(contents.bytes);
+}
+
+Result<hlc::Hlc> observed_clock(const Library& library, std::uint64_t now) {
+  hlc::Hlc clock{library.device(), 0, 0};
+  auto read = log::read_all(library.log_folder());
+  if (!read) return failure(read.error());
+  for (const Entry& e : read->entries) clock.observe(e.hlc, now);
+  return clock;
+}
+
+Status ensure_author_as(const Library& library, std::uint64_t now,
+                        const std::optional<std::string>& name) {
+  if (!name || text::trim(*name).empty()) return done();
+  auto state = library.state();
+  if (!state) return failure(state.error());
+  const std::uint64_t probe = std::min(now, hlc::kCeiling);
+  const hlc::Hlc at{library.device(), probe, static_cast<std::uint16_t>(now == 0 ? 1 : 0)};
+  if (state->author_of(at)) return done();
+  return library.set_author(*name, now);
+}
+
+Result<std::string> push_record(std::vector<Entry>& entries, hlc::Hlc& clock, const Object& item,
+                                std::uint64_t now) {
+  auto id = id::mint(now);
+  if (!id) return failure(Error::message(id.error()));
+  for (const auto& [member, value] : item) {
+    clock.tick(now);
+    entries.push_back(Entry::make(clock, Entity::Kind::Work, *id, member, value));
+  }
+  clock.tick(now);
+  entries.push_back(
+      Entry::make(clock, Entity::Kind::Work, *id, "date-added", Json(hlc::utc_seconds_text(now))));
+  const std::vector<Key> keys = identity::keys_for(item);
+  if (!keys.empty()) {
+    clock.tick(now);
+    entries.push_back(
+        Entry::make(clock, Entity::Kind::Work, *id, "keys", Key::serialize_list(keys)));
+  }
+  return *id;
+}
+
+Result<Bibtex> bibtex(const Library& library, std::string_view text, std::uint64_t now,
+                      const std::optional<std::string>& saver) {
+  bibtex::Imported imported = bibtex::from_bibtex(text);
+  if (Status author = ensure_author_as(library, now, saver); !author)
+    return failure(author.error());
+  auto clock = observed_clock(library, now);
+  if (!clock) return failure(clock.error());
+  std::vector<Entry> entries;
+  for (const Object& item : imported.records) {
+    if (auto id = push_record(entries, *clock, item, now); !id) return failure(id.error());
+  }
+  if (!entries.empty()) {
+    auto writer = log::Writer::open(library.log_folder(), library.device());
+    if (!writer) return failure(writer.error());
+    if (Status appended = writer->append(entries); !appended) return failure(appended.error());
+  }
+  Bibtex result;
+  result.added = imported.records.size();
+  for (const bibtex::Problem& p : imported.problems) result.problems.push_back(p.shown());
+  return result;
+}
+
+}  // namespace orvel_cite::import

@@ -1,0 +1,156 @@
+#include "orvel_cite/text.h"
+
+#include <unicode/locid.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+#include <cstdio>
+
+#include "utf8.hpp"
+
+namespace orvel_cite::text {
+
+char32_t next(std::string_view s, std::size_t& pos) {
+  const char32_t c = orvel_container::utf8::next(s, pos);
+  return c == orvel_container::utf8::kInvalid ? U'\uFFFD' : c;
+}
+
+void append(std::string& out, char32_t c) { orvel_container::utf8::append(out, c); }
+
+bool is_white(char32_t c) {
+  if (c < 0x80) return c == ' ' || (c >= '\t' && c <= '\r');
+  return u_isUWhiteSpace(static_cast<UChar32>(c));
+}
+
+bool is_alphabetic(char32_t c) {
+  if (c < 0x80) return (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC);
+}
+
+bool is_lower(char32_t c) {
+  if (c < 0x80) return c >= 'a' && c <= 'z';
+  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_LOWERCASE);
+}
+
+std::string_view trim(std::string_view s) {
+  std::size_t start = 0;
+  while (start < s.size()) {
+    std::size_t at = start;
+    if (!is_white(next(s, at))) break;
+    start = at;
+  }
+  std::size_t end = s.size();
+  while (end > start) {
+    // Step back to the start of the last character.
+    std::size_t begin = end - 1;
+    while (begin > start && (static_cast<unsigned char>(s[begin]) & 0xC0) == 0x80) --begin;
+    std::size_t at = begin;
+    if (!is_white(next(s, at)) || at != end) break;
+    end = begin;
+  }
+  return s.substr(start, end - start);
+}
+
+namespace {
+
+bool ascii(std::string_view s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+}  // namespace
+
+std::string to_lower(std::string_view s) {
+  std::string out;
+  if (ascii(s)) {
+    out.reserve(s.size());
+    for (char c : s) out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+    return out;
+  }
+  icu::UnicodeString u =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<std::int32_t>(s.size())));
+  u.toLower(icu::Locale::getRoot());
+  u.toUTF8String(out);
+  return out;
+}
+
+void append_lower(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : static_cast<char>(c);
+    return;
+  }
+  icu::UnicodeString u(static_cast<UChar32>(c));
+  u.toLower(icu::Locale::getRoot());
+  u.toUTF8String(out);
+}
+
+std::size_t boundary_at_most(std::string_view s, std::size_t limit) {
+  if (limit >= s.size()) return s.size();
+  std::size_t at = limit;
+  while (at > 0 && (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80) --at;
+  return at;
+}
+
+std::vector<std::string_view> words(std::string_view s) {
+  std::vector<std::string_view> out;
+  std::size_t pos = 0;
+  std::size_t word = std::string_view::npos;
+  while (pos < s.size()) {
+    const std::size_t at = pos;
+    const unsigned char b = static_cast<unsigned char>(s[pos]);
+    const char32_t c = b < 0x80 ? (++pos, b) : next(s, pos);
+    if (is_white(c)) {
+      if (word != std::string_view::npos) out.push_back(s.substr(word, at - word));
+      word = std::string_view::npos;
+    } else if (word == std::string_view::npos) {
+      word = at;
+    }
+  }
+  if (word != std::string_view::npos) out.push_back(s.substr(word));
+  return out;
+}
+
+}  // namespace orvel_cite::text
+
+namespace orvel_cite::text {
+
+std::string quoted(std::string_view s) {
+  std::string out = "\"";
+  std::size_t pos = 0;
+  while (pos < s.size()) {
+    const char32_t c = next(s, pos);
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case 0:
+        out += "\\0";
+        break;
+      default:
+        if (u_iscntrl(static_cast<UChar32>(c))) {
+          char buf[16];
+          std::snprintf(buf, sizeof buf, "\\u{%x}", static_cast<unsigned>(c));
+          out += buf;
+        } else {
+          append(out, c);
+        }
+    }
+  }
+  out += '"';
+  return out;
+}
+
+}  // namespace orvel_cite::text

@@ -15,9 +15,11 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -137,6 +139,26 @@ void write_package(const std::string& path, std::size_t document_bytes, int pict
   }
 }
 
+// Seconds of CPU this thread has used: on a shared, busy machine a step's
+// CPU time sways far less than its wall time.
+double thread_cpu() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// The best of five runs of `step`, in CPU seconds.
+template <class Step>
+double best_cpu(Step step) {
+  double best = 1e9;
+  for (int run = 0; run < 5; ++run) {
+    const double start = thread_cpu();
+    step();
+    best = std::min(best, thread_cpu() - start);
+  }
+  return best;
+}
+
 void bench_unescape() {
   for (const auto& [label, unit] :
        {std::pair{"\"&\"", std::string("&")}, std::pair{"\"&amp;\"", std::string("&amp;")},
@@ -144,17 +166,17 @@ void bench_unescape() {
     std::string text;
     while (text.size() < 10 * MB) text += unit;
     // The floor on this machine: copying the same text byte by byte.
-    const auto floor_start = Clock::now();
-    std::string copy;
-    copy.reserve(text.size());
-    for (char c : text) copy.push_back(c);
-    const double floor = since(floor_start);
-    const auto start = Clock::now();
-    const std::string out = unescape(text);
-    const double took = since(start);
+    const double floor = best_cpu([&] {
+      std::string copy;
+      copy.reserve(text.size());
+      for (char c : text) copy.push_back(c);
+      asm volatile("" : : "r"(copy.data()) : "memory");
+    });
+    std::size_t out_size = 0;
+    const double took = best_cpu([&] { out_size = unescape(text).size(); });
     std::printf(
-        "unescape of 10 MB of %-14s %6.1f ms (%zu bytes out); a byte copy %6.1f ms: %.2fx\n", label,
-        took * 1000, out.size(), floor * 1000, took / floor);
+        "unescape of 10 MB of %-14s %6.1f ms CPU (%zu bytes out); a byte copy %6.1f ms: %.2fx\n",
+        label, took * 1000, out_size, floor * 1000, took / floor);
   }
 }
 

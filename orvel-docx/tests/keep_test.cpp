@@ -215,6 +215,7 @@ TEST(Keeper, KeepsEmbeddedFontsOnlyWhenEveryRelationshipIsAnInternalFont) {
                                    {"rId2", font_type, "http://fonts.test/font2.odttf"}});
   const Kept none = keep(external, {"word/document.xml"});
   EXPECT_EQ(names_of(none.parts), std::vector<std::string>{"customXml/item1.xml"});
+  EXPECT_TRUE(none.rels.empty());  // nothing in the package points at what was kept
   EXPECT_EQ(unread_parts(external, external.names()),
             "2 parts of the file were not read, so they are not in the saved file: "
             "word/fonts/font1.odttf, word/fonts/font2.odttf");

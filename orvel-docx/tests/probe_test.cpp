@@ -119,8 +119,14 @@ TEST(ProbeCorpus, TellsTheManifestsStories) {
         std::string(p.report["error"]).starts_with(std::string(refused) + " was not opened: "))
         << p.report.dump();
   }
-  const Probe elsewhere = probe(kCorpus / "pandoc__alternate_document_path.docx");
-  EXPECT_EQ(elsewhere.report["error"], "no word/document.xml: this is not a Word document");
+  // Main parts that only the package relationship finds (word/document2.xml,
+  // word/document22.xml) are the main pass's to follow.
+  for (const char* elsewhere :
+       {"pandoc__alternate_document_path.docx", "docx4j__HelloWordOnline.docx"}) {
+    const Probe p = probe(kCorpus / elsewhere);
+    EXPECT_EQ(p.status, 1) << elsewhere;
+    EXPECT_EQ(p.report["error"], "no word/document.xml: this is not a Word document") << elsewhere;
+  }
 }
 
 }  // namespace

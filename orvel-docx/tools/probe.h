@@ -15,8 +15,9 @@ using Json = nlohmann::ordered_json;
 // theme, numbering, settings, notes, comments, headers and footers, and the
 // pictures they name), then reports the language, the refusals, the package
 // and document relationships, the content types, the kept parts and
-// relationships, the parts left out and the import notes. A document part
-// that cannot be read gives {"file", "error"}.
+// relationships, the parts left out, the import notes and every part read
+// by the import and the keeper. A document part that cannot be read gives
+// {"file", "error"}.
 Json parts(const orvel_docx::docx_import::Package& package, std::string_view file_name);
 
 // The second share's views, each {"file", ...}:

@@ -1,7 +1,9 @@
+#include <map>
 #include <set>
 #include <string>
 
 #include "base64.hpp"
+#include "docx_import/attributes.h"
 #include "docx_import/keep.h"
 #include "docx_import/parts.h"
 #include "docx_import/rels.h"
@@ -30,16 +32,20 @@ std::string rels_of(std::string_view part) {
   return std::string(folder) + "_rels/" + std::string(file) + ".rels";
 }
 
-// Reads the pictures `part` names by relationship id in its text, as the
-// readers of its content would.
+// Reads the pictures `part` names by relationship id among the quoted
+// values of its text, as the readers of its content would.
 void read_pictures(const Package& package, std::string_view part, std::string_view text) {
   const std::optional<std::string> rels = read_part(package, rels_of(part));
   if (!rels) return;
-  for (const ShapeRel& rel : relationship_list(*rels)) {
-    if (rel.external || kind_of(rel.type) != "image") continue;
-    if (text.find("\"" + rel.id + "\"") == std::string_view::npos) continue;
-    (void)read_bytes(package, part_of(rel.target));
-  }
+  std::map<std::string, std::string, std::less<>> pictures;  // id to part
+  for (const ShapeRel& rel : relationship_list(*rels))
+    if (!rel.external && kind_of(rel.type) == "image") pictures[rel.id] = part_of(rel.target);
+  if (pictures.empty()) return;
+  std::set<std::string> named;
+  each_quoted(text, [&](std::string_view value) {
+    if (auto at = pictures.find(value); at != pictures.end()) named.insert(at->second);
+  });
+  for (const std::string& picture : named) (void)read_bytes(package, picture);
 }
 
 // What the main pass reads, in its order.
@@ -112,6 +118,7 @@ Json parts(const Package& package, std::string_view file_name) {
   for (const std::string& note : kept.notes) notes.push_back(note);
   if (auto note = unread_parts(package, package.names())) notes.push_back(*note);
   report["notes"] = std::move(notes);
+  report["read"] = used_names();
   return report;
 }
 

@@ -24,6 +24,11 @@ std::string_view trim(std::string_view text) {
   return text;
 }
 
+bool name_byte(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '#' ||
+         c == '+';
+}
+
 int digit_value(char c, bool hex) {
   if (c >= '0' && c <= '9') return c - '0';
   if (!hex) return -1;
@@ -112,25 +117,31 @@ std::string attr_value(const orvel_xml::Attribute& attribute) {
 }
 
 std::string unescape(std::string_view text) {
-  std::size_t amp = text.find('&');
-  if (amp == std::string_view::npos) return std::string(text);
+  std::size_t at = text.find('&');
+  if (at == std::string_view::npos) return std::string(text);
   std::string out;
   out.reserve(text.size());
   std::size_t copied = 0;
-  while (amp != std::string_view::npos) {
-    const std::string_view reach = text.substr(amp + 1, kMaxRefReach);
-    const std::size_t semi = reach.find(';');
-    if (semi != std::string_view::npos) {
-      if (const auto c = resolve(reach.substr(0, semi))) {
-        out.append(text.substr(copied, amp - copied));
+  while (at < text.size()) {
+    if (text[at] != '&') {
+      at = text.find('&', at);
+      if (at == std::string_view::npos) break;
+    }
+    // Only letters, digits, "#" and "+" make up a name that resolves, so
+    // the search for its ";" stops at any other byte: an "&" that starts
+    // no reference costs one look.
+    std::size_t end = at + 1;
+    const std::size_t reach = std::min(text.size(), at + 1 + kMaxRefReach);
+    while (end < reach && name_byte(text[end])) ++end;
+    if (end < reach && text[end] == ';') {
+      if (const auto c = resolve(text.substr(at + 1, end - at - 1))) {
+        out.append(text.substr(copied, at - copied));
         orvel_container::utf8::append(out, *c);
-        copied = amp + 1 + semi + 1;
-        amp = text.find('&', copied);
+        copied = at = end + 1;
         continue;
       }
     }
-    // Not a reference: the "&" stays, and the scan goes on after it.
-    amp = text.find('&', amp + 1);
+    ++at;  // not a reference: the "&" stays
   }
   out.append(text.substr(copied));
   return out;

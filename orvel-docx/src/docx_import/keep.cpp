@@ -49,7 +49,7 @@ std::optional<std::string> addin_refusal(const Package& package,
   std::uint64_t total = 0;
   for (const std::string& name : names) {
     if (!addin_part(name)) continue;
-    auto bytes = orvel_container::read_part(package.archive(), name, addin_limits());
+    auto bytes = metered_read(package, name, addin_limits(), false);
     if (!bytes) return name + ": " + bytes.error().sentence();
     total += bytes->size();
     if (total > kBudget) return "the add-in parts together exceed the 24 MB preservation budget";

@@ -25,7 +25,7 @@ struct Kept {
 
 // Run once at the end of an import, after the import's refusals were taken:
 // `names` are the package's part names in archive order. Reads through
-// read_part and read_bytes (add-ins with the bounded reader under the add-in
+// read_part and read_bytes (add-ins with metered_read under the add-in
 // limits, unbooked), marks read the add-in and label parts it leaves out,
 // and un-marks the parts it cannot afford, so that the report of unread
 // parts names them.

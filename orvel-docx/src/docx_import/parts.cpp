@@ -1,5 +1,7 @@
 #include "docx_import/parts.h"
 
+#include <algorithm>
+
 #include "bounded.hpp"
 #include "docx_import/limits.h"
 #include "docx_import/stores.h"
@@ -12,9 +14,9 @@ namespace {
 
 using orvel_container::Refusal;
 
-// Books one bounded read; gives the content when there is one.
-template <class Read>
-std::optional<std::string> booked(std::string_view name, Read read) {
+// Books one read; gives the content when there is one.
+std::optional<std::string> booked(std::string_view name,
+                                  orvel_base::Result<std::string, Refusal> read) {
   if (read) {
     mark_used(name);
     return std::move(read).value();
@@ -25,6 +27,7 @@ std::optional<std::string> booked(std::string_view name, Read read) {
       return std::nullopt;
     case Refusal::Kind::PartTooLarge:
     case Refusal::Kind::RatioTooHigh:
+    case Refusal::Kind::TotalTooLarge:
       mark_used(name);
       note_refusal(refusal);
       return std::nullopt;
@@ -36,15 +39,43 @@ std::optional<std::string> booked(std::string_view name, Read read) {
 
 }  // namespace
 
+orvel_base::Result<std::string, Refusal> metered_read(const Package& package, std::string_view name,
+                                                      const orvel_container::Limits& limits,
+                                                      bool text) {
+  const std::uint64_t so_far = unpacked();
+  const std::uint64_t left = limits.total_limit > so_far ? limits.total_limit - so_far : 0;
+  orvel_container::Limits capped = limits;
+  capped.part_limit = std::min(capped.part_limit, left);
+  capped.media_limit = std::min(capped.media_limit, left);
+  for (auto& [key, limit] : capped.overrides) limit = std::min(limit, left);
+  auto read = text ? orvel_container::read_text(package.archive(), name, capped)
+                   : orvel_container::read_part(package.archive(), name, capped);
+  if (read) {
+    add_unpacked(read->size());
+    return std::move(read).value();
+  }
+  Refusal refusal = read.error();
+  const std::uint64_t cap = capped.limit_for(name);
+  if (refusal.kind == Refusal::Kind::PartTooLarge && cap < limits.limit_for(name)) {
+    if (!refusal.size) add_unpacked(cap + 1);
+    refusal = Refusal::total_too_large(so_far + refusal.size.value_or(cap + 1), limits.total_limit);
+  } else if (refusal.kind == Refusal::Kind::PartTooLarge && !refusal.size) {
+    add_unpacked(cap + 1);
+  } else if (refusal.kind == Refusal::Kind::RatioTooHigh) {
+    add_unpacked(refusal.unpacked);
+  }
+  return orvel_base::fail_with(std::move(refusal));
+}
+
 std::optional<std::string> read_part(const Package& package, std::string_view name) {
-  auto text = booked(name, orvel_container::read_text(package.archive(), name, import_limits()));
+  auto text = booked(name, metered_read(package, name, import_limits(), true));
   if (!text) return std::nullopt;
   if (auto rewritten = docx_ns::usual_prefixes(*text)) return std::move(*rewritten);
   return text;
 }
 
 std::optional<std::string> read_bytes(const Package& package, std::string_view name) {
-  return booked(name, orvel_container::read_part(package.archive(), name, import_limits()));
+  return booked(name, metered_read(package, name, import_limits(), false));
 }
 
 std::string language_of(std::string_view styles) {

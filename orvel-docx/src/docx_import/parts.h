@@ -18,7 +18,9 @@
 #include <string>
 #include <string_view>
 
+#include "bounded.hpp"
 #include "docx_import/package.h"
+#include "orvel_base/result.h"
 
 namespace orvel_docx::docx_import {
 
@@ -29,6 +31,17 @@ std::optional<std::string> read_part(const Package& package, std::string_view na
 
 // The part's bytes, or nothing. No normalisation.
 std::optional<std::string> read_bytes(const Package& package, std::string_view name);
+
+// Every read of an import goes through here: the bounded read of one part
+// (as text when `text`, else as bytes) under `limits`, metered against the
+// import's unpacked bytes (stores.h), so that all reads of one import
+// together unpack to at most `limits.total_limit` however small the parts
+// declare themselves: a part is read only up to what is left, and one that
+// needs more is refused as making the file unpack to more than the limit.
+// Books nothing else.
+orvel_base::Result<std::string, orvel_container::Refusal> metered_read(
+    const Package& package, std::string_view name, const orvel_container::Limits& limits,
+    bool text);
 
 // The document default language of the normalised text of word/styles.xml:
 // the w:val of the first "<w:lang " inside the first w:docDefaults, when

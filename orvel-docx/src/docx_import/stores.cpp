@@ -13,6 +13,7 @@ thread_local std::set<std::string, std::less<>> USED;
 thread_local std::vector<orvel_container::Refusal> REFUSED;
 thread_local std::vector<Span> COVERED_FALLBACK;
 thread_local std::string DOC_LANG;
+thread_local std::uint64_t UNPACKED = 0;
 thread_local bool import_running = false;
 
 }  // namespace
@@ -26,6 +27,8 @@ void unmark_used(std::string_view name) {
 }
 
 bool is_used(std::string_view name) { return USED.find(name) != USED.end(); }
+
+std::vector<std::string> used_names() { return {USED.begin(), USED.end()}; }
 
 void note_refusal(orvel_container::Refusal refusal) { REFUSED.push_back(std::move(refusal)); }
 
@@ -41,6 +44,12 @@ std::vector<Span> covered_fallback() { return COVERED_FALLBACK; }
 
 const std::string& doc_lang() { return DOC_LANG; }
 
+std::uint64_t unpacked() { return UNPACKED; }
+
+void add_unpacked(std::uint64_t bytes) {
+  UNPACKED = bytes > UINT64_MAX - UNPACKED ? UINT64_MAX : UNPACKED + bytes;
+}
+
 orvel_base::Result<ImportScope> ImportScope::begin(const Package& package) {
   if (import_running) return orvel_base::fail("an import is already running on this thread");
   import_running = true;
@@ -48,6 +57,7 @@ orvel_base::Result<ImportScope> ImportScope::begin(const Package& package) {
   USED.clear();
   COVERED_FALLBACK.clear();
   REFUSED.clear();
+  UNPACKED = 0;
   const std::optional<std::string> styles = read_part(package, "word/styles.xml");
   DOC_LANG = styles ? language_of(*styles) : std::string();
   return scope;

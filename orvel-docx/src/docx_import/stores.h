@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -28,6 +29,7 @@ class Package;
 void mark_used(std::string_view name);
 void unmark_used(std::string_view name);
 bool is_used(std::string_view name);
+std::vector<std::string> used_names();  // in byte order
 
 // REFUSED: the refusals of the limits, in the order they happened.
 void note_refusal(orvel_container::Refusal refusal);
@@ -44,8 +46,12 @@ std::vector<Span> covered_fallback();  // a copy, in the order recorded
 // DOC_LANG: the document's default language tag, or empty.
 const std::string& doc_lang();
 
+// The bytes the reads of this import have unpacked so far (metered_read).
+std::uint64_t unpacked();
+void add_unpacked(std::uint64_t bytes);
+
 // One import on this thread. `begin` clears USED, COVERED_FALLBACK and
-// REFUSED in that order, then sets DOC_LANG to the default language of
+// REFUSED in that order, zeroes the unpacked bytes, then sets DOC_LANG to the default language of
 // word/styles.xml read through read_part (which marks it read; empty when
 // the part gives nothing). It fails with "an import is already running on
 // this thread" while another scope lives on the thread.

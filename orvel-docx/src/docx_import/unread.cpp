@@ -9,6 +9,7 @@
 #include "docx_import/attributes.h"
 #include "docx_import/keep.h"
 #include "docx_import/limits.h"
+#include "docx_import/parts.h"
 #include "docx_import/rels.h"
 #include "docx_import/stores.h"
 #include "docx_ns/prefixes.h"
@@ -41,7 +42,7 @@ constexpr std::array<std::string_view, 10> kNeverReported = {"_rels/.rels",
 // relationships part) with its prefixes normalised.
 std::optional<std::string> quiet_read(const Package& package, std::string_view name,
                                       bool normalise) {
-  auto read = orvel_container::read_text(package.archive(), name, import_limits());
+  auto read = metered_read(package, name, import_limits(), true);
   if (!read) return std::nullopt;
   if (normalise)
     if (auto rewritten = docx_ns::usual_prefixes(*read)) return std::move(*rewritten);
@@ -52,20 +53,22 @@ bool on_boundary(std::string_view text, std::size_t at) {
   return at == text.size() || (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80;
 }
 
-// The document text without the fallback spans the main pass skipped.
-std::string without_covered(std::string_view text) {
+// The document text without the fallback spans the main pass skipped;
+// nothing when no span is cut, so the text is scanned as it is.
+std::optional<std::string> without_covered(std::string_view text) {
   std::vector<Span> spans = covered_fallback();
   std::sort(spans.begin(), spans.end());
-  std::string out;
+  std::optional<std::string> out;
   std::size_t cursor = 0;
   for (const auto& [start, end] : spans) {
     if (start < cursor || end < start || end > text.size() || !on_boundary(text, start) ||
         !on_boundary(text, end))
       continue;
-    out.append(text.substr(cursor, start - cursor));
+    if (!out) out.emplace().reserve(text.size());
+    out->append(text.substr(cursor, start - cursor));
     cursor = end;
   }
-  out.append(text.substr(cursor));
+  if (out) out->append(text.substr(cursor));
   return out;
 }
 
@@ -90,7 +93,9 @@ class QuotedCache {
     auto& entry = cache_[source];
     const std::optional<std::string> text = quiet_read(package_, source, true);
     if (!text) return nullptr;
-    entry = scan(source == kDocument ? without_covered(*text) : *text, wanted_[source]);
+    const std::optional<std::string> cut =
+        source == kDocument ? without_covered(*text) : std::nullopt;
+    entry = scan(cut ? *cut : *text, wanted_[source]);
     return &*entry;
   }
 

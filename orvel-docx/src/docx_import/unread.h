@@ -4,9 +4,10 @@
 // makes afresh, relationship parts, macro and ActiveX parts (named by the
 // keeper's note) and pictures no longer referenced are not named.
 //
-// These functions read USED and COVERED_FALLBACK and change no store: the
-// parts they read themselves go through the bounded reader under the import
-// limits directly (XML parts but .rels through usual_prefixes), unbooked.
+// These functions read USED and COVERED_FALLBACK and book nothing: the
+// parts they read themselves go through metered_read under the import
+// limits (XML parts but .rels through usual_prefixes), neither marked read
+// nor recorded when refused.
 #pragma once
 
 #include <optional>

@@ -85,9 +85,11 @@ std::optional<std::string_view> tag_with_bad_attributes(const orvel_xml::Reader&
       code != Code::lt_in_attribute)
     return std::nullopt;
   const std::string_view input = reader.input();
+  const std::size_t offset = reader.error().offset;
+  if (offset == 0) return std::nullopt;
   // An attribute value holds no "<" before the fault, so the last one
   // before it opens the tag.
-  const std::size_t lt = input.rfind('<', reader.error().offset - 1);
+  const std::size_t lt = input.rfind('<', offset - 1);
   if (lt == std::string_view::npos) return std::nullopt;
   std::size_t end = lt + 1;
   while (end < input.size() && input[end] != ' ' && input[end] != '\t' && input[end] != '\n' &&

@@ -130,7 +130,15 @@ void anchor(std::string_view text) {
     const std::string xml =
         orvel_docx::docx_anchor::anchor_xml(wrap, "<wp:docPr id=\"1\"/>", "<a:graphic/>", 10, 10);
     require(anchors(xml).size() == 1);
-    require(orvel_xml::Reader(xml).next().kind != orvel_xml::Kind::error);
+    // The anchor is a fragment: its prefixes are declared by the part it
+    // goes into, so it is read with namespaces off, to its end.
+    orvel_xml::Options options;
+    options.namespaces = false;
+    orvel_xml::Reader reader(xml, options);
+    for (orvel_xml::Kind kind = reader.next().kind; kind != orvel_xml::Kind::eof;
+         kind = reader.next().kind) {
+      require(kind != orvel_xml::Kind::error);
+    }
   }
 }
 

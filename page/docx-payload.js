@@ -12,7 +12,6 @@
   const HEADINGS = 'h1, h2, h3, h4, h5, h6, .s-h1, .s-h2, .s-h3, .s-h4, .s-h5, .s-h6';
 
   function isObject(v) { return v !== null && typeof v === 'object' && !Array.isArray(v); }
-  function text(v) { return typeof v === 'string' ? v : ''; }
   function list(v) { return Array.isArray(v) ? v : []; }
   function own(o, k) { return isObject(o) && Object.prototype.hasOwnProperty.call(o, k); }
 

@@ -170,7 +170,10 @@ function tableColumnTwips(table, rows) {
 // two diagonals from the kept entries.
 function cellBordersOf(cell) {
   const sides = ['top', 'left', 'bottom', 'right'].map((side) => {
-    const style = cell.style.getPropertyValue('border-' + side + '-style');
+    // A side drawn as none is read from the style's own text too, where an
+    // engine keeps no longhand for it.
+    const style = cell.style.getPropertyValue('border-' + side + '-style') ||
+      (new RegExp('(?:^|;)\\s*border-' + side + '\\s*:\\s*none\\s*(?:;|$)', 'i').test(text(cell.getAttribute('style'))) ? 'none' : '');
     if (!style) return '';
     if (style === 'none' || style === 'hidden') return 'nil';
     const kind = { solid: 'single', double: 'double', dashed: 'dashed', dotted: 'dotted' }[style];

@@ -219,10 +219,13 @@ function lineRuns(line) {
   const c = runsIn('center');
   const r = runsIn('right');
   const present = LINE_CLASSES.filter((k) => spans[k]);
+  // The pieces joined by tab runs, and neighbouring runs of the same marks
+  // merged again, so "Title\tPage" comes back as the one run it was.
+  const joined = (...parts) => mergeRuns([].concat(...parts));
   if (line.hasAttribute('data-orvelpage-tabs') && present.length) {
     if (present.length === 1) return { runs: runsIn(present[0]), align: present[0] === 'left' ? '' : present[0] };
-    if (present.length === 2) return { runs: l.concat(tab(), r), align: '' };
-    return { runs: l.concat(tab(), c, tab(), r), align: '' };
+    if (present.length === 2) return { runs: joined(l, tab(), r), align: '' };
+    return { runs: joined(l, tab(), c, tab(), r), align: '' };
   }
   if (!l.length && !c.length && !r.length) return { runs: dropTrailingBreak(runsOf(line)), align: '' };
   // One centred or right piece is a line of that alignment, as it was written.
@@ -230,7 +233,7 @@ function lineRuns(line) {
   let runs = l;
   if (c.length || r.length) runs = runs.concat(tab(), c);
   if (r.length) runs = runs.concat(tab(), r);
-  return { runs: runs, align: '' };
+  return { runs: joined(runs), align: '' };
 }
 
 function furnitureBlocks(root) {

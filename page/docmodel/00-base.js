@@ -21,12 +21,14 @@ function finite(v) { return typeof v === 'number' && isFinite(v); }
 function intIn(v, lo, hi) { return Number.isInteger(v) && v >= lo && v <= hi; }
 function numIn(v, lo, hi) { return finite(v) && v >= lo && v <= hi; }
 
-// A value rounded to `decimals` places, a half going up (-0.5 gives 0). The
-// product is first brought to 15 significant digits, so 1.005 * 100 counts as
-// the 100.5 it stands for.
+// A value rounded to `decimals` places, a half going up (-0.5 gives 0). A
+// product that lies next to a half is first brought to 15 significant
+// digits, so 1.005 * 100 counts as the 100.5 it stands for.
 function roundTo(x, decimals) {
-  const f = Math.pow(10, decimals || 0);
-  return Math.floor(Number((x * f).toPrecision(15)) + 0.5) / f;
+  const f = decimals ? Math.pow(10, decimals) : 1;
+  let y = x * f;
+  if (Math.abs(y - Math.floor(y) - 0.5) < 1e-6) y = Number(y.toPrecision(15));
+  return Math.floor(y + 0.5) / f;
 }
 
 // The shortest plain decimal text of a value rounded to `decimals` places: no
@@ -34,6 +36,7 @@ function roundTo(x, decimals) {
 function numText(x, decimals) {
   const r = roundTo(x, decimals);
   if (r === 0) return '0';
+  if (Number.isInteger(r) && Math.abs(r) < 1e21) return String(r);
   let s = r.toFixed(decimals || 0);
   if (s.indexOf('.') >= 0) s = s.replace(/0+$/, '').replace(/\.$/, '');
   return s;
@@ -50,8 +53,11 @@ function clamp(v, lo, hi) { return Math.min(hi, Math.max(lo, v)); }
 
 // Text made safe for element content and for a double-quoted attribute value:
 // ampersand, less-than, greater-than and the double quote, in that order.
+const NEEDS_ESCAPE = /[&<>"]/;
 function esc(s) {
-  return String(s == null ? '' : s)
+  const t = String(s == null ? '' : s);
+  if (!NEEDS_ESCAPE.test(t)) return t;
+  return t
     .replace(/&/g, '&amp;')
     .replace(/</g, '&lt;')
     .replace(/>/g, '&gt;')

@@ -10,7 +10,8 @@ const STYLES = Object.freeze([
 ].map(([cls, name, tag]) => Object.freeze({ cls: cls, name: name, tag: tag })));
 const BODY_STYLE = STYLES[STYLES.length - 1];
 
-function styleByName(name) { return STYLES.find((s) => s.name === name) || BODY_STYLE; }
+const STYLE_BY_NAME = new Map(STYLES.slice().reverse().map((s) => [s.name, s]));
+function styleByName(name) { return STYLE_BY_NAME.get(name) || BODY_STYLE; }
 function styleForClass(el) {
   const classes = el && el.classList;
   return (classes && STYLES.find((s) => classes.contains(s.cls))) || BODY_STYLE;

@@ -61,7 +61,7 @@ function runHtml(run) {
       '" contenteditable="false" class="doc-field">' + esc(text(run.text)) + '</span>';
   }
   if (isObject(run.picture)) return inlinePictureHtml(run.picture);
-  const keys = citeKeys(run.cite);
+  const keys = run.cite ? citeKeys(run.cite) : [];
   if (keys.length) {
     const located = locatorsFor(keys, run.citeLocators);
     return '<span class="doc-field" data-field="cite"' + attr('data-cite', keys.join(' ')) +
@@ -86,31 +86,34 @@ function inlinePictureHtml(p) {
     (style ? ' style="' + style + '"' : '') + sourceAttrs(p.mime, clean, p.preview) + '>';
 }
 
+// The marks of a text run as elements, from the inside out.
+const MARK_ELEMENTS = [['mono', 'code'], ['sup', 'sup'], ['sub', 'sub'], ['strike', 's'], ['u', 'u'], ['i', 'em'], ['b', 'strong']];
+
 function textRunHtml(run) {
   const t = text(run.text);
   if (!t) return '';
-  let html = t.split('\t').map(esc).join('<span class="doc-tab">\t</span>');
-  const look = [];
-  if (typeof run.color === 'string' && HEX6.test(run.color)) look.push('color:#' + run.color);
-  if (typeof run.highlight === 'string' && HEX6.test(run.highlight)) look.push('background-color:#' + run.highlight);
-  if (numIn(run.sizePt, 1, 1638)) look.push('font-size:' + numText(run.sizePt, 2) + 'pt');
-  const font = fontClean(run.font);
-  if (font) look.push("font-family:'" + font + "'");
-  if (look.length) html = '<span style="' + look.join(';') + '">' + html + '</span>';
+  let html = t.indexOf('\t') < 0 ? esc(t) : t.split('\t').map(esc).join('<span class="doc-tab">\t</span>');
+  let look = '';
+  if (typeof run.color === 'string' && HEX6.test(run.color)) look += ';color:#' + run.color;
+  if (typeof run.highlight === 'string' && HEX6.test(run.highlight)) look += ';background-color:#' + run.highlight;
+  if (numIn(run.sizePt, 1, 1638)) look += ';font-size:' + numText(run.sizePt, 2) + 'pt';
+  const font = run.font ? fontClean(run.font) : '';
+  if (font) look += ";font-family:'" + font + "'";
+  if (look) html = '<span style="' + look.slice(1) + '">' + html + '</span>';
   let flags = '';
   if (typeof run.lang === 'string' && LANG_TAG.test(run.lang)) flags += ' lang="' + run.lang + '"';
   if (run.noProof === true) flags += ' data-orvelpage-noproof="1"';
   if (run.hidden === true) flags += ' data-orvelpage-hidden="1"';
   if (run.rtl === true) flags += ' data-orvelpage-rtl="1"';
-  flags += keptAttr(run.kept);
+  if (run.kept) flags += keptAttr(run.kept);
   if (run.caps === true) flags += ' data-orvelpage-caps="1"';
   else if (run.smallCaps === true) flags += ' data-orvelpage-smallcaps="1"';
   if (flags) html = '<span' + flags + '>' + html + '</span>';
-  for (const [key, tag] of [['mono', 'code'], ['sup', 'sup'], ['sub', 'sub'], ['strike', 's'], ['u', 'u'], ['i', 'em'], ['b', 'strong']]) {
-    if (run[key] === true) html = '<' + tag + '>' + html + '</' + tag + '>';
+  for (let k = 0; k < MARK_ELEMENTS.length; k++) {
+    if (run[MARK_ELEMENTS[k][0]] === true) html = '<' + MARK_ELEMENTS[k][1] + '>' + html + '</' + MARK_ELEMENTS[k][1] + '>';
   }
-  if (linkOk(run.link)) html = '<a' + attr('href', run.link) + '>' + html + '</a>';
-  return reviewed(run, html);
+  if (run.link && linkOk(run.link)) html = '<a' + attr('href', run.link) + '>' + html + '</a>';
+  return run.change || run.comments ? reviewed(run, html) : html;
 }
 
 function reviewed(run, html) {

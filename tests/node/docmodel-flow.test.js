@@ -169,3 +169,34 @@ test('tables: rows in order, spans held, padding from the cell or the table, the
   assert.deepEqual([cells[1].runs, cells[1].blocks.map((b) => b.runs[0].text)], [[], ['one', 'two']]);
   assert.deepEqual(cells[2].blocks.map((b) => b.kind), ['p', 'list']);
 });
+
+test('without its neighbours the model keeps its fallbacks', () => {
+  const bare = modelEnv([], { without: ['Equations', 'PageCharts', 'PageWrap', 'BlockIds', 'PageDoc', 'DocxPayload'] });
+  const B = bare.DocModel;
+  const wrap = { mode: 'square', side: 'both', dist: [0, 0, 0, 0], h: { from: 'column', align: 'left' }, v: { from: 'paragraph', offset: 0 } };
+  const html = B.toFlow({ blocks: [{ kind: 'equation', tex: 'a<b' }, { kind: 'chart', chart: { type: 'bar' } }, { kind: 'chart', chartPart: { id: 'c1' }, chart: { type: 'bar' } },
+    { kind: 'image', mime: 'image/png', data: PNG, widthPx: 10, heightPx: 10, wrap: wrap }, p('target', { id: '_Ref1' }),
+    { kind: 'p', runs: [{ text: 'x', xref: '_Ref1' }, { text: '', math: 'x^2' }] }] }).split('\n');
+  assert.match(html[0], /data-tex="a&lt;b">a&lt;b<\/div>$/, 'the equation shows its source');
+  assert.equal(html[1], '', 'a chart without the chart module and without kept parts is dropped');
+  assert.match(html[2], /data-orvelpage-chart="c1" data-orvelpage-unshown="chart"/);
+  assert.match(html[3], /<img alt="" style="width:10px;aspect-ratio:10 \/ 10" src=/, 'a wrapped picture gets its base style only');
+  assert.match(html[4], /data-block-id="_Ref1"/, 'model ids stand without the id minter');
+  assert.match(html[5], /data-xref="_Ref1"/);
+  assert.match(html[5], /<span class="s-math" data-tex="x\^2" contenteditable="false">x\^2<\/span>/);
+  const back = plain(B.fromFlow(bare.flowOf(html.join('\n')), {}));
+  assert.deepEqual([back.blocks[0].omml, back.blocks[4].runs[1].omml], ['', '']);
+  assert.deepEqual([back.blocks[1].kind, back.blocks[1].chartPart], ['chart', { id: 'c1' }]);
+  assert.deepEqual([back.blocks[2].kind, back.blocks[2].data, 'wrap' in back.blocks[2]], ['image', '', false],
+    'without the picture reader a picture keeps its place with empty data; without the wrap module it has no wrap');
+  assert.deepEqual(plain(B.furnitureFromModel({ furniture: [{ role: 'header', blocks: [p('h')] }] })), {});
+  assert.deepEqual(plain(B.furnitureToModel({ header: '<div class="furniture">h</div>' }, bare.parse)), []);
+});
+
+test('a failing id minter fails the writing with its own error, and the next writing starts clean', () => {
+  const failing = modelEnv([]);
+  failing.window.BlockIds.mint = () => { const e = new Error('no id minter is loaded'); e.code = 'NO_MINTER'; throw e; };
+  assert.throws(() => failing.DocModel.toFlow({ notes: [{ id: 'n', kind: 'foot', runs: [] }], blocks: [p('x', { id: 'a' })] }), (e) => e.code === 'NO_MINTER');
+  const after = failing.DocModel.toFlow({ blocks: [{ kind: 'p', runs: [{ text: '', noteId: 'n' }] }] });
+  assert.doesNotMatch(after, /data-note-kind="foot"/, 'no note kind of the failed call is left behind');
+});

@@ -178,3 +178,42 @@ test('a hostile model loads without running or fetching anything', { skip }, asy
   assert.deepEqual(after, { ran: null, scripts: 0 });
   assert.deepEqual(requests, [], 'requests made by the document');
 });
+
+// Word files of the corpus whose model the native side gives (once its Word
+// reader is in the build): each goes through the page as a Word import and a
+// Word save take it, and its blocks come back with their kinds and texts.
+const CORPUS = path.join(ROOT, '..', 'shared', 'corpus', 'docx');
+const CORPUS_FILES = ['docx2python__invalid_tag_name.docx', 'docx4j__NumberingImplicitNumId.docx', 'docx4j__hyperlinks-internal.docx'];
+
+test('corpus Word files come back through the page as their model', { skip }, async (t) => {
+  if (!fs.existsSync(CORPUS)) {
+    t.skip('../shared/corpus is absent');
+    return;
+  }
+  for (const name of CORPUS_FILES) {
+    const app = await launch({ args: [path.join(CORPUS, name)] });
+    try {
+      const { driver } = app;
+      await until(driver, () => document.readyState === 'complete' && Boolean(window.__ORVEL__ && window.DocModel), 20000);
+      const r = await driver.executeAsyncScript((done) => {
+        const invoke = (cmd, args) => window.__ORVEL__.invoke(cmd, args);
+        invoke('launch_document', {}).then((doc) => invoke('import_docx', { id: doc.id })).then((model) => {
+          const M = window.DocModel;
+          const host = document.createElement('div');
+          host.innerHTML = M.toFlow(model);
+          const back = M.fromFlow(host, M.toManifest(model, ''));
+          const words = (blocks) => blocks.map((b) => b.kind + ':' + (b.runs || []).map((run) => run.text || '').join('').trim());
+          done({ ok: true, before: words(model.blocks || []), after: words(back.blocks) });
+        }, (e) => done({ ok: false, error: String(e) }));
+      });
+      if (!r.ok && /not available/.test(r.error)) {
+        t.skip('the Word reader is not in this build yet: ' + r.error);
+        return;
+      }
+      assert.equal(r.ok, true, name + ': ' + r.error);
+      assert.deepEqual(r.after, r.before, name);
+    } finally {
+      await app.quit();
+    }
+  }
+});

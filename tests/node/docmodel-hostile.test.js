@@ -128,3 +128,42 @@ test('nesting past 64 lists or tables is taken as text both ways, and a lone sur
   assert.equal(lone.title, 't\uFFFD');
   assert.ok(JSON.stringify(lone.notes).isWellFormed());
 });
+
+test('reading never throws: random markup of the model`s own vocabulary with broken values', () => {
+  // A fixed seed, so a failure can be replayed.
+  let seed = 20261217;
+  const rnd = (n) => { seed = (seed * 1103515245 + 12345) % 2147483648; return seed % n; };
+  const pick = (a) => a[rnd(a.length)];
+  const TAGS = ['p', 'div', 'span', 'ul', 'ol', 'li', 'table', 'thead', 'tbody', 'tfoot', 'tr', 'td', 'th', 'img', 'br', 'h2', 'section', 'nav',
+    'details', 'summary', 'sup', 'del', 'ins', 'a', 'b', 'colgroup', 'col', 'svg', 'hr'];
+  const ATTRS = ['class', 'style', 'data-orvelpage-level', 'data-orvelpage-hang', 'data-orvelpage-crop', 'data-orvelpage-rotate', 'data-orvelpage-flip',
+    'data-orvelpage-borders', 'data-orvelpage-under', 'data-orvelpage-sdt', 'data-orvelpage-sdt-wrap', 'data-orvelpage-field-code', 'data-orvelpage-toc-result',
+    'data-orvelpage-toc-instr', 'data-orvelpage-toc-print', 'data-orvelpage-bib-entries', 'data-orvelpage-bib-original', 'data-orvelpage-bib-print',
+    'data-cite', 'data-cite-locators', 'data-field', 'data-xref', 'data-note-id', 'data-orvelpage-float', 'data-orvelpage-cell-mar', 'data-orvelpage-mar',
+    'data-orvelpage-tabs', 'data-orvelpage-number-list', 'data-orvelpage-number-at', 'colspan', 'rowspan', 'start', 'type', 'src', 'data-orvelpage-original',
+    'data-chart', 'data-png', 'data-orvelpage-shape', 'data-sidebar', 'data-columns', 'data-tex', 'dir', 'lang', 'href', 'data-comment', 'data-change'];
+  const VALUES = ['', '1', '-1', '999999999999', 'NaN', '[', '[[1,"x"]]', '{"a":{"locator":5}}', 'single:4:auto|nil|x', 's-h2 s-figure', 's-columns',
+    's-textbox', 's-shape', 's-chart', 's-equation', 's-math', 's-footnotes', 'footnote-ref', 'caption-label', 'xref', 'cite', 'page',
+    'width:abcpx;aspect-ratio:0 / 0;line-height:1e400%;font-size:-3px', 'data:image/tiff;base64,', 'left:1e9 right:-0', '\uD800', 'rtl',
+    'ADDIN EN.CITE', 'TOC \\o', '0123456789abcdef', '1,2,3', '[["a","<w:sdtPr>"]]'];
+  const node = (depth) => {
+    if (depth > 12 || rnd(4) === 0) return pick(['x', ' ', '\t', 'a\uDC00b', '&amp;']);
+    const tag = pick(TAGS);
+    let attrs = '';
+    for (let i = rnd(4); i > 0; i--) attrs += ' ' + pick(ATTRS) + '="' + M.esc(pick(VALUES)) + '"';
+    let inner = '';
+    for (let i = rnd(4); i > 0; i--) inner += node(depth + 1);
+    return '<' + tag + attrs + '>' + inner + '</' + tag + '>';
+  };
+  for (let round = 0; round < 300; round++) {
+    let html = '';
+    for (let i = 1 + rnd(5); i > 0; i--) html += node(0);
+    const flow = flowOf(html);
+    const before = flow.innerHTML;
+    const model = M.fromFlow(flow, { title: pick(VALUES), sections: { a: { page: 5, lineNumbers: 'x' } }, headingNumbers: [] });
+    assert.ok(JSON.stringify(model).isWellFormed(), html);
+    assert.equal(flow.innerHTML, before, 'the reading changed the flow: ' + html);
+    M.furnitureToModel({ header: '<div class="furniture"><div class="line">' + html + '</div></div>', footer: html }, parse);
+    M.toFlow(JSON.parse(JSON.stringify(model)));
+  }
+});

@@ -8,7 +8,8 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { modelEnv, fixture, plain } = require('../lib/docmodel-env.js');
-const { pageTrip, native, differences, lossOf } = require('../lib/docmodel-trip.js');
+const fs = require('node:fs');
+const { pageTrip, native, differences, lossOf, TOOL } = require('../lib/docmodel-trip.js');
 
 const env = modelEnv([]);
 const losses = fixture('losses.json');
@@ -22,14 +23,22 @@ function trips() {
   return out;
 }
 
+// Without the native tool the models are not given with their defaults
+// written, so only the page's part of each trip is checked.
+const NATIVE = fs.existsSync(TOOL) ? '' : 'build/docmodel-roundtrip is not built: the models are not compared';
+
 for (const [note, model] of trips()) {
-  test('round trip: ' + note, () => {
+  test('round trip: ' + note, (t) => {
     // The page takes the model as import_docx gives it: written by the native side.
     const before = native(model) || model;
     const trip = pageTrip(env, before);
     assert.deepEqual(plain(trip.cleaned.part.removed), [], 'the sanitiser takes nothing out of the document part');
     for (const [role, c] of Object.entries(trip.cleaned.furniture)) assert.deepEqual(plain(c.removed), [], 'nothing out of the ' + role + ' part');
-    const after = native(trip.back) || trip.back;
+    if (NATIVE) {
+      t.skip(NATIVE);
+      return;
+    }
+    const after = native(trip.back);
     const unexplained = [];
     for (const d of differences(before, after)) {
       const loss = lossOf(losses, note, d);
@@ -40,7 +49,7 @@ for (const [note, model] of trips()) {
   });
 }
 
-test('every written loss is met by some round trip', () => {
+test('every written loss is met by some round trip', { skip: NATIVE || false }, () => {
   assert.deepEqual(losses.filter((l) => !used.has(l)).map((l) => l.model + ' ' + l.path), []);
 });
 

@@ -28,7 +28,10 @@ function levelAttrs(block, level, hang) {
   if (level === 0 && ordered) {
     const start = Number(block.start);
     if (start > 1 && (hang !== undefined || start > 99)) props.push('--hang-start:' + Math.floor(start));
-    if (hang !== undefined && has(HANG_FORMAT, block.listFormat)) props.push('--hang-format:' + HANG_FORMAT[block.listFormat]);
+    // The format is said again for every list, hung or not: the web engine
+    // has no case-sensitive attribute selector, so the stylesheet cannot tell
+    // `type` "a" from "A" (nor "i" from "I") by the attribute alone.
+    if (has(HANG_FORMAT, block.listFormat)) props.push('--hang-format:' + HANG_FORMAT[block.listFormat]);
   }
   if (level === 0 && !ordered) props.push(...bulletVars(block.levelBullets));
   if (picture) props.push('--bullet-picture:url(data:' + block.bulletMime + ';base64,' + block.bulletData + ')');

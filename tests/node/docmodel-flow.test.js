@@ -139,6 +139,8 @@ test('lists: levels come back as they went, heading items, several blocks in an 
   const ol = write([{ kind: 'list', ordered: true, start: 150, items: [{ runs: [{ text: 'a' }], style: 'Heading2' }] }]);
   assert.match(ol, /^<ol start="150" style="--hang-start:150"><li data-orvelpage-level="0"><h2>a<\/h2><\/li><\/ol>$/);
   assert.doesNotMatch(write([{ kind: 'list', ordered: true, start: 5, items: [] }]), /--hang-start/);
+  assert.equal(write([{ kind: 'list', ordered: true, start: 5, listFormat: 'upperLetter', items: [] }]), '<ol start="5" type="A" style="--hang-format:upper-alpha"></ol>',
+    'the format is said as a property too: the engine cannot tell "a" from "A" by a selector');
   const items = read('<ul><li><p>para</p><h2>head</h2></li><li><p>one</p><p>two</p></li></ul>').blocks[0].items;
   assert.deepEqual(items.map((i) => [i.style, i.runs.map((r) => r.br ? 'br' : r.text).join('|')]),
     [[undefined, 'para'], ['Heading2', 'head'], [undefined, 'one|br|two']]);

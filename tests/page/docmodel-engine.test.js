@@ -40,6 +40,7 @@ const SHOWN = {
       [{ runs: [{ text: 'merged across' }], colspan: 2, borders: ['single:4:auto', 'single:4:auto', 'single:4:auto', 'single:4:auto'] },
         { runs: [{ text: 'plain' }] }]] },
     { kind: 'textbox', widthPx: 200, blocks: [p('a box'), p('of two lines')] },
+    { kind: 'list', ordered: true, start: 5, listFormat: 'upperLetter', items: [{ runs: [{ text: 'fifth, by letter' }] }] },
   ],
 };
 
@@ -102,6 +103,7 @@ test('a model drawn in the editor, and read back from the live flow', { skip }, 
       picture: model.blocks.filter((b) => b.kind === 'image').map((b) => [b.mime, b.crop || null, b.turn || null, Math.round(b.widthPx), Math.round(b.heightPx)]),
       borders: cell.map((c) => c.borders),
       textbox: model.blocks.find((b) => b.kind === 'textbox').heightPx,
+      marker: getComputedStyle(flow.querySelector('ol > li'), '::before').content,
     };
   });
   assert.deepEqual(seen.unshown, [], 'no picture element holds a picture the engine stalls on');
@@ -113,6 +115,7 @@ test('a model drawn in the editor, and read back from the live flow', { skip }, 
     ['image/tiff', null, null, 120, 60]]);
   assert.deepEqual(seen.borders, [['single:8:FF0000', 'single:8:FF0000', 'single:8:FF0000', 'single:8:FF0000'], ['double:12:auto', 'nil', 'double:12:auto', 'nil'],
     ['dotted:8:0070C0', '', 'dashed:8:0070C0', '', 'single:8:00B050', 'dashed:8:C00000']]);
+  assert.match(seen.marker, /upper-alpha/, 'a list numbered by capital letters draws them: ' + seen.marker);
   assert.ok(seen.textbox > 20, 'a text box is as high as it is laid out: ' + seen.textbox);
 });
 

@@ -162,6 +162,27 @@
     return dropped ? kept.join('; ') : null;
   }
 
+  // The comments of a piece of CSS, in order. What is dropped from a stylesheet
+  // keeps them: the markers that bound the editor's own regions are comments, and
+  // a part whose markers went would no longer be one of the editor's own.
+  function commentsOf(piece) {
+    const found = piece.match(/\/\*[\s\S]*?\*\//g);
+    return found ? found.join('') : '';
+  }
+
+  const IMPORT_ADDRESS_LIMIT = 80;   // characters of an imported address named in the notice
+
+  // The removal item of an @import: it names the address it would have fetched,
+  // cut short when long, so the notice says what went.
+  function importItem(rule) {
+    const plain = decodeCss(stripComments(rule));
+    const m = /@import\s*(?:url\(\s*(['"]?)([^'")]*)\1\s*\)|(['"])([^'"]*)\3)/i.exec(plain);
+    const address = m ? String(m[2] !== undefined ? m[2] : m[4]).trim().replace(/[\u0000-\u001f\u007f]/g, '') : '';
+    if (!address) return 'style @import';
+    const shown = address.length > IMPORT_ADDRESS_LIMIT ? address.slice(0, IMPORT_ADDRESS_LIMIT - 1) + '\u2026' : address;
+    return 'style @import of ' + shown;
+  }
+
   // A stylesheet: @import rules and declarations that fetch from elsewhere go; an
   // embedded font or picture (a data address) stays. Returns null when unchanged.
   function scrubSheet(text, tally) {
@@ -177,7 +198,7 @@
       const piece = text.slice(declStart, to);
       const body = stripComments(piece).trim();
       if (/^@import\b/i.test(decodeCss(body))) {
-        tally('style @import');
+        tally(importItem(piece));
         changed = true;
       } else if (terminator !== '{' && body && reachesOut(piece, sheetDataOk)) {
         tally('style ' + propertyOf(stripComments(decodeCss(piece))));
@@ -186,6 +207,7 @@
         out += piece + (terminator === 'eof' ? '' : terminator);
         return;
       }
+      out += commentsOf(piece);
       if (terminator === '}') out += '}';
       else if (terminator === '{') out += '{';
     }
@@ -214,10 +236,12 @@
         // A prelude: a selector or an at-rule. An @import before a block is dropped too.
         const pre = text.slice(declStart, i);
         if (/@import\b/i.test(decodeCss(stripComments(pre)))) {
-          tally('style @import');
+          tally(importItem(pre));
           changed = true;
           const close = text.indexOf('}', i);
-          i = close < 0 ? n : close + 1;
+          const end = close < 0 ? n : close + 1;
+          out += commentsOf(text.slice(declStart, end));
+          i = end;
           declStart = i;
           continue;
         }

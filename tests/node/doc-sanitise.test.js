@@ -27,6 +27,31 @@ test('a part this program wrote comes back as the identical string', () => {
   assert.equal(DocSanitise.sentence(r.removed), '');
 });
 
+test('an @import removed from an owned stylesheet region keeps the region\'s markers and is named', () => {
+  const M = PageDoc.MARKERS;
+  const own = part('<p class="s-body">a</p>');
+  const cases = [
+    // The import written first in the document region, where a hand edit would put it.
+    [M.DOC_START, M.DOC_START + '\n@import url("https://fonts.example/css?family=A");\n', 'style @import of https://fonts.example/css?family=A'],
+    // Written just before the theme region's end, the import's piece holds the end marker.
+    [M.THEME_END, '@import "https://e.example/t.css"; ' + M.THEME_END, 'style @import of https://e.example/t.css'],
+    // A block after the import: the whole block goes, its comments stay.
+    [M.DOC_END, '@import url(x.css) screen { p { color: red } ' + M.DOC_END + ' }', 'style @import of x.css'],
+    // A long address is cut short in the notice.
+    [M.DOC_START, M.DOC_START + '@import url(https://e.example/' + 'a'.repeat(200) + ');', 'style @import of https://e.example/' + 'a'.repeat(61) + '\u2026'],
+  ];
+  for (const [marker, replacement, item] of cases) {
+    const html = own.replace(marker, replacement);
+    assert.notEqual(html, own);
+    const r = DocSanitise.clean(html, vocab);
+    assert.deepEqual(r.removed, [{ item, count: 1 }], replacement);
+    assert.ok(!/@import/i.test(r.html), 'the import went: ' + replacement);
+    const regions = PageDoc.parse(r.html).regions;
+    assert.ok(regions.theme && regions.doc && regions.flow, 'the part is still one of the editor\'s own: ' + replacement);
+    assert.match(DocSanitise.sentence(r.removed), new RegExp(item.slice(0, 30).replace(/[.?*()]/g, '\\$&')));
+  }
+});
+
 test('removal rules and their tally', async (t) => {
   const cases = [
     ['onclick on a paragraph', '<p class="s-body" onclick="x()">a</p>', { 'attribute onclick': 1 }, (f) => !f.includes('onclick')],
@@ -69,7 +94,7 @@ test('the envelope: head, body attributes and elements outside the flow', () => 
       ' @font-face { font-family: A; src: url(data:font/woff2;base64,AAAA) } @font-face { font-family: B; src: url(https://e.example/f.woff2) }</style>');
   const r = DocSanitise.clean(html, vocab);
   const got = items(r);
-  assert.deepEqual([got['<meta http-equiv>'], got['<base>'], got['<link>'], got['attribute onload'], got['<script>'], got['style @import'], got['style background'], got['style src']],
+  assert.deepEqual([got['<meta http-equiv>'], got['<base>'], got['<link>'], got['attribute onload'], got['<script>'], got['style @import of http://e.example/b.css'], got['style background'], got['style src']],
     [1, 1, 1, 1, 1, 1, 1, 1]);
   assert.ok(r.html.startsWith('<!DOCTYPE html>'));
   assert.ok(r.html.includes('<aside class="mine" data-x="kept">side</aside>'), 'outside the flow only what runs or loads goes');

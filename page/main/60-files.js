@@ -21,6 +21,16 @@ function failureText(err) {
   return err && typeof err.message === 'string' ? err.message : String(err);
 }
 
+// A failure of an open or a save, as the person is told it. The native side's
+// refusals name the file and the cause already and are said as they came; a
+// failure raised in the page is put after the file's name, so no notice reads
+// "Error: ..." or leaves the file unnamed.
+function fileFailure(label, what, err) {
+  if (typeof err === 'string') return err;
+  const text = failureText(err);
+  return text.indexOf(label) >= 0 ? text : label + ' ' + what + ': ' + text;
+}
+
 function chosenName(id) {
   return (id && fileNames[id]) || '';
 }
@@ -107,6 +117,17 @@ function renameSectionMarks(renamed) {
 }
 
 async function loadState(loaded) {
+  // What can fail is worked out before the editor's state is touched, so a
+  // document that cannot be read leaves the one on screen, its file and its
+  // unsaved state as they were (a save must never write it into the new file).
+  // A section whose id cannot name its parts gets a safe one first; every part
+  // is cleaned against the format's vocabulary before anything reads it.
+  const renamed = DocIO.renameUnsafeSections(loaded);
+  const manifest = loaded.manifest && typeof loaded.manifest === 'object' ? loaded.manifest : DocIO.defaultManifest('', '');
+  if (!manifest.furniture) manifest.furniture = { pageNumbers: true, numberFrom: 1 };
+  const clean = cleanLoaded(loaded);
+  const parsed = PageDoc.parse(clean.html);
+  const geom = Paginate.geometry(manifest.page);
   // A new generation, so that late callbacks of the previous document can tell.
   state.loaded = (state.loaded || 0) + 1;
   const fmt = loaded.format && OrvelFormats.formatInfo('page', loaded.format) ? loaded.format : 'orvd';
@@ -118,14 +139,8 @@ async function loadState(loaded) {
   trackedFile(state.path);
   state.docName = loaded.name || '';
   captionShows(state.docName);
-  // The manifest. A section whose id cannot name its parts gets a safe one first.
-  const renamed = DocIO.renameUnsafeSections(loaded);
-  const manifest = loaded.manifest && typeof loaded.manifest === 'object' ? loaded.manifest : DocIO.defaultManifest('', '');
-  if (!manifest.furniture) manifest.furniture = { pageNumbers: true, numberFrom: 1 };
   state.manifest = manifest;
   Outline.setNumbering(manifest.headingNumbers, manifest.headingLists);
-  // Every part cleaned against the format's vocabulary before anything reads it.
-  const clean = cleanLoaded(loaded);
   state.furniture = clean.furniture;
   state.sectionFurniture = clean.sectionFurniture;
   // The parts the editor does not draw, handed back by the next save.
@@ -134,8 +149,8 @@ async function loadState(loaded) {
   state.changes = loaded.changes && typeof loaded.changes === 'object' && !Array.isArray(loaded.changes) ? loaded.changes : {};
   state.carriedAssets = loaded.carriedAssets && typeof loaded.carriedAssets === 'object' ? loaded.carriedAssets : {};
   // The part as read (a save writes it back with the flow replaced) and its geometry.
-  state.parsed = PageDoc.parse(clean.html);
-  state.geom = Paginate.geometry(manifest.page);
+  state.parsed = parsed;
+  state.geom = geom;
   // The mount. Until it is in, handlers and timers of the old document find
   // `ready` false; a font that loaded meanwhile asks for a layout afterwards.
   state.ready = false;
@@ -323,7 +338,7 @@ async function openPath(id, options) {
     return true;
   } catch (err) {
     if (o.convert) throw err;
-    toast(failureText(err), 'error');
+    toast(fileFailure(label, 'could not be opened', err), 'error');
     return false;
   } finally {
     opening.hide();
@@ -549,7 +564,8 @@ async function saveNow(saveAs) {
     return kept;
   } catch (err) {
     if (err && err.tooLarge) toast('Not saved: ' + err.message, 'error');
-    else toast('Save failed: ' + failureText(err), 'error');
+    else if (typeof err === 'string') toast('Save failed: ' + err, 'error');
+    else toast(fileFailure(label, 'was not saved', err), 'error');
     return false;
   }
 }

@@ -152,9 +152,10 @@ function savingLosses() {
 
 // ---- roads this build does not have --------------------------------------
 
-// A Word file by id: refused, with the reason, as openPath reports a failure.
+// A Word file by id: refused, naming the file and the reason, as openPath
+// reports a failure; false, so a launch road makes a new document instead.
 function openWord(id, options) {
-  const no = new Error('Word files cannot be opened in this build yet');
+  const no = new Error(fileLabel(id) + ' was not opened: Word files cannot be opened in this build yet.');
   if (options && options.convert) throw no;
   toast(failureText(no), 'error');
   return false;

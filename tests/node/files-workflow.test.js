@@ -189,7 +189,7 @@ test('Save as into a format this build cannot write says so in one sentence and 
   const cases = [
     ['X.PDF', 'PDF export is not available in this build yet.'],
     ['X.md', 'Markdown export is not available in this build yet.'],
-    ['X.docx', 'Save failed: Word export is not available in this build yet.'],
+    ['X.docx', 'X.docx was not saved: Word export is not available in this build yet.'],
   ];
   for (const [name, said] of cases) {
     await t.test(name, async () => {
@@ -338,7 +338,15 @@ test('Don\'t save before an open: the old copy goes only when the new document i
   assert.equal(await t.replaceGuard('opening another document', () => t.openPath('bad')), true);
   assert.deepEqual(p.calls('clear_recovery'), []);
   assert.deepEqual([t.state.path, t.state.dirty], ['f-old', true]);
-  assert.ok(t.toasts.some((x) => x[0] === 'not a document: bad.orvd'));
+  assert.ok(t.toasts.some((x) => x[0] === 'not a document: bad.orvd'), 'a native refusal is said as it came');
+  // A failure raised in the page names the file, and never as "TypeError: ...".
+  const parse = PageDoc.parse;
+  PageDoc.parse = () => { throw new w.TypeError('parts is not iterable'); };
+  t.fileNames.broken = 'Broken.orvd';
+  assert.equal(await t.replaceGuard('opening another document', () => t.openPath('broken')), true);
+  PageDoc.parse = parse;
+  assert.deepEqual(plain(t.toasts[t.toasts.length - 1]), ['Broken.orvd could not be opened: parts is not iterable', 'error']);
+  assert.deepEqual([t.state.path, t.state.dirty], ['f-old', true]);
   await tick(400);
   assert.ok(p.calls('write_recovery').length >= 1, 'a write is scheduled again for the old document');
   await t.replaceGuard('opening another document', () => t.openPath('good'));

@@ -158,14 +158,58 @@ test('a start that fails outside a conversion says what failed and leaves a new 
       };
     },
   });
-  await until(() => page.window.__core.state.ready, 15000, 'the fallback document');
-  await new Promise((r) => setTimeout(r, 20));
+  await until(() => toasts(page.document).length === 2, 15000, 'the fallback document and the notice');
   const notes = toasts(page.document);
-  assert.equal(notes[0].kind, 'error');
-  assert.equal(notes[0].text, 'Ruze did not start cleanly: drawing the icons failed (no icon set). A new blank document is open.');
-  assert.equal(notes[1].text, 'New document');
+  assert.equal(notes[0].text, 'New document');
+  assert.equal(notes[1].kind, 'error');
+  assert.equal(notes[1].text, 'Ruze did not start cleanly: drawing the icons failed (no icon set). A new blank document is open.');
   assert.equal(page.window.__core.state.flow.querySelector('h1.s-title').textContent, 'Untitled document');
   page.window.close();
+});
+
+test('a start that fails with a document already on screen keeps it and claims no new one', async () => {
+  const page = loadPage({
+    expose: ['state'],
+    beforeMain: (w) => {
+      // The view fails once the first document is in (the zoom asks it last).
+      w.PageView.afterZoom = () => {
+        if (w.__core.state.ready) throw new Error('no view');
+      };
+    },
+  });
+  await until(() => toasts(page.document).some((n) => n.kind === 'error'), 15000, 'the failure notice');
+  await new Promise((r) => setTimeout(r, 50));
+  const errors = toasts(page.document).filter((n) => n.kind === 'error');
+  assert.equal(errors.length, 1);
+  assert.match(errors[0].text, /^Ruze did not start cleanly: .* failed \(no view\)\.$/);
+  assert.equal(page.window.__core.state.ready, true);
+  assert.equal(page.window.__core.state.flow.querySelector('h1.s-title').textContent, 'Untitled document');
+  page.window.close();
+});
+
+test('a launched file that cannot be opened leaves a working new document and says why once', async () => {
+  const cases = [
+    { name: 'a Word file while Word files are not built', launch: { id: FILE_ID, name: 'Report.docx' }, answers: {},
+      said: 'Report.docx was not opened: Word files cannot be opened in this build yet.' },
+    { name: 'a file gone since the launch', launch: { id: FILE_ID, name: 'Gone.orvd' },
+      answers: { open_document: new Error('cannot open Gone.orvd: No such file or directory') },
+      said: 'cannot open Gone.orvd: No such file or directory' },
+  ];
+  for (const c of cases) {
+    const answers = Object.assign(baseAnswers(), { launch_document: c.launch, file_watch: null }, c.answers);
+    const page = loadPage({ shell: fakeShell(answers), expose: ['state'] });
+    await settled(page);
+    const notes = toasts(page.document);
+    const errors = notes.filter((n) => n.kind === 'error');
+    assert.equal(errors.length, 1, c.name + ': ' + JSON.stringify(notes));
+    assert.equal(errors[0].text, c.said, c.name);
+    assert.equal(notes[notes.length - 1].text, 'New document', c.name);
+    const core = page.window.__core;
+    assert.equal(core.state.flow.getAttribute('contenteditable'), 'true', c.name);
+    assert.equal(core.state.path, '', c.name);
+    assert.equal(page.document.title, 'Untitled document — Ruze', c.name);
+    page.window.close();
+  }
 });
 
 test('stored preferences: a dark theme and the ribbon at the bottom', async () => {

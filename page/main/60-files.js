@@ -56,9 +56,13 @@ function trackedFile(id) {
   if (fileReveal) fileReveal.refresh();
 }
 
+// Records a document in the recent list; the File page's list is drawn again
+// when it is on screen (it is drawn each time the page is shown).
 function rememberRecent(id, title) {
   if (!id) return;
-  invoke('remember_document', { id: id, title: title || '' }).catch(() => { /* the list is a convenience */ });
+  invoke('remember_document', { id: id, title: title || 'Untitled' })
+    .catch(() => { /* the list is a convenience */ })
+    .then(() => { if (backstageOpen()) renderRecent(); });
 }
 
 // ---- loading --------------------------------------------------------------------------
@@ -197,6 +201,7 @@ async function loadState(loaded) {
   // Unmodified (unless repaired), its format's controls gated, remembered in
   // the recent list, focused; a document replaced unsaved loses its copy now.
   markDirty(repaired);
+  recoveryFailureCleared();
   applyFormat();
   rememberRecent(state.path, manifest.title);
   if (state.flow) state.flow.focus();
@@ -551,6 +556,7 @@ async function saveNow(saveAs) {
     if (kept) {
       if (written && typeof written === 'object') state.manifest = written;
       markDirty(false);
+      recoveryFailureCleared();
       clearRecovery(id).catch(() => {});
       if (moved) clearRecovery(previous || '').catch(() => {});
     } else {

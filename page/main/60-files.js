@@ -31,6 +31,11 @@ function fileFailure(label, what, err) {
   return text.indexOf(label) >= 0 ? text : label + ' ' + what + ': ' + text;
 }
 
+// An open that failed, said as an error notice.
+function failedToOpen(text) {
+  toast(text, 'error');
+}
+
 function chosenName(id) {
   return (id && fileNames[id]) || '';
 }
@@ -310,6 +315,9 @@ async function readDocument(id) {
   }
 }
 
+// Opens a document by its file id; true once it is on screen. A failure is said
+// through `options.failed` when given (the launch says it over the new document
+// it makes), else as an error notice; `options.convert` throws it instead.
 async function openPath(id, options) {
   const o = options || {};
   const chosen = chosenName(id);
@@ -343,7 +351,7 @@ async function openPath(id, options) {
     return true;
   } catch (err) {
     if (o.convert) throw err;
-    toast(fileFailure(label, 'could not be opened', err), 'error');
+    (o.failed || failedToOpen)(fileFailure(label, 'could not be opened', err));
     return false;
   } finally {
     opening.hide();

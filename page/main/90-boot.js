@@ -128,12 +128,14 @@ async function boot() {
     state.docName = launch.name || '';
     captionShows(state.docName);
     if (launch.name) fileNames[launch.id] = launch.name;
-    // A launched file that cannot be opened (openPath said why) leaves a new
-    // document, never an empty window that takes no typing.
-    if (!(await openPath(launch.id)) && !state.ready) {
+    // A launched file that cannot be opened leaves a new document, never an
+    // empty window that takes no typing; why it was not opened is said over it.
+    let failure = '';
+    if (!(await openPath(launch.id, { failed: (text) => { failure = text; } })) && !state.ready) {
       bootStep = 'making a new document';
       await newDocument(null);
     }
+    if (failure) toast(failure, 'error');
   } else {
     bootStep = 'making a new document';
     await newDocument(null);

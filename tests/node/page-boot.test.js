@@ -189,11 +189,15 @@ test('a start that fails with a document already on screen keeps it and claims n
 
 test('a launched file that cannot be opened leaves a working new document and says why once', async () => {
   const cases = [
-    { name: 'a Word file while Word files are not built', launch: { id: FILE_ID, name: 'Report.docx' }, answers: {},
-      said: 'Report.docx was not opened: Word files cannot be opened in this build yet.' },
+    { name: 'a Word file the native reader refuses', launch: { id: FILE_ID, name: 'Report.docx' },
+      answers: { import_docx: new Error('Word documents are not available yet in this build.') },
+      said: 'Report.docx was not opened: Word documents are not available yet in this build.' },
     { name: 'a file gone since the launch', launch: { id: FILE_ID, name: 'Gone.orvd' },
       answers: { open_document: new Error('cannot open Gone.orvd: No such file or directory') },
       said: 'cannot open Gone.orvd: No such file or directory' },
+    { name: 'a package of another program', launch: { id: FILE_ID, name: 'Other.orvd' },
+      answers: { open_document: { name: 'Other.orvd', manifest: { format: 'lexi/doc' }, parts: {} } },
+      said: 'Other.orvd is a lexi/doc file, which Ruze cannot open: opening it here would show part of it as a document, and saving would write over the original.' },
   ];
   for (const c of cases) {
     const answers = Object.assign(baseAnswers(), { launch_document: c.launch, file_watch: null }, c.answers);
@@ -203,7 +207,8 @@ test('a launched file that cannot be opened leaves a working new document and sa
     const errors = notes.filter((n) => n.kind === 'error');
     assert.equal(errors.length, 1, c.name + ': ' + JSON.stringify(notes));
     assert.equal(errors[0].text, c.said, c.name);
-    assert.equal(notes[notes.length - 1].text, 'New document', c.name);
+    // Said over the new document, once it is there.
+    assert.deepEqual(notes.map((n) => n.text), ['New document', c.said], c.name);
     const core = page.window.__core;
     assert.equal(core.state.flow.getAttribute('contenteditable'), 'true', c.name);
     assert.equal(core.state.path, '', c.name);

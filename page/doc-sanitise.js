@@ -38,6 +38,15 @@
   const DATA_PICTURE = /^\s*data:image\/(png|jpg|jpeg|gif|webp|bmp|avif|svg\+xml|x-emf|x-wmf|tiff|vnd\.ms-photo)[;,]/i;
   const CODE_SCHEME = /^(javascript|vbscript|livescript|mocha):/i;
 
+  // How deep a part's markup may nest below its body. The engine lays out every
+  // level and the pages are cut by walking them, so thousands of nested elements
+  // keep the editor busy for minutes; nothing the editor or a word processor
+  // writes comes near this.
+  const MAX_DEPTH = 40;
+  const TOO_DEEP = 'nesting past ' + MAX_DEPTH + ' levels';
+  // Kept where they stand below that depth: they hold nothing to lift out.
+  const KEPT_DEEP = new Set(['img', 'br']);
+
   // Subtrees the editor builds itself, not filtered by element name.
   const BUILT = '.s-chart, .s-equation, .s-math, .s-shape, .s-contents';
   const MATH_HOSTS = '.s-equation, .s-math';
@@ -399,6 +408,34 @@
     this.attributes(node, filtering, built);
   };
 
+  // Flattens what nests deeper than MAX_DEPTH below `top`: an HTML element there
+  // gives way to its children (its text stays, its own markup goes), a picture
+  // or line break stays, a drawing or formula goes whole. Depths are learnt in
+  // document order and the flattening runs in reverse, so nothing recurses
+  // however deep the part goes.
+  Cleaner.prototype.flatten = function (top) {
+    const all = top.querySelectorAll('*');
+    const depth = new Map([[top, 0]]);
+    const deep = [];
+    for (let i = 0; i < all.length; i++) {
+      const node = all[i];
+      const d = (depth.get(node.parentNode) || 0) + 1;
+      depth.set(node, d);
+      if (d > MAX_DEPTH) deep.push(node);
+    }
+    for (let i = deep.length - 1; i >= 0; i--) {
+      const node = deep[i];
+      const parent = node.parentNode;
+      if (!parent) continue;
+      if (node.namespaceURI === HTML_NS) {
+        if (KEPT_DEEP.has(String(node.localName).toLowerCase())) continue;
+        while (node.firstChild) parent.insertBefore(node.firstChild, node);
+      }
+      parent.removeChild(node);
+      this.tally(TOO_DEEP);
+    }
+  };
+
   Cleaner.prototype.sheet = function (node) {
     const next = scrubSheet(node.textContent || '', this.tally);
     if (next !== null) node.textContent = next;
@@ -480,6 +517,7 @@
     }
     if (root) c.envelopeAttributes(root);
     if (body) {
+      c.flatten(body);
       c.envelopeAttributes(body);
       const flow = doc.getElementById('flow');
       if (flow && body.contains(flow)) {
@@ -508,6 +546,7 @@
     const input = String(html);
     const doc = parser().parseFromString('<!doctype html><body>' + input, 'text/html');
     const c = new Cleaner(vocabulary || null);
+    c.flatten(doc.body);
     c.walk(Array.prototype.slice.call(doc.body.querySelectorAll('*')), true);
     return result(input, c, () => { return doc.body.innerHTML; });
   }

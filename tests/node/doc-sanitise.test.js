@@ -86,6 +86,55 @@ test('removal rules and their tally', async (t) => {
   }
 });
 
+// The deepest element below a parsed part's body, counted without recursion.
+function deepest(html) {
+  const doc = new DOMParser().parseFromString(html, 'text/html');
+  const depth = new Map([[doc.body, 0]]);
+  let most = 0;
+  for (const node of doc.body.querySelectorAll('*')) {
+    const d = depth.get(node.parentNode) + 1;
+    depth.set(node, d);
+    most = Math.max(most, d);
+  }
+  return { doc, most };
+}
+
+test('markup nested past forty levels is flattened with its text kept and said once', async (t) => {
+  const nest = (open, close, n, inner) => open.repeat(n) + inner + close.repeat(n);
+  const cases = [
+    ['thousands of nested divs', nest('<div>', '</div>', 5000, 'deep text'), ['deep text']],
+    ['bold and italic nested in turn', nest('<b><i>', '</i></b>', 1500, 'styled'), ['styled']],
+    ['tables nested in cells', nest('<table><tbody><tr><td>', '</td></tr></tbody></table>', 400, 'cell'), ['cell']],
+  ];
+  for (const [name, flow, texts] of cases) {
+    await t.test(name, () => {
+      const r = DocSanitise.clean(part('<p class="s-body">before</p>' + flow), vocab);
+      const { doc, most } = deepest(r.html);
+      assert.ok(most <= 41, 'nesting left: ' + most);
+      const text = doc.getElementById('flow').textContent;
+      for (const want of ['before', ...texts]) assert.ok(text.includes(want), want);
+      assert.ok(items(r)['nesting past 40 levels'] > 0, JSON.stringify(r.removed));
+      assert.match(DocSanitise.sentence(r.removed), /nesting past 40 levels \(\d+\)/);
+    });
+  }
+  await t.test('the picture stays and the drawing goes', () => {
+    const r = DocSanitise.clean(part(nest('<div>', '</div>', 60, '<img src="data:image/png;base64,AA" alt="kept"><svg></svg>')), vocab);
+    assert.ok(r.html.includes('alt="kept"'));
+    assert.ok(!r.html.includes('<svg'));
+  });
+  await t.test('forty levels below the body are left as they are', () => {
+    // The part's body holds the flow's article, so 39 more reach the limit.
+    const within = part(nest('<div>', '</div>', 39, 'x'));
+    assert.equal(deepest(within).most, 40);
+    assert.equal(DocSanitise.clean(within, vocab).changed, false);
+  });
+  await t.test('a header or footer fragment is held to the same depth', () => {
+    const r = DocSanitise.cleanPart('<div class="furniture">' + nest('<span>', '</span>', 3000, 'foot') + '</div>', vocab);
+    assert.ok(r.html.includes('foot'));
+    assert.ok(deepest(r.html).most <= 41);
+  });
+});
+
 test('the envelope: head, body attributes and elements outside the flow', () => {
   const html = part('<p class="s-body">a</p>')
     .replace('<head>', '<head><meta http-equiv="refresh" content="0;url=x"><base href="http://e.example/"><link rel="stylesheet" href="http://e.example/a.css">')

@@ -125,7 +125,10 @@ function renameSectionMarks(renamed) {
   });
 }
 
-async function loadState(loaded) {
+// Makes `loaded` the document on screen. `beforeMount`, when given, is asked
+// once the part is cleaned, after input has had its turn: false leaves the
+// document on screen as it was and loadState answers false.
+async function loadState(loaded, beforeMount) {
   // What can fail is worked out before the editor's state is touched, so a
   // document that cannot be read leaves the one on screen, its file and its
   // unsaved state as they were (a save must never write it into the new file).
@@ -137,6 +140,10 @@ async function loadState(loaded) {
   const clean = cleanLoaded(loaded);
   const parsed = PageDoc.parse(clean.html);
   const geom = Paginate.geometry(manifest.page);
+  if (beforeMount) {
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    if (!beforeMount()) return false;
+  }
   // A new generation, so that late callbacks of the previous document can tell.
   state.loaded = (state.loaded || 0) + 1;
   const fmt = loaded.format && OrvelFormats.formatInfo('page', loaded.format) ? loaded.format : 'orvd';
@@ -215,6 +222,7 @@ async function loadState(loaded) {
     discarding = null;
     clearRecovery(gone.id).catch(() => { /* a leftover copy is harmless */ });
   }
+  return true;
 }
 
 // ---- replacing the document on screen ---------------------------------------------------
@@ -325,16 +333,21 @@ async function openPath(id, options) {
   const label = fileLabel(id);
   try {
     if (!o.convert) opening.show(label);
-    const loaded = await readDocument(id);
-    if (!loaded) {
-      if (o.convert) throw new Error('the document could not be read');
+    // A cancel while the file is read drops what the read brings; one before
+    // the mount leaves the document on screen.
+    const cancelled = () => {
       toast('Opening ' + label + ' was cancelled');
       return false;
+    };
+    const loaded = await Promise.race([readDocument(id), opening.whenCancelled()]);
+    if (!loaded) {
+      if (o.convert) throw new Error('the document could not be read');
+      return cancelled();
     }
     if (!loaded.name && chosen) loaded.name = chosen;
     loaded.format = 'orvd';
     await opening.step('Laying out the pages of ' + label);
-    await loadState(loaded);
+    if (opening.cancelled || !(await loadState(loaded, o.convert ? null : () => !opening.cancelled))) return cancelled();
     opening.hide();
     leaveFilePage();
     const damaged = loaded.manifest && loaded.manifest.damaged;

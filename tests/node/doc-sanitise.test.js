@@ -88,7 +88,7 @@ test('removal rules and their tally', async (t) => {
 
 // The deepest element below a parsed part's body, counted without recursion.
 function deepest(html) {
-  const doc = new DOMParser().parseFromString(html, 'text/html');
+  const doc = new host.window.DOMParser().parseFromString(html, 'text/html');
   const depth = new Map([[doc.body, 0]]);
   let most = 0;
   for (const node of doc.body.querySelectorAll('*')) {

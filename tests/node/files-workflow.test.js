@@ -31,7 +31,9 @@ const NOT_YET = ' is not available in this build yet.';
 const fileNames = Object.create(null);
 const toasts = [];
 const picks = [];
-const opening = { box: null, name: '', show(n) { this.box = {}; this.name = n; }, step() { return Promise.resolve(); }, hide() { this.box = null; } };
+// An Opening indicator that is never cancelled (the real one is tested with the whole page).
+const opening = { box: null, name: '', cancelled: false, show(n) { this.box = {}; this.name = n; }, step() { return Promise.resolve(); },
+  hide() { this.box = null; }, whenCancelled() { return new Promise(() => {}); } };
 function el(id) { return document.getElementById(id); }
 function readStored() { return null; }
 function notAvailable(what) { toast(what ? what + NOT_YET : 'Not available yet.'); }
@@ -505,7 +507,7 @@ test('the File page lists recent.json\'s documents and opens one by its key', as
   await tick(0);
   assert.deepEqual(plain(t.toasts.pop()), ['r00000000000000bb is not in the recent list', 'error']);
   list.children[0].click();
-  await tick(20);
+  for (let i = 0; i < 100 && t.state.path !== 'f-plan'; i++) await tick(10);
   assert.equal(t.state.path, 'f-plan');
   assert.equal(t.fileNames['f-plan'], 'plan.orvd');
   assert.deepEqual(p.calls('remember_document').slice(-1), [{ id: 'f-plan', title: 'Plan' }]);

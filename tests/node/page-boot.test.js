@@ -217,6 +217,51 @@ test('a launched file that cannot be opened leaves a working new document and sa
   }
 });
 
+test('an open cancelled from the Opening card leaves the document on screen, while reading or before the layout', async () => {
+  const OTHER = 'f' + 'fedcba9876543210'.repeat(2);
+  let release = null;
+  const slowRead = { name: 'Other.orvd', manifest: { title: 'Other' }, parts: { 'content/document.html': PART.replace(/Report/g, 'Other') } };
+  const answers = Object.assign(baseAnswers(), {
+    launch_document: { id: FILE_ID, name: 'Report.orvd' },
+    file_watch: null,
+    open_document: (a) => (a.id === FILE_ID ? baseAnswers().open_document : new Promise((resolve) => { release = () => resolve(slowRead); })),
+  });
+  const page = loadPage({ shell: fakeShell(answers), expose: ['state', 'openPath', 'fileNames'] });
+  await settled(page);
+  const core = page.window.__core;
+  core.fileNames[OTHER] = 'Other.orvd';
+  const shown = () => ({ path: core.state.path, heading: core.state.flow.querySelector('h1').textContent, ready: core.state.ready });
+  const before = shown();
+  const cancel = () => page.document.querySelector('#opening .opening-cancel').click();
+
+  // While the file is read: the read's late answer is dropped.
+  const whileReading = core.openPath(OTHER);
+  await until(() => release && page.document.querySelector('#opening .opening-cancel'), 2000, 'the Opening card');
+  cancel();
+  assert.equal(await whileReading, false);
+  release();
+  await new Promise((r) => setTimeout(r, 50));
+  assert.deepEqual(shown(), before);
+  assert.equal(page.document.getElementById('opening'), null);
+
+  // Once the file is read, as its pages are about to be laid out.
+  release = null;
+  const watch = new page.window.MutationObserver(() => {
+    const text = page.document.querySelector('#opening .opening-text');
+    if (text && text.textContent.startsWith('Laying out')) cancel();
+  });
+  watch.observe(page.document.body, { subtree: true, childList: true, characterData: true });
+  const beforeLayout = core.openPath(OTHER);
+  await until(() => release, 2000, 'the read');
+  release();
+  assert.equal(await beforeLayout, false);
+  watch.disconnect();
+  assert.deepEqual(shown(), before);
+  const said = toasts(page.document).map((n) => n.text).filter((text) => text.includes('Other'));
+  assert.deepEqual(said, ['Opening Other.orvd was cancelled', 'Opening Other.orvd was cancelled']);
+  page.window.close();
+});
+
 test('stored preferences: a dark theme and the ribbon at the bottom', async () => {
   const page = loadPage({ storage: { 'ruvivudod.theme': 'dark', 'ruvivudod.ribbonPosition': 'bottom' }, expose: ['state', 'toggleTheme'] });
   await settled(page);

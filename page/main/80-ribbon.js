@@ -169,11 +169,26 @@ function innermostOpenMenu() {
   return open.find((d) => !open.some((o) => o !== d && d.contains(o))) || null;
 }
 
+// An open menu's chevron shows no tooltip: the tooltip is drawn under the
+// pointer, over the menu's first entry. Its text comes back when the menu closes.
+function quietWhileOpen(details) {
+  const summary = details.querySelector(':scope > summary');
+  if (!summary) return;
+  if (details.open && summary.hasAttribute('title')) {
+    summary.setAttribute('data-title', summary.getAttribute('title'));
+    summary.removeAttribute('title');
+  } else if (!details.open && summary.hasAttribute('data-title')) {
+    summary.setAttribute('title', summary.getAttribute('data-title'));
+    summary.removeAttribute('data-title');
+  }
+}
+
 function wireRibbonMenus() {
   // A details' toggle event does not bubble: catch it on the way down.
   document.addEventListener('toggle', (event) => {
     const d = event.target;
     if (!(d instanceof HTMLElement) || !d.matches(RIBBON_MENUS)) return;
+    quietWhileOpen(d);
     if (d.open) {
       closeRibbonMenus(d);
       placeRibbonMenu(d);

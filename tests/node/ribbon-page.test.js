@@ -130,6 +130,19 @@ test('menus: opening one closes the others but not the More holding it; clicks o
   assert.equal($('highlight-menu').open, false, 'its own chevron toggles it');
 });
 
+test('an open menu\'s chevron has no tooltip to cover the first entry; it comes back on closing', async () => {
+  const { $ } = page();
+  const chevron = $('text-colour-menu').querySelector('summary');
+  assert.equal(chevron.title, 'Text colours');
+  $('text-colour-menu').open = true;
+  await tick();
+  assert.equal(chevron.hasAttribute('title'), false);
+  assert.equal(chevron.getAttribute('aria-label'), 'Text colours', 'its name stays for assistive tools');
+  $('text-colour-menu').open = false;
+  await tick();
+  assert.equal(chevron.title, 'Text colours');
+});
+
 test('controls of the later tabs say "Not available yet." when pressed and do nothing else; zoom and theme work', () => {
   const { win, $, log, toasts } = page('<p class="s-body">text</p>');
   const ids = ['btn-insert-table', 'btn-page-break', 'line-height', 'chk-keep-together', 'btn-image-earlier'];

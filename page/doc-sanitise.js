@@ -47,6 +47,18 @@
   // Kept where they stand below that depth: they hold nothing to lift out.
   const KEPT_DEEP = new Set(['img', 'br']);
 
+  // How much text one drawing may hold. The engine lays out a drawing's text in
+  // time that grows with the square of its length (30,000 characters take two
+  // minutes), so a drawing past this is shown as the placeholder picture and its
+  // own data kept beside it, as for pictures the engine cannot draw at all.
+  const MAX_DRAWING_TEXT = 2000;
+  const STAND_IN = 'data:image/svg+xml;charset=utf-8,' + encodeURIComponent(
+    '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 240 120"><rect x="1" y="1" width="238" height="118" ' +
+    'fill="#f2f2f2" stroke="#999"/><text x="120" y="56" font-family="sans-serif" font-size="13" text-anchor="middle" ' +
+    'fill="#555">A picture RuvivUdod</text><text x="120" y="76" font-family="sans-serif" font-size="13" ' +
+    'text-anchor="middle" fill="#555">cannot show</text></svg>');
+  const SLOW_DRAWING = 'drawing with more than ' + MAX_DRAWING_TEXT + ' characters of text, shown as a placeholder';
+
   // Subtrees the editor builds itself, not filtered by element name.
   const BUILT = '.s-chart, .s-equation, .s-math, .s-shape, .s-contents';
   const MATH_HOSTS = '.s-equation, .s-math';
@@ -436,6 +448,65 @@
     }
   };
 
+  // The characters of text an SVG drawing (an element, or SVG source) holds.
+  function drawingText(svg) {
+    let n = 0;
+    const texts = svg.getElementsByTagNameNS(SVG_NS, 'text');
+    for (let i = 0; i < texts.length; i++) n += (texts[i].textContent || '').length;
+    return n;
+  }
+
+  // An SVG picture's source from its data URL, or null when it is not one.
+  function svgSource(src) {
+    const m = /^\s*data:image\/svg\+xml((?:;[^,;]*)*),/i.exec(String(src));
+    if (!m) return null;
+    const data = String(src).slice(m[0].length);
+    try {
+      if (/;base64/i.test(m[1])) return new TextDecoder().decode(Uint8Array.from(atob(data), (c) => c.charCodeAt(0)));
+      return decodeURIComponent(data);
+    } catch {
+      return null;
+    }
+  }
+
+  function base64Svg(text) {
+    const bytes = new TextEncoder().encode(text);
+    let bin = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) bin += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return 'data:image/svg+xml;base64,' + btoa(bin);
+  }
+
+  // Drawings too slow to lay out become the placeholder picture: an inline
+  // drawing turns into a picture of it, an SVG picture keeps its own data in
+  // data-orvelpage-original (what a save and the interchange model read back).
+  Cleaner.prototype.slowDrawings = function (top) {
+    const doc = top.ownerDocument;
+    const inline = Array.prototype.slice.call(top.getElementsByTagNameNS(SVG_NS, 'svg'));
+    for (let i = 0; i < inline.length; i++) {
+      const svg = inline[i];
+      if (!svg.isConnected || (svg.closest && svg.closest(BUILT)) || drawingText(svg) <= MAX_DRAWING_TEXT) continue;
+      const img = doc.createElement('img');
+      img.setAttribute('src', STAND_IN);
+      img.setAttribute('alt', '');
+      if (!svg.getAttribute('xmlns')) svg.setAttribute('xmlns', SVG_NS);
+      img.setAttribute('data-orvelpage-original', base64Svg(svg.outerHTML));
+      svg.parentNode.replaceChild(img, svg);
+      this.tally(SLOW_DRAWING);
+    }
+    const pictures = Array.prototype.slice.call(top.getElementsByTagName('img'));
+    for (let i = 0; i < pictures.length; i++) {
+      const img = pictures[i];
+      if (img.hasAttribute('data-orvelpage-original')) continue;
+      const text = svgSource(img.getAttribute('src'));
+      if (text === null || text.length <= MAX_DRAWING_TEXT) continue;
+      const parsed = parser().parseFromString(text, 'image/svg+xml');
+      if (drawingText(parsed) <= MAX_DRAWING_TEXT) continue;
+      img.setAttribute('data-orvelpage-original', base64Svg(text));
+      img.setAttribute('src', STAND_IN);
+      this.tally(SLOW_DRAWING);
+    }
+  };
+
   Cleaner.prototype.sheet = function (node) {
     const next = scrubSheet(node.textContent || '', this.tally);
     if (next !== null) node.textContent = next;
@@ -518,6 +589,7 @@
     if (root) c.envelopeAttributes(root);
     if (body) {
       c.flatten(body);
+      c.slowDrawings(body);
       c.envelopeAttributes(body);
       const flow = doc.getElementById('flow');
       if (flow && body.contains(flow)) {
@@ -547,6 +619,7 @@
     const doc = parser().parseFromString('<!doctype html><body>' + input, 'text/html');
     const c = new Cleaner(vocabulary || null);
     c.flatten(doc.body);
+    c.slowDrawings(doc.body);
     c.walk(Array.prototype.slice.call(doc.body.querySelectorAll('*')), true);
     return result(input, c, () => { return doc.body.innerHTML; });
   }

@@ -135,6 +135,28 @@ test('markup nested past forty levels is flattened with its text kept and said o
   });
 });
 
+test('a drawing with more text than the engine lays out in time is shown as the placeholder, its own data kept', async (t) => {
+  const drawing = (chars) => '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 10"><text x="1" y="5">' + 'w'.repeat(chars) + '</text></svg>';
+  const b64 = (text) => 'data:image/svg+xml;base64,' + Buffer.from(text).toString('base64');
+  const back = (url) => Buffer.from(url.slice(url.indexOf(',') + 1), 'base64').toString();
+  const cases = [
+    ['an inline drawing', (n) => drawing(n)],
+    ['an SVG picture, percent-encoded', (n) => '<img alt="d" src="data:image/svg+xml;charset=utf-8,' + encodeURIComponent(drawing(n)) + '">'],
+    ['an SVG picture in base64', (n) => '<img alt="d" src="' + b64(drawing(n)) + '">'],
+  ];
+  for (const [name, make] of cases) {
+    await t.test(name, () => {
+      const r = DocSanitise.clean(part('<p class="s-body">' + make(3000) + '</p>'), vocab);
+      const img = new host.window.DOMParser().parseFromString(r.html, 'text/html').querySelector('#flow img');
+      assert.match(img.getAttribute('src'), /^data:image\/svg\+xml;charset=utf-8,.*A%20picture%20RuvivUdod/);
+      assert.ok(back(img.getAttribute('data-orvelpage-original')).includes('w'.repeat(3000)), 'the drawing itself is kept');
+      assert.equal(items(r)['drawing with more than 2000 characters of text, shown as a placeholder'], 1);
+      const within = part('<p class="s-body">' + make(1500) + '</p>');
+      assert.equal(DocSanitise.clean(within, vocab).changed, false, 'a drawing within the bound is left alone');
+    });
+  }
+});
+
 test('the envelope: head, body attributes and elements outside the flow', () => {
   const html = part('<p class="s-body">a</p>')
     .replace('<head>', '<head><meta http-equiv="refresh" content="0;url=x"><base href="http://e.example/"><link rel="stylesheet" href="http://e.example/a.css">')

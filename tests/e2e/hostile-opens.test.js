@@ -70,9 +70,14 @@ test('the view follows the caret through repeated Enter and paste', { skip }, as
   await driver.switchTo().frame(await driver.findElement(By.id('doc-frame')));
   const p = await driver.findElement(By.css('#flow p'));
   await p.click();
-  await driver.actions().sendKeys(Key.END, Key.ENTER, 'Paste me').keyDown(Key.SHIFT).sendKeys(Key.HOME).keyUp(Key.SHIFT)
-    .keyDown(Key.CONTROL).sendKeys('c').keyUp(Key.CONTROL).sendKeys(Key.END).perform();
-  for (let i = 0; i < 40; i++) await driver.actions().sendKeys(Key.ENTER).keyDown(Key.CONTROL).sendKeys('v').keyUp(Key.CONTROL).perform();
+  // A paragraph long enough that the pages cut it, copied and pasted again and again.
+  await driver.actions().sendKeys(Key.END, Key.ENTER, 'Pasted words run on and on. '.repeat(30)).perform();
+  await driver.executeScript(() => {
+    const sel = document.getSelection();
+    sel.selectAllChildren(sel.focusNode.nodeType === 1 ? sel.focusNode : sel.focusNode.parentNode);
+  });
+  await driver.actions().keyDown(Key.CONTROL).sendKeys('c').keyUp(Key.CONTROL).sendKeys(Key.END).perform();
+  for (let i = 0; i < 12; i++) await driver.actions().sendKeys(Key.ENTER).keyDown(Key.CONTROL).sendKeys('v').keyUp(Key.CONTROL).perform();
   await driver.actions().sendKeys(Key.ENTER, 'the last line').perform();
   await driver.switchTo().defaultContent();
   // Once the pages are laid out, the caret is inside the view.

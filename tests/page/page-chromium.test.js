@@ -189,6 +189,21 @@ test('the question dialogs sit in the middle of the window, drawn as dialogs, an
   await page.close();
 });
 
+test('the ribbon\'s list boxes leave room for descenders', { skip }, async () => {
+  const { page } = await openEditor();
+  const boxes = await page.evaluate(() => Array.from(document.querySelectorAll('.ribbon-select'), (s) => {
+    const css = getComputedStyle(s);
+    const inner = s.clientHeight - parseFloat(css.paddingTop) - parseFloat(css.paddingBottom);
+    return { id: s.id, font: parseFloat(css.fontSize), line: parseFloat(css.lineHeight), inner };
+  }));
+  assert.ok(boxes.some((b) => b.id === 'doc-language') && boxes.some((b) => b.id === 'numbering-mode'));
+  for (const b of boxes) {
+    assert.ok(b.line >= 1.3 * b.font, 'a line tall enough for "g" and "y": ' + JSON.stringify(b));
+    assert.ok(b.inner >= b.line, 'the line fits inside the box: ' + JSON.stringify(b));
+  }
+  await page.close();
+});
+
 test('a #doc= address of the page\'s folder opens; one elsewhere is never asked for', { skip }, async () => {
   const own = await openEditor('#doc=' + encodeURIComponent('docs/letter.html'));
   await own.page.waitForFunction(() => document.title.startsWith('Dear reader') || document.title.startsWith('Letter'));

@@ -420,32 +420,43 @@
     this.attributes(node, filtering, built);
   };
 
-  // Flattens what nests deeper than MAX_DEPTH below `top`: an HTML element there
-  // gives way to its children (its text stays, its own markup goes), a picture
-  // or line break stays, a drawing or formula goes whole. Depths are learnt in
-  // document order and the flattening runs in reverse, so nothing recurses
-  // however deep the part goes.
+  // Flattens what nests deeper than MAX_DEPTH below `top`: below an element at
+  // that depth only the text, pictures and line breaks stay, in their order;
+  // the markup around them goes, and a drawing or formula goes whole. The
+  // content is taken out of the document before it is read, so no change is
+  // made deep in the tree (the engine's cost of each grows with the depth), and
+  // nothing recurses however deep the part goes.
   Cleaner.prototype.flatten = function (top) {
+    const doc = top.ownerDocument;
     const all = top.querySelectorAll('*');
     const depth = new Map([[top, 0]]);
-    const deep = [];
+    const holders = [];
     for (let i = 0; i < all.length; i++) {
       const node = all[i];
       const d = (depth.get(node.parentNode) || 0) + 1;
       depth.set(node, d);
-      if (d > MAX_DEPTH) deep.push(node);
+      if (d === MAX_DEPTH && node.firstElementChild) holders.push(node);
     }
-    for (let i = deep.length - 1; i >= 0; i--) {
-      const node = deep[i];
-      const parent = node.parentNode;
-      if (!parent) continue;
-      if (node.namespaceURI === HTML_NS) {
-        if (KEPT_DEEP.has(String(node.localName).toLowerCase())) continue;
-        while (node.firstChild) parent.insertBefore(node.firstChild, node);
+    let gone = 0;
+    function keep(n) {
+      if (n.nodeType !== 1) return 1; // FILTER_ACCEPT
+      if (n.namespaceURI !== HTML_NS) { gone++; return 2; } // FILTER_REJECT: the drawing with all inside it
+      if (!KEPT_DEEP.has(String(n.localName).toLowerCase())) gone++;
+      return 1;
+    }
+    for (let i = 0; i < holders.length; i++) {
+      const holder = holders[i];
+      const taken = doc.createDocumentFragment();
+      while (holder.firstChild) taken.appendChild(holder.firstChild);
+      const kept = [];
+      const walk = doc.createTreeWalker(taken, 1 | 4, keep); // elements and text
+      for (let n = walk.nextNode(); n; n = walk.nextNode()) {
+        if (n.nodeType === 3) kept.push(doc.createTextNode(n.data));
+        else if (KEPT_DEEP.has(String(n.localName).toLowerCase())) kept.push(n.cloneNode(false));
       }
-      parent.removeChild(node);
-      this.tally(TOO_DEEP);
+      for (let k = 0; k < kept.length; k++) holder.appendChild(kept[k]);
     }
+    for (let i = 0; i < gone; i++) this.tally(TOO_DEEP);
   };
 
   // The characters of text an SVG drawing (an element, or SVG source) holds.

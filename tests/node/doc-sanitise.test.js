@@ -102,9 +102,10 @@ function deepest(html) {
 test('markup nested past forty levels is flattened with its text kept and said once', async (t) => {
   const nest = (open, close, n, inner) => open.repeat(n) + inner + close.repeat(n);
   const cases = [
-    ['thousands of nested divs', nest('<div>', '</div>', 5000, 'deep text'), ['deep text']],
-    ['bold and italic nested in turn', nest('<b><i>', '</i></b>', 1500, 'styled'), ['styled']],
-    ['tables nested in cells', nest('<table><tbody><tr><td>', '</td></tr></tbody></table>', 400, 'cell'), ['cell']],
+    // The engine's parser stops nesting at about 500 levels; these go past that.
+    ['nested divs', nest('<div>', '</div>', 700, 'deep text'), ['deep text']],
+    ['bold and italic nested in turn', nest('<b><i>', '</i></b>', 350, 'styled'), ['styled']],
+    ['tables nested in cells', nest('<table><tbody><tr><td>', '</td></tr></tbody></table>', 175, 'cell'), ['cell']],
   ];
   for (const [name, flow, texts] of cases) {
     await t.test(name, () => {
@@ -129,7 +130,7 @@ test('markup nested past forty levels is flattened with its text kept and said o
     assert.equal(DocSanitise.clean(within, vocab).changed, false);
   });
   await t.test('a header or footer fragment is held to the same depth', () => {
-    const r = DocSanitise.cleanPart('<div class="furniture">' + nest('<span>', '</span>', 3000, 'foot') + '</div>', vocab);
+    const r = DocSanitise.cleanPart('<div class="furniture">' + nest('<span>', '</span>', 700, 'foot') + '</div>', vocab);
     assert.ok(r.html.includes('foot'));
     assert.ok(deepest(r.html).most <= 41);
   });

@@ -264,36 +264,40 @@
   }
 
   // The text blocks and lists inside a container that the range touches, outermost
-  // first, in document order.
-  function targetsInside(container, range, keep, out) {
+  // first, in document order. Reading (`reading` true) never changes the flow: a cell
+  // of bare inline content is taken as it is instead of being given its paragraph.
+  function targetsInside(container, range, keep, out, reading) {
     const kids = Array.prototype.slice.call(container.children);
     kids.forEach((c) => {
       if (isGenerated(c) || !intersects(range, c)) return;
       if (isUnit(c)) return;
       if (c.tagName === 'TD' || c.tagName === 'TH') {
-        const p = paragraphInCell(c, keep);
+        if (reading && !c.querySelector(BLOCKISH)) { out.push(c); return; }
+        const p = reading ? null : paragraphInCell(c, keep);
         if (p) { out.push(p); return; }
-        targetsInside(c, range, keep, out);
+        targetsInside(c, range, keep, out, reading);
         return;
       }
       if (c.tagName === 'SUMMARY') return; // an accordion's heading keeps its element
       if (isPlainList(c) || (isTextBlock(c) && !isContainer(c))) { out.push(c); return; }
       if (TEXT_BLOCK_TAGS.test(c.tagName) && !c.querySelector(BLOCKISH)) { out.push(c); return; }
-      targetsInside(c, range, keep, out);
+      targetsInside(c, range, keep, out, reading);
     });
     return out;
   }
 
   // The selected blocks with every container replaced by the text blocks and lists
-  // inside it that the selection touches. Units are left out.
-  function styleTargets(keep) {
+  // inside it that the selection touches. Units are left out. With `reading` set
+  // the flow is left exactly as it is (the ribbon asks on every caret move), and a
+  // cell of bare content stands for itself.
+  function styleTargets(keep, reading) {
     const s = selection();
     const blocks = selectedBlocks();
     const out = [];
     blocks.forEach((b) => {
       if (isUnit(b)) return;
       if (isContainer(b)) {
-        if (s) targetsInside(b, s.range, keep, out);
+        if (s) targetsInside(b, s.range, keep, out, !!reading);
         return;
       }
       out.push(b);
@@ -347,10 +351,12 @@
   }
 
   function currentStyle() {
-    const targets = styleTargets(null);
+    const targets = styleTargets(null, true);
     const first = targets[0] || selectedBlocks()[0];
     if (!first) return '';
     if (isPlainList(first)) return '';
+    // A cell of bare text reads as body text, which a style applied there makes it.
+    if (first.tagName === 'TD' || first.tagName === 'TH') return 'body';
     return styleKeyOf(first);
   }
 
@@ -616,7 +622,7 @@
   }
 
   function numbering(mode) {
-    const lists = styleTargets(null).filter((t) => { return t.tagName === 'OL' && !isNotesList(t); });
+    const lists = styleTargets(null, true).filter((t) => { return t.tagName === 'OL' && !isNotesList(t); });
     lists.forEach((ol) => {
       if (mode === 'restart') { ol.removeAttribute('start'); return; }
       let prev = ol.previousElementSibling;
@@ -804,19 +810,50 @@
     return { count: count, elsewhere: Math.max(0, matching - count) };
   }
 
+  // Elements whose edges part words: a paragraph's last word and the next one's
+  // first are two words, though the flow's text runs them together.
+  const WORD_BREAKS = new Set(['P', 'H1', 'H2', 'H3', 'H4', 'H5', 'H6', 'LI', 'TD', 'TH', 'TR', 'DIV', 'BLOCKQUOTE',
+    'PRE', 'UL', 'OL', 'TABLE', 'THEAD', 'TBODY', 'TFOOT', 'CAPTION', 'SECTION', 'ARTICLE', 'ASIDE', 'HEADER', 'FOOTER',
+    'NAV', 'FIGURE', 'FIGCAPTION', 'DETAILS', 'SUMMARY', 'DL', 'DT', 'DD', 'HR', 'BR', 'ADDRESS']);
+
+  function wordsIn(text) {
+    const t = text.replace(/\s+/g, ' ').trim();
+    return t ? t.split(' ').length : 0;
+  }
+
   // Words and characters of the live flow, read without copying it (a copy would copy
-  // every picture's data too, and this runs after every layout).
+  // every picture's data too, and this runs after every layout). The walk is a loop,
+  // not a recursion, so no depth of nesting can exhaust the stack. Words are counted
+  // within the runs of text between block edges; characters over the whole text with
+  // its white space folded, as before (a paragraph's end is not a character).
   function wordCount() {
     if (!flowEl) return { words: 0, chars: 0 };
-    const parts = [];
-    (function walk(node) {
-      for (let c = node.firstChild; c; c = c.nextSibling) {
-        if (c.nodeType === 3) parts.push(c.data);
-        else if (c.nodeType === 1 && !c.matches(UNCOUNTED)) walk(c);
+    const runs = [];
+    let run = [];
+    function edge() {
+      if (run.length) runs.push(run.join(''));
+      run = [];
+    }
+    function breaks(n) { return n.nodeType === 1 && WORD_BREAKS.has(n.nodeName); }
+    let n = flowEl.firstChild;
+    while (n) {
+      if (n.nodeType === 3) run.push(n.data);
+      else if (n.nodeType === 1 && !n.matches(UNCOUNTED)) {
+        if (breaks(n)) edge();
+        if (n.firstChild) { n = n.firstChild; continue; }
       }
-    })(flowEl);
-    const text = parts.join('').replace(/\s+/g, ' ').trim();
-    return { words: text ? text.split(' ').length : 0, chars: text.length };
+      // Leave n, and every element whose last child it was.
+      while (n !== flowEl) {
+        if (breaks(n)) edge();
+        if (n.nextSibling) { n = n.nextSibling; break; }
+        n = n.parentNode;
+      }
+      if (n === flowEl) break;
+    }
+    edge();
+    let words = 0;
+    runs.forEach((r) => { words += wordsIn(r); });
+    return { words: words, chars: runs.join('').replace(/\s+/g, ' ').trim().length };
   }
 
   // The fields that update when a document opens (dates, page counts). The flow

@@ -38,6 +38,27 @@
   const DATA_PICTURE = /^\s*data:image\/(png|jpg|jpeg|gif|webp|bmp|avif|svg\+xml|x-emf|x-wmf|tiff|vnd\.ms-photo)[;,]/i;
   const CODE_SCHEME = /^(javascript|vbscript|livescript|mocha):/i;
 
+  // How deep a part's markup may nest below its body. The engine lays out every
+  // level and the pages are cut by walking them, so thousands of nested elements
+  // keep the editor busy for minutes; nothing the editor or a word processor
+  // writes comes near this.
+  const MAX_DEPTH = 40;
+  const TOO_DEEP = 'nesting past ' + MAX_DEPTH + ' levels';
+  // Kept where they stand below that depth: they hold nothing to lift out.
+  const KEPT_DEEP = new Set(['img', 'br']);
+
+  // How much text one drawing may hold. The engine lays out a drawing's text in
+  // time that grows with the square of its length (30,000 characters take two
+  // minutes), so a drawing past this is shown as the placeholder picture and its
+  // own data kept beside it, as for pictures the engine cannot draw at all.
+  const MAX_DRAWING_TEXT = 2000;
+  const STAND_IN = 'data:image/svg+xml;charset=utf-8,' + encodeURIComponent(
+    '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 240 120"><rect x="1" y="1" width="238" height="118" ' +
+    'fill="#f2f2f2" stroke="#999"/><text x="120" y="56" font-family="sans-serif" font-size="13" text-anchor="middle" ' +
+    'fill="#555">A picture RuvivUdod</text><text x="120" y="76" font-family="sans-serif" font-size="13" ' +
+    'text-anchor="middle" fill="#555">cannot show</text></svg>');
+  const SLOW_DRAWING = 'drawing with more than ' + MAX_DRAWING_TEXT + ' characters of text, shown as a placeholder';
+
   // Subtrees the editor builds itself, not filtered by element name.
   const BUILT = '.s-chart, .s-equation, .s-math, .s-shape, .s-contents';
   const MATH_HOSTS = '.s-equation, .s-math';
@@ -162,6 +183,27 @@
     return dropped ? kept.join('; ') : null;
   }
 
+  // The comments of a piece of CSS, in order. What is dropped from a stylesheet
+  // keeps them: the markers that bound the editor's own regions are comments, and
+  // a part whose markers went would no longer be one of the editor's own.
+  function commentsOf(piece) {
+    const found = piece.match(/\/\*[\s\S]*?\*\//g);
+    return found ? found.join('') : '';
+  }
+
+  const IMPORT_ADDRESS_LIMIT = 80;   // characters of an imported address named in the notice
+
+  // The removal item of an @import: it names the address it would have fetched,
+  // cut short when long, so the notice says what went.
+  function importItem(rule) {
+    const plain = decodeCss(stripComments(rule));
+    const m = /@import\s*(?:url\(\s*(['"]?)([^'")]*)\1\s*\)|(['"])([^'"]*)\3)/i.exec(plain);
+    const address = m ? String(m[2] !== undefined ? m[2] : m[4]).trim().replace(/[\u0000-\u001f\u007f]/g, '') : '';
+    if (!address) return 'style @import';
+    const shown = address.length > IMPORT_ADDRESS_LIMIT ? address.slice(0, IMPORT_ADDRESS_LIMIT - 1) + '\u2026' : address;
+    return 'style @import of ' + shown;
+  }
+
   // A stylesheet: @import rules and declarations that fetch from elsewhere go; an
   // embedded font or picture (a data address) stays. Returns null when unchanged.
   function scrubSheet(text, tally) {
@@ -177,7 +219,7 @@
       const piece = text.slice(declStart, to);
       const body = stripComments(piece).trim();
       if (/^@import\b/i.test(decodeCss(body))) {
-        tally('style @import');
+        tally(importItem(piece));
         changed = true;
       } else if (terminator !== '{' && body && reachesOut(piece, sheetDataOk)) {
         tally('style ' + propertyOf(stripComments(decodeCss(piece))));
@@ -186,6 +228,7 @@
         out += piece + (terminator === 'eof' ? '' : terminator);
         return;
       }
+      out += commentsOf(piece);
       if (terminator === '}') out += '}';
       else if (terminator === '{') out += '{';
     }
@@ -214,10 +257,12 @@
         // A prelude: a selector or an at-rule. An @import before a block is dropped too.
         const pre = text.slice(declStart, i);
         if (/@import\b/i.test(decodeCss(stripComments(pre)))) {
-          tally('style @import');
+          tally(importItem(pre));
           changed = true;
           const close = text.indexOf('}', i);
-          i = close < 0 ? n : close + 1;
+          const end = close < 0 ? n : close + 1;
+          out += commentsOf(text.slice(declStart, end));
+          i = end;
           declStart = i;
           continue;
         }
@@ -375,6 +420,104 @@
     this.attributes(node, filtering, built);
   };
 
+  // Flattens what nests deeper than MAX_DEPTH below `top`: below an element at
+  // that depth only the text, pictures and line breaks stay, in their order;
+  // the markup around them goes, and a drawing or formula goes whole. The
+  // content is taken out of the document before it is read, so no change is
+  // made deep in the tree (the engine's cost of each grows with the depth), and
+  // nothing recurses however deep the part goes.
+  Cleaner.prototype.flatten = function (top) {
+    const doc = top.ownerDocument;
+    const all = top.querySelectorAll('*');
+    const depth = new Map([[top, 0]]);
+    const holders = [];
+    for (let i = 0; i < all.length; i++) {
+      const node = all[i];
+      const d = (depth.get(node.parentNode) || 0) + 1;
+      depth.set(node, d);
+      if (d === MAX_DEPTH && node.firstElementChild) holders.push(node);
+    }
+    let gone = 0;
+    function keep(n) {
+      if (n.nodeType !== 1) return 1; // FILTER_ACCEPT
+      if (n.namespaceURI !== HTML_NS) { gone++; return 2; } // FILTER_REJECT: the drawing with all inside it
+      if (!KEPT_DEEP.has(String(n.localName).toLowerCase())) gone++;
+      return 1;
+    }
+    for (let i = 0; i < holders.length; i++) {
+      const holder = holders[i];
+      const taken = doc.createDocumentFragment();
+      while (holder.firstChild) taken.appendChild(holder.firstChild);
+      const kept = [];
+      const walk = doc.createTreeWalker(taken, 1 | 4, keep); // elements and text
+      for (let n = walk.nextNode(); n; n = walk.nextNode()) {
+        if (n.nodeType === 3) kept.push(doc.createTextNode(n.data));
+        else if (KEPT_DEEP.has(String(n.localName).toLowerCase())) kept.push(n.cloneNode(false));
+      }
+      for (let k = 0; k < kept.length; k++) holder.appendChild(kept[k]);
+    }
+    for (let i = 0; i < gone; i++) this.tally(TOO_DEEP);
+  };
+
+  // The characters of text an SVG drawing (an element, or SVG source) holds.
+  function drawingText(svg) {
+    let n = 0;
+    const texts = svg.getElementsByTagNameNS(SVG_NS, 'text');
+    for (let i = 0; i < texts.length; i++) n += (texts[i].textContent || '').length;
+    return n;
+  }
+
+  // An SVG picture's source from its data URL, or null when it is not one.
+  function svgSource(src) {
+    const m = /^\s*data:image\/svg\+xml((?:;[^,;]*)*),/i.exec(String(src));
+    if (!m) return null;
+    const data = String(src).slice(m[0].length);
+    try {
+      if (/;base64/i.test(m[1])) return new TextDecoder().decode(Uint8Array.from(atob(data), (c) => c.charCodeAt(0)));
+      return decodeURIComponent(data);
+    } catch {
+      return null;
+    }
+  }
+
+  function base64Svg(text) {
+    const bytes = new TextEncoder().encode(text);
+    let bin = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) bin += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return 'data:image/svg+xml;base64,' + btoa(bin);
+  }
+
+  // Drawings too slow to lay out become the placeholder picture: an inline
+  // drawing turns into a picture of it, an SVG picture keeps its own data in
+  // data-orvelpage-original (what a save and the interchange model read back).
+  Cleaner.prototype.slowDrawings = function (top) {
+    const doc = top.ownerDocument;
+    const inline = Array.prototype.slice.call(top.getElementsByTagNameNS(SVG_NS, 'svg'));
+    for (let i = 0; i < inline.length; i++) {
+      const svg = inline[i];
+      if (!svg.isConnected || (svg.closest && svg.closest(BUILT)) || drawingText(svg) <= MAX_DRAWING_TEXT) continue;
+      const img = doc.createElement('img');
+      img.setAttribute('src', STAND_IN);
+      img.setAttribute('alt', '');
+      if (!svg.getAttribute('xmlns')) svg.setAttribute('xmlns', SVG_NS);
+      img.setAttribute('data-orvelpage-original', base64Svg(svg.outerHTML));
+      svg.parentNode.replaceChild(img, svg);
+      this.tally(SLOW_DRAWING);
+    }
+    const pictures = Array.prototype.slice.call(top.getElementsByTagName('img'));
+    for (let i = 0; i < pictures.length; i++) {
+      const img = pictures[i];
+      if (img.hasAttribute('data-orvelpage-original')) continue;
+      const text = svgSource(img.getAttribute('src'));
+      if (text === null || text.length <= MAX_DRAWING_TEXT) continue;
+      const parsed = parser().parseFromString(text, 'image/svg+xml');
+      if (drawingText(parsed) <= MAX_DRAWING_TEXT) continue;
+      img.setAttribute('data-orvelpage-original', base64Svg(text));
+      img.setAttribute('src', STAND_IN);
+      this.tally(SLOW_DRAWING);
+    }
+  };
+
   Cleaner.prototype.sheet = function (node) {
     const next = scrubSheet(node.textContent || '', this.tally);
     if (next !== null) node.textContent = next;
@@ -456,6 +599,8 @@
     }
     if (root) c.envelopeAttributes(root);
     if (body) {
+      c.flatten(body);
+      c.slowDrawings(body);
       c.envelopeAttributes(body);
       const flow = doc.getElementById('flow');
       if (flow && body.contains(flow)) {
@@ -484,6 +629,8 @@
     const input = String(html);
     const doc = parser().parseFromString('<!doctype html><body>' + input, 'text/html');
     const c = new Cleaner(vocabulary || null);
+    c.flatten(doc.body);
+    c.slowDrawings(doc.body);
     c.walk(Array.prototype.slice.call(doc.body.querySelectorAll('*')), true);
     return result(input, c, () => { return doc.body.innerHTML; });
   }

@@ -94,12 +94,16 @@
     return m;
   }
 
-  function formatRefusal(format) {
-    return 'a ' + format + ' file' + ', which Ruze cannot open. Opening it here would show part of it as a document and saving would write over the original.';
+  // The refusal of a package of another format, as one sentence naming the file
+  // (`name`, or "This file" when the reply named none).
+  function formatRefusal(format, name) {
+    return (name || 'This file') + ' is a ' + format + ' file, which Ruze cannot open: opening it here would show part of it' +
+      ' as a document, and saving would write over the original.';
   }
 
-  // Fills in what a stored manifest lacks; refuses one that states another format.
-  function readManifest(raw, damaged) {
+  // Fills in what a stored manifest lacks; refuses one that states another format,
+  // naming the file `name`.
+  function readManifest(raw, damaged, name) {
     const stored = isObject(raw) ? raw : {};
     const title = typeof stored.title === 'string' && stored.title ? stored.title : 'Untitled document';
     const m = {
@@ -125,7 +129,7 @@
     m.damaged = damaged ? String(damaged) : null;
     if (typeof stored.format === 'string') {
       const f = stored.format.trim();
-      if (f && f !== FORMAT_ID) throw new Error(formatRefusal(f));
+      if (f && f !== FORMAT_ID) throw new Error(formatRefusal(f, name));
     }
     return m;
   }
@@ -576,7 +580,7 @@
   function open(id, large) {
     return invoke('open_document', { id: id, large: !!large }).then((reply) => {
       reply = reply || {};
-      const manifest = readManifest(reply.manifest, reply.manifest_error);
+      const manifest = readManifest(reply.manifest, reply.manifest_error, typeof reply.name === 'string' ? reply.name : '');
       const parts = isObject(reply.parts) ? reply.parts : {};
       const assets = isObject(reply.assets) ? reply.assets : {};
       const consumed = new Set();

@@ -26,12 +26,17 @@ function toast(message, kind) {
 }
 
 // The "Opening" indicator. It fades in only after 0.4 s (the stylesheet's
-// delay), so a document that opens at once never shows it.
+// delay), so a document that opens at once never shows it. Its Cancel button
+// gives up the open: `whenCancelled` settles, and the open leaves the document
+// on screen as it was (openPath).
 const opening = {
   box: null,
   name: '',
+  cancelled: false,
+  onCancel: null,
   show(name) {
     this.name = String(name || '');
+    this.cancelled = false;
     if (!this.box) {
       const box = document.createElement('div');
       box.id = 'opening';
@@ -44,7 +49,12 @@ const opening = {
       const bar = document.createElement('div');
       bar.className = 'opening-bar';
       bar.appendChild(document.createElement('span'));
-      card.append(text, bar);
+      const stop = document.createElement('button');
+      stop.type = 'button';
+      stop.className = 'btn-secondary opening-cancel';
+      stop.textContent = 'Cancel';
+      stop.addEventListener('click', () => this.cancel());
+      card.append(text, bar, stop);
       box.appendChild(card);
       document.body.appendChild(box);
       this.box = box;
@@ -62,6 +72,17 @@ const opening = {
   hide() {
     if (this.box) this.box.remove();
     this.box = null;
+    this.cancelled = false;
+  },
+  cancel() {
+    if (!this.box || this.cancelled) return;
+    this.cancelled = true;
+    this.box.querySelector('.opening-text').textContent = 'Cancelling';
+    if (this.onCancel) this.onCancel(null);
+  },
+  // Resolves with null when the open now shown is cancelled.
+  whenCancelled() {
+    return new Promise((resolve) => { this.onCancel = resolve; });
   },
 };
 

@@ -64,6 +64,7 @@ function syncRibbon() {
 // What follows every edit of the flow.
 function afterEdit() {
   markDirty(true);
+  revealCaretAfterLayout();
   scheduleRepaginate();
   syncRibbon();
 }

@@ -406,6 +406,8 @@ function onFlowInput(e) {
   }
   if (history && !ownInput) history.typed();
   markDirty(true);
+  revealCaret();
+  revealCaretAfterLayout();
   scheduleRepaginate();
 }
 

@@ -19,7 +19,12 @@ const SHORTCUTS = {
   s: { kind: 'command', run: (e) => save(e.shiftKey) },
   o: { kind: 'command', run: () => openBrowse() },
   p: { kind: 'command', run: () => printDocument() },
-  f: { kind: 'command', run: () => openModal('modal-find') },
+  f: { kind: 'command', run: () => openFind('find-what', 40) },
+  h: { kind: 'command', run: () => openFind('find-with', 40) },
+  // Zoom in and out by the View tab's step; "=" is the plus key without Shift.
+  '=': { kind: 'command', run: () => setZoom(state.zoom + ZOOM_STEP) },
+  '+': { kind: 'command', run: () => setZoom(state.zoom + ZOOM_STEP) },
+  '-': { kind: 'command', run: () => setZoom(state.zoom - ZOOM_STEP) },
   z: { kind: 'history', run: (e) => { if (!history) return; if (e.shiftKey) history.redo(); else history.undo(); } },
   y: { kind: 'history', run: () => { if (history) history.redo(); } },
 };

@@ -128,6 +128,7 @@ function insertPictures(pictures) {
   });
   placeBlocks(nodes);
   markDirty(true);
+  revealCaretAfterLayout();
   scheduleRepaginate();
 }
 
@@ -251,6 +252,7 @@ async function onPaste(e) {
   }
   if (asOwnInput(() => insertFromClipboard(held))) {
     markDirty(true);
+    revealCaretAfterLayout();
     scheduleRepaginate();
     if (history) history.settle();
   }

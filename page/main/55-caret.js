@@ -20,6 +20,53 @@ function selectRange(range) {
   sel.addRange(range);
 }
 
+// The room kept between the caret and the edge of the view, in CSS pixels.
+const CARET_MARGIN = 32;
+let revealAfterLayout = false;   // an edit moved the caret; the next layout brings it into view
+
+// The caret's box in the frame's own coordinates, or null. A caret in an empty
+// block has no box of its own: its block's is taken.
+function caretBox() {
+  const sel = frameSelection();
+  if (!sel || !sel.rangeCount || !state.flow || !state.flow.contains(sel.focusNode)) return null;
+  const r = state.doc.createRange();
+  r.setStart(sel.focusNode, sel.focusOffset);
+  r.collapse(true);
+  const box = r.getClientRects()[0];
+  if (box && (box.height || box.top)) return box;
+  const node = sel.focusNode.nodeType === 1 ? sel.focusNode : sel.focusNode.parentElement;
+  return node ? node.getBoundingClientRect() : null;
+}
+
+// Scrolls the view just enough to show the caret. The frame is as tall as all
+// the pages and never scrolls itself; the view around it does, so the engine's
+// own following of the caret stops at the frame's edge.
+function revealCaret() {
+  const scroller = el('doc-scroll');
+  const frame = el('doc-frame');
+  const box = caretBox();
+  if (!scroller || !frame || !box) return;
+  const z = state.effectiveZoom || 1;
+  const f = frame.getBoundingClientRect();
+  const view = scroller.getBoundingClientRect();
+  const top = f.top + box.top * z;
+  const bottom = f.top + box.bottom * z;
+  if (bottom > view.bottom - CARET_MARGIN) scroller.scrollTop += bottom - view.bottom + CARET_MARGIN;
+  else if (top < view.top + CARET_MARGIN) scroller.scrollTop -= view.top + CARET_MARGIN - top;
+}
+
+// An edit moved the caret: the next layout pass brings it into view.
+function revealCaretAfterLayout() {
+  revealAfterLayout = true;
+}
+
+// Called at the end of a layout pass: shows the caret when an edit asked for it.
+function revealCaretOnLayout() {
+  if (!revealAfterLayout) return;
+  revealAfterLayout = false;
+  revealCaret();
+}
+
 function setCaret(node, offset) {
   if (!state.doc || !node) return;
   const r = state.doc.createRange();

@@ -21,6 +21,21 @@ function failureText(err) {
   return err && typeof err.message === 'string' ? err.message : String(err);
 }
 
+// A failure of an open or a save, as the person is told it. The native side's
+// refusals name the file and the cause already and are said as they came; a
+// failure raised in the page is put after the file's name, so no notice reads
+// "Error: ..." or leaves the file unnamed.
+function fileFailure(label, what, err) {
+  if (typeof err === 'string') return err;
+  const text = failureText(err);
+  return text.indexOf(label) >= 0 ? text : label + ' ' + what + ': ' + text;
+}
+
+// An open that failed, said as an error notice.
+function failedToOpen(text) {
+  toast(text, 'error');
+}
+
 function chosenName(id) {
   return (id && fileNames[id]) || '';
 }
@@ -46,9 +61,13 @@ function trackedFile(id) {
   if (fileReveal) fileReveal.refresh();
 }
 
+// Records a document in the recent list; the File page's list is drawn again
+// when it is on screen (it is drawn each time the page is shown).
 function rememberRecent(id, title) {
   if (!id) return;
-  invoke('remember_document', { id: id, title: title || '' }).catch(() => { /* the list is a convenience */ });
+  invoke('remember_document', { id: id, title: title || 'Untitled' })
+    .catch(() => { /* the list is a convenience */ })
+    .then(() => { if (backstageOpen()) renderRecent(); });
 }
 
 // ---- loading --------------------------------------------------------------------------
@@ -106,7 +125,25 @@ function renameSectionMarks(renamed) {
   });
 }
 
-async function loadState(loaded) {
+// Makes `loaded` the document on screen. `beforeMount`, when given, is asked
+// once the part is cleaned, after input has had its turn: false leaves the
+// document on screen as it was and loadState answers false.
+async function loadState(loaded, beforeMount) {
+  // What can fail is worked out before the editor's state is touched, so a
+  // document that cannot be read leaves the one on screen, its file and its
+  // unsaved state as they were (a save must never write it into the new file).
+  // A section whose id cannot name its parts gets a safe one first; every part
+  // is cleaned against the format's vocabulary before anything reads it.
+  const renamed = DocIO.renameUnsafeSections(loaded);
+  const manifest = loaded.manifest && typeof loaded.manifest === 'object' ? loaded.manifest : DocIO.defaultManifest('', '');
+  if (!manifest.furniture) manifest.furniture = { pageNumbers: true, numberFrom: 1 };
+  const clean = cleanLoaded(loaded);
+  const parsed = PageDoc.parse(clean.html);
+  const geom = Paginate.geometry(manifest.page);
+  if (beforeMount) {
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    if (!beforeMount()) return false;
+  }
   // A new generation, so that late callbacks of the previous document can tell.
   state.loaded = (state.loaded || 0) + 1;
   const fmt = loaded.format && OrvelFormats.formatInfo('page', loaded.format) ? loaded.format : 'orvd';
@@ -118,14 +155,8 @@ async function loadState(loaded) {
   trackedFile(state.path);
   state.docName = loaded.name || '';
   captionShows(state.docName);
-  // The manifest. A section whose id cannot name its parts gets a safe one first.
-  const renamed = DocIO.renameUnsafeSections(loaded);
-  const manifest = loaded.manifest && typeof loaded.manifest === 'object' ? loaded.manifest : DocIO.defaultManifest('', '');
-  if (!manifest.furniture) manifest.furniture = { pageNumbers: true, numberFrom: 1 };
   state.manifest = manifest;
   Outline.setNumbering(manifest.headingNumbers, manifest.headingLists);
-  // Every part cleaned against the format's vocabulary before anything reads it.
-  const clean = cleanLoaded(loaded);
   state.furniture = clean.furniture;
   state.sectionFurniture = clean.sectionFurniture;
   // The parts the editor does not draw, handed back by the next save.
@@ -134,8 +165,8 @@ async function loadState(loaded) {
   state.changes = loaded.changes && typeof loaded.changes === 'object' && !Array.isArray(loaded.changes) ? loaded.changes : {};
   state.carriedAssets = loaded.carriedAssets && typeof loaded.carriedAssets === 'object' ? loaded.carriedAssets : {};
   // The part as read (a save writes it back with the flow replaced) and its geometry.
-  state.parsed = PageDoc.parse(clean.html);
-  state.geom = Paginate.geometry(manifest.page);
+  state.parsed = parsed;
+  state.geom = geom;
   // The mount. Until it is in, handlers and timers of the old document find
   // `ready` false; a font that loaded meanwhile asks for a layout afterwards.
   state.ready = false;
@@ -182,6 +213,7 @@ async function loadState(loaded) {
   // Unmodified (unless repaired), its format's controls gated, remembered in
   // the recent list, focused; a document replaced unsaved loses its copy now.
   markDirty(repaired);
+  recoveryFailureCleared();
   applyFormat();
   rememberRecent(state.path, manifest.title);
   if (state.flow) state.flow.focus();
@@ -190,6 +222,7 @@ async function loadState(loaded) {
     discarding = null;
     clearRecovery(gone.id).catch(() => { /* a leftover copy is harmless */ });
   }
+  return true;
 }
 
 // ---- replacing the document on screen ---------------------------------------------------
@@ -290,6 +323,9 @@ async function readDocument(id) {
   }
 }
 
+// Opens a document by its file id; true once it is on screen. A failure is said
+// through `options.failed` when given (the launch says it over the new document
+// it makes), else as an error notice; `options.convert` throws it instead.
 async function openPath(id, options) {
   const o = options || {};
   const chosen = chosenName(id);
@@ -297,16 +333,21 @@ async function openPath(id, options) {
   const label = fileLabel(id);
   try {
     if (!o.convert) opening.show(label);
-    const loaded = await readDocument(id);
-    if (!loaded) {
-      if (o.convert) throw new Error('the document could not be read');
+    // A cancel while the file is read drops what the read brings; one before
+    // the mount leaves the document on screen.
+    const cancelled = () => {
       toast('Opening ' + label + ' was cancelled');
       return false;
+    };
+    const loaded = await Promise.race([readDocument(id), opening.whenCancelled()]);
+    if (!loaded) {
+      if (o.convert) throw new Error('the document could not be read');
+      return cancelled();
     }
     if (!loaded.name && chosen) loaded.name = chosen;
     loaded.format = 'orvd';
     await opening.step('Laying out the pages of ' + label);
-    await loadState(loaded);
+    if (opening.cancelled || !(await loadState(loaded, o.convert ? null : () => !opening.cancelled))) return cancelled();
     opening.hide();
     leaveFilePage();
     const damaged = loaded.manifest && loaded.manifest.damaged;
@@ -323,7 +364,7 @@ async function openPath(id, options) {
     return true;
   } catch (err) {
     if (o.convert) throw err;
-    toast(failureText(err), 'error');
+    (o.failed || failedToOpen)(fileFailure(label, 'could not be opened', err));
     return false;
   } finally {
     opening.hide();
@@ -536,6 +577,7 @@ async function saveNow(saveAs) {
     if (kept) {
       if (written && typeof written === 'object') state.manifest = written;
       markDirty(false);
+      recoveryFailureCleared();
       clearRecovery(id).catch(() => {});
       if (moved) clearRecovery(previous || '').catch(() => {});
     } else {
@@ -549,7 +591,8 @@ async function saveNow(saveAs) {
     return kept;
   } catch (err) {
     if (err && err.tooLarge) toast('Not saved: ' + err.message, 'error');
-    else toast('Save failed: ' + failureText(err), 'error');
+    else if (typeof err === 'string') toast('Save failed: ' + err, 'error');
+    else toast(fileFailure(label, 'was not saved', err), 'error');
     return false;
   }
 }

@@ -14,6 +14,7 @@ let watchedFlow = null;
 let changedPictures = [];
 let recoverySent = new Set();
 let inertDoc = null;
+let recoveryFailure = '';   // the failed write of the recovery copy last said, until a copy or a save succeeds
 
 function inertDocument() {
   if (!inertDoc) inertDoc = document.implementation.createHTMLDocument('');
@@ -187,6 +188,23 @@ function savedIndicator(text) {
   if (text) s.setAttribute('title', text); else s.removeAttribute('title');
 }
 
+// A recovery copy that cannot be written (a read-only folder, a full disk) is
+// said once as a notice and stays on the save status's tooltip; the next copy
+// or save that succeeds clears it, and a later failure is said again.
+function recoveryFailed(err) {
+  const cause = err && typeof err.message === 'string' ? err.message : String(err);
+  const text = 'Unsaved changes to ' + (state.docName || 'this document') +
+    ' could not be kept in a recovery copy (' + cause + '), so save them to keep them.';
+  savedIndicator(text);
+  if (!recoveryFailure) toast(text, 'error');
+  recoveryFailure = text;
+}
+
+function recoveryFailureCleared() {
+  recoveryFailure = '';
+  savedIndicator('');
+}
+
 async function writeRecoveryNow() {
   try {
     const r = await recoveryParts();
@@ -213,9 +231,9 @@ async function writeRecoveryNow() {
     Object.keys(args.assets).forEach((n) => { recoverySent.add(n); });
     recoveryNames = r.next;
     state.recovered = true;
-    savedIndicator('');
+    recoveryFailureCleared();
   } catch (err) {
-    savedIndicator('Recovery copy could not be written: ' + (err && err.message ? err.message : String(err)));
+    recoveryFailed(err);
   }
 }
 

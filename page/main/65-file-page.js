@@ -10,6 +10,7 @@ let formatPicker = null;          // the New page's format cards (wireBackstage)
 let newFormat = 'orvd';           // the format chosen for the next new document
 let fileReveal = null;            // the "Open containing folder" item (wireBackstage)
 let tabBeforeBackstage = null;    // the ribbon tab to give back when the File page closes
+let recentDrawing = 0;            // the File page's recent list drawn last; an older answer is dropped
 
 const TEMPLATES = [
   { name: 'Blank', note: 'One title, one paragraph', title: 'Untitled document', body: null },
@@ -76,6 +77,59 @@ function showBackstage(show, page) {
     for (const tab of document.querySelectorAll('.ribbon-tab')) tab.classList.remove('active');
   }
   backstage.classList.remove('hidden');
+  renderRecent();
+}
+
+// ---- the recent list ----------------------------------------------------
+
+// Draws the Open section's recent list from the native side's recent.json:
+// one button per document still there, its title over its file name. The
+// page keeps no copy of the list; it asks each time it draws.
+async function renderRecent() {
+  const list = el('recent-list');
+  if (!list) return;
+  const drawing = ++recentDrawing;
+  let rows;
+  try {
+    rows = await invoke('recent_documents');
+  } catch {
+    rows = [];
+  }
+  if (drawing !== recentDrawing) return;
+  list.textContent = '';
+  const entries = Array.isArray(rows) ? rows.filter((r) => r && typeof r.key === 'string') : [];
+  if (!entries.length) {
+    const none = document.createElement('p');
+    none.className = 'outline-empty';
+    none.textContent = 'Nothing yet.';
+    list.appendChild(none);
+    return;
+  }
+  for (const row of entries) {
+    const item = document.createElement('button');
+    item.type = 'button';
+    item.className = 'recent-item';
+    item.textContent = typeof row.title === 'string' && row.title ? row.title : 'Untitled';
+    const name = document.createElement('span');
+    name.textContent = typeof row.name === 'string' ? row.name : '';
+    item.appendChild(name);
+    item.addEventListener('click', () => openRecent(row.key));
+    list.appendChild(item);
+  }
+}
+
+// Opens a row of the recent list: the native side issues a fresh file id for
+// its path, and the document opens behind the question about unsaved changes.
+async function openRecent(key) {
+  let chosen;
+  try {
+    chosen = remembered(await invoke('open_recent', { key }));
+  } catch (err) {
+    toast(failureText(err), 'error');
+    return false;
+  }
+  if (!chosen || !chosen.id) return false;
+  return replaceGuard('opening another document', () => openPath(chosen.id));
 }
 
 // A tab chosen while the File page is open wins over the one it remembered.
@@ -152,11 +206,24 @@ function savingLosses() {
 
 // ---- roads this build does not have --------------------------------------
 
-// A Word file by id: refused, with the reason, as openPath reports a failure.
-function openWord(id, options) {
-  const no = new Error('Word files cannot be opened in this build yet');
-  if (options && options.convert) throw no;
-  toast(failureText(no), 'error');
+// A Word file by id: refused, naming the file and the reason, as openPath
+// reports a failure; false, so a launch road makes a new document instead.
+// A Word file: the native reader is asked first, so its refusal (what failed,
+// or that Word files are not built) is the cause said. A model it gives back
+// cannot be shown yet, as the page's model reader is not built.
+async function openWord(id, options) {
+  const o = options || {};
+  const label = fileLabel(id);
+  let cause;
+  try {
+    await invoke('import_docx', { id: id });
+    cause = 'Word files cannot be shown in this build yet.';
+  } catch (err) {
+    cause = failureText(err);
+  }
+  const no = new Error(cause.indexOf(label) >= 0 ? cause : label + ' was not opened: ' + cause);
+  if (o.convert) throw no;
+  (o.failed || failedToOpen)(no.message);
   return false;
 }
 

@@ -127,6 +127,9 @@ function repaginate(options) {
   }
 
   sizeFrame(gap);
+  // Typing, a paste or Enter may have moved the caret below the view, and the
+  // pass may have moved it further (a block pushed to the next page).
+  revealCaretOnLayout();
   setStatus('status-page', 'Page ' + currentPage() + ' of ' + state.pages);
   setStatus('status-paginate', result.ms.toFixed(1) + ' ms');
   state.lastLayoutMs = result.ms;

@@ -10,6 +10,10 @@ const HEADER_CLEARANCE_PX = 6;
 const FURNITURE_EDGE_MIN_PX = 2;
 const MEASURE_CACHE_LIMIT = 200;
 const RESERVE_PAGE_COUNT = '888';
+// Page-number starts and section restarts are kept to what a Word page-number
+// start takes (0 to 32767), so a manifest asking for 1e10 numbers its pages
+// from the top of that range instead of building labels nobody can print.
+const PAGE_NUMBER_MAX = 32767;
 
 const furnitureMeasureCache = new Map();
 const furnitureParseCache = new Map();
@@ -30,9 +34,17 @@ function sectionFurnitureSettings(id) {
   return f && typeof f === 'object' ? f : {};
 }
 
+// A page-number start or restart as a whole number within the bounds, or
+// `fallback` when the value is not a number at all.
+function boundedPageNumber(value, fallback) {
+  if (typeof value !== 'number' && typeof value !== 'string') return fallback;
+  const n = Number(value);
+  if (!Number.isFinite(n)) return fallback;
+  return Math.min(PAGE_NUMBER_MAX, Math.max(0, Math.trunc(n)));
+}
+
 function numberFrom() {
-  const n = Number(furnitureSettings().numberFrom);
-  return Number.isFinite(n) ? Math.trunc(n) : 1;
+  return boundedPageNumber(furnitureSettings().numberFrom, 1);
 }
 
 // A page's parts: its section's own for every role the section has, the
@@ -61,18 +73,25 @@ function fillFurnitureFields(body, values) {
   return PageDoc.fillFields(body, values);
 }
 
+// Roman numerals by place value: the thousands as that many "m", then one
+// table entry per digit of the hundreds, tens and units. The work and the
+// text grow with the number's thousands, never one step per unit.
+const ROMAN_DIGITS = [
+  ['', 'c', 'cc', 'ccc', 'cd', 'd', 'dc', 'dcc', 'dccc', 'cm'],
+  ['', 'x', 'xx', 'xxx', 'xl', 'l', 'lx', 'lxx', 'lxxx', 'xc'],
+  ['', 'i', 'ii', 'iii', 'iv', 'v', 'vi', 'vii', 'viii', 'ix'],
+];
+
+function romanNumeral(n) {
+  const v = Math.max(1, Math.trunc(Number(n)) || 1);
+  const rest = v % 1000;
+  return 'm'.repeat(Math.floor(v / 1000)) + ROMAN_DIGITS[0][Math.floor(rest / 100)] +
+    ROMAN_DIGITS[1][Math.floor(rest / 10) % 10] + ROMAN_DIGITS[2][rest % 10];
+}
+
 function formatPageNumber(n, format) {
   if (format !== 'lowerRoman' && format !== 'upperRoman') return String(n);
-  let v = Math.max(1, Math.trunc(Number(n)) || 1);
-  const table = [[1000, 'm'], [900, 'cm'], [500, 'd'], [400, 'cd'], [100, 'c'], [90, 'xc'], [50, 'l'], [40, 'xl'],
-    [10, 'x'], [9, 'ix'], [5, 'v'], [4, 'iv'], [1, 'i']];
-  let out = '';
-  for (const [value, letters] of table) {
-    while (v >= value) {
-      out += letters;
-      v -= value;
-    }
-  }
+  const out = romanNumeral(n);
   return format === 'upperRoman' ? out.toUpperCase() : out;
 }
 
@@ -119,8 +138,7 @@ function computePageInfo() {
     let sec = starts[0];
     for (const s of starts) if (s.page <= p) sec = s;
     const numbering = sec.id ? sectionEntry(sec.id).numbering : null;
-    const restart = numbering && typeof numbering.restart === 'number' && Number.isFinite(numbering.restart)
-      ? numbering.restart : null;
+    const restart = numbering && typeof numbering.restart === 'number' ? boundedPageNumber(numbering.restart, null) : null;
     if (sec.page === p && sec.id && restart !== null) number = restart;
     else number += 1;
     const format = (numbering && numbering.format) || docFormat || 'decimal';

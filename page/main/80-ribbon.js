@@ -1,6 +1,6 @@
 // The ribbon as a whole: wireRibbon binds every control once at boot; the
 // drop-down menus and the rules by which they close; the controls of tabs
-// whose commands this build does not have are put out of reach with a reason.
+// whose commands this build does not have say so when pressed.
 //
 // Every handler bound here checks at run time that a document is ready,
 // through edit() or by itself, because the ribbon is wired before the first
@@ -35,7 +35,7 @@ function wireRibbon() {
 }
 
 // The few controls of those panels that work (zoom is wired by wireZoom);
-// every other control there is disabled and says why.
+// every other control there says it is not available yet.
 function wireLaterPanels() {
   const theme = el('btn-theme');
   if (theme) theme.addEventListener('click', () => toggleTheme());
@@ -56,28 +56,54 @@ function wireLaterPanels() {
     const panel = document.querySelector('.ribbon-panel[data-tab="' + tab + '"]');
     if (panel) markNotReady(panel);
   });
+  guardNotReady();
 }
 
+// A control whose work is not built stays enabled, drawn as disabled, so that
+// a press reaches it and says so (a disabled control hears nothing); the
+// press does nothing else. Its tooltip says the same.
 function markNotReady(panel) {
   panel.querySelectorAll('button, select, input, textarea').forEach((c) => {
     if (READY_ON_LATER_PANELS.has(c.id) || c.closest('summary')) return;
-    c.disabled = true;
-    c.title = NOT_AVAILABLE;
-    c.setAttribute('data-not-ready', '');
+    notReadyControl(c);
+    if (c.tagName === 'INPUT' || c.tagName === 'TEXTAREA') c.readOnly = true;
     const label = c.closest('label');
-    if (label && panel.contains(label)) {
-      label.title = NOT_AVAILABLE;
-      label.setAttribute('data-not-ready', '');
-    }
+    if (label && panel.contains(label)) notReadyControl(label);
   });
   // The Insert tab's drop-down menus hold nothing usable yet: their
   // chevrons say so instead of opening an empty list.
-  panel.querySelectorAll('details.insert-dropdown > summary').forEach((s) => {
-    s.title = NOT_AVAILABLE;
-    s.setAttribute('aria-disabled', 'true');
-    s.setAttribute('data-not-ready', '');
-    s.addEventListener('click', (event) => event.preventDefault());
-  });
+  panel.querySelectorAll('details.insert-dropdown > summary').forEach((s) => notReadyControl(s));
+}
+
+function notReadyControl(control) {
+  control.title = NOT_AVAILABLE;
+  control.setAttribute('aria-disabled', 'true');
+  control.setAttribute('data-not-ready', '');
+}
+
+function notReadyTarget(event) {
+  return event.target instanceof Element ? event.target.closest('[data-not-ready]') : null;
+}
+
+// Presses on controls that are not built, wherever the ribbon's fitter has
+// moved them: a click or Enter or Space says "Not available yet." and nothing
+// opens, toggles or takes a value; Tab and Escape pass.
+function guardNotReady() {
+  document.addEventListener('mousedown', (event) => {
+    if (notReadyTarget(event)) event.preventDefault();
+  }, true);
+  document.addEventListener('click', (event) => {
+    if (!notReadyTarget(event)) return;
+    event.preventDefault();
+    event.stopImmediatePropagation();
+    toast(NOT_AVAILABLE);
+  }, true);
+  document.addEventListener('keydown', (event) => {
+    if (!notReadyTarget(event) || event.key === 'Tab' || event.key === 'Escape') return;
+    event.preventDefault();
+    event.stopImmediatePropagation();
+    if (event.key === 'Enter' || event.key === ' ') toast(NOT_AVAILABLE);
+  }, true);
 }
 
 function notReady(control) {
@@ -143,11 +169,26 @@ function innermostOpenMenu() {
   return open.find((d) => !open.some((o) => o !== d && d.contains(o))) || null;
 }
 
+// An open menu's chevron shows no tooltip: the tooltip is drawn under the
+// pointer, over the menu's first entry. Its text comes back when the menu closes.
+function quietWhileOpen(details) {
+  const summary = details.querySelector(':scope > summary');
+  if (!summary) return;
+  if (details.open && summary.hasAttribute('title')) {
+    summary.setAttribute('data-title', summary.getAttribute('title'));
+    summary.removeAttribute('title');
+  } else if (!details.open && summary.hasAttribute('data-title')) {
+    summary.setAttribute('title', summary.getAttribute('data-title'));
+    summary.removeAttribute('data-title');
+  }
+}
+
 function wireRibbonMenus() {
   // A details' toggle event does not bubble: catch it on the way down.
   document.addEventListener('toggle', (event) => {
     const d = event.target;
     if (!(d instanceof HTMLElement) || !d.matches(RIBBON_MENUS)) return;
+    quietWhileOpen(d);
     if (d.open) {
       closeRibbonMenus(d);
       placeRibbonMenu(d);

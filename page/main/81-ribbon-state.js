@@ -136,6 +136,19 @@ function frameRange() {
   return sel && sel.rangeCount ? sel.getRangeAt(0) : null;
 }
 
+// A list item has no paragraph style of its own: the status bar names its list
+// ("Bulleted list", "Numbered list", as the Home tab's buttons do), else ''.
+function listLabelAtCaret() {
+  const range = frameRange();
+  const node = range && range.startContainer;
+  const start = node && (node.nodeType === 1 ? node : node.parentElement);
+  const item = start && inFlow(start) ? start.closest('li') : null;
+  if (!item || !inFlow(item) || !item.parentElement) return '';
+  const list = item.parentElement.tagName;
+  if (list === 'OL') return 'Numbered list';
+  return list === 'UL' ? 'Bulleted list' : '';
+}
+
 function inFlow(node) {
   return !!node && !!state.flow && (node === state.flow || state.flow.contains(node));
 }
@@ -324,7 +337,7 @@ function syncRibbonState() {
 
   const style = Commands.currentStyle();
   const status = el('status-style');
-  if (status) status.textContent = styleLabel(style);
+  if (status) status.textContent = styleLabel(style) || listLabelAtCaret();
 
   const keepNext = el('chk-keep-with-next');
   if (keepNext) {

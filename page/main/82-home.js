@@ -32,9 +32,12 @@ function wireHome() {
 
 // ---- Clipboard ------------------------------------------------------------
 
+// The hint for the ribbon's Paste. The focus goes back to the document, so the
+// Ctrl+V it asks for lands there and not on the ribbon button.
 function homePasteHint() {
   if (phonePaste()) return;
   toast(PASTE_HINT);
+  if (state.ready) focusFlow();
 }
 
 async function homePlainPaste() {
@@ -75,7 +78,9 @@ function wireClipboardGroup() {
   homeClick('btn-paste-text', homePlainPaste);
   homeClick('btn-cut', edit('cut', () => state.doc.execCommand('cut')));
   homeClick('btn-copy', () => {
-    if (state.ready && state.doc) state.doc.execCommand('copy');
+    if (!state.ready || !state.doc) return;
+    state.doc.execCommand('copy');
+    focusFlow();
   });
   homeClick('btn-undo', () => homeUndo('undo'));
   homeClick('btn-redo', () => homeUndo('redo'));

@@ -53,6 +53,8 @@ const ZoomMath = (function () {
   return { MIN, MAX, clamp, effective, listValue, keepTop };
 })();
 
+const ZOOM_STEP = 0.1;   // the View tab's buttons and Ctrl with plus or minus
+
 let zoomWheel = null;
 let zoomWheelDoc = null;
 
@@ -139,9 +141,9 @@ function anyDialogOpen() {
 
 function wireZoom() {
   const zin = el('btn-zoom-in');
-  if (zin) zin.addEventListener('click', () => setZoom(state.zoom + 0.1));
+  if (zin) zin.addEventListener('click', () => setZoom(state.zoom + ZOOM_STEP));
   const zout = el('btn-zoom-out');
-  if (zout) zout.addEventListener('click', () => setZoom(state.zoom - 0.1));
+  if (zout) zout.addEventListener('click', () => setZoom(state.zoom - ZOOM_STEP));
   const list = el('zoom-select');
   if (list) {
     list.addEventListener('change', () => {

@@ -128,7 +128,14 @@ async function boot() {
     state.docName = launch.name || '';
     captionShows(state.docName);
     if (launch.name) fileNames[launch.id] = launch.name;
-    await openPath(launch.id);
+    // A launched file that cannot be opened leaves a new document, never an
+    // empty window that takes no typing; why it was not opened is said over it.
+    let failure = '';
+    if (!(await openPath(launch.id, { failed: (text) => { failure = text; } })) && !state.ready) {
+      bootStep = 'making a new document';
+      await newDocument(null);
+    }
+    if (failure) toast(failure, 'error');
   } else {
     bootStep = 'making a new document';
     await newDocument(null);
@@ -154,13 +161,19 @@ async function bootFailed(err) {
   }).catch(() => {});
   const job = conversionJob || await invoke('convert_job').catch(() => null);
   if (job) return;
-  toast('Ruze did not start cleanly: ' + failedStep + ' failed (' + message + '). A new blank document is open.', 'error');
-  if (state.ready) return;
+  const said = 'Ruze did not start cleanly: ' + failedStep + ' failed (' + message + ').';
+  // A document already on screen stays; otherwise a new one is made, and the
+  // notice says a blank document is open only once one is.
+  if (state.ready) {
+    toast(said, 'error');
+    return;
+  }
   try {
     await newDocument(null);
+    toast(said + ' A new blank document is open.', 'error');
   } catch (again) {
     console.error(again);
-    toast('A new document could not be made either: ' + (again && again.message ? again.message : String(again)), 'error');
+    toast(said + ' A new document could not be made either: ' + (again && again.message ? again.message : String(again)), 'error');
   }
 }
 

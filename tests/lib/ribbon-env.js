@@ -54,6 +54,7 @@ function openModal(id) { el(id).classList.remove('hidden'); }
 function closeModal(id) { el(id).classList.add('hidden'); }
 function markDirty(flag) { log.push(['dirty', flag]); }
 function scheduleRepaginate() { log.push(['layout']); }
+function focusFlow() { log.push(['focus']); if (state.flow) state.flow.focus(); }
 function invoke(cmd) { return window.__invoke ? window.__invoke(cmd) : Promise.reject(new Error('no native side')); }
 function formLocked() { return !!window.__locked; }
 function tracking() { return !!window.__tracking; }

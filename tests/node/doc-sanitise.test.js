@@ -27,6 +27,31 @@ test('a part this program wrote comes back as the identical string', () => {
   assert.equal(DocSanitise.sentence(r.removed), '');
 });
 
+test('an @import removed from an owned stylesheet region keeps the region\'s markers and is named', () => {
+  const M = PageDoc.MARKERS;
+  const own = part('<p class="s-body">a</p>');
+  const cases = [
+    // The import written first in the document region, where a hand edit would put it.
+    [M.DOC_START, M.DOC_START + '\n@import url("https://fonts.example/css?family=A");\n', 'style @import of https://fonts.example/css?family=A'],
+    // Written just before the theme region's end, the import's piece holds the end marker.
+    [M.THEME_END, '@import "https://e.example/t.css"; ' + M.THEME_END, 'style @import of https://e.example/t.css'],
+    // A block after the import: the whole block goes, its comments stay.
+    [M.DOC_END, '@import url(x.css) screen { p { color: red } ' + M.DOC_END + ' }', 'style @import of x.css'],
+    // A long address is cut short in the notice.
+    [M.DOC_START, M.DOC_START + '@import url(https://e.example/' + 'a'.repeat(200) + ');', 'style @import of https://e.example/' + 'a'.repeat(61) + '\u2026'],
+  ];
+  for (const [marker, replacement, item] of cases) {
+    const html = own.replace(marker, replacement);
+    assert.notEqual(html, own);
+    const r = DocSanitise.clean(html, vocab);
+    assert.deepEqual(r.removed, [{ item, count: 1 }], replacement);
+    assert.ok(!/@import/i.test(r.html), 'the import went: ' + replacement);
+    const regions = PageDoc.parse(r.html).regions;
+    assert.ok(regions.theme && regions.doc && regions.flow, 'the part is still one of the editor\'s own: ' + replacement);
+    assert.match(DocSanitise.sentence(r.removed), new RegExp(item.slice(0, 30).replace(/[.?*()]/g, '\\$&')));
+  }
+});
+
 test('removal rules and their tally', async (t) => {
   const cases = [
     ['onclick on a paragraph', '<p class="s-body" onclick="x()">a</p>', { 'attribute onclick': 1 }, (f) => !f.includes('onclick')],
@@ -61,6 +86,78 @@ test('removal rules and their tally', async (t) => {
   }
 });
 
+// The deepest element below a parsed part's body, counted without recursion.
+function deepest(html) {
+  const doc = new host.window.DOMParser().parseFromString(html, 'text/html');
+  const depth = new Map([[doc.body, 0]]);
+  let most = 0;
+  for (const node of doc.body.querySelectorAll('*')) {
+    const d = depth.get(node.parentNode) + 1;
+    depth.set(node, d);
+    most = Math.max(most, d);
+  }
+  return { doc, most };
+}
+
+test('markup nested past forty levels is flattened with its text kept and said once', async (t) => {
+  const nest = (open, close, n, inner) => open.repeat(n) + inner + close.repeat(n);
+  const cases = [
+    // The engine's parser stops nesting at about 500 levels; these go past that.
+    ['nested divs', nest('<div>', '</div>', 700, 'deep text'), ['deep text']],
+    ['bold and italic nested in turn', nest('<b><i>', '</i></b>', 350, 'styled'), ['styled']],
+    ['tables nested in cells', nest('<table><tbody><tr><td>', '</td></tr></tbody></table>', 175, 'cell'), ['cell']],
+  ];
+  for (const [name, flow, texts] of cases) {
+    await t.test(name, () => {
+      const r = DocSanitise.clean(part('<p class="s-body">before</p>' + flow), vocab);
+      const { doc, most } = deepest(r.html);
+      assert.ok(most <= 41, 'nesting left: ' + most);
+      const text = doc.getElementById('flow').textContent;
+      for (const want of ['before', ...texts]) assert.ok(text.includes(want), want);
+      assert.ok(items(r)['nesting past 40 levels'] > 0, JSON.stringify(r.removed));
+      assert.match(DocSanitise.sentence(r.removed), /nesting past 40 levels \(\d+\)/);
+    });
+  }
+  await t.test('the picture stays and the drawing goes', () => {
+    const r = DocSanitise.clean(part(nest('<div>', '</div>', 60, '<img src="data:image/png;base64,AA" alt="kept"><svg></svg>')), vocab);
+    assert.ok(r.html.includes('alt="kept"'));
+    assert.ok(!r.html.includes('<svg'));
+  });
+  await t.test('forty levels below the body are left as they are', () => {
+    // The part's body holds the flow's article, so 39 more reach the limit.
+    const within = part(nest('<div>', '</div>', 39, 'x'));
+    assert.equal(deepest(within).most, 40);
+    assert.equal(DocSanitise.clean(within, vocab).changed, false);
+  });
+  await t.test('a header or footer fragment is held to the same depth', () => {
+    const r = DocSanitise.cleanPart('<div class="furniture">' + nest('<span>', '</span>', 700, 'foot') + '</div>', vocab);
+    assert.ok(r.html.includes('foot'));
+    assert.ok(deepest(r.html).most <= 41);
+  });
+});
+
+test('a drawing with more text than the engine lays out in time is shown as the placeholder, its own data kept', async (t) => {
+  const drawing = (chars) => '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 10"><text x="1" y="5">' + 'w'.repeat(chars) + '</text></svg>';
+  const b64 = (text) => 'data:image/svg+xml;base64,' + Buffer.from(text).toString('base64');
+  const back = (url) => Buffer.from(url.slice(url.indexOf(',') + 1), 'base64').toString();
+  const cases = [
+    ['an inline drawing', (n) => drawing(n)],
+    ['an SVG picture, percent-encoded', (n) => '<img alt="d" src="data:image/svg+xml;charset=utf-8,' + encodeURIComponent(drawing(n)) + '">'],
+    ['an SVG picture in base64', (n) => '<img alt="d" src="' + b64(drawing(n)) + '">'],
+  ];
+  for (const [name, make] of cases) {
+    await t.test(name, () => {
+      const r = DocSanitise.clean(part('<p class="s-body">' + make(3000) + '</p>'), vocab);
+      const img = new host.window.DOMParser().parseFromString(r.html, 'text/html').querySelector('#flow img');
+      assert.match(img.getAttribute('src'), /^data:image\/svg\+xml;charset=utf-8,.*A%20picture%20RuvivUdod/);
+      assert.ok(back(img.getAttribute('data-orvelpage-original')).includes('w'.repeat(3000)), 'the drawing itself is kept');
+      assert.equal(items(r)['drawing with more than 2000 characters of text, shown as a placeholder'], 1);
+      const within = part('<p class="s-body">' + make(1500) + '</p>');
+      assert.equal(DocSanitise.clean(within, vocab).changed, false, 'a drawing within the bound is left alone');
+    });
+  }
+});
+
 test('the envelope: head, body attributes and elements outside the flow', () => {
   const html = part('<p class="s-body">a</p>')
     .replace('<head>', '<head><meta http-equiv="refresh" content="0;url=x"><base href="http://e.example/"><link rel="stylesheet" href="http://e.example/a.css">')
@@ -69,7 +166,7 @@ test('the envelope: head, body attributes and elements outside the flow', () => 
       ' @font-face { font-family: A; src: url(data:font/woff2;base64,AAAA) } @font-face { font-family: B; src: url(https://e.example/f.woff2) }</style>');
   const r = DocSanitise.clean(html, vocab);
   const got = items(r);
-  assert.deepEqual([got['<meta http-equiv>'], got['<base>'], got['<link>'], got['attribute onload'], got['<script>'], got['style @import'], got['style background'], got['style src']],
+  assert.deepEqual([got['<meta http-equiv>'], got['<base>'], got['<link>'], got['attribute onload'], got['<script>'], got['style @import of http://e.example/b.css'], got['style background'], got['style src']],
     [1, 1, 1, 1, 1, 1, 1, 1]);
   assert.ok(r.html.startsWith('<!DOCTYPE html>'));
   assert.ok(r.html.includes('<aside class="mine" data-x="kept">side</aside>'), 'outside the flow only what runs or loads goes');

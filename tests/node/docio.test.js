@@ -39,7 +39,10 @@ test('the manifest on open: defaults, damage and a foreign format', async (t) =>
   for (const [format, opens] of cases) {
     await t.test('format ' + JSON.stringify(format), () => {
       if (opens) DocIO.readManifest({ format });
-      else assert.throws(() => DocIO.readManifest({ format }), { message: 'a other/kind file, which Ruze cannot open. Opening it here would show part of it as a document and saving would write over the original.' });
+      else {
+        assert.throws(() => DocIO.readManifest({ format }, null, 'Plan.orvd'), { message: 'Plan.orvd is a other/kind file, which Ruze cannot open: opening it here would show part of it as a document, and saving would write over the original.' });
+        assert.throws(() => DocIO.readManifest({ format }), { message: /^This file is a other\/kind file, which Ruze cannot open: [^.]*\.$/ });
+      }
     });
   }
   const fresh = DocIO.defaultManifest('', NOW);

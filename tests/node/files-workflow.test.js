@@ -29,7 +29,9 @@ const NOT_YET = ' is not available in this build yet.';
 const fileNames = Object.create(null);
 const toasts = [];
 const picks = [];
-const opening = { box: null, name: '', show(n) { this.box = {}; this.name = n; }, step() { return Promise.resolve(); }, hide() { this.box = null; } };
+// An Opening indicator that is never cancelled (the real one is tested with the whole page).
+const opening = { box: null, name: '', cancelled: false, show(n) { this.box = {}; this.name = n; }, step() { return Promise.resolve(); },
+  hide() { this.box = null; }, whenCancelled() { return new Promise(() => {}); } };
 function el(id) { return document.getElementById(id); }
 function readStored() { return null; }
 function notAvailable(what) { toast(what ? what + NOT_YET : 'Not available yet.'); }
@@ -51,6 +53,7 @@ function toast(m, kind) { toasts.push([m, kind || '']); }
 function fileLabel(id) { return (id && fileNames[id]) || state.docName || 'the document'; }
 function pickSave() { const c = picks.shift() || null; if (c) fileNames[c.id] = c.name; return Promise.resolve(c); }
 function pickFile() { return pickSave(); }
+function remembered(c) { if (c && c.id && c.name) fileNames[c.id] = c.name; return c; }
 function formatId() { return state.fmt ? state.fmt.get() : 'orvd'; }
 function adoptTitle() { return (state.manifest && state.manifest.title) || ''; }
 function markDirty(d) {
@@ -70,7 +73,7 @@ state.fmt = OrvelFormats.track('page', 'orvd');
 const EXPORTS = `window.__t = { state: state, toasts: toasts, picks: picks, fileNames: fileNames, loadState: loadState, save: save,
   newDocument: newDocument, openPath: openPath, replaceGuard: replaceGuard, documentHtml: documentHtml, offerRecovery: offerRecovery,
   writeRecoveryNow: writeRecoveryNow, discardRecovery: discardRecovery, markDirty: markDirty,
-  withoutHiddenHtml: withoutHiddenHtml, setFileWatch: (bar) => { fileWatch = bar; } };`;
+  withoutHiddenHtml: withoutHiddenHtml, setFileWatch: (bar) => { fileWatch = bar; }, showBackstage: showBackstage };`;
 
 const RECOVER_MARKUP = '<div id="modal-recover" class="modal hidden"><p id="recover-detail"></p>' +
   '<button id="recover-discard">Discard</button><button id="recover-open">Recover</button></div><span id="status-saved"></span>';
@@ -187,7 +190,7 @@ test('Save as into a format this build cannot write says so in one sentence and 
   const cases = [
     ['X.PDF', 'PDF export is not available in this build yet.'],
     ['X.md', 'Markdown export is not available in this build yet.'],
-    ['X.docx', 'Save failed: Word export is not available in this build yet.'],
+    ['X.docx', 'X.docx was not saved: Word export is not available in this build yet.'],
   ];
   for (const [name, said] of cases) {
     await t.test(name, async () => {
@@ -258,7 +261,7 @@ test('recovery copies: written after the pause, pictures sent and digested once'
   assert.deepEqual(Object.keys(third.assets), ['assets/' + sha('two') + '.png'], 'a changed picture is named from its new data');
 });
 
-test('recovery: "missing pictures" sends every picture again; a failure goes on the saved indicator', async () => {
+test('recovery: "missing pictures" sends every picture again; a failure is said once and cleared by a copy or a save', async () => {
   let refuse = true;
   const p = page({
     now_iso: NOW,
@@ -274,9 +277,28 @@ test('recovery: "missing pictures" sends every picture again; a failure goes on 
   await t.writeRecoveryNow();
   const w = p.calls('write_recovery');
   assert.deepEqual(w.map((a) => Object.keys(a.assets).length), [1, 0, 1]);
-  p.w.__ORVEL__.invoke = () => Promise.reject('cannot write the copy: no space');
+  const status = p.w.document.getElementById('status-saved');
+  const said = 'Unsaved changes to this document could not be kept in a recovery copy (cannot write the copy: no space), so save them to keep them.';
+  const errors = () => plain(t.toasts.filter((x) => x[1] === 'error').map((x) => x[0]));
+  const invoke = p.w.__ORVEL__.invoke;
+  const refusing = () => Promise.reject('cannot write the copy: no space');
+  p.w.__ORVEL__.invoke = refusing;
   await t.writeRecoveryNow();
-  assert.equal(p.w.document.getElementById('status-saved').title, 'Recovery copy could not be written: cannot write the copy: no space');
+  await t.writeRecoveryNow();
+  assert.equal(status.title, said);
+  assert.deepEqual(errors(), [said], 'said once, however often it fails');
+  // A copy that succeeds clears it; the next failure is said again.
+  p.w.__ORVEL__.invoke = invoke;
+  await t.writeRecoveryNow();
+  assert.equal(status.hasAttribute('title'), false);
+  p.w.__ORVEL__.invoke = refusing;
+  await t.writeRecoveryNow();
+  assert.deepEqual(errors(), [said, said]);
+  // So does a save that writes everything.
+  p.w.__ORVEL__.invoke = (cmd, args) => (cmd === 'save_document' ? Promise.resolve('ok') : invoke(cmd, args));
+  t.picks.push({ id: 'f9', name: 'kept.orvd' });
+  assert.equal(await t.save(true), true);
+  assert.equal(status.hasAttribute('title'), false);
 });
 
 test('offering a copy: the text, Escape does not dismiss it, Recover loads it changed', async () => {
@@ -336,7 +358,15 @@ test('Don\'t save before an open: the old copy goes only when the new document i
   assert.equal(await t.replaceGuard('opening another document', () => t.openPath('bad')), true);
   assert.deepEqual(p.calls('clear_recovery'), []);
   assert.deepEqual([t.state.path, t.state.dirty], ['f-old', true]);
-  assert.ok(t.toasts.some((x) => x[0] === 'not a document: bad.orvd'));
+  assert.ok(t.toasts.some((x) => x[0] === 'not a document: bad.orvd'), 'a native refusal is said as it came');
+  // A failure raised in the page names the file, and never as "TypeError: ...".
+  const parse = PageDoc.parse;
+  PageDoc.parse = () => { throw new w.TypeError('parts is not iterable'); };
+  t.fileNames.broken = 'Broken.orvd';
+  assert.equal(await t.replaceGuard('opening another document', () => t.openPath('broken')), true);
+  PageDoc.parse = parse;
+  assert.deepEqual(plain(t.toasts[t.toasts.length - 1]), ['Broken.orvd could not be opened: parts is not iterable', 'error']);
+  assert.deepEqual([t.state.path, t.state.dirty], ['f-old', true]);
   await tick(400);
   assert.ok(p.calls('write_recovery').length >= 1, 'a write is scheduled again for the old document');
   await t.replaceGuard('opening another document', () => t.openPath('good'));
@@ -450,4 +480,38 @@ test('the close guard', async (t) => {
   assert.match(window.document.querySelector('.ov-close-guard p').textContent, /Save them before closing\?$/);
   window.document.querySelector('.ov-close-guard-discard').click();
   assert.equal(await plain, 'discard');
+});
+
+test('the File page lists recent.json\'s documents and opens one by its key', async () => {
+  let rows = [{ key: 'r00000000000000aa', title: 'Plan <b>', name: 'plan.orvd' }, { key: 'r00000000000000bb', title: '', name: 'x.orvd' }];
+  const p = page({
+    now_iso: NOW, remember_document: null, read_recovery: null,
+    recent_documents: () => rows,
+    open_recent: (a) => {
+      if (a.key !== 'r00000000000000aa') throw a.key + ' is not in the recent list';
+      return { id: 'f-plan', name: 'plan.orvd' };
+    },
+    open_document: (a) => ({ manifest: { title: 'Plan' }, parts: { 'content/document.html': p.w.PageDoc.blank({ title: 'Plan' }) }, assets: {}, id: a.id }),
+  });
+  const { t, w } = p;
+  w.document.body.insertAdjacentHTML('beforeend', '<div id="backstage" class="hidden"><nav class="backstage-nav"></nav><div id="recent-list"></div></div>');
+  const list = w.document.getElementById('recent-list');
+  const shown = () => Array.from(list.children).map((n) => [n.className, n.firstChild.textContent, n.querySelector('span') ? n.querySelector('span').textContent : '']);
+  t.showBackstage(true);
+  await tick(0);
+  assert.deepEqual(shown(), [['recent-item', 'Plan <b>', 'plan.orvd'], ['recent-item', 'Untitled', 'x.orvd']]);
+  // A stale row says why in one sentence; a listed one opens, named by the reply.
+  list.children[1].click();
+  await tick(0);
+  assert.deepEqual(plain(t.toasts.pop()), ['r00000000000000bb is not in the recent list', 'error']);
+  list.children[0].click();
+  for (let i = 0; i < 100 && t.state.path !== 'f-plan'; i++) await tick(10);
+  assert.equal(t.state.path, 'f-plan');
+  assert.equal(t.fileNames['f-plan'], 'plan.orvd');
+  assert.deepEqual(p.calls('remember_document').slice(-1), [{ id: 'f-plan', title: 'Plan' }]);
+  // Drawn again while the page is up: an empty list says so.
+  rows = [];
+  t.showBackstage(true);
+  await tick(0);
+  assert.deepEqual(shown(), [['outline-empty', 'Nothing yet.', '']]);
 });

@@ -168,6 +168,24 @@ test('the shortcut table', async (t) => {
     same(ed.log.filter((l) => l[0] === 'save'), [['save', true]]);
     assert.equal(ed.E.history().state().depth, 0);
   });
+  await t.test('Ctrl+F and Ctrl+H open Find and Replace; Ctrl with plus or minus zooms by a step', () => {
+    const cases = [
+      [{ key: 'f', ctrlKey: true }, ['find', 'find-what']],
+      [{ key: 'h', ctrlKey: true }, ['find', 'find-with']],
+      [{ key: 'H', metaKey: true, shiftKey: true }, ['find', 'find-with']],
+      [{ key: '=', ctrlKey: true }, ['zoom', 1.1]],
+      [{ key: '+', ctrlKey: true, shiftKey: true }, ['zoom', 1.1]],
+      [{ key: '-', ctrlKey: true }, ['zoom', 0.9]],
+    ];
+    for (const [init, want] of cases) {
+      const ed = makeEditor().mount('<p class="s-body">a|</p>');
+      ed.caretAtMark();
+      const { key, ...mods } = init;
+      assert.equal(ed.key(key, mods).defaultPrevented, true, key);
+      same(ed.log, [want]);
+      assert.equal(ed.html(), '<p class="s-body">a</p>');
+    }
+  });
   await t.test('a shortcut whose work is not built says so and leaves the document as it is', () => {
     const cases = [
       [{ key: 'Enter', ctrlKey: true }, 'Not available yet.'],

@@ -158,13 +158,107 @@ test('a start that fails outside a conversion says what failed and leaves a new 
       };
     },
   });
-  await until(() => page.window.__core.state.ready, 15000, 'the fallback document');
-  await new Promise((r) => setTimeout(r, 20));
+  await until(() => toasts(page.document).length === 2, 15000, 'the fallback document and the notice');
   const notes = toasts(page.document);
-  assert.equal(notes[0].kind, 'error');
-  assert.equal(notes[0].text, 'Ruze did not start cleanly: drawing the icons failed (no icon set). A new blank document is open.');
-  assert.equal(notes[1].text, 'New document');
+  assert.equal(notes[0].text, 'New document');
+  assert.equal(notes[1].kind, 'error');
+  assert.equal(notes[1].text, 'Ruze did not start cleanly: drawing the icons failed (no icon set). A new blank document is open.');
   assert.equal(page.window.__core.state.flow.querySelector('h1.s-title').textContent, 'Untitled document');
+  page.window.close();
+});
+
+test('a start that fails with a document already on screen keeps it and claims no new one', async () => {
+  const page = loadPage({
+    expose: ['state'],
+    beforeMain: (w) => {
+      // The view fails once the first document is in (the zoom asks it last).
+      w.PageView.afterZoom = () => {
+        if (w.__core.state.ready) throw new Error('no view');
+      };
+    },
+  });
+  await until(() => toasts(page.document).some((n) => n.kind === 'error'), 15000, 'the failure notice');
+  await new Promise((r) => setTimeout(r, 50));
+  const errors = toasts(page.document).filter((n) => n.kind === 'error');
+  assert.equal(errors.length, 1);
+  assert.match(errors[0].text, /^Ruze did not start cleanly: .* failed \(no view\)\.$/);
+  assert.equal(page.window.__core.state.ready, true);
+  assert.equal(page.window.__core.state.flow.querySelector('h1.s-title').textContent, 'Untitled document');
+  page.window.close();
+});
+
+test('a launched file that cannot be opened leaves a working new document and says why once', async () => {
+  const cases = [
+    { name: 'a Word file the native reader refuses', launch: { id: FILE_ID, name: 'Report.docx' },
+      answers: { import_docx: new Error('Word documents are not available yet in this build.') },
+      said: 'Report.docx was not opened: Word documents are not available yet in this build.' },
+    { name: 'a file gone since the launch', launch: { id: FILE_ID, name: 'Gone.orvd' },
+      answers: { open_document: new Error('cannot open Gone.orvd: No such file or directory') },
+      said: 'cannot open Gone.orvd: No such file or directory' },
+    { name: 'a package of another program', launch: { id: FILE_ID, name: 'Other.orvd' },
+      answers: { open_document: { name: 'Other.orvd', manifest: { format: 'lexi/doc' }, parts: {} } },
+      said: 'Other.orvd is a lexi/doc file, which Ruze cannot open: opening it here would show part of it as a document, and saving would write over the original.' },
+  ];
+  for (const c of cases) {
+    const answers = Object.assign(baseAnswers(), { launch_document: c.launch, file_watch: null }, c.answers);
+    const page = loadPage({ shell: fakeShell(answers), expose: ['state'] });
+    await settled(page);
+    const notes = toasts(page.document);
+    const errors = notes.filter((n) => n.kind === 'error');
+    assert.equal(errors.length, 1, c.name + ': ' + JSON.stringify(notes));
+    assert.equal(errors[0].text, c.said, c.name);
+    // Said over the new document, once it is there.
+    assert.deepEqual(notes.map((n) => n.text), ['New document', c.said], c.name);
+    const core = page.window.__core;
+    assert.equal(core.state.flow.getAttribute('contenteditable'), 'true', c.name);
+    assert.equal(core.state.path, '', c.name);
+    assert.equal(page.document.title, 'Untitled document — Ruze', c.name);
+    page.window.close();
+  }
+});
+
+test('an open cancelled from the Opening card leaves the document on screen, while reading or before the layout', async () => {
+  const OTHER = 'f' + 'fedcba9876543210'.repeat(2);
+  let release = null;
+  const slowRead = { name: 'Other.orvd', manifest: { title: 'Other' }, parts: { 'content/document.html': PART.replace(/Report/g, 'Other') } };
+  const answers = Object.assign(baseAnswers(), {
+    launch_document: { id: FILE_ID, name: 'Report.orvd' },
+    file_watch: null,
+    open_document: (a) => (a.id === FILE_ID ? baseAnswers().open_document : new Promise((resolve) => { release = () => resolve(slowRead); })),
+  });
+  const page = loadPage({ shell: fakeShell(answers), expose: ['state', 'openPath', 'fileNames'] });
+  await settled(page);
+  const core = page.window.__core;
+  core.fileNames[OTHER] = 'Other.orvd';
+  const shown = () => ({ path: core.state.path, heading: core.state.flow.querySelector('h1').textContent, ready: core.state.ready });
+  const before = shown();
+  const cancel = () => page.document.querySelector('#opening .opening-cancel').click();
+
+  // While the file is read: the read's late answer is dropped.
+  const whileReading = core.openPath(OTHER);
+  await until(() => release && page.document.querySelector('#opening .opening-cancel'), 2000, 'the Opening card');
+  cancel();
+  assert.equal(await whileReading, false);
+  release();
+  await new Promise((r) => setTimeout(r, 50));
+  assert.deepEqual(shown(), before);
+  assert.equal(page.document.getElementById('opening'), null);
+
+  // Once the file is read, as its pages are about to be laid out.
+  release = null;
+  const watch = new page.window.MutationObserver(() => {
+    const text = page.document.querySelector('#opening .opening-text');
+    if (text && text.textContent.startsWith('Laying out')) cancel();
+  });
+  watch.observe(page.document.body, { subtree: true, childList: true, characterData: true });
+  const beforeLayout = core.openPath(OTHER);
+  await until(() => release, 2000, 'the read');
+  release();
+  assert.equal(await beforeLayout, false);
+  watch.disconnect();
+  assert.deepEqual(shown(), before);
+  const said = toasts(page.document).map((n) => n.text).filter((text) => text.includes('Other'));
+  assert.deepEqual(said, ['Opening Other.orvd was cancelled', 'Opening Other.orvd was cancelled']);
   page.window.close();
 });
 

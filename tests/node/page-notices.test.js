@@ -123,6 +123,8 @@ test('the File page takes the tab highlight while open and gives it back; a tab 
     assert.equal(fileOpen(), false, how);
     assert.deepEqual(active(), after, how + ' after ' + before);
   }
+  // The File page asked for the recent list each time it opened; its answers land first.
+  await new Promise((r) => setTimeout(r, 20));
   page.window.close();
 });
 

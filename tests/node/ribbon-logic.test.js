@@ -209,10 +209,13 @@ test('word count folds white space and leaves out what is not read as text', () 
     ['<p>Hello  world</p>', 2, 11],
     ['', 0, 0],
     ['<p>   </p>', 0, 0],
-    ['<p>one</p><p>two</p>', 1, 6],               // blocks join with nothing between them
+    ['<p>one</p><p>two</p>', 2, 6],               // a paragraph's end parts words but is no character
+    ['<p>one</p><p>two</p><p>x</p><p>y</p>', 4, 8], // two new one-word paragraphs add two words
+    ['<p>wo<b>r</b><i>ds</i> here<br>there</p>', 3, 15], // inline marks join, a line break parts
+    ['<ul><li>a</li><li>b</li></ul><table><tbody><tr><td>c</td><td>d</td></tr></tbody></table>', 4, 4],
     ['<p>kept <ins data-change="1">added</ins> <del data-change="2">gone</del>end</p>', 3, 14],
     ['<p>a <span data-orvelpage-hidden="1">secret</span>b</p><div data-orvelpage-generated="gap">Page 2</div>', 2, 3],
-    ['<p>x</p><div class="s-chart"><svg><text>Axis</text></svg></div><p>y <svg><text>z</text></svg></p>', 1, 2],
+    ['<p>x</p><div class="s-chart"><svg><text>Axis</text></svg></div><p>y <svg><text>z</text></svg></p>', 2, 2],
     ['<p>tab\there\nnew\u00a0line</p>', 4, 17],
   ];
   for (const [html, words, chars] of cases) {

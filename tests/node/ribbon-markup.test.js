@@ -44,7 +44,7 @@ test('every id the ribbon code names is in the page exactly once', { skip }, () 
   assert.deepEqual(repeated, []);
 });
 
-test('the real ribbon wires: menus built, later tabs out of reach, ids unique', { skip }, () => {
+test('the real ribbon wires: menus built, later tabs say they are not ready, ids unique', { skip }, () => {
   const body = new JSDOM(html).window.document.body.innerHTML.replace(/<script[^>]*><\/script>/g, '');
   const win = env.makePage({ body });
   win.__main.wireRibbon();
@@ -58,9 +58,12 @@ test('the real ribbon wires: menus built, later tabs out of reach, ids unique', 
   for (const tab of ['insert', 'layout', 'references', 'review', 'ctx-table', 'ctx-textbox', 'ctx-image']) {
     const panel = doc.querySelector(`.ribbon-panel[data-tab="${tab}"]`);
     const live = Array.from(panel.querySelectorAll('button, select, input'))
-      .filter((c) => !c.disabled && !c.closest('summary') && !['spellcheck'].includes(c.id));
-    assert.deepEqual(live.map((c) => c.id), [], `${tab} controls left usable`);
+      .filter((c) => !c.disabled && !c.hasAttribute('data-not-ready') && !c.closest('summary') && !['spellcheck'].includes(c.id));
+    assert.deepEqual(live.map((c) => c.id), [], `${tab} controls that neither work nor say they are not ready`);
   }
-  for (const id of ['btn-zoom-in', 'btn-zoom-out', 'zoom-select', 'btn-theme']) assert.equal(doc.getElementById(id).disabled, false, id);
+  for (const id of ['btn-zoom-in', 'btn-zoom-out', 'zoom-select', 'btn-theme']) {
+    const c = doc.getElementById(id);
+    assert.equal(c.disabled || c.hasAttribute('data-not-ready'), false, id);
+  }
   assert.equal(doc.getElementById('btn-bold').disabled, false);
 });

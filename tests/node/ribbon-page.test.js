@@ -61,6 +61,18 @@ test('tabs: a click shows its panel; contextual tabs follow the caret and leave 
   assert.equal($('status-style').textContent, 'Body');
 });
 
+test('the status bar names the style at the caret, and the list in a list item', () => {
+  const { m, $ } = page('<p class="s-body" id="p">text</p><ul><li id="b">bullet</li></ul>' +
+    '<ol><li>one<ul><li id="n">nested</li></ul></li><li id="o">two</li></ol><div id="d">plain</div>');
+  const doc = m.state.doc;
+  const cases = [['p', 'Body'], ['b', 'Bulleted list'], ['o', 'Numbered list'], ['n', 'Bulleted list'], ['d', '']];
+  for (const [id, want] of cases) {
+    env.select(doc, doc.getElementById(id).firstChild, 1);
+    m.syncRibbonState();
+    assert.equal($('status-style').textContent, want, id);
+  }
+});
+
 test('the context at the caret: picture before table before text box', () => {
   const { m } = page('<table><tr><td><img id="i1" src="data:,"></td></tr></table>' +
     '<div class="s-textbox"><table><tr><td id="c2">x</td></tr></table><p id="tb">in box</p></div><p id="p">plain</p>');
@@ -118,16 +130,48 @@ test('menus: opening one closes the others but not the More holding it; clicks o
   assert.equal($('highlight-menu').open, false, 'its own chevron toggles it');
 });
 
-test('controls of the later tabs are out of reach and say why; zoom and theme are not', () => {
-  const { win, $ } = page();
-  for (const id of ['btn-insert-table', 'btn-page-break', 'line-height', 'chk-keep-together', 'btn-image-earlier']) {
-    assert.equal($(id).disabled, true, id);
+test('an open menu\'s chevron has no tooltip to cover the first entry; it comes back on closing', async () => {
+  const { $ } = page();
+  const chevron = $('text-colour-menu').querySelector('summary');
+  assert.equal(chevron.title, 'Text colours');
+  $('text-colour-menu').open = true;
+  await tick();
+  assert.equal(chevron.hasAttribute('title'), false);
+  assert.equal(chevron.getAttribute('aria-label'), 'Text colours', 'its name stays for assistive tools');
+  $('text-colour-menu').open = false;
+  await tick();
+  assert.equal(chevron.title, 'Text colours');
+});
+
+test('controls of the later tabs say "Not available yet." when pressed and do nothing else; zoom and theme work', () => {
+  const { win, $, log, toasts } = page('<p class="s-body">text</p>');
+  const ids = ['btn-insert-table', 'btn-page-break', 'line-height', 'chk-keep-together', 'btn-image-earlier'];
+  for (const id of ids) {
+    assert.equal($(id).getAttribute('aria-disabled'), 'true', id);
     assert.equal($(id).title, 'Not available yet.', id);
   }
   assert.equal($('line-height').closest('label').title, 'Not available yet.');
-  assert.equal(win.document.querySelector('#insert-break > summary').getAttribute('aria-disabled'), 'true');
-  for (const id of ['btn-zoom-in', 'btn-zoom-out', 'zoom-select', 'btn-theme']) assert.equal($(id).disabled, false, id);
-  assert.equal($('btn-bold').disabled, false);
+  const chevron = win.document.querySelector('#insert-break > summary');
+  assert.equal(chevron.getAttribute('aria-disabled'), 'true');
+  const kept = $('chk-keep-together').checked;
+  log.length = 0;
+  // A click on each control, on a label that holds one, on a menu's chevron, and
+  // Enter on a focused control: one notice each, nothing opened, ticked or recorded.
+  for (const id of ids) $(id).click();
+  $('chk-keep-together').closest('label').click();
+  chevron.click();
+  assert.equal(key(win, $('btn-insert-table'), 'Enter').defaultPrevented, true);
+  assert.equal(key(win, $('btn-insert-table'), 'Tab').defaultPrevented, false, 'Tab moves on');
+  assert.deepEqual(toasts(), Array(ids.length + 3).fill('Not available yet.'));
+  assert.deepEqual(plain(log.filter((e) => e[0] !== 'toast')), []);
+  assert.equal($('chk-keep-together').checked, kept);
+  assert.equal(win.document.getElementById('insert-break').open, false);
+  for (const id of ['btn-zoom-in', 'btn-zoom-out', 'zoom-select', 'btn-theme']) {
+    assert.equal($(id).disabled, false, id);
+    assert.equal($(id).hasAttribute('data-not-ready'), false, id);
+  }
+  $('btn-theme').click();
+  assert.deepEqual(plain(log.slice(-1)), [['theme']]);
 });
 
 test('each Home control that edits makes exactly one undo step with its label; the direct ones none', () => {
@@ -170,7 +214,9 @@ test('each Home control that edits makes exactly one undo step with its label; t
   $('select-menu').dispatchEvent(new win.Event('change'));
   assert.deepEqual(commits().slice(before), []);
   assert.ok(!win.__log.slice(logged).some((e) => e[0] === 'dirty'), 'direct controls do not mark the document modified');
-  assert.deepEqual(plain(win.__log.slice(logged).filter((e) => e[0] !== 'toast')), [['exec', 'copy'], ['undo'], ['redo']]);
+  // Paste and Copy give the focus back to the document, where Ctrl+V is to land.
+  assert.deepEqual(plain(win.__log.slice(logged).filter((e) => e[0] !== 'toast')),
+    [['focus'], ['focus'], ['exec', 'copy'], ['focus'], ['undo'], ['redo']]);
 });
 
 test('nothing happens before a document is ready, and a locked form refuses edits', () => {

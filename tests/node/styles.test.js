@@ -106,6 +106,24 @@ test('currentStyle finds title before Heading 1 and nothing for a style-less blo
   assert.equal(makeFlow('<p class="s-body">a</p>').Commands.currentStyle(), '');
 });
 
+test('reading the style or the numbering at the caret never changes the flow', () => {
+  // A cell of bare text: a style applied there would give it a paragraph, so it
+  // reads as body text; reading must not write that paragraph.
+  const cases = [
+    ['<table><tbody><tr><td>a|b</td><td>c</td></tr></tbody></table>', 'body'],
+    ['<table><tbody><tr><td>{a</td><td>c}</td></tr></tbody></table>', 'body'],
+    ['<table><tbody><tr><td><br>|</td></tr></tbody></table>', 'body'],
+    ['<table><tbody><tr><td><h2 class="s-h2">a|</h2></td></tr></tbody></table>', 'h2'],
+  ];
+  for (const [html, style] of cases) {
+    const f = makeFlow(html);
+    const before = f.html();
+    assert.equal(f.Commands.currentStyle(), style, html);
+    assert.equal(f.Commands.numbering('restart'), 0, html);
+    assert.equal(f.html(), before, html);
+  }
+});
+
 test('paragraph formatting writes inline style and flags on the blocks', async (t) => {
   const cases = [
     ['right alignment in a cell aligns that cell only',

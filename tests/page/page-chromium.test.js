@@ -153,6 +153,57 @@ test('dialogs open from the ribbon and close with Escape and their close buttons
   await page.close();
 });
 
+test('the question dialogs sit in the middle of the window, drawn as dialogs, and the New page\'s format cards as cards', { skip }, async () => {
+  const { page } = await openEditor();
+  // The unsaved-changes question and the large-document question share one look.
+  for (const open of [() => { void OrvelCloseGuard.ask('document', 'opening another document'); }]) {
+    await page.evaluate(open);
+    const box = await page.evaluate(() => {
+      const dlg = document.querySelector('dialog.ov-close-guard');
+      const r = dlg.getBoundingClientRect();
+      const save = getComputedStyle(dlg.querySelector('.ov-close-guard-save'));
+      return { left: r.left, right: innerWidth - r.right, top: r.top, bottom: innerHeight - r.bottom,
+        radius: getComputedStyle(dlg).borderTopLeftRadius, save: save.backgroundColor, accent: getComputedStyle(document.documentElement).getPropertyValue('--ov-ui-accent').trim() };
+    });
+    assert.ok(Math.abs(box.left - box.right) <= 2 && Math.abs(box.top - box.bottom) <= 2, 'centred: ' + JSON.stringify(box));
+    assert.equal(box.radius, '8px');
+    assert.notEqual(box.save, 'rgba(0, 0, 0, 0)', 'Save is drawn as the main button');
+    await page.screenshot({ path: path.join(ARTIFACTS, 'dialog-unsaved.png') });
+    await page.keyboard.press('Escape');
+  }
+  await page.click('.ribbon-tab[data-tab="file"]');
+  await page.click('.backstage-item[data-page="new"]');
+  const cards = await page.evaluate(() => Array.from(document.querySelectorAll('#format-picker .ov-format-card'), (c) => {
+    const r = c.getBoundingClientRect();
+    const desc = c.querySelector('.ov-format-desc').getBoundingClientRect();
+    const name = c.querySelector('strong').getBoundingClientRect();
+    return { width: r.width, border: getComputedStyle(c).borderTopWidth, descBelowName: desc.top >= name.bottom - 1 };
+  }));
+  assert.ok(cards.length >= 2);
+  for (const c of cards) {
+    assert.ok(c.width >= 180, 'a card, not a run of text: ' + JSON.stringify(c));
+    assert.equal(c.border, '1px');
+    assert.equal(c.descBelowName, true, 'the description on its own line');
+  }
+  await page.screenshot({ path: path.join(ARTIFACTS, 'file-new.png') });
+  await page.close();
+});
+
+test('the ribbon\'s list boxes leave room for descenders', { skip }, async () => {
+  const { page } = await openEditor();
+  const boxes = await page.evaluate(() => Array.from(document.querySelectorAll('.ribbon-select'), (s) => {
+    const css = getComputedStyle(s);
+    const inner = s.clientHeight - parseFloat(css.paddingTop) - parseFloat(css.paddingBottom);
+    return { id: s.id, font: parseFloat(css.fontSize), line: parseFloat(css.lineHeight), inner };
+  }));
+  assert.ok(boxes.some((b) => b.id === 'doc-language') && boxes.some((b) => b.id === 'numbering-mode'));
+  for (const b of boxes) {
+    assert.ok(b.line >= 1.3 * b.font, 'a line tall enough for "g" and "y": ' + JSON.stringify(b));
+    assert.ok(b.inner >= b.line, 'the line fits inside the box: ' + JSON.stringify(b));
+  }
+  await page.close();
+});
+
 test('a #doc= address of the page\'s folder opens; one elsewhere is never asked for', { skip }, async () => {
   const own = await openEditor('#doc=' + encodeURIComponent('docs/letter.html'));
   await own.page.waitForFunction(() => document.title.startsWith('Dear reader') || document.title.startsWith('Letter'));

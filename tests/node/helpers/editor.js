@@ -36,7 +36,7 @@ let repagTimer = null;
 let ribbonCollapse = null;
 const log = [];
 const state = { ready: false, doc: null, flow: null, manifest: null, dirty: false, pastePlain: false,
-  internalDrag: false, allowRawInput: false, effectiveZoom: 1, geom: null, loaded: 0 };
+  internalDrag: false, allowRawInput: false, zoom: 1, effectiveZoom: 1, geom: null, loaded: 0 };
 function el(id) { return document.getElementById(id); }
 function toast(message, kind) { log.push(['toast', message, kind || '']); }
 function markDirty(flag) { state.dirty = flag; log.push(['dirty', flag]); }
@@ -58,6 +58,9 @@ function pageGeom() { return state.geom; }
 function applyPage(page) { if (state.manifest) state.manifest.page = page; }
 function openEquation() { log.push(['dialog', 'equation']); }
 function openChart() { log.push(['dialog', 'chart']); }
+function openFind(field) { log.push(['find', field]); }
+const ZOOM_STEP = 0.1;
+function setZoom(z) { log.push(['zoom', Math.round(z * 100) / 100]); }
 function openSectionDialog(id) { log.push(['dialog', 'section', id]); }
 function openNoteEditor(id) { log.push(['dialog', 'note', id]); }
 function openFurnitureDialog(kind) { log.push(['dialog', kind]); }

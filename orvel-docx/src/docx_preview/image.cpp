@@ -47,7 +47,15 @@ toff_t mem_seek(thandle_t h, toff_t off, int whence) {
 }
 int mem_close(thandle_t) { return 0; }
 toff_t mem_size(thandle_t h) { return static_cast<MemFile*>(h)->data.size(); }
-int mem_map(thandle_t, void**, toff_t*) { return 0; }
+// The data is already in memory: "mapping" hands libtiff the bytes, which
+// it reads within the size given (its reads of tiles whose byte counts
+// overstate the data go this way too, as with a mapped file).
+int mem_map(thandle_t h, void** base, toff_t* size) {
+  auto* m = static_cast<MemFile*>(h);
+  *base = const_cast<char*>(m->data.data());
+  *size = m->data.size();
+  return 1;
+}
 void mem_unmap(thandle_t, void*, toff_t) {}
 int silent(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 

@@ -92,7 +92,7 @@ Pixels pixels_of(std::string_view png) {
   return Pixels{img->width, img->height, img->rgba};
 }
 
-std::string tiff_bytes(std::uint32_t width, std::uint32_t height) {
+std::string tiff_bytes(std::uint32_t width, std::uint32_t height, int bits) {
   char path[] = "/tmp/preview-test-XXXXXX";
   int fd = mkstemp(path);
   close(fd);
@@ -100,16 +100,22 @@ std::string tiff_bytes(std::uint32_t width, std::uint32_t height) {
   TIFFSetField(t, TIFFTAG_IMAGEWIDTH, width);
   TIFFSetField(t, TIFFTAG_IMAGELENGTH, height);
   TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
-  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, bits);
   TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
   TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 1);
-  std::vector<std::uint8_t> row(std::size_t(width) * 3);
+  std::vector<std::uint8_t> row(std::size_t(width) * 3 * (bits / 8));
   for (std::uint32_t y = 0; y < height; ++y) {
     for (std::uint32_t x = 0; x < width; ++x) {
-      row[x * 3] = static_cast<std::uint8_t>(x);
-      row[x * 3 + 1] = static_cast<std::uint8_t>(y);
-      row[x * 3 + 2] = 7;
+      const std::uint8_t rgb[3] = {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 7};
+      for (int c = 0; c < 3; ++c) {
+        if (bits == 16) {
+          row[(x * 3 + c) * 2] = rgb[c];  // little-endian v * 257: both bytes v
+          row[(x * 3 + c) * 2 + 1] = rgb[c];
+        } else {
+          row[x * 3 + c] = rgb[c];
+        }
+      }
     }
     TIFFWriteScanline(t, row.data(), y, 0);
   }

@@ -76,9 +76,9 @@ struct Pixels {
 };
 Pixels pixels_of(std::string_view png);
 
-// A TIFF of the given size, written with libtiff (8-bit RGB, one strip
-// per row; the pixel at (x, y) is (x, y, 7) modulo 256).
-std::string tiff_bytes(std::uint32_t width, std::uint32_t height);
+// A TIFF of the given size, written with libtiff (RGB, one strip per row;
+// the pixel at (x, y) is (x, y, 7) modulo 256, scaled to 16 bits when asked).
+std::string tiff_bytes(std::uint32_t width, std::uint32_t height, int bits = 8);
 
 std::string read_file(const std::string& path);
 

@@ -3,8 +3,13 @@
 #include "docx_preview/preview.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "base64.hpp"
 #include "docx_preview/dib.h"
@@ -177,6 +182,48 @@ TEST(PicturePreview, DataUrlsFromThePage) {
     EXPECT_EQ(bool(orvel_docx::picture_preview(k.url, 0)), k.preview) << k.name;
   EXPECT_EQ(png_width(orvel_docx::picture_preview("data:image/tiff;base64," + tb64, NAN)), 600u);
   EXPECT_EQ(png_width(orvel_docx::picture_preview("data:image/tiff;base64," + tb64, 450)), 900u);
+}
+
+}  // namespace
+}  // namespace orvel_docx::docx_preview
+
+namespace orvel_docx::docx_preview {
+namespace {
+
+std::vector<std::uint8_t> rgba_of(const std::optional<std::string>& url) {
+  if (!url) return {};
+  auto png = orvel_container::base64::decode(std::string_view(*url).substr(22));
+  return png ? testing::pixels_of(*png).rgba : std::vector<std::uint8_t>{};
+}
+
+// Variants of one picture: what tiffcp writes (LZW, PackBits, tiles) and
+// 16 bits a sample all decode to the same pixels.
+TEST(TiffPreview, LayoutsCompressionsAndDepths) {
+  Budgets b;
+  const std::string plain = tiff_bytes(40, 30);
+  const auto expected = rgba_of(preview_within("image/tiff", plain, b, 0));
+  ASSERT_EQ(expected.size(), 40u * 30 * 4);
+  EXPECT_EQ(rgba_of(preview_within("image/tiff", tiff_bytes(40, 30, 16), b, 0)), expected);
+
+  if (std::system("command -v tiffcp >/dev/null 2>&1") != 0) {
+    std::puts("tiffcp (libtiff-tools) is absent: its variants were not made");
+    return;
+  }
+  char made[] = "/tmp/preview-variants-XXXXXX";
+  ASSERT_NE(mkdtemp(made), nullptr);
+  const std::string dir = made;
+  const std::string source = dir + "/variant-source.tif";
+  std::ofstream(source, std::ios::binary) << plain;
+  for (const char* options :
+       {"-c lzw", "-c packbits", "-t -w 32 -l 32", "-t -w 16 -l 16 -c lzw", "-c zip -p separate"}) {
+    const std::string out = dir + "/variant.tif";
+    const std::string cmd =
+        std::string("tiffcp ") + options + " '" + source + "' '" + out + "' 2>/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << options;
+    EXPECT_EQ(rgba_of(preview_within("image/tiff", testing::read_file(out), b, 0)), expected)
+        << options;
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "commands/platform.h"
 #include "commands/recent_documents.h"
 #include "commands/word_commands.h"
+#include "docx_preview/preview.h"
 #include "recovery/commands.hpp"
 
 namespace ruvivudod {
@@ -26,7 +27,6 @@ using orvel_shell::OJson;
 using namespace args;
 
 // Sentences for the commands this build does not serve.
-constexpr const char* kNoPreview = "Picture previews are not available yet in this build.";
 constexpr const char* kNoCite = "The citation library is not available yet in this build.";
 constexpr const char* kNoSpell = "Spelling dictionaries are not available yet in this build.";
 constexpr const char* kNoFonts = "System fonts are not available yet in this build.";
@@ -199,7 +199,13 @@ std::vector<Command> build_table() {
       {"picture_preview",
        Pool,
        {{"original", text()}, {"width", number(), true}},
-       unavailable(kNoPreview)},
+       [](Call& c) {
+         const float width = c.args.contains("width") && c.args.at("width").is_number()
+                                 ? c.args.at("width").get<float>()
+                                 : 0.0f;
+         auto preview = orvel_docx::picture_preview(text_arg(c, "original"), width);
+         c.reply.ok(preview ? OJson(*preview) : OJson(nullptr));
+       }},
 
       // Watching open files.
       {"file_watch",

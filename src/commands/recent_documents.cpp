@@ -8,9 +8,9 @@
 #include "commands/converting.h"
 #include "commands/folders.h"
 #include "commands/path_text.h"
-#include "commands/siphash.h"
 #include "orvel_base/files.h"
 #include "orvel_base/json.h"
+#include "orvel_base/siphash.h"
 
 namespace ruvivudod {
 
@@ -41,7 +41,8 @@ std::string recent_key(const std::string& path) {
   std::string bytes = path;
   bytes.push_back(static_cast<char>(0xFF));
   char buf[24];
-  std::snprintf(buf, sizeof buf, "r%016llx", static_cast<unsigned long long>(siphash13(bytes)));
+  std::snprintf(buf, sizeof buf, "r%016llx",
+                static_cast<unsigned long long>(orvel_base::siphash13(bytes)));
   return buf;
 }
 

@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "base64.hpp"
 #include "test_support.h"
 
 namespace ruvivudod::testing {
@@ -263,6 +264,28 @@ TEST_F(CommandTest, CommandsWithoutAnErrorReplyAnswerTheirNeutralValue) {
   auto preview = call("name_in_documents_preview");
   EXPECT_TRUE(preview.ok);
   EXPECT_TRUE(preview.value.is_string() || preview.value.is_null());
+}
+
+TEST_F(CommandTest, PicturePreviewAnswersADataUrlOrNull) {
+  // A placeable WMF of one rectangle in a 10 x 10 box.
+  const std::string wmf(
+      "\xD7\xCD\xC6\x9A\0\0\0\0\0\0\x0A\0\x0A\0\xA0\x05\0\0\0\0\0\0"
+      "\x01\0\x09\0\0\x03\0\0\0\0\0\0\0\0\0\0\0\0"
+      "\x07\0\0\0\x1B\x04\x05\0\x05\0\0\0\0\0"
+      "\x03\0\0\0\0\0",
+      60);
+  const std::string url = "data:image/x-wmf;base64," + orvel_container::base64::encode(wmf);
+  for (const auto& args :
+       {nlohmann::json{{"original", url}}, nlohmann::json{{"original", url}, {"width", 300}},
+        nlohmann::json{{"original", url}, {"width", nullptr}}}) {
+    auto r = call("picture_preview", args);
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_TRUE(r.value.is_string());
+    EXPECT_EQ(r.value.get<std::string>().rfind("data:image/svg+xml;base64,", 0), 0u);
+  }
+  auto png = call("picture_preview", {{"original", "data:image/png;base64,AAAA"}});
+  ASSERT_TRUE(png.ok);
+  EXPECT_TRUE(png.value.is_null());
 }
 
 TEST_F(CommandTest, CommandsOfOtherSubsystemsSayWhatIsNotAvailableYet) {

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "commands/converting.h"
-#include "commands/siphash.h"
+#include "orvel_base/siphash.h"
 #include "test_support.h"
 
 namespace ruvivudod::testing {
@@ -20,11 +20,11 @@ TEST(SipHash, MatchesTheReferenceAndTheListsKeys) {
   // SipHash-2-4 reference vectors (key 00..0f; messages 00, 00 01, ...).
   std::string key_msg;
   const std::uint64_t k0 = 0x0706050403020100ull, k1 = 0x0f0e0d0c0b0a0908ull;
-  EXPECT_EQ(siphash(2, 4, k0, k1, ""), 0x726fdb47dd0e0e31ull);
-  EXPECT_EQ(siphash(2, 4, k0, k1, std::string(1, '\0')), 0x74f839c593dc67fdull);
+  EXPECT_EQ(orvel_base::siphash(2, 4, k0, k1, ""), 0x726fdb47dd0e0e31ull);
+  EXPECT_EQ(orvel_base::siphash(2, 4, k0, k1, std::string(1, '\0')), 0x74f839c593dc67fdull);
   std::string fifteen;
   for (int i = 0; i < 15; ++i) fifteen.push_back(static_cast<char>(i));
-  EXPECT_EQ(siphash(2, 4, k0, k1, fifteen), 0xa129ca6149be45e5ull);
+  EXPECT_EQ(orvel_base::siphash(2, 4, k0, k1, fifteen), 0xa129ca6149be45e5ull);
   // Keys as the list writes them: SipHash-1-3, zero keys, path and 0xFF.
   EXPECT_EQ(recent_key(""), "r30406ea523c53def");
   EXPECT_EQ(recent_key("/home/ana/Notes.orvd"), "r2802c075eb32c85d");

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace ruvivudod {
+namespace orvel_base {
 
 std::uint64_t siphash(int c_rounds, int d_rounds, std::uint64_t k0, std::uint64_t k1,
                       std::string_view bytes);
@@ -12,4 +12,4 @@ std::uint64_t siphash(int c_rounds, int d_rounds, std::uint64_t k0, std::uint64_
 // SipHash-1-3 with both keys zero.
 inline std::uint64_t siphash13(std::string_view bytes) { return siphash(1, 3, 0, 0, bytes); }
 
-}  // namespace ruvivudod
+}  // namespace orvel_base

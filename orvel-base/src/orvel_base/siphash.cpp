@@ -1,6 +1,6 @@
-#include "commands/siphash.h"
+#include "orvel_base/siphash.h"
 
-namespace ruvivudod {
+namespace orvel_base {
 namespace {
 
 inline std::uint64_t rotl(std::uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
@@ -50,4 +50,4 @@ std::uint64_t siphash(int c, int d, std::uint64_t k0, std::uint64_t k1, std::str
   return s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
 }
 
-}  // namespace ruvivudod
+}  // namespace orvel_base

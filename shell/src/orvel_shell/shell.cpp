@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "orvel_shell/bench_script.h"
 #include "orvel_shell/shell_window.h"
+#include "orvel_shell/stages.h"
 
 namespace orvel_shell {
 
@@ -44,6 +46,16 @@ void ShellWindow::create(WebKitWebContext* web_context) {
     webkit_user_content_manager_add_script(content_, script);
     webkit_user_script_unref(script);
   }
+  if (stages::enabled()) {
+    WebKitUserScript* script =
+        webkit_user_script_new(bench_stages_script(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content_, script);
+    webkit_user_script_unref(script);
+    g_signal_connect(content_, "script-message-received::orvelStages", G_CALLBACK(on_page_stage),
+                     nullptr);
+    webkit_user_content_manager_register_script_message_handler(content_, "orvelStages");
+  }
   g_signal_connect(content_, "script-message-with-reply-received::orvel", G_CALLBACK(on_message),
                    this);
   webkit_user_content_manager_register_script_message_handler_with_reply(content_, "orvel",
@@ -62,9 +74,14 @@ void ShellWindow::create(WebKitWebContext* web_context) {
       "settings", settings, "is-controlled-by-automation", ctx.automation ? TRUE : FALSE, nullptr));
   g_object_unref(settings);
   g_object_unref(content_);  // the view holds it
+  stages::mark("web view made");
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
   g_signal_connect(view_, "notify::title", G_CALLBACK(on_title), this);
+  if (stages::enabled()) {
+    g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_stage), nullptr);
+    g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_crash_stage), nullptr);
+  }
 
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window_, config_.title.c_str());
@@ -94,17 +111,51 @@ void ShellWindow::create(WebKitWebContext* web_context) {
   g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
   g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus), this);
   g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus), this);
+  if (stages::enabled()) g_signal_connect(window_, "map-event", G_CALLBACK(on_map_stage), nullptr);
   gtk_widget_realize(GTK_WIDGET(window_));
   if (config_.visible)
     gtk_widget_show_all(GTK_WIDGET(window_));
   else
     gtk_widget_show(GTK_WIDGET(view_));
   if (config_.visible && config_.focus) gtk_widget_grab_focus(GTK_WIDGET(view_));
+  stages::mark("window shown");
 }
 
 void ShellWindow::load() {
   std::string uri = shell_.context().origin() + "/" + config_.url;
+  stages::mark("page requested");
   webkit_web_view_load_uri(view_, uri.c_str());
+}
+
+void ShellWindow::on_page_stage(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                                gpointer) {
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  if (!jsc_value_is_string(value)) return;
+  gchar* s = jsc_value_to_string(value);
+  Json stage = Json::parse(s, nullptr, false);
+  g_free(s);
+  if (!stage.is_array() || stage.size() != 3 || !stage[0].is_number() || !stage[1].is_string() ||
+      !stage[2].is_string())
+    return;
+  // The page's clock is the epoch; ours starts with the process.
+  double epoch_now = static_cast<double>(g_get_real_time()) / 1000.0;
+  double at = stages::now_ms() - (epoch_now - stage[0].get<double>());
+  stages::mark_at(at, stage[1].get<std::string>(), stage[2].get<std::string>());
+}
+
+void ShellWindow::on_load_stage(WebKitWebView*, WebKitLoadEvent event, gpointer) {
+  static const char* const names[] = {"load started", "load redirected", "load committed",
+                                      "load finished"};
+  stages::mark(names[event]);
+}
+
+void ShellWindow::on_crash_stage(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer) {
+  stages::mark("web process ended");
+}
+
+gboolean ShellWindow::on_map_stage(GtkWidget*, GdkEvent*, gpointer) {
+  stages::mark("window mapped");
+  return FALSE;
 }
 
 gboolean ShellWindow::on_message(WebKitUserContentManager*, JSCValue* value,
@@ -230,7 +281,16 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
     g_error_free(err);
     return;
   }
+  double asked = stages::now_ms();
   AssetResponse r = resolve_asset(*ctx.assets, uri, ctx.origin(), ctx.csp);
+  if (stages::enabled()) {
+    std::string_view path(uri);
+    path.remove_prefix(ctx.origin().size());
+    stages::mark_at(asked, "asset",
+                    std::string(path) + " " + std::to_string(r.body.size()) +
+                        " bytes, unpacked in " +
+                        std::to_string(stages::now_ms() - asked).substr(0, 5) + " ms");
+  }
   GBytes* bytes = g_bytes_new(r.body.data(), r.body.size());
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* response =
@@ -280,6 +340,7 @@ Shell::~Shell() {
 
 std::string Shell::run() {
   if (!gtk_init_check(nullptr, nullptr)) return "failed to initialise GTK (is there a display?)";
+  stages::mark("toolkit and display");
   std::string data = xdg_dir("XDG_DATA_HOME", ".local/share") + "/" + context_.identifier;
   std::string cache = xdg_dir("XDG_CACHE_HOME", ".cache") + "/" + context_.identifier;
   WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
@@ -293,6 +354,12 @@ std::string Shell::run() {
   webkit_security_manager_register_uri_scheme_as_secure(security, context_.scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, context_.scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_local(security, context_.scheme.c_str());
+  if (stages::enabled())
+    g_signal_connect(
+        web_context_, "initialize-web-process-extensions",
+        G_CALLBACK(+[](WebKitWebContext*, gpointer) { stages::mark("web process spawned"); }),
+        nullptr);
+  stages::mark("web context made");
   if (context_.automation) {
     webkit_web_context_set_automation_allowed(web_context_, TRUE);
     g_signal_connect(web_context_, "automation-started", G_CALLBACK(on_automation_started), this);
@@ -304,6 +371,7 @@ std::string Shell::run() {
     windows_[config.label] = std::move(window);
   }
   if (setup_) setup_(app_);
+  stages::mark("setup step done");
   for (auto& [label, window] : windows_) window->load();
   if (!quitting_) gtk_main();
   return {};

@@ -44,6 +44,11 @@ class ShellWindow {
   static void on_destroy(GtkWidget*, gpointer self);
   static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
   static gboolean on_focus(GtkWidget*, GdkEventFocus* event, gpointer self);
+  // The bench switch's stages (stages.h).
+  static void on_page_stage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer);
+  static void on_load_stage(WebKitWebView*, WebKitLoadEvent event, gpointer);
+  static void on_crash_stage(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer);
+  static gboolean on_map_stage(GtkWidget*, GdkEvent*, gpointer);
 
   Shell& shell_;
   WindowConfig config_;

@@ -127,6 +127,12 @@ const median = (xs) => {
 const ms = (x) => (Number.isFinite(x) && x >= 0 ? Math.round(x).toString() : '-').padStart(7);
 const mib = (kib) => (kib / 1024).toFixed(0).padStart(6);
 
+// CPU time (user and system) of the whole process tree, in ms: on a shared
+// machine a steadier figure than the wall clock.
+function cpuOf(figures) {
+  return Math.round(sum(figures.processes, 'cpuMs'));
+}
+
 function greyFrames(figures) {
   // Flat colours shown before the first drawing. The page's own background
   // (light #f3f4f6, dark #1b1d21) is not a grey frame; anything else is.
@@ -147,32 +153,34 @@ async function stageTable() {
   const f = r.figures;
   console.log(`X server: window mapped ${ms(f.map)} ms, first drawn ${ms(f.firstPaint)} ms, settled ${ms(f.settled)} ms; ` +
     `flat frames before it: ${(f.flats || []).map((x) => x.colour + ' at ' + Math.round(x.at)).join(', ') || 'none'}`);
+  console.log(`CPU time to settled: ${cpuOf(f)} ms [${(f.processes || []).map((p) => p.name + ' ' + Math.round(p.cpuMs)).join(', ')}]`);
 }
 
 async function startRuns() {
   console.log(`\nStart, ${RUNS} runs each, fresh state folders (ms from launch; load is the 1-minute average at each start):`);
-  console.log('run | ours: load  window   paint  typing settled  grey | LibreOffice: load  window   paint settled');
-  const o = { map: [], paint: [], typing: [], settled: [] };
-  const l = { map: [], paint: [], settled: [] };
+  console.log('run | ours: load  window   paint  typing settled     cpu  grey | LibreOffice: load  window   paint settled     cpu');
+  const o = { map: [], paint: [], typing: [], settled: [], cpu: [] };
+  const l = { map: [], paint: [], settled: [], cpu: [] };
   for (let i = 1; i <= RUNS; i++) {
     const a = await ours(null);
     const t = typingAt(a.stages);
-    o.map.push(a.figures.map); o.paint.push(a.figures.firstPaint); o.typing.push(t); o.settled.push(a.figures.settled);
+    o.map.push(a.figures.map); o.paint.push(a.figures.firstPaint); o.typing.push(t); o.settled.push(a.figures.settled); o.cpu.push(cpuOf(a.figures));
     let right = '(not installed)';
     if (SOFFICE) {
       const b = await libreOffice(null);
-      l.map.push(b.figures.map); l.paint.push(b.figures.firstPaint); l.settled.push(b.figures.settled);
-      right = `${b.load.padStart(5)} ${ms(b.figures.map)} ${ms(b.figures.firstPaint)} ${ms(b.figures.settled)}`;
+      l.map.push(b.figures.map); l.paint.push(b.figures.firstPaint); l.settled.push(b.figures.settled); l.cpu.push(cpuOf(b.figures));
+      right = `${b.load.padStart(5)} ${ms(b.figures.map)} ${ms(b.figures.firstPaint)} ${ms(b.figures.settled)} ${ms(cpuOf(b.figures))}`;
     }
     const grey = greyFrames(a.figures);
-    console.log(`${String(i).padStart(3)} | ${a.load.padStart(10)} ${ms(a.figures.map)} ${ms(a.figures.firstPaint)} ${ms(t)} ${ms(a.figures.settled)}  ${grey.length ? grey.join(' ') : 'none'} | ${right}`);
+    console.log(`${String(i).padStart(3)} | ${a.load.padStart(10)} ${ms(a.figures.map)} ${ms(a.figures.firstPaint)} ${ms(t)} ${ms(a.figures.settled)} ${ms(cpuOf(a.figures))}  ${grey.length ? grey.join(' ') : 'none'} | ${right}`);
   }
-  console.log(`med | ${''.padStart(10)} ${ms(median(o.map))} ${ms(median(o.paint))} ${ms(median(o.typing))} ${ms(median(o.settled))}       | ` +
-    (SOFFICE ? `${''.padStart(5)} ${ms(median(l.map))} ${ms(median(l.paint))} ${ms(median(l.settled))}` : ''));
+  console.log(`med | ${''.padStart(10)} ${ms(median(o.map))} ${ms(median(o.paint))} ${ms(median(o.typing))} ${ms(median(o.settled))} ${ms(median(o.cpu))}       | ` +
+    (SOFFICE ? `${''.padStart(5)} ${ms(median(l.map))} ${ms(median(l.paint))} ${ms(median(l.settled))} ${ms(median(l.cpu))}` : ''));
   if (SOFFICE) {
     const ratio = (a, b) => (a / b).toFixed(2);
     console.log(`ratios to LibreOffice (medians): window ${ratio(median(o.map), median(l.map))}, first paint ${ratio(median(o.paint), median(l.paint))}, ` +
-      `our typing taken to its settled start ${ratio(median(o.typing), median(l.settled))}, settled ${ratio(median(o.settled), median(l.settled))}`);
+      `our typing taken to its settled start ${ratio(median(o.typing), median(l.settled))}, settled ${ratio(median(o.settled), median(l.settled))}, ` +
+      `CPU ${ratio(median(o.cpu), median(l.cpu))}`);
   }
 }
 

@@ -18,6 +18,7 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -48,6 +49,7 @@ double ms_since_start() {
 struct ProcMemory {
   std::string name;
   long rss_kib = 0, pss_kib = 0, hwm_kib = 0;
+  double cpu_ms = 0;  // user and system time so far
 };
 
 std::map<int, int> parents() {
@@ -105,6 +107,19 @@ ProcMemory memory_of(int pid) {
     m.name = status.substr(s, e - s);
   }
   m.hwm_kib = field_kib(status, "VmHWM");
+  std::string stat = slurp("/proc/" + std::to_string(pid) + "/stat");
+  size_t close = stat.rfind(')');
+  if (close != std::string::npos) {
+    std::istringstream rest(stat.substr(close + 2));
+    std::string field;
+    // utime and stime are fields 14 and 15: the 12th and 13th after the name.
+    for (int i = 0; i < 11 && rest >> field; ++i) {
+    }
+    unsigned long long utime = 0, stime = 0;
+    rest >> utime >> stime;
+    m.cpu_ms =
+        static_cast<double>(utime + stime) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+  }
   std::string rollup = slurp("/proc/" + std::to_string(pid) + "/smaps_rollup");
   m.rss_kib = field_kib(rollup, "Rss");
   m.pss_kib = field_kib(rollup, "Pss");
@@ -257,6 +272,12 @@ int main(int argc, char** argv) {
   pid_t child = fork();
   if (child == 0) {
     setsid();
+    // The program's bench switch counts its stages from here.
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::string launch =
+        std::to_string(static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000);
+    setenv("ORVEL_BENCH_LAUNCH_MS", launch.c_str(), 1);
     int null = open("/dev/null", O_WRONLY);
     if (null >= 0) dup2(null, 1);
     execvp(argv[i], argv + i);
@@ -375,7 +396,7 @@ int main(int argc, char** argv) {
     const ProcMemory& m = now[k].second;
     long peak_rss = std::max(m.rss_kib, peak[now[k].first].rss_kib);
     out << (k ? "," : "") << "{\"name\":" << json_text(m.name) << ",\"rss\":" << m.rss_kib
-        << ",\"pss\":" << m.pss_kib << ",\"peakRss\":" << peak_rss
+        << ",\"pss\":" << m.pss_kib << ",\"peakRss\":" << peak_rss << ",\"cpuMs\":" << m.cpu_ms
         << ",\"hwm\":" << std::max(m.hwm_kib, peak[now[k].first].hwm_kib) << "}";
   }
   out << "]}";

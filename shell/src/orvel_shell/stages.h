@@ -13,8 +13,9 @@ namespace orvel_shell::stages {
 void enable();
 bool enabled();
 
-// Milliseconds since the process was started by the kernel (not since main:
-// loading the program's libraries counts).
+// Milliseconds since the program was launched (ORVEL_BENCH_LAUNCH_MS, the
+// launcher's epoch milliseconds, when set; else since the kernel started the
+// process, so that loading the program's libraries counts).
 double now_ms();
 
 // Prints one stage when the printing is on; nothing otherwise. Safe from any

@@ -4,6 +4,8 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdlib>
+#include <memory>
+#include <optional>
 
 #include "orvel_base/json.h"
 #include "orvel_base/xdg.h"
@@ -57,6 +59,15 @@ std::string event_script(const OJson& message) {
          message.dump(-1, ' ', true, OJson::error_handler_t::replace) + ");";
 }
 
+// Whether the desktop asks applications for their dark look.
+bool prefers_dark() {
+  GtkSettings* settings = gtk_settings_get_default();
+  if (!settings) return false;
+  gboolean dark = FALSE;
+  g_object_get(settings, "gtk-application-prefer-dark-theme", &dark, nullptr);
+  return dark;
+}
+
 }  // namespace
 
 void ShellWindow::create(WebKitWebContext* web_context) {
@@ -101,6 +112,12 @@ void ShellWindow::create(WebKitWebContext* web_context) {
   g_object_unref(settings);
   g_object_unref(content_);  // the view holds it
   stages::mark("web view made");
+  // The page's background from the start: no frame of another colour shows
+  // while the web process starts and the page is read.
+  const std::string& background = prefers_dark() && !config_.background_dark.empty()
+                                      ? config_.background_dark
+                                      : config_.background;
+
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
   g_signal_connect(view_, "notify::title", G_CALLBACK(on_title), this);
@@ -131,6 +148,18 @@ void ShellWindow::create(WebKitWebContext* web_context) {
     g_object_unref(icon);
   }
   if (config_.maximized) gtk_window_maximize(window_);
+  GdkRGBA rgba;
+  if (!background.empty() && gdk_rgba_parse(&rgba, background.c_str())) {
+    webkit_web_view_set_background_color(view_, &rgba);
+    // The window itself too: it shows until the view draws for the first time.
+    GtkCssProvider* css = gtk_css_provider_new();
+    std::string rule = "* { background-color: " + background + "; }";
+    if (gtk_css_provider_load_from_data(css, rule.c_str(), -1, nullptr))
+      gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window_)),
+                                     GTK_STYLE_PROVIDER(css),
+                                     GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(css);
+  }
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
@@ -139,12 +168,26 @@ void ShellWindow::create(WebKitWebContext* web_context) {
   g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus), this);
   if (stages::enabled()) g_signal_connect(window_, "map-event", G_CALLBACK(on_map_stage), nullptr);
   gtk_widget_realize(GTK_WIDGET(window_));
+  // And the window system's own window, which shows when it is mapped.
+  if (!background.empty() && gdk_rgba_parse(&rgba, background.c_str())) {
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gdk_window_set_background_rgba(gtk_widget_get_window(GTK_WIDGET(window_)), &rgba);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+  }
   if (config_.visible)
     gtk_widget_show_all(GTK_WIDGET(window_));
   else
     gtk_widget_show(GTK_WIDGET(view_));
   if (config_.visible && config_.focus) gtk_widget_grab_focus(GTK_WIDGET(view_));
   stages::mark("window shown");
+}
+
+void ShellWindow::add_start_script(const std::string& source) {
+  WebKitUserScript* script =
+      webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content_, script);
+  webkit_user_script_unref(script);
 }
 
 void ShellWindow::load() {
@@ -310,10 +353,13 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
                         " bytes, unpacked in " +
                         std::to_string(stages::now_ms() - asked).substr(0, 5) + " ms");
   }
-  GBytes* bytes = g_bytes_new(r.body.data(), r.body.size());
+  // The body is handed over, not copied (a font is half a megabyte).
+  auto* body = new std::string(std::move(r.body));
+  GBytes* bytes = g_bytes_new_with_free_func(
+      body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* response =
-      webkit_uri_scheme_response_new(stream, static_cast<gint64>(r.body.size()));
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
   webkit_uri_scheme_response_set_status(response, r.status, nullptr);
   webkit_uri_scheme_response_set_content_type(response, r.content_type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
@@ -396,9 +442,38 @@ std::string Shell::run() {
   }
   if (setup_) setup_(app_);
   stages::mark("setup step done");
-  for (auto& [label, window] : windows_) window->load();
+  std::string facts = startup_facts_script();
+  stages::mark("start-up facts");
+  for (auto& [label, window] : windows_) {
+    if (!facts.empty()) window->add_start_script(facts);
+    window->load();
+  }
   if (!quitting_) gtk_main();
   return {};
+}
+
+std::string Shell::startup_facts_script() {
+  if (!handler_ || context_.startup_commands.empty() || windows_.empty()) return {};
+  std::string facts;
+  for (const std::string& name : context_.startup_commands) {
+    Invocation inv;
+    inv.window = windows_.begin()->first;
+    inv.origin = context_.origin();
+    inv.cmd = name;
+    inv.args = Json::object();
+    // A command that answers later (off the main loop) is left to the page
+    // to ask in the ordinary way.
+    auto reply = std::make_shared<std::optional<std::string>>();
+    handler_(app_, std::move(inv),
+             Responder([reply](Reply r) { *reply = reply_text(std::move(r)); }));
+    if (!*reply) continue;
+    facts += (facts.empty() ? "" : ",") + OJson(name).dump() + ":" + **reply;
+  }
+  if (facts.empty()) return {};
+  // Not enumerable, and taken apart by the page's interface object as it
+  // hands each reply out.
+  return "Object.defineProperty(window,'__ORVEL_START__',{value:{" + facts +
+         "},configurable:true});";
 }
 
 void Shell::quit(int code) {

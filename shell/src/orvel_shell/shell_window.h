@@ -21,6 +21,8 @@ class ShellWindow {
 
   void create(WebKitWebContext* web_context);
   void load();
+  // Adds a script run at document start in the top frame, after those added before.
+  void add_start_script(const std::string& source);
   void evaluate(const std::string& script) {
     if (view_)
       webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr,

@@ -75,11 +75,11 @@ function homeEnv(home) {
 
 // One start under the probe. Resolves with the probe's figures, the stage
 // lines the program printed and the load average when it began.
-function probe(command, args, env, { settle = 1500, timeout = 90, afterSettle = 0 } = {}) {
+function probe(command, args, env, { settle = 1500, timeout = 90, afterSettle = 0, until = '' } = {}) {
   const loadAtStart = load();
   return new Promise((resolve) => {
     const child = spawn(PROBE, ['--settle', String(settle), '--timeout', String(timeout),
-      '--after-settle', String(afterSettle), '--', command, ...args], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+      '--after-settle', String(afterSettle), ...(until ? ['--until', until] : []), '--', command, ...args], { env, stdio: ['ignore', 'pipe', 'pipe'] });
     let out = '';
     let err = '';
     child.stdout.on('data', (d) => { out += d; });
@@ -313,7 +313,9 @@ async function memory() {
   let blankOurs = 0;
   let blankLo = 0;
   for (const [label, orvd, odt, unpacked] of cases) {
-    const a = await ours(orvd, { settle: 3000, timeout: 240, afterSettle: 1000 });
+    // Settled once the document is on screen and focused, not while its
+    // pages are still being laid out behind the Opening indicator.
+    const a = await ours(orvd, { settle: 3000, timeout: 400, afterSettle: 1000, until: 'page: flow focused' });
     const rss = sum(a.figures.processes, 'rss');
     const pss = sum(a.figures.processes, 'pss');
     const peak = sum(a.figures.processes, 'peakRss');
@@ -322,7 +324,7 @@ async function memory() {
     if (unpacked) line += `\n${''.padEnd(23)}unpacked ${(unpacked / MiB).toFixed(1)} MiB; over the blank document ${((rss - blankOurs) / 1024).toFixed(0)} MiB = ${((rss - blankOurs) * 1024 / unpacked).toFixed(1)} times the unpacked size`;
     console.log(line);
     if (SOFFICE) {
-      const b = await libreOffice(odt, { settle: 3000, timeout: 240, afterSettle: 1000 });
+      const b = await libreOffice(odt, { settle: 3000, timeout: 400, afterSettle: 1000 });
       const lrss = sum(b.figures.processes, 'rss');
       if (!odt) blankLo = lrss;
       console.log(`${''.padEnd(23)}LibreOffice (load ${b.load}): RSS ${mib(lrss)} PSS ${mib(sum(b.figures.processes, 'pss'))} peak ${mib(sum(b.figures.processes, 'peakRss'))}, ` +

@@ -7,7 +7,13 @@
 // and prints one JSON line. Used by bench/startup.js, for our program and
 // for LibreOffice alike.
 //
-//   x_probe [--settle MS] [--timeout S] [--type TEXT] [--after-settle MS] -- PROGRAM ARGS...
+//   x_probe [--settle MS] [--timeout S] [--type TEXT] [--after-settle MS]
+//           [--until TEXT] -- PROGRAM ARGS...
+//
+// With --until, the pixels count as settled only once a line of the
+// program's standard error (which the probe passes on) holds TEXT: a
+// document that is still being laid out behind a moving indicator is not
+// settled.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -236,7 +242,7 @@ void end_tree(int child) {
 
 int main(int argc, char** argv) {
   double settle_ms = 800, timeout_s = 60, after_settle_ms = 0;
-  std::string type;
+  std::string type, until;
   int i = 1;
   for (; i < argc; ++i) {
     std::string a = argv[i];
@@ -253,6 +259,8 @@ int main(int argc, char** argv) {
       type = argv[++i];
     else if (a == "--after-settle")
       after_settle_ms = std::atof(argv[++i]);
+    else if (a == "--until")
+      until = argv[++i];
   }
   if (i >= argc) {
     std::fprintf(stderr,
@@ -268,6 +276,8 @@ int main(int argc, char** argv) {
   XSelectInput(dpy, root, SubstructureNotifyMask);
   XSync(dpy, False);
 
+  int err_pipe[2] = {-1, -1};
+  if (!until.empty() && pipe(err_pipe) != 0) until.clear();
   t0 = Clock::now();
   pid_t child = fork();
   if (child == 0) {
@@ -280,10 +290,40 @@ int main(int argc, char** argv) {
     setenv("ORVEL_BENCH_LAUNCH_MS", launch.c_str(), 1);
     int null = open("/dev/null", O_WRONLY);
     if (null >= 0) dup2(null, 1);
+    if (err_pipe[1] >= 0) {
+      dup2(err_pipe[1], 2);
+      close(err_pipe[0]);
+      close(err_pipe[1]);
+    }
     execvp(argv[i], argv + i);
     _exit(127);
   }
 
+  bool reached = until.empty();
+  double reached_ms = 0;
+  std::string err_line;
+  if (err_pipe[1] >= 0) {
+    close(err_pipe[1]);
+    fcntl(err_pipe[0], F_SETFL, O_NONBLOCK);
+  }
+  // Passes the program's standard error on and watches it for `until`.
+  auto read_errors = [&] {
+    if (err_pipe[0] < 0) return;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(err_pipe[0], buf, sizeof buf)) > 0) {
+      fwrite(buf, 1, static_cast<size_t>(n), stderr);
+      err_line.append(buf, static_cast<size_t>(n));
+      size_t nl;
+      while ((nl = err_line.find('\n')) != std::string::npos) {
+        if (!reached && err_line.substr(0, nl).find(until) != std::string::npos) {
+          reached = true;
+          reached_ms = ms_since_start();
+        }
+        err_line.erase(0, nl + 1);
+      }
+    }
+  };
   Window win = 0;
   int width = 0, height = 0;
   double map_ms = -1, first_paint_ms = -1, last_change_ms = -1, typed_ms = -1;
@@ -308,6 +348,7 @@ int main(int argc, char** argv) {
   };
 
   while (ms_since_start() < timeout_s * 1000) {
+    read_errors();
     while (XPending(dpy)) {
       XEvent ev;
       XNextEvent(dpy, &ev);
@@ -358,8 +399,8 @@ int main(int argc, char** argv) {
           }
         }
       }
-      if (first_paint_ms >= 0 && at - last_change_ms >= settle_ms) {
-        settled_ms = last_change_ms;
+      if (first_paint_ms >= 0 && reached && at - last_change_ms >= settle_ms) {
+        settled_ms = std::max(last_change_ms, reached_ms);
         outcome = "settled";
         break;
       }
@@ -370,9 +411,11 @@ int main(int argc, char** argv) {
     double until = ms_since_start() + after_settle_ms;
     while (ms_since_start() < until) {
       sample();
+      read_errors();
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
   }
+  read_errors();
   // The memory now (settled), and each process's peak.
   std::vector<std::pair<int, ProcMemory>> now;
   for (int pid : tree_of(child)) {

@@ -81,6 +81,45 @@ function underPolicy(html) {
   return serialise(doc);
 }
 
+// A picture's data stands in the mounted markup as this address followed by
+// the picture's number; the data goes onto the element once the frame holds it.
+const PICTURE_STANDIN = 'data:,orvel-picture-';
+
+// Takes the pictures' data out of a part's markup: every img whose source is
+// a data address gets a short stand-in instead. So the policy pass and the
+// frame's parser never copy the pictures, and the frame's srcdoc, which the
+// page keeps, does not hold them (a document of large photos was held many
+// times over).
+function pictureStandIns(html) {
+  const pictures = [];
+  const text = PageDoc.replaceImgSrc(String(html), PageDoc.IMG_VALUE.data, false, (head, value) => {
+    pictures.push(value);
+    return head + PICTURE_STANDIN + (pictures.length - 1) + '"';
+  });
+  return { text, pictures };
+}
+
+// Puts the pictures back on their elements. Resolves once each has loaded or
+// failed, as the frame's own load event waited for them, so the first layout
+// measures every picture at its size (a lazily loaded one is not waited for,
+// as the frame's load did not wait for it).
+function restorePictures(doc, pictures) {
+  if (!pictures.length) return Promise.resolve();
+  const waits = [];
+  for (const img of Array.from(doc.querySelectorAll('img[src^="' + PICTURE_STANDIN + '"]'))) {
+    const n = Number(img.getAttribute('src').slice(PICTURE_STANDIN.length));
+    if (!Number.isInteger(n) || n < 0 || n >= pictures.length) continue;
+    if ((img.getAttribute('loading') || '').toLowerCase() !== 'lazy') {
+      waits.push(new Promise((done) => {
+        img.addEventListener('load', done, { once: true });
+        img.addEventListener('error', done, { once: true });
+      }));
+    }
+    img.setAttribute('src', pictures[n]);
+  }
+  return Promise.all(waits);
+}
+
 // The one place in the editor where a frame's srcdoc is assigned.
 function setDocument(frame, html) {
   frame.srcdoc = underPolicy(html);
@@ -110,9 +149,13 @@ function mount(html) {
         resolve(null);
         return;
       }
-      resolve(attachDocument(doc));
+      restorePictures(doc, standIns.pictures).then(() => {
+        // Another mount that began meanwhile holds the frame now.
+        resolve(frame.contentDocument === doc ? attachDocument(doc) : null);
+      });
     };
-    setDocument(frame, html);
+    const standIns = pictureStandIns(html);
+    setDocument(frame, standIns.text);
   });
 }
 

@@ -16,7 +16,8 @@ const char* bench_stages_script() {
     handler.postMessage(JSON.stringify([origin + t, name, detail === undefined ? '' : String(detail)]));
   }
   function mark(name, detail) { send(performance.now(), name, detail); }
-  mark('page: document starts');
+  mark('page: document starts', document.visibilityState);
+  document.addEventListener('visibilitychange', () => mark('page: visibility', document.visibilityState));
 
   document.addEventListener('readystatechange', () => mark('page: ready state ' + document.readyState));
   // A script element's load event follows its run; a stylesheet's, its parse.

@@ -58,8 +58,12 @@ struct ProcMemory {
   double cpu_ms = 0;  // user and system time so far
 };
 
-std::map<int, int> parents() {
-  std::map<int, int> out;
+struct ProcLink {
+  int ppid = 0, session = 0;
+};
+
+std::map<int, ProcLink> links() {
+  std::map<int, ProcLink> out;
   DIR* d = opendir("/proc");
   if (!d) return out;
   while (dirent* e = readdir(d)) {
@@ -72,20 +76,27 @@ std::map<int, int> parents() {
     if (close == std::string::npos) continue;
     std::istringstream rest(stat.substr(close + 2));
     std::string state;
-    int ppid = 0;
-    rest >> state >> ppid;
-    out[static_cast<int>(pid)] = ppid;
+    ProcLink link;
+    int pgrp = 0;
+    rest >> state >> link.ppid >> pgrp >> link.session;
+    out[static_cast<int>(pid)] = link;
   }
   closedir(d);
   return out;
 }
 
+// The program and everything it started: its descendants, and the processes
+// of the session it leads (a launcher that daemonises, as LibreOffice's
+// does, leaves its office process to init but in the same session).
 std::vector<int> tree_of(int root) {
-  std::map<int, int> pp = parents();
+  std::map<int, ProcLink> all = links();
   std::vector<int> out{root};
+  for (auto [pid, link] : all)
+    if (pid != root && link.session == root) out.push_back(pid);
   for (size_t i = 0; i < out.size(); ++i)
-    for (auto [pid, ppid] : pp)
-      if (ppid == out[i]) out.push_back(pid);
+    for (auto [pid, link] : all)
+      if (link.ppid == out[i] && std::find(out.begin(), out.end(), pid) == out.end())
+        out.push_back(pid);
   return out;
 }
 

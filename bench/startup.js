@@ -107,7 +107,14 @@ function ours(doc, opts) {
 function libreOffice(doc, opts) {
   const home = freshHome();
   const args = ['--writer', '--nologo', '--norestore', '--nodefault', `-env:UserInstallation=file://${home}/lo-profile`];
-  if (doc) args.push(doc);
+  // A copy in the run's own folder: LibreOffice leaves a lock file beside
+  // what it opened, and a run that was ended leaves it behind, so the next
+  // run would stop at a question instead of opening the document.
+  if (doc) {
+    const copy = path.join(home, path.basename(doc));
+    fs.copyFileSync(doc, copy);
+    args.push(copy);
+  }
   else args.splice(args.indexOf('--nodefault'), 1);
   return probe(SOFFICE, args, homeEnv(home), opts).finally(() => fs.rmSync(home, { recursive: true, force: true }));
 }

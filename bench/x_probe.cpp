@@ -33,7 +33,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -58,6 +57,19 @@ struct ProcMemory {
   double cpu_ms = 0;  // user and system time so far
 };
 
+// A whole file, or what could be read of it: a process that ends while its
+// /proc entry is read leaves an empty or short text, never an exception.
+std::string slurp(const std::string& path) {
+  std::string out;
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return out;
+  char buf[8192];
+  ssize_t n;
+  while ((n = read(fd, buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+  close(fd);
+  return out;
+}
+
 struct ProcLink {
   int ppid = 0, session = 0;
 };
@@ -70,8 +82,7 @@ std::map<int, ProcLink> links() {
     char* end = nullptr;
     long pid = std::strtol(e->d_name, &end, 10);
     if (*end || pid <= 0) continue;
-    std::ifstream f("/proc/" + std::string(e->d_name) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(f)), {});
+    std::string stat = slurp("/proc/" + std::string(e->d_name) + "/stat");
     size_t close = stat.rfind(')');
     if (close == std::string::npos) continue;
     std::istringstream rest(stat.substr(close + 2));
@@ -108,11 +119,6 @@ long field_kib(const std::string& text, const char* key) {
     ++at;
   if (at == std::string::npos) return 0;
   return std::strtol(text.c_str() + at + std::strlen(key) + 1, nullptr, 10);
-}
-
-std::string slurp(const std::string& path) {
-  std::ifstream f(path);
-  return std::string((std::istreambuf_iterator<char>(f)), {});
 }
 
 ProcMemory memory_of(int pid) {

@@ -77,6 +77,9 @@ orvel_shell::Context build_context(bool automation) {
   main.height = 860;
   main.min_width = 720;
   main.min_height = 480;
+  // The page's --ov-ui-bg, light and dark.
+  main.background = "#f3f4f6";
+  main.background_dark = "#1b1d21";
   ctx.windows.push_back(main);
 
   if (updates_configured()) {
@@ -89,6 +92,8 @@ orvel_shell::Context build_context(bool automation) {
   ctx.icon_rgba = window_icon();
   ctx.init_scripts = orvel_shell::interface_scripts(*ctx.assets);
   ctx.automation = automation;
+  // What the page's boot asks first, answered before the page loads.
+  ctx.startup_commands = {"convert_job", "launch_document", "launch_refusal"};
   return ctx;
 }
 

@@ -14,6 +14,7 @@
 #include "convert.h"
 #include "orvel_platform/platform.h"
 #include "orvel_shell/shell.h"
+#include "orvel_shell/stages.h"
 #include "pdf/process.h"
 #include "setup.h"
 #include "states.h"
@@ -68,9 +69,15 @@ void run(int argc, char** argv) {
     return;
   }
 
+  // Bench-only: the stages of start on standard error (bench/startup.js).
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--bench-stages") == 0) orvel_shell::stages::enable();
+  orvel_shell::stages::mark("main");
+
   // Display backend and text hinting, before anything else touches GTK.
   orvel_platform::prefer_server_side_decorations();
   orvel_platform::keep_text_widths();
+  orvel_shell::stages::mark("platform ready");
 
   // The argument list.
   std::vector<std::string> args(argv, argv + argc);
@@ -94,6 +101,7 @@ void run(int argc, char** argv) {
 
   // The context, on its own thread.
   std::unique_ptr<orvel_shell::Context> context = build_context_on_thread(automation);
+  orvel_shell::stages::mark("context built");
 
   // Conversion windows.
   if (hidden) convert::hide_windows(*context);

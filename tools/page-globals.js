@@ -93,6 +93,7 @@ const published = {
 // by a user script before the page's scripts run.
 const shell = {
   __ORVEL__: 'the shell: the page\'s interface object to the native side',
+  __ORVEL_START__: 'the shell: the replies to the start-up commands, handed over with the page',
 };
 
 // ESLint's form: every name read-only to the scripts that read it.

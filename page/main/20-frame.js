@@ -26,7 +26,6 @@ const BUNDLED_FACES = [
 ];
 
 let bundledLoad = null;      // the one promise of the page's faces as data addresses
-let bundledCss = '';         // their font-face rules, empty when they could not be read
 let wordCss = '';            // open substitutes for Word's fonts the document names
 let embeddedCss = '';        // fonts a Word file embeds, for the frame
 
@@ -82,6 +81,45 @@ function underPolicy(html) {
   return serialise(doc);
 }
 
+// A picture's data stands in the mounted markup as this address followed by
+// the picture's number; the data goes onto the element once the frame holds it.
+const PICTURE_STANDIN = 'data:,orvel-picture-';
+
+// Takes the pictures' data out of a part's markup: every img whose source is
+// a data address gets a short stand-in instead. So the policy pass and the
+// frame's parser never copy the pictures, and the frame's srcdoc, which the
+// page keeps, does not hold them (a document of large photos was held many
+// times over).
+function pictureStandIns(html) {
+  const pictures = [];
+  const text = PageDoc.replaceImgSrc(String(html), PageDoc.IMG_VALUE.data, false, (head, value) => {
+    pictures.push(value);
+    return head + PICTURE_STANDIN + (pictures.length - 1) + '"';
+  });
+  return { text, pictures };
+}
+
+// Puts the pictures back on their elements. Resolves once each has loaded or
+// failed, as the frame's own load event waited for them, so the first layout
+// measures every picture at its size (a lazily loaded one is not waited for,
+// as the frame's load did not wait for it).
+function restorePictures(doc, pictures) {
+  if (!pictures.length) return Promise.resolve();
+  const waits = [];
+  for (const img of Array.from(doc.querySelectorAll('img[src^="' + PICTURE_STANDIN + '"]'))) {
+    const n = Number(img.getAttribute('src').slice(PICTURE_STANDIN.length));
+    if (!Number.isInteger(n) || n < 0 || n >= pictures.length) continue;
+    if ((img.getAttribute('loading') || '').toLowerCase() !== 'lazy') {
+      waits.push(new Promise((done) => {
+        img.addEventListener('load', done, { once: true });
+        img.addEventListener('error', done, { once: true });
+      }));
+    }
+    img.setAttribute('src', pictures[n]);
+  }
+  return Promise.all(waits);
+}
+
 // The one place in the editor where a frame's srcdoc is assigned.
 function setDocument(frame, html) {
   frame.srcdoc = underPolicy(html);
@@ -111,9 +149,13 @@ function mount(html) {
         resolve(null);
         return;
       }
-      resolve(attachDocument(doc));
+      restorePictures(doc, standIns.pictures).then(() => {
+        // Another mount that began meanwhile holds the frame now.
+        resolve(frame.contentDocument === doc ? attachDocument(doc) : null);
+      });
     };
-    setDocument(frame, html);
+    const standIns = pictureStandIns(html);
+    setDocument(frame, standIns.text);
   });
 }
 
@@ -176,10 +218,6 @@ function loadFaces(doc, shorthands) {
   return Promise.all(shorthands.map((font) => doc.fonts.load(font, 'A').catch(() => null)));
 }
 
-function faceShorthand(family, weight, italic) {
-  return (italic ? 'italic ' : '') + weight + ' 16px "' + family + '"';
-}
-
 function relayoutAfterFonts(doc) {
   if (state.doc !== doc) return;
   if (state.ready) {
@@ -189,15 +227,50 @@ function relayoutAfterFonts(doc) {
   }
 }
 
+// The page's faces as font faces of the page itself, each read from the
+// page's own files the first time text in a document needs it: a document
+// that never sets bold or italic text never reads those faces. They are
+// made in the page (whose policy lets it read its own files) and added to
+// each mounted document's faces, where the frame's own policy, which allows
+// fonts only as data addresses, does not stand in their way.
+let pageFaces = null;
+
+function bundledFaceSet() {
+  if (pageFaces) return pageFaces;
+  pageFaces = [];
+  if (typeof FontFace !== 'function') return pageFaces;
+  for (const f of BUNDLED_FACES) {
+    try {
+      pageFaces.push(new FontFace(BUNDLED_FAMILY, 'url("fonts/' + f.file + '")', {
+        weight: String(f.weight), style: f.style, display: 'block',
+      }));
+    } catch (err) {
+      console.error('page fonts:', err);
+    }
+  }
+  return pageFaces;
+}
+
+// Reads the body face ahead of the first document, so its first layout is
+// drawn in it and needs no second pass when the face arrives.
+function preloadBodyFace() {
+  const regular = bundledFaceSet()[0];
+  if (regular && regular.status === 'unloaded') regular.load().catch(() => {});
+}
+
 function startBundledFonts(doc) {
-  bundledFonts().then(() => {
-    if (state.doc !== doc || !bundledCss) return;
-    const style = generated(doc, 'style', 'ruvivudod-bundled-fonts', 'fonts');
-    style.textContent = bundledCss;
-    doc.head.appendChild(style);
-    const shorthands = BUNDLED_FACES.map((f) => faceShorthand(BUNDLED_FAMILY, f.weight, f.style === 'italic'));
-    return loadFaces(doc, shorthands).then(() => relayoutAfterFonts(doc));
-  }).catch((err) => console.error('page fonts:', err));
+  if (!doc.fonts || typeof doc.fonts.add !== 'function') return;
+  for (const face of bundledFaceSet()) {
+    try {
+      doc.fonts.add(face);
+    } catch (err) {
+      console.error('page fonts:', err);
+      continue;
+    }
+    // A face already read draws at once; one still to come lays the pages
+    // out again when it arrives, whether the layout asked for it or text did.
+    if (face.status !== 'loaded') face.loaded.then(() => relayoutAfterFonts(doc), () => {});
+  }
 }
 
 function startEmbeddedFonts(doc, naming) {
@@ -240,8 +313,9 @@ function bytesToBase64(bytes) {
   return btoa(text);
 }
 
-// The page's four faces as data addresses (empty when any could not be read).
-// Fetched once for the page; every later call returns the same promise.
+// The page's four faces as data addresses (empty when any could not be read),
+// for embedding in a saved file. Fetched once, the first time a save asks;
+// every later call returns the same promise.
 function bundledFonts() {
   if (bundledLoad) return bundledLoad;
   bundledLoad = Promise.resolve().then(() => Promise.all(BUNDLED_FACES.map((face) =>
@@ -250,14 +324,7 @@ function bundledFonts() {
       return res.arrayBuffer();
     }).then((buf) => Object.assign({}, face, {
       dataUrl: 'data:font/ttf;base64,' + bytesToBase64(new Uint8Array(buf)),
-    }))))).then((faces) => {
-    bundledCss = faces.map((f) => '@font-face{font-family:"' + BUNDLED_FAMILY + '";src:url("' + f.dataUrl +
-      '") format("truetype");font-weight:' + f.weight + ';font-style:' + f.style + ';font-display:block}').join('\n');
-    return faces;
-  }).catch(() => {
-    bundledCss = '';
-    return [];
-  });
+    }))))).catch(() => []);
   return bundledLoad;
 }
 

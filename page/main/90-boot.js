@@ -31,6 +31,20 @@ function docAddress(loc) {
   return { url: url.href };
 }
 
+// Runs fn now, or once the window is shown when it is not (a conversion's
+// window never is: what only a person would see is never made for it).
+function whenShown(fn) {
+  if (document.visibilityState !== 'hidden') {
+    fn();
+    return;
+  }
+  document.addEventListener('visibilitychange', function shown() {
+    if (document.visibilityState === 'hidden') return;
+    document.removeEventListener('visibilitychange', shown);
+    fn();
+  });
+}
+
 function loadStored(key) {
   return readStored(key) || '';
 }
@@ -56,7 +70,7 @@ async function boot() {
   watchNoteCancel();
   bootStep = 'wiring the File page';
   wireBackstage();
-  loadInstalledFonts();
+  whenShown(loadInstalledFonts);
 
   bootStep = 'installing the close guard';
   OrvelCloseGuard.install({
@@ -178,6 +192,7 @@ async function bootFailed(err) {
 }
 
 function start() {
+  preloadBodyFace();
   try {
     setupPanes();
   } catch (err) {

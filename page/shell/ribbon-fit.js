@@ -260,8 +260,18 @@
     event.preventDefault();
   }
 
+  // A window that is not shown (a conversion's) never fits its ribbon; one
+  // that is shown later fits it then.
   function start() {
     if (typeof document === 'undefined' || !document.querySelector('.ribbon')) return;
+    if (document.visibilityState === 'hidden') {
+      document.addEventListener('visibilitychange', function shown() {
+        if (document.visibilityState === 'hidden') return;
+        document.removeEventListener('visibilitychange', shown);
+        start();
+      });
+      return;
+    }
     document.addEventListener('toggle', onToggle, true);
     document.addEventListener('pointerdown', onPointerDown, true);
     document.addEventListener('keydown', onKeyDown, true);

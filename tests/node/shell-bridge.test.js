@@ -58,6 +58,27 @@ test('a command travels as {cmd, args} and its promise takes the reply\'s value 
   await assert.rejects(alone.shell.invoke('now_iso'), (e) => e === 'the shell is not available');
 });
 
+test('the start-up replies handed over with the page answer the first ask of each command, and only the first', async () => {
+  const { window, shell, posted } = bridge({ answer: (m) => ({ ok: true, value: 'asked ' + m.cmd }) });
+  // As the shell's start script defines it, after the interface exists.
+  Object.defineProperty(window, '__ORVEL_START__', {
+    value: {
+      convert_job: { ok: true, value: null },
+      launch_document: { ok: true, value: { id: 'f1', name: 'Report.orvd' } },
+      launch_refusal: { ok: false, error: 'the file-id table is missing' },
+    },
+    configurable: true,
+  });
+  assert.equal(await shell.invoke('convert_job'), null);
+  assert.deepEqual(await shell.invoke('launch_document'), { id: 'f1', name: 'Report.orvd' });
+  await assert.rejects(shell.invoke('launch_refusal'), (e) => e === 'the file-id table is missing');
+  assert.deepEqual(posted, [], 'nothing crossed to the native side');
+  // A second ask of the same command is the native side's to answer.
+  assert.equal(await shell.invoke('convert_job'), 'asked convert_job');
+  assert.equal(await shell.invoke('now_iso'), 'asked now_iso');
+  assert.deepEqual(posted.map((m) => m.cmd), ['convert_job', 'now_iso']);
+});
+
 test('the interface is installed once, in the top frame only, and says whether tests drive it', () => {
   assert.equal(bridge({ frame: true }).window.__ORVEL__, undefined);
   assert.equal(bridge().shell.testing, false);

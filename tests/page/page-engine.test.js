@@ -152,3 +152,43 @@ test('a hostile document mounts with no script run and no request made', { skip 
   });
   assert.deepEqual(after, { ran: null, first: 'Content-Security-Policy', refresh: 0, location: 'about:srcdoc', page: true });
 });
+
+test('a document\'s pictures are mounted at their size, their data kept out of the frame\'s markup', { skip }, async (t) => {
+  const app = await launch();
+  t.after(() => app.quit());
+  const { driver } = app;
+  await booted(driver);
+  const seen = await driver.executeAsyncScript((done) => {
+    function picture(w, h, colour) {
+      const c = document.createElement('canvas');
+      c.width = w;
+      c.height = h;
+      const g = c.getContext('2d');
+      g.fillStyle = colour;
+      g.fillRect(0, 0, w, h);
+      return c.toDataURL('image/png');
+    }
+    const a = picture(120, 40, '#c03');
+    const b = picture(30, 90, '#036');
+    // The document's own source that looks like a stand-in stays its own.
+    const own = 'data:,orvel-picture-0';
+    const html = '<html><head></head><body><article class="flow" id="flow"><p>a</p>' +
+      '<p class="s-figure"><img alt="a" src="' + a + '"></p>' +
+      '<table><tr><td><img alt="b" src="' + b + '"></td></tr></table>' +
+      '<p><img alt="own" src="' + own + '"></p></article></body></html>';
+    window.RuvivUdod.mountForCheck(html).then((doc) => {
+      const imgs = Array.from(doc.querySelectorAll('#flow img'));
+      done({
+        srcs: imgs.map((img) => [img.alt, img.getAttribute('src') === { a, b, own }[img.alt]]),
+        // Measured as soon as the mount resolves, before anything waits.
+        sizes: imgs.slice(0, 2).map((img) => [img.naturalWidth, img.naturalHeight, Math.round(img.getBoundingClientRect().height)]),
+        srcdocHolds: document.getElementById('doc-frame').srcdoc.includes(a.slice(40, 200)),
+      });
+    }, (e) => done(String(e)));
+  });
+  assert.deepEqual(seen, {
+    srcs: [['a', true], ['b', true], ['own', true]],
+    sizes: [[120, 40, 40], [30, 90, 90]],
+    srcdocHolds: false,
+  });
+});

@@ -3,6 +3,8 @@
 // travel through one script message handler with reply, "orvel", as the JSON text
 // {"cmd": name, "args": object}; the reply is {"ok": true, "value": …} or
 // {"ok": false, "error": text}, and a command's promise rejects with the error text.
+// The page's first ask of a start-up command is answered from the replies the
+// shell hands over with the page (`__ORVEL_START__`).
 // Events from the native side arrive through `__dispatch`. `testing` is true only
 // when the shell registered its test-only "orvelTesting" handler.
 (function (root) {
@@ -15,7 +17,19 @@
   const testing = Boolean(handlers && handlers.orvelTesting);
   const listeners = Object.create(null);
 
+  // The replies the shell worked out before the page loaded (its start-up
+  // commands), each handed out once, to the page's first ask of it.
+  function earlyReply(cmd) {
+    const facts = root.__ORVEL_START__;
+    if (!facts || !Object.prototype.hasOwnProperty.call(facts, cmd)) return null;
+    const reply = facts[cmd];
+    delete facts[cmd];
+    return reply && typeof reply === 'object' ? reply : null;
+  }
+
   function invoke(cmd, args) {
+    const early = earlyReply(String(cmd));
+    if (early) return early.ok ? Promise.resolve(early.value) : Promise.reject(early.error);
     if (!post) return Promise.reject('the shell is not available');
     let text;
     try {

@@ -29,6 +29,10 @@ struct WindowConfig {
   bool decorations = true;
   bool zoom_hotkeys = false;      // the engine's own zoom keys
   bool private_browsing = false;  // off: local storage is kept between runs
+  // The page's own background (CSS colour texts), drawn by the view from the
+  // start so that no other colour shows before the page's first paint; the
+  // dark one where the desktop prefers dark. Empty: the toolkit's default.
+  std::string background, background_dark;
 };
 
 struct UpdaterConfig {
@@ -47,6 +51,11 @@ struct Context {
   Acl acl;
   std::vector<uint8_t> icon_rgba;  // 32 x 32, RGBA rows top to bottom
   std::vector<std::string> init_scripts;
+  // Commands the page asks first at every start, answered by the command
+  // handler once the setup step has run and handed to the page with it (as
+  // `__ORVEL_START__`, command name to reply), so that the page's first ask
+  // of each is answered in the page instead of across processes.
+  std::vector<std::string> startup_commands;
   UpdaterConfig updater;
   bool automation = false;  // test-only: driven by WebKitWebDriver
 

@@ -4,10 +4,14 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdlib>
+#include <memory>
+#include <optional>
 
 #include "orvel_base/json.h"
 #include "orvel_base/xdg.h"
+#include "orvel_shell/bench_script.h"
 #include "orvel_shell/shell_window.h"
+#include "orvel_shell/stages.h"
 
 namespace orvel_shell {
 
@@ -55,6 +59,15 @@ std::string event_script(const OJson& message) {
          message.dump(-1, ' ', true, OJson::error_handler_t::replace) + ");";
 }
 
+// Whether the desktop asks applications for their dark look.
+bool prefers_dark() {
+  GtkSettings* settings = gtk_settings_get_default();
+  if (!settings) return false;
+  gboolean dark = FALSE;
+  g_object_get(settings, "gtk-application-prefer-dark-theme", &dark, nullptr);
+  return dark;
+}
+
 }  // namespace
 
 void ShellWindow::create(WebKitWebContext* web_context) {
@@ -66,6 +79,16 @@ void ShellWindow::create(WebKitWebContext* web_context) {
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content_, script);
     webkit_user_script_unref(script);
+  }
+  if (stages::enabled()) {
+    WebKitUserScript* script =
+        webkit_user_script_new(bench_stages_script(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content_, script);
+    webkit_user_script_unref(script);
+    g_signal_connect(content_, "script-message-received::orvelStages", G_CALLBACK(on_page_stage),
+                     nullptr);
+    webkit_user_content_manager_register_script_message_handler(content_, "orvelStages");
   }
   g_signal_connect(content_, "script-message-with-reply-received::orvel", G_CALLBACK(on_message),
                    this);
@@ -88,9 +111,20 @@ void ShellWindow::create(WebKitWebContext* web_context) {
       "settings", settings, "is-controlled-by-automation", ctx.automation ? TRUE : FALSE, nullptr));
   g_object_unref(settings);
   g_object_unref(content_);  // the view holds it
+  stages::mark("web view made");
+  // The page's background from the start: no frame of another colour shows
+  // while the web process starts and the page is read.
+  const std::string& background = prefers_dark() && !config_.background_dark.empty()
+                                      ? config_.background_dark
+                                      : config_.background;
+
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
   g_signal_connect(view_, "notify::title", G_CALLBACK(on_title), this);
+  if (stages::enabled()) {
+    g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_stage), nullptr);
+    g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_crash_stage), nullptr);
+  }
 
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window_, config_.title.c_str());
@@ -114,23 +148,83 @@ void ShellWindow::create(WebKitWebContext* web_context) {
     g_object_unref(icon);
   }
   if (config_.maximized) gtk_window_maximize(window_);
+  GdkRGBA rgba;
+  if (!background.empty() && gdk_rgba_parse(&rgba, background.c_str())) {
+    webkit_web_view_set_background_color(view_, &rgba);
+    // The window itself too: it shows until the view draws for the first time.
+    GtkCssProvider* css = gtk_css_provider_new();
+    std::string rule = "* { background-color: " + background + "; }";
+    if (gtk_css_provider_load_from_data(css, rule.c_str(), -1, nullptr))
+      gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window_)),
+                                     GTK_STYLE_PROVIDER(css),
+                                     GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(css);
+  }
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
   g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
   g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus), this);
   g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus), this);
+  if (stages::enabled()) g_signal_connect(window_, "map-event", G_CALLBACK(on_map_stage), nullptr);
   gtk_widget_realize(GTK_WIDGET(window_));
+  // And the window system's own window, which shows when it is mapped.
+  if (!background.empty() && gdk_rgba_parse(&rgba, background.c_str())) {
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gdk_window_set_background_rgba(gtk_widget_get_window(GTK_WIDGET(window_)), &rgba);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+  }
   if (config_.visible)
     gtk_widget_show_all(GTK_WIDGET(window_));
   else
     gtk_widget_show(GTK_WIDGET(view_));
   if (config_.visible && config_.focus) gtk_widget_grab_focus(GTK_WIDGET(view_));
+  stages::mark("window shown");
+}
+
+void ShellWindow::add_start_script(const std::string& source) {
+  WebKitUserScript* script =
+      webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content_, script);
+  webkit_user_script_unref(script);
 }
 
 void ShellWindow::load() {
   std::string uri = shell_.context().origin() + "/" + config_.url;
+  stages::mark("page requested");
   webkit_web_view_load_uri(view_, uri.c_str());
+}
+
+void ShellWindow::on_page_stage(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                                gpointer) {
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  if (!jsc_value_is_string(value)) return;
+  gchar* s = jsc_value_to_string(value);
+  Json stage = Json::parse(s, nullptr, false);
+  g_free(s);
+  if (!stage.is_array() || stage.size() != 3 || !stage[0].is_number() || !stage[1].is_string() ||
+      !stage[2].is_string())
+    return;
+  // The page's clock is the epoch; ours starts with the process.
+  double epoch_now = static_cast<double>(g_get_real_time()) / 1000.0;
+  double at = stages::now_ms() - (epoch_now - stage[0].get<double>());
+  stages::mark_at(at, stage[1].get<std::string>(), stage[2].get<std::string>());
+}
+
+void ShellWindow::on_load_stage(WebKitWebView*, WebKitLoadEvent event, gpointer) {
+  static const char* const names[] = {"load started", "load redirected", "load committed",
+                                      "load finished"};
+  stages::mark(names[event]);
+}
+
+void ShellWindow::on_crash_stage(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer) {
+  stages::mark("web process ended");
+}
+
+gboolean ShellWindow::on_map_stage(GtkWidget*, GdkEvent*, gpointer) {
+  stages::mark("window mapped");
+  return FALSE;
 }
 
 gboolean ShellWindow::on_message(WebKitUserContentManager*, JSCValue* value,
@@ -249,11 +343,23 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
     g_error_free(err);
     return;
   }
+  double asked = stages::now_ms();
   AssetResponse r = resolve_asset(*ctx.assets, uri, ctx.origin(), ctx.csp);
-  GBytes* bytes = g_bytes_new(r.body.data(), r.body.size());
+  if (stages::enabled()) {
+    std::string_view path(uri);
+    path.remove_prefix(ctx.origin().size());
+    stages::mark_at(asked, "asset",
+                    std::string(path) + " " + std::to_string(r.body.size()) +
+                        " bytes, unpacked in " +
+                        std::to_string(stages::now_ms() - asked).substr(0, 5) + " ms");
+  }
+  // The body is handed over, not copied (a font is half a megabyte).
+  auto* body = new std::string(std::move(r.body));
+  GBytes* bytes = g_bytes_new_with_free_func(
+      body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* response =
-      webkit_uri_scheme_response_new(stream, static_cast<gint64>(r.body.size()));
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
   webkit_uri_scheme_response_set_status(response, r.status, nullptr);
   webkit_uri_scheme_response_set_content_type(response, r.content_type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
@@ -299,6 +405,7 @@ Shell::~Shell() {
 
 std::string Shell::run() {
   if (!gtk_init_check(nullptr, nullptr)) return "failed to initialise GTK (is there a display?)";
+  stages::mark("toolkit and display");
   // The page's storage lives in the application's data and cache folders;
   // without them (neither the XDG variables nor HOME name one) it is kept
   // for this run only, never in a folder others share.
@@ -311,12 +418,21 @@ std::string Shell::run() {
           : webkit_website_data_manager_new_ephemeral();
   web_context_ = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
+  // One page, served from memory already, that never goes back or forward:
+  // no memory cache of its resources and no page cache.
+  webkit_web_context_set_cache_model(web_context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   webkit_web_context_register_uri_scheme(web_context_, context_.scheme.c_str(), on_scheme_request,
                                          this, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
   webkit_security_manager_register_uri_scheme_as_secure(security, context_.scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, context_.scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_local(security, context_.scheme.c_str());
+  if (stages::enabled())
+    g_signal_connect(
+        web_context_, "initialize-web-extensions",
+        G_CALLBACK(+[](WebKitWebContext*, gpointer) { stages::mark("web process spawned"); }),
+        nullptr);
+  stages::mark("web context made");
   if (context_.automation) {
     webkit_web_context_set_automation_allowed(web_context_, TRUE);
     g_signal_connect(web_context_, "automation-started", G_CALLBACK(on_automation_started), this);
@@ -328,9 +444,39 @@ std::string Shell::run() {
     windows_[config.label] = std::move(window);
   }
   if (setup_) setup_(app_);
-  for (auto& [label, window] : windows_) window->load();
+  stages::mark("setup step done");
+  std::string facts = startup_facts_script();
+  stages::mark("start-up facts");
+  for (auto& [label, window] : windows_) {
+    if (!facts.empty()) window->add_start_script(facts);
+    window->load();
+  }
   if (!quitting_) gtk_main();
   return {};
+}
+
+std::string Shell::startup_facts_script() {
+  if (!handler_ || context_.startup_commands.empty() || windows_.empty()) return {};
+  std::string facts;
+  for (const std::string& name : context_.startup_commands) {
+    Invocation inv;
+    inv.window = windows_.begin()->first;
+    inv.origin = context_.origin();
+    inv.cmd = name;
+    inv.args = Json::object();
+    // A command that answers later (off the main loop) is left to the page
+    // to ask in the ordinary way.
+    auto reply = std::make_shared<std::optional<std::string>>();
+    handler_(app_, std::move(inv),
+             Responder([reply](Reply r) { *reply = reply_text(std::move(r)); }));
+    if (!*reply) continue;
+    facts += (facts.empty() ? "" : ",") + OJson(name).dump() + ":" + **reply;
+  }
+  if (facts.empty()) return {};
+  // Not enumerable, and taken apart by the page's interface object as it
+  // hands each reply out.
+  return "Object.defineProperty(window,'__ORVEL_START__',{value:{" + facts +
+         "},configurable:true});";
 }
 
 void Shell::quit(int code) {

@@ -62,6 +62,9 @@ class Shell {
 
  private:
   void shell_operation(ShellWindow& window, const Invocation& inv, Responder responder);
+  // The script that hands the start-up commands' replies to the page, or
+  // empty when there are none.
+  std::string startup_facts_script();
   friend class ShellWindow;
 
   App& app_;

@@ -21,6 +21,8 @@ class ShellWindow {
 
   void create(WebKitWebContext* web_context);
   void load();
+  // Adds a script run at document start in the top frame, after those added before.
+  void add_start_script(const std::string& source);
   void evaluate(const std::string& script) {
     if (view_)
       webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr,
@@ -44,6 +46,11 @@ class ShellWindow {
   static void on_destroy(GtkWidget*, gpointer self);
   static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
   static gboolean on_focus(GtkWidget*, GdkEventFocus* event, gpointer self);
+  // The bench switch's stages (stages.h).
+  static void on_page_stage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer);
+  static void on_load_stage(WebKitWebView*, WebKitLoadEvent event, gpointer);
+  static void on_crash_stage(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer);
+  static gboolean on_map_stage(GtkWidget*, GdkEvent*, gpointer);
 
   Shell& shell_;
   WindowConfig config_;

@@ -1,0 +1,353 @@
+// Start-up and memory of the editor beside LibreOffice Writer, in the same run.
+//
+//   node bench/startup.js [RUNS] [--stages-only] [--memory-only]
+//
+// Runs under its own Xvfb when there is no display. Needs the built program
+// (build/ruvivudod) and build/bench/x_probe, which watches each start from the
+// X server's side: when the window maps, which flat colours it shows before it
+// first draws (a grey frame would be one), when it first draws and when its
+// pixels settle; and the memory of the whole process tree once they have.
+// LibreOffice Writer is measured the same way when it is installed (Debian:
+// `apt-get install libreoffice-writer`); without it only our figures print.
+//
+// Prints: the stages of one start (the program's --bench-stages switch); RUNS
+// starts of each program with fresh state folders (launch to window, to first
+// paint, to taking typing, to settled); the memory of each program blank, with
+// 300 pages of text and with 30 large photos. The machine is shared: the load
+// average is printed with every figure, and ratios to LibreOffice stand beside
+// our own times.
+'use strict';
+const { spawn, spawnSync, execFileSync } = require('node:child_process');
+const crypto = require('node:crypto');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+
+const ROOT = path.join(__dirname, '..');
+const BINARY = process.env.RUVIVUDOD_BINARY || path.join(ROOT, 'build', 'ruvivudod');
+const PROBE = path.join(ROOT, 'build', 'bench', 'x_probe');
+const argv = process.argv.slice(2);
+const RUNS = Number(argv.find((a) => /^\d+$/.test(a)) || 10);
+const STAGES_ONLY = argv.includes('--stages-only');
+const MEMORY_ONLY = argv.includes('--memory-only');
+const MiB = 1024 * 1024;
+
+if (!process.env.DISPLAY) {
+  const r = spawnSync('xvfb-run', ['-a', '-s', '-screen 0 1920x1080x24 -nolisten tcp', process.execPath, __filename, ...argv],
+    { stdio: 'inherit' });
+  process.exit(r.status === null ? 1 : r.status);
+}
+
+for (const [file, how] of [[BINARY, 'cmake --build build'], [PROBE, 'cmake --build build --target x_probe']]) {
+  if (!fs.existsSync(file)) {
+    console.error(`${file} is missing: build it first (${how}).`);
+    process.exit(2);
+  }
+}
+
+function which(name) {
+  const r = spawnSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' });
+  return r.status === 0 ? r.stdout.trim() : null;
+}
+const SOFFICE = which('soffice');
+
+function load() {
+  return os.loadavg()[0].toFixed(1);
+}
+
+function freshHome() {
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'ruvivudod-bench-'));
+  for (const d of ['.local/share', '.local/state', '.config', '.cache']) fs.mkdirSync(path.join(home, d), { recursive: true });
+  return home;
+}
+
+function homeEnv(home) {
+  return {
+    ...process.env,
+    HOME: home,
+    XDG_DATA_HOME: path.join(home, '.local/share'),
+    XDG_STATE_HOME: path.join(home, '.local/state'),
+    XDG_CONFIG_HOME: path.join(home, '.config'),
+    XDG_CACHE_HOME: path.join(home, '.cache'),
+    GDK_BACKEND: 'x11',
+  };
+}
+
+// One start under the probe. Resolves with the probe's figures, the stage
+// lines the program printed and the load average when it began.
+function probe(command, args, env, { settle = 1500, timeout = 90, afterSettle = 0, until = '' } = {}) {
+  const loadAtStart = load();
+  return new Promise((resolve) => {
+    const child = spawn(PROBE, ['--settle', String(settle), '--timeout', String(timeout),
+      '--after-settle', String(afterSettle), ...(until ? ['--until', until] : []), '--', command, ...args], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+    let out = '';
+    let err = '';
+    child.stdout.on('data', (d) => { out += d; });
+    child.stderr.on('data', (d) => { err += d; });
+    child.on('close', () => {
+      const line = out.trim().split('\n').pop();
+      let figures = null;
+      try { figures = JSON.parse(line); } catch { figures = { outcome: 'no report: ' + line }; }
+      const stages = [];
+      for (const l of err.split('\n')) {
+        const m = l.match(/^stage\t([\d.]+)\t([^\t]*)\t(.*)$/);
+        if (m) stages.push({ at: Number(m[1]), name: m[2], detail: m[3] });
+      }
+      resolve({ figures, stages, load: loadAtStart });
+    });
+  });
+}
+
+function ours(doc, opts) {
+  const home = freshHome();
+  return probe(BINARY, ['--bench-stages', ...(doc ? [doc] : [])], homeEnv(home), opts)
+    .finally(() => fs.rmSync(home, { recursive: true, force: true }));
+}
+
+function libreOffice(doc, opts) {
+  const home = freshHome();
+  const args = ['--writer', '--nologo', '--norestore', '--nodefault', `-env:UserInstallation=file://${home}/lo-profile`];
+  // A copy in the run's own folder: LibreOffice leaves a lock file beside
+  // what it opened, and a run that was ended leaves it behind, so the next
+  // run would stop at a question instead of opening the document.
+  if (doc) {
+    const copy = path.join(home, path.basename(doc));
+    fs.copyFileSync(doc, copy);
+    args.push(copy);
+  }
+  else args.splice(args.indexOf('--nodefault'), 1);
+  return probe(SOFFICE, args, homeEnv(home), opts).finally(() => fs.rmSync(home, { recursive: true, force: true }));
+}
+
+// When our page took typing: the program's own stage, or (in builds without
+// it) the editor's flow taking the focus.
+function typingAt(stages) {
+  const s = stages.find((x) => x.name === 'typing taken') || stages.find((x) => x.name === 'page: flow focused');
+  return s ? s.at : NaN;
+}
+
+const median = (xs) => {
+  const v = xs.filter((x) => Number.isFinite(x)).sort((a, b) => a - b);
+  if (!v.length) return NaN;
+  return v.length % 2 ? v[(v.length - 1) / 2] : (v[v.length / 2 - 1] + v[v.length / 2]) / 2;
+};
+const ms = (x) => (Number.isFinite(x) && x >= 0 ? Math.round(x).toString() : '-').padStart(7);
+const mib = (kib) => (kib / 1024).toFixed(0).padStart(6);
+
+// CPU time (user and system) of the whole process tree, in ms: on a shared
+// machine a steadier figure than the wall clock.
+function cpuOf(figures) {
+  return Math.round(sum(figures.processes, 'cpuMs'));
+}
+
+function greyFrames(figures) {
+  // Flat colours shown before the first drawing. The page's own background
+  // (light #f3f4f6, dark #1b1d21) is not a grey frame; anything else is.
+  const own = new Set(['#f3f4f6', '#1b1d21']);
+  return (figures.flats || []).filter((f) => !own.has(f.colour)).map((f) => f.colour + '@' + Math.round(f.at));
+}
+
+async function stageTable() {
+  console.log(`\nStages of one start, blank document, fresh state folders (load ${load()}, ${os.cpus().length} cores):`);
+  const r = await ours(null, { settle: 1500 });
+  let prev = 0;
+  const rows = r.stages.slice().sort((a, b) => a.at - b.at);
+  console.log('     at   step  stage');
+  for (const s of rows) {
+    console.log(`${ms(s.at)} ${ms(s.at - prev)}  ${s.name}${s.detail ? '  (' + s.detail + ')' : ''}`);
+    prev = s.at;
+  }
+  const f = r.figures;
+  console.log(`X server: window mapped ${ms(f.map)} ms, first drawn ${ms(f.firstPaint)} ms, settled ${ms(f.settled)} ms; ` +
+    `flat frames before it: ${(f.flats || []).map((x) => x.colour + ' at ' + Math.round(x.at)).join(', ') || 'none'}`);
+  console.log(`CPU time to settled: ${cpuOf(f)} ms [${(f.processes || []).map((p) => p.name + ' ' + Math.round(p.cpuMs)).join(', ')}]`);
+}
+
+async function startRuns() {
+  console.log(`\nStart, ${RUNS} runs each, fresh state folders (ms from launch; load is the 1-minute average at each start):`);
+  console.log('run | ours: load  window   paint  typing settled     cpu  grey | LibreOffice: load  window   paint settled     cpu');
+  const o = { map: [], paint: [], typing: [], settled: [], cpu: [] };
+  const l = { map: [], paint: [], settled: [], cpu: [] };
+  for (let i = 1; i <= RUNS; i++) {
+    const a = await ours(null);
+    const t = typingAt(a.stages);
+    o.map.push(a.figures.map); o.paint.push(a.figures.firstPaint); o.typing.push(t); o.settled.push(a.figures.settled); o.cpu.push(cpuOf(a.figures));
+    let right = '(not installed)';
+    if (SOFFICE) {
+      const b = await libreOffice(null);
+      l.map.push(b.figures.map); l.paint.push(b.figures.firstPaint); l.settled.push(b.figures.settled); l.cpu.push(cpuOf(b.figures));
+      right = `${b.load.padStart(5)} ${ms(b.figures.map)} ${ms(b.figures.firstPaint)} ${ms(b.figures.settled)} ${ms(cpuOf(b.figures))}`;
+    }
+    const grey = greyFrames(a.figures);
+    console.log(`${String(i).padStart(3)} | ${a.load.padStart(10)} ${ms(a.figures.map)} ${ms(a.figures.firstPaint)} ${ms(t)} ${ms(a.figures.settled)} ${ms(cpuOf(a.figures))}  ${grey.length ? grey.join(' ') : 'none'} | ${right}`);
+  }
+  console.log(`med | ${''.padStart(10)} ${ms(median(o.map))} ${ms(median(o.paint))} ${ms(median(o.typing))} ${ms(median(o.settled))} ${ms(median(o.cpu))}       | ` +
+    (SOFFICE ? `${''.padStart(5)} ${ms(median(l.map))} ${ms(median(l.paint))} ${ms(median(l.settled))} ${ms(median(l.cpu))}` : ''));
+  if (SOFFICE) {
+    const ratio = (a, b) => (a / b).toFixed(2);
+    console.log(`ratios to LibreOffice (medians): window ${ratio(median(o.map), median(l.map))}, first paint ${ratio(median(o.paint), median(l.paint))}, ` +
+      `our typing taken to its settled start ${ratio(median(o.typing), median(l.settled))}, settled ${ratio(median(o.settled), median(l.settled))}, ` +
+      `CPU ${ratio(median(o.cpu), median(l.cpu))}`);
+  }
+}
+
+// ---------------------------------------------------------------- documents
+
+const WORDS = ('the quick brown fox jumps over a lazy dog while seven writers draft their long reports ' +
+  'about rivers mountains cities harbours and the weather of distant islands in early spring').split(' ');
+
+function paragraph(seed) {
+  const out = [];
+  for (let i = 0; i < 95; i++) out.push(WORDS[(seed * 7 + i * 13) % WORDS.length]);
+  const text = out.join(' ');
+  return text[0].toUpperCase() + text.slice(1) + '.';
+}
+
+// 300 pages: a heading and five paragraphs of about 95 words on each.
+function textBlocks() {
+  const blocks = [];
+  for (let p = 0; p < 300; p++) {
+    blocks.push({ heading: 'Section ' + (p + 1) });
+    for (let k = 0; k < 5; k++) blocks.push({ text: paragraph(p * 5 + k) });
+  }
+  return blocks;
+}
+
+// Large photos, 4000 by 3000, made once with ImageMagick and kept in `dir`.
+async function makePhotos(dir, count) {
+  const list = [];
+  const todo = [];
+  for (let i = 0; i < count; i++) {
+    const file = path.join(dir, `photo-${i}.jpg`);
+    list.push(file);
+    if (!fs.existsSync(file)) todo.push([i, file]);
+  }
+  // Four at a time; each is a few seconds of one core.
+  for (let k = 0; k < todo.length; k += 4) {
+    await Promise.all(todo.slice(k, k + 4).map(([i, file]) => new Promise((resolve, reject) => {
+      const c = spawn('convert', ['-size', '800x600', '-seed', String(i + 1), 'plasma:fractal', '-resize', '4000x3000!',
+        '-attenuate', '0.3', '+noise', 'Gaussian', '-quality', '90', file + '.tmp.jpg'], { stdio: 'ignore' });
+      c.on('close', (code) => {
+        if (code !== 0) { reject(new Error('convert could not make ' + file)); return; }
+        fs.renameSync(file + '.tmp.jpg', file);
+        resolve();
+      });
+    })));
+  }
+  return list;
+}
+
+function escapeXml(s) {
+  return s.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;');
+}
+
+// Writes the same document as our package and as an OpenDocument text, with
+// Python's zipfile (as another writer would). Returns the unpacked size.
+function writeDocuments(dir, name, blocks, pictureFiles) {
+  const pictures = pictureFiles.map((f) => {
+    const bytes = fs.readFileSync(f);
+    return { file: f, digest: crypto.createHash('sha256').update(bytes).digest('hex'), size: bytes.length };
+  });
+  const every = pictures.length ? Math.floor(blocks.length / pictures.length) : 0;
+  let html = '';
+  let odt = '';
+  blocks.forEach((b, i) => {
+    if (b.heading) {
+      html += `<h2 class="s-h1">${escapeXml(b.heading)}</h2>\n`;
+      odt += `<text:h text:outline-level="1">${escapeXml(b.heading)}</text:h>`;
+    } else {
+      html += `<p class="s-body">${escapeXml(b.text)}</p>\n`;
+      odt += `<text:p>${escapeXml(b.text)}</text:p>`;
+    }
+    if (every && i % every === every - 1 && i / every < pictures.length) {
+      const p = pictures[Math.floor(i / every)];
+      html += `<p class="s-figure"><img src="../assets/${p.digest}.jpg" alt="" style="width:16cm"></p>\n`;
+      odt += `<text:p><draw:frame draw:name="P${i}" text:anchor-type="as-char" svg:width="16cm" svg:height="12cm">` +
+        `<draw:image xlink:href="Pictures/${p.digest}.jpg" xlink:type="simple" xlink:show="embed" xlink:actuate="onLoad"/></draw:frame></text:p>`;
+    }
+  });
+  const part = `<!DOCTYPE html><html><head><meta charset="utf-8"><title>${name}</title></head><body><article class="flow" id="flow">\n${html}</article></body></html>`;
+  const content = '<?xml version="1.0" encoding="UTF-8"?><office:document-content ' +
+    'xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" ' +
+    'xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0" ' +
+    'xmlns:xlink="http://www.w3.org/1999/xlink" office:version="1.3"><office:body><office:text>' + odt +
+    '</office:text></office:body></office:document-content>';
+  const spec = { dir, name, part, content, pictures: pictures.map((p) => [p.file, p.digest]) };
+  const script = `
+import json, sys, zipfile
+s = json.load(open(sys.argv[1]))
+d, name = s['dir'], s['name']
+with zipfile.ZipFile(f"{d}/{name}.orvd", 'w', zipfile.ZIP_DEFLATED) as z:
+    z.writestr(zipfile.ZipInfo('mimetype'), 'application/vnd.vazovoduzed.page')
+    z.writestr('manifest.json', json.dumps({'format': 'vazovoduzed/page', 'title': name}))
+    z.writestr('content/document.html', s['part'])
+    for f, digest in s['pictures']:
+        z.write(f, f'assets/{digest}.jpg', zipfile.ZIP_STORED)
+with zipfile.ZipFile(f"{d}/{name}.odt", 'w', zipfile.ZIP_DEFLATED) as z:
+    z.writestr(zipfile.ZipInfo('mimetype'), 'application/vnd.oasis.opendocument.text')
+    entries = ''.join(f'<manifest:file-entry manifest:full-path="Pictures/{g}.jpg" manifest:media-type="image/jpeg"/>' for _, g in s['pictures'])
+    z.writestr('META-INF/manifest.xml', '<?xml version="1.0" encoding="UTF-8"?><manifest:manifest xmlns:manifest="urn:oasis:names:tc:opendocument:xmlns:manifest:1.0" manifest:version="1.3"><manifest:file-entry manifest:full-path="/" manifest:media-type="application/vnd.oasis.opendocument.text"/><manifest:file-entry manifest:full-path="content.xml" manifest:media-type="text/xml"/>' + entries + '</manifest:manifest>')
+    z.writestr('content.xml', s['content'])
+    for f, digest in s['pictures']:
+        z.write(f, f'Pictures/{digest}.jpg', zipfile.ZIP_STORED)
+`;
+  const specFile = path.join(dir, name + '.json');
+  fs.writeFileSync(specFile, JSON.stringify(spec));
+  execFileSync('python3', ['-c', script, specFile], { stdio: 'inherit' });
+  fs.rmSync(specFile);
+  return Buffer.byteLength(part) + pictures.reduce((a, p) => a + p.size, 0);
+}
+
+function sum(procs, key, filter) {
+  return (procs || []).filter(filter || (() => true)).reduce((a, p) => a + p[key], 0);
+}
+
+function describe(procs) {
+  return (procs || []).filter((p) => p.rss > 0).map((p) => `${p.name} ${mib(p.rss).trim()}`).join(', ');
+}
+
+async function memory() {
+  const cache = path.join(os.tmpdir(), 'ruvivudod-bench-docs');
+  fs.mkdirSync(cache, { recursive: true });
+  console.log(`\nMaking the documents in ${cache} (the photos once; they are kept for later runs)...`);
+  const pics = await makePhotos(cache, 30);
+  const text = writeDocuments(cache, 'Text300', textBlocks(), []);
+  const withPhotos = writeDocuments(cache, 'Photos30', textBlocks(), pics);
+
+  console.log('\nMemory once the window settled (MiB; RSS summed over the process tree, PSS beside it; peak = largest RSS sampled):');
+  const cases = [['blank', null, null, 0], ['300 pages of text', path.join(cache, 'Text300.orvd'), path.join(cache, 'Text300.odt'), text],
+    ['300 pages, 30 photos', path.join(cache, 'Photos30.orvd'), path.join(cache, 'Photos30.odt'), withPhotos]];
+  let blankOurs = 0;
+  let blankLo = 0;
+  for (const [label, orvd, odt, unpacked] of cases) {
+    // Settled once the document is on screen and focused, not while its
+    // pages are still being laid out behind the Opening indicator.
+    const a = await ours(orvd, { settle: 3000, timeout: 400, afterSettle: 1000, until: 'page: flow focused' });
+    const rss = sum(a.figures.processes, 'rss');
+    const pss = sum(a.figures.processes, 'pss');
+    const peak = sum(a.figures.processes, 'peakRss');
+    if (!orvd) blankOurs = rss;
+    let line = `${label.padEnd(22)} ours (load ${a.load}): RSS ${mib(rss)} PSS ${mib(pss)} peak ${mib(peak)}, settled ${ms(a.figures.settled).trim()} ms [${describe(a.figures.processes)}]`;
+    if (unpacked) line += `\n${''.padEnd(23)}unpacked ${(unpacked / MiB).toFixed(1)} MiB; over the blank document ${((rss - blankOurs) / 1024).toFixed(0)} MiB = ${((rss - blankOurs) * 1024 / unpacked).toFixed(1)} times the unpacked size`;
+    console.log(line);
+    if (SOFFICE) {
+      const b = await libreOffice(odt, { settle: 3000, timeout: 400, afterSettle: 1000 });
+      const lrss = sum(b.figures.processes, 'rss');
+      if (!odt) blankLo = lrss;
+      console.log(`${''.padEnd(23)}LibreOffice (load ${b.load}): RSS ${mib(lrss)} PSS ${mib(sum(b.figures.processes, 'pss'))} peak ${mib(sum(b.figures.processes, 'peakRss'))}, ` +
+        `settled ${ms(b.figures.settled).trim()} ms; ours / LibreOffice ${(rss / lrss).toFixed(2)}` +
+        (odt ? `; LibreOffice over its blank ${((lrss - blankLo) / 1024).toFixed(0)} MiB` : ''));
+    }
+  }
+}
+
+(async () => {
+  console.log(`RuvivUdod start-up and memory beside ${SOFFICE ? 'LibreOffice Writer (' + SOFFICE + ')' : 'nothing: LibreOffice Writer is not installed (apt-get install libreoffice-writer)'}`);
+  console.log(`load average ${os.loadavg().map((x) => x.toFixed(1)).join(' ')}, ${os.cpus().length} cores`);
+  if (!MEMORY_ONLY) await stageTable();
+  if (!STAGES_ONLY && !MEMORY_ONLY) await startRuns();
+  if (!STAGES_ONLY) await memory();
+})().catch((e) => {
+  console.error(e);
+  process.exit(1);
+});

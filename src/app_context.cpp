@@ -1,5 +1,6 @@
 #include "app_context.h"
 
+#include "commands/folders.h"
 #include "orvel_shell/assets.h"
 
 #ifndef ORVEL_UPDATE_ENDPOINT
@@ -29,6 +30,12 @@ std::string content_security_policy(const std::string& service_origin) {
 
 namespace {
 
+// Updates are on only when the build was given both an https endpoint and a key.
+bool updates_configured() {
+  const std::string endpoint = ORVEL_UPDATE_ENDPOINT, pubkey = ORVEL_UPDATE_PUBKEY;
+  return !endpoint.empty() && !pubkey.empty() && !origin_of(endpoint).empty();
+}
+
 // The default window icon: a page with a folded corner and three lines of
 // text, drawn once at start.
 std::vector<uint8_t> window_icon() {
@@ -52,11 +59,15 @@ std::vector<uint8_t> window_icon() {
 
 }  // namespace
 
+std::string page_policy() {
+  return content_security_policy(updates_configured() ? origin_of(ORVEL_UPDATE_ENDPOINT) : "");
+}
+
 orvel_shell::Context build_context(bool automation) {
   orvel_shell::Context ctx;
   ctx.product_name = kProductName;
   ctx.version = kVersion;
-  ctx.identifier = kIdentifier;
+  ctx.identifier = kAppIdentifier;
 
   orvel_shell::WindowConfig main;
   main.label = "main";
@@ -68,16 +79,15 @@ orvel_shell::Context build_context(bool automation) {
   main.min_height = 480;
   ctx.windows.push_back(main);
 
-  std::string endpoint = ORVEL_UPDATE_ENDPOINT, pubkey = ORVEL_UPDATE_PUBKEY;
-  if (!endpoint.empty() && !pubkey.empty() && !origin_of(endpoint).empty()) {
-    ctx.updater.endpoints = {endpoint};
-    ctx.updater.pubkey = pubkey;
+  if (updates_configured()) {
+    ctx.updater.endpoints = {ORVEL_UPDATE_ENDPOINT};
+    ctx.updater.pubkey = ORVEL_UPDATE_PUBKEY;
   }
-  ctx.csp = content_security_policy(ctx.updater.endpoints.empty() ? "" : origin_of(endpoint));
+  ctx.csp = page_policy();
   ctx.assets = std::make_unique<orvel_shell::EmbeddedAssets>(embedded_assets());
   ctx.acl = orvel_shell::main_window_acl("main");
   ctx.icon_rgba = window_icon();
-  ctx.init_scripts = orvel_shell::interface_scripts(automation);
+  ctx.init_scripts = orvel_shell::interface_scripts(*ctx.assets);
   ctx.automation = automation;
   return ctx;
 }

@@ -11,7 +11,6 @@ namespace ruvivudod {
 inline constexpr const char* kProductName = "RuvivUdod";
 inline constexpr const char* kAppName = "Ruze";
 inline constexpr const char* kVersion = "0.8.1";
-inline constexpr const char* kIdentifier = "com.vazovoduzed.ruvivudod";
 
 // The editor page's content security policy, before the shell adds the
 // script hashes. `service_origin` (the update service's https origin, or
@@ -20,6 +19,10 @@ std::string content_security_policy(const std::string& service_origin);
 
 // The https origin of an update endpoint URL, or empty.
 std::string origin_of(const std::string& url);
+
+// The policy this build gives the editor page: content_security_policy with
+// the configured update service's origin when updates are configured.
+std::string page_policy();
 
 orvel_shell::Context build_context(bool automation);
 

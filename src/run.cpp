@@ -62,21 +62,27 @@ std::unique_ptr<orvel_shell::Context> build_context_on_thread(bool automation) {
 }  // namespace
 
 void run(int argc, char** argv) {
-  // 1-2. Display backend and text hinting, before anything else touches GTK.
+  // Test-only: the page's policy, for the tests that serve the page elsewhere.
+  if (argc == 2 && std::strcmp(argv[1], "--page-policy") == 0) {
+    std::printf("%s\n", page_policy().c_str());
+    return;
+  }
+
+  // Display backend and text hinting, before anything else touches GTK.
   orvel_platform::prefer_server_side_decorations();
   orvel_platform::keep_text_widths();
 
-  // 3. The argument list.
+  // The argument list.
   std::vector<std::string> args(argv, argv + argc);
   bool automation = false;
   for (size_t i = 1; i < args.size(); ++i)
     if (args[i] == "--automation") automation = true;
 
-  // 4-5. The conversion switch (it ends the process itself on a rejected job).
+  // The conversion switch (it ends the process itself on a rejected job).
   convert::ConvertState conversion = convert::from_args(args);
   bool hidden = conversion.job && conversion.job->hidden_window;
 
-  // 6-7. The application and its shared states, in this order.
+  // The application and its shared states, in this order.
   orvel_shell::App app;
   auto conversion_state = std::make_shared<convert::ConvertState>(std::move(conversion));
   app.manage(conversion_state);
@@ -86,13 +92,13 @@ void run(int argc, char** argv) {
   app.manage(std::make_shared<spelling::Shared>(spelling::Shared::create()));
   app.manage(std::make_shared<PendingSignIn>());
 
-  // 11. The context, on its own thread.
+  // The context, on its own thread.
   std::unique_ptr<orvel_shell::Context> context = build_context_on_thread(automation);
 
-  // 12. Conversion windows.
+  // Conversion windows.
   if (hidden) convert::hide_windows(*context);
 
-  // 8-10, 13. The setup step, the command handler and the run.
+  // The launch arguments, the setup step, the command handler and the run.
   start_with_arguments(app, args);
   orvel_shell::Shell shell(app, std::move(*context), command_handler(), setup);
   std::string error = shell.run();

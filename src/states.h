@@ -1,6 +1,8 @@
-// The shared states start-up registers, in order. Each owner's own module
-// defines the real type; the ones whose subsystems have not landed yet are
-// typed placeholders here so that their registration and order stand.
+// The shared states start-up registers, in order. The file-id table, the
+// file-watch state and the recovery locks are their modules' own types; the
+// conversion state, the font library, the spelling state and the pending
+// sign-in are defined here with only what start-up needs of them, since this
+// build does none of their work; they are registered so that the order stands.
 #pragma once
 
 #include <mutex>

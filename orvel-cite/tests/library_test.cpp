@@ -129,7 +129,7 @@ TEST(Library, OpenRefusesWhatIsNoLibrary) {
       {"trailing", marker("0123456789") + " x",
        (r / "trailing/library.json").string() +
            " is not readable as a library marker: syntax error while parsing value - invalid "
-           "literal; last read: '7} x'; expected end of input at line 1 column 66"},
+           "literal; expected end of input at line 1 column 66"},
       {"other-format", marker("0123456789", "zotero"),
        (r / "other-format/library.json").string() + " says it is zotero, which is not a library"},
       {"short-id", marker("012345678"),

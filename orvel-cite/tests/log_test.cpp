@@ -89,8 +89,8 @@ TEST(Entries, MalformedLinesAreRefusedWithThePlace) {
        "syntax error while parsing value - unexpected end of input; expected '[', '{', or a "
        "literal at line 1 column 8"},
       {ok_start + R"(,"value":1,"schema":1} x)",
-       "syntax error while parsing value - invalid literal; last read: '1} x'; expected end of "
-       "input at line 1 column 112"},
+       "syntax error while parsing value - invalid literal; expected end of input at line 1 "
+       "column 112"},
       {std::string(200, '['),
        "the record is nested more than 128 levels deep at line 1 column 200"},
   };

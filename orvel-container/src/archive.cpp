@@ -1,13 +1,7 @@
 #include "archive.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
 #include "entry_names.hpp"
-#include "unique_fd.hpp"
+#include "orvel_base/files.h"
 #include "zip_end.hpp"
 
 namespace orvel_container {
@@ -15,6 +9,7 @@ namespace orvel_container {
 using orvel_base::fail_with;
 using orvel_base::Failure;
 using orvel_base::Result;
+using orvel_base::UniqueFd;
 
 namespace {
 
@@ -47,8 +42,9 @@ Result<CheckedArchive, ArchiveError> matched(ZipArchive archive, std::vector<std
 }  // namespace
 
 Result<CheckedArchive, ArchiveError> open_archive_file(const std::string& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.valid()) return fail_with(ArchiveError{true, std::strerror(errno)});
+  auto opened = orvel_base::open_regular(path);
+  if (!opened) return fail_with(ArchiveError{true, opened.error()});
+  UniqueFd fd = std::move(opened->fd);
   zip_end::FdSource source(fd.get());
   auto names = checked_names(source);
   if (!names) return fail_with(names.error());

@@ -21,10 +21,12 @@ struct CheckedArchive {
 
 struct ArchiveError {
   bool cannot_open = false;  // true: the file could not be opened at all
-  std::string text;          // the system's text, or why the archive was refused
+  std::string text;          // the cause, or why the archive was refused
 };
 
-// Opens the file at `path`.
+// Opens the file at `path`, which must be a regular file: anything else
+// (a named pipe, a device, a folder) is refused at once, without blocking,
+// with `cannot_open` and orvel_base::open_regular's phrase.
 orvel_base::Result<CheckedArchive, ArchiveError> open_archive_file(const std::string& path);
 
 // Opens bytes in memory, which must outlive the archive.

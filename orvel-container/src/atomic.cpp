@@ -1,9 +1,11 @@
 #include "atomic.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -11,7 +13,7 @@
 #include <fstream>
 #include <string>
 
-#include "unique_fd.hpp"
+#include "orvel_base/files.h"
 #include "utf8.hpp"
 
 namespace orvel_container {
@@ -20,6 +22,7 @@ using orvel_base::fail;
 using orvel_base::ok;
 using orvel_base::Result;
 using orvel_base::Status;
+using orvel_base::UniqueFd;
 
 namespace fs = std::filesystem;
 
@@ -57,7 +60,51 @@ void sync_folder(const fs::path& folder) {
   if (dir.valid()) ::fsync(dir.get());
 }
 
+bool names_a_file(const fs::path& target) {
+  const fs::path name = target.filename();
+  return !(name.empty() || name == "." || name == "..");
+}
+
 }  // namespace
+
+namespace {
+
+// The process id in "{pid}-{n}.tmp", or 0 when `rest` is not of that form.
+pid_t temporary_owner(std::string_view rest) {
+  const std::size_t dash = rest.find('-');
+  if (dash == 0 || dash == std::string_view::npos || !rest.ends_with(".tmp")) return 0;
+  const std::string_view pid = rest.substr(0, dash);
+  const std::string_view n = rest.substr(dash + 1, rest.size() - dash - 1 - 4);
+  auto digits = [](std::string_view s) {
+    return !s.empty() && s.size() <= 19 &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (!digits(pid) || !digits(n)) return 0;
+  const unsigned long long value = std::stoull(std::string(pid));
+  return value > 0 && value <= 0x7FFFFFFF ? static_cast<pid_t>(value) : 0;
+}
+
+bool process_ended(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+}  // namespace
+
+void remove_stale_temporaries(const fs::path& target) {
+  auto real = resolve_links(target);
+  if (!real || !names_a_file(*real)) return;
+  const fs::path folder = real->parent_path().empty() ? fs::path(".") : real->parent_path();
+  const std::string prefix = real->filename().native() + ".";
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().native();
+    if (!name.starts_with(prefix)) continue;
+    const pid_t pid = temporary_owner(std::string_view(name).substr(prefix.size()));
+    if (pid == 0 || pid == ::getpid() || !process_ended(pid)) continue;
+    struct stat st {};
+    if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+      continue;
+    ::unlink(it->path().c_str());
+  }
+}
 
 mode_t current_umask() {
   std::ifstream status("/proc/self/status");
@@ -83,15 +130,18 @@ int write_all(int fd, std::string_view bytes) {
   return 0;
 }
 
-Status replace_atomically_like(const fs::path& target, const fs::path& like, const Writer& write) {
-  const fs::path name = target.filename();
-  if (name.empty() || name == "." || name == "..")
-    return fail(shown(target) + " is not a file path");
+namespace {
 
-  auto real = resolve_links(target);
-  if (!real) return fail(cannot_write(target, real.error()));
-  const fs::path folder = real->parent_path();
-  const std::string base = real->filename().native();
+// The bits the new file takes, or the text that ends the write.
+using ModeOf = std::function<Result<mode_t>()>;
+
+// Writes through a fresh temporary sibling of `real` and renames it over
+// `real`; messages name `target`, the path the caller gave.
+Status replace_through_temporary(const fs::path& target, const fs::path& real,
+                                 const ModeOf& mode_of, const Writer& write) {
+  const fs::path folder = real.parent_path();
+  const std::string base = real.filename().native();
+  remove_stale_temporaries(real);
 
   // A fresh temporary sibling, private until its bits are set.
   UniqueFd fd;
@@ -110,43 +160,61 @@ Status replace_atomically_like(const fs::path& target, const fs::path& like, con
     return fail(std::move(text));
   };
 
-  mode_t mode;
-  struct stat st {};
-  if (::stat(like.c_str(), &st) == 0) {
-    mode = st.st_mode & 0777;
-  } else if (errno == ENOENT) {
-    mode = 0666 & ~current_umask();
-  } else {
-    return failed(cannot_write(
-        target, "its permissions could not be read (" + std::string(std::strerror(errno)) + ")"));
-  }
-
+  auto mode = mode_of();
+  if (!mode) return failed(mode.error());
   if (Status written = write(fd.get()); !written) return failed(written.error());
-  if (::fchmod(fd.get(), mode) != 0)
+  if (::fchmod(fd.get(), *mode) != 0)
     return failed(cannot_write(
         target, "its permissions could not be kept (" + std::string(std::strerror(errno)) + ")"));
   if (::fsync(fd.get()) != 0)
     return failed("could not flush " + shown(target) + ": " + std::strerror(errno));
   if (int err = fd.close_checked(); err != 0)
     return failed(cannot_write(target, std::strerror(err)));
-  if (::rename(temp.c_str(), real->c_str()) != 0)
+  if (::rename(temp.c_str(), real.c_str()) != 0)
     return failed(cannot_write(target, std::strerror(errno)));
   sync_folder(folder);
   return ok();
 }
 
-Status write_atomic(const fs::path& path, std::string_view bytes) {
-  return replace_atomically_like(path, path, [&](int fd) -> Status {
+Writer bytes_writer(const fs::path& target, std::string_view bytes) {
+  return [target, bytes](int fd) -> Status {
     if (int err = write_all(fd, bytes); err != 0)
-      return fail(cannot_write(path, std::strerror(err)));
+      return fail(cannot_write(target, std::strerror(err)));
     return ok();
-  });
+  };
+}
+
+}  // namespace
+
+Status replace_atomically_like(const fs::path& target, const fs::path& like, const Writer& write) {
+  if (!names_a_file(target)) return fail(shown(target) + " is not a file path");
+  auto real = resolve_links(target);
+  if (!real) return fail(cannot_write(target, real.error()));
+  auto mode_of = [&]() -> Result<mode_t> {
+    struct stat st {};
+    if (::stat(like.c_str(), &st) == 0) return static_cast<mode_t>(st.st_mode & 0777);
+    if (errno == ENOENT) return static_cast<mode_t>(0666 & ~current_umask());
+    return fail(cannot_write(
+        target, "its permissions could not be read (" + std::string(std::strerror(errno)) + ")"));
+  };
+  return replace_through_temporary(target, *real, mode_of, write);
+}
+
+Status write_private(const fs::path& path, std::string_view bytes) {
+  if (!names_a_file(path)) return fail(shown(path) + " is not a file path");
+  return replace_through_temporary(
+      path, path, [] { return Result<mode_t>(0600); }, bytes_writer(path, bytes));
+}
+
+Status write_atomic(const fs::path& path, std::string_view bytes) {
+  return replace_atomically_like(path, path, bytes_writer(path, bytes));
 }
 
 Status keep_original_copy(const fs::path& original, const fs::path& copy) {
   return replace_atomically_like(copy, original, [&](int fd) -> Status {
-    UniqueFd in(::open(original.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!in.valid()) return fail(std::strerror(errno));
+    auto opened = orvel_base::open_regular(original);
+    if (!opened) return fail(opened.error());
+    const UniqueFd in = std::move(opened->fd);
     std::string buffer(1 << 20, '\0');
     for (;;) {
       ssize_t n = ::read(in.get(), buffer.data(), buffer.size());

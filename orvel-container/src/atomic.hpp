@@ -26,9 +26,21 @@ orvel_base::Status replace_atomically_like(const std::filesystem::path& target,
 // Replaces `path` with `bytes`, keeping the permission bits it had.
 orvel_base::Status write_atomic(const std::filesystem::path& path, std::string_view bytes);
 
+// Replaces `path` with `bytes` in a file that only its owner may read or
+// write (0600, whatever bits the old file had). A symbolic link at `path` is
+// replaced by the new file, never followed: for private state such as
+// recovery copies and the suite's recent list.
+orvel_base::Status write_private(const std::filesystem::path& path, std::string_view bytes);
+
 // Copies `original` to `copy`, the copy taking the original's bits.
 orvel_base::Status keep_original_copy(const std::filesystem::path& original,
                                       const std::filesystem::path& copy);
+
+// Removes the temporary siblings "{name}.{pid}-{n}.tmp" of `target` (links
+// resolved) that a process killed mid-write left behind: only regular files
+// owned by this user whose process no longer runs. Every replacement does this
+// first; a document's open calls it too. Errors are ignored.
+void remove_stale_temporaries(const std::filesystem::path& target);
 
 // Writes all of `bytes`, retrying short and interrupted writes; 0 or errno.
 int write_all(int fd, std::string_view bytes);

@@ -12,6 +12,7 @@
 #include "base64.hpp"
 #include "bounded.hpp"
 #include "entry_names.hpp"
+#include "orvel_base/json.h"
 #include "utf8.hpp"
 #include "zip_fd_writer.hpp"
 #include "zip_handle.hpp"
@@ -72,6 +73,66 @@ std::string not_a_document(std::string_view cause) {
   return "not a document: " + std::string(cause);
 }
 
+// The first text (a string or a key) of the manifest longer than a manifest
+// text may be, described; nothing when there is none. Walks without recursion.
+std::optional<std::string> overlong_text(const nlohmann::json& manifest) {
+  auto over = [](std::size_t size) {
+    return "it holds a text of " + size_text(size) + ", more than the " +
+           size_text(kManifestTextBytes) + " a manifest text may be";
+  };
+  std::vector<const nlohmann::json*> pending{&manifest};
+  while (!pending.empty()) {
+    const nlohmann::json* value = pending.back();
+    pending.pop_back();
+    if (value->is_string()) {
+      const auto& text = value->get_ref<const std::string&>();
+      if (text.size() > kManifestTextBytes) return over(text.size());
+    } else if (value->is_object()) {
+      for (const auto& [key, item] : value->items()) {
+        if (key.size() > kManifestTextBytes) return over(key.size());
+        pending.push_back(&item);
+      }
+    } else if (value->is_array()) {
+      for (const auto& item : *value) pending.push_back(&item);
+    }
+  }
+  return std::nullopt;
+}
+
+// A title is one line of text of at most kTitleBytes.
+void keep_title_to_a_line(nlohmann::json& manifest) {
+  if (!manifest.is_object()) return;
+  auto title = manifest.find("title");
+  if (title == manifest.end() || !title->is_string()) return;
+  auto& text = title->get_ref<std::string&>();
+  for (char& c : text)
+    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+  text.resize(utf8::cut(text, kTitleBytes).size());
+}
+
+// Takes the manifest entry's text as the document's manifest, or reports it
+// damaged, leaving the manifest as it was.
+void take_manifest(std::string_view text, Document& doc) {
+  auto damaged = [&](std::string cause) {
+    doc.manifest_error = "manifest.json is damaged: " + cause;
+  };
+  if (text.size() > kManifestBytes)
+    return damaged("it is " + size_text(text.size()) + ", more than the " +
+                   size_text(kManifestBytes) + " a manifest may be");
+  if (orvel_base::json_nesting(text) > kManifestDepth)
+    return damaged(orvel_base::nested_too_deep("it", kManifestDepth));
+  nlohmann::json parsed;
+  try {
+    parsed = nlohmann::json::parse(text);
+  } catch (const nlohmann::json::exception& e) {
+    return damaged(e.what());
+  }
+  if (auto cause = overlong_text(parsed)) return damaged(*cause);
+  keep_title_to_a_line(parsed);
+  doc.manifest = std::move(parsed);
+  doc.manifest_error.reset();
+}
+
 }  // namespace
 
 std::string_view mime_for(std::string_view name) {
@@ -117,6 +178,9 @@ Result<Document> open_with(const std::string& path, bool large) {
     zip_stat_init(&st);
     if (zip_stat_index(archive.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW, &st) != 0)
       continue;
+    // libzip would only say "No password provided" when the entry is read.
+    if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
+      return fail("cannot open " + utf8::lossy(path) + ": it is locked with a password");
     const std::string& name = names[static_cast<std::size_t>(i)];
     const std::uint64_t limit = limits.limit_for(name);
     if (st.size > limit) return fail(too_large(Refusal::part_too_large(name, limit, st.size)));
@@ -145,13 +209,11 @@ Result<Document> open_with(const std::string& path, bool large) {
       // A valid text takes the buffer over; the next entry gets a new one.
       std::string text = utf8::valid(bytes) ? std::move(bytes) : utf8::lossy(bytes);
       bytes.clear();
+      // A part that was mostly control characters gives its memory back.
+      if (utf8::drop_controls(text) > 0 && text.capacity() > 2 * text.size() + 4096)
+        text.shrink_to_fit();
       if (name == kManifest) {
-        try {
-          doc.manifest = nlohmann::json::parse(text);
-          doc.manifest_error.reset();
-        } catch (const nlohmann::json::exception& e) {
-          doc.manifest_error = "manifest.json is damaged: " + std::string(e.what());
-        }
+        take_manifest(text, doc);
       } else {
         doc.parts[name] = std::move(text);
       }
@@ -201,6 +263,9 @@ Result<std::string> save(const std::string& path, std::string_view mime,
     if (!refusal) return std::nullopt;
     return "too large to save: " + refusal->sentence() + std::string(kNothingWritten);
   };
+  if (orvel_base::json_nesting(pretty) > kManifestDepth)
+    return fail(orvel_base::nested_too_deep("the manifest", kManifestDepth) +
+                ", so the document could not be opened again." + std::string(kNothingWritten));
   if (auto refused = over(kMimetype, mime.size())) return fail(*refused);
   if (auto refused = over(kManifest, pretty.size())) return fail(*refused);
   for (const auto& [name, text] : parts)
@@ -229,36 +294,43 @@ Result<std::string> save(const std::string& path, std::string_view mime,
   if (target.has_parent_path()) {
     std::error_code ec;
     std::filesystem::create_directories(target.parent_path(), ec);
-    if (ec) return fail(ec.message());
+    if (ec) return fail("cannot write " + utf8::lossy(path) + ": " + ec.message());
   }
 
+  // The archive writer's failures name the file and the cause alone: a full
+  // disk reads "cannot write {path}: No space left on device".
+  auto cannot_write = [&](zip_error_t* error) -> Status {
+    const bool system = zip_error_system_type(error) == ZIP_ET_SYS && zip_error_code_system(error);
+    return fail("cannot write " + utf8::lossy(path) + ": " +
+                (system ? std::strerror(zip_error_code_system(error)) : zip_error_strerror(error)));
+  };
   Status written = replace_atomically_like(target, target, [&](int fd) -> Status {
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* out = fd_write_source(fd, &error);
     if (!out) {
-      std::string text = zip_error_strerror(&error);
+      Status failed = cannot_write(&error);
       zip_error_fini(&error);
-      return fail(text);
+      return failed;
     }
     zip_t* raw = zip_open_from_source(out, ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (!raw) {
-      std::string text = zip_error_strerror(&error);
+      Status failed = cannot_write(&error);
       zip_source_free(out);
       zip_error_fini(&error);
-      return fail(text);
+      return failed;
     }
     zip_error_fini(&error);
     ZipArchive archive(raw);
 
     auto add = [&](std::string_view name, std::string_view bytes, bool stored) -> Status {
       zip_source_t* data = zip_source_buffer(archive.get(), bytes.data(), bytes.size(), 0);
-      if (!data) return fail(zip_error_text(archive.get()));
+      if (!data) return cannot_write(zip_get_error(archive.get()));
       const std::string key(name);
       const zip_int64_t index = zip_file_add(archive.get(), key.c_str(), data, ZIP_FL_ENC_UTF_8);
       if (index < 0) {
         zip_source_free(data);
-        return fail(zip_error_text(archive.get()));
+        return cannot_write(zip_get_error(archive.get()));
       }
       const auto i = static_cast<zip_uint64_t>(index);
       if (zip_set_file_compression(archive.get(), i, stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
@@ -266,7 +338,7 @@ Result<std::string> save(const std::string& path, std::string_view mime,
           zip_file_set_dostime(archive.get(), i, 0, kDosDate1980, 0) != 0 ||
           zip_file_set_external_attributes(archive.get(), i, 0, ZIP_OPSYS_UNIX,
                                            kUnixRegular0644 << 16) != 0)
-        return fail(zip_error_text(archive.get()));
+        return cannot_write(zip_get_error(archive.get()));
       return ok();
     };
     if (Status s = add(kMimetype, mime, true); !s) return s;
@@ -276,7 +348,7 @@ Result<std::string> save(const std::string& path, std::string_view mime,
     std::size_t k = 0;
     for (const auto& [name, url] : assets)
       if (Status s = add(name, decoded[k++], false); !s) return s;
-    if (zip_close(archive.get()) != 0) return fail(zip_error_text(archive.get()));
+    if (zip_close(archive.get()) != 0) return cannot_write(zip_get_error(archive.get()));
     archive.release();  // closed
     return ok();
   });

@@ -13,18 +13,32 @@
 
 namespace orvel_container {
 
+// What a manifest may be. One that is larger, nests deeper or holds a longer
+// text is damaged on open (never parsed further); save refuses a manifest
+// nested deeper, so that what is saved opens again.
+inline constexpr std::size_t kManifestBytes = 16u << 20;
+inline constexpr std::size_t kManifestDepth = 64;
+inline constexpr std::size_t kManifestTextBytes = 1u << 20;
+// A title is one line of text: on open its tabs and line breaks become
+// spaces and it is cut to this many bytes, at a character boundary.
+inline constexpr std::size_t kTitleBytes = 1024;
+
 struct Document {
   std::string path;                                    // as given to open_with
   nlohmann::json manifest = nlohmann::json::object();  // empty when missing or damaged
   std::optional<std::string> manifest_error;           // "manifest.json is damaged: {}"
-  std::map<std::string, std::string> parts;            // text entries outside "assets/" and
-                                                       // "docx-parts/" (but its index.json)
-  std::map<std::string, std::string> assets;           // every other entry, as "data:{};base64,{}"
+  // Text entries outside "assets/" and "docx-parts/" (but its index.json), by
+  // name, as UTF-8 (invalid sequences replaced) without the control
+  // characters no part can carry.
+  std::map<std::string, std::string> parts;
+  std::map<std::string, std::string> assets;  // every other entry, as "data:{};base64,{}"
 };
 
 // Opens a package. `large` is the person's "Open anyway": the standard
 // limits in place of the opening ones. A refusal by declared size begins
-// "too large: " exactly when "Open anyway" may be offered.
+// "too large: " exactly when "Open anyway" may be offered. A path that is not
+// a regular file is refused at once ("cannot open {path}: it is a named
+// pipe, not a file"), and so is a package with an entry locked by a password.
 orvel_base::Result<Document> open_with(const std::string& path, bool large);
 
 // Writes a package at `path` through atomic replacement: "mimetype" stored

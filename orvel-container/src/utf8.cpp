@@ -1,5 +1,7 @@
 #include "utf8.hpp"
 
+#include <algorithm>
+
 namespace orvel_container::utf8 {
 
 char32_t next(std::string_view text, std::size_t& pos) {
@@ -85,6 +87,27 @@ std::string lossy(std::string_view text) {
     append(out, c == kInvalid ? char32_t{0xFFFD} : c);
   }
   return out;
+}
+
+std::size_t drop_controls(std::string& text) {
+  auto carried = [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b >= 0x20 || b == '\t' || b == '\n' || b == '\r';
+  };
+  auto kept = std::find_if_not(text.begin(), text.end(), carried);
+  if (kept == text.end()) return 0;
+  for (auto it = kept; it != text.end(); ++it)
+    if (carried(*it)) *kept++ = *it;
+  const std::size_t removed = static_cast<std::size_t>(text.end() - kept);
+  text.erase(kept, text.end());
+  return removed;
+}
+
+std::string_view cut(std::string_view text, std::size_t max) {
+  if (text.size() <= max) return text;
+  std::size_t n = max;
+  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  return text.substr(0, n);
 }
 
 }  // namespace orvel_container::utf8

@@ -21,4 +21,14 @@ std::string lossy(std::string_view text);
 
 void append(std::string& out, char32_t c);
 
+// Removes, in place, the C0 control characters other than tab, line feed and
+// carriage return: no document part can carry them (XML and HTML refuse
+// them), and in JSON each would grow to a six-byte escape. Gives how many
+// were removed.
+std::size_t drop_controls(std::string& text);
+
+// The longest prefix of a valid UTF-8 text that is at most `max` bytes and
+// ends on a character boundary.
+std::string_view cut(std::string_view text, std::size_t max);
+
 }  // namespace orvel_container::utf8

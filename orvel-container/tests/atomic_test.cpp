@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "temp_dir.hpp"
@@ -79,6 +80,29 @@ TEST(Atomic, ASymbolicLinkIsFollowedAndKept) {
   EXPECT_EQ(dir.names(), (std::set<std::string>{"link.orvd", "real"}));
 }
 
+TEST(Atomic, PrivateWritesAreOwnerOnlyAndReplaceALinkInsteadOfFollowingIt) {
+  TempDir dir;
+  Umask mask(0);
+  const auto copy = dir / "doc.orvd.recover";
+  write_file(copy, "old");
+  ::chmod(copy.c_str(), 0666);
+  ASSERT_TRUE(orvel_container::write_private(copy, "new").ok());
+  EXPECT_EQ(read_file(copy), "new");
+  EXPECT_EQ(mode_of(copy), 0600u);
+
+  // A link planted where the copy goes is replaced; what it named is untouched.
+  const auto elsewhere = dir / "elsewhere.txt";
+  write_file(elsewhere, "not ours to write");
+  const auto planted = dir / "planted.recover";
+  std::filesystem::create_symlink(elsewhere, planted);
+  ASSERT_TRUE(orvel_container::write_private(planted, "the copy").ok());
+  EXPECT_FALSE(std::filesystem::is_symlink(planted));
+  EXPECT_EQ(read_file(planted), "the copy");
+  EXPECT_EQ(read_file(elsewhere), "not ours to write");
+  EXPECT_EQ(dir.names(),
+            (std::set<std::string>{"doc.orvd.recover", "elsewhere.txt", "planted.recover"}));
+}
+
 TEST(Atomic, AFailedWriteLeavesTheTargetAndNoTemporaryFile) {
   TempDir dir;
   const auto target = dir / "doc.orvd";
@@ -108,6 +132,29 @@ TEST(Atomic, PathsWithoutAFileNameAreRefusedBeforeAnythingIsCreated) {
     EXPECT_EQ(result.error(), path + " is not a file path");
   }
   EXPECT_TRUE(dir.names().empty());
+}
+
+TEST(Atomic, LeftoversOfProcessesThatEndedAreRemovedOnTheNextWrite) {
+  TempDir dir;
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ::waitpid(ended, nullptr, 0);
+  const std::string dead = std::to_string(ended), mine = std::to_string(::getpid());
+  const auto doc = dir / "doc.orvd";
+  write_file(doc, "saved");
+  for (const std::string& name : std::vector<std::string>{
+           "doc.orvd." + dead + "-3.tmp",    // a save killed mid-write: goes
+           "doc.orvd." + mine + "-9.tmp",    // this process's own: stays
+           std::string("doc.orvd.1-1.tmp"),  // a process that still runs: stays
+           "other.orvd." + dead + "-1.tmp", "doc.orvd." + dead + "-x.tmp", "doc.orvd.notes"})
+    write_file(dir / name, "partial");
+  std::filesystem::create_directory(dir / ("doc.orvd." + dead + "-4.tmp"));  // not a file: stays
+
+  ASSERT_TRUE(write_atomic(doc, "saved again").ok());
+  EXPECT_EQ(dir.names(),
+            (std::set<std::string>{"doc.orvd", "doc.orvd." + mine + "-9.tmp", "doc.orvd.1-1.tmp",
+                                   "other.orvd." + dead + "-1.tmp", "doc.orvd." + dead + "-x.tmp",
+                                   "doc.orvd.notes", "doc.orvd." + dead + "-4.tmp"}));
 }
 
 TEST(Atomic, AStrayTemporaryFileIsSteppedOver) {

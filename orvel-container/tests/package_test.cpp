@@ -230,6 +230,83 @@ TEST(Package, RefusesHostileEntryNamesWithASentenceThatOffersNothing) {
             "cannot open " + (dir / "nothing-here.orvd").string() + ": No such file or directory");
 }
 
+// Hostile packages small enough to mail: each opens or is refused with one
+// sentence, and nothing in them reaches the page larger than it should.
+TEST(Package, HostileManifestsAndPartsAreBoundedOnOpen) {
+  TempDir dir;
+  const auto path = dir / "hostile.orvd";
+  auto open_crafted = [&](const std::vector<craft::Entry>& entries) {
+    write_file(path, craft::build(entries).bytes);
+    return open_with(path.string(), false);
+  };
+  auto deflated = [](const std::string& text) {
+    return craft::Entry("manifest.json", craft::deflate_raw(text, 9), 8, text.size(),
+                        craft::crc(text));
+  };
+  const std::string deep = std::string(300000, '[') + std::string(300000, ']');
+  const std::string long_text = "{\"tags\":[\"" + std::string((1u << 20) + 1, 'x') + "\"]}";
+  const std::string huge = "{\"pad\":\"" + std::string(9u << 20, 'x') + "\",\"more\":\"" +
+                           std::string(9u << 20, 'y') + "\"}";
+  const std::pair<std::string, std::string> damaged[] = {
+      {deep, "manifest.json is damaged: it is nested more than 64 levels deep"},
+      {long_text,
+       "manifest.json is damaged: it holds a text of 2 MB, more than the 1 MB a manifest "
+       "text may be"},
+      {huge, "manifest.json is damaged: it is 19 MB, more than the 16 MB a manifest may be"},
+  };
+  for (const auto& [manifest, expected] : damaged) {
+    auto doc = open_crafted({deflated(manifest), {"content/document.html", "<p>kept</p>"}});
+    ASSERT_TRUE(doc.ok()) << doc.error();
+    EXPECT_EQ(doc->manifest_error, expected);
+    EXPECT_EQ(doc->manifest, json::object());
+    EXPECT_EQ(doc->parts.at("content/document.html"), "<p>kept</p>");
+  }
+
+  // A title is one line, cut at a character boundary.
+  const std::string title = "Line one\nline\ttwo " + std::string(2000, 'e') + "\u00e9";
+  auto titled = open_crafted({deflated(json{{"title", title}}.dump())});
+  ASSERT_TRUE(titled.ok()) << titled.error();
+  const std::string kept = titled->manifest["title"];
+  EXPECT_EQ(kept.size(), orvel_container::kTitleBytes);
+  EXPECT_EQ(kept.rfind("Line one line two eee", 0), 0u) << kept.substr(0, 30);
+
+  // Control characters no part can carry are gone, and so is their memory.
+  const std::string controls(8u << 20, '\x01');
+  auto noisy = open_crafted(
+      {{"content/document.html", craft::deflate_raw("<p>a" + controls + "\tb\x1b</p>", 9), 8,
+        controls.size() + 10, craft::crc("<p>a" + controls + "\tb\x1b</p>")}});
+  ASSERT_TRUE(noisy.ok()) << noisy.error();
+  const std::string& part = noisy->parts.at("content/document.html");
+  EXPECT_EQ(part, "<p>a\tb</p>");
+  EXPECT_LT(part.capacity(), 1u << 20);
+
+  // An entry locked with a password is named as such, not as a missing password.
+  auto locked = craft::build({{"content/document.html", "<p>secret</p>"}});
+  craft::set16(locked.bytes, 6, 1);                      // local header: encrypted
+  craft::set16(locked.bytes, locked.dir_offset + 8, 1);  // central header: encrypted
+  write_file(path, locked.bytes);
+  auto refused = open_with(path.string(), false);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), "cannot open " + path.string() + ": it is locked with a password");
+
+  // What is not a file is refused at once.
+  const auto pipe = dir / "pipe.orvd";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  auto piped = open_with(pipe.string(), false);
+  ASSERT_FALSE(piped.ok());
+  EXPECT_EQ(piped.error(), "cannot open " + pipe.string() + ": it is a named pipe, not a file");
+
+  // A manifest that could not be opened again is never saved.
+  json nested = json::array();
+  for (int i = 0; i < 70; ++i) nested = json::array({nested});
+  auto saved = save((dir / "deep.orvd").string(), kMime, json{{"x", nested}}, {}, {});
+  ASSERT_FALSE(saved.ok());
+  EXPECT_EQ(saved.error(),
+            "the manifest is nested more than 64 levels deep, so the document could not be "
+            "opened again. Nothing was written; the file that was there is unchanged.");
+  EXPECT_FALSE(std::filesystem::exists(dir / "deep.orvd"));
+}
+
 // Zeros that inflate to `count` bytes, made once per size.
 const std::string& zeros(std::uint64_t count, std::uint32_t& crc) {
   static std::map<std::uint64_t, std::pair<std::string, std::uint32_t>> made;
@@ -257,7 +334,8 @@ TEST(Package, DeclaredSizesDecideBetweenOpenAnywayAndRefusal) {
             "too large: The part content/big.txt unpacks to 573 MB (the limit is 512 MB).");
   auto anyway = open_with(big.string(), true);
   ASSERT_TRUE(anyway.ok()) << anyway.error();
-  EXPECT_EQ(anyway->parts.at("content/big.txt").size(), 600'000'000u);
+  // Read whole; its zero bytes are control characters no part carries.
+  EXPECT_EQ(anyway->parts.at("content/big.txt"), "");
   anyway = orvel_base::Result<orvel_container::Document>(orvel_base::fail(""));
 
   // 9 GB declared: refused both ways, the second with the "anyway" ending.
@@ -451,7 +529,10 @@ TEST(Package, AWriteThatFailsMidwayLeavesTheOldFile) {
     auto saved = save(path.string(), kMime, json{{"v", 2}}, {},
                       {{"assets/" + std::string(64, 'e') + ".png",
                         data_url("image/png", random_bytes(1 << 20, 3))}});
-    ::_exit(!saved.ok() && saved.error().find("File too large") != std::string::npos ? 0 : 1);
+    // One sentence naming the file and the system's cause, nothing of the archive writer's.
+    ::_exit(!saved.ok() && saved.error() == "cannot write " + path.string() + ": File too large"
+                ? 0
+                : 1);
   }
   int status = 0;
   ::waitpid(child, &status, 0);

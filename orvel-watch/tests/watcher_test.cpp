@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -72,6 +73,26 @@ TEST_F(WatcherTest, AMissingFileIsRefusedAndNotWatched) {
   ASSERT_FALSE(watched.ok());
   EXPECT_EQ(watched.error(), "No such file or directory");
   EXPECT_FALSE(w.watched("f1"));
+}
+
+TEST_F(WatcherTest, ItsThreadsCarryTheirNamesAndAPipeIsNeverWaitedOn) {
+  Watcher w([&](const std::string& id, Change c) { seen.add(id, c); }, timing);
+  std::multiset<std::string> names;
+  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    names.insert(name);
+  }
+  EXPECT_EQ(names.count("orvel-watch"), 1u);
+  EXPECT_EQ(names.count("orvel-watchpoll"), 1u);
+
+  // A named pipe in a watched file's place is stamped by its metadata.
+  const fs::path pipe = dir / "pipe.orvd";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(w.watch("f1", pipe.string()).ok());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
 }
 
 TEST_F(WatcherTest, AFailedWatchLeavesTheEarlierWatchOfTheId) {

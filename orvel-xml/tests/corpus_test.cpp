@@ -90,7 +90,15 @@ bool is_xml_part(const std::string& name) {
   return name.ends_with(".xml") || name.ends_with(".rels") || name.ends_with(".vml");
 }
 
-TEST(Corpus, EveryXmlPartOfEveryWordDocumentReads) {
+// The corpus lies beside the repository, not in it: a clone on its own skips.
+class Corpus : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::is_directory(corpus())) GTEST_SKIP() << "no shared corpus at " << corpus().string();
+  }
+};
+
+TEST_F(Corpus, EveryXmlPartOfEveryWordDocumentReads) {
   const auto skip = not_zips();
   std::size_t documents = 0;
   std::size_t parts = 0;
@@ -122,7 +130,7 @@ TEST(Corpus, EveryXmlPartOfEveryWordDocumentReads) {
   EXPECT_GT(parts, 1000u);
 }
 
-TEST(Corpus, ExternalEntityIsReportedAndNeverExpanded) {
+TEST_F(Corpus, ExternalEntityIsReportedAndNeverExpanded) {
   int err = 0;
   ZipPtr z(zip_open((corpus() / "poi__ExternalEntityInText.docx").c_str(), ZIP_RDONLY, &err));
   ASSERT_TRUE(z);

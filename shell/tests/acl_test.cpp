@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "orvel_shell/shell.h"
+
 using orvel_shell::main_window_acl;
 
 TEST(Acl, MainWindowMayChangeItselfOnlyInTheGrantedWays) {
@@ -33,4 +37,13 @@ TEST(Acl, AnOperationGrantedSeveralTimesActsAsOnce) {
   for (int i = 0; i < 3; ++i) acl.grant("plugin:window|is_maximized", {"main", true});
   EXPECT_EQ(acl.check("plugin:window|is_maximized", "main", true), std::nullopt);
   EXPECT_TRUE(acl.check("plugin:window|is_maximized", "main", false));
+}
+
+TEST(Acl, EveryOperationTheShellServesIsGrantedToTheMainWindowOnce) {
+  auto acl = main_window_acl("main");
+  std::set<std::string> seen;
+  for (const std::string& op : orvel_shell::shell_operations()) {
+    EXPECT_TRUE(seen.insert(op).second) << op << " is in the table twice";
+    EXPECT_EQ(acl.check(op, "main", true), std::nullopt) << op << " could never be reached";
+  }
 }

@@ -6,6 +6,9 @@
 #include <atomic>
 #include <thread>
 
+#include "orvel_shell/shell.h"
+#include "orvel_shell/shell_window.h"
+
 using namespace orvel_shell;
 
 TEST(App, StatesAreRegisteredOncePerType) {
@@ -53,4 +56,28 @@ TEST(App, ResponderAnswersOnceAndNeverLeavesThePageWaiting) {
   EXPECT_EQ(replies[0].error, "first");
   EXPECT_FALSE(replies[1].ok);
   EXPECT_EQ(replies[1].error, "no reply");
+}
+
+// A message from the page is measured before it is parsed: one nested past the
+// limit is refused in one sentence and never reaches the command handler.
+TEST(Shell, AMessageNestedPastTheLimitIsRefusedBeforeItIsParsed) {
+  App app;
+  int handled = 0;
+  Shell shell(app, Context{}, [&](App&, Invocation, Responder r) { ++handled, r.ok(nullptr); }, {});
+  ShellWindow window(shell, WindowConfig{});
+  auto send = [&](const std::string& text) {
+    Reply got;
+    shell.handle_message(window, text, true, Responder([&](Reply r) { got = std::move(r); }));
+    return got;
+  };
+  const std::string deep = std::string(300000, '[') + std::string(300000, ']');
+  Reply refused = send("{\"cmd\":\"save_document\",\"args\":{\"manifest\":" + deep + "}}");
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.error, "the command message is nested more than 512 levels deep");
+  EXPECT_EQ(handled, 0);
+
+  Reply served = send("{\"cmd\":\"now_iso\",\"args\":{\"a\":" + std::string(500, '[') +
+                      std::string(500, ']') + "}}");
+  EXPECT_TRUE(served.ok) << served.error;
+  EXPECT_EQ(handled, 1);
 }

@@ -25,7 +25,7 @@ using orvel_base::Status;
 using orvel_shell::OJson;
 using namespace args;
 
-// Sentences for the commands whose subsystem is not part of this build yet.
+// Sentences for the commands this build does not serve.
 constexpr const char* kNoPreview = "Picture previews are not available yet in this build.";
 constexpr const char* kNoCite = "The citation library is not available yet in this build.";
 constexpr const char* kNoSpell = "Spelling dictionaries are not available yet in this build.";

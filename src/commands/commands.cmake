@@ -46,8 +46,11 @@ orvel_test(ruvivudod_commands_tests
     ${RUVIVUDOD_COMMANDS_DIR}/tests/word_commands_test.cpp
     ${RUVIVUDOD_COMMANDS_DIR}/tests/pdf_commands_test.cpp
     ${RUVIVUDOD_COMMANDS_DIR}/../pdf/tests/pdf_fixtures.cpp
-  LIBS ruvivudod_commands)
+    ${RUVIVUDOD_COMMANDS_DIR}/tests/hostile_input_test.cpp
+  LIBS ruvivudod_commands z)
 target_compile_definitions(ruvivudod_commands_tests PRIVATE POINTERHOLDER_TRANSITION=4)
+# The hostile packages are crafted byte by byte with the container's tests' builder.
+target_include_directories(ruvivudod_commands_tests PRIVATE ${CMAKE_SOURCE_DIR}/orvel-container/tests)
 
 # The choosers on a real display: run under Xvfb (tests/engine-run) and
 # driven by xdotool.

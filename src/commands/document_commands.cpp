@@ -11,6 +11,7 @@
 #include "meta.hpp"
 #include "orvel_recent/recent.h"
 #include "package.hpp"
+#include "utf8.hpp"
 
 namespace ruvivudod {
 namespace {
@@ -49,6 +50,105 @@ void record_recent(const std::string& path, const std::string& title) {
   (void)orvel_recent::record(kRecentKey, path, title);
 }
 
+// A text as a JSON string: quotes, backslashes and control characters
+// escaped, ill-formed UTF-8 replaced by U+FFFD (as the shell's own writer
+// does). With `out` null, only counts the bytes it would write.
+std::size_t json_string(std::string* out, std::string_view text) {
+  static const char hex[] = "0123456789abcdef";
+  std::size_t size = 2;
+  if (out) out->push_back('"');
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const auto b = static_cast<unsigned char>(text[pos]);
+    if (b >= 0x20 && b < 0x80 && b != '"' && b != '\\') {
+      // Runs of plain ASCII go in one piece.
+      std::size_t end = pos + 1;
+      while (end < text.size()) {
+        const auto e = static_cast<unsigned char>(text[end]);
+        if (e < 0x20 || e >= 0x80 || e == '"' || e == '\\') break;
+        ++end;
+      }
+      if (out) out->append(text.substr(pos, end - pos));
+      size += end - pos;
+      pos = end;
+    } else if (b < 0x80) {
+      const char* shortcut = b == '"'    ? "\\\""
+                             : b == '\\' ? "\\\\"
+                             : b == '\n' ? "\\n"
+                             : b == '\r' ? "\\r"
+                             : b == '\t' ? "\\t"
+                                         : nullptr;
+      if (shortcut) {
+        if (out) out->append(shortcut, 2);
+        size += 2;
+      } else {
+        if (out) out->append({'\\', 'u', '0', '0', hex[b >> 4], hex[b & 15]});
+        size += 6;
+      }
+      ++pos;
+    } else {
+      const std::size_t start = pos;
+      if (orvel_container::utf8::next(text, pos) == orvel_container::utf8::kInvalid) {
+        if (out) out->append("\xEF\xBF\xBD");
+        size += 3;
+      } else {
+        if (out) out->append(text.substr(start, pos - start));
+        size += pos - start;
+      }
+    }
+  }
+  if (out) out->push_back('"');
+  return size;
+}
+
+// The reply of open_document, {manifest, parts, assets, id, name,
+// manifest_error?}, written straight into one string of its exact size, each
+// part and asset released as soon as it is written: a large package is held
+// once, not again as a tree of values and then as text. 32 bytes are left
+// spare for the shell's envelope.
+std::string document_reply(orvel_container::Document& doc, const std::string& id,
+                           const std::string& name) {
+  const std::string manifest =
+      doc.manifest.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  auto entries_size = [](const std::map<std::string, std::string>& entries) {
+    std::size_t size = 2;
+    for (const auto& [k, v] : entries)
+      size += json_string(nullptr, k) + 1 + json_string(nullptr, v) + 1;
+    return size;
+  };
+  std::size_t size = 64 + manifest.size() + entries_size(doc.parts) + entries_size(doc.assets) +
+                     json_string(nullptr, id) + json_string(nullptr, name) + 32;
+  if (doc.manifest_error) size += 20 + json_string(nullptr, *doc.manifest_error);
+  std::string out;
+  out.reserve(size);
+  auto entries = [&](std::map<std::string, std::string>& map) {
+    out.push_back('{');
+    bool first = true;
+    for (auto it = map.begin(); it != map.end(); it = map.erase(it), first = false) {
+      if (!first) out.push_back(',');
+      json_string(&out, it->first);
+      out.push_back(':');
+      json_string(&out, it->second);
+      std::string().swap(it->second);
+    }
+    out.push_back('}');
+  };
+  out.append("{\"manifest\":").append(manifest).append(",\"parts\":");
+  entries(doc.parts);
+  out.append(",\"assets\":");
+  entries(doc.assets);
+  out.append(",\"id\":");
+  json_string(&out, id);
+  out.append(",\"name\":");
+  json_string(&out, name);
+  if (doc.manifest_error) {
+    out.append(",\"manifest_error\":");
+    json_string(&out, *doc.manifest_error);
+  }
+  out.push_back('}');
+  return out;
+}
+
 std::map<std::string, std::string> text_map(const nlohmann::json& object) {
   std::map<std::string, std::string> out;
   for (const auto& [k, v] : object.items()) out.emplace(k, v.get<std::string>());
@@ -68,21 +168,14 @@ void open_document_command(Call& c) {
   auto text = exact(*path);
   if (!text) return c.reply.error(text.error());
 
+  // A save of this document killed mid-write may have left its temporary file.
+  orvel_container::remove_stale_temporaries(text.value());
   auto opened = orvel_container::open_with(text.value(), large);
   if (!opened) return c.reply.error(opened.error());
-  const auto& doc = opened.value();
+  auto& doc = opened.value();
   record_recent(text.value(), title_of(doc.manifest, name));
 
-  OJson reply;
-  reply["manifest"] = OJson::parse(doc.manifest.dump());
-  reply["parts"] = OJson::object();
-  for (const auto& [k, v] : doc.parts) reply["parts"][k] = v;
-  reply["assets"] = OJson::object();
-  for (const auto& [k, v] : doc.assets) reply["assets"][k] = v;
-  reply["id"] = id;
-  reply["name"] = name;
-  if (doc.manifest_error) reply["manifest_error"] = *doc.manifest_error;
-  c.reply.ok(std::move(reply));
+  c.reply.ok_json(document_reply(doc, id, name));
 }
 
 void save_document_command(Call& c) {

@@ -1,19 +1,16 @@
 #include "commands/file_commands.h"
 
-#include <fcntl.h>
-#include <glib.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 
 #include "atomic.hpp"
+#include "base64.hpp"
 #include "bounded.hpp"
 #include "commands/path_text.h"
 #include "commands/platform.h"
+#include "orvel_base/files.h"
 
 namespace ruvivudod {
 
@@ -22,36 +19,10 @@ using orvel_base::Result;
 using orvel_base::Status;
 namespace {
 
-std::string sys(int e) { return std::strerror(e); }
-
 // What a file command takes in is held to the package's opening limits, so
 // that it can be saved and opened again.
 std::uint64_t part_limit() { return orvel_container::Limits::opening().part_limit; }
 std::uint64_t media_limit() { return orvel_container::Limits::opening().media_limit; }
-
-// Reads a file whole, but never more than `limit` + 1 bytes. On failure gives
-// nothing and sets *err (errno).
-std::optional<std::string> read_capped(int fd, std::uint64_t limit, int* err) {
-  std::string out;
-  struct stat st;
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) {
-    out.reserve(static_cast<size_t>(
-        std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), limit) + 1));
-  }
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      *err = errno;
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    out.append(buf, static_cast<size_t>(n));
-    if (out.size() > limit) break;
-  }
-  return out;
-}
 
 std::string too_big(const std::string& path, std::uint64_t size, std::uint64_t limit,
                     const char* as) {
@@ -137,46 +108,34 @@ Result<std::string> read_text_file(Allowed& allowed, const std::string& id) {
   auto r = resolve_exact(allowed, id);
   if (!r) return fail(r.error());
   const std::string& path = r.value().text;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail("cannot read " + path + ": " + sys(errno));
-  struct stat st;
-  if (::fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) > part_limit()) {
-    ::close(fd);
-    return fail(too_big(path, static_cast<std::uint64_t>(st.st_size), part_limit(), "a text file"));
-  }
-  int err = 0;
-  auto bytes = read_capped(fd, part_limit(), &err);
-  ::close(fd);
-  if (!bytes) return fail("cannot read " + path + ": " + sys(err));
-  if (bytes->size() > part_limit()) {
-    return fail(too_big(path, 0, part_limit(), "a text file"));
-  }
+  auto opened = orvel_base::open_regular(path);
+  if (!opened) return fail("cannot read " + path + ": " + opened.error());
+  if (opened->size > part_limit())
+    return fail(too_big(path, opened->size, part_limit(), "a text file"));
+  auto bytes = orvel_base::read_up_to(opened->fd.get(), part_limit());
+  if (!bytes) return fail("cannot read " + path + ": " + bytes.error());
+  if (bytes->size() > part_limit()) return fail(too_big(path, 0, part_limit(), "a text file"));
   if (!is_utf8(*bytes)) return fail("cannot read " + path + ": stream did not contain valid UTF-8");
-  return std::move(*bytes);
+  return std::move(bytes).value();
 }
 
 Result<std::string> read_as_data_url(Allowed& allowed, const std::string& id) {
   auto r = resolve_exact(allowed, id);
   if (!r) return fail(r.error());
   const std::string& path = r.value().text;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail("cannot open " + path + ": " + sys(errno));
-  struct stat st;
-  if (::fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) > media_limit()) {
-    ::close(fd);
-    return fail(
-        too_big(path, static_cast<std::uint64_t>(st.st_size), media_limit(), "a picture or file"));
-  }
-  int err = 0;
-  auto bytes = read_capped(fd, media_limit(), &err);
-  ::close(fd);
-  if (!bytes) return fail(sys(err));
-  if (bytes->size() > media_limit()) {
+  auto opened = orvel_base::open_regular(path);
+  if (!opened) return fail("cannot open " + path + ": " + opened.error());
+  if (opened->size > media_limit())
+    return fail(too_big(path, opened->size, media_limit(), "a picture or file"));
+  auto bytes = orvel_base::read_up_to(opened->fd.get(), media_limit());
+  if (!bytes) return fail("cannot read " + path + ": " + bytes.error());
+  if (bytes->size() > media_limit())
     return fail(too_big(path, 0, media_limit(), "a picture or file"));
-  }
-  gchar* b64 = g_base64_encode(reinterpret_cast<const guchar*>(bytes->data()), bytes->size());
-  std::string url = "data:" + mime_for_path(path) + ";base64," + b64;
-  g_free(b64);
+  const std::string mime = mime_for_path(path);
+  std::string url;
+  url.reserve(5 + mime.size() + 8 + (bytes->size() + 2) / 3 * 4);
+  url.append("data:").append(mime).append(";base64,");
+  orvel_container::base64::encode_into(url, *bytes);
   return url;
 }
 

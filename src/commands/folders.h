@@ -7,13 +7,14 @@
 
 namespace ruvivudod {
 
-// The reverse-domain identifier that names the application's folders (the
-// same as the application context's identifier).
+// The application's reverse-domain identifier: it names the per-user folders
+// of the commands and of the web view, and is the application context's.
 inline constexpr const char* kAppIdentifier = "com.vazovoduzed.ruvivudod";
 
-// The application's local data folder ($XDG_DATA_HOME, else ~/.local/share,
-// joined with the identifier), created (with its parents) when missing. Fails
-// with "no place to keep ...: cause" wording supplied by the caller's context.
+// The application's local data folder (the XDG data folder, as
+// orvel_base::xdg_data_home reads it, joined with the identifier), created
+// with its parents when missing. Fails with the cause alone ("neither
+// XDG_DATA_HOME nor HOME names a folder"); callers say what needed it.
 orvel_base::Result<std::filesystem::path> local_data_folder();
 
 }  // namespace ruvivudod

@@ -14,9 +14,9 @@ struct SaveIdentity {
 
 // The identity for a save by the named application ("Ruze"). The author is
 // the login user's full name (the GECOS field of the passwd entry, up to its
-// first comma), else USER, LOGNAME, USERNAME in that order. The suite switch
-// that puts the name in documents is taken as on until the account settings
-// are read.
+// first comma), else USER, LOGNAME, USERNAME in that order. This build reads
+// no account settings: the suite switch that puts the name in documents is
+// always on.
 SaveIdentity for_save(const std::string& app_name);
 
 // The name a save would record now, or nothing.

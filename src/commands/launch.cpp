@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <mutex>
 
 #include "commands/path_text.h"
@@ -53,10 +54,22 @@ Result<std::optional<Chosen>> launch_document(Allowed& allowed) {
 }
 
 std::optional<std::string> launch_refusal() {
-  for (const auto& arg : candidates()) {
+  const std::vector<std::string> args = candidates();
+  for (const auto& arg : args) {
     struct stat st;
     if (::stat(arg.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || is_launchable(arg)) continue;
     return display_name(arg) + " was not opened: Ruze opens .orvd documents and Word .docx files";
+  }
+  // With nothing launched, a name that leads nowhere is said too, so that the
+  // person learns why they see a new document.
+  for (const auto& arg : args) {
+    struct stat st;
+    if (::stat(arg.c_str(), &st) == 0 && is_launchable(arg)) return std::nullopt;
+  }
+  for (const auto& arg : args) {
+    struct stat st;
+    if (::stat(arg.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
+      return display_name(arg) + " was not opened: there is no such file";
   }
   return std::nullopt;
 }

@@ -25,7 +25,9 @@ bool is_launchable(const std::string& path);
 orvel_base::Result<std::optional<Chosen>> launch_document(Allowed& allowed);
 
 // The sentence for the first such argument that names an existing regular
-// file of another kind, or nothing.
+// file of another kind; else, when no argument is launched, for the first
+// that names nothing ("{} was not opened: there is no such file"); else
+// nothing.
 std::optional<std::string> launch_refusal();
 
 }  // namespace ruvivudod

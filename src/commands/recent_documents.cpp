@@ -3,14 +3,14 @@
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include "atomic.hpp"
 #include "commands/converting.h"
 #include "commands/folders.h"
 #include "commands/path_text.h"
 #include "commands/siphash.h"
+#include "orvel_base/files.h"
+#include "orvel_base/json.h"
 
 namespace ruvivudod {
 
@@ -19,12 +19,15 @@ using orvel_base::Result;
 using orvel_base::Status;
 namespace {
 
+// The list file's text; nothing when it is missing, not a file or larger
+// than any list of twelve entries could honestly be.
 std::optional<std::string> read_file(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+  constexpr std::uint64_t kMaxList = 16u << 20;
+  auto opened = orvel_base::open_regular(p);
+  if (!opened) return std::nullopt;
+  auto text = orvel_base::read_up_to(opened->fd.get(), kMaxList);
+  if (!text || text->size() > kMaxList) return std::nullopt;
+  return std::move(text).value();
 }
 
 bool exists(const std::string& path) {
@@ -47,17 +50,16 @@ RecentItems read_recent() {
   if (!folder) return {};
   auto text = read_file(folder.value() / "recent.json");
   if (!text) return {};
+  // {"items": [[path, title], ...]} is three levels deep.
+  auto parsed = orvel_base::parse_json(*text, 3, "the recent list");
+  if (!parsed) return {};
+  const auto& j = *parsed;
+  if (!j.is_object() || !j.contains("items") || !j["items"].is_array()) return {};
   RecentItems items;
-  try {
-    auto j = nlohmann::json::parse(*text);
-    if (!j.is_object() || !j.contains("items") || !j["items"].is_array()) return {};
-    for (const auto& pair : j["items"]) {
-      if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string())
-        return {};
-      items.emplace_back(pair[0].get<std::string>(), pair[1].get<std::string>());
-    }
-  } catch (const nlohmann::json::exception&) {
-    return {};
+  for (const auto& pair : j["items"]) {
+    if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string())
+      return {};
+    items.emplace_back(pair[0].get<std::string>(), pair[1].get<std::string>());
   }
   return items;
 }
@@ -91,7 +93,7 @@ Status remember_document(Allowed& allowed, const std::string& id, const std::str
   if (convert::CONVERTING.load()) return orvel_base::ok();
 
   auto folder = local_data_folder();
-  if (!folder) return fail(folder.error());
+  if (!folder) return fail("no place to keep the recent list: " + folder.error());
   RecentItems items = read_recent();
   RecentItems next;
   next.emplace_back(text.value(), title);

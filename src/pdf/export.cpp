@@ -9,11 +9,11 @@
 #include <fstream>
 
 #include "atomic.hpp"
+#include "orvel_base/unique_fd.h"
 #include "pdf/browser.h"
 #include "pdf/join.h"
 #include "pdf/print.h"
 #include "pdf_meta.hpp"
-#include "unique_fd.hpp"
 
 namespace ruvivudod::pdf {
 namespace fs = std::filesystem;
@@ -58,7 +58,7 @@ Result<std::string> read_file(const fs::path& path) {
 
 // Streams a file too large to stamp into the target's temporary file.
 orvel_base::Status copy_into(int fd, const fs::path& from) {
-  orvel_container::UniqueFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+  orvel_base::UniqueFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
   if (!in.valid()) return fail(std::strerror(errno));
   std::string buffer(1 << 20, '\0');
   for (;;) {

@@ -13,8 +13,8 @@
 #include <thread>
 
 #include "atomic.hpp"
+#include "orvel_base/unique_fd.h"
 #include "pdf/process.h"
-#include "unique_fd.hpp"
 #include "utf8.hpp"
 
 namespace ruvivudod::pdf {
@@ -144,7 +144,7 @@ Result<fs::path> print_html(const PrintSettings& settings, const Workspace& work
   const fs::path output = workspace.folder() / ("run" + n + ".pdf");
 
   {
-    orvel_container::UniqueFd fd(
+    orvel_base::UniqueFd fd(
         ::open(page.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd.valid()) return fail("cannot stage the document: " + std::string(std::strerror(errno)));
     if (int err = orvel_container::write_all(fd.get(), with_policy(html)); err != 0)

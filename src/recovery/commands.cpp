@@ -11,8 +11,10 @@
 #include <set>
 #include <vector>
 
+#include "atomic.hpp"
+#include "orvel_base/files.h"
+#include "orvel_base/json.h"
 #include "recovery/files.hpp"
-#include "unique_fd.hpp"
 #include "utf8.hpp"
 
 namespace ruvivudod::recovery {
@@ -20,6 +22,7 @@ namespace ruvivudod::recovery {
 namespace fs = std::filesystem;
 using orvel_base::fail;
 using orvel_base::Result;
+using orvel_container::write_private;
 using orvel_container::utf8::lossy;
 
 namespace {
@@ -67,38 +70,43 @@ std::int64_t mtime_ns(const fs::path& path) {
   return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
 }
 
-enum class ReadOutcome { Text, Unreadable, Error };
+enum class ReadOutcome { Text, Unreadable, NotOffered, Error };
 
-// Reads a copy as UTF-8 text. An I/O error is an error; a copy too large or
-// not UTF-8 is unreadable.
+// Whether a file may have been written by this person's program: a regular
+// file (never a link) that they own and no one else may write. Anything else
+// in a copy's place was put there by someone else, and is never offered.
+bool ours(std::uint32_t type_and_mode, std::uint32_t owner) {
+  return S_ISREG(type_and_mode) && owner == ::geteuid() &&
+         (type_and_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// Reads a copy (or a picture file) as UTF-8 text, never blocking on what lies
+// there. A file that is not ours is not offered and left alone; an I/O error
+// is an error; a copy too large or not UTF-8 is unreadable.
 ReadOutcome read_copy(const fs::path& copy, std::string& text, std::string& error) {
-  orvel_container::UniqueFd fd(::open(copy.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.valid()) {
-    error = std::strerror(errno);
-    return ReadOutcome::Error;
-  }
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) {
+  if (::lstat(copy.c_str(), &st) != 0) {
     error = std::strerror(errno);
     return ReadOutcome::Error;
   }
-  if (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > kMaxCopyBytes)
-    return ReadOutcome::Unreadable;
-  text.clear();
-  text.reserve(static_cast<std::size_t>(st.st_size));
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = std::strerror(errno);
-      return ReadOutcome::Error;
-    }
-    if (n == 0) break;
-    if (text.size() + static_cast<std::size_t>(n) > kMaxCopyBytes) return ReadOutcome::Unreadable;
-    text.append(buffer, static_cast<std::size_t>(n));
+  if (!ours(st.st_mode, st.st_uid)) return ReadOutcome::NotOffered;
+  auto opened = orvel_base::open_regular(copy, false);
+  if (!opened) {
+    error = opened.error();
+    return ReadOutcome::Error;
   }
-  return orvel_container::utf8::valid(text) ? ReadOutcome::Text : ReadOutcome::Unreadable;
+  // Checked again on what was opened: the file may have been swapped since.
+  if (!ours(S_IFREG | opened->mode, opened->owner)) return ReadOutcome::NotOffered;
+  if (opened->size > kMaxCopyBytes) return ReadOutcome::Unreadable;
+  auto bytes = orvel_base::read_up_to(opened->fd.get(), kMaxCopyBytes);
+  if (!bytes) {
+    error = bytes.error();
+    return ReadOutcome::Error;
+  }
+  if (bytes->size() > kMaxCopyBytes || !orvel_container::utf8::valid(*bytes))
+    return ReadOutcome::Unreadable;
+  text = std::move(bytes).value();
+  return ReadOutcome::Text;
 }
 
 // Fills assetData from the picture folder; false when the copy is unusable.
@@ -127,25 +135,26 @@ bool with_assets(Env& env, const fs::path& copy, Record& record) {
   return true;
 }
 
-// Reads, parses and fills a copy: the record, or none when unreadable. An
-// I/O error goes into `error`.
-std::optional<Record> load(Env& env, const fs::path& copy, std::string& error) {
+// What loading a copy gave: the record, or why there is none.
+struct Loaded {
+  std::optional<Record> record;
+  ReadOutcome outcome = ReadOutcome::Text;  // Unreadable also for a record that does not parse
+  std::string error;                        // for Error
+};
+
+// Reads, parses and fills a copy.
+Loaded load(Env& env, const fs::path& copy) {
+  Loaded loaded;
   std::string text;
-  switch (read_copy(copy, text, error)) {
-    case ReadOutcome::Error:
-      return std::nullopt;
-    case ReadOutcome::Unreadable:
-      error.clear();
-      return std::nullopt;
-    case ReadOutcome::Text:
-      break;
-  }
+  loaded.outcome = read_copy(copy, text, loaded.error);
+  if (loaded.outcome != ReadOutcome::Text) return loaded;
   auto record = parse(text);
   if (!record || !with_assets(env, copy, *record)) {
-    error.clear();
-    return std::nullopt;
+    loaded.outcome = ReadOutcome::Unreadable;
+    return loaded;
   }
-  return record;
+  loaded.record = std::move(record);
+  return loaded;
 }
 
 }  // namespace
@@ -155,7 +164,7 @@ Result<fs::path> recovery_dir(Env& env) {
   if (!folder) return fail("no place to keep a recovery copy: " + folder.error());
   std::error_code ec;
   fs::create_directories(*folder, ec);
-  if (ec) return fail(ec.message());
+  if (ec) return fail("cannot make " + lossy(folder->native()) + ": " + ec.message());
   return *folder;
 }
 
@@ -166,6 +175,10 @@ Result<std::string> write_recovery(Env& env, const WriteArgs& args) {
     if (!path) return fail(path.error());
     doc_path = *path;
   }
+  // A copy is only worth keeping when it reads back.
+  if (orvel_base::json_nesting(args.manifest.dump()) > orvel_container::kManifestDepth)
+    return fail(orvel_base::nested_too_deep("the recovery copy's manifest",
+                                            orvel_container::kManifestDepth));
   auto dir = recovery_dir(env);
   if (!dir) return fail(dir.error());
   fs::path copy;
@@ -209,7 +222,7 @@ Result<std::string> write_recovery(Env& env, const WriteArgs& args) {
   if (args.assets && !args.assets->empty()) {
     std::error_code ec;
     fs::create_directories(folder, ec);
-    if (ec) return fail(ec.message());
+    if (ec) return fail("cannot make " + lossy(folder.native()) + ": " + ec.message());
     ::chmod(folder.c_str(), 0700);
     for (const auto& [name, url] : *args.assets) {
       if (!asset_name_ok(name)) return fail("not a picture name for a recovery copy: " + name);
@@ -241,17 +254,24 @@ Result<Json> read_recovery(Env& env, const std::string& id) {
     if (!doc_path) return fail(doc_path.error());
     const fs::path copy = *doc_path + ".recover";
     struct stat st {};
-    if (::stat(copy.c_str(), &st) != 0) return Json(nullptr);
+    if (::lstat(copy.c_str(), &st) != 0) return Json(nullptr);
     auto claimed = env.held.claim(locks, copy);
     if (!claimed) return fail(claimed.error());
     if (*claimed == Claim::HeldElsewhere) return Json(nullptr);
-    std::string error;
-    auto record = load(env, copy, error);
-    if (!record) {
-      if (!error.empty()) return fail(error);  // kept: it may read next time
-      set_aside(copy);
-      return Json(nullptr);
+    Loaded loaded = load(env, copy);
+    switch (loaded.outcome) {
+      case ReadOutcome::Error:
+        return fail(loaded.error);  // kept: it may read next time
+      case ReadOutcome::NotOffered:
+        env.held.release(copy);
+        return Json(nullptr);
+      case ReadOutcome::Unreadable:
+        set_aside(copy);
+        return Json(nullptr);
+      case ReadOutcome::Text:
+        break;
     }
+    const Record* record = &*loaded.record;
     // Never judged by times alone: the copy is offered, saying so when the
     // document changed after it was made.
     const auto now = stamp_of(*doc_path);
@@ -290,12 +310,12 @@ Result<Json> read_recovery(Env& env, const std::string& id) {
       env.held.release(c.copy);  // left on disk for a later start
       continue;
     }
-    std::string error;
-    if (auto record = load(env, c.copy, error)) {
-      reply = to_reply(*record, std::nullopt);
+    Loaded loaded = load(env, c.copy);
+    if (loaded.record) {
+      reply = to_reply(*loaded.record, std::nullopt);
       continue;
     }
-    if (error.empty()) set_aside(c.copy);
+    if (loaded.outcome == ReadOutcome::Unreadable) set_aside(c.copy);
     env.held.release(c.copy);
   }
   return reply ? *reply : Json(nullptr);

@@ -1,23 +1,14 @@
 #include "recovery/files.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
-#include "atomic.hpp"
 #include "recovery/held.hpp"
-#include "unique_fd.hpp"
 
 namespace ruvivudod::recovery {
 
 namespace fs = std::filesystem;
-using orvel_base::fail;
-using orvel_base::ok;
-using orvel_base::Status;
-using orvel_container::UniqueFd;
 
 fs::path asset_dir(const fs::path& dir, const fs::path& copy) {
   return dir / "recovery-assets" / path_hash(copy);
@@ -63,30 +54,6 @@ fs::path picture_file(const fs::path& folder, const std::string& name) {
 bool missing(const fs::path& folder, const std::string& name) {
   std::error_code ec;
   return !fs::is_regular_file(picture_file(folder, name), ec);
-}
-
-Status write_private(const fs::path& path, std::string_view bytes) {
-  // The copy "x.recover" goes through "x.recover.part"; a picture "h.png"
-  // through "h.recover.part".
-  fs::path temp = path;
-  temp.replace_extension(".recover.part");
-  UniqueFd fd;
-  for (int attempt = 0; attempt < 2 && !fd.valid(); ++attempt) {
-    fd.reset(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    // A temporary file left by a crash is ours to replace.
-    if (!fd.valid() && errno == EEXIST && attempt == 0) ::unlink(temp.c_str());
-  }
-  if (!fd.valid()) return fail(std::strerror(errno));
-  auto failed = [&](int err) {
-    fd.reset();
-    ::unlink(temp.c_str());
-    return fail(std::strerror(err));
-  };
-  if (int err = orvel_container::write_all(fd.get(), bytes); err != 0) return failed(err);
-  if (::fsync(fd.get()) != 0) return failed(errno);
-  if (int err = fd.close_checked(); err != 0) return failed(err);
-  if (::rename(temp.c_str(), path.c_str()) != 0) return failed(errno);
-  return ok();
 }
 
 void remove_assets(const fs::path& folder) {

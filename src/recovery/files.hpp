@@ -1,13 +1,12 @@
-// Where recovery copies keep their pictures, which names count as pictures,
-// and the private writes every copy and picture goes through.
+// Where recovery copies keep their pictures and which names count as
+// pictures. Every copy and picture is written with the container's
+// write_private (mode 0600, through a temporary sibling and a rename).
 #pragma once
 
 #include <filesystem>
 #include <set>
 #include <string>
 #include <string_view>
-
-#include "orvel_base/result.h"
 
 namespace ruvivudod::recovery {
 
@@ -26,10 +25,6 @@ bool missing(const std::filesystem::path& folder, const std::string& name);
 
 // The picture's file in the folder: what follows "assets/".
 std::filesystem::path picture_file(const std::filesystem::path& folder, const std::string& name);
-
-// Writes `bytes` at `path` through a private temporary sibling (mode 0600,
-// created exclusively, never through a link), flushed and renamed over it.
-orvel_base::Status write_private(const std::filesystem::path& path, std::string_view bytes);
 
 // Removes a picture folder with everything in it, only when it lies in a
 // folder named "recovery-assets". Errors are ignored.

@@ -15,7 +15,7 @@ namespace ruvivudod::recovery {
 namespace fs = std::filesystem;
 using orvel_base::fail;
 using orvel_base::Result;
-using orvel_container::UniqueFd;
+using orvel_base::UniqueFd;
 
 std::string path_hash(const fs::path& copy) {
   const std::string text = orvel_container::utf8::lossy(copy.native());
@@ -38,14 +38,18 @@ Result<Claim> Held::claim(const fs::path& lock_dir, const fs::path& copy) {
   std::lock_guard guard(mutex_);
   if (locks_.count(copy)) return Claim::Claimed;
   std::error_code ec;
-  fs::create_directories(lock_dir, ec);
-  if (ec) return fail(ec.message());
   const fs::path lock_file = lock_dir / (path_hash(copy) + ".lock");
+  auto cannot_lock = [&](const std::string& cause) {
+    return fail("cannot lock the recovery copy " + orvel_container::utf8::lossy(copy.native()) +
+                " with " + orvel_container::utf8::lossy(lock_file.native()) + ": " + cause);
+  };
+  fs::create_directories(lock_dir, ec);
+  if (ec) return cannot_lock(ec.message());
   UniqueFd fd(::open(lock_file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666));
-  if (!fd.valid()) return fail(std::strerror(errno));
+  if (!fd.valid()) return cannot_lock(std::strerror(errno));
   if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
     if (errno == EWOULDBLOCK) return Claim::HeldElsewhere;
-    return fail(std::strerror(errno));
+    return cannot_lock(std::strerror(errno));
   }
   locks_[copy] = std::move(fd);
   return Claim::Claimed;

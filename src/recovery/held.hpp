@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "orvel_base/result.h"
-#include "unique_fd.hpp"
+#include "orvel_base/unique_fd.h"
 
 namespace ruvivudod::recovery {
 
@@ -39,7 +39,7 @@ class Held {
 
  private:
   std::mutex mutex_;
-  std::map<std::filesystem::path, orvel_container::UniqueFd> locks_;
+  std::map<std::filesystem::path, orvel_base::UniqueFd> locks_;
   std::optional<std::filesystem::path> own_;
 };
 

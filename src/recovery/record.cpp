@@ -2,6 +2,8 @@
 
 #include <set>
 
+#include "orvel_base/json.h"
+
 namespace ruvivudod::recovery {
 
 namespace {
@@ -49,6 +51,7 @@ Json to_reply(const Record& r, const std::optional<std::string>& changed_since) 
 }
 
 std::optional<Record> parse(const std::string& text) {
+  if (orvel_base::json_nesting(text) > kRecordDepth) return std::nullopt;
   // A key given twice at the top makes the record unreadable; the JSON
   // reader alone would keep the last one.
   bool repeated = false;

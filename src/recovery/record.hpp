@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "package.hpp"
+
 namespace ruvivudod::recovery {
 
 using Json = nlohmann::ordered_json;
@@ -39,8 +41,12 @@ std::string to_disk(const Record& record);
 // page shows when the document changed after the copy was made.
 Json to_reply(const Record& record, const std::optional<std::string>& changed_since);
 
+// How deep a record may nest: its manifest may nest as deep as a package's.
+inline constexpr std::size_t kRecordDepth = orvel_container::kManifestDepth + 1;
+
 // Reads a stored record. A missing required key, a key given twice, a value
-// of the wrong type or anything after the object makes it unreadable (none).
+// of the wrong type, anything after the object or nesting deeper than
+// kRecordDepth (measured before parsing) makes it unreadable (none).
 std::optional<Record> parse(const std::string& text);
 
 }  // namespace ruvivudod::recovery

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <sstream>
 
 #include "app_context.h"
 #include "convert.h"
@@ -40,9 +41,17 @@ TEST(Startup, ContextDescribesTheMainWindow) {
   EXPECT_EQ(w.min_height, 480);
   EXPECT_TRUE(w.visible && w.focus && w.decorations && !w.skip_taskbar && !w.zoom_hotkeys);
   EXPECT_EQ(ctx.version, "0.8.1");
-  EXPECT_EQ(ctx.init_scripts.size(), 4u);
-  EXPECT_NE(ctx.init_scripts[0].find("value: false"), std::string::npos);
-  EXPECT_NE(ruvivudod::build_context(true).init_scripts[0].find("value: true"), std::string::npos);
+  // The interface scripts are the page's bridge files, in the order they run.
+  ASSERT_EQ(ctx.init_scripts.size(), 4u);
+  const char* bridge[] = {"core", "dialog", "process", "updater"};
+  for (size_t i = 0; i < 4; ++i) {
+    std::ifstream in(std::string(ORVEL_SOURCE_DIR) + "/page/shell/bridge/" + bridge[i] + ".js");
+    std::stringstream file;
+    file << in.rdbuf();
+    EXPECT_EQ(ctx.init_scripts[i], file.str()) << bridge[i];
+  }
+  EXPECT_FALSE(ctx.automation);
+  EXPECT_TRUE(ruvivudod::build_context(true).automation);
   EXPECT_EQ(ctx.icon_rgba.size(), 4096u);
   // Without a configured service and key, updates are off.
   EXPECT_TRUE(ctx.updater.endpoints.empty());

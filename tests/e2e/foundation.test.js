@@ -64,6 +64,10 @@ test('the program starts, serves its page and answers commands', async (t) => {
     assert.equal(title.ok, true);
     const max = await invoke(driver, 'plugin:window|is_maximized', { label: 'main' });
     assert.deepEqual(max, { ok: true, value: false });
+    const colour = await invoke(driver, 'plugin:window|set_background_color', { label: 'main', value: 'rgb(32, 33, 36)' });
+    assert.deepEqual(colour, { ok: true, value: null });
+    const unreadable = await invoke(driver, 'plugin:window|set_background_color', { label: 'main', value: 'sky-ish' });
+    assert.deepEqual(unreadable, { ok: false, error: 'The window\'s background cannot be set to "sky-ish": it is not a colour.' });
     const dialog = await invoke(driver, 'plugin:dialog|open', {});
     assert.equal(dialog.ok, false);
   });
@@ -92,6 +96,9 @@ test('local storage survives a restart', async (t) => {
   try {
     await until(first.driver, () => document.readyState === 'complete');
     await first.driver.executeScript(() => localStorage.setItem('ruvivudod.test', 'kept'));
+    // The engine writes local storage to disk on a one-second timer; a quit
+    // inside that second races the driver's kill on a loaded machine.
+    await new Promise((r) => setTimeout(r, 1500));
   } finally {
     await first.quit();
   }

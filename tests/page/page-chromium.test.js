@@ -10,12 +10,14 @@ const assert = require('node:assert/strict');
 const fs = require('fs');
 const http = require('http');
 const path = require('path');
+const { execFileSync } = require('child_process');
 const { servePage } = require('../lib/serve-page.js');
+const { BINARY } = require('../lib/engine.js');
 
 const CHROMIUM = '/usr/bin/chromium';
 const ARTIFACTS = path.resolve(__dirname, '../artifacts');
-const PAGE_POLICY = "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; " +
-  "frame-src 'self' data: blob:; font-src 'self' data:; connect-src 'self'";
+// The policy as the program builds it, from the program itself.
+const PAGE_POLICY = execFileSync(BINARY, ['--page-policy'], { encoding: 'utf8' }).trim();
 
 let chromium = null;
 try {

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "unique_fd.hpp"
+#include "orvel_base/unique_fd.h"
 
 namespace orvel_cite::file {
 
@@ -20,7 +20,7 @@ Contents read_capped(const std::filesystem::path& path, std::size_t cap, bool fo
     return std::move(c);
   };
   const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (follow_links ? 0 : O_NOFOLLOW);
-  orvel_container::UniqueFd fd(::open(path.c_str(), flags));
+  orvel_base::UniqueFd fd(::open(path.c_str(), flags));
   if (!fd.valid()) {
     if (errno == ELOOP && !follow_links) return refuse(Contents::Refusal::Link);
     return refuse(Contents::Refusal::Os, errno);

@@ -12,16 +12,16 @@
 #include <system_error>
 
 #include "atomic.hpp"
+#include "orvel_base/unique_fd.h"
 #include "orvel_cite/file.h"
 #include "orvel_cite/id.h"
 #include "orvel_cite/log.h"
 #include "orvel_cite/text.h"
-#include "unique_fd.hpp"
 #include "utf8.hpp"
 
 namespace orvel_cite {
 namespace fs = std::filesystem;
-using orvel_container::UniqueFd;
+using orvel_base::UniqueFd;
 
 namespace {
 

@@ -11,14 +11,14 @@
 #include <system_error>
 
 #include "atomic.hpp"
+#include "orvel_base/unique_fd.h"
 #include "orvel_cite/file.h"
 #include "orvel_cite/text.h"
-#include "unique_fd.hpp"
 #include "utf8.hpp"
 
 namespace orvel_cite::log {
 namespace fs = std::filesystem;
-using orvel_container::UniqueFd;
+using orvel_base::UniqueFd;
 
 Result<Writer> Writer::open(const fs::path& folder, const std::string& device) {
   if (!hlc::is_device_id(device))

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "orvel_base/json.h"
-#include "unique_fd.hpp"
+#include "orvel_base/unique_fd.h"
 
 namespace orvel_convert {
 namespace {
@@ -158,7 +158,7 @@ nlohmann::ordered_json or_null(const std::optional<std::string>& v) {
 // The whole of a regular file, refused over `cap` bytes. Opened without
 // blocking so that a named pipe planted as the job cannot hold the start.
 Result<std::string> read_capped(const std::filesystem::path& path, std::size_t cap) {
-  orvel_container::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  orvel_base::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (!fd.valid()) return fail(std::strerror(errno));
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return fail(std::strerror(errno));

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -14,9 +13,15 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "atomic.hpp"
+#include "orvel_base/json.h"
+#include "orvel_base/unique_fd.h"
+#include "orvel_base/xdg.h"
+
 namespace orvel_recent {
 namespace fs = std::filesystem;
 using orvel_base::fail;
+using orvel_base::UniqueFd;
 using OJson = nlohmann::ordered_json;
 
 namespace {
@@ -48,33 +53,9 @@ std::string cut(const std::string& text, std::size_t max) {
   return text.substr(0, n);
 }
 
-// Closes a descriptor when it goes.
-struct Fd {
-  int fd = -1;
-  explicit Fd(int f) : fd(f) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-  void reset(int f) {
-    if (fd >= 0) ::close(fd);
-    fd = f;
-  }
-};
-
-std::optional<std::string> write_all(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n < 0 ? sys(errno) : std::string("no bytes were written");
-    done += static_cast<std::size_t>(n);
-  }
-  return std::nullopt;
-}
-
 std::optional<Entry> parse_line(const std::string& line) {
+  // A line is one flat object; a later format may nest a little.
+  if (orvel_base::json_nesting(line) > 8) return std::nullopt;
   try {
     auto j = nlohmann::json::parse(line);
     if (!j.is_object()) return std::nullopt;
@@ -140,25 +121,15 @@ void trim(const fs::path& list, int fd) {
   if (keep.size() > kKeepPaths) keep.resize(kKeepPaths);
   std::string text;
   for (auto it = keep.rbegin(); it != keep.rend(); ++it) text += line_of(*it);
-
-  static std::atomic<unsigned> counter{0};
-  fs::path tmp = list;
-  tmp += "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
-  Fd out(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (out.fd < 0) return;
-  if (write_all(out.fd, text) || ::fsync(out.fd) != 0 || ::rename(tmp.c_str(), list.c_str()) != 0) {
-    ::unlink(tmp.c_str());
-  }
+  (void)orvel_container::write_private(list, text);
 }
 
 }  // namespace
 
 std::optional<fs::path> state_folder() {
-  if (const char* x = std::getenv("XDG_STATE_HOME"); x && *x) return fs::path(x) / "vazovoduzed";
-  if (const char* h = std::getenv("HOME"); h && *h) {
-    return fs::path(h) / ".local" / "state" / "vazovoduzed";
-  }
-  return std::nullopt;
+  auto base = orvel_base::xdg_state_home();
+  if (!base) return std::nullopt;
+  return *base / "vazovoduzed";
 }
 
 std::optional<fs::path> list_path(const std::string& app) {
@@ -193,30 +164,30 @@ orvel_base::Status record(const std::string& app, const std::string& path,
   if (ec) return fail("cannot record in " + list->string() + ": " + ec.message());
   ::chmod(list->parent_path().c_str(), 0700);
 
-  Fd fd(-1);
+  UniqueFd fd;
   for (int attempt = 0; attempt < 5; ++attempt) {
     fd.reset(::open(list->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (fd.fd < 0) return fail("cannot record in " + list->string() + ": " + sys(errno));
-    if (::flock(fd.fd, LOCK_EX) != 0)
+    if (!fd.valid()) return fail("cannot record in " + list->string() + ": " + sys(errno));
+    if (::flock(fd.get(), LOCK_EX) != 0)
       return fail("cannot record in " + list->string() + ": " + sys(errno));
     // A trim by another process may have renamed a new file over the one we
     // opened while we waited for the lock: append to the file the name holds.
     struct stat mine, named;
-    if (::fstat(fd.fd, &mine) == 0 && ::stat(list->c_str(), &named) == 0 &&
+    if (::fstat(fd.get(), &mine) == 0 && ::stat(list->c_str(), &named) == 0 &&
         mine.st_dev == named.st_dev && mine.st_ino == named.st_ino) {
       break;
     }
-    fd.reset(-1);
+    fd.reset();
   }
-  if (fd.fd < 0) return fail("cannot record in " + list->string() + ": it keeps being replaced");
-  if (auto err = write_all(fd.fd, line))
-    return fail("cannot record in " + list->string() + ": " + *err);
+  if (!fd.valid()) return fail("cannot record in " + list->string() + ": it keeps being replaced");
+  if (int err = orvel_container::write_all(fd.get(), line); err != 0)
+    return fail("cannot record in " + list->string() + ": " + sys(err));
 
   struct stat st;
-  if (::fstat(fd.fd, &st) == 0 && static_cast<std::size_t>(st.st_size) > kTrimAbove) {
+  if (::fstat(fd.get(), &st) == 0 && static_cast<std::size_t>(st.st_size) > kTrimAbove) {
     // Reading needs a descriptor of its own (ours is write-only).
-    Fd rd(::open(list->c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (rd.fd >= 0) trim(*list, rd.fd);
+    UniqueFd rd(::open(list->c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (rd.valid()) trim(*list, rd.get());
   }
   return orvel_base::ok();  // the lock goes with the descriptor
 }
@@ -224,9 +195,9 @@ orvel_base::Status record(const std::string& app, const std::string& path,
 std::vector<Entry> entries(const std::string& app) {
   auto list = list_path(app);
   if (!list) return {};
-  Fd fd(::open(list->c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  if (fd.fd < 0) return {};
-  return newest_per_path(parse_all(read_all(fd.fd)));
+  UniqueFd fd(::open(list->c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd.valid()) return {};
+  return newest_per_path(parse_all(read_all(fd.get())));
 }
 
 }  // namespace orvel_recent

@@ -26,8 +26,8 @@ struct Entry {
   std::string at;
 };
 
-// The suite's state folder: $XDG_STATE_HOME/vazovoduzed, else
-// $HOME/.local/state/vazovoduzed; nothing when neither is set.
+// The suite's state folder: the XDG state folder (orvel_base::xdg_state_home)
+// joined with "vazovoduzed"; nothing when there is none.
 std::optional<std::filesystem::path> state_folder();
 
 // The list file of an application; nothing without a state folder or for a

@@ -48,7 +48,9 @@ std::optional<Meta> meta_of(const std::string& path, int* errno_out) {
 
 std::optional<Stamp> take_stamp(const std::string& path, int* errno_out) {
   Stamp stamp;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking: a named pipe or a device in the file's place is stamped by
+  // its metadata, never waited on.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return stamp;  // gone
     *errno_out = errno;

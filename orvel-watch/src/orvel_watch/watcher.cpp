@@ -35,7 +35,12 @@ std::pair<std::string, std::string> split(const std::string& path) {
   return {path.substr(0, slash == 0 ? 1 : slash), path.substr(slash + 1)};
 }
 
-void name_thread(std::thread& t, const char* name) { pthread_setname_np(t.native_handle(), name); }
+// Linux keeps 15 bytes of a thread's name and refuses a longer one.
+template <std::size_t N>
+void name_thread(std::thread& t, const char (&name)[N]) {
+  static_assert(N - 1 <= 15, "a thread name longer than 15 bytes is refused");
+  pthread_setname_np(t.native_handle(), name);
+}
 
 }  // namespace
 
@@ -59,7 +64,7 @@ Watcher::Watcher(Callback callback, Timing timing)
   notify_thread_ = std::thread([this] { notify_loop(); });
   name_thread(notify_thread_, "orvel-watch");
   poll_thread_ = std::thread([this] { poll_loop(); });
-  name_thread(poll_thread_, "orvel-watch-poll");
+  name_thread(poll_thread_, "orvel-watchpoll");
 }
 
 Watcher::~Watcher() {

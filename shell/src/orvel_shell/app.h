@@ -30,6 +30,11 @@ struct Invocation {
   std::string origin;  // origin of the calling page
 };
 
+// The longest reply, as JSON text, that the shell hands to a page. A longer
+// one would make the engine hold several copies of it at once; it is answered
+// instead with an error that names its size.
+inline constexpr std::size_t kMaxReplyBytes = std::size_t{1} << 30;
+
 struct Reply {
   bool ok = true;
   OJson value;
@@ -53,6 +58,7 @@ class Responder {
   void ok(OJson value = nullptr);
   // A success whose value is already JSON text (a large model is never made a
   // second tree to be written again). The text must be one valid JSON value.
+  // With 32 bytes of spare capacity the shell wraps it without a copy.
   void ok_json(std::string text);
   void error(std::string text);
   bool answered() const { return !deliver_; }

@@ -53,10 +53,20 @@ struct Context {
   std::string origin() const { return scheme + "://localhost"; }
 };
 
-// The shell's four global interface scripts, in the order they run: the core
-// interface (`window.__ORVEL__`), then the dialog, process and updater
-// members. `testing` becomes the read-only `__ORVEL__.testing`.
-std::vector<std::string> interface_scripts(bool testing);
+// The asset keys of the shell's four global interface scripts, in the order
+// they run: the core interface (`window.__ORVEL__`), then its dialog, process
+// and updater members.
+inline constexpr const char* kInterfaceScripts[] = {
+    "/shell/bridge/core.js", "/shell/bridge/dialog.js", "/shell/bridge/process.js",
+    "/shell/bridge/updater.js"};
+
+// The message handler the shell registers only with `automation` on; the
+// core script reports its presence as the read-only `__ORVEL__.testing`.
+inline constexpr const char* kTestingHandler = "orvelTesting";
+
+// The texts of the interface scripts, taken from the page's assets. A
+// missing one is a fault of the build (std::logic_error).
+std::vector<std::string> interface_scripts(const AssetSource& assets);
 
 // The shell's own version, reported in the About facts.
 const char* shell_version();

@@ -4,19 +4,14 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdlib>
-#include <filesystem>
 
+#include "orvel_base/json.h"
+#include "orvel_base/xdg.h"
 #include "orvel_shell/shell_window.h"
 
 namespace orvel_shell {
 
 namespace {
-
-std::string xdg_dir(const char* env, const char* fallback) {
-  if (const char* v = std::getenv(env); v && *v == '/') return v;
-  const char* home = std::getenv("HOME");
-  return std::string(home && *home ? home : "/tmp") + "/" + fallback;
-}
 
 bool same_origin(const char* uri, const std::string& origin) {
   if (!uri) return false;
@@ -24,6 +19,34 @@ bool same_origin(const char* uri, const std::string& origin) {
   return u.substr(0, origin.size()) == origin &&
          (u.size() == origin.size() || u[origin.size()] == '/' || u[origin.size()] == '?' ||
           u[origin.size()] == '#');
+}
+
+// The reply's JSON text, {"ok": true, "value": …} or {"ok": false, "error":
+// text}, built without copying the value. A text too long for the page to
+// take in is replaced by a refusal naming its size.
+std::string reply_text(Reply r) {
+  std::string text;
+  if (r.ok && !r.json.empty()) {
+    // In place: with the spare capacity the writer left, nothing is copied.
+    text = std::move(r.json);
+    text.insert(0, "{\"ok\":true,\"value\":");
+    text.push_back('}');
+  } else {
+    OJson envelope = OJson::object();
+    envelope["ok"] = r.ok;
+    if (r.ok)
+      envelope["value"] = std::move(r.value);
+    else
+      envelope["error"] = std::move(r.error);
+    text = envelope.dump(-1, ' ', false, OJson::error_handler_t::replace);
+  }
+  if (text.size() <= kMaxReplyBytes) return text;
+  OJson refusal = OJson::object();
+  refusal["ok"] = false;
+  refusal["error"] = "The answer is " + std::to_string(text.size() >> 20) + " MB, more than the " +
+                     std::to_string(kMaxReplyBytes >> 20) +
+                     " MB the editor page can take in at once, so it was not sent.";
+  return refusal.dump();
 }
 
 std::string event_script(const OJson& message) {
@@ -48,6 +71,9 @@ void ShellWindow::create(WebKitWebContext* web_context) {
                    this);
   webkit_user_content_manager_register_script_message_handler_with_reply(content_, "orvel",
                                                                          nullptr);
+  // Nothing listens on it: its presence is the test switch the page can see.
+  if (ctx.automation)
+    webkit_user_content_manager_register_script_message_handler(content_, kTestingHandler);
 
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_javascript(settings, TRUE);
@@ -123,17 +149,10 @@ gboolean ShellWindow::on_message(WebKitUserContentManager*, JSCValue* value,
   webkit_script_message_reply_ref(reply);
   Shell* shell = &self->shell_;
   Responder responder([shell, js, reply](Reply r) {
-    std::string json;
-    if (r.ok && !r.json.empty()) {
-      json.reserve(r.json.size() + 24);
-      json.append("{\"ok\":true,\"value\":").append(r.json).append("}");
-    } else {
-      OJson envelope = r.ok ? OJson{{"ok", true}, {"value", std::move(r.value)}}
-                            : OJson{{"ok", false}, {"error", std::move(r.error)}};
-      json = envelope.dump(-1, ' ', false, OJson::error_handler_t::replace);
-    }
-    shell->app().on_main([js, reply, json] {
+    std::string json = reply_text(std::move(r));
+    shell->app().on_main([js, reply, json = std::move(json)]() mutable {
       JSCValue* v = jsc_value_new_string(js, json.c_str());
+      std::string().swap(json);  // the engine holds its own copy now
       webkit_script_message_reply_return_value(reply, v);
       g_object_unref(v);
       webkit_script_message_reply_unref(reply);
@@ -280,11 +299,16 @@ Shell::~Shell() {
 
 std::string Shell::run() {
   if (!gtk_init_check(nullptr, nullptr)) return "failed to initialise GTK (is there a display?)";
-  std::string data = xdg_dir("XDG_DATA_HOME", ".local/share") + "/" + context_.identifier;
-  std::string cache = xdg_dir("XDG_CACHE_HOME", ".cache") + "/" + context_.identifier;
-  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
-      "base-data-directory", (data + "/webview").c_str(), "base-cache-directory",
-      (cache + "/webview").c_str(), nullptr);
+  // The page's storage lives in the application's data and cache folders;
+  // without them (neither the XDG variables nor HOME name one) it is kept
+  // for this run only, never in a folder others share.
+  auto data = orvel_base::xdg_data_home(), cache = orvel_base::xdg_cache_home();
+  WebKitWebsiteDataManager* manager =
+      data && cache
+          ? webkit_website_data_manager_new(
+                "base-data-directory", (*data / context_.identifier / "webview").c_str(),
+                "base-cache-directory", (*cache / context_.identifier / "webview").c_str(), nullptr)
+          : webkit_website_data_manager_new_ephemeral();
   web_context_ = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
   webkit_web_context_register_uri_scheme(web_context_, context_.scheme.c_str(), on_scheme_request,
@@ -337,6 +361,12 @@ void Shell::handle_message(ShellWindow& window, const std::string& text, bool lo
   Invocation inv;
   inv.window = window.config().label;
   inv.origin = local_origin ? context_.origin() : std::string();
+  // Nothing that recurses over the arguments (reading, copying, writing them)
+  // ever meets a deeper value than this.
+  if (orvel_base::json_nesting(text) > kMaxMessageDepth) {
+    responder.error(orvel_base::nested_too_deep("the command message", kMaxMessageDepth));
+    return;
+  }
   Json message = Json::parse(text, nullptr, false);
   if (message.is_discarded() || !message.is_object() || !message.contains("cmd") ||
       !message["cmd"].is_string()) {

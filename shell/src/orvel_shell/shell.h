@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "orvel_shell/app.h"
 #include "orvel_shell/context.h"
@@ -17,6 +18,16 @@ typedef struct _WebKitWebContext WebKitWebContext;
 namespace orvel_shell {
 
 class ShellWindow;
+
+// How deep a command message from a page may nest.
+inline constexpr std::size_t kMaxMessageDepth = 512;
+
+// The operations the shell serves itself, "plugin:<group>|<op>", in its
+// table's order. Any other operation of the app group answers null, of the
+// window group "the window operation {op} is not supported by this shell", of
+// the updater group "updates are not configured in this build"; the rest
+// "Command {cmd} not found".
+std::vector<std::string> shell_operations();
 
 // Runs once on the main thread after the configured windows exist and
 // before any command from a page is delivered.
@@ -35,6 +46,7 @@ class Shell {
   void dispatch_event(const std::string& event, const OJson& payload);
   GtkWindow* gtk_window(const std::string& label) const;
   WebKitWebView* web_view(const std::string& label) const;
+  std::vector<std::string> window_labels() const;
   const Context& context() const { return context_; }
   App& app() { return app_; }
 
@@ -43,7 +55,8 @@ class Shell {
   int exit_code() const { return exit_code_; }
 
   // Handles one message from a page (already known to come from the
-  // application's own origin, or not).
+  // application's own origin, or not). A message nested deeper than
+  // kMaxMessageDepth is refused before it is parsed.
   void handle_message(ShellWindow& window, const std::string& text, bool local_origin,
                       Responder responder);
 

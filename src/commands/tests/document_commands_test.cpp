@@ -51,6 +51,18 @@ TEST_F(CommandTest, ASavedPackageOpensAgainWithItsContentAndStamps) {
   EXPECT_EQ(suite[0].title, "Quarterly report");
 }
 
+TEST_F(CommandTest, PartsComeBackExactlyThroughTheReplyText) {
+  auto id = permit(root / "docs" / "Escapes.orvd");
+  auto args = save_args(id, "Quotes \"and\" back\\slashes");
+  const std::string tricky = "say \"hi\"\\ then\ttab\r\nline caf\u00e9 \u2028 \U0001F600 </script>";
+  args["parts"]["data/notes.txt"] = tricky;
+  ASSERT_TRUE(call("save_document", args).ok);
+  auto opened = call("open_document", {{"id", id}});
+  ASSERT_TRUE(opened.ok) << opened.error;
+  EXPECT_EQ(opened.value["parts"]["data/notes.txt"], tricky);
+  EXPECT_EQ(opened.value["manifest"]["title"], "Quotes \"and\" back\\slashes");
+}
+
 TEST_F(CommandTest, APackageWithoutATitleIsRecordedUnderItsName) {
   auto id = permit(root / "docs" / "Untitled.orvd");
   auto args = save_args(id, "   ");

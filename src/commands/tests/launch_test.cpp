@@ -57,6 +57,10 @@ TEST_F(LaunchTest, Cases) {
       {{docx.string()}, "Letter.docx", std::nullopt},
       {{orvd.string()}, "Plan.orvd", std::nullopt},
       {{(root / "docs" / "missing.orvd").string(), orvd.string()}, "Plan.orvd", std::nullopt},
+      {{(root / "docs" / "missing.orvd").string()},
+       std::nullopt,
+       "missing.orvd was not opened: there is no such file"},
+      {{(root / "docs" / "missing.orvd").string(), png.string()}, std::nullopt, "photo.png" + tail},
       {{(root / "docs" / "Box.docx").string()},
        "Box.docx",
        std::nullopt},  // a folder counts; not refused

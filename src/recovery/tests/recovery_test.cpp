@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "recovery/commands.hpp"
@@ -419,6 +420,102 @@ TEST(Recovery, NoDataFolderIsSaid) {
   auto written = write_recovery(env, args("", "<p/>"));
   ASSERT_FALSE(written.ok());
   EXPECT_EQ(written.error(), "no place to keep a recovery copy: no home folder");
+}
+
+}  // namespace
+
+namespace {
+
+// A valid record with the given html, as the program writes it.
+std::string record_text(const std::string& html) {
+  return Json{{"id", ""},
+              {"manifest", Json::object()},
+              {"html", html},
+              {"furniture", Json::object()},
+              {"at", "2026-12-12T09:05:07Z"}}
+      .dump();
+}
+
+TEST(Recovery, CopiesPlantedBySomeoneElseAreNeverOfferedNorTouched) {
+  World w;
+  const std::string id = w.document("shared.orvd");
+  const fs::path copy = w.docs / "shared.orvd.recover";
+  const fs::path elsewhere = w.temp.path / "elsewhere.recover";
+  write_file(elsewhere, record_text("<p>a copy of something else</p>"));
+  ::chmod(elsewhere.c_str(), 0600);
+
+  struct Case {
+    const char* name;
+    std::function<void()> plant;
+  };
+  const Case cases[] = {
+      {"a copy anyone may write",
+       [&] {
+         write_file(copy, record_text("<p>planted</p>"));
+         ::chmod(copy.c_str(), 0666);
+       }},
+      {"a copy its group may write",
+       [&] {
+         write_file(copy, record_text("<p>planted</p>"));
+         ::chmod(copy.c_str(), 0620);
+       }},
+      {"a link to a copy", [&] { fs::create_symlink(elsewhere, copy); }},
+      {"a named pipe", [&] { ASSERT_EQ(::mkfifo(copy.c_str(), 0600), 0); }},
+      {"a copy another user owns",
+       [&] {
+         write_file(copy, record_text("<p>planted</p>"));
+         ::chmod(copy.c_str(), 0600);
+         if (::geteuid() == 0) {
+           ASSERT_EQ(::chown(copy.c_str(), 65534, 65534), 0);
+         }
+       }},
+  };
+  for (const Case& c : cases) {
+    if (std::string(c.name) == "a copy another user owns" && ::geteuid() != 0) continue;
+    fs::remove(copy);
+    c.plant();
+    auto read = read_recovery(w.env, id);
+    ASSERT_TRUE(read.ok()) << c.name << ": " << read.error();
+    EXPECT_TRUE(read->is_null()) << c.name;
+    EXPECT_TRUE(fs::exists(fs::symlink_status(copy))) << c.name << " was moved or removed";
+    EXPECT_FALSE(fs::exists(w.docs / "shared.orvd.recover.unreadable")) << c.name;
+  }
+
+  // Unsaved work in the data folder is held to the same rule.
+  fs::create_directories(w.data);
+  write_file(w.data / "unsaved-7.recover", record_text("<p>planted</p>"));
+  ::chmod((w.data / "unsaved-7.recover").c_str(), 0666);
+  auto unsaved = read_recovery(w.env, "");
+  ASSERT_TRUE(unsaved.ok()) << unsaved.error();
+  EXPECT_TRUE(unsaved->is_null());
+  EXPECT_TRUE(fs::exists(w.data / "unsaved-7.recover"));
+
+  // The person's own copy, written by the program, is offered.
+  fs::remove(copy);
+  ASSERT_TRUE(write_recovery(w.env, args(id, "<p>mine</p>")).ok());
+  auto own = read_recovery(w.env, id);
+  ASSERT_TRUE(own.ok()) << own.error();
+  EXPECT_EQ((*own)["html"], "<p>mine</p>");
+}
+
+TEST(Recovery, ARecordOrManifestNestedTooDeepIsRefusedBeforeAnythingRecurses) {
+  World w;
+  const std::string id = w.document("deep.orvd");
+  const fs::path copy = w.docs / "deep.orvd.recover";
+  // 300,000 levels: enough to overflow the stack of whatever walks it.
+  write_file(copy, R"({"id":"","manifest":)" + std::string(300000, '[') + std::string(300000, ']') +
+                       R"(,"html":"","furniture":{},"at":""})");
+  ::chmod(copy.c_str(), 0600);
+  auto read = read_recovery(w.env, id);
+  ASSERT_TRUE(read.ok()) << read.error();
+  EXPECT_TRUE(read->is_null());
+  EXPECT_TRUE(fs::exists(w.docs / "deep.orvd.recover.unreadable"));
+
+  WriteArgs deep = args(id, "<p/>");
+  for (int i = 0; i < 70; ++i) deep.manifest = Json::array({deep.manifest});
+  auto written = write_recovery(w.env, deep);
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.error(), "the recovery copy's manifest is nested more than 64 levels deep");
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <utility>
 
-namespace orvel_container {
+namespace orvel_base {
 
 class UniqueFd {
  public:
@@ -39,4 +39,4 @@ class UniqueFd {
   int fd_ = -1;
 };
 
-}  // namespace orvel_container
+}  // namespace orvel_base

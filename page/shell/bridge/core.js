@@ -1,0 +1,114 @@
+// The page's way into the native side, `window.__ORVEL__`: the shell injects this
+// file at document start in the top frame, before the page's own scripts. Commands
+// travel through one script message handler with reply, "orvel", as the JSON text
+// {"cmd": name, "args": object}; the reply is {"ok": true, "value": …} or
+// {"ok": false, "error": text}, and a command's promise rejects with the error text.
+// Events from the native side arrive through `__dispatch`. `testing` is true only
+// when the shell registered its test-only "orvelTesting" handler.
+(function (root) {
+  'use strict';
+
+  if (root !== root.top || root.__ORVEL__) return;
+  const handlers = root.webkit && root.webkit.messageHandlers;
+  const channel = handlers && handlers.orvel;
+  const post = channel ? channel.postMessage.bind(channel) : null;
+  const testing = Boolean(handlers && handlers.orvelTesting);
+  const listeners = Object.create(null);
+
+  function invoke(cmd, args) {
+    if (!post) return Promise.reject('the shell is not available');
+    let text;
+    try {
+      text = JSON.stringify({ cmd: String(cmd), args: args === undefined ? {} : args });
+    } catch (err) {
+      return Promise.reject('invalid args for command `' + cmd + '`: ' + err.message);
+    }
+    return post(text).then((reply) => {
+      const answer = JSON.parse(reply);
+      if (answer.ok) return answer.value;
+      throw answer.error;
+    });
+  }
+
+  // Resolves to the function that stops this handler; the native side counts
+  // listeners per event so that it knows whether a close request is heard.
+  function listen(name, handler) {
+    const event = String(name);
+    const list = listeners[event] || (listeners[event] = []);
+    list.push(handler);
+    return invoke('plugin:event|listen', { event }).then(() => {
+      let done = false;
+      return function unlisten() {
+        if (done) return;
+        done = true;
+        const at = list.indexOf(handler);
+        if (at >= 0) list.splice(at, 1);
+        invoke('plugin:event|unlisten', { event }).catch(() => {});
+      };
+    });
+  }
+
+  // One event from the native side; a handler that throws does not stop the others.
+  function dispatch(message) {
+    const event = { event: message.event, payload: message.payload, id: message.id };
+    for (const handler of (listeners[message.event] || []).slice()) {
+      try {
+        handler(event);
+      } catch (err) {
+        console.error(err);
+      }
+    }
+  }
+
+  function currentWindow() {
+    const label = 'main';
+    const op = (name, args) => invoke('plugin:window|' + name, Object.assign({ label }, args || {}));
+    return {
+      label,
+      close: () => op('close'),
+      destroy: () => op('destroy'),
+      minimize: () => op('minimize'),
+      toggleMaximize: () => op('toggle_maximize'),
+      isMaximized: () => op('is_maximized'),
+      startDragging: () => op('start_dragging'),
+      startResizeDragging: (direction) => op('start_resize_dragging', { direction }),
+      setTitle: (title) => op('set_title', { value: String(title) }),
+      setBackgroundColor: (colour) => op('set_background_color', { value: colour }),
+      innerSize: () => op('inner_size'),
+      outerSize: () => op('outer_size'),
+      scaleFactor: () => op('scale_factor'),
+      title: () => op('title'),
+      isFocused: () => op('is_focused'),
+      onResized: (handler) => listen('orvel://resize', handler),
+      onFocusChanged: (handler) => listen('orvel://focus', handler),
+      // The window closes once the handler has run, unless it prevented that.
+      onCloseRequested: (handler) => listen('orvel://close-requested', () => {
+        let prevented = false;
+        const request = { preventDefault: () => { prevented = true; } };
+        Promise.resolve(handler(request)).then(() => {
+          if (!prevented) op('destroy');
+        });
+      }),
+    };
+  }
+
+  const api = {
+    invoke,
+    app: {
+      getName: () => invoke('plugin:app|name'),
+      getVersion: () => invoke('plugin:app|version'),
+      getShellVersion: () => invoke('plugin:app|shell_version'),
+      getIdentifier: () => invoke('plugin:app|identifier'),
+    },
+    event: {
+      listen,
+      emit: (name, payload) => invoke('plugin:event|emit', {
+        event: String(name), payload: payload === undefined ? null : payload,
+      }),
+    },
+    window: { getCurrent: currentWindow },
+  };
+  Object.defineProperty(api, 'testing', { value: testing, enumerable: true });
+  Object.defineProperty(api, '__dispatch', { value: dispatch });
+  Object.defineProperty(root, '__ORVEL__', { value: api, enumerable: true });
+})(typeof window !== 'undefined' ? window : globalThis);

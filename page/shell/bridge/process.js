@@ -1,0 +1,15 @@
+// `__ORVEL__.process`: ending the program (with an exit code, 0 unless given) and
+// asking for a restart, which this shell refuses with a sentence.
+(function (root) {
+  'use strict';
+
+  const shell = root.__ORVEL__;
+  if (!shell || root !== root.top) return;
+  Object.defineProperty(shell, 'process', {
+    enumerable: true,
+    value: Object.freeze({
+      exit: (code) => shell.invoke('plugin:process|exit', { code: code === undefined ? 0 : code }),
+      relaunch: () => shell.invoke('plugin:process|restart', {}),
+    }),
+  });
+})(typeof window !== 'undefined' ? window : globalThis);

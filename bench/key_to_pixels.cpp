@@ -2,7 +2,7 @@
 // extension, as xdotool does) and times when the screen changes, from the X
 // server's damage reports.
 //
-//   key_to_pixels [--region X,Y,W,H] [--interval MS] [--timeout MS] KEY...
+//   key_to_pixels [--region X,Y,W,H] [--pointer X,Y] [--interval MS] [--timeout MS] KEY...
 //
 // A KEY is a keysym name ("a", "space", "BackSpace") or a chord joined with
 // "+" ("ctrl+z"). Keys go to whatever window has the focus. For each key one
@@ -15,10 +15,12 @@
 // key wider than a caret (4 px); `pixels` the first report after which the
 // region's pixels differ from what they were before the key (without
 // --region, the same as `damage`). -1 when nothing came within the timeout.
+// --pointer moves the pointer there first (without a window manager the
+// window under the pointer takes the keys).
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/Xdamage.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
 #include <X11/keysym.h>
 #include <poll.h>
 #include <time.h>
@@ -71,7 +73,8 @@ std::vector<KeyCode> chord(Display* dpy, const std::string& spec) {
   size_t from = 0;
   while (from <= spec.size()) {
     size_t plus = spec.find('+', from + 1);
-    std::string part = spec.substr(from, plus == std::string::npos ? std::string::npos : plus - from);
+    std::string part =
+        spec.substr(from, plus == std::string::npos ? std::string::npos : plus - from);
     if (part == "ctrl") part = "Control_L";
     if (part == "shift") part = "Shift_L";
     if (part == "alt") part = "Alt_L";
@@ -92,6 +95,7 @@ std::vector<KeyCode> chord(Display* dpy, const std::string& spec) {
 
 int main(int argc, char** argv) {
   Watch region;
+  int pointer_x = -1, pointer_y = -1;
   int interval_ms = 150;
   int timeout_ms = 3000;
   std::vector<std::string> keys;
@@ -100,6 +104,11 @@ int main(int argc, char** argv) {
     if (a == "--region" && i + 1 < argc) {
       if (std::sscanf(argv[++i], "%d,%d,%d,%d", &region.x, &region.y, &region.w, &region.h) != 4) {
         std::fprintf(stderr, "key_to_pixels: --region takes X,Y,W,H\n");
+        return 2;
+      }
+    } else if (a == "--pointer" && i + 1 < argc) {
+      if (std::sscanf(argv[++i], "%d,%d", &pointer_x, &pointer_y) != 2) {
+        std::fprintf(stderr, "key_to_pixels: --pointer takes X,Y\n");
         return 2;
       }
     } else if (a == "--interval" && i + 1 < argc) {
@@ -123,6 +132,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   Window root = DefaultRootWindow(dpy);
+  if (pointer_x >= 0) {
+    XTestFakeMotionEvent(dpy, -1, pointer_x, pointer_y, CurrentTime);
+    XSync(dpy, False);
+  }
   Damage damage = XDamageCreate(dpy, root, XDamageReportRawRectangles);
   XSync(dpy, False);
   const int fd = ConnectionNumber(dpy);
@@ -152,7 +165,8 @@ int main(int argc, char** argv) {
     Image before = region.set() ? grab(dpy, root, region) : nullptr;
     const int64_t sent = now_us();
     for (KeyCode c : codes) XTestFakeKeyEvent(dpy, c, True, CurrentTime);
-    for (auto it = codes.rbegin(); it != codes.rend(); ++it) XTestFakeKeyEvent(dpy, *it, False, CurrentTime);
+    for (auto it = codes.rbegin(); it != codes.rend(); ++it)
+      XTestFakeKeyEvent(dpy, *it, False, CurrentTime);
     XFlush(dpy);
     int64_t first_damage = -1;
     int64_t pixels = -1;
@@ -173,8 +187,9 @@ int main(int argc, char** argv) {
         if (!same(before.get(), after.get())) pixels = t;
       }
     }
-    std::printf("key %s sent %lld damage %lld pixels %lld\n", key.c_str(), static_cast<long long>(sent),
-                static_cast<long long>(first_damage), static_cast<long long>(pixels));
+    std::printf("key %s sent %lld damage %lld pixels %lld\n", key.c_str(),
+                static_cast<long long>(sent), static_cast<long long>(first_damage),
+                static_cast<long long>(pixels));
     std::fflush(stdout);
     const int64_t next = sent + static_cast<int64_t>(interval_ms) * 1000;
     while (now_us() < next) {

@@ -327,7 +327,9 @@ function onLockInput(e) {
 
 // Tracked deletion and tracked typing over a selection.
 function onTrackedInput(e) {
-  if (e.defaultPrevented || !trackingOn() || e.isComposing) return;
+  if (e.defaultPrevented) return;
+  if (history && !ownInput) history.willType();
+  if (!trackingOn() || e.isComposing) return;
   const type = e.inputType || '';
   const sel = frameSelection();
   if (!sel || !sel.rangeCount) return;
@@ -406,7 +408,7 @@ function onFlowInput(e) {
   }
   if (history && !ownInput) history.typed();
   markDirty(true);
-  scheduleRepaginate();
+  scheduleRepaginate(ownInput ? null : blockAtCaret());
 }
 
 // ---------------------------------------------------------------- installing

@@ -9,24 +9,76 @@ const SLOW_LAYOUT_MS = 150;
 const LONG_PAUSE_MS = 600;
 const LAYOUT_PAUSE_MS = 90;
 const MAX_LAYOUT_CORRECTIONS = 2;
+const LAYOUT_TIMES_KEPT = 200;
+
+// When the last layouts ran, { start, end } in ms of the wall clock, for the
+// typing benchmark to set beside each key.
+const layoutTimes = [];
+
+function wallNow() {
+  return performance.timeOrigin + performance.now();
+}
+
+// Typing slows no key by a layout: the layout after typing runs once typing
+// pauses, starts from the page before the edited block and stops where the pages
+// come back to the old ones; past this budget it ends its work at the next page
+// start, leaving whole pages, and goes on in a task of its own, after whatever
+// input came meanwhile.
+const RESUMED_LAYOUT_BUDGET_MS = 12;
+
+// What the scheduled layout must cover: the blocks typing changed since the last
+// layout, from the earliest to the latest, or (`layoutWhole`) everything.
+let layoutFrom = null;
+let layoutLast = null;
+let layoutWhole = false;
+// The last layout's pass, and what it was laid out with, for a layout that
+// goes on from it.
+let lastPass = null;
+let lastPassKey = '';
 
 // Asks for a layout once typing pauses: 90 ms, or 600 ms after a slow pass so
-// a long document stays responsive.
-function scheduleRepaginate() {
+// a long document stays responsive. `from`: the block typing changed, when
+// that is all that changed.
+function scheduleRepaginate(from) {
+  noteLayoutNeed(from);
   if (repagTimer) clearTimeout(repagTimer);
   const pause = (state.lastLayoutMs || 0) > SLOW_LAYOUT_MS ? LONG_PAUSE_MS : LAYOUT_PAUSE_MS;
-  repagTimer = setTimeout(() => {
-    repagTimer = null;
-    repaginate();
-  }, pause);
+  repagTimer = setTimeout(runScheduledLayout, pause);
+}
+
+function noteLayoutNeed(from) {
+  if (!from) {
+    layoutWhole = true;
+    return;
+  }
+  const follows = (a, b) => Boolean(a.compareDocumentPosition(b) & Node.DOCUMENT_POSITION_FOLLOWING);
+  if (!layoutFrom || !layoutFrom.isConnected || follows(from, layoutFrom)) layoutFrom = from;
+  if (!layoutLast || !layoutLast.isConnected || follows(layoutLast, from)) layoutLast = from;
+}
+
+function runScheduledLayout() {
+  repagTimer = null;
+  const from = layoutWhole ? null : layoutFrom;
+  const last = layoutLast;
+  layoutWhole = false;
+  layoutFrom = null;
+  layoutLast = null;
+  repaginate(from ? { from, last } : undefined);
 }
 
 // Runs a layout that is waiting for typing to pause at once.
 function layoutIfPending() {
   if (!repagTimer) return;
   clearTimeout(repagTimer);
-  repagTimer = null;
-  repaginate();
+  runScheduledLayout();
+}
+
+// The flow's block (its child) holding the caret, or null.
+function blockAtCaret() {
+  const sel = state.doc && state.doc.getSelection();
+  let node = sel && sel.anchorNode;
+  while (node && node.parentNode !== state.flow) node = node.parentNode;
+  return node && node.nodeType === 1 ? node : null;
 }
 
 // Derived content and tab stops are laid into the flow before it is measured.
@@ -67,6 +119,16 @@ function layoutCorrections(extra, shortfalls) {
 function repaginate(options) {
   const opts = options || {};
   if (!state.flow || !state.doc) return undefined;
+  const start = wallNow();
+  const result = layOut(opts);
+  if (!opts.attempt) {
+    layoutTimes.push({ start, end: wallNow() });
+    if (layoutTimes.length > LAYOUT_TIMES_KEPT) layoutTimes.shift();
+  }
+  return result;
+}
+
+function layOut(opts) {
   const gap = typeof opts.gap === 'number' && Number.isFinite(opts.gap) ? opts.gap : GAP;
   const attempt = opts.attempt || 0;
 
@@ -90,6 +152,13 @@ function repaginate(options) {
     ownSections = {};
     for (const id of Object.keys(sections)) if (id) ownSections[id] = sections[id];
   }
+  // A layout after typing goes on from the last one when nothing else that
+  // places the pages changed since.
+  const passKey = state.reserveKey + '|' + JSON.stringify(documentGeom()) + '|' + gap;
+  const resume = opts.from && !attempt && !sections && lastPass && lastPassKey === passKey &&
+    opts.from.isConnected && state.flow.contains(opts.from)
+    ? { from: opts.from, last: opts.last, previous: lastPass, budgetMs: RESUMED_LAYOUT_BUDGET_MS }
+    : undefined;
   const result = Paginate.repaginate(state.flow, documentGeom(), {
     reserve: reserve || undefined,
     sections: ownSections,
@@ -97,7 +166,15 @@ function repaginate(options) {
     gap,
     beforeLayout: layoutBeforeMeasuring,
     notesFor: (block) => Live.footnotesIn(state.flow, state.doc, block),
+    resume,
   });
+  lastPass = result;
+  lastPassKey = passKey;
+  if (result.more) {
+    // The rest after the input that came meanwhile.
+    noteLayoutNeed(result.more);
+    if (!repagTimer) repagTimer = setTimeout(runScheduledLayout, 0);
+  }
 
   markTableRows();
   sayRecoveredNotes();
@@ -118,12 +195,12 @@ function repaginate(options) {
   state.pageStarts = result.startsWith;
 
   trackHeadings(gap);
-  paintPages(gap);
+  paintPages(gap, !!result.resumed);
   placeWrapped(gap);
   drawLineNumbers(gap);
 
   if (attempt < MAX_LAYOUT_CORRECTIONS && state.shortfalls && state.shortfalls.length) {
-    return repaginate({ gap, extra: layoutCorrections(opts.extra, state.shortfalls), attempt: attempt + 1 });
+    return layOut({ gap, extra: layoutCorrections(opts.extra, state.shortfalls), attempt: attempt + 1 });
   }
 
   sizeFrame(gap);

@@ -215,6 +215,9 @@ function publishSurface() {
   if (shell && shell.testing === true) {
     Object.assign(surface, {
       mountForCheck: (html) => mount(html),
+      // A new document with this flow, through the same road as File > New.
+      newDocumentForCheck: (body) => newDocument({ title: 'Check', body }),
+      layoutTimesForCheck: () => layoutTimes.slice(),
       installedFontsForCheck: (families) => setInstalledFonts(families),
       setManifestForCheck(patch) {
         state.manifest = Object.assign(state.manifest || {}, patch || {});

@@ -4,7 +4,9 @@
 // {"cmd": name, "args": object}; the reply is {"ok": true, "value": …} or
 // {"ok": false, "error": text}, and a command's promise rejects with the error text.
 // Events from the native side arrive through `__dispatch`. `testing` is true only
-// when the shell registered its test-only "orvelTesting" handler.
+// when the shell registered its test-only "orvelTesting" handler. The shell holds
+// the keys typed before the page takes typing; `takesTyping()` tells it the page's
+// document is mounted and focused, and the held keys arrive, in order.
 (function (root) {
   'use strict';
 
@@ -13,6 +15,7 @@
   const channel = handlers && handlers.orvel;
   const post = channel ? channel.postMessage.bind(channel) : null;
   const testing = Boolean(handlers && handlers.orvelTesting);
+  const typing = handlers && handlers.orvelTyping;
   const listeners = Object.create(null);
 
   function invoke(cmd, args) {
@@ -110,5 +113,10 @@
   };
   Object.defineProperty(api, 'testing', { value: testing, enumerable: true });
   Object.defineProperty(api, '__dispatch', { value: dispatch });
+  Object.defineProperty(api, 'takesTyping', {
+    value() {
+      if (typing) typing.postMessage('');
+    },
+  });
   Object.defineProperty(root, '__ORVEL__', { value: api, enumerable: true });
 })(typeof window !== 'undefined' ? window : globalThis);

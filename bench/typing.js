@@ -19,7 +19,7 @@
 // timed to the screen change, and the caret's place after it checked against where
 // the word was typed.
 //
-// LibreOffice (when `soffice` is installed): the same paragraphs as an .odt, opened
+// LibreOffice (when `soffice` is installed): the same paragraphs as a flat ODT, opened
 // in Writer with a private profile, the caret at the end (Ctrl+End), the same keys;
 // there "pixels" is the first damage report after the key. --env passes an
 // environment variable to our program (to compare the web engine's rendering
@@ -53,10 +53,10 @@ process.argv.forEach((a, i) => {
 const WORDS = ('the pages of a document are laid out as the person types and every line finds its place while ' +
   'headers footers and numbers follow along without surprises when a table or a picture comes').split(' ');
 
-// About five paragraphs fill an A4 page at 11 pt.
+// About seven paragraphs fill an A4 page at 11 pt.
 function paragraphs(pages) {
   const out = [];
-  for (let i = 0; i < pages * 5; i++) {
+  for (let i = 0; i < pages * 7; i++) {
     const n = 60 + ((i * 37) % 41);
     const w = [];
     for (let k = 0; k < n; k++) w.push(WORDS[(i * 11 + k * 7) % WORDS.length]);
@@ -148,8 +148,7 @@ async function ourRun(pages) {
   const app = await launch({ env: EXTRA_ENV });
   const { driver } = app;
   try {
-    await until(driver, () => Boolean(window.RuvivUdod && window.RuvivUdod.newDocumentForCheck &&
-      document.getElementById('doc-frame').contentDocument.getElementById('flow')), 30000);
+    await until(driver, () => Boolean(window.RuvivUdod && window.RuvivUdod.bootedForCheck && window.RuvivUdod.bootedForCheck()), 30000);
     const body = paragraphs(pages).map((t) => '<p class="s-body">' + t + '</p>').join('');
     await driver.executeAsyncScript((html, done) => {
       window.RuvivUdod.newDocumentForCheck(html).then(() => done(true), (e) => done(String(e)));
@@ -196,6 +195,8 @@ async function ourRun(pages) {
     console.log('  frame to after     ' + stats(pick((k, s) => s.after - s.frame)));
     console.log('  after to pixels    ' + stats(pick((k, s) => k.pixels - s.after)));
     console.log('  layout in the key  ' + stats(pick((k) => layoutWithin(k.sent, k.pixels))));
+    const during = stages.layouts.filter((l) => l.start >= keys[0].sent);
+    console.log(`  layouts while typing: ${during.length}, ` + stats(during.map((l) => l.end - l.start)));
     if (pages === Math.max(...SIZES) && UNDOS > 0) await undoRun(driver, region, pointer);
   } finally {
     await app.quit();
@@ -228,19 +229,16 @@ async function undoRun(driver, region, pointer) {
 async function officeRun(pages) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ruvivudod-bench-office-'));
   const profile = 'file://' + path.join(dir, 'profile');
-  const html = path.join(dir, 'doc.html');
-  fs.writeFileSync(html, '<!DOCTYPE html><html><body>' + paragraphs(pages).map((t) => '<p>' + t + '</p>').join('') + '</body></html>');
-  const conv = spawnSync('soffice', ['-env:UserInstallation=' + profile, '--headless', '--convert-to', 'odt:writer8',
-    '--outdir', dir, html], { encoding: 'utf8', timeout: 120000 });
-  const odt = path.join(dir, 'doc.odt');
-  if (!fs.existsSync(odt)) {
-    console.log(`\nLibreOffice, ${pages} pages: the document could not be made (${(conv.stderr || '').trim()})`);
-    return;
-  }
-  const proc = spawn('soffice', ['-env:UserInstallation=' + profile, '--norestore', '--nologo', '--writer', odt],
+  const odt = path.join(dir, 'doc.fodt');
+  fs.writeFileSync(odt, '<?xml version="1.0" encoding="UTF-8"?>\n' +
+    '<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" ' +
+    'xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" office:version="1.2" ' +
+    'office:mimetype="application/vnd.oasis.opendocument.text"><office:body><office:text>' +
+    paragraphs(pages).map((t) => '<text:p>' + t + '</text:p>').join('') + '</office:text></office:body></office:document>');
+  const proc = spawn('soffice', ['-env:UserInstallation=' + profile, '--norestore', '--nologo', odt],
     { stdio: 'ignore', detached: true });
   try {
-    const found = spawnSync('xdotool', ['search', '--sync', '--onlyvisible', '--name', 'doc.odt'],
+    const found = spawnSync('xdotool', ['search', '--sync', '--onlyvisible', '--name', 'doc.fodt'],
       { encoding: 'utf8', timeout: 90000 });
     const win = (found.stdout || '').trim().split('\n')[0];
     if (!win) {

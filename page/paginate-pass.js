@@ -55,6 +55,9 @@
   const { checkSlack, collapse, floor64, hasBox, outerMargin, prevMarginOf, plainLines, lineOf } = Measure;
 
   const DEFAULT_GAP = 24;
+  // A resumed pass makes the old layout canonical this many pages at most at
+  // a time (each time costs the engine one layout of the flow).
+  const MAX_WINDOW_PAGES = 16;
 
   function now() {
     return typeof performance !== 'undefined' && performance.now ? performance.now() : Date.now();
@@ -153,9 +156,12 @@
       this.oldPage = null;
       this.sweepStart = 0;
       this.more = null;
+      this.moreSplit = false;
       this.converged = false;
       this.lastEdited = null;
       this.editSeen = false;
+      this.windowEnd = null;
+      this.windowPages = 0;
       this.cannot = false;
       this.oldTail = null;
     }
@@ -194,8 +200,11 @@
       this.oldPage = new Map();
       for (const mk of prev.pageMarks) this.oldPage.set(mk.el, mk.page);
       // Back to the start of the page before the edited block's (a block
-      // edited at the top of its page may now fit on the page before), and
-      // further while that page begins with the rest of a cut block.
+      // edited at the top of its page may now fit on the page before); a
+      // slice going on from where the last one ended goes back to the page
+      // it left short. A page that begins with the rest of a cut block begins
+      // with it again: its head, before the edit, is cut where it was.
+      const back = this.resume.back || 2;
       let start = null;
       let starts = 0;
       let found = false;
@@ -205,7 +214,7 @@
           continue;
         }
         start = c;
-        if (starts >= 2 && !c.hasAttribute(MARKS.CONT) && this.oldPage.has(c)) {
+        if (starts >= back && this.oldPage.has(c)) {
           found = true;
           break;
         }
@@ -231,6 +240,11 @@
       this.pageStart = this.pageStartOf(page);
       this.pageHead = start;
 
+      // The stretch from the start to two pages past the last edited block
+      // is made canonical at once; the rest when the sweep gets there.
+      this.windowPages = 2;
+      this.windowEnd = this.pageStartAfter(this.lastEdited, 2);
+      this.normaliseTo(start, this.windowEnd);
       if (this.beforeLayout) this.beforeLayout(flow);
       this.flowTop = flow.getBoundingClientRect().top;
       this.probe();
@@ -259,39 +273,82 @@
       return c;
     }
 
-    // In a resumed pass, what the sweep meets of the old layout: an old page
-    // start is where the pass may stop; any other old spacer goes; a block
-    // the old layout cut is joined back first. True when the step is done.
+    // Makes the old layout from `from` up to `end` (an old page start, or
+    // null for the end of the flow) canonical in one go: its spacers go and
+    // its cut blocks are joined back before anything is measured, so the
+    // engine lays the flow out again once for the stretch, not once a page.
+    // A block cut at `end` keeps its cut: its rest lies beyond.
+    normaliseTo(from, end) {
+      for (let c = from; c && c !== end;) {
+        if (isGenerated(c)) {
+          const next = c.nextElementSibling;
+          if (!c.hasAttribute('data-orvelpage-probe')) c.remove();
+          c = next;
+          continue;
+        }
+        while (c.hasAttribute(MARKS.CUT)) {
+          let tail = c.nextElementSibling;
+          while (tail && tail !== end && isGenerated(tail)) tail = tail.nextElementSibling;
+          if (tail === end) break;
+          if (!tail || !tail.hasAttribute(MARKS.CONT)) {
+            c.removeAttribute(MARKS.CUT);
+            break;
+          }
+          for (let g = c.nextElementSibling; g !== tail; g = c.nextElementSibling) g.remove();
+          const cut = tail.hasAttribute(MARKS.CUT);
+          mergeContinuation(c, tail);
+          tail.remove();
+          joinInline(c);
+          c.normalize();
+          if (!cut) c.removeAttribute(MARKS.CUT);
+        }
+        c = c.nextElementSibling;
+      }
+    }
+
+    // The old page start `count` page starts after `el`, or null.
+    pageStartAfter(el, count) {
+      let n = 0;
+      for (let c = el.nextElementSibling; c; c = c.nextElementSibling) {
+        if (isGenerated(c) && c.hasAttribute('data-page-start')) {
+          n += 1;
+          if (n >= count) return c;
+        }
+      }
+      return null;
+    }
+
+    // The stretch made canonical grows from `from` (twice as many pages
+    // each time, up to a limit).
+    extendWindow(from) {
+      this.windowPages = Math.min(MAX_WINDOW_PAGES, this.windowPages * 2);
+      const end = this.windowEnd ? this.pageStartAfter(this.windowEnd, this.windowPages) : null;
+      this.normaliseTo(from, end);
+      this.windowEnd = end;
+    }
+
+    // In a resumed pass, where the sweep meets the old layout: the end of
+    // the stretch made canonical (an old page start, where the pass may
+    // stop), or a block cut there. True when the step is done.
     resumeStep(el) {
       if (isGenerated(el)) {
-        if (el.hasAttribute('data-orvelpage-probe')) return false;
+        if (el !== this.windowEnd) return false;
+        if (this.stopAt(el)) return true;
         const next = el.nextElementSibling;
-        if (el.hasAttribute('data-page-start') && this.stopAt(el)) return true;
-        el.remove();
+        this.extendWindow(el);
         this.cursor = next;
         return true;
       }
       if (el === this.lastEdited) this.editSeen = true;
       if (el.hasAttribute(MARKS.CUT)) {
-        if (this.editSeen && el !== this.lastEdited && this.stopAtCut(el)) return true;
-        for (;;) {
-          const tail = nextContent(el);
-          if (!tail || !tail.hasAttribute(MARKS.CONT)) break;
-          for (let g = el.nextElementSibling; g && g !== tail; g = el.nextElementSibling) g.remove();
-          const cut = tail.hasAttribute(MARKS.CUT);
-          mergeContinuation(el, tail);
-          tail.remove();
-          joinInline(el);
-          el.normalize();
-          if (!cut) break;
-        }
-        el.removeAttribute(MARKS.CUT);
+        if (this.editSeen && el !== this.lastEdited && (this.stopAtCut(el) || this.spliceAtCut(el))) return true;
+        this.extendWindow(el);
       }
-      // A page break or a block kept with the next looks past itself: the
-      // old spacers there go first.
-      if (el.hasAttribute('data-page-break') || keepWithNext(el)) {
-        for (let g = el.nextElementSibling; g && isGenerated(g) && !g.hasAttribute('data-orvelpage-probe');
-          g = el.nextElementSibling) g.remove();
+      // A page break or a block kept with the next looks past itself.
+      if (this.windowEnd && (el.hasAttribute('data-page-break') || keepWithNext(el))) {
+        let g = el.nextElementSibling;
+        while (g && isGenerated(g) && g !== this.windowEnd) g = g.nextElementSibling;
+        if (g === this.windowEnd) this.extendWindow(el);
       }
       return false;
     }
@@ -321,8 +378,7 @@
         this.cursor = null;
         return true;
       }
-      const budget = this.resume.budgetMs || 0;
-      if (!budget || now() - this.sweepStart < budget || this.pages - this.firstPage < 3) return false;
+      if (!this.overBudget()) return false;
       // Out of time: the page ends before `next`, which begins the next page
       // as it began one before, so the old pages after it stand.
       spacer.remove();
@@ -330,6 +386,7 @@
       this.beginsPage(next);
       this.keepOldPages(next, oldPage, this.pages);
       this.more = next;
+      this.moreSplit = true;
       this.cursor = null;
       return true;
     }
@@ -358,6 +415,41 @@
       this.keepOldPages(tail, oldPage, this.pages + 1);
       this.cursor = null;
       return true;
+    }
+
+    // Past the budget at a block `head` the old layout cut at a page's
+    // foot: the page ends before it, the head (cut as before) fills the next
+    // page alone, and its old rest begins the page after, so the old pages
+    // from there stand; the next slice goes on from the head.
+    spliceAtCut(head) {
+      if (!this.overBudget()) return false;
+      const tail = nextContent(head);
+      if (!tail || !tail.hasAttribute(MARKS.CONT) || !this.oldPage.has(tail)) return false;
+      let spacer = null;
+      for (let g = head.nextElementSibling; g && g !== tail; g = g.nextElementSibling) {
+        if (g.hasAttribute('data-page-start')) spacer = g;
+        else if (isGenerated(g)) return false;
+      }
+      if (!spacer) return false;
+      if (this.pageHead !== head) {
+        const m = this.measure(head);
+        this.breakPage(head, m.top);
+        this.beginsPage(head);
+      }
+      const m = this.measure(head);
+      this.measured.set(head, m);
+      const gapPx = this.gap + this.cur.bottom + this.base.top;
+      spacer.style.height = Math.max(0, this.pageStart + this.contentHeight - m.bottom) + gapPx + 'px';
+      this.keepOldPages(tail, this.oldPage.get(tail), this.pages + 1);
+      this.more = head;
+      this.moreSplit = false;
+      this.cursor = null;
+      return true;
+    }
+
+    overBudget() {
+      const budget = this.resume.budgetMs || 0;
+      return budget > 0 && now() - this.sweepStart >= budget && this.pages - this.firstPage >= 2;
     }
 
     // The old layout's pages from `el`'s on, which now begins page `page`.
@@ -645,7 +737,7 @@
       if (this.oldTail) {
         // The pages before the stop are this pass's, the rest the old ones.
         const t = this.oldTail;
-        const before = this.pages - (this.more ? 1 : 0);
+        const before = this.pages - (this.more && this.moreSplit ? 1 : 0);
         const geoms = this.pageGeoms.slice(0, before).concat(t.geoms);
         return {
           pages: before + t.count,

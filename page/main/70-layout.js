@@ -31,6 +31,9 @@ const RESUMED_LAYOUT_BUDGET_MS = 12;
 let layoutFrom = null;
 let layoutLast = null;
 let layoutWhole = false;
+// Only the rest of a layout cut short by its budget is waiting: it goes back
+// one page, not two.
+let layoutGoesOn = false;
 // The last layout's pass, and what it was laid out with, for a layout that
 // goes on from it.
 let lastPass = null;
@@ -46,11 +49,12 @@ function scheduleRepaginate(from) {
   repagTimer = setTimeout(runScheduledLayout, pause);
 }
 
-function noteLayoutNeed(from) {
+function noteLayoutNeed(from, goesOn) {
   if (!from) {
     layoutWhole = true;
     return;
   }
+  layoutGoesOn = (layoutFrom === null || layoutGoesOn) && Boolean(goesOn);
   const follows = (a, b) => Boolean(a.compareDocumentPosition(b) & Node.DOCUMENT_POSITION_FOLLOWING);
   if (!layoutFrom || !layoutFrom.isConnected || follows(from, layoutFrom)) layoutFrom = from;
   if (!layoutLast || !layoutLast.isConnected || follows(layoutLast, from)) layoutLast = from;
@@ -60,10 +64,12 @@ function runScheduledLayout() {
   repagTimer = null;
   const from = layoutWhole ? null : layoutFrom;
   const last = layoutLast;
+  const back = layoutGoesOn ? 1 : 2;
   layoutWhole = false;
   layoutFrom = null;
   layoutLast = null;
-  repaginate(from ? { from, last } : undefined);
+  layoutGoesOn = false;
+  repaginate(from ? { from, last, back } : undefined);
 }
 
 // Runs a layout that is waiting for typing to pause at once.
@@ -157,7 +163,7 @@ function layOut(opts) {
   const passKey = state.reserveKey + '|' + JSON.stringify(documentGeom()) + '|' + gap;
   const resume = opts.from && !attempt && !sections && lastPass && lastPassKey === passKey &&
     opts.from.isConnected && state.flow.contains(opts.from)
-    ? { from: opts.from, last: opts.last, previous: lastPass, budgetMs: RESUMED_LAYOUT_BUDGET_MS }
+    ? { from: opts.from, last: opts.last, back: opts.back, previous: lastPass, budgetMs: RESUMED_LAYOUT_BUDGET_MS }
     : undefined;
   const result = Paginate.repaginate(state.flow, documentGeom(), {
     reserve: reserve || undefined,
@@ -172,7 +178,7 @@ function layOut(opts) {
   lastPassKey = passKey;
   if (result.more) {
     // The rest after the input that came meanwhile.
-    noteLayoutNeed(result.more);
+    noteLayoutNeed(result.more, true);
     if (!repagTimer) repagTimer = setTimeout(runScheduledLayout, 0);
   }
 

@@ -217,6 +217,7 @@ function publishSurface() {
       mountForCheck: (html) => mount(html),
       // A new document with this flow, through the same road as File > New.
       newDocumentForCheck: (body) => newDocument({ title: 'Check', body }),
+      bootedForCheck: () => bootStep === 'done',
       layoutTimesForCheck: () => layoutTimes.slice(),
       installedFontsForCheck: (families) => setInstalledFonts(families),
       setManifestForCheck(patch) {

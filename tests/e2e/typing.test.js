@@ -17,7 +17,7 @@ function booted(driver) {
   return until(driver, () => {
     const frame = document.getElementById('doc-frame');
     const flow = frame && frame.contentDocument && frame.contentDocument.getElementById('flow');
-    return flow && window.RuvivUdod && window.RuvivUdod.newDocumentForCheck && flow.isContentEditable;
+    return Boolean(flow && window.RuvivUdod && window.RuvivUdod.bootedForCheck && window.RuvivUdod.bootedForCheck());
   }, 30000);
 }
 

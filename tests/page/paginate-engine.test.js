@@ -262,6 +262,7 @@ test('a layout resumed from an edited block ends with the pages a whole pass giv
     ['a paragraph added at the top of a page', paras(50, 10), 'split', 0],
     ['lines typed before a heading kept with its paragraph', headed, 'push', 0],
     ['a budget spent at once, going on in slices', paras(150, 2), 'push', 0.001],
+    ['a budget spent at once in long paragraphs cut at every page', paras(50, 10), 'push', 0.001],
   ];
   for (const [name, flow, edit, budgetMs] of cases) {
     await h.mount(flow, LETTER);
@@ -301,7 +302,7 @@ test('a layout resumed from an edited block ends with the pages a whole pass giv
       let slices = 1;
       while (res.more && slices < 100) {
         previous = res;
-        res = Paginate.repaginate(s.flow, s.geom, { resume: { from: res.more, previous, budgetMs } });
+        res = Paginate.repaginate(s.flow, s.geom, { resume: { from: res.more, previous, budgetMs, back: 1 } });
         slices += 1;
       }
       const resumed = describe(res);

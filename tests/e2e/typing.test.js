@@ -37,11 +37,13 @@ test('keys typed while the program starts land in the new document, every one in
     await typistDone;
     const { driver } = app;
     await booted(driver);
+    // A new document holds a title and a line of help; what was typed went in
+    // at the caret, whole and in order.
     const text = await until(driver, (want) => {
       const flow = document.getElementById('doc-frame').contentDocument.getElementById('flow');
-      return flow.textContent.length >= want.length ? flow.textContent : false;
+      return flow.textContent.includes(want) ? flow.textContent : false;
     }, 10000, typed).catch(() => flowText(driver));
-    assert.equal(text.trim(), typed);
+    assert.ok(text.includes(typed), JSON.stringify(text));
   } finally {
     if (typist.exitCode === null) typist.kill();
   }
@@ -53,7 +55,7 @@ test('undo in a 300-page document puts the caret back where the edit was and the
   const { driver } = app;
   await booted(driver);
   const words = 'a line of plain words that wraps across the width of the page and on again for a while'.split(' ');
-  const body = Array.from({ length: 1500 }, (_, i) =>
+  const body = Array.from({ length: 3000 }, (_, i) =>
     '<p class="s-body">' + Array.from({ length: 70 }, (_, k) => words[(i * 7 + k * 3) % words.length]).join(' ') + ' ' + i + '.</p>').join('');
   await driver.executeAsyncScript((html, done) => {
     window.RuvivUdod.newDocumentForCheck(html).then(() => done(true), (e) => done(String(e)));

@@ -28,9 +28,16 @@ struct TempDir {
   ~TempDir() { fs::remove_all(path); }
 };
 
+// A file's text, or nothing when it cannot be read: a process may end between
+// the opening of its /proc entry and the read, which the stream reports by
+// throwing.
 std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
+  try {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  } catch (const std::ios_base::failure&) {
+    return {};
+  }
 }
 
 // The processes whose parent is `parent`, with their names.

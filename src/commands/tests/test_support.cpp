@@ -59,7 +59,9 @@ Answer CommandTest::call(const std::string& cmd, const nlohmann::json& args) {
   returned->store(true);
   Answer a;
   a.inline_answer = inline_answer->load();
-  if (future.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+  // Generous: the hostile cases move tens of megabytes, and test machines are
+  // shared; a command that hangs still fails here rather than stalling the run.
+  if (future.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
     ADD_FAILURE() << cmd << " was never answered";
     return a;
   }

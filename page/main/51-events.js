@@ -180,6 +180,7 @@ function joinBlocks(block, above) {
 
 // The key chain of the flow.
 function onFlowKey(e) {
+  noteInputLag(e);
   if (handleShortcut(e)) return;
   if (e.key === 'End' && (e.ctrlKey || e.metaKey) && !e.shiftKey) {
     e.preventDefault();

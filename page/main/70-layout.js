@@ -60,7 +60,24 @@ function noteLayoutNeed(from, goesOn) {
   if (!layoutLast || !layoutLast.isConnected || follows(layoutLast, from)) layoutLast = from;
 }
 
+// Keys typed faster than the page takes them wait in the engine's queue; a
+// layout started then would hold all of them up. A key that reaches the flow
+// this late after it was typed says the queue is not empty, and the layout
+// waits for a short pause more.
+const INPUT_BEHIND_MS = 50;
+let inputBehind = false;
+
+function noteInputLag(e) {
+  const w = state.doc && state.doc.defaultView;
+  inputBehind = Boolean(w && e && e.timeStamp > 0 && w.performance.now() - e.timeStamp > INPUT_BEHIND_MS);
+}
+
 function runScheduledLayout() {
+  if (inputBehind) {
+    inputBehind = false;
+    repagTimer = setTimeout(runScheduledLayout, LAYOUT_PAUSE_MS);
+    return;
+  }
   repagTimer = null;
   const from = layoutWhole ? null : layoutFrom;
   const last = layoutLast;
@@ -76,6 +93,7 @@ function runScheduledLayout() {
 function layoutIfPending() {
   if (!repagTimer) return;
   clearTimeout(repagTimer);
+  inputBehind = false;
   runScheduledLayout();
 }
 

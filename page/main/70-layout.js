@@ -20,11 +20,13 @@ function wallNow() {
 }
 
 // Typing slows no key by a layout: the layout after typing runs once typing
-// pauses, starts from the page before the edited block and stops where the pages
-// come back to the old ones; past this budget it ends its work at the next page
-// start, leaving whole pages, and goes on in a task of its own, after whatever
-// input came meanwhile.
-const RESUMED_LAYOUT_BUDGET_MS = 12;
+// pauses (and not while keys are still queued), starts from the page before the
+// edited block and stops where the pages come back to the old ones. A budget
+// would cut it into slices that each end at a page start and go on in a task of
+// their own; measured at 300 pages, each slice costs the engine a layout of the
+// whole flow (0.2 to 0.7 s), so many slices cost far more than one pass, and the
+// layout runs whole (0: no budget).
+const RESUMED_LAYOUT_BUDGET_MS = 0;
 
 // What the scheduled layout must cover: the blocks typing changed since the last
 // layout, from the earliest to the latest, or (`layoutWhole`) everything.

@@ -12,8 +12,9 @@ const MAX_LAYOUT_CORRECTIONS = 2;
 const LAYOUT_TIMES_KEPT = 200;
 
 // When the last layouts ran, { start, end } in ms of the wall clock, for the
-// typing benchmark to set beside each key.
+// typing benchmark to set beside each key; how long the last one took, whole.
 const layoutTimes = [];
+let lastLayoutCost = 0;
 
 function wallNow() {
   return performance.timeOrigin + performance.now();
@@ -47,8 +48,10 @@ let lastPassKey = '';
 function scheduleRepaginate(from) {
   noteLayoutNeed(from);
   if (repagTimer) clearTimeout(repagTimer);
-  const pause = (state.lastLayoutMs || 0) > SLOW_LAYOUT_MS ? LONG_PAUSE_MS : LAYOUT_PAUSE_MS;
-  repagTimer = setTimeout(runScheduledLayout, pause);
+  // A layout after typing can take little time in its pass and much in the
+  // engine's layout of the flow that follows it: the whole layout counts.
+  const slow = Math.max(state.lastLayoutMs || 0, lastLayoutCost) > SLOW_LAYOUT_MS;
+  repagTimer = setTimeout(runScheduledLayout, slow ? LONG_PAUSE_MS : LAYOUT_PAUSE_MS);
 }
 
 function noteLayoutNeed(from, goesOn) {
@@ -147,10 +150,10 @@ function repaginate(options) {
   if (!state.flow || !state.doc) return undefined;
   const start = wallNow();
   const result = layOut(opts);
-  if (!opts.attempt) {
-    layoutTimes.push({ start, end: wallNow() });
-    if (layoutTimes.length > LAYOUT_TIMES_KEPT) layoutTimes.shift();
-  }
+  const end = wallNow();
+  lastLayoutCost = end - start;
+  layoutTimes.push({ start, end });
+  if (layoutTimes.length > LAYOUT_TIMES_KEPT) layoutTimes.shift();
   return result;
 }
 

@@ -55,9 +55,6 @@
   const { checkSlack, collapse, floor64, hasBox, outerMargin, prevMarginOf, plainLines, lineOf } = Measure;
 
   const DEFAULT_GAP = 24;
-  // A resumed pass makes the old layout canonical this many pages at most at
-  // a time (each time costs the engine one layout of the flow).
-  const MAX_WINDOW_PAGES = 16;
 
   function now() {
     return typeof performance !== 'undefined' && performance.now ? performance.now() : Date.now();
@@ -161,7 +158,6 @@
       this.lastEdited = null;
       this.editSeen = false;
       this.windowEnd = null;
-      this.windowPages = 0;
       this.cannot = false;
       this.oldTail = null;
     }
@@ -242,7 +238,6 @@
 
       // The stretch from the start to two pages past the last edited block
       // is made canonical at once; the rest when the sweep gets there.
-      this.windowPages = 2;
       this.windowEnd = this.pageStartAfter(this.lastEdited, 2);
       this.normaliseTo(start, this.windowEnd);
       if (this.beforeLayout) this.beforeLayout(flow);
@@ -318,13 +313,14 @@
       return null;
     }
 
-    // The stretch made canonical grows from `from` (twice as many pages
-    // each time, up to a limit).
+    // The stretch made canonical grows from `from`. Each time costs the
+    // engine a layout of the flow (removing spacers from a long flow is
+    // dear: 0.2 to 0.3 s at 300 pages), so once the first stretch has not
+    // brought the pages back to the old ones, the rest is made canonical at
+    // once and laid out as a whole pass would.
     extendWindow(from) {
-      this.windowPages = Math.min(MAX_WINDOW_PAGES, this.windowPages * 2);
-      const end = this.windowEnd ? this.pageStartAfter(this.windowEnd, this.windowPages) : null;
-      this.normaliseTo(from, end);
-      this.windowEnd = end;
+      this.normaliseTo(from, null);
+      this.windowEnd = null;
     }
 
     // In a resumed pass, where the sweep meets the old layout: the end of

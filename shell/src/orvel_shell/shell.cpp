@@ -4,8 +4,6 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
 
 #include "orvel_base/json.h"
 #include "orvel_base/xdg.h"
@@ -51,20 +49,6 @@ std::string reply_text(Reply r) {
   return refusal.dump();
 }
 
-// Whether the web engine would draw through software GL: no GPU render node
-// (a machine without a GPU driver, a virtual display) or software GL asked
-// for. A person's own WEBKIT_FORCE_COMPOSITING_MODE wins.
-bool software_rendering() {
-  if (std::getenv("WEBKIT_FORCE_COMPOSITING_MODE")) return false;
-  if (const char* soft = std::getenv("LIBGL_ALWAYS_SOFTWARE"); soft && *soft && *soft != '0')
-    return true;
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
-    if (entry.path().filename().string().rfind("renderD", 0) == 0) return false;
-  }
-  return true;
-}
-
 std::string event_script(const OJson& message) {
   // ensure_ascii keeps U+2028 and U+2029 out of the script text.
   return "window.__ORVEL__&&window.__ORVEL__.__dispatch(" +
@@ -101,14 +85,6 @@ void ShellWindow::create(WebKitWebContext* web_context) {
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   if (std::getenv("ORVEL_CONSOLE"))
     webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
-  // Measured (bench/typing.js, 50 pages, software GL): with accelerated
-  // compositing a key reached the screen a median 131 ms after it was
-  // pressed (p95 517 ms), every frame composited through GL on the CPU;
-  // without it a median 25 ms (p95 45 ms). With a GPU the engine's own
-  // choice stays.
-  if (software_rendering())
-    webkit_settings_set_hardware_acceleration_policy(settings,
-                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
   view_ = WEBKIT_WEB_VIEW(g_object_new(
       WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager", content_,

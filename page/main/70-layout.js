@@ -28,6 +28,13 @@ function wallNow() {
 // whole flow (0.2 to 0.7 s), so many slices cost far more than one pass, and the
 // layout runs whole (0: no budget).
 const RESUMED_LAYOUT_BUDGET_MS = 0;
+// Off: measured in the running program at 50 and 300 pages on a loaded machine,
+// a layout resumed from the edited block cost more than a whole pass (the
+// engine lays the whole flow out again after the first spacer is taken out,
+// 0.2 to 0.7 s at 300 pages, and at 300 pages some resumed layouts took
+// seconds). The pass itself is correct (its engine test compares it with whole
+// passes); turning this on waits for that cost to be cut.
+const LAYOUT_FROM_EDIT = false;
 
 // What the scheduled layout must cover: the blocks typing changed since the last
 // layout, from the earliest to the latest, or (`layoutWhole`) everything.
@@ -184,7 +191,7 @@ function layOut(opts) {
   // A layout after typing goes on from the last one when nothing else that
   // places the pages changed since.
   const passKey = state.reserveKey + '|' + JSON.stringify(documentGeom()) + '|' + gap;
-  const resume = opts.from && !attempt && !sections && lastPass && lastPassKey === passKey &&
+  const resume = LAYOUT_FROM_EDIT && opts.from && !attempt && !sections && lastPass && lastPassKey === passKey &&
     opts.from.isConnected && state.flow.contains(opts.from)
     ? { from: opts.from, last: opts.last, back: opts.back, previous: lastPass, budgetMs: RESUMED_LAYOUT_BUDGET_MS }
     : undefined;

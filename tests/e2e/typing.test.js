@@ -7,7 +7,22 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const { spawn, spawnSync } = require('node:child_process');
 const { Key } = require('selenium-webdriver');
-const { launch, until, BINARY } = require('../lib/engine');
+const { launch, until, makeHome, BINARY } = require('../lib/engine');
+
+// The program (our binary) whose environment names `home` as HOME, or 0.
+function programOf(home) {
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      if (fs.readlinkSync('/proc/' + entry + '/exe') !== fs.realpathSync(BINARY)) continue;
+      const env = fs.readFileSync('/proc/' + entry + '/environ', 'utf8').split('\0');
+      if (env.includes('HOME=' + home)) return Number(entry);
+    } catch {
+      // a process that ended, or one of another user
+    }
+  }
+  return 0;
+}
 
 const xdotool = spawnSync('sh', ['-c', 'command -v xdotool']).status === 0;
 const skip = !fs.existsSync(BINARY) ? 'the program is not built'
@@ -26,33 +41,38 @@ const flowText = (driver) => driver.executeScript(() =>
 
 test('keys typed while the program starts land in the new document, every one in order', { skip }, async (t) => {
   const typed = 'Early words, typed at once: 1 2 3.';
-  // The keys go to the program's window by its title: a window of an earlier
-  // test on this display must be gone first.
-  const end = Date.now() + 15000;
-  while (Date.now() < end && spawnSync('xdotool', ['search', '--onlyvisible', '--name', 'Ruze']).status === 0) {
-    await new Promise((r) => setTimeout(r, 200));
-  }
-  // xdotool waits for the window to be mapped, gives it the focus and types
-  // through XTest, as a keyboard does, while the page is still booting.
-  const typist = spawn('xdotool', ['search', '--sync', '--onlyvisible', '--name', 'Ruze',
-    'windowfocus', '--sync', 'type', '--delay', '25', typed], { stdio: 'ignore' });
-  const typistDone = new Promise((resolve) => typist.once('exit', resolve));
-  const app = await launch();
+  // The keys go to this program's window, found by the process whose HOME is
+  // this test's own folder (windows of earlier tests may still be open): as
+  // soon as it maps, xdotool gives it the focus and types through XTest, as a
+  // keyboard does, while the page is still booting.
+  const home = makeHome();
+  const typistDone = (async () => {
+    const end = Date.now() + 30000;
+    while (Date.now() < end) {
+      const pid = programOf(home);
+      if (pid) {
+        const typist = spawn('xdotool', ['search', '--sync', '--onlyvisible', '--pid', String(pid), '.',
+          'windowfocus', '--sync', 'type', '--delay', '25', typed], { stdio: 'ignore' });
+        const timer = setTimeout(() => typist.kill(), 30000);
+        await new Promise((resolve) => typist.once('exit', resolve));
+        clearTimeout(timer);
+        return;
+      }
+      await new Promise((r) => setTimeout(r, 20));
+    }
+  })();
+  const app = await launch({ home });
   t.after(() => app.quit());
-  try {
-    await typistDone;
-    const { driver } = app;
-    await booted(driver);
-    // A new document holds a title and a line of help; what was typed went in
-    // at the caret, whole and in order.
-    const text = await until(driver, (want) => {
-      const flow = document.getElementById('doc-frame').contentDocument.getElementById('flow');
-      return flow.textContent.includes(want) ? flow.textContent : false;
-    }, 10000, typed).catch(() => flowText(driver));
-    assert.ok(text.includes(typed), JSON.stringify(text));
-  } finally {
-    if (typist.exitCode === null) typist.kill();
-  }
+  await typistDone;
+  const { driver } = app;
+  await booted(driver);
+  // A new document holds a title and a line of help; what was typed went in
+  // at the caret, whole and in order.
+  const text = await until(driver, (want) => {
+    const flow = document.getElementById('doc-frame').contentDocument.getElementById('flow');
+    return flow.textContent.includes(want) ? flow.textContent : false;
+  }, 10000, typed).catch(() => flowText(driver));
+  assert.ok(text.includes(typed), JSON.stringify(text));
 });
 
 test('undo in a 300-page document puts the caret back where the edit was and the text as it was', { skip }, async (t) => {

@@ -89,6 +89,7 @@
     const read = options.read;
     const write = options.write;
     const onChange = options.onChange;
+    const readCaret = options.caret;
     const setTimer = options.setTimeout || function (f, ms) { return setTimeout(f, ms); };
     const clearTimer = options.clearTimeout || function (t) { clearTimeout(t); };
 
@@ -209,6 +210,15 @@
       }, TYPING_PAUSE);
     }
 
+    // Typing is about to change the flow. When this begins a burst, the settled state
+    // takes the caret as it is now, so undoing the burst puts the caret where the
+    // typing began, not where it stood when the document was last quiet (the start,
+    // for a document just opened).
+    function willType() {
+      if (suspended || timer !== null || !settled || typeof readCaret !== 'function') return;
+      settled = { html: settled.html, caret: readCaret(), page: settled.page };
+    }
+
     function flush() {
       if (timer === null) return;
       clearTimer(timer);
@@ -280,6 +290,7 @@
     return {
       commit: commit,
       typed: typed,
+      willType: willType,
       flush: flush,
       undo: undo,
       redo: redo,

@@ -22,6 +22,18 @@
 // in at their sections' widths), `step` (one element of the sweep), `finish`
 // (insert what was held, check, draw the last page's notes, answer the
 // result). `run` is the three in order.
+//
+// A resumed pass (`resume`: an edited block and the previous pass's result)
+// keeps every page before the edit as it is and lays out from the page before
+// the edited block's. It rejoins the old layout's cuts and removes its spacers
+// only as the sweep reaches them, and at each old page start it meets it asks
+// whether the new layout has come back to the old one (the page before ends
+// at the same height on its page, so everything after is placed as before):
+// then it stops and the old pages after it stand. Past its time budget it
+// stops at the next old page start anyway, ending the page there so the
+// pages stay whole, and answers `more`: the element to lay out from next time.
+// What it cannot do (notes at a page's foot, sections, columns, a block taller
+// than a page) makes it answer `cannot`, and the caller runs a whole pass.
 (function (root) {
   'use strict';
 
@@ -38,11 +50,15 @@
   } = Flow;
   const { GEN } = MARKS;
   const { textIndex } = Caret;
-  const { lastFitting, cutTextBlock, cutBlock, normalise } = Cut;
+  const { lastFitting, cutTextBlock, cutBlock, normalise, mergeContinuation, joinInline } = Cut;
   const { placeSections, markGenerated } = Sections;
   const { checkSlack, collapse, floor64, hasBox, outerMargin, prevMarginOf, plainLines, lineOf } = Measure;
 
   const DEFAULT_GAP = 24;
+
+  function now() {
+    return typeof performance !== 'undefined' && performance.now ? performance.now() : Date.now();
+  }
 
   class PagePass {
     // `flow`: the flow element, attached and styled in its frame; `geom`: the
@@ -127,14 +143,325 @@
       this.cursor = null;
       this.lastEl = null;
       this.visits = 0;
+
+      // A resumed pass: the edited block, the previous result, the time
+      // budget (ms; 0 for none) and when the sweep began; the bottom of what
+      // was placed last; the old page of each element that began one; the
+      // element to go on from when the budget ran out; whether it gave up.
+      this.resume = opts.resume || null;
+      this.lastBottom = 0;
+      this.oldPage = null;
+      this.sweepStart = 0;
+      this.more = null;
+      this.moreSplit = false;
+      this.converged = false;
+      this.lastEdited = null;
+      this.editSeen = false;
+      this.windowEnd = null;
+      this.cannot = false;
+      this.oldTail = null;
     }
 
     // The whole pass: the result, or {failed} when a held spacer's guess was
     // wrong and the pass must be run again exact.
     run() {
-      this.prepare();
+      if (this.resume) {
+        if (!this.prepareResume()) return { cannot: true };
+      } else {
+        this.prepare();
+      }
       while (this.cursor) this.step();
+      if (this.cannot) return { cannot: true };
       return this.finish();
+    }
+
+    // Sets a resumed pass up: false when it cannot be resumed (the flow
+    // holds what only a whole pass lays out, or the previous result does not
+    // know where the edit's pages begin).
+    prepareResume() {
+      const flow = this.flow;
+      const prev = this.resume.previous;
+      if (this.exact || this.insets || Object.keys(this.rawSections).length || !prev || !prev.pageMarks) return false;
+      if (flow.querySelector('.page-notes, .page-note-fill, [data-orvelpage-continuous], [data-orvelpage-colfill], ' +
+        '[data-break], [data-orvelpage-cont]:not(:scope > p)')) return false;
+      const topOf = (node) => {
+        let b = node;
+        while (b && b.parentElement !== flow) b = b.parentElement;
+        return b;
+      };
+      const block = topOf(this.resume.from);
+      if (!block) return false;
+      // The pass may stop only once it has laid out the last edited block.
+      this.lastEdited = (this.resume.last && topOf(this.resume.last)) || block;
+      this.oldPage = new Map();
+      for (const mk of prev.pageMarks) this.oldPage.set(mk.el, mk.page);
+      // Back to the start of the page before the edited block's (a block
+      // edited at the top of its page may now fit on the page before); a
+      // slice going on from where the last one ended goes back to the page
+      // it left short. A page that begins with the rest of a cut block begins
+      // with it again: its head, before the edit, is cut where it was.
+      const back = this.resume.back || 2;
+      let start = null;
+      let starts = 0;
+      let found = false;
+      for (let c = block; c; c = c.previousElementSibling) {
+        if (isGenerated(c)) {
+          if (c.hasAttribute('data-page-start')) starts += 1;
+          continue;
+        }
+        start = c;
+        if (starts >= back && this.oldPage.has(c)) {
+          found = true;
+          break;
+        }
+      }
+      if (!start) return false;
+      // Without a page start far enough back the pass begins at page 1,
+      // whose head is not a page mark.
+      const page = found ? this.oldPage.get(start) : 1;
+      if (found) {
+        const at = prev.startsWith.indexOf(start);
+        const mark = prev.pageMarks.findIndex((mk) => mk.el === start);
+        if (at < 0 || mark < 0 || page < 2) return false;
+        this.startsWith = prev.startsWith.slice(0, at + 1);
+        this.pageMarks = prev.pageMarks.slice(0, mark + 1);
+      }
+      this.pages = page;
+      this.pageGeoms = prev.pageGeoms.slice(0, page - 1);
+      this.pageSections = this.pageGeoms.map(() => '');
+      this.cur = page === 1 ? this.base.first || this.base : this.base;
+      this.pageGeoms.push(this.cur);
+      this.pageSections.push('');
+      this.contentHeight = this.cur.contentHeight;
+      this.pageStart = this.pageStartOf(page);
+      this.pageHead = start;
+
+      // The stretch from the start to two pages past the last edited block
+      // is made canonical at once; the rest when the sweep gets there.
+      this.windowEnd = this.pageStartAfter(this.lastEdited, 2);
+      this.normaliseTo(start, this.windowEnd);
+      if (this.beforeLayout) this.beforeLayout(flow);
+      this.flowTop = flow.getBoundingClientRect().top;
+      this.probe();
+      this.sweepStart = now();
+      this.firstPage = page;
+      this.cursor = start;
+      return true;
+    }
+
+    // Where page `n` (from 1) begins, flow-relative: each page before it
+    // adds its text height, its bottom margin, the gap and the next page's
+    // top margin, as ending a page does.
+    pageStartOf(n) {
+      const first = this.base.first || this.base;
+      let y = first.top;
+      for (let i = 1; i < n; i++) {
+        const g = i === 1 ? first : this.base;
+        y += g.contentHeight + this.gap + g.bottom + this.base.top;
+      }
+      return y;
+    }
+
+    contentBefore(el) {
+      let c = el.previousElementSibling;
+      while (c && isGenerated(c)) c = c.previousElementSibling;
+      return c;
+    }
+
+    // Makes the old layout from `from` up to `end` (an old page start, or
+    // null for the end of the flow) canonical in one go: its spacers go and
+    // its cut blocks are joined back before anything is measured, so the
+    // engine lays the flow out again once for the stretch, not once a page.
+    // A block cut at `end` keeps its cut: its rest lies beyond.
+    normaliseTo(from, end) {
+      for (let c = from; c && c !== end;) {
+        if (isGenerated(c)) {
+          const next = c.nextElementSibling;
+          if (!c.hasAttribute('data-orvelpage-probe')) c.remove();
+          c = next;
+          continue;
+        }
+        while (c.hasAttribute(MARKS.CUT)) {
+          let tail = c.nextElementSibling;
+          while (tail && tail !== end && isGenerated(tail)) tail = tail.nextElementSibling;
+          if (tail === end) break;
+          if (!tail || !tail.hasAttribute(MARKS.CONT)) {
+            c.removeAttribute(MARKS.CUT);
+            break;
+          }
+          for (let g = c.nextElementSibling; g !== tail; g = c.nextElementSibling) g.remove();
+          const cut = tail.hasAttribute(MARKS.CUT);
+          mergeContinuation(c, tail);
+          tail.remove();
+          joinInline(c);
+          c.normalize();
+          if (!cut) c.removeAttribute(MARKS.CUT);
+        }
+        c = c.nextElementSibling;
+      }
+    }
+
+    // The old page start `count` page starts after `el`, or null.
+    pageStartAfter(el, count) {
+      let n = 0;
+      for (let c = el.nextElementSibling; c; c = c.nextElementSibling) {
+        if (isGenerated(c) && c.hasAttribute('data-page-start')) {
+          n += 1;
+          if (n >= count) return c;
+        }
+      }
+      return null;
+    }
+
+    // The stretch made canonical grows from `from`. Each time costs the
+    // engine a layout of the flow (removing spacers from a long flow is
+    // dear: 0.2 to 0.3 s at 300 pages), so once the first stretch has not
+    // brought the pages back to the old ones, the rest is made canonical at
+    // once and laid out as a whole pass would.
+    extendWindow(from) {
+      this.normaliseTo(from, null);
+      this.windowEnd = null;
+    }
+
+    // In a resumed pass, where the sweep meets the old layout: the end of
+    // the stretch made canonical (an old page start, where the pass may
+    // stop), or a block cut there. True when the step is done.
+    resumeStep(el) {
+      if (isGenerated(el)) {
+        if (el !== this.windowEnd) return false;
+        if (this.stopAt(el)) return true;
+        const next = el.nextElementSibling;
+        this.extendWindow(el);
+        this.cursor = next;
+        return true;
+      }
+      if (el === this.lastEdited) this.editSeen = true;
+      if (el.hasAttribute(MARKS.CUT)) {
+        if (this.editSeen && el !== this.lastEdited && (this.stopAtCut(el) || this.spliceAtCut(el))) return true;
+        this.extendWindow(el);
+      }
+      // A page break or a block kept with the next looks past itself.
+      if (this.windowEnd && (el.hasAttribute('data-page-break') || keepWithNext(el))) {
+        let g = el.nextElementSibling;
+        while (g && isGenerated(g) && g !== this.windowEnd) g = g.nextElementSibling;
+        if (g === this.windowEnd) this.extendWindow(el);
+      }
+      return false;
+    }
+
+    // At an old page start `spacer`: stop when the new layout has come back
+    // to the old one, or, past the budget, end the page here. True when the
+    // sweep stops.
+    //
+    // The old layout ended the page before `next` because it did not fit
+    // (a block moved whole, or kept with its follower), with the page's
+    // content ending where `next` begins; the spacer's height says where
+    // that was on the page. When `next` begins at that height on the page
+    // being filled now, the old spacer puts it where the old layout did.
+    stopAt(spacer) {
+      const next = spacer.nextElementSibling;
+      if (!this.editSeen || !next || isGenerated(next) || next.hasAttribute(MARKS.CONT) || !this.oldPage.has(next) ||
+        this.pageHead === next) return false;
+      const before = this.contentBefore(spacer);
+      const top = this.lastBottom + collapse(before ? outerMargin(before, 'bottom', 0) : 0, outerMargin(next, 'top', 0));
+      const oldPage = this.oldPage.get(next);
+      const ended = oldPage - 1 === 1 ? this.base.first || this.base : this.base;
+      const room = px(spacer.style.height) - (this.gap + ended.bottom + this.base.top);
+      const samePages = (oldPage - 1 === 1) === (this.pages === 1);
+      if (samePages && room > FIT_SLACK && Math.abs((ended.contentHeight - room) - (top - this.pageStart)) <= FIT_SLACK) {
+        this.converged = true;
+        this.keepOldPages(next, oldPage, this.pages + 1);
+        this.cursor = null;
+        return true;
+      }
+      if (!this.overBudget()) return false;
+      // Out of time: the page ends before `next`, which begins the next page
+      // as it began one before, so the old pages after it stand.
+      spacer.remove();
+      this.breakPage(next, top);
+      this.beginsPage(next);
+      this.keepOldPages(next, oldPage, this.pages);
+      this.more = next;
+      this.moreSplit = true;
+      this.cursor = null;
+      return true;
+    }
+
+    // At a block `head` the old layout cut at a page's foot, not edited:
+    // when it begins at the height on its page where the old layout had it,
+    // it is cut as before, and the pass stops with the old cut and the old
+    // pages after it standing. Where the old layout had it is read back from
+    // the spacer after the head: its height says where the head ended.
+    stopAtCut(head) {
+      const tail = nextContent(head);
+      if (!tail || !tail.hasAttribute(MARKS.CONT) || !this.oldPage.has(tail)) return false;
+      let spacer = null;
+      for (let g = head.nextElementSibling; g && g !== tail; g = g.nextElementSibling) {
+        if (g.hasAttribute('data-page-start')) spacer = g;
+      }
+      if (!spacer) return false;
+      const oldPage = this.oldPage.get(tail);
+      const ended = oldPage - 1 === 1 ? this.base.first || this.base : this.base;
+      const room = px(spacer.style.height) - (this.gap + ended.bottom + this.base.top);
+      const m = this.measure(head);
+      const oldTop = ended.contentHeight - room - (m.bottom - m.top);
+      const samePages = (oldPage - 1 === 1) === (this.pages === 1);
+      if (!samePages || room <= FIT_SLACK || Math.abs(oldTop - (m.top - this.pageStart)) > FIT_SLACK) return false;
+      this.converged = true;
+      this.keepOldPages(tail, oldPage, this.pages + 1);
+      this.cursor = null;
+      return true;
+    }
+
+    // Past the budget at a block `head` the old layout cut at a page's
+    // foot: the page ends before it, the head (cut as before) fills the next
+    // page alone, and its old rest begins the page after, so the old pages
+    // from there stand; the next slice goes on from the head.
+    spliceAtCut(head) {
+      if (!this.overBudget()) return false;
+      const tail = nextContent(head);
+      if (!tail || !tail.hasAttribute(MARKS.CONT) || !this.oldPage.has(tail)) return false;
+      let spacer = null;
+      for (let g = head.nextElementSibling; g && g !== tail; g = g.nextElementSibling) {
+        if (g.hasAttribute('data-page-start')) spacer = g;
+        else if (isGenerated(g)) return false;
+      }
+      if (!spacer) return false;
+      if (this.pageHead !== head) {
+        const m = this.measure(head);
+        this.breakPage(head, m.top);
+        this.beginsPage(head);
+      }
+      const m = this.measure(head);
+      this.measured.set(head, m);
+      const gapPx = this.gap + this.cur.bottom + this.base.top;
+      spacer.style.height = Math.max(0, this.pageStart + this.contentHeight - m.bottom) + gapPx + 'px';
+      this.keepOldPages(tail, this.oldPage.get(tail), this.pages + 1);
+      this.more = head;
+      this.moreSplit = false;
+      this.cursor = null;
+      return true;
+    }
+
+    overBudget() {
+      const budget = this.resume.budgetMs || 0;
+      return budget > 0 && now() - this.sweepStart >= budget && this.pages - this.firstPage >= 2;
+    }
+
+    // The old layout's pages from `el`'s on, which now begins page `page`.
+    keepOldPages(el, oldPage, page) {
+      const prev = this.resume.previous;
+      const shift = page - oldPage;
+      const from = prev.pageMarks.findIndex((mk) => mk.el === el);
+      const at = prev.startsWith.indexOf(el);
+      this.oldTail = {
+        shift,
+        marks: prev.pageMarks.slice(from).map((mk) => ({ el: mk.el, page: mk.page + shift }))
+          .filter((mk) => mk.el !== el || !this.pageMarks.some((m) => m.el === el)),
+        starts: prev.startsWith.slice(at).filter((x) => x !== el || !this.startsWith.includes(el)),
+        geoms: prev.pageGeoms.slice(oldPage - 1),
+        count: prev.pages - oldPage + 1,
+      };
     }
 
     // Makes the flow canonical (every cut joined back, everything generated
@@ -159,6 +486,7 @@
         this.stepPiece(el);
         return;
       }
+      if (this.resume && this.resumeStep(el)) return;
       // Progress: the same element is measured again only after a page was
       // ended before it, which makes it its page's head; a third look at it
       // without that would be a loop, so it is then left where it is.
@@ -177,6 +505,11 @@
       const m = this.measure(el);
       this.measured.set(el, m);
       const mine = this.notesFor ? this.notesFor(el) : null;
+      if (this.resume && mine && mine.length) {
+        this.cannot = true;
+        this.cursor = null;
+        return;
+      }
       const withMine = mine && mine.length ? this.notesBlockHeight(this.notes.concat(mine)) : this.notesHeight;
       const limit = this.pageStart + this.contentHeight - withMine;
       const headHere = el === this.pageHead;
@@ -209,6 +542,7 @@
       const m = { top: piece.top, bottom: piece.bottom };
       const limit = this.pageStart + this.contentHeight - this.notesHeight;
       if (m.bottom <= limit + FIT_SLACK) {
+        this.lastBottom = m.bottom;
         this.cursor = piece.el.nextElementSibling;
         return;
       }
@@ -302,6 +636,7 @@
         this.notes = this.notes.concat(mine);
         this.notesHeight = withMine;
       }
+      this.lastBottom = m.bottom;
       this.cursor = el.nextElementSibling;
     }
 
@@ -342,6 +677,11 @@
     // The block begins its page and is taller than it: it overflows and the
     // flow is realigned to a page boundary under it.
     overflow(el, m, mine) {
+      if (this.resume) {
+        this.cannot = true;
+        this.cursor = null;
+        return;
+      }
       this.joinNotes(mine);
       if (this.notes.length) {
         this.release();
@@ -390,6 +730,21 @@
 
       if (this.notes.length) this.drawLastNotes();
       if (this.placeInset) markGenerated(flow);
+      if (this.oldTail) {
+        // The pages before the stop are this pass's, the rest the old ones.
+        const t = this.oldTail;
+        const before = this.pages - (this.more && this.moreSplit ? 1 : 0);
+        const geoms = this.pageGeoms.slice(0, before).concat(t.geoms);
+        return {
+          pages: before + t.count,
+          startsWith: this.startsWith.concat(t.starts),
+          pageMarks: this.pageMarks.concat(t.marks),
+          pageGeoms: geoms,
+          pageSections: geoms.map(() => ''),
+          resumed: this.firstPage,
+          more: this.more,
+        };
+      }
       const count = Math.max(1, this.pages);
       return {
         pages: count,
@@ -397,6 +752,7 @@
         pageMarks: this.pageMarks,
         pageGeoms: this.pageGeoms.slice(0, count),
         pageSections: this.pageSections.slice(0, count),
+        resumed: this.resume ? this.firstPage : 0,
       };
     }
 

@@ -45,17 +45,33 @@
   // of place, its result is discarded and the pass runs again exact, and the
   // result carries `again` (the block found out of place). `ms`: the time
   // taken, both passes and the caret included.
+  //
+  // `options.resume` ({from, previous, budgetMs}) lays out from the page
+  // before the block `from` only, keeping the pages of `previous` (the last
+  // result on this flow) that the edit did not move; the result's `resumed`
+  // is the first page laid out, and `more`, when the budget ran out, the
+  // element to go on from.
   function repaginate(flow, geom, options) {
     const opts = options || {};
     const t0 = now();
     const keep = opts.keepCaret !== false;
     const saved = keep ? saveCaret(flow, true) : null;
     const exact = opts.exact === true || Paginate.exact === true;
-    let result = new PagePass(flow, geom, opts, exact).run();
-    if (!exact && result.failed) {
-      const again = result.failed;
-      result = new PagePass(flow, geom, opts, true).run();
-      result.again = again;
+    let result = null;
+    if (opts.resume && !exact) {
+      // From the edited block on; a pass that cannot be resumed, or whose
+      // guesses were wrong, gives way to a whole one.
+      const resumed = new PagePass(flow, geom, opts, false).run();
+      if (!resumed.cannot && !resumed.failed) result = resumed;
+    }
+    if (!result) {
+      const whole = opts.resume ? Object.assign({}, opts, { resume: null }) : opts;
+      result = new PagePass(flow, geom, whole, exact).run();
+      if (!exact && result.failed) {
+        const again = result.failed;
+        result = new PagePass(flow, geom, whole, true).run();
+        result.again = again;
+      }
     }
     delete result.failed;
     if (keep && saved) restoreCaret(flow, saved);

@@ -180,6 +180,7 @@ function joinBlocks(block, above) {
 
 // The key chain of the flow.
 function onFlowKey(e) {
+  noteInputLag(e);
   if (handleShortcut(e)) return;
   if (e.key === 'End' && (e.ctrlKey || e.metaKey) && !e.shiftKey) {
     e.preventDefault();
@@ -327,7 +328,9 @@ function onLockInput(e) {
 
 // Tracked deletion and tracked typing over a selection.
 function onTrackedInput(e) {
-  if (e.defaultPrevented || !trackingOn() || e.isComposing) return;
+  if (e.defaultPrevented) return;
+  if (history && !ownInput) history.willType();
+  if (!trackingOn() || e.isComposing) return;
   const type = e.inputType || '';
   const sel = frameSelection();
   if (!sel || !sel.rangeCount) return;
@@ -408,7 +411,7 @@ function onFlowInput(e) {
   markDirty(true);
   revealCaret();
   revealCaretAfterLayout();
-  scheduleRepaginate();
+  scheduleRepaginate(ownInput ? null : blockAtCaret());
 }
 
 // ---------------------------------------------------------------- installing

@@ -17,11 +17,62 @@ function historyWrite(snapshot) {
   if (snapshot.page && JSON.stringify(snapshot.page) !== JSON.stringify(now)) {
     applyPage(snapshot.page);
   }
-  state.flow.innerHTML = snapshot.html;
-  repaginate();
+  const from = replaceFlowMarkup(state.flow, snapshot.html);
+  repaginate(from ? { from } : undefined);
   Paginate.restoreCaret(state.flow, snapshot.caret);
   markDirty(true);
   syncRibbon();
+}
+
+// A child of the flow as the flow's markup writes it, or null for a kind of node
+// this does not write.
+function serialisedChild(node) {
+  if (node.nodeType === 1) return node.outerHTML;
+  if (node.nodeType === 3) {
+    return node.data.replace(/&/g, '&amp;').replace(/\u00a0/g, '&nbsp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+  }
+  if (node.nodeType === 8) return '<!--' + node.data + '-->';
+  return null;
+}
+
+// Puts `html` into the flow as its markup, replacing only the run of children
+// between the longest common beginning and end: an undo in a long document
+// changes a few blocks, and the others keep their nodes and their layout. Answers
+// the first block from which the layout must be redone (null when nothing
+// changed).
+function replaceFlowMarkup(flow, html) {
+  const kids = Array.from(flow.childNodes);
+  const parts = kids.map(serialisedChild);
+  if (parts.includes(null)) {
+    flow.innerHTML = html;
+    return flow.firstElementChild;
+  }
+  let first = 0;
+  let start = 0;
+  while (first < parts.length && html.startsWith(parts[first], start)) {
+    start += parts[first].length;
+    first += 1;
+  }
+  let last = parts.length - 1;
+  let end = html.length;
+  while (last >= first && end - parts[last].length >= start && html.endsWith(parts[last], end)) {
+    end -= parts[last].length;
+    last -= 1;
+  }
+  const after = last + 1 < kids.length ? kids[last + 1] : null;
+  const before = first > 0 ? kids[first - 1] : null;
+  for (let k = first; k <= last; k++) kids[k].remove();
+  const middle = html.slice(start, end);
+  let from = null;
+  if (middle) {
+    const t = flow.ownerDocument.createElement('template');
+    t.innerHTML = middle;
+    from = t.content.firstElementChild;
+    flow.insertBefore(t.content, after);
+  }
+  if (first > last && !middle) return null;
+  const near = (node) => (node && node.nodeType !== 1 ? node.previousElementSibling || node.nextElementSibling : node);
+  return from || near(after) || near(before) || flow.firstElementChild;
 }
 
 function historyChanged(st) {
@@ -33,5 +84,10 @@ function historyChanged(st) {
 
 // A new history for the document that has just become current.
 function editorHistory() {
-  return History.create({ read: historySnapshot, write: historyWrite, onChange: historyChanged });
+  return History.create({
+    read: historySnapshot,
+    write: historyWrite,
+    onChange: historyChanged,
+    caret: () => (state.flow ? Paginate.saveCaret(state.flow) : null),
+  });
 }

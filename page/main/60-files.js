@@ -217,12 +217,20 @@ async function loadState(loaded, beforeMount) {
   applyFormat();
   rememberRecent(state.path, manifest.title);
   if (state.flow) state.flow.focus();
+  takeTyping();
   if (discarding) {
     const gone = discarding;
     discarding = null;
     clearRecovery(gone.id).catch(() => { /* a leftover copy is harmless */ });
   }
   return true;
+}
+
+// The shell holds the keys typed before the page takes typing (during start-up);
+// with the document mounted and focused they are let in, in the order typed.
+function takeTyping() {
+  const shell = window.__ORVEL__;
+  if (shell) shell.takesTyping();
 }
 
 // ---- replacing the document on screen ---------------------------------------------------

@@ -9,24 +9,112 @@ const SLOW_LAYOUT_MS = 150;
 const LONG_PAUSE_MS = 600;
 const LAYOUT_PAUSE_MS = 90;
 const MAX_LAYOUT_CORRECTIONS = 2;
+const LAYOUT_TIMES_KEPT = 200;
+
+// When the last layouts ran, { start, end } in ms of the wall clock, for the
+// typing benchmark to set beside each key; how long the last one took, whole.
+const layoutTimes = [];
+let lastLayoutCost = 0;
+
+function wallNow() {
+  return performance.timeOrigin + performance.now();
+}
+
+// Typing slows no key by a layout: the layout after typing runs once typing
+// pauses (and not while keys are still queued), starts from the page before the
+// edited block and stops where the pages come back to the old ones. A budget
+// would cut it into slices that each end at a page start and go on in a task of
+// their own; measured at 300 pages, each slice costs the engine a layout of the
+// whole flow (0.2 to 0.7 s), so many slices cost far more than one pass, and the
+// layout runs whole (0: no budget).
+const RESUMED_LAYOUT_BUDGET_MS = 0;
+// Off: measured in the running program at 50 and 300 pages on a loaded machine,
+// a layout resumed from the edited block cost more than a whole pass (the
+// engine lays the whole flow out again after the first spacer is taken out,
+// 0.2 to 0.7 s at 300 pages, and at 300 pages some resumed layouts took
+// seconds). The pass itself is correct (its engine test compares it with whole
+// passes); turning this on waits for that cost to be cut.
+const LAYOUT_FROM_EDIT = false;
+
+// What the scheduled layout must cover: the blocks typing changed since the last
+// layout, from the earliest to the latest, or (`layoutWhole`) everything.
+let layoutFrom = null;
+let layoutLast = null;
+let layoutWhole = false;
+// Only the rest of a layout cut short by its budget is waiting: it goes back
+// one page, not two.
+let layoutGoesOn = false;
+// The last layout's pass, and what it was laid out with, for a layout that
+// goes on from it.
+let lastPass = null;
+let lastPassKey = '';
 
 // Asks for a layout once typing pauses: 90 ms, or 600 ms after a slow pass so
-// a long document stays responsive.
-function scheduleRepaginate() {
+// a long document stays responsive. `from`: the block typing changed, when
+// that is all that changed.
+function scheduleRepaginate(from) {
+  noteLayoutNeed(from);
   if (repagTimer) clearTimeout(repagTimer);
-  const pause = (state.lastLayoutMs || 0) > SLOW_LAYOUT_MS ? LONG_PAUSE_MS : LAYOUT_PAUSE_MS;
-  repagTimer = setTimeout(() => {
-    repagTimer = null;
-    repaginate();
-  }, pause);
+  // A layout after typing can take little time in its pass and much in the
+  // engine's layout of the flow that follows it: the whole layout counts.
+  const slow = Math.max(state.lastLayoutMs || 0, lastLayoutCost) > SLOW_LAYOUT_MS;
+  repagTimer = setTimeout(runScheduledLayout, slow ? LONG_PAUSE_MS : LAYOUT_PAUSE_MS);
+}
+
+function noteLayoutNeed(from, goesOn) {
+  if (!from) {
+    layoutWhole = true;
+    return;
+  }
+  layoutGoesOn = (layoutFrom === null || layoutGoesOn) && Boolean(goesOn);
+  const follows = (a, b) => Boolean(a.compareDocumentPosition(b) & Node.DOCUMENT_POSITION_FOLLOWING);
+  if (!layoutFrom || !layoutFrom.isConnected || follows(from, layoutFrom)) layoutFrom = from;
+  if (!layoutLast || !layoutLast.isConnected || follows(layoutLast, from)) layoutLast = from;
+}
+
+// Keys typed faster than the page takes them wait in the engine's queue; a
+// layout started then would hold all of them up. A key that reaches the flow
+// this late after it was typed says the queue is not empty, and the layout
+// waits for a short pause more.
+const INPUT_BEHIND_MS = 50;
+let inputBehind = false;
+
+function noteInputLag(e) {
+  const w = state.doc && state.doc.defaultView;
+  inputBehind = Boolean(w && e && e.timeStamp > 0 && w.performance.now() - e.timeStamp > INPUT_BEHIND_MS);
+}
+
+function runScheduledLayout() {
+  if (inputBehind) {
+    inputBehind = false;
+    repagTimer = setTimeout(runScheduledLayout, LAYOUT_PAUSE_MS);
+    return;
+  }
+  repagTimer = null;
+  const from = layoutWhole ? null : layoutFrom;
+  const last = layoutLast;
+  const back = layoutGoesOn ? 1 : 2;
+  layoutWhole = false;
+  layoutFrom = null;
+  layoutLast = null;
+  layoutGoesOn = false;
+  repaginate(from ? { from, last, back } : undefined);
 }
 
 // Runs a layout that is waiting for typing to pause at once.
 function layoutIfPending() {
   if (!repagTimer) return;
   clearTimeout(repagTimer);
-  repagTimer = null;
-  repaginate();
+  inputBehind = false;
+  runScheduledLayout();
+}
+
+// The flow's block (its child) holding the caret, or null.
+function blockAtCaret() {
+  const sel = state.doc && state.doc.getSelection();
+  let node = sel && sel.anchorNode;
+  while (node && node.parentNode !== state.flow) node = node.parentNode;
+  return node && node.nodeType === 1 ? node : null;
 }
 
 // Derived content and tab stops are laid into the flow before it is measured.
@@ -67,6 +155,16 @@ function layoutCorrections(extra, shortfalls) {
 function repaginate(options) {
   const opts = options || {};
   if (!state.flow || !state.doc) return undefined;
+  const start = wallNow();
+  const result = layOut(opts);
+  const end = wallNow();
+  lastLayoutCost = end - start;
+  layoutTimes.push({ start, end });
+  if (layoutTimes.length > LAYOUT_TIMES_KEPT) layoutTimes.shift();
+  return result;
+}
+
+function layOut(opts) {
   const gap = typeof opts.gap === 'number' && Number.isFinite(opts.gap) ? opts.gap : GAP;
   const attempt = opts.attempt || 0;
 
@@ -90,6 +188,13 @@ function repaginate(options) {
     ownSections = {};
     for (const id of Object.keys(sections)) if (id) ownSections[id] = sections[id];
   }
+  // A layout after typing goes on from the last one when nothing else that
+  // places the pages changed since.
+  const passKey = state.reserveKey + '|' + JSON.stringify(documentGeom()) + '|' + gap;
+  const resume = LAYOUT_FROM_EDIT && opts.from && !attempt && !sections && lastPass && lastPassKey === passKey &&
+    opts.from.isConnected && state.flow.contains(opts.from)
+    ? { from: opts.from, last: opts.last, back: opts.back, previous: lastPass, budgetMs: RESUMED_LAYOUT_BUDGET_MS }
+    : undefined;
   const result = Paginate.repaginate(state.flow, documentGeom(), {
     reserve: reserve || undefined,
     sections: ownSections,
@@ -97,7 +202,15 @@ function repaginate(options) {
     gap,
     beforeLayout: layoutBeforeMeasuring,
     notesFor: (block) => Live.footnotesIn(state.flow, state.doc, block),
+    resume,
   });
+  lastPass = result;
+  lastPassKey = passKey;
+  if (result.more) {
+    // The rest after the input that came meanwhile.
+    noteLayoutNeed(result.more, true);
+    if (!repagTimer) repagTimer = setTimeout(runScheduledLayout, 0);
+  }
 
   markTableRows();
   sayRecoveredNotes();
@@ -118,12 +231,12 @@ function repaginate(options) {
   state.pageStarts = result.startsWith;
 
   trackHeadings(gap);
-  paintPages(gap);
+  paintPages(gap, !!result.resumed);
   placeWrapped(gap);
   drawLineNumbers(gap);
 
   if (attempt < MAX_LAYOUT_CORRECTIONS && state.shortfalls && state.shortfalls.length) {
-    return repaginate({ gap, extra: layoutCorrections(opts.extra, state.shortfalls), attempt: attempt + 1 });
+    return layOut({ gap, extra: layoutCorrections(opts.extra, state.shortfalls), attempt: attempt + 1 });
   }
 
   sizeFrame(gap);

@@ -448,18 +448,31 @@ function refreshChromeCss() {
   toEndOfHead(chrome);
 }
 
-function paintPages(gap) {
+// The page layer last painted and its markup: a layout after typing (`reuse`)
+// that leaves every page's box, header and footer as they were paints nothing,
+// and the fitting of the headers and footers from that painting stands.
+const painted = { layer: null, html: '' };
+
+function paintPages(gap, reuse) {
   const d = state.doc;
   const layer = d && d.getElementById(PAGES_LAYER_ID);
   if (!layer) return;
   refreshChromeCss();
   installFurnitureCss();
+  const html = pageLayerHtml(Math.max(1, state.pages || 1), documentGeom(), gap === undefined ? GAP : gap);
+  const guides = el('show-margins');
+  if (reuse && painted.layer === layer && painted.html === html) {
+    d.body.classList.toggle('ruvivudod-guides', !!(guides && guides.checked));
+    return;
+  }
   state.headTops = null;
   state.footBottoms = null;
   const t = d.createElement('template');
-  t.innerHTML = pageLayerHtml(Math.max(1, state.pages || 1), documentGeom(), gap === undefined ? GAP : gap);
-  layer.replaceWith(t.content.firstElementChild);
+  t.innerHTML = html;
+  const fresh = t.content.firstElementChild;
+  layer.replaceWith(fresh);
+  painted.layer = fresh;
+  painted.html = html;
   fitHeaders(gap);
-  const guides = el('show-margins');
   d.body.classList.toggle('ruvivudod-guides', !!(guides && guides.checked));
 }

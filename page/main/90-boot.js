@@ -244,6 +244,10 @@ function publishSurface() {
     Object.assign(surface, {
       mountForCheck: (html) => mount(html),
       loadForCheck: (loaded) => loadState(loaded),
+      // A new document with this flow, through the same road as File > New.
+      newDocumentForCheck: (body) => newDocument({ title: 'Check', body }),
+      bootedForCheck: () => bootStep === 'done',
+      layoutTimesForCheck: () => layoutTimes.slice(),
       installedFontsForCheck: (families) => setInstalledFonts(families),
       setManifestForCheck(patch) {
         state.manifest = Object.assign(state.manifest || {}, patch || {});

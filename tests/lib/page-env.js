@@ -79,6 +79,7 @@ function fakeShell(answers, options) {
   const shell = {
     calls,
     testing: Boolean(options && options.testing),
+    takesTyping() {},
     invoke(cmd, args) {
       calls.push({ cmd, args: args === undefined ? undefined : JSON.parse(JSON.stringify(args)) });
       if (!Object.prototype.hasOwnProperty.call(answers, cmd)) return Promise.reject('Unknown command ' + cmd);

@@ -85,6 +85,7 @@ function page(handlers) {
   w.TextEncoder = TextEncoder;
   const sent = [];
   w.__ORVEL__ = {
+    takesTyping() {},
     invoke(cmd, args) {
       sent.push([cmd, Object.assign({}, args)]);
       const h = handlers[cmd];

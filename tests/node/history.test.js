@@ -16,11 +16,13 @@ function harness() {
     read: () => ({ html: doc.html, caret: doc.caret, page: JSON.parse(JSON.stringify(doc.page)) }),
     write: (s) => { doc.html = s.html; doc.page = s.page; doc.caret = s.caret; doc.writes++; h.commit('inside write'); h.typed(); },
     onChange: (st) => changes.push(st),
+    caret: () => doc.caret,
     setTimeout: (fn) => { const id = nextTimer++; timers.set(id, fn); return id; },
     clearTimeout: (id) => timers.delete(id),
   });
   const pause = () => { const fns = [...timers.values()]; timers.clear(); fns.forEach((f) => f()); };
-  const type = (text) => { doc.html += text; h.typed(); };
+  // As in the page: the caret is read before the character lands, then typing is reported.
+  const type = (text) => { h.willType(); doc.html += text; doc.caret = doc.html.length; h.typed(); };
   const edit = async (label, fn) => { h.commit(label); fn(); await Promise.resolve(); };
   h.reset();
   return { h, doc, pause, type, edit, changes };
@@ -39,6 +41,24 @@ test('a burst of typing is one step holding the state before its first character
   assert.equal(h.state().depth, 3);
   h.undo();
   assert.equal(doc.html, 'abcd');
+});
+
+test('undoing a burst puts the caret where the burst began, not where it was when last quiet', () => {
+  const { h, doc, type, pause } = harness();
+  // Opened with the caret at the start; the person clicks further on and types.
+  doc.html = 'opened text';
+  h.reset();
+  doc.caret = 6;
+  type('X'); type('Y');
+  h.undo();
+  assert.equal(doc.html, 'opened text');
+  assert.equal(doc.caret, 6);
+  // After a pause the caret moves again; the next burst's undo goes to where it began.
+  type('Z'); pause();
+  doc.caret = 2;
+  type('W');
+  h.undo();
+  assert.equal(doc.caret, 2);
 });
 
 test('a step recorded by a command is not swallowed by the next burst', async () => {

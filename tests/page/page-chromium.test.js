@@ -224,6 +224,7 @@ test('a hostile document mounts with no script run and no request made', { skip 
   const shellStub = () => {
     window.__ORVEL__ = {
       testing: true,
+      takesTyping() {},
       // A new document's manifest takes its times from the native clock.
       invoke: (cmd) => (cmd === 'now_iso' ? Promise.resolve(new Date().toISOString())
         : ['convert_job', 'launch_document', 'launch_refusal', 'read_recovery'].includes(cmd)

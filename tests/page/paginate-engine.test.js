@@ -250,6 +250,75 @@ test('a pass with held spacers records the same pages and page starts as an exac
   }
 });
 
+test('a layout resumed from an edited block ends with the pages a whole pass gives', async () => {
+  const paras = (n, words) => Array.from({ length: n }, (_, i) => `<p class="s-body" id="b${i}">${i} ${LONG.repeat(words + (i % 5))}</p>`).join('');
+  const headed = paras(50, 10).replace('<p class="s-body" id="b28">', '<h2 id="h">Heading</h2><p class="s-body" id="b28">');
+  // [name, flow, the edit (run in the page on the flow), the budget in ms: 0 for none];
+  // the edits fall past the middle of the document.
+  const cases = [
+    ['a few words typed mid-document', paras(50, 10), 'words', 0],
+    ['many lines typed that push text over every later page', paras(50, 10), 'push', 0],
+    ['a paragraph emptied, pulling text up', paras(50, 10), 'empty', 0],
+    ['a paragraph added at the top of a page', paras(50, 10), 'split', 0],
+    ['lines typed before a heading kept with its paragraph', headed, 'push', 0],
+    ['a budget spent at once, going on in slices', paras(150, 2), 'push', 0.001],
+    ['a budget spent at once in long paragraphs cut at every page', paras(50, 10), 'push', 0.001],
+  ];
+  for (const [name, flow, edit, budgetMs] of cases) {
+    await h.mount(flow, LETTER);
+    const r = await run(([edit, budgetMs, long]) => {
+      const s = TestPage.state;
+      const describe = (res) => {
+        const page = Paginate.pageFinder(s.flow, res);
+        const blocks = Array.from(s.flow.children).filter((c) => !c.hasAttribute('data-orvelpage-generated'));
+        return {
+          pages: res.pages,
+          starts: res.startsWith.map((e) => e.tagName + (e.hasAttribute('data-orvelpage-cont') ? '+' : ' ') + e.textContent.slice(0, 24)),
+          blockPages: blocks.map((b) => page(b)),
+          geoms: res.pageGeoms.length,
+        };
+      };
+      // Spacer heights to a tenth of a pixel: the two ways add up the same
+      // lengths in another order.
+      const markup = () => s.flow.innerHTML.replace(/height: ([\d.]+)px/g, (m, v) => 'height: ' + Number(v).toFixed(1) + 'px');
+      let previous = Paginate.repaginate(s.flow, s.geom, {});
+      const count = s.flow.querySelectorAll('p[id]').length;
+      const target = s.flow.querySelector('#b' + Math.floor(count * 0.6));
+      const pushed = s.flow.querySelector('#b' + Math.floor(count * 0.5));
+      let from = target;
+      if (edit === 'words') target.firstChild.appendData(' a few more words');
+      if (edit === 'push') pushed.firstChild.appendData(long.repeat(25));
+      if (edit === 'empty') target.textContent = '';
+      if (edit === 'split') {
+        const p = s.doc.createElement('p');
+        p.className = 's-body';
+        p.textContent = long.repeat(3);
+        target.before(p);
+        from = p;
+      }
+      if (edit === 'push') from = pushed;
+      let res = Paginate.repaginate(s.flow, s.geom, { resume: { from, previous, budgetMs } });
+      const firstResumed = res.resumed;
+      let slices = 1;
+      while (res.more && slices < 100) {
+        previous = res;
+        res = Paginate.repaginate(s.flow, s.geom, { resume: { from: res.more, previous, budgetMs, back: 1 } });
+        slices += 1;
+      }
+      const resumed = describe(res);
+      const resumedMarkup = markup();
+      const whole = describe(Paginate.repaginate(s.flow, s.geom, {}));
+      return { resumed, whole, firstResumed, slices, same: resumedMarkup === markup() };
+    }, [edit, budgetMs, LONG]);
+    assert.ok(r.firstResumed > 1, name + ': laid out from page ' + r.firstResumed);
+    assert.ok(r.whole.pages >= 4, name + ': ' + r.whole.pages + ' pages');
+    assert.deepEqual(r.resumed, r.whole, name);
+    assert.ok(r.same, name + ': the flow is what a whole pass makes of it');
+    if (budgetMs) assert.ok(r.slices >= 2, name + ': ' + r.slices + ' slices');
+  }
+  assert.deepEqual(await h.pageErrors(), []);
+});
+
 test('a cut list continues its numbering and its items from where the head stopped', async () => {
   await h.mount('<div data-filler style="height:820px;margin:0"></div><ol start="5">' +
     Array.from({ length: 12 }, (_, i) => `<li>item ${i + 5}</li>`).join('') + '</ol>', LETTER);

@@ -6,7 +6,9 @@
 // The page's first ask of a start-up command is answered from the replies the
 // shell hands over with the page (`__ORVEL_START__`).
 // Events from the native side arrive through `__dispatch`. `testing` is true only
-// when the shell registered its test-only "orvelTesting" handler.
+// when the shell registered its test-only "orvelTesting" handler. The shell holds
+// the keys typed before the page takes typing; `takesTyping()` tells it the page's
+// document is mounted and focused, and the held keys arrive, in order.
 (function (root) {
   'use strict';
 
@@ -15,6 +17,7 @@
   const channel = handlers && handlers.orvel;
   const post = channel ? channel.postMessage.bind(channel) : null;
   const testing = Boolean(handlers && handlers.orvelTesting);
+  const typing = handlers && handlers.orvelTyping;
   const listeners = Object.create(null);
 
   // The replies the shell worked out before the page loaded (its start-up
@@ -124,5 +127,10 @@
   };
   Object.defineProperty(api, 'testing', { value: testing, enumerable: true });
   Object.defineProperty(api, '__dispatch', { value: dispatch });
+  Object.defineProperty(api, 'takesTyping', {
+    value() {
+      if (typing) typing.postMessage('');
+    },
+  });
   Object.defineProperty(root, '__ORVEL__', { value: api, enumerable: true });
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -73,6 +73,17 @@ inline constexpr const char* kInterfaceScripts[] = {
 // core script reports its presence as the read-only `__ORVEL__.testing`.
 inline constexpr const char* kTestingHandler = "orvelTesting";
 
+// The message handler the page posts to once it takes typing (its document
+// is mounted and focused). Until then the window holds the keys typed into
+// it and hands them to the page in order when the message comes, so nothing
+// typed during start-up is lost.
+inline constexpr const char* kTypingHandler = "orvelTyping";
+
+// Keys are held at most this long after the window is made (a page that
+// never says it takes typing gets them then) and at most this many.
+inline constexpr unsigned kKeyHoldLimitMs = 20000;
+inline constexpr std::size_t kMaxHeldKeys = 4096;
+
 // The texts of the interface scripts, taken from the page's assets. A
 // missing one is a fault of the build (std::logic_error).
 std::vector<std::string> interface_scripts(const AssetSource& assets);

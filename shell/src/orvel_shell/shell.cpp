@@ -97,6 +97,9 @@ void ShellWindow::create(WebKitWebContext* web_context) {
   // Nothing listens on it: its presence is the test switch the page can see.
   if (ctx.automation)
     webkit_user_content_manager_register_script_message_handler(content_, kTestingHandler);
+  g_signal_connect(content_, (std::string("script-message-received::") + kTypingHandler).c_str(),
+                   G_CALLBACK(on_takes_typing), this);
+  webkit_user_content_manager_register_script_message_handler(content_, kTypingHandler);
 
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_javascript(settings, TRUE);
@@ -125,6 +128,11 @@ void ShellWindow::create(WebKitWebContext* web_context) {
     g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_stage), nullptr);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_crash_stage), nullptr);
   }
+  // Connected before the view's own handlers run, so a held key never
+  // reaches the engine before the page can take it.
+  g_signal_connect(view_, "key-press-event", G_CALLBACK(on_key), this);
+  g_signal_connect(view_, "key-release-event", G_CALLBACK(on_key), this);
+  hold_timer_ = g_timeout_add(kKeyHoldLimitMs, on_hold_limit, this);
 
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window_, config_.title.c_str());
@@ -308,6 +316,49 @@ void ShellWindow::on_destroy(GtkWidget*, gpointer data) {
   for (auto& [label, w] : self->shell_.windows_)
     if (w->window_) any = true;
   if (!any) self->shell_.quit(self->shell_.exit_code());
+}
+
+gboolean ShellWindow::on_key(GtkWidget*, GdkEvent* event, gpointer data) {
+  auto* self = static_cast<ShellWindow*>(data);
+  if (self->takes_typing_) return FALSE;
+  if (self->held_keys_.size() < kMaxHeldKeys) self->held_keys_.push_back(gdk_event_copy(event));
+  return TRUE;
+}
+
+void ShellWindow::on_takes_typing(WebKitUserContentManager*, WebKitJavascriptResult*,
+                                  gpointer data) {
+  auto* self = static_cast<ShellWindow*>(data);
+  if (!self->view_ ||
+      !same_origin(webkit_web_view_get_uri(self->view_), self->shell_.context().origin()))
+    return;
+  self->release_keys();
+}
+
+gboolean ShellWindow::on_hold_limit(gpointer data) {
+  auto* self = static_cast<ShellWindow*>(data);
+  self->hold_timer_ = 0;
+  self->release_keys();
+  return G_SOURCE_REMOVE;
+}
+
+void ShellWindow::release_keys() {
+  if (takes_typing_) return;
+  takes_typing_ = true;
+  if (hold_timer_) g_source_remove(hold_timer_);
+  hold_timer_ = 0;
+  std::vector<GdkEvent*> keys;
+  keys.swap(held_keys_);
+  for (GdkEvent* key : keys) {
+    if (view_) gtk_widget_event(GTK_WIDGET(view_), key);
+    gdk_event_free(key);
+  }
+}
+
+void ShellWindow::drop_held_keys() {
+  if (hold_timer_) g_source_remove(hold_timer_);
+  hold_timer_ = 0;
+  for (GdkEvent* key : held_keys_) gdk_event_free(key);
+  held_keys_.clear();
 }
 
 gboolean ShellWindow::on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data) {

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "orvel_shell/shell.h"
 
@@ -16,6 +17,7 @@ class ShellWindow {
  public:
   ShellWindow(Shell& shell, const WindowConfig& config) : shell_(shell), config_(config) {}
   ~ShellWindow() {
+    drop_held_keys();
     if (window_) gtk_widget_destroy(GTK_WIDGET(window_));
   }
 
@@ -52,6 +54,15 @@ class ShellWindow {
   static void on_crash_stage(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer);
   static gboolean on_map_stage(GtkWidget*, GdkEvent*, gpointer);
 
+  static gboolean on_key(GtkWidget*, GdkEvent* event, gpointer self);
+  static void on_takes_typing(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer self);
+  static gboolean on_hold_limit(gpointer self);
+
+  // Hands the held keys to the web view in the order they came and lets
+  // every later key through.
+  void release_keys();
+  void drop_held_keys();
+
   Shell& shell_;
   WindowConfig config_;
   GtkWindow* window_ = nullptr;
@@ -59,6 +70,11 @@ class ShellWindow {
   WebKitUserContentManager* content_ = nullptr;
   std::map<std::string, int> listeners_;  // events the page listens to, with counts
   int last_width_ = 0, last_height_ = 0;
+  // Keys typed before the page takes typing (copies, in order), and the
+  // timer that releases them when the page never says so.
+  bool takes_typing_ = false;
+  std::vector<GdkEvent*> held_keys_;
+  guint hold_timer_ = 0;
 };
 
 }  // namespace orvel_shell

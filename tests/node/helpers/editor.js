@@ -54,6 +54,8 @@ function syncRibbonState() {}
 function closeRibbonMenus() {}
 function bindPainter() {}
 function layoutIfPending() {}
+function noteInputLag() {}
+function blockAtCaret() { return null; }
 function pageGeom() { return state.geom; }
 function applyPage(page) { if (state.manifest) state.manifest.page = page; }
 function openEquation() { log.push(['dialog', 'equation']); }

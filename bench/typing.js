@@ -1,0 +1,280 @@
+'use strict';
+// Key to pixels in the running program, beside LibreOffice Writer in the same run.
+//
+//   tests/engine-run node bench/typing.js [--pages 2,50,300] [--keys 40] [--interval 150]
+//                                         [--undos 5] [--no-office] [--env NAME=VALUE]...
+//
+// For each document size the program is started (through WebKitWebDriver, with its
+// test switch), a document of that many pages of plain paragraphs is made a new
+// document, the caret is put in the middle of a paragraph on the middle page and
+// keys are typed through the X server's XTest extension by build/key_to_pixels, one
+// every --interval ms. A key is on screen when the pixels around the caret's line
+// differ from what they were before it (read back from the X server after each of
+// its damage reports). Beside that total, the page's own stages of each key, on the
+// wall clock: the keydown reaching the document, the end of the page's input
+// handling, the next animation frame, the first task after that frame (its style,
+// layout and paint done), and the layout passes that ran in between.
+//
+// Undo at the largest size: a word typed, a pause for the burst to end, Ctrl+Z;
+// timed to the screen change, and the caret's place after it checked against where
+// the word was typed.
+//
+// LibreOffice (when `soffice` is installed): the same paragraphs as a flat ODT, opened
+// in Writer with a private profile, the caret at the end (Ctrl+End), the same keys;
+// there "pixels" is the first damage report after the key. --env passes an
+// environment variable to our program (to compare the web engine's rendering
+// switches, for instance). Figures are in ms; the machine's load is printed with
+// them, since it is shared.
+const { spawn, spawnSync, execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { launch, until, ROOT } = require('../tests/lib/engine');
+
+const KEYS_BIN = path.join(ROOT, 'build', 'bench', 'key_to_pixels');
+
+function option(name, fallback) {
+  const at = process.argv.indexOf(name);
+  return at >= 0 && at + 1 < process.argv.length ? process.argv[at + 1] : fallback;
+}
+const SIZES = option('--pages', '2,50,300').split(',').map(Number).filter((n) => n > 0);
+const KEYS = Number(option('--keys', '40'));
+const INTERVAL = Number(option('--interval', '150'));
+const UNDOS = Number(option('--undos', '5'));
+const OFFICE = !process.argv.includes('--no-office');
+const EXTRA_ENV = {};
+process.argv.forEach((a, i) => {
+  if (a === '--env' && process.argv[i + 1]) {
+    const [k, ...v] = process.argv[i + 1].split('=');
+    EXTRA_ENV[k] = v.join('=');
+  }
+});
+
+const WORDS = ('the pages of a document are laid out as the person types and every line finds its place while ' +
+  'headers footers and numbers follow along without surprises when a table or a picture comes').split(' ');
+
+// About seven paragraphs fill an A4 page at 11 pt.
+function paragraphs(pages) {
+  const out = [];
+  for (let i = 0; i < pages * 7; i++) {
+    const n = 60 + ((i * 37) % 41);
+    const w = [];
+    for (let k = 0; k < n; k++) w.push(WORDS[(i * 11 + k * 7) % WORDS.length]);
+    out.push(w.join(' ') + '.');
+  }
+  return out;
+}
+
+function stats(list) {
+  const s = list.filter((x) => Number.isFinite(x) && x >= 0).sort((a, b) => a - b);
+  if (!s.length) return 'no samples';
+  const q = (p) => s[Math.min(s.length - 1, Math.floor(p * s.length))];
+  const within = (ms) => Math.round(100 * s.filter((x) => x <= ms).length / s.length);
+  return `median ${q(0.5).toFixed(1)}, p95 ${q(0.95).toFixed(1)}, max ${s[s.length - 1].toFixed(1)}, ` +
+    `${within(16)}% within 16, ${within(33)}% within 33 (n=${s.length})`;
+}
+
+function load() {
+  return os.loadavg().map((x) => x.toFixed(1)).join(' ');
+}
+
+// Runs key_to_pixels; answers one record per key: { sent, damage, pixels } in ms
+// of the wall clock.
+function sendKeys(keys, opts) {
+  const args = ['--interval', String(opts.interval || INTERVAL), '--timeout', String(opts.timeout || 3000)];
+  if (opts.region) args.push('--region', opts.region.join(','));
+  if (opts.pointer) args.push('--pointer', opts.pointer.join(','));
+  const out = execFileSync(KEYS_BIN, args.concat(keys), { encoding: 'utf8' });
+  return out.trim().split('\n').filter(Boolean).map((line) => {
+    const f = line.split(' ');
+    const us = (name) => Number(f[f.indexOf(name) + 1]);
+    const ms = (v) => (v < 0 ? -1 : v / 1000);
+    return { key: f[1], sent: ms(us('sent')), damage: ms(us('damage')), pixels: ms(us('pixels')) };
+  });
+}
+
+function typingKeys(n) {
+  const letters = 'typing at speed';
+  const keys = [];
+  for (let i = 0; i < n; i++) {
+    const c = letters[i % letters.length];
+    keys.push(c === ' ' ? 'space' : c);
+  }
+  return keys;
+}
+
+// In the page: probes on the frame's document that note each key's stages.
+function installProbes(driver) {
+  return driver.executeScript(() => {
+    const wall = () => performance.timeOrigin + performance.now();
+    const d = document.getElementById('doc-frame').contentDocument;
+    const w = d.defaultView;
+    const flow = d.getElementById('flow');
+    const log = [];
+    window.__keyStages = log;
+    w.addEventListener('keydown', () => {
+      const rec = { down: wall(), handled: -1, frame: -1, after: -1 };
+      log.push(rec);
+      w.requestAnimationFrame(() => {
+        rec.frame = wall();
+        w.setTimeout(() => { rec.after = wall(); }, 0);
+      });
+    }, true);
+    flow.addEventListener('input', () => {
+      const rec = log[log.length - 1];
+      if (rec && rec.handled < 0) w.setTimeout(() => { if (rec.handled < 0) rec.handled = wall(); }, 0);
+    });
+    return true;
+  });
+}
+
+// Screen coordinates of the caret's line, and a region around it as wide as the page.
+function caretRegion(driver) {
+  return driver.executeScript(() => {
+    const frame = document.getElementById('doc-frame');
+    const d = frame.contentDocument;
+    const sel = d.getSelection();
+    const r = sel.getRangeAt(0).getClientRects()[0] || sel.getRangeAt(0).getBoundingClientRect();
+    const f = frame.getBoundingClientRect();
+    const zoom = f.width / frame.offsetWidth || 1;
+    const x0 = window.screenX + f.left;
+    const y = window.screenY + f.top + r.top * zoom;
+    return [Math.max(0, Math.round(x0)), Math.max(0, Math.round(y - 40 * zoom)),
+      Math.round(Math.min(f.width, window.innerWidth - f.left)), Math.round((r.height + 80) * zoom)];
+  });
+}
+
+async function ourRun(pages) {
+  const app = await launch({ env: EXTRA_ENV });
+  const { driver } = app;
+  try {
+    await until(driver, () => Boolean(window.RuvivUdod && window.RuvivUdod.bootedForCheck && window.RuvivUdod.bootedForCheck()), 30000);
+    const body = paragraphs(pages).map((t) => '<p class="s-body">' + t + '</p>').join('');
+    await driver.executeAsyncScript((html, done) => {
+      window.RuvivUdod.newDocumentForCheck(html).then(() => done(true), (e) => done(String(e)));
+    }, body);
+    const laid = await driver.executeScript(() => window.RuvivUdod.pages());
+    // The caret in the middle of a paragraph on the middle page, brought into view.
+    await driver.executeScript((page) => {
+      const d = document.getElementById('doc-frame').contentDocument;
+      const flow = d.getElementById('flow');
+      const starts = flow.querySelectorAll(':scope > .page-gap[data-page-start]');
+      let p = page > 1 && starts[page - 2] ? starts[page - 2].nextElementSibling : flow.firstElementChild;
+      p = p.nextElementSibling && p.nextElementSibling.tagName === 'P' ? p.nextElementSibling : p;
+      const text = p.firstChild;
+      const r = d.createRange();
+      r.setStart(text, Math.floor(text.length / 2));
+      r.collapse(true);
+      const s = d.getSelection();
+      s.removeAllRanges();
+      s.addRange(r);
+      flow.focus({ preventScroll: true });
+      const scroller = document.getElementById('doc-scroll');
+      const frame = document.getElementById('doc-frame');
+      const zoom = frame.getBoundingClientRect().height / frame.offsetHeight || 1;
+      scroller.scrollTop = Math.max(0, p.getBoundingClientRect().top * zoom - scroller.clientHeight / 3);
+    }, Math.ceil(laid / 2));
+    await new Promise((r) => setTimeout(r, 1500));
+    const region = await caretRegion(driver);
+    await installProbes(driver);
+    const pointer = [region[0] + 40, region[1] + region[3] / 2];
+    const loadBefore = load();
+    const keys = sendKeys(typingKeys(KEYS), { region, pointer });
+    await new Promise((r) => setTimeout(r, 1000));
+    const stages = await driver.executeScript(() => ({ log: window.__keyStages, layouts: window.RuvivUdod.layoutTimesForCheck() }));
+    const rows = keys.map((k, i) => ({ k, s: stages.log[i] || null }));
+    const pick = (f) => rows.map(({ k, s }) => (s && k.pixels > 0 ? f(k, s) : -1));
+    const layoutWithin = (a, b) => stages.layouts.filter((l) => l.end > a && l.start < b)
+      .reduce((t, l) => t + Math.min(l.end, b) - Math.max(l.start, a), 0);
+    console.log(`\nours, ${pages} pages asked, ${laid} laid out; load ${loadBefore}`);
+    console.log('  key to pixels      ' + stats(keys.map((k) => (k.pixels > 0 ? k.pixels - k.sent : -1))));
+    console.log('  key to damage      ' + stats(keys.map((k) => (k.damage > 0 ? k.damage - k.sent : -1))));
+    console.log('  send to keydown    ' + stats(pick((k, s) => s.down - k.sent)));
+    console.log('  keydown to handled ' + stats(pick((k, s) => s.handled - s.down)));
+    console.log('  keydown to frame   ' + stats(pick((k, s) => s.frame - s.down)));
+    console.log('  frame to after     ' + stats(pick((k, s) => s.after - s.frame)));
+    console.log('  after to pixels    ' + stats(pick((k, s) => k.pixels - s.after)));
+    console.log('  layout in the key  ' + stats(pick((k) => layoutWithin(k.sent, k.pixels))));
+    const during = stages.layouts.filter((l) => l.start >= keys[0].sent);
+    console.log(`  layouts while typing: ${during.length}, ` + stats(during.map((l) => l.end - l.start)));
+    if (pages === Math.max(...SIZES) && UNDOS > 0) await undoRun(driver, region, pointer);
+  } finally {
+    await app.quit();
+  }
+}
+
+async function undoRun(driver, region, pointer) {
+  const times = [];
+  let placed = 0;
+  for (let i = 0; i < UNDOS; i++) {
+    const where = await driver.executeScript(() => {
+      const d = document.getElementById('doc-frame').contentDocument;
+      return Paginate.saveCaret(d.getElementById('flow')).start;
+    });
+    sendKeys(['w', 'o', 'r', 'd'], { region, pointer, interval: 60 });
+    await new Promise((r) => setTimeout(r, 1200));
+    const [z] = sendKeys(['ctrl+z'], { region, pointer, timeout: 8000, interval: 10 });
+    await new Promise((r) => setTimeout(r, 300));
+    const after = await driver.executeScript(() => {
+      const d = document.getElementById('doc-frame').contentDocument;
+      return Paginate.saveCaret(d.getElementById('flow')).start;
+    });
+    if (after === where) placed += 1;
+    times.push(z.pixels > 0 ? z.pixels - z.sent : -1);
+  }
+  console.log(`  undo to pixels     ${stats(times)}; caret back where the word was typed ${placed} of ${UNDOS}; load ${load()}`);
+}
+
+// LibreOffice Writer on the same paragraphs, typing at the end of the document.
+async function officeRun(pages) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ruvivudod-bench-office-'));
+  const profile = 'file://' + path.join(dir, 'profile');
+  const odt = path.join(dir, 'doc.fodt');
+  fs.writeFileSync(odt, '<?xml version="1.0" encoding="UTF-8"?>\n' +
+    '<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" ' +
+    'xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" office:version="1.2" ' +
+    'office:mimetype="application/vnd.oasis.opendocument.text"><office:body><office:text>' +
+    paragraphs(pages).map((t) => '<text:p>' + t + '</text:p>').join('') + '</office:text></office:body></office:document>');
+  const proc = spawn('soffice', ['-env:UserInstallation=' + profile, '--norestore', '--nologo', odt],
+    { stdio: 'ignore', detached: true });
+  try {
+    const found = spawnSync('xdotool', ['search', '--sync', '--onlyvisible', '--name', 'doc.fodt'],
+      { encoding: 'utf8', timeout: 90000 });
+    const win = (found.stdout || '').trim().split('\n')[0];
+    if (!win) {
+      console.log(`\nLibreOffice, ${pages} pages: no window came`);
+      return;
+    }
+    spawnSync('xdotool', ['windowfocus', '--sync', win], { timeout: 10000 });
+    const geo = spawnSync('xdotool', ['getwindowgeometry', '--shell', win], { encoding: 'utf8' }).stdout;
+    const g = Object.fromEntries(geo.trim().split('\n').map((l) => l.split('=')));
+    const pointer = [Number(g.X) + Number(g.WIDTH) / 2, Number(g.Y) + Number(g.HEIGHT) / 2];
+    await new Promise((r) => setTimeout(r, 4000));
+    sendKeys(['ctrl+End'], { pointer, interval: 2000 });
+    const loadBefore = load();
+    const keys = sendKeys(typingKeys(KEYS), { pointer });
+    console.log(`\nLibreOffice Writer, ${pages} pages (typing at the end); load ${loadBefore}`);
+    console.log('  key to damage      ' + stats(keys.map((k) => (k.damage > 0 ? k.damage - k.sent : -1))));
+  } finally {
+    try { process.kill(-proc.pid, 'SIGKILL'); } catch { /* already gone */ }
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+async function main() {
+  if (!fs.existsSync(KEYS_BIN)) {
+    console.error('bench/typing.js needs build/bench/key_to_pixels (the X client libraries XTest and DAMAGE)');
+    process.exit(1);
+  }
+  const office = OFFICE && spawnSync('sh', ['-c', 'command -v soffice']).status === 0;
+  console.log(`keys every ${INTERVAL} ms, ${KEYS} a run; ${os.cpus().length} cores; environment ${JSON.stringify(EXTRA_ENV)}`);
+  for (const pages of SIZES) {
+    await ourRun(pages);
+    if (office) await officeRun(pages);
+  }
+}
+
+main().catch((e) => {
+  console.error(e);
+  process.exit(1);
+});

@@ -1,0 +1,125 @@
+'use strict';
+// Typing in the running program: keys typed through the X server while the
+// program is still starting land in the document in order, and undo in a long
+// document puts the caret back where the edit was made.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const { spawn, spawnSync } = require('node:child_process');
+const { Key } = require('selenium-webdriver');
+const { launch, until, makeHome, BINARY } = require('../lib/engine');
+
+// The program (our binary) whose environment names `home` as HOME, or 0.
+function programOf(home) {
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      if (fs.readlinkSync('/proc/' + entry + '/exe') !== fs.realpathSync(BINARY)) continue;
+      const env = fs.readFileSync('/proc/' + entry + '/environ', 'utf8').split('\0');
+      if (env.includes('HOME=' + home)) return Number(entry);
+    } catch {
+      // a process that ended, or one of another user
+    }
+  }
+  return 0;
+}
+
+const xdotool = spawnSync('sh', ['-c', 'command -v xdotool']).status === 0;
+const skip = !fs.existsSync(BINARY) ? 'the program is not built'
+  : !xdotool ? 'xdotool is not installed (tools/deps installs it)' : false;
+
+function booted(driver) {
+  return until(driver, () => {
+    const frame = document.getElementById('doc-frame');
+    const flow = frame && frame.contentDocument && frame.contentDocument.getElementById('flow');
+    return Boolean(flow && window.RuvivUdod && window.RuvivUdod.bootedForCheck && window.RuvivUdod.bootedForCheck());
+  }, 30000);
+}
+
+const flowText = (driver) => driver.executeScript(() =>
+  document.getElementById('doc-frame').contentDocument.getElementById('flow').textContent);
+
+test('keys typed while the program starts land in the new document, every one in order', { skip }, async (t) => {
+  const typed = 'Early words, typed at once: 1 2 3.';
+  // The keys go to this program's window, found by the process whose HOME is
+  // this test's own folder (windows of earlier tests may still be open): as
+  // soon as it maps, xdotool gives it the focus and types through XTest, as a
+  // keyboard does, while the page is still booting.
+  const home = makeHome();
+  const typistDone = (async () => {
+    const end = Date.now() + 30000;
+    while (Date.now() < end) {
+      const pid = programOf(home);
+      if (pid) {
+        const typist = spawn('xdotool', ['search', '--sync', '--onlyvisible', '--pid', String(pid), '.',
+          'windowfocus', '--sync', 'type', '--delay', '25', typed], { stdio: 'ignore' });
+        const timer = setTimeout(() => typist.kill(), 30000);
+        await new Promise((resolve) => typist.once('exit', resolve));
+        clearTimeout(timer);
+        return;
+      }
+      await new Promise((r) => setTimeout(r, 20));
+    }
+  })();
+  const app = await launch({ home });
+  t.after(() => app.quit());
+  await typistDone;
+  const { driver } = app;
+  await booted(driver);
+  // A new document holds a title and a line of help; what was typed went in
+  // at the caret, whole and in order.
+  const text = await until(driver, (want) => {
+    const flow = document.getElementById('doc-frame').contentDocument.getElementById('flow');
+    return flow.textContent.includes(want) ? flow.textContent : false;
+  }, 10000, typed).catch(() => flowText(driver));
+  assert.ok(text.includes(typed), JSON.stringify(text));
+});
+
+test('undo in a 300-page document puts the caret back where the edit was and the text as it was', { skip }, async (t) => {
+  const app = await launch();
+  t.after(() => app.quit());
+  const { driver } = app;
+  await booted(driver);
+  const words = 'a line of plain words that wraps across the width of the page and on again for a while'.split(' ');
+  const body = Array.from({ length: 3000 }, (_, i) =>
+    '<p class="s-body">' + Array.from({ length: 70 }, (_, k) => words[(i * 7 + k * 3) % words.length]).join(' ') + ' ' + i + '.</p>').join('');
+  await driver.executeAsyncScript((html, done) => {
+    window.RuvivUdod.newDocumentForCheck(html).then(() => done(true), (e) => done(String(e)));
+  }, body);
+  const pages = await driver.executeScript(() => window.RuvivUdod.pages());
+  assert.ok(pages >= 280, `${pages} pages`);
+
+  // The caret in the middle of a paragraph on the middle page.
+  const before = await driver.executeScript((page) => {
+    const d = document.getElementById('doc-frame').contentDocument;
+    const flow = d.getElementById('flow');
+    const start = flow.querySelectorAll(':scope > .page-gap[data-page-start]')[page - 2];
+    let p = start.nextElementSibling;
+    if (p.hasAttribute('data-orvelpage-cont')) p = p.nextElementSibling;
+    const r = d.createRange();
+    r.setStart(p.firstChild, 20);
+    r.collapse(true);
+    d.getSelection().removeAllRanges();
+    d.getSelection().addRange(r);
+    flow.focus();
+    return { caret: Paginate.saveCaret(flow).start, text: flow.textContent.length, id: p.getAttribute('data-block-id') };
+  }, Math.ceil(pages / 2));
+
+  await driver.actions().sendKeys('typed').perform();
+  // The burst of typing ends after a pause; then one undo takes it back.
+  await until(driver, (n) => document.getElementById('doc-frame').contentDocument.getElementById('flow').textContent.length === n + 5,
+    10000, before.text);
+  await new Promise((r) => setTimeout(r, 900));
+  await driver.actions().keyDown(Key.CONTROL).sendKeys('z').keyUp(Key.CONTROL).perform();
+  const after = await until(driver, (n) => {
+    const d = document.getElementById('doc-frame').contentDocument;
+    const flow = d.getElementById('flow');
+    if (flow.textContent.length !== n) return false;
+    const sel = d.getSelection();
+    const anchor = sel.anchorNode && (sel.anchorNode.nodeType === 1 ? sel.anchorNode : sel.anchorNode.parentElement);
+    const block = anchor && anchor.closest('[data-block-id]');
+    return { caret: Paginate.saveCaret(flow).start, id: block && block.getAttribute('data-block-id') };
+  }, 20000, before.text);
+  assert.equal(after.caret, before.caret, 'the caret is where the typing began');
+  assert.equal(after.id, before.id, 'in the same paragraph');
+});

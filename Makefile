@@ -52,8 +52,13 @@ test-native:
 test-node:
 	@node --test --test-concurrency=$(JOBS) $(wildcard tests/node)
 
+# The start-up typing test sends keys through the X server, so it gets a
+# server of its own: windows and focus left by earlier tests stay out of it.
+ENGINE_ALONE := tests/e2e/typing.test.js
+
 test-engine:
-	@tests/engine-run node --test --test-concurrency=1 $(wildcard tests/page tests/e2e)
+	@tests/engine-run node --test --test-concurrency=1 $(filter-out $(ENGINE_ALONE),$(wildcard tests/page/*.test.js tests/e2e/*.test.js))
+	@tests/engine-run node --test --test-concurrency=1 $(ENGINE_ALONE)
 
 clean:
 	@rm -rf $(BUILD)

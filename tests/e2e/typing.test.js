@@ -52,7 +52,7 @@ test('keys typed while the program starts land in the new document, every one in
       const pid = programOf(home);
       if (pid) {
         const typist = spawn('xdotool', ['search', '--sync', '--onlyvisible', '--pid', String(pid), '.',
-          'windowfocus', '--sync', 'type', '--delay', '25', typed], { stdio: 'ignore' });
+          'windowfocus', '--sync', 'type', '--clearmodifiers', '--delay', '25', typed], { stdio: 'ignore' });
         const timer = setTimeout(() => typist.kill(), 30000);
         await new Promise((resolve) => typist.once('exit', resolve));
         clearTimeout(timer);

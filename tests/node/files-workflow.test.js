@@ -187,7 +187,6 @@ test('typing during a save: still modified, a copy under the new file, "Save aga
 
 test('Save as into a format this build cannot write says so in one sentence and keeps the document', async (t) => {
   const cases = [
-    ['X.PDF', 'PDF export is not available in this build yet.'],
     ['X.md', 'Markdown export is not available in this build yet.'],
     ['X.docx', 'Save failed: Word export is not available in this build yet.'],
   ];

@@ -25,6 +25,10 @@
     return text.replace(/^Error: /, '');
   }
 
+  function now() {
+    return typeof performance !== 'undefined' ? performance.now() : Date.now();
+  }
+
   function optionsOf(job) {
     return job && job.options && typeof job.options === 'object' ? job.options : {};
   }
@@ -39,7 +43,7 @@
     if (!api.state.ready || !api.state.flow) throw new ConversionFailure('unreadable', 'Ruze read nothing from ' + input);
   }
 
-  async function writeOutput(given, api, notes) {
+  async function writeOutput(given, api, notes, stages) {
     const job = given.job;
     const id = given.output.id;
     if (job.to === 'pdf') {
@@ -49,8 +53,10 @@
         if (!m.furniture || typeof m.furniture !== 'object') m.furniture = {};
         m.furniture.printBackgrounds = backgrounds;
       }
-      await api.writePdf(id, { convert: true });
+      await api.writePdf(id, { convert: true, stages });
+      const finishing = now();
       const pages = await api.invoke('convert_finish_pdf');
+      stages.finish = now() - finishing;
       return { ok: true, pages, notes };
     }
     if (job.to === 'docx') {
@@ -65,12 +71,14 @@
     return { ok: true, notes };
   }
 
-  async function convert(given, api, notes) {
+  async function convert(given, api, notes, stages) {
     api.fileNames[given.input.id] = given.input.name;
     api.fileNames[given.output.id] = given.output.name;
+    const opening = now();
     await openInput(given, api, notes);
+    stages.open = now() - opening;
     try {
-      return await writeOutput(given, api, notes);
+      return await writeOutput(given, api, notes, stages);
     } catch (err) {
       throw new ConversionFailure('export', 'Ruze could not write ' + given.job.output + ': ' + sentence(err));
     }
@@ -79,16 +87,20 @@
   const PageConvert = {
     // Runs the job and reports; resolves once the report is sent (the
     // native side ends the process on it).
+    // The report carries how long each stage took (ms; `boot` from the
+    // page's start to the job), which the native side keeps only when a
+    // benchmark asks for it.
     async run(given, api) {
       const notes = [];
+      const stages = { boot: now() };
       let outcome;
       try {
-        outcome = await convert(given, api, notes);
+        outcome = await convert(given, api, notes, stages);
       } catch (err) {
         const code = err instanceof ConversionFailure ? err.outcomeCode : 'failed';
         outcome = { ok: false, error: sentence(err), code, notes };
       }
-      return api.invoke('convert_done', { outcome }).catch(() => null);
+      return api.invoke('convert_done', { outcome, stages }).catch(() => null);
     },
     sentence,
   };

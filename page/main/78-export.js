@@ -98,9 +98,13 @@ function printableDocument(flowHtml, from, to, run) {
   return underPolicy(serialise(doc));
 }
 
+let paperLayoutMs = 0;   // how long the last layout for paper took, for a conversion's stage times
+
 // The document as one standalone HTML file with the pages already broken.
 function paginatedDocument() {
+  const started = performance.now();
   const result = repaginate({ gap: 0 });
+  paperLayoutMs = performance.now() - started;
   const pages = result && result.pages ? result.pages : Math.max(1, state.pages || 1);
   const detach = attachLineNumbers(0);
   try {
@@ -197,7 +201,8 @@ function holdEditor() {
 }
 
 // Writes the open document as a PDF to a target id. In a conversion
-// (`options.convert`) it says nothing and throws its failure.
+// (`options.convert`) it says nothing and throws its failure; `options.stages`
+// receives how long laying out, building the HTML and printing took (ms).
 async function writePdf(id, options) {
   const o = options || {};
   if (!o.convert) toast('Rendering the PDF ...');
@@ -205,10 +210,17 @@ async function writePdf(id, options) {
   try {
     await bundledFonts();
     if (state.doc && state.doc.fonts && state.doc.fonts.ready) await state.doc.fonts.ready;
+    const built = performance.now();
     const runs = paginatedDocuments();
     const args = { id, html: runs[0], meta: pdfMeta() };
     if (runs.length > 1) args.runs = runs;
+    const sent = performance.now();
     await invoke('export_pdf', args);
+    if (o.stages) {
+      o.stages.layout = paperLayoutMs;
+      o.stages.html = sent - built - paperLayoutMs;
+      o.stages.print = performance.now() - sent;
+    }
     if (!o.convert) {
       const note = EmbeddedFonts.pdfNote(state.embeddedFontsListed || [], WordFonts.STAND_INS);
       toast('Saved ' + fileLabel(id) + (note ? '. ' + note : ''), 'success');

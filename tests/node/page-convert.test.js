@@ -57,6 +57,9 @@ test('an orvd job to pdf opens the input, sends the printable pages and reports 
   assert.ok(!asked.includes('launch_document'), 'a conversion opens nothing named on the command line');
   assert.ok(!asked.includes('read_recovery'), 'a conversion offers no recovery copy');
   assert.deepEqual(asked.slice(-2), ['convert_finish_pdf', 'convert_done']);
+  const stages = shell.calls.find((c) => c.cmd === 'convert_done').args.stages;
+  assert.deepEqual(Object.keys(stages), ['boot', 'open', 'layout', 'html', 'print', 'finish']);
+  assert.ok(Object.values(stages).every((ms) => typeof ms === 'number' && ms >= 0), JSON.stringify(stages));
   const sent = shell.calls.find((c) => c.cmd === 'export_pdf').args;
   assert.equal(sent.id, OUT);
   assert.equal(sent.runs, undefined, 'one paper: no runs');
@@ -144,7 +147,7 @@ function editor(over) {
       api.state.manifest = {};
       return true;
     },
-    async writePdf(id, o) { calls.push(['pdf', id, o]); },
+    async writePdf(id, o) { calls.push(['pdf', id, { convert: o.convert }]); },
     async writeDocx(id, o) { calls.push(['docx', id, o]); },
     async writeOrvd(id, o) { calls.push(['orvd', id, o]); return {}; },
     async savingLosses() { return { sentences: ['Comments are left out', 'Line numbers are left out'] }; },

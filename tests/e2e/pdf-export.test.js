@@ -172,18 +172,34 @@ async function answerSave(file) {
   await xdotool(['key', 'Return']);
 }
 
-// Records, in the page, when the workspace turns inert and back and when
+// Records, in the page, when the editor turns inert and back and when
 // each notice appears, so the order can be checked afterwards.
 function watchInert(driver) {
   return driver.executeScript(() => {
     window.__seen = [];
-    const ws = document.querySelector('.editor-workspace');
-    new MutationObserver(() => window.__seen.push(ws.hasAttribute('inert') ? 'inert' : 'live'))
-      .observe(ws, { attributes: true, attributeFilter: ['inert'] });
-    new MutationObserver((records) => {
-      for (const r of records) for (const n of r.addedNodes) window.__seen.push('toast:' + n.textContent);
-    }).observe(document.getElementById('toast-container'), { childList: true });
+    if (window.__watch) window.__watch.disconnect();
+    const editor = document.getElementById('editor');
+    const toasts = document.getElementById('toast-container');
+    // One observer, so its records come in the order things happened.
+    window.__watch = new MutationObserver((records) => {
+      for (const r of records) {
+        if (r.type === 'attributes' && r.target === editor) window.__seen.push(editor.hasAttribute('inert') ? 'inert' : 'live');
+        if (r.type === 'childList' && r.target === toasts) for (const n of r.addedNodes) window.__seen.push('toast:' + n.textContent);
+      }
+    });
+    window.__watch.observe(document.body, { subtree: true, childList: true, attributes: true, attributeFilter: ['inert'] });
   });
+}
+
+// What was seen once the export said how it ended (or after two minutes).
+async function said(driver) {
+  const end = Date.now() + 120000;
+  while (Date.now() < end) {
+    const seen = await driver.executeScript(() => window.__seen);
+    if (seen.some((s) => /^toast:(Saved |.*(error|failed|not))/.test(s)) && seen.includes('live')) return seen;
+    await pause(100);
+  }
+  return driver.executeScript(() => window.__seen);
 }
 
 test('Export PDF from the File page and Save as "x.pdf" write a PDF with the editor held meanwhile', { skip: skip || (!tool('xdotool') && 'xdotool not installed') }, async (t) => {
@@ -193,8 +209,10 @@ test('Export PDF from the File page and Save as "x.pdf" write a PDF with the edi
   const app = await launch({ home, args: [file] });
   t.after(() => app.quit());
   const { driver } = app;
-  await until(driver, () => document.getElementById('zoom-label').textContent === '100%' && window.RuvivUdod &&
-    document.getElementById('doc-frame').contentDocument.getElementById('flow'), 30000);
+  await until(driver, () => {
+    const flow = document.getElementById('doc-frame').contentDocument.getElementById('flow');
+    return !!flow && /Exported words/.test(flow.textContent) && document.getElementById('status-saved').textContent === 'Saved';
+  }, 30000);
 
   await t.test('File, Export, PDF', async () => {
     const target = path.join(home, 'exported.pdf');
@@ -203,10 +221,8 @@ test('Export PDF from the File page and Save as "x.pdf" write a PDF with the edi
     await driver.findElement(By.css('.backstage-item[data-page="export"]')).click();
     await driver.findElement(By.id('btn-export-pdf')).click();
     await answerSave(target);
-    const seen = await until(driver, () => window.__seen.some((s) => /^toast:Saved /.test(s) || /error/.test(s)) &&
-      window.__seen.includes('live') && window.__seen, 120000);
-    assert.deepEqual(seen.filter((s) => s === 'inert' || s === 'live' || s.startsWith('toast:')),
-      ['toast:Rendering the PDF ...', 'inert', 'live', 'toast:Saved exported.pdf']);
+    const seen = await said(driver);
+    assert.deepEqual(seen, ['toast:Rendering the PDF ...', 'inert', 'toast:Saved exported.pdf', 'live']);
     execFileSync('qpdf', ['--check', target]);
     assert.match(pdfText(target), /Exported words\./);
     assert.match(execFileSync('pdfinfo', [target], { encoding: 'utf8' }), /^Title:\s+Notes$/m);
@@ -218,13 +234,12 @@ test('Export PDF from the File page and Save as "x.pdf" write a PDF with the edi
     await driver.findElement(By.css('.ribbon-tab[data-tab="file"]')).click();
     await driver.findElement(By.id('btn-save-as')).click();
     await answerSave(target);
-    await until(driver, () => window.__seen.some((s) => /^toast:(Saved|.*error)/.test(s)), 120000);
-    const seen = await until(driver, () => window.__seen.includes('live') && window.__seen, 10000);
-    assert.ok(seen.includes('toast:Saved copy.pdf'), seen.join(' | '));
+    const seen = await said(driver);
+    assert.deepEqual(seen, ['toast:Rendering the PDF ...', 'inert', 'toast:Saved copy.pdf', 'live']);
     execFileSync('qpdf', ['--check', target]);
     assert.match(pdfText(target), /Exported words\./);
     assert.equal(await driver.executeScript(() => document.getElementById('status-saved').textContent), 'Saved',
       'the document is still the package it was');
-    assert.equal(await driver.executeScript(() => !!document.querySelector('.editor-workspace[inert]')), false);
+    assert.equal(await driver.executeScript(() => !!document.querySelector('#editor[inert]')), false);
   });
 });

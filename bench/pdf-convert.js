@@ -69,8 +69,8 @@ function writePackage(file, title, flow) {
     'z = zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED)',
     'z.writestr(zipfile.ZipInfo("mimetype"), "application/vnd.vazovoduzed.page")',
     'z.writestr("manifest.json", sys.argv[2])',
-    'z.writestr("content/document.html", sys.argv[3])',
-    'z.close()'].join('\n'), file, manifest, part(title, flow)]);
+    'z.writestr("content/document.html", sys.stdin.read())',
+    'z.close()'].join('\n'), file, manifest], { input: part(title, flow) });
 }
 
 // The browser, wrapped so that each run's start and end are logged.

@@ -25,6 +25,7 @@ const state = { path: '', manifest: null, parsed: null, geom: null, doc: null, f
   dirty: false, ready: false, revision: 0 };
 let history = null;
 let autosaveTimer = null;
+let conversionJob = null;
 let fileWatch = null;
 const AUTOSAVE_PAUSE = 200;
 const NOT_YET = ' is not available in this build yet.';

@@ -222,3 +222,19 @@ test('a failure as a sentence', () => {
   ];
   for (const [value, text] of cases) assert.equal(PageConvert.sentence(value), text, String(value));
 });
+
+test('a conversion that repairs its input writes no recovery copy', async () => {
+  const repeated = PART.replace('<h1 class="s-h1">', '<h1 class="s-h1" data-block-id="01J0000000000000000000000A">')
+    .replace('<p class="s-body">Shown', '<p class="s-body" data-block-id="01J0000000000000000000000A">Shown');
+  const { page, shell, outcome } = await convert({
+    open_document: opened({ parts: { 'content/document.html': repeated } }),
+    write_recovery: '/tmp/copy',
+  });
+  assert.equal(outcome.ok, true);
+  assert.equal(page.window.__core.state.dirty, true, 'the repair marked the document changed');
+  // The native side asks for the copy before the process ends; and the autosave pause passes.
+  page.window.__orvelFlushRecovery();
+  await new Promise((r) => setTimeout(r, 2600));
+  assert.deepEqual(shell.calls.filter((c) => c.cmd === 'write_recovery'), []);
+  page.window.close();
+});

@@ -193,9 +193,12 @@ std::string read_capped_into(std::string& bytes, zip_t* archive, zip_uint64_t in
   bytes.reserve(static_cast<std::size_t>(std::min({first, window, kMaxReserve})));
   constexpr std::size_t kStep = 256 * 1024;
   while (bytes.size() < window) {
-    const std::size_t want =
-        static_cast<std::size_t>(std::min<std::uint64_t>(kStep, window - bytes.size()));
+    // Fill what is reserved first (the declared size and one byte more), so
+    // a small entry is read without zeroing and growing a large buffer.
     const std::size_t old = bytes.size();
+    const std::size_t room = bytes.capacity() > old ? bytes.capacity() - old : kStep;
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(std::min(kStep, room), window - old));
     if (bytes.capacity() < old + want) bytes.reserve(std::max(bytes.capacity() * 2, old + want));
     bytes.resize(old + want);
     const zip_int64_t n = zip_fread(entry.get(), bytes.data() + old, bytes.size() - old);

@@ -1,0 +1,147 @@
+#include "docx_styles/props.h"
+
+#include <array>
+#include <charconv>
+#include <utility>
+
+#include "docx_import/attributes.h"
+#include "docx_keep/properties.h"
+#include "docx_model/validators.h"
+
+namespace orvel_docx::docx_styles {
+
+namespace {
+
+using docx_import::attr;
+
+std::string upper(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+// A decimal number written in full ("21", "10.5"); nothing otherwise.
+std::optional<double> decimal(std::string_view text) {
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty() || text.starts_with('+')) return std::nullopt;
+  double value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+template <class T>
+void layer(std::optional<T>& out, const std::optional<T>& upper_value,
+           const std::optional<T>& lower_value) {
+  out = upper_value ? upper_value : lower_value;
+}
+
+}  // namespace
+
+std::string highlight_hex(std::string_view name) {
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 16> kColours = {{
+      {"black", "000000"},
+      {"blue", "0000FF"},
+      {"cyan", "00FFFF"},
+      {"green", "00FF00"},
+      {"magenta", "FF00FF"},
+      {"red", "FF0000"},
+      {"yellow", "FFFF00"},
+      {"white", "FFFFFF"},
+      {"darkBlue", "000080"},
+      {"darkCyan", "008080"},
+      {"darkGreen", "008000"},
+      {"darkMagenta", "800080"},
+      {"darkRed", "800000"},
+      {"darkYellow", "808000"},
+      {"darkGray", "808080"},
+      {"lightGray", "C0C0C0"},
+  }};
+  for (const auto& [colour, hex] : kColours)
+    if (colour == name) return std::string(hex);
+  return "FFFF00";
+}
+
+bool on_off(const std::optional<std::string>& value) {
+  return !value || (*value != "0" && *value != "off" && *value != "false");
+}
+
+bool Props::read(const orvel_xml::Event& element) {
+  const std::string_view name = element.name;
+  const std::optional<std::string> val = attr(element, "w:val");
+  static constexpr std::array<std::pair<std::string_view, std::optional<bool> Props::*>, 8> kFlags =
+      {{{"w:b", &Props::bold},
+        {"w:i", &Props::italic},
+        {"w:strike", &Props::strike},
+        {"w:noProof", &Props::no_proof},
+        {"w:vanish", &Props::hidden},
+        {"w:rtl", &Props::rtl},
+        {"w:caps", &Props::caps},
+        {"w:smallCaps", &Props::small_caps}}};
+  for (const auto& [flag, field] : kFlags) {
+    if (name == flag) {
+      this->*field = on_off(val);
+      return true;
+    }
+  }
+  if (name == "w:u") {
+    underline = val != "none";
+  } else if (name == "w:sz") {
+    if (val)
+      if (auto half_points = decimal(*val)) size_pt = static_cast<float>(*half_points * 0.5);
+  } else if (name == "w:color") {
+    if (val == "auto") {
+      color = "AUTO";
+    } else if (val && val->size() == 6) {
+      color = upper(*val);
+    }
+  } else if (name == "w:shd") {
+    if (auto fill = attr(element, "w:fill"); fill && fill->size() == 6) highlight = upper(*fill);
+  } else if (name == "w:highlight") {
+    highlight = !val ? "FFFF00" : *val == "none" ? "" : highlight_hex(*val);
+  } else if (name == "w:rFonts") {
+    if (auto ascii = attr(element, "w:ascii")) {
+      font = std::move(*ascii);
+    } else if (auto hansi = attr(element, "w:hAnsi")) {
+      font = std::move(*hansi);
+    } else if (auto theme = attr(element, "w:asciiTheme")) {
+      font = "@" + *theme;
+    } else if (auto hansi_theme = attr(element, "w:hAnsiTheme")) {
+      font = "@" + *hansi_theme;
+    }
+  } else if (name == "w:lang") {
+    if (val && docx_model::lang_tag_ok(*val)) {
+      lang = *val;
+    } else {
+      lang.reset();
+    }
+  } else if (name == "w:vertAlign") {
+    vert_align = val;
+  } else {
+    return docx_keep::read(element, docx_keep::kRunGroup, kept);
+  }
+  return true;
+}
+
+Props Props::over(const Props& lower) const {
+  Props out;
+  out.kept = kept;
+  layer(out.vert_align, vert_align, lower.vert_align);
+  layer(out.color, color, lower.color);
+  layer(out.highlight, highlight, lower.highlight);
+  layer(out.font, font, lower.font);
+  layer(out.lang, lang, lower.lang);
+  layer(out.size_pt, size_pt, lower.size_pt);
+  layer(out.bold, bold, lower.bold);
+  layer(out.italic, italic, lower.italic);
+  layer(out.underline, underline, lower.underline);
+  layer(out.strike, strike, lower.strike);
+  layer(out.no_proof, no_proof, lower.no_proof);
+  layer(out.hidden, hidden, lower.hidden);
+  layer(out.rtl, rtl, lower.rtl);
+  layer(out.caps, caps, lower.caps);
+  layer(out.small_caps, small_caps, lower.small_caps);
+  return out;
+}
+
+}  // namespace orvel_docx::docx_styles

@@ -1,0 +1,44 @@
+// docx-probe COMMAND FILE: prints as JSON what a stage of the Word reader
+// makes of a Word file, for tests and for looking; never shipped.
+//
+//   docx-probe parts FILE   parts read and refused, relationships, content
+//                           types, kept parts, parts left out, import notes
+//
+// Exit status: 0 with the report, 1 when the file was refused (the report
+// then holds "error"), 2 for a wrong command line.
+#include <iostream>
+#include <map>
+#include <string>
+
+#include "probe.h"
+
+namespace {
+
+using Command = docx_probe::Json (*)(const orvel_docx::docx_import::Package&, std::string_view);
+
+const std::map<std::string_view, Command> kCommands = {
+    {"parts", &docx_probe::parts},
+};
+
+int print(const docx_probe::Json& report) {
+  std::cout << report.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+  return report.contains("error") ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const auto command = argc == 3 ? kCommands.find(argv[1]) : kCommands.end();
+  if (command == kCommands.end()) {
+    std::cerr << "usage: docx-probe COMMAND FILE, where COMMAND is one of:";
+    for (const auto& [name, run] : kCommands) std::cerr << " " << name;
+    std::cerr << "\n";
+    return 2;
+  }
+  const std::string path = argv[2];
+  auto package = orvel_docx::docx_import::Package::open_file(path);
+  if (!package)
+    return print(
+        {{"file", orvel_docx::docx_import::file_name_of(path)}, {"error", package.error()}});
+  return print(command->second(*package, orvel_docx::docx_import::file_name_of(path)));
+}

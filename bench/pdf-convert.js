@@ -2,8 +2,9 @@
 // --convert-to pdf`, one run, interleaved, each tool warmed once, median of
 // three. The documents: the four longest Word files of the shared corpus.
 // Until Ruze reads Word files their text is carried into .orvd documents made
-// here (paragraphs, headings and table cells as paragraphs), and LibreOffice
-// converts both the Word file itself and an HTML file of that same text.
+// here (paragraphs, headings and table cells as paragraphs) in the editor's
+// own look for a new document, and LibreOffice converts both the Word file
+// itself and an HTML file of that same part.
 // Prints times, ratios, page counts (pdfinfo) and our stages: start (process
 // and page start), open, layout, HTML, browser, join and stamp, trim and count.
 //
@@ -56,10 +57,12 @@ for p in re.findall(r'<w:p[ >].*?</w:p>', xml, re.S):
 sys.stdout.write(''.join(out))
 `;
 
+// A document part as the editor makes a new one (its theme: Noto Sans 11 pt
+// on A4), holding the flow.
+global.window = global;
+const PageDoc = require(path.join(ROOT, 'page', 'page-doc.js'));
 function part(title, flow) {
-  return '<!DOCTYPE html>\n<html lang="en">\n<head>\n<meta charset="utf-8">\n<title>' + title + '</title>\n<style>\n' +
-    '/* orvelpage:theme:start */\n/* orvelpage:theme:end */\n/* orvelpage:document:start */\n/* orvelpage:document:end */\n' +
-    '</style>\n</head>\n<body class="ruvivudod">\n<article class="flow" id="flow">' + flow + '</article>\n</body>\n</html>';
+  return PageDoc.serialise(PageDoc.parse(PageDoc.blank({ title })), { flow: '\n' + flow + '\n' });
 }
 
 function writePackage(file, title, flow) {

@@ -1,9 +1,9 @@
 'use strict';
 // ESLint for the page, the tests, the benchmarks and the build's JavaScript.
-// tools/lint runs it over every file here and over the page's main module as
-// it is served (/main.js, joined from page/main/ by tools/assemble-main.js);
-// the files of page/main/ are linted only joined, since alone each one reads
-// names the others declare.
+// tools/lint runs it over every file here and over the page's joined modules as
+// it is served (/main.js and /docmodel.js, joined from page/main/ and
+// page/docmodel/ by tools/assemble-main.js); the files of those folders are
+// linted only joined, since alone each one reads names the others declare.
 const globals = require('globals');
 const pageGlobals = require('./tools/page-globals.js');
 
@@ -22,9 +22,10 @@ const PAGE = { ...globals.browser, ...pageGlobals.eslintGlobals(), module: 'read
 
 module.exports = [
   {
-    // page/main/ and the layout test page's core stand-ins are pieces of one joined
-    // script, linted as joined by tools/lint-js.js and the main-scope test.
-    ignores: ['node_modules/**', 'build*/**', 'tests/artifacts/**', 'page/main/**',
+    // page/main/, page/docmodel/ and the layout test page's core stand-ins are
+    // pieces of joined scripts, linted as joined by tools/lint-js.js and the
+    // main-scope test.
+    ignores: ['node_modules/**', 'build*/**', 'tests/artifacts/**', 'page/main/**', 'page/docmodel/**',
       'tests/fixtures/paginate/core-stub.js', 'tests/fixtures/paginate/mount.js'],
   },
   {

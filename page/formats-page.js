@@ -99,7 +99,7 @@
       'data-png', 'data-print-backgrounds', 'data-rule', 'data-section', 'data-style', 'data-tab', 'data-tex',
       'data-theme', 'data-toc-target', 'data-xref', 'data-xref-broken', 'data-xref-show', 'class', 'style', 'id', 'href',
       'src', 'alt', 'start', 'colspan', 'rowspan', 'width', 'height', 'contenteditable', 'spellcheck', 'open',
-      'data-unpopulated'],
+      'data-unpopulated', 'data-sidebar'],
     attrPrefixes: ['aria-', 'data-orvelpage-'],
     styleProps: ['text-align', 'color', 'background', 'background-color', 'font-family', 'font-size', 'font-style',
       'font-weight', 'text-decoration', 'margin-left', 'margin-right@img', 'float@img', 'clear@img', 'position@img',

@@ -1,15 +1,15 @@
 // Build step: turns every file of the editor page folder into one Brotli
 // stream each and writes the embedded asset table.
 //
-//   asset_gen OUT_DIR PAGE_DIR MAIN_JS
+//   asset_gen OUT_DIR PAGE_DIR JOINED_JS...
 //
 // Writes OUT_DIR/assets.bin (all streams back to back), OUT_DIR/assets.S
 // (which pulls assets.bin into .rodata) and OUT_DIR/assets_table.cpp (keys,
 // offsets, the perfect-hash slots and the script hashes).
 //
-// MAIN_JS is the page's main module as tools/assemble-main.js joins it from
-// PAGE_DIR/main/ (the one place that rule is written); it is served as
-// "/main.js". The files of main/ are not served on their own.
+// Each JOINED_JS is a joined module as tools/assemble-main.js joins it (the one
+// place that rule is written): NAME.js is joined from PAGE_DIR/NAME/ and served
+// as "/NAME.js"; the files of NAME/ are not served on their own.
 #include <brotli/encode.h>
 #include <openssl/evp.h>
 #include <openssl/sha.h>
@@ -95,23 +95,30 @@ std::string c_string(const std::string& s) {
 }  // namespace
 
 int main(int argc, char** argv) try {
-  if (argc != 4) {
-    std::cerr << "usage: asset_gen OUT_DIR PAGE_DIR MAIN_JS\n";
+  if (argc < 4) {
+    std::cerr << "usage: asset_gen OUT_DIR PAGE_DIR JOINED_JS...\n";
     return 2;
   }
-  fs::path out_dir = argv[1], page = argv[2], main_js = argv[3];
+  fs::path out_dir = argv[1], page = argv[2];
+  std::vector<fs::path> joined(argv + 3, argv + argc);
   fs::create_directories(out_dir);
 
+  auto is_joined = [&](const std::string& rel) {
+    for (const auto& j : joined) {
+      std::string name = j.stem().string();
+      if (rel == name + ".js" || rel.rfind(name + "/", 0) == 0) return true;
+    }
+    return false;
+  };
   std::vector<Entry> entries;
   for (auto it = fs::recursive_directory_iterator(page); it != fs::recursive_directory_iterator();
        ++it) {
     if (!it->is_regular_file()) continue;
     std::string rel = fs::relative(it->path(), page).generic_string();
-    if (rel.rfind("main/", 0) == 0) continue;
-    if (rel == "main.js") continue;  // the joined module, added below
+    if (is_joined(rel)) continue;  // a joined module's files, and the module, added below
     entries.push_back({"/" + rel, read_file(it->path()), {}});
   }
-  entries.push_back({"/main.js", read_file(main_js), {}});
+  for (const auto& j : joined) entries.push_back({"/" + j.filename().string(), read_file(j), {}});
   std::sort(entries.begin(), entries.end(), [](auto& a, auto& b) { return a.key < b.key; });
   for (auto& e : entries) e.packed = brotli(e.bytes);
 

@@ -113,6 +113,35 @@ TEST(Keeper, KeepsPassingAddinsWithTheirRelationships) {
   EXPECT_EQ(kept.parts[2].content_type, "application/xml");
 }
 
+const std::string kLabel =
+    "<clbl:labelList "
+    "xmlns:clbl=\"http://schemas.microsoft.com/office/2020/mipLabelMetadata\">"
+    "<clbl:label id=\"{1}\" enabled=\"1\"/></clbl:labelList>";
+const std::string kLabelType =
+    "http://schemas.microsoft.com/office/2020/02/relationships/classificationlabels";
+
+TEST(Keeper, KeepsLabelMetadataThatPassesItsChecksByteForByte) {
+  Package package = open({
+      {"[Content_Types].xml",
+       word_package::content_types(
+           {{"docMetadata/LabelInfo.xml", "application/vnd.ms-office.classificationlabels+xml"}})},
+      {"_rels/.rels",
+       word_package::rels({{"rId1", word_package::type("officeDocument"), "word/document.xml"},
+                           {"rId7", kLabelType, "docMetadata/LabelInfo.xml"}})},
+      {"word/document.xml", word_package::document()},
+      {"docMetadata/LabelInfo.xml", kLabel},
+  });
+  const Kept kept = keep(package, {"word/document.xml"});
+  EXPECT_TRUE(kept.notes.empty());
+  ASSERT_EQ(names_of(kept.parts), std::vector<std::string>{"docMetadata/LabelInfo.xml"});
+  EXPECT_EQ(orvel_container::base64::decode(kept.parts[0].data).value(), kLabel);
+  ASSERT_EQ(kept.rels.size(), 1u);
+  EXPECT_EQ(kept.rels[0].from, "package");
+  EXPECT_EQ(kept.rels[0].id, "rId7");
+  EXPECT_EQ(kept.rels[0].type, kLabelType);
+  EXPECT_EQ(kept.rels[0].target, "docMetadata/LabelInfo.xml");
+}
+
 TEST(Keeper, LeavesOutLabelMetadataWithItsReason) {
   const std::string label = "<clbl:labelList xmlns:clbl=\"urn:l\"/>";
   struct Case {
@@ -138,8 +167,14 @@ TEST(Keeper, LeavesOutLabelMetadataWithItsReason) {
         "is not supported"}},
       {{{"[Content_Types].xml", word_package::content_types()},
         {"docMetadata/LabelInfo.xml", label}},
-       {"Sensitivity-label metadata was not kept: label metadata cannot be checked in this "
-        "build"}},
+       {"Sensitivity-label metadata was not kept: label metadata must have one labelList root "
+        "in the Office label namespace"}},
+      {{{"[Content_Types].xml", word_package::content_types()},
+        {"_rels/.rels",
+         word_package::rels({{"rId1", word_package::type("officeDocument"), "word/document.xml"}})},
+        {"docMetadata/LabelInfo.xml", kLabel}},
+       {"Sensitivity-label metadata was not kept: the metadata has no package sensitivity-label "
+        "relationship"}},
   };
   for (const Case& c : cases) {
     Package package = open(c.entries);

@@ -1,6 +1,8 @@
 // docx-probe parts over every Word document of the shared corpus: no crash,
 // a report or one sentence of refusal each, and the stories the corpus's
-// manifest tells for the documents that exercise the reading foundation.
+// manifest tells for the documents that exercise the reading foundation;
+// its other views on the documents that show prefixes, styles, settings,
+// content controls, anchors and embedded objects.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -8,6 +10,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <string_view>
+#include <utility>
 
 namespace {
 
@@ -20,8 +24,9 @@ struct Probe {
   nlohmann::json report;
 };
 
-Probe probe(const fs::path& file) {
-  const std::string command = std::string(DOCX_PROBE) + " parts '" + file.string() + "'";
+Probe probe(const fs::path& file, std::string_view view = "parts") {
+  const std::string command =
+      std::string(DOCX_PROBE) + " " + std::string(view) + " '" + file.string() + "'";
   FILE* pipe = ::popen(command.c_str(), "r");
   std::string out;
   std::array<char, 65536> buffer;
@@ -126,6 +131,71 @@ TEST(ProbeCorpus, TellsTheManifestsStories) {
     const Probe p = probe(kCorpus / elsewhere);
     EXPECT_EQ(p.status, 1) << elsewhere;
     EXPECT_EQ(p.report["error"], "no word/document.xml: this is not a Word document") << elsewhere;
+  }
+}
+
+const nlohmann::json* style_of(const nlohmann::json& report, std::string_view id) {
+  for (const auto& style : report["styles"]) {
+    if (style["id"] == id) return &style;
+  }
+  return nullptr;
+}
+
+TEST(ProbeCorpus, EachViewAnswersForTheDocumentsThatShowIt) {
+  SKIP_WITHOUT_CORPUS();
+  // Encrypted packages are compound files, refused for what they are.
+  for (const char* name : {"poi__bug53475-password-is-pass.docx", "poi__protected_agile.docx"}) {
+    for (const char* view : {"parts", "styles", "embed"}) {
+      const Probe p = probe(kCorpus / name, view);
+      EXPECT_EQ(p.status, 1);
+      EXPECT_EQ(p.report["error"], std::string(name) +
+                                       " was not opened: The file is encrypted with a password, "
+                                       "and Ruze cannot open encrypted Word documents.");
+    }
+  }
+
+  const Probe strict = probe(kCorpus / "mammoth__strict-format.docx", "ns");
+  ASSERT_FALSE(strict.report["parts"].empty());
+  for (const auto& part : strict.report["parts"]) EXPECT_EQ(part["rewritten"], false) << part;
+
+  for (const auto& [file, id] : {std::pair{"pandoc__sdt_in_footnote.docx", "berschrift1"},
+                                 std::pair{"pandoc__diagram.docx", "Titre1"}}) {
+    const Probe p = probe(kCorpus / file, "styles");
+    const nlohmann::json* style = style_of(p.report, id);
+    ASSERT_NE(style, nullptr) << file;
+    EXPECT_EQ((*style)["ours"], "Heading1") << file;
+  }
+
+  const Probe settings = probe(kCorpus / "pandoc__sdt_elements.docx", "settings");
+  ASSERT_TRUE(settings.report["kept"].is_object());
+  EXPECT_FALSE(settings.report["kept"]["items"].empty());
+  EXPECT_TRUE(settings.report["assembled"].is_number()) << settings.report["assembled"];
+
+  for (const char* file : {"docx2python__check_drop_my.docx", "pandoc__sdt_elements.docx"}) {
+    const Probe p = probe(kCorpus / file, "sdt");
+    ASSERT_FALSE(p.report["controls"].empty()) << file;
+    for (const auto& control : p.report["controls"]) {
+      EXPECT_TRUE(std::string(control["kept"]).starts_with("<w:sdtPr")) << control;
+    }
+  }
+
+  for (const char* file : {"oxsdk__pic-3.docx", "poi__WithGIF.docx"}) {
+    const Probe p = probe(kCorpus / file, "anchor");
+    ASSERT_FALSE(p.report["anchors"].empty()) << file;
+    for (const auto& anchor : p.report["anchors"]) {
+      EXPECT_EQ(anchor["wrap"]["mode"], "front") << file;
+      EXPECT_EQ(anchor["wrap"]["h"]["from"], "column") << file;
+      EXPECT_EQ(anchor["wrap"]["v"]["from"], "paragraph") << file;
+    }
+  }
+
+  // A workbook, equation objects and a chart's .xlsx: nothing to refuse.
+  for (const char* file :
+       {"poi__EmbeddedDocument.docx", "oxsdk__equation-1.docx", "docx4j__chart.docx"}) {
+    const Probe p = probe(kCorpus / file, "embed");
+    ASSERT_FALSE(p.report["embeddings"].empty()) << file;
+    for (const auto& object : p.report["embeddings"])
+      EXPECT_TRUE(object["finding"].is_null()) << object;
   }
 }
 

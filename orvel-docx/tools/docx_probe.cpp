@@ -3,6 +3,13 @@
 //
 //   docx-probe parts FILE   parts read and refused, relationships, content
 //                           types, kept parts, parts left out, import notes
+//   docx-probe ns FILE      the parts the prefix normalisation rewrites
+//   docx-probe styles FILE  the style sheet: styles, looks, editor styles
+//   docx-probe settings FILE  the kept settings and whether they assemble
+//   docx-probe sdt FILE     content-control properties, cleaned or refused
+//   docx-probe anchor FILE  the Wrap of every floating object
+//   docx-probe label FILE   the sensitivity-label metadata checks
+//   docx-probe embed FILE   the embedded objects and their checks
 //
 // Exit status: 0 with the report, 1 when the file was refused (the report
 // then holds "error"), 2 for a wrong command line.
@@ -17,7 +24,10 @@ namespace {
 using Command = docx_probe::Json (*)(const orvel_docx::docx_import::Package&, std::string_view);
 
 const std::map<std::string_view, Command> kCommands = {
-    {"parts", &docx_probe::parts},
+    {"parts", &docx_probe::parts},   {"ns", &docx_probe::ns},
+    {"styles", &docx_probe::styles}, {"settings", &docx_probe::settings},
+    {"sdt", &docx_probe::sdt},       {"anchor", &docx_probe::anchor},
+    {"label", &docx_probe::label},   {"embed", &docx_probe::embed},
 };
 
 int print(const docx_probe::Json& report) {

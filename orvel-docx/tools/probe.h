@@ -20,4 +20,23 @@ using Json = nlohmann::ordered_json;
 // {"file", "error"}.
 Json parts(const orvel_docx::docx_import::Package& package, std::string_view file_name);
 
+// The second share's views, each {"file", ...}:
+// `ns`: every XML part with its size and whether usual_prefixes rewrites it.
+Json ns(const orvel_docx::docx_import::Package& package, std::string_view file_name);
+// `styles`: the default paragraph style, theme fonts, body text, and every
+// style with its name, w:basedOn, editor style and look.
+Json styles(const orvel_docx::docx_import::Package& package, std::string_view file_name);
+// `settings`: the kept settings record (or null) and whether it assembles.
+Json settings(const orvel_docx::docx_import::Package& package, std::string_view file_name);
+// `sdt`: every w:sdtPr of the body, notes, headers and footers, cleaned or
+// null.
+Json sdt(const orvel_docx::docx_import::Package& package, std::string_view file_name);
+// `anchor`: the Wrap of every wp:anchor of those parts.
+Json anchor(const orvel_docx::docx_import::Package& package, std::string_view file_name);
+// `label`: the label part's check and its package relationship, or null.
+Json label(const orvel_docx::docx_import::Package& package, std::string_view file_name);
+// `embed`: every part under word/embeddings/ with its check's finding, class
+// and streams.
+Json embed(const orvel_docx::docx_import::Package& package, std::string_view file_name);
+
 }  // namespace docx_probe

@@ -215,6 +215,7 @@ function publishSurface() {
   if (shell && shell.testing === true) {
     Object.assign(surface, {
       mountForCheck: (html) => mount(html),
+      loadForCheck: (loaded) => loadState(loaded),
       installedFontsForCheck: (families) => setInstalledFonts(families),
       setManifestForCheck(patch) {
         state.manifest = Object.assign(state.manifest || {}, patch || {});

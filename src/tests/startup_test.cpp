@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "app_context.h"
 #include "convert.h"
@@ -69,11 +72,22 @@ TEST(Startup, EmbeddedTableHoldsEveryPageFileWithOneHashPerScript) {
   orvel_shell::EmbeddedAssets assets(table);
   size_t files = 0, scripts = 0;
   fs::path page = fs::path(ORVEL_SOURCE_DIR) / "page";
-  bool has_main_parts = fs::is_directory(page / "main");
+  // A joined module: a folder NAME/ of page/ served as "/NAME.js", which no
+  // file of that name stands beside; its files are not served on their own.
+  std::vector<std::string> joined;
+  for (auto& e : fs::directory_iterator(page)) {
+    std::string name = e.path().filename().string();
+    if (e.is_directory() && !fs::exists(page / (name + ".js")) && assets.get("/" + name + ".js")) {
+      joined.push_back("/" + name + "/");
+    }
+  }
+  EXPECT_NE(std::find(joined.begin(), joined.end(), "/main/"), joined.end());
   for (auto& e : fs::recursive_directory_iterator(page)) {
     if (!e.is_regular_file()) continue;
     std::string rel = "/" + fs::relative(e.path(), page).generic_string();
-    if (rel.rfind("/main/", 0) == 0) continue;
+    if (std::any_of(joined.begin(), joined.end(),
+                    [&](const std::string& j) { return rel.rfind(j, 0) == 0; }))
+      continue;
     ++files;
     if (e.path().extension() == ".js") ++scripts;
     auto bytes = assets.get(rel);
@@ -82,7 +96,8 @@ TEST(Startup, EmbeddedTableHoldsEveryPageFileWithOneHashPerScript) {
     std::string disk((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(*bytes, disk) << rel;
   }
-  if (has_main_parts) ++files, ++scripts;
+  files += joined.size();
+  scripts += joined.size();
   EXPECT_EQ(table.count, files);
   EXPECT_EQ(table.script_count, scripts);
   std::regex hash("'sha256-[A-Za-z0-9+/]{43}='");

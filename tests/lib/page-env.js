@@ -9,6 +9,7 @@ const fs = require('fs');
 const path = require('path');
 const { JSDOM } = require('jsdom');
 const { buildMainText, PAGE_DIR } = require('./serve-page.js');
+const { pageScript } = require('./page-main.js');
 
 const INDEX = fs.readFileSync(path.join(PAGE_DIR, 'index.html'), 'utf8');
 
@@ -130,7 +131,7 @@ function loadPage(options) {
       if (o.beforeMain) o.beforeMain(window);
       window.eval(mainWithExports(o.expose));
     } else {
-      window.eval(fs.readFileSync(path.join(PAGE_DIR, src), 'utf8') + '\n//# sourceURL=' + src);
+      window.eval(pageScript(src, PAGE_DIR) + '\n//# sourceURL=' + src);
     }
   }
   return { dom, window, document: window.document, errors, fetched };

@@ -2,13 +2,14 @@
 // A loopback HTTP server for the editor page folder, for tests that drive the
 // page in a browser on its plain-browser road (no shell object).
 //
-// /main.js is assembled from page/main/*.js as the build assembles it; the
-// page/main/ files themselves are not served. Every request is counted, so a
+// /main.js and /docmodel.js are assembled from page/main/*.js and
+// page/docmodel/*.js as the build assembles them; the files of those folders
+// are not served. Every request is counted, so a
 // test can tell whether a document made the page fetch anything.
 const fs = require('fs');
 const http = require('http');
 const path = require('path');
-const { assembleMain } = require('./page-main.js');
+const { assembleMain, assembleModule, JOINED_NAMES } = require('./page-main.js');
 
 const PAGE_DIR = path.resolve(__dirname, '../../page');
 
@@ -37,7 +38,7 @@ function servePage(options) {
   const extra = o.extra || {};
   const requests = [];
   const missing = [];
-  const mainText = buildMainText(pageDir);
+  const joined = new Map(JOINED_NAMES.map((name) => ['/' + name + '.js', assembleModule(name, pageDir)]));
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, 'http://127.0.0.1');
     requests.push(url.pathname + url.search);
@@ -49,13 +50,14 @@ function servePage(options) {
     }
     let rel = decodeURIComponent(url.pathname);
     if (rel === '/') rel = '/index.html';
-    if (rel === '/main.js') {
+    if (joined.has(rel)) {
       res.writeHead(200, { 'Content-Type': TYPES['.js'] });
-      res.end(mainText);
+      res.end(joined.get(rel));
       return;
     }
     const file = path.join(pageDir, rel);
-    if (!file.startsWith(pageDir + path.sep) || rel.startsWith('/main/') || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
+    const inJoined = JOINED_NAMES.some((name) => rel.startsWith('/' + name + '/'));
+    if (!file.startsWith(pageDir + path.sep) || inJoined || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
       missing.push(url.pathname);
       res.writeHead(404, { 'Content-Type': 'text/plain' });
       res.end('not found');

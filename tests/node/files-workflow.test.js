@@ -4,16 +4,14 @@
 // given small stand-ins here; the real ones come with the page core.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const path = require('node:path');
 const crypto = require('node:crypto');
 const { JSDOM } = require('jsdom');
 const { paginateScripts } = require('../lib/page-env.js');
 const NodePageDoc = require('../../page/page-doc.js');
-const { assembleMain, PAGE_DIR } = require('../lib/page-main.js');
+const { assembleMain, pageScript, PAGE_DIR } = require('../lib/page-main.js');
 
-const ROOT = path.join(__dirname, '../..');
-const read = (p) => fs.readFileSync(path.join(ROOT, p), 'utf8');
+// A page script as the page is served it (a joined module joined).
+const read = (p) => pageScript(p.replace(/^page\//, ''), PAGE_DIR);
 const MODULES = ['page/page-doc.js', 'page/docmodel.js', 'page/shell/formats.js', 'page/formats-page.js', 'page/doc-sanitise.js',
   'page/paste.js', ...paginateScripts(), 'page/commands.js', 'page/history.js', 'page/font-embed.js', 'page/font-producer.js', 'page/docio.js', 'page/docx-parts.js',
   'page/outline.js', 'page/shell/close-guard.js', 'page/shell/reveal.js', 'page/shell/file-watch.js'];

@@ -6,7 +6,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { JSDOM } = require('jsdom');
-const { PAGE_DIR, assembleMain } = require('../lib/page-main');
+const { PAGE_DIR, assembleMain, assembleModule, JOINED_NAMES } = require('../lib/page-main');
 
 const html = fs.readFileSync(path.join(PAGE_DIR, 'index.html'), 'utf8');
 const doc = new JSDOM(html).window.document;
@@ -19,8 +19,13 @@ test('every script the page loads is a file of the page folder', () => {
     assert.ok(src, 'a script element without src would be inline');
     assert.equal(s.textContent.trim(), '', `${src} carries inline text`);
     assert.doesNotMatch(src, /^[a-z]+:|^\/\//i, `${src} is not one of the page's own files`);
-    if (src === 'main.js') assert.ok(assembleMain(), 'main.js is assembled from page/main/');
-    else assert.ok(fs.existsSync(path.join(PAGE_DIR, src)), `${src} is missing`);
+    const joined = src.replace(/\.js$/, '');
+    if (JOINED_NAMES.includes(joined)) {
+      assert.ok(assembleModule(joined), `${src} is assembled from page/${joined}/`);
+      assert.ok(!fs.existsSync(path.join(PAGE_DIR, src)), `page/${src} would stand beside the module joined from page/${joined}/`);
+    } else {
+      assert.ok(fs.existsSync(path.join(PAGE_DIR, src)), `${src} is missing`);
+    }
   }
 });
 

@@ -41,10 +41,10 @@ const MODULES = {
   PageCharts: ['charts.js', ['normalise', 'sample', 'seriesOf', 'sizeOf', 'toSvg', 'wordChart', 'wordCuts']],
   CiteSidebar: ['cite-sidebar.js', ['create']],
   Comments: ['comments.js', ['idsAt', 'focus']],
-  DocModel: ['docmodel.js', ['fromFlow', 'toFlow', 'toManifest', 'furnitureToModel', 'furnitureFromModel',
-    'sectionFurnitureFromModel', 'fillPreviews', 'bodyLook', 'looksOfCss', 'styleCss', 'tableStylesOf',
-    'lineNumbersOf', 'widowDefaultOf', 'reviewOf', 'wordLanguage', 'imgTags', 'bibPrint', 'citeFits', 'keptBibliography',
-    'esc', 'hex']],
+  DocModel: ['docmodel.js', ['fillPreviews', 'imgTags', 'nearestLanguage', 'wordLanguage', 'lineNumbersOf',
+    'sectionDirectionOf', 'protectionOf', 'settingsOf', 'tableStylesOf', 'widowDefaultOf', 'citePrint', 'bibPrint', 'citeFits',
+    'keptBibliography', 'fromFlow', 'toFlow', 'toManifest', 'bodyLook', 'styleCss', 'looksOfCss', 'furnitureFromModel',
+    'furnitureToModel', 'sectionFurnitureFromModel', 'reviewOf', 'runsOf', 'hex', 'esc', 'styleByName', 'styleForClass']],
   DocxParts: ['docx-parts.js', ['shapeIds', 'prune', 'fromModel', 'toPayload']],
   DocxPayload: ['docx-payload.js', ['build', 'facts', 'pictureSource', 'picturesLeftOut']],
   EmbeddedFonts: ['embedded-fonts.js', ['build', 'loads', 'pdfNote']],
@@ -82,7 +82,7 @@ const MODULES = {
 const DATA = [
   ['PageCharts', 'TYPES', 'array'], ['PageCharts', 'TYPE_NAMES', 'object'], ['PageCharts', 'WORD_TEXT', 'number'],
   ['Equations', 'PRESETS', 'array'], ['PageLines', 'LAYER', 'string'], ['TableStyles', 'ID', 'string'],
-  ['WordFonts', 'STAND_INS', 'array'], ['PagePhoneCommands', 'COMMANDS', 'array'], ['DocModel', 'crop', 'object'],
+  ['WordFonts', 'STAND_INS', 'array'], ['PagePhoneCommands', 'COMMANDS', 'array'], ['DocModel', 'crop', 'object'], ['DocModel', 'STYLES', 'array'],
 ];
 
 // What a handle a stand-in makes must answer: the changed-on-disk bar and the

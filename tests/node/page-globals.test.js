@@ -9,15 +9,15 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { published, shell } = require('../../tools/page-globals.js');
-const { assembleMain, PAGE_DIR } = require('../lib/page-main.js');
+const { assembleMain, assembleModule, JOINED_NAMES, PAGE_DIR } = require('../lib/page-main.js');
 const { scriptList, INDEX } = require('../lib/page-env.js');
 
-// Every page script (the main module's files are joined and checked as one).
+// Every page script (the files of a joined module are joined and checked as one).
 function pageScripts(dir = PAGE_DIR, rel = '') {
   const out = [];
   for (const e of fs.readdirSync(path.join(dir, rel), { withFileTypes: true })) {
     const name = rel ? rel + '/' + e.name : e.name;
-    if (e.isDirectory() && name !== 'main') out.push(...pageScripts(dir, name));
+    if (e.isDirectory() && !JOINED_NAMES.includes(name)) out.push(...pageScripts(dir, name));
     else if (e.isFile() && e.name.endsWith('.js')) out.push(name);
   }
   return out.sort();
@@ -32,6 +32,7 @@ function publishedBy(text) {
 test('each global name is published by the file the table names, and by no other', () => {
   const texts = new Map(pageScripts().map((f) => [f, fs.readFileSync(path.join(PAGE_DIR, f), 'utf8')]));
   texts.set('main.js', assembleMain());
+  texts.set('docmodel.js', assembleModule('docmodel'));
   const owners = new Map();
   for (const [file, text] of texts) {
     for (const name of publishedBy(text)) {
@@ -63,5 +64,7 @@ test('every page module has the one wrapper form', () => {
     const text = fs.readFileSync(path.join(PAGE_DIR, file), 'utf8');
     if (!open.test(text) || !text.endsWith(close)) wrong.push(file);
   }
+  const docmodel = assembleModule('docmodel');
+  if (!open.test(docmodel) || !docmodel.endsWith(close)) wrong.push('docmodel.js (joined)');
   assert.deepEqual(wrong, []);
 });

@@ -7,6 +7,7 @@ const path = require('path');
 const { JSDOM } = require('jsdom');
 const { INDEX, scriptList, loadPage } = require('../lib/page-env.js');
 const { PAGE_DIR } = require('../lib/serve-page.js');
+const { assembleModule, JOINED_NAMES } = require('../lib/page-main.js');
 
 const doc = new JSDOM(INDEX).window.document;
 
@@ -51,8 +52,8 @@ test('the page carries no inline script, handler attribute or script address', (
 test('seventy-four scripts load in the fixed order, main last, and every file exists', () => {
   assert.deepEqual(scriptList(INDEX), SCRIPT_ORDER.map((s) => s + '.js'));
   for (const src of SCRIPT_ORDER) {
-    if (src === 'main') continue;
-    assert.ok(fs.existsSync(path.join(PAGE_DIR, src + '.js')), src + '.js is missing');
+    if (JOINED_NAMES.includes(src)) assert.ok(assembleModule(src), src + '.js has no files in page/' + src + '/');
+    else assert.ok(fs.existsSync(path.join(PAGE_DIR, src + '.js')), src + '.js is missing');
   }
   const sheets = Array.from(doc.querySelectorAll('head link[rel="stylesheet"]'), (l) => l.getAttribute('href'));
   assert.deepEqual(sheets, ['shell/theme.css', 'shell/ribbon.css', 'shell/chrome.css', 'shell/ribbon-collapse.css',

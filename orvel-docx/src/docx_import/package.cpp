@@ -4,10 +4,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "archive.hpp"
 #include "bounded.hpp"
 #include "docx_import/limits.h"
+#include "orvel_embed/check.h"
 #include "utf8.hpp"
 #include "zip_end.hpp"
 
@@ -21,6 +24,26 @@ std::string not_zip_sentence(std::string_view text) {
   if (text.starts_with(orvel_container::zip_end::kRefusalPrefix))
     text.remove_prefix(orvel_container::zip_end::kRefusalPrefix.size());
   return orvel_container::Refusal::not_zip(std::string(text)).sentence();
+}
+
+// Why bytes that are no ZIP archive were refused: an encrypted package or an
+// older Word document for what it is, anything else as not a ZIP package.
+std::string refusal_of(std::string_view bytes, std::string_view zip_text) {
+  if (auto sentence = orvel_embed::compound_refusal(bytes)) return *sentence;
+  return not_zip_sentence(zip_text);
+}
+
+// The bytes of a regular file that begins as a compound file, read whole up
+// to the media limit; empty for any other file.
+std::string compound_file(const std::string& path, std::uint64_t size) {
+  std::ifstream in(path, std::ios::binary);
+  char head[8] = {};
+  if (size > import_limits().media_limit || !in.read(head, sizeof head) ||
+      std::string_view(head, sizeof head) != orvel_embed::cfb::kSignature) {
+    return {};
+  }
+  in.seekg(0);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 }  // namespace
@@ -50,7 +73,8 @@ orvel_base::Result<Package> Package::open_file(const std::string& path) {
     if (opened.error().cannot_open)
       return orvel_base::fail(
           not_opened(name, "The file cannot be read (" + opened.error().text + ")."));
-    return orvel_base::fail(not_opened(name, not_zip_sentence(opened.error().text)));
+    const std::string bytes = compound_file(path, static_cast<std::uint64_t>(st.st_size));
+    return orvel_base::fail(not_opened(name, refusal_of(bytes, opened.error().text)));
   }
   Package package;
   package.archive_ = std::move(opened->archive);
@@ -62,7 +86,9 @@ orvel_base::Result<Package> Package::open_bytes(std::string bytes, std::string_v
   Package package;
   package.bytes_ = std::make_unique<const std::string>(std::move(bytes));
   auto opened = orvel_container::open_archive_bytes(*package.bytes_);
-  if (!opened) return orvel_base::fail(not_opened(name, not_zip_sentence(opened.error().text)));
+  if (!opened) {
+    return orvel_base::fail(not_opened(name, refusal_of(*package.bytes_, opened.error().text)));
+  }
   package.archive_ = std::move(opened->archive);
   package.names_ = std::move(opened->names);
   return checked(std::move(package), name);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "orvel_xml/event.h"
@@ -19,5 +20,12 @@ inline constexpr int kParagraphGroup = 1;
 //
 // Stand-in until kept properties are built: nothing is kept.
 bool read(const orvel_xml::Event& element, int group, std::vector<std::string>& kept);
+
+// The first 64 of the ";"-joined entries whose name is a kept property of
+// `group` and whose value passes that property's check, the first entry of
+// a name winning, joined with ";".
+//
+// Stand-in until kept properties are built: no entry is kept.
+std::string clean(std::string_view entries, int group);
 
 }  // namespace orvel_docx::docx_keep

@@ -1,0 +1,67 @@
+// What a list says of its levels: Word's marker settings, the kept tokens of
+// each level's marker, bullets of symbol fonts and picture bullets.
+
+// The first nine entries of a level list, each failing entry empty, trailing
+// empty entries (and for the marks trailing "::") removed.
+function levelEntries(source, check, marks) {
+  const out = list(source).slice(0, 9).map((e) => (typeof e === 'string' && check.test(e) ? e : ''));
+  while (out.length && (out[out.length - 1] === '' || (marks && out[out.length - 1] === '::'))) out.pop();
+  return out;
+}
+
+function levelAttr(name, source, check, marks) {
+  const entries = levelEntries(source, check, marks);
+  return entries.length ? attr(name, entries.join('|')) : '';
+}
+
+function levelOf(el, name, check, marks) {
+  const v = el.getAttribute(name);
+  return v ? levelEntries(v.split('|'), check, marks) : [];
+}
+
+function levelMarksAttr(marks) { return levelAttr('data-orvelpage-level-marks', marks, LEVEL_MARK, true); }
+function levelKeptAttr(kept) { return levelAttr('data-orvelpage-level-kept', kept, LEVEL_KEPT, false); }
+function levelBulletsAttr(bullets) { return levelAttr('data-orvelpage-level-bullets', bullets, LEVEL_BULLET, false); }
+function levelMarksOf(el) { return levelOf(el, 'data-orvelpage-level-marks', LEVEL_MARK, true); }
+function levelKeptOf(el) { return levelOf(el, 'data-orvelpage-level-kept', LEVEL_KEPT, false); }
+function levelBulletsOf(el) { return levelOf(el, 'data-orvelpage-level-bullets', LEVEL_BULLET, false); }
+
+// Bullets of the Symbol and Wingdings fonts, by the low byte of their code.
+const SYMBOL_GLYPHS = { 0xB7: 0x2022, 0xA7: 0x2663, 0xA8: 0x2666, 0xA9: 0x2665, 0xAA: 0x2660, 0xAE: 0x2192 };
+const WINGDINGS_GLYPHS = {
+  0xA7: 0x25AA, 0xD8: 0x27A2, 0xFC: 0x2713, 0xFB: 0x2717, 0xFD: 0x2612, 0xFE: 0x2611, 0x76: 0x2756, 0x6C: 0x25CF,
+  0x6E: 0x25A0, 0x6F: 0x25A1, 0x71: 0x2751, 0x72: 0x2752, 0x75: 0x25C6, 0xA8: 0x25FB, 0xE8: 0x2794, 0x9F: 0x2022,
+};
+
+// The CSS string of a level's bullet, or empty for the page's own bullet.
+function bulletGlyph(entry) {
+  if (typeof entry !== 'string' || !LEVEL_BULLET.test(entry)) return '';
+  const colon = entry.indexOf(':');
+  const font = entry.slice(colon + 1).trim().toLowerCase();
+  const table = font === 'symbol' ? SYMBOL_GLYPHS : font === 'wingdings' ? WINGDINGS_GLYPHS : null;
+  const escapes = [];
+  for (const piece of entry.slice(0, colon).split(',')) {
+    let code = parseInt(piece, 16);
+    if (table && (code <= 0xFF || (code >= 0xF000 && code <= 0xF0FF))) code = table[code & 0xFF];
+    if (!code || code < 0x20 || (code >= 0x7F && code <= 0x9F) || (code >= 0xD800 && code <= 0xF8FF) || code > 0x10FFFF) return '';
+    escapes.push('\\' + code.toString(16).toUpperCase() + ' ');
+  }
+  return "'" + escapes.join('') + "'";
+}
+
+function bulletVars(bullets) {
+  const out = [];
+  list(bullets).slice(0, 9).forEach((entry, i) => {
+    const glyph = bulletGlyph(entry);
+    if (glyph) out.push('--bullet-' + i + ':' + glyph);
+  });
+  return out;
+}
+
+// A picture bullet: a PNG, JPEG or GIF of at most 64 KB whose data begins as
+// its type's files begin.
+const BULLET_MAGIC = { 'image/png': /^iVBORw0KGgo/, 'image/jpeg': /^\/9j\//, 'image/gif': /^R0lGOD[dl]/ };
+function bulletPicture(mime, data) {
+  return has(BULLET_MAGIC, mime) && typeof data === 'string' && data.length >= 1 && data.length <= 87400 &&
+    /^[A-Za-z0-9+/]+={0,2}$/.test(data) && BULLET_MAGIC[mime].test(data);
+}

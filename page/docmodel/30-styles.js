@@ -1,0 +1,181 @@
+// The page's paragraph styles, and a Word document's style looks written into
+// its own stylesheet and read back from it.
+
+// Class, Word style and element of each paragraph style, in order.
+const STYLES = Object.freeze([
+  ['s-title', 'Title', 'h1'], ['s-subtitle', 'Subtitle', 'p'],
+  ['s-h1', 'Heading1', 'h1'], ['s-h2', 'Heading2', 'h2'], ['s-h3', 'Heading3', 'h3'],
+  ['s-h4', 'Heading4', 'h4'], ['s-h5', 'Heading5', 'h5'], ['s-h6', 'Heading6', 'h6'],
+  ['s-quote', 'Quote', 'blockquote'], ['s-code', 'Code', 'pre'], ['s-caption', 'Caption', 'p'], ['s-body', 'Body', 'p'],
+].map(([cls, name, tag]) => Object.freeze({ cls: cls, name: name, tag: tag })));
+const BODY_STYLE = STYLES[STYLES.length - 1];
+
+const STYLE_BY_NAME = new Map(STYLES.slice().reverse().map((s) => [s.name, s]));
+function styleByName(name) { return STYLE_BY_NAME.get(name) || BODY_STYLE; }
+function styleForClass(el) {
+  const classes = el && el.classList;
+  return (classes && STYLES.find((s) => classes.contains(s.cls))) || BODY_STYLE;
+}
+
+const MOST_HEADING_LISTS = 12;
+const STYLE_KEPT = /^[A-Za-z0-9:=,;._-]{1,600}$/;
+const LOOK_CLASS = {
+  Body: 's-body', Title: 's-title', Subtitle: 's-subtitle', Quote: 's-quote', Code: 's-code', Caption: 's-caption',
+  Heading1: 's-h1', Heading2: 's-h2', Heading3: 's-h3', Heading4: 's-h4', Heading5: 's-h5', Heading6: 's-h6',
+};
+const COUNTER_STYLE = {
+  decimal: 'decimal', lowerLetter: 'lower-alpha', upperLetter: 'upper-alpha', lowerRoman: 'lower-roman',
+  upperRoman: 'upper-roman', decimalZero: 'decimal-leading-zero', none: 'none',
+};
+
+function isHeadingLook(style) { return /^(Heading|Title|Subtitle)/.test(style); }
+
+// A font name as a stylesheet may hold it: ASCII letters, digits, "_", space,
+// "." and "-" only.
+function fontClean(font) { return text(font).replace(/[^A-Za-z0-9_ .-]/g, '').trim(); }
+
+// A number within a range, to 0.1, as text; or null.
+function checked(v, lo, hi) { return numIn(v, lo, hi) ? numText(roundTo(v, 1), 1) : null; }
+
+function bodyLook(model) {
+  const m = isObject(model) ? model : {};
+  const out = {};
+  const font = fontClean(m.bodyFont);
+  if (font) out.bodyFont = "'" + font + "', 'Noto Sans', sans-serif";
+  const size = Number(m.bodySizePt);
+  if (size >= 4 && size <= 72) out.bodySize = numText(roundTo(size * 2, 0) / 2, 1) + 'pt';
+  const body = list(m.looks).find((l) => isObject(l) && l.style === 'Body');
+  const leading = body ? lineHeightCss(body.lineHeight) : '';
+  if (leading && !/pt$/.test(leading)) out.bodyLeading = leading;
+  return out;
+}
+
+function rule(selector, declarations) { return selector + ' { ' + declarations.map((d) => d + ';').join(' ') + ' }'; }
+
+function lookRules(look) {
+  if (!isObject(look)) return [];
+  const style = look.style;
+  const font = fontClean(look.font);
+  const size = checked(look.sizePt, 4, 96);
+  const line = lineHeightCss(look.lineHeight);
+  if (style === 'Table') {
+    const decls = [];
+    if (font) decls.push("font-family: '" + font + "', var(--body-font)");
+    if (line) decls.push('line-height: ' + line);
+    decls.push('padding: 0 5.4pt');
+    const out = size !== null ? [rule('.flow table', ['font-size: ' + size + 'pt'])] : [];
+    return out.concat(rule('.flow table td, .flow table th', decls));
+  }
+  const toc = /^TOC([1-9])$/.exec(text(style));
+  if (toc) {
+    const decls = [];
+    if (font) decls.push("font-family: '" + font + "', var(--body-font)");
+    if (size !== null) decls.push('font-size: ' + size + 'pt');
+    if (typeof look.color === 'string' && HEX6.test(look.color)) decls.push('color: #' + look.color);
+    if (look.bold === true) decls.push('font-weight: 700');
+    if (look.italic === true) decls.push('font-style: italic');
+    decls.push('margin: ' + (checked(look.beforePt, 0, 200) || '0') + 'pt 0 ' + (checked(look.afterPt, 0, 200) || '0') + 'pt');
+    if (line) decls.push('line-height: ' + line);
+    return [rule('.flow nav.s-contents .toc-h' + toc[1], decls)];
+  }
+  if (!has(LOOK_CLASS, style)) return [];
+  const heading = isHeadingLook(style);
+  const decls = [];
+  if (font) decls.push("font-family: '" + font + "', " + (heading ? 'var(--heading-font)' : 'var(--body-font)'));
+  if (size !== null && style !== 'Body') decls.push('font-size: ' + size + 'pt');
+  if (typeof look.color === 'string' && HEX6.test(look.color)) decls.push('color: #' + look.color);
+  if (look.bold === true) decls.push('font-weight: 700');
+  else if (look.bold === false || heading) decls.push('font-weight: 400');
+  if (look.italic === true) decls.push('font-style: italic');
+  else if (look.italic === false || heading) decls.push('font-style: normal');
+  if (ALIGN_WORDS.includes(look.align)) decls.push('text-align: ' + look.align);
+  const before = checked(look.beforePt, 0, 200);
+  const after = checked(look.afterPt, 0, 200);
+  if (before !== null || after !== null) decls.push('margin: ' + (before || '0') + 'pt 0 ' + (after || '0') + 'pt');
+  if (line) decls.push('line-height: ' + line);
+  const first = checked(look.firstLinePt, -200, 200);
+  if (first !== null && first !== '0') decls.push('text-indent: ' + first + 'pt');
+  if (typeof look.kept === 'string' && STYLE_KEPT.test(look.kept)) decls.push('--orvelpage-kept: ' + look.kept.replace(/;/g, '|'));
+  if (heading) decls.push('text-transform: none', 'letter-spacing: normal');
+  return decls.length ? [rule('.flow > .' + LOOK_CLASS[style], decls)] : [];
+}
+
+// The document's default tab stop in twips, from its kept settings, or 0.
+function defaultTabOf(model) {
+  const items = isObject(model) && isObject(model.settings) ? list(model.settings.items) : [];
+  const pair = items.find((p) => Array.isArray(p) && p[0] === 'w:defaultTabStop' && typeof p[1] === 'string');
+  if (!pair) return 0;
+  const m = /^<w:defaultTabStop\s+w:val="(\d{1,5})"\s*\/>$/.exec(pair[1]);
+  const n = m ? parseInt(m[1], 10) : 0;
+  return n >= 120 && n <= 14400 ? n : 0;
+}
+
+function styleCss(model) {
+  const m = isObject(model) ? model : {};
+  let rules = [];
+  for (const look of list(m.looks)) rules = rules.concat(lookRules(look));
+  rules = rules.concat(headingNumberCss(m.headingNumbers, m.blocks, m.headingLists));
+  const tab = defaultTabOf(m);
+  if (tab) rules.push(rule('.flow .doc-tab', ['tab-size: ' + numText(tab / 1440, 3) + 'in']));
+  return rules.join('\n');
+}
+
+const LOOK_RULE = /(\.flow > \.(s-[a-z0-9]+)|\.flow nav\.s-contents \.toc-h([1-9]))\s*\{([^}]*)\}/g;
+const NUMBER_TEXT = '-?[\\d.]+';
+
+function looksOfCss(css) {
+  const out = [];
+  const source = text(css);
+  LOOK_RULE.lastIndex = 0;
+  let m;
+  while ((m = LOOK_RULE.exec(source))) {
+    let style;
+    if (m[3]) style = 'TOC' + m[3];
+    else style = Object.keys(LOOK_CLASS).find((k) => LOOK_CLASS[k] === m[2]);
+    if (!style) continue;
+    const look = { style: style };
+    for (const piece of m[4].split(';')) {
+      const colon = piece.indexOf(':');
+      if (colon < 0) continue;
+      const prop = piece.slice(0, colon).trim().toLowerCase();
+      const value = piece.slice(colon + 1).trim();
+      let v;
+      switch (prop) {
+        case 'font-family':
+          v = /^'([^']*)'/.exec(value);
+          if (v) look.font = v[1];
+          break;
+        case 'font-size':
+          v = new RegExp('^(' + NUMBER_TEXT + ')pt$').exec(value);
+          if (v && isFinite(parseFloat(v[1]))) look.sizePt = parseFloat(v[1]);
+          break;
+        case 'color':
+          v = /^#([0-9A-Fa-f]{6})$/.exec(value);
+          if (v) look.color = v[1];
+          break;
+        case 'font-weight': look.bold = value === '700'; break;
+        case 'font-style': look.italic = value === 'italic'; break;
+        case 'text-align': look.align = value; break;
+        case 'margin':
+          v = new RegExp('^(' + NUMBER_TEXT + ')pt 0 (' + NUMBER_TEXT + ')pt$').exec(value);
+          if (v && isFinite(parseFloat(v[1])) && isFinite(parseFloat(v[2]))) {
+            look.beforePt = parseFloat(v[1]);
+            look.afterPt = parseFloat(v[2]);
+          }
+          break;
+        case 'line-height': look.lineHeight = value; break;
+        case 'text-indent':
+          v = new RegExp('^(' + NUMBER_TEXT + ')pt$').exec(value);
+          if (v && isFinite(parseFloat(v[1]))) look.firstLinePt = parseFloat(v[1]);
+          break;
+        case '--orvelpage-kept':
+          v = value.replace(/\|/g, ';');
+          if (STYLE_KEPT.test(v)) look.kept = v;
+          break;
+        default: break;
+      }
+    }
+    out.push(look);
+  }
+  return out;
+}

@@ -1,0 +1,243 @@
+// Lists and tables of the model as the flow's markup.
+
+const OL_TYPE = { lowerLetter: 'a', upperLetter: 'A', lowerRoman: 'i', upperRoman: 'I' };
+const OL_FORMAT = { a: 'lowerLetter', A: 'upperLetter', i: 'lowerRoman', I: 'upperRoman' };
+const HANG_FORMAT = { lowerLetter: 'lower-alpha', upperLetter: 'upper-alpha', lowerRoman: 'lower-roman', upperRoman: 'upper-roman' };
+
+function itemLevel(item) { return clamp(leadingInt(item.level) || 0, 0, 8); }
+function hangOk(h) { return finite(h) && h > 0.5 && h <= 200; }
+
+// The hang of each level: that of the first item of the level that has one.
+function levelHangs(items) {
+  const hangs = [];
+  for (const item of items) {
+    const level = itemLevel(item);
+    if (hangs[level] === undefined && hangOk(item.hangPt)) hangs[level] = roundTo(item.hangPt, 1);
+  }
+  return hangs;
+}
+
+function levelAttrs(block, level, hang) {
+  let out = '';
+  const ordered = block.ordered === true;
+  const picture = !ordered && level === 0 && bulletPicture(block.bulletMime, block.bulletData);
+  if (hang !== undefined) out += ' data-orvelpage-hang="' + numText(hang, 1) + '"';
+  if (picture) out += ' data-orvelpage-bullet="' + block.bulletMime + '" data-orvelpage-bullet-data="' + block.bulletData + '"';
+  const props = [];
+  if (hang !== undefined) props.push('--hang:' + numText(hang, 1) + 'pt');
+  if (level === 0 && ordered) {
+    const start = Number(block.start);
+    if (start > 1 && (hang !== undefined || start > 99)) props.push('--hang-start:' + Math.floor(start));
+    // The format is said again for every list, hung or not: the web engine
+    // has no case-sensitive attribute selector, so the stylesheet cannot tell
+    // `type` "a" from "A" (nor "i" from "I") by the attribute alone.
+    if (has(HANG_FORMAT, block.listFormat)) props.push('--hang-format:' + HANG_FORMAT[block.listFormat]);
+  }
+  if (level === 0 && !ordered) props.push(...bulletVars(block.levelBullets));
+  if (picture) props.push('--bullet-picture:url(data:' + block.bulletMime + ';base64,' + block.bulletData + ')');
+  if (props.length) out += ' style="' + props.join(';') + '"';
+  return out;
+}
+
+function itemStyle(item) {
+  const css = [];
+  const space = (v) => (finite(v) && v >= 0 && v <= 200 ? numText(roundTo(v, 1), 1) : null);
+  const before = space(item.spaceBeforePt);
+  if (before !== null) css.push('margin-top:' + before + 'pt');
+  const after = space(item.spaceAfterPt);
+  if (after !== null) css.push('margin-bottom:' + after + 'pt');
+  const line = lineHeightCss(item.lineHeight);
+  if (line) css.push('line-height:' + line);
+  if (finite(item.indentPt) && item.indentPt !== 0 && Math.abs(item.indentPt) <= 400) css.push('margin-left:' + numText(roundTo(item.indentPt, 1), 1) + 'pt');
+  return css.length ? ' style="' + css.join(';') + '"' : '';
+}
+
+function itemHtml(item, level) {
+  let out = '<li' + itemStyle(item) + (item.rtl === true ? ' dir="rtl"' : '') + keptAttr(item.kept) +
+    (item.markerHidden === true ? ' data-orvelpage-nomarker="1"' : '') + (item.noLineNumbers === true ? ' data-orvelpage-no-line-number="1"' : '') +
+    tabsAttr(item.tabs) + ' data-orvelpage-level="' + level + '">';
+  const runs = runsHtml(list(item.runs));
+  const h = headingLevelOf(item.style);
+  out += h ? '<h' + h + '>' + runs + '</h' + h + '>' : runs;
+  return out;
+}
+
+function listHtml(block) {
+  const tag = block.ordered === true ? 'ol' : 'ul';
+  const items = list(block.items).filter(isObject);
+  const hangs = levelHangs(items);
+  let out = '<' + tag;
+  const start = leadingInt(block.start);
+  if (tag === 'ol' && start > 1) out += ' start="' + start + '"';
+  if (tag === 'ol' && has(OL_TYPE, block.listFormat)) out += ' type="' + OL_TYPE[block.listFormat] + '"';
+  out += levelAttrs(block, 0, hangs[0]) + levelMarksAttr(block.levelMarks) + levelKeptAttr(block.levelKept) + levelBulletsAttr(block.levelBullets) + '>';
+  let depth = 0;
+  let open = false;
+  for (const item of items) {
+    const level = itemLevel(item);
+    while (depth < level && open) {
+      depth++;
+      out += '<' + tag + levelAttrs(block, depth, hangs[depth]) + '>';
+      open = false;
+    }
+    while (depth > level) {
+      if (open) out += '</li>';
+      out += '</' + tag + '>';
+      depth--;
+      open = true;
+    }
+    if (open) out += '</li>';
+    out += itemHtml(item, level);
+    open = true;
+  }
+  if (open) out += '</li>';
+  while (depth > 0) {
+    out += '</' + tag + '></li>';
+    depth--;
+  }
+  return out + '</' + tag + '>';
+}
+
+// ---- tables ------------------------------------------------------------------------------
+
+function spanOf(v) { return clamp(leadingInt(v) || 1, 1, 1000); }
+
+// The declarations of a cell's four sides, from its border entries.
+function sideCss(borders) {
+  const out = [];
+  ['top', 'left', 'bottom', 'right'].forEach((side, i) => {
+    const b = borders[i];
+    const css = b ? borderCss(b) : '';
+    if (css) out.push('border-' + side + ':' + css);
+  });
+  return out;
+}
+
+// The two diagonal borders, drawn as lines of a picture behind the text.
+function diagonalCss(borders) {
+  const lines = [[4, '0', '0', '100', '100'], [5, '100', '0', '0', '100']].map(([i, x1, y1, x2, y2]) => {
+    const b = borders[i];
+    if (!b || b === 'nil') return '';
+    const [style, size, colour] = b.split(':');
+    const width = Math.max(1, roundTo(Number(size) / 8 * 96 / 72, 1));
+    const dash = style === 'dashed' ? ' stroke-dasharray="6 3"' : style === 'dotted' ? ' stroke-dasharray="1.5 2"' : '';
+    return '<line x1="' + x1 + '" y1="' + y1 + '" x2="' + x2 + '" y2="' + y2 + '" stroke="#' + (colour === 'auto' ? '000000' : colour.toUpperCase()) +
+      '" stroke-width="' + numText(width, 1) + '"' + dash + ' vector-effect="non-scaling-stroke"/>';
+  }).join('');
+  if (!lines) return [];
+  const svg = '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100" preserveAspectRatio="none">' + lines + '</svg>';
+  return ['background-image:url(data:image/svg+xml,' + encodeURIComponent(svg) + ')', 'background-size:100% 100%', 'background-repeat:no-repeat'];
+}
+
+function paddingCss(margins) {
+  const out = [];
+  if (!margins) return out;
+  ['top', 'left', 'bottom', 'right'].forEach((side, i) => {
+    if (margins[i] >= 0) out.push('padding-' + side + ':' + numText(margins[i] / 20, 2) + 'pt');
+  });
+  return out;
+}
+
+function cellHtml(cell, inHead, edge, room) {
+  const c = isObject(cell) ? cell : {};
+  const tag = inHead || c.head === true ? 'th' : 'td';
+  const css = [];
+  if (ALIGN_WORDS.includes(c.align)) css.push('text-align:' + c.align);
+  if (edge) css.push(edge);
+  if (tag === 'td' && typeof c.shade === 'string' && HEX6.test(c.shade)) css.push('background-color:#' + c.shade);
+  if (c.valign === 'center') css.push('vertical-align:middle');
+  else if (c.valign === 'bottom') css.push('vertical-align:bottom');
+  const raw = Array.isArray(c.borders) && c.borders.length >= 4 && c.borders.length <= 6 ? c.borders.map((b) => (borderOk(b) ? b : '')) : null;
+  if (raw) css.push(...sideCss(raw), ...diagonalCss(raw));
+  const own = marginList(c.margins);
+  css.push(...paddingCss(own || room));
+  let out = '<' + tag + (css.length ? ' style="' + css.join(';') + '"' : '');
+  if (own) out += ' data-orvelpage-mar="' + own.join(',') + '"';
+  if (raw && raw.some((b) => b !== '') && (raw.length > 4 || raw.some((b) => /:auto$/.test(b)))) out += ' data-orvelpage-borders="' + raw.join('|') + '"';
+  const under = list(c.underBorders);
+  if (under.some((l) => borderList(l))) out += ' data-orvelpage-under="' + under.map((l) => { const b = borderList(l); return b ? b.join('|') : ''; }).join(';') + '"';
+  const colspan = spanOf(c.colspan);
+  const rowspan = spanOf(c.rowspan);
+  if (colspan > 1) out += ' colspan="' + colspan + '"';
+  if (rowspan > 1) out += ' rowspan="' + rowspan + '"';
+  if (c.ragged === 'before' || c.ragged === 'after') out += ' data-orvelpage-ragged="' + c.ragged + '"';
+  if (c.noWrap === true) out += ' data-orvelpage-nowrap="1"';
+  if (TEXT_DIRECTIONS.includes(c.textDirection)) out += ' data-orvelpage-text-direction="' + c.textDirection + '"';
+  out += keptAttr(c.kept);
+  if (c.hideMark === true) out += ' data-orvelpage-hide-mark="1"';
+  out += sdtLayersAttr('data-orvelpage-sdt-wrap', c.sdtWrap);
+  const blocks = list(c.blocks).filter(isObject);
+  const inner = blocks.length ? blocks.map((b) => withSdt(b, blockHtml(b))).join('') : runsHtml(list(c.runs));
+  return out + '>' + inner + '</' + tag + '>';
+}
+
+// The size in points most of some runs' text is set in, or null.
+function mainSize(runs) {
+  let whole = 0;
+  const bySize = new Map();
+  for (const r of runs) {
+    const n = text(r.text).replace(/\s+/g, '').length;
+    if (!n) continue;
+    whole += n;
+    if (numIn(r.sizePt, 4, 96)) bySize.set(r.sizePt, (bySize.get(r.sizePt) || 0) + n);
+  }
+  let best = null;
+  let most = 0;
+  for (const [size, n] of bySize) if (n > most) { best = size; most = n; }
+  return best !== null && most >= whole * 0.9 ? roundTo(best, 1) : null;
+}
+
+function tableHtml(block) {
+  const head = list(block.head).map(list);
+  const rows = list(block.rows).map(list);
+  const tableStyle = typeof block.tableStyle === 'string' && TABLE_STYLE_ID.test(block.tableStyle) ? block.tableStyle : '';
+  const guessed = tableStyle && flowState.keptTableStyleIds.has(tableStyle) && typeof block.tableStyleBorder === 'string' &&
+    HEX6.test(block.tableStyleBorder) && text(block.borderColor).toUpperCase() === block.tableStyleBorder.toUpperCase();
+  let edge = '';
+  if (!guessed) {
+    if (block.borderColor === 'none') edge = 'border:none';
+    else if (typeof block.borderColor === 'string' && HEX6.test(block.borderColor)) edge = 'border-color:#' + block.borderColor;
+  }
+  const room = marginList(block.cellMargins);
+  const heights = list(block.rowHeights);
+  const exact = list(block.rowExact);
+  const noSplit = list(block.rowNoSplit);
+  const kept = list(block.rowKept);
+  const sdt = list(block.rowSdt);
+  const rowHtml = (cells, pos, inHead) => {
+    let tr = '<tr';
+    const twips = heights[pos];
+    if (intIn(twips, 1, MOST_TWIPS)) {
+      tr += ' style="height:' + numText(twips / 20, 2) + 'pt"';
+      if (exact.includes(pos)) tr += ' data-orvelpage-row-exact="1"';
+    }
+    tr += sdtLayersAttr('data-orvelpage-sdt-wrap', sdt[pos]);
+    if (noSplit.includes(pos)) tr += ' data-orvelpage-cantsplit="1"';
+    const pair = kept.find((p) => Array.isArray(p) && p[0] === pos);
+    if (pair) tr += keptAttr(pair[1]);
+    return tr + '>' + cells.map((c) => cellHtml(c, inHead, edge, room)).join('') + '</tr>';
+  };
+  const cellRuns = [];
+  for (const row of head.concat(rows)) for (const c of row) if (isObject(c)) cellRuns.push(...list(c.runs).filter(isObject));
+  const size = mainSize(cellRuns);
+  const cols = list(block.colWidths);
+  const withCols = cols.length > 0 && cols.every((w) => finite(w) && w > 0);
+  const sum = withCols ? cols.reduce((a, b) => a + b, 0) : 0;
+  const css = [];
+  const share = tableWidthOf(block.tableWidth);
+  if (share) css.push('width:' + numText(Number(share.slice(4)) / 50, 2) + '%');
+  else if (withCols) css.push('width:' + numText(sum / 20, 2) + 'pt');
+  if (withCols) css.push('table-layout:fixed');
+  if (size !== null) css.push('font-size:' + numText(size, 1) + 'pt');
+  const indent = intIn(block.tableIndent, -2880, 14400) && block.tableIndent !== 0 ? block.tableIndent : 0;
+  if (indent) css.push('margin-left:' + numText(indent / 20, 2) + 'pt');
+  css.push(...tableBorderProps(block));
+  let out = '<table' + (css.length ? ' style="' + css.join(';') + '"' : '');
+  if (indent) out += ' data-orvelpage-indent="' + indent + '"';
+  if (room) out += ' data-orvelpage-cell-mar="' + room.join(',') + '"';
+  out += tableMarksAttrs(block) + '>';
+  if (withCols) out += '<colgroup>' + cols.map((w) => '<col style="width:' + numText(w / sum * 100, 3) + '%">').join('') + '</colgroup>';
+  if (head.length) out += '<thead>' + head.map((r, i) => rowHtml(r, i, true)).join('') + '</thead>';
+  out += '<tbody>' + rows.map((r, i) => rowHtml(r, head.length + i, false)).join('') + '</tbody>';
+  return out + '</table>';
+}

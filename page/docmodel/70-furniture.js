@@ -1,0 +1,288 @@
+// Headers and footers: the model's header and footer blocks as the page's
+// furniture parts (one small HTML part per role), and the parts read back.
+
+const FURNITURE_ROLES = ['header', 'footer', 'headerFirst', 'footerFirst', 'headerEven', 'footerEven'];
+const LINE_CLASSES = ['left', 'center', 'right'];
+const PX_PER_MM = 96 / 25.4;
+
+function furnitureCss(model) {
+  const font = bodyLook(model).bodyFont || "'Noto Sans', 'Segoe UI', sans-serif";
+  return [
+    '.furniture { font-family: ' + font + '; font-size: 9pt; color: #16181d; }',
+    '.furniture .line { display: flex; align-items: baseline; gap: 12px; }',
+    '.furniture .line > span { flex: 1 1 0; min-width: 0; }',
+    '.furniture .line > .center { text-align: center; }',
+    '.furniture .line > .right { text-align: right; }',
+    '.furniture img { vertical-align: middle; max-height: 25mm; }',
+    '.furniture .s-shape { position: relative; display: inline-block; vertical-align: middle; }',
+    '.furniture .s-shape img { max-height: none; }',
+  ].join('\n');
+}
+
+function lineClass(align) { return align === 'center' || align === 'right' ? align : 'left'; }
+
+// The placing function of a part's anchored drawings: their place on the page
+// measured from the box the header or footer is drawn in.
+function shapePlace(page, footer) {
+  const p = isObject(page) ? page : {};
+  const w = (finite(p.widthMm) && p.widthMm > 0 ? p.widthMm : 210) * PX_PER_MM;
+  const h = (finite(p.heightMm) && p.heightMm > 0 ? p.heightMm : 297) * PX_PER_MM;
+  const m = (Array.isArray(p.margins) && p.margins.length === 4 && p.margins.every(finite) ? p.margins : DEFAULT_MARGINS).map((x) => x * PX_PER_MM);
+  const [top, right, bottom, left] = m;
+  const headTop = Math.max(8, top / 2.4);
+  const footBottom = Math.max(8, bottom / 2.4);
+  const within = (pos, start, extent, size, near, far) => {
+    const a = isObject(pos) ? pos.align : '';
+    if (a === 'center') return start + (extent - size) / 2;
+    if (far.includes(a)) return start + extent - size;
+    if (near.includes(a)) return start;
+    return start + (isObject(pos) && finite(pos.offset) ? pos.offset : 0);
+  };
+  return (block, width, height) => {
+    const wrap = block.wrap;
+    if (!isObject(wrap) || !wrap.mode) return '';
+    const hp = isObject(wrap.h) ? wrap.h : {};
+    const vp = isObject(wrap.v) ? wrap.v : {};
+    const column = w - left - right;
+    let across = [0, column];
+    if (hp.from === 'page') across = [-left, w];
+    else if (hp.from === 'leftMargin' || hp.from === 'insideMargin') across = [-left, left];
+    else if (hp.from === 'rightMargin' || hp.from === 'outsideMargin') across = [column, right];
+    const x = within(hp, across[0], across[1], width, ['left', 'inside'], ['right', 'outside']);
+    const downs = { page: [0, h], margin: [top, h - top - bottom], topMargin: [0, top], bottomMargin: [h - bottom, bottom] };
+    let y;
+    if (has(downs, vp.from)) {
+      const onPage = within(vp, downs[vp.from][0], downs[vp.from][1], height, ['top', 'inside'], ['bottom', 'outside']);
+      y = footer ? 'calc(100% + ' + numText(onPage - (h - footBottom), 2) + 'px)' : numText(onPage - headTop, 2) + 'px';
+    } else {
+      y = numText(within(vp, 0, 0, height, ['top', 'inside'], ['bottom', 'outside']), 2) + 'px';
+    }
+    return 'position:absolute;left:' + numText(x, 2) + 'px;top:' + y + ';' + (wrap.mode === 'front' ? 'z-index:1;' : '');
+  };
+}
+
+function furnitureShape(block, place) {
+  const shape = isObject(block.shape) ? block.shape : {};
+  if (typeof shape.id !== 'string' || !SHAPE_ID.test(shape.id)) return '';
+  const drawn = typeof shape.svg === 'string' && SVG_DATA.test(shape.svg);
+  const w = sizeIn(block.widthPx, 96, 2);
+  const h = sizeIn(block.heightPx, 96, 2);
+  let inner = drawn ? '<img alt="" draggable="false" style="display:block;width:100%;height:100%"' + attr('src', shape.svg) + '>' : standInImg();
+  const box = block.pageBox;
+  if (isObject(box)) {
+    const css = ['position:absolute', 'left:0', 'top:0', 'width:100%', 'height:100%', 'display:flex',
+      'justify-content:' + (box.align === 'center' ? 'center' : box.align === 'right' ? 'flex-end' : 'flex-start'),
+      'align-items:' + (box.valign === 'middle' ? 'center' : box.valign === 'bottom' ? 'flex-end' : 'flex-start'), 'line-height:1'];
+    if (finite(box.sizePt) && box.sizePt > 0 && box.sizePt < 1000) css.push('font-size:' + numText(box.sizePt, 2) + 'pt');
+    if (typeof box.color === 'string' && HEX6.test(box.color)) css.push('color:#' + box.color);
+    if (box.bold === true) css.push('font-weight:bold');
+    inner += '<span class="shape-page" style="' + css.join(';') + '"><span data-field="page"></span></span>';
+  }
+  const where = place(block, w, h);
+  const tag = where ? 'div' : 'span';
+  return '<' + tag + ' class="s-shape" contenteditable="false" data-orvelpage-shape="' + shape.id + '"' + (drawn ? '' : ' data-orvelpage-unshown="shape"') +
+    ' style="width:' + numText(w, 2) + 'px;height:' + numText(h, 2) + 'px;' + where + '">' + inner + '</' + tag + '>';
+}
+
+// A line's runs cut into pieces at its tab characters.
+function tabPieces(block) {
+  const pieces = [[]];
+  for (const run of list(block.runs)) {
+    if (!isObject(run)) continue;
+    const t = text(run.text);
+    if (run.br === true || run.field || run.math || t.indexOf('\t') < 0) {
+      pieces[pieces.length - 1].push(run);
+      continue;
+    }
+    t.split('\t').forEach((part, i) => {
+      if (i > 0) pieces.push([]);
+      if (part) pieces[pieces.length - 1].push(Object.assign({}, run, { text: part }));
+    });
+  }
+  const stops = tabList(block.tabs).length > 0;
+  if (!stops) while (pieces.length > 1 && !pieces[0].length) pieces.shift();
+  return { pieces: pieces, stops: stops };
+}
+
+function pieceHtml(runs) {
+  if (!runs.length) return '';
+  const html = runsHtml(runs);
+  return html === '<br>' && !runs.some((r) => r.br === true) ? '' : html;
+}
+
+// One header or footer block as a line: { open, body, close } so that
+// picture lines one after another can share one line.
+function furnitureLine(block, place) {
+  if (!isObject(block)) return null;
+  if (block.kind === 'shape') {
+    const shape = furnitureShape(block, place);
+    if (!shape || shape.startsWith('<div')) return { open: '', body: shape, close: '' };
+    return { open: '<div class="line"><span class="' + lineClass(block.align) + '">', body: shape, close: '</span></div>' };
+  }
+  if (block.kind === 'image') {
+    const css = [];
+    if (finite(block.widthPx) && block.widthPx > 0) css.push('width:' + roundTo(block.widthPx, 0) + 'px');
+    if (finite(block.heightPx) && block.heightPx > 0) css.push('height:' + roundTo(block.heightPx, 0) + 'px');
+    const look = pictureCss(block.crop, block.turn);
+    if (look) css.push(look);
+    const img = '<img' + attr('alt', text(block.alt)) + cropAttr(block.crop) + turnAttr(block.turn) +
+      (css.length ? ' style="' + css.join(';') + '"' : '') + modelSource(block.mime, block.data, block.preview) + '>';
+    return { open: '<div class="line"><span class="' + lineClass(block.align) + '">', body: img, close: '</span></div>', picture: true };
+  }
+  const { pieces, stops } = tabPieces(block);
+  let spans;
+  if (pieces.length === 1) spans = [[lineClass(block.align), pieces[0]]];
+  else if (pieces.length === 2) spans = [['left', pieces[0]], ['right', pieces[1]]];
+  else {
+    const rest = [];
+    pieces.slice(2).forEach((p, i) => {
+      if (i > 0 && stops) rest.push({ text: '\t' });
+      rest.push(...p);
+    });
+    spans = [['left', pieces[0]], ['center', pieces[1]], ['right', rest]];
+  }
+  const attrs = tabsAttr(block.tabs) + keptAttr(block.kept) + (block.rtl === true ? ' data-orvelpage-para-rtl="1"' : '');
+  return { open: '<div class="line"' + attrs + '>', body: spans.map(([cls, runs]) => '<span class="' + cls + '">' + pieceHtml(runs) + '</span>').join(''), close: '</div>' };
+}
+
+function furnitureFromModel(model) {
+  const pd = pageDoc();
+  const m = isObject(model) ? model : {};
+  const parts = {};
+  if (!pd) return parts;
+  const css = furnitureCss(m);
+  for (const entry of list(m.furniture)) {
+    if (!isObject(entry) || !FURNITURE_ROLES.includes(entry.role) || has(parts, entry.role)) continue;
+    const place = shapePlace(m.page, entry.role.startsWith('footer'));
+    const lines = [];
+    for (const block of list(entry.blocks)) {
+      const line = furnitureLine(block, place);
+      if (!line) continue;
+      const prev = lines[lines.length - 1];
+      if (line.picture && prev && prev.picture) {
+        prev.close = '';
+        line.open = '';
+      }
+      lines.push(line);
+    }
+    const body = lines.map((l) => l.open + l.body + l.close).join('');
+    if (!body && !entry.role.endsWith('First')) continue;
+    parts[entry.role] = pd.buildFurniture({ title: entry.role.startsWith('header') ? 'Header' : 'Footer', css: css,
+      body: '<div class="furniture">' + body + '</div>' });
+  }
+  return parts;
+}
+
+function sectionFurnitureFromModel(model) {
+  const pd = pageDoc();
+  const m = isObject(model) ? model : {};
+  const out = {};
+  if (!pd) return out;
+  for (const s of list(m.sections)) {
+    if (!isObject(s) || typeof s.id !== 'string' || !s.id || !list(s.furniture).length) continue;
+    const parts = furnitureFromModel(Object.assign({}, m, { furniture: s.furniture }));
+    for (const entry of list(s.furniture)) {
+      if (!isObject(entry) || !FURNITURE_ROLES.includes(entry.role) || has(parts, entry.role)) continue;
+      parts[entry.role] = pd.buildFurniture({ title: entry.role.startsWith('header') ? 'Header' : 'Footer', css: '', body: '' });
+    }
+    if (Object.keys(parts).length) Object.defineProperty(out, s.id, { value: parts, enumerable: true, writable: true, configurable: true });
+  }
+  return out;
+}
+
+// ---- reading the parts back ----------------------------------------------------------
+
+function spanClass(el) {
+  const p = el.parentElement;
+  if (p && p.classList.contains('right')) return 'right';
+  if (p && p.classList.contains('center')) return 'center';
+  return '';
+}
+
+function shapeBlockOf(el) {
+  const id = el.getAttribute('data-orvelpage-shape');
+  el.remove();
+  if (!id || !SHAPE_ID.test(id)) return null;
+  return { kind: 'shape', shape: { id: id }, widthPx: leadingNumber(inlineValue(el, 'width')), heightPx: leadingNumber(inlineValue(el, 'height')) };
+}
+
+function lineRuns(line) {
+  const spans = {};
+  for (const c of line.children) {
+    if (c.localName !== 'span') continue;
+    const cls = LINE_CLASSES.find((k) => c.classList.contains(k));
+    if (cls && !spans[cls]) spans[cls] = c;
+  }
+  const runsIn = (cls) => (spans[cls] ? dropTrailingBreak(runsOf(spans[cls])) : []);
+  const tab = () => ({ text: '\t' });
+  const l = runsIn('left');
+  const c = runsIn('center');
+  const r = runsIn('right');
+  const present = LINE_CLASSES.filter((k) => spans[k]);
+  // The pieces joined by tab runs, and neighbouring runs of the same marks
+  // merged again, so "Title\tPage" comes back as the one run it was.
+  const joined = (...parts) => mergeRuns([].concat(...parts));
+  if (line.hasAttribute('data-orvelpage-tabs') && present.length) {
+    if (present.length === 1) return { runs: runsIn(present[0]), align: present[0] === 'left' ? '' : present[0] };
+    if (present.length === 2) return { runs: joined(l, tab(), r), align: '' };
+    return { runs: joined(l, tab(), c, tab(), r), align: '' };
+  }
+  if (!l.length && !c.length && !r.length) return { runs: dropTrailingBreak(runsOf(line)), align: '' };
+  // One centred or right piece is a line of that alignment, as it was written.
+  if (!l.length && (!c.length || !r.length)) return { runs: c.length ? c : r, align: c.length ? 'center' : 'right' };
+  let runs = l;
+  if (c.length || r.length) runs = runs.concat(tab(), c);
+  if (r.length) runs = runs.concat(tab(), r);
+  return { runs: joined(runs), align: '' };
+}
+
+function furnitureBlocks(root) {
+  const blocks = [];
+  for (const el of Array.from(root.querySelectorAll('.s-shape'))) {
+    if (el.closest('.line')) continue;
+    const b = shapeBlockOf(el);
+    if (b) blocks.push(b);
+  }
+  const lines = Array.from(root.querySelectorAll('.line'));
+  for (const line of lines.length ? lines : [root]) {
+    for (const el of Array.from(line.querySelectorAll('.s-shape'))) {
+      const align = spanClass(el);
+      const b = shapeBlockOf(el);
+      if (!b) continue;
+      if (align) b.align = align;
+      blocks.push(b);
+    }
+    const pictures = Array.from(line.getElementsByTagName('img'));
+    const { runs, align } = lineRuns(line);
+    const words = runs.filter((r) => !r.picture);
+    if (words.some((r) => (r.text && /\S/.test(r.text)) || r.field)) {
+      const block = paraBlock('Body', line, words, { align: align });
+      Object.assign(block, tabsOf(line), keptOf(line));
+      if (line.getAttribute('data-orvelpage-para-rtl') === '1') block.rtl = true;
+      blocks.push(block);
+    }
+    for (const img of pictures) {
+      const b = imageBlock(img);
+      const w = inlinePx(img, 'width');
+      const h = inlinePx(img, 'height');
+      if (w > 0) b.widthPx = w;
+      if (h > 0) b.heightPx = h;
+      b.align = spanClass(img) || 'left';
+      if (b.data) blocks.push(b);
+    }
+  }
+  return blocks;
+}
+
+function furnitureToModel(parts, parse) {
+  const pd = pageDoc();
+  const out = [];
+  if (!pd || !isObject(parts) || typeof parse !== 'function') return out;
+  for (const role of FURNITURE_ROLES) {
+    if (!has(parts, role) || typeof parts[role] !== 'string') continue;
+    const doc = parse(pd.parseFurniture(parts[role]).body);
+    const root = doc.querySelector('.furniture') || doc.body;
+    out.push({ role: role, blocks: root ? furnitureBlocks(root) : [] });
+  }
+  return wellFormed(out);
+}

@@ -1,0 +1,204 @@
+'use strict';
+// The model written into the flow and read back: the block kinds, sections
+// and their room, runs in groups, review marks, lists and tables, and the
+// reader's choices for markup the editor made itself.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { modelEnv, plain } = require('../lib/docmodel-env.js');
+
+const env = modelEnv(['mainSize']);
+const { DocModel: M, inner: I, flowOf } = env;
+const PNG = 'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==';
+
+function write(blocks, extra) { return M.toFlow(Object.assign({ blocks: blocks }, extra || {})); }
+function read(html, manifest) { return plain(M.fromFlow(flowOf(html), manifest || {})); }
+const p = (text, more) => Object.assign({ kind: 'p', style: 'Body', runs: [{ text: text }] }, more || {});
+
+test('the whole flow: empty, notes after the body, footnotes first', () => {
+  assert.equal(write([]), '');
+  const html = M.toFlow({ blocks: [p('x')], notes: [{ id: 'e', kind: 'end', runs: [{ text: 'E' }] }, { id: 'f', kind: 'foot', runs: [{ text: 'F' }] }, { kind: 'foot' }] });
+  assert.equal(html, '<p class="s-body">x</p>\n<ol class="s-footnotes" data-note-kind="foot"><li data-note-id="f">F</li></ol>\n' +
+    '<ol class="s-footnotes"><li data-note-id="e">E</li></ol>');
+  const back = M.fromFlow(flowOf(html), {});
+  assert.deepEqual(plain(back.notes), [{ id: 'f', kind: 'foot', runs: [{ text: 'F' }] }, { id: 'e', kind: 'end', runs: [{ text: 'E' }] }]);
+  assert.deepEqual(read('').blocks, []);
+  assert.deepEqual(read('').notes, []);
+  const marker = write([{ kind: 'p', runs: [{ text: '', noteId: 'gone' }] }]);
+  assert.match(marker, /<sup class="footnote-ref" data-note-id="gone" contenteditable="false">\*<\/sup>/, 'a marker of a note not in the model is an endnote marker');
+});
+
+test('sections: breaks carry odd and even pages, a continuing section draws its room up to the next marker', () => {
+  const sections = [{ id: 'odd', break: 'oddPage' }, { id: 'next', break: 'nextPage' },
+    { id: 'wide', page: { margins: [25, 25, 25, 35] } }, { id: 'same', page: { margins: [25, 25.1, 25, 25.1] } }];
+  const html = write([{ kind: 'pagebreak', section: 'odd' }, { kind: 'pagebreak', section: 'next' }, { kind: 'sectionmark' },
+    { kind: 'sectionmark', section: 'wide' }, p('a'), { kind: 'table', rows: [[{ runs: [{ text: 'b' }] }]] }, { kind: 'sectionmark', section: 'same' }, p('c')],
+  { sections: sections, page: { widthMm: 210, heightMm: 297, margins: [25, 25, 25, 25] } }).split('\n');
+  assert.match(html[0], /data-section="odd" data-break="oddPage"/);
+  assert.doesNotMatch(html[1], /data-break/);
+  assert.equal(html[2], '', 'a section mark without a section writes nothing');
+  assert.equal(html[4], '<p class="s-body" data-orvelpage-region="wide" style="--region-left:10mm;--region-right:0mm">a</p>');
+  assert.match(html[5], /^<table data-orvelpage-region="wide" style="--region-left:10mm;--region-right:0mm"/);
+  assert.equal(html[7], '<p class="s-body">c</p>', 'a difference of 0.1 mm gives no room');
+  const back = read(html.join('\n'), { sections: { odd: { break: 'oddPage' }, wide: { break: 'page', numbering: { restart: 3, format: 'x' } } } });
+  assert.deepEqual(back.blocks.slice(0, 3).map((b) => b.kind + ':' + (b.section || '')), ['pagebreak:odd', 'pagebreak:next', 'sectionmark:wide']);
+  assert.deepEqual(back.sections.map((s) => [s.id, s.break, s.restart, s.format]), [['odd', 'oddPage', undefined, ''], ['wide', 'nextPage', 3, 'x']]);
+});
+
+test('block kinds: charts, columns, sidebars, text boxes, shapes and captions', (t) => {
+  // The chart's own start tag (the chart module is a stand-in here: the box
+  // holds the placeholder picture).
+  const chart = (w, h) => /^<div[^>]*>/.exec(write([{ kind: 'chart', chart: { type: 'bar', columns: ['C', 'S'], rows: [['a', '1']] }, widthPx: w, heightPx: h }]))[0];
+  assert.doesNotMatch(chart(560, 300), /data-orvelpage-size|style=/);
+  assert.match(chart(600, 300), /data-orvelpage-size="600,300" style="width:600px"/);
+  assert.doesNotMatch(chart(20, 300), /data-orvelpage-size/);
+  const cols = write([{ kind: 'columns', count: 7, gapMm: 6, blocks: [p('a')] }]);
+  assert.match(cols, /^<div class="s-columns" data-columns="4"><p class="s-body">a<\/p><\/div>$/);
+  const side = write([{ kind: 'columns', sidebar: 'right', sideBlocks: 1, gapMm: 9, blocks: [p('one'), p('two'), p('three')] }]);
+  assert.equal(side, '<div class="s-columns" data-sidebar="right" style="--side-gap: 9mm;"><div class="s-side"><p class="s-body">three</p></div>' +
+    '<p class="s-body">one</p><p class="s-body">two</p></div>');
+  const sideBack = read(side).blocks[0];
+  assert.deepEqual([sideBack.sidebar, sideBack.sideBlocks, sideBack.gapMm, sideBack.blocks.map((b) => b.runs[0].text)], ['right', 1, 9, ['one', 'two', 'three']]);
+  const box = write([{ kind: 'textbox', blocks: [{ kind: 'textbox', blocks: [p('inner')] }] }]);
+  assert.equal(box, '<div class="s-textbox" style="width:288px"><p class="s-body"><br></p></div>');
+  assert.equal(write([{ kind: 'shape', shape: { id: 'bad id', svg: 'data:image/svg+xml;base64,PHN2Zy8+' } }]), '');
+  const noPicture = write([{ kind: 'shape', shape: { id: 's1', svg: 'data:image/png;base64,AAAA' } }]);
+  assert.match(noPicture, /data-orvelpage-shape="s1" data-orvelpage-unshown="shape"/, 'a shape without a usable picture keeps its id in a placeholder box');
+  assert.deepEqual(read(noPicture).blocks[0], { kind: 'shape', shape: { id: 's1' }, widthPx: 96, heightPx: 96 });
+  const unshownChart = write([{ kind: 'chart', chartPart: { id: 'chart2' }, widthPx: 400, heightPx: 200 }]);
+  assert.match(unshownChart, /data-orvelpage-chart="chart2" data-orvelpage-unshown="chart"/, 'a chart without its table keeps its id');
+  assert.deepEqual(read(unshownChart).blocks[0].chartPart, { id: 'chart2' });
+  const caption = write([p('Cap', { captionKind: 'table', keepNext: true, style: 'Caption' })]);
+  assert.equal(caption, '<p class="s-caption" data-caption-kind="table"><span data-field="caption-label" contenteditable="false">Table</span>Cap</p>');
+  t.diagnostic('a caption with keepNext carries no keep group');
+});
+
+test('pictures keep their place: the figure`s alignment as margins, one block per picture, a figure`s words as its caption', () => {
+  const html = write([{ kind: 'image', mime: 'image/png', data: PNG, alt: 'r', widthPx: 10, heightPx: 10, align: 'right' }]);
+  assert.match(html, /style="width:10px;aspect-ratio:10 \/ 10;margin-left:auto;margin-right:0px"/);
+  assert.equal(read(html).blocks[0].align, 'right');
+  const pair = read('<p class="s-body"><img src="data:image/png;base64,' + PNG + '"> <img alt="b" src="data:image/png;base64,' + PNG + '"></p>').blocks;
+  assert.deepEqual(pair.map((b) => b.kind + ':' + b.alt), ['image:', 'image:b']);
+  const figure = read('<p class="s-figure"><img alt="f" src="data:image/png;base64,' + PNG + '">Figure words</p>').blocks;
+  assert.deepEqual(figure.map((b) => b.kind + ':' + (b.style || '')), ['image:', 'p:Caption']);
+  assert.equal(figure[1].runs[0].text, 'Figure words');
+  const inline = read('<p class="s-body">text <img src="data:image/png;base64,' + PNG + '" style="width:16px;aspect-ratio:2 / 1"></p>').blocks[0];
+  assert.deepEqual(inline.runs.map((r) => r.picture ? [r.picture.widthPx, r.picture.heightPx] : r.text), ['text ', [16, 8]]);
+  assert.equal(write([{ kind: 'p', runs: [{ picture: { mime: 'text/html', data: PNG } }, { picture: { mime: 'image/png', data: 'not base64!' } }] }]),
+    '<p class="s-body"><br></p>', 'an inline picture of another type or without base64 writes nothing');
+});
+
+test('runs: groups of content controls and fields, bookmarks, review marks, the marks nested in order', () => {
+  const pr = '<w:sdtPr><w:id w:val="1"/></w:sdtPr>';
+  const html = write([{ kind: 'p', runs: [{ text: 'a', sdt: 'g', sdtPr: pr }, { text: 'b', sdt: 'g', fld: 'f1', fldCode: 'DATE' },
+    { text: 'c', sdt: 'g', fld: 'f1', mark: 'inside' }, { text: 'd', mark: 'bm' }] }]);
+  assert.equal(html, '<p class="s-body"><span data-orvelpage-sdt="g" data-orvelpage-sdt-pr="&lt;w:sdtPr&gt;&lt;w:id w:val=&quot;1&quot;/&gt;&lt;/w:sdtPr&gt;">a' +
+    '<span data-orvelpage-field-code="DATE">bc</span></span><span data-orvelpage-bookmark="bm">d</span></p>');
+  const runs = read(html).blocks[0].runs;
+  assert.deepEqual(runs.map((r) => [r.text, r.sdt, r.sdtPr ? 'pr' : '', r.fld, r.fldCode, r.mark]),
+    [['a', 'g', 'pr', undefined, undefined, undefined], ['bc', 'g', '', 'fld1', 'DATE', undefined], ['d', undefined, '', undefined, undefined, 'bm']]);
+  const two = read('<p><span data-orvelpage-sdt="g1" data-orvelpage-sdt-pr="' + M.esc(pr) + '">x</span><span data-orvelpage-sdt="g2" data-orvelpage-sdt-pr="' + M.esc(pr) + '">y</span>' +
+    '<span data-orvelpage-sdt="g2" data-orvelpage-sdt-pr="' + M.esc(pr) + '"><b>z</b></span></p>').blocks[0].runs;
+  assert.deepEqual(two.map((r) => [r.text, Boolean(r.sdtPr)]), [['x', true], ['y', true], ['z', false]]);
+  const marked = write([{ kind: 'p', runs: [{ text: 'x', b: true, i: true, u: true, strike: true, sub: true, sup: true, mono: true, link: 'https://e.org/',
+    color: 'FF0000', lang: 'de', change: 'c', comments: ['k'] }] }], { changes: [{ id: 'c', kind: 'del', author: 'A<' }] });
+  assert.equal(marked, '<p class="s-body"><span data-comment="k"><del data-change="c" data-author="A&lt;"><a href="https://e.org/"><strong><em><u><s><sub><sup><code>' +
+    '<span lang="de"><span style="color:#FF0000">x</span></span></code></sup></sub></s></u></em></strong></a></del></span></p>');
+  const back = read(marked).blocks[0].runs[0];
+  assert.deepEqual([back.change, back.strike, back.comments], ['c', true, ['k']], 'a struck run in a deletion keeps its strike');
+  const del = read('<p><del data-change="c">gone</del><del>struck</del></p>').blocks[0].runs;
+  assert.deepEqual(del.map((r) => [r.text, r.change, r.strike]), [['gone', 'c', undefined], ['struck', undefined, true]], 'a tracked deletion is not strike through');
+  assert.doesNotMatch(write([{ kind: 'p', runs: [{ text: 'x', change: 'nowhere' }] }]), /<ins|<del/);
+  assert.doesNotMatch(write([{ kind: 'p', runs: [{ picture: { mime: 'image/png', data: PNG }, comments: ['k'] }] }]), /data-comment/);
+  const nested = read('<p><span data-comment="a b"><span data-comment="c a">x</span></span></p>').blocks[0].runs[0];
+  assert.deepEqual(nested.comments, ['a', 'b', 'c']);
+  assert.equal(write([{ kind: 'p', runs: [{ text: 'x', cite: 'bad! key?' }] }]), '<p class="s-body">x</p>', 'a citation with no valid key is plain text');
+});
+
+test('reading: styles by class, sizes on the paragraph, tabs, details, blocks inside a list item', () => {
+  const blocks = read('<h2>plain</h2><h1 class="s-title">t</h1><p style="font-size:12pt">x<span style="font-size:9pt">y</span><br>z</p>' +
+    '<p>a<span class="doc-tab">\t</span>b</p><details><summary>S</summary><p>one</p><p class="s-quote">two</p></details>' +
+    '<div><p>first</p><p>second</p></div>').blocks;
+  assert.deepEqual(blocks.slice(0, 2).map((b) => b.style), ['Body', 'Title']);
+  assert.deepEqual(blocks[2].runs.map((r) => [r.text, r.sizePt]), [['x', 12], ['y', 9], ['', undefined], ['z', 12]]);
+  assert.equal(blocks[3].runs[0].text, 'a\tb');
+  assert.deepEqual(blocks.slice(4, 7).map((b) => [b.style, b.keepNext, b.runs[0].text, Boolean(b.runs[0].b)]),
+    [['Body', true, 'S', true], ['Body', false, 'one', false], ['Quote', false, 'two', false]]);
+  assert.deepEqual(blocks[7].runs.map((r) => r.br ? 'br' : r.text), ['first', 'br', 'second'], 'two paragraphs of a div are two lines, not one word');
+  const runs = read('<p><a href="https://e.org"><em><strong>x</strong></em></a><span>y</span><span>y</span></p>').blocks[0].runs;
+  assert.deepEqual(runs, [{ text: 'x', b: true, i: true, link: 'https://e.org' }, { text: 'yy' }]);
+});
+
+test('lists: levels come back as they went, heading items, several blocks in an item, ten deep', () => {
+  const lv = (levels) => write([{ kind: 'list', items: levels.map((l, i) => ({ runs: [{ text: 'i' + i }], level: l })) }]);
+  const html = lv([0, 2, 2, 0]);
+  assert.equal(html, '<ul><li data-orvelpage-level="0">i0<ul><li data-orvelpage-level="2">i1<ul><li data-orvelpage-level="2">i2</li></ul></li></ul></li>' +
+    '<li data-orvelpage-level="0">i3</li></ul>');
+  for (const levels of [[0, 2, 2, 0], [1, 0], [0, 1, 3, 1, 0], [2, 2, 2]]) {
+    assert.deepEqual(read(lv(levels)).blocks[0].items.map((i) => i.level), levels, levels.join(','));
+  }
+  const ol = write([{ kind: 'list', ordered: true, start: 150, items: [{ runs: [{ text: 'a' }], style: 'Heading2' }] }]);
+  assert.match(ol, /^<ol start="150" style="--hang-start:150"><li data-orvelpage-level="0"><h2>a<\/h2><\/li><\/ol>$/);
+  assert.doesNotMatch(write([{ kind: 'list', ordered: true, start: 5, items: [] }]), /--hang-start/);
+  assert.equal(write([{ kind: 'list', ordered: true, start: 5, listFormat: 'upperLetter', items: [] }]), '<ol start="5" type="A" style="--hang-format:upper-alpha"></ol>',
+    'the format is said as a property too: the engine cannot tell "a" from "A" by a selector');
+  const items = read('<ul><li><p>para</p><h2>head</h2></li><li><p>one</p><p>two</p></li></ul>').blocks[0].items;
+  assert.deepEqual(items.map((i) => [i.style, i.runs.map((r) => r.br ? 'br' : r.text).join('|')]),
+    [[undefined, 'para'], ['Heading2', 'head'], [undefined, 'one|br|two']]);
+  const deep = read('<ul><li>x'.repeat(10) + '</li></ul>'.repeat(10)).blocks[0].items.map((i) => i.level);
+  assert.deepEqual(deep, [0, 1, 2, 3, 4, 5, 6, 7, 8, 8]);
+});
+
+test('tables: rows in order, spans held, padding from the cell or the table, the main size', () => {
+  const rows = read('<table><thead><tr><th>h</th></tr></thead><tr><td>direct</td></tr><tbody><tr><td>body</td></tr></tbody>' +
+    '<tfoot><tr><td>foot</td></tr></tfoot></table>').blocks[0];
+  assert.deepEqual([rows.head.map((r) => r[0].runs[0].text), rows.rows.map((r) => r[0].runs[0].text)], [['h'], ['direct', 'body', 'foot']]);
+  const spans = write([{ kind: 'table', rows: [[{ runs: [], colspan: 0, rowspan: 2000 }]] }]);
+  assert.match(spans, /<td rowspan="1000"><br><\/td>/);
+  const pad = write([{ kind: 'table', cellMargins: [0, 108, 0, 108], rows: [[{ runs: [{ text: 'a' }] }, { runs: [{ text: 'b' }], margins: [-1, 0, 20, -1] }]] }]);
+  assert.match(pad, /<td style="padding-top:0pt;padding-left:5.4pt;padding-bottom:0pt;padding-right:5.4pt">a/);
+  assert.match(pad, /<td style="padding-left:0pt;padding-bottom:1pt" data-orvelpage-mar="-1,0,20,-1">b/);
+  const diag = write([{ kind: 'table', rows: [[{ runs: [{ text: 'x' }], borders: ['', '', 'single:4:auto', '', 'dashed:8:FF0000', ''] }]] }]);
+  assert.match(diag, /border-bottom:0.5pt solid #000000;background-image:url\(data:image\/svg\+xml,%3Csvg/);
+  assert.match(decodeURIComponent(/url\(data:image\/svg\+xml,([^)]*)\)/.exec(diag)[1]), /<line x1="0" y1="0" x2="100" y2="100" stroke="#FF0000" stroke-width="1.3" stroke-dasharray="6 3"/);
+  assert.match(diag, /data-orvelpage-borders="\|\|single:4:auto\|\|dashed:8:FF0000\|"/);
+  assert.deepEqual(read(diag).blocks[0].rows[0][0].borders, ['', '', 'single:4:auto', '', 'dashed:8:FF0000', '']);
+  const size = (runs) => I.mainSize(runs);
+  assert.equal(size([{ text: 'x'.repeat(99), sizePt: 9.5 }, { text: 'y', sizePt: 12 }]), 9.5);
+  assert.equal(size([{ text: 'x'.repeat(75), sizePt: 9.5 }, { text: 'y'.repeat(25) }]), null);
+  assert.equal(size([]), null);
+  const cells = read('<table><tr><td>only<br></td><td><p>one</p><p>two</p></td><td><p>x<br></p><ul><li>l</li></ul></td></tr></table>').blocks[0].rows[0];
+  assert.deepEqual(cells[0].runs, [{ text: 'only' }]);
+  assert.deepEqual([cells[1].runs, cells[1].blocks.map((b) => b.runs[0].text)], [[], ['one', 'two']]);
+  assert.deepEqual(cells[2].blocks.map((b) => b.kind), ['p', 'list']);
+});
+
+test('without its neighbours the model keeps its fallbacks', () => {
+  const bare = modelEnv([], { without: ['Equations', 'PageCharts', 'PageWrap', 'BlockIds', 'PageDoc', 'DocxPayload'] });
+  const B = bare.DocModel;
+  const wrap = { mode: 'square', side: 'both', dist: [0, 0, 0, 0], h: { from: 'column', align: 'left' }, v: { from: 'paragraph', offset: 0 } };
+  const html = B.toFlow({ blocks: [{ kind: 'equation', tex: 'a<b' }, { kind: 'chart', chart: { type: 'bar' } }, { kind: 'chart', chartPart: { id: 'c1' }, chart: { type: 'bar' } },
+    { kind: 'image', mime: 'image/png', data: PNG, widthPx: 10, heightPx: 10, wrap: wrap }, p('target', { id: '_Ref1' }),
+    { kind: 'p', runs: [{ text: 'x', xref: '_Ref1' }, { text: '', math: 'x^2' }] }] }).split('\n');
+  assert.match(html[0], /data-tex="a&lt;b">a&lt;b<\/div>$/, 'the equation shows its source');
+  assert.equal(html[1], '', 'a chart without the chart module and without kept parts is dropped');
+  assert.match(html[2], /data-orvelpage-chart="c1" data-orvelpage-unshown="chart"/);
+  assert.match(html[3], /<img alt="" style="width:10px;aspect-ratio:10 \/ 10" src=/, 'a wrapped picture gets its base style only');
+  assert.match(html[4], /data-block-id="_Ref1"/, 'model ids stand without the id minter');
+  assert.match(html[5], /data-xref="_Ref1"/);
+  assert.match(html[5], /<span class="s-math" data-tex="x\^2" contenteditable="false">x\^2<\/span>/);
+  const back = plain(B.fromFlow(bare.flowOf(html.join('\n')), {}));
+  assert.deepEqual([back.blocks[0].omml, back.blocks[4].runs[1].omml], ['', '']);
+  assert.deepEqual([back.blocks[1].kind, back.blocks[1].chartPart], ['chart', { id: 'c1' }]);
+  assert.deepEqual([back.blocks[2].kind, back.blocks[2].data, 'wrap' in back.blocks[2]], ['image', '', false],
+    'without the picture reader a picture keeps its place with empty data; without the wrap module it has no wrap');
+  assert.deepEqual(plain(B.furnitureFromModel({ furniture: [{ role: 'header', blocks: [p('h')] }] })), {});
+  assert.deepEqual(plain(B.furnitureToModel({ header: '<div class="furniture">h</div>' }, bare.parse)), []);
+});
+
+test('a failing id minter fails the writing with its own error, and the next writing starts clean', () => {
+  const failing = modelEnv([]);
+  failing.window.BlockIds.mint = () => { const e = new Error('no id minter is loaded'); e.code = 'NO_MINTER'; throw e; };
+  assert.throws(() => failing.DocModel.toFlow({ notes: [{ id: 'n', kind: 'foot', runs: [] }], blocks: [p('x', { id: 'a' })] }), (e) => e.code === 'NO_MINTER');
+  const after = failing.DocModel.toFlow({ blocks: [{ kind: 'p', runs: [{ text: '', noteId: 'n' }] }] });
+  assert.doesNotMatch(after, /data-note-kind="foot"/, 'no note kind of the failed call is left behind');
+});

@@ -1,0 +1,192 @@
+'use strict';
+// Model facts in the flow's markup: the shared checks (the page's column of
+// the twins table both sides read), and the edge cases of each fact written
+// into the markup and read back.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { modelEnv, fixture, plain } = require('../lib/docmodel-env.js');
+
+const INNER = ['fnvHex', 'locatorsFor', 'borderOk', 'floatOk', 'tableWidthOf', 'tableTextOf', 'LEVEL_MARK', 'LEVEL_BULLET',
+  'TOC_ANCHOR', 'TOC_PAGEREF', 'LANG_TAG', 'paraIdOk', 'TEXT_DIRECTIONS', 'levelMarksAttr', 'levelKeptAttr', 'levelBulletsOf',
+  'bulletGlyph', 'sdtLayers', 'marginList', 'tabsAttr', 'mergeRuns'];
+const env = modelEnv(INNER);
+const { DocModel: M, inner: I, flowOf } = env;
+
+// The page's own function for each row of the twins table.
+const PAGE_TWIN = {
+  fnv_hex: (parts) => I.fnvHex(parts),
+  cite_print: (style, run) => {
+    const keys = run.cite.split(/\s+/).filter(Boolean);
+    return M.citePrint(style, keys, I.locatorsFor(keys, run.citeLocators));
+  },
+  bib_print: (style, ids) => M.bibPrint(style, ids),
+  cell_border_ok: (b) => I.borderOk(b),
+  table_float_ok: (name, value) => I.floatOk(name, value),
+  table_pct: (v) => I.tableWidthOf(v),
+  level_mark_parts: (v) => I.LEVEL_MARK.test(v),
+  level_bullet_parts: (v) => I.LEVEL_BULLET.test(v),
+  toc_name_ok: (v) => I.TOC_ANCHOR.test(v) && I.TOC_PAGEREF.test('PAGEREF ' + v + ' \\h'),
+  lang_tag_ok: (v) => I.LANG_TAG.test(v),
+  paragraph_id_ok: (v) => I.paraIdOk(v),
+  text_direction_ok: (v) => I.TEXT_DIRECTIONS.includes(v),
+  table_text_clean: (v) => I.tableTextOf(v),
+};
+
+test('the twins table: every row gives the page column', () => {
+  for (const row of fixture('twins.json')) {
+    const fn = PAGE_TWIN[row.fn];
+    assert.ok(fn, 'no page function for ' + row.fn);
+    assert.deepEqual(plain(fn(...row.input)), row.page, row.fn + ' ' + JSON.stringify(row.input).slice(0, 80));
+  }
+});
+
+function read(html) { return plain(M.fromFlow(flowOf(html), {}).blocks); }
+function write(blocks, extra) { return M.toFlow(Object.assign({ blocks: blocks }, extra || {})); }
+
+test('paragraph spacing, line height, first line and alignment read as the model says them', () => {
+  const cases = [
+    ['<p style="margin-top:14pt;margin-bottom:6pt" data-orvelpage-space-auto="both">x</p>', { spaceBeforePt: 14, spaceAfterPt: 6, spaceAuto: 'before' }],
+    ['<p style="margin-top:15pt;margin-bottom:6pt" data-orvelpage-space-auto="both">x</p>', { spaceBeforePt: 15, spaceAfterPt: 6 }],
+    ['<p style="text-indent:0pt;padding-left:0pt">x</p>', { firstLinePt: 0 }],
+    ['<p style="line-height:150%">x</p>', { lineHeight: '1.5' }],
+    ['<p style="line-height:1.50">x</p>', { lineHeight: '1.5' }],
+    ['<p style="line-height:12pt">x</p>', { lineHeight: '12pt' }],
+    ['<p style="line-height:9">x</p>', {}],
+    ['<p style="margin-top:201pt">x</p>', {}],
+    ['<p style="text-indent:-36pt">x</p>', { firstLinePt: -36 }],
+  ];
+  for (const [html, want] of cases) {
+    const b = read(html)[0];
+    const got = {};
+    for (const k of ['spaceBeforePt', 'spaceAfterPt', 'spaceAuto', 'firstLinePt', 'lineHeight']) if (k in b) got[k] = b[k];
+    assert.deepEqual(got, want, html);
+  }
+});
+
+test('a right-to-left paragraph keeps its alignment counted from the start of the line', () => {
+  for (const [align, css] of [['right', 'left'], ['left', 'right'], ['center', 'center'], ['justify', 'justify']]) {
+    const html = write([{ kind: 'p', style: 'Body', rtl: true, align: align, runs: [{ text: 'x' }] }]);
+    assert.match(html, new RegExp('text-align:' + css + '[;"]'), align);
+    assert.match(html, /dir="rtl"/);
+    assert.equal(read(html)[0].align, align, align);
+  }
+  assert.doesNotMatch(write([{ kind: 'p', align: 'left;color:red', runs: [{ text: 'x' }] }]), /color/, 'an alignment that is no alignment word is not written');
+});
+
+test('runs merge on equal marks only; citations and comment orders stay apart', () => {
+  const cites = read('<p><span class="doc-field" data-field="cite" data-cite="a" data-cite-locators="{&quot;a&quot;:{&quot;locator&quot;:&quot;3&quot;}}">(A, p. 3)</span>' +
+    '<span class="doc-field" data-field="cite" data-cite="a">(A)</span></p>')[0].runs;
+  assert.equal(cites.length, 2, 'a citation run never merges: its locators would be lost');
+  assert.deepEqual(cites[0].citeLocators, { a: { locator: '3', label: 'page' } });
+  const comments = read('<p><span data-comment="1 2">a</span><span data-comment="2 1">b</span><span data-comment="2 1">c</span></p>')[0].runs;
+  assert.deepEqual(comments.map((r) => r.text), ['a', 'bc']);
+  const plain = read('<p><span style="font-weight:bold">a</span><b>b</b>c</p>')[0].runs;
+  assert.deepEqual(plain.map((r) => [r.text, Boolean(r.b)]), [['ab', true], ['c', false]]);
+});
+
+test('list levels: hangs, level marks, bullets and picture bullets', () => {
+  const list = read('<ul data-orvelpage-hang="18"><li>a<ul data-orvelpage-hang="36"><li>b</li></ul></li></ul>')[0];
+  assert.deepEqual(list.items.map((i) => i.hangPt), [18, 18], 'the outer hang stands for every level');
+  assert.equal(I.levelMarksAttr(['right:space:', '', '::']), ' data-orvelpage-level-marks="right:space:"');
+  assert.equal(I.levelMarksAttr(['::', 'middle::']), '');
+  assert.equal(I.levelKeptAttr(['dstrike', '', 'bdr=val:single,sz:4']), ' data-orvelpage-level-kept="dstrike||bdr=val:single,sz:4"');
+  const glyphs = [['F0A7:Symbol', "'\\2663 '"], ['B7:Symbol', "'\\2022 '"], ['F0B7:Symbol', "'\\2022 '"], ['41:Wingdings', ''],
+    ['2022:Arial', "'\\2022 '"], ['6F:Wingdings', "'\\25A1 '"], ['1F:Symbol', ''], ['D800:x', ''], ['E000:x', ''], ['f0b7:Symbol', ''],
+    ['2022,25E6:', "'\\2022 \\25E6 '"]];
+  for (const [entry, want] of glyphs) assert.equal(I.bulletGlyph(entry), want, entry);
+  const png = 'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==';
+  const html = write([{ kind: 'list', ordered: false, bulletMime: 'image/png', bulletData: png, levelBullets: ['F0A7:Symbol'], items: [{ runs: [{ text: 'a' }] }] }]);
+  assert.match(html, /--bullet-0:'\\2663 '/);
+  assert.match(html, /--bullet-picture:url\(data:image\/png;base64,iVBOR/);
+  const back = read(html)[0];
+  assert.deepEqual([back.bulletMime, back.bulletData, back.levelBullets], ['image/png', png, ['F0A7:Symbol']]);
+  for (const [mime, data] of [['image/png', '/9j/abcd'], ['image/bmp', png], ['image/png', ''], ['image/png', png + '"']]) {
+    assert.doesNotMatch(write([{ kind: 'list', bulletMime: mime, bulletData: data, items: [{ runs: [{ text: 'a' }] }] }]), /bullet-picture|data-orvelpage-bullet/, mime + ' ' + data.slice(0, 8));
+  }
+});
+
+test('tables: widths, kept borders, float pairs and row facts', () => {
+  const share = write([{ kind: 'table', tableWidth: 'pct:2500', colWidths: [1000, 3000], rows: [[{ runs: [{ text: 'a' }] }, { runs: [{ text: 'b' }] }]] }]);
+  assert.match(share, /<table style="width:50%;table-layout:fixed"/);
+  assert.match(share, /<col style="width:25%"><col style="width:75%">/);
+  const shareBack = read(share)[0];
+  assert.equal(shareBack.colWidths, undefined, 'a share-wide table reads back without column widths');
+  assert.equal(shareBack.tableWidth, 'pct:2500');
+  const fixed = read(write([{ kind: 'table', colWidths: [1000, 3001], rows: [[{ runs: [{ text: 'a' }] }, { runs: [{ text: 'b' }] }]] }]))[0];
+  assert.deepEqual(fixed.colWidths, [1000, 3001]);
+
+  const auto = write([{ kind: 'table', rows: [[{ runs: [{ text: 'a' }], borders: ['single:4:auto', '', '', ''] }]] }]);
+  assert.match(auto, /border-top:0.5pt solid #000000/);
+  const flow = flowOf(auto);
+  assert.deepEqual(plain(M.fromFlow(flow, {}).blocks[0].rows[0][0].borders), ['single:4:auto', '', '', '']);
+  flow.querySelector('td').style.borderTopColor = 'rgb(255, 0, 0)';
+  assert.deepEqual(plain(M.fromFlow(flow, {}).blocks[0].rows[0][0].borders), ['single:4:FF0000', '', '', '']);
+
+  const floats = read('<table data-orvelpage-float="tblpY:200 vertAnchor:page tblpY:300 bogus overlap:sometimes"><tr><td>a</td></tr></table>')[0];
+  assert.deepEqual(floats.tableFloat, [['vertAnchor', 'page'], ['tblpY', '200']]);
+
+  const rows = write([{ kind: 'table', head: [[{ runs: [{ text: 'h' }] }]], rows: [[{ runs: [{ text: 'a' }] }]],
+    rowHeights: [0, 400], rowExact: [1], rowNoSplit: [0], rowKept: [[1, 'trHeight=x']] }]);
+  assert.match(rows, /<tbody><tr style="height:20pt" data-orvelpage-row-exact="1" data-orvelpage-kept="trHeight=x">/,
+    'the first body row takes the second height when one header row stands before it');
+  const rowsBack = read(rows)[0];
+  assert.deepEqual([rowsBack.rowHeights, rowsBack.rowExact, rowsBack.rowNoSplit, rowsBack.rowKept], [[0, 400], [1], [0], [[1, 'trHeight=x']]]);
+});
+
+test('kept table borders go with a kept table style only, and the guessed colour draws no edge', () => {
+  const style = ['TableGrid', '<w:style w:type="table" w:styleId="TableGrid"/>'];
+  const block = { kind: 'table', tableStyle: 'TableGrid', tableStyleBorder: 'A5A5A5', borderColor: 'A5A5A5', rows: [[{ runs: [{ text: 'a' }] }]] };
+  assert.doesNotMatch(write([block], { tableStyles: [style] }), /border-color/);
+  assert.match(write([block]), /<td style="border-color:#A5A5A5">/);
+  const borders = Object.assign({}, block, { borderColor: '', tableBorders: ['single:4:auto', '', 'nil', '', 'single:2:00FF00', ''] });
+  const html = write([borders], { tableStyles: [style] });
+  assert.match(html, /data-orvelpage-table-borders="single:4:auto\|\|nil\|\|single:2:00FF00\|" data-orvelpage-tb-edges="top bottom insideH"/);
+  assert.match(html, /--doz-top:0.5pt solid #000000;--doz-bottom:none;--doz-insideH:0.25pt solid #00FF00/);
+  assert.deepEqual(read(html)[0].tableBorders, ['single:4:auto', '', 'nil', '', 'single:2:00FF00', '']);
+  assert.doesNotMatch(write([borders]), /table-borders/, 'without the style kept the borders are not written');
+});
+
+test('kept fields: contents lists, reference lists, citations and content control layers', () => {
+  const contents = { kind: 'contents', tocInstr: ' TOC \\o "1-3" ', tocPrint: '0123456789abcdef', unpopulated: true, tocPlaceholder: 'No entries',
+    tocLines: [{ level: 1, text: 'One', anchor: '_Toc1', pageref: 'PAGEREF _Toc1 \\h' }, { level: 2, text: 'Two', breakBefore: true }] };
+  const back = read(write([contents]))[0];
+  assert.deepEqual([back.tocInstr, back.tocPlaceholder, back.tocLines, back.tocPrint],
+    ['TOC \\o "1-3"', 'No entries', [{ level: 1, text: 'One', anchor: '_Toc1', pageref: 'PAGEREF _Toc1 \\h' }, { level: 2, text: 'Two', breakBefore: true }], '0123456789abcdef']);
+  const badPrint = read(write([Object.assign({}, contents, { tocPrint: 'ABCDEF0123456789' })]))[0];
+  assert.deepEqual([badPrint.tocInstr, badPrint.tocPlaceholder, badPrint.tocLines], ['TOC \\o "1-3"', 'No entries', undefined]);
+
+  const bib = { kind: 'bibliography', bibOriginal: 'ADDIN ZOTERO_BIBL {}', bibPrint: 'fedcba9876543210',
+    bibItems: [{ runs: [{ text: 'Smith. ', b: true }, { text: 'Title', i: true, link: 'https://example.org/a' }] }] };
+  const bibBack = read(write([bib]))[0];
+  assert.deepEqual(bibBack.bibItems, [{ runs: [{ text: 'Smith. ', b: true }, { text: 'Title', i: true, link: 'https://example.org/a' }], level: 0 }]);
+  const oneBad = flowOf(write([bib]));
+  oneBad.firstElementChild.setAttribute('data-orvelpage-bib-entries', '[[["ok"],[5]]]');
+  assert.equal(M.fromFlow(oneBad, {}).blocks[0].bibOriginal, undefined, 'one malformed run keeps none of the kept facts');
+  assert.deepEqual(plain(M.keptBibliography(flowOf(write([bib])).firstElementChild).entries),
+    [{ text: 'Smith. Title', html: '<b>Smith. </b><i>Title</i>' }]);
+
+  const cite = { text: '(Smith 2020)', cite: 'smith2020', citeOriginal: 'ADDIN ZOTERO_ITEM CSL_CITATION {}', citeShown: '(Smith 2020)',
+    citePrint: '0011223344556677', citeData: 'QUJD' };
+  const citeBack = read(write([{ kind: 'p', runs: [cite] }]))[0].runs[0];
+  assert.deepEqual([citeBack.citeOriginal, citeBack.citePrint, citeBack.citeData], [cite.citeOriginal, cite.citePrint, undefined],
+    'data beside an instruction that is not EndNote\'s is dropped, the rest kept');
+  const endnote = read(write([{ kind: 'p', runs: [Object.assign({}, cite, { citeOriginal: 'ADDIN EN.CITE <x/>' })] }]))[0].runs[0];
+  assert.equal(endnote.citeData, 'QUJD');
+
+  const pr = '<w:sdtPr><w:id w:val="1"/></w:sdtPr>';
+  assert.deepEqual(plain(I.sdtLayers([['a', pr]])), [{ id: 'a', pr: pr }]);
+  assert.deepEqual(plain(I.sdtLayers(JSON.stringify([['a', pr], { id: 'b', pr: pr }]))), [{ id: 'a', pr: pr }, { id: 'b', pr: pr }]);
+  for (const bad of [Array(5).fill(['a', pr]), [['a', '<w:rPr/>']], [['a b', pr]], '[', '', 'x'.repeat(70001)]) assert.deepEqual(plain(I.sdtLayers(bad)), []);
+});
+
+test('margins, tab stops and the locator filter keep only what passes', () => {
+  assert.deepEqual(plain(I.marginList('0,-1,100,31680')), [0, -1, 100, 31680]);
+  for (const bad of ['-1,-1,-1,-1', '1,2,3', '1,2,3,31681', '1, 2,3,4', [1.5, 0, 0, 0]]) assert.equal(I.marginList(bad), null, String(bad));
+  assert.equal(I.tabsAttr([{ kind: 'left', pos: 720 }, { kind: 'right', pos: '9000', leader: 'dot' }, { kind: 'wide', pos: 1 },
+    { kind: 'left', pos: 40000 }, { kind: 'bar', pos: -5, leader: 'wavy' }]), ' data-orvelpage-tabs="left:720 right:9000:dot bar:-5"');
+  assert.deepEqual(read('<p data-orvelpage-tabs="left:720 nonsense right:9000:dot center:123456">x</p>')[0].tabs,
+    [{ pos: 720, kind: 'left' }, { pos: 9000, kind: 'right', leader: 'dot' }]);
+  assert.deepEqual(plain(I.locatorsFor(['a', 'b', 'c'], { a: { locator: ' 12 ', label: 'Page' }, b: { locator: ' ' }, c: { locator: 'iv', label: 'chapter' } })),
+    { a: { locator: '12', label: 'page' }, c: { locator: 'iv', label: 'chapter' } });
+  assert.equal(I.locatorsFor(['a'], [{ locator: '1' }]), null);
+});

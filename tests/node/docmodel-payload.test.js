@@ -1,0 +1,132 @@
+'use strict';
+// What a Word save adds to the model (the export payload), the questions the
+// notice before a Word save asks, the review records of an imported model,
+// and headers and footers as furniture parts and back.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { modelEnv, plain } = require('../lib/docmodel-env.js');
+
+const env = modelEnv(['shapePlace', 'furnitureShape']);
+const { DocModel: M, inner: I, flowOf, parse, window: w } = env;
+const P = w.DocxPayload;
+const PNG = 'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==';
+const SVG = 'data:image/svg+xml;base64,PHN2Zy8+';
+
+test('the module publishes exactly its four operations, and DocModel exactly its names', () => {
+  assert.deepEqual(Object.keys(P).sort(), ['build', 'facts', 'pictureSource', 'picturesLeftOut']);
+  assert.deepEqual(Object.keys(M).sort(), ['STYLES', 'bibPrint', 'bodyLook', 'citeFits', 'citePrint', 'crop', 'esc', 'fillPreviews', 'fromFlow',
+    'furnitureFromModel', 'furnitureToModel', 'hex', 'imgTags', 'keptBibliography', 'lineNumbersOf', 'looksOfCss', 'nearestLanguage', 'protectionOf',
+    'reviewOf', 'runsOf', 'sectionDirectionOf', 'sectionFurnitureFromModel', 'settingsOf', 'styleByName', 'styleCss', 'styleForClass',
+    'tableStylesOf', 'toFlow', 'toManifest', 'widowDefaultOf', 'wordLanguage'].sort());
+});
+
+test('build: the context wins where it says something, the model keeps the rest', () => {
+  const model = () => ({ headingNumbers: [1, 2, 3, 4, 5, 6], lineNumbers: { countBy: 2 }, lang: 'de', widowDefault: 'on', tableStyles: [['a', 'b']],
+    sections: [{ id: 's', furniture: [{ role: 'header', blocks: [] }] }, { id: 't' }] });
+  const empty = plain(P.build(model(), undefined));
+  assert.deepEqual([empty.citationsPart, empty.bodyFont, empty.bodySizePt, empty.looks, empty.changes, empty.keptCharts, empty.headingNumbers, empty.lineNumbers, empty.lang],
+    ['', '', 0, [], [], [], [1, 2, 3, 4, 5, 6], { countBy: 2 }, 'de']);
+  const full = plain(P.build(model(), { headingNumbers: [], widowDefault: '', tableStyles: [], lang: 'fr', bodySizePt: NaN,
+    sectionFurniture: { s: [], t: [{ role: 'footer', blocks: [] }] } }));
+  assert.deepEqual([full.headingNumbers, full.widowDefault, full.tableStyles, full.lang, full.bodySizePt], [[], 'on', [], 'fr', 0]);
+  assert.deepEqual(full.sections.map((s) => s.furniture), [[{ role: 'header', blocks: [] }], [{ role: 'footer', blocks: [] }]]);
+  const m = {};
+  assert.equal(P.build(m, { title: 'x\uD800' }), m, 'the same model, changed in place');
+  assert.ok(JSON.stringify(P.build({ blocks: [{ runs: [{ text: 'a\uDC00' }] }] }, {})).isWellFormed());
+});
+
+test('picture sources: what a Word file can carry, and why not in words', () => {
+  const cases = [
+    ['', { left: 'it has no source' }],
+    ['data:image/svg+xml;charset=UTF-8,%3Csvg%3E%C3%A9%', { mime: 'image/svg+xml', data: Buffer.from('<svg>é%').toString('base64') }],
+    ['data:image/svg+xml,%E9%ZZ', { mime: 'image/svg+xml', data: Buffer.from('%E9%ZZ').toString('base64') }],
+    ['data:image/png;base64,', { left: 'its data is empty' }],
+    ['data:image/png;base64,abc', { left: 'its data is damaged (not valid base64)' }],
+    ['data:image/png;base64, ' + PNG.slice(0, 8) + '\n' + PNG.slice(8), { mime: 'image/png', data: PNG }],
+    ['data:text/plain;base64,AAAA', { left: 'its data is of type text/plain, not an image' }],
+    ['data:,x', { left: 'its data is not marked as an image' }],
+    ['data:image/svg+xml;charset=latin1,x', { left: 'its text is in the latin1 encoding, which is not read' }],
+    ['data:image/svg+xml;charset="utf-8",x', { mime: 'image/svg+xml', data: 'eA==' }],
+    ['https://example.org/' + 'a'.repeat(50), { left: 'its source is a web address, which is not read into the file', detail: 'https://example.org/' + 'a'.repeat(50) }],
+    ['https://example.org/' + 'a'.repeat(51), { left: 'its source is a web address, which is not read into the file', detail: 'https://example.org/' + 'a'.repeat(47) + '...' }],
+    ['blob:x', { left: 'its source is a temporary browser address that cannot be read into the file', detail: 'blob:x' }],
+    ['C:\\pics\\a.png', { left: 'its source is a file path, which is not read into the file', detail: 'C:\\pics\\a.png' }],
+    ['./a.png', { left: 'its source is a file path, which is not read into the file', detail: './a.png' }],
+    ['\\\\share\\a.png', { left: 'its source is a file path, which is not read into the file', detail: '\\\\share\\a.png' }],
+    ['ftp://x/a.png', { left: 'its source is not picture data RuvivUdod can read', detail: 'ftp://x/a.png' }],
+  ];
+  for (const [src, want] of cases) assert.deepEqual(plain(P.pictureSource(src)), want, src.slice(0, 40));
+});
+
+test('pictures left out: counted among all, placed by the heading before them', () => {
+  const flow = flowOf('<img src="data:image/png;base64,' + PNG + '"><img src=""><h2 class="s-h2">First heading</h2><p>x</p>' +
+    '<h3>Second <img alt="in" src="https://e.org/a.png"></h3><p><img alt="a" src="file:///a.png"></p>');
+  const header = parse('<div class="furniture"><img src="blob:z"></div>');
+  const left = plain(P.picturesLeftOut([flow, null, header]));
+  assert.deepEqual(left.map((p) => [p.n, p.alt, p.where]), [[2, '', 'before the first heading'], [3, 'in', 'after the heading "Second"'],
+    [4, 'a', 'after the heading "Second"'], [5, '', 'in a header or footer']]);
+  assert.equal(left[0].detail, '');
+});
+
+test('facts: the counts the format table asks for', () => {
+  const flow = flowOf('<p class="s-caption" data-caption-kind="figure" data-block-id="c">Figure</p><h2 data-block-id="h">H</h2>' +
+    '<p><span data-field="xref" data-xref="c" data-xref-show="number"></span><span data-field="xref" data-xref="h" data-xref-show="number"></span>' +
+    '<span data-field="xref" data-xref="h"></span><span data-field="xref" data-xref="gone" data-xref-show="text"></span></p>');
+  assert.deepEqual(plain(P.facts({ lang: 'en-GB', fontEmbedding: { embedSelected: false }, layout: { fonts: [1, 2] }, furniture: { differentFirstPage: true, printBackgrounds: 'yes' } }, flow)),
+    { language: 1, 'embedded-fonts': 0, 'different-first-page': 1, 'odd-even-pages': 0, 'print-backgrounds': 0, 'xref-plain': 2 });
+  assert.deepEqual(plain(P.facts(undefined, null)), { language: 0, 'embedded-fonts': 0, 'different-first-page': 0, 'odd-even-pages': 0, 'print-backgrounds': 0, 'xref-plain': 0 });
+  assert.equal(P.facts({ lang: 'en', layout: { fonts: [1, 2, 3] } }).language, 0);
+  assert.equal(P.facts({ layout: { fonts: [1, 2, 3] } })['embedded-fonts'], 3);
+});
+
+test('review records of an imported model', () => {
+  const r = plain(M.reviewOf({ comments: [{ id: 'a', author: 'A', at: 't', text: 'x', resolved: 1, para: '7FFFFFFF' },
+    { id: 'b', para: '80000000', replies: [{ id: 'r', para: '0000001', text: 5 }, { text: 'no id' }] }, { text: 'no id' }],
+  changes: [{ id: 'c', kind: 'format', author: 'A' }, { id: 'd', kind: 'del' }, { id: 'c', kind: 'del' }, { kind: 'ins' }] }));
+  assert.deepEqual(r.comments, [{ id: 'a', author: 'A', at: 't', text: 'x', resolved: true, para: '7FFFFFFF', replies: [] },
+    { id: 'b', author: '', at: '', text: '', resolved: false, replies: [{ id: 'r', author: '', at: '', text: '' }] }]);
+  assert.deepEqual(r.changes, { c: { id: 'c', kind: 'del', author: '', at: '' }, d: { id: 'd', kind: 'del', author: '', at: '' } });
+  assert.deepEqual(plain(M.reviewOf({ changes: [{ id: 'x', kind: 'format' }] }).changes.x.kind), 'ins');
+});
+
+test('furniture: tabs make left, centre and right pieces, pictures share a line, and the parts read back', () => {
+  const part = (blocks, role) => M.furnitureFromModel({ furniture: [{ role: role || 'header', blocks: blocks }] })[role || 'header'];
+  const body = (html) => w.PageDoc.parseFurniture(html).body;
+  const line = (text, tabs) => ({ kind: 'p', runs: [{ text: text }], tabs: tabs });
+  assert.equal(body(part([line('Title\tPage 3')])), '<div class="furniture"><div class="line"><span class="left">Title</span><span class="right">Page 3</span></div></div>');
+  assert.equal(body(part([line('\tTitle\tPage 3')])), body(part([line('Title\tPage 3')])), 'without stops a leading tab only pushes text right');
+  const stops = [{ kind: 'center', pos: 4680 }, { kind: 'right', pos: 9360 }];
+  const withStops = part([line('\tTitle\tPage 3', stops)]);
+  assert.match(body(withStops), /<span class="left"><\/span><span class="center">Title<\/span><span class="right">Page 3<\/span>/);
+  assert.deepEqual(plain(M.furnitureToModel({ header: withStops }, parse))[0].blocks[0].runs, [{ text: '\tTitle\tPage 3' }]);
+  const pic = { kind: 'image', mime: 'image/png', data: PNG, widthPx: 10, heightPx: 5 };
+  assert.equal((body(part([pic, pic])).match(/class="line"/g) || []).length, 1);
+  assert.equal((body(part([pic, line('x'), pic])).match(/class="line"/g) || []).length, 3);
+  assert.equal(part([], 'header'), undefined, 'an empty header gives no part');
+  assert.ok(part([], 'headerFirst'), 'an empty first-page header is a part');
+  const sections = M.sectionFurnitureFromModel({ sections: [{ id: 's', furniture: [{ role: 'footer', blocks: [] }] }, { id: 'n' }] });
+  assert.deepEqual(Object.keys(sections), ['s']);
+  assert.equal(body(sections.s.footer), '', 'an empty footer of a section stands in for the document footer');
+  assert.deepEqual(plain(M.furnitureToModel({ footer: part([pic, line('  ')], 'footer') }, parse)),
+    [{ role: 'footer', blocks: [{ kind: 'image', align: 'left', mime: 'image/png', data: PNG, alt: '', widthPx: 10, heightPx: 5 }] }]);
+  assert.deepEqual(plain(M.furnitureToModel({ footer: w.PageDoc.buildFurniture({ body: '<div class="furniture"><div class="line"><span class="left"> </span></div></div>' }) }, parse)),
+    [{ role: 'footer', blocks: [] }]);
+});
+
+test('furniture drawings: only a drawing with its id and picture, placed on the page from the part`s box', () => {
+  const place = I.shapePlace({ widthMm: 210, heightMm: 297, margins: [25, 25, 25, 25] }, false);
+  assert.equal(I.furnitureShape({ kind: 'shape', shape: { id: 'a b', svg: SVG } }, place), '');
+  assert.equal(I.furnitureShape({ kind: 'shape', shape: { id: 'a', svg: 'data:image/png;base64,AAAA' } }, place).includes('data-orvelpage-unshown'), true,
+    'a drawing without its picture keeps its id in a placeholder box');
+  const mm = 96 / 25.4;
+  const centred = I.furnitureShape({ kind: 'shape', shape: { id: 'a', svg: SVG }, widthPx: 100, heightPx: 50,
+    wrap: { mode: 'front', h: { from: 'page', align: 'center' }, v: { from: 'paragraph', offset: 12 } } }, place);
+  const left = Math.round(((210 * mm - 100) / 2 - 25 * mm) * 100) / 100;
+  assert.match(centred, new RegExp('^<div class="s-shape"[^>]*style="width:100px;height:50px;position:absolute;left:' + left + 'px;top:12px;z-index:1;"'));
+  const footPlace = I.shapePlace({ widthMm: 210, heightMm: 297, margins: [25, 25, 25, 25] }, true);
+  assert.match(I.furnitureShape({ kind: 'shape', shape: { id: 'a', svg: SVG }, heightPx: 20, wrap: { mode: 'behind', h: {}, v: { from: 'page', align: 'bottom' } } }, footPlace),
+    /top:calc\(100% \+ [\d.]+px\);"/);
+  const box = I.furnitureShape({ kind: 'shape', shape: { id: 'p', svg: SVG }, pageBox: { align: 'right', valign: 'bottom', sizePt: 12, color: 'FF0000', bold: true } }, place);
+  assert.match(box, /<span class="shape-page" style="[^"]*justify-content:flex-end;align-items:flex-end;line-height:1;font-size:12pt;color:#FF0000;font-weight:bold"><span data-field="page"><\/span><\/span>/);
+  assert.match(box, /^<span class="s-shape"/, 'a drawing in line is a span');
+});

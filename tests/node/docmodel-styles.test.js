@@ -1,0 +1,100 @@
+'use strict';
+// A Word document's style looks and heading numbering in its stylesheet and
+// back, and its manifest and kept settings.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { modelEnv, plain } = require('../lib/docmodel-env.js');
+
+const env = modelEnv(['headingNumberCss', 'defaultTabOf', 'modelPage', 'cleanDirection']);
+const { DocModel: M, inner: I } = env;
+const six = (over) => [1, 2, 3, 4, 5, 6].map((n) => Object.assign({ fmt: 'decimal', text: '%' + n }, (over || {})[n] || {}));
+
+test('looks: written as rules and read back, every look but the table text', () => {
+  const looks = [{ style: 'Body', font: 'Calibri', sizePt: 12, lineHeight: '1.15', beforePt: 0, afterPt: 8 },
+    { style: 'Heading1', font: 'Calibri Light', sizePt: 16, color: '2F5496', bold: true, italic: false, align: 'center', beforePt: 12, afterPt: 0,
+      lineHeight: '18pt', firstLinePt: -6, kept: 'w:keepNext=1;w:outlineLvl=val:0' },
+    { style: 'Title', sizePt: 28, bold: false, italic: true }, { style: 'Caption', italic: true, color: '44546A' },
+    { style: 'TOC2', bold: true, beforePt: 6, afterPt: 2, sizePt: 10.5 }, { style: 'Table', sizePt: 10, font: 'Arial' }, { style: 'Unknown', bold: true }];
+  const css = M.styleCss({ looks: looks });
+  assert.match(css, /^\.flow > \.s-body \{ font-family: 'Calibri', var\(--body-font\); margin: 0pt 0 8pt; line-height: 1\.15; \}$/m, 'no size on the body');
+  assert.match(css, /\.flow table \{ font-size: 10pt; \}\n\.flow table td, \.flow table th \{ font-family: 'Arial', var\(--body-font\); padding: 0 5\.4pt; \}/);
+  const back = plain(M.looksOfCss(css));
+  assert.deepEqual(back.map((l) => l.style), ['Body', 'Heading1', 'Title', 'Caption', 'TOC2']);
+  assert.deepEqual(back[1], { style: 'Heading1', font: 'Calibri Light', sizePt: 16, color: '2F5496', bold: true, italic: false, align: 'center',
+    beforePt: 12, afterPt: 0, lineHeight: '18pt', firstLinePt: -6, kept: 'w:keepNext=1;w:outlineLvl=val:0' });
+  assert.deepEqual(back[2], { style: 'Title', sizePt: 28, bold: false, italic: true });
+  assert.deepEqual(back[4], { style: 'TOC2', sizePt: 10.5, bold: true, beforePt: 6, afterPt: 2 });
+  assert.deepEqual(plain(M.looksOfCss(M.styleCss({ looks: [{ style: 'Heading1' }] }))), [{ style: 'Heading1', bold: false, italic: false }]);
+  assert.deepEqual(plain(M.looksOfCss(M.styleCss({ looks: [{ style: 'Quote', beforePt: 6 }] }))), [{ style: 'Quote', beforePt: 6, afterPt: 0 }]);
+  assert.equal(M.styleCss({}), '');
+  assert.deepEqual(plain(M.looksOfCss('')), []);
+  const hostile = M.styleCss({ looks: [{ style: 'Body', font: "Evil'; } body { background: url(x) } .a {", color: 'red;}' }] });
+  assert.equal(hostile, ".flow > .s-body { font-family: 'Evil  body  background urlx  .a', var(--body-font); }");
+});
+
+test('the body look: a cleaned font, a size to the half point, a leading only as a multiple', () => {
+  assert.deepEqual(plain(M.bodyLook({ bodyFont: 'Calibri Light', bodySizePt: 10.7, looks: [{ style: 'Body', lineHeight: '1.15' }] })),
+    { bodyFont: "'Calibri Light', 'Noto Sans', sans-serif", bodySize: '10.5pt', bodyLeading: '1.15' });
+  assert.deepEqual(plain(M.bodyLook({ bodyFont: '宋体', bodySizePt: 3, looks: [{ style: 'Body', lineHeight: '14pt' }] })), {});
+  assert.deepEqual(plain(M.bodyLook({ bodySizePt: 80 })), {});
+});
+
+test('the default tab stop comes only from the exact settings element', () => {
+  const tab = (v) => I.defaultTabOf({ settings: { items: [['w:defaultTabStop', v]] } });
+  assert.equal(tab('<w:defaultTabStop w:val="720"/>'), 720);
+  assert.match(M.styleCss({ settings: { items: [['w:defaultTabStop', '<w:defaultTabStop  w:val="720" />']] } }), /^\.flow \.doc-tab \{ tab-size: 0\.5in; \}$/);
+  for (const bad of ['<w:defaultTabStop w:val="100"/>', '<w:defaultTabStop w:val="720" w:x="1"/>', '<w:defaultTabStop w:val=720/>']) assert.equal(tab(bad), 0, bad);
+});
+
+test('heading numbers: the worked example, restarts, levels, steps and what is left out', () => {
+  const rules = I.headingNumberCss(six({ 2: { text: '%1.%2' } }), [], []);
+  assert.equal(rules[0], '.flow { counter-reset: ovhn1 0 ovhn2 0 ovhn3 0 ovhn4 0 ovhn5 0 ovhn6 0; }');
+  assert.ok(rules.includes('.flow .s-h2:not([data-orvelpage-nonumber]) { counter-increment: ovhn2; counter-reset: ovhn3 0 ovhn4 0 ovhn5 0 ovhn6 0; }'));
+  assert.ok(rules.includes('.flow .s-h2:not([data-orvelpage-nonumber])::before { content: counter(ovhn1, decimal) "." counter(ovhn2, decimal) " "; }'));
+  assert.deepEqual(plain(I.headingNumberCss(six().slice(0, 5), [], [six()])), [], 'five levels: no numbering at all');
+  const none = I.headingNumberCss(six({ 1: { fmt: 'none' }, 2: { text: '%1.', fmt: 'upperRoman', legal: true }, 3: { text: '"\\' } }), [], []);
+  assert.ok(none.some((r) => r.endsWith('::before { content: counter(ovhn1, decimal) ". "; }')), 'legal draws every level in decimal');
+  assert.ok(none.includes('.flow .s-h1:not([data-orvelpage-nonumber])::before { content: counter(ovhn1, none) " "; }'));
+  assert.ok(none.includes('.flow .s-h3:not([data-orvelpage-nonumber])::before { content: "\\22 \\5c  "; }'));
+  const blocks = [{ style: 'Heading1', numberAt: 5 }, { style: 'Heading1', numberAt: 5 }, { style: 'Heading3', numberLevel: 2 },
+    { style: 'Body', numberStep: 2, numberList: 1 }, { style: 'Heading2', numberOff: true, numberAt: 9 }, { style: 'Heading2', numberList: 7 }];
+  const lists = [six({ 2: { left: 720, hanging: 360 } })];
+  const all = I.headingNumberCss(six({ 3: { restart: 0 } }), blocks, lists.concat(Array(12).fill(six())));
+  assert.equal(all.filter((r) => r.includes('counter-set')).length, 1, 'one restart rule for two headings alike');
+  assert.ok(all.includes('.flow .s-h1[data-orvelpage-number-at="5"]:not([data-orvelpage-number-list]):not([data-orvelpage-nonumber]) { counter-set: ovhn1 5; }'));
+  assert.ok(all.includes('.flow [data-orvelpage-number-step="2"][data-orvelpage-number-list="1"]:not([data-orvelpage-cont="1"]) { counter-increment: ovhl1n2; ' +
+    'counter-reset: ovhl1n3 0 ovhl1n4 0 ovhl1n5 0 ovhl1n6 0; padding-left: 36pt; text-indent: -18pt; }'));
+  assert.ok(all.some((r) => r.startsWith('.flow .s-h3[data-orvelpage-number-level="2"]:not([data-orvelpage-number-list])')));
+  assert.ok(!all.some((r) => r.includes('ovhl12')), 'a thirteenth list is left out');
+  assert.ok(all.includes('.flow .s-h1:not([data-orvelpage-number-list]):not([data-orvelpage-nonumber]) { counter-increment: ovhn1; counter-reset: ovhn2 0 ovhn4 0 ovhn5 0 ovhn6 0; }'),
+    'a level that restarts after none is not reset');
+  const flow = M.toFlow({ headingNumbers: six(), headingLists: [six()], blocks: [{ kind: 'p', style: 'Heading1', numberList: 1, runs: [{ text: 'a' }] },
+    { kind: 'p', style: 'Heading1', numberList: 5, runs: [{ text: 'b' }] }] });
+  assert.match(flow, /data-orvelpage-number-list="1">a/);
+  assert.doesNotMatch(flow, /number-list="5"/, 'a heading naming a list the document does not have counts in the main list');
+});
+
+test('the manifest: pages by name, numbering, languages and the kept settings cleaned', () => {
+  const m = M.toManifest({ title: '', page: { widthMm: 297, heightMm: 210, landscape: true, margins: [10, 20, 30, 40] }, numberFrom: -3, numberFormat: 'decimal',
+    lang: 'EN-gb', lineNumbers: { countBy: 0, start: 40000, restart: 'sometimes' }, sectionDirection: {},
+    sections: [{ id: 's', break: 'page', restart: -2, format: 'decimal', direction: {}, page: { widthMm: 200, heightMm: 250 } }, { break: 'oddPage' }],
+    protection: { edit: 'forms', kept: Array(25).fill(['w:hash', 'AAAA']) }, settings: { attrs: [['xmlns:w', 'x']], items: [['bad', 'x']] } }, 'NOW');
+  assert.deepEqual(plain([m.title, m.created, m.modified, m.page, m.furniture.numberFrom, 'numberFormat' in m.furniture]),
+    ['Untitled document', 'NOW', 'NOW', { size: 'A4', orientation: 'landscape', margins: [10, 20, 30, 40] }, 1, false]);
+  assert.deepEqual(plain(I.modelPage(m.page)), { widthMm: 297, heightMm: 210, margins: [10, 20, 30, 40], landscape: true });
+  assert.deepEqual([m.lang, m.wordLang, M.wordLanguage(m), M.wordLanguage(Object.assign({}, m, { lang: 'fr' }))], ['en-GB', 'EN-gb', 'EN-gb', 'fr']);
+  assert.deepEqual(plain(m.lineNumbers), { countBy: 1 });
+  assert.equal(m.sectionDirection, undefined);
+  assert.deepEqual(plain(m.sections), { s: { break: 'nextPage', numbering: { restart: 0, format: 'decimal' },
+    page: { size: 'Custom', orientation: 'portrait', margins: [25, 25, 25, 25], widthMm: 200, heightMm: 250 }, direction: {} } });
+  assert.equal(m.protection.kept.length, 20);
+  assert.equal(m.settings, undefined, 'settings without a valid item are dropped whole');
+  const pages = [[{ widthMm: 215.9, heightMm: 279.4 }, 'Letter'], [{ widthMm: 279.4, heightMm: 431.8 }, 'Custom'], [{ widthMm: 40, heightMm: 250 }, 'A4'], [{}, 'A4']];
+  for (const [page, size] of pages) assert.equal(M.toManifest({ page: page }).page.size, size, JSON.stringify(page));
+  assert.equal(M.toManifest({ numberFrom: 5 }).furniture.numberFrom, 5);
+  assert.deepEqual([M.nearestLanguage('de-CH'), M.nearestLanguage('ja'), M.nearestLanguage('en-us'), M.wordLanguage(M.toManifest({ lang: 'ja' }))], ['de', '', 'en-US', '']);
+  assert.equal(M.toManifest({ protection: { edit: 'none' } }).protection, undefined);
+  assert.deepEqual(plain(M.tableStylesOf({ tableStyles: [['Grid', '<w:style x/>'], ['bad id', '<w:style/>'], ['Λ1', '<w:p/>']] })), { tableStyles: [['Grid', '<w:style x/>']] });
+  assert.deepEqual(plain(M.widowDefaultOf({ widowDefault: '' })), {});
+  assert.deepEqual(plain(M.sectionDirectionOf({ sectionDirection: { bidi: 1, textDirection: 'tbRl', kept: 'x y' } })), { sectionDirection: { textDirection: 'tbRl' } });
+});

@@ -30,6 +30,14 @@ std::optional<std::chrono::seconds> test_watchdog(const std::vector<std::string>
   return {};
 }
 
+// The benchmark-only "--bench-stages FILE": the page's stage times are
+// written to FILE when it reports.
+std::string bench_stages(const std::vector<std::string>& args) {
+  for (std::size_t i = 1; i + 1 < args.size(); ++i)
+    if (args[i] == "--bench-stages") return args[i + 1];
+  return {};
+}
+
 std::string id(Format f) { return std::string(orvel_convert::format_id(f)); }
 
 }  // namespace
@@ -68,6 +76,7 @@ orvel_base::Result<ConvertState, Refusal> check_start(const std::vector<std::str
     state.watchdog_limit = *seconds;
     state.drop_report = true;
   }
+  state.stages_path = bench_stages(args);
   state.job = std::move(job).value();
   state.result_path = named->result;
   return state;

@@ -33,7 +33,8 @@ struct Refusal {
 // and writer land, a job from or to docx ("failed"). No conversion named:
 // the empty state. Accepted: the job, the outcome path and the watchdog's
 // limit. The test-only "--test-watchdog SECONDS" sets that limit and has the
-// page's report dropped.
+// page's report dropped; the benchmark-only "--bench-stages FILE" has the
+// page's stage times written to FILE with its report.
 orvel_base::Result<ConvertState, Refusal> check_start(const std::vector<std::string>& args);
 
 // check_start for the process: a refusal writes its outcome (a failure to

@@ -28,6 +28,7 @@ const BUNDLED_FACES = [
 let bundledLoad = null;      // the one promise of the page's faces as data addresses
 let wordCss = '';            // open substitutes for Word's fonts the document names
 let embeddedCss = '';        // fonts a Word file embeds, for the frame
+let embeddedPrintCss = '';   // the print rules of those fonts, for PDF export
 
 // Link relations that open connections before any policy is consulted, or
 // fetch ahead of need. Removed from the mounted copy only; the saved part
@@ -186,6 +187,7 @@ function attachDocument(doc) {
 
   wordCss = '';
   embeddedCss = '';
+  embeddedPrintCss = '';
   state.embeddedFontsListed = [];
   const naming = doc.documentElement.outerHTML + '\n' + JSON.stringify(state.furniture || {}) +
     '\n' + JSON.stringify(state.sectionFurniture || {});
@@ -284,6 +286,7 @@ function startEmbeddedFonts(doc, naming) {
   }
   if (!built || !built.css) return;
   embeddedCss = built.css;
+  embeddedPrintCss = built.printCss || '';
   state.embeddedFontsListed = built.listed || [];
   const style = generated(doc, 'style', 'ruvivudod-embedded-fonts', 'fonts');
   style.textContent = embeddedCss;

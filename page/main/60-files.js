@@ -314,12 +314,15 @@ function askLarge(title, text, go) {
   });
 }
 
-async function readDocument(id) {
+// Reads a package by id. One too large to open plainly is opened only when
+// the person says so; a conversion has nobody to ask, so there it fails with
+// the size sentence.
+async function readDocument(id, converting) {
   try {
     return await DocIO.open(id, false);
   } catch (err) {
     const text = typeof err === 'string' ? err : (err && err.message) || '';
-    if (typeof err !== 'string' || text.indexOf(DocIO.TOO_LARGE) !== 0) throw err;
+    if (converting || typeof err !== 'string' || text.indexOf(DocIO.TOO_LARGE) !== 0) throw err;
     const shown = opening && opening.box ? opening.name : null;
     if (opening) opening.hide();
     const rest = text.slice(DocIO.TOO_LARGE.length);
@@ -347,7 +350,7 @@ async function openPath(id, options) {
       toast('Opening ' + label + ' was cancelled');
       return false;
     };
-    const loaded = await Promise.race([readDocument(id), opening.whenCancelled()]);
+    const loaded = await Promise.race([readDocument(id, !!o.convert), opening.whenCancelled()]);
     if (!loaded) {
       if (o.convert) throw new Error('the document could not be read');
       return cancelled();
@@ -438,7 +441,11 @@ function withoutHiddenHtml(html) {
 
 // ---- writing a package ---------------------------------------------------------------------
 
-async function writeOrvd(id) {
+// Writes the package to a target id. A package large enough to ask about is
+// written only when the person says so; in a conversion (`options.convert`)
+// nobody can answer, and it fails with the size sentence.
+async function writeOrvd(id, options) {
+  const converting = !!(options && options.convert);
   const box = el('embed-selected-font');
   state.manifest.fontEmbedding = { embedSelected: box ? !!box.checked : !(state.manifest.fontEmbedding && state.manifest.fontEmbedding.embedSelected === false) };
   pruneSections();
@@ -463,6 +470,7 @@ async function writeOrvd(id) {
   return DocIO.save({
     path: id,
     confirmBig: function (verdict) {
+      if (converting) throw new Error(verdict.text);
       return askLarge('This document is large', verdict.text + ' Save it anyway?', 'Save anyway');
     },
     manifest: state.manifest,

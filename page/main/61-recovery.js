@@ -26,8 +26,10 @@ function cancelAutosave() {
   autosaveTimer = null;
 }
 
+// A conversion writes no recovery copy: nobody edits its document, and a copy
+// would be offered for the input file the next time a person opens it.
 function scheduleAutosave() {
-  if (!state.ready) return;
+  if (!state.ready || conversionJob) return;
   cancelAutosave();
   autosaveTimer = setTimeout(() => {
     autosaveTimer = null;
@@ -38,7 +40,7 @@ function scheduleAutosave() {
 // Writes the recovery copy now instead of after the pause (the native side
 // asks for it before the process ends).
 function flushRecovery() {
-  if (!state.ready || !state.dirty) return;
+  if (!state.ready || !state.dirty || conversionJob) return;
   cancelAutosave();
   writeRecoveryNow();
 }

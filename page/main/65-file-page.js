@@ -3,7 +3,7 @@
 // caption and the tab to give back when the page closes.
 //
 // The roads this build does not have (Word and Markdown import and export,
-// PDF export, printing, signing in) are wired like the others; each says in
+// printing, signing in) are wired like the others; each says in
 // one sentence that it is not available, and the loss scans report nothing lost.
 
 let formatPicker = null;          // the New page's format cards (wireBackstage)
@@ -233,10 +233,6 @@ function importDocx() {
 
 function importMarkdown() {
   notAvailable('Importing Markdown');
-}
-
-function exportPdf() {
-  notAvailable('PDF export');
 }
 
 function exportDocx() {

@@ -368,25 +368,28 @@ function pageBoxStyle(i, gap, from) {
   return s;
 }
 
-// The layer's markup for pages `from` (0) to `pages` - 1.
-function pageLayerHtml(pages, geom, gap, withBackground, forExport, from) {
+// The layer's markup for pages `from` (0) to `pages` - 1. The fields count
+// `total` pages (`pages` when not given): a run of a longer document still
+// says how many the whole document has.
+function pageLayerHtml(pages, geom, gap, withBackground, forExport, from, total) {
   const settings = furnitureSettings();
   const prints = withBackground === undefined ? !!settings.printBackgrounds : !!withBackground;
   const start = from || 0;
+  const count = total || pages;
   const out = ['<div id="' + PAGES_LAYER_ID + '" data-orvelpage-generated="pages" data-print-backgrounds="' +
     (prints ? 'on' : 'off') + '">'];
   for (let i = start; i < pages; i++) {
     out.push('<div class="ruvivudod-page" style="' + PageDoc.escapeHtml(pageBoxStyle(i, gap, start)) + '">');
     if (!forExport || prints) {
-      const bg = furnitureHtml('background', i, pages);
+      const bg = furnitureHtml('background', i, count);
       if (bg) out.push('<div class="pg-background">' + bg + '</div>');
     }
-    const head = furnitureHtml('header', i, pages);
+    const head = furnitureHtml('header', i, count);
     if (head) {
       const top = state.headTops && state.headTops[i];
       out.push('<div class="pg-head"' + (typeof top === 'number' ? ' style="top:' + top + 'px"' : '') + '>' + head + '</div>');
     }
-    const foot = furnitureHtml('footer', i, pages);
+    const foot = furnitureHtml('footer', i, count);
     if (foot) {
       const bottom = state.footBottoms && state.footBottoms[i];
       out.push('<div class="pg-foot"' + (typeof bottom === 'number' ? ' style="bottom:' + bottom + 'px"' : '') + '>' +

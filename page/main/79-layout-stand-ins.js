@@ -1,9 +1,9 @@
-// The layout's neighbours that this build does not have: printing, PDF and
-// Word export, page setup, line numbers, the saved page index and section
+// The layout's neighbours that this build does not have: printing on one
+// paper, Word export, page setup, line numbers, the saved page index and section
 // tidying. Spelling is the engine's own, switched by the View tab's box.
 //
-// Each does the least that is sound: printing and the exports refuse with one
-// sentence naming what is missing; the rest change nothing and answer empty.
+// Each does the least that is sound: printing and the Word export refuse with
+// one sentence naming what is missing; the rest change nothing and answer empty.
 
 // The engine's spelling check on the flow, as the View tab's box says.
 function startSpelling() {
@@ -15,22 +15,15 @@ function applySpelling() {
   if (state.flow) state.flow.setAttribute('spellcheck', box && box.checked ? 'true' : 'false');
 }
 
-// Printing (Ctrl+P, the File page's Print).
+// Printing (Ctrl+P, the File page's Print). A document on more than one
+// paper is exported as a PDF instead, which keeps each page on its paper.
 function printDocument() {
+  if (onSeveralPapers()) {
+    toast(PAPER_NOTICE, 'info');
+    exportPdf();
+    return;
+  }
   notAvailable('Printing');
-}
-
-// The document laid out for printing: refused, as printing is.
-function paginatedDocument() {
-  throw new Error('Printing' + NOT_YET);
-}
-
-function paginatedDocuments() {
-  throw new Error('Printing' + NOT_YET);
-}
-
-function writePdf() {
-  return Promise.reject(new Error('PDF export' + NOT_YET));
 }
 
 function writeDocx() {
@@ -50,8 +43,13 @@ function applyPage(page) {
   if (state.manifest) state.manifest.page = page;
 }
 
-// Line numbers beside the text are not drawn in this build.
+// Line numbers beside the text are not drawn in this build, so none are
+// put into the blocks for paper either; the answer takes them out again.
 function drawLineNumbers() {}
+
+function attachLineNumbers() {
+  return () => {};
+}
 
 // Sections whose break is gone keep their manifest entry in this build.
 function pruneSections() {}

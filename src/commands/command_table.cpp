@@ -302,7 +302,10 @@ std::vector<Command> build_table() {
        export_pdf_command},
       {"pdf_available", Main, {}, pdf_available_command},
       {"convert_job", Main, {}, convert_job_command},
-      {"convert_done", Main, {{"outcome", record("Outcome")}}, convert_done_command},
+      {"convert_done",
+       Main,
+       {{"outcome", record("Outcome")}, {"stages", any(), true}},
+       convert_done_command},
       {"convert_finish_pdf", Main, {}, convert_finish_pdf_command},
 
       // Citations.

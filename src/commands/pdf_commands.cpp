@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <fstream>
 #include <memory>
 
 #include "commands/allowed.h"
@@ -36,6 +37,7 @@ struct Copied {
   orvel_convert::Job job;
   std::string result_path;
   bool drop_report = false;
+  std::string stages_path;
 };
 
 std::optional<Copied> copy_conversion(Call& c) {
@@ -43,7 +45,7 @@ std::optional<Copied> copy_conversion(Call& c) {
   if (!state) return std::nullopt;
   std::lock_guard lock(state->mutex);
   if (!state->job) return std::nullopt;
-  return Copied{*state->job, state->result_path, state->drop_report};
+  return Copied{*state->job, state->result_path, state->drop_report, state->stages_path};
 }
 
 std::shared_ptr<Allowed> file_ids(Call& c) {
@@ -139,6 +141,10 @@ void convert_done_command(Call& c) {
   auto outcome = orvel_convert::outcome_from_json(c.args.at("outcome"));
   if (!outcome)
     return c.reply.error("invalid args `outcome` for command `convert_done`: " + outcome.error());
+  // The benchmark-only switch: the page's stage times, as it sent them.
+  if (!copied->stages_path.empty() && c.args.contains("stages"))
+    std::ofstream(copied->stages_path, std::ios::binary | std::ios::trunc)
+        << c.args["stages"].dump();
   // The test-only switch: the page's report is lost, as if it never came.
   if (copied->drop_report) return c.reply.ok(nullptr);
   if (!convert::claim_end()) return c.reply.ok(nullptr);  // already ending

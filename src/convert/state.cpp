@@ -22,7 +22,8 @@ ConvertState::ConvertState(ConvertState&& other) noexcept
     : job(std::move(other.job)),
       result_path(std::move(other.result_path)),
       watchdog_limit(other.watchdog_limit),
-      drop_report(other.drop_report) {}
+      drop_report(other.drop_report),
+      stages_path(std::move(other.stages_path)) {}
 
 std::chrono::seconds watchdog_limit_for(std::uintmax_t input_bytes) {
   return std::chrono::minutes(2) +

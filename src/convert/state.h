@@ -27,6 +27,8 @@ struct ConvertState {
   std::chrono::seconds watchdog_limit{0};
   // Test only: the page's report is dropped, so the watchdog must end the run.
   bool drop_report = false;
+  // Benchmarks only: where the page's stage times go when it reports.
+  std::string stages_path;
 };
 
 // Two minutes, and one more for each whole 10 MB (10,000,000 bytes) of the

@@ -155,6 +155,12 @@ TEST(ConvertStart, AnAcceptedJobCarriesItsWatchdogLimit) {
   ASSERT_TRUE(testing);
   EXPECT_EQ(testing->watchdog_limit, std::chrono::seconds(3));
   EXPECT_TRUE(testing->drop_report);
+  EXPECT_TRUE(testing->stages_path.empty());
+  auto bench = ruvivudod::convert::check_start({"ruvivudod", "--convert", job_file.string(),
+                                                "--result", "o.json", "--bench-stages", "s.json"});
+  ASSERT_TRUE(bench);
+  EXPECT_EQ(bench->stages_path, "s.json");
+  EXPECT_FALSE(bench->drop_report);
 
   // Without both switches the program starts as usual.
   for (std::vector<std::string> args :

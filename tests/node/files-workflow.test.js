@@ -23,6 +23,7 @@ const state = { path: '', manifest: null, parsed: null, geom: null, doc: null, f
   dirty: false, ready: false, revision: 0 };
 let history = null;
 let autosaveTimer = null;
+let conversionJob = null;
 let fileWatch = null;
 const AUTOSAVE_PAUSE = 200;
 const NOT_YET = ' is not available in this build yet.';
@@ -189,7 +190,6 @@ test('typing during a save: still modified, a copy under the new file, "Save aga
 
 test('Save as into a format this build cannot write says so in one sentence and keeps the document', async (t) => {
   const cases = [
-    ['X.PDF', 'PDF export is not available in this build yet.'],
     ['X.md', 'Markdown export is not available in this build yet.'],
     ['X.docx', 'X.docx was not saved: Word export is not available in this build yet.'],
   ];

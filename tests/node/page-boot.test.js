@@ -308,13 +308,14 @@ test('saveBeforeUpdate asks nothing of an unchanged document', async () => {
   page.window.close();
 });
 
-test('the scripting surface refuses printing in one sentence, never with a missing name', async () => {
+test('the scripting surface gives the document for paper, one run on one paper', async () => {
   const page = loadPage({ expose: ['state'] });
   await settled(page);
   const surface = page.window.RuvivUdod;
-  for (const name of ['paginatedDocument', 'paginatedDocuments']) {
-    assert.throws(() => surface[name](), (err) => err.message === 'Printing is not available in this build yet.', name);
-  }
+  const whole = surface.paginatedDocument();
+  assert.match(whole, /^<!DOCTYPE html><html[^>]*><head><meta http-equiv="Content-Security-Policy"/);
+  assert.match(whole, /Start writing\./);
+  assert.deepEqual(Array.from(surface.paginatedDocuments()), [whole]);
   assert.equal(surface.pageStartIds(), null);
   assert.deepEqual(page.errors, []);
   page.window.close();

@@ -1,0 +1,194 @@
+// A PDF by conversion job beside LibreOffice's `soffice --headless
+// --convert-to pdf`, one run, interleaved, each tool warmed once, median of
+// three. The documents: the four longest Word files of the shared corpus.
+// Until Ruze reads Word files their text is carried into .orvd documents made
+// here (paragraphs, headings and table cells as paragraphs) in the editor's
+// own look for a new document, and LibreOffice converts both the Word file
+// itself and an HTML file of that same part.
+// Prints times, ratios, page counts (pdfinfo) and our stages: start (process
+// and page start), open, layout, HTML, browser, join and stamp, trim and count.
+//
+//   tests/engine-run node bench/pdf-convert.js
+'use strict';
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { spawn, execFileSync } = require('node:child_process');
+
+const ROOT = path.join(__dirname, '..');
+const BINARY = process.env.RUVIVUDOD_BINARY || path.join(ROOT, 'build', 'ruvivudod');
+const CORPUS = path.join(ROOT, '..', 'shared', 'corpus', 'docx');
+const FILES = ['oxsdk__BackgroundReport_-_THE_WORKING_GROUP_ON_INTERNET_GOVERNANCE.docx', 'poi__stress004.docx',
+  'oxsdk__complex2005_12rtm.docx', 'docx4j__Docx4j_GettingStarted.docx'];
+const RUNS = 3;
+
+function has(cmd) {
+  try {
+    execFileSync('sh', ['-c', 'command -v ' + cmd], { stdio: 'ignore' });
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+if (!fs.existsSync(BINARY)) { console.log('pdf-convert: the program is not built'); process.exit(0); }
+if (!fs.existsSync(CORPUS)) { console.log('pdf-convert: ../shared/corpus is absent'); process.exit(0); }
+if (!has('chromium') || !has('pdfinfo')) { console.log('pdf-convert: chromium or pdfinfo is not installed'); process.exit(0); }
+const soffice = has('soffice');
+if (!soffice) console.log('pdf-convert: soffice is not installed; only our own figures follow');
+
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'ruvivudod-bench-pdf-'));
+process.on('exit', () => fs.rmSync(work, { recursive: true, force: true }));
+
+// The text of a Word file as flow markup: each paragraph (also in tables) one
+// block, a paragraph with a heading style a heading.
+const EXTRACT = `
+import re, sys, zipfile, html
+xml = zipfile.ZipFile(sys.argv[1]).read('word/document.xml').decode('utf-8', 'replace')
+out = []
+for p in re.findall(r'<w:p[ >].*?</w:p>', xml, re.S):
+    text = ''.join(re.findall(r'<w:t(?: [^>]*)?>([^<]*)</w:t>', p))
+    if not text.strip():
+        continue
+    style = re.search(r'<w:pStyle w:val="([^"]+)"', p)
+    level = re.match(r'(?i)heading ?([1-3])', style.group(1)) if style else None
+    tag = ('h%d' % (int(level.group(1)) + 1), 's-h%s' % level.group(1)) if level else ('p', 's-body')
+    out.append('<%s class="%s">%s</%s>' % (tag[0], tag[1], html.escape(html.unescape(text)), tag[0]))
+sys.stdout.write(''.join(out))
+`;
+
+// A document part as the editor makes a new one (its theme: Noto Sans 11 pt
+// on A4), holding the flow.
+global.window = global;
+const PageDoc = require(path.join(ROOT, 'page', 'page-doc.js'));
+function part(title, flow) {
+  return PageDoc.serialise(PageDoc.parse(PageDoc.blank({ title })), { flow: '\n' + flow + '\n' });
+}
+
+function writePackage(file, title, flow) {
+  const manifest = JSON.stringify({ format: 'vazovoduzed/page', version: '1.2.0', title, parts: [{ file: 'content/document.html', role: 'flow' }] });
+  execFileSync('python3', ['-c', [
+    'import sys, zipfile',
+    'z = zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED)',
+    'z.writestr(zipfile.ZipInfo("mimetype"), "application/vnd.vazovoduzed.page")',
+    'z.writestr("manifest.json", sys.argv[2])',
+    'z.writestr("content/document.html", sys.stdin.read())',
+    'z.close()'].join('\n'), file, manifest], { input: part(title, flow) });
+}
+
+// The browser, wrapped so that each run's start and end are logged.
+const BROWSER_LOG = path.join(work, 'browser.log');
+const WRAPPER = path.join(work, 'browser');
+fs.writeFileSync(WRAPPER, '#!/bin/sh\necho "start $(date +%s%N)" >> ' + JSON.stringify(BROWSER_LOG) +
+  '\n/usr/bin/chromium "$@"\nstatus=$?\necho "end $(date +%s%N)" >> ' + JSON.stringify(BROWSER_LOG) + '\nexit $status\n');
+fs.chmodSync(WRAPPER, 0o755);
+
+function browserMs() {
+  if (!fs.existsSync(BROWSER_LOG)) return 0;
+  let total = 0;
+  let start = null;
+  for (const line of fs.readFileSync(BROWSER_LOG, 'utf8').split('\n')) {
+    const [what, ns] = line.split(' ');
+    if (what === 'start') start = BigInt(ns);
+    else if (what === 'end' && start !== null) total += Number(BigInt(ns) - start) / 1e6;
+  }
+  return total;
+}
+
+function run(cmd, args, env) {
+  const started = process.hrtime.bigint();
+  return new Promise((resolve) => {
+    const child = spawn(cmd, args, { env: { ...process.env, ...(env || {}) }, stdio: 'ignore' });
+    const timer = setTimeout(() => child.kill('SIGKILL'), 600000);
+    child.on('exit', (code) => {
+      clearTimeout(timer);
+      resolve({ code, ms: Number(process.hrtime.bigint() - started) / 1e6 });
+    });
+  });
+}
+
+async function ours(input, output) {
+  const dir = path.join(work, 'job');
+  fs.mkdirSync(dir, { recursive: true });
+  fs.rmSync(BROWSER_LOG, { force: true });
+  const job = path.join(dir, 'job.json');
+  const stages = path.join(dir, 'stages.json');
+  fs.writeFileSync(job, JSON.stringify({ version: 1, input, output, from: 'orvd', to: 'pdf', overwrite: true, hidden_window: true }));
+  fs.rmSync(stages, { force: true });
+  const r = await run(BINARY, ['--convert', job, '--result', path.join(dir, 'outcome.json'), '--bench-stages', stages], {
+    RUVIVUDOD_BROWSER: WRAPPER, HOME: dir, XDG_DATA_HOME: path.join(dir, 'data'), XDG_CACHE_HOME: path.join(dir, 'cache'),
+    XDG_STATE_HOME: path.join(dir, 'state'), XDG_CONFIG_HOME: path.join(dir, 'config'),
+  });
+  const outcome = JSON.parse(fs.readFileSync(path.join(dir, 'outcome.json'), 'utf8'));
+  if (!outcome.ok) throw new Error('conversion failed: ' + outcome.error);
+  const s = JSON.parse(fs.readFileSync(stages, 'utf8'));
+  const browser = browserMs();
+  const measured = s.open + s.layout + s.html + s.print + s.finish;
+  return {
+    ms: r.ms,
+    stages: { start: r.ms - measured, open: s.open, layout: s.layout, html: s.html, browser, joinStamp: s.print - browser, finish: s.finish },
+  };
+}
+
+async function libreoffice(input, outdir) {
+  const profile = 'file://' + path.join(work, 'lo-profile');
+  const r = await run('soffice', ['-env:UserInstallation=' + profile, '--headless', '--convert-to', 'pdf', '--outdir', outdir, input]);
+  if (r.code !== 0) throw new Error('soffice failed on ' + input);
+  return { ms: r.ms };
+}
+
+function pages(file) {
+  const m = /^Pages:\s+(\d+)/m.exec(execFileSync('pdfinfo', [file], { encoding: 'utf8' }));
+  return m ? Number(m[1]) : NaN;
+}
+
+const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const f0 = (n) => Math.round(n).toString();
+
+async function main() {
+  console.log('load average at start: ' + os.loadavg().map((n) => n.toFixed(1)).join(' ') + ' (' + os.cpus().length + ' CPUs)');
+  for (const name of FILES) {
+    const docx = path.join(CORPUS, name);
+    if (!fs.existsSync(docx)) { console.log(name + ': absent'); continue; }
+    const base = name.replace(/\.docx$/, '').slice(0, 40);
+    const flow = execFileSync('python3', ['-c', EXTRACT, docx], { encoding: 'utf8', maxBuffer: 1 << 28 });
+    const orvd = path.join(work, base + '.orvd');
+    writePackage(orvd, base, flow);
+    const htmlFile = path.join(work, base + '.html');
+    fs.writeFileSync(htmlFile, part(base, flow));
+    const ourPdf = path.join(work, base + '.pdf');
+    const loDir = path.join(work, 'lo');
+    fs.mkdirSync(loDir, { recursive: true });
+
+    // Warm each tool once, then interleave.
+    await ours(orvd, ourPdf);
+    if (soffice) { await libreoffice(docx, loDir); await libreoffice(htmlFile, loDir); }
+    const times = { ours: [], loDocx: [], loHtml: [] };
+    const stageRuns = [];
+    for (let i = 0; i < RUNS; i++) {
+      const o = await ours(orvd, ourPdf);
+      times.ours.push(o.ms);
+      stageRuns.push(o.stages);
+      if (soffice) {
+        times.loDocx.push((await libreoffice(docx, loDir)).ms);
+        times.loHtml.push((await libreoffice(htmlFile, loDir)).ms);
+      }
+    }
+    const stages = {};
+    for (const k of Object.keys(stageRuns[0])) stages[k] = median(stageRuns.map((s) => s[k]));
+    const line = [name, 'blocks ' + (flow.match(/<(p|h\d) /g) || []).length, 'ours ' + f0(median(times.ours)) + ' ms (' + pages(ourPdf) + ' pages)'];
+    if (soffice) {
+      const loDocx = path.join(loDir, path.basename(docx).replace(/\.docx$/, '.pdf'));
+      const loHtml = path.join(loDir, base + '.pdf');
+      line.push('soffice docx ' + f0(median(times.loDocx)) + ' ms (' + pages(loDocx) + ' pages), ratio ' +
+        (median(times.ours) / median(times.loDocx)).toFixed(2));
+      line.push('soffice html of the same text ' + f0(median(times.loHtml)) + ' ms (' + pages(loHtml) + ' pages), ratio ' +
+        (median(times.ours) / median(times.loHtml)).toFixed(2));
+    }
+    console.log(line.join('; '));
+    console.log('  stages (median ms): ' + Object.entries(stages).map(([k, v]) => k + ' ' + f0(v)).join(', '));
+  }
+  console.log('load average at end: ' + os.loadavg().map((n) => n.toFixed(1)).join(' '));
+}
+
+main().catch((e) => { console.error(e); process.exit(1); });

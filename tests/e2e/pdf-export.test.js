@@ -1,0 +1,245 @@
+'use strict';
+// PDF from the whole program with Debian's Chromium: a conversion job cuts a
+// three-page document to the pages asked for, tagged, with hidden text left
+// out, in a shown or a hidden window; a job whose report never comes ends by
+// the watchdog; Export PDF from the File page and Save as "x.pdf" write a PDF
+// while the editor takes no input. Skipped, with the reason, without the
+// program, a browser or the PDF tools.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { spawn, execFile, execFileSync } = require('node:child_process');
+const { By } = require('selenium-webdriver');
+const { launch, until, makeHome, BINARY } = require('../lib/engine');
+
+function tool(name) {
+  try {
+    execFileSync('sh', ['-c', 'command -v ' + name], { stdio: 'ignore' });
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+const missing = ['chromium', 'qpdf', 'pdfinfo', 'pdftotext', 'python3'].filter((t) => !tool(t));
+const skip = !fs.existsSync(BINARY) ? 'the program is not built'
+  : missing.length ? missing.join(', ') + ' not installed' : false;
+
+// A package as the native writer makes one: a manifest and the document part.
+function writePackage(file, title, flow) {
+  const part = '<!DOCTYPE html>\n<html lang="en">\n<head>\n<meta charset="utf-8">\n<title>' + title + '</title>\n<style>\n' +
+    '/* orvelpage:theme:start */\n/* orvelpage:theme:end */\n/* orvelpage:document:start */\n/* orvelpage:document:end */\n' +
+    '</style>\n</head>\n<body class="ruvivudod">\n<article class="flow" id="flow">' + flow + '</article>\n</body>\n</html>';
+  const manifest = JSON.stringify({ format: 'vazovoduzed/page', version: '1.2.0', title, parts: [{ file: 'content/document.html', role: 'flow' }] });
+  execFileSync('python3', ['-c', [
+    'import sys, zipfile',
+    'z = zipfile.ZipFile(sys.argv[1], "w")',
+    'z.writestr(zipfile.ZipInfo("mimetype"), "application/vnd.vazovoduzed.page")',
+    'z.writestr("manifest.json", sys.argv[2])',
+    'z.writestr("content/document.html", sys.argv[3])',
+    'z.close()'].join('\n'), file, manifest, part]);
+}
+
+// Numbered lines enough for three A4 pages, with hidden words among them.
+function threePages() {
+  const lines = [];
+  for (let i = 1; i <= 66; i++) {
+    lines.push('<p class="s-body">Line ' + String(i).padStart(3, '0') + ' of the document.</p>');
+    if (i === 40) lines.push('<p class="s-body" data-orvelpage-hidden="">Hidden words stay out.</p>');
+  }
+  return '<h1 class="s-title">Three pages</h1>' + lines.join('');
+}
+
+function pdfText(file, page) {
+  const args = ['-layout'];
+  if (page) args.push('-f', String(page), '-l', String(page));
+  return execFileSync('pdftotext', [...args, file, '-'], { encoding: 'utf8' });
+}
+
+function pdfPages(file) {
+  return Number(/^Pages:\s+(\d+)/m.exec(execFileSync('pdfinfo', [file], { encoding: 'utf8' }))[1]);
+}
+
+// The line numbers a page of a PDF shows.
+function linesOn(file, page) {
+  return Array.from(pdfText(file, page).matchAll(/Line (\d{3})/g), (m) => Number(m[1]));
+}
+
+// One conversion run of the program; resolves { status, outcome, ms }.
+function convert(dir, job, extra) {
+  fs.writeFileSync(path.join(dir, 'job.json'), JSON.stringify(job));
+  fs.mkdirSync(path.join(dir, 'tmp'), { recursive: true });
+  const outcomeFile = path.join(dir, 'outcome.json');
+  fs.rmSync(outcomeFile, { force: true });
+  const started = Date.now();
+  return new Promise((resolve) => {
+    const child = spawn(BINARY, ['--convert', path.join(dir, 'job.json'), '--result', outcomeFile, ...(extra || [])], {
+      env: { ...process.env, HOME: dir, XDG_DATA_HOME: path.join(dir, 'data'), XDG_CACHE_HOME: path.join(dir, 'cache'),
+        XDG_STATE_HOME: path.join(dir, 'state'), XDG_CONFIG_HOME: path.join(dir, 'config'), GDK_BACKEND: 'x11',
+        TMPDIR: path.join(dir, 'tmp') },
+      stdio: 'ignore',
+    });
+    const timer = setTimeout(() => child.kill('SIGKILL'), 240000);
+    child.on('exit', (code, signal) => {
+      clearTimeout(timer);
+      let outcome = null;
+      try {
+        outcome = JSON.parse(fs.readFileSync(outcomeFile, 'utf8'));
+      } catch { /* no outcome */ }
+      resolve({ status: signal ? signal : code, outcome, ms: Date.now() - started });
+    });
+  });
+}
+
+function jobFor(dir, input, output, extra) {
+  return Object.assign({ version: 1, input, output, from: 'orvd', to: 'pdf', overwrite: true }, extra || {});
+}
+
+test('a conversion job writes the pages asked for, tagged and without hidden text', { skip }, async (t) => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ruvivudod-pdfjob-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const input = path.join(dir, 'three.orvd');
+  writePackage(input, 'Three pages', threePages());
+
+  const whole = path.join(dir, 'whole.pdf');
+  const all = await convert(dir, jobFor(dir, input, whole));
+  assert.equal(all.status, 0, JSON.stringify(all.outcome));
+  assert.deepEqual(all.outcome, { ok: true, pages: 3, notes: [], error: null, code: null, outputs: [] });
+  assert.equal(pdfPages(whole), 3);
+  const page2 = linesOn(whole, 2);
+  const page3 = linesOn(whole, 3);
+  assert.ok(page2.length > 5 && page3.length > 5, 'pages 2 and 3 hold lines: ' + page2 + ' / ' + page3);
+  assert.equal(page3[0], page2[page2.length - 1] + 1, 'the pages follow on');
+
+  for (const hidden of [false, true]) {
+    await t.test(hidden ? 'in a hidden window' : 'in a shown window', async () => {
+      const cut = path.join(dir, 'cut-' + hidden + '.pdf');
+      const run = await convert(dir, jobFor(dir, input, cut, { hidden_window: hidden, options: { pages: '2-3' } }));
+      assert.equal(run.status, 0, JSON.stringify(run.outcome));
+      assert.deepEqual(run.outcome, { ok: true, pages: 2, notes: [], error: null, code: null, outputs: [] });
+      execFileSync('qpdf', ['--check', cut]);
+      assert.match(execFileSync('pdfinfo', [cut], { encoding: 'utf8' }), /^Tagged:\s+yes/m);
+      assert.equal(pdfPages(cut), 2);
+      assert.deepEqual(linesOn(cut, 1), page2);
+      assert.deepEqual(linesOn(cut, 2), page3);
+      const text = pdfText(cut);
+      assert.doesNotMatch(text, /Hidden words/);
+      assert.doesNotMatch(text, /Line 001\b/);
+    });
+  }
+
+  await t.test('pages outside the document end with "export" and the page count', async () => {
+    const run = await convert(dir, jobFor(dir, input, path.join(dir, 'none.pdf'), { options: { pages: '9' } }));
+    assert.equal(run.status, 1);
+    assert.equal(run.outcome.code, 'export');
+    assert.equal(run.outcome.error, 'Ruze could not write ' + path.join(dir, 'none.pdf') +
+      ': none of the pages asked for is in the document, which has 3 pages');
+  });
+
+  await t.test('a report that never comes ends by the watchdog, browsers and all', async () => {
+    const run = await convert(dir, jobFor(dir, input, path.join(dir, 'dropped.pdf')), ['--test-watchdog', '10']);
+    assert.equal(run.status, 1);
+    assert.ok(run.ms >= 10000, 'ended after ' + run.ms + ' ms');
+    assert.deepEqual(run.outcome, { ok: false, pages: null, notes: [], code: 'failed', outputs: [],
+      error: 'Ruze did not finish the conversion within 10 seconds, the time allowed for an input of this size' });
+    // Every browser ran in the job's own temporary folder; none outlives it.
+    const browsers = () => fs.readdirSync('/proc').filter((p) => /^\d+$/.test(p)).filter((p) => {
+      try {
+        return fs.readFileSync('/proc/' + p + '/cmdline', 'utf8').includes(path.join(dir, 'tmp'));
+      } catch {
+        return false;
+      }
+    });
+    for (let i = 0; i < 100 && browsers().length; i++) await pause(50);
+    assert.deepEqual(browsers(), []);
+  });
+});
+
+function xdotool(args) {
+  return new Promise((resolve) => execFile('xdotool', args, { timeout: 20000 }, () => resolve()));
+}
+const pause = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Answers the save chooser with a full path.
+async function answerSave(file) {
+  await xdotool(['search', '--sync', '--onlyvisible', '--name', '^Save$', 'windowfocus', '--sync', '%1']);
+  await pause(400);
+  await xdotool(['key', '--clearmodifiers', 'ctrl+a']);
+  await xdotool(['type', '--delay', '20', file]);
+  await pause(200);
+  await xdotool(['key', 'Return']);
+}
+
+// Records, in the page, when the editor turns inert and back and when
+// each notice appears, so the order can be checked afterwards.
+function watchInert(driver) {
+  return driver.executeScript(() => {
+    window.__seen = [];
+    if (window.__watch) window.__watch.disconnect();
+    const editor = document.getElementById('editor');
+    const toasts = document.getElementById('toast-container');
+    // One observer, so its records come in the order things happened.
+    window.__watch = new MutationObserver((records) => {
+      for (const r of records) {
+        if (r.type === 'attributes' && r.target === editor) window.__seen.push(editor.hasAttribute('inert') ? 'inert' : 'live');
+        if (r.type === 'childList' && r.target === toasts) for (const n of r.addedNodes) window.__seen.push('toast:' + n.textContent);
+      }
+    });
+    window.__watch.observe(document.body, { subtree: true, childList: true, attributes: true, attributeFilter: ['inert'] });
+  });
+}
+
+// What was seen once the export said how it ended (or after two minutes).
+async function said(driver) {
+  const end = Date.now() + 120000;
+  while (Date.now() < end) {
+    const seen = await driver.executeScript(() => window.__seen);
+    if (seen.some((s) => /^toast:(Saved |.*(error|failed|not))/.test(s)) && seen.includes('live')) return seen;
+    await pause(100);
+  }
+  return driver.executeScript(() => window.__seen);
+}
+
+test('Export PDF from the File page and Save as "x.pdf" write a PDF with the editor held meanwhile', { skip: skip || (!tool('xdotool') && 'xdotool not installed') }, async (t) => {
+  const home = makeHome();
+  const file = path.join(home, 'Notes.orvd');
+  writePackage(file, 'Notes', '<h1 class="s-title">Notes</h1><p class="s-body">Exported words.</p>');
+  const app = await launch({ home, args: [file] });
+  t.after(() => app.quit());
+  const { driver } = app;
+  await until(driver, () => {
+    const flow = document.getElementById('doc-frame').contentDocument.getElementById('flow');
+    return !!flow && /Exported words/.test(flow.textContent) && document.getElementById('status-saved').textContent === 'Saved';
+  }, 30000);
+
+  await t.test('File, Export, PDF', async () => {
+    const target = path.join(home, 'exported.pdf');
+    await watchInert(driver);
+    await driver.findElement(By.css('.ribbon-tab[data-tab="file"]')).click();
+    await driver.findElement(By.css('.backstage-item[data-page="export"]')).click();
+    await driver.findElement(By.id('btn-export-pdf')).click();
+    await answerSave(target);
+    const seen = await said(driver);
+    assert.deepEqual(seen, ['toast:Rendering the PDF ...', 'inert', 'toast:Saved exported.pdf', 'live']);
+    execFileSync('qpdf', ['--check', target]);
+    assert.match(pdfText(target), /Exported words\./);
+    assert.match(execFileSync('pdfinfo', [target], { encoding: 'utf8' }), /^Title:\s+Notes$/m);
+  });
+
+  await t.test('Save as with a name ending in .pdf writes a copy and keeps the document', async () => {
+    const target = path.join(home, 'copy.pdf');
+    await watchInert(driver);
+    await driver.findElement(By.css('.ribbon-tab[data-tab="file"]')).click();
+    await driver.findElement(By.id('btn-save-as')).click();
+    await answerSave(target);
+    const seen = await said(driver);
+    assert.deepEqual(seen, ['toast:Rendering the PDF ...', 'inert', 'toast:Saved copy.pdf', 'live']);
+    execFileSync('qpdf', ['--check', target]);
+    assert.match(pdfText(target), /Exported words\./);
+    assert.equal(await driver.executeScript(() => document.getElementById('status-saved').textContent), 'Saved',
+      'the document is still the package it was');
+    assert.equal(await driver.executeScript(() => !!document.querySelector('#editor[inert]')), false);
+  });
+});

@@ -26,6 +26,7 @@ const BUNDLED_FACES = [
 ];
 
 let bundledLoad = null;      // the one promise of the page's faces as data addresses
+let bundledCss = '';         // their font-face rules for printed pages, once read; empty if they could not be
 let wordCss = '';            // open substitutes for Word's fonts the document names
 let embeddedCss = '';        // fonts a Word file embeds, for the frame
 let embeddedPrintCss = '';   // the print rules of those fonts, for PDF export
@@ -317,7 +318,8 @@ function bytesToBase64(bytes) {
 }
 
 // The page's four faces as data addresses (empty when any could not be read),
-// for embedding in a saved file. Fetched once, the first time a save asks;
+// for embedding in a saved file and for printed pages, whose policy takes fonts
+// only as data addresses. Fetched once, the first time a save or a print asks;
 // every later call returns the same promise.
 function bundledFonts() {
   if (bundledLoad) return bundledLoad;
@@ -327,7 +329,14 @@ function bundledFonts() {
       return res.arrayBuffer();
     }).then((buf) => Object.assign({}, face, {
       dataUrl: 'data:font/ttf;base64,' + bytesToBase64(new Uint8Array(buf)),
-    }))))).catch(() => []);
+    }))))).then((faces) => {
+    bundledCss = faces.map((f) => '@font-face{font-family:"' + BUNDLED_FAMILY + '";src:url("' + f.dataUrl +
+      '") format("truetype");font-weight:' + f.weight + ';font-style:' + f.style + ';font-display:block}').join('\n');
+    return faces;
+  }).catch(() => {
+    bundledCss = '';
+    return [];
+  });
   return bundledLoad;
 }
 

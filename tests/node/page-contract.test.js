@@ -13,7 +13,7 @@ const { PAGE_DIR } = require('../lib/serve-page.js');
 // Global object -> [file, members]. For the modules the core calls, the
 // members it calls; for the stand-ins (modules this build has only in part),
 // their whole surface: the members their callers use and the members their
-// own specification gives them, so a caller never has to ask whether one exists.
+// module is designed to have, so a caller never has to ask whether one exists.
 const MODULES = {
   DocIO: ['docio.js', ['invoke', 'openUrl']],
   PageDoc: ['page-doc.js', ['parse', 'serialise', 'firstElement', 'parseFurniture', 'fillFields', 'escapeHtml', 'tagEnd']],

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "utf8.hpp"
+
 namespace orvel_embed::cfb {
 
 namespace {
@@ -22,24 +24,6 @@ std::uint64_t u64(std::string_view b, std::size_t at) {
   return static_cast<std::uint64_t>(u32(b, at)) | static_cast<std::uint64_t>(u32(b, at + 4)) << 32;
 }
 
-void append_utf8(char32_t c, std::string& out) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // UTF-16LE to UTF-8, a lone surrogate becoming U+FFFD.
 std::string from_utf16le(std::string_view b) {
   std::string out;
@@ -49,12 +33,12 @@ std::string from_utf16le(std::string_view b) {
     if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units) {
       const char32_t low = u16(b, (i + 1) * 2);
       if (low >= 0xDC00 && low <= 0xDFFF) {
-        append_utf8(0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00), out);
+        orvel_container::utf8::append(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
         ++i;
         continue;
       }
     }
-    append_utf8(u >= 0xD800 && u <= 0xDFFF ? 0xFFFD : u, out);
+    orvel_container::utf8::append(out, u >= 0xD800 && u <= 0xDFFF ? 0xFFFD : u);
   }
   return out;
 }
@@ -63,7 +47,7 @@ std::string from_utf16le(std::string_view b) {
 std::string latin1(std::string_view b, std::size_t most) {
   std::string out;
   for (std::size_t i = 0; i < b.size() && i < most && b[i] != '\0'; ++i) {
-    append_utf8(static_cast<unsigned char>(b[i]), out);
+    orvel_container::utf8::append(out, static_cast<unsigned char>(b[i]));
   }
   return out;
 }

@@ -64,13 +64,14 @@ void replace_placeholder(std::string& text, char digit, std::string_view with) {
   text = std::move(out);
 }
 
-bool hang_usable(float h) {
-  return std::isfinite(h) && h > 0.5F && h <= 200 && std::fabs(h - 18) > 1;
-}
-
 }  // namespace
 
 float round_tenth(float value) { return std::round(value * 10) / 10; }
+
+std::optional<float> usable_hang(float h) {
+  if (!std::isfinite(h) || h <= 0.5F || h > 200 || std::fabs(h - 18) <= 1) return std::nullopt;
+  return round_tenth(h);
+}
 
 std::string format_number(std::uint64_t value, std::string_view format) {
   if (format == "none" || format == "bullet") return {};
@@ -185,8 +186,7 @@ ItemSpacing item_spacing(const docx_styles::ParaProps& own, const docx_styles::P
     if (std::fabs(d) > 10) out.indent_pt = round_tenth(d / 20);
   }
   if (own.first_line_pt && *own.first_line_pt < 0) {
-    const float h = -*own.first_line_pt;
-    if (hang_usable(h)) out.hang_pt = round_tenth(h);
+    out.hang_pt = usable_hang(-*own.first_line_pt);
   }
   return out;
 }
@@ -194,8 +194,8 @@ ItemSpacing item_spacing(const docx_styles::ParaProps& own, const docx_styles::P
 std::optional<float> level_hang(const Numbering& numbering, std::string_view num_id,
                                 std::uint32_t level) {
   const Level* found = numbering.find_level(num_id, level);
-  if (!found || !found->hanging_pt || !hang_usable(*found->hanging_pt)) return std::nullopt;
-  return round_tenth(*found->hanging_pt);
+  if (!found || !found->hanging_pt) return std::nullopt;
+  return usable_hang(*found->hanging_pt);
 }
 
 std::vector<docx_model::TabStop> item_tabs(const docx_styles::ParaProps& own,

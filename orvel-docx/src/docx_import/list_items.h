@@ -73,6 +73,11 @@ std::optional<std::uint32_t> outline_kept(std::optional<std::uint32_t> outline,
                                           std::string_view style, bool in_table,
                                           std::uint32_t text_box_depth);
 
+// A hanging indent in points a list item keeps: finite, above 0.5, at most
+// 200 and more than 1 pt away from the editor's default of 18; rounded to
+// 0.1 pt.
+std::optional<float> usable_hang(float hang_pt);
+
 // Values rounded to one decimal, halves away from zero.
 float round_tenth(float value);
 

@@ -347,22 +347,35 @@ docx_model::NumberInfo number_info_of(const std::optional<std::string>& instance
   return info;
 }
 
-std::optional<HeadingLevel> shift_heading_level(const HeadingLevel& level, std::int32_t offset) {
-  HeadingLevel out = level;
-  out.text.clear();
-  for (std::size_t i = 0; i < level.text.size(); ++i) {
-    const char c = level.text[i];
-    if (c == '%' && i + 1 < level.text.size() && level.text[i + 1] >= '0' &&
-        level.text[i + 1] <= '9') {
-      const std::int64_t shifted = std::int64_t{level.text[i + 1] - '0'} + offset;
+namespace {
+
+// A level text with each placeholder moved by `offset`; nothing when one
+// would leave 1 to 6.
+std::optional<std::string> shifted_text(const std::string& text, std::int32_t offset) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '%' && i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '9') {
+      const std::int64_t shifted = std::int64_t{text[i + 1] - '0'} + offset;
       if (shifted < 1 || shifted > 6) return std::nullopt;
-      out.text += '%';
-      out.text += std::to_string(shifted);
+      out += '%';
+      out += std::to_string(shifted);
       ++i;
     } else {
-      out.text += c;
+      out += c;
     }
   }
+  return out;
+}
+
+}  // namespace
+
+std::optional<HeadingLevel> shift_heading_level(const HeadingLevel& level, std::int32_t offset) {
+  auto text = shifted_text(level.text, offset);
+  if (!text) return std::nullopt;
+  HeadingLevel out = level;
+  out.text = std::move(*text);
   if (level.restart && *level.restart != 0) {
     const std::int64_t shifted = std::int64_t{*level.restart} + offset;
     if (shifted < 1 || shifted > 6) return std::nullopt;
@@ -376,11 +389,16 @@ std::pair<bool, std::uint32_t> level_matches_list(const HeadingLevels& record_le
                                                   const HeadingLevels& list, std::int32_t offset) {
   const std::int64_t at = std::int64_t{list_level} + offset;
   if (at > 5 || at < 0 || list_level >= record_levels.size() || list.size() != 6) return {false, 0};
-  const auto shifted = shift_heading_level(record_levels[list_level], offset);
-  if (!shifted) return {false, 0};
+  const HeadingLevel& source = record_levels[list_level];
   const HeadingLevel& target = list[static_cast<std::size_t>(at)];
-  const bool same =
-      shifted->fmt == target.fmt && shifted->text == target.text && shifted->legal == target.legal;
+  // As shift_heading_level, whose restart must also stay within 1 to 6.
+  if (source.restart && *source.restart != 0) {
+    const std::int64_t restart = std::int64_t{*source.restart} + offset;
+    if (restart < 1 || restart > 6) return {false, 0};
+  }
+  if (source.fmt != target.fmt || source.legal != target.legal) return {false, 0};
+  const auto text = shifted_text(source.text, offset);
+  const bool same = text && *text == target.text;
   return {same, static_cast<std::uint32_t>(at + 1)};
 }
 

@@ -100,16 +100,22 @@ std::optional<Numbered> Numbering::next(std::string_view num_id, std::uint32_t i
   if (found == abstracts.end()) return std::nullopt;
   const Levels& table = found->second;
   const auto& overrides = instance->second.overrides;
-  auto start = [&](std::uint32_t i) -> std::int64_t {
-    if (const auto o = overrides.find(i); o != overrides.end()) return o->second;
-    if (const auto l = table.find(i); l != table.end()) return l->second.start;
-    return 1;
-  };
+  // The start value of each level, and its definition when it has one.
+  std::array<std::int64_t, kLevels> start{};
+  std::array<const Level*, kLevels> defined{};
+  for (std::uint32_t i = 0; i < kLevels; ++i) {
+    const auto l = table.find(i);
+    defined[i] = l == table.end() ? nullptr : &l->second;
+    start[i] = defined[i] ? defined[i]->start : 1;
+  }
+  for (const auto& [i, value] : overrides) {
+    if (i < kLevels) start[i] = value;
+  }
 
   auto counter_entry = counters.find(instance->second.abstract_id);
   if (counter_entry == counters.end()) {
     std::array<std::int64_t, kLevels> fresh{};
-    for (std::uint32_t i = 0; i < kLevels; ++i) fresh[i] = less_one(start(i));
+    for (std::uint32_t i = 0; i < kLevels; ++i) fresh[i] = less_one(start[i]);
     counter_entry = counters.emplace(instance->second.abstract_id, fresh).first;
   }
   auto& counter = counter_entry->second;
@@ -120,14 +126,13 @@ std::optional<Numbered> Numbering::next(std::string_view num_id, std::uint32_t i
     }
   }
   for (std::uint32_t j = 0; j < at; ++j) {
-    if (counter[j] == less_one(start(j))) counter[j] = start(j);
+    if (counter[j] == less_one(start[j])) counter[j] = start[j];
   }
   counter[at] = plus_one(counter[at]);
   if (index < kLevels - 1) {
     for (std::uint32_t i = at + 1; i < kLevels; ++i) {
-      const auto l = table.find(i);
-      const bool keep = l != table.end() && l->second.restart && at >= *l->second.restart;
-      if (!keep) counter[i] = less_one(start(i));
+      const bool keep = defined[i] && defined[i]->restart && at >= *defined[i]->restart;
+      if (!keep) counter[i] = less_one(start[i]);
     }
   }
 
@@ -136,17 +141,32 @@ std::optional<Numbered> Numbering::next(std::string_view num_id, std::uint32_t i
     none.num_fmt.clear();
     return none;
   }();
-  const auto own = table.find(at);
-  const Level& level = own == table.end() ? kNone : own->second;
-  std::string text = level.lvl_text;
-  for (char n = '9'; n >= '1'; --n) {
-    if (!has_placeholder(text, n)) continue;
+  const Level& level = defined[at] ? *defined[at] : kNone;
+  auto number_of = [&](char n) {
     const std::uint32_t of = static_cast<std::uint32_t>(n - '1');
     std::string_view fmt = "decimal";
-    if (!level.is_lgl) {
-      if (const auto l = table.find(of); l != table.end()) fmt = l->second.num_fmt;
+    if (!level.is_lgl && defined[of]) fmt = defined[of]->num_fmt;
+    return format_number(shown(counter[of]), fmt);
+  };
+  std::string text;
+  const std::string& written = level.lvl_text;
+  if (written.find("%%") == std::string::npos) {
+    // Numbers never hold "%", so without "%%" no replacement can make a
+    // new placeholder and one pass gives what replacing %9 down to %1 does.
+    text.reserve(written.size() + 8);
+    for (std::size_t i = 0; i < written.size(); ++i) {
+      if (written[i] == '%' && i + 1 < written.size() && written[i + 1] >= '1' &&
+          written[i + 1] <= '9') {
+        text += number_of(written[++i]);
+      } else {
+        text += written[i];
+      }
     }
-    replace_placeholder(text, n, format_number(shown(counter[of]), fmt));
+  } else {
+    text = written;
+    for (char n = '9'; n >= '1'; --n) {
+      if (has_placeholder(text, n)) replace_placeholder(text, n, number_of(n));
+    }
   }
   if (level.num_fmt == "none" || level.num_fmt == "bullet") {
     text.clear();

@@ -65,36 +65,93 @@ void cut_caption(std::vector<Run>& runs, const PendingCaption& caption) {
   }
 }
 
-void mark_bookmark(std::vector<Run>& runs, const Bookmark& mark, std::size_t base) {
+// Sets the bookmarks' marks on the runs they cover. Each usable bookmark
+// first splits the runs at its end and start; since a split never changes
+// whether a run may be split, all splits are made in one pass first, and
+// the marks are then set bookmark by bookmark in order (a run marked once
+// is not marked again). The paragraph text is read and collapsed once.
+void mark_bookmarks(std::vector<Run>& runs, const std::vector<Bookmark>& marks, std::size_t base) {
+  if (marks.empty()) return;
   const std::string text = runs_text(runs);
-  const std::size_t start = mark.start + base, end = mark.end + base;
-  if (mark.start > text.size() || mark.end > text.size() || start >= end || end > text.size())
-    return;
-  if (is_continuation(text, start) || is_continuation(text, end)) return;
-  const std::string_view range = std::string_view(text).substr(start, end - start);
-  if (blank(range)) return;
-  const std::string_view whole = std::string_view(text).substr(std::min(base, text.size()));
-  if (collapsed(range) == collapsed(whole)) return;
-  split_run_at(runs, end);
-  split_run_at(runs, start);
-  std::optional<std::size_t> first, last;
+  const std::string whole = collapsed(std::string_view(text).substr(std::min(base, text.size())));
+  struct Range {
+    const Bookmark* mark;
+    std::size_t start, end;
+  };
+  std::vector<Range> usable;
+  std::vector<std::size_t> cuts;
+  for (const Bookmark& mark : marks) {
+    if (mark.start > text.size() || mark.end > text.size()) continue;
+    const std::size_t start = mark.start + base, end = mark.end + base;
+    if (start >= end || end > text.size()) continue;
+    if (is_continuation(text, start) || is_continuation(text, end)) continue;
+    const std::string_view range = std::string_view(text).substr(start, end - start);
+    if (blank(range) || collapsed(range) == whole) continue;
+    usable.push_back({&mark, start, end});
+    cuts.push_back(start);
+    cuts.push_back(end);
+  }
+  if (usable.empty()) return;
+  std::sort(cuts.begin(), cuts.end());
+  cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+
+  // Every split at once: each run is cut at the offsets strictly inside it
+  // when split_run_at would cut it there.
+  std::vector<Run> split;
+  split.reserve(runs.size() + cuts.size());
   std::size_t at = 0;
-  for (std::size_t k = 0; k < runs.size(); ++k) {
-    const std::size_t size = runs[k].text.size();
-    if (size > 0 && at >= start && at + size <= end) {
-      if (!first) first = k;
-      last = k;
+  auto cut = cuts.begin();
+  for (Run& run : runs) {
+    const std::size_t end = at + run.text.size();
+    while (cut != cuts.end() && *cut <= at) ++cut;
+    std::vector<std::size_t> inside;
+    for (auto c = cut; c != cuts.end() && *c < end; ++c) {
+      if (!is_continuation(run.text, *c - at)) inside.push_back(*c - at);
     }
-    at += size;
+    const bool plain = !run.picture && run.math.empty() && run.note_id.empty() &&
+                       run.xref.empty() && run.field.empty() && run.fld.empty() &&
+                       run.cite.empty() && run.sdt.empty() && !run.br;
+    if (!plain || inside.empty()) {
+      split.push_back(std::move(run));
+    } else {
+      std::size_t from = 0;
+      for (std::size_t offset : inside) {
+        Run piece = run;
+        piece.text = run.text.substr(from, offset - from);
+        split.push_back(std::move(piece));
+        from = offset;
+      }
+      run.text.erase(0, from);
+      split.push_back(std::move(run));
+    }
+    at = end;
   }
-  if (!first) return;
-  std::size_t held = 0;
-  for (std::size_t k = *first; k <= *last; ++k) {
-    if (!plain_for_mark(runs[k])) return;
-    held += runs[k].text.size();
+  runs = std::move(split);
+
+  std::vector<std::size_t> starts;  // of each run, and the text's end
+  starts.reserve(runs.size() + 1);
+  at = 0;
+  for (const Run& run : runs) {
+    starts.push_back(at);
+    at += run.text.size();
   }
-  if (held != end - start) return;
-  for (std::size_t k = *first; k <= *last; ++k) runs[k].mark = mark.name;
+  starts.push_back(at);
+  for (const Range& r : usable) {
+    // The runs with text lying wholly inside the range.
+    std::size_t first = static_cast<std::size_t>(
+        std::lower_bound(starts.begin(), starts.end() - 1, r.start) - starts.begin());
+    while (first < runs.size() && runs[first].text.empty()) ++first;
+    if (first >= runs.size() || starts[first + 1] > r.end) continue;
+    std::size_t last = first;
+    for (std::size_t k = first + 1; k < runs.size() && starts[k + 1] <= r.end; ++k) {
+      if (!runs[k].text.empty()) last = k;
+    }
+    if (starts[last + 1] - starts[first] != r.end - r.start) continue;
+    bool all_plain = true;
+    for (std::size_t k = first; k <= last && all_plain; ++k) all_plain = plain_for_mark(runs[k]);
+    if (!all_plain) continue;
+    for (std::size_t k = first; k <= last; ++k) runs[k].mark = r.mark->name;
+  }
 }
 
 // The line height of a Body paragraph whose characters are nearly all of
@@ -234,7 +291,7 @@ Block paragraph_block(Para& para, ParaContext& context) {
       bookmarks.clear();
     }
   }
-  for (const Bookmark& mark : bookmarks) mark_bookmark(runs, mark, para.text_offset);
+  mark_bookmarks(runs, bookmarks, para.text_offset);
 
   const docx_styles::ParaProps& p = context.props;
   docx_styles::ParaProps style_props;

@@ -37,17 +37,27 @@ bool same_folded(std::string_view a, std::string_view b) {
   });
 }
 
-Run run_in(const docx_styles::Styles& styles, std::string_view para_style_id, const RunState& state,
-           bool in_hyperlink, const BodyLook& body, std::optional<std::string_view> dominant) {
-  const std::string editor = styles.ours(para_style_id).value_or(map_style(para_style_id));
+RunContext run_context(const docx_styles::Styles& styles, std::string_view para_style_id,
+                       std::optional<std::string_view> dominant) {
+  std::optional<std::string> ours = styles.ours(para_style_id);
+  const bool body = ours ? *ours == "Body" : map_style(para_style_id) == "Body";
   std::string_view word_style = para_style_id;
   if (word_style.empty() && styles.default_paragraph) word_style = *styles.default_paragraph;
   const bool in_dominant = dominant && *dominant == word_style;
+  return RunContext{std::string(para_style_id), body && !in_dominant};
+}
+
+Run run_in(const docx_styles::Styles& styles, std::string_view para_style_id, const RunState& state,
+           bool in_hyperlink, const BodyLook& body, std::optional<std::string_view> dominant) {
+  return run_in(styles, run_context(styles, para_style_id, dominant), state, in_hyperlink, body);
+}
+
+Run run_in(const docx_styles::Styles& styles, const RunContext& context, const RunState& state,
+           bool in_hyperlink, const BodyLook& body) {
   const std::string_view char_style = state.char_style ? *state.char_style : std::string_view();
   const docx_styles::Props merged =
-      editor == "Body" && !in_dominant
-          ? state.props.over(styles.run_props(para_style_id, char_style))
-          : state.props.over(styles.char_props(char_style));
+      context.inherits ? state.props.over(styles.run_props(context.para_style_id, char_style))
+                       : state.props.over(styles.char_props(char_style));
 
   Run run;
   run.b = merged.bold.value_or(false);
@@ -89,7 +99,9 @@ bool same_look(const Run& a, const Run& b) {
          a.small_caps == b.small_caps && a.rtl == b.rtl && a.kept == b.kept;
 }
 
-void push_run(std::vector<Run>& runs, Run run) {
+void push_run(std::vector<Run>& runs, const Run& run) { push_run(runs, Run(run)); }
+
+void push_run(std::vector<Run>& runs, Run&& run) {
   if (!runs.empty()) {
     Run& last = runs.back();
     const bool merge = !last.br && !run.br && !last.picture && !run.picture && last.math.empty() &&

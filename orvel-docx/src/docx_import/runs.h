@@ -30,6 +30,19 @@ struct BodyLook {
   float size_pt = 0;
 };
 
+// What the look of every run of one paragraph depends on besides the run
+// itself: whether the paragraph's style chain is inherited (an editor Body
+// paragraph not written in the dominant body style) and its style id.
+struct RunContext {
+  std::string para_style_id;
+  bool inherits = false;
+};
+RunContext run_context(const docx_styles::Styles& styles, std::string_view para_style_id,
+                       std::optional<std::string_view> dominant);
+// run_in with the paragraph's context worked out once.
+docx_model::Run run_in(const docx_styles::Styles& styles, const RunContext& context,
+                       const RunState& state, bool in_hyperlink, const BodyLook& body);
+
 // The look fields of a run in paragraph style `para_style_id` (may be
 // empty). `dominant` is the Word style id that dominates the editor style
 // "Body" in this document, when the caller knows one. Text, `br`, `mono`
@@ -40,7 +53,8 @@ docx_model::Run run_in(const docx_styles::Styles& styles, std::string_view para_
 
 // Appends `run`, or merges its text into the last run when both look the
 // same and neither carries anything that must stay a run of its own.
-void push_run(std::vector<docx_model::Run>& runs, docx_model::Run run);
+void push_run(std::vector<docx_model::Run>& runs, docx_model::Run&& run);
+void push_run(std::vector<docx_model::Run>& runs, const docx_model::Run& run);
 
 bool same_look(const docx_model::Run& a, const docx_model::Run& b);
 

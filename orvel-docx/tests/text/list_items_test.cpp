@@ -83,6 +83,16 @@ TEST(NumberingNext, CountsAsWordDoes) {
   }
 }
 
+TEST(NumberingNext, ReplacesPlaceholdersFromNineDownToOne) {
+  // "%%2" becomes "%1" once %2 is written, and then %1 is replaced too.
+  Numbering n =
+      Numbering::read("<w:numbering><w:abstractNum w:abstractNumId=\"A\">" +
+                      lvl(0, "upperLetter", "%1") + lvl(1, "decimal", "%%2|%1") +
+                      "</w:abstractNum><w:num w:numId=\"1\"><w:abstractNumId w:val=\"A\"/></w:num>"
+                      "</w:numbering>");
+  EXPECT_EQ(count(n, {{"1", 0}, {"1", 0}, {"1", 0}, {"1", 1}}), (Texts{"A", "B", "C", "C|C"}));
+}
+
 TEST(NumberingNext, KeepsLevelsAboveEightAtEightAndBulletsCounting) {
   std::string levels;
   for (int i = 0; i < 9; ++i) levels += lvl(i, "decimal", "%" + std::to_string(i + 1));

@@ -173,6 +173,13 @@ TEST(ParagraphBlock, MarksABookmarkedWordOnly) {
   ModelRun field = run("two");
   field.fld = "fld1";
   EXPECT_EQ(marked({{run("one "), field, run(" three")}, {}, {{"w", 2, 7}}}), "....");
+  // A word already marked is not marked again; marks keep their order.
+  Maker twice;
+  const Block both =
+      twice.make({{run(text)}, {}, {{"first", 4, 7}, {"second", 4, 7}, {"third", 8, 13}}});
+  std::vector<std::string> names;
+  for (const auto& r : both.runs) names.push_back(r.mark);
+  EXPECT_EQ(names, (std::vector<std::string>{"", "first", "", "third"}));
   // Offsets count from the paragraph's text offset.
   Para shifted{{run("1. one two")}, {}, {{"w", 4, 7}}};
   shifted.text_offset = 3;

@@ -42,7 +42,8 @@ const KEYS = Number(option('--keys', '40'));
 const INTERVAL = Number(option('--interval', '150'));
 const UNDOS = Number(option('--undos', '5'));
 const OFFICE = !process.argv.includes('--no-office');
-const EXTRA_ENV = {};
+// As a person runs it: compositing off (a WebDriver session would otherwise keep it on).
+const EXTRA_ENV = { ORVEL_COMPOSITING: '0' };
 process.argv.forEach((a, i) => {
   if (a === '--env' && process.argv[i + 1]) {
     const [k, ...v] = process.argv[i + 1].split('=');

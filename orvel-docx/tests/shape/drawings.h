@@ -45,8 +45,10 @@ inline bool starts_drawing(std::string_view text, std::size_t at) {
 }
 
 // Every outermost w:drawing and w:pict of the document's body, headers and
-// footers, each kept or not with a shared budget.
-inline std::vector<Cut> of(const std::filesystem::path& docx, std::uint64_t budget = 268'435'456) {
+// footers, each kept or not with a shared budget; `as_body` keeps header
+// and footer drawings as if they stood in the body.
+inline std::vector<Cut> of(const std::filesystem::path& docx, bool as_body = false,
+                           std::uint64_t budget = 268'435'456) {
   namespace shape = orvel_docx::docx_shape;
   std::vector<Cut> out;
   auto parts = corpus::parts(docx, [](const std::string& n) {
@@ -68,7 +70,7 @@ inline std::vector<Cut> of(const std::filesystem::path& docx, std::uint64_t budg
     const std::string base = name.substr(5);
     const auto rels = shape::relationships(corpus::part(docx, "word/_rels/" + base + ".rels"));
     const auto namespaces = shape::root_namespaces(text);
-    const bool furniture = name != "word/document.xml";
+    const bool furniture = !as_body && name != "word/document.xml";
     std::size_t at = 0;
     while ((at = text.find('<', at)) != std::string::npos) {
       if (!starts_drawing(text, at)) {

@@ -41,30 +41,46 @@ Survey survey(const Node& root, Where where) {
     if (!page_box) page_box = page_box_of(root).has_value();
     return *page_box;
   };
+  enum class Rule { refused, graphic_data, vml_text_box, text_box };
+  static const std::unordered_map<std::string_view, Rule> kRules{
+      {"c:chart", Rule::refused},          {"cx:chart", Rule::refused},
+      {"w:object", Rule::refused},         {"o:OLEObject", Rule::refused},
+      {"dgm:relIds", Rule::refused},       {"wp:contentPart", Rule::refused},
+      {"w14:contentPart", Rule::refused},  {"a:videoFile", Rule::refused},
+      {"a:audioFile", Rule::refused},      {"a:quickTimeFile", Rule::refused},
+      {"wpg:graphicFrame", Rule::refused}, {"a:graphicData", Rule::graphic_data},
+      {"v:textbox", Rule::vml_text_box},   {"w:txbxContent", Rule::text_box},
+  };
   root.visit([&](const Node& el) {
     s.names.insert(el.name);
     if (s.refused) return;
-    const std::string& n = el.name;
-    if (n == "c:chart" || n == "cx:chart" || n == "w:object" || n == "o:OLEObject" ||
-        n == "dgm:relIds" || n == "wp:contentPart" || n == "w14:contentPart" ||
-        n == "a:videoFile" || n == "a:audioFile" || n == "a:quickTimeFile" ||
-        n == "wpg:graphicFrame") {
-      s.refused = true;
-    } else if (n == "a:graphicData") {
-      if (const std::optional<std::string> uri = el.get("uri")) {
-        if (ends_with(*uri, "/chart") || ends_with(*uri, "/diagram") ||
-            uri->find("chartex") != std::string::npos || ends_with(*uri, "/lockedCanvas")) {
-          s.refused = true;
-        }
-      }
-    } else if (n == "v:textbox") {
-      if (where == Where::body || (where == Where::either && !is_page_box())) s.refused = true;
-    } else if (n == "w:txbxContent") {
-      const bool plain_in_group = group && plain_text_box(el);
-      if (where == Where::body && !plain_in_group) s.refused = true;
-      if (where == Where::either && !plain_in_group && !is_page_box()) s.refused = true;
+    for (const auto& [key, value] : el.attrs) {
+      if (key == "o:hr" && docx_import::unescape(value) == "t") s.refused = true;
     }
-    if (el.get("o:hr") == "t") s.refused = true;
+    const auto rule = kRules.find(el.name);
+    if (rule == kRules.end()) return;
+    switch (rule->second) {
+      case Rule::refused:
+        s.refused = true;
+        break;
+      case Rule::graphic_data:
+        if (const std::optional<std::string> uri = el.get("uri")) {
+          if (ends_with(*uri, "/chart") || ends_with(*uri, "/diagram") ||
+              uri->find("chartex") != std::string::npos || ends_with(*uri, "/lockedCanvas")) {
+            s.refused = true;
+          }
+        }
+        break;
+      case Rule::vml_text_box:
+        if (where == Where::body || (where == Where::either && !is_page_box())) s.refused = true;
+        break;
+      case Rule::text_box: {
+        const bool plain_in_group = group && plain_text_box(el);
+        if (where == Where::body && !plain_in_group) s.refused = true;
+        if (where == Where::either && !plain_in_group && !is_page_box()) s.refused = true;
+        break;
+      }
+    }
   });
   return s;
 }
@@ -96,8 +112,11 @@ bool counts(std::string_view prefix) {
 std::vector<std::string> used_prefixes(const Node& root) {
   std::vector<std::string> out;
   std::set<std::string, std::less<>> seen;
+  std::string last;  // most elements share their neighbour's prefix
   auto use = [&](std::string_view prefix) {
-    if (!counts(prefix) || seen.count(prefix)) return;
+    if (prefix == last || !counts(prefix)) return;
+    last = prefix;
+    if (seen.count(prefix)) return;
     seen.emplace(prefix);
     out.emplace_back(prefix);
   };

@@ -24,7 +24,14 @@ orvel_xml::Options reader_options() {
   return options;
 }
 
-std::string lossy(std::string_view bytes) { return orvel_container::utf8::lossy(bytes); }
+// Names, values and text as UTF-8, with U+FFFD for what is not; ASCII, by
+// far the most common, is copied as it stands.
+std::string lossy(std::string_view bytes) {
+  for (char c : bytes) {
+    if (static_cast<unsigned char>(c) >= 0x80) return orvel_container::utf8::lossy(bytes);
+  }
+  return std::string(bytes);
+}
 
 Node node_of(const orvel_xml::Event& tag) {
   Node node;
@@ -141,13 +148,14 @@ void Node::write(std::string& out) const {
     out += ' ';
     out += key;
     out += "=\"";
-    for (char c : value) {
-      if (c == '"') {
-        out += "&quot;";
-      } else {
-        out += c;
-      }
+    std::string_view rest = value;
+    for (std::size_t quote = rest.find('"'); quote != std::string_view::npos;
+         quote = rest.find('"')) {
+      out.append(rest.substr(0, quote));
+      out += "&quot;";
+      rest.remove_prefix(quote + 1);
     }
+    out.append(rest);
     out += '"';
   }
   if (kids.empty()) {

@@ -6,9 +6,11 @@
 // onlyoffice__sample) is measured too. No peer does this step alone.
 //
 //   shapes_bench
-#include <chrono>
+#include <time.h>
+
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,11 +23,18 @@ using namespace orvel_docx::docx_shape;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// Figures are this thread's CPU time: on a shared machine under load the
+// wall clock mostly measures the neighbours.
+struct Clock {
+  using time_point = double;
+  static double now() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+  }
+};
 
-double ms_since(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+double ms_since(double start) { return Clock::now() - start; }
 
 const std::map<std::string, std::string, std::less<>> kNamespaces{
     {"w", "w-ns"},
@@ -120,7 +129,7 @@ std::string load_average() {
 }  // namespace
 
 int main() {
-  std::printf("kept drawings (load average %s)\n", load_average().c_str());
+  std::printf("kept drawings, CPU time of the thread (load average %s)\n", load_average().c_str());
 
   const std::string worst = group_drawing(static_cast<int>(kMaxItems));
   Run run;

@@ -27,11 +27,21 @@ enum class Where { body, furniture, either };
 
 bool ends_with(std::string_view text, std::string_view tail) { return text.ends_with(tail); }
 
-// The element names of the tree, and whether anything in it is refused.
+// The element names the keeping rules ask about that the tree holds, and
+// whether anything in it is refused.
 struct Survey {
   std::unordered_set<std::string_view> names;
   bool refused = false;
 };
+
+// Names the wanted test looks for.
+bool asked_about(std::string_view name) {
+  static const std::unordered_set<std::string_view> kAsked{
+      "wps:wsp",     "wpg:wgp", "wpc:wpc",     "v:arc",     "v:rect",
+      "v:oval",      "v:line",  "v:curve",     "v:group",   "v:polyline",
+      "v:roundrect", "v:shape", "v:imagedata", "v:textbox", "w:txbxContent"};
+  return kAsked.count(name) > 0;
+}
 
 Survey survey(const Node& root, Where where) {
   Survey s;
@@ -52,8 +62,8 @@ Survey survey(const Node& root, Where where) {
       {"v:textbox", Rule::vml_text_box},   {"w:txbxContent", Rule::text_box},
   };
   root.visit([&](const Node& el) {
-    s.names.insert(el.name);
     if (s.refused) return;
+    if (asked_about(el.name)) s.names.insert(el.name);
     for (const auto& [key, value] : el.attrs) {
       if (key == "o:hr" && docx_import::unescape(value) == "t") s.refused = true;
     }

@@ -284,8 +284,9 @@ std::optional<KeptDrawing> keep_with(const KeepInputs& in) {
   }
   KeptDrawing out;
   std::vector<std::string> bytes_of;  // the pictures as loaded, parallel to shape.media
+  std::unordered_map<std::string, std::size_t> media_index;   // file name to its media entry
+  std::vector<std::pair<std::string, std::size_t>> internal;  // relationship id, media entry
   std::uint64_t total = 0;
-  Media media;
   for (const std::string& id : referenced_ids(root, prefix)) {
     const auto found = in.part_rels.find(id);
     if (found == in.part_rels.end()) return std::nullopt;
@@ -300,9 +301,8 @@ std::optional<KeptDrawing> keep_with(const KeepInputs& in) {
     const std::string name = file_name_of(part);
     const std::string_view type = docx_import::mime_of(name);
     if (!picture_name_ok(name) || !picture_type_ok(type)) return std::nullopt;
-    std::size_t index = 0;
-    while (index < out.shape.media.size() && out.shape.media[index].name != name) ++index;
-    if (index == out.shape.media.size()) {
+    auto [entry, fresh] = media_index.try_emplace(name, out.shape.media.size());
+    if (fresh) {
       std::optional<std::string> bytes = in.loader(part);
       if (!bytes) return std::nullopt;
       total += bytes->size();
@@ -310,18 +310,15 @@ std::optional<KeptDrawing> keep_with(const KeepInputs& in) {
       out.shape.media.push_back({name, std::string(type), std::string()});
       bytes_of.push_back(std::move(*bytes));
     }
+    internal.emplace_back(id, entry->second);
     out.shape.rels.push_back({id, std::string(kImageType), name, false});
   }
+  Media media;
   for (std::size_t i = 0; i < out.shape.media.size(); ++i) {
     out.shape.media[i].data = orvel_container::base64::encode(bytes_of[i]);
   }
-  for (const docx_model::ShapeRel& rel : out.shape.rels) {
-    if (rel.external) continue;
-    for (std::size_t i = 0; i < out.shape.media.size(); ++i) {
-      if (out.shape.media[i].name == rel.target) {
-        media[rel.id] = MediaEntry{out.shape.media[i].content_type, bytes_of[i]};
-      }
-    }
+  for (const auto& [id, index] : internal) {
+    media[id] = MediaEntry{out.shape.media[index].content_type, bytes_of[index]};
   }
 
   double width = 0;
@@ -400,20 +397,24 @@ bool check(const docx_model::Shape& shape) {
   // The relationships listed are exactly those referenced, each once.
   const std::vector<std::string> ids = referenced_ids(*root, prefix);
   if (ids.size() != shape.rels.size()) return false;
+  std::unordered_map<std::string_view, const docx_model::ShapeRel*> listed;
+  for (const docx_model::ShapeRel& rel : shape.rels) {
+    if (!listed.emplace(rel.id, &rel).second) return false;
+  }
   std::set<std::string, std::less<>> targets;
   for (const std::string& id : ids) {
-    const auto rel = std::find_if(shape.rels.begin(), shape.rels.end(),
-                                  [&](const docx_model::ShapeRel& r) { return r.id == id; });
-    if (rel == shape.rels.end()) return false;
-    if (rel->external) {
-      if (rel->type != kImageType && rel->type != kHyperlinkType) return false;
+    const auto found = listed.find(id);
+    if (found == listed.end()) return false;
+    const docx_model::ShapeRel& rel = *found->second;
+    if (rel.external) {
+      if (rel.type != kImageType && rel.type != kHyperlinkType) return false;
       continue;
     }
-    if (rel->type != kImageType || !picture_name_ok(rel->target) ||
-        !picture_type_ok(docx_import::mime_of(rel->target))) {
+    if (rel.type != kImageType || !picture_name_ok(rel.target) ||
+        !picture_type_ok(docx_import::mime_of(rel.target))) {
       return false;
     }
-    targets.insert(rel->target);
+    targets.insert(rel.target);
   }
   // One picture per internal target, of the type its name gives, within
   // the drawing's limit.

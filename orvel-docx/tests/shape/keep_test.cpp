@@ -289,6 +289,7 @@ TEST(CheckingKeptDrawings, RefusesShapesAlteredOutsideTheReader) {
          s.media[1].name = "other.png";
        }},
       {"a referenced id not listed", [](model::Shape& s) { s.rels.pop_back(); }},
+      {"an id listed twice", [](model::Shape& s) { s.rels[1] = s.rels[0]; }},
       {"a listed id not referenced",
        [](model::Shape& s) {
          s.rels.push_back({"rId77", kImage, "image1.png", false});
@@ -310,6 +311,19 @@ TEST(CheckingKeptDrawings, RefusesShapesAlteredOutsideTheReader) {
        }},
   };
   for (const Case& c : cases) EXPECT_FALSE(check(altered(c.change))) << c.what;
+
+  // Many links: every one is looked up, none twice over.
+  Part linked;
+  std::string links;
+  for (int i = 0; i < 20000; ++i) {
+    const std::string id = "rL" + std::to_string(i);
+    linked.rels[id] = {std::string(kHyperlinkType), "https://example.org/" + id, true};
+    links += "<a:hlinkClick r:id='" + id + "'/>";
+  }
+  const auto many = linked.keep(with_blips(links));
+  ASSERT_TRUE(many);
+  EXPECT_EQ(many->shape.rels.size(), 20000u);
+  EXPECT_TRUE(check(many->shape));
 
   // A header's page-number box passes as it was kept.
   Part header;

@@ -36,11 +36,11 @@ struct Part {
   };
   std::map<std::string, std::string, std::less<>> files{
       {"word/media/image1.png", std::string("\x89PNG\r\n\x1a\nimage", 13)},
-      {"word/media/big.png", std::string(kMaxDrawingMedia, 'p')},
   };
   std::uint64_t budget = 1ull << 40;
   Theme theme = Theme::standard();
   PartLoader loader = [this](std::string_view name) -> std::optional<std::string> {
+    if (name == "word/media/big.png") return std::string(kMaxDrawingMedia, 'p');
     const auto found = files.find(name);
     if (found == files.end()) return std::nullopt;
     return found->second;

@@ -400,9 +400,8 @@ std::string marker(Svg& svg, const LineEnd& end, std::string_view colour, bool a
   };
   const std::string key = end.kind + "|" + shortest(end.width) + "|" + shortest(end.length) + "|" +
                           std::string(colour) + "|" + (at_start ? "true" : "false");
-  for (std::size_t i = 0; i < svg.marker_keys.size(); ++i) {
-    if (svg.marker_keys[i] == key) return "m" + std::to_string(i);
-  }
+  const auto [known, fresh] = svg.marker_index.try_emplace(key, svg.marker_keys.size());
+  if (!fresh) return "m" + std::to_string(known->second);
   const std::string id = "m" + std::to_string(svg.marker_keys.size());
   svg.marker_keys.push_back(key);
   const double W = end.width;

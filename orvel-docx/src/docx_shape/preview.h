@@ -40,6 +40,7 @@ struct Svg {
   std::string body;
   std::string defs;
   std::vector<std::string> marker_keys;
+  std::unordered_map<std::string, std::size_t> marker_index;  // key to its place in marker_keys
   const Theme* theme = nullptr;
   const Media* media = nullptr;
   std::uint32_t items = 0;  // shapes, pictures and VML items begun

@@ -1,0 +1,530 @@
+#include "docx_shape/geometry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <numbers>
+
+#include "docx_shape/preview.h"
+
+namespace orvel_docx::docx_shape {
+
+namespace {
+
+using Points = std::vector<std::pair<double, double>>;
+constexpr double kPi = std::numbers::pi;
+
+double adj(const Adjust& adjust, const char* name, double fallback) {
+  const auto found = adjust.find(name);
+  return found == adjust.end() ? fallback : found->second;
+}
+
+// Builds one path text from pieces: letters as they are, numbers through f.
+struct PathText {
+  std::string text;
+  PathText& operator<<(const char* piece) {
+    text += piece;
+    return *this;
+  }
+  PathText& operator<<(double n) {
+    text += f(n);
+    return *this;
+  }
+};
+
+std::string rectangle(double w, double h) { return rect_path(w, h); }
+
+Geometry block_arrow(std::string_view name, const Adjust& a, double w, double h, bool twin) {
+  const bool along_x = name == "rightArrow" || name == "notchedRightArrow" ||
+                       name == "stripedRightArrow" || name == "leftRightArrow" ||
+                       name == "leftArrow";
+  const double L = along_x ? w : h;
+  const double T = along_x ? h : w;
+  const double ss = std::min(w, h);
+  const double k = adj(a, "adj1", 50000) / 100000;
+  const double hl = std::min(ss * adj(a, "adj2", 50000) / 100000, L);
+  const double y0 = (T - k * T) / 2;
+  const double y1 = k * T + y0;
+  Points pts;
+  if (twin) {
+    const double m = std::max(L - hl, hl);
+    pts = {{0, T / 2}, {hl, 0}, {hl, y0}, {m, y0},  {m, 0},
+           {L, T / 2}, {m, T},  {m, y1},  {hl, y1}, {hl, T}};
+  } else {
+    const double n = std::max(L - hl, 0.0);
+    pts = {{0, y0}, {n, y0}, {n, 0}, {L, T / 2}, {n, T}, {n, y1}, {0, y1}};
+  }
+  for (auto& [x, y] : pts) {
+    if (name == "leftArrow") {
+      x = L - x;
+    } else if (name == "upArrow") {
+      const double ox = x;
+      x = y;
+      y = L - ox;
+    } else if (name == "downArrow" || name == "upDownArrow") {
+      std::swap(x, y);
+    }
+  }
+  return {poly(pts), true};
+}
+
+std::pair<double, double> wedge_tip(const Adjust& a, double w, double h) {
+  return {w / 2 + w * adj(a, "adj1", -20833) / 100000, h / 2 + h * adj(a, "adj2", 62500) / 100000};
+}
+
+Geometry wedge_rect(const Adjust& a, double w, double h) {
+  const auto [tx, ty] = wedge_tip(a, w, h);
+  const double xc = std::clamp(tx, 0.0, w);
+  const double xl = std::clamp(xc - w / 12, 0.0, w);
+  const double xr = std::clamp(xc + w / 12, 0.0, w);
+  const double yc = std::clamp(ty, 0.0, h);
+  const double yt = std::clamp(yc - h / 12, 0.0, h);
+  const double yb = std::clamp(yc + h / 12, 0.0, h);
+  Points pts;
+  if (ty > h) {
+    pts = {{0, 0}, {w, 0}, {w, h}, {xr, h}, {tx, ty}, {xl, h}, {0, h}};
+  } else if (ty < 0) {
+    pts = {{0, 0}, {xl, 0}, {tx, ty}, {xr, 0}, {w, 0}, {w, h}, {0, h}};
+  } else if (tx > w) {
+    pts = {{0, 0}, {w, 0}, {w, yt}, {tx, ty}, {w, yb}, {w, h}, {0, h}};
+  } else if (tx >= 0) {
+    pts = {{0, 0}, {w, 0}, {w, h}, {0, h}};
+  } else {
+    pts = {{0, 0}, {w, 0}, {w, h}, {0, h}, {0, yb}, {tx, ty}, {0, yt}};
+  }
+  return {poly(pts), true};
+}
+
+std::pair<double, double> on_ellipse(double w, double h, double angle) {
+  return {w / 2 + w / 2 * std::cos(angle), h / 2 + h / 2 * std::sin(angle)};
+}
+
+Geometry wedge_ellipse(const Adjust& a, double w, double h) {
+  const auto [tx, ty] = wedge_tip(a, w, h);
+  const double t = std::atan2(ty - h / 2, tx - w / 2);
+  const auto [sx, sy] = on_ellipse(w, h, t + 0.18);
+  const auto [ex, ey] = on_ellipse(w, h, t - 0.18);
+  PathText p;
+  p << "M" << sx << " " << sy << "A" << w / 2 << " " << h / 2 << " 0 1 1 " << ex << " " << ey << "L"
+    << tx << " " << ty << "Z";
+  return {p.text, true};
+}
+
+Geometry arc(const Adjust& a, double w, double h) {
+  const double s = adj(a, "adj1", 16200000) / 60000;
+  const double e = adj(a, "adj2", 0) / 60000;
+  double sweep = std::fmod(e - s, 360.0);
+  if (!(sweep > 0)) sweep += 360;
+  const auto [x0, y0] = on_ellipse(w, h, s * kPi / 180);
+  const auto [x1, y1] = on_ellipse(w, h, (s + sweep) * kPi / 180);
+  PathText p;
+  p << "M" << x0 << " " << y0 << "A" << w / 2 << " " << h / 2 << " 0 " << (sweep > 180 ? "1" : "0")
+    << " 1 " << x1 << " " << y1;
+  return {p.text, false};
+}
+
+Geometry can(const Adjust& a, double w, double h) {
+  const double ry = h * adj(a, "adj", 25000) / 200000;
+  PathText p;
+  p << "M0 " << ry << "A" << w / 2 << " " << ry << " 0 0 1 " << w << " " << ry << "V" << h - ry
+    << "A" << w / 2 << " " << ry << " 0 0 1 0 " << h - ry << "ZM0 " << ry << "A" << w / 2 << " "
+    << ry << " 0 0 0 " << w << " " << ry;
+  return {p.text, true};
+}
+
+std::string left_bracket(const Adjust& a, double w, double h) {
+  const double r = h * adj(a, "adj", 8333) / 100000;
+  PathText p;
+  p << "M" << w << " 0Q0 0 0 " << r << "V" << h - r << "Q0 " << h << " " << w << " " << h;
+  return p.text;
+}
+
+std::string left_brace(const Adjust& a, double w, double h) {
+  const double m = h * adj(a, "adj2", 50000) / 100000;
+  const double e = 0.05 * h;
+  PathText p;
+  p << "M" << w << " 0Q" << w / 2 << " 0 " << w / 2 << " " << e << "V" << std::max(m - e, 0.0)
+    << "Q" << w / 2 << " " << m << " 0 " << m << "Q" << w / 2 << " " << m << " " << w / 2 << " "
+    << std::min(m + e, h) << "V" << 0.95 * h << "Q" << w / 2 << " " << h << " " << w << " " << h;
+  return p.text;
+}
+
+using Recipe = std::function<Geometry(std::string_view, const Adjust&, double, double)>;
+
+const std::unordered_map<std::string_view, Recipe>& recipes() {
+  static const std::unordered_map<std::string_view, Recipe> table = [] {
+    std::unordered_map<std::string_view, Recipe> t;
+    auto add = [&t](std::initializer_list<std::string_view> names, Recipe recipe) {
+      for (std::string_view n : names) t.emplace(n, recipe);
+    };
+    add({"rect", "frame", "bevel", "plaque", "snip1Rect", "snipRoundRect", "flowChartProcess",
+         "flowChartManualInput", "flowChartInternalStorage", "flowChartPredefinedProcess"},
+        [](auto, const Adjust&, double w, double h) {
+          return Geometry{rectangle(w, h), true};
+        });
+    add({"ellipse", "sun", "moon", "donut", "cloud", "noSmoking", "smileyFace", "flowChartOr",
+         "flowChartConnector", "flowChartSummingJunction", "cloudCallout"},
+        [](auto, const Adjust&, double w, double h) {
+          return Geometry{ellipse_d(w / 2, h / 2, w / 2, h / 2), true};
+        });
+    add({"roundRect", "round1Rect", "round2SameRect", "flowChartAlternateProcess"},
+        [](auto, const Adjust& a, double w, double h) {
+          return Geometry{round_rect(w, h, std::min(w, h) * adj(a, "adj", 16667) / 100000), true};
+        });
+    add({"flowChartTerminator"}, [](auto, const Adjust&, double w, double h) {
+      return Geometry{round_rect(w, h, h / 2), true};
+    });
+    add({"line", "straightConnector1"}, [](auto, const Adjust&, double w, double h) {
+      PathText p;
+      p << "M0 0L" << w << " " << h;
+      return Geometry{p.text, false};
+    });
+    add({"bentConnector2"}, [](auto, const Adjust&, double w, double h) {
+      PathText p;
+      p << "M0 0H" << w << "V" << h;
+      return Geometry{p.text, false};
+    });
+    add({"bentConnector3", "bentConnector4", "bentConnector5"},
+        [](auto, const Adjust& a, double w, double h) {
+          PathText p;
+          p << "M0 0H" << w * adj(a, "adj1", 50000) / 100000 << "V" << h << "H" << w;
+          return Geometry{p.text, false};
+        });
+    add({"curvedConnector2"}, [](auto, const Adjust&, double w, double h) {
+      PathText p;
+      p << "M0 0Q" << w << " 0 " << w << " " << h;
+      return Geometry{p.text, false};
+    });
+    add({"curvedConnector3", "curvedConnector4", "curvedConnector5"},
+        [](auto, const Adjust& a, double w, double h) {
+          const double x = w * adj(a, "adj1", 50000) / 100000;
+          PathText p;
+          p << "M0 0C" << x << " 0 " << x << " " << h << " " << w << " " << h;
+          return Geometry{p.text, false};
+        });
+    add({"triangle"}, [](auto, const Adjust& a, double w, double h) {
+      return Geometry{poly({{w * adj(a, "adj", 50000) / 100000, 0}, {w, h}, {0, h}}), true};
+    });
+    add({"rtTriangle"}, [](auto, const Adjust&, double w, double h) {
+      return Geometry{poly({{0, 0}, {w, h}, {0, h}}), true};
+    });
+    add({"flowChartExtract"}, [](auto, const Adjust&, double w, double h) {
+      return Geometry{poly({{w / 2, 0}, {w, h}, {0, h}}), true};
+    });
+    add({"flowChartMerge"}, [](auto, const Adjust&, double w, double h) {
+      return Geometry{poly({{0, 0}, {w, 0}, {w / 2, h}}), true};
+    });
+    add({"diamond", "flowChartDecision"}, [](auto, const Adjust&, double w, double h) {
+      return Geometry{poly({{w / 2, 0}, {w, h / 2}, {w / 2, h}, {0, h / 2}}), true};
+    });
+    add({"parallelogram"}, [](auto, const Adjust& a, double w, double h) {
+      const double s = std::min(w, h) * adj(a, "adj", 25000) / 100000;
+      return Geometry{poly({{s, 0}, {w, 0}, {w - s, h}, {0, h}}), true};
+    });
+    add({"flowChartInputOutput"}, [](auto, const Adjust&, double w, double h) {
+      const double s = w / 5;
+      return Geometry{poly({{s, 0}, {w, 0}, {w - s, h}, {0, h}}), true};
+    });
+    add({"trapezoid"}, [](auto, const Adjust& a, double w, double h) {
+      const double s = std::min(w, h) * adj(a, "adj", 25000) / 100000;
+      return Geometry{poly({{0, h}, {s, 0}, {w - s, 0}, {w, h}}), true};
+    });
+    add({"flowChartManualOperation"}, [](auto, const Adjust&, double w, double h) {
+      const double s = w / 5;
+      return Geometry{poly({{0, 0}, {w, 0}, {w - s, h}, {s, h}}), true};
+    });
+    auto hexagon = [](double s, double w, double h) {
+      return Geometry{poly({{s, 0}, {w - s, 0}, {w, h / 2}, {w - s, h}, {s, h}, {0, h / 2}}), true};
+    };
+    add({"hexagon"}, [hexagon](auto, const Adjust& a, double w, double h) {
+      return hexagon(std::min(w, h) * adj(a, "adj", 25000) / 100000, w, h);
+    });
+    add({"flowChartPreparation"},
+        [hexagon](auto, const Adjust&, double w, double h) { return hexagon(w / 5, w, h); });
+    add({"chevron"}, [](auto, const Adjust& a, double w, double h) {
+      const double s = std::min(w, h) * adj(a, "adj", 50000) / 100000;
+      return Geometry{poly({{0, 0}, {w - s, 0}, {w, h / 2}, {w - s, h}, {0, h}, {s, h / 2}}), true};
+    });
+    add({"homePlate"}, [](auto, const Adjust& a, double w, double h) {
+      const double s = std::min(w, h) * adj(a, "adj", 50000) / 100000;
+      return Geometry{poly({{0, 0}, {w - s, 0}, {w, h / 2}, {w - s, h}, {0, h}}), true};
+    });
+    add({"flowChartOffpageConnector"}, [](auto, const Adjust&, double w, double h) {
+      return Geometry{poly({{0, 0}, {w, 0}, {w, 0.8 * h}, {w / 2, h}, {0, 0.8 * h}}), true};
+    });
+    add({"octagon"}, [](auto, const Adjust& a, double w, double h) {
+      const double c = std::min(w, h) * adj(a, "adj", 29289) / 100000;
+      return Geometry{
+          poly({{c, 0}, {w - c, 0}, {w, c}, {w, h - c}, {w - c, h}, {c, h}, {0, h - c}, {0, c}}),
+          true};
+    });
+    add({"plus"}, [](auto, const Adjust& a, double w, double h) {
+      const double c = std::min(w, h) * adj(a, "adj", 25000) / 100000;
+      return Geometry{poly({{c, 0},
+                            {w - c, 0},
+                            {w - c, c},
+                            {w, c},
+                            {w, h - c},
+                            {w - c, h - c},
+                            {w - c, h},
+                            {c, h},
+                            {c, h - c},
+                            {0, h - c},
+                            {0, c},
+                            {c, c}}),
+                      true};
+    });
+    add({"cube"}, [](auto, const Adjust& a, double w, double h) {
+      const double d = std::min(w, h) * adj(a, "adj", 25000) / 100000;
+      return Geometry{poly({{0, d}, {w - d, d}, {w - d, h}, {0, h}}) +
+                          poly({{0, d}, {d, 0}, {w, 0}, {w, h - d}, {w - d, h}, {w - d, d}}),
+                      true};
+    });
+    add({"pentagon"}, [](auto, const Adjust&, double w, double h) {
+      return Geometry{regular(5, w, h, -kPi / 2), true};
+    });
+    add({"heptagon"}, [](auto, const Adjust&, double w, double h) {
+      return Geometry{regular(7, w, h, -kPi / 2), true};
+    });
+    add({"decagon"}, [](auto, const Adjust&, double w, double h) {
+      return Geometry{regular(10, w, h, 0), true};
+    });
+    add({"dodecagon"}, [](auto, const Adjust&, double w, double h) {
+      return Geometry{regular(12, w, h, 0), true};
+    });
+    add({"star4"}, [](auto, const Adjust& a, double w, double h) {
+      return Geometry{star(4, w, h, 2 * adj(a, "adj", 12500) / 100000), true};
+    });
+    add({"star5"}, [](auto, const Adjust&, double w, double h) {
+      return Geometry{star(5, w, h, 0.382), true};
+    });
+    add({"star6"}, [](auto, const Adjust&, double w, double h) {
+      return Geometry{star(6, w, h, 0.5), true};
+    });
+    add({"star7", "star8", "star10", "star12", "star16", "star24", "star32"},
+        [](std::string_view name, const Adjust&, double w, double h) {
+          const int n = std::stoi(std::string(name.substr(4)));
+          return Geometry{star(n, w, h, 0.75), true};
+        });
+    add({"rightArrow", "notchedRightArrow", "stripedRightArrow", "leftArrow", "upArrow",
+         "downArrow"},
+        [](std::string_view name, const Adjust& a, double w, double h) {
+          return block_arrow(name, a, w, h, false);
+        });
+    add({"leftRightArrow", "upDownArrow"},
+        [](std::string_view name, const Adjust& a, double w, double h) {
+          return block_arrow(name, a, w, h, true);
+        });
+    add({"callout1", "borderCallout1", "accentCallout1", "wedgeRectCallout",
+         "wedgeRoundRectCallout"},
+        [](auto, const Adjust& a, double w, double h) { return wedge_rect(a, w, h); });
+    add({"wedgeEllipseCallout"},
+        [](auto, const Adjust& a, double w, double h) { return wedge_ellipse(a, w, h); });
+    add({"arc"}, [](auto, const Adjust& a, double w, double h) { return arc(a, w, h); });
+    add({"can", "flowChartMagneticDisk"},
+        [](auto, const Adjust& a, double w, double h) { return can(a, w, h); });
+    add({"leftBracket"}, [](auto, const Adjust& a, double w, double h) {
+      return Geometry{left_bracket(a, w, h), false};
+    });
+    add({"rightBracket"}, [](auto, const Adjust& a, double w, double h) {
+      return Geometry{mirror(left_bracket(a, w, h), w), false};
+    });
+    add({"leftBrace"}, [](auto, const Adjust& a, double w, double h) {
+      return Geometry{left_brace(a, w, h), false};
+    });
+    add({"rightBrace"}, [](auto, const Adjust& a, double w, double h) {
+      return Geometry{mirror(left_brace(a, w, h), w), false};
+    });
+    add({"flowChartDocument"}, [](auto, const Adjust&, double w, double h) {
+      PathText p;
+      p << "M0 0H" << w << "V" << 0.83 * h << "C" << 0.7 * w << " " << 0.65 * h << " " << 0.3 * w
+        << " " << 1.02 * h << " 0 " << 0.83 * h << "Z";
+      return Geometry{p.text, true};
+    });
+    return t;
+  }();
+  return table;
+}
+
+bool is_number_char(char c) {
+  return (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E';
+}
+
+}  // namespace
+
+Adjust adjust_of(const Node& prst_geom) {
+  Adjust out;
+  const Node* list = prst_geom.child("a:avLst");
+  if (!list) return out;
+  for (const Node* gd : list->els()) {
+    if (gd->name != "a:gd") continue;
+    const std::optional<std::string> name = gd->get("name");
+    const std::optional<std::string> fmla = gd->get("fmla");
+    if (!name || !fmla || !fmla->starts_with("val ")) continue;
+    if (const std::optional<double> v = decimal(trim(std::string_view(*fmla).substr(4)))) {
+      out[*name] = *v;
+    }
+  }
+  return out;
+}
+
+std::optional<Geometry> preset(std::string_view name, const Adjust& adjust, double w, double h) {
+  const auto& table = recipes();
+  const auto found = table.find(name);
+  if (found == table.end()) return std::nullopt;
+  return found->second(name, adjust, w, h);
+}
+
+std::optional<Geometry> custom(const Node& cust_geom, double w, double h) {
+  const Node* list = cust_geom.child("a:pathLst");
+  if (!list || list->els().empty()) return std::nullopt;
+  std::string out;
+  bool closed = false;
+  std::size_t commands = 0;
+  for (const Node* path : list->els()) {
+    if (path->name != "a:path") continue;
+    const double pw = path->num("w").value_or(0) > 0 ? *path->num("w") : std::max(w, 1.0);
+    const double ph = path->num("h").value_or(0) > 0 ? *path->num("h") : std::max(h, 1.0);
+    const double sx = w / pw;
+    const double sy = h / ph;
+    const bool fillable = path->get("fill") != "none";
+    double cur_x = 0;
+    double cur_y = 0;
+    for (const Node* cmd : path->els()) {
+      if (++commands > kMaxCustomCommands) return std::nullopt;
+      PathText p;
+      if (cmd->name == "a:moveTo" || cmd->name == "a:lnTo") {
+        const Node* pt = cmd->child("a:pt");
+        if (!pt) return std::nullopt;
+        const std::optional<double> x = pt->num("x");
+        const std::optional<double> y = pt->num("y");
+        if (!x || !y) return std::nullopt;
+        cur_x = *x * sx;
+        cur_y = *y * sy;
+        p << (cmd->name == "a:moveTo" ? "M" : "L") << cur_x << " " << cur_y;
+      } else if (cmd->name == "a:cubicBezTo" || cmd->name == "a:quadBezTo") {
+        const std::size_t need = cmd->name == "a:cubicBezTo" ? 3 : 2;
+        const auto pts = points(*cmd);
+        if (!pts || pts->size() != need) return std::nullopt;
+        p << (need == 3 ? "C" : "Q");
+        for (std::size_t i = 0; i < pts->size(); ++i) {
+          if (i > 0) p << " ";
+          p << (*pts)[i].first * sx << " " << (*pts)[i].second * sy;
+        }
+        cur_x = pts->back().first * sx;
+        cur_y = pts->back().second * sy;
+      } else if (cmd->name == "a:arcTo") {
+        const auto wr = cmd->num("wR");
+        const auto hr = cmd->num("hR");
+        const auto st = cmd->num("stAng");
+        const auto sw = cmd->num("swAng");
+        if (!wr || !hr || !st || !sw) return std::nullopt;
+        const double rx = *wr * sx;
+        const double ry = *hr * sy;
+        const double s = *st / 60000 * kPi / 180;
+        const double d = *sw / 60000 * kPi / 180;
+        const double ox = cur_x - rx * std::cos(s);
+        const double oy = cur_y - ry * std::sin(s);
+        cur_x = ox + rx * std::cos(s + d);
+        cur_y = oy + ry * std::sin(s + d);
+        p << "A" << std::abs(rx) << " " << std::abs(ry) << " 0 " << (std::abs(d) > kPi ? "1" : "0")
+          << " " << (d > 0 ? "1" : "0") << " " << cur_x << " " << cur_y;
+      } else if (cmd->name == "a:close") {
+        p << "Z";
+        if (fillable) closed = true;
+      }
+      out += p.text;
+    }
+  }
+  if (out.empty()) return std::nullopt;
+  return Geometry{std::move(out), closed};
+}
+
+std::string poly(const std::vector<std::pair<double, double>>& pts) {
+  PathText p;
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    p << (i == 0 ? "M" : "L") << pts[i].first << " " << pts[i].second;
+  }
+  p << "Z";
+  return p.text;
+}
+
+std::string star(int n, double w, double h, double inner) {
+  Points pts;
+  for (int i = 0; i < 2 * n; ++i) {
+    const double angle = i * kPi / n - kPi / 2;
+    const double k = i % 2 == 0 ? 1 : inner;
+    pts.emplace_back(w / 2 + k * (w / 2) * std::cos(angle), h / 2 + k * (h / 2) * std::sin(angle));
+  }
+  return poly(pts);
+}
+
+std::string regular(int n, double w, double h, double start) {
+  Points pts;
+  for (int i = 0; i < n; ++i) {
+    const double angle = 2 * kPi * i / n + start;
+    pts.emplace_back(w / 2 + (w / 2) * std::cos(angle), h / 2 + (h / 2) * std::sin(angle));
+  }
+  return poly(pts);
+}
+
+std::string round_rect(double w, double h, double r) {
+  // Callers pass sides of at least 0 (a VML shape with a negative side is
+  // drawn with square corners): clamp's bounds must be in order.
+  const double most = std::max(std::min(w, h) / 2, 0.0);
+  r = std::isnan(r) ? 0 : std::clamp(r, 0.0, most);
+  PathText p;
+  p << "M" << r << " 0H" << w - r << "A" << r << " " << r << " 0 0 1 " << w << " " << r << "V"
+    << h - r << "A" << r << " " << r << " 0 0 1 " << w - r << " " << h << "H" << r << "A" << r
+    << " " << r << " 0 0 1 0 " << h - r << "V" << r << "A" << r << " " << r << " 0 0 1 " << r
+    << " 0Z";
+  return p.text;
+}
+
+std::string ellipse_d(double cx, double cy, double rx, double ry) {
+  PathText p;
+  p << "M" << cx - rx << " " << cy << "A" << rx << " " << ry << " 0 1 0 " << cx + rx << " " << cy
+    << "A" << rx << " " << ry << " 0 1 0 " << cx - rx << " " << cy << "Z";
+  return p.text;
+}
+
+std::string mirror(std::string_view path, double w) {
+  std::string out;
+  char command = 0;
+  std::size_t index = 0;
+  std::size_t at = 0;
+  while (at < path.size()) {
+    const char c = path[at];
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
+      if (c != 'e' && c != 'E') {
+        command = c;
+        index = 0;
+        out += c;
+        ++at;
+        continue;
+      }
+    }
+    if (c == ' ' || c == ',') {
+      ++at;
+      continue;
+    }
+    if (!is_number_char(c)) {
+      ++at;
+      continue;
+    }
+    std::size_t end = at + 1;
+    while (end < path.size() && is_number_char(path[end]) && path[end] != '-' && path[end] != '+') {
+      ++end;
+    }
+    const double n = decimal(path.substr(at, end - at)).value_or(0);
+    const bool x = index % 2 == 0 && command != 'V';
+    if (!out.empty() && out.back() != command) out += ' ';
+    out += f(x ? w - n : n);
+    ++index;
+    at = end;
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+}  // namespace orvel_docx::docx_shape

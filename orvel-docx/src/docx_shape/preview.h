@@ -1,0 +1,118 @@
+// SVG previews of kept drawings: an approximate picture of a w:drawing
+// (shapes, pictures, groups, drawing canvases, text boxes) or a w:pict (VML,
+// see vml.h), returned as a "data:image/svg+xml;base64," URL that the page
+// shows only as an <img> source. The user space of a DrawingML preview is
+// EMU (9,525 per CSS pixel); text is set in points under a scale of 12,700.
+// Text, font names and ids pass xml_escape; nothing here fails: what cannot
+// be drawn is skipped, and a drawing with nothing drawable becomes a dashed
+// rectangle of its size.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "docx_shape/colour.h"
+#include "docx_shape/tree.h"
+
+namespace orvel_docx::docx_shape {
+
+// Limits of one preview.
+inline constexpr std::uint32_t kMaxItems = 5'000;
+inline constexpr unsigned kMaxGroupDepth = 32;
+inline constexpr std::size_t kMaxBoxChars = 10'000;
+inline constexpr std::size_t kMaxBoxLines = 500;
+
+// A picture of the drawing: its content type and bytes (views into storage
+// the caller keeps alive while the preview is drawn).
+struct MediaEntry {
+  std::string_view content_type;
+  std::string_view bytes;
+};
+// Relationship id to picture.
+using Media = std::unordered_map<std::string, MediaEntry>;
+
+// The preview under construction.
+struct Svg {
+  std::string body;
+  std::string defs;
+  std::vector<std::string> marker_keys;
+  std::unordered_map<std::string, std::size_t> marker_index;  // key to its place in marker_keys
+  const Theme* theme = nullptr;
+  const Media* media = nullptr;
+  std::uint32_t items = 0;  // shapes, pictures and VML items begun
+};
+
+struct LineEnd {
+  std::string kind;  // as written: "triangle", "arrow", "stealth", "diamond", "oval" ...
+  double width = 3;  // multiples of the stroke width
+  double length = 3;
+};
+
+struct Paint {
+  std::optional<Colour> fill;
+  std::optional<Colour> stroke;
+  std::optional<LineEnd> head;
+  std::optional<LineEnd> tail;
+  std::string dash;  // multiples of the width; empty: solid
+  double width = 0;  // in the path's own units
+};
+
+struct Xfrm {
+  struct Frame {
+    double x = 0, y = 0, cx = 0, cy = 0;
+  };
+  std::optional<Frame> child;  // a:chOff and a:chExt, both present
+  double x = 0, y = 0;         // a:off
+  double cx = 0, cy = 0;       // a:ext
+  double rotation = 0;         // degrees
+  bool flip_h = false;
+  bool flip_v = false;
+};
+
+struct Box {
+  double x = 0, y = 0, w = 0, h = 0;
+};
+
+// The fill a list of kids decides: none, a colour, or nothing decided.
+struct Fill {
+  enum class Kind { unspecified, none, colour } kind = Kind::unspecified;
+  Colour colour;
+};
+
+// The data URL of a drawing's preview. `root` is w:drawing or w:pict; the
+// pixel size is what keep_with measured.
+std::string preview(const Node& root, float width_px, float height_px, const Theme& theme,
+                    const Media& media);
+
+// A number rounded to two decimals, shortest form, never an exponent; a
+// whole value without a point (saturating at the 64-bit limits); "0" for
+// not-a-number and the infinities.
+std::string f(double value);
+// Exactly six decimals ("2.000000"), never an exponent.
+std::string six(double value);
+// "#rrggbb", each channel clamped and rounded.
+std::string colour_text(const Colour& colour);
+
+Xfrm xfrm_of(const Node* xfrm);
+std::string place(bool flip_h, bool flip_v, double x, double y, double w, double h,
+                  double rotation);
+Fill fill_of(const std::vector<Kid>& kids, const Theme& theme,
+             std::optional<Colour> placeholder = std::nullopt);
+Paint line_of(const Node* ln, std::optional<Colour> reference, const Theme& theme,
+              bool has_reference);
+void shape_path(Svg& svg, std::string_view path, const Paint& paint, std::string_view transform);
+std::string marker(Svg& svg, const LineEnd& end, std::string_view colour, bool at_start);
+std::optional<std::string> picture_href(std::string_view content_type, std::string_view bytes,
+                                        float width);
+// The rectangle fallback "M0 0H{cx}V{cy}H0Z".
+std::string rect_path(double cx, double cy);
+
+void item(Svg& svg, const Node& node, const std::optional<Box>& box);
+void group(Svg& svg, const Node& node, const std::optional<Box>& box, unsigned depth);
+void box_text(Svg& svg, const Node& shape, double cx, double cy, std::string_view transform);
+
+}  // namespace orvel_docx::docx_shape

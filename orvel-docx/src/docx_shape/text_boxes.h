@@ -1,0 +1,22 @@
+// The two text-box tests of the drawing keeper: whether a header or footer
+// drawing is a page-number box (a text box holding only a PAGE field), with
+// the look the editor's own page number takes from it; and whether a text
+// box in a body group or canvas holds plain text only. Element names are
+// compared as written, prefix included.
+#pragma once
+
+#include <optional>
+
+#include "docx_model/records.h"
+#include "docx_shape/tree.h"
+
+namespace orvel_docx::docx_shape {
+
+// The look of the page-number box `root` is, or nothing when it is not one.
+std::optional<docx_model::PageBox> page_box_of(const Node& root);
+
+// True when the w:txbxContent holds paragraphs, runs, text, breaks, tabs
+// and symbols with harmless formatting only; false past 16 levels.
+bool plain_text_box(const Node& node, unsigned depth = 0);
+
+}  // namespace orvel_docx::docx_shape

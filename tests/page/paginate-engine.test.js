@@ -525,7 +525,11 @@ test('typing in a long document moves text across pages after the pause', async 
     const p = s.flow.querySelector('#p0');
     p.firstChild.appendData(more);
     p.dispatchEvent(new s.doc.defaultView.InputEvent('input', { bubbles: true }));
-    await new Promise((res) => setTimeout(res, 400));
+    // The layout waits for typing to pause: 90 ms, or 600 ms after a slow
+    // layout, which a loaded machine can make of any layout.
+    for (let waited = 0; waited < 5000 && s.pages === before; waited += 50) {
+      await new Promise((res) => setTimeout(res, 50));
+    }
     return { before, after: s.pages };
   }, LONG.repeat(60));
   assert.ok(r.after > r.before, `${r.before} -> ${r.after}`);

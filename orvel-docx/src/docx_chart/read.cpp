@@ -21,7 +21,9 @@ struct Series {
   Points values;
 };
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool is_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
@@ -275,10 +277,45 @@ std::string shortest(std::string_view value) {
   // Rounding to 12 places; a number too large to scale has no such places.
   const double scaled = std::round(x * 1e12);
   if (std::isfinite(scaled)) x = scaled / 1e12;
-  if (x == 0) return "0";
-  char buffer[400];
-  const auto written = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed);
-  return std::string(buffer, written.ptr);
+  return plain_number(x);
+}
+
+std::string plain_number(double value) {
+  if (value == 0 || !std::isfinite(value)) return "0";
+  // The shortest digits come in scientific form ("-1.2345e+29"); they are
+  // then laid out around the decimal point.
+  char buffer[64];
+  const auto written =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  const std::string_view s(buffer, static_cast<std::size_t>(written.ptr - buffer));
+  const std::size_t e = s.find('e');
+  std::string digits;
+  for (const char c : s.substr(0, e)) {
+    if (c >= '0' && c <= '9') digits += c;
+  }
+  int exponent = 0;
+  std::string_view exp = s.substr(e + 1);
+  const bool negative_exp = exp.starts_with('-');
+  if (exp.starts_with('-') || exp.starts_with('+')) exp.remove_prefix(1);
+  std::from_chars(exp.data(), exp.data() + exp.size(), exponent);
+  if (negative_exp) exponent = -exponent;
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  // The decimal point stands after `point` digits.
+  const long point = 1L + exponent;
+  std::string out = value < 0 ? "-" : "";
+  if (point <= 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-point), '0');
+    out += digits;
+  } else if (static_cast<std::size_t>(point) >= digits.size()) {
+    out += digits;
+    out.append(static_cast<std::size_t>(point) - digits.size(), '0');
+  } else {
+    out += digits.substr(0, static_cast<std::size_t>(point));
+    out += '.';
+    out += digits.substr(static_cast<std::size_t>(point));
+  }
+  return out;
 }
 
 std::optional<docx_model::Chart> read(std::string_view part) {

@@ -33,4 +33,9 @@ std::optional<std::string> attr(const orvel_xml::Event& tag, std::string_view na
 // "0"; anything else is the trimmed text.
 std::string shortest(std::string_view value);
 
+// A finite double in plain decimal notation, never with an exponent: the
+// fewest significant digits that read back as the same double, padded with
+// zeros (1e30 is a 1 and thirty zeros), "-0" written "0".
+std::string plain_number(double value);
+
 }  // namespace orvel_docx::docx_chart

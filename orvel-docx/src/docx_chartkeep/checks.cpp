@@ -20,8 +20,9 @@ namespace {
 
 std::string lower(std::string_view s) {
   std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+  std::transform(out.begin(), out.end(), out.begin(), [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  });
   return out;
 }
 
@@ -42,9 +43,12 @@ orvel_xml::Options plain_options() {
 // The three class ids of workbook objects: Excel sheet, Excel chart and
 // Excel 2007 sheet ({00020820-, {00020821-, {00020830-0000-0000-C000-000000000046}).
 constexpr std::array<orvel_embed::ClassId, 3> kWorkbookClasses = {{
-    {0x20, 0x08, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46},
-    {0x21, 0x08, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46},
-    {0x30, 0x08, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46},
+    {0x20, 0x08, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+     0x46},
+    {0x21, 0x08, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+     0x46},
+    {0x30, 0x08, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+     0x46},
 }};
 
 std::size_t count_of(std::string_view bytes, std::string_view needle) {
@@ -80,7 +84,8 @@ bool workbook_has_macros(std::string_view bytes) {
   // Read up to 1 MiB + 1 byte of what the entry really inflates to.
   auto types = orvel_container::read_capped(archive, static_cast<zip_uint64_t>(index),
                                             kMaxContentTypes, 64 * 1024);
-  if (!types || types->size() > kMaxContentTypes || !orvel_container::utf8::valid(*types)) return true;
+  if (!types || types->size() > kMaxContentTypes || !orvel_container::utf8::valid(*types))
+    return true;
   const std::string l = lower(*types);
   return l.find("macroenabled") != std::string::npos || l.find("vbaproject") != std::string::npos ||
          l.find("macrosheet") != std::string::npos;
@@ -90,7 +95,8 @@ bool embedding_ok(std::string_view bytes) {
   if (bytes.size() > kMaxMedia) return false;
   if (orvel_embed::check(kOleObjectType, bytes, orvel_embed::Limits{kMaxEntries})) return false;
   const auto cls = orvel_embed::class_id(bytes);
-  if (!cls || std::find(kWorkbookClasses.begin(), kWorkbookClasses.end(), *cls) == kWorkbookClasses.end())
+  if (!cls ||
+      std::find(kWorkbookClasses.begin(), kWorkbookClasses.end(), *cls) == kWorkbookClasses.end())
     return false;
   const auto cfb = orvel_embed::cfb::Cfb::read(bytes);
   if (!cfb) return false;
@@ -252,11 +258,13 @@ std::optional<std::string> chartex_rel_id(std::string_view fragment) {
       continue;
     }
     if (!chartex || local != "chart") continue;
-    const auto id = std::find_if(e.attributes.begin(), e.attributes.end(),
-                                 [](const orvel_xml::Attribute& a) { return a.name.ends_with(":id"); });
+    const auto id =
+        std::find_if(e.attributes.begin(), e.attributes.end(),
+                     [](const orvel_xml::Attribute& a) { return a.name.ends_with(":id"); });
     if (id == e.attributes.end() || found) return std::nullopt;
     found = decoded(*id);
   }
+  if (!reader.open_elements().empty()) return std::nullopt;
   return found;
 }
 

@@ -54,11 +54,14 @@ const PartKind* kind_of(std::string_view rel_type) {
   return nullptr;
 }
 
-bool ascii_alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+bool ascii_alnum(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
 
 bool record_id_ok(std::string_view id) {
-  return !id.empty() && id.size() <= 64 &&
-         std::all_of(id.begin(), id.end(), [](char c) { return ascii_alnum(c) || c == '_' || c == '-'; });
+  return !id.empty() && id.size() <= 64 && std::all_of(id.begin(), id.end(), [](char c) {
+    return ascii_alnum(c) || c == '_' || c == '-';
+  });
 }
 
 bool rel_id_ok(std::string_view id) {
@@ -137,8 +140,9 @@ orvel_base::Result<CheckedPart, Refusal> checked_part(const ShapeRel& rel,
     out.extension = picture->second;
   } else if (kind->rel_type == kPackageRel) {
     if (part->content_type != kWorkbookType) {
-      return fail_with(lower_contains(part->content_type, "macroenabled") ? Refusal::macros
-                                                                          : Refusal::parts_not_kept);
+      return fail_with(lower_contains(part->content_type, "macroenabled")
+                           ? Refusal::macros
+                           : Refusal::parts_not_kept);
     }
     if (out.bytes.size() > kMaxMedia) return fail_with(Refusal::parts_not_kept);
     if (workbook_has_macros(out.bytes)) return fail_with(Refusal::macros);
@@ -173,7 +177,8 @@ orvel_base::Result<std::vector<CheckedPart>, Refusal> check(const Shape& chart) 
     ids.push_back(r.id);
   }
   for (const std::string& used : rel_ids_used(chart.xml)) {
-    if (std::find(ids.begin(), ids.end(), used) == ids.end()) return fail_with(Refusal::parts_not_kept);
+    if (std::find(ids.begin(), ids.end(), used) == ids.end())
+      return fail_with(Refusal::parts_not_kept);
   }
   std::vector<CheckedPart> parts;
   std::uint64_t total = chart.xml.size();
@@ -206,7 +211,8 @@ orvel_base::Result<KeptChart, Refusal> keep(std::string_view id, std::string_vie
   std::uint64_t loaded = text.size();
   for (ShapeRel& rel : rels) {
     if (rel.external) {
-      if (rel.type != kPackageRel && rel.type != kOleObjectRel) return fail_with(Refusal::parts_not_kept);
+      if (rel.type != kPackageRel && rel.type != kOleObjectRel)
+        return fail_with(Refusal::parts_not_kept);
       if (links.size() == kMaxLinks) return fail_with(Refusal::parts_not_kept);
       links.push_back(std::move(rel));
       continue;
@@ -215,7 +221,8 @@ orvel_base::Result<KeptChart, Refusal> keep(std::string_view id, std::string_vie
     std::string key = resolved.substr(resolved.rfind('/') + 1);
     if (!key_ok(key)) return fail_with(Refusal::parts_not_kept);
     const auto taken = [&](std::string_view k) {
-      return std::any_of(chart.media.begin(), chart.media.end(), [&](const KeptPart& p) { return p.name == k; });
+      return std::any_of(chart.media.begin(), chart.media.end(),
+                         [&](const KeptPart& p) { return p.name == k; });
     };
     if (taken(key)) {
       // "{n}-{name}", n rising from the parts kept so far plus one until the
@@ -236,7 +243,8 @@ orvel_base::Result<KeptChart, Refusal> keep(std::string_view id, std::string_vie
     if (loaded > kMaxTotal) return fail_with(Refusal::parts_not_kept);
     const std::string content_type =
         rel_type == kImageRel ? std::string(docx_import::mime_of(key)) : content_type_of(resolved);
-    if (rel_type == kUserShapesRel && load(rels_name_of(resolved))) return fail_with(Refusal::parts_not_kept);
+    if (rel_type == kUserShapesRel && load(rels_name_of(resolved)))
+      return fail_with(Refusal::parts_not_kept);
     if (rel_type == kOleObjectRel && (content_type != kOleObjectType || !embedding_ok(*bytes))) {
       dropped.push_back(rel.id);
       continue;
@@ -274,8 +282,9 @@ std::optional<Packaged> package_parts(const Shape& chart, std::uint64_t n) {
   const bool ex = is_chartex(chart);
   const std::string stem = ex ? "chartEx" : "chart";
   const std::string tag = ex ? "ex" + std::to_string(n) : std::to_string(n);
-  const std::string_view content_type = ex ? "application/vnd.ms-office.chartex+xml"
-                                           : "application/vnd.openxmlformats-officedocument.drawingml.chart+xml";
+  const std::string_view content_type =
+      ex ? "application/vnd.ms-office.chartex+xml"
+         : "application/vnd.openxmlformats-officedocument.drawingml.chart+xml";
   Packaged out;
   out.target = "charts/" + stem + std::to_string(n) + ".xml";
   std::string rels =
@@ -287,20 +296,21 @@ std::optional<Packaged> package_parts(const Shape& chart, std::uint64_t n) {
     const PartKind* kind = kind_of(part.rel.type);
     const std::string target = std::string(kind->folder) + std::string(kind->stem) + tag + "_" +
                                std::to_string(++i) + "." + part.extension;
-    rels += "<Relationship Id=\"" + part.rel.id + "\" Type=\"" + part.rel.type + "\" Target=\"" + target +
-            "\"/>";
-    parts.push_back({docx_import::resolve_target("word/charts", target), std::move(part.content_type),
-                     std::move(part.bytes)});
+    rels += "<Relationship Id=\"" + part.rel.id + "\" Type=\"" + part.rel.type + "\" Target=\"" +
+            target + "\"/>";
+    parts.push_back({docx_import::resolve_target("word/charts", target),
+                     std::move(part.content_type), std::move(part.bytes)});
   }
   for (const ShapeRel& r : chart.rels) {
     if (!r.external) continue;
-    rels += "<Relationship Id=\"" + r.id + "\" Type=\"" + r.type + "\" Target=\"" + escape_target(r.target) +
-            "\" TargetMode=\"External\"/>";
+    rels += "<Relationship Id=\"" + r.id + "\" Type=\"" + r.type + "\" Target=\"" +
+            escape_target(r.target) + "\" TargetMode=\"External\"/>";
   }
   rels += "</Relationships>";
   out.parts.push_back({"word/" + out.target, std::string(content_type), chart.xml});
   out.parts.push_back({"word/charts/_rels/" + stem + std::to_string(n) + ".xml.rels",
-                       "application/vnd.openxmlformats-package.relationships+xml", std::move(rels)});
+                       "application/vnd.openxmlformats-package.relationships+xml",
+                       std::move(rels)});
   for (PackagePart& p : parts) out.parts.push_back(std::move(p));
   return out;
 }

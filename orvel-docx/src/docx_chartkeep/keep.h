@@ -33,14 +33,14 @@ enum class Refusal { linked_data, macros, parts_not_kept };
 
 // Limits.
 inline constexpr std::size_t kMaxRels = 32;
-inline constexpr std::size_t kMaxLinks = 32;            // external ones collected at reading
-inline constexpr std::uint64_t kMaxMedia = 16u << 20;   // a picture, workbook or object
-inline constexpr std::uint64_t kMaxXml = 4u << 20;      // an XML part whose root is checked
+inline constexpr std::size_t kMaxLinks = 32;           // external ones collected at reading
+inline constexpr std::uint64_t kMaxMedia = 16u << 20;  // a picture, workbook or object
+inline constexpr std::uint64_t kMaxXml = 4u << 20;     // an XML part whose root is checked
 inline constexpr std::size_t kMaxXmlDepth = 256;
-inline constexpr std::uint64_t kMaxTotal = 24u << 20;   // the chart's text and all its parts
-inline constexpr std::size_t kMaxTarget = 2048;         // an external link's target
-inline constexpr std::size_t kMaxEndSignatures = 16;    // in an embedded workbook
-inline constexpr std::size_t kMaxEntries = 2000;        // of an embedded workbook
+inline constexpr std::uint64_t kMaxTotal = 24u << 20;  // the chart's text and all its parts
+inline constexpr std::size_t kMaxTarget = 2048;        // an external link's target
+inline constexpr std::size_t kMaxEndSignatures = 16;   // in an embedded workbook
+inline constexpr std::size_t kMaxEntries = 2000;       // of an embedded workbook
 inline constexpr std::uint64_t kMaxContentTypes = 1u << 20;
 
 // The relationship types a chart may name, and the namespaces read here.
@@ -60,7 +60,8 @@ inline constexpr std::string_view kUserShapesRel =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/chartUserShapes";
 inline constexpr std::string_view kRelationshipsNs =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-inline constexpr std::string_view kChartExNs = "http://schemas.microsoft.com/office/drawing/2014/chartex";
+inline constexpr std::string_view kChartExNs =
+    "http://schemas.microsoft.com/office/drawing/2014/chartex";
 
 inline constexpr std::string_view kWorkbookType =
     "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
@@ -101,8 +102,8 @@ orvel_base::Result<std::vector<CheckedPart>, Refusal> check(const docx_model::Sh
 
 // The part an internal relationship names among the chart's media, checked
 // by its kind.
-orvel_base::Result<CheckedPart, Refusal> checked_part(const docx_model::ShapeRel& rel,
-                                                      const std::vector<docx_model::KeptPart>& media);
+orvel_base::Result<CheckedPart, Refusal> checked_part(
+    const docx_model::ShapeRel& rel, const std::vector<docx_model::KeptPart>& media);
 
 // Whether an embedded OLE object may be kept: at most 16 MiB, no objection
 // from the embedded-object check, a workbook class id (Excel sheet, chart

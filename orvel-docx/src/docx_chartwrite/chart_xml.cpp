@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "docx_chart/read.h"
 #include "docx_fields/escape.h"
 #include "utf8.hpp"
 
@@ -17,7 +18,9 @@ constexpr std::string_view kAxisColour = "5B6270";
 constexpr std::string_view kGridColour = "DDE2EA";
 constexpr std::string_view kAxisIds = R"(<c:axId val="500000001"/><c:axId val="500000002"/>)";
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool is_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
@@ -28,7 +31,8 @@ std::string_view trim(std::string_view s) {
 // The first `most` Unicode scalar values of a text.
 std::string cut_chars(std::string_view text, std::size_t most) {
   std::size_t pos = 0;
-  for (std::size_t n = 0; n < most && pos < text.size(); ++n) orvel_container::utf8::next(text, pos);
+  for (std::size_t n = 0; n < most && pos < text.size(); ++n)
+    orvel_container::utf8::next(text, pos);
   return std::string(text.substr(0, pos));
 }
 
@@ -47,7 +51,8 @@ std::optional<Table> table_of(const docx_model::Chart& chart) {
   if (chart.columns.size() < 2 || chart.columns.size() - 1 > kMaxSeries) return std::nullopt;
   Table t;
   const std::size_t count = chart.columns.size() - 1;
-  for (std::size_t j = 1; j < chart.columns.size(); ++j) t.names.push_back(cut_chars(chart.columns[j], 255));
+  for (std::size_t j = 1; j < chart.columns.size(); ++j)
+    t.names.push_back(cut_chars(chart.columns[j], 255));
   t.values.resize(count);
   std::vector<std::optional<double>> cells(count);
   for (const auto& row : chart.rows) {
@@ -84,17 +89,19 @@ bool pie_only(Table& t) {
 
 std::string series_look(std::string_view type, std::string_view colour, std::size_t rows) {
   if (type == "bar" || type == "column") {
-    return "<c:spPr>" + fill(colour) + "<a:ln><a:noFill/></a:ln></c:spPr><c:invertIfNegative val=\"0\"/>";
+    return "<c:spPr>" + fill(colour) +
+           "<a:ln><a:noFill/></a:ln></c:spPr><c:invertIfNegative val=\"0\"/>";
   }
   if (type == "line") {
     return "<c:spPr><a:ln w=\"21431\" cap=\"rnd\">" + fill(colour) +
-           "<a:round/></a:ln></c:spPr><c:marker><c:symbol val=\"circle\"/><c:size val=\"5\"/><c:spPr>" +
+           "<a:round/></a:ln></c:spPr><c:marker><c:symbol val=\"circle\"/><c:size "
+           "val=\"5\"/><c:spPr>" +
            fill(colour) + "<a:ln><a:noFill/></a:ln></c:spPr></c:marker>";
   }
   if (type == "area") {
     return "<c:spPr><a:solidFill><a:srgbClr val=\"" + std::string(colour) +
-           "\"><a:alpha val=\"18000\"/></a:srgbClr></a:solidFill><a:ln w=\"21431\">" + fill(colour) +
-           "</a:ln></c:spPr>";
+           "\"><a:alpha val=\"18000\"/></a:srgbClr></a:solidFill><a:ln w=\"21431\">" +
+           fill(colour) + "</a:ln></c:spPr>";
   }
   const std::string outline = "<a:ln w=\"9525\">" + fill("FFFFFF") + "</a:ln>";
   std::string look = "<c:spPr>" + outline + "</c:spPr>";
@@ -112,7 +119,8 @@ std::optional<std::string> values_ref(std::string_view letters, const std::vecto
                     "</c:f><c:numCache><c:formatCode>General</c:formatCode><c:ptCount val=\"" +
                     std::to_string(values.size()) + "\"/>";
   for (std::size_t k = 0; k < values.size(); ++k) {
-    out += "<c:pt idx=\"" + std::to_string(k) + "\"><c:v>" + cache_number(values[k]) + "</c:v></c:pt>";
+    out +=
+        "<c:pt idx=\"" + std::to_string(k) + "\"><c:v>" + cache_number(values[k]) + "</c:v></c:pt>";
     if (out.size() > kMaxPart) return std::nullopt;
   }
   out += "</c:numCache></c:numRef>";
@@ -128,7 +136,8 @@ std::string axes(bool bar) {
          "<c:spPr><a:ln w=\"9525\">" + fill(kAxisColour) + "</a:ln></c:spPr>" +
          text_props(kAxisColour) +
          "<c:crossAx val=\"500000002\"/><c:crosses val=\"autoZero\"/><c:auto val=\"1\"/><c:lblAlgn "
-         "val=\"ctr\"/><c:lblOffset val=\"100\"/><c:noMultiLvlLbl val=\"0\"/></c:catAx><c:valAx><c:axId "
+         "val=\"ctr\"/><c:lblOffset val=\"100\"/><c:noMultiLvlLbl "
+         "val=\"0\"/></c:catAx><c:valAx><c:axId "
          "val=\"500000002\"/><c:scaling><c:orientation val=\"minMax\"/></c:scaling><c:delete "
          "val=\"0\"/><c:axPos val=\"" +
          (bar ? "b" : "l") + "\"/><c:majorGridlines><c:spPr><a:ln w=\"9525\">" + fill(kGridColour) +
@@ -143,7 +152,8 @@ std::string title_of(std::string_view text) {
   const std::string title(trim(cut_chars(trim(text), 255)));
   if (title.empty()) return "<c:autoTitleDeleted val=\"1\"/>";
   const std::string f = fill(kTextColour);
-  return "<c:title><c:tx><c:rich><a:bodyPr/><a:lstStyle/><a:p><a:pPr><a:defRPr sz=\"1050\" b=\"1\">" +
+  return "<c:title><c:tx><c:rich><a:bodyPr/><a:lstStyle/><a:p><a:pPr><a:defRPr sz=\"1050\" "
+         "b=\"1\">" +
          f + "</a:defRPr></a:pPr><a:r><a:rPr lang=\"en-US\" sz=\"1050\" b=\"1\">" + f +
          "</a:rPr><a:t>" + esc(title) +
          "</a:t></a:r></a:p></c:rich></c:tx><c:overlay val=\"0\"/></c:title><c:autoTitleDeleted "
@@ -199,10 +209,11 @@ std::optional<double> number(std::string_view cell) {
 
 std::string cache_number(double value) {
   if (value == 0) return "0";
-  char buffer[400];
-  auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-  if (r.ptr - buffer <= 24) return std::string(buffer, r.ptr);
-  r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  std::string plain = docx_chart::plain_number(value);
+  if (plain.size() <= 24) return plain;
+  char buffer[64];
+  const auto r =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
   // "1.5e-07" becomes "1.5e-7", "1e+30" becomes "1e30".
   const std::string_view s(buffer, static_cast<std::size_t>(r.ptr - buffer));
   const std::size_t e = s.find('e');
@@ -263,8 +274,8 @@ std::optional<std::string> chart_xml(const docx_model::Chart& chart) {
     const auto values = values_ref(letters, t.values[j]);
     if (!values) return std::nullopt;
     const std::string index = std::to_string(j);
-    series += "<c:ser><c:idx val=\"" + index + "\"/><c:order val=\"" + index + "\"/><c:tx>" + *name +
-              "</c:tx>" + series_look(type, kPalette[j % kPalette.size()], n) + "<c:cat>" +
+    series += "<c:ser><c:idx val=\"" + index + "\"/><c:order val=\"" + index + "\"/><c:tx>" +
+              *name + "</c:tx>" + series_look(type, kPalette[j % kPalette.size()], n) + "<c:cat>" +
               *categories + "</c:cat><c:val>" + *values + "</c:val>" +
               (type == "line" ? "<c:smooth val=\"0\"/>" : "") + "</c:ser>";
     if (series.size() > kMaxPart) return std::nullopt;
@@ -274,7 +285,8 @@ std::optional<std::string> chart_xml(const docx_model::Chart& chart) {
   if (type == "bar" || type == "column") {
     plot = "<c:barChart><c:barDir val=\"" + std::string(type == "bar" ? "bar" : "col") +
            "\"/><c:grouping val=\"clustered\"/><c:varyColors val=\"0\"/>" + series +
-           "<c:gapWidth val=\"39\"/><c:overlap val=\"0\"/>" + std::string(kAxisIds) + "</c:barChart>";
+           "<c:gapWidth val=\"39\"/><c:overlap val=\"0\"/>" + std::string(kAxisIds) +
+           "</c:barChart>";
   } else if (type == "line") {
     plot = "<c:lineChart><c:grouping val=\"standard\"/><c:varyColors val=\"0\"/>" + series +
            "<c:marker val=\"1\"/>" + std::string(kAxisIds) + "</c:lineChart>";
@@ -282,7 +294,8 @@ std::optional<std::string> chart_xml(const docx_model::Chart& chart) {
     plot = "<c:areaChart><c:grouping val=\"standard\"/><c:varyColors val=\"0\"/>" + series +
            std::string(kAxisIds) + "</c:areaChart>";
   } else {
-    plot = "<c:pieChart><c:varyColors val=\"1\"/>" + series + "<c:firstSliceAng val=\"0\"/></c:pieChart>";
+    plot = "<c:pieChart><c:varyColors val=\"1\"/>" + series +
+           "<c:firstSliceAng val=\"0\"/></c:pieChart>";
   }
   series.clear();
   series.shrink_to_fit();

@@ -20,7 +20,7 @@ constexpr unsigned kTableBit = 1u << kTableGroup;
 using W = std::string_view;
 
 constexpr std::array<W, 5> kEm = {"none", "dot", "comma", "circle", "underDot"};
-constexpr std::array<W, 7> kEffect = {"none",     "lights",  "blinkBackground", "sparkle",
+constexpr std::array<W, 7> kEffect = {"none",      "lights",  "blinkBackground", "sparkle",
                                       "antsBlack", "antsRed", "shimmer"};
 constexpr std::array<W, 16> kLigatures = {"none",
                                           "standard",
@@ -309,7 +309,8 @@ void read_attribute_list(const orvel_xml::Event& tag, const Entry& e,
     value += ':';
     value += piece_value;
   }
-  if (value_ok(e, value) && complete(e.key, value)) set(tokens, e.key, std::string(e.key) + "=" + value);
+  if (value_ok(e, value) && complete(e.key, value))
+    set(tokens, e.key, std::string(e.key) + "=" + value);
 }
 
 }  // namespace
@@ -434,7 +435,8 @@ std::string clean(std::string_view text, int context) {
   std::size_t looked = 0;
   for (std::size_t at = 0; looked < 64; ++looked) {
     const std::size_t semi = text.find(';', at);
-    const std::string_view piece = text.substr(at, semi == std::string_view::npos ? semi : semi - at);
+    const std::string_view piece =
+        text.substr(at, semi == std::string_view::npos ? semi : semi - at);
     const std::size_t eq = piece.find('=');
     const std::string_view name = piece.substr(0, eq);
     const Entry* e = entry_of(name);
@@ -466,7 +468,8 @@ std::string xml(std::string_view text, int context, std::span<const std::string_
   std::vector<std::string_view> list;
   for (std::size_t at = 0; !cleaned.empty();) {
     const std::size_t semi = cleaned.find(';', at);
-    list.push_back(std::string_view(cleaned).substr(at, semi == std::string::npos ? semi : semi - at));
+    list.push_back(
+        std::string_view(cleaned).substr(at, semi == std::string::npos ? semi : semi - at));
     if (semi == std::string::npos) break;
     at = semi + 1;
   }
@@ -533,15 +536,15 @@ std::string xml(std::string_view text, int context, std::initializer_list<std::s
 }
 
 std::string marker_rpr(std::string_view text, bool hidden, std::string_view font) {
-  const std::string first = xml(text, kRunGroup,
-                                {"bCs", "iCs", "dstrike", "outline", "shadow", "emboss", "imprint",
-                                 "snapToGrid"});
-  const std::string second = xml(
-      text, kRunGroup,
-      {"webHidden", "kern", "position", "effect", "bdr", "em", "specVanish", "oMath"});
+  const std::string first =
+      xml(text, kRunGroup,
+          {"bCs", "iCs", "dstrike", "outline", "shadow", "emboss", "imprint", "snapToGrid"});
+  const std::string second =
+      xml(text, kRunGroup,
+          {"webHidden", "kern", "position", "effect", "bdr", "em", "specVanish", "oMath"});
   const auto font_char = [](char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == ' ' || c == '-' || c == '.' || c == '_';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' ||
+           c == '-' || c == '.' || c == '_';
   };
   std::string fonts;
   if (!font.empty() && font.size() <= 40 && std::all_of(font.begin(), font.end(), font_char) &&

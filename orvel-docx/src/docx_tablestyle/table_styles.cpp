@@ -22,8 +22,8 @@ struct Rule {
   Names children;
 };
 
-const Names kBorders = {"top",   "left", "bottom",  "right", "start", "end",
-                            "insideH", "insideV", "between", "bar", "tl2br", "tr2bl"};
+const Names kBorders = {"top",     "left",    "bottom",  "right", "start", "end",
+                        "insideH", "insideV", "between", "bar",   "tl2br", "tr2bl"};
 const Names kMargins = {"top", "left", "bottom", "right", "start", "end"};
 
 const std::array<Rule, 14> kRules = {{
@@ -32,19 +32,39 @@ const std::array<Rule, 14> kRules = {{
       "rPr", "tblPr", "trPr", "tcPr", "tblStylePr"}},
     {"w:tblStylePr", {"pPr", "rPr", "tblPr", "trPr", "tcPr"}},
     {"w:pPr",
-     {"keepNext",        "keepLines",     "pageBreakBefore", "widowControl", "suppressLineNumbers",
-      "pBdr",            "shd",           "tabs",            "suppressAutoHyphens", "kinsoku",
-      "wordWrap",        "overflowPunct", "topLinePunct",    "autoSpaceDE",  "autoSpaceDN",
-      "bidi",            "adjustRightInd", "snapToGrid",     "spacing",      "ind",
-      "contextualSpacing", "mirrorIndents", "jc",            "textDirection", "textAlignment",
+     {"keepNext",
+      "keepLines",
+      "pageBreakBefore",
+      "widowControl",
+      "suppressLineNumbers",
+      "pBdr",
+      "shd",
+      "tabs",
+      "suppressAutoHyphens",
+      "kinsoku",
+      "wordWrap",
+      "overflowPunct",
+      "topLinePunct",
+      "autoSpaceDE",
+      "autoSpaceDN",
+      "bidi",
+      "adjustRightInd",
+      "snapToGrid",
+      "spacing",
+      "ind",
+      "contextualSpacing",
+      "mirrorIndents",
+      "jc",
+      "textDirection",
+      "textAlignment",
       "outlineLvl"}},
-    {"w:rPr",
-     {"rFonts",   "b",        "bCs",     "i",       "iCs",       "caps",      "smallCaps",
-      "strike",   "dstrike",  "outline", "shadow",  "emboss",    "imprint",   "noProof",
-      "snapToGrid", "vanish", "webHidden", "color", "spacing",   "w",         "kern",
-      "position", "sz",       "szCs",    "highlight", "u",       "effect",    "bdr",
-      "shd",      "fitText",  "vertAlign", "rtl",   "cs",        "em",        "lang",
-      "eastAsianLayout", "specVanish", "oMath"}},
+    {"w:rPr", {"rFonts",     "b",       "bCs",        "i",        "iCs",       "caps",
+               "smallCaps",  "strike",  "dstrike",    "outline",  "shadow",    "emboss",
+               "imprint",    "noProof", "snapToGrid", "vanish",   "webHidden", "color",
+               "spacing",    "w",       "kern",       "position", "sz",        "szCs",
+               "highlight",  "u",       "effect",     "bdr",      "shd",       "fitText",
+               "vertAlign",  "rtl",     "cs",         "em",       "lang",      "eastAsianLayout",
+               "specVanish", "oMath"}},
     {"w:tblPr",
      {"tblStyleRowBandSize", "tblStyleColBandSize", "tblW", "jc", "tblCellSpacing", "tblInd",
       "tblBorders", "shd", "tblLayout", "tblCellMar", "tblLook"}},
@@ -62,8 +82,8 @@ const std::array<Rule, 14> kRules = {{
 }};
 
 constexpr std::array<std::string_view, 13> kConditions = {
-    "wholeTable", "firstRow",  "lastRow",   "firstCol",  "lastCol", "band1Vert", "band2Vert",
-    "band1Horz",  "band2Horz", "neCell",    "nwCell",    "seCell",  "swCell"};
+    "wholeTable", "firstRow",  "lastRow", "firstCol", "lastCol", "band1Vert", "band2Vert",
+    "band1Horz",  "band2Horz", "neCell",  "nwCell",   "seCell",  "swCell"};
 
 const std::string* attr_of(const Node& node, std::string_view name) {
   for (const auto& [n, v] : node.attrs) {
@@ -145,8 +165,8 @@ bool id_ok(std::string_view id) {
     if (d.length == 0 || ++chars > 64) return false;
     const auto c = static_cast<UChar32>(d.code);
     const std::int8_t type = u_charType(c);
-    const bool numeric = type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER ||
-                         type == U_OTHER_NUMBER;
+    const bool numeric =
+        type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
     if (!(u_hasBinaryProperty(c, UCHAR_ALPHABETIC) || numeric || c == '_' || c == '.' || c == '-'))
       return false;
     i += d.length;
@@ -182,7 +202,8 @@ bool read_kids(orvel_xml::Reader& reader, Node& parent, std::size_t depth, std::
       }
       case orvel_xml::Kind::empty: {
         ++count;
-        if (count <= kMaxElements && allowed(parent.name, e.name)) parent.kids.push_back(node_of(e));
+        if (count <= kMaxElements && allowed(parent.name, e.name))
+          parent.kids.push_back(node_of(e));
         break;
       }
       case orvel_xml::Kind::end:
@@ -229,7 +250,8 @@ std::optional<TableStyle> style_of(Node node) {
   for (auto& [name, value] : node.attrs) {
     if (name == "w:type" || name == "w:styleId") {
       attrs.emplace_back(std::move(name), std::move(value));
-    } else if ((name == "w:default" || name == "w:customStyle") && (value == "1" || value == "true")) {
+    } else if ((name == "w:default" || name == "w:customStyle") &&
+               (value == "1" || value == "true")) {
       attrs.emplace_back(std::move(name), "1");
     }
   }
@@ -240,7 +262,7 @@ std::optional<TableStyle> style_of(Node node) {
     const std::string* t = attr_of(kid, "w:type");
     return !t || std::find(kConditions.begin(), kConditions.end(), *t) == kConditions.end();
   });
-  std::set<std::string_view> seen;
+  std::set<std::string> seen;
   std::vector<Node> kids;
   for (Node& kid : node.kids) {
     if (kid.name != "w:tblStylePr" && !seen.insert(kid.name).second) continue;
@@ -282,7 +304,8 @@ std::vector<TableStyle> styles_in(std::string_view styles_part) {
   return out;
 }
 
-std::vector<Pair> select(const std::vector<TableStyle>& styles, const std::vector<std::string>& used) {
+std::vector<Pair> select(const std::vector<TableStyle>& styles,
+                         const std::vector<std::string>& used) {
   std::map<std::string_view, const TableStyle*> by_id;
   for (const TableStyle& s : styles) by_id.emplace(s.id, &s);
   std::vector<std::string_view> wanted;
@@ -312,7 +335,8 @@ std::vector<Pair> clean(const std::vector<Pair>& pairs) {
     if (read.size() != 1) continue;
     total += read.front().xml.size();
     if (read.front().id != pairs[i].first || total > kMaxTotal) continue;
-    if (std::any_of(kept.begin(), kept.end(), [&](const TableStyle& s) { return s.id == pairs[i].first; }))
+    if (std::any_of(kept.begin(), kept.end(),
+                    [&](const TableStyle& s) { return s.id == pairs[i].first; }))
       continue;
     kept.push_back(std::move(read.front()));
   }
@@ -350,7 +374,8 @@ std::vector<Pair> clean(const std::vector<Pair>& pairs) {
     std::string xml = std::move(kept[i].xml);
     if (cut[i]) {
       const std::string element = based_on_element(*kept[i].based_on);
-      for (std::size_t at; (at = xml.find(element)) != std::string::npos;) xml.erase(at, element.size());
+      for (std::size_t at; (at = xml.find(element)) != std::string::npos;)
+        xml.erase(at, element.size());
     }
     out.emplace_back(std::move(kept[i].id), std::move(xml));
   }

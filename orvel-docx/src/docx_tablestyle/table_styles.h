@@ -52,7 +52,8 @@ std::vector<TableStyle> styles_in(std::string_view styles_part);
 
 // The (id, xml) of every style whose id `used` names, with the styles they
 // are based on, in the order of `styles`.
-std::vector<Pair> select(const std::vector<TableStyle>& styles, const std::vector<std::string>& used);
+std::vector<Pair> select(const std::vector<TableStyle>& styles,
+                         const std::vector<std::string>& used);
 
 // The pairs that read back as exactly one style of their own id, normalised,
 // with based-on links to styles not kept, cycles and chains over 24 links

@@ -13,6 +13,15 @@
 namespace orvel_docx::docx_chart {
 namespace {
 
+// Text as UTF-8, invalid sequences replaced; appended to `out`.
+void append_text(std::string& out, std::string_view raw) {
+  if (orvel_container::utf8::valid(raw)) {
+    out.append(raw);
+  } else {
+    out += orvel_container::utf8::lossy(raw);
+  }
+}
+
 using Points = std::map<std::uint64_t, std::string>;
 
 struct Series {
@@ -86,7 +95,13 @@ class ChartReader {
 
 void ChartReader::start(const orvel_xml::Event& tag) {
   const std::string_view n = tag.name;
-  if (n == "c:barChart" || n == "c:bar3DChart") {
+  // The points and their values are most of a part: tested first.
+  if (n == "c:pt") {
+    point_ = point_index(attr(tag, "idx"));
+  } else if (n == "c:v") {
+    in_v_ = true;
+    v_fresh_ = true;
+  } else if (n == "c:barChart" || n == "c:bar3DChart") {
     set_type("column");
   } else if (n == "c:lineChart" || n == "c:line3DChart" || n == "c:stockChart" ||
              n == "c:scatterChart") {
@@ -113,16 +128,13 @@ void ChartReader::start(const orvel_xml::Event& tag) {
     categories_ = true;
   } else if (n == "c:val" || n == "c:yVal") {
     values_ = true;
-  } else if (n == "c:pt") {
-    point_ = point_index(attr(tag, "idx"));
-  } else if (n == "c:v") {
-    in_v_ = true;
-    v_fresh_ = true;
   }
 }
 
 void ChartReader::end(std::string_view n) {
-  if (n == "c:title") {
+  if (n == "c:v") {
+    in_v_ = false;
+  } else if (n == "c:title") {
     in_title_ = false;
   } else if (n == "a:t") {
     in_title_run_ = false;
@@ -132,14 +144,12 @@ void ChartReader::end(std::string_view n) {
     categories_ = false;
   } else if (n == "c:val" || n == "c:yVal") {
     values_ = false;
-  } else if (n == "c:v") {
-    in_v_ = false;
   }
 }
 
 void ChartReader::text(std::string_view raw) {
   if (in_title_run_) {
-    title_ += orvel_container::utf8::lossy(raw);
+    append_text(title_, raw);
     return;
   }
   if (!in_v_ || series_.empty()) return;
@@ -149,10 +159,10 @@ void ChartReader::text(std::string_view raw) {
     // of one c:v's text (split by the reader) join.
     std::string& slot = (categories_ ? s.categories : s.values)[point_];
     if (v_fresh_) slot.clear();
-    slot += orvel_container::utf8::lossy(raw);
+    append_text(slot, raw);
     v_fresh_ = false;
   } else if (series_text_) {
-    s.name += orvel_container::utf8::lossy(raw);
+    append_text(s.name, raw);
   }
 }
 

@@ -61,9 +61,9 @@ void pair(std::string_view xml) {
 
 void properties(std::string_view children, int context) {
   using namespace orvel_docx::docx_keep;
-  const std::string xml =
+  const std::string doc =
       "<w:pr xmlns:w=\"w\" xmlns:w14=\"w14\">" + std::string(children) + "</w:pr>";
-  orvel_xml::Reader reader(xml);
+  orvel_xml::Reader reader(doc);
   std::vector<std::string> tokens;
   for (;;) {
     const orvel_xml::Event& e = reader.next();

@@ -251,6 +251,9 @@ orvel_base::Result<KeptChart, Refusal> keep(std::string_view id, std::string_vie
     }
     chart.media.push_back({key, content_type, orvel_container::base64::encode(*bytes)});
     chart.rels.push_back({rel.id, rel.type, key, false});
+    // More relationships than a kept chart may have: the check would refuse
+    // it for that first, so a part with thousands of them stops here.
+    if (chart.rels.size() > kMaxRels) return fail_with(Refusal::parts_not_kept);
   }
 
   chart.xml = std::string(text);

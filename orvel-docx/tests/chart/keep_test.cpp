@@ -443,6 +443,18 @@ TEST(ChartKeep, WhatRefusesTheChart) {
   EXPECT_EQ(refusal_of(with(links), chart_text()), Refusal::parts_not_kept);
   links.pop_back();
   EXPECT_TRUE(keep_of(with(links), chart_text())->link_removed);
+  // 33 parts, or thousands of them.
+  for (const int count : {33, 5000}) {
+    std::vector<std::vector<std::string>> pictures;
+    Parts many;
+    for (int i = 0; i < count; ++i) {
+      pictures.push_back(
+          {"rId" + std::to_string(i), image, "../media/p" + std::to_string(i) + ".png"});
+      many.add("word/media/p" + std::to_string(i) + ".png", "x");
+    }
+    many.add("word/charts/_rels/chart1.xml.rels", rels(pictures));
+    EXPECT_EQ(refusal_of(many, chart_text()), Refusal::parts_not_kept) << count;
+  }
   // A chart that is not a chartSpace, or an id that is not one.
   EXPECT_EQ(refusal_of(Parts{}, "<c:other xmlns:c=\"x\"/>"), Refusal::parts_not_kept);
   EXPECT_FALSE(keep_of(Parts{}, chart_text(), "chart 1"));

@@ -88,8 +88,11 @@ TEST(Props, ValuesAndWhatLeavesThemAlone) {
 
   Props p;
   EXPECT_EQ(read_all(p, "<w:sz w:val=\"x\"/><w:bCs/><w:szCs w:val=\"20\"/><w:iCs/>"),
-            (std::vector<bool>{true, false, false, false}));
-  EXPECT_EQ(p, Props{});
+            (std::vector<bool>{true, true, false, true}));
+  // Complex-script bold and italic have no model field: they are kept.
+  Props kept;
+  kept.kept = {"bCs", "iCs"};
+  EXPECT_EQ(p, kept);
 }
 
 TEST(Props, UpperSetsWinAndKeptEntriesAreTheUppers) {

@@ -1,0 +1,362 @@
+#include "docx_chart/read.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "orvel_xml/reader.h"
+#include "utf8.hpp"
+
+namespace orvel_docx::docx_chart {
+namespace {
+
+// Text as UTF-8, invalid sequences replaced; appended to `out`.
+void append_text(std::string& out, std::string_view raw) {
+  if (orvel_container::utf8::valid(raw)) {
+    out.append(raw);
+  } else {
+    out += orvel_container::utf8::lossy(raw);
+  }
+}
+
+using Points = std::map<std::uint64_t, std::string>;
+
+struct Series {
+  std::string name;
+  Points categories;
+  Points values;
+};
+
+bool is_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// An unsigned decimal within 64 bits: an optional "+", then digits only.
+std::uint64_t point_index(const std::optional<std::string>& idx) {
+  if (!idx) return 0;
+  std::string_view s = *idx;
+  if (s.starts_with('+')) s.remove_prefix(1);
+  if (s.empty() || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return 0;
+  std::uint64_t n = 0;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
+  return ec == std::errc() && end == s.data() + s.size() ? n : 0;
+}
+
+// The decimal text of n + 1, computed on the digits so that the largest
+// index gives 18446744073709551616 rather than wrapping to 0.
+std::string label_after(std::uint64_t n) {
+  std::string digits = std::to_string(n);
+  for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
+    if (*it != '9') {
+      ++*it;
+      return digits;
+    }
+    *it = '0';
+  }
+  return "1" + digits;
+}
+
+// One forward pass over the part's events; the switches of the reading.
+class ChartReader {
+ public:
+  void start(const orvel_xml::Event& tag);
+  void end(std::string_view name);
+  void text(std::string_view text);
+  std::optional<docx_model::Chart> assemble() const;
+
+ private:
+  void set_type(std::string_view type) {
+    if (type_.empty()) type_ = type;
+  }
+
+  std::string type_;
+  bool bar_ = false;
+  std::string title_;
+  bool in_title_ = false;
+  bool in_title_run_ = false;
+  std::vector<Series> series_;
+  std::uint64_t point_ = 0;
+  bool in_v_ = false;
+  bool v_fresh_ = false;  // no text stored yet by the open c:v
+  bool categories_ = false;
+  bool values_ = false;
+  bool series_text_ = false;
+};
+
+void ChartReader::start(const orvel_xml::Event& tag) {
+  const std::string_view n = tag.name;
+  // The points and their values are most of a part: tested first.
+  if (n == "c:pt") {
+    point_ = point_index(attr(tag, "idx"));
+  } else if (n == "c:v") {
+    in_v_ = true;
+    v_fresh_ = true;
+  } else if (n == "c:barChart" || n == "c:bar3DChart") {
+    set_type("column");
+  } else if (n == "c:lineChart" || n == "c:line3DChart" || n == "c:stockChart" ||
+             n == "c:scatterChart") {
+    set_type("line");
+  } else if (n == "c:areaChart" || n == "c:area3DChart") {
+    set_type("area");
+  } else if (n == "c:pieChart" || n == "c:pie3DChart" || n == "c:ofPieChart" ||
+             n == "c:doughnutChart") {
+    set_type("pie");
+  } else if (n == "c:barDir") {
+    const auto val = attr(tag, "val");
+    bar_ = val && *val == "bar";
+  } else if (n == "c:title") {
+    if (series_.empty()) in_title_ = true;
+  } else if (n == "a:p" || n == "a:br") {
+    if (in_title_ && !title_.empty() && title_.back() != ' ') title_ += ' ';
+  } else if (n == "a:t") {
+    if (in_title_) in_title_run_ = true;
+  } else if (n == "c:ser") {
+    series_.emplace_back();
+  } else if (n == "c:tx") {
+    if (!series_.empty() && !in_title_) series_text_ = true;
+  } else if (n == "c:cat" || n == "c:xVal") {
+    categories_ = true;
+  } else if (n == "c:val" || n == "c:yVal") {
+    values_ = true;
+  }
+}
+
+void ChartReader::end(std::string_view n) {
+  if (n == "c:v") {
+    in_v_ = false;
+  } else if (n == "c:title") {
+    in_title_ = false;
+  } else if (n == "a:t") {
+    in_title_run_ = false;
+  } else if (n == "c:tx") {
+    series_text_ = false;
+  } else if (n == "c:cat" || n == "c:xVal") {
+    categories_ = false;
+  } else if (n == "c:val" || n == "c:yVal") {
+    values_ = false;
+  }
+}
+
+void ChartReader::text(std::string_view raw) {
+  if (in_title_run_) {
+    append_text(title_, raw);
+    return;
+  }
+  if (!in_v_ || series_.empty()) return;
+  Series& s = series_.back();
+  if (categories_ || values_) {
+    // A text replaces what an earlier point stored at the index; the pieces
+    // of one c:v's text (split by the reader) join.
+    std::string& slot = (categories_ ? s.categories : s.values)[point_];
+    if (v_fresh_) slot.clear();
+    append_text(slot, raw);
+    v_fresh_ = false;
+  } else if (series_text_) {
+    append_text(s.name, raw);
+  }
+}
+
+std::optional<docx_model::Chart> ChartReader::assemble() const {
+  if (type_.empty()) return std::nullopt;
+  std::vector<const Series*> kept;
+  for (const Series& s : series_) {
+    if (!s.values.empty()) kept.push_back(&s);
+  }
+  if (kept.empty()) return std::nullopt;
+
+  docx_model::Chart chart;
+  chart.type = type_ == "column" && bar_ ? "bar" : type_;
+  chart.title = std::string(trim(title_));
+  chart.columns.push_back("Category");
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    const std::string_view name = trim(kept[i]->name);
+    chart.columns.push_back(name.empty() ? "Series " + std::to_string(i + 1) : std::string(name));
+  }
+
+  std::vector<std::uint64_t> indices;
+  for (const Series* s : kept) {
+    for (const auto& [index, value] : s->values) indices.push_back(index);
+  }
+  std::sort(indices.begin(), indices.end());
+  indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+
+  chart.rows.reserve(indices.size());
+  for (const std::uint64_t index : indices) {
+    std::vector<std::string> row;
+    row.reserve(kept.size() + 1);
+    const std::string* label = nullptr;
+    for (const Series* s : kept) {
+      if (const auto it = s->categories.find(index); it != s->categories.end()) {
+        label = &it->second;
+        break;
+      }
+    }
+    row.push_back(label ? *label : label_after(index));
+    for (const Series* s : kept) {
+      const auto it = s->values.find(index);
+      row.push_back(it == s->values.end() ? std::string() : shortest(it->second));
+    }
+    chart.rows.push_back(std::move(row));
+  }
+  return chart;
+}
+
+// The grammar the normal form accepts: sign, digits with an optional point
+// (digits on one side at least), optional exponent; or inf, infinity, nan.
+bool decimal_number(std::string_view s) {
+  std::size_t i = 0;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  const auto digit = [&](std::size_t at) { return at < s.size() && s[at] >= '0' && s[at] <= '9'; };
+  const std::size_t int_start = i;
+  while (digit(i)) ++i;
+  bool any = i > int_start;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    const std::size_t frac = i;
+    while (digit(i)) ++i;
+    any = any || i > frac;
+  }
+  if (!any) return false;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    const std::size_t exp = i;
+    while (digit(i)) ++i;
+    if (i == exp) return false;
+  }
+  return i == s.size();
+}
+
+// For a number text that from_chars found out of range: whether its
+// magnitude is below 1 (an underflow) rather than huge (an overflow).
+bool below_one(std::string_view s) {
+  if (s.starts_with('-')) s.remove_prefix(1);
+  const std::size_t e = s.find_first_of("eE");
+  long long exponent = 0;
+  if (e != std::string_view::npos) {
+    std::string_view x = s.substr(e + 1);
+    const bool negative = x.starts_with('-');
+    if (x.starts_with('-') || x.starts_with('+')) x.remove_prefix(1);
+    for (char c : x) exponent = std::min<long long>(exponent * 10 + (c - '0'), 1'000'000'000);
+    if (negative) exponent = -exponent;
+    s = s.substr(0, e);
+  }
+  // The position of the first significant digit relative to the point.
+  const std::size_t point = std::min(s.find('.'), s.size());
+  const std::size_t first = s.find_first_of("123456789");
+  if (first == std::string_view::npos) return true;
+  const long long place = first < point ? static_cast<long long>(point - first)
+                                        : -static_cast<long long>(first - point - 1);
+  return place + exponent <= 0;
+}
+
+}  // namespace
+
+std::optional<std::string> attr(const orvel_xml::Event& tag, std::string_view name) {
+  const orvel_xml::Attribute* a = tag.attribute(name);
+  if (!a) return std::nullopt;
+  return orvel_container::utf8::lossy(a->value);
+}
+
+std::string shortest(std::string_view value) {
+  const std::string_view t = trim(value);
+  if (!decimal_number(t)) return std::string(t);
+  // The grammar above admits only what strtod reads the same way; a leading
+  // "+" is stepped over because from_chars refuses it.
+  std::string_view digits = t.starts_with('+') ? t.substr(1) : t;
+  double x = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), x);
+  if (end != digits.data() + digits.size() ||
+      (ec != std::errc() && ec != std::errc::result_out_of_range) || !std::isfinite(x))
+    return std::string(t);
+  if (ec == std::errc::result_out_of_range) {
+    // Beyond the doubles: an overflow is not finite, an underflow reads 0.
+    if (!below_one(digits)) return std::string(t);
+    x = 0;
+  }
+  // Rounding to 12 places; a number too large to scale has no such places.
+  const double scaled = std::round(x * 1e12);
+  if (std::isfinite(scaled)) x = scaled / 1e12;
+  return plain_number(x);
+}
+
+std::string plain_number(double value) {
+  if (value == 0 || !std::isfinite(value)) return "0";
+  // The shortest digits come in scientific form ("-1.2345e+29"); they are
+  // then laid out around the decimal point.
+  char buffer[64];
+  const auto written =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  const std::string_view s(buffer, static_cast<std::size_t>(written.ptr - buffer));
+  const std::size_t e = s.find('e');
+  std::string digits;
+  for (const char c : s.substr(0, e)) {
+    if (c >= '0' && c <= '9') digits += c;
+  }
+  int exponent = 0;
+  std::string_view exp = s.substr(e + 1);
+  const bool negative_exp = exp.starts_with('-');
+  if (exp.starts_with('-') || exp.starts_with('+')) exp.remove_prefix(1);
+  std::from_chars(exp.data(), exp.data() + exp.size(), exponent);
+  if (negative_exp) exponent = -exponent;
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  // The decimal point stands after `point` digits.
+  const long point = 1L + exponent;
+  std::string out = value < 0 ? "-" : "";
+  if (point <= 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-point), '0');
+    out += digits;
+  } else if (static_cast<std::size_t>(point) >= digits.size()) {
+    out += digits;
+    out.append(static_cast<std::size_t>(point) - digits.size(), '0');
+  } else {
+    out += digits.substr(0, static_cast<std::size_t>(point));
+    out += '.';
+    out += digits.substr(static_cast<std::size_t>(point));
+  }
+  return out;
+}
+
+std::optional<docx_model::Chart> read(std::string_view part) {
+  orvel_xml::Options options;
+  options.namespaces = false;
+  options.decode_references = true;
+  options.check_encoding = false;
+  orvel_xml::Reader reader(part, options);
+  ChartReader chart;
+  for (;;) {
+    const orvel_xml::Event& e = reader.next();
+    if (e.kind == orvel_xml::Kind::eof || e.kind == orvel_xml::Kind::error) break;
+    switch (e.kind) {
+      case orvel_xml::Kind::start:
+        chart.start(e);
+        break;
+      case orvel_xml::Kind::empty:
+        chart.start(e);
+        chart.end(e.name);
+        break;
+      case orvel_xml::Kind::end:
+        chart.end(e.name);
+        break;
+      case orvel_xml::Kind::text:
+        chart.text(e.text);
+        break;
+      default:
+        break;
+    }
+  }
+  return chart.assemble();
+}
+
+}  // namespace orvel_docx::docx_chart

@@ -1,0 +1,303 @@
+// Word chart parts read into the editor's chart table: the broad type, the
+// title, series names and the rows of cached values.
+#include "docx_chart/read.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "chart_parts.h"
+#include "corpus.h"
+#include "docx_chartwrite/chart_xml.h"
+#include "docx_import/package.h"
+#include "docx_import/parts.h"
+
+namespace {
+
+using orvel_docx::docx_chart::read;
+using orvel_docx::docx_chart::shortest;
+using orvel_docx::docx_model::Chart;
+using Rows = std::vector<std::vector<std::string>>;
+using chart_parts::part;
+using chart_parts::ser;
+
+void expect_chart(const std::optional<Chart>& got, const Chart& want, const std::string& what) {
+  ASSERT_TRUE(got) << what;
+  EXPECT_EQ(got->type, want.type) << what;
+  EXPECT_EQ(got->title, want.title) << what;
+  EXPECT_EQ(got->columns, want.columns) << what;
+  EXPECT_EQ(got->rows, want.rows) << what;
+}
+
+TEST(ChartRead, TheChartTypeElementsGiveTheBroadTypes) {
+  const std::string one = ser("", {}, {{"0", "1"}});
+  const struct {
+    std::string element;
+    std::string bar_dir;
+    std::string type;
+  } cases[] = {
+      {"c:barChart", "col", "column"}, {"c:barChart", "bar", "bar"},
+      {"c:bar3DChart", "bar", "bar"},  {"c:barChart", "", "column"},
+      {"c:lineChart", "", "line"},     {"c:line3DChart", "", "line"},
+      {"c:stockChart", "", "line"},    {"c:scatterChart", "", "line"},
+      {"c:areaChart", "", "area"},     {"c:area3DChart", "", "area"},
+      {"c:pieChart", "", "pie"},       {"c:pie3DChart", "", "pie"},
+      {"c:ofPieChart", "", "pie"},     {"c:doughnutChart", "", "pie"},
+  };
+  for (const auto& c : cases) {
+    const std::string dir = c.bar_dir.empty() ? "" : "<c:barDir val=\"" + c.bar_dir + "\"/>";
+    const auto chart = read(part("<" + c.element + ">" + dir + one + "</" + c.element + ">"));
+    ASSERT_TRUE(chart) << c.element;
+    EXPECT_EQ(chart->type, c.type) << c.element << " " << c.bar_dir;
+  }
+  // A bar direction written in another case is not "bar".
+  EXPECT_EQ(read(part("<c:barChart><c:barDir val=\"Bar\"/>" + one + "</c:barChart>"))->type,
+            "column");
+  // Radar, bubble and surface charts, or no chart-type element: nothing.
+  for (const std::string other : {"c:radarChart", "c:bubbleChart", "c:surfaceChart", "c:plotArea"})
+    EXPECT_FALSE(read(part("<" + other + ">" + one + "</" + other + ">"))) << other;
+  // The first chart type met wins and gathers every series of the part.
+  const auto combined = read(part("<c:lineChart>" + one + "</c:lineChart><c:barChart>" +
+                                  ser("B", {}, {{"0", "2"}}) + "</c:barChart>"));
+  ASSERT_TRUE(combined);
+  EXPECT_EQ(combined->type, "line");
+  EXPECT_EQ(combined->columns, (std::vector<std::string>{"Category", "Series 1", "B"}));
+}
+
+TEST(ChartRead, TitlesComeFromTheTitlesRunsAlone) {
+  const std::string body = "<c:barChart>" + ser("S", {}, {{"0", "1"}}) + "</c:barChart>";
+  const auto title = [&](const std::string& t) { return read(part(t + body))->title; };
+  EXPECT_EQ(
+      title("<c:title><c:tx><c:rich><a:p><a:r><a:t>Sales</a:t></a:r></a:p><a:p><a:r><a:t>2024</a:t>"
+            "</a:r></a:p></c:rich></c:tx></c:title>"),
+      "Sales 2024");
+  EXPECT_EQ(
+      title(
+          "<c:title><c:tx><c:rich><a:p><a:r><a:t>Sales </a:t></a:r></a:p><a:p><a:r><a:t>2024</a:t>"
+          "</a:r></a:p></c:rich></c:tx></c:title>"),
+      "Sales 2024");
+  EXPECT_EQ(
+      title("<c:title><c:tx><c:rich><a:p><a:r><a:t>A</a:t></a:r><a:br/><a:r><a:t>B</a:t></a:r>"
+            "</a:p></c:rich></c:tx></c:title>"),
+      "A B");
+  // A title taken from a cell reference is not read; spaces round it go.
+  EXPECT_EQ(title("<c:title><c:tx><c:strRef><c:f>Sheet1!$A$1</c:f><c:strCache><c:pt idx=\"0\">"
+                  "<c:v>Ref</c:v></c:pt></c:strCache></c:strRef></c:tx></c:title>"),
+            "");
+  EXPECT_EQ(
+      title("<c:title><c:tx><c:rich><a:p><a:r><a:t>  R&amp;D  </a:t></a:r></a:p></c:rich></c:tx>"
+            "</c:title>"),
+      "R&D");
+  // An axis title after the series does not become the chart's title, and
+  // its text goes nowhere.
+  const auto axis =
+      read(part("<c:barChart>" + ser("S", {}, {{"0", "1"}}) +
+                "</c:barChart><c:catAx><c:title><c:tx><c:rich><a:p><a:r><a:t>Axis</a:t>"
+                "</a:r></a:p></c:rich></c:tx></c:title></c:catAx>"));
+  EXPECT_EQ(axis->title, "");
+  EXPECT_EQ(axis->columns[1], "S");
+}
+
+TEST(ChartRead, RowsFollowTheValueIndicesOfTheKeptSeries) {
+  // Five rows from two series of three and five values; labels from
+  // whichever series has one, else the index plus one.
+  expect_chart(
+      read(part(
+          "<c:lineChart>" +
+          ser("A", {{"0", "Jan"}, {"1", "Feb"}}, {{"0", "1"}, {"1", "2"}, {"2", "3"}}) +
+          ser("", {{"2", "Mar"}}, {{"0", "4"}, {"1", "5"}, {"2", "6"}, {"3", "7"}, {"4", "8"}}) +
+          "</c:lineChart>")),
+      {"line",
+       "",
+       {"Category", "A", "Series 2"},
+       Rows{{"Jan", "1", "4"},
+            {"Feb", "2", "5"},
+            {"Mar", "3", "6"},
+            {"4", "", "7"},
+            {"5", "", "8"}}},
+      "two series");
+  // A series without values is dropped, and the count of unnamed series
+  // runs over the kept ones only.
+  expect_chart(read(part("<c:barChart>" + ser("Empty", {}, {}) + ser("", {}, {{"0", "1"}}) +
+                         ser("", {}, {{"0", "2"}}) + "</c:barChart>")),
+               {"column", "", {"Category", "Series 1", "Series 2"}, Rows{{"1", "1", "2"}}},
+               "dropped");
+  // Categories where no series has a value make no row; a category keeps
+  // its spaces while a value is put in its normal form.
+  expect_chart(
+      read(part("<c:barChart>" + ser(" Name ", {{"0", " a b "}, {"7", "x"}}, {{"0", " 3.0 "}}) +
+                "</c:barChart>")),
+      {"column", "", {"Category", "Name"}, Rows{{" a b ", "3"}}}, "spaces");
+  // A series with no values at all: nothing.
+  EXPECT_FALSE(read(part("<c:pieChart>" + ser("A", {{"0", "x"}}, {}) + "</c:pieChart>")));
+}
+
+TEST(ChartRead, PointIndicesAndCachedTexts) {
+  const auto rows = [](const std::string& values) {
+    return read(part("<c:barChart><c:ser><c:val><c:numRef><c:numCache>" + values +
+                     "</c:numCache></c:numRef></c:val></c:ser></c:barChart>"))
+        ->rows;
+  };
+  // No idx, or an idx that is not a number, is index 0 and replaces it.
+  EXPECT_EQ(rows("<c:pt idx=\"0\"><c:v>1</c:v></c:pt><c:pt><c:v>2</c:v></c:pt>"),
+            (Rows{{"1", "2"}}));
+  EXPECT_EQ(rows("<c:pt idx=\"0\"><c:v>1</c:v></c:pt><c:pt idx=\"-1\"><c:v>2</c:v></c:pt>"),
+            (Rows{{"1", "2"}}));
+  EXPECT_EQ(rows("<c:pt idx=\" 3\"><c:v>1</c:v></c:pt>"), (Rows{{"1", "1"}}));
+  EXPECT_EQ(rows("<c:pt idx=\"+3\"><c:v>1</c:v></c:pt>"), (Rows{{"4", "1"}}));
+  EXPECT_EQ(rows("<c:pt idx=\"18446744073709551616\"><c:v>1</c:v></c:pt>"), (Rows{{"1", "1"}}));
+  // The largest index labels its row with the index plus one, not 0.
+  EXPECT_EQ(rows("<c:pt idx=\"18446744073709551615\"><c:v>1</c:v></c:pt>"),
+            (Rows{{"18446744073709551616", "1"}}));
+  EXPECT_EQ(rows("<c:pt idx=\"99\"><c:v>1</c:v></c:pt>"), (Rows{{"100", "1"}}));
+  // An empty c:v stores nothing and the next texts land where they belong.
+  EXPECT_EQ(rows("<c:pt idx=\"0\"><c:v/></c:pt><c:pt idx=\"1\"><c:v>5</c:v></c:pt>"),
+            (Rows{{"2", "5"}}));
+  // Values that are not numbers stay as they are.
+  EXPECT_EQ(rows("<c:pt idx=\"0\"><c:v>n/a</c:v></c:pt><c:pt idx=\"1\"><c:v>1,5</c:v></c:pt>"),
+            (Rows{{"1", "n/a"}, {"2", "1,5"}}));
+  // Scatter x values and stock categories are category texts as written.
+  const auto scatter =
+      read(part("<c:scatterChart><c:ser><c:xVal><c:numRef><c:numCache><c:pt idx=\"0\">"
+                "<c:v>1.50</c:v></c:pt></c:numCache></c:numRef></c:xVal><c:yVal><c:numRef>"
+                "<c:numCache><c:pt idx=\"0\"><c:v>2.50</c:v></c:pt></c:numCache></c:numRef>"
+                "</c:yVal></c:ser></c:scatterChart>"));
+  EXPECT_EQ(scatter->rows, (Rows{{"1.50", "2.5"}}));
+  // Texts are read as UTF-8 with invalid bytes replaced.
+  EXPECT_EQ(
+      read(part("<c:barChart>" + ser("\xFF", {{"0", "R&amp;D"}}, {{"0", "1"}}) + "</c:barChart>"))
+          ->columns[1],
+      "\xEF\xBF\xBD");
+  EXPECT_EQ(read(part("<c:barChart>" + ser("", {{"0", "R&amp;D &lt;x&gt;"}}, {{"0", "1"}}) +
+                      "</c:barChart>"))
+                ->rows[0][0],
+            "R&D <x>");
+}
+
+TEST(ChartRead, ACutOffPartGivesWhatCameBeforeTheCut) {
+  const std::string whole =
+      part("<c:barChart>" + ser("A", {}, {{"0", "1"}, {"1", "2"}, {"2", "3"}}) + "</c:barChart>");
+  const std::size_t cut = whole.find("<c:pt idx=\"2\"");
+  const auto chart = read(std::string_view(whole).substr(0, cut + 5));
+  ASSERT_TRUE(chart);
+  EXPECT_EQ(chart->rows, (Rows{{"1", "1"}, {"2", "2"}}));
+  // Malformed markup ends the reading the same way.
+  const auto broken = read(part("<c:barChart>" + ser("A", {}, {{"0", "1"}}) +
+                                "<c:ser><c:val><c:pt idx=\"1\"><c:v>2</c:x>"));
+  ASSERT_TRUE(broken);
+  EXPECT_EQ(broken->rows, (Rows{{"1", "1", ""}, {"2", "", "2"}}));
+  EXPECT_FALSE(read(""));
+  EXPECT_FALSE(read("not xml at all"));
+}
+
+TEST(ChartRead, ValuesTakeTheirShortestForm) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"12.50", "12.5"},
+      {" 7 ", "7"},
+      {"1E3", "1000"},
+      {"0.1000000000004", "0.1"},
+      {"-1e-13", "0"},
+      {"-0", "0"},
+      {"n/a", "n/a"},
+      {"1,5", "1,5"},
+      {" inf ", "inf"},
+      {"NaN", "NaN"},
+      {"4.4000000000000004", "4.4"},
+      {"+.5", "0.5"},
+      {"5.", "5"},
+      {".", "."},
+      {"1e", "1e"},
+      {"0x10", "0x10"},
+      {"123456789012345678901234567890", "123456789012345680000000000000"},
+      {"1e-400", "0"},
+      {"1e400", "1e400"},
+      {"0.0000005", "0.0000005"},
+      {"2.5e-12", "0.000000000003"},
+      {"-2.5e-12", "-0.000000000003"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(shortest(c.in), c.out) << c.in;
+}
+
+// The tables the corpus's charts read into, checked once by a person
+// against the charts' caches.
+TEST(ChartRead, CorpusChartsReadIntoTheirTables) {
+  if (!corpus::present()) GTEST_SKIP() << "the shared corpus is absent";
+  const auto read_from = [](const std::string& file, const std::string& name) {
+    auto package = orvel_docx::docx_import::Package::open_file((corpus::kDocx / file).string());
+    EXPECT_TRUE(package) << file;
+    auto text = orvel_docx::docx_import::read_part(*package, name);
+    EXPECT_TRUE(text) << name;
+    return read(text.value_or(""));
+  };
+  const std::vector<std::string> words = {"Category", "Series 1", "Series 2", "Series 3"};
+  const Rows word_default = {{"Category 1", "4.3", "2.4", "2"},
+                             {"Category 2", "2.5", "4.4", "2"},
+                             {"Category 3", "3.5", "1.8", "3"},
+                             {"Category 4", "4.5", "2.8", "5"}};
+  expect_chart(read_from("docx4j__chart.docx", "word/charts/chart1.xml"),
+               {"column", "", words, word_default}, "docx4j__chart");
+  expect_chart(read_from("tika__testWORD_2006ml.docx", "word/charts/chart1.xml"),
+               {"column", "This is the chart title", words, word_default}, "tika__testWORD_2006ml");
+  expect_chart(read_from("onlyoffice__sample.docx", "word/charts/chart3.xml"),
+               {"column",
+                "Sample Chart",
+                {"Category", "Serie 1", "Serie 2", "Serie 3", "Serie 4", "Serie 5"},
+                Rows{{"Excel", "175", "200", "250", "300", "350"},
+                     {"PowerPoint", "100", "125", "170", "200", "275"},
+                     {"Word", "300", "350", "400", "450", "525"},
+                     {"Outlook", "275", "250", "350", "325", "375"}}},
+               "onlyoffice__sample");
+  // The 2014 chartEx parts are not c: charts: the editor has no table for
+  // them (their own parts are kept instead).
+  EXPECT_FALSE(read_from("oxsdk__Of16-05.docx", "word/charts/chartEx1.xml"));
+  EXPECT_FALSE(read_from("oxsdk__Of16-09-UnknownElement.docx", "word/charts/chartEx1.xml"));
+}
+
+// What the editor writes for its own charts reads back as the same table.
+TEST(ChartRead, WrittenChartsReadBackAsTheirTables) {
+  using orvel_docx::docx_chartwrite::chart_xml;
+  const std::vector<Chart> charts = {
+      {"column", "Rain", {"Month", "Rain"}, Rows{{"Jan", "12"}, {"Feb", "9"}}},
+      {"bar", "", {"Q", "North", "South"}, Rows{{"Q1", "1.5", "2000"}, {"Q2", "-3", "0"}}},
+      {"line", "A <b> & \"c\"", {"x", "y"}, Rows{{" 1 ", "0.25"}, {"R&D", "0.0000001"}}},
+      {"area", "Area", {"k", "a", "b", "c"}, Rows{{"a", "1", "2", "3"}}},
+      {"pie", "Share", {"Fruit", "Count"}, Rows{{"Apples", "4"}, {"Pears", "3"}}},
+  };
+  // The examples whose rows change on the way: rows without a number go,
+  // empty or text cells become 0, a pie keeps its positive slices.
+  const struct {
+    Chart written;
+    Rows read;
+  } changed[] = {
+      {{"column",
+        "",
+        {"k", "x", "y"},
+        Rows{{"none", "", "kg"},
+             {"half", "1.50", ""},
+             {"big", "2e3", "1e30"},
+             {"neg", "-0", "12 kg"}}},
+       Rows{{"half", "1.5", "0"},
+            {"big", "2000", "1000000000000000000000000000000"},
+            {"neg", "0", "0"}}},
+      {{"pie", "", {"k", "v"}, Rows{{"a", "4"}, {"b", "0"}, {"c", "-2"}, {"d", "3"}}},
+       Rows{{"a", "4"}, {"d", "3"}}},
+  };
+  for (const auto& c : changed) {
+    const auto back = read(chart_xml(c.written).value_or(""));
+    ASSERT_TRUE(back) << c.written.type;
+    EXPECT_EQ(back->rows, c.read) << c.written.type;
+  }
+  for (const Chart& c : charts) {
+    const auto xml = chart_xml(c);
+    ASSERT_TRUE(xml) << c.type;
+    Chart want = c;
+    want.columns[0] = "Category";
+    expect_chart(read(*xml), want, c.type);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,70 @@
+// Word's tables of contents (TOC fields) as the editor's contents blocks,
+// which the page draws again from the headings: the lines Word wrote are kept
+// as TocLine records for the writer, with the field instruction and, when
+// the list is empty, the text Word showed in its place.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "docx_model/records.h"
+#include "docx_styles/styles.h"
+
+namespace orvel_docx::docx_import {
+
+// The contents level (1 to 9) of a Word paragraph style: n when the style
+// named "toc n" (ASCII case ignored) has exactly this id.
+std::optional<std::uint32_t> contents_level(const docx_styles::Styles& styles,
+                                            std::string_view style_id);
+
+// "PAGEREF {} \h" when the paragraph's last run is a page reference to a
+// contents bookmark ("_Toc..."); empty otherwise.
+std::string page_field(const std::vector<docx_model::Run>& runs);
+
+docx_model::TocLine contents_line(std::string text, std::string anchor,
+                                  const std::vector<docx_model::Run>& runs, bool break_before,
+                                  std::uint32_t level);
+
+// The run that stands for a page break inside a paragraph.
+docx_model::Run page_mark();
+
+// What the body pass hands over when a TOC field ends.
+struct ContentsField {
+  std::vector<docx_model::Block> taken;    // blocks added since the field began
+  std::vector<docx_model::Run> open_runs;  // the paragraph the field ends in
+  std::string open_style_id;
+  std::string open_anchor;  // its first contents bookmark, or empty
+  std::string instruction;
+};
+
+// The reader's text functions of a block: all its text, and what it shows
+// with deleted runs left out.
+struct BlockTexts {
+  std::function<std::string(const docx_model::Block&)> text;
+  std::function<std::string(const docx_model::Block&)> shown;
+};
+
+struct ContentsBlock {
+  docx_model::Block block;
+  // The texts the field's result showed, for the import's field-result texts.
+  std::vector<std::string> result_texts;
+  // Counted for the import note when the lines were not kept.
+  bool counted = false;
+  std::size_t lines = 0;
+};
+
+inline constexpr std::size_t kMaxTocLines = 500;
+inline constexpr std::size_t kMaxTocInstruction = 400;
+inline constexpr std::size_t kMaxTocPlaceholder = 300;
+
+ContentsBlock contents_block(const docx_styles::Styles& styles, const ContentsField& field,
+                             const BlockTexts& texts);
+
+// The import note for contents lists whose lines were replaced; empty for 0.
+std::string contents_note(std::uint64_t lists, std::uint64_t lines);
+
+}  // namespace orvel_docx::docx_import

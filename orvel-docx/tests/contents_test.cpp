@@ -1,0 +1,136 @@
+#include "docx_import/contents.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+namespace di = orvel_docx::docx_import;
+namespace dm = orvel_docx::docx_model;
+
+const char* kStyles =
+    "<w:styles><w:style w:type=\"paragraph\" w:styleId=\"TOC1\"><w:name w:val=\"toc 1\"/></w:style>"
+    "<w:style w:type=\"paragraph\" w:styleId=\"TOC2\"><w:name w:val=\"TOC 2\"/></w:style>"
+    "<w:style w:type=\"paragraph\" w:styleId=\"Normal\"><w:name "
+    "w:val=\"Normal\"/></w:style></w:styles>";
+
+dm::Run pageref(const std::string& target) {
+  dm::Run r;
+  r.text = "3";
+  r.xref = target;
+  r.xref_show = "page";
+  return r;
+}
+
+dm::Block line(const std::string& style, const std::string& text,
+               const std::string& target = "_Toc1") {
+  dm::Block b;
+  b.kind = "p";
+  b.work.style_id = style;
+  b.work.bookmark = target;
+  dm::Run t;
+  t.text = text;
+  b.runs = {t, pageref(target)};
+  return b;
+}
+
+dm::Block pagebreak() {
+  dm::Block b;
+  b.kind = "pagebreak";
+  return b;
+}
+
+const di::BlockTexts kTexts = {
+    [](const dm::Block& b) {
+      std::string s;
+      for (const auto& r : b.runs) s += r.text;
+      return s;
+    },
+    [](const dm::Block& b) { return b.runs.empty() ? std::string() : b.runs.front().text; },
+};
+
+di::ContentsBlock make(std::vector<dm::Block> taken,
+                       const std::string& instr = "TOC \\o \"1-3\" \\h",
+                       const std::string& open = "", const std::string& open_style = "") {
+  static const auto styles =
+      orvel_docx::docx_styles::Styles::read(std::string_view(kStyles), std::nullopt);
+  di::ContentsField f;
+  f.taken = std::move(taken);
+  f.instruction = instr;
+  if (!open.empty()) {
+    dm::Run r;
+    r.text = open;
+    f.open_runs = {r};
+    f.open_style_id = open_style;
+  }
+  return di::contents_block(styles, f, kTexts);
+}
+
+TEST(Contents, LinesKeepLevelsTextsAnchorsAndPages) {
+  const auto c =
+      make({line("TOC1", "Intro"), line("TOC2", "Part", "_Toc2"), line("TOC2", "Other", "_Ref9")});
+  ASSERT_EQ(c.block.toc_lines.size(), 3u);
+  EXPECT_EQ(c.block.kind, "contents");
+  EXPECT_EQ(c.block.levels, 3u);
+  EXPECT_EQ(c.block.toc_instr, "TOC \\o \"1-3\" \\h");
+  const auto& l = c.block.toc_lines;
+  EXPECT_EQ(l[0].level, 1u);
+  EXPECT_EQ(l[1].level, 2u);
+  EXPECT_EQ(l[1].text, "Part");
+  EXPECT_EQ(l[1].anchor, "_Toc2");
+  EXPECT_EQ(l[1].pageref, "PAGEREF _Toc2 \\h");
+  // A page reference to an ordinary bookmark gives no pageref.
+  EXPECT_EQ(l[2].pageref, "");
+  EXPECT_FALSE(c.counted);
+}
+
+TEST(Contents, PageBreaksBetweenLines) {
+  auto c =
+      make({line("TOC1", "a"), line("TOC1", "b"), pagebreak(), line("TOC1", "c"), pagebreak()});
+  ASSERT_EQ(c.block.toc_lines.size(), 3u);
+  EXPECT_FALSE(c.block.toc_lines[1].break_before);
+  EXPECT_TRUE(c.block.toc_lines[2].break_before);
+  EXPECT_TRUE(c.block.toc_break_end);
+  // A break before the first line is not a line of the list.
+  c = make({pagebreak(), line("TOC1", "a")});
+  EXPECT_TRUE(c.block.toc_lines.empty());
+  EXPECT_TRUE(c.counted);
+}
+
+TEST(Contents, ResultsThatAreNotAllLinesAndEmptyLists) {
+  auto c = make({line("TOC1", "a"), line("Normal", "body"), line("TOC1", "b")});
+  EXPECT_TRUE(c.block.toc_lines.empty());
+  EXPECT_EQ(c.block.toc_instr, "TOC \\o \"1-3\" \\h");
+  EXPECT_TRUE(c.counted);
+  EXPECT_EQ(c.lines, 3u);
+  // An unpopulated list keeps Word's text.
+  c = make({}, "TOC \\o", "No table of contents entries found.", "Normal");
+  EXPECT_TRUE(c.block.unpopulated);
+  EXPECT_EQ(c.block.toc_placeholder, "No table of contents entries found.");
+  EXPECT_FALSE(c.counted);
+  // 500 lines are kept, 501 are not.
+  std::vector<dm::Block> many(500, line("TOC1", "x"));
+  EXPECT_EQ(make(many).block.toc_lines.size(), 500u);
+  many.push_back(line("TOC1", "x"));
+  EXPECT_TRUE(make(many).block.toc_lines.empty());
+  // An instruction over 400 bytes, or not a TOC, is not kept; its levels are read anyway.
+  c = make({line("TOC1", "a")}, "TOC \\o \"1-4\" " + std::string(388, 'x'));
+  EXPECT_EQ(c.block.toc_instr, "");
+  EXPECT_EQ(c.block.levels, 4u);
+  EXPECT_TRUE(c.block.toc_lines.empty());
+  EXPECT_EQ(make({line("TOC1", "a")}, "INDEX").block.toc_instr, "");
+  EXPECT_EQ(di::contents_note(1, 1).substr(0, 46),
+            "1 contents list was read as a field whose line");
+  EXPECT_EQ(di::contents_note(2, 5).substr(0, 50),
+            "2 contents lists was read as a field whose 5 lines");
+}
+
+TEST(Contents, PageMarkAndLevels) {
+  const dm::Run m = di::page_mark();
+  EXPECT_EQ(m.text, "\f");
+  EXPECT_TRUE(m.br);
+  EXPECT_TRUE(di::page_field({}).empty());
+}
+
+}  // namespace

@@ -460,6 +460,11 @@
         const operand = next && next.t !== 'op' ? next : null;
         if (operand) k += 1;
         out += ommlBig(n, operand);
+      } else if (n.t === 'id' && n.fn && nodes[k + 1] && nodes[k + 1].t !== 'op' && nodes[k + 1].t !== 'big') {
+        // A function name and its argument as Word's own function object, so
+        // that Word and the reader see "sin" apart from the "x" after it.
+        k += 1;
+        out += '<m:func>' + arg('m:fName', ommlRun(n.v, true, false)) + arg('m:e', omml(nodes[k])) + '</m:func>';
       } else {
         out += omml(n);
       }

@@ -90,6 +90,9 @@ test('spaces, text, roots and accents in OMML', () => {
   assert.match(om('\\vec{v}'), /<m:acc><m:accPr><m:chr m:val="\u20d7"\/><\/m:accPr>/);
   assert.match(om('\\binom{n}{k}'), /<m:d><m:dPr><m:begChr m:val="\("\/><m:endChr m:val="\)"\/><\/m:dPr><m:e><m:f><m:fPr><m:type m:val="noBar"\/>/);
   assert.match(om('a < b'), /&lt;/);
+  // A function and its argument are Word's function object; alone, an upright run.
+  assert.match(om('\\sin x'), /^<m:oMath><m:func><m:fName><m:r><m:rPr><m:sty m:val="p"\/><\/m:rPr><m:t xml:space="preserve">sin<\/m:t><\/m:r><\/m:fName><m:e><m:r><m:t xml:space="preserve">x<\/m:t>/);
+  assert.match(om('\\sin = 0'), /^<m:oMath><m:r><m:rPr><m:sty m:val="p"\/><\/m:rPr><m:t xml:space="preserve">sin/);
 });
 
 test('a character outside the Basic Multilingual Plane is one token and reaches OMML whole', () => {

@@ -80,7 +80,47 @@
     this.flow = flow;
     this.headsCache = null;
     this.idsCache = null;
+    this.orderCache = null;
+    this.headIndexCache = null;
   }
+
+  // The flow's child that holds `el` (itself when it is one), or null.
+  function topOf(flow, el) {
+    let n = el;
+    while (n && n.parentNode !== flow) n = n.parentNode;
+    return n;
+  }
+
+  // Whether `b` comes after `a` in the document. Blocks are compared by their
+  // place among the flow's children, read once a pass: the engine's own
+  // comparison walks every sibling in between.
+  Pass.prototype.follows = function (a, b) {
+    if (!this.orderCache) {
+      this.orderCache = new Map();
+      let k = 0;
+      for (const c of this.flow.children) this.orderCache.set(c, k++);
+    }
+    const ta = topOf(this.flow, a);
+    const tb = topOf(this.flow, b);
+    if (ta && tb && ta !== tb && this.orderCache.has(ta) && this.orderCache.has(tb)) {
+      return this.orderCache.get(tb) > this.orderCache.get(ta);
+    }
+    return !!(a.compareDocumentPosition(b) & 4);
+  };
+
+  // The heading item of an element and its place among the h1 to h6 headings.
+  Pass.prototype.head = function (el) {
+    if (!this.headIndexCache) {
+      this.headIndexCache = new Map();
+      let k = 0;
+      for (const h of this.heads()) {
+        if (!/^h[1-6]$/.test(h.level)) continue;
+        k += 1;
+        if (!this.headIndexCache.has(h.el)) this.headIndexCache.set(h.el, { item: h, index: k });
+      }
+    }
+    return this.headIndexCache.get(el) || null;
+  };
 
   Pass.prototype.heads = function () {
     if (!this.headsCache) {
@@ -613,12 +653,12 @@
     switch (show) {
       case 'number': {
         if (caption) return target.getAttribute('data-caption-number') || '';
-        const heads = pass.heads().filter((h) => /^h[1-6]$/.test(h.level));
-        return String(heads.findIndex((h) => h.el === target) + 1);
+        const h = pass.head(target);
+        return String(h ? h.index : 0);
       }
       case 'hnumber': {
-        const h = pass.heads().find((x) => x.el === target);
-        return h && h.number ? h.number : ref.textContent;
+        const h = pass.head(target);
+        return h && h.item.number ? h.item.number : ref.textContent;
       }
       case 'text': return caption ? captionText(target) : target.textContent.trim();
       case 'page': {
@@ -627,7 +667,7 @@
         return ref.textContent || '?';
       }
       case 'position':
-        return ref.compareDocumentPosition(target) & 4 ? 'below' : 'above';
+        return pass.follows(ref, target) ? 'below' : 'above';
       default: return caption ? captionLabel(target) : target.textContent.trim();
     }
   }
@@ -884,20 +924,19 @@
   }
 
   // Element -> its page (1-based): one more than the page-start spacers
-  // before it; null for a missing or detached element.
+  // before it; null for a missing or detached element. The pages of the
+  // flow's children are read once, when the finder is made.
   function pageFinder(flow) {
-    const starts = [];
-    for (const c of flow.children) if (c.classList.contains('page-gap') && c.hasAttribute('data-page-start')) starts.push(c);
+    const pageOfBlock = new Map();
+    let page = 1;
+    for (const c of flow.children) {
+      if (c.classList.contains('page-gap') && c.hasAttribute('data-page-start')) page += 1;
+      pageOfBlock.set(c, page);
+    }
     return (el) => {
-      if (!el || !flow.contains(el)) return null;
-      let lo = 0;
-      let hi = starts.length;
-      while (lo < hi) {
-        const mid = (lo + hi) >> 1;
-        if (starts[mid].compareDocumentPosition(el) & 4) lo = mid + 1;
-        else hi = mid;
-      }
-      return lo + 1;
+      if (!el || el.nodeType !== 1 || !flow.contains(el)) return null;
+      const top = topOf(flow, el);
+      return top && pageOfBlock.has(top) ? pageOfBlock.get(top) : null;
     };
   }
 

@@ -138,6 +138,11 @@
     const items = [];
     const counted = [];
     for (const el of blocksOf(flow)) {
+      // Most blocks are neither headings nor counted: one look at the class
+      // text and one attribute tells.
+      const cls = el.className;
+      if (typeof cls === 'string' && cls.indexOf('s-h') < 0 && cls.indexOf('s-title') < 0 && el.localName !== 'section' &&
+          !el.hasAttribute('data-orvelpage-number-step')) continue;
       if (el.nodeType !== 1 || generated(el)) continue;
       if (el.localName === 'section' && el.hasAttribute('data-cite-bibliography')) {
         if (el.getAttribute('data-orvelpage-cont') === '1') continue;

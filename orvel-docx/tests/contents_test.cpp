@@ -41,15 +41,6 @@ dm::Block pagebreak() {
   return b;
 }
 
-const di::BlockTexts kTexts = {
-    [](const dm::Block& b) {
-      std::string s;
-      for (const auto& r : b.runs) s += r.text;
-      return s;
-    },
-    [](const dm::Block& b) { return b.runs.empty() ? std::string() : b.runs.front().text; },
-};
-
 di::ContentsBlock make(std::vector<dm::Block> taken,
                        const std::string& instr = "TOC \\o \"1-3\" \\h",
                        const std::string& open = "", const std::string& open_style = "") {
@@ -64,7 +55,7 @@ di::ContentsBlock make(std::vector<dm::Block> taken,
     f.open_runs = {r};
     f.open_style_id = open_style;
   }
-  return di::contents_block(styles, f, kTexts);
+  return di::contents_block(styles, f);
 }
 
 TEST(Contents, LinesKeepLevelsTextsAnchorsAndPages) {
@@ -77,7 +68,7 @@ TEST(Contents, LinesKeepLevelsTextsAnchorsAndPages) {
   const auto& l = c.block.toc_lines;
   EXPECT_EQ(l[0].level, 1u);
   EXPECT_EQ(l[1].level, 2u);
-  EXPECT_EQ(l[1].text, "Part");
+  EXPECT_EQ(l[1].text, "Part3");  // the line as it showed, page number included
   EXPECT_EQ(l[1].anchor, "_Toc2");
   EXPECT_EQ(l[1].pageref, "PAGEREF _Toc2 \\h");
   // A page reference to an ordinary bookmark gives no pageref.

@@ -1,5 +1,6 @@
 #include "docx_import/contents.h"
 
+#include "docx_import/runs.h"
 #include "docx_model/chars.h"
 #include "docx_model/validators.h"
 
@@ -74,10 +75,9 @@ docx_model::Run page_mark() {
   return r;
 }
 
-ContentsBlock contents_block(const docx_styles::Styles& styles, const ContentsField& field,
-                             const BlockTexts& texts) {
+ContentsBlock contents_block(const docx_styles::Styles& styles, const ContentsField& field) {
   ContentsBlock out;
-  for (const docx_model::Block& b : field.taken) out.result_texts.push_back(texts.text(b));
+  for (const docx_model::Block& b : field.taken) out.result_texts.push_back(block_text(b));
   std::string open_text;
   for (const docx_model::Run& r : field.open_runs) open_text += r.text;
 
@@ -94,7 +94,8 @@ ContentsBlock contents_block(const docx_styles::Styles& styles, const ContentsFi
       all_lines = false;
       continue;
     }
-    lines.push_back(contents_line(texts.shown(b), b.work.bookmark, b.runs, pending, *level));
+    lines.push_back(
+        contents_line(block_text_shown(b, {}), b.work.bookmark, b.runs, pending, *level));
     pending = false;
   }
   if (!open_text.empty()) {

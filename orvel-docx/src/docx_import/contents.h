@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,13 +40,6 @@ struct ContentsField {
   std::string instruction;
 };
 
-// The reader's text functions of a block: all its text, and what it shows
-// with deleted runs left out.
-struct BlockTexts {
-  std::function<std::string(const docx_model::Block&)> text;
-  std::function<std::string(const docx_model::Block&)> shown;
-};
-
 struct ContentsBlock {
   docx_model::Block block;
   // The texts the field's result showed, for the import's field-result texts.
@@ -61,8 +53,11 @@ inline constexpr std::size_t kMaxTocLines = 500;
 inline constexpr std::size_t kMaxTocInstruction = 400;
 inline constexpr std::size_t kMaxTocPlaceholder = 300;
 
-ContentsBlock contents_block(const docx_styles::Styles& styles, const ContentsField& field,
-                             const BlockTexts& texts);
+// The contents block a TOC field's result becomes: its lines when every
+// block of the result is a contents paragraph (page breaks between them
+// aside) and there are at most 500, with Word's instruction when it is a
+// TOC instruction of at most 400 bytes.
+ContentsBlock contents_block(const docx_styles::Styles& styles, const ContentsField& field);
 
 // The import note for contents lists whose lines were replaced; empty for 0.
 std::string contents_note(std::uint64_t lists, std::uint64_t lines);

@@ -225,13 +225,15 @@
     return null;
   }
 
+  const hasClass = (el, name) => (' ' + (el.getAttribute('class') || '') + ' ').indexOf(' ' + name + ' ') >= 0;
+
   function rowParts(li) {
     let text = null;
     let page = null;
-    for (const c of li.children) {
+    for (let c = li.firstElementChild; c; c = c.nextElementSibling) {
       if (c.localName !== 'span') continue;
-      if (!text && c.classList.contains('toc-text')) text = c;
-      else if (!page && c.classList.contains('toc-page')) page = c;
+      if (!text && hasClass(c, 'toc-text')) text = c;
+      else if (!page && hasClass(c, 'toc-page')) page = c;
     }
     return { text, page };
   }
@@ -250,7 +252,7 @@
       const rows = [];
       for (const piece of pieces) {
         const ol = directOl(piece);
-        if (ol) for (const li of ol.children) if (li.localName === 'li') rows.push(li);
+        for (let li = ol ? ol.firstElementChild : null; li; li = li.nextElementSibling) if (li.localName === 'li') rows.push(li);
       }
       const kept = new Map();
       if (!pageOf) {
@@ -281,17 +283,18 @@
   function writeRows(nav, pieces, rows, wanted, doc) {
     let same = rows.length === wanted.length;
     let pagesSame = true;
+    const parts = [];
     for (let k = 0; same && k < rows.length; k++) {
       const li = rows[k];
       const w = wanted[k];
-      const parts = rowParts(li);
-      if (li.className !== w.cls || !parts.text || !parts.page || parts.text.textContent !== w.text ||
+      const p = parts[k] = rowParts(li);
+      if (li.getAttribute('class') !== w.cls || !p.text || !p.page || p.text.textContent !== w.text ||
           (li.getAttribute('data-toc-target') || '') !== w.target) same = false;
-      else if (parts.page.textContent !== w.page) pagesSame = false;
+      else if (p.page.textContent !== w.page) pagesSame = false;
     }
     if (same && pagesSame) return false;
     if (same) {
-      rows.forEach((li, k) => setText(rowParts(li).page, wanted[k].page));
+      parts.forEach((p, k) => setText(p.page, wanted[k].page));
       return true;
     }
     for (const piece of pieces.slice(1)) piece.remove();

@@ -107,8 +107,8 @@
   // their side part for its own.
   function blocksOf(flow) {
     const out = [];
-    for (const c of flow.children) {
-      if (c.classList.contains('s-columns')) {
+    for (let c = flow.firstElementChild; c; c = c.nextElementSibling) {
+      if (hasClassText(c, 's-columns') && c.classList.contains('s-columns')) {
         for (const k of c.children) {
           if (k.classList.contains('s-side')) out.push(...k.children);
           else out.push(k);
@@ -120,8 +120,17 @@
     return out;
   }
 
+  // A cheap first look at the class attribute's text, before the class list
+  // (which the engine makes an object for) is asked.
+  function hasClassText(el, text) {
+    const cls = el.getAttribute('class');
+    return cls !== null && cls.indexOf(text) >= 0;
+  }
+
   function headingLevel(el) {
-    for (const [cls, level] of LEVELS) if (el.classList.contains(cls)) return level;
+    const cls = el.getAttribute('class');
+    if (cls === null || (cls.indexOf('s-h') < 0 && cls.indexOf('s-title') < 0)) return '';
+    for (const [name, level] of LEVELS) if (el.classList.contains(name)) return level;
     return '';
   }
 
@@ -138,12 +147,12 @@
     const items = [];
     const counted = [];
     for (const el of blocksOf(flow)) {
-      // Most blocks are neither headings nor counted: one look at the class
-      // text and one attribute tells.
-      const cls = el.className;
-      if (typeof cls === 'string' && cls.indexOf('s-h') < 0 && cls.indexOf('s-title') < 0 && el.localName !== 'section' &&
-          !el.hasAttribute('data-orvelpage-number-step')) continue;
-      if (el.nodeType !== 1 || generated(el)) continue;
+      if (el.nodeType !== 1) continue;
+      // Most blocks are neither headings nor counted: their class text and
+      // one attribute tell.
+      const level = headingLevel(el);
+      if (!level && el.localName !== 'section' && !el.hasAttribute('data-orvelpage-number-step')) continue;
+      if (generated(el)) continue;
       if (el.localName === 'section' && el.hasAttribute('data-cite-bibliography')) {
         if (el.getAttribute('data-orvelpage-cont') === '1') continue;
         const h = el.querySelector('h1, h2, h3, h4');
@@ -155,7 +164,6 @@
         continue;
       }
       if (el.getAttribute('data-orvelpage-cont') === '1') continue;
-      const level = headingLevel(el);
       const step = markNumber(el, 'data-orvelpage-number-step', /^[1-6]$/);
       if (!level && step !== undefined) {
         counted.push({ before: items.length, head: { level: 'h' + step, off: false, list: markNumber(el, 'data-orvelpage-number-list', /^\d{1,2}$/) } });

@@ -117,6 +117,46 @@ TEST(Contents, ResultsThatAreNotAllLinesAndEmptyLists) {
             "2 contents lists was read as a field whose 5 lines");
 }
 
+TEST(Contents, LevelLooksComeFromWhatTheLinesReallyLookedLike) {
+  static const auto styles =
+      orvel_docx::docx_styles::Styles::read(std::string_view(kStyles), std::nullopt);
+  const auto run = [](const std::string& text, const std::string& font, float size, bool bold) {
+    dm::Run r;
+    r.text = text;
+    r.font = font;
+    r.size_pt = size;
+    r.b = bold;
+    return r;
+  };
+  di::ContentsTallies t;
+  // Two thirds of the characters in 11 pt Calibri, one third in 12 pt bold Cambria.
+  t.paragraph("TOC1", 6.f, std::nullopt, std::nullopt,
+              {run("aaaa", "Calibri", 11, false), run(" \t", "X", 9, true)});
+  t.paragraph("TOC1", 6.f, std::nullopt, std::nullopt,
+              {run("bb", "Cambria", 12, true), run("cc", "", 0, false)});
+  t.paragraph("TOC2", std::nullopt, 3.f,
+              orvel_docx::docx_styles::Line{orvel_docx::docx_styles::Line::Kind::Points, 14},
+              {run("x", "Arial", 10, false), run("y", "Times", 10, false)});
+  std::vector<dm::StyleLook> looks(4);
+  looks[0].style = "TOC1";
+  looks[1].style = "TOC2";
+  looks[2].style = "TOC3";  // no such Word style: unchanged
+  looks[3].style = "Body";
+  looks[2].font = "Kept";
+  di::finish_contents_looks(looks, styles, t, "Calibri", 11);
+  EXPECT_EQ(looks[0].font, "Calibri");
+  EXPECT_EQ(looks[0].size_pt, 11.f);
+  EXPECT_EQ(looks[0].bold, false);
+  EXPECT_EQ(looks[0].before_pt, 6.f);
+  EXPECT_EQ(looks[0].after_pt, 0.f);
+  // An equal split goes to the key seen later.
+  EXPECT_EQ(looks[1].font, "Times");
+  EXPECT_EQ(looks[1].line_height, "14pt");
+  EXPECT_EQ(looks[1].after_pt, 3.f);
+  EXPECT_EQ(looks[2].font, "Kept");
+  EXPECT_EQ(looks[3].font, "");
+}
+
 TEST(Contents, PageMarkAndLevels) {
   const dm::Run m = di::page_mark();
   EXPECT_EQ(m.text, "\f");

@@ -1,5 +1,8 @@
 #include "docx_import/contents.h"
 
+#include <cmath>
+
+#include "docx_import/paragraph_block.h"
 #include "docx_import/runs.h"
 #include "docx_model/chars.h"
 #include "docx_model/validators.h"
@@ -137,6 +140,99 @@ ContentsBlock contents_block(const docx_styles::Styles& styles, const ContentsFi
     out.lines = field.taken.size();
   }
   return out;
+}
+
+void ContentsTallies::paragraph(std::string_view style_id, std::optional<float> before,
+                                std::optional<float> after, std::optional<docx_styles::Line> line,
+                                const std::vector<docx_model::Run>& runs) {
+  spacing.push_back({std::string(style_id), before.value_or(0), after.value_or(0),
+                     line.value_or(docx_styles::Line{})});
+  for (const docx_model::Run& r : runs) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < r.text.size();) {
+      const chars::Char c = chars::at(r.text, i);
+      if (!docx_model::is_white_space(c.code)) ++n;
+      i += c.length;
+    }
+    if (n > 0) text.push_back({std::string(style_id), r.font, r.size_pt, r.b, n});
+  }
+}
+
+namespace {
+
+// The most used of the keys in first-seen order; among equal counts the key
+// first seen latest.
+template <class Key>
+std::optional<Key> most_used(const std::vector<std::pair<Key, std::uint64_t>>& counts) {
+  std::optional<Key> best;
+  std::uint64_t top = 0;
+  for (const auto& [key, n] : counts) {
+    if (!best || n >= top) {
+      best = key;
+      top = n;
+    }
+  }
+  return best;
+}
+
+template <class Key>
+void add(std::vector<std::pair<Key, std::uint64_t>>& counts, const Key& key, std::uint64_t n) {
+  for (auto& [k, c] : counts) {
+    if (k == key) {
+      c += n;
+      return;
+    }
+  }
+  counts.emplace_back(key, n);
+}
+
+std::int32_t tenths(float size) {
+  const double v = std::round(static_cast<double>(size) * 10.0);
+  if (v >= 2147483647.0) return 2147483647;
+  if (v <= -2147483648.0) return static_cast<std::int32_t>(-2147483647 - 1);
+  return static_cast<std::int32_t>(v);
+}
+
+}  // namespace
+
+void finish_contents_looks(std::vector<docx_model::StyleLook>& looks,
+                           const docx_styles::Styles& styles, const ContentsTallies& tallies,
+                           std::string_view body_font, float body_size) {
+  for (docx_model::StyleLook& look : looks) {
+    if (look.style.rfind("TOC", 0) != 0) continue;
+    const auto id = styles.id_named("toc " + look.style.substr(3));
+    if (!id) continue;
+    struct Face {
+      std::string font;
+      std::int32_t tenths;
+      bool bold;
+      bool operator==(const Face&) const = default;
+    };
+    std::vector<std::pair<Face, std::uint64_t>> faces;
+    for (const auto& t : tallies.text) {
+      if (t.style_id != *id) continue;
+      const std::string font = t.font.empty() ? std::string(body_font) : t.font;
+      add(faces, Face{font, tenths(t.size > 0 ? t.size : body_size), t.bold}, t.characters);
+    }
+    const auto face = most_used(faces);
+    if (!face) continue;
+    struct Space {
+      float before, after;
+      docx_styles::Line line;
+      bool operator==(const Space&) const = default;
+    };
+    std::vector<std::pair<Space, std::uint64_t>> spaces;
+    for (const auto& s : tallies.spacing) {
+      if (s.style_id == *id) add(spaces, Space{s.before, s.after, s.line}, 1);
+    }
+    const Space space = most_used(spaces).value_or(Space{0, 0, docx_styles::Line{}});
+    look.font = face->font;
+    look.size_pt = static_cast<float>(face->tenths) / 10.0f;
+    look.bold = face->bold;
+    look.before_pt = space.before;
+    look.after_pt = space.after;
+    look.line_height = line_height_text(space.line, face->font);
+  }
 }
 
 std::string contents_note(std::uint64_t lists, std::uint64_t lines) {

@@ -59,6 +59,39 @@ inline constexpr std::size_t kMaxTocPlaceholder = 300;
 // TOC instruction of at most 400 bytes.
 ContentsBlock contents_block(const docx_styles::Styles& styles, const ContentsField& field);
 
+// What the generated lines of contents lists really looked like, gathered
+// while the body pass is inside a TOC field's result.
+struct ContentsTallies {
+  struct Spacing {
+    std::string style_id;
+    float before = 0;  // points
+    float after = 0;
+    docx_styles::Line line;
+  };
+  struct Text {
+    std::string style_id;
+    std::string font;
+    float size = 0;  // points
+    bool bold = false;
+    std::size_t characters = 0;  // not white space
+  };
+  std::vector<Spacing> spacing;
+  std::vector<Text> text;
+
+  // One paragraph of a result: its spacing (absent values as 0 and single
+  // spacing) and each of its runs that holds a character that is not white
+  // space.
+  void paragraph(std::string_view style_id, std::optional<float> before, std::optional<float> after,
+                 std::optional<docx_styles::Line> line, const std::vector<docx_model::Run>& runs);
+};
+
+// Finishes every look named "TOC{n}" from the tallies of the Word style
+// "toc n": the most used font, size and weight (ties to the one seen later)
+// and the most used spacing. Looks without a style or without tallies stay.
+void finish_contents_looks(std::vector<docx_model::StyleLook>& looks,
+                           const docx_styles::Styles& styles, const ContentsTallies& tallies,
+                           std::string_view body_font, float body_size);
+
 // The import note for contents lists whose lines were replaced; empty for 0.
 std::string contents_note(std::uint64_t lists, std::uint64_t lines);
 

@@ -413,8 +413,9 @@ const liveCss = [
   '.flow nav.s-contents .toc-empty::after{display:none}',
   '.flow .s-caption [data-field="caption-label"]{font-weight:600}',
   '.flow math{font-family:"' + MATH_FAMILY + '",math}',
-  // Bold rows: engines that follow MathML Core ignore mathvariant on mstyle.
-  '.flow mstyle[mathvariant="bold"] *{font-weight:bold}',
+  // Bold rows, upright as TeX sets them: engines that follow MathML Core
+  // ignore mathvariant on mstyle and slant single letters themselves.
+  '.flow mstyle[mathvariant="bold"] *{font-weight:bold;text-transform:none}',
   '.flow .s-sectionbreak{position:relative;height:12px;border-top:1px dashed rgba(60,90,160,0.6);cursor:pointer;pointer-events:auto}',
   '.flow .s-sectionbreak::after{content:"Section break";position:absolute;right:0;top:-0.75em;font:10px/1.2 system-ui,sans-serif;color:rgba(60,90,160,0.9);background:#fff;padding:0 4px}',
   '@media print{.flow .s-sectionbreak{height:0;border:0}.flow .s-sectionbreak::after{display:none}}',

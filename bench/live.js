@@ -5,8 +5,9 @@
 // cross-references, 100 notes; two contents lists in each), and the DOM
 // mutations a second pass makes when nothing changed (it should make none).
 //
-//   tests/engine-run node bench/live.js            the program's own engine
-//   node bench/live.js chromium                    headless Chromium
+//   tests/engine-run node bench/live.js               the program's own engine
+//   tests/engine-run node bench/live.js minibrowser   WebKitGTK's MiniBrowser
+//   node bench/live.js chromium                       headless Chromium
 //
 // Figures are the median of 7 passes, in milliseconds.
 const fs = require('node:fs');
@@ -124,6 +125,46 @@ async function chromiumRun() {
   report(rows, 'headless Chromium', require('node:os').loadavg());
 }
 
+// WebKitGTK without the program: its MiniBrowser driven the same way, with
+// the two page modules and the flow in a page of their own.
+async function miniBrowserRun() {
+  const os = require('node:os');
+  const { spawn } = require('node:child_process');
+  const { WebDriver, Capabilities } = require('selenium-webdriver');
+  const webdriverHttp = require('selenium-webdriver/http');
+  const net = require('node:net');
+  const port = await new Promise((resolve) => {
+    const srv = net.createServer();
+    srv.listen(0, '127.0.0.1', () => { const p = srv.address().port; srv.close(() => resolve(p)); });
+  });
+  const driverProc = spawn('WebKitWebDriver', ['--port=' + port, '--host=127.0.0.1'], { stdio: 'ignore' });
+  await new Promise((r) => setTimeout(r, 1500));
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'live-bench-'));
+  const rows = [];
+  let d;
+  try {
+    const executor = new webdriverHttp.Executor(new webdriverHttp.HttpClient('http://127.0.0.1:' + port));
+    d = await WebDriver.createSession(executor, new Capabilities({
+      'webkitgtk:browserOptions': { binary: '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser', args: ['--automation'] },
+    }));
+    await d.manage().setTimeouts({ script: 120000 });
+    const scripts = ['outline.js', 'live.js'].map((f) => fs.readFileSync(path.join(ROOT, 'page', f), 'utf8')).join('\n');
+    for (const pages of PAGES) {
+      const file = path.join(dir, 'doc-' + pages + '.html');
+      fs.writeFileSync(file, '<!DOCTYPE html><html><head><meta charset="utf-8"></head><body><div id="flow" class="flow" contenteditable="true">' +
+        body(pages) + '</div><script>' + scripts + '</script></body></html>');
+      await d.get('file://' + file);
+      const r = await d.executeScript('return (' + measure.toString() + ')(document.getElementById("flow"));');
+      rows.push(Object.assign({ pagesCount: pages }, r));
+    }
+  } finally {
+    if (d) await d.quit();
+    driverProc.kill();
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+  report(rows, 'WebKitGTK (MiniBrowser)', os.loadavg());
+}
+
 async function programRun() {
   const { launch, until } = require('../tests/lib/engine');
   const app = await launch();
@@ -145,7 +186,8 @@ async function programRun() {
   report(rows, 'WebKitGTK (the program)', require('node:os').loadavg());
 }
 
-(process.argv[2] === 'chromium' ? chromiumRun() : programRun()).catch((e) => {
+const RUNS = { chromium: chromiumRun, minibrowser: miniBrowserRun };
+(RUNS[process.argv[2]] || programRun)().catch((e) => {
   console.error(e);
   process.exit(1);
 });

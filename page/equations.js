@@ -400,10 +400,10 @@
         const op = '<mo largeop="true" movablelimits="' + (under ? 'false' : 'true') + '">' + esc(node.v) + '</mo>';
         return scriptsMl(op, node.sub && m(node.sub), node.sup && m(node.sup), under);
       }
-      case 'accent': {
-        const stretchy = node.name.startsWith('wide') || node.name.includes('overline');
-        return '<mover accent="true">' + m(node.x) + '<mo stretchy="' + stretchy + '">' + esc(ACCENTS[node.name][0]) + '</mo></mover>';
-      }
+      // Every accent mark stretchy: WebKitGTK draws a mark that may not
+      // stretch above and to the left of its base instead of over it.
+      case 'accent':
+        return '<mover accent="true">' + m(node.x) + '<mo stretchy="true">' + esc(ACCENTS[node.name][0]) + '</mo></mover>';
       case 'fence':
         return '<mrow>' + (node.open ? fenceMo(node.open) : '') + m(node.x) + (node.close ? fenceMo(node.close) : '') + '</mrow>';
       case 'matrix': {

@@ -1,28 +1,952 @@
-// Live: notes, contents lists, captions, cross-references and the citation
-// fields the layout keeps up to date. This build keeps none: the flow is laid
-// out as it is, no block has notes at its page's foot, and nothing is inserted.
+// Live: what the document derives from the rest of itself, kept right after
+// every edit: contents lists, note numbers and note lists, caption numbers,
+// cross-references, and the citations with their reference list. `structure`
+// runs before the flow is measured, `pages` once page numbers are known.
+// Every operation writes a value only when it differs from what the flow
+// holds, and says whether it changed anything.
 (function (root) {
   'use strict';
 
+  const CAPTION_KINDS = { figure: 'Figure', table: 'Table', equation: 'Equation' };
+  const XREF_SHOW = {
+    label: 'Label and number', number: 'Number only', text: 'Text', page: 'Page number',
+    position: 'Above or below', hnumber: 'Heading number',
+  };
+  const MISSING = '[missing reference]';
+  const NO_HEADINGS = 'Headings appear here as you add them.';
+  const NO_CITATIONS = 'No citations yet.';
+  const OUTSIDE = '[data-orvelpage-generated], [data-orvelpage-cont="1"]';
+  const DESCRIBED = '.s-figure, .s-gallery, .s-chart, .s-equation';
+
+  // Note ids that have had a marker, per flow: a note whose marker goes after
+  // that was deleted by the person.
+  const seenNotes = new WeakMap();
+  let recovered = 0;
+
+  const own = (o, k) => Object.prototype.hasOwnProperty.call(o, k);
+  const outline = () => (root.Outline && typeof root.Outline.scan === 'function' ? root.Outline : null);
+  const blockIds = () => (root.BlockIds && typeof root.BlockIds.mint === 'function' ? root.BlockIds : null);
+  const docModel = () => (root.DocModel && typeof root.DocModel === 'object' ? root.DocModel : null);
+
+  // ---- Small writers --------------------------------------------------------------------
+
+  function setAttr(el, name, value) {
+    if (el.getAttribute(name) === value) return false;
+    el.setAttribute(name, value);
+    return true;
+  }
+
+  function dropAttr(el, name) {
+    if (!el.hasAttribute(name)) return false;
+    el.removeAttribute(name);
+    return true;
+  }
+
+  function setText(el, text) {
+    if (el.textContent === text) return false;
+    el.textContent = text;
+    return true;
+  }
+
+  function newId() {
+    const ids = blockIds();
+    if (ids) {
+      try {
+        const id = ids.mint();
+        if (typeof id === 'string' && id) return id;
+      } catch {
+        // falls back to a local id
+      }
+    }
+    return 'N' + Date.now().toString(36) + Math.random().toString(36).slice(2, 10).padEnd(8, '0');
+  }
+
+  const outside = (el) => !!el.closest(OUTSIDE);
+
+  // The flow's content elements that match, in document order.
+  function content(flow, selector) {
+    const out = [];
+    for (const el of flow.querySelectorAll(selector)) if (!outside(el)) out.push(el);
+    return out;
+  }
+
+  const isEditable = (el) => el.getAttribute('contenteditable') !== 'false';
+
+  // ---- One pass -------------------------------------------------------------------------
+
+  // What one pass reads once: the headings (one scan) and the elements that
+  // bear each block id (one map).
+  function Pass(flow) {
+    this.flow = flow;
+    this.headsCache = null;
+    this.idsCache = null;
+    this.orderCache = null;
+    this.headIndexCache = null;
+  }
+
+  // The flow's child that holds `el` (itself when it is one), or null.
+  function topOf(flow, el) {
+    let n = el;
+    while (n && n.parentNode !== flow) n = n.parentNode;
+    return n;
+  }
+
+  // Whether `b` comes after `a` in the document. Blocks are compared by their
+  // place among the flow's children, read once a pass: the engine's own
+  // comparison walks every sibling in between.
+  Pass.prototype.follows = function (a, b) {
+    if (!this.orderCache) {
+      this.orderCache = new Map();
+      let k = 0;
+      for (const c of this.flow.children) this.orderCache.set(c, k++);
+    }
+    const ta = topOf(this.flow, a);
+    const tb = topOf(this.flow, b);
+    if (ta && tb && ta !== tb && this.orderCache.has(ta) && this.orderCache.has(tb)) {
+      return this.orderCache.get(tb) > this.orderCache.get(ta);
+    }
+    return !!(a.compareDocumentPosition(b) & 4);
+  };
+
+  // The heading item of an element and its place among the h1 to h6 headings.
+  Pass.prototype.head = function (el) {
+    if (!this.headIndexCache) {
+      this.headIndexCache = new Map();
+      let k = 0;
+      for (const h of this.heads()) {
+        if (!/^h[1-6]$/.test(h.level)) continue;
+        k += 1;
+        if (!this.headIndexCache.has(h.el)) this.headIndexCache.set(h.el, { item: h, index: k });
+      }
+    }
+    return this.headIndexCache.get(el) || null;
+  };
+
+  Pass.prototype.heads = function () {
+    if (!this.headsCache) {
+      const o = outline();
+      this.headsCache = o ? o.scan(this.flow) : [];
+    }
+    return this.headsCache;
+  };
+
+  // The element an id names: the first content element bearing it, else the
+  // one block that took it over when blocks were joined.
+  Pass.prototype.find = function (id) {
+    if (!id) return null;
+    if (!this.idsCache) {
+      const ids = new Map();
+      const merged = new Map();
+      for (const el of content(this.flow, '[data-block-id], [data-merged-ids]')) {
+        const v = el.getAttribute('data-block-id');
+        if (v && !ids.has(v)) ids.set(v, el);
+        for (const m of (el.getAttribute('data-merged-ids') || '').split(/\s+/)) {
+          if (m) merged.set(m, merged.has(m) ? null : el);
+        }
+      }
+      this.idsCache = { ids, merged };
+    }
+    return this.idsCache.ids.get(id) || this.idsCache.merged.get(id) || null;
+  };
+
+  // ---- Placing blocks -------------------------------------------------------------------
+
+  function selectionIn(flow, doc) {
+    const sel = doc.getSelection ? doc.getSelection() : null;
+    if (!sel || !sel.rangeCount) return null;
+    const r = sel.getRangeAt(0);
+    return flow.contains(r.startContainer) ? { sel, range: r } : null;
+  }
+
+  function topBlock(flow, node) {
+    let n = node;
+    while (n && n.parentNode !== flow) n = n.parentNode;
+    return n && n.nodeType === 1 ? n : null;
+  }
+
+  const furniture = (el) => el && el.nodeType === 1 && el.hasAttribute('data-orvelpage-generated');
+
+  function caretTo(doc, node, atEnd) {
+    const sel = doc.getSelection ? doc.getSelection() : null;
+    if (!sel) return;
+    const r = doc.createRange();
+    r.selectNodeContents(node);
+    r.collapse(!atEnd);
+    sel.removeAllRanges();
+    sel.addRange(r);
+  }
+
+  function placeAtCaret(flow, doc, node) {
+    const at = selectionIn(flow, doc);
+    let block = at ? topBlock(flow, at.range.startContainer) : null;
+    while (block && furniture(block)) block = block.previousElementSibling;
+    if (!block) {
+      flow.appendChild(node);
+    } else if (block !== node) {
+      const empty = block.localName === 'p' && !block.textContent.trim() && !block.querySelector('img');
+      if (empty) flow.insertBefore(node, block);
+      else flow.insertBefore(node, block.nextSibling);
+    }
+    let next = node.nextElementSibling;
+    while (next && furniture(next)) next = next.nextElementSibling;
+    if (!next || !isEditable(next)) {
+      const p = doc.createElement('p');
+      p.className = 's-body';
+      p.appendChild(doc.createElement('br'));
+      flow.insertBefore(p, next || null);
+      next = p;
+    }
+    caretTo(doc, next, false);
+    return node;
+  }
+
+  function newContents(doc) {
+    const nav = doc.createElement('nav');
+    nav.className = 's-contents';
+    nav.setAttribute('contenteditable', 'false');
+    nav.appendChild(doc.createElement('ol'));
+    return nav;
+  }
+
+  // ---- Contents lists -------------------------------------------------------------------
+
+  function contentsPieces(nav) {
+    const pieces = [nav];
+    for (let n = nav.nextElementSibling; n; n = n.nextElementSibling) {
+      if (furniture(n)) continue;
+      if (n.getAttribute('data-orvelpage-cont') === '1' && n.localName === 'nav' && n.classList.contains('s-contents')) pieces.push(n);
+      else break;
+    }
+    return pieces;
+  }
+
+  function directOl(el) {
+    for (const c of el.children) if (c.localName === 'ol') return c;
+    return null;
+  }
+
+  const hasClass = (el, name) => (' ' + (el.getAttribute('class') || '') + ' ').indexOf(' ' + name + ' ') >= 0;
+
+  function rowParts(li) {
+    let text = null;
+    let page = null;
+    for (let c = li.firstElementChild; c; c = c.nextElementSibling) {
+      if (c.localName !== 'span') continue;
+      if (!text && hasClass(c, 'toc-text')) text = c;
+      else if (!page && hasClass(c, 'toc-page')) page = c;
+    }
+    return { text, page };
+  }
+
+  function contents(flow, doc, pageOf, pass) {
+    const p = pass || new Pass(flow);
+    const listedOf = outline() ? outline().listed : (h) => h.text;
+    const heads = p.heads().filter((h) => h.level !== 'title' && h.el.textContent.trim() !== '');
+    let changed = false;
+    for (const nav of content(flow, 'nav.s-contents')) {
+      changed = setAttr(nav, 'contenteditable', 'false') || changed;
+      const deepest = Number(nav.getAttribute('data-levels'));
+      const shown = deepest >= 1 ? heads.filter((h) => Number(String(h.level).replace(/\D/g, '')) <= deepest) : heads;
+      const pieces = contentsPieces(nav);
+      if (!directOl(nav)) { nav.appendChild(doc.createElement('ol')); changed = true; }
+      const rows = [];
+      for (const piece of pieces) {
+        const ol = directOl(piece);
+        for (let li = ol ? ol.firstElementChild : null; li; li = li.nextElementSibling) if (li.localName === 'li') rows.push(li);
+      }
+      const kept = new Map();
+      if (!pageOf) {
+        for (const li of rows) {
+          const parts = rowParts(li);
+          const key = (li.getAttribute('data-toc-target') || '') + '\u0001' + (parts.text ? parts.text.textContent : '');
+          if (parts.page && !kept.has(key)) kept.set(key, parts.page.textContent);
+        }
+      }
+      const wanted = shown.map((h) => {
+        const target = h.el.getAttribute('data-block-id') || '';
+        const text = listedOf(h);
+        let page = '';
+        if (pageOf) {
+          const n = pageOf(h.el);
+          page = n == null ? '' : String(n);
+        } else {
+          page = kept.get(target + '\u0001' + text) || '';
+        }
+        return { cls: 'toc-' + h.level, text, target, page };
+      });
+      if (!wanted.length) wanted.push({ cls: 'toc-empty', text: NO_HEADINGS, target: '', page: '' });
+      changed = writeRows(nav, pieces, rows, wanted, doc) || changed;
+    }
+    return changed;
+  }
+
+  function writeRows(nav, pieces, rows, wanted, doc) {
+    let same = rows.length === wanted.length;
+    let pagesSame = true;
+    const parts = [];
+    for (let k = 0; same && k < rows.length; k++) {
+      const li = rows[k];
+      const w = wanted[k];
+      const p = parts[k] = rowParts(li);
+      if (li.getAttribute('class') !== w.cls || !p.text || !p.page || p.text.textContent !== w.text ||
+          (li.getAttribute('data-toc-target') || '') !== w.target) same = false;
+      else if (p.page.textContent !== w.page) pagesSame = false;
+    }
+    if (same && pagesSame) return false;
+    if (same) {
+      parts.forEach((p, k) => setText(p.page, wanted[k].page));
+      return true;
+    }
+    for (const piece of pieces.slice(1)) piece.remove();
+    const ol = directOl(nav);
+    ol.textContent = '';
+    for (const w of wanted) {
+      const li = doc.createElement('li');
+      li.className = w.cls;
+      if (w.target) li.setAttribute('data-toc-target', w.target);
+      const t = doc.createElement('span');
+      t.className = 'toc-text';
+      t.textContent = w.text;
+      const pg = doc.createElement('span');
+      pg.className = 'toc-page';
+      pg.textContent = w.page;
+      li.append(t, pg);
+      ol.appendChild(li);
+    }
+    return true;
+  }
+
+  // ---- Notes ----------------------------------------------------------------------------
+
+  const isFootList = (ol) => ol.getAttribute('data-note-kind') === 'foot';
+  const isFootMarker = (sup) => sup.getAttribute('data-note-kind') === 'foot';
+
+  const ROMAN = [[1000, 'm'], [900, 'cm'], [500, 'd'], [400, 'cd'], [100, 'c'], [90, 'xc'], [50, 'l'], [40, 'xl'],
+    [10, 'x'], [9, 'ix'], [5, 'v'], [4, 'iv'], [1, 'i']];
+
+  function roman(n) {
+    let out = '';
+    let left = n;
+    for (const [v, s] of ROMAN) while (left >= v) { out += s; left -= v; }
+    return out;
+  }
+
+  function noteItems(ol) {
+    const out = [];
+    for (const li of ol.children) if (li.localName === 'li') out.push(li);
+    return out;
+  }
+
+  // The last paragraph that holds running text: a marker given back goes at
+  // its end.
+  function lastParagraph(flow, doc, beforeList) {
+    const ps = flow.querySelectorAll('p');
+    for (let k = ps.length - 1; k >= 0; k--) {
+      const p = ps[k];
+      if (outside(p) || p.closest('ol.s-footnotes') || p.closest('[contenteditable="false"]')) continue;
+      return p;
+    }
+    const p = doc.createElement('p');
+    p.className = 's-body';
+    flow.insertBefore(p, beforeList);
+    return p;
+  }
+
+  function newMarker(doc, id, foot) {
+    const sup = doc.createElement('sup');
+    sup.className = 'footnote-ref';
+    sup.setAttribute('data-note-id', id);
+    sup.setAttribute('contenteditable', 'false');
+    if (foot) sup.setAttribute('data-note-kind', 'foot');
+    sup.textContent = '*';
+    return sup;
+  }
+
+  function notes(flow, doc) {
+    let changed = false;
+    let lists = content(flow, 'ol.s-footnotes');
+    // Endnote markers of older files carry only their number.
+    const firstEnd = lists.find((ol) => !isFootList(ol));
+    for (const sup of content(flow, 'sup.footnote-ref[data-footnote]:not([data-note-id])')) {
+      const id = newId();
+      sup.setAttribute('data-note-id', id);
+      changed = true;
+      const n = Number(sup.getAttribute('data-footnote'));
+      const li = firstEnd && Number.isInteger(n) && n >= 1 ? noteItems(firstEnd)[n - 1] : null;
+      if (li && !li.getAttribute('data-note-id')) li.setAttribute('data-note-id', id);
+    }
+    const markers = new Map();
+    for (const sup of content(flow, 'sup[data-note-id]')) {
+      if (!sup.classList.contains('footnote-ref')) { sup.classList.add('footnote-ref'); changed = true; }
+      const id = sup.getAttribute('data-note-id');
+      if (!markers.has(id)) markers.set(id, sup);
+    }
+    let seen = seenNotes.get(flow);
+    if (!seen) { seen = new Set(); seenNotes.set(flow, seen); }
+    for (const ol of lists) {
+      const foot = isFootList(ol);
+      for (const li of noteItems(ol)) {
+        let id = li.getAttribute('data-note-id');
+        if (!id && li.textContent.trim()) { id = newId(); li.setAttribute('data-note-id', id); changed = true; }
+        if (!id) continue;
+        const sup = markers.get(id);
+        if (sup) {
+          if (!seen.has(id) && isFootMarker(sup) !== foot) {
+            if (foot) sup.setAttribute('data-note-kind', 'foot'); else sup.removeAttribute('data-note-kind');
+            changed = true;
+          }
+        } else if (!seen.has(id) && li.textContent.trim()) {
+          const made = newMarker(doc, id, foot);
+          lastParagraph(flow, doc, lists[0]).appendChild(made);
+          markers.set(id, made);
+          recovered += 1;
+          changed = true;
+        }
+      }
+    }
+    for (const id of markers.keys()) seen.add(id);
+
+    // Numbers: footnotes and note-style citations in one sequence, endnotes
+    // apart, in Roman numerals while there are footnotes.
+    const ordered = content(flow, 'sup.footnote-ref[data-note-id], [data-field="cite"][data-cite-note]');
+    const footMarkers = [];
+    const endMarkers = [];
+    for (const el of ordered) {
+      if (el.localName === 'sup' && el.classList.contains('footnote-ref') && !(el.getAttribute('data-field') === 'cite')) {
+        (isFootMarker(el) ? footMarkers : endMarkers).push(el);
+      }
+    }
+    let n = 0;
+    for (const el of ordered) {
+      if (el.getAttribute('data-field') === 'cite') {
+        n += 1;
+        changed = setAttr(el, 'data-note-number', String(n)) || changed;
+      } else if (isFootMarker(el)) {
+        n += 1;
+        changed = setText(el, String(n)) || changed;
+      }
+    }
+    const inRoman = footMarkers.length > 0;
+    endMarkers.forEach((sup, k) => {
+      const label = inRoman ? roman(k + 1) : String(k + 1);
+      changed = setText(sup, label) || changed;
+      changed = setAttr(sup, 'data-footnote', String(k + 1)) || changed;
+    });
+
+    // The note lists follow their markers.
+    lists = content(flow, 'ol.s-footnotes');
+    const all = new Set(markers.keys());
+    for (const foot of [true, false]) {
+      const ol = lists.find((l) => isFootList(l) === foot);
+      if (!ol) continue;
+      const order = new Map((foot ? footMarkers : endMarkers).map((sup, k) => [sup.getAttribute('data-note-id'), k]));
+      const items = [];
+      for (const li of noteItems(ol)) {
+        const id = li.getAttribute('data-note-id');
+        if (id && !all.has(id)) { li.remove(); changed = true; continue; }
+        items.push(li);
+      }
+      const rank = (li) => {
+        const id = li.getAttribute('data-note-id');
+        return id && order.has(id) ? order.get(id) : Infinity;
+      };
+      const sorted = items.slice().sort((a, b) => rank(a) - rank(b));
+      if (sorted.some((li, k) => li !== items[k])) {
+        for (const li of sorted) ol.appendChild(li);
+        changed = true;
+      }
+      if (!foot) changed = (inRoman ? setAttr(ol, 'type', 'i') : dropAttr(ol, 'type')) || changed;
+      if (!noteItems(ol).length) { ol.remove(); changed = true; }
+    }
+    return changed;
+  }
+
+  function noteFor(flow, marker) {
+    const id = marker && marker.getAttribute ? marker.getAttribute('data-note-id') : null;
+    if (!id) return null;
+    for (const ol of content(flow, 'ol.s-footnotes')) {
+      for (const li of noteItems(ol)) if (li.getAttribute('data-note-id') === id) return li;
+    }
+    return null;
+  }
+
+  function insertNote(flow, doc, kind) {
+    const at = selectionIn(flow, doc);
+    if (!at) return null;
+    const foot = kind === 'foot';
+    const id = newId();
+    const sup = newMarker(doc, id, foot);
+    const r = at.range.cloneRange();
+    r.collapse(false);
+    r.insertNode(sup);
+    const after = doc.createRange();
+    after.setStartAfter(sup);
+    after.collapse(true);
+    at.sel.removeAllRanges();
+    at.sel.addRange(after);
+    let ol = content(flow, 'ol.s-footnotes').find((l) => isFootList(l) === foot);
+    if (!ol) {
+      ol = doc.createElement('ol');
+      ol.className = 's-footnotes';
+      if (foot) ol.setAttribute('data-note-kind', 'foot');
+      flow.appendChild(ol);
+    }
+    const li = doc.createElement('li');
+    li.setAttribute('data-note-id', id);
+    ol.appendChild(li);
+    notes(flow, doc);
+    return li;
+  }
+
+  function takeRecoveredNotes() {
+    const n = recovered;
+    recovered = 0;
+    return n;
+  }
+
+  // The footnote paragraphs drawn at the foot of the page that holds `block`.
+  function footnotesIn(flow, doc, block) {
+    if (!block || block.nodeType !== 1) return [];
+    const found = [];
+    const sel = 'sup.footnote-ref[data-note-kind="foot"], [data-field="cite"][data-cite-note]';
+    if (block.matches(sel)) found.push(block);
+    for (const el of block.querySelectorAll(sel)) if (!el.closest('[data-orvelpage-generated]')) found.push(el);
+    const out = [];
+    for (const el of found) {
+      const p = doc.createElement('p');
+      p.className = 'page-note';
+      const num = doc.createElement('span');
+      num.className = 'page-note-number';
+      p.appendChild(num);
+      if (el.getAttribute('data-field') === 'cite') {
+        num.textContent = el.getAttribute('data-note-number') || '';
+        const html = el.getAttribute('data-cite-note-html');
+        if (html) p.append(...cleanHtml(doc, html).childNodes);
+        else p.append(el.getAttribute('data-cite-note') || '');
+      } else {
+        num.textContent = el.textContent;
+        const li = noteFor(flow, el);
+        if (li) for (const c of li.childNodes) p.appendChild(c.cloneNode(true));
+        p.setAttribute('data-note-id', el.getAttribute('data-note-id'));
+      }
+      out.push(p);
+    }
+    return out;
+  }
+
+  // ---- Captions -------------------------------------------------------------------------
+
+  const kindOf = (cap) => {
+    const k = cap.getAttribute('data-caption-kind');
+    return k && own(CAPTION_KINDS, k) ? k : 'figure';
+  };
+
+  function labelSpan(cap) {
+    for (const c of cap.children) if (c.localName === 'span' && c.getAttribute('data-field') === 'caption-label') return c;
+    return null;
+  }
+
+  function captions(flow, doc) {
+    let changed = false;
+    const counts = { figure: 0, table: 0, equation: 0 };
+    for (const cap of content(flow, 'p.s-caption[data-caption-kind]')) {
+      const kind = kindOf(cap);
+      counts[kind] += 1;
+      let label = labelSpan(cap);
+      if (!label) {
+        label = doc.createElement('span');
+        label.setAttribute('data-field', 'caption-label');
+        label.setAttribute('contenteditable', 'false');
+        cap.insertBefore(label, cap.firstChild);
+        changed = true;
+      }
+      changed = setAttr(cap, 'data-caption-number', String(counts[kind])) || changed;
+      changed = setText(label, CAPTION_KINDS[kind] + ' ' + counts[kind]) || changed;
+    }
+    return changed;
+  }
+
+  function describes(kind, el) {
+    if (!el || el.nodeType !== 1) return false;
+    if (kind === 'table') return el.localName === 'table';
+    return el.matches(DESCRIBED) || !!el.querySelector('img');
+  }
+
+  function insertCaption(flow, doc, kind, text) {
+    const k = own(CAPTION_KINDS, kind) ? kind : 'figure';
+    const cap = doc.createElement('p');
+    cap.className = 's-caption';
+    cap.setAttribute('data-caption-kind', k);
+    const label = doc.createElement('span');
+    label.setAttribute('data-field', 'caption-label');
+    label.setAttribute('contenteditable', 'false');
+    label.textContent = CAPTION_KINDS[k];
+    cap.append(label, ': ' + (text == null ? '' : String(text)));
+    if (blockIds()) cap.setAttribute('data-block-id', newId());
+    const at = selectionIn(flow, doc);
+    let block = at ? topBlock(flow, at.range.startContainer) : null;
+    if (block && !describes(k, block)) {
+      let next = block.nextElementSibling;
+      while (next && furniture(next)) next = next.nextElementSibling;
+      if (describes(k, next)) block = next;
+    }
+    if (!block) {
+      flow.appendChild(cap);
+    } else if (k === 'table' && describes(k, block)) {
+      flow.insertBefore(cap, block);
+      cap.setAttribute('data-keep-with-next', '1');
+    } else {
+      flow.insertBefore(cap, block.nextSibling);
+      if (describes(k, block)) block.setAttribute('data-keep-with-next', '1');
+    }
+    captions(flow, doc);
+    caretTo(doc, cap, true);
+    return cap;
+  }
+
+  // ---- Cross-references -----------------------------------------------------------------
+
+  function captionText(cap) {
+    let text = '';
+    const label = labelSpan(cap);
+    for (const c of cap.childNodes) if (c !== label) text += c.textContent;
+    return text.replace(/^\s*[:.\u2013\u2014-]\s*/, '').trim();
+  }
+
+  function captionLabel(cap) {
+    const label = labelSpan(cap);
+    return label ? label.textContent.trim() : '';
+  }
+
+  const isCaption = (el) => el.classList.contains('s-caption') && el.hasAttribute('data-caption-kind');
+  const HEADING = /^s-h[1-6]$/;
+  const isHeading = (el) => Array.from(el.classList).some((c) => HEADING.test(c));
+
+  function targets(flow) {
+    const out = [];
+    const blocks = [];
+    for (const c of flow.children) {
+      if (c.classList.contains('s-columns')) {
+        for (const k of c.children) {
+          if (k.classList.contains('s-side')) blocks.push(...k.children);
+          else blocks.push(k);
+        }
+      } else {
+        blocks.push(c);
+      }
+    }
+    for (const el of blocks) {
+      if (el.matches(OUTSIDE)) continue;
+      const id = el.getAttribute('data-block-id') || '';
+      if (isCaption(el)) out.push({ id, el, kind: kindOf(el), text: captionText(el), label: captionLabel(el) });
+      else if (isHeading(el)) {
+        const t = el.textContent.trim();
+        out.push({ id, el, kind: 'heading', text: t, label: t });
+      }
+    }
+    return out;
+  }
+
+  // The text a reference shows, or null when its target is missing.
+  function xrefText(ref, pass, pageOf) {
+    const show = ref.getAttribute('data-xref-show') || 'label';
+    const target = pass.find(ref.getAttribute('data-xref') || '');
+    if (!target) return null;
+    const caption = isCaption(target);
+    switch (show) {
+      case 'number': {
+        if (caption) return target.getAttribute('data-caption-number') || '';
+        const h = pass.head(target);
+        return String(h ? h.index : 0);
+      }
+      case 'hnumber': {
+        const h = pass.head(target);
+        return h && h.item.number ? h.item.number : ref.textContent;
+      }
+      case 'text': return caption ? captionText(target) : target.textContent.trim();
+      case 'page': {
+        const n = pageOf ? pageOf(target) : null;
+        if (n != null) return String(n);
+        return ref.textContent || '?';
+      }
+      case 'position':
+        return pass.follows(ref, target) ? 'below' : 'above';
+      default: return caption ? captionLabel(target) : target.textContent.trim();
+    }
+  }
+
+  function xrefs(flow, doc, pageOf, pass) {
+    const p = pass || new Pass(flow);
+    let changed = false;
+    for (const ref of content(flow, 'span[data-field="xref"]')) {
+      if (ref.getAttribute('data-xref-show') === 'page' && !pageOf) continue;
+      const text = xrefText(ref, p, pageOf);
+      if (text === null) {
+        changed = setAttr(ref, 'data-xref-broken', '1') || changed;
+        if (ref.textContent === '') { ref.textContent = MISSING; changed = true; }
+      } else {
+        changed = dropAttr(ref, 'data-xref-broken') || changed;
+        changed = setText(ref, text) || changed;
+      }
+    }
+    return changed;
+  }
+
+  function insertXref(flow, doc, id, show) {
+    const at = selectionIn(flow, doc);
+    if (!at) return null;
+    const mode = show && own(XREF_SHOW, show) ? show : 'label';
+    const span = doc.createElement('span');
+    span.className = 'doc-field';
+    span.setAttribute('data-field', 'xref');
+    span.setAttribute('data-xref', id == null ? '' : String(id));
+    span.setAttribute('data-xref-show', mode);
+    span.setAttribute('contenteditable', 'false');
+    at.range.deleteContents();
+    at.range.insertNode(span);
+    const text = xrefText(span, new Pass(flow), null);
+    span.textContent = text || MISSING;
+    const after = doc.createRange();
+    after.setStartAfter(span);
+    after.collapse(true);
+    at.sel.removeAllRanges();
+    at.sel.addRange(after);
+    return span;
+  }
+
+  // ---- Citations ------------------------------------------------------------------------
+
+  function locatorsOf(field) {
+    try {
+      const v = JSON.parse(field.getAttribute('data-cite-locators') || '{}');
+      return v && typeof v === 'object' && !Array.isArray(v) ? v : {};
+    } catch {
+      return {};
+    }
+  }
+
+  function citationGroups(flow) {
+    const fields = content(flow, '[data-field="cite"]');
+    const groups = fields.map((f) => {
+      const locs = locatorsOf(f);
+      return (f.getAttribute('data-cite') || '').split(/\s+/).filter(Boolean).map((id) => {
+        const l = own(locs, id) ? locs[id] : null;
+        if (l && typeof l.locator === 'string' && l.locator.trim()) {
+          return { id, locator: l.locator.trim(), label: typeof l.label === 'string' && l.label ? l.label : 'page' };
+        }
+        return id;
+      });
+    });
+    return { fields, groups };
+  }
+
+  function newBibliography(doc, style) {
+    const s = doc.createElement('section');
+    s.setAttribute('data-cite-bibliography', '');
+    s.setAttribute('contenteditable', 'false');
+    if (style) s.setAttribute('data-cite-style', String(style));
+    const h = doc.createElement('h2');
+    h.className = 's-bibliography-heading';
+    h.textContent = 'References';
+    s.appendChild(h);
+    return s;
+  }
+
+  const OPENING = /[\s([{"'\u2018\u201c\u00ab]$/;
+
+  function applyCitations(flow, doc, fields, result, style) {
+    const res = result && typeof result === 'object' ? result : {};
+    const noteStyle = res.noteStyle === true;
+    const texts = Array.isArray(res.citations) ? res.citations : [];
+    const htmls = Array.isArray(res.citationsHtml) ? res.citationsHtml : [];
+    const dm = docModel();
+    let changed = false;
+    (Array.isArray(fields) ? fields : []).forEach((field, k) => {
+      if (!field || !flow.contains(field)) return;
+      const text = typeof texts[k] === 'string' ? texts[k] : '';
+      const kept = field.getAttribute('data-orvelpage-cite-shown');
+      if (!noteStyle && kept && dm && typeof dm.citeFits === 'function' && dm.citeFits(field, style)) {
+        for (const a of ['data-cite-unresolved', 'data-cite-note', 'data-cite-note-html']) changed = dropAttr(field, a) || changed;
+        changed = setText(field, kept) || changed;
+      } else if (text) {
+        changed = dropAttr(field, 'data-cite-unresolved') || changed;
+        if (noteStyle) {
+          changed = setAttr(field, 'data-cite-note', text) || changed;
+          const html = typeof htmls[k] === 'string' ? htmls[k] : '';
+          changed = (html.includes('<') ? setAttr(field, 'data-cite-note-html', html) : dropAttr(field, 'data-cite-note-html')) || changed;
+        } else {
+          const wasNote = field.hasAttribute('data-cite-note');
+          for (const a of ['data-cite-note', 'data-cite-note-html', 'data-note-number']) changed = dropAttr(field, a) || changed;
+          changed = setText(field, text) || changed;
+          if (wasNote) {
+            const before = field.previousSibling;
+            const prior = before && before.nodeType === 3 ? before.data : (before ? before.textContent : '');
+            if (!OPENING.test(prior)) field.parentNode.insertBefore(doc.createTextNode(' '), field);
+          }
+        }
+      } else if (!noteStyle) {
+        for (const a of ['data-cite-note', 'data-cite-note-html']) changed = dropAttr(field, a) || changed;
+      }
+    });
+    if (noteStyle) {
+      changed = notes(flow, doc) || changed;
+      for (const field of content(flow, '[data-field="cite"][data-cite-note]')) {
+        changed = setText(field, field.getAttribute('data-note-number') || '') || changed;
+        const before = field.previousSibling;
+        if (before && before.nodeType === 3 && /[ \t\u00a0]+$/.test(before.data)) {
+          before.data = before.data.replace(/[ \t\u00a0]+$/, '');
+          changed = true;
+        }
+      }
+    }
+    changed = applyBibliography(flow, doc, res, style, noteStyle, dm) || changed;
+    return changed;
+  }
+
+  function applyBibliography(flow, doc, res, style, noteStyle, dm) {
+    let changed = false;
+    const cited = [];
+    for (const f of content(flow, '[data-field="cite"]')) {
+      for (const id of (f.getAttribute('data-cite') || '').split(/\s+/)) if (id && !cited.includes(id)) cited.push(id);
+    }
+    const rendered = Array.isArray(res.bibliography) ? res.bibliography.filter((e) => e && typeof e === 'object') : [];
+    for (const section of content(flow, 'section[data-cite-bibliography]')) {
+      changed = setAttr(section, 'contenteditable', 'false') || changed;
+      if (style) changed = setAttr(section, 'data-cite-style', String(style)) || changed;
+      const pieces = [];
+      for (let n = section.nextElementSibling; n; n = n.nextElementSibling) {
+        if (furniture(n)) continue;
+        if (n.getAttribute('data-orvelpage-cont') === '1' && n.localName === 'section') pieces.push(n);
+        else break;
+      }
+      let entries = rendered.map((e) => ({ id: String(e.id || ''), text: String(e.text || ''), html: String(e.html || '') }));
+      const kept = !noteStyle && dm && typeof dm.keptBibliography === 'function' ? dm.keptBibliography(section) : null;
+      if (kept && typeof dm.bibPrint === 'function' && kept.print === dm.bibPrint(style, cited)) {
+        entries = kept.entries.map((e, k) => ({ id: 'kept-' + k, text: String(e.text || ''), html: String(e.html || '') }));
+      }
+      const heading = section.querySelector(':scope > h1, :scope > h2, :scope > h3, :scope > h4');
+      const now = [];
+      for (const piece of [section].concat(pieces)) {
+        for (const c of piece.children) if (c !== heading && !c.matches('h1, h2, h3, h4')) now.push(c.textContent);
+      }
+      const want = entries.length ? entries.map((e) => e.text) : [NO_CITATIONS];
+      if (now.length === want.length && now.every((t, k) => t === want[k])) continue;
+      for (const piece of pieces) piece.remove();
+      for (const c of Array.from(section.children)) if (c !== heading) c.remove();
+      if (!entries.length) {
+        const p = doc.createElement('p');
+        p.className = 'cite-bibliography-empty';
+        p.textContent = NO_CITATIONS;
+        section.appendChild(p);
+      }
+      for (const e of entries) {
+        const p = doc.createElement('p');
+        p.className = 'cite-bibliography-entry';
+        p.setAttribute('data-cite-entry', e.id);
+        const clean = e.html ? cleanHtml(doc, e.html) : null;
+        const bare = (s) => s.replace(/\s+/g, '');
+        if (clean && clean.textContent.trim() && bare(clean.textContent) === bare(e.text)) p.append(...clean.childNodes);
+        else p.textContent = e.text;
+        section.appendChild(p);
+      }
+      changed = true;
+    }
+    return changed;
+  }
+
+  // Rendered citation HTML reduced to inline emphasis: parsed inert (no
+  // script runs, nothing loads), then copied element by element into a new
+  // `div` of the document.
+  function cleanHtml(doc, html) {
+    const Parser = (doc.defaultView && doc.defaultView.DOMParser) || root.DOMParser;
+    const out = doc.createElement('div');
+    if (!Parser) { out.textContent = String(html == null ? '' : html); return out; }
+    const parsed = new Parser().parseFromString('<!DOCTYPE html><body>' + String(html == null ? '' : html), 'text/html');
+    const KEPT = new Set(['I', 'B', 'EM', 'STRONG', 'SUP', 'SUB', 'SPAN', 'SMALL']);
+    const BREAKS = new Set(['DIV', 'P', 'LI', 'BR']);
+    // Depth-first without recursion, so deep markup cannot exhaust the stack.
+    const work = [];
+    for (let c = parsed.body.lastChild; c; c = c.previousSibling) work.push([c, out]);
+    while (work.length) {
+      const [node, into] = work.pop();
+      if (typeof node === 'string') { into.appendChild(doc.createTextNode(node)); continue; }
+      if (node.nodeType === 3) { into.appendChild(doc.createTextNode(node.data)); continue; }
+      if (node.nodeType !== 1) continue;
+      const tag = node.tagName.toUpperCase();
+      let target = into;
+      const after = [];
+      if (tag === 'SPAN' && (styled(node, 'italic') || styled(node, 'bold'))) {
+        if (styled(node, 'italic')) { const i = doc.createElement('i'); target.appendChild(i); target = i; }
+        if (styled(node, 'bold')) { const b = doc.createElement('b'); target.appendChild(b); target = b; }
+      } else if (KEPT.has(tag)) {
+        const e = doc.createElement(tag.toLowerCase());
+        const cls = node.getAttribute('class');
+        if (cls && /^[\w\s-]+$/.test(cls)) e.setAttribute('class', cls);
+        target.appendChild(e);
+        target = e;
+      } else if (BREAKS.has(tag)) {
+        after.push(' ');
+      }
+      if (/(^|\s)csl-left-margin(\s|$)/.test(node.getAttribute('class') || '')) after.push(' ');
+      for (const s of after) work.push([s, into]);
+      for (let c = node.lastChild; c; c = c.previousSibling) work.push([c, target]);
+    }
+    out.normalize();
+    const walker = doc.createTreeWalker(out, 4);
+    for (let t = walker.nextNode(); t; t = walker.nextNode()) t.data = t.data.replace(/\s+/g, ' ');
+    return out;
+  }
+
+  function styled(span, what) {
+    const style = span.getAttribute('style') || '';
+    if (what === 'italic') return /font-style\s*:\s*(italic|oblique)/i.test(style);
+    return /font-weight\s*:\s*(bold|[6-9]00)\b/i.test(style);
+  }
+
+  // ---- Passes ---------------------------------------------------------------------------
+
+  // Before the flow is measured: captions, notes, then contents lists and
+  // references with the pages they already show.
+  function structure(flow, doc) {
+    if (!flow || !doc) return false;
+    let changed = captions(flow, doc);
+    changed = notes(flow, doc) || changed;
+    const pass = new Pass(flow);
+    changed = contents(flow, doc, null, pass) || changed;
+    changed = xrefs(flow, doc, null, pass) || changed;
+    return changed;
+  }
+
+  // After layout: page numbers into contents lists and references.
+  function pages(flow, doc, pageOf) {
+    if (!flow || !doc || typeof pageOf !== 'function') return false;
+    const pass = new Pass(flow);
+    let changed = contents(flow, doc, pageOf, pass);
+    changed = xrefs(flow, doc, pageOf, pass) || changed;
+    return changed;
+  }
+
+  // Element -> its page (1-based): one more than the page-start spacers
+  // before it; null for a missing or detached element. The pages of the
+  // flow's children are read once, when the finder is made.
+  function pageFinder(flow) {
+    const pageOfBlock = new Map();
+    let page = 1;
+    for (const c of flow.children) {
+      if (c.classList.contains('page-gap') && c.hasAttribute('data-page-start')) page += 1;
+      pageOfBlock.set(c, page);
+    }
+    return (el) => {
+      if (!el || el.nodeType !== 1 || !flow.contains(el)) return null;
+      const top = topOf(flow, el);
+      return top && pageOfBlock.has(top) ? pageOfBlock.get(top) : null;
+    };
+  }
+
   const Live = {
-    // Before measuring: contents lists, captions and references brought up to date.
-    structure() {},
-    // The footnote paragraphs drawn at the foot of the page that holds a block.
-    footnotesIn: () => [],
-    // Notes without a marker given one at the end of the document, counted once.
-    takeRecoveredNotes: () => 0,
-    // Page numbers written into contents lists and references after a layout.
-    pages() {},
-    pageFinder: () => () => null,
-    targets: () => [],
-    placeAtCaret() {},
-    insertNote: () => null,
-    insertXref: () => null,
-    insertCaption: () => null,
-    newContents: () => null,
-    newBibliography: () => null,
-    citationGroups: () => ({ fields: [], groups: [] }),
-    applyCitations() {},
+    CAPTION_KINDS, XREF_SHOW, placeAtCaret, newContents, contents, notes, insertNote, noteFor, footnotesIn,
+    takeRecoveredNotes, captions, insertCaption, targets, xrefs, insertXref, citationGroups, applyCitations,
+    newBibliography, cleanHtml, structure, pages, pageFinder,
   };
 
   root.Live = Live;

@@ -24,9 +24,14 @@ const BUNDLED_FACES = [
   { file: 'NotoSans-Italic.ttf', weight: 400, style: 'italic' },
   { file: 'NotoSans-BoldItalic.ttf', weight: 700, style: 'italic' },
 ];
+// The face equations are drawn in, on screen and in printed pages alike, so
+// that both engines stretch the same fences and radicals.
+const MATH_FAMILY = 'Latin Modern Math';
+const MATH_FACE = { file: 'LatinModernMath-Regular.otf', weight: 400, style: 'normal' };
 
 let bundledLoad = null;      // the one promise of the page's faces as data addresses
 let bundledCss = '';         // their font-face rules for printed pages, once read; empty if they could not be
+let mathCss = '';            // the math face's rule for printed pages that hold equations, once read
 let wordCss = '';            // open substitutes for Word's fonts the document names
 let embeddedCss = '';        // fonts a Word file embeds, for the frame
 let embeddedPrintCss = '';   // the print rules of those fonts, for PDF export
@@ -251,6 +256,11 @@ function bundledFaceSet() {
       console.error('page fonts:', err);
     }
   }
+  try {
+    pageFaces.push(new FontFace(MATH_FAMILY, 'url("fonts/' + MATH_FACE.file + '")', { display: 'block' }));
+  } catch (err) {
+    console.error('page fonts:', err);
+  }
   return pageFaces;
 }
 
@@ -323,20 +333,25 @@ function bytesToBase64(bytes) {
 // every later call returns the same promise.
 function bundledFonts() {
   if (bundledLoad) return bundledLoad;
-  bundledLoad = Promise.resolve().then(() => Promise.all(BUNDLED_FACES.map((face) =>
+  const faces = Promise.resolve().then(() => Promise.all(BUNDLED_FACES.map((face) =>
     fetch('fonts/' + face.file).then((res) => {
       if (!res.ok) throw new Error('fonts/' + face.file + ' answered ' + res.status);
       return res.arrayBuffer();
     }).then((buf) => Object.assign({}, face, {
       dataUrl: 'data:font/ttf;base64,' + bytesToBase64(new Uint8Array(buf)),
-    }))))).then((faces) => {
-    bundledCss = faces.map((f) => '@font-face{font-family:"' + BUNDLED_FAMILY + '";src:url("' + f.dataUrl +
+    }))))).then((read) => {
+    bundledCss = read.map((f) => '@font-face{font-family:"' + BUNDLED_FAMILY + '";src:url("' + f.dataUrl +
       '") format("truetype");font-weight:' + f.weight + ';font-style:' + f.style + ';font-display:block}').join('\n');
-    return faces;
+    return read;
   }).catch(() => {
     bundledCss = '';
     return [];
   });
+  const math = fetch('fonts/' + MATH_FACE.file).then((res) => (res.ok ? res.arrayBuffer() : null)).then((buf) => {
+    if (buf) mathCss = '@font-face{font-family:"' + MATH_FAMILY + '";src:url("data:font/otf;base64,' +
+      bytesToBase64(new Uint8Array(buf)) + '") format("opentype");font-display:block}';
+  }).catch(() => {});
+  bundledLoad = Promise.all([faces, math]).then((both) => both[0]);
   return bundledLoad;
 }
 
@@ -397,6 +412,10 @@ const liveCss = [
   '.flow nav.s-contents .toc-empty{color:#8a93a3;font-style:italic}',
   '.flow nav.s-contents .toc-empty::after{display:none}',
   '.flow .s-caption [data-field="caption-label"]{font-weight:600}',
+  '.flow math{font-family:"' + MATH_FAMILY + '",math}',
+  // Bold rows, upright as TeX sets them: engines that follow MathML Core
+  // ignore mathvariant on mstyle and slant single letters themselves.
+  '.flow mstyle[mathvariant="bold"] *{font-weight:bold;text-transform:none}',
   '.flow .s-sectionbreak{position:relative;height:12px;border-top:1px dashed rgba(60,90,160,0.6);cursor:pointer;pointer-events:auto}',
   '.flow .s-sectionbreak::after{content:"Section break";position:absolute;right:0;top:-0.75em;font:10px/1.2 system-ui,sans-serif;color:rgba(60,90,160,0.9);background:#fff;padding:0 4px}',
   '@media print{.flow .s-sectionbreak{height:0;border:0}.flow .s-sectionbreak::after{display:none}}',

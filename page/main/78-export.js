@@ -87,7 +87,8 @@ function printableDocument(flowHtml, from, to, run) {
   const tables = state.doc && state.doc.getElementById('ruvivudod-table-styles');
   const style = doc.createElement('style');
   style.textContent = [
-    bundledCss, wordCss, embeddedPrintCss, tables ? tables.textContent : '',
+    bundledCss, state.flow && state.flow.querySelector('math') ? mathCss : '', wordCss, embeddedPrintCss,
+    tables ? tables.textContent : '',
     furnitureCss(), liveCss, pdfCss(documentGeom(), to, run),
   ].join('\n');
   doc.head.appendChild(style);

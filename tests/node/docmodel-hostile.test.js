@@ -13,6 +13,11 @@ const { DocModel: M, parse, flowOf } = env;
 const HOSTILE = '"<>&;\'<img src=x onerror="window.ran=1"></style><script>window.ran=1</script>}{';
 // Keys whose text is written as text, escaped: the tree is exactly the same.
 const TEXT_KEYS = new Set(['text', 'alt', 'tex', 'math', 'author', 'tableCaption', 'tableDescription', 'citeShown', 'title']);
+// Equation sources are drawn as MathML: their text becomes MathML elements,
+// and everything outside the equations stays exactly the same.
+const MATH_KEYS = new Set(['tex', 'math']);
+const MATHML = /^(math|mrow|mi|mn|mo|mtext|mspace|mfrac|msqrt|mroot|msub|msup|msubsup|munder|mover|munderover|mstyle|mtable|mtr|mtd)\[/;
+const outsideMath = (m) => new Map(Array.from(m).filter(([e]) => !MATHML.test(e)));
 
 // The marks of a fallback: a picture shown by the placeholder, a drawing
 // the page cannot show.
@@ -75,7 +80,9 @@ test('markup in any text of a model never becomes markup, CSS or a handler', () 
       for (const part of ['flow', 'parts']) {
         const t = tree(got[part]);
         assert.ok(!t.some((e) => /^script|[[ ]on/.test(e)), where + ': a script or handler in the ' + part);
-        if (TEXT_KEYS.has(at[at.length - 1])) {
+        if (MATH_KEYS.has(at[at.length - 1])) {
+          assert.deepEqual(outsideMath(counts(t)), outsideMath(baseTree[part]), where + ': the ' + part + ' tree changed');
+        } else if (TEXT_KEYS.has(at[at.length - 1])) {
           assert.deepEqual(counts(t), baseTree[part], where + ': the ' + part + ' tree changed');
         } else {
           // A value that fails its check is left out or falls back (an unknown

@@ -48,15 +48,16 @@ const MODULES = {
   DocxParts: ['docx-parts.js', ['shapeIds', 'prune', 'fromModel', 'toPayload']],
   DocxPayload: ['docx-payload.js', ['build', 'facts', 'pictureSource', 'picturesLeftOut']],
   EmbeddedFonts: ['embedded-fonts.js', ['build', 'loads', 'pdfNote']],
-  Equations: ['equations.js', ['render']],
+  Equations: ['equations.js', ['render', 'tokenize', 'parse']],
   FontProducer: ['font-producer.js', ['prepare']],
   LayoutStamp: ['layout-stamp.js', ['stamp']],
   PageLines: ['line-numbers.js', ['apply', 'attach', 'entries', 'lineBoxes', 'remove']],
   Live: ['live.js', ['structure', 'footnotesIn', 'takeRecoveredNotes', 'pages', 'pageFinder', 'targets', 'placeAtCaret',
-    'insertNote', 'insertXref', 'insertCaption', 'newContents', 'newBibliography', 'citationGroups', 'applyCitations']],
+    'insertNote', 'insertXref', 'insertCaption', 'newContents', 'newBibliography', 'citationGroups', 'applyCitations',
+    'contents', 'notes', 'noteFor', 'captions', 'xrefs', 'cleanHtml']],
   MarginSelect: ['margin-select.js', ['mount', 'init', 'press']],
   PageMarkdown: ['markdown.js', ['modelFromMarkdown', 'toMarkdown', 'exportLosses']],
-  Outline: ['outline.js', ['scan', 'render', 'setNumbering']],
+  Outline: ['outline.js', ['scan', 'render', 'setNumbering', 'listed', 'numberLabels']],
   PageMenu: ['page-menu.js', ['build']],
   PageView: ['page-view.js', ['mount', 'init', 'active', 'mode', 'setMode', 'afterZoom', 'follow', 'showElement']],
   SpellingDialog: ['spelling-dialog.js', ['open']],
@@ -81,7 +82,8 @@ const MODULES = {
 // Stand-in values that are data, not operations: [global, member, type].
 const DATA = [
   ['PageCharts', 'TYPES', 'array'], ['PageCharts', 'TYPE_NAMES', 'object'], ['PageCharts', 'WORD_TEXT', 'number'],
-  ['Equations', 'PRESETS', 'array'], ['PageLines', 'LAYER', 'string'], ['TableStyles', 'ID', 'string'],
+  ['Equations', 'PRESETS', 'array'], ['Equations', 'GREEK', 'object'], ['Equations', 'OPERATORS', 'object'],
+  ['Live', 'CAPTION_KINDS', 'object'], ['Live', 'XREF_SHOW', 'object'], ['Outline', 'LEVELS', 'array'], ['PageLines', 'LAYER', 'string'], ['TableStyles', 'ID', 'string'],
   ['WordFonts', 'STAND_INS', 'array'], ['PagePhoneCommands', 'COMMANDS', 'array'], ['DocModel', 'crop', 'object'], ['DocModel', 'STYLES', 'array'],
 ];
 

@@ -152,12 +152,17 @@ test('fifty passes leave the markup byte-identical and every cut is joined back 
   const rows = Array.from({ length: 90 }, (_, i) => `<tr><td>r${i}</td><td>${i % 7 ? 'x' : '<table><tbody><tr><td>inner</td></tr><tr><td>inner2</td></tr></tbody></table>'}</td></tr>`).join('');
   const flow = '<p class="s-body" data-block-id="01A">' + LONG.repeat(6) + '<strong>' + LONG.repeat(40) + '</strong></p>' +
     '<table data-block-id="01B"><colgroup><col><col></colgroup><thead><tr><th>H1</th><th>H2</th></tr></thead><tbody>' + rows + '</tbody></table>' +
-    '<nav class="s-contents" data-block-id="01C"><ol>' + Array.from({ length: 60 }, (_, i) => `<li class="toc-h1">Entry ${i}</li>`).join('') + '</ol></nav>' +
+    // The contents list is drawn from the headings at the end: sixty rows.
+    '<nav class="s-contents" data-block-id="01C"><ol></ol></nav>' +
     '<ol start="5" data-block-id="01D">' + Array.from({ length: 50 }, (_, i) => `<li>item ${i} ${LONG}</li>`).join('') + '</ol>' +
-    '<p class="s-body" data-block-id="01E"><a href="#a">one</a><a href="#b">two</a> ' + LONG.repeat(30) + '</p>';
+    '<p class="s-body" data-block-id="01E"><a href="#a">one</a><a href="#b">two</a> ' + LONG.repeat(30) + '</p>' +
+    Array.from({ length: 60 }, (_, i) => `<h2 class="s-h1" data-block-id="01H${i}">Entry ${i}</h2>`).join('');
   await h.mount(flow, LETTER);
   const r = await run(() => {
     const s = TestPage.state;
+    // The markup as the first pass settles it: the contents rows and their pages written.
+    TestPage.repaginate();
+    Paginate.normalise(s.flow);
     const original = s.flow.innerHTML;
     const seen = { strongs: 0, heads: 0, contIds: 0, olStarts: [], pages: 0, cuts: 0, whole: true };
     let after = '';

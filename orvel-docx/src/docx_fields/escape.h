@@ -24,3 +24,15 @@ std::string escape_attr(std::string_view text);
 std::string unescape_xml(std::string_view text);
 
 }  // namespace orvel_docx::docx_fields
+
+namespace orvel_docx::docx_import {
+
+// The text a reference met as its own event in streamed element text stands
+// for, from the name between "&" and ";": "#" and decimal digits or "#x"
+// (lower-case x only) and hexadecimal digits, no sign, naming a character
+// other than U+0000 (no surrogate, nothing beyond U+10FFFF); or one of lt,
+// gt, amp, apos, quot. Anything else gives the empty text: the reference is
+// dropped from the text.
+std::string general_ref(std::string_view name);
+
+}  // namespace orvel_docx::docx_import

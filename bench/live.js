@@ -1,0 +1,193 @@
+'use strict';
+// Derived content on a long document: Live.structure (before layout),
+// Live.pages (after it) and Outline.render on documents of 100, 200 and 300
+// pages (per 100 pages: 1,000 paragraphs, 167 headings, 67 captions, 333
+// cross-references, 100 notes; two contents lists in each), and the DOM
+// mutations a second pass makes when nothing changed (it should make none).
+//
+//   tests/engine-run node bench/live.js               the program's own engine
+//   tests/engine-run node bench/live.js minibrowser   WebKitGTK's MiniBrowser
+//   node bench/live.js chromium                       headless Chromium
+//
+// Figures are the median of 7 passes, in milliseconds.
+const fs = require('node:fs');
+const path = require('node:path');
+
+const ROOT = path.join(__dirname, '..');
+const PAGES = [100, 200, 300];
+
+// The flow's markup for a document of `pages` pages, with page-start
+// spacers as the paginator leaves them (about ten blocks a page).
+function body(pages) {
+  const out = ['<nav class="s-contents" contenteditable="false"><ol></ol></nav>'];
+  const paragraphs = pages * 10;
+  let heading = 0;
+  let caption = 0;
+  let note = 0;
+  let xref = 0;
+  for (let i = 0; i < paragraphs; i++) {
+    if (i % 10 === 0 && i) out.push('<div class="page-gap" data-page-start="' + (i / 10) + '"></div>');
+    if (i % 6 === 0) {
+      heading++;
+      const cls = heading % 5 === 0 ? 's-h2' : 's-h1';
+      out.push('<h2 class="' + cls + '" data-block-id="H' + heading + '">Heading ' + heading + '</h2>');
+    }
+    if (i % 15 === 0) {
+      caption++;
+      out.push('<p class="s-caption" data-caption-kind="' + (caption % 3 ? 'figure' : 'table') + '" data-block-id="C' + caption + '">: Caption ' + caption + '</p>');
+    }
+    let p = '<p class="s-body">Paragraph ' + i + ' with some words in it';
+    if (i % 10 === 3) {
+      note++;
+      p += '<sup class="footnote-ref" data-note-id="n' + note + '" data-note-kind="foot" contenteditable="false">*</sup>';
+    }
+    if (i % 3 === 1) {
+      xref++;
+      const target = xref % 2 ? 'H' + (1 + (xref % Math.max(1, heading))) : 'C' + (1 + (xref % Math.max(1, caption)));
+      const show = ['label', 'number', 'page', 'position', 'text'][xref % 5];
+      p += ' see <span class="doc-field" data-field="xref" data-xref="' + target + '" data-xref-show="' + show + '" contenteditable="false">x</span>';
+    }
+    out.push(p + '.</p>');
+    if (i === Math.floor(paragraphs / 2)) out.push('<nav class="s-contents" contenteditable="false" data-levels="1"><ol></ol></nav>');
+  }
+  const notes = [];
+  for (let n = 1; n <= note; n++) notes.push('<li data-note-id="n' + n + '">Note ' + n + '.</li>');
+  out.push('<ol class="s-footnotes" data-note-kind="foot">' + notes.join('') + '</ol>');
+  return out.join('');
+}
+
+// Runs in the page: the timings of one document, its flow in `flow`.
+function measure(flow) {
+  const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+  const doc = flow.ownerDocument;
+  const list = document.createElement('div');
+  const count = document.createElement('span');
+  const finder = Live.pageFinder(flow);
+  const pageOf = (el) => finder(el);
+  Live.structure(flow, doc);
+  Live.pages(flow, doc, pageOf);
+  Outline.render(list, count, flow, () => {});
+  const t = { structure: [], pages: [], render: [] };
+  for (let k = 0; k < 7; k++) {
+    let a = performance.now();
+    Live.structure(flow, doc);
+    t.structure.push(performance.now() - a);
+    a = performance.now();
+    Live.pages(flow, doc, Live.pageFinder(flow));
+    t.pages.push(performance.now() - a);
+    a = performance.now();
+    Outline.render(list, count, flow, () => {});
+    t.render.push(performance.now() - a);
+  }
+  const obs = new MutationObserver(() => {});
+  obs.observe(flow, { subtree: true, childList: true, attributes: true, characterData: true });
+  Live.structure(flow, doc);
+  Live.pages(flow, doc, Live.pageFinder(flow));
+  const mutations = obs.takeRecords().length;
+  obs.disconnect();
+  return {
+    structure: median(t.structure), pages: median(t.pages), render: median(t.render), mutations,
+    blocks: flow.children.length, headings: Outline.scan(flow).length,
+  };
+}
+
+function report(rows, engine, load) {
+  console.log('engine: ' + engine + '; load average: ' + load.map((x) => x.toFixed(1)).join(' '));
+  console.log('pages   blocks  headings  structure ms  pages ms  render ms  mutations when unchanged');
+  for (const r of rows) {
+    console.log(String(r.pagesCount).padEnd(8) + String(r.blocks).padEnd(8) + String(r.headings).padEnd(10) +
+      r.structure.toFixed(2).padStart(12) + r.pages.toFixed(2).padStart(10) + r.render.toFixed(2).padStart(11) +
+      String(r.mutations).padStart(10));
+  }
+  const first = rows[0];
+  const last = rows[rows.length - 1];
+  const ratio = (k) => (last[k] / first[k]).toFixed(2);
+  console.log('growth from ' + first.pagesCount + ' to ' + last.pagesCount + ' pages (3.00 is linear): structure ' +
+    ratio('structure') + ', pages ' + ratio('pages') + ', render ' + ratio('render'));
+}
+
+async function chromiumRun() {
+  const { chromium } = require('playwright-core');
+  const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--headless', '--no-sandbox'] });
+  const rows = [];
+  try {
+    const page = await browser.newPage();
+    const scripts = ['outline.js', 'live.js'].map((f) => fs.readFileSync(path.join(ROOT, 'page', f), 'utf8')).join('\n');
+    for (const pages of PAGES) {
+      await page.setContent('<!DOCTYPE html><html><body><div id="flow" class="flow" contenteditable="true">' + body(pages) +
+        '</div><script>' + scripts + '</script></body></html>');
+      const r = await page.evaluate('(' + measure.toString() + ')(document.getElementById("flow"))');
+      rows.push(Object.assign({ pagesCount: pages }, r));
+    }
+  } finally {
+    await browser.close();
+  }
+  report(rows, 'headless Chromium', require('node:os').loadavg());
+}
+
+// WebKitGTK without the program: its MiniBrowser driven the same way, with
+// the two page modules and the flow in a page of their own.
+async function miniBrowserRun() {
+  const os = require('node:os');
+  const { spawn } = require('node:child_process');
+  const { WebDriver, Capabilities } = require('selenium-webdriver');
+  const webdriverHttp = require('selenium-webdriver/http');
+  const net = require('node:net');
+  const port = await new Promise((resolve) => {
+    const srv = net.createServer();
+    srv.listen(0, '127.0.0.1', () => { const p = srv.address().port; srv.close(() => resolve(p)); });
+  });
+  const driverProc = spawn('WebKitWebDriver', ['--port=' + port, '--host=127.0.0.1'], { stdio: 'ignore' });
+  await new Promise((r) => setTimeout(r, 1500));
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'live-bench-'));
+  const rows = [];
+  let d;
+  try {
+    const executor = new webdriverHttp.Executor(new webdriverHttp.HttpClient('http://127.0.0.1:' + port));
+    d = await WebDriver.createSession(executor, new Capabilities({
+      'webkitgtk:browserOptions': { binary: '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser', args: ['--automation'] },
+    }));
+    await d.manage().setTimeouts({ script: 120000 });
+    const scripts = ['outline.js', 'live.js'].map((f) => fs.readFileSync(path.join(ROOT, 'page', f), 'utf8')).join('\n');
+    for (const pages of PAGES) {
+      const file = path.join(dir, 'doc-' + pages + '.html');
+      fs.writeFileSync(file, '<!DOCTYPE html><html><head><meta charset="utf-8"></head><body><div id="flow" class="flow" contenteditable="true">' +
+        body(pages) + '</div><script>' + scripts + '</script></body></html>');
+      await d.get('file://' + file);
+      const r = await d.executeScript('return (' + measure.toString() + ')(document.getElementById("flow"));');
+      rows.push(Object.assign({ pagesCount: pages }, r));
+    }
+  } finally {
+    if (d) await d.quit();
+    driverProc.kill();
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+  report(rows, 'WebKitGTK (MiniBrowser)', os.loadavg());
+}
+
+async function programRun() {
+  const { launch, until } = require('../tests/lib/engine');
+  const app = await launch();
+  const rows = [];
+  try {
+    const d = app.driver;
+    await until(d, () => window.RuvivUdod && window.RuvivUdod.bootedForCheck && window.RuvivUdod.bootedForCheck(), 30000);
+    for (const pages of PAGES) {
+      // The flow is measured where the program mounts it, in its frame, with
+      // the page's own Live and Outline; no layout runs in between.
+      const r = await d.executeScript('const f = document.getElementById("doc-frame").contentDocument;' +
+        'const flow = f.createElement("div"); flow.className = "flow"; flow.innerHTML = arguments[0];' +
+        'f.body.appendChild(flow); const r = (' + measure.toString() + ')(flow); flow.remove(); return r;', body(pages));
+      rows.push(Object.assign({ pagesCount: pages }, r));
+    }
+  } finally {
+    await app.quit();
+  }
+  report(rows, 'WebKitGTK (the program)', require('node:os').loadavg());
+}
+
+const RUNS = { chromium: chromiumRun, minibrowser: miniBrowserRun };
+(RUNS[process.argv[2]] || programRun)().catch((e) => {
+  console.error(e);
+  process.exit(1);
+});

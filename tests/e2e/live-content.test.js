@@ -1,0 +1,166 @@
+'use strict';
+// Derived content in the real program: a contents list follows the headings
+// and takes its pages after layout, notes are numbered and a note without a
+// marker gets one, references follow their targets and say when one is gone,
+// outline buttons jump, and the equation presets are drawn in the math face.
+// Screenshots go to tests/artifacts/ to be looked at.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { launch, until, screenshot, BINARY, ROOT } = require('../lib/engine');
+const Equations = require('../../page/equations.js');
+
+const skip = fs.existsSync(BINARY) ? false : 'the program is not built';
+const ARTIFACTS = path.join(ROOT, 'tests', 'artifacts');
+
+const filler = Array.from({ length: 40 }, (_, i) => '<p class="s-body">Paragraph ' + i + ' of the text that fills the first page.</p>').join('');
+const BODY = '<nav class="s-contents" contenteditable="false"><ol></ol></nav>' +
+  '<h2 class="s-h1" data-block-id="HA">Alpha</h2>' +
+  '<p class="s-body">Text<sup class="footnote-ref" data-note-id="f1" data-note-kind="foot" contenteditable="false">*</sup> and' +
+  '<sup class="footnote-ref" data-note-id="e1" contenteditable="false">*</sup> more' +
+  '<sup class="footnote-ref" data-note-id="e2" contenteditable="false">*</sup>, see ' +
+  '<span class="doc-field" data-field="xref" data-xref="HB" data-xref-show="text" contenteditable="false">x</span> on page ' +
+  '<span class="doc-field" data-field="xref" data-xref="HB" data-xref-show="page" contenteditable="false">?</span>, and ' +
+  '<span class="doc-field" data-field="xref" data-xref="HB" data-xref-show="position" contenteditable="false"></span>.</p>' +
+  filler + '<h2 class="s-h1" data-block-id="HB">Beta</h2><p class="s-body">Last words.</p>' +
+  '<ol class="s-footnotes" data-note-kind="foot"><li data-note-id="f1">A footnote.</li></ol>' +
+  '<ol class="s-footnotes"><li data-note-id="e1">First endnote.</li><li data-note-id="e2">Second endnote.</li>' +
+  '<li data-note-id="o1">A note that came without its marker.</li></ol>';
+
+// What the frame shows now, read in the page.
+function look(driver) {
+  return driver.executeScript(() => {
+    const d = document.getElementById('doc-frame').contentDocument;
+    const flow = d.getElementById('flow');
+    const text = (sel) => Array.from(flow.querySelectorAll(sel), (e) => e.textContent);
+    return {
+      rows: Array.from(flow.querySelectorAll('nav.s-contents li'), (li) =>
+        [li.querySelector('.toc-text').textContent, li.querySelector('.toc-page').textContent]),
+      endnotes: text('sup.footnote-ref:not([data-note-kind])'),
+      footnotes: text('sup.footnote-ref[data-note-kind="foot"]'),
+      orphans: flow.querySelectorAll('sup[data-note-id="o1"]').length,
+      refs: Array.from(flow.querySelectorAll('span[data-field="xref"]'), (s) => [s.textContent, s.hasAttribute('data-xref-broken')]),
+      endType: (flow.querySelector('ol.s-footnotes:not([data-note-kind])') || { getAttribute: () => null }).getAttribute('type'),
+      toasts: Array.from(document.querySelectorAll('.toast'), (t) => t.textContent).join(' | '),
+    };
+  });
+}
+
+async function relayout(driver, fn, ...args) {
+  await driver.executeScript(fn, ...args);
+  await driver.executeScript(() => window.RuvivUdod.repaginate());
+}
+
+test('contents, notes, references and the outline follow the document', { skip, timeout: 120000 }, async () => {
+  const app = await launch();
+  const d = app.driver;
+  try {
+    await until(d, () => window.RuvivUdod && window.RuvivUdod.bootedForCheck && window.RuvivUdod.bootedForCheck(), 30000);
+    await d.executeScript((body) => { window.RuvivUdod.newDocumentForCheck(body); }, BODY);
+    await until(d, () => {
+      const f = document.getElementById('doc-frame').contentDocument;
+      const page = f && f.querySelector('nav.s-contents li:nth-child(2) .toc-page');
+      return page && page.textContent;
+    }, 20000);
+    let now = await look(d);
+    assert.deepEqual(now.rows.map((r) => r[0]), ['Alpha', 'Beta']);
+    assert.equal(now.rows[0][1], '1');
+    assert.ok(Number(now.rows[1][1]) >= 2, 'Beta is on a later page: ' + now.rows[1][1]);
+    assert.deepEqual(now.footnotes, ['1']);
+    assert.deepEqual(now.endnotes.slice(0, 2), ['i', 'ii']);
+    assert.equal(now.endType, 'i');
+    // The note that came without a marker gets one, once, and the person is told.
+    assert.equal(now.orphans, 1);
+    assert.match(now.toasts, /A note in this file had no marker in the text/);
+    assert.deepEqual(now.refs, [['Beta', false], [now.rows[1][1], false], ['below', false]]);
+    await screenshot(d, path.join(ARTIFACTS, 'live-content.png'));
+
+    // A typed heading joins the contents, and gets its page after layout.
+    await relayout(d, () => {
+      const flow = document.getElementById('doc-frame').contentDocument.getElementById('flow');
+      const h = flow.ownerDocument.createElement('h2');
+      h.className = 's-h1';
+      h.textContent = 'Gamma';
+      flow.insertBefore(h, flow.querySelector('ol.s-footnotes'));
+    });
+    now = await look(d);
+    assert.deepEqual(now.rows.map((r) => r[0]), ['Alpha', 'Beta', 'Gamma']);
+    assert.ok(now.rows[2][1] !== '', 'Gamma has its page');
+
+    // Deleting the one footnote turns the endnotes into 1, 2, 3.
+    await relayout(d, () => {
+      document.getElementById('doc-frame').contentDocument.querySelector('sup[data-note-kind="foot"]').remove();
+    });
+    now = await look(d);
+    assert.deepEqual(now.endnotes, ['1', '2', '3']);
+    assert.equal(now.endType, null);
+    assert.equal(now.orphans, 1);
+
+    // The outline's buttons jump to their heading.
+    const picked = await d.executeScript(() => {
+      const buttons = Array.from(document.querySelectorAll('#outline-list button'));
+      const beta = buttons.find((b) => b.textContent === 'Beta');
+      if (!beta) return 'no button: ' + buttons.map((b) => b.textContent).join(',');
+      beta.click();
+      const f = document.getElementById('doc-frame').contentDocument;
+      const sel = f.getSelection();
+      const at = sel.anchorNode && (sel.anchorNode.nodeType === 1 ? sel.anchorNode : sel.anchorNode.parentNode);
+      return at ? at.closest('h2') && at.closest('h2').textContent : 'no caret';
+    });
+    assert.equal(picked, 'Beta');
+
+    // A deleted target: the reference keeps its text and is marked; an empty one says so.
+    await relayout(d, () => {
+      const f = document.getElementById('doc-frame').contentDocument;
+      f.querySelector('[data-block-id="HB"]').remove();
+      const empty = f.createElement('span');
+      empty.setAttribute('data-field', 'xref');
+      empty.setAttribute('data-xref', 'HB');
+      empty.setAttribute('data-xref-show', 'label');
+      f.querySelector('#flow p').appendChild(empty);
+    });
+    now = await look(d);
+    assert.deepEqual(now.refs.map((r) => r[1]), [true, true, true, true]);
+    assert.equal(now.refs[0][0], 'Beta');
+    assert.equal(now.refs[3][0], '[missing reference]');
+  } finally {
+    await app.quit();
+  }
+});
+
+test('the equation presets are drawn in the math face', { skip, timeout: 120000 }, async () => {
+  const app = await launch();
+  const d = app.driver;
+  try {
+    await until(d, () => window.RuvivUdod && window.RuvivUdod.bootedForCheck && window.RuvivUdod.bootedForCheck(), 30000);
+    const body = Equations.PRESETS.map((p) => '<p class="s-body">' + p.name + '</p><div class="s-equation" contenteditable="false" data-tex="' +
+      p.source.replace(/&/g, '&amp;').replace(/"/g, '&quot;') + '">' + Equations.render(p.source).mathml + '</div>').join('') +
+      '<p class="s-body">In text: ' + Equations.PRESETS.slice(0, 4).map((p) => '<span class="s-math" contenteditable="false">' +
+      Equations.render(p.source, { display: false }).mathml + '</span>').join(' and ') + '.</p>';
+    await d.executeScript((b) => { window.RuvivUdod.newDocumentForCheck(b); }, body);
+    await until(d, () => {
+      const f = document.getElementById('doc-frame').contentDocument;
+      return f && f.querySelectorAll('math').length >= 13 && f.fonts && f.fonts.check('16px "Latin Modern Math"', '∑');
+    }, 20000);
+    const sizes = await d.executeAsyncScript((done) => {
+      const f = document.getElementById('doc-frame').contentDocument;
+      f.fonts.load('16px "Latin Modern Math"', '∑').then(() => {
+        done(Array.from(f.querySelectorAll('.s-equation math'), (m) => {
+          const r = m.getBoundingClientRect();
+          return [Math.round(r.width), Math.round(r.height), getComputedStyle(m).fontFamily];
+        }));
+      });
+    });
+    assert.equal(sizes.length, Equations.PRESETS.length);
+    for (const [w, h, family] of sizes) {
+      assert.ok(w > 5 && h > 5, 'drawn with a size: ' + w + 'x' + h);
+      assert.match(family, /Latin Modern Math/);
+    }
+    fs.mkdirSync(ARTIFACTS, { recursive: true });
+    fs.writeFileSync(path.join(ARTIFACTS, 'equation-presets-webkit.json'), JSON.stringify(sizes));
+    await screenshot(d, path.join(ARTIFACTS, 'equation-presets-webkit.png'));
+  } finally {
+    await app.quit();
+  }
+});

@@ -1,0 +1,290 @@
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { JSDOM } = require('jsdom');
+
+// The neighbours Live reads from the page's globals.
+const Outline = globalThis.Outline = require('../../page/outline.js');
+const Live = require('../../page/live.js');
+
+function page(html, options = {}) {
+  const dom = new JSDOM('<!doctype html><body><div id="flow" contenteditable="true">' + html + '</div></body>',
+    { runScripts: options.scripts ? 'dangerously' : undefined });
+  const doc = dom.window.document;
+  const flow = doc.getElementById('flow');
+  return { dom, doc, flow, win: dom.window };
+}
+
+// Every change the call makes to the flow, counted.
+function mutations(flow, fn) {
+  const win = flow.ownerDocument.defaultView;
+  const obs = new win.MutationObserver(() => {});
+  obs.observe(flow, { subtree: true, childList: true, attributes: true, characterData: true });
+  const result = fn();
+  const n = obs.takeRecords().length;
+  obs.disconnect();
+  return { result, n };
+}
+
+function caretIn(doc, node, offset) {
+  const r = doc.createRange();
+  r.setStart(node, offset);
+  r.collapse(true);
+  const sel = doc.getSelection();
+  sel.removeAllRanges();
+  sel.addRange(r);
+}
+
+const rows = (flow) => Array.from(flow.querySelectorAll('nav.s-contents li'), (li) =>
+  [li.className, li.querySelector('.toc-text').textContent, li.querySelector('.toc-page').textContent, li.getAttribute('data-toc-target')]);
+
+test('a contents list follows the headings and takes its pages after layout', () => {
+  Outline.setNumbering(null, null);
+  const { doc, flow } = page('<p class="s-body">x</p>');
+  flow.insertBefore(Live.newContents(doc), flow.firstChild);
+  assert.equal(Live.structure(flow, doc), true);
+  assert.deepEqual(rows(flow), [['toc-empty', 'Headings appear here as you add them.', '', null]]);
+
+  flow.insertAdjacentHTML('beforeend', '<h2 class="s-h1" data-block-id="A">Start</h2><h3 class="s-h2" data-block-id="B">Part</h3>' +
+    '<h4 class="s-h3" data-block-id="C">Deep</h4><h1 class="s-title">Title</h1><h2 class="s-h1"> </h2>');
+  Live.structure(flow, doc);
+  assert.deepEqual(rows(flow), [['toc-h1', 'Start', '', 'A'], ['toc-h2', 'Part', '', 'B'], ['toc-h3', 'Deep', '', 'C']]);
+
+  const pages = new Map([['A', 1], ['B', 2], ['C', 2]]);
+  const pageOf = (el) => pages.get(el.getAttribute('data-block-id')) || null;
+  assert.equal(Live.pages(flow, doc, pageOf), true);
+  assert.deepEqual(rows(flow).map((r) => r[2]), ['1', '2', '2']);
+
+  // A keystroke that changes no heading changes nothing, before or after layout.
+  flow.querySelector('p').textContent = 'xy';
+  const quiet = mutations(flow, () => Live.structure(flow, doc) || Live.pages(flow, doc, pageOf));
+  assert.deepEqual([quiet.result, quiet.n], [false, 0]);
+  // The structure pass keeps the pages the rows show.
+  assert.deepEqual(rows(flow).map((r) => r[2]), ['1', '2', '2']);
+
+  // Headings moving to other pages change only the page texts.
+  pages.set('B', 3);
+  const li = flow.querySelectorAll('nav li')[1];
+  const moved = mutations(flow, () => Live.pages(flow, doc, pageOf));
+  assert.equal(moved.result, true);
+  assert.equal(flow.querySelectorAll('nav li')[1], li);
+  assert.equal(li.querySelector('.toc-page').textContent, '3');
+
+  // data-levels keeps the list to its depth.
+  flow.querySelector('nav').setAttribute('data-levels', '2');
+  Live.structure(flow, doc);
+  assert.deepEqual(rows(flow).map((r) => r[1]), ['Start', 'Part']);
+});
+
+test('a contents list cut across pages is written again whole when its rows change', () => {
+  const { doc, flow } = page('<nav class="s-contents" contenteditable="false"><ol><li class="toc-h1"><span class="toc-text">A</span><span class="toc-page">1</span></li></ol></nav>' +
+    '<div data-orvelpage-generated="1">page foot</div>' +
+    '<nav class="s-contents" data-orvelpage-cont="1"><ol><li class="toc-h1"><span class="toc-text">B</span><span class="toc-page">2</span></li></ol></nav>' +
+    '<h2 class="s-h1">A</h2><h2 class="s-h1">B</h2>');
+  // Same rows across the two pieces: the pages stay where they are.
+  assert.equal(Live.structure(flow, doc), false);
+  flow.querySelectorAll('h2')[1].textContent = 'C';
+  assert.equal(Live.structure(flow, doc), true);
+  assert.equal(flow.querySelectorAll('nav').length, 1);
+  assert.deepEqual(rows(flow).map((r) => r.slice(1, 3)), [['A', '1'], ['C', '']]);
+});
+
+const sup = (id, kind) => '<sup class="footnote-ref" data-note-id="' + id + '"' + (kind ? ' data-note-kind="foot"' : '') + ' contenteditable="false">*</sup>';
+
+test('notes are numbered, endnotes in Roman numerals while there are footnotes', () => {
+  const { doc, flow } = page('<p>a' + sup('e1') + ' b' + sup('f1', 'foot') + ' c' + sup('e2') + '</p>' +
+    '<ol class="s-footnotes" data-note-kind="foot"><li data-note-id="f1">foot</li></ol>' +
+    '<ol class="s-footnotes"><li data-note-id="e2">second</li><li data-note-id="e1">first</li></ol>');
+  Live.structure(flow, doc);
+  const marks = () => Array.from(flow.querySelectorAll('sup'), (s) => s.textContent + (s.getAttribute('data-footnote') || ''));
+  assert.deepEqual(marks(), ['i1', '1', 'ii2']);
+  const endList = () => flow.querySelector('ol.s-footnotes:not([data-note-kind])');
+  assert.equal(endList().getAttribute('type'), 'i');
+  assert.deepEqual(Array.from(endList().children, (li) => li.textContent), ['first', 'second']);
+
+  flow.querySelector('sup[data-note-kind]').remove();
+  Live.structure(flow, doc);
+  assert.deepEqual(marks(), ['11', '22']);
+  assert.equal(endList().hasAttribute('type'), false);
+  // The footnote's item went with its marker, and its emptied list with it.
+  assert.equal(flow.querySelector('ol[data-note-kind="foot"]'), null);
+  assert.equal(Live.takeRecoveredNotes(), 0);
+  assert.equal(Live.structure(flow, doc), false);
+});
+
+test('a note that came without a marker gets one at the end of the text, once', () => {
+  const { doc, flow } = page('<p>one</p><p>two</p><p contenteditable="false">fixed</p>' +
+    '<ol class="s-footnotes" data-note-kind="foot"><li data-note-id="n1">orphan</li><li>no id yet</li><li data-note-id="n3"></li></ol>');
+  Live.structure(flow, doc);
+  const made = flow.querySelectorAll('p')[1].querySelectorAll('sup.footnote-ref');
+  assert.equal(made.length, 2);
+  assert.equal(made[0].getAttribute('data-note-kind'), 'foot');
+  assert.equal(Live.takeRecoveredNotes(), 2);
+  assert.equal(Live.takeRecoveredNotes(), 0);
+  // The empty note without a marker is dropped; the given-back ones keep their text.
+  assert.deepEqual(Array.from(flow.querySelectorAll('ol li'), (li) => li.textContent), ['orphan', 'no id yet']);
+  // Deleting a marker that was seen deletes its note; nothing is given back again.
+  made[0].remove();
+  Live.structure(flow, doc);
+  assert.equal(Live.takeRecoveredNotes(), 0);
+  assert.deepEqual(Array.from(flow.querySelectorAll('ol li'), (li) => li.textContent), ['no id yet']);
+  assert.equal(flow.querySelector('sup').textContent, '1');
+});
+
+test('old endnote markers that carry only a number are tied to their items', () => {
+  const { doc, flow } = page('<p>a<sup class="footnote-ref" data-footnote="2">2</sup>b<sup class="footnote-ref" data-footnote="1">1</sup></p>' +
+    '<ol class="s-footnotes"><li>one</li><li>two</li></ol>');
+  Live.structure(flow, doc);
+  const [a, b] = flow.querySelectorAll('sup');
+  assert.equal(Live.noteFor(flow, a).textContent, 'two');
+  assert.equal(Live.noteFor(flow, b).textContent, 'one');
+  assert.deepEqual([a.textContent, b.textContent], ['1', '2']);
+  assert.deepEqual(Array.from(flow.querySelectorAll('li'), (li) => li.textContent), ['two', 'one']);
+});
+
+test('inserting a note puts its marker at the caret and its item in the list; the paginator gets its text', () => {
+  const { doc, flow } = page('<p>hello world</p>');
+  caretIn(doc, flow.querySelector('p').firstChild, 5);
+  const li = Live.insertNote(flow, doc, 'foot');
+  li.textContent = 'a note';
+  assert.equal(flow.querySelector('p').innerHTML.replace(/ data-note-id="[^"]+"/, ''),
+    'hello<sup class="footnote-ref" contenteditable="false" data-note-kind="foot">1</sup> world');
+  assert.equal(li.parentNode.getAttribute('data-note-kind'), 'foot');
+  const notes = Live.footnotesIn(flow, doc, flow.querySelector('p'));
+  assert.equal(notes.length, 1);
+  assert.equal(notes[0].outerHTML.replace(/ data-note-id="[^"]+"/, ''), '<p class="page-note"><span class="page-note-number">1</span>a note</p>');
+  const end = Live.insertNote(flow, doc, 'end');
+  assert.equal(end.parentNode.hasAttribute('data-note-kind'), false);
+  doc.getSelection().removeAllRanges();
+  assert.equal(Live.insertNote(flow, doc, 'foot'), null);
+});
+
+test('captions are numbered by kind and references follow their targets', () => {
+  const { doc, flow } = page('<p><span data-field="xref" data-xref="T1" data-xref-show="label">old</span> ' +
+    '<span data-field="xref" data-xref="F2" data-xref-show="position">x</span> ' +
+    '<span data-field="xref" data-xref="H" data-xref-show="number">x</span> ' +
+    '<span data-field="xref" data-xref="F2" data-xref-show="text">x</span> ' +
+    '<span data-field="xref" data-xref="H" data-xref-show="page">p?</span> ' +
+    '<span data-field="xref" data-xref="gone" data-xref-show="text">kept text</span> ' +
+    '<span data-field="xref" data-xref="gone2" data-xref-show="label"></span></p>' +
+    '<h2 class="s-h1">First</h2><h2 class="s-h1" data-block-id="H">Second</h2>' +
+    '<p class="s-caption" data-caption-kind="figure" data-block-id="F1">: one</p>' +
+    '<p class="s-caption" data-caption-kind="chart" data-block-id="F2"><span data-field="caption-label">x</span> – A chart </p>' +
+    '<p class="s-caption" data-caption-kind="table" data-block-id="T1">: tab</p>' +
+    '<div data-orvelpage-generated="1"><p class="s-caption" data-caption-kind="table">furniture</p></div>');
+  Live.structure(flow, doc);
+  const caps = Array.from(flow.querySelectorAll('p.s-caption'), (p) => [p.firstChild.textContent, p.getAttribute('data-caption-number')]);
+  assert.deepEqual(caps.slice(0, 3), [['Figure 1', '1'], ['Figure 2', '2'], ['Table 1', '1']]);
+  const refs = () => Array.from(flow.querySelectorAll('span[data-field="xref"]'), (s) => [s.textContent, s.getAttribute('data-xref-broken')]);
+  assert.deepEqual(refs(), [['Table 1', null], ['below', null], ['2', null], ['A chart', null], ['p?', null],
+    ['kept text', '1'], ['[missing reference]', '1']]);
+  Live.pages(flow, doc, () => 4);
+  assert.equal(refs()[4][0], '4');
+  // A deleted target: the reference keeps its text and is marked broken; a new one mends it.
+  flow.querySelector('[data-block-id="T1"]').remove();
+  Live.structure(flow, doc);
+  assert.deepEqual(refs()[0], ['Table 1', '1']);
+  flow.insertAdjacentHTML('beforeend', '<p class="s-caption" data-caption-kind="table" data-block-id="T1">: again</p>');
+  Live.structure(flow, doc);
+  assert.deepEqual(refs()[0], ['Table 1', null]);
+
+  assert.deepEqual(Live.targets(flow).map((t) => [t.id, t.kind, t.text, t.label]), [
+    ['', 'heading', 'First', 'First'], ['H', 'heading', 'Second', 'Second'], ['F1', 'figure', 'one', 'Figure 1'],
+    ['F2', 'figure', 'A chart', 'Figure 2'], ['T1', 'table', 'again', 'Table 1']]);
+});
+
+test('inserting a caption places it by what it describes, and a cross-reference at the caret', () => {
+  const { doc, flow, win } = page('<p>text</p><table><tbody><tr><td>c</td></tr></tbody></table><div class="s-figure"><img src="data:,"></div>');
+  globalThis.BlockIds = { mint: () => 'ID' + (++globalThis.mints) };
+  globalThis.mints = 0;
+  try {
+    caretIn(doc, flow.querySelector('p').firstChild, 2);
+    const t = Live.insertCaption(flow, doc, 'table', 'Results');
+    assert.equal(t.nextElementSibling.localName, 'table');
+    assert.equal(t.getAttribute('data-keep-with-next'), '1');
+    assert.equal(t.textContent, 'Table 1: Results');
+    caretIn(doc, flow.querySelector('.s-figure'), 0);
+    const f = Live.insertCaption(flow, doc, 'nonsense', 'Pic');
+    assert.equal(f.previousElementSibling.className, 's-figure');
+    assert.equal(f.previousElementSibling.getAttribute('data-keep-with-next'), '1');
+    assert.equal(f.getAttribute('data-block-id'), 'ID2');
+    assert.equal(win.getSelection().anchorNode === f || f.contains(win.getSelection().anchorNode), true);
+    caretIn(doc, flow.querySelector('p').firstChild, 4);
+    const x = Live.insertXref(flow, doc, 'ID2', 'bogus');
+    assert.equal(x.getAttribute('data-xref-show'), 'label');
+    assert.equal(x.textContent, 'Figure 1');
+    assert.equal(Live.insertXref(flow, doc, 'none', 'text').textContent, '[missing reference]');
+  } finally {
+    delete globalThis.BlockIds;
+  }
+});
+
+test('a block placed at the caret goes before an empty line and leaves a line to write on', () => {
+  const { doc, flow } = page('<p>full</p><p></p><nav contenteditable="false"></nav>');
+  caretIn(doc, flow.children[1], 0);
+  const a = Live.placeAtCaret(flow, doc, Live.newContents(doc));
+  assert.equal(flow.children[1], a);
+  caretIn(doc, flow.children[0].firstChild, 1);
+  const b = Live.placeAtCaret(flow, doc, doc.createElement('section'));
+  assert.equal(flow.children[1], b);
+  // Placed before a block that is not editable, a new paragraph follows it.
+  caretIn(doc, flow.querySelectorAll('p')[1], 0);
+  const c = Live.placeAtCaret(flow, doc, doc.createElement('aside'));
+  assert.equal(c.nextElementSibling.localName, 'p');
+  assert.equal(c.nextElementSibling.nextElementSibling.localName, 'nav');
+  // An existing block moves rather than being copied.
+  caretIn(doc, flow.firstChild.firstChild, 0);
+  Live.placeAtCaret(flow, doc, a);
+  assert.equal(flow.querySelectorAll('nav.s-contents').length, 1);
+});
+
+test('cleaned citation HTML keeps emphasis and nothing that runs or loads', () => {
+  const { doc, win } = page('', { scripts: true });
+  const clean = (h) => Live.cleanHtml(doc, h).innerHTML;
+  assert.equal(clean('<span style="font-weight:bold">B</span><div>x</div>y  <span class="csl-entry">e</span>'),
+    '<b>B</b>x y <span class="csl-entry">e</span>');
+  assert.equal(clean('<span style="font-style: italic; font-weight: 700">both</span>'), '<i><b>both</b></i>');
+  assert.equal(clean('<div class="csl-left-margin">1.</div><div class="csl-right-inline">A</div>'), '1. A ');
+  win.hit = 0;
+  const attacks = ['<img src=x onerror="window.hit=1">', '<script>window.hit=1</script>', '<svg onload="window.hit=1"></svg>',
+    '<iframe src="javascript:window.hit=1"></iframe>', '<a href="javascript:window.hit=1">link</a>',
+    '<span onclick="x" style="background:url(https://e.example/)" class="a&quot;b">s</span>', '<style>*{x:url(https://e.example)}</style>',
+    '<b class="ok-1">b</b><i class="x y">i</i><em data-x="1">e</em>'];
+  const out = Live.cleanHtml(doc, attacks.join(''));
+  assert.equal(win.hit, 0);
+  for (const el of out.querySelectorAll('*')) {
+    assert.ok(['i', 'b', 'em', 'strong', 'sup', 'sub', 'span', 'small'].includes(el.localName), el.localName);
+    for (const a of el.attributes) assert.equal(a.name, 'class');
+  }
+  assert.equal(out.querySelector('[class*="&"], [class*="\\""]'), null);
+  // Deep markup is copied without recursion.
+  assert.equal(Live.cleanHtml(doc, '<span>'.repeat(5000) + 'deep').textContent, 'deep');
+});
+
+test('citations switch between note and running text', () => {
+  const { doc, flow } = page('<p>Text <span class="doc-field" data-field="cite" data-cite="w1 w2" data-cite-locators=\'{"w1":{"locator":" 12 ","label":"chapter"},"w2":{"locator":" "}}\'>[1]</span></p>' +
+    '<section data-cite-bibliography="" contenteditable="false"><h2>References</h2></section>');
+  const { fields, groups } = Live.citationGroups(flow);
+  assert.deepEqual(groups, [[{ id: 'w1', locator: '12', label: 'chapter' }, 'w2']]);
+  const entries = [{ id: 'w1', text: 'Doe 2020', html: '<div class="csl-entry">Doe <i>2020</i></div>' }];
+  Live.applyCitations(flow, doc, fields, { noteStyle: true, citations: ['Doe, p. 12'], citationsHtml: ['Doe, p. 12'], bibliography: entries }, 'note');
+  const f = flow.querySelector('[data-field="cite"]');
+  assert.equal(f.textContent, '1');
+  assert.equal(f.previousSibling.data, 'Text');
+  assert.equal(f.getAttribute('data-cite-note'), 'Doe, p. 12');
+  assert.equal(flow.querySelector('.cite-bibliography-entry').innerHTML, 'Doe <i>2020</i> ');
+  Live.applyCitations(flow, doc, fields, { noteStyle: false, citations: ['(Doe 2020)'], bibliography: [] }, 'apa');
+  assert.equal(flow.querySelector('p').textContent, 'Text (Doe 2020)');
+  assert.equal(f.hasAttribute('data-note-number'), false);
+  assert.equal(flow.querySelector('.cite-bibliography-empty').textContent, 'No citations yet.');
+  assert.equal(Live.applyCitations(flow, doc, fields, { noteStyle: false, citations: ['(Doe 2020)'], bibliography: [] }, 'apa'), false);
+});
+
+test('page numbers come from the page-start spacers before an element', () => {
+  const { doc, flow } = page('<p id="a">a</p><div class="page-gap" data-page-start="1"></div><p id="b"><b id="c">c</b></p>' +
+    '<div class="page-gap" data-page-start="2"></div><p id="d">d</p>');
+  const pageOf = Live.pageFinder(flow);
+  assert.deepEqual(['a', 'b', 'c', 'd'].map((id) => pageOf(doc.getElementById(id))), [1, 2, 2, 3]);
+  assert.equal(pageOf(doc.createElement('p')), null);
+  assert.equal(pageOf(null), null);
+});

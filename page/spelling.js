@@ -18,8 +18,10 @@
   const BLOCK_TAGS = new Set(['P', 'H1', 'H2', 'H3', 'H4', 'H5', 'H6', 'LI', 'TD', 'TH', 'DT', 'DD',
     'BLOCKQUOTE', 'PRE', 'DIV', 'FIGCAPTION', 'CAPTION', 'ARTICLE', 'SECTION', 'ASIDE', 'HEADER', 'FOOTER']);
   const SKIP_TAGS = new Set(['SCRIPT', 'STYLE', 'MATH', 'SVG', 'CODE', 'KBD', 'SAMP', 'TEXTAREA', 'NOSCRIPT']);
-  const STYLE_RULE = '::highlight(' + HIGHLIGHT + '){text-decoration:underline wavy #d93025;' +
-    'text-decoration-thickness:1.5px;text-decoration-skip-ink:none;text-underline-offset:2px}';
+  // Longhands only: the engine drops the text-decoration shorthand inside
+  // ::highlight(), which would leave the words unmarked.
+  const STYLE_RULE = '::highlight(' + HIGHLIGHT + '){text-decoration-line:underline;text-decoration-style:wavy;' +
+    'text-decoration-color:#d93025;text-decoration-thickness:1.5px;text-decoration-skip-ink:none;text-underline-offset:2px}';
 
   // A token that is an address: a URL, a domain with a path, or an e-mail.
   const ADDRESS = /^(?:[a-z][a-z0-9+.-]*:\/\/|www\.|mailto:)|@[^@\s]+\.[^@\s]+|^[^\s/]+\.[a-z]{2,}\//i;

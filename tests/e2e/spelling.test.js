@@ -67,6 +67,10 @@ test('misspelt words are underlined without touching the document, corrected as 
   assert.deepEqual(words, ['sentense', 'zorblax', 'zorblax']);
   const after = await driver.executeScript(() => document.getElementById('doc-frame').contentDocument.getElementById('flow').innerHTML);
   assert.equal(after, before, 'the checker adds nothing to the document');
+  // The underline is drawn: the engine kept the rule's wavy line.
+  const rule = await driver.executeScript(() => document.getElementById('doc-frame').contentDocument.adoptedStyleSheets
+    .map((s) => Array.from(s.cssRules).map((r) => r.cssText).join('')).join(''));
+  assert.match(rule, /text-decoration(-line)?: underline;.*text-decoration-style: wavy/);
   await screenshot(driver, path.join(ROOT, 'build/screenshots/spelling-squiggles.png'));
 
   const menu = await menuAction(driver, 'sentense', 'sentence');

@@ -39,7 +39,8 @@ async function main() {
     const stats = await until(driver, () => {
       const s = window.RuvivUdod.spellingForCheck();
       return s && s.stats.done ? Object.assign({}, s.stats) : false;
-    }, 120000);
+    }, 120000).catch(() => driver.executeScript(() => Object.assign({ unfinished: true }, window.RuvivUdod.spellingForCheck().stats)));
+    if (stats.unfinished) console.log('  not finished in 120 s: ' + JSON.stringify(stats));
     const pages = await driver.executeScript(() => window.RuvivUdod.pages());
     const load = fs.readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
     console.log(`spelling in the page: ${paragraphs} paragraphs, ${n} words, ${pages} pages (load ${load})`);

@@ -235,9 +235,33 @@
     return out;
   };
 
+  // Every block is to be checked, those on screen first: the blocks are in
+  // document order, so the first one on screen is found by halving, and the
+  // dirty set (which keeps its insertion order) starts there.
   Checker.prototype.markAll = function markAll() {
+    const all = this.blocksIn(this.flow).filter((b) => b !== this.flow);
+    let lo = 0;
+    let hi = all.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      if (this.below(all[mid])) hi = mid;
+      else lo = mid + 1;
+    }
+    let end = lo;
+    while (end < all.length && end - lo < 200 && this.onScreen(all[end])) end += 1;
+    all.slice(lo, end).forEach((b) => this.dirty.add(b));
     this.dirty.add(this.flow);
-    this.blocksIn(this.flow).forEach((b) => this.dirty.add(b));
+    all.forEach((b) => this.dirty.add(b));
+  };
+
+  // Whether a block ends below the top of the screen.
+  Checker.prototype.below = function below(block) {
+    const frame = this.win.frameElement;
+    const r = block.getBoundingClientRect();
+    if (!frame) return r.bottom > 0;
+    const f = frame.getBoundingClientRect();
+    const scale = frame.offsetHeight ? f.height / frame.offsetHeight : 1;
+    return f.top + r.bottom * scale > 0;
   };
 
   Checker.prototype.schedule = function schedule(delay) {
@@ -270,13 +294,7 @@
     const generation = this.generation;
     const unknown = new Set();
     const asking = [];
-    let order = Array.from(this.dirty);
-    if (!this.stats.firstPaint) {
-      const visible = order.filter((b) => b.isConnected && this.onScreen(b));
-      const rest = order.filter((b) => !visible.includes(b));
-      order = visible.concat(rest);
-    }
-    for (const block of order) {
+    for (const block of this.dirty) {
       if (now() - t0 > SLICE_MS || unknown.size >= BATCH) break;
       this.dirty.delete(block);
       if (!block.isConnected || !this.flow.contains(block)) {

@@ -95,7 +95,9 @@ void run(int argc, char** argv) {
   app.manage(conversion_state);
   app.manage(std::make_shared<Allowed>());
   app.manage(std::make_shared<recovery::Held>());
-  app.manage(std::make_shared<font_embed::FontLibrary>());
+  auto fonts = std::make_shared<font_embed::FontLibrary>();
+  fonts->load_in_background();  // fontconfig is read off the event loop
+  app.manage(fonts);
   app.manage(std::make_shared<spelling::Shared>(spelling::Shared::create()));
   app.manage(std::make_shared<PendingSignIn>());
 

@@ -5,14 +5,34 @@
 // Each does the least that is sound: printing and the Word export refuse with
 // one sentence naming what is missing; the rest change nothing and answer empty.
 
-// The engine's spelling check on the flow, as the View tab's box says.
-function startSpelling() {
+// Spelling: the page's own checker where the engine can draw its underlines,
+// else the engine's own, as the Spelling box says.
+function startSpelling(frameDocument) {
+  if (state.spelling) state.spelling.destroy();
+  state.spelling = Spelling.attach({
+    doc: frameDocument, flow: state.flow, invoke,
+    language: (state.manifest && state.manifest.lang) || 'en',
+    edit, say: (text) => toast(text, 'error'),
+  });
   applySpelling();
 }
 
 function applySpelling() {
   const box = el('spellcheck');
-  if (state.flow) state.flow.setAttribute('spellcheck', box && box.checked ? 'true' : 'false');
+  const on = !box || box.checked;
+  if (!state.flow) return;
+  if (state.spelling) {
+    state.flow.setAttribute('spellcheck', 'false');
+    state.spelling.setEnabled(on);
+    state.spelling.refresh();
+  } else {
+    state.flow.setAttribute('spellcheck', on ? 'true' : 'false');
+  }
+}
+
+// The dictionaries dialog; spelling is applied again when the set changes.
+function openDictionaries() {
+  SpellingDialog.open({ invoke, changed: () => applySpelling() });
 }
 
 // Printing (Ctrl+P, the File page's Print). A document on more than one

@@ -12,7 +12,7 @@ const RIBBON_MENUS = '.ribbon details.group-more, .ribbon details.insert-dropdow
 // Panels whose commands this build does not have, and the controls on them that work.
 const PANELS_NOT_READY = ['insert', 'layout', 'references', 'review', 'view', 'ctx-table', 'ctx-textbox', 'ctx-image'];
 const READY_ON_LATER_PANELS = new Set(['btn-zoom-in', 'btn-zoom-out', 'zoom-select', 'btn-theme', 'ribbon-bottom',
-  'show-outline', 'spellcheck']);
+  'show-outline', 'spellcheck', 'btn-dictionaries']);
 
 function wireRibbon() {
   wireRibbonMenus();
@@ -47,6 +47,8 @@ function wireLaterPanels() {
   if (outline) outline.addEventListener('change', () => { const p = el('doc-panel'); if (p) p.classList.toggle('hidden', !outline.checked); });
   const spell = el('spellcheck');
   if (spell) spell.addEventListener('change', () => applySpelling());
+  const dictionaries = el('btn-dictionaries');
+  if (dictionaries) dictionaries.addEventListener('click', () => openDictionaries());
   // Buttons of dialogs that other parts of the page open.
   [['dict-close', 'modal-dictionaries'], ['import-notes-ok', 'modal-import-notes']].forEach(([id, modal]) => {
     const b = el(id);

@@ -248,6 +248,7 @@ function publishSurface() {
       newDocumentForCheck: (body) => newDocument({ title: 'Check', body }),
       bootedForCheck: () => bootStep === 'done',
       layoutTimesForCheck: () => layoutTimes.slice(),
+      spellingForCheck: () => state.spelling || null,
       installedFontsForCheck: (families) => setInstalledFonts(families),
       setManifestForCheck(patch) {
         state.manifest = Object.assign(state.manifest || {}, patch || {});

@@ -16,7 +16,10 @@
 #include "commands/recent_documents.h"
 #include "commands/word_commands.h"
 #include "docx_preview/preview.h"
+#include "font_embed/library.h"
 #include "recovery/commands.hpp"
+#include "spelling/commands.h"
+#include "spelling/engine.h"
 
 namespace ruvivudod {
 namespace {
@@ -28,8 +31,6 @@ using namespace args;
 
 // Sentences for the commands this build does not serve.
 constexpr const char* kNoCite = "The citation library is not available yet in this build.";
-constexpr const char* kNoSpell = "Spelling dictionaries are not available yet in this build.";
-constexpr const char* kNoFonts = "System fonts are not available yet in this build.";
 constexpr const char* kNoAccount = "Signing in is not available yet in this build.";
 constexpr const char* kNoSettings = "Settings are not available yet in this build.";
 constexpr const char* kNoBrowser = "Opening web addresses is not available yet in this build.";
@@ -95,6 +96,20 @@ std::function<void(Call&)> chooser(ChooserMode mode) {
     open_chooser(c.app, need<Allowed>(c, "the file-id table"), chooser_request(c, mode),
                  std::move(c.reply));
   };
+}
+
+std::shared_ptr<spelling::Shared> spell_state(Call& c) {
+  return need<spelling::Shared>(c, "the spelling state");
+}
+
+std::shared_ptr<font_embed::FontLibrary> font_library(Call& c) {
+  return need<font_embed::FontLibrary>(c, "the font library");
+}
+
+std::vector<std::uint32_t> codepoints(const nlohmann::json& v) {
+  std::vector<std::uint32_t> out;
+  for (const auto& n : v) out.push_back(static_cast<std::uint32_t>(n.get<std::uint64_t>()));
+  return out;
 }
 
 FileWatch* watch_of(Call& c) { return c.app.state<FileWatch>().get(); }
@@ -329,39 +344,115 @@ std::vector<Command> build_table() {
       {"cite_bibliography", Main, {{"ids", list(text())}, {"style", text()}}, unavailable(kNoCite)},
 
       // Spelling.
-      {"spell_languages", Pool, {{"refresh", boolean()}}, unavailable(kNoSpell)},
-      {"spell_resolve", Main, {{"lang", text()}}, unavailable(kNoSpell)},
+      {"spell_languages",
+       Pool,
+       {{"refresh", boolean()}},
+       [](Call& c) {
+         auto r = spelling::spell_languages(*spell_state(c), c.args.at("refresh").get<bool>());
+         if (!r) return c.reply.error(r.error());
+         c.reply.ok(r->to_json());
+       }},
+      {"spell_resolve",
+       Main,
+       {{"lang", text()}},
+       [](Call& c) {
+         auto r = spelling::spell_resolve(*spell_state(c), text_arg(c, "lang"));
+         if (!r) return c.reply.error(r.error());
+         c.reply.ok(r->to_json());
+       }},
       {"spell_check_words",
        Pool,
        {{"code", text()}, {"words", list(text())}},
-       unavailable(kNoSpell)},
-      {"spell_suggest", Pool, {{"code", text()}, {"word", text()}}, unavailable(kNoSpell)},
-      {"spell_add", Pool, {{"code", text()}, {"word", text()}}, unavailable(kNoSpell)},
-      {"spell_remove", Pool, {{"code", text()}}, unavailable(kNoSpell)},
-      {"spell_download", Pool, {{"code", text()}}, unavailable(kNoSpell)},
-      {"spell_licence", Main, {{"code", text()}}, unavailable(kNoSpell)},
+       [](Call& c) {
+         reply(c, spelling::spell_check_words(*spell_state(c), text_arg(c, "code"),
+                                              texts(c.args.at("words"))));
+       }},
+      {"spell_suggest",
+       Pool,
+       {{"code", text()}, {"word", text()}},
+       [](Call& c) {
+         reply(c,
+               spelling::spell_suggest(*spell_state(c), text_arg(c, "code"), text_arg(c, "word")));
+       }},
+      {"spell_add",
+       Pool,
+       {{"code", text()}, {"word", text()}},
+       [](Call& c) {
+         reply_status(
+             c, spelling::spell_add(*spell_state(c), text_arg(c, "code"), text_arg(c, "word")));
+       }},
+      {"spell_remove",
+       Pool,
+       {{"code", text()}},
+       [](Call& c) {
+         reply_status(c, spelling::spell_remove(*spell_state(c), text_arg(c, "code")));
+       }},
+      {"spell_download",
+       Pool,
+       {{"code", text()}},
+       [](Call& c) {
+         reply_status(c, spelling::spell_download(*spell_state(c), text_arg(c, "code")));
+       }},
+      {"spell_licence",
+       Main,
+       {{"code", text()}},
+       [](Call& c) {
+         auto r = spelling::spell_licence(*spell_state(c), text_arg(c, "code"));
+         if (!r) return c.reply.error(r.error());
+         c.reply.ok(r.value() ? OJson(*r.value()) : OJson(nullptr));
+       }},
       {"set_spell_checking",
        Main,
        {{"lang", text()}, {"enabled", boolean()}},
-       unavailable(kNoSpell)},
+       [](Call& c) {
+         auto r = set_spell_checking(c.app, c.invocation.window, text_arg(c, "lang"),
+                                     c.args.at("enabled").get<bool>());
+         if (!r) return c.reply.error(r.error());
+         c.reply.ok(r->to_json());
+       }},
 
       // Fonts.
-      {"list_system_fonts", Main, {}, unavailable(kNoFonts)},
+      {"list_system_fonts",
+       Main,
+       {},
+       [](Call& c) { reply(c, font_embed::list_system_fonts(*font_library(c))); }},
       {"resolve_system_font",
        Main,
        {{"families", list(text())}, {"weight", integer(65535)}, {"italic", boolean()}},
-       unavailable(kNoFonts)},
-      {"release_system_font", Main, {{"id", text()}}, unavailable(kNoFonts)},
+       [](Call& c) {
+         auto r = font_embed::resolve_system_font(*font_library(c), texts(c.args.at("families")),
+                                                  c.args.at("weight").get<std::uint32_t>(),
+                                                  c.args.at("italic").get<bool>());
+         if (!r) return c.reply.error(r.error());
+         c.reply.ok(r->to_json());
+       }},
+      {"release_system_font",
+       Main,
+       {{"id", text()}},
+       [](Call& c) {
+         reply_status(c, font_embed::release_system_font(*font_library(c), text_arg(c, "id")));
+       }},
       {"subset_system_font",
        Main,
        {{"id", text()}, {"codepoints", list(integer(4294967295ull))}},
-       unavailable(kNoFonts)},
+       [](Call& c) {
+         auto r = font_embed::subset_system_font(*font_library(c), text_arg(c, "id"),
+                                                 codepoints(c.args.at("codepoints")));
+         if (!r) return c.reply.error(r.error());
+         c.reply.ok(r->to_json());
+       }},
       {"subset_font_data",
        Main,
        {{"sourceDataUrl", text()},
         {"faceIndex", integer(4294967295ull)},
         {"codepoints", list(integer(4294967295ull))}},
-       unavailable(kNoFonts)},
+       [](Call& c) {
+         auto r = orvel_fonts::subset_data_url(
+             text_arg(c, "sourceDataUrl"), c.args.at("faceIndex").get<std::uint32_t>(),
+             codepoints(c.args.at("codepoints")), font_embed::face_limit());
+         if (!r) return c.reply.error(r.error());
+         c.reply.ok(r->to_json());
+       }},
 
       // Window chrome, platform and About.
       {"titlebar_default", Main, {}, answer(true)},

@@ -24,7 +24,7 @@ target_compile_definitions(ruvivudod_commands PRIVATE ORVEL_APP_VERSION="${PROJE
 target_link_libraries(ruvivudod_commands PUBLIC
   orvel_shell orvel_watch orvel_recent orvel_container orvel_docx_model orvel_docx_preview
   ruvivudod_recovery
-  ruvivudod_pdf ruvivudod_convert
+  ruvivudod_pdf ruvivudod_convert ruvivudod_spelling ruvivudod_font_embed
   PkgConfig::GTK3 PkgConfig::GLIB nlohmann_json::nlohmann_json Threads::Threads)
 
 # The application serves the page through this table.

@@ -1,0 +1,93 @@
+'use strict';
+// The page's side of fonts: the PDF note, Word's stand-ins, the embedded
+// faces' rules in saved markup and the save's font step.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { JSDOM } = require('jsdom');
+const EmbeddedFonts = require('../../page/embedded-fonts.js');
+const WordFonts = require('../../page/word-fonts.js');
+const FontEmbed = require('../../page/font-embed.js');
+const FontProducer = require('../../page/font-producer.js');
+
+test('the PDF note names each family once with its stand-in, in order', () => {
+  const S = WordFonts.STAND_INS;
+  const cases = [
+    [[], ''],
+    [[{ family: 'calibri' }],
+      'calibri was replaced by Carlito in the PDF, since its licence does not allow it to be passed on.'],
+    [[{ family: 'Calibri' }, { family: 'Calibri' }, { family: 'Fancy Script' }],
+      'Calibri was replaced by Carlito and Fancy Script by another font in the PDF, since their licences do not allow them to be passed on.'],
+    [[{ family: 'Cambria' }, { family: 'Arial' }, { family: 'Times New Roman' }],
+      'Cambria was replaced by Caladea, Arial by Liberation Sans and Times New Roman by Liberation Serif in the PDF, since their licences do not allow them to be passed on.'],
+  ];
+  for (const [listed, want] of cases) assert.equal(EmbeddedFonts.pdfNote(listed, S), want);
+});
+
+test('an .odttf face is read with the GUID key reversed over its first 32 bytes', () => {
+  const guid = '{01234567-89AB-CDEF-0123-456789ABCDEF}';
+  const zero = new Uint8Array(40);
+  const out = EmbeddedFonts.deobfuscate(zero, guid);
+  assert.deepEqual(Array.from(out.slice(0, 16)), [0xEF, 0xCD, 0xAB, 0x89, 0x67, 0x45, 0x23, 0x01,
+    0xEF, 0xCD, 0xAB, 0x89, 0x67, 0x45, 0x23, 0x01]);
+  assert.deepEqual(Array.from(out.slice(16, 32)), Array.from(out.slice(0, 16)));
+  assert.deepEqual(Array.from(out.slice(32)), [0, 0, 0, 0, 0, 0, 0, 0]);
+  assert.deepEqual(Array.from(zero), Array.from(new Uint8Array(40)), 'the bytes given are unchanged');
+  assert.deepEqual(EmbeddedFonts.deobfuscate(out, guid), zero);
+  assert.equal(EmbeddedFonts.deobfuscate(new Uint8Array(11), guid), null);
+  assert.equal(EmbeddedFonts.deobfuscate(zero, 'not a guid'), null);
+  assert.equal(EmbeddedFonts.deobfuscate(zero, '{0123}'), null);
+});
+
+test('Word fonts are named by whole family names only', () => {
+  const names = (t) => WordFonts.named(t).map((s) => s.word);
+  assert.deepEqual(names('font-family: "Times New Roman", serif; font-family:calibri'), ['Calibri', 'Times New Roman']);
+  assert.deepEqual(names('Arial Narrow and Arial-Black and Calibrio'), []);
+  assert.deepEqual(names('<span style="font-family:Arial">'), ['Arial']);
+  assert.deepEqual(WordFonts.loads(['Calibri']), ['400 16px "Calibri"', '700 16px "Calibri"',
+    'italic 400 16px "Calibri"', 'italic 700 16px "Calibri"']);
+});
+
+test('saved markup carries one embedded style, replaced on the next save', () => {
+  const rule = FontEmbed.faceRule('My "Font"', 700, true, 'data:font/ttf;base64,AAAA');
+  assert.equal(rule, '@font-face{font-family:"My \\"Font\\"";src:url("data:font/ttf;base64,AAAA") format("truetype");font-weight:700;font-style:italic;font-display:block}');
+  const once = FontEmbed.withRules('<html><head><title>t</title></head><body>x</body></html>', [rule]);
+  assert.match(once, /<style data-orvel-embedded-font="">@font-face[^<]*<\/style><\/head>/);
+  const twice = FontEmbed.withRules(once, ['@font-face{font-family:"B"}']);
+  assert.equal((twice.match(/data-orvel-embedded-font/g) || []).length, 1);
+  assert.ok(!twice.includes('My \\"Font\\"'));
+  assert.ok(!FontEmbed.withRules(once, []).includes('<style'));
+  assert.deepEqual(FontEmbed.codepoints('Hé 中中😀\n', FontEmbed.rangesToSet([[32, 126]])), [0xE9, 0x4E2D, 0x1F600]);
+});
+
+function frame(body) {
+  const dom = new JSDOM('<!DOCTYPE html><html><head></head><body><article id="flow">' + body + '</article></body></html>');
+  return { doc: dom.window.document, flow: dom.window.document.getElementById('flow') };
+}
+
+test('the save embeds each face the body font uses, cut by the native side, and says why not', async () => {
+  const { doc, flow } = frame('<p class="s-body" style="font-family:\'Liberation Serif\', serif">Plain ' +
+    '<span style="font-weight:700;font-family:Liberation Serif">bold 中</span> <i style="font-family:Other">elsewhere</i></p>');
+  const calls = [];
+  const invoke = (cmd, args) => {
+    calls.push([cmd, args]);
+    if (cmd === 'resolve_system_font') return Promise.resolve({ id: 'f' + args.weight, family: 'Liberation Serif' });
+    if (cmd === 'subset_system_font') {
+      return args.id === 'f700' ? Promise.reject(new Error('No installed face matches the selected font'))
+        : Promise.resolve({ dataUrl: 'data:font/ttf;base64,QUJD', repertoire: '1', extended: [], intendedLoss: true });
+    }
+    return Promise.resolve(null);
+  };
+  const fontEmbed = Object.assign({}, FontEmbed, { repertoire: () => Promise.resolve(FontEmbed.rangesToSet([[32, 126]])) });
+  const html = '<html><head></head><body></body></html>';
+  const r = await FontProducer.prepare({ html, doc, flow, manifest: {}, bundled: () => Promise.resolve(null), invoke, fontEmbed });
+  assert.deepEqual(r.records.map((x) => [x.weight, x.style, x.embedded, x.reason || '']), [
+    [400, 'normal', true, ''], [700, 'normal', false, 'No installed face matches the selected font']]);
+  assert.equal((r.html.match(/@font-face/g) || []).length, 1);
+  const bold = calls.find(([cmd, a]) => cmd === 'subset_system_font' && a.id === 'f700');
+  assert.deepEqual(bold[1].codepoints, [0x4E2D]);
+  assert.deepEqual(calls.filter(([cmd]) => cmd === 'release_system_font').map(([, a]) => a.id).sort(), ['f400', 'f700']);
+
+  const off = await FontProducer.prepare({ html: r.html, doc, flow, manifest: { fontEmbedding: { embedSelected: false } }, bundled: null, invoke, fontEmbed });
+  assert.ok(!off.html.includes('@font-face'), 'switching embedding off takes the old faces out');
+  assert.equal(off.records[0].embedded, false);
+});

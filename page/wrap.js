@@ -206,6 +206,9 @@
     for (const a of WRAP_ATTRS) img.removeAttribute(a);
     if (!valid) img.removeAttribute('data-docx-anchor');
     for (const p of OWNED) img.style.removeProperty(p);
+    // All four margins are owned, so the shorthand is too (some style
+    // implementations keep it after its longhands are removed).
+    img.style.removeProperty('margin');
     if (valid) {
       const attrs = attrsOf(wrap);
       for (const name of Object.keys(attrs)) img.setAttribute(name, attrs[name]);

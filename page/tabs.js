@@ -101,6 +101,29 @@
     return w;
   }
 
+  let canvas = null;
+
+  // The width of a text node's first `at` characters. Some engines give a
+  // part of a text node whole-pixel rectangles, a pixel off a decimal stop,
+  // so the characters are measured in the node's own font instead, less the
+  // part of the node after them, whose rectangle is measured whole.
+  function prefixWidth(t, at, range, line, scale) {
+    const doc = t.ownerDocument;
+    const view = doc.defaultView;
+    const parent = t.parentElement;
+    if (!canvas) canvas = doc.createElement('canvas');
+    const ctx = canvas.getContext && canvas.getContext('2d');
+    if (ctx && parent && view) {
+      const cs = view.getComputedStyle(parent);
+      ctx.font = cs.font || [cs.fontStyle, cs.fontWeight, cs.fontSize, cs.fontFamily].join(' ');
+      const spacing = parseFloat(cs.letterSpacing) || 0;
+      return ctx.measureText(t.data.slice(0, at)).width + spacing * at;
+    }
+    range.setStart(t, 0);
+    range.setEnd(t, at);
+    return widthOn(range, line) / scale;
+  }
+
   // The width of the text after a tab on the tab's line, and, for a decimal
   // stop, the width of it up to its first "." or ",".
   function segmentAfter(p, tab, next, scale, decimal) {
@@ -112,11 +135,7 @@
     for (const t of textAfter(p, tab, next)) {
       if (decimal && before === null) {
         const at = t.data.search(/[.,]/);
-        if (at >= 0) {
-          range.setStart(t, 0);
-          range.setEnd(t, at);
-          before = total + widthOn(range, line) / scale;
-        }
+        if (at >= 0) before = total + prefixWidth(t, at, range, line, scale);
       }
       range.selectNodeContents(t);
       total += widthOn(range, line) / scale;

@@ -78,7 +78,7 @@
       }
     };
     for (const c of flow.children) {
-      if (c.hasAttribute('data-section') && (c.classList.contains('s-sectionbreak') || c.classList.contains('s-pagebreak'))) {
+      if (c.hasAttribute('data-section') && (c.hasAttribute('data-page-break') || c.classList.contains('s-sectionbreak'))) {
         section = c.getAttribute('data-section') || '';
         continue;
       }

@@ -14,7 +14,7 @@ const { assembleMain, pageScript, PAGE_DIR } = require('../lib/page-main.js');
 const plain = (x) => JSON.parse(JSON.stringify(x));
 const read = (p) => pageScript(p.replace(/^page\//, ''), PAGE_DIR);
 const MODULES = ['page/page-doc.js', 'page/doc-sanitise.js', 'page/docmodel.js', ...paginateScripts(), 'page/line-numbers.js',
-  'page/spelling.js'];
+  'page/spelling.js', 'page/layout-stamp.js'];
 const MAIN_FILES = ['72-page-furniture.js', '73-lines-and-stamp.js', '76-page-setup.js'];
 
 const PRELUDE = `
@@ -50,7 +50,7 @@ const BlockIds = { repeatedId: () => null, pageIndex: (s) => ({ index: s.map(() 
 `;
 const EXPORTS = `window.__t = { state, log, applyPage, setPage, syncPageSize, syncMarginControl, setFurnitureLine,
   setPageNumbers, setFurniture, syncFurnitureControls, openFurnitureDialog, applyFurnitureDialog, wirePageSetup,
-  applySpelling, startSpelling, printDocument, showBackstageStats, ROLE_LABELS };`;
+  applySpelling, startSpelling, printDocument, showBackstageStats, compareLayoutStamp, ROLE_LABELS };`;
 
 function body() {
   const html = fs.readFileSync(path.join(PAGE_DIR, 'index.html'), 'utf8');
@@ -61,6 +61,8 @@ const BODY = body();
 function page(manifest, furniture) {
   const dom = new JSDOM('<!doctype html><body>' + BODY + '</body>', { runScripts: 'outside-only', pretendToBeVisual: true });
   const w = dom.window;
+  Object.defineProperty(w, 'crypto', { value: globalThis.crypto, configurable: true });
+  w.TextEncoder = TextEncoder;
   for (const m of MODULES) w.eval(read(m));
   w.eval(assembleMain(PAGE_DIR, { files: MAIN_FILES, before: PRELUDE, after: EXPORTS }));
   const t = w.__t;
@@ -247,4 +249,24 @@ test('print across papers exports a PDF; the File page\'s Info shows a name with
   t.state.path = '';
   t.showBackstageStats();
   assert.equal($('backstage-stats').lastElementChild.textContent, 'File: not saved yet');
+});
+
+test('opening a document saved on A4 that is now Letter says so once, with what moved in the tooltip', async () => {
+  const { w, t, $ } = page({ page: { size: 'A4' } });
+  const saved = await w.LayoutStamp.stamp({ size: 'A4' }, {});
+  t.state.manifest.layout = saved;
+  t.state.manifest.page = { size: 'Letter' };
+  t.state.flow = w.document.createElement('div');
+  await t.compareLayoutStamp();
+  assert.equal($('status-saved').title, 'Layout differs from when it was saved: the page setup was A4 portrait 25/25/25/25, ' +
+    'now Letter portrait 25/25/25/25');
+  assert.deepEqual(plain(t.log.filter((e) => e[0] === 'toast').map((e) => e[1])), ['The pages may break in different places ' +
+    'than when this document was saved, because the fonts or settings on this computer differ. Check the layout before printing.']);
+  // The same page: nothing said; a stamp holding only fonts: nothing compared.
+  t.log.length = 0;
+  t.state.manifest.page = { size: 'A4' };
+  await t.compareLayoutStamp();
+  t.state.manifest.layout = { fonts: [] };
+  await t.compareLayoutStamp();
+  assert.deepEqual(plain(t.log.filter((e) => e[0] === 'toast')), []);
 });

@@ -109,7 +109,11 @@ async function marks(h, counts) {
         // What these modules write: the number layer, the tabs and the pictures
         // (the pass's own spacers are taken out and put back every time).
         let mutations = 0;
-        const obs = new MutationObserver((list) => { mutations += list.length; });
+        const kinds = [];
+        const obs = new MutationObserver((list) => {
+          mutations += list.length;
+          for (const m of list) kinds.push(m.type + ' ' + (m.target.id || m.target.className || m.target.nodeName) + ' ' + (m.attributeName || Array.from(m.addedNodes, (a) => a.id || a.nodeName).join(',')));
+        });
         obs.observe(d.body, { childList: true });
         const layer = d.getElementById(PageLines.LAYER);
         if (layer) obs.observe(layer, { subtree: true, childList: true, attributes: true, characterData: true });
@@ -118,13 +122,14 @@ async function marks(h, counts) {
         await new Promise((r) => setTimeout(r, 0));
         obs.disconnect();
         const late = times.slice(3).sort((a, b) => a - b);
-        return { pages, ms: late[Math.floor(late.length / 2)], mutations };
+        return { pages, ms: late[Math.floor(late.length / 2)], mutations, kinds: Array.from(new Set(kinds)).slice(0, 4) };
       });
     }
     const added = runs.true.ms - runs.false.ms;
     console.log(`${'marks'.padEnd(11)} ${String(n).padStart(6)} ${String(runs.true.pages).padStart(6)} ` +
       `${runs.false.ms.toFixed(1).padStart(10)} ${runs.true.ms.toFixed(1).padStart(10)} ${added.toFixed(1).padStart(10)} ` +
-      `${(added / n).toFixed(4).padStart(15)} ${String(runs.true.mutations).padStart(10)}`);
+      `${(added / n).toFixed(4).padStart(15)} ${String(runs.true.mutations).padStart(10)}` +
+      (runs.true.kinds.length ? '  ' + runs.true.kinds.join('; ') : ''));
   }
 }
 

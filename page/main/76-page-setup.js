@@ -11,8 +11,6 @@ const ROLE_LABELS = {
   headerEven: 'Header, even pages',
   footerEven: 'Footer, even pages',
 };
-const FIELD_NOTE = 'A part may carry elements with data-field, filled once the document has been laid out: ' +
-  '"page", "pages", "title", "author", "date", "heading".';
 const PRINT_SETTLE_MS = 120;
 const PRINT_RETURN_MS = 400;
 
@@ -263,8 +261,6 @@ function openFurnitureDialog(kind, pageIndex) {
     }
     select.value = roles.includes(kind) ? kind : 'header';
   }
-  const note = el('furniture-note');
-  if (note) note.textContent = FIELD_NOTE;
   loadFurnitureIntoDialog(select ? select.value : kind);
   openModal('modal-furniture');
 }

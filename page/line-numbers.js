@@ -26,12 +26,40 @@
   // by more than half the smaller height.
   function lineBoxes(el) {
     const doc = el.ownerDocument;
+    const view = doc.defaultView;
     const range = doc.createRange();
-    range.selectNodeContents(el);
-    const nested = Array.from(el.children).find((c) => c.tagName === 'UL' || c.tagName === 'OL');
-    if (nested) range.setEndBefore(nested);
-    const rects = Array.from(range.getClientRects()).filter((r) => r.width > 0 && r.height > 0)
-      .map((r) => ({ top: r.top, bottom: r.bottom, left: r.left }));
+    const rects = [];
+    // The text's own boxes and those of pictures in the line: a floated or
+    // positioned object beside the lines is not a line (a picture the text
+    // runs round would otherwise merge every line beside it into one).
+    let ended = false;
+    const walk = (node) => {
+      for (let c = node.firstChild; c && !ended; c = c.nextSibling) {
+        if (c.nodeType === 3) {
+          range.selectNodeContents(c);
+          for (const r of range.getClientRects()) rects.push(r);
+          continue;
+        }
+        if (c.nodeType === 1 && (c.tagName === 'UL' || c.tagName === 'OL')) {
+          ended = true;
+          return;
+        }
+        if (c.nodeType !== 1 || generated(c)) continue;
+        const cs = view.getComputedStyle(c);
+        if (cs.float !== 'none' || cs.position === 'absolute' || cs.position === 'fixed' || cs.display === 'none') continue;
+        if (c.tagName === 'IMG' || c.tagName === 'svg' || c.tagName === 'SVG' || c.tagName === 'CANVAS') {
+          rects.push(c.getBoundingClientRect());
+          continue;
+        }
+        walk(c);
+      }
+    };
+    walk(el);
+    for (let i = rects.length - 1; i >= 0; i--) {
+      const r = rects[i];
+      if (!(r.width > 0 && r.height > 0)) rects.splice(i, 1);
+      else rects[i] = { top: r.top, bottom: r.bottom, left: r.left };
+    }
     rects.sort((a, b) => a.top - b.top || a.left - b.left);
     const lines = [];
     for (const r of rects) {

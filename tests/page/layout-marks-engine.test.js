@@ -136,6 +136,17 @@ test('line numbers by count, distance and restart; a suppressed paragraph takes 
   assert.equal(all.length, 15);
   assert.ok(Math.abs(all[0][1] + 24) <= 0.6, 'automatic distance, 24 px: ' + all[0][1]);
 
+  // A picture the text runs round is not a line: each line beside it has its number.
+  await h.mount('<p class="s-body" style="line-height:20px;text-align:left"><img src="' + SVG(160, 100) + '" width="160" ' +
+    'height="100" data-wrap="square" data-wrap-side="left" style="float:right;margin:0 0 0 12px">' +
+    'words beside the picture '.repeat(60) + '</p>', Object.assign({}, LETTER, { lineNumbers: { countBy: 1 } }));
+  const beside = await run(() => {
+    TestPage.repaginate();
+    const p = TestPage.state.flow.querySelector('p');
+    return { numbers: TestPage.state.doc.getElementById(PageLines.LAYER).children.length, lines: Math.round(p.getBoundingClientRect().height / 20) };
+  });
+  assert.equal(beside.numbers, beside.lines, 'one number per line, beside the picture too');
+
   // Three pages of lines: restarting per page against counting on.
   const long = LINES(50, 'p1') + LINES(50, 'p2') + LINES(50, 'p3');
   const firstOfPages = async (restart) => {

@@ -9,6 +9,17 @@
 // chooses.
 //
 //   tests/engine-run node bench/paginate.js [--paragraphs|--mixed] [sizes...]
+//   tests/engine-run node bench/paginate.js --marks [sizes...]
+//   tests/engine-run node bench/paginate.js --facing [pages]
+//
+// --marks: a document of n blocks whose first quarter is a contents list of
+// dot-leader tab stops (500 entries at 2000 blocks), numbered lines and 20
+// anchored pictures (square and behind the text), laid out whole by the
+// driver beside the same blocks without stops, numbers or wraps; the added
+// time is what tab stops, line numbers and placing cost, and "mutations" what
+// a second layout of the unchanged document writes (it should write nothing).
+// --facing: the two-page view's facing copy of a long document (500 pages by
+// default) on the editor page, made after a key as typing makes it.
 //
 // "first" is the first pass over a freshly mounted document (it also lays
 // the document out for the first time). Then the pass runs again and again,
@@ -53,6 +64,114 @@ function documentOf(n, mixed) {
   return out.join('');
 }
 
+// The marks document: contents entries, numbered lines, anchored pictures.
+function marksDocumentOf(n, withMarks) {
+  const out = [];
+  const entries = Math.floor(n / 4);
+  for (let i = 0; i < n; i++) {
+    if (i < entries) {
+      const stops = withMarks ? ' data-orvelpage-tabs="right:9000:dot"' : '';
+      out.push(`<p class="s-body"${stops} style="text-align:left">Section ${i + 1} ${WORDS[i % WORDS.length]}` +
+        `<span class="doc-tab">\t</span>${1 + Math.floor(i / 3)}</p>`);
+    } else if (i % Math.max(1, Math.floor((n - entries) / 20)) === 0 && out.length - entries < 20 * 2) {
+      const svg = '<svg xmlns="http://www.w3.org/2000/svg" width="160" height="90"><rect width="160" height="90" fill="#9ab"/></svg>';
+      const wrap = !withMarks ? '' : i % 2
+        ? ' data-wrap="behind" data-anchor-h="page:align:right" data-anchor-v="margin:align:bottom" style="position:absolute;z-index:-1;left:0px;top:0px;margin:0px"'
+        : ' data-wrap="square" data-wrap-side="left" style="float:right;margin:0px 0px 0px 12px"';
+      out.push(`<p class="s-figure"><img src="data:image/svg+xml,${encodeURIComponent(svg)}" width="160" height="90" alt=""${wrap}></p>`);
+    } else {
+      out.push(paragraph(i));
+    }
+  }
+  return out.join('');
+}
+
+async function marks(h, counts) {
+  console.log('with marks  blocks  pages   plain ms   marks ms   added ms  added ms/block  mutations');
+  for (const n of counts) {
+    const runs = {};
+    for (const withMarks of [false, true]) {
+      const manifest = { page: { size: 'A4' } };
+      if (withMarks) manifest.lineNumbers = { countBy: 1 };
+      await h.mount(marksDocumentOf(n, withMarks), manifest);
+      runs[withMarks] = await h.evaluate(async () => {
+        const d = TestPage.state.doc;
+        const sheet = d.createElement('style');
+        sheet.textContent = PageDoc.documentStylesheet({}).split('\n').filter((l) => l.includes('doc-tab')).join('\n');
+        d.head.appendChild(sheet);
+        const times = [];
+        let pages = 0;
+        for (let i = 0; i < 7; i++) {
+          const t0 = performance.now();
+          pages = TestPage.repaginate().pages;
+          times.push(performance.now() - t0);
+        }
+        // What these modules write: the number layer, the tabs and the pictures
+        // (the pass's own spacers are taken out and put back every time).
+        let mutations = 0;
+        const kinds = [];
+        const obs = new MutationObserver((list) => {
+          mutations += list.length;
+          for (const m of list) kinds.push(m.type + ' ' + (m.target.id || m.target.className || m.target.nodeName) + ' ' + (m.attributeName || Array.from(m.addedNodes, (a) => a.id || a.nodeName).join(',')));
+        });
+        obs.observe(d.body, { childList: true });
+        const layer = d.getElementById(PageLines.LAYER);
+        if (layer) obs.observe(layer, { subtree: true, childList: true, attributes: true, characterData: true });
+        for (const n of d.querySelectorAll('.doc-tab, img')) obs.observe(n, { attributes: true });
+        TestPage.repaginate();
+        await new Promise((r) => setTimeout(r, 0));
+        obs.disconnect();
+        const late = times.slice(3).sort((a, b) => a - b);
+        return { pages, ms: late[Math.floor(late.length / 2)], mutations, kinds: Array.from(new Set(kinds)).slice(0, 4) };
+      });
+    }
+    const added = runs.true.ms - runs.false.ms;
+    console.log(`${'marks'.padEnd(11)} ${String(n).padStart(6)} ${String(runs.true.pages).padStart(6)} ` +
+      `${runs.false.ms.toFixed(1).padStart(10)} ${runs.true.ms.toFixed(1).padStart(10)} ${added.toFixed(1).padStart(10)} ` +
+      `${(added / n).toFixed(4).padStart(15)} ${String(runs.true.mutations).padStart(10)}` +
+      (runs.true.kinds.length ? '  ' + runs.true.kinds.join('; ') : ''));
+  }
+}
+
+// The facing copy of the two-page view on the editor page, after a key.
+async function facing(pages) {
+  const { servePage } = require('../tests/lib/serve-page.js');
+  const server = await servePage();
+  const ready = () => {
+    const f = document.getElementById('doc-frame');
+    return !!f.contentDocument && !!f.contentDocument.getElementById('flow') && !!window.RuvivUdod;
+  };
+  const h = await H.openEngine(server.url + 'index.html', ready);
+  try {
+    const flow = [];
+    for (let p = 0; p < pages; p++) flow.push(paragraph(p) + '<div class="s-pagebreak" data-page-break="1" contenteditable="false"></div>');
+    const r = await h.evaluate(async (html) => {
+      const d = document.getElementById('doc-frame').contentDocument;
+      d.getElementById('flow').innerHTML = html;
+      window.RuvivUdod.repaginate();
+      document.getElementById('btn-view-two').click();
+      await new Promise((res) => setTimeout(res, 1500));
+      const copy = PageView.facing();
+      const times = [];
+      for (let i = 0; i < 5; i++) {
+        const loaded = new Promise((res) => copy.addEventListener('load', res, { once: true }));
+        const typed = performance.now();
+        d.getElementById('flow').dispatchEvent(new InputEvent('input', { bubbles: true }));
+        await loaded;
+        // What typing waits for is the copy after the pause, not the pause itself.
+        times.push(performance.now() - typed - PageView.COPY_PAUSE_MS);
+      }
+      return { pages: window.RuvivUdod.pages(), times };
+    }, flow.join(''));
+    const sorted = r.times.slice().sort((a, b) => a - b);
+    console.log(`Facing copy on ${r.pages} pages: best ${sorted[0].toFixed(1)} ms, median ${sorted[2].toFixed(1)} ms ` +
+      `after the ${400} ms pause`);
+  } finally {
+    await h.close();
+    await server.close();
+  }
+}
+
 function median(list) {
   const s = list.slice().sort((a, b) => a - b);
   return s[Math.floor(s.length / 2)];
@@ -62,13 +181,25 @@ async function main() {
   const args = process.argv.slice(2);
   const only = args.includes('--paragraphs') ? [false] : args.includes('--mixed') ? [true] : [false, true];
   const sizes = args.map(Number).filter((n) => n > 0);
-  const counts = sizes.length ? sizes : [200, 800, 2000, 5000];
+  if (args.includes('--facing')) {
+    await facing(sizes[0] || 500);
+    return;
+  }
+  const counts = sizes.length ? sizes : args.includes('--marks') ? [500, 1000, 2000] : [200, 800, 2000, 5000];
   const h = await H.open();
   const agent = await h.evaluate(() => navigator.userAgent);
   const version = h.engine === 'webkit'
     ? 'WebKitGTK (MiniBrowser, ' + (agent.match(/AppleWebKit\/[\d.]+/) || [''])[0] + ')'
     : 'headless ' + (agent.match(/Chrom(e|ium)\/[\d.]+/) || [''])[0];
   console.log(`Pagination pass in ${version}, A4 portrait, 25 mm margins`);
+  if (args.includes('--marks')) {
+    try {
+      await marks(h, counts);
+    } finally {
+      await h.close();
+    }
+    return;
+  }
   console.log('kind        blocks  pages   first ms   best ms  median ms  best ms/block  driver ms  reruns');
   try {
     for (const mixed of only) {
@@ -111,4 +242,4 @@ if (require.main === module) {
   });
 }
 
-module.exports = { documentOf };
+module.exports = { documentOf, marksDocumentOf };

@@ -186,13 +186,14 @@
         if (RATIO_VALUE.test(ratio)) css.push('aspect-ratio:' + ratio.trim());
         else if (crop && HEIGHT_VALUE.test(height)) css.push('height:' + height.trim());
       }
+      if (css.length) img.setAttribute('style', css.join(';'));
+      // The wrap's style is written over the size, so it comes after it.
       if (node.hasAttribute('data-wrap')) {
         try {
-          const wrap = PageWrap.readWrap(node);
-          if (wrap) PageWrap.applyWrap(img, wrap);
+          const wrap = PageWrap.fromImg(node);
+          if (wrap) PageWrap.apply(img, wrap);
         } catch { /* a wrap that cannot be read stays in line */ }
       }
-      if (css.length) img.setAttribute('style', css.join(';'));
       return img;
     }
     if (src.trim()) {

@@ -1,15 +1,208 @@
-// PageTabs: tab stops laid out in paragraphs. This build lays out none: the
-// flow keeps its tabs as written, so there are no layout hints to take out.
+// PageTabs: Word's tab stops drawn in the flow. A paragraph that keeps tab
+// stops (`data-orvelpage-tabs`) has each of its tab elements widened so the
+// text after it starts at, ends at, is centred on or has its decimal point on
+// the next stop, with the stop's leader drawn up to it. Positions count from
+// the left edge of the text column, as Word counts them. Paragraphs without
+// stops keep the stylesheet's plain tab width.
 (function (root) {
   'use strict';
 
-  const PageTabs = {
-    apply() {},
-    // The markup without tab layout hints.
-    plain: (html) => html,
-    stopsOf: () => [],
-    nextStop: () => null,
-  };
+  const TWIP_PX = 96 / 1440;
+  const MAX_STOPS = 64;
+  const DEFAULT_GRID_PX = 48;
+  const TOKEN = /^(left|center|right|decimal|bar):(-?\d{1,5})(?::(dot|hyphen|underscore|heavy|middleDot))?$/;
+  const TAB_SELECTOR = '.doc-tab';
+  const MARKS = ['style', 'contenteditable', 'data-orvelpage-leader'];
+
+  // Each paragraph's key at its last layout: a pass over an unchanged
+  // paragraph writes nothing.
+  const lastKey = new WeakMap();
+
+  function round2(n) {
+    return Math.round(n * 100) / 100;
+  }
+
+  function parseStops(text) {
+    const out = [];
+    for (const token of String(text == null ? '' : text).split(/\s+/)) {
+      const m = TOKEN.exec(token);
+      if (!m || m[1] === 'bar') continue;
+      out.push({ kind: m[1], px: Number(m[2]) * TWIP_PX, leader: m[3] || '' });
+    }
+    out.sort((a, b) => a.px - b.px);
+    return out.slice(0, MAX_STOPS);
+  }
+
+  function stopsOf(p) {
+    return p && p.getAttribute ? parseStops(p.getAttribute('data-orvelpage-tabs')) : [];
+  }
+
+  function nextStop(stops, x, grid) {
+    for (const s of stops || []) if (s.px > x + 0.5) return s;
+    const width = grid > 4 ? grid : DEFAULT_GRID_PX;
+    return { kind: 'left', px: (Math.floor((x + 0.5) / width) + 1) * width, leader: '' };
+  }
+
+  // A tab element's opening tag, whatever marks it carries.
+  const TAB_OPEN = /<span\b[^>]*\bclass="doc-tab"[^>]*>/g;
+
+  function plain(html) {
+    return String(html == null ? '' : html).replace(TAB_OPEN, '<span class="doc-tab">');
+  }
+
+  function clearMarks(tab) {
+    for (const a of MARKS) if (tab.hasAttribute(a)) tab.removeAttribute(a);
+  }
+
+  function hasMarks(tab) {
+    return MARKS.some((a) => tab.hasAttribute(a));
+  }
+
+  function tabsIn(p) {
+    return Array.from(p.querySelectorAll(TAB_SELECTOR));
+  }
+
+  function keyOf(p, width) {
+    return [p.getAttribute('data-orvelpage-tabs'), Math.round(width), p.getAttribute('style') || '',
+      p.getAttribute('class') || '', p.innerHTML.replace(TAB_OPEN, '\u0001')].join('|');
+  }
+
+  // The left edge of the text column a paragraph sits in: its left border edge
+  // less its left margin; for a list item, that of its outermost list.
+  function columnLeft(p, view) {
+    let host = p;
+    for (let n = p.parentElement; n; n = n.parentElement) {
+      if (n.tagName === 'UL' || n.tagName === 'OL') host = n;
+      if (n.classList && n.classList.contains('flow')) break;
+    }
+    const r = host.getBoundingClientRect();
+    const margin = parseFloat(view.getComputedStyle(host).marginLeft) || 0;
+    return r.left - margin;
+  }
+
+  // The text nodes after a tab up to the next tab element, in order; text
+  // inside either tab is left out.
+  function textAfter(p, tab, next) {
+    const walker = p.ownerDocument.createTreeWalker(p, 4 /* text */);
+    const out = [];
+    for (let t = walker.nextNode(); t; t = walker.nextNode()) {
+      if (tab.contains(t) || !(tab.compareDocumentPosition(t) & 4 /* following */)) continue;
+      if (next && (next.contains(t) || next.compareDocumentPosition(t) & 4)) break;
+      out.push(t);
+    }
+    return out;
+  }
+
+  function widthOn(range, line) {
+    let w = 0;
+    for (const r of range.getClientRects()) {
+      if (r.width > 0 && r.top < line.bottom && r.bottom > line.top) w += r.width;
+    }
+    return w;
+  }
+
+  let canvas = null;
+
+  // The width of a text node's first `at` characters. Some engines give a
+  // part of a text node whole-pixel rectangles, a pixel off a decimal stop,
+  // so the characters are measured in the node's own font instead, less the
+  // part of the node after them, whose rectangle is measured whole.
+  function prefixWidth(t, at, range, line, scale) {
+    const doc = t.ownerDocument;
+    const view = doc.defaultView;
+    const parent = t.parentElement;
+    if (!canvas) canvas = doc.createElement('canvas');
+    const ctx = canvas.getContext && canvas.getContext('2d');
+    if (ctx && parent && view) {
+      const cs = view.getComputedStyle(parent);
+      ctx.font = cs.font || [cs.fontStyle, cs.fontWeight, cs.fontSize, cs.fontFamily].join(' ');
+      const spacing = parseFloat(cs.letterSpacing) || 0;
+      return ctx.measureText(t.data.slice(0, at)).width + spacing * at;
+    }
+    range.setStart(t, 0);
+    range.setEnd(t, at);
+    return widthOn(range, line) / scale;
+  }
+
+  // The width of the text after a tab on the tab's line, and, for a decimal
+  // stop, the width of it up to its first "." or ",".
+  function segmentAfter(p, tab, next, scale, decimal) {
+    const doc = p.ownerDocument;
+    const line = tab.getBoundingClientRect();
+    const range = doc.createRange();
+    let total = 0;
+    let before = null;
+    for (const t of textAfter(p, tab, next)) {
+      if (decimal && before === null) {
+        const at = t.data.search(/[.,]/);
+        if (at >= 0) before = total + prefixWidth(t, at, range, line, scale);
+      }
+      range.selectNodeContents(t);
+      total += widthOn(range, line) / scale;
+    }
+    return decimal ? (before === null ? total : before) : total;
+  }
+
+  function setTab(tab, width, leader) {
+    const style = 'display: inline-block; width: ' + round2(Math.max(0, width)) + 'px;';
+    if (tab.getAttribute('style') !== style) tab.setAttribute('style', style);
+    if (tab.getAttribute('contenteditable') !== 'false') tab.setAttribute('contenteditable', 'false');
+    if (leader) {
+      if (tab.getAttribute('data-orvelpage-leader') !== leader) tab.setAttribute('data-orvelpage-leader', leader);
+    } else if (tab.hasAttribute('data-orvelpage-leader')) {
+      tab.removeAttribute('data-orvelpage-leader');
+    }
+  }
+
+  function layout(p) {
+    const tabs = tabsIn(p);
+    if (!tabs.length) return;
+    const stops = stopsOf(p);
+    if (!stops.length) {
+      for (const t of tabs) clearMarks(t);
+      return;
+    }
+    const view = p.ownerDocument.defaultView;
+    const box = p.getBoundingClientRect();
+    if (!box.width || !view) return;
+    const scale = p.offsetWidth ? box.width / p.offsetWidth : 1;
+    const key = keyOf(p, box.width);
+    if (lastKey.get(p) === key && tabs.every((t) => t.hasAttribute('style'))) return;
+    const left = columnLeft(p, view);
+    const grid = parseFloat(view.getComputedStyle(tabs[0]).tabSize);
+    // Measured widths of earlier tabs change what follows, so the pass sets
+    // each tab after the ones before it; it starts them all at zero so a tab's
+    // old width does not push the text it measures.
+    for (const t of tabs) setTab(t, 0, '');
+    tabs.forEach((t, i) => {
+      const x = (t.getBoundingClientRect().left - left) / scale;
+      const stop = nextStop(stops, x, Number.isFinite(grid) ? grid : DEFAULT_GRID_PX);
+      let width = stop.px - x;
+      if (stop.kind === 'right') width -= segmentAfter(p, t, tabs[i + 1], scale, false);
+      else if (stop.kind === 'center') width -= segmentAfter(p, t, tabs[i + 1], scale, false) / 2;
+      else if (stop.kind === 'decimal') width -= segmentAfter(p, t, tabs[i + 1], scale, true);
+      setTab(t, width, stop.leader);
+    });
+    lastKey.set(p, keyOf(p, box.width));
+  }
+
+  function insideStops(tab) {
+    const holder = tab.closest('[data-orvelpage-tabs]');
+    return !!holder;
+  }
+
+  function apply(flow) {
+    if (!flow) return;
+    for (const t of Array.from(flow.querySelectorAll(TAB_SELECTOR))) {
+      if (hasMarks(t) && !insideStops(t)) clearMarks(t);
+    }
+    for (const p of Array.from(flow.querySelectorAll('[data-orvelpage-tabs]'))) {
+      if (p.closest('[data-orvelpage-generated]')) continue;
+      layout(p);
+    }
+  }
+
+  const PageTabs = { apply, plain, stopsOf, nextStop, parseStops };
 
   root.PageTabs = PageTabs;
   if (typeof module !== 'undefined' && module.exports) module.exports = PageTabs;

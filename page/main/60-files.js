@@ -206,6 +206,9 @@ async function loadState(loaded, beforeMount) {
   history.reset();
   // The controls that show the document's settings.
   fillFilePage(manifest);
+  syncPageSize();
+  syncMarginControl();
+  syncFurnitureControls();
   const heading = headingTitle();
   state.autoTitle = manifest.title && manifest.title === heading ? manifest.title : null;
   applySpelling();

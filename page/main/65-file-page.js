@@ -77,6 +77,7 @@ function showBackstage(show, page) {
     for (const tab of document.querySelectorAll('.ribbon-tab')) tab.classList.remove('active');
   }
   backstage.classList.remove('hidden');
+  showBackstageStats();
   renderRecent();
 }
 

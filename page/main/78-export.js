@@ -111,7 +111,7 @@ function paginatedDocument() {
   try {
     return printableDocument(state.flow.innerHTML, 0, pages, null);
   } finally {
-    detach();
+    if (detach) detach();
   }
 }
 

@@ -12,7 +12,11 @@ const RIBBON_MENUS = '.ribbon details.group-more, .ribbon details.insert-dropdow
 // Panels whose commands this build does not have, and the controls on them that work.
 const PANELS_NOT_READY = ['insert', 'layout', 'references', 'review', 'view', 'ctx-table', 'ctx-textbox', 'ctx-image'];
 const READY_ON_LATER_PANELS = new Set(['btn-zoom-in', 'btn-zoom-out', 'zoom-select', 'btn-theme', 'ribbon-bottom',
-  'show-outline', 'spellcheck', 'btn-dictionaries']);
+  'show-outline', 'spellcheck', 'btn-dictionaries',
+  // Page setup, header and footer, varies by page, background, language, the views.
+  'page-size', 'page-orientation', 'page-margins', 'btn-page-setup', 'header-text', 'btn-edit-header', 'footer-text',
+  'btn-edit-footer', 'page-numbers', 'different-first', 'different-odd-even', 'print-backgrounds', 'doc-language',
+  'btn-view-scroll', 'btn-view-pages', 'btn-view-two']);
 
 function wireRibbon() {
   wireRibbonMenus();
@@ -23,6 +27,8 @@ function wireRibbon() {
   wireHome();
   wireFind();
   wireZoom();
+  wirePageViews();
+  wirePageSetup();
   wireLaterPanels();
   document.querySelectorAll('[data-close]').forEach((b) => {
     b.addEventListener('click', () => {
@@ -32,6 +38,38 @@ function wireRibbon() {
   });
   wireEmbedFont();
   RibbonFit.relayout();
+}
+
+// The page views and the left margin's selection bar, with the editor's hooks.
+function wirePageViews() {
+  PageView.init({
+    zoom: () => state.effectiveZoom || 1,
+    pages: () => Math.max(1, state.pages || 1),
+    pageTop: (i) => pageTop(i, GAP),
+    pageHeight: (i) => pageGeom(i).height,
+    pageAt: (y) => pageIndexAt(y, GAP),
+    caretPage: () => currentPage() - 1,
+    flowTopOf: (target) => {
+      if (!state.flow || !target) return 0;
+      const w = state.doc && state.doc.defaultView;
+      return target.getBoundingClientRect().top + (w ? w.scrollY : 0);
+    },
+    width: () => frameWidth(),
+    flow: () => state.flow,
+    copy: (frame) => {
+      const d = state.doc;
+      if (!d) return;
+      setDocument(frame, (d.compatMode === 'CSS1Compat' ? '<!DOCTYPE html>' : '') + d.documentElement.outerHTML);
+    },
+    relayout: () => applyZoom(),
+    revealCaret: () => {
+      const scroller = el('doc-scroll');
+      const stage = el('doc-stage');
+      if (!scroller || !stage) return;
+      scroller.scrollTop = stage.offsetTop + pageTop(currentPage() - 1, GAP) * (state.effectiveZoom || 1);
+    },
+  });
+  MarginSelect.init({ flow: () => state.flow, pageGeom: (i) => pageGeom(i) });
 }
 
 // The few controls of those panels that work (zoom is wired by wireZoom);

@@ -1,6 +1,7 @@
 // The dialogs that open from the document itself: an equation or a chart by
-// a double click, a section break or a note by a click, a header or footer by
-// a double click in a page's margin. None is built in this build; each says so.
+// a double click, a section break or a note by a click. None is built in this
+// build; each says so. (A header or footer opens its own dialog from the page
+// setup section.)
 
 function openEquation() {
   notAvailable();
@@ -15,9 +16,5 @@ function openSectionDialog() {
 }
 
 function openNoteEditor() {
-  notAvailable();
-}
-
-function openFurnitureDialog() {
   notAvailable();
 }

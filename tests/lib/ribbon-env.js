@@ -29,7 +29,7 @@ function bodyHtml() {
 }
 
 const SHELL_SCRIPTS = ['page/shell/ribbon-fit.js', 'page/shell/ribbon-collapse.js', 'page/shell/wheel-zoom.js',
-  'page/shell/phone-clipboard.js', 'page/page-view.js', 'page/track.js'];
+  'page/shell/phone-clipboard.js', 'page/page-view.js', 'page/margin-select.js', 'page/track.js'];
 
 function ribbonMainFiles() {
   return mainFiles().filter((f) => /^8\d-/.test(f));
@@ -73,6 +73,7 @@ function showBackstage(show) { log.push(['file page', show]); }
 function backstageOpen() { return false; }
 function forgetTabBeforeBackstage() {}
 function scrollToElement() {}
+function wirePageSetup() {}
 function pickedImage() {
   const sel = state.doc && state.doc.defaultView.getSelection();
   if (!sel || !sel.rangeCount) return null;

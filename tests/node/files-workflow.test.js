@@ -68,6 +68,15 @@ function mount(html) {
   return Promise.resolve(d);
 }
 function identifyBlocks() { if (window.__repair) markDirty(true); }
+// The layout's side of loading and saving: the controls, spelling, the page index.
+function syncPageSize() {}
+function syncMarginControl() {}
+function syncFurnitureControls() {}
+function applySpelling() {}
+function showBackstageStats() {}
+function printDocument() {}
+function pageStartIds() { return null; }
+function compareLayoutStamp() {}
 state.fmt = OrvelFormats.track('page', 'orvd');
 `;
 

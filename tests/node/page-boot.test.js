@@ -47,10 +47,10 @@ test('a launch document is opened by its id, watched for outside changes, and no
   const page = loadPage({ shell, expose: ['state'] });
   await settled(page);
   assert.deepEqual(commands(shell), ['list_system_fonts', 'convert_job', 'launch_document', 'open_document', 'file_watch',
-    'remember_document', 'read_recovery']);
+    'set_spell_checking', 'remember_document', 'read_recovery']);
   assert.deepEqual(shell.calls[3].args, { id: FILE_ID, large: false });
   assert.deepEqual(shell.calls[4].args, { id: FILE_ID });
-  assert.deepEqual(shell.calls[6].args, { id: FILE_ID });
+  assert.deepEqual(shell.calls[7].args, { id: FILE_ID });
   const core = page.window.__core;
   assert.equal(core.fileNames[FILE_ID], 'Report.orvd');
   assert.equal(core.state.docName, 'Report.orvd');
@@ -91,8 +91,9 @@ test('a refused command-line file: a new document, then the refusal as an error,
   const shell = fakeShell(Object.assign(baseAnswers(), { launch_refusal: refusal }));
   const page = loadPage({ shell, expose: ['state'] });
   await settled(page);
-  assert.deepEqual(commands(shell), ['list_system_fonts', 'convert_job', 'launch_document', 'now_iso', 'launch_refusal', 'read_recovery']);
-  assert.deepEqual(shell.calls[5].args, { id: '' });
+  assert.deepEqual(commands(shell), ['list_system_fonts', 'convert_job', 'launch_document', 'now_iso', 'set_spell_checking',
+    'launch_refusal', 'read_recovery']);
+  assert.deepEqual(shell.calls[6].args, { id: '' });
   assert.deepEqual(toasts(page.document), [{ text: 'New document', kind: '' }, { text: refusal, kind: 'error' }]);
   page.window.close();
 });
@@ -102,7 +103,8 @@ test('a recovery copy of an unsaved document is offered and answered before the 
   const page = loadPage({ shell, expose: ['state'] });
   const dialog = page.document.getElementById('modal-recover');
   await until(() => !dialog.classList.contains('hidden'), 15000, 'the recovery offer');
-  assert.deepEqual(commands(shell), ['list_system_fonts', 'convert_job', 'launch_document', 'now_iso', 'launch_refusal', 'read_recovery']);
+  assert.deepEqual(commands(shell), ['list_system_fonts', 'convert_job', 'launch_document', 'now_iso', 'set_spell_checking',
+    'launch_refusal', 'read_recovery']);
   page.document.getElementById('recover-discard').click();
   await settled(page);
   assert.ok(dialog.classList.contains('hidden'));
@@ -316,7 +318,10 @@ test('the scripting surface gives the document for paper, one run on one paper',
   assert.match(whole, /^<!DOCTYPE html><html[^>]*><head><meta http-equiv="Content-Security-Policy"/);
   assert.match(whole, /Start writing\./);
   assert.deepEqual(Array.from(surface.paginatedDocuments()), [whole]);
-  assert.equal(surface.pageStartIds(), null);
+  // One page, begun by the flow's first block.
+  const first = page.window.__core.state.flow.firstElementChild.getAttribute('data-block-id');
+  assert.ok(first);
+  assert.deepEqual(Array.from(surface.pageStartIds()), [first]);
   assert.deepEqual(page.errors, []);
   page.window.close();
 });

@@ -68,7 +68,7 @@ const MODULES = {
   PageTabs: ['tabs.js', ['apply', 'plain', 'stopsOf', 'nextStop']],
   Track: ['track.js', ['markInserted', 'markDeleted', 'live']],
   WordFonts: ['word-fonts.js', ['load', 'loads']],
-  PageWrap: ['wrap.js', ['fromImg', 'apply', 'markup', 'placeAnchored', 'strayShape', 'readWrap', 'applyWrap']],
+  PageWrap: ['wrap.js', ['fromImg', 'apply', 'markup', 'placeAnchored', 'strayShape']],
   OrvelAbout: ['shell/about.js', ['fill']],
   Account: ['shell/account.js', ['state', 'signIn', 'signOut', 'refresh', 'sessionEnded', 'entitlements']],
   OrvelFileWatch: ['shell/file-watch.js', ['install']],
@@ -120,7 +120,7 @@ const OWNERS = {
   applyIcons: ['80', '89'], wireRibbon: ['80', '89'], watchNoteCancel: ['80', '89'], setZoom: ['80', '89'],
   applyZoom: ['80', '89'], watchFrameWheel: ['80', '89'], redrawCharts: ['80', '89'], openEquation: ['80', '89'],
   openChart: ['80', '89'], openSectionDialog: ['80', '89'], openNoteEditor: ['80', '89'],
-  openFurnitureDialog: ['80', '89'], documentMenu: ['80', '89'], phonePaste: ['80', '89'],
+  openFurnitureDialog: ['70', '79'], documentMenu: ['80', '89'], phonePaste: ['80', '89'],
 };
 
 // What the page core itself provides to everyone else.

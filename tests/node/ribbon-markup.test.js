@@ -44,6 +44,12 @@ test('every id the ribbon code names is in the page exactly once', { skip }, () 
   assert.deepEqual(repeated, []);
 });
 
+// The controls of the later tabs that work: spelling, page setup, the header and
+// footer, the page switches, the document's language and the page views.
+const WORKING = new Set(['spellcheck', 'btn-dictionaries', 'page-size', 'page-orientation', 'page-margins', 'btn-page-setup', 'header-text',
+  'btn-edit-header', 'footer-text', 'btn-edit-footer', 'page-numbers', 'different-first', 'different-odd-even',
+  'print-backgrounds', 'doc-language', 'btn-view-scroll', 'btn-view-pages', 'btn-view-two']);
+
 test('the real ribbon wires: menus built, later tabs say they are not ready, ids unique', { skip }, () => {
   const body = new JSDOM(html).window.document.body.innerHTML.replace(/<script[^>]*><\/script>/g, '');
   const win = env.makePage({ body });
@@ -58,10 +64,10 @@ test('the real ribbon wires: menus built, later tabs say they are not ready, ids
   for (const tab of ['insert', 'layout', 'references', 'review', 'ctx-table', 'ctx-textbox', 'ctx-image']) {
     const panel = doc.querySelector(`.ribbon-panel[data-tab="${tab}"]`);
     const live = Array.from(panel.querySelectorAll('button, select, input'))
-      .filter((c) => !c.disabled && !c.hasAttribute('data-not-ready') && !c.closest('summary') && !['spellcheck', 'btn-dictionaries'].includes(c.id));
+      .filter((c) => !c.disabled && !c.hasAttribute('data-not-ready') && !c.closest('summary') && !WORKING.has(c.id));
     assert.deepEqual(live.map((c) => c.id), [], `${tab} controls that neither work nor say they are not ready`);
   }
-  for (const id of ['btn-zoom-in', 'btn-zoom-out', 'zoom-select', 'btn-theme']) {
+  for (const id of ['btn-zoom-in', 'btn-zoom-out', 'zoom-select', 'btn-theme', ...WORKING]) {
     const c = doc.getElementById(id);
     assert.equal(c.disabled || c.hasAttribute('data-not-ready'), false, id);
   }

@@ -69,13 +69,17 @@ test('sections on the same paper print as one document, and Print goes to Export
   const docs = await printed();
   assert.equal(docs.length, 1);
   assert.match(docs[0].text, /^Portrait ?Landscape ?Portrait again$/);
-  const sameAsk = await h.evaluate(() => {
+  const sameAsk = await h.evaluate(async () => {
     TestPage.toasts.length = 0;
     TestPage.picks.length = 0;
+    let dialogs = 0;
+    TestPage.state.doc.defaultView.print = () => { dialogs += 1; };
     TestPage.printDocument();
-    return { toasts: TestPage.toasts.map((t) => t.message), picks: TestPage.picks.slice() };
+    await new Promise((r) => setTimeout(r, 300));
+    return { toasts: TestPage.toasts.map((t) => t.message), picks: TestPage.picks.slice(), dialogs };
   });
-  assert.deepEqual(sameAsk, { toasts: ['Printing is not available in this build yet.'], picks: [] });
+  assert.deepEqual(sameAsk, { toasts: [], picks: [], dialogs: 1 }, 'one paper: the print dialog, no PDF');
+  await h.evaluate(() => new Promise((r) => setTimeout(r, 500)));
 
   await h.mount(SECTIONS, { title: 'Two papers', page: { size: 'A4' }, sections: { L: { page: { size: 'Letter' } }, P: {} } });
   const ask = await h.evaluate(() => {

@@ -1,0 +1,509 @@
+// The commands for the document's page and its running furniture: page setup
+// (paper, orientation, margins) put into the document's own stylesheet and
+// the layout, the header and footer boxes, switches and dialog, the document's
+// language and spelling, printing, and the File page's counts.
+
+const ROLE_LABELS = {
+  header: 'Header',
+  footer: 'Footer',
+  headerFirst: 'Header, first page',
+  footerFirst: 'Footer, first page',
+  headerEven: 'Header, even pages',
+  footerEven: 'Footer, even pages',
+};
+const PRINT_SETTLE_MS = 120;
+const PRINT_RETURN_MS = 400;
+
+// ---- page setup -------------------------------------------------------------------
+
+// A custom property of the current theme text, up to its ";"; empty when absent.
+function themeValue(name) {
+  const css = (state.parsed && state.parsed.themeCss) || '';
+  const at = css.indexOf(name + ':');
+  if (at < 0) return '';
+  const from = at + name.length + 1;
+  const end = css.indexOf(';', from);
+  return (end < 0 ? css.slice(from) : css.slice(from, end)).trim();
+}
+
+// Puts page geometry into effect, without an undo step.
+function applyPage(page) {
+  if (!state.manifest) return;
+  const merged = Object.assign({}, state.manifest.page || {}, page || {});
+  state.manifest.page = merged;
+  state.geom = Paginate.geometry(merged);
+  const css = PageDoc.documentStylesheet(merged, themeValue('--body-font'), themeValue('--body-size'),
+    themeValue('--body-leading'));
+  if (state.doc) {
+    let sheet = state.doc.getElementById('ruvivudod-doc-theme');
+    if (!sheet) {
+      sheet = state.doc.createElement('style');
+      sheet.id = 'ruvivudod-doc-theme';
+      sheet.setAttribute('data-orvelpage-generated', 'theme');
+      (state.doc.head || state.doc.documentElement).appendChild(sheet);
+    }
+    if (sheet.textContent !== css) sheet.textContent = css;
+  }
+  if (state.parsed && state.parsed.regions && state.parsed.regions.theme) {
+    state.parsed = PageDoc.parse(PageDoc.serialise(state.parsed, { themeCss: css }));
+  }
+  syncPageSize();
+  syncMarginControl();
+}
+
+// A page setup edit: undone together with the words.
+function setPage(changes) {
+  if (!state.ready || !state.manifest) return;
+  if (formLocked()) {
+    toast(FORM_LOCKED_MESSAGE);
+    return;
+  }
+  if (history) history.commit('page setup');
+  applyPage(changes);
+  markDirty(true);
+  repaginate();
+}
+
+// A millimetre length as written in the size control: a tenth at most, no
+// trailing zeros.
+function mmText(v) {
+  return String(Math.round(Number(v) * 10) / 10);
+}
+
+function syncPageSize() {
+  const page = (state.manifest && state.manifest.page) || {};
+  const size = el('page-size');
+  if (size) {
+    let custom = Array.from(size.options).find((o) => o.value === 'Custom');
+    if (page.size === 'Custom') {
+      if (!custom) {
+        custom = document.createElement('option');
+        custom.value = 'Custom';
+        size.appendChild(custom);
+      }
+      custom.textContent = 'Custom, ' + mmText(page.widthMm) + ' \u00d7 ' + mmText(page.heightMm) + ' mm';
+    } else if (custom) {
+      custom.remove();
+    }
+    size.value = page.size || 'A4';
+  }
+  const orientation = el('page-orientation');
+  if (orientation) orientation.value = page.orientation === 'landscape' ? 'landscape' : 'portrait';
+}
+
+function syncMarginControl() {
+  const box = el('page-margins');
+  if (!box) return;
+  const page = (state.manifest && state.manifest.page) || {};
+  const now = Array.isArray(page.margins) ? page.margins.join(',') : '25,25,25,25';
+  const hit = Array.from(box.options).find((o) => o.value !== 'custom' && o.value === now);
+  box.value = hit ? hit.value : 'custom';
+}
+
+function openPageSetup() {
+  const m = (state.manifest && state.manifest.page && Array.isArray(state.manifest.page.margins))
+    ? state.manifest.page.margins : [25, 25, 25, 25];
+  ['setup-top', 'setup-right', 'setup-bottom', 'setup-left'].forEach((id, i) => {
+    const field = el(id);
+    if (field) field.value = String(m[i] === undefined ? 25 : m[i]);
+  });
+  openModal('modal-setup');
+}
+
+// A field read as a decimal number, 0 when it is not one.
+function decimalField(id) {
+  const field = el(id);
+  const n = parseFloat(field ? field.value : '');
+  return Number.isFinite(n) ? n : 0;
+}
+
+function applyPageSetup() {
+  const margins = ['setup-top', 'setup-right', 'setup-bottom', 'setup-left'].map(decimalField);
+  closeModal('modal-setup');
+  setPage({ margins });
+}
+
+function onMarginsChosen() {
+  const box = el('page-margins');
+  if (!box) return;
+  if (box.value === 'custom') {
+    openPageSetup();
+    syncMarginControl();
+    return;
+  }
+  setPage({ margins: box.value.split(',').map((v) => {
+    const n = Number(v);
+    return Number.isFinite(n) ? n : 0;
+  }) });
+}
+
+// ---- running header and footer ------------------------------------------------------
+
+// Tells the layout that furniture changed: the pages are laid out again when
+// the room the furniture needs changed, else drawn again.
+function furnitureChanged() {
+  if (!state.doc || !state.flow) return;
+  installFurnitureCss();
+  const need = JSON.stringify(furnitureReserve(sectionPages(), null));
+  if (need !== state.reserveKey) repaginate();
+  else paintPages(GAP);
+}
+
+function partIsSimple(html) {
+  return typeof html === 'string' && PageDoc.parseFurniture(html).simple;
+}
+
+function numbersOn() {
+  return furnitureSettings().pageNumbers !== false;
+}
+
+function ensureFurniture() {
+  if (!state.manifest.furniture || typeof state.manifest.furniture !== 'object') state.manifest.furniture = {};
+  if (!state.furniture) state.furniture = {};
+  return state.manifest.furniture;
+}
+
+function setFurnitureLine(kind, text) {
+  if (!state.ready || !state.manifest) return;
+  ensureFurniture();
+  const numbers = kind === 'footer' && numbersOn();
+  const part = state.furniture[kind];
+  if (typeof part === 'string') {
+    if (!partIsSimple(part)) return;
+    if (!text && !numbers) delete state.furniture[kind];
+    else state.furniture[kind] = PageDoc.setFurnitureText(part, text);
+  } else if (text || numbers) {
+    state.furniture[kind] = PageDoc.blankFurniture({ title: ROLE_LABELS[kind], text, pageNumbers: numbers });
+  } else {
+    return;
+  }
+  markDirty(true);
+  furnitureChanged();
+}
+
+function setPageNumbers(on) {
+  if (!state.ready || !state.manifest) return;
+  const settings = ensureFurniture();
+  settings.pageNumbers = !!on;
+  const footer = state.furniture.footer;
+  if (typeof footer !== 'string' || partIsSimple(footer)) {
+    const text = typeof footer === 'string' ? PageDoc.furnitureText(footer).replace(/\{page\}/g, '').trim() : '';
+    if (!on && !text) delete state.furniture.footer;
+    else state.furniture.footer = PageDoc.blankFurniture({ title: 'Footer', text, pageNumbers: !!on });
+  }
+  markDirty(true);
+  furnitureChanged();
+  syncFurnitureControls();
+}
+
+function setFurniture(changes) {
+  if (!state.ready || !state.manifest) return;
+  Object.assign(ensureFurniture(), changes || {});
+  markDirty(true);
+  furnitureChanged();
+  syncFurnitureControls();
+}
+
+function syncFurnitureControls() {
+  const parts = state.furniture || {};
+  for (const kind of ['header', 'footer']) {
+    const box = el(kind + '-text');
+    if (!box) continue;
+    const part = parts[kind];
+    const simple = typeof part !== 'string' || partIsSimple(part);
+    box.disabled = !simple;
+    box.title = simple ? (kind === 'header' ? 'Running header' : 'Running footer')
+      : 'This ' + kind + ' is written as markup; use the button beside it';
+    const text = typeof part === 'string' ? PageDoc.furnitureText(part) : '';
+    const shown = simple ? text.replace(/\{page\}/g, '').trim() : text;
+    if (box.value !== shown && document.activeElement !== box) box.value = shown;
+  }
+  const f = furnitureSettings();
+  const tick = (id, on) => {
+    const box = el(id);
+    if (box) box.checked = on;
+  };
+  tick('page-numbers', f.pageNumbers !== false);
+  tick('different-first', f.differentFirstPage === true);
+  tick('different-odd-even', f.differentOddEven === true);
+  tick('print-backgrounds', f.printBackgrounds === true);
+}
+
+// ---- the furniture dialog ------------------------------------------------------------
+
+// From opening to applying: who owns the parts the dialog edits.
+let furnitureOwner = { section: null };
+
+function ownParts(section) {
+  const own = section && state.sectionFurniture && state.sectionFurniture[section];
+  return own && typeof own === 'object' ? own : null;
+}
+
+function openFurnitureDialog(kind, pageIndex) {
+  if (!state.ready || !state.manifest) return;
+  const info = pageInfoAt(typeof pageIndex === 'number' ? pageIndex : currentPage() - 1);
+  const own = ownParts(info.section);
+  furnitureOwner = { section: own && Object.keys(own).length ? info.section : null };
+  const doc = furnitureSettings();
+  const first = furnitureOwner.section ? sectionFurnitureSettings(furnitureOwner.section).differentFirstPage === true
+    : doc.differentFirstPage === true;
+  const roles = ['header', 'footer'];
+  if (first) roles.push('headerFirst', 'footerFirst');
+  if (doc.differentOddEven === true) roles.push('headerEven', 'footerEven');
+  const select = el('furniture-role');
+  if (select) {
+    select.textContent = '';
+    for (const role of roles) {
+      const o = document.createElement('option');
+      o.value = role;
+      o.textContent = ROLE_LABELS[role];
+      select.appendChild(o);
+    }
+    select.value = roles.includes(kind) ? kind : 'header';
+  }
+  loadFurnitureIntoDialog(select ? select.value : kind);
+  openModal('modal-furniture');
+}
+
+function blankPartFor(role) {
+  const footer = role.indexOf('footer') === 0;
+  return PageDoc.blankFurniture({ title: ROLE_LABELS[role], text: '', pageNumbers: footer && numbersOn() });
+}
+
+function loadFurnitureIntoDialog(role) {
+  const section = furnitureOwner.section;
+  const own = ownParts(section);
+  let part = own && typeof own[role] === 'string' ? own[role] : null;
+  if (part === null && state.furniture && typeof state.furniture[role] === 'string') part = state.furniture[role];
+  if (part === null) part = blankPartFor(role);
+  const parsed = PageDoc.parseFurniture(part);
+  const title = el('furniture-title');
+  if (title) title.textContent = 'Edit ' + ROLE_LABELS[role].toLowerCase() + (section ? ', this section' : '');
+  const body = el('furniture-body');
+  if (body) body.value = parsed.body.trim();
+  const css = el('furniture-css');
+  if (css) css.value = parsed.css.trim();
+}
+
+function resetFurnitureDialog() {
+  const select = el('furniture-role');
+  const parsed = PageDoc.parseFurniture(blankPartFor(select ? select.value : 'header'));
+  el('furniture-body').value = parsed.body.trim();
+  el('furniture-css').value = parsed.css.trim();
+}
+
+// The part the dialog's fields make, cleaned as an opened part is: markup the
+// editor does not write, remote addresses, imports and font sources go, and
+// the person is told what went.
+function cleanedPart(role, markup, style) {
+  const built = PageDoc.buildFurniture({ title: ROLE_LABELS[role], body: markup, css: style });
+  const out = DocSanitise.cleanPart(built);
+  if (out.removed && out.removed.length) {
+    toast('Taken out of the ' + ROLE_LABELS[role].toLowerCase() + ': ' +
+      out.removed.map((r) => r.item + (r.count > 1 ? ' (' + r.count + ')' : '')).join(', ') + '.', 'info');
+  }
+  return out.html;
+}
+
+function applyFurnitureDialog() {
+  if (!state.ready || !state.manifest) return;
+  const select = el('furniture-role');
+  const role = select ? select.value : 'header';
+  const markup = el('furniture-body').value.trim();
+  const style = el('furniture-css').value.trim();
+  const section = furnitureOwner.section;
+  if (section) {
+    if (!state.sectionFurniture) state.sectionFurniture = {};
+    const own = state.sectionFurniture[section] || (state.sectionFurniture[section] = {});
+    own[role] = markup ? cleanedPart(role, markup, style) : PageDoc.buildFurniture({ title: ROLE_LABELS[role], body: '', css: style });
+  } else {
+    ensureFurniture();
+    if (!markup) delete state.furniture[role];
+    else state.furniture[role] = cleanedPart(role, markup, style);
+  }
+  markDirty(true);
+  furnitureChanged();
+  syncFurnitureControls();
+  closeModal('modal-furniture');
+}
+
+// ---- language and spelling ------------------------------------------------------------
+
+let spellChecker = null;
+const missingDictionarySaid = new Set();
+
+function setLanguage(lang) {
+  if (!state.ready || !state.manifest || !featureAllowed('document-language')) return;
+  state.manifest.lang = lang;
+  if (state.doc) state.doc.documentElement.setAttribute('lang', lang);
+  if (state.parsed) state.parsed = PageDoc.parse(PageDoc.setLanguage(state.parsed.html, lang));
+  markDirty(true);
+  applySpelling();
+}
+
+function languageName() {
+  const box = el('doc-language');
+  const chosen = box && box.selectedIndex >= 0 ? box.options[box.selectedIndex] : null;
+  if (chosen && chosen.textContent) return chosen.textContent;
+  const code = state.manifest && state.manifest.lang;
+  return code || 'this language';
+}
+
+function spellLanguage() {
+  return (state.manifest && state.manifest.lang) || 'en';
+}
+
+function startSpelling(frameDocument) {
+  if (spellChecker) {
+    try {
+      spellChecker.destroy();
+    } catch {
+      // a checker that cannot stop is dropped all the same
+    }
+  }
+  spellChecker = Spelling.attach({
+    doc: frameDocument, flow: state.flow, invoke, language: spellLanguage(), edit,
+    say: (text) => toast(text, 'error'),
+  }) || null;
+  const box = el('spellcheck');
+  if (state.flow) state.flow.setAttribute('spellcheck', !spellChecker && box && box.checked ? 'true' : 'false');
+}
+
+function setSpellTooltip(text) {
+  const box = el('spellcheck');
+  const label = box && box.closest('label');
+  if (label) label.title = text;
+  else if (box) box.title = text;
+}
+
+async function applySpelling() {
+  const box = el('spellcheck');
+  const on = !!(box && box.checked);
+  const lang = spellLanguage();
+  const name = languageName();
+  if (spellChecker) {
+    if (state.flow) {
+      state.flow.setAttribute('spellcheck', 'false');
+      state.flow.setAttribute('data-spelling', on ? 'on' : 'off');
+    }
+    spellChecker.setEnabled(on);
+    if (on) spellChecker.refresh();
+    setSpellTooltip('Spelling');
+    if (!on) return;
+    let prepared;
+    try {
+      prepared = await invoke('spell_resolve', { lang });
+    } catch {
+      return;
+    }
+    if (prepared && prepared.code) {
+      setSpellTooltip('Checking spelling in ' + name);
+      return;
+    }
+    setSpellTooltip('There is no ' + name + ' dictionary yet. Dictionaries on the Review tab lists the ones to download.');
+    if (!missingDictionarySaid.has(lang)) {
+      missingDictionarySaid.add(lang);
+      toast('There is no ' + name + ' dictionary yet. Dictionaries on the Review tab can download it.', 'info');
+    }
+    return;
+  }
+  if (state.flow) state.flow.setAttribute('spellcheck', on ? 'true' : 'false');
+  let reply;
+  try {
+    reply = await invoke('set_spell_checking', { lang, on });
+  } catch {
+    return;
+  }
+  const missing = reply && typeof reply.missing === 'string' && reply.missing ? reply.missing : '';
+  const langs = reply && Array.isArray(reply.languages) ? reply.languages : [];
+  if (missing) setSpellTooltip(missing + '.');
+  else if (on && langs.length) setSpellTooltip('Checking spelling in ' + langs.join(', '));
+  else setSpellTooltip('Spelling');
+  if (missing && on) toast(missing + '.', 'info');
+}
+
+// The dictionaries dialog; spelling is applied again when the set changes.
+function openDictionaries() {
+  SpellingDialog.open({ invoke, changed: () => applySpelling() });
+}
+
+// ---- printing ----------------------------------------------------------------------------
+
+let printing = false;
+
+// The engine's print dialog for the document frame, the pages laid out with
+// no gap and the line numbers inside their blocks while it is open.
+function printDocument() {
+  if (!state.ready || !state.flow || printing) return;
+  if (onSeveralPapers()) {
+    toast(PAPER_NOTICE, 'info');
+    exportPdf();
+    return;
+  }
+  printing = true;
+  repaginate({ gap: 0 });
+  setTimeout(() => {
+    let detach = null;
+    try {
+      detach = attachLineNumbers(0);
+      PageLines.remove(state.doc);
+      const w = state.doc.defaultView;
+      w.focus();
+      w.print();
+    } catch (err) {
+      toast('The document could not be printed: ' + failureText(err), 'error');
+    } finally {
+      if (detach) detach();
+      setTimeout(() => {
+        printing = false;
+        repaginate();
+      }, PRINT_RETURN_MS);
+    }
+  }, PRINT_SETTLE_MS);
+}
+
+// ---- the File page's Info -----------------------------------------------------------------
+
+function showBackstageStats() {
+  const box = el('backstage-stats');
+  if (!box) return;
+  const counts = Commands.wordCount() || {};
+  const lines = [
+    'Pages: ' + Math.max(1, state.pages || 1),
+    'Words: ' + (counts.words || 0),
+    'Characters: ' + (counts.chars || 0),
+    'File: ' + (state.path ? state.docName || fileLabel(state.path) : 'not saved yet'),
+  ];
+  box.textContent = '';
+  for (const line of lines) {
+    const row = document.createElement('div');
+    row.textContent = line;
+    box.appendChild(row);
+  }
+}
+
+// ---- controls --------------------------------------------------------------------------------
+
+function wirePageSetup() {
+  const on = (id, type, fn) => {
+    const node = el(id);
+    if (node) node.addEventListener(type, fn);
+  };
+  on('page-size', 'change', () => setPage({ size: el('page-size').value }));
+  on('page-orientation', 'change', () => setPage({ orientation: el('page-orientation').value }));
+  on('page-margins', 'change', onMarginsChosen);
+  on('btn-page-setup', 'click', openPageSetup);
+  on('setup-ok', 'click', applyPageSetup);
+  on('header-text', 'input', () => setFurnitureLine('header', el('header-text').value));
+  on('footer-text', 'input', () => setFurnitureLine('footer', el('footer-text').value));
+  on('page-numbers', 'change', () => setPageNumbers(el('page-numbers').checked));
+  on('different-first', 'change', () => setFurniture({ differentFirstPage: el('different-first').checked }));
+  on('different-odd-even', 'change', () => setFurniture({ differentOddEven: el('different-odd-even').checked }));
+  on('print-backgrounds', 'change', () => setFurniture({ printBackgrounds: el('print-backgrounds').checked }));
+  on('btn-edit-header', 'click', () => openFurnitureDialog('header', currentPage() - 1));
+  on('btn-edit-footer', 'click', () => openFurnitureDialog('footer', currentPage() - 1));
+  on('furniture-role', 'change', () => loadFurnitureIntoDialog(el('furniture-role').value));
+  on('furniture-reset', 'click', resetFurnitureDialog);
+  on('furniture-ok', 'click', applyFurnitureDialog);
+  on('doc-language', 'change', () => setLanguage(el('doc-language').value));
+}

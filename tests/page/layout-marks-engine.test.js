@@ -1,0 +1,239 @@
+'use strict';
+// Tab stops, wrapped and out-of-flow pictures and line numbers in a real
+// layout engine, through the layout driver on the test page of
+// tests/fixtures/paginate: stops within half a pixel, a picture behind the
+// text on its page's bottom margin, a text box anchored before, numbers by
+// count, restart and distance, passes that change nothing writing nothing,
+// and print's numbers in their blocks.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const path = require('node:path');
+const os = require('node:os');
+const H = require('../fixtures/paginate/harness.js');
+
+const LETTER = { page: { size: 'Letter', margins: [25.4, 25.4, 25.4, 25.4] } };
+const SVG = (w, h) => 'data:image/svg+xml,' + encodeURIComponent(
+  `<svg xmlns="http://www.w3.org/2000/svg" width="${w}" height="${h}"><rect width="${w}" height="${h}" fill="#9ab"/></svg>`);
+
+let h;
+test.before(async () => { h = await H.open(); });
+test.after(async () => { if (h) await h.close(); });
+
+const run = (fn, arg) => h.evaluate(fn, arg);
+
+// The document stylesheet's tab rules (the test page's own sheet has none).
+async function mountWithTabs(flow, manifest) {
+  await h.mount(flow, manifest || LETTER);
+  await run(() => {
+    const d = TestPage.state.doc;
+    const s = d.createElement('style');
+    s.textContent = PageDoc.documentStylesheet({}).split('\n').filter((l) => l.includes('doc-tab')).join('\n');
+    d.head.appendChild(s);
+  });
+}
+
+const TAB = '<span class="doc-tab">\t</span>';
+
+test('right, centre and decimal stops place their text within half a pixel, with the leader drawn', async () => {
+  // 9000 twips = 600 px, 4320 = 288 px, 6480 = 432 px from the column's left edge.
+  await mountWithTabs(
+    '<p class="s-body" id="r" data-orvelpage-tabs="right:9000:dot">Chapter one' + TAB + '<span id="rt">12</span></p>' +
+    '<p class="s-body" id="c" data-orvelpage-tabs="center:4320">x' + TAB + '<span id="ct">centred text</span></p>' +
+    '<p class="s-body" id="d" data-orvelpage-tabs="decimal:6480">Total' + TAB + '<span id="dt">1234.50</span></p>' +
+    '<ul><li id="li" data-orvelpage-tabs="left:1440">a' + TAB + '<span id="lt">b</span></li></ul>');
+  const got = await run(() => {
+    TestPage.repaginate();
+    const d = TestPage.state.doc;
+    const left = TestPage.state.flow.getBoundingClientRect().left;
+    const box = (id) => d.getElementById(id).getBoundingClientRect();
+    const dt = d.getElementById('dt').firstChild;
+    const r = d.createRange();
+    r.setStart(dt, 0);
+    r.setEnd(dt, 4);
+    const ul = d.querySelector('ul').getBoundingClientRect().left - parseFloat(getComputedStyle(d.querySelector('ul')).marginLeft);
+    return {
+      right: box('rt').right - left,
+      centre: (box('ct').left + box('ct').right) / 2 - left,
+      decimal: r.getBoundingClientRect().right - left,
+      listStop: box('lt').left - ul,
+      leader: d.querySelector('#r .doc-tab').getAttribute('data-orvelpage-leader'),
+      editable: d.querySelector('#r .doc-tab').getAttribute('contenteditable'),
+    };
+  });
+  assert.ok(Math.abs(got.right - 600) <= 0.5, 'right stop at ' + got.right);
+  assert.ok(Math.abs(got.centre - 288) <= 0.5, 'centre stop at ' + got.centre);
+  assert.ok(Math.abs(got.decimal - 432) <= 0.5, 'decimal point at ' + got.decimal);
+  assert.ok(Math.abs(got.listStop - 96) <= 0.5, 'a list item counts from its list\'s edge: ' + got.listStop);
+  assert.equal(got.leader, 'dot');
+  assert.equal(got.editable, 'false');
+
+  // Stops taken away: the tab is plain again.
+  const plain = await run(() => {
+    const p = TestPage.state.doc.getElementById('r');
+    p.removeAttribute('data-orvelpage-tabs');
+    TestPage.repaginate();
+    const tab = p.querySelector('.doc-tab');
+    return ['style', 'contenteditable', 'data-orvelpage-leader'].filter((a) => tab.hasAttribute(a));
+  });
+  assert.deepEqual(plain, []);
+});
+
+test('a picture behind the text sits on its page\'s bottom margin; a text box is placed from the paragraph before it', async () => {
+  await h.mount(H.prose(3) +
+    '<p class="s-figure"><img id="behind" src="' + SVG(120, 80) + '" width="120" height="80" data-wrap="behind" ' +
+    'data-anchor-h="page:align:right" data-anchor-v="margin:align:bottom" ' +
+    'style="position:absolute;z-index:-1;left:0px;top:0px;margin:0px"></p>' + H.prose(2) +
+    '<p class="s-body" id="host">The box hangs from this paragraph.</p>' +
+    '<div class="s-textbox" id="box" data-wrap="front" data-anchor-h="column:offset:30" data-anchor-v="paragraph:offset:10" ' +
+    'style="position:absolute;z-index:1;left:0px;top:0px;margin:0px;width:100px;height:40px;border:1px solid #333">box</div>' +
+    H.prose(2), LETTER);
+  const got = await run(() => {
+    TestPage.repaginate();
+    const d = TestPage.state.doc;
+    const page = d.querySelector('.ruvivudod-page').getBoundingClientRect();
+    const g = TestPage.pageGeom(0);
+    const pic = d.getElementById('behind').getBoundingClientRect();
+    const host = d.getElementById('host').getBoundingClientRect();
+    const box = d.getElementById('box').getBoundingClientRect();
+    const flow = TestPage.state.flow.getBoundingClientRect();
+    return {
+      bottomGap: page.bottom - g.marginBottom - pic.bottom, rightGap: page.right - pic.right,
+      boxTop: box.top - host.top, boxLeft: box.left - flow.left,
+    };
+  });
+  assert.ok(Math.abs(got.bottomGap) <= 0.5, 'bottom on the margin: ' + got.bottomGap);
+  assert.ok(Math.abs(got.rightGap) <= 0.5, 'right edge on the page\'s: ' + got.rightGap);
+  assert.ok(Math.abs(got.boxTop - 10) <= 0.5, 'box 10 px below its paragraph: ' + got.boxTop);
+  assert.ok(Math.abs(got.boxLeft - 30) <= 0.5, 'box 30 px into the column: ' + got.boxLeft);
+  await h.screenshot(path.join(os.tmpdir(), 'ruvivudod-wrap-behind.png'));
+});
+
+// The numbers of the screen layer: [label, its right edge less the text's left edge].
+async function numbers() {
+  return run(() => {
+    const layer = TestPage.state.doc.getElementById(PageLines.LAYER);
+    if (!layer) return [];
+    const left = TestPage.state.flow.getBoundingClientRect().left;
+    return Array.from(layer.children, (s) => [s.textContent, Math.round((s.getBoundingClientRect().right - left) * 10) / 10]);
+  });
+}
+
+const LINES = (n, id) => '<p class="s-body" id="' + id + '" style="line-height:20px;text-align:left">' +
+  Array.from({ length: n }, (_, i) => 'line' + i).join('<br>') + '</p>';
+
+test('line numbers by count, distance and restart; a suppressed paragraph takes none; sections start afresh', async () => {
+  const flow = LINES(12, 'a') + '<p class="s-body" data-orvelpage-no-line-number>not counted<br>at all</p>' + LINES(3, 'b');
+  await h.mount(flow, Object.assign({}, LETTER, { lineNumbers: { countBy: 5, distance: 720 } }));
+  await run(() => TestPage.repaginate());
+  const five = await numbers();
+  assert.deepEqual(five.map((n) => n[0]), ['5', '10', '15']);
+  for (const [, right] of five) assert.ok(Math.abs(right + 48) <= 0.6, '48 px left of the text: ' + right);
+
+  await h.mount(flow, Object.assign({}, LETTER, { lineNumbers: { countBy: 1, distance: 0, start: 2 } }));
+  await run(() => TestPage.repaginate());
+  const all = await numbers();
+  assert.equal(all[0][0], '3', 'Word\'s start is the number before the first');
+  assert.equal(all.length, 15);
+  assert.ok(Math.abs(all[0][1] + 24) <= 0.6, 'automatic distance, 24 px: ' + all[0][1]);
+
+  // A picture the text runs round is not a line: each line beside it has its number.
+  await h.mount('<p class="s-body" style="line-height:20px;text-align:left"><img src="' + SVG(160, 100) + '" width="160" ' +
+    'height="100" data-wrap="square" data-wrap-side="left" style="float:right;margin:0 0 0 12px">' +
+    'words beside the picture '.repeat(60) + '</p>', Object.assign({}, LETTER, { lineNumbers: { countBy: 1 } }));
+  const beside = await run(() => {
+    TestPage.repaginate();
+    const p = TestPage.state.flow.querySelector('p');
+    return { numbers: TestPage.state.doc.getElementById(PageLines.LAYER).children.length, lines: Math.round(p.getBoundingClientRect().height / 20) };
+  });
+  assert.equal(beside.numbers, beside.lines, 'one number per line, beside the picture too');
+
+  // Three pages of lines: restarting per page against counting on.
+  const long = LINES(50, 'p1') + LINES(50, 'p2') + LINES(50, 'p3');
+  const firstOfPages = async (restart) => {
+    await h.mount(long, Object.assign({}, LETTER, { lineNumbers: Object.assign({ countBy: 1 }, restart ? { restart } : {}) }));
+    return run(() => {
+      const r = TestPage.repaginate();
+      const layer = TestPage.state.doc.getElementById(PageLines.LAYER);
+      const byPage = new Map();
+      for (const s of layer.children) {
+        const page = Math.floor(s.getBoundingClientRect().top / (TestPage.pageGeom(0).height + 24));
+        if (!byPage.has(page)) byPage.set(page, s.textContent);
+      }
+      return { pages: r.pages, firsts: Array.from(byPage.values()) };
+    });
+  };
+  const perPage = await firstOfPages(null);
+  assert.ok(perPage.pages >= 3);
+  assert.ok(perPage.firsts.every((n) => n === '1'), 'restarts on every page: ' + perPage.firsts);
+  const onward = await firstOfPages('continuous');
+  assert.equal(onward.firsts[0], '1');
+  assert.ok(Number(onward.firsts[1]) > 1, 'continuous counts on: ' + onward.firsts);
+
+  // Sections: one off, then one restarting.
+  const sections = LINES(2, 's0') + '<div class="s-sectionbreak" data-section="A"></div>' + LINES(2, 's1') +
+    '<div class="s-sectionbreak" data-section="B"></div>' + LINES(2, 's2');
+  await h.mount(sections, Object.assign({}, LETTER, {
+    lineNumbers: { countBy: 1, restart: 'newSection' }, sections: { A: { noLineNumbers: true }, B: {} } }));
+  await run(() => TestPage.repaginate());
+  assert.deepEqual((await numbers()).map((n) => n[0]), ['1', '2', '1', '2']);
+  await h.screenshot(path.join(os.tmpdir(), 'ruvivudod-line-numbers.png'));
+});
+
+test('a second pass over an unchanged document writes nothing', async () => {
+  await mountWithTabs(LINES(30, 'a') + '<p class="s-body" data-orvelpage-tabs="right:9000:dot">Contents' + TAB + '7</p>' +
+    H.prose(20), Object.assign({}, LETTER, { lineNumbers: { countBy: 1 } }));
+  const seen = await run(async () => {
+    TestPage.repaginate();
+    const d = TestPage.state.doc;
+    const records = [];
+    const obs = new MutationObserver((list) => { for (const m of list) records.push(m.type + ' ' + (m.target.id || m.target.nodeName)); });
+    obs.observe(d.getElementById(PageLines.LAYER), { subtree: true, childList: true, attributes: true, characterData: true });
+    for (const tab of d.querySelectorAll('.doc-tab')) obs.observe(tab, { attributes: true });
+    TestPage.repaginate();
+    await new Promise((r) => setTimeout(r, 0));
+    obs.disconnect();
+    return records;
+  });
+  assert.deepEqual(seen, []);
+});
+
+test('print: pages with no gap and numbers in their blocks while the dialog is open, both back after', async () => {
+  await h.mount(LINES(80, 'a'), Object.assign({}, LETTER, { lineNumbers: { countBy: 1 } }));
+  const got = await run(async () => {
+    TestPage.repaginate();
+    const d = TestPage.state.doc;
+    const host = d.getElementById('a');
+    host.setAttribute('style', 'line-height:20px;text-align:left');
+    const styleBefore = host.getAttribute('style');
+    const during = [];
+    d.defaultView.print = () => {
+      const gaps = Array.from(d.querySelectorAll('.page-gap[data-page-start]'));
+      during.push({
+        pageTwo: d.querySelector('.ruvivudod-page:nth-child(2)').style.top,
+        inBlocks: TestPage.state.flow.querySelectorAll('[data-orvelpage-generated="line-number"]').length,
+        layer: !!d.getElementById(PageLines.LAYER),
+        gaps: gaps.length,
+      });
+    };
+    TestPage.printDocument();
+    await new Promise((r) => setTimeout(r, 800));
+    return {
+      during,
+      after: {
+        inBlocks: TestPage.state.flow.querySelectorAll('[data-orvelpage-generated="line-number"]').length,
+        layer: !!d.getElementById(PageLines.LAYER),
+        style: host.getAttribute('style') === styleBefore,
+        pageTwo: d.querySelector('.ruvivudod-page:nth-child(2)').style.top,
+      },
+    };
+  });
+  assert.equal(got.during.length, 1, 'the dialog opened once');
+  assert.equal(got.during[0].inBlocks, 80, 'every line numbered, across the cut');
+  assert.equal(got.during[0].layer, false);
+  assert.ok(got.during[0].gaps >= 1);
+  assert.equal(got.during[0].pageTwo, '1056px', 'no gap between pages on paper');
+  assert.equal(got.after.inBlocks, 0);
+  assert.equal(got.after.layer, true);
+  assert.equal(got.after.style, true, 'the host\'s style is as it was');
+  assert.equal(got.after.pageTwo, (1056 + 24) + 'px', 'the screen gap is back');
+});

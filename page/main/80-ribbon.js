@@ -12,7 +12,7 @@ const RIBBON_MENUS = '.ribbon details.group-more, .ribbon details.insert-dropdow
 // Panels whose commands this build does not have, and the controls on them that work.
 const PANELS_NOT_READY = ['insert', 'layout', 'references', 'review', 'view', 'ctx-table', 'ctx-textbox', 'ctx-image'];
 const READY_ON_LATER_PANELS = new Set(['btn-zoom-in', 'btn-zoom-out', 'zoom-select', 'btn-theme', 'ribbon-bottom',
-  'show-outline', 'spellcheck']);
+  'show-outline', 'spellcheck', 'btn-cite-insert', 'btn-cite-bibliography']);
 
 function wireRibbon() {
   wireRibbonMenus();

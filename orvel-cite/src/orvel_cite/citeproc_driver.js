@@ -41,7 +41,7 @@
     if (!held) {
       const engine = new CSL.Engine(sys, xml);
       engine.setOutputFormat(html ? 'orvelhtml' : 'orveltext');
-      held = engines[name] = { engine: engine, items: null };
+      held = engines[name] = { engine: engine, items: null, texts: {}, ids: [] };
     }
     return held;
   }
@@ -58,10 +58,20 @@
       ids.push(item.id);
     }
     if (held.items !== args.digest) {
-      engine.updateItems([]);
-      engine.tmp.loadedItemIDs = {};
+      // Works only added keep the registry (an insertion renders one work);
+      // a work changed or gone starts it afresh.
+      const texts = {};
+      let kept = true;
+      for (const item of args.items) texts[item.id] = JSON.stringify(item);
+      for (const id of held.ids) if (texts[id] !== held.texts[id]) kept = false;
+      if (!kept) {
+        engine.updateItems([]);
+        engine.tmp.loadedItemIDs = {};
+      }
       engine.updateItems(ids);
       held.items = args.digest;
+      held.texts = texts;
+      held.ids = ids;
     }
     const citations = [];
     for (const group of args.groups) citations.push(engine.makeCitationCluster(group));

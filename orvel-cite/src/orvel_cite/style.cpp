@@ -1,7 +1,9 @@
 #include "orvel_cite/style.h"
 
 #include <algorithm>
+#include <list>
 #include <map>
+#include <mutex>
 
 #include "orvel_base/siphash.h"
 #include "orvel_cite/archive.h"
@@ -357,6 +359,59 @@ Result<Run> run(std::string_view key, const Archived& style, const Json& items, 
   return out;
 }
 
+// Renders kept by the digest of what they were made from, so asking again
+// for citations that have not changed costs nothing.
+class RenderCache {
+ public:
+  std::optional<RenderedDocument> find(std::uint64_t key) {
+    std::lock_guard lock(mutex_);
+    for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+      if (it->first != key) continue;
+      kept_.splice(kept_.begin(), kept_, it);
+      return kept_.front().second;
+    }
+    return std::nullopt;
+  }
+  void keep(std::uint64_t key, const RenderedDocument& r) {
+    std::lock_guard lock(mutex_);
+    kept_.emplace_front(key, r);
+    if (kept_.size() > kSize) kept_.pop_back();
+  }
+
+ private:
+  static constexpr std::size_t kSize = 8;
+  std::mutex mutex_;
+  std::list<std::pair<std::uint64_t, RenderedDocument>> kept_;
+};
+
+RenderCache& render_cache() {
+  static RenderCache* cache = new RenderCache();
+  return *cache;
+}
+
+std::uint64_t render_key(const std::vector<WorkItem>& works, const std::vector<Group>& groups,
+                         std::string_view style_id) {
+  std::string text(style_id);
+  text += '\x01';
+  for (const auto& [id, csl] : works) {
+    text += id;
+    text += '\x02';
+    text += compact(Json(csl));
+  }
+  text += '\x01';
+  for (const Group& g : groups) {
+    for (const Cite& c : g) {
+      text += std::to_string(c.first);
+      if (c.second)
+        text += '\x03' + c.second->label + '\x03' + c.second->locator + '\x03' + c.second->prefix +
+                '\x03' + c.second->suffix;
+      text += '\x02';
+    }
+    text += '\x01';
+  }
+  return orvel_base::siphash(2, 4, 0x6f7276656c636974ull, 0x72656e6465722121ull, text);
+}
+
 }  // namespace
 
 bool is_offered(std::string_view id) {
@@ -538,6 +593,8 @@ Result<RenderedDocument> render_document_located(const std::vector<WorkItem>& wo
                                                  std::string_view style_id) {
   auto archived = archived_style(style_id);
   if (!archived) return fail(archived.error());
+  const std::uint64_t key = render_key(works, groups, style_id);
+  if (auto hit = render_cache().find(key)) return std::move(*hit);
   Archived style = std::move(*archived);
   if (style_id == "apa") style.xml = adjusted_apa(std::move(style.xml));
 
@@ -605,6 +662,7 @@ Result<RenderedDocument> render_document_located(const std::vector<WorkItem>& wo
       out.bibliography.push_back(std::move(r));
     }
   }
+  render_cache().keep(key, out);
   return out;
 }
 

@@ -316,6 +316,8 @@ function repointCitations(from, to) {
 function citeVisibility(open) {
   const editor = el('editor');
   if (editor) editor.classList.toggle('has-cite-sidebar', open);
+  // The page is shown smaller beside the pane, in the room it leaves.
+  state.paneFit = open;
   applyZoom();
   const button = el('btn-cite-insert');
   if (button) button.setAttribute('aria-expanded', open ? 'true' : 'false');

@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps npm configure build run lint test test-native test-node test-engine clean
+.PHONY: all deps npm configure build run lint test test-native test-node test-engine test-asan clean
 
 all: build
 
@@ -60,6 +60,17 @@ ENGINE_ALONE := tests/e2e/typing.test.js
 test-engine:
 	@tests/engine-run node --test --test-concurrency=1 $(filter-out $(ENGINE_ALONE),$(wildcard tests/page/*.test.js tests/e2e/*.test.js))
 	@tests/engine-run node --test --test-concurrency=1 $(ENGINE_ALONE)
+
+# The Word text converters' tests under AddressSanitizer and UBSan, in a
+# build of their own; not part of `make test`.
+ASAN_BUILD ?= build-asan
+ASAN_FLAGS := -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
+
+test-asan: deps
+	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	  -DCMAKE_CXX_FLAGS="$(ASAN_FLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(ASAN_FLAGS)" >/dev/null
+	@cmake --build $(ASAN_BUILD) -j $(JOBS) --target orvel_docx_text_tests
+	@$(ASAN_BUILD)/orvel-docx/orvel_docx_text_tests
 
 clean:
 	@rm -rf $(BUILD)

@@ -5,8 +5,8 @@
 // The first byte picks the reader; the rest is the part. Beyond "no crash":
 // a rewrite of usual_prefixes keeps every name of a part that resolves in
 // its namespace; cleaning content-control properties twice gives the same
-// text; kept settings assemble into a part that reads; and an anchor the
-// writer writes reads back.
+// text; kept settings assemble into a part that reads; an anchor the
+// writer writes reads back; and list numbers come for every known instance.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -16,6 +16,9 @@
 #include "docx_anchor/reader.h"
 #include "docx_anchor/writer.h"
 #include "docx_import/attributes.h"
+#include "docx_import/heading_numbers.h"
+#include "docx_import/list_items.h"
+#include "docx_import/numbering.h"
 #include "docx_metadata/labels.h"
 #include "docx_ns/prefixes.h"
 #include "docx_sdt/sdt.h"
@@ -144,10 +147,39 @@ void anchor(std::string_view text) {
 
 }  // namespace
 
+// A numbering part: every instance counted at every level (in bounded
+// time whatever its start values), its per-level texts, and its headings
+// handed to the heading numbering.
+void numbering(std::string_view text) {
+  using namespace orvel_docx::docx_import;
+  Numbering n = Numbering::read(text);
+  std::vector<orvel_docx::docx_model::Block> blocks;
+  std::vector<std::string> ids;
+  for (const auto& [id, instance] : n.nums) ids.push_back(id);
+  for (const std::string& id : ids) {
+    (void)n.level_marks(id);
+    (void)n.level_kept(id);
+    (void)n.level_bullets(id);
+    const auto levels = n.heading_levels(id);
+    for (std::uint32_t level = 0; level < 11; ++level) {
+      const auto number = n.next(id, level);
+      require(number.has_value() == (n.abstracts.count(n.nums.at(id).abstract_id) > 0));
+      if (!number || !levels || blocks.size() >= 200) continue;
+      orvel_docx::docx_model::Block b;
+      b.kind = "p";
+      b.style = "Heading" + std::to_string(level % 7);
+      b.work.numbering = number_info_of(id, level, number->text, *levels);
+      blocks.push_back(std::move(b));
+    }
+  }
+  require(!n.next("\x01unknown", 0).has_value());
+  (void)headings_numbered_by_lists(blocks, {});
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
   const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
-  switch (data[0] % 6) {
+  switch (data[0] % 7) {
     case 0:
       prefixes(text);
       break;
@@ -162,6 +194,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       break;
     case 4:
       labels(text);
+      break;
+    case 6:
+      numbering(text);
       break;
     default:
       anchor(text);

@@ -10,6 +10,9 @@
 //   docx-probe anchor FILE  the Wrap of every floating object
 //   docx-probe label FILE   the sensitivity-label metadata checks
 //   docx-probe embed FILE   the embedded objects and their checks
+//   docx-probe numbering FILE [--seq numId:ilvl,...]
+//                           numbering definitions and the numbers shown
+//   docx-probe headings FILE  numbered headings and the heading numbering
 //
 // Exit status: 0 with the report, 1 when the file was refused (the report
 // then holds "error"), 2 for a wrong command line.
@@ -24,10 +27,11 @@ namespace {
 using Command = docx_probe::Json (*)(const orvel_docx::docx_import::Package&, std::string_view);
 
 const std::map<std::string_view, Command> kCommands = {
-    {"parts", &docx_probe::parts},   {"ns", &docx_probe::ns},
-    {"styles", &docx_probe::styles}, {"settings", &docx_probe::settings},
-    {"sdt", &docx_probe::sdt},       {"anchor", &docx_probe::anchor},
-    {"label", &docx_probe::label},   {"embed", &docx_probe::embed},
+    {"parts", &docx_probe::parts},       {"ns", &docx_probe::ns},
+    {"styles", &docx_probe::styles},     {"settings", &docx_probe::settings},
+    {"sdt", &docx_probe::sdt},           {"anchor", &docx_probe::anchor},
+    {"label", &docx_probe::label},       {"embed", &docx_probe::embed},
+    {"headings", &docx_probe::headings},
 };
 
 int print(const docx_probe::Json& report) {
@@ -38,17 +42,22 @@ int print(const docx_probe::Json& report) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const auto command = argc == 3 ? kCommands.find(argv[1]) : kCommands.end();
-  if (command == kCommands.end()) {
+  const std::string_view name = argc >= 2 ? argv[1] : "";
+  // numbering FILE --seq STEPS is the one form with more arguments.
+  const bool sequence = name == "numbering" && argc == 5 && std::string_view(argv[3]) == "--seq";
+  const auto command = argc == 3 ? kCommands.find(name) : kCommands.end();
+  if (command == kCommands.end() && !(name == "numbering" && argc == 3) && !sequence) {
     std::cerr << "usage: docx-probe COMMAND FILE, where COMMAND is one of:";
-    for (const auto& [name, run] : kCommands) std::cerr << " " << name;
-    std::cerr << "\n";
+    for (const auto& [command_name, run] : kCommands) std::cerr << " " << command_name;
+    std::cerr << " numbering; or docx-probe numbering FILE --seq numId:ilvl,...\n";
     return 2;
   }
   const std::string path = argv[2];
   auto package = orvel_docx::docx_import::Package::open_file(path);
-  if (!package)
-    return print(
-        {{"file", orvel_docx::docx_import::file_name_of(path)}, {"error", package.error()}});
-  return print(command->second(*package, orvel_docx::docx_import::file_name_of(path)));
+  const std::string file = orvel_docx::docx_import::file_name_of(path);
+  if (!package) return print({{"file", file}, {"error", package.error()}});
+  if (name == "numbering")
+    return print(docx_probe::numbering(
+        *package, file, sequence ? std::optional<std::string_view>(argv[4]) : std::nullopt));
+  return print(command->second(*package, file));
 }

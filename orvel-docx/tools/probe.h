@@ -3,6 +3,7 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string_view>
 
 #include "docx_import/package.h"
@@ -38,5 +39,16 @@ Json label(const orvel_docx::docx_import::Package& package, std::string_view fil
 // `embed`: every part under word/embeddings/ with its check's finding, class
 // and streams.
 Json embed(const orvel_docx::docx_import::Package& package, std::string_view file_name);
+
+// The text converters' views, each {"file", ...}:
+// `numbering`: the abstract definitions and instances, and the number Word
+// shows for each numbered paragraph outside tables and text boxes, in
+// document order; with `steps` ("numId:ilvl,..."), the numbers of that
+// sequence instead.
+Json numbering(const orvel_docx::docx_import::Package& package, std::string_view file_name,
+               std::optional<std::string_view> steps);
+// `headings`: the numbered headings and whether the editor's heading
+// numbering takes them over, with the marks of each heading.
+Json headings(const orvel_docx::docx_import::Package& package, std::string_view file_name);
 
 }  // namespace docx_probe

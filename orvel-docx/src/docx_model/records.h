@@ -149,6 +149,9 @@ struct Item {
   std::vector<TabStop> tabs;
   bool rtl = false;
   std::string kept;
+  // The Word reader's: the 1-based position of the numbered paragraph it
+  // came from among the heading-step candidates, 0 for none. Never written.
+  std::uint32_t step_link = 0;
 };
 
 struct Cell {
@@ -330,6 +333,7 @@ struct NumberInfo {
   std::string style_id;
   std::vector<HeadingLevel> levels;
   std::int64_t level = 0;
+  std::string number_text;  // the number Word showed, white space trimmed
 };
 
 // The Word reader's working fields of a block: never written, empty after a
@@ -339,6 +343,7 @@ struct BlockWork {
   std::string style_id;
   std::string bookmark;
   std::int64_t order = 0;
+  std::uint32_t step_link = 0;  // as Item::step_link
 };
 
 struct Block {

@@ -1,0 +1,65 @@
+#include "docx_export/style_rules.h"
+
+#include <algorithm>
+
+namespace orvel_docx::docx_export {
+
+namespace {
+
+bool same_folded(std::string_view a, std::string_view b) {
+  auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [&](char x, char y) { return fold(x) == fold(y); });
+}
+
+}  // namespace
+
+std::optional<std::pair<float, float>> style_default_spacing(std::string_view style) {
+  struct Row {
+    std::string_view style;
+    float before, after;
+  };
+  static constexpr Row kRows[] = {
+      {"Body", 0, 6},          {"Title", 0, 6},     {"Subtitle", 0, 18},    {"Heading1", 16, 5},
+      {"Heading2", 14, 4.5F},  {"Heading3", 13, 4}, {"Heading4", 12, 3.5F}, {"Heading5", 11, 3},
+      {"Heading6", 10, 3},     {"Quote", 6, 6},     {"Code", 4, 4},         {"Caption", 3, 10},
+      {"ListParagraph", 0, 3},
+  };
+  for (const Row& row : kRows) {
+    if (row.style == style) return std::pair{row.before, row.after};
+  }
+  return std::nullopt;
+}
+
+bool style_id_reserved(std::string_view id) {
+  if (id.empty()) return false;
+  static constexpr std::string_view kReserved[] = {
+      "Normal",
+      "OrvelTableGrid",
+      "Title",
+      "Subtitle",
+      "Heading1",
+      "Heading2",
+      "Heading3",
+      "Heading4",
+      "Heading5",
+      "Heading6",
+      "Body",
+      "Quote",
+      "Code",
+      "Caption",
+      "ListParagraph",
+      "FootnoteText",
+      "FootnoteReference",
+      "EndnoteText",
+      "EndnoteReference",
+      "CommentText",
+      "CommentReference",
+  };
+  for (const std::string_view reserved : kReserved) {
+    if (same_folded(id, reserved)) return true;
+  }
+  return id.size() == 4 && same_folded(id.substr(0, 3), "TOC") && id[3] >= '0' && id[3] <= '9';
+}
+
+}  // namespace orvel_docx::docx_export

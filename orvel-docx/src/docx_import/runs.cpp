@@ -1,0 +1,208 @@
+#include "docx_import/runs.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "docx_import/paragraph_block.h"
+#include "docx_import/stores.h"
+#include "docx_model/chars.h"
+
+namespace orvel_docx::docx_import {
+
+namespace {
+
+using docx_model::Run;
+
+bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+std::string texts_of(const std::vector<Run>& runs, const std::vector<std::string>& hidden) {
+  std::string out;
+  for (const Run& run : runs) {
+    if (!hidden.empty() && !run.change.empty() &&
+        std::find(hidden.begin(), hidden.end(), run.change) != hidden.end())
+      continue;
+    out += run.text;
+  }
+  return out;
+}
+
+}  // namespace
+
+bool blank(std::string_view text) { return docx_model::chars::trim(text).empty(); }
+
+bool same_folded(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    return fold(x) == fold(y);
+  });
+}
+
+RunContext run_context(const docx_styles::Styles& styles, std::string_view para_style_id,
+                       std::optional<std::string_view> dominant) {
+  std::optional<std::string> ours = styles.ours(para_style_id);
+  const bool body = ours ? *ours == "Body" : map_style(para_style_id) == "Body";
+  std::string_view word_style = para_style_id;
+  if (word_style.empty() && styles.default_paragraph) word_style = *styles.default_paragraph;
+  const bool in_dominant = dominant && *dominant == word_style;
+  return RunContext{std::string(para_style_id), body && !in_dominant};
+}
+
+Run run_in(const docx_styles::Styles& styles, std::string_view para_style_id, const RunState& state,
+           bool in_hyperlink, const BodyLook& body, std::optional<std::string_view> dominant) {
+  return run_in(styles, run_context(styles, para_style_id, dominant), state, in_hyperlink, body);
+}
+
+Run run_in(const docx_styles::Styles& styles, const RunContext& context, const RunState& state,
+           bool in_hyperlink, const BodyLook& body) {
+  const std::string_view char_style = state.char_style ? *state.char_style : std::string_view();
+  const docx_styles::Props merged =
+      context.inherits ? state.props.over(styles.run_props(context.para_style_id, char_style))
+                       : state.props.over(styles.char_props(char_style));
+
+  Run run;
+  run.b = merged.bold.value_or(false);
+  run.i = merged.italic.value_or(false);
+  run.strike = merged.strike.value_or(false);
+  run.no_proof = merged.no_proof.value_or(false);
+  run.caps = merged.caps.value_or(false);
+  run.rtl = merged.rtl.value_or(false);
+  run.hidden = merged.hidden.value_or(false);
+  run.u = (in_hyperlink ? state.props.underline : merged.underline).value_or(false);
+  const std::string color = (in_hyperlink ? state.props.color : merged.color).value_or("");
+  if (color != "000000" && color != "AUTO") run.color = color;
+  run.highlight = merged.highlight.value_or("");
+  run.sup = merged.vert_align == "superscript";
+  run.sub = merged.vert_align == "subscript";
+  if (merged.lang) {
+    const std::string_view doc = doc_lang().empty() ? std::string_view("en-US") : doc_lang();
+    if (!same_folded(*merged.lang, doc)) run.lang = *merged.lang;
+  }
+  for (const std::string& token : state.props.kept) {
+    if (!run.kept.empty()) run.kept += ';';
+    run.kept += token;
+  }
+  run.small_caps = merged.small_caps.value_or(false) && !run.caps;
+  if (merged.size_pt && std::fabs(*merged.size_pt - body.size_pt) > 0.01F)
+    run.size_pt = *merged.size_pt;
+  if (merged.font) {
+    std::string font = styles.font(*merged.font);
+    if (!same_folded(font, body.font)) run.font = std::move(font);
+  }
+  return run;
+}
+
+bool same_look(const Run& a, const Run& b) {
+  return a.b == b.b && a.i == b.i && a.u == b.u && a.strike == b.strike && a.sup == b.sup &&
+         a.sub == b.sub && a.mono == b.mono && a.color == b.color && a.highlight == b.highlight &&
+         a.size_pt == b.size_pt && a.font == b.font && a.link == b.link && a.lang == b.lang &&
+         a.no_proof == b.no_proof && a.hidden == b.hidden && a.caps == b.caps &&
+         a.small_caps == b.small_caps && a.rtl == b.rtl && a.kept == b.kept;
+}
+
+void push_run(std::vector<Run>& runs, const Run& run) { push_run(runs, Run(run)); }
+
+void push_run(std::vector<Run>& runs, Run&& run) {
+  if (!runs.empty()) {
+    Run& last = runs.back();
+    const bool merge = !last.br && !run.br && !last.picture && !run.picture && last.math.empty() &&
+                       run.math.empty() && last.note_id.empty() && last.field.empty() &&
+                       run.field.empty() && last.xref.empty() && run.xref.empty() &&
+                       last.cite.empty() && run.cite.empty() && last.sdt == run.sdt &&
+                       last.mark == run.mark && last.fld == run.fld && last.change == run.change &&
+                       last.comments == run.comments && run.sdt_pr.empty() &&
+                       run.fld_code.empty() && run.fld_form.empty() && same_look(last, run);
+    if (merge) {
+      last.text += run.text;
+      return;
+    }
+  }
+  runs.push_back(std::move(run));
+}
+
+void split_run_at(std::vector<Run>& runs, std::size_t offset) {
+  std::size_t start = 0;
+  for (std::size_t k = 0; k < runs.size(); ++k) {
+    Run& run = runs[k];
+    const std::size_t end = start + run.text.size();
+    if (start < offset && offset < end) {
+      const std::size_t cut = offset - start;
+      const bool plain = !run.picture && run.math.empty() && run.note_id.empty() &&
+                         run.xref.empty() && run.field.empty() && run.fld.empty() &&
+                         run.cite.empty() && run.sdt.empty() && !run.br;
+      if (!plain || is_continuation(run.text[cut])) return;
+      Run rest = run;
+      rest.text = run.text.substr(cut);
+      run.text.resize(cut);
+      runs.insert(runs.begin() + static_cast<std::ptrdiff_t>(k) + 1, std::move(rest));
+      return;
+    }
+    start = end;
+  }
+}
+
+bool runs_have_content(const std::vector<Run>& runs) {
+  return std::any_of(runs.begin(), runs.end(), [](const Run& r) {
+    return !blank(r.text) || !r.math.empty() || !r.note_id.empty();
+  });
+}
+
+bool runs_have_text(const std::vector<Run>& runs) {
+  return std::any_of(runs.begin(), runs.end(),
+                     [](const Run& r) { return !blank(r.text) || !r.math.empty(); });
+}
+
+bool runs_have_any(const std::vector<Run>& runs) {
+  return std::any_of(runs.begin(), runs.end(), [](const Run& r) {
+    return !blank(r.text) || !r.math.empty() || !r.note_id.empty() || r.picture.has_value();
+  });
+}
+
+void drop_picture_runs(std::vector<Run>& runs) {
+  std::erase_if(runs, [](const Run& r) { return r.picture.has_value(); });
+}
+
+std::string runs_text(const std::vector<Run>& runs) { return texts_of(runs, {}); }
+
+std::string runs_text_shown(const std::vector<Run>& runs, const std::vector<std::string>& hidden) {
+  return texts_of(runs, hidden);
+}
+
+std::string block_text_shown(const docx_model::Block& block,
+                             const std::vector<std::string>& hidden) {
+  std::string out;
+  bool first = true;
+  auto add = [&](const std::vector<Run>& runs) {
+    if (!first) out += ' ';
+    first = false;
+    out += texts_of(runs, hidden);
+  };
+  if (block.kind == "table") {
+    for (const auto* rows : {&block.head, &block.rows}) {
+      for (const auto& row : *rows) {
+        for (const auto& cell : row) add(cell.runs);
+      }
+    }
+    return out;
+  }
+  if (block.kind == "list") {
+    for (const auto& item : block.items) add(item.runs);
+    return out;
+  }
+  return texts_of(block.runs, hidden);
+}
+
+std::string block_text(const docx_model::Block& block) { return block_text_shown(block, {}); }
+
+std::size_t count_shown_blocks(const std::vector<docx_model::Block>& blocks,
+                               const std::vector<std::string>& hidden) {
+  return static_cast<std::size_t>(std::count_if(
+      blocks.begin(), blocks.end(),
+      [&](const docx_model::Block& b) { return !blank(block_text_shown(b, hidden)); }));
+}
+
+void shown_texts(const std::vector<docx_model::Block>& blocks,
+                 const std::vector<std::string>& hidden, std::vector<std::string>& out) {
+  for (const auto& block : blocks) out.push_back(block_text_shown(block, hidden));
+}
+
+}  // namespace orvel_docx::docx_import

@@ -1,0 +1,237 @@
+#include "docx_import/runs.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "docx_import/stores.h"
+#include "orvel_xml/reader.h"
+#include "word_package.h"
+
+namespace {
+
+using namespace orvel_docx::docx_import;
+using ModelRun = orvel_docx::docx_model::Run;
+using orvel_docx::docx_styles::Props;
+using orvel_docx::docx_styles::Styles;
+
+// The properties of one w:rPr text.
+Props rpr(std::string_view children) {
+  const std::string text = "<w:rPr>" + std::string(children) + "</w:rPr>";
+  orvel_xml::Options options;
+  options.namespaces = false;
+  orvel_xml::Reader reader(text, options);
+  Props out;
+  for (;;) {
+    const orvel_xml::Event& e = reader.next();
+    if (e.kind == orvel_xml::Kind::eof || e.kind == orvel_xml::Kind::error) break;
+    if (e.is_element() && e.depth > 0) out.read(e);
+  }
+  return out;
+}
+
+// A style sheet with a Normal default paragraph style, a Hyperlink
+// character style (blue, underlined), a "Fancy" paragraph style that maps
+// to Body with its own font, and a Heading1.
+const Styles& sheet() {
+  static const Styles styles = Styles::read(
+      "<w:styles><w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:asciiTheme=\"minorHAnsi\"/>"
+      "<w:sz w:val=\"22\"/></w:rPr></w:rPrDefault></w:docDefaults>"
+      "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name "
+      "w:val=\"Normal\"/>"
+      "</w:style>"
+      "<w:style w:type=\"paragraph\" w:styleId=\"Fancy\"><w:name w:val=\"Fancy\"/>"
+      "<w:basedOn w:val=\"Normal\"/><w:rPr><w:rFonts w:ascii=\"Georgia\"/><w:b/></w:rPr></w:style>"
+      "<w:style w:type=\"paragraph\" w:styleId=\"Heading1\"><w:name w:val=\"heading 1\"/>"
+      "<w:rPr><w:sz w:val=\"32\"/></w:rPr></w:style>"
+      "<w:style w:type=\"character\" w:styleId=\"Hyperlink\"><w:name w:val=\"Hyperlink\"/>"
+      "<w:rPr><w:color w:val=\"0563C1\"/><w:u w:val=\"single\"/></w:rPr></w:style>"
+      "</w:styles>",
+      "<a:theme><a:fontScheme><a:majorFont><a:latin typeface=\"Calibri Light\"/></a:majorFont>"
+      "<a:minorFont><a:latin typeface=\"Calibri\"/></a:minorFont></a:fontScheme></a:theme>");
+  return styles;
+}
+
+const BodyLook kBody{"Calibri", 11};
+
+ModelRun in(std::string_view direct, std::string_view para_style = "",
+            const char* char_style = nullptr, bool link = false,
+            std::optional<std::string_view> dominant = std::nullopt) {
+  RunState state{rpr(direct), char_style ? std::optional<std::string>(char_style) : std::nullopt};
+  return run_in(sheet(), para_style, state, link, kBody, dominant);
+}
+
+TEST(RunIn, KeepsOnlyTheLookThatDiffersFromTheBody) {
+  EXPECT_EQ(in("<w:color w:val=\"000000\"/>").color, "");
+  EXPECT_EQ(in("<w:color w:val=\"auto\"/>").color, "");
+  EXPECT_EQ(in("<w:color w:val=\"ff8000\"/>").color, "FF8000");
+  EXPECT_EQ(in("<w:sz w:val=\"22\"/>").size_pt, 0);
+  EXPECT_EQ(in("<w:sz w:val=\"23\"/>").size_pt, 11.5f);
+  EXPECT_EQ(in("<w:rFonts w:ascii=\"calibri\"/>").font, "");
+  EXPECT_EQ(in("<w:rFonts w:asciiTheme=\"majorHAnsi\"/>").font, "Calibri Light");
+  EXPECT_EQ(in("<w:rFonts w:asciiTheme=\"minorHAnsi\"/>").font, "");
+  const ModelRun both = in("<w:caps/><w:smallCaps/>");
+  EXPECT_TRUE(both.caps);
+  EXPECT_FALSE(both.small_caps);
+  EXPECT_TRUE(in("<w:smallCaps/>").small_caps);
+  EXPECT_TRUE(in("<w:vertAlign w:val=\"superscript\"/>").sup);
+  const ModelRun upper = in("<w:vertAlign w:val=\"Superscript\"/>");
+  EXPECT_FALSE(upper.sup || upper.sub);
+  EXPECT_TRUE(in("<w:vertAlign w:val=\"subscript\"/>").sub);
+  EXPECT_TRUE(in("<w:vanish/>").hidden);
+  // Text and the non-look fields are left for the caller.
+  EXPECT_EQ(in("<w:b/>").text, "");
+  EXPECT_FALSE(in("<w:b/>").mono);
+}
+
+TEST(RunIn, LeavesTheLinkLookToTheEditorInsideHyperlinks) {
+  const ModelRun linked = in("", "", "Hyperlink", true);
+  EXPECT_EQ(linked.color, "");
+  EXPECT_FALSE(linked.u);
+  const ModelRun outside = in("", "", "Hyperlink", false);
+  EXPECT_EQ(outside.color, "0563C1");
+  EXPECT_TRUE(outside.u);
+  // Direct formatting inside a link still counts.
+  const ModelRun direct =
+      in("<w:color w:val=\"FF0000\"/><w:u w:val=\"single\"/>", "", "Hyperlink", true);
+  EXPECT_EQ(direct.color, "FF0000");
+  EXPECT_TRUE(direct.u);
+}
+
+TEST(RunIn, CarriesTheLookOfABodyStyleThatIsNotTheDominantOne) {
+  EXPECT_EQ(in("", "Fancy").font, "Georgia");
+  EXPECT_TRUE(in("", "Fancy").b);
+  EXPECT_EQ(in("", "Fancy", nullptr, false, "Fancy").font, "");
+  EXPECT_FALSE(in("", "Fancy", nullptr, false, "Fancy").b);
+  // The default paragraph style stands for an empty id.
+  EXPECT_EQ(in("", "", nullptr, false, "Normal").font, "");
+  // A heading's look reaches the editor through its style.
+  EXPECT_EQ(in("", "Heading1").size_pt, 0);
+}
+
+TEST(RunIn, NamesALanguageOnlyWhereItDiffersFromTheDocuments) {
+  // Outside an import DOC_LANG is empty, which stands for en-US.
+  EXPECT_EQ(in("<w:lang w:val=\"en-US\"/>").lang, "");
+  EXPECT_EQ(in("<w:lang w:val=\"en-GB\"/>").lang, "en-GB");
+
+  const auto package = word_package::open(
+      {{"word/document.xml", word_package::document()},
+       {"word/styles.xml",
+        "<w:styles xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+        "<w:docDefaults><w:rPrDefault><w:rPr><w:lang w:val=\"de-DE\"/></w:rPr></w:rPrDefault>"
+        "</w:docDefaults></w:styles>"}});
+  auto scope = ImportScope::begin(package);
+  ASSERT_TRUE(scope);
+  ASSERT_EQ(doc_lang(), "de-DE");
+  EXPECT_EQ(in("<w:lang w:val=\"DE-de\"/>").lang, "");
+  EXPECT_EQ(in("<w:lang w:val=\"en-GB\"/>").lang, "en-GB");
+  EXPECT_EQ(in("<w:lang w:val=\"en-US\"/>").lang, "en-US");
+}
+
+ModelRun text(std::string t) {
+  ModelRun r;
+  r.text = std::move(t);
+  return r;
+}
+
+TEST(PushRun, MergesNeighboursOfOneLookOnly) {
+  struct Case {
+    const char* name;
+    void (*second)(ModelRun&);
+    void (*first)(ModelRun&);
+    bool merged;
+  };
+  const Case cases[] = {
+      {"bold and bold", [](ModelRun& r) { r.b = true; }, [](ModelRun& r) { r.b = true; }, true},
+      {"bold and italic", [](ModelRun& r) { r.i = true; }, [](ModelRun& r) { r.b = true; }, false},
+      {"different comment ranges", [](ModelRun& r) { r.comments = {"wc2"}; },
+       [](ModelRun& r) { r.comments = {"wc1"}; }, false},
+      {"after a line break", [](ModelRun&) {}, [](ModelRun& r) { r.br = true; }, false},
+      {"after a note reference", [](ModelRun&) {}, [](ModelRun& r) { r.note_id = "1"; }, false},
+      {"a content control's first run", [](ModelRun& r) { r.sdt_pr = "<w:sdtPr/>"; },
+       [](ModelRun&) {}, false},
+      {"a field's first run may absorb what follows", [](ModelRun&) {},
+       [](ModelRun& r) { r.fld_code = "PAGE"; }, true},
+      {"different sizes", [](ModelRun& r) { r.size_pt = 12; }, [](ModelRun&) {}, false},
+      {"a size that is not a number never equals", [](ModelRun& r) { r.size_pt = NAN; },
+       [](ModelRun& r) { r.size_pt = NAN; }, false},
+      {"different changes", [](ModelRun& r) { r.change = "wt1"; }, [](ModelRun&) {}, false},
+      {"an equation", [](ModelRun& r) { r.math = "x"; }, [](ModelRun&) {}, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<ModelRun> runs{text("ab")};
+    c.first(runs[0]);
+    ModelRun next = text("cd");
+    c.second(next);
+    push_run(runs, next);
+    EXPECT_EQ(runs.size(), c.merged ? 1u : 2u) << c.name;
+    if (c.merged) {
+      EXPECT_EQ(runs[0].text, "abcd") << c.name;
+    }
+  }
+}
+
+TEST(SplitRunAt, CutsOnlyPlainRunsOnCharacterBoundaries) {
+  std::vector<ModelRun> runs{text("abcdefghijk")};
+  runs[0].b = true;
+  split_run_at(runs, 8);
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0].text, "abcdefgh");
+  EXPECT_EQ(runs[1].text, "ijk");
+  EXPECT_TRUE(runs[1].b);
+  for (std::size_t offset : {0u, 8u, 11u, 40u}) {
+    split_run_at(runs, offset);
+    EXPECT_EQ(runs.size(), 2u) << offset;
+  }
+  std::vector<ModelRun> accented{text("caf\xC3\xA9s")};
+  split_run_at(accented, 4);  // inside é
+  EXPECT_EQ(accented.size(), 1u);
+  split_run_at(accented, 5);
+  EXPECT_EQ(accented.size(), 2u);
+  std::vector<ModelRun> field{text("12345")};
+  field[0].fld = "fld1";
+  split_run_at(field, 2);
+  EXPECT_EQ(field.size(), 1u);
+}
+
+TEST(RunQueries, TellContentTextAndShownText) {
+  ModelRun blank_run = text(" \u00A0\t");
+  ModelRun note;
+  note.note_id = "3";
+  ModelRun picture;
+  picture.picture.emplace();
+  ModelRun deleted = text("gone");
+  deleted.change = "wt7";
+  EXPECT_FALSE(runs_have_text({blank_run, note}));
+  EXPECT_TRUE(runs_have_content({blank_run, note}));
+  EXPECT_FALSE(runs_have_content({blank_run, picture}));
+  EXPECT_TRUE(runs_have_any({blank_run, picture}));
+  std::vector<ModelRun> runs{text("kept "), deleted, picture, text("text")};
+  EXPECT_EQ(runs_text_shown(runs, {"wt7"}), "kept text");
+  EXPECT_EQ(runs_text_shown(runs, {}), "kept gonetext");
+  drop_picture_runs(runs);
+  EXPECT_EQ(runs.size(), 3u);
+
+  orvel_docx::docx_model::Block table;
+  table.kind = "table";
+  table.rows = {{{}, {}}};
+  table.rows[0][0].runs = {text("a")};
+  table.rows[0][1].runs = {text("b"), deleted};
+  EXPECT_EQ(block_text_shown(table, {"wt7"}), "a b");
+  EXPECT_EQ(block_text(table), "a bgone");
+  orvel_docx::docx_model::Block list;
+  list.kind = "list";
+  list.items.resize(2);
+  list.items[0].runs = {text("one")};
+  list.items[1].runs = {text("two")};
+  orvel_docx::docx_model::Block empty;
+  empty.kind = "p";
+  empty.runs = {deleted};
+  EXPECT_EQ(block_text(list), "one two");
+  EXPECT_EQ(count_shown_blocks({table, list, empty}, {"wt7"}), 2u);
+  std::vector<std::string> texts;
+  shown_texts({list, empty}, {"wt7"}, texts);
+  EXPECT_EQ(texts, (std::vector<std::string>{"one two", ""}));
+}
+
+}  // namespace

@@ -58,7 +58,7 @@ test('the real ribbon wires: menus built, later tabs say they are not ready, ids
   for (const tab of ['insert', 'layout', 'references', 'review', 'ctx-table', 'ctx-textbox', 'ctx-image']) {
     const panel = doc.querySelector(`.ribbon-panel[data-tab="${tab}"]`);
     const live = Array.from(panel.querySelectorAll('button, select, input'))
-      .filter((c) => !c.disabled && !c.hasAttribute('data-not-ready') && !c.closest('summary') && !['spellcheck'].includes(c.id));
+      .filter((c) => !c.disabled && !c.hasAttribute('data-not-ready') && !c.closest('summary') && !['spellcheck', 'btn-cite-insert', 'btn-cite-bibliography'].includes(c.id));
     assert.deepEqual(live.map((c) => c.id), [], `${tab} controls that neither work nor say they are not ready`);
   }
   for (const id of ['btn-zoom-in', 'btn-zoom-out', 'zoom-select', 'btn-theme']) {

@@ -20,7 +20,8 @@ npm: deps node_modules/.stamp
 $(BUILD)/build.ninja: CMakeLists.txt
 	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) >/dev/null
 
-configure: deps $(BUILD)/build.ninja
+# The build embeds citeproc from node_modules, so npm comes first.
+configure: deps npm $(BUILD)/build.ninja
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)

@@ -18,6 +18,7 @@ function historyWrite(snapshot) {
     applyPage(snapshot.page);
   }
   const from = replaceFlowMarkup(state.flow, snapshot.html);
+  rememberCitationSignature();
   repaginate(from ? { from } : undefined);
   Paginate.restoreCaret(state.flow, snapshot.caret);
   markDirty(true);

@@ -170,6 +170,7 @@ async function loadState(loaded, beforeMount) {
   // The mount. Until it is in, handlers and timers of the old document find
   // `ready` false; a font that loaded meanwhile asks for a layout afterwards.
   state.ready = false;
+  forgetCitationRange();
   const fontsBefore = !!state.fontsMoved;
   state.fontsMoved = false;
   await mount(clean.html);
@@ -213,6 +214,7 @@ async function loadState(loaded, beforeMount) {
   state.autoTitle = manifest.title && manifest.title === heading ? manifest.title : null;
   applySpelling();
   await repaginate();
+  citationsAsSaved();
   // Unmodified (unless repaired), its format's controls gated, remembered in
   // the recent list, focused; a document replaced unsaved loses its copy now.
   markDirty(repaired);
@@ -264,7 +266,7 @@ async function newDocument(template) {
     loaded.html = PageDoc.serialise(PageDoc.parse(loaded.html), { flow: '\n' + template.body + '\n' });
   }
   loaded.format = newFormat;
-  const style = readStored('page.citation-style');
+  const style = rememberedCitationStyle();
   if (style) loaded.manifest.citations = { style: style };
   await loadState(loaded);
   resetNewFormat();

@@ -12,7 +12,7 @@ const RIBBON_MENUS = '.ribbon details.group-more, .ribbon details.insert-dropdow
 // Panels whose commands this build does not have, and the controls on them that work.
 const PANELS_NOT_READY = ['insert', 'layout', 'references', 'review', 'view', 'ctx-table', 'ctx-textbox', 'ctx-image'];
 const READY_ON_LATER_PANELS = new Set(['btn-zoom-in', 'btn-zoom-out', 'zoom-select', 'btn-theme', 'ribbon-bottom',
-  'show-outline', 'spellcheck', 'btn-dictionaries',
+  'show-outline', 'spellcheck', 'btn-dictionaries', 'btn-cite-insert', 'btn-cite-bibliography',
   // Page setup, header and footer, varies by page, background, language, the views.
   'page-size', 'page-orientation', 'page-margins', 'btn-page-setup', 'header-text', 'btn-edit-header', 'footer-text',
   'btn-edit-footer', 'page-numbers', 'different-first', 'different-odd-even', 'print-backgrounds', 'doc-language',

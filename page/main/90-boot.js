@@ -67,6 +67,7 @@ async function boot() {
   applyIcons();
   bootStep = 'wiring the ribbon';
   wireRibbon();
+  wireCiteSidebar();
   watchNoteCancel();
   bootStep = 'wiring the File page';
   wireBackstage();

@@ -3,6 +3,7 @@
 #include <exception>
 #include <unordered_map>
 
+#include "cite/cite_commands.h"
 #include "commands/allowed.h"
 #include "commands/choosers.h"
 #include "commands/document_commands.h"
@@ -17,6 +18,8 @@
 #include "commands/word_commands.h"
 #include "docx_preview/preview.h"
 #include "font_embed/library.h"
+#include "orvel_cite/citation_thread.h"
+#include "orvel_cite/library.h"
 #include "recovery/commands.hpp"
 #include "spelling/commands.h"
 #include "spelling/engine.h"
@@ -30,7 +33,6 @@ using orvel_shell::OJson;
 using namespace args;
 
 // Sentences for the commands this build does not serve.
-constexpr const char* kNoCite = "The citation library is not available yet in this build.";
 constexpr const char* kNoAccount = "Signing in is not available yet in this build.";
 constexpr const char* kNoSettings = "Settings are not available yet in this build.";
 constexpr const char* kNoBrowser = "Opening web addresses is not available yet in this build.";
@@ -130,9 +132,38 @@ recovery::Env recovery_env(Call& c) {
 
 const Arg id{"id", text()};
 
+// A citation command: its work runs on the citation thread, after every
+// citation command sent before it, and answers from there, so a render never
+// holds up the event loop.
+std::function<void(Call&)> citing(std::string name,
+                                  std::function<Result<std::string>(const nlohmann::json&)> work) {
+  return [name = std::move(name), work = std::move(work)](Call& c) {
+    auto reply = std::make_shared<orvel_shell::Responder>(std::move(c.reply));
+    orvel_cite::citation_thread::post([name, work, reply, args = std::move(c.args)] {
+      try {
+        Result<std::string> r = work(args);
+        if (r) {
+          reply->ok_json(std::move(*r));
+        } else {
+          reply->error(r.error());
+        }
+      } catch (const std::exception& e) {
+        reply->error(name + " failed inside Ruze: " + e.what());
+      }
+    });
+  };
+}
+
+std::optional<std::string> optional_text(const nlohmann::json& args, const char* key) {
+  auto it = args.find(key);
+  if (it == args.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
 std::vector<Command> build_table() {
   const auto Main = RunClass::Main;
   const auto Pool = RunClass::Pool;
+  const auto Task = RunClass::Task;
   std::vector<Command> t = {
       // Choosers and launch.
       {"pick_file",
@@ -324,24 +355,64 @@ std::vector<Command> build_table() {
       {"convert_finish_pdf", Main, {}, convert_finish_pdf_command},
 
       // Citations.
-      {"cite_list", Main, {}, unavailable(kNoCite)},
-      {"cite_styles", Main, {}, answer(OJson::array())},
-      {"cite_library", Main, {}, unavailable(kNoCite)},
-      {"cite_import_bibtex", Main, {id}, unavailable(kNoCite)},
+      {"cite_list",
+       Task,
+       {},
+       citing("cite_list", [](const nlohmann::json&) { return cite::list(); })},
+      {"cite_styles", Main, {}, [](Call& c) { c.reply.ok_json(cite::styles()); }},
+      {"cite_library",
+       Task,
+       {},
+       citing("cite_library", [](const nlohmann::json&) { return cite::library_info(); })},
+      {"cite_import_bibtex",
+       Main,
+       {id},
+       [](Call& c) {
+         // The file id is looked up here, on the loop that issued it.
+         std::optional<std::filesystem::path> path;
+         if (auto p = need<Allowed>(c, "the file-id table")->resolve(text_arg(c, "id"))) path = *p;
+         citing("cite_import_bibtex", [path](const nlohmann::json&) {
+           return cite::import_bibtex(path, orvel_cite::now_millis(), identity::author_now());
+         })(c);
+       }},
       {"cite_add_from_document",
-       Main,
+       Task,
        {{"part", text()}, {"ids", list(text())}},
-       unavailable(kNoCite)},
-      {"cite_document_works", Main, {{"part", text()}}, unavailable(kNoCite)},
+       citing("cite_add_from_document",
+              [](const nlohmann::json& a) {
+                return cite::add_from_document(a.at("part").get<std::string>(), texts(a.at("ids")),
+                                               orvel_cite::now_millis(), identity::author_now());
+              })},
+      {"cite_document_works",
+       Task,
+       {{"part", text()}},
+       citing("cite_document_works",
+              [](const nlohmann::json& a) {
+                return cite::document_works(a.at("part").get<std::string>());
+              })},
       {"cite_embed",
-       Main,
+       Task,
        {{"ids", list(text())}, {"existing", text(), true}},
-       unavailable(kNoCite)},
+       citing("cite_embed",
+              [](const nlohmann::json& a) {
+                return cite::embed(texts(a.at("ids")), optional_text(a, "existing"),
+                                   orvel_cite::now_millis());
+              })},
       {"cite_render",
-       Main,
-       {{"groups", list(list(record("Cited")))}, {"style", text()}, {"document", text(), true}},
-       unavailable(kNoCite)},
-      {"cite_bibliography", Main, {{"ids", list(text())}, {"style", text()}}, unavailable(kNoCite)},
+       Task,
+       {{"groups", list(list(any()))}, {"style", text()}, {"document", text(), true}},
+       citing("cite_render",
+              [](const nlohmann::json& a) {
+                return cite::render(a.at("groups"), a.at("style").get<std::string>(),
+                                    optional_text(a, "document"));
+              })},
+      {"cite_bibliography",
+       Task,
+       {{"ids", list(text())}, {"style", text()}},
+       citing("cite_bibliography",
+              [](const nlohmann::json& a) {
+                return cite::bibliography(texts(a.at("ids")), a.at("style").get<std::string>());
+              })},
 
       // Spelling.
       {"spell_languages",

@@ -3,6 +3,7 @@
 set(RUVIVUDOD_COMMANDS_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 add_library(ruvivudod_commands STATIC
+  ${RUVIVUDOD_COMMANDS_DIR}/../cite/cite_commands.cpp
   ${RUVIVUDOD_COMMANDS_DIR}/allowed.cpp
   ${RUVIVUDOD_COMMANDS_DIR}/args.cpp
   ${RUVIVUDOD_COMMANDS_DIR}/choosers.cpp
@@ -24,7 +25,7 @@ target_compile_definitions(ruvivudod_commands PRIVATE ORVEL_APP_VERSION="${PROJE
 target_link_libraries(ruvivudod_commands PUBLIC
   orvel_shell orvel_watch orvel_recent orvel_container orvel_docx_model orvel_docx_preview
   ruvivudod_recovery
-  ruvivudod_pdf ruvivudod_convert ruvivudod_spelling ruvivudod_font_embed
+  ruvivudod_pdf ruvivudod_convert ruvivudod_spelling ruvivudod_font_embed orvel_cite
   PkgConfig::GTK3 PkgConfig::GLIB nlohmann_json::nlohmann_json Threads::Threads)
 
 # The application serves the page through this table.
@@ -47,6 +48,7 @@ orvel_test(ruvivudod_commands_tests
     ${RUVIVUDOD_COMMANDS_DIR}/tests/pdf_commands_test.cpp
     ${RUVIVUDOD_COMMANDS_DIR}/../pdf/tests/pdf_fixtures.cpp
     ${RUVIVUDOD_COMMANDS_DIR}/tests/hostile_input_test.cpp
+    ${RUVIVUDOD_COMMANDS_DIR}/../cite/tests/cite_commands_test.cpp
   LIBS ruvivudod_commands z)
 target_compile_definitions(ruvivudod_commands_tests PRIVATE POINTERHOLDER_TRANSITION=4)
 # The hostile packages are crafted byte by byte with the container's tests' builder.

@@ -20,8 +20,10 @@ const baseAnswers = () => ({
   open_document: { name: 'Report.orvd', manifest: { title: 'Report' }, parts: { 'content/document.html': PART } },
 });
 
-// Every start asks for the installed font families first (not waited for).
-const commands = (shell) => shell.calls.map((c) => c.cmd);
+// Every start asks for the installed font families first (not waited for). The Cite
+// pane asks for the style list as it is made; that is left out of the order here.
+const ownCalls = (shell) => shell.calls.filter((c) => c.cmd !== 'cite_styles');
+const commands = (shell) => ownCalls(shell).map((c) => c.cmd);
 
 async function settled(page) {
   await until(() => page.document.getElementById('zoom-label').textContent === '100%' && page.window.__core.state.ready, 15000, 'the first document');
@@ -48,9 +50,9 @@ test('a launch document is opened by its id, watched for outside changes, and no
   await settled(page);
   assert.deepEqual(commands(shell), ['list_system_fonts', 'convert_job', 'launch_document', 'open_document', 'file_watch',
     'set_spell_checking', 'remember_document', 'read_recovery']);
-  assert.deepEqual(shell.calls[3].args, { id: FILE_ID, large: false });
-  assert.deepEqual(shell.calls[4].args, { id: FILE_ID });
-  assert.deepEqual(shell.calls[7].args, { id: FILE_ID });
+  assert.deepEqual(ownCalls(shell)[3].args, { id: FILE_ID, large: false });
+  assert.deepEqual(ownCalls(shell)[4].args, { id: FILE_ID });
+  assert.deepEqual(ownCalls(shell)[7].args, { id: FILE_ID });
   const core = page.window.__core;
   assert.equal(core.fileNames[FILE_ID], 'Report.orvd');
   assert.equal(core.state.docName, 'Report.orvd');
@@ -93,7 +95,7 @@ test('a refused command-line file: a new document, then the refusal as an error,
   await settled(page);
   assert.deepEqual(commands(shell), ['list_system_fonts', 'convert_job', 'launch_document', 'now_iso', 'set_spell_checking',
     'launch_refusal', 'read_recovery']);
-  assert.deepEqual(shell.calls[6].args, { id: '' });
+  assert.deepEqual(ownCalls(shell)[6].args, { id: '' });
   assert.deepEqual(toasts(page.document), [{ text: 'New document', kind: '' }, { text: refusal, kind: 'error' }]);
   page.window.close();
 });

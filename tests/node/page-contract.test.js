@@ -92,7 +92,8 @@ const DATA = [
 const HANDLES = [
   ['OrvelFileWatch', (m) => m.install({ invoke: () => Promise.resolve(null) }), ['track', 'beforeSave']],
   ['OrvelReveal', (m) => m.mount({}), ['refresh']],
-  ['CiteSidebar', (m) => m.create({}), ['open', 'close', 'documentChanged', 'setStyle']],
+  ['CiteSidebar', (m, w) => m.create({ root: w.document.createElement('aside'), invoke: () => Promise.resolve([]) }),
+    ['open', 'close', 'documentChanged', 'setStyle']],
 ];
 
 // Main-module function -> the files (by name prefix range) that own it.
@@ -146,7 +147,7 @@ test('each module the core calls publishes the members it uses', () => {
     assert.equal(Array.isArray(value) ? 'array' : typeof value, type, global + '.' + member);
   }
   for (const [global, make, members] of HANDLES) {
-    const handle = make(page.window[global]);
+    const handle = make(page.window[global], page.window);
     for (const member of members) assert.equal(typeof handle[member], 'function', global + ' handle .' + member);
   }
   page.window.close();

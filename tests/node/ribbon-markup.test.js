@@ -46,7 +46,7 @@ test('every id the ribbon code names is in the page exactly once', { skip }, () 
 
 // The controls of the later tabs that work: spelling, page setup, the header and
 // footer, the page switches, the document's language and the page views.
-const WORKING = new Set(['spellcheck', 'btn-dictionaries', 'page-size', 'page-orientation', 'page-margins', 'btn-page-setup', 'header-text',
+const WORKING = new Set(['spellcheck', 'btn-dictionaries', 'btn-cite-insert', 'btn-cite-bibliography', 'page-size', 'page-orientation', 'page-margins', 'btn-page-setup', 'header-text',
   'btn-edit-header', 'footer-text', 'btn-edit-footer', 'page-numbers', 'different-first', 'different-odd-even',
   'print-backgrounds', 'doc-language', 'btn-view-scroll', 'btn-view-pages', 'btn-view-two']);
 

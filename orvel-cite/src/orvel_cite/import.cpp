@@ -37,6 +37,10 @@ Result<std::string> read_bibtex_file(const fs::path& path) {
   return std::move(contents.bytes);
 }
 
+namespace {
+Status append_all(const Library& library, const std::vector<Entry>& entries);
+}
+
 Result<hlc::Hlc> observed_clock(const Library& library, std::uint64_t now) {
   hlc::Hlc clock{library.device(), 0, 0};
   auto read = log::read_all(library.log_folder());
@@ -87,14 +91,62 @@ Result<Bibtex> bibtex(const Library& library, std::string_view text, std::uint64
   for (const Object& item : imported.records) {
     if (auto id = push_record(entries, *clock, item, now); !id) return failure(id.error());
   }
-  if (!entries.empty()) {
-    auto writer = log::Writer::open(library.log_folder(), library.device());
-    if (!writer) return failure(writer.error());
-    if (Status appended = writer->append(entries); !appended) return failure(appended.error());
-  }
+  if (Status appended = append_all(library, entries); !appended) return failure(appended.error());
   Bibtex result;
   result.added = imported.records.size();
   for (const bibtex::Problem& p : imported.problems) result.problems.push_back(p.shown());
+  return result;
+}
+
+namespace {
+
+bool library_id(std::string_view id) {
+  if (id.empty() || id.find(':') != std::string_view::npos) return false;
+  std::size_t pos = 0;
+  while (pos < id.size())
+    if (text::is_white(text::next(id, pos))) return false;
+  return true;
+}
+
+Status append_all(const Library& library, const std::vector<Entry>& entries) {
+  if (entries.empty()) return done();
+  auto writer = log::Writer::open(library.log_folder(), library.device());
+  if (!writer) return failure(writer.error());
+  return writer->append(entries);
+}
+
+}  // namespace
+
+Result<FromDocument> from_document(const Library& library, std::vector<DocumentWork> works,
+                                   std::uint64_t now, const std::optional<std::string>& saver) {
+  if (Status author = ensure_author_as(library, now, saver); !author)
+    return failure(author.error());
+  auto state = library.state();
+  if (!state) return failure(state.error());
+  auto clock = observed_clock(library, now);
+  if (!clock) return failure(clock.error());
+  const std::string added_at = hlc::utc_seconds_text(now);
+  FromDocument result;
+  std::vector<Entry> entries;
+  for (DocumentWork& work : works) {
+    if (!library_id(work.id)) {
+      result.refused.emplace_back(work.id, std::string(kNotALibraryId));
+      continue;
+    }
+    if (std::optional<fold::Thing> held = state->work(work.id)) {
+      if (!held->deleted) continue;
+      clock->tick(now);
+      entries.push_back(Entry::make(*clock, Entity::Kind::Work, work.id, "deleted", Json(false)));
+      result.restored.push_back(work.id);
+      continue;
+    }
+    std::string id = work.id;
+    for (Entry& e : std::move(work).into_entries(*clock, now)) entries.push_back(std::move(e));
+    clock->tick(now);
+    entries.push_back(Entry::make(*clock, Entity::Kind::Work, id, "date-added", Json(added_at)));
+    result.added.push_back(std::move(id));
+  }
+  if (Status appended = append_all(library, entries); !appended) return failure(appended.error());
   return result;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "orvel_cite/csl.h"
+#include "orvel_cite/document.h"
 #include "orvel_cite/entry.h"
 #include "orvel_cite/error.h"
 #include "orvel_cite/library.h"
@@ -37,6 +38,24 @@ Result<std::string> read_bibtex_file(const std::filesystem::path& path);
 // `now` is the wall clock in milliseconds.
 Result<Bibtex> bibtex(const Library& library, std::string_view text, std::uint64_t now,
                       const std::optional<std::string>& saver);
+
+struct FromDocument {
+  std::vector<std::string> added;     // recreated from the document, in its order
+  std::vector<std::string> restored;  // deleted in the library, now undeleted
+  std::vector<std::pair<std::string, std::string>> refused;  // (id, reason)
+};
+
+// The reason a carried work whose id holds ":" or white space, or is empty,
+// is not added.
+inline constexpr std::string_view kNotALibraryId =
+    "its id cannot be a library id, so the document's citations could not point at it";
+
+// Adds the works a document carries under the ids it cites them by: a work
+// the library lacks is recreated from its carried record, a deleted one is
+// undeleted, a live one left alone. The state is read once, so an id given
+// twice is recreated twice. One append for all, none when nothing changes.
+Result<FromDocument> from_document(const Library& library, std::vector<DocumentWork> works,
+                                   std::uint64_t now, const std::optional<std::string>& saver);
 
 // Appends the entries of one item to `entries` under a new work id, ticking
 // `clock` once per entry: each member in name order, "date-added", and

@@ -82,14 +82,16 @@ TEST(CommandTable, RunsEachCommandInItsClass) {
       EXPECT_EQ(c.run, RunClass::Pool) << c.name;
     } else if (choosers.count(c.name)) {
       EXPECT_EQ(c.run, RunClass::Chooser) << c.name;
-    } else if (c.name == "begin_sign_in" || c.name == "export_pdf") {
+    } else if (c.name == "begin_sign_in" || c.name == "export_pdf" ||
+               (c.name.rfind("cite_", 0) == 0 && c.name != "cite_styles" &&
+                c.name != "cite_import_bibtex")) {
       EXPECT_EQ(c.run, RunClass::Task) << c.name;
     } else {
       EXPECT_EQ(c.run, RunClass::Main) << c.name;
       ++main;
     }
   }
-  EXPECT_EQ(main, 58);
+  EXPECT_EQ(main, 51);
 }
 
 TEST_F(CommandTest, EveryMissingRequiredKeyIsRefusedNamingIt) {
@@ -258,7 +260,6 @@ TEST_F(CommandTest, CommandsWithoutAnErrorReplyAnswerTheirNeutralValue) {
     ASSERT_TRUE(r.ok) << name;
     EXPECT_TRUE(r.value.is_boolean()) << name;
   }
-  EXPECT_EQ(call("cite_styles").value, orvel_shell::OJson::array());
   EXPECT_TRUE(call("titlebar_appearance").ok);
   EXPECT_TRUE(call("name_in_documents_get").value.is_boolean());
   auto preview = call("name_in_documents_preview");

@@ -1,0 +1,137 @@
+'use strict';
+// The page's rendering cycle in the real program: typing around citations asks the
+// native side for nothing, a new citation is rendered once, 250 ms after the layout,
+// undo puts citations back without rendering them over, and saving writes the
+// citations part while something is cited and drops it when nothing is.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { execFileSync } = require('node:child_process');
+const { By, Key } = require('selenium-webdriver');
+const { launch, until, makeHome, BINARY, ROOT } = require('../lib/engine');
+
+const PROBE = path.join(ROOT, 'build', 'cite-probe');
+const skip = !fs.existsSync(BINARY) ? 'the program is not built' : !fs.existsSync(PROBE) ? 'the citation probe is not built' : false;
+
+function writePackage(file) {
+  const part = '<!DOCTYPE html>\n<html lang="en">\n<head>\n<meta charset="utf-8">\n<title>Cycle</title>\n<style>\n' +
+    '/* orvelpage:theme:start */\n/* orvelpage:theme:end */\n/* orvelpage:document:start */\n/* orvelpage:document:end */\n' +
+    '</style>\n</head>\n<body class="ruvivudod">\n<article class="flow" id="flow"><p class="s-body">First words</p></article>\n</body>\n</html>';
+  const manifest = JSON.stringify({ format: 'vazovoduzed/page', version: '1.2.0', title: 'Cycle', parts: [{ file: 'content/document.html', role: 'flow' }] });
+  execFileSync('python3', ['-c', 'import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1], "w")\n' +
+    'z.writestr(zipfile.ZipInfo("mimetype"), "application/vnd.vazovoduzed.page")\n' +
+    'z.writestr("manifest.json", sys.argv[2])\nz.writestr("content/document.html", sys.argv[3])\nz.close()', file, manifest, part]);
+}
+
+function zipNames(file) {
+  return execFileSync('python3', ['-c', 'import sys, zipfile\nprint("\\n".join(zipfile.ZipFile(sys.argv[1]).namelist()))', file])
+    .toString().trim().split('\n');
+}
+
+function zipText(file, name) {
+  return execFileSync('python3', ['-c', 'import sys, zipfile\nprint(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]).decode(), end="")', file, name]).toString();
+}
+
+const inFrame = (fn) => `return (${fn})(document.getElementById('doc-frame').contentDocument);`;
+
+async function save(driver) {
+  await driver.switchTo().frame(driver.findElement(By.id('doc-frame')));
+  await driver.findElement(By.css('#flow')).sendKeys(Key.chord(Key.CONTROL, 's'));
+  await driver.switchTo().defaultContent();
+  await until(driver, () => document.getElementById('status-saved').textContent === 'Saved', 20000);
+}
+
+test('renders once per change of the citations and keeps the part in step with them', { skip, timeout: 180000 }, async (t) => {
+  const home = makeHome();
+  const bib = path.join(os.tmpdir(), 'cycle-' + process.pid + '.bib');
+  fs.writeFileSync(bib, '@book{one, author = {Doe, Jane}, title = {One}, year = {2001}, publisher = {P}}\n');
+  execFileSync(PROBE, ['import', bib], { env: { ...process.env, HOME: home, XDG_DATA_HOME: path.join(home, '.local/share'), XDG_STATE_HOME: path.join(home, '.local/state') } });
+  const list = execFileSync(PROBE, ['list'], { env: { ...process.env, HOME: home, XDG_DATA_HOME: path.join(home, '.local/share'), XDG_STATE_HOME: path.join(home, '.local/state') } }).toString();
+  const workId = list.split('\t')[0];
+  const file = path.join(home, 'cycle.orvd');
+  writePackage(file);
+  const app = await launch({ home, args: [file] });
+  try {
+    const { driver } = app;
+    await until(driver, () => window.RuvivUdod && window.RuvivUdod.bootedForCheck && window.RuvivUdod.bootedForCheck() &&
+      !!document.getElementById('doc-frame').contentDocument.getElementById('flow'), 30000);
+    // Every cite_render the page sends, with the time it was sent.
+    await driver.executeScript(() => {
+      const shell = window.__ORVEL__;
+      const real = shell.invoke.bind(shell);
+      window.citeCalls = [];
+      shell.invoke = (cmd, args) => {
+        if (cmd === 'cite_render') window.citeCalls.push(performance.now());
+        return real(cmd, args);
+      };
+    });
+    const calls = () => driver.executeScript(() => window.citeCalls.length);
+    const renders = await driver.executeScript(inFrame((doc) => {
+      const flow = doc.getElementById('flow');
+      const p = flow.querySelector('p');
+      const r = doc.createRange();
+      r.setStart(p.firstChild, 5);
+      r.collapse(true);
+      doc.getSelection().removeAllRanges();
+      doc.getSelection().addRange(r);
+      const field = window.Commands.insertCitation({ id: 'probe', inline: '(X)' });
+      const found = field ? window.Live.citationGroups(flow).groups.length : 0;
+      if (field) field.remove();
+      return found > 0;
+    }));
+    if (!renders) { t.skip('the derived-content module finds no citation fields in this build'); return; }
+
+    // Typing causes no rendering.
+    await driver.switchTo().frame(driver.findElement(By.id('doc-frame')));
+    await driver.findElement(By.css('#flow')).sendKeys(' and more');
+    await driver.switchTo().defaultContent();
+    await new Promise((r) => setTimeout(r, 800));
+    assert.equal(await calls(), 0);
+
+    // A citation: one rendering, 250 ms or more after its layout.
+    const laidOut = await driver.executeScript(inFrame((doc) => {
+      const flow = doc.getElementById('flow');
+      const r = doc.createRange();
+      r.selectNodeContents(flow.querySelector('p'));
+      r.collapse(false);
+      doc.getSelection().removeAllRanges();
+      doc.getSelection().addRange(r);
+      return null;
+    }));
+    assert.equal(laidOut, null);
+    const at = await driver.executeScript((id) => {
+      const before = performance.now();
+      window.Commands.insertCitation({ id: id, inline: '(Doe, 2001)' });
+      window.RuvivUdod.repaginate();
+      return before;
+    }, workId);
+    await until(driver, () => window.citeCalls.length > 0, 5000);
+    await new Promise((r) => setTimeout(r, 800));
+    const sent = await driver.executeScript(() => window.citeCalls.slice());
+    assert.equal(sent.length, 1);
+    assert.ok(sent[0] - at >= 248, 'sent ' + (sent[0] - at) + ' ms after the edit');
+    const text = await driver.executeScript(inFrame((doc) => doc.querySelector('#flow [data-field="cite"]').textContent));
+    assert.equal(text, '(Doe, 2001)');
+
+    // Saved with the part; the manifest lists it.
+    await save(driver);
+    assert.ok(zipNames(file).includes('data/citations.json'));
+    assert.equal(JSON.parse(zipText(file, 'data/citations.json')).works[0].id, workId);
+
+    // Undo takes the citation away without a rendering; nothing cited, the save drops the part.
+    await driver.switchTo().frame(driver.findElement(By.id('doc-frame')));
+    await driver.findElement(By.css('#flow')).sendKeys(Key.chord(Key.CONTROL, 'z'));
+    await driver.switchTo().defaultContent();
+    await until(driver, () => !document.getElementById('doc-frame').contentDocument.querySelector('#flow [data-field="cite"]'), 5000);
+    await new Promise((r) => setTimeout(r, 800));
+    assert.equal(await calls(), 1);
+    await save(driver);
+    assert.ok(!zipNames(file).includes('data/citations.json'));
+    const manifest = JSON.parse(zipText(file, 'manifest.json'));
+    assert.ok(!manifest.parts.some((p) => (p.file || p) === 'data/citations.json'));
+  } finally {
+    await app.quit();
+  }
+});

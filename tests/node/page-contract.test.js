@@ -80,8 +80,8 @@ const MODULES = {
 
 // Stand-in values that are data, not operations: [global, member, type].
 const DATA = [
-  ['PageCharts', 'TYPES', 'array'], ['PageCharts', 'TYPE_NAMES', 'object'], ['PageCharts', 'WORD_TEXT', 'number'],
-  ['Equations', 'PRESETS', 'array'], ['PageLines', 'LAYER', 'string'], ['TableStyles', 'ID', 'string'],
+  ['PageCharts', 'TYPES', 'array'], ['PageCharts', 'TYPE_NAMES', 'array'], ['PageCharts', 'WORD_TEXT', 'number'],
+  ['Equations', 'PRESETS', 'array'], ['PageLines', 'LAYER', 'string'], ['TableStyles', 'ID', 'object'],
   ['WordFonts', 'STAND_INS', 'array'], ['PagePhoneCommands', 'COMMANDS', 'array'], ['DocModel', 'crop', 'object'], ['DocModel', 'STYLES', 'array'],
 ];
 

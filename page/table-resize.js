@@ -91,6 +91,21 @@
       return Math.max(tables.MIN_COLUMN_PT, px * 0.75);
     }
 
+    // The pieces of a table cut across pages, in order: they share one set of
+    // column widths, and the layout joins them back into the first.
+    function piecesOf(table) {
+      const sibling = (el, back) => {
+        let p = back ? el.previousElementSibling : el.nextElementSibling;
+        while (p && p.hasAttribute('data-orvelpage-generated')) p = back ? p.previousElementSibling : p.nextElementSibling;
+        return p && p.localName === 'table' ? p : null;
+      };
+      let first = table;
+      for (let p = sibling(first, true); first.hasAttribute('data-orvelpage-cont') && p; p = sibling(first, true)) first = p;
+      const out = [first];
+      for (let n = sibling(first, false); n && n.hasAttribute('data-orvelpage-cont'); n = sibling(n, false)) out.push(n);
+      return out.includes(table) ? out : [table];
+    }
+
     function startWidths(table, zoom) {
       const own = tables.columnWidths(table);
       if (!own) return tables.measureColumns(table);
@@ -108,7 +123,7 @@
       const zoom = zoomOf(at.table);
       const widths = startWidths(at.table, zoom);
       const total = widths.reduce((a, w) => a + w, 0);
-      drag = { table: at.table, index: at.index, widths: widths, x: e.clientX, zoom: zoom,
+      drag = { table: at.table, pieces: piecesOf(at.table), index: at.index, widths: widths, x: e.clientX, zoom: zoom,
         limit: Math.max(roomFor(at.table), total), moved: false };
       showCursor(true);
     }
@@ -122,7 +137,8 @@
         drag.moved = true;
         call('begin');
       }
-      tables.setColumnWidths(drag.table, tables.moveBorder(drag.widths, drag.index, delta, drag.limit));
+      const widths = tables.moveBorder(drag.widths, drag.index, delta, drag.limit);
+      for (const piece of drag.pieces) tables.setColumnWidths(piece, widths);
       call('change');
     }
 

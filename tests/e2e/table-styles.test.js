@@ -35,8 +35,9 @@ const CLEAR = 'rgba(0, 0, 0, 0)';
 // A styled table: `look` (a number, or null for none), a head row and body
 // rows of texts; `extra` attributes on the table.
 function styled(name, look, bodyRows, extra) {
-  const cells = (tag, texts) => '<tr>' + texts.map((t) => '<' + tag + '>' + t + '</' + tag + '>').join('') + '</tr>';
-  return '<table data-check="' + name + '" data-orvelpage-table-style="' + STYLE[0] + '"' +
+  // Each text is named after its table: the cleaner keeps no attribute of a test's own.
+  const cells = (tag, texts) => '<tr>' + texts.map((t) => '<' + tag + '>' + (t && name + '.' + t) + '</' + tag + '>').join('') + '</tr>';
+  return '<table data-orvelpage-table-style="' + STYLE[0] + '"' +
     (look === null ? '' : ' data-orvelpage-look="' + look + '"') + (extra || '') + '>' +
     '<thead>' + cells('th', ['H1', 'H2', 'H3']) + '</thead><tbody>' +
     bodyRows.map((r) => cells('td', r)).join('') + '</tbody></table><p class="s-body">Between.</p>';
@@ -48,8 +49,8 @@ function opened(driver) {
   return until(driver, () => {
     const frame = document.getElementById('doc-frame');
     const d = frame && frame.contentDocument;
-    return d && d.getElementById('flow') && window.RuvivUdod && window.RuvivUdod.pages && window.RuvivUdod.pages() > 0 &&
-      d.getElementById('ruvivudod-table-styles');
+    return Boolean(d && d.getElementById('flow') && window.RuvivUdod && window.RuvivUdod.pages && window.RuvivUdod.pages() > 0 &&
+      d.getElementById('ruvivudod-table-styles'));
   }, 30000);
 }
 
@@ -57,8 +58,7 @@ function opened(driver) {
 function cellLook(driver, name, text) {
   return driver.executeScript((name, text) => {
     const d = document.getElementById('doc-frame').contentDocument;
-    const table = d.querySelector('table[data-check="' + name + '"]');
-    const cell = Array.from(table.querySelectorAll('td, th')).find((c) => c.textContent === text);
+    const cell = Array.from(d.querySelectorAll('#flow td, #flow th')).find((c) => c.textContent === name + '.' + text);
     const s = d.defaultView.getComputedStyle(cell);
     return { bg: s.backgroundColor, weight: s.fontWeight, style: s.fontStyle, color: s.color,
       top: s.borderTopStyle + ' ' + s.borderTopWidth + ' ' + s.borderTopColor, bottom: s.borderBottomStyle + ' ' + s.borderBottomColor,
@@ -74,10 +74,11 @@ test('each look flag of a kept Word table style draws its cells', { skip }, asyn
     styled('cols', 0x80 | 0x100 | 0x200, BODY) +
     styled('vbands', 0x20 | 0x200, BODY) +
     styled('none', null, BODY) +
-    styled('bad-look', null, BODY).replace('data-check="bad-look"', 'data-check="bad-look" data-orvelpage-look="0x20"') +
-    styled('direct', 0x20 | 0x600, [['d1', 'd2', 'd3'], ['e1', '<span>e2</span>', 'e3']],
+    styled('bad-look', null, BODY).replace('<table ', '<table data-orvelpage-look="0x20" ') +
+    styled('plain', null, BODY).replace(/ data-orvelpage-table-style="[^"]*"/, '') +
+    styled('direct', 0x20 | 0x600, [['d1', 'd2', 'd3'], ['e1', 'e2', 'e3']],
       ' data-orvelpage-tb-edges="top insideH" style="--doz-top:3pt solid #FF0000;--doz-insideH:1.5pt dashed #00AA00"')
-      .replace('<td>e1</td>', '<td style="border-top: 3px dotted rgb(0, 0, 255)">e1</td>');
+      .replace('<td>direct.e1</td>', '<td style="border-top: 3px dotted rgb(0, 0, 255)">direct.e1</td>');
   writeOrvd(file, 'Styled', flow, { tableStyles: [STYLE] });
   const app = await launch({ home, args: [file] });
   t.after(() => app.quit());
@@ -99,7 +100,6 @@ test('each look flag of a kept Word table style draws its cells', { skip }, asyn
     ['vbands', 'H2', { bg: BLUE }],
     ['none', 'H1', { bg: CLEAR, weight: '400', left: 'solid', padLeft: '7.2px' }],
     ['none', 'a1', { bg: CLEAR, weight: '400', style: 'normal' }],
-    ['bad-look', 'H1', { bg: 'rgb(238, 241, 247)' }],
     ['direct', 'H1', { top: 'solid 4px rgb(255, 0, 0)', bg: BLUE }],
     ['direct', 'd1', { top: 'dashed 2px rgb(0, 170, 0)' }],
     ['direct', 'e1', { top: 'dotted 3px rgb(0, 0, 255)' }],
@@ -108,6 +108,10 @@ test('each look flag of a kept Word table style draws its cells', { skip }, asyn
   for (const [name, text, want] of cases) {
     const got = await cellLook(driver, name, text);
     for (const [key, value] of Object.entries(want)) if (got[key] !== value) failures.push(name + ' ' + text + ' ' + key + ': ' + got[key] + ' (want ' + value + ')');
+  }
+  // A look that is not a number draws as a table without a style.
+  for (const text of ['H1', 'a1', 'c3']) {
+    assert.deepEqual(await cellLook(driver, 'bad-look', text), await cellLook(driver, 'plain', text), 'bad-look ' + text);
   }
   await screenshot(driver, path.join(ROOT, 'build', 'screens', 'table-styles.png'));
   assert.deepEqual(failures, []);
@@ -137,6 +141,15 @@ test('banded rows carry on across a table cut over three pages', { skip }, async
       }),
     }));
   });
+  // Where the first piece ends and the second begins, for a person to look at.
+  await driver.executeScript(() => {
+    const frame = document.getElementById('doc-frame');
+    const scroller = document.getElementById('doc-scroll');
+    const second = frame.contentDocument.querySelectorAll('#flow table[data-orvelpage-cont]')[0];
+    const z = frame.getBoundingClientRect().width / frame.offsetWidth;
+    scroller.scrollTop += frame.getBoundingClientRect().top + second.getBoundingClientRect().top * z - scroller.getBoundingClientRect().top - 300;
+  });
+  await new Promise((r) => setTimeout(r, 500));
   await screenshot(driver, path.join(ROOT, 'build', 'screens', 'table-styles-cut.png'));
   assert.ok(pieces.length >= 3, 'the table is cut over three pages: ' + pieces.length + ' pieces');
   const all = [];
@@ -146,7 +159,7 @@ test('banded rows carry on across a table cut over three pages', { skip }, async
     for (const bg of p.head) assert.equal(bg, BLUE, 'every piece repeats the header row');
     for (const row of p.body) all.push(row);
   });
-  assert.deepEqual(all.map((r) => r[0]), rows.map((r) => r[0]), 'the pieces hold the body rows in order');
+  assert.deepEqual(all.map((r) => r[0]), rows.map((r) => 'long.' + r[0]), 'the pieces hold the body rows in order');
   const wrong = [];
   all.forEach(([text, bg, weight], i) => {
     const last = i === all.length - 1;

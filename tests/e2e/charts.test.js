@@ -38,7 +38,7 @@ test('every chart type draws in an .orvd document', { skip }, async (t) => {
   const { driver } = app;
   await until(driver, () => {
     const d = document.getElementById('doc-frame').contentDocument;
-    return d && d.querySelectorAll('#flow .s-chart svg').length && window.RuvivUdod && window.RuvivUdod.pages && window.RuvivUdod.pages() > 0;
+    return Boolean(d && d.querySelectorAll('#flow .s-chart svg').length && window.RuvivUdod && window.RuvivUdod.pages && window.RuvivUdod.pages() > 0);
   }, 30000);
   const drawn = await driver.executeScript(() => {
     const d = document.getElementById('doc-frame').contentDocument;
@@ -67,22 +67,16 @@ test('every chart type draws in an .orvd document', { skip }, async (t) => {
     assert.ok(c.shapes > 3, PageCharts.TYPES[i] + ' draws its data: ' + c.shapes);
   });
   assert.equal(drawn.charts[0].title, 'Bar chart <script>window.__hit = 1</script>');
-  // Page by page, for a person to look at.
-  const pages = await driver.executeScript(() => window.RuvivUdod.pages());
-  for (let p = 0; p < pages; p++) {
-    await driver.executeScript((p) => {
-      const d = document.getElementById('doc-frame').contentDocument;
-      const charts = d.querySelectorAll('#flow .s-chart');
-      const target = charts[Math.min(charts.length - 1, p * 3)];
-      target.scrollIntoView();
+  // Chart by chart, for a person to look at.
+  for (let i = 0; i < PageCharts.TYPES.length; i++) {
+    await driver.executeScript((i) => {
       const frame = document.getElementById('doc-frame');
       const scroller = document.getElementById('doc-scroll');
-      const f = frame.getBoundingClientRect();
-      const s = scroller.getBoundingClientRect();
-      const z = f.width / frame.offsetWidth;
-      scroller.scrollTop += f.top + target.getBoundingClientRect().top * z - s.top - 20;
-    }, p);
+      const target = frame.contentDocument.querySelectorAll('#flow .s-chart')[i];
+      const z = frame.getBoundingClientRect().width / frame.offsetWidth;
+      scroller.scrollTop += frame.getBoundingClientRect().top + target.getBoundingClientRect().top * z - scroller.getBoundingClientRect().top - 20;
+    }, i);
     await new Promise((r) => setTimeout(r, 150));
-    await screenshot(driver, path.join(ROOT, 'build', 'screens', 'charts-' + (p + 1) + '.png'));
+    await screenshot(driver, path.join(ROOT, 'build', 'screens', 'chart-' + PageCharts.TYPES[i] + '.png'));
   }
 });

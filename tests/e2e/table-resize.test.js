@@ -48,7 +48,7 @@ test('a column border dragged 40 pt is one undo step; a press without a move is 
   const { driver } = app;
   await until(driver, () => {
     const d = document.getElementById('doc-frame').contentDocument;
-    return d && d.querySelector('#flow td') && window.RuvivUdod && window.RuvivUdod.pages && window.RuvivUdod.pages() > 0;
+    return Boolean(d && d.querySelector('#flow td') && window.RuvivUdod && window.RuvivUdod.pages && window.RuvivUdod.pages() > 0);
   }, 30000);
   await driver.executeScript(() => document.getElementById('doc-frame').contentDocument.getElementById('flow').focus());
   const before = await widths(driver);

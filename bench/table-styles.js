@@ -18,12 +18,6 @@ const DEFAULT_DOCX = '/usr/lib/python3/dist-packages/docx/templates/default.docx
 const ROWS = 2000;
 const MOVES = 400;
 
-function stats(list) {
-  const s = list.slice().sort((a, b) => a - b);
-  const q = (p) => s[Math.min(s.length - 1, Math.floor(p * s.length))];
-  return `median ${q(0.5).toFixed(3)} ms, p95 ${q(0.95).toFixed(3)}, max ${s[s.length - 1].toFixed(3)} (n=${s.length})`;
-}
-
 function load() {
   return os.loadavg().map((x) => x.toFixed(1)).join(' ');
 }
@@ -57,54 +51,74 @@ async function main() {
     await driver.executeAsyncScript((html, done) => {
       window.RuvivUdod.newDocumentForCheck(html).then(() => done(true), (e) => done(String(e)));
     }, '<p class="s-body">Styled tables.</p>' + tables);
+    // The engine's clock is coarse (1 ms), so each figure is a batch's time
+    // over its size.
     const sheet = await driver.executeScript((pairs) => {
       const flow = document.getElementById('doc-frame').contentDocument.getElementById('flow');
-      // Two lists that differ in one pair, so that each call parses afresh.
+      // Two lists that differ in one pair, so that each parse starts afresh.
       const other = pairs.map((p) => p.slice());
       other[0][1] = other[0][1].replace('<w:name ', '<w:name w:x="1" ');
-      const cold = [];
-      const unchanged = [];
-      let last = '';
-      let text = '';
-      for (let i = 0; i < 40; i++) {
+      const batch = (n, fn) => {
         const t0 = performance.now();
-        text = TableStyles.css(i % 2 ? other : pairs, TableStyles.usageOf(flow));
-        cold.push(performance.now() - t0);
-      }
-      last = JSON.stringify(TableStyles.usageOf(flow));
-      for (let i = 0; i < 200; i++) {
-        const t0 = performance.now();
+        for (let i = 0; i < n; i++) fn(i);
+        return (performance.now() - t0) / n;
+      };
+      const usage = TableStyles.usageOf(flow);
+      const out = {};
+      out.cold = batch(20, (i) => TableStyles.css(i % 2 ? other : pairs, TableStyles.usageOf(flow)));
+      out.parse = batch(20, (i) => TableStyles.parse(i % 2 ? other : pairs));
+      TableStyles.parse(pairs);
+      out.rules = batch(20, () => TableStyles.css(pairs, usage));
+      out.usage = batch(200, () => TableStyles.usageOf(flow));
+      const last = JSON.stringify(usage);
+      out.unchanged = batch(200, () => {
         const now = JSON.stringify(TableStyles.usageOf(flow));
         if (now !== last) TableStyles.css(pairs, JSON.parse(now));
-        unchanged.push(performance.now() - t0);
-      }
-      return { cold, unchanged, bytes: text.length, rules: text.split('\n').length };
+      });
+      const text = TableStyles.css(pairs, usage);
+      out.bytes = text.length;
+      out.rulesCount = text.split('\n').length;
+      return out;
     }, pairs);
-    console.log(`table-style sheet, cold      ${stats(sheet.cold)}; ${sheet.rules} rules, ${sheet.bytes} bytes`);
-    console.log(`table-style sheet, unchanged ${stats(sheet.unchanged)}`);
+    const ms = (x) => x.toFixed(3) + ' ms';
+    console.log(`table-style sheet, cold      ${ms(sheet.cold)} (parsing the styles ${ms(sheet.parse)}, the rules ${ms(sheet.rules)}); ` +
+      `${sheet.rulesCount} rules, ${sheet.bytes} bytes`);
+    console.log(`table-style sheet, unchanged ${ms(sheet.unchanged)} (reading the flow's triples ${ms(sheet.usage)})`);
 
     await driver.executeAsyncScript((html, done) => {
       window.RuvivUdod.newDocumentForCheck(html).then(() => done(true), (e) => done(String(e)));
     }, '<p class="s-body">A long table.</p>' + long);
+    // Moves inside cells, moves along borders (the resize pointer stays),
+    // and moves that cross a border each time (the pointer comes and goes).
     const moves = await driver.executeScript((count) => {
       const doc = document.getElementById('doc-frame').contentDocument;
       const cells = Array.from(doc.querySelectorAll('#flow td'));
       let seed = 11;
       const rand = (k) => { seed = (seed * 1103515245 + 12345) % 2147483648; return seed % k; };
-      const times = [];
-      for (let i = 0; i < count; i++) {
-        const cell = cells[rand(cells.length)];
-        const r = cell.getBoundingClientRect();
-        // Half of the moves near a border, half in the middle of a cell.
-        const x = i % 2 ? r.right - 2 : r.left + r.width / 2;
-        const e = new MouseEvent('mousemove', { bubbles: true, clientX: x, clientY: r.top + r.height / 2, buttons: 0 });
+      const eventsFor = (where) => {
+        const out = [];
+        for (let i = 0; i < count; i++) {
+          const cell = cells[rand(cells.length)];
+          const r = cell.getBoundingClientRect();
+          const border = where === 'border' || (where === 'crossing' && i % 2 === 1);
+          const x = border ? r.right - 2 : r.left + r.width / 2;
+          out.push([cell, new MouseEvent('mousemove', { bubbles: true, clientX: x, clientY: r.top + r.height / 2, buttons: 0 })]);
+        }
+        return out;
+      };
+      const run = (events) => {
         const t0 = performance.now();
-        cell.dispatchEvent(e);
-        times.push(performance.now() - t0);
-      }
-      return times;
+        for (const [cell, e] of events) cell.dispatchEvent(e);
+        return (performance.now() - t0) / events.length;
+      };
+      const first = eventsFor('inside').slice(0, 1);
+      const out = { first: run(first) };
+      for (const where of ['inside', 'border', 'crossing']) out[where] = run(eventsFor(where));
+      return out;
     }, MOVES);
-    console.log(`pointer moves over ${ROWS} rows: first ${moves[0].toFixed(3)} ms (the grid is built), then ${stats(moves.slice(1))}`);
+    console.log(`pointer moves over ${ROWS} rows: the first ${moves.first.toFixed(3)} ms (the grid is built); ${MOVES} moves each ` +
+      `inside cells ${moves.inside.toFixed(3)} ms, along borders ${moves.border.toFixed(3)} ms, crossing a border each time ` +
+      `${moves.crossing.toFixed(3)} ms`);
     console.log(`load after ${load()}`);
   } finally {
     await app.quit();

@@ -185,8 +185,9 @@
     return P ? new P() : null;
   }
 
-  // One pair's style element, or null when the XML is not a table style.
-  function readPair(xml, p) {
+  // The wrapper element of `xml` parsed as XML with the prefix w bound, or
+  // null when it is not well-formed.
+  function wrapped(p, xml) {
     let doc;
     try {
       doc = p.parseFromString('<r xmlns:w="' + W_NS + '">' + xml + '</r>', 'application/xml');
@@ -197,9 +198,29 @@
     if (!top || top.localName !== 'r' || top.namespaceURI !== null) return null;
     const errors = doc.getElementsByTagName('parsererror');
     for (let i = 0; i < errors.length; i++) if (errors[i].namespaceURI !== W_NS) return null;
-    const style = top.firstElementChild;
-    if (!style || style.localName !== 'style' || attr(style, 'w:type') !== 'table') return null;
-    return style;
+    return top;
+  }
+
+  function tableStyle(top) {
+    const style = top ? top.firstElementChild : null;
+    return style && style.localName === 'style' && attr(style, 'w:type') === 'table' ? style : null;
+  }
+
+  // Each pair's style element, or null for a pair that is not a table style.
+  // All pairs are parsed as one document first, each inside an element whose
+  // name no pair can know; when that is not well-formed or a pair reached
+  // past its own element (a comment or section opened in one and closed in
+  // the next makes fewer of them), every pair is parsed alone.
+  function readPairs(p, pairs) {
+    const name = 'k' + Math.random().toString(36).slice(2) + Date.now().toString(36);
+    const top = pairs.length > 1
+      ? wrapped(p, pairs.map((pair) => '<' + name + '>' + pair[1] + '</' + name + '>').join(''))
+      : null;
+    if (top && top.childElementCount === pairs.length &&
+        Array.from(top.children).every((c) => c.localName === name && c.namespaceURI === null)) {
+      return Array.from(top.children, tableStyle);
+    }
+    return pairs.map((pair) => tableStyle(wrapped(p, pair[1])));
   }
 
   function readStyle(el) {
@@ -253,10 +274,8 @@
     if (sameList(pairs, lastList)) return lastParsed;
     const raw = new Map();
     const p = pairs.length ? parser() : null;
-    for (const [id, xml] of pairs) {
-      const el = p ? readPair(xml, p) : null;
-      if (el) raw.set(id, readStyle(el));
-    }
+    const styles = p ? readPairs(p, pairs) : [];
+    styles.forEach((el, i) => { if (el) raw.set(pairs[i][0], readStyle(el)); });
     // Each style resolved once, in list order; the link that closes a cycle is
     // ignored. The chain is walked without recursion, however long it is.
     const out = new Map();

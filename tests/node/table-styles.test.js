@@ -96,6 +96,14 @@ test('pairs that are not table styles are skipped', () => {
     style('Good', ''),
   ];
   assert.deepEqual(Array.from(TableStyles.parse(pairs).keys()), ['Two', 'Good']);
+  // A comment opened in one pair and closed in the next: each pair is read
+  // on its own ("-->" is only text there), and the pairs after them keep
+  // their own XML.
+  const spanning = [['Open', '<w:style w:type="table"/><!--'], ['Close', '--><w:style w:type="table"/>'],
+    style('After', fill('ABCDEF')), style('Last', fill('123456'))];
+  const parsed = TableStyles.parse(spanning);
+  assert.deepEqual(Array.from(parsed.keys()), ['Close', 'After', 'Last']);
+  assert.deepEqual([parsed.get('After').whole.fill, parsed.get('Last').whole.fill], ['#ABCDEF', '#123456']);
 });
 
 test('usage lists each distinct triple once, sorted, at most 200', () => {

@@ -206,21 +206,113 @@
     return style && style.localName === 'style' && attr(style, 'w:type') === 'table' ? style : null;
   }
 
-  // Each pair's style element, or null for a pair that is not a table style.
-  // All pairs are parsed as one document first, each inside an element whose
-  // name no pair can know; when that is not well-formed or a pair reached
-  // past its own element (a comment or section opened in one and closed in
-  // the next makes fewer of them), every pair is parsed alone.
-  function readPairs(p, pairs) {
-    const name = 'k' + Math.random().toString(36).slice(2) + Date.now().toString(36);
-    const top = pairs.length > 1
-      ? wrapped(p, pairs.map((pair) => '<' + name + '>' + pair[1] + '</' + name + '>').join(''))
-      : null;
-    if (top && top.childElementCount === pairs.length &&
-        Array.from(top.children).every((c) => c.localName === name && c.namespaceURI === null)) {
-      return Array.from(top.children, tableStyle);
+  // ---- A quick reader for the plain XML the native side keeps ------------
+  //
+  // The engine's XML parser reads a few megabytes a second, and a document
+  // may keep 256 KiB of styles. Kept styles are plain: elements and
+  // attributes with the prefix w or none, and the five named references. This
+  // reader takes exactly that and answers null for anything else (comments,
+  // sections, declarations, other prefixes, numeric references, names outside
+  // ASCII), which then goes to the engine's parser; what it accepts is
+  // well-formed XML that the engine would read to the same elements and
+  // attributes.
+
+  function LiteElement(qname) {
+    const colon = qname.indexOf(':');
+    this.localName = colon < 0 ? qname : qname.slice(colon + 1);
+    this.qname = qname;
+    this.attrs = new Map();
+    this.firstElementChild = null;
+    this.nextElementSibling = null;
+    this.last = null;
+  }
+  LiteElement.prototype.hasAttribute = function (name) { return this.attrs.has(name); };
+  LiteElement.prototype.getAttribute = function (name) { return this.attrs.has(name) ? this.attrs.get(name) : null; };
+  LiteElement.prototype.append = function (kid) {
+    if (this.last) this.last.nextElementSibling = kid; else this.firstElementChild = kid;
+    this.last = kid;
+  };
+
+  const LITE_NAME = '[A-Za-z_][A-Za-z0-9_.-]*(?::[A-Za-z_][A-Za-z0-9_.-]*)?';
+  const LITE_REF = '&(?:amp|lt|gt|quot|apos);';
+  const LITE_TEXT = new RegExp('^(?:[^<&]|' + LITE_REF + ')*$');
+  const LITE_START = new RegExp('<(' + LITE_NAME + ')', 'y');
+  const LITE_ATTR = new RegExp('\\s+(' + LITE_NAME + ')\\s*=\\s*(?:"((?:[^"<&]|' + LITE_REF + ')*)"|\'((?:[^\'<&]|' + LITE_REF + ')*)\')', 'y');
+  const LITE_CLOSE = /\s*(\/?)>/y;
+  const LITE_END = new RegExp('</(' + LITE_NAME + ')\\s*>', 'y');
+  // Characters XML does not allow, and surrogates without their other half.
+  const LITE_BAD_CHAR = /[\u0000-\u0008\u000B\u000C\u000E-\u001F\uFFFE\uFFFF]|[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?:^|[^\uD800-\uDBFF])[\uDC00-\uDFFF]/;
+  const LITE_UNESCAPE = { amp: '&', lt: '<', gt: '>', quot: '"', apos: "'" };
+
+  function litePrefixOk(qname) {
+    const colon = qname.indexOf(':');
+    return colon < 0 ? qname !== 'xmlns' : qname.slice(0, colon) === 'w';
+  }
+
+  // The wrapper of `xml` read as content, or null outside the plain subset.
+  function liteRead(xml) {
+    if (LITE_BAD_CHAR.test(xml) || xml.indexOf(']]>') >= 0) return null;
+    const top = new LiteElement('r');
+    const stack = [top];
+    let at = 0;
+    while (at < xml.length) {
+      const lt = xml.indexOf('<', at);
+      const end = lt < 0 ? xml.length : lt;
+      if (end > at && !LITE_TEXT.test(xml.slice(at, end))) return null;
+      if (lt < 0) break;
+      if (xml.charAt(lt + 1) === '/') {
+        LITE_END.lastIndex = lt;
+        const m = LITE_END.exec(xml);
+        if (!m || stack.length < 2 || stack[stack.length - 1].qname !== m[1]) return null;
+        stack.pop();
+        at = LITE_END.lastIndex;
+        continue;
+      }
+      LITE_START.lastIndex = lt;
+      const m = LITE_START.exec(xml);
+      if (!m || !litePrefixOk(m[1])) return null;
+      const el = new LiteElement(m[1]);
+      let pos = LITE_START.lastIndex;
+      for (;;) {
+        LITE_ATTR.lastIndex = pos;
+        const a = LITE_ATTR.exec(xml);
+        if (!a) break;
+        if (!litePrefixOk(a[1]) || el.attrs.has(a[1])) return null;
+        const raw = a[2] !== undefined ? a[2] : a[3];
+        el.attrs.set(a[1], raw.replace(/\r\n?/g, '\n').replace(/[\t\n]/g, ' ').replace(/&(amp|lt|gt|quot|apos);/g, (r, n) => LITE_UNESCAPE[n]));
+        pos = LITE_ATTR.lastIndex;
+      }
+      LITE_CLOSE.lastIndex = pos;
+      const c = LITE_CLOSE.exec(xml);
+      if (!c) return null;
+      stack[stack.length - 1].append(el);
+      if (!c[1]) stack.push(el);
+      at = LITE_CLOSE.lastIndex;
     }
-    return pairs.map((pair) => tableStyle(wrapped(p, pair[1])));
+    return stack.length === 1 ? top : null;
+  }
+
+  // Each pair's style element, or null for a pair that is not a table style.
+  // Plain pairs go through the quick reader. The rest are parsed by the
+  // engine as one document, each inside an element whose name no pair can
+  // know; when that is not well-formed or a pair reached past its own element
+  // (a comment opened in one and closed in the next makes fewer of them),
+  // each of them is parsed alone.
+  function readPairs(p, pairs) {
+    const out = pairs.map((pair) => liteRead(pair[1]));
+    const rest = [];
+    out.forEach((top, i) => { if (!top) rest.push(i); });
+    const name = 'k' + Math.random().toString(36).slice(2) + Date.now().toString(36);
+    const top = rest.length > 1
+      ? wrapped(p, rest.map((i) => '<' + name + '>' + pairs[i][1] + '</' + name + '>').join(''))
+      : null;
+    if (top && top.childElementCount === rest.length &&
+        Array.from(top.children).every((c) => c.localName === name && c.namespaceURI === null)) {
+      Array.from(top.children).forEach((c, k) => { out[rest[k]] = c; });
+    } else {
+      for (const i of rest) out[i] = wrapped(p, pairs[i][1]);
+    }
+    return out.map(tableStyle);
   }
 
   function readStyle(el) {

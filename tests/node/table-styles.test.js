@@ -106,6 +106,27 @@ test('pairs that are not table styles are skipped', () => {
   assert.deepEqual([parsed.get('After').whole.fill, parsed.get('Last').whole.fill], ['#ABCDEF', '#123456']);
 });
 
+test('plain and unusual XML of one style read alike', () => {
+  const inner = '<w:tcPr><w:shd w:val="clear" w:fill="ABCDEF"/></w:tcPr><w:rPr><w:b w:val="0"/></w:rPr>';
+  const cases = [
+    ['plain', style('A', inner)[1], '#ABCDEF'],
+    ['a comment', style('A', '<!-- note -->' + inner)[1], '#ABCDEF'],
+    ['a section of text', style('A', '<![CDATA[ <x> ]]>' + inner)[1], '#ABCDEF'],
+    ['the prefix declared again', style('A', inner.replace('<w:tcPr>', '<w:tcPr xmlns:w="' + 'http://schemas.openxmlformats.org/wordprocessingml/2006/main">'))[1], '#ABCDEF'],
+    ['single quotes and spaces', "<w:style  w:type = 'table'  w:styleId='A' >" + inner.replace('"ABCDEF"', "'ABCDEF' ") + '</w:style >', '#ABCDEF'],
+    ['a numeric reference', style('A', inner.replace('ABCDEF', 'ABCDE&#70;'))[1], '#ABCDEF'],
+    ['an undeclared prefix', style('A', '<x:y/>' + inner)[1], null],
+    ['a tag left open', style('A', '<w:pPr>' + inner)[1], null],
+    ['a reference in a value', style('A', inner.replace('ABCDEF', 'AB&amp;DEF'))[1], undefined],
+    ['two attributes alike', style('A', inner.replace('w:val="clear"', 'w:fill="000000"'))[1], null],
+  ];
+  for (const [name, xml, fill] of cases) {
+    const s = TableStyles.parse([['A', xml]]).get('A');
+    if (fill === null) assert.equal(s, undefined, name);
+    else assert.deepEqual([s.whole.fill, s.whole.bold], [fill, false], name);
+  }
+});
+
 test('usage lists each distinct triple once, sorted, at most 200', () => {
   const flow = host.window.document.querySelector('.flow');
   const tables = [

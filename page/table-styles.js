@@ -242,6 +242,7 @@
   const LITE_END = new RegExp('</(' + LITE_NAME + ')\\s*>', 'y');
   // Characters XML does not allow, and surrogates without their other half.
   const LITE_BAD_CHAR = /[\u0000-\u0008\u000B\u000C\u000E-\u001F\uFFFE\uFFFF]|[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?:^|[^\uD800-\uDBFF])[\uDC00-\uDFFF]/;
+  const LITE_NEEDS_DECODING = /[&\t\n\r]/;
   const LITE_UNESCAPE = { amp: '&', lt: '<', gt: '>', quot: '"', apos: "'" };
 
   function litePrefixOk(qname) {
@@ -255,10 +256,13 @@
     const top = new LiteElement('r');
     const stack = [top];
     let at = 0;
+    // The next "&" at or after `at` (2^32 - 1 when there is none).
+    let amp = -1;
     while (at < xml.length) {
       const lt = xml.indexOf('<', at);
       const end = lt < 0 ? xml.length : lt;
-      if (end > at && !LITE_TEXT.test(xml.slice(at, end))) return null;
+      if (amp < at) amp = xml.indexOf('&', at) >>> 0;
+      if (amp < end && !LITE_TEXT.test(xml.slice(at, end))) return null;
       if (lt < 0) break;
       if (xml.charAt(lt + 1) === '/') {
         LITE_END.lastIndex = lt;
@@ -279,7 +283,8 @@
         if (!a) break;
         if (!litePrefixOk(a[1]) || el.attrs.has(a[1])) return null;
         const raw = a[2] !== undefined ? a[2] : a[3];
-        el.attrs.set(a[1], raw.replace(/\r\n?/g, '\n').replace(/[\t\n]/g, ' ').replace(/&(amp|lt|gt|quot|apos);/g, (r, n) => LITE_UNESCAPE[n]));
+        el.attrs.set(a[1], !LITE_NEEDS_DECODING.test(raw) ? raw
+          : raw.replace(/\r\n?/g, '\n').replace(/[\t\n]/g, ' ').replace(/&(amp|lt|gt|quot|apos);/g, (r, n) => LITE_UNESCAPE[n]));
         pos = LITE_ATTR.lastIndex;
       }
       LITE_CLOSE.lastIndex = pos;

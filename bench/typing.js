@@ -42,7 +42,8 @@ const KEYS = Number(option('--keys', '40'));
 const INTERVAL = Number(option('--interval', '150'));
 const UNDOS = Number(option('--undos', '5'));
 const OFFICE = !process.argv.includes('--no-office');
-const EXTRA_ENV = {};
+// As a person runs it: compositing off (a WebDriver session would otherwise keep it on).
+const EXTRA_ENV = { ORVEL_COMPOSITING: '0' };
 process.argv.forEach((a, i) => {
   if (a === '--env' && process.argv[i + 1]) {
     const [k, ...v] = process.argv[i + 1].split('=');
@@ -144,6 +145,19 @@ function caretRegion(driver) {
   });
 }
 
+// Waits until no layout has run for a second (at most 30 s): a long document
+// is still being laid out after it is made, which moves the caret's line.
+async function settled(driver) {
+  const count = () => driver.executeScript(() => window.RuvivUdod.layoutTimesForCheck().length);
+  let last = await count();
+  for (let waited = 0; waited < 30000; waited += 1000) {
+    await new Promise((r) => setTimeout(r, 1000));
+    const now = await count();
+    if (now === last) return;
+    last = now;
+  }
+}
+
 async function ourRun(pages) {
   const app = await launch({ env: EXTRA_ENV });
   const { driver } = app;
@@ -175,6 +189,7 @@ async function ourRun(pages) {
       scroller.scrollTop = Math.max(0, p.getBoundingClientRect().top * zoom - scroller.clientHeight / 3);
     }, Math.ceil(laid / 2));
     await new Promise((r) => setTimeout(r, 1500));
+    await settled(driver);
     const region = await caretRegion(driver);
     await installProbes(driver);
     const pointer = [region[0] + 40, region[1] + region[3] / 2];

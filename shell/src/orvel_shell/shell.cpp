@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "orvel_base/json.h"
 #include "orvel_base/xdg.h"
@@ -106,6 +108,15 @@ void ShellWindow::create(WebKitWebContext* web_context) {
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  // Without a GPU driver the engine's compositing runs GL in software, which
+  // costs more than it saves: start-up, memory and every keystroke's frame.
+  // WebDriver's pointer actions wait on composited frames, so a session under
+  // its control keeps compositing; ORVEL_COMPOSITING=0 or 1 decides either way.
+  const char* compositing = std::getenv("ORVEL_COMPOSITING");
+  const bool composite = compositing ? std::string_view(compositing) == "1" : ctx.automation;
+  if (!composite)
+    webkit_settings_set_hardware_acceleration_policy(settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   if (std::getenv("ORVEL_CONSOLE"))
     webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
 

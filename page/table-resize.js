@@ -173,7 +173,6 @@
     doc.addEventListener('mousedown', onDown, true);
     doc.addEventListener('mousemove', onMove, true);
     doc.addEventListener('mouseup', finish, true);
-    doc.addEventListener('mouseleave', () => { if (!drag) showCursor(false); });
     doc.documentElement.addEventListener('mouseleave', () => { if (!drag) showCursor(false); });
     win.addEventListener('blur', finish);
   }

@@ -1,27 +1,541 @@
-// PageCharts: charts drawn in the document. This build draws none: it knows
-// no chart type, a chart keeps the picture it was saved with, and a chart
-// description comes back as it went in.
+// PageCharts: a chart in the document is a small table drawn as SVG. This
+// module holds everything about such a chart that does not touch the
+// document: the types and their names, reading numbers, normalising a table,
+// the series, the SVG, a chart box's size, and whether a Word save can give
+// the chart to Word as a chart of its own or only as its picture.
+//
+// Numbers are read and written with a dot for decimals whatever the locale,
+// and the colours are fixed: the picture is printed and exported as drawn.
 (function (root) {
   'use strict';
 
+  const TYPES = ['bar', 'column', 'line', 'area', 'pie', 'stacked-column', 'stacked-bar', 'percent-column',
+    'percent-bar', 'stacked-area', 'donut', 'scatter'];
+  const TYPE_NAMES = ['Bar chart', 'Column chart', 'Line chart', 'Area chart', 'Pie chart', 'Stacked column chart',
+    'Stacked bar chart', '100% stacked column chart', '100% stacked bar chart', 'Stacked area chart',
+    'Doughnut chart', 'Scatter chart'];
+  // Categories run down the left side.
+  const HORIZONTAL = ['bar', 'stacked-bar', 'percent-bar'];
+  // Series i, or slice i of a pie or doughnut, uses entry i mod 8.
+  const COLOURS = ['#2f6fb3', '#e0823d', '#3f9a5a', '#b84a62', '#7b61b3', '#8a7a3a', '#2a9bb0', '#6b6f78'];
+  const WORD_TYPES = ['bar', 'column', 'line', 'area', 'pie'];
+  // The longest text (in characters) a chart made for Word keeps.
+  const WORD_TEXT = 255;
+
+  const INK = '#2b2f36';
+  const MUTED = '#5b6270';
+  const GRID = '#dde2ea';
+  const FONT = "Inter, 'Segoe UI', system-ui, sans-serif";
+  const WIDTH = 560;
+  const HEIGHT = 300;
+  const NUMBER = /^-?\d+(\.\d+)?([eE][+-]?\d+)?$/;
+
+  function text(v) {
+    return v === null || v === undefined ? '' : String(v);
+  }
+
+  function isObject(v) {
+    return v !== null && typeof v === 'object' && !Array.isArray(v);
+  }
+
+  // A number from a cell: optional "+" or "-", digits, an optional fraction
+  // and exponent; finite. Null for anything else ("1,5", ".5", "12 kg").
+  function toNumber(value) {
+    if (value === null || value === undefined) return null;
+    let t = String(value).trim();
+    if (t.charAt(0) === '+') t = t.slice(1);
+    if (!NUMBER.test(t)) return null;
+    const n = Number(t);
+    return Number.isFinite(n) ? n : null;
+  }
+
+  function sample(type) {
+    const t = TYPES.includes(type) ? type : 'column';
+    if (t === 'scatter') {
+      return { type: t, title: '', columns: ['X', 'Series 1', 'Series 2'],
+        rows: [['1', '2', '1.5'], ['2', '3.5', '3'], ['3', '3', '4.5'], ['4', '5.5', '5'], ['5', '6', '5.5']] };
+    }
+    return { type: t, title: '', columns: ['Category', 'Series 1', 'Series 2'],
+      rows: [['A', '4', '2'], ['B', '7', '5'], ['C', '3', '6'], ['D', '5', '4']] };
+  }
+
+  // Every field present and in range: a known type, texts everywhere, rows as
+  // long as the columns.
+  function normalise(spec) {
+    const s = isObject(spec) ? spec : {};
+    const columns = Array.isArray(s.columns) && s.columns.length ? s.columns.map(text) : ['Category', 'Series 1'];
+    const rows = Array.isArray(s.rows)
+      ? s.rows.map((row) => columns.map((_, i) => (Array.isArray(row) ? text(row[i]) : '')))
+      : [];
+    return {
+      type: TYPES.includes(s.type) ? s.type : 'column',
+      title: text(s.title),
+      columns: columns,
+      rows: rows,
+    };
+  }
+
+  // Labels, one series per column after the first, and the count of rows left
+  // out that held something.
+  function seriesOf(spec) {
+    const s = normalise(spec);
+    const series = s.columns.slice(1).map((name) => ({ name: name, values: [] }));
+    const labels = [];
+    let skipped = 0;
+    for (const row of s.rows) {
+      const numbers = row.slice(1).map(toNumber);
+      const out = (s.type === 'scatter' && toNumber(row[0]) === null) || !numbers.some((n) => n !== null);
+      if (out) {
+        if (row.some((cell) => cell.trim() !== '')) skipped += 1;
+        continue;
+      }
+      labels.push(row[0]);
+      numbers.forEach((n, i) => { series[i].values.push(n === null ? 0 : n); });
+    }
+    return { labels: labels, series: series, skipped: skipped };
+  }
+
+  // ---- SVG ----------------------------------------------------------------
+
+  function esc(v) {
+    return text(v).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;');
+  }
+
+  // A number for an attribute: one decimal, halves upward, shortest form.
+  function f(n) {
+    const r = Math.round(n * 10) / 10;
+    return String(r === 0 ? 0 : r);
+  }
+
+  function chars(t) {
+    return Array.from(text(t)).length;
+  }
+
+  // Builds an element: name, attributes in order (undefined ones left out),
+  // optional text content.
+  function tag(name, attrs, content) {
+    let out = '<' + name;
+    for (const [k, v] of attrs) {
+      if (v === undefined) continue;
+      out += ' ' + k + '="' + (typeof v === 'number' ? f(v) : esc(v)) + '"';
+    }
+    return content === undefined ? out + '/>' : out + '>' + esc(content) + '</' + name + '>';
+  }
+
+  function label(x, y, content, anchor, size, colour, weight) {
+    return tag('text', [['x', x], ['y', y], ['text-anchor', anchor], ['font-size', size], ['font-weight', weight],
+      ['fill', colour]], content);
+  }
+
+  function colour(i) {
+    return COLOURS[i % COLOURS.length];
+  }
+
+  // 1, 2, 2.5, 5 or 10 times a power of ten: the first whose mantissa is not
+  // below that of v.
+  function niceStep(v) {
+    const p = Math.pow(10, Math.floor(Math.log10(v)));
+    const n = v / p;
+    for (const m of [1, 2, 2.5, 5]) if (n <= m) return m * p;
+    return 10 * p;
+  }
+
+  function scaleFrom(lo, hi, step) {
+    const min = Math.floor(lo / step + 1e-9) * step;
+    const max = Math.max(Math.ceil(hi / step - 1e-9) * step, min + step);
+    return { min: min, max: max, step: step, unit: '' };
+  }
+
+  // The value axis over values that always include zero.
+  function valueScale(values) {
+    const hi = Math.max(0, ...values);
+    const lo = Math.min(0, ...values);
+    return scaleFrom(lo, hi, niceStep((hi - lo || 1) / 4));
+  }
+
+  function tickText(v, unit) {
+    const a = Math.abs(v);
+    let t;
+    if (a >= 1000000) t = String(Math.round(v / 100000) / 10) + 'M';
+    else if (a >= 10000) t = String(Math.round(v / 100) / 10) + 'K';
+    else t = String(Math.round(v * 100) / 100 || 0);
+    return t + unit;
+  }
+
+  // Maps a value onto [from, to] (pixels) linearly from the scale's range.
+  function mapper(scale, from, to) {
+    return (v) => from + (v - scale.min) / (scale.max - scale.min) * (to - from);
+  }
+
+  function ticks(scale) {
+    const n = Math.round((scale.max - scale.min) / scale.step);
+    const out = [];
+    for (let i = 0; i <= n; i++) out.push(scale.min + i * scale.step);
+    return out;
+  }
+
+  // Grid lines and labels of a value axis: upright lines under a horizontal
+  // axis (bars, scatter's x), level ones beside a vertical axis otherwise.
+  function valueAxis(box, scale, across) {
+    const parts = [];
+    if (across) {
+      const at = mapper(scale, box.x, box.x + box.w);
+      for (const v of ticks(scale)) {
+        const x = at(v);
+        parts.push(tag('line', [['x1', x], ['y1', box.y], ['x2', x], ['y2', box.y + box.h], ['stroke', GRID],
+          ['stroke-width', 1]]));
+        parts.push(label(x, box.y + box.h + 15, tickText(v, scale.unit), 'middle', 11, MUTED));
+      }
+    } else {
+      const at = mapper(scale, box.y + box.h, box.y);
+      for (const v of ticks(scale)) {
+        const y = at(v);
+        parts.push(tag('line', [['x1', box.x], ['y1', y], ['x2', box.x + box.w], ['y2', y], ['stroke', GRID],
+          ['stroke-width', 1]]));
+        parts.push(label(box.x - 6, y + 4, tickText(v, scale.unit), 'end', 11, MUTED));
+      }
+    }
+    return parts.join('');
+  }
+
+  // Category labels: thinned along the bottom, every one down the left side.
+  function categoryLabels(box, labels, across) {
+    const parts = [];
+    if (across) {
+      const band = box.h / labels.length;
+      labels.forEach((l, i) => { parts.push(label(box.x - 6, box.y + band * (i + 0.5) + 4, l, 'end', 11, MUTED)); });
+    } else {
+      const band = box.w / labels.length;
+      const k = Math.max(1, Math.ceil(labels.length / Math.max(1, Math.floor(box.w / 42))));
+      labels.forEach((l, i) => {
+        if (i % k === 0) parts.push(label(box.x + band * (i + 0.5), box.y + box.h + 16, l, 'middle', 11, MUTED));
+      });
+    }
+    return parts.join('');
+  }
+
+  function zeroLine(box, at, across) {
+    if (across) {
+      const x = at(0);
+      return tag('line', [['x1', x], ['y1', box.y], ['x2', x], ['y2', box.y + box.h], ['stroke', MUTED], ['stroke-width', 1]]);
+    }
+    const y = at(0);
+    return tag('line', [['x1', box.x], ['y1', y], ['x2', box.x + box.w], ['y2', y], ['stroke', MUTED], ['stroke-width', 1]]);
+  }
+
+  // A rectangle between two values along the value axis, within a band slot.
+  function slotRect(across, a, b, start, size, fill, extra) {
+    const lo = Math.min(a, b);
+    const len = Math.abs(a - b);
+    const attrs = across
+      ? [['x', lo], ['y', start], ['width', len], ['height', size]]
+      : [['x', start], ['y', lo], ['width', size], ['height', len]];
+    return tag('rect', attrs.concat([['fill', fill]], extra || []));
+  }
+
+  function clustered(box, data, across) {
+    const values = [].concat(...data.series.map((s) => s.values));
+    const scale = valueScale(values);
+    const at = across ? mapper(scale, box.x, box.x + box.w) : mapper(scale, box.y + box.h, box.y);
+    const n = data.labels.length;
+    const band = (across ? box.h : box.w) / n;
+    const bar = band * 0.72 / data.series.length;
+    const parts = [valueAxis(box, scale, across)];
+    data.series.forEach((s, j) => {
+      s.values.forEach((v, i) => {
+        const start = (across ? box.y : box.x) + band * i + (band - bar * data.series.length) / 2 + j * bar;
+        parts.push(slotRect(across, at(0), at(v), start, bar, colour(j)));
+      });
+    });
+    parts.push(zeroLine(box, at, across));
+    parts.push(categoryLabels(box, data.labels, across));
+    return parts.join('');
+  }
+
+  function lines(box, data, area) {
+    const values = [].concat(...data.series.map((s) => s.values));
+    const scale = valueScale(values);
+    const at = mapper(scale, box.y + box.h, box.y);
+    const band = box.w / data.labels.length;
+    const parts = [valueAxis(box, scale, false)];
+    data.series.forEach((s, j) => {
+      const pts = s.values.map((v, i) => [box.x + band * (i + 0.5), at(v)]);
+      if (area) {
+        const zero = f(at(0));
+        const d = 'M' + pts.map((p) => f(p[0]) + ' ' + f(p[1])).join(' L') + ' L' + f(pts[pts.length - 1][0]) + ' ' +
+          zero + ' L' + f(pts[0][0]) + ' ' + zero + ' Z';
+        parts.push(tag('path', [['d', d], ['fill', colour(j)], ['fill-opacity', '0.18']]));
+      }
+      parts.push(tag('polyline', [['points', pts.map((p) => f(p[0]) + ',' + f(p[1])).join(' ')], ['fill', 'none'],
+        ['stroke', colour(j)], ['stroke-width', 2.25], ['stroke-linejoin', 'round'], ['stroke-linecap', 'round']]));
+      for (const p of pts) parts.push(tag('circle', [['cx', p[0]], ['cy', p[1]], ['r', 3], ['fill', colour(j)]]));
+    });
+    parts.push(categoryLabels(box, data.labels, false));
+    parts.push(zeroLine(box, at, false));
+    return parts.join('');
+  }
+
+  function point(cx, cy, r, a) {
+    return [cx + r * Math.sin(a), cy - r * Math.cos(a)];
+  }
+
+  // A slice from angle a0 to a1 (radians clockwise from the top), or a ring
+  // part when `inner` is above 0.
+  function slicePath(cx, cy, r, inner, a0, a1) {
+    const large = a1 - a0 > Math.PI ? 1 : 0;
+    const [x0, y0] = point(cx, cy, r, a0);
+    const [x1, y1] = point(cx, cy, r, a1);
+    if (!inner) {
+      return 'M' + f(cx) + ' ' + f(cy) + ' L' + f(x0) + ' ' + f(y0) + ' A' + f(r) + ' ' + f(r) + ' 0 ' + large + ' 1 ' +
+        f(x1) + ' ' + f(y1) + ' Z';
+    }
+    const [u1, v1] = point(cx, cy, inner, a1);
+    const [u0, v0] = point(cx, cy, inner, a0);
+    return 'M' + f(x0) + ' ' + f(y0) + ' A' + f(r) + ' ' + f(r) + ' 0 ' + large + ' 1 ' + f(x1) + ' ' + f(y1) +
+      ' L' + f(u1) + ' ' + f(v1) + ' A' + f(inner) + ' ' + f(inner) + ' 0 ' + large + ' 0 ' + f(u0) + ' ' + f(v0) + ' Z';
+  }
+
+  function ringPath(cx, cy, r, inner) {
+    const circle = (rad, sweep) => 'M' + f(cx - rad) + ' ' + f(cy) + ' A' + f(rad) + ' ' + f(rad) + ' 0 1 ' + sweep + ' ' +
+      f(cx + rad) + ' ' + f(cy) + ' A' + f(rad) + ' ' + f(rad) + ' 0 1 ' + sweep + ' ' + f(cx - rad) + ' ' + f(cy) + ' Z';
+    return circle(r, 1) + ' ' + circle(inner, 0);
+  }
+
+  // The share of a slice in per cent, one decimal.
+  function share(v, total) {
+    return String(Math.round(v / total * 1000) / 10) + '%';
+  }
+
+  function pie(box, data, donut) {
+    const values = data.series.length ? data.series[0].values : [];
+    const slices = [];
+    values.forEach((v, i) => { if (v > 0) slices.push({ value: v, label: data.labels[i] }); });
+    if (!slices.length) return '';
+    const total = slices.reduce((a, s) => a + s.value, 0);
+    const cx = box.x + box.h / 2 + 4;
+    const cy = box.y + box.h / 2;
+    const r = Math.max(0, box.h / 2 - 2);
+    const inner = donut ? r * 0.55 : 0;
+    const parts = [];
+    const outline = [['stroke', '#ffffff'], ['stroke-width', 1]];
+    let angle = 0;
+    slices.forEach((s, i) => {
+      if (s.value >= total) {
+        parts.push(donut
+          ? tag('path', [['d', ringPath(cx, cy, r, inner)], ['fill', colour(i)], ['fill-rule', 'evenodd']].concat(outline))
+          : tag('circle', [['cx', cx], ['cy', cy], ['r', r], ['fill', colour(i)]].concat(outline)));
+      } else {
+        const end = angle + s.value / total * 2 * Math.PI;
+        parts.push(tag('path', [['d', slicePath(cx, cy, r, inner, angle, end)], ['fill', colour(i)]].concat(outline)));
+        angle = end;
+      }
+    });
+    const lx = cx + r + 24;
+    slices.forEach((s, i) => {
+      const y = box.y + 8 + 18 * i;
+      if (y + 10 > box.y + box.h) return;
+      parts.push(tag('rect', [['x', lx], ['y', y], ['width', 10], ['height', 10], ['fill', colour(i)]]));
+      parts.push(label(lx + 15, y + 9, s.label + ' (' + share(s.value, total) + ')', undefined, 11, INK));
+    });
+    return parts.join('');
+  }
+
+  function stacked(box, data, across, percent) {
+    const n = data.labels.length;
+    const columns = [];
+    for (let i = 0; i < n; i++) {
+      let values = data.series.map((s) => s.values[i]);
+      if (percent) {
+        const sum = values.reduce((a, v) => a + Math.abs(v), 0);
+        values = values.map((v) => (sum ? v / sum * 100 : 0));
+      }
+      columns.push(values);
+    }
+    let scale;
+    if (percent) {
+      scale = { min: 0, max: 100, step: 20, unit: '%' };
+    } else {
+      const up = columns.map((vs) => vs.reduce((a, v) => a + Math.max(0, v), 0));
+      const down = columns.map((vs) => vs.reduce((a, v) => a + Math.min(0, v), 0));
+      const hi = Math.max(0, ...up);
+      const lo = Math.min(0, ...down);
+      scale = scaleFrom(lo, hi, niceStep((hi - lo || 1) / 4));
+    }
+    const at = across ? mapper(scale, box.x, box.x + box.w) : mapper(scale, box.y + box.h, box.y);
+    const band = (across ? box.h : box.w) / n;
+    const bar = band * 0.6;
+    const parts = [valueAxis(box, scale, across)];
+    columns.forEach((values, i) => {
+      let up = 0;
+      let down = 0;
+      const start = (across ? box.y : box.x) + band * i + (band - bar) / 2;
+      values.forEach((v, j) => {
+        if (!v) return;
+        const from = v > 0 ? up : down;
+        const to = from + v;
+        if (v > 0) up = to; else down = to;
+        parts.push(slotRect(across, at(from), at(to), start, bar, colour(j), [['stroke', '#ffffff'], ['stroke-width', 0.75]]));
+      });
+    });
+    parts.push(categoryLabels(box, data.labels, across));
+    return parts.join('');
+  }
+
+  function stackedArea(box, data) {
+    const n = data.labels.length;
+    const layers = [];
+    const base = new Array(n).fill(0);
+    for (const s of data.series) {
+      const bottom = base.slice();
+      s.values.forEach((v, i) => { base[i] += Math.max(0, v); });
+      layers.push({ bottom: bottom, top: base.slice() });
+    }
+    const scale = valueScale(base);
+    const at = mapper(scale, box.y + box.h, box.y);
+    const band = box.w / n;
+    const x = (i) => box.x + band * (i + 0.5);
+    const parts = [valueAxis(box, scale, false)];
+    for (let j = layers.length - 1; j >= 0; j--) {
+      const l = layers[j];
+      const top = l.top.map((v, i) => f(x(i)) + ' ' + f(at(v)));
+      const bottom = l.bottom.map((v, i) => f(x(i)) + ' ' + f(at(v))).reverse();
+      parts.push(tag('path', [['d', 'M' + top.concat(bottom).join(' L') + ' Z'], ['fill', colour(j)], ['fill-opacity', '0.7'],
+        ['stroke', colour(j)], ['stroke-width', 1.5]]));
+    }
+    parts.push(categoryLabels(box, data.labels, false));
+    return parts.join('');
+  }
+
+  function scatterScale(values) {
+    let lo = Math.min(...values);
+    let hi = Math.max(...values);
+    if (lo === hi) { lo -= 1; hi += 1; }
+    if (lo >= 0 && hi - lo >= hi / 6) lo = 0;
+    if (hi <= 0 && hi - lo >= Math.abs(lo) / 6) hi = 0;
+    return scaleFrom(lo, hi, niceStep((hi - lo) / 5));
+  }
+
+  function scatter(box, data) {
+    const xs = data.labels.map(toNumber);
+    const ys = [].concat(...data.series.map((s) => s.values));
+    const sx = scatterScale(xs);
+    const sy = scatterScale(ys.length ? ys : [0]);
+    const atX = mapper(sx, box.x, box.x + box.w);
+    const atY = mapper(sy, box.y + box.h, box.y);
+    const parts = [valueAxis(box, sx, true), valueAxis(box, sy, false)];
+    data.series.forEach((s, j) => {
+      s.values.forEach((v, i) => {
+        parts.push(tag('circle', [['cx', atX(xs[i])], ['cy', atY(v)], ['r', 4.5], ['fill', colour(j)], ['fill-opacity', '0.85'],
+          ['stroke', '#ffffff'], ['stroke-width', 1]]));
+      });
+    });
+    return parts.join('');
+  }
+
+  function legend(W, H, series) {
+    const widths = series.map((s) => 22 + 6.5 * chars(s.name));
+    const total = widths.reduce((a, w) => a + w, 0) + 14 * (series.length - 1);
+    let x = Math.max(8, (W - total) / 2);
+    const y = H - 10;
+    const parts = [];
+    series.forEach((s, j) => {
+      parts.push(tag('rect', [['x', x], ['y', y - 9], ['width', 10], ['height', 10], ['fill', colour(j)]]));
+      parts.push(label(x + 15, y, s.name, undefined, 11, INK));
+      x += widths[j] + 14;
+    });
+    return parts.join('');
+  }
+
+  function side(v, fallback) {
+    return typeof v === 'number' && Number.isFinite(v) && v > 0 ? v : fallback;
+  }
+
+  // The chart as SVG text, W by H CSS pixels (560 by 300 unless `options`
+  // gives a width and height).
+  function toSvg(spec, options) {
+    const s = normalise(spec);
+    const o = isObject(options) ? options : {};
+    const W = side(o.width, WIDTH);
+    const H = side(o.height, HEIGHT);
+    const data = seriesOf(s);
+    const title = s.title.trim() ? s.title : '';
+    const round = s.type === 'pie' || s.type === 'donut';
+    const withLegend = !round && data.series.length >= 2;
+    const top = title ? 30 : 10;
+    const bottom = withLegend ? 44 : 26;
+    const across = HORIZONTAL.includes(s.type);
+    const left = across ? Math.min(140, 14 + 6.5 * Math.max(0, ...data.labels.map(chars))) : 46;
+    const box = { x: left, y: top, w: W - left - 14, h: H - top - bottom };
+    const name = TYPE_NAMES[TYPES.indexOf(s.type)];
+    const parts = [tag('rect', [['x', 0], ['y', 0], ['width', W], ['height', H], ['fill', '#ffffff']])];
+    if (title) parts.push(label(W / 2, 20, title, 'middle', 14, INK, 600));
+    if (!data.labels.length) {
+      parts.push(label(W / 2, H / 2, 'No numbers to draw yet', 'middle', 12, MUTED));
+    } else {
+      if (round) parts.push(pie({ x: 10, y: top, w: W - 20, h: H - top - 10 }, data, s.type === 'donut'));
+      else if (s.type === 'scatter') parts.push(scatter(box, data));
+      else if (s.type === 'stacked-column' || s.type === 'percent-column') parts.push(stacked(box, data, false, s.type === 'percent-column'));
+      else if (s.type === 'stacked-bar' || s.type === 'percent-bar') parts.push(stacked(box, data, true, s.type === 'percent-bar'));
+      else if (s.type === 'stacked-area') parts.push(stackedArea(box, data));
+      else if (s.type === 'bar') parts.push(clustered(box, data, true));
+      else if (s.type === 'line' || s.type === 'area') parts.push(lines(box, data, s.type === 'area'));
+      else parts.push(clustered(box, data, false));
+      if (withLegend) parts.push(legend(W, H, data.series));
+    }
+    const head = '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 ' + f(W) + ' ' + f(H) + '" width="' + f(W) +
+      '" height="' + f(H) + '" font-family="' + esc(FONT) + '" role="img" aria-label="' + esc(title || name) + '">';
+    return head + parts.join('') + '</svg>';
+  }
+
+  // The size a chart box is drawn at, from its "W,H" attribute; each side
+  // from 24 to 4000 pixels, else its default.
+  function sizeOf(box) {
+    const v = box && typeof box.getAttribute === 'function' ? box.getAttribute('data-orvelpage-size') : null;
+    const m = /^\s*(\d+(?:\.\d+)?)\s*,\s*(\d+(?:\.\d+)?)\s*$/.exec(text(v));
+    if (!m) return { width: WIDTH, height: HEIGHT };
+    const fit = (n, fallback) => (n >= 24 && n <= 4000 ? Math.round(n) : fallback);
+    return { width: fit(Number(m[1]), WIDTH), height: fit(Number(m[2]), HEIGHT) };
+  }
+
+  // Whether a Word save gives this chart to Word as a chart made from its
+  // table (else as its picture).
+  function wordChart(spec) {
+    const s = normalise(spec);
+    if (!WORD_TYPES.includes(s.type)) return false;
+    const data = seriesOf(s);
+    if (data.series.length < 1 || data.series.length > 255) return false;
+    if (data.labels.length < 1 || data.labels.length > 4000) return false;
+    return s.type !== 'pie' || data.series[0].values.some((v) => v > 0);
+  }
+
+  // Whether such a chart has a text the Word writer cuts.
+  function wordCuts(spec) {
+    if (!wordChart(spec)) return false;
+    const s = normalise(spec);
+    const data = seriesOf(s);
+    const long = (t) => chars(t) > WORD_TEXT;
+    if (long(s.title.trim())) return true;
+    if (s.type === 'pie') {
+      return long(data.series[0].name) || data.labels.some((l, i) => data.series[0].values[i] > 0 && long(l));
+    }
+    return data.series.some((x) => long(x.name)) || data.labels.some(long);
+  }
+
   const PageCharts = {
-    TYPES: [],
-    TYPE_NAMES: {},
-    // The longest text a Word chart gets.
-    WORD_TEXT: 255,
-    // A chart description, cleaned; as it is.
-    normalise: (chart) => chart,
-    // The example data a new chart of a type starts with: none.
-    sample: () => null,
-    seriesOf: () => [],
-    // The size a chart element is drawn at, in CSS px.
-    sizeOf: () => ({ width: 560, height: 300 }),
-    // A chart's drawing as SVG text: none.
-    toSvg: () => '',
-    // A chart as a Word file keeps it: none.
-    wordChart: () => null,
-    // The texts a Word file would cut: none.
-    wordCuts: () => [],
+    TYPES: TYPES,
+    TYPE_NAMES: TYPE_NAMES,
+    HORIZONTAL: HORIZONTAL,
+    COLOURS: COLOURS,
+    WORD_TYPES: WORD_TYPES,
+    WORD_TEXT: WORD_TEXT,
+    toNumber: toNumber,
+    sample: sample,
+    normalise: normalise,
+    seriesOf: seriesOf,
+    toSvg: toSvg,
+    sizeOf: sizeOf,
+    wordChart: wordChart,
+    wordCuts: wordCuts,
   };
 
   root.PageCharts = PageCharts;

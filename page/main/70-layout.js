@@ -326,11 +326,23 @@ function tableStyleList() {
   return Array.isArray(list) ? list : [];
 }
 
+// The sheet is written again only when the styles or the (style, look, row
+// offset) triples of the flow changed since the last layout.
+const tableSheetFor = { list: null, usage: '', css: null };
+
 function installTableStyles() {
   if (!state.doc) return;
-  const css = TableStyles.css(tableStyleList(), TableStyles.usageOf(state.flow)) || '';
+  const list = tableStyleList();
+  const triples = TableStyles.usageOf(state.flow);
+  const usage = JSON.stringify(triples);
   const existing = state.doc.getElementById('ruvivudod-table-styles');
-  if (existing ? existing.textContent === css : !css) return;
+  const current = existing ? existing.textContent : '';
+  if (tableSheetFor.list === list && tableSheetFor.usage === usage && tableSheetFor.css === current) return;
+  const css = TableStyles.css(list, triples) || '';
+  tableSheetFor.list = list;
+  tableSheetFor.usage = usage;
+  tableSheetFor.css = css;
+  if (existing ? current === css : !css) return;
   frameSheet('ruvivudod-table-styles', 'table-styles').textContent = css;
 }
 

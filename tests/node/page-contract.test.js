@@ -81,9 +81,9 @@ const MODULES = {
 
 // Stand-in values that are data, not operations: [global, member, type].
 const DATA = [
-  ['PageCharts', 'TYPES', 'array'], ['PageCharts', 'TYPE_NAMES', 'object'], ['PageCharts', 'WORD_TEXT', 'number'],
+  ['PageCharts', 'TYPES', 'array'], ['PageCharts', 'TYPE_NAMES', 'array'], ['PageCharts', 'WORD_TEXT', 'number'],
   ['Equations', 'PRESETS', 'array'], ['Equations', 'GREEK', 'object'], ['Equations', 'OPERATORS', 'object'],
-  ['Live', 'CAPTION_KINDS', 'object'], ['Live', 'XREF_SHOW', 'object'], ['Outline', 'LEVELS', 'array'], ['PageLines', 'LAYER', 'string'], ['TableStyles', 'ID', 'string'],
+  ['Live', 'CAPTION_KINDS', 'object'], ['Live', 'XREF_SHOW', 'object'], ['Outline', 'LEVELS', 'array'], ['PageLines', 'LAYER', 'string'], ['TableStyles', 'ID', 'object'],
   ['WordFonts', 'STAND_INS', 'array'], ['PagePhoneCommands', 'COMMANDS', 'array'], ['DocModel', 'crop', 'object'], ['DocModel', 'STYLES', 'array'],
 ];
 

@@ -1,0 +1,182 @@
+'use strict';
+// Editor charts: reading numbers, normalising a table, the series, every
+// type's SVG (well-formed, escaped, kept whole by the open-time cleaner), a
+// chart box's size and the Word chart tests.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { JSDOM } = require('jsdom');
+
+const host = new JSDOM('');
+global.DOMParser = host.window.DOMParser;
+const OrvelFormats = global.OrvelFormats = require('../../page/shell/formats.js');
+require('../../page/formats-page.js');
+const PageDoc = require('../../page/page-doc.js');
+const DocSanitise = require('../../page/doc-sanitise.js');
+const PageCharts = require('../../page/charts.js');
+
+const SVG_NS = 'http://www.w3.org/2000/svg';
+
+function svgDoc(text) {
+  const doc = new host.window.DOMParser().parseFromString(text, 'image/svg+xml');
+  assert.equal(doc.getElementsByTagName('parsererror').length, 0, 'well-formed: ' + text.slice(0, 200));
+  assert.equal(doc.documentElement.namespaceURI, SVG_NS);
+  return doc.documentElement;
+}
+
+const spec = (type, columns, rows, title) => ({ type, title: title || '', columns, rows });
+
+test('numbers are read with a dot, a sign, a fraction and an exponent only', () => {
+  const cases = [
+    ['+1.2e3', 1200], ['-4', -4], ['  7.25 ', 7.25], ['0', 0], ['2E-2', 0.02], [5, 5],
+    ['1,5', null], ['.5', null], ['5.', null], ['12 kg', null], ['Infinity', null], ['1e999', null], ['', null],
+    ['++1', null], ['0x10', null], [null, null], [undefined, null], [Infinity, null],
+  ];
+  for (const [input, expected] of cases) assert.equal(PageCharts.toNumber(input), expected, JSON.stringify(input));
+});
+
+test('a spec is normalised to a known type, texts and rows as long as the columns', () => {
+  assert.deepEqual(PageCharts.normalise(null), { type: 'column', title: '', columns: ['Category', 'Series 1'], rows: [] });
+  assert.deepEqual(PageCharts.normalise({ type: 'radar', title: 7, columns: ['c', 2], rows: [['a'], 'x', [null, 3, 'extra']] }),
+    { type: 'column', title: '7', columns: ['c', '2'], rows: [['a', ''], ['', ''], ['', '3']] });
+  assert.deepEqual(PageCharts.normalise({ columns: [], rows: {} }).columns, ['Category', 'Series 1']);
+  for (const type of PageCharts.TYPES) assert.equal(PageCharts.normalise(PageCharts.sample(type)).type, type);
+  assert.equal(PageCharts.sample('nonsense').type, 'column');
+  assert.equal(PageCharts.TYPE_NAMES.length, PageCharts.TYPES.length);
+});
+
+test('series leave out rows without numbers and count those that held something', () => {
+  const s = PageCharts.seriesOf(spec('column', ['Month', 'Rain', 'Sun'],
+    [['Jan', '12', 'n/a'], ['', '', ' '], ['Feb', 'n/a', 'n/a'], ['Mar', '', '3']]));
+  assert.deepEqual(s, { labels: ['Jan', 'Mar'], series: [{ name: 'Rain', values: [12, 0] }, { name: 'Sun', values: [0, 3] }], skipped: 1 });
+  const xy = PageCharts.seriesOf(spec('scatter', ['X', 'Y'], [['one', '2'], ['1', '2'], ['2', 'x']]));
+  assert.deepEqual(xy, { labels: ['1'], series: [{ name: 'Y', values: [2] }], skipped: 2 });
+});
+
+test('every chart type draws a well-formed picture the open-time cleaner keeps as it is', () => {
+  const vocab = OrvelFormats.vocabulary('page');
+  for (const type of PageCharts.TYPES) {
+    const chart = PageCharts.sample(type);
+    chart.title = 'Sales & "costs" <2026>';
+    const text = PageCharts.toSvg(chart, { width: 640, height: 360 });
+    const svg = svgDoc(text);
+    assert.equal(svg.getAttribute('viewBox'), '0 0 640 360', type);
+    assert.equal(svg.getAttribute('role'), 'img');
+    assert.equal(svg.getAttribute('aria-label'), chart.title);
+    assert.equal(svg.firstElementChild.localName, 'rect');
+    assert.equal(svg.firstElementChild.getAttribute('fill'), '#ffffff');
+    const drawn = svg.querySelectorAll('rect, path, circle, polyline');
+    assert.ok(drawn.length > 2, type + ' draws its data');
+    // Numbers in attributes: one decimal at most, never an exponent.
+    for (const el of svg.querySelectorAll('*')) {
+      for (const name of ['x', 'y', 'width', 'height', 'cx', 'cy', 'r', 'x1', 'y1', 'x2', 'y2']) {
+        const v = el.getAttribute(name);
+        if (v !== null) assert.match(v, /^-?\d+(\.\d)?$/, type + ' ' + name);
+      }
+    }
+    const part = PageDoc.fromBody('<div class="s-chart" data-keep-together="1" contenteditable="false" data-chart="' +
+      PageDoc.escapeHtml(JSON.stringify(chart)) + '">' + text + '</div>', { title: 'T' });
+    const cleaned = DocSanitise.clean(part, vocab);
+    assert.deepEqual(cleaned.removed, [], type);
+    assert.equal(cleaned.html, part);
+  }
+});
+
+test('titles, names and labels are escaped, never markup', () => {
+  const hostile = '<script>alert(1)</script>"><foreignObject>';
+  const text = PageCharts.toSvg(spec('line', ['c', hostile, 'b'], [[hostile, '1', '2'], ['x', '3', '4']], hostile));
+  assert.doesNotMatch(text, /<script|<foreignObject/);
+  const svg = svgDoc(text);
+  assert.equal(svg.getAttribute('aria-label'), hostile);
+  const texts = Array.from(svg.getElementsByTagNameNS(SVG_NS, 'text'), (t) => t.textContent);
+  assert.equal(texts.filter((t) => t === hostile).length, 3, 'the title, the legend and a label');
+  const part = PageDoc.fromBody('<div class="s-chart">' + text + '</div>', { title: 'T' });
+  assert.equal(DocSanitise.clean(part, OrvelFormats.vocabulary('page')).changed, false);
+});
+
+test('a pie draws only the positive slices with their shares', () => {
+  const svg = svgDoc(PageCharts.toSvg(spec('pie', ['Fruit', 'Count'], [['apples', '4'], ['pears', '0'], ['plums', '-2'], ['figs', '3']])));
+  assert.equal(svg.querySelectorAll('path').length, 2);
+  const legend = Array.from(svg.getElementsByTagNameNS(SVG_NS, 'text'), (t) => t.textContent);
+  assert.deepEqual(legend, ['apples (57.1%)', 'figs (42.9%)']);
+  // One slice holding everything is a whole circle; a doughnut a whole ring.
+  const whole = svgDoc(PageCharts.toSvg(spec('pie', ['c', 'v'], [['only', '5'], ['none', '0']])));
+  assert.equal(whole.querySelectorAll('circle').length, 1);
+  const ring = svgDoc(PageCharts.toSvg(spec('donut', ['c', 'v'], [['only', '5']])));
+  assert.equal(ring.querySelector('path').getAttribute('fill-rule'), 'evenodd');
+});
+
+test('a chart with nothing to draw says so', () => {
+  for (const rows of [[], [['a', 'x'], ['b', '']]]) {
+    const svg = svgDoc(PageCharts.toSvg(spec('bar', ['c', 'v'], rows)));
+    const texts = Array.from(svg.getElementsByTagNameNS(SVG_NS, 'text'), (t) => t.textContent);
+    assert.deepEqual(texts, ['No numbers to draw yet']);
+    assert.equal(svg.getAttribute('aria-label'), 'Bar chart');
+  }
+});
+
+test('the value axis steps by 1, 2, 2.5 or 5 times a power of ten', () => {
+  const ticks = (values) => {
+    const svg = svgDoc(PageCharts.toSvg(spec('column', ['c', 'v'], values.map((v, i) => [String(i), String(v)]))));
+    return Array.from(svg.querySelectorAll('text[text-anchor="end"]'), (t) => t.textContent);
+  };
+  assert.deepEqual(ticks([4, 7, 3, 5]), ['0', '2', '4', '6', '8']);
+  assert.deepEqual(ticks([-3, 9]), ['-5', '0', '5', '10']);
+  assert.deepEqual(ticks([12000, 45000]), ['0', '20K', '40K', '60K']);
+  assert.deepEqual(ticks([0, 0]), ['0', '0.25']);
+  assert.deepEqual(ticks([2500000]), ['0', '1M', '2M', '3M']);
+  const percent = svgDoc(PageCharts.toSvg(spec('percent-column', ['c', 'a', 'b'], [['x', '1', '3']])));
+  assert.deepEqual(Array.from(percent.querySelectorAll('text[text-anchor="end"]'), (t) => t.textContent),
+    ['0%', '20%', '40%', '60%', '80%', '100%']);
+});
+
+test('a chart box is drawn at its own size when it reads as one', () => {
+  const box = (v) => {
+    const el = host.window.document.createElement('div');
+    if (v !== null) el.setAttribute('data-orvelpage-size', v);
+    return el;
+  };
+  const cases = [
+    ['800 , 450', { width: 800, height: 450 }],
+    ['20,300', { width: 560, height: 300 }],
+    ['640.6,4001', { width: 641, height: 300 }],
+    ['24,4000', { width: 24, height: 4000 }],
+    ['-5,100', { width: 560, height: 300 }],
+    ['800x450', { width: 560, height: 300 }],
+    [null, { width: 560, height: 300 }],
+  ];
+  for (const [v, expected] of cases) assert.deepEqual(PageCharts.sizeOf(box(v)), expected, String(v));
+  assert.deepEqual(PageCharts.sizeOf(null), { width: 560, height: 300 });
+});
+
+test('which charts go to Word as charts, and which have texts Word cuts', () => {
+  const columns = ['c', 'v'];
+  const many = ['c'].concat(Array.from({ length: 256 }, (_, i) => 's' + i));
+  const cases = [
+    [spec('column', columns, [['a', '1']]), true],
+    [spec('line', columns, [['a', 'x']]), false],
+    [spec('donut', columns, [['a', '1']]), false],
+    [spec('scatter', columns, [['1', '1']]), false],
+    [spec('stacked-column', columns, [['a', '1']]), false],
+    [spec('pie', columns, [['a', '0'], ['b', '-1']]), false],
+    [spec('pie', columns, [['a', '0'], ['b', '2']]), true],
+    [spec('bar', many, [['a'].concat(many.slice(1).map(() => '1'))]), false],
+    [spec('bar', many.slice(0, 256), [['a'].concat(many.slice(1, 256).map(() => '1'))]), true],
+    [spec('area', columns, Array.from({ length: 4001 }, (_, i) => [String(i), '1'])), false],
+    [spec('area', columns, Array.from({ length: 4000 }, (_, i) => [String(i), '1'])), true],
+  ];
+  for (const [chart, expected] of cases) {
+    assert.equal(PageCharts.wordChart(chart), expected, chart.type + ' ' + chart.columns.length + 'x' + chart.rows.length);
+  }
+  const long = 'x'.repeat(300);
+  const cuts = [
+    [spec('column', columns, [['a', '1']], long), true],
+    [spec('column', columns, [['a', '1']], '  ' + 'x'.repeat(255) + '  '), false],
+    [spec('column', columns, [['a', '1']], '\u{1F600}'.repeat(255)), false],
+    [spec('column', ['c', long], [['a', '1']]), true],
+    [spec('line', columns, [[long, '1']]), true],
+    [spec('pie', columns, [[long, '0'], ['b', '1']]), false],
+    [spec('pie', columns, [[long, '2'], ['b', '1']]), true],
+    [spec('donut', columns, [['a', '1']], long), false],
+  ];
+  for (const [chart, expected] of cuts) assert.equal(PageCharts.wordCuts(chart), expected, JSON.stringify(chart).slice(0, 80));
+});

@@ -88,8 +88,38 @@ async function launch(options = {}) {
       try { await driver.quit(); } catch { /* the program may be gone already */ }
       driverProc.kill('SIGTERM');
       await new Promise((r) => { driverProc.once('exit', r); setTimeout(r, 2000); });
+      await endLeftovers(home);
     },
   };
+}
+
+// The program's processes started for `home` (its HOME), by pid.
+function programsOf(home) {
+  const mark = Buffer.from(`HOME=${home}\0`);
+  const found = [];
+  for (const pid of fs.readdirSync('/proc').filter((n) => /^\d+$/.test(n))) {
+    try {
+      if (fs.readlinkSync(`/proc/${pid}/exe`) !== fs.realpathSync(BINARY)) continue;
+      if (fs.readFileSync(`/proc/${pid}/environ`).includes(mark)) found.push(Number(pid));
+    } catch {
+      // gone meanwhile, or not ours to read
+    }
+  }
+  return found;
+}
+
+// A loaded machine can leave the program running after the driver ended its
+// session; a window left over would be found by the next test's window
+// search, so what is left of this run is ended here.
+async function endLeftovers(home) {
+  const signal = (sig) => programsOf(home).forEach((pid) => {
+    try { process.kill(pid, sig); } catch { /* already gone */ }
+  });
+  signal('SIGTERM');
+  for (let waited = 0; waited < 3000 && programsOf(home).length; waited += 100) {
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  signal('SIGKILL');
 }
 
 // Waits until `fn` (run in the page) returns a truthy value.

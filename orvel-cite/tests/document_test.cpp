@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "orvel_cite/fold.h"
 #include "orvel_cite/import.h"
 #include "orvel_cite/log.h"
@@ -265,6 +267,20 @@ TEST(IntoEntries, RecreatesMembersInNameOrderThenKeysOnFreshTicks) {
   Hlc untouched = clock;
   EXPECT_TRUE(std::move(empty).into_entries(untouched, 1000).empty());
   EXPECT_EQ(untouched, clock);
+}
+
+TEST(IntoEntries, ReplaysOnlyTheCarriedVariables) {
+  DocumentWork w;
+  w.id = "W";
+  w.csl = Json::parse(R"({"title":"T","redirect_to":"X","deleted":true,"_related":["Y"],
+                          "purged":true,"note":"n"})")
+              .get<orvel_cite::Object>();
+  Hlc clock = stamp(1000, 0, "aaaaaaaaaaaa");
+  std::vector<std::string> fields;
+  for (const auto& e : std::move(w).into_entries(clock, 1000)) fields.push_back(e.field);
+  for (const std::string& f : fields)
+    EXPECT_TRUE(orvel_cite::is_carried_variable(f) || f == "keys") << f;
+  EXPECT_NE(std::find(fields.begin(), fields.end(), "title"), fields.end());
 }
 
 class FromDocument : public ::testing::Test {

@@ -78,7 +78,9 @@ std::vector<Entry> DocumentWork::into_entries(hlc::Hlc& clock, std::uint64_t now
   std::vector<Entry> out;
   out.reserve(csl.size() + 1);
   for (auto& [name, value] : csl) {
-    if (name == "purged") continue;
+    // Only what a document carries is replayed: a crafted part cannot write
+    // the library's own members ("redirect_to", "deleted", "purged", …).
+    if (!is_carried_variable(name)) continue;
     clock.tick(now);
     out.push_back(Entry::make(clock, Entity::Kind::Work, id, name, std::move(value)));
   }

@@ -45,6 +45,7 @@ function failureText(e) { return e && e.message ? e.message : String(e); }
 function fileLabel(id) { return id; }
 function invoke(cmd, args) { log.push(['invoke', cmd, args]); return window.__invoke ? window.__invoke(cmd, args) : Promise.reject('no'); }
 function runEdit() {}
+function edit() { return () => {}; }
 const Commands = { wordCount: () => ({ words: 12, chars: 60 }) };
 const BlockIds = { repeatedId: () => null, pageIndex: (s) => ({ index: s.map(() => null) }) };
 `;

@@ -290,7 +290,7 @@ TEST_F(CommandTest, PicturePreviewAnswersADataUrlOrNull) {
 }
 
 TEST_F(CommandTest, CommandsOfOtherSubsystemsSayWhatIsNotAvailableYet) {
-  for (const char* name : {"cite_list", "await_sign_in"}) {
+  for (const char* name : {"await_sign_in"}) {
     const Command* c = nullptr;
     for (const auto& e : command_table()) {
       if (e.name == name) c = &e;

@@ -8,7 +8,9 @@
 #include <future>
 #include <sstream>
 
+#include "font_embed/library.h"
 #include "recovery/held.hpp"
+#include "spelling/shared.h"
 
 namespace ruvivudod::testing {
 
@@ -29,6 +31,8 @@ void CommandTest::SetUp() {
   allowed = std::make_shared<Allowed>();
   app.manage(allowed);
   app.manage(std::make_shared<recovery::Held>());
+  app.manage(std::make_shared<font_embed::FontLibrary>());
+  app.manage(std::make_shared<spelling::Shared>(spelling::Shared::create()));
   emitted = std::make_shared<Emitted>();
   auto sink = emitted;
   watch = std::make_shared<FileWatch>(

@@ -98,6 +98,12 @@ TEST(Startup, EmbeddedTableHoldsEveryPageFileWithOneHashPerScript) {
   }
   files += joined.size();
   scripts += joined.size();
+  // Made at build time, not kept in page/: the repertoire embedded fonts are cut to.
+  for (const char* made : {"/font-repertoire.json"}) {
+    EXPECT_FALSE(fs::exists(page / (made + 1))) << made;
+    EXPECT_TRUE(assets.get(made)) << made;
+    ++files;
+  }
   EXPECT_EQ(table.count, files);
   EXPECT_EQ(table.script_count, scripts);
   std::regex hash("'sha256-[A-Za-z0-9+/]{43}='");

@@ -134,7 +134,9 @@ TEST_F(CommandTest, EveryCommandRunsWithValidArgumentsAndOptionalNulls) {
     auto r = call(c.name, a);
     EXPECT_FALSE(starts_with(r.error, "invalid args")) << c.name << ": " << r.error;
     EXPECT_FALSE(starts_with(r.error, "Command ")) << c.name;
-    if (c.run == RunClass::Main) {
+    // The BibTeX import reads its file id on the loop, then imports on the
+    // citation thread, so it answers later.
+    if (c.run == RunClass::Main && c.name != "cite_import_bibtex") {
       EXPECT_TRUE(r.inline_answer) << c.name;
     }
     if (!r.ok) {

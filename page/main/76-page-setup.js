@@ -329,7 +329,6 @@ function applyFurnitureDialog() {
 
 // ---- language and spelling ------------------------------------------------------------
 
-let spellChecker = null;
 const missingDictionarySaid = new Set();
 
 function setLanguage(lang) {
@@ -354,19 +353,19 @@ function spellLanguage() {
 }
 
 function startSpelling(frameDocument) {
-  if (spellChecker) {
+  if (state.spelling) {
     try {
-      spellChecker.destroy();
+      state.spelling.destroy();
     } catch {
       // a checker that cannot stop is dropped all the same
     }
   }
-  spellChecker = Spelling.attach({
+  state.spelling = Spelling.attach({
     doc: frameDocument, flow: state.flow, invoke, language: spellLanguage(), edit,
     say: (text) => toast(text, 'error'),
   }) || null;
   const box = el('spellcheck');
-  if (state.flow) state.flow.setAttribute('spellcheck', !spellChecker && box && box.checked ? 'true' : 'false');
+  if (state.flow) state.flow.setAttribute('spellcheck', !state.spelling && box && box.checked ? 'true' : 'false');
 }
 
 function setSpellTooltip(text) {
@@ -381,13 +380,13 @@ async function applySpelling() {
   const on = !!(box && box.checked);
   const lang = spellLanguage();
   const name = languageName();
-  if (spellChecker) {
+  if (state.spelling) {
     if (state.flow) {
       state.flow.setAttribute('spellcheck', 'false');
       state.flow.setAttribute('data-spelling', on ? 'on' : 'off');
     }
-    spellChecker.setEnabled(on);
-    if (on) spellChecker.refresh();
+    state.spelling.setEnabled(on);
+    if (on) state.spelling.refresh();
     setSpellTooltip('Spelling');
     if (!on) return;
     let prepared;

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "base64.hpp"
+#include "docx_fields/escape.h"
 #include "docx_import/rels.h"
 #include "utf8.hpp"
 
@@ -91,29 +92,6 @@ std::string rels_name_of(std::string_view part) {
 std::string folder_of(std::string_view part) {
   const std::size_t slash = part.rfind('/');
   return slash == std::string_view::npos ? std::string() : std::string(part.substr(0, slash));
-}
-
-std::string escape_target(std::string_view target) {
-  std::string out;
-  for (char c : target) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
 }
 
 }  // namespace
@@ -307,7 +285,7 @@ std::optional<Packaged> package_parts(const Shape& chart, std::uint64_t n) {
   for (const ShapeRel& r : chart.rels) {
     if (!r.external) continue;
     rels += "<Relationship Id=\"" + r.id + "\" Type=\"" + r.type + "\" Target=\"" +
-            escape_target(r.target) + "\" TargetMode=\"External\"/>";
+            docx_fields::escape_attr(r.target) + "\" TargetMode=\"External\"/>";
   }
   rels += "</Relationships>";
   out.parts.push_back({"word/" + out.target, std::string(content_type), chart.xml});

@@ -261,6 +261,10 @@ function publishSurface() {
         state.unlocked = false;
         showFormLock();
       },
+      insertNoteForCheck: (kind) => insertNote(kind),
+      openXrefForCheck: () => openXrefDialog(),
+      manifestForCheck: () => JSON.parse(JSON.stringify(state.manifest || null)),
+      pruneSectionsForCheck: () => pruneSections(),
       pageMarginsForCheck: () => (state.pageGeoms || []).map((g) => [g.marginTop, g.marginBottom, g.top, g.bottom]),
     });
   }

@@ -332,7 +332,7 @@ function applyColumnsDialog() {
 function wireEquationDialog() {
   const preset = el('equation-preset');
   if (preset) {
-    Equations.PRESETS.forEach((p) => preset.add(new Option(p.name, p.tex)));
+    Equations.PRESETS.forEach((p) => preset.add(new Option(p.name, p.source)));
     preset.addEventListener('change', () => {
       if (!preset.value) return;
       const tex = el('equation-tex');

@@ -131,7 +131,7 @@ function insertNote(kind) {
     return;
   }
   const foot = kind === 'foot';
-  const dirty = state.dirty;
+  const dirty = Boolean(state.dirty);
   history.commit(foot ? 'footnote' : 'endnote');
   focusFlow();
   const item = Live.insertNote(state.flow, state.doc, foot ? 'foot' : 'end');

@@ -263,6 +263,7 @@ function publishSurface() {
       },
       insertNoteForCheck: (kind) => insertNote(kind),
       openXrefForCheck: () => openXrefDialog(),
+      undoDepthForCheck: () => (history ? history.state().depth : 0),
       manifestForCheck: () => JSON.parse(JSON.stringify(state.manifest || null)),
       pruneSectionsForCheck: () => pruneSections(),
       pageMarginsForCheck: () => (state.pageGeoms || []).map((g) => [g.marginTop, g.marginBottom, g.top, g.bottom]),

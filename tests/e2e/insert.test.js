@@ -198,7 +198,7 @@ test('the Insert tab in the program', { skip }, async (t) => {
       await driver.actions().keyDown(Key.CONTROL).sendKeys(Key.ENTER).keyUp(Key.CONTROL).perform();
       await driver.switchTo().defaultContent();
       await pause(200);
-      assert.match((await authored(driver)).replace(/ data-block-id="[^"]*"/g, ''), want, where);
+      assert.match((await authored(driver)).replace(/ data-block-id="[^"]*"/g, '').trim(), want, where);
       await driver.switchTo().frame(frame);
       await driver.actions().keyDown(Key.CONTROL).sendKeys('z').keyUp(Key.CONTROL).perform();
       await driver.switchTo().defaultContent();
@@ -241,7 +241,7 @@ test('the Insert tab in the program', { skip }, async (t) => {
     assert.equal(await driver.executeScript(() => document.getElementById('columns-scope').textContent),
       'Puts the selected paragraphs in columns, or starts columns at the cursor.');
     await fill(driver, { 'columns-count': '1' });
-    let steps = await depth(driver);
+    const steps = await depth(driver);
     const before = await authored(driver);
     await click(driver, 'columns-ok');
     assert.equal(await depth(driver), steps + 1);
@@ -255,11 +255,14 @@ test('the Insert tab in the program', { skip }, async (t) => {
     assert.equal(await driver.executeScript(() => document.getElementById('columns-count').value), '2');
     await screenshot(driver, path.join(SHOTS, 'insert-columns-dialog.png'));
     await fill(driver, { 'columns-count': '1' });
-    steps = await depth(driver);
     await click(driver, 'columns-ok');
     assert.equal(await count(driver, '.s-columns'), 0);
-    assert.equal(await depth(driver), steps + 1);
     assert.ok(await count(driver, 'p') >= 4, 'its paragraph stays');
+    // The step before changed nothing, so the history holds this one in it: one
+    // Undo brings the column block back.
+    await click(driver, 'btn-undo');
+    await pause(150);
+    assert.equal(await count(driver, '.s-columns'), 1);
     await fresh(driver);
   });
 
@@ -415,8 +418,8 @@ test('the Insert tab in the program', { skip }, async (t) => {
   });
 
   await t.test('a gallery of three files chosen in the native chooser, in order, one undo step', { skip: !xdotool && 'xdotool is not installed' }, async () => {
-    const dir = path.join(app.home, 'Pictures');
-    fs.mkdirSync(dir, { recursive: true });
+    // The chooser opens in the home folder, which shows only these pictures.
+    const dir = app.home;
     // Three small PNGs of different colours, named in the order the chooser lists them.
     const pixels = { 'a-red.png': [200, 40, 40], 'b-green.png': [40, 160, 60], 'c-blue.png': [40, 80, 200] };
     for (const [name, rgb] of Object.entries(pixels)) fs.writeFileSync(path.join(dir, name), solidPng(rgb));
@@ -424,16 +427,8 @@ test('the Insert tab in the program', { skip }, async (t) => {
     const steps = await depth(driver);
     await click(driver, 'btn-insert-gallery');
     const run = (args) => new Promise((resolve) => execFile('xdotool', args, { timeout: 20000 }, () => resolve()));
-    await run(['search', '--sync', '--onlyvisible', '--name', '^Open', 'windowfocus', '--sync', '%1']);
-    await pause(400);
-    await run(['key', '--clearmodifiers', 'ctrl+l']);
-    await pause(300);
-    await run(['type', '--delay', '20', dir + '/']);
-    await pause(300);
-    await run(['key', 'Return']);
+    await run(['search', '--sync', '--onlyvisible', '--name', '^Open$', 'windowfocus', '--sync', '%1']);
     await pause(800);
-    await run(['key', '--clearmodifiers', 'Tab']);
-    await pause(300);
     await run(['key', '--clearmodifiers', 'ctrl+a']);
     await pause(300);
     await run(['key', 'Return']);

@@ -32,7 +32,8 @@ function inDocument(box) {
 function wireInsertDialogs() {
   const type = el('chart-type');
   if (type) {
-    PageCharts.TYPES.forEach((t) => type.add(new Option(PageCharts.TYPE_NAMES[t], t)));
+    // The names are listed in the order of the types.
+    PageCharts.TYPES.forEach((t, i) => type.add(new Option(PageCharts.TYPE_NAMES[i], t)));
     type.addEventListener('change', () => setChartType(type.value));
   }
   const title = el('chart-title');

@@ -363,6 +363,7 @@ test('the Insert tab in the program', { skip }, async (t) => {
       return [bytes.slice(1, 4), word(16), word(20)];
     });
     assert.deepEqual(size, ['PNG', 1120, 600]);
+    await screenshot(driver, path.join(SHOTS, 'insert-chart-in-document.png'));
     // A double click opens it again as its own table.
     await driver.executeScript(() => {
       const box = document.getElementById('doc-frame').contentDocument.querySelector('.s-chart');

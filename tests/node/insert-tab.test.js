@@ -289,7 +289,9 @@ test('the chart dialog: samples by type, the grid, notes, OK and its picture', a
   assert.deepEqual([$('chart-heading').textContent, $('chart-ok').textContent, $('chart-type').value], ['Chart', 'Insert', 'line']);
   assert.deepEqual(names(), ['Category', 'Series 1', 'Series 2']);
   assert.deepEqual(grid(), [['A', '4', '2'], ['B', '7', '5'], ['C', '3', '6'], ['D', '5', '4']]);
-  assert.equal($('chart-type').options.length, 12);
+  assert.deepEqual(Array.from($('chart-type').options, (o) => [o.value, o.textContent]).slice(0, 5), [['bar', 'Bar chart'],
+    ['column', 'Column chart'], ['line', 'Line chart'], ['area', 'Area chart'], ['pie', 'Pie chart']]);
+  assert.deepEqual(Array.from($('chart-type').options).slice(-1).map((o) => [o.value, o.textContent]), [['scatter', 'Scatter chart']]);
   assert.equal($('chart-note').textContent, 'Numbers use a dot for decimals.');
   // An untouched sample swaps into and out of scatter; an edited one stays.
   $('chart-type').value = 'scatter';

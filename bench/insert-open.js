@@ -62,10 +62,16 @@ async function main() {
       unchanged.push(out[0]);
       replaced += out[1];
       made = out[2];
+      // As opened a day after the save: every date rewritten; then again, with
+      // every date already right.
       dates.push(await time((done) => {
+        const flow = document.getElementById('doc-frame').contentDocument.getElementById('flow');
+        flow.querySelectorAll('[data-field="date"]').forEach((f) => { f.textContent = '1 January 2000'; });
         const t0 = performance.now();
         const n = window.Commands.refreshFields();
-        done(n === 500 ? performance.now() - t0 : -1);
+        const t1 = performance.now();
+        window.Commands.refreshFields();
+        done(n === 500 ? [t1 - t0, performance.now() - t1] : [-1, -1]);
       }));
     }
     const fresh = await time((done) => {
@@ -78,7 +84,8 @@ async function main() {
     console.log(`machine load (1 min): ${load}`);
     console.log(`redrawCharts, ${CHARTS} unchanged charts with pictures: ${median(unchanged).toFixed(1)} ms ` +
       `(${(median(unchanged) / CHARTS).toFixed(2)} ms a chart; drawings replaced ${replaced}, pictures made ${made})`);
-    console.log(`refreshFields, ${DATES} live dates: ${median(dates).toFixed(1)} ms`);
+    console.log(`refreshFields, ${DATES} live dates: ${median(dates.map((d) => d[0])).toFixed(1)} ms rewriting each ` +
+      `(a day later), ${median(dates.map((d) => d[1])).toFixed(1)} ms when they already show today`);
     console.log(`redrawCharts, the same ${CHARTS} charts without pictures: ${fresh[0].toFixed(0)} ms ` +
       `(${(fresh[0] / CHARTS).toFixed(1)} ms a chart, pictures made ${fresh[1] - made})`);
   } finally {

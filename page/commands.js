@@ -1468,7 +1468,15 @@
   function refreshFields() {
     if (!flowEl) return 0;
     const fields = flowEl.querySelectorAll('[data-field="date"]');
-    fields.forEach((f) => { f.textContent = dateText(f.getAttribute('data-field-locale')); });
+    // A formatter is slow to make: one text per locale, and a field already
+    // showing it is not written again.
+    const texts = new Map();
+    fields.forEach((f) => {
+      const locale = f.getAttribute('data-field-locale') || '';
+      if (!texts.has(locale)) texts.set(locale, dateText(locale));
+      const text = texts.get(locale);
+      if (f.textContent !== text) f.textContent = text;
+    });
     return fields.length;
   }
 

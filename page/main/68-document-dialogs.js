@@ -312,6 +312,7 @@ function insertAnchorFromDialog() {
 
 // One picture from a file, without a description (a file's name is not one).
 async function insertPicture(extensions, label) {
+  if (!state.ready) return;
   const chosen = extensions ? await pickFile(label, extensions) : await pickFile('Images', PICTURE_TYPES);
   if (!chosen || !chosen.id) return;
   const loaded = state.loaded;
@@ -329,6 +330,7 @@ async function insertPicture(extensions, label) {
 // Several pictures in the order chosen, all read before the one undo step, so
 // that a failed read inserts nothing.
 async function insertGallery() {
+  if (!state.ready) return;
   let chosen;
   try {
     chosen = await invoke('pick_files', { name: 'Images', extensions: PICTURE_TYPES });

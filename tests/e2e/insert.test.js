@@ -418,7 +418,7 @@ test('the Insert tab in the program', { skip }, async (t) => {
     await fresh(driver);
   });
 
-  await t.test('a gallery of three files chosen in the native chooser, in order, one undo step', { skip: !xdotool && 'xdotool is not installed' }, async () => {
+  await t.test('a gallery of three files chosen in the native chooser, in order, one undo step; then one picture', { skip: !xdotool && 'xdotool is not installed' }, async () => {
     // The chooser opens in the home folder, which shows only these pictures.
     const dir = app.home;
     // Three small PNGs of different colours, named in the order the chooser lists them.
@@ -444,5 +444,21 @@ test('the Insert tab in the program', { skip }, async (t) => {
     await click(driver, 'btn-undo');
     await pause(150);
     assert.equal(await count(driver, '.s-gallery'), 0);
+    // One picture, chosen by its place: no description, one step.
+    await caretIn(driver, 'gamma', 5);
+    await click(driver, 'btn-insert-image');
+    await run(['search', '--sync', '--onlyvisible', '--name', '^Open$', 'windowfocus', '--sync', '%1']);
+    await pause(600);
+    await run(['key', '--clearmodifiers', 'ctrl+l']);
+    await pause(300);
+    await run(['type', '--delay', '20', path.join(dir, 'b-green.png')]);
+    await pause(300);
+    await run(['key', 'Return']);
+    const picture = await until(driver, () => {
+      const img = document.getElementById('doc-frame').contentDocument.querySelector('#flow p.s-figure > img');
+      return img ? [img.getAttribute('src'), img.hasAttribute('alt')] : null;
+    }, 20000);
+    assert.deepEqual(picture, [expected[1], false]);
+    assert.equal(await depth(driver), steps + 1);
   });
 });

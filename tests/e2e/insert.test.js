@@ -180,7 +180,19 @@ test('the Insert tab in the program', { skip }, async (t) => {
     await click(driver, 'btn-insert-textbox');
     await pause(200);
     assert.equal(await driver.executeScript(() => document.querySelector('.ribbon-tab[data-context="textbox"]').classList.contains('hidden')), false);
-    await screenshot(driver, path.join(SHOTS, 'insert-dates-textbox.png'));
+    await fill(driver, { 'insert-date': 'live' });
+    await caretIn(driver, 'Methods', 7);
+    for (const id of ['btn-insert-badge', 'btn-insert-card', 'btn-insert-accordion', 'btn-insert-code']) {
+      await caretIn(driver, 'Methods', 7);
+      await click(driver, id);
+    }
+    await caretIn(driver, 'Delta', 5);
+    await click(driver, 'btn-columns-left');
+    await click(driver, 'btn-insert-table');
+    await fill(driver, { 'table-rows': '3', 'table-cols': '3' });
+    await click(driver, 'table-ok');
+    await pause(800);
+    await screenshot(driver, path.join(SHOTS, 'insert-blocks.png'));
     await fresh(driver);
   });
 

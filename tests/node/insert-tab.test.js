@@ -589,3 +589,34 @@ test('pictures and galleries: read before the one undo step; a failed read inser
   await tick(10);
   assert.deepEqual([p.calls(), p.commits(), p.toasts()], [[], [], []]);
 });
+
+test('redrawing stored charts at opening: stale drawings replaced, tables never changed, hostile tables passed over', async () => {
+  const p = page('<p class="s-body">a</p>');
+  const { m, win } = p;
+  const charts = win.PageCharts;
+  const flow = m.state.flow;
+  const spec = charts.normalise(charts.sample('line'));
+  const json = JSON.stringify(spec);
+  const add = (table, inner, png) => {
+    const box = p.doc.createElement('div');
+    box.className = 's-chart';
+    box.setAttribute('data-chart', table);
+    if (png) box.setAttribute('data-png', png);
+    box.innerHTML = inner;
+    flow.appendChild(box);
+    return box;
+  };
+  const hostile = ['{broken', 'null', '[1, 2]', '"text"', '7', '['.repeat(200000) + ']'.repeat(200000),
+    JSON.stringify({ type: 'pie', columns: ['K', 'V'], rows: [['a', 'none'], ['b', '']] })]
+    .map((t) => add(t, '<svg id="kept"></svg>', 'OLD'));
+  const current = add(json, charts.toSvg(spec, charts.sizeOf({ getAttribute: () => null })), 'PNG');
+  const stale = add(json, '<svg><text>drawn by an older routine</text></svg>', 'PNG');
+  assert.equal(await m.redrawCharts(), 1);
+  assert.match(stale.innerHTML, /^<svg/);
+  assert.doesNotMatch(stale.innerHTML, /older routine/);
+  assert.equal(current.getAttribute('data-png'), 'PNG');
+  for (const box of hostile) assert.equal(box.innerHTML, '<svg id="kept"></svg>', box.getAttribute('data-chart').slice(0, 20));
+  assert.deepEqual([stale, current].map((b) => b.getAttribute('data-chart')), [json, json], 'the tables are as stored');
+  m.state.flow = null;
+  assert.equal(await m.redrawCharts(), 0);
+});

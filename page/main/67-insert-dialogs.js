@@ -245,6 +245,44 @@ function chartPng(spec, size) {
   return svgPng(PageCharts.toSvg(spec, { width, height }), width * CHART_SCALE, height * CHART_SCALE);
 }
 
+// The pictures a Word file gets for the flow's inline drawings (SVG outside
+// charts and outside what layout drew): a map from each drawing to { data: the
+// PNG's Base64 text, widthPx, heightPx }, at most 600 pixels wide, painted at
+// twice that. A drawing the engine cannot paint is left out, and the Word
+// save names it in the text instead.
+async function drawingPictures(flow) {
+  const pictures = new Map();
+  if (!flow) return pictures;
+  const positive = (v) => {
+    const n = Number(v);
+    return Number.isFinite(n) && n > 0 ? n : 0;
+  };
+  const drawings = Array.from(flow.querySelectorAll('svg')).filter((svg) => !svg.closest('.s-chart, [data-orvelpage-generated]'));
+  for (const svg of drawings) {
+    const drawn = svg.getBoundingClientRect();
+    const box = (svg.getAttribute('viewBox') || '').trim().split(/[\s,]+/).map(Number);
+    const boxWidth = box.length === 4 && box.every(Number.isFinite) && box[2] > 0 && box[3] > 0 ? box[2] : 0;
+    const ratio = boxWidth ? box[3] / box[2] : 0.6;
+    let width = positive(svg.getAttribute('width')) || drawn.width || boxWidth || 480;
+    let height = positive(svg.getAttribute('height')) || drawn.height || width * ratio;
+    if (width > 600) {
+      height = Math.round(height * 600 / width);
+      width = 600;
+    }
+    const copy = svg.cloneNode(true);
+    copy.setAttribute('xmlns', 'http://www.w3.org/2000/svg');
+    copy.setAttribute('width', String(width));
+    copy.setAttribute('height', String(height));
+    // A class of the document's stylesheet does not reach the copy.
+    const view = svg.ownerDocument.defaultView;
+    const opacity = view ? view.getComputedStyle(svg).opacity : '1';
+    if (opacity !== '1') copy.style.opacity = opacity;
+    const data = await svgPng(new XMLSerializer().serializeToString(copy), Math.round(width * 2), Math.round(height * 2));
+    if (data) pictures.set(svg, { data, widthPx: Math.round(width), heightPx: Math.round(height) });
+  }
+  return pictures;
+}
+
 // Draws the document's charts again from their tables: a drawing that differs
 // from a fresh one is replaced, and a chart without a picture gets one. The
 // tables are never changed; pictures are made one at a time. Resolves with the

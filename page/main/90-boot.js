@@ -263,6 +263,7 @@ function publishSurface() {
       },
       insertNoteForCheck: (kind) => insertNote(kind),
       openXrefForCheck: () => openXrefDialog(),
+      drawingPicturesForCheck: () => drawingPictures(state.flow).then((found) => Array.from(found.values())),
       undoDepthForCheck: () => (history ? history.state().depth : 0),
       manifestForCheck: () => JSON.parse(JSON.stringify(state.manifest || null)),
       pruneSectionsForCheck: () => pruneSections(),

@@ -388,6 +388,25 @@ test('the Insert tab in the program', { skip }, async (t) => {
     await fresh(driver);
   });
 
+  await t.test('a Word file\'s pictures of inline drawings: at most 600 wide, painted at twice that; charts left out', async () => {
+    await fresh(driver, '<p class="s-body">Drawing <svg viewBox="0 0 1200 400" width="1200" height="400" style="opacity: 0.5">' +
+      '<rect width="1200" height="400" fill="#2f6fb3"/></svg></p><p class="s-body"><svg viewBox="0 0 100 50"><circle cx="25" cy="25" r="20"/></svg></p>');
+    await click(driver, 'btn-chart-column');
+    await click(driver, 'chart-ok');
+    await until(driver, () => !!document.getElementById('doc-frame').contentDocument.querySelector('.s-chart[data-png]'));
+    const found = await driver.executeAsyncScript((done) => {
+      window.RuvivUdod.drawingPicturesForCheck().then((list) => done(list.map((p) => {
+        const bytes = atob(p.data.slice(0, 40));
+        const word = (at) => ((bytes.charCodeAt(at) << 24) | (bytes.charCodeAt(at + 1) << 16) | (bytes.charCodeAt(at + 2) << 8) | bytes.charCodeAt(at + 3)) >>> 0;
+        return [p.widthPx, p.heightPx, word(16), word(20)];
+      })), (e) => done(String(e)));
+    });
+    assert.equal(found.length, 2, 'the chart is not among them: ' + JSON.stringify(found));
+    assert.deepEqual(found[0], [600, 200, 1200, 400]);
+    assert.equal(found[1][2], found[1][0] * 2);
+    await fresh(driver);
+  });
+
   await t.test('the equation palette puts a fraction after an x with a space, its a selected', async () => {
     await click(driver, 'btn-insert-equation');
     await fill(driver, { 'equation-tex': 'x' });

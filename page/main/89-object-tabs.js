@@ -219,15 +219,16 @@ function placePicture(where) {
 // A picture in a line of text leaves it for a figure paragraph of its own
 // just before the paragraph it stood in, which becomes its anchor.
 function pictureOutOfLine(img) {
-  if (!img.classList.contains('doc-inline-picture')) return;
+  if (!img.classList.contains('doc-inline-picture')) return false;
   const host = img.parentElement && img.parentElement.closest('p, h1, h2, h3, h4, h5, h6');
-  if (!host || host.parentNode !== state.flow || host.classList.contains('s-figure')) return;
+  if (!host || host.parentNode !== state.flow || host.classList.contains('s-figure')) return false;
   const figure = state.doc.createElement('p');
   figure.className = 's-figure';
   host.parentNode.insertBefore(figure, host);
   figure.appendChild(img);
   img.classList.remove('doc-inline-picture');
   if (!img.className) img.removeAttribute('class');
+  return true;
 }
 
 function wrapPicture(mode) {
@@ -241,7 +242,9 @@ function wrapPicture(mode) {
     dropEmptyStyle(img);
     return;
   }
-  pictureOutOfLine(img);
+  // A picked picture that leaves its line stays picked, so its tab stays.
+  const picked = pickedImage() === img;
+  if (pictureOutOfLine(img) && picked) selectUnit(img);
   const placed = ObjectTabs.placeOf(img.style.marginLeft, img.style.marginRight);
   PageWrap.apply(img, ObjectTabs.pictureWrap(noted, mode, placed), pictureSizes(img));
 }

@@ -185,6 +185,7 @@ test('the Picture tab: Square takes a picture out of its line, In line puts a pl
   assert.equal(img.hasAttribute('class'), false);
   assert.equal(img.getAttribute('data-wrap'), 'square');
   assert.equal(img.style.cssFloat, 'left');
+  assert.equal(p.m.selectedImage(), img, 'still picked');
 
   // A picture placed right by its margins floats right.
   const q = page('<p class="s-body">t <img id="i" class="doc-inline-picture" src="data:," style="margin-left:auto;margin-right:0"> u</p>');

@@ -6,8 +6,9 @@
 // A document of that many pages (plain paragraphs, with a table and a picture
 // in the middle page) is made a new document; a right-click is raised on a
 // paragraph, a table cell and a picture on the middle page, each --clicks
-// times, and timed in the page from the event to the first animation frame
-// after the menu is in the window (its style and layout done then). The
+// times, and timed in the page from the event to the menu put in the window
+// (the provider's and the menu's own work) and to the first animation frame
+// after that (its style and layout done then). The
 // machine's load is printed with the figures: it is shared. Aim: within 50 ms.
 const os = require('node:os');
 const { launch, until } = require('../tests/lib/engine');
@@ -24,8 +25,8 @@ const WORDS = ('the pages of a document are laid out as the person types and eve
 
 function body(pages) {
   const out = [];
-  const middle = Math.floor(pages * 7 / 2);
-  for (let i = 0; i < pages * 7; i++) {
+  const middle = Math.floor(pages * 8 / 2);
+  for (let i = 0; i < pages * 8; i++) {
     const w = [];
     for (let k = 0; k < 70; k++) w.push(WORDS[(i * 11 + k * 7) % WORDS.length]);
     out.push('<p class="s-body"' + (i === middle ? ' id="target"' : '') + '>' + w.join(' ') + '.</p>');
@@ -58,6 +59,7 @@ async function main() {
     console.log(`document menu, ${pages} pages, load ${os.loadavg().map((x) => x.toFixed(1)).join(' ')}`);
     for (const id of ['target', 'cell', 'picture']) {
       const times = [];
+      const builds = [];
       for (let i = 0; i < CLICKS; i++) {
         const ms = await driver.executeAsyncScript((id, done) => {
           const frame = document.getElementById('doc-frame');
@@ -65,28 +67,42 @@ async function main() {
           const node = d.getElementById(id);
           node.scrollIntoView({ block: 'center' });
           const r = node.getBoundingClientRect();
+          let built = -1;
+          const watch = new MutationObserver(() => {
+            if (built < 0 && document.querySelector('.ov-context-layer')) built = performance.now() - t0;
+          });
+          watch.observe(document.body, { childList: true });
           const t0 = performance.now();
           node.dispatchEvent(new MouseEvent('contextmenu', {
             bubbles: true, cancelable: true, clientX: r.left + 5, clientY: r.top + Math.min(5, r.height / 2), button: 2,
           }));
           const wait = () => {
             if (!document.querySelector('.ov-context-layer .ov-context-menu')) {
-              if (performance.now() - t0 > 5000) { done(-1); return; }
+              if (performance.now() - t0 > 5000) { watch.disconnect(); done(null); return; }
               requestAnimationFrame(wait);
               return;
             }
             requestAnimationFrame(() => {
               const ms = performance.now() - t0;
+              watch.disconnect();
               document.querySelector('.ov-context-layer').dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
-              done(ms);
+              done([built, ms]);
             });
           };
           wait();
         }, id);
-        if (ms >= 0) times.push(ms);
+        if (ms) {
+          builds.push(ms[0]);
+          times.push(ms[1]);
+        }
       }
-      console.log(`  right-click on ${id === 'target' ? 'a paragraph' : id === 'cell' ? 'a table cell' : 'a picture'}: ` +
-        (times.length ? stats(times) : 'no menu drawn'));
+      const what = id === 'target' ? 'a paragraph' : id === 'cell' ? 'a table cell' : 'a picture';
+      if (!times.length) {
+        console.log(`  right-click on ${what}: no menu drawn`);
+        continue;
+      }
+      console.log(`  right-click on ${what}, menu in the window: ${stats(builds)}`);
+      console.log(`  right-click on ${what}, menu drawn: ${stats(times)}`);
     }
   } finally {
     await app.quit();

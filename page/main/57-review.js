@@ -11,12 +11,12 @@ function tracking() {
 
 // Ctrl+Shift+E and the Review tab's Track changes.
 function setTracking() {
-  notAvailable('Tracking changes');
+  notAvailable();
 }
 
 // Ctrl+Alt+M and the Review tab's New comment.
 function newComment() {
-  notAvailable('Adding comments');
+  notAvailable();
 }
 
 // The selection's start as a point (the flow's block and a character offset

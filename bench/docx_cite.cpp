@@ -1,0 +1,168 @@
+// What reading reference managers' citations from a Word file costs: many
+// CSL citation fields through items and Works::cite, one EndNote field with
+// megabytes of base64 records, and the style found in a large custom
+// properties part; each at two sizes, so growth shows as the ratio of the
+// times. Times are the best of three runs, wall-clock; the machine's load
+// is printed with them, since a shared machine makes absolute times noisy.
+// The whole-file comparison with a peer belongs to the reader's main pass.
+//
+//   build/bench/docx_cite_bench
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "base64.hpp"
+#include "docx_cite/csl.h"
+#include "docx_cite/custom.h"
+#include "docx_cite/works.h"
+
+namespace {
+
+using Json = nlohmann::json;
+using namespace orvel_docx::docx_cite;
+
+std::string load() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
+}
+
+// The best of three runs of `work`, in milliseconds.
+double best_ms(const std::function<void()>& work) {
+  double best = 1e300;
+  for (int i = 0; i < 3; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+    best = std::min(best, took.count());
+  }
+  return best;
+}
+
+// `fields` Zotero citation instructions of five items each, citing works
+// out of a pool of as many works as fields, so each is cited about five
+// times.
+std::vector<std::string> zotero_fields(std::size_t fields) {
+  const std::size_t pool = fields;
+  std::vector<std::string> out;
+  out.reserve(fields);
+  for (std::size_t f = 0; f < fields; ++f) {
+    Json list = Json::array();
+    for (std::size_t k = 0; k < 5; ++k) {
+      const std::size_t w = (f * 5 + k * 7919) % pool;
+      list.push_back(
+          {{"id", w},
+           {"uris", {"http://zotero.org/users/1/items/W" + std::to_string(w)}},
+           {"itemData",
+            {{"id", w},
+             {"type", "article-journal"},
+             {"title", "A study of things number " + std::to_string(w)},
+             {"container-title", "Journal of Studies"},
+             {"DOI", "10.1000/j." + std::to_string(w)},
+             {"author",
+              {{{"family", "Smith"}, {"given", "Jane"}}, {{"family", "Jones"}, {"given", "Bo"}}}},
+             {"issued", {{"date-parts", {{2000 + w % 20, 1 + w % 12}}}}}}},
+           {"locator", std::to_string(1 + k)}});
+    }
+    Json citation = {{"citationID", "c" + std::to_string(f)},
+                     {"properties", {{"formattedCitation", "(Smith et al.)"}, {"noteIndex", 0}}},
+                     {"citationItems", list},
+                     {"schema",
+                      "https://github.com/citation-style-language/schema/raw/master/"
+                      "csl-citation.json"}};
+    out.push_back(" ADDIN ZOTERO_ITEM CSL_CITATION " + citation.dump() + " ");
+  }
+  return out;
+}
+
+// EndNote records of about `bytes` bytes, base64-encoded with EndNote's
+// line breaks.
+std::string endnote_data(std::size_t bytes) {
+  std::string xml = "<EndNote>";
+  for (std::size_t n = 0; xml.size() < bytes; ++n) {
+    const std::string id = std::to_string(n);
+    xml += "<Cite><Author>Smith</Author><Year>2013</Year><RecNum>" + id +
+           "</RecNum><record><rec-number>" + id +
+           "</rec-number><foreign-keys><key app=\"EN\" db-id=\"x9\">" + id +
+           "</key></foreign-keys><ref-type name=\"Journal Article\">17</ref-type><contributors>"
+           "<authors><author><style face=\"normal\">Smith, Jane</style></author><author>Jones, "
+           "Bo</author></authors></contributors><titles><title>A study of things " +
+           id +
+           "</title><secondary-title>Journal of Studies</secondary-title></titles>"
+           "<dates><year>2013</year></dates><pages>1-10</pages><volume>4</volume>"
+           "<electronic-resource-num>https://doi.org/10.1000/j." +
+           id + "</electronic-resource-num></record></Cite>";
+  }
+  xml += "</EndNote>";
+  const std::string flat = orvel_container::base64::encode(xml);
+  std::string lines;
+  for (std::size_t i = 0; i < flat.size(); i += 76) lines += flat.substr(i, 76) + "\r\n";
+  return lines;
+}
+
+// A custom properties part of about `bytes` bytes: many unrelated
+// properties, then the Zotero preferences in pieces of 255 characters.
+std::string custom_part(std::size_t bytes) {
+  std::string xml =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<Properties "
+      "xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/custom-properties\" "
+      "xmlns:vt=\"http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes\">";
+  for (std::size_t n = 0; xml.size() < bytes; ++n) {
+    xml += "<property fmtid=\"{D5CDD505-2E9C-101B-9397-08002B2CF9AE}\" pid=\"" +
+           std::to_string(n + 2) + "\" name=\"Other " + std::to_string(n) +
+           "\"><vt:lpwstr>Some &amp; text of a property, &lt;escaped&gt; as Word writes it."
+           "</vt:lpwstr></property>";
+  }
+  const std::string prefs =
+      "&lt;data data-version=&quot;3&quot;&gt;&lt;session id=&quot;x&quot;/&gt;&lt;style "
+      "id=&quot;http://www.zotero.org/styles/apa&quot; locale=&quot;en-US&quot;/&gt;&lt;/data&gt;";
+  xml +=
+      "<property fmtid=\"{D5CDD505-2E9C-101B-9397-08002B2CF9AE}\" pid=\"999\" "
+      "name=\"ZOTERO_PREF_1\"><vt:lpwstr>" +
+      prefs + "</vt:lpwstr></property></Properties>";
+  return xml;
+}
+
+}  // namespace
+
+int main() {
+  std::printf("load average: %s\n", load().c_str());
+  std::printf("%-44s %10s %10s\n", "work", "size", "best ms");
+  for (const std::size_t n : {5000u, 10000u}) {
+    const auto fields = zotero_fields(n);
+    std::size_t cited = 0;
+    const double ms = best_ms([&] {
+      Works works;
+      for (const auto& f : fields) {
+        if (auto found = items(f, "")) cited += works.cite(std::move(*found), 1700000000000).size();
+      }
+    });
+    std::printf("%-44s %10zu %10.1f\n", "CSL fields of 5 items: items, Works::cite", n, ms);
+    if (cited == 0) return 1;
+  }
+  for (const std::size_t mb : {4u, 8u}) {
+    const std::string data = endnote_data(mb * 1024 * 1024 * 3 / 4);
+    std::size_t count = 0;
+    const double ms = best_ms([&] {
+      const auto found = items(" ADDIN EN.CITE ", data);
+      count = found ? found->size() : 0;
+    });
+    std::printf("%-44s %8zuMB %10.1f   (%zu records)\n", "EndNote base64 field data: items",
+                data.size() >> 20, ms, count);
+    if (count == 0) return 1;
+  }
+  for (const std::size_t mb : {8u, 16u}) {
+    const std::string part = custom_part(mb * 1024 * 1024);
+    std::optional<std::string> style;
+    const double ms = best_ms([&] { style = style_from_custom(part); });
+    std::printf("%-44s %8zuMB %10.1f\n", "custom properties: style_from_custom", part.size() >> 20,
+                ms);
+    if (style != "apa") return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,258 @@
+#include "docx_cite/records.h"
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include "docx_cite/constants.h"
+#include "docx_cite/csl.h"
+#include "docx_cite/custom.h"
+#include "docx_fields/escape.h"
+#include "docx_import/attributes.h"
+#include "docx_model/chars.h"
+#include "orvel_xml/reader.h"
+
+namespace orvel_docx::docx_cite {
+
+namespace chars = docx_model::chars;
+using orvel_cite::Json;
+
+namespace {
+
+struct TypeName {
+  std::string_view endnote;
+  std::string_view csl;
+};
+
+constexpr TypeName kTypes[] = {
+    {"Journal Article", "article-journal"},
+    {"Electronic Article", "article-journal"},
+    {"Magazine Article", "article-magazine"},
+    {"Newspaper Article", "article-newspaper"},
+    {"Book", "book"},
+    {"Edited Book", "book"},
+    {"Electronic Book", "book"},
+    {"Book Section", "chapter"},
+    {"Electronic Book Section", "chapter"},
+    {"Conference Paper", "paper-conference"},
+    {"Conference Proceedings", "paper-conference"},
+    {"Thesis", "thesis"},
+    {"Report", "report"},
+    {"Government Document", "report"},
+    {"Manuscript", "manuscript"},
+    {"Unpublished Work", "manuscript"},
+    {"Web Page", "webpage"},
+    {"Dataset", "dataset"},
+    {"Computer Program", "software"},
+    {"Patent", "patent"},
+    {"Map", "map"},
+};
+
+std::string_view csl_type(std::string_view endnote) {
+  for (const TypeName& t : kTypes) {
+    if (t.endnote == endnote) return t.csl;
+  }
+  return "article";
+}
+
+// The year of the first four characters of a date text: four digits, or a
+// sign and three digits.
+std::optional<int> year_of(std::string_view text) {
+  if (text.size() < 4) return std::nullopt;
+  int sign = 1;
+  std::size_t i = 0;
+  if (text[0] == '+' || text[0] == '-') {
+    sign = text[0] == '-' ? -1 : 1;
+    i = 1;
+  }
+  int year = 0;
+  for (; i < 4; ++i) {
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    year = year * 10 + (text[i] - '0');
+  }
+  return sign * year;
+}
+
+std::size_t char_count(std::string_view s) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < s.size(); i += chars::at(s, i).length) ++n;
+  return n;
+}
+
+// What one Cite has collected by its end tag.
+struct Cite {
+  std::map<std::string, std::string> fields;  // "{parent}/{name}" to trimmed text
+  std::vector<std::string> authors;
+  std::vector<std::string> editors;
+  std::optional<std::string> url;
+  std::string database;
+  std::string ref_type;
+
+  const std::string* field(const std::string& key) const {
+    const auto found = fields.find(key);
+    return found == fields.end() ? nullptr : &found->second;
+  }
+
+  std::optional<Item> item() const {
+    const std::string* title = field("titles/title");
+    if (!title) return std::nullopt;
+    orvel_cite::Object csl;
+    const std::string_view type = csl_type(chars::trim(ref_type));
+    csl["type"] = std::string(type);
+    csl["title"] = *title;
+    if (const std::string* c = field("titles/secondary-title")) {
+      csl["container-title"] = *c;
+    } else if (const std::string* p = field("periodical/full-title")) {
+      csl["container-title"] = *p;
+    }
+    const auto names = [](const std::vector<std::string>& texts) {
+      Json list = Json::array();
+      for (const std::string& t : texts) list.push_back(endnote_name(t));
+      return list;
+    };
+    if (!authors.empty()) csl["author"] = names(authors);
+    if (!editors.empty()) csl["editor"] = names(editors);
+    const std::string* date = field("dates/year");
+    if (!date) date = field("Cite/Year");
+    if (date) {
+      if (const auto year = year_of(*date))
+        csl["issued"] = Json{{"date-parts", Json::array({Json::array({*year})})}};
+    }
+    const std::pair<const char*, const char*> plain[] = {
+        {"record/pages", "page"},
+        {"record/volume", "volume"},
+        {"record/number", "issue"},
+        {"record/publisher", "publisher"},
+        {"record/pub-location", "publisher-place"}};
+    for (const auto& [from, to] : plain) {
+      if (const std::string* v = field(from)) csl[to] = *v;
+    }
+    if (const std::string* doi = field("record/electronic-resource-num")) {
+      std::string_view rest = *doi;
+      while (rest.starts_with(kDoiResolver)) rest.remove_prefix(kDoiResolver.size());
+      csl["DOI"] = std::string(rest);
+    }
+    if (const std::string* number = field("record/isbn")) {
+      const bool issn = type == "article-journal" ||
+                        (char_count(*number) == 9 && chars::first(*number, 5).ends_with('-'));
+      csl[issn ? "ISSN" : "ISBN"] = *number;
+    }
+    if (url) csl["URL"] = *url;
+    Item made;
+    if (const std::string* rec = field("record/rec-number")) {
+      made.work_key = "endnote:" + database + ":" + *rec;
+    } else {
+      made.work_key = identity_key(csl);
+    }
+    made.csl = std::move(csl);
+    return made;
+  }
+};
+
+// The reading of one EndNote text: the open elements, the collected text,
+// the Cite being read and the items made.
+class Reading {
+ public:
+  explicit Reading(std::string_view text) : reader_(text, options()) {}
+
+  std::vector<Item> run() {
+    for (;;) {
+      const orvel_xml::Event& e = reader_.next();
+      switch (e.kind) {
+        case orvel_xml::Kind::start:
+          start(e);
+          break;
+        case orvel_xml::Kind::end:
+          end(e.name);
+          break;
+        case orvel_xml::Kind::text:
+          collected_ += docx_import::unescape(e.text);
+          break;
+        case orvel_xml::Kind::ref:
+          collected_ += docx_import::general_ref(e.name);
+          break;
+        case orvel_xml::Kind::eof:
+        case orvel_xml::Kind::error:
+          return std::move(items_);
+        default:
+          break;
+      }
+    }
+  }
+
+ private:
+  static orvel_xml::Options options() {
+    orvel_xml::Options o;
+    o.namespaces = false;  // names are compared as written, prefix and all
+    return o;
+  }
+
+  void start(const orvel_xml::Event& e) {
+    const std::string_view name = e.name;
+    if (name == "key") {
+      if (cite_.database.empty()) cite_.database = attr(e, "db-id").value_or("");
+    } else if (name == "Cite") {
+      cite_ = Cite{};
+    } else if (name == "ref-type") {
+      cite_.ref_type = attr(e, "name").value_or("");
+    }
+    if (name != "style") collected_.clear();
+    path_.emplace_back(name);
+    if (name == "secondary-authors") ++secondary_open_;
+    if (name == "contributors") ++contributors_open_;
+  }
+
+  void end(std::string_view name) {
+    if (path_.empty()) return;
+    path_.pop_back();
+    if (name == "secondary-authors") --secondary_open_;
+    if (name == "contributors") --contributors_open_;
+    if (name == "style") return;  // its text stays with the element around it
+    const std::string parent = path_.empty() ? std::string() : path_.back();
+    const std::string text(chars::trim(collected_));
+    collected_.clear();
+    if (name == "url") {
+      if (!cite_.url && !text.empty()) cite_.url = text;
+      return;
+    }
+    if (name == "author" && (parent == "authors" || parent == "secondary-authors")) {
+      if (secondary_open_ > 0) {
+        cite_.editors.push_back(text);
+        return;
+      }
+      if (contributors_open_ > 0) {
+        cite_.authors.push_back(text);
+        return;
+      }
+    }
+    if (name == "Cite") {
+      if (auto item = cite_.item()) items_.push_back(std::move(*item));
+      return;
+    }
+    if (!text.empty()) cite_.fields.emplace(parent + "/" + std::string(name), text);
+  }
+
+  orvel_xml::Reader reader_;
+  std::vector<std::string> path_;
+  std::size_t secondary_open_ = 0;
+  std::size_t contributors_open_ = 0;
+  std::string collected_;
+  Cite cite_;
+  std::vector<Item> items_;
+};
+
+}  // namespace
+
+std::vector<Item> endnote_items(std::string_view text) { return Reading(text).run(); }
+
+Json endnote_name(std::string_view author) {
+  const std::string_view text = chars::trim(author);
+  const std::size_t comma = text.find(',');
+  if (comma == std::string_view::npos) return Json{{"literal", std::string(text)}};
+  Json name{{"family", std::string(chars::trim(text.substr(0, comma)))}};
+  const std::string_view given = chars::trim(text.substr(comma + 1));
+  if (!given.empty()) name["given"] = std::string(given);
+  return name;
+}
+
+}  // namespace orvel_docx::docx_cite

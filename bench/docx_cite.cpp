@@ -3,10 +3,15 @@
 // megabytes of base64 records, and the style found in a large custom
 // properties part; each at two sizes, so growth shows as the ratio of the
 // times. Times are the best of three runs, wall-clock; the machine's load
-// is printed with them, since a shared machine makes absolute times noisy.
+// is printed with them, since a shared machine makes absolute times noisy,
+// and so is the CPU time. The CSL fields are also read by the JSON parser
+// alone, building nothing: the floor under what items can cost.
 // The whole-file comparison with a peer belongs to the reader's main pass.
 //
 //   build/bench/docx_cite_bench
+#include <time.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -32,17 +37,53 @@ std::string load() {
   return one + " " + five + " " + fifteen;
 }
 
-// The best of three runs of `work`, in milliseconds.
-double best_ms(const std::function<void()>& work) {
-  double best = 1e300;
+double cpu_ms() {
+  timespec ts;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+struct Took {
+  double wall = 1e300;
+  double cpu = 1e300;
+};
+
+// The best of three runs of `work`, wall-clock and CPU, in milliseconds.
+Took best(const std::function<void()>& work) {
+  Took t;
   for (int i = 0; i < 3; ++i) {
     const auto start = std::chrono::steady_clock::now();
+    const double cpu = cpu_ms();
     work();
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-    best = std::min(best, took.count());
+    t.wall = std::min(t.wall, took.count());
+    t.cpu = std::min(t.cpu, cpu_ms() - cpu);
   }
-  return best;
+  return t;
 }
+
+void row(const char* work, const std::string& size, const Took& t, const std::string& note = "") {
+  std::printf("%-46s %9s %9.1f %9.1f  %s\n", work, size.c_str(), t.wall, t.cpu, note.c_str());
+}
+
+// Reads JSON and builds nothing.
+struct Nothing : nlohmann::json_sax<Json> {
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return true; }
+  bool key(string_t&) override { return true; }
+  bool end_object() override { return true; }
+  bool start_array(std::size_t) override { return true; }
+  bool end_array() override { return true; }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
+  }
+};
 
 // `fields` Zotero citation instructions of five items each, citing works
 // out of a pool of as many works as fields, so each is cited about five
@@ -132,36 +173,45 @@ std::string custom_part(std::size_t bytes) {
 
 int main() {
   std::printf("load average: %s\n", load().c_str());
-  std::printf("%-44s %10s %10s\n", "work", "size", "best ms");
+  std::printf("%-46s %9s %9s %9s\n", "work (best of 3)", "size", "wall ms", "cpu ms");
   for (const std::size_t n : {5000u, 10000u}) {
     const auto fields = zotero_fields(n);
+    std::size_t bytes = 0;
+    for (const auto& f : fields) bytes += f.size();
     std::size_t cited = 0;
-    const double ms = best_ms([&] {
-      Works works;
-      for (const auto& f : fields) {
-        if (auto found = items(f, "")) cited += works.cite(std::move(*found), 1700000000000).size();
-      }
-    });
-    std::printf("%-44s %10zu %10.1f\n", "CSL fields of 5 items: items, Works::cite", n, ms);
+    row("CSL fields of 5 items: items, Works::cite", std::to_string(n), best([&] {
+          Works works;
+          for (const auto& f : fields) {
+            if (auto found = items(f, ""))
+              cited += works.cite(std::move(*found), 1700000000000).size();
+          }
+        }),
+        std::to_string(bytes >> 20) + " MB of JSON");
     if (cited == 0) return 1;
+    row("  the same JSON through the parser alone", std::to_string(n), best([&] {
+          for (const auto& f : fields) {
+            Nothing nothing;
+            Json::sax_parse(f.begin() + static_cast<std::ptrdiff_t>(f.find('{')), f.end(), &nothing,
+                            Json::input_format_t::json, false);
+          }
+        }));
   }
   for (const std::size_t mb : {4u, 8u}) {
     const std::string data = endnote_data(mb * 1024 * 1024 * 3 / 4);
     std::size_t count = 0;
-    const double ms = best_ms([&] {
+    const Took took = best([&] {
       const auto found = items(" ADDIN EN.CITE ", data);
       count = found ? found->size() : 0;
     });
-    std::printf("%-44s %8zuMB %10.1f   (%zu records)\n", "EndNote base64 field data: items",
-                data.size() >> 20, ms, count);
+    row("EndNote base64 field data: items", std::to_string(data.size() >> 20) + " MB", took,
+        std::to_string(count) + " records");
     if (count == 0) return 1;
   }
   for (const std::size_t mb : {8u, 16u}) {
     const std::string part = custom_part(mb * 1024 * 1024);
     std::optional<std::string> style;
-    const double ms = best_ms([&] { style = style_from_custom(part); });
-    std::printf("%-44s %8zuMB %10.1f\n", "custom properties: style_from_custom", part.size() >> 20,
-                ms);
+    row("custom properties: style_from_custom", std::to_string(part.size() >> 20) + " MB",
+        best([&] { style = style_from_custom(part); }));
     if (style != "apa") return 1;
   }
   return 0;

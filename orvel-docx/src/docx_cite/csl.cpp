@@ -19,8 +19,10 @@ namespace {
 
 constexpr std::string_view kEndNote = "<EndNote";
 
-// Builds one JSON value from parser events, refusing nesting deeper than
-// the limit before it is built. Members given twice keep the later value.
+// Builds the one JSON value of a citation from parser events, refusing
+// nesting deeper than the limit before it is built. Members given twice keep
+// the later value. Members no item is made from (the citation's
+// "properties", an item's "id") are read but not built.
 class Builder : public nlohmann::json_sax<Json> {
  public:
   Json root;
@@ -32,13 +34,17 @@ class Builder : public nlohmann::json_sax<Json> {
   bool number_float(number_float_t v, const string_t&) override { return value(v); }
   bool string(string_t& v) override { return value(std::move(v)); }
   bool binary(binary_t&) override { return false; }
-  bool start_object(std::size_t) override { return open(Json::object()); }
+  bool start_object(std::size_t) override { return open(Json::value_t::object); }
   bool key(string_t& name) override {
-    key_ = std::move(name);
+    if (skipping_ == 0 && !wanted(name)) {
+      skipping_ = depth_;
+    } else if (skipping_ == 0) {
+      key_ = std::move(name);
+    }
     return true;
   }
   bool end_object() override { return close(); }
-  bool start_array(std::size_t) override { return open(Json::array()); }
+  bool start_array(std::size_t) override { return open(Json::value_t::array); }
   bool end_array() override { return close(); }
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
     return false;
@@ -47,6 +53,15 @@ class Builder : public nlohmann::json_sax<Json> {
   bool complete() const { return done_; }
 
  private:
+  // The members read at the citation's top level (depth 1) and in each of
+  // its items (depth 3).
+  bool wanted(const std::string& name) const {
+    if (depth_ == 1) return name == "citationItems";
+    if (depth_ == 3)
+      return name == "uris" || name == "uri" || name == "itemData" || name == "locator" ||
+             name == "label";
+    return true;
+  }
   // Where the next value goes: the root, the open array, or the open
   // object under the last key.
   Json* place(Json&& v) {
@@ -64,22 +79,34 @@ class Builder : public nlohmann::json_sax<Json> {
     return &slot;
   }
   bool value(Json&& v) {
-    place(std::move(v));
-    if (stack_.empty()) done_ = true;
+    if (skipping_ == depth_) {
+      skipping_ = 0;  // a skipped member's scalar value
+    } else if (skipping_ == 0) {
+      place(std::move(v));
+    }
+    if (depth_ == 0) done_ = true;
     return true;
   }
-  bool open(Json&& v) {
-    if (stack_.size() >= kMaxJsonDepth) return false;
-    stack_.push_back(place(std::move(v)));
+  bool open(Json::value_t type) {
+    if (depth_ >= kMaxJsonDepth) return false;
+    ++depth_;
+    if (skipping_ == 0) stack_.push_back(place(Json(type)));
     return true;
   }
   bool close() {
-    stack_.pop_back();
-    if (stack_.empty()) done_ = true;
+    --depth_;
+    if (skipping_ == 0) {
+      stack_.pop_back();
+    } else if (skipping_ == depth_) {
+      skipping_ = 0;  // the end of a skipped member's object or array
+    }
+    if (depth_ == 0) done_ = true;
     return true;
   }
 
   std::vector<Json*> stack_;
+  std::size_t depth_ = 0;     // containers open
+  std::size_t skipping_ = 0;  // the depth of the member being skipped, or 0
   std::string key_;
   bool done_ = false;
 };
@@ -126,13 +153,13 @@ std::vector<std::string> addresses(const Json& element) {
   return out;
 }
 
-// The CSL map of an element: its "itemData" without "id", with the name
-// parts of its name lists trimmed.
-orvel_cite::Object csl_of(const Json& element) {
+// The CSL map of an element, taken out of it: its "itemData" without "id",
+// with the name parts of its name lists trimmed.
+orvel_cite::Object csl_of(Json& element) {
   orvel_cite::Object csl;
   const auto data = element.find("itemData");
   if (data == element.end() || !data->is_object()) return csl;
-  csl = data->get_ref<const Json::object_t&>();
+  csl = std::move(data->get_ref<Json::object_t&>());
   csl.erase("id");
   for (const char* list : {"author", "editor", "translator", "container-author"}) {
     const auto names = csl.find(list);
@@ -159,7 +186,7 @@ std::string as_text(const Json& element, const char* name) {
   return {};
 }
 
-std::optional<Item> item_of(const Json& element) {
+std::optional<Item> item_of(Json& element) {
   if (!element.is_object()) return std::nullopt;
   Item item;
   item.csl = csl_of(element);
@@ -206,12 +233,12 @@ std::string_view drop_leading_white(std::string_view s) {
 }  // namespace
 
 std::optional<std::vector<Item>> csl_items(std::string_view json) {
-  const auto value = read_one_value(json);
+  auto value = read_one_value(json);
   if (!value || !value->is_object()) return std::nullopt;
   const auto list = value->find("citationItems");
   if (list == value->end() || !list->is_array()) return std::nullopt;
   std::vector<Item> out;
-  for (const Json& element : *list) {
+  for (Json& element : *list) {
     if (auto item = item_of(element)) out.push_back(std::move(*item));
   }
   if (out.empty()) return std::nullopt;
@@ -227,6 +254,7 @@ std::optional<std::vector<Item>> items(std::string_view instruction, std::string
   if (s.find(kEndNote) != std::string_view::npos) return endnote_or_none(s);
   const auto bytes = decode_data(data);
   if (!bytes) return std::nullopt;
+  if (orvel_container::utf8::valid(*bytes)) return endnote_or_none(*bytes);
   return endnote_or_none(orvel_container::utf8::lossy(*bytes));
 }
 

@@ -1,5 +1,7 @@
 #include "docx_cite/data.h"
 
+#include <algorithm>
+
 #include "base64.hpp"
 #include "docx_model/chars.h"
 
@@ -10,19 +12,21 @@ namespace chars = docx_model::chars;
 namespace {
 
 std::string without_white(std::string_view data) {
-  std::string out;
-  out.reserve(data.size());
+  std::string out(data.size(), '\0');
+  char* o = out.data();
   for (std::size_t i = 0; i < data.size();) {
     const unsigned char b = static_cast<unsigned char>(data[i]);
     if (b < 0x80) {
-      if (!docx_model::is_white_space(b)) out += static_cast<char>(b);
+      // White_Space in ASCII: tab to carriage return, and the space.
+      if (b != ' ' && (b < '\t' || b > '\r')) *o++ = static_cast<char>(b);
       ++i;
       continue;
     }
     const chars::Char c = chars::at(data, i);
-    if (!docx_model::is_white_space(c.code)) out.append(data.substr(i, c.length));
+    if (!docx_model::is_white_space(c.code)) o = std::copy_n(data.data() + i, c.length, o);
     i += c.length;
   }
+  out.resize(static_cast<std::size_t>(o - out.data()));
   return out;
 }
 

@@ -166,7 +166,12 @@ class Reading {
           end(e.name);
           break;
         case orvel_xml::Kind::text:
-          collected_ += docx_import::unescape(e.text);
+          // References come as events of their own, so text rarely holds one.
+          if (e.text.find('&') == std::string_view::npos) {
+            collected_.append(e.text);
+          } else {
+            collected_ += docx_import::unescape(e.text);
+          }
           break;
         case orvel_xml::Kind::ref:
           collected_ += docx_import::general_ref(e.name);
@@ -208,20 +213,24 @@ class Reading {
     if (name == "secondary-authors") --secondary_open_;
     if (name == "contributors") --contributors_open_;
     if (name == "style") return;  // its text stays with the element around it
-    const std::string parent = path_.empty() ? std::string() : path_.back();
-    const std::string text(chars::trim(collected_));
+    const std::string_view parent = path_.empty() ? std::string_view() : path_.back();
+    const std::string_view text = chars::trim(collected_);
+    take(name, parent, text);
     collected_.clear();
+  }
+
+  void take(std::string_view name, std::string_view parent, std::string_view text) {
     if (name == "url") {
-      if (!cite_.url && !text.empty()) cite_.url = text;
+      if (!cite_.url && !text.empty()) cite_.url = std::string(text);
       return;
     }
     if (name == "author" && (parent == "authors" || parent == "secondary-authors")) {
       if (secondary_open_ > 0) {
-        cite_.editors.push_back(text);
+        cite_.editors.emplace_back(text);
         return;
       }
       if (contributors_open_ > 0) {
-        cite_.authors.push_back(text);
+        cite_.authors.emplace_back(text);
         return;
       }
     }
@@ -229,7 +238,11 @@ class Reading {
       if (auto item = cite_.item()) items_.push_back(std::move(*item));
       return;
     }
-    if (!text.empty()) cite_.fields.emplace(parent + "/" + std::string(name), text);
+    if (text.empty()) return;
+    key_.assign(parent);
+    key_ += '/';
+    key_ += name;
+    cite_.fields.try_emplace(key_, text);
   }
 
   orvel_xml::Reader reader_;
@@ -237,6 +250,7 @@ class Reading {
   std::size_t secondary_open_ = 0;
   std::size_t contributors_open_ = 0;
   std::string collected_;
+  std::string key_;  // "{parent}/{name}" of the element just ended
   Cite cite_;
   std::vector<Item> items_;
 };

@@ -1,5 +1,6 @@
 #include "docx_cite/works.h"
 
+#include <algorithm>
 #include <iterator>
 #include <unordered_set>
 
@@ -27,31 +28,42 @@ void Works::record(const std::string& id, orvel_cite::Object csl) {
 
 std::vector<std::string> Works::cite(std::vector<Item> items, std::uint64_t millis) {
   std::vector<std::string> result;
+  // The ids in `result`, once a field cites more works than a glance takes.
   std::unordered_set<std::string> given;
+  const auto first_time = [&](const std::string& id) {
+    constexpr std::size_t kGlance = 32;
+    if (result.size() < kGlance) return std::find(result.begin(), result.end(), id) == result.end();
+    if (given.empty()) given.insert(result.begin(), result.end());
+    return given.insert(id).second;
+  };
   for (Item& item : items) {
     std::string id;
     if (const auto known = ids_.find(item.work_key); known != ids_.end()) {
       id = known->second;
-    } else if (item.library_id) {
-      id = *item.library_id;
-    } else {
-      auto minted = orvel_cite::id::mint(millis);
-      if (!minted) continue;
-      id = std::move(*minted);
-    }
-    ids_.emplace(item.work_key, id);
-    if (order_.emplace(id, order_.size()).second) {
-      if (item.csl.empty()) {
-        waiting_.insert(id);
-      } else {
-        record(id, std::move(item.csl));
-      }
-    } else if (!item.csl.empty() && waiting_.erase(id) > 0) {
       // The first citation of this work came without data: the first one
       // with data fills it, so the work is not left without a record.
-      record(id, std::move(item.csl));
+      if (!item.csl.empty() && !waiting_.empty() && waiting_.erase(id) > 0)
+        record(id, std::move(item.csl));
+    } else {
+      if (item.library_id) {
+        id = *item.library_id;
+      } else {
+        auto minted = orvel_cite::id::mint(millis);
+        if (!minted) continue;
+        id = std::move(*minted);
+      }
+      ids_.emplace(std::move(item.work_key), id);
+      if (order_.try_emplace(id, order_.size()).second) {
+        if (item.csl.empty()) {
+          waiting_.insert(id);
+        } else {
+          record(id, std::move(item.csl));
+        }
+      } else if (!item.csl.empty() && waiting_.erase(id) > 0) {
+        record(id, std::move(item.csl));
+      }
     }
-    if (given.insert(id).second) result.push_back(std::move(id));
+    if (first_time(id)) result.push_back(std::move(id));
   }
   return result;
 }

@@ -5,11 +5,11 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -61,15 +61,15 @@ class Works {
   // them.
   const std::vector<std::pair<std::string, orvel_cite::Object>>& works() const { return works_; }
   // The id each work key was given.
-  const std::map<std::string, std::string>& ids() const { return ids_; }
+  const std::unordered_map<std::string, std::string>& ids() const { return ids_; }
 
  private:
   std::vector<std::pair<std::string, orvel_cite::Object>> works_;
-  std::map<std::string, std::string> ids_;
+  std::unordered_map<std::string, std::string> ids_;
   // Each id's place in the order ids were first given.
-  std::map<std::string, std::size_t> order_;
+  std::unordered_map<std::string, std::size_t> order_;
   // Ids given to a work whose citations so far carried no data.
-  std::set<std::string> waiting_;
+  std::unordered_set<std::string> waiting_;
 
   void record(const std::string& id, orvel_cite::Object csl);
 };

@@ -5,7 +5,8 @@
 // times. Times are the best of three runs, wall-clock; the machine's load
 // is printed with them, since a shared machine makes absolute times noisy,
 // and so is the CPU time. The CSL fields are also read by the JSON parser
-// alone, building nothing: the floor under what items can cost.
+// alone, building nothing, and the EndNote data decoded and its records
+// read by the XML reader alone: the floors under what items can cost.
 // The whole-file comparison with a peer belongs to the reader's main pass.
 //
 //   build/bench/docx_cite_bench
@@ -24,6 +25,7 @@
 #include "docx_cite/csl.h"
 #include "docx_cite/custom.h"
 #include "docx_cite/works.h"
+#include "orvel_xml/reader.h"
 
 namespace {
 
@@ -146,6 +148,16 @@ std::string endnote_data(std::size_t bytes) {
   return lines;
 }
 
+// The data without its line breaks.
+std::string flat(std::string_view data) {
+  std::string out;
+  out.reserve(data.size());
+  for (const char c : data) {
+    if (c != '\r' && c != '\n') out += c;
+  }
+  return out;
+}
+
 // A custom properties part of about `bytes` bytes: many unrelated
 // properties, then the Zotero preferences in pieces of 255 characters.
 std::string custom_part(std::size_t bytes) {
@@ -206,6 +218,16 @@ int main() {
     row("EndNote base64 field data: items", std::to_string(data.size() >> 20) + " MB", took,
         std::to_string(count) + " records");
     if (count == 0) return 1;
+    const auto bytes = orvel_container::base64::decode(flat(data));
+    row("  the same data through the base64 decoder alone",
+        std::to_string(data.size() >> 20) + " MB",
+        best([&] { (void)orvel_container::base64::decode(flat(data)); }));
+    row("  the records through the XML reader alone", std::to_string(bytes->size() >> 20) + " MB",
+        best([&] {
+          orvel_xml::Reader reader(*bytes);
+          while (reader.next().kind != orvel_xml::Kind::eof) {
+          }
+        }));
   }
   for (const std::size_t mb : {8u, 16u}) {
     const std::string part = custom_part(mb * 1024 * 1024);

@@ -1,6 +1,6 @@
 #include "docx_cite/records.h"
 
-#include <map>
+#include <array>
 #include <optional>
 #include <string>
 
@@ -79,30 +79,75 @@ std::size_t char_count(std::string_view s) {
   return n;
 }
 
+// The element texts an item is made of, each known by the element's name
+// and its parent's. The first non-empty text of each stays.
+enum Field : std::size_t {
+  kTitle,
+  kSecondaryTitle,
+  kFullTitle,
+  kYear,
+  kCiteYear,
+  kPages,
+  kVolume,
+  kNumber,
+  kPublisher,
+  kPubLocation,
+  kResourceNum,
+  kIsbn,
+  kRecNumber,
+  kFieldCount
+};
+
+struct FieldName {
+  std::string_view parent;
+  std::string_view name;
+  Field field;
+};
+
+constexpr FieldName kFields[] = {
+    {"titles", "title", kTitle},
+    {"titles", "secondary-title", kSecondaryTitle},
+    {"periodical", "full-title", kFullTitle},
+    {"dates", "year", kYear},
+    {"Cite", "Year", kCiteYear},
+    {"record", "pages", kPages},
+    {"record", "volume", kVolume},
+    {"record", "number", kNumber},
+    {"record", "publisher", kPublisher},
+    {"record", "pub-location", kPubLocation},
+    {"record", "electronic-resource-num", kResourceNum},
+    {"record", "isbn", kIsbn},
+    {"record", "rec-number", kRecNumber},
+};
+
+std::optional<Field> field_of(std::string_view parent, std::string_view name) {
+  for (const FieldName& f : kFields) {
+    if (f.name == name && f.parent == parent) return f.field;
+  }
+  return std::nullopt;
+}
+
 // What one Cite has collected by its end tag.
 struct Cite {
-  std::map<std::string, std::string> fields;  // "{parent}/{name}" to trimmed text
+  std::array<std::optional<std::string>, kFieldCount> fields;
   std::vector<std::string> authors;
   std::vector<std::string> editors;
   std::optional<std::string> url;
   std::string database;
   std::string ref_type;
 
-  const std::string* field(const std::string& key) const {
-    const auto found = fields.find(key);
-    return found == fields.end() ? nullptr : &found->second;
-  }
+  const std::string* field(Field f) const { return fields[f] ? &*fields[f] : nullptr; }
 
   std::optional<Item> item() const {
-    const std::string* title = field("titles/title");
+    const std::string* title = field(kTitle);
     if (!title) return std::nullopt;
     orvel_cite::Object csl;
     const std::string_view type = csl_type(chars::trim(ref_type));
     csl["type"] = std::string(type);
     csl["title"] = *title;
-    if (const std::string* c = field("titles/secondary-title")) {
+    if (const std::string* c = field(kSecondaryTitle)) {
       csl["container-title"] = *c;
-    } else if (const std::string* p = field("periodical/full-title")) {
+    } else if (const std::string* p = field(kFullTitle)) {
       csl["container-title"] = *p;
     }
     const auto names = [](const std::vector<std::string>& texts) {
@@ -112,34 +157,34 @@ struct Cite {
     };
     if (!authors.empty()) csl["author"] = names(authors);
     if (!editors.empty()) csl["editor"] = names(editors);
-    const std::string* date = field("dates/year");
-    if (!date) date = field("Cite/Year");
+    // A year that does not read is not replaced by the Cite's own.
+    const std::string* date = field(kYear);
+    if (!date) date = field(kCiteYear);
     if (date) {
       if (const auto year = year_of(*date))
         csl["issued"] = Json{{"date-parts", Json::array({Json::array({*year})})}};
     }
-    const std::pair<const char*, const char*> plain[] = {
-        {"record/pages", "page"},
-        {"record/volume", "volume"},
-        {"record/number", "issue"},
-        {"record/publisher", "publisher"},
-        {"record/pub-location", "publisher-place"}};
+    const std::pair<Field, const char*> plain[] = {{kPages, "page"},
+                                                   {kVolume, "volume"},
+                                                   {kNumber, "issue"},
+                                                   {kPublisher, "publisher"},
+                                                   {kPubLocation, "publisher-place"}};
     for (const auto& [from, to] : plain) {
       if (const std::string* v = field(from)) csl[to] = *v;
     }
-    if (const std::string* doi = field("record/electronic-resource-num")) {
+    if (const std::string* doi = field(kResourceNum)) {
       std::string_view rest = *doi;
       while (rest.starts_with(kDoiResolver)) rest.remove_prefix(kDoiResolver.size());
       csl["DOI"] = std::string(rest);
     }
-    if (const std::string* number = field("record/isbn")) {
+    if (const std::string* number = field(kIsbn)) {
       const bool issn = type == "article-journal" ||
                         (char_count(*number) == 9 && chars::first(*number, 5).ends_with('-'));
       csl[issn ? "ISSN" : "ISBN"] = *number;
     }
     if (url) csl["URL"] = *url;
     Item made;
-    if (const std::string* rec = field("record/rec-number")) {
+    if (const std::string* rec = field(kRecNumber)) {
       made.work_key = "endnote:" + database + ":" + *rec;
     } else {
       made.work_key = identity_key(csl);
@@ -149,8 +194,8 @@ struct Cite {
   }
 };
 
-// The reading of one EndNote text: the open elements, the collected text,
-// the Cite being read and the items made.
+// The reading of one EndNote text: the collected text, the Cite being read
+// and the items made. The reader's own list of open elements is the path.
 class Reading {
  public:
   explicit Reading(std::string_view text) : reader_(text, options()) {}
@@ -200,22 +245,23 @@ class Reading {
       cite_ = Cite{};
     } else if (name == "ref-type") {
       cite_.ref_type = attr(e, "name").value_or("");
+    } else if (name == "secondary-authors") {
+      ++secondary_open_;
+    } else if (name == "contributors") {
+      ++contributors_open_;
     }
     if (name != "style") collected_.clear();
-    path_.emplace_back(name);
-    if (name == "secondary-authors") ++secondary_open_;
-    if (name == "contributors") ++contributors_open_;
   }
 
   void end(std::string_view name) {
-    if (path_.empty()) return;
-    path_.pop_back();
+    // The element being closed is still the last of the open ones.
+    const auto open = reader_.open_elements();
+    const std::string_view parent =
+        open.size() < 2 ? std::string_view() : open[open.size() - 2].name;
     if (name == "secondary-authors") --secondary_open_;
     if (name == "contributors") --contributors_open_;
     if (name == "style") return;  // its text stays with the element around it
-    const std::string_view parent = path_.empty() ? std::string_view() : path_.back();
-    const std::string_view text = chars::trim(collected_);
-    take(name, parent, text);
+    take(name, parent, chars::trim(collected_));
     collected_.clear();
   }
 
@@ -239,18 +285,13 @@ class Reading {
       return;
     }
     if (text.empty()) return;
-    key_.assign(parent);
-    key_ += '/';
-    key_ += name;
-    cite_.fields.try_emplace(key_, text);
+    if (const auto f = field_of(parent, name); f && !cite_.fields[*f]) cite_.fields[*f] = text;
   }
 
   orvel_xml::Reader reader_;
-  std::vector<std::string> path_;
   std::size_t secondary_open_ = 0;
   std::size_t contributors_open_ = 0;
   std::string collected_;
-  std::string key_;  // "{parent}/{name}" of the element just ended
   Cite cite_;
   std::vector<Item> items_;
 };

@@ -171,6 +171,22 @@ TEST(FurniturePart, KeepsShapesWithIdsAfterTheBodysAndCountsWhatItDrops) {
   EXPECT_EQ(load.counter, 5u);
 }
 
+TEST(FurniturePart, TheFiftyFirstShapeOfTheHeadersIsLeftOut) {
+  std::string body;
+  for (int i = 0; i < 51; ++i) body += para(shape());
+  const auto package = word_package::open(
+      {{"[Content_Types].xml", word_package::content_types()}, {"word/header1.xml", header(body)}});
+  Load load;
+  load.counter = 7;
+  const PartFurniture part = load(package, "word/header1.xml");
+  ASSERT_EQ(part.blocks.size(), 50u);
+  EXPECT_EQ(part.blocks.front().shape->id, "shape8");
+  EXPECT_EQ(part.blocks.back().shape->id, "shape57");
+  EXPECT_EQ(part.over_limit, 1u);
+  EXPECT_EQ(load.kept, 50u);
+  EXPECT_EQ(load.counter, 57u);
+}
+
 TEST(FurniturePart, OverTheLimitCountsAtLeastOneEvenWithoutShapeNames) {
   const auto package = word_package::open(
       {{"[Content_Types].xml", word_package::content_types()},

@@ -39,7 +39,6 @@
   function str(v) { return typeof v === 'string' ? v : ''; }
   function isSpace(c) { return c === ' ' || c === '\t' || c === '\n' || c === '\r' || c === '\f' || c === '\v' || c === undefined; }
   function isPunct(c) { return c !== undefined && (PUNCTUATION.test(c) || /[\p{P}\p{S}]/u.test(c)); }
-  function isWordChar(c) { return c !== undefined && /[\p{L}\p{N}_]/u.test(c); }
 
   // ---- inline reading -------------------------------------------------------
 

@@ -252,10 +252,13 @@ const SHAPES = [
   ['a long paragraph of lines', (n) => 'word *x\n'.repeat(n / 8)],
 ];
 
+// Processor time (ms) rather than wall time: the test runner reads other
+// files at the same time on a shared machine.
 function timed(f) {
-  const t0 = process.hrtime.bigint();
+  const t0 = process.cpuUsage();
   f();
-  return Number(process.hrtime.bigint() - t0) / 1e6;
+  const d = process.cpuUsage(t0);
+  return (d.user + d.system) / 1000;
 }
 
 test('hostile shapes are read in linear time', async (tt) => {
@@ -267,7 +270,7 @@ test('hostile shapes are read in linear time', async (tt) => {
       const best = (text) => Math.min(timed(() => M.fromMarkdown(text)), timed(() => M.fromMarkdown(text)), timed(() => M.fromMarkdown(text)));
       const a = best(small);
       const b = best(large);
-      const said = name + ': ' + a.toFixed(1) + ' ms for 100 KB, ' + b.toFixed(1) + ' ms for 1 MB';
+      const said = name + ': ' + a.toFixed(1) + ' ms for 100 KB, ' + b.toFixed(1) + ' ms for 1 MB of processor time';
       assert.ok(a < 400, said);
       assert.ok(b < 20 * a + 100, said);
     });

@@ -37,7 +37,7 @@
   function isObject(v) { return v !== null && typeof v === 'object' && !Array.isArray(v); }
   function list(v) { return Array.isArray(v) ? v : []; }
   function str(v) { return typeof v === 'string' ? v : ''; }
-  function isSpace(c) { return c === ' ' || c === '\t' || c === '\n' || c === '\r' || c === '\f' || c === '\v' || c === undefined; }
+  function isSpace(c) { return c === undefined || /\s/.test(c); }
   function isPunct(c) { return c !== undefined && (PUNCTUATION.test(c) || /[\p{P}\p{S}]/u.test(c)); }
 
   // ---- inline reading -------------------------------------------------------
@@ -429,9 +429,16 @@
   // The character of a fence line, or null. A backtick fence has no
   // backticks after it, so a line that opens with a code span stays text.
   function fenceOf(line) {
-    const m = /^[ \t]*(`{3,}|~{3,})(.*)$/.exec(line);
+    const m = /^ {0,3}(`{3,}|~{3,})(.*)$/.exec(line);
     if (!m || (m[1][0] === '`' && m[2].indexOf('`') >= 0)) return null;
     return m[1][0];
+  }
+
+  function closesFence(line, ch, size) {
+    const s = line.trim();
+    if (s.length < size) return false;
+    for (let k = 0; k < s.length; k++) if (s[k] !== ch) return false;
+    return true;
   }
 
   function isIndented(line) { return /^(?: {4}|\t)/.test(line); }
@@ -533,6 +540,7 @@
 
   function interrupts(lines, i) {
     const line = lines[i];
+    if (isIndented(line)) return false;
     return HEADING_INDENTED.test(line) || fenceOf(line) !== null || isQuote(line) || listMarker(line) !== null ||
       isRule(line) || startsTable(lines, i);
   }
@@ -547,10 +555,12 @@
       if (isBlank(line)) { i++; continue; }
       const fence = fenceOf(line);
       if (fence) {
+        // Closed by a line of at least as many of the same character and
+        // nothing else, so a longer fence holds lines of a shorter one.
         const body = [];
-        const close = fence + fence + fence;
+        const size = /^[ \t]*(`+|~+)/.exec(line)[1].length;
         i++;
-        while (i < lines.length && !lines[i].trim().startsWith(close)) body.push(lines[i++]);
+        while (i < lines.length && !closesFence(lines[i], fence, size)) body.push(lines[i++]);
         if (i < lines.length) i++;
         blocks.push(codeBlock(body));
         continue;
@@ -588,7 +598,10 @@
         const table = { kind: 'table', head: [head.map((t, k) => cellOf(t, k, true))], rows: [] };
         i += 2;
         while (i < lines.length && !isBlank(lines[i]) && lines[i].indexOf('|') >= 0) {
-          table.rows.push(splitRow(lines[i++]).map((t, k) => cellOf(t, k, false)));
+          // Rows take the header's width: missing cells are empty, extra ones dropped.
+          const cells = splitRow(lines[i++]).slice(0, head.length);
+          while (cells.length < head.length) cells.push('');
+          table.rows.push(cells.map((t, k) => cellOf(t, k, false)));
         }
         blocks.push(table);
         continue;
@@ -597,7 +610,7 @@
       if (first) {
         const items = [];
         let m;
-        while (i < lines.length && (m = listMarker(lines[i])) && m.ordered === first.ordered) {
+        while (i < lines.length && !isRule(lines[i]) && (m = listMarker(lines[i])) && m.ordered === first.ordered) {
           items.push({ runs: inlineRuns(m.text.trim()), level: 0 });
           i++;
         }

@@ -674,8 +674,29 @@
     return value;
   }
 
+  const TO_ESCAPE = /[\\`*_[\]\n]/;
+
+  // Whether any array at any depth holds a hidden run (a copy is made only then).
+  function holdsHidden(value) {
+    const stack = [value];
+    while (stack.length) {
+      const v = stack.pop();
+      if (Array.isArray(v)) {
+        for (const x of v) {
+          if (isObject(x) && x.hidden === true && 'text' in x) return true;
+          if (x !== null && typeof x === 'object') stack.push(x);
+        }
+      } else if (isObject(v)) {
+        for (const k in v) if (v[k] !== null && typeof v[k] === 'object') stack.push(v[k]);
+      }
+    }
+    return false;
+  }
+
   function escapeText(s) {
-    return String(s).replace(/[\\`*_[\]]/g, '\\$&').replace(/\r?\n/g, ' ');
+    const t = String(s);
+    if (!TO_ESCAPE.test(t)) return t;
+    return t.replace(/[\\`*_[\]]/g, '\\$&').replace(/\r?\n/g, ' ');
   }
 
   // Escapes what would start a block at the start of a line of a block's text.
@@ -870,7 +891,8 @@
   // Markdown text of a model, ending in one line feed. Runs of blank lines
   // between blocks are squeezed to one; a code block keeps its own.
   function toMarkdown(model) {
-    const m = withoutHidden(isObject(model) ? model : {});
+    const given = isObject(model) ? model : {};
+    const m = holdsHidden(given) ? withoutHidden(given) : given;
     const blocks = list(m.blocks);
     const parts = [];
     const title = str(m.title).trim();

@@ -596,6 +596,8 @@ async function saveNow(saveAs) {
       captionShows(chosen.name);
     }
     trackedFile(id);
+    // The File page stays open over a save; its counts name the new file.
+    if (backstageOpen()) showBackstageStats();
     const kept = (state.revision || 0) === revision;
     if (kept) {
       if (written && typeof written === 'object') state.manifest = written;

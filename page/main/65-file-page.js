@@ -310,6 +310,11 @@ function wireAccount() {
     Promise.resolve(OrvelNameInDocuments.mount({ into: place, invoke }))
       .then((mounted) => { nameInDocuments = mounted; }, () => { place.textContent = ''; });
   }
+  const reviewer = el('reviewer-name');
+  if (reviewer) {
+    syncReviewerField();
+    reviewer.addEventListener('change', () => keepReviewer(reviewer.value.trim()));
+  }
   const refreshSwitch = () => { if (nameInDocuments) nameInDocuments.refresh(); };
   bindButton('btn-sign-in', async () => {
     if (!SIGNING_IN) { notAvailable(); return; }

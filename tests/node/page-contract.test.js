@@ -104,6 +104,7 @@ const OWNERS = {
   tracking: ['50', '59'], setTracking: ['50', '59'], newComment: ['50', '59'], caretPoint: ['50', '59'],
   trackReplaceSelection: ['50', '59'], trackInsertedSince: ['50', '59'], trackDelete: ['50', '59'],
   tellUntracked: ['50', '59'], trackAuthor: ['50', '59'], commentPaneOpen: ['50', '59'], renderComments: ['50', '59'],
+  syncReviewerField: ['50', '59'], keepReviewer: ['50', '59'],
   isFormLocked: ['50', '59'], unlockForm: ['50', '59'], protectForm: ['50', '59'], removeProtection: ['50', '59'],
   loadState: ['60', '69'], newDocument: ['60', '69'], openPath: ['60', '69'], captionShows: ['60', '69'],
   save: ['60', '69'], documentHtml: ['60', '69'], withoutHiddenHtml: ['60', '69'], scanForFormat: ['60', '69'],

@@ -44,6 +44,14 @@ function trackAuthor() {
   return '';
 }
 
+// The reviewer name kept for comments and changes made while signed out: the
+// review work keeps it; this build keeps none, and the field says so.
+function syncReviewerField() {}
+
+function keepReviewer() {
+  notAvailable();
+}
+
 function commentPaneOpen() {
   return false;
 }

@@ -51,4 +51,9 @@ Json numbering(const orvel_docx::docx_import::Package& package, std::string_view
 // numbering takes them over, with the marks of each heading.
 Json headings(const orvel_docx::docx_import::Package& package, std::string_view file_name);
 
+// `write MODEL.json OUT [--now T]`: the model written as a Word file.
+Json write_model(const std::string& model_path, const std::string& out, const std::string& now);
+// `roundtrip IN OUT`: a Word file read and written again.
+Json roundtrip(const std::string& in, const std::string& out);
+
 }  // namespace docx_probe

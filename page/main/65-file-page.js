@@ -236,10 +236,6 @@ function importMarkdown() {
   notAvailable('Importing Markdown');
 }
 
-function exportDocx() {
-  notAvailable('Word export');
-}
-
 function exportMarkdown() {
   notAvailable('Markdown export');
 }

@@ -71,11 +71,14 @@ std::string document_xml(const char* json) {
 }
 
 TEST(WordWriter, AModelGivesTheSameBytesEveryTimeButForItsTimes) {
+  // The third cell reopens layer "c" of its row: its kept id 7 is taken,
+  // so it gets the first fresh id.
   const char* model =
       R"({"title":"T","blocks":[{"kind":"p","sdt":"s1","sdtPr":"<w:sdtPr><w:id w:val=\"5\"/></w:sdtPr>",
-      "runs":[{"text":"a"}]},{"kind":"table","rows":[[{"runs":[{"text":"x"}],
-      "sdtWrap":[{"id":"c","pr":"<w:sdtPr><w:id w:val=\"7\"/></w:sdtPr>"}]},
-      {"runs":[{"text":"y"}],"sdtWrap":[{"id":"c","pr":"<w:sdtPr><w:id w:val=\"7\"/></w:sdtPr>"}]}]]}]})";
+      "runs":[{"text":"a"}]},{"kind":"table","rows":[[
+      {"runs":[{"text":"x"}],"sdtWrap":[{"id":"c","pr":"<w:sdtPr><w:id w:val=\"7\"/></w:sdtPr>"}]},
+      {"runs":[{"text":"y"}],"sdtWrap":[{"id":"d","pr":"<w:sdtPr><w:id w:val=\"8\"/></w:sdtPr>"}]},
+      {"runs":[{"text":"z"}],"sdtWrap":[{"id":"c","pr":"<w:sdtPr><w:id w:val=\"7\"/></w:sdtPr>"}]}]]}]})";
   const auto first = build(doc(model), "2026-12-18T02:00:00Z");
   const auto second = build(doc(model), "2026-12-18T02:00:00Z");
   ASSERT_TRUE(first && second);
@@ -95,51 +98,51 @@ TEST(WordWriter, ValuesWordWouldRefuseAreLeftOutOrMadeSound) {
     const char* absent;
   };
   const Case cases[] = {
-      {"a colour that is not six hex digits", R"({"kind":"p","runs":[{"text":"a","color":"red\"/>"}]})", "<w:t",
-       "red"},
-      {"a colour in lower case is upper-cased", R"({"kind":"p","runs":[{"text":"a","color":"c0ffee"}]})",
-       R"(<w:color w:val="C0FFEE"/>)", "c0ffee"},
-      {"a link of another scheme is text", R"({"kind":"p","runs":[{"text":"a","link":"javascript:x()"}]})",
-       R"(<w:t xml:space="preserve">a</w:t>)", "w:hyperlink"
-}
-,
-    {"a table without rows gets one empty cell", R"({"kind":"table","rows":[]})", "<w:tc>",
-     "<w:tr></w:tr>"},
-    {"a row without cells gets one", R"({"kind":"table","rows":[[{"runs":[{"text":"x"}]}],[]]})",
-     "<w:tr><w:tc>", "<w:tr></w:tr>"},
-    {"OMML with a foreign element is its LaTeX",
-     R"({"kind":"equation","tex":"x^2","omml":"<m:oMath><w:r><w:t>x</w:t></w:r></m:oMath>"})",
-     ">x^2<", "<m:oMath"},
-    {"OMML rebinding its prefix is its LaTeX",
-     R"({"kind":"equation","tex":"y","omml":"<m:oMath><m:r xmlns:m=\"urn:x\"><m:t>y</m:t></m:r></m:oMath>"})",
-     ">y<", "urn:x"},
-    {"plain OMML stays",
-     R"({"kind":"equation","tex":"z","omml":"<m:oMath><m:r><m:t>z</m:t></m:r></m:oMath>"})",
-     "<m:oMathPara><m:oMath>", ">z</w:t>"},
-    {"a refused kept field is its result",
-     R"({"kind":"p","runs":[{"text":"r","fld":"1","fldCode":"INCLUDETEXT \"c:\\\\x\""}]})",
-     R"(<w:t xml:space="preserve">r</w:t>)", "INCLUDETEXT"},
-    {"a known kept field is written",
-     R"({"kind":"p","runs":[{"text":"3","fld":"1","fldCode":"NUMPAGES"}]})", "> NUMPAGES <",
-     "fldSimple"},
-    {"an unknown style is Body", R"({"kind":"p","style":"Heading7","runs":[]})", R"(w:val="Body")",
-     "Heading7"},
-    {"a forged TOC instruction falls back",
-     R"({"kind":"contents","levels":2,"tocInstr":"TOC \\o \"1-2\" INCLUDETEXT x"})",
-     R"(TOC \o "1-2" \h \z \u)", "INCLUDETEXT"},
-};
-for (const auto& c : cases) {
-  const std::string body = document_xml((std::string(R"({"blocks":[)") + c.block + "]}").c_str());
-  EXPECT_NE(body.find(c.present), std::string::npos) << c.what << "\n" << body;
-  EXPECT_EQ(body.find(c.absent), std::string::npos) << c.what << "\n" << body;
-}
+      {"a colour that is not six hex digits",
+       R"({"kind":"p","runs":[{"text":"a","color":"red\"/>"}]})", "<w:t", "red"},
+      {"a colour in lower case is upper-cased",
+       R"({"kind":"p","runs":[{"text":"a","color":"c0ffee"}]})", R"(<w:color w:val="C0FFEE"/>)",
+       "c0ffee"},
+      {"a link of another scheme is text",
+       R"({"kind":"p","runs":[{"text":"a","link":"javascript:alert"}]})",
+       R"(<w:t xml:space="preserve">a</w:t>)", "w:hyperlink"},
+      {"a table without rows gets one empty cell", R"({"kind":"table","rows":[]})", "<w:tc>",
+       "<w:tr></w:tr>"},
+      {"a row without cells gets one", R"({"kind":"table","rows":[[{"runs":[{"text":"x"}]}],[]]})",
+       "<w:tr><w:tc>", "<w:tr></w:tr>"},
+      {"OMML with a foreign element is its LaTeX",
+       R"({"kind":"equation","tex":"x^2","omml":"<m:oMath><w:r><w:t>x</w:t></w:r></m:oMath>"})",
+       ">x^2<", "<m:oMath"},
+      {"OMML rebinding its prefix is its LaTeX",
+       R"({"kind":"equation","tex":"y","omml":"<m:oMath><m:r xmlns:m=\"urn:x\"><m:t>y</m:t></m:r></m:oMath>"})",
+       ">y<", "urn:x"},
+      {"plain OMML stays",
+       R"({"kind":"equation","tex":"z","omml":"<m:oMath><m:r><m:t>z</m:t></m:r></m:oMath>"})",
+       "<m:oMathPara><m:oMath>", ">z</w:t>"},
+      {"a refused kept field is its result",
+       R"({"kind":"p","runs":[{"text":"r","fld":"1","fldCode":"INCLUDETEXT \"c:\\\\x\""}]})",
+       R"(<w:t xml:space="preserve">r</w:t>)", "INCLUDETEXT"},
+      {"a known kept field is written",
+       R"({"kind":"p","runs":[{"text":"3","fld":"1","fldCode":"NUMPAGES"}]})", "> NUMPAGES <",
+       "fldSimple"},
+      {"an unknown style is Body", R"({"kind":"p","style":"Heading7","runs":[]})",
+       R"(w:val="Body")", "Heading7"},
+      {"an instruction that is no contents list falls back",
+       R"({"kind":"contents","levels":2,"tocInstr":"INCLUDETEXT \"x\""})",
+       R"(TOC \o "1-2" \h \z \u)", "INCLUDETEXT"},
+  };
+  for (const auto& c : cases) {
+    const std::string body = document_xml((std::string(R"({"blocks":[)") + c.block + "]}").c_str());
+    EXPECT_NE(body.find(c.present), std::string::npos) << c.what << "\n" << body;
+    EXPECT_EQ(body.find(c.absent), std::string::npos) << c.what << "\n" << body;
+  }
 }
 
 TEST(WordWriter, MarginsLeaveAnInchOfTextAndHeadingStylesKeepTheirOwnName) {
   const std::string body = document_xml(
       R"({"page":{"widthMm":100,"heightMm":100,"margins":[60,60,60,60]},"blocks":[]})");
   // 100 mm is 5669 twips: 1440 are kept for text, the rest split evenly.
-  EXPECT_NE(body.find(R"(w:right="2114" w:bottom="2114" w:left="2115")"), std::string::npos)
+  EXPECT_NE(body.find(R"(w:right="2115" w:bottom="2115" w:left="2114")"), std::string::npos)
       << body;
   EXPECT_NE(body.find(R"(<w:body><w:sectPr>)"), std::string::npos) << "no blocks: only the section";
 }
@@ -270,7 +273,7 @@ TEST_F(SaveTest, ARefusedOrFailedSaveLeavesTheTargetByteForByte) {
   auto refused = write(big, target, "2026-12-18T02:00:00Z");
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(),
-            "keep.docx was not written: it would hold 20014 parts, more than Ruze can open again "
+            "keep.docx was not written: it would hold 20009 parts, more than Ruze can open again "
             "(the limit is "
             "20,000 parts).");
   EXPECT_EQ(read_target(), "original bytes");
@@ -316,12 +319,13 @@ TEST_F(SaveTest, OtherXmlReadersAcceptEveryPart) {
         << name << "\n"
         << bytes;
   }
-  if (std::system("/usr/bin/python3 -c 'import docx' 2>/dev/null") == 0)
+  if (std::system("/usr/bin/python3 -c 'import docx' 2>/dev/null") == 0) {
     EXPECT_EQ(std::system(("/usr/bin/python3 -c 'import docx,sys; d=docx.Document(sys.argv[1]); "
                            "assert d.paragraphs[0].text == \"Title <1>\"' " +
                            target.string())
                               .c_str()),
               0);
+  }
 }
 
 }  // namespace

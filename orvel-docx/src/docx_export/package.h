@@ -43,7 +43,9 @@ struct KeptPackage {
   std::vector<Entry> parts;
   std::vector<Override> overrides;
   std::vector<docx_model::KeptRel> rels;  // admitted, in order
-  bool custom_properties = false;         // docProps/custom.xml is among them
+  // The admitted docProps/custom.xml as text, when it is UTF-8: the write
+  // writes its own custom-properties part from it.
+  std::optional<std::string> custom_properties;
 };
 KeptPackage kept_package(WriteState& ws, const docx_model::Document& document);
 // Names the writer produces itself, never copied from the kept list.

@@ -311,9 +311,13 @@ orvel_base::Result<Package> build(const model::Document& d, std::string_view now
       "http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties",
       "docProps/core.xml", false);
   append_rel(package_rels, "rId3", type + "extended-properties", "docProps/app.xml", false);
-  std::unordered_set<std::string> package_ids = {"rId1", "rId2", "rId3"};
+  // Custom properties: the kept ones, until citations add their own.
+  const bool custom = kept.custom_properties.has_value();
+  if (custom)
+    append_rel(package_rels, "rId4", type + "custom-properties", "docProps/custom.xml", false);
+  std::unordered_set<std::string> package_ids = {"rId1", "rId2", "rId3", "rId4"};
   for (const auto& r : kept.rels) {
-    if (r.from != "package") continue;
+    if (r.from != "package" || (custom && r.target == "docProps/custom.xml")) continue;
     std::string_view s = r.id;
     while (s.starts_with("rId")) s.remove_prefix(3);
     // A taken id: the number rises until the id is free.
@@ -336,6 +340,9 @@ orvel_base::Result<Package> build(const model::Document& d, std::string_view now
   if (furniture.plain_footer)
     all.push_back({"/word/footer1.xml", std::string(kWml) + "footer+xml"});
   all.insert(all.end(), overrides.begin(), overrides.end());
+  if (custom)
+    all.push_back({"/docProps/custom.xml",
+                   "application/vnd.openxmlformats-officedocument.custom-properties+xml"});
   all.push_back(
       {"/docProps/core.xml", "application/vnd.openxmlformats-package.core-properties+xml"});
   all.push_back({"/docProps/app.xml",
@@ -346,6 +353,7 @@ orvel_base::Result<Package> build(const model::Document& d, std::string_view now
   std::vector<Entry> entries;
   entries.push_back({"[Content_Types].xml", content_types(ws.media, all)});
   entries.push_back({"_rels/.rels", std::move(package_rels)});
+  if (custom) entries.push_back({"docProps/custom.xml", std::move(*kept.custom_properties)});
   for (auto& part : kept.parts) entries.push_back(std::move(part));
   entries.push_back({"docProps/core.xml", core_xml(d, now)});
   entries.push_back({"docProps/app.xml", app_xml(d.generator)});

@@ -147,27 +147,75 @@ TEST(WordWriter, MarginsLeaveAnInchOfTextAndHeadingStylesKeepTheirOwnName) {
   EXPECT_NE(body.find(R"(<w:body><w:sectPr>)"), std::string::npos) << "no blocks: only the section";
 }
 
-TEST(WordWriter, KeptRelationshipIdsStayUnique) {
-  // "rId5" and "rIdrId5" both become "rIdK5" by the old rule: one must move.
-  const std::string custom = "PD94bWwgdmVyc2lvbj0iMS4wIj8+PGEvPg==";  // <?xml version="1.0"?><a/>
+std::string b64(std::string_view bytes) {
+  static constexpr char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
+    std::uint32_t v = 0;
+    for (std::size_t k = 0; k < 3; ++k)
+      v = v << 8 | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0);
+    for (std::size_t k = 0; k < 4; ++k) out += k <= n ? kAlphabet[(v >> (18 - 6 * k)) & 63] : '=';
+  }
+  return out;
+}
+
+TEST(WordWriter, KeptPartsGoBackByteForByteUnderIdsOfTheirOwn) {
+  const std::string panes = R"(<wetp:taskpanes xmlns:wetp="urn:t"/>)";
+  const std::string custom = R"(<?xml version="1.0"?><Properties xmlns="urn:c"/>)";
+  const std::string item = "<a>\xEF\xBB\xBF</a>";
   Document d = doc(R"({"blocks":[]})");
-  d.kept_parts.push_back({"customXml/item1.xml", "application/xml", custom});
-  d.kept_parts.push_back({"customXml/item2.xml", "application/xml", custom});
-  d.kept_rels.push_back({"package", "rId5", "http://x/customXml", "customXml/item1.xml"});
-  d.kept_rels.push_back({"package", "rIdrId5", "http://x/customXml", "customXml/item2.xml"});
-  d.kept_rels.push_back({"document", "rId1", "http://x/customXml", "../customXml/item1.xml"});
-  d.kept_parts.push_back({"/abs.xml", "application/xml", custom});  // a name no package holds
+  d.kept_parts = {
+      {"word/webextensions/taskpanes.xml", "application/vnd.ms-office.webextensiontaskpanes+xml",
+       b64(panes)},
+      {"docProps/custom.xml", "application/vnd.openxmlformats-officedocument.custom-properties+xml",
+       b64(custom)},
+      {"customXml/item1.xml", "application/xml", b64(item)},
+      {"/customXml/item2.xml", "application/xml", b64(item)},  // a name no package holds
+      {"customXml/item3.xml", "application/xml", b64("<!DOCTYPE a><a/>")},  // a declaration
+      {"word/vbaProject.bin", "application/vnd.ms-office.vbaProject", b64("macro")},
+      {"word/styles.xml", "application/xml", b64("<w:styles/>")},  // the writer's own
+  };
+  const std::string panes_type =
+      "http://schemas.microsoft.com/office/2011/relationships/webextensiontaskpanes";
+  const std::string office = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+  d.kept_rels = {
+      // "rId5" and "rIdrId5" both lose their "rId": the second moves on.
+      {"package", "rId5", panes_type, "word/webextensions/taskpanes.xml"},
+      {"package", "rIdrId5", panes_type, "word/webextensions/taskpanes.xml"},
+      {"package", "rId9", office + "custom-properties", "docProps/custom.xml"},  // written by us
+      {"document", "rId1", office + "customXml", "../customXml/item1.xml"},  // rId1 is the styles'
+      {"document", "rId77", office + "customXml", "../customXml/item1.xml"},
+      {"document", "rId78", office + "customXml", "https://example.org/x.xml"},
+  };
   auto built = build(d, "2026-12-18T02:00:00Z");
   ASSERT_TRUE(built) << built.error();
   auto parts = entries(built.value().bytes);
-  EXPECT_NE(parts["_rels/.rels"].find(R"(Id="rIdK5")"), std::string::npos);
-  EXPECT_NE(parts["_rels/.rels"].find(R"(Id="rIdK6")"), std::string::npos) << parts["_rels/.rels"];
-  EXPECT_EQ(parts["word/_rels/document.xml.rels"].find(R"(Id="rId1" Type="http://x)"),
+  const std::string& package = parts["_rels/.rels"];
+  const std::string& document = parts["word/_rels/document.xml.rels"];
+  EXPECT_NE(package.find(R"(Id="rIdK5")"), std::string::npos) << package;
+  EXPECT_NE(package.find(R"(Id="rIdK6")"), std::string::npos) << package;
+  EXPECT_NE(package.find(R"(Id="rId4" Type=")" + office +
+                         R"(custom-properties" Target="docProps/custom.xml"/>)"),
             std::string::npos);
-  EXPECT_EQ(parts["customXml/item1.xml"], R"(<?xml version="1.0"?><a/>)");
-  EXPECT_EQ(parts.count("/abs.xml") + parts.count("abs.xml"), 0u);
+  EXPECT_EQ(package.find("rIdK9"), std::string::npos);
+  EXPECT_NE(document.find(R"(<Relationship Id="rIdK2" Type=")" + office + "customXml"),
+            std::string::npos)
+      << document;
+  EXPECT_NE(document.find(R"(Id="rId77")"), std::string::npos);
+  EXPECT_EQ(document.find("example.org"), std::string::npos);
+  EXPECT_EQ(parts["customXml/item1.xml"], item);
+  EXPECT_EQ(parts["word/webextensions/taskpanes.xml"], panes);
+  EXPECT_EQ(parts["docProps/custom.xml"], custom);
+  EXPECT_NE(parts["word/styles.xml"], "<w:styles/>");
+  for (const char* gone : {"customXml/item2.xml", "/customXml/item2.xml", "customXml/item3.xml",
+                           "word/vbaProject.bin"})
+    EXPECT_EQ(parts.count(gone), 0u) << gone;
+  EXPECT_NE(parts["[Content_Types].xml"].find(R"(<Override PartName="/customXml/item1.xml")"),
+            std::string::npos);
   EXPECT_EQ(built.value().notes,
-            std::vector<std::string>{"1 kept part was left out of the Word file."});
+            std::vector<std::string>{"3 kept parts were left out of the Word file."});
 }
 
 TEST(PackageCheck, NamesTheFirstFault) {
@@ -268,8 +316,8 @@ TEST_F(SaveTest, ARefusedOrFailedSaveLeavesTheTargetByteForByte) {
   Document big;
   big.kept_parts.resize(20'001);
   for (std::size_t i = 0; i < big.kept_parts.size(); ++i)
-    big.kept_parts[i] = {"customXml/i" + std::to_string(i) + ".bin", "application/octet-stream",
-                         "AAAA"};
+    big.kept_parts[i] = {"customXml/i" + std::to_string(i) + ".xml", "application/xml",
+                         "PGEvPg=="};  // <a/>
   auto refused = write(big, target, "2026-12-18T02:00:00Z");
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(),

@@ -92,7 +92,9 @@ std::string list_xml(WriteState& ws, const model::Block& block, Rels& rels, std:
   for (const auto& item : block.items) {
     const std::uint32_t level = std::min<std::uint32_t>(item.level, 8);
     std::uint32_t n = 0;
-    const std::string style = heading_number(item.style, n) ? item.style : "ListParagraph";
+    // "Heading03" or "Heading+3" is written as the style id Word knows, "Heading3".
+    const std::string style =
+        heading_number(item.style, n) ? "Heading" + std::to_string(n) : "ListParagraph";
     out +=
         R"(<w:p><w:pPr><w:pStyle w:val=")" + xml_escape(style) + R"("/>)" + kept(item.kept, KEPT_A);
     out += R"(<w:numPr><w:ilvl w:val=")" + std::to_string(level) + R"("/><w:numId w:val=")" +

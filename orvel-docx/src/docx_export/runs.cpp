@@ -53,6 +53,23 @@ std::string kept(const model::Run& run, std::initializer_list<std::string_view> 
 
 }  // namespace
 
+std::string w3cdtf_or_fallback(std::string_view date) {
+  // YYYY-MM-DDThh:mm:ss[.fff]Z: Word refuses a change dated otherwise.
+  const auto digits = [&](std::size_t from, std::size_t n) {
+    if (date.size() < from + n) return false;
+    for (std::size_t i = from; i < from + n; ++i)
+      if (date[i] < '0' || date[i] > '9') return false;
+    return true;
+  };
+  bool ok = date.size() >= 20 && date.size() <= 30 && digits(0, 4) && date[4] == '-' &&
+            digits(5, 2) && date[7] == '-' && digits(8, 2) && date[10] == 'T' && digits(11, 2) &&
+            date[13] == ':' && digits(14, 2) && date[16] == ':' && digits(17, 2) &&
+            date.back() == 'Z';
+  if (ok && date.size() > 20)
+    ok = date[19] == '.' && date.size() > 21 && digits(20, date.size() - 21);
+  return ok ? std::string(date) : std::string("2026-01-01T00:00:00Z");
+}
+
 std::string run_props(const model::Run& run) {
   std::string p;
   const std::string font = !run.font.empty() ? run.font : (run.mono ? "Consolas" : "");
@@ -206,7 +223,7 @@ std::string run_xml(WriteState& ws, const model::Run& run,
     if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) number = "0";
     const std::string kind = deleted ? "del" : "ins";
     out = "<w:" + kind + R"( w:id=")" + number + R"(" w:author=")" + xml_escape(change[2]) +
-          R"(" w:date=")" + xml_escape(change[3]) + R"(">)" + out + "</w:" + kind + ">";
+          R"(" w:date=")" + w3cdtf_or_fallback(change[3]) + R"(">)" + out + "</w:" + kind + ">";
   }
   std::string prefix, suffix;
   for (const auto& c : run.comments) {

@@ -142,6 +142,8 @@ std::string runs_xml(WriteState& ws, const std::vector<model::Run>& runs, Rels& 
 std::string run_xml(WriteState& ws, const model::Run& run,
                     const std::optional<std::string>& relationship_id);
 std::string run_props(const model::Run& run);
+// A change's date as Word reads it (W3CDTF in UTC), else "2026-01-01T00:00:00Z".
+std::string w3cdtf_or_fallback(std::string_view date);
 bool omml_is_ours(std::string_view omml);
 std::string hyperlink_type();
 // The link target when its scheme may be written as a link, else nothing.

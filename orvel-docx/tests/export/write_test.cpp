@@ -144,6 +144,75 @@ TEST(WordWriter, ValuesWordWouldRefuseAreLeftOutOrMadeSound) {
   }
 }
 
+// The body between <w:body> and its last section, for short comparisons.
+std::string body_of(const std::string& document) {
+  const std::size_t from = document.find("<w:body>") + 8;
+  return document.substr(from, document.rfind("<w:sectPr>") - from);
+}
+
+TEST(WordWriter, ContentControlsGroupTheBlocksThatShareThem) {
+  const std::string pr = R"(,"sdtPr":"<w:sdtPr><w:tag w:val=\"t\"/></w:sdtPr>")";
+  auto p = [&](const char* sdt, const char* text, const char* kind = "p") {
+    return std::string(R"({"kind":")") + kind + R"(","sdt":")" + sdt + R"(")" + (*sdt ? pr : "") +
+           R"(,"runs":[{"text":")" + text + R"("}]})";
+  };
+  const std::string open = R"(<w:sdt><w:sdtPr><w:tag w:val="t"/></w:sdtPr><w:sdtContent>)";
+  const std::string close = "</w:sdtContent></w:sdt>";
+  auto para = [](const char* text) {
+    return std::string(
+               R"(<w:p><w:pPr><w:pStyle w:val="Body"/></w:pPr><w:r><w:t xml:space="preserve">)") +
+           text + "</w:t></w:r></w:p>";
+  };
+  struct Case {
+    std::string what, blocks, body;
+  };
+  const Case cases[] = {
+      {"two paragraphs of one control", p("a", "1") + "," + p("a", "2"),
+       open + para("1") + para("2") + close},
+      {"another control", p("a", "1") + "," + p("b", "2"),
+       open + para("1") + close + open + para("2") + close},
+      {"a block of no control closes it", p("a", "1") + "," + p("", "2"),
+       open + para("1") + close + para("2")},
+      {"a rule with the same id closes it and the next opens anew",
+       p("a", "1") + "," + p("a", "", "rule") + "," + p("a", "2"),
+       open + para("1") + close +
+           R"(<w:p><w:pPr><w:pBdr><w:bottom w:val="single" w:sz="6" w:space="1" w:color="C9D0DC"/></w:pBdr></w:pPr></w:p>)" +
+           open + para("2") + close},
+      {"refused properties leave the block bare",
+       R"({"kind":"p","sdt":"a","sdtPr":"<w:rPr/>","runs":[{"text":"1"}]})", para("1")},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(body_of(document_xml(("{\"blocks\":[" + c.blocks + "]}").c_str())), c.body) << c.what;
+}
+
+TEST(WordWriter, SectionMarksAndColumnsEndTheirSections) {
+  const std::string body = body_of(document_xml(
+      R"({"sections":[{"id":"s2","break":"oddPage","restart":3,"format":"upperRoman","differentFirstPage":true}],
+      "blocks":[{"kind":"p","runs":[{"text":"a"}]},{"kind":"sectionmark","section":"nowhere"},
+      {"kind":"sectionmark","section":"s2"},{"kind":"columns","count":7,"blocks":[{"kind":"p","runs":[{"text":"c"}]}]},
+      {"kind":"pagebreak","section":"nowhere"}]})"));
+  // The first section closes at the mark with the document's page; the
+  // second, before the columns, continues; the columns' own ends it.
+  const std::string page =
+      R"(<w:pgSz w:w="11906" w:h="16838"/><w:pgMar w:top="1417" w:right="1417" w:bottom="1417" w:left="1417" w:header="591" w:footer="591" w:gutter="0"/>)";
+  EXPECT_NE(body.find("<w:p><w:pPr><w:sectPr>" + page + "</w:sectPr></w:pPr></w:p>"),
+            std::string::npos)
+      << body;
+  EXPECT_NE(body.find(R"(<w:sectPr><w:type w:val="oddPage"/>)" + page +
+                      R"(<w:pgNumType w:fmt="upperRoman"/></w:sectPr>)"),
+            std::string::npos)
+      << body;
+  EXPECT_NE(body.find(R"(<w:cols w:num="4" w:space="340" w:equalWidth="1"/>)"), std::string::npos)
+      << body;
+  EXPECT_NE(body.find(R"(<w:p><w:r><w:br w:type="page"/></w:r></w:p>)"), std::string::npos);
+  const std::string whole = document_xml(
+      R"({"sections":[{"id":"s2","break":"oddPage","restart":3,"differentFirstPage":true}],
+      "blocks":[{"kind":"p","runs":[]},{"kind":"sectionmark","section":"s2"}]})");
+  EXPECT_NE(whole.find(R"(<w:pgNumType w:start="3"/><w:titlePg/></w:sectPr></w:body>)"),
+            std::string::npos)
+      << whole;
+}
+
 TEST(WordWriter, MarginsLeaveAnInchOfTextAndHeadingStylesKeepTheirOwnName) {
   const std::string body = document_xml(
       R"({"page":{"widthMm":100,"heightMm":100,"margins":[60,60,60,60]},"blocks":[]})");

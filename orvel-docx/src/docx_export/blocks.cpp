@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <span>
 
 #include "docx_export/state.h"
 #include "docx_import/paragraph_block.h"
@@ -55,15 +56,16 @@ bool spacing_value(std::optional<float> v) {
 std::string kept(std::string_view k, std::initializer_list<std::string_view> names) {
   return docx_keep::xml(k, 1, names);
 }
-#define KEPT_A \
-  { "framePr" }
-#define KEPT_B                                                                                    \
-  {                                                                                               \
-    "suppressAutoHyphens", "kinsoku", "wordWrap", "overflowPunct", "topLinePunct", "autoSpaceDE", \
-        "autoSpaceDN"                                                                             \
-  }
-#define KEPT_C \
-  { "adjustRightInd", "snapToGrid" }
+std::string kept(std::string_view k, std::span<const std::string_view> names) {
+  return docx_keep::xml(k, 1, names);
+}
+
+// Kept paragraph properties, each list at its place in the order of w:pPr.
+constexpr std::string_view kKeptA[] = {"framePr"};
+constexpr std::string_view kKeptB[] = {"suppressAutoHyphens", "kinsoku",      "wordWrap",
+                                       "overflowPunct",       "topLinePunct", "autoSpaceDE",
+                                       "autoSpaceDN"};
+constexpr std::string_view kKeptC[] = {"adjustRightInd", "snapToGrid"};
 
 std::string bookmark_start(std::uint32_t id, std::string_view name) {
   return R"(<w:bookmarkStart w:id=")" + std::to_string(id) + R"(" w:name=")" + std::string(name) +
@@ -95,14 +97,14 @@ std::string list_xml(WriteState& ws, const model::Block& block, Rels& rels, std:
     // "Heading03" or "Heading+3" is written as the style id Word knows, "Heading3".
     const std::string style =
         heading_number(item.style, n) ? "Heading" + std::to_string(n) : "ListParagraph";
-    out +=
-        R"(<w:p><w:pPr><w:pStyle w:val=")" + xml_escape(style) + R"("/>)" + kept(item.kept, KEPT_A);
+    out += R"(<w:p><w:pPr><w:pStyle w:val=")" + xml_escape(style) + R"("/>)" +
+           kept(item.kept, std::span(kKeptA));
     out += R"(<w:numPr><w:ilvl w:val=")" + std::to_string(level) + R"("/><w:numId w:val=")" +
            std::to_string(num) + R"("/></w:numPr>)";
     if (item.no_line_numbers) out += "<w:suppressLineNumbers/>";
-    out += tabs_xml(item.tabs) + kept(item.kept, KEPT_B);
+    out += tabs_xml(item.tabs) + kept(item.kept, std::span(kKeptB));
     if (item.rtl) out += "<w:bidi/>";
-    out += kept(item.kept, KEPT_C);
+    out += kept(item.kept, std::span(kKeptC));
     out += spacing_of(ws, item.space_before_pt, item.space_after_pt, item.line_height, item.runs);
     const bool indent_ok =
         item.indent_pt && std::isfinite(*item.indent_pt) && std::fabs(*item.indent_pt) <= 400;
@@ -143,7 +145,7 @@ std::string paragraph_xml(WriteState& ws, const model::Block& block, Rels& rels,
   std::string p = R"(<w:pStyle w:val=")" + style + R"("/>)";
   if (block.keep_next) p += "<w:keepNext/>";
   if (block.keep_together) p += "<w:keepLines/>";
-  p += kept(block.kept, KEPT_A);
+  p += kept(block.kept, std::span(kKeptA));
   if (ws.widow_default_off && !block.no_widow_control) p += "<w:widowControl/>";
   if (!ws.widow_default_off && block.no_widow_control) p += R"(<w:widowControl w:val="0"/>)";
 
@@ -168,9 +170,9 @@ std::string paragraph_xml(WriteState& ws, const model::Block& block, Rels& rels,
     }
   }
   if (block.no_line_numbers) p += "<w:suppressLineNumbers/>";
-  p += tabs_xml(block.tabs) + kept(block.kept, KEPT_B);
+  p += tabs_xml(block.tabs) + kept(block.kept, std::span(kKeptB));
   if (block.rtl) p += "<w:bidi/>";
-  p += kept(block.kept, KEPT_C);
+  p += kept(block.kept, std::span(kKeptC));
 
   std::string s =
       spacing_of(ws, block.space_before_pt, block.space_after_pt, block.line_height, block.runs);

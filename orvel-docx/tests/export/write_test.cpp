@@ -189,10 +189,11 @@ TEST(WordWriter, SectionMarksAndColumnsEndTheirSections) {
   const std::string body = body_of(document_xml(
       R"({"sections":[{"id":"s2","break":"oddPage","restart":3,"format":"upperRoman","differentFirstPage":true}],
       "blocks":[{"kind":"p","runs":[{"text":"a"}]},{"kind":"sectionmark","section":"nowhere"},
-      {"kind":"sectionmark","section":"s2"},{"kind":"columns","count":7,"blocks":[{"kind":"p","runs":[{"text":"c"}]}]},
+      {"kind":"sectionmark","section":"s2"},{"kind":"p","runs":[{"text":"b"}]},{"kind":"columns","count":7,"blocks":[{"kind":"p","runs":[{"text":"c"}]}]},
       {"kind":"pagebreak","section":"nowhere"}]})"));
   // The first section closes at the mark with the document's page; the
-  // second, before the columns, continues; the columns' own ends it.
+  // second closes before the columns with its own break; the columns' own
+  // section continues.
   const std::string page =
       R"(<w:pgSz w:w="11906" w:h="16838"/><w:pgMar w:top="1417" w:right="1417" w:bottom="1417" w:left="1417" w:header="591" w:footer="591" w:gutter="0"/>)";
   EXPECT_NE(body.find("<w:p><w:pPr><w:sectPr>" + page + "</w:sectPr></w:pPr></w:p>"),

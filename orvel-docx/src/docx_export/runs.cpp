@@ -244,6 +244,7 @@ std::string runs_xml(WriteState& ws, const std::vector<model::Run>& runs, Rels& 
   (void)max_width;
   std::string out;
   std::optional<std::string> group, control;
+  std::string refused_group;
   bool suppressed = false;
   std::string mark;
   bool mark_seen = false;
@@ -285,8 +286,10 @@ std::string runs_xml(WriteState& ws, const std::vector<model::Run>& runs, Rels& 
         out += *opening;
         group = run.fld;
         suppressed = suppress;
-      } else {
+      } else if (run.fld != refused_group) {
+        // The group's later runs try again, but it is one field lost.
         ws.lose("field kept from Word");
+        refused_group = run.fld;
       }
     }
     if (suppressed && group && run.fld == *group) continue;

@@ -95,6 +95,7 @@ struct Body {
 
   void walk(const std::vector<model::Block>& blocks) {
     std::optional<std::string> group;
+    std::string refused;  // the control last refused, counted once
     for (const auto& block : blocks) {
       // Content-control groups around consecutive blocks of one control.
       if (!group || block.sdt != *group) {
@@ -104,8 +105,9 @@ struct Body {
           if (auto cleaned = docx_sdt::clean(block.sdt_pr)) {
             text += sdt_open(*cleaned);
             group = block.sdt;
-          } else {
+          } else if (block.sdt != refused) {
             ws.lose("content control");
+            refused = block.sdt;
           }
         }
       } else if (!group_kind(block.kind)) {

@@ -214,6 +214,19 @@ TEST(WordWriter, SectionMarksAndColumnsEndTheirSections) {
       << whole;
 }
 
+TEST(WordWriter, WhatIsLeftOutIsSaidOnceForEachObject) {
+  auto built = build(doc(R"({"blocks":[
+      {"kind":"p","runs":[{"text":"a","fld":"1","fldCode":"INCLUDETEXT x"},{"text":"b","fld":"1","fldCode":"INCLUDETEXT x"}]},
+      {"kind":"p","sdt":"s","sdtPr":"<w:rPr/>","runs":[]},{"kind":"p","sdt":"s","sdtPr":"<w:rPr/>","runs":[]},
+      {"kind":"image","mime":"image/png","data":"AAAA"},{"kind":"image","mime":"image/png","data":"AAAA"}]})"),
+                     "2026-12-18T02:00:00Z");
+  ASSERT_TRUE(built) << built.error();
+  EXPECT_EQ(built.value().notes,
+            (std::vector<std::string>{"1 content control was left out of the Word file.",
+                                      "1 field kept from Word was left out of the Word file.",
+                                      "2 pictures were left out of the Word file."}));
+}
+
 TEST(WordWriter, MarginsLeaveAnInchOfTextAndHeadingStylesKeepTheirOwnName) {
   const std::string body = document_xml(
       R"({"page":{"widthMm":100,"heightMm":100,"margins":[60,60,60,60]},"blocks":[]})");

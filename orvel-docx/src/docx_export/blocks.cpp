@@ -154,7 +154,7 @@ std::string paragraph_xml(WriteState& ws, const model::Block& block, Rels& rels,
     const std::size_t r = std::min<std::size_t>(block.number_list, ws.heading_num_now.size() - 1);
     std::uint32_t n = 0;
     if (heading && heading_number(style, n)) {
-      if (block.number_at && *block.number_at <= 100000 &&
+      if (ws.top_level && block.number_at && *block.number_at <= 100000 &&
           ws.heading_restarts_written < ws.heading_restarts_total) {
         ws.heading_num_now[r] = 20 + static_cast<std::uint32_t>(ws.heading_num_now.size()) +
                                 ws.heading_restarts_written;

@@ -89,6 +89,9 @@ struct WriteState {
   std::vector<HiddenNum> hidden_nums;
   std::uint32_t heading_restarts_written = 0;
   std::uint32_t heading_restarts_total = 0;
+  // True while the body walk writes a top-level block: only those headings
+  // take restart instances, as only they have restart triples.
+  bool top_level = false;
   std::vector<std::string> picture_bullets;
   std::string line_numbers_xml;
   std::string section_direction_xml;

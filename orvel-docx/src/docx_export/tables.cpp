@@ -118,6 +118,7 @@ std::string borders_xml(std::string_view element, const std::vector<std::string>
 
 std::string table_xml(WriteState& ws, const model::Block& block, Rels& rels,
                       std::int64_t max_width) {
+  ws.top_level = false;  // headings in cells take no restart instance
   std::vector<std::vector<model::Cell>> all = block.head;
   all.insert(all.end(), block.rows.begin(), block.rows.end());
   // Word refuses a table without a row or a row without a cell: each gets

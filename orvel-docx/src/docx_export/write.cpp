@@ -139,7 +139,9 @@ struct Body {
         ws.lose("bibliography");
         continue;
       }
+      ws.top_level = true;
       text += block_xml(ws, block, ws.rels, section.width);
+      ws.top_level = false;
     }
     if (group) text += kSdtClose;
   }

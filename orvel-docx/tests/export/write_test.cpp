@@ -227,6 +227,26 @@ TEST(WordWriter, WhatIsLeftOutIsSaidOnceForEachObject) {
                                       "2 pictures were left out of the Word file."}));
 }
 
+TEST(WordWriter, OnlyTopLevelHeadingsRestartTheirNumbering) {
+  auto built =
+      build(doc(R"({"headingNumbers":[{"fmt":"decimal","text":"%1"},{},{},{},{},{}],"blocks":[
+      {"kind":"table","rows":[[{"blocks":[{"kind":"p","style":"Heading1","numberAt":2,"runs":[{"text":"in"}]}]}]]},
+      {"kind":"p","style":"Heading1","numberAt":5,"runs":[{"text":"top"}]}]})"),
+            "2026-12-18T02:00:00Z");
+  ASSERT_TRUE(built) << built.error();
+  auto parts = entries(built.value().bytes);
+  const std::string& body = parts["word/document.xml"];
+  const std::string& numbering = parts["word/numbering.xml"];
+  // The restart is the top heading's, with its start, as the numbering part has it.
+  EXPECT_NE(
+      numbering.find(
+          R"(<w:num w:numId="21"><w:abstractNumId w:val="20"/><w:lvlOverride w:ilvl="0"><w:startOverride w:val="5"/>)"),
+      std::string::npos);
+  EXPECT_LT(body.find(R"(<w:numId w:val="20"/>)"), body.find(">in<"));
+  EXPECT_LT(body.find(R"(<w:numId w:val="21"/>)"), body.find(">top<"));
+  EXPECT_GT(body.find(R"(<w:numId w:val="21"/>)"), body.find(">in<"));
+}
+
 TEST(WordWriter, MarginsLeaveAnInchOfTextAndHeadingStylesKeepTheirOwnName) {
   const std::string body = document_xml(
       R"({"page":{"widthMm":100,"heightMm":100,"margins":[60,60,60,60]},"blocks":[]})");

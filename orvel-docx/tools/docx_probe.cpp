@@ -15,6 +15,9 @@
 //   docx-probe headings FILE  numbered headings and the heading numbering
 //   docx-probe cite FILE    reference managers' citation fields, their items
 //                           and ids, the citations part and the style
+//   docx-probe write MODEL.json OUT [--now T]
+//                           the model written as a Word file, with its notes
+//   docx-probe roundtrip IN OUT  a Word file read and written again
 //
 // Exit status: 0 with the report, 1 when the file was refused (the report
 // then holds "error"), 2 for a wrong command line.
@@ -45,13 +48,19 @@ int print(const docx_probe::Json& report) {
 
 int main(int argc, char** argv) {
   const std::string_view name = argc >= 2 ? argv[1] : "";
+  if (name == "write" && (argc == 4 || (argc == 6 && std::string_view(argv[4]) == "--now")))
+    return print(
+        docx_probe::write_model(argv[2], argv[3], argc == 6 ? argv[5] : "2026-01-01T00:00:00Z"));
+  if (name == "roundtrip" && argc == 4) return print(docx_probe::roundtrip(argv[2], argv[3]));
   // numbering FILE --seq STEPS is the one form with more arguments.
   const bool sequence = name == "numbering" && argc == 5 && std::string_view(argv[3]) == "--seq";
   const auto command = argc == 3 ? kCommands.find(name) : kCommands.end();
   if (command == kCommands.end() && !(name == "numbering" && argc == 3) && !sequence) {
     std::cerr << "usage: docx-probe COMMAND FILE, where COMMAND is one of:";
     for (const auto& [command_name, run] : kCommands) std::cerr << " " << command_name;
-    std::cerr << " numbering; or docx-probe numbering FILE --seq numId:ilvl,...\n";
+    std::cerr
+        << " numbering; or docx-probe numbering FILE --seq numId:ilvl,...; or docx-probe write "
+           "MODEL.json OUT [--now T]; or docx-probe roundtrip IN OUT\n";
     return 2;
   }
   const std::string path = argv[2];

@@ -530,7 +530,3 @@ async function openWord(id, options) {
 function importDocx() {
   notAvailable('Importing Word files');
 }
-
-function exportDocx() {
-  notAvailable('Word export');
-}

@@ -25,13 +25,14 @@ struct WordIO {
                                                 const std::string& time)>
       write;
 
-  // What this build has: both answer kNoWord until the Word reader and writer
-  // are in it.
+  // What this build has: the Word reader; the writer answers kNoWord until
+  // it is in the build.
   static WordIO built_in();
 };
 
 // import_docx {id}: the reply is the document's JSON text as written (never a
-// second tree of it), or the reader's error text.
+// second tree of it), or the reader's error text. It runs on the blocking
+// pool.
 void import_docx_command(Call& call);
 
 // export_docx {id, doc}: `generator` becomes the save identity's producer and

@@ -122,9 +122,13 @@ TEST_F(WordCommandsTest, AFailedWriteLeavesTheFileAsItWas) {
   EXPECT_EQ(call("export_docx", {{"id", "f1"}, {"doc", nlohmann::json::object()}}).error, kRefusal);
 }
 
-TEST_F(CommandTest, WithoutTheWordReaderBothCommandsReadTheirArgumentsThenSaySo) {
+TEST_F(CommandTest, TheBuiltInReaderRefusesWhatIsNoWordFileAndTheWriterSaysItIsNotBuilt) {
   const auto id = permit(file("a.docx", "x"));
-  EXPECT_EQ(call("import_docx", {{"id", id}}).error, kNoWord);
+  const auto refused = call("import_docx", {{"id", id}});
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.error.rfind("a.docx was not opened: The file is not a readable zip archive", 0),
+            0u)
+      << refused.error;
   EXPECT_EQ(call("export_docx", {{"id", id}, {"doc", {{"kind", "p"}}}}).error, kNoWord);
   EXPECT_EQ(call("export_docx", {{"id", id}, {"doc", {{"blocks", 5}, {"title", 5}}}}).error,
             "invalid args `doc` for command `export_docx`: invalid type: integer `5`, expected a "

@@ -16,7 +16,7 @@ const MODULES = ['page/page-doc.js', 'page/docmodel.js', 'page/shell/formats.js'
   'page/paste.js', ...paginateScripts(), 'page/commands.js', 'page/history.js', 'page/font-embed.js', 'page/font-producer.js', 'page/docio.js', 'page/docx-parts.js',
   'page/outline.js', 'page/live.js', 'page/shell/close-guard.js', 'page/shell/reveal.js', 'page/shell/file-watch.js'];
 // The files workflow, recovery, the File page and the stand-ins they call.
-const MAIN_FILES = ['60-files.js', '61-recovery.js', '63-citations.js', '65-file-page.js', '79-layout-stand-ins.js'];
+const MAIN_FILES = ['60-files.js', '61-recovery.js', '63-citations.js', '63-word.js', '65-file-page.js', '79-layout-stand-ins.js'];
 
 const PRELUDE = `
 const state = { path: '', manifest: null, parsed: null, geom: null, doc: null, flow: null, pages: 1, furniture: {},

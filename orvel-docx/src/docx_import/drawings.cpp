@@ -222,11 +222,11 @@ bool on_drawing_element(ImportPass& pass, orvel_xml::Reader& reader, const Event
   const std::string_view n = e.name;
   const bool start = e.kind == Kind::start;
   if (n == "w:drawing" || n == "w:pict" || n == "w:object") {
-    if (!start) return true;
+    if (n == "w:object") ++pass.counters.objects_as_pictures;
     if (pass.in_paragraph) pass.para.has_drawing = true;
+    if (!start) return true;
     OpenDrawing drawing;
     drawing.name = std::string(n);
-    if (n == "w:object") ++pass.counters.objects_as_pictures;
     pass.drawings.push_back(std::move(drawing));
     return true;
   }

@@ -171,6 +171,14 @@ struct ImportPass {
   ContentTypes content_types;
   docx_styles::Styles styles;
   std::vector<docx_tablestyle::TableStyle> table_styles;
+  std::optional<std::string> theme_text;
+  // Drawings kept whole (header and footer parts): their pictures' budget,
+  // the "shape{}" counter, and how many headers and footers kept.
+  std::uint64_t drawing_budget = std::uint64_t{256} << 20;
+  std::uint64_t shape_count = 0, furniture_shapes = 0;
+  // What the header and footer assembly gave each section ("ws{}" ids).
+  std::map<std::string, std::vector<docx_model::Furniture>> section_furniture;
+  std::vector<std::string> hidden_sections;
 
   // ---- pre-pass and notes (stages C and D)
   TextMap<std::string> dominant_styles;

@@ -73,6 +73,7 @@ std::optional<std::string> load_parts(ImportPass& pass) {
   pass.styles =
       docx_styles::Styles::read(styles ? std::optional<std::string_view>(*styles) : std::nullopt,
                                 theme ? std::optional<std::string_view>(*theme) : std::nullopt);
+  pass.theme_text = std::move(theme);
   if (styles) {
     for (auto& style : docx_tablestyle::styles_in(*styles))
       if (!docx_export::style_id_reserved(style.id)) pass.table_styles.push_back(std::move(style));

@@ -4,6 +4,7 @@
 // page, a section mark for a continuous one that changes the page, columns
 // blocks for sections set in columns, and the first section's page as the
 // document's.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -192,6 +193,12 @@ void build_sections(ImportPass& pass) {
         section.section_break = t.empty() ? "nextPage" : t;
         section.format = s.number_format.empty() ? "decimal" : s.number_format;
         if (s.page && !same_page(*s.page, doc.page)) section.page = s.page;
+        section.hidden = std::find(pass.hidden_sections.begin(), pass.hidden_sections.end(), id) !=
+                         pass.hidden_sections.end();
+        if (auto own = pass.section_furniture.find(id); own != pass.section_furniture.end()) {
+          section.furniture = std::move(own->second);
+          pass.section_furniture.erase(own);
+        }
         base_page = s.page.value_or(base_page);
         doc.sections.push_back(std::move(section));
       } else if (changed) {

@@ -2,6 +2,7 @@
 // each event handed to the handler of its element. Scopes (paragraph, run,
 // property sets) live here; runs, tables, fields, drawings, alternate
 // content and sections have handlers of their own.
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -136,6 +137,18 @@ void end_element(ImportPass& pass, std::string_view name) {
   }
 }
 
+// The paragraph tags of the part: "<w:p" followed by ">", "/" or white space.
+std::size_t paragraph_count(std::string_view xml) {
+  std::size_t n = 0;
+  for (std::size_t at = xml.find("<w:p"); at != std::string_view::npos;
+       at = xml.find("<w:p", at + 4)) {
+    const char next = at + 4 < xml.size() ? xml[at + 4] : '\0';
+    if (next == '>' || next == '/' || next == ' ' || next == '\t' || next == '\n' || next == '\r')
+      ++n;
+  }
+  return std::min<std::size_t>(n, std::size_t{1} << 24);
+}
+
 }  // namespace
 
 std::optional<std::string> read_body(ImportPass& pass) {
@@ -144,6 +157,10 @@ std::optional<std::string> read_body(ImportPass& pass) {
   options.decode_references = true;
   orvel_xml::Reader reader(pass.document_xml, options);
   pass.ref_targets = ref_targets(pass.document_xml);
+  // Blocks are large records: the body's list is sized once for every
+  // paragraph the part could make, so it never moves them while it grows
+  // (pages reserved and not written cost no memory).
+  pass.body.reserve(paragraph_count(pass.document_xml) + 16);
   for (;;) {
     const Event& e = reader.next();
     switch (e.kind) {

@@ -9,9 +9,11 @@
 // until those recognise any instruction, such fields keep their text here.
 #include "docx_fields/fields.h"
 
+#include <algorithm>
 #include <string>
 
 #include "docx_import/attributes.h"
+#include "docx_import/contents.h"
 #include "docx_import/stages.h"
 
 namespace orvel_docx::docx_import {
@@ -29,7 +31,11 @@ void enter_result(ImportPass& pass, OpenField& field) {
   field.in_result = true;
   field.in_code = false;
   const FieldKind kind = FieldKind::of(field.code);
-  if (kind.type == FieldKind::Type::hyperlink && !kind.target.empty()) {
+  if (kind.type == FieldKind::Type::toc && !pass.table && pass.text_boxes.empty()) {
+    flush_pending_list(pass);
+    field.contents = true;
+    field.body_start = pass.body.size();
+  } else if (kind.type == FieldKind::Type::hyperlink && !kind.target.empty()) {
     field.link_before = pass.link.value_or("");
     field.link = kind.target;
     pass.link = kind.target;
@@ -42,7 +48,39 @@ void enter_result(ImportPass& pass, OpenField& field) {
   }
 }
 
+// A contents list ends: the paragraphs of its result become one contents
+// block; anything else that stood inside it (a table, a picture, a body
+// paragraph) stays, after that block.
+void contents_end(ImportPass& pass, const OpenField& field) {
+  flush_pending_list(pass);
+  ContentsField contents;
+  contents.instruction = field.code;
+  std::vector<docx_model::Block> rest;
+  const std::size_t start = std::min(field.body_start, pass.body.size());
+  for (std::size_t i = start; i < pass.body.size(); ++i) {
+    docx_model::Block& b = pass.body[i];
+    const bool own =
+        b.kind == "pagebreak" || (b.kind == "p" && contents_level(pass.styles, b.work.style_id));
+    (own ? contents.taken : rest).push_back(std::move(b));
+  }
+  pass.body.resize(start);
+  if (pass.in_paragraph) {
+    contents.open_runs = std::move(pass.para.para.runs);
+    pass.para.para.runs.clear();
+    contents.open_style_id = pass.para.style_id;
+    contents.open_anchor = pass.para.toc_anchor;
+  }
+  ContentsBlock made = contents_block(pass.styles, contents);
+  if (made.counted) {
+    ++pass.counters.contents_lists;
+    pass.counters.contents_lines += made.lines;
+  }
+  pass.body.push_back(std::move(made.block));
+  for (auto& b : rest) pass.body.push_back(std::move(b));
+}
+
 void leave(ImportPass& pass, const OpenField& field) {
+  if (field.contents) contents_end(pass, field);
   if (!field.link) return;
   if (field.link_before.empty())
     pass.link.reset();

@@ -310,6 +310,16 @@ void paragraph_end(ImportPass& pass) {
       pass.body.push_back(std::move(rule));
     }
   }
+  // Paragraphs of a contents list's result keep their Word style and their
+  // contents anchor for the contents block.
+  if (std::any_of(pass.fields.begin(), pass.fields.end(),
+                  [](const OpenField& f) { return f.contents; })) {
+    for (std::size_t i = body_start; i < pass.body.size(); ++i) {
+      if (pass.body[i].kind != "p") continue;
+      pass.body[i].work.style_id = state.style_id;
+      pass.body[i].work.bookmark = state.toc_anchor;
+    }
+  }
   if (!pass.deferred_blocks.empty()) {
     flush_pending_list(pass);
     for (auto& b : pass.deferred_blocks) pass.body.push_back(std::move(b));

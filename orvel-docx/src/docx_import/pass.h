@@ -55,6 +55,7 @@ struct ReportCounters {
   std::uint64_t pictures_out_of_line = 0;
   std::uint64_t cross_references_to_part = 0;
   std::uint64_t ruby_count = 0;
+  std::uint64_t contents_lists = 0, contents_lines = 0;
   std::uint64_t list_hangs = 0;
   std::uint64_t pictures_unshowable = 0;
   std::uint64_t tables_equal_widths = 0;
@@ -110,6 +111,8 @@ struct OpenField {
   std::string link_before;          // the link that was open before it
   bool caption = false;             // a caption number: its result is swallowed
   bool counted = false;
+  bool contents = false;      // a contents list of the body: its result becomes one block
+  std::size_t body_start = 0;  // the body's length when its result began
 };
 
 // The body's list being gathered.

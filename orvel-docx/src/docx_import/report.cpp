@@ -3,6 +3,7 @@
 #include <string>
 
 #include "docx_import/attributes.h"
+#include "docx_import/contents.h"
 #include "docx_import/heading_numbers.h"
 #include "docx_import/stages.h"
 #include "docx_styles/props.h"
@@ -95,6 +96,7 @@ void report_body(ImportPass& pass) {
       "{} (phonetic guides over text) came in as the guide's text and the text it stands over, "
       "one after the other",
       {counted(c.ruby_count, "ruby annotation", "ruby annotations")});
+  if (c.contents_lists > 0) notes.push_back(contents_note(c.contents_lists, c.contents_lines));
   add(c.list_hangs,
       "{} hung its marker differently from the first item of its level in Word and came in with "
       "that item's hang: RuvivUdod hangs the markers of one level of a list alike",

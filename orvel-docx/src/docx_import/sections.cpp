@@ -162,9 +162,12 @@ void close_pending_section(ImportPass& pass) {
 
 void build_sections(ImportPass& pass) {
   if (pass.sections.empty()) return;
+  // One section in one column: the body stays as it is.
+  if (pass.sections.size() == 1 && pass.sections.front().column_count <= 1) return;
   docx_model::Document& doc = pass.doc;
   std::vector<Block> taken = std::move(pass.body);
-  pass.body.clear();
+  pass.body = std::vector<Block>();
+  pass.body.reserve(taken.size() + 2 * pass.sections.size());
   Page base_page = doc.page;
   Page current = pass.sections.front().page.value_or(doc.page);
   std::size_t next = 0;
@@ -172,8 +175,8 @@ void build_sections(ImportPass& pass) {
     const Sect& s = pass.sections[k];
     const bool last = k + 1 == pass.sections.size();
     const std::size_t end = last ? taken.size() : std::min(std::max(s.end, next), taken.size());
-    std::vector<Block> blocks;
-    for (; next < end; ++next) blocks.push_back(std::move(taken[next]));
+    const std::size_t first = next;
+    next = std::max(next, end);
     if (k > 0) {
       const std::string& t = s.break_type;
       const bool new_page = t.empty() || t == "nextPage" || t == "evenPage" || t == "oddPage";
@@ -217,16 +220,17 @@ void build_sections(ImportPass& pass) {
       }
     }
     if (s.page) current = *s.page;
-    if (s.column_count > 1 && !blocks.empty()) {
+    if (s.column_count > 1 && first < next) {
       Block columns;
       columns.kind = "columns";
       columns.count = std::min<std::uint32_t>(s.column_count, 4);
       columns.gap_mm = static_cast<float>(s.column_gap_mm);
       columns.rule = s.column_rule;
-      columns.blocks = std::move(blocks);
+      columns.blocks.reserve(next - first);
+      for (std::size_t i = first; i < next; ++i) columns.blocks.push_back(std::move(taken[i]));
       pass.body.push_back(std::move(columns));
     } else {
-      for (auto& b : blocks) pass.body.push_back(std::move(b));
+      for (std::size_t i = first; i < next; ++i) pass.body.push_back(std::move(taken[i]));
     }
   }
   for (; next < taken.size(); ++next) pass.body.push_back(std::move(taken[next]));

@@ -70,6 +70,7 @@ void text_of(const std::vector<Block>& blocks, std::string& out) {
   for (const Block& b : blocks) {
     text_of(b.runs, out);
     out += b.tex + b.alt;
+    for (const auto& line : b.toc_lines) out += line.text;
     for (const auto& item : b.items) text_of(item.runs, out);
     for (const auto* rows : {&b.head, &b.rows})
       for (const auto& row : *rows)
@@ -195,8 +196,8 @@ TEST(CorpusImport, ReviewedFiles) {
     EXPECT_EQ(rows[3][1].rowspan, 2u);
   }
 
-  // A thesis: its cover text boxes, a section starting a page, the lines of
-  // its contents list as text.
+  // A thesis: its cover text boxes, a section starting a page, its contents
+  // list as one contents block keeping Word's lines.
   {
     const Document doc = read_ok("oxsdk__complex2005_12rtm");
     EXPECT_EQ(doc.title, "Jochen Schlingloff");
@@ -207,7 +208,14 @@ TEST(CorpusImport, ReviewedFiles) {
       return runs_text(b.runs) == "Table of Content";
     });
     ASSERT_NE(contents, doc.blocks.end());
-    EXPECT_EQ(runs_text(std::next(contents)->runs), "1\tIntroduction\t9");
+    const Block& list = *std::next(contents);
+    EXPECT_EQ(list.kind, "contents");
+    EXPECT_EQ(list.levels, 3u);
+    EXPECT_EQ(list.toc_instr, "TOC \\o \"1-3\" \\h \\z");
+    ASSERT_EQ(list.toc_lines.size(), 29u);
+    EXPECT_EQ(list.toc_lines[0].text, "1\tIntroduction\t9");
+    EXPECT_EQ(list.toc_lines[0].anchor, "_Toc111877844");
+    EXPECT_EQ(list.toc_lines[1].level, 2u);
     EXPECT_FALSE(doc.sections.empty());
   }
 

@@ -419,6 +419,33 @@ TEST(MainPass, SectionsStartPagesOrChangeThemInPlace) {
   EXPECT_TRUE(doc.blocks[0].rule);
 }
 
+TEST(MainPass, AContentsListTakesOnlyItsOwnParagraphs) {
+  const std::string styles =
+      "<w:styles " + kW +
+      "><w:style w:type=\"paragraph\" w:styleId=\"TOC1\"><w:name w:val=\"toc 1\"/></w:style>"
+      "</w:styles>";
+  auto line = [](std::string_view text, std::string_view extra = "") {
+    return p(r(text) + std::string(extra), "<w:pStyle w:val=\"TOC1\"/>");
+  };
+  const std::string begin =
+      "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText>TOC \\o "
+      "\"1-3\"</w:instrText>"
+      "</w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>";
+  const std::string end = "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
+  const Document doc =
+      doc_of(p(r("Before")) + p(begin + r("Intro\t1"), "<w:pStyle w:val=\"TOC1\"/>") +
+                 table(row(cell("inside"))) + line("Methods\t2") + p(r("A body line")) +
+                 line("End\t3", end) + p(r("After")),
+             {{"word/styles.xml", styles}});
+  EXPECT_EQ(outline(doc.blocks),
+            (Outline{"p:Before", "contents:", "table:", "p:A body line", "p:After"}));
+  const Block& contents = doc.blocks[1];
+  EXPECT_EQ(contents.toc_instr, "TOC \\o \"1-3\"");
+  std::vector<std::string> lines;
+  for (const auto& l : contents.toc_lines) lines.push_back(l.text);
+  EXPECT_EQ(lines, (std::vector<std::string>{"Intro\t1", "Methods\t2", "End\t3"}));
+}
+
 TEST(MainPass, ProtectionIsReadAsXml) {
   auto settings = [](std::string_view inner) {
     return std::vector<craft::Entry>{

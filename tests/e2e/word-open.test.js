@@ -25,17 +25,16 @@ function copyIn(home, stem) {
   return file;
 }
 
-// The state once a document is laid out, or the error a notice said.
-function laidOutOrSaid(driver) {
+// Once the file was opened ("Opened ..." said) or refused (an error notice):
+// the window's title, the flow's text and the notices, or the error said.
+function openedOrSaid(driver) {
   return until(driver, () => {
-    const frame = document.getElementById('doc-frame');
+    const notices = Array.from(document.querySelectorAll('.toast')).map((n) => n.textContent);
     const said = document.querySelector('.toast.error');
     if (said) return { error: said.textContent };
-    const flow = frame && frame.contentDocument && frame.contentDocument.getElementById('flow');
-    const pages = window.RuvivUdod && window.RuvivUdod.pages;
-    if (!flow || !pages || document.getElementById('opening')?.offsetParent) return null;
-    const toasts = Array.from(document.querySelectorAll('.toast')).map((n) => n.textContent);
-    return { title: document.title, pages: typeof pages === 'function' ? pages() : pages, text: flow.textContent, toasts };
+    if (!notices.some((n) => /^Opened /.test(n))) return null;
+    const flow = document.getElementById('doc-frame').contentDocument.getElementById('flow');
+    return { title: document.title, text: flow.textContent, toasts: notices };
   }, 60000);
 }
 
@@ -53,12 +52,11 @@ test('a launched Word file opens as the document, laid out in pages', { skip }, 
   const app = await launch({ home, args: [file] });
   t.after(() => app.quit());
   const { driver } = app;
-  const r = await laidOutOrSaid(driver);
+  const r = await openedOrSaid(driver);
   assert.equal(r.error, undefined, r.error);
   assert.equal(r.title, 'Docx4j - Getting Started — Ruze');
-  assert.match(r.text, /docx4j is an open source/i);
-  await until(driver, () => document.querySelectorAll('.toast').length > 0 &&
-    Array.from(document.querySelectorAll('.toast')).some((n) => /^Opened /.test(n.textContent)), 20000);
+  assert.match(r.text, /This guide covers docx4j 8\.3\.x and 11\.4\.x\./);
+  assert.ok(r.toasts.includes('Opened docx4j__Docx4j_GettingStarted.docx'), JSON.stringify(r.toasts));
   fs.mkdirSync(SHOTS, { recursive: true });
   await screenshot(driver, path.join(SHOTS, 'word-launched.png'));
   const pages = await until(driver, () => (window.RuvivUdod.pages() > 10 ? window.RuvivUdod.pages() : null), 30000);
@@ -71,7 +69,8 @@ test('Import Word opens the chosen file, says what came with it and lists the no
   const app = await launch({ home });
   t.after(() => app.quit());
   const { driver } = app;
-  await until(driver, () => !!(window.RuvivUdod && window.RuvivUdod.pages), 30000);
+  // Start-up ends with its new document; the import replaces that.
+  await until(driver, () => Array.from(document.querySelectorAll('.toast')).some((n) => n.textContent === 'New document'), 30000);
   await driver.executeScript(() => document.getElementById('btn-import-docx').click());
   await xdotool(['search', '--sync', '--onlyvisible', '--name', '^Open$', 'windowfocus', '--sync', '%1']);
   for (const step of [['key', '--clearmodifiers', 'ctrl+l'], ['type', '--delay', '20', comments], ['key', 'Return']]) {
@@ -83,6 +82,11 @@ test('Import Word opens the chosen file, says what came with it and lists the no
     return t || null;
   }, 60000);
   assert.match(said, /^Opened pandoc__comments\.docx, with \d+ comments?/);
+  const shown = await driver.executeScript(() => ({ title: document.title,
+    text: document.getElementById('doc-frame').contentDocument.getElementById('flow').textContent }));
+  assert.equal(shown.title, 'I want some text to have a comment on it. — Ruze');
+  assert.match(shown.text, /This is a new paragraph\./);
+  assert.doesNotMatch(shown.text, /Start writing\./);
   fs.mkdirSync(SHOTS, { recursive: true });
   await screenshot(driver, path.join(SHOTS, 'word-imported-comments.png'));
   const notes = await notesShown(driver);
@@ -97,7 +101,7 @@ test('a Word file with notes opens the notes dialog, one sentence a line', { ski
   const app = await launch({ home, args: [file] });
   t.after(() => app.quit());
   const { driver } = app;
-  const r = await laidOutOrSaid(driver);
+  const r = await openedOrSaid(driver);
   assert.equal(r.error, undefined, r.error);
   const notes = await until(driver, () => {
     const modal = document.getElementById('modal-import-notes');

@@ -856,9 +856,657 @@
     return { words: words, chars: runs.join('').replace(/\s+/g, ' ').trim().length };
   }
 
-  // The fields that update when a document opens (dates, page counts). The flow
-  // holds no field that updates in this build, so there is nothing to refresh.
-  function refreshFields() {}
+  // ---- inserting blocks, units and page breaks ------------------------------------
+  // A new block goes after the block that holds the caret, in that block's own parent
+  // (a column block, sidebar strip or text box keeps it). A unit (contenteditable
+  // "false") is never the last thing in the text: an empty paragraph follows it, and
+  // the caret goes to the block after it so that typing carries on there.
+
+  // The unit inserted last and the block the caret was put in after it, so that a
+  // second insertion with the caret still there lands after the unit, not behind
+  // that block.
+  let lastUnit = null;
+
+  function emptyParagraph() {
+    const p = D.createElement('p');
+    p.className = 's-body';
+    p.appendChild(D.createElement('br'));
+    return p;
+  }
+
+  function caretAtStart(node) {
+    const r = D.createRange();
+    r.setStart(node, 0);
+    r.collapse(true);
+    setRange(r);
+  }
+
+  function caretAfter(node) {
+    const r = D.createRange();
+    r.setStartAfter(node);
+    r.collapse(true);
+    setRange(r);
+  }
+
+  // The next and last author's elements, passing over what layout put in.
+  function nextAuthored(el) {
+    let n = el ? el.nextElementSibling : null;
+    while (n && isGenerated(n)) n = n.nextElementSibling;
+    return n;
+  }
+
+  function previousAuthored(el) {
+    let n = el ? el.previousElementSibling : null;
+    while (n && isGenerated(n)) n = n.previousElementSibling;
+    return n;
+  }
+
+  function lastAuthored(parent) {
+    let n = parent ? parent.lastElementChild : null;
+    while (n && isGenerated(n)) n = n.previousElementSibling;
+    return n;
+  }
+
+  // Whether the caret stands at the start of the block put after the last unit, with
+  // that block still right behind the unit.
+  function caretAfterLastUnit(blocks) {
+    if (!lastUnit || !lastUnit.unit.isConnected || !inFlow(lastUnit.unit)) return false;
+    const s = selection();
+    if (!s || !s.range.collapsed || s.range.startOffset !== 0) return false;
+    if (blocks.length !== 1 || blocks[0] !== lastUnit.block) return false;
+    return previousAuthored(lastUnit.block) === lastUnit.unit;
+  }
+
+  function insertBlock(node) {
+    const blocks = selectedBlocks();
+    let after = blocks.length ? blocks[blocks.length - 1] : lastAuthored(flowEl);
+    if (caretAfterLastUnit(blocks)) after = lastUnit.unit;
+    lastUnit = null;
+    if (after && after.parentNode) after.parentNode.insertBefore(node, after.nextSibling);
+    else if (flowEl) flowEl.appendChild(node);
+    if (isUnit(node) && node.parentNode) {
+      let next = nextAuthored(node);
+      if (!next) {
+        next = emptyParagraph();
+        node.parentNode.insertBefore(next, node.nextSibling);
+      }
+      if (!isUnit(next)) {
+        caretAtStart(next);
+        lastUnit = { unit: node, block: next };
+      }
+    }
+    return node;
+  }
+
+  function insertImage(dataUrl, alt) {
+    const p = D.createElement('p');
+    p.className = 's-figure';
+    const img = D.createElement('img');
+    img.setAttribute('src', String(dataUrl));
+    if (alt) img.setAttribute('alt', String(alt));
+    p.appendChild(img);
+    return insertBlock(p);
+  }
+
+  function setAlt(img, text) {
+    if (!img) return;
+    const t = text == null ? '' : String(text);
+    if (t) img.setAttribute('alt', t);
+    else img.removeAttribute('alt');
+  }
+
+  // A count of rows or columns: a whole number, at least 1.
+  function atLeastOne(n) {
+    const v = Math.floor(Number(n));
+    return Number.isFinite(v) && v >= 1 ? v : 1;
+  }
+
+  function tableRow(cols, tag) {
+    const tr = D.createElement('tr');
+    for (let c = 0; c < cols; c++) {
+      const cell = D.createElement(tag);
+      cell.appendChild(D.createElement('br'));
+      tr.appendChild(cell);
+    }
+    return tr;
+  }
+
+  // `rows` counts the header row among them, as Word counts them.
+  function insertTable(rows, cols, withHeader) {
+    const r = atLeastOne(rows);
+    const c = atLeastOne(cols);
+    const table = D.createElement('table');
+    if (withHeader) {
+      const thead = D.createElement('thead');
+      thead.appendChild(tableRow(c, 'th'));
+      table.appendChild(thead);
+    }
+    const tbody = D.createElement('tbody');
+    const bodyRows = withHeader ? Math.max(1, r - 1) : r;
+    for (let i = 0; i < bodyRows; i++) tbody.appendChild(tableRow(c, 'td'));
+    table.appendChild(tbody);
+    insertBlock(table);
+    caretAtStart(table.querySelector('th, td'));
+    return table;
+  }
+
+  function insertRule() {
+    return insertBlock(D.createElement('hr'));
+  }
+
+  function insertCard() {
+    const card = D.createElement('div');
+    card.className = 's-card';
+    card.appendChild(D.createElement('br'));
+    insertBlock(card);
+    caretAtStart(card);
+    return card;
+  }
+
+  // Written open and kept on one page, so a printed copy shows everything; its
+  // heading's text is selected so that typing replaces it.
+  function insertAccordion() {
+    const details = D.createElement('details');
+    details.className = 's-accordion';
+    details.setAttribute('open', '');
+    details.setAttribute('data-keep-together', '1');
+    const summary = D.createElement('summary');
+    summary.textContent = 'Heading';
+    details.appendChild(summary);
+    details.appendChild(emptyParagraph());
+    insertBlock(details);
+    const r = D.createRange();
+    r.selectNodeContents(summary.firstChild);
+    setRange(r);
+    return details;
+  }
+
+  function unitBox(cls) {
+    const box = D.createElement('div');
+    box.className = cls;
+    box.setAttribute('data-keep-together', '1');
+    box.setAttribute('contenteditable', 'false');
+    return box;
+  }
+
+  // `pictures`: [{ url, alt }], in order.
+  function insertGallery(pictures) {
+    const box = unitBox('s-gallery');
+    (Array.isArray(pictures) ? pictures : []).forEach((pic) => {
+      const img = D.createElement('img');
+      img.setAttribute('src', String(pic && pic.url));
+      if (pic && pic.alt) img.setAttribute('alt', String(pic.alt));
+      box.appendChild(img);
+    });
+    return insertBlock(box);
+  }
+
+  // Redraws an equation from its LaTeX: inline for one in the text (s-math), else
+  // displayed.
+  function setEquation(box, tex) {
+    const src = tex == null ? '' : String(tex);
+    box.setAttribute('data-tex', src);
+    box.innerHTML = root.Equations.render(src, { display: !box.classList.contains('s-math') }).mathml;
+    return box;
+  }
+
+  function insertEquation(tex) {
+    return insertBlock(setEquation(unitBox('s-equation'), tex));
+  }
+
+  // Redraws a chart from its table. A chart kept from Word whose table changes
+  // carries its kept id as changed from then on, so a Word save gives its picture.
+  // `png`: Base64 text of its picture, or empty to drop the one it had.
+  function setChart(box, spec, png) {
+    const charts = root.PageCharts;
+    const record = charts.normalise(spec);
+    const json = JSON.stringify(record);
+    if (box.hasAttribute('data-orvelpage-chart') && json !== box.getAttribute('data-chart')) {
+      box.setAttribute('data-orvelpage-chart-changed', box.getAttribute('data-orvelpage-chart'));
+      box.removeAttribute('data-orvelpage-chart');
+    }
+    box.setAttribute('data-chart', json);
+    if (png) box.setAttribute('data-png', String(png));
+    else box.removeAttribute('data-png');
+    box.innerHTML = charts.toSvg(record, charts.sizeOf(box));
+    return box;
+  }
+
+  function insertChart(spec, png) {
+    return insertBlock(setChart(unitBox('s-chart'), spec, png));
+  }
+
+  // A text box goes into the flow itself, after the box or column block the caret is
+  // in; `apply(box, wrap)` places it.
+  function insertTextBox(wrap, apply) {
+    const box = D.createElement('div');
+    box.className = 's-textbox';
+    box.setAttribute('style', 'width:288px');
+    const p = emptyParagraph();
+    box.appendChild(p);
+    const blocks = selectedBlocks();
+    let at = blocks.length ? blocks[blocks.length - 1] : lastAuthored(flowEl);
+    while (at && at.parentNode && at.parentNode !== flowEl) at = at.parentNode;
+    lastUnit = null;
+    if (at && at.parentNode === flowEl) flowEl.insertBefore(box, at.nextSibling);
+    else if (flowEl) flowEl.appendChild(box);
+    if (wrap && apply) apply(box, wrap);
+    if (!nextAuthored(box) && box.parentNode) box.parentNode.insertBefore(emptyParagraph(), box.nextSibling);
+    caretAtStart(p);
+    return box;
+  }
+
+  // The text box at or above a node, inside the flow.
+  function textBoxOf(node) {
+    let el = elementOf(node);
+    while (el && el !== flowEl && inFlow(el)) {
+      if (hasClass(el, 's-textbox')) return el;
+      el = el.parentNode;
+    }
+    return null;
+  }
+
+  // The caret goes to the element after a break: an empty paragraph is put there
+  // when there is none or it is a unit.
+  function caretAfterBreak(breakEl) {
+    let next = nextAuthored(breakEl);
+    if (!next || isUnit(next)) {
+      const p = emptyParagraph();
+      breakEl.parentNode.insertBefore(p, next || breakEl.nextSibling);
+      next = p;
+    }
+    caretAtStart(next);
+    return breakEl;
+  }
+
+  function textBetween(a, aOffset, b, bOffset) {
+    const r = D.createRange();
+    r.setStart(a, aOffset);
+    r.setEnd(b, bOffset);
+    return r;
+  }
+
+  // A page break (with `sectionId`, a section break naming the section after it).
+  // Where the caret is in its block decides the place: at the start of a block the
+  // break goes before it, so that the block begins the new page; at the end, after
+  // it; in the middle the block is split as Enter would split it.
+  function insertPageBreak(sectionId) {
+    const br = D.createElement('div');
+    br.className = sectionId ? 's-pagebreak s-sectionbreak' : 's-pagebreak';
+    br.setAttribute('data-page-break', '1');
+    br.setAttribute('contenteditable', 'false');
+    if (sectionId) br.setAttribute('data-section', String(sectionId));
+    lastUnit = null;
+    const s = selection();
+    const block = s ? blockOf(s.range.startContainer) : null;
+    if (!block) {
+      if (!flowEl) return br;
+      flowEl.appendChild(br);
+      return caretAfterBreak(br);
+    }
+    const range = s.range;
+    const parent = block.parentNode;
+    if (!isTextBlock(block)) {
+      parent.insertBefore(br, block);
+      return br;
+    }
+    const atStart = textBetween(block, 0, range.startContainer, range.startOffset).toString() === '';
+    const tail = inFlow(range.endContainer) && block.contains(range.endContainer) ?
+      textBetween(range.endContainer, range.endOffset, block, block.childNodes.length) : null;
+    const atEnd = !!tail && tail.toString() === '' && !tail.cloneContents().querySelector('img');
+    if (atStart) {
+      parent.insertBefore(br, block);
+      caretAtStart(block);
+      return br;
+    }
+    if (atEnd) {
+      parent.insertBefore(br, block.nextSibling);
+      return caretAfterBreak(br);
+    }
+    if (!range.collapsed) range.deleteContents();
+    const rest = textBetween(range.startContainer, range.startOffset, block, block.childNodes.length).extractContents();
+    const copy = block.cloneNode(false);
+    ['data-block-id', 'data-merged-ids', 'id'].forEach((a) => copy.removeAttribute(a));
+    copy.appendChild(rest);
+    if (!copy.firstChild) copy.appendChild(D.createElement('br'));
+    parent.insertBefore(copy, block.nextSibling);
+    parent.insertBefore(br, copy);
+    caretAtStart(copy);
+    return br;
+  }
+
+  // ---- columns and sidebars ---------------------------------------------------------
+  // A column block (div.s-columns, a child of the flow) holds flowing columns
+  // (data-columns 2 to 4, a column-gap only when not the styles' 6 mm) or a sidebar
+  // layout (data-sidebar, a strip div.s-side first, then the text; --side-gap).
+
+  const DEFAULT_GAP_MM = 6;
+  const MAX_GAP_MM = 30;
+
+  function isPageBreakBlock(el) { return isEl(el) && el.hasAttribute('data-page-break'); }
+
+  // The column block a block stands in (in its text or its strip), or null.
+  function columnsAround(block) {
+    if (!isEl(block)) return null;
+    const p = block.parentNode;
+    if (isColumns(p)) return p;
+    if (isSide(p)) return p.parentNode;
+    return null;
+  }
+
+  function columnCount(count) {
+    const n = Math.round(Number(count));
+    if (!Number.isFinite(n) || n === 0) return 2;
+    return Math.min(4, Math.max(2, n));
+  }
+
+  // A gap worth writing: above 0, at most 30 mm, and not the default.
+  function writtenGap(gapMm) {
+    const g = Number(gapMm);
+    return Number.isFinite(g) && g > 0 && g <= MAX_GAP_MM && g !== DEFAULT_GAP_MM ? g : null;
+  }
+
+  function tidyStyle(el) {
+    const style = el.getAttribute('style');
+    if (style !== null && !style.trim()) el.removeAttribute('style');
+  }
+
+  function stripOf(box) {
+    return Array.prototype.find.call(box.children, (c) => c.classList.contains('s-side')) || null;
+  }
+
+  // Gives a sidebar layout back to flowing text: a left sidebar's blocks come first,
+  // a right one's last.
+  function dropSidebar(box) {
+    const side = box.getAttribute('data-sidebar');
+    box.removeAttribute('data-sidebar');
+    box.style.removeProperty('--side-gap');
+    tidyStyle(box);
+    const strip = stripOf(box);
+    if (!strip) return;
+    while (strip.firstChild) {
+      if (side === 'right') box.appendChild(strip.firstChild);
+      else box.insertBefore(strip.firstChild, strip);
+    }
+    strip.remove();
+  }
+
+  function setColumns(box, count, options) {
+    const o = options || {};
+    if (box.hasAttribute('data-sidebar')) keepingCaret(() => dropSidebar(box));
+    box.setAttribute('data-columns', String(columnCount(count)));
+    const gap = writtenGap(o.gapMm);
+    if (gap !== null) box.style.setProperty('column-gap', gap + 'mm');
+    else box.style.removeProperty('column-gap');
+    tidyStyle(box);
+    if (o.rule === true) box.setAttribute('data-rule', '1');
+    else box.removeAttribute('data-rule');
+    return box;
+  }
+
+  // The blocks a column block takes in: the selected ones, less page breaks (which
+  // stay where they are) and column blocks.
+  function blocksToMove(blocks) {
+    return blocks.filter((b) => !isPageBreakBlock(b) && !hasClass(b, 's-columns'));
+  }
+
+  function insertColumns(count, options) {
+    const blocks = selectedBlocks();
+    const host = columnsAround(blocks[0]);
+    if (host) return setColumns(host, count, options);
+    const box = D.createElement('div');
+    box.className = 's-columns';
+    setColumns(box, count, options);
+    const s = selection();
+    const moving = blocksToMove(blocks);
+    if (s && !s.range.collapsed && moving.length) {
+      lastUnit = null;
+      return keepingCaret(() => {
+        moving[0].parentNode.insertBefore(box, moving[0]);
+        moving.forEach((b) => box.appendChild(b));
+        return box;
+      });
+    }
+    const p = emptyParagraph();
+    box.appendChild(p);
+    insertBlock(box);
+    caretAtStart(p);
+    return box;
+  }
+
+  function setSidebar(box, side, options) {
+    const o = options || {};
+    if (!box.hasAttribute('data-sidebar')) keepingCaret(() => {
+      box.removeAttribute('data-columns');
+      box.style.removeProperty('column-gap');
+      const strip = D.createElement('div');
+      strip.className = 's-side';
+      let first = box.firstElementChild;
+      while (first && isGenerated(first)) first = first.nextElementSibling;
+      strip.appendChild(first || emptyParagraph());
+      box.insertBefore(strip, box.firstChild);
+      if (!nextAuthored(strip)) box.appendChild(emptyParagraph());
+    });
+    box.setAttribute('data-sidebar', side === 'right' ? 'right' : 'left');
+    const gap = writtenGap(o.gapMm);
+    if (gap !== null) box.style.setProperty('--side-gap', gap + 'mm');
+    else if (Object.prototype.hasOwnProperty.call(o, 'gapMm')) box.style.removeProperty('--side-gap');
+    tidyStyle(box);
+    if (Object.prototype.hasOwnProperty.call(o, 'rule')) {
+      if (o.rule === true) box.setAttribute('data-rule', '1');
+      else box.removeAttribute('data-rule');
+    }
+    return box;
+  }
+
+  function insertSidebar(side, options) {
+    const blocks = selectedBlocks();
+    const host = columnsAround(blocks[0]);
+    if (host) return setSidebar(host, side, options);
+    const box = D.createElement('div');
+    box.className = 's-columns';
+    const strip = D.createElement('div');
+    strip.className = 's-side';
+    box.appendChild(strip);
+    box.setAttribute('data-sidebar', side === 'right' ? 'right' : 'left');
+    setSidebar(box, side, options);
+    const s = selection();
+    const moving = blocksToMove(blocks);
+    if (s && !s.range.collapsed && moving.length) {
+      lastUnit = null;
+      return keepingCaret(() => {
+        moving[0].parentNode.insertBefore(box, moving[0]);
+        strip.appendChild(moving[0]);
+        moving.slice(1).forEach((b) => box.appendChild(b));
+        if (moving.length === 1) box.appendChild(emptyParagraph());
+        return box;
+      });
+    }
+    strip.appendChild(emptyParagraph());
+    const text = emptyParagraph();
+    box.appendChild(text);
+    insertBlock(box);
+    caretAtStart(text);
+    return box;
+  }
+
+  // Takes a column block away, its blocks left in its place; answers the first of
+  // them, or null when `box` is not a column block of the flow.
+  function removeColumns(box) {
+    if (!isColumns(box)) return null;
+    lastUnit = null;
+    return keepingCaret(() => {
+      if (box.hasAttribute('data-sidebar')) dropSidebar(box);
+      const first = box.firstElementChild;
+      while (box.firstChild) box.parentNode.insertBefore(box.firstChild, box);
+      box.remove();
+      return first;
+    });
+  }
+
+  function columnsAtSelection() {
+    const first = selectedBlocks()[0];
+    if (!first) return null;
+    if (isColumns(first)) return first;
+    return columnsAround(first);
+  }
+
+  // ---- inline insertions, links, dates and notes ----------------------------------
+
+  // Moves the selection into `node`, or gives it the text `fallback` at a caret; puts
+  // it at the range and the caret after it. Null without a selection in the flow.
+  function wrapInline(node, fallback) {
+    const s = selection();
+    if (!s) return null;
+    const r = s.range;
+    if (!r.collapsed) node.appendChild(r.extractContents());
+    else node.textContent = fallback;
+    r.insertNode(node);
+    caretAfter(node);
+    return node;
+  }
+
+  function insertBadge() {
+    const span = D.createElement('span');
+    span.className = 'doc-badge';
+    return wrapInline(span, 'Badge');
+  }
+
+  // A link drawn as a button: still a link, so a Word file gets a link.
+  function insertButton(href, text) {
+    const a = D.createElement('a');
+    a.className = 'doc-button';
+    a.setAttribute('href', String(href == null ? '' : href));
+    return wrapInline(a, text ? String(text) : 'Button');
+  }
+
+  // The id an anchor called `name` gets: lower case, runs of anything but a to z and
+  // 0 to 9 made one "-", none at the ends ("anchor" when nothing is left), and "-2",
+  // "-3" … added until no element of the document has it.
+  function anchorName(name) {
+    const base = String(name == null ? '' : name).trim().toLowerCase()
+      .replace(/[^a-z0-9]+/g, '-').replace(/^-+|-+$/g, '') || 'anchor';
+    const taken = (id) => !!(D && D.getElementById(id));
+    if (!taken(base)) return base;
+    let n = 2;
+    while (taken(base + '-' + n)) n++;
+    return base + '-' + n;
+  }
+
+  function insertAnchor(name) {
+    const s = selection();
+    if (!s) return null;
+    const a = D.createElement('a');
+    a.className = 'doc-anchor';
+    a.id = anchorName(name);
+    const r = s.range.cloneRange();
+    r.collapse(true);
+    r.insertNode(a);
+    return a;
+  }
+
+  // Answers the link, also when there was no selection to put it at.
+  function insertLink(href, text) {
+    const a = D.createElement('a');
+    a.setAttribute('href', String(href == null ? '' : href));
+    const s = selection();
+    if (s && !s.range.collapsed) {
+      a.appendChild(s.range.extractContents());
+      s.range.insertNode(a);
+      return a;
+    }
+    a.textContent = text ? String(text) : String(href == null ? '' : href);
+    if (s) {
+      s.range.insertNode(a);
+      // The caret stays where it was, before the link, and does not select it.
+      const r = D.createRange();
+      r.setStartBefore(a);
+      r.collapse(true);
+      setRange(r);
+    }
+    return a;
+  }
+
+  const DATE_PARTS = { year: 'numeric', month: 'long', day: 'numeric' };
+
+  // Today in the locale (the engine's own when empty, or when the engine refuses
+  // the tag: a file can hold any text there).
+  function dateText(locale) {
+    const now = new Date();
+    if (locale) {
+      try {
+        return new Intl.DateTimeFormat(String(locale), DATE_PARTS).format(now);
+      } catch { /* a tag the engine refuses: the default locale below */ }
+    }
+    return new Intl.DateTimeFormat(undefined, DATE_PARTS).format(now);
+  }
+
+  // A fixed date is plain text; a live one a field that the opening of the
+  // document rewrites (refreshFields).
+  function insertDate(live, locale) {
+    const text = dateText(locale);
+    const s = selection();
+    if (!s) return null;
+    s.range.deleteContents();
+    let node;
+    if (live) {
+      node = D.createElement('span');
+      node.className = 'doc-field';
+      node.setAttribute('data-field', 'date');
+      node.setAttribute('data-field-locale', locale ? String(locale) : '');
+      node.textContent = text;
+    } else {
+      node = D.createTextNode(text);
+    }
+    s.range.insertNode(node);
+    caretAfter(node);
+    return node;
+  }
+
+  // The fields that update when a document opens: live dates, each in its own
+  // locale. Citations are left alone: they need the library. Answers the count.
+  function refreshFields() {
+    if (!flowEl) return 0;
+    const fields = flowEl.querySelectorAll('[data-field="date"]');
+    // A formatter is slow to make: one text per locale, and a field already
+    // showing it is not written again.
+    const texts = new Map();
+    fields.forEach((f) => {
+      const locale = f.getAttribute('data-field-locale') || '';
+      if (!texts.has(locale)) texts.set(locale, dateText(locale));
+      const text = texts.get(locale);
+      if (f.textContent !== text) f.textContent = text;
+    });
+    return fields.length;
+  }
+
+  // A numbered note: a marker at the selection's end and an item in the flow's notes
+  // list (made at the flow's end when there is none). Answers the marker.
+  function insertFootnote(text) {
+    let list = flowEl ? flowEl.querySelector('ol.s-footnotes') : null;
+    if (!list && flowEl) {
+      list = D.createElement('ol');
+      list.className = 's-footnotes';
+      flowEl.appendChild(list);
+    }
+    const n = (list ? Array.prototype.filter.call(list.children, (c) => c.tagName === 'LI').length : 0) + 1;
+    const marker = D.createElement('sup');
+    marker.className = 'footnote-ref';
+    marker.setAttribute('data-footnote', String(n));
+    marker.textContent = String(n);
+    const s = selection();
+    if (s) {
+      const r = s.range.cloneRange();
+      r.collapse(false);
+      r.insertNode(marker);
+    }
+    if (list) {
+      const li = D.createElement('li');
+      li.textContent = text ? String(text) : 'Note ' + n;
+      list.appendChild(li);
+    }
+    return marker;
+  }
 
   // ---- citation fields ------------------------------------------------------------
   // A citation is a span of class doc-field with data-field "cite"; data-cite holds the
@@ -1075,7 +1723,38 @@
     selectAll: selectAll,
     selectSimilar: selectSimilar,
     wordCount: wordCount,
+    // inserting blocks, units and page breaks
+    insertBlock: insertBlock,
+    insertImage: insertImage,
+    setAlt: setAlt,
+    insertTable: insertTable,
+    insertRule: insertRule,
+    insertCard: insertCard,
+    insertAccordion: insertAccordion,
+    insertGallery: insertGallery,
+    insertEquation: insertEquation,
+    setEquation: setEquation,
+    insertChart: insertChart,
+    setChart: setChart,
+    insertTextBox: insertTextBox,
+    textBoxOf: textBoxOf,
+    insertPageBreak: insertPageBreak,
+    // columns and sidebars
+    insertColumns: insertColumns,
+    setColumns: setColumns,
+    insertSidebar: insertSidebar,
+    setSidebar: setSidebar,
+    removeColumns: removeColumns,
+    columnsAtSelection: columnsAtSelection,
+    // inline insertions, links, dates and notes
+    insertBadge: insertBadge,
+    insertButton: insertButton,
+    anchorName: anchorName,
+    insertAnchor: insertAnchor,
+    insertLink: insertLink,
+    insertDate: insertDate,
     refreshFields: refreshFields,
+    insertFootnote: insertFootnote,
     // citation fields
     insertCitation: insertCitation,
     citationKeys: citationKeys,

@@ -154,36 +154,59 @@
     }
   }
 
-  function layout(p) {
-    const tabs = tabsIn(p);
-    if (!tabs.length) return;
-    const stops = stopsOf(p);
-    if (!stops.length) {
-      for (const t of tabs) clearMarks(t);
-      return;
+  // Lays out the tabs of the paragraphs together. A tab's width depends on
+  // the tabs before it in its own paragraph only, so the first tab of every
+  // paragraph is measured in one layout of the flow and then set, then the
+  // second of each, and so on: the engine lays the flow out once per tab
+  // position rather than once per tab. Each paragraph starts with all its
+  // tabs at zero, so a tab's old width does not push the text it measures.
+  function layoutAll(paragraphs) {
+    const jobs = [];
+    for (const p of paragraphs) {
+      const tabs = tabsIn(p);
+      if (!tabs.length) continue;
+      const stops = stopsOf(p);
+      if (!stops.length) {
+        for (const t of tabs) clearMarks(t);
+        continue;
+      }
+      jobs.push({ p, tabs, stops });
     }
-    const view = p.ownerDocument.defaultView;
-    const box = p.getBoundingClientRect();
-    if (!box.width || !view) return;
-    const scale = p.offsetWidth ? box.width / p.offsetWidth : 1;
-    const key = keyOf(p, box.width);
-    if (lastKey.get(p) === key && tabs.every((t) => t.hasAttribute('style'))) return;
-    const left = columnLeft(p, view);
-    const grid = parseFloat(view.getComputedStyle(tabs[0]).tabSize);
-    // Measured widths of earlier tabs change what follows, so the pass sets
-    // each tab after the ones before it; it starts them all at zero so a tab's
-    // old width does not push the text it measures.
-    for (const t of tabs) setTab(t, 0, '');
-    tabs.forEach((t, i) => {
-      const x = (t.getBoundingClientRect().left - left) / scale;
-      const stop = nextStop(stops, x, Number.isFinite(grid) ? grid : DEFAULT_GRID_PX);
-      let width = stop.px - x;
-      if (stop.kind === 'right') width -= segmentAfter(p, t, tabs[i + 1], scale, false);
-      else if (stop.kind === 'center') width -= segmentAfter(p, t, tabs[i + 1], scale, false) / 2;
-      else if (stop.kind === 'decimal') width -= segmentAfter(p, t, tabs[i + 1], scale, true);
-      setTab(t, width, stop.leader);
-    });
-    lastKey.set(p, keyOf(p, box.width));
+    const ready = [];
+    for (const job of jobs) {
+      const view = job.p.ownerDocument.defaultView;
+      const box = job.p.getBoundingClientRect();
+      if (!box.width || !view) continue;
+      if (lastKey.get(job.p) === keyOf(job.p, box.width) && job.tabs.every((t) => t.hasAttribute('style'))) continue;
+      const grid = parseFloat(view.getComputedStyle(job.tabs[0]).tabSize);
+      job.width = box.width;
+      job.scale = job.p.offsetWidth ? box.width / job.p.offsetWidth : 1;
+      job.left = columnLeft(job.p, view);
+      job.grid = Number.isFinite(grid) ? grid : DEFAULT_GRID_PX;
+      ready.push(job);
+    }
+    let most = 0;
+    for (const job of ready) {
+      for (const t of job.tabs) setTab(t, 0, '');
+      most = Math.max(most, job.tabs.length);
+    }
+    for (let i = 0; i < most; i++) {
+      const widths = [];
+      for (const job of ready) {
+        if (i >= job.tabs.length) continue;
+        const t = job.tabs[i];
+        const next = job.tabs[i + 1];
+        const x = (t.getBoundingClientRect().left - job.left) / job.scale;
+        const stop = nextStop(job.stops, x, job.grid);
+        let width = stop.px - x;
+        if (stop.kind === 'right') width -= segmentAfter(job.p, t, next, job.scale, false);
+        else if (stop.kind === 'center') width -= segmentAfter(job.p, t, next, job.scale, false) / 2;
+        else if (stop.kind === 'decimal') width -= segmentAfter(job.p, t, next, job.scale, true);
+        widths.push({ t, width, leader: stop.leader });
+      }
+      for (const w of widths) setTab(w.t, w.width, w.leader);
+    }
+    for (const job of ready) lastKey.set(job.p, keyOf(job.p, job.width));
   }
 
   function insideStops(tab) {
@@ -196,10 +219,7 @@
     for (const t of Array.from(flow.querySelectorAll(TAB_SELECTOR))) {
       if (hasMarks(t) && !insideStops(t)) clearMarks(t);
     }
-    for (const p of Array.from(flow.querySelectorAll('[data-orvelpage-tabs]'))) {
-      if (p.closest('[data-orvelpage-generated]')) continue;
-      layout(p);
-    }
+    layoutAll(Array.from(flow.querySelectorAll('[data-orvelpage-tabs]')).filter((p) => !p.closest('[data-orvelpage-generated]')));
   }
 
   const PageTabs = { apply, plain, stopsOf, nextStop, parseStops };

@@ -3,9 +3,9 @@
 // the chrome. Meta counts as Ctrl everywhere.
 
 // kind: "editing" rows run as one undo step through the edit gate; "command" and
-// "history" rows do only what they name and are not refused by the form lock;
-// "unbuilt" rows say their work is not available. Only "command" rows act while
-// the key is typed in a field of the editor's own chrome.
+// "history" rows do only what they name and are not refused by the form lock.
+// Only "command" rows act while the key is typed in a field of the editor's own
+// chrome.
 const SHORTCUTS = {
   b: { kind: 'editing', label: 'bold', run: () => Commands.bold() },
   i: { kind: 'editing', label: 'italic', run: () => Commands.italic() },
@@ -14,8 +14,7 @@ const SHORTCUTS = {
   2: { kind: 'editing', label: 'style', run: () => Commands.applyStyle('h2') },
   3: { kind: 'editing', label: 'style', run: () => Commands.applyStyle('h3') },
   0: { kind: 'editing', label: 'style', run: () => Commands.applyStyle('body') },
-  // Page breaks are not built: the key says so and changes nothing.
-  enter: { kind: 'unbuilt', run: () => notAvailable() },
+  enter: { kind: 'editing', label: 'break', run: () => Commands.insertPageBreak() },
   s: { kind: 'command', run: (e) => save(e.shiftKey) },
   o: { kind: 'command', run: () => openBrowse() },
   p: { kind: 'command', run: () => printDocument() },

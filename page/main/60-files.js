@@ -212,8 +212,10 @@ async function loadState(loaded, beforeMount) {
   syncFurnitureControls();
   const heading = headingTitle();
   state.autoTitle = manifest.title && manifest.title === heading ? manifest.title : null;
-  applySpelling();
   await repaginate();
+  // Checking starts on the pages as laid out: the blocks on screen are known,
+  // and no check waits behind the first layout of a long document.
+  applySpelling();
   citationsAsSaved();
   // Unmodified (unless repaired), its format's controls gated, remembered in
   // the recent list, focused; a document replaced unsaved loses its copy now.

@@ -101,6 +101,16 @@ function runScheduledLayout() {
   repaginate(from ? { from, last, back } : undefined);
 }
 
+function forgetWaitingLayout() {
+  if (repagTimer) clearTimeout(repagTimer);
+  repagTimer = null;
+  inputBehind = false;
+  layoutWhole = false;
+  layoutFrom = null;
+  layoutLast = null;
+  layoutGoesOn = false;
+}
+
 // Runs a layout that is waiting for typing to pause at once.
 function layoutIfPending() {
   if (!repagTimer) return;
@@ -155,6 +165,11 @@ function layoutCorrections(extra, shortfalls) {
 function repaginate(options) {
   const opts = options || {};
   if (!state.flow || !state.doc) return undefined;
+  // A whole layout on screen lays out everything a waiting one was asked
+  // for: loading a document asks for a layout and then lays it out at once,
+  // and a second pass over a long document would hold the page as long again.
+  // (A layout for paper is undone by another, so what waits still waits.)
+  if (!opts.from && opts.gap === undefined) forgetWaitingLayout();
   const start = wallNow();
   const result = layOut(opts);
   const end = wallNow();

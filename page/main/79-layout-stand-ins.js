@@ -1,10 +1,6 @@
-// The layout's neighbours that this build does not have: the Word export and
-// section tidying. Each does the least that is sound: the Word export refuses
-// with one sentence naming what is missing; section tidying changes nothing.
+// The layout's neighbour that this build does not have: the Word export. It
+// refuses with one sentence naming what is missing.
 
 function writeDocx() {
   return Promise.reject(new Error('Word export' + NOT_YET));
 }
-
-// Sections whose break is gone keep their manifest entry in this build.
-function pruneSections() {}

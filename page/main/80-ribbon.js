@@ -10,13 +10,16 @@ const RIBBON_MENUS = '.ribbon details.group-more, .ribbon details.insert-dropdow
   '.ribbon details.style-more, .ribbon details.colour-menu';
 
 // Panels whose commands this build does not have, and the controls on them that work.
-const PANELS_NOT_READY = ['insert', 'layout', 'references', 'review', 'view', 'ctx-table', 'ctx-textbox', 'ctx-image'];
+const PANELS_NOT_READY = ['layout', 'references', 'review', 'view', 'ctx-table', 'ctx-textbox', 'ctx-image'];
 const READY_ON_LATER_PANELS = new Set(['btn-zoom-in', 'btn-zoom-out', 'zoom-select', 'btn-theme', 'ribbon-bottom',
   'show-outline', 'spellcheck', 'btn-dictionaries', 'btn-cite-insert', 'btn-cite-bibliography',
   // Page setup, header and footer, varies by page, background, language, the views.
   'page-size', 'page-orientation', 'page-margins', 'btn-page-setup', 'header-text', 'btn-edit-header', 'footer-text',
   'btn-edit-footer', 'page-numbers', 'different-first', 'different-odd-even', 'print-backgrounds', 'doc-language',
   'btn-view-scroll', 'btn-view-pages', 'btn-view-two']);
+// Controls of ready panels whose work waits on another part of the editor, one
+// row each: [id, what it waits for]. Each says it is not available yet.
+const CONTROLS_WAITING = [];
 
 function wireRibbon() {
   wireRibbonMenus();
@@ -25,6 +28,8 @@ function wireRibbon() {
   });
   ribbonCollapse = OrvelRibbonCollapse.init({ storageKey: RIBBON_COLLAPSED_KEY });
   wireHome();
+  wireInsertTab();
+  wireInsertDialogs();
   wireFind();
   wireZoom();
   wirePageViews();
@@ -37,6 +42,7 @@ function wireRibbon() {
     });
   });
   wireEmbedFont();
+  buildSymbolMenu();
   RibbonFit.relayout();
 }
 
@@ -96,6 +102,10 @@ function wireLaterPanels() {
     const panel = document.querySelector('.ribbon-panel[data-tab="' + tab + '"]');
     if (panel) markNotReady(panel);
   });
+  CONTROLS_WAITING.forEach(([id]) => {
+    const c = el(id);
+    if (c) notReadyControl(c);
+  });
   guardNotReady();
 }
 
@@ -110,9 +120,6 @@ function markNotReady(panel) {
     const label = c.closest('label');
     if (label && panel.contains(label)) notReadyControl(label);
   });
-  // The Insert tab's drop-down menus hold nothing usable yet: their
-  // chevrons say so instead of opening an empty list.
-  panel.querySelectorAll('details.insert-dropdown > summary').forEach((s) => notReadyControl(s));
 }
 
 function notReadyControl(control) {
@@ -268,11 +275,3 @@ function wireRibbonMenus() {
       .forEach((d) => { d.open = false; });
   });
 }
-
-// A fresh note is taken back when its dialog closes unsaved. No note is
-// inserted in this build, so there is never a fresh one to watch for.
-function watchNoteCancel() {}
-
-// Draws the document's charts again. Charts are not drawn in this build: each
-// keeps the picture it was saved with.
-function redrawCharts() {}

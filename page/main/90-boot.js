@@ -261,6 +261,12 @@ function publishSurface() {
         state.unlocked = false;
         showFormLock();
       },
+      insertNoteForCheck: (kind) => insertNote(kind),
+      openXrefForCheck: () => openXrefDialog(),
+      drawingPicturesForCheck: () => drawingPictures(state.flow).then((found) => Array.from(found.values())),
+      undoDepthForCheck: () => (history ? history.state().depth : 0),
+      manifestForCheck: () => JSON.parse(JSON.stringify(state.manifest || null)),
+      pruneSectionsForCheck: () => pruneSections(),
       pageMarginsForCheck: () => (state.pageGeoms || []).map((g) => [g.marginTop, g.marginBottom, g.top, g.bottom]),
     });
   }

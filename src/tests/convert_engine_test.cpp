@@ -59,6 +59,14 @@ std::vector<std::pair<pid_t, std::string>> children_of(pid_t parent) {
   return out;
 }
 
+// A process's resident memory in KiB, 0 when it cannot be read.
+long resident_kib(pid_t pid) {
+  std::istringstream status(slurp(fs::path("/proc") / std::to_string(pid) / "status"));
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+  return 0;
+}
+
 bool alive(pid_t pid) {
   std::string stat = slurp("/proc/" + std::to_string(pid) + "/stat");
   auto close = stat.rfind(')');
@@ -188,7 +196,12 @@ TEST(ConversionRun, ThePagesWebProcessEndingEndsTheRun) {
     if (!web) std::this_thread::sleep_for(50ms);
   }
   ASSERT_NE(web, 0) << "no web process appeared";
-  std::this_thread::sleep_for(1s);
+  // Killed only once it has started for good: one killed while the program
+  // still reads its first message from it takes the toolkit down with it,
+  // which is not the case this test is about. On a loaded machine the start
+  // can take seconds; a started web process holds tens of megabytes.
+  for (int i = 0; i < 600 && resident_kib(web) < 40 * 1024; ++i) std::this_thread::sleep_for(50ms);
+  std::this_thread::sleep_for(500ms);
   ::kill(web, SIGKILL);
   int status = run.wait(60s);
   ASSERT_NE(status, -1);

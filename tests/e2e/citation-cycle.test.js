@@ -135,3 +135,64 @@ test('renders once per change of the citations and keeps the part in step with t
     await app.quit();
   }
 });
+
+test('an answer that comes back after the citations changed is dropped, and the newer citations are rendered', { skip, timeout: 180000 }, async (t) => {
+  const home = makeHome();
+  const env = { ...process.env, HOME: home, XDG_DATA_HOME: path.join(home, '.local/share'), XDG_STATE_HOME: path.join(home, '.local/state') };
+  const bib = path.join(os.tmpdir(), 'stale-' + process.pid + '.bib');
+  fs.writeFileSync(bib, '@book{one, author = {Doe, Jane}, title = {One}, year = {2001}, publisher = {P}}\n' +
+    '@book{two, author = {Roe, Rick}, title = {Two}, year = {2002}, publisher = {P}}\n');
+  execFileSync(PROBE, ['import', bib], { env });
+  const ids = Object.fromEntries(execFileSync(PROBE, ['list'], { env }).toString().trim().split('\n')
+    .map((line) => line.split('\t')).map((cols) => [cols.find((c) => /^(One|Two)$/.test(c)), cols[0]]));
+  assert.ok(ids.One && ids.Two, JSON.stringify(ids));
+  const file = path.join(home, 'stale.orvd');
+  writePackage(file);
+  const app = await launch({ home, args: [file] });
+  t.after(() => app.quit());
+  const { driver } = app;
+  await until(driver, () => window.RuvivUdod && window.RuvivUdod.bootedForCheck && window.RuvivUdod.bootedForCheck() &&
+    !!document.getElementById('doc-frame').contentDocument.getElementById('flow'), 30000);
+  // Every rendering's answer is held back 1.5 s, as a slow processor would.
+  await driver.executeScript(() => {
+    const shell = window.__ORVEL__;
+    const real = shell.invoke.bind(shell);
+    window.citeSent = 0;
+    window.citeAnswered = 0;
+    shell.invoke = async (cmd, args) => {
+      if (cmd !== 'cite_render') return real(cmd, args);
+      window.citeSent += 1;
+      const answer = await real(cmd, args);
+      await new Promise((r) => setTimeout(r, 1500));
+      window.citeAnswered += 1;
+      return answer;
+    };
+  });
+  const fieldTexts = () => driver.executeScript(() =>
+    Array.from(document.getElementById('doc-frame').contentDocument.querySelectorAll('#flow [data-field="cite"]'), (f) => f.textContent));
+  await driver.executeScript(inFrame((doc) => {
+    const r = doc.createRange();
+    r.selectNodeContents(doc.querySelector('#flow p'));
+    r.collapse(false);
+    doc.getSelection().removeAllRanges();
+    doc.getSelection().addRange(r);
+    return null;
+  }));
+  await driver.executeScript((id) => {
+    window.Commands.insertCitation({ id, inline: '(first, waiting)' });
+    window.RuvivUdod.repaginate();
+  }, ids.One);
+  await until(driver, () => window.citeSent === 1, 5000);
+  // While the first answer is on its way, a second citation.
+  await driver.executeScript((id) => {
+    window.Commands.insertCitation({ id, inline: '(second, waiting)' });
+    window.RuvivUdod.repaginate();
+  }, ids.Two);
+  await until(driver, () => window.citeAnswered === 1, 10000);
+  assert.deepEqual(await fieldTexts(), ['(first, waiting)', '(second, waiting)'], 'the stale answer changed nothing');
+  await until(driver, () => window.citeAnswered === 2, 15000);
+  await until(driver, () => Array.from(document.getElementById('doc-frame').contentDocument.querySelectorAll('#flow [data-field="cite"]'))
+    .every((f) => !/waiting/.test(f.textContent)), 5000);
+  assert.deepEqual(await fieldTexts(), ['(Doe, 2001)', '(Roe, 2002)']);
+  assert.equal(await driver.executeScript(() => window.citeSent), 2, 'one rendering for each change, none more');
+});

@@ -19,10 +19,17 @@ test('the program starts, serves its page and answers commands', async (t) => {
     assert.equal(await driver.getTitle(), 'Untitled document — Ruze');
   });
 
-  // Known fault on the merged main: the X window keeps its first title while the
-  // web view's title follows the page.
-  await t.test('the X window carries the page\'s title', { skip: 'the window title does not follow the page on the merged main yet' }, async () => {
-    const names = execFileSync('xdotool', ['search', '--name', ' — Ruze$', 'getwindowname'], { encoding: 'utf8' });
+  await t.test('the X window carries the page\'s title', async () => {
+    // The web view tells the window of its title after the page sets it, a
+    // main-loop turn or more later.
+    let names = '';
+    for (let waited = 0; waited < 5000 && !/Untitled document — Ruze/.test(names); waited += 100) {
+      try {
+        names = execFileSync('xdotool', ['search', '--name', ' — Ruze$', 'getwindowname'], { encoding: 'utf8' });
+      } catch {
+        await new Promise((resolve) => setTimeout(resolve, 100));
+      }
+    }
     assert.match(names, /Untitled document — Ruze/);
   });
 

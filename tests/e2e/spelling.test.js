@@ -117,3 +117,80 @@ test('the dictionaries dialog lists the system dictionaries and the package for 
   await driver.executeScript(() => document.getElementById('dict-close').click());
   assert.ok(await driver.executeScript(() => document.getElementById('modal-dictionaries').classList.contains('hidden')));
 });
+
+test('typing keeps up while a long document is being checked, and what was typed is checked too', { skip, timeout: 120000 }, async (t) => {
+  const app = await launch({ env: { LANG: 'en_GB.UTF-8' } });
+  t.after(() => app.quit());
+  const { driver } = app;
+  await booted(driver);
+  // About 60 pages, one word in ten misspelt: the whole check takes many slices.
+  const words = 'the careful reader measures every paragraph written between morning and evening'.split(' ');
+  const body = Array.from({ length: 600 }, (_, i) => '<p class="s-body">' + Array.from({ length: 50 }, (_, k) => {
+    const w = words[(i * 3 + k) % words.length];
+    return (i * 50 + k) % 10 === 9 && w.length > 3 ? w.slice(0, 1) + w[2] + w[1] + w.slice(3) : w;
+  }).join(' ') + '.</p>').join('');
+  await driver.executeAsyncScript((html, done) => {
+    window.RuvivUdod.newDocumentForCheck(html).then(() => done(true), (e) => done(String(e)));
+  }, body);
+  // Each key's delay from the event's making to the page having handled it.
+  await driver.executeScript(() => {
+    const d = document.getElementById('doc-frame').contentDocument;
+    const flow = d.getElementById('flow');
+    window.keyDelays = [];
+    let down = 0;
+    const origin = d.defaultView.performance.timeOrigin;
+    d.addEventListener('keydown', (e) => { down = e.timeStamp; }, true);
+    flow.addEventListener('input', () => {
+      if (down) window.keyDelays.push({ from: origin + down, to: origin + d.defaultView.performance.now() });
+      down = 0;
+    });
+    const p = flow.querySelector('p');
+    const r = d.createRange();
+    r.setStart(p.firstChild, 0);
+    r.collapse(true);
+    d.getSelection().removeAllRanges();
+    d.getSelection().addRange(r);
+    flow.focus();
+  });
+  // Typed as soon as the check is under way and before it ends.
+  const during = await until(driver, () => {
+    const s = window.RuvivUdod.spellingForCheck();
+    return s && s.stats.started > 0 && s.blocks.size > 0 ? { done: s.stats.done } : false;
+  }, 20000);
+  assert.equal(during.done, 0, 'the check was still running when typing began');
+  const typed = 'Quikly typed wordz ';
+  await driver.actions().sendKeys(typed).perform();
+  const state = await until(driver, (want) => {
+    const s = window.RuvivUdod.spellingForCheck();
+    const flow = document.getElementById('doc-frame').contentDocument.getElementById('flow');
+    return s.stats.done && flow.querySelector('p').textContent.startsWith(want)
+      ? { delays: window.keyDelays.slice(), longest: s.stats.longest } : false;
+  }, 60000, typed).catch(async (e) => {
+    const seen = await driver.executeScript(() => ({ stats: window.RuvivUdod.spellingForCheck().stats,
+      start: document.getElementById('doc-frame').contentDocument.querySelector('#flow p').textContent.slice(0, 60) }));
+    throw new Error(e.message.split('\n')[0] + ': ' + JSON.stringify(seen));
+  });
+  assert.equal(state.delays.length, typed.length, 'every key reached the document');
+  // A key held up by the layout that follows a pause in typing waited for
+  // that, not for the checker: those keys are left out.
+  const layouts = await driver.executeScript(() => window.RuvivUdod.layoutTimesForCheck());
+  const waits = state.delays.filter((k) => !layouts.some((l) => l.start < k.to && l.end > k.from)).map((k) => k.to - k.from);
+  assert.ok(waits.length >= typed.length / 2, waits.length + ' keys typed outside layouts');
+  const worst = Math.max(...waits);
+  const median = waits.slice().sort((a, b) => a - b)[Math.floor(waits.length / 2)];
+  // Checking works in slices of a few milliseconds, so most keys wait for
+  // nothing and none waits behind a long piece of checking; the whole check at
+  // once would hold the page for seconds. Generous bounds for a shared machine
+  // (a key can still be held by the machine itself, so the slowest one is
+  // only reported).
+  const said = 'median ' + median.toFixed(0) + ' ms, slowest ' + worst.toFixed(0) + ' ms; the longest slice ' +
+    state.longest.toFixed(0) + ' ms; all keys: ' + state.delays.map((k) => (k.to - k.from).toFixed(0)).join(' ');
+  assert.ok(median < 80 && state.longest < 250, said);
+  const marked = await until(driver, () => {
+    const win = document.getElementById('doc-frame').contentWindow;
+    const h = win.CSS.highlights.get('ruvivudod-misspelt');
+    const texts = Array.from(h).map((r) => r.toString());
+    return texts.includes('Quikly') && texts.includes('wordz') ? texts.length : false;
+  }, 10000);
+  assert.ok(marked > 1000, marked + ' underlines in the document');
+});

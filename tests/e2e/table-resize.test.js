@@ -37,9 +37,7 @@ function border(driver) {
 
 const saved = (driver) => driver.executeScript(() => document.getElementById('status-saved').textContent);
 
-// Known fault on the merged main: the drag's edit never marks the document unsaved
-// (under investigation with the window title not following the page).
-test('a column border dragged 40 pt is one undo step; a press without a move is none', { skip: skip || 'the drag is not recorded on the merged main yet' }, async (t) => {
+test('a column border dragged 40 pt is one undo step; a press without a move is none', { skip }, async (t) => {
   const home = makeHome();
   const file = path.join(home, 'Widths.orvd');
   writeOrvd(file, 'Widths', '<h1 class="s-title">Widths</h1><table style="width:150pt;table-layout:fixed">' +
@@ -63,6 +61,9 @@ test('a column border dragged 40 pt is one undo step; a press without a move is 
   assert.deepEqual(await widths(driver), before);
   assert.equal(await saved(driver), status, 'a press without a move leaves the document unchanged');
 
+  // A second press soon after the first on the same spot is a double click,
+  // which never starts a drag: wait out the double-click time.
+  await new Promise((resolve) => setTimeout(resolve, 800));
   at = await border(driver);
   const steps = 8;
   const distance = 40 * at.perPt;

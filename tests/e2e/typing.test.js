@@ -83,11 +83,17 @@ test('undo in a 300-page document puts the caret back where the edit was and the
   const words = 'a line of plain words that wraps across the width of the page and on again for a while'.split(' ');
   const body = Array.from({ length: 3000 }, (_, i) =>
     '<p class="s-body">' + Array.from({ length: 70 }, (_, k) => words[(i * 7 + k * 3) % words.length]).join(' ') + ' ' + i + '.</p>').join('');
+  const layoutsBefore = await driver.executeScript(() => window.RuvivUdod.layoutTimesForCheck().length);
   await driver.executeAsyncScript((html, done) => {
     window.RuvivUdod.newDocumentForCheck(html).then(() => done(true), (e) => done(String(e)));
   }, body);
   const pages = await driver.executeScript(() => window.RuvivUdod.pages());
   assert.ok(pages >= 280, `${pages} pages`);
+  // Opening lays the document out once: a second whole pass right after would
+  // hold the page for seconds at this length.
+  await new Promise((r) => setTimeout(r, 1500));
+  const layouts = await driver.executeScript(() => window.RuvivUdod.layoutTimesForCheck().length);
+  assert.equal(layouts - layoutsBefore, 1, 'one layout for the opened document');
 
   // The caret in the middle of a paragraph on the middle page.
   const before = await driver.executeScript((page) => {

@@ -13,8 +13,8 @@ function read(rel) {
   return fs.readFileSync(path.join(ROOT, rel), 'utf8');
 }
 
-// The editor column (the ribbon, the workspace and the status bar), the find
-// dialog and the toasts, cut from page/index.html: the tests follow the
+// The editor column (the ribbon, the workspace and the status bar), the
+// dialogs and the toasts, cut from page/index.html: the tests follow the
 // product's markup instead of a copy of it.
 function bodyHtml() {
   const { JSDOM } = require('jsdom');
@@ -24,15 +24,18 @@ function bodyHtml() {
     if (!node) throw new Error('page/index.html has no ' + selector);
     return node.outerHTML;
   };
+  const dialogs = Array.from(doc.querySelectorAll('body > .modal'), (m) => m.outerHTML).join('');
   return '<div id="editor">' + part('#editor > .ribbon') + part('#editor > .editor-workspace') +
-    part('#editor > .status-bar') + '</div>' + part('#modal-find') + part('#toast-container');
+    part('#editor > .status-bar') + '</div>' + dialogs + part('#toast-container');
 }
 
 const SHELL_SCRIPTS = ['page/shell/ribbon-fit.js', 'page/shell/ribbon-collapse.js', 'page/shell/wheel-zoom.js',
-  'page/shell/phone-clipboard.js', 'page/page-view.js', 'page/margin-select.js', 'page/track.js'];
+  'page/shell/phone-clipboard.js', 'page/page-view.js', 'page/margin-select.js', 'page/track.js',
+  'page/shell/ulid.js', 'page/shell/block-ids.js', 'page/equations.js', 'page/charts.js', 'page/wrap.js', 'page/live.js'];
 
+// The ribbon's files, with the Insert tab and the dialogs it opens.
 function ribbonMainFiles() {
-  return mainFiles().filter((f) => /^8\d-/.test(f));
+  return mainFiles().filter((f) => /^(6[6-8]|8\d)-/.test(f));
 }
 
 // The doubles for the rest of the main module. `window.__log` records every
@@ -55,7 +58,14 @@ function closeModal(id) { el(id).classList.add('hidden'); }
 function markDirty(flag) { log.push(['dirty', flag]); }
 function scheduleRepaginate() { log.push(['layout']); }
 function focusFlow() { log.push(['focus']); if (state.flow) state.flow.focus(); }
-function invoke(cmd) { return window.__invoke ? window.__invoke(cmd) : Promise.reject(new Error('no native side')); }
+function invoke(cmd, args) { return window.__invoke ? window.__invoke(cmd, args) : Promise.reject(new Error('no native side')); }
+function pickFile(name, extensions) { log.push(['pick', name, extensions]); return Promise.resolve(window.__picked || null); }
+function repaginate() { log.push(['repaginate']); }
+function readStored(key) { try { return window.localStorage.getItem(key); } catch { return null; } }
+function writeStored(key, value) { try { window.localStorage.setItem(key, value); return true; } catch { return false; } }
+function cutToLimit(text, limit) { return text.slice(0, limit); }
+function failureText(err) { return err && typeof err.message === 'string' ? err.message : String(err); }
+const FORM_LOCKED_MESSAGE = 'This form is locked. Only its fields can be filled in.';
 function formLocked() { return !!window.__locked; }
 function tracking() { return !!window.__tracking; }
 function trackAuthor() { return window.__author || ''; }
@@ -85,7 +95,7 @@ function pickedImage() {
 function edit(label, fn) {
   return function (...args) {
     if (!state.ready) return;
-    if (formLocked()) { toast('This form is locked. Only its fields can be filled in.'); return; }
+    if (formLocked()) { toast(FORM_LOCKED_MESSAGE); return; }
     history.commit(label);
     fn(...args);
     markDirty(true);
@@ -138,20 +148,29 @@ const Commands = window.Commands = (function (real) {
   const own = (op) => (...args) => { real.init(state.flow, state.doc); return real[op](...args); };
   const api = { BLOCK_STYLES: BLOCK_TABLE, blockOf, selectedBlocks, currentStyle,
     selectAll: own('selectAll'), selectSimilar: own('selectSimilar'), wordCount: own('wordCount'),
+    columnsAtSelection: own('columnsAtSelection'), anchorName: own('anchorName'),
     copyFormat() { return range() ? { bold: true } : null; } };
   ['applyStyle', 'align', 'bold', 'italic', 'underline', 'strike', 'superscript', 'subscript', 'clearFormat',
-    'fontFamily', 'fontSize', 'textColour', 'highlight', 'toggleList', 'indent', 'pasteFormat']
+    'fontFamily', 'fontSize', 'textColour', 'highlight', 'toggleList', 'indent', 'pasteFormat',
+    'insertBlock', 'insertImage', 'insertTable', 'insertRule', 'insertCard', 'insertAccordion', 'insertGallery',
+    'insertEquation', 'setEquation', 'insertChart', 'setChart', 'insertTextBox', 'insertPageBreak', 'insertColumns',
+    'setColumns', 'insertSidebar', 'setSidebar', 'removeColumns', 'insertBadge', 'insertButton', 'insertAnchor',
+    'insertLink', 'insertDate']
     .forEach((op) => { api[op] = (...args) => { calls.push([op, ...args]); }; });
   return api;
 })(window.Commands);
-const Paginate = { keepWithNext(b) { return /^H[1-6]$/.test(b.nodeName) || b.classList.contains('s-title') || b.classList.contains('s-subtitle') || b.hasAttribute('data-keep-with-next'); } };
+const Paginate = { saveCaret() { return null; }, restoreCaret() {}, normalise() {}, keepWithNext(b) { return /^H[1-6]$/.test(b.nodeName) || b.classList.contains('s-title') || b.classList.contains('s-subtitle') || b.hasAttribute('data-keep-with-next'); } };
 `;
 
 const EXPORTS = String.raw`
 window.__main = { state, wireRibbon, syncRibbonState, setZoom, applyZoom, findNext, replaceAll, flowText: () => FindText.indexFlow(state.flow).text,
   closeRibbonMenus, selectTab, setContext, highlightTab, contextAt, loadInstalledFonts, framePoint,
   showFontAtCaret, showSpacingAtCaret,
-  painterHooks, bindPainter, getFindFrom: () => findFrom, setFindFrom: (v) => { findFrom = v; } };
+  painterHooks, bindPainter, getFindFrom: () => findFrom, setFindFrom: (v) => { findFrom = v; },
+  openChart, openColumns, openEquation, redrawCharts, chartPng, buildSymbolMenu, recentSymbols, openLinkModal,
+  openAnchorDialog, openSectionDialog, pruneSections, insertNote, openNoteEditor, watchNoteCancel, openXrefDialog,
+  insertPicture, insertGallery,
+  setHistory: (h) => { history = h; } };
 `;
 
 // The main module's text: the doubles, the ribbon's files, the exports.

@@ -43,6 +43,7 @@ function headingTitle() { return ''; }
 function withTitle(html) { return html; }
 function bundledFace() { return Promise.resolve(null); }
 function redrawCharts() {}
+function pruneSections() {}
 function repaginate() {}
 function scheduleRepaginate() {}
 function editorHistory() {

@@ -186,9 +186,19 @@ test('the shortcut table', async (t) => {
       assert.equal(ed.html(), '<p class="s-body">a</p>');
     }
   });
+  await t.test('Ctrl+Enter puts a page break at the caret as one undo step; Ctrl+Z takes it back', () => {
+    const ed = makeEditor().mount('<p class="s-body">ab|cd</p>');
+    ed.caretAtMark();
+    assert.equal(ed.key('Enter', { ctrlKey: true }).defaultPrevented, true);
+    assert.equal(ed.html(), '<p class="s-body">ab</p><div class="s-pagebreak" data-page-break="1" contenteditable="false"></div>' +
+      '<p class="s-body">cd</p>');
+    assert.equal(ed.state.dirty, true);
+    assert.equal(ed.E.history().state().depth, 1);
+    ed.key('z', { ctrlKey: true });
+    assert.equal(ed.html(), '<p class="s-body">abcd</p>');
+  });
   await t.test('a shortcut whose work is not built says so and leaves the document as it is', () => {
     const cases = [
-      [{ key: 'Enter', ctrlKey: true }, 'Not available yet.'],
       [{ key: 'E', ctrlKey: true, shiftKey: true }, 'Tracking changes is not available in this build yet.'],
       [{ key: 'm', ctrlKey: true, altKey: true }, 'Adding comments is not available in this build yet.'],
     ];

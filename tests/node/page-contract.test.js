@@ -116,11 +116,14 @@ const OWNERS = {
   repaginate: ['70', '79'], scheduleRepaginate: ['70', '79'], startSpelling: ['70', '79'], writePdf: ['70', '79'],
   writeDocx: ['70', '79'], paginatedDocument: ['70', '79'], paginatedDocuments: ['70', '79'], pageStartIds: ['70', '79'],
   frameWidth: ['70', '79'], sectionPrintCss: ['70', '79'], printDocument: ['70', '79'], applyPage: ['70', '79'],
-  drawLineNumbers: ['70', '79'], pruneSections: ['70', '79'], compareLayoutStamp: ['70', '79'],
+  drawLineNumbers: ['70', '79'], compareLayoutStamp: ['70', '79'],
   layoutIfPending: ['70', '79'], exportPdf: ['70', '79'],
-  applyIcons: ['80', '89'], wireRibbon: ['80', '89'], watchNoteCancel: ['80', '89'], setZoom: ['80', '89'],
-  applyZoom: ['80', '89'], watchFrameWheel: ['80', '89'], redrawCharts: ['80', '89'], openEquation: ['80', '89'],
-  openChart: ['80', '89'], openSectionDialog: ['80', '89'], openNoteEditor: ['80', '89'],
+  // The Insert tab and the dialogs it and the document open.
+  pruneSections: ['66', '68'], watchNoteCancel: ['66', '68'], redrawCharts: ['66', '68'], openEquation: ['66', '68'],
+  openChart: ['66', '68'], openSectionDialog: ['66', '68'], openNoteEditor: ['66', '68'], insertNote: ['66', '68'],
+  openXrefDialog: ['66', '68'], openLinkModal: ['66', '68'],
+  applyIcons: ['80', '89'], wireRibbon: ['80', '89'], setZoom: ['80', '89'],
+  applyZoom: ['80', '89'], watchFrameWheel: ['80', '89'],
   openFurnitureDialog: ['70', '79'], documentMenu: ['80', '89'], phonePaste: ['80', '89'],
 };
 

@@ -134,6 +134,8 @@ test('Enter in a dialog field presses its main button, with the exceptions that 
   const { openModal } = page.window.__core;
   const pressed = [];
   for (const id of ['find-next', 'find-replace-all', 'table-ok']) doc.getElementById(id).addEventListener('click', () => pressed.push(id));
+  // Only the keys are looked at here: a pressed Insert finds no document to change.
+  page.window.__core.state.ready = false;
   openModal('modal-find');
   openModal('modal-table');
 

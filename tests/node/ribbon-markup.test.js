@@ -61,7 +61,7 @@ test('the real ribbon wires: menus built, later tabs say they are not ready, ids
     ['Heading 4', 'Heading 5', 'Heading 6', 'Quote', 'Code', 'Caption']);
   assert.equal(doc.getElementById('text-colour-swatches').children.length, 9);
   assert.equal(doc.getElementById('highlight-swatches').children.length, 9);
-  for (const tab of ['insert', 'layout', 'references', 'review', 'ctx-table', 'ctx-textbox', 'ctx-image']) {
+  for (const tab of ['layout', 'references', 'review', 'ctx-table', 'ctx-textbox', 'ctx-image']) {
     const panel = doc.querySelector(`.ribbon-panel[data-tab="${tab}"]`);
     const live = Array.from(panel.querySelectorAll('button, select, input'))
       .filter((c) => !c.disabled && !c.hasAttribute('data-not-ready') && !c.closest('summary') && !WORKING.has(c.id));
@@ -72,4 +72,7 @@ test('the real ribbon wires: menus built, later tabs say they are not ready, ids
     assert.equal(c.disabled || c.hasAttribute('data-not-ready'), false, id);
   }
   assert.equal(doc.getElementById('btn-bold').disabled, false);
+  const insert = doc.querySelector('.ribbon-panel[data-tab="insert"]');
+  assert.deepEqual(Array.from(insert.querySelectorAll('[data-not-ready], [aria-disabled]'), (c) => c.id), [],
+    'every Insert control works');
 });

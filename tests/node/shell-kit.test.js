@@ -132,3 +132,38 @@ test('the provider\'s items are tidied, a later request wins, and a pick runs it
   assert.equal(document.querySelector('.ov-context-menu'), null);
   window.close();
 });
+
+test('About lists the build\'s facts in order, the update answer and the credits with their licences', async () => {
+  const { window, document } = loadPage({ only: ['updates.js', 'shell/about.js'] });
+  const record = { app: 'Ruze', version: '0.8.1', suiteVersion: '1', release: '', build: '', commit: 'abc1234',
+    commitDate: '2026-12-01', modified: false, gitState: 'clean', built: '2026-12-18', target: 'x86_64-linux-gnu',
+    profile: 'release', orvelShell: '0.3.0' };
+  window.__ORVEL__ = { invoke: async (cmd) => { assert.equal(cmd, 'about_info'); return record; } };
+  const body = document.getElementById('about-body');
+  await window.OrvelAbout.fill(body);
+  assert.equal(body.querySelector('.about-name').textContent, 'Ruze 0.8.1');
+  assert.deepEqual(Array.from(body.querySelectorAll('.about-facts dt'), (n) => n.textContent),
+    ['Version', 'Commit', 'Commit date', 'Built', 'Target', 'Profile', 'Web-view shell'], 'an empty build number is left out');
+  assert.equal(body.querySelector('.about-update').textContent, 'No update is available.');
+  const credits = Array.from(body.querySelectorAll('.about-credits li'), (n) => n.textContent);
+  for (const want of [/citeproc-js.*Common Public Attribution License 1\.0 or GNU Affero General Public License/,
+    /Citation Style Language styles and locales.*Creative Commons Attribution-ShareAlike 3\.0/,
+    /Latin Modern Math.*GUST Font License/, /Noto Sans.*SIL Open Font License 1\.1/]) {
+    assert.ok(credits.some((c) => want.test(c)), String(want));
+  }
+  // Every licence text it links to is a file the page carries.
+  const fs = require('node:fs');
+  const path = require('node:path');
+  const shown = body.querySelectorAll('.about-credits [data-licence]');
+  assert.ok(shown.length >= 4);
+  for (const b of shown) {
+    assert.ok(fs.existsSync(path.join(__dirname, '..', '..', 'page', b.getAttribute('data-licence'))), b.getAttribute('data-licence'));
+  }
+
+  // Without the native side the credits still show.
+  window.__ORVEL__ = { invoke: async () => { throw new Error('gone'); } };
+  await window.OrvelAbout.fill(body);
+  assert.match(body.textContent, /The build's facts could not be read\./);
+  assert.ok(body.querySelectorAll('.about-credits li').length > 0);
+  window.close();
+});

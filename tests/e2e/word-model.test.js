@@ -34,8 +34,9 @@ test('export_docx reads its doc whole and refuses a bad one with its reason, tou
   assert.equal(missing.error, 'invalid args `doc` for command `export_docx`: missing field `kind`');
   const good = await invoke(driver, 'export_docx', { id, doc: { title: 'Report', blocks: [{ kind: 'p', runs: [{ text: 'Hello' }] }] } });
   assert.deepEqual(good, { ok: false, error: 'Word documents are not available yet in this build.' });
+  // The reader refuses what is no Word file, naming it.
   const imported = await invoke(driver, 'import_docx', { id });
-  assert.equal(imported.error, 'Word documents are not available yet in this build.');
+  assert.match(imported.error, /^Report\.docx was not opened: The file is not a readable zip archive/);
   assert.equal(fs.readFileSync(target, 'utf8'), 'the file as it was');
 });
 

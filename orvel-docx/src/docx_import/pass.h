@@ -111,7 +111,7 @@ struct OpenField {
   std::string link_before;          // the link that was open before it
   bool caption = false;             // a caption number: its result is swallowed
   bool counted = false;
-  bool contents = false;      // a contents list of the body: its result becomes one block
+  bool contents = false;       // a contents list of the body: its result becomes one block
   std::size_t body_start = 0;  // the body's length when its result began
 };
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "docx_fields/escape.h"
 #include "docx_import/attributes.h"
 #include "docx_import/comments.h"
 #include "docx_import/package.h"
@@ -154,7 +155,6 @@ std::size_t paragraph_count(std::string_view xml) {
 std::optional<std::string> read_body(ImportPass& pass) {
   orvel_xml::Options options;
   options.namespaces = false;  // names are matched with their usual prefixes
-  options.decode_references = true;
   orvel_xml::Reader reader(pass.document_xml, options);
   pass.ref_targets = ref_targets(pass.document_xml);
   // Blocks are large records: the body's list is sized once for every
@@ -169,15 +169,18 @@ std::optional<std::string> read_body(ImportPass& pass) {
       case Kind::eof:
         return std::nullopt;
       case Kind::text:
-      case Kind::cdata:
-        if (e.kind == Kind::cdata) break;
-        if (e.text.empty()) break;
+      case Kind::ref: {
+        // A reference the document declared itself is never expanded: it
+        // stands for nothing.
+        const std::string text = e.kind == Kind::ref ? general_ref(e.name) : std::string(e.text);
+        if (text.empty()) break;
         if (pass.in_instr) {
-          field_takes_text(pass, e.text);
+          field_takes_text(pass, text);
         } else if (pass.in_t) {
-          route_content(pass, std::string(e.text));
+          route_content(pass, text);
         }
         break;
+      }
       case Kind::start:
       case Kind::empty: {
         if (e.kind == Kind::start && skipped(e.name)) {

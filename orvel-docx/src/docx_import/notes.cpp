@@ -151,9 +151,7 @@ void read_notes(ImportPass& pass) {
     RelationshipMap rels;
     if (auto r = read_part(pass.package, "word/_rels/" + std::string(base) + ".xml.rels"))
       rels = relationships(*r);
-    orvel_xml::Options options = lenient();
-    options.decode_references = true;
-    orvel_xml::Reader reader(*text, options);
+    orvel_xml::Reader reader(*text, lenient());
     RunState run;
     bool in_run = false, in_rpr = false, in_text = false, in_instr = false;
     std::optional<std::string> link;
@@ -257,8 +255,9 @@ void read_notes(ImportPass& pass) {
             open->runs.push_back(std::move(br));
           }
         }
-      } else if (e.kind == Kind::text) {
-        if (in_text && !in_instr && open && !e.text.empty()) add(std::string(e.text));
+      } else if (e.kind == Kind::text || e.kind == Kind::ref) {
+        std::string content = e.kind == Kind::ref ? general_ref(e.name) : std::string(e.text);
+        if (in_text && !in_instr && open && !content.empty()) add(std::move(content));
       } else if (e.kind == Kind::end) {
         if (n == "w:r") {
           in_run = false;

@@ -119,6 +119,23 @@ TEST(MainPass, ParagraphsAndRuns) {
   }
 }
 
+TEST(MainPass, HostileTextStaysBounded) {
+  // An entity the document declares itself is not expanded.
+  auto laughs = orvel_docx::docx_import::read_bytes_package(
+      craft::build({{"word/document.xml",
+                     "<!DOCTYPE l [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;\">]>" +
+                         word_package::document(p(r("x&b;y")))}})
+          .bytes,
+      "l.docx");
+  ASSERT_TRUE(laughs) << laughs.error();
+  EXPECT_EQ(outline(laughs->blocks), Outline{"p:xy"});
+  // Five thousand fields begun and never ended: 64 are held, the text stays.
+  std::string begins;
+  for (int i = 0; i < 5000; ++i) begins += "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>";
+  const Document doc = doc_of(p(begins + r("kept")));
+  EXPECT_EQ(outline(doc.blocks), Outline{"p:kept"});
+}
+
 TEST(MainPass, StylesTitlesAndOutlineLevels) {
   const Document doc = doc_of(
       p(r("First"), "<w:pStyle w:val=\"Title\"/>") + p(r("Second"), "<w:pStyle w:val=\"Title\"/>") +
@@ -555,6 +572,15 @@ TEST(MainPass, RefusalsEndTheImportWithOneSentence) {
   auto broken = import("<w:p><w:r></w:p>");
   ASSERT_FALSE(broken);
   EXPECT_EQ(broken.error().rfind("t.docx is not readable: ", 0), 0u) << broken.error();
+  // Nesting past the XML reader's limit.
+  std::string deep;
+  for (int i = 0; i < 1100; ++i) deep += "<w:sdt><w:sdtContent>";
+  for (int i = 0; i < 1100; ++i) deep += "</w:sdtContent></w:sdt>";
+  auto nested = import(deep);
+  ASSERT_FALSE(nested);
+  EXPECT_EQ(nested.error().rfind("t.docx is not readable: elements nest deeper than the limit", 0),
+            0u)
+      << nested.error();
   // Not a ZIP archive.
   auto text = orvel_docx::docx_import::read_bytes_package("plain text", "x.docx");
   ASSERT_FALSE(text);

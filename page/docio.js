@@ -822,22 +822,33 @@
     }).join('\n');
   }
 
+  // A Markdown text as a new document: titled by its first level 1 heading,
+  // else by the file's name less its extension; `blockCount` says how many
+  // blocks it read.
+  function fromMarkdown(text, name) {
+    const model = PageMarkdown.modelFromMarkdown(withoutBom(text), '');
+    if (!model.title || model.title === 'Untitled document') model.title = withoutExtension(name) || 'Untitled document';
+    const manifest = DocModel.toManifest(model, '');
+    return newLoaded(manifest, PD().fromBody(DocModel.toFlow(model), { title: model.title }),
+      { furniture: defaultFurniture(), blockCount: model.blocks.length });
+  }
+
+  // One leading byte order mark is not part of the text.
+  function withoutBom(text) {
+    const t = String(text == null ? '' : text);
+    return t.charCodeAt(0) === 0xfeff ? t.slice(1) : t;
+  }
+
   function importFile(id, name) {
-    return invoke('read_text_file', { id: id }).then((text) => {
-      text = String(text == null ? '' : text);
+    return invoke('read_text_file', { id: id }).then((raw) => {
+      const text = withoutBom(raw);
       const title = withoutExtension(name) || 'Untitled document';
       if (/\.html?$/i.test(name)) {
         const l = fromForeignHtml(text, title);
         l.furniture = defaultFurniture();
         return l;
       }
-      if (/\.(md|markdown|mdown)$/i.test(name)) {
-        const model = PageMarkdown.modelFromMarkdown(text, '');
-        if (!model) throw new Error('Markdown files cannot be read in this build yet, so ' + name + ' was not imported.');
-        if (!model.title || model.title === 'Untitled document') model.title = title;
-        const manifest = DocModel.toManifest(model, '');
-        return newLoaded(manifest, PD().fromBody(DocModel.toFlow(model), { title: model.title }), { furniture: defaultFurniture() });
-      }
+      if (/\.(md|markdown|mdown)$/i.test(name)) return fromMarkdown(text, name);
       const m = defaultManifest(title, '');
       return newLoaded(m, PD().fromBody(plainTextBody(text), { title: title }), { furniture: defaultFurniture() });
     });
@@ -897,6 +908,7 @@
     blank: blank,
     openUrl: openUrl,
     importFile: importFile,
+    fromMarkdown: fromMarkdown,
     fromForeignHtml: fromForeignHtml,
     importNotice: importNotice,
     defaultManifest: defaultManifest,

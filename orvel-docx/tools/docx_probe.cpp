@@ -13,8 +13,13 @@
 //   docx-probe numbering FILE [--seq numId:ilvl,...]
 //                           numbering definitions and the numbers shown
 //   docx-probe headings FILE  numbered headings and the heading numbering
+<<<<<<< HEAD
 //   docx-probe import FILE  the whole import: the document's JSON as the
 //                           import_docx command answers it
+=======
+//   docx-probe cite FILE    reference managers' citation fields, their items
+//                           and ids, the citations part and the style
+>>>>>>> main
 //
 // Exit status: 0 with the report, 1 when the file was refused (the report
 // then holds "error"), 2 for a wrong command line.
@@ -35,7 +40,7 @@ const std::map<std::string_view, Command> kCommands = {
     {"styles", &docx_probe::styles},     {"settings", &docx_probe::settings},
     {"sdt", &docx_probe::sdt},           {"anchor", &docx_probe::anchor},
     {"label", &docx_probe::label},       {"embed", &docx_probe::embed},
-    {"headings", &docx_probe::headings},
+    {"headings", &docx_probe::headings}, {"cite", &docx_probe::cite},
 };
 
 int print(const docx_probe::Json& report) {

@@ -51,4 +51,10 @@ Json numbering(const orvel_docx::docx_import::Package& package, std::string_view
 // numbering takes them over, with the marks of each heading.
 Json headings(const orvel_docx::docx_import::Package& package, std::string_view file_name);
 
+// `cite`: every reference manager's citation and bibliography field of the
+// body, notes, headers and footers ({part, instruction, kind, and for a
+// citation its items and ids}), the citations part of the works met (null
+// without any) and the style the custom properties name (or null).
+Json cite(const orvel_docx::docx_import::Package& package, std::string_view file_name);
+
 }  // namespace docx_probe

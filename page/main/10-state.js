@@ -55,6 +55,7 @@ const state = {
   flow: null,                   // the flow element, the one region edited and saved (20-frame.js, mount)
   ready: false,                 // a document is mounted and may be edited (60-files.js, loadState)
   spelling: null,               // the page's own spell checker on the frame, or null (76-page-setup.js)
+  spellMissing: false,          // the document's language has no dictionary for that checker
   fontsMoved: false,            // a font loaded before the document was ready (20-frame.js; 60-files.js clears it)
   embeddedFontsListed: [],      // faces drawn from the document on screen only (20-frame.js)
   unlocked: false,              // the form lock was unlocked this session (50-edit.js; 51-events.js and 60-files.js reset it)

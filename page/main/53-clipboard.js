@@ -114,8 +114,9 @@ function clearSelectionForBlocks() {
   if (!state.doc.execCommand || !state.doc.execCommand('delete', false)) sel.getRangeAt(0).deleteContents();
 }
 
-// The pictures of a paste or a drop, each as a figure paragraph with its name
-// as its description, after the blocks the selection touches.
+// The pictures of a paste or a drop (each already held to the media limit),
+// each as a figure paragraph with its name as its description, after the
+// blocks the selection touches.
 function insertPictures(pictures) {
   const nodes = pictures.map((pic) => {
     const p = state.doc.createElement('p');
@@ -127,6 +128,9 @@ function insertPictures(pictures) {
     return p;
   });
   placeBlocks(nodes);
+  // A large picture grows the file by about its size: the person is told.
+  const notice = Paste.pictureNotice(pictures);
+  if (notice) toast(notice);
   markDirty(true);
   revealCaretAfterLayout();
   scheduleRepaginate();

@@ -11,12 +11,12 @@ function tracking() {
 
 // Ctrl+Shift+E and the Review tab's Track changes.
 function setTracking() {
-  notAvailable('Tracking changes');
+  notAvailable();
 }
 
 // Ctrl+Alt+M and the Review tab's New comment.
 function newComment() {
-  notAvailable('Adding comments');
+  notAvailable();
 }
 
 // The selection's start as a point (the flow's block and a character offset
@@ -42,6 +42,14 @@ function tellUntracked() {}
 // The name tracked changes and comments are signed with.
 function trackAuthor() {
   return '';
+}
+
+// The reviewer name kept for comments and changes made while signed out: the
+// review work keeps it; this build keeps none, and the field says so.
+function syncReviewerField() {}
+
+function keepReviewer() {
+  notAvailable();
 }
 
 function commentPaneOpen() {

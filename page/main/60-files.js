@@ -61,13 +61,13 @@ function trackedFile(id) {
   if (fileReveal) fileReveal.refresh();
 }
 
-// Records a document in the recent list; the File page's list is drawn again
-// when it is on screen (it is drawn each time the page is shown).
-function rememberRecent(id, title) {
+// Records a document in the recent list (a document never saved has no id
+// and is not recorded), then draws the list again.
+function remember(id, title) {
   if (!id) return;
   invoke('remember_document', { id: id, title: title || 'Untitled' })
-    .catch(() => { /* the list is a convenience */ })
-    .then(() => { if (backstageOpen()) renderRecent(); });
+    .catch(() => { /* a handle the native side has forgotten: the list is a convenience */ })
+    .then(() => renderRecent());
 }
 
 // ---- loading --------------------------------------------------------------------------
@@ -222,7 +222,7 @@ async function loadState(loaded, beforeMount) {
   markDirty(repaired);
   recoveryFailureCleared();
   applyFormat();
-  rememberRecent(state.path, manifest.title);
+  remember(state.path, manifest.title);
   if (state.flow) state.flow.focus();
   takeTyping();
   if (discarding) {
@@ -396,7 +396,7 @@ async function openBrowse() {
 }
 
 async function importBrowse() {
-  const chosen = await pickFile('Text and HTML', ['html', 'htm', 'txt']);
+  const chosen = await pickFile('Text and HTML', ['html', 'htm', 'txt', 'md']);
   if (!chosen) return false;
   return replaceGuard('importing another document', async () => {
     try {
@@ -596,6 +596,8 @@ async function saveNow(saveAs) {
       captionShows(chosen.name);
     }
     trackedFile(id);
+    // The File page stays open over a save; its counts name the new file.
+    if (backstageOpen()) showBackstageStats();
     const kept = (state.revision || 0) === revision;
     if (kept) {
       if (written && typeof written === 'object') state.manifest = written;
@@ -608,7 +610,7 @@ async function saveNow(saveAs) {
       await writeRecoveryNow();
       if (state.recovered && moved) clearRecovery(previous || '').catch(() => {});
     }
-    rememberRecent(id, state.manifest.title);
+    remember(id, state.manifest.title);
     if (kept) toast('Saved ' + label, 'success');
     else toast('Saved ' + label + ', but not what you typed while it was saving. Save again to include it.', 'success');
     return kept;

@@ -395,7 +395,8 @@ async function applySpelling() {
     } catch {
       return;
     }
-    if (prepared && prepared.code) {
+    state.spellMissing = !(prepared && prepared.code);
+    if (!state.spellMissing) {
       setSpellTooltip('Checking spelling in ' + name);
       return;
     }

@@ -9,17 +9,16 @@
 const RIBBON_MENUS = '.ribbon details.group-more, .ribbon details.insert-dropdown, ' +
   '.ribbon details.style-more, .ribbon details.colour-menu';
 
-// Panels whose commands this build does not have, and the controls on them that work.
-const PANELS_NOT_READY = ['layout', 'references', 'review', 'view', 'ctx-table', 'ctx-textbox', 'ctx-image'];
-const READY_ON_LATER_PANELS = new Set(['btn-zoom-in', 'btn-zoom-out', 'zoom-select', 'btn-theme', 'ribbon-bottom',
-  'show-outline', 'spellcheck', 'btn-dictionaries', 'btn-cite-insert', 'btn-cite-bibliography',
-  // Page setup, header and footer, varies by page, background, language, the views.
-  'page-size', 'page-orientation', 'page-margins', 'btn-page-setup', 'header-text', 'btn-edit-header', 'footer-text',
-  'btn-edit-footer', 'page-numbers', 'different-first', 'different-odd-even', 'print-backgrounds', 'doc-language',
-  'btn-view-scroll', 'btn-view-pages', 'btn-view-two']);
-// Controls of ready panels whose work waits on another part of the editor, one
-// row each: [id, what it waits for]. Each says it is not available yet.
-const CONTROLS_WAITING = [];
+// Panels whose commands this build does not have: every control on them says so.
+const PANELS_NOT_READY = [];
+
+// Controls of working panels whose work is not built yet, by the issue that
+// builds it; a row goes when its work lands.
+const WAITING_CONTROLS = [
+  { issue: 28, work: 'tracked changes and comments in the page', controls: ['btn-track', 'btn-change-accept',
+    'btn-change-reject', 'btn-change-prev', 'btn-change-next', 'btn-change-accept-all', 'btn-change-reject-all',
+    'btn-comment-new', 'btn-comment-prev', 'btn-comment-next', 'btn-comments-pane', 'btn-comment-delete'] },
+];
 
 function wireRibbon() {
   wireRibbonMenus();
@@ -34,6 +33,8 @@ function wireRibbon() {
   wireZoom();
   wirePageViews();
   wirePageSetup();
+  wireTabs();
+  wireObjectTabs();
   wireLaterPanels();
   document.querySelectorAll('[data-close]').forEach((b) => {
     b.addEventListener('click', () => {
@@ -78,22 +79,9 @@ function wirePageViews() {
   MarginSelect.init({ flow: () => state.flow, pageGeom: (i) => pageGeom(i) });
 }
 
-// The few controls of those panels that work (zoom is wired by wireZoom);
-// every other control there says it is not available yet.
+// Buttons of dialogs that other parts of the page open, and the controls
+// whose work is not built: each says so.
 function wireLaterPanels() {
-  const theme = el('btn-theme');
-  if (theme) theme.addEventListener('click', () => toggleTheme());
-  const bottom = el('ribbon-bottom');
-  if (bottom) {
-    bottom.addEventListener('change', () => setRibbonPosition(bottom.checked ? 'bottom' : 'top'));
-  }
-  const outline = el('show-outline');
-  if (outline) outline.addEventListener('change', () => { const p = el('doc-panel'); if (p) p.classList.toggle('hidden', !outline.checked); });
-  const spell = el('spellcheck');
-  if (spell) spell.addEventListener('change', () => applySpelling());
-  const dictionaries = el('btn-dictionaries');
-  if (dictionaries) dictionaries.addEventListener('click', () => openDictionaries());
-  // Buttons of dialogs that other parts of the page open.
   [['dict-close', 'modal-dictionaries'], ['import-notes-ok', 'modal-import-notes']].forEach(([id, modal]) => {
     const b = el(id);
     if (b) b.addEventListener('click', () => closeModal(modal));
@@ -102,10 +90,10 @@ function wireLaterPanels() {
     const panel = document.querySelector('.ribbon-panel[data-tab="' + tab + '"]');
     if (panel) markNotReady(panel);
   });
-  CONTROLS_WAITING.forEach(([id]) => {
-    const c = el(id);
-    if (c) notReadyControl(c);
-  });
+  WAITING_CONTROLS.forEach((row) => row.controls.forEach((id) => {
+    const control = el(id);
+    if (control) markControlNotReady(control, control.closest('.ribbon-panel'));
+  }));
   guardNotReady();
 }
 
@@ -114,12 +102,15 @@ function wireLaterPanels() {
 // press does nothing else. Its tooltip says the same.
 function markNotReady(panel) {
   panel.querySelectorAll('button, select, input, textarea').forEach((c) => {
-    if (READY_ON_LATER_PANELS.has(c.id) || c.closest('summary')) return;
-    notReadyControl(c);
-    if (c.tagName === 'INPUT' || c.tagName === 'TEXTAREA') c.readOnly = true;
-    const label = c.closest('label');
-    if (label && panel.contains(label)) notReadyControl(label);
+    if (!c.closest('summary')) markControlNotReady(c, panel);
   });
+}
+
+function markControlNotReady(c, panel) {
+  notReadyControl(c);
+  if (c.tagName === 'INPUT' || c.tagName === 'TEXTAREA') c.readOnly = true;
+  const label = c.closest('label');
+  if (label && panel && panel.contains(label)) notReadyControl(label);
 }
 
 function notReadyControl(control) {

@@ -1,23 +1,206 @@
-// The document's own context menu and the phone host's paste. The menu has no
-// items of its own in this build (the shared menu then offers nothing of its
-// own either); the phone clipboard bridge is never active on the desktop.
+// The document's own context menu: what a right-click (or the menu key, or
+// Shift+F10) in the document offers for text, a list, a table, a picture or
+// a link, with the spelling suggestions first and a citation's own items
+// last; and the phone host's paste. The shared menu draws it; PageMenu
+// decides which standard items go where; this side reads the place clicked
+// and does what the items say.
 
-// The items for a right-click at `target` in the document.
-function documentMenu(event) {
-  return withSpelling(event, []);
+const MENU_PASTE_REFUSED = 'Use Ctrl+V to paste, or Ctrl+Shift+V for plain text. The clipboard is only readable from a keystroke.';
+const NO_CITE_PANE = 'The citation pane is not available in this window.';
+const NOT_HERE = 'This is not available here.';
+
+// The items for a right-click at `target` in the document: null (nothing of
+// its own) outside the flow, else the items or a promise of them.
+function documentMenu(event, target) {
+  if (!state.ready || !state.flow || !target) return null;
+  const node = elementOfNode(target);
+  if (!node || !inFlow(node)) return null;
+  const place = menuPlace(event, node);
+  const sel = frameSelection();
+  const anchor = node.closest('a[href]');
+  const link = anchor && inFlow(anchor) ? anchor : null;
+  const facts = {
+    context: place,
+    selected: place === 'image' || !!(sel && sel.rangeCount && !sel.isCollapsed),
+    link,
+    canCite: !!citeSidebar,
+  };
+  const items = PageMenu.build(PagePhoneCommands.COMMANDS, facts, menuActions(node, link))
+    .concat(citationFieldItems(node));
+  return withSpelling(event, items);
+}
+
+// The place clicked, made the selection where the ribbon's commands need it:
+// a picture is selected whole; a cell outside the selection gets the caret.
+function menuPlace(event, node) {
+  const img = node.closest('img');
+  if (img && inFlow(img)) {
+    selectUnit(img);
+    return 'image';
+  }
+  const found = node.closest('td, th');
+  const cell = found && inFlow(found) ? found : null;
+  if (cell) {
+    const sel = frameSelection();
+    const inside = !!(sel && sel.rangeCount && sel.anchorNode && node.contains(sel.anchorNode));
+    if (!inside) {
+      let r = null;
+      if (event && typeof event.clientX === 'number' && event.type !== 'keydown') {
+        const at = caretRangeAt(event.clientX, event.clientY);
+        if (at && cell.contains(at.startContainer)) r = at;
+      }
+      if (!r) {
+        r = state.doc.createRange();
+        r.selectNodeContents(cell);
+        r.collapse(true);
+      }
+      if (sel) {
+        sel.removeAllRanges();
+        sel.addRange(r);
+      }
+    }
+    return 'table';
+  }
+  const item = node.closest('li');
+  return item && inFlow(item) ? 'list' : 'text';
+}
+
+// Selects the cell, the row or the whole table around a node. Not an edit:
+// no undo step, nothing marked modified.
+function selectInTable(node, what) {
+  const e = elementOfNode(node);
+  const around = e && e.closest(what === 'table' ? 'table' : what === 'row' ? 'tr' : 'td, th');
+  if (!around || !inFlow(around)) return;
+  const r = state.doc.createRange();
+  if (what === 'table') r.selectNode(around);
+  else r.selectNodeContents(around);
+  selectRange(r);
+}
+
+// The ribbon control a registry command presses, or null.
+function registryControl(id) {
+  const command = PagePhoneCommands.COMMANDS.find((c) => c.id === id);
+  return command ? el(command.control) : null;
+}
+
+function menuActions(node, link) {
+  return {
+    run(id) {
+      const control = registryControl(id);
+      if (control) control.click();
+    },
+    blocked(id) {
+      const control = registryControl(id);
+      return !control || control.disabled ? NOT_HERE : false;
+    },
+    active(id) {
+      const control = registryControl(id);
+      return !!control && (control.classList.contains('active') || control.getAttribute('aria-pressed') === 'true');
+    },
+    cut: edit('cut', () => state.doc.execCommand('cut')),
+    copy() {
+      focusFlow();
+      state.doc.execCommand('copy');
+    },
+    paste: (plain) => menuPaste(plain),
+    newLink: () => openLinkModal('link'),
+    editLink: () => openLinkModal('link', link),
+    removeLink: edit('link', () => {
+      if (!link || !inFlow(link) || link === state.flow) return;
+      while (link.firstChild) link.parentNode.insertBefore(link.firstChild, link);
+      link.remove();
+    }),
+    altText() {
+      setContext('image');
+      selectTab('ctx-image');
+      const field = el('image-alt');
+      if (!field) return;
+      field.focus();
+      field.select();
+    },
+    select: (what) => selectInTable(node, what),
+    cite() {
+      captureCiteSelection();
+      citeSidebar.open();
+    },
+  };
+}
+
+// "Paste" and "Paste as plain text" from the menu. The engine lets a page
+// read the clipboard only from a keystroke; when it refuses, the person is
+// told which keys to use rather than nothing happening.
+function menuPaste(plain) {
+  if (!state.ready) return;
+  focusFlow();
+  state.pastePlain = !!plain;
+  if (phonePaste()) return;
+  let done = false;
+  try {
+    done = state.doc.execCommand('paste');
+  } catch {
+    done = false;
+  }
+  if (done) return;
+  state.pastePlain = false;
+  toast(MENU_PASTE_REFUSED);
+}
+
+// The names of a citation's works, in the order of its keys: the parts of
+// its shown text when there are as many as keys, else the keys themselves.
+function citationWorkNames(shown, keys) {
+  const parts = Commands.citationPart(shown).split('; ');
+  return parts.length === keys.length ? parts : keys.slice();
+}
+
+// The items of a citation field: add a reference, or take out one of its works.
+function citationFieldItems(node) {
+  const found = node.closest('[data-field="cite"]');
+  const field = found && inFlow(found) ? found : null;
+  if (!field) return [];
+  const items = [{ separator: true }, {
+    label: 'Add a reference to this citation', icon: 'quote', disabled: citeSidebar ? false : NO_CITE_PANE,
+    action: () => {
+      if (!inFlow(field)) return;
+      const r = state.doc.createRange();
+      r.selectNodeContents(field);
+      r.collapse(false);
+      selectRange(r);
+      captureCiteSelection();
+      citeSidebar.open();
+    },
+  }];
+  const keys = Commands.citationKeys(field);
+  const names = citationWorkNames(field.textContent || '', keys);
+  keys.forEach((key, i) => items.push({
+    label: 'Remove ' + names[i] + ' from this citation', icon: 'trash', disabled: false,
+    action: () => {
+      if (!state.ready || !inFlow(field)) return;
+      history.commit('citation');
+      if (!Commands.removeFromCitation(field, key)) return;
+      markDirty(true);
+      repaginate();
+      if (citeSidebar) citeSidebar.documentChanged();
+    },
+  }));
+  return items;
 }
 
 // The spelling items in front of the standard ones: on an underlined word, a
 // promise of the checker's corrections followed by the standard items (the
-// standard items alone if asking fails). A menu from the keyboard has no
+// standard items alone if asking fails); where the document's language has
+// no dictionary, the offer to download it. A menu from the keyboard has no
 // point, and the checker looks at the selection.
 function withSpelling(event, standard) {
   const box = el('spellcheck');
   if (!state.spelling || (box && !box.checked)) return standard;
   const fromMouse = event && event.type === 'contextmenu' && (event.clientX || event.clientY);
   const items = fromMouse ? state.spelling.menuItems(event.clientX, event.clientY) : state.spelling.menuItems();
-  if (!items) return standard;
-  return Promise.resolve(items).then((own) => own.concat(standard), () => standard);
+  if (items) return Promise.resolve(items).then((own) => own.concat(standard), () => standard);
+  if (state.spellMissing) {
+    return [{ label: 'Download the ' + languageName() + ' dictionary…', icon: 'spelling', disabled: false,
+      action: () => openDictionaries() }, { separator: true }].concat(standard);
+  }
+  return standard;
 }
 
 // Hands a paste to a phone host's clipboard bridge: true when the bridge took

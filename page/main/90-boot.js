@@ -250,6 +250,7 @@ function publishSurface() {
       bootedForCheck: () => bootStep === 'done',
       layoutTimesForCheck: () => layoutTimes.slice(),
       spellingForCheck: () => state.spelling || null,
+      historyDepthForCheck: () => (history ? history.state().depth : 0),
       installedFontsForCheck: (families) => setInstalledFonts(families),
       setManifestForCheck(patch) {
         state.manifest = Object.assign(state.manifest || {}, patch || {});

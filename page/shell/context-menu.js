@@ -257,6 +257,24 @@
       if (!layer.contains(e.target)) close();
     }
     const onBlur = () => close();
+    // A scroll closes the menu only when it moved something. The engine also
+    // raises scroll events that move nothing (as the focus leaves the
+    // document's frame for the menu), and a menu closed by one would vanish
+    // under the pointer as it opens. The scrollers holding the place the
+    // menu was opened from are noted as they are now; others always close it.
+    const scrollAt = new Map();
+    const position = (node) => node.scrollTop + ',' + node.scrollLeft;
+    for (let node = restoreFocus || null; node;) {
+      for (let n = node; n; n = n.parentElement) scrollAt.set(n, position(n));
+      const view = node.ownerDocument && node.ownerDocument.defaultView;
+      node = view && view !== window ? view.frameElement : null;
+    }
+    if (document.scrollingElement) scrollAt.set(document.scrollingElement, position(document.scrollingElement));
+    function onScroll(e) {
+      const node = e.target && e.target.nodeType === 9 ? e.target.scrollingElement : e.target;
+      if (node && scrollAt.has(node) && scrollAt.get(node) === position(node)) return;
+      close();
+    }
 
     layer.addEventListener('click', onClick);
     layer.addEventListener('mouseover', onOver);
@@ -264,7 +282,7 @@
     document.addEventListener('pointerdown', onOutside, true);
     window.addEventListener('resize', onBlur);
     window.addEventListener('blur', onBlur);
-    document.addEventListener('scroll', onBlur, true);
+    document.addEventListener('scroll', onScroll, true);
 
     openMenu = {
       root,
@@ -273,7 +291,7 @@
         document.removeEventListener('pointerdown', onOutside, true);
         window.removeEventListener('resize', onBlur);
         window.removeEventListener('blur', onBlur);
-        document.removeEventListener('scroll', onBlur, true);
+        document.removeEventListener('scroll', onScroll, true);
         layer.remove();
       },
     };

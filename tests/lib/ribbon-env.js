@@ -5,7 +5,7 @@
 // in for by small doubles that record what the ribbon asked of them.
 const fs = require('fs');
 const path = require('path');
-const { assembleMain, mainFiles, PAGE_DIR } = require('./page-main.js');
+const { assembleMain, mainFiles, docModelWith, PAGE_DIR } = require('./page-main.js');
 
 const ROOT = path.join(__dirname, '..', '..');
 
@@ -31,7 +31,8 @@ function bodyHtml() {
 
 const SHELL_SCRIPTS = ['page/shell/ribbon-fit.js', 'page/shell/ribbon-collapse.js', 'page/shell/wheel-zoom.js',
   'page/shell/phone-clipboard.js', 'page/page-view.js', 'page/margin-select.js', 'page/track.js',
-  'page/shell/ulid.js', 'page/shell/block-ids.js', 'page/equations.js', 'page/charts.js', 'page/wrap.js', 'page/live.js'];
+  'page/shell/ulid.js', 'page/shell/block-ids.js', 'page/equations.js', 'page/charts.js', 'page/wrap.js', 'page/live.js',
+  'page/tables.js', 'page/shell/registry-menu.js', 'page/phone-commands.js', 'page/page-menu.js'];
 
 // The ribbon's files, with the Insert tab and the dialogs it opens.
 function ribbonMainFiles() {
@@ -75,7 +76,12 @@ const BUNDLED_FAMILY = 'Noto Sans';
 const RIBBON_COLLAPSED_KEY = 'ruvivudod.ribbonCollapsed';
 const NOT_AVAILABLE = 'Not available yet.';
 function notAvailable(what) { toast(what ? what + ' is not available in this build yet.' : NOT_AVAILABLE); }
-function featureAllowed() { return true; }
+// A feature named in window.__refused is one the document's format cannot carry.
+function featureAllowed(feature) {
+  if (!(window.__refused || []).includes(feature)) return true;
+  toast('refused: ' + feature);
+  return false;
+}
 function applySpelling() { log.push(['spelling']); }
 function toggleTheme() { log.push(['theme']); }
 function setRibbonPosition(where) { log.push(['ribbon', where]); }
@@ -84,6 +90,29 @@ function backstageOpen() { return false; }
 function forgetTabBeforeBackstage() {}
 function scrollToElement() {}
 function wirePageSetup() {}
+const GAP = 24;
+function repaginate() { log.push(['repaginate']); }
+function paintPages(gap) { log.push(['paint', gap]); }
+function openDictionaries() { log.push(['dictionaries']); }
+function languageName() { return 'Welsh'; }
+let citeSidebar = null;
+function captureCiteSelection() { log.push(['capture']); }
+function frameSelection() { return state.doc ? state.doc.defaultView.getSelection() : null; }
+function selectRange(range) { const sel = frameSelection(); sel.removeAllRanges(); sel.addRange(range); }
+function selectUnit(unit) { const r = state.doc.createRange(); r.selectNode(unit); selectRange(r); }
+// The engine's caret at a point: jsdom lays nothing out, so a test puts it.
+function caretRangeAt() { return window.__caretAt ? window.__caretAt() : null; }
+// The derived content: the real module, with its placing and captions
+// doubled for the contents list and caption tests.
+const Live = {
+  ...window.Live,
+  newContents(doc) { const n = doc.createElement('nav'); n.className = 's-contents'; return n; },
+  placeAtCaret(flow, doc, node) {
+    const block = Commands.selectedBlocks()[0];
+    if (block) block.after(node); else flow.appendChild(node);
+  },
+  insertCaption(flow, doc, kind, text) { log.push(['caption', kind, text]); },
+};
 function pickedImage() {
   const sel = state.doc && state.doc.defaultView.getSelection();
   if (!sel || !sel.rangeCount) return null;
@@ -144,18 +173,21 @@ const Commands = window.Commands = (function (real) {
     if (!b) return null;
     return Object.keys(BLOCK_TABLE).find((k) => BLOCK_TABLE[k].tag === b.nodeName && b.classList.contains(BLOCK_TABLE[k].cls)) || null;
   }
-  // Selecting and counting are the command layer's own, run on the mounted flow.
+  // Selecting, counting, list numbering and citation fields are the command
+  // layer's own, run on the mounted flow.
   const own = (op) => (...args) => { real.init(state.flow, state.doc); return real[op](...args); };
   const api = { BLOCK_STYLES: BLOCK_TABLE, blockOf, selectedBlocks, currentStyle,
     selectAll: own('selectAll'), selectSimilar: own('selectSimilar'), wordCount: own('wordCount'),
     columnsAtSelection: own('columnsAtSelection'), anchorName: own('anchorName'),
+    numbering: own('numbering'), citationKeys: own('citationKeys'), citationPart: own('citationPart'),
+    removeFromCitation: own('removeFromCitation'),
     copyFormat() { return range() ? { bold: true } : null; } };
   ['applyStyle', 'align', 'bold', 'italic', 'underline', 'strike', 'superscript', 'subscript', 'clearFormat',
     'fontFamily', 'fontSize', 'textColour', 'highlight', 'toggleList', 'indent', 'pasteFormat',
     'insertBlock', 'insertImage', 'insertTable', 'insertRule', 'insertCard', 'insertAccordion', 'insertGallery',
     'insertEquation', 'setEquation', 'insertChart', 'setChart', 'insertTextBox', 'insertPageBreak', 'insertColumns',
     'setColumns', 'insertSidebar', 'setSidebar', 'removeColumns', 'insertBadge', 'insertButton', 'insertAnchor',
-    'insertLink', 'insertDate']
+    'insertLink', 'insertDate', 'lineHeight', 'firstLine', 'spaceAfter', 'keepWithNext', 'keepTogether']
     .forEach((op) => { api[op] = (...args) => { calls.push([op, ...args]); }; });
   return api;
 })(window.Commands);
@@ -165,7 +197,8 @@ const Paginate = { saveCaret() { return null; }, restoreCaret() {}, normalise() 
 const EXPORTS = String.raw`
 window.__main = { state, wireRibbon, syncRibbonState, setZoom, applyZoom, findNext, replaceAll, flowText: () => FindText.indexFlow(state.flow).text,
   closeRibbonMenus, selectTab, setContext, highlightTab, contextAt, loadInstalledFonts, framePoint,
-  showFontAtCaret, showSpacingAtCaret,
+  showFontAtCaret, showSpacingAtCaret, tableOp, selectedImage, documentMenu, selectInTable, ObjectTabs,
+  setCiteSidebar: (v) => { citeSidebar = v; },
   painterHooks, bindPainter, getFindFrom: () => findFrom, setFindFrom: (v) => { findFrom = v; },
   openChart, openColumns, openEquation, redrawCharts, chartPng, buildSymbolMenu, recentSymbols, openLinkModal,
   openAnchorDialog, openSectionDialog, pruneSections, insertNote, openNoteEditor, watchNoteCancel, openXrefDialog,
@@ -191,6 +224,7 @@ function makePage(options) {
   if (o.beforeScripts) o.beforeScripts(win);
   SHELL_SCRIPTS.forEach((s) => win.eval(read(s)));
   win.eval(read('page/commands.js'));
+  docModelWith(win);
   win.eval(mainText());
   return win;
 }

@@ -7,9 +7,10 @@ const { makeEditor } = require('./helpers/editor.js');
 const same = (actual, expected, msg) => assert.deepEqual(JSON.parse(JSON.stringify(actual)), expected, msg);
 
 // A paste cleaner that keeps the markup's top-level elements as they are and counts
-// pictures from elsewhere, enough to drive the insertion rules.
+// pictures from elsewhere, enough to drive the insertion rules; the rest of the
+// paste module is its own.
 const CLEANER = `
-window.Paste = { sanitise(html, doc) {
+window.Paste = Object.assign({}, window.Paste, { sanitise(html, doc) {
   const holder = doc.createElement('div');
   holder.innerHTML = html;
   const remote = holder.querySelectorAll('img[src^="http"]').length;
@@ -18,7 +19,7 @@ window.Paste = { sanitise(html, doc) {
   const fragment = doc.createDocumentFragment();
   while (holder.firstChild) fragment.appendChild(holder.firstChild);
   return { fragment, remoteImages: remote, localImages: local, refused: 0, unsafeLinks: 0 };
-} };`;
+} });`;
 
 function transfer(items) {
   return {
@@ -141,6 +142,21 @@ test('pictures on the clipboard come first; one over the limit is refused by nam
   same(big.toasts(), ['The picture huge.tif is 600 MB, more than the 512 MB a document can hold, so it was not added.']);
   assert.ok(!big.toasts()[0].startsWith('too large: '));
   assert.equal(big.flow.querySelectorAll('img').length, 0);
+});
+
+test('a pasted screenshot of 10 MB goes in with a word on the file growing; one of 1 MB goes in without', async () => {
+  const cases = [[10 * 1048576, ['Added a picture of 10 MB. The document carries it, so the file grows by about that much.']],
+    [1048576, []]];
+  for (const [bytes, said] of cases) {
+    const ed = editor('<p class="s-body">a|</p>');
+    ed.page.window.eval(`window.ClipboardImages = { imagesFrom: async () => [{ dataUrl: 'data:image/png;base64,AAAA', name: 'screenshot.png', type: 'image/png', bytes: ${bytes} }] };`);
+    ed.caretAtMark();
+    paste(ed, transfer({ files: [{ name: 'screenshot.png', size: bytes, type: 'image/png' }] }));
+    await settle();
+    assert.equal(ed.flow.querySelectorAll('img').length, 1, String(bytes));
+    same(ed.toasts(), said);
+    assert.equal(ed.E.history().state().depth, 1, 'one undo step');
+  }
 });
 
 test('a locked form refuses paste and drop outside a text field', async () => {

@@ -209,12 +209,8 @@ test('asset names: the type as written picks the extension; a page without a dig
 test('new documents and imports', async () => {
   native({
     now_iso: NOW,
-    read_text_file: (a) => ({ t1: 'a\n\nb\n\n\nc', t2: 'a\r\n\r\nb', h1: '<title>Page</title><p>x</p><script>s</script><img src="http://e/x.png"><a href="javascript:x">j</a>', m1: '# Notes' })[a.id]
+    read_text_file: (a) => ({ t1: 'a\n\nb\n\n\nc', t2: 'a\r\n\r\nb', h1: '<title>Page</title><p>x</p><script>s</script><img src="http://e/x.png"><a href="javascript:x">j</a>'})[a.id]
   });
-  // Markdown is not read in this build: refused in one sentence, never a TypeError.
-  global.PageMarkdown = require('../../page/markdown.js');
-  await assert.rejects(DocIO.importFile('m1', 'notes.md'), { message: 'Markdown files cannot be read in this build yet, so notes.md was not imported.' });
-  delete global.PageMarkdown;
   const b = await DocIO.blank('');
   assert.deepEqual([b.path, b.manifest.title, Object.keys(b.furniture)], ['', 'Untitled document', ['footer']]);
   const t1 = await DocIO.importFile('t1', 'notes.txt');

@@ -199,8 +199,8 @@ test('the shortcut table', async (t) => {
   });
   await t.test('a shortcut whose work is not built says so and leaves the document as it is', () => {
     const cases = [
-      [{ key: 'E', ctrlKey: true, shiftKey: true }, 'Tracking changes is not available in this build yet.'],
-      [{ key: 'm', ctrlKey: true, altKey: true }, 'Adding comments is not available in this build yet.'],
+      [{ key: 'E', ctrlKey: true, shiftKey: true }, 'Not available yet.'],
+      [{ key: 'm', ctrlKey: true, altKey: true }, 'Not available yet.'],
     ];
     for (const [init, said] of cases) {
       const ed = makeEditor().mount('<p class="s-body">a|</p>');

@@ -49,7 +49,7 @@ test('a launch document is opened by its id, watched for outside changes, and no
   const page = loadPage({ shell, expose: ['state'] });
   await settled(page);
   assert.deepEqual(commands(shell), ['list_system_fonts', 'convert_job', 'launch_document', 'open_document', 'file_watch',
-    'set_spell_checking', 'remember_document', 'read_recovery']);
+    'set_spell_checking', 'remember_document', 'read_recovery', 'recent_documents']);
   assert.deepEqual(ownCalls(shell)[3].args, { id: FILE_ID, large: false });
   assert.deepEqual(ownCalls(shell)[4].args, { id: FILE_ID });
   assert.deepEqual(ownCalls(shell)[7].args, { id: FILE_ID });

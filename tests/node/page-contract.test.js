@@ -56,7 +56,8 @@ const MODULES = {
     'insertNote', 'insertXref', 'insertCaption', 'newContents', 'newBibliography', 'citationGroups', 'applyCitations',
     'contents', 'notes', 'noteFor', 'captions', 'xrefs', 'cleanHtml']],
   MarginSelect: ['margin-select.js', ['mount', 'init', 'press']],
-  PageMarkdown: ['markdown.js', ['modelFromMarkdown', 'toMarkdown', 'exportLosses']],
+  PageMarkdown: ['markdown.js', ['modelFromMarkdown', 'toMarkdown', 'exportLosses', 'fromMarkdown', 'inlineRuns', 'mergeRuns',
+    'withoutHidden', 'withoutClosingHashes', 'withoutClosingBar']],
   Outline: ['outline.js', ['scan', 'render', 'setNumbering', 'listed', 'numberLabels']],
   PageMenu: ['page-menu.js', ['build']],
   PageView: ['page-view.js', ['mount', 'init', 'active', 'mode', 'setMode', 'afterZoom', 'follow', 'showElement']],
@@ -103,6 +104,7 @@ const OWNERS = {
   tracking: ['50', '59'], setTracking: ['50', '59'], newComment: ['50', '59'], caretPoint: ['50', '59'],
   trackReplaceSelection: ['50', '59'], trackInsertedSince: ['50', '59'], trackDelete: ['50', '59'],
   tellUntracked: ['50', '59'], trackAuthor: ['50', '59'], commentPaneOpen: ['50', '59'], renderComments: ['50', '59'],
+  syncReviewerField: ['50', '59'], keepReviewer: ['50', '59'],
   isFormLocked: ['50', '59'], unlockForm: ['50', '59'], protectForm: ['50', '59'], removeProtection: ['50', '59'],
   loadState: ['60', '69'], newDocument: ['60', '69'], openPath: ['60', '69'], captionShows: ['60', '69'],
   save: ['60', '69'], documentHtml: ['60', '69'], withoutHiddenHtml: ['60', '69'], scanForFormat: ['60', '69'],
@@ -112,7 +114,8 @@ const OWNERS = {
   scheduleCitations: ['60', '69'], refreshCitationsPart: ['60', '69'], showBackstage: ['60', '69'],
   backstageOpen: ['60', '69'], forgetTabBeforeBackstage: ['60', '69'], openWord: ['60', '69'], importDocx: ['60', '69'],
   importMarkdown: ['60', '69'], exportDocx: ['60', '69'], exportMarkdown: ['60', '69'],
-  writeMarkdown: ['60', '69'],
+  writeMarkdown: ['60', '69'], importMarkdownFile: ['60', '69'], describeExport: ['60', '69'], remember: ['60', '69'],
+  renderRecent: ['60', '69'], showAccount: ['60', '69'],
   repaginate: ['70', '79'], scheduleRepaginate: ['70', '79'], startSpelling: ['70', '79'], writePdf: ['70', '79'],
   writeDocx: ['70', '79'], paginatedDocument: ['70', '79'], paginatedDocuments: ['70', '79'], pageStartIds: ['70', '79'],
   frameWidth: ['70', '79'], sectionPrintCss: ['70', '79'], printDocument: ['70', '79'], applyPage: ['70', '79'],
@@ -138,7 +141,7 @@ function declaredIn(file) {
   return new Set(Array.from(text.matchAll(/^(?:async )?function (\w+)\(/gm), (m) => m[1]));
 }
 
-test('each module the core calls publishes the members it uses', () => {
+test('each module the core calls publishes the members it uses', async () => {
   const page = loadPage({ only: require('../lib/page-env.js').scriptList(require('../lib/page-env.js').INDEX).filter((s) => s !== 'main.js') });
   for (const [global, [file, members]] of Object.entries(MODULES)) {
     const value = page.window[global];
@@ -150,7 +153,7 @@ test('each module the core calls publishes the members it uses', () => {
     assert.equal(Array.isArray(value) ? 'array' : typeof value, type, global + '.' + member);
   }
   for (const [global, make, members] of HANDLES) {
-    const handle = make(page.window[global], page.window);
+    const handle = await make(page.window[global], page.window);
     for (const member of members) assert.equal(typeof handle[member], 'function', global + ' handle .' + member);
   }
   page.window.close();

@@ -44,13 +44,16 @@ test('every id the ribbon code names is in the page exactly once', { skip }, () 
   assert.deepEqual(repeated, []);
 });
 
-// The controls of the later tabs that work: spelling, page setup, the header and
-// footer, the page switches, the document's language and the page views.
-const WORKING = new Set(['spellcheck', 'btn-dictionaries', 'btn-cite-insert', 'btn-cite-bibliography', 'page-size', 'page-orientation', 'page-margins', 'btn-page-setup', 'header-text',
-  'btn-edit-header', 'footer-text', 'btn-edit-footer', 'page-numbers', 'different-first', 'different-odd-even',
-  'print-backgrounds', 'doc-language', 'btn-view-scroll', 'btn-view-pages', 'btn-view-two']);
+// The controls of the later tabs whose work is not built yet: every other
+// control there works.
+const WAITING = new Set([
+  // tracked changes and comments in the page
+  'btn-track', 'btn-change-accept', 'btn-change-reject', 'btn-change-prev', 'btn-change-next', 'btn-change-accept-all',
+  'btn-change-reject-all', 'btn-comment-new', 'btn-comment-prev', 'btn-comment-next', 'btn-comments-pane',
+  'btn-comment-delete',
+]);
 
-test('the real ribbon wires: menus built, later tabs say they are not ready, ids unique', { skip }, () => {
+test('the real ribbon wires: menus built, the Insert tab and the waiting controls say they are not ready, ids unique', { skip }, () => {
   const body = new JSDOM(html).window.document.body.innerHTML.replace(/<script[^>]*><\/script>/g, '');
   const win = env.makePage({ body });
   win.__main.wireRibbon();
@@ -61,16 +64,14 @@ test('the real ribbon wires: menus built, later tabs say they are not ready, ids
     ['Heading 4', 'Heading 5', 'Heading 6', 'Quote', 'Code', 'Caption']);
   assert.equal(doc.getElementById('text-colour-swatches').children.length, 9);
   assert.equal(doc.getElementById('highlight-swatches').children.length, 9);
-  for (const tab of ['layout', 'references', 'review', 'ctx-table', 'ctx-textbox', 'ctx-image']) {
-    const panel = doc.querySelector(`.ribbon-panel[data-tab="${tab}"]`);
-    const live = Array.from(panel.querySelectorAll('button, select, input'))
-      .filter((c) => !c.disabled && !c.hasAttribute('data-not-ready') && !c.closest('summary') && !WORKING.has(c.id));
-    assert.deepEqual(live.map((c) => c.id), [], `${tab} controls that neither work nor say they are not ready`);
-  }
-  for (const id of ['btn-zoom-in', 'btn-zoom-out', 'zoom-select', 'btn-theme', ...WORKING]) {
-    const c = doc.getElementById(id);
-    assert.equal(c.disabled || c.hasAttribute('data-not-ready'), false, id);
-  }
+  const controls = (tab) => Array.from(doc.querySelectorAll(`.ribbon-panel[data-tab="${tab}"] :is(button, select, input)`))
+    .filter((c) => !c.closest('summary'));
+  const waiting = (c) => c.hasAttribute('data-not-ready') && c.title === 'Not available yet.';
+  const later = ['layout', 'references', 'review', 'view', 'ctx-table', 'ctx-textbox', 'ctx-image'].flatMap(controls);
+  assert.deepEqual(later.filter((c) => waiting(c) !== WAITING.has(c.id)).map((c) => c.id), [],
+    'controls neither working nor waiting as listed');
+  // Remove protection is disabled while the document has none.
+  assert.deepEqual(later.filter((c) => c.disabled).map((c) => c.id), ['btn-unprotect-form']);
   assert.equal(doc.getElementById('btn-bold').disabled, false);
   const insert = doc.querySelector('.ribbon-panel[data-tab="insert"]');
   assert.deepEqual(Array.from(insert.querySelectorAll('[data-not-ready], [aria-disabled]'), (c) => c.id), [],

@@ -143,26 +143,23 @@ test('an open menu\'s chevron has no tooltip to cover the first entry; it comes 
   assert.equal(chevron.title, 'Text colours');
 });
 
-test('controls of the later tabs say "Not available yet." when pressed and do nothing else; zoom and theme work', () => {
+test('controls still waiting say "Not available yet." when pressed and do nothing else; zoom and theme work', () => {
   const { win, $, log, toasts } = page('<p class="s-body">text</p>');
-  const ids = ['btn-toc', 'btn-word-count', 'line-height', 'chk-keep-together', 'btn-image-earlier'];
+  const ids = ['btn-track', 'btn-comment-new', 'btn-change-accept', 'btn-comments-pane'];
   for (const id of ids) {
     assert.equal($(id).getAttribute('aria-disabled'), 'true', id);
     assert.equal($(id).title, 'Not available yet.', id);
   }
-  assert.equal($('line-height').closest('label').title, 'Not available yet.');
-  const kept = $('chk-keep-together').checked;
   log.length = 0;
-  // A click on each control, on a label that holds one, and Enter on a focused
-  // control: one notice each, nothing opened, ticked or recorded.
+  // A click on each control and Enter on a focused control: one notice each,
+  // nothing opened, pressed or recorded.
   for (const id of ids) $(id).click();
-  $('chk-keep-together').closest('label').click();
-  assert.equal(key(win, $('btn-toc'), 'Enter').defaultPrevented, true);
-  assert.equal(key(win, $('btn-toc'), 'Tab').defaultPrevented, false, 'Tab moves on');
-  assert.deepEqual(toasts(), Array(ids.length + 2).fill('Not available yet.'));
+  assert.equal(key(win, $('btn-comment-new'), 'Enter').defaultPrevented, true);
+  assert.equal(key(win, $('btn-track'), 'Tab').defaultPrevented, false, 'Tab moves on');
+  assert.deepEqual(toasts(), Array(ids.length + 1).fill('Not available yet.'));
   assert.deepEqual(plain(log.filter((e) => e[0] !== 'toast')), []);
-  assert.equal($('chk-keep-together').checked, kept);
-  for (const id of ['btn-zoom-in', 'btn-zoom-out', 'zoom-select', 'btn-theme']) {
+  assert.equal($('btn-track').getAttribute('aria-pressed'), 'false');
+  for (const id of ['btn-zoom-in', 'btn-zoom-out', 'zoom-select', 'btn-theme', 'line-height', 'chk-keep-together', 'btn-image-earlier']) {
     assert.equal($(id).disabled, false, id);
     assert.equal($(id).hasAttribute('data-not-ready'), false, id);
   }

@@ -106,6 +106,35 @@ test('a text field with no items gets Cut, Copy, Paste and Select All; other pla
   window.close();
 });
 
+test('a scroll that moves the place the menu came from closes it; a scroll event that moves nothing does not', async () => {
+  const { window, document } = kit();
+  window.ContextMenu.install({ doc: document, frame: null, provide: () => [{ label: 'Bold', action() {} }], label: 'Page' });
+  const scroller = document.getElementById('doc-scroll');
+  const inside = document.getElementById('doc-stage');
+  inside.tabIndex = -1;
+  const open = async (from) => {
+    from.focus();
+    from.dispatchEvent(new window.MouseEvent('contextmenu', { bubbles: true, cancelable: true }));
+    await new Promise((r) => setTimeout(r, 10));
+    return document.querySelector('.ov-context-menu') !== null;
+  };
+  const scroll = () => scroller.dispatchEvent(new window.Event('scroll'));
+  // Opened from inside the scroller: an event that moved nothing leaves it open.
+  assert.equal(await open(inside), true);
+  scroll();
+  assert.ok(document.querySelector('.ov-context-menu'), 'a scroll event that moved nothing');
+  Object.defineProperty(scroller, 'scrollTop', { configurable: true, get: () => 40 });
+  scroll();
+  assert.equal(document.querySelector('.ov-context-menu'), null, 'moved: closed');
+  // Opened from outside it: any scroll there closes the menu.
+  const outside = document.getElementById('status-words');
+  outside.tabIndex = -1;
+  assert.equal(await open(outside), true);
+  scroll();
+  assert.equal(document.querySelector('.ov-context-menu'), null);
+  window.close();
+});
+
 test('the provider\'s items are tidied, a later request wins, and a pick runs its action once', async () => {
   const { window, document } = kit();
   const ran = [];

@@ -1,13 +1,5 @@
-// Whether a field instruction is a reference manager's citation or
-// bibliography. Citations from Word files are not read yet: no instruction
-// is either, so such fields keep the text Word showed.
+// The field classifier's view of reference managers' instructions; the
+// tests themselves live in fields.h.
 #pragma once
 
-#include <string_view>
-
-namespace orvel_docx::docx_cite {
-
-inline bool is_citation(std::string_view /*instruction*/) { return false; }
-inline bool is_bibliography(std::string_view /*instruction*/) { return false; }
-
-}  // namespace orvel_docx::docx_cite
+#include "docx_cite/fields.h"

@@ -191,7 +191,7 @@ class PartReader {
     } else if (in_ppr_ && !in_rpr_ && own_.read(e)) {
     } else if (name == "w:r") {
       state_ = docx_import::RunState{};
-      in_run_ = true;
+      in_run_ = start;  // an empty run holds nothing and is not left open
     } else if (name == "w:rPr") {
       in_rpr_ = start;
     } else if (name == "w:rStyle" && in_rpr_ && in_run_) {
@@ -210,7 +210,9 @@ class PartReader {
     } else if (name == "w:tbl") {
       if (start) ++table_depth_;
     } else if (name == "w:hyperlink") {
-      hyperlink(e);
+      // A self-closing hyperlink holds no runs: it must not link the text
+      // after it.
+      if (start) hyperlink(e);
     } else if (name == "w:instrText") {
       in_instr_ = start;
     } else if (name == "w:fldChar") {

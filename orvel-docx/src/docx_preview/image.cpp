@@ -72,9 +72,11 @@ std::unique_ptr<TIFF, TiffCloser> open_tiff(MemFile& mem) {
   TIFFOpenOptionsSetMaxSingleMemAlloc(opts.get(), static_cast<tmsize_t>(kDecodeMemory));
   TIFFOpenOptionsSetErrorHandlerExtR(opts.get(), silent, nullptr);
   TIFFOpenOptionsSetWarningHandlerExtR(opts.get(), silent, nullptr);
-  // "m": never map the data; "h": read the first directory's header only.
+  // Read-only, with the data "mapped" (mem_map): libtiff 4.5 refuses the
+  // tiles of an uncompressed tiled picture when it must read them through
+  // mem_read, and reads them within the mapped size otherwise.
   return std::unique_ptr<TIFF, TiffCloser>(
-      TIFFClientOpenExt("preview", "rm", &mem, mem_read, mem_write, mem_seek, mem_close, mem_size,
+      TIFFClientOpenExt("preview", "r", &mem, mem_read, mem_write, mem_seek, mem_close, mem_size,
                         mem_map, mem_unmap, opts.get()));
 }
 

@@ -171,6 +171,8 @@ TEST(FurnitureRead, TurnsEachPieceOfAPartIntoBlocks) {
       {"runs in a hyperlink carry its target, after it they do not",
        para("<w:hyperlink r:id=\"rLink\">" + run("site") + "</w:hyperlink>" + run(" after")),
        "p[site@https://example.org/| after]"},
+      {"a self-closing hyperlink links nothing after it",
+       para("<w:hyperlink r:id=\"rLink\"/>" + run("plain") + "<w:r/><w:br/>"), "p[plain]"},
       {"a hyperlink whose id is unknown gives no target",
        para("<w:hyperlink r:id=\"rNone\">" + run("x") + "</w:hyperlink>"), "p[x]"},
       {"a part cut off keeps the paragraphs before the cut",

@@ -26,6 +26,26 @@ std::optional<std::string> mime_of(const fs::path& p) {
   return std::nullopt;
 }
 
+// The corpus pictures whose previews were reviewed and kept as goldens.
+// Left out: tika__testWMF_charset.wmf, whose Chinese file name is drawn in
+// whatever CJK font the machine has, if any.
+// Reviewed differences from LibreOffice: poi__nested_wmf.emf fills its
+// circles with the grey that stands for pattern brushes, and
+// docx4j__gradient.emf draws its two gradient bitmaps at their logical
+// places (blits do not take the world transform), so they overlap.
+constexpr const char* kReviewed[] = {"docx4j__gradient.emf",
+                                     "poi__SimpleEMF_mac.emf",
+                                     "poi__nested_wmf.emf",
+                                     "poi__santa.wmf",
+                                     "poi__vector_image.emf",
+                                     "python-docx__CVS_LOGO.WMF",
+                                     "tika__testEMF.emf",
+                                     "tika__testEMF_zero_coords.emf",
+                                     "python-docx__72-dpi.tiff",
+                                     "python-docx__little-endian.tif",
+                                     "tika__testTIFF_multipage.tif",
+                                     "python-docx__300-dpi.TIF"};
+
 bool have_rsvg() { return std::system("command -v rsvg-convert >/dev/null 2>&1") == 0; }
 
 // An SVG preview must be a document rsvg-convert draws at the width asked;
@@ -110,6 +130,75 @@ TEST(CorpusPictures, MetafilesInsideWordDocuments) {
       check_drawable(*mime, url, std::string(doc) + "-" + fs::path(name).filename().string(),
                      rsvg && ++drawn <= 6);
     }
+  }
+}
+
+// ---- goldens -----------------------------------------------------------------
+
+const std::string kGoldens = std::string(ORVEL_SOURCE_DIR) + "/orvel-docx/tests/preview/golden/";
+
+// The preview drawn as a PNG 240 pixels wide by rsvg-convert: an SVG as it
+// is, a PNG inside an SVG of its own size (so both go through one
+// resampler).
+std::optional<testing::Pixels> drawn(const std::optional<std::string>& url,
+                                     const std::string& name) {
+  if (!url) return std::nullopt;
+  const fs::path out = fs::temp_directory_path() / "orvel-preview-goldens";
+  fs::create_directories(out);
+  const fs::path svg = out / (name + ".svg"), png = out / (name + ".png");
+  std::string text = testing::svg_of(url);
+  if (text.empty()) {
+    const auto bytes = orvel_container::base64::decode(std::string_view(*url).substr(22));
+    if (!bytes) return std::nullopt;
+    const auto pixels = testing::pixels_of(*bytes);
+    const std::string w = std::to_string(pixels.width), h = std::to_string(pixels.height);
+    text = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + w + "\" height=\"" + h +
+           "\"><image width=\"" + w + "\" height=\"" + h + "\" href=\"" + *url + "\"/></svg>";
+  }
+  std::ofstream(svg, std::ios::binary) << text;
+  const std::string cmd =
+      "rsvg-convert -w 240 -o '" + png.string() + "' '" + svg.string() + "' 2>/dev/null";
+  if (std::system(cmd.c_str()) != 0) return std::nullopt;
+  return testing::pixels_of(testing::read_file(png.string()));
+}
+
+// Previews reviewed once beside LibreOffice's rendering of the same files
+// (regenerated with ORVEL_UPDATE_GOLDENS=1, then looked at again). A
+// channel may differ by 48 and at most 1% of the pixels by more, for
+// librsvg's anti-aliasing across versions.
+TEST(CorpusPictures, PreviewsLookAsReviewed) {
+  const fs::path dir = fs::path(ORVEL_CORPUS_DIR) / "images";
+  if (!fs::is_directory(dir)) GTEST_SKIP() << "no shared corpus at " << dir;
+  if (!have_rsvg()) GTEST_SKIP() << "rsvg-convert (librsvg2-bin) is not installed";
+  const bool update = std::getenv("ORVEL_UPDATE_GOLDENS") != nullptr;
+  for (const char* file : kReviewed) {
+    SCOPED_TRACE(file);
+    const fs::path path = dir / file;
+    if (!fs::exists(path)) continue;
+    Budgets b;
+    const auto url = preview_within(*mime_of(path), testing::read_file(path.string()), b, 240);
+    const auto pixels = drawn(url, file);
+    ASSERT_TRUE(pixels && pixels->width == 240);
+    const std::string golden = kGoldens + path.stem().string() + ".png";
+    if (update) {
+      fs::copy_file(
+          fs::temp_directory_path() / "orvel-preview-goldens" / (std::string(file) + ".png"),
+          golden, fs::copy_options::overwrite_existing);
+      continue;
+    }
+    const auto expected = testing::pixels_of(testing::read_file(golden));
+    ASSERT_EQ(pixels->width, expected.width) << golden;
+    ASSERT_EQ(pixels->height, expected.height) << golden;
+    std::size_t off = 0;
+    for (std::size_t i = 0; i < pixels->rgba.size(); i += 4) {
+      for (std::size_t k = 0; k < 4; ++k) {
+        if (std::abs(pixels->rgba[i + k] - expected.rgba[i + k]) > 48) {
+          ++off;
+          break;
+        }
+      }
+    }
+    EXPECT_LE(off * 100, pixels->rgba.size() / 4) << off << " pixels differ";
   }
 }
 

@@ -3,6 +3,7 @@
 #include <tiffio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -118,6 +119,41 @@ std::string tiff_bytes(std::uint32_t width, std::uint32_t height, int bits) {
       }
     }
     TIFFWriteScanline(t, row.data(), y, 0);
+  }
+  TIFFClose(t);
+  std::string out = read_file(path);
+  unlink(path);
+  return out;
+}
+
+std::string tiled_tiff_bytes(std::uint32_t width, std::uint32_t height, std::uint32_t tile) {
+  char path[] = "/tmp/preview-test-XXXXXX";
+  int fd = mkstemp(path);
+  close(fd);
+  TIFF* t = TIFFOpen(path, "w");
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, width);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, height);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+  TIFFSetField(t, TIFFTAG_TILEWIDTH, tile);
+  TIFFSetField(t, TIFFTAG_TILELENGTH, tile);
+  std::vector<std::uint8_t> buf(std::size_t(tile) * tile * 3);
+  for (std::uint32_t ty = 0; ty < height; ty += tile) {
+    for (std::uint32_t tx = 0; tx < width; tx += tile) {
+      std::fill(buf.begin(), buf.end(), 0xEE);  // padding no pixel may show
+      for (std::uint32_t y = ty; y < std::min(height, ty + tile); ++y) {
+        for (std::uint32_t x = tx; x < std::min(width, tx + tile); ++x) {
+          std::uint8_t* at = &buf[((y - ty) * tile + (x - tx)) * 3];
+          at[0] = static_cast<std::uint8_t>(x);
+          at[1] = static_cast<std::uint8_t>(y);
+          at[2] = 7;
+        }
+      }
+      TIFFWriteTile(t, buf.data(), tx, ty, 0, 0);
+    }
   }
   TIFFClose(t);
   std::string out = read_file(path);

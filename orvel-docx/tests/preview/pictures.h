@@ -79,6 +79,9 @@ Pixels pixels_of(std::string_view png);
 // A TIFF of the given size, written with libtiff (RGB, one strip per row;
 // the pixel at (x, y) is (x, y, 7) modulo 256, scaled to 16 bits when asked).
 std::string tiff_bytes(std::uint32_t width, std::uint32_t height, int bits = 8);
+// The same picture in square tiles of `tile` pixels (a multiple of 16),
+// uncompressed; edge tiles are padded as the format asks.
+std::string tiled_tiff_bytes(std::uint32_t width, std::uint32_t height, std::uint32_t tile);
 
 std::string read_file(const std::string& path);
 

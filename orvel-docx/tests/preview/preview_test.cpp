@@ -205,6 +205,15 @@ TEST(TiffPreview, LayoutsCompressionsAndDepths) {
   ASSERT_EQ(expected.size(), 40u * 30 * 4);
   EXPECT_EQ(rgba_of(preview_within("image/tiff", tiff_bytes(40, 30, 16), b, 0)), expected);
 
+  // Uncompressed tiles of 16 pixels: one whole tile, and a picture whose
+  // right and bottom tiles are mostly padding.
+  EXPECT_EQ(rgba_of(preview_within("image/tiff", testing::tiled_tiff_bytes(40, 30, 16), b, 0)),
+            expected);
+  const auto one_tile = rgba_of(preview_within("image/tiff", tiff_bytes(16, 16), b, 0));
+  ASSERT_EQ(one_tile.size(), 16u * 16 * 4);
+  EXPECT_EQ(rgba_of(preview_within("image/tiff", testing::tiled_tiff_bytes(16, 16, 16), b, 0)),
+            one_tile);
+
   if (std::system("command -v tiffcp >/dev/null 2>&1") != 0) {
     std::puts("tiffcp (libtiff-tools) is absent: its variants were not made");
     return;

@@ -1,0 +1,86 @@
+// The page's Markdown reader and writer beside pandoc and cmark-gfm: generated
+// Markdown of 1, 5 and 20 MB (headings, paragraphs with emphasis, links and
+// code, lists, pipe tables, code blocks) read into the model and written back,
+// against `pandoc -f gfm -t json` (reading to its own model) and
+// `cmark-gfm -e table -e strikethrough` (reading and writing HTML, the floor).
+// Each figure is the best of three (pandoc's of one at 20 MB), in ms and MB/s,
+// with the ratio to pandoc. Aim: at least five times pandoc's speed, growing
+// linearly. Run: node bench/markdown.js
+'use strict';
+const os = require('node:os');
+const { spawnSync } = require('node:child_process');
+const M = require('../page/markdown.js');
+
+const MB = 1024 * 1024;
+
+// Markdown of about `bytes` bytes, the same shapes over and over.
+function generated(bytes) {
+  const parts = [];
+  let size = 0;
+  for (let k = 0; size < bytes; k++) {
+    const piece = [
+      '## Section ' + k,
+      'A paragraph with **bold words**, *italic ones*, ~~struck~~ text, `code()` and a [link](https://example.org/' + k + ').',
+      'It goes on over a second line with snake_case_names and 3 * 4 sums.',
+      '- first item with **bold**\n- second item\n- third item with `code`',
+      '1. one\n2. two\n3. three',
+      '| name | value | note |\n| --- | ---: | :---: |\n| a' + k + ' | ' + k + ' | *x* |\n| b | 2 | y |',
+      '```js\nfunction f' + k + '() {\n  return ' + k + ';\n}\n```',
+      '> A quoted line with *emphasis*.',
+    ].join('\n\n') + '\n\n';
+    parts.push(piece);
+    size += piece.length;
+  }
+  return parts.join('');
+}
+
+function best(times, fn) {
+  let ms = Infinity;
+  for (let i = 0; i < times; i++) {
+    const t0 = process.hrtime.bigint();
+    fn();
+    ms = Math.min(ms, Number(process.hrtime.bigint() - t0) / 1e6);
+  }
+  return ms;
+}
+
+function peer(command, args, input) {
+  const r = spawnSync(command, args, { input, maxBuffer: 1024 * MB, encoding: 'utf8' });
+  if (r.error || r.status !== 0) throw new Error(command + ' failed: ' + (r.error ? r.error.message : r.stderr));
+}
+
+function available(command) {
+  return spawnSync(command, ['--version']).status === 0;
+}
+
+const fmt = (ms, bytes) => ms.toFixed(0).padStart(7) + ' ms ' + (bytes / MB / (ms / 1000)).toFixed(1).padStart(6) + ' MB/s';
+
+console.log('load average ' + os.loadavg().map((l) => l.toFixed(1)).join(' ') + ' on ' + os.cpus().length + ' cores');
+const hasPandoc = available('pandoc');
+const hasCmark = available('cmark-gfm');
+for (const size of [1, 5, 20]) {
+  const text = generated(size * MB);
+  const bytes = Buffer.byteLength(text);
+  let model = null;
+  const read = best(3, () => { model = M.modelFromMarkdown(text, ''); });
+  let back = '';
+  const write = best(3, () => { back = M.toMarkdown(model); });
+  const ours = read + write;
+  console.log(size + ' MB (' + model.blocks.length + ' blocks, ' + (back.length / MB).toFixed(1) + ' MB written back)');
+  console.log('  page reader          ' + fmt(read, bytes));
+  console.log('  page writer          ' + fmt(write, bytes));
+  console.log('  page read and write  ' + fmt(ours, bytes));
+  if (hasPandoc) {
+    const ms = best(size >= 20 ? 1 : 3, () => peer('pandoc', ['-f', 'gfm', '-t', 'json'], text));
+    console.log('  pandoc -f gfm -t json' + fmt(ms, bytes) + '   page reader ' + (ms / read).toFixed(1) + 'x its speed, read and write ' +
+      (ms / ours).toFixed(1) + 'x');
+  } else {
+    console.log('  pandoc is not installed');
+  }
+  if (hasCmark) {
+    const ms = best(3, () => peer('cmark-gfm', ['-e', 'table', '-e', 'strikethrough'], text));
+    console.log('  cmark-gfm            ' + fmt(ms, bytes) + '   page reader takes ' + (read / ms).toFixed(1) + 'x its time');
+  } else {
+    console.log('  cmark-gfm is not installed');
+  }
+}

@@ -1,0 +1,49 @@
+// Markdown files: the export from the File page and Save as, and the import
+// from the File page. Both go through the interchange model: the flow is read
+// into a model and written as Markdown; a Markdown file is read into a model
+// and becomes a new, unsaved document through the same reading as "Import
+// HTML or text" gives a .md file, so the two buttons give the same document.
+
+// Writes the document as Markdown to a target id. A failure is said as an
+// error notice; in every case the pages are laid out again.
+async function writeMarkdown(id) {
+  try {
+    if (!state.ready || !state.flow) throw new Error('There is no document open');
+    Paginate.normalise(state.flow);
+    const model = DocModel.fromFlow(state.flow, state.manifest);
+    await invoke('write_text_file', { id, text: PageMarkdown.toMarkdown(model) });
+    toast('Saved ' + fileLabel(id), 'success');
+  } catch (err) {
+    toast(failureText(err), 'error');
+  } finally {
+    repaginate();
+  }
+}
+
+async function exportMarkdown() {
+  if (!state.ready) return;
+  const chosen = await pickSave('Markdown', ['md'], (adoptTitle() || 'document') + '.md');
+  if (!chosen) return;
+  await writeMarkdown(chosen.id);
+}
+
+// Imports a file by id, read as Markdown whatever its name, as a new, unsaved
+// document titled by its first heading or else by its name.
+async function importMarkdownFile(id) {
+  const label = fileLabel(id);
+  try {
+    const text = await invoke('read_text_file', { id });
+    const loaded = DocIO.fromMarkdown(text, chosenName(id) || label);
+    await loadState(loaded);
+    leaveFilePage();
+    toast('Imported ' + label + ', ' + loaded.blockCount + ' blocks', 'success');
+  } catch (err) {
+    toast(failureText(err), 'error');
+  }
+}
+
+async function importMarkdown() {
+  const chosen = await pickFile('Markdown', ['md', 'markdown', 'mdown', 'txt']);
+  if (!chosen) return false;
+  return replaceGuard('importing another document', () => importMarkdownFile(chosen.id));
+}

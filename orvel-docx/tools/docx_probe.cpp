@@ -13,13 +13,10 @@
 //   docx-probe numbering FILE [--seq numId:ilvl,...]
 //                           numbering definitions and the numbers shown
 //   docx-probe headings FILE  numbered headings and the heading numbering
-<<<<<<< HEAD
-//   docx-probe import FILE  the whole import: the document's JSON as the
-//                           import_docx command answers it
-=======
 //   docx-probe cite FILE    reference managers' citation fields, their items
 //                           and ids, the citations part and the style
->>>>>>> main
+//   docx-probe import FILE  the whole import: the document's JSON as the
+//                           import_docx command answers it
 //
 // Exit status: 0 with the report, 1 when the file was refused (the report
 // then holds "error"), 2 for a wrong command line.

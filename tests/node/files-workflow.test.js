@@ -17,11 +17,7 @@ const MODULES = ['page/page-doc.js', 'page/docmodel.js', 'page/shell/formats.js'
   'page/outline.js', 'page/live.js', 'page/shell/close-guard.js', 'page/shell/reveal.js', 'page/shell/file-watch.js', 'page/markdown.js',
   'page/docx-payload.js', 'page/wrap.js', 'page/charts.js', 'page/shell/account.js', 'page/shell/about.js', 'page/shell/name-in-documents.js'];
 // The files workflow, recovery, the File page and the stand-ins they call.
-<<<<<<< HEAD
-const MAIN_FILES = ['60-files.js', '61-recovery.js', '63-citations.js', '63-word.js', '65-file-page.js', '79-layout-stand-ins.js'];
-=======
-const MAIN_FILES = ['60-files.js', '61-recovery.js', '63-citations.js', '64-markdown.js', '65-file-page.js', '79-layout-stand-ins.js'];
->>>>>>> main
+const MAIN_FILES = ['60-files.js', '61-recovery.js', '63-citations.js', '63-word.js', '64-markdown.js', '65-file-page.js', '79-layout-stand-ins.js'];
 
 const PRELUDE = `
 const state = { path: '', manifest: null, parsed: null, geom: null, doc: null, flow: null, pages: 1, furniture: {},

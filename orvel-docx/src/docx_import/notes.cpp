@@ -58,6 +58,11 @@ void pre_pass(ImportPass& pass) {
     if (e.kind == Kind::eof || e.kind == Kind::error) break;
     const std::string_view n = e.name;
     const bool start = e.kind == Kind::start;
+    // Former properties of a tracked change are not the paragraph's.
+    if (start && ((n.size() >= 8 && n.ends_with("PrChange")) || n == "w:numberingChange")) {
+      reader.skip();
+      continue;
+    }
     if (e.is_element()) {
       if (n == "w:t") {
         if (start) in_text = true;

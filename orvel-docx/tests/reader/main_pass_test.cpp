@@ -136,6 +136,20 @@ TEST(MainPass, HostileTextStaysBounded) {
   EXPECT_EQ(outline(doc.blocks), Outline{"p:kept"});
 }
 
+TEST(MainPass, TheBodyStyleIsTheOneInUseNotAFormerOne) {
+  const std::string styles =
+      "<w:styles " + kW +
+      "><w:style w:type=\"paragraph\" w:styleId=\"Custom\"><w:name w:val=\"Custom\"/>"
+      "<w:rPr><w:rFonts w:ascii=\"Arial\"/></w:rPr></w:style>"
+      "<w:style w:type=\"paragraph\" w:styleId=\"Other\"><w:name w:val=\"Other\"/>"
+      "<w:rPr><w:rFonts w:ascii=\"Courier\"/></w:rPr></w:style></w:styles>";
+  const Document doc = doc_of(p(r("The text of the document."),
+                                "<w:pStyle w:val=\"Custom\"/><w:pPrChange><w:pPr>"
+                                "<w:pStyle w:val=\"Other\"/></w:pPr></w:pPrChange>"),
+                              {{"word/styles.xml", styles}});
+  EXPECT_EQ(doc.body_font, "Arial");
+}
+
 TEST(MainPass, StylesTitlesAndOutlineLevels) {
   const Document doc = doc_of(
       p(r("First"), "<w:pStyle w:val=\"Title\"/>") + p(r("Second"), "<w:pStyle w:val=\"Title\"/>") +

@@ -3,6 +3,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <utility>

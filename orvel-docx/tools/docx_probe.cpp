@@ -18,6 +18,8 @@
 //   docx-probe write MODEL.json OUT [--now T]
 //                           the model written as a Word file, with its notes
 //   docx-probe roundtrip IN OUT  a Word file read and written again
+//   docx-probe import FILE  the whole import: the document's JSON as the
+//                           import_docx command answers it
 //
 // Exit status: 0 with the report, 1 when the file was refused (the report
 // then holds "error"), 2 for a wrong command line.
@@ -25,6 +27,8 @@
 #include <map>
 #include <string>
 
+#include "docx_import/read.h"
+#include "docx_model/json.h"
 #include "probe.h"
 
 namespace {
@@ -55,15 +59,22 @@ int main(int argc, char** argv) {
   // numbering FILE --seq STEPS is the one form with more arguments.
   const bool sequence = name == "numbering" && argc == 5 && std::string_view(argv[3]) == "--seq";
   const auto command = argc == 3 ? kCommands.find(name) : kCommands.end();
-  if (command == kCommands.end() && !(name == "numbering" && argc == 3) && !sequence) {
+  if (command == kCommands.end() && !(name == "numbering" && argc == 3) && !sequence &&
+      !(name == "import" && argc == 3)) {
     std::cerr << "usage: docx-probe COMMAND FILE, where COMMAND is one of:";
     for (const auto& [command_name, run] : kCommands) std::cerr << " " << command_name;
-    std::cerr
-        << " numbering; or docx-probe numbering FILE --seq numId:ilvl,...; or docx-probe write "
-           "MODEL.json OUT [--now T]; or docx-probe roundtrip IN OUT\n";
+    std::cerr << " numbering import; or docx-probe numbering FILE --seq numId:ilvl,...; or "
+                 "docx-probe write MODEL.json OUT [--now T]; or docx-probe roundtrip IN OUT\n";
     return 2;
   }
   const std::string path = argv[2];
+  if (name == "import" && argc == 3) {
+    auto doc = orvel_docx::docx_import::read(path);
+    if (!doc)
+      return print({{"file", orvel_docx::docx_import::file_name_of(path)}, {"error", doc.error()}});
+    std::cout << orvel_docx::docx_model::write(doc.value()) << "\n";
+    return 0;
+  }
   auto package = orvel_docx::docx_import::Package::open_file(path);
   const std::string file = orvel_docx::docx_import::file_name_of(path);
   if (!package) return print({{"file", file}, {"error", package.error()}});

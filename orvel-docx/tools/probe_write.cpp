@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "docx_export/write.h"
+#include "docx_import/read.h"
 #include "docx_model/json.h"
 #include "probe.h"
 
@@ -23,8 +24,12 @@ Json write_model(const std::string& model_path, const std::string& out, const st
   return {{"written", out}, {"notes", written.value()}};
 }
 
-Json roundtrip(const std::string&, const std::string&) {
-  return {{"error", "the Word reader's main pass is not in this build yet"}};
+Json roundtrip(const std::string& in, const std::string& out) {
+  auto document = orvel_docx::docx_import::read(in);
+  if (!document) return {{"error", document.error()}};
+  auto written = orvel_docx::docx_export::write(document.value(), out, "2026-01-01T00:00:00Z");
+  if (!written) return {{"error", written.error()}};
+  return {{"written", out}, {"notes", written.value()}};
 }
 
 }  // namespace docx_probe

@@ -1,6 +1,121 @@
 // Word documents: opening and importing them (the reader's section) and
 // writing them (below).
 
+// ---- opening Word files ---------------------------------------------------------------------
+
+// A Word file by id: the native reader gives the interchange model, which
+// becomes the editor's document (its part, headers and footers, comments,
+// tracked changes and the Word parts kept for the round trip). Outside a
+// conversion the opening card shows while it is read, "Opened ..." says how
+// many comments and tracked changes came with it, and the notes on what came
+// in differently open in the import-notes dialog; the answer is true, or
+// false after an error notice with the reader's text, the document on screen
+// left as it was. In a conversion (`options.convert`) nothing is shown, the
+// notes go to `options.collect` and a failure is thrown.
+async function openWord(id, options) {
+  const o = options || {};
+  const label = fileLabel(id);
+  try {
+    if (!o.convert) opening.show(label);
+    const model = await invoke('import_docx', { id: id });
+    const now = await invoke('now_iso');
+    const manifest = DocModel.toManifest(model, now);
+    const modelFurniture = DocModel.furnitureFromModel(model);
+    const furniture = Object.keys(modelFurniture).length
+      ? modelFurniture
+      : DocIO.furnitureFromText(model.header || '', model.footer || '', model.pageNumbers !== false);
+    const look = DocModel.bodyLook(model);
+    const blank = PageDoc.blank({ title: manifest.title, page: manifest.page, lang: manifest.lang,
+      bodyFont: look.bodyFont, bodySize: look.bodySize, bodyLeading: look.bodyLeading });
+    const html = PageDoc.serialise(PageDoc.parse(blank), {
+      flow: '\n' + DocModel.toFlow(model) + '\n',
+      documentCss: '\n' + DocModel.styleCss(model) + '\n'
+    });
+    const review = DocModel.reviewOf(model);
+    const carried = wordCarried(model, manifest);
+    const notes = (Array.isArray(model.importNotes) ? model.importNotes : [])
+      .filter((n) => typeof n === 'string' && /\S/.test(n));
+    if (!o.convert) await opening.step('Laying out the pages of ' + label);
+    const loaded = {
+      id: id, name: chosenName(id), format: 'docx', importNotes: notes, manifest: manifest, html: html,
+      furniture: furniture, sectionFurniture: DocModel.sectionFurnitureFromModel(model),
+      comments: review.comments, changes: review.changes,
+      carried: carried.carried, carriedAssets: carried.carriedAssets
+    };
+    await loadState(loaded);
+    opening.hide();
+    if (state.flow && state.flow.querySelector('[data-field="cite"], section[data-cite-bibliography]')) scheduleCitations(true, true);
+    leaveFilePage();
+    if (o.convert) {
+      if (Array.isArray(o.collect)) notes.forEach((n) => { o.collect.push({ kind: 'lost', what: n }); });
+      return true;
+    }
+    toast(openedWordText(label, review), 'success');
+    if (notes.length) showImportNotes(notes);
+    return true;
+  } catch (err) {
+    if (o.convert) throw err;
+    const text = failureText(err);
+    (o.failed || failedToOpen)(text.indexOf(label) >= 0 ? text : label + ' was not opened: ' + text);
+    return false;
+  } finally {
+    opening.hide();
+  }
+}
+
+// The citations part and the kept Word parts a Word file brings, carried
+// with the document and named in the manifest's parts.
+function wordCarried(model, manifest) {
+  const kept = DocxParts.fromModel(model);
+  const carried = Object.assign({}, kept.carried);
+  const parts = Array.isArray(manifest.parts) ? manifest.parts.slice() : [];
+  if (typeof model.citationsPart === 'string' && model.citationsPart) {
+    carried['data/citations.json'] = model.citationsPart;
+    parts.push({ file: 'data/citations.json', role: 'citations' });
+  }
+  if (typeof model.citationStyle === 'string' && /^[a-z0-9-]+$/.test(model.citationStyle)) {
+    manifest.citations = Object.assign({}, manifest.citations, { style: model.citationStyle });
+  }
+  kept.parts.forEach((p) => parts.push(p));
+  manifest.parts = parts;
+  return { carried: carried, carriedAssets: kept.carriedAssets };
+}
+
+// "Opened Report.docx, with 2 comments and 1 tracked change".
+function openedWordText(label, review) {
+  const comments = Array.isArray(review.comments) ? review.comments.length : 0;
+  const changes = review.changes && typeof review.changes === 'object' ? Object.keys(review.changes).length : 0;
+  const counts = [];
+  if (comments) counts.push(comments + (comments === 1 ? ' comment' : ' comments'));
+  if (changes) counts.push(changes + (changes === 1 ? ' tracked change' : ' tracked changes'));
+  return 'Opened ' + label + (counts.length ? ', with ' + counts.join(' and ') : '');
+}
+
+// One sentence a line, each beginning in upper case and ending with one full stop.
+function importNoteSentence(note) {
+  const text = note.charAt(0).toUpperCase() + note.slice(1);
+  return /\.$/.test(text) ? text : text + '.';
+}
+
+function showImportNotes(notes) {
+  const listEl = el('import-notes-list');
+  if (!listEl) return;
+  listEl.textContent = '';
+  notes.forEach((n) => {
+    const item = document.createElement('li');
+    item.textContent = importNoteSentence(n);
+    listEl.appendChild(item);
+  });
+  openModal('modal-import-notes');
+}
+
+// Import Word: choose a Word file and open it, asking first about unsaved changes.
+async function importDocx() {
+  const chosen = await pickFile('Word document', ['docx']);
+  if (!chosen) return false;
+  return replaceGuard('importing another document', () => openWord(chosen.id));
+}
+
 // ---- Writing Word files ------------------------------------------------------
 
 // The review records the Word file carries: the live change records and the

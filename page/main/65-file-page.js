@@ -503,30 +503,3 @@ function savingLosses(target, overOpenedWord) {
   }
   return { sentences, keys, losses: sentences.map((label) => ({ label })) };
 }
-
-// ---- Word roads this build does not have ------------------------------------
-
-// A Word file by id: refused, naming the file and the reason, as openPath
-// reports a failure; false, so a launch road makes a new document instead.
-// A Word file: the native reader is asked first, so its refusal (what failed,
-// or that Word files are not built) is the cause said. A model it gives back
-// cannot be shown yet, as the page's model reader is not built.
-async function openWord(id, options) {
-  const o = options || {};
-  const label = fileLabel(id);
-  let cause;
-  try {
-    await invoke('import_docx', { id: id });
-    cause = 'Word files cannot be shown in this build yet.';
-  } catch (err) {
-    cause = failureText(err);
-  }
-  const no = new Error(cause.indexOf(label) >= 0 ? cause : label + ' was not opened: ' + cause);
-  if (o.convert) throw no;
-  (o.failed || failedToOpen)(no.message);
-  return false;
-}
-
-function importDocx() {
-  notAvailable('Importing Word files');
-}

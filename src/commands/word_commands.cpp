@@ -7,6 +7,7 @@
 #include "commands/allowed.h"
 #include "commands/file_watch.h"
 #include "commands/identity.h"
+#include "docx_import/read.h"
 #include "docx_model/json.h"
 
 namespace ruvivudod {
@@ -31,9 +32,7 @@ std::shared_ptr<Allowed> table(Call& c) {
 
 WordIO WordIO::built_in() {
   return WordIO{
-      [](const std::string&) -> orvel_base::Result<model::Document> {
-        return orvel_base::fail(kNoWord);
-      },
+      [](const std::string& path) { return orvel_docx::docx_import::read(path); },
       [](const model::Document& doc, const std::string& time, const std::string& file_name) {
         return orvel_docx::docx_export::build(doc, time, file_name);
       },
@@ -50,6 +49,8 @@ std::string word_save_time() {
 }
 
 void import_docx_command(Call& c) {
+  // Runs on the blocking pool: a large file must not hold up the window.
+  // The reader claims this thread's import stores for the call.
   const std::string id = c.args.at("id").get<std::string>();
   auto path = table(c)->resolve(id);
   if (!path) return c.reply.error(kRefusal);

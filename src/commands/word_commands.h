@@ -29,13 +29,13 @@ struct WordIO {
       const std::string& file_name)>
       write;
 
-  // What this build has: the Word writer; the reader answers kNoWord until
-  // it is in the build.
+  // What this build has: the Word reader and writer.
   static WordIO built_in();
 };
 
 // import_docx {id}: the reply is the document's JSON text as written (never a
-// second tree of it), or the reader's error text.
+// second tree of it), or the reader's error text. It runs on the blocking
+// pool.
 void import_docx_command(Call& call);
 
 // export_docx {id, doc}: `generator` becomes the save identity's producer and

@@ -32,10 +32,17 @@ test('export_docx reads its doc whole, refuses a bad one with its reason touchin
   assert.deepEqual(bad, { ok: false, error: 'invalid args `doc` for command `export_docx`: invalid type: integer `5`, expected a sequence' });
   const missing = await invoke(driver, 'export_docx', { id, doc: { blocks: [{ style: 'Body' }] } });
   assert.equal(missing.error, 'invalid args `doc` for command `export_docx`: missing field `kind`');
+  // The reader refuses what is no Word file, naming it.
+  const imported = await invoke(driver, 'import_docx', { id });
+  assert.match(imported.error, /^Report\.docx was not opened: The file is not a readable zip archive/);
   assert.equal(fs.readFileSync(target, 'utf8'), 'the file as it was');
   const good = await invoke(driver, 'export_docx', { id, doc: { title: 'Report', blocks: [{ kind: 'p', runs: [{ text: 'Hello' }] }] } });
   assert.deepEqual(good, { ok: true, value: { path: target, notes: [] } });
   assert.equal(fs.readFileSync(target).subarray(0, 2).toString(), 'PK');
+  // What was written reads back.
+  const back = await invoke(driver, 'import_docx', { id });
+  assert.equal(back.ok, true, back.error);
+  assert.match(JSON.stringify(back.value), /Hello/);
 });
 
 test('kept Word parts saved as .orvd reopen with the same kept lists', async (t) => {

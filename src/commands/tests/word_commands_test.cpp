@@ -124,10 +124,14 @@ TEST_F(WordCommandsTest, AFailedWriteLeavesTheFileAsItWas) {
   EXPECT_EQ(call("export_docx", {{"id", "f1"}, {"doc", nlohmann::json::object()}}).error, kRefusal);
 }
 
-TEST_F(CommandTest, TheBuiltInWriterWritesAWordFileWhileTheReaderIsMissing) {
+TEST_F(CommandTest, TheBuiltInReaderRefusesWhatIsNoWordFileAndReadsWhatTheWriterWrote) {
   const auto path = file("a.docx", "x");
   const auto id = permit(path);
-  EXPECT_EQ(call("import_docx", {{"id", id}}).error, kNoWord);
+  const auto refused = call("import_docx", {{"id", id}});
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.error.rfind("a.docx was not opened: The file is not a readable zip archive", 0),
+            0u)
+      << refused.error;
   auto r =
       call("export_docx",
            {{"id", id}, {"doc", {{"blocks", {{{"kind", "p"}, {"runs", {{{"text", "Saved"}}}}}}}}}});
@@ -136,6 +140,9 @@ TEST_F(CommandTest, TheBuiltInWriterWritesAWordFileWhileTheReaderIsMissing) {
   const std::string bytes = read_all(path);
   EXPECT_TRUE(bytes.starts_with("PK"));
   EXPECT_TRUE(orvel_docx::docx_export::check_package(bytes));
+  const auto back = call("import_docx", {{"id", id}});
+  ASSERT_TRUE(back.ok) << back.error;
+  EXPECT_NE(back.value.dump().find("Saved"), std::string::npos);
   EXPECT_EQ(call("export_docx", {{"id", id}, {"doc", {{"blocks", 5}, {"title", 5}}}}).error,
             "invalid args `doc` for command `export_docx`: invalid type: integer `5`, expected a "
             "sequence");

@@ -1,0 +1,212 @@
+// The body loop: one forward pass of the pull reader over the main part,
+// each event handed to the handler of its element. Scopes (paragraph, run,
+// property sets) live here; runs, tables, fields, drawings, alternate
+// content and sections have handlers of their own.
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "docx_fields/escape.h"
+#include "docx_import/attributes.h"
+#include "docx_import/comments.h"
+#include "docx_import/package.h"
+#include "docx_import/stages.h"
+#include "docx_import/xrefs.h"
+
+namespace orvel_docx::docx_import {
+
+namespace {
+
+using orvel_xml::Event;
+using orvel_xml::Kind;
+
+// Former formatting of a tracked change: the current one stands beside it.
+bool skipped(std::string_view name) {
+  return (name.size() >= 8 && name.ends_with("PrChange")) || name == "w:numberingChange" ||
+         name == "w:tblGridChange";
+}
+
+// An equation: its whole source is taken and converted; its note references
+// follow it as runs.
+void equation(ImportPass& pass, orvel_xml::Reader& reader, const Event& start) {
+  const std::string name(start.name);
+  const std::size_t inner_begin = start.range.end;
+  const auto whole = reader.skip();
+  if (!whole) return;
+  const std::size_t close = name.size() + 3;
+  if (whole->end < inner_begin + close) return;
+  const std::string_view source = reader.input().substr(whole->begin, whole->size());
+  const std::string_view inner =
+      reader.input().substr(inner_begin, whole->end - close - inner_begin);
+  const bool display = name == "m:oMathPara";
+  auto texts = docx_math::equations(inner, display, pass.math);
+  const bool as_blocks = display && (!in_cell(pass) || !pass.text_boxes.empty());
+  for (auto& tex : texts) {
+    if (as_blocks) {
+      docx_model::Block block;
+      block.kind = "equation";
+      block.tex = std::move(tex);
+      if (pass.in_paragraph)
+        pass.paragraph_blocks.push_back(std::move(block));
+      else if (!pass.text_boxes.empty())
+        pass.text_boxes.back().blocks.push_back(std::move(block));
+      else {
+        flush_pending_list(pass);
+        pass.body.push_back(std::move(block));
+      }
+    } else {
+      docx_model::Run run;
+      run.math = std::move(tex);
+      push_plain(pass, std::move(run));
+    }
+  }
+  for (const auto& [kind, id] : note_refs(source)) {
+    auto found = pass.notes_by_key.find({kind, id});
+    if (found == pass.notes_by_key.end()) continue;
+    docx_model::Note note = std::move(found->second);
+    pass.notes_by_key.erase(found);
+    note.id = "w" + kind + id;
+    docx_model::Run run;
+    run.note_id = note.id;
+    pass.notes.push_back(std::move(note));
+    push_plain(pass, std::move(run));
+  }
+}
+
+// Scopes and property sets; true when the element was taken here.
+bool scope_element(ImportPass& pass, const Event& e) {
+  const bool start = e.kind == Kind::start;
+  const std::string_view name = e.name;
+  if (name == "w:p") {
+    if (start) {
+      pass.para = ParaState{};
+      pass.in_paragraph = true;
+    } else {
+      empty_paragraph(pass);
+    }
+    return true;
+  }
+  if (name == "w:pPr") {
+    pass.in_ppr = start;
+    return true;
+  }
+  if (name == "w:rPr") {
+    pass.in_rpr = start;
+    return true;
+  }
+  if (pass.in_ppr && name == "w:pStyle") {
+    pass.para.style_id = attr(e, "w:val").value_or("");
+    return true;
+  }
+  if (on_section_element(pass, e)) return true;
+  if (pass.in_ppr && !pass.in_rpr && pass.para.direct.read(e)) return true;
+  if (pass.in_ppr && pass.in_rpr) {
+    pass.para.mark.read(e);
+    return true;
+  }
+  if (name == "w:r") {
+    pass.run = RunState{};
+    pass.in_run = start;
+    return true;
+  }
+  if (pass.in_run && pass.in_rpr) {
+    if (name == "w:rStyle")
+      pass.run.char_style = attr(e, "w:val").value_or("");
+    else
+      pass.run.props.read(e);
+    return true;
+  }
+  return false;
+}
+
+void end_element(ImportPass& pass, std::string_view name) {
+  if (name == "w:p") {
+    if (pass.in_paragraph) paragraph_end(pass);
+  } else if (name == "w:pPr") {
+    pass.in_ppr = false;
+  } else if (name == "w:rPr") {
+    pass.in_rpr = false;
+  } else if (name == "w:r") {
+    pass.in_run = false;
+  } else if (name == "w:sectPr") {
+    on_section_end(pass);
+  } else {
+    on_table_end(pass, name);
+    on_field_end(pass, name);
+    on_drawing_end(pass, name);
+    on_run_end(pass, name);
+  }
+}
+
+// The paragraph tags of the part: "<w:p" followed by ">", "/" or white space.
+std::size_t paragraph_count(std::string_view xml) {
+  std::size_t n = 0;
+  for (std::size_t at = xml.find("<w:p"); at != std::string_view::npos;
+       at = xml.find("<w:p", at + 4)) {
+    const char next = at + 4 < xml.size() ? xml[at + 4] : '\0';
+    if (next == '>' || next == '/' || next == ' ' || next == '\t' || next == '\n' || next == '\r')
+      ++n;
+  }
+  return std::min<std::size_t>(n, std::size_t{1} << 24);
+}
+
+}  // namespace
+
+std::optional<std::string> read_body(ImportPass& pass) {
+  orvel_xml::Options options;
+  options.namespaces = false;  // names are matched with their usual prefixes
+  orvel_xml::Reader reader(pass.document_xml, options);
+  pass.ref_targets = ref_targets(pass.document_xml);
+  // Blocks are large records: the body's list is sized once for every
+  // paragraph the part could make, so it never moves them while it grows
+  // (pages reserved and not written cost no memory).
+  pass.body.reserve(paragraph_count(pass.document_xml) + 16);
+  for (;;) {
+    const Event& e = reader.next();
+    switch (e.kind) {
+      case Kind::error:
+        return file_name_of(pass.path) + " is not readable: " + reader.error().text();
+      case Kind::eof:
+        return std::nullopt;
+      case Kind::text:
+      case Kind::ref: {
+        // A reference the document declared itself is never expanded: it
+        // stands for nothing.
+        const std::string text = e.kind == Kind::ref ? general_ref(e.name) : std::string(e.text);
+        if (text.empty()) break;
+        if (pass.in_instr) {
+          field_takes_text(pass, text);
+        } else if (pass.in_t) {
+          route_content(pass, text);
+        }
+        break;
+      }
+      case Kind::start:
+      case Kind::empty: {
+        if (e.kind == Kind::start && skipped(e.name)) {
+          reader.skip();
+          break;
+        }
+        if (on_alternate(pass, reader, e)) break;
+        if (e.kind == Kind::start && (e.name == "m:oMath" || e.name == "m:oMathPara")) {
+          equation(pass, reader, e);
+          break;
+        }
+        if (scope_element(pass, e)) break;
+        if (on_table_element(pass, e)) break;
+        if (on_field_element(pass, e)) break;
+        if (on_drawing_element(pass, reader, e)) break;
+        on_run_element(pass, e);
+        break;
+      }
+      case Kind::end:
+        if (on_alternate(pass, reader, e)) break;
+        end_element(pass, e.name);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace orvel_docx::docx_import

@@ -1,0 +1,193 @@
+// The stages around the body: the document's defaults, paragraph looks,
+// settings and protection before it; closing what is still open, the title,
+// and at the end the table styles, notes, tracked changes, comments, the
+// parts kept for the round trip and the notes on parts refused or unread.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <set>
+
+#include "docx_import/attributes.h"
+#include "docx_import/comments.h"
+#include "docx_import/keep.h"
+#include "docx_import/parts.h"
+#include "docx_import/selections.h"
+#include "docx_import/stages.h"
+#include "docx_import/stores.h"
+#include "docx_import/unread.h"
+#include "docx_model/validators.h"
+#include "docx_settings/settings.h"
+#include "docx_tablestyle/table_styles.h"
+
+namespace orvel_docx::docx_import {
+
+namespace {
+
+using docx_model::Block;
+using docx_model::StyleLook;
+
+std::string look_line_height(const std::optional<docx_styles::Line>& line, std::string_view font) {
+  return line_height_text(line.value_or(docx_styles::Line{}), font);
+}
+
+StyleLook style_look(const ImportPass& pass, const std::string& name, const std::string& id,
+                     bool contents) {
+  const docx_styles::Look look = pass.styles.look(id);
+  StyleLook out;
+  out.style = name;
+  out.font = look.font.empty() ? pass.body_look.font : look.font;
+  out.size_pt = look.size_pt;
+  if (look.color && *look.color != "000000") out.color = *look.color;
+  out.bold = look.bold;
+  out.italic = look.italic;
+  out.align = look.align.value_or("left");
+  out.before_pt = look.before_pt.value_or(0);
+  out.after_pt = look.after_pt.value_or(0);
+  out.line_height = look_line_height(look.line, out.font);
+  out.first_line_pt = look.first_line_pt;
+  if (!contents) out.kept = pass.styles.kept_para(id);
+  return out;
+}
+
+// w:documentProtection read with the XML reader: its edit mode, whether it
+// is enforced, and the password attributes the writer puts back.
+std::optional<docx_model::Protection> protection_of(std::string_view settings) {
+  orvel_xml::Options options;
+  options.namespaces = false;
+  orvel_xml::Reader reader(settings, options);
+  for (;;) {
+    const orvel_xml::Event& e = reader.next();
+    if (e.kind == orvel_xml::Kind::eof || e.kind == orvel_xml::Kind::error) return std::nullopt;
+    if (!e.is_element() || e.name != "w:documentProtection") continue;
+    const std::string edit = attr(e, "w:edit").value_or("");
+    if (edit != "readOnly" && edit != "comments" && edit != "trackedChanges" && edit != "forms")
+      return std::nullopt;
+    docx_model::Protection p;
+    p.edit = edit;
+    const std::string enforcement = attr(e, "w:enforcement").value_or("");
+    p.enforced = enforcement == "1" || enforcement == "on" || enforcement == "true";
+    for (const auto& a : e.attributes) {
+      const std::string value = attr_value(a);
+      if (docx_model::protection_attr_ok(a.name, value)) p.kept.emplace_back(a.name, value);
+    }
+    return p;
+  }
+}
+
+std::string file_stem(std::string_view path) {
+  std::string name = file_name_of(path);
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.resize(dot);
+  return name;
+}
+
+}  // namespace
+
+void start_document(ImportPass& pass) {
+  docx_model::Document& doc = pass.doc;
+  doc.lang = doc_lang();
+  const auto widow = pass.styles.para_defaults.widow_control;
+  doc.widow_default = !widow ? "unset" : *widow ? "on" : "off";
+  doc.body_font = pass.body_look.font;
+  doc.body_size_pt = pass.body_look.size_pt;
+
+  for (const auto& [name, id] : pass.dominant_styles)
+    doc.looks.push_back(style_look(pass, name, id, false));
+  for (int n = 1; n <= 9; ++n) {
+    if (auto id = pass.styles.id_named("toc " + std::to_string(n)))
+      doc.looks.push_back(style_look(pass, "TOC" + std::to_string(n), *id, true));
+  }
+  std::stable_sort(doc.looks.begin(), doc.looks.end(),
+                   [](const StyleLook& a, const StyleLook& b) { return a.style < b.style; });
+
+  const auto settings = read_part(pass.package, "word/settings.xml");
+  if (!settings) return;
+  doc.different_odd_even =
+      settings->find("<w:evenAndOddHeaders/>") != std::string::npos ||
+      settings->find("<w:evenAndOddHeaders w:val=\"1\"") != std::string::npos ||
+      settings->find("<w:evenAndOddHeaders w:val=\"true\"") != std::string::npos;
+  doc.protection = protection_of(*settings);
+  doc.settings = docx_settings::read(*settings);
+  if (settings->find("<w:writeProtection") != std::string::npos)
+    doc.import_notes.push_back("Word's read-only password was not kept");
+}
+
+void end_body(ImportPass& pass) {
+  if (pass.in_paragraph) paragraph_end(pass);
+  flush_pending_list(pass);
+  if (pass.pending_section) {
+    Sect s = std::move(*pass.pending_section);
+    pass.pending_section.reset();
+    s.end = SIZE_MAX;
+    pass.sections.push_back(std::move(s));
+  }
+  while (!pass.body.empty() && pass.body.back().kind == "p" && pass.body.back().runs.empty() &&
+         pass.body.back().id.empty())
+    pass.body.pop_back();
+}
+
+void finish_after_body(ImportPass& pass) {
+  std::string title;
+  for (const Block& b : pass.body) {
+    if (b.kind != "p" || b.runs.empty()) continue;
+    title = runs_text(b.runs);
+    break;
+  }
+  if (blank(title)) {
+    title = file_stem(pass.path);
+    if (title.empty()) title = "Imported document";
+  }
+  pass.doc.title = std::move(title);
+}
+
+void finish_document(ImportPass& pass) {
+  docx_model::Document& doc = pass.doc;
+  if (pass.math.approximated > 0) {
+    const std::uint64_t n = pass.math.approximated;
+    doc.import_notes.push_back((n == 1 ? std::string("1 symbol") : std::to_string(n) + " symbols") +
+                               " in equations came in drawn the nearest way RuvivUdod can");
+  }
+  doc.blocks = std::move(pass.body);
+
+  std::vector<std::string> used = table_style_ids(doc.blocks);
+  for (const Block& b : doc.blocks) {
+    if (b.kind != "columns") continue;
+    for (auto& id : table_style_ids(b.blocks)) used.push_back(std::move(id));
+  }
+  if (!used.empty())
+    doc.table_styles = docx_tablestyle::clean(docx_tablestyle::select(pass.table_styles, used));
+
+  doc.notes = std::move(pass.notes);
+
+  // Only the changes some run still names.
+  std::set<std::string> named;
+  for (Block& b : doc.blocks)
+    docx_model::each_run_mut(b, [&](docx_model::Run& r) {
+      if (!r.change.empty()) named.insert(r.change);
+    });
+  for (const auto& note : doc.notes)
+    for (const auto& r : note.runs)
+      if (!r.change.empty()) named.insert(r.change);
+  doc.changes = changes_in(pass.changes, named);
+
+  if (auto comments = read_part(pass.package, "word/comments.xml")) {
+    const auto extended = read_part(pass.package, "word/commentsExtended.xml");
+    auto read = read_comments(*comments, extended ? std::string_view(*extended) : "");
+    doc.comments = std::move(read.threads);
+    const std::string orphans = orphan_note(read.orphans);
+    if (!orphans.empty()) doc.import_notes.push_back(orphans);
+  }
+
+  for (const auto& refusal : take_refusals())
+    doc.import_notes.push_back(refusal.sentence() + " It was left out of the document.");
+
+  const std::vector<std::string> names = entry_names(pass.package);
+  auto kept = keep_parts(pass.package, names);
+  doc.kept_parts = std::move(kept.parts);
+  doc.kept_rels = std::move(kept.rels);
+  if (auto note = left_out_note(kept.left_out)) doc.import_notes.push_back(std::move(*note));
+  for (auto& note : kept.notes) doc.import_notes.push_back(std::move(note));
+  if (auto note = unread_parts(pass.package, names)) doc.import_notes.push_back(std::move(*note));
+}
+
+}  // namespace orvel_docx::docx_import

@@ -1,0 +1,132 @@
+// List paragraphs gathered into list blocks: consecutive items of one
+// numbering id in the body form the pending list, which any other block
+// closes; in a text box items join its last list block directly.
+#include <cmath>
+
+#include "docx_import/list_items.h"
+#include "docx_import/stages.h"
+
+namespace orvel_docx::docx_import {
+
+namespace {
+
+using docx_model::Block;
+using docx_model::Item;
+
+Block list_block(const ImportPass& pass, const std::string& num_id, bool ordered) {
+  Block block;
+  block.kind = "list";
+  block.ordered = ordered;
+  block.level_marks = pass.numbering.level_marks(num_id);
+  block.level_kept = pass.numbering.level_kept(num_id);
+  block.level_bullets = pass.numbering.level_bullets(num_id);
+  return block;
+}
+
+}  // namespace
+
+bool hangs_differ(const std::vector<Item>& items, const Item& item) {
+  for (const Item& earlier : items) {
+    if (earlier.level != item.level) continue;
+    if (earlier.hang_pt.has_value() != item.hang_pt.has_value()) return true;
+    return earlier.hang_pt && *earlier.hang_pt != *item.hang_pt;
+  }
+  return false;
+}
+
+Item build_item(ImportPass& pass, const docx_styles::ParaProps& props, const std::string& num_id,
+                std::uint32_t ilvl, const std::string& item_style) {
+  ParaState& state = pass.para;
+  const Level* level = pass.numbering.find_level(num_id, ilvl);
+  const ItemSpacing spacing =
+      item_spacing(state.direct, props, state.para.runs, pass.body_look.font, ilvl,
+                   level ? level->left_twips : std::nullopt, pass.body_line);
+  ItemValues values;
+  values.level = ilvl;
+  values.before_pt = spacing.before_pt;
+  values.after_pt = spacing.after_pt;
+  values.line_height = spacing.line_height;
+  values.indent_pt = spacing.indent_pt;
+  values.hang_pt = spacing.hang_pt ? spacing.hang_pt : level_hang(pass.numbering, num_id, ilvl);
+  values.style = item_style;
+  values.write_style = !item_style.empty();
+  values.marker_hidden = level && level->vanish;
+  values.no_line_numbers = props.no_line_numbers.value_or(false);
+  values.rtl = props.bidi.value_or(false);
+  values.kept = state.direct.kept;
+  values.tabs = item_tabs(state.direct, pass.styles, state.style_id, level);
+  std::vector<docx_model::Run> runs = std::move(state.para.runs);
+  state.para.runs.clear();
+  return list_item(values, std::move(runs));
+}
+
+void body_list_item(ImportPass& pass, const docx_styles::ParaProps& props,
+                    const std::string& num_id, std::uint32_t ilvl,
+                    const std::optional<Numbered>& numbered, const std::string& item_style,
+                    std::size_t candidate) {
+  Item item = build_item(pass, props, num_id, ilvl, item_style);
+  if (candidate) {
+    item.step_link = static_cast<std::uint32_t>(candidate);
+    pass.heading_candidates[candidate - 1].linked = true;
+  }
+  if (pass.pending_list && pass.pending_list->num_id == num_id) {
+    if (hangs_differ(pass.pending_list->items, item)) ++pass.counters.list_hangs;
+    pass.pending_list->items.push_back(std::move(item));
+    return;
+  }
+  flush_pending_list(pass);
+  PendingList list;
+  list.num_id = num_id;
+  list.ordered = pass.numbering.ordered(num_id);
+  if (numbered && ilvl == 0) {
+    list.format = numbered->fmt;
+    list.start = numbered->value;
+  } else if (const Level* first = pass.numbering.find_level(num_id, 0)) {
+    list.format = first->num_fmt;
+    list.start = 1;
+  }
+  list.items.push_back(std::move(item));
+  pass.pending_list = std::move(list);
+}
+
+void text_box_list_item(ImportPass& pass, const docx_styles::ParaProps& props,
+                        const std::string& num_id, std::uint32_t ilvl) {
+  Item item = build_item(pass, props, num_id, ilvl, "");
+  const bool ordered = pass.numbering.ordered(num_id);
+  auto& blocks = pass.text_boxes.back().blocks;
+  if (!blocks.empty() && blocks.back().kind == "list" && blocks.back().ordered == ordered) {
+    if (hangs_differ(blocks.back().items, item)) ++pass.counters.list_hangs;
+    blocks.back().items.push_back(std::move(item));
+    return;
+  }
+  Block block = list_block(pass, num_id, ordered);
+  if (ordered) {
+    if (const Level* first = pass.numbering.find_level(num_id, 0))
+      block.list_format = first->num_fmt;
+  }
+  block.items.push_back(std::move(item));
+  blocks.push_back(std::move(block));
+}
+
+void flush_pending_list(ImportPass& pass) {
+  if (!pass.pending_list) return;
+  PendingList list = std::move(*pass.pending_list);
+  pass.pending_list.reset();
+  if (list.items.empty()) return;
+  Block block = list_block(pass, list.num_id, list.ordered);
+  if (list.ordered) {
+    block.start = list.start >= 2 ? list.start : 0;
+    block.list_format = list.format;
+  }
+  if (!list.ordered && !pass.numbering.pictures.empty()) {
+    if (auto picture =
+            pass.numbering.bullet_picture(pass.package, pass.numbering_rels, list.num_id)) {
+      block.bullet_mime = std::move(picture->first);
+      block.bullet_data = std::move(picture->second);
+    }
+  }
+  block.items = std::move(list.items);
+  pass.body.push_back(std::move(block));
+}
+
+}  // namespace orvel_docx::docx_import

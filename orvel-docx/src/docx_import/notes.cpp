@@ -1,0 +1,288 @@
+// Before the body: a quick pass over the main part that finds which Word
+// style carries the most text under each editor style (so the body's look
+// follows use rather than names), and the footnotes and endnotes read into
+// notes that the body takes over when it refers to them.
+#include <map>
+#include <string>
+
+#include "docx_fields/escape.h"
+#include "docx_import/attributes.h"
+#include "docx_import/parts.h"
+#include "docx_import/stages.h"
+#include "docx_symbols/symbols.h"
+
+namespace orvel_docx::docx_import {
+
+namespace {
+
+using orvel_xml::Event;
+using orvel_xml::Kind;
+
+orvel_xml::Options lenient() {
+  orvel_xml::Options options;
+  options.namespaces = false;
+  return options;
+}
+
+bool listing_instruction(std::string_view code) {
+  std::string upper(code);
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  std::string_view trimmed = upper;
+  while (!trimmed.empty() && (trimmed.front() == ' ' || trimmed.front() == '\t'))
+    trimmed.remove_prefix(1);
+  return upper.find("ZOTERO_BIBL") != std::string::npos ||
+         upper.find("MENDELEY BIBLIOGRAPHY") != std::string::npos ||
+         upper.find("EN.REFLIST") != std::string::npos || trimmed.starts_with("TOC");
+}
+
+}  // namespace
+
+void pre_pass(ImportPass& pass) {
+  orvel_xml::Reader reader(pass.document_xml, lenient());
+  bool in_instr = false, in_text = false, in_ppr = false, numbered = false, listing = false,
+       title_seen = false;
+  std::vector<bool> stack;
+  std::string instruction, style;
+  std::uint32_t table_depth = 0;
+  std::uint64_t length = 0;
+  std::map<std::pair<std::string, std::string>, std::uint64_t> usage;
+  const std::string default_style = pass.styles.default_paragraph.value_or("");
+  auto any_listing = [&] {
+    for (bool b : stack)
+      if (b) return true;
+    return false;
+  };
+  for (;;) {
+    const Event& e = reader.next();
+    if (e.kind == Kind::eof || e.kind == Kind::error) break;
+    const std::string_view n = e.name;
+    const bool start = e.kind == Kind::start;
+    // Former properties of a tracked change are not the paragraph's.
+    if (start && ((n.size() >= 8 && n.ends_with("PrChange")) || n == "w:numberingChange")) {
+      reader.skip();
+      continue;
+    }
+    if (e.is_element()) {
+      if (n == "w:t") {
+        if (start) in_text = true;
+      } else if (n == "w:p") {
+        style.clear();
+        numbered = false;
+        length = 0;
+        listing = any_listing();
+      } else if (n == "w:tbl") {
+        if (start) ++table_depth;
+      } else if (n == "w:pPr") {
+        in_ppr = start;
+      } else if (n == "w:numPr" && in_ppr) {
+        numbered = true;
+      } else if (n == "w:pStyle" && in_ppr) {
+        style = attr(e, "w:val").value_or("");
+      } else if (n == "w:fldChar") {
+        const std::string type = attr(e, "w:fldCharType").value_or("");
+        if (type == "begin" && stack.size() < 4096) {
+          stack.push_back(false);
+          instruction.clear();
+        } else if (type == "end" && !stack.empty()) {
+          stack.pop_back();
+        }
+      } else if (n == "w:instrText") {
+        if (start) in_instr = true;
+      }
+    } else if (e.kind == Kind::text) {
+      if (in_instr) {
+        if (instruction.size() < 4096) instruction.append(e.text);
+        if (!stack.empty()) {
+          stack.back() = listing_instruction(instruction);
+          listing = listing || any_listing();
+        }
+      } else if (in_text) {
+        length += e.text.size();
+      }
+    } else if (e.kind == Kind::end) {
+      if (n == "w:t") {
+        in_text = false;
+      } else if (n == "w:tbl") {
+        if (table_depth > 0) --table_depth;
+      } else if (n == "w:pPr") {
+        in_ppr = false;
+      } else if (n == "w:instrText") {
+        in_instr = false;
+      } else if (n == "w:p") {
+        const std::string id = style.empty() ? default_style : style;
+        if (listing) continue;
+        if (table_depth > 0 || numbered) {
+          if (table_depth > 0 && length > 0) usage[{"Table", id}] += length;
+        } else if (length > 0) {
+          std::string name = pass.styles.ours(id).value_or(map_style(id));
+          if (name == "Title") {
+            if (title_seen) name = "Subtitle";
+            title_seen = true;
+          }
+          usage[{name, id}] += length;
+        }
+      }
+    }
+  }
+  // The style with the most text under each name; the first id by bytes on
+  // equal counts (the map's order).
+  std::map<std::string, std::pair<std::string, std::uint64_t>> best;
+  for (const auto& [key, count] : usage) {
+    auto& slot = best[key.first];
+    if (count > slot.second) slot = {key.second, count};
+  }
+  for (auto& [name, winner] : best) pass.dominant_styles[name] = winner.first;
+
+  const auto [font, size] = pass.styles.body();
+  pass.body_look.font = font;
+  pass.body_look.size_pt = size;
+  if (auto body = pass.dominant_styles.find("Body"); body != pass.dominant_styles.end()) {
+    const docx_styles::Look look = pass.styles.look(body->second);
+    if (!look.font.empty()) pass.body_look.font = look.font;
+    if (look.size_pt) pass.body_look.size_pt = *look.size_pt;
+    pass.body_line = look.line;
+  }
+}
+
+void read_notes(ImportPass& pass) {
+  static constexpr std::array<std::array<std::string_view, 3>, 2> kKinds = {{
+      {"foot", "footnotes", "w:footnote"},
+      {"end", "endnotes", "w:endnote"},
+  }};
+  for (const auto& [kind, base, element] : kKinds) {
+    const auto text = read_part(pass.package, "word/" + std::string(base) + ".xml");
+    if (!text) continue;
+    RelationshipMap rels;
+    if (auto r = read_part(pass.package, "word/_rels/" + std::string(base) + ".xml.rels"))
+      rels = relationships(*r);
+    orvel_xml::Reader reader(*text, lenient());
+    RunState run;
+    bool in_run = false, in_rpr = false, in_text = false, in_instr = false;
+    std::optional<std::string> link;
+    std::optional<docx_model::Note> open;
+    std::size_t paragraphs = 0;
+    std::map<std::string, docx_model::Note> part;
+    auto add = [&](std::string content) {
+      if (!open) return;
+      docx_model::Run r = run_in(pass.styles, "", run, link.has_value(), pass.body_look, {});
+      if (docx_symbols::is_symbol_font(r.font)) {
+        content = docx_symbols::symbol_text(content, r.font);
+        r.font.clear();
+      }
+      r.text = std::move(content);
+      if (link) r.link = *link;
+      push_run(open->runs, std::move(r));
+    };
+    for (;;) {
+      const Event& e = reader.next();
+      if (e.kind == Kind::eof || e.kind == Kind::error) break;
+      const std::string_view n = e.name;
+      const bool start = e.kind == Kind::start;
+      if (e.is_element()) {
+        if (start && ((n.size() >= 8 && n.ends_with("PrChange")) || n == "w:tblGridChange" ||
+                      n == "w:numberingChange" || n == "mc:Fallback")) {
+          reader.skip();
+          continue;
+        }
+        if (start && (n == "m:oMath" || n == "m:oMathPara")) {
+          const std::string name(n);
+          const std::size_t inner_begin = e.range.end;
+          const auto whole = reader.skip();
+          if (!whole || whole->end < inner_begin + name.size() + 3) continue;
+          const auto inner =
+              reader.input().substr(inner_begin, whole->end - name.size() - 3 - inner_begin);
+          docx_math::MathContext math;
+          for (auto& tex : docx_math::equations(inner, name == "m:oMathPara", math)) {
+            if (!open) continue;
+            docx_model::Run r;
+            r.math = std::move(tex);
+            open->runs.push_back(std::move(r));
+          }
+          continue;
+        }
+        if (n == element) {
+          open.reset();
+          const auto type = attr(e, "w:type");
+          const auto id = attr(e, "w:id");
+          if ((!type || *type == "normal") && id) {
+            open.emplace();
+            open->id = *id;
+            open->kind = std::string(kind);
+          }
+          paragraphs = 0;
+          if (!start && open) {
+            part[open->id] = std::move(*open);
+            open.reset();
+          }
+        } else if (n == "w:p") {
+          if (open && paragraphs > 0 && !open->runs.empty()) {
+            docx_model::Run br;
+            br.br = true;
+            open->runs.push_back(std::move(br));
+          }
+          ++paragraphs;
+        } else if (n == "w:r") {
+          if (start) {
+            run = RunState{};
+            in_run = true;
+          }
+        } else if (n == "w:rPr") {
+          in_rpr = start;
+        } else if (in_run && in_rpr) {
+          if (n == "w:rStyle")
+            run.char_style = attr(e, "w:val").value_or("");
+          else
+            run.props.read(e);
+        } else if (n == "w:t") {
+          if (start) in_text = true;
+        } else if (n == "w:instrText") {
+          if (start) in_instr = true;
+        } else if (n == "w:hyperlink") {
+          if (!start) continue;
+          link.reset();
+          if (auto id = attr(e, "r:id")) {
+            if (auto found = rels.find(*id); found != rels.end()) link = found->second;
+          }
+        } else if (in_run && open) {
+          if (n == "w:tab") {
+            add("\t");
+          } else if (n == "w:noBreakHyphen") {
+            add("\u2011");
+          } else if (n == "w:sym") {
+            if (auto code = attr(e, "w:char")) {
+              if (auto s = docx_symbols::symbol(attr(e, "w:font").value_or(""), *code))
+                add(std::move(*s));
+            }
+          } else if (n == "w:br") {
+            docx_model::Run br;
+            br.br = true;
+            open->runs.push_back(std::move(br));
+          }
+        }
+      } else if (e.kind == Kind::text || e.kind == Kind::ref) {
+        std::string content = e.kind == Kind::ref ? general_ref(e.name) : std::string(e.text);
+        if (in_text && !in_instr && open && !content.empty()) add(std::move(content));
+      } else if (e.kind == Kind::end) {
+        if (n == "w:r") {
+          in_run = false;
+        } else if (n == "w:rPr") {
+          in_rpr = false;
+        } else if (n == "w:t") {
+          in_text = false;
+        } else if (n == "w:instrText") {
+          in_instr = false;
+        } else if (n == "w:hyperlink") {
+          link.reset();
+        } else if (n == element && open) {
+          while (!open->runs.empty() && open->runs.back().br) open->runs.pop_back();
+          part[open->id] = std::move(*open);
+          open.reset();
+        }
+      }
+    }
+    for (auto& [id, note] : part) pass.notes_by_key[{std::string(kind), id}] = std::move(note);
+  }
+}
+
+}  // namespace orvel_docx::docx_import

@@ -1,0 +1,349 @@
+// A finished w:p: a paragraph block, a heading, a list item, a page break,
+// a rule or nothing in the body; a block of the open text box; or an item of
+// the open table cell. The pictures and equations met inside it stand
+// before it (or go back into its line), its bookmarks name its block, and a
+// section it carried closes after it.
+#include <algorithm>
+#include <string>
+
+#include "docx_import/list_items.h"
+#include "docx_import/selections.h"
+#include "docx_import/stages.h"
+
+namespace orvel_docx::docx_import {
+
+namespace {
+
+using docx_model::Block;
+using docx_model::Run;
+using docx_styles::ParaProps;
+
+bool is_page_mark(const Run& run) { return run.br && run.text == "\f"; }
+
+bool has_page_break(const std::vector<Run>& runs) {
+  return std::any_of(runs.begin(), runs.end(), is_page_mark);
+}
+
+std::string editor_style(const ImportPass& pass, const std::string& style_id) {
+  return pass.styles.ours(style_id).value_or(map_style(style_id));
+}
+
+void append_pagebreak(ImportPass& pass) {
+  flush_pending_list(pass);
+  Block block;
+  block.kind = "pagebreak";
+  pass.body.push_back(std::move(block));
+}
+
+// The paragraph's bookmark names go to the last "p" block it made, or wait
+// for the next paragraph that makes one.
+void place_bookmarks(ImportPass& pass, std::size_t from) {
+  std::vector<std::string> names = std::move(pass.pending_bookmarks);
+  pass.pending_bookmarks.clear();
+  names.insert(names.end(), pass.para.names.begin(), pass.para.names.end());
+  if (names.empty()) return;
+  Block* target = nullptr;
+  for (std::size_t i = pass.body.size(); i > from; --i) {
+    if (pass.body[i - 1].kind == "p") {
+      target = &pass.body[i - 1];
+      break;
+    }
+  }
+  if (!target) {
+    pass.pending_bookmarks = std::move(names);
+    return;
+  }
+  if (target->id.empty()) target->id = names.front();
+  target->toc_marks = toc_marks(names);
+  for (const auto& name : names) pass.name_targets.emplace(name, target->id);
+}
+
+// A cell paragraph: an item of the top-level cell, or lines of text of a
+// nested one.
+void cell_paragraph_end(ImportPass& pass) {
+  ParaState& state = pass.para;
+  const ParaProps props = state.direct.over(pass.styles.para_props(state.style_id));
+  std::vector<Run> runs = std::move(state.para.runs);
+  for (auto& block : pass.paragraph_blocks) {
+    // An equation of a cell paragraph stays in its line.
+    if (block.kind == "equation") {
+      Run run;
+      run.math = std::move(block.tex);
+      runs.push_back(std::move(run));
+    }
+  }
+  pass.paragraph_blocks.clear();
+  pass.inline_slots.clear();
+  std::erase_if(runs, [](const Run& r) { return r.picture && r.picture->data.empty(); });
+  if (!pass.nested.empty()) {
+    auto& cell = pass.nested.back().cell_runs;
+    for (auto& run : runs) cell.push_back(std::move(run));
+    Run br;
+    br.br = true;
+    cell.push_back(std::move(br));
+    return;
+  }
+  if (!pass.table) return;
+  CurrentCell& cell = pass.table->cell;
+  if (!cell.first_align) cell.first_align = props.align.value_or("");
+  CellParagraph item;
+  item.runs = std::move(runs);
+  const std::string num_id = props.num_id.value_or("0") == "0" ? "" : *props.num_id;
+  const std::uint32_t ilvl = std::min<std::uint32_t>(props.level.value_or(0), 8);
+  const Level* level = num_id.empty() ? nullptr : pass.numbering.find_level(num_id, ilvl);
+  if (!num_id.empty()) {
+    item.num_id = num_id;
+    item.level = ilvl;
+    item.list_spacing = item_spacing(state.direct, props, item.runs, pass.body_look.font, ilvl,
+                                     level ? level->left_twips : std::nullopt, pass.body_line);
+    item.look.tabs = item_tabs(state.direct, pass.styles, state.style_id, level);
+  } else {
+    item.look.tabs = visible_tabs(props.tabs);
+  }
+  if (props.line &&
+      !(props.line->kind == docx_styles::Line::Kind::Multiple && props.line->value == 1.0F))
+    item.look.line_height = line_height_text(*props.line, pass.body_look.font);
+  for (const auto& token : state.direct.kept) {
+    if (!item.look.kept.empty()) item.look.kept += ';';
+    item.look.kept += token;
+  }
+  item.look.rtl = props.bidi.value_or(false);
+  item.look.align = props.align.value_or("");
+  const bool text = runs_have_text(item.runs);
+  if (state.direct.outline && text && num_id.empty()) item.outline = state.direct.outline;
+  if (state.direct.outline && text && !num_id.empty()) ++pass.counters.outline_levels_dropped;
+  cell.items.emplace_back(std::move(item));
+}
+
+}  // namespace
+
+void paragraph_end(ImportPass& pass) {
+  pass.in_paragraph = false;
+  const bool text_box = !pass.text_boxes.empty();
+  if (pass.table && !text_box) {
+    cell_paragraph_end(pass);
+    return;
+  }
+  ParaState& state = pass.para;
+  std::vector<Run>& runs = state.para.runs;
+
+  // Pictures met in the paragraph: back into its line, or before it.
+  std::vector<Block> extra = std::move(pass.paragraph_blocks);
+  pass.paragraph_blocks.clear();
+  std::vector<std::size_t> slots = std::move(pass.inline_slots);
+  pass.inline_slots.clear();
+  const bool content = runs_have_content(runs);
+  const std::size_t placeholders = static_cast<std::size_t>(
+      std::count_if(runs.begin(), runs.end(), [](const Run& r) { return r.picture.has_value(); }));
+  const bool in_line =
+      content && !state.para.caption && placeholders == slots.size() &&
+      std::all_of(slots.begin(), slots.end(), [&](std::size_t s) { return s < extra.size(); });
+  if (in_line && !slots.empty()) {
+    std::size_t k = 0;
+    for (Run& run : runs) {
+      if (!run.picture) continue;
+      const Block& b = extra[slots[k++]];
+      docx_model::Picture picture;
+      picture.mime = b.mime;
+      picture.data = b.data;
+      picture.width_px = b.width_px;
+      picture.height_px = b.height_px;
+      picture.alt = b.alt;
+      picture.crop = b.crop;
+      picture.turn = b.turn;
+      picture.preview = b.preview;
+      run.picture = std::move(picture);
+    }
+    std::vector<bool> taken(extra.size(), false);
+    for (std::size_t s : slots) taken[s] = true;
+    std::vector<Block> rest;
+    for (std::size_t i = 0; i < extra.size(); ++i)
+      if (!taken[i]) rest.push_back(std::move(extra[i]));
+    extra = std::move(rest);
+  } else {
+    if (content && !text_box) pass.counters.pictures_out_of_line += slots.size();
+    std::erase_if(runs, [](const Run& r) { return r.picture.has_value(); });
+  }
+
+  std::string block_style = editor_style(pass, state.style_id);
+  if (state.direct.outline && block_style == "Body") {
+    const std::uint32_t o = *state.direct.outline;
+    block_style = o <= 4 ? "Heading" + std::to_string(o + 1) : "Heading6";
+  }
+  const bool has_text = runs_have_text(runs);
+  if (block_style == "Title" && has_text && !text_box) {
+    if (pass.title_seen) block_style = "Subtitle";
+    pass.title_seen = true;
+  }
+  const ParaProps props = state.direct.over(pass.styles.para_props(state.style_id));
+  for (Block& b : extra) {
+    if (b.kind != "image" || b.wrap) continue;
+    const std::string align = props.align.value_or("");
+    b.align = align == "right" || align == "end" ? "right" : align == "center" ? "" : "left";
+    if (props.keep_next.value_or(false) && !has_text) b.keep_next = true;
+  }
+  std::string font = pass.styles.look(state.style_id).font;
+  if (font.empty()) font = pass.body_look.font;
+
+  const std::optional<std::string> num_id =
+      props.num_id && *props.num_id != "0" ? props.num_id : std::nullopt;
+  const std::uint32_t ilvl = std::min<std::uint32_t>(props.level.value_or(0), 8);
+  std::optional<Numbered> numbered;
+  if (num_id && !text_box && !(state.has_sect && !has_text))
+    numbered = pass.numbering.next(*num_id, ilvl);
+
+  std::size_t candidate = 0;
+  if (numbered && !block_style.starts_with("Heading") &&
+      pass.heading_candidates.size() < kMostHeadingCandidates) {
+    if (auto levels = pass.numbering.heading_levels(*num_id)) {
+      Mover mover;
+      mover.abstract_id = levels->first;
+      mover.instance_id = *num_id;
+      mover.number_text = numbered->text;
+      mover.list_levels = levels->second;
+      mover.list_level = ilvl;
+      mover.block_index = pass.body.size();
+      pass.heading_candidates.push_back(std::move(mover));
+      candidate = pass.heading_candidates.size();
+    }
+  }
+  const bool heading = has_text && block_style.starts_with("Heading") && !text_box;
+  const Level* level = num_id ? pass.numbering.find_level(*num_id, ilvl) : nullptr;
+  const bool bullet_level = heading && num_id && is_bullet_level(level);
+  std::optional<std::string> list_num_id;
+  if (num_id && (bullet_level || block_style == "Body")) list_num_id = num_id;
+  const std::optional<std::uint32_t> outline =
+      outline_kept(state.direct.outline, list_num_id, block_style, false,
+                   static_cast<std::uint32_t>(pass.text_boxes.size()));
+  if (has_text && !text_box && state.direct.outline && !block_style.starts_with("Heading") &&
+      !outline)
+    ++pass.counters.outline_levels_dropped;
+
+  std::optional<docx_model::NumberInfo> number_info;
+  if (auto shown =
+          keeps_number_text(numbered, block_style, has_text, false,
+                            static_cast<std::uint32_t>(pass.text_boxes.size()), bullet_level)) {
+    if (block_style.starts_with("Heading")) {
+      ++pass.counters.headings_numbered_as_text;
+      if (auto levels = pass.numbering.heading_levels(*num_id))
+        number_info = number_info_of(num_id, ilvl, shown->text, *levels);
+    }
+    Run number;
+    number.text = shown->text + " ";
+    runs.insert(runs.begin(), std::move(number));
+    state.para.text_offset = shown->text.size() + 1;
+  }
+  state.para.kept = state.direct.kept;
+  state.para.tabs = props.tabs;
+
+  auto make_block = [&]() {
+    ParaContext context{block_style, pass.dominant_styles, pass.styles, props,
+                        font,        number_info,          outline,     pass.body_look};
+    return paragraph_block(state.para, context);
+  };
+
+  if (text_box) {
+    auto& blocks = pass.text_boxes.back().blocks;
+    for (auto& b : extra) blocks.push_back(std::move(b));
+    if (!runs_have_any(runs)) return;
+    if (list_num_id) {
+      text_box_list_item(pass, props, *list_num_id, ilvl);
+    } else {
+      blocks.push_back(make_block());
+    }
+    return;
+  }
+
+  const std::size_t body_start = pass.body.size();
+  if (!pass.body.empty() && props.page_break_before.value_or(false)) append_pagebreak(pass);
+  bool broke = false;
+  if (has_page_break(runs)) {
+    broke = true;
+    std::vector<Run> all = std::move(runs);
+    runs.clear();
+    std::vector<Run> segment;
+    for (Run& run : all) {
+      if (!is_page_mark(run)) {
+        segment.push_back(std::move(run));
+        continue;
+      }
+      if (runs_have_any(segment)) {
+        flush_pending_list(pass);
+        state.para.runs = std::move(segment);
+        pass.body.push_back(make_block());
+      }
+      segment.clear();
+      append_pagebreak(pass);
+    }
+    state.para.runs = std::move(segment);
+  }
+  std::vector<Run>& rest = state.para.runs;
+  const bool empty = !runs_have_any(rest) &&
+                     std::none_of(rest.begin(), rest.end(), [](const Run& r) { return r.br; });
+  if (!extra.empty()) {
+    flush_pending_list(pass);
+    for (auto& b : extra) pass.body.push_back(std::move(b));
+  }
+  if (list_num_id && !empty) {
+    body_list_item(pass, props, *list_num_id, ilvl, numbered,
+                   bullet_level ? block_style : std::string(), candidate);
+  } else if (list_num_id) {
+    // An empty list paragraph keeps the list open.
+  } else if (empty) {
+    flush_pending_list(pass);
+    const bool nothing = !extra.empty() || broke || state.has_sect || state.has_drawing ||
+                         (!pass.body.empty() && pass.body.back().kind == "table");
+    if (!nothing) pass.body.push_back(make_block());
+  } else {
+    flush_pending_list(pass);
+    if (props.border_top.value_or(false)) {
+      Block rule;
+      rule.kind = "rule";
+      pass.body.push_back(std::move(rule));
+    }
+    pass.body.push_back(make_block());
+    if (candidate && pass.body.back().style == "Caption")
+      pass.heading_candidates[candidate - 1].linked = true;
+    if (props.border_bottom.value_or(false)) {
+      Block rule;
+      rule.kind = "rule";
+      pass.body.push_back(std::move(rule));
+    }
+  }
+  // Paragraphs of a contents list's result keep their Word style and their
+  // contents anchor for the contents block.
+  if (std::any_of(pass.fields.begin(), pass.fields.end(),
+                  [](const OpenField& f) { return f.contents; })) {
+    for (std::size_t i = body_start; i < pass.body.size(); ++i) {
+      if (pass.body[i].kind != "p") continue;
+      pass.body[i].work.style_id = state.style_id;
+      pass.body[i].work.bookmark = state.toc_anchor;
+    }
+  }
+  if (!pass.deferred_blocks.empty()) {
+    flush_pending_list(pass);
+    for (auto& b : pass.deferred_blocks) pass.body.push_back(std::move(b));
+    pass.deferred_blocks.clear();
+  }
+  place_bookmarks(pass, body_start);
+  if (pass.pending_section) close_pending_section(pass);
+}
+
+void empty_paragraph(ImportPass& pass) {
+  if (!pass.text_boxes.empty()) return;
+  if (pass.table) {
+    if (!pass.nested.empty()) {
+      Run br;
+      br.br = true;
+      pass.nested.back().cell_runs.push_back(std::move(br));
+    } else if (pass.table_depth == 1) {
+      pass.table->cell.items.emplace_back(CellParagraph{});
+    }
+    return;
+  }
+  if (!pass.body.empty() && pass.body.back().kind == "table") return;
+  flush_pending_list(pass);
+  pass.body.push_back(body_paragraph({}));
+}
+
+}  // namespace orvel_docx::docx_import

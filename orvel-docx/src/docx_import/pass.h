@@ -1,0 +1,257 @@
+// The state of one Word import from its first stage to its last: the parts
+// loaded before the body, what the pre-pass and the notes stage learnt, the
+// body loop's scopes and records, the report counters, and the document
+// being built. One ImportPass lives on the stack of `read` (read.h) and is
+// handed to every stage and handler; nothing in it is shared between
+// threads.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "docx_import/heading_numbers.h"
+#include "docx_import/numbering.h"
+#include "docx_import/package.h"
+#include "docx_import/paragraph_block.h"
+#include "docx_import/rels.h"
+#include "docx_import/runs.h"
+#include "docx_import/table.h"
+#include "docx_math/math.h"
+#include "docx_model/records.h"
+#include "docx_styles/para_props.h"
+#include "docx_styles/props.h"
+#include "docx_styles/styles.h"
+#include "docx_tablestyle/table_styles.h"
+#include "orvel_xml/reader.h"
+
+namespace orvel_docx::docx_import {
+
+// Open stacks (fields, content controls, comment ranges, text boxes,
+// alternate content) hold this many; deeper opens read as content.
+inline constexpr std::size_t kMostOpen = 64;
+// Tables kept down to this nesting depth; deeper ones come in as text.
+inline constexpr std::uint32_t kMostTableDepth = 8;
+// Picture bytes an import takes in, every reference counted.
+inline constexpr std::uint64_t kMostPictureBytes = std::uint64_t{512} << 20;
+inline constexpr std::size_t kMostHeadingCandidates = 20000;
+
+// The counters of the import report (report.cpp words them).
+struct ReportCounters {
+  std::uint64_t shapes_in_table = 0, shapes_in_text_box = 0, shapes_elsewhere = 0;
+  std::uint64_t charts_not_read = 0;
+  std::uint64_t drawings_as_pictures = 0;
+  std::uint64_t smartart_left_out = 0;
+  std::uint64_t objects_as_pictures = 0;
+  std::uint64_t headings_numbered_as_text = 0;
+  std::uint64_t pictures_out_of_line = 0;
+  std::uint64_t cross_references_to_part = 0;
+  std::uint64_t ruby_count = 0;
+  std::uint64_t contents_lists = 0, contents_lines = 0;
+  std::uint64_t list_hangs = 0;
+  std::uint64_t pictures_unshowable = 0;
+  std::uint64_t tables_equal_widths = 0;
+  std::uint64_t outline_levels_dropped = 0;
+  std::uint64_t fields_left_as_text = 0;
+  std::int64_t content_controls_as_content = 0;
+  std::uint64_t tables_nested_too_deep = 0;
+  std::uint64_t nested_tables_flattened = 0;
+  std::uint64_t pictures_over_budget = 0;
+  std::uint64_t sections_page_size_changes = 0;
+};
+
+// One section's properties as read from a w:sectPr.
+struct Sect {
+  std::optional<docx_model::Page> page;
+  std::string break_type;
+  bool title_page = false;
+  std::optional<std::int64_t> restart;
+  std::string number_format;
+  std::uint32_t column_count = 1;
+  std::uint32_t column_gap_mm = 0;
+  bool column_rule = false;
+  std::vector<std::pair<std::string, std::string>> refs;  // (kind, relationship id)
+  std::size_t end = SIZE_MAX;                             // the body length when it closed
+};
+
+// The paragraph being read: the builder's record and what the body loop
+// adds to it.
+struct ParaState {
+  Para para;
+  std::string style_id;
+  docx_styles::ParaProps direct;
+  docx_styles::Props mark;
+  std::string toc_anchor;
+  bool has_drawing = false;
+  bool has_sect = false;  // it carries section properties
+  // Names of the bookmarks that start in it, and the referenced ones still
+  // open (Para.bookmarks holds those closed, as byte ranges).
+  std::vector<std::string> names;
+  struct OpenMark {
+    std::string id, name;
+    std::size_t start = 0;
+  };
+  std::vector<OpenMark> open_marks;
+};
+
+// A field between its begin and end characters.
+struct OpenField {
+  std::string code;
+  bool in_result = false;  // its separator was read
+  bool in_code = true;
+  std::optional<std::string> link;  // a HYPERLINK field's target
+  std::string link_before;          // the link that was open before it
+  bool caption = false;             // a caption number: its result is swallowed
+  bool counted = false;
+  bool contents = false;       // a contents list of the body: its result becomes one block
+  std::size_t body_start = 0;  // the body's length when its result began
+};
+
+// The body's list being gathered.
+struct PendingList {
+  std::string num_id;
+  bool ordered = false;
+  std::string format;
+  std::int64_t start = 1;
+  std::vector<docx_model::Item> items;
+};
+
+// A table nested inside a kept table's cell.
+struct NestedTable {
+  std::vector<std::vector<docx_model::Cell>> rows;
+  std::vector<docx_model::Cell> row;
+  std::vector<docx_model::Run> cell_runs;
+  bool lost_layout = false;  // spans, merges, widths or borders were dropped
+};
+
+// A text box being read (w:txbxContent): the blocks of its paragraphs, and
+// the paragraph around it, set aside until the box ends.
+struct OpenTextBox {
+  std::vector<docx_model::Block> blocks;
+  ParaState outer;
+  RunState outer_run;
+  std::vector<docx_model::Block> outer_blocks;
+  std::vector<std::size_t> outer_slots;
+  bool in_paragraph = false, in_run = false, in_ppr = false, in_rpr = false, in_t = false;
+};
+
+// A drawing being read (w:drawing, w:pict, w:object).
+struct OpenDrawing {
+  std::string name;  // the element that opened it
+  bool anchored = false;
+  float width_px = 0, height_px = 0;
+  std::string alt;
+  bool picture_taken = false;
+  bool text_box = false;
+  bool skipped = false;  // a chart or diagram, counted on its own
+};
+
+// What mc:AlternateContent decided.
+struct OpenAlternate {
+  bool chosen = false;  // a Choice was read
+  bool fallback_open = false;
+};
+
+struct ImportPass {
+  explicit ImportPass(const Package& package) : package(package) {}
+
+  // ---- package and loaded parts (stages A and B)
+  const Package& package;
+  std::string path;
+  std::string main_part = "word/document.xml";
+  std::string document_xml;
+  RelationshipMap document_rels;
+  Numbering numbering;
+  RelationshipMap numbering_rels;
+  ContentTypes content_types;
+  docx_styles::Styles styles;
+  std::vector<docx_tablestyle::TableStyle> table_styles;
+  std::optional<std::string> theme_text;
+  // Drawings kept whole (header and footer parts): their pictures' budget,
+  // the "shape{}" counter, and how many headers and footers kept.
+  std::uint64_t drawing_budget = std::uint64_t{256} << 20;
+  std::uint64_t shape_count = 0, furniture_shapes = 0;
+  // What the header and footer assembly gave each section ("ws{}" ids).
+  std::map<std::string, std::vector<docx_model::Furniture>> section_furniture;
+  std::vector<std::string> hidden_sections;
+
+  // ---- pre-pass and notes (stages C and D)
+  TextMap<std::string> dominant_styles;
+  BodyLook body_look;
+  std::optional<docx_styles::Line> body_line;
+  std::map<std::pair<std::string, std::string>, docx_model::Note> notes_by_key;
+
+  // ---- the document
+  docx_model::Document doc;
+  std::vector<docx_model::Block> body;
+  std::vector<docx_model::Note> notes;
+  std::vector<docx_model::Change> changes;
+  std::set<std::string> change_ids;
+  ReportCounters counters;
+  docx_math::MathContext math;
+
+  // ---- body scopes (body.cpp)
+  bool in_paragraph = false, in_run = false, in_ppr = false, in_rpr = false, in_t = false;
+  bool in_instr = false;
+  ParaState para;
+  RunState run;
+  std::optional<Sect> open_section;
+  std::optional<Sect> pending_section;
+  std::vector<Sect> sections;
+
+  // ---- runs (text_runs.cpp)
+  std::optional<std::string> link;
+  std::optional<std::string> change;
+  bool in_deletion = false;
+  std::vector<std::string> open_comments;
+  std::set<std::string> used_comments;
+  std::vector<std::string> pending_bookmarks;
+  std::set<std::string> ref_targets;
+
+  // ---- paragraphs and lists (paragraph_end.cpp, list_blocks.cpp)
+  std::vector<docx_model::Block> paragraph_blocks;
+  std::vector<std::size_t> inline_slots;
+  std::vector<docx_model::Block> deferred_blocks;
+  std::optional<PendingList> pending_list;
+  bool title_seen = false;
+  std::vector<Mover> heading_candidates;
+  std::map<std::string, std::string> name_targets;
+
+  // ---- tables (tables.cpp)
+  std::optional<Table> table;
+  std::uint32_t table_depth = 0;
+  std::vector<NestedTable> nested;
+  bool in_tbl_borders = false, in_tc_borders = false, in_tc_pr = false, in_tc_mar = false,
+       in_tbl_cell_mar = false, in_tr_pr = false, in_tbl_pr = false;
+  // Rows of the top-level table, and its border findings.
+  std::vector<std::uint32_t> row_heights, exact_rows, no_split_rows;
+  std::uint32_t row_height = 0, grid_after = 0;
+  bool exact_height = false, cant_split = false;
+  bool drawn_border_seen = false, nil_border_seen = false;
+  std::string border_color;
+
+  // ---- fields and content controls (fields.cpp)
+  std::vector<OpenField> fields;
+  std::uint32_t fields_too_deep = 0;
+  std::uint32_t sdt_depth = 0;
+  std::uint32_t sdt_too_deep = 0;
+
+  // ---- drawings, text boxes, alternate content (drawings.cpp, alternate.cpp)
+  std::vector<OpenDrawing> drawings;
+  std::vector<OpenTextBox> text_boxes;
+  std::uint32_t text_boxes_too_deep = 0;
+  std::vector<OpenAlternate> alternates;
+  std::uint32_t alternates_too_deep = 0;
+  std::unordered_map<std::string, std::string> picture_data;  // part name to Base64
+  std::uint64_t picture_bytes = 0;
+};
+
+}  // namespace orvel_docx::docx_import

@@ -1,0 +1,154 @@
+// The import report: one sentence for each kind of thing that came in
+// differently from Word, in a fixed order, each agreeing with its count.
+#include <string>
+
+#include "docx_import/attributes.h"
+#include "docx_import/contents.h"
+#include "docx_import/heading_numbers.h"
+#include "docx_import/stages.h"
+#include "docx_styles/props.h"
+
+namespace orvel_docx::docx_import {
+
+namespace {
+
+std::string fill(std::string_view pattern, std::initializer_list<std::string_view> items) {
+  std::string out;
+  auto item = items.begin();
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] == '{' && i + 1 < pattern.size() && pattern[i + 1] == '}' &&
+        item != items.end()) {
+      out += *item++;
+      ++i;
+    } else {
+      out += pattern[i];
+    }
+  }
+  return out;
+}
+
+std::string_view pick(std::uint64_t n, std::string_view one, std::string_view many) {
+  return n == 1 ? one : many;
+}
+
+}  // namespace
+
+std::string counted(std::uint64_t n, std::string_view one, std::string_view many) {
+  return n == 1 ? "1 " + std::string(one) : std::to_string(n) + " " + std::string(many);
+}
+
+bool on_off_attr(const orvel_xml::Event& e, std::string_view name) {
+  return docx_styles::on_off(attr(e, name));
+}
+
+void report_body(ImportPass& pass) {
+  const ReportCounters& c = pass.counters;
+  auto& notes = pass.doc.import_notes;
+  auto add = [&](std::uint64_t n, std::string_view pattern,
+                 std::initializer_list<std::string_view> items) {
+    if (n > 0) notes.push_back(fill(pattern, items));
+  };
+
+  const std::uint64_t shapes = c.shapes_in_table + c.shapes_in_text_box + c.shapes_elsewhere;
+  if (shapes > 0) {
+    std::string reasons;
+    auto reason = [&](std::string text) {
+      if (!reasons.empty()) reasons += "; ";
+      reasons += text;
+    };
+    if (c.shapes_in_table) reason(std::to_string(c.shapes_in_table) + " in a table");
+    if (c.shapes_in_text_box) reason(std::to_string(c.shapes_in_text_box) + " in a text box");
+    if (c.shapes_elsewhere)
+      reason(
+          fill("{} with something in {} RuvivUdod cannot keep (a chart, a diagram, an embedded "
+               "object, text with a field, a link, a note or a list in it, or another reason)",
+               {std::to_string(c.shapes_elsewhere), pick(c.shapes_elsewhere, "it", "them")}));
+    notes.push_back(counted(shapes, "shape was", "shapes were") + " left out: " + reasons);
+  }
+  add(c.charts_not_read,
+      "{} left out: Word's chart data is not read, and RuvivUdod's charts are made in RuvivUdod",
+      {counted(c.charts_not_read, "chart was", "charts were")});
+  add(c.drawings_as_pictures,
+      "{} in a form RuvivUdod does not read came in as the picture Word keeps for it, and will go "
+      "to Word as a picture when saved",
+      {counted(c.drawings_as_pictures, "drawing", "drawings")});
+  add(c.smartart_left_out, "{} left out",
+      {counted(c.smartart_left_out, "SmartArt diagram was", "SmartArt diagrams were")});
+  add(c.objects_as_pictures, "{} in as a picture of {}, not as something to edit",
+      {counted(c.objects_as_pictures, "embedded object came", "embedded objects came"),
+       pick(c.objects_as_pictures, "it", "each")});
+
+  // Headings Word numbered through a list get the editor's heading numbering
+  // when Word's numbers can be reproduced.
+  if (auto numbering = headings_numbered_by_lists(pass.body, pass.heading_candidates)) {
+    pass.doc.heading_numbers = std::move(numbering->numbers);
+    pass.doc.heading_lists = std::move(numbering->lists);
+    pass.counters.headings_numbered_as_text = numbering->left_as_text;
+  }
+  add(c.headings_numbered_as_text,
+      "{} numbered by Word and came in with the number as text: the numbers do not change when "
+      "headings move, and cross-references to them stay as the text Word showed",
+      {counted(c.headings_numbered_as_text, "heading was", "headings were")});
+  add(c.pictures_out_of_line,
+      "{} stood inside a line of text in Word and came in on a line of its own, before that text",
+      {counted(c.pictures_out_of_line, "picture", "pictures")});
+  add(c.ruby_count,
+      "{} (phonetic guides over text) came in as the guide's text and the text it stands over, "
+      "one after the other",
+      {counted(c.ruby_count, "ruby annotation", "ruby annotations")});
+  if (c.contents_lists > 0) notes.push_back(contents_note(c.contents_lists, c.contents_lines));
+  add(c.list_hangs,
+      "{} hung its marker differently from the first item of its level in Word and came in with "
+      "that item's hang: RuvivUdod hangs the markers of one level of a list alike",
+      {counted(c.list_hangs, "list item", "list items")});
+  add(c.pictures_unshowable,
+      "{} in a format RuvivUdod cannot show (EMF, WMF, TIFF or HD Photo): {} kept as {} and {} "
+      "back to Word unchanged",
+      {counted(c.pictures_unshowable, "picture is", "pictures are"),
+       pick(c.pictures_unshowable, "it is", "they are"),
+       pick(c.pictures_unshowable, "it was", "they were"),
+       pick(c.pictures_unshowable, "goes", "go")});
+  add(c.tables_equal_widths,
+      "{} had columns of different widths in Word that do not match the table's cells, and came "
+      "in with equal widths: text wraps differently and the table can take more or less room",
+      {counted(c.tables_equal_widths, "table", "tables")});
+  add(c.outline_levels_dropped,
+      "{} had an outline level in Word, which lists them in its navigation pane, and came in "
+      "without it: only headings are listed in RuvivUdod's outline",
+      {counted(c.outline_levels_dropped, "paragraph", "paragraphs")});
+  add(c.fields_left_as_text,
+      "{} that would run a program or fetch another file {} left as the "
+      "text {} showed",
+      {counted(c.fields_left_as_text, "field", "fields"),
+       pick(c.fields_left_as_text, "was", "were"), pick(c.fields_left_as_text, "it", "they")});
+  if (c.content_controls_as_content > 0) {
+    const auto n = static_cast<std::uint64_t>(c.content_controls_as_content);
+    notes.push_back(
+        fill("{} came in as the content {}: RuvivUdod has no form controls",
+             {counted(n, "content control", "content controls"), pick(n, "it held", "they held")}));
+  }
+  add(c.tables_nested_too_deep,
+      "{} nested more than {} deep came in as lines of text, one cell after another, not as {}",
+      {counted(c.tables_nested_too_deep, "table", "tables"), std::to_string(kMostTableDepth),
+       pick(c.tables_nested_too_deep, "a table", "tables")});
+  add(c.nested_tables_flattened,
+      "{} inside another table came in with {} text but without {} merged cells, column widths "
+      "and borders",
+      {counted(c.nested_tables_flattened, "table", "tables"),
+       pick(c.nested_tables_flattened, "its", "their"),
+       pick(c.nested_tables_flattened, "its", "their")});
+  add(c.pictures_over_budget, "{} left out: the document's pictures together pass 512 MB",
+      {counted(c.pictures_over_budget, "picture was", "pictures were")});
+}
+
+void report_sections(ImportPass& pass) {
+  const std::uint64_t n = pass.counters.sections_page_size_changes;
+  if (n == 0) return;
+  pass.doc.import_notes.push_back(
+      fill("{} that change{} the page size or orientation without starting a new page {} kept for "
+           "Word; RuvivUdod draws only {} margins",
+           {counted(n, "section", "sections"), pick(n, "s", ""), pick(n, "is", "are"),
+            pick(n, "its", "their")}));
+}
+
+}  // namespace orvel_docx::docx_import

@@ -1,0 +1,239 @@
+// Section properties: each w:sectPr read into a Sect, closed after the
+// paragraph that carries it (or at the end of the body), and after the body
+// the sections laid out: a page break naming each section that starts a new
+// page, a section mark for a continuous one that changes the page, columns
+// blocks for sections set in columns, and the first section's page as the
+// document's.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "docx_import/attributes.h"
+#include "docx_import/stages.h"
+
+namespace orvel_docx::docx_import {
+
+namespace {
+
+using docx_model::Block;
+using docx_model::Page;
+using orvel_xml::Event;
+using orvel_xml::Kind;
+
+inline constexpr double kDefaultWidth = 11906, kDefaultHeight = 16838;
+
+// A plain decimal number: sign, digits, one optional fraction. No exponent,
+// no "inf" or "nan".
+std::optional<double> strict_decimal(std::string_view text) {
+  std::size_t i = 0;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  const std::size_t digits = i;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+  if (i == digits || i - digits > 12) return std::nullopt;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    const std::size_t fraction = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    if (i == fraction) return std::nullopt;
+  }
+  if (i != text.size()) return std::nullopt;
+  return std::strtod(std::string(text).c_str(), nullptr);
+}
+
+double mm_of(double twips) { return std::round(twips * 25.4 / 1440 * 10) / 10; }
+
+// A page side in twips: 1 to 22 inches, else the default.
+double side(std::optional<std::string_view> text, double fallback) {
+  if (!text) return fallback;
+  const auto v = strict_decimal(*text);
+  return v && *v >= 1440 && *v <= 31680 ? *v : fallback;
+}
+
+bool same_page(const Page& a, const Page& b) {
+  if (std::fabs(a.width_mm - b.width_mm) > 0.15F || std::fabs(a.height_mm - b.height_mm) > 0.15F ||
+      a.landscape != b.landscape || a.margins.size() != b.margins.size())
+    return false;
+  for (std::size_t i = 0; i < a.margins.size(); ++i)
+    if (std::fabs(a.margins[i] - b.margins[i]) > 0.15F) return false;
+  return true;
+}
+
+bool bare_page_break(const Block& b) { return b.kind == "pagebreak" && b.section.empty(); }
+
+}  // namespace
+
+std::optional<Page> strict_page(std::optional<std::string_view> w,
+                                std::optional<std::string_view> h,
+                                std::optional<std::string_view> orient) {
+  Page page;
+  page.width_mm = static_cast<float>(mm_of(side(w, kDefaultWidth)));
+  page.height_mm = static_cast<float>(mm_of(side(h, kDefaultHeight)));
+  page.landscape = orient ? *orient == "landscape" : page.width_mm > page.height_mm;
+  if (orient && *orient != "landscape") page.landscape = page.width_mm > page.height_mm;
+  return page;
+}
+
+// Margins top, right, bottom, left: 0 to 2/5 of their side, else 25 mm.
+std::vector<float> strict_margins(const Page& page, const Event& e) {
+  static constexpr std::string_view kNames[] = {"w:top", "w:right", "w:bottom", "w:left"};
+  std::vector<float> out;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const float limit = (i % 2 == 0 ? page.height_mm : page.width_mm) * 2 / 5;
+    float mm = 25;
+    if (auto text = attr(e, kNames[i])) {
+      if (auto v = strict_decimal(*text)) {
+        const double m = mm_of(*v);
+        if (m >= 0 && m <= limit) mm = static_cast<float>(m);
+      }
+    }
+    out.push_back(mm);
+  }
+  return out;
+}
+
+bool on_section_element(ImportPass& pass, const Event& e) {
+  const std::string_view n = e.name;
+  if (n == "w:sectPr") {
+    if (e.kind == Kind::start) {
+      pass.open_section.emplace();
+      if (pass.in_paragraph) pass.para.has_sect = true;
+    }
+    return true;
+  }
+  if (!pass.open_section) return false;
+  Sect& s = *pass.open_section;
+  if (n == "w:pgSz") {
+    const auto w = attr(e, "w:w"), h = attr(e, "w:h"), o = attr(e, "w:orient");
+    Page page = *strict_page(w ? std::optional<std::string_view>(*w) : std::nullopt,
+                             h ? std::optional<std::string_view>(*h) : std::nullopt,
+                             o ? std::optional<std::string_view>(*o) : std::nullopt);
+    if (s.page) page.margins = s.page->margins;
+    s.page = std::move(page);
+  } else if (n == "w:pgMar") {
+    if (!s.page) s.page.emplace();
+    s.page->margins = strict_margins(*s.page, e);
+  } else if (n == "w:cols") {
+    s.column_count = attr_u32(attr(e, "w:num").value_or("")).value_or(1);
+    if (auto space = attr_f32(attr(e, "w:space").value_or(""));
+        space && std::isfinite(*space) && *space >= 0 && *space < 31680)
+      s.column_gap_mm = static_cast<std::uint32_t>(std::lround(*space * 25.4 / 1440));
+    const std::string sep = attr(e, "w:sep").value_or("");
+    s.column_rule = sep == "1" || sep == "on" || sep == "true";
+  } else if (n == "w:type") {
+    s.break_type = attr(e, "w:val").value_or("");
+  } else if (n == "w:titlePg") {
+    s.title_page = on_off_attr(e);
+  } else if (n == "w:pgNumType") {
+    s.restart = attr_i64(attr(e, "w:start").value_or(""));
+    const std::string fmt = attr(e, "w:fmt").value_or("");
+    s.number_format = fmt == "decimal" || fmt == "upperRoman" || fmt == "lowerRoman" ? fmt : "";
+  } else if (n == "w:headerReference" || n == "w:footerReference") {
+    const auto id = attr(e, "r:id");
+    if (!id) return true;
+    std::string kind = n == "w:headerReference" ? "header" : "footer";
+    const std::string type = attr(e, "w:type").value_or("");
+    if (type == "first") kind += "First";
+    if (type == "even") kind += "Even";
+    s.refs.emplace_back(std::move(kind), *id);
+  }
+  return true;  // nothing inside a section's properties is a paragraph's
+}
+
+void on_section_end(ImportPass& pass) {
+  if (!pass.open_section) return;
+  Sect s = std::move(*pass.open_section);
+  pass.open_section.reset();
+  if (pass.in_paragraph) {
+    pass.pending_section = std::move(s);
+    return;
+  }
+  flush_pending_list(pass);
+  s.end = SIZE_MAX;
+  pass.sections.push_back(std::move(s));
+}
+
+void close_pending_section(ImportPass& pass) {
+  Sect s = std::move(*pass.pending_section);
+  pass.pending_section.reset();
+  flush_pending_list(pass);
+  s.end = pass.body.size();
+  pass.sections.push_back(std::move(s));
+}
+
+void build_sections(ImportPass& pass) {
+  if (pass.sections.empty()) return;
+  // One section in one column: the body stays as it is.
+  if (pass.sections.size() == 1 && pass.sections.front().column_count <= 1) return;
+  docx_model::Document& doc = pass.doc;
+  std::vector<Block> taken = std::move(pass.body);
+  pass.body = std::vector<Block>();
+  pass.body.reserve(taken.size() + 2 * pass.sections.size());
+  Page base_page = doc.page;
+  Page current = pass.sections.front().page.value_or(doc.page);
+  std::size_t next = 0;
+  for (std::size_t k = 0; k < pass.sections.size(); ++k) {
+    const Sect& s = pass.sections[k];
+    const bool last = k + 1 == pass.sections.size();
+    const std::size_t end = last ? taken.size() : std::min(std::max(s.end, next), taken.size());
+    const std::size_t first = next;
+    next = std::max(next, end);
+    if (k > 0) {
+      const std::string& t = s.break_type;
+      const bool new_page = t.empty() || t == "nextPage" || t == "evenPage" || t == "oddPage";
+      std::optional<Page> changed;
+      if (t == "continuous" && s.page && !same_page(*s.page, current)) changed = s.page;
+      const std::string id = "ws" + std::to_string(k);
+      docx_model::Section section;
+      section.id = id;
+      section.restart = s.restart;
+      section.different_first_page = s.title_page;
+      if (new_page) {
+        if (!pass.body.empty() && bare_page_break(pass.body.back())) pass.body.pop_back();
+        Block mark;
+        mark.kind = "pagebreak";
+        mark.section = id;
+        pass.body.push_back(std::move(mark));
+        section.section_break = t.empty() ? "nextPage" : t;
+        section.format = s.number_format.empty() ? "decimal" : s.number_format;
+        if (s.page && !same_page(*s.page, doc.page)) section.page = s.page;
+        section.hidden = std::find(pass.hidden_sections.begin(), pass.hidden_sections.end(), id) !=
+                         pass.hidden_sections.end();
+        if (auto own = pass.section_furniture.find(id); own != pass.section_furniture.end()) {
+          section.furniture = std::move(own->second);
+          pass.section_furniture.erase(own);
+        }
+        base_page = s.page.value_or(base_page);
+        doc.sections.push_back(std::move(section));
+      } else if (changed) {
+        if (std::fabs(changed->width_mm - base_page.width_mm) > 0.15F ||
+            std::fabs(changed->height_mm - base_page.height_mm) > 0.15F ||
+            changed->landscape != base_page.landscape)
+          ++pass.counters.sections_page_size_changes;
+        Block mark;
+        mark.kind = "sectionmark";
+        mark.section = id;
+        pass.body.push_back(std::move(mark));
+        section.section_break = "continuous";
+        section.format = s.number_format;
+        if (!same_page(*changed, doc.page)) section.page = changed;
+        doc.sections.push_back(std::move(section));
+      }
+    }
+    if (s.page) current = *s.page;
+    if (s.column_count > 1 && first < next) {
+      Block columns;
+      columns.kind = "columns";
+      columns.count = std::min<std::uint32_t>(s.column_count, 4);
+      columns.gap_mm = static_cast<float>(s.column_gap_mm);
+      columns.rule = s.column_rule;
+      columns.blocks.reserve(next - first);
+      for (std::size_t i = first; i < next; ++i) columns.blocks.push_back(std::move(taken[i]));
+      pass.body.push_back(std::move(columns));
+    } else {
+      for (std::size_t i = first; i < next; ++i) pass.body.push_back(std::move(taken[i]));
+    }
+  }
+  for (; next < taken.size(); ++next) pass.body.push_back(std::move(taken[next]));
+}
+
+}  // namespace orvel_docx::docx_import

@@ -1,0 +1,98 @@
+// The stages and body handlers of the main pass, one source file each, all
+// working on the one ImportPass of an import (pass.h).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "docx_import/pass.h"
+#include "orvel_xml/event.h"
+#include "orvel_xml/reader.h"
+
+namespace orvel_docx::docx_import {
+
+// ---- before the body (notes.cpp, finishing.cpp)
+// Which Word style carries the most text under each editor style, and the
+// body text's look.
+void pre_pass(ImportPass& pass);
+// The footnotes and endnotes parts, keyed by (kind, id).
+void read_notes(ImportPass& pass);
+// The document's defaults, looks, settings and protection.
+void start_document(ImportPass& pass);
+
+// ---- the body (body.cpp and the handlers)
+// The body loop over the main part; the import's error text when the XML
+// reader fails.
+std::optional<std::string> read_body(ImportPass& pass);
+
+// text_runs.cpp
+void route_content(ImportPass& pass, std::string text);
+void push_text_run(ImportPass& pass, std::string text);
+void push_plain(ImportPass& pass, docx_model::Run run);
+std::vector<docx_model::Run>& current_runs(ImportPass& pass);
+void on_run_element(ImportPass& pass, const orvel_xml::Event& e);
+void on_run_end(ImportPass& pass, std::string_view name);
+
+// paragraph_end.cpp
+void paragraph_end(ImportPass& pass);
+void empty_paragraph(ImportPass& pass);
+// list_blocks.cpp
+void flush_pending_list(ImportPass& pass);
+void body_list_item(ImportPass& pass, const docx_styles::ParaProps& props,
+                    const std::string& num_id, std::uint32_t ilvl,
+                    const std::optional<Numbered>& numbered, const std::string& item_style,
+                    std::size_t candidate);
+void text_box_list_item(ImportPass& pass, const docx_styles::ParaProps& props,
+                        const std::string& num_id, std::uint32_t ilvl);
+docx_model::Item build_item(ImportPass& pass, const docx_styles::ParaProps& props,
+                            const std::string& num_id, std::uint32_t ilvl,
+                            const std::string& item_style);
+bool hangs_differ(const std::vector<docx_model::Item>& items, const docx_model::Item& item);
+
+// tables.cpp: true when the element was a table's.
+bool on_table_element(ImportPass& pass, const orvel_xml::Event& e);
+void on_table_end(ImportPass& pass, std::string_view name);
+bool in_cell(const ImportPass& pass);
+
+// fields.cpp: true when the element was a field's or a content control's.
+bool on_field_element(ImportPass& pass, const orvel_xml::Event& e);
+void on_field_end(ImportPass& pass, std::string_view name);
+// Routes field code text; true when the text was taken.
+bool field_takes_text(ImportPass& pass, std::string_view text);
+
+// drawings.cpp
+bool on_drawing_element(ImportPass& pass, orvel_xml::Reader& reader, const orvel_xml::Event& e);
+void on_drawing_end(ImportPass& pass, std::string_view name);
+// A picture part as (media type, Base64), within the import's budget.
+std::optional<std::pair<std::string, std::string>> picture_part(ImportPass& pass,
+                                                                std::string_view rel_id);
+
+// alternate.cpp: true when the event was consumed.
+bool on_alternate(ImportPass& pass, orvel_xml::Reader& reader, const orvel_xml::Event& e);
+
+// sections.cpp
+bool on_section_element(ImportPass& pass, const orvel_xml::Event& e);
+void on_section_end(ImportPass& pass);
+void close_pending_section(ImportPass& pass);
+void build_sections(ImportPass& pass);
+std::optional<docx_model::Page> strict_page(std::optional<std::string_view> w,
+                                            std::optional<std::string_view> h,
+                                            std::optional<std::string_view> orient);
+std::vector<float> strict_margins(const docx_model::Page& page, const orvel_xml::Event& e);
+
+// furniture_assembly.cpp
+void assemble_furniture(ImportPass& pass);
+
+// ---- after the body (finishing.cpp, report.cpp)
+void end_body(ImportPass& pass);
+void finish_after_body(ImportPass& pass);
+void report_body(ImportPass& pass);
+void report_sections(ImportPass& pass);
+void finish_document(ImportPass& pass);
+
+// Small shared helpers.
+std::string counted(std::uint64_t n, std::string_view one, std::string_view many);
+bool on_off_attr(const orvel_xml::Event& e, std::string_view name = "w:val");
+
+}  // namespace orvel_docx::docx_import

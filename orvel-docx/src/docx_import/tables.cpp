@@ -1,0 +1,427 @@
+// Tables of the body: the top-level table with its properties, rows, cells,
+// merges and borders; tables nested in its cells down to eight levels with
+// their rows and cell text; deeper tables as lines of text of the innermost
+// cell kept.
+#include <algorithm>
+#include <cmath>
+
+#include "docx_export/grid.h"
+#include "docx_import/attributes.h"
+#include "docx_import/stages.h"
+#include "docx_model/validators.h"
+
+namespace orvel_docx::docx_import {
+
+namespace {
+
+using docx_model::Block;
+using docx_model::Cell;
+using docx_model::Run;
+using orvel_xml::Event;
+using orvel_xml::Kind;
+
+bool is_side(std::string_view n) {
+  return n == "w:top" || n == "w:left" || n == "w:start" || n == "w:bottom" || n == "w:right" ||
+         n == "w:end" || n == "w:insideH" || n == "w:insideV" || n == "w:tl2br" || n == "w:tr2bl";
+}
+
+bool draws(const Event& e) {
+  const std::string v = attr(e, "w:val").value_or("");
+  return !v.empty() && v != "nil" && v != "none";
+}
+
+std::string upper(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return text;
+}
+
+void drop_trailing_breaks(std::vector<Run>& runs) {
+  while (!runs.empty() && runs.back().br && runs.back().text.empty()) runs.pop_back();
+}
+
+void table_start(ImportPass& pass) {
+  const std::uint32_t depth = pass.table_depth + 1;
+  if (depth > kMostTableDepth) {
+    ++pass.counters.tables_nested_too_deep;
+    pass.table_depth = depth;
+    return;
+  }
+  if (pass.table_depth == 0) {
+    flush_pending_list(pass);
+    pass.table.emplace();
+    pass.nested.clear();
+    pass.row_heights.clear();
+    pass.exact_rows.clear();
+    pass.no_split_rows.clear();
+    pass.row_height = 0;
+    pass.grid_after = 0;
+    pass.exact_height = pass.cant_split = false;
+    pass.drawn_border_seen = pass.nil_border_seen = false;
+    pass.border_color.clear();
+    pass.table_depth = 1;
+    return;
+  }
+  if (pass.table) pass.nested.emplace_back();
+  pass.table_depth = depth;
+}
+
+// Table-level properties of the top-level table.
+bool table_property(ImportPass& pass, const Event& e) {
+  Block& t = pass.table->level;
+  const std::string_view n = e.name;
+  if (n == "w:tblStyle") {
+    t.table_style = attr(e, "w:val").value_or("");
+  } else if (n == "w:tblW") {
+    if (attr(e, "w:type").value_or("") != "pct") return true;
+    const std::string w = attr(e, "w:w").value_or("");
+    std::optional<double> value;
+    if (w.ends_with("%")) {
+      if (auto f = attr_f32(std::string_view(w).substr(0, w.size() - 1)); f && std::isfinite(*f))
+        value = std::round(static_cast<double>(*f) * 50);
+    } else if (auto i = attr_i64(w)) {
+      value = static_cast<double>(*i);
+    }
+    if (value && *value >= 1 && *value <= 10000)
+      t.table_width = "pct:" + std::to_string(static_cast<int>(*value));
+  } else if (n == "w:tblInd") {
+    t.table_indent = 0;
+    const auto type = attr(e, "w:type");
+    if (type && *type != "dxa") return true;
+    if (auto w = attr_i64(attr(e, "w:w").value_or("")); w && *w >= -2880 && *w <= 14400)
+      t.table_indent = static_cast<std::int32_t>(*w);
+  } else if (n == "w:tblLayout") {
+    t.table_layout = attr(e, "w:type").value_or("") == "fixed" ? "fixed" : "";
+  } else if (n == "w:tblLook") {
+    std::optional<std::uint32_t> look;
+    if (auto v = attr(e, "w:val")) {
+      char* end = nullptr;
+      const unsigned long x = std::strtoul(v->c_str(), &end, 16);
+      if (!v->empty() && end && *end == 0 && x < 0x10000) look = static_cast<std::uint32_t>(x);
+    }
+    static constexpr std::pair<std::string_view, std::uint32_t> kBits[] = {
+        {"w:firstRow", 0x20},    {"w:lastRow", 0x40},  {"w:firstColumn", 0x80},
+        {"w:lastColumn", 0x100}, {"w:noHBand", 0x200}, {"w:noVBand", 0x400}};
+    for (const auto& [name, bit] : kBits) {
+      const auto v = attr(e, name);
+      if (!v) continue;
+      if (!look) look = 0;
+      if (*v == "1" || *v == "on" || *v == "true")
+        *look |= bit;
+      else
+        *look &= ~bit;
+    }
+    if (look) t.table_look = look;
+  } else if (n == "w:bidiVisual") {
+    t.table_rtl = on_off_attr(e);
+  } else if (n == "w:tblCaption") {
+    t.table_caption = attr(e, "w:val").value_or("");
+  } else if (n == "w:tblDescription") {
+    t.table_description = attr(e, "w:val").value_or("");
+  } else if (n == "w:tblpPr") {
+    t.table_float = float_pairs_of(e, t.table_float);
+  } else if (n == "w:tblOverlap") {
+    auto pairs = t.table_float;
+    pairs.emplace_back("overlap", attr(e, "w:val").value_or(""));
+    t.table_float = docx_model::table_float_clean(pairs);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void border_side(ImportPass& pass, const Event& e) {
+  Table& table = *pass.table;
+  if (pass.in_tbl_borders) {
+    if (e.name == "w:tl2br" || e.name == "w:tr2bl") return;
+    table.borders[table_border_side(e.name)] = direct_border(e);
+    if (draws(e)) {
+      pass.drawn_border_seen = true;
+      if (pass.border_color.empty()) {
+        const std::string c = attr(e, "w:color").value_or("");
+        pass.border_color = c.size() == 6 ? upper(c) : "000000";
+      }
+    } else {
+      pass.nil_border_seen = true;
+    }
+    return;
+  }
+  const bool margin_side =
+      e.name != "w:insideH" && e.name != "w:insideV" && e.name != "w:tl2br" && e.name != "w:tr2bl";
+  if (margin_side && pass.in_tbl_cell_mar) {
+    table.default_margins[cell_border_side(e.name)] = cell_margin(e);
+    return;
+  }
+  if (margin_side && pass.in_tc_mar && pass.in_tc_pr) {
+    table.cell.margins[cell_border_side(e.name)] = cell_margin(e);
+    return;
+  }
+  if (pass.table_depth == 1 && pass.in_tc_pr && pass.in_tc_borders) {
+    if (e.name == "w:insideH" || e.name == "w:insideV") return;
+    table.cell.borders[cell_border_side(e.name)] = direct_border(e);
+  }
+}
+
+void row_end(ImportPass& pass) {
+  Table& table = *pass.table;
+  if (pass.grid_after > 0) {
+    Cell cell;
+    cell.ragged = "after";
+    cell.colspan = pass.grid_after;
+    cell.rowspan = 1;
+    table.row.push_back(std::move(cell));
+    pass.grid_after = 0;
+  }
+  const auto index = static_cast<std::uint32_t>(pass.row_heights.size());
+  if (pass.cant_split) pass.no_split_rows.push_back(index);
+  if (pass.exact_height) pass.exact_rows.push_back(index);
+  pass.cant_split = pass.exact_height = false;
+  pass.row_heights.push_back(pass.row_height);
+  pass.row_height = 0;
+  table.end_row();
+}
+
+void table_end(ImportPass& pass) {
+  Table table = std::move(*pass.table);
+  pass.table.reset();
+  pass.table_depth = 0;
+  pass.nested.clear();
+  Block block = std::move(table.level);
+  block.kind = "table";
+
+  std::vector<std::vector<Cell>> all = table.head;
+  all.insert(all.end(), table.body.begin(), table.body.end());
+  const std::uint32_t n = docx_export::grid_cols(all);
+  auto widths = column_widths(table.grid, table.first_row);
+  if (widths.size() == n) {
+    block.col_widths = std::move(widths);
+  } else if (!table.grid.empty()) {
+    const auto [lo, hi] = std::minmax_element(table.grid.begin(), table.grid.end());
+    if (static_cast<double>(*hi) > 1.1 * static_cast<double>(*lo))
+      ++pass.counters.tables_equal_widths;
+  }
+
+  const std::string style = block.table_style;
+  const bool known =
+      !style.empty() && std::any_of(pass.table_styles.begin(), pass.table_styles.end(),
+                                    [&](const auto& s) { return s.id == style; });
+  block.table_style = known ? style : "";
+  std::string lower = style;
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  const bool some_border = std::any_of(table.borders.begin(), table.borders.end(),
+                                       [](const std::string& b) { return !b.empty(); });
+  if (known && some_border) {
+    block.table_borders.assign(table.borders.begin(), table.borders.end());
+  } else if (pass.drawn_border_seen) {
+    block.border_color = pass.border_color;
+  } else if (pass.nil_border_seen || style.empty()) {
+    block.border_color = "none";
+  } else if (lower.find("grid") != std::string::npos) {
+    block.border_color = "000000";
+    if (known) block.table_style_border = "000000";
+  }
+  if (std::any_of(pass.row_heights.begin(), pass.row_heights.end(),
+                  [](std::uint32_t h) { return h != 0; })) {
+    block.row_heights = pass.row_heights;
+    block.row_exact = pass.exact_rows;
+  }
+  block.row_no_split = pass.no_split_rows;
+  if (std::any_of(table.default_margins.begin(), table.default_margins.end(),
+                  [](std::int32_t m) { return m != -1; }))
+    block.cell_margins.assign(table.default_margins.begin(), table.default_margins.end());
+  block.head = std::move(table.head);
+  block.rows = std::move(table.body);
+  pass.body.push_back(std::move(block));
+}
+
+// The runs of a nested table's block, as lines of text.
+void table_as_text(const Block& block, std::vector<Run>& out) {
+  for (const auto& row : block.rows) {
+    for (const auto& cell : row) {
+      for (const auto& run : cell.runs) out.push_back(run);
+      Run br;
+      br.br = true;
+      out.push_back(std::move(br));
+    }
+  }
+}
+
+void nested_table_end(ImportPass& pass) {
+  NestedTable nested = std::move(pass.nested.back());
+  pass.nested.pop_back();
+  if (!nested.rows.empty()) {
+    if (nested.lost_layout) ++pass.counters.nested_tables_flattened;
+    Block block;
+    block.kind = "table";
+    block.border_color = "none";
+    block.rows = std::move(nested.rows);
+    if (pass.nested.empty()) {
+      pass.table->cell.items.emplace_back(std::move(block));
+    } else {
+      table_as_text(block, pass.nested.back().cell_runs);
+    }
+  }
+  --pass.table_depth;
+}
+
+}  // namespace
+
+bool in_cell(const ImportPass& pass) { return pass.table.has_value() && pass.text_boxes.empty(); }
+
+bool on_table_element(ImportPass& pass, const Event& e) {
+  const std::string_view n = e.name;
+  const bool start = e.kind == Kind::start;
+  if (n == "w:tbl") {
+    if (start) table_start(pass);
+    return true;
+  }
+  if (!pass.table) return false;
+  const bool top = pass.table_depth == 1;
+  const bool kept_depth = pass.table_depth <= kMostTableDepth;
+  if (!pass.nested.empty() && kept_depth) {
+    // A nested table keeps its rows and cell text only.
+    NestedTable& nested = pass.nested.back();
+    if (n == "w:tc") {
+      nested.cell_runs.clear();
+      return true;
+    }
+    if ((n == "w:gridCol" && attr_u32(attr(e, "w:w").value_or("")).value_or(0) > 0) ||
+        (n == "w:gridSpan" && grid_span(e) > 1) || n == "w:vMerge" ||
+        ((n == "w:tcBorders" || n == "w:tblBorders") && start))
+      nested.lost_layout = true;
+    return n == "w:tr" || n == "w:tblPr" || n == "w:tcPr" || n == "w:trPr" || n == "w:tblGrid";
+  }
+  if (!top) return false;
+  if (n == "w:tblPr") {
+    pass.in_tbl_pr = start;
+  } else if (n == "w:tblBorders") {
+    pass.in_tbl_borders = start;
+  } else if (n == "w:tcBorders") {
+    pass.in_tc_borders = start;
+  } else if (n == "w:tcPr") {
+    pass.in_tc_pr = start;
+  } else if (n == "w:tcMar") {
+    pass.in_tc_mar = start;
+  } else if (n == "w:tblCellMar") {
+    pass.in_tbl_cell_mar = start;
+  } else if (n == "w:trPr") {
+    pass.in_tr_pr = start;
+  } else if (is_side(n) && (pass.in_tbl_borders || pass.in_tc_borders || pass.in_tc_mar ||
+                            pass.in_tbl_cell_mar)) {
+    border_side(pass, e);
+  } else if (n == "w:gridCol") {
+    pass.table->grid.push_back(attr_u32(attr(e, "w:w").value_or("")).value_or(0));
+  } else if (n == "w:tr") {
+    pass.table->row.clear();
+    pass.table->row_is_head = false;
+    pass.table->next_col = 0;
+    pass.grid_after = 0;
+    if (!start) row_end(pass);
+  } else if (n == "w:tblHeader") {
+    pass.table->row_is_head = on_off_attr(e);
+  } else if (n == "w:cantSplit") {
+    pass.cant_split = on_off_attr(e);
+  } else if (n == "w:trHeight") {
+    const auto h = attr_u32(attr(e, "w:val").value_or(""));
+    const bool ok = h && *h >= 1 && *h <= 31680;
+    pass.row_height = ok ? *h : 0;
+    pass.exact_height = ok && attr(e, "w:hRule").value_or("") == "exact";
+  } else if (n == "w:gridBefore" || n == "w:gridAfter") {
+    const auto v = attr_u32(attr(e, "w:val").value_or("")).value_or(0);
+    if (v == 0) return true;
+    if (n == "w:gridAfter") {
+      pass.grid_after = std::min<std::uint32_t>(v, 1000);
+    } else {
+      Cell cell;
+      cell.ragged = "before";
+      cell.colspan = std::min<std::uint32_t>(v, 1000);
+      cell.rowspan = 1;
+      pass.table->row.push_back(std::move(cell));
+      pass.table->next_col += cell.colspan;
+    }
+  } else if (n == "w:tc") {
+    pass.table->start_cell();
+    pass.in_tc_pr = pass.in_tc_borders = pass.in_tc_mar = false;
+    if (!start) pass.table->end_cell(pass.numbering);
+  } else if (pass.in_tc_pr && n == "w:tcW") {
+    pass.table->cell.width = cell_width(e);
+  } else if (pass.in_tc_pr && n == "w:gridSpan") {
+    pass.table->cell.span = grid_span(e);
+  } else if (pass.in_tc_pr && n == "w:vMerge") {
+    pass.table->cell.vmerge =
+        attr(e, "w:val").value_or("") == "restart" ? VMerge::Restart : VMerge::Continue;
+  } else if (pass.in_tc_pr && n == "w:vAlign") {
+    const std::string v = attr(e, "w:val").value_or("");
+    pass.table->cell.valign = v == "center" || v == "bottom" ? v : "";
+  } else if (pass.in_tc_pr && n == "w:shd") {
+    const auto val = attr(e, "w:val");
+    const std::string fill = attr(e, "w:fill").value_or("");
+    const bool hex = fill.size() == 6 && std::all_of(fill.begin(), fill.end(), [](char c) {
+                       return std::isxdigit(static_cast<unsigned char>(c));
+                     });
+    if ((!val || *val == "clear" || *val == "solid") && hex) pass.table->cell.shade = upper(fill);
+  } else if (pass.in_tc_pr && n == "w:noWrap") {
+    pass.table->cell.no_wrap = on_off_attr(e);
+  } else if (pass.in_tc_pr && n == "w:hideMark") {
+    pass.table->cell.hide_mark = on_off_attr(e);
+  } else if (pass.in_tc_pr && n == "w:textDirection") {
+    pass.table->cell.text_direction = attr(e, "w:val").value_or("");
+  } else if (pass.in_tbl_pr && table_property(pass, e)) {
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void on_table_end(ImportPass& pass, std::string_view n) {
+  if (!pass.table) {
+    if (n == "w:tbl" && pass.table_depth > 0) --pass.table_depth;
+    return;
+  }
+  if (pass.table_depth > kMostTableDepth) {
+    if (n == "w:tbl") --pass.table_depth;
+    return;
+  }
+  if (!pass.nested.empty()) {
+    NestedTable& nested = pass.nested.back();
+    if (n == "w:tc") {
+      Cell cell;
+      cell.runs = nested.cell_runs;
+      drop_trailing_breaks(cell.runs);
+      cell.colspan = 1;
+      cell.rowspan = 1;
+      nested.row.push_back(std::move(cell));
+      nested.cell_runs.clear();
+    } else if (n == "w:tr") {
+      if (!nested.row.empty()) nested.rows.push_back(std::move(nested.row));
+      nested.row.clear();
+    } else if (n == "w:tbl") {
+      nested_table_end(pass);
+    }
+    return;
+  }
+  if (n == "w:tbl") {
+    if (pass.table_depth <= 1) table_end(pass);
+  } else if (n == "w:tblPr") {
+    pass.in_tbl_pr = false;
+  } else if (n == "w:tblBorders") {
+    pass.in_tbl_borders = false;
+  } else if (n == "w:tcBorders") {
+    pass.in_tc_borders = false;
+  } else if (n == "w:tcPr") {
+    pass.in_tc_pr = false;
+  } else if (n == "w:tcMar") {
+    pass.in_tc_mar = false;
+  } else if (n == "w:tblCellMar") {
+    pass.in_tbl_cell_mar = false;
+  } else if (n == "w:trPr") {
+    pass.in_tr_pr = false;
+  } else if (n == "w:tc") {
+    pass.table->end_cell(pass.numbering);
+  } else if (n == "w:tr") {
+    row_end(pass);
+  }
+}
+
+}  // namespace orvel_docx::docx_import

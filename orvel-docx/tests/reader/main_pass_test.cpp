@@ -1,0 +1,663 @@
+// The Word reader's main pass on small packages built here: a body written
+// as document.xml text, zipped with the parts a case needs, read whole.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "craft.hpp"
+#include "docx_import/read.h"
+#include "docx_import/selections.h"
+#include "docx_model/json.h"
+#include "word_package.h"
+
+namespace {
+
+using orvel_docx::docx_model::Block;
+using orvel_docx::docx_model::Document;
+using orvel_docx::docx_model::Run;
+
+const std::string kNumbering =
+    "<w:numbering xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+    "<w:abstractNum w:abstractNumId=\"1\"><w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/>"
+    "<w:numFmt w:val=\"decimal\"/><w:lvlText w:val=\"%1.\"/></w:lvl></w:abstractNum>"
+    "<w:abstractNum w:abstractNumId=\"2\"><w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"bullet\"/>"
+    "<w:lvlText w:val=\"*\"/></w:lvl></w:abstractNum>"
+    "<w:num w:numId=\"5\"><w:abstractNumId w:val=\"1\"/></w:num>"
+    "<w:num w:numId=\"6\"><w:abstractNumId w:val=\"2\"/></w:num>"
+    "<w:num w:numId=\"7\"><w:abstractNumId w:val=\"1\"/><w:lvlOverride w:ilvl=\"0\">"
+    "<w:startOverride w:val=\"4\"/></w:lvlOverride></w:num>"
+    "</w:numbering>";
+
+const std::string kW = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+
+// A package of the body and any extra parts, read whole.
+orvel_base::Result<Document> import(std::string_view body, std::vector<craft::Entry> extra = {},
+                                    std::string name = "t.docx") {
+  std::vector<craft::Entry> entries = {
+      {"[Content_Types].xml", word_package::content_types()},
+      {"word/document.xml", word_package::document(body)},
+  };
+  for (auto& e : extra) entries.push_back(std::move(e));
+  return orvel_docx::docx_import::read_bytes_package(craft::build(entries).bytes, name);
+}
+
+Document doc_of(std::string_view body, std::vector<craft::Entry> extra = {}) {
+  auto doc = import(body, std::move(extra));
+  EXPECT_TRUE(doc) << (doc ? "" : doc.error());
+  return doc ? std::move(doc).value() : Document{};
+}
+
+std::string p(std::string_view inner, std::string_view ppr = "") {
+  return "<w:p>" + (ppr.empty() ? "" : "<w:pPr>" + std::string(ppr) + "</w:pPr>") +
+         std::string(inner) + "</w:p>";
+}
+std::string r(std::string_view text) { return "<w:r><w:t>" + std::string(text) + "</w:t></w:r>"; }
+std::string numbered(std::string_view text, int num, int level = 0) {
+  return p(r(text), "<w:numPr><w:ilvl w:val=\"" + std::to_string(level) + "\"/><w:numId w:val=\"" +
+                        std::to_string(num) + "\"/></w:numPr>");
+}
+
+std::string text_of(const std::vector<Run>& runs) {
+  std::string out;
+  for (const auto& run : runs) out += run.br ? "|" : run.text;
+  return out;
+}
+
+// "kind:text" of each block.
+std::vector<std::string> outline(const std::vector<Block>& blocks) {
+  std::vector<std::string> out;
+  for (const auto& b : blocks) out.push_back(b.kind + ":" + text_of(b.runs));
+  return out;
+}
+
+using Outline = std::vector<std::string>;
+
+TEST(MainPass, ParagraphsAndRuns) {
+  struct Case {
+    const char* what;
+    std::string body;
+    Outline blocks;
+  };
+  const Case cases[] = {
+      {"an entity splits a text into events that merge again", p(r("a&amp;b")), {"p:a&b"}},
+      {"tabs, symbols' hyphens and line breaks come in as text",
+       p("<w:r><w:t>a</w:t><w:tab/><w:t>b</w:t><w:noBreakHyphen/><w:br/><w:t>c</w:t></w:r>"),
+       {"p:a\tb\u2011|c"}},
+      {"a carriage return is a line break",
+       p("<w:r><w:t>a</w:t><w:cr/><w:t>b</w:t></w:r>"),
+       {"p:a|b"}},
+      {"a page break cuts the paragraph",
+       p("<w:r><w:t>A</w:t><w:br w:type=\"page\"/><w:t>B</w:t></w:r>"),
+       {"p:A", "pagebreak:", "p:B"}},
+      {"a paragraph of a page break alone is the break",
+       p(r("x")) + p("<w:r><w:br w:type=\"page\"/></w:r>") + p(r("y")),
+       {"p:x", "pagebreak:", "p:y"}},
+      {"page break before, not on the first paragraph",
+       p(r("one"), "<w:pageBreakBefore/>") + p(r("two"), "<w:pageBreakBefore/>"),
+       {"p:one", "pagebreak:", "p:two"}},
+      {"former formatting of a change leaves no trace",
+       p("<w:r><w:rPr><w:rPrChange><w:r><w:t>old</w:t></w:r></w:rPrChange></w:rPr>"
+         "<w:t>new</w:t></w:r>",
+         "<w:pPrChange><w:pPr/><w:t>gone</w:t></w:pPrChange>"),
+       {"p:new"}},
+      {"an empty paragraph stays, trailing ones go",
+       p(r("a")) + "<w:p/>" + p(r("b")) + "<w:p/>",
+       {"p:a", "p:", "p:b"}},
+      {"an empty paragraph after a table adds nothing",
+       "<w:tbl><w:tr><w:tc>" + p(r("c")) + "</w:tc></w:tr></w:tbl>" + "<w:p/>" + p(r("d")),
+       {"table:", "p:d"}},
+      {"a hyperlink without a relationship makes no link",
+       p("<w:hyperlink w:anchor=\"x\">" + r("here") + "</w:hyperlink>"),
+       {"p:here"}},
+  };
+  for (const auto& c : cases) {
+    const Document doc = doc_of(c.body);
+    EXPECT_EQ(outline(doc.blocks), c.blocks) << c.what;
+  }
+}
+
+TEST(MainPass, HostileTextStaysBounded) {
+  // An entity the document declares itself is not expanded.
+  auto laughs = orvel_docx::docx_import::read_bytes_package(
+      craft::build({{"word/document.xml",
+                     "<!DOCTYPE l [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;\">]>" +
+                         word_package::document(p(r("x&b;y")))}})
+          .bytes,
+      "l.docx");
+  ASSERT_TRUE(laughs) << laughs.error();
+  EXPECT_EQ(outline(laughs->blocks), Outline{"p:xy"});
+  // Five thousand fields begun and never ended: 64 are held, the text stays.
+  std::string begins;
+  for (int i = 0; i < 5000; ++i) begins += "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>";
+  const Document doc = doc_of(p(begins + r("kept")));
+  EXPECT_EQ(outline(doc.blocks), Outline{"p:kept"});
+}
+
+TEST(MainPass, TheBodyStyleIsTheOneInUseNotAFormerOne) {
+  const std::string styles =
+      "<w:styles " + kW +
+      "><w:style w:type=\"paragraph\" w:styleId=\"Custom\"><w:name w:val=\"Custom\"/>"
+      "<w:rPr><w:rFonts w:ascii=\"Arial\"/></w:rPr></w:style>"
+      "<w:style w:type=\"paragraph\" w:styleId=\"Other\"><w:name w:val=\"Other\"/>"
+      "<w:rPr><w:rFonts w:ascii=\"Courier\"/></w:rPr></w:style></w:styles>";
+  const Document doc = doc_of(p(r("The text of the document."),
+                                "<w:pStyle w:val=\"Custom\"/><w:pPrChange><w:pPr>"
+                                "<w:pStyle w:val=\"Other\"/></w:pPr></w:pPrChange>"),
+                              {{"word/styles.xml", styles}});
+  EXPECT_EQ(doc.body_font, "Arial");
+}
+
+TEST(MainPass, StylesTitlesAndOutlineLevels) {
+  const Document doc = doc_of(
+      p(r("First"), "<w:pStyle w:val=\"Title\"/>") + p(r("Second"), "<w:pStyle w:val=\"Title\"/>") +
+      p(r("Outline"), "<w:outlineLvl w:val=\"0\"/>") + p(r("Deep"), "<w:outlineLvl w:val=\"7\"/>") +
+      p(r("None"), "<w:outlineLvl w:val=\"9\"/>"));
+  ASSERT_EQ(doc.blocks.size(), 5u);
+  const char* styles[] = {"Title", "Subtitle", "Heading1", "Heading6", "Body"};
+  for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(doc.blocks[i].style, styles[i]) << i;
+  EXPECT_EQ(doc.title, "First");
+  // Without any text the title is the file's stem.
+  EXPECT_EQ(import("<w:p/>", {}, "Report.v2.docx")->title, "Report.v2");
+}
+
+TEST(MainPass, ListParagraphsGatherIntoListBlocks) {
+  const std::vector<craft::Entry> numbering = {{"word/numbering.xml", kNumbering}};
+  struct Case {
+    const char* what;
+    std::string body;
+    Outline blocks;
+    std::vector<std::size_t> items;
+  };
+  const Case cases[] = {
+      {"three items of one list",
+       numbered("a", 5) + numbered("b", 5) + numbered("c", 5),
+       {"list:"},
+       {3}},
+      {"another numbering id starts another list",
+       numbered("a", 5) + numbered("b", 5) + numbered("c", 6),
+       {"list:", "list:"},
+       {2, 1}},
+      {"an empty numbered paragraph keeps the list open",
+       numbered("a", 5) + p("", "<w:numPr><w:numId w:val=\"5\"/></w:numPr>") + numbered("b", 5),
+       {"list:"},
+       {2}},
+      {"a plain paragraph between items splits the list",
+       numbered("a", 5) + p(r("x")) + numbered("b", 5),
+       {"list:", "p:x", "list:"},
+       {1, 0, 1}},
+      {"numbering id 0 is no numbering", numbered("a", 0), {"p:a"}, {0}},
+  };
+  for (const auto& c : cases) {
+    const Document doc = doc_of(c.body, numbering);
+    ASSERT_EQ(outline(doc.blocks), c.blocks) << c.what;
+    for (std::size_t i = 0; i < c.items.size(); ++i)
+      EXPECT_EQ(doc.blocks[i].items.size(), c.items[i]) << c.what << " block " << i;
+  }
+  // Start numbers and formats: a list continuing at 4 says so; a bulleted
+  // list has neither.
+  const Document doc = doc_of(
+      numbered("a", 5) + p(r("x")) + numbered("b", 7) + p(r("y")) + numbered("c", 6), numbering);
+  ASSERT_EQ(doc.blocks.size(), 5u);
+  EXPECT_TRUE(doc.blocks[0].ordered);
+  EXPECT_EQ(doc.blocks[0].start, 0);
+  EXPECT_EQ(doc.blocks[0].list_format, "decimal");
+  EXPECT_EQ(doc.blocks[2].start, 4);
+  EXPECT_FALSE(doc.blocks[4].ordered);
+  EXPECT_EQ(doc.blocks[4].list_format, "");
+  EXPECT_EQ(text_of(doc.blocks[2].items[0].runs), "b");
+}
+
+TEST(MainPass, NumberedParagraphsOfOtherStylesKeepTheirNumberAsText) {
+  // A numbered heading goes to the editor's heading numbering when its count
+  // gives Word's numbers; a numbered quote keeps its number as text.
+  const Document doc = doc_of(
+      p(r("Intro"), "<w:pStyle w:val=\"Heading2\"/><w:numPr><w:numId w:val=\"5\"/></w:numPr>") +
+          p(r("Quote"), "<w:pStyle w:val=\"Quote\"/><w:numPr><w:numId w:val=\"5\"/></w:numPr>"),
+      {{"word/numbering.xml", kNumbering}});
+  ASSERT_EQ(doc.blocks.size(), 2u);
+  EXPECT_EQ(doc.blocks[0].style, "Heading2");
+  EXPECT_EQ(text_of(doc.blocks[0].runs), "Intro");
+  EXPECT_FALSE(doc.heading_numbers.empty());
+  EXPECT_EQ(doc.blocks[1].style, "Quote");
+  EXPECT_EQ(text_of(doc.blocks[1].runs), "2. Quote");
+  EXPECT_TRUE(doc.import_notes.empty());
+}
+
+std::string cell(std::string_view text, std::string_view tcpr = "") {
+  return "<w:tc>" + (tcpr.empty() ? "" : "<w:tcPr>" + std::string(tcpr) + "</w:tcPr>") +
+         p(r(text)) + "</w:tc>";
+}
+std::string row(std::string_view cells, std::string_view trpr = "") {
+  return "<w:tr>" + (trpr.empty() ? "" : "<w:trPr>" + std::string(trpr) + "</w:trPr>") +
+         std::string(cells) + "</w:tr>";
+}
+std::string table(std::string_view rows, std::string_view grid = "") {
+  return "<w:tbl><w:tblPr/><w:tblGrid>" + std::string(grid) + "</w:tblGrid>" + std::string(rows) +
+         "</w:tbl>";
+}
+
+TEST(MainPass, TablesRowsCellsAndHeaders) {
+  struct Case {
+    const char* what;
+    std::string body;
+    std::size_t head, rows;
+  };
+  const Case cases[] = {
+      {"a header row", table(row(cell("h"), "<w:tblHeader/>") + row(cell("b"))), 1, 1},
+      {"w:val 0 is no header row",
+       table(row(cell("h"), "<w:tblHeader w:val=\"0\"/>") + row(cell("b"))), 0, 2},
+      {"w:val false is no header row",
+       table(row(cell("h"), "<w:tblHeader w:val=\"false\"/>") + row(cell("b"))), 0, 2},
+  };
+  for (const auto& c : cases) {
+    const Document doc = doc_of(c.body);
+    ASSERT_EQ(doc.blocks.size(), 1u) << c.what;
+    EXPECT_EQ(doc.blocks[0].head.size(), c.head) << c.what;
+    EXPECT_EQ(doc.blocks[0].rows.size(), c.rows) << c.what;
+  }
+
+  // Spans, merges, widths and a cell of two paragraphs.
+  const Document doc = doc_of(table(
+      row(cell("a", "<w:gridSpan w:val=\"2\"/>") + cell("m", "<w:vMerge w:val=\"restart\"/>")) +
+          row(cell("b") + cell("c") + cell("n", "<w:vMerge/>")) +
+          row("<w:tc>" + p(r("one")) + p(r("two")) + "</w:tc>" + cell("x") + cell("y")),
+      "<w:gridCol w:w=\"1000\"/><w:gridCol w:w=\"2000\"/><w:gridCol w:w=\"3000\"/>"));
+  ASSERT_EQ(doc.blocks.size(), 1u);
+  const Block& t = doc.blocks[0];
+  ASSERT_EQ(t.rows.size(), 3u);
+  EXPECT_EQ(t.rows[0][0].colspan, 2u);
+  EXPECT_EQ(t.rows[0][1].rowspan, 2u);
+  EXPECT_EQ(text_of(t.rows[0][1].runs), "m|n");
+  EXPECT_EQ(t.rows[1].size(), 2u);
+  EXPECT_EQ(t.col_widths, (std::vector<std::uint32_t>{1000, 2000, 3000}));
+  ASSERT_EQ(t.rows[2][0].blocks.size(), 2u);
+  EXPECT_EQ(outline(t.rows[2][0].blocks), (Outline{"p:one", "p:two"}));
+  EXPECT_EQ(t.border_color, "none");
+}
+
+TEST(MainPass, NestedTablesAreCountedWhenTheyLoseTheirLayout) {
+  const std::string inner = table(row(cell("i", "<w:gridSpan w:val=\"2\"/>")),
+                                  "<w:gridCol w:w=\"500\"/><w:gridCol w:w=\"500\"/>");
+  const std::string plain = table(row(cell("j")));
+  struct Case {
+    std::string body;
+    std::string note;  // empty for none
+  };
+  const Case cases[] = {
+      {table(row("<w:tc>" + plain + "<w:p/></w:tc>")), ""},
+      {table(row("<w:tc>" + inner + "<w:p/></w:tc>")),
+       "1 table inside another table came in with its text but without its merged cells, column "
+       "widths and borders"},
+      {table(row("<w:tc>" + inner + inner + "<w:p/></w:tc>")),
+       "2 tables inside another table came in with their text but without their merged cells, "
+       "column widths and borders"},
+  };
+  for (const auto& c : cases) {
+    const Document doc = doc_of(c.body);
+    ASSERT_EQ(doc.blocks.size(), 1u);
+    const auto& blocks = doc.blocks[0].rows[0][0].blocks;
+    ASSERT_FALSE(blocks.empty());
+    EXPECT_EQ(blocks[0].kind, "table");
+    const bool noted = std::find(doc.import_notes.begin(), doc.import_notes.end(), c.note) !=
+                       doc.import_notes.end();
+    EXPECT_EQ(noted, !c.note.empty()) << c.note;
+  }
+
+  // Nine levels deep: the ninth comes in as text of the eighth.
+  std::string deep = table(row(cell("bottom")));
+  for (int i = 0; i < 8; ++i) deep = table(row("<w:tc>" + deep + "<w:p/></w:tc>"));
+  const Document doc = doc_of(deep);
+  EXPECT_NE(std::find(doc.import_notes.begin(), doc.import_notes.end(),
+                      "1 table nested more than 8 deep came in as lines of text, one cell after "
+                      "another, not as a table"),
+            doc.import_notes.end());
+}
+
+TEST(MainPass, NotesFollowTheirFirstReference) {
+  const std::string notes = "<w:footnotes " + kW +
+                            "><w:footnote w:type=\"separator\" w:id=\"-1\"><w:p>" + r("---") +
+                            "</w:p></w:footnote>"
+                            "<w:footnote w:id=\"1\"><w:p>" +
+                            r("one") + "</w:p><w:p>" + r("two") +
+                            "</w:p><w:p/></w:footnote><w:footnote w:id=\"2\"><w:p>" + r("unused") +
+                            "</w:p></w:footnote></w:footnotes>";
+  const std::string ref = "<w:r><w:footnoteReference w:id=\"1\"/></w:r>";
+  const Document doc =
+      doc_of(p(r("text") + ref) + p(r("again") + ref), {{"word/footnotes.xml", notes}});
+  ASSERT_EQ(doc.notes.size(), 1u);
+  EXPECT_EQ(doc.notes[0].id, "wfoot1");
+  EXPECT_EQ(text_of(doc.notes[0].runs), "one|two");
+  ASSERT_EQ(doc.blocks.size(), 2u);
+  EXPECT_EQ(doc.blocks[0].runs.back().note_id, "wfoot1");
+  for (const auto& run : doc.blocks[1].runs) EXPECT_TRUE(run.note_id.empty());
+}
+
+TEST(MainPass, TrackedChangesAndComments) {
+  const std::string body =
+      p("<w:ins w:id=\"1\" w:author=\"Ann\" w:date=\"2024-01-01T00:00:00Z\">" + r("new") +
+        "</w:ins><w:del w:id=\"2\" w:author=\"Bo\"><w:r><w:delText>old</w:delText></w:r></w:del>"
+        "<w:ins w:id=\"1\">" +
+        r("more") + "</w:ins>") +
+      // A change named only in a table cell and in a list item is kept too.
+      table(row("<w:tc>" + p("<w:ins w:id=\"3\">" + r("cell") + "</w:ins>") + "</w:tc>")) +
+      p("<w:ins w:id=\"4\">" + r("item") + "</w:ins>",
+        "<w:numPr><w:numId w:val=\"5\"/></w:numPr>") +
+      // A change around nothing but a paragraph mark names no run.
+      p(r("mark"), "<w:rPr><w:ins w:id=\"9\" w:author=\"X\"/></w:rPr>") +
+      p("<w:commentRangeStart w:id=\"0\"/>" + r("said") + "<w:commentRangeEnd w:id=\"0\"/>" +
+        r(" after") + "<w:r><w:commentReference w:id=\"0\"/></w:r>");
+  const Document doc = doc_of(body, {{"word/numbering.xml", kNumbering}});
+  std::vector<std::string> ids;
+  for (const auto& c : doc.changes) ids.push_back(c.id + ":" + c.kind + ":" + c.author);
+  EXPECT_EQ(ids, (std::vector<std::string>{"wt1:ins:Ann", "wt2:del:Bo", "wt3:ins:", "wt4:ins:"}));
+  ASSERT_GE(doc.blocks.size(), 4u);
+  EXPECT_EQ(doc.blocks[0].runs[1].change, "wt2");
+  EXPECT_EQ(doc.blocks[0].runs[1].text, "old");
+  const Block& commented = doc.blocks.back();
+  ASSERT_EQ(commented.runs.size(), 2u);
+  EXPECT_EQ(commented.runs[0].comments, std::vector<std::string>{"wc0"});
+  EXPECT_TRUE(commented.runs[1].comments.empty());
+}
+
+std::string sect(std::string_view inner) {
+  return "<w:sectPr>" + std::string(inner) + "</w:sectPr>";
+}
+
+TEST(MainPass, PageSizeAndMarginsAreStrictDecimals) {
+  struct Case {
+    const char* what;
+    std::string sect;
+    float width, height;
+    std::vector<float> margins;
+    bool landscape;
+  };
+  const std::vector<float> defaults{25, 25, 25, 25};
+  const Case cases[] = {
+      {"letter", "<w:pgSz w:w=\"12240\" w:h=\"15840\"/>", 215.9F, 279.4F, defaults, false},
+      {"no attributes", "<w:pgSz/>", 210, 297, defaults, false},
+      {"wider than high", "<w:pgSz w:w=\"16838\" w:h=\"11906\"/>", 297, 210, defaults, true},
+      {"inf and nan", "<w:pgSz w:w=\"inf\" w:h=\"nan\"/>", 210, 297, defaults, false},
+      {"an exponent", "<w:pgSz w:w=\"1e4\" w:h=\"16838\"/>", 210, 297, defaults, false},
+      {"over 22 inches", "<w:pgSz w:w=\"40000\" w:h=\"16838\"/>", 210, 297, defaults, false},
+      {"margins",
+       "<w:pgMar w:top=\"1440\" w:right=\"720\" w:bottom=\"0\" w:left=\"x\"/>",
+       210,
+       297,
+       {25.4F, 12.7F, 0, 25},
+       false},
+      {"a margin past two fifths of its side",
+       "<w:pgSz w:w=\"11906\" w:h=\"16838\"/><w:pgMar w:top=\"7000\" w:left=\"5000\" "
+       "w:right=\"-5\" w:bottom=\"1440\"/>",
+       210,
+       297,
+       {25, 25, 25.4F, 25},
+       false},
+  };
+  for (const auto& c : cases) {
+    const Document doc = doc_of(p(r("x")) + sect(c.sect));
+    EXPECT_FLOAT_EQ(doc.page.width_mm, c.width) << c.what;
+    EXPECT_FLOAT_EQ(doc.page.height_mm, c.height) << c.what;
+    EXPECT_EQ(doc.page.margins, c.margins) << c.what;
+    EXPECT_EQ(doc.page.landscape, c.landscape) << c.what;
+    EXPECT_TRUE(doc.sections.empty()) << c.what;
+  }
+}
+
+TEST(MainPass, SectionsStartPagesOrChangeThemInPlace) {
+  const std::string a4 = "<w:pgSz w:w=\"11906\" w:h=\"16838\"/>";
+  const std::string wide = "<w:pgSz w:w=\"16838\" w:h=\"11906\" w:orient=\"landscape\"/>";
+  // The second section starts a new page and turns it.
+  Document doc = doc_of(p(r("one"), sect(a4)) + p(r("two")) + sect(wide));
+  EXPECT_EQ(outline(doc.blocks), (Outline{"p:one", "pagebreak:", "p:two"}));
+  ASSERT_EQ(doc.sections.size(), 1u);
+  EXPECT_EQ(doc.sections[0].id, "ws1");
+  EXPECT_EQ(doc.blocks[1].section, "ws1");
+  EXPECT_EQ(doc.sections[0].section_break, "nextPage");
+  ASSERT_TRUE(doc.sections[0].page);
+  EXPECT_TRUE(doc.sections[0].page->landscape);
+
+  // A page break right before a section break gives way to it.
+  doc = doc_of(p("<w:r><w:br w:type=\"page\"/></w:r>", sect(a4)) + p(r("two")) + sect(a4));
+  EXPECT_EQ(outline(doc.blocks), (Outline{"pagebreak:", "p:two"}));
+
+  // Continuous sections that change the page size are noted, once or more.
+  const std::string continuous = "<w:type w:val=\"continuous\"/>" + wide;
+  doc = doc_of(p(r("one"), sect(a4)) + p(r("two")) + sect(continuous));
+  EXPECT_EQ(outline(doc.blocks), (Outline{"p:one", "sectionmark:", "p:two"}));
+  EXPECT_EQ(doc.import_notes.back(),
+            "1 section that changes the page size or orientation without starting a new page is "
+            "kept for Word; RuvivUdod draws only its margins");
+  // Against the page of the last new-page section: back to A4 is no change.
+  const std::string letter = "<w:type w:val=\"continuous\"/><w:pgSz w:w=\"12240\" w:h=\"15840\"/>";
+  doc = doc_of(p(r("one"), sect(a4)) + p(r("two"), sect(continuous)) +
+               p(r("three"), sect("<w:type w:val=\"continuous\"/>" + a4)) + p(r("four")) +
+               sect(letter));
+  EXPECT_EQ(outline(doc.blocks), (Outline{"p:one", "sectionmark:", "p:two",
+                                          "sectionmark:", "p:three", "sectionmark:", "p:four"}));
+  EXPECT_EQ(doc.import_notes.back(),
+            "2 sections that change the page size or orientation without starting a new page are "
+            "kept for Word; RuvivUdod draws only their margins");
+
+  // Columns.
+  doc = doc_of(p(r("a")) + p(r("b")) + sect("<w:cols w:num=\"2\" w:space=\"720\" w:sep=\"1\"/>"));
+  ASSERT_EQ(doc.blocks.size(), 1u);
+  EXPECT_EQ(doc.blocks[0].kind, "columns");
+  EXPECT_EQ(doc.blocks[0].count, 2u);
+  EXPECT_EQ(doc.blocks[0].blocks.size(), 2u);
+  EXPECT_TRUE(doc.blocks[0].rule);
+}
+
+TEST(MainPass, AContentsListTakesOnlyItsOwnParagraphs) {
+  const std::string styles =
+      "<w:styles " + kW +
+      "><w:style w:type=\"paragraph\" w:styleId=\"TOC1\"><w:name w:val=\"toc 1\"/></w:style>"
+      "</w:styles>";
+  auto line = [](std::string_view text, std::string_view extra = "") {
+    return p(r(text) + std::string(extra), "<w:pStyle w:val=\"TOC1\"/>");
+  };
+  const std::string begin =
+      "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText>TOC \\o "
+      "\"1-3\"</w:instrText>"
+      "</w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>";
+  const std::string end = "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
+  const Document doc =
+      doc_of(p(r("Before")) + p(begin + r("Intro\t1"), "<w:pStyle w:val=\"TOC1\"/>") +
+                 table(row(cell("inside"))) + line("Methods\t2") + p(r("A body line")) +
+                 line("End\t3", end) + p(r("After")),
+             {{"word/styles.xml", styles}});
+  EXPECT_EQ(outline(doc.blocks),
+            (Outline{"p:Before", "contents:", "table:", "p:A body line", "p:After"}));
+  const Block& contents = doc.blocks[1];
+  EXPECT_EQ(contents.toc_instr, "TOC \\o \"1-3\"");
+  std::vector<std::string> lines;
+  for (const auto& l : contents.toc_lines) lines.push_back(l.text);
+  EXPECT_EQ(lines, (std::vector<std::string>{"Intro\t1", "Methods\t2", "End\t3"}));
+}
+
+TEST(MainPass, ProtectionIsReadAsXml) {
+  auto settings = [](std::string_view inner) {
+    return std::vector<craft::Entry>{
+        {"word/settings.xml", "<w:settings " + kW + ">" + std::string(inner) + "</w:settings>"}};
+  };
+  // A ">" inside an attribute value does not end the element.
+  Document doc = doc_of(p(r("x")), settings("<w:documentProtection w:cryptAlgorithmType=\"a>b\" "
+                                            "w:edit=\"readOnly\" w:enforcement=\"1\"/>"));
+  ASSERT_TRUE(doc.protection);
+  EXPECT_EQ(doc.protection->edit, "readOnly");
+  EXPECT_TRUE(doc.protection->enforced);
+  doc = doc_of(p(r("x")), settings("<w:documentProtection w:edit=\"everything\"/>"));
+  EXPECT_FALSE(doc.protection);
+  doc = doc_of(p(r("x")), settings("<w:writeProtection w:recommended=\"1\"/>"));
+  EXPECT_EQ(doc.import_notes.front(), "Word's read-only password was not kept");
+}
+
+TEST(MainPass, AlternateContentReadsOneForm) {
+  const std::string text_box = "<w:txbxContent>" + p(r("boxed")) + "</w:txbxContent>";
+  auto alternate = [&](std::string_view requires_list) {
+    return p(r("before") + "<w:r><mc:AlternateContent><mc:Choice Requires=\"" +
+             std::string(requires_list) + "\"><w:drawing>" + text_box +
+             "</w:drawing></mc:Choice><mc:Fallback><w:pict>" + text_box +
+             "</w:pict></mc:Fallback></mc:AlternateContent></w:r>");
+  };
+  for (const char* requires_list : {"wps", "cx1"}) {
+    const Document doc = doc_of(alternate(requires_list));
+    ASSERT_EQ(outline(doc.blocks), (Outline{"p:before", "textbox:"})) << requires_list;
+    EXPECT_EQ(outline(doc.blocks[1].blocks), Outline{"p:boxed"}) << requires_list;
+  }
+}
+
+TEST(MainPass, PicturesEncodedOncePerPart) {
+  const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "pixels";
+  const std::vector<craft::Entry> parts = {
+      {"word/_rels/document.xml.rels",
+       word_package::rels({{"rId1", word_package::type("image"), "media/a.png"}})},
+      {"word/media/a.png", png}};
+  auto picture = [](bool anchored) {
+    const std::string frame = anchored ? "wp:anchor" : "wp:inline";
+    return "<w:r><w:drawing><" + frame +
+           "><wp:extent cx=\"952500\" cy=\"476250\"/><wp:docPr id=\"1\" descr=\"A dog\"/>"
+           "<a:graphic><a:graphicData><pic:pic><pic:blipFill><a:blip r:embed=\"rId1\"/>"
+           "</pic:blipFill></pic:pic></a:graphicData></a:graphic></" +
+           frame + "></w:drawing></w:r>";
+  };
+  const Document doc =
+      doc_of(p(picture(false)) + p(r("see ") + picture(false) + r(" here")), parts);
+  ASSERT_EQ(doc.blocks.size(), 2u);
+  EXPECT_EQ(doc.blocks[0].kind, "image");
+  EXPECT_EQ(doc.blocks[0].mime, "image/png");
+  EXPECT_FLOAT_EQ(doc.blocks[0].width_px, 100);
+  EXPECT_FLOAT_EQ(doc.blocks[0].height_px, 50);
+  EXPECT_EQ(doc.blocks[0].alt, "A dog");
+  ASSERT_EQ(doc.blocks[1].runs.size(), 3u);
+  ASSERT_TRUE(doc.blocks[1].runs[1].picture);
+  EXPECT_EQ(doc.blocks[1].runs[1].picture->data, doc.blocks[0].data);
+  EXPECT_EQ(text_of(doc.blocks[1].runs), "see  here");
+}
+
+TEST(MainPass, ReportNotesAgreeWithTheirCounts) {
+  struct Case {
+    std::string body;
+    std::string note;
+  };
+  const std::string object = "<w:r><w:object/></w:r>";
+  const std::string ruby = "<w:r><w:ruby><w:rt>" + r("g") + "</w:rt><w:rubyBase>" + r("b") +
+                           "</w:rubyBase></w:ruby></w:r>";
+  const std::string dde =
+      "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText>DDE x y</w:instrText></w:r>"
+      "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>" +
+      r("shown") + "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
+  const Case cases[] = {
+      {p(r("a") + object),
+       "1 embedded object came in as a picture of it, not as something to edit"},
+      {p(r("a") + object + object),
+       "2 embedded objects came in as a picture of each, not as something to edit"},
+      {p(ruby),
+       "1 ruby annotation (phonetic guides over text) came in as the guide's text and the text it "
+       "stands over, one after the other"},
+      {p(dde),
+       "1 field that would run a program or fetch another file was left as the text it showed"},
+      {p(dde) + p(dde),
+       "2 fields that would run a program or fetch another file were left as the text they showed"},
+      {"<w:sdt><w:sdtContent>" + p(r("c")) + "</w:sdtContent></w:sdt>",
+       "1 content control came in as the content it held: RuvivUdod has no form controls"},
+  };
+  for (const auto& c : cases) {
+    const Document doc = doc_of(c.body);
+    EXPECT_NE(std::find(doc.import_notes.begin(), doc.import_notes.end(), c.note),
+              doc.import_notes.end())
+        << c.note;
+  }
+  // A document-part gallery is no content control.
+  EXPECT_TRUE(doc_of("<w:sdt><w:sdtPr><w:docPartObj/></w:sdtPr><w:sdtContent>" + p(r("c")) +
+                     "</w:sdtContent></w:sdt>")
+                  .import_notes.empty());
+}
+
+TEST(MainPass, RefusalsEndTheImportWithOneSentence) {
+  // No main part at all.
+  auto none = orvel_docx::docx_import::read_bytes_package(
+      craft::build({{"[Content_Types].xml", word_package::content_types()}}).bytes, "n.docx");
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error(), "no word/document.xml: this is not a Word document");
+  // A main part the XML reader cannot read.
+  auto broken = import("<w:p><w:r></w:p>");
+  ASSERT_FALSE(broken);
+  EXPECT_EQ(broken.error().rfind("t.docx is not readable: ", 0), 0u) << broken.error();
+  // Nesting past the XML reader's limit.
+  std::string deep;
+  for (int i = 0; i < 1100; ++i) deep += "<w:sdt><w:sdtContent>";
+  for (int i = 0; i < 1100; ++i) deep += "</w:sdtContent></w:sdt>";
+  auto nested = import(deep);
+  ASSERT_FALSE(nested);
+  EXPECT_EQ(nested.error().rfind("t.docx is not readable: elements nest deeper than the limit", 0),
+            0u)
+      << nested.error();
+  // Not a ZIP archive.
+  auto text = orvel_docx::docx_import::read_bytes_package("plain text", "x.docx");
+  ASSERT_FALSE(text);
+  EXPECT_EQ(text.error().rfind("x.docx was not opened: ", 0), 0u) << text.error();
+  // A main part named by the package relationships, directly under word/.
+  const std::string package_rels =
+      word_package::rels({{"rId1", word_package::type("officeDocument"), "/word/document2.xml"}});
+  auto other = orvel_docx::docx_import::read_bytes_package(
+      craft::build({{"[Content_Types].xml", word_package::content_types()},
+                    {"_rels/.rels", package_rels},
+                    {"word/document2.xml", word_package::document(p(r("found")))}})
+          .bytes,
+      "o.docx");
+  ASSERT_TRUE(other) << other.error();
+  EXPECT_EQ(outline(other->blocks), Outline{"p:found"});
+  // One outside word/ is not taken.
+  const std::string outside =
+      word_package::rels({{"rId1", word_package::type("officeDocument"), "/doc/main.xml"}});
+  auto refused = orvel_docx::docx_import::read_bytes_package(
+      craft::build({{"_rels/.rels", outside}, {"doc/main.xml", word_package::document(p(r("x")))}})
+          .bytes,
+      "o.docx");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "no word/document.xml: this is not a Word document");
+}
+
+TEST(MainPass, TheDocumentReadsBackFromItsJson) {
+  const Document doc = doc_of(p(r("Title"), "<w:pStyle w:val=\"Title\"/>") + numbered("a", 5) +
+                                  table(row(cell("c"))) + p(r("end")),
+                              {{"word/numbering.xml", kNumbering}});
+  const std::string json = orvel_docx::docx_model::write(doc);
+  auto back = orvel_docx::docx_model::read_text<Document>(json);
+  ASSERT_TRUE(back) << back.error();
+  EXPECT_EQ(orvel_docx::docx_model::write(*back), json);
+}
+
+TEST(Selections, PickWhatTheMainPassAsksFor) {
+  using namespace orvel_docx::docx_import;
+  EXPECT_EQ(kept_entries("a=1;;b=2;"), (std::vector<std::string>{"a=1", "b=2"}));
+  EXPECT_TRUE(kept_entries("").empty());
+  EXPECT_EQ(toc_marks({"Intro", "_Toc1", "_Toc2", "_Toc 3", "_Toc3", "_Toc4", "_Toc5"}),
+            (std::vector<std::string>{"_Toc1", "_Toc2", "_Toc3", "_Toc4"}));
+  EXPECT_TRUE(toc_marks({"_Toc" + std::string(37, 'a'), "_Toc\xC3\xA9"}).empty());
+  EXPECT_EQ(toc_marks({"_Toc"}), std::vector<std::string>{"_Toc"});
+  std::vector<Block> blocks(3);
+  for (auto& b : blocks) b.kind = "table";
+  blocks[0].table_style = blocks[2].table_style = "Grid";
+  EXPECT_EQ(table_style_ids(blocks), (std::vector<std::string>{"Grid", "Grid"}));
+  std::vector<orvel_docx::docx_model::Change> changes(3);
+  changes[0] = {"wt1", "del", "", ""};
+  changes[1] = {"wt2", "ins", "", ""};
+  changes[2] = {"wt3", "Del", "", ""};
+  EXPECT_EQ(deletion_ids(changes), std::vector<std::string_view>{"wt1"});
+  std::vector<Block> seq(8);
+  seq[5].kind = "p";
+  seq[6].kind = seq[7].kind = "image";
+  EXPECT_EQ(image_positions(seq, 5), (std::vector<std::size_t>{6, 7}));
+  std::vector<Block> marked(1);
+  marked[0].runs.resize(2);
+  marked[0].runs[0].mark = marked[0].runs[1].mark = "target";
+  std::set<std::string> names;
+  mark_names(marked, names);
+  EXPECT_EQ(names, std::set<std::string>{"target"});
+}
+
+}  // namespace

@@ -1,0 +1,138 @@
+'use strict';
+// Word files opened in the whole program: launched, and chosen with Import
+// Word in the native chooser; a file with comments says so; an encrypted
+// file is refused with a notice and the document on screen stays. Each
+// writes a screenshot beside the build (build/screenshots/) to look at.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { execFile } = require('node:child_process');
+const { launch, until, makeHome, screenshot, BINARY, ROOT } = require('../lib/engine');
+
+const CORPUS = path.join(ROOT, '..', 'shared', 'corpus', 'docx');
+const skip = !fs.existsSync(BINARY) ? 'the program is not built'
+  : !fs.existsSync(CORPUS) ? '../shared/corpus is absent' : false;
+const SHOTS = path.join(ROOT, 'build', 'screenshots');
+const pause = (ms) => new Promise((r) => setTimeout(r, ms));
+const xdotool = (args) => new Promise((resolve, reject) => {
+  execFile('xdotool', args, (err, out) => (err ? reject(err) : resolve(out)));
+});
+
+function copyIn(home, stem) {
+  const file = path.join(home, stem + '.docx');
+  fs.copyFileSync(path.join(CORPUS, stem + '.docx'), file);
+  return file;
+}
+
+// Once the file was opened ("Opened ..." said) or refused (an error notice):
+// the window's title, the flow's text and the notices, or the error said.
+function openedOrSaid(driver) {
+  return until(driver, () => {
+    const notices = Array.from(document.querySelectorAll('.toast')).map((n) => n.textContent);
+    const said = document.querySelector('.toast.error');
+    if (said) return { error: said.textContent };
+    if (!notices.some((n) => /^Opened /.test(n))) return null;
+    const flow = document.getElementById('doc-frame').contentDocument.getElementById('flow');
+    return { title: document.title, text: flow.textContent, toasts: notices };
+  }, 60000);
+}
+
+function notesShown(driver) {
+  return driver.executeScript(() => {
+    const modal = document.getElementById('modal-import-notes');
+    if (!modal || modal.classList.contains('hidden')) return null;
+    return Array.from(document.querySelectorAll('#import-notes-list li')).map((li) => li.textContent);
+  });
+}
+
+test('a launched Word file opens as the document, laid out in pages', { skip }, async (t) => {
+  const home = makeHome();
+  const file = copyIn(home, 'docx4j__Docx4j_GettingStarted');
+  const app = await launch({ home, args: [file] });
+  t.after(() => app.quit());
+  const { driver } = app;
+  const r = await openedOrSaid(driver);
+  assert.equal(r.error, undefined, r.error);
+  assert.equal(r.title, 'Docx4j - Getting Started — Ruze');
+  assert.match(r.text, /This guide covers docx4j 8\.3\.x and 11\.4\.x\./);
+  assert.ok(r.toasts.includes('Opened docx4j__Docx4j_GettingStarted.docx'), JSON.stringify(r.toasts));
+  fs.mkdirSync(SHOTS, { recursive: true });
+  await screenshot(driver, path.join(SHOTS, 'word-launched.png'));
+  const pages = await until(driver, () => (window.RuvivUdod.pages() > 10 ? window.RuvivUdod.pages() : null), 30000);
+  assert.ok(pages > 10, 'pages: ' + pages);
+});
+
+test('Import Word opens the chosen file, says what came with it and lists the notes', { skip }, async (t) => {
+  const home = makeHome();
+  const comments = copyIn(home, 'pandoc__comments');
+  const app = await launch({ home });
+  t.after(() => app.quit());
+  const { driver } = app;
+  // Start-up ends with its new document; the import replaces that.
+  await until(driver, () => Array.from(document.querySelectorAll('.toast')).some((n) => n.textContent === 'New document'), 30000);
+  await driver.executeScript(() => document.getElementById('btn-import-docx').click());
+  await xdotool(['search', '--sync', '--onlyvisible', '--name', '^Open$', 'windowfocus', '--sync', '%1']);
+  for (const step of [['key', '--clearmodifiers', 'ctrl+l'], ['type', '--delay', '20', comments], ['key', 'Return']]) {
+    await pause(300);
+    await xdotool(step);
+  }
+  const said = await until(driver, () => {
+    const t = Array.from(document.querySelectorAll('.toast')).map((n) => n.textContent).find((x) => /^Opened |was not opened/.test(x));
+    return t || null;
+  }, 60000);
+  assert.match(said, /^Opened pandoc__comments\.docx, with \d+ comments?/);
+  const shown = await driver.executeScript(() => ({ title: document.title,
+    text: document.getElementById('doc-frame').contentDocument.getElementById('flow').textContent }));
+  assert.equal(shown.title, 'I want some text to have a comment on it. — Ruze');
+  assert.match(shown.text, /This is a new paragraph\./);
+  assert.doesNotMatch(shown.text, /Start writing\./);
+  fs.mkdirSync(SHOTS, { recursive: true });
+  await screenshot(driver, path.join(SHOTS, 'word-imported-comments.png'));
+  const notes = await notesShown(driver);
+  if (notes) {
+    for (const n of notes) assert.match(n, /^[A-Z0-9].*[^.]\.$|^[A-Z0-9].*\.$/);
+  }
+});
+
+test('a Word file with notes opens the notes dialog, one sentence a line', { skip }, async (t) => {
+  const home = makeHome();
+  const file = copyIn(home, 'tika__testWORD_2006ml');
+  const app = await launch({ home, args: [file] });
+  t.after(() => app.quit());
+  const { driver } = app;
+  const r = await openedOrSaid(driver);
+  assert.equal(r.error, undefined, r.error);
+  const notes = await until(driver, () => {
+    const modal = document.getElementById('modal-import-notes');
+    if (!modal || modal.classList.contains('hidden')) return null;
+    return Array.from(document.querySelectorAll('#import-notes-list li')).map((li) => li.textContent);
+  }, 20000);
+  assert.ok(notes.length >= 2, JSON.stringify(notes));
+  for (const n of notes) {
+    assert.match(n, /^[A-Z0-9]/, n);
+    assert.match(n, /[^.]\.$/, n);
+  }
+  fs.mkdirSync(SHOTS, { recursive: true });
+  await screenshot(driver, path.join(SHOTS, 'word-notes.png'));
+});
+
+test('an encrypted Word file is refused with a notice and the document stays', { skip }, async (t) => {
+  const home = makeHome();
+  const file = copyIn(home, 'poi__protected_agile');
+  const app = await launch({ home, args: [file] });
+  t.after(() => app.quit());
+  const { driver } = app;
+  const said = await until(driver, () => {
+    const n = document.querySelector('.toast.error');
+    return n ? n.textContent : null;
+  }, 30000);
+  assert.equal(said, 'poi__protected_agile.docx was not opened: The file is encrypted with a password, and Ruze cannot open encrypted Word documents.');
+  // A new, working document is on screen instead.
+  await until(driver, () => {
+    const frame = document.getElementById('doc-frame');
+    const flow = frame && frame.contentDocument && frame.contentDocument.getElementById('flow');
+    return flow && flow.getAttribute('contenteditable') === 'true';
+  }, 20000);
+  assert.equal(await driver.executeScript(() => document.title), 'Untitled document — Ruze');
+});

@@ -64,7 +64,7 @@
       const losses = await api.savingLosses('docx', false);
       const sentences = losses && Array.isArray(losses.sentences) ? losses.sentences : [];
       for (const what of sentences) notes.push({ kind: 'lost', what: String(what) });
-      await api.writeDocx(id, { convert: true });
+      await api.writeDocx(id, { convert: true, collect: notes });
       return { ok: true, notes };
     }
     if ((await api.writeOrvd(id, { convert: true })) === false) throw new Error('nothing was written');

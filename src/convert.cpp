@@ -61,11 +61,6 @@ orvel_base::Result<ConvertState, Refusal> check_start(const std::vector<std::str
     if (auto problem = pdf::explicit_browser_problem()) return refuse("no-browser", *problem);
     if (!pdf::find_browser()) return refuse("no-browser", kNoBrowserForJob);
   }
-  if (job->from == Format::Docx || job->to == Format::Docx)
-    return refuse("failed",
-                  "Word files are not available yet in this build, so Ruze cannot "
-                  "convert " +
-                      id(job->from) + " to " + id(job->to) + " yet");
 
   ConvertState state;
   std::uintmax_t input_bytes = 0;

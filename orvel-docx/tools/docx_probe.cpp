@@ -17,6 +17,9 @@
 //                           and ids, the citations part and the style
 //   docx-probe import FILE  the whole import: the document's JSON as the
 //                           import_docx command answers it
+//   docx-probe write MODEL.json OUT [--now T]
+//                           the model written as a Word file, with its notes
+//   docx-probe roundtrip IN OUT  a Word file read and written again
 //
 // Exit status: 0 with the report, 1 when the file was refused (the report
 // then holds "error"), 2 for a wrong command line.
@@ -49,6 +52,10 @@ int print(const docx_probe::Json& report) {
 
 int main(int argc, char** argv) {
   const std::string_view name = argc >= 2 ? argv[1] : "";
+  if (name == "write" && (argc == 4 || (argc == 6 && std::string_view(argv[4]) == "--now")))
+    return print(
+        docx_probe::write_model(argv[2], argv[3], argc == 6 ? argv[5] : "2026-01-01T00:00:00Z"));
+  if (name == "roundtrip" && argc == 4) return print(docx_probe::roundtrip(argv[2], argv[3]));
   // numbering FILE --seq STEPS is the one form with more arguments.
   const bool sequence = name == "numbering" && argc == 5 && std::string_view(argv[3]) == "--seq";
   const auto command = argc == 3 ? kCommands.find(name) : kCommands.end();
@@ -56,7 +63,8 @@ int main(int argc, char** argv) {
       !(name == "import" && argc == 3)) {
     std::cerr << "usage: docx-probe COMMAND FILE, where COMMAND is one of:";
     for (const auto& [command_name, run] : kCommands) std::cerr << " " << command_name;
-    std::cerr << " numbering import; or docx-probe numbering FILE --seq numId:ilvl,...\n";
+    std::cerr << " numbering import; or docx-probe numbering FILE --seq numId:ilvl,...; or "
+                 "docx-probe write MODEL.json OUT [--now T]; or docx-probe roundtrip IN OUT\n";
     return 2;
   }
   const std::string path = argv[2];

@@ -56,5 +56,9 @@ Json headings(const orvel_docx::docx_import::Package& package, std::string_view 
 // citation its items and ids}), the citations part of the works met (null
 // without any) and the style the custom properties name (or null).
 Json cite(const orvel_docx::docx_import::Package& package, std::string_view file_name);
+// `write MODEL.json OUT [--now T]`: the model written as a Word file.
+Json write_model(const std::string& model_path, const std::string& out, const std::string& now);
+// `roundtrip IN OUT`: a Word file read and written again.
+Json roundtrip(const std::string& in, const std::string& out);
 
 }  // namespace docx_probe

@@ -573,8 +573,10 @@ async function saveNow(saveAs) {
     const generation = state.loaded;
     const revision = state.revision || 0;
     let written;
+    let wordNotes = [];
     if (target === 'docx') {
-      written = await writeDocx(id);
+      wordNotes = await writeDocx(id);
+      written = true;
     } else {
       written = await writeOrvd(id);
       if (written === false) {
@@ -611,7 +613,7 @@ async function saveNow(saveAs) {
       if (state.recovered && moved) clearRecovery(previous || '').catch(() => {});
     }
     remember(id, state.manifest.title);
-    if (kept) toast('Saved ' + label, 'success');
+    if (kept) toast(wordSaved(label, wordNotes), 'success');
     else toast('Saved ' + label + ', but not what you typed while it was saving. Save again to include it.', 'success');
     return kept;
   } catch (err) {

@@ -504,8 +504,3 @@ function savingLosses(target, overOpenedWord) {
   return { sentences, keys, losses: sentences.map((label) => ({ label })) };
 }
 
-// ---- Word roads this build does not have ------------------------------------
-
-function exportDocx() {
-  notAvailable('Word export');
-}

@@ -204,7 +204,7 @@ std::vector<Command> build_table() {
        {id, {"mime", text()}, {"manifest", any()}, {"parts", text_map()}, {"assets", text_map()}},
        save_document_command},
       {"import_docx", Pool, {id}, import_docx_command},
-      {"export_docx", Main, {id, {"doc", document()}}, export_docx_command},
+      {"export_docx", Pool, {id, {"doc", document()}}, export_docx_command},
       {"export_html", Main, {id, {"text", text()}}, export_html_command},
       {"keep_original",
        Main,

@@ -1,6 +1,7 @@
 #include "commands/word_commands.h"
 
 #include <ctime>
+#include <filesystem>
 
 #include "atomic.hpp"
 #include "commands/allowed.h"
@@ -32,8 +33,8 @@ std::shared_ptr<Allowed> table(Call& c) {
 WordIO WordIO::built_in() {
   return WordIO{
       [](const std::string& path) { return orvel_docx::docx_import::read(path); },
-      [](const model::Document&, const std::string&) -> orvel_base::Result<std::string> {
-        return orvel_base::fail(kNoWord);
+      [](const model::Document& doc, const std::string& time, const std::string& file_name) {
+        return orvel_docx::docx_export::build(doc, time, file_name);
       },
   };
 }
@@ -77,12 +78,13 @@ void export_docx_command(Call& c) {
   // nor reports our own save.
   orvel_watch::Watcher::Guard guard;
   if (auto w = c.app.state<FileWatch>()) guard = w->watcher().hold(id);
-  auto bytes = word_io(c).write(doc, word_save_time());
-  if (!bytes) return c.reply.error(bytes.error());
-  auto written = orvel_container::write_atomic(text.value(), bytes.value());
+  const std::string file_name = std::filesystem::path(text.value()).filename().string();
+  auto package = word_io(c).write(doc, word_save_time(), file_name);
+  if (!package) return c.reply.error(package.error());
+  auto written = orvel_container::write_atomic(text.value(), package.value().bytes);
   if (!written) return c.reply.error(written.error());
   guard.written();
-  c.reply.ok(text.value());
+  c.reply.ok(orvel_shell::OJson{{"path", text.value()}, {"notes", package.value().notes}});
 }
 
 }  // namespace ruvivudod

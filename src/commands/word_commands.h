@@ -7,6 +7,7 @@
 #include <string>
 
 #include "commands/command_table.h"
+#include "docx_export/write.h"
 #include "docx_model/records.h"
 #include "orvel_base/result.h"
 
@@ -20,13 +21,16 @@ struct WordIO {
   // The document a Word file holds, or the reader's error text.
   std::function<orvel_base::Result<orvel_docx::docx_model::Document>(const std::string& path)> read;
   // The Word file's bytes for the document, written at `time` (UTC,
-  // "%Y-%m-%dT%H:%M:%SZ"), or the writer's error text. It touches no file.
-  std::function<orvel_base::Result<std::string>(const orvel_docx::docx_model::Document& doc,
-                                                const std::string& time)>
+  // "%Y-%m-%dT%H:%M:%SZ"), checked, with the notes of what was left out; or
+  // the writer's error text. It touches no file; `file_name` names the file
+  // in a refusal.
+  std::function<orvel_base::Result<orvel_docx::docx_export::Package>(
+      const orvel_docx::docx_model::Document& doc, const std::string& time,
+      const std::string& file_name)>
       write;
 
-  // What this build has: the Word reader; the writer answers kNoWord until
-  // it is in the build.
+  // What this build has: the Word reader and the Word writer (kNoWord is
+  // what a build without them answers).
   static WordIO built_in();
 };
 
@@ -38,8 +42,9 @@ void import_docx_command(Call& call);
 // export_docx {id, doc}: `generator` becomes the save identity's producer and
 // `lastSavedBy` its author (empty when the person keeps their name out of
 // documents), whatever the page sent; the writer runs inside the watcher's
-// saving guard and its bytes replace the file atomically, so a failure leaves
-// the file as it was. The reply is the path, as export_html's.
+// saving guard on the command pool and its bytes replace the file atomically,
+// so a failure leaves the file as it was. The reply is {path, notes}: the
+// notes say what the Word file could not hold, one sentence each.
 void export_docx_command(Call& call);
 
 // The time of writing as "%Y-%m-%dT%H:%M:%SZ" (UTC).

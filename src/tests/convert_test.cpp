@@ -104,11 +104,9 @@ TEST(ConvertStart, ChecksRunInOrderAndTheFirstFailureDecides) {
        "Unset it to use the one installed, or give a browser's path."},
       {job("orvd", "pdf", fresh), nullptr, dir.path.string().c_str(), "no-browser",
        kNoBrowserSentence},
-      // Word files wait for their reader and writer, also without a browser.
-      {job("orvd", "docx", fresh), nullptr, dir.path.string().c_str(), "failed",
-       "Word files are not available yet in this build, so Ruze cannot convert orvd to docx yet"},
-      {job("docx", "pdf", fresh), browser.c_str(), "/usr/bin", "failed",
-       "Word files are not available yet in this build, so Ruze cannot convert docx to pdf yet"},
+      // A Word file to PDF needs the browser as any PDF does.
+      {job("docx", "pdf", fresh), nullptr, dir.path.string().c_str(), "no-browser",
+       kNoBrowserSentence},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -127,6 +125,21 @@ TEST(ConvertStart, ChecksRunInOrderAndTheFirstFailureDecides) {
     std::string error = c.error;
     if (auto at = error.find("JOB"); at != error.npos) error.replace(at, 3, job_file.string());
     EXPECT_EQ(o.error->rfind(error, 0), 0u) << *o.error;
+  }
+}
+
+TEST(ConvertStart, WordFilesConvertBothWaysWithoutABrowser) {
+  TempDir dir;
+  ScopedEnv b("RUVIVUDOD_BROWSER", nullptr);
+  ScopedEnv p("PATH", dir.path.string().c_str());
+  const std::pair<const char*, const char*> pairs[] = {{"orvd", "docx"}, {"docx", "orvd"}};
+  for (auto [from, to] : pairs) {
+    fs::path job_file = dir.path / (std::string(from) + "-to-" + to + ".json");
+    std::ofstream(job_file) << job(from, to, (dir.path / (std::string("out.") + to)).string());
+    auto checked = ruvivudod::convert::check_start(
+        {"ruvivudod", "--convert", job_file.string(), "--result", "out.json"});
+    ASSERT_TRUE(checked) << from << " to " << to << ": " << *checked.error().outcome.error;
+    EXPECT_TRUE(checked->job);
   }
 }
 

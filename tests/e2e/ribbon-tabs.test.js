@@ -118,8 +118,7 @@ const LIVE = [
   ['view', 'p1', click('btn-view-scroll'), (d, $) => $('btn-view-scroll').getAttribute('aria-pressed'), 'true', 0],
 ];
 
-const WAITING = ['btn-track', 'btn-change-accept', 'btn-change-next', 'btn-comment-new', 'btn-comments-pane',
-  'btn-reference-footnote', 'btn-footnote-2', 'btn-cross-reference'];
+const WAITING = ['btn-track', 'btn-change-accept', 'btn-change-next', 'btn-comment-new', 'btn-comments-pane'];
 
 test('the later tabs: each live control once with its effect and its steps; the waiting ones say so', { skip }, async (t) => {
   const driver = await start(t);

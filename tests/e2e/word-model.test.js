@@ -1,6 +1,6 @@
 'use strict';
 // The interchange model in the running program: a bad `doc` from the page gets
-// its exact reason and leaves the file alone, and a document's kept Word parts
+// its exact reason and leaves the file alone, a good one is written, and a document's kept Word parts
 // saved into a real .orvd package come back with the same kept lists.
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -26,18 +26,19 @@ async function start(t, file) {
   return { driver, target, id: launched.value.id };
 }
 
-test('export_docx reads its doc whole and refuses a bad one with its reason, touching nothing', async (t) => {
+test('export_docx reads its doc whole, refuses a bad one with its reason touching nothing, and writes a good one', async (t) => {
   const { driver, target, id } = await start(t, 'Report.docx');
   const bad = await invoke(driver, 'export_docx', { id, doc: { blocks: 5, title: 5 } });
   assert.deepEqual(bad, { ok: false, error: 'invalid args `doc` for command `export_docx`: invalid type: integer `5`, expected a sequence' });
   const missing = await invoke(driver, 'export_docx', { id, doc: { blocks: [{ style: 'Body' }] } });
   assert.equal(missing.error, 'invalid args `doc` for command `export_docx`: missing field `kind`');
-  const good = await invoke(driver, 'export_docx', { id, doc: { title: 'Report', blocks: [{ kind: 'p', runs: [{ text: 'Hello' }] }] } });
-  assert.deepEqual(good, { ok: false, error: 'Word documents are not available yet in this build.' });
   // The reader refuses what is no Word file, naming it.
   const imported = await invoke(driver, 'import_docx', { id });
   assert.match(imported.error, /^Report\.docx was not opened: The file is not a readable zip archive/);
   assert.equal(fs.readFileSync(target, 'utf8'), 'the file as it was');
+  const good = await invoke(driver, 'export_docx', { id, doc: { title: 'Report', blocks: [{ kind: 'p', runs: [{ text: 'Hello' }] }] } });
+  assert.deepEqual(good, { ok: true, value: { path: target, notes: [] } });
+  assert.equal(fs.readFileSync(target).subarray(0, 2).toString(), 'PK');
 });
 
 test('kept Word parts saved as .orvd reopen with the same kept lists', async (t) => {

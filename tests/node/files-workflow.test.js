@@ -15,9 +15,10 @@ const read = (p) => pageScript(p.replace(/^page\//, ''), PAGE_DIR);
 const MODULES = ['page/page-doc.js', 'page/docmodel.js', 'page/shell/formats.js', 'page/formats-page.js', 'page/doc-sanitise.js',
   'page/paste.js', ...paginateScripts(), 'page/commands.js', 'page/history.js', 'page/font-embed.js', 'page/font-producer.js', 'page/docio.js', 'page/docx-parts.js',
   'page/outline.js', 'page/live.js', 'page/shell/close-guard.js', 'page/shell/reveal.js', 'page/shell/file-watch.js', 'page/markdown.js',
-  'page/docx-payload.js', 'page/wrap.js', 'page/charts.js', 'page/shell/account.js', 'page/shell/about.js', 'page/shell/name-in-documents.js'];
+  'page/docx-payload.js', 'page/wrap.js', 'page/charts.js', 'page/shell/account.js', 'page/shell/about.js', 'page/shell/name-in-documents.js',
+  'page/track.js'];
 // The files workflow, recovery, the File page and the stand-ins they call.
-const MAIN_FILES = ['60-files.js', '61-recovery.js', '63-citations.js', '63-word.js', '64-markdown.js', '65-file-page.js', '79-layout-stand-ins.js'];
+const MAIN_FILES = ['60-files.js', '61-recovery.js', '63-citations.js', '63-word.js', '64-markdown.js', '65-file-page.js'];
 
 const PRELUDE = `
 const state = { path: '', manifest: null, parsed: null, geom: null, doc: null, flow: null, pages: 1, furniture: {},
@@ -199,19 +200,6 @@ test('typing during a save: still modified, a copy under the new file, "Save aga
   assert.deepEqual(p.calls('clear_recovery').map((a) => a.id), [''], 'the unsaved copy goes once the new one is written');
 });
 
-test('Save as into a format this build cannot write says so in one sentence and keeps the document', async () => {
-  const p = page({ now_iso: NOW, remember_document: null });
-  const { DocIO, PageDoc } = p.w;
-  await p.t.loadState({ id: 'f1', name: 'x.orvd', manifest: DocIO.defaultManifest('X', ''), html: PageDoc.blank({ title: 'X' }) });
-  typeInto(p.t, '<p>1</p>');
-  p.t.toasts.length = 0;
-  p.t.picks.push({ id: 'p1', name: 'X.docx' });
-  assert.equal(await p.t.save(true), false);
-  assert.deepEqual(plain(p.t.toasts), [['X.docx was not saved: Word export is not available in this build yet.', 'error']]);
-  assert.deepEqual([p.t.state.path, p.t.state.dirty, p.t.state.docName], ['f1', true, 'x.orvd']);
-  assert.deepEqual(p.calls('save_document'), []);
-});
-
 test('Save as .md writes a Markdown copy and keeps the document what and where it was', async () => {
   const p = page({ now_iso: NOW, remember_document: null, write_text_file: 'ok' });
   const { DocIO, PageDoc } = p.w;
@@ -224,6 +212,34 @@ test('Save as .md writes a Markdown copy and keeps the document what and where i
   assert.deepEqual(plain(p.t.toasts), [['Saved X.md', 'success']]);
   assert.deepEqual(p.calls('write_text_file'), [{ id: 'p1', text: '# X\n\nSome **bold** text\n\n- one\n' }]);
   assert.deepEqual([p.t.state.path, p.t.state.dirty, p.t.state.docName], ['f1', true, 'x.orvd']);
+});
+
+test('Save as Word sends the document and says what the file could not hold; a refused write keeps the document', async (t) => {
+  const refusal = 'the Word file was not written, and the original is untouched: word/document.xml ends with an element still open';
+  const cases = [
+    ['written', { path: '/d/X.docx', notes: ['1 picture was left out of the Word file.'] },
+      [['Saved X.docx. 1 picture was left out of the Word file.', 'success']], ['p1', false, 'X.docx']],
+    ['refused', () => Promise.reject(refusal), [['Save failed: ' + refusal, 'error']], ['f1', true, 'x.orvd']],
+  ];
+  for (const [what, reply, toasts, after] of cases) {
+    await t.test(what, async () => {
+      const p = page({ now_iso: NOW, remember_document: null, clear_recovery: null, export_docx: reply });
+      const { DocIO, PageDoc } = p.w;
+      await p.t.loadState({ id: 'f1', name: 'x.orvd', manifest: DocIO.defaultManifest('X', ''), html: PageDoc.blank({ title: 'X' }) });
+      typeInto(p.t, '<p>Typed words</p>');
+      p.t.toasts.length = 0;
+      p.t.picks.push({ id: 'p1', name: 'X.docx' });
+      await p.t.save(true);
+      assert.deepEqual(plain(p.t.toasts), toasts);
+      const sent = p.calls('export_docx');
+      assert.equal(sent.length, 1);
+      assert.equal(sent[0].id, 'p1');
+      assert.ok(JSON.stringify(sent[0].doc.blocks).includes('Typed words'));
+      assert.deepEqual(plain(sent[0].doc.changes), []);
+      assert.deepEqual([p.t.state.path, p.t.state.dirty, p.t.state.docName], after);
+      assert.deepEqual(p.calls('save_document'), []);
+    });
+  }
 });
 
 test('the open file is watched for outside changes, and a save over it asks the bar first', async () => {

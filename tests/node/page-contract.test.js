@@ -117,7 +117,7 @@ const OWNERS = {
   writeMarkdown: ['60', '69'], importMarkdownFile: ['60', '69'], describeExport: ['60', '69'], remember: ['60', '69'],
   renderRecent: ['60', '69'], showAccount: ['60', '69'],
   repaginate: ['70', '79'], scheduleRepaginate: ['70', '79'], startSpelling: ['70', '79'], writePdf: ['70', '79'],
-  writeDocx: ['70', '79'], paginatedDocument: ['70', '79'], paginatedDocuments: ['70', '79'], pageStartIds: ['70', '79'],
+  writeDocx: ['60', '69'], paginatedDocument: ['70', '79'], paginatedDocuments: ['70', '79'], pageStartIds: ['70', '79'],
   frameWidth: ['70', '79'], sectionPrintCss: ['70', '79'], printDocument: ['70', '79'], applyPage: ['70', '79'],
   drawLineNumbers: ['70', '79'], compareLayoutStamp: ['70', '79'],
   layoutIfPending: ['70', '79'], exportPdf: ['70', '79'],

@@ -148,7 +148,12 @@ function editor(over) {
       return true;
     },
     async writePdf(id, o) { calls.push(['pdf', id, { convert: o.convert }]); },
-    async writeDocx(id, o) { calls.push(['docx', id, o]); },
+    async writeDocx(id, o) {
+      calls.push(['docx', id, { convert: o.convert }]);
+      // The writer's own notes reach the job through `collect`.
+      if (o.collect) o.collect.push({ kind: 'lost', what: '1 picture was left out of the Word file.' });
+      return ['1 picture was left out of the Word file.'];
+    },
     async writeOrvd(id, o) { calls.push(['orvd', id, o]); return {}; },
     async savingLosses() { return { sentences: ['Comments are left out', 'Line numbers are left out'] }; },
     async redrawCharts() { calls.push(['charts']); },
@@ -171,7 +176,8 @@ test('the driver names both files before opening and writes by the job\'s target
     g.job.to = 'docx';
     await PageConvert.run(g, e.api);
     assert.deepEqual(e.calls.slice(1, 3), [['charts'], ['docx', OUT, { convert: true }]]);
-    assert.deepEqual(e.outcome(), { ok: true, notes: [{ kind: 'lost', what: 'Comments are left out' }, { kind: 'lost', what: 'Line numbers are left out' }] });
+    assert.deepEqual(e.outcome(), { ok: true, notes: [{ kind: 'lost', what: 'Comments are left out' }, { kind: 'lost', what: 'Line numbers are left out' },
+      { kind: 'lost', what: '1 picture was left out of the Word file.' }] });
   });
   await t.test('orvd', async () => {
     const e = editor();

@@ -74,7 +74,7 @@ TEST(CommandTable, RunsEachCommandInItsClass) {
                                       "await_sign_in",        "account_exchange", "account_whoami",
                                       "account_destinations", "account_sign_out", "spell_languages",
                                       "spell_check_words",    "spell_suggest",    "spell_add",
-                                      "spell_remove",         "spell_download"};
+                                      "spell_remove",         "spell_download",   "export_docx"};
   const std::set<std::string> choosers = {"pick_file", "pick_files", "pick_save"};
   int main = 0;
   for (const auto& c : command_table()) {
@@ -91,7 +91,7 @@ TEST(CommandTable, RunsEachCommandInItsClass) {
       ++main;
     }
   }
-  EXPECT_EQ(main, 50);
+  EXPECT_EQ(main, 49);
 }
 
 TEST_F(CommandTest, EveryMissingRequiredKeyIsRefusedNamingIt) {

@@ -24,12 +24,13 @@ class WordCommandsTest : public CommandTest {
       if (!reader_error.empty()) return orvel_base::fail(reader_error);
       return imported;
     };
-    io->write = [this](const model::Document& doc,
-                       const std::string& time) -> orvel_base::Result<std::string> {
+    io->write = [this](const model::Document& doc, const std::string& time,
+                       const std::string&) -> orvel_base::Result<orvel_docx::docx_export::Package> {
       written.push_back(doc);
       times.push_back(time);
       if (!writer_error.empty()) return orvel_base::fail(writer_error);
-      return std::string("PK word bytes");
+      return orvel_docx::docx_export::Package{"PK word bytes",
+                                              {"1 picture was left out of the Word file."}};
     };
     app.manage(io);
   }
@@ -71,7 +72,8 @@ TEST_F(WordCommandsTest, ExportStampsTheSaveIdentityOverWhatThePageSent) {
                                   {"generator", "Forged 1.0"},
                                   {"lastSavedBy", "Someone Else"}}}});
   ASSERT_TRUE(r.ok) << r.error;
-  EXPECT_EQ(r.value, path.string());
+  EXPECT_EQ(r.value["path"], path.string());
+  EXPECT_EQ(r.value["notes"], nlohmann::json::array({"1 picture was left out of the Word file."}));
   ASSERT_EQ(written.size(), 1u);
   const auto who = identity::for_save("Ruze");
   EXPECT_EQ(written[0].generator, who.producer);
@@ -122,14 +124,22 @@ TEST_F(WordCommandsTest, AFailedWriteLeavesTheFileAsItWas) {
   EXPECT_EQ(call("export_docx", {{"id", "f1"}, {"doc", nlohmann::json::object()}}).error, kRefusal);
 }
 
-TEST_F(CommandTest, TheBuiltInReaderRefusesWhatIsNoWordFileAndTheWriterSaysItIsNotBuilt) {
-  const auto id = permit(file("a.docx", "x"));
+TEST_F(CommandTest, TheBuiltInReaderRefusesWhatIsNoWordFileAndTheWriterWritesOne) {
+  const auto path = file("a.docx", "x");
+  const auto id = permit(path);
   const auto refused = call("import_docx", {{"id", id}});
   EXPECT_FALSE(refused.ok);
   EXPECT_EQ(refused.error.rfind("a.docx was not opened: The file is not a readable zip archive", 0),
             0u)
       << refused.error;
-  EXPECT_EQ(call("export_docx", {{"id", id}, {"doc", {{"kind", "p"}}}}).error, kNoWord);
+  auto r =
+      call("export_docx",
+           {{"id", id}, {"doc", {{"blocks", {{{"kind", "p"}, {"runs", {{{"text", "Saved"}}}}}}}}}});
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.value["notes"], nlohmann::json::array());
+  const std::string bytes = read_all(path);
+  EXPECT_TRUE(bytes.starts_with("PK"));
+  EXPECT_TRUE(orvel_docx::docx_export::check_package(bytes));
   EXPECT_EQ(call("export_docx", {{"id", id}, {"doc", {{"blocks", 5}, {"title", 5}}}}).error,
             "invalid args `doc` for command `export_docx`: invalid type: integer `5`, expected a "
             "sequence");

@@ -1,0 +1,88 @@
+// Footnotes and endnotes: numbered in the order of the document's notes,
+// the body's references renumbered to match, and the two note parts.
+#include "docx_export/state.h"
+
+namespace orvel_docx::docx_export {
+
+Notes number_notes(const model::Document& d) {
+  Notes out;
+  for (const auto& note : d.notes) {
+    auto& list = note.kind == "foot" ? out.foot : out.end;
+    const auto n = static_cast<std::uint32_t>(list.size() + 1);
+    list.emplace_back(n, &note);
+    out.refs[note.id] = (note.kind == "foot" ? "f:" : "e:") + std::to_string(n);
+  }
+  return out;
+}
+
+namespace {
+
+void renote_runs(std::vector<model::Run>& runs, const Notes& notes) {
+  std::erase_if(runs, [&](model::Run& r) {
+    if (r.note_id.empty()) return false;
+    const auto it = notes.refs.find(r.note_id);
+    if (it == notes.refs.end()) return true;
+    r.note_id = it->second;
+    return false;
+  });
+}
+
+}  // namespace
+
+void renote(std::vector<model::Block>& blocks, const Notes& notes) {
+  for (auto& b : blocks) {
+    renote_runs(b.runs, notes);
+    for (auto& item : b.items) renote_runs(item.runs, notes);
+    for (auto* rows : {&b.head, &b.rows})
+      for (auto& row : *rows)
+        for (auto& cell : row) renote_runs(cell.runs, notes);
+    renote(b.blocks, notes);
+  }
+}
+
+std::string notes_xml(WriteState& ws, std::string_view kind,
+                      const std::vector<std::pair<std::uint32_t, const model::Note*>>& notes) {
+  const bool foot = kind == "foot";
+  const std::string root = foot ? "w:footnotes" : "w:endnotes",
+                    note = foot ? "w:footnote" : "w:endnote";
+  const std::string style = foot ? "FootnoteText" : "EndnoteText";
+  const std::string ref_style = foot ? "FootnoteReference" : "EndnoteReference";
+  const std::string mark = foot ? "w:footnoteRef" : "w:endnoteRef";
+  std::string out(kXmlDecl);
+  out += "<" + root;
+  out += kMainNs;
+  out += ">";
+  const std::string spacing =
+      R"(<w:pPr><w:spacing w:after="0" w:line="240" w:lineRule="auto"/></w:pPr>)";
+  out += "<" + note + R"( w:type="separator" w:id="-1"><w:p>)" + spacing +
+         "<w:r><w:separator/></w:r></w:p></" + note + ">";
+  out += "<" + note + R"( w:type="continuationSeparator" w:id="0"><w:p>)" + spacing +
+         "<w:r><w:continuationSeparator/></w:r></w:p></" + note + ">";
+  for (const auto& [n, nt] : notes) {
+    out += "<" + note + R"( w:id=")" + std::to_string(n) + R"(">)";
+    std::vector<std::vector<const model::Run*>> paragraphs(1);
+    for (const auto& r : nt->runs) {
+      if (r.br)
+        paragraphs.emplace_back();
+      else
+        paragraphs.back().push_back(&r);
+    }
+    for (std::size_t i = 0; i < paragraphs.size(); ++i) {
+      out += R"(<w:p><w:pPr><w:pStyle w:val=")" + style + R"("/></w:pPr>)";
+      if (i == 0)
+        out += R"(<w:r><w:rPr><w:rStyle w:val=")" + ref_style + R"("/></w:rPr><)" + mark +
+               R"(/></w:r><w:r><w:t xml:space="preserve"> </w:t></w:r>)";
+      for (const auto* r : paragraphs[i]) {
+        // A note inside a note has nowhere to go in Word: its mark is dropped.
+        if (!r->note_id.empty()) continue;
+        out += run_xml(ws, *r, std::nullopt);
+      }
+      out += "</w:p>";
+    }
+    out += "</" + note + ">";
+  }
+  out += "</" + root + ">";
+  return out;
+}
+
+}  // namespace orvel_docx::docx_export

@@ -1,0 +1,316 @@
+// The runs of one paragraph-like container: kept field groups, run-level
+// content controls and bookmarks around them, and each run with its
+// properties in the schema's order.
+#include <array>
+#include <charconv>
+#include <cmath>
+
+#include "docx_export/state.h"
+#include "docx_keep/properties.h"
+#include "docx_model/validators.h"
+#include "docx_sdt/sdt.h"
+#include "orvel_xml/reader.h"
+
+namespace orvel_docx::docx_export {
+
+using docx_model::xml_escape;
+
+std::string hyperlink_type() { return std::string(kRelType) + "hyperlink"; }
+
+bool link_ok(std::string_view link) {
+  // The schemes a written link may carry; any other target is written as text.
+  static constexpr std::array<std::string_view, 4> kSchemes = {
+      "http:", "https:", "mailto:", "tel:"};
+  if (link.size() > 2048) return false;
+  for (char c : link)
+    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) return false;
+  std::string lower;
+  for (char c : link.substr(0, 8)) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  for (auto s : kSchemes)
+    if (lower.starts_with(s)) return true;
+  return false;
+}
+
+namespace {
+
+bool hex6(std::string_view s) {
+  if (s.size() != 6) return false;
+  for (char c : s)
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+std::string upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 32);
+  return out;
+}
+
+std::string kept(const model::Run& run, std::initializer_list<std::string_view> names) {
+  return docx_keep::xml(run.kept, 0, names);
+}
+
+}  // namespace
+
+std::string w3cdtf_or_fallback(std::string_view date) {
+  // YYYY-MM-DDThh:mm:ss[.fff]Z: Word refuses a change dated otherwise.
+  const auto digits = [&](std::size_t from, std::size_t n) {
+    if (date.size() < from + n) return false;
+    for (std::size_t i = from; i < from + n; ++i)
+      if (date[i] < '0' || date[i] > '9') return false;
+    return true;
+  };
+  bool ok = date.size() >= 20 && date.size() <= 30 && digits(0, 4) && date[4] == '-' &&
+            digits(5, 2) && date[7] == '-' && digits(8, 2) && date[10] == 'T' && digits(11, 2) &&
+            date[13] == ':' && digits(14, 2) && date[16] == ':' && digits(17, 2) &&
+            date.back() == 'Z';
+  if (ok && date.size() > 20)
+    ok = date[19] == '.' && date.size() > 21 && digits(20, date.size() - 21);
+  return ok ? std::string(date) : std::string("2026-01-01T00:00:00Z");
+}
+
+std::string run_props(const model::Run& run) {
+  std::string p;
+  const std::string font = !run.font.empty() ? run.font : (run.mono ? "Consolas" : "");
+  if (!font.empty()) {
+    const std::string f = xml_escape(font);
+    p += R"(<w:rFonts w:ascii=")" + f + R"(" w:hAnsi=")" + f + R"(" w:cs=")" + f + R"("/>)";
+  }
+  if (run.b) p += "<w:b/>";
+  p += kept(run, {"bCs"});
+  if (run.i) p += "<w:i/>";
+  p += kept(run, {"iCs"});
+  if (run.caps)
+    p += "<w:caps/>";
+  else if (run.small_caps)
+    p += "<w:smallCaps/>";
+  if (run.strike) p += "<w:strike/>";
+  p += kept(run, {"dstrike", "outline", "shadow", "emboss", "imprint"});
+  if (run.no_proof) p += "<w:noProof/>";
+  p += kept(run, {"snapToGrid"});
+  if (run.hidden) p += "<w:vanish/>";
+  p += kept(run, {"webHidden"});
+  // Word refuses a colour that is not six hexadecimal digits or "auto".
+  const bool linked = link_ok(run.link);
+  const std::string color = !run.color.empty() ? run.color : (linked ? "C23049" : "");
+  if (color == "auto")
+    p += R"(<w:color w:val="auto"/>)";
+  else if (hex6(color))
+    p += R"(<w:color w:val=")" + upper(color) + R"("/>)";
+  p += kept(run, {"kern", "position"});
+  if (run.size_pt > 0 && std::isfinite(run.size_pt)) {
+    const std::int64_t h = std::min<std::int64_t>(round_i(run.size_pt * 2.0f), 3276);
+    if (h > 0) {
+      const std::string v = std::to_string(h);
+      p += R"(<w:sz w:val=")" + v + R"("/><w:szCs w:val=")" + v + R"("/>)";
+    }
+  }
+  if (run.u || linked) p += R"(<w:u w:val="single"/>)";
+  p += kept(run, {"effect", "bdr"});
+  if (hex6(run.highlight))
+    p += R"(<w:shd w:val="clear" w:color="auto" w:fill=")" + upper(run.highlight) + R"("/>)";
+  if (run.sup)
+    p += R"(<w:vertAlign w:val="superscript"/>)";
+  else if (run.sub)
+    p += R"(<w:vertAlign w:val="subscript"/>)";
+  if (run.rtl) p += "<w:rtl/>";
+  p += kept(run, {"em"});
+  if (docx_model::lang_tag_ok(run.lang)) p += R"(<w:lang w:val=")" + run.lang + R"("/>)";
+  p += kept(run, {"specVanish", "oMath", "w14:ligatures", "w14:numForm", "w14:numSpacing",
+                  "w14:stylisticSets", "w14:cntxtAlts"});
+  return p.empty() ? p : "<w:rPr>" + p + "</w:rPr>";
+}
+
+// OMML written back verbatim only when it is plainly math: one m:oMath with
+// nothing but m: elements, no attributes on the root, no declarations, read
+// with namespaces on against the math namespace alone so no prefix can be
+// bound to something else.
+bool omml_is_ours(std::string_view omml) {
+  if (omml.size() < 20 || !omml.starts_with("<m:oMath>") || !omml.ends_with("</m:oMath>"))
+    return false;
+  const std::string wrapped =
+      R"(<r xmlns:m="http://schemas.openxmlformats.org/officeDocument/2006/math">)" +
+      std::string(omml) + "</r>";
+  orvel_xml::Reader reader(wrapped, {.max_depth = 64});
+  std::size_t depth = 0;
+  for (;;) {
+    const auto& e = reader.next();
+    switch (e.kind) {
+      case orvel_xml::Kind::eof:
+        return depth == 0;
+      case orvel_xml::Kind::start:
+      case orvel_xml::Kind::empty:
+        if (depth == 0) {
+          if (e.kind == orvel_xml::Kind::start) ++depth;
+          break;  // the wrapper
+        }
+        if (e.prefix != "m") return false;
+        for (const auto& a : e.attributes)
+          if (a.prefix != "m") return false;  // xmlns declarations included
+        if (e.kind == orvel_xml::Kind::start) ++depth;
+        break;
+      case orvel_xml::Kind::end:
+        --depth;
+        break;
+      case orvel_xml::Kind::text:
+      case orvel_xml::Kind::ref:
+        break;
+      default:
+        return false;  // comments, PIs, CDATA, declarations, errors
+    }
+  }
+}
+
+std::string run_xml(WriteState& ws, const model::Run& run,
+                    const std::optional<std::string>& relationship_id) {
+  if (run.br) return "<w:r><w:br/></w:r>";
+  if (const std::size_t colon = run.note_id.find(':'); colon != std::string::npos) {
+    std::string_view digits = std::string_view(run.note_id).substr(colon + 1);
+    if (digits.starts_with('+')) digits.remove_prefix(1);
+    std::uint32_t n = 0;
+    const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+    if (digits.empty() || ec != std::errc() || ptr != digits.data() + digits.size()) return {};
+    const bool foot = run.note_id.substr(0, colon) == "f";
+    const std::string id = std::to_string(n);
+    return foot
+               ? R"(<w:r><w:rPr><w:rStyle w:val="FootnoteReference"/></w:rPr><w:footnoteReference w:id=")" +
+                     id + R"("/></w:r>)"
+               : R"(<w:r><w:rPr><w:rStyle w:val="EndnoteReference"/></w:rPr><w:endnoteReference w:id=")" +
+                     id + R"("/></w:r>)";
+  }
+  if (!run.xref.empty()) {
+    if (auto instruction = xref_instruction(ws, run))
+      return run_field(run_props(run), *instruction, xml_escape(run.text));
+  }
+  if (run.cite.size() >= 6 && run.cite.starts_with("ADDIN ")) return cite_field(run);
+  if (!run.field.empty()) return simple_field(run);
+  if (!run.omml.empty() || !run.math.empty()) {
+    const std::string_view omml = docx_model::chars::trim(run.omml);
+    if (omml_is_ours(omml)) return std::string(omml);
+    if (!run.omml.empty()) ws.lose("equation kept from Word");
+    return R"(<w:r><w:t xml:space="preserve">)" + xml_escape(run.math) + "</w:t></w:r>";
+  }
+
+  // A text run.
+  std::vector<std::string_view> change;
+  for (std::size_t start = 0;;) {
+    const std::size_t at = run.change.find('\x01', start);
+    change.push_back(std::string_view(run.change).substr(start, at - start));
+    if (at == std::string::npos) break;
+    start = at + 1;
+  }
+  const bool changed = change.size() == 4;
+  const bool deleted = changed && change[0] == "del";
+  std::string body;
+  const std::string_view tag = deleted ? "w:delText" : "w:t";
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t tab = run.text.find('\t', start);
+    body += "<" + std::string(tag) + R"( xml:space="preserve">)";
+    body += xml_escape(std::string_view(run.text).substr(start, tab - start));
+    body += "</" + std::string(tag) + ">";
+    if (tab == std::string::npos) break;
+    body += "<w:tab/>";
+    start = tab + 1;
+  }
+  std::string out = "<w:r>" + run_props(run) + body + "</w:r>";
+  if (relationship_id)
+    out = R"(<w:hyperlink r:id=")" + *relationship_id + R"(">)" + out + "</w:hyperlink>";
+  if (changed) {
+    // The change number is the review pass's; only digits reach the file.
+    std::string number(change[1]);
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) number = "0";
+    const std::string kind = deleted ? "del" : "ins";
+    out = "<w:" + kind + R"( w:id=")" + number + R"(" w:author=")" + xml_escape(change[2]) +
+          R"(" w:date=")" + w3cdtf_or_fallback(change[3]) + R"(">)" + out + "</w:" + kind + ">";
+  }
+  std::string prefix, suffix;
+  for (const auto& c : run.comments) {
+    if (c.size() < 2 || c.find_first_not_of("0123456789", 1) != std::string::npos) continue;
+    const std::string id = c.substr(1);
+    if (c[0] == '<') prefix += R"(<w:commentRangeStart w:id=")" + id + R"("/>)";
+    if (c[0] == '>')
+      suffix +=
+          R"(<w:commentRangeEnd w:id=")" + id +
+          R"("/><w:r><w:rPr><w:rStyle w:val="CommentReference"/></w:rPr><w:commentReference w:id=")" +
+          id + R"("/></w:r>)";
+  }
+  return prefix + out + suffix;
+}
+
+std::string runs_xml(WriteState& ws, const std::vector<model::Run>& runs, Rels& rels,
+                     std::int64_t max_width, bool bold) {
+  (void)max_width;
+  std::string out;
+  std::optional<std::string> group, control;
+  std::string refused_group;
+  bool suppressed = false;
+  std::string mark;
+  bool mark_seen = false;
+  std::uint32_t open_mark = 0;
+  constexpr std::string_view kEnd = R"(<w:r><w:fldChar w:fldCharType="end"/></w:r>)";
+  for (const model::Run& run : runs) {
+    const std::optional<std::string> sdt =
+        run.sdt.empty() ? std::nullopt : std::optional<std::string>(run.sdt);
+    if (group && (run.fld != *group || sdt != control)) {
+      out += kEnd;
+      group.reset();
+    }
+    if (sdt != control) {
+      if (control) out += kSdtClose;
+      control.reset();
+      if (sdt) {
+        if (auto cleaned = docx_sdt::clean(run.sdt_pr)) {
+          out += sdt_open(*cleaned);
+          control = sdt;
+        } else {
+          ws.lose("content control");
+        }
+      }
+    }
+    if (!mark_seen || run.mark != mark) {
+      if (open_mark) out += R"(<w:bookmarkEnd w:id=")" + std::to_string(open_mark) + R"("/>)";
+      open_mark = 0;
+      mark = run.mark;
+      mark_seen = true;
+      if (mark_name_ok(mark) && ws.marks.insert(mark).second) {
+        open_mark = ++ws.mark_id;
+        out += R"(<w:bookmarkStart w:id=")" + std::to_string(open_mark) + R"(" w:name=")" + mark +
+               R"("/>)";
+      }
+    }
+    if (!run.fld.empty() && !group) {
+      bool suppress = false;
+      if (auto opening = open_field_group(run, suppress)) {
+        out += *opening;
+        group = run.fld;
+        suppressed = suppress;
+      } else if (run.fld != refused_group) {
+        // The group's later runs try again, but it is one field lost.
+        ws.lose("field kept from Word");
+        refused_group = run.fld;
+      }
+    }
+    if (suppressed && group && run.fld == *group) continue;
+    if (run.picture) {
+      out += picture_run_stand_in(ws, run);
+      continue;
+    }
+    std::optional<std::string> rid;
+    if (!run.link.empty() && link_ok(run.link)) rid = rels.add(hyperlink_type(), run.link, true);
+    if (bold && !run.b) {
+      model::Run copy = run;
+      copy.b = true;
+      out += run_xml(ws, copy, rid);
+    } else {
+      out += run_xml(ws, run, rid);
+    }
+  }
+  if (group) out += kEnd;
+  if (control) out += kSdtClose;
+  if (open_mark) out += R"(<w:bookmarkEnd w:id=")" + std::to_string(open_mark) + R"("/>)";
+  return out;
+}
+
+}  // namespace orvel_docx::docx_export

@@ -1,0 +1,170 @@
+// Section properties: page size and margins, line numbers, direction, page
+// numbering and section breaks, and the column blocks that open sections of
+// their own.
+#include <cmath>
+#include <limits>
+
+#include "docx_export/state.h"
+#include "docx_keep/properties.h"
+
+namespace orvel_docx::docx_export {
+
+std::int64_t mm_twips(float mm) {
+  const float v = mm * 1440.0f / 25.4f;
+  if (std::isnan(v)) return 0;
+  return round_i(v);
+}
+
+std::pair<std::string, std::int64_t> page_props(const model::Page& page) {
+  const std::vector<float> m =
+      page.margins.size() == 4 ? page.margins : std::vector<float>{25, 25, 25, 25};
+  const std::int64_t w = mm_twips(page.width_mm), h = mm_twips(page.height_mm);
+  std::int64_t t = mm_twips(m[0]), r = mm_twips(m[1]), b = mm_twips(m[2]), l = mm_twips(m[3]);
+  // Word refuses a page whose margins leave no text: keep an inch of text
+  // width and height by giving up margin, right and left (bottom and top)
+  // alike.
+  auto fit = [](std::int64_t size, std::int64_t& a, std::int64_t& c) {
+    a = std::clamp<std::int64_t>(a, 0, 31680);
+    c = std::clamp<std::int64_t>(c, 0, 31680);
+    const std::int64_t room = size - 1440;
+    if (a + c > room) {
+      const std::int64_t keep = std::max<std::int64_t>(room, 0);
+      const std::int64_t total = a + c;
+      a = total ? a * keep / total : 0;
+      c = keep - a;
+    }
+  };
+  fit(w, l, r);
+  fit(h, t, b);
+  std::string out =
+      R"(<w:pgSz w:w=")" + std::to_string(w) + R"(" w:h=")" + std::to_string(h) + R"(")";
+  if (page.landscape) out += R"( w:orient="landscape")";
+  out += "/>";
+  const std::int64_t hd = mm_twips(m[0] / 2.4f), fd = mm_twips(m[2] / 2.4f);
+  out += R"(<w:pgMar w:top=")" + std::to_string(t) + R"(" w:right=")" + std::to_string(r) +
+         R"(" w:bottom=")" + std::to_string(b) + R"(" w:left=")" + std::to_string(l) +
+         R"(" w:header=")" + std::to_string(std::clamp<std::int64_t>(hd, 0, t)) +
+         R"(" w:footer=")" + std::to_string(std::clamp<std::int64_t>(fd, 0, b)) +
+         R"(" w:gutter="0"/>)";
+  return {out, w - r - l};
+}
+
+std::string line_numbers_xml(const std::optional<model::LineNumbers>& n) {
+  if (!n) return {};
+  std::string a =
+      R"( w:countBy=")" +
+      std::to_string(n->count_by == 0 ? 1 : std::min<std::uint32_t>(n->count_by, 31680)) + R"(")";
+  if (n->start && *n->start <= 31680) a += R"( w:start=")" + std::to_string(*n->start) + R"(")";
+  if (n->distance && *n->distance <= 31680)
+    a += R"( w:distance=")" + std::to_string(*n->distance) + R"(")";
+  if (n->restart == "newPage" || n->restart == "newSection" || n->restart == "continuous")
+    a += R"( w:restart=")" + n->restart + R"(")";
+  return "<w:lnNumType" + a + "/>";
+}
+
+std::string section_direction_xml(const std::optional<model::SectionDirection>& d) {
+  if (!d) return {};
+  static const std::unordered_set<std::string_view> kValues = {"lrTb",  "tbRl",  "btLr",
+                                                               "lrTbV", "tbRlV", "tbLrV"};
+  std::string out;
+  if (kValues.contains(d->text_direction))
+    out += R"(<w:textDirection w:val=")" + d->text_direction + R"("/>)";
+  if (d->bidi) out += "<w:bidi/>";
+  return out + docx_keep::xml(d->kept, 3, {"docGrid"});
+}
+
+namespace {
+
+std::string page_number_type_xml(const SectProps& p, bool with_start) {
+  std::string a;
+  if (p.format == "decimal" || p.format == "lowerRoman" || p.format == "upperRoman")
+    a += R"( w:fmt=")" + p.format + R"(")";
+  if (with_start && p.restart)
+    a += R"( w:start=")" + std::to_string(std::clamp<std::int64_t>(*p.restart, 0, 32767)) + R"(")";
+  return a.empty() ? a : "<w:pgNumType" + a + "/>";
+}
+
+std::string section_type_xml(const SectProps& p, bool force_continuous) {
+  if (force_continuous || p.brk == "continuous") return R"(<w:type w:val="continuous"/>)";
+  if (p.brk == "evenPage" || p.brk == "oddPage") return R"(<w:type w:val=")" + p.brk + R"("/>)";
+  return {};
+}
+
+}  // namespace
+
+std::string sect_pr_xml(std::string_view hidden_refs, std::string_view document_refs,
+                        const SectProps& p, bool force_continuous) {
+  std::string out = "<w:sectPr>";
+  out +=
+      p.hidden ? std::string(hidden_refs) : (!p.refs.empty() ? p.refs : std::string(document_refs));
+  out += section_type_xml(p, force_continuous) + p.page + p.line_numbers +
+         page_number_type_xml(p, true) + p.kept;
+  if (p.title_page) out += "<w:titlePg/>";
+  return out + p.direction + "</w:sectPr>";
+}
+
+std::string break_sect_pr(const WriteState& ws, std::string_view hidden_refs,
+                          std::string_view document_refs, const SectProps& p, std::string_view type,
+                          std::string_view cols) {
+  std::string out = "<w:p><w:pPr><w:sectPr>";
+  out +=
+      p.hidden ? std::string(hidden_refs) : (!p.refs.empty() ? p.refs : std::string(document_refs));
+  out += std::string(type) + p.page + ws.line_numbers_xml + page_number_type_xml(p, false) +
+         std::string(cols) + ws.section_direction_xml;
+  return out + "</w:sectPr></w:pPr></w:p>";
+}
+
+std::string columns_xml(WriteState& ws, const model::Block& block, Rels& rels, const SectProps& p,
+                        std::string_view hidden_refs, std::string_view document_refs,
+                        bool close_before, bool continuous_before) {
+  const std::uint32_t n = block.count == 3 ? 3 : (block.count < 3 ? 2 : 4);
+  const std::int64_t space = block.gap_mm > 0 && block.gap_mm <= 30 ? mm_twips(block.gap_mm) : 340;
+  const std::string sep = block.rule ? R"( w:sep="1")" : "";
+  std::vector<const model::Block*> inner;
+  for (const auto& b : block.blocks)
+    if (b.kind != "columns") inner.push_back(&b);
+  std::string out;
+  if (close_before)
+    out += break_sect_pr(ws, hidden_refs, document_refs, p, section_type_xml(p, continuous_before),
+                         "");
+  const std::int64_t w = p.width;
+  const std::string continuous = R"(<w:type w:val="continuous"/>)";
+  if ((block.sidebar == "left" || block.sidebar == "right") && !inner.empty()) {
+    const float pct =
+        block.side_width_pct >= 10 && block.side_width_pct <= 60 ? block.side_width_pct : 30;
+    const std::int64_t side = round_i(static_cast<double>(w) * pct / 100.0);
+    std::int64_t main = w - space - side;
+    if (main <= 720) main = 720;
+    const std::size_t k = std::min<std::size_t>(inner.size(), block.side_blocks);
+    const bool right = block.sidebar == "right";
+    const std::size_t split = right ? inner.size() - k : k;
+    const std::int64_t first_w = right ? main : side, second_w = right ? side : main;
+    std::string first, second;
+    for (std::size_t i = 0; i < inner.size(); ++i)
+      (i < split ? first : second) +=
+          block_xml(ws, *inner[i], rels, i < split ? first_w : second_w);
+    const std::string brk = R"(<w:r><w:br w:type="column"/></w:r>)";
+    if (second.starts_with("<w:p>") || second.starts_with("<w:p ")) {
+      std::size_t at = second.find('>') + 1;
+      if (second.compare(at, 7, "<w:pPr>") == 0) at = second.find("</w:pPr>") + 8;
+      second.insert(at, brk);
+    } else {
+      second = "<w:p>" + brk + "</w:p>" + second;
+    }
+    out += first + second;
+    out += break_sect_pr(ws, hidden_refs, document_refs, p, continuous,
+                         R"(<w:cols w:num="2" w:space=")" + std::to_string(space) + R"(")" + sep +
+                             R"( w:equalWidth="0"><w:col w:w=")" + std::to_string(first_w) +
+                             R"(" w:space=")" + std::to_string(space) + R"("/><w:col w:w=")" +
+                             std::to_string(second_w) + R"("/></w:cols>)");
+    return out;
+  }
+  const std::int64_t col = (w - static_cast<std::int64_t>(n - 1) * space) / n;
+  for (const auto* b : inner) out += block_xml(ws, *b, rels, col);
+  out += break_sect_pr(ws, hidden_refs, document_refs, p, continuous,
+                       R"(<w:cols w:num=")" + std::to_string(n) + R"(" w:space=")" +
+                           std::to_string(space) + R"(")" + sep + R"( w:equalWidth="1"/>)");
+  return out;
+}
+
+}  // namespace orvel_docx::docx_export

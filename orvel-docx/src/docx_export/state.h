@@ -1,0 +1,269 @@
+// The Word writer's working state and the functions its files share. One
+// `WriteState` is made for each write and passed down to every writer, so a
+// write depends only on its document: the same model gives the same bytes,
+// whatever was saved before (only the document properties' times differ).
+//
+// Every function here returns text and never fails: a value outside what
+// the writer accepts leaves out that one property or object, and a lost
+// object that the person would miss (a kept part, a field, a drawing) is
+// counted in `WriteState::lost` for the save's notes.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "docx_model/chars.h"
+#include "docx_model/records.h"
+#include "docx_model/validators.h"
+
+namespace orvel_docx::docx_export {
+
+namespace model = docx_model;
+
+// ---- package texts (package.cpp) -------------------------------------------
+
+inline constexpr std::string_view kXmlDecl =
+    R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)";
+// The namespace declarations of the writer's own parts, from the first space
+// to the closing quote of mc:Ignorable.
+extern const std::string_view kMainNs;
+inline constexpr std::string_view kRelsOpen =
+    R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)";
+inline constexpr std::string_view kRelType =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+inline constexpr std::string_view kWml =
+    "application/vnd.openxmlformats-officedocument.wordprocessingml.";
+
+// The relationship list of one part: ids "rId10", "rId11", ... in the order
+// they are issued. Two adds of one target give two entries.
+struct Rels {
+  struct Entry {
+    std::string id, type, target;
+    bool external = false;
+  };
+  std::vector<Entry> entries;
+  std::uint32_t next = 10;
+
+  std::string add(std::string type, std::string target, bool external);
+  // The relationships text, or the empty text when there are no entries.
+  std::string xml() const;
+};
+
+// The package's pictures: (file name, bytes), zipped as "word/media/{name}".
+using Media = std::vector<std::pair<std::string, std::string>>;
+
+// ---- numbering variants (variants.cpp) ------------------------------------
+
+struct HiddenNum {
+  std::uint32_t kind = 0;  // list kind code 1..6
+  std::uint16_t mask = 0;  // levels whose marker is hidden
+  std::string key;         // level_marks_key
+  bool operator==(const HiddenNum&) const = default;
+};
+
+// ---- cross-reference targets (fields.cpp) ----------------------------------
+
+struct XrefTarget {
+  std::uint32_t id = 0;
+  std::string name;
+  bool caption = false;
+};
+
+// ---- the write ---------------------------------------------------------------
+
+struct WriteState {
+  // Set before the body is written.
+  std::string body_font;
+  bool headings_numbered = false;
+  bool widow_default_off = false;
+  std::vector<std::string> kept_table_styles;
+  std::vector<std::uint32_t> heading_num_now;
+  std::vector<HiddenNum> hidden_nums;
+  std::uint32_t heading_restarts_written = 0;
+  std::uint32_t heading_restarts_total = 0;
+  // True while the body walk writes a top-level block: only those headings
+  // take restart instances, as only they have restart triples.
+  bool top_level = false;
+  std::vector<std::string> picture_bullets;
+  std::string line_numbers_xml;
+  std::string section_direction_xml;
+  std::uint64_t drawing_id = 0;
+
+  // Bookmarks and fields.
+  std::unordered_map<std::string, XrefTarget> xrefs;
+  std::unordered_map<std::string, std::uint32_t> captions;
+  std::uint32_t toc_bookmark_id = 100000;
+  std::uint32_t mark_id = 200000;
+  std::unordered_set<std::string> marks;      // bookmark names taken
+  std::unordered_set<std::string> toc_names;  // "_Toc" names the body writes
+  std::vector<model::ListedHeading> headings;
+
+  // Content-control ids: fresh ones from 2,000,000,000, skipping ids the
+  // document's controls use, below 2^31.
+  std::uint32_t next_sdt_id = 2'000'000'000;
+  std::unordered_set<std::uint32_t> sdt_ids_in_use;
+
+  Rels rels;  // word/document.xml's
+  Media media;
+
+  // Objects left out of this write, by what they are ("picture", "kept
+  // field", ...): the save reports them.
+  std::map<std::string, std::uint32_t> lost;
+  void lose(const std::string& what, std::uint32_t n = 1) { lost[what] += n; }
+};
+
+// ---- blocks (blocks.cpp) ---------------------------------------------------
+
+std::string block_xml(WriteState& ws, const model::Block& block, Rels& rels,
+                      std::int64_t max_width);
+std::string spacing_of(const WriteState& ws, std::optional<float> before,
+                       std::optional<float> after, std::string_view line_height,
+                       const std::vector<model::Run>& runs);
+std::string align_xml(std::string_view align);
+std::string tabs_xml(const std::vector<model::TabStop>& tabs);
+// Rounds halves away from zero; NaN gives 0; saturates.
+std::int64_t round_i(double value);
+bool heading_number(std::string_view style, std::uint32_t& level);  // "Heading+02" -> 2
+
+// ---- tables (tables.cpp) ---------------------------------------------------
+
+std::string table_xml(WriteState& ws, const model::Block& block, Rels& rels,
+                      std::int64_t max_width);
+
+// ---- runs (runs.cpp) -------------------------------------------------------
+
+std::string runs_xml(WriteState& ws, const std::vector<model::Run>& runs, Rels& rels,
+                     std::int64_t max_width, bool bold);
+std::string run_xml(WriteState& ws, const model::Run& run,
+                    const std::optional<std::string>& relationship_id);
+std::string run_props(const model::Run& run);
+// A change's date as Word reads it (W3CDTF in UTC), else "2026-01-01T00:00:00Z".
+std::string w3cdtf_or_fallback(std::string_view date);
+bool omml_is_ours(std::string_view omml);
+std::string hyperlink_type();
+// The link target when its scheme may be written as a link, else nothing.
+bool link_ok(std::string_view link);
+
+// ---- fields (fields.cpp) ---------------------------------------------------
+
+std::set<std::string> referenced_ids(const std::vector<model::Block>& blocks);
+void register_targets(const std::vector<model::Block>& blocks,
+                      const std::set<std::string>& referenced,
+                      std::unordered_map<std::string, XrefTarget>& targets);
+std::optional<std::string> xref_instruction(const WriteState& ws, const model::Run& run);
+std::string run_field(const std::string& props, std::string_view instruction,
+                      std::string_view shown);
+std::string simple_field(const model::Run& run);
+std::string cite_field(const model::Run& run);
+// The opening of a kept field group; nothing when it may not be written.
+std::optional<std::string> open_field_group(const model::Run& run, bool& suppress);
+bool mark_name_ok(std::string_view name);
+std::string contents_xml(WriteState& ws, const model::Block& block, std::int64_t text_width);
+bool toc_mark_ok(std::string_view name);
+
+// ---- content controls (sdt.cpp) --------------------------------------------
+
+std::string sdt_open(std::string_view cleaned);
+inline constexpr std::string_view kSdtClose = "</w:sdtContent></w:sdt>";
+std::uint32_t fresh_sdt_id(WriteState& ws);
+void collect_sdt_ids(const model::Document& document, std::unordered_set<std::uint32_t>& ids);
+// Closes and opens row or cell layers so that the open stack matches `layers`.
+std::string sdt_layers_xml(WriteState& ws, std::vector<std::string>& open,
+                           std::unordered_set<std::string>& used,
+                           const std::vector<model::SdtLayer>& layers);
+
+// ---- styles (styles.cpp) ---------------------------------------------------
+
+std::vector<model::Pair> kept_table_styles(const model::Document& document);
+std::string styles_xml_in(const WriteState& ws, const model::Document& document,
+                          const std::vector<model::Pair>& table_styles);
+
+// ---- numbering (numbering.cpp, variants.cpp) --------------------------------
+
+std::vector<std::vector<model::HeadingLevel>> heading_lists_of(const model::Document& document);
+struct Restart {
+  std::uint32_t list = 0, level = 0;
+  std::int64_t start = 0;
+};
+std::vector<Restart> heading_restarts(const model::Document& document);
+std::string numbering_xml_for(const std::vector<std::vector<model::HeadingLevel>>& lists,
+                              const std::vector<Restart>& restarts);
+// (numbering text, its relationships text or empty).
+std::pair<std::string, std::string> with_picture_bullets(std::string numbering,
+                                                         const std::vector<std::string>& names);
+std::string level_marks_key(const model::Block& block);
+std::vector<HiddenNum> hidden_variants(const model::Document& document);
+std::string with_hidden_markers(std::string numbering, const std::vector<HiddenNum>& variants,
+                                const std::vector<model::Block>& blocks);
+std::uint32_t list_kind(const model::Block& block);
+
+// ---- sections (sections.cpp) -----------------------------------------------
+
+struct SectProps {
+  std::optional<std::int64_t> restart;
+  std::string brk = "nextPage";
+  std::string format;
+  std::string refs;
+  bool title_page = false;
+  bool hidden = false;
+  std::string page;
+  std::string line_numbers;
+  std::string kept;
+  std::string direction;
+  std::int64_t width = 0;
+};
+std::pair<std::string, std::int64_t> page_props(const model::Page& page);
+std::string line_numbers_xml(const std::optional<model::LineNumbers>& numbers);
+std::string section_direction_xml(const std::optional<model::SectionDirection>& direction);
+std::string sect_pr_xml(std::string_view hidden_refs, std::string_view document_refs,
+                        const SectProps& props, bool force_continuous);
+std::int64_t mm_twips(float mm);
+// A "columns" block: the paragraph closing the section before it (when
+// `close_before`), its blocks, and the paragraph closing its columns.
+std::string columns_xml(WriteState& ws, const model::Block& block, Rels& rels,
+                        const SectProps& props, std::string_view hidden_refs,
+                        std::string_view document_refs, bool close_before, bool continuous_before);
+
+// ---- headers and footers (furniture.cpp) -----------------------------------
+
+struct Furniture {
+  std::vector<std::pair<std::string, std::string>> parts;  // (file, text)
+  std::vector<std::pair<std::string, std::string>> rels;   // (file, rels text)
+  struct Rel {
+    std::string id, kind, target;
+  };
+  std::vector<Rel> document_rels;
+  std::string document_refs, hidden_refs;
+  std::unordered_map<std::string, std::string> section_refs;
+  bool plain_header = false, plain_footer = false;
+};
+Furniture furniture_of(WriteState& ws, const model::Document& document, std::int64_t width);
+std::string header_xml(WriteState& ws, std::string_view text);
+std::string footer_xml(WriteState& ws, std::string_view text, bool page_numbers);
+
+// ---- notes (notes.cpp) -------------------------------------------------------
+
+struct Notes {
+  std::vector<std::pair<std::uint32_t, const model::Note*>> foot, end;
+  std::unordered_map<std::string, std::string> refs;  // note id -> "f:3"
+};
+Notes number_notes(const model::Document& document);
+void renote(std::vector<model::Block>& blocks, const Notes& notes);
+std::string notes_xml(WriteState& ws, std::string_view kind,
+                      const std::vector<std::pair<std::uint32_t, const model::Note*>>& notes);
+
+// ---- pictures, drawings, charts (stand-ins until the review-and-pictures work)
+
+// Each writes nothing yet and counts the object as left out.
+std::string picture_stand_in(WriteState& ws, const model::Block& block);
+std::string picture_run_stand_in(WriteState& ws, const model::Run& run);
+
+}  // namespace orvel_docx::docx_export

@@ -1,0 +1,233 @@
+// word/styles.xml: the document defaults, the writer's own paragraph styles
+// adjusted by the editor's looks, the table styles kept from the opened file,
+// the note and comment styles and the contents-list styles.
+#include <cmath>
+
+#include "docx_export/state.h"
+#include "docx_export/style_rules.h"
+#include "docx_keep/properties.h"
+#include "docx_model/chars.h"
+#include "docx_model/validators.h"
+#include "docx_tablestyle/table_styles.h"
+
+namespace orvel_docx::docx_export {
+
+using docx_model::xml_escape;
+
+namespace {
+
+struct Own {
+  std::string_view id, name, align;
+  int size, before, after;
+  bool bold, italic;
+  int outline;  // -1: none
+};
+
+constexpr Own kOwn[] = {
+    {"Title", "Title", "", 56, 0, 120, false, false, -1},
+    {"Subtitle", "Subtitle", "", 26, 0, 360, false, false, -1},
+    {"Heading1", "heading 1", "", 34, 320, 100, true, false, 0},
+    {"Heading2", "heading 2", "", 28, 280, 90, true, false, 1},
+    {"Heading3", "heading 3", "", 24, 260, 80, true, false, 2},
+    {"Heading4", "heading 4", "", 22, 240, 70, true, false, 3},
+    {"Heading5", "heading 5", "", 22, 220, 60, true, true, 4},
+    {"Heading6", "heading 6", "", 20, 200, 60, true, false, 5},
+    {"Body", "Body Text", "justify", 22, 0, 120, false, false, -1},
+    {"Quote", "Quote", "", 22, 120, 120, false, true, -1},
+    {"Code", "HTML Preformatted", "", 20, 80, 80, false, false, -1},
+    {"Caption", "caption", "center", 18, 60, 200, false, false, -1},
+    {"ListParagraph", "List Paragraph", "", 22, 0, 60, false, false, -1},
+};
+
+std::string fonts(std::string_view f) {
+  const std::string e = xml_escape(f);
+  return R"(<w:rFonts w:ascii=")" + e + R"(" w:hAnsi=")" + e + R"(" w:cs=")" + e + R"("/>)";
+}
+
+std::string size(std::int64_t half_points) {
+  const std::string v = std::to_string(half_points);
+  return R"(<w:sz w:val=")" + v + R"("/><w:szCs w:val=")" + v + R"("/>)";
+}
+
+bool body_size_ok(std::optional<float> s) { return s && *s >= 4 && *s <= 72; }
+
+std::string look_rpr(const model::StyleLook& look, std::int64_t default_size) {
+  std::string out;
+  const std::string_view font = docx_model::chars::trim(look.font);
+  if (!font.empty()) out += fonts(font);
+  std::string_view colour = docx_model::chars::trim(look.color);
+  while (colour.starts_with('#')) colour.remove_prefix(1);
+  if (colour.size() == 6 && std::all_of(colour.begin(), colour.end(), [](char c) {
+        return std::isxdigit(static_cast<unsigned char>(c));
+      })) {
+    std::string upper(colour);
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    out += R"(<w:color w:val=")" + upper + R"("/>)";
+  }
+  if (body_size_ok(look.size_pt)) {
+    const std::int64_t n = round_i(*look.size_pt * 2.0f);
+    if (n != default_size) out += size(n);
+  }
+  return out;
+}
+
+std::string look_spacing(const WriteState& ws, const model::StyleLook& look) {
+  std::vector<model::Run> runs(1);
+  runs[0].font = look.font;
+  return spacing_of(ws, look.before_pt, look.after_pt, look.line_height, runs);
+}
+
+const model::StyleLook* look_of(const std::vector<model::StyleLook>& looks, std::string_view id) {
+  for (const auto& l : looks)
+    if (l.style == id) return &l;
+  return nullptr;
+}
+
+}  // namespace
+
+std::vector<model::Pair> kept_table_styles(const model::Document& document) {
+  std::vector<model::Pair> out;
+  for (auto& pair : docx_tablestyle::clean(document.table_styles)) {
+    // Only ids Word reads back as a plain style id.
+    const bool id_ok = !pair.first.empty() && pair.first.size() <= 253 &&
+                       std::all_of(pair.first.begin(), pair.first.end(), [](char c) {
+                         return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-';
+                       });
+    if (id_ok && !style_id_reserved(pair.first)) out.push_back(std::move(pair));
+  }
+  return out;
+}
+
+std::string styles_xml_in(const WriteState& ws, const model::Document& d,
+                          const std::vector<model::Pair>& table_styles) {
+  std::string out(kXmlDecl);
+  out.reserve(16384);
+  out += "<w:styles";
+  out += kMainNs;
+  out += "><w:docDefaults><w:rPrDefault><w:rPr>";
+  const std::string_view body_font = docx_model::chars::trim(d.body_font);
+  out += fonts(body_font.empty() ? "Georgia" : body_font);
+  const std::int64_t s = body_size_ok(d.body_size_pt) ? round_i(d.body_size_pt * 2.0f) : 22;
+  out += size(s);
+  if (docx_model::lang_tag_ok(d.lang)) out += R"(<w:lang w:val=")" + d.lang + R"("/>)";
+  out += "</w:rPr></w:rPrDefault><w:pPrDefault><w:pPr>";
+  if (d.widow_default.empty() || d.widow_default == "on") out += "<w:widowControl/>";
+  if (d.widow_default == "off") out += R"(<w:widowControl w:val="0"/>)";
+  out +=
+      R"(<w:spacing w:after="120" w:line="276" w:lineRule="auto"/></w:pPr></w:pPrDefault></w:docDefaults>)";
+  out +=
+      R"(<w:style w:type="paragraph" w:default="1" w:styleId="Normal"><w:name w:val="Normal"/><w:qFormat/></w:style>)";
+  out +=
+      R"(<w:style w:type="table" w:styleId="TableGrid"><w:name w:val="Table Grid"/><w:tblPr><w:tblBorders>)";
+  for (auto edge : {"top", "left", "bottom", "right", "insideH", "insideV"})
+    out += "<w:" + std::string(edge) + R"( w:val="single" w:sz="4" w:space="0" w:color="C9D0DC"/>)";
+  out += "</w:tblBorders></w:tblPr></w:style>";
+  for (const auto& [id, xml] : table_styles)
+    if (id == "TableGrid") {
+      const std::string from = R"(w:styleId="TableGrid"><w:name w:val="Table Grid"/>)";
+      out.replace(out.find(from), from.size(),
+                  R"x(w:styleId="OrvelTableGrid"><w:name w:val="Table Grid (Ruze)"/>)x");
+      break;
+    }
+  for (const auto& [id, xml] : table_styles) out += xml;
+
+  for (const Own& row : kOwn) {
+    const model::StyleLook* own = look_of(d.looks, row.id);
+    model::StyleLook derived;
+    const model::StyleLook* look = own;
+    if (!own && row.id == "ListParagraph") {
+      const model::StyleLook* body = look_of(d.looks, "Body");
+      if (body && !body->line_height.empty()) {
+        derived.style = "ListParagraph";
+        derived.font = body->font;
+        derived.line_height = body->line_height;
+        derived.before_pt = row.before / 20.0f;
+        derived.after_pt = row.after / 20.0f;
+        look = &derived;
+      }
+    }
+    const bool heading = row.outline >= 0;
+    const bool titled = row.id == "Title" || row.id == "Subtitle" || row.id.starts_with("Heading");
+    const std::string kept = own ? own->kept : std::string();
+    out += R"(<w:style w:type="paragraph" w:styleId=")" + std::string(row.id) +
+           R"("><w:name w:val=")" + xml_escape(row.name) +
+           R"("/><w:basedOn w:val="Normal"/><w:qFormat/><w:pPr>)";
+    if (heading) out += "<w:keepNext/>";
+    if (own) out += docx_keep::xml(kept, 1, {"framePr"});
+    if (row.id == "Quote")
+      out += R"(<w:pBdr><w:left w:val="single" w:sz="12" w:space="8" w:color="C23049"/></w:pBdr>)";
+    if (own) {
+      out += docx_keep::xml(kept, 1,
+                            {"suppressAutoHyphens", "kinsoku", "wordWrap", "overflowPunct",
+                             "topLinePunct", "autoSpaceDE", "autoSpaceDN"});
+      out += docx_keep::xml(kept, 1, {"adjustRightInd", "snapToGrid"});
+    }
+    const std::string spacing = look ? look_spacing(ws, *look) : std::string();
+    out += !spacing.empty() ? spacing
+                            : R"(<w:spacing w:before=")" + std::to_string(row.before) +
+                                  R"(" w:after=")" + std::to_string(row.after) + R"("/>)";
+    if (row.id == "Quote") {
+      out += R"(<w:ind w:left="567"/>)";
+    } else if (look && look->first_line_pt && std::isfinite(*look->first_line_pt) &&
+               *look->first_line_pt != 0 && std::fabs(*look->first_line_pt) <= 200) {
+      const std::string n = std::to_string(round_i(std::fabs(*look->first_line_pt) * 20.0f));
+      out += *look->first_line_pt > 0
+                 ? R"(<w:ind w:firstLine=")" + n + R"("/>)"
+                 : R"(<w:ind w:left=")" + n + R"(" w:hanging=")" + n + R"("/>)";
+    }
+    if (own) out += docx_keep::xml(kept, 1, {"mirrorIndents"});
+    out += align_xml(look && !look->align.empty() ? std::string_view(look->align) : row.align);
+    if (own) out += docx_keep::xml(kept, 1, {"textAlignment"});
+    if (heading) out += R"(<w:outlineLvl w:val=")" + std::to_string(row.outline) + R"("/>)";
+    out += "</w:pPr><w:rPr>";
+    if (!(look && !docx_model::chars::trim(look->font).empty())) {
+      if (row.id == "Code") out += fonts("Consolas");
+      if (heading || row.id == "Subtitle") out += fonts("Segoe UI");
+    }
+    const bool overridden = look && titled;
+    if (row.id == "Heading3" && !overridden) {
+      out += "<w:caps/>";
+      out += R"(<w:spacing w:val=")" + std::to_string(round_i(0.06f * 24 * 0.5f * 20)) + R"("/>)";
+    }
+    bool bold = row.bold, italic = row.italic;
+    if (look) {
+      if (titled) bold = italic = false;
+      if (look->bold) bold = *look->bold;
+      if (look->italic) italic = *look->italic;
+    }
+    if (bold) out += "<w:b/>";
+    if (italic) out += "<w:i/>";
+    if (!(look && !docx_model::chars::trim(look->color).empty()) &&
+        (row.id == "Caption" || row.id == "Subtitle"))
+      out += R"(<w:color w:val="5B6270"/>)";
+    if (!(look && body_size_ok(look->size_pt)) && row.size != 22) out += size(row.size);
+    if (look) out += look_rpr(*look, s);
+    out += "</w:rPr></w:style>";
+  }
+
+  out +=
+      R"(<w:style w:type="paragraph" w:styleId="FootnoteText"><w:name w:val="footnote text"/><w:basedOn w:val="Normal"/><w:pPr><w:spacing w:after="0"/></w:pPr><w:rPr><w:sz w:val="18"/><w:szCs w:val="18"/></w:rPr></w:style>)"
+      R"(<w:style w:type="character" w:styleId="FootnoteReference"><w:name w:val="footnote reference"/><w:rPr><w:vertAlign w:val="superscript"/></w:rPr></w:style>)"
+      R"(<w:style w:type="paragraph" w:styleId="EndnoteText"><w:name w:val="endnote text"/><w:basedOn w:val="Normal"/><w:pPr><w:spacing w:after="0"/></w:pPr><w:rPr><w:sz w:val="18"/><w:szCs w:val="18"/></w:rPr></w:style>)"
+      R"(<w:style w:type="character" w:styleId="EndnoteReference"><w:name w:val="endnote reference"/><w:rPr><w:vertAlign w:val="superscript"/></w:rPr></w:style>)"
+      R"(<w:style w:type="paragraph" w:styleId="CommentText"><w:name w:val="annotation text"/><w:basedOn w:val="Normal"/><w:rPr><w:sz w:val="20"/><w:szCs w:val="20"/></w:rPr></w:style>)"
+      R"(<w:style w:type="character" w:styleId="CommentReference"><w:name w:val="annotation reference"/><w:rPr><w:sz w:val="16"/><w:szCs w:val="16"/></w:rPr></w:style>)";
+
+  for (int n = 1; n <= 9; ++n) {
+    const std::string id = "TOC" + std::to_string(n);
+    const model::StyleLook* look = look_of(d.looks, id);
+    std::string spacing = look ? look_spacing(ws, *look) : std::string();
+    if (spacing.empty()) spacing = R"(<w:spacing w:after="60"/>)";
+    const std::string indent =
+        n > 1 ? R"(<w:ind w:left=")" + std::to_string(240 * (n - 1)) + R"("/>)" : "";
+    std::string rpr = look ? look_rpr(*look, s) : std::string();
+    if (!rpr.empty()) rpr = "<w:rPr>" + rpr + "</w:rPr>";
+    out += R"(<w:style w:type="paragraph" w:styleId=")" + id + R"("><w:name w:val="toc )" +
+           std::to_string(n) + R"("/><w:basedOn w:val="Normal"/><w:pPr>)" + spacing + indent +
+           "</w:pPr>" + rpr + "</w:style>";
+  }
+  out += "</w:styles>";
+  return out;
+}
+
+}  // namespace orvel_docx::docx_export

@@ -15,11 +15,11 @@
 //   docx-probe headings FILE  numbered headings and the heading numbering
 //   docx-probe cite FILE    reference managers' citation fields, their items
 //                           and ids, the citations part and the style
+//   docx-probe import FILE  the whole import: the document's JSON as the
+//                           import_docx command answers it
 //   docx-probe write MODEL.json OUT [--now T]
 //                           the model written as a Word file, with its notes
 //   docx-probe roundtrip IN OUT  a Word file read and written again
-//   docx-probe import FILE  the whole import: the document's JSON as the
-//                           import_docx command answers it
 //
 // Exit status: 0 with the report, 1 when the file was refused (the report
 // then holds "error"), 2 for a wrong command line.

@@ -1,7 +1,7 @@
 // Word documents: opening and importing them (the reader's section) and
 // writing them (below).
 
-// ---- opening Word files ---------------------------------------------------------------------
+// ---- Opening Word files ------------------------------------------------------
 
 // A Word file by id: the native reader gives the interchange model, which
 // becomes the editor's document (its part, headers and footers, comments,

@@ -29,7 +29,8 @@ struct WordIO {
       const std::string& file_name)>
       write;
 
-  // What this build has: the Word reader and writer.
+  // What this build has: the Word reader and the Word writer (kNoWord is
+  // what a build without them answers).
   static WordIO built_in();
 };
 

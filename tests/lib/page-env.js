@@ -125,6 +125,19 @@ function loadPage(options) {
       arrayBuffer: () => Promise.resolve(new TextEncoder().encode(answer.body).buffer),
     });
   };
+  // jsdom loads no pictures and fires no event for them: a picture made by
+  // script (a chart's PNG from its SVG) fails at once, as one an engine
+  // cannot draw does, instead of leaving its caller waiting.
+  window.Image = class {
+    set src(v) {
+      this.url = v;
+      setTimeout(() => this.onerror && this.onerror(new window.Event('error')), 0);
+    }
+
+    get src() {
+      return this.url;
+    }
+  };
   if (o.shell) window.__ORVEL__ = o.shell;
   const scripts = o.only || scriptList(INDEX);
   for (const src of scripts) {

@@ -257,6 +257,22 @@
     return /;base64$/i.test(head) || /;base64;/i.test(head) ? b64Bytes(body) : percentBytes(body);
   }
 
+  function bytesB64(bytes) {
+    if (typeof bytes.toBase64 === 'function') return bytes.toBase64();
+    if (typeof Buffer === 'function' && typeof Buffer.from === 'function') return Buffer.from(bytes).toString('base64');
+    let bin = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) bin += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return btoa(bin);
+  }
+
+  // An asset's data URL as the package takes it: in Base64. A picture can
+  // come as percent-encoded text (the SVG preview of a Word file's metafile
+  // does), which the package writer refuses.
+  function base64Url(dataUrl) {
+    if (dataUrl.indexOf(';base64,') >= 0) return dataUrl;
+    return 'data:' + mimeOf(dataUrl) + ';base64,' + bytesB64(bytesOf(dataUrl));
+  }
+
   function hex(buf) {
     const b = new Uint8Array(buf);
     let s = '';
@@ -361,7 +377,7 @@
     placesOf.forEach((places) => { places.forEach((m) => { if (!urls.has(m.value)) urls.set(m.value, null); }); });
     const list = Array.from(urls.keys());
     return Promise.all(list.map(assetName)).then((got) => {
-      list.forEach((u, i) => { urls.set(u, got[i]); if (!own(assets, got[i])) assets[got[i]] = u; });
+      list.forEach((u, i) => { urls.set(u, got[i]); if (!own(assets, got[i])) assets[got[i]] = base64Url(u); });
       return htmls.map((h, i) => { return replacePlaces(h, placesOf[i], (v) => { return urls.get(v); }); });
     });
   }

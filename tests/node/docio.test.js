@@ -206,6 +206,18 @@ test('asset names: the type as written picks the extension; a page without a dig
   }
 });
 
+test('a picture given as percent-encoded text goes into the package as Base64, named by the same bytes', async () => {
+  const svg = 'data:image/svg+xml;charset=utf-8,' + encodeURIComponent('<svg xmlns="http://www.w3.org/2000/svg">é</svg>');
+  const out = await DocIO.externaliseAssets('<p><img src="' + svg + '"></p>');
+  const names = Object.keys(out.assets);
+  assert.equal(names.length, 1);
+  assert.equal(names[0], 'assets/' + sha('<svg xmlns="http://www.w3.org/2000/svg">é</svg>') + '.svg');
+  const url = out.assets[names[0]];
+  assert.match(url, /^data:image\/svg\+xml;base64,/);
+  assert.equal(Buffer.from(url.slice(url.indexOf(',') + 1), 'base64').toString(), '<svg xmlns="http://www.w3.org/2000/svg">é</svg>');
+  assert.ok(out.html.includes('../' + names[0]));
+});
+
 test('new documents and imports', async () => {
   native({
     now_iso: NOW,

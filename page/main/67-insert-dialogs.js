@@ -21,7 +21,7 @@ const EQUATION_PIECES = [
 ];
 
 let chartEditing = null;   // the chart block the chart dialog edits, or null for a new chart
-let chartSpec = null;      // the specification being edited
+let chartSpec = null;      // the chart being edited, as its spec
 let columnsEditing = null; // the column block the columns dialog edits, or null
 let equationEditing = null; // the equation the equation dialog edits, or null
 
@@ -107,7 +107,7 @@ function cellWith(tag, child) {
 }
 
 // The grid, rebuilt whole after a structural change; typing in a field changes
-// the specification in place and redraws the preview only.
+// the chart's spec in place and redraws the preview only.
 function renderChartGrid() {
   const grid = el('chart-grid');
   const spec = chartSpec;

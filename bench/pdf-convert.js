@@ -1,10 +1,8 @@
 // A PDF by conversion job beside LibreOffice's `soffice --headless
 // --convert-to pdf`, one run, interleaved, each tool warmed once, median of
-// three. The documents: the four longest Word files of the shared corpus.
-// Until Ruze reads Word files their text is carried into .orvd documents made
-// here (paragraphs, headings and table cells as paragraphs) in the editor's
-// own look for a new document, and LibreOffice converts both the Word file
-// itself and an HTML file of that same part.
+// three. The documents: the four longest Word files of the shared corpus,
+// converted docx->pdf, and the .orvd our own docx->orvd job made from each
+// converted orvd->pdf.
 // Prints times, ratios, page counts (pdfinfo) and our stages: start (process
 // and page start), open, layout, HTML, browser, join and stamp, trim and count.
 //
@@ -40,42 +38,6 @@ if (!soffice) console.log('pdf-convert: soffice is not installed; only our own f
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'ruvivudod-bench-pdf-'));
 process.on('exit', () => fs.rmSync(work, { recursive: true, force: true }));
 
-// The text of a Word file as flow markup: each paragraph (also in tables) one
-// block, a paragraph with a heading style a heading.
-const EXTRACT = `
-import re, sys, zipfile, html
-xml = zipfile.ZipFile(sys.argv[1]).read('word/document.xml').decode('utf-8', 'replace')
-out = []
-for p in re.findall(r'<w:p[ >].*?</w:p>', xml, re.S):
-    text = ''.join(re.findall(r'<w:t(?: [^>]*)?>([^<]*)</w:t>', p))
-    if not text.strip():
-        continue
-    style = re.search(r'<w:pStyle w:val="([^"]+)"', p)
-    level = re.match(r'(?i)heading ?([1-3])', style.group(1)) if style else None
-    tag = ('h%d' % (int(level.group(1)) + 1), 's-h%s' % level.group(1)) if level else ('p', 's-body')
-    out.append('<%s class="%s">%s</%s>' % (tag[0], tag[1], html.escape(html.unescape(text)), tag[0]))
-sys.stdout.write(''.join(out))
-`;
-
-// A document part as the editor makes a new one (its theme: Noto Sans 11 pt
-// on A4), holding the flow.
-global.window = global;
-const PageDoc = require(path.join(ROOT, 'page', 'page-doc.js'));
-function part(title, flow) {
-  return PageDoc.serialise(PageDoc.parse(PageDoc.blank({ title })), { flow: '\n' + flow + '\n' });
-}
-
-function writePackage(file, title, flow) {
-  const manifest = JSON.stringify({ format: 'vazovoduzed/page', version: '1.2.0', title, parts: [{ file: 'content/document.html', role: 'flow' }] });
-  execFileSync('python3', ['-c', [
-    'import sys, zipfile',
-    'z = zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED)',
-    'z.writestr(zipfile.ZipInfo("mimetype"), "application/vnd.vazovoduzed.page")',
-    'z.writestr("manifest.json", sys.argv[2])',
-    'z.writestr("content/document.html", sys.stdin.read())',
-    'z.close()'].join('\n'), file, manifest], { input: part(title, flow) });
-}
-
 // The browser, wrapped so that each run's start and end are logged.
 const BROWSER_LOG = path.join(work, 'browser.log');
 const WRAPPER = path.join(work, 'browser');
@@ -107,13 +69,14 @@ function run(cmd, args, env) {
   });
 }
 
-async function ours(input, output) {
+async function ours(input, output, from) {
   const dir = path.join(work, 'job');
   fs.mkdirSync(dir, { recursive: true });
   fs.rmSync(BROWSER_LOG, { force: true });
   const job = path.join(dir, 'job.json');
   const stages = path.join(dir, 'stages.json');
-  fs.writeFileSync(job, JSON.stringify({ version: 1, input, output, from: 'orvd', to: 'pdf', overwrite: true, hidden_window: true }));
+  const to = output.endsWith('.orvd') ? 'orvd' : 'pdf';
+  fs.writeFileSync(job, JSON.stringify({ version: 1, input, output, from, to, overwrite: true, hidden_window: true }));
   fs.rmSync(stages, { force: true });
   const r = await run(BINARY, ['--convert', job, '--result', path.join(dir, 'outcome.json'), '--bench-stages', stages], {
     RUVIVUDOD_BROWSER: WRAPPER, HOME: dir, XDG_DATA_HOME: path.join(dir, 'data'), XDG_CACHE_HOME: path.join(dir, 'cache'),
@@ -121,6 +84,7 @@ async function ours(input, output) {
   });
   const outcome = JSON.parse(fs.readFileSync(path.join(dir, 'outcome.json'), 'utf8'));
   if (!outcome.ok) throw new Error('conversion failed: ' + outcome.error);
+  if (to === 'orvd') return { ms: r.ms };
   const s = JSON.parse(fs.readFileSync(stages, 'utf8'));
   const browser = browserMs();
   const measured = s.open + s.layout + s.html + s.print + s.finish;
@@ -151,39 +115,33 @@ async function main() {
     const docx = path.join(CORPUS, name);
     if (!fs.existsSync(docx)) { console.log(name + ': absent'); continue; }
     const base = name.replace(/\.docx$/, '').slice(0, 40);
-    const flow = execFileSync('python3', ['-c', EXTRACT, docx], { encoding: 'utf8', maxBuffer: 1 << 28 });
     const orvd = path.join(work, base + '.orvd');
-    writePackage(orvd, base, flow);
-    const htmlFile = path.join(work, base + '.html');
-    fs.writeFileSync(htmlFile, part(base, flow));
+    await ours(docx, orvd, 'docx');
     const ourPdf = path.join(work, base + '.pdf');
+    const ourOrvdPdf = path.join(work, base + '-orvd.pdf');
     const loDir = path.join(work, 'lo');
     fs.mkdirSync(loDir, { recursive: true });
 
     // Warm each tool once, then interleave.
-    await ours(orvd, ourPdf);
-    if (soffice) { await libreoffice(docx, loDir); await libreoffice(htmlFile, loDir); }
-    const times = { ours: [], loDocx: [], loHtml: [] };
+    await ours(docx, ourPdf, 'docx');
+    if (soffice) await libreoffice(docx, loDir);
+    const times = { docx: [], orvd: [], lo: [] };
     const stageRuns = [];
     for (let i = 0; i < RUNS; i++) {
-      const o = await ours(orvd, ourPdf);
-      times.ours.push(o.ms);
+      const o = await ours(docx, ourPdf, 'docx');
+      times.docx.push(o.ms);
       stageRuns.push(o.stages);
-      if (soffice) {
-        times.loDocx.push((await libreoffice(docx, loDir)).ms);
-        times.loHtml.push((await libreoffice(htmlFile, loDir)).ms);
-      }
+      times.orvd.push((await ours(orvd, ourOrvdPdf, 'orvd')).ms);
+      if (soffice) times.lo.push((await libreoffice(docx, loDir)).ms);
     }
     const stages = {};
     for (const k of Object.keys(stageRuns[0])) stages[k] = median(stageRuns.map((s) => s[k]));
-    const line = [name, 'blocks ' + (flow.match(/<(p|h\d) /g) || []).length, 'ours ' + f0(median(times.ours)) + ' ms (' + pages(ourPdf) + ' pages)'];
+    const line = [name, 'ours docx->pdf ' + f0(median(times.docx)) + ' ms (' + pages(ourPdf) + ' pages)',
+      'orvd->pdf ' + f0(median(times.orvd)) + ' ms (' + pages(ourOrvdPdf) + ' pages)'];
     if (soffice) {
-      const loDocx = path.join(loDir, path.basename(docx).replace(/\.docx$/, '.pdf'));
-      const loHtml = path.join(loDir, base + '.pdf');
-      line.push('soffice docx ' + f0(median(times.loDocx)) + ' ms (' + pages(loDocx) + ' pages), ratio ' +
-        (median(times.ours) / median(times.loDocx)).toFixed(2));
-      line.push('soffice html of the same text ' + f0(median(times.loHtml)) + ' ms (' + pages(loHtml) + ' pages), ratio ' +
-        (median(times.ours) / median(times.loHtml)).toFixed(2));
+      const loPdf = path.join(loDir, path.basename(docx).replace(/\.docx$/, '.pdf'));
+      line.push('soffice docx->pdf ' + f0(median(times.lo)) + ' ms (' + pages(loPdf) + ' pages), ratios ' +
+        (median(times.docx) / median(times.lo)).toFixed(2) + ' and ' + (median(times.orvd) / median(times.lo)).toFixed(2));
     }
     console.log(line.join('; '));
     console.log('  stages (median ms): ' + Object.entries(stages).map(([k, v]) => k + ' ' + f0(v)).join(', '));

@@ -95,7 +95,10 @@
   }
 
   function firstTextFrom(walker, container, offset) {
-    if (container.nodeType === 3) return container;
+    if (container.nodeType === 3) {
+      walker.currentNode = container;
+      return container;
+    }
     const child = container.childNodes[offset];
     if (child) {
       walker.currentNode = child;
@@ -181,7 +184,10 @@
   // Marks one comment (none: no comment) as the one being looked at.
   function focus(flow, id) {
     if (!flow) return;
-    flow.querySelectorAll('.comment-active').forEach((e) => e.classList.remove('comment-active'));
+    flow.querySelectorAll('.comment-active').forEach((e) => {
+      e.classList.remove('comment-active');
+      if (!e.classList.length) e.removeAttribute('class');
+    });
     if (!id) return;
     for (const e of elementsFor(flow, id)) e.classList.add('comment-active');
   }

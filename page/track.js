@@ -85,7 +85,10 @@
 
   // The first text node at or after a boundary point, in a walker over `top`.
   function firstTextFrom(walker, container, offset) {
-    if (container.nodeType === 3) return container;
+    if (container.nodeType === 3) {
+      walker.currentNode = container;
+      return container;
+    }
     const child = container.childNodes[offset];
     if (child) {
       walker.currentNode = child;
@@ -97,10 +100,10 @@
     return walker.nextNode();
   }
 
-  // The text of a range as whole text nodes, each fully inside it: the nodes
-  // that intersect it, not empty and not generated, split where the range
-  // starts or ends inside them. Nothing is split before every node is found.
-  function textsIn(doc, range) {
+  // The text of a range as pieces {node, from, to}: the text nodes that
+  // intersect it, not empty and not generated, each with the part of it
+  // inside the range. Nothing is split here.
+  function piecesIn(doc, range) {
     const startNode = range.startContainer;
     const startOffset = range.startOffset;
     const endNode = range.endContainer;
@@ -118,15 +121,31 @@
       }
     }
     const out = [];
-    for (const n of found) {
-      if (!n.data || generated(n)) continue;
-      const from = n === startNode ? startOffset : 0;
-      const to = n === endNode ? endOffset : n.length;
-      if (to <= from) continue;
-      if (to < n.length) n.splitText(to);
-      out.push(from > 0 ? n.splitText(from) : n);
+    for (const node of found) {
+      if (!node.data || generated(node)) continue;
+      const from = node === startNode ? startOffset : 0;
+      const to = node === endNode ? endOffset : node.length;
+      if (to > from) out.push({ node, from, to });
     }
     return out;
+  }
+
+  // The part of a piece's node inside the range, split off as a text node of its own.
+  function splitOut(piece) {
+    const n = piece.node;
+    if (piece.to < n.length) n.splitText(piece.to);
+    return piece.from > 0 ? n.splitText(piece.from) : n;
+  }
+
+  // Takes a node out, joining the texts on either side of it.
+  function takeOut(node) {
+    const before = node.previousSibling;
+    const after = node.nextSibling;
+    node.remove();
+    if (before && after && before.nodeType === 3 && after.nodeType === 3) {
+      before.appendData(after.data);
+      after.remove();
+    }
   }
 
   // Moves a text node to an end of a mark, joined to the text already there.
@@ -166,12 +185,13 @@
   }
 
   // Marks what the range holds as inserted by `author`; text already in an
-  // own insertion of that author is left as it is.
+  // own insertion of that author is left as it is (and not split, so a run
+  // of typing stays one text node).
   function markInserted(doc, range, author, records, at) {
     const id = newId();
-    for (const node of textsIn(doc, range)) {
-      if (ownAround(node, 'ins', author)) continue;
-      wrap(doc, node, 'ins', author, id, records, at);
+    for (const piece of piecesIn(doc, range)) {
+      if (ownAround(piece.node, 'ins', author)) continue;
+      wrap(doc, splitOut(piece), 'ins', author, id, records, at);
     }
   }
 
@@ -187,20 +207,21 @@
       if (!first) first = node;
       last = node;
     };
-    for (const node of textsIn(doc, range)) {
-      if (markAround(node, 'del')) {
-        counted(node);
+    for (const piece of piecesIn(doc, range)) {
+      if (markAround(piece.node, 'del')) {
+        counted(piece.node);
         continue;
       }
-      const own = ownAround(node, 'ins', author);
+      const own = ownAround(piece.node, 'ins', author);
       if (own) {
+        const node = splitOut(piece);
         const parent = node.parentNode;
-        node.remove();
-        if (own.isConnected && !own.textContent) own.remove();
+        takeOut(node);
+        if (own.isConnected && !own.textContent) takeOut(own);
         else if (parent !== own && parent && parent.nodeType === 1 && parent.isConnected && !parent.textContent) parent.remove();
         continue;
       }
-      counted(wrap(doc, node, 'del', author, id, records, at));
+      counted(wrap(doc, splitOut(piece), 'del', author, id, records, at));
     }
     if (first && !first.isConnected) first = null;
     if (last && !last.isConnected) last = null;

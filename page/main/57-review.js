@@ -47,6 +47,7 @@ let askingName = null;        // the open question: { answer, focus }
 let namingChanges = null;     // the naming of "Unknown" changes, while it waits
 let unknownSince = 0;         // when changes began to be marked "Unknown" (ms); 0: none waiting
 let notNow = false;           // "Not now" was answered in this window
+let reviewerHere = null;      // the name last given in this window, for when storage keeps nothing
 
 // The page clock's time as the records keep it.
 function reviewTime() {
@@ -69,8 +70,11 @@ function keptReviewer() {
   return readStored(REVIEWER_KEY);
 }
 
+// Stores the name; when storage refuses, the name still holds for this
+// window (the next one asks again) rather than being asked for at every change.
 function keepReviewer(name) {
-  writeStored(REVIEWER_KEY, String(name));
+  reviewerHere = String(name);
+  writeStored(REVIEWER_KEY, reviewerHere);
 }
 
 // The account's name, or "" when nobody is signed in or the account cannot be
@@ -102,7 +106,8 @@ function accountAuthor() {
 // The name given on this device, "Unknown" when it was cleared or "Not now"
 // was answered, or null while the question is still to be asked.
 function deviceReviewer() {
-  const kept = keptReviewer();
+  const stored = keptReviewer();
+  const kept = stored === null ? reviewerHere : stored;
   if (kept) return kept;
   if (kept === '' || notNow) return UNKNOWN_AUTHOR;
   return null;
@@ -741,9 +746,11 @@ function savedComments() {
 }
 
 // A copy of the flow for a save: the wrappers of comments that are not saved
-// (drafts nobody wrote in) are left out, the text they held kept.
+// (drafts nobody wrote in) are left out, the text they held kept, and the
+// highlight of the comment in view is not written.
 function flowCopyForSave() {
   const copy = state.flow.cloneNode(true);
+  Comments.focus(copy, null);
   const kept = new Set(savedComments().map((t) => t.id));
   for (const id of Comments.elementsById(copy).keys()) {
     if (!kept.has(id)) Comments.unwrap(copy, id);

@@ -186,13 +186,17 @@
 
   // Marks what the range holds as inserted by `author`; text already in an
   // own insertion of that author is left as it is (and not split, so a run
-  // of typing stays one text node).
+  // of typing stays one text node). Answers how many text nodes it wrapped:
+  // 0 when it changed nothing.
   function markInserted(doc, range, author, records, at) {
     const id = newId();
+    let wrapped = 0;
     for (const piece of piecesIn(doc, range)) {
       if (ownAround(piece.node, 'ins', author)) continue;
       wrap(doc, splitOut(piece), 'ins', author, id, records, at);
+      wrapped += 1;
     }
+    return wrapped;
   }
 
   // Marks what the range holds as deleted by `author`. Text already deleted

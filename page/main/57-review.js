@@ -314,8 +314,10 @@ function trackInsertedSince(start) {
   const range = state.doc.createRange();
   range.setStart(from.node, from.offset);
   range.setEnd(to.node, to.offset);
-  Track.markInserted(state.doc, range, trackAuthor(), changeRecords(), reviewTime());
-  caretAtPoint(end);
+  // Putting the caret back makes the engine lay the document out at once: it
+  // is put back only when the marking moved text (typing inside an own mark
+  // moves nothing, and the caret stays where the engine left it).
+  if (Track.markInserted(state.doc, range, trackAuthor(), changeRecords(), reviewTime())) caretAtPoint(end);
 }
 
 // Marks every text of pasted or dropped material inserted before it goes in,
@@ -523,9 +525,12 @@ function showResolved() {
 
 // A time for the person's locale, medium date and short time; the stored
 // text when it cannot be read.
+let commentTimeFormat = null;
+
 function commentTime(at) {
   try {
-    return new Intl.DateTimeFormat(undefined, { dateStyle: 'medium', timeStyle: 'short' }).format(new Date(at));
+    if (!commentTimeFormat) commentTimeFormat = new Intl.DateTimeFormat(undefined, { dateStyle: 'medium', timeStyle: 'short' });
+    return commentTimeFormat.format(new Date(at));
   } catch {
     return String(at || '');
   }

@@ -341,3 +341,29 @@ test('a native document keeps its tracking, marks, records and threads through a
   assert.deepEqual(again.changes, records.changes);
   assert.deepEqual(again.comments, records.comments.filter((c) => c.text));
 });
+
+test('a Word file\'s tracked changes open as marks by their authors, and Next and Accept all work on them', { skip: skip || (!fs.existsSync(CORPUS) && '../shared/corpus is absent') }, async (t) => {
+  const home = makeHome();
+  const file = path.join(home, 'poi__delins.docx');
+  fs.copyFileSync(path.join(CORPUS, 'poi__delins.docx'), file);
+  const { driver } = await boot(t, { home, args: [file] });
+  await until(driver, () => Array.from(document.querySelectorAll('.toast')).some((n) => /^Opened /.test(n.textContent)), 60000);
+  const shown = await inPage(driver, (d) => {
+    const marks = Array.from(d.querySelectorAll('#flow ins[data-change], #flow del[data-change]'));
+    return { ids: Array.from(new Set(marks.map((m) => m.getAttribute('data-change')))), authors: Array.from(new Set(marks.map((m) => m.getAttribute('data-author')))) };
+  });
+  const records = await review(driver);
+  assert.ok(shown.ids.length > 1, JSON.stringify(shown));
+  assert.deepEqual(shown.authors, ['pavel']);
+  assert.deepEqual(shown.ids.filter((id) => !records.changes[id]), [], 'every mark has its record');
+  await screenshot(driver, path.join(SHOTS, 'review-word-changes.png'));
+  await clearToasts(driver);
+  await click(driver, 'btn-change-next');
+  const selected = await inPage(driver, (d) => d.getSelection().toString());
+  const firstText = await inPage(driver, (d, $, id) => Array.from(d.querySelectorAll('#flow [data-change]'))
+    .filter((m) => m.getAttribute('data-change') === id).map((m) => m.textContent).join(''), shown.ids[0]);
+  assert.equal(selected.replace(/\s+/g, ''), firstText.replace(/\s+/g, ''));
+  await click(driver, 'btn-change-accept-all');
+  assert.deepEqual(await toasts(driver), ['Accepted ' + shown.ids.length + ' changes.']);
+  assert.equal(await inPage(driver, (d) => d.querySelectorAll('#flow ins[data-change], #flow del[data-change]').length), 0);
+});

@@ -398,6 +398,13 @@ function onCopyOrCut(e, cut) {
   e.preventDefault();
   if (cut && !(formLocked() && lockRefusesHere())) {
     if (history) history.commit('cut');
-    asOwnInput(() => state.doc.execCommand('delete', false));
+    // While tracking, what is cut stays, marked deleted, as the engine's own cut would leave it.
+    if (trackingOn()) {
+      trackReplaceSelection();
+      markDirty(true);
+      scheduleRepaginate();
+    } else {
+      asOwnInput(() => state.doc.execCommand('delete', false));
+    }
   }
 }

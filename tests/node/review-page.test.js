@@ -201,6 +201,15 @@ test('tracked typing and deleting through the frame\'s events, as one reviewer',
   p.key('Enter');
   assert.deepEqual(p.toasts(), ['Joining paragraphs is not tracked yet, so it is not marked for review.']);
 
+  // A cut the page makes itself (text in capitals) leaves the text, marked deleted.
+  p.set('<p>a<span data-orvelpage-caps="1">{bc}</span>d</p>');
+  const cut = new p.c.state.doc.defaultView.Event('cut', { bubbles: true, cancelable: true });
+  const copied = {};
+  Object.defineProperty(cut, 'clipboardData', { value: { setData: (type, v) => { copied[type] = v; } } });
+  p.c.state.flow.dispatchEvent(cut);
+  assert.equal(p.html(), '<p>a<span data-orvelpage-caps="1"><del data-change="c1" data-author="Ana">bc</del></span>d</p>');
+  assert.equal(copied['text/plain'], 'bc');
+
   // A paste: each text marked inserted, all with one time.
   p.set('<p>a|b</p>');
   const frag = p.c.state.doc.createDocumentFragment();

@@ -210,6 +210,22 @@ test('tracked typing and deleting through the frame\'s events, as one reviewer',
   assert.equal(p.html(), '<p>a<span data-orvelpage-caps="1"><del data-change="c1" data-author="Ana">bc</del></span>d</p>');
   assert.equal(copied['text/plain'], 'bc');
 
+  // A move by drag: deleted where it stood, inserted where it was let go.
+  p.set('<p>one {two} three</p>');
+  const doc = p.c.state.doc;
+  const at = doc.createRange();
+  at.setStart(p.c.state.flow.querySelector('p').lastChild, 13);
+  doc.caretRangeFromPoint = () => at;
+  p.c.state.internalDrag = true;
+  const drop = new doc.defaultView.Event('drop', { bubbles: true, cancelable: true });
+  const dragged = { 'text/html': 'two', 'text/plain': 'two' };
+  Object.defineProperty(drop, 'dataTransfer', { value: { getData: (type) => dragged[type] || '', files: [], items: [], types: Object.keys(dragged) } });
+  p.c.state.flow.dispatchEvent(drop);
+  p.c.state.internalDrag = false;
+  delete doc.caretRangeFromPoint;
+  assert.equal(drop.defaultPrevented, true);
+  assert.equal(p.html(), '<p>one <del data-change="c1" data-author="Ana">two</del> three<ins data-change="c2" data-author="Ana">two</ins></p>');
+
   // A paste: each text marked inserted, all with one time.
   p.set('<p>a|b</p>');
   const frag = p.c.state.doc.createDocumentFragment();

@@ -311,6 +311,7 @@ test('the reviewer\'s name signed out: the first change is "Unknown", the bar as
   const commenting = p.c.newComment();
   await tick(5);
   assert.equal(p.c.state.comments.length, 0, 'not recorded before the name');
+  assert.equal(p.w.document.activeElement, p.$('reviewer-name-input'), 'a comment\'s question takes the keyboard');
   p.$('reviewer-name-input').value = '  Reviewer A ';
   p.click('reviewer-name-ok');
   await commenting;

@@ -28,6 +28,7 @@ function tool(name) {
 const skip = !fs.existsSync(BINARY) ? 'the program is not built'
   : !tool('openssl') ? 'openssl not installed' : !tool('curl') && 'curl not installed';
 const TOKEN = 'tok-e2e-4b1d-never-shown';
+const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // A throwaway certificate for 127.0.0.1.
 function certificate(dir) {
@@ -102,9 +103,14 @@ test('a test build signs in through the browser and shows the name', { skip }, a
   await driver.findElement(By.css('.ribbon-tab[data-tab="file"]')).click();
   await driver.findElement(By.css('.backstage-item[data-page="account"]')).click();
   await until(driver, () => document.getElementById('account-summary').textContent.startsWith('Not signed in.'), 10000);
+  assert.deepEqual(await driver.executeScript(() => ['btn-sign-in', 'btn-sign-out', 'btn-account-refresh']
+    .map((id) => document.getElementById(id).getBoundingClientRect().width > 0)), [true, false, false]);
   await driver.findElement(By.id('btn-sign-in')).click();
   await until(driver, () => document.getElementById('account-summary').textContent === 'Signed in as Ada Lovelace.', 30000);
   await until(driver, () => /Ada Lovelace/.test(document.querySelector('.name-in-documents-note').textContent), 10000);
+  assert.deepEqual(await driver.executeScript(() => ['btn-sign-in', 'btn-sign-out', 'btn-account-refresh']
+    .map((id) => document.getElementById(id).getBoundingClientRect().width > 0)), [false, true, true]);
+  await pause(800);  // the window's next frame
   await screenshot(driver, path.join(shots, 'signed-in.png'));
   assert.deepEqual(seen.paths.slice(0, 3), ['/signin', '/api/token', '/api/me']);
 
@@ -119,5 +125,6 @@ test('a test build signs in through the browser and shows the name', { skip }, a
   await driver.findElement(By.id('btn-sign-out')).click();
   await until(driver, () => document.getElementById('account-summary').textContent.startsWith('Not signed in.'), 10000);
   assert.equal(fs.existsSync(session), false);
+  await pause(800);
   await screenshot(driver, path.join(shots, 'signed-out.png'));
 });

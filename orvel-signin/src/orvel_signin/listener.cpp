@@ -74,6 +74,22 @@ Head read_head(int fd, Clock::time_point deadline, std::string& head) {
 
 }  // namespace
 
+Judged judge_request(const std::string& head, const std::string& state) {
+  const std::string line = head.substr(0, head.find("\r\n"));
+  const std::size_t sp1 = line.find(' ');
+  const std::size_t sp2 = sp1 == std::string::npos ? sp1 : line.find(' ', sp1 + 1);
+  if (sp2 == std::string::npos || line.compare(0, sp1, "GET") != 0) return {400, std::nullopt};
+  const std::string target = line.substr(sp1 + 1, sp2 - sp1 - 1);
+  const std::size_t q = target.find('?');
+  if (target.substr(0, q) != kCallbackPath) return {404, std::nullopt};
+  const std::string query = q == std::string::npos ? "" : target.substr(q + 1);
+  Callback cb{query_value(query, "code").value_or(""), query_value(query, "error").value_or(""),
+              query_value(query, "state").value_or("")};
+  if (state.empty() || cb.state != state) return {400, std::nullopt};
+  if (cb.code.empty() && cb.error.empty()) return {400, std::nullopt};
+  return {200, cb};
+}
+
 std::optional<std::string> query_value(const std::string& query, const std::string& key) {
   std::size_t at = 0;
   while (at <= query.size()) {
@@ -159,31 +175,17 @@ orvel_base::Result<Callback> Listener::wait_for_callback(std::chrono::millisecon
       continue;
     }
     if (got == Head::Incomplete) continue;
-    const std::string line = head.substr(0, head.find("\r\n"));
-    const std::size_t sp1 = line.find(' ');
-    const std::size_t sp2 = line.find(' ', sp1 == std::string::npos ? sp1 : sp1 + 1);
-    if (sp1 == std::string::npos || sp2 == std::string::npos || line.compare(0, sp1, "GET") != 0) {
-      answer(conn.get(), 400, "Bad Request", "Ruze did not understand that request.");
-      continue;
-    }
-    const std::string target = line.substr(sp1 + 1, sp2 - sp1 - 1);
-    const std::size_t q = target.find('?');
-    if (target.substr(0, q) != kCallbackPath) {
+    Judged judged = judge_request(head, state_);
+    if (judged.status == 404) {
       answer(conn.get(), 404, "Not Found", "There is nothing here.");
       continue;
     }
-    const std::string query = q == std::string::npos ? "" : target.substr(q + 1);
-    Callback cb{query_value(query, "code").value_or(""), query_value(query, "error").value_or(""),
-                query_value(query, "state").value_or("")};
-    if (state_.empty() || cb.state != state_) {
+    if (!judged.callback) {
       answer(conn.get(), 400, "Bad Request",
              "This answer does not belong to the sign-in Ruze started, so it was ignored.");
       continue;
     }
-    if (cb.code.empty() && cb.error.empty()) {
-      answer(conn.get(), 400, "Bad Request", "The answer carried no sign-in code.");
-      continue;
-    }
+    const Callback cb = *judged.callback;
     answer(conn.get(), 200, "OK",
            cb.error.empty() ? "You are signed in. You can close this tab and go back to Ruze."
                             : "The sign-in was not completed. You can close this tab.");

@@ -67,6 +67,15 @@ class Listener {
   std::string state_;
 };
 
+// What the listener makes of one request head (the request line and the
+// headers, up to and including the blank line): the answer's status (200
+// for this sign-in's callback, else 400 or 404) and, for 200, the callback.
+struct Judged {
+  int status = 400;
+  std::optional<Callback> callback;
+};
+Judged judge_request(const std::string& head, const std::string& state);
+
 // Percent-decodes one query value ("+" is a space); nothing when an escape
 // is broken.
 std::optional<std::string> query_value(const std::string& query, const std::string& key);

@@ -49,6 +49,7 @@ orvel_test(ruvivudod_commands_tests
     ${RUVIVUDOD_COMMANDS_DIR}/../pdf/tests/pdf_fixtures.cpp
     ${RUVIVUDOD_COMMANDS_DIR}/tests/hostile_input_test.cpp
     ${RUVIVUDOD_COMMANDS_DIR}/../cite/tests/cite_commands_test.cpp
+    ${RUVIVUDOD_COMMANDS_DIR}/../account/tests/sign_in_test.cpp
   LIBS ruvivudod_commands z)
 target_compile_definitions(ruvivudod_commands_tests PRIVATE POINTERHOLDER_TRANSITION=4)
 # The hostile packages are crafted byte by byte with the container's tests' builder.

@@ -91,7 +91,7 @@ test('a signed update is offered, replaces the program and starts it again with 
   // This copy may replace itself: the install button, not the downloads page.
   assert.deepEqual(await driver.executeScript(() => ['update-install', 'update-site']
     .map((id) => document.getElementById(id).getBoundingClientRect().width > 0)), [true, false]);
-  await pause(800);
+  await pause(2000);  // the window's next frames, on a loaded machine
   await screenshot(driver, path.join(shots, 'update-offered.png'));
 
   await driver.findElement(By.id('update-install')).click();

@@ -251,3 +251,24 @@ TEST_F(AccountService, RefusesStatesAndChallengesThePageCouldNotHaveMade) {
 }
 
 }  // namespace
+
+namespace {
+
+// A reply that comes back after a sign-out or a new sign-in never undoes it.
+TEST_F(AccountService, ALateReplyLeavesALaterSessionAlone) {
+  namespace store = orvel_signin::store;
+  ASSERT_TRUE(store::save({"token-new", "", ""}));
+  ASSERT_TRUE(store::keep_names_if_current("token-old", "Old Name", "old"));
+  ASSERT_TRUE(store::forget_if_current("token-old"));
+  auto kept = store::load();
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->token, "token-new");
+  EXPECT_EQ(kept->name, "");
+  ASSERT_TRUE(store::keep_names_if_current("token-new", "Ada", "ada"));
+  EXPECT_EQ(store::load()->name, "Ada");
+  ASSERT_TRUE(store::forget());
+  ASSERT_TRUE(store::keep_names_if_current("token-new", "Ada", "ada"));
+  EXPECT_FALSE(store::load()) << "a sign-out stays a sign-out";
+}
+
+}  // namespace

@@ -54,15 +54,20 @@ orvel_https::Options options(const std::string& token = {}) {
   return o;
 }
 
-// A bearer request for the kept session; a 401 forgets the session.
-orvel_base::Result<account::Reply> ask(const std::string& path) {
+struct Asked {
+  account::Reply reply;
+  std::string token;  // the token the request carried
+};
+
+// A bearer request for the kept session; a 401 forgets that session.
+orvel_base::Result<Asked> ask(const std::string& path) {
   if (!service()) return fail(kNotSetUp);
   auto session = store::load();
   if (!session) return fail(kNobodySignedIn);
   auto r = orvel_https::get(base() + path, options(session->token));
   if (!r) return fail(r.error());
-  if (r->status == 401) (void)store::forget();
-  return account::Reply{r->status, std::move(r->body)};
+  if (r->status == 401) (void)store::forget_if_current(session->token);
+  return Asked{account::Reply{r->status, std::move(r->body)}, session->token};
 }
 
 }  // namespace
@@ -116,22 +121,23 @@ orvel_base::Status exchange(const std::string& code, const std::string& verifier
 
 orvel_base::Result<Reply> whoami() {
   auto r = ask("/api/me");
-  if (!r || r->status != 200) return r;
-  auto who = orvel_base::parse_json(r->body, 16, "the account service's answer");
-  if (!who || !who->is_object()) return r;
-  auto session = store::load();
-  if (!session) return r;
+  if (!r) return fail(r.error());
+  if (r->reply.status != 200) return r->reply;
+  auto who = orvel_base::parse_json(r->reply.body, 16, "the account service's answer");
+  if (!who || !who->is_object()) return r->reply;
   auto text = [&](const char* key) {
     auto it = who->find(key);
     return it != who->end() && it->is_string() ? it->get<std::string>() : std::string();
   };
-  session->name = text("name");
-  session->username = text("username");
-  (void)store::save(*session);
-  return r;
+  (void)store::keep_names_if_current(r->token, text("name"), text("username"));
+  return r->reply;
 }
 
-orvel_base::Result<Reply> destinations() { return ask("/api/destinations"); }
+orvel_base::Result<Reply> destinations() {
+  auto r = ask("/api/destinations");
+  if (!r) return fail(r.error());
+  return r->reply;
+}
 
 orvel_base::Status sign_out() {
   auto session = store::load();

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <nlohmann/json.hpp>
 
 #include "atomic.hpp"
@@ -19,6 +20,12 @@ namespace fs = std::filesystem;
 using orvel_base::fail;
 
 constexpr std::uint64_t kMaxSessionBytes = 64 * 1024;
+
+// Every change of the kept session, so that a read-and-write of it is whole.
+std::mutex& changes() {
+  static std::mutex m;
+  return m;
+}
 
 std::string text_of(const nlohmann::json& j, const char* key) {
   auto it = j.find(key);
@@ -45,7 +52,9 @@ std::optional<Session> load() {
   return s;
 }
 
-orvel_base::Status save(const Session& session) {
+namespace {
+
+orvel_base::Status save_unlocked(const Session& session) {
   auto path = session_path();
   if (!path)
     return fail("The sign-in could not be kept: there is no folder for the suite's state.");
@@ -67,13 +76,42 @@ orvel_base::Status save(const Session& session) {
   return orvel_base::ok();
 }
 
-orvel_base::Status forget() {
+orvel_base::Status forget_unlocked() {
   auto path = session_path();
   if (!path) return orvel_base::ok();
   if (::unlink(path->c_str()) != 0 && errno != ENOENT)
     return fail("The sign-in could not be forgotten: " + path->string() + ": " +
                 std::strerror(errno));
   return orvel_base::ok();
+}
+
+}  // namespace
+
+orvel_base::Status save(const Session& session) {
+  std::lock_guard lock(changes());
+  return save_unlocked(session);
+}
+
+orvel_base::Status forget() {
+  std::lock_guard lock(changes());
+  return forget_unlocked();
+}
+
+orvel_base::Status keep_names_if_current(const std::string& token, const std::string& name,
+                                         const std::string& username) {
+  std::lock_guard lock(changes());
+  auto session = load();
+  if (!session || session->token != token) return orvel_base::ok();
+  session->name = name;
+  session->username = username;
+  return save_unlocked(*session);
+}
+
+orvel_base::Status forget_if_current(const std::string& token) {
+  std::lock_guard lock(changes());
+  auto session = load();
+  if (!session || session->token != token) return orvel_base::ok();
+  return forget_unlocked();
 }
 
 }  // namespace orvel_signin::store

@@ -31,4 +31,12 @@ orvel_base::Status save(const Session& session);
 // Forgets the session. Nothing kept is success.
 orvel_base::Status forget();
 
+// The two steps a reply from the service takes once it is back, each only
+// while the session kept is still the one whose token the request carried
+// (a sign-out or a new sign-in meanwhile is never undone): keeping the name
+// and user name the service gave, and forgetting a token it refused.
+orvel_base::Status keep_names_if_current(const std::string& token, const std::string& name,
+                                         const std::string& username);
+orvel_base::Status forget_if_current(const std::string& token);
+
 }  // namespace orvel_signin::store

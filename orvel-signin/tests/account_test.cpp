@@ -175,6 +175,11 @@ TEST_F(AccountService, SignsInThroughTheBrowserAndKeepsTheTokenPrivate) {
   // The name the service gives is the saver's name now.
   EXPECT_EQ(orvel_signin::identity::for_save("Ruze").author, "Ada Lovelace");
   EXPECT_EQ(orvel_signin::identity::import_saver(), "login-person");
+  // With the suite switch off, saves and imports record no name at all.
+  ASSERT_TRUE(orvel_signin::identity::name_in_documents_set(false));
+  EXPECT_EQ(orvel_signin::identity::for_save("Ruze").author, std::nullopt);
+  EXPECT_EQ(orvel_signin::identity::import_saver(), std::nullopt);
+  ASSERT_TRUE(orvel_signin::identity::name_in_documents_set(true));
 
   // The token is kept 0600 in a 0700 folder, and appears in nothing handed out.
   const fs::path file = *orvel_signin::store::session_path();

@@ -136,7 +136,7 @@ const OWNERS = {
 const CORE = ['el', 'invoke', 'toast', 'openModal', 'closeModal', 'setButtonLabel', 'markDirty', 'fileLabel',
   'remembered', 'pickFile', 'pickSave', 'adoptTitle', 'withTitle', 'headingTitle', 'mount', 'setDocument',
   'underPolicy', 'chromeCss', 'bundledFonts', 'bundledFace', 'keepTripleClickInBlock', 'formatId',
-  'featureAllowed', 'applyFormat', 'toggleTheme', 'setRibbonPosition', 'notAvailable', 'start', 'boot'];
+  'featureAllowed', 'applyFormat', 'toggleTheme', 'setRibbonPosition', 'start', 'boot'];
 
 function declaredIn(file) {
   const text = fs.readFileSync(path.join(PAGE_DIR, 'main', file), 'utf8');

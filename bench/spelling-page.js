@@ -48,6 +48,8 @@ async function main() {
     console.log(`  whole document: ${stats.done.toFixed(0)} ms (aim: under 1 s)`);
     console.log(`  longest checking slice on the page's thread: ${stats.longest.toFixed(1)} ms (aim: none over 16 ms)`);
     console.log(`  spell_check_words calls: ${stats.checks}, distinct words asked: ${stats.words}`);
+    console.log(`  dictionary known: ${(stats.resolved || 0).toFixed(0)} ms, blocks ordered: ${(stats.marked || 0).toFixed(0)} ms, ` +
+      `first answer: ${(stats.answered || 0).toFixed(0)} ms, page's thread first free: ${(stats.free || 0).toFixed(0)} ms; ${stats.slices} slices, ${(stats.busy || 0).toFixed(0)} ms of work`);
   } finally {
     await app.quit();
   }

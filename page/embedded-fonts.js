@@ -3,8 +3,9 @@
 // carries the font table (word/fontTable.xml), its relationships and the
 // embedded faces (word/fonts/*.odttf) with the document; `build` reads the
 // faces the document's text names, undoes Word's obfuscation with the key
-// the table gives, and honours each face's embedding permission (its OS/2
-// fsType).
+// the table gives, honours each face's embedding permission (its OS/2
+// fsType) and hands each face to `cut`, the native side's HarfBuzz pass, so
+// that the engine only ever meets a font HarfBuzz rewrote.
 (function (root) {
   'use strict';
 
@@ -125,13 +126,10 @@
     return new RegExp('(^|["\'`,:;\\s(])' + escaped + '(?=\\s*(["\'`,;)}!<&]|$))', 'i').test(text);
   }
 
-  // { css, printCss, families, refused, listed } for the carried files: the
-  // rules of the faces that may be drawn, of those that may also go into a
-  // PDF, the faces declared, the faces refused ({ family, weight, style,
-  // reason }) and the faces drawn on screen only (the same). All empty when
-  // the carried files hold no font table.
-  function build(carried, naming) {
-    const out = { css: '', printCss: '', families: [], refused: [], listed: [] };
+  // The faces the carried files embed for the families the text names:
+  // { faces: [{ family, weight, style, bytes, screenOnly }], refused }.
+  function read(carried, naming) {
+    const out = { faces: [], refused: [] };
     const files = carried && typeof carried === 'object' ? carried : {};
     const tableText = textOf(files[CARRIED + TABLE]);
     const relsText = textOf(files[CARRIED + TABLE_RELS]);
@@ -139,8 +137,6 @@
     const rels = targets(relsText);
     const table = new DOMParser().parseFromString(tableText, 'application/xml');
     const text = String(naming || '');
-    const css = [];
-    const printCss = [];
     let total = 0;
     for (const font of Array.from(table.getElementsByTagNameNS(W, 'font'))) {
       const family = familyOf(font.getAttributeNS(W, 'name'));
@@ -176,16 +172,44 @@
           continue;
         }
         total += raw.length;
-        const rule = FontEmbed.faceRule(family, kind.weight, kind.style === 'italic', 'data:font/ttf;base64,' + base64(bytes));
-        css.push(rule);
-        out.families.push(face);
-        if (screenOnly(bits)) out.listed.push(Object.assign({ reason: screenOnly(bits) }, face));
-        else printCss.push(rule);
+        out.faces.push(Object.assign({ bytes, screenOnly: screenOnly(bits) }, face));
       }
     }
-    out.css = css.join('\n');
-    out.printCss = printCss.join('\n');
     return out;
+  }
+
+  // Resolves { css, printCss, families, refused, listed } for the carried
+  // files: the rules of the faces that may be drawn, of those that may also
+  // go into a PDF, the faces declared, the faces refused ({ family, weight,
+  // style, reason }) and the faces drawn on screen only (the same). All
+  // empty when the carried files hold no font table. `cut(dataUrl)` resolves
+  // the face rewritten by HarfBuzz (a face it refuses is refused with its
+  // sentence).
+  function build(carried, naming, cut) {
+    const found = read(carried, naming);
+    const out = { css: '', printCss: '', families: [], refused: found.refused, listed: [] };
+    return Promise.all(found.faces.map((face) => Promise.resolve()
+      .then(() => cut('data:font/ttf;base64,' + base64(face.bytes)))
+      .then((url) => ({ face, url }), (err) => ({ face, error: err && err.message ? err.message : String(err) }))))
+      .then((results) => {
+        const css = [];
+        const printCss = [];
+        for (const { face, url, error } of results) {
+          const declared = { family: face.family, weight: face.weight, style: face.style };
+          if (error || typeof url !== 'string' || !/^data:font\/(ttf|otf);base64,/.test(url)) {
+            out.refused.push(Object.assign({ reason: error || 'it could not be read' }, declared));
+            continue;
+          }
+          const rule = FontEmbed.faceRule(face.family, face.weight, face.style === 'italic', url);
+          css.push(rule);
+          out.families.push(declared);
+          if (face.screenOnly) out.listed.push(Object.assign({ reason: face.screenOnly }, declared));
+          else printCss.push(rule);
+        }
+        out.css = css.join('\n');
+        out.printCss = printCss.join('\n');
+        return out;
+      });
   }
 
   // The font shorthands to load before laying out again.

@@ -164,7 +164,10 @@ test('a Word file that embeds its fonts is drawn in the faces it carries', { ski
       };
       const own = draw('"Probe Calibri"');
       const style = d.getElementById('ruvivudod-embedded-fonts').textContent;
+      const src = /url\("data:font\/ttf;base64,([^"]+)"\)/.exec(style);
       done({
+        // The rule carries the face as HarfBuzz rewrote it (cut), not the file's.
+        rewritten: Boolean(src) && src[1] !== face && src[1].length < face.length,
         same: draw('"Calibri"') === own,
         standIn: draw('"Carlito"') === own,
         families: (style.match(/font-family:"[^"]+"/g) || []),
@@ -173,6 +176,7 @@ test('a Word file that embeds its fonts is drawn in the faces it carries', { ski
   }, face);
   assert.equal(r.error, undefined, r.error);
   assert.deepEqual(r.families, ['font-family:"Calibri"']);
+  assert.ok(r.rewritten, 'the engine meets the face HarfBuzz cut, not the raw one');
   assert.ok(r.same, 'Calibri is drawn in the embedded face');
   assert.ok(!r.standIn, 'the stand-in draws other shapes, so the comparison tells them apart');
   // The body text is set in Calibri, the face compared above.

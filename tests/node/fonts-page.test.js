@@ -127,12 +127,21 @@ function carriedWith(faces) {
   return files;
 }
 
-test('a Word file\'s embedded faces are drawn as their licences allow, for the families its text names', () => {
+test('a Word file\'s embedded faces are drawn as their licences allow, for the families its text names', async () => {
   global.DOMParser = new JSDOM('').window.DOMParser;
   try {
     const naming = '<p style="font-family:\'Fancy Script\'">a</p><span style="font-family:Plain Sans">b</span>' +
-      '<i style="font-family:&quot;Locked&quot;">c</i> Whole Face, Broken, Missing, Tiny';
-    const built = EmbeddedFonts.build(carriedWith([
+      '<i style="font-family:&quot;Locked&quot;">c</i> Whole Face, Broken, Missing, Tiny, Uncut';
+    // The native side's HarfBuzz pass, here giving each face back as it came
+    // (and refusing one): what it was handed is kept to look at.
+    const handed = [];
+    const cut = (url) => {
+      handed.push(url);
+      const bytes = Buffer.from(url.slice(url.indexOf(',') + 1), 'base64');
+      if (bytes.readUInt16BE(36) === 0x0001) return Promise.reject(new Error('The font could not be read by HarfBuzz.'));
+      return Promise.resolve(url);
+    };
+    const built = await EmbeddedFonts.build(carriedWith([
       { family: 'Fancy Script', tag: 'embedRegular', bytes: sfnt(0x0008) },
       { family: 'Fancy Script', tag: 'embedBoldItalic', bytes: sfnt(0x0004) },
       { family: 'Plain Sans', tag: 'embedBold', bytes: sfnt(0x0000) },
@@ -142,7 +151,8 @@ test('a Word file\'s embedded faces are drawn as their licences allow, for the f
       { family: 'Missing', tag: 'embedRegular', bytes: null },
       { family: 'Unused Face', tag: 'embedRegular', bytes: sfnt(0) },
       { family: 'Tiny', tag: 'embedRegular', bytes: new Uint8Array(11) },
-    ]), naming);
+      { family: 'Uncut', tag: 'embedRegular', bytes: sfnt(0x0001) },
+    ]), naming, cut);
     assert.deepEqual(built.families, [
       { family: 'Fancy Script', weight: 400, style: 'normal' },
       { family: 'Fancy Script', weight: 700, style: 'italic' },
@@ -154,27 +164,29 @@ test('a Word file\'s embedded faces are drawn as their licences allow, for the f
       ['Broken', 'it is not a font this editor can read'],
       ['Missing', 'the file does not carry it'],
       ['Tiny', 'it is not between 12 bytes and 16 MiB'],
+      ['Uncut', 'The font could not be read by HarfBuzz.'],
     ]);
     assert.deepEqual(built.listed, [{ reason: 'its licence does not allow it to be cut to the characters used', family: 'Whole Face', weight: 400, style: 'italic' }]);
     assert.equal((built.css.match(/@font-face/g) || []).length, 4);
     assert.equal((built.printCss.match(/@font-face/g) || []).length, 3);
     assert.ok(!built.printCss.includes('Whole Face'));
-    // The face in the rules is the de-obfuscated one.
-    const first = /url\("data:font\/ttf;base64,([^"]+)"\)/.exec(built.css)[1];
-    assert.deepEqual(new Uint8Array(Buffer.from(first, 'base64')), sfnt(0x0008));
+    // Every face drawn went through the cut, de-obfuscated.
+    assert.equal(handed.length, 5);
+    assert.deepEqual(new Uint8Array(Buffer.from(handed[0].slice(handed[0].indexOf(',') + 1), 'base64')), sfnt(0x0008));
+    assert.ok(built.css.includes(handed[0]));
     assert.deepEqual(EmbeddedFonts.loads(built.families.slice(1, 2)), ['italic 700 16px "Fancy Script"']);
-    assert.deepEqual(EmbeddedFonts.build({}, naming), { css: '', printCss: '', families: [], refused: [], listed: [] });
+    assert.deepEqual(await EmbeddedFonts.build({}, naming, cut), { css: '', printCss: '', families: [], refused: [], listed: [] });
   } finally {
     delete global.DOMParser;
   }
 });
 
-test('a family name from the font table cannot end the style it is written into', () => {
+test('a family name from the font table cannot end the style it is written into', async () => {
   global.DOMParser = new JSDOM('').window.DOMParser;
   try {
     const family = 'Evil&lt;/style&gt;&lt;script&gt;x{}';
-    const built = EmbeddedFonts.build(carriedWith([{ family, tag: 'embedRegular', bytes: sfnt(0) }]),
-      'font-family:"Evil/stylescriptx"');
+    const built = await EmbeddedFonts.build(carriedWith([{ family, tag: 'embedRegular', bytes: sfnt(0) }]),
+      'font-family:"Evil/stylescriptx"', (url) => url);
     assert.equal(built.families[0].family, 'Evil/stylescriptx');
     assert.ok(!/[<>]/.test(built.css));
   } finally {

@@ -120,6 +120,7 @@
     this.order = null;             // the blocks in document order, until blocks come or go
     this.revealing = 0;            // an animation frame is asked for to draw what came near
     this.onMove = () => this.revealSoon();
+    this.resizes = null;           // watches the frame's stage for zooms
     this.dirty = new Set();        // blocks to check
     this.waiting = new Set();      // blocks whose words are being asked
     this.timer = 0;
@@ -441,6 +442,14 @@
       } catch {
         // the window is gone
       }
+    }
+    // A zoom scales the frame and resizes the stage around it.
+    if (this.resizes) this.resizes.disconnect();
+    this.resizes = null;
+    const stage = frame && frame.parentElement;
+    if (on && stage && top && typeof top.ResizeObserver === 'function') {
+      this.resizes = new top.ResizeObserver(this.onMove);
+      this.resizes.observe(stage);
     }
     if (!on && this.revealing) {
       this.win.cancelAnimationFrame(this.revealing);

@@ -15,6 +15,7 @@
 
   const HIGHLIGHT = 'ruvivudod-misspelt';
   const SLICE_MS = 8;
+  const REVEAL_MS = 30;        // from a scroll, a zoom or a slice to drawing what came near
   const BATCH = 2000;          // words in one spell_check_words (the native side takes 10,000)
   const LONGEST = 100;         // bytes; longer words are not judged
   const SUGGESTIONS = 5;
@@ -118,7 +119,7 @@
     this.parsed = new WeakMap();   // block → { pieces, words } until the block changes
     this.shown = new Set();        // blocks whose ranges are in the highlight
     this.order = null;             // the blocks in document order, until blocks come or go
-    this.revealing = 0;            // an animation frame is asked for to draw what came near
+    this.revealing = 0;            // a timer is set to draw what came near
     this.onMove = () => this.revealSoon();
     this.resizes = null;           // watches the frame's stage for zooms
     this.dirty = new Set();        // blocks to check
@@ -382,6 +383,7 @@
   }
 
   Checker.prototype.show = function show(block, marks) {
+    if (!this.stats.firstPaint) this.stats.firstPaint = now() - this.stats.started;
     marks.forEach((m) => this.highlight.add(m.range));
     this.shown.add(block);
   };
@@ -417,12 +419,14 @@
     }
   };
 
+  // A timer, not an animation frame: the engine may hold back a frame's
+  // animation frames for as long as it paints nothing new in it.
   Checker.prototype.revealSoon = function revealSoon() {
     if (this.revealing || !this.enabled) return;
-    this.revealing = this.win.requestAnimationFrame(() => {
+    this.revealing = this.win.setTimeout(() => {
       this.revealing = 0;
       this.reveal();
-    });
+    }, REVEAL_MS);
   };
 
   // Scrolling, zooming and resizing the window bring other blocks near.
@@ -452,7 +456,7 @@
       this.resizes.observe(stage);
     }
     if (!on && this.revealing) {
-      this.win.cancelAnimationFrame(this.revealing);
+      this.win.clearTimeout(this.revealing);
       this.revealing = 0;
     }
   };
@@ -489,7 +493,6 @@
     if (spent > this.stats.longest) this.stats.longest = spent;
     this.stats.slices += 1;
     this.stats.busy += spent;
-    if (!this.stats.firstPaint && this.blocks.size) this.stats.firstPaint = now() - this.stats.started;
     if (unknown.size) this.ask(Array.from(unknown), generation);
     // Pages laid out again move blocks: what is near is looked at again.
     this.revealSoon();
@@ -598,7 +601,7 @@
       marks.push({ word: w.word, range });
     }
     // A block drawn a moment ago is drawn again at once (an edit does not
-    // blink its underlines); others wait for the next frame's look at what
+    // blink its underlines); others wait for the next look at what
     // is near, so a slice never measures the layout.
     const wasShown = this.shown.has(block);
     this.clearBlock(block);

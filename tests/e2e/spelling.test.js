@@ -208,4 +208,18 @@ test('typing keeps up while a long document is being checked, and what was typed
     return Array.from(h).some((r) => end.contains(r.startContainer));
   }, 10000).catch(() => false);
   assert.ok(last, 'the underlines at the end of the document are drawn once it is scrolled there');
+  // Zoomed out, more pages show at once and their underlines are drawn.
+  const drawnNow = () => driver.executeScript(() => document.getElementById('doc-frame').contentWindow.CSS.highlights.get('ruvivudod-misspelt').size);
+  const atEnd = await drawnNow();
+  await driver.executeScript(() => {
+    const slider = document.getElementById('zoom-slider');
+    slider.value = '25';
+    slider.dispatchEvent(new Event('input', { bubbles: true }));
+    slider.dispatchEvent(new Event('change', { bubbles: true }));
+  });
+  const zoomed = await until(driver, (was) => {
+    const n = document.getElementById('doc-frame').contentWindow.CSS.highlights.get('ruvivudod-misspelt').size;
+    return n > was ? n : false;
+  }, 5000, atEnd).catch(() => atEnd);
+  assert.ok(zoomed > atEnd, 'zoomed out, ' + zoomed + ' underlines drawn against ' + atEnd);
 });

@@ -38,7 +38,7 @@ async function main() {
     }, body);
     const stats = await until(driver, () => {
       const s = window.RuvivUdod.spellingForCheck();
-      return s && s.stats.done ? Object.assign({}, s.stats) : false;
+      return s && s.stats.done && (s.stats.firstPaint || !s.misspelt()) ? Object.assign({}, s.stats) : false;
     }, 120000).catch(() => driver.executeScript(() => Object.assign({ unfinished: true }, window.RuvivUdod.spellingForCheck().stats)));
     if (stats.unfinished) console.log('  not finished in 120 s: ' + JSON.stringify(stats));
     const pages = await driver.executeScript(() => window.RuvivUdod.pages());

@@ -120,6 +120,7 @@
     this.shown = new Set();        // blocks whose ranges are in the highlight
     this.order = null;             // the blocks in document order, until blocks come or go
     this.revealing = 0;            // a timer is set to draw what came near
+    this.revealDue = 0;            // when that timer should have fired
     this.onMove = () => this.revealSoon();
     this.resizes = null;           // watches the frame's stage for zooms
     this.dirty = new Set();        // blocks to check
@@ -423,6 +424,7 @@
   // animation frames for as long as it paints nothing new in it.
   Checker.prototype.revealSoon = function revealSoon() {
     if (this.revealing || !this.enabled) return;
+    this.revealDue = now() + REVEAL_MS;
     this.revealing = this.win.setTimeout(() => {
       this.revealing = 0;
       this.reveal();
@@ -494,8 +496,16 @@
     this.stats.slices += 1;
     this.stats.busy += spent;
     if (unknown.size) this.ask(Array.from(unknown), generation);
-    // Pages laid out again move blocks: what is near is looked at again.
-    this.revealSoon();
+    // What is near is looked at again (pages laid out again move blocks):
+    // at once for the first underlines, or when the timer is overdue behind
+    // a run of slices; else soon.
+    if ((!this.shown.size && this.blocks.size) || (this.revealing && now() >= this.revealDue)) {
+      this.win.clearTimeout(this.revealing);
+      this.revealing = 0;
+      this.reveal();
+    } else {
+      this.revealSoon();
+    }
     if (this.dirty.size) this.schedule(0);
     else if (!this.asked.size && !this.stats.done) this.stats.done = now() - this.stats.started;
   };
@@ -517,11 +527,18 @@
       // A waiting block was painted with what was known then: it is painted
       // again only when one of its words turned out misspelt (or it still
       // waits for words asked in another batch).
+      // They go before the blocks not checked yet: the first of them are
+      // the ones on screen.
+      const again = new Set();
       for (const b of this.waiting) {
         const known = this.parsed.get(b);
-        if (!known || known.words.some((w) => wrong.has(w.word) || this.asked.has(w.word))) this.dirty.add(b);
+        if (!known || known.words.some((w) => wrong.has(w.word) || this.asked.has(w.word))) again.add(b);
       }
       this.waiting.clear();
+      if (again.size) {
+        this.dirty.forEach((b) => again.add(b));
+        this.dirty = again;
+      }
       this.schedule(0);
     }, (err) => {
       if (generation !== this.generation) return;

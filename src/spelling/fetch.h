@@ -1,6 +1,7 @@
-// Downloads over HTTPS for the dictionary index and its packs, with libcurl:
-// https only (redirects too), the peer's certificate and name verified, a
-// cap on the body whatever the server declares, and time limits.
+// Downloads for the dictionary index and its packs, through the program's
+// HTTPS client (orvel-https: https only, redirects too, the peer's
+// certificate and name verified, a cap on the body whatever the server
+// declares, a time limit), with the progress and sentences of a download.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,8 @@ struct FetchOptions {
   std::string what;
   // The most bytes the body may have; a longer one is refused.
   std::uint64_t cap = 0;
+  // The whole transfer's time limit.
+  long timeout_seconds = 30;
   // Tests only: a certificate file trusted in place of the system's
   // authorities (a throwaway certificate of a loopback server). Nothing in
   // the program sets it.

@@ -346,6 +346,7 @@ Status Shared::install(const IndexEntry& entry,
   FetchOptions options;
   options.what = "the " + entry.code + " dictionary";
   options.cap = kMostPackBytes;
+  options.timeout_seconds = 600;
   options.trust = config_.trust;
   options.progress = progress;
   auto bytes = fetch_https(entry.url, options);

@@ -3,7 +3,6 @@
 # src/CMakeLists.txt.
 set(SPELLING_DIR ${CMAKE_CURRENT_LIST_DIR})
 pkg_check_modules(HUNSPELL REQUIRED IMPORTED_TARGET hunspell)
-pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 
 # The address of the dictionary index this build downloads packs from; none
 # by default, and then nothing is ever downloaded.
@@ -22,7 +21,7 @@ add_library(ruvivudod_spelling STATIC
 target_include_directories(ruvivudod_spelling PUBLIC ${SPELLING_DIR}/..)
 target_link_libraries(ruvivudod_spelling PUBLIC
   orvel_shell orvel_base orvel_container PkgConfig::HUNSPELL PkgConfig::GLIB PkgConfig::WEBKIT
-  PkgConfig::CURL OpenSSL::Crypto nlohmann_json::nlohmann_json Threads::Threads)
+  orvel_https OpenSSL::Crypto nlohmann_json::nlohmann_json Threads::Threads)
 if(ORVEL_DICTIONARY_INDEX)
   set_source_files_properties(${SPELLING_DIR}/shared.cpp PROPERTIES
     COMPILE_DEFINITIONS "ORVEL_DICTIONARY_INDEX=\"${ORVEL_DICTIONARY_INDEX}\"")

@@ -284,8 +284,8 @@ TEST(SpellingDownload, PacksThatLieOrEscapeAreRefusedAndLeaveTheStoreAsItWas) {
       {"a digest that does not match", good_pack("xx_PK"), true,
        "The xx_PK dictionary pack was refused: its contents do not match the dictionary index."},
       {"a pack larger than 20 MiB", std::string((20u << 20) + 1, 'x'), false,
-       "The server sent more than the 20 MiB allowed for the xx_PK dictionary, so it was not "
-       "used."},
+       "The xx_PK dictionary could not be downloaded: the service's reply is larger than 20 MiB, "
+       "so it was refused."},
       {"an entry that says 1 KB and inflates to 70 MiB",
        pack({{"xx_PK.aff", aff}, {"xx_PK.dic", zeros, 8, 1000, zeros_crc}}), false,
        "The xx_PK dictionary pack was refused: the entry xx_PK.dic unpacks to more than 64 MB."},
@@ -350,8 +350,8 @@ TEST(SpellingDownload, OnlyVerifiedHttpsIsUsed) {
     Shared s(untrusted);
     auto got = spell_download(s, "xx_PK");
     ASSERT_FALSE(got);
-    EXPECT_TRUE(
-        got.error().starts_with("The server of the dictionary index could not be trusted ("))
+    EXPECT_TRUE(got.error().starts_with(
+        "The dictionary index could not be downloaded: the service could not be reached: "))
         << got.error();
     EXPECT_EQ(f.server.hits("/index.json"), 0);
   }
@@ -364,7 +364,8 @@ TEST(SpellingDownload, OnlyVerifiedHttpsIsUsed) {
             "package.");
   auto redirected = spell_download(s, "zz_PK");
   ASSERT_FALSE(redirected);
-  EXPECT_TRUE(redirected.error().starts_with("The download of the zz_PK dictionary failed ("))
+  EXPECT_TRUE(redirected.error().starts_with(
+      "The zz_PK dictionary could not be downloaded: the service could not be reached: "))
       << redirected.error();
   EXPECT_TRUE(f.store_empty());
 }

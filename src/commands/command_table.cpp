@@ -15,6 +15,7 @@
 #include "commands/pdf_commands.h"
 #include "commands/platform.h"
 #include "commands/recent_documents.h"
+#include "commands/settings.h"
 #include "commands/word_commands.h"
 #include "docx_preview/preview.h"
 #include "font_embed/library.h"
@@ -527,7 +528,7 @@ std::vector<Command> build_table() {
 
       // Window chrome, platform and About.
       {"titlebar_default", Main, {}, answer(true)},
-      {"titlebar_appearance", Main, {}, answer(nullptr)},
+      {"titlebar_appearance", Main, {}, [](Call& c) { c.reply.ok(platform::titlebar_appearance()); }},
       {"titlebar_max_hovered", Main, {}, answer(false)},
       {"titlebar_set_max_button",
        Main,
@@ -564,8 +565,20 @@ std::vector<Command> build_table() {
       {"account_whoami", Pool, {}, unavailable(kNoAccount)},
       {"account_destinations", Pool, {}, unavailable(kNoAccount)},
       {"account_sign_out", Pool, {}, unavailable(kNoAccount)},
-      {"get_setting", Main, {{"key", text()}}, unavailable(kNoSettings)},
-      {"set_setting", Main, {{"key", text()}, {"value", any()}}, unavailable(kNoSettings)},
+      {"get_setting",
+       Main,
+       {{"key", text()}},
+       [](Call& c) {
+         auto r = settings::window_get(text_arg(c, "key"));
+         if (!r) return c.reply.error(r.error());
+         c.reply.ok(OJson::parse(r->dump()));
+       }},
+      {"set_setting",
+       Main,
+       {{"key", text()}, {"value", any()}},
+       [](Call& c) {
+         reply_status(c, settings::window_set(text_arg(c, "key"), c.args.at("value")));
+       }},
       {"open_in_browser", Main, {{"url", text()}}, unavailable(kNoBrowser)},
       {"name_in_documents_get", Main, {}, answer(true)},
       {"name_in_documents_set", Main, {{"on", boolean()}}, unavailable(kNoSettings)},

@@ -21,8 +21,9 @@ const baseAnswers = () => ({
 });
 
 // Every start asks for the installed font families first (not waited for). The Cite
-// pane asks for the style list as it is made; that is left out of the order here.
-const ownCalls = (shell) => shell.calls.filter((c) => c.cmd !== 'cite_styles');
+// pane asks for the style list as it is made, and the title bar whether and how
+// it draws the caption, beside the start; those are left out of the order here.
+const ownCalls = (shell) => shell.calls.filter((c) => c.cmd !== 'cite_styles' && !c.cmd.startsWith('titlebar_'));
 const commands = (shell) => ownCalls(shell).map((c) => c.cmd);
 
 async function settled(page) {

@@ -65,8 +65,7 @@ async function startOpenbox() {
 // Adds hints to what the running window manager says it supports, standing
 // in for one that supports them (openbox supports neither of ours).
 function announce(...hints) {
-  const supported = run('xprop', ['-root', '_NET_SUPPORTED']).replace(/^[^=]*=\s*/, '').split(',').map((s) => s.trim()).filter(Boolean);
-  run('xprop', ['-root', '-f', '_NET_SUPPORTED', '32a', '-set', '_NET_SUPPORTED', supported.concat(hints).join(',')]);
+  run('/usr/bin/python3', [path.join(__dirname, '..', 'lib', 'announce-wm-hints.py'), ...hints]);
 }
 
 // xcompmgr takes the compositing selection as it starts; it prints nothing.

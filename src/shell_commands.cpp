@@ -9,8 +9,8 @@
 #include "orvel_about/about.h"
 #include "orvel_platform/caption.h"
 #include "orvel_platform/platform.h"
-#include "orvel_shell/shell.h"
 #include "orvel_shell/context.h"
+#include "orvel_shell/shell.h"
 
 namespace ruvivudod {
 

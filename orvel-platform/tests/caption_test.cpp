@@ -1,3 +1,5 @@
+#include "orvel_platform/caption.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -5,8 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-
-#include "orvel_platform/caption.h"
 
 using namespace orvel_platform;
 using namespace orvel_platform::caption;
@@ -95,9 +95,10 @@ TEST(CaptionLayout, KwinrcDecidesOnlyOnKdeAndOnlyWhenItCanBeRead) {
                                 {"XDG_CURRENT_DESKTOP", "KDE"}}),
                            gtk),
             (Layout{{}, {X}}));
-  EXPECT_EQ(desktop_layout(
-                env({{"HOME", h}, {"XDG_CONFIG_HOME", "rel"}, {"XDG_CURRENT_DESKTOP", "KDE"}}), gtk),
-            (Layout{{X, A, I}, {}}));
+  EXPECT_EQ(
+      desktop_layout(env({{"HOME", h}, {"XDG_CONFIG_HOME", "rel"}, {"XDG_CURRENT_DESKTOP", "KDE"}}),
+                     gtk),
+      (Layout{{X, A, I}, {}}));
   // Without kwinrc, the toolkit's setting; without that, the default.
   EXPECT_EQ(desktop_layout(env({{"HOME", "/nonexistent"}, {"XDG_CURRENT_DESKTOP", "KDE"}}), gtk),
             (Layout{{}, {X}}));
@@ -151,13 +152,10 @@ TEST(CaptionFrame, EdgesAndCornersOfTheWindow) {
     double x, y;
     std::optional<int> edge;
   } cases[] = {
-      {0, 0, 0},         {100, 0, 1},       {399, 0, 2},        {0, 100, 3},
-      {399, 100, 4},     {0, 299, 5},       {100, 299, 6},      {399, 299, 7},
-      {17, 0, 0},        {18, 0, 1},        {0, 17, 0},         {5.9, 150, 3},
-      {6, 150, {}},      {200, 150, {}},    {-1, 0, {}},        {400, 0, {}},
-      {393.5, 150, {}},  {394, 150, 4},
+      {0, 0, 0},     {100, 0, 1},    {399, 0, 2}, {0, 100, 3},  {399, 100, 4},    {0, 299, 5},
+      {100, 299, 6}, {399, 299, 7},  {17, 0, 0},  {18, 0, 1},   {0, 17, 0},       {5.9, 150, 3},
+      {6, 150, {}},  {200, 150, {}}, {-1, 0, {}}, {400, 0, {}}, {393.5, 150, {}}, {394, 150, 4},
   };
-  for (auto& c : cases)
-    EXPECT_EQ(edge_at(c.x, c.y, 400, 300, 6), c.edge) << c.x << "," << c.y;
+  for (auto& c : cases) EXPECT_EQ(edge_at(c.x, c.y, 400, 300, 6), c.edge) << c.x << "," << c.y;
   EXPECT_EQ(edge_at(0, 0, 12, 300, 6), std::nullopt);  // too narrow to have edges
 }

@@ -528,7 +528,10 @@ std::vector<Command> build_table() {
 
       // Window chrome, platform and About.
       {"titlebar_default", Main, {}, answer(true)},
-      {"titlebar_appearance", Main, {}, [](Call& c) { c.reply.ok(platform::titlebar_appearance()); }},
+      {"titlebar_appearance",
+       Main,
+       {},
+       [](Call& c) { c.reply.ok(platform::titlebar_appearance()); }},
       {"titlebar_max_hovered", Main, {}, answer(false)},
       {"titlebar_set_max_button",
        Main,

@@ -46,6 +46,7 @@ orvel_test(ruvivudod_commands_tests
     ${RUVIVUDOD_COMMANDS_DIR}/tests/file_watch_test.cpp
     ${RUVIVUDOD_COMMANDS_DIR}/tests/document_commands_test.cpp
     ${RUVIVUDOD_COMMANDS_DIR}/tests/platform_test.cpp
+    ${RUVIVUDOD_COMMANDS_DIR}/tests/settings_test.cpp
     ${RUVIVUDOD_COMMANDS_DIR}/tests/word_commands_test.cpp
     ${RUVIVUDOD_COMMANDS_DIR}/tests/pdf_commands_test.cpp
     ${RUVIVUDOD_COMMANDS_DIR}/../pdf/tests/pdf_fixtures.cpp

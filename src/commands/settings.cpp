@@ -38,8 +38,7 @@ Result<nlohmann::json> read_settings(const std::filesystem::path& path) {
   const std::string name = "The settings file " + path.string();
   std::error_code ec;
   const auto status = std::filesystem::symlink_status(path, ec);
-  if (ec || status.type() == std::filesystem::file_type::not_found)
-    return nlohmann::json::object();
+  if (ec || status.type() == std::filesystem::file_type::not_found) return nlohmann::json::object();
   auto file = orvel_base::open_regular(path);
   if (!file) return fail(name + " could not be read: " + file.error());
   auto bytes = orvel_base::read_up_to(file->fd.get(), kMaxSettingsBytes);

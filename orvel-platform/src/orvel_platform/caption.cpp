@@ -17,9 +17,9 @@ namespace orvel_platform::caption {
 namespace {
 
 constexpr const char* kKey = "orvel-caption";
-constexpr double kRadius = 8;   // logical pixels, the corners' radius
-constexpr int kEdgeWidth = 6;   // logical pixels inside the window that resize
-constexpr int kShadowSize = 24; // logical pixels of the window manager's shadow
+constexpr double kRadius = 8;    // logical pixels, the corners' radius
+constexpr int kEdgeWidth = 6;    // logical pixels inside the window that resize
+constexpr int kShadowSize = 24;  // logical pixels of the window manager's shadow
 
 // What install_controls did to one window; owned by the window.
 struct Installed {
@@ -80,8 +80,8 @@ bool fills_place(GtkWindow* w) {
   GdkWindow* g = gtk_widget_get_window(GTK_WIDGET(w));
   if (!g) return false;
   const GdkWindowState s = gdk_window_get_state(g);
-  return (s & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN |
-               GDK_WINDOW_STATE_TILED)) != 0;
+  return (s &
+          (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN | GDK_WINDOW_STATE_TILED)) != 0;
 }
 
 // The toolkit's own frame: client-side decorations with a title widget that
@@ -261,8 +261,7 @@ gboolean on_content_motion(GtkWidget* content, GdkEventMotion* event, gpointer d
     st->edge_cursor = false;
     return FALSE;
   }
-  GdkCursor* cursor =
-      gdk_cursor_new_from_name(gtk_widget_get_display(content), cursor_for(*edge));
+  GdkCursor* cursor = gdk_cursor_new_from_name(gtk_widget_get_display(content), cursor_for(*edge));
   gdk_window_set_cursor(g, cursor);
   if (cursor) g_object_unref(cursor);
   st->edge_cursor = true;

@@ -18,7 +18,9 @@ std::string_view trim(std::string_view s) {
 
 // Adds the button unless it is already on either side.
 void add(Layout& layout, std::vector<Button>& side, Button b) {
-  auto has = [b](const std::vector<Button>& v) { return std::find(v.begin(), v.end(), b) != v.end(); };
+  auto has = [b](const std::vector<Button>& v) {
+    return std::find(v.begin(), v.end(), b) != v.end();
+  };
   if (!has(layout.left) && !has(layout.right)) side.push_back(b);
 }
 
@@ -121,7 +123,8 @@ Layout desktop_layout(const EnvReader& env, const std::optional<std::string>& gt
     else if (auto home = env("HOME"); home && !home->empty())
       folder = std::filesystem::path(*home) / ".config";
     if (folder)
-      if (auto text = read_capped(*folder / "kwinrc", kMaxKwinrcBytes)) chosen = parse_kwinrc(*text);
+      if (auto text = read_capped(*folder / "kwinrc", kMaxKwinrcBytes))
+        chosen = parse_kwinrc(*text);
   }
   if (!chosen && gtk_layout) chosen = parse_gtk_layout(*gtk_layout);
   if (!chosen) chosen = default_layout();

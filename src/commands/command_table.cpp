@@ -43,10 +43,6 @@ constexpr const char* kNoInstallCheck =
 constexpr const char* kNoTitlebar =
     "The window's own title bar controls are not available yet in this build.";
 
-std::function<void(Call&)> unavailable(const char* sentence) {
-  return [sentence](Call& c) { c.reply.error(sentence); };
-}
-
 std::function<void(Call&)> answer(OJson value) {
   return [value](Call& c) { c.reply.ok(value); };
 }

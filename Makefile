@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps npm configure build run lint test test-native test-node test-engine test-asan clean
+.PHONY: all deps npm configure build install run lint test test-native test-node test-engine test-asan clean
 
 all: build
 
@@ -25,6 +25,12 @@ configure: deps npm $(BUILD)/build.ninja
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
+
+# The program, its desktop entry, the .orvd MIME type and the icons, under
+# PREFIX (default /usr/local); DESTDIR stages them for a package.
+PREFIX ?= /usr/local
+install: build
+	@cmake --install $(BUILD) --prefix $(PREFIX)
 
 run: build
 	@if [ -n "$$DISPLAY" ] || [ -n "$$WAYLAND_DISPLAY" ]; then \

@@ -7,8 +7,10 @@
 
 #include "app_context.h"
 #include "orvel_about/about.h"
+#include "orvel_platform/caption.h"
 #include "orvel_platform/platform.h"
 #include "orvel_shell/context.h"
+#include "orvel_shell/shell.h"
 
 namespace ruvivudod {
 
@@ -35,11 +37,11 @@ bool can_update_in_place() {
   });
 }
 
-orvel_base::Status titlebar_install(orvel_shell::App& app, const orvel_shell::Invocation&) {
-  if (!app.main_gtk_window())
-    return orvel_base::fail("the window's native window could not be obtained");
-  return orvel_base::fail(
-      "The page-drawn title bar is not available yet; the desktop's own title bar stays.");
+orvel_base::Status titlebar_install(orvel_shell::App& app, const orvel_shell::Invocation& inv) {
+  GtkWindow* window = app.shell() ? app.shell()->gtk_window(inv.window) : nullptr;
+  if (!window) return orvel_base::fail("the window " + inv.window + " has no native window");
+  orvel_platform::caption::install_controls(window);
+  return orvel_base::ok();
 }
 
 }  // namespace ruvivudod

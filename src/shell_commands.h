@@ -20,9 +20,9 @@ bool can_update_in_place(const std::function<std::optional<std::string>(const ch
                          const std::function<std::optional<std::string>()>& executable);
 bool can_update_in_place();
 
-// Would ready the calling window for a caption the page draws. This build has
-// no page-drawn caption, so it always fails with a sentence and the page
-// keeps the desktop's own title bar.
+// Readies the calling web view's window for the caption the page draws
+// (orvel_platform::caption::install_controls). Fails, changing nothing, when
+// that window has no native window (it is gone).
 orvel_base::Status titlebar_install(orvel_shell::App& app, const orvel_shell::Invocation& inv);
 
 }  // namespace ruvivudod

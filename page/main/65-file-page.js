@@ -35,6 +35,8 @@ const TEMPLATES = [
     '<h2 class="s-h1">References</h2>', '<ol><li>Author, year. Title.</li></ol>'].join('\n') }
 ];
 
+// The caption may be drawn after the name is known: it is written again then
+// (see wireBackstage).
 function captionShows(name) {
   if (!document.documentElement.classList.contains('ov-caption-drawn')) return;
   OrvelTitlebar.setTitle(name || 'Ruze');
@@ -227,6 +229,7 @@ function wireBackstage() {
     item.addEventListener('click', () => showBackstage(true, item.getAttribute('data-page')));
   }
   bindButton('backstage-back', () => showBackstage(false));
+  document.addEventListener(OrvelTitlebar.DRAWN_EVENT, () => captionShows(state.docName));
   bindButton('btn-save', () => save(false));
   bindButton('btn-save-as', () => save(true));
   bindButton('btn-open', () => openBrowse());

@@ -16,6 +16,7 @@
 #include "commands/pdf_commands.h"
 #include "commands/platform.h"
 #include "commands/recent_documents.h"
+#include "commands/settings.h"
 #include "commands/word_commands.h"
 #include "docx_preview/preview.h"
 #include "font_embed/library.h"
@@ -37,16 +38,11 @@ using orvel_shell::OJson;
 using namespace args;
 
 // Sentences for the commands this build does not serve.
-constexpr const char* kNoSettings = "Settings are not available yet in this build.";
 constexpr const char* kNoAbout = "The About facts are not available yet in this build.";
 constexpr const char* kNoInstallCheck =
     "Checking how Ruze was installed is not available yet in this build.";
 constexpr const char* kNoTitlebar =
     "The window's own title bar controls are not available yet in this build.";
-
-std::function<void(Call&)> unavailable(const char* sentence) {
-  return [sentence](Call& c) { c.reply.error(sentence); };
-}
 
 std::function<void(Call&)> answer(OJson value) {
   return [value](Call& c) { c.reply.ok(value); };
@@ -554,7 +550,10 @@ std::vector<Command> build_table() {
 
       // Window chrome, platform and About.
       {"titlebar_default", Main, {}, answer(true)},
-      {"titlebar_appearance", Main, {}, answer(nullptr)},
+      {"titlebar_appearance",
+       Main,
+       {},
+       [](Call& c) { c.reply.ok(platform::titlebar_appearance()); }},
       {"titlebar_max_hovered", Main, {}, answer(false)},
       {"titlebar_set_max_button",
        Main,
@@ -621,8 +620,20 @@ std::vector<Command> build_table() {
        Pool,
        {},
        [](Call& c) { reply_status(c, orvel_signin::account::sign_out()); }},
-      {"get_setting", Main, {{"key", text()}}, unavailable(kNoSettings)},
-      {"set_setting", Main, {{"key", text()}, {"value", any()}}, unavailable(kNoSettings)},
+      {"get_setting",
+       Main,
+       {{"key", text()}},
+       [](Call& c) {
+         auto r = ruvivudod::settings::window_get(text_arg(c, "key"));
+         if (!r) return c.reply.error(r.error());
+         c.reply.ok(OJson::parse(r->dump()));
+       }},
+      {"set_setting",
+       Main,
+       {{"key", text()}, {"value", any()}},
+       [](Call& c) {
+         reply_status(c, ruvivudod::settings::window_set(text_arg(c, "key"), c.args.at("value")));
+       }},
       {"open_in_browser",
        Main,
        {{"url", text()}},

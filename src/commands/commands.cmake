@@ -19,6 +19,7 @@ add_library(ruvivudod_commands STATIC
   ${RUVIVUDOD_COMMANDS_DIR}/pdf_commands.cpp
   ${RUVIVUDOD_COMMANDS_DIR}/platform.cpp
   ${RUVIVUDOD_COMMANDS_DIR}/recent_documents.cpp
+  ${RUVIVUDOD_COMMANDS_DIR}/settings.cpp
   ${RUVIVUDOD_COMMANDS_DIR}/word_commands.cpp)
 target_include_directories(ruvivudod_commands PUBLIC ${RUVIVUDOD_COMMANDS_DIR}/..)
 target_compile_definitions(ruvivudod_commands PRIVATE ORVEL_APP_VERSION="${PROJECT_VERSION}")
@@ -26,7 +27,8 @@ target_link_libraries(ruvivudod_commands PUBLIC
   orvel_shell orvel_watch orvel_recent orvel_container orvel_signin orvel_docx_model orvel_docx_reader orvel_docx_export orvel_docx_preview
   ruvivudod_recovery
   ruvivudod_pdf ruvivudod_convert ruvivudod_spelling ruvivudod_font_embed orvel_cite
-  PkgConfig::GTK3 PkgConfig::GLIB nlohmann_json::nlohmann_json Threads::Threads)
+  PkgConfig::GTK3 PkgConfig::GLIB nlohmann_json::nlohmann_json Threads::Threads
+  orvel_platform)
 
 # The application serves the page through this table.
 if(TARGET ruvivudod_app)
@@ -44,6 +46,7 @@ orvel_test(ruvivudod_commands_tests
     ${RUVIVUDOD_COMMANDS_DIR}/tests/file_watch_test.cpp
     ${RUVIVUDOD_COMMANDS_DIR}/tests/document_commands_test.cpp
     ${RUVIVUDOD_COMMANDS_DIR}/tests/platform_test.cpp
+    ${RUVIVUDOD_COMMANDS_DIR}/tests/settings_test.cpp
     ${RUVIVUDOD_COMMANDS_DIR}/tests/word_commands_test.cpp
     ${RUVIVUDOD_COMMANDS_DIR}/tests/pdf_commands_test.cpp
     ${RUVIVUDOD_COMMANDS_DIR}/../pdf/tests/pdf_fixtures.cpp

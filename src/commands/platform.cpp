@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include "orvel_platform/caption.h"
+
 extern char** environ;
 
 namespace ruvivudod::platform {
@@ -77,6 +79,25 @@ bool run_program(const std::vector<std::string>& argv, int seconds) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+}
+
+orvel_shell::OJson titlebar_appearance() {
+  namespace caption = orvel_platform::caption;
+  const caption::Appearance a = caption::appearance();
+  auto names = [](const std::vector<caption::Button>& buttons) {
+    orvel_shell::OJson list = orvel_shell::OJson::array();
+    for (caption::Button b : buttons) list.push_back(caption::button_name(b));
+    return list;
+  };
+  orvel_shell::OJson j;
+  j["platform"] = a.platform;
+  j["left"] = names(a.layout.left);
+  j["right"] = names(a.layout.right);
+  j["rounded"] = a.rounded;
+  j["shadow"] = a.shadow == caption::Shadow::WindowManager ? "window-manager"
+                : a.shadow == caption::Shadow::Toolkit     ? "toolkit"
+                                                           : "none";
+  return j;
 }
 
 Status reveal(const std::string& path) {

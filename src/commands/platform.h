@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "orvel_base/result.h"
+#include "orvel_shell/app.h"
 
 namespace ruvivudod::platform {
 
@@ -22,6 +23,12 @@ std::string file_uri(const std::string& absolute_path);
 // output discarded; waits up to `seconds` for it. True when it ran and ended
 // with status 0, or was still running when the wait ended.
 bool run_program(const std::vector<std::string>& argv, int seconds);
+
+// The page-drawn caption's look: {"platform": "linux", "left": [...],
+// "right": [...], "rounded": bool, "shadow": "none" | "window-manager" |
+// "toolkit"}, the buttons named "minimize", "maximize", "close" in the
+// desktop's order from left to right.
+orvel_shell::OJson titlebar_appearance();
 
 // Asks the desktop's file manager to show the file: the FileManager1 ShowItems
 // call over the session bus (gdbus), else xdg-open of the file's folder.

@@ -26,5 +26,8 @@ std::optional<std::filesystem::path> xdg_cache_home() { return base("XDG_CACHE_H
 std::optional<std::filesystem::path> xdg_state_home() {
   return base("XDG_STATE_HOME", ".local/state");
 }
+std::optional<std::filesystem::path> xdg_config_home() {
+  return base("XDG_CONFIG_HOME", ".config");
+}
 
 }  // namespace orvel_base

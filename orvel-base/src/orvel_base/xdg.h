@@ -9,8 +9,9 @@
 
 namespace orvel_base {
 
-std::optional<std::filesystem::path> xdg_data_home();   // XDG_DATA_HOME, ~/.local/share
-std::optional<std::filesystem::path> xdg_cache_home();  // XDG_CACHE_HOME, ~/.cache
-std::optional<std::filesystem::path> xdg_state_home();  // XDG_STATE_HOME, ~/.local/state
+std::optional<std::filesystem::path> xdg_data_home();    // XDG_DATA_HOME, ~/.local/share
+std::optional<std::filesystem::path> xdg_cache_home();   // XDG_CACHE_HOME, ~/.cache
+std::optional<std::filesystem::path> xdg_state_home();   // XDG_STATE_HOME, ~/.local/state
+std::optional<std::filesystem::path> xdg_config_home();  // XDG_CONFIG_HOME, ~/.config
 
 }  // namespace orvel_base

@@ -262,7 +262,14 @@ TEST_F(CommandTest, CommandsWithoutAnErrorReplyAnswerTheirNeutralValue) {
     ASSERT_TRUE(r.ok) << name;
     EXPECT_TRUE(r.value.is_boolean()) << name;
   }
-  EXPECT_TRUE(call("titlebar_appearance").ok);
+  auto look = call("titlebar_appearance");
+  ASSERT_TRUE(look.ok);
+  EXPECT_EQ(look.value["platform"], "linux");
+  EXPECT_TRUE(look.value["right"].is_array());
+  for (const char* name : {"get_setting", "set_setting"}) {
+    auto r = call(name, {{"key", "theme"}, {"value", 1}});
+    EXPECT_EQ(r.error, "That setting is not available to the window.") << name;
+  }
   EXPECT_TRUE(call("name_in_documents_get").value.is_boolean());
   auto preview = call("name_in_documents_preview");
   EXPECT_TRUE(preview.ok);

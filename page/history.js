@@ -8,6 +8,9 @@
 
   const LIMIT = 120;
   const TYPING_PAUSE = 600; // ms of quiet that ends a burst of typing
+  // A pause timer that fires this much later than asked says the page was busy
+  // (a long layout): keys typed meanwhile may still wait in the engine's queue.
+  const LATE_PAUSE = 150;
 
   const ATTRIBUTE = /\s([^\s"'>\/=]+)(?:\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s"'=<>`]+)))?/g;
 
@@ -92,6 +95,7 @@
     const readCaret = options.caret;
     const setTimer = options.setTimeout || function (f, ms) { return setTimeout(f, ms); };
     const clearTimer = options.clearTimeout || function (t) { clearTimeout(t); };
+    const clock = options.now || function () { return Date.now(); };
 
     let past = [];
     let future = [];
@@ -203,7 +207,21 @@
       if (suspended) return;
       if (timer === null && settled) push(pack(settled, 'typing'));
       if (timer !== null) clearTimer(timer);
+      waitForPause();
+    }
+
+    // The burst ends after a quiet of TYPING_PAUSE. A timer that fires late ran
+    // after the page was held up, and the keys typed meanwhile may not have
+    // reached it yet: cutting the burst there would make one undo take back
+    // only the letters after the hold-up, so the burst waits for a quiet that
+    // was real.
+    function waitForPause() {
+      const due = clock() + TYPING_PAUSE;
       timer = setTimer(() => {
+        if (clock() - due > LATE_PAUSE) {
+          waitForPause();
+          return;
+        }
         timer = null;
         takeSettled();
         tell();

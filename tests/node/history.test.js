@@ -11,6 +11,7 @@ function harness() {
   const doc = { html: '', page: { size: 'A4' }, caret: null, writes: 0 };
   const timers = new Map();
   let nextTimer = 1;
+  let now = 0;
   const changes = [];
   const h = History.create({
     read: () => ({ html: doc.html, caret: doc.caret, page: JSON.parse(JSON.stringify(doc.page)) }),
@@ -19,13 +20,15 @@ function harness() {
     caret: () => doc.caret,
     setTimeout: (fn) => { const id = nextTimer++; timers.set(id, fn); return id; },
     clearTimeout: (id) => timers.delete(id),
+    now: () => now,
   });
-  const pause = () => { const fns = [...timers.values()]; timers.clear(); fns.forEach((f) => f()); };
+  // A pause of `ms` (by default, just long enough), then the timers due fire.
+  const pause = (ms) => { now += ms || 600; const fns = [...timers.values()]; timers.clear(); fns.forEach((f) => f()); };
   // As in the page: the caret is read before the character lands, then typing is reported.
   const type = (text) => { h.willType(); doc.html += text; doc.caret = doc.html.length; h.typed(); };
   const edit = async (label, fn) => { h.commit(label); fn(); await Promise.resolve(); };
   h.reset();
-  return { h, doc, pause, type, edit, changes };
+  return { h, doc, pause, type, edit, changes, timers };
 }
 
 test('a burst of typing is one step holding the state before its first character', () => {
@@ -59,6 +62,22 @@ test('undoing a burst puts the caret where the burst began, not where it was whe
   type('W');
   h.undo();
   assert.equal(doc.caret, 2);
+});
+
+test('a pause timer that fires late, after the page was held up, does not cut the burst', () => {
+  const { h, doc, pause, type, timers } = harness();
+  doc.html = 'text ';
+  h.reset();
+  doc.caret = 5;
+  // A long layout holds the page for two seconds while keys keep coming: the
+  // timer fires late, before the keys typed meanwhile arrive.
+  type('w'); type('o'); pause(2000); type('r'); type('d');
+  pause();
+  assert.equal(timers.size, 0, 'the burst ended after a real pause');
+  assert.equal(h.state().depth, 1);
+  h.undo();
+  assert.equal(doc.html, 'text ');
+  assert.equal(doc.caret, 5, 'the caret is where the word was begun');
 });
 
 test('a step recorded by a command is not swallowed by the next burst', async () => {

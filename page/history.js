@@ -8,9 +8,6 @@
 
   const LIMIT = 120;
   const TYPING_PAUSE = 600; // ms of quiet that ends a burst of typing
-  // A pause timer that fires this much later than asked says the page was busy
-  // (a long layout): keys typed meanwhile may still wait in the engine's queue.
-  const LATE_PAUSE = 150;
 
   const ATTRIBUTE = /\s([^\s"'>\/=]+)(?:\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s"'=<>`]+)))?/g;
 
@@ -95,12 +92,12 @@
     const readCaret = options.caret;
     const setTimer = options.setTimeout || function (f, ms) { return setTimeout(f, ms); };
     const clearTimer = options.clearTimeout || function (t) { clearTimeout(t); };
-    const clock = options.now || function () { return Date.now(); };
 
     let past = [];
     let future = [];
     let timer = null;
     let settled = null;
+    let lastStamp = null; // when the last key of typing was typed
     let suspended = false;
     let settleQueued = false;
     let counter = 0;
@@ -200,28 +197,24 @@
         return;
       }
       push(entry);
+      lastStamp = null;
       queueSettle();
     }
 
-    function typed() {
+    // A burst of typing changed the flow; `stamp`, when given, is when the key
+    // was typed (its event's time stamp, in ms).
+    function typed(stamp) {
       if (suspended) return;
-      if (timer === null && settled) push(pack(settled, 'typing'));
+      // A key typed within a pause of the one before belongs to its burst even
+      // when the pause timer has run meanwhile: a page held up (a long layout,
+      // a slow frame) takes keys late, and cutting the burst there would make
+      // one undo take back only the letters after the hold-up.
+      const sameBurst = typeof stamp === 'number' && lastStamp !== null && stamp >= lastStamp &&
+        stamp - lastStamp < TYPING_PAUSE;
+      if (typeof stamp === 'number') lastStamp = stamp;
+      if (timer === null && settled && !sameBurst) push(pack(settled, 'typing'));
       if (timer !== null) clearTimer(timer);
-      waitForPause();
-    }
-
-    // The burst ends after a quiet of TYPING_PAUSE. A timer that fires late ran
-    // after the page was held up, and the keys typed meanwhile may not have
-    // reached it yet: cutting the burst there would make one undo take back
-    // only the letters after the hold-up, so the burst waits for a quiet that
-    // was real.
-    function waitForPause() {
-      const due = clock() + TYPING_PAUSE;
       timer = setTimer(() => {
-        if (clock() - due > LATE_PAUSE) {
-          waitForPause();
-          return;
-        }
         timer = null;
         takeSettled();
         tell();
@@ -258,6 +251,7 @@
     // state on `to`, so undo and redo are the same step in mirror.
     function travel(from, to) {
       if (!from.length) return false;
+      lastStamp = null;
       const current = snapshot();
       const entry = from.pop();
       if (current) to.push(pack(current, ''));
@@ -284,6 +278,7 @@
       if (timer !== null) { clearTimer(timer); timer = null; }
       past = [];
       future = [];
+      lastStamp = null;
       sweep();
       takeSettled();
       tell();

@@ -11,7 +11,6 @@ function harness() {
   const doc = { html: '', page: { size: 'A4' }, caret: null, writes: 0 };
   const timers = new Map();
   let nextTimer = 1;
-  let now = 0;
   const changes = [];
   const h = History.create({
     read: () => ({ html: doc.html, caret: doc.caret, page: JSON.parse(JSON.stringify(doc.page)) }),
@@ -20,15 +19,13 @@ function harness() {
     caret: () => doc.caret,
     setTimeout: (fn) => { const id = nextTimer++; timers.set(id, fn); return id; },
     clearTimeout: (id) => timers.delete(id),
-    now: () => now,
   });
-  // A pause of `ms` (by default, just long enough), then the timers due fire.
-  const pause = (ms) => { now += ms || 600; const fns = [...timers.values()]; timers.clear(); fns.forEach((f) => f()); };
+  const pause = () => { const fns = [...timers.values()]; timers.clear(); fns.forEach((f) => f()); };
   // As in the page: the caret is read before the character lands, then typing is reported.
   const type = (text) => { h.willType(); doc.html += text; doc.caret = doc.html.length; h.typed(); };
   const edit = async (label, fn) => { h.commit(label); fn(); await Promise.resolve(); };
   h.reset();
-  return { h, doc, pause, type, edit, changes, timers };
+  return { h, doc, pause, type, edit, changes };
 }
 
 test('a burst of typing is one step holding the state before its first character', () => {
@@ -64,20 +61,27 @@ test('undoing a burst puts the caret where the burst began, not where it was whe
   assert.equal(doc.caret, 2);
 });
 
-test('a pause timer that fires late, after the page was held up, does not cut the burst', () => {
-  const { h, doc, pause, type, timers } = harness();
+test('keys typed without a pause stay one burst when the page took them late', () => {
+  const { h, doc, pause } = harness();
   doc.html = 'text ';
   h.reset();
   doc.caret = 5;
-  // A long layout holds the page for two seconds while keys keep coming: the
-  // timer fires late, before the keys typed meanwhile arrive.
-  type('w'); type('o'); pause(2000); type('r'); type('d');
-  pause();
-  assert.equal(timers.size, 0, 'the burst ended after a real pause');
+  // Keys typed 60 ms apart; a long layout held the page, so the pause timer ran
+  // between the second and the third before those reached it.
+  const key = (ch, stamp) => { h.willType(); doc.html += ch; doc.caret = doc.html.length; h.typed(stamp); };
+  key('w', 1000); key('o', 1060); pause(); key('r', 1120); key('d', 1180);
   assert.equal(h.state().depth, 1);
   h.undo();
   assert.equal(doc.html, 'text ');
   assert.equal(doc.caret, 5, 'the caret is where the word was begun');
+  // A real pause between keys still ends the burst, and a recorded step in
+  // between keeps its own entry.
+  h.redo();
+  key(' ', 5000); pause(); key('a', 5700); pause();
+  assert.equal(h.state().depth, 3);
+  h.commit('bold');
+  key('b', 5750); pause();
+  assert.equal(h.state().depth, 5);
 });
 
 test('a step recorded by a command is not swallowed by the next burst', async () => {

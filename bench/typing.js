@@ -230,7 +230,10 @@ async function undoRun(driver, region, pointer) {
   });
   for (let i = 0; i < UNDOS; i++) {
     const before = await where();
-    sendKeys(['w', 'o', 'r', 'd'], { region, pointer, interval: 60 });
+    // The word is typed at a steady 60 ms a key, as a person types it, without
+    // waiting for each key's pixels: on a loaded machine that wait would make
+    // pauses between the letters, and each pause rightly ends a burst of typing.
+    sendKeys(['w', 'o', 'r', 'd'], { region, pointer, interval: 60, timeout: 1 });
     await new Promise((r) => setTimeout(r, 1200));
     const [z] = sendKeys(['ctrl+z'], { region, pointer, timeout: 8000, interval: 10 });
     // The key may still wait behind a layout in the engine's queue: the caret is

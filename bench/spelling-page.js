@@ -38,7 +38,7 @@ async function main() {
     }, body);
     const stats = await until(driver, () => {
       const s = window.RuvivUdod.spellingForCheck();
-      return s && s.stats.done ? Object.assign({}, s.stats) : false;
+      return s && s.stats.done && (s.stats.firstPaint || !s.misspelt()) ? Object.assign({}, s.stats) : false;
     }, 120000).catch(() => driver.executeScript(() => Object.assign({ unfinished: true }, window.RuvivUdod.spellingForCheck().stats)));
     if (stats.unfinished) console.log('  not finished in 120 s: ' + JSON.stringify(stats));
     const pages = await driver.executeScript(() => window.RuvivUdod.pages());
@@ -48,6 +48,8 @@ async function main() {
     console.log(`  whole document: ${stats.done.toFixed(0)} ms (aim: under 1 s)`);
     console.log(`  longest checking slice on the page's thread: ${stats.longest.toFixed(1)} ms (aim: none over 16 ms)`);
     console.log(`  spell_check_words calls: ${stats.checks}, distinct words asked: ${stats.words}`);
+    console.log(`  dictionary known: ${(stats.resolved || 0).toFixed(0)} ms, blocks ordered: ${(stats.marked || 0).toFixed(0)} ms, ` +
+      `first answer: ${(stats.answered || 0).toFixed(0)} ms, page's thread first free: ${(stats.free || 0).toFixed(0)} ms; ${stats.slices} slices, ${(stats.busy || 0).toFixed(0)} ms of work`);
   } finally {
     await app.quit();
   }

@@ -1,8 +1,11 @@
 // EmbeddedFonts: the fonts a Word file embeds, drawn on screen, and the note a
-// PDF export adds when such a font could not be passed on. Word files cannot
-// be opened in this build yet, so `build` finds no font table and answers
-// empty; the reading of an embedded face (`deobfuscate`, with the key Word
-// keeps in word/fontTable.xml) is in place for when they can.
+// PDF export adds when such a font could not be passed on. The Word reader
+// carries the font table (word/fontTable.xml), its relationships and the
+// embedded faces (word/fonts/*.odttf) with the document; `build` reads the
+// faces the document's text names, undoes Word's obfuscation with the key
+// the table gives, honours each face's embedding permission (its OS/2
+// fsType) and hands each face to `cut`, the native side's HarfBuzz pass, so
+// that the engine only ever meets a font HarfBuzz rewrote.
 (function (root) {
   'use strict';
 
@@ -31,9 +34,182 @@
     return out;
   }
 
-  // { css, printCss, families, refused, listed } for the carried files.
-  function build() {
-    return { css: '', printCss: '', families: [], refused: [], listed: [] };
+  const CARRIED = 'docx-parts/';
+  const TABLE = 'word/fontTable.xml';
+  const TABLE_RELS = 'word/_rels/fontTable.xml.rels';
+  const W = 'http://schemas.openxmlformats.org/wordprocessingml/2006/main';
+  const R = 'http://schemas.openxmlformats.org/officeDocument/2006/relationships';
+  const EMBEDS = [
+    { tag: 'embedRegular', weight: 400, style: 'normal' },
+    { tag: 'embedBold', weight: 700, style: 'normal' },
+    { tag: 'embedItalic', weight: 400, style: 'italic' },
+    { tag: 'embedBoldItalic', weight: 700, style: 'italic' },
+  ];
+
+  // The bytes of a carried data address, or null.
+  function bytesOf(url) {
+    const m = /^data:[^,]*;base64,/.exec(typeof url === 'string' ? url : '');
+    if (!m) return null;
+    try {
+      const text = atob(url.slice(m[0].length));
+      const out = new Uint8Array(text.length);
+      for (let i = 0; i < text.length; i += 1) out[i] = text.charCodeAt(i);
+      return out;
+    } catch {
+      return null;
+    }
+  }
+
+  function textOf(url) {
+    const bytes = bytesOf(url);
+    return bytes ? new TextDecoder('utf-8').decode(bytes) : null;
+  }
+
+  function base64(bytes) {
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return btoa(text);
+  }
+
+  // The relationship targets of the font table by id, as package paths.
+  function targets(relsText) {
+    const out = new Map();
+    const doc = new DOMParser().parseFromString(relsText, 'application/xml');
+    for (const rel of Array.from(doc.getElementsByTagName('Relationship'))) {
+      const id = rel.getAttribute('Id');
+      const target = rel.getAttribute('Target') || '';
+      if (!id || rel.getAttribute('TargetMode') === 'External' || target.includes('..')) continue;
+      out.set(id, target.charAt(0) === '/' ? target.slice(1) : 'word/' + target);
+    }
+    return out;
+  }
+
+  // The face's embedding permission from its OS/2 table: the fsType bits, or
+  // null when the bytes are no TrueType or OpenType face.
+  function fsType(bytes) {
+    if (bytes.length < 12) return null;
+    const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+    const version = view.getUint32(0);
+    if (version !== 0x00010000 && version !== 0x4F54544F && version !== 0x74727565) return null;
+    const tables = view.getUint16(4);
+    for (let i = 0; i < tables; i += 1) {
+      const at = 12 + 16 * i;
+      if (at + 16 > bytes.length) return null;
+      if (view.getUint32(at) !== 0x4F532F32) continue;  // 'OS/2'
+      const offset = view.getUint32(at + 8);
+      return offset + 10 <= bytes.length ? view.getUint16(offset + 8) : null;
+    }
+    return 0;  // no OS/2 table: nothing restricts it
+  }
+
+  // Why a face with these fsType bits may not be drawn at all, or may be
+  // drawn but not passed on in a PDF; empty when it may be both.
+  function refusal(bits) {
+    if ((bits & 0x000F) === 0x0002) return 'its licence does not allow it to be embedded';
+    return '';
+  }
+  function screenOnly(bits) {
+    if (bits & 0x0200) return 'its licence allows only its bitmaps to be embedded';
+    if (bits & 0x0100) return 'its licence does not allow it to be cut to the characters used';
+    return '';
+  }
+
+  // A family name as a font-face rule may carry it and the document names it.
+  function familyOf(name) {
+    return String(name || '').replace(/[\u0000-\u001f\u007f<>{}\\";]/g, '').trim().slice(0, 200);
+  }
+
+  // Whether the document's text names the family as a whole name, case
+  // ignored (quoted in markup, the quote may be written "&quot;").
+  function names(text, family) {
+    const escaped = family.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+    return new RegExp('(^|["\'`,:;\\s(])' + escaped + '(?=\\s*(["\'`,;)}!<&]|$))', 'i').test(text);
+  }
+
+  // The faces the carried files embed for the families the text names:
+  // { faces: [{ family, weight, style, bytes, screenOnly }], refused }.
+  function read(carried, naming) {
+    const out = { faces: [], refused: [] };
+    const files = carried && typeof carried === 'object' ? carried : {};
+    const tableText = textOf(files[CARRIED + TABLE]);
+    const relsText = textOf(files[CARRIED + TABLE_RELS]);
+    if (!tableText || !relsText) return out;
+    const rels = targets(relsText);
+    const table = new DOMParser().parseFromString(tableText, 'application/xml');
+    const text = String(naming || '');
+    let total = 0;
+    for (const font of Array.from(table.getElementsByTagNameNS(W, 'font'))) {
+      const family = familyOf(font.getAttributeNS(W, 'name'));
+      if (!family || !names(text, family)) continue;
+      for (const kind of EMBEDS) {
+        const embed = font.getElementsByTagNameNS(W, kind.tag)[0];
+        if (!embed) continue;
+        const face = { family, weight: kind.weight, style: kind.style };
+        const refuse = (reason) => out.refused.push(Object.assign({ reason }, face));
+        const path = rels.get(embed.getAttributeNS(R, 'id') || '');
+        const raw = path ? bytesOf(files[CARRIED + path]) : null;
+        if (!raw) {
+          refuse('the file does not carry it');
+          continue;
+        }
+        if (raw.length < SMALLEST || raw.length > LARGEST) {
+          refuse('it is not between 12 bytes and 16 MiB');
+          continue;
+        }
+        if (total + raw.length > ALL) {
+          refuse('the embedded fonts together are larger than 48 MiB');
+          continue;
+        }
+        const key = embed.getAttributeNS(W, 'fontKey');
+        const bytes = /\.odttf$/i.test(path) || key ? deobfuscate(raw, key) : raw;
+        const bits = bytes ? fsType(bytes) : null;
+        if (bits === null) {
+          refuse('it is not a font this editor can read');
+          continue;
+        }
+        if (refusal(bits)) {
+          refuse(refusal(bits));
+          continue;
+        }
+        total += raw.length;
+        out.faces.push(Object.assign({ bytes, screenOnly: screenOnly(bits) }, face));
+      }
+    }
+    return out;
+  }
+
+  // Resolves { css, printCss, families, refused, listed } for the carried
+  // files: the rules of the faces that may be drawn, of those that may also
+  // go into a PDF, the faces declared, the faces refused ({ family, weight,
+  // style, reason }) and the faces drawn on screen only (the same). All
+  // empty when the carried files hold no font table. `cut(dataUrl)` resolves
+  // the face rewritten by HarfBuzz (a face it refuses is refused with its
+  // sentence).
+  function build(carried, naming, cut) {
+    const found = read(carried, naming);
+    const out = { css: '', printCss: '', families: [], refused: found.refused, listed: [] };
+    return Promise.all(found.faces.map((face) => Promise.resolve()
+      .then(() => cut('data:font/ttf;base64,' + base64(face.bytes)))
+      .then((url) => ({ face, url }), (err) => ({ face, error: err && err.message ? err.message : String(err) }))))
+      .then((results) => {
+        const css = [];
+        const printCss = [];
+        for (const { face, url, error } of results) {
+          const declared = { family: face.family, weight: face.weight, style: face.style };
+          if (error || typeof url !== 'string' || !/^data:font\/(ttf|otf);base64,/.test(url)) {
+            out.refused.push(Object.assign({ reason: error || 'it could not be read' }, declared));
+            continue;
+          }
+          const rule = FontEmbed.faceRule(face.family, face.weight, face.style === 'italic', url);
+          css.push(rule);
+          out.families.push(declared);
+          if (face.screenOnly) out.listed.push(Object.assign({ reason: face.screenOnly }, declared));
+          else printCss.push(rule);
+        }
+        out.css = css.join('\n');
+        out.printCss = printCss.join('\n');
+        return out;
+      });
   }
 
   // The font shorthands to load before laying out again.

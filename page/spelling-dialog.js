@@ -2,8 +2,9 @@
 // lists the dictionaries installed with the system and in the suite's own
 // store, and the common languages that are missing with the system package
 // that adds each; a dictionary in the store can be removed, a missing one
-// downloaded where this build can. `changed` is called after the installed
-// dictionaries change.
+// downloaded where this build can (the row says how far the download is, from
+// the native side's "spell-download-progress" events). `changed` is called
+// after the installed dictionaries change.
 (function (root) {
   'use strict';
 
@@ -30,7 +31,41 @@
     const also = lang.variants && lang.variants.length ? '; also serves ' + lang.variants.join(', ') : '';
     if (lang.source === 'store') return 'Installed for VazovOduzed' + also;
     if (lang.source === 'system') return 'Installed with the system (' + lang.package + ')' + also;
+    if (lang.downloadable) return 'Available to download' + (lang.licence ? ' (' + lang.licence + ')' : '');
     return 'Not installed: the system\'s ' + lang.package + ' package adds it';
+  }
+
+  // "Downloading… 40%", or the bytes so far when the size is not known.
+  function progressText(received, total) {
+    if (total > 0) return 'Downloading… ' + Math.min(100, Math.floor((received * 100) / total)) + '%';
+    if (received >= 1048576) return 'Downloading… ' + (received / 1048576).toFixed(1) + ' MB';
+    return 'Downloading… ' + Math.ceil(received / 1024) + ' KB';
+  }
+
+  // The shell's events, or null on the plain-browser road.
+  function shellEvents() {
+    const shell = root.__ORVEL__;
+    return shell && shell.event ? shell.event : null;
+  }
+
+  // Shows a download's progress in its row until `finished` resolves.
+  function followDownload(lang, detail, finished) {
+    detail.textContent = 'Downloading…';
+    const events = shellEvents();
+    if (!events) return;
+    let over = false;
+    const stopping = Promise.resolve(events.listen('spell-download-progress', (event) => {
+      const p = event && event.payload;
+      if (over || !p || p.code !== lang.code) return;
+      detail.textContent = progressText(Number(p.received) || 0, Number(p.total) || 0);
+    })).catch(() => null);
+    const stop = () => {
+      over = true;
+      stopping.then((unlisten) => {
+        if (typeof unlisten === 'function') unlisten();
+      });
+    };
+    finished.then(stop, stop);
   }
 
   function say(text) {
@@ -57,12 +92,17 @@
     const options = current;
     if (!options) return Promise.resolve();
     button.disabled = true;
-    return Promise.resolve().then(() => options.invoke(cmd, { code: lang.code })).then(() => {
+    const running = Promise.resolve().then(() => options.invoke(cmd, { code: lang.code }));
+    const detail = button.parentNode && button.parentNode.querySelector('.dict-detail');
+    const before = detail ? detail.textContent : '';
+    if (cmd === 'spell_download' && detail) followDownload(lang, detail, running);
+    return running.then(() => {
       say(done);
       if (typeof options.changed === 'function') options.changed();
       return fill(options);
     }, (err) => {
       button.disabled = false;
+      if (detail) detail.textContent = before;
       say(err && err.message ? err.message : String(err));
     });
   }
@@ -131,7 +171,7 @@
     return fill(options);
   }
 
-  const SpellingDialog = { open, close, languageLabel };
+  const SpellingDialog = { open, close, languageLabel, progressText };
 
   root.SpellingDialog = SpellingDialog;
   if (typeof module !== 'undefined' && module.exports) module.exports = SpellingDialog;

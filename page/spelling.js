@@ -6,12 +6,16 @@
 // Hunspell checker (`spell_check_words`) in batches; answers are kept until
 // `refresh()`. The blocks on screen are checked first, the rest in slices of
 // at most 8 ms that give way to input; an edit re-checks only the blocks it
-// changed.
+// changed. The misspelt words of the whole document are known, but only those
+// within a screen of the one shown are in the highlight: the engine's cost of
+// adding a range and of painting grows with the ranges a highlight holds, so
+// a long document's thousands of underlines are drawn as they come near.
 (function (root) {
   'use strict';
 
   const HIGHLIGHT = 'ruvivudod-misspelt';
   const SLICE_MS = 8;
+  const REVEAL_MS = 30;        // from a scroll, a zoom or a slice to drawing what came near
   const BATCH = 2000;          // words in one spell_check_words (the native side takes 10,000)
   const LONGEST = 100;         // bytes; longer words are not judged
   const SUGGESTIONS = 5;
@@ -38,28 +42,46 @@
     return n;
   }
 
+  // Only a token holding one of these can be an address.
+  const MAYBE_ADDRESS = /[/@]|www\.|mailto:/i;
+
+  function isMark(c) {
+    return c === "'" || c === '\u2019';
+  }
+
+  // The whitespace-delimited tokens of a text that are addresses, as
+  // [start, end) pairs in order; none for most texts, which hold no address.
+  function addressesIn(text) {
+    const out = [];
+    if (!MAYBE_ADDRESS.test(text)) return out;
+    const token = /\S+/g;
+    for (let m = token.exec(text); m; m = token.exec(text)) {
+      if (ADDRESS.test(m[0])) out.push([m.index, m.index + m[0].length]);
+    }
+    return out;
+  }
+
   // The words of a text that are to be checked, with their offsets: word-like
   // segments holding a letter and no digit, inside no address, apostrophes at
   // their ends dropped, over one character and at most 100 bytes.
   function wordsOf(text, segmenter) {
     const out = [];
+    const addresses = addressesIn(text);
+    let next = 0;  // the first address that may still hold a word
     for (const seg of segmenter.segment(text)) {
       if (!seg.isWordLike) continue;
       let word = seg.segment;
       let start = seg.index;
-      const trimmed = word.replace(EDGE_MARKS, '');
-      if (trimmed !== word) {
+      if (isMark(word[0]) || isMark(word[word.length - 1])) {
+        const trimmed = word.replace(EDGE_MARKS, '');
         start += word.indexOf(trimmed);
         word = trimmed;
       }
       if (word.length < 2 || !LETTER.test(word) || DIGIT.test(word)) continue;
-      if (utf8Length(word) > LONGEST) continue;
-      // The whitespace-delimited token the word stands in.
-      let a = start;
-      let b = start + word.length;
-      while (a > 0 && !/\s/.test(text[a - 1])) a -= 1;
-      while (b < text.length && !/\s/.test(text[b])) b += 1;
-      if (ADDRESS.test(text.slice(a, b))) continue;
+      // A UTF-16 unit is at most 3 bytes of UTF-8.
+      if (word.length * 3 > LONGEST && utf8Length(word) > LONGEST) continue;
+      while (next < addresses.length && addresses[next][1] <= start) next += 1;
+      if (next < addresses.length && addresses[next][0] <= start) continue;
       out.push({ word, start, end: start + word.length });
     }
     return out;
@@ -94,15 +116,29 @@
     this.ignored = new Set();      // words ignored for this session
     this.asked = new Set();        // words on their way to the native side
     this.blocks = new Map();       // block → its misspelt ranges [{word, range}]
+    this.parsed = new WeakMap();   // block → { pieces, words } until the block changes
+    this.shown = new Set();        // blocks whose ranges are in the highlight
+    this.order = null;             // the blocks in document order, until blocks come or go
+    this.revealing = 0;            // a timer is set to draw what came near
+    this.revealDue = 0;            // when that timer should have fired
+    this.onMove = () => this.revealSoon();
+    this.resizes = null;           // watches the frame's stage for zooms
     this.dirty = new Set();        // blocks to check
     this.waiting = new Set();      // blocks whose words are being asked
     this.timer = 0;
+    this.soon = null;              // a zero-delay slice is posted on the channel
+    this.channel = null;
     this.observer = null;
     this.generation = 0;           // bumped by refresh and disable: late answers are dropped
     this.highlight = new this.win.Highlight();
     this.highlight.priority = 1;
     this.sheet = null;
-    this.stats = { checks: 0, words: 0, longest: 0, started: 0, firstPaint: 0, done: 0 };
+    // The checker's own figures (ms from its start), read by the benchmark:
+    // when the dictionary was known, the blocks ordered, the first answer
+    // came and the page's thread was first free (a layout of the document
+    // may hold it), the first underlines, the whole document; the slices,
+    // their time in all and the longest.
+    this.stats = { checks: 0, words: 0, longest: 0, started: 0, firstPaint: 0, done: 0, slices: 0, busy: 0 };
   }
 
   Checker.prototype.setEnabled = function setEnabled(on) {
@@ -153,9 +189,13 @@
     this.generation += 1;
     if (this.timer) this.win.clearTimeout(this.timer);
     this.timer = 0;
+    this.soon = null;
     if (this.observer) this.observer.disconnect();
     this.observer = null;
     this.highlight.clear();
+    this.shown.clear();
+    this.order = null;
+    this.listen(false);
     this.blocks.clear();
     this.dirty.clear();
     this.waiting.clear();
@@ -171,20 +211,31 @@
 
   Checker.prototype.start = function start() {
     const generation = this.generation;
-    this.stats = { checks: 0, words: 0, longest: 0, started: now(), firstPaint: 0, done: 0 };
+    this.stats = { checks: 0, words: 0, longest: 0, started: now(), firstPaint: 0, done: 0, slices: 0, busy: 0 };
     const go = (code) => {
       if (generation !== this.generation || !this.enabled) return;
       this.code = code;
       if (!code) return;
+      this.stats.resolved = now() - this.stats.started;
       try {
         this.segmenter = new Intl.Segmenter(this.language, { granularity: 'word' });
       } catch {
         this.segmenter = new Intl.Segmenter('en', { granularity: 'word' });
       }
+      // The native side loads the dictionary on its first use and the engine
+      // its word-break data on the first segmenting: both start now, beside
+      // the first slice, rather than inside it.
+      Promise.resolve().then(() => this.invoke('spell_check_words', { code, words: [] })).catch(() => {});
+      Array.from(this.segmenter.segment('warm up'));
       this.observe();
+      this.listen(true);
       this.markAll();
+      this.stats.marked = now() - this.stats.started;
       this.schedule(0);
     };
+    this.win.setTimeout(() => {
+      this.stats.free = now() - this.stats.started;
+    }, 0);
     Promise.resolve().then(() => this.invoke('spell_resolve', { lang: this.language })).then(
       (prepared) => go(prepared && typeof prepared.code === 'string' ? prepared.code : null),
       () => go(null));
@@ -195,10 +246,11 @@
     this.observer = new MO((records) => {
       for (const r of records) {
         const block = this.blockOf(r.target);
-        if (block) this.dirty.add(block);
+        if (block) this.changed(block);
         if (r.type === 'childList') {
+          this.order = null;
           r.addedNodes.forEach((n) => {
-            if (n.nodeType === 1) this.blocksIn(n).forEach((b) => this.dirty.add(b));
+            if (n.nodeType === 1) this.blocksIn(n).forEach((b) => this.changed(b));
           });
           r.removedNodes.forEach((n) => this.forgetWithin(n));
         }
@@ -206,6 +258,11 @@
       this.schedule(30);
     });
     this.observer.observe(this.flow, { subtree: true, childList: true, characterData: true });
+  };
+
+  Checker.prototype.changed = function changed(block) {
+    this.parsed.delete(block);
+    this.dirty.add(block);
   };
 
   // Blocks that left the document take their underlines with them.
@@ -240,6 +297,7 @@
   // dirty set (which keeps its insertion order) starts there.
   Checker.prototype.markAll = function markAll() {
     const all = this.blocksIn(this.flow).filter((b) => b !== this.flow);
+    this.order = all;
     let lo = 0;
     let hi = all.length;
     while (lo < hi) {
@@ -264,8 +322,25 @@
     return f.top + r.bottom * scale > 0;
   };
 
+  // The next slice: after `delay` ms, or, with none, as the next task. A
+  // chain of zero timers is held to 4 ms apiece by the engine, a third of
+  // each slice, so a zero delay goes through a message channel instead; both
+  // are tasks, so input waiting in between is handled first.
   Checker.prototype.schedule = function schedule(delay) {
-    if (this.timer || !this.enabled) return;
+    if (this.timer || this.soon || !this.enabled) return;
+    if (!delay && typeof this.win.MessageChannel === 'function') {
+      if (!this.channel) {
+        this.channel = new this.win.MessageChannel();
+        this.channel.port1.onmessage = () => {
+          const run = this.soon;
+          this.soon = null;
+          if (run && run.generation === this.generation) this.work();
+        };
+      }
+      this.soon = { generation: this.generation };
+      this.channel.port2.postMessage(0);
+      return;
+    }
     this.timer = this.win.setTimeout(() => {
       this.timer = 0;
       this.work();
@@ -284,6 +359,108 @@
     const y0 = f.top + r.top * scale;
     const y1 = f.top + r.bottom * scale;
     return y1 > 0 && y0 < top.innerHeight;
+  };
+
+  // The vertical span of the frame's own coordinates that lies within a
+  // screen of the one shown (the frame is scaled and scrolled inside the
+  // editor's window).
+  Checker.prototype.nearSpan = function nearSpan() {
+    const frame = this.win.frameElement;
+    const top = frame && frame.ownerDocument && frame.ownerDocument.defaultView;
+    if (!frame || !top) {
+      const h = this.win.innerHeight;
+      return { y0: -h, y1: 2 * h };
+    }
+    const f = frame.getBoundingClientRect();
+    const scale = frame.offsetHeight && f.height ? f.height / frame.offsetHeight : 1;
+    const h = top.innerHeight / scale;
+    const y = -f.top / scale;
+    return { y0: y - h, y1: y + 2 * h };
+  };
+
+  function near(block, span) {
+    const r = block.getBoundingClientRect();
+    return r.bottom > span.y0 && r.top < span.y1;
+  }
+
+  Checker.prototype.show = function show(block, marks) {
+    if (!this.stats.firstPaint) this.stats.firstPaint = now() - this.stats.started;
+    marks.forEach((m) => this.highlight.add(m.range));
+    this.shown.add(block);
+  };
+
+  Checker.prototype.hide = function hide(block) {
+    const marks = this.blocks.get(block);
+    if (marks) marks.forEach((m) => this.highlight.delete(m.range));
+    this.shown.delete(block);
+  };
+
+  // Puts the underlines of the blocks that came near the screen into the
+  // highlight and takes out those of the blocks that left it.
+  Checker.prototype.reveal = function reveal() {
+    if (!this.enabled || !this.flow.isConnected) return;
+    const span = this.nearSpan();
+    for (const block of Array.from(this.shown)) {
+      if (!block.isConnected || !near(block, span)) this.hide(block);
+    }
+    if (!this.order) this.order = this.blocksIn(this.flow).filter((b) => b !== this.flow);
+    const all = this.order;
+    let lo = 0;
+    let hi = all.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      if (all[mid].getBoundingClientRect().bottom > span.y0) hi = mid;
+      else lo = mid + 1;
+    }
+    for (let i = lo; i < all.length; i += 1) {
+      const block = all[i];
+      if (block.getBoundingClientRect().top >= span.y1) break;
+      const marks = this.blocks.get(block);
+      if (marks && !this.shown.has(block)) this.show(block, marks);
+    }
+  };
+
+  // A timer, not an animation frame: the engine may hold back a frame's
+  // animation frames for as long as it paints nothing new in it.
+  Checker.prototype.revealSoon = function revealSoon() {
+    if (this.revealing || !this.enabled) return;
+    this.revealDue = now() + REVEAL_MS;
+    this.revealing = this.win.setTimeout(() => {
+      this.revealing = 0;
+      this.reveal();
+    }, REVEAL_MS);
+  };
+
+  // Scrolling, zooming and resizing the window bring other blocks near.
+  Checker.prototype.listen = function listen(on) {
+    const frame = this.win.frameElement;
+    const top = frame && frame.ownerDocument && frame.ownerDocument.defaultView;
+    const targets = [this.win].concat(top && top !== this.win ? [top] : []);
+    for (const t of targets) {
+      try {
+        if (on) {
+          t.addEventListener('scroll', this.onMove, { capture: true, passive: true });
+          t.addEventListener('resize', this.onMove, { passive: true });
+        } else {
+          t.removeEventListener('scroll', this.onMove, { capture: true });
+          t.removeEventListener('resize', this.onMove);
+        }
+      } catch {
+        // the window is gone
+      }
+    }
+    // A zoom scales the frame and resizes the stage around it.
+    if (this.resizes) this.resizes.disconnect();
+    this.resizes = null;
+    const stage = frame && frame.parentElement;
+    if (on && stage && top && typeof top.ResizeObserver === 'function') {
+      this.resizes = new top.ResizeObserver(this.onMove);
+      this.resizes.observe(stage);
+    }
+    if (!on && this.revealing) {
+      this.win.clearTimeout(this.revealing);
+      this.revealing = 0;
+    }
   };
 
   // One slice: the dirty blocks on screen first, then the rest, for at most
@@ -316,8 +493,19 @@
     }
     const spent = now() - t0;
     if (spent > this.stats.longest) this.stats.longest = spent;
-    if (!this.stats.firstPaint && this.blocks.size) this.stats.firstPaint = now() - this.stats.started;
+    this.stats.slices += 1;
+    this.stats.busy += spent;
     if (unknown.size) this.ask(Array.from(unknown), generation);
+    // What is near is looked at again (pages laid out again move blocks):
+    // at once for the first underlines, or when the timer is overdue behind
+    // a run of slices; else soon.
+    if ((!this.shown.size && this.blocks.size) || (this.revealing && now() >= this.revealDue)) {
+      this.win.clearTimeout(this.revealing);
+      this.revealing = 0;
+      this.reveal();
+    } else {
+      this.revealSoon();
+    }
     if (this.dirty.size) this.schedule(0);
     else if (!this.asked.size && !this.stats.done) this.stats.done = now() - this.stats.started;
   };
@@ -328,12 +516,29 @@
     this.stats.words += words.length;
     Promise.resolve().then(() => this.invoke('spell_check_words', { code: this.code, words })).then((answers) => {
       if (generation !== this.generation) return;
+      if (!this.stats.answered) this.stats.answered = now() - this.stats.started;
+      const wrong = new Set();
       words.forEach((w, i) => {
         this.asked.delete(w);
-        this.answers.set(w, Array.isArray(answers) ? answers[i] !== false : true);
+        const right = Array.isArray(answers) ? answers[i] !== false : true;
+        this.answers.set(w, right);
+        if (!right) wrong.add(w);
       });
-      this.waiting.forEach((b) => this.dirty.add(b));
+      // A waiting block was painted with what was known then: it is painted
+      // again only when one of its words turned out misspelt (or it still
+      // waits for words asked in another batch).
+      // They go before the blocks not checked yet: the first of them are
+      // the ones on screen.
+      const again = new Set();
+      for (const b of this.waiting) {
+        const known = this.parsed.get(b);
+        if (!known || known.words.some((w) => wrong.has(w.word) || this.asked.has(w.word))) again.add(b);
+      }
       this.waiting.clear();
+      if (again.size) {
+        this.dirty.forEach((b) => again.add(b));
+        this.dirty = again;
+      }
       this.schedule(0);
     }, (err) => {
       if (generation !== this.generation) return;
@@ -390,8 +595,13 @@
 
   // Underlines the block's words known to be misspelt; gives its words.
   Checker.prototype.paintBlock = function paintBlock(block) {
-    const { text, pieces } = this.textOf(block);
-    const words = pieces.length ? wordsOf(text, this.segmenter) : [];
+    let known = this.parsed.get(block);
+    if (!known) {
+      const { text, pieces } = this.textOf(block);
+      known = { pieces, words: pieces.length ? wordsOf(text, this.segmenter) : [] };
+      this.parsed.set(block, known);
+    }
+    const { pieces, words } = known;
     const marks = [];
     for (const w of words) {
       if (this.answers.get(w.word) !== false || this.ignored.has(w.word)) continue;
@@ -407,18 +617,28 @@
       }
       marks.push({ word: w.word, range });
     }
+    // A block drawn a moment ago is drawn again at once (an edit does not
+    // blink its underlines); others wait for the next look at what
+    // is near, so a slice never measures the layout.
+    const wasShown = this.shown.has(block);
     this.clearBlock(block);
     if (marks.length) {
       this.blocks.set(block, marks);
-      marks.forEach((m) => this.highlight.add(m.range));
+      if (wasShown) this.show(block, marks);
     }
     return words;
   };
 
   Checker.prototype.clearBlock = function clearBlock(block) {
-    const old = this.blocks.get(block);
-    if (old) old.forEach((m) => this.highlight.delete(m.range));
+    if (this.shown.has(block)) this.hide(block);
     this.blocks.delete(block);
+  };
+
+  // How many misspelt words the document holds, drawn or not yet near.
+  Checker.prototype.misspelt = function misspelt() {
+    let n = 0;
+    this.blocks.forEach((marks) => { n += marks.length; });
+    return n;
   };
 
   // Every block that underlines the word is checked again (after Ignore or

@@ -8,6 +8,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -35,6 +36,9 @@ std::string lower(std::string s) {
 
 TlsServer::TlsServer(const std::filesystem::path& folder, Handler handler)
     : handler_(std::move(handler)), cert_(folder / "cert.pem") {
+  // A client that stops reading (a reply over its limit) must not end the
+  // test with SIGPIPE from the server's write.
+  signal(SIGPIPE, SIG_IGN);
   EVP_PKEY* key = EVP_EC_gen("P-256");
   X509* cert = X509_new();
   X509_set_version(cert, 2);

@@ -286,23 +286,25 @@ function startBundledFonts(doc) {
   }
 }
 
+// The faces a Word file embeds, each rewritten by the native side's HarfBuzz
+// pass (cut to the repertoire and the document's other characters) before
+// the engine meets it.
 function startEmbeddedFonts(doc, naming) {
   if (!state.carriedAssets) return;
-  let built = null;
-  try {
-    built = EmbeddedFonts.build(state.carriedAssets, naming);
-  } catch (err) {
-    console.error('embedded fonts:', err);
-    return;
-  }
-  if (!built || !built.css) return;
-  embeddedCss = built.css;
-  embeddedPrintCss = built.printCss || '';
-  state.embeddedFontsListed = built.listed || [];
-  const style = generated(doc, 'style', 'ruvivudod-embedded-fonts', 'fonts');
-  style.textContent = embeddedCss;
-  doc.head.appendChild(style);
-  loadFaces(doc, EmbeddedFonts.loads(built.families || [])).then(() => relayoutAfterFonts(doc));
+  const text = doc.body ? doc.body.textContent : '';
+  const cut = (url) => FontEmbed.repertoire().then((repertoire) => invoke('subset_font_data', {
+    sourceDataUrl: url, faceIndex: 0, codepoints: FontEmbed.codepoints(text, repertoire),
+  })).then((r) => r && r.dataUrl);
+  Promise.resolve().then(() => EmbeddedFonts.build(state.carriedAssets, naming, cut)).then((built) => {
+    if (state.doc !== doc || !built || !built.css) return;
+    embeddedCss = built.css;
+    embeddedPrintCss = built.printCss || '';
+    state.embeddedFontsListed = built.listed || [];
+    const style = generated(doc, 'style', 'ruvivudod-embedded-fonts', 'fonts');
+    style.textContent = embeddedCss;
+    doc.head.appendChild(style);
+    return loadFaces(doc, EmbeddedFonts.loads(built.families || [])).then(() => relayoutAfterFonts(doc));
+  }).catch((err) => console.error('embedded fonts:', err));
 }
 
 function startWordFonts(doc, naming) {

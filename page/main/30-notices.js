@@ -3,15 +3,9 @@
 
 const TOAST_LIFE = 3600;  // ms; a notice cannot be dismissed early
 
-// What a control or shortcut whose work is not built says: alone, or after the
-// name of that work ("PDF export is not available in this build yet.").
+// What a control whose work is not built says (the ribbon's controls that
+// wait, see WAITING_CONTROLS).
 const NOT_AVAILABLE = 'Not available yet.';
-const NOT_YET = ' is not available in this build yet.';
-
-// Says that `what` (or, without a name, the control just used) is not built.
-function notAvailable(what) {
-  toast(what ? what + NOT_YET : NOT_AVAILABLE);
-}
 
 // Shows a notice at the bottom right. kind: "error", "success", "info" or none.
 function toast(message, kind) {

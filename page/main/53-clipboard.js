@@ -139,18 +139,30 @@ function insertPictures(pictures) {
 function insertPlainText(text) {
   // Line ends from other systems (CR LF, CR) count as line feeds.
   const parts = String(text).replace(/\r\n?/g, '\n').split(/\n{2,}/);
+  const tracked = trackingOn();
   if (parts.length > 1) {
     clearSelectionForBlocks();
-    placeBlocks(parts.map((part) => {
+    const blocks = parts.map((part) => {
       const p = state.doc.createElement('p');
       p.className = 's-body';
       const t = part.trim();
       if (t) p.textContent = t;
       else p.appendChild(state.doc.createElement('br'));
       return p;
-    }));
+    });
+    if (tracked) blocks.forEach((p) => trackPasted(p));
+    placeBlocks(blocks);
     return;
   }
+  // While tracking, what the text replaces is marked deleted and the text
+  // from the caret's point on is marked inserted.
+  if (tracked) trackReplaceSelection();
+  const start = tracked ? caretPoint() : null;
+  insertTextAtCaret(text);
+  if (tracked) trackInsertedSince(start);
+}
+
+function insertTextAtCaret(text) {
   if (!state.doc.execCommand || !state.doc.execCommand('insertText', false, text)) {
     const sel = frameSelection();
     if (!sel || !sel.rangeCount) return;
@@ -171,17 +183,7 @@ function isPhrase(fragment) {
 function insertFragment(fragment) {
   if (trackingOn()) {
     trackReplaceSelection();
-    // Every text of the fragment is marked inserted, all with one time and author.
-    const when = new Date().toISOString();
-    const author = trackAuthor();
-    const walker = state.doc.createTreeWalker(fragment, 4);
-    const texts = [];
-    for (let n = walker.nextNode(); n; n = walker.nextNode()) if (n.data) texts.push(n);
-    texts.forEach((n) => {
-      const r = state.doc.createRange();
-      r.selectNodeContents(n);
-      Track.markInserted(state.doc, r, author, state.changes, when);
-    });
+    trackPasted(fragment);
   }
   Array.from(fragment.children).forEach((child) => BlockIds.freshen(child));
   const sel = frameSelection();
@@ -294,6 +296,10 @@ function rawInputGuard(e) {
 }
 
 async function onDrop(e) {
+  if (state.internalDrag && trackingOn()) {
+    trackedMove(e);
+    return;
+  }
   if (state.internalDrag) {
     if (history) history.commit('move');
     // The engine's move raises its own input events: they are this step's.
@@ -328,6 +334,28 @@ async function onDrop(e) {
     if (!imageFiles(data).length) toast('Nothing was dropped that could be read.');
     return;
   }
+  markDirty(true);
+  scheduleRepaginate();
+  if (history) history.settle();
+}
+
+// A move by drag while tracking: the engine's own move would remove the text
+// untracked, so the drop is made here: the dragged text is marked deleted
+// where it stood and goes in, marked inserted, where it was let go.
+function trackedMove(e) {
+  e.preventDefault();
+  state.allowRawInput = false;
+  const sel = frameSelection();
+  const source = sel && sel.rangeCount && !sel.isCollapsed ? sel.getRangeAt(0).cloneRange() : null;
+  const at = caretRangeAt(e.clientX, e.clientY);
+  const held = holdTransfer(e.dataTransfer);
+  if (!source || !at || !state.flow.contains(at.startContainer) || formLocked()) return;
+  if (source.isPointInRange(at.startContainer, at.startOffset)) return;
+  if (history) history.commit('move');
+  Track.markDeleted(state.doc, source, trackAuthor(), changeRecords(), reviewTime());
+  at.collapse(true);
+  selectRange(at);
+  asOwnInput(() => insertFromClipboard(held));
   markDirty(true);
   scheduleRepaginate();
   if (history) history.settle();
@@ -370,6 +398,13 @@ function onCopyOrCut(e, cut) {
   e.preventDefault();
   if (cut && !(formLocked() && lockRefusesHere())) {
     if (history) history.commit('cut');
-    asOwnInput(() => state.doc.execCommand('delete', false));
+    // While tracking, what is cut stays, marked deleted, as the engine's own cut would leave it.
+    if (trackingOn()) {
+      trackReplaceSelection();
+      markDirty(true);
+      scheduleRepaginate();
+    } else {
+      asOwnInput(() => state.doc.execCommand('delete', false));
+    }
   }
 }

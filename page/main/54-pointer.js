@@ -86,11 +86,7 @@ function onFlowClick(e) {
     e.preventDefault();
     return;
   }
-  if (target.closest('[data-comment]')) {
-    const ids = Comments.idsAt(target);
-    Comments.focus(state.flow, ids && ids.length ? ids[0] : null);
-    if (commentPaneOpen()) renderComments();
-  }
+  if (target.closest('[data-comment]')) noteCommentAt(target);
   const sectionBreak = target.closest('.s-sectionbreak[data-section]');
   if (sectionBreak) {
     openSectionDialog(sectionBreak.getAttribute('data-section'));

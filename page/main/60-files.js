@@ -207,6 +207,7 @@ async function loadState(loaded, beforeMount) {
   history.reset();
   // The controls that show the document's settings.
   fillFilePage(manifest);
+  reviewLoaded();
   syncPageSize();
   syncMarginControl();
   syncFurnitureControls();
@@ -457,7 +458,7 @@ async function writeOrvd(id, options) {
   state.manifest.fontEmbedding = { embedSelected: box ? !!box.checked : !(state.manifest.fontEmbedding && state.manifest.fontEmbedding.embedSelected === false) };
   pruneSections();
   await refreshCitationsPart();
-  let html = documentHtml();
+  let html = documentHtml(false, flowCopyForSave);
   let fontRecords;
   const prepared = await FontProducer.prepare({
     html: html, doc: state.doc, flow: state.flow, manifest: state.manifest,
@@ -485,8 +486,8 @@ async function writeOrvd(id, options) {
     fontRecords: fontRecords,
     furniture: state.furniture,
     sectionFurniture: state.sectionFurniture,
-    comments: state.comments,
-    changes: state.changes,
+    comments: savedComments(),
+    changes: Track.live(state.flow, changeRecords()),
     carried: kept.carried,
     carriedAssets: kept.carriedAssets,
     pageStarts: pageStartIds()

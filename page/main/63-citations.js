@@ -314,16 +314,11 @@ function repointCitations(from, to) {
 }
 
 function citeVisibility(open) {
-  const editor = el('editor');
-  if (editor) editor.classList.toggle('has-cite-sidebar', open);
-  // The page is shown smaller beside the pane, in the room it leaves.
-  state.paneFit = open;
+  // The page is shown smaller beside the side panes, in the room they leave.
+  fitSidePanes();
   applyZoom();
   const button = el('btn-cite-insert');
   if (button) button.setAttribute('aria-expanded', open ? 'true' : 'false');
-  const handle = el('cite-handle');
-  const comments = el('comments-pane');
-  if (handle) handle.hidden = !(open || (comments && !comments.hidden));
   if (!open && button) {
     const panel = button.closest('.ribbon-panel');
     if (panel && panel.dataset.tab) selectTab(panel.dataset.tab);

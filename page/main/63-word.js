@@ -121,11 +121,7 @@ async function importDocx() {
 // The review records the Word file carries: the live change records and the
 // comment threads that say something.
 function wordReview() {
-  const changes = Object.values(Track.live(state.flow, state.changes || {}) || {});
-  const comments = (Array.isArray(state.comments) ? state.comments : []).filter((t) => {
-    return (t && typeof t.text === 'string' && t.text.trim() !== '') || (t && Array.isArray(t.replies) && t.replies.length > 0);
-  });
-  return { changes, comments };
+  return { changes: Object.values(Track.live(state.flow, changeRecords())), comments: savedComments() };
 }
 
 // Writes the open document as a Word file to a target id and gives the

@@ -14,11 +14,7 @@ const PANELS_NOT_READY = [];
 
 // Controls of working panels whose work is not built yet, by the issue that
 // builds it; a row goes when its work lands.
-const WAITING_CONTROLS = [
-  { issue: 28, work: 'tracked changes and comments in the page', controls: ['btn-track', 'btn-change-accept',
-    'btn-change-reject', 'btn-change-prev', 'btn-change-next', 'btn-change-accept-all', 'btn-change-reject-all',
-    'btn-comment-new', 'btn-comment-prev', 'btn-comment-next', 'btn-comments-pane', 'btn-comment-delete'] },
-];
+const WAITING_CONTROLS = [];
 
 function wireRibbon() {
   wireRibbonMenus();

@@ -116,6 +116,7 @@ function wireReviewTab() {
   tabControl('btn-dictionaries', 'click', () => openDictionaries());
   tabControl('spellcheck', 'change', () => applySpelling());
   tabControl('changes-final', 'change', (e) => showFinal(e.target.checked));
+  wireReview();
 }
 
 // ---- View --------------------------------------------------------------------

@@ -269,6 +269,10 @@ function publishSurface() {
       manifestForCheck: () => JSON.parse(JSON.stringify(state.manifest || null)),
       pruneSectionsForCheck: () => pruneSections(),
       pageMarginsForCheck: () => (state.pageGeoms || []).map((g) => [g.marginTop, g.marginBottom, g.top, g.bottom]),
+      // The review records as the page holds them, and the Word save of the
+      // open document over the file it came from.
+      reviewForCheck: () => JSON.parse(JSON.stringify({ changes: state.changes || {}, comments: state.comments || [] })),
+      writeDocxForCheck: () => writeDocx(state.path),
     });
   }
   window.RuvivUdod = surface;

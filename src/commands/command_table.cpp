@@ -1,5 +1,6 @@
 #include "commands/command_table.h"
 
+#include <chrono>
 #include <exception>
 #include <unordered_map>
 
@@ -477,7 +478,18 @@ std::vector<Command> build_table() {
        Pool,
        {{"code", text()}},
        [](Call& c) {
-         reply_status(c, spelling::spell_download(*spell_state(c), text_arg(c, "code")));
+         // The dictionaries dialog shows how far the download is: an event at
+         // most every tenth of a second.
+         const std::string code = text_arg(c, "code");
+         auto last = std::chrono::steady_clock::time_point{};
+         auto progress = [&c, &code, &last](std::uint64_t received, std::uint64_t total) {
+           const auto now = std::chrono::steady_clock::now();
+           if (now - last < std::chrono::milliseconds(100) && received != total) return;
+           last = now;
+           c.app.emit("spell-download-progress",
+                      OJson{{"code", code}, {"received", received}, {"total", total}});
+         };
+         reply_status(c, spelling::spell_download(*spell_state(c), code, progress));
        }},
       {"spell_licence",
        Main,

@@ -57,6 +57,22 @@ std::optional<std::string> read_text(const fs::path& p) {
   return t;
 }
 
+Language listed(std::string code, bool installed, std::string source, std::string package) {
+  Language l;
+  l.code = std::move(code);
+  l.installed = installed;
+  l.source = std::move(source);
+  l.package = std::move(package);
+  return l;
+}
+
+// "The dictionary index …" as it reads after a colon.
+std::string lower_first(std::string s) {
+  if (!s.empty()) s[0] = static_cast<char>(g_ascii_tolower(s[0]));
+  if (!s.empty() && s.back() == '.') s.pop_back();
+  return s + ".";
+}
+
 }  // namespace
 
 OJson Language::to_json() const {
@@ -66,6 +82,8 @@ OJson Language::to_json() const {
   j["source"] = source;
   j["variants"] = variants;
   j["package"] = package;
+  j["downloadable"] = downloadable;
+  j["licence"] = licence;
   return j;
 }
 
@@ -118,9 +136,9 @@ std::string hunspell_code(const std::string& tag) {
   return out;
 }
 
-Result<Catalogue> spell_languages(Shared& shared, bool /*refresh*/) {
-  // Without a dictionary index there is no manifest to fetch: `refresh`
-  // reads the folders again, which every call does.
+Result<Catalogue> spell_languages(Shared& shared, bool refresh) {
+  // The folders are read again on every call; `refresh` fetches the
+  // dictionary index again too.
   Catalogue cat;
   std::map<fs::path, std::size_t> by_files;
   for (const auto& d : shared.dictionaries()) {
@@ -133,7 +151,7 @@ Result<Catalogue> spell_languages(Shared& shared, bool /*refresh*/) {
     }
     by_files.emplace(files, cat.languages.size());
     cat.languages.push_back(
-        Language{d.code, true, d.system ? "system" : "store", {}, debian_package(d.code)});
+        listed(d.code, true, d.system ? "system" : "store", debian_package(d.code)));
   }
   // The shortest name of a set of variants leads it ("fr" before "fr_BE").
   for (auto& l : cat.languages) {
@@ -158,14 +176,34 @@ Result<Catalogue> spell_languages(Shared& shared, bool /*refresh*/) {
     }
     return false;
   };
-  for (const char* code : kOffered) {
-    if (served(code)) continue;
-    cat.languages.push_back(Language{code, false, "available", {}, debian_package(code)});
+  // With a dictionary index, what it offers (GPL packs only with the switch),
+  // then the common languages it lacks, by their system packages.
+  if (!shared.config().index.empty()) {
+    auto index = shared.manifest(refresh);
+    if (index) {
+      cat.online = true;
+      for (const auto& e : index->entries) {
+        if ((e.gpl && !shared.config().gpl) || served(e.code)) continue;
+        Language l = listed(e.code, false, "available", debian_package(e.code));
+        l.downloadable = true;
+        l.licence = e.licence;
+        cat.languages.push_back(std::move(l));
+      }
+    } else {
+      cat.message = "The list of dictionaries to download could not be fetched: " +
+                    lower_first(index.error());
+    }
   }
-  cat.online = false;
-  cat.message =
-      "Downloading dictionaries is not set up in this build: a language is added by "
-      "installing the system's hunspell package for it.";
+  for (const char* code : kOffered) {
+    if (served(code) || std::any_of(cat.languages.begin(), cat.languages.end(),
+                                    [&](const Language& l) { return l.code == code; }))
+      continue;
+    cat.languages.push_back(listed(code, false, "available", debian_package(code)));
+  }
+  if (shared.config().index.empty())
+    cat.message =
+        "Downloading dictionaries is not set up in this build: a language is added by "
+        "installing the system's hunspell package for it.";
   return cat;
 }
 
@@ -247,10 +285,27 @@ Status spell_remove(Shared& shared, const std::string& code) {
   return orvel_base::ok();
 }
 
-Status spell_download(Shared& shared, const std::string& code) {
+Status spell_download(Shared& shared, const std::string& code, const DownloadProgress& progress) {
   if (!valid_code(code)) return fail("There is no dictionary named " + code + ".");
   if (shared.find(code)) return orvel_base::ok();
-  return fail(downloads_off(code));
+  if (shared.config().index.empty()) return fail(downloads_off(code));
+  auto held = shared.held_manifest();
+  const IndexEntry* entry = held ? held->find(code) : nullptr;
+  if (!entry) {
+    // Not in the index as last fetched (or none was): fetch it again.
+    auto fetched = shared.manifest(true);
+    if (!fetched) return fail(fetched.error());
+    held = std::move(fetched).value();
+    entry = held->find(code);
+  }
+  if (!entry)
+    return fail("The dictionary index has no " + code + " dictionary; install the system's " +
+                debian_package(code) + " package.");
+  if (entry->gpl && !shared.config().gpl)
+    return fail("The " + code +
+                " dictionary is under the GPL, which this build installs only when "
+                "ORVEL_SPELL_GPL=1 is set.");
+  return shared.install(*entry, progress);
 }
 
 Result<std::optional<std::string>> spell_licence(Shared& shared, const std::string& code) {

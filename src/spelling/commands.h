@@ -3,6 +3,8 @@
 // the blocking pool may block on files and on loading a dictionary.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +22,8 @@ struct Language {
   std::string source;                 // "system", "store" or "available"
   std::vector<std::string> variants;  // other codes served by the same files
   std::string package;                // the Debian package that carries it
+  bool downloadable = false;          // the dictionary index offers it
+  std::string licence;                // the index's licence, or empty
   orvel_shell::OJson to_json() const;
 };
 
@@ -48,7 +52,11 @@ orvel_base::Result<std::vector<std::string>> spell_suggest(Shared& shared, const
                                                            const std::string& word);
 orvel_base::Status spell_add(Shared& shared, const std::string& code, const std::string& word);
 orvel_base::Status spell_remove(Shared& shared, const std::string& code);
-orvel_base::Status spell_download(Shared& shared, const std::string& code);
+// Called as a download goes: bytes received, and the pack's length (0 when
+// it is not known).
+using DownloadProgress = std::function<void(std::uint64_t received, std::uint64_t total)>;
+orvel_base::Status spell_download(Shared& shared, const std::string& code,
+                                  const DownloadProgress& progress = {});
 orvel_base::Result<std::optional<std::string>> spell_licence(Shared& shared,
                                                              const std::string& code);
 

@@ -13,6 +13,8 @@
 #include "atomic.hpp"
 #include "orvel_base/files.h"
 #include "orvel_base/xdg.h"
+#include "spelling/fetch.h"
+#include "spelling/pack.h"
 
 namespace ruvivudod::spelling {
 namespace fs = std::filesystem;
@@ -228,6 +230,9 @@ struct Shared::Slot {
 };
 
 struct Shared::Inner {
+  mutable std::mutex manifest_mutex;  // held while the index is fetched
+  std::optional<Index> manifest;
+  std::mutex install_mutex;
   std::mutex slots_mutex;
   std::map<std::string, std::shared_ptr<Slot>> slots;
   std::mutex words_mutex;  // the own word lists, read and written whole
@@ -252,6 +257,9 @@ Shared Shared::create() {
   for (const char* f : {"/usr/share/hunspell", "/usr/share/myspell", "/usr/share/myspell/dicts"})
     add_folder(c.system_folders, f);
   if (auto state = orvel_base::xdg_state_home()) c.store = *state / "vazovoduzed" / "spelling";
+#ifdef ORVEL_DICTIONARY_INDEX
+  c.index = ORVEL_DICTIONARY_INDEX;
+#endif
   const char* gpl = std::getenv("ORVEL_SPELL_GPL");
   c.gpl = gpl && std::string(gpl) == "1";
   return Shared(std::move(c));
@@ -263,7 +271,9 @@ std::vector<Dictionary> Shared::dictionaries() const {
     std::error_code ec;
     for (fs::directory_iterator it(*config_.store / "dictionaries", ec), end; !ec && it != end;
          it.increment(ec)) {
-      if (it->is_directory(ec)) scan(it->path(), false, found);
+      // A folder whose name begins with a dot is a pack being installed.
+      if (it->is_directory(ec) && !it->path().filename().string().starts_with("."))
+        scan(it->path(), false, found);
     }
   }
   for (const auto& f : config_.system_folders) scan(f, true, found);
@@ -300,6 +310,52 @@ Result<std::shared_ptr<Checker>> Shared::checker(const std::string& code) {
 void Shared::forget(const std::string& code) {
   std::lock_guard lock(inner_->slots_mutex);
   inner_->slots.erase(code);
+}
+
+Result<Index> Shared::manifest(bool refresh) {
+  if (config_.index.empty()) return fail("Downloading dictionaries is not set up in this build.");
+  std::lock_guard lock(inner_->manifest_mutex);
+  if (inner_->manifest && !refresh) return *inner_->manifest;
+  if (!secure_url(config_.index))
+    return fail("The dictionary index is not at a secure (https) address, so it was not used.");
+  FetchOptions options;
+  options.what = "the dictionary index";
+  options.cap = kMostIndexBytes;
+  options.trust = config_.trust;
+  auto text = fetch_https(config_.index, options);
+  if (!text) return fail(text.error());
+  auto index = parse_index(*text);
+  if (!index) return fail(index.error());
+  inner_->manifest = *index;
+  return index;
+}
+
+std::optional<Index> Shared::held_manifest() const {
+  std::lock_guard lock(inner_->manifest_mutex);
+  return inner_->manifest;
+}
+
+Status Shared::install(const IndexEntry& entry,
+                       const std::function<void(std::uint64_t, std::uint64_t)>& progress) {
+  if (!config_.store)
+    return fail("There is no folder to keep dictionaries in, because HOME is not set.");
+  if (entry.size > kMostPackBytes)
+    return fail("The " + entry.code +
+                " dictionary pack is larger than 20 MiB, so it was not downloaded.");
+  std::lock_guard lock(inner_->install_mutex);
+  FetchOptions options;
+  options.what = "the " + entry.code + " dictionary";
+  options.cap = kMostPackBytes;
+  options.timeout_seconds = 600;
+  options.trust = config_.trust;
+  options.progress = progress;
+  auto bytes = fetch_https(entry.url, options);
+  if (!bytes) return fail(bytes.error());
+  auto installed = install_pack(*bytes, entry.sha256, entry.code, *config_.store / "dictionaries");
+  if (!installed) return installed;
+  // A checker loaded from an earlier copy of the pack is loaded again.
+  forget(entry.code);
+  return orvel_base::ok();
 }
 
 std::vector<std::string> Shared::own_words(const std::string& code) const {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "orvel_base/result.h"
+#include "spelling/index.h"
 
 class Hunspell;
 
@@ -28,6 +30,12 @@ struct Config {
   std::optional<std::filesystem::path> store;
   // ORVEL_SPELL_GPL=1: packs under the GPL may be installed.
   bool gpl = false;
+  // The dictionary index's address, fixed when the program was built; empty
+  // when this build downloads nothing.
+  std::string index;
+  // Tests only: a certificate trusted for downloads in place of the system's
+  // authorities. Never set from the environment.
+  std::optional<std::filesystem::path> trust;
 };
 
 // A dictionary on this machine: the `.aff` and `.dic` pair named by its code
@@ -90,6 +98,19 @@ class Shared {
   orvel_base::Result<std::shared_ptr<Checker>> checker(const std::string& code);
   // Forgets a loaded checker (its pack was removed).
   void forget(const std::string& code);
+
+  // The dictionary index, fetched (blocking) when `refresh` is set or none is
+  // held yet, and then held. Fails with a sentence when this build has no
+  // index or it cannot be fetched or read.
+  orvel_base::Result<Index> manifest(bool refresh);
+  // The index as last fetched, without fetching.
+  std::optional<Index> held_manifest() const;
+
+  // Downloads the pack of `code` named by the index, checks it and installs
+  // it in the store. One install runs at a time. `progress` is called from
+  // this thread as bytes arrive.
+  orvel_base::Status install(const IndexEntry& entry,
+                             const std::function<void(std::uint64_t, std::uint64_t)>& progress);
 
   // The person's own words for a dictionary, as kept in the store.
   std::vector<std::string> own_words(const std::string& code) const;

@@ -1,9 +1,9 @@
 'use strict';
 // The Layout, References, Review and View tabs, the Table and Picture tabs
 // and the document's right-click menu in the real program: each control once
-// with its effect and the undo steps it makes, the waiting controls greyed
-// with "Not available yet.", a form protected and unprotected from the
-// ribbon, and the menu drawn for text, a list, a table, a picture and a link.
+// with its effect and the undo steps it makes, the review controls live, a
+// form protected and unprotected from the ribbon, and the menu drawn for
+// text, a list, a table, a picture and a link.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -118,9 +118,9 @@ const LIVE = [
   ['view', 'p1', click('btn-view-scroll'), (d, $) => $('btn-view-scroll').getAttribute('aria-pressed'), 'true', 0],
 ];
 
-const WAITING = ['btn-track', 'btn-change-accept', 'btn-change-next', 'btn-comment-new', 'btn-comments-pane'];
+const REVIEW = ['btn-track', 'btn-change-accept', 'btn-change-next', 'btn-comment-new', 'btn-comments-pane'];
 
-test('the later tabs: each live control once with its effect and its steps; the waiting ones say so', { skip }, async (t) => {
+test('the later tabs: each live control once with its effect and its steps; the review controls are live', { skip }, async (t) => {
   const driver = await start(t);
   for (const [tab, at, control, read, want, steps] of LIVE) {
     await driver.executeScript((tab) => document.querySelector(`.ribbon-tab[data-tab="${tab}"]`).click(), tab);
@@ -138,25 +138,21 @@ test('the later tabs: each live control once with its effect and its steps; the 
   await driver.switchTo().defaultContent();
   await until(driver, () => document.getElementById('doc-frame').contentDocument.querySelectorAll('#flow nav.s-contents').length === 0, 5000);
 
-  // Each waiting control: greyed with the sentence, and a press says it.
+  // The review controls: none greyed; Track changes and Ctrl+Shift+E in the
+  // document turn tracking on and off.
   await clearToasts(driver);
-  const waiting = await driver.executeScript((ids) => ids.map((id) => {
-    const c = document.getElementById(id);
-    c.click();
-    return [id, c.getAttribute('aria-disabled'), c.title];
-  }), WAITING);
-  assert.deepEqual(waiting, WAITING.map((id) => [id, 'true', 'Not available yet.']));
-  assert.deepEqual(await toasts(driver), WAITING.map(() => 'Not available yet.'));
-
-  // The two waiting shortcuts, typed in the document.
-  await clearToasts(driver);
+  const live = await driver.executeScript((ids) => ids.map((id) => [id, document.getElementById(id).getAttribute('aria-disabled')]), REVIEW);
+  assert.deepEqual(live, REVIEW.map((id) => [id, null]));
+  await driver.executeScript(() => document.getElementById('btn-track').click());
+  assert.equal(await driver.executeScript(() => document.getElementById('btn-track').getAttribute('aria-pressed')), 'true');
   await caret(driver, 'p1');
   await driver.switchTo().frame(driver.findElement(By.id('doc-frame')));
   await driver.actions().keyDown(Key.CONTROL).keyDown(Key.SHIFT).sendKeys('e').keyUp(Key.SHIFT).keyUp(Key.CONTROL).perform();
-  await driver.actions().keyDown(Key.CONTROL).keyDown(Key.ALT).sendKeys('m').keyUp(Key.ALT).keyUp(Key.CONTROL).perform();
   await driver.switchTo().defaultContent();
   await until(driver, () => document.querySelectorAll('#toast-container .toast').length >= 2, 5000);
-  assert.deepEqual(await toasts(driver), ['Not available yet.', 'Not available yet.']);
+  assert.deepEqual(await toasts(driver), ['Tracking changes. Typing and deletions are marked for review; formatting and paragraph breaks are not tracked yet.',
+    'Changes are no longer tracked.']);
+  assert.equal(await driver.executeScript(() => document.getElementById('btn-track').getAttribute('aria-pressed')), 'false');
 });
 
 test('Layout\'s margins and page setup, and Keep with next on a heading', { skip }, async (t) => {

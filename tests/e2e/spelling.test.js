@@ -186,11 +186,40 @@ test('typing keeps up while a long document is being checked, and what was typed
   const said = 'median ' + median.toFixed(0) + ' ms, slowest ' + worst.toFixed(0) + ' ms; the longest slice ' +
     state.longest.toFixed(0) + ' ms; all keys: ' + state.delays.map((k) => (k.to - k.from).toFixed(0)).join(' ');
   assert.ok(median < 80 && state.longest < 1000, said);
+  // The underlines near the screen are drawn; those of the whole document
+  // are known to the checker and drawn as they come near.
   const marked = await until(driver, () => {
     const win = document.getElementById('doc-frame').contentWindow;
     const h = win.CSS.highlights.get('ruvivudod-misspelt');
     const texts = Array.from(h).map((r) => r.toString());
-    return texts.includes('Quikly') && texts.includes('wordz') ? texts.length : false;
+    return texts.includes('Quikly') && texts.includes('wordz') ? window.RuvivUdod.spellingForCheck().misspelt() : false;
   }, 10000);
-  assert.ok(marked > 1000, marked + ' underlines in the document');
+  assert.ok(marked > 1000, marked + ' misspelt words in the document');
+  const drawn = await driver.executeScript(() => document.getElementById('doc-frame').contentWindow.CSS.highlights.get('ruvivudod-misspelt').size);
+  assert.ok(drawn < marked, drawn + ' of ' + marked + ' drawn');
+  // Scrolled to the end, the last paragraph's words are drawn.
+  const last = await until(driver, () => {
+    const d = document.getElementById('doc-frame').contentDocument;
+    const ps = d.querySelectorAll('#flow p');
+    ps[ps.length - 1].scrollIntoView();
+    document.getElementById('doc-scroll').scrollTop = document.getElementById('doc-scroll').scrollHeight;
+    const end = ps[ps.length - 1];
+    const h = d.defaultView.CSS.highlights.get('ruvivudod-misspelt');
+    return Array.from(h).some((r) => end.contains(r.startContainer));
+  }, 10000).catch(() => false);
+  assert.ok(last, 'the underlines at the end of the document are drawn once it is scrolled there');
+  // Zoomed out, more pages show at once and their underlines are drawn.
+  const drawnNow = () => driver.executeScript(() => document.getElementById('doc-frame').contentWindow.CSS.highlights.get('ruvivudod-misspelt').size);
+  const atEnd = await drawnNow();
+  await driver.executeScript(() => {
+    const slider = document.getElementById('zoom-slider');
+    slider.value = '25';
+    slider.dispatchEvent(new Event('input', { bubbles: true }));
+    slider.dispatchEvent(new Event('change', { bubbles: true }));
+  });
+  const zoomed = await until(driver, (was) => {
+    const n = document.getElementById('doc-frame').contentWindow.CSS.highlights.get('ruvivudod-misspelt').size;
+    return n > was ? n : false;
+  }, 5000, atEnd).catch(() => atEnd);
+  assert.ok(zoomed > atEnd, 'zoomed out, ' + zoomed + ' underlines drawn against ' + atEnd);
 });

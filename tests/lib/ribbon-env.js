@@ -70,6 +70,9 @@ const FORM_LOCKED_MESSAGE = 'This form is locked. Only its fields can be filled 
 function formLocked() { return !!window.__locked; }
 function tracking() { return !!window.__tracking; }
 function trackAuthor() { return window.__author || ''; }
+// The Review tab's tracking and comment controls are bound by the review work,
+// tested with the whole page.
+function wireReview() {}
 function currentPage() { return 1; }
 function frameWidth() { return state.geom ? state.geom.width : 0; }
 const BUNDLED_FAMILY = 'Noto Sans';

@@ -16,9 +16,9 @@ const MODULES = ['page/page-doc.js', 'page/docmodel.js', 'page/shell/formats.js'
   'page/paste.js', ...paginateScripts(), 'page/commands.js', 'page/history.js', 'page/font-embed.js', 'page/font-producer.js', 'page/docio.js', 'page/docx-parts.js',
   'page/outline.js', 'page/live.js', 'page/shell/close-guard.js', 'page/shell/reveal.js', 'page/shell/file-watch.js', 'page/markdown.js',
   'page/docx-payload.js', 'page/wrap.js', 'page/charts.js', 'page/shell/account.js', 'page/shell/about.js', 'page/shell/name-in-documents.js',
-  'page/track.js'];
-// The files workflow, recovery, the File page and the stand-ins they call.
-const MAIN_FILES = ['60-files.js', '61-recovery.js', '63-citations.js', '63-word.js', '64-markdown.js', '65-file-page.js'];
+  'page/track.js', 'page/comments.js'];
+// The files workflow, recovery, the File page, the review records they save and the stand-ins they call.
+const MAIN_FILES = ['57-review.js', '60-files.js', '61-recovery.js', '63-citations.js', '63-word.js', '64-markdown.js', '65-file-page.js'];
 
 const PRELUDE = `
 const state = { path: '', manifest: null, parsed: null, geom: null, doc: null, flow: null, pages: 1, furniture: {},

@@ -91,3 +91,105 @@ test('the save embeds each face the body font uses, cut by the native side, and 
   assert.ok(!off.html.includes('@font-face'), 'switching embedding off takes the old faces out');
   assert.equal(off.records[0].embedded, false);
 });
+
+// A face of `size` bytes that says it is TrueType and whose OS/2 table
+// holds `bits` as its embedding permission; nothing else in it is read.
+function sfnt(bits, size = 64) {
+  const b = new Uint8Array(size);
+  const v = new DataView(b.buffer);
+  v.setUint32(0, 0x00010000);
+  v.setUint16(4, 1);
+  v.setUint32(12, 0x4F532F32);
+  v.setUint32(20, 28);
+  v.setUint32(24, 16);
+  v.setUint16(36, bits);
+  return b;
+}
+
+const GUID = '{75E47363-20F1-45D4-9A84-815E26C8EAAE}';
+const dataOf = (bytes) => 'data:application/octet-stream;base64,' + Buffer.from(bytes).toString('base64');
+
+// The carried files of a Word file whose font table embeds `faces`
+// ({ family, tag, bytes, target }), each obfuscated with GUID.
+function carriedWith(faces) {
+  const files = {};
+  const fonts = faces.map((f, i) => '<w:font w:name="' + f.family + '"><w:' + f.tag + ' r:id="rId' + i +
+    '" w:fontKey="' + GUID + '"/></w:font>').join('');
+  const rels = faces.map((f, i) => '<Relationship Id="rId' + i + '" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/font" Target="' +
+    (f.target || 'fonts/font' + i + '.odttf') + '"/>').join('');
+  files['docx-parts/word/fontTable.xml'] = dataOf(Buffer.from('<w:fonts xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" ' +
+    'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">' + fonts + '</w:fonts>'));
+  files['docx-parts/word/_rels/fontTable.xml.rels'] = dataOf(Buffer.from('<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">' +
+    rels + '</Relationships>'));
+  faces.forEach((f, i) => {
+    if (f.bytes) files['docx-parts/word/fonts/font' + i + '.odttf'] = dataOf(EmbeddedFonts.deobfuscate(f.bytes, GUID) || f.bytes);
+  });
+  return files;
+}
+
+test('a Word file\'s embedded faces are drawn as their licences allow, for the families its text names', async () => {
+  global.DOMParser = new JSDOM('').window.DOMParser;
+  try {
+    const naming = '<p style="font-family:\'Fancy Script\'">a</p><span style="font-family:Plain Sans">b</span>' +
+      '<i style="font-family:&quot;Locked&quot;">c</i> Whole Face, Broken, Missing, Tiny, Uncut';
+    // The native side's HarfBuzz pass, here giving each face back as it came
+    // (and refusing one): what it was handed is kept to look at.
+    const handed = [];
+    const cut = (url) => {
+      handed.push(url);
+      const bytes = Buffer.from(url.slice(url.indexOf(',') + 1), 'base64');
+      if (bytes.readUInt16BE(36) === 0x0001) return Promise.reject(new Error('The font could not be read by HarfBuzz.'));
+      return Promise.resolve(url);
+    };
+    const built = await EmbeddedFonts.build(carriedWith([
+      { family: 'Fancy Script', tag: 'embedRegular', bytes: sfnt(0x0008) },
+      { family: 'Fancy Script', tag: 'embedBoldItalic', bytes: sfnt(0x0004) },
+      { family: 'Plain Sans', tag: 'embedBold', bytes: sfnt(0x0000) },
+      { family: 'Locked', tag: 'embedRegular', bytes: sfnt(0x0002) },
+      { family: 'Whole Face', tag: 'embedItalic', bytes: sfnt(0x0100) },
+      { family: 'Broken', tag: 'embedRegular', bytes: new Uint8Array(64).fill(7) },
+      { family: 'Missing', tag: 'embedRegular', bytes: null },
+      { family: 'Unused Face', tag: 'embedRegular', bytes: sfnt(0) },
+      { family: 'Tiny', tag: 'embedRegular', bytes: new Uint8Array(11) },
+      { family: 'Uncut', tag: 'embedRegular', bytes: sfnt(0x0001) },
+    ]), naming, cut);
+    assert.deepEqual(built.families, [
+      { family: 'Fancy Script', weight: 400, style: 'normal' },
+      { family: 'Fancy Script', weight: 700, style: 'italic' },
+      { family: 'Plain Sans', weight: 700, style: 'normal' },
+      { family: 'Whole Face', weight: 400, style: 'italic' },
+    ]);
+    assert.deepEqual(built.refused.map((r) => [r.family, r.reason]), [
+      ['Locked', 'its licence does not allow it to be embedded'],
+      ['Broken', 'it is not a font this editor can read'],
+      ['Missing', 'the file does not carry it'],
+      ['Tiny', 'it is not between 12 bytes and 16 MiB'],
+      ['Uncut', 'The font could not be read by HarfBuzz.'],
+    ]);
+    assert.deepEqual(built.listed, [{ reason: 'its licence does not allow it to be cut to the characters used', family: 'Whole Face', weight: 400, style: 'italic' }]);
+    assert.equal((built.css.match(/@font-face/g) || []).length, 4);
+    assert.equal((built.printCss.match(/@font-face/g) || []).length, 3);
+    assert.ok(!built.printCss.includes('Whole Face'));
+    // Every face drawn went through the cut, de-obfuscated.
+    assert.equal(handed.length, 5);
+    assert.deepEqual(new Uint8Array(Buffer.from(handed[0].slice(handed[0].indexOf(',') + 1), 'base64')), sfnt(0x0008));
+    assert.ok(built.css.includes(handed[0]));
+    assert.deepEqual(EmbeddedFonts.loads(built.families.slice(1, 2)), ['italic 700 16px "Fancy Script"']);
+    assert.deepEqual(await EmbeddedFonts.build({}, naming, cut), { css: '', printCss: '', families: [], refused: [], listed: [] });
+  } finally {
+    delete global.DOMParser;
+  }
+});
+
+test('a family name from the font table cannot end the style it is written into', async () => {
+  global.DOMParser = new JSDOM('').window.DOMParser;
+  try {
+    const family = 'Evil&lt;/style&gt;&lt;script&gt;x{}';
+    const built = await EmbeddedFonts.build(carriedWith([{ family, tag: 'embedRegular', bytes: sfnt(0) }]),
+      'font-family:"Evil/stylescriptx"', (url) => url);
+    assert.equal(built.families[0].family, 'Evil/stylescriptx');
+    assert.ok(!/[<>]/.test(built.css));
+  } finally {
+    delete global.DOMParser;
+  }
+});

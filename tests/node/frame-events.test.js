@@ -197,21 +197,22 @@ test('the shortcut table', async (t) => {
     ed.key('z', { ctrlKey: true });
     assert.equal(ed.html(), '<p class="s-body">abcd</p>');
   });
-  await t.test('a shortcut whose work is not built says so and leaves the document as it is', () => {
-    const cases = [
-      [{ key: 'E', ctrlKey: true, shiftKey: true }, 'Not available yet.'],
-      [{ key: 'm', ctrlKey: true, altKey: true }, 'Not available yet.'],
-    ];
-    for (const [init, said] of cases) {
-      const ed = makeEditor().mount('<p class="s-body">a|</p>');
-      ed.caretAtMark();
-      const { key, ...mods } = init;
-      assert.equal(ed.key(key, mods).defaultPrevented, true, said);
-      same(ed.toasts(), [said]);
-      assert.equal(ed.html(), '<p class="s-body">a</p>');
-      assert.equal(ed.state.dirty, false, said);
-      assert.equal(ed.E.history().state().depth, 0, said);
-    }
+  await t.test('Ctrl+Shift+E turns tracking on and off; Ctrl+Alt+M comments on the word at the caret', async () => {
+    const ed = makeEditor({ globals: "function readStored() { return 'Ana'; }" }).mount('<p class="s-body">one tw|o</p>');
+    ed.caretAtMark();
+    assert.equal(ed.key('E', { ctrlKey: true, shiftKey: true }).defaultPrevented, true);
+    assert.equal(ed.state.manifest.trackChanges, true);
+    ed.key('E', { ctrlKey: true, shiftKey: true });
+    assert.equal(ed.state.manifest.trackChanges, false);
+    same(ed.toasts(), ['Tracking changes. Typing and deletions are marked for review; formatting and paragraph breaks are not tracked yet.',
+      'Changes are no longer tracked.']);
+    assert.equal(ed.E.history().state().depth, 0, 'a setting, not an edit of the flow');
+    ed.state.comments = [];
+    assert.equal(ed.key('m', { ctrlKey: true, altKey: true }).defaultPrevented, true);
+    assert.match(ed.html(), /^<p class="s-body">one <span data-comment="[^"]+">two<\/span><\/p>$/);
+    await new Promise((r) => setTimeout(r, 10));
+    same(ed.state.comments.map((c) => [c.author, c.text, c.resolved]), [['Ana', '', false]]);
+    assert.equal(ed.E.history().state().depth, 1);
   });
   await t.test('an editing shortcut before a document is ready is cancelled and does nothing', () => {
     const ed = makeEditor().mount('<p class="s-body">a|</p>');

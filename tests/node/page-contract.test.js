@@ -40,7 +40,8 @@ const MODULES = {
   // Stand-ins.
   PageCharts: ['charts.js', ['normalise', 'sample', 'seriesOf', 'sizeOf', 'toSvg', 'wordChart', 'wordCuts']],
   CiteSidebar: ['cite-sidebar.js', ['create']],
-  Comments: ['comments.js', ['idsAt', 'focus']],
+  Comments: ['comments.js', ['idsOf', 'newId', 'elementsFor', 'elementsById', 'textFor', 'textOf', 'wrap', 'unwrap', 'select',
+    'focus', 'idsAt', 'ordered']],
   DocModel: ['docmodel.js', ['fillPreviews', 'imgTags', 'nearestLanguage', 'wordLanguage', 'lineNumbersOf',
     'sectionDirectionOf', 'protectionOf', 'settingsOf', 'tableStylesOf', 'widowDefaultOf', 'citePrint', 'bibPrint', 'citeFits',
     'keptBibliography', 'fromFlow', 'toFlow', 'toManifest', 'bodyLook', 'styleCss', 'looksOfCss', 'furnitureFromModel',
@@ -67,7 +68,8 @@ const MODULES = {
   TableStyles: ['table-styles.js', ['css', 'usageOf', 'parse']],
   PageTables: ['tables.js', ['insertRow', 'insertColumn', 'deleteRow', 'deleteColumn', 'merge', 'split', 'toggleHeader']],
   PageTabs: ['tabs.js', ['apply', 'plain', 'stopsOf', 'nextStop']],
-  Track: ['track.js', ['markInserted', 'markDeleted', 'live']],
+  Track: ['track.js', ['newId', 'pointOf', 'nodeAt', 'blockText', 'markInserted', 'markDeleted', 'elementsFor', 'groups', 'resolve',
+    'accept', 'reject', 'ids', 'idAt', 'live', 'madeHere']],
   WordFonts: ['word-fonts.js', ['load', 'loads']],
   PageWrap: ['wrap.js', ['fromImg', 'apply', 'markup', 'placeAnchored', 'strayShape']],
   OrvelAbout: ['shell/about.js', ['fill']],
@@ -85,7 +87,7 @@ const DATA = [
   ['PageCharts', 'TYPES', 'array'], ['PageCharts', 'TYPE_NAMES', 'array'], ['PageCharts', 'WORD_TEXT', 'number'],
   ['Equations', 'PRESETS', 'array'], ['Equations', 'GREEK', 'object'], ['Equations', 'OPERATORS', 'object'],
   ['Live', 'CAPTION_KINDS', 'object'], ['Live', 'XREF_SHOW', 'object'], ['Outline', 'LEVELS', 'array'], ['PageLines', 'LAYER', 'string'], ['TableStyles', 'ID', 'object'],
-  ['WordFonts', 'STAND_INS', 'array'], ['PagePhoneCommands', 'COMMANDS', 'array'], ['DocModel', 'crop', 'object'], ['DocModel', 'STYLES', 'array'],
+  ['Track', 'SELECTOR', 'string'], ['Comments', 'ATTR', 'string'], ['WordFonts', 'STAND_INS', 'array'], ['PagePhoneCommands', 'COMMANDS', 'array'], ['DocModel', 'crop', 'object'], ['DocModel', 'STYLES', 'array'],
 ];
 
 // What a handle a stand-in makes must answer: the changed-on-disk bar and the
@@ -134,7 +136,7 @@ const OWNERS = {
 const CORE = ['el', 'invoke', 'toast', 'openModal', 'closeModal', 'setButtonLabel', 'markDirty', 'fileLabel',
   'remembered', 'pickFile', 'pickSave', 'adoptTitle', 'withTitle', 'headingTitle', 'mount', 'setDocument',
   'underPolicy', 'chromeCss', 'bundledFonts', 'bundledFace', 'keepTripleClickInBlock', 'formatId',
-  'featureAllowed', 'applyFormat', 'toggleTheme', 'setRibbonPosition', 'notAvailable', 'start', 'boot'];
+  'featureAllowed', 'applyFormat', 'toggleTheme', 'setRibbonPosition', 'start', 'boot'];
 
 function declaredIn(file) {
   const text = fs.readFileSync(path.join(PAGE_DIR, 'main', file), 'utf8');

@@ -1,7 +1,7 @@
 'use strict';
 // The ribbon's code against the page's own markup: every id the code binds
 // is in index.html exactly once, and wiring the real ribbon builds its menus
-// and puts the later tabs' controls out of reach with the reason.
+// and leaves no later tab's control waiting.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -44,16 +44,11 @@ test('every id the ribbon code names is in the page exactly once', { skip }, () 
   assert.deepEqual(repeated, []);
 });
 
-// The controls of the later tabs whose work is not built yet: every other
-// control there works.
-const WAITING = new Set([
-  // tracked changes and comments in the page
-  'btn-track', 'btn-change-accept', 'btn-change-reject', 'btn-change-prev', 'btn-change-next', 'btn-change-accept-all',
-  'btn-change-reject-all', 'btn-comment-new', 'btn-comment-prev', 'btn-comment-next', 'btn-comments-pane',
-  'btn-comment-delete',
-]);
+// The controls of the later tabs whose work is not built yet (none now):
+// every other control there works.
+const WAITING = new Set([]);
 
-test('the real ribbon wires: menus built, the Insert tab and the waiting controls say they are not ready, ids unique', { skip }, () => {
+test('the real ribbon wires: menus built, no later control waiting, the Insert tab whole, ids unique', { skip }, () => {
   const body = new JSDOM(html).window.document.body.innerHTML.replace(/<script[^>]*><\/script>/g, '');
   const win = env.makePage({ body });
   win.__main.wireRibbon();

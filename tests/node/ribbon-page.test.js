@@ -143,22 +143,13 @@ test('an open menu\'s chevron has no tooltip to cover the first entry; it comes 
   assert.equal(chevron.title, 'Text colours');
 });
 
-test('controls still waiting say "Not available yet." when pressed and do nothing else; zoom and theme work', () => {
-  const { win, $, log, toasts } = page('<p class="s-body">text</p>');
-  const ids = ['btn-track', 'btn-comment-new', 'btn-change-accept', 'btn-comments-pane'];
-  for (const id of ids) {
-    assert.equal($(id).getAttribute('aria-disabled'), 'true', id);
-    assert.equal($(id).title, 'Not available yet.', id);
+test('no control waits any more: the review controls are live and unmarked; zoom and theme work', () => {
+  const { $, log } = page('<p class="s-body">text</p>');
+  for (const id of ['btn-track', 'btn-comment-new', 'btn-change-accept', 'btn-comments-pane', 'btn-comment-delete']) {
+    assert.equal($(id).hasAttribute('aria-disabled'), false, id);
+    assert.equal($(id).hasAttribute('data-not-ready'), false, id);
+    assert.notEqual($(id).title, 'Not available yet.', id);
   }
-  log.length = 0;
-  // A click on each control and Enter on a focused control: one notice each,
-  // nothing opened, pressed or recorded.
-  for (const id of ids) $(id).click();
-  assert.equal(key(win, $('btn-comment-new'), 'Enter').defaultPrevented, true);
-  assert.equal(key(win, $('btn-track'), 'Tab').defaultPrevented, false, 'Tab moves on');
-  assert.deepEqual(toasts(), Array(ids.length + 1).fill('Not available yet.'));
-  assert.deepEqual(plain(log.filter((e) => e[0] !== 'toast')), []);
-  assert.equal($('btn-track').getAttribute('aria-pressed'), 'false');
   for (const id of ['btn-zoom-in', 'btn-zoom-out', 'zoom-select', 'btn-theme', 'line-height', 'chk-keep-together', 'btn-image-earlier']) {
     assert.equal($(id).disabled, false, id);
     assert.equal($(id).hasAttribute('data-not-ready'), false, id);

@@ -380,12 +380,14 @@ test('the document menu\'s actions: ribbon commands press their buttons; Remove 
   find(menuAt(p, p.byId('c').firstChild), 'Row below').action();
   assert.equal(p.byId('c').closest('table').rows.length, 2);
   assert.deepEqual(p.commits(), ['row']);
-  // New comment waits on comments in the page: it says so.
+  // New comment presses the Review tab's button.
   p.log.length = 0;
+  let pressed = 0;
+  p.$('btn-comment-new').addEventListener('click', () => { pressed += 1; });
   env.select(p.doc, p.byId('c').firstChild, 0, p.byId('c').firstChild, 2);
   find(menuAt(p, p.byId('c').firstChild), 'New comment').action();
-  assert.deepEqual(p.toasts(), ['Not available yet.']);
-  assert.deepEqual(p.commits(), []);
+  assert.equal(pressed, 1);
+  assert.deepEqual(p.toasts(), []);
 });
 
 test('the document menu: paste the engine refuses says which keys to use and clears the plain flag', () => {

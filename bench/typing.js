@@ -220,24 +220,33 @@ async function ourRun(pages) {
 
 async function undoRun(driver, region, pointer) {
   const times = [];
+  const missed = [];
   let placed = 0;
+  // The caret's text offset and the flow's text length.
+  const where = () => driver.executeScript(() => {
+    const flow = document.getElementById('doc-frame').contentDocument.getElementById('flow');
+    const saved = Paginate.saveCaret(flow);
+    return { caret: saved ? saved.start : null, length: flow.textContent.length };
+  });
   for (let i = 0; i < UNDOS; i++) {
-    const where = await driver.executeScript(() => {
-      const d = document.getElementById('doc-frame').contentDocument;
-      return Paginate.saveCaret(d.getElementById('flow')).start;
-    });
-    sendKeys(['w', 'o', 'r', 'd'], { region, pointer, interval: 60 });
+    const before = await where();
+    // The word is typed at a steady 60 ms a key, as a person types it, without
+    // waiting for each key's pixels: on a loaded machine that wait would make
+    // pauses between the letters, and each pause rightly ends a burst of typing.
+    sendKeys(['w', 'o', 'r', 'd'], { region, pointer, interval: 60, timeout: 1 });
     await new Promise((r) => setTimeout(r, 1200));
     const [z] = sendKeys(['ctrl+z'], { region, pointer, timeout: 8000, interval: 10 });
-    await new Promise((r) => setTimeout(r, 300));
-    const after = await driver.executeScript(() => {
-      const d = document.getElementById('doc-frame').contentDocument;
-      return Paginate.saveCaret(d.getElementById('flow')).start;
-    });
-    if (after === where) placed += 1;
+    // The key may still wait behind a layout in the engine's queue: the caret is
+    // read once the undo has put the text back.
+    await until(driver, (n) => document.getElementById('doc-frame').contentDocument.getElementById('flow')
+      .textContent.length === n, 15000, before.length).catch(() => null);
+    const after = await where();
+    if (after.caret === before.caret && after.length === before.length) placed += 1;
+    else missed.push(`${before.caret} -> ${after.caret} (text ${before.length} -> ${after.length})`);
     times.push(z.pixels > 0 ? z.pixels - z.sent : -1);
   }
   console.log(`  undo to pixels     ${stats(times)}; caret back where the word was typed ${placed} of ${UNDOS}; load ${load()}`);
+  if (missed.length) console.log('  caret after undo, where it was typed -> where it was found: ' + missed.join('; '));
 }
 
 // LibreOffice Writer on the same paragraphs, typing at the end of the document.

@@ -97,6 +97,7 @@
     let future = [];
     let timer = null;
     let settled = null;
+    let lastStamp = null; // when the last key of typing was typed
     let suspended = false;
     let settleQueued = false;
     let counter = 0;
@@ -196,12 +197,22 @@
         return;
       }
       push(entry);
+      lastStamp = null;
       queueSettle();
     }
 
-    function typed() {
+    // A burst of typing changed the flow; `stamp`, when given, is when the key
+    // was typed (its event's time stamp, in ms).
+    function typed(stamp) {
       if (suspended) return;
-      if (timer === null && settled) push(pack(settled, 'typing'));
+      // A key typed within a pause of the one before belongs to its burst even
+      // when the pause timer has run meanwhile: a page held up (a long layout,
+      // a slow frame) takes keys late, and cutting the burst there would make
+      // one undo take back only the letters after the hold-up.
+      const sameBurst = typeof stamp === 'number' && lastStamp !== null && stamp >= lastStamp &&
+        stamp - lastStamp < TYPING_PAUSE;
+      if (typeof stamp === 'number') lastStamp = stamp;
+      if (timer === null && settled && !sameBurst) push(pack(settled, 'typing'));
       if (timer !== null) clearTimer(timer);
       timer = setTimer(() => {
         timer = null;
@@ -240,6 +251,7 @@
     // state on `to`, so undo and redo are the same step in mirror.
     function travel(from, to) {
       if (!from.length) return false;
+      lastStamp = null;
       const current = snapshot();
       const entry = from.pop();
       if (current) to.push(pack(current, ''));
@@ -266,6 +278,7 @@
       if (timer !== null) { clearTimer(timer); timer = null; }
       past = [];
       future = [];
+      lastStamp = null;
       sweep();
       takeSettled();
       tell();

@@ -70,8 +70,14 @@
     // lays the flow out once for the whole walk.
     for (const [c, id] of marked) setIn(c, id);
     s.textContent = rules.join('\n');
-    const flush = () => { s.textContent = rules.join('\n'); };
-    return (el, id) => { setIn(el, id); flush(); };
+    // Writing the sheet, even unchanged, makes the engine style and lay out
+    // the whole flow again (half a second in an 80-page document), so a late
+    // element writes it only when it needs a rule no block had.
+    return (el, id) => {
+      const had = rules.length;
+      setIn(el, id);
+      if (rules.length !== had) s.textContent = rules.join('\n');
+    };
   }
 
   // Gives each generated element the section of its page: a page-starting

@@ -178,9 +178,15 @@ function joinBlocks(block, above) {
   scheduleRepaginate();
 }
 
+// When the key behind the next input was typed (its event's time stamp), for the
+// history to keep a burst whole when the page took its keys late; null when the
+// input did not come from a key.
+let typedKeyStamp = null;
+
 // The key chain of the flow.
 function onFlowKey(e) {
   noteInputLag(e);
+  typedKeyStamp = e.timeStamp > 0 ? e.timeStamp : null;
   if (handleShortcut(e)) return;
   if (e.key === 'End' && (e.ctrlKey || e.metaKey) && !e.shiftKey) {
     e.preventDefault();
@@ -407,7 +413,9 @@ function onFlowInput(e) {
     pendingInsert = null;
     trackInsertedSince(point);
   }
-  if (history && !ownInput) history.typed();
+  const stamp = typedKeyStamp;
+  typedKeyStamp = null;
+  if (history && !ownInput) history.typed(stamp === null ? undefined : stamp);
   markDirty(true);
   revealCaret();
   revealCaretAfterLayout();

@@ -136,3 +136,39 @@ test('an encrypted Word file is refused with a notice and the document stays', {
   }, 20000);
   assert.equal(await driver.executeScript(() => document.title), 'Untitled document — Ruze');
 });
+
+test('a long report with notes, sections and a table across pages opens in bounded time, its table cut to fit the pages', { skip }, async (t) => {
+  // 84 pages, 50 notes, a table of 124 rows cut over six pages. One layout
+  // pass took 30 to 50 s here when every notes block made the engine lay the
+  // whole flow out again; it takes about 4 s on a loaded machine now, so the
+  // bounds are generous and still catch that.
+  const home = makeHome();
+  const file = copyIn(home, 'oxsdk__BackgroundReport_-_THE_WORKING_GROUP_ON_INTERNET_GOVERNANCE');
+  const started = Date.now();
+  const app = await launch({ home, args: [file] });
+  t.after(() => app.quit());
+  const { driver } = app;
+  await driver.manage().setTimeouts({ script: 120000 });
+  const r = await openedOrSaid(driver);
+  assert.equal(r.error, undefined, r.error);
+  const pages = await until(driver, () => (window.RuvivUdod.pages() > 50 ? window.RuvivUdod.pages() : null), 90000);
+  const opened = Date.now() - started;
+  assert.ok(opened < 90000, `opened and laid out in ${opened} ms`);
+  const seen = await driver.executeScript(() => {
+    const t0 = performance.now();
+    window.RuvivUdod.repaginate();
+    const pass = performance.now() - t0;
+    const d = document.getElementById('doc-frame').contentDocument;
+    const flow = d.getElementById('flow');
+    // A piece of a table of several rows fits in the page's text area.
+    const box = d.querySelector('#ruvivudod-pages > .ruvivudod-page');
+    const [, , top, bottom] = window.RuvivUdod.pageMarginsForCheck()[0];
+    const textHeight = box.getBoundingClientRect().height - top - bottom;
+    const tallest = Math.max(...Array.from(flow.querySelectorAll(':scope > table'))
+      .filter((tb) => tb.rows.length > 1).map((tb) => tb.getBoundingClientRect().height));
+    return { pass, textHeight, tallest, pieces: flow.querySelectorAll(':scope > table[data-orvelpage-cont]').length };
+  });
+  assert.ok(seen.pass < 20000, `one layout took ${Math.round(seen.pass)} ms over ${pages} pages`);
+  assert.ok(seen.pieces >= 5, `${seen.pieces} continued table pieces`);
+  assert.ok(seen.tallest <= seen.textHeight + 1, `a table piece of ${seen.tallest} px in a text area of ${seen.textHeight} px`);
+});

@@ -61,6 +61,29 @@ test('undoing a burst puts the caret where the burst began, not where it was whe
   assert.equal(doc.caret, 2);
 });
 
+test('keys typed without a pause stay one burst when the page took them late', () => {
+  const { h, doc, pause } = harness();
+  doc.html = 'text ';
+  h.reset();
+  doc.caret = 5;
+  // Keys typed 60 ms apart; a long layout held the page, so the pause timer ran
+  // between the second and the third before those reached it.
+  const key = (ch, stamp) => { h.willType(); doc.html += ch; doc.caret = doc.html.length; h.typed(stamp); };
+  key('w', 1000); key('o', 1060); pause(); key('r', 1120); key('d', 1180);
+  assert.equal(h.state().depth, 1);
+  h.undo();
+  assert.equal(doc.html, 'text ');
+  assert.equal(doc.caret, 5, 'the caret is where the word was begun');
+  // A real pause between keys still ends the burst, and a recorded step in
+  // between keeps its own entry.
+  h.redo();
+  key(' ', 5000); pause(); key('a', 5700); pause();
+  assert.equal(h.state().depth, 3);
+  h.commit('bold');
+  key('b', 5750); pause();
+  assert.equal(h.state().depth, 5);
+});
+
 test('a step recorded by a command is not swallowed by the next burst', async () => {
   const { h, doc, type, pause, edit } = harness();
   type('one'); pause();

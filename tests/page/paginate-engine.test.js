@@ -699,3 +699,56 @@ test('a header that grows with the page number corrects the layout once, and nev
   assert.deepEqual(r.tops, [128, 128]);
   assert.equal(r.short, 0, 'the corrected reserve leaves room for the two-line headers');
 });
+
+test('a long table is cut into pieces that each fit on their page', async () => {
+  // Rows of one to four lines, as a report's table has; the pieces must not
+  // come out taller than the text area, whatever the rows' heights.
+  const rows = Array.from({ length: 124 }, (_, i) =>
+    `<tr><td>Row ${i}</td><td>${'cell text that wraps '.repeat(1 + (i * 7) % 13)}</td></tr>`).join('');
+  await h.mount('<p>Before the table.</p><table style="width:100%"><thead><tr><th>Name</th><th>Value</th></tr></thead><tbody>' +
+    rows + '</tbody></table><p>After the table.</p>', LETTER);
+  const r = await run(() => {
+    const res = TestPage.repaginate();
+    const f = TestPage.state.flow;
+    const top = f.getBoundingClientRect().top;
+    const pieces = Array.from(f.querySelectorAll(':scope > table')).map((t) => {
+      const b = t.getBoundingClientRect();
+      const page = Math.floor((b.top - top) / (1056 + 24));
+      return { top: b.top - top - page * (1056 + 24), bottom: b.bottom - top - page * (1056 + 24), rows: t.rows.length };
+    });
+    return { pages: res.pages, pieces };
+  });
+  assert.ok(r.pieces.length >= 4, `${r.pieces.length} pieces over ${r.pages} pages`);
+  for (const p of r.pieces) {
+    assert.ok(p.top >= 96 - 0.5 && p.bottom <= LIMIT + 0.5, `a piece of ${p.rows} rows runs from ${p.top} to ${p.bottom} on its page`);
+  }
+});
+
+test('notes in a document with sections of its own write the section sheet once a pass, not once a page', async () => {
+  // Each write of that sheet has the engine style and lay out the whole flow
+  // again: seconds in a long document when it happened for every page with notes.
+  const ref = (id) => `<sup class="footnote-ref" data-note="${id}">${id}</sup>`;
+  const body = Array.from({ length: 6 }, (_, i) => '<p class="s-body">' + LONG.repeat(40) + ref(String(i + 1)) + '</p>').join('');
+  await h.mount('<p>Portrait</p><div class="s-sectionbreak" data-page-break="1" data-section="L"></div>' + body,
+    { page: { size: 'A4' }, sections: { L: { page: { size: 'A4', orientation: 'landscape' } } } });
+  const r = await run(() => {
+    TestPage.repaginate();
+    const s = TestPage.state;
+    const notesFor = (block) => Array.from(block.querySelectorAll('.footnote-ref')).map((sup) => {
+      const p = s.doc.createElement('p');
+      p.className = 'page-note';
+      p.textContent = 'Note ' + sup.getAttribute('data-note');
+      return p;
+    });
+    const sheet = s.doc.getElementById('ruvivudod-section-insets');
+    const watch = new MutationObserver(() => {});
+    watch.observe(sheet, { childList: true, characterData: true, subtree: true });
+    const res = Paginate.repaginate(s.flow, s.geom, { notesFor, insets: s.sectionLayout.insets });
+    const writes = watch.takeRecords().length;
+    watch.disconnect();
+    return { pages: res.pages, notes: s.flow.querySelectorAll('.page-notes').length, writes, inset: s.flow.querySelector('.page-notes').hasAttribute('data-orvelpage-inset') };
+  });
+  assert.ok(r.notes >= 3, `${r.notes} notes blocks over ${r.pages} pages`);
+  assert.ok(r.inset, 'a notes block is set in at its section\'s width');
+  assert.ok(r.writes <= 3, `the sheet was written ${r.writes} times`);
+});

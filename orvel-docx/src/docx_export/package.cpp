@@ -129,10 +129,10 @@ orvel_base::Result<std::string> zip_entries(const std::vector<Entry>& entries) {
 
 std::string content_types(const Media& media, const std::vector<Override>& overrides) {
   static constexpr std::pair<std::string_view, std::string_view> kPictures[] = {
-      {"png", "image/png"},         {"jpeg", "image/jpeg"}, {"jpg", "image/jpeg"},
-      {"gif", "image/gif"},         {"webp", "image/webp"}, {"svg", "image/svg+xml"},
-      {"emf", "image/x-emf"},       {"wmf", "image/x-wmf"}, {"tiff", "image/tiff"},
-      {"wdp", "image/vnd.ms-photo"}};
+      {"png", "image/png"},          {"jpeg", "image/jpeg"}, {"jpg", "image/jpeg"},
+      {"gif", "image/gif"},          {"webp", "image/webp"}, {"svg", "image/svg+xml"},
+      {"emf", "image/x-emf"},        {"wmf", "image/x-wmf"}, {"tiff", "image/tiff"},
+      {"wdp", "image/vnd.ms-photo"}, {"bmp", "image/bmp"}};
   std::string out(kXmlDecl);
   out +=
       R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"

@@ -42,15 +42,22 @@ bool free_of_controls(std::string_view s, bool tab) {
   return true;
 }
 
-bool field_known(std::string_view instruction) {
-  return docx_fields::check(instruction).outcome == docx_fields::FieldCheck::Outcome::known;
-}
-
 std::string dump(const nlohmann::json& j) {
   return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 }  // namespace
+
+bool addin_ok(std::string_view instruction) {
+  // The field check refuses any instruction naming an address ("HTTP:"),
+  // which every reference manager's citation does (its item addresses), and
+  // does not know ADDIN. An ADDIN field is data for an add-in that Word runs
+  // nothing for, so what is checked is that the first word is ADDIN (never
+  // one of the refused fields) and that no control character is in it.
+  const std::string_view trimmed = docx_model::chars::trim(instruction);
+  return !trimmed.empty() && free_of_controls(trimmed, true) &&
+         docx_fields::first_word(trimmed) == "ADDIN";
+}
 
 Works works_of(std::string_view citations_part) {
   Works out;
@@ -69,7 +76,7 @@ std::string short_id(std::uint64_t now_ms) {
 
 bool cite_kept(std::string_view style, const model::Run& run) {
   return !run.cite_original.empty() && starts_addin(run.cite_original) &&
-         free_of_controls(run.cite_original, true) && field_known(run.cite_original) &&
+         free_of_controls(run.cite_original, true) && addin_ok(run.cite_original) &&
          docx_model::cite_print(style, run) == run.cite_print;
 }
 
@@ -129,7 +136,7 @@ std::string bibliography_xml(WriteState& ws, const model::Document& d, const mod
                              Rels& rels, std::int64_t width) {
   const bool kept =
       !block.bib_original.empty() && !block.bib_items.empty() && starts_addin(block.bib_original) &&
-      free_of_controls(block.bib_original, false) && field_known(block.bib_original) &&
+      free_of_controls(block.bib_original, false) && addin_ok(block.bib_original) &&
       docx_model::bib_print(d.citation_style, docx_model::cited_ids(d)) == block.bib_print;
   std::string begin;
   if (kept) {

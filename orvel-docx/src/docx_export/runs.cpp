@@ -186,7 +186,7 @@ std::string run_body(WriteState& ws, const model::Run& run,
     if (auto instruction = xref_instruction(ws, run))
       return run_field(run_props(run), *instruction, xml_escape(run.text));
   }
-  if (run.cite.size() >= 6 && run.cite.starts_with("ADDIN ")) return cite_field(run);
+  if (!run.cite.empty()) return cite_field(run);
   if (!run.field.empty()) return simple_field(run);
   if (!run.omml.empty() || !run.math.empty()) {
     const std::string_view omml = docx_model::chars::trim(run.omml);

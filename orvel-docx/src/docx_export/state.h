@@ -353,6 +353,9 @@ Works works_of(std::string_view citations_part);
 // Rewrites the `cite` of every citation run to the instruction it is
 // written with (a kept field's, or a new one).
 void cite_marks(WriteState& ws, Work& work, std::string_view style, const Works& works);
+// True for a reference manager's instruction: first word ADDIN, no control
+// character but the tab.
+bool addin_ok(std::string_view instruction);
 // True when a citation run's Word field is kept as it was read.
 bool cite_kept(std::string_view style, const model::Run& run);
 std::string cite_instruction(WriteState& ws, const model::Run& run, const Works& works);

@@ -27,8 +27,14 @@ const std::string_view kMainNs =
 
 std::string Rels::add(std::string type, std::string target, bool external) {
   std::string id = "rId" + std::to_string(next++);
+  if (!external) internal.try_emplace(target, id);
   entries.push_back({id, std::move(type), std::move(target), external});
   return id;
+}
+
+std::optional<std::string> Rels::internal_to(const std::string& target) const {
+  const auto it = internal.find(target);
+  return it == internal.end() ? std::nullopt : std::optional(it->second);
 }
 
 void append_rel(std::string& out, std::string_view id, std::string_view type,

@@ -182,8 +182,7 @@ std::pair<std::string, std::string> add_image(WriteState& ws, Rels& rels, std::s
     ws.media.emplace_back(name, std::move(bytes));
   }
   const std::string target = "media/" + name;
-  for (const auto& e : rels.entries)
-    if (!e.external && e.target == target) return {name, e.id};
+  if (auto id = rels.internal_to(target)) return {name, *id};
   return {name, rels.add(std::string(kImageType), target, false)};
 }
 

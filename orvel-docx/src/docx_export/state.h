@@ -53,8 +53,12 @@ struct Rels {
   };
   std::vector<Entry> entries;
   std::uint32_t next = 10;
+  // The first internal entry of each target.
+  std::unordered_map<std::string, std::string> internal;
 
   std::string add(std::string type, std::string target, bool external);
+  // The id of the first internal relationship to `target`, or nothing.
+  std::optional<std::string> internal_to(const std::string& target) const;
   // The relationships text, or the empty text when there are no entries.
   std::string xml() const;
 };

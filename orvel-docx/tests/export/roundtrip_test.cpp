@@ -180,8 +180,22 @@ TEST_F(WordRoundTrip, ChangesThreadsPicturesChartsAndCitationsComeBack) {
   EXPECT_GT(kept_of(d).ranges, 0u);
   written("docx4j__chart", &d);
   EXPECT_FALSE(kept_of(d).charts.empty());
-  written("oxsdk__Of16-05", &d);
+  const fs::path chartex = written("oxsdk__Of16-05", &d);
   EXPECT_FALSE(kept_of(d).charts.empty());
+  // The extended chart stands in alternate content, its picture as the
+  // fallback, both in one drawing frame.
+  std::ifstream in(chartex, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string body = written::entries(bytes)["word/document.xml"];
+  const std::size_t choice = body.find(R"(<mc:Choice xmlns:cx1=")");
+  const std::size_t fallback = body.find("<mc:Fallback>");
+  ASSERT_NE(choice, std::string::npos) << body;
+  ASSERT_NE(fallback, std::string::npos) << body;
+  EXPECT_NE(body.find("<cx:chart ", choice), std::string::npos);
+  EXPECT_NE(body.find("<pic:pic>", fallback), std::string::npos);
+  const std::size_t id = body.find("<wp:docPr id=\"", choice);
+  const std::string docpr = body.substr(id, body.find('"', id + 15) - id);
+  EXPECT_NE(body.find(docpr, fallback), std::string::npos) << docpr;
 }
 
 TEST_F(WordRoundTrip, WrittenPartsPassXmllintAndPandocListsEveryChangeAndComment) {

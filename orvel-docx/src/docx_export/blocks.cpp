@@ -122,7 +122,7 @@ std::string list_xml(WriteState& ws, const model::Block& block, Rels& rels, std:
     out += "</w:pPr>";
     for (const auto& run : item.runs) {
       if (run.picture) {
-        out += picture_run_stand_in(ws, run);
+        out += picture_run(ws, run, rels, width);
         continue;
       }
       std::optional<std::string> rid;
@@ -131,7 +131,6 @@ std::string list_xml(WriteState& ws, const model::Block& block, Rels& rels, std:
     }
     out += "</w:p>";
   }
-  (void)width;
   return out;
 }
 
@@ -314,28 +313,18 @@ std::string block_xml(WriteState& ws, const model::Block& block, Rels& rels,
     return R"(<w:p><w:pPr><w:jc w:val="center"/></w:pPr><w:r><w:t xml:space="preserve">)" +
            xml_escape(block.tex) + "</w:t></w:r></w:p>";
   }
-  if (kind == "textbox" || kind == "shape" || kind == "image" || kind == "chart")
-    return picture_stand_in(ws, block);
+  if (kind == "textbox") return "<w:p>" + textbox_runs(ws, block, max_width, rels) + "</w:p>";
+  if (kind == "shape") {
+    const std::string run = shape_run(ws, block, rels);
+    return run.empty() ? run : "<w:p>" + run + "</w:p>";
+  }
+  if (kind == "image" || kind == "chart") {
+    const std::string run = image_block_run(ws, block, std::nullopt, max_width, rels);
+    return run.empty() ? run : "<w:p>" + run + "</w:p>";
+  }
   if (kind == "table") return table_xml(ws, block, rels, max_width);
   if (kind == "list") return list_xml(ws, block, rels, max_width);
   return paragraph_xml(ws, block, rels, max_width);
-}
-
-std::string picture_stand_in(WriteState& ws, const model::Block& block) {
-  // Pictures, drawings, text boxes and charts are written by their own
-  // writer, which this build does not have yet: count them as left out.
-  if (block.kind == "textbox") {
-    ws.lose("text box");
-    return "<w:p></w:p>";
-  }
-  ws.lose(block.kind == "shape" ? "drawing"
-                                : (block.chart || block.chart_part ? "chart" : "picture"));
-  return {};
-}
-
-std::string picture_run_stand_in(WriteState& ws, const model::Run&) {
-  ws.lose("picture");
-  return {};
 }
 
 }  // namespace orvel_docx::docx_export

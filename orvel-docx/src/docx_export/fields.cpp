@@ -135,9 +135,10 @@ std::string simple_field(const model::Run& run) {
 }
 
 std::string cite_field(const model::Run& run) {
-  // A citation instruction names no file or address; a refused one is text.
+  // Only a reference manager's instruction is written as a field; anything
+  // else is its text.
   std::string out;
-  if (docx_fields::check(run.cite).outcome == docx_fields::FieldCheck::Outcome::refused)
+  if (!addin_ok(run.cite))
     return "<w:r>" + run_props(run) + R"(<w:t xml:space="preserve">)" + xml_escape(run.text) +
            "</w:t></w:r>";
   out +=

@@ -52,6 +52,8 @@ std::pair<std::string, std::string> part_xml(WriteState& ws, std::string_view ki
       R"("/><w:tab w:val="right" w:pos=")" + std::to_string(width) + R"("/></w:tabs>)";
   std::string body;
   Rels rels;
+  // A floating or anchored kept drawing waits for the next paragraph.
+  std::string held;
   for (const auto& b : blocks) {
     if (b.kind == "p") {
       body += "<w:p><w:pPr>" + docx_keep::xml(b.kept, 1, {"framePr"});
@@ -64,10 +66,11 @@ std::pair<std::string, std::string> part_xml(WriteState& ws, std::string_view ki
       body += docx_keep::xml(b.kept, 1, {"adjustRightInd", "snapToGrid"}) +
               R"(<w:spacing w:after="0"/>)" + docx_keep::xml(b.kept, 1, {"mirrorIndents"}) +
               align_xml(b.align) + docx_keep::xml(b.kept, 1, {"textAlignment"}) +
-              docx_keep::xml(b.kept, 1, {"cnfStyle"}) + "</w:pPr>";
+              docx_keep::xml(b.kept, 1, {"cnfStyle"}) + "</w:pPr>" + held;
+      held.clear();
       for (const auto& run : b.runs) {
         if (run.picture) {
-          body += picture_run_stand_in(ws, run);
+          body += picture_run(ws, run, rels, width);
           continue;
         }
         if (run.text.find('\t') == std::string::npos || !run.field.empty()) {
@@ -90,10 +93,18 @@ std::pair<std::string, std::string> part_xml(WriteState& ws, std::string_view ki
         }
       }
       body += "</w:p>";
-    } else if (b.kind == "image" || b.kind == "shape") {
-      body += picture_stand_in(ws, b);
+    } else if (b.kind == "shape") {
+      const std::string run = shape_run(ws, b, rels);
+      if (shape_floats(ws, b) || shape_anchored(ws, b))
+        held += run;
+      else if (!run.empty())
+        body += "<w:p>" + run + "</w:p>";
+    } else if (b.kind == "image" || b.kind == "chart") {
+      const std::string run = image_block_run(ws, b, b.wrap, width, rels);
+      if (!run.empty()) body += "<w:p>" + run + "</w:p>";
     }
   }
+  if (!held.empty()) body += "<w:p>" + held + "</w:p>";
   if (body.empty()) body = "<w:p/>";
   std::string part(kXmlDecl);
   part += "<w:" + std::string(kind);
@@ -137,7 +148,8 @@ std::string footer_xml(WriteState& ws, std::string_view text, bool page_numbers)
   return out;
 }
 
-Furniture furniture_of(WriteState& ws, const model::Document& d, std::int64_t width) {
+Furniture furniture_of(WriteState& ws, const model::Document& d, const Work& work,
+                       std::int64_t width) {
   Furniture out;
   std::string headers, footers;
   auto add_part = [&](std::string_view role, std::string file,
@@ -147,7 +159,7 @@ Furniture furniture_of(WriteState& ws, const model::Document& d, std::int64_t wi
     if (!rels.empty()) out.rels.emplace_back(file, std::move(rels));
   };
   for (const Role& r : kRoles) {
-    const model::Furniture* f = find(d.furniture, r.role);
+    const model::Furniture* f = find(work.furniture, r.role);
     if (!f) continue;
     add_part(r.role, std::string(r.file), f->blocks);
     out.document_rels.push_back(
@@ -167,11 +179,13 @@ Furniture furniture_of(WriteState& ws, const model::Document& d, std::int64_t wi
   }
 
   std::uint32_t k = 0;
-  for (const auto& s : d.sections) {
-    if (s.furniture.empty() || s.hidden) continue;
+  for (std::size_t i = 0; i < d.sections.size(); ++i) {
+    const model::Section& s = d.sections[i];
+    const auto& own_furniture = work.section_furniture[i];
+    if (own_furniture.empty() || s.hidden) continue;
     std::string h, f;
     for (const Role& r : kRoles) {
-      if (const model::Furniture* own = find(s.furniture, r.role)) {
+      if (const model::Furniture* own = find(own_furniture, r.role)) {
         ++k;
         const std::string file =
             std::string(is_header(r.role) ? "header" : "footer") + std::to_string(k + 9) + ".xml";

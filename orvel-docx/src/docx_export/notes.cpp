@@ -4,9 +4,9 @@
 
 namespace orvel_docx::docx_export {
 
-Notes number_notes(const model::Document& d) {
+Notes number_notes(const std::vector<model::Note>& notes) {
   Notes out;
-  for (const auto& note : d.notes) {
+  for (const auto& note : notes) {
     auto& list = note.kind == "foot" ? out.foot : out.end;
     const auto n = static_cast<std::uint32_t>(list.size() + 1);
     list.emplace_back(n, &note);
@@ -15,29 +15,19 @@ Notes number_notes(const model::Document& d) {
   return out;
 }
 
-namespace {
-
-void renote_runs(std::vector<model::Run>& runs, const Notes& notes) {
-  std::erase_if(runs, [&](model::Run& r) {
-    if (r.note_id.empty()) return false;
-    const auto it = notes.refs.find(r.note_id);
-    if (it == notes.refs.end()) return true;
-    r.note_id = it->second;
-    return false;
+void renote(Work& work, const Notes& notes) {
+  each_run_list(work, [&](std::vector<model::Run>& runs, int, Place place) {
+    // A note inside a note is dropped when the notes are written.
+    if (place == Place::note) return;
+    std::erase_if(runs, [&](model::Run& r) {
+      if (r.note_id.empty()) return false;
+      if (place == Place::furniture) return true;
+      const auto it = notes.refs.find(r.note_id);
+      if (it == notes.refs.end()) return true;
+      r.note_id = it->second;
+      return false;
+    });
   });
-}
-
-}  // namespace
-
-void renote(std::vector<model::Block>& blocks, const Notes& notes) {
-  for (auto& b : blocks) {
-    renote_runs(b.runs, notes);
-    for (auto& item : b.items) renote_runs(item.runs, notes);
-    for (auto* rows : {&b.head, &b.rows})
-      for (auto& row : *rows)
-        for (auto& cell : row) renote_runs(cell.runs, notes);
-    renote(b.blocks, notes);
-  }
 }
 
 std::string notes_xml(WriteState& ws, std::string_view kind,

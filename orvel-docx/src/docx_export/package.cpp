@@ -27,8 +27,14 @@ const std::string_view kMainNs =
 
 std::string Rels::add(std::string type, std::string target, bool external) {
   std::string id = "rId" + std::to_string(next++);
+  if (!external) internal.try_emplace(target, id);
   entries.push_back({id, std::move(type), std::move(target), external});
   return id;
+}
+
+std::optional<std::string> Rels::internal_to(const std::string& target) const {
+  const auto it = internal.find(target);
+  return it == internal.end() ? std::nullopt : std::optional(it->second);
 }
 
 void append_rel(std::string& out, std::string_view id, std::string_view type,
@@ -129,10 +135,10 @@ orvel_base::Result<std::string> zip_entries(const std::vector<Entry>& entries) {
 
 std::string content_types(const Media& media, const std::vector<Override>& overrides) {
   static constexpr std::pair<std::string_view, std::string_view> kPictures[] = {
-      {"png", "image/png"},         {"jpeg", "image/jpeg"}, {"jpg", "image/jpeg"},
-      {"gif", "image/gif"},         {"webp", "image/webp"}, {"svg", "image/svg+xml"},
-      {"emf", "image/x-emf"},       {"wmf", "image/x-wmf"}, {"tiff", "image/tiff"},
-      {"wdp", "image/vnd.ms-photo"}};
+      {"png", "image/png"},          {"jpeg", "image/jpeg"}, {"jpg", "image/jpeg"},
+      {"gif", "image/gif"},          {"webp", "image/webp"}, {"svg", "image/svg+xml"},
+      {"emf", "image/x-emf"},        {"wmf", "image/x-wmf"}, {"tiff", "image/tiff"},
+      {"wdp", "image/vnd.ms-photo"}, {"bmp", "image/bmp"}};
   std::string out(kXmlDecl);
   out +=
       R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"

@@ -162,8 +162,11 @@ bool omml_is_ours(std::string_view omml) {
   }
 }
 
-std::string run_xml(WriteState& ws, const model::Run& run,
-                    const std::optional<std::string>& relationship_id) {
+namespace {
+
+// The run itself, without its comment marks.
+std::string run_body(WriteState& ws, const model::Run& run,
+                     const std::optional<std::string>& relationship_id) {
   if (run.br) return "<w:r><w:br/></w:r>";
   if (const std::size_t colon = run.note_id.find(':'); colon != std::string::npos) {
     std::string_view digits = std::string_view(run.note_id).substr(colon + 1);
@@ -183,7 +186,7 @@ std::string run_xml(WriteState& ws, const model::Run& run,
     if (auto instruction = xref_instruction(ws, run))
       return run_field(run_props(run), *instruction, xml_escape(run.text));
   }
-  if (run.cite.size() >= 6 && run.cite.starts_with("ADDIN ")) return cite_field(run);
+  if (!run.cite.empty()) return cite_field(run);
   if (!run.field.empty()) return simple_field(run);
   if (!run.omml.empty() || !run.math.empty()) {
     const std::string_view omml = docx_model::chars::trim(run.omml);
@@ -192,7 +195,8 @@ std::string run_xml(WriteState& ws, const model::Run& run,
     return R"(<w:r><w:t xml:space="preserve">)" + xml_escape(run.math) + "</w:t></w:r>";
   }
 
-  // A text run.
+  // A text run. Its change is one the review pass packed: kind, number,
+  // author and date; anything else is no change.
   std::vector<std::string_view> change;
   for (std::size_t start = 0;;) {
     const std::size_t at = run.change.find('\x01', start);
@@ -200,7 +204,13 @@ std::string run_xml(WriteState& ws, const model::Run& run,
     if (at == std::string::npos) break;
     start = at + 1;
   }
-  const bool changed = change.size() == 4;
+  std::uint32_t number = 0;
+  const bool changed =
+      change.size() == 4 && (change[0] == "ins" || change[0] == "del") && !change[1].empty() &&
+      change[1].size() <= 10 &&
+      change[1].find_first_not_of("0123456789") == std::string_view::npos &&
+      std::from_chars(change[1].data(), change[1].data() + change[1].size(), number).ec ==
+          std::errc();
   const bool deleted = changed && change[0] == "del";
   std::string body;
   const std::string_view tag = deleted ? "w:delText" : "w:t";
@@ -218,30 +228,26 @@ std::string run_xml(WriteState& ws, const model::Run& run,
   if (relationship_id)
     out = R"(<w:hyperlink r:id=")" + *relationship_id + R"(">)" + out + "</w:hyperlink>";
   if (changed) {
-    // The change number is the review pass's; only digits reach the file.
-    std::string number(change[1]);
-    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) number = "0";
     const std::string kind = deleted ? "del" : "ins";
-    out = "<w:" + kind + R"( w:id=")" + number + R"(" w:author=")" + xml_escape(change[2]) +
-          R"(" w:date=")" + w3cdtf_or_fallback(change[3]) + R"(">)" + out + "</w:" + kind + ">";
+    out = "<w:" + kind + R"( w:id=")" + std::to_string(number) + R"(" w:author=")" +
+          xml_escape(change[2]) + R"(" w:date=")" + w3cdtf_or_fallback(change[3]) + R"(">)" + out +
+          "</w:" + kind + ">";
   }
-  std::string prefix, suffix;
-  for (const auto& c : run.comments) {
-    if (c.size() < 2 || c.find_first_not_of("0123456789", 1) != std::string::npos) continue;
-    const std::string id = c.substr(1);
-    if (c[0] == '<') prefix += R"(<w:commentRangeStart w:id=")" + id + R"("/>)";
-    if (c[0] == '>')
-      suffix +=
-          R"(<w:commentRangeEnd w:id=")" + id +
-          R"("/><w:r><w:rPr><w:rStyle w:val="CommentReference"/></w:rPr><w:commentReference w:id=")" +
-          id + R"("/></w:r>)";
-  }
-  return prefix + out + suffix;
+  return out;
+}
+
+}  // namespace
+
+std::string run_xml(WriteState& ws, const model::Run& run,
+                    const std::optional<std::string>& relationship_id) {
+  // Comment marks stand around a run of any kind, so a range on a field,
+  // picture or break keeps its start and its reference.
+  auto [before, after] = comment_marks(ws, run);
+  return before + run_body(ws, run, relationship_id) + after;
 }
 
 std::string runs_xml(WriteState& ws, const std::vector<model::Run>& runs, Rels& rels,
                      std::int64_t max_width, bool bold) {
-  (void)max_width;
   std::string out;
   std::optional<std::string> group, control;
   std::string refused_group;
@@ -294,7 +300,7 @@ std::string runs_xml(WriteState& ws, const std::vector<model::Run>& runs, Rels& 
     }
     if (suppressed && group && run.fld == *group) continue;
     if (run.picture) {
-      out += picture_run_stand_in(ws, run);
+      out += picture_run(ws, run, rels, max_width);
       continue;
     }
     std::optional<std::string> rid;

@@ -10,7 +10,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 #include <string>
@@ -51,8 +53,12 @@ struct Rels {
   };
   std::vector<Entry> entries;
   std::uint32_t next = 10;
+  // The first internal entry of each target.
+  std::unordered_map<std::string, std::string> internal;
 
   std::string add(std::string type, std::string target, bool external);
+  // The id of the first internal relationship to `target`, or nothing.
+  std::optional<std::string> internal_to(const std::string& target) const;
   // The relationships text, or the empty text when there are no entries.
   std::string xml() const;
 };
@@ -113,6 +119,28 @@ struct WriteState {
 
   Rels rels;  // word/document.xml's
   Media media;
+  // Media entry by extension and SHA-256 of its bytes, so a picture used
+  // twice is stored once without comparing bytes.
+  std::unordered_map<std::string, std::size_t> media_index;
+  // PNG renderings of SVG pictures, by the SVG's digest.
+  std::unordered_map<std::string, std::string> svg_renderings;
+
+  // Review marks (review.cpp): how many comment numbers the write hands
+  // out; a marker naming another number is no marker.
+  std::uint32_t comment_count = 0;
+
+  // Kept drawings and charts (drawings.cpp, charts.cpp): the document's
+  // fragments sent once and named by id, and the chart parts collected.
+  const std::vector<model::Shape>* kept_fragments = nullptr;
+  const std::vector<model::Shape>* kept_charts = nullptr;
+  struct ChartPart {
+    std::string name, content_type, bytes;
+  };
+  std::vector<ChartPart> chart_parts;
+  std::uint64_t chart_bytes = 0;
+
+  // Citations (citations.cpp): the time of the write for minted ids.
+  std::uint64_t now_ms = 0;
 
   // Objects left out of this write, by what they are ("picture", "kept
   // field", ...): the save reports them.
@@ -234,6 +262,8 @@ std::string columns_xml(WriteState& ws, const model::Block& block, Rels& rels,
 
 // ---- headers and footers (furniture.cpp) -----------------------------------
 
+struct Work;
+
 struct Furniture {
   std::vector<std::pair<std::string, std::string>> parts;  // (file, text)
   std::vector<std::pair<std::string, std::string>> rels;   // (file, rels text)
@@ -245,9 +275,38 @@ struct Furniture {
   std::unordered_map<std::string, std::string> section_refs;
   bool plain_header = false, plain_footer = false;
 };
-Furniture furniture_of(WriteState& ws, const model::Document& document, std::int64_t width);
+Furniture furniture_of(WriteState& ws, const model::Document& document, const Work& work,
+                       std::int64_t width);
 std::string header_xml(WriteState& ws, std::string_view text);
 std::string footer_xml(WriteState& ws, std::string_view text, bool page_numbers);
+
+// ---- the write's copy of the document's run containers (review.cpp) ------
+
+// What the write changes before writing: the body, the notes and every
+// header and footer, copied from the document, which is never changed.
+struct Work {
+  std::vector<model::Block> blocks;
+  std::vector<model::Note> notes;
+  std::vector<model::Furniture> furniture;
+  std::vector<std::vector<model::Furniture>> section_furniture;  // by section
+};
+Work work_of(const model::Document& document);
+
+// Where a run list stands. Comment ranges live in one story each: the body,
+// one note, one text box. Runs of headers and footers, bibliography entries
+// and cell runs the table writer does not write (a cell with blocks) take
+// no comment marks.
+inline constexpr int kUnmarked = -1;
+inline constexpr int kBodyStory = 0;
+enum class Place { body, note, furniture };
+
+// The one walk over every run container of the write, in the order the
+// writer writes them: each body block's runs, its items' runs, its table
+// cells (header rows, then rows; a cell's runs, or its blocks), its nested
+// blocks; then each note; then the headers and footers. `story` is the
+// comment story of the list (kUnmarked for none).
+void each_run_list(Work& work,
+                   const std::function<void(std::vector<model::Run>&, int story, Place)>& visit);
 
 // ---- notes (notes.cpp) -------------------------------------------------------
 
@@ -255,15 +314,112 @@ struct Notes {
   std::vector<std::pair<std::uint32_t, const model::Note*>> foot, end;
   std::unordered_map<std::string, std::string> refs;  // note id -> "f:3"
 };
-Notes number_notes(const model::Document& document);
-void renote(std::vector<model::Block>& blocks, const Notes& notes);
+Notes number_notes(const std::vector<model::Note>& notes);
+// Renumbers the note references of the body to "f:n"/"e:n"; references to
+// no note, and every reference in a header or footer (Word has no notes
+// there), are dropped.
+void renote(Work& work, const Notes& notes);
+
+// ---- comments and tracked changes (review.cpp, comments.cpp) ---------------
+
+struct Review {
+  std::vector<model::Thread> threads;                      // the threads written, repeats dropped
+  std::unordered_map<std::string, std::uint32_t> numbers;  // thread or reply id
+  std::unordered_map<std::string, std::vector<std::uint32_t>> thread_numbers;
+  std::unordered_map<std::string, std::string> changes;  // id -> packed change
+  std::vector<std::uint32_t> detached;                   // numbers of threads no run names
+};
+// Numbers the comments and packs the changes. A repeated thread or reply
+// id keeps its first entry; the rest are counted as lost comments.
+Review number_review(WriteState& ws, const model::Document& document);
+// Rewrites every run's `change` to its packed change (or empty) and its
+// `comments` to range markers "<n" and ">n"; fills `detached`.
+void review_marks(Work& work, Review& review);
+// The empty ranges and references of detached threads, placed at the start
+// of the first paragraph of the body text (a paragraph of their own when
+// there is none).
+void place_detached(std::string& body, const std::vector<std::uint32_t>& detached);
+// (word/comments.xml, word/commentsExtended.xml).
+std::pair<std::string, std::string> comments_parts(
+    const std::vector<model::Thread>& threads,
+    const std::unordered_map<std::string, std::uint32_t>& numbers);
+// The paragraph id made for comment `n` when its stored one is unusable.
+std::string made_paragraph_id(std::uint32_t n, const std::unordered_set<std::string>& used);
+// The initials of an author: the first character of each word.
+std::string initials(std::string_view author);
+// The comment range starts before and ends (with references) after a run.
+std::pair<std::string, std::string> comment_marks(const WriteState& ws, const model::Run& run);
+
+// ---- citations (citations.cpp) ---------------------------------------------
+
+using Works = std::unordered_map<std::string, nlohmann::json>;  // work id -> CSL-JSON
+Works works_of(std::string_view citations_part);
+// Rewrites the `cite` of every citation run to the instruction it is
+// written with (a kept field's, or a new one).
+void cite_marks(WriteState& ws, Work& work, std::string_view style, const Works& works);
+// True for a reference manager's instruction: first word ADDIN, no control
+// character but the tab.
+bool addin_ok(std::string_view instruction);
+// True when a citation run's Word field is kept as it was read.
+bool cite_kept(std::string_view style, const model::Run& run);
+std::string cite_instruction(WriteState& ws, const model::Run& run, const Works& works);
+std::string bibliography_xml(WriteState& ws, const model::Document& document,
+                             const model::Block& block, Rels& rels, std::int64_t width);
+// The preferences part of a document with citations.
+std::string custom_properties(WriteState& ws, std::string_view style);
+// The preferences with the kept properties merged in, renumbered.
+std::string merge_custom(const std::string& fresh, std::string_view kept);
+// A minted id's last eight characters, or "RuvivUdod".
+std::string short_id(std::uint64_t now_ms);
 std::string notes_xml(WriteState& ws, std::string_view kind,
                       const std::vector<std::pair<std::uint32_t, const model::Note*>>& notes);
 
-// ---- pictures, drawings, charts (stand-ins until the review-and-pictures work)
+// ---- pictures (pictures.cpp) -----------------------------------------------
 
-// Each writes nothing yet and counts the object as left out.
-std::string picture_stand_in(WriteState& ws, const model::Block& block);
-std::string picture_run_stand_in(WriteState& ws, const model::Run& run);
+// Stores the bytes (once per distinct picture) and gives (file name,
+// relationship id in `rels`).
+std::pair<std::string, std::string> add_image(WriteState& ws, Rels& rels, std::string_view mime,
+                                              std::string bytes);
+// The media file extension for the bytes labelled `mime`.
+std::string image_extension(std::string_view mime, std::string_view bytes);
+std::string xfrm_turn(const std::optional<model::Turn>& turn);
+// An inline picture run; empty when the picture has no usable bytes.
+std::string picture_xml(WriteState& ws, const model::Picture& picture, std::int64_t max_width,
+                        Rels& rels);
+// A floating image block's run; empty as above.
+std::string anchored_picture_xml(WriteState& ws, const model::Block& block, const model::Wrap& wrap,
+                                 std::int64_t max_width, Rels& rels);
+model::Picture picture_of(const model::Block& block);
+// A run's picture with its comment marks; empty and counted when it cannot
+// be written.
+std::string picture_run(WriteState& ws, const model::Run& run, Rels& rels, std::int64_t max_width);
+// An SVG drawn as PNG, at most 4096 pixels a side, nothing loaded from
+// outside; nothing when it cannot be drawn.
+std::optional<std::string> svg_to_png(std::string_view svg, float width_px, float height_px);
+
+// ---- kept drawings and text boxes (drawings.cpp) -----------------------------
+
+std::string shape_run(WriteState& ws, const model::Block& block, Rels& rels);
+std::string textbox_runs(WriteState& ws, const model::Block& block, std::int64_t max_width,
+                         Rels& rels);
+bool shape_floats(const WriteState& ws, const model::Block& block);
+bool shape_anchored(const WriteState& ws, const model::Block& block);
+// True for an external relationship target Word may fetch without leaking
+// anything: http: or https: only.
+bool external_target_ok(std::string_view target);
+
+// ---- charts (charts.cpp) -----------------------------------------------------
+
+std::optional<std::string> chart_run(WriteState& ws, const model::Block& block,
+                                     const std::optional<model::Wrap>& wrap, std::int64_t max_width,
+                                     Rels& rels);
+std::optional<std::string> chartex_run(WriteState& ws, const model::Block& block,
+                                       const std::optional<model::Wrap>& wrap,
+                                       std::int64_t max_width, Rels& rels);
+// An image block: a chart when one can be written, else its picture; in
+// line, or floating with `wrap`.
+std::string image_block_run(WriteState& ws, const model::Block& block,
+                            const std::optional<model::Wrap>& wrap, std::int64_t max_width,
+                            Rels& rels);
 
 }  // namespace orvel_docx::docx_export

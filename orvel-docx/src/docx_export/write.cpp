@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "atomic.hpp"
@@ -36,6 +37,13 @@ void collect(const std::vector<model::Block>& blocks, std::unordered_set<std::st
   }
 }
 
+bool floats(const std::optional<model::Wrap>& wrap) {
+  static constexpr std::string_view kModes[] = {"square",     "tight",  "through",
+                                                "top-bottom", "behind", "front"};
+  if (!wrap) return false;
+  return std::find(std::begin(kModes), std::end(kModes), wrap->mode) != std::end(kModes);
+}
+
 const model::Section* section_named(const model::Document& d, std::string_view id) {
   if (id.empty()) return nullptr;
   for (const auto& s : d.sections)
@@ -56,6 +64,32 @@ struct Body {
   std::string text;
   std::size_t section_start = 0;
   bool after_columns = false;
+  // Floating kept drawings waiting for the next paragraph.
+  std::string held;
+
+  // Writes a block's text, the held drawings right after the properties of
+  // its paragraph (or in a paragraph of their own before it).
+  void put(std::string xml) {
+    if (!held.empty()) {
+      if (xml.starts_with("<w:p>")) {
+        std::size_t at = 5;
+        if (xml.compare(at, 7, "<w:pPr>") == 0) {
+          const std::size_t end = xml.find("</w:pPr>", at);
+          if (end != std::string::npos) at = end + 8;
+        }
+        xml.insert(at, held);
+      } else {
+        text += "<w:p>" + held + "</w:p>";
+      }
+      held.clear();
+    }
+    text += xml;
+  }
+
+  void flush_held() {
+    if (!held.empty()) text += "<w:p>" + held + "</w:p>";
+    held.clear();
+  }
 
   void set_section(SectProps p) {
     section = std::move(p);
@@ -117,12 +151,14 @@ struct Body {
 
       if (block.kind == "sectionmark" || (block.kind == "pagebreak" && !block.section.empty())) {
         if (const model::Section* s = section_named(d, block.section)) {
+          flush_held();
           mark(*s);
           continue;
         }
         if (block.kind == "sectionmark") continue;
       }
       if (block.kind == "columns") {
+        flush_held();
         text +=
             columns_xml(ws, block, ws.rels, section, furniture.hidden_refs, furniture.document_refs,
                         text.size() > section_start, section_start == 0 || after_columns);
@@ -131,18 +167,27 @@ struct Body {
         continue;
       }
       if (block.kind == "contents") {
-        text += contents_xml(ws, block, section.width);
+        put(contents_xml(ws, block, section.width));
         continue;
       }
       if (block.kind == "bibliography") {
-        // Citations are written by their own writer, not in this build.
-        ws.lose("bibliography");
+        put(bibliography_xml(ws, d, block, ws.rels, section.width));
+        continue;
+      }
+      if (block.kind == "shape" && shape_floats(ws, block)) {
+        held += shape_run(ws, block, ws.rels);
+        continue;
+      }
+      if ((block.kind == "image" || block.kind == "chart") && floats(block.wrap)) {
+        const std::string run = image_block_run(ws, block, block.wrap, section.width, ws.rels);
+        if (!run.empty()) put("<w:p>" + run + "</w:p>");
         continue;
       }
       ws.top_level = true;
-      text += block_xml(ws, block, ws.rels, section.width);
+      put(block_xml(ws, block, ws.rels, section.width));
       ws.top_level = false;
     }
+    flush_held();
     if (group) text += kSdtClose;
   }
 };
@@ -186,11 +231,27 @@ orvel_base::Result<Package> build(const model::Document& d, std::string_view now
   collect_sdt_ids(d, ws.sdt_ids_in_use);
 
   auto [page, width] = page_props(d.page);
-  const Notes notes = number_notes(d);
-  std::vector<model::Block> blocks = d.blocks;
-  renote(blocks, notes);
-  if (!d.changes.empty()) ws.lose("tracked change", static_cast<std::uint32_t>(d.changes.size()));
-  if (!d.comments.empty()) ws.lose("comment", static_cast<std::uint32_t>(d.comments.size()));
+  ws.kept_fragments = &d.kept_fragments;
+  ws.kept_charts = &d.kept_charts;
+  const auto since = std::chrono::system_clock::now().time_since_epoch();
+  ws.now_ms = since.count() < 0
+                  ? 0
+                  : static_cast<std::uint64_t>(
+                        std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
+  // The one copy of every run container this write changes: notes
+  // renumbered, review marks and citation fields set.
+  Work work = work_of(d);
+  const Notes notes = number_notes(work.notes);
+  renote(work, notes);
+  Review review = number_review(ws, d);
+  review_marks(work, review);
+  cite_marks(ws, work, d.citation_style, works_of(d.citations_part));
+  bool cited = false;
+  each_run_list(work, [&](std::vector<model::Run>& runs, int, Place) {
+    for (const auto& r : runs) cited = cited || !r.cite.empty();
+  });
+  for (const auto& b : work.blocks) cited = cited || b.kind == "bibliography";
+  std::vector<model::Block>& blocks = work.blocks;
 
   register_targets(blocks, referenced_ids(blocks), ws.xrefs);
   std::unordered_set<std::string> toc;
@@ -200,9 +261,9 @@ orvel_base::Result<Package> build(const model::Document& d, std::string_view now
   ws.toc_names = std::move(toc);
   ws.headings = docx_model::listed_headings(blocks);
 
-  const Furniture furniture = furniture_of(ws, d, width);
+  const Furniture furniture = furniture_of(ws, d, work, width);
 
-  Body body{ws, d, furniture, {}, {}, 0, false};
+  Body body{ws, d, furniture, {}, {}, 0, false, {}};
   SectProps first;
   if (d.number_from >= 2) first.restart = d.number_from;
   first.format = d.number_format;
@@ -215,6 +276,7 @@ orvel_base::Result<Package> build(const model::Document& d, std::string_view now
   body.set_section(first);
   body.text.reserve(64 + 256 * blocks.size());
   body.walk(blocks);
+  place_detached(body.text, review.detached);
 
   std::string document(kXmlDecl);
   document.reserve(body.text.size() + 2048);
@@ -238,6 +300,12 @@ orvel_base::Result<Package> build(const model::Document& d, std::string_view now
     append_rel(rels, r.id, type + r.kind, r.target, false);
 
   KeptPackage kept = kept_package(ws, d);
+  // Chart parts written afresh take their names from kept copies.
+  std::unordered_set<std::string> chart_names;
+  for (const auto& part : ws.chart_parts) chart_names.insert(part.name);
+  std::erase_if(kept.parts, [&](const Entry& e) { return chart_names.contains(e.name); });
+  std::erase_if(kept.overrides,
+                [&](const Override& o) { return chart_names.contains(o.name.substr(1)); });
 
   // Settings: the kept ones, with the form lock and odd-and-even pages.
   std::optional<std::string> protection;
@@ -279,6 +347,18 @@ orvel_base::Result<Package> build(const model::Document& d, std::string_view now
     append_rel(rels, "rIdEn", type + "endnotes", "endnotes.xml", false);
     overrides.push_back({"/word/endnotes.xml", std::string(kWml) + "endnotes+xml"});
   }
+  std::optional<std::pair<std::string, std::string>> comments;
+  if (!review.threads.empty()) {
+    comments = comments_parts(review.threads, review.numbers);
+    append_rel(rels, "rIdCm", type + "comments", "comments.xml", false);
+    append_rel(rels, "rIdCx",
+               "http://schemas.microsoft.com/office/2011/relationships/commentsExtended",
+               "commentsExtended.xml", false);
+    overrides.push_back({"/word/comments.xml", std::string(kWml) + "comments+xml"});
+    overrides.push_back({"/word/commentsExtended.xml", std::string(kWml) + "commentsExtended+xml"});
+  }
+  for (const auto& part : ws.chart_parts)
+    if (!part.name.ends_with(".rels")) overrides.push_back({"/" + part.name, part.content_type});
   if (settings) {
     append_rel(rels, "rIdSt", type + "settings", "settings.xml", false);
     overrides.push_back({"/word/settings.xml", std::string(kWml) + "settings+xml"});
@@ -315,8 +395,16 @@ orvel_base::Result<Package> build(const model::Document& d, std::string_view now
       "http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties",
       "docProps/core.xml", false);
   append_rel(package_rels, "rId3", type + "extended-properties", "docProps/app.xml", false);
-  // Custom properties: the kept ones, until citations add their own.
-  const bool custom = kept.custom_properties.has_value();
+  // Custom properties: the reference manager's preferences when the body
+  // cites, merged with the kept ones; the kept ones alone otherwise.
+  std::optional<std::string> custom_text;
+  if (cited) {
+    custom_text = custom_properties(ws, d.citation_style);
+    if (kept.custom_properties) custom_text = merge_custom(*custom_text, *kept.custom_properties);
+  } else if (kept.custom_properties) {
+    custom_text = std::move(kept.custom_properties);
+  }
+  const bool custom = custom_text.has_value();
   if (custom)
     append_rel(package_rels, "rId4", type + "custom-properties", "docProps/custom.xml", false);
   std::unordered_set<std::string> package_ids = {"rId1", "rId2", "rId3", "rId4"};
@@ -357,7 +445,7 @@ orvel_base::Result<Package> build(const model::Document& d, std::string_view now
   std::vector<Entry> entries;
   entries.push_back({"[Content_Types].xml", content_types(ws.media, all)});
   entries.push_back({"_rels/.rels", std::move(package_rels)});
-  if (custom) entries.push_back({"docProps/custom.xml", std::move(*kept.custom_properties)});
+  if (custom) entries.push_back({"docProps/custom.xml", std::move(*custom_text)});
   for (auto& part : kept.parts) entries.push_back(std::move(part));
   entries.push_back({"docProps/core.xml", core_xml(d, now)});
   entries.push_back({"docProps/app.xml", app_xml(d.generator)});
@@ -379,7 +467,12 @@ orvel_base::Result<Package> build(const model::Document& d, std::string_view now
   if (!notes.foot.empty())
     entries.push_back({"word/footnotes.xml", notes_xml(ws, "foot", notes.foot)});
   if (!notes.end.empty()) entries.push_back({"word/endnotes.xml", notes_xml(ws, "end", notes.end)});
+  if (comments) {
+    entries.push_back({"word/comments.xml", std::move(comments->first)});
+    entries.push_back({"word/commentsExtended.xml", std::move(comments->second)});
+  }
   if (settings) entries.push_back({"word/settings.xml", std::move(*settings)});
+  for (auto& part : ws.chart_parts) entries.push_back({part.name, std::move(part.bytes)});
   for (auto& [name, bytes] : ws.media) entries.push_back({"word/media/" + name, std::move(bytes)});
 
   if (auto refused = over_limits(entries, file_name)) return orvel_base::fail(*refused);

@@ -6,7 +6,9 @@
 // only they name count as unused.
 #include <string>
 
+#include "docx_chartkeep/keep.h"
 #include "docx_import/attributes.h"
+#include "docx_import/parts.h"
 #include "docx_import/stages.h"
 #include "docx_import/stores.h"
 
@@ -32,6 +34,24 @@ bool understood(std::string_view requires_list) {
     if (!known) return false;
   }
   return true;
+}
+
+// The extended chart a Choice shows, kept, for the Fallback's picture.
+std::optional<docx_model::Shape> extended_chart(ImportPass& pass, std::string_view choice) {
+  const auto id = docx_chartkeep::chartex_rel_id(choice);
+  if (!id) return std::nullopt;
+  const auto rel = pass.document_rels.find(*id);
+  if (rel == pass.document_rels.end()) return std::nullopt;
+  const std::string name = part_of(rel->second);
+  auto text = read_bytes(pass.package, name);
+  if (!text) return std::nullopt;
+  auto kept = docx_chartkeep::keep(
+      "chartex" + std::to_string(pass.charts_kept + 1), name, *text,
+      [&](std::string_view part) { return read_bytes(pass.package, part); },
+      [&](std::string_view part) { return pass.content_types.of(part); });
+  if (!kept) return std::nullopt;
+  ++pass.charts_kept;
+  return std::move(kept).value().chart;
 }
 
 }  // namespace
@@ -61,7 +81,10 @@ bool on_alternate(ImportPass& pass, orvel_xml::Reader& reader, const Event& e) {
       open.chosen = true;
       return true;
     }
-    reader.skip();
+    const auto range = reader.skip();
+    if (range && !open.chartex && pass.charts_kept < kMostKeptCharts)
+      open.chartex =
+          extended_chart(pass, reader.input().substr(range->begin, range->end - range->begin));
     return true;
   }
   if (open.chosen) {

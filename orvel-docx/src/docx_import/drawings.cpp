@@ -8,6 +8,8 @@
 #include <string>
 
 #include "base64.hpp"
+#include "docx_chart/read.h"
+#include "docx_chartkeep/keep.h"
 #include "docx_import/attributes.h"
 #include "docx_import/parts.h"
 #include "docx_import/stages.h"
@@ -59,6 +61,8 @@ bool unshowable(std::string_view mime) {
          mime == "image/vnd.ms-photo";
 }
 
+void place_block(ImportPass& pass, OpenDrawing& drawing, Block block);
+
 void place_picture(ImportPass& pass, OpenDrawing& drawing, std::string_view rel_id) {
   if (drawing.picture_taken) return;
   auto part = picture_part(pass, rel_id);
@@ -71,6 +75,12 @@ void place_picture(ImportPass& pass, OpenDrawing& drawing, std::string_view rel_
   block.width_px = drawing.width_px;
   block.height_px = drawing.height_px;
   block.alt = drawing.alt;
+  // The fallback picture of an extended chart carries the chart.
+  for (auto& open : pass.alternates)
+    if (open.chartex) {
+      block.chart_part = std::move(open.chartex);
+      open.chartex.reset();
+    }
   if (unshowable(block.mime)) {
     std::optional<std::string> preview;
     if (block.mime != "image/vnd.ms-photo") {
@@ -83,6 +93,44 @@ void place_picture(ImportPass& pass, OpenDrawing& drawing, std::string_view rel_
     else
       ++pass.counters.pictures_unshowable;
   }
+  place_block(pass, drawing, std::move(block));
+}
+
+// A chart frame's chart, kept with its parts and read for the editor; the
+// frame is counted as not read when the chart cannot be kept.
+void place_chart(ImportPass& pass, OpenDrawing& drawing, std::string_view rel_id) {
+  drawing.picture_taken = true;
+  const auto rel = pass.document_rels.find(rel_id);
+  std::optional<docx_chartkeep::KeptChart> kept;
+  std::optional<std::string> text;
+  if (rel != pass.document_rels.end() && pass.charts_kept < kMostKeptCharts && !in_cell(pass)) {
+    const std::string name = part_of(rel->second);
+    text = read_bytes(pass.package, name);
+    if (text) {
+      auto result = docx_chartkeep::keep(
+          "chart" + std::to_string(pass.charts_kept + 1), name, *text,
+          [&](std::string_view part) { return read_bytes(pass.package, part); },
+          [&](std::string_view part) { return pass.content_types.of(part); });
+      if (result) kept = std::move(result).value();
+    }
+  }
+  if (!kept) {
+    ++pass.counters.charts_not_read;
+    drawing.skipped = true;
+    return;
+  }
+  ++pass.charts_kept;
+  Block block;
+  block.kind = "image";
+  block.width_px = drawing.width_px;
+  block.height_px = drawing.height_px;
+  block.alt = drawing.alt;
+  block.chart = docx_chart::read(*text);
+  block.chart_part = std::move(kept->chart);
+  place_block(pass, drawing, std::move(block));
+}
+
+void place_block(ImportPass& pass, OpenDrawing& drawing, Block block) {
   if (in_cell(pass) && pass.in_paragraph) {
     docx_model::Picture picture;
     picture.mime = block.mime;
@@ -248,10 +296,14 @@ bool on_drawing_element(ImportPass& pass, orvel_xml::Reader& reader, const Event
     if (uri.ends_with("/diagram")) {
       ++pass.counters.smartart_left_out;
       drawing.skipped = true;
-    } else if (uri.ends_with("/chart") || uri.ends_with("/chartex")) {
+    } else if (uri.ends_with("/chart")) {
+      drawing.chart = true;
+    } else if (uri.ends_with("/chartex")) {
       ++pass.counters.charts_not_read;
       drawing.skipped = true;
     }
+  } else if (n == "c:chart" && drawing.chart && !drawing.picture_taken) {
+    if (auto id = attr(e, "r:id")) place_chart(pass, drawing, *id);
   } else if (n == "a:blip") {
     if (auto id = attr(e, "r:embed")) place_picture(pass, drawing, *id);
   } else if (n == "v:shape" || n == "v:rect" || n == "v:roundrect" || n == "v:oval") {

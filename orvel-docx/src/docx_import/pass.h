@@ -38,6 +38,8 @@ namespace orvel_docx::docx_import {
 // Open stacks (fields, content controls, comment ranges, text boxes,
 // alternate content) hold this many; deeper opens read as content.
 inline constexpr std::size_t kMostOpen = 64;
+// Most charts one import keeps with its pictures.
+inline constexpr std::uint64_t kMostKeptCharts = 256;
 // Tables kept down to this nesting depth; deeper ones come in as text.
 inline constexpr std::uint32_t kMostTableDepth = 8;
 // Picture bytes an import takes in, every reference counted.
@@ -152,12 +154,16 @@ struct OpenDrawing {
   bool picture_taken = false;
   bool text_box = false;
   bool skipped = false;  // a chart or diagram, counted on its own
+  bool chart = false;    // a chart frame, kept when its chart part can be
 };
 
 // What mc:AlternateContent decided.
 struct OpenAlternate {
   bool chosen = false;  // a Choice was read
   bool fallback_open = false;
+  // An extended chart of a Choice this reader does not read, kept for the
+  // picture of the Fallback to carry.
+  std::optional<docx_model::Shape> chartex;
 };
 
 struct ImportPass {
@@ -179,6 +185,8 @@ struct ImportPass {
   // the "shape{}" counter, and how many headers and footers kept.
   std::uint64_t drawing_budget = std::uint64_t{256} << 20;
   std::uint64_t shape_count = 0, furniture_shapes = 0;
+  // Charts kept with the body's pictures ("chart{}" and "chartex{}" ids).
+  std::uint64_t charts_kept = 0;
   // What the header and footer assembly gave each section ("ws{}" ids).
   std::map<std::string, std::vector<docx_model::Furniture>> section_furniture;
   std::vector<std::string> hidden_sections;

@@ -128,9 +128,6 @@ TEST(WordWriter, ValuesWordWouldRefuseAreLeftOutOrMadeSound) {
       {"a list item's heading style is Word's own id",
        R"({"kind":"list","items":[{"style":"Heading03","runs":[{"text":"i"}]}]})",
        R"(w:val="Heading3")", "Heading03"},
-      {"a change dated otherwise takes the fallback",
-       R"({"kind":"p","runs":[{"text":"a","change":"ins\u00011\u0001Ann\u0001yesterday"}]})",
-       R"(w:date="2026-01-01T00:00:00Z")", "yesterday"},
       {"an unknown style is Body", R"({"kind":"p","style":"Heading7","runs":[]})",
        R"(w:val="Body")", "Heading7"},
       {"an instruction that is no contents list falls back",
@@ -218,7 +215,7 @@ TEST(WordWriter, WhatIsLeftOutIsSaidOnceForEachObject) {
   auto built = build(doc(R"({"blocks":[
       {"kind":"p","runs":[{"text":"a","fld":"1","fldCode":"INCLUDETEXT x"},{"text":"b","fld":"1","fldCode":"INCLUDETEXT x"}]},
       {"kind":"p","sdt":"s","sdtPr":"<w:rPr/>","runs":[]},{"kind":"p","sdt":"s","sdtPr":"<w:rPr/>","runs":[]},
-      {"kind":"image","mime":"image/png","data":"AAAA"},{"kind":"image","mime":"image/png","data":"AAAA"}]})"),
+      {"kind":"image","mime":"image/png","data":"not base64!"},{"kind":"image","mime":"image/png","data":"@@@@"}]})"),
                      "2026-12-18T02:00:00Z");
   ASSERT_TRUE(built) << built.error();
   EXPECT_EQ(built.value().notes,

@@ -1,0 +1,174 @@
+// Kept drawings and text boxes. A drawing kept from an opened Word file
+// goes back almost as it came: checked again by the keeping rules (the
+// model is untrusted), its relationships issued anew in the part being
+// written, its pictures stored again, its drawing ids renumbered. A text box
+// made in the editor becomes a floating DrawingML text-box shape.
+#include "base64.hpp"
+#include "docx_anchor/writer.h"
+#include "docx_export/state.h"
+#include "docx_shape/keep.h"
+
+namespace orvel_docx::docx_export {
+
+namespace {
+
+constexpr std::string_view kMcNs = "http://schemas.openxmlformats.org/markup-compatibility/2006";
+constexpr std::pair<std::string_view, std::string_view> kPrefixes[] = {
+    {"wps", "http://schemas.microsoft.com/office/word/2010/wordprocessingShape"},
+    {"wpg", "http://schemas.microsoft.com/office/word/2010/wordprocessingGroup"},
+    {"wpc", "http://schemas.microsoft.com/office/word/2010/wordprocessingCanvas"},
+};
+constexpr std::string_view kKeptMedia[] = {"image/png",   "image/gif",     "image/jpeg",
+                                           "image/webp",  "image/tiff",    "image/x-emf",
+                                           "image/x-wmf", "image/svg+xml", "image/vnd.ms-photo"};
+
+const model::Shape* fragment_of(const WriteState& ws, const model::Block& block) {
+  if (!block.shape) return nullptr;
+  if (!block.shape->xml.empty()) return &*block.shape;
+  if (ws.kept_fragments)
+    for (const auto& f : *ws.kept_fragments)
+      if (f.id == block.shape->id) return &f;
+  return nullptr;
+}
+
+bool kept_fragment_says(const WriteState& ws, const model::Block& block, std::string_view root,
+                        std::string_view mark) {
+  auto says = [&](const std::string& xml) {
+    return xml.starts_with(root) && xml.find(mark) != std::string::npos;
+  };
+  if (block.shape && says(block.shape->xml)) return true;
+  const std::string id = block.shape ? block.shape->id : std::string();
+  if (ws.kept_fragments)
+    for (const auto& f : *ws.kept_fragments)
+      if (f.id == id && says(f.xml)) return true;
+  return false;
+}
+
+}  // namespace
+
+bool external_target_ok(std::string_view target) {
+  if (target.empty() || target.size() > 2048) return false;
+  for (char c : target)
+    if (c == '"' || c == '<' || c == '>' || c == '\\' || static_cast<unsigned char>(c) <= 0x20 ||
+        c == 0x7f)
+      return false;
+  std::string head;
+  for (char c : target.substr(0, 8)) head += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  return head.starts_with("http://") || head.starts_with("https://");
+}
+
+std::string shape_run(WriteState& ws, const model::Block& block, Rels& rels) {
+  if (!block.shape) return {};
+  const model::Shape* fragment = fragment_of(ws, block);
+  if (!fragment || !docx_shape::check(*fragment)) {
+    ws.lose("drawing");
+    return {};
+  }
+  std::unordered_map<std::string, std::string> ids;
+  for (const auto& rel : fragment->rels) {
+    if (rel.external) {
+      // Word fetches an external picture when it opens the file: file: and
+      // network paths would hand out the reader's credentials.
+      if (external_target_ok(rel.target) &&
+          (rel.type == docx_shape::kImageType || rel.type == docx_shape::kHyperlinkType))
+        ids[rel.id] = rels.add(rel.type, rel.target, true);
+      else
+        ids.erase(rel.id);
+      continue;
+    }
+    const model::KeptPart* media = nullptr;
+    for (const auto& m : fragment->media)
+      if (m.name == rel.target) {
+        media = &m;
+        break;
+      }
+    bool listed = false;
+    if (media)
+      for (auto t : kKeptMedia) listed = listed || media->content_type == t;
+    auto bytes = listed ? orvel_container::base64::decode(media->data)
+                        : orvel_base::Result<std::string>(orvel_base::fail(std::string()));
+    if (!bytes) {
+      ids.erase(rel.id);
+      continue;
+    }
+    ids[rel.id] = add_image(ws, rels, media->content_type, std::move(bytes).value()).second;
+  }
+  auto rewritten = docx_shape::rewrite(
+      fragment->xml,
+      [&](std::string_view old) -> std::optional<std::string> {
+        const auto it = ids.find(std::string(old));
+        return it == ids.end() ? std::nullopt : std::optional(it->second);
+      },
+      [&]() -> std::uint64_t { return 200000 + ++ws.drawing_id; });
+  if (!rewritten) {
+    ws.lose("drawing");
+    return {};
+  }
+  const std::string& xml = *rewritten;
+  const auto used = docx_shape::requires_prefixes(xml);
+  if (xml.starts_with("<w:pict") || used.empty()) return "<w:r>" + xml + "</w:r>";
+  auto uses = [&](std::string_view p) {
+    return std::find(used.begin(), used.end(), p) != used.end();
+  };
+  const std::string_view required = uses("wpc") ? "wpc" : uses("wpg") ? "wpg" : "wps";
+  std::string declarations;
+  for (const auto& [prefix, ns] : kPrefixes)
+    if (uses(prefix))
+      declarations += " xmlns:" + std::string(prefix) + "=\"" + std::string(ns) + "\"";
+  return R"(<w:r><mc:AlternateContent xmlns:mc=")" + std::string(kMcNs) +
+         R"("><mc:Choice Requires=")" + std::string(required) + "\"" + declarations + ">" + xml +
+         "</mc:Choice></mc:AlternateContent></w:r>";
+}
+
+bool shape_floats(const WriteState& ws, const model::Block& block) {
+  if (block.wrap) return true;
+  return kept_fragment_says(ws, block, "<w:pict", "position:absolute");
+}
+
+bool shape_anchored(const WriteState& ws, const model::Block& block) {
+  if (!block.shape) return false;
+  return kept_fragment_says(ws, block, "<w:drawing", "<wp:anchor");
+}
+
+std::string textbox_runs(WriteState& ws, const model::Block& block, std::int64_t max_width,
+                         Rels& rels) {
+  static constexpr std::string_view kModes[] = {"tight",  "front",   "square",
+                                                "behind", "through", "top-bottom"};
+  model::Wrap wrap;
+  bool own = false;
+  if (block.wrap)
+    for (auto m : kModes) own = own || block.wrap->mode == m;
+  if (own) {
+    wrap = *block.wrap;
+  } else {
+    wrap.mode = "top-bottom";
+    wrap.dist = {6, 6, 0, 0};
+    wrap.h = {"column", "center", 0};
+    wrap.v = {"paragraph", "", 0};
+  }
+  std::int64_t cx = block.width_px > 0 ? round_i(block.width_px * 9525.0f) : 2743200;
+  const std::int64_t cy = block.height_px > 0 ? round_i(block.height_px * 9525.0f) : 685800;
+  if (cx > max_width * 635) cx = max_width * 635;
+  std::string content;
+  for (const auto& b : block.blocks) {
+    if (b.kind == "textbox" || b.kind == "columns") continue;
+    content += block_xml(ws, b, rels, cx / 635);
+  }
+  if (content.empty() || !content.ends_with("</w:p>")) content += "<w:p/>";
+  const std::string id = std::to_string(100000 + ++ws.drawing_id);
+  const std::string doc_pr = R"(<wp:docPr id=")" + id + R"(" name="Text Box )" + id + R"("/>)";
+  const std::string graphic =
+      R"(<a:graphic><a:graphicData uri="http://schemas.microsoft.com/office/word/2010/wordprocessingShape"><wps:wsp><wps:cNvSpPr txBox="1"/><wps:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx=")" +
+      std::to_string(cx) + R"(" cy=")" + std::to_string(cy) +
+      R"("/></a:xfrm><a:prstGeom prst="rect"><a:avLst/></a:prstGeom><a:solidFill><a:srgbClr val="FFFFFF"/></a:solidFill><a:ln w="9525"><a:solidFill><a:srgbClr val="D5DBE6"/></a:solidFill></a:ln></wps:spPr><wps:txbx><w:txbxContent>)" +
+      content +
+      R"(</w:txbxContent></wps:txbx><wps:bodyPr rot="0" vert="horz" wrap="square" lIns="91440" tIns="45720" rIns="91440" bIns="45720" anchor="t"><a:spAutoFit/></wps:bodyPr></wps:wsp></a:graphicData></a:graphic>)";
+  return R"(<w:r><mc:AlternateContent xmlns:mc=")" + std::string(kMcNs) +
+         R"("><mc:Choice Requires="wps" xmlns:wps=")" + std::string(kPrefixes[0].second) +
+         R"("><w:drawing>)" +
+         docx_anchor::anchor_xml(wrap, doc_pr, graphic, static_cast<double>(cx) / 9525.0,
+                                 static_cast<double>(cy) / 9525.0) +
+         "</w:drawing></mc:Choice></mc:AlternateContent></w:r>";
+}
+
+}  // namespace orvel_docx::docx_export

@@ -90,6 +90,13 @@ std::string list_xml(WriteState& ws, const model::Block& block, Rels& rels, std:
       num = 1000 + static_cast<std::uint32_t>(it - ws.hidden_nums.begin());
   }
   if (!block.ordered && !block.bullet_data.empty()) ws.lose("picture bullet");
+  if (block.ordered) {
+    // A numbered list of its own: it counts from its start (0 and 1 both
+    // count from one), not on from the list before it.
+    const std::uint32_t abstract = num >= 1000 ? num : num - 1;
+    ws.list_starts.emplace_back(abstract, std::clamp<std::int64_t>(block.start, 1, 32767));
+    num = 40000 + static_cast<std::uint32_t>(ws.list_starts.size() - 1);
+  }
   std::string out;
   for (const auto& item : block.items) {
     const std::uint32_t level = std::min<std::uint32_t>(item.level, 8);

@@ -148,6 +148,12 @@ void finish_document(ImportPass& pass) {
                                " in equations came in drawn the nearest way RuvivUdod can");
   }
   doc.blocks = std::move(pass.body);
+  // The fingerprint of the headings Word's contents lines were made from:
+  // the writer gives the lines back only while the headings stay the same.
+  const auto headings = docx_model::listed_headings(doc.blocks);
+  for (Block& b : doc.blocks)
+    if (b.kind == "contents" && !b.toc_lines.empty())
+      b.toc_print = docx_model::toc_print(headings, b.levels);
 
   std::vector<std::string> used = table_style_ids(doc.blocks);
   for (const Block& b : doc.blocks) {

@@ -181,8 +181,13 @@ std::string paragraph_xml(WriteState& ws, const model::Block& block, Rels& rels,
   if (block.rtl) p += "<w:bidi/>";
   p += kept(block.kept, std::span(kKeptC));
 
+  // The reader counts a paragraph's line multiple in its style's font, not
+  // in a run's: so does the writer, or the spacing would change on every
+  // save that goes through Word.
+  std::vector<model::Run> face(1);
+  if (auto it = ws.look_fonts.find(style); it != ws.look_fonts.end()) face[0].font = it->second;
   std::string s =
-      spacing_of(ws, block.space_before_pt, block.space_after_pt, block.line_height, block.runs);
+      spacing_of(ws, block.space_before_pt, block.space_after_pt, block.line_height, face);
   std::string a;
   if (block.space_auto == "both" || block.space_auto == "before")
     a += R"( w:beforeAutospacing="1")";

@@ -85,6 +85,7 @@ struct WriteState {
   bool headings_numbered = false;
   bool widow_default_off = false;
   std::vector<std::string> kept_table_styles;
+  std::unordered_map<std::string, std::string> look_fonts;  // style id to its look's font
   std::vector<std::uint32_t> heading_num_now;
   std::vector<HiddenNum> hidden_nums;
   std::uint32_t heading_restarts_written = 0;

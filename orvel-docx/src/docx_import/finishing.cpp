@@ -40,7 +40,8 @@ StyleLook style_look(const ImportPass& pass, const std::string& name, const std:
   if (look.color && *look.color != "000000") out.color = *look.color;
   out.bold = look.bold;
   out.italic = look.italic;
-  out.align = look.align.value_or("left");
+  // An explicit "left" reads as the empty text; the look says "left" for both.
+  out.align = look.align.value_or("").empty() ? "left" : *look.align;
   out.before_pt = look.before_pt.value_or(0);
   out.after_pt = look.after_pt.value_or(0);
   out.line_height = look_line_height(look.line, out.font);

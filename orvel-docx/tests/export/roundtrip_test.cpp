@@ -17,6 +17,8 @@
 #include "corpus.h"
 #include "docx_export/write.h"
 #include "docx_import/read.h"
+#include "docx_model/json.h"
+#include "docx_model/validators.h"
 
 namespace orvel_docx::docx_export {
 namespace {
@@ -97,13 +99,61 @@ class CorpusRoundTrip : public ::testing::Test {
   fs::path out;
 };
 
+// What the writer writes, the reader reads as it was: a style's left
+// alignment, a paragraph's line multiple (counted in its style's font, not
+// in the font of a run), numbered lists apart, and a contents list's lines
+// with their page numbers, which go back to Word while the headings stay.
+TEST_F(CorpusRoundTrip, WhatIsWrittenReadsBackAsItWas) {
+  auto model = docx_model::read_text<docx_model::Document>(R"({"bodyFont":"Calibri",
+    "looks":[{"style":"Body","font":"Segoe UI","sizePt":11,"align":"left"}],
+    "blocks":[
+      {"kind":"contents","levels":1,"tocInstr":"TOC \\o \"1-1\" \\h",
+       "tocLines":[{"level":1,"text":"Start\t4","anchor":"_Toc1","pageref":"PAGEREF _Toc1 \\h"}]},
+      {"kind":"p","style":"Heading1","tocMarks":["_Toc1"],"runs":[{"text":"Start"}]},
+      {"kind":"p","style":"Body","lineHeight":"1.50","runs":[{"text":"plain "},{"text":"code","font":"Consolas"}]},
+      {"kind":"list","ordered":true,"items":[{"runs":[{"text":"one"}]},{"runs":[{"text":"two"}]}]},
+      {"kind":"p","runs":[{"text":"between"}]},
+      {"kind":"list","ordered":true,"items":[{"runs":[{"text":"one again"}]}]}]})");
+  ASSERT_TRUE(model) << model.error();
+  docx_model::Document& d = model.value();
+  d.blocks[0].toc_print = docx_model::toc_print(docx_model::listed_headings(d.blocks), 1);
+  const fs::path file = out / "own.docx";
+  ASSERT_TRUE(write(d, file, "2026-01-01T00:00:00Z"));
+  auto back = docx_import::read(file.string());
+  ASSERT_TRUE(back) << back.error();
+  const auto& blocks = back.value().blocks;
+  ASSERT_FALSE(back.value().looks.empty());
+  EXPECT_EQ(back.value().looks[0].align, "left");
+
+  ASSERT_GE(blocks.size(), 6u);
+  ASSERT_EQ(blocks[0].kind, "contents");
+  ASSERT_EQ(blocks[0].toc_lines.size(), 1u);
+  EXPECT_EQ(blocks[0].toc_lines[0].text, "Start\t4");
+  EXPECT_EQ(blocks[0].toc_print, d.blocks[0].toc_print);
+  EXPECT_EQ(blocks[2].line_height, "1.50");
+  EXPECT_EQ(blocks[3].kind, "list");
+  EXPECT_EQ(blocks[5].kind, "list");
+  EXPECT_LE(blocks[5].start, 1) << "the second list counts on from the first";
+
+  // Written again, the contents list keeps Word's line and page number and
+  // is not made again from the headings (which would mark it dirty).
+  const fs::path again = out / "again.docx";
+  ASSERT_TRUE(write(back.value(), again, "2026-01-01T00:00:00Z"));
+  const std::string body = corpus::part(again, "word/document.xml");
+  EXPECT_NE(body.find(R"(<w:r><w:tab/></w:r><w:r><w:t xml:space="preserve">4</w:t></w:r>)"),
+            std::string::npos)
+      << body;
+  EXPECT_EQ(body.find("w:dirty"), std::string::npos) << body;
+}
+
 TEST_F(CorpusRoundTrip, EveryFileComesBackWithItsTextAndKeptParts) {
   if (const std::string why = missing_tools(false); !why.empty()) GTEST_SKIP() << why;
   const auto pairs = write_corpus(out);
   ASSERT_FALSE(pairs.empty());
   std::string report;
-  EXPECT_EQ(check(pairs, "--jobs 2", report), 0) << report;
-  std::printf("%s", report.c_str());
+  const int status = check(pairs, "--jobs 2", report);
+  EXPECT_EQ(status, 0) << report;
+  if (status == 0) std::printf("%s", report.c_str());
 }
 
 TEST_F(CorpusRoundTrip, LibreOfficeLaysOutAsManyPages) {
@@ -111,8 +161,9 @@ TEST_F(CorpusRoundTrip, LibreOfficeLaysOutAsManyPages) {
   const auto pairs = write_corpus(out);
   ASSERT_FALSE(pairs.empty());
   std::string report;
-  EXPECT_EQ(check(pairs, "--pages --only pages", report), 0) << report;
-  std::printf("%s", report.c_str());
+  const int status = check(pairs, "--pages --only pages", report);
+  EXPECT_EQ(status, 0) << report;
+  if (status == 0) std::printf("%s", report.c_str());
 }
 
 }  // namespace

@@ -8,6 +8,12 @@
 // digests, media, relationships), then the whole package.
 //
 //   build/bench/docx_write_bench [REPEATS]
+//
+// Given Word files instead, reads each once and writes it again in memory:
+// prints per file the read and the write (built, zipped and checked), best
+// of three, in milliseconds (bench/docx-write-vs-soffice reads these lines).
+//
+//   build/bench/docx_write_bench FILE.docx...
 #include <sys/resource.h>
 
 #include <chrono>
@@ -18,6 +24,7 @@
 #include "base64.hpp"
 #include "docx_export/state.h"
 #include "docx_export/write.h"
+#include "docx_import/read.h"
 
 namespace model = orvel_docx::docx_model;
 
@@ -152,9 +159,43 @@ long peak_kib() {
   return u.ru_maxrss;
 }
 
+double ms_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
+}
+
+// Read and write times of real files, best of three each.
+int files(int argc, char** argv) {
+  std::printf("file  read ms  write ms  package KiB\n");
+  for (int i = 1; i < argc; ++i) {
+    double read = 1e9, write = 1e9;
+    std::size_t size = 0;
+    for (int k = 0; k < 3; ++k) {
+      auto start = std::chrono::steady_clock::now();
+      auto document = orvel_docx::docx_import::read(argv[i]);
+      read = std::min(read, ms_since(start));
+      if (!document) {
+        std::printf("%s  refused: %s\n", argv[i], document.error().c_str());
+        return 1;
+      }
+      start = std::chrono::steady_clock::now();
+      auto built = orvel_docx::docx_export::build(document.value(), "2026-12-18T02:00:00Z");
+      write = std::min(write, ms_since(start));
+      if (!built) {
+        std::printf("%s  not written: %s\n", argv[i], built.error().c_str());
+        return 1;
+      }
+      size = built.value().bytes.size();
+    }
+    std::printf("%s  %.1f  %.1f  %zu\n", argv[i], read, write, size / 1024);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]).ends_with(".docx")) return files(argc, argv);
   const int repeats = argc > 1 ? std::atoi(argv[1]) : 3;
   std::printf("scale  paragraphs  ms (best of %d)  package KiB  peak RSS KiB\n", repeats);
   for (int scale : {2, 4, 8}) {
@@ -164,9 +205,7 @@ int main(int argc, char** argv) {
     for (int k = 0; k < repeats; ++k) {
       const auto start = std::chrono::steady_clock::now();
       auto built = orvel_docx::docx_export::build(d, "2026-12-18T02:00:00Z");
-      const double ms =
-          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-              .count();
+      const double ms = ms_since(start);
       if (!built) {
         std::printf("refused: %s\n", built.error().c_str());
         return 1;

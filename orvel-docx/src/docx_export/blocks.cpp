@@ -90,6 +90,13 @@ std::string list_xml(WriteState& ws, const model::Block& block, Rels& rels, std:
       num = 1000 + static_cast<std::uint32_t>(it - ws.hidden_nums.begin());
   }
   if (!block.ordered && !block.bullet_data.empty()) ws.lose("picture bullet");
+  if (block.ordered) {
+    // A numbered list of its own: it counts from its start (0 and 1 both
+    // count from one), not on from the list before it.
+    const std::uint32_t abstract = num >= 1000 ? num : num - 1;
+    ws.list_starts.emplace_back(abstract, std::clamp<std::int64_t>(block.start, 1, 32767));
+    num = 40000 + static_cast<std::uint32_t>(ws.list_starts.size() - 1);
+  }
   std::string out;
   for (const auto& item : block.items) {
     const std::uint32_t level = std::min<std::uint32_t>(item.level, 8);
@@ -173,8 +180,13 @@ std::string paragraph_xml(WriteState& ws, const model::Block& block, Rels& rels,
   if (block.rtl) p += "<w:bidi/>";
   p += kept(block.kept, std::span(kKeptC));
 
+  // The reader counts a paragraph's line multiple in its style's font, not
+  // in a run's: so does the writer, or the spacing would change on every
+  // save that goes through Word.
+  std::vector<model::Run> face(1);
+  if (auto it = ws.look_fonts.find(style); it != ws.look_fonts.end()) face[0].font = it->second;
   std::string s =
-      spacing_of(ws, block.space_before_pt, block.space_after_pt, block.line_height, block.runs);
+      spacing_of(ws, block.space_before_pt, block.space_after_pt, block.line_height, face);
   std::string a;
   if (block.space_auto == "both" || block.space_auto == "before")
     a += R"( w:beforeAutospacing="1")";

@@ -202,4 +202,16 @@ std::pair<std::string, std::string> with_picture_bullets(std::string numbering,
   return {std::move(numbering), std::move(rels)};
 }
 
+std::string with_list_starts(std::string numbering,
+                             const std::vector<std::pair<std::uint32_t, std::int64_t>>& starts) {
+  std::string nums;
+  for (std::size_t k = 0; k < starts.size(); ++k)
+    nums += R"(<w:num w:numId=")" + std::to_string(40000 + k) + R"("><w:abstractNumId w:val=")" +
+            std::to_string(starts[k].first) +
+            R"("/><w:lvlOverride w:ilvl="0"><w:startOverride w:val=")" +
+            std::to_string(starts[k].second) + R"("/></w:lvlOverride></w:num>)";
+  numbering.insert(numbering.rfind("</w:numbering>"), nums);
+  return numbering;
+}
+
 }  // namespace orvel_docx::docx_export

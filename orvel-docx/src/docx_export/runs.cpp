@@ -146,8 +146,12 @@ bool omml_is_ours(std::string_view omml) {
           break;  // the wrapper
         }
         if (e.prefix != "m") return false;
+        // OMML attributes only, and "xml:space" on the text of a run (the
+        // page writes it); xmlns declarations are refused.
         for (const auto& a : e.attributes)
-          if (a.prefix != "m") return false;  // xmlns declarations included
+          if (a.prefix != "m" && !(a.name == "xml:space" && e.name == "m:t" &&
+                                   (a.value == "preserve" || a.value == "default")))
+            return false;
         if (e.kind == orvel_xml::Kind::start) ++depth;
         break;
       case orvel_xml::Kind::end:

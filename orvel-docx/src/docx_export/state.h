@@ -91,6 +91,7 @@ struct WriteState {
   bool headings_numbered = false;
   bool widow_default_off = false;
   std::vector<std::string> kept_table_styles;
+  std::unordered_map<std::string, std::string> look_fonts;  // style id to its look's font
   std::vector<std::uint32_t> heading_num_now;
   std::vector<HiddenNum> hidden_nums;
   std::uint32_t heading_restarts_written = 0;
@@ -99,6 +100,10 @@ struct WriteState {
   // take restart instances, as only they have restart triples.
   bool top_level = false;
   std::vector<std::string> picture_bullets;
+  // One numbering instance per numbered list, w:numId 40000 + k: (the
+  // abstract numbering it counts in, the number of its first item), so that
+  // each list starts where the document says and not after the list before.
+  std::vector<std::pair<std::uint32_t, std::int64_t>> list_starts;
   std::string line_numbers_xml;
   std::string section_direction_xml;
   std::uint64_t drawing_id = 0;
@@ -227,6 +232,9 @@ std::string numbering_xml_for(const std::vector<std::vector<model::HeadingLevel>
 // (numbering text, its relationships text or empty).
 std::pair<std::string, std::string> with_picture_bullets(std::string numbering,
                                                          const std::vector<std::string>& names);
+// The numbering text with the numbered lists' own instances added.
+std::string with_list_starts(std::string numbering,
+                             const std::vector<std::pair<std::uint32_t, std::int64_t>>& starts);
 std::string level_marks_key(const model::Block& block);
 std::vector<HiddenNum> hidden_variants(const model::Document& document);
 std::string with_hidden_markers(std::string numbering, const std::vector<HiddenNum>& variants,

@@ -196,19 +196,27 @@ struct Body {
 
 namespace {
 
+// "box" -> "boxes", "bibliography" -> "bibliographies", "part" -> "parts".
+std::string plural(std::string_view noun) {
+  if (noun.ends_with("x") || noun.ends_with("s") || noun.ends_with("ch"))
+    return std::string(noun) + "es";
+  if (noun.ends_with("y") && noun.size() > 1 &&
+      std::string_view("aeiou").find(noun[noun.size() - 2]) == std::string_view::npos)
+    return std::string(noun.substr(0, noun.size() - 1)) + "ies";
+  return std::string(noun) + "s";
+}
+
+// "1 text box was left out ...", "3 fields kept from Word were left out ...":
+// the noun before " kept from" takes the plural, else the last word.
 std::string lost_note(const std::string& what, std::uint32_t n) {
-  const bool irregular = what == "bibliography";
-  const std::string plural = irregular ? "bibliographies" : what + "s";
-  if (what.find(' ') != std::string::npos && !irregular) {
-    // "kept part" -> "kept parts", "field kept from Word" -> "fields kept from Word"
-    const std::size_t space = what.find(' ');
-    const bool head_noun = what.starts_with("field ") || what.starts_with("equation ");
-    const std::string many =
-        head_noun ? what.substr(0, space) + "s" + what.substr(space) : what + "s";
-    return std::to_string(n) + " " + (n == 1 ? what : many) + (n == 1 ? " was" : " were") +
-           " left out of the Word file.";
+  std::string many;
+  if (const std::size_t kept = what.find(" kept from "); kept != std::string::npos) {
+    many = plural(std::string_view(what).substr(0, kept)) + what.substr(kept);
+  } else {
+    const std::size_t last = what.rfind(' ') + 1;  // 0 for one word
+    many = what.substr(0, last) + plural(std::string_view(what).substr(last));
   }
-  return std::to_string(n) + " " + (n == 1 ? what : plural) + (n == 1 ? " was" : " were") +
+  return std::to_string(n) + " " + (n == 1 ? what : many) + (n == 1 ? " was" : " were") +
          " left out of the Word file.";
 }
 
@@ -220,6 +228,8 @@ orvel_base::Result<Package> build(const model::Document& d, std::string_view now
   ws.body_font = d.body_font;
   ws.headings_numbered = d.heading_numbers.size() == 6;
   ws.widow_default_off = d.widow_default == "off";
+  for (const auto& look : d.looks)
+    if (!look.font.empty()) ws.look_fonts.emplace(look.style, look.font);
   const auto table_styles = kept_table_styles(d);
   for (const auto& [id, xml] : table_styles) ws.kept_table_styles.push_back(id);
   const auto lists = heading_lists_of(d);
@@ -455,7 +465,7 @@ orvel_base::Result<Package> build(const model::Document& d, std::string_view now
   auto [numbering, numbering_rels] = with_picture_bullets(
       with_hidden_markers(numbering_xml_for(lists, restarts), ws.hidden_nums, blocks),
       ws.picture_bullets);
-  entries.push_back({"word/numbering.xml", std::move(numbering)});
+  entries.push_back({"word/numbering.xml", with_list_starts(std::move(numbering), ws.list_starts)});
   if (!numbering_rels.empty())
     entries.push_back({"word/_rels/numbering.xml.rels", std::move(numbering_rels)});
   if (furniture.plain_header) entries.push_back({"word/header1.xml", header_xml(ws, d.header)});

@@ -40,7 +40,8 @@ StyleLook style_look(const ImportPass& pass, const std::string& name, const std:
   if (look.color && *look.color != "000000") out.color = *look.color;
   out.bold = look.bold;
   out.italic = look.italic;
-  out.align = look.align.value_or("left");
+  // An explicit "left" reads as the empty text; the look says "left" for both.
+  out.align = look.align.value_or("").empty() ? "left" : *look.align;
   out.before_pt = look.before_pt.value_or(0);
   out.after_pt = look.after_pt.value_or(0);
   out.line_height = look_line_height(look.line, out.font);
@@ -148,6 +149,12 @@ void finish_document(ImportPass& pass) {
                                " in equations came in drawn the nearest way RuvivUdod can");
   }
   doc.blocks = std::move(pass.body);
+  // The fingerprint of the headings Word's contents lines were made from:
+  // the writer gives the lines back only while the headings stay the same.
+  const auto headings = docx_model::listed_headings(doc.blocks);
+  for (Block& b : doc.blocks)
+    if (b.kind == "contents" && !b.toc_lines.empty())
+      b.toc_print = docx_model::toc_print(headings, b.levels);
 
   std::vector<std::string> used = table_style_ids(doc.blocks);
   for (const Block& b : doc.blocks) {

@@ -1,252 +1,170 @@
-// Word files of the corpus read, written and read again: the second reading
-// holds the same tracked changes, comment threads, picture bytes, charts and
-// citation instructions as the first. Each written file passes xmllint, lists
-// every change and comment in pandoc, and opens in LibreOffice.
+// Word files read and written again: every corpus file the reader opens is
+// written through the library, and the written file opens again with the
+// same text (pandoc's reading of both), its kept parts byte for byte, every
+// part accepted by xmllint and the file by python-docx
+// (tools/docx-roundtrip-check judges the pairs; the faults known and
+// explained are listed in roundtrip-exceptions.tsv beside this file). A
+// second test lays both out with LibreOffice and compares page counts.
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <functional>
+#include <string>
+#include <vector>
 
-#include "base64.hpp"
 #include "corpus.h"
 #include "docx_export/write.h"
 #include "docx_import/read.h"
 #include "docx_model/json.h"
 #include "docx_model/validators.h"
-#include "written.h"
 
+namespace orvel_docx::docx_export {
 namespace {
 
 namespace fs = std::filesystem;
-using orvel_docx::docx_model::Block;
-using orvel_docx::docx_model::Document;
-using orvel_docx::docx_model::Run;
 
-constexpr const char* kFiles[] = {
-    "pandoc__comments", "oxsdk__Comment019", "oxsdk__crossTableComment",
-    "poi__delins",      "oxsdk__pic-3",      "docx4j__EMF",
-    "docx4j__chart",    "oxsdk__Of16-05"};
+const fs::path kSource = ORVEL_SOURCE_DIR;
+const fs::path kChecker = kSource / "tools" / "docx-roundtrip-check";
+const fs::path kExceptions =
+    kSource / "orvel-docx" / "tests" / "export" / "roundtrip-exceptions.tsv";
 
-std::string sha(const std::string& bytes) {
-  unsigned char out[EVP_MAX_MD_SIZE];
-  unsigned int n = 0;
-  EVP_Digest(bytes.data(), bytes.size(), out, &n, EVP_sha256(), nullptr);
-  return std::string(reinterpret_cast<const char*>(out), n);
+bool have(const char* command) {
+  return std::system((std::string("command -v ") + command + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-std::string decoded(const std::string& base64) {
-  auto bytes = orvel_container::base64::decode(base64);
-  return bytes ? bytes.value() : std::string("undecodable");
+// The tools the checker calls, or the one-line reason to skip.
+std::string missing_tools(bool pages) {
+  if (!corpus::present()) return "no ../shared/corpus here";
+  for (const char* tool : {"pandoc", "xmllint"})
+    if (!have(tool)) return std::string(tool) + " is not installed (tools/deps installs it)";
+  if (std::system("/usr/bin/python3 -c 'import docx' >/dev/null 2>&1") != 0)
+    return "python3-docx is not installed (tools/deps installs it)";
+  if (pages)
+    for (const char* tool : {"soffice", "pdfinfo"})
+      if (!have(tool)) return std::string(tool) + " is not installed (tools/deps installs it)";
+  return {};
 }
 
-// What a round trip must keep, in a form that compares.
-struct Kept {
-  std::vector<std::string> changes;   // kind, author, date
-  std::vector<std::string> threads;   // author, date, text, resolved, replies
-  std::vector<std::string> pictures;  // digests, sorted
-  std::vector<std::string> charts;    // data and kept part
-  std::vector<std::string> citations;
-  std::size_t ranges = 0;  // runs naming a thread
-  bool operator==(const Kept&) const = default;
+struct Pair {
+  fs::path original, written;
 };
 
-void runs_of(const std::vector<Block>& blocks, const std::function<void(const Run&)>& visit) {
-  for (const auto& b : blocks) orvel_docx::docx_model::each_run(b, visit);
-}
-
-Kept kept_of(const Document& d) {
-  Kept k;
-  for (const auto& c : d.changes) k.changes.push_back(c.kind + "|" + c.author + "|" + c.at);
-  for (const auto& t : d.comments) {
-    std::string s = t.author + "|" + t.at + "|" + t.text + "|" + (t.resolved ? "done" : "open");
-    for (const auto& r : t.replies) s += "|" + r.author + "|" + r.at + "|" + r.text;
-    k.threads.push_back(s);
+// Reads each corpus file, writes it into `out`, and reads what was written.
+// Files the reader refuses (not packages, encrypted) have nothing to write.
+std::vector<Pair> write_corpus(const fs::path& out) {
+  std::vector<Pair> pairs;
+  for (const auto& path : corpus::documents()) {
+    const std::string name = path.filename().string();
+    auto document = docx_import::read(path.string());
+    if (!document) continue;
+    const fs::path written = out / name;
+    auto saved = write(document.value(), written, "2026-01-01T00:00:00Z");
+    EXPECT_TRUE(saved) << name << ": " << saved.error();
+    if (!saved) continue;
+    for (const auto& note : saved.value())
+      EXPECT_EQ(note.find('\n'), std::string::npos) << name << ": " << note;
+    auto again = docx_import::read(written.string());
+    EXPECT_TRUE(again) << name << " does not open again: " << again.error();
+    pairs.push_back({path, written});
   }
-  std::function<void(const std::vector<Block>&)> blocks = [&](const std::vector<Block>& list) {
-    for (const auto& b : list) {
-      if (b.kind == "image") {
-        if (!b.data.empty()) k.pictures.push_back(sha(decoded(b.data)));
-        if (b.chart_part || b.chart)
-          k.charts.push_back((b.chart ? orvel_docx::docx_model::write(*b.chart) : "") + "|" +
-                             (b.chart_part ? b.chart_part->xml : ""));
-      }
-      for (const auto* rows : {&b.head, &b.rows})
-        for (const auto& row : *rows)
-          for (const auto& cell : row) blocks(cell.blocks);
-      blocks(b.blocks);
-    }
-  };
-  blocks(d.blocks);
-  runs_of(d.blocks, [&](const Run& r) {
-    if (r.picture && !r.picture->data.empty()) k.pictures.push_back(sha(decoded(r.picture->data)));
-    if (!r.cite_original.empty()) k.citations.push_back(r.cite_original);
-    if (!r.comments.empty()) ++k.ranges;
-  });
-  std::sort(k.pictures.begin(), k.pictures.end());
-  return k;
+  return pairs;
 }
 
-std::string output_of(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
-    pclose(p);
-  }
-  return out;
+// Runs the checker over the pairs; its report goes to the test's output.
+int check(const std::vector<Pair>& pairs, const std::string& flags, std::string& report) {
+  std::string command =
+      "'" + kChecker.string() + "' --exceptions '" + kExceptions.string() + "' " + flags;
+  for (const auto& [original, written] : pairs)
+    command += " '" + original.string() + "' '" + written.string() + "'";
+  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return -1;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) report.append(buffer, n);
+  return ::pclose(pipe);
 }
 
-// A text as pandoc's native output shows it: Haskell's string escapes.
-std::string shown(const std::string& utf8) {
-  std::string out;
-  for (std::size_t i = 0; i < utf8.size();) {
-    const auto b = static_cast<unsigned char>(utf8[i]);
-    const std::size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-    std::uint32_t c = n == 1 ? b : b & (0x7F >> n);
-    for (std::size_t k = 1; k < n && i + k < utf8.size(); ++k)
-      c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-    i += n;
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c >= 0x80) {
-      out += "\\" + std::to_string(c);
-      if (i < utf8.size() && utf8[i] >= '0' && utf8[i] <= '9') out += "\\&";
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
-
-bool have(const char* tool) {
-  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-class WordRoundTrip : public testing::Test {
+class CorpusRoundTrip : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!corpus::present()) GTEST_SKIP() << "no ../shared/corpus here";
-    dir = fs::temp_directory_path() / ("word-roundtrip-" + std::to_string(getpid()));
-    fs::create_directories(dir);
+    out = fs::temp_directory_path() /
+          ("word-roundtrip-" + std::to_string(::getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(out);
+    fs::create_directories(out);
   }
-  void TearDown() override {
-    if (!dir.empty()) fs::remove_all(dir);
-  }
-  // The file read and written; the written path, or empty on failure.
-  fs::path written(const char* stem, Document* first = nullptr) {
-    auto doc =
-        orvel_docx::docx_import::read((corpus::kDocx / (std::string(stem) + ".docx")).string());
-    EXPECT_TRUE(doc) << stem << ": " << (doc ? "" : doc.error());
-    if (!doc) return {};
-    const fs::path out = dir / (std::string(stem) + ".docx");
-    auto notes = orvel_docx::docx_export::write(doc.value(), out, "2026-12-18T02:00:00Z");
-    EXPECT_TRUE(notes) << stem << ": " << (notes ? "" : notes.error());
-    if (first) *first = std::move(doc).value();
-    return notes ? out : fs::path();
-  }
-  fs::path dir;
+  void TearDown() override { fs::remove_all(out); }
+  fs::path out;
 };
 
-TEST_F(WordRoundTrip, ChangesThreadsPicturesChartsAndCitationsComeBack) {
-  for (const char* stem : kFiles) {
-    Document first;
-    const fs::path out = written(stem, &first);
-    if (out.empty()) continue;
-    auto second = orvel_docx::docx_import::read(out.string());
-    ASSERT_TRUE(second) << stem << ": " << second.error();
-    const Kept a = kept_of(first), b = kept_of(second.value());
-    EXPECT_EQ(a.changes, b.changes) << stem;
-    EXPECT_EQ(a.threads, b.threads) << stem;
-    EXPECT_EQ(a.pictures, b.pictures) << stem;
-    EXPECT_EQ(a.charts, b.charts) << stem;
-    EXPECT_EQ(a.citations, b.citations) << stem;
-    EXPECT_EQ(a.ranges, b.ranges) << stem;
-  }
-  // The corpus files really carry what is compared.
-  Document d;
-  written("poi__delins", &d);
-  EXPECT_FALSE(d.changes.empty());
-  written("oxsdk__Comment019", &d);
-  EXPECT_FALSE(d.comments.empty());
-  written("oxsdk__pic-3", &d);
-  EXPECT_FALSE(kept_of(d).pictures.empty());
-  written("docx4j__EMF", &d);
-  EXPECT_FALSE(kept_of(d).pictures.empty());
-  written("pandoc__comments", &d);
-  EXPECT_GT(kept_of(d).ranges, 0u);
-  written("docx4j__chart", &d);
-  EXPECT_FALSE(kept_of(d).charts.empty());
-  const fs::path chartex = written("oxsdk__Of16-05", &d);
-  EXPECT_FALSE(kept_of(d).charts.empty());
-  // The extended chart stands in alternate content, its picture as the
-  // fallback, both in one drawing frame.
-  std::ifstream in(chartex, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::string body = written::entries(bytes)["word/document.xml"];
-  const std::size_t choice = body.find(R"(<mc:Choice xmlns:cx1=")");
-  const std::size_t fallback = body.find("<mc:Fallback>");
-  ASSERT_NE(choice, std::string::npos) << body;
-  ASSERT_NE(fallback, std::string::npos) << body;
-  EXPECT_NE(body.find("<cx:chart ", choice), std::string::npos);
-  EXPECT_NE(body.find("<pic:pic>", fallback), std::string::npos);
-  const std::size_t id = body.find("<wp:docPr id=\"", choice);
-  const std::string docpr = body.substr(id, body.find('"', id + 15) - id);
-  EXPECT_NE(body.find(docpr, fallback), std::string::npos) << docpr;
+// What the writer writes, the reader reads as it was: a style's left
+// alignment, a paragraph's line multiple (counted in its style's font, not
+// in the font of a run), numbered lists apart, and a contents list's lines
+// with their page numbers, which go back to Word while the headings stay.
+TEST_F(CorpusRoundTrip, WhatIsWrittenReadsBackAsItWas) {
+  auto model = docx_model::read_text<docx_model::Document>(R"({"bodyFont":"Calibri",
+    "looks":[{"style":"Body","font":"Segoe UI","sizePt":11,"align":"left"}],
+    "blocks":[
+      {"kind":"contents","levels":1,"tocInstr":"TOC \\o \"1-1\" \\h",
+       "tocLines":[{"level":1,"text":"Start\t4","anchor":"_Toc1","pageref":"PAGEREF _Toc1 \\h"}]},
+      {"kind":"p","style":"Heading1","tocMarks":["_Toc1"],"runs":[{"text":"Start"}]},
+      {"kind":"p","style":"Body","lineHeight":"1.50","runs":[{"text":"plain "},{"text":"code","font":"Consolas"}]},
+      {"kind":"list","ordered":true,"items":[{"runs":[{"text":"one"}]},{"runs":[{"text":"two"}]}]},
+      {"kind":"p","runs":[{"text":"between"}]},
+      {"kind":"list","ordered":true,"items":[{"runs":[{"text":"one again"}]}]}]})");
+  ASSERT_TRUE(model) << model.error();
+  docx_model::Document& d = model.value();
+  d.blocks[0].toc_print = docx_model::toc_print(docx_model::listed_headings(d.blocks), 1);
+  const fs::path file = out / "own.docx";
+  ASSERT_TRUE(write(d, file, "2026-01-01T00:00:00Z"));
+  auto back = docx_import::read(file.string());
+  ASSERT_TRUE(back) << back.error();
+  const auto& blocks = back.value().blocks;
+  ASSERT_FALSE(back.value().looks.empty());
+  EXPECT_EQ(back.value().looks[0].align, "left");
+
+  ASSERT_GE(blocks.size(), 6u);
+  ASSERT_EQ(blocks[0].kind, "contents");
+  ASSERT_EQ(blocks[0].toc_lines.size(), 1u);
+  EXPECT_EQ(blocks[0].toc_lines[0].text, "Start\t4");
+  EXPECT_EQ(blocks[0].toc_print, d.blocks[0].toc_print);
+  EXPECT_EQ(blocks[2].line_height, "1.50");
+  EXPECT_EQ(blocks[3].kind, "list");
+  EXPECT_EQ(blocks[5].kind, "list");
+  EXPECT_LE(blocks[5].start, 1) << "the second list counts on from the first";
+
+  // Written again, the contents list keeps Word's line and page number and
+  // is not made again from the headings (which would mark it dirty).
+  const fs::path again = out / "again.docx";
+  ASSERT_TRUE(write(back.value(), again, "2026-01-01T00:00:00Z"));
+  const std::string body = corpus::part(again, "word/document.xml");
+  EXPECT_NE(body.find(R"(<w:r><w:tab/></w:r><w:r><w:t xml:space="preserve">4</w:t></w:r>)"),
+            std::string::npos)
+      << body;
+  EXPECT_EQ(body.find("w:dirty"), std::string::npos) << body;
 }
 
-TEST_F(WordRoundTrip, WrittenPartsPassXmllintAndPandocListsEveryChangeAndComment) {
-  if (!have("xmllint") || !have("pandoc") || !have("unzip"))
-    GTEST_SKIP() << "xmllint, pandoc or unzip is not installed";
-  for (const char* stem : kFiles) {
-    Document first;
-    const fs::path out = written(stem, &first);
-    if (out.empty()) continue;
-    const fs::path parts = dir / (std::string(stem) + "-parts");
-    output_of("unzip -q -o '" + out.string() + "' -d '" + parts.string() + "'");
-    for (const auto& e : fs::recursive_directory_iterator(parts)) {
-      const auto ext = e.path().extension();
-      if (ext != ".xml" && ext != ".rels") continue;
-      EXPECT_EQ(output_of("xmllint --noout '" + e.path().string() + "' 2>&1"), "")
-          << stem << " " << e.path();
-    }
-    const std::string native = output_of(
-        "pandoc -f docx -t native --columns=100000 --track-changes=all '" + out.string() + "'");
-    std::size_t comments = 0;
-    for (const auto& t : first.comments) {
-      comments += 1 + t.replies.size();
-      EXPECT_TRUE(written::has(native, "( \"author\" , \"" + shown(t.author) + "\" )"))
-          << stem << " " << t.author;
-    }
-    EXPECT_EQ(written::count(native, "\"comment-start\""), comments) << stem;
-    for (const auto& c : first.changes) {
-      EXPECT_TRUE(written::has(native, "( \"author\" , \"" + shown(c.author) + "\" )")) << stem;
-      EXPECT_TRUE(written::has(native, "( \"date\" , \"" + c.at + "\" )")) << stem << " " << c.at;
-    }
-    EXPECT_EQ(
-        written::count(native, "\"insertion\""),
-        written::count(output_of("pandoc -f docx -t native --track-changes=all '" +
-                                 (corpus::kDocx / (std::string(stem) + ".docx")).string() + "'"),
-                       "\"insertion\""))
-        << stem;
-  }
+TEST_F(CorpusRoundTrip, EveryFileComesBackWithItsTextAndKeptParts) {
+  if (const std::string why = missing_tools(false); !why.empty()) GTEST_SKIP() << why;
+  const auto pairs = write_corpus(out);
+  ASSERT_FALSE(pairs.empty());
+  std::string report;
+  const int status = check(pairs, "--jobs 2", report);
+  EXPECT_EQ(status, 0) << report;
+  if (status == 0) std::printf("%s", report.c_str());
 }
 
-TEST_F(WordRoundTrip, LibreOfficeOpensEveryWrittenFile) {
-  if (!have("soffice")) GTEST_SKIP() << "LibreOffice is not installed";
-  std::string files;
-  for (const char* stem : kFiles)
-    if (const fs::path out = written(stem); !out.empty()) files += " '" + out.string() + "'";
-  const fs::path pdf = dir / "pdf";
-  output_of("timeout 240 soffice -env:UserInstallation=file://" + (dir / "profile").string() +
-            " --headless --convert-to pdf --outdir '" + pdf.string() + "'" + files + " 2>&1");
-  for (const char* stem : kFiles) {
-    const fs::path made = pdf / (std::string(stem) + ".pdf");
-    EXPECT_TRUE(fs::exists(made) && fs::file_size(made) > 1000) << stem;
-  }
+TEST_F(CorpusRoundTrip, LibreOfficeLaysOutAsManyPages) {
+  if (const std::string why = missing_tools(true); !why.empty()) GTEST_SKIP() << why;
+  const auto pairs = write_corpus(out);
+  ASSERT_FALSE(pairs.empty());
+  std::string report;
+  const int status = check(pairs, "--pages --only pages", report);
+  EXPECT_EQ(status, 0) << report;
+  if (status == 0) std::printf("%s", report.c_str());
 }
 
 }  // namespace
+}  // namespace orvel_docx::docx_export

@@ -3,11 +3,17 @@
 // leaving the target file as it was.
 #include "docx_export/write.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -116,6 +122,12 @@ TEST(WordWriter, ValuesWordWouldRefuseAreLeftOutOrMadeSound) {
       {"OMML rebinding its prefix is its LaTeX",
        R"({"kind":"equation","tex":"y","omml":"<m:oMath><m:r xmlns:m=\"urn:x\"><m:t>y</m:t></m:r></m:oMath>"})",
        ">y<", "urn:x"},
+      {"the page's OMML, keeping the spaces of its text, stays",
+       R"({"kind":"equation","tex":"a b","omml":"<m:oMath><m:r><m:t xml:space=\"preserve\">a b</m:t></m:r></m:oMath>"})",
+       R"(<m:t xml:space="preserve">a b</m:t>)", ">a b</w:t>"},
+      {"xml:space elsewhere is refused",
+       R"({"kind":"equation","tex":"c","omml":"<m:oMath><m:r xml:space=\"preserve\"><m:t>c</m:t></m:r></m:oMath>"})",
+       ">c</w:t>", "<m:oMath"},
       {"plain OMML stays",
        R"({"kind":"equation","tex":"z","omml":"<m:oMath><m:r><m:t>z</m:t></m:r></m:oMath>"})",
        "<m:oMathPara><m:oMath>", ">z</w:t>"},
@@ -222,6 +234,36 @@ TEST(WordWriter, WhatIsLeftOutIsSaidOnceForEachObject) {
             (std::vector<std::string>{"1 content control was left out of the Word file.",
                                       "1 field kept from Word was left out of the Word file.",
                                       "2 pictures were left out of the Word file."}));
+}
+
+TEST(WordWriter, EachNumberedListCountsFromItsOwnStart) {
+  // Two numbered lists apart, the second going on from 4, and a lettered
+  // one: each its own instance, none counting on from the list before it; a
+  // bulleted list keeps the shared instance.
+  auto built = build(doc(R"({"blocks":[
+      {"kind":"list","ordered":true,"items":[{"runs":[{"text":"a"}]},{"runs":[{"text":"b"}]}]},
+      {"kind":"p","runs":[{"text":"between"}]},
+      {"kind":"list","ordered":true,"start":4,"items":[{"runs":[{"text":"c"}]}]},
+      {"kind":"list","ordered":true,"listFormat":"upperLetter","start":99999,"items":[{"runs":[{"text":"d"}]}]},
+      {"kind":"list","items":[{"runs":[{"text":"e"}]}]}]})"),
+                     "2026-12-18T02:00:00Z");
+  ASSERT_TRUE(built) << built.error();
+  auto parts = entries(built.value().bytes);
+  const std::string& body = parts["word/document.xml"];
+  const std::string& numbering = parts["word/numbering.xml"];
+  std::vector<std::string> ids;
+  for (std::size_t at = 0; (at = body.find(R"(<w:numId w:val=")", at)) != std::string::npos;) {
+    at += 16;
+    ids.push_back(body.substr(at, body.find('"', at) - at));
+  }
+  EXPECT_EQ(ids, (std::vector<std::string>{"40000", "40000", "40001", "40002", "1"}));
+  for (
+      const char* num :
+      {R"(<w:num w:numId="40000"><w:abstractNumId w:val="1"/><w:lvlOverride w:ilvl="0"><w:startOverride w:val="1"/></w:lvlOverride></w:num>)",
+       R"(<w:num w:numId="40001"><w:abstractNumId w:val="1"/><w:lvlOverride w:ilvl="0"><w:startOverride w:val="4"/></w:lvlOverride></w:num>)",
+       R"(<w:num w:numId="40002"><w:abstractNumId w:val="3"/><w:lvlOverride w:ilvl="0"><w:startOverride w:val="32767"/></w:lvlOverride></w:num>)"})
+    EXPECT_NE(numbering.find(num), std::string::npos) << num << "\n" << numbering;
+  EXPECT_LT(numbering.rfind("<w:abstractNum "), numbering.find("<w:num "));
 }
 
 TEST(WordWriter, OnlyTopLevelHeadingsRestartTheirNumbering) {
@@ -440,6 +482,109 @@ TEST_F(SaveTest, ARefusedOrFailedSaveLeavesTheTargetByteForByte) {
     ::chmod(dir.c_str(), 0755);
     EXPECT_EQ(read_target(), "original bytes");
     EXPECT_EQ(files(), 1u);
+  }
+}
+
+// What a save into a folder that cannot take it did, seen from a child
+// process that has a mount namespace of its own.
+struct Refused {
+  std::string skipped;  // why the machine allows no such folder; empty when it ran
+  bool failed = false;
+  std::string error, content;
+  std::vector<std::string> names;  // the folder's entries after the save
+};
+
+// In a child process, in a mount namespace of its own, mounts a small tmpfs
+// on `dir`, writes the target's old bytes into it, makes it read-only
+// (`full` false) or fills it (`full` true), and saves a document over the
+// target. Root may write into any folder it owns, so only a read-only mount
+// or a full file system refuses it.
+Refused skipped(std::string why) {
+  Refused r;
+  r.skipped = std::move(why);
+  return r;
+}
+
+Refused save_into_refusing_folder(const fs::path& dir, bool full) {
+  int out[2];
+  if (::pipe(out) != 0) return skipped("no pipe");
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(out[0]);
+    std::string said;
+    auto finish = [&](const std::string& text) {
+      [[maybe_unused]] auto n = ::write(out[1], text.data(), text.size());
+      ::_exit(0);
+    };
+    if (::unshare(CLONE_NEWNS) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+      finish("skip\nno mount namespace here (" + std::string(std::strerror(errno)) + ")");
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=256k,mode=755") != 0)
+      finish("skip\nno tmpfs may be mounted here (" + std::string(std::strerror(errno)) + ")");
+    const fs::path target = dir / "keep.docx";
+    std::ofstream(target) << "original bytes";
+    if (full) {
+      // Fill the file system to the last byte.
+      const int fd = ::open((dir / "filler").c_str(), O_WRONLY | O_CREAT, 0600);
+      const std::string block(4096, 'x');
+      std::size_t chunk = block.size();
+      while (chunk > 0)
+        if (::write(fd, block.data(), chunk) < 0) chunk /= 2;
+      ::close(fd);
+    } else if (::mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+      finish("skip\nthe tmpfs cannot be made read-only (" + std::string(std::strerror(errno)) +
+             ")");
+    }
+    auto saved = write(doc(R"({"title":"New","blocks":[{"kind":"p","runs":[{"text":"new"}]}]})"),
+                       target, "2026-12-18T02:00:00Z");
+    said = saved ? "saved\n\n" : "failed\n" + saved.error() + "\n";
+    std::ifstream in(target);
+    said += std::string(std::istreambuf_iterator<char>(in), {}) + "\n";
+    for (const auto& e : fs::directory_iterator(dir)) said += e.path().filename().string() + "\n";
+    finish(said);
+  }
+  ::close(out[1]);
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, next; at < text.size(); at = next + 1) {
+    next = text.find('\n', at);
+    if (next == std::string::npos) next = text.size();
+    lines.push_back(text.substr(at, next - at));
+  }
+  if (lines.empty()) return skipped("the child process said nothing");
+  if (lines[0] == "skip") return skipped(lines.size() > 1 ? lines[1] : "skipped");
+  Refused r;
+  r.failed = lines[0] == "failed";
+  if (lines.size() > 1) r.error = lines[1];
+  if (lines.size() > 2) r.content = lines[2];
+  for (std::size_t i = 3; i < lines.size(); ++i) r.names.push_back(lines[i]);
+  std::sort(r.names.begin(), r.names.end());
+  return r;
+}
+
+TEST_F(SaveTest, AReadOnlyOrFullFolderLeavesTheTargetByteForByte) {
+  struct Case {
+    bool full;
+    const char* cause;
+    std::vector<std::string> names;  // no temporary file among them
+  };
+  const Case cases[] = {
+      {false, "Read-only file system", {"keep.docx"}},
+      {true, "No space left on device", {"filler", "keep.docx"}},
+  };
+  for (const auto& c : cases) {
+    const Refused r = save_into_refusing_folder(dir, c.full);
+    if (!r.skipped.empty()) GTEST_SKIP() << r.skipped;
+    EXPECT_TRUE(r.failed) << c.cause;
+    // One sentence that names the file and the cause.
+    EXPECT_EQ(r.error, "cannot write " + (dir / "keep.docx").string() + ": " + c.cause);
+    EXPECT_EQ(r.content, "original bytes") << c.cause;
+    EXPECT_EQ(r.names, c.names) << c.cause;
   }
 }
 

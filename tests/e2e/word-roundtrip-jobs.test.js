@@ -1,0 +1,81 @@
+'use strict';
+// Word files of the corpus through the whole program: a conversion job makes
+// an .orvd of each, a second job writes that .orvd as Word, and
+// tools/docx-roundtrip-check judges the pair as the library's round trip is
+// judged (pandoc's text, kept parts byte for byte, xmllint, python3-docx;
+// the reviewed exceptions beside orvel-docx/tests/export/roundtrip_test.cpp).
+// Here the page is in the road, so equations go back as OMML. Skipped, with
+// the reason, without the program, the corpus or the tools.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { spawn, spawnSync } = require('node:child_process');
+const { BINARY } = require('../lib/engine');
+
+const ROOT = path.join(__dirname, '..', '..');
+const CORPUS = path.join(ROOT, '..', 'shared', 'corpus', 'docx');
+const CHECKER = path.join(ROOT, 'tools', 'docx-roundtrip-check');
+const EXCEPTIONS = path.join(ROOT, 'orvel-docx', 'tests', 'export', 'roundtrip-exceptions.tsv');
+
+// A sample of kinds: a long manual with a contents list, comments and kept
+// custom XML, embedded fonts, tables with notes, equations, lists of many kinds.
+const SAMPLE = ['docx4j__Docx4j_GettingStarted', 'pandoc__comments', 'docx4j__FontEmbedded',
+  'oxsdk__TableFntEdnt', 'pandoc__equations', 'tika__testWORD_various'];
+
+const have = (cmd) => spawnSync('sh', ['-c', cmd], { stdio: 'ignore' }).status === 0;
+const skip = !fs.existsSync(BINARY) ? 'the program is not built'
+  : !fs.existsSync(CORPUS) ? 'no ../shared/corpus here'
+    : !have('command -v pandoc') ? 'pandoc is not installed (tools/deps installs it)'
+      : !have('command -v xmllint') ? 'xmllint is not installed (tools/deps installs it)'
+        : !have('/usr/bin/python3 -c "import docx"') ? 'python3-docx is not installed (tools/deps installs it)' : false;
+
+// One conversion run of the program; resolves { status, outcome }.
+function convert(dir, job) {
+  const jobFile = path.join(dir, 'job-' + job.to + '.json');
+  const outcomeFile = path.join(dir, 'outcome-' + job.to + '.json');
+  fs.writeFileSync(jobFile, JSON.stringify(job));
+  fs.mkdirSync(path.join(dir, 'tmp'), { recursive: true });
+  return new Promise((resolve) => {
+    const child = spawn(BINARY, ['--convert', jobFile, '--result', outcomeFile], {
+      env: { ...process.env, HOME: dir, XDG_DATA_HOME: path.join(dir, 'data'), XDG_CACHE_HOME: path.join(dir, 'cache'),
+        XDG_STATE_HOME: path.join(dir, 'state'), XDG_CONFIG_HOME: path.join(dir, 'config'), GDK_BACKEND: 'x11',
+        TMPDIR: path.join(dir, 'tmp') },
+      stdio: 'ignore',
+    });
+    const timer = setTimeout(() => child.kill('SIGKILL'), 240000);
+    child.on('exit', (code, signal) => {
+      clearTimeout(timer);
+      let outcome = null;
+      try {
+        outcome = JSON.parse(fs.readFileSync(outcomeFile, 'utf8'));
+      } catch { /* no outcome */ }
+      resolve({ status: signal || code, outcome });
+    });
+  });
+}
+
+test('corpus files go to .orvd and back to Word by jobs with their text and kept parts', { skip, timeout: 1800000 }, async (t) => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ruvivudod-word-jobs-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const pairs = [];
+  for (const stem of SAMPLE) {
+    const input = path.join(CORPUS, stem + '.docx');
+    if (!fs.existsSync(input)) continue;
+    const orvd = path.join(dir, stem + '.orvd');
+    const back = path.join(dir, stem + '.docx');
+    const there = await convert(dir, { version: 1, input, output: orvd, from: 'docx', to: 'orvd', overwrite: true });
+    assert.equal(there.status, 0, stem + ' to .orvd: ' + JSON.stringify(there.outcome));
+    assert.equal(there.outcome && there.outcome.ok, true, stem + ' to .orvd: ' + JSON.stringify(there.outcome));
+    const again = await convert(dir, { version: 1, input: orvd, output: back, from: 'orvd', to: 'docx', overwrite: true });
+    assert.equal(again.status, 0, stem + ' back to Word: ' + JSON.stringify(again.outcome));
+    assert.equal(again.outcome && again.outcome.ok, true, stem + ' back to Word: ' + JSON.stringify(again.outcome));
+    pairs.push(input, back);
+  }
+  assert.ok(pairs.length > 0, 'no file of the sample is in the corpus');
+  const judged = spawnSync('/usr/bin/python3', [CHECKER, '--exceptions', EXCEPTIONS,
+    '--only', 'xml,python-docx,kept,text', ...pairs], { encoding: 'utf8' });
+  t.diagnostic(judged.stdout);
+  assert.equal(judged.status, 0, judged.stdout + judged.stderr);
+});

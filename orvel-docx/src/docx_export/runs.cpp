@@ -229,14 +229,16 @@ std::string run_body(WriteState& ws, const model::Run& run,
     start = tab + 1;
   }
   std::string out = "<w:r>" + run_props(run) + body + "</w:r>";
-  if (relationship_id)
-    out = R"(<w:hyperlink r:id=")" + *relationship_id + R"(">)" + out + "</w:hyperlink>";
+  // A change holds runs only, so a linked changed run is the change inside
+  // the link (a link inside a change is dropped by readers, text and all).
   if (changed) {
     const std::string kind = deleted ? "del" : "ins";
     out = "<w:" + kind + R"( w:id=")" + std::to_string(number) + R"(" w:author=")" +
           xml_escape(change[2]) + R"(" w:date=")" + w3cdtf_or_fallback(change[3]) + R"(">)" + out +
           "</w:" + kind + ">";
   }
+  if (relationship_id)
+    out = R"(<w:hyperlink r:id=")" + *relationship_id + R"(">)" + out + "</w:hyperlink>";
   return out;
 }
 

@@ -176,6 +176,8 @@ std::optional<std::string> read_body(ImportPass& pass) {
         if (text.empty()) break;
         if (pass.in_instr) {
           field_takes_text(pass, text);
+        } else if (pass.in_fld_data) {
+          field_takes_data(pass, text);
         } else if (pass.in_t) {
           route_content(pass, text);
         }

@@ -9,6 +9,7 @@
 #include "docx_import/list_items.h"
 #include "docx_import/selections.h"
 #include "docx_import/stages.h"
+#include "docx_import/xrefs.h"
 
 namespace orvel_docx::docx_import {
 
@@ -232,6 +233,9 @@ void paragraph_end(ImportPass& pass) {
     number.text = shown->text + " ";
     runs.insert(runs.begin(), std::move(number));
     state.para.text_offset = shown->text.size() + 1;
+    // A reference to this paragraph cannot follow a number written as text.
+    for (const auto& name : state.names)
+      if (pass.text_numbered_marks.size() < kMaxRefTargets) pass.text_numbered_marks.insert(name);
   }
   state.para.kept = state.direct.kept;
   state.para.tabs = props.tabs;

@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "docx_cite/works.h"
+#include "docx_fields/fields.h"
 #include "docx_import/heading_numbers.h"
 #include "docx_import/numbering.h"
 #include "docx_import/package.h"
@@ -66,6 +68,9 @@ struct ReportCounters {
   std::uint64_t nested_tables_flattened = 0;
   std::uint64_t pictures_over_budget = 0;
   std::uint64_t sections_page_size_changes = 0;
+  std::uint64_t citations_unreadable = 0;
+  std::uint64_t citations_redrawn = 0;
+  std::uint64_t reference_list_entries = 0;
 };
 
 // One section's properties as read from a w:sectPr.
@@ -105,14 +110,22 @@ struct ParaState {
 // A field between its begin and end characters.
 struct OpenField {
   std::string code;
+  FieldKind kind;          // known once its separator (or its end) is read
   bool in_result = false;  // its separator was read
   bool in_code = true;
+  bool has_inner = false;           // another field began inside its instruction
   std::optional<std::string> link;  // a HYPERLINK field's target
   std::string link_before;          // the link that was open before it
   bool caption = false;             // a caption number: its result is swallowed
   bool counted = false;
-  bool contents = false;       // a contents list of the body: its result becomes one block
-  std::size_t body_start = 0;  // the body's length when its result began
+  bool contents = false;        // a contents list of the body: its result becomes one block
+  std::size_t field_start = 0;  // the body's length when the field began
+  std::size_t body_start = 0;   // the body's length when its result began
+  // A cross-reference's or citation's shown text, and what a citation's
+  // inner fields hand up: their items and (EndNote) field data.
+  std::string result_text;
+  std::string data;
+  std::vector<docx_cite::Item> cite_items;
 };
 
 // The body's list being gathered.
@@ -241,6 +254,14 @@ struct ImportPass {
   // ---- fields and content controls (fields.cpp)
   std::vector<OpenField> fields;
   std::uint32_t fields_too_deep = 0;
+  bool in_fld_data = false;
+  // The works reference managers' citation fields cite, the clock their new
+  // ids are minted with, and the EndNote field data kept so far.
+  docx_cite::Works works;
+  std::uint64_t clock_ms = 0;
+  std::uint64_t citation_data_total = 0;
+  // Bookmarks that start in paragraphs whose list number came in as text.
+  std::set<std::string> text_numbered_marks;
   std::uint32_t sdt_depth = 0;
   std::uint32_t sdt_too_deep = 0;
 

@@ -1,11 +1,14 @@
 // The import report: one sentence for each kind of thing that came in
 // differently from Word, in a fixed order, each agreeing with its count.
+#include <set>
 #include <string>
 
 #include "docx_import/attributes.h"
 #include "docx_import/contents.h"
 #include "docx_import/heading_numbers.h"
 #include "docx_import/stages.h"
+#include "docx_import/xrefs.h"
+#include "docx_model/validators.h"
 #include "docx_styles/props.h"
 
 namespace orvel_docx::docx_import {
@@ -85,6 +88,28 @@ void report_body(ImportPass& pass) {
     pass.doc.heading_lists = std::move(numbering->lists);
     pass.counters.headings_numbered_as_text = numbering->left_as_text;
   }
+  // A reference to a heading's number needs a numbered heading to point at.
+  {
+    std::set<std::string> numbered;
+    for (const auto& b : pass.body)
+      if (b.style.starts_with("Heading") && !b.id.empty() && !b.number_off) numbered.insert(b.id);
+    auto check = [&](docx_model::Run& run) {
+      if (run.xref_show != "hnumber" || numbered.count(run.xref)) return;
+      run.xref.clear();
+      run.xref_show.clear();
+    };
+    for (auto& b : pass.body) docx_model::each_run_mut(b, check);
+    for (auto& note : pass.notes)
+      for (auto& run : note.runs) check(run);
+  }
+  // Contents lists that keep Word's lines carry a print of the headings
+  // they were made from.
+  {
+    const auto headings = docx_model::listed_headings(pass.body);
+    for (auto& b : pass.body)
+      if (b.kind == "contents" && !b.toc_lines.empty())
+        b.toc_print = docx_model::toc_print(headings, b.levels);
+  }
   add(c.headings_numbered_as_text,
       "{} numbered by Word and came in with the number as text: the numbers do not change when "
       "headings move, and cross-references to them stay as the text Word showed",
@@ -92,6 +117,7 @@ void report_body(ImportPass& pass) {
   add(c.pictures_out_of_line,
       "{} stood inside a line of text in Word and came in on a line of its own, before that text",
       {counted(c.pictures_out_of_line, "picture", "pictures")});
+  if (c.cross_references_to_part > 0) notes.push_back(partial_note(c.cross_references_to_part));
   add(c.ruby_count,
       "{} (phonetic guides over text) came in as the guide's text and the text it stands over, "
       "one after the other",
@@ -131,6 +157,17 @@ void report_body(ImportPass& pass) {
       "{} nested more than {} deep came in as lines of text, one cell after another, not as {}",
       {counted(c.tables_nested_too_deep, "table", "tables"), std::to_string(kMostTableDepth),
        pick(c.tables_nested_too_deep, "a table", "tables")});
+  add(c.citations_unreadable, "{} from a reference manager could not be read and came in as text",
+      {counted(c.citations_unreadable, "citation", "citations")});
+  add(c.citations_redrawn,
+      "{} from a reference manager {} drawn again in the document's style, so their wording may "
+      "differ from the file's",
+      {counted(c.citations_redrawn, "citation", "citations"),
+       pick(c.citations_redrawn, "is", "are")});
+  add(c.reference_list_entries,
+      "The reference list came in as RuvivUdod's own: its {} are written again from the citations "
+      "in the document's style, so their wording may differ from the file's",
+      {counted(c.reference_list_entries, "entry", "entries")});
   add(c.nested_tables_flattened,
       "{} inside another table came in with {} text but without {} merged cells, column widths "
       "and borders",

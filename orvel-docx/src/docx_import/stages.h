@@ -60,6 +60,8 @@ bool on_field_element(ImportPass& pass, const orvel_xml::Event& e);
 void on_field_end(ImportPass& pass, std::string_view name);
 // Routes field code text; true when the text was taken.
 bool field_takes_text(ImportPass& pass, std::string_view text);
+// Routes field data (w:fldData) to the innermost open field.
+bool field_takes_data(ImportPass& pass, std::string_view text);
 
 // drawings.cpp
 bool on_drawing_element(ImportPass& pass, orvel_xml::Reader& reader, const orvel_xml::Event& e);

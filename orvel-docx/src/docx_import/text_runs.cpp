@@ -130,9 +130,16 @@ void push_text_run(ImportPass& pass, std::string text) {
 }
 
 void route_content(ImportPass& pass, std::string text) {
+  // The innermost field in its result that decides: a caption number
+  // swallows the content (the editor draws the number), a cross-reference
+  // or a citation collects it as the text it showed.
   for (auto it = pass.fields.rbegin(); it != pass.fields.rend(); ++it) {
     if (!it->in_result) continue;
-    if (it->caption) return;  // a caption number's result is drawn by the editor
+    if (it->caption) return;
+    if (it->kind.type == FieldKind::Type::ref || it->kind.type == FieldKind::Type::citation) {
+      if (!pass.in_deletion) it->result_text += text;
+      return;
+    }
   }
   push_text_run(pass, std::move(text));
 }

@@ -196,7 +196,7 @@ std::optional<std::string> read_body(ImportPass& pass) {
         }
         if (scope_element(pass, e)) break;
         if (on_table_element(pass, e)) break;
-        if (on_field_element(pass, e)) break;
+        if (on_field_element(pass, reader, e)) break;
         if (on_drawing_element(pass, reader, e)) break;
         on_run_element(pass, e);
         break;

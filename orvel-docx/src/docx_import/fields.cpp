@@ -23,6 +23,7 @@
 #include "docx_import/stages.h"
 #include "docx_import/xrefs.h"
 #include "docx_model/chars.h"
+#include "docx_sdt/sdt.h"
 
 namespace orvel_docx::docx_import {
 
@@ -304,6 +305,155 @@ void leave(ImportPass& pass, OpenField& field) {
     pass.link = field.link_before;
 }
 
+// ---- content controls
+
+using Place = OpenSdt::Place;
+
+void less_content(ImportPass& pass) {
+  if (pass.counters.content_controls_as_content > 0) --pass.counters.content_controls_as_content;
+}
+
+std::size_t finished_rows(const Table& table) { return table.head.size() + table.body.size(); }
+
+void control_start(ImportPass& pass) {
+  ++pass.counters.content_controls_as_content;
+  if (pass.controls.size() >= kMostOpen) {
+    ++pass.controls_too_deep;
+    return;
+  }
+  OpenSdt c;
+  if (pass.in_paragraph) {
+    c.place = Place::body;
+    c.inline_ = true;
+  } else if (!pass.table) {
+    c.place = Place::body;
+  } else if (pass.table_depth == 1 && pass.text_boxes.empty()) {
+    c.place = pass.cell_open  ? Place::in_cell
+              : pass.row_open ? Place::around_cells
+                              : Place::around_rows;
+  }
+  const auto kept_at = [&](auto test) {
+    return std::any_of(pass.controls.begin(), pass.controls.end(),
+                       [&](const OpenSdt& o) { return o.kept && test(o); });
+  };
+  const bool blocked = c.place == Place::around_rows
+                           ? kept_at([](const OpenSdt& o) { return o.place != Place::around_rows; })
+                           : kept_at([](const OpenSdt& o) {
+                               return o.place == Place::body || o.place == Place::in_cell;
+                             });
+  if (!blocked) {
+    if (c.inline_) {
+      c.kept = true;
+    } else if (c.place == Place::body) {
+      c.kept = pass.text_boxes.empty();
+      if (c.kept) flush_pending_list(pass);
+    } else if (c.place != Place::elsewhere) {
+      const auto same =
+          std::count_if(pass.controls.begin(), pass.controls.end(),
+                        [&](const OpenSdt& o) { return o.kept && o.place == c.place; });
+      c.kept = same < 4;
+    }
+  }
+  ++pass.control_ids;
+  c.id = "sdt" + std::to_string(pass.control_ids);
+  if (c.inline_) {
+    c.start = pass.para.para.runs.size();
+  } else if (c.place == Place::body) {
+    c.start = pass.body.size();
+  } else if (c.place == Place::in_cell) {
+    c.start = pass.table->cell.items.size();
+  } else if (c.place == Place::around_rows) {
+    c.start = finished_rows(*pass.table);
+  } else if (c.place == Place::around_cells) {
+    c.start = pass.table->row.size();
+  }
+  pass.controls.push_back(std::move(c));
+}
+
+// The properties of a kept control are read whole and cleaned; a gallery
+// of document parts (a cover page, a contents block) is not counted.
+bool control_properties(ImportPass& pass, orvel_xml::Reader& reader, const Event& e) {
+  if (pass.controls_too_deep > 0 || pass.controls.empty()) return false;
+  OpenSdt& c = pass.controls.back();
+  if (!c.kept || !c.pr.empty()) return false;
+  const std::size_t inner_begin = e.range.end;
+  const auto whole = reader.skip();
+  if (!whole) return true;
+  const std::size_t close = e.name.size() + 3;
+  if (whole->end < inner_begin + close) return true;
+  const std::string_view inner =
+      reader.input().substr(inner_begin, whole->end - close - inner_begin);
+  if (inner.find("<w:docPartObj") != std::string_view::npos) less_content(pass);
+  if (auto clean = docx_sdt::clean("<w:sdtPr>" + std::string(inner) + "</w:sdtPr>"))
+    c.pr = std::move(*clean);
+  return true;
+}
+
+void control_end(ImportPass& pass) {
+  if (pass.controls_too_deep > 0) {
+    --pass.controls_too_deep;
+    return;
+  }
+  if (pass.controls.empty()) return;
+  OpenSdt c = std::move(pass.controls.back());
+  pass.controls.pop_back();
+  if (!c.kept || c.pr.empty()) return;
+  switch (c.place) {
+    case Place::body: {
+      if (c.inline_) {
+        if (c.gave_pr) less_content(pass);
+        return;
+      }
+      flush_pending_list(pass);
+      auto& body = pass.body;
+      if (c.start >= body.size()) return;
+      if (std::any_of(body.begin() + static_cast<std::ptrdiff_t>(c.start), body.end(),
+                      [](const docx_model::Block& b) { return !b.sdt.empty(); }))
+        return;
+      body[c.start].sdt_pr = c.pr;
+      for (std::size_t i = c.start; i < body.size(); ++i) body[i].sdt = c.id;
+      less_content(pass);
+      return;
+    }
+    case Place::in_cell: {
+      if (!pass.table) return;
+      auto& items = pass.table->cell.items;
+      if (c.start >= items.size()) return;
+      for (std::size_t i = c.start; i < items.size(); ++i) {
+        const auto* p = std::get_if<CellParagraph>(&items[i]);
+        if (!p || p->num_id || !p->sdt.empty()) return;
+      }
+      std::get<CellParagraph>(items[c.start]).sdt_pr = c.pr;
+      for (std::size_t i = c.start; i < items.size(); ++i)
+        std::get<CellParagraph>(items[i]).sdt = c.id;
+      less_content(pass);
+      return;
+    }
+    case Place::around_rows: {
+      if (!pass.table) return;
+      const std::size_t n = finished_rows(*pass.table);
+      if (c.start >= n) return;
+      auto& layers = pass.table->level.row_sdt;
+      if (layers.size() < n) layers.resize(n);
+      for (std::size_t i = c.start; i < n; ++i)
+        layers[i].insert(layers[i].begin(), docx_model::SdtLayer{c.id, c.pr});
+      less_content(pass);
+      return;
+    }
+    case Place::around_cells: {
+      if (!pass.table) return;
+      auto& row = pass.table->row;
+      if (c.start >= row.size()) return;
+      for (std::size_t i = c.start; i < row.size(); ++i)
+        row[i].sdt_wrap.insert(row[i].sdt_wrap.begin(), docx_model::SdtLayer{c.id, c.pr});
+      less_content(pass);
+      return;
+    }
+    case Place::elsewhere:
+      return;
+  }
+}
+
 // Ends the innermost open field.
 void end_field(ImportPass& pass) {
   if (!pass.fields.back().in_result) enter_result(pass, pass.fields.back());
@@ -328,7 +478,7 @@ bool field_takes_data(ImportPass& pass, std::string_view text) {
   return true;
 }
 
-bool on_field_element(ImportPass& pass, const Event& e) {
+bool on_field_element(ImportPass& pass, orvel_xml::Reader& reader, const Event& e) {
   const std::string_view n = e.name;
   const bool start = e.kind == Kind::start;
   if (n == "w:fldChar") {
@@ -377,11 +527,18 @@ bool on_field_element(ImportPass& pass, const Event& e) {
     return true;
   }
   if (n == "w:sdt") {
-    if (start) ++pass.counters.content_controls_as_content;
+    if (start) {
+      control_start(pass);
+    } else {
+      // An empty control is counted and numbered, and opens nothing.
+      ++pass.counters.content_controls_as_content;
+      ++pass.control_ids;
+    }
     return true;
   }
+  if (n == "w:sdtPr" && start) return control_properties(pass, reader, e);
   if (n == "w:docPartObj") {
-    --pass.counters.content_controls_as_content;
+    less_content(pass);
     return true;
   }
   if (n == "w:fldData") {
@@ -392,7 +549,23 @@ bool on_field_element(ImportPass& pass, const Event& e) {
   return false;
 }
 
+void mark_control_run(ImportPass& pass, docx_model::Run& run) {
+  for (auto it = pass.controls.rbegin(); it != pass.controls.rend(); ++it) {
+    if (!it->kept || !it->inline_ || it->pr.empty()) continue;
+    run.sdt = it->id;
+    if (!it->gave_pr) {
+      run.sdt_pr = it->pr;
+      it->gave_pr = true;
+    }
+    return;
+  }
+}
+
 void on_field_end(ImportPass& pass, std::string_view n) {
+  if (n == "w:sdt") {
+    control_end(pass);
+    return;
+  }
   if (n == "w:instrText" || n == "w:delInstrText") {
     pass.in_instr = false;
   } else if (n == "w:fldData") {

@@ -68,6 +68,8 @@ struct ReportCounters {
   std::uint64_t nested_tables_flattened = 0;
   std::uint64_t pictures_over_budget = 0;
   std::uint64_t sections_page_size_changes = 0;
+  std::uint64_t continuing_parts_settings = 0;
+  std::uint64_t continuing_parts_line_numbers = 0;
   std::uint64_t citations_unreadable = 0;
   std::uint64_t citations_redrawn = 0;
   std::uint64_t reference_list_entries = 0;
@@ -85,6 +87,18 @@ struct Sect {
   bool column_rule = false;
   std::vector<std::pair<std::string, std::string>> refs;  // (kind, relationship id)
   std::size_t end = SIZE_MAX;                             // the body length when it closed
+  // Columns of unequal widths (twips), or the single value -1 for equal
+  // ones, and the space between them.
+  std::vector<std::int64_t> column_widths;
+  std::int64_t column_space_twips = 720;
+  // Line numbering: present exactly when the section numbers its lines.
+  std::optional<std::string> line_restart;
+  std::optional<std::uint32_t> line_start, line_distance;
+  std::uint32_t line_count_by = 1;
+  std::string text_direction;
+  bool bidi = false;
+  std::vector<std::string> kept;  // kept section settings
+  bool ignored = false;           // in a table or a text box: adds no section
 };
 
 // The paragraph being read: the builder's record and what the body loop
@@ -126,6 +140,18 @@ struct OpenField {
   std::string result_text;
   std::string data;
   std::vector<docx_cite::Item> cite_items;
+};
+
+// A content control between its w:sdt start and end, and where it stands.
+struct OpenSdt {
+  enum class Place { body, in_cell, around_rows, around_cells, elsewhere };
+  std::string pr;         // its cleaned w:sdtPr, empty until read
+  std::string id;         // "sdt{}"
+  std::size_t start = 0;  // where its content begins, counted as its place counts
+  Place place = Place::elsewhere;
+  bool kept = false;     // recorded in the model
+  bool inline_ = false;  // opened inside a paragraph
+  bool gave_pr = false;  // a run has its id and properties
 };
 
 // The body's list being gathered.
@@ -219,6 +245,8 @@ struct ImportPass {
   std::optional<Sect> open_section;
   std::optional<Sect> pending_section;
   std::vector<Sect> sections;
+  // Body block indexes before which a column break stood.
+  std::vector<std::size_t> column_breaks;
 
   // ---- runs (text_runs.cpp)
   std::optional<std::string> link;
@@ -241,6 +269,7 @@ struct ImportPass {
   // ---- tables (tables.cpp)
   std::optional<Table> table;
   std::uint32_t table_depth = 0;
+  bool row_open = false, cell_open = false;  // of the top-level table
   std::vector<NestedTable> nested;
   bool in_tbl_borders = false, in_tc_borders = false, in_tc_pr = false, in_tc_mar = false,
        in_tbl_cell_mar = false, in_tr_pr = false, in_tbl_pr = false;
@@ -262,8 +291,9 @@ struct ImportPass {
   std::uint64_t citation_data_total = 0;
   // Bookmarks that start in paragraphs whose list number came in as text.
   std::set<std::string> text_numbered_marks;
-  std::uint32_t sdt_depth = 0;
-  std::uint32_t sdt_too_deep = 0;
+  std::vector<OpenSdt> controls;
+  std::uint32_t controls_too_deep = 0;
+  std::uint64_t control_ids = 0;
 
   // ---- drawings, text boxes, alternate content (drawings.cpp, alternate.cpp)
   std::vector<OpenDrawing> drawings;

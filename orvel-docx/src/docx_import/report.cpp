@@ -179,6 +179,25 @@ void report_body(ImportPass& pass) {
 }
 
 void report_sections(ImportPass& pass) {
+  auto& notes = pass.doc.import_notes;
+  const std::uint64_t settings = pass.counters.continuing_parts_settings;
+  if (settings == 1)
+    notes.push_back(
+        "A part that continues on the same page has different section settings from it "
+        "(direction, grid or protection); the page's were kept for it");
+  else if (settings > 1)
+    notes.push_back(std::to_string(settings) +
+                    " parts that continue on the same page have different section settings from "
+                    "it (direction, grid or protection); the page's were kept for them");
+  const std::uint64_t lines = pass.counters.continuing_parts_line_numbers;
+  if (lines == 1)
+    notes.push_back(
+        "1 part that continues on the same page numbers its lines differently from it; the page's "
+        "line numbering was kept for it");
+  else if (lines > 1)
+    notes.push_back(std::to_string(lines) +
+                    " parts that continue on the same page number their lines differently from "
+                    "it; the page's line numbering was kept for them");
   const std::uint64_t n = pass.counters.sections_page_size_changes;
   if (n == 0) return;
   pass.doc.import_notes.push_back(

@@ -56,7 +56,10 @@ void on_table_end(ImportPass& pass, std::string_view name);
 bool in_cell(const ImportPass& pass);
 
 // fields.cpp: true when the element was a field's or a content control's.
-bool on_field_element(ImportPass& pass, const orvel_xml::Event& e);
+bool on_field_element(ImportPass& pass, orvel_xml::Reader& reader, const orvel_xml::Event& e);
+// Gives a text run the id (and, the first time, the properties) of the
+// innermost kept content control around it inside its paragraph.
+void mark_control_run(ImportPass& pass, docx_model::Run& run);
 void on_field_end(ImportPass& pass, std::string_view name);
 // Routes field code text; true when the text was taken.
 bool field_takes_text(ImportPass& pass, std::string_view text);

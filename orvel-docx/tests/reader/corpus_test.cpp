@@ -227,8 +227,13 @@ TEST(CorpusImport, ReviewedFiles) {
     EXPECT_EQ(doc.blocks[0].kind, "table");
     EXPECT_EQ(doc.blocks[0].head.size(), 1u);
     EXPECT_EQ(doc.blocks[0].rows.size(), 1u);
-    EXPECT_EQ(doc.import_notes.front(),
-              "1 content control came in as the content it held: RuvivUdod has no form controls");
+    // The drop-down list around the second cell of the body row is kept on
+    // that cell, with its properties, so nothing is reported.
+    const auto& wrap = doc.blocks[0].rows[0][1].sdt_wrap;
+    ASSERT_EQ(wrap.size(), 1u);
+    EXPECT_EQ(wrap[0].id, "sdt1");
+    EXPECT_NE(wrap[0].pr.find("<w:dropDownList>"), std::string::npos);
+    EXPECT_TRUE(doc.import_notes.empty()) << doc.import_notes.front();
   }
 
   // Two columns.

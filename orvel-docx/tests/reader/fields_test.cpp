@@ -435,4 +435,90 @@ TEST(ReaderReferences, AReferenceToABookmarkInsideAParagraphStaysAWordField) {
   EXPECT_TRUE(marked);
 }
 
+// ---- content controls
+
+std::string sdt(std::string_view content, std::string_view pr = "<w:alias w:val=\"Name\"/>") {
+  return "<w:sdt><w:sdtPr>" + std::string(pr) + "</w:sdtPr><w:sdtContent>" + std::string(content) +
+         "</w:sdtContent></w:sdt>";
+}
+
+const std::string kNote =
+    "1 content control came in as the content it held: RuvivUdod has no form controls";
+
+TEST(ReaderControls, ControlsAreKeptOnWhatTheyWrap) {
+  const std::string pr = "<w:sdtPr><w:alias w:val=\"Name\"/></w:sdtPr>";
+  {
+    // Around runs: the first run takes the id and the properties, the
+    // next the id only.
+    const Document doc =
+        doc_of(p(r("Name: ") + sdt(r("Jane") + "<w:r><w:rPr><w:b/></w:rPr><w:t> Doe</w:t></w:r>")));
+    const auto& runs = doc.blocks.at(0).runs;
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_TRUE(runs[0].sdt.empty());
+    EXPECT_EQ(runs[1].sdt, "sdt1");
+    EXPECT_EQ(runs[1].sdt_pr, pr);
+    EXPECT_EQ(runs[2].sdt, "sdt1");
+    EXPECT_TRUE(runs[2].sdt_pr.empty());
+    EXPECT_TRUE(doc.import_notes.empty()) << doc.import_notes.front();
+  }
+  {
+    // Around paragraphs, after an empty control that opened nothing.
+    const Document doc = doc_of("<w:sdt/>" + sdt(p(r("one")) + p(r("two"))) + p(r("after")));
+    ASSERT_EQ(doc.blocks.size(), 3u);
+    EXPECT_EQ(doc.blocks[0].sdt, "sdt2");
+    EXPECT_EQ(doc.blocks[0].sdt_pr, pr);
+    EXPECT_EQ(doc.blocks[1].sdt, "sdt2");
+    EXPECT_TRUE(doc.blocks[1].sdt_pr.empty());
+    EXPECT_TRUE(doc.blocks[2].sdt.empty());
+    EXPECT_EQ(doc.import_notes, std::vector<std::string>{kNote});  // the empty one
+  }
+  {
+    // Around a cell's paragraph, around a row's cells and around rows.
+    const std::string cell = "<w:tc>" + sdt(p(r("a"))) + "</w:tc>";
+    const std::string row = "<w:tr>" + cell + sdt("<w:tc>" + p(r("b")) + "</w:tc>") + "</w:tr>";
+    const Document doc = doc_of("<w:tbl>" + sdt(row) + "<w:tr><w:tc>" + p(r("c")) +
+                                "</w:tc><w:tc>" + p(r("d")) + "</w:tc></w:tr></w:tbl>");
+    const Block& table = doc.blocks.at(0);
+    ASSERT_EQ(table.rows.size(), 2u);
+    ASSERT_EQ(table.row_sdt.size(), 1u);
+    ASSERT_EQ(table.row_sdt[0].size(), 1u);
+    EXPECT_EQ(table.row_sdt[0][0].id, "sdt1");
+    ASSERT_EQ(table.rows[0][1].sdt_wrap.size(), 1u);
+    EXPECT_EQ(table.rows[0][1].sdt_wrap[0].id, "sdt3");
+    const auto& in_cell = table.rows[0][0].blocks;
+    ASSERT_EQ(in_cell.size(), 1u);
+    EXPECT_EQ(in_cell[0].sdt, "sdt2");
+    EXPECT_EQ(in_cell[0].sdt_pr, pr);
+    EXPECT_TRUE(doc.import_notes.empty()) << doc.import_notes.front();
+  }
+}
+
+TEST(ReaderControls, ControlsThatCannotBeKeptComeInAsTheirContent) {
+  struct Case {
+    const char* what;
+    std::string body;
+    std::vector<std::string> notes;
+  };
+  const Case cases[] = {
+      {"inside another kept inline control only the outer is kept",
+       p(sdt(r("a") + sdt(r("b")))),
+       {kNote}},
+      {"properties the cleaner refuses", p(sdt(r("a"), "<w:unknownThing/>")), {kNote}},
+      {"in a text box",
+       p("<w:r><w:pict><v:textbox><w:txbxContent>" + sdt(p(r("boxed"))) +
+         "</w:txbxContent></v:textbox></w:pict></w:r>"),
+       {kNote}},
+      {"a gallery of document parts is not counted",
+       sdt(p(r("Contents")),
+           "<w:docPartObj><w:docPartGallery w:val=\"Table of Contents\"/>"
+           "</w:docPartObj>"),
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Document doc = doc_of(c.body);
+    EXPECT_EQ(doc.import_notes, c.notes);
+  }
+}
+
 }  // namespace

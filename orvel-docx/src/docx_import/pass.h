@@ -29,6 +29,8 @@
 #include "docx_import/table.h"
 #include "docx_math/math.h"
 #include "docx_model/records.h"
+#include "docx_shape/colour.h"
+#include "docx_shape/rels.h"
 #include "docx_styles/para_props.h"
 #include "docx_styles/props.h"
 #include "docx_styles/styles.h"
@@ -68,6 +70,11 @@ struct ReportCounters {
   std::uint64_t nested_tables_flattened = 0;
   std::uint64_t pictures_over_budget = 0;
   std::uint64_t sections_page_size_changes = 0;
+  // Charts: kept with their parts but linked data cut or objects left out,
+  // and those that go back to Word as pictures, by reason.
+  std::uint64_t charts_linked = 0, charts_without_data = 0;
+  std::uint64_t charts_linked_data = 0, charts_macros = 0, charts_parts_not_kept = 0,
+                charts_in_line = 0;
   std::uint64_t continuing_parts_settings = 0;
   std::uint64_t continuing_parts_line_numbers = 0;
   std::uint64_t citations_unreadable = 0;
@@ -218,6 +225,18 @@ struct ImportPass {
   // the "shape{}" counter, and how many headers and footers kept.
   std::uint64_t drawing_budget = std::uint64_t{256} << 20;
   std::uint64_t shape_count = 0, furniture_shapes = 0;
+  // What the keeper of drawings needs of the main part, read once: its
+  // root's namespaces, its relationships and the theme.
+  std::map<std::string, std::string, std::less<>> document_namespaces;
+  std::unordered_map<std::string, docx_shape::Rel> document_shape_rels;
+  std::optional<docx_shape::Theme> theme;
+  // Each stretch of the main part is offered to the keeper once, and none
+  // after a drawing that could not be cut out.
+  std::size_t last_tried_end = 0;
+  bool keep_stopped = false;
+  // Charts kept with their Word parts, and what they may still take.
+  std::uint64_t chart_count = 0;
+  std::uint64_t chart_budget = std::uint64_t{96} << 20;
   // What the header and footer assembly gave each section ("ws{}" ids).
   std::map<std::string, std::vector<docx_model::Furniture>> section_furniture;
   std::vector<std::string> hidden_sections;

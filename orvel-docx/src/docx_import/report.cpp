@@ -71,10 +71,37 @@ void report_body(ImportPass& pass) {
   add(c.charts_not_read,
       "{} left out: Word's chart data is not read, and RuvivUdod's charts are made in RuvivUdod",
       {counted(c.charts_not_read, "chart was", "charts were")});
+  const auto as_pictures = [&](std::uint64_t n, std::string_view one, std::string_view many) {
+    if (n == 0) return;
+    notes.push_back((n == 1
+                         ? std::string("1 chart will go to Word as a picture when saved")
+                         : std::to_string(n) + " charts will go to Word as pictures when saved") +
+                    ": " + std::string(pick(n, one, many)));
+  };
+  as_pictures(c.charts_linked_data, "its data is linked to a file outside the document",
+              "their data is linked to a file outside the document");
+  as_pictures(c.charts_macros, "its workbook has macros, which RuvivUdod does not keep",
+              "their workbooks have macros, which RuvivUdod does not keep");
+  as_pictures(c.charts_parts_not_kept, "it uses parts RuvivUdod does not keep",
+              "they use parts RuvivUdod does not keep");
+  as_pictures(c.charts_in_line,
+              "it stands in a line of text or a table cell, where RuvivUdod keeps only its picture",
+              "they stand in a line of text or a table cell, where RuvivUdod keeps only their "
+              "pictures");
   add(c.drawings_as_pictures,
       "{} in a form RuvivUdod does not read came in as the picture Word keeps for it, and will go "
       "to Word as a picture when saved",
       {counted(c.drawings_as_pictures, "drawing", "drawings")});
+  add(c.charts_linked,
+      "{} linked to {} outside the document; the link was not kept, and {} values are as the "
+      "file last showed them",
+      {counted(c.charts_linked, "chart was", "charts were"),
+       pick(c.charts_linked, "a file", "files"), pick(c.charts_linked, "its", "their")});
+  add(c.charts_without_data,
+      "{} without {} embedded data; Word shows {}, but {} data cannot be edited there",
+      {counted(c.charts_without_data, "chart kept", "charts kept"),
+       pick(c.charts_without_data, "its", "their"), pick(c.charts_without_data, "it", "them"),
+       pick(c.charts_without_data, "its", "their")});
   add(c.smartart_left_out, "{} left out",
       {counted(c.smartart_left_out, "SmartArt diagram was", "SmartArt diagrams were")});
   add(c.objects_as_pictures, "{} in as a picture of {}, not as something to edit",

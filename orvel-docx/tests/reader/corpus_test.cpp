@@ -288,6 +288,25 @@ TEST(CorpusImport, ReviewedFiles) {
     EXPECT_TRUE(doc.import_notes.empty()) << doc.import_notes.front();
   }
 
+  // Drawings kept whole: a chart with its Word parts; shapes with their
+  // previews.
+  {
+    const Document doc = read_ok("docx4j__chart");
+    ASSERT_EQ(doc.blocks.size(), 1u);
+    EXPECT_EQ(doc.blocks[0].kind, "chart");
+    ASSERT_TRUE(doc.blocks[0].chart);
+    ASSERT_TRUE(doc.blocks[0].chart_part);
+    EXPECT_EQ(doc.blocks[0].chart_part->id, "chart1");
+    EXPECT_TRUE(doc.import_notes.empty()) << doc.import_notes.front();
+    const Document glow = read_ok("docx4j__2010-glow-then-AlternateContent");
+    const auto shape = std::find_if(glow.blocks.begin(), glow.blocks.end(),
+                                    [](const Block& b) { return b.kind == "shape"; });
+    ASSERT_NE(shape, glow.blocks.end());
+    ASSERT_TRUE(shape->shape);
+    EXPECT_EQ(shape->shape->id, "shape1");
+    EXPECT_TRUE(shape->shape->svg.starts_with("data:image/svg+xml;base64,"));
+  }
+
   // Word's own CITATION and BIBLIOGRAPHY fields are not a reference
   // manager's: no works, no citations part.
   for (const char* stem : {"oxsdk__p_in_sdt", "docx2python__invalid_tag_name"}) {

@@ -79,6 +79,34 @@ bool caption_allowed(const ImportPass& pass) {
   return pass.styles.ours(para.style_id).value_or("") == "Caption" && blank(text);
 }
 
+// A field of no special kind: refused ones stay as their text and are
+// counted; fields the writer can carry are kept on their result's runs,
+// where nothing in the way (a text box, a nested table, another kept field)
+// stops it; the rest stay as their text.
+void keep_field(ImportPass& pass, OpenField& field) {
+  field.counted = true;
+  const auto check = docx_fields::check(field.code);
+  using Outcome = docx_fields::FieldCheck::Outcome;
+  if (check.outcome == Outcome::refused) {
+    ++pass.counters.fields_left_as_text;
+    return;
+  }
+  if (check.outcome == Outcome::unknown) {
+    if (!docx_model::chars::trim(field.code).empty()) ++pass.counters.fields_unknown;
+    return;
+  }
+  const bool allowed =
+      pass.in_paragraph && pass.text_boxes.empty() && (!pass.table || pass.table_depth < 2) &&
+      std::none_of(pass.fields.begin(), pass.fields.end(),
+                   [&](const OpenField& f) { return &f != &field && f.marks_runs; });
+  if (!allowed) return;
+  if (!docx_fields::form_kind(check.instruction).empty() && field.form_xml.empty()) return;
+  ++pass.field_ids;
+  field.marks_runs = true;
+  field.clean_code = check.instruction;
+  field.id = "fld" + std::to_string(pass.field_ids);
+}
+
 // The instruction is complete: what the field's result becomes.
 void enter_result(ImportPass& pass, OpenField& field) {
   if (field.in_result) return;
@@ -100,12 +128,8 @@ void enter_result(ImportPass& pass, OpenField& field) {
     field.link_before = pass.link.value_or("");
     field.link = kind.target;
     pass.link = kind.target;
-  } else if (kind.type == Type::other && !field.has_inner) {
-    if (docx_fields::check(field.code).outcome == docx_fields::FieldCheck::Outcome::refused &&
-        !field.counted) {
-      field.counted = true;
-      ++pass.counters.fields_left_as_text;
-    }
+  } else if (kind.type == Type::other && !field.has_inner && !field.counted) {
+    keep_field(pass, field);
   }
 }
 
@@ -292,6 +316,19 @@ void leave(ImportPass& pass, OpenField& field) {
     case Type::hyperlink:
       break;
     case Type::other:
+      // A kept form field whose result gave no run (a check box) shows
+      // what its form data says.
+      if (field.marks_runs && !field.gave_code && !field.form_xml.empty() && pass.in_paragraph) {
+        const std::string form = docx_fields::form_kind(field.clean_code);
+        if (!form.empty()) {
+          docx_model::Run run;
+          run.text = docx_fields::form_shown(form, field.form_xml);
+          run.fld = field.id;
+          run.fld_code = field.clean_code;
+          run.fld_form = field.form_xml;
+          push_run(current_runs(pass), std::move(run));
+        }
+      }
       // EndNote's data field hands its records to the citation around it.
       if (!pass.fields.empty() && docx_cite::is_endnote_data(docx_model::chars::trim(field.code)) &&
           pass.fields.back().data.size() + field.data.size() <= 2 * docx_cite::kMaxFieldData)
@@ -456,7 +493,11 @@ void control_end(ImportPass& pass) {
 
 // Ends the innermost open field.
 void end_field(ImportPass& pass) {
-  if (!pass.fields.back().in_result) enter_result(pass, pass.fields.back());
+  // A field without a separator has no result to keep or to count.
+  if (!pass.fields.back().in_result) {
+    pass.fields.back().counted = true;
+    enter_result(pass, pass.fields.back());
+  }
   OpenField field = std::move(pass.fields.back());
   pass.fields.pop_back();
   leave(pass, field);
@@ -520,7 +561,7 @@ bool on_field_element(ImportPass& pass, orvel_xml::Reader& reader, const Event& 
     field.field_start = pass.body.size();
     // An empty one ends at once with an empty result, neither kept nor
     // counted as refused.
-    field.counted = !start;
+    field.counted = !start || !docx_fields::form_kind(field.code).empty();
     pass.fields.push_back(std::move(field));
     enter_result(pass, pass.fields.back());
     if (!start) end_field(pass);
@@ -545,8 +586,31 @@ bool on_field_element(ImportPass& pass, orvel_xml::Reader& reader, const Event& 
     pass.in_fld_data = start && !pass.fields.empty();
     return true;
   }
-  if (n == "w:ffData") return start;
+  if (n == "w:ffData") {
+    if (!start || pass.fields.empty() || pass.fields.back().in_result) return start;
+    const std::size_t inner_begin = e.range.end;
+    const auto whole = reader.skip();
+    if (!whole || whole->end < inner_begin + e.name.size() + 3) return true;
+    const std::string_view inner =
+        reader.input().substr(inner_begin, whole->end - e.name.size() - 3 - inner_begin);
+    if (auto clean = docx_fields::clean_form("<w:ffData>" + std::string(inner) + "</w:ffData>"))
+      pass.fields.back().form_xml = std::move(*clean);
+    return true;
+  }
   return false;
+}
+
+void mark_field_run(ImportPass& pass, docx_model::Run& run) {
+  for (auto it = pass.fields.rbegin(); it != pass.fields.rend(); ++it) {
+    if (!it->in_result || !it->marks_runs) continue;
+    run.fld = it->id;
+    if (!it->gave_code) {
+      run.fld_code = it->clean_code;
+      run.fld_form = it->form_xml;
+      it->gave_code = true;
+    }
+    return;
+  }
 }
 
 void mark_control_run(ImportPass& pass, docx_model::Run& run) {

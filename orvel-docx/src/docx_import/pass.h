@@ -65,6 +65,7 @@ struct ReportCounters {
   std::uint64_t tables_equal_widths = 0;
   std::uint64_t outline_levels_dropped = 0;
   std::uint64_t fields_left_as_text = 0;
+  std::uint64_t fields_unknown = 0;
   std::int64_t content_controls_as_content = 0;
   std::uint64_t tables_nested_too_deep = 0;
   std::uint64_t nested_tables_flattened = 0;
@@ -147,6 +148,11 @@ struct OpenField {
   std::string result_text;
   std::string data;
   std::vector<docx_cite::Item> cite_items;
+  // A field kept for the round trip: its id, its code as the check
+  // accepted it and its cleaned form data go on its result's runs.
+  bool marks_runs = false;
+  bool gave_code = false;  // the first result run has the code and form data
+  std::string id, clean_code, form_xml;
 };
 
 // A content control between its w:sdt start and end, and where it stands.
@@ -303,6 +309,7 @@ struct ImportPass {
   std::vector<OpenField> fields;
   std::uint32_t fields_too_deep = 0;
   bool in_fld_data = false;
+  std::uint64_t field_ids = 0;
   // The works reference managers' citation fields cite, the clock their new
   // ids are minted with, and the EndNote field data kept so far.
   docx_cite::Works works;

@@ -174,6 +174,9 @@ void report_body(ImportPass& pass) {
       "text {} showed",
       {counted(c.fields_left_as_text, "field", "fields"),
        pick(c.fields_left_as_text, "was", "were"), pick(c.fields_left_as_text, "it", "they")});
+  add(c.fields_unknown, "{} of a kind RuvivUdod does not keep {} left as the text {} showed",
+      {counted(c.fields_unknown, "field", "fields"), pick(c.fields_unknown, "was", "were"),
+       pick(c.fields_unknown, "it", "they")});
   if (c.content_controls_as_content > 0) {
     const auto n = static_cast<std::uint64_t>(c.content_controls_as_content);
     notes.push_back(

@@ -137,6 +137,7 @@ void push_text_run(ImportPass& pass, std::string text) {
   run.comments = pass.open_comments;
   for (const auto& id : pass.open_comments) pass.used_comments.insert(id);
   if (pass.link) run.link = *pass.link;
+  mark_field_run(pass, run);
   mark_control_run(pass, run);
   push_run(current_runs(pass), std::move(run));
 }

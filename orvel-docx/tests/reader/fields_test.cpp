@@ -435,6 +435,57 @@ TEST(ReaderReferences, AReferenceToABookmarkInsideAParagraphStaysAWordField) {
   EXPECT_TRUE(marked);
 }
 
+// ---- fields kept for the round trip
+
+TEST(ReaderFields, FieldsTheWriterCarriesAreKeptOnTheirResultRuns) {
+  const std::string check_box =
+      "<w:ffData><w:name w:val=\"Check1\"/><w:enabled/><w:checkBox><w:sizeAuto/>"
+      "<w:default w:val=\"1\"/></w:checkBox></w:ffData>";
+  struct Case {
+    const char* what;
+    std::string body;
+    std::vector<std::string> fld;  // of each run: "id|code"
+    std::vector<std::string> notes;
+  };
+  const Case cases[] = {
+      {"a date keeps its code on its first result run",
+       p(r("On ") + field(" DATE \\@ \"d MMMM yyyy\" ",
+                          r("1 May") + "<w:r><w:rPr><w:b/></w:rPr><w:t> 2024</w:t></w:r>")),
+       {"|", "fld1|DATE \\@ \"d MMMM yyyy\"", "fld1|"},
+       {}},
+      {"a check box with no result shows its form data",
+       p("<w:r><w:fldChar w:fldCharType=\"begin\">" + check_box + "</w:fldChar></w:r>" +
+         code(" FORMCHECKBOX ") + kSeparate + kEnd),
+       {"fld1|FORMCHECKBOX"},
+       {}},
+      {"a text form field without form data is not kept",
+       p(field(" FORMTEXT ", r("name"))),
+       {"|"},
+       {}},
+      {"a field that would fetch a file stays as its text",
+       p(field(" INCLUDETEXT \"c:\\\\x.docx\" ", r("included"))),
+       {"|"},
+       {"1 field that would run a program or fetch another file was left as the text it showed"}},
+      {"a field of a kind not kept is said",
+       p(field(" EQ \\f(1,2) ", r("half")) + field(" ASK x \"?\" ", r("y"))),
+       {"|"},
+       {"2 fields of a kind RuvivUdod does not keep were left as the text they showed"}},
+      {"inside another kept field only the outer is kept",
+       p(field_begin() + code(" IF 1 = 1 ") + kSeparate + field(" PAGE ", r("3")) + kEnd),
+       {"fld1|IF 1 = 1"},
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Document doc = doc_of(c.body);
+    ASSERT_FALSE(doc.blocks.empty());
+    std::vector<std::string> got;
+    for (const auto& run : doc.blocks[0].runs) got.push_back(run.fld + "|" + run.fld_code);
+    EXPECT_EQ(got, c.fld);
+    EXPECT_EQ(doc.import_notes, c.notes);
+  }
+}
+
 // ---- content controls
 
 std::string sdt(std::string_view content, std::string_view pr = "<w:alias w:val=\"Name\"/>") {

@@ -6,15 +6,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app_context.h"
 #include "command_handler.h"
 #include "convert.h"
+#include "orvel_https/client.h"
 #include "orvel_platform/platform.h"
 #include "orvel_shell/shell.h"
 #include "orvel_shell/stages.h"
+#include "orvel_signin/account.h"
 #include "pdf/process.h"
 #include "setup.h"
 #include "states.h"
@@ -58,6 +61,30 @@ std::unique_ptr<orvel_shell::Context> build_context_on_thread(bool automation) {
     std::exit(101);
   }
   return std::move(job.context);
+}
+
+// The value of a "--name=value" argument, or nothing.
+std::optional<std::string> switch_value(const std::vector<std::string>& args,
+                                        const std::string& name) {
+  for (const auto& a : args)
+    if (a.rfind(name + "=", 0) == 0) return a.substr(name.size() + 1);
+  return std::nullopt;
+}
+
+// Test-only, and only with --automation: the tests' own account and update
+// services on the loopback address, and the one throwaway certificate they
+// are trusted by. An ordinary run never reads these switches, and no build
+// has them as defaults.
+void use_test_services(const std::vector<std::string>& args, orvel_shell::Context& context) {
+  if (auto ca = switch_value(args, "--test-trust")) orvel_https::trust_for_tests(*ca);
+  if (auto service = switch_value(args, "--test-account-service"))
+    orvel_signin::use_service_for_tests(*service);
+  auto endpoint = switch_value(args, "--test-update-endpoint");
+  auto key = switch_value(args, "--test-update-key");
+  if (endpoint && key) {
+    context.updater.endpoints = {*endpoint};
+    context.updater.pubkey = *key;
+  }
 }
 
 }  // namespace
@@ -104,6 +131,8 @@ void run(int argc, char** argv) {
   // The context, on its own thread.
   std::unique_ptr<orvel_shell::Context> context = build_context_on_thread(automation);
   orvel_shell::stages::mark("context built");
+  if (automation) use_test_services(args, *context);
+  orvel_shell::remember_launch(args);
 
   // Conversion windows.
   if (hidden) convert::hide_windows(*context);

@@ -13,10 +13,6 @@ let tabBeforeBackstage = null;    // the ribbon tab to give back when the File p
 let recentDrawing = 0;            // the File page's recent list drawn last; an older answer is dropped
 let exportDrawing = 0;            // the export note drawn last; an older answer is dropped
 
-// Signing in waits for the account service of a later build; until then the
-// Login section says so and its buttons say they are not available.
-const SIGNING_IN = false;
-
 const TEMPLATES = [
   { name: 'Blank', note: 'One title, one paragraph', title: 'Untitled document', body: null },
   { name: 'Report', note: 'Title, summary, numbered sections', title: 'Report', body: [
@@ -279,10 +275,6 @@ async function showAccount() {
   const signIn = el('btn-sign-in');
   const signOut = el('btn-sign-out');
   const check = el('btn-account-refresh');
-  if (!SIGNING_IN) {
-    summary.textContent = 'Signing in' + NOT_YET;
-    return;
-  }
   let account;
   try {
     account = await Account.state();
@@ -317,7 +309,6 @@ function wireAccount() {
   }
   const refreshSwitch = () => { if (nameInDocuments) nameInDocuments.refresh(); };
   bindButton('btn-sign-in', async () => {
-    if (!SIGNING_IN) { notAvailable(); return; }
     el('account-summary').textContent = 'Waiting for the browser…';
     try {
       await Account.signIn('page', 'Ruze');
@@ -329,14 +320,12 @@ function wireAccount() {
     refreshSwitch();
   });
   bindButton('btn-sign-out', async () => {
-    if (!SIGNING_IN) { notAvailable(); return; }
     await Account.signOut();
     toast('Signed out on this machine');
     await showAccount();
     refreshSwitch();
   });
   bindButton('btn-account-refresh', async () => {
-    if (!SIGNING_IN) { notAvailable(); return; }
     el('account-summary').textContent = 'Checking…';
     try { await Account.refresh(); } catch { /* the section says what is known */ }
     await showAccount();

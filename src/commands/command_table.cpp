@@ -3,6 +3,7 @@
 #include <exception>
 #include <unordered_map>
 
+#include "account/sign_in.h"
 #include "cite/cite_commands.h"
 #include "commands/allowed.h"
 #include "commands/choosers.h"
@@ -10,7 +11,6 @@
 #include "commands/file_commands.h"
 #include "commands/file_watch.h"
 #include "commands/folders.h"
-#include "commands/identity.h"
 #include "commands/launch.h"
 #include "commands/pdf_commands.h"
 #include "commands/platform.h"
@@ -20,6 +20,9 @@
 #include "font_embed/library.h"
 #include "orvel_cite/citation_thread.h"
 #include "orvel_cite/library.h"
+#include "orvel_signin/account.h"
+#include "orvel_signin/browser.h"
+#include "orvel_signin/identity.h"
 #include "recovery/commands.hpp"
 #include "spelling/commands.h"
 #include "spelling/engine.h"
@@ -33,9 +36,7 @@ using orvel_shell::OJson;
 using namespace args;
 
 // Sentences for the commands this build does not serve.
-constexpr const char* kNoAccount = "Signing in is not available yet in this build.";
 constexpr const char* kNoSettings = "Settings are not available yet in this build.";
-constexpr const char* kNoBrowser = "Opening web addresses is not available yet in this build.";
 constexpr const char* kNoAbout = "The About facts are not available yet in this build.";
 constexpr const char* kNoInstallCheck =
     "Checking how Ruze was installed is not available yet in this build.";
@@ -158,6 +159,20 @@ std::optional<std::string> optional_text(const nlohmann::json& args, const char*
   auto it = args.find(key);
   if (it == args.end() || !it->is_string()) return std::nullopt;
   return it->get<std::string>();
+}
+
+std::shared_ptr<PendingSignIn> pending_sign_in(Call& c) {
+  return need<PendingSignIn>(c, "the pending sign-in");
+}
+
+// An account request's reply: {status, body} as the service answered.
+std::function<void(Call&)> account_reply(
+    orvel_base::Result<orvel_signin::account::Reply> (*ask)()) {
+  return [ask](Call& c) {
+    auto r = ask();
+    if (!r) return c.reply.error(r.error());
+    c.reply.ok(OJson{{"status", r->status}, {"body", r->body}});
+  };
 }
 
 std::vector<Command> build_table() {
@@ -372,7 +387,7 @@ std::vector<Command> build_table() {
          std::optional<std::filesystem::path> path;
          if (auto p = need<Allowed>(c, "the file-id table")->resolve(text_arg(c, "id"))) path = *p;
          citing("cite_import_bibtex", [path](const nlohmann::json&) {
-           return cite::import_bibtex(path, orvel_cite::now_millis(), identity::author_now());
+           return cite::import_bibtex(path, orvel_cite::now_millis(), orvel_signin::identity::import_saver());
          })(c);
        }},
       {"cite_add_from_document",
@@ -381,7 +396,7 @@ std::vector<Command> build_table() {
        citing("cite_add_from_document",
               [](const nlohmann::json& a) {
                 return cite::add_from_document(a.at("part").get<std::string>(), texts(a.at("ids")),
-                                               orvel_cite::now_millis(), identity::author_now());
+                                               orvel_cite::now_millis(), orvel_signin::identity::import_saver());
               })},
       {"cite_document_works",
        Task,
@@ -557,23 +572,64 @@ std::vector<Command> build_table() {
        }},
 
       // Account, settings and the author name.
-      {"begin_sign_in", RunClass::Task, {}, unavailable(kNoAccount)},
-      {"await_sign_in", Pool, {}, unavailable(kNoAccount)},
-      {"cancel_sign_in", Main, {}, unavailable(kNoAccount)},
-      {"account_exchange", Pool, {{"code", text()}, {"verifier", text()}}, unavailable(kNoAccount)},
-      {"account_whoami", Pool, {}, unavailable(kNoAccount)},
-      {"account_destinations", Pool, {}, unavailable(kNoAccount)},
-      {"account_sign_out", Pool, {}, unavailable(kNoAccount)},
+      {"begin_sign_in",
+       Task,
+       {{"state", text(), true}, {"challenge", text(), true}, {"app", text(), true}},
+       [](Call& c) {
+         auto port = begin_sign_in(*pending_sign_in(c), optional_text(c.args, "app").value_or(""),
+                                   optional_text(c.args, "state").value_or(""),
+                                   optional_text(c.args, "challenge").value_or(""),
+                                   [](const std::string& url) {
+                                     return orvel_signin::settings::open_in_browser(url);
+                                   });
+         reply(c, port);
+       }},
+      {"await_sign_in",
+       Pool,
+       {},
+       [](Call& c) {
+         auto got = await_sign_in(*pending_sign_in(c));
+         if (!got) return c.reply.error(got.error());
+         c.reply.ok(OJson{{"code", got->code}, {"error", got->error}, {"state", got->state}});
+       }},
+      {"cancel_sign_in",
+       Main,
+       {},
+       [](Call& c) { reply_status(c, cancel_sign_in(*pending_sign_in(c))); }},
+      {"account_exchange",
+       Pool,
+       {{"code", text()}, {"verifier", text()}},
+       [](Call& c) {
+         reply_status(c, account_exchange(*pending_sign_in(c), text_arg(c, "code"),
+                                          text_arg(c, "verifier")));
+       }},
+      {"account_whoami", Pool, {}, account_reply(orvel_signin::account::whoami)},
+      {"account_destinations", Pool, {}, account_reply(orvel_signin::account::destinations)},
+      {"account_sign_out",
+       Pool,
+       {},
+       [](Call& c) { reply_status(c, orvel_signin::account::sign_out()); }},
       {"get_setting", Main, {{"key", text()}}, unavailable(kNoSettings)},
       {"set_setting", Main, {{"key", text()}, {"value", any()}}, unavailable(kNoSettings)},
-      {"open_in_browser", Main, {{"url", text()}}, unavailable(kNoBrowser)},
-      {"name_in_documents_get", Main, {}, answer(true)},
-      {"name_in_documents_set", Main, {{"on", boolean()}}, unavailable(kNoSettings)},
+      {"open_in_browser",
+       Main,
+       {{"url", text()}},
+       [](Call& c) { reply_status(c, orvel_signin::settings::open_in_browser(text_arg(c, "url"))); }},
+      {"name_in_documents_get",
+       Main,
+       {},
+       [](Call& c) { c.reply.ok(orvel_signin::identity::name_in_documents_get()); }},
+      {"name_in_documents_set",
+       Main,
+       {{"on", boolean()}},
+       [](Call& c) {
+         reply_status(c, orvel_signin::identity::name_in_documents_set(c.args["on"].get<bool>()));
+       }},
       {"name_in_documents_preview",
        Main,
        {},
        [](Call& c) {
-         auto name = identity::author_now();
+         auto name = orvel_signin::identity::name_in_documents_preview();
          c.reply.ok(name ? OJson(*name) : OJson(nullptr));
        }},
   };

@@ -3,6 +3,7 @@
 set(RUVIVUDOD_COMMANDS_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 add_library(ruvivudod_commands STATIC
+  ${RUVIVUDOD_COMMANDS_DIR}/../account/sign_in.cpp
   ${RUVIVUDOD_COMMANDS_DIR}/../cite/cite_commands.cpp
   ${RUVIVUDOD_COMMANDS_DIR}/allowed.cpp
   ${RUVIVUDOD_COMMANDS_DIR}/args.cpp
@@ -13,7 +14,6 @@ add_library(ruvivudod_commands STATIC
   ${RUVIVUDOD_COMMANDS_DIR}/file_commands.cpp
   ${RUVIVUDOD_COMMANDS_DIR}/file_watch.cpp
   ${RUVIVUDOD_COMMANDS_DIR}/folders.cpp
-  ${RUVIVUDOD_COMMANDS_DIR}/identity.cpp
   ${RUVIVUDOD_COMMANDS_DIR}/launch.cpp
   ${RUVIVUDOD_COMMANDS_DIR}/path_text.cpp
   ${RUVIVUDOD_COMMANDS_DIR}/pdf_commands.cpp
@@ -23,7 +23,7 @@ add_library(ruvivudod_commands STATIC
 target_include_directories(ruvivudod_commands PUBLIC ${RUVIVUDOD_COMMANDS_DIR}/..)
 target_compile_definitions(ruvivudod_commands PRIVATE ORVEL_APP_VERSION="${PROJECT_VERSION}")
 target_link_libraries(ruvivudod_commands PUBLIC
-  orvel_shell orvel_watch orvel_recent orvel_container orvel_docx_model orvel_docx_reader orvel_docx_export orvel_docx_preview
+  orvel_shell orvel_watch orvel_recent orvel_container orvel_signin orvel_docx_model orvel_docx_reader orvel_docx_export orvel_docx_preview
   ruvivudod_recovery
   ruvivudod_pdf ruvivudod_convert ruvivudod_spelling ruvivudod_font_embed orvel_cite
   PkgConfig::GTK3 PkgConfig::GLIB nlohmann_json::nlohmann_json Threads::Threads)
@@ -49,6 +49,7 @@ orvel_test(ruvivudod_commands_tests
     ${RUVIVUDOD_COMMANDS_DIR}/../pdf/tests/pdf_fixtures.cpp
     ${RUVIVUDOD_COMMANDS_DIR}/tests/hostile_input_test.cpp
     ${RUVIVUDOD_COMMANDS_DIR}/../cite/tests/cite_commands_test.cpp
+    ${RUVIVUDOD_COMMANDS_DIR}/../account/tests/sign_in_test.cpp
   LIBS ruvivudod_commands z)
 target_compile_definitions(ruvivudod_commands_tests PRIVATE POINTERHOLDER_TRANSITION=4)
 # The hostile packages are crafted byte by byte with the container's tests' builder.

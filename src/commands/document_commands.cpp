@@ -6,10 +6,10 @@
 #include "commands/allowed.h"
 #include "commands/converting.h"
 #include "commands/file_watch.h"
-#include "commands/identity.h"
 #include "commands/path_text.h"
 #include "meta.hpp"
 #include "orvel_recent/recent.h"
+#include "orvel_signin/identity.h"
 #include "package.hpp"
 #include "utf8.hpp"
 
@@ -185,7 +185,7 @@ void save_document_command(Call& c) {
   auto text = exact(*path);
   if (!text) return c.reply.error(text.error());
 
-  auto who = identity::for_save(kAppName);
+  auto who = orvel_signin::identity::for_save(kAppName);
   nlohmann::json manifest = c.args.at("manifest");
   orvel_container::stamp_saved(manifest, who.producer, who.author);
   auto parts = text_map(c.args.at("parts"));
@@ -214,7 +214,7 @@ void export_html_command(Call& c) {
   auto text = exact(*path);
   if (!text) return c.reply.error(text.error());
 
-  auto who = identity::for_save(kAppName);
+  auto who = orvel_signin::identity::for_save(kAppName);
   std::string html =
       orvel_container::html_with_generator(c.args.at("text").get<std::string>(), who.producer);
   orvel_watch::Watcher::Guard guard;

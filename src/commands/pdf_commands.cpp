@@ -6,10 +6,10 @@
 #include <memory>
 
 #include "commands/allowed.h"
-#include "commands/identity.h"
 #include "convert/state.h"
 #include "orvel_convert/pages.h"
 #include "orvel_shell/shell.h"
+#include "orvel_signin/identity.h"
 #include "pdf/browser.h"
 #include "pdf/export.h"
 #include "pdf/join.h"
@@ -89,7 +89,7 @@ void export_pdf_command(Call& c) {
   app->run_blocking([app, reply, target, request = std::move(request)] {
     std::optional<std::string> error;
     try {
-      auto who = identity::for_save("Ruze");
+      auto who = orvel_signin::identity::for_save("Ruze");
       auto done = pdf::export_pdf(request, {who.producer, who.author, utc_now()});
       if (!done) error = done.error();
     } catch (const std::exception& e) {

@@ -6,9 +6,9 @@
 #include "atomic.hpp"
 #include "commands/allowed.h"
 #include "commands/file_watch.h"
-#include "commands/identity.h"
 #include "docx_import/read.h"
 #include "docx_model/json.h"
+#include "orvel_signin/identity.h"
 
 namespace ruvivudod {
 namespace {
@@ -70,7 +70,7 @@ void export_docx_command(Call& c) {
   if (!c.document) throw std::logic_error("export_docx was called without its document");
   model::Document& doc = *c.document;
 
-  auto who = identity::for_save(kAppName);
+  auto who = orvel_signin::identity::for_save(kAppName);
   doc.generator = who.producer;
   doc.last_saved_by = who.author.value_or("");
 

@@ -4,6 +4,7 @@
 // section, the Markdown roads, and what a Word save says it will leave out.
 const test = require('node:test');
 const assert = require('node:assert/strict');
+const { webcrypto, createHash } = require('node:crypto');
 const { loadPage, fakeShell, until, toasts } = require('../lib/page-env.js');
 
 const NOW = '2026-12-17T10:00:00+00:00';
@@ -100,12 +101,93 @@ test('the side bar and the tabs: Info first, the tab given back, Open containing
   await close(p);
 });
 
-test('the Login section says signing in is not available, and its buttons say so', async () => {
-  const p = await boot();
+// The page's crypto for the sign-in (jsdom has no digest).
+function withWebCrypto(window) {
+  Object.defineProperty(window, 'crypto', { value: webcrypto, configurable: true });
+  Object.defineProperty(window, 'TextEncoder', { value: TextEncoder, configurable: true });
+}
+
+async function bootWith(extra) {
+  const shell = fakeShell(answers(extra));
+  const page = loadPage({ shell, expose: EXPOSE, beforeMain: withWebCrypto });
+  await until(() => page.window.__core.state.ready && page.document.getElementById('zoom-label').textContent === '100%', 15000, 'the first document');
+  await new Promise((r) => setTimeout(r, 20));
+  return { page, shell, core: page.window.__core, $: (id) => page.document.getElementById(id), w: page.window };
+}
+
+const NOT_SIGNED_IN = 'Not signed in. Everything here works anyway; an account is for what runs on our side.';
+
+test('the Login section signs in through the browser with a PKCE challenge, names the person and signs out', async () => {
+  let begun = null;
+  let signedIn = false;
+  let named = true;
+  const p = await bootWith({
+    begin_sign_in: (args) => { begun = args; return 40123; },
+    await_sign_in: () => ({ code: 'code-42', error: '', state: begun.state }),
+    account_exchange: () => { signedIn = true; return null; },
+    account_whoami: () => (signedIn ? { status: 200, body: '{"name":"Ada Lovelace","username":"ada"}' } : Promise.reject('Nobody is signed in on this machine.')),
+    account_sign_out: () => { signedIn = false; return null; },
+    name_in_documents_get: () => named,
+    name_in_documents_set: (args) => { named = args.on; return null; },
+    name_in_documents_preview: () => (!named ? null : signedIn ? 'Ada Lovelace' : 'login-person'),
+  });
   p.core.showBackstage(true, 'account');
-  assert.equal(p.$('account-summary').textContent, 'Signing in is not available in this build yet.');
+  await until(() => p.$('account-summary').textContent === NOT_SIGNED_IN, 2000, 'the signed-out summary');
+  const note = () => p.page.document.querySelector('.name-in-documents-note').textContent;
+  await until(() => note() === 'Documents you save record the name login-person.', 2000, 'the switch drawn');
+
   p.$('btn-sign-in').click();
-  assert.equal(toasts(p.page.document).pop().text, 'Not available yet.');
+  await until(() => toasts(p.page.document).some((x) => x.text === 'Signed in'), 5000, 'the sign-in');
+  await until(() => p.$('account-summary').textContent === 'Signed in as Ada Lovelace.', 2000, 'the name shown');
+  assert.deepEqual([p.$('btn-sign-in').hidden, p.$('btn-sign-out').hidden, p.$('btn-account-refresh').hidden], [true, false, false]);
+  await until(() => note() === 'Documents you save record the name Ada Lovelace.', 2000, 'the switch refreshed');
+  // The state and verifier come from the random source, and the service gets
+  // the verifier's SHA-256 as the challenge.
+  const exchange = p.shell.calls.find((c) => c.cmd === 'account_exchange').args;
+  assert.match(begun.state, /^[A-Za-z0-9_-]{43}$/);
+  assert.match(exchange.verifier, /^[A-Za-z0-9_-]{43}$/);
+  assert.notEqual(begun.state, exchange.verifier);
+  assert.equal(begun.challenge, createHash('sha256').update(exchange.verifier).digest('base64url'));
+  assert.equal(begun.app, 'page');
+  assert.equal(exchange.code, 'code-42');
+  assert.deepEqual(plain(await p.w.Account.entitlements()), { signedIn: true, name: 'Ada Lovelace', username: 'ada' });
+
+  // The switch is the suite's: turning it off is stored and said.
+  const box = p.page.document.getElementById('name-in-documents');
+  box.checked = false;
+  box.dispatchEvent(new p.w.Event('change'));
+  await until(() => note() === 'Documents you save record no name.', 2000, 'the switch off');
+  assert.deepEqual(p.shell.calls.filter((c) => c.cmd === 'name_in_documents_set').map((c) => c.args), [{ on: false }]);
+
+  p.$('btn-sign-out').click();
+  await until(() => toasts(p.page.document).some((x) => x.text === 'Signed out on this machine'), 2000, 'the sign-out');
+  await until(() => p.$('account-summary').textContent === NOT_SIGNED_IN, 2000, 'signed out');
+  assert.deepEqual(plain(await p.w.Account.entitlements()), { signedIn: false });
+  await close(p);
+});
+
+test('the Login section says why signing in failed, and when the service ended the sign-in', async () => {
+  const refusal = 'Signing in is not set up in this build.';
+  let whoami = { status: 200, body: '{"name":"","username":"ada"}' };
+  const p = await bootWith({
+    begin_sign_in: new Error(refusal),
+    account_whoami: () => whoami,
+    name_in_documents_get: true,
+    name_in_documents_preview: null,
+  });
+  p.core.showBackstage(true, 'account');
+  p.$('btn-sign-in').click();
+  await until(() => toasts(p.page.document).some((x) => x.text === refusal && x.kind === 'error'), 2000, 'the refusal said');
+  await until(() => p.$('account-summary').textContent === NOT_SIGNED_IN, 2000, 'still signed out');
+
+  // Signed in as far as the page knows; the service then stops knowing the device.
+  p.w.localStorage.setItem('ruvivudod.account', JSON.stringify({ signedIn: true, name: '', username: 'ada' }));
+  p.core.showBackstage(true, 'account');
+  await until(() => p.$('account-summary').textContent === 'Signed in as ada.', 2000, 'the user name when there is no name');
+  whoami = { status: 401, body: '' };
+  p.$('btn-account-refresh').click();
+  await until(() => p.$('account-summary').textContent.startsWith('The account service no longer recognises this device, so the sign-in has ended. You have been signed out on this machine.'), 2000, 'the ended sign-in said');
+  assert.equal(p.$('btn-sign-in').hidden, false);
   await close(p);
 });
 

@@ -21,8 +21,11 @@ const baseAnswers = () => ({
 });
 
 // Every start asks for the installed font families first (not waited for). The Cite
-// pane asks for the style list as it is made; that is left out of the order here.
-const ownCalls = (shell) => shell.calls.filter((c) => c.cmd !== 'cite_styles');
+// pane asks for the style list as it is made, and the account panel's switch for
+// the name in documents as it is drawn; those run beside the start and are left
+// out of the order here.
+const BESIDE = new Set(['cite_styles', 'name_in_documents_get', 'name_in_documents_preview']);
+const ownCalls = (shell) => shell.calls.filter((c) => !BESIDE.has(c.cmd));
 const commands = (shell) => ownCalls(shell).map((c) => c.cmd);
 
 async function settled(page) {

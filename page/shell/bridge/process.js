@@ -1,5 +1,5 @@
 // `__ORVEL__.process`: ending the program (with an exit code, 0 unless given) and
-// asking for a restart, which this shell refuses with a sentence.
+// starting it again with the arguments it was started with (after an update).
 (function (root) {
   'use strict';
 

@@ -29,6 +29,11 @@ inline constexpr std::size_t kMaxMessageDepth = 512;
 // "Command {cmd} not found".
 std::vector<std::string> shell_operations();
 
+// Remembers the program (the AppImage, else the executable, as it is now)
+// and the arguments after its name, so that "process|restart" starts the
+// same again after an update replaced the file. Called once at start.
+void remember_launch(const std::vector<std::string>& argv);
+
 // Runs once on the main thread after the configured windows exist and
 // before any command from a page is delivered.
 using SetupStep = std::function<void(App&)>;

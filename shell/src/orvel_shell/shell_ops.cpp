@@ -4,14 +4,19 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <filesystem>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "orvel_shell/app.h"
 #include "orvel_shell/shell.h"
 #include "orvel_shell/shell_window.h"
+#include "orvel_update/updater.h"
 
 namespace orvel_shell {
 
@@ -224,10 +229,97 @@ void exit_process(OpCall& c) {
   c.shell.quit(code);
 }
 
-void refuse_restart(OpCall& c) { c.reply.error("restarting is not available in this build"); }
+// The program and arguments this process was started with, for a restart
+// (taken at start, before an update can replace the file the process runs).
+struct Launch {
+  std::mutex mutex;
+  std::optional<std::filesystem::path> program;
+  std::vector<std::string> args;
+  std::optional<orvel_update::Offer> offer;  // the last update the check found
+};
 
-// Without a configured service and key, there is never an update.
-void check_update(OpCall& c) { c.reply.ok(nullptr); }
+Launch& launch() {
+  static Launch l;
+  return l;
+}
+
+// Starts the program again with the arguments it was started with, then
+// ends this process. The page saves unsaved work before it asks.
+void restart(OpCall& c) {
+  std::optional<std::filesystem::path> program;
+  std::vector<std::string> args;
+  {
+    std::lock_guard lock(launch().mutex);
+    program = launch().program;
+    args = launch().args;
+  }
+  if (!program) return c.reply.error("Ruze could not be started again: its program is not known.");
+  auto started = orvel_update::relaunch(*program, args);
+  if (!started) return c.reply.error(started.error());
+  c.reply.ok(nullptr);
+  c.shell.quit(0);
+}
+
+orvel_update::Config update_config(const Shell& shell) {
+  orvel_update::Config config;
+  const UpdaterConfig& u = shell.context().updater;
+  config.endpoint = u.endpoints.empty() ? std::string() : u.endpoints.front();
+  config.pubkey = u.pubkey;
+  config.current_version = shell.context().version;
+  return config;
+}
+
+// Asks the update service on the blocking pool. Without a configured
+// service and key there is never an update (null).
+void check_update(OpCall& c) {
+  orvel_update::Config config = update_config(c.shell);
+  if (config.endpoint.empty() || config.pubkey.empty()) return c.reply.ok(nullptr);
+  auto reply = std::make_shared<Responder>(std::move(c.reply));
+  c.shell.app().run_blocking([config, reply] {
+    auto found = orvel_update::check(config);
+    if (!found) return reply->error(found.error());
+    std::lock_guard lock(launch().mutex);
+    launch().offer = *found;
+    if (!*found) return reply->ok(nullptr);
+    const orvel_update::Offer& o = **found;
+    reply->ok(OJson{{"version", o.version},
+                    {"currentVersion", config.current_version},
+                    {"notes", o.notes},
+                    {"date", o.date},
+                    {"downloads", o.downloads}});
+  });
+}
+
+// Downloads, verifies and installs the update the last check found, on the
+// blocking pool, telling the page how far the download has come with the
+// event "orvel://update-progress" {downloaded, total}.
+void download_and_install(OpCall& c) {
+  orvel_update::Config config = update_config(c.shell);
+  std::optional<orvel_update::Offer> offer;
+  std::optional<std::filesystem::path> target;
+  {
+    std::lock_guard lock(launch().mutex);
+    offer = launch().offer;
+    target = launch().program;
+  }
+  if (config.endpoint.empty() || config.pubkey.empty())
+    return c.reply.error("updates are not configured in this build");
+  if (!offer) return c.reply.error("There is no update to install; check for updates first.");
+  if (!target) return c.reply.error("The program to update could not be found.");
+  auto reply = std::make_shared<Responder>(std::move(c.reply));
+  App& app = c.shell.app();
+  app.run_blocking([config, offer = *offer, target = *target, reply, &app] {
+    std::uint64_t told = 0;
+    auto done =
+        orvel_update::install(offer, config, target, [&](std::uint64_t got, std::uint64_t total) {
+          if (got - told < (1u << 20) && got != total) return;
+          told = got;
+          app.emit("orvel://update-progress", OJson{{"downloaded", got}, {"total", total}});
+        });
+    if (!done) return reply->error(done.error());
+    reply->ok(nullptr);
+  });
+}
 
 constexpr ShellOp kOps[] = {
     {"app|name", [](OpCall& c) { c.reply.ok(c.shell.context().product_name); }},
@@ -277,9 +369,10 @@ constexpr ShellOp kOps[] = {
     {"dialog|message", show_message},
 
     {"process|exit", exit_process},
-    {"process|restart", refuse_restart},
+    {"process|restart", restart},
 
     {"updater|check", check_update},
+    {"updater|download_and_install", download_and_install},
 };
 
 const std::unordered_map<std::string_view, Handler>& by_name() {
@@ -302,6 +395,12 @@ void not_in_table(OpCall& c, std::string_view group, std::string_view op) {
 }
 
 }  // namespace
+
+void remember_launch(const std::vector<std::string>& argv) {
+  std::lock_guard lock(launch().mutex);
+  launch().program = orvel_update::running_program();
+  launch().args.assign(argv.size() > 1 ? argv.begin() + 1 : argv.end(), argv.end());
+}
 
 std::vector<std::string> shell_operations() {
   std::vector<std::string> names;

@@ -291,18 +291,31 @@ TEST_F(CommandTest, PicturePreviewAnswersADataUrlOrNull) {
   EXPECT_TRUE(png.value.is_null());
 }
 
-TEST_F(CommandTest, CommandsOfOtherSubsystemsSayWhatIsNotAvailableYet) {
-  for (const char* name : {"await_sign_in"}) {
-    const Command* c = nullptr;
-    for (const auto& e : command_table()) {
-      if (e.name == name) c = &e;
-    }
-    ASSERT_NE(c, nullptr);
-    auto r = call(name, valid_args(*c));
+TEST_F(CommandTest, AccountCommandsWithoutAServiceOrASignInSaySo) {
+  // This build names no account service.
+  for (const char* name : {"begin_sign_in", "account_whoami", "account_destinations"}) {
+    auto r = call(name, {{"state", std::string(43, 's')}, {"challenge", std::string(43, 'c')}});
     EXPECT_FALSE(r.ok) << name;
-    EXPECT_NE(r.error.find("not available yet"), std::string::npos) << r.error;
-    EXPECT_EQ(r.error.back(), '.') << r.error;
+    EXPECT_EQ(r.error, "Signing in is not set up in this build.") << name;
   }
+  auto r = call("await_sign_in");
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.error, "the sign-in was not started");
+  EXPECT_TRUE(call("cancel_sign_in").ok);
+  EXPECT_TRUE(call("account_sign_out").ok);  // nothing kept: nothing to forget
+  for (const char* url : {"javascript:alert(1)", "file:///etc/passwd", "http://host"}) {
+    auto refused = call("open_in_browser", {{"url", url}});
+    EXPECT_FALSE(refused.ok) << url;
+    EXPECT_EQ(refused.error, "Only a secure web address can be opened");
+  }
+}
+
+TEST_F(CommandTest, TheNameSwitchIsStoredAndReadBack) {
+  ASSERT_TRUE(call("name_in_documents_set", {{"on", false}}).ok);
+  EXPECT_EQ(call("name_in_documents_get").value, false);
+  EXPECT_TRUE(call("name_in_documents_preview").value.is_null());
+  ASSERT_TRUE(call("name_in_documents_set", {{"on", true}}).ok);
+  EXPECT_EQ(call("name_in_documents_get").value, true);
 }
 
 TEST_F(CommandTest, WatchCommandsAnswerNullForAnyId) {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "commands/identity.h"
+#include "orvel_signin/identity.h"
 #include "test_support.h"
 
 namespace ruvivudod::testing {
@@ -96,12 +96,20 @@ TEST(PackageManaged, FollowsTheEnvironmentSwitch) {
 }
 
 TEST(SaveIdentity, NamesTheMakerTheApplicationAndItsVersion) {
-  auto who = identity::for_save("Ruze");
+  // The login name comes from the environment: the first of USER, LOGNAME
+  // and USERNAME that is set.
+  const char* user = std::getenv("USER");
+  const std::string kept = user ? user : "";
+  ::setenv("USER", "no-such-login-name", 1);
+  auto who = orvel_signin::identity::for_save("Ruze");
   EXPECT_EQ(who.producer.rfind("VazovOduzed Ruze ", 0), 0u);
   EXPECT_GT(who.producer.size(), std::string("VazovOduzed Ruze ").size());
-  // The switch is on: some name is always found for a logged-in user.
-  ASSERT_TRUE(who.author.has_value());
-  EXPECT_FALSE(who.author->empty());
+  EXPECT_EQ(who.author, "no-such-login-name");
+  if (user) {
+    ::setenv("USER", kept.c_str(), 1);
+  } else {
+    ::unsetenv("USER");
+  }
 }
 
 }  // namespace

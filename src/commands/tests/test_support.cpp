@@ -8,6 +8,7 @@
 #include <future>
 #include <sstream>
 
+#include "account/sign_in.h"
 #include "font_embed/library.h"
 #include "recovery/held.hpp"
 #include "spelling/shared.h"
@@ -33,6 +34,7 @@ void CommandTest::SetUp() {
   app.manage(std::make_shared<recovery::Held>());
   app.manage(std::make_shared<font_embed::FontLibrary>());
   app.manage(std::make_shared<spelling::Shared>(spelling::Shared::create()));
+  app.manage(std::make_shared<PendingSignIn>());
   emitted = std::make_shared<Emitted>();
   auto sink = emitted;
   watch = std::make_shared<FileWatch>(

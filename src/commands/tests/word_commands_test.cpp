@@ -5,8 +5,8 @@
 
 #include <regex>
 
-#include "commands/identity.h"
 #include "docx_model/json.h"
+#include "orvel_signin/identity.h"
 #include "test_support.h"
 
 namespace ruvivudod::testing {
@@ -75,7 +75,7 @@ TEST_F(WordCommandsTest, ExportStampsTheSaveIdentityOverWhatThePageSent) {
   EXPECT_EQ(r.value["path"], path.string());
   EXPECT_EQ(r.value["notes"], nlohmann::json::array({"1 picture was left out of the Word file."}));
   ASSERT_EQ(written.size(), 1u);
-  const auto who = identity::for_save("Ruze");
+  const auto who = orvel_signin::identity::for_save("Ruze");
   EXPECT_EQ(written[0].generator, who.producer);
   EXPECT_EQ(written[0].last_saved_by, who.author.value_or(""));
   EXPECT_EQ(written[0].author, "Page Author");  // the document's own Author field

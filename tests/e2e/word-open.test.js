@@ -7,7 +7,8 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { execFile } = require('node:child_process');
+const { execFile, execFileSync } = require('node:child_process');
+const { By } = require('selenium-webdriver');
 const { launch, until, makeHome, screenshot, BINARY, ROOT } = require('../lib/engine');
 
 const CORPUS = path.join(ROOT, '..', 'shared', 'corpus', 'docx');
@@ -172,3 +173,58 @@ test('a long report with notes, sections and a table across pages opens in bound
   assert.ok(seen.pieces >= 5, `${seen.pieces} continued table pieces`);
   assert.ok(seen.tallest <= seen.textHeight + 1, `a table piece of ${seen.tallest} px in a text area of ${seen.textHeight} px`);
 });
+function readZip(file, name) {
+  return execFileSync('python3', ['-c', 'import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1])\n' +
+    'n = sys.argv[2]\nprint(z.read(n).decode() if n in z.namelist() else "<absent>", end="")', file, name]).toString();
+}
+
+// Answers the save chooser with a full path.
+async function answerSave(file) {
+  await xdotool(['search', '--sync', '--onlyvisible', '--name', '^Save$', 'windowfocus', '--sync', '%1']);
+  await pause(400);
+  await xdotool(['key', '--clearmodifiers', 'ctrl+a']);
+  await xdotool(['type', '--delay', '20', file]);
+  await pause(200);
+  await xdotool(['key', 'Return']);
+}
+
+test('a reference manager\'s citations open live, drawn by the citation processor, and keep Word\'s fields when saved',
+  { skip, timeout: 180000 }, async (t) => {
+    const home = makeHome();
+    const file = copyIn(home, 'pandoc__zotero_citations');
+    const app = await launch({ home, args: [file] });
+    t.after(() => app.quit());
+    const { driver } = app;
+    const r = await openedOrSaid(driver);
+    assert.equal(r.error, undefined, r.error);
+    // Three citations, and the reference list the processor writes from the
+    // works the file carries, in the style the file recorded (APA).
+    const shown = await until(driver, () => {
+      const flow = document.getElementById('doc-frame').contentDocument.getElementById('flow');
+      const cites = Array.from(flow.querySelectorAll('[data-field="cite"]')).map((f) => f.textContent);
+      const entries = Array.from(flow.querySelectorAll('section[data-cite-bibliography] [data-cite-entry]'))
+        .map((e) => e.textContent);
+      return cites.length === 3 && entries.length === 3 ? { cites, entries } : null;
+    }, 60000);
+    assert.equal(shown.cites[0], '(Smith et al., 2013)');
+    assert.match(shown.cites[1], /Boer et al\., 2016; Smith et al\., 2013/);
+    assert.match(shown.entries[0], /^Bellomo, K\., Clement, A\. C\./);
+    assert.match(shown.entries[2], /^Smith, D\. M\., Eade, R\., & Pohlmann, H\. \(2013\)/);
+    fs.mkdirSync(SHOTS, { recursive: true });
+    await screenshot(driver, path.join(SHOTS, 'word-citations.png'));
+
+    // Saved untouched as the editor's own file: each citation keeps Word's
+    // instruction, the works and the style go with it.
+    const saved = path.join(home, 'cited.orvd');
+    await driver.findElement(By.css('.ribbon-tab[data-tab="file"]')).click();
+    await driver.findElement(By.id('btn-save-as')).click();
+    await answerSave(saved);
+    await until(driver, () => Array.from(document.querySelectorAll('.toast')).some((n) => /^Saved cited\.orvd/.test(n.textContent)), 60000);
+    const html = readZip(saved, 'content/document.html');
+    const originals = html.match(/data-orvelpage-cite-original="ADDIN ZOTERO_ITEM CSL_CITATION \{/g) || [];
+    assert.equal(originals.length, 3);
+    assert.match(html, /ADDIN ZOTERO_BIBL/);
+    const part = JSON.parse(readZip(saved, 'data/citations.json'));
+    assert.equal(part.works.length, 3);
+    assert.equal(JSON.parse(readZip(saved, 'manifest.json')).citations.style, 'apa');
+  });

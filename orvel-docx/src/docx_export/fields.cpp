@@ -55,11 +55,6 @@ bool toc_mark_ok(std::string_view name) {
   return std::all_of(name.begin(), name.end(), [](char c) { return alnum(c) || c == '_'; });
 }
 
-bool mark_name_ok(std::string_view name) {
-  if (name.empty() || name.size() > 40 || (name[0] >= '0' && name[0] <= '9')) return false;
-  return std::all_of(name.begin(), name.end(), [](char c) { return alnum(c) || c == '_'; });
-}
-
 std::set<std::string> referenced_ids(const std::vector<model::Block>& blocks) {
   std::set<std::string> ids;
   auto runs = [&](const std::vector<model::Run>& rs) {

@@ -22,6 +22,12 @@ const std::string_view kMainNs =
     R"( xmlns:pic="http://schemas.openxmlformats.org/drawingml/2006/picture")"
     R"( xmlns:m="http://schemas.openxmlformats.org/officeDocument/2006/math")"
     R"( xmlns:w14="http://schemas.microsoft.com/office/word/2010/wordml")"
+    // Kept drawings declare their own; readers that look names up in the
+    // root's declarations only (pandoc) find them here too.
+    R"( xmlns:v="urn:schemas-microsoft-com:vml" xmlns:o="urn:schemas-microsoft-com:office:office")"
+    R"( xmlns:w10="urn:schemas-microsoft-com:office:word")"
+    R"( xmlns:wps="http://schemas.microsoft.com/office/word/2010/wordprocessingShape")"
+    R"( xmlns:wpg="http://schemas.microsoft.com/office/word/2010/wordprocessingGroup")"
     R"( xmlns:mc="http://schemas.openxmlformats.org/markup-compatibility/2006")"
     R"( mc:Ignorable="w14")";
 

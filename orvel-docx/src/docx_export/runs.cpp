@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "docx_export/marks.h"
 #include "docx_export/state.h"
 #include "docx_keep/properties.h"
 #include "docx_model/validators.h"

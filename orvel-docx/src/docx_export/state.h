@@ -198,7 +198,6 @@ std::string simple_field(const model::Run& run);
 std::string cite_field(const model::Run& run);
 // The opening of a kept field group; nothing when it may not be written.
 std::optional<std::string> open_field_group(const model::Run& run, bool& suppress);
-bool mark_name_ok(std::string_view name);
 std::string contents_xml(WriteState& ws, const model::Block& block, std::int64_t text_width);
 bool toc_mark_ok(std::string_view name);
 

@@ -46,11 +46,11 @@ std::optional<docx_model::Shape> extended_chart(ImportPass& pass, std::string_vi
   auto text = read_bytes(pass.package, name);
   if (!text) return std::nullopt;
   auto kept = docx_chartkeep::keep(
-      "chartex" + std::to_string(pass.charts_kept + 1), name, *text,
+      "chartex" + std::to_string(pass.chart_count + 1), name, *text,
       [&](std::string_view part) { return read_bytes(pass.package, part); },
       [&](std::string_view part) { return pass.content_types.of(part); });
   if (!kept) return std::nullopt;
-  ++pass.charts_kept;
+  ++pass.chart_count;
   return std::move(kept).value().chart;
 }
 
@@ -82,7 +82,7 @@ bool on_alternate(ImportPass& pass, orvel_xml::Reader& reader, const Event& e) {
       return true;
     }
     const auto range = reader.skip();
-    if (range && !open.chartex && pass.charts_kept < kMostKeptCharts)
+    if (range && !open.chartex && pass.chart_count < kMostKeptCharts)
       open.chartex =
           extended_chart(pass, reader.input().substr(range->begin, range->end - range->begin));
     return true;

@@ -176,6 +176,8 @@ std::optional<std::string> read_body(ImportPass& pass) {
         if (text.empty()) break;
         if (pass.in_instr) {
           field_takes_text(pass, text);
+        } else if (pass.in_fld_data) {
+          field_takes_data(pass, text);
         } else if (pass.in_t) {
           route_content(pass, text);
         }
@@ -194,7 +196,7 @@ std::optional<std::string> read_body(ImportPass& pass) {
         }
         if (scope_element(pass, e)) break;
         if (on_table_element(pass, e)) break;
-        if (on_field_element(pass, e)) break;
+        if (on_field_element(pass, reader, e)) break;
         if (on_drawing_element(pass, reader, e)) break;
         on_run_element(pass, e);
         break;

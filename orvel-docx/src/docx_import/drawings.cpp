@@ -14,6 +14,8 @@
 #include "docx_import/parts.h"
 #include "docx_import/stages.h"
 #include "docx_preview/preview.h"
+#include "docx_shape/keep.h"
+#include "docx_shape/tree.h"
 
 namespace orvel_docx::docx_import {
 
@@ -93,40 +95,6 @@ void place_picture(ImportPass& pass, OpenDrawing& drawing, std::string_view rel_
     else
       ++pass.counters.pictures_unshowable;
   }
-  place_block(pass, drawing, std::move(block));
-}
-
-// A chart frame's chart, kept with its parts and read for the editor; the
-// frame is counted as not read when the chart cannot be kept.
-void place_chart(ImportPass& pass, OpenDrawing& drawing, std::string_view rel_id) {
-  drawing.picture_taken = true;
-  const auto rel = pass.document_rels.find(rel_id);
-  std::optional<docx_chartkeep::KeptChart> kept;
-  std::optional<std::string> text;
-  if (rel != pass.document_rels.end() && pass.charts_kept < kMostKeptCharts && !in_cell(pass)) {
-    const std::string name = part_of(rel->second);
-    text = read_bytes(pass.package, name);
-    if (text) {
-      auto result = docx_chartkeep::keep(
-          "chart" + std::to_string(pass.charts_kept + 1), name, *text,
-          [&](std::string_view part) { return read_bytes(pass.package, part); },
-          [&](std::string_view part) { return pass.content_types.of(part); });
-      if (result) kept = std::move(result).value();
-    }
-  }
-  if (!kept) {
-    ++pass.counters.charts_not_read;
-    drawing.skipped = true;
-    return;
-  }
-  ++pass.charts_kept;
-  Block block;
-  block.kind = "image";
-  block.width_px = drawing.width_px;
-  block.height_px = drawing.height_px;
-  block.alt = drawing.alt;
-  block.chart = docx_chart::read(*text);
-  block.chart_part = std::move(kept->chart);
   place_block(pass, drawing, std::move(block));
 }
 
@@ -236,6 +204,103 @@ void text_box_end(ImportPass& pass) {
   }
 }
 
+// A drawing of a body paragraph kept whole, with its preview: true when it
+// was kept (and skipped in the stream). Each stretch of the main part is
+// offered once; a drawing that cannot be cut out stops the offers.
+bool keep_whole(ImportPass& pass, orvel_xml::Reader& reader, const Event& e) {
+  if (!pass.in_paragraph || pass.table || !pass.text_boxes.empty() || pass.keep_stopped)
+    return false;
+  const std::size_t begin = e.range.begin;
+  if (e.range.end <= pass.last_tried_end) return false;
+  const std::string_view rest = std::string_view(pass.document_xml).substr(begin);
+  const auto length = rest.starts_with('<') ? docx_shape::element_len(rest) : std::nullopt;
+  if (!length) {
+    pass.keep_stopped = true;
+    return false;
+  }
+  pass.last_tried_end = begin + *length;
+  if (!pass.theme)
+    pass.theme = docx_shape::Theme::read(
+        pass.theme_text ? std::optional<std::string_view>(*pass.theme_text) : std::nullopt);
+  const docx_shape::PartLoader media = [&](std::string_view name) {
+    return read_bytes(pass.package, name);
+  };
+  const std::string id = "shape" + std::to_string(pass.shape_count + 1);
+  auto kept = docx_shape::keep_with({rest.substr(0, *length), id, pass.document_namespaces,
+                                     pass.document_shape_rels, *pass.theme, pass.drawing_budget,
+                                     media, false});
+  if (!kept) return false;
+  ++pass.shape_count;
+  reader.skip();
+  pass.para.has_drawing = true;
+  Block block;
+  block.kind = "shape";
+  block.shape = std::move(kept->shape);
+  block.wrap = std::move(kept->wrap);
+  block.width_px = kept->width_px;
+  block.height_px = kept->height_px;
+  pass.paragraph_blocks.push_back(std::move(block));
+  return true;
+}
+
+// A chart (c:chart): read into the model and, within the limits, kept with
+// its Word parts; in a table or a text box it is left out.
+void chart(ImportPass& pass, OpenDrawing& drawing, const Event& e) {
+  drawing.skipped = true;
+  const auto rel = pass.document_rels.find(attr(e, "r:id").value_or(""));
+  if (rel == pass.document_rels.end()) {
+    ++pass.counters.charts_not_read;
+    return;
+  }
+  const std::string name = part_of(rel->second);
+  const auto text = read_part(pass.package, name);
+  auto read = text ? docx_chart::read(*text) : std::nullopt;
+  if (!read || pass.table || !pass.text_boxes.empty() || !pass.in_paragraph) {
+    ++pass.counters.charts_not_read;
+    return;
+  }
+  Block block;
+  block.kind = "chart";
+  block.chart = std::move(*read);
+  ReportCounters& c = pass.counters;
+  if (pass.chart_count < 256) {
+    const std::string id = "chart" + std::to_string(pass.chart_count + 1);
+    const docx_chartkeep::Loader load = [&](std::string_view part) {
+      return read_bytes(pass.package, part);
+    };
+    const docx_chartkeep::ContentTypeOf type_of = [&](std::string_view part) {
+      return pass.content_types.of(part);
+    };
+    auto kept = docx_chartkeep::keep(id, name, *text, load, type_of);
+    if (kept) {
+      std::uint64_t cost = kept->chart.xml.size();
+      for (const auto& m : kept->chart.media) cost += m.data.size() / 4 * 3;
+      if (cost > pass.chart_budget) {
+        ++c.charts_parts_not_kept;
+      } else {
+        pass.chart_budget -= cost;
+        if (kept->link_removed) ++c.charts_linked;
+        if (kept->object_dropped) ++c.charts_without_data;
+        block.chart_part = std::move(kept->chart);
+        ++pass.chart_count;
+      }
+    } else if (kept.error() == docx_chartkeep::Refusal::linked_data) {
+      ++c.charts_linked_data;
+    } else if (kept.error() == docx_chartkeep::Refusal::macros) {
+      ++c.charts_macros;
+    } else {
+      ++c.charts_parts_not_kept;
+    }
+  } else {
+    ++c.charts_parts_not_kept;
+  }
+  const bool sized = drawing.width_px >= 24 && drawing.width_px <= 4000 &&
+                     drawing.height_px >= 24 && drawing.height_px <= 4000;
+  block.width_px = sized ? drawing.width_px : 560;
+  block.height_px = sized ? drawing.height_px : 300;
+  pass.paragraph_blocks.push_back(std::move(block));
+}
+
 }  // namespace
 
 std::optional<std::pair<std::string, std::string>> picture_part(ImportPass& pass,
@@ -266,9 +331,9 @@ std::optional<std::pair<std::string, std::string>> picture_part(ImportPass& pass
 }
 
 bool on_drawing_element(ImportPass& pass, orvel_xml::Reader& reader, const Event& e) {
-  (void)reader;
   const std::string_view n = e.name;
   const bool start = e.kind == Kind::start;
+  if (start && (n == "w:drawing" || n == "w:pict") && keep_whole(pass, reader, e)) return true;
   if (n == "w:drawing" || n == "w:pict" || n == "w:object") {
     if (n == "w:object") ++pass.counters.objects_as_pictures;
     if (pass.in_paragraph) pass.para.has_drawing = true;
@@ -296,14 +361,12 @@ bool on_drawing_element(ImportPass& pass, orvel_xml::Reader& reader, const Event
     if (uri.ends_with("/diagram")) {
       ++pass.counters.smartart_left_out;
       drawing.skipped = true;
-    } else if (uri.ends_with("/chart")) {
-      drawing.chart = true;
     } else if (uri.ends_with("/chartex")) {
       ++pass.counters.charts_not_read;
       drawing.skipped = true;
     }
-  } else if (n == "c:chart" && drawing.chart && !drawing.picture_taken) {
-    if (auto id = attr(e, "r:id")) place_chart(pass, drawing, *id);
+  } else if (n == "c:chart") {
+    chart(pass, drawing, e);
   } else if (n == "a:blip") {
     if (auto id = attr(e, "r:embed")) place_picture(pass, drawing, *id);
   } else if (n == "v:shape" || n == "v:rect" || n == "v:roundrect" || n == "v:oval") {

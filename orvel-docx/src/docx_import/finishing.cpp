@@ -3,10 +3,13 @@
 // and at the end the table styles, notes, tracked changes, comments, the
 // parts kept for the round trip and the notes on parts refused or unread.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <set>
 
+#include "docx_cite/custom.h"
 #include "docx_import/attributes.h"
 #include "docx_import/comments.h"
 #include "docx_import/keep.h"
@@ -15,9 +18,11 @@
 #include "docx_import/stages.h"
 #include "docx_import/stores.h"
 #include "docx_import/unread.h"
+#include "docx_import/xrefs.h"
 #include "docx_model/validators.h"
 #include "docx_settings/settings.h"
 #include "docx_tablestyle/table_styles.h"
+#include "orvel_cite/style.h"
 
 namespace orvel_docx::docx_import {
 
@@ -82,10 +87,91 @@ std::string file_stem(std::string_view path) {
   return name;
 }
 
+// The current time as RFC 3339 text in whole seconds, in UTC.
+std::string rfc3339_now() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
+}
+
+// What cross-references may point at, once the body is read.
+XrefTargets xref_targets(ImportPass& pass) {
+  XrefTargets targets;
+  auto marks = [&](docx_model::Run& run) {
+    if (!run.mark.empty()) targets.marks.insert(run.mark);
+  };
+  for (Block& b : pass.body) docx_model::each_run_mut(b, marks);
+  for (auto& note : pass.notes)
+    for (auto& run : note.runs) marks(run);
+  targets.text_numbered = pass.text_numbered_marks;
+  targets.bookmarks.insert(pass.name_targets.begin(), pass.name_targets.end());
+  for (const Block& b : pass.body) {
+    if (b.id.empty()) continue;
+    if (b.style == "Caption" && b.caption_kind.empty()) targets.bare_captions.insert(b.id);
+    if (!b.caption_kind.empty()) targets.caption_targets.insert(b.id);
+    if (b.kind == "p") targets.paragraph_texts[b.id] = block_text_shown(b, {});
+  }
+  return targets;
+}
+
+// Every cross-reference run becomes a live reference to a block, a kept
+// Word field, or the text Word showed.
+void resolve_references(ImportPass& pass) {
+  const XrefTargets targets = xref_targets(pass);
+  XrefCounters counters;
+  for (Block& b : pass.body) resolve_xrefs(targets, counters, b);
+  for (auto& note : pass.notes) resolve_xrefs(targets, counters, note.runs);
+  pass.counters.cross_references_to_part += counters.partial;
+}
+
+// The works the citations cite become the document's citations part, in the
+// style the reference manager recorded when the editor has it.
+void finish_citations(ImportPass& pass) {
+  auto part = pass.works.part(pass.clock_ms, rfc3339_now());
+  if (!part) return;
+  pass.doc.citations_part = std::move(*part);
+  const auto custom = read_part(pass.package, "docProps/custom.xml");
+  if (!custom) return;
+  const auto style = docx_cite::style_from_custom(*custom);
+  if (!style) return;
+  if (orvel_cite::style::is_offered(*style)) {
+    pass.doc.citation_style = *style;
+  } else {
+    pass.doc.import_notes.push_back("The citations were in the " + *style +
+                                    " style, which DorarAdor does not have: they are drawn in "
+                                    "the style chosen in RuvivUdod");
+  }
+}
+
+// Citations and reference lists kept as Word wrote them carry a print of
+// what they were drawn from, so that the writer can tell they are untouched.
+void citation_prints(docx_model::Document& doc) {
+  const std::string& style = doc.citation_style;
+  auto print = [&](docx_model::Run& run) {
+    if (!run.cite_original.empty()) run.cite_print = docx_model::cite_print(style, run);
+  };
+  for (Block& b : doc.blocks) docx_model::each_run_mut(b, print);
+  for (auto& note : doc.notes)
+    for (auto& run : note.runs) print(run);
+  std::optional<std::string> bib;
+  for (Block& b : doc.blocks) {
+    if (b.kind != "bibliography" || b.bib_original.empty()) continue;
+    if (!bib) bib = docx_model::bib_print(style, docx_model::cited_ids(doc));
+    b.bib_print = *bib;
+  }
+}
+
 }  // namespace
 
 void start_document(ImportPass& pass) {
   docx_model::Document& doc = pass.doc;
+  pass.clock_ms =
+      static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::system_clock::now().time_since_epoch())
+                                     .count());
   doc.lang = doc_lang();
   const auto widow = pass.styles.para_defaults.widow_control;
   doc.widow_default = !widow ? "unset" : *widow ? "on" : "off";
@@ -128,6 +214,8 @@ void end_body(ImportPass& pass) {
 }
 
 void finish_after_body(ImportPass& pass) {
+  resolve_references(pass);
+  finish_citations(pass);
   std::string title;
   for (const Block& b : pass.body) {
     if (b.kind != "p" || b.runs.empty()) continue;
@@ -165,6 +253,7 @@ void finish_document(ImportPass& pass) {
     doc.table_styles = docx_tablestyle::clean(docx_tablestyle::select(pass.table_styles, used));
 
   doc.notes = std::move(pass.notes);
+  citation_prints(doc);
 
   // Only the changes some run still names.
   std::set<std::string> named;

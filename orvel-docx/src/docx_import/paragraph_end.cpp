@@ -4,11 +4,13 @@
 // before it (or go back into its line), its bookmarks name its block, and a
 // section it carried closes after it.
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "docx_import/list_items.h"
 #include "docx_import/selections.h"
 #include "docx_import/stages.h"
+#include "docx_import/xrefs.h"
 
 namespace orvel_docx::docx_import {
 
@@ -33,6 +35,31 @@ void append_pagebreak(ImportPass& pass) {
   Block block;
   block.kind = "pagebreak";
   pass.body.push_back(std::move(block));
+}
+
+// An empty paragraph is as tall as its mark: a mark set bigger or smaller
+// than its style (by more than half a point) gives it a line height of its
+// own, unless its spacing is a fixed height.
+std::optional<std::string> empty_line_height(const ImportPass& pass, const ParaProps& props,
+                                             const std::string& block_style,
+                                             const std::string& font) {
+  const ParaState& state = pass.para;
+  const docx_styles::Props mark = state.mark.over(pass.styles.run_props(state.style_id, ""));
+  if (!mark.size_pt || !std::isfinite(*mark.size_pt)) return std::nullopt;
+  const docx_styles::Line line = props.line.value_or(docx_styles::Line{});
+  if (line.kind != docx_styles::Line::Kind::Multiple) return std::nullopt;
+  float style_size = pass.body_look.size_pt;
+  if (auto dominant = pass.dominant_styles.find(block_style);
+      dominant != pass.dominant_styles.end()) {
+    if (auto size = pass.styles.look(dominant->second).size_pt; size && *size > 0)
+      style_size = *size;
+  }
+  if (std::fabs(*mark.size_pt - style_size) <= 0.5F) return std::nullopt;
+  const float factor = line_factor(mark.font ? pass.styles.font(*mark.font) : font);
+  const float height =
+      std::round(*mark.size_pt * factor * (std::isfinite(line.value) ? line.value : 1) * 10) / 10;
+  if (!(height > 0) || height > 2000) return std::nullopt;
+  return line_height_text(docx_styles::Line{docx_styles::Line::Kind::Points, height}, font);
 }
 
 // The paragraph's bookmark names go to the last "p" block it made, or wait
@@ -232,6 +259,9 @@ void paragraph_end(ImportPass& pass) {
     number.text = shown->text + " ";
     runs.insert(runs.begin(), std::move(number));
     state.para.text_offset = shown->text.size() + 1;
+    // A reference to this paragraph cannot follow a number written as text.
+    for (const auto& name : state.names)
+      if (pass.text_numbered_marks.size() < kMaxRefTargets) pass.text_numbered_marks.insert(name);
   }
   state.para.kept = state.direct.kept;
   state.para.tabs = props.tabs;
@@ -293,7 +323,11 @@ void paragraph_end(ImportPass& pass) {
     flush_pending_list(pass);
     const bool nothing = !extra.empty() || broke || state.has_sect || state.has_drawing ||
                          (!pass.body.empty() && pass.body.back().kind == "table");
-    if (!nothing) pass.body.push_back(make_block());
+    if (!nothing) {
+      pass.body.push_back(make_block());
+      if (auto height = empty_line_height(pass, props, block_style, font))
+        pass.body.back().line_height = std::move(*height);
+    }
   } else {
     flush_pending_list(pass);
     if (props.border_top.value_or(false)) {

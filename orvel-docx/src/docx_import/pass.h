@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "docx_cite/works.h"
+#include "docx_fields/fields.h"
 #include "docx_import/heading_numbers.h"
 #include "docx_import/numbering.h"
 #include "docx_import/package.h"
@@ -27,6 +29,8 @@
 #include "docx_import/table.h"
 #include "docx_math/math.h"
 #include "docx_model/records.h"
+#include "docx_shape/colour.h"
+#include "docx_shape/rels.h"
 #include "docx_styles/para_props.h"
 #include "docx_styles/props.h"
 #include "docx_styles/styles.h"
@@ -63,11 +67,22 @@ struct ReportCounters {
   std::uint64_t tables_equal_widths = 0;
   std::uint64_t outline_levels_dropped = 0;
   std::uint64_t fields_left_as_text = 0;
+  std::uint64_t fields_unknown = 0;
   std::int64_t content_controls_as_content = 0;
   std::uint64_t tables_nested_too_deep = 0;
   std::uint64_t nested_tables_flattened = 0;
   std::uint64_t pictures_over_budget = 0;
   std::uint64_t sections_page_size_changes = 0;
+  // Charts: kept with their parts but linked data cut or objects left out,
+  // and those that go back to Word as pictures, by reason.
+  std::uint64_t charts_linked = 0, charts_without_data = 0;
+  std::uint64_t charts_linked_data = 0, charts_macros = 0, charts_parts_not_kept = 0,
+                charts_in_line = 0;
+  std::uint64_t continuing_parts_settings = 0;
+  std::uint64_t continuing_parts_line_numbers = 0;
+  std::uint64_t citations_unreadable = 0;
+  std::uint64_t citations_redrawn = 0;
+  std::uint64_t reference_list_entries = 0;
 };
 
 // One section's properties as read from a w:sectPr.
@@ -82,6 +97,18 @@ struct Sect {
   bool column_rule = false;
   std::vector<std::pair<std::string, std::string>> refs;  // (kind, relationship id)
   std::size_t end = SIZE_MAX;                             // the body length when it closed
+  // Columns of unequal widths (twips), or the single value -1 for equal
+  // ones, and the space between them.
+  std::vector<std::int64_t> column_widths;
+  std::int64_t column_space_twips = 720;
+  // Line numbering: present exactly when the section numbers its lines.
+  std::optional<std::string> line_restart;
+  std::optional<std::uint32_t> line_start, line_distance;
+  std::uint32_t line_count_by = 1;
+  std::string text_direction;
+  bool bidi = false;
+  std::vector<std::string> kept;  // kept section settings
+  bool ignored = false;           // in a table or a text box: adds no section
 };
 
 // The paragraph being read: the builder's record and what the body loop
@@ -107,14 +134,39 @@ struct ParaState {
 // A field between its begin and end characters.
 struct OpenField {
   std::string code;
+  FieldKind kind;          // known once its separator (or its end) is read
   bool in_result = false;  // its separator was read
   bool in_code = true;
+  bool has_inner = false;           // another field began inside its instruction
   std::optional<std::string> link;  // a HYPERLINK field's target
   std::string link_before;          // the link that was open before it
   bool caption = false;             // a caption number: its result is swallowed
   bool counted = false;
-  bool contents = false;       // a contents list of the body: its result becomes one block
-  std::size_t body_start = 0;  // the body's length when its result began
+  bool contents = false;        // a contents list of the body: its result becomes one block
+  std::size_t field_start = 0;  // the body's length when the field began
+  std::size_t body_start = 0;   // the body's length when its result began
+  // A cross-reference's or citation's shown text, and what a citation's
+  // inner fields hand up: their items and (EndNote) field data.
+  std::string result_text;
+  std::string data;
+  std::vector<docx_cite::Item> cite_items;
+  // A field kept for the round trip: its id, its code as the check
+  // accepted it and its cleaned form data go on its result's runs.
+  bool marks_runs = false;
+  bool gave_code = false;  // the first result run has the code and form data
+  std::string id, clean_code, form_xml;
+};
+
+// A content control between its w:sdt start and end, and where it stands.
+struct OpenSdt {
+  enum class Place { body, in_cell, around_rows, around_cells, elsewhere };
+  std::string pr;         // its cleaned w:sdtPr, empty until read
+  std::string id;         // "sdt{}"
+  std::size_t start = 0;  // where its content begins, counted as its place counts
+  Place place = Place::elsewhere;
+  bool kept = false;     // recorded in the model
+  bool inline_ = false;  // opened inside a paragraph
+  bool gave_pr = false;  // a run has its id and properties
 };
 
 // The body's list being gathered.
@@ -154,7 +206,6 @@ struct OpenDrawing {
   bool picture_taken = false;
   bool text_box = false;
   bool skipped = false;  // a chart or diagram, counted on its own
-  bool chart = false;    // a chart frame, kept when its chart part can be
 };
 
 // What mc:AlternateContent decided.
@@ -185,8 +236,18 @@ struct ImportPass {
   // the "shape{}" counter, and how many headers and footers kept.
   std::uint64_t drawing_budget = std::uint64_t{256} << 20;
   std::uint64_t shape_count = 0, furniture_shapes = 0;
-  // Charts kept with the body's pictures ("chart{}" and "chartex{}" ids).
-  std::uint64_t charts_kept = 0;
+  // What the keeper of drawings needs of the main part, read once: its
+  // root's namespaces, its relationships and the theme.
+  std::map<std::string, std::string, std::less<>> document_namespaces;
+  std::unordered_map<std::string, docx_shape::Rel> document_shape_rels;
+  std::optional<docx_shape::Theme> theme;
+  // Each stretch of the main part is offered to the keeper once, and none
+  // after a drawing that could not be cut out.
+  std::size_t last_tried_end = 0;
+  bool keep_stopped = false;
+  // Charts kept with their Word parts, and what they may still take.
+  std::uint64_t chart_count = 0;
+  std::uint64_t chart_budget = std::uint64_t{96} << 20;
   // What the header and footer assembly gave each section ("ws{}" ids).
   std::map<std::string, std::vector<docx_model::Furniture>> section_furniture;
   std::vector<std::string> hidden_sections;
@@ -214,6 +275,8 @@ struct ImportPass {
   std::optional<Sect> open_section;
   std::optional<Sect> pending_section;
   std::vector<Sect> sections;
+  // Body block indexes before which a column break stood.
+  std::vector<std::size_t> column_breaks;
 
   // ---- runs (text_runs.cpp)
   std::optional<std::string> link;
@@ -236,6 +299,7 @@ struct ImportPass {
   // ---- tables (tables.cpp)
   std::optional<Table> table;
   std::uint32_t table_depth = 0;
+  bool row_open = false, cell_open = false;  // of the top-level table
   std::vector<NestedTable> nested;
   bool in_tbl_borders = false, in_tc_borders = false, in_tc_pr = false, in_tc_mar = false,
        in_tbl_cell_mar = false, in_tr_pr = false, in_tbl_pr = false;
@@ -249,8 +313,18 @@ struct ImportPass {
   // ---- fields and content controls (fields.cpp)
   std::vector<OpenField> fields;
   std::uint32_t fields_too_deep = 0;
-  std::uint32_t sdt_depth = 0;
-  std::uint32_t sdt_too_deep = 0;
+  bool in_fld_data = false;
+  std::uint64_t field_ids = 0;
+  // The works reference managers' citation fields cite, the clock their new
+  // ids are minted with, and the EndNote field data kept so far.
+  docx_cite::Works works;
+  std::uint64_t clock_ms = 0;
+  std::uint64_t citation_data_total = 0;
+  // Bookmarks that start in paragraphs whose list number came in as text.
+  std::set<std::string> text_numbered_marks;
+  std::vector<OpenSdt> controls;
+  std::uint32_t controls_too_deep = 0;
+  std::uint64_t control_ids = 0;
 
   // ---- drawings, text boxes, alternate content (drawings.cpp, alternate.cpp)
   std::vector<OpenDrawing> drawings;

@@ -8,6 +8,7 @@
 #include "docx_import/stages.h"
 #include "docx_import/stores.h"
 #include "docx_preview/preview.h"
+#include "docx_shape/rels.h"
 #include "docx_tablestyle/table_styles.h"
 #include "orvel_container/docprops.h"
 
@@ -48,8 +49,11 @@ std::optional<std::string> load_parts(ImportPass& pass) {
   if (!document) return document_message(file_name_of(pass.path));
   pass.document_xml = std::move(*document);
 
-  if (auto rels = read_part(package, rels_of(pass.main_part)))
+  if (auto rels = read_part(package, rels_of(pass.main_part))) {
     pass.document_rels = relationships(*rels);
+    pass.document_shape_rels = docx_shape::relationships(*rels);
+  }
+  pass.document_namespaces = docx_shape::root_namespaces(pass.document_xml);
   if (auto numbering = read_part(package, "word/numbering.xml"))
     pass.numbering = Numbering::read(*numbering);
   if (!pass.numbering.pictures.empty()) {

@@ -1,11 +1,14 @@
 // The import report: one sentence for each kind of thing that came in
 // differently from Word, in a fixed order, each agreeing with its count.
+#include <set>
 #include <string>
 
 #include "docx_import/attributes.h"
 #include "docx_import/contents.h"
 #include "docx_import/heading_numbers.h"
 #include "docx_import/stages.h"
+#include "docx_import/xrefs.h"
+#include "docx_model/validators.h"
 #include "docx_styles/props.h"
 
 namespace orvel_docx::docx_import {
@@ -68,10 +71,37 @@ void report_body(ImportPass& pass) {
   add(c.charts_not_read,
       "{} left out: Word's chart data is not read, and RuvivUdod's charts are made in RuvivUdod",
       {counted(c.charts_not_read, "chart was", "charts were")});
+  const auto as_pictures = [&](std::uint64_t n, std::string_view one, std::string_view many) {
+    if (n == 0) return;
+    notes.push_back((n == 1
+                         ? std::string("1 chart will go to Word as a picture when saved")
+                         : std::to_string(n) + " charts will go to Word as pictures when saved") +
+                    ": " + std::string(pick(n, one, many)));
+  };
+  as_pictures(c.charts_linked_data, "its data is linked to a file outside the document",
+              "their data is linked to a file outside the document");
+  as_pictures(c.charts_macros, "its workbook has macros, which RuvivUdod does not keep",
+              "their workbooks have macros, which RuvivUdod does not keep");
+  as_pictures(c.charts_parts_not_kept, "it uses parts RuvivUdod does not keep",
+              "they use parts RuvivUdod does not keep");
+  as_pictures(c.charts_in_line,
+              "it stands in a line of text or a table cell, where RuvivUdod keeps only its picture",
+              "they stand in a line of text or a table cell, where RuvivUdod keeps only their "
+              "pictures");
   add(c.drawings_as_pictures,
       "{} in a form RuvivUdod does not read came in as the picture Word keeps for it, and will go "
       "to Word as a picture when saved",
       {counted(c.drawings_as_pictures, "drawing", "drawings")});
+  add(c.charts_linked,
+      "{} linked to {} outside the document; the link was not kept, and {} values are as the "
+      "file last showed them",
+      {counted(c.charts_linked, "chart was", "charts were"),
+       pick(c.charts_linked, "a file", "files"), pick(c.charts_linked, "its", "their")});
+  add(c.charts_without_data,
+      "{} without {} embedded data; Word shows {}, but {} data cannot be edited there",
+      {counted(c.charts_without_data, "chart kept", "charts kept"),
+       pick(c.charts_without_data, "its", "their"), pick(c.charts_without_data, "it", "them"),
+       pick(c.charts_without_data, "its", "their")});
   add(c.smartart_left_out, "{} left out",
       {counted(c.smartart_left_out, "SmartArt diagram was", "SmartArt diagrams were")});
   add(c.objects_as_pictures, "{} in as a picture of {}, not as something to edit",
@@ -85,6 +115,28 @@ void report_body(ImportPass& pass) {
     pass.doc.heading_lists = std::move(numbering->lists);
     pass.counters.headings_numbered_as_text = numbering->left_as_text;
   }
+  // A reference to a heading's number needs a numbered heading to point at.
+  {
+    std::set<std::string> numbered;
+    for (const auto& b : pass.body)
+      if (b.style.starts_with("Heading") && !b.id.empty() && !b.number_off) numbered.insert(b.id);
+    auto check = [&](docx_model::Run& run) {
+      if (run.xref_show != "hnumber" || numbered.count(run.xref)) return;
+      run.xref.clear();
+      run.xref_show.clear();
+    };
+    for (auto& b : pass.body) docx_model::each_run_mut(b, check);
+    for (auto& note : pass.notes)
+      for (auto& run : note.runs) check(run);
+  }
+  // Contents lists that keep Word's lines carry a print of the headings
+  // they were made from.
+  {
+    const auto headings = docx_model::listed_headings(pass.body);
+    for (auto& b : pass.body)
+      if (b.kind == "contents" && !b.toc_lines.empty())
+        b.toc_print = docx_model::toc_print(headings, b.levels);
+  }
   add(c.headings_numbered_as_text,
       "{} numbered by Word and came in with the number as text: the numbers do not change when "
       "headings move, and cross-references to them stay as the text Word showed",
@@ -92,6 +144,7 @@ void report_body(ImportPass& pass) {
   add(c.pictures_out_of_line,
       "{} stood inside a line of text in Word and came in on a line of its own, before that text",
       {counted(c.pictures_out_of_line, "picture", "pictures")});
+  if (c.cross_references_to_part > 0) notes.push_back(partial_note(c.cross_references_to_part));
   add(c.ruby_count,
       "{} (phonetic guides over text) came in as the guide's text and the text it stands over, "
       "one after the other",
@@ -121,6 +174,9 @@ void report_body(ImportPass& pass) {
       "text {} showed",
       {counted(c.fields_left_as_text, "field", "fields"),
        pick(c.fields_left_as_text, "was", "were"), pick(c.fields_left_as_text, "it", "they")});
+  add(c.fields_unknown, "{} of a kind RuvivUdod does not keep {} left as the text {} showed",
+      {counted(c.fields_unknown, "field", "fields"), pick(c.fields_unknown, "was", "were"),
+       pick(c.fields_unknown, "it", "they")});
   if (c.content_controls_as_content > 0) {
     const auto n = static_cast<std::uint64_t>(c.content_controls_as_content);
     notes.push_back(
@@ -131,6 +187,17 @@ void report_body(ImportPass& pass) {
       "{} nested more than {} deep came in as lines of text, one cell after another, not as {}",
       {counted(c.tables_nested_too_deep, "table", "tables"), std::to_string(kMostTableDepth),
        pick(c.tables_nested_too_deep, "a table", "tables")});
+  add(c.citations_unreadable, "{} from a reference manager could not be read and came in as text",
+      {counted(c.citations_unreadable, "citation", "citations")});
+  add(c.citations_redrawn,
+      "{} from a reference manager {} drawn again in the document's style, so their wording may "
+      "differ from the file's",
+      {counted(c.citations_redrawn, "citation", "citations"),
+       pick(c.citations_redrawn, "is", "are")});
+  add(c.reference_list_entries,
+      "The reference list came in as RuvivUdod's own: its {} are written again from the citations "
+      "in the document's style, so their wording may differ from the file's",
+      {counted(c.reference_list_entries, "entry", "entries")});
   add(c.nested_tables_flattened,
       "{} inside another table came in with {} text but without {} merged cells, column widths "
       "and borders",
@@ -142,6 +209,25 @@ void report_body(ImportPass& pass) {
 }
 
 void report_sections(ImportPass& pass) {
+  auto& notes = pass.doc.import_notes;
+  const std::uint64_t settings = pass.counters.continuing_parts_settings;
+  if (settings == 1)
+    notes.push_back(
+        "A part that continues on the same page has different section settings from it "
+        "(direction, grid or protection); the page's were kept for it");
+  else if (settings > 1)
+    notes.push_back(std::to_string(settings) +
+                    " parts that continue on the same page have different section settings from "
+                    "it (direction, grid or protection); the page's were kept for them");
+  const std::uint64_t lines = pass.counters.continuing_parts_line_numbers;
+  if (lines == 1)
+    notes.push_back(
+        "1 part that continues on the same page numbers its lines differently from it; the page's "
+        "line numbering was kept for it");
+  else if (lines > 1)
+    notes.push_back(std::to_string(lines) +
+                    " parts that continue on the same page number their lines differently from "
+                    "it; the page's line numbering was kept for them");
   const std::uint64_t n = pass.counters.sections_page_size_changes;
   if (n == 0) return;
   pass.doc.import_notes.push_back(

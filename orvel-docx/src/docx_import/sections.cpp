@@ -10,6 +10,7 @@
 
 #include "docx_import/attributes.h"
 #include "docx_import/stages.h"
+#include "docx_keep/properties.h"
 
 namespace orvel_docx::docx_import {
 
@@ -60,6 +61,83 @@ bool same_page(const Page& a, const Page& b) {
 
 bool bare_page_break(const Block& b) { return b.kind == "pagebreak" && b.section.empty(); }
 
+// An attribute's value without the white space around it.
+std::string trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' ||
+                           text.front() == '\r'))
+    text.remove_prefix(1);
+  while (!text.empty() &&
+         (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' || text.back() == '\r'))
+    text.remove_suffix(1);
+  if (text.starts_with('+')) text.remove_prefix(1);
+  return std::string(text);
+}
+
+std::optional<docx_model::LineNumbers> line_numbers_of(const Sect& s) {
+  if (!s.line_restart) return std::nullopt;
+  docx_model::LineNumbers n;
+  n.restart = *s.line_restart;
+  n.start = s.line_start;
+  n.distance = s.line_distance;
+  n.count_by = s.line_count_by;
+  return n;
+}
+
+docx_model::SectionDirection direction_of(const Sect& s) {
+  docx_model::SectionDirection d;
+  d.text_direction = s.text_direction;
+  d.bidi = s.bidi;
+  for (const auto& token : s.kept) {
+    if (!d.kept.empty()) d.kept += ';';
+    d.kept += token;
+  }
+  return d;
+}
+
+bool same_lines(const std::optional<docx_model::LineNumbers>& a,
+                const std::optional<docx_model::LineNumbers>& b) {
+  if (a.has_value() != b.has_value()) return false;
+  if (!a) return true;
+  return a->count_by == b->count_by && a->start == b->start && a->distance == b->distance &&
+         a->restart == b->restart;
+}
+
+bool same_direction(const docx_model::SectionDirection& a, const docx_model::SectionDirection& b) {
+  return a.bidi == b.bidi && a.text_direction == b.text_direction && a.kept == b.kept;
+}
+
+bool plain_direction(const docx_model::SectionDirection& d) {
+  return same_direction(d, docx_model::SectionDirection{});
+}
+
+// The section's blocks [first, next) of `taken` in columns, with a sidebar
+// when two columns of unequal widths are split by a column break.
+Block columns_block(const Sect& s, std::vector<Block>& taken, std::size_t first, std::size_t next,
+                    const std::vector<std::size_t>& column_breaks) {
+  Block columns;
+  columns.kind = "columns";
+  columns.count = std::min<std::uint32_t>(s.column_count, 4);
+  columns.gap_mm = static_cast<float>(s.column_gap_mm);
+  columns.rule = s.column_rule;
+  const std::size_t n = next - first;
+  const auto inside = std::find_if(column_breaks.begin(), column_breaks.end(),
+                                   [&](std::size_t p) { return p > first && p < first + n; });
+  if (inside != column_breaks.end() && s.column_count == 2 && s.column_widths.size() == 2 &&
+      s.column_widths[0] > 0 && s.column_widths[1] > 0 &&
+      s.column_widths[0] != s.column_widths[1]) {
+    const auto w0 = static_cast<float>(s.column_widths[0]);
+    const auto w1 = static_cast<float>(s.column_widths[1]);
+    const std::size_t before = *inside - first;
+    columns.sidebar = w0 < w1 ? "left" : "right";
+    columns.side_blocks = static_cast<std::uint32_t>(w0 < w1 ? before : n - before);
+    const auto space = static_cast<float>(std::max<std::int64_t>(s.column_space_twips, 0));
+    columns.side_width_pct = std::round(std::min(w0, w1) * 100.0F / (w0 + w1 + space));
+  }
+  columns.blocks.reserve(n);
+  for (std::size_t i = first; i < next; ++i) columns.blocks.push_back(std::move(taken[i]));
+  return columns;
+}
+
 }  // namespace
 
 std::optional<Page> strict_page(std::optional<std::string_view> w,
@@ -96,7 +174,9 @@ bool on_section_element(ImportPass& pass, const Event& e) {
   if (n == "w:sectPr") {
     if (e.kind == Kind::start) {
       pass.open_section.emplace();
-      if (pass.in_paragraph) pass.para.has_sect = true;
+      // Section properties in a table cell or a text box make no section.
+      pass.open_section->ignored = pass.table.has_value() || !pass.text_boxes.empty();
+      if (pass.in_paragraph && !pass.open_section->ignored) pass.para.has_sect = true;
     }
     return true;
   }
@@ -119,6 +199,30 @@ bool on_section_element(ImportPass& pass, const Event& e) {
       s.column_gap_mm = static_cast<std::uint32_t>(std::lround(*space * 25.4 / 1440));
     const std::string sep = attr(e, "w:sep").value_or("");
     s.column_rule = sep == "1" || sep == "on" || sep == "true";
+    s.column_space_twips = attr_i64(attr(e, "w:space").value_or("")).value_or(720);
+    const auto equal = attr(e, "w:equalWidth");
+    if (!(equal && (*equal == "0" || *equal == "off" || *equal == "false")))
+      s.column_widths.assign(1, -1);
+  } else if (n == "w:col") {
+    if ((s.column_widths.empty() || s.column_widths.front() != -1) && s.column_widths.size() < 64)
+      s.column_widths.push_back(attr_i64(attr(e, "w:w").value_or("")).value_or(0));
+  } else if (n == "w:lnNumType") {
+    const auto count_by = attr_u32(trimmed(attr(e, "w:countBy").value_or("")));
+    s.line_count_by = count_by && *count_by > 0 ? *count_by : 1;
+    s.line_start = attr_u32(trimmed(attr(e, "w:start").value_or("")));
+    s.line_distance = attr_u32(trimmed(attr(e, "w:distance").value_or("")));
+    const std::string restart = attr(e, "w:restart").value_or("");
+    s.line_restart =
+        restart == "newPage" || restart == "newSection" || restart == "continuous" ? restart : "";
+  } else if (n == "w:textDirection") {
+    const std::string v = attr(e, "w:val").value_or("");
+    const bool known =
+        v == "lrTb" || v == "tbRl" || v == "btLr" || v == "lrTbV" || v == "tbRlV" || v == "tbLrV";
+    s.text_direction = known ? v : "";
+  } else if (n == "w:bidi") {
+    s.bidi = on_off_attr(e);
+  } else if (n == "w:docGrid" || n == "w:formProt" || n == "w:paperSrc" || n == "w:noEndnote") {
+    docx_keep::read(e, docx_keep::kSectionGroup, s.kept);
   } else if (n == "w:type") {
     s.break_type = attr(e, "w:val").value_or("");
   } else if (n == "w:titlePg") {
@@ -143,6 +247,7 @@ void on_section_end(ImportPass& pass) {
   if (!pass.open_section) return;
   Sect s = std::move(*pass.open_section);
   pass.open_section.reset();
+  if (s.ignored) return;
   if (pass.in_paragraph) {
     pass.pending_section = std::move(s);
     return;
@@ -162,14 +267,22 @@ void close_pending_section(ImportPass& pass) {
 
 void build_sections(ImportPass& pass) {
   if (pass.sections.empty()) return;
-  // One section in one column: the body stays as it is.
-  if (pass.sections.size() == 1 && pass.sections.front().column_count <= 1) return;
   docx_model::Document& doc = pass.doc;
+  const Sect& head = pass.sections.front();
+  doc.line_numbers = line_numbers_of(head);
+  if (const auto d = direction_of(head); !plain_direction(d)) doc.section_direction = d;
+  // One section in one column: the body stays as it is.
+  if (pass.sections.size() == 1 && head.column_count <= 1) return;
+
+  std::optional<docx_model::LineNumbers> base_lines = doc.line_numbers;
+  docx_model::SectionDirection base_direction =
+      doc.section_direction.value_or(docx_model::SectionDirection{});
+  const docx_model::SectionDirection doc_direction = base_direction;
   std::vector<Block> taken = std::move(pass.body);
   pass.body = std::vector<Block>();
   pass.body.reserve(taken.size() + 2 * pass.sections.size());
   Page base_page = doc.page;
-  Page current = pass.sections.front().page.value_or(doc.page);
+  Page current = head.page.value_or(doc.page);
   std::size_t next = 0;
   for (std::size_t k = 0; k < pass.sections.size(); ++k) {
     const Sect& s = pass.sections[k];
@@ -182,53 +295,58 @@ void build_sections(ImportPass& pass) {
       const bool new_page = t.empty() || t == "nextPage" || t == "evenPage" || t == "oddPage";
       std::optional<Page> changed;
       if (t == "continuous" && s.page && !same_page(*s.page, current)) changed = s.page;
-      const std::string id = "ws" + std::to_string(k);
-      docx_model::Section section;
-      section.id = id;
-      section.restart = s.restart;
-      section.different_first_page = s.title_page;
-      if (new_page) {
-        if (!pass.body.empty() && bare_page_break(pass.body.back())) pass.body.pop_back();
-        Block mark;
-        mark.kind = "pagebreak";
-        mark.section = id;
-        pass.body.push_back(std::move(mark));
-        section.section_break = t.empty() ? "nextPage" : t;
-        section.format = s.number_format.empty() ? "decimal" : s.number_format;
-        if (s.page && !same_page(*s.page, doc.page)) section.page = s.page;
-        section.hidden = std::find(pass.hidden_sections.begin(), pass.hidden_sections.end(), id) !=
-                         pass.hidden_sections.end();
-        if (auto own = pass.section_furniture.find(id); own != pass.section_furniture.end()) {
-          section.furniture = std::move(own->second);
-          pass.section_furniture.erase(own);
+      const auto lines = line_numbers_of(s);
+      const auto direction = direction_of(s);
+      if (!new_page && !changed) {
+        // Folded into the section before: what differs is counted.
+        if (!same_lines(lines, base_lines)) ++pass.counters.continuing_parts_line_numbers;
+        if (!same_direction(direction, base_direction)) ++pass.counters.continuing_parts_settings;
+      } else {
+        const std::string id = "ws" + std::to_string(k);
+        docx_model::Section section;
+        section.id = id;
+        section.restart = s.restart;
+        section.different_first_page = s.title_page;
+        if (!same_lines(lines, doc.line_numbers)) section.line_numbers = lines;
+        section.no_line_numbers = !lines && doc.line_numbers.has_value();
+        if (!same_direction(direction, doc_direction)) section.direction = direction;
+        if (new_page) {
+          if (!pass.body.empty() && bare_page_break(pass.body.back())) pass.body.pop_back();
+          Block mark;
+          mark.kind = "pagebreak";
+          mark.section = id;
+          pass.body.push_back(std::move(mark));
+          section.section_break = t.empty() ? "nextPage" : t;
+          section.format = s.number_format.empty() ? "decimal" : s.number_format;
+          if (s.page && !same_page(*s.page, doc.page)) section.page = s.page;
+          section.hidden = std::find(pass.hidden_sections.begin(), pass.hidden_sections.end(),
+                                     id) != pass.hidden_sections.end();
+          if (auto own = pass.section_furniture.find(id); own != pass.section_furniture.end()) {
+            section.furniture = std::move(own->second);
+            pass.section_furniture.erase(own);
+          }
+          base_page = s.page.value_or(doc.page);
+        } else {
+          if (std::fabs(changed->width_mm - base_page.width_mm) > 0.15F ||
+              std::fabs(changed->height_mm - base_page.height_mm) > 0.15F ||
+              changed->landscape != base_page.landscape)
+            ++pass.counters.sections_page_size_changes;
+          Block mark;
+          mark.kind = "sectionmark";
+          mark.section = id;
+          pass.body.push_back(std::move(mark));
+          section.section_break = "continuous";
+          section.format = s.number_format;
+          if (!same_page(*changed, doc.page)) section.page = changed;
         }
-        base_page = s.page.value_or(base_page);
-        doc.sections.push_back(std::move(section));
-      } else if (changed) {
-        if (std::fabs(changed->width_mm - base_page.width_mm) > 0.15F ||
-            std::fabs(changed->height_mm - base_page.height_mm) > 0.15F ||
-            changed->landscape != base_page.landscape)
-          ++pass.counters.sections_page_size_changes;
-        Block mark;
-        mark.kind = "sectionmark";
-        mark.section = id;
-        pass.body.push_back(std::move(mark));
-        section.section_break = "continuous";
-        section.format = s.number_format;
-        if (!same_page(*changed, doc.page)) section.page = changed;
+        base_lines = lines;
+        base_direction = direction;
         doc.sections.push_back(std::move(section));
       }
     }
     if (s.page) current = *s.page;
     if (s.column_count > 1 && first < next) {
-      Block columns;
-      columns.kind = "columns";
-      columns.count = std::min<std::uint32_t>(s.column_count, 4);
-      columns.gap_mm = static_cast<float>(s.column_gap_mm);
-      columns.rule = s.column_rule;
-      columns.blocks.reserve(next - first);
-      for (std::size_t i = first; i < next; ++i) columns.blocks.push_back(std::move(taken[i]));
-      pass.body.push_back(std::move(columns));
+      pass.body.push_back(columns_block(s, taken, first, next, pass.column_breaks));
     } else {
       for (std::size_t i = first; i < next; ++i) pass.body.push_back(std::move(taken[i]));
     }

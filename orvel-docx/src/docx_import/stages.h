@@ -56,10 +56,18 @@ void on_table_end(ImportPass& pass, std::string_view name);
 bool in_cell(const ImportPass& pass);
 
 // fields.cpp: true when the element was a field's or a content control's.
-bool on_field_element(ImportPass& pass, const orvel_xml::Event& e);
+bool on_field_element(ImportPass& pass, orvel_xml::Reader& reader, const orvel_xml::Event& e);
+// Gives a text run the id (and, the first time, the properties) of the
+// innermost kept content control around it inside its paragraph.
+void mark_control_run(ImportPass& pass, docx_model::Run& run);
+// Gives a text run the id (and, the first time, the code and form data) of
+// the innermost kept field whose result it is in.
+void mark_field_run(ImportPass& pass, docx_model::Run& run);
 void on_field_end(ImportPass& pass, std::string_view name);
 // Routes field code text; true when the text was taken.
 bool field_takes_text(ImportPass& pass, std::string_view text);
+// Routes field data (w:fldData) to the innermost open field.
+bool field_takes_data(ImportPass& pass, std::string_view text);
 
 // drawings.cpp
 bool on_drawing_element(ImportPass& pass, orvel_xml::Reader& reader, const orvel_xml::Event& e);

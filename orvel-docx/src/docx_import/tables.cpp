@@ -313,6 +313,7 @@ bool on_table_element(ImportPass& pass, const Event& e) {
   } else if (n == "w:gridCol") {
     pass.table->grid.push_back(attr_u32(attr(e, "w:w").value_or("")).value_or(0));
   } else if (n == "w:tr") {
+    pass.row_open = start;
     pass.table->row.clear();
     pass.table->row_is_head = false;
     pass.table->next_col = 0;
@@ -341,6 +342,7 @@ bool on_table_element(ImportPass& pass, const Event& e) {
       pass.table->next_col += cell.colspan;
     }
   } else if (n == "w:tc") {
+    pass.cell_open = start;
     pass.table->start_cell();
     pass.in_tc_pr = pass.in_tc_borders = pass.in_tc_mar = false;
     if (!start) pass.table->end_cell(pass.numbering);
@@ -418,8 +420,10 @@ void on_table_end(ImportPass& pass, std::string_view n) {
   } else if (n == "w:trPr") {
     pass.in_tr_pr = false;
   } else if (n == "w:tc") {
+    pass.cell_open = false;
     pass.table->end_cell(pass.numbering);
   } else if (n == "w:tr") {
+    pass.row_open = false;
     row_end(pass);
   }
 }

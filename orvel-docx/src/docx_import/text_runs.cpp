@@ -19,6 +19,10 @@ namespace {
 using orvel_xml::Event;
 using orvel_xml::Kind;
 
+// Column breaks remembered for sidebars; only the first inside each section
+// is ever looked at.
+inline constexpr std::size_t kMostColumnBreaks = 100000;
+
 bool body_paragraph_context(const ImportPass& pass) {
   return pass.in_paragraph && !pass.table && pass.text_boxes.empty();
 }
@@ -74,7 +78,14 @@ void line_break(ImportPass& pass, const Event& e) {
     return;
   }
   if (type == "column") {
-    if (pass.in_paragraph && !cell_or_box) pass.para.has_drawing = true;
+    if (cell_or_box) return;
+    // The next body block's index: the paragraph's text so far and a list
+    // still gathering each make one more block first.
+    std::size_t at = pass.body.size();
+    if (pass.in_paragraph && runs_have_text(pass.para.para.runs)) ++at;
+    if (pass.pending_list) ++at;
+    if (pass.column_breaks.size() < kMostColumnBreaks) pass.column_breaks.push_back(at);
+    if (pass.in_paragraph) pass.para.has_drawing = true;
     return;
   }
   if (!pass.in_paragraph) return;
@@ -126,13 +137,22 @@ void push_text_run(ImportPass& pass, std::string text) {
   run.comments = pass.open_comments;
   for (const auto& id : pass.open_comments) pass.used_comments.insert(id);
   if (pass.link) run.link = *pass.link;
+  mark_field_run(pass, run);
+  mark_control_run(pass, run);
   push_run(current_runs(pass), std::move(run));
 }
 
 void route_content(ImportPass& pass, std::string text) {
+  // The innermost field in its result that decides: a caption number
+  // swallows the content (the editor draws the number), a cross-reference
+  // or a citation collects it as the text it showed.
   for (auto it = pass.fields.rbegin(); it != pass.fields.rend(); ++it) {
     if (!it->in_result) continue;
-    if (it->caption) return;  // a caption number's result is drawn by the editor
+    if (it->caption) return;
+    if (it->kind.type == FieldKind::Type::ref || it->kind.type == FieldKind::Type::citation) {
+      if (!pass.in_deletion) it->result_text += text;
+      return;
+    }
   }
   push_text_run(pass, std::move(text));
 }

@@ -140,8 +140,10 @@ TEST_F(CorpusRoundTrip, WhatIsWrittenReadsBackAsItWas) {
   const fs::path again = out / "again.docx";
   ASSERT_TRUE(write(back.value(), again, "2026-01-01T00:00:00Z"));
   const std::string body = corpus::part(again, "word/document.xml");
-  EXPECT_NE(body.find(R"(<w:r><w:tab/></w:r><w:r><w:t xml:space="preserve">4</w:t></w:r>)"),
-            std::string::npos)
+  EXPECT_NE(
+      body.find(
+          R"(<w:r><w:tab/></w:r><w:r><w:fldChar w:fldCharType="begin"/></w:r><w:r><w:instrText xml:space="preserve"> PAGEREF _Toc1 \h </w:instrText></w:r><w:r><w:fldChar w:fldCharType="separate"/></w:r><w:r><w:t xml:space="preserve">4</w:t></w:r>)"),
+      std::string::npos)
       << body;
   EXPECT_EQ(body.find("w:dirty"), std::string::npos) << body;
 }

@@ -72,6 +72,7 @@ void text_of(const std::vector<Block>& blocks, std::string& out) {
     out += b.tex + b.alt;
     for (const auto& line : b.toc_lines) out += line.text;
     for (const auto& item : b.items) text_of(item.runs, out);
+    for (const auto& item : b.bib_items) text_of(item.runs, out);
     for (const auto* rows : {&b.head, &b.rows})
       for (const auto& row : *rows)
         for (const auto& cell : row) {
@@ -226,8 +227,13 @@ TEST(CorpusImport, ReviewedFiles) {
     EXPECT_EQ(doc.blocks[0].kind, "table");
     EXPECT_EQ(doc.blocks[0].head.size(), 1u);
     EXPECT_EQ(doc.blocks[0].rows.size(), 1u);
-    EXPECT_EQ(doc.import_notes.front(),
-              "1 content control came in as the content it held: RuvivUdod has no form controls");
+    // The drop-down list around the second cell of the body row is kept on
+    // that cell, with its properties, so nothing is reported.
+    const auto& wrap = doc.blocks[0].rows[0][1].sdt_wrap;
+    ASSERT_EQ(wrap.size(), 1u);
+    EXPECT_EQ(wrap[0].id, "sdt1");
+    EXPECT_NE(wrap[0].pr.find("<w:dropDownList>"), std::string::npos);
+    EXPECT_TRUE(doc.import_notes.empty()) << doc.import_notes.front();
   }
 
   // Two columns.
@@ -252,6 +258,60 @@ TEST(CorpusImport, ReviewedFiles) {
     }
     for (const auto& c : doc.changes) EXPECT_TRUE(named.count(c.id)) << c.id;
     EXPECT_EQ(runs_text(doc.blocks[0].runs), "Tika can be:");
+  }
+
+  // A reference manager's citations: three citation runs over three works,
+  // each kept as Word wrote it; the reference list; the style it recorded.
+  {
+    const Document doc = read_ok("pandoc__zotero_citations");
+    std::vector<const orvel_docx::docx_model::Run*> cites;
+    for (const auto& b : doc.blocks)
+      for (const auto& r : b.runs)
+        if (!r.cite.empty()) cites.push_back(&r);
+    ASSERT_EQ(cites.size(), 3u);
+    EXPECT_EQ(cites[0]->text, "(Smith et al., 2013)");
+    EXPECT_EQ(cites[1]->cite.size(), 26u * 2 + 1);
+    // Smith et al. is cited twice under one id.
+    EXPECT_NE(cites[1]->cite.find(cites[0]->cite), std::string::npos);
+    for (const auto* r : cites) {
+      EXPECT_TRUE(r->cite_original.starts_with("ADDIN ZOTERO_ITEM CSL_CITATION {"));
+      EXPECT_FALSE(r->cite_print.empty());
+    }
+    EXPECT_EQ(cites[2]->cite_locators.begin()->second.locator, "2");
+    const auto list = std::find_if(doc.blocks.begin(), doc.blocks.end(),
+                                   [](const Block& b) { return b.kind == "bibliography"; });
+    ASSERT_NE(list, doc.blocks.end());
+    EXPECT_EQ(list->bib_items.size(), 3u);
+    EXPECT_TRUE(list->bib_original.starts_with("ADDIN ZOTERO_BIBL"));
+    EXPECT_EQ(doc.citation_style, "apa");
+    EXPECT_NE(doc.citations_part.find("The Decadal Climate Prediction Project"), std::string::npos);
+    EXPECT_TRUE(doc.import_notes.empty()) << doc.import_notes.front();
+  }
+
+  // Drawings kept whole: a chart with its Word parts; shapes with their
+  // previews.
+  {
+    const Document doc = read_ok("docx4j__chart");
+    ASSERT_EQ(doc.blocks.size(), 1u);
+    EXPECT_EQ(doc.blocks[0].kind, "chart");
+    ASSERT_TRUE(doc.blocks[0].chart);
+    ASSERT_TRUE(doc.blocks[0].chart_part);
+    EXPECT_EQ(doc.blocks[0].chart_part->id, "chart1");
+    EXPECT_TRUE(doc.import_notes.empty()) << doc.import_notes.front();
+    const Document glow = read_ok("docx4j__2010-glow-then-AlternateContent");
+    const auto shape = std::find_if(glow.blocks.begin(), glow.blocks.end(),
+                                    [](const Block& b) { return b.kind == "shape"; });
+    ASSERT_NE(shape, glow.blocks.end());
+    ASSERT_TRUE(shape->shape);
+    EXPECT_EQ(shape->shape->id, "shape1");
+    EXPECT_TRUE(shape->shape->svg.starts_with("data:image/svg+xml;base64,"));
+  }
+
+  // Word's own CITATION and BIBLIOGRAPHY fields are not a reference
+  // manager's: no works, no citations part.
+  for (const char* stem : {"oxsdk__p_in_sdt", "docx2python__invalid_tag_name"}) {
+    const Document doc = read_ok(stem);
+    EXPECT_TRUE(doc.citations_part.empty()) << stem;
   }
 }
 

@@ -450,6 +450,103 @@ TEST(MainPass, SectionsStartPagesOrChangeThemInPlace) {
   EXPECT_TRUE(doc.blocks[0].rule);
 }
 
+TEST(MainPass, SectionsNumberLinesTurnTextAndSetSidebars) {
+  const std::string lines =
+      "<w:lnNumType w:countBy=\"0\" w:start=\" 3\" w:distance=\"+360\" w:restart=\"newPage\"/>";
+  // One section: its line numbering and direction become the document's.
+  Document doc = doc_of(p(r("a")) + sect(lines + "<w:bidi/><w:textDirection w:val=\"tbRl\"/>"));
+  ASSERT_TRUE(doc.line_numbers);
+  EXPECT_EQ(doc.line_numbers->count_by, 1u);
+  EXPECT_EQ(doc.line_numbers->start, 3u);
+  EXPECT_EQ(doc.line_numbers->distance, 360u);
+  EXPECT_EQ(doc.line_numbers->restart, "newPage");
+  ASSERT_TRUE(doc.section_direction);
+  EXPECT_TRUE(doc.section_direction->bidi);
+  EXPECT_EQ(doc.section_direction->text_direction, "tbRl");
+  EXPECT_TRUE(doc.sections.empty());
+
+  // A restart none of the three kept values still numbers the lines.
+  doc = doc_of(p(r("a")) + sect("<w:lnNumType w:countBy=\"5\" w:restart=\"weekly\"/>"));
+  ASSERT_TRUE(doc.line_numbers);
+  EXPECT_EQ(doc.line_numbers->restart, "");
+  EXPECT_EQ(doc.line_numbers->count_by, 5u);
+
+  // A new page without the document's line numbering says so.
+  doc = doc_of(p(r("a"), sect(lines)) + p(r("b")) + sect(""));
+  ASSERT_EQ(doc.sections.size(), 1u);
+  EXPECT_TRUE(doc.sections[0].no_line_numbers);
+  EXPECT_FALSE(doc.sections[0].line_numbers);
+
+  // Parts continuing on the same page fold into it, and what they lose is
+  // said once for each kind.
+  const std::string next_column = "<w:type w:val=\"nextColumn\"/>";
+  doc = doc_of(p(r("a"), sect("")) + p(r("b"), sect(next_column + "<w:bidi/>")) +
+               p(r("c"), sect("<w:type w:val=\"continuous\"/>" + lines)) + p(r("d")) +
+               sect("<w:type w:val=\"continuous\"/><w:bidi w:val=\"1\"/>"));
+  EXPECT_EQ(outline(doc.blocks), (Outline{"p:a", "p:b", "p:c", "p:d"}));
+  EXPECT_TRUE(doc.sections.empty());
+  EXPECT_EQ(doc.import_notes,
+            (std::vector<std::string>{
+                "2 parts that continue on the same page have different section settings from it "
+                "(direction, grid or protection); the page's were kept for them",
+                "1 part that continues on the same page numbers its lines differently from it; "
+                "the page's line numbering was kept for it"}));
+
+  // Two columns of 2,000 and 6,000 twips split by a column break after the
+  // third block: a sidebar on the left of three blocks, 23 percent wide.
+  const std::string cols =
+      "<w:cols w:num=\"2\" w:space=\"720\" w:equalWidth=\"0\"><w:col w:w=\"2000\" "
+      "w:space=\"720\"/><w:col w:w=\"6000\"/></w:cols>";
+  const std::string body = p(r("1")) + p(r("2")) + p(r("3")) +
+                           p("<w:r><w:br w:type=\"column\"/><w:t>4</w:t></w:r>") + p(r("5"));
+  doc = doc_of(body + sect(cols));
+  ASSERT_EQ(doc.blocks.size(), 1u);
+  EXPECT_EQ(doc.blocks[0].sidebar, "left");
+  EXPECT_EQ(doc.blocks[0].side_blocks, 3u);
+  EXPECT_EQ(doc.blocks[0].side_width_pct, 23.0F);
+  std::string swapped = cols;
+  swapped.replace(swapped.find("2000"), 4, "XXXX");
+  swapped.replace(swapped.find("6000"), 4, "2000");
+  swapped.replace(swapped.find("XXXX"), 4, "6000");
+  doc = doc_of(body + sect(swapped));
+  EXPECT_EQ(doc.blocks[0].sidebar, "right");
+  EXPECT_EQ(doc.blocks[0].side_blocks, 2u);
+  // Without equalWidth the w:col widths are ignored: no sidebar.
+  std::string equal = cols;
+  equal.erase(equal.find(" w:equalWidth=\"0\""), 17);
+  doc = doc_of(body + sect(equal));
+  EXPECT_EQ(doc.blocks[0].kind, "columns");
+  EXPECT_EQ(doc.blocks[0].sidebar, "");
+
+  // Section properties in a table cell add no section.
+  doc = doc_of("<w:tbl><w:tr><w:tc>" + p(r("c"), sect("<w:pgSz w:w=\"16838\" w:h=\"11906\"/>")) +
+               "</w:tc></w:tr></w:tbl>" + p(r("after")) + sect(""));
+  EXPECT_TRUE(doc.sections.empty());
+}
+
+TEST(MainPass, AnEmptyParagraphIsAsTallAsItsMark) {
+  const std::string styles =
+      "<w:styles " + kW +
+      "><w:docDefaults><w:rPrDefault><w:rPr><w:sz w:val=\"22\"/></w:rPr></w:rPrDefault>"
+      "</w:docDefaults><w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\">"
+      "<w:name w:val=\"Normal\"/></w:style></w:styles>";
+  const auto height = [&](std::string_view ppr) {
+    const Document doc =
+        doc_of(p(r("text")) + p("", ppr) + p(r("more")), {{"word/styles.xml", styles}});
+    EXPECT_EQ(doc.blocks.size(), 3u);
+    return doc.blocks.size() == 3 ? doc.blocks[1].line_height : std::string("?");
+  };
+  EXPECT_TRUE(height("").empty());
+  EXPECT_TRUE(
+      height("<w:rPr><w:sz w:val=\"23\"/></w:rPr>").empty());  // 11.5 pt: within half a point
+  EXPECT_NE(height("<w:rPr><w:sz w:val=\"32\"/></w:rPr>").find("pt"), std::string::npos);
+  EXPECT_NE(height("<w:rPr><w:sz w:val=\"8\"/></w:rPr>").find("pt"), std::string::npos);
+  // A fixed line height stays as it is.
+  EXPECT_EQ(
+      height("<w:spacing w:line=\"240\" w:lineRule=\"exact\"/><w:rPr><w:sz w:val=\"32\"/></w:rPr>"),
+      "12pt");
+}
+
 TEST(MainPass, AContentsListTakesOnlyItsOwnParagraphs) {
   const std::string styles =
       "<w:styles " + kW +

@@ -28,7 +28,7 @@ using orvel_docx::docx_model::Run;
 constexpr const char* kFiles[] = {
     "pandoc__comments", "oxsdk__Comment019", "oxsdk__crossTableComment",
     "poi__delins",      "oxsdk__pic-3",      "docx4j__EMF",
-    "docx4j__chart",    "oxsdk__Of16-05"};
+    "docx4j__chart",    "oxsdk__Of16-05",    "pandoc__zotero_citations"};
 
 std::string sha(const std::string& bytes) {
   unsigned char out[EVP_MAX_MD_SIZE];
@@ -67,7 +67,7 @@ Kept kept_of(const Document& d) {
   }
   std::function<void(const std::vector<Block>&)> blocks = [&](const std::vector<Block>& list) {
     for (const auto& b : list) {
-      if (b.kind == "image") {
+      if (b.kind == "image" || b.kind == "chart") {
         if (!b.data.empty()) k.pictures.push_back(sha(decoded(b.data)));
         if (b.chart_part || b.chart)
           k.charts.push_back((b.chart ? orvel_docx::docx_model::write(*b.chart) : "") + "|" +
@@ -180,6 +180,8 @@ TEST_F(WordRoundTrip, ChangesThreadsPicturesChartsAndCitationsComeBack) {
   EXPECT_GT(kept_of(d).ranges, 0u);
   written("docx4j__chart", &d);
   EXPECT_FALSE(kept_of(d).charts.empty());
+  written("pandoc__zotero_citations", &d);
+  EXPECT_EQ(kept_of(d).citations.size(), 3u);
   const fs::path chartex = written("oxsdk__Of16-05", &d);
   EXPECT_FALSE(kept_of(d).charts.empty());
   // The extended chart stands in alternate content, its picture as the

@@ -248,7 +248,9 @@ test('a Word file\'s comments in the pane, and the marks after a Word save and a
   await driver.executeScript(() => window.localStorage.setItem('ruvivudod.reviewer-name', 'Ana'));
   await click(driver, 'btn-track');
   await inPage(driver, (d) => {
-    const walker = d.createTreeWalker(d.getElementById('flow'), 4);
+    // The first text of the first paragraph (the flow's own first child is
+    // the white space before that paragraph, where no typing goes).
+    const walker = d.createTreeWalker(d.querySelector('#flow > p'), 4);
     const text = walker.nextNode();
     d.getElementById('flow').focus();
     d.getSelection().collapse(text, 0);
@@ -274,8 +276,11 @@ test('a Word file\'s comments in the pane, and the marks after a Word save and a
     const wrappedAgain = await inPage(driver, (d) => Array.from(d.querySelectorAll('#flow [data-comment]'), (n) => n.getAttribute('data-comment')).join(' '));
     assert.equal(wrappedAgain.split(' ').length, wrapped.split(' ').length);
     if (spawnSync('sh', ['-c', 'command -v pandoc'], { stdio: 'ignore' }).status === 0) {
-      const native = execFileSync('pandoc', ['-f', 'docx', '-t', 'native', '--track-changes=all', file], { encoding: 'utf8' });
-      assert.equal((native.match(/"comment-start"/g) || []).length, 4, 'pandoc reads the four comments');
+      // pandoc counts every comment of the original, the one inside another
+      // included: five, where the pane counts four threads.
+      const starts = (f) => (execFileSync('pandoc', ['-f', 'docx', '-t', 'native', '--track-changes=all', f], { encoding: 'utf8' })
+        .match(/"comment-start"/g) || []).length;
+      assert.equal(starts(file), starts(path.join(CORPUS, 'pandoc__comments.docx')), 'pandoc reads every comment of the original');
     }
   });
   await t.test('the tracked insertion comes back by its author', { skip: /<w:ins\b/.test(written.body) ? false : 'the Word writer writes no tracked changes yet' }, async () => {

@@ -123,9 +123,11 @@ test('typing keeps up while a long document is being checked, and what was typed
   t.after(() => app.quit());
   const { driver } = app;
   await booted(driver);
-  // About 60 pages, one word in ten misspelt: the whole check takes many slices.
+  // About 120 pages, one word in ten misspelt: the whole check takes many
+  // slices (60 pages were checked within a fifth of a second once the checker
+  // got faster, before the first key could be sent).
   const words = 'the careful reader measures every paragraph written between morning and evening'.split(' ');
-  const body = Array.from({ length: 600 }, (_, i) => '<p class="s-body">' + Array.from({ length: 50 }, (_, k) => {
+  const body = Array.from({ length: 1200 }, (_, i) => '<p class="s-body">' + Array.from({ length: 50 }, (_, k) => {
     const w = words[(i * 3 + k) % words.length];
     return (i * 50 + k) % 10 === 9 && w.length > 3 ? w.slice(0, 1) + w[2] + w[1] + w.slice(3) : w;
   }).join(' ') + '.</p>').join('');

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "base64.hpp"
 #include "craft.hpp"
 #include "docx_import/read.h"
 #include "docx_import/selections.h"
@@ -604,6 +605,59 @@ TEST(MainPass, AlternateContentReadsOneForm) {
     ASSERT_EQ(outline(doc.blocks), (Outline{"p:before", "textbox:"})) << requires_list;
     EXPECT_EQ(outline(doc.blocks[1].blocks), Outline{"p:boxed"}) << requires_list;
   }
+}
+
+const std::string kDrawingNs =
+    "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
+    "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+    "xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\"";
+
+// A cover page as Word's gallery makes it: a tinted rectangle behind the
+// text whose text box is empty, and a floating text box on top holding the
+// title.
+TEST(MainPass, ACoverPagesShapesStandWhereWordPutsThem) {
+  auto floating = [](std::string_view behind, std::string_view x, std::string_view content) {
+    return "<w:r><w:drawing " + kDrawingNs + "><wp:anchor behindDoc=\"" + std::string(behind) +
+           "\" relativeHeight=\"5\"><wp:positionH relativeFrom=\"page\"><wp:posOffset>" +
+           std::string(x) +
+           "</wp:posOffset></wp:positionH><wp:positionV relativeFrom=\"page\"><wp:posOffset>"
+           "952500</wp:posOffset></wp:positionV><wp:extent cx=\"2857500\" cy=\"1905000\"/>"
+           "<wp:wrapNone/><a:graphic><a:graphicData uri=\"http://schemas.microsoft.com/office/"
+           "word/2010/wordprocessingShape\"><wps:wsp><wps:spPr><a:prstGeom prst=\"rect\"/>"
+           "<a:solidFill><a:srgbClr val=\"DEEAF6\"/></a:solidFill></wps:spPr><wps:txbx>"
+           "<w:txbxContent>" +
+           std::string(content) +
+           "</w:txbxContent></wps:txbx></wps:wsp></a:graphicData></a:graphic></wp:anchor>"
+           "</w:drawing></w:r>";
+  };
+  const Document doc =
+      doc_of(p(floating("1", "0", "<w:p/>") + floating("0", "952500", p(r("Title"))) + r("after")) +
+             p("<w:r><w:drawing " + kDrawingNs +
+               "><wp:inline><wp:extent cx=\"952500\" cy=\"95250\"/>"
+               "<a:graphic><a:graphicData uri=\"x\"><wps:wsp><wps:txbx>"
+               "<w:txbxContent>" +
+               p(r("inline")) +
+               "</w:txbxContent></wps:txbx></wps:wsp>"
+               "</a:graphicData></a:graphic></wp:inline></w:drawing></w:r>"));
+  ASSERT_EQ(outline(doc.blocks), (Outline{"shape:", "p:after", "textbox:", "p:", "textbox:"}));
+  // The empty box's rectangle is kept, behind the text, with its colour.
+  ASSERT_TRUE(doc.blocks[0].shape && doc.blocks[0].wrap);
+  EXPECT_EQ(doc.blocks[0].wrap->mode, "behind");
+  const auto svg = orvel_container::base64::decode(doc.blocks[0].shape->svg.substr(26));
+  ASSERT_TRUE(svg);
+  EXPECT_NE(svg.value().find("#deeaf6"), std::string::npos);
+  // The title's box stands where the drawing stood, at its size.
+  const Block& title = doc.blocks[2];
+  EXPECT_EQ(outline(title.blocks), Outline{"p:Title"});
+  ASSERT_TRUE(title.wrap);
+  EXPECT_EQ(title.wrap->mode, "front");
+  EXPECT_EQ(title.wrap->h.from, "page");
+  EXPECT_NEAR(title.wrap->h.offset, 100, 0.01);
+  EXPECT_NEAR(title.wrap->v.offset, 100, 0.01);
+  EXPECT_EQ(title.width_px, 300);
+  EXPECT_EQ(title.height_px, 200);
+  // An inline text box stays in the flow.
+  EXPECT_FALSE(doc.blocks[4].wrap);
 }
 
 TEST(MainPass, PicturesEncodedOncePerPart) {

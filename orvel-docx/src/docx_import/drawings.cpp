@@ -238,8 +238,9 @@ bool keep_whole(ImportPass& pass, orvel_xml::Reader& reader, const Event& e) {
   auto kept = docx_shape::keep_with({xml, id, pass.document_namespaces, pass.document_shape_rels,
                                      *pass.theme, pass.drawing_budget, media, false});
   if (!kept) {
-    // Read in the stream instead: a text box it holds stands where the
-    // drawing stood, not in the flow.
+    // Read in the stream instead: a text box it holds takes the drawing's
+    // anchor, which the paragraph's end keeps when it is in front of or
+    // behind the text.
     if (xml.find("txbxContent") != std::string_view::npos)
       pass.declined_wrap = docx_shape::text_box_wrap(xml);
     return false;

@@ -79,3 +79,21 @@ test('corpus files go to .orvd and back to Word by jobs with their text and kept
   t.diagnostic(judged.stdout);
   assert.equal(judged.status, 0, judged.stdout + judged.stderr);
 });
+
+// A job names its input's format: Word files under other extensions (a macro
+// document, a template) are read as Word, not opened as an empty package.
+test('a job reads a Word macro document and a template as Word', { skip, timeout: 600000 }, async (t) => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ruvivudod-word-kinds-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const cases = [['poi__SimpleMacro.docm', 'This is a macro word processing document'],
+    ['oxsdk__EquityLetter.Dotx', '[Type the sender name]']];
+  for (const [name, words] of cases) {
+    const input = path.join(CORPUS, name);
+    if (!fs.existsSync(input)) continue;
+    const orvd = path.join(dir, name + '.orvd');
+    const done = await convert(dir, { version: 1, input, output: orvd, from: 'docx', to: 'orvd', overwrite: true });
+    assert.equal(done.outcome && done.outcome.ok, true, name + ': ' + JSON.stringify(done.outcome));
+    const html = spawnSync('unzip', ['-p', orvd, 'content/document.html'], { encoding: 'utf8' }).stdout;
+    assert.ok(html.includes(words), name + ' keeps its text');
+  }
+});

@@ -176,6 +176,8 @@ std::string paragraph_xml(WriteState& ws, const model::Block& block, Rels& rels,
     }
   }
   if (block.no_line_numbers) p += "<w:suppressLineNumbers/>";
+  if (std::exchange(ws.rule_below, false))
+    p += R"(<w:pBdr><w:bottom w:val="single" w:sz="6" w:space="1" w:color="C9D0DC"/></w:pBdr>)";
   p += tabs_xml(block.tabs) + kept(block.kept, std::span(kKeptB));
   if (block.rtl) p += "<w:bidi/>";
   p += kept(block.kept, std::span(kKeptC));

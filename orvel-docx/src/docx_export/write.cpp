@@ -28,6 +28,12 @@ bool group_kind(std::string_view kind) {
   return std::find(std::begin(kGroupKinds), std::end(kGroupKinds), kind) != std::end(kGroupKinds);
 }
 
+// A paragraph that can draw the rule under it as its bottom border: not a
+// caption (Word counts it) and not a quote (its style draws a border).
+bool rule_carrier(const model::Block& b) {
+  return b.kind == "p" && b.caption_kind.empty() && b.style != "Quote";
+}
+
 void collect(const std::vector<model::Block>& blocks, std::unordered_set<std::string>& names) {
   for (const auto& b : blocks) {
     if (b.kind != "contents")
@@ -130,7 +136,8 @@ struct Body {
   void walk(const std::vector<model::Block>& blocks) {
     std::optional<std::string> group;
     std::string refused;  // the control last refused, counted once
-    for (const auto& block : blocks) {
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+      const model::Block& block = blocks[i];
       // Content-control groups around consecutive blocks of one control.
       if (!group || block.sdt != *group) {
         if (group) text += kSdtClose;
@@ -184,8 +191,15 @@ struct Body {
         continue;
       }
       ws.top_level = true;
+      // A rule under a paragraph is drawn by the paragraph (outside content
+      // controls, which a rule closes).
+      const bool ruled = i + 1 < blocks.size() && blocks[i + 1].kind == "rule" &&
+                         block.sdt.empty() && blocks[i + 1].sdt.empty() && rule_carrier(block);
+      ws.rule_below = ruled;
       put(block_xml(ws, block, ws.rels, section.width));
+      ws.rule_below = false;
       ws.top_level = false;
+      if (ruled) ++i;
     }
     flush_held();
     if (group) text += kSdtClose;

@@ -165,6 +165,7 @@ TEST_F(CorpusRoundTrip, WrittenReadAndWrittenAgainTheSameBytes) {
     "sections":[{"id":"s1","break":"nextPage","direction":{"kept":"docGrid=type:lines,linePitch:400"},
       "page":{"widthMm":297,"heightMm":210,"margins":[20,20,20,20],"landscape":true}}],
     "blocks":[
+      {"kind":"rule"},
       {"kind":"contents","levels":1,"tocInstr":"TOC \\o \"1-1\" \\h"},
       {"kind":"p","style":"Heading1","runs":[{"text":"above"},{"noteId":"n"}]},
       {"kind":"rule"},
@@ -180,6 +181,16 @@ TEST_F(CorpusRoundTrip, WrittenReadAndWrittenAgainTheSameBytes) {
   for (const char* grid : {R"(<w:docGrid w:type="lines" w:linePitch="312"/>)",
                            R"(<w:docGrid w:type="lines" w:linePitch="400"/>)"})
     EXPECT_NE(body.find(grid), std::string::npos) << grid;
+  // The rule under the heading is its bottom border; a rule first in the
+  // section, with no paragraph above, stands alone.
+  EXPECT_NE(
+      body.find(
+          R"(<w:pBdr><w:bottom w:val="single" w:sz="6" w:space="1" w:color="C9D0DC"/></w:pBdr></w:pPr><w:r><w:t xml:space="preserve">above</w:t>)"),
+      std::string::npos);
+  EXPECT_NE(
+      body.find(
+          R"(<w:p><w:pPr><w:pBdr><w:bottom w:val="single" w:sz="6" w:space="1" w:color="C9D0DC"/></w:pBdr></w:pPr></w:p>)"),
+      std::string::npos);
   const std::string space = R"(<w:r><w:t xml:space="preserve"> </w:t></w:r>)";
   EXPECT_EQ(written_count(corpus::part(first, "word/footnotes.xml"), space), 1u);
   EXPECT_EQ(written_count(corpus::part(first, "word/endnotes.xml"), space), 1u)
@@ -190,8 +201,9 @@ TEST_F(CorpusRoundTrip, WrittenReadAndWrittenAgainTheSameBytes) {
   ASSERT_TRUE(back) << back.error();
   std::vector<std::string> kinds;
   for (const auto& b : back.value().blocks) kinds.push_back(b.kind);
-  ASSERT_EQ(kinds.size(), 6u);
-  EXPECT_EQ(kinds[2], "rule");
+  ASSERT_EQ(kinds.size(), 7u);
+  EXPECT_EQ(kinds[0], "rule");
+  EXPECT_EQ(kinds[3], "rule");
   ASSERT_TRUE(back.value().section_direction);
   EXPECT_NE(back.value().section_direction->kept.find("linePitch:312"), std::string::npos);
 

@@ -157,8 +157,8 @@ TEST_F(CorpusRoundTrip, WhatIsWrittenReadsBackAsItWas) {
 // What the writer writes reads back as it was and is written again in the
 // same bytes: a horizontal rule comes back as a rule (not an empty
 // paragraph), the sections' line grids with their sections, a note's text
-// without a second space after its mark, and the contents-list styles
-// without what they inherit.
+// without a second space after its mark, the contents-list styles without
+// what they inherit, and the table grid style as the writer's own.
 TEST_F(CorpusRoundTrip, WrittenReadAndWrittenAgainTheSameBytes) {
   auto model = docx_model::read_text<docx_model::Document>(R"({"bodyFont":"Carlito",
     "sectionDirection":{"kept":"docGrid=type:lines,linePitch:312"},
@@ -212,6 +212,16 @@ TEST_F(CorpusRoundTrip, WrittenReadAndWrittenAgainTheSameBytes) {
   for (const char* part : {"word/document.xml", "word/styles.xml", "word/footnotes.xml",
                            "word/endnotes.xml", "word/numbering.xml", "word/settings.xml"})
     EXPECT_EQ(corpus::part(again, part), corpus::part(first, part)) << part;
+
+  // A table's grid style read back is the writer's own, not a second one.
+  auto table = docx_model::read_text<docx_model::Document>(
+      R"({"blocks":[{"kind":"table","rows":[[{"runs":[{"text":"cell"}]}]]}]})");
+  ASSERT_TRUE(table) << table.error();
+  ASSERT_TRUE(write(table.value(), first, "2026-01-01T00:00:00Z"));
+  auto table_back = docx_import::read(first.string());
+  ASSERT_TRUE(table_back) << table_back.error();
+  ASSERT_TRUE(write(table_back.value(), again, "2026-01-01T00:00:00Z"));
+  EXPECT_EQ(corpus::part(again, "word/styles.xml"), corpus::part(first, "word/styles.xml"));
 }
 
 TEST_F(CorpusRoundTrip, EveryFileComesBackWithItsTextAndKeptParts) {

@@ -156,7 +156,8 @@ TEST_F(CorpusRoundTrip, WhatIsWrittenReadsBackAsItWas) {
 
 // What the writer writes reads back as it was and is written again in the
 // same bytes: a horizontal rule comes back as a rule (not an empty
-// paragraph), the sections' line grids with their sections, a note's text
+// paragraph), a page break before a paragraph, the sections' line grids
+// with their sections, a note's text
 // without a second space after its mark, the contents-list styles without
 // what they inherit, and the table grid style as the writer's own.
 TEST_F(CorpusRoundTrip, WrittenReadAndWrittenAgainTheSameBytes) {
@@ -169,6 +170,7 @@ TEST_F(CorpusRoundTrip, WrittenReadAndWrittenAgainTheSameBytes) {
       {"kind":"contents","levels":1,"tocInstr":"TOC \\o \"1-1\" \\h"},
       {"kind":"p","style":"Heading1","runs":[{"text":"above"},{"noteId":"n"}]},
       {"kind":"rule"},
+      {"kind":"pagebreak"},
       {"kind":"p","runs":[{"text":"below"},{"noteId":"e"}]},
       {"kind":"sectionmark","section":"s1"},
       {"kind":"p","runs":[{"text":"last"}]}],
@@ -191,6 +193,11 @@ TEST_F(CorpusRoundTrip, WrittenReadAndWrittenAgainTheSameBytes) {
       body.find(
           R"(<w:p><w:pPr><w:pBdr><w:bottom w:val="single" w:sz="6" w:space="1" w:color="C9D0DC"/></w:pBdr></w:pPr></w:p>)"),
       std::string::npos);
+  // The page break is the first run of the paragraph after it.
+  EXPECT_NE(
+      body.find(
+          R"(</w:pPr><w:r><w:br w:type="page"/></w:r><w:r><w:t xml:space="preserve">below</w:t>)"),
+      std::string::npos);
   const std::string space = R"(<w:r><w:t xml:space="preserve"> </w:t></w:r>)";
   EXPECT_EQ(written_count(corpus::part(first, "word/footnotes.xml"), space), 1u);
   EXPECT_EQ(written_count(corpus::part(first, "word/endnotes.xml"), space), 1u)
@@ -201,9 +208,10 @@ TEST_F(CorpusRoundTrip, WrittenReadAndWrittenAgainTheSameBytes) {
   ASSERT_TRUE(back) << back.error();
   std::vector<std::string> kinds;
   for (const auto& b : back.value().blocks) kinds.push_back(b.kind);
-  ASSERT_EQ(kinds.size(), 7u);
+  ASSERT_EQ(kinds.size(), 8u);
   EXPECT_EQ(kinds[0], "rule");
   EXPECT_EQ(kinds[3], "rule");
+  EXPECT_EQ(kinds[4], "pagebreak");
   ASSERT_TRUE(back.value().section_direction);
   EXPECT_NE(back.value().section_direction->kept.find("linePitch:312"), std::string::npos);
 

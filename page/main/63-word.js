@@ -134,8 +134,9 @@ function wordReview() {
 function wordContext() {
   const man = state.manifest || {};
   const parse = (html) => new DOMParser().parseFromString(html, 'text/html');
-  const font = /^'([^']+)'/.exec(themeValue('--body-font'));
-  const size = /^(\d+(?:\.\d+)?)pt$/.exec(themeValue('--body-size'));
+  const theme = (state.parsed && state.parsed.themeCss) || '';
+  const font = /--body-font:\s*'([^']+)'/.exec(theme);
+  const size = /--body-size:\s*(\d+(?:\.\d+)?)pt\s*;/.exec(theme);
   const sectionFurniture = {};
   for (const sid of Object.keys(state.sectionFurniture || {})) {
     sectionFurniture[sid] = DocModel.furnitureToModel(state.sectionFurniture[sid], parse);

@@ -371,7 +371,15 @@ void paragraph_end(ImportPass& pass) {
     flush_pending_list(pass);
     const bool nothing = !extra.empty() || broke || state.has_sect || state.has_drawing ||
                          (!pass.body.empty() && pass.body.back().kind == "table");
-    if (!nothing) {
+    // An empty paragraph drawing only a line under itself is a horizontal
+    // rule (the form this program writes one in, and Word's own "---").
+    const bool rule =
+        state.direct.border_bottom.value_or(false) && !state.direct.border_top.value_or(false);
+    if (!nothing && rule) {
+      Block line;
+      line.kind = "rule";
+      pass.body.push_back(std::move(line));
+    } else if (!nothing) {
       pass.body.push_back(make_block());
       if (auto height = empty_line_height(pass, props, block_style, font))
         pass.body.back().line_height = std::move(*height);

@@ -451,6 +451,27 @@ TEST(MainPass, SectionsStartPagesOrChangeThemInPlace) {
   EXPECT_TRUE(doc.blocks[0].rule);
 }
 
+// An empty paragraph drawing only a line under itself is a horizontal rule;
+// one boxed above and below, one with text or a line over it alone is not.
+TEST(MainPass, EmptyParagraphUnderlinedIsARule) {
+  const std::string under =
+      "<w:bottom w:val=\"single\" w:sz=\"6\" w:space=\"1\" w:color=\"C9D0DC\"/>";
+  const std::string over = "<w:top w:val=\"single\" w:sz=\"6\" w:space=\"1\" w:color=\"auto\"/>";
+  const std::string none = "<w:bottom w:val=\"none\" w:sz=\"0\" w:space=\"0\" w:color=\"auto\"/>";
+  const struct {
+    std::string body;
+    Outline want;
+  } cases[] = {
+      {p(r("a")) + p("", "<w:pBdr>" + under + "</w:pBdr>") + p(r("b")), {"p:a", "rule:", "p:b"}},
+      {p(r("a")) + p("", "<w:pBdr>" + over + under + "</w:pBdr>") + p(r("b")),
+       {"p:a", "p:", "p:b"}},
+      {p(r("a")) + p("", "<w:pBdr>" + over + "</w:pBdr>") + p(r("b")), {"p:a", "p:", "p:b"}},
+      {p(r("a")) + p("", "<w:pBdr>" + none + "</w:pBdr>") + p(r("b")), {"p:a", "p:", "p:b"}},
+      {p(r("a"), "<w:pBdr>" + under + "</w:pBdr>") + p(r("b")), {"p:a", "rule:", "p:b"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(outline(doc_of(c.body).blocks), c.want) << c.body;
+}
+
 TEST(MainPass, SectionsNumberLinesTurnTextAndSetSidebars) {
   const std::string lines =
       "<w:lnNumType w:countBy=\"0\" w:start=\" 3\" w:distance=\"+360\" w:restart=\"newPage\"/>";

@@ -491,6 +491,16 @@ TEST(MainPass, SectionsNumberLinesTurnTextAndSetSidebars) {
                 "(direction, grid or protection); the page's were kept for them",
                 "1 part that continues on the same page numbers its lines differently from it; "
                 "the page's line numbering was kept for it"}));
+  // One part and two: "A part" where the others say the count.
+  doc = doc_of(p(r("a"), sect("")) + p(r("b"), sect(next_column + lines)) +
+               p(r("c"), sect("<w:type w:val=\"continuous\"/><w:bidi/>")) + p(r("d")) +
+               sect("<w:type w:val=\"continuous\"/>" + lines));
+  EXPECT_EQ(doc.import_notes,
+            (std::vector<std::string>{
+                "A part that continues on the same page has different section settings from it "
+                "(direction, grid or protection); the page's were kept for it",
+                "2 parts that continue on the same page number their lines differently from it; "
+                "the page's line numbering was kept for them"}));
 
   // Two columns of 2,000 and 6,000 twips split by a column break after the
   // third block: a sidebar on the left of three blocks, 23 percent wide.

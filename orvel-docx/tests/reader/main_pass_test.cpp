@@ -616,6 +616,28 @@ TEST(MainPass, AlternateContentReadsOneForm) {
   }
 }
 
+TEST(MainPass, TextBoxesSetTheParagraphAroundThemAsideAndGiveItBack) {
+  auto box = [](const std::string& paragraphs) {
+    return "<w:pict><v:textbox><w:txbxContent>" + paragraphs +
+           "</w:txbxContent></v:textbox></w:pict>";
+  };
+  // The bold run goes on after the box, in the same paragraph; a box inside
+  // a box gives its paragraphs to the outer one.
+  const Document doc = doc_of(
+      p(r("before") + "<w:r><w:rPr><w:b/></w:rPr><w:t>bold</w:t>" +
+        box(p(r("one") + "<w:r>" + box(p(r("inner"))) + "</w:r>" + r(" two")) + p(r("three"))) +
+        "<w:t> after</w:t></w:r>") +
+      p(r("next")));
+  ASSERT_EQ(outline(doc.blocks), (Outline{"p:beforebold after", "textbox:", "p:next"}));
+  const auto& runs = doc.blocks[0].runs;
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_FALSE(runs[0].b);
+  EXPECT_TRUE(runs[1].b);
+  Outline boxed = outline(doc.blocks[1].blocks);
+  std::sort(boxed.begin(), boxed.end());
+  EXPECT_EQ(boxed, (Outline{"p:inner", "p:one two", "p:three"}));
+}
+
 TEST(MainPass, PicturesEncodedOncePerPart) {
   const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "pixels";
   const std::vector<craft::Entry> parts = {

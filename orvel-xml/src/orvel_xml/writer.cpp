@@ -84,6 +84,47 @@ std::string escaped(std::string_view text, bool attribute) {
   return out;
 }
 
+std::string markup_escaped(std::string_view text, MarkupEscape how) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 8);
+  for (std::size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b >= 0x80 && how.drop_unfit) {
+      const Decoded d = decode_utf8(text, i);
+      if (d.length == 0) {
+        append_utf8(0xFFFD, out);
+        ++i;
+      } else {
+        if (d.code != 0xFFFE && d.code != 0xFFFF) out.append(text.substr(i, d.length));
+        i += d.length;
+      }
+      continue;
+    }
+    ++i;
+    switch (b) {
+      case '&':
+        out.append("&amp;");
+        break;
+      case '<':
+        out.append("&lt;");
+        break;
+      case '>':
+        out.append("&gt;");
+        break;
+      case '"':
+        out.append("&quot;");
+        break;
+      case '\'':
+        out.append(how.apostrophe ? "&apos;" : "'");
+        break;
+      default:
+        if (how.drop_unfit && b < 0x20 && b != '\t' && b != '\n' && b != '\r') break;
+        out.push_back(static_cast<char>(b));
+    }
+  }
+  return out;
+}
+
 void append_clean(std::string_view text, std::string& out) {
   walk(
       text, [&](std::string_view run) { out.append(run); },

@@ -406,7 +406,6 @@ std::string picture_xml(WriteState& ws, const model::Picture& picture, std::int6
 // A floating image block's run; empty as above.
 std::string anchored_picture_xml(WriteState& ws, const model::Block& block, const model::Wrap& wrap,
                                  std::int64_t max_width, Rels& rels);
-model::Picture picture_of(const model::Block& block);
 // A run's picture with its comment marks; empty and counted when it cannot
 // be written.
 std::string picture_run(WriteState& ws, const model::Run& run, Rels& rels, std::int64_t max_width);

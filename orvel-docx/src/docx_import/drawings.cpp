@@ -6,6 +6,7 @@
 // 512 MiB of bytes, every reference counted.
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "base64.hpp"
 #include "docx_chart/read.h"
@@ -130,27 +131,30 @@ void place_block(ImportPass& pass, OpenDrawing& drawing, Block block) {
   pass.paragraph_blocks.push_back(std::move(block));
 }
 
+// Trades the paragraph being read (its state and run, the blocks and in-line
+// slots of its drawings, and where the reader stands in it) for the one in
+// `box`: a text box sets the paragraph around it aside when it opens, taking
+// the fresh one a new box holds, and gives it back when it closes.
+void trade_paragraph(ImportPass& pass, OpenTextBox& box) {
+  std::swap(pass.para, box.outer);
+  std::swap(pass.run, box.outer_run);
+  std::swap(pass.paragraph_blocks, box.outer_blocks);
+  std::swap(pass.inline_slots, box.outer_slots);
+  std::swap(pass.in_paragraph, box.in_paragraph);
+  std::swap(pass.in_run, box.in_run);
+  std::swap(pass.in_ppr, box.in_ppr);
+  std::swap(pass.in_rpr, box.in_rpr);
+  std::swap(pass.in_t, box.in_t);
+}
+
 void text_box_start(ImportPass& pass) {
   if (pass.text_boxes.size() >= kMostOpen) {
     ++pass.text_boxes_too_deep;
     return;
   }
   if (!pass.drawings.empty()) pass.drawings.back().text_box = true;
-  OpenTextBox box;
-  box.outer = std::move(pass.para);
-  box.outer_run = std::move(pass.run);
-  box.outer_blocks = std::move(pass.paragraph_blocks);
-  box.outer_slots = std::move(pass.inline_slots);
-  box.in_paragraph = pass.in_paragraph;
-  box.in_run = pass.in_run;
-  box.in_ppr = pass.in_ppr;
-  box.in_rpr = pass.in_rpr;
-  box.in_t = pass.in_t;
-  pass.para = ParaState{};
-  pass.run = RunState{};
-  pass.paragraph_blocks.clear();
-  pass.inline_slots.clear();
-  pass.in_paragraph = pass.in_run = pass.in_ppr = pass.in_rpr = pass.in_t = false;
+  OpenTextBox box{};
+  trade_paragraph(pass, box);
   pass.text_boxes.push_back(std::move(box));
 }
 
@@ -163,15 +167,7 @@ void text_box_end(ImportPass& pass) {
   if (pass.in_paragraph) paragraph_end(pass);
   OpenTextBox box = std::move(pass.text_boxes.back());
   pass.text_boxes.pop_back();
-  pass.para = std::move(box.outer);
-  pass.run = std::move(box.outer_run);
-  pass.paragraph_blocks = std::move(box.outer_blocks);
-  pass.inline_slots = std::move(box.outer_slots);
-  pass.in_paragraph = box.in_paragraph;
-  pass.in_run = box.in_run;
-  pass.in_ppr = box.in_ppr;
-  pass.in_rpr = box.in_rpr;
-  pass.in_t = box.in_t;
+  trade_paragraph(pass, box);
   if (box.blocks.empty()) return;
 
   if (!pass.text_boxes.empty()) {

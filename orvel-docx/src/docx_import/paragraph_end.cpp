@@ -12,6 +12,7 @@
 #include "docx_import/selections.h"
 #include "docx_import/stages.h"
 #include "docx_import/xrefs.h"
+#include "docx_model/validators.h"
 
 namespace orvel_docx::docx_import {
 
@@ -217,17 +218,7 @@ void paragraph_end(ImportPass& pass) {
     std::size_t k = 0;
     for (Run& run : runs) {
       if (!run.picture) continue;
-      const Block& b = extra[slots[k++]];
-      docx_model::Picture picture;
-      picture.mime = b.mime;
-      picture.data = b.data;
-      picture.width_px = b.width_px;
-      picture.height_px = b.height_px;
-      picture.alt = b.alt;
-      picture.crop = b.crop;
-      picture.turn = b.turn;
-      picture.preview = b.preview;
-      run.picture = std::move(picture);
+      run.picture = docx_model::picture_of(extra[slots[k++]]);
     }
     std::vector<bool> taken(extra.size(), false);
     for (std::size_t s : slots) taken[s] = true;

@@ -513,6 +513,16 @@ TEST(MainPass, SectionsNumberLinesTurnTextAndSetSidebars) {
                 "(direction, grid or protection); the page's were kept for them",
                 "1 part that continues on the same page numbers its lines differently from it; "
                 "the page's line numbering was kept for it"}));
+  // One part and two: "A part" where the others say the count.
+  doc = doc_of(p(r("a"), sect("")) + p(r("b"), sect(next_column + lines)) +
+               p(r("c"), sect("<w:type w:val=\"continuous\"/><w:bidi/>")) + p(r("d")) +
+               sect("<w:type w:val=\"continuous\"/>" + lines));
+  EXPECT_EQ(doc.import_notes,
+            (std::vector<std::string>{
+                "A part that continues on the same page has different section settings from it "
+                "(direction, grid or protection); the page's were kept for it",
+                "2 parts that continue on the same page number their lines differently from it; "
+                "the page's line numbering was kept for them"}));
 
   // Two columns of 2,000 and 6,000 twips split by a column break after the
   // third block: a sidebar on the left of three blocks, 23 percent wide.
@@ -701,6 +711,28 @@ TEST(MainPass, ACoverPagesShapesStandWhereWordPutsThem) {
   EXPECT_EQ(doc.blocks[5].height_px, 0);
   // An inline text box stays in the flow.
   EXPECT_FALSE(doc.blocks[6].wrap);
+}
+
+TEST(MainPass, TextBoxesSetTheParagraphAroundThemAsideAndGiveItBack) {
+  auto box = [](const std::string& paragraphs) {
+    return "<w:pict><v:textbox><w:txbxContent>" + paragraphs +
+           "</w:txbxContent></v:textbox></w:pict>";
+  };
+  // The bold run goes on after the box, in the same paragraph; a box inside
+  // a box gives its paragraphs to the outer one.
+  const Document doc = doc_of(
+      p(r("before") + "<w:r><w:rPr><w:b/></w:rPr><w:t>bold</w:t>" +
+        box(p(r("one") + "<w:r>" + box(p(r("inner"))) + "</w:r>" + r(" two")) + p(r("three"))) +
+        "<w:t> after</w:t></w:r>") +
+      p(r("next")));
+  ASSERT_EQ(outline(doc.blocks), (Outline{"p:beforebold after", "textbox:", "p:next"}));
+  const auto& runs = doc.blocks[0].runs;
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_FALSE(runs[0].b);
+  EXPECT_TRUE(runs[1].b);
+  Outline boxed = outline(doc.blocks[1].blocks);
+  std::sort(boxed.begin(), boxed.end());
+  EXPECT_EQ(boxed, (Outline{"p:inner", "p:one two", "p:three"}));
 }
 
 TEST(MainPass, PicturesEncodedOncePerPart) {

@@ -170,6 +170,7 @@ function repaginate(options) {
   // and a second pass over a long document would hold the page as long again.
   // (A layout for paper is undone by another, so what waits still waits.)
   if (!opts.from && opts.gap === undefined) forgetWaitingLayout();
+  if (opts.gap !== 0 && paperLayoutOnly()) return undefined;
   const start = wallNow();
   const result = layOut(opts);
   const end = wallNow();

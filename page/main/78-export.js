@@ -101,6 +101,13 @@ function printableDocument(flowHtml, from, to, run) {
 
 let paperLayoutMs = 0;   // how long the last layout for paper took, for a conversion's stage times
 
+// True in a conversion to PDF: the only layout it needs is the one for paper,
+// made once the fonts are in, so the layouts for the screen (on opening, when
+// a font arrives) are not made at all.
+function paperLayoutOnly() {
+  return !!(conversionJob && conversionJob.job && conversionJob.job.to === 'pdf');
+}
+
 // The document as one standalone HTML file with the pages already broken.
 function paginatedDocument() {
   const started = performance.now();
@@ -233,8 +240,11 @@ async function writePdf(id, options) {
     return false;
   } finally {
     release();
-    repaginate();
-    if (!o.convert && state.flow) state.flow.focus({ preventScroll: true });
+    // The screen's layout again; a conversion ends with the PDF instead.
+    if (!o.convert) {
+      repaginate();
+      if (state.flow) state.flow.focus({ preventScroll: true });
+    }
   }
 }
 

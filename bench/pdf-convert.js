@@ -6,7 +6,12 @@
 // Prints times, ratios, page counts (pdfinfo) and our stages: start (process
 // and page start), open, layout, HTML, browser, join and stamp, trim and count.
 //
-//   tests/engine-run node bench/pdf-convert.js
+// Each job's layout passes are counted from the stage lines the switch prints.
+// `--runs N` takes the median of N runs in place of three; `--before BINARY`
+// runs an earlier build of the program on the same jobs, interleaved, so
+// that before and after are measured under the same load.
+//
+//   tests/engine-run node bench/pdf-convert.js [--runs N] [--before BINARY]
 'use strict';
 const fs = require('node:fs');
 const os = require('node:os');
@@ -18,7 +23,12 @@ const BINARY = process.env.RUVIVUDOD_BINARY || path.join(ROOT, 'build', 'ruvivud
 const CORPUS = path.join(ROOT, '..', 'shared', 'corpus', 'docx');
 const FILES = ['oxsdk__BackgroundReport_-_THE_WORKING_GROUP_ON_INTERNET_GOVERNANCE.docx', 'poi__stress004.docx',
   'oxsdk__complex2005_12rtm.docx', 'docx4j__Docx4j_GettingStarted.docx'];
-const RUNS = 3;
+function option(name) {
+  const at = process.argv.indexOf(name);
+  return at > 0 && at + 1 < process.argv.length ? process.argv[at + 1] : null;
+}
+const RUNS = Math.max(1, Number(option('--runs')) || 3);
+const BEFORE = option('--before');
 
 function has(cmd) {
   try {
@@ -60,16 +70,18 @@ function browserMs() {
 function run(cmd, args, env) {
   const started = process.hrtime.bigint();
   return new Promise((resolve) => {
-    const child = spawn(cmd, args, { env: { ...process.env, ...(env || {}) }, stdio: 'ignore' });
+    const child = spawn(cmd, args, { env: { ...process.env, ...(env || {}) }, stdio: ['ignore', 'ignore', 'pipe'] });
+    let errors = '';
+    child.stderr.on('data', (d) => { if (errors.length < (1 << 20)) errors += d; });
     const timer = setTimeout(() => child.kill('SIGKILL'), 600000);
-    child.on('exit', (code) => {
+    child.on('close', (code) => {
       clearTimeout(timer);
-      resolve({ code, ms: Number(process.hrtime.bigint() - started) / 1e6 });
+      resolve({ code, ms: Number(process.hrtime.bigint() - started) / 1e6, errors });
     });
   });
 }
 
-async function ours(input, output, from) {
+async function ours(input, output, from, binary) {
   const dir = path.join(work, 'job');
   fs.mkdirSync(dir, { recursive: true });
   fs.rmSync(BROWSER_LOG, { force: true });
@@ -78,7 +90,7 @@ async function ours(input, output, from) {
   const to = output.endsWith('.orvd') ? 'orvd' : 'pdf';
   fs.writeFileSync(job, JSON.stringify({ version: 1, input, output, from, to, overwrite: true, hidden_window: true }));
   fs.rmSync(stages, { force: true });
-  const r = await run(BINARY, ['--convert', job, '--result', path.join(dir, 'outcome.json'), '--bench-stages', stages], {
+  const r = await run(binary || BINARY, ['--convert', job, '--result', path.join(dir, 'outcome.json'), '--bench-stages', stages], {
     RUVIVUDOD_BROWSER: WRAPPER, HOME: dir, XDG_DATA_HOME: path.join(dir, 'data'), XDG_CACHE_HOME: path.join(dir, 'cache'),
     XDG_STATE_HOME: path.join(dir, 'state'), XDG_CONFIG_HOME: path.join(dir, 'config'),
   });
@@ -88,9 +100,13 @@ async function ours(input, output, from) {
   const s = JSON.parse(fs.readFileSync(stages, 'utf8'));
   const browser = browserMs();
   const measured = s.open + s.layout + s.html + s.print + s.finish;
+  const passes = (r.errors.match(/page: layout pass/g) || []).length;
   return {
     ms: r.ms,
-    stages: { start: r.ms - measured, open: s.open, layout: s.layout, html: s.html, browser, joinStamp: s.print - browser, finish: s.finish },
+    stages: {
+      start: r.ms - measured, open: s.open, layout: s.layout, passes, html: s.html, browser,
+      joinStamp: s.print - browser, finish: s.finish,
+    },
   };
 }
 
@@ -104,6 +120,11 @@ async function libreoffice(input, outdir) {
 function pages(file) {
   const m = /^Pages:\s+(\d+)/m.exec(execFileSync('pdfinfo', [file], { encoding: 'utf8' }));
   return m ? Number(m[1]) : NaN;
+}
+
+// The median of each stage over runs, as one line.
+function stageLine(runs) {
+  return Object.keys(runs[0]).map((k) => k + ' ' + f0(median(runs.map((s) => s[k])))).join(', ');
 }
 
 const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
@@ -123,19 +144,26 @@ async function main() {
     fs.mkdirSync(loDir, { recursive: true });
 
     // Warm each tool once, then interleave.
+    const beforePdf = path.join(work, base + '-before.pdf');
     await ours(docx, ourPdf, 'docx');
+    if (BEFORE) await ours(docx, beforePdf, 'docx', BEFORE);
     if (soffice) await libreoffice(docx, loDir);
-    const times = { docx: [], orvd: [], lo: [] };
+    const times = { docx: [], orvd: [], lo: [], beforeDocx: [], beforeOrvd: [] };
     const stageRuns = [];
+    const beforeStages = [];
     for (let i = 0; i < RUNS; i++) {
       const o = await ours(docx, ourPdf, 'docx');
       times.docx.push(o.ms);
       stageRuns.push(o.stages);
       times.orvd.push((await ours(orvd, ourOrvdPdf, 'orvd')).ms);
+      if (BEFORE) {
+        const b = await ours(docx, beforePdf, 'docx', BEFORE);
+        times.beforeDocx.push(b.ms);
+        beforeStages.push(b.stages);
+        times.beforeOrvd.push((await ours(orvd, ourOrvdPdf, 'orvd', BEFORE)).ms);
+      }
       if (soffice) times.lo.push((await libreoffice(docx, loDir)).ms);
     }
-    const stages = {};
-    for (const k of Object.keys(stageRuns[0])) stages[k] = median(stageRuns.map((s) => s[k]));
     const line = [name, 'ours docx->pdf ' + f0(median(times.docx)) + ' ms (' + pages(ourPdf) + ' pages)',
       'orvd->pdf ' + f0(median(times.orvd)) + ' ms (' + pages(ourOrvdPdf) + ' pages)'];
     if (soffice) {
@@ -144,7 +172,17 @@ async function main() {
         (median(times.docx) / median(times.lo)).toFixed(2) + ' and ' + (median(times.orvd) / median(times.lo)).toFixed(2));
     }
     console.log(line.join('; '));
-    console.log('  stages (median ms): ' + Object.entries(stages).map(([k, v]) => k + ' ' + f0(v)).join(', '));
+    console.log('  stages (median ms): ' + stageLine(stageRuns));
+    if (BEFORE) {
+      const b = ['  before: docx->pdf ' + f0(median(times.beforeDocx)) + ' ms (' + pages(beforePdf) + ' pages)',
+        'orvd->pdf ' + f0(median(times.beforeOrvd)) + ' ms'];
+      if (soffice) {
+        b.push('ratios ' + (median(times.beforeDocx) / median(times.lo)).toFixed(2) + ' and ' +
+          (median(times.beforeOrvd) / median(times.lo)).toFixed(2));
+      }
+      console.log(b.join('; '));
+      console.log('  before stages (median ms): ' + stageLine(beforeStages));
+    }
   }
   console.log('load average at end: ' + os.loadavg().map((n) => n.toFixed(1)).join(' '));
 }

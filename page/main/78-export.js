@@ -101,13 +101,6 @@ function printableDocument(flowHtml, from, to, run) {
 
 let paperLayoutMs = 0;   // how long the last layout for paper took, for a conversion's stage times
 
-// True in a conversion to PDF: the only layout it needs is the one for paper,
-// made once the fonts are in, so the layouts for the screen (on opening, when
-// a font arrives) are not made at all.
-function paperLayoutOnly() {
-  return !!(conversionJob && conversionJob.job && conversionJob.job.to === 'pdf');
-}
-
 // Lays the document out for paper; answers its page count.
 function layOutForPaper() {
   const started = performance.now();

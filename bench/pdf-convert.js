@@ -133,58 +133,67 @@ const f0 = (n) => Math.round(n).toString();
 async function main() {
   console.log('load average at start: ' + os.loadavg().map((n) => n.toFixed(1)).join(' ') + ' (' + os.cpus().length + ' CPUs)');
   for (const name of FILES) {
-    const docx = path.join(CORPUS, name);
-    if (!fs.existsSync(docx)) { console.log(name + ': absent'); continue; }
-    const base = name.replace(/\.docx$/, '').slice(0, 40);
-    const orvd = path.join(work, base + '.orvd');
-    await ours(docx, orvd, 'docx');
-    const ourPdf = path.join(work, base + '.pdf');
-    const ourOrvdPdf = path.join(work, base + '-orvd.pdf');
-    const loDir = path.join(work, 'lo');
-    fs.mkdirSync(loDir, { recursive: true });
-
-    // Warm each tool once, then interleave.
-    const beforePdf = path.join(work, base + '-before.pdf');
-    await ours(docx, ourPdf, 'docx');
-    if (BEFORE) await ours(docx, beforePdf, 'docx', BEFORE);
-    if (soffice) await libreoffice(docx, loDir);
-    const times = { docx: [], orvd: [], lo: [], beforeDocx: [], beforeOrvd: [] };
-    const stageRuns = [];
-    const beforeStages = [];
-    for (let i = 0; i < RUNS; i++) {
-      const o = await ours(docx, ourPdf, 'docx');
-      times.docx.push(o.ms);
-      stageRuns.push(o.stages);
-      times.orvd.push((await ours(orvd, ourOrvdPdf, 'orvd')).ms);
-      if (BEFORE) {
-        const b = await ours(docx, beforePdf, 'docx', BEFORE);
-        times.beforeDocx.push(b.ms);
-        beforeStages.push(b.stages);
-        times.beforeOrvd.push((await ours(orvd, ourOrvdPdf, 'orvd', BEFORE)).ms);
-      }
-      if (soffice) times.lo.push((await libreoffice(docx, loDir)).ms);
-    }
-    const line = [name, 'ours docx->pdf ' + f0(median(times.docx)) + ' ms (' + pages(ourPdf) + ' pages)',
-      'orvd->pdf ' + f0(median(times.orvd)) + ' ms (' + pages(ourOrvdPdf) + ' pages)'];
-    if (soffice) {
-      const loPdf = path.join(loDir, path.basename(docx).replace(/\.docx$/, '.pdf'));
-      line.push('soffice docx->pdf ' + f0(median(times.lo)) + ' ms (' + pages(loPdf) + ' pages), ratios ' +
-        (median(times.docx) / median(times.lo)).toFixed(2) + ' and ' + (median(times.orvd) / median(times.lo)).toFixed(2));
-    }
-    console.log(line.join('; '));
-    console.log('  stages (median ms): ' + stageLine(stageRuns));
-    if (BEFORE) {
-      const b = ['  before: docx->pdf ' + f0(median(times.beforeDocx)) + ' ms (' + pages(beforePdf) + ' pages)',
-        'orvd->pdf ' + f0(median(times.beforeOrvd)) + ' ms'];
-      if (soffice) {
-        b.push('ratios ' + (median(times.beforeDocx) / median(times.lo)).toFixed(2) + ' and ' +
-          (median(times.beforeOrvd) / median(times.lo)).toFixed(2));
-      }
-      console.log(b.join('; '));
-      console.log('  before stages (median ms): ' + stageLine(beforeStages));
+    // A job that fails is said on the file's line; the other files go on.
+    try {
+      await measure(name);
+    } catch (e) {
+      console.log(name + ': ' + (e && e.message ? e.message : String(e)));
     }
   }
   console.log('load average at end: ' + os.loadavg().map((n) => n.toFixed(1)).join(' '));
+}
+
+async function measure(name) {
+  const docx = path.join(CORPUS, name);
+  if (!fs.existsSync(docx)) { console.log(name + ': absent'); return; }
+  const base = name.replace(/\.docx$/, '').slice(0, 40);
+  const orvd = path.join(work, base + '.orvd');
+  await ours(docx, orvd, 'docx');
+  const ourPdf = path.join(work, base + '.pdf');
+  const ourOrvdPdf = path.join(work, base + '-orvd.pdf');
+  const loDir = path.join(work, 'lo');
+  fs.mkdirSync(loDir, { recursive: true });
+
+  // Warm each tool once, then interleave.
+  const beforePdf = path.join(work, base + '-before.pdf');
+  await ours(docx, ourPdf, 'docx');
+  if (BEFORE) await ours(docx, beforePdf, 'docx', BEFORE);
+  if (soffice) await libreoffice(docx, loDir);
+  const times = { docx: [], orvd: [], lo: [], beforeDocx: [], beforeOrvd: [] };
+  const stageRuns = [];
+  const beforeStages = [];
+  for (let i = 0; i < RUNS; i++) {
+    const o = await ours(docx, ourPdf, 'docx');
+    times.docx.push(o.ms);
+    stageRuns.push(o.stages);
+    times.orvd.push((await ours(orvd, ourOrvdPdf, 'orvd')).ms);
+    if (BEFORE) {
+      const b = await ours(docx, beforePdf, 'docx', BEFORE);
+      times.beforeDocx.push(b.ms);
+      beforeStages.push(b.stages);
+      times.beforeOrvd.push((await ours(orvd, ourOrvdPdf, 'orvd', BEFORE)).ms);
+    }
+    if (soffice) times.lo.push((await libreoffice(docx, loDir)).ms);
+  }
+  const line = [name, 'ours docx->pdf ' + f0(median(times.docx)) + ' ms (' + pages(ourPdf) + ' pages)',
+    'orvd->pdf ' + f0(median(times.orvd)) + ' ms (' + pages(ourOrvdPdf) + ' pages)'];
+  if (soffice) {
+    const loPdf = path.join(loDir, path.basename(docx).replace(/\.docx$/, '.pdf'));
+    line.push('soffice docx->pdf ' + f0(median(times.lo)) + ' ms (' + pages(loPdf) + ' pages), ratios ' +
+      (median(times.docx) / median(times.lo)).toFixed(2) + ' and ' + (median(times.orvd) / median(times.lo)).toFixed(2));
+  }
+  console.log(line.join('; '));
+  console.log('  stages (median ms): ' + stageLine(stageRuns));
+  if (BEFORE) {
+    const b = ['  before: docx->pdf ' + f0(median(times.beforeDocx)) + ' ms (' + pages(beforePdf) + ' pages)',
+      'orvd->pdf ' + f0(median(times.beforeOrvd)) + ' ms'];
+    if (soffice) {
+      b.push('ratios ' + (median(times.beforeDocx) / median(times.lo)).toFixed(2) + ' and ' +
+        (median(times.beforeOrvd) / median(times.lo)).toFixed(2));
+    }
+    console.log(b.join('; '));
+    console.log('  before stages (median ms): ' + stageLine(beforeStages));
+  }
 }
 
 main().catch((e) => { console.error(e); process.exit(1); });

@@ -55,16 +55,18 @@ fs.writeFileSync(WRAPPER, '#!/bin/sh\necho "start $(date +%s%N)" >> ' + JSON.str
   '\n/usr/bin/chromium "$@"\nstatus=$?\necho "end $(date +%s%N)" >> ' + JSON.stringify(BROWSER_LOG) + '\nexit $status\n');
 fs.chmodSync(WRAPPER, 0o755);
 
+// The time from the first browser's start to the last one's end: runs on
+// several papers print side by side.
 function browserMs() {
   if (!fs.existsSync(BROWSER_LOG)) return 0;
-  let total = 0;
-  let start = null;
+  let first = null;
+  let last = null;
   for (const line of fs.readFileSync(BROWSER_LOG, 'utf8').split('\n')) {
     const [what, ns] = line.split(' ');
-    if (what === 'start') start = BigInt(ns);
-    else if (what === 'end' && start !== null) total += Number(BigInt(ns) - start) / 1e6;
+    if (what === 'start' && first === null) first = BigInt(ns);
+    else if (what === 'end') last = BigInt(ns);
   }
-  return total;
+  return first !== null && last !== null ? Number(last - first) / 1e6 : 0;
 }
 
 function run(cmd, args, env) {

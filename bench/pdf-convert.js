@@ -6,7 +6,12 @@
 // Prints times, ratios, page counts (pdfinfo) and our stages: start (process
 // and page start), open, layout, HTML, browser, join and stamp, trim and count.
 //
-//   tests/engine-run node bench/pdf-convert.js
+// Each job's layout passes are counted from the stage lines the switch prints.
+// `--runs N` takes the median of N runs in place of three; `--before BINARY`
+// runs an earlier build of the program on the same jobs, interleaved, so
+// that before and after are measured under the same load.
+//
+//   tests/engine-run node bench/pdf-convert.js [--runs N] [--before BINARY]
 'use strict';
 const fs = require('node:fs');
 const os = require('node:os');
@@ -18,7 +23,12 @@ const BINARY = process.env.RUVIVUDOD_BINARY || path.join(ROOT, 'build', 'ruvivud
 const CORPUS = path.join(ROOT, '..', 'shared', 'corpus', 'docx');
 const FILES = ['oxsdk__BackgroundReport_-_THE_WORKING_GROUP_ON_INTERNET_GOVERNANCE.docx', 'poi__stress004.docx',
   'oxsdk__complex2005_12rtm.docx', 'docx4j__Docx4j_GettingStarted.docx'];
-const RUNS = 3;
+function option(name) {
+  const at = process.argv.indexOf(name);
+  return at > 0 && at + 1 < process.argv.length ? process.argv[at + 1] : null;
+}
+const RUNS = Math.max(1, Number(option('--runs')) || 3);
+const BEFORE = option('--before');
 
 function has(cmd) {
   try {
@@ -45,31 +55,35 @@ fs.writeFileSync(WRAPPER, '#!/bin/sh\necho "start $(date +%s%N)" >> ' + JSON.str
   '\n/usr/bin/chromium "$@"\nstatus=$?\necho "end $(date +%s%N)" >> ' + JSON.stringify(BROWSER_LOG) + '\nexit $status\n');
 fs.chmodSync(WRAPPER, 0o755);
 
+// The time from the first browser's start to the last one's end: runs on
+// several papers print side by side.
 function browserMs() {
   if (!fs.existsSync(BROWSER_LOG)) return 0;
-  let total = 0;
-  let start = null;
+  let first = null;
+  let last = null;
   for (const line of fs.readFileSync(BROWSER_LOG, 'utf8').split('\n')) {
     const [what, ns] = line.split(' ');
-    if (what === 'start') start = BigInt(ns);
-    else if (what === 'end' && start !== null) total += Number(BigInt(ns) - start) / 1e6;
+    if (what === 'start' && first === null) first = BigInt(ns);
+    else if (what === 'end') last = BigInt(ns);
   }
-  return total;
+  return first !== null && last !== null ? Number(last - first) / 1e6 : 0;
 }
 
 function run(cmd, args, env) {
   const started = process.hrtime.bigint();
   return new Promise((resolve) => {
-    const child = spawn(cmd, args, { env: { ...process.env, ...(env || {}) }, stdio: 'ignore' });
+    const child = spawn(cmd, args, { env: { ...process.env, ...(env || {}) }, stdio: ['ignore', 'ignore', 'pipe'] });
+    let errors = '';
+    child.stderr.on('data', (d) => { if (errors.length < (1 << 20)) errors += d; });
     const timer = setTimeout(() => child.kill('SIGKILL'), 600000);
-    child.on('exit', (code) => {
+    child.on('close', (code) => {
       clearTimeout(timer);
-      resolve({ code, ms: Number(process.hrtime.bigint() - started) / 1e6 });
+      resolve({ code, ms: Number(process.hrtime.bigint() - started) / 1e6, errors });
     });
   });
 }
 
-async function ours(input, output, from) {
+async function ours(input, output, from, binary) {
   const dir = path.join(work, 'job');
   fs.mkdirSync(dir, { recursive: true });
   fs.rmSync(BROWSER_LOG, { force: true });
@@ -78,7 +92,7 @@ async function ours(input, output, from) {
   const to = output.endsWith('.orvd') ? 'orvd' : 'pdf';
   fs.writeFileSync(job, JSON.stringify({ version: 1, input, output, from, to, overwrite: true, hidden_window: true }));
   fs.rmSync(stages, { force: true });
-  const r = await run(BINARY, ['--convert', job, '--result', path.join(dir, 'outcome.json'), '--bench-stages', stages], {
+  const r = await run(binary || BINARY, ['--convert', job, '--result', path.join(dir, 'outcome.json'), '--bench-stages', stages], {
     RUVIVUDOD_BROWSER: WRAPPER, HOME: dir, XDG_DATA_HOME: path.join(dir, 'data'), XDG_CACHE_HOME: path.join(dir, 'cache'),
     XDG_STATE_HOME: path.join(dir, 'state'), XDG_CONFIG_HOME: path.join(dir, 'config'),
   });
@@ -88,9 +102,13 @@ async function ours(input, output, from) {
   const s = JSON.parse(fs.readFileSync(stages, 'utf8'));
   const browser = browserMs();
   const measured = s.open + s.layout + s.html + s.print + s.finish;
+  const passes = (r.errors.match(/page: layout pass/g) || []).length;
   return {
     ms: r.ms,
-    stages: { start: r.ms - measured, open: s.open, layout: s.layout, html: s.html, browser, joinStamp: s.print - browser, finish: s.finish },
+    stages: {
+      start: r.ms - measured, open: s.open, layout: s.layout, passes, html: s.html, browser,
+      joinStamp: s.print - browser, finish: s.finish,
+    },
   };
 }
 
@@ -106,47 +124,78 @@ function pages(file) {
   return m ? Number(m[1]) : NaN;
 }
 
+// The median of each stage over runs, as one line.
+function stageLine(runs) {
+  return Object.keys(runs[0]).map((k) => k + ' ' + f0(median(runs.map((s) => s[k])))).join(', ');
+}
+
 const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const f0 = (n) => Math.round(n).toString();
 
 async function main() {
   console.log('load average at start: ' + os.loadavg().map((n) => n.toFixed(1)).join(' ') + ' (' + os.cpus().length + ' CPUs)');
   for (const name of FILES) {
-    const docx = path.join(CORPUS, name);
-    if (!fs.existsSync(docx)) { console.log(name + ': absent'); continue; }
-    const base = name.replace(/\.docx$/, '').slice(0, 40);
-    const orvd = path.join(work, base + '.orvd');
-    await ours(docx, orvd, 'docx');
-    const ourPdf = path.join(work, base + '.pdf');
-    const ourOrvdPdf = path.join(work, base + '-orvd.pdf');
-    const loDir = path.join(work, 'lo');
-    fs.mkdirSync(loDir, { recursive: true });
-
-    // Warm each tool once, then interleave.
-    await ours(docx, ourPdf, 'docx');
-    if (soffice) await libreoffice(docx, loDir);
-    const times = { docx: [], orvd: [], lo: [] };
-    const stageRuns = [];
-    for (let i = 0; i < RUNS; i++) {
-      const o = await ours(docx, ourPdf, 'docx');
-      times.docx.push(o.ms);
-      stageRuns.push(o.stages);
-      times.orvd.push((await ours(orvd, ourOrvdPdf, 'orvd')).ms);
-      if (soffice) times.lo.push((await libreoffice(docx, loDir)).ms);
+    // A job that fails is said on the file's line; the other files go on.
+    try {
+      await measure(name);
+    } catch (e) {
+      console.log(name + ': ' + (e && e.message ? e.message : String(e)));
     }
-    const stages = {};
-    for (const k of Object.keys(stageRuns[0])) stages[k] = median(stageRuns.map((s) => s[k]));
-    const line = [name, 'ours docx->pdf ' + f0(median(times.docx)) + ' ms (' + pages(ourPdf) + ' pages)',
-      'orvd->pdf ' + f0(median(times.orvd)) + ' ms (' + pages(ourOrvdPdf) + ' pages)'];
-    if (soffice) {
-      const loPdf = path.join(loDir, path.basename(docx).replace(/\.docx$/, '.pdf'));
-      line.push('soffice docx->pdf ' + f0(median(times.lo)) + ' ms (' + pages(loPdf) + ' pages), ratios ' +
-        (median(times.docx) / median(times.lo)).toFixed(2) + ' and ' + (median(times.orvd) / median(times.lo)).toFixed(2));
-    }
-    console.log(line.join('; '));
-    console.log('  stages (median ms): ' + Object.entries(stages).map(([k, v]) => k + ' ' + f0(v)).join(', '));
   }
   console.log('load average at end: ' + os.loadavg().map((n) => n.toFixed(1)).join(' '));
+}
+
+async function measure(name) {
+  const docx = path.join(CORPUS, name);
+  if (!fs.existsSync(docx)) { console.log(name + ': absent'); return; }
+  const base = name.replace(/\.docx$/, '').slice(0, 40);
+  const orvd = path.join(work, base + '.orvd');
+  await ours(docx, orvd, 'docx');
+  const ourPdf = path.join(work, base + '.pdf');
+  const ourOrvdPdf = path.join(work, base + '-orvd.pdf');
+  const loDir = path.join(work, 'lo');
+  fs.mkdirSync(loDir, { recursive: true });
+
+  // Warm each tool once, then interleave.
+  const beforePdf = path.join(work, base + '-before.pdf');
+  await ours(docx, ourPdf, 'docx');
+  if (BEFORE) await ours(docx, beforePdf, 'docx', BEFORE);
+  if (soffice) await libreoffice(docx, loDir);
+  const times = { docx: [], orvd: [], lo: [], beforeDocx: [], beforeOrvd: [] };
+  const stageRuns = [];
+  const beforeStages = [];
+  for (let i = 0; i < RUNS; i++) {
+    const o = await ours(docx, ourPdf, 'docx');
+    times.docx.push(o.ms);
+    stageRuns.push(o.stages);
+    times.orvd.push((await ours(orvd, ourOrvdPdf, 'orvd')).ms);
+    if (BEFORE) {
+      const b = await ours(docx, beforePdf, 'docx', BEFORE);
+      times.beforeDocx.push(b.ms);
+      beforeStages.push(b.stages);
+      times.beforeOrvd.push((await ours(orvd, ourOrvdPdf, 'orvd', BEFORE)).ms);
+    }
+    if (soffice) times.lo.push((await libreoffice(docx, loDir)).ms);
+  }
+  const line = [name, 'ours docx->pdf ' + f0(median(times.docx)) + ' ms (' + pages(ourPdf) + ' pages)',
+    'orvd->pdf ' + f0(median(times.orvd)) + ' ms (' + pages(ourOrvdPdf) + ' pages)'];
+  if (soffice) {
+    const loPdf = path.join(loDir, path.basename(docx).replace(/\.docx$/, '.pdf'));
+    line.push('soffice docx->pdf ' + f0(median(times.lo)) + ' ms (' + pages(loPdf) + ' pages), ratios ' +
+      (median(times.docx) / median(times.lo)).toFixed(2) + ' and ' + (median(times.orvd) / median(times.lo)).toFixed(2));
+  }
+  console.log(line.join('; '));
+  console.log('  stages (median ms): ' + stageLine(stageRuns));
+  if (BEFORE) {
+    const b = ['  before: docx->pdf ' + f0(median(times.beforeDocx)) + ' ms (' + pages(beforePdf) + ' pages)',
+      'orvd->pdf ' + f0(median(times.beforeOrvd)) + ' ms'];
+    if (soffice) {
+      b.push('ratios ' + (median(times.beforeDocx) / median(times.lo)).toFixed(2) + ' and ' +
+        (median(times.beforeOrvd) / median(times.lo)).toFixed(2));
+    }
+    console.log(b.join('; '));
+    console.log('  before stages (median ms): ' + stageLine(beforeStages));
+  }
 }
 
 main().catch((e) => { console.error(e); process.exit(1); });

@@ -72,6 +72,9 @@
   }
 
   async function convert(given, api, notes, stages) {
+    // The editor's state says what the job writes: a job to PDF lays the
+    // document out for paper only, and no job checks spelling.
+    api.state.converting = given.job.to;
     api.fileNames[given.input.id] = given.input.name;
     api.fileNames[given.output.id] = given.output.name;
     const opening = now();

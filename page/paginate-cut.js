@@ -181,7 +181,121 @@
     return cont;
   }
 
-  function cutContainer(el, limitPx, minFirst) {
+  // The height of a table's own header rows, which every piece repeats.
+  function headHeight(table) {
+    let h = 0;
+    for (const c of table.children) if (c.tagName === 'THEAD') h += c.getBoundingClientRect().height;
+    return h;
+  }
+
+  // True when a row of `table` spans into another row: such a row is never
+  // cut inside, since its cells' pieces would not line up.
+  function spansRows(table) {
+    for (const row of ownRows(table)) {
+      for (const cell of row.children) if ((parseInt(cell.getAttribute('rowspan'), 10) || 1) > 1) return true;
+    }
+    return false;
+  }
+
+  // A row that cannot fit on any page, with the table's header rows above it,
+  // when a page's text area is `pagePx` tall.
+  function tooTallRow(table, row, pagePx) {
+    if (!(pagePx > 0)) return false;
+    return row.getBoundingClientRect().height + headHeight(table) > pagePx + FIT_SLACK;
+  }
+
+  // True when a block is inline content of a cell (text, or an element laid
+  // out in its line) rather than a block of its own.
+  function inlineNode(n) {
+    if (n.nodeType === 3) return n.data.trim() !== '';
+    if (n.nodeType !== 1) return false;
+    const cs = styleOf(n);
+    const display = cs ? cs.display : '';
+    return display.startsWith('inline') || display === 'contents';
+  }
+
+  // Moves `from` and every node after it in its parent into `to`.
+  function moveFrom(from, to) {
+    for (let n = from; n;) {
+      const next = n.nextSibling;
+      to.appendChild(n);
+      n = next;
+    }
+  }
+
+  // Cuts one cell's content where `limitY` (client px) falls, putting what
+  // lies below into `into`. Blocks in the cell are cut as the flow's blocks
+  // are, at their last whole line above the limit; text set straight in the
+  // cell is cut at its last line. Answers whether anything was moved.
+  function cutCell(cell, limitY, pagePx, into) {
+    if (Array.from(cell.childNodes).some(inlineNode)) {
+      const off = cutOffset(cell, limitY - cell.getBoundingClientRect().top);
+      const t = off === null ? null : cutTextBlock(cell, off);
+      if (!t) {
+        // A cell whose first line lies below the limit (its text set lower
+        // by its alignment) goes whole; one with no break point stays.
+        const r = measuringRange(docOf(cell));
+        r.selectNodeContents(cell);
+        const first = rangeRects(r)[0];
+        if (!first || first.bottom <= limitY + FIT_SLACK) return false;
+        moveFrom(cell.firstChild, into);
+        return true;
+      }
+      cell.removeAttribute(CUT);
+      while (t.firstChild) into.appendChild(t.firstChild);
+      t.remove();
+      return true;
+    }
+    // A cell holds its blocks' margins: the last one's bottom margin stays
+    // inside the cell, under the line the cut leaves last.
+    for (const c of Array.from(cell.children)) {
+      const b = c.getBoundingClientRect();
+      const cs = styleOf(c);
+      const room = limitY - (cs ? Math.max(0, px(cs.marginBottom)) : 0) - b.top;
+      if (b.top + room >= b.bottom - FIT_SLACK) continue;
+      if (room > MIN_CHUNK && breakable(c)) {
+        const tail = cutBlock(c, room, pagePx);
+        if (tail) {
+          moveFrom(tail, into);
+          return true;
+        }
+      }
+      moveFrom(c, into);
+      return true;
+    }
+    return false;
+  }
+
+  // Cuts a table row taller than a page inside it, at the line of each cell
+  // where `limitY` (client px) falls: the head row keeps every cell's lines
+  // above it, and a continuation row, cells in the same order, holds the
+  // rest. The continuation row, or null when no cell has lines on both sides.
+  function cutRow(row, limitY, pagePx) {
+    const cells = Array.from(row.children).filter((c) => c.tagName === 'TD' || c.tagName === 'TH');
+    if (!cells.length) return null;
+    const cont = stripIds(row.cloneNode(false));
+    cont.setAttribute(CONT, '1');
+    const pieces = [];
+    let moved = false;
+    for (const cell of cells) {
+      const cs = styleOf(cell);
+      const under = cs ? px(cs.paddingBottom) + px(cs.borderBottomWidth) : 0;
+      const piece = stripIds(cell.cloneNode(false));
+      if (cutCell(cell, limitY - under, pagePx, piece)) moved = true;
+      pieces.push(piece);
+    }
+    if (!moved || cells.every((c) => !c.firstChild)) {
+      // Nothing to cut, or nothing left above: put every cell back whole.
+      cells.forEach((cell, i) => moveFrom(pieces[i].firstChild, cell));
+      for (const cell of cells) cell.normalize();
+      normalise(row);
+      return null;
+    }
+    for (const p of pieces) cont.appendChild(p);
+    return cont;
+  }
+
+  function cutContainer(el, limitPx, minFirst, pagePx) {
     const min = minFirst === undefined ? 1 : minFirst;
     let kids;
     if (el.tagName === 'TABLE') kids = ownRows(el);
@@ -189,13 +303,22 @@
       const ol = contentsList(el);
       kids = ol ? Array.from(ol.children) : [];
     } else kids = Array.from(el.children);
-    if (kids.length < 2) return null;
     const top = el.getBoundingClientRect().top;
     let splitAt = -1;
     for (let i = 0; i < kids.length; i++) {
       if (kids[i].getBoundingClientRect().bottom - top > limitPx) { splitAt = i; break; }
     }
-    if (splitAt <= 0 || splitAt < min) return null;
+    // A row taller than any page is cut inside, where the page ends.
+    let rowTail = null;
+    if (el.tagName === 'TABLE' && splitAt >= 0 && tooTallRow(el, kids[splitAt], pagePx) && !spansRows(el) &&
+        top + limitPx - kids[splitAt].getBoundingClientRect().top > MIN_CHUNK) {
+      rowTail = cutRow(kids[splitAt], top + limitPx, pagePx);
+      if (rowTail) {
+        kids.splice(splitAt + 1, 0, rowTail);
+        splitAt += 1;
+      }
+    }
+    if (!rowTail && (kids.length < 2 || splitAt <= 0 || splitAt < min)) return null;
     const d = docOf(el);
     const cont = shallowCont(el);
     if (el.tagName === 'OL') {
@@ -349,17 +472,28 @@
 
   // Cuts a block that crosses the foot with `room` px above it, the way its
   // kind is cut; the continuation, or null.
-  function cutBlock(el, room) {
+  // `pagePx`, when given, is the height of a page's text area: a table row
+  // taller than that is cut inside.
+  function cutBlock(el, room, pagePx) {
     if (el.classList.contains('s-columns')) {
       return el.hasAttribute('data-sidebar') ? cutSidebar(el, room) : cutColumns(el, room);
     }
     // A bibliography keeps its heading with at least one entry.
     if (el.hasAttribute('data-cite-bibliography')) return cutContainer(el, room, 2);
     if (el.tagName === 'TABLE' || el.tagName === 'UL' || el.tagName === 'OL' || isContents(el)) {
-      return cutContainer(el, room);
+      return cutContainer(el, room, 1, pagePx);
     }
     const off = cutOffset(el, room);
     return off === null ? null : cutTextBlock(el, off);
+  }
+
+  // Whether the pass may try to cut `el`: a breakable block, or a table of
+  // one row taller than a page's text area of `pagePx`.
+  function cuttable(el, pagePx) {
+    if (breakable(el)) return true;
+    if (el.tagName !== 'TABLE' || el.hasAttribute('data-keep-together')) return false;
+    const rows = ownRows(el);
+    return rows.length === 1 && el.textContent.trim() !== '' && tooTallRow(el, rows[0], pagePx);
   }
 
   // Rejoining
@@ -401,6 +535,15 @@
       }
       const from = contentsList(tail);
       if (from) while (from.firstChild) list.appendChild(from.firstChild);
+      return;
+    }
+    // A row cut inside: each cell's rest goes back into its cell.
+    if (head.tagName === 'TR' && tail.tagName === 'TR') {
+      const cells = Array.from(head.children);
+      Array.from(tail.children).forEach((piece, i) => {
+        if (cells[i]) moveFrom(piece.firstChild, cells[i]);
+        else head.appendChild(piece);
+      });
       return;
     }
     if (head.tagName === 'TABLE' && tail.tagName === 'TABLE') {
@@ -487,6 +630,7 @@
     cutColumns,
     cutSidebar,
     cutBlock,
+    cuttable,
     unfill,
     normalise,
     mergeContinuation,

@@ -50,7 +50,7 @@
   } = Flow;
   const { GEN } = MARKS;
   const { textIndex } = Caret;
-  const { lastFitting, cutTextBlock, cutBlock, normalise, mergeContinuation, joinInline } = Cut;
+  const { lastFitting, cutTextBlock, cutBlock, cuttable, normalise, mergeContinuation, joinInline } = Cut;
   const { placeSections, markGenerated } = Sections;
   const { checkSlack, collapse, floor64, hasBox, outerMargin, prevMarginOf, plainLines, lineOf } = Measure;
 
@@ -646,7 +646,7 @@
     crosses(el, m, limit, headHere, mine) {
       const available = limit - m.top;
       let tail = null;
-      if (available > MIN_CHUNK && breakable(el)) {
+      if (available > MIN_CHUNK && cuttable(el, this.contentHeight)) {
         if (!this.exact && !this.notes.length && !(mine && mine.length)) {
           const piece = this.paperCut(el, m, limit);
           if (piece) {
@@ -654,7 +654,7 @@
             return;
           }
         }
-        tail = cutBlock(el, available);
+        tail = cutBlock(el, available, this.contentHeight);
       }
       if (tail) {
         const hm = this.measure(el);

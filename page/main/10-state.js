@@ -63,6 +63,7 @@ const state = {
   pastePlain: false,            // the next paste goes in as plain text (52-shortcuts.js sets; 53-clipboard.js, 82-home.js clear)
   internalDrag: false,          // a drag that began inside the flow is in flight (53-clipboard.js)
   allowRawInput: false,         // the engine's own insertion from a drop is let through (53-clipboard.js)
+  converting: null,             // the format a conversion job writes ('pdf', 'docx', 'orvd'), else null (convert.js)
   // Layout, all written by 70-layout.js (repaginate) unless named
   geom: null,                   // the page geometry of the document's page setup (60-files.js)
   pages: 1,                     // the number of pages of the last layout

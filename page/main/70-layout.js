@@ -170,6 +170,9 @@ function repaginate(options) {
   // and a second pass over a long document would hold the page as long again.
   // (A layout for paper is undone by another, so what waits still waits.)
   if (!opts.from && opts.gap === undefined) forgetWaitingLayout();
+  // A conversion to PDF needs only the layout for paper, made once the fonts
+  // are in: the screen's layouts (on opening, when a font arrives) are not made.
+  if (opts.gap !== 0 && state.converting === 'pdf') return undefined;
   const start = wallNow();
   const result = layOut(opts);
   const end = wallNow();

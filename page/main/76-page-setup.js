@@ -376,6 +376,7 @@ function setSpellTooltip(text) {
 }
 
 async function applySpelling() {
+  if (state.converting) return;  // nobody reads marks in a conversion
   const box = el('spellcheck');
   const on = !!(box && box.checked);
   const lang = spellLanguage();

@@ -101,12 +101,18 @@ function printableDocument(flowHtml, from, to, run) {
 
 let paperLayoutMs = 0;   // how long the last layout for paper took, for a conversion's stage times
 
-// The document as one standalone HTML file with the pages already broken.
-function paginatedDocument() {
+// Lays the document out for paper; answers its page count.
+function layOutForPaper() {
   const started = performance.now();
   const result = repaginate({ gap: 0 });
   paperLayoutMs = performance.now() - started;
-  const pages = result && result.pages ? result.pages : Math.max(1, state.pages || 1);
+  return result && result.pages ? result.pages : Math.max(1, state.pages || 1);
+}
+
+// The document laid out for paper as one standalone HTML file with the pages
+// already broken.
+function paginatedDocument() {
+  const pages = layOutForPaper();
   const detach = attachLineNumbers(0);
   try {
     return printableDocument(state.flow.innerHTML, 0, pages, null);
@@ -151,11 +157,18 @@ function flowParts(runs) {
 }
 
 // The standalone HTML files for a PDF export, one per run of pages on one paper.
+// The pages are broken once, and each file is built once.
 function paginatedDocuments() {
-  const whole = paginatedDocument();
-  if (!state.sectionLayout) return [whole];
-  const runs = paperRuns(Math.max(1, state.pages || 1));
-  if (runs.length < 2) return [whole];
+  const pages = layOutForPaper();
+  const runs = state.sectionLayout ? paperRuns(Math.max(1, state.pages || 1)) : [];
+  if (runs.length < 2) {
+    const detach = attachLineNumbers(0);
+    try {
+      return [printableDocument(state.flow.innerHTML, 0, pages, null)];
+    } finally {
+      if (detach) detach();
+    }
+  }
   const parts = flowParts(runs);
   return runs.map((run, k) => printableDocument(parts[k] || '', run.from, run.to, Object.assign({ first: k === 0 }, run)));
 }
@@ -233,8 +246,11 @@ async function writePdf(id, options) {
     return false;
   } finally {
     release();
-    repaginate();
-    if (!o.convert && state.flow) state.flow.focus({ preventScroll: true });
+    // The screen's layout again; a conversion ends with the PDF instead.
+    if (!o.convert) {
+      repaginate();
+      if (state.flow) state.flow.focus({ preventScroll: true });
+    }
   }
 }
 

@@ -141,13 +141,18 @@ class Conversion {
   std::set<pid_t> helpers_;
 };
 
-nlohmann::json job_for(const TempDir& dir, bool hidden) {
+nlohmann::json job_of(const TempDir& dir, const std::string& from, const std::string& to,
+                      bool hidden) {
   return {{"version", 1},
-          {"input", (dir.path / "missing.orvd").string()},
-          {"output", (dir.path / "out.pdf").string()},
-          {"from", "orvd"},
-          {"to", "pdf"},
+          {"input", (dir.path / ("missing." + from)).string()},
+          {"output", (dir.path / ("out." + to)).string()},
+          {"from", from},
+          {"to", to},
           {"hidden_window", hidden}};
+}
+
+nlohmann::json job_for(const TempDir& dir, bool hidden) {
+  return job_of(dir, "orvd", "pdf", hidden);
 }
 
 }  // namespace
@@ -171,19 +176,26 @@ TEST(ConversionRun, AHiddenWindowPageGetsTheJobAndItsReportEndsTheRun) {
   EXPECT_TRUE(run.helpers_gone());
 }
 
-TEST(ConversionRun, AReportThatNeverComesEndsByTheWatchdog) {
-  TempDir dir;
-  auto start = std::chrono::steady_clock::now();
-  Conversion run(dir, job_for(dir, true), {"--test-watchdog", "6"});
-  int status = run.wait(120s);
-  ASSERT_NE(status, -1) << "the watchdog did not end the conversion";
-  EXPECT_GE(std::chrono::steady_clock::now() - start, 6s);
-  EXPECT_EQ(status, 1);
-  EXPECT_EQ(run.outcome(),
-            nlohmann::json::parse(R"({"ok":false,"pages":null,"notes":[],"error":"Ruze did not )"
-                                  R"(finish the conversion within 6 seconds, the time allowed for )"
-                                  R"(an input of this size","code":"failed","outputs":[]})"));
-  EXPECT_TRUE(run.helpers_gone());
+// Every kind of job: its page's report is lost, and the watchdog ends it.
+TEST(ConversionRun, AReportThatNeverComesEndsByTheWatchdogWhateverTheJob) {
+  const std::pair<const char*, const char*> kinds[] = {
+      {"orvd", "pdf"}, {"docx", "pdf"}, {"docx", "orvd"}, {"orvd", "docx"}};
+  for (const auto& [from, to] : kinds) {
+    SCOPED_TRACE(std::string(from) + " to " + to);
+    TempDir dir;
+    auto start = std::chrono::steady_clock::now();
+    Conversion run(dir, job_of(dir, from, to, true), {"--test-watchdog", "6"});
+    int status = run.wait(120s);
+    ASSERT_NE(status, -1) << "the watchdog did not end the conversion";
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 6s);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(run.outcome(),
+              nlohmann::json::parse(R"({"ok":false,"pages":null,"notes":[],"error":"Ruze did not )"
+                                    R"(finish the conversion within 6 seconds, the time allowed )"
+                                    R"(for an input of this size","code":"failed","outputs":[]})"));
+    EXPECT_FALSE(fs::exists(dir.path / (std::string("out.") + to)));
+    EXPECT_TRUE(run.helpers_gone());
+  }
 }
 
 TEST(ConversionRun, ThePagesWebProcessEndingEndsTheRun) {

@@ -752,3 +752,44 @@ test('notes in a document with sections of its own write the section sheet once 
   assert.ok(r.inset, 'a notes block is set in at its section\'s width');
   assert.ok(r.writes <= 3, `the sheet was written ${r.writes} times`);
 });
+
+test('a table row taller than a page is cut inside at a line, each piece fits its text area and joins back whole', async () => {
+  const paras = (n, tag) => Array.from({ length: n }, (_, i) => `<p style="margin:0 0 6px">${tag} ${i} ${LONG.repeat(3)}</p>`).join('');
+  const cases = [
+    // One row, one cell of paragraphs: the report's tall table.
+    { name: 'one cell of paragraphs', table: '<table style="width:100%"><tbody><tr><td>' + paras(60, 'para') + '</td></tr></tbody></table>' },
+    // Text set straight in one cell, paragraphs in the other; a wrapper
+    // split by the cut joins again.
+    { name: 'text right in a cell', table: '<table style="width:100%"><tbody><tr><td>' + LONG.repeat(70) + '<em>' + LONG.repeat(50) +
+      '</em></td><td>' + paras(30, 'side') + '</td></tr></tbody></table>' },
+    // A header row and a tall row between two short ones.
+    { name: 'a tall row among others', table: '<table style="width:100%"><thead><tr><th>Head</th></tr></thead><tbody><tr><td>first</td></tr><tr><td>' +
+      paras(70, 'middle') + '</td></tr><tr><td>last</td></tr></tbody></table>' },
+  ];
+  for (const c of cases) {
+    await h.mount('<p>Before the table.</p>' + c.table + '<p>After the table.</p>', LETTER);
+    const r = await run(() => {
+      const s = TestPage.state;
+      const original = s.flow.innerHTML;
+      const res = TestPage.repaginate();
+      const f = s.flow;
+      const top = f.getBoundingClientRect().top;
+      const pieces = Array.from(f.querySelectorAll(':scope > table')).map((t) => {
+        const b = t.getBoundingClientRect();
+        const page = Math.floor((b.top - top + 1) / (1056 + 24));
+        return { top: b.top - top - page * (1056 + 24), bottom: b.bottom - top - page * (1056 + 24), page };
+      });
+      const headers = Array.from(f.querySelectorAll(':scope > table')).map((t) => (t.tHead ? t.tHead.rows.length : 0));
+      const whole = Paginate.normalise(f);
+      return { pages: res.pages, pieces, headers, whole, same: f.innerHTML === original, rows: f.querySelectorAll('tr').length };
+    });
+    assert.ok(r.pieces.length >= 2, `${c.name}: ${r.pieces.length} pieces over ${r.pages} pages`);
+    for (const p of r.pieces) {
+      assert.ok(p.top >= 96 - 0.5 && p.bottom <= LIMIT + 0.5, `${c.name}: a piece on page ${p.page} runs from ${p.top} to ${p.bottom}`);
+    }
+    assert.equal(new Set(r.pieces.map((p) => p.page)).size, r.pieces.length, `${c.name}: one piece a page`);
+    if (c.name === 'a tall row among others') assert.ok(r.headers.every((n) => n === 1), 'each piece repeats the header row');
+    assert.ok(r.whole, c.name);
+    assert.ok(r.same, `${c.name}: the markup joined back is the original`);
+  }
+});

@@ -903,26 +903,114 @@
     return /font-weight\s*:\s*(bold|[6-9]00)\b/i.test(style);
   }
 
+  // ---- What changed since the last pass ------------------------------------------------
+
+  // Per flow, a watch over its edits since the last structure pass: typing in
+  // a paragraph that holds no derived content, is no heading or caption and is
+  // no reference's target changes nothing derived, and the pass (a walk over
+  // every heading, note and reference of the document) is skipped. Anything
+  // else, or a flow the watch has not seen whole, gets the whole pass. The
+  // paginator's own pieces and spacers, and what the passes write, are not
+  // edits.
+  const watches = new WeakMap();
+  const WATCHED_ATTRS = ['class', 'data-block-id', 'data-merged-ids', 'data-caption-kind', 'data-xref', 'data-xref-show',
+    'data-note-id', 'data-note-kind', 'data-footnote', 'data-levels', 'data-field', 'data-cite', 'data-cite-note',
+    'data-orvelpage-number-step', 'data-orvelpage-number-at', 'data-orvelpage-number-list', 'data-orvelpage-nonumber',
+    'contenteditable', 'type'];
+  const DERIVED_CLASS = /s-h|s-title|s-caption|s-contents|s-footnotes|footnote-ref|doc-field|s-columns/;
+  const DERIVED_INSIDE = '[data-field], sup, [data-note-id], [data-block-id], nav, ol, section, [contenteditable]';
+
+  function watchOf(flow, doc) {
+    let w = watches.get(flow);
+    if (w) return w;
+    const Observer = (doc.defaultView && doc.defaultView.MutationObserver) || root.MutationObserver;
+    if (typeof Observer !== 'function') return null;
+    w = { dirty: true, targets: new Set(), obs: null };
+    w.obs = new Observer((records) => absorb(flow, w, records));
+    w.obs.observe(flow, { subtree: true, childList: true, characterData: true, attributes: true,
+      attributeOldValue: true, attributeFilter: WATCHED_ATTRS });
+    watches.set(flow, w);
+    return w;
+  }
+
+  const pieceOrSpacer = (n) => n.nodeType === 1 && (n.hasAttribute('data-orvelpage-generated') ||
+    n.getAttribute('data-orvelpage-cont') === '1' || (n.classList.contains('page-gap') && n.hasAttribute('data-page-start')));
+
+  // Whether a top block is plain running text: a paragraph whose edits leave
+  // every derived value as it was.
+  function inert(block, w) {
+    if (block.localName !== 'p' || DERIVED_CLASS.test(block.getAttribute('class') || '')) return false;
+    if (block.hasAttribute('data-orvelpage-number-step') || block.querySelector(DERIVED_INSIDE)) return false;
+    const id = block.getAttribute('data-block-id');
+    if (id && w.targets.has(id)) return false;
+    for (const m of (block.getAttribute('data-merged-ids') || '').split(/\s+/)) if (m && w.targets.has(m)) return false;
+    return true;
+  }
+
+  function absorb(flow, w, records) {
+    if (w.dirty) return;
+    for (const r of records) {
+      if (r.type === 'attributes' && r.attributeName === 'class' &&
+          !DERIVED_CLASS.test(r.oldValue || '') && !DERIVED_CLASS.test(r.target.getAttribute('class') || '')) continue;
+      if (r.type === 'attributes' && r.target !== flow && r.attributeName !== 'class') { w.dirty = true; return; }
+      if (r.target === flow) {
+        // Blocks come and go: only the paginator's pieces and spacers may.
+        for (const n of r.addedNodes) if (n.nodeType === 1 && !pieceOrSpacer(n)) { w.dirty = true; return; }
+        for (const n of r.removedNodes) if (n.nodeType === 1 && !pieceOrSpacer(n)) { w.dirty = true; return; }
+        continue;
+      }
+      for (const n of r.removedNodes) if (n.nodeType === 1 && n.localName !== 'br') { w.dirty = true; return; }
+      const block = topOf(flow, r.target);
+      if (!block) continue;
+      if (pieceOrSpacer(block) || block.matches('nav.s-contents')) continue;
+      if (!inert(block, w)) { w.dirty = true; return; }
+    }
+  }
+
+  // The edits waiting in the watch are read; true when the pass can be skipped.
+  function unchangedSince(flow, doc) {
+    const w = watchOf(flow, doc);
+    if (!w) return false;
+    absorb(flow, w, w.obs.takeRecords());
+    return !w.dirty;
+  }
+
+  // After a pass: its own writes are no edits, and the watch starts over.
+  function passDone(flow, doc, whole) {
+    const w = watches.get(flow);
+    if (!w) return;
+    w.obs.takeRecords();
+    if (!whole) return;
+    w.dirty = false;
+    w.targets.clear();
+    for (const ref of content(flow, 'span[data-field="xref"]')) w.targets.add(ref.getAttribute('data-xref') || '');
+  }
+
   // ---- Passes ---------------------------------------------------------------------------
 
   // Before the flow is measured: captions, notes, then contents lists and
   // references with the pages they already show.
   function structure(flow, doc) {
     if (!flow || !doc) return false;
+    if (unchangedSince(flow, doc)) return false;
     let changed = captions(flow, doc);
     changed = notes(flow, doc) || changed;
     const pass = new Pass(flow);
     changed = contents(flow, doc, null, pass) || changed;
     changed = xrefs(flow, doc, null, pass) || changed;
+    passDone(flow, doc, true);
     return changed;
   }
 
   // After layout: page numbers into contents lists and references.
   function pages(flow, doc, pageOf) {
     if (!flow || !doc || typeof pageOf !== 'function') return false;
+    const w = watchOf(flow, doc);
+    if (w) absorb(flow, w, w.obs.takeRecords());
     const pass = new Pass(flow);
     let changed = contents(flow, doc, pageOf, pass);
     changed = xrefs(flow, doc, pageOf, pass) || changed;
+    passDone(flow, doc, false);
     return changed;
   }
 

@@ -138,7 +138,7 @@ test('the equation presets are drawn in the math face', { skip, timeout: 120000 
       p.source.replace(/&/g, '&amp;').replace(/"/g, '&quot;') + '">' + Equations.render(p.source).mathml + '</div>').join('') +
       '<p class="s-body">In text: ' + Equations.PRESETS.slice(0, 4).map((p) => '<span class="s-math" contenteditable="false">' +
       Equations.render(p.source, { display: false }).mathml + '</span>').join(' and ') + '.</p>' +
-      '<p class="s-body">Accents: ' + ['bar', 'hat'].map((a) => '<span class="s-math" contenteditable="false" data-accent="' + a + '">' +
+      '<p class="s-body" style="font-size:60px">Accents: ' + ['bar', 'hat'].map((a) => '<span class="s-math" contenteditable="false" data-accent="' + a + '">' +
       Equations.render('\\' + a + '{x}', { display: false }).mathml + '</span>').join(' ') + '</p>';
     await d.executeScript((b) => { window.RuvivUdod.newDocumentForCheck(b); }, body);
     await until(d, () => {
@@ -160,7 +160,8 @@ test('the equation presets are drawn in the math face', { skip, timeout: 120000 
       assert.match(family, /Latin Modern Math/);
     }
     // How far below the top of its equation the x under each accent starts:
-    // a mark that floats high over its letter pushes the letter down.
+    // a mark that floats high over its letter pushes the letter down (at a
+    // large size, where the engine's choice of bar shows most).
     const accents = await d.executeScript(() => {
       const out = {};
       for (const s of document.getElementById('doc-frame').contentDocument.querySelectorAll('[data-accent]')) {

@@ -46,7 +46,7 @@ test('the presets draw in the math face in Chromium too', { skip, timeout: 60000
     rules.join('') + 'body{font:16px serif;background:#fff}.row{display:flex;gap:2em;align-items:center}';
   const body = Equations.PRESETS.map((p) => '<div class="row"><span>' + p.name + '</span><div class="s-equation">' +
     Equations.render(p.source).mathml + '</div></div>').join('') + '<p>Bold: ' + Equations.render('\\mathbf{v} = v', { display: false }).mathml + '</p>' +
-    '<p>Accents: ' + ['bar', 'hat'].map((a) => '<span class="s-math" data-accent="' + a + '">' +
+    '<p style="font-size:60px">Accents: ' + ['bar', 'hat'].map((a) => '<span class="s-math" data-accent="' + a + '">' +
       Equations.render('\\' + a + '{x}', { display: false }).mathml + '</span>').join(' ') + '</p>';
   const browser = await chromium.launch({ executablePath: CHROMIUM, args: ['--headless', '--no-sandbox', '--disable-gpu'] });
   try {

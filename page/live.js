@@ -675,11 +675,24 @@
     }
   }
 
-  function xrefs(flow, doc, pageOf, pass) {
+  // Whether the layout cut a reference's block right after it: the rest of
+  // the reference is then a copy at the start of the next page's piece, and
+  // a text written into this half would be joined to that rest again.
+  function cutAfter(flow, ref) {
+    const block = topOf(flow, ref);
+    if (!block || block.getAttribute('data-orvelpage-cut') !== '1') return false;
+    for (let n = ref; n && n !== block; n = n.parentNode) {
+      for (let s = n.nextSibling; s; s = s.nextSibling) if (s.textContent !== '') return false;
+    }
+    return true;
+  }
+
+  function xrefs(flow, doc, pageOf, pass, onlyPages) {
     const p = pass || new Pass(flow);
     let changed = false;
     for (const ref of content(flow, 'span[data-field="xref"]')) {
-      if (ref.getAttribute('data-xref-show') === 'page' && !pageOf) continue;
+      const page = ref.getAttribute('data-xref-show') === 'page';
+      if ((page && !pageOf) || (onlyPages && !page) || cutAfter(flow, ref)) continue;
       const text = xrefText(ref, p, pageOf);
       if (text === null) {
         changed = setAttr(ref, 'data-xref-broken', '1') || changed;
@@ -1002,14 +1015,16 @@
     return changed;
   }
 
-  // After layout: page numbers into contents lists and references.
+  // After layout: page numbers into contents lists and references. Only
+  // references to pages: the others were written on the whole flow before
+  // layout, and the layout's cut pieces hold halves of their targets.
   function pages(flow, doc, pageOf) {
     if (!flow || !doc || typeof pageOf !== 'function') return false;
     const w = watchOf(flow, doc);
     if (w) absorb(flow, w, w.obs.takeRecords());
     const pass = new Pass(flow);
     let changed = contents(flow, doc, pageOf, pass);
-    changed = xrefs(flow, doc, pageOf, pass) || changed;
+    changed = xrefs(flow, doc, pageOf, pass, true) || changed;
     passDone(flow, doc, false);
     return changed;
   }

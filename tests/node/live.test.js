@@ -344,3 +344,22 @@ test('after a whole pass, only edits that change derived content bring the next 
     if (after) after(flow);
   }
 });
+
+test('a reference the layout cut across two pages comes back whole, with its text once', () => {
+  const P = require('../../page/paginate.js');
+  const ref = (text) => '<span class="doc-field" data-field="xref" data-xref="H" data-xref-show="text" contenteditable="false">' + text + '</span>';
+  // The heading's text, as the structure pass wrote it on the whole flow,
+  // cut by the layout after its first word.
+  const { doc, flow } = page('<h2 class="s-h1" data-block-id="H">General strategy for stuff</h2>' +
+    '<p class="s-body" data-orvelpage-cut="1">See ' + ref('General') + '</p>' +
+    '<div class="page-gap" data-orvelpage-generated="gap" data-page-start="1"></div>' +
+    '<p class="s-body" data-orvelpage-cont="1">' + ref(' strategy for stuff') + ' above.</p>');
+  P.useDocument(doc);
+  Live.pages(flow, doc, () => 1);
+  assert.equal(P.normalise(flow), true);
+  assert.deepEqual(Array.from(flow.querySelectorAll('[data-field="xref"]'), (s) => s.textContent), ['General strategy for stuff']);
+  // The heading renamed: the next pass, on the whole flow, writes it.
+  flow.querySelector('h2').textContent = 'Strategy';
+  Live.structure(flow, doc);
+  assert.equal(flow.querySelector('[data-field="xref"]').textContent, 'Strategy');
+});

@@ -918,13 +918,17 @@
 
   // ---- What changed since the last pass ------------------------------------------------
 
-  // Per flow, a watch over its edits since the last structure pass: typing in
-  // a paragraph that holds no derived content, is no heading or caption and is
-  // no reference's target changes nothing derived, and the pass (a walk over
-  // every heading, note and reference of the document) is skipped. Anything
-  // else, or a flow the watch has not seen whole, gets the whole pass. The
-  // paginator's own pieces and spacers, and what the passes write, are not
-  // edits.
+  // Per flow, a watch over its edits since the last structure pass. Typing
+  // changes nothing derived unless it is in a heading, a caption or another
+  // block a derived value reads (a reference's target, a note list), or it
+  // brings or takes away a derived element (a reference, a note marker, a
+  // citation); for the rest the pass (a walk over every heading, note and
+  // reference of the document) is skipped. A flow the watch has not seen
+  // whole gets the whole pass. Not edits: what the passes write, the
+  // paginator's pieces and spacers, its cuts (made between the two passes)
+  // and its joins (made just before the structure pass, in the same task, so
+  // that they wait there unread: the person's edits came in earlier tasks and
+  // were read as they came).
   const watches = new WeakMap();
   const WATCHED_ATTRS = ['class', 'data-block-id', 'data-merged-ids', 'data-caption-kind', 'data-xref', 'data-xref-show',
     'data-note-id', 'data-note-kind', 'data-footnote', 'data-levels', 'data-field', 'data-cite', 'data-cite-note',
@@ -938,8 +942,8 @@
     if (w) return w;
     const Observer = (doc.defaultView && doc.defaultView.MutationObserver) || root.MutationObserver;
     if (typeof Observer !== 'function') return null;
-    w = { dirty: true, targets: new Set(), obs: null };
-    w.obs = new Observer((records) => absorb(flow, w, records));
+    w = { dirty: true, targets: new Set(), cut: new Set(), obs: null };
+    w.obs = new Observer((records) => absorb(flow, w, records, false));
     w.obs.observe(flow, { subtree: true, childList: true, characterData: true, attributes: true,
       attributeOldValue: true, attributeFilter: WATCHED_ATTRS });
     watches.set(flow, w);
@@ -949,34 +953,42 @@
   const pieceOrSpacer = (n) => n.nodeType === 1 && (n.hasAttribute('data-orvelpage-generated') ||
     n.getAttribute('data-orvelpage-cont') === '1' || (n.classList.contains('page-gap') && n.hasAttribute('data-page-start')));
 
-  // Whether a top block is plain running text: a paragraph whose edits leave
-  // every derived value as it was.
-  function inert(block, w) {
-    if (block.localName !== 'p' || DERIVED_CLASS.test(block.getAttribute('class') || '')) return false;
-    if (block.hasAttribute('data-orvelpage-number-step') || block.querySelector(DERIVED_INSIDE)) return false;
+  // Whether a derived value reads a top block's text: anything but a
+  // paragraph, a heading or caption, a reference's target.
+  function readBlock(block, w) {
+    if (block.localName !== 'p' || DERIVED_CLASS.test(block.getAttribute('class') || '')) return true;
+    if (block.hasAttribute('data-orvelpage-number-step')) return true;
     const id = block.getAttribute('data-block-id');
-    if (id && w.targets.has(id)) return false;
-    for (const m of (block.getAttribute('data-merged-ids') || '').split(/\s+/)) if (m && w.targets.has(m)) return false;
-    return true;
+    if (id && w.targets.has(id)) return true;
+    for (const m of (block.getAttribute('data-merged-ids') || '').split(/\s+/)) if (m && w.targets.has(m)) return true;
+    return false;
   }
 
-  function absorb(flow, w, records) {
+  const derivedNode = (n) => n.nodeType === 1 && (n.matches(DERIVED_INSIDE) || !!n.querySelector(DERIVED_INSIDE));
+
+  function absorb(flow, w, records, joining) {
     if (w.dirty) return;
     for (const r of records) {
-      if (r.type === 'attributes' && r.attributeName === 'class' &&
-          !DERIVED_CLASS.test(r.oldValue || '') && !DERIVED_CLASS.test(r.target.getAttribute('class') || '')) continue;
-      if (r.type === 'attributes' && r.target !== flow && r.attributeName !== 'class') { w.dirty = true; return; }
       if (r.target === flow) {
+        if (r.type !== 'childList') continue;
         // Blocks come and go: only the paginator's pieces and spacers may.
         for (const n of r.addedNodes) if (n.nodeType === 1 && !pieceOrSpacer(n)) { w.dirty = true; return; }
         for (const n of r.removedNodes) if (n.nodeType === 1 && !pieceOrSpacer(n)) { w.dirty = true; return; }
         continue;
       }
-      for (const n of r.removedNodes) if (n.nodeType === 1 && n.localName !== 'br') { w.dirty = true; return; }
       const block = topOf(flow, r.target);
-      if (!block) continue;
-      if (pieceOrSpacer(block) || block.matches('nav.s-contents')) continue;
-      if (!inert(block, w)) { w.dirty = true; return; }
+      if (!block || pieceOrSpacer(block) || (joining && w.cut.has(block))) continue;
+      if (r.type === 'attributes') {
+        if (r.attributeName !== 'class' || DERIVED_CLASS.test(r.oldValue || '') ||
+            DERIVED_CLASS.test(r.target.getAttribute('class') || '')) { w.dirty = true; return; }
+        continue;
+      }
+      // A contents list's rows are what the pass writes (and the paginator
+      // moves between its pieces).
+      if (block.matches('nav.s-contents')) continue;
+      if (readBlock(block, w)) { w.dirty = true; return; }
+      for (const n of r.addedNodes) if (derivedNode(n)) { w.dirty = true; return; }
+      for (const n of r.removedNodes) if (derivedNode(n)) { w.dirty = true; return; }
     }
   }
 
@@ -984,19 +996,29 @@
   function unchangedSince(flow, doc) {
     const w = watchOf(flow, doc);
     if (!w) return false;
-    absorb(flow, w, w.obs.takeRecords());
+    absorb(flow, w, w.obs.takeRecords(), true);
     return !w.dirty;
   }
 
-  // After a pass: its own writes are no edits, and the watch starts over.
-  function passDone(flow, doc, whole) {
+  // After the structure pass: its own writes are no edits, and the watch
+  // starts over.
+  function structureDone(flow) {
     const w = watches.get(flow);
     if (!w) return;
     w.obs.takeRecords();
-    if (!whole) return;
     w.dirty = false;
     w.targets.clear();
     for (const ref of content(flow, 'span[data-field="xref"]')) w.targets.add(ref.getAttribute('data-xref') || '');
+  }
+
+  // After the pass that follows layout: the paginator's cuts and the pass's
+  // own writes are no edits; the blocks cut now are joined again before the
+  // next structure pass.
+  function pagesDone(flow) {
+    const w = watches.get(flow);
+    if (!w) return;
+    w.obs.takeRecords();
+    w.cut = new Set(flow.querySelectorAll(':scope > [data-orvelpage-cut="1"]'));
   }
 
   // ---- Passes ---------------------------------------------------------------------------
@@ -1011,7 +1033,7 @@
     const pass = new Pass(flow);
     changed = contents(flow, doc, null, pass) || changed;
     changed = xrefs(flow, doc, null, pass) || changed;
-    passDone(flow, doc, true);
+    structureDone(flow);
     return changed;
   }
 
@@ -1020,12 +1042,10 @@
   // layout, and the layout's cut pieces hold halves of their targets.
   function pages(flow, doc, pageOf) {
     if (!flow || !doc || typeof pageOf !== 'function') return false;
-    const w = watchOf(flow, doc);
-    if (w) absorb(flow, w, w.obs.takeRecords());
     const pass = new Pass(flow);
     let changed = contents(flow, doc, pageOf, pass);
     changed = xrefs(flow, doc, pageOf, pass, true) || changed;
-    passDone(flow, doc, false);
+    pagesDone(flow);
     return changed;
   }
 

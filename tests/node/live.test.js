@@ -311,6 +311,10 @@ test('after a whole pass, only edits that change derived content bring the next 
       f.insertBefore(gap, f.querySelectorAll('p')[2]);
       f.insertBefore(piece, gap);
     }, false],
+    ['typing around a reference and a note marker', (f) => { f.querySelectorAll('p')[2].lastChild.data = ' and more.'; }, false],
+    ['a reference pasted into a plain paragraph', (f) => {
+      f.querySelectorAll('p')[1].insertAdjacentHTML('beforeend', ' <span class="doc-field" data-field="xref" data-xref="H" data-xref-show="text" contenteditable="false">?</span>');
+    }, true, (f) => assert.deepEqual(text(f, '[data-field="xref"]'), ['Alpha', 'Target text'])],
     ['a plain paragraph restyled as body text', (f) => { f.querySelectorAll('p')[1].className = 's-body s-quote'; }, false],
     ['typing in a heading', (f) => { f.querySelector('h2').firstChild.data = 'Alphabet'; }, true,
       (f) => assert.deepEqual(text(f, '.toc-text'), ['Alphabet'])],
@@ -362,4 +366,32 @@ test('a reference the layout cut across two pages comes back whole, with its tex
   flow.querySelector('h2').textContent = 'Strategy';
   Live.structure(flow, doc);
   assert.equal(flow.querySelector('[data-field="xref"]').textContent, 'Strategy');
+});
+
+test('the layout\'s cuts and their joins are not edits', () => {
+  const P = require('../../page/paginate.js');
+  const ref = (text) => '<span class="doc-field" data-field="xref" data-xref="H" data-xref-show="text" contenteditable="false">' + text + '</span>';
+  const { doc, flow } = page('<h2 class="s-h1" data-block-id="H">Alpha beta</h2><p class="s-body">One ' + ref('x') + ' two</p>');
+  P.useDocument(doc);
+  Live.structure(flow, doc);
+  // The layout cuts the paragraph with the reference across two pages, in
+  // the reference...
+  const p = flow.querySelector('p');
+  p.innerHTML = 'One ' + ref('Alpha');
+  p.setAttribute('data-orvelpage-cut', '1');
+  p.insertAdjacentHTML('afterend', '<div class="page-gap" data-orvelpage-generated="gap" data-page-start="1"></div>' +
+    '<p class="s-body" data-orvelpage-cont="1">' + ref(' beta') + ' two</p>');
+  Live.pages(flow, doc, () => 1);
+  // ...and puts it back before the next pass, which has nothing to do.
+  assert.equal(P.normalise(flow), true);
+  let scans = 0;
+  const scan = Outline.scan;
+  Outline.scan = (...a) => { scans += 1; return scan(...a); };
+  try {
+    assert.equal(Live.structure(flow, doc), false);
+  } finally {
+    Outline.scan = scan;
+  }
+  assert.equal(scans, 0);
+  assert.equal(flow.querySelector('p').textContent, 'One Alpha beta two');
 });

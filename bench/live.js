@@ -215,7 +215,12 @@ async function typingRun() {
   }
   const at = process.argv.indexOf('--pages');
   const pages = at > 0 ? Number(process.argv[at + 1]) : 300;
-  for (const plain of [false, true]) {
+  // The second run makes every pass whole, as each layout ran it before the
+  // passes learnt to skip typing that changes nothing derived: a heading's
+  // class set again counts as an edit.
+  const VARIANTS = [['with derived content', false, false], ['with derived content, every pass whole', false, true],
+    ['without derived content', true, false]];
+  for (const [name, plain, whole] of VARIANTS) {
     const app = await launch({ env: { ORVEL_COMPOSITING: '0' } });
     const d = app.driver;
     try {
@@ -225,11 +230,13 @@ async function typingRun() {
       }, body(pages, { laid: true, plain }));
       await typing.settled(d);
       // Each pass of the derived content timed where the layout calls it.
-      const laid = await d.executeScript(() => {
+      const laid = await d.executeScript((everyWhole) => {
         const spent = window.__liveSpent = { structure: [], pages: [] };
         for (const name of ['structure', 'pages']) {
           const real = Live[name];
           Live[name] = function (...args) {
+            const h = everyWhole && name === 'structure' ? args[0].querySelector('.s-h1') : null;
+            if (h) h.setAttribute('class', h.getAttribute('class'));
             const t = performance.now();
             try { return real.apply(this, args); } finally { spent[name].push(performance.now() - t); }
           };
@@ -250,20 +257,20 @@ async function typingRun() {
         const scroller = document.getElementById('doc-scroll');
         scroller.scrollTop = Math.max(0, p.getBoundingClientRect().top * zoom - scroller.clientHeight / 3);
         return window.RuvivUdod.pages();
-      });
+      }, whole);
       await new Promise((r) => setTimeout(r, 1500));
       await typing.settled(d);
       await d.executeScript(() => { window.__liveSpent.structure.length = 0; window.__liveSpent.pages.length = 0; });
       const region = await typing.caretRegion(d);
       await typing.installProbes(d);
       const loadBefore = os.loadavg().map((x) => x.toFixed(1)).join(' ');
-      const keys = typing.sendKeys(typing.typingKeys(40), { region, pointer: [region[0] + 40, region[1] + region[3] / 2] });
+      const keys = typing.sendKeys(typing.typingKeys(40), { region, pointer: [region[0] + 40, region[1] + region[3] / 2], timeout: 10000 });
       await new Promise((r) => setTimeout(r, 1500));
       await typing.settled(d);
       const got = await d.executeScript(() => ({ log: window.__keyStages, spent: window.__liveSpent, layouts: window.RuvivUdod.layoutTimesForCheck() }));
-      const pick = (f) => keys.map((k, i) => (got.log[i] && k.pixels > 0 ? f(k, got.log[i]) : -1));
+      const pick = (f) => keys.map((k, i) => (got.log[i] && got.log[i].handled > 0 ? f(k, got.log[i]) : -1));
       const during = got.layouts.filter((l) => l.start >= keys[0].sent);
-      console.log('\n' + (plain ? 'without' : 'with') + ' derived content: ' + pages + ' pages asked, ' + laid + ' laid out; load ' + loadBefore);
+      console.log('\n' + name + ': ' + pages + ' pages asked, ' + laid + ' laid out; load ' + loadBefore);
       console.log('  key to pixels      ' + typing.stats(keys.map((k) => (k.pixels > 0 ? k.pixels - k.sent : -1))));
       console.log('  keydown to handled ' + typing.stats(pick((k, s) => s.handled - s.down)));
       console.log('  layouts after the pauses: ' + during.length + ', ' + typing.stats(during.map((l) => l.end - l.start)));

@@ -1,5 +1,6 @@
 'use strict';
-// Derived content on a long document: Live.structure (before layout),
+// Derived content on a long document: Live.structure (before layout: the
+// whole pass, and after typing in a plain paragraph, which it skips),
 // Live.pages (after it) and Outline.render on documents of 100, 200 and 300
 // pages (per 100 pages: 1,000 paragraphs, 167 headings, 67 captions, 333
 // cross-references, 100 notes; two contents lists in each), and the DOM
@@ -81,11 +82,20 @@ function measure(flow) {
   Live.structure(flow, doc);
   Live.pages(flow, doc, pageOf);
   Outline.render(list, count, flow, () => {});
-  const t = { structure: [], pages: [], render: [] };
+  const t = { structure: [], typed: [], pages: [], render: [] };
+  // The whole pass: a heading's class set again counts as an edit. After
+  // typing in a plain paragraph, the pass has nothing to do.
+  const heading = flow.querySelector('.s-h1');
+  const plain = flow.querySelector('p.s-body:not(:has(*))').firstChild;
   for (let k = 0; k < 7; k++) {
+    heading.setAttribute('class', heading.getAttribute('class'));
     let a = performance.now();
     Live.structure(flow, doc);
     t.structure.push(performance.now() - a);
+    plain.data += 'x';
+    a = performance.now();
+    Live.structure(flow, doc);
+    t.typed.push(performance.now() - a);
     a = performance.now();
     Live.pages(flow, doc, Live.pageFinder(flow));
     t.pages.push(performance.now() - a);
@@ -100,18 +110,18 @@ function measure(flow) {
   const mutations = obs.takeRecords().length;
   obs.disconnect();
   return {
-    structure: median(t.structure), pages: median(t.pages), render: median(t.render), mutations,
+    structure: median(t.structure), typed: median(t.typed), pages: median(t.pages), render: median(t.render), mutations,
     blocks: flow.children.length, headings: Outline.scan(flow).length,
   };
 }
 
 function report(rows, engine, load) {
   console.log('engine: ' + engine + '; load average: ' + load.map((x) => x.toFixed(1)).join(' '));
-  console.log('pages   blocks  headings  structure ms  pages ms  render ms  mutations when unchanged');
+  console.log('pages   blocks  headings  structure ms  after typing ms  pages ms  render ms  mutations when unchanged');
   for (const r of rows) {
     console.log(String(r.pagesCount).padEnd(8) + String(r.blocks).padEnd(8) + String(r.headings).padEnd(10) +
-      r.structure.toFixed(2).padStart(12) + r.pages.toFixed(2).padStart(10) + r.render.toFixed(2).padStart(11) +
-      String(r.mutations).padStart(10));
+      r.structure.toFixed(2).padStart(12) + r.typed.toFixed(2).padStart(17) + r.pages.toFixed(2).padStart(10) +
+      r.render.toFixed(2).padStart(11) + String(r.mutations).padStart(10));
   }
   const first = rows[0];
   const last = rows[rows.length - 1];

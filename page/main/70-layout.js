@@ -28,13 +28,11 @@ function wallNow() {
 // whole flow (0.2 to 0.7 s), so many slices cost far more than one pass, and the
 // layout runs whole (0: no budget).
 const RESUMED_LAYOUT_BUDGET_MS = 0;
-// Off: measured in the running program at 50 and 300 pages on a loaded machine,
-// a layout resumed from the edited block cost more than a whole pass (the
-// engine lays the whole flow out again after the first spacer is taken out,
-// 0.2 to 0.7 s at 300 pages, and at 300 pages some resumed layouts took
-// seconds). The pass itself is correct (its engine test compares it with whole
-// passes); turning this on waits for that cost to be cut.
-const LAYOUT_FROM_EDIT = false;
+// On: the engine's cost of taking the old spacers out (every block below them
+// moving up the page, 0.1 to 0.4 s at 300 pages) is gone since the pass holds
+// their room with a stand-in until its own spacers are in (see
+// `PagePass.normaliseTo`); its engine test compares it with whole passes.
+const LAYOUT_FROM_EDIT = true;
 
 // What the scheduled layout must cover: the blocks typing changed since the last
 // layout, from the earliest to the latest, or (`layoutWhole`) everything.

@@ -289,14 +289,18 @@
     // out as it puts the new spacers in, which moves what lies past by as
     // much as the pages moved.
     normaliseTo(from, end) {
+      // The room is read before anything changes: a style read after a change
+      // has the engine work out the styles again.
       let room = 0;
+      if (end) {
+        for (let c = from; c && c !== end; c = c.nextElementSibling) {
+          if (isGenerated(c) && c.style.height && !c.hasAttribute('data-orvelpage-probe')) room += this.roomOf(c);
+        }
+      }
       for (let c = from; c && c !== end;) {
         if (isGenerated(c)) {
           const next = c.nextElementSibling;
-          if (!c.hasAttribute('data-orvelpage-probe')) {
-            if (end && c.style.height && !c.hasAttribute(STAND_IN)) room += this.roomOf(c);
-            c.remove();
-          }
+          if (!c.hasAttribute('data-orvelpage-probe')) c.remove();
           c = next;
           continue;
         }

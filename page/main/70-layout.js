@@ -259,10 +259,27 @@ function layOut(opts) {
   setStatus('status-page', 'Page ' + currentPage() + ' of ' + state.pages);
   setStatus('status-paginate', result.ms.toFixed(1) + ' ms');
   state.lastLayoutMs = result.ms;
-  const words = (Commands.wordCount() || {}).words || 0;
-  setStatus('status-words', words.toLocaleString('en-GB') + (words === 1 ? ' word' : ' words'));
+  // Counting the words reads the whole text (50 ms at 300 pages): after typing
+  // it waits for a pause, never holding up the key that follows.
+  if (result.resumed) scheduleWordCount();
+  else countWords();
   refreshOutline();
   return result;
+}
+
+const WORD_COUNT_PAUSE_MS = 400;
+let wordCountTimer = null;
+
+function countWords() {
+  if (wordCountTimer) clearTimeout(wordCountTimer);
+  wordCountTimer = null;
+  const words = (Commands.wordCount() || {}).words || 0;
+  setStatus('status-words', words.toLocaleString('en-GB') + (words === 1 ? ' word' : ' words'));
+}
+
+function scheduleWordCount() {
+  if (wordCountTimer) clearTimeout(wordCountTimer);
+  wordCountTimer = setTimeout(countWords, WORD_COUNT_PAUSE_MS);
 }
 
 function setStatus(id, text) {

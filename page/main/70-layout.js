@@ -24,9 +24,10 @@ function wallNow() {
 // pauses (and not while keys are still queued), starts from the page before the
 // edited block and stops where the pages come back to the old ones. A budget
 // would cut it into slices that each end at a page start and go on in a task of
-// their own; measured at 300 pages, each slice costs the engine a layout of the
-// whole flow (0.2 to 0.7 s), so many slices cost far more than one pass, and the
-// layout runs whole (0: no budget).
+// their own; measured at 300 pages before the old spacers' room was held by a
+// stand-in, each slice cost the engine a layout of the whole flow (0.2 to
+// 0.7 s), so many slices cost far more than one pass, and the layout runs whole
+// (0: no budget).
 const RESUMED_LAYOUT_BUDGET_MS = 0;
 // On: the engine's cost of taking the old spacers out (every block below them
 // moving up the page, 0.1 to 0.4 s at 300 pages) is gone since the pass holds

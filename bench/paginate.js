@@ -16,8 +16,10 @@
 // dot-leader tab stops (500 entries at 2000 blocks), numbered lines and 20
 // anchored pictures (square and behind the text), laid out whole by the
 // driver beside the same blocks without stops, numbers or wraps; the added
-// time is what tab stops, line numbers and placing cost, and "mutations" what
-// a second layout of the unchanged document writes (it should write nothing).
+// time (best of the later passes) is what tab stops, line numbers and placing
+// cost, "in modules" the time spent inside those modules (best / median), and
+// "mutations" what a second layout of the unchanged document writes (the
+// page layer's own rewrite is the only one expected).
 // --facing: the two-page view's facing copy of a long document (500 pages by
 // default) on the editor page, made after a key as typing makes it.
 //
@@ -87,7 +89,7 @@ function marksDocumentOf(n, withMarks) {
 }
 
 async function marks(h, counts) {
-  console.log('with marks  blocks  pages   plain ms   marks ms   added ms  added ms/block  mutations');
+  console.log('            blocks  pages   plain ms   marks ms   added ms  added ms/block  in modules ms  mutations');
   for (const n of counts) {
     const runs = {};
     for (const withMarks of [false, true]) {
@@ -99,13 +101,38 @@ async function marks(h, counts) {
         const sheet = d.createElement('style');
         sheet.textContent = PageDoc.documentStylesheet({}).split('\n').filter((l) => l.includes('doc-tab')).join('\n');
         d.head.appendChild(sheet);
+        // The time spent inside the tab stops, the line numbers and the
+        // placing of pictures, pass by pass: less noisy than the difference
+        // of two whole passes on a loaded machine. The layout of the flow
+        // that is due when one of them starts is done first, outside the
+        // count: the pass would have it done by its next measurement.
+        let inside = 0;
+        const timed = (obj, name) => {
+          const f = obj[name];
+          obj[name] = function (...a) {
+            const flowEl = a.find((x) => x && x.nodeType === 1);
+            if (flowEl) void flowEl.offsetHeight;
+            const t = performance.now();
+            try {
+              return f.apply(this, a);
+            } finally {
+              inside += performance.now() - t;
+            }
+          };
+          return () => { obj[name] = f; };
+        };
+        const restore = [timed(PageTabs, 'apply'), timed(PageLines, 'apply'), timed(PageWrap, 'placeAnchored')];
         const times = [];
+        const own = [];
         let pages = 0;
-        for (let i = 0; i < 7; i++) {
+        for (let i = 0; i < 11; i++) {
+          inside = 0;
           const t0 = performance.now();
           pages = TestPage.repaginate().pages;
           times.push(performance.now() - t0);
+          own.push(inside);
         }
+        for (const r of restore) r();
         // What these modules write: the number layer, the tabs and the pictures
         // (the pass's own spacers are taken out and put back every time).
         let mutations = 0;
@@ -122,13 +149,18 @@ async function marks(h, counts) {
         await new Promise((r) => setTimeout(r, 0));
         obs.disconnect();
         const late = times.slice(3).sort((a, b) => a - b);
-        return { pages, ms: late[Math.floor(late.length / 2)], mutations, kinds: Array.from(new Set(kinds)).slice(0, 4) };
+        const ownLate = own.slice(3).sort((a, b) => a - b);
+        return {
+          pages, ms: late[0], median: late[Math.floor(late.length / 2)], own: ownLate[0],
+          ownMedian: ownLate[Math.floor(ownLate.length / 2)], mutations, kinds: Array.from(new Set(kinds)).slice(0, 4),
+        };
       });
     }
     const added = runs.true.ms - runs.false.ms;
     console.log(`${'marks'.padEnd(11)} ${String(n).padStart(6)} ${String(runs.true.pages).padStart(6)} ` +
       `${runs.false.ms.toFixed(1).padStart(10)} ${runs.true.ms.toFixed(1).padStart(10)} ${added.toFixed(1).padStart(10)} ` +
-      `${(added / n).toFixed(4).padStart(15)} ${String(runs.true.mutations).padStart(10)}` +
+      `${(added / n).toFixed(4).padStart(15)} ${(runs.true.own.toFixed(1) + ' / ' + runs.true.ownMedian.toFixed(1)).padStart(14)} ` +
+      `${String(runs.true.mutations).padStart(10)}` +
       (runs.true.kinds.length ? '  ' + runs.true.kinds.join('; ') : ''));
   }
 }

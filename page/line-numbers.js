@@ -21,13 +21,28 @@
     return Number.isFinite(n) ? n : fallback;
   }
 
+  // One range per document measures every block. The engine keeps each live
+  // range up to date on every change to the document until it is collected,
+  // so a range per block left thousands behind to slow the next layout pass
+  // (it tripled a pass at 2,000 blocks).
+  const ranges = new WeakMap();
+
+  function rangeFor(doc) {
+    let r = ranges.get(doc);
+    if (!r) {
+      r = doc.createRange();
+      ranges.set(doc, r);
+    }
+    return r;
+  }
+
   // The line boxes of a block, top to bottom: rectangles of its content up to a
   // nested list (whose items have lines of their own), merged when they overlap
   // by more than half the smaller height.
   function lineBoxes(el) {
     const doc = el.ownerDocument;
     const view = doc.defaultView;
-    const range = doc.createRange();
+    const range = rangeFor(doc);
     const rects = [];
     // The text's own boxes and those of pictures in the line: a floated or
     // positioned object beside the lines is not a line (a picture the text
@@ -83,6 +98,109 @@
     if (!Number.isFinite(lh)) lh = Number.isFinite(size) ? 1.4 * size : 16;
     const top = box.top + (parseFloat(cs.paddingTop) || 0);
     return [{ top, bottom: top + Math.min(lh, box.height) }];
+  }
+
+  // What was last measured of each block, per document: its lines relative
+  // to its own box, whether it is shown, its font, its left margin. A layout
+  // pass moves blocks up or down by page offsets without changing their
+  // lines, so a block is measured again only when something inside it changed
+  // (seen by a mutation observer), an attribute of an element holding it
+  // changed, its box changed size, the style sheets changed or a font loaded;
+  // otherwise its lines are the remembered ones moved to where its box now
+  // is. Measuring every text node's line boxes on every pass cost about a
+  // second at 2,000 blocks.
+  const watches = new WeakMap();
+
+  function watchOf(doc) {
+    let w = watches.get(doc);
+    if (w) return w;
+    const view = doc.defaultView;
+    const Observer = view && view.MutationObserver;
+    w = { measured: new WeakMap(), changed: new WeakSet(), observer: null, sheets: null, flow: null };
+    if (Observer && doc.documentElement) {
+      w.observer = new Observer((records) => note(w, doc, records));
+      w.observer.observe(doc.documentElement, { subtree: true, childList: true, characterData: true, attributes: true });
+      if (doc.fonts && doc.fonts.addEventListener) doc.fonts.addEventListener('loadingdone', () => forget(w));
+    }
+    watches.set(doc, w);
+    return w;
+  }
+
+  function forget(w) {
+    w.measured = new WeakMap();
+    w.changed = new WeakSet();
+  }
+
+  // The style sheets in force, in their order. The layout driver moves its
+  // sheets to the end of the head on every pass, so it is their text that
+  // says whether the style changed. The sheet that measures lines as they
+  // print only takes away margins outside the blocks, which moves a block's
+  // lines with it, and does not count.
+  function styleKey(doc) {
+    const parts = [];
+    for (const s of doc.querySelectorAll('style, link[rel~="stylesheet"]')) {
+      if (s.getAttribute('data-orvelpage-generated') === 'line-number-measure') continue;
+      parts.push(s.tagName === 'LINK' ? s.href : s.textContent);
+    }
+    return parts.join('\u0000');
+  }
+
+  const NESTED_BLOCKS = 'p,li,h1,h2,h3,h4,h5,h6,ul,ol';
+
+  // Takes the mutations since the last pass. The elements they happened in
+  // and their ancestors are measured again, and so are the blocks inside an
+  // element whose attributes changed (its class or style reaches them); a
+  // change of the style sheets, or of the attributes of the page, the body
+  // or the flow, forgets everything.
+  function takeChanges(w, doc, flow) {
+    if (!w.observer) return;
+    w.flow = flow;
+    note(w, doc, w.observer.takeRecords());
+    const sheets = styleKey(doc);
+    if (sheets !== w.sheets) {
+      forget(w);
+      w.sheets = sheets;
+    }
+  }
+
+  function note(w, doc, records) {
+    const head = doc.head;
+    const flow = w.flow;
+    for (const r of records) {
+      let n = r.target.nodeType === 1 ? r.target : r.target.parentNode;
+      if (!n || n.nodeType !== 1 || (head && head.contains(n))) continue;
+      if (r.type === 'attributes') {
+        if (n === flow || n === doc.body || n === doc.documentElement) {
+          forget(w);
+          continue;
+        }
+        if (n.firstElementChild) for (const d of n.querySelectorAll(NESTED_BLOCKS)) w.changed.add(d);
+      }
+      for (; n && n !== flow && n.nodeType === 1; n = n.parentNode) w.changed.add(n);
+    }
+  }
+
+  // What is remembered of an element, emptied when it changed since.
+  function recordOf(el, w) {
+    let rec = w.observer ? w.measured.get(el) : null;
+    if (rec && !w.changed.has(el)) return rec;
+    rec = {};
+    w.changed.delete(el);
+    if (w.observer) w.measured.set(el, rec);
+    return rec;
+  }
+
+  // A block's lines: measured, or remembered and moved to its box.
+  function linesOf(el, rec) {
+    const box = el.getBoundingClientRect();
+    if (rec.lines && rec.width === box.width && rec.height === box.height) {
+      return rec.lines.map((l) => ({ top: box.top + l.top, bottom: box.top + l.bottom }));
+    }
+    const lines = lineBoxes(el);
+    rec.width = box.width;
+    rec.height = box.height;
+    rec.lines = lines.map((l) => ({ top: l.top - box.top, bottom: l.bottom - box.top }));
+    return lines;
   }
 
   // The numbered blocks in reading order with their section id ('' for the
@@ -144,6 +262,9 @@
     const out = [];
     let count = null;   // {numbering, n, page}
     let lastSection = null;
+    const w = watchOf(doc);
+    takeChanges(w, doc, flow);
+    const edges = new Map();
     for (const b of blocksIn(flow)) {
       const numbering = numberingFor(config, b.section);
       if (!numbering) {
@@ -151,7 +272,9 @@
         lastSection = b.section;
         continue;
       }
-      if (!numbered(b.el)) continue;
+      const rec = recordOf(b.el, w);
+      if (rec.shown === undefined) rec.shown = numbered(b.el);
+      if (!rec.shown) continue;
       const restart = numbering.restart || 'newPage';
       const start = Math.max(0, num(numbering.start, 0));
       if (!count || (b.section !== lastSection &&
@@ -159,12 +282,16 @@
         count = { numbering, n: start, page: null, start };
       }
       lastSection = b.section;
-      const tcs = view.getComputedStyle(b.top);
-      const edge = b.top.getBoundingClientRect().left - (parseFloat(tcs.marginLeft) || 0);
+      let edge = edges.get(b.top);
+      if (edge === undefined) {
+        const top = b.top === b.el ? rec : recordOf(b.top, w);
+        if (top.marginLeft === undefined) top.marginLeft = parseFloat(view.getComputedStyle(b.top).marginLeft) || 0;
+        edge = b.top.getBoundingClientRect().left - top.marginLeft;
+        edges.set(b.top, edge);
+      }
       const distance = (num(numbering.distance, 0) > 0 ? num(numbering.distance, 0) : AUTO_DISTANCE_TWIPS) * TWIP_PX;
       const step = Math.max(1, num(numbering.countBy, 1));
-      const cs = view.getComputedStyle(b.el);
-      for (const line of lineBoxes(b.el)) {
+      for (const line of linesOf(b.el, rec)) {
         const page = pageAt(line.top);
         if (restart !== 'continuous' && restart !== 'newSection' && count.page !== null && page !== count.page) {
           count.n = count.start;
@@ -172,9 +299,13 @@
         count.page = page;
         count.n += 1;
         if (count.n % step !== 0) continue;
+        if (!rec.font) {
+          const cs = view.getComputedStyle(b.el);
+          rec.font = { size: cs.fontSize, family: String(cs.fontFamily).replace(/"/g, "'") };
+        }
         out.push({
           host: b.el, top: line.top, bottom: line.bottom, edge, distance, label: String(count.n),
-          fontSize: cs.fontSize, fontFamily: String(cs.fontFamily).replace(/"/g, "'"),
+          fontSize: rec.font.size, fontFamily: rec.font.family,
         });
       }
     }
@@ -212,6 +343,10 @@
     if (layer) layer.remove();
   }
 
+  // The markup each layer was last given: comparing it is cheaper than
+  // reading the layer's markup back (nothing else writes into the layer).
+  const written = new WeakMap();
+
   // Draws the screen layer; a layer that already holds the same numbers is
   // left as it is, so an unchanged layout writes nothing.
   function apply(doc, flow, config, options) {
@@ -222,7 +357,7 @@
     }
     const html = layerMarkup(doc, list, zoomOf(flow));
     let layer = doc.getElementById(LAYER);
-    if (layer && layer.parentNode === doc.body && doc.body.lastElementChild === layer && layer.innerHTML === html) {
+    if (layer && layer.parentNode === doc.body && doc.body.lastElementChild === layer && written.get(layer) === html) {
       return list.length;
     }
     if (!layer) {
@@ -234,7 +369,8 @@
       layer.setAttribute('style', 'position:absolute;left:0;top:0;width:0;height:0;pointer-events:none;' +
         'user-select:none;-webkit-user-select:none;z-index:2');
     }
-    if (layer.innerHTML !== html) layer.innerHTML = html;
+    if (written.get(layer) !== html && layer.innerHTML !== html) layer.innerHTML = html;
+    written.set(layer, html);
     if (layer.parentNode !== doc.body || doc.body.lastElementChild !== layer) doc.body.appendChild(layer);
     return list.length;
   }

@@ -5,7 +5,9 @@
 //
 // The flow is one editable column and cannot be in two places, so in "two" the
 // caret's page is the live frame in its slot and the page facing it is a copy
-// of the whole document in a second frame, never edited.
+// in a second frame, never edited. The copy holds only the spread's pages and
+// those of the spreads either side: what comes before them gives way to one
+// empty block as tall, so every page kept stands where it stands live.
 (function (root) {
   'use strict';
 
@@ -16,6 +18,10 @@
   const WHEEL_TURN = 120;
   const QUIET_MS = 350;
   const SWIPE_PX = 32;
+  // Pages kept in the copy before the spread and after it, so that a turn to
+  // the next or the previous spread finds its facing page already there.
+  const COPY_AROUND = 2;
+  const FILLER = 'facing-filler';
 
   const s = {
     mode: 'scroll',
@@ -26,6 +32,10 @@
     facing: null,
     copyTimer: null,
     copiedHeight: -1,
+    // What the copy holds: its pages (lo..hi), the spread it was made for, the
+    // live flow's child index of its first kept node, and where that node's
+    // first element stood (in the frame's coordinates).
+    copied: null,
     hooks: null,
   };
 
@@ -149,7 +159,9 @@
           f.style.height = frame.style.height;
           f.style.left = slot(other) + 'px';
           f.style.transform = 'translateY(' + -(Number(hook('pageTop', other)) || 0) * z + 'px) scale(' + z + ')';
-          if (frame.offsetHeight !== s.copiedHeight) scheduleCopy();
+          const held = s.copied;
+          if (!held || other < held.lo || other > held.hi) makeCopy();
+          else if (frame.offsetHeight !== s.copiedHeight || held.first !== first) scheduleCopy();
         }
         setLabel('Pages ' + (first + 1) + '\u2013' + (first + 2) + ' of ' + n);
       } else {
@@ -167,6 +179,89 @@
     hideFacing();
   }
 
+  // The frame coordinates of an element's box: top and bottom.
+  function spanOf(node) {
+    const r = node.getBoundingClientRect();
+    const y = node.ownerDocument.defaultView ? node.ownerDocument.defaultView.scrollY : 0;
+    return { top: r.top + y, bottom: r.bottom + y };
+  }
+
+  // The live flow's child nodes from..to (indexes) that lie on the band of
+  // heights [top, bottom): from the first element reaching into it to the
+  // last element starting in it.
+  function flowSpan(flow, top, bottom) {
+    const nodes = flow.childNodes;
+    let from = -1;
+    let to = -1;
+    for (let i = 0; i < nodes.length; i++) {
+      const n = nodes[i];
+      if (n.nodeType !== 1) continue;
+      const b = spanOf(n);
+      if (b.top >= bottom && b.bottom > b.top) break;
+      if (from < 0 && b.bottom > top) from = i;
+      if (from >= 0) to = i;
+    }
+    return { from, to };
+  }
+
+  // A positioned layer of the page (page boxes, line numbers) keeps the
+  // children that lie on the band; a small one is kept whole.
+  function layerCopy(layer, top, bottom) {
+    const out = layer.cloneNode(false);
+    for (const c of layer.childNodes) {
+      if (c.nodeType === 1) {
+        const b = spanOf(c);
+        if (b.bottom < top || b.top > bottom) continue;
+      }
+      out.appendChild(c.cloneNode(true));
+    }
+    return out;
+  }
+
+  // The markup of the copy for pages lo..hi, and where its flow starts.
+  function copyOf(flow, lo, hi) {
+    const d = flow.ownerDocument;
+    const top = Number(hook('pageTop', lo)) || 0;
+    const bottom = (Number(hook('pageTop', hi)) || 0) + (Number(hook('pageHeight', hi)) || 0);
+    const span = flowSpan(flow, top, bottom);
+    const html = d.documentElement.cloneNode(false);
+    if (d.head) html.appendChild(d.head.cloneNode(true));
+    const body = d.body.cloneNode(false);
+    html.appendChild(body);
+    let offset = 0;
+    let keptTop = null;
+    for (const c of d.body.childNodes) {
+      if (c === flow) {
+        const f = flow.cloneNode(false);
+        if (span.from > 0) {
+          const first = flow.childNodes[span.from];
+          const view = d.defaultView;
+          const flowBox = spanOf(flow);
+          const fcs = view.getComputedStyle(flow);
+          const inner = flowBox.top + (parseFloat(fcs.borderTopWidth) || 0) + (parseFloat(fcs.paddingTop) || 0);
+          keptTop = spanOf(first).top;
+          const filler = d.createElement('div');
+          filler.setAttribute('data-orvelpage-generated', FILLER);
+          filler.setAttribute('contenteditable', 'false');
+          const height = Math.max(0, keptTop - inner - (parseFloat(view.getComputedStyle(first).marginTop) || 0));
+          filler.setAttribute('style', 'display:block;margin:0;padding:0;border:0;height:' + height + 'px');
+          f.appendChild(filler);
+          offset = span.from;
+        }
+        if (span.from >= 0) {
+          for (let i = span.from; i <= span.to; i++) f.appendChild(flow.childNodes[i].cloneNode(true));
+        }
+        body.appendChild(f);
+      } else if (c.nodeType === 1 && c.hasAttribute('data-orvelpage-generated') && c.childElementCount > 8) {
+        body.appendChild(layerCopy(c, top, bottom));
+      } else {
+        body.appendChild(c.cloneNode(true));
+      }
+    }
+    const markup = (d.compatMode === 'CSS1Compat' ? '<!DOCTYPE html>' : '') + html.outerHTML;
+    return { markup, offset, keptTop };
+  }
+
   function makeCopy() {
     if (s.copyTimer) {
       clearTimeout(s.copyTimer);
@@ -175,9 +270,16 @@
     if (s.mode !== 'two') return;
     const f = facingFrame();
     const frame = byId('doc-frame');
-    if (!f) return;
+    const flow = hook('flow');
+    if (!f || !flow || !flow.ownerDocument.body) return;
     s.copiedHeight = frame ? frame.offsetHeight : -1;
-    hook('copy', f);
+    const n = count();
+    const first = s.shown - (s.shown % 2);
+    const lo = Math.max(0, first - COPY_AROUND);
+    const hi = Math.min(n - 1, first + 1 + COPY_AROUND);
+    const made = copyOf(flow, lo, hi);
+    s.copied = { lo, hi, first, offset: made.offset, keptTop: made.keptTop };
+    hook('copy', f, made.markup);
   }
 
   function scheduleCopy() {
@@ -343,6 +445,11 @@
     if (!flow || !at || !flow.contains(at.node)) return;
     const path = pathOf(flow, at.node);
     if (!path) return;
+    if (s.copied && s.copied.keptTop !== null) {
+      // The filler stands for the live flow's nodes before the first kept one.
+      if (path[0] === 0) return;
+      path[0] += s.copied.offset - 1;
+    }
     const node = followPath(live, path);
     const length = node.nodeType === 3 ? node.data.length : node.childNodes.length;
     live.focus({ preventScroll: true });
@@ -357,6 +464,20 @@
     scheduleCopy();
   }
 
+  // The filler's height comes from the live layout, whose margins may
+  // collapse otherwise than beside an empty block: the first kept element is
+  // moved to exactly where it stands live.
+  function alignFiller(flow) {
+    const filler = flow.firstElementChild;
+    if (!s.copied || s.copied.keptTop === null || !filler || filler.getAttribute('data-orvelpage-generated') !== FILLER) {
+      return;
+    }
+    const first = filler.nextElementSibling;
+    if (!first) return;
+    const off = s.copied.keptTop - spanOf(first).top;
+    if (Math.abs(off) >= 0.01) filler.style.height = Math.max(0, parseFloat(filler.style.height) + off) + 'px';
+  }
+
   function facingLoaded(f) {
     const d = f.contentDocument;
     if (!d) return;
@@ -364,6 +485,7 @@
     if (flow) {
       flow.setAttribute('contenteditable', 'false');
       flow.setAttribute('spellcheck', 'false');
+      alignFiller(flow);
     }
     if (d.body) d.body.style.cursor = 'text';
     d.addEventListener('mousedown', (e) => pressInCopy(e, d), true);
@@ -376,6 +498,7 @@
     if (!frameDoc) return;
     listenTurns(frameDoc);
     frameDoc.addEventListener('input', () => scheduleCopy());
+    s.copied = null;
     if (active()) {
       s.shown = 0;
       if (s.mode === 'two') makeCopy();

@@ -124,12 +124,26 @@
     return widthOn(range, line) / scale;
   }
 
+  // One range per document measures every tab: the engine keeps each live
+  // range up to date on every change to the document until it is collected,
+  // and a range per tab slowed the layout pass that followed.
+  const ranges = new WeakMap();
+
+  function rangeFor(doc) {
+    let r = ranges.get(doc);
+    if (!r) {
+      r = doc.createRange();
+      ranges.set(doc, r);
+    }
+    return r;
+  }
+
   // The width of the text after a tab on the tab's line, and, for a decimal
   // stop, the width of it up to its first "." or ",".
   function segmentAfter(p, tab, next, scale, decimal) {
     const doc = p.ownerDocument;
     const line = tab.getBoundingClientRect();
-    const range = doc.createRange();
+    const range = rangeFor(doc);
     let total = 0;
     let before = null;
     for (const t of textAfter(p, tab, next)) {

@@ -19,9 +19,35 @@ function lineNumberConfig() {
   return { first, sections };
 }
 
+// A line's page, from its client height. Pages of one size are found by
+// division; pages whose sections differ in size by a binary search over the
+// page bottoms, summed once per layout (summing them for every line made
+// numbering a long document quadratic).
 function lineNumberOptions(gap) {
   const w = state.doc && state.doc.defaultView;
-  return { pageAt: (clientY) => pageIndexAt(clientY + (w ? w.scrollY : 0), gap) };
+  const scroll = w ? w.scrollY : 0;
+  if (!state.sectionLayout) return { pageAt: (clientY) => pageIndexAt(clientY + scroll, gap) };
+  const g = gap === undefined ? GAP : gap;
+  const count = Math.max(1, state.pages || 1);
+  const bottoms = new Array(count);
+  let y = 0;
+  for (let k = 0; k < count; k++) {
+    y += pageGeom(k).height + g;
+    bottoms[k] = y;
+  }
+  return { pageAt: (clientY) => pageBelow(bottoms, clientY + scroll) };
+}
+
+// The first page whose bottom lies below y; the last page past them all.
+function pageBelow(bottoms, y) {
+  let lo = 0;
+  let hi = bottoms.length - 1;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (bottoms[mid] > y) hi = mid;
+    else lo = mid + 1;
+  }
+  return lo;
 }
 
 // Numbers a print left in the blocks (a print that never came back).

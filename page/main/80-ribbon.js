@@ -59,11 +59,7 @@ function wirePageViews() {
     },
     width: () => frameWidth(),
     flow: () => state.flow,
-    copy: (frame) => {
-      const d = state.doc;
-      if (!d) return;
-      setDocument(frame, (d.compatMode === 'CSS1Compat' ? '<!DOCTYPE html>' : '') + d.documentElement.outerHTML);
-    },
+    copy: (frame, markup) => setDocument(frame, markup),
     relayout: () => applyZoom(),
     revealCaret: () => {
       const scroller = el('doc-scroll');

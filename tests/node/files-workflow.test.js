@@ -242,6 +242,27 @@ test('Save as Word sends the document and says what the file could not hold; a r
   }
 });
 
+test('Save as Word sends what the document holds beside its flow: body font and size, style looks, headers, kept settings', async () => {
+  const p = page({ now_iso: NOW, remember_document: null, clear_recovery: null, export_docx: { path: '/d/X.docx', notes: [] } });
+  const { DocIO, PageDoc } = p.w;
+  const manifest = Object.assign(DocIO.defaultManifest('X', ''), { widowDefault: 'off', sectionDirection: { kept: 'docGrid=type:lines,linePitch:312' } });
+  const html = PageDoc.serialise(PageDoc.parse(PageDoc.blank({ title: 'X', bodyFont: "'Times New Roman', 'Noto Sans', sans-serif", bodySize: '12pt' })),
+    { documentCss: '\n.flow > .s-body { margin: 0pt 0 6pt; line-height: 1.5; }\n' });
+  await p.t.loadState({ id: 'f1', name: 'x.orvd', manifest, html,
+    furniture: DocIO.furnitureFromText('Running head', '', false) });
+  typeInto(p.t, '<p class="s-body">Typed words</p>');
+  p.t.picks.push({ id: 'p1', name: 'X.docx' });
+  await p.t.save(true);
+  const [sent] = p.calls('export_docx');
+  assert.ok(sent, 'export_docx was called');
+  const doc = plain(sent.doc);
+  assert.deepEqual([doc.bodyFont, doc.bodySizePt], ['Times New Roman', 12]);
+  assert.deepEqual(doc.looks.find((l) => l.style === 'Body'), { style: 'Body', beforePt: 0, afterPt: 6, lineHeight: '1.5' });
+  assert.match(JSON.stringify(doc.furniture), /Running head/);
+  assert.equal(doc.widowDefault, 'off');
+  assert.deepEqual(doc.sectionDirection, { kept: 'docGrid=type:lines,linePitch:312' });
+});
+
 test('the open file is watched for outside changes, and a save over it asks the bar first', async () => {
   const p = page({ now_iso: NOW, remember_document: null, clear_recovery: null, file_watch: null, file_unwatch: null,
     save_document: () => 'ok' });

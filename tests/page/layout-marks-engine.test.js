@@ -179,6 +179,59 @@ test('line numbers by count, distance and restart; a suppressed paragraph takes 
   await h.screenshot(path.join(os.tmpdir(), 'ruvivudod-line-numbers.png'));
 });
 
+// Numbers are remembered per block between passes: after each of these
+// changes the layer must stand where a fresh measurement of the lines puts
+// them. Several keep the block's box the same size, so only noticing the
+// change itself can move the numbers.
+test('numbers follow edits, style changes and hidden lists that leave a block the same size', async () => {
+  const pic = '<img src="' + SVG(20, 40) + '" width="20" height="40" alt="" style="display:inline;margin:0;height:40px">';
+  const flow = LINES(40, 'lead') +
+    '<p class="s-body" id="moved" style="text-align:left;width:300px">' + pic + 'first ' + 'words and more '.repeat(12) + 'last</p>' +
+    '<p class="s-body" id="boxed" style="line-height:20px;text-align:left;height:100px;box-sizing:border-box">one<br>two</p>' +
+    '<ul id="list" style="line-height:20px"><li>item one</li><li>item two</li></ul>' + LINES(60, 'tail');
+  await h.mount(flow, Object.assign({}, LETTER, { lineNumbers: { countBy: 1 } }));
+  const check = () => run(() => {
+    TestPage.repaginate();
+    const d = TestPage.state.doc;
+    const flowEl = TestPage.state.flow;
+    const body = d.body.getBoundingClientRect();
+    const want = [];
+    for (const b of PageLines.blocksIn(flowEl)) {
+      const cs = d.defaultView.getComputedStyle(b.el);
+      if (cs.visibility === 'hidden' || cs.display === 'none') continue;
+      for (const l of PageLines.lineBoxes(b.el)) want.push(Math.round(l.top - body.top));
+    }
+    const layer = d.getElementById(PageLines.LAYER);
+    const got = layer ? Array.from(layer.children, (s) => Math.round(parseFloat(s.style.top))) : [];
+    return { want, got, size: d.getElementById('moved').getBoundingClientRect().height };
+  });
+  const first = await check();
+  assert.deepEqual(first.got, first.want);
+  const edits = [
+    ['a picture moved from the first line to the last', () => {
+      const p = TestPage.state.doc.getElementById('moved');
+      p.appendChild(p.querySelector('img'));
+    }],
+    ['a style sheet moves the lines inside a box of fixed size', () => {
+      const s = TestPage.state.doc.createElement('style');
+      s.textContent = '#boxed { padding-top: 30px; }';
+      TestPage.state.doc.head.appendChild(s);
+    }],
+    ['the list around the items is hidden', () => {
+      TestPage.state.doc.getElementById('list').style.visibility = 'hidden';
+    }],
+    ['typing adds lines to the first paragraph', () => {
+      TestPage.state.doc.getElementById('lead').append(' and more words'.repeat(80));
+    }],
+  ];
+  for (const [what, edit] of edits) {
+    await run(edit);
+    const now = await check();
+    if (what.startsWith('a picture')) assert.equal(now.size, first.size, 'the paragraph kept its height');
+    assert.deepEqual(now.got, now.want, what);
+  }
+});
+
 test('a second pass over an unchanged document writes nothing', async () => {
   await mountWithTabs(LINES(30, 'a') + '<p class="s-body" data-orvelpage-tabs="right:9000:dot">Contents' + TAB + '7</p>' +
     H.prose(20), Object.assign({}, LETTER, { lineNumbers: { countBy: 1 } }));

@@ -143,6 +143,60 @@ test('moving the caret onto the facing page shows it live; a click in the copy p
   await run(() => document.getElementById('btn-view-scroll').click());
 });
 
+// A long document: the copy holds the spread's pages and their neighbours
+// only, the facing page standing exactly where it stands live, and a click on
+// it reaches the same paragraph of the live flow past the pages left out.
+test('the facing copy of a long document holds only the pages around the spread, in their places', async () => {
+  const forty = Array.from({ length: 40 }, (_, i) => '<p class="s-body">Leaf ' + (i + 1) + ' ' +
+    'words that fill a line or two of the page so that each page holds a paragraph. '.repeat(3) + '</p>').join(PAGE_BREAK);
+  const got = await run(async (flowHtml) => {
+    const $ = (id) => document.getElementById(id);
+    const d = $('doc-frame').contentDocument;
+    const wait = (ms) => new Promise((r) => setTimeout(r, ms));
+    const before = d.getElementById('flow').innerHTML;
+    d.getElementById('flow').innerHTML = flowHtml;
+    window.RuvivUdod.repaginate();
+    const leaf = (doc, n) => Array.from(doc.querySelectorAll('#flow > p')).find((q) => q.textContent.startsWith('Leaf ' + n + ' '));
+    // The caret on leaf 21: the view follows it to the spread of 21 and 22.
+    const r = d.createRange();
+    r.setStart(leaf(d, 21).firstChild, 2);
+    d.getSelection().removeAllRanges();
+    d.getSelection().addRange(r);
+    $('btn-view-two').click();
+    await wait(900);
+    const copy = PageView.facing().contentDocument;
+    const copied = Array.from(copy.querySelectorAll('#flow > p'), (q) => Number(q.textContent.split(' ')[1]));
+    const live22 = leaf(d, 22).getBoundingClientRect();
+    const copy22 = leaf(copy, 22).getBoundingClientRect();
+    copy.dispatchEvent(new MouseEvent('mousedown', { clientX: copy22.left + 5, clientY: copy22.top + 5, button: 0, bubbles: true }));
+    await wait(50);
+    const sel = d.getSelection();
+    const out = {
+      pages: window.RuvivUdod.pages(),
+      copied,
+      dy: Math.abs(live22.top - copy22.top),
+      dx: Math.abs(live22.left - copy22.left),
+      caretIn22: !!sel.anchorNode && leaf(d, 22).contains(sel.anchorNode),
+      shown: PageView.shown(),
+      label: $('page-view-at').textContent,
+    };
+    // A turn to the next spread finds its facing page in the copy already.
+    PageView.turn(1);
+    out.turned = !!leaf(PageView.facing().contentDocument, 24);
+    $('btn-view-scroll').click();
+    d.getElementById('flow').innerHTML = before;
+    window.RuvivUdod.repaginate();
+    return out;
+  }, forty);
+  assert.equal(got.pages, 40);
+  assert.deepEqual(got.copied, [19, 20, 21, 22, 23, 24], 'the spread of leaves 21 and 22, and the two pages either side');
+  assert.ok(got.dy < 0.5 && got.dx < 0.5, 'the facing page stands where it stands live: ' + got.dx + ', ' + got.dy);
+  assert.equal(got.caretIn22, true, 'the click reached the same paragraph live');
+  assert.equal(got.shown, 21);
+  assert.equal(got.label, 'Pages 21\u201322 of 40');
+  assert.equal(got.turned, true);
+});
+
 test('the left margin selects a line, a row, a paragraph and a page; not within the slack, nor by touch', async () => {
   const got = await run(async () => {
     const $ = (id) => document.getElementById(id);

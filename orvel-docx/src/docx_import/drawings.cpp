@@ -195,7 +195,15 @@ void text_box_end(ImportPass& pass) {
   Block block;
   block.kind = "textbox";
   block.blocks = std::move(box.blocks);
-  if (!pass.drawings.empty()) block.width_px = pass.drawings.back().width_px;
+  if (!pass.drawings.empty()) {
+    OpenDrawing& drawing = pass.drawings.back();
+    block.width_px = drawing.width_px;
+    if (drawing.wrap) {
+      block.wrap = std::move(drawing.wrap);
+      block.height_px = drawing.height_px;
+      drawing.wrap.reset();
+    }
+  }
   if (pass.in_paragraph) {
     pass.deferred_blocks.push_back(std::move(block));
   } else {
@@ -226,10 +234,17 @@ bool keep_whole(ImportPass& pass, orvel_xml::Reader& reader, const Event& e) {
     return read_bytes(pass.package, name);
   };
   const std::string id = "shape" + std::to_string(pass.shape_count + 1);
-  auto kept = docx_shape::keep_with({rest.substr(0, *length), id, pass.document_namespaces,
-                                     pass.document_shape_rels, *pass.theme, pass.drawing_budget,
-                                     media, false});
-  if (!kept) return false;
+  const std::string_view xml = rest.substr(0, *length);
+  auto kept = docx_shape::keep_with({xml, id, pass.document_namespaces, pass.document_shape_rels,
+                                     *pass.theme, pass.drawing_budget, media, false});
+  if (!kept) {
+    // Read in the stream instead: a text box it holds takes the drawing's
+    // anchor, which the paragraph's end keeps when it is in front of or
+    // behind the text.
+    if (xml.find("txbxContent") != std::string_view::npos)
+      pass.declined_wrap = docx_shape::text_box_wrap(xml);
+    return false;
+  }
   ++pass.shape_count;
   reader.skip();
   pass.para.has_drawing = true;
@@ -340,6 +355,8 @@ bool on_drawing_element(ImportPass& pass, orvel_xml::Reader& reader, const Event
     if (!start) return true;
     OpenDrawing drawing;
     drawing.name = std::string(n);
+    drawing.wrap = std::move(pass.declined_wrap);
+    pass.declined_wrap.reset();
     pass.drawings.push_back(std::move(drawing));
     return true;
   }

@@ -12,6 +12,10 @@
 //   tests/engine-run node bench/live.js typing [--pages 300]
 //                                                     keys typed in the program, with and
 //                                                     without the derived content
+//   tests/engine-run node bench/live.js pass [--pages 300]
+//                                                     one whole layout pass in the program,
+//                                                     its stages timed, with and without
+//                                                     the derived content
 //
 // Figures are the median of 7 passes, in milliseconds.
 const fs = require('node:fs');
@@ -291,7 +295,68 @@ async function typingRun() {
   }
 }
 
-const RUNS = { chromium: chromiumRun, minibrowser: miniBrowserRun, typing: typingRun };
+// One whole layout pass in the running program, its stages timed: each method
+// of the pass is wrapped, and its calls and inclusive time summed (a stage that
+// calls another counts both). Figures are the median of three passes.
+async function passRun() {
+  const os = require('node:os');
+  const { launch, until } = require('../tests/lib/engine');
+  const at = process.argv.indexOf('--pages');
+  const pages = at > 0 ? Number(process.argv[at + 1]) : 300;
+  for (const [name, plain] of [['with derived content', false], ['without derived content', true]]) {
+    const app = await launch({ env: { ORVEL_COMPOSITING: '0' } });
+    const d = app.driver;
+    try {
+      await until(d, () => Boolean(window.RuvivUdod && window.RuvivUdod.bootedForCheck && window.RuvivUdod.bootedForCheck()), 30000);
+      await d.manage().setTimeouts({ script: 600000 });
+      await d.executeAsyncScript((html, done) => {
+        window.RuvivUdod.newDocumentForCheck(html).then(() => done(true), (e) => done(String(e)));
+      }, body(pages, { laid: true, plain }));
+      const loadBefore = os.loadavg().map((x) => x.toFixed(1)).join(' ');
+      const got = await d.executeScript(() => {
+        const STAGES = ['prepare', 'step', 'measure', 'notesBlockHeight', 'joinNotes', 'breakPage', 'release', 'crosses',
+          'paperCut', 'materialize', 'overflow', 'finish', 'check', 'drawLastNotes', 'settle'];
+        const proto = window.PagePass.prototype;
+        const runs = [];
+        let spent = null;
+        const wrap = (obj, key, label) => {
+          const real = obj[key];
+          obj[key] = function (...args) {
+            const t = performance.now();
+            try { return real.apply(this, args); } finally {
+              const s = spent[label] || (spent[label] = { calls: 0, ms: 0 });
+              s.calls += 1;
+              s.ms += performance.now() - t;
+            }
+          };
+          return () => { obj[key] = real; };
+        };
+        const undo = STAGES.map((k) => wrap(proto, k, k)).concat([wrap(window.Live, 'footnotesIn', 'notesFor'),
+          wrap(window.Live, 'structure', 'Live.structure'), wrap(window.PageTabs, 'apply', 'PageTabs.apply')]);
+        try {
+          for (let k = 0; k < 3; k++) {
+            spent = {};
+            const t = performance.now();
+            window.RuvivUdod.setManifestForCheck({});
+            runs.push({ total: performance.now() - t, pages: window.RuvivUdod.pages(), spent });
+          }
+        } finally {
+          for (const u of undo) u();
+        }
+        runs.sort((a, b) => a.total - b.total);
+        return runs[1];
+      });
+      console.log('\n' + name + ': ' + pages + ' pages asked, ' + got.pages + ' laid out; load ' + loadBefore);
+      console.log('  whole layout ' + got.total.toFixed(0) + ' ms');
+      const rows = Object.entries(got.spent).sort((a, b) => b[1].ms - a[1].ms);
+      for (const [k, v] of rows) console.log('  ' + k.padEnd(18) + String(v.calls).padStart(7) + ' calls ' + v.ms.toFixed(1).padStart(10) + ' ms');
+    } finally {
+      await app.quit();
+    }
+  }
+}
+
+const RUNS = { chromium: chromiumRun, minibrowser: miniBrowserRun, typing: typingRun, pass: passRun };
 (RUNS[process.argv[2]] || programRun)().catch((e) => {
   console.error(e);
   process.exit(1);

@@ -56,6 +56,11 @@
 
   const DEFAULT_GAP = 24;
   const STAND_IN = 'data-orvelpage-stand-in';
+  // The engine reports a box in single-precision page coordinates, so far
+  // down a long flow (300 pages) a height read back is off by up to 1/32 px
+  // either way: notes whose sum is further from their block's height than
+  // this do not stack as plain blocks do.
+  const NOTE_SUM_SLACK = 0.25;
 
   function now() {
     return typeof performance !== 'undefined' && performance.now ? performance.now() : Date.now();
@@ -134,9 +139,11 @@
       this.virtualShift = 0;
       this.cutFailed = false;
 
-      // Notes of the page being filled, and the height of their block.
+      // Notes of the page being filled, and the height of their block; what
+      // one measurement of every note of the flow gave (see `learnNotes`).
       this.notes = [];
       this.notesHeight = 0;
+      this.noteSizes = null;
 
       // The sweep: what it looks at next (an element of the flow, a piece
       // of a paragraph cut on paper, or null when it is done) and its guard
@@ -522,6 +529,7 @@
       normalise(flow);
       if (this.beforeLayout) this.beforeLayout(flow);
       this.placeInset = placeSections(flow, this.insets);
+      this.learnNotes();
       this.flowTop = flow.getBoundingClientRect().top;
       if (!this.exact) this.probe();
       this.cursor = flow.firstElementChild;
@@ -881,16 +889,72 @@
       if (this.placeInset) this.placeInset(n, this.section);
     }
 
-    // The height of a notes block holding `list`, measured at the end of the
-    // flow at the current section's width.
+    // The height of a notes block holding `list`: worked out from the notes'
+    // own heights when each was measured at the start of the pass, else
+    // measured at the end of the flow at the current section's width.
     notesBlockHeight(list) {
       if (!list.length) return 0;
+      const sizes = this.noteSizes;
+      if (sizes) {
+        let sum = sizes.chrome + (list.length - 1) * sizes.gap;
+        for (const p of list) {
+          const h = sizes.heights.get(p.outerHTML);
+          if (h === undefined) {
+            sum = -1;
+            break;
+          }
+          sum += h;
+        }
+        if (sum >= 0) return sum;
+      }
       const n = this.makeNotes(list);
       this.flow.appendChild(n);
       this.placeNotes(n);
       const h = n.getBoundingClientRect().height;
       n.remove();
       return h;
+    }
+
+    // Each measurement of a notes block changes the flow, so the next position
+    // read lays the whole flow out again (10 to 20 ms at 300 pages, for every
+    // note). So every note of the flow is measured once, in one block at its
+    // end: a notes block of plain notes (nothing in them a block or a float, so
+    // no margin of theirs reaches past them) is as high as its own top and
+    // bottom (`chrome`), its notes, and the same room between each two. Three
+    // blocks are measured together, all the notes, the first alone and the
+    // first two, and the sum is checked against the first block's height;
+    // without sections of their own widths only, where every notes block has
+    // the flow's width.
+    learnNotes() {
+      if (!this.notesFor || this.placeInset) return;
+      const all = this.notesFor(this.flow) || [];
+      if (all.length < 2) return;
+      const blocks = [this.makeNotes(all), this.makeNotes(all.slice(0, 1)), this.makeNotes(all.slice(0, 2))];
+      for (const b of blocks) this.flow.appendChild(b);
+      const height = (el) => el.getBoundingClientRect().height;
+      const [whole, one, two] = blocks.map(height);
+      const own = Array.from(blocks[0].children, (p) => (this.plainNote(p) ? height(p) : -1));
+      for (const b of blocks) b.remove();
+      if (own[0] < 0 || own[1] < 0) return;
+      const chrome = one - own[0];
+      const gap = two - own[0] - own[1] - chrome;
+      const sum = own.reduce((a, h) => a + h, chrome + (own.length - 1) * gap);
+      if (own.every((h) => h >= 0) && Math.abs(sum - whole) > NOTE_SUM_SLACK) return;
+      const heights = new Map();
+      own.forEach((h, i) => {
+        if (h >= 0) heights.set(all[i].outerHTML, h);
+      });
+      this.noteSizes = { chrome, gap, heights };
+    }
+
+    // True when nothing inside the note `p` (in a notes block in the flow)
+    // is a block or a float.
+    plainNote(p) {
+      for (const e of p.querySelectorAll('*')) {
+        const cs = styleOf(e);
+        if (!cs || !cs.display.startsWith('inline') || cs.float !== 'none' || cs.position !== 'static') return false;
+      }
+      return true;
     }
 
     // A spacer's own margins, read from a probe spacer that stays at the end

@@ -579,6 +579,57 @@ test('notes are drawn at the foot of the page that refers to them and change no 
   assert.deepEqual(r.offset, [r.offset[0], r.offset[0]]);
 });
 
+test('notes measured once for the pass give the pages that notes measured on each page give', async () => {
+  // Many notes to a page, of one to four lines, and one holding a block of
+  // its own (its margins can reach past it, so lists with it are measured).
+  let html = '';
+  for (let i = 1; i <= 40; i++) {
+    html += '<p class="s-body">' + LONG.repeat(2 + (i % 5)) + `<sup class="footnote-ref" data-note="${i}">${i}</sup></p>`;
+  }
+  await h.mount(html, LETTER);
+  const r = await run(() => {
+    const s = TestPage.state;
+    const notesFor = (block) => Array.from(block.querySelectorAll('.footnote-ref')).map((sup) => {
+      const n = Number(sup.getAttribute('data-note'));
+      const p = s.doc.createElement('p');
+      p.className = 'page-note';
+      p.textContent = 'Note ' + n + ': ' + 'words of the note that wrap at the foot of the page. '.repeat(1 + (n % 7));
+      if (n === 17) p.innerHTML += '<span style="display:block;margin:9px 0 13px">a block in a note</span>';
+      return p;
+    });
+    const layoutOnce = () => {
+      const watch = new MutationObserver(() => {});
+      watch.observe(s.flow, { childList: true });
+      const res = Paginate.repaginate(s.flow, s.geom, { notesFor });
+      let drawn = 0;
+      for (const m of watch.takeRecords()) for (const a of m.addedNodes) if (a.classList && a.classList.contains('page-notes')) drawn += 1;
+      watch.disconnect();
+      const kids = Array.from(s.flow.children);
+      return {
+        pages: res.pages, drawn,
+        starts: res.startsWith.map((el) => kids.indexOf(el)),
+        generated: kids.filter((c) => c.hasAttribute('data-orvelpage-generated'))
+          .map((c) => c.className + ' ' + c.style.height + ' ' + c.textContent.slice(0, 8)),
+      };
+    };
+    const learnt = layoutOnce();
+    const real = PagePass.prototype.learnNotes;
+    PagePass.prototype.learnNotes = function () {};
+    try {
+      return { learnt, measured: layoutOnce() };
+    } finally {
+      PagePass.prototype.learnNotes = real;
+    }
+  });
+  assert.ok(r.measured.pages > 3, `${r.measured.pages} pages`);
+  assert.deepEqual(r.learnt.starts, r.measured.starts);
+  assert.deepEqual(r.learnt.generated, r.measured.generated);
+  // Measured on each page, every note-bearing block puts a notes block in the
+  // flow to be measured; learnt, only the three of the first measurement, the
+  // blocks drawn, and the lists holding the note with a block of its own.
+  assert.ok(r.learnt.drawn < r.measured.drawn / 2, `${r.learnt.drawn} notes blocks put in, against ${r.measured.drawn}`);
+});
+
 test('a landscape section gets pages of its own, centred on screen and marked for print', async () => {
   const flow = '<p id="a">Portrait</p><div class="s-sectionbreak" data-page-break="1" data-section="L"></div>' +
     '<p id="b">Landscape</p><div class="s-sectionbreak" data-page-break="1" data-section="P"></div><p id="c">Portrait again</p>';

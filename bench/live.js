@@ -303,7 +303,12 @@ async function passRun() {
   const { launch, until } = require('../tests/lib/engine');
   const at = process.argv.indexOf('--pages');
   const pages = at > 0 ? Number(process.argv[at + 1]) : 300;
-  for (const [name, plain] of [['with derived content', false], ['without derived content', true]]) {
+  // The second run measures each page's notes where they go, as every pass
+  // did before the notes were measured once a pass; its pages must be the first's.
+  const VARIANTS = [['with derived content', false, false], ['with derived content, notes measured on each page', false, true],
+    ['without derived content', true, false]].filter((v) => !process.argv.includes('--notes-only') || !v[1]);
+  let firstPages = null;
+  for (const [name, plain, eachPage] of VARIANTS) {
     const app = await launch({ env: { ORVEL_COMPOSITING: '0' } });
     const d = app.driver;
     try {
@@ -313,7 +318,8 @@ async function passRun() {
         window.RuvivUdod.newDocumentForCheck(html).then(() => done(true), (e) => done(String(e)));
       }, body(pages, { laid: true, plain }));
       const loadBefore = os.loadavg().map((x) => x.toFixed(1)).join(' ');
-      const got = await d.executeScript(() => {
+      const got = await d.executeScript((notesEachPage) => {
+        if (notesEachPage) window.PagePass.prototype.learnNotes = function () {};
         const STAGES = ['prepare', 'step', 'measure', 'notesBlockHeight', 'joinNotes', 'breakPage', 'release', 'crosses',
           'paperCut', 'materialize', 'overflow', 'finish', 'check', 'drawLastNotes', 'settle'];
         const proto = window.PagePass.prototype;
@@ -344,8 +350,26 @@ async function passRun() {
           for (const u of undo) u();
         }
         runs.sort((a, b) => a.total - b.total);
-        return runs[1];
-      });
+        const flow = document.getElementById('doc-frame').contentDocument.getElementById('flow');
+        const kids = Array.from(flow.children);
+        const generated = kids.filter((c) => c.hasAttribute('data-orvelpage-generated'));
+        const layout = {
+          starts: kids.filter((c, i) => i && kids[i - 1].hasAttribute('data-page-start')).map((c) => c.textContent.slice(0, 40)).join('|'),
+          kinds: generated.map((c) => c.className).join('|'),
+          heights: generated.map((c) => parseFloat(c.style.height)),
+        };
+        return Object.assign(runs[1], { layout });
+      }, eachPage);
+      if (!plain && firstPages === null) firstPages = got.layout;
+      else if (!plain) {
+        const a = firstPages;
+        const b = got.layout;
+        const same = a.kinds === b.kinds && a.heights.length === b.heights.length;
+        const most = same ? Math.max(...a.heights.map((h, i) => Math.abs(h - b.heights[i]))) : NaN;
+        console.log('\n  against the first run: the same page starts ' + (a.starts === b.starts ? 'yes' : 'NO') +
+          '; the same spacers and notes blocks ' + (same ? 'yes' : 'NO') + '; largest difference in a spacer\'s height ' +
+          most.toFixed(4) + ' px');
+      }
       console.log('\n' + name + ': ' + pages + ' pages asked, ' + got.pages + ' laid out; load ' + loadBefore);
       console.log('  whole layout ' + got.total.toFixed(0) + ' ms');
       const rows = Object.entries(got.spent).sort((a, b) => b[1].ms - a[1].ms);

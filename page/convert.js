@@ -36,7 +36,7 @@
   async function openInput(given, api, notes) {
     const input = given.job.input;
     try {
-      await api.openPath(given.input.id, { convert: true, collect: notes });
+      await api.openPath(given.input.id, { convert: true, collect: notes, as: given.job.from });
     } catch (err) {
       throw new ConversionFailure('unreadable', 'Ruze could not open ' + input + ': ' + sentence(err));
     }

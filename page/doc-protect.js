@@ -7,6 +7,8 @@
 (function (root) {
   'use strict';
 
+  const Base64 = root.PageBase64 || require('./base64.js');
+
   const DEFAULT_ALGORITHM = 'SHA-512';
   const DEFAULT_SPINS = 100000;
   const MAX_SPINS = 5000000;
@@ -204,41 +206,6 @@
     'SHA-512': function (b) { return sha512core(b, IV512, 16); },
   };
 
-  // ---- Base64 (RFC 4648, standard alphabet, padded) -------------------------------
-
-  const B64 = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/';
-
-  function toBase64(bytes) {
-    let out = '';
-    for (let i = 0; i < bytes.length; i += 3) {
-      const n = (bytes[i] << 16) | ((bytes[i + 1] || 0) << 8) | (bytes[i + 2] || 0);
-      out += B64[(n >>> 18) & 63] + B64[(n >>> 12) & 63] +
-        (i + 1 < bytes.length ? B64[(n >>> 6) & 63] : '=') +
-        (i + 2 < bytes.length ? B64[n & 63] : '=');
-    }
-    return out;
-  }
-
-  // Throws on text that is not Base64.
-  function fromBase64(text) {
-    const s = String(text || '').replace(/\s+/g, '');
-    if (s.length % 4 !== 0 || !/^[A-Za-z0-9+/]*={0,2}$/.test(s)) throw new Error('not Base64');
-    const pad = s.endsWith('==') ? 2 : s.endsWith('=') ? 1 : 0;
-    const out = new Uint8Array(s.length / 4 * 3 - pad);
-    let j = 0;
-    for (let i = 0; i < s.length; i += 4) {
-      let n = 0;
-      for (let k = 0; k < 4; k++) {
-        const c = s.charAt(i + k);
-        n = (n << 6) | (c === '=' ? 0 : B64.indexOf(c));
-      }
-      if (j < out.length) out[j++] = (n >>> 16) & 255;
-      if (j < out.length) out[j++] = (n >>> 8) & 255;
-      if (j < out.length) out[j++] = n & 255;
-    }
-    return out;
-  }
-
   // ---- the lock's hash --------------------------------------------------------------
 
   function utf16le(text) {
@@ -297,7 +264,7 @@
         sliceStart = now();
       }
     }
-    return toBase64(H);
+    return Base64.fromBytes(H);
   }
 
   function keptValue(protection, name) {
@@ -338,7 +305,7 @@
     const spins = spinsOf(protection);
     if (!validSpins(spins)) return 'unsupported';
     try {
-      const salt = fromBase64(saltText);
+      const salt = Base64.toBytes(saltText);
       const got = await hash(password == null ? '' : password, salt, algorithm, spins);
       return got === expected ? 'ok' : 'wrong';
     } catch {
@@ -364,7 +331,7 @@
     return [
       ['w:algorithmName', DEFAULT_ALGORITHM],
       ['w:hashValue', value],
-      ['w:saltValue', toBase64(salt)],
+      ['w:saltValue', Base64.fromBytes(salt)],
       ['w:spinCount', String(spins)],
     ];
   }
@@ -375,8 +342,6 @@
     canCheck: canCheck,
     check: check,
     make: make,
-    fromBase64: fromBase64,
-    toBase64: toBase64,
     digest: function (algorithm, bytes) { return DIGESTS[algorithm](bytes); },
     DEFAULT_ALGORITHM: DEFAULT_ALGORITHM,
     DEFAULT_SPINS: DEFAULT_SPINS,

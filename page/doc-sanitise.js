@@ -10,6 +10,8 @@
 (function (root) {
   'use strict';
 
+  const Base64 = root.PageBase64 || require('./base64.js');
+
   const SVG_NS = 'http://www.w3.org/2000/svg';
   const HTML_NS = 'http://www.w3.org/1999/xhtml';
 
@@ -481,10 +483,7 @@
   }
 
   function base64Svg(text) {
-    const bytes = new TextEncoder().encode(text);
-    let bin = '';
-    for (let i = 0; i < bytes.length; i += 0x8000) bin += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-    return 'data:image/svg+xml;base64,' + btoa(bin);
+    return 'data:image/svg+xml;base64,' + Base64.fromText(text);
   }
 
   // Drawings too slow to lay out become the placeholder picture: an inline

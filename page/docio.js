@@ -9,6 +9,8 @@
 (function (root) {
   'use strict';
 
+  const Base64 = root.PageBase64 || require('./base64.js');
+
   const MIME = 'application/vnd.vazovoduzed.page';
   const PART = 'content/document.html';
   const COMMENTS_PART = 'data/comments.json';
@@ -257,20 +259,12 @@
     return /;base64$/i.test(head) || /;base64;/i.test(head) ? b64Bytes(body) : percentBytes(body);
   }
 
-  function bytesB64(bytes) {
-    if (typeof bytes.toBase64 === 'function') return bytes.toBase64();
-    if (typeof Buffer === 'function' && typeof Buffer.from === 'function') return Buffer.from(bytes).toString('base64');
-    let bin = '';
-    for (let i = 0; i < bytes.length; i += 0x8000) bin += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-    return btoa(bin);
-  }
-
   // An asset's data URL as the package takes it: in Base64. A picture can
   // come as percent-encoded text (the SVG preview of a Word file's metafile
   // does), which the package writer refuses.
   function base64Url(dataUrl) {
     if (dataUrl.indexOf(';base64,') >= 0) return dataUrl;
-    return 'data:' + mimeOf(dataUrl) + ';base64,' + bytesB64(bytesOf(dataUrl));
+    return 'data:' + mimeOf(dataUrl) + ';base64,' + Base64.fromBytes(bytesOf(dataUrl));
   }
 
   function hex(buf) {

@@ -19,7 +19,7 @@
   // between steps: the asset path then stands in the index text as it is.
   const PART_NAME = /^[A-Za-z0-9\-._~!$&'()+,;=@]+(?:\/[A-Za-z0-9\-._~!$&'()+,;=@]+)*$/;
   const WALK_DEPTH = 64;
-  const SLICE = 32768;
+  const Base64 = root.PageBase64 || require('./base64.js');
 
   function isObject(v) { return v !== null && typeof v === 'object' && !Array.isArray(v); }
   function own(o, k) { return isObject(o) && Object.prototype.hasOwnProperty.call(o, k); }
@@ -34,15 +34,6 @@
   // A file name inside a drawing's or chart's folder; "." and ".." name no file.
   function mediaName(name) {
     return typeof name === 'string' && MEDIA_NAME.test(name) && name !== '.' && name !== '..';
-  }
-
-  function toBase64(s) {
-    const bytes = new TextEncoder().encode(s);
-    let binary = '';
-    for (let i = 0; i < bytes.length; i += SLICE) {
-      binary += String.fromCharCode.apply(null, bytes.subarray(i, i + SLICE));
-    }
-    return btoa(binary);
   }
 
   function fromBase64(b64) {
@@ -117,7 +108,7 @@
 
   function carryShape(s, folder, assets) {
     const path = folder + s.id + '.xml';
-    assets[path] = 'data:application/xml;base64,' + toBase64(s.xml);
+    assets[path] = 'data:application/xml;base64,' + Base64.fromText(s.xml);
     const media = list(s.media)
       .filter((m) => isObject(m) && mediaName(m.name) && typeof m.data === 'string')
       .map((m) => {

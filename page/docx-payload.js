@@ -8,7 +8,7 @@
 (function (root) {
   'use strict';
 
-  const SLICE = 32768;
+  const Base64 = root.PageBase64 || require('./base64.js');
   const HEADINGS = 'h1, h2, h3, h4, h5, h6, .s-h1, .s-h2, .s-h3, .s-h4, .s-h5, .s-h6';
 
   function isObject(v) { return v !== null && typeof v === 'object' && !Array.isArray(v); }
@@ -101,12 +101,6 @@
 
   // ---- picture sources -------------------------------------------------------------------
 
-  function base64OfBytes(bytes) {
-    let binary = '';
-    for (let i = 0; i < bytes.length; i += SLICE) binary += String.fromCharCode.apply(null, bytes.subarray(i, i + SLICE));
-    return btoa(binary);
-  }
-
   // Each run of percent escapes decoded as UTF-8; a run that is not valid
   // UTF-8, and a "%" that begins no escape, stay as written.
   function decodePercent(s) {
@@ -149,7 +143,7 @@
       if (!/^(utf-8|utf8|us-ascii)$/i.test(name)) return { left: 'its text is in the ' + name + ' encoding, which is not read' };
     }
     if (!uri[2]) return { left: 'its data is empty' };
-    return { mime: mime, data: base64OfBytes(new TextEncoder().encode(decodePercent(uri[2]))) };
+    return { mime: mime, data: Base64.fromText(decodePercent(uri[2])) };
   }
 
   // ---- pictures left out -----------------------------------------------------------------

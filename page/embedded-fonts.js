@@ -9,6 +9,8 @@
 (function (root) {
   'use strict';
 
+  const Base64 = root.PageBase64 || require('./base64.js');
+
   const SMALLEST = 12;                 // bytes of one embedded face
   const LARGEST = 16 * 1024 * 1024;    // bytes of one embedded face
   const ALL = 48 * 1024 * 1024;        // bytes of every embedded face together
@@ -63,12 +65,6 @@
   function textOf(url) {
     const bytes = bytesOf(url);
     return bytes ? new TextDecoder('utf-8').decode(bytes) : null;
-  }
-
-  function base64(bytes) {
-    let text = '';
-    for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-    return btoa(text);
   }
 
   // The relationship targets of the font table by id, as package paths.
@@ -189,7 +185,7 @@
     const found = read(carried, naming);
     const out = { css: '', printCss: '', families: [], refused: found.refused, listed: [] };
     return Promise.all(found.faces.map((face) => Promise.resolve()
-      .then(() => cut('data:font/ttf;base64,' + base64(face.bytes)))
+      .then(() => cut('data:font/ttf;base64,' + Base64.fromBytes(face.bytes)))
       .then((url) => ({ face, url }), (err) => ({ face, error: err && err.message ? err.message : String(err) }))))
       .then((results) => {
         const css = [];

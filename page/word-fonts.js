@@ -6,6 +6,8 @@
 (function (root) {
   'use strict';
 
+  const Base64 = root.PageBase64 || require('./base64.js');
+
   const STAND_INS = [
     { word: 'Calibri', open: 'Carlito', file: 'Carlito' },
     { word: 'Cambria', open: 'Caladea', file: 'Caladea' },
@@ -37,10 +39,7 @@
         if (!res.ok) throw new Error('fonts/' + file + ' answered ' + res.status);
         return res.arrayBuffer();
       }).then((buf) => {
-        const bytes = new Uint8Array(buf);
-        let text = '';
-        for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-        return 'data:font/ttf;base64,' + btoa(text);
+        return 'data:font/ttf;base64,' + Base64.fromBytes(new Uint8Array(buf));
       }).catch((err) => {
         loaded.delete(file);
         throw err;

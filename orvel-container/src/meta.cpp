@@ -93,30 +93,6 @@ bool names_generator(std::string_view inside) {
   return false;
 }
 
-std::string attribute_escape(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
 bool digits(std::string_view text, std::size_t from, std::size_t count) {
   if (from + count > text.size()) return false;
   for (std::size_t i = from; i < from + count; ++i)
@@ -154,7 +130,7 @@ void stamp_saved(nlohmann::json& manifest, std::string_view producer,
 
 std::string html_with_generator(std::string_view html, std::string_view producer) {
   const std::string element =
-      "<meta name=\"generator\" content=\"" + attribute_escape(producer) + "\">";
+      "<meta name=\"generator\" content=\"" + orvel_xml::markup_escaped(producer) + "\">";
   const std::string lower = ascii_lower(html);
   const std::size_t head = find_tag(lower, "<head", 0, lower.size());
   std::size_t head_end = lower.find("</head");

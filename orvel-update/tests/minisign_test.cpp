@@ -9,23 +9,16 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+
+#include "files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string read(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void write(const fs::path& p, const std::string& text) {
-  std::ofstream(p, std::ios::binary) << text;
-}
+using update_files::base64;
+using update_files::read;
+using update_files::write;
 
 bool have_minisign() { return std::system("minisign -v >/dev/null 2>&1") == 0; }
 
@@ -47,13 +40,6 @@ std::string sign(const Keys& k, const fs::path& file, const std::string& comment
                     comment + "' >/dev/null 2>&1";
   EXPECT_EQ(std::system(cmd.c_str()), 0);
   return read(file.string() + ".minisig");
-}
-
-std::string base64(const std::string& s) {
-  gchar* b = g_base64_encode(reinterpret_cast<const guchar*>(s.data()), s.size());
-  std::string out(b);
-  g_free(b);
-  return out;
 }
 
 class Minisign : public ::testing::Test {

@@ -12,10 +12,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
+#include "files.h"
 #include "orvel_https/client.h"
 #include "tls_server.h"
 
@@ -24,23 +23,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string read(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void write(const fs::path& p, const std::string& text) {
-  std::ofstream(p, std::ios::binary) << text;
-}
-
-std::string base64(const std::string& s) {
-  gchar* b = g_base64_encode(reinterpret_cast<const guchar*>(s.data()), s.size());
-  std::string out(b);
-  g_free(b);
-  return out;
-}
+using update_files::base64;
+using update_files::read;
+using update_files::write;
 
 TEST(UpdateVersions, OffersOnlyAHigherSemanticVersion) {
   struct Case {

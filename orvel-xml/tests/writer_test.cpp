@@ -66,6 +66,58 @@ TEST(Writer, DropsWhatXmlCannotCarry) {
   EXPECT_EQ(clean, "<b>&amp;</b>");
 }
 
+TEST(Writer, EscapesMarkupBuiltAsAStringWithTheUnfitKeptOrDropped) {
+  const orvel_xml::MarkupEscape keep;
+  const orvel_xml::MarkupEscape drop{.drop_unfit = true};
+  const orvel_xml::MarkupEscape both{.apostrophe = true, .drop_unfit = true};
+  struct Case {
+    std::string in;
+    orvel_xml::MarkupEscape how;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"a & b < c > d \"e\" 'f'", keep, "a &amp; b &lt; c &gt; d &quot;e&quot; 'f'"},
+      {"a & b < c > d \"e\" 'f'", both, "a &amp; b &lt; c &gt; d &quot;e&quot; &apos;f&apos;"},
+      {"&amp;", keep, "&amp;amp;"},
+      {"tab\tline\nreturn\r", drop, "tab\tline\nreturn\r"},
+      // Without dropping every other byte passes, even one XML refuses.
+      {std::string("a\0\x01\xFF\xEF\xBF\xBE\xED\xA0\x80z", 12), keep,
+       std::string("a\0\x01\xFF\xEF\xBF\xBE\xED\xA0\x80z", 12)},
+      {std::string("a\0\x01\x08\x0B\x0C\x1F", 7) + "b", drop, "ab"},
+      {"x\xEF\xBF\xBEy\xEF\xBF\xBFz", drop, "xyz"},  // U+FFFE, U+FFFF
+      // A byte that begins no UTF-8 sequence is one U+FFFD: a lone
+      // surrogate, a stray byte, a cut-off sequence and an overlong form.
+      {"a\xED\xA0\x80"
+       "b",
+       drop, "a\uFFFD\uFFFD\uFFFDb"},
+      {"a\xFF"
+       "b\xE2\x82",
+       drop, "a\uFFFDb\uFFFD\uFFFD"},
+      {"\xC0\xAF", drop, "\uFFFD\uFFFD"},
+      {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\x7F\xC2\x85\xEF\xBF\xBD", both,
+       "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\x7F\xC2\x85\xEF\xBF\xBD"},
+  };
+  for (const Case& c : cases) {
+    const std::string out = orvel_xml::markup_escaped(c.in, c.how);
+    EXPECT_EQ(out, c.out) << c.in;
+    if (!c.how.drop_unfit) continue;
+    // What it writes stands between double quotes and as text, and reads
+    // back as written.
+    const std::string doc = "<a v=\"" + out + "\">" + out + "</a>";
+    orvel_xml::Options decoding;
+    decoding.decode_references = true;
+    orvel_xml::Reader reader(doc, decoding);
+    const auto& start = reader.next();
+    ASSERT_EQ(start.kind, Kind::start) << reader.error().text() << "\n" << doc;
+    EXPECT_EQ(orvel_xml::unescape(start.attribute("v")->value), orvel_xml::unescape(c.out));
+    std::string read;
+    const orvel_xml::Event* e;
+    while ((e = &reader.next())->kind == Kind::text) read += e->text;
+    ASSERT_EQ(e->kind, Kind::end) << reader.error().text() << "\n" << doc;
+    EXPECT_EQ(read, orvel_xml::unescape(c.out));
+  }
+}
+
 TEST(Writer, WritesElementsAttributesTextAndRawMarkup) {
   std::string out;
   orvel_xml::Writer w(out);

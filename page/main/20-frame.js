@@ -320,15 +320,6 @@ function startWordFonts(doc, naming) {
   }).catch((err) => console.error('word fonts:', err));
 }
 
-// Bytes to Base64 in slices, so no single call takes a whole font file as arguments.
-function bytesToBase64(bytes) {
-  let text = '';
-  for (let i = 0; i < bytes.length; i += 0x8000) {
-    text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-  }
-  return btoa(text);
-}
-
 // The page's four faces as data addresses (empty when any could not be read),
 // for embedding in a saved file and for printed pages, whose policy takes fonts
 // only as data addresses. Fetched once, the first time a save or a print asks;
@@ -340,7 +331,7 @@ function bundledFonts() {
       if (!res.ok) throw new Error('fonts/' + face.file + ' answered ' + res.status);
       return res.arrayBuffer();
     }).then((buf) => Object.assign({}, face, {
-      dataUrl: 'data:font/ttf;base64,' + bytesToBase64(new Uint8Array(buf)),
+      dataUrl: 'data:font/ttf;base64,' + PageBase64.fromBytes(new Uint8Array(buf)),
     }))))).then((read) => {
     bundledCss = read.map((f) => '@font-face{font-family:"' + BUNDLED_FAMILY + '";src:url("' + f.dataUrl +
       '") format("truetype");font-weight:' + f.weight + ';font-style:' + f.style + ';font-display:block}').join('\n');
@@ -351,7 +342,7 @@ function bundledFonts() {
   });
   const math = fetch('fonts/' + MATH_FACE.file).then((res) => (res.ok ? res.arrayBuffer() : null)).then((buf) => {
     if (buf) mathCss = '@font-face{font-family:"' + MATH_FAMILY + '";src:url("data:font/otf;base64,' +
-      bytesToBase64(new Uint8Array(buf)) + '") format("opentype");font-display:block}';
+      PageBase64.fromBytes(new Uint8Array(buf)) + '") format("opentype");font-display:block}';
   }).catch(() => {});
   bundledLoad = Promise.all([faces, math]).then((both) => both[0]);
   return bundledLoad;

@@ -348,7 +348,9 @@ async function readDocument(id, converting) {
 async function openPath(id, options) {
   const o = options || {};
   const chosen = chosenName(id);
-  if (chosen && OrvelFormats.fromPath('page', chosen) === 'docx') return openWord(id, o);
+  // A conversion job names its input's format itself: a Word file under
+  // another extension (a macro document, a template) is read as Word.
+  if (o.as === 'docx' || (chosen && OrvelFormats.fromPath('page', chosen) === 'docx')) return openWord(id, o);
   const label = fileLabel(id);
   try {
     if (!o.convert) opening.show(label);

@@ -124,6 +124,49 @@ function wordReview() {
   return { changes: Object.values(Track.live(state.flow, changeRecords())), comments: savedComments() };
 }
 
+// What the Word file takes from the document beside its flow: the body font
+// and size of the theme, the style looks of the document's stylesheet, the
+// headers and footers, the review records, the Word settings the manifest
+// keeps and the Word parts carried since the file was opened (without the
+// drawings and charts no longer shown). Without them a Word file opened and
+// saved again came back in the writer's own fonts and spacing, without its
+// headers, theme or font table.
+function wordContext() {
+  const man = state.manifest || {};
+  const parse = (html) => new DOMParser().parseFromString(html, 'text/html');
+  const theme = (state.parsed && state.parsed.themeCss) || '';
+  const font = /--body-font:\s*'([^']+)'/.exec(theme);
+  const size = /--body-size:\s*(\d+(?:\.\d+)?)pt\s*;/.exec(theme);
+  const sectionFurniture = {};
+  for (const sid of Object.keys(state.sectionFurniture || {})) {
+    sectionFurniture[sid] = DocModel.furnitureToModel(state.sectionFurniture[sid], parse);
+  }
+  const texts = [];
+  [state.furniture].concat(Object.values(state.sectionFurniture || {})).forEach((parts) => {
+    if (parts && typeof parts === 'object') Object.keys(parts).forEach((role) => { texts.push(parts[role]); });
+  });
+  const kept = DocxParts.prune(state.carried || {}, state.carriedAssets || {}, DocxParts.shapeIds(state.flow, texts));
+  const review = wordReview();
+  const furniture = man.furniture || {};
+  return Object.assign({
+    citationsPart: citationsPart() || '',
+    citationStyle: man.citations && typeof man.citations.style === 'string' ? man.citations.style : '',
+    bodyFont: font ? font[1] : '',
+    bodySizePt: size ? Number(size[1]) : 0,
+    looks: DocModel.looksOfCss((state.parsed && state.parsed.documentCss) || ''),
+    headingNumbers: man.headingNumbers || [],
+    headingLists: man.headingLists || [],
+    header: typeof furniture.header === 'string' ? furniture.header : '',
+    footer: typeof furniture.footer === 'string' ? furniture.footer : '',
+    furniture: DocModel.furnitureToModel(state.furniture || {}, parse),
+    sectionFurniture: sectionFurniture,
+    changes: review.changes,
+    comments: review.comments,
+    lang: DocModel.wordLanguage(man),
+  }, DocModel.lineNumbersOf(man), DocModel.sectionDirectionOf(man), DocModel.protectionOf(man), DocModel.settingsOf(man),
+  DocModel.tableStylesOf(man), DocModel.widowDefaultOf(man), DocxParts.toPayload(kept.carried, kept.carriedAssets));
+}
+
 // Writes the open document as a Word file to a target id and gives the
 // sentences of what the Word file could not hold (in a conversion,
 // `options.collect` also receives each as "lost"). A failure is thrown, the
@@ -132,10 +175,7 @@ async function writeDocx(id, options) {
   const o = options || {};
   if (state.flow) Paginate.normalise(state.flow);
   try {
-    const model = DocModel.fromFlow(state.flow, state.manifest);
-    const review = wordReview();
-    model.changes = review.changes;
-    model.comments = review.comments;
+    const model = DocxPayload.build(DocModel.fromFlow(state.flow, state.manifest), wordContext());
     const reply = await invoke('export_docx', { id, doc: model });
     const notes = reply && Array.isArray(reply.notes) ? reply.notes.map(String) : [];
     if (Array.isArray(o.collect)) for (const what of notes) o.collect.push({ kind: 'lost', what });

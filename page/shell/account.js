@@ -10,6 +10,8 @@
 (function (root) {
   'use strict';
 
+  const Base64 = root.PageBase64 || require('../base64.js');
+
   const KNOWN_KEY = 'ruvivudod.account';
   const ENDED_KEY = 'ruvivudod.account.ended';
   // The native side's answer when no sign-in is kept on this machine.
@@ -64,9 +66,7 @@
   }
 
   function base64url(bytes) {
-    let text = '';
-    for (const b of bytes) text += String.fromCharCode(b);
-    return root.btoa(text).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+    return Base64.fromBytes(bytes).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
   }
 
   // 32 bytes of the random source: 43 characters.

@@ -11,7 +11,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { spawn, spawnSync } = require('node:child_process');
+const { execFileSync, spawn, spawnSync } = require('node:child_process');
 const { BINARY } = require('../lib/engine');
 
 const ROOT = path.join(__dirname, '..', '..');
@@ -78,4 +78,37 @@ test('corpus files go to .orvd and back to Word by jobs with their text and kept
     '--only', 'xml,python-docx,kept,text', ...pairs], { encoding: 'utf8' });
   t.diagnostic(judged.stdout);
   assert.equal(judged.status, 0, judged.stdout + judged.stderr);
+
+  // What the page holds beside the flow goes back too: the headers and
+  // footers, the kept custom XML parts, and the document's body font (not
+  // the writer's own).
+  for (let i = 0; i < pairs.length; i += 2) {
+    const [theirs, ours] = [pairs[i], pairs[i + 1]].map((f) => execFileSync('unzip', ['-Z1', f], { encoding: 'utf8' }).split('\n'));
+    const stem = path.basename(pairs[i]);
+    const furniture = (names) => names.some((n) => /^word\/(header|footer)\d*\.xml$/.test(n));
+    assert.equal(furniture(ours), furniture(theirs), stem + ': headers and footers');
+    for (const name of theirs.filter((n) => /^customXml\/item\d+\.xml$/.test(n))) assert.ok(ours.includes(name), stem + ': ' + name);
+    const [before, after] = [pairs[i], pairs[i + 1]].map((f) => execFileSync('unzip', ['-p', f, 'word/styles.xml'], { encoding: 'utf8' }));
+    if (/<w:rPrDefault><w:rPr><w:rFonts/.test(before)) {
+      assert.doesNotMatch(after, /<w:rPrDefault><w:rPr><w:rFonts w:ascii="Georgia"/, stem + ": the writer's own body font");
+    }
+  }
+});
+
+// A job names its input's format: Word files under other extensions (a macro
+// document, a template) are read as Word, not opened as an empty package.
+test('a job reads a Word macro document and a template as Word', { skip, timeout: 600000 }, async (t) => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ruvivudod-word-kinds-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const cases = [['poi__SimpleMacro.docm', 'This is a macro word processing document'],
+    ['oxsdk__EquityLetter.Dotx', '[Type the sender name]']];
+  for (const [name, words] of cases) {
+    const input = path.join(CORPUS, name);
+    if (!fs.existsSync(input)) continue;
+    const orvd = path.join(dir, name + '.orvd');
+    const done = await convert(dir, { version: 1, input, output: orvd, from: 'docx', to: 'orvd', overwrite: true });
+    assert.equal(done.outcome && done.outcome.ok, true, name + ': ' + JSON.stringify(done.outcome));
+    const html = spawnSync('unzip', ['-p', orvd, 'content/document.html'], { encoding: 'utf8' }).stdout;
+    assert.ok(html.includes(words), name + ' keeps its text');
+  }
 });

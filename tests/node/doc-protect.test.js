@@ -106,13 +106,3 @@ test('make gives the four attributes of a new lock, each checkable', async () =>
   assert.equal(full[3][1], '100000');
 });
 
-test('Base64 round trip and refusal', () => {
-  for (const n of [0, 1, 2, 3, 16, 64]) {
-    const bytes = new Uint8Array(crypto.randomBytes(n));
-    const text = DocProtect.toBase64(bytes);
-    assert.equal(text, Buffer.from(bytes).toString('base64'));
-    assert.deepEqual(Array.from(DocProtect.fromBase64(text)), Array.from(bytes));
-  }
-  assert.throws(() => DocProtect.fromBase64('abc'));
-  assert.throws(() => DocProtect.fromBase64('ab$='));
-});

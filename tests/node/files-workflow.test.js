@@ -12,7 +12,7 @@ const { assembleMain, pageScript, PAGE_DIR } = require('../lib/page-main.js');
 
 // A page script as the page is served it (a joined module joined).
 const read = (p) => pageScript(p.replace(/^page\//, ''), PAGE_DIR);
-const MODULES = ['page/page-doc.js', 'page/docmodel.js', 'page/shell/formats.js', 'page/formats-page.js', 'page/doc-sanitise.js',
+const MODULES = ['page/base64.js', 'page/page-doc.js', 'page/docmodel.js', 'page/shell/formats.js', 'page/formats-page.js', 'page/doc-sanitise.js',
   'page/paste.js', ...paginateScripts(), 'page/commands.js', 'page/history.js', 'page/font-embed.js', 'page/font-producer.js', 'page/docio.js', 'page/docx-parts.js',
   'page/outline.js', 'page/live.js', 'page/shell/close-guard.js', 'page/shell/reveal.js', 'page/shell/file-watch.js', 'page/markdown.js',
   'page/docx-payload.js', 'page/wrap.js', 'page/charts.js', 'page/shell/account.js', 'page/shell/about.js', 'page/shell/name-in-documents.js',
@@ -240,6 +240,27 @@ test('Save as Word sends the document and says what the file could not hold; a r
       assert.deepEqual(p.calls('save_document'), []);
     });
   }
+});
+
+test('Save as Word sends what the document holds beside its flow: body font and size, style looks, headers, kept settings', async () => {
+  const p = page({ now_iso: NOW, remember_document: null, clear_recovery: null, export_docx: { path: '/d/X.docx', notes: [] } });
+  const { DocIO, PageDoc } = p.w;
+  const manifest = Object.assign(DocIO.defaultManifest('X', ''), { widowDefault: 'off', sectionDirection: { kept: 'docGrid=type:lines,linePitch:312' } });
+  const html = PageDoc.serialise(PageDoc.parse(PageDoc.blank({ title: 'X', bodyFont: "'Times New Roman', 'Noto Sans', sans-serif", bodySize: '12pt' })),
+    { documentCss: '\n.flow > .s-body { margin: 0pt 0 6pt; line-height: 1.5; }\n' });
+  await p.t.loadState({ id: 'f1', name: 'x.orvd', manifest, html,
+    furniture: DocIO.furnitureFromText('Running head', '', false) });
+  typeInto(p.t, '<p class="s-body">Typed words</p>');
+  p.t.picks.push({ id: 'p1', name: 'X.docx' });
+  await p.t.save(true);
+  const [sent] = p.calls('export_docx');
+  assert.ok(sent, 'export_docx was called');
+  const doc = plain(sent.doc);
+  assert.deepEqual([doc.bodyFont, doc.bodySizePt], ['Times New Roman', 12]);
+  assert.deepEqual(doc.looks.find((l) => l.style === 'Body'), { style: 'Body', beforePt: 0, afterPt: 6, lineHeight: '1.5' });
+  assert.match(JSON.stringify(doc.furniture), /Running head/);
+  assert.equal(doc.widowDefault, 'off');
+  assert.deepEqual(doc.sectionDirection, { kept: 'docGrid=type:lines,linePitch:312' });
 });
 
 test('the open file is watched for outside changes, and a save over it asks the bar first', async () => {

@@ -23,6 +23,7 @@ const MODULES = {
   Ulid: ['shell/ulid.js', []],
   BlockIds: ['shell/block-ids.js', ['ensureIds', 'freshen', 'split', 'absorb', 'isContent']],
   PageControls: ['content-controls.js', ['lockRefuses', 'lockKey', 'key', 'click', 'controlAt', 'refusesTyping']],
+  PageBase64: ['base64.js', ['fromBytes', 'fromText', 'toBytes']],
   DocProtect: ['doc-protect.js', ['hasPassword', 'canCheck', 'check', 'make']],
   DocSanitise: ['doc-sanitise.js', ['clean', 'cleanPart', 'addUp', 'sentence']],
   Paste: ['paste.js', ['sanitise']],

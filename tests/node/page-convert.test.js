@@ -140,8 +140,8 @@ function editor(over) {
       calls.push([cmd, args]);
       return cmd === 'convert_finish_pdf' ? 2 : null;
     },
-    async openPath(id) {
-      calls.push(['open', id, { ...api.fileNames }]);
+    async openPath(id, o) {
+      calls.push(['open', id, { ...api.fileNames }, o.as]);
       api.state.ready = true;
       api.state.flow = {};
       api.state.manifest = {};
@@ -165,7 +165,7 @@ test('the driver names both files before opening and writes by the job\'s target
   await t.test('pdf', async () => {
     const e = editor();
     await PageConvert.run(given({ backgrounds: true }), e.api);
-    assert.deepEqual(e.calls[0], ['open', IN, { [IN]: 'in.orvd', [OUT]: 'out.pdf' }]);
+    assert.deepEqual(e.calls[0], ['open', IN, { [IN]: 'in.orvd', [OUT]: 'out.pdf' }, 'orvd']);
     assert.deepEqual(e.calls[1], ['pdf', OUT, { convert: true }]);
     assert.deepEqual(e.api.state.manifest.furniture, { printBackgrounds: true }, 'a manifest without furniture gets it');
     assert.deepEqual(e.outcome(), { ok: true, pages: 2, notes: [] });
@@ -185,6 +185,7 @@ test('the driver names both files before opening and writes by the job\'s target
     g.job.from = 'docx';
     g.job.to = 'orvd';
     await PageConvert.run(g, e.api);
+    assert.equal(e.calls[0][3], 'docx', 'the input is read as the job names it, whatever its extension');
     assert.deepEqual(e.calls[1], ['orvd', OUT, { convert: true }]);
     assert.deepEqual(e.outcome(), { ok: true, notes: [] });
   });

@@ -11,7 +11,7 @@ const { assembleModule, JOINED_NAMES } = require('../lib/page-main.js');
 
 const doc = new JSDOM(INDEX).window.document;
 
-const SCRIPT_ORDER = ['shell/titlebar', 'shell/icons', 'shell/context-menu', 'shell/account', 'shell/ulid',
+const SCRIPT_ORDER = ['shell/titlebar', 'shell/icons', 'shell/context-menu', 'base64', 'shell/account', 'shell/ulid',
   'shell/block-ids', 'page-doc', 'equations', 'charts', 'wrap', 'docmodel', 'markdown', 'spelling', 'spelling-dialog',
   'paste', 'doc-sanitise', 'paginate-geometry', 'paginate-plan', 'paginate-flow', 'paginate-caret', 'paginate-cut',
   'paginate-sections', 'paginate-measure', 'paginate-pass', 'paginate', 'page-view', 'margin-select', 'tables', 'table-resize', 'table-styles', 'commands',

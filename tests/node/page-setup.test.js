@@ -13,7 +13,7 @@ const { assembleMain, pageScript, PAGE_DIR } = require('../lib/page-main.js');
 
 const plain = (x) => JSON.parse(JSON.stringify(x));
 const read = (p) => pageScript(p.replace(/^page\//, ''), PAGE_DIR);
-const MODULES = ['page/page-doc.js', 'page/doc-sanitise.js', 'page/docmodel.js', ...paginateScripts(), 'page/line-numbers.js',
+const MODULES = ['page/base64.js', 'page/page-doc.js', 'page/doc-sanitise.js', 'page/docmodel.js', ...paginateScripts(), 'page/line-numbers.js',
   'page/spelling.js', 'page/layout-stamp.js'];
 const MAIN_FILES = ['72-page-furniture.js', '73-lines-and-stamp.js', '76-page-setup.js'];
 

@@ -9,6 +9,7 @@
 #include "orvel_cite/archive.h"
 #include "orvel_cite/citation_thread.h"
 #include "orvel_cite/text.h"
+#include "orvel_xml/writer.h"
 
 namespace orvel_cite::style {
 
@@ -407,29 +408,7 @@ Result<Archived> archived_style(std::string_view id) {
   return out;
 }
 
-std::string escape(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
+std::string escape(std::string_view text) { return orvel_xml::markup_escaped(text); }
 
 Json escaped_value(const Json& value) {
   if (value.is_string()) return escape(value.get_ref<const std::string&>());

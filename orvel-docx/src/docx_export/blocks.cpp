@@ -176,6 +176,9 @@ std::string paragraph_xml(WriteState& ws, const model::Block& block, Rels& rels,
     }
   }
   if (block.no_line_numbers) p += "<w:suppressLineNumbers/>";
+  const bool broken = std::exchange(ws.break_before, false);
+  if (std::exchange(ws.rule_below, false))
+    p += R"(<w:pBdr><w:bottom w:val="single" w:sz="6" w:space="1" w:color="C9D0DC"/></w:pBdr>)";
   p += tabs_xml(block.tabs) + kept(block.kept, std::span(kKeptB));
   if (block.rtl) p += "<w:bidi/>";
   p += kept(block.kept, std::span(kKeptC));
@@ -218,7 +221,7 @@ std::string paragraph_xml(WriteState& ws, const model::Block& block, Rels& rels,
     p += R"(<w:outlineLvl w:val=")" + std::to_string(*block.outline) + R"("/>)";
   p += kept(block.kept, {"cnfStyle"});
 
-  std::string content;
+  std::string content = broken ? R"(<w:r><w:br w:type="page"/></w:r>)" : "";
   const auto target = block.id.empty() ? ws.xrefs.end() : ws.xrefs.find(block.id);
   const XrefTarget* t = target == ws.xrefs.end() ? nullptr : &target->second;
   static const std::unordered_map<std::string_view, std::string_view> kLabels = {

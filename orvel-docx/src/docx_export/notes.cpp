@@ -1,5 +1,7 @@
 // Footnotes and endnotes: numbered in the order of the document's notes,
 // the body's references renumbered to match, and the two note parts.
+#include <algorithm>
+
 #include "docx_export/state.h"
 
 namespace orvel_docx::docx_export {
@@ -59,13 +61,27 @@ std::string notes_xml(WriteState& ws, std::string_view kind,
     }
     for (std::size_t i = 0; i < paragraphs.size(); ++i) {
       out += R"(<w:p><w:pPr><w:pStyle w:val=")" + style + R"("/></w:pPr>)";
-      if (i == 0)
+      // The mark, then a space of its own run: a note's text that begins
+      // with a space (as one read from Word does, its space run joined to
+      // the text) gives up that space, so that saves do not pile them up.
+      const model::Run* first = nullptr;
+      if (i == 0) {
         out += R"(<w:r><w:rPr><w:rStyle w:val=")" + ref_style + R"("/></w:rPr><)" + mark +
                R"(/></w:r><w:r><w:t xml:space="preserve"> </w:t></w:r>)";
+        const auto it = std::find_if(paragraphs[0].begin(), paragraphs[0].end(),
+                                     [](const model::Run* r) { return !r->text.empty(); });
+        if (it != paragraphs[0].end() && (*it)->text.starts_with(' ')) first = *it;
+      }
       for (const auto* r : paragraphs[i]) {
         // A note inside a note has nowhere to go in Word: its mark is dropped.
         if (!r->note_id.empty()) continue;
-        out += run_xml(ws, *r, std::nullopt);
+        if (r != first) {
+          out += run_xml(ws, *r, std::nullopt);
+          continue;
+        }
+        model::Run rest = *r;
+        rest.text.erase(0, 1);
+        if (!rest.text.empty()) out += run_xml(ws, rest, std::nullopt);
       }
       out += "</w:p>";
     }

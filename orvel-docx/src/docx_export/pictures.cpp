@@ -209,24 +209,12 @@ std::string picture_xml(WriteState& ws, const model::Picture& picture, std::int6
 
 std::string anchored_picture_xml(WriteState& ws, const model::Block& block, const model::Wrap& wrap,
                                  std::int64_t max_width, Rels& rels) {
-  auto d = draw(ws, picture_of(block), max_width, rels);
+  auto d = draw(ws, model::picture_of(block), max_width, rels);
   if (!d) return {};
   return "<w:r><w:drawing>" +
          docx_anchor::anchor_xml(wrap, d->doc_pr, d->graphic, static_cast<double>(d->cx) / 9525.0,
                                  static_cast<double>(d->cy) / 9525.0) +
          "</w:drawing></w:r>";
-}
-
-model::Picture picture_of(const model::Block& block) {
-  model::Picture p;
-  p.mime = block.mime;
-  p.data = block.data;
-  p.width_px = block.width_px;
-  p.height_px = block.height_px;
-  p.alt = block.alt;
-  p.crop = block.crop;
-  p.turn = block.turn;
-  return p;
 }
 
 std::string picture_run(WriteState& ws, const model::Run& run, Rels& rels, std::int64_t max_width) {

@@ -99,6 +99,16 @@ struct WriteState {
   // True while the body walk writes a top-level block: only those headings
   // take restart instances, as only they have restart triples.
   bool top_level = false;
+  // Set by the body walk for a paragraph that a horizontal rule follows: the
+  // paragraph draws the rule as its own bottom border (the form the reader
+  // takes apart again) and the rule writes no paragraph of its own, which
+  // would stand a line high. Taken back by the paragraph it is meant for.
+  bool rule_below = false;
+  // Set by the body walk for a paragraph that a page break comes before: the
+  // break is the paragraph's first run, as Word writes it, rather than a
+  // paragraph of its own, which would stand a line high at the foot of the
+  // page before (and make a page of its own when that page is full).
+  bool break_before = false;
   std::vector<std::string> picture_bullets;
   // One numbering instance per numbered list, w:numId 40000 + k: (the
   // abstract numbering it counts in, the number of its first item), so that
@@ -396,7 +406,6 @@ std::string picture_xml(WriteState& ws, const model::Picture& picture, std::int6
 // A floating image block's run; empty as above.
 std::string anchored_picture_xml(WriteState& ws, const model::Block& block, const model::Wrap& wrap,
                                  std::int64_t max_width, Rels& rels);
-model::Picture picture_of(const model::Block& block);
 // A run's picture with its comment marks; empty and counted when it cannot
 // be written.
 std::string picture_run(WriteState& ws, const model::Run& run, Rels& rels, std::int64_t max_width);

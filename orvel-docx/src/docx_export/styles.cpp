@@ -51,19 +51,24 @@ std::string size(std::int64_t half_points) {
 
 bool body_size_ok(std::optional<float> s) { return s && *s >= 4 && *s <= 72; }
 
+// The look's colour as "w:color", or nothing when it is not six hex digits.
+std::string look_colour(const model::StyleLook& look) {
+  std::string_view colour = docx_model::chars::trim(look.color);
+  while (colour.starts_with('#')) colour.remove_prefix(1);
+  if (colour.size() != 6 || !std::all_of(colour.begin(), colour.end(), [](char c) {
+        return std::isxdigit(static_cast<unsigned char>(c));
+      }))
+    return {};
+  std::string upper(colour);
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return R"(<w:color w:val=")" + upper + R"("/>)";
+}
+
 std::string look_rpr(const model::StyleLook& look, std::int64_t default_size) {
   std::string out;
   const std::string_view font = docx_model::chars::trim(look.font);
   if (!font.empty()) out += fonts(font);
-  std::string_view colour = docx_model::chars::trim(look.color);
-  while (colour.starts_with('#')) colour.remove_prefix(1);
-  if (colour.size() == 6 && std::all_of(colour.begin(), colour.end(), [](char c) {
-        return std::isxdigit(static_cast<unsigned char>(c));
-      })) {
-    std::string upper(colour);
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    out += R"(<w:color w:val=")" + upper + R"("/>)";
-  }
+  out += look_colour(look);
   if (body_size_ok(look.size_pt)) {
     const std::int64_t n = round_i(*look.size_pt * 2.0f);
     if (n != default_size) out += size(n);
@@ -83,11 +88,44 @@ const model::StyleLook* look_of(const std::vector<model::StyleLook>& looks, std:
   return nullptr;
 }
 
+// A look as the reader gives it holds what its style inherits from the
+// document's defaults too (the body font, the default line, and for a
+// contents-list style no space before); what equals those defaults is left
+// to them, so a file written, read and written again keeps the same styles.
+model::StyleLook own_look(const WriteState& ws, model::StyleLook look, std::string_view body_font,
+                          bool contents) {
+  if (contents && look.before_pt && *look.before_pt == 0) look.before_pt.reset();
+  if (!look.line_height.empty()) {
+    std::vector<model::Run> runs(1);
+    runs[0].font = look.font;
+    const std::string line = spacing_of(ws, std::nullopt, std::nullopt, look.line_height, runs);
+    // The default line, 276 twentieths "auto", read as a multiple of the
+    // font's own line and written back, may come back a unit apart.
+    for (const char* near : {"275", "276", "277"})
+      if (line == R"(<w:spacing w:line=")" + std::string(near) + R"(" w:lineRule="auto"/>)")
+        look.line_height.clear();
+  }
+  if (docx_model::chars::trim(look.font) == body_font) look.font.clear();
+  return look;
+}
+
+// The table grid style the writer puts in every styles part.
+std::string own_table_grid() {
+  std::string out =
+      R"(<w:style w:type="table" w:styleId="TableGrid"><w:name w:val="Table Grid"/><w:tblPr><w:tblBorders>)";
+  for (auto edge : {"top", "left", "bottom", "right", "insideH", "insideV"})
+    out += "<w:" + std::string(edge) + R"( w:val="single" w:sz="4" w:space="0" w:color="C9D0DC"/>)";
+  return out + "</w:tblBorders></w:tblPr></w:style>";
+}
+
 }  // namespace
 
 std::vector<model::Pair> kept_table_styles(const model::Document& document) {
   std::vector<model::Pair> out;
+  static const std::string own = own_table_grid();
   for (auto& pair : docx_tablestyle::clean(document.table_styles)) {
+    // The writer's own grid, read back from a file it wrote, is made again.
+    if (pair.first == "TableGrid" && pair.second == own) continue;
     // Only ids Word reads back as a plain style id.
     const bool id_ok = !pair.first.empty() && pair.first.size() <= 253 &&
                        std::all_of(pair.first.begin(), pair.first.end(), [](char c) {
@@ -117,11 +155,7 @@ std::string styles_xml_in(const WriteState& ws, const model::Document& d,
       R"(<w:spacing w:after="120" w:line="276" w:lineRule="auto"/></w:pPr></w:pPrDefault></w:docDefaults>)";
   out +=
       R"(<w:style w:type="paragraph" w:default="1" w:styleId="Normal"><w:name w:val="Normal"/><w:qFormat/></w:style>)";
-  out +=
-      R"(<w:style w:type="table" w:styleId="TableGrid"><w:name w:val="Table Grid"/><w:tblPr><w:tblBorders>)";
-  for (auto edge : {"top", "left", "bottom", "right", "insideH", "insideV"})
-    out += "<w:" + std::string(edge) + R"( w:val="single" w:sz="4" w:space="0" w:color="C9D0DC"/>)";
-  out += "</w:tblBorders></w:tblPr></w:style>";
+  out += own_table_grid();
   for (const auto& [id, xml] : table_styles)
     if (id == "TableGrid") {
       const std::string from = R"(w:styleId="TableGrid"><w:name w:val="Table Grid"/>)";
@@ -132,11 +166,21 @@ std::string styles_xml_in(const WriteState& ws, const model::Document& d,
   for (const auto& [id, xml] : table_styles) out += xml;
 
   for (const Own& row : kOwn) {
-    const model::StyleLook* own = look_of(d.looks, row.id);
+    const std::string_view font_default = body_font.empty() ? "Georgia" : body_font;
+    std::optional<model::StyleLook> trimmed;
+    if (const model::StyleLook* given = look_of(d.looks, row.id))
+      trimmed =
+          own_look(ws, *given,
+                   row.id == "Code" || row.outline >= 0 || row.id == "Subtitle" ? std::string_view()
+                                                                                : font_default,
+                   false);
+    const model::StyleLook* own = trimmed ? &*trimmed : nullptr;
     model::StyleLook derived;
     const model::StyleLook* look = own;
     if (!own && row.id == "ListParagraph") {
-      const model::StyleLook* body = look_of(d.looks, "Body");
+      std::optional<model::StyleLook> body;
+      if (const model::StyleLook* given = look_of(d.looks, "Body"))
+        body = own_look(ws, *given, font_default, false);
       if (body && !body->line_height.empty()) {
         derived.style = "ListParagraph";
         derived.font = body->font;
@@ -176,19 +220,24 @@ std::string styles_xml_in(const WriteState& ws, const model::Document& d,
                  : R"(<w:ind w:left=")" + n + R"(" w:hanging=")" + n + R"("/>)";
     }
     if (own) out += docx_keep::xml(kept, 1, {"mirrorIndents"});
-    out += align_xml(look && !look->align.empty() ? std::string_view(look->align) : row.align);
+    // "left" is the default: a style that has no alignment of its own is
+    // not given one because the reader names it.
+    std::string_view align =
+        look && !look->align.empty() ? std::string_view(look->align) : row.align;
+    if (align == "left" && std::string_view(row.align).empty()) align = {};
+    out += align_xml(align);
     if (own) out += docx_keep::xml(kept, 1, {"textAlignment"});
     if (heading) out += R"(<w:outlineLvl w:val=")" + std::to_string(row.outline) + R"("/>)";
+    // In the schema's order: fonts, bold, italic, capitals, colour,
+    // letter spacing, size.
     out += "</w:pPr><w:rPr>";
-    if (!(look && !docx_model::chars::trim(look->font).empty())) {
-      if (row.id == "Code") out += fonts("Consolas");
-      if (heading || row.id == "Subtitle") out += fonts("Segoe UI");
-    }
-    const bool overridden = look && titled;
-    if (row.id == "Heading3" && !overridden) {
-      out += "<w:caps/>";
-      out += R"(<w:spacing w:val=")" + std::to_string(round_i(0.06f * 24 * 0.5f * 20)) + R"("/>)";
-    }
+    const std::string_view look_font = look ? docx_model::chars::trim(look->font) : "";
+    if (!look_font.empty())
+      out += fonts(look_font);
+    else if (row.id == "Code")
+      out += fonts("Consolas");
+    else if (heading || row.id == "Subtitle")
+      out += fonts("Segoe UI");
     bool bold = row.bold, italic = row.italic;
     if (look) {
       if (titled) bold = italic = false;
@@ -197,11 +246,20 @@ std::string styles_xml_in(const WriteState& ws, const model::Document& d,
     }
     if (bold) out += "<w:b/>";
     if (italic) out += "<w:i/>";
-    if (!(look && !docx_model::chars::trim(look->color).empty()) &&
-        (row.id == "Caption" || row.id == "Subtitle"))
+    const bool capitals = row.id == "Heading3" && !(look && titled);
+    if (capitals) out += "<w:caps/>";
+    const std::string colour = look ? look_colour(*look) : std::string();
+    if (!colour.empty())
+      out += colour;
+    else if (row.id == "Caption" || row.id == "Subtitle")
       out += R"(<w:color w:val="5B6270"/>)";
-    if (!(look && body_size_ok(look->size_pt)) && row.size != 22) out += size(row.size);
-    if (look) out += look_rpr(*look, s);
+    if (capitals)
+      out += R"(<w:spacing w:val=")" + std::to_string(round_i(0.06f * 24 * 0.5f * 20)) + R"("/>)";
+    if (look && body_size_ok(look->size_pt)) {
+      if (const std::int64_t n = round_i(*look->size_pt * 2.0f); n != s) out += size(n);
+    } else if (row.size != 22) {
+      out += size(row.size);
+    }
     out += "</w:rPr></w:style>";
   }
 
@@ -215,7 +273,11 @@ std::string styles_xml_in(const WriteState& ws, const model::Document& d,
 
   for (int n = 1; n <= 9; ++n) {
     const std::string id = "TOC" + std::to_string(n);
-    const model::StyleLook* look = look_of(d.looks, id);
+    const model::StyleLook* given = look_of(d.looks, id);
+    const std::optional<model::StyleLook> own =
+        given ? std::optional(own_look(ws, *given, body_font.empty() ? "Georgia" : body_font, true))
+              : std::nullopt;
+    const model::StyleLook* look = own ? &*own : nullptr;
     std::string spacing = look ? look_spacing(ws, *look) : std::string();
     if (spacing.empty()) spacing = R"(<w:spacing w:after="60"/>)";
     const std::string indent =

@@ -28,6 +28,13 @@ bool group_kind(std::string_view kind) {
   return std::find(std::begin(kGroupKinds), std::end(kGroupKinds), kind) != std::end(kGroupKinds);
 }
 
+// A paragraph that can draw the rule under it as its bottom border, or hold
+// the page break before it: not a caption (Word counts it) and not a quote
+// (its style draws a border).
+bool rule_carrier(const model::Block& b) {
+  return b.kind == "p" && b.caption_kind.empty() && b.style != "Quote";
+}
+
 void collect(const std::vector<model::Block>& blocks, std::unordered_set<std::string>& names) {
   for (const auto& b : blocks) {
     if (b.kind != "contents")
@@ -130,7 +137,8 @@ struct Body {
   void walk(const std::vector<model::Block>& blocks) {
     std::optional<std::string> group;
     std::string refused;  // the control last refused, counted once
-    for (const auto& block : blocks) {
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+      const model::Block& block = blocks[i];
       // Content-control groups around consecutive blocks of one control.
       if (!group || block.sdt != *group) {
         if (group) text += kSdtClose;
@@ -183,9 +191,22 @@ struct Body {
         if (!run.empty()) put("<w:p>" + run + "</w:p>");
         continue;
       }
+      // A page break before a paragraph is the paragraph's first run.
+      if (block.kind == "pagebreak" && block.section.empty() && block.sdt.empty() &&
+          i + 1 < blocks.size() && blocks[i + 1].sdt.empty() && rule_carrier(blocks[i + 1])) {
+        ws.break_before = true;
+        continue;
+      }
       ws.top_level = true;
+      // A rule under a paragraph is drawn by the paragraph (outside content
+      // controls, which a rule closes).
+      const bool ruled = i + 1 < blocks.size() && blocks[i + 1].kind == "rule" &&
+                         block.sdt.empty() && blocks[i + 1].sdt.empty() && rule_carrier(block);
+      ws.rule_below = ruled;
       put(block_xml(ws, block, ws.rels, section.width));
+      ws.rule_below = ws.break_before = false;
       ws.top_level = false;
+      if (ruled) ++i;
     }
     flush_held();
     if (group) text += kSdtClose;

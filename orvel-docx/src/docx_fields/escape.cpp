@@ -4,40 +4,12 @@
 
 #include "docx_import/attributes.h"
 #include "docx_model/chars.h"
+#include "orvel_xml/writer.h"
 
 namespace orvel_docx::docx_fields {
 
 std::string escape_attr(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 && c != '\t' && c != '\n' && c != '\r') continue;
-    // U+FFFE and U+FFFF: EF BF BE and EF BF BF.
-    if (u == 0xEF && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
-        (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xBE) {
-      i += 2;
-      continue;
-    }
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
+  return orvel_xml::markup_escaped(text, {.drop_unfit = true});
 }
 
 // The Word reader's own decoder follows the same rules (names of at most 9

@@ -10,8 +10,9 @@ namespace orvel_docx::docx_fields {
 
 // The text made safe between double quotes of an attribute: characters
 // below U+0020 other than tab, line feed and carriage return dropped, and
-// U+FFFE and U+FFFF; then "&", "<", ">" and the double quote written as
-// "&amp;", "&lt;", "&gt;" and "&quot;". The apostrophe stays as it is.
+// U+FFFE and U+FFFF, and a byte that begins no UTF-8 sequence written as
+// U+FFFD; then "&", "<", ">" and the double quote written as "&amp;",
+// "&lt;", "&gt;" and "&quot;". The apostrophe stays as it is.
 std::string escape_attr(std::string_view text);
 
 // The text with the five predefined entities (exact, case-sensitive) and

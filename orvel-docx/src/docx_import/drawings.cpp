@@ -6,6 +6,7 @@
 // 512 MiB of bytes, every reference counted.
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "base64.hpp"
 #include "docx_anchor/reader.h"
@@ -161,27 +162,30 @@ void place_block(ImportPass& pass, OpenDrawing& drawing, Block block) {
   pass.paragraph_blocks.push_back(std::move(block));
 }
 
+// Trades the paragraph being read (its state and run, the blocks and in-line
+// slots of its drawings, and where the reader stands in it) for the one in
+// `box`: a text box sets the paragraph around it aside when it opens, taking
+// the fresh one a new box holds, and gives it back when it closes.
+void trade_paragraph(ImportPass& pass, OpenTextBox& box) {
+  std::swap(pass.para, box.outer);
+  std::swap(pass.run, box.outer_run);
+  std::swap(pass.paragraph_blocks, box.outer_blocks);
+  std::swap(pass.inline_slots, box.outer_slots);
+  std::swap(pass.in_paragraph, box.in_paragraph);
+  std::swap(pass.in_run, box.in_run);
+  std::swap(pass.in_ppr, box.in_ppr);
+  std::swap(pass.in_rpr, box.in_rpr);
+  std::swap(pass.in_t, box.in_t);
+}
+
 void text_box_start(ImportPass& pass) {
   if (pass.text_boxes.size() >= kMostOpen) {
     ++pass.text_boxes_too_deep;
     return;
   }
   if (!pass.drawings.empty()) pass.drawings.back().text_box = true;
-  OpenTextBox box;
-  box.outer = std::move(pass.para);
-  box.outer_run = std::move(pass.run);
-  box.outer_blocks = std::move(pass.paragraph_blocks);
-  box.outer_slots = std::move(pass.inline_slots);
-  box.in_paragraph = pass.in_paragraph;
-  box.in_run = pass.in_run;
-  box.in_ppr = pass.in_ppr;
-  box.in_rpr = pass.in_rpr;
-  box.in_t = pass.in_t;
-  pass.para = ParaState{};
-  pass.run = RunState{};
-  pass.paragraph_blocks.clear();
-  pass.inline_slots.clear();
-  pass.in_paragraph = pass.in_run = pass.in_ppr = pass.in_rpr = pass.in_t = false;
+  OpenTextBox box{};
+  trade_paragraph(pass, box);
   pass.text_boxes.push_back(std::move(box));
 }
 
@@ -194,15 +198,7 @@ void text_box_end(ImportPass& pass) {
   if (pass.in_paragraph) paragraph_end(pass);
   OpenTextBox box = std::move(pass.text_boxes.back());
   pass.text_boxes.pop_back();
-  pass.para = std::move(box.outer);
-  pass.run = std::move(box.outer_run);
-  pass.paragraph_blocks = std::move(box.outer_blocks);
-  pass.inline_slots = std::move(box.outer_slots);
-  pass.in_paragraph = box.in_paragraph;
-  pass.in_run = box.in_run;
-  pass.in_ppr = box.in_ppr;
-  pass.in_rpr = box.in_rpr;
-  pass.in_t = box.in_t;
+  trade_paragraph(pass, box);
   if (box.blocks.empty()) return;
 
   if (!pass.text_boxes.empty()) {
@@ -226,7 +222,15 @@ void text_box_end(ImportPass& pass) {
   Block block;
   block.kind = "textbox";
   block.blocks = std::move(box.blocks);
-  if (!pass.drawings.empty()) block.width_px = pass.drawings.back().width_px;
+  if (!pass.drawings.empty()) {
+    OpenDrawing& drawing = pass.drawings.back();
+    block.width_px = drawing.width_px;
+    if (drawing.wrap) {
+      block.wrap = std::move(drawing.wrap);
+      block.height_px = drawing.height_px;
+      drawing.wrap.reset();
+    }
+  }
   if (pass.in_paragraph) {
     pass.deferred_blocks.push_back(std::move(block));
   } else {
@@ -257,10 +261,17 @@ bool keep_whole(ImportPass& pass, orvel_xml::Reader& reader, const Event& e) {
     return read_bytes(pass.package, name);
   };
   const std::string id = "shape" + std::to_string(pass.shape_count + 1);
-  auto kept = docx_shape::keep_with({rest.substr(0, *length), id, pass.document_namespaces,
-                                     pass.document_shape_rels, *pass.theme, pass.drawing_budget,
-                                     media, false});
-  if (!kept) return false;
+  const std::string_view xml = rest.substr(0, *length);
+  auto kept = docx_shape::keep_with({xml, id, pass.document_namespaces, pass.document_shape_rels,
+                                     *pass.theme, pass.drawing_budget, media, false});
+  if (!kept) {
+    // Read in the stream instead: a text box it holds takes the drawing's
+    // anchor, which the paragraph's end keeps when it is in front of or
+    // behind the text.
+    if (xml.find("txbxContent") != std::string_view::npos)
+      pass.declined_wrap = docx_shape::text_box_wrap(xml);
+    return false;
+  }
   ++pass.shape_count;
   reader.skip();
   pass.para.has_drawing = true;
@@ -371,6 +382,8 @@ bool on_drawing_element(ImportPass& pass, orvel_xml::Reader& reader, const Event
     if (!start) return true;
     OpenDrawing drawing;
     drawing.name = std::string(n);
+    drawing.wrap = std::move(pass.declined_wrap);
+    pass.declined_wrap.reset();
     pass.drawings.push_back(std::move(drawing));
     return true;
   }

@@ -133,6 +133,7 @@ void pre_pass(ImportPass& pass) {
     if (count > slot.second) slot = {key.second, count};
   }
   for (auto& [name, winner] : best) pass.dominant_styles[name] = winner.first;
+  pass.style_memo = {};
 
   const auto [font, size] = pass.styles.body();
   pass.body_look.font = font;

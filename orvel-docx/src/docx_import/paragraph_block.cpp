@@ -329,9 +329,15 @@ Block paragraph_block(Para& para, ParaContext& context) {
                                                : "";
   block.first_line_pt = differing(p.first_line_pt, style_props.first_line_pt);
   block.indent_em = p.left_twips ? round_tenth(*p.left_twips / 240) : 0;
+  // What the paragraph has from its style's look is the style's: the
+  // writer puts it in the style (the alignment, and with every heading style
+  // keeping with the next paragraph), so it is not written again on each
+  // paragraph a second save.
   block.align = p.align.value_or("");
+  if (style_props.align && block.align == *style_props.align) block.align.clear();
   block.rtl = p.bidi.value_or(false);
-  block.keep_next = p.keep_next.value_or(false);
+  block.keep_next = p.keep_next.value_or(false) &&
+                    !(block.style.starts_with("Heading") && style_props.keep_next.value_or(false));
   block.keep_together = p.keep_lines.value_or(false);
   block.no_line_numbers = p.no_line_numbers.value_or(false);
   block.no_widow_control = p.widow_control == false;

@@ -5,12 +5,14 @@
 // section it carried closes after it.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "docx_import/list_items.h"
 #include "docx_import/selections.h"
 #include "docx_import/stages.h"
 #include "docx_import/xrefs.h"
+#include "docx_model/validators.h"
 
 namespace orvel_docx::docx_import {
 
@@ -142,6 +144,52 @@ void cell_paragraph_end(ImportPass& pass) {
   cell.items.emplace_back(std::move(item));
 }
 
+// Word's stacking order of a floating drawing (wp:anchor relativeHeight),
+// as the anchor reader kept it; 0 when it is not known.
+std::uint64_t stacking_of(const Block& block) {
+  if (!block.wrap) return 0;
+  constexpr std::string_view kKey = "\"relativeHeight\":\"";
+  const std::string& extra = block.wrap->extra;
+  const std::size_t at = extra.find(kKey);
+  if (at == std::string::npos) return 0;
+  std::uint64_t value = 0;
+  for (std::size_t i = at + kKey.size(); i < extra.size() && extra[i] >= '0' && extra[i] <= '9';
+       ++i) {
+    if (value > (UINT64_MAX - 9) / 10) return 0;
+    value = value * 10 + static_cast<std::uint64_t>(extra[i] - '0');
+  }
+  return value;
+}
+
+bool out_of_flow(const Block& block) {
+  return block.wrap && (block.wrap->mode == "front" || block.wrap->mode == "behind");
+}
+
+// The floating text boxes of a paragraph and the shapes kept beside them.
+// The page places a text box in front of or behind the text where Word
+// does; one that Word wraps text around stays in the flow, where any shape
+// in front of the text would cover it. So a shape in front that Word
+// stacks below such a text box goes behind the text: the box's text shows,
+// as in Word, instead of a shape hiding it.
+void stack_with_text_boxes(std::vector<Block>& shapes, std::vector<Block>& deferred) {
+  std::uint64_t top = 0;
+  for (Block& box : deferred) {
+    if (box.kind != "textbox" || !box.wrap) continue;
+    if (!out_of_flow(box)) {
+      top = std::max(top, stacking_of(box));
+      box.wrap.reset();
+      box.height_px = 0;
+    }
+  }
+  if (top == 0) return;
+  for (Block& shape : shapes) {
+    if (shape.kind == "shape" && shape.wrap && shape.wrap->mode == "front" &&
+        stacking_of(shape) < top) {
+      shape.wrap->mode = "behind";
+    }
+  }
+}
+
 }  // namespace
 
 void paragraph_end(ImportPass& pass) {
@@ -154,6 +202,7 @@ void paragraph_end(ImportPass& pass) {
   ParaState& state = pass.para;
   std::vector<Run>& runs = state.para.runs;
 
+  if (!text_box) stack_with_text_boxes(pass.paragraph_blocks, pass.deferred_blocks);
   // Pictures met in the paragraph: back into its line, or before it.
   std::vector<Block> extra = std::move(pass.paragraph_blocks);
   pass.paragraph_blocks.clear();
@@ -169,17 +218,7 @@ void paragraph_end(ImportPass& pass) {
     std::size_t k = 0;
     for (Run& run : runs) {
       if (!run.picture) continue;
-      const Block& b = extra[slots[k++]];
-      docx_model::Picture picture;
-      picture.mime = b.mime;
-      picture.data = b.data;
-      picture.width_px = b.width_px;
-      picture.height_px = b.height_px;
-      picture.alt = b.alt;
-      picture.crop = b.crop;
-      picture.turn = b.turn;
-      picture.preview = b.preview;
-      run.picture = std::move(picture);
+      run.picture = docx_model::picture_of(extra[slots[k++]]);
     }
     std::vector<bool> taken(extra.size(), false);
     for (std::size_t s : slots) taken[s] = true;
@@ -323,7 +362,15 @@ void paragraph_end(ImportPass& pass) {
     flush_pending_list(pass);
     const bool nothing = !extra.empty() || broke || state.has_sect || state.has_drawing ||
                          (!pass.body.empty() && pass.body.back().kind == "table");
-    if (!nothing) {
+    // An empty paragraph drawing only a line under itself is a horizontal
+    // rule (the form this program writes one in, and Word's own "---").
+    const bool rule =
+        state.direct.border_bottom.value_or(false) && !state.direct.border_top.value_or(false);
+    if (!nothing && rule) {
+      Block line;
+      line.kind = "rule";
+      pass.body.push_back(std::move(line));
+    } else if (!nothing) {
       pass.body.push_back(make_block());
       if (auto height = empty_line_height(pass, props, block_style, font))
         pass.body.back().line_height = std::move(*height);

@@ -210,6 +210,9 @@ struct OpenDrawing {
   bool picture_taken = false;
   bool text_box = false;
   bool skipped = false;  // a chart or diagram, counted on its own
+  // Where a floating drawing not kept whole stands, for the one text box
+  // it holds; taken by that box.
+  std::optional<docx_model::Wrap> wrap;
 };
 
 // What mc:AlternateContent decided.
@@ -249,6 +252,8 @@ struct ImportPass {
   // after a drawing that could not be cut out.
   std::size_t last_tried_end = 0;
   bool keep_stopped = false;
+  // The anchor of the drawing keep_whole just declined, for its OpenDrawing.
+  std::optional<docx_model::Wrap> declined_wrap;
   // Charts kept with their Word parts, and what they may still take.
   std::uint64_t chart_count = 0;
   std::uint64_t chart_budget = std::uint64_t{96} << 20;
@@ -258,6 +263,16 @@ struct ImportPass {
 
   // ---- pre-pass and notes (stages C and D)
   TextMap<std::string> dominant_styles;
+  // The editor style and run context of the last paragraph style asked
+  // about: every run of a paragraph asks again, and working them out walks
+  // the style chain.
+  struct StyleMemo {
+    bool set = false;
+    std::string style_id;
+    std::string editor;
+    RunContext context;
+  };
+  StyleMemo style_memo;
   BodyLook body_look;
   std::optional<docx_styles::Line> body_line;
   std::map<std::pair<std::string, std::string>, docx_model::Note> notes_by_key;

@@ -2,6 +2,7 @@
 // differently from Word, in a fixed order, each agreeing with its count.
 #include <set>
 #include <string>
+#include <vector>
 
 #include "docx_import/attributes.h"
 #include "docx_import/contents.h"
@@ -34,6 +35,15 @@ std::string_view pick(std::uint64_t n, std::string_view one, std::string_view ma
   return n == 1 ? one : many;
 }
 
+// The file's way of adding a note: `add(n, pattern, items)` adds the pattern
+// filled with the items when `n` counts something.
+auto adder(std::vector<std::string>& notes) {
+  return [&notes](std::uint64_t n, std::string_view pattern,
+                  std::initializer_list<std::string_view> items) {
+    if (n > 0) notes.push_back(fill(pattern, items));
+  };
+}
+
 }  // namespace
 
 std::string counted(std::uint64_t n, std::string_view one, std::string_view many) {
@@ -47,10 +57,7 @@ bool on_off_attr(const orvel_xml::Event& e, std::string_view name) {
 void report_body(ImportPass& pass) {
   const ReportCounters& c = pass.counters;
   auto& notes = pass.doc.import_notes;
-  auto add = [&](std::uint64_t n, std::string_view pattern,
-                 std::initializer_list<std::string_view> items) {
-    if (n > 0) notes.push_back(fill(pattern, items));
-  };
+  const auto add = adder(notes);
 
   const std::uint64_t shapes = c.shapes_in_table + c.shapes_in_text_box + c.shapes_elsewhere;
   if (shapes > 0) {
@@ -209,32 +216,28 @@ void report_body(ImportPass& pass) {
 }
 
 void report_sections(ImportPass& pass) {
-  auto& notes = pass.doc.import_notes;
-  const std::uint64_t settings = pass.counters.continuing_parts_settings;
-  if (settings == 1)
-    notes.push_back(
-        "A part that continues on the same page has different section settings from it "
-        "(direction, grid or protection); the page's were kept for it");
-  else if (settings > 1)
-    notes.push_back(std::to_string(settings) +
-                    " parts that continue on the same page have different section settings from "
-                    "it (direction, grid or protection); the page's were kept for them");
-  const std::uint64_t lines = pass.counters.continuing_parts_line_numbers;
-  if (lines == 1)
-    notes.push_back(
-        "1 part that continues on the same page numbers its lines differently from it; the page's "
-        "line numbering was kept for it");
-  else if (lines > 1)
-    notes.push_back(std::to_string(lines) +
-                    " parts that continue on the same page number their lines differently from "
-                    "it; the page's line numbering was kept for them");
-  const std::uint64_t n = pass.counters.sections_page_size_changes;
-  if (n == 0) return;
-  pass.doc.import_notes.push_back(
-      fill("{} that change{} the page size or orientation without starting a new page {} kept for "
-           "Word; RuvivUdod draws only {} margins",
-           {counted(n, "section", "sections"), pick(n, "s", ""), pick(n, "is", "are"),
-            pick(n, "its", "their")}));
+  const ReportCounters& c = pass.counters;
+  const auto add = adder(pass.doc.import_notes);
+  // One part with other settings is "A part", not "1 part".
+  const std::uint64_t settings = c.continuing_parts_settings;
+  add(settings,
+      "{} that {} on the same page {} different section settings from it (direction, grid or "
+      "protection); the page's were kept for {}",
+      {pick(settings, "A part", counted(settings, "part", "parts")),
+       pick(settings, "continues", "continue"), pick(settings, "has", "have"),
+       pick(settings, "it", "them")});
+  const std::uint64_t lines = c.continuing_parts_line_numbers;
+  add(lines,
+      "{} that {} on the same page {} {} lines differently from it; the page's line numbering "
+      "was kept for {}",
+      {counted(lines, "part", "parts"), pick(lines, "continues", "continue"),
+       pick(lines, "numbers", "number"), pick(lines, "its", "their"), pick(lines, "it", "them")});
+  const std::uint64_t n = c.sections_page_size_changes;
+  add(n,
+      "{} that change{} the page size or orientation without starting a new page {} kept for "
+      "Word; RuvivUdod draws only {} margins",
+      {counted(n, "section", "sections"), pick(n, "s", ""), pick(n, "is", "are"),
+       pick(n, "its", "their")});
 }
 
 }  // namespace orvel_docx::docx_import

@@ -28,7 +28,7 @@ std::string texts_of(const std::vector<Run>& runs, const std::vector<std::string
 
 }  // namespace
 
-bool blank(std::string_view text) { return docx_model::chars::trim(text).empty(); }
+bool blank(std::string_view text) { return docx_model::chars::blank(text); }
 
 bool same_folded(std::string_view a, std::string_view b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {

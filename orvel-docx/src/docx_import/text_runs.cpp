@@ -116,18 +116,27 @@ bool toc_anchor_name(std::string_view name) {
 
 std::vector<docx_model::Run>& current_runs(ImportPass& pass) { return pass.para.para.runs; }
 
+const ImportPass::StyleMemo& style_memo(ImportPass& pass, const std::string& style_id) {
+  ImportPass::StyleMemo& memo = pass.style_memo;
+  if (memo.set && memo.style_id == style_id) return memo;
+  memo.set = true;
+  memo.style_id = style_id;
+  memo.editor = pass.styles.ours(style_id).value_or(map_style(style_id));
+  std::optional<std::string_view> dominant;
+  if (auto found = pass.dominant_styles.find(memo.editor); found != pass.dominant_styles.end())
+    dominant = found->second;
+  memo.context = run_context(pass.styles, style_id, dominant);
+  return memo;
+}
+
 void push_plain(ImportPass& pass, docx_model::Run run) {
   current_runs(pass).push_back(std::move(run));
 }
 
 void push_text_run(ImportPass& pass, std::string text) {
-  const std::string& style_id = pass.para.style_id;
-  const std::string editor = pass.styles.ours(style_id).value_or(map_style(style_id));
-  std::optional<std::string_view> dominant;
-  if (auto found = pass.dominant_styles.find(editor); found != pass.dominant_styles.end())
-    dominant = found->second;
+  const ImportPass::StyleMemo& memo = style_memo(pass, pass.para.style_id);
   docx_model::Run run =
-      run_in(pass.styles, style_id, pass.run, pass.link.has_value(), pass.body_look, dominant);
+      run_in(pass.styles, memo.context, pass.run, pass.link.has_value(), pass.body_look);
   if (docx_symbols::is_symbol_font(run.font)) {
     text = docx_symbols::symbol_text(text, run.font);
     run.font.clear();

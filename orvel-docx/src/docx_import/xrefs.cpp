@@ -41,7 +41,7 @@ void add_ref(std::string_view instruction, std::set<std::string>& out) {
   out.emplace(t);
 }
 
-bool blank(std::string_view s) { return chars::trim(s).empty(); }
+bool blank(std::string_view s) { return chars::blank(s); }
 
 std::string collapsed(std::string_view s) {
   std::string out;

@@ -73,6 +73,17 @@ inline std::string_view trim(std::string_view s) {
   return s.substr(start, end - start);
 }
 
+// True when the text holds White_Space characters only (or nothing); it
+// stops at the first other character.
+inline bool blank(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const Char c = at(s, i);
+    if (!is_white_space(c.code)) return false;
+    i += c.length;
+  }
+  return true;
+}
+
 // The first `count` characters.
 inline std::string_view first(std::string_view s, std::size_t count) {
   std::size_t i = 0;

@@ -175,4 +175,17 @@ void each_run(const Block& block, const std::function<void(const Run&)>& visit) 
 
 void each_run_mut(Block& block, const std::function<void(Run&)>& visit) { walk(block, visit); }
 
+Picture picture_of(const Block& block) {
+  Picture p;
+  p.mime = block.mime;
+  p.data = block.data;
+  p.width_px = block.width_px;
+  p.height_px = block.height_px;
+  p.alt = block.alt;
+  p.crop = block.crop;
+  p.turn = block.turn;
+  p.preview = block.preview;
+  return p;
+}
+
 }  // namespace orvel_docx::docx_model

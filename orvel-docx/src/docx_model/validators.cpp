@@ -4,6 +4,7 @@
 #include <array>
 
 #include "docx_model/chars.h"
+#include "orvel_xml/writer.h"
 
 namespace orvel_docx::docx_model {
 
@@ -88,37 +89,7 @@ bool is_white_space(char32_t c) {
 }
 
 std::string xml_escape(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 8);
-  for (std::size_t i = 0; i < text.size();) {
-    const chars::Char c = chars::at(text, i);
-    switch (c.code) {
-      case '"':
-        out += "&quot;";
-        break;
-      case '&':
-        out += "&amp;";
-        break;
-      case '\'':
-        out += "&apos;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      default:
-        if (c.code < 0x20 && c.code != '\t' && c.code != '\n' && c.code != '\r') break;
-        if (c.code == 0xFFFE || c.code == 0xFFFF) break;
-        if (c.code == 0xFFFD)
-          chars::append(out, 0xFFFD);  // a byte that begins no UTF-8 sequence, too
-        else
-          out.append(text.substr(i, c.length));
-    }
-    i += c.length;
-  }
-  return out;
+  return orvel_xml::markup_escaped(text, {.apostrophe = true, .drop_unfit = true});
 }
 
 bool lang_tag_ok(std::string_view tag) {

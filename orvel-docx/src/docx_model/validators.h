@@ -68,6 +68,10 @@ std::vector<std::string> cited_ids(const Document& document);
 void each_run(const Block& block, const std::function<void(const Run&)>& visit);
 void each_run_mut(Block& block, const std::function<void(Run&)>& visit);
 
+// An image block's picture as a run holds it: the bytes, size, alt text, crop,
+// turn and preview.
+Picture picture_of(const Block& block);
+
 // ---- checks ----------------------------------------------------------------
 
 // Escapes " & ' < > as entities; drops characters below U+0020 other than

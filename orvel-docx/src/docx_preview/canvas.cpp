@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "base64.hpp"
+#include "orvel_xml/writer.h"
 
 namespace orvel_docx::docx_preview {
 namespace {
@@ -91,29 +92,7 @@ std::string color_text(Rgb c) {
   return s;
 }
 
-std::string esc(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (char c : s) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
+std::string esc(std::string_view s) { return orvel_xml::markup_escaped(s); }
 
 std::string utf8_of(const std::u32string& s) {
   std::string out;

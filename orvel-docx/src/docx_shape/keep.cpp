@@ -32,6 +32,7 @@ bool ends_with(std::string_view text, std::string_view tail) { return text.ends_
 struct Survey {
   std::unordered_set<std::string_view> names;
   bool refused = false;
+  bool text = false;  // a text box that holds something
 };
 
 // Names the wanted test looks for.
@@ -81,10 +82,17 @@ Survey survey(const Node& root, Where where) {
           }
         }
         break;
-      case Rule::vml_text_box:
+      case Rule::vml_text_box: {
+        // An empty text box is only the shape's outline: the shape is kept.
+        const Node* content = el.child("w:txbxContent");
+        if (!content || empty_text_box(*content)) break;
+        s.text = true;
         if (where == Where::body || (where == Where::either && !is_page_box())) s.refused = true;
         break;
+      }
       case Rule::text_box: {
+        if (empty_text_box(el)) break;
+        s.text = true;
         const bool plain_in_group = group && plain_text_box(el);
         if (where == Where::body && !plain_in_group) s.refused = true;
         if (where == Where::either && !plain_in_group && !is_page_box()) s.refused = true;
@@ -266,11 +274,10 @@ std::optional<KeptDrawing> keep_with(const KeepInputs& in) {
   const Where where = in.in_furniture ? Where::furniture : Where::body;
   const Survey s = survey(root, where);
   if (s.refused) return std::nullopt;
-  const bool has_text_box = s.names.count("v:textbox") || s.names.count("w:txbxContent");
   std::optional<docx_model::PageBox> page_box;
   if (in.in_furniture) {
     page_box = page_box_of(root);
-    if (has_text_box && !page_box) return std::nullopt;
+    if (s.text && !page_box) return std::nullopt;
   }
   if (!wanted(root, s)) return std::nullopt;
   if (!declare_prefixes(root, in.part_namespaces)) return std::nullopt;
@@ -345,6 +352,19 @@ std::optional<KeptDrawing> keep_with(const KeepInputs& in) {
   root.write(out.shape.xml);
   in.media_budget -= total;
   return out;
+}
+
+std::optional<docx_anchor::Wrap> text_box_wrap(std::string_view xml) {
+  const std::optional<Node> root = parse(xml);
+  if (!root || root->name != "w:drawing" || root->find("wpg:wgp") || root->find("wpc:wpc")) {
+    return std::nullopt;
+  }
+  const Node* anchor = root->find("wp:anchor");
+  if (!anchor) return std::nullopt;
+  std::optional<docx_anchor::Wrap> wrap;
+  docx_anchor::AnchorReader reader;
+  feed_anchor(*anchor, reader, wrap);
+  return wrap;
 }
 
 std::optional<std::string> rewrite(

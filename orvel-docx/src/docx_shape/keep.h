@@ -66,6 +66,12 @@ struct KeepInputs {
 // picture that cannot be read, or pictures over 32 MiB or the budget.
 std::optional<KeptDrawing> keep_with(const KeepInputs& in);
 
+// Where a floating drawing that holds one text box stands (its wp:anchor),
+// for the text box the reader makes of it; nothing for an inline drawing,
+// a group or canvas (whose boxes do not stand alone), VML, or XML that does
+// not parse within the tree's limits.
+std::optional<docx_anchor::Wrap> text_box_wrap(std::string_view xml);
+
 // The kept XML with its relationship ids mapped and its wp:docPr ids
 // renumbered; nothing when it does not parse, is not a w:drawing or w:pict,
 // or holds an id `map` does not know.

@@ -197,4 +197,15 @@ bool plain_text_box(const Node& node, unsigned depth) {
   return false;
 }
 
+bool empty_text_box(const Node& content) {
+  for (const Node* p : content.els()) {
+    if (p->name != "w:p") return false;
+    for (const Node* el : p->els()) {
+      if (el->name == "w:proofErr") continue;
+      if (el->name != "w:pPr" || tracked_inside(*el)) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace orvel_docx::docx_shape

@@ -1,7 +1,7 @@
-// The two text-box tests of the drawing keeper: whether a header or footer
+// The text-box tests of the drawing keeper: whether a header or footer
 // drawing is a page-number box (a text box holding only a PAGE field), with
-// the look the editor's own page number takes from it; and whether a text
-// box in a body group or canvas holds plain text only. Element names are
+// the look the editor's own page number takes from it; whether a text box
+// in a body group or canvas holds plain text only; and whether one is empty. Element names are
 // compared as written, prefix included.
 #pragma once
 
@@ -18,5 +18,9 @@ std::optional<docx_model::PageBox> page_box_of(const Node& root);
 // True when the w:txbxContent holds paragraphs, runs, text, breaks, tabs
 // and symbols with harmless formatting only; false past 16 levels.
 bool plain_text_box(const Node& node, unsigned depth = 0);
+
+// True when the w:txbxContent holds nothing but paragraph marks (with
+// untracked paragraph properties): a shape whose text box is empty.
+bool empty_text_box(const Node& content);
 
 }  // namespace orvel_docx::docx_shape

@@ -15,11 +15,8 @@ namespace {
 
 using written::count;
 using written::has;
-
-const std::string kPng =
-    "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkYPhfDwAChwGA60e6kgAAAABJRU5ErkJggg"
-    "==";
-const std::string kR = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+using written::kPng;
+using written::kR;
 
 // A kept DrawingML shape in line, filled with picture rId7, its group or
 // canvas element being `prefix`'s, kept by the reader's own rules.

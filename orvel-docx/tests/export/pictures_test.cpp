@@ -15,10 +15,8 @@ namespace {
 
 using written::count;
 using written::has;
+using written::kPng;
 
-const std::string kPng =
-    "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkYPhfDwAChwGA60e6kgAAAABJRU5ErkJggg"
-    "==";
 const std::string kJpeg = "/9j/4AAQSkZJRgABAQ==";
 const std::string kOther = "AAECAwQFBgcICQ==";
 

@@ -47,6 +47,12 @@ std::string missing_tools(bool pages) {
   return {};
 }
 
+std::size_t written_count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size()) ++n;
+  return n;
+}
+
 struct Pair {
   fs::path original, written;
 };
@@ -146,6 +152,84 @@ TEST_F(CorpusRoundTrip, WhatIsWrittenReadsBackAsItWas) {
       std::string::npos)
       << body;
   EXPECT_EQ(body.find("w:dirty"), std::string::npos) << body;
+}
+
+// What the writer writes reads back as it was and is written again in the
+// same bytes: a horizontal rule comes back as a rule (not an empty
+// paragraph), a page break before a paragraph, the sections' line grids
+// with their sections, a note's text
+// without a second space after its mark, the contents-list styles without
+// what they inherit, and the table grid style as the writer's own.
+TEST_F(CorpusRoundTrip, WrittenReadAndWrittenAgainTheSameBytes) {
+  auto model = docx_model::read_text<docx_model::Document>(R"({"bodyFont":"Carlito",
+    "sectionDirection":{"kept":"docGrid=type:lines,linePitch:312"},
+    "sections":[{"id":"s1","break":"nextPage","direction":{"kept":"docGrid=type:lines,linePitch:400"},
+      "page":{"widthMm":297,"heightMm":210,"margins":[20,20,20,20],"landscape":true}}],
+    "blocks":[
+      {"kind":"rule"},
+      {"kind":"contents","levels":1,"tocInstr":"TOC \\o \"1-1\" \\h"},
+      {"kind":"p","style":"Heading1","runs":[{"text":"above"},{"noteId":"n"}]},
+      {"kind":"rule"},
+      {"kind":"pagebreak"},
+      {"kind":"p","runs":[{"text":"below"},{"noteId":"e"}]},
+      {"kind":"sectionmark","section":"s1"},
+      {"kind":"p","runs":[{"text":"last"}]}],
+    "notes":[{"id":"n","kind":"foot","runs":[{"text":"foot"}]},
+             {"id":"e","kind":"end","runs":[{"text":" end","i":true}]}]})");
+  ASSERT_TRUE(model) << model.error();
+  const fs::path first = out / "first.docx";
+  ASSERT_TRUE(write(model.value(), first, "2026-01-01T00:00:00Z"));
+  const std::string body = corpus::part(first, "word/document.xml");
+  for (const char* grid : {R"(<w:docGrid w:type="lines" w:linePitch="312"/>)",
+                           R"(<w:docGrid w:type="lines" w:linePitch="400"/>)"})
+    EXPECT_NE(body.find(grid), std::string::npos) << grid;
+  // The rule under the heading is its bottom border; a rule first in the
+  // section, with no paragraph above, stands alone.
+  EXPECT_NE(
+      body.find(
+          R"(<w:pBdr><w:bottom w:val="single" w:sz="6" w:space="1" w:color="C9D0DC"/></w:pBdr></w:pPr><w:r><w:t xml:space="preserve">above</w:t>)"),
+      std::string::npos);
+  EXPECT_NE(
+      body.find(
+          R"(<w:p><w:pPr><w:pBdr><w:bottom w:val="single" w:sz="6" w:space="1" w:color="C9D0DC"/></w:pBdr></w:pPr></w:p>)"),
+      std::string::npos);
+  // The page break is the first run of the paragraph after it.
+  EXPECT_NE(
+      body.find(
+          R"(</w:pPr><w:r><w:br w:type="page"/></w:r><w:r><w:t xml:space="preserve">below</w:t>)"),
+      std::string::npos);
+  const std::string space = R"(<w:r><w:t xml:space="preserve"> </w:t></w:r>)";
+  EXPECT_EQ(written_count(corpus::part(first, "word/footnotes.xml"), space), 1u);
+  EXPECT_EQ(written_count(corpus::part(first, "word/endnotes.xml"), space), 1u)
+      << "the note's own space is the one after its mark";
+  EXPECT_NE(corpus::part(first, "word/endnotes.xml").find(">end<"), std::string::npos);
+
+  auto back = docx_import::read(first.string());
+  ASSERT_TRUE(back) << back.error();
+  std::vector<std::string> kinds;
+  for (const auto& b : back.value().blocks) kinds.push_back(b.kind);
+  ASSERT_EQ(kinds.size(), 8u);
+  EXPECT_EQ(kinds[0], "rule");
+  EXPECT_EQ(kinds[3], "rule");
+  EXPECT_EQ(kinds[4], "pagebreak");
+  ASSERT_TRUE(back.value().section_direction);
+  EXPECT_NE(back.value().section_direction->kept.find("linePitch:312"), std::string::npos);
+
+  const fs::path again = out / "again.docx";
+  ASSERT_TRUE(write(back.value(), again, "2026-01-01T00:00:00Z"));
+  for (const char* part : {"word/document.xml", "word/styles.xml", "word/footnotes.xml",
+                           "word/endnotes.xml", "word/numbering.xml", "word/settings.xml"})
+    EXPECT_EQ(corpus::part(again, part), corpus::part(first, part)) << part;
+
+  // A table's grid style read back is the writer's own, not a second one.
+  auto table = docx_model::read_text<docx_model::Document>(
+      R"({"blocks":[{"kind":"table","rows":[[{"runs":[{"text":"cell"}]}]]}]})");
+  ASSERT_TRUE(table) << table.error();
+  ASSERT_TRUE(write(table.value(), first, "2026-01-01T00:00:00Z"));
+  auto table_back = docx_import::read(first.string());
+  ASSERT_TRUE(table_back) << table_back.error();
+  ASSERT_TRUE(write(table_back.value(), again, "2026-01-01T00:00:00Z"));
+  EXPECT_EQ(corpus::part(again, "word/styles.xml"), corpus::part(first, "word/styles.xml"));
 }
 
 TEST_F(CorpusRoundTrip, EveryFileComesBackWithItsTextAndKeptParts) {

@@ -13,6 +13,13 @@
 
 namespace written {
 
+// A PNG of one pixel, in Base64 as the model holds picture data.
+inline const std::string kPng =
+    "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkYPhfDwAChwGA60e6kgAAAABJRU5ErkJggg"
+    "==";
+// The namespace of package relationships, and the start of their types.
+inline const std::string kR = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
 inline orvel_docx::docx_model::Document doc(const std::string& json) {
   auto d = orvel_docx::docx_model::read_text<orvel_docx::docx_model::Document>(json);
   EXPECT_TRUE(d) << d.error();

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "base64.hpp"
 #include "craft.hpp"
 #include "docx_import/read.h"
 #include "docx_import/selections.h"
@@ -450,6 +451,27 @@ TEST(MainPass, SectionsStartPagesOrChangeThemInPlace) {
   EXPECT_TRUE(doc.blocks[0].rule);
 }
 
+// An empty paragraph drawing only a line under itself is a horizontal rule;
+// one boxed above and below, one with text or a line over it alone is not.
+TEST(MainPass, EmptyParagraphUnderlinedIsARule) {
+  const std::string under =
+      "<w:bottom w:val=\"single\" w:sz=\"6\" w:space=\"1\" w:color=\"C9D0DC\"/>";
+  const std::string over = "<w:top w:val=\"single\" w:sz=\"6\" w:space=\"1\" w:color=\"auto\"/>";
+  const std::string none = "<w:bottom w:val=\"none\" w:sz=\"0\" w:space=\"0\" w:color=\"auto\"/>";
+  const struct {
+    std::string body;
+    Outline want;
+  } cases[] = {
+      {p(r("a")) + p("", "<w:pBdr>" + under + "</w:pBdr>") + p(r("b")), {"p:a", "rule:", "p:b"}},
+      {p(r("a")) + p("", "<w:pBdr>" + over + under + "</w:pBdr>") + p(r("b")),
+       {"p:a", "p:", "p:b"}},
+      {p(r("a")) + p("", "<w:pBdr>" + over + "</w:pBdr>") + p(r("b")), {"p:a", "p:", "p:b"}},
+      {p(r("a")) + p("", "<w:pBdr>" + none + "</w:pBdr>") + p(r("b")), {"p:a", "p:", "p:b"}},
+      {p(r("a"), "<w:pBdr>" + under + "</w:pBdr>") + p(r("b")), {"p:a", "rule:", "p:b"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(outline(doc_of(c.body).blocks), c.want) << c.body;
+}
+
 TEST(MainPass, SectionsNumberLinesTurnTextAndSetSidebars) {
   const std::string lines =
       "<w:lnNumType w:countBy=\"0\" w:start=\" 3\" w:distance=\"+360\" w:restart=\"newPage\"/>";
@@ -491,6 +513,16 @@ TEST(MainPass, SectionsNumberLinesTurnTextAndSetSidebars) {
                 "(direction, grid or protection); the page's were kept for them",
                 "1 part that continues on the same page numbers its lines differently from it; "
                 "the page's line numbering was kept for it"}));
+  // One part and two: "A part" where the others say the count.
+  doc = doc_of(p(r("a"), sect("")) + p(r("b"), sect(next_column + lines)) +
+               p(r("c"), sect("<w:type w:val=\"continuous\"/><w:bidi/>")) + p(r("d")) +
+               sect("<w:type w:val=\"continuous\"/>" + lines));
+  EXPECT_EQ(doc.import_notes,
+            (std::vector<std::string>{
+                "A part that continues on the same page has different section settings from it "
+                "(direction, grid or protection); the page's were kept for it",
+                "2 parts that continue on the same page number their lines differently from it; "
+                "the page's line numbering was kept for them"}));
 
   // Two columns of 2,000 and 6,000 twips split by a column break after the
   // third block: a sidebar on the left of three blocks, 23 percent wide.
@@ -604,6 +636,103 @@ TEST(MainPass, AlternateContentReadsOneForm) {
     ASSERT_EQ(outline(doc.blocks), (Outline{"p:before", "textbox:"})) << requires_list;
     EXPECT_EQ(outline(doc.blocks[1].blocks), Outline{"p:boxed"}) << requires_list;
   }
+}
+
+const std::string kDrawingNs =
+    "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
+    "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+    "xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\"";
+
+// A cover page as Word's gallery makes it: a tinted rectangle behind the
+// text whose text box is empty, and a floating text box on top holding the
+// title.
+TEST(MainPass, ACoverPagesShapesStandWhereWordPutsThem) {
+  struct Drawing {
+    const char* behind;
+    const char* stacking;
+    const char* wrap;
+    std::string content;
+  };
+  auto floating = [](const Drawing& d) {
+    return "<w:r><w:drawing " + kDrawingNs + "><wp:anchor behindDoc=\"" + d.behind +
+           "\" relativeHeight=\"" + d.stacking +
+           "\"><wp:positionH relativeFrom=\"page\"><wp:posOffset>952500</wp:posOffset>"
+           "</wp:positionH><wp:positionV relativeFrom=\"page\"><wp:posOffset>952500"
+           "</wp:posOffset></wp:positionV><wp:extent cx=\"2857500\" cy=\"1905000\"/>" +
+           d.wrap +
+           "<a:graphic><a:graphicData uri=\"http://schemas.microsoft.com/office/"
+           "word/2010/wordprocessingShape\"><wps:wsp><wps:spPr><a:prstGeom prst=\"rect\"/>"
+           "<a:solidFill><a:srgbClr val=\"DEEAF6\"/></a:solidFill></wps:spPr><wps:txbx>"
+           "<w:txbxContent>" +
+           d.content +
+           "</w:txbxContent></wps:txbx></wps:wsp></a:graphicData></a:graphic></wp:anchor>"
+           "</w:drawing></w:r>";
+  };
+  const std::string none = "<wp:wrapNone/>";
+  const std::string square = "<wp:wrapSquare wrapText=\"bothSides\"/>";
+  const Document doc = doc_of(p(floating({"1", "3", none.c_str(), "<w:p/>"}) +
+                                floating({"0", "4", none.c_str(), p(r("Title"))}) + r("after")) +
+                              p(floating({"0", "5", none.c_str(), "<w:p><w:pPr/></w:p>"}) +
+                                floating({"0", "9", square.c_str(), p(r("Author"))}) +
+                                floating({"0", "10", none.c_str(), ""})) +
+                              p("<w:r><w:drawing " + kDrawingNs +
+                                "><wp:inline><wp:extent cx=\"952500\" cy=\"95250\"/>"
+                                "<a:graphic><a:graphicData uri=\"x\"><wps:wsp><wps:txbx>"
+                                "<w:txbxContent>" +
+                                p(r("inline")) +
+                                "</w:txbxContent></wps:txbx></wps:wsp>"
+                                "</a:graphicData></a:graphic></wp:inline></w:drawing></w:r>"));
+  ASSERT_EQ(outline(doc.blocks),
+            (Outline{"shape:", "p:after", "textbox:", "shape:", "shape:", "textbox:", "textbox:"}));
+  // The empty box's rectangle is kept, behind the text, with its colour.
+  ASSERT_TRUE(doc.blocks[0].shape && doc.blocks[0].wrap);
+  EXPECT_EQ(doc.blocks[0].wrap->mode, "behind");
+  const auto svg = orvel_container::base64::decode(doc.blocks[0].shape->svg.substr(26));
+  ASSERT_TRUE(svg);
+  EXPECT_NE(svg.value().find("#deeaf6"), std::string::npos);
+  // A text box in front of the text stands where the drawing stood, at its
+  // size.
+  const Block& title = doc.blocks[2];
+  EXPECT_EQ(outline(title.blocks), Outline{"p:Title"});
+  ASSERT_TRUE(title.wrap);
+  EXPECT_EQ(title.wrap->mode, "front");
+  EXPECT_EQ(title.wrap->h.from, "page");
+  EXPECT_NEAR(title.wrap->h.offset, 100, 0.01);
+  EXPECT_NEAR(title.wrap->v.offset, 100, 0.01);
+  EXPECT_EQ(title.width_px, 300);
+  EXPECT_EQ(title.height_px, 200);
+  // One that text wraps round stays in the flow, so a card in front that
+  // Word stacks below it goes behind the text; one stacked above stays.
+  ASSERT_TRUE(doc.blocks[3].wrap && doc.blocks[4].wrap);
+  EXPECT_EQ(doc.blocks[3].wrap->mode, "behind");
+  EXPECT_EQ(doc.blocks[4].wrap->mode, "front");
+  EXPECT_EQ(outline(doc.blocks[5].blocks), Outline{"p:Author"});
+  EXPECT_FALSE(doc.blocks[5].wrap);
+  EXPECT_EQ(doc.blocks[5].height_px, 0);
+  // An inline text box stays in the flow.
+  EXPECT_FALSE(doc.blocks[6].wrap);
+}
+
+TEST(MainPass, TextBoxesSetTheParagraphAroundThemAsideAndGiveItBack) {
+  auto box = [](const std::string& paragraphs) {
+    return "<w:pict><v:textbox><w:txbxContent>" + paragraphs +
+           "</w:txbxContent></v:textbox></w:pict>";
+  };
+  // The bold run goes on after the box, in the same paragraph; a box inside
+  // a box gives its paragraphs to the outer one.
+  const Document doc = doc_of(
+      p(r("before") + "<w:r><w:rPr><w:b/></w:rPr><w:t>bold</w:t>" +
+        box(p(r("one") + "<w:r>" + box(p(r("inner"))) + "</w:r>" + r(" two")) + p(r("three"))) +
+        "<w:t> after</w:t></w:r>") +
+      p(r("next")));
+  ASSERT_EQ(outline(doc.blocks), (Outline{"p:beforebold after", "textbox:", "p:next"}));
+  const auto& runs = doc.blocks[0].runs;
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_FALSE(runs[0].b);
+  EXPECT_TRUE(runs[1].b);
+  Outline boxed = outline(doc.blocks[1].blocks);
+  std::sort(boxed.begin(), boxed.end());
+  EXPECT_EQ(boxed, (Outline{"p:inner", "p:one two", "p:three"}));
 }
 
 TEST(MainPass, PicturesEncodedOncePerPart) {

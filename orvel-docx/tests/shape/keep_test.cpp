@@ -60,6 +60,9 @@ const std::string kShape = "<wps:wsp><wps:spPr><a:prstGeom prst='rect'/></wps:sp
 const std::string kPlainBox =
     "<wps:wsp><wps:txbx><w:txbxContent><w:p><w:r><w:t>Hi</w:t></w:r></w:p></w:txbxContent>"
     "</wps:txbx></wps:wsp>";
+const std::string kEmptyBox =
+    "<wps:wsp><wps:txbx><w:txbxContent><w:p><w:pPr><w:jc w:val='center'/></w:pPr></w:p><w:p/>"
+    "</w:txbxContent></wps:txbx></wps:wsp>";
 const std::string kPageBox =
     "<wps:wsp><wps:txbx><w:txbxContent><w:p><w:fldSimple w:instr='PAGE'/></w:p>"
     "</w:txbxContent></wps:txbx><wps:bodyPr anchor='b'/></wps:wsp>";
@@ -89,7 +92,25 @@ TEST(KeepingDrawings, KeepsShapesGroupsCanvasesAndVmlButNotWhatTheModelHas) {
       {"<w:pict><v:rect><v:imagedata r:id='rId1'/></v:rect></w:pict>", true, true},
       {"<w:pict><v:rect o:hr='t'/></w:pict>", false, false},
       {"<w:pict><v:rect o:hr='f'/></w:pict>", true, true},
-      {"<w:pict><v:rect><v:textbox/></v:rect></w:pict>", false, false},
+      {"<w:pict><v:rect><v:textbox/></v:rect></w:pict>", true, true},
+      {"<w:pict><v:rect><v:textbox><w:txbxContent><w:p><w:r><w:t>Hi</w:t></w:r></w:p>"
+       "</w:txbxContent></v:textbox></v:rect></w:pict>",
+       false, false},
+      // A text box holding only empty paragraphs is the shape's outline: a
+      // cover page's tinted background is one.
+      {drawing(kEmptyBox), true, true},
+      {"<w:pict><v:rect><v:textbox><w:txbxContent><w:p/></w:txbxContent></v:textbox>"
+       "</v:rect></w:pict>",
+       true, true},
+      {drawing("<wps:wsp><wps:txbx><w:txbxContent><w:p><w:pPr><w:rPr><w:ins w:id='1'/>"
+               "</w:rPr></w:pPr></w:p></w:txbxContent></wps:txbx></wps:wsp>"),
+       false, false},
+      {drawing("<wps:wsp><wps:txbx><w:txbxContent><w:p/><w:tbl/></w:txbxContent></wps:txbx>"
+               "</wps:wsp>"),
+       false, false},
+      {drawing("<wps:wsp><wps:txbx><w:txbxContent><w:p><w:bookmarkStart w:id='0'/></w:p>"
+               "</w:txbxContent></wps:txbx></wps:wsp>"),
+       false, false},
       {"<w:pict><w:object><v:rect/></w:object></w:pict>", false, false},
       {"<w:pict><o:lock/></w:pict>", false, false},
       {"<wps:wsp/>", false, false},
@@ -212,6 +233,33 @@ TEST(KeepingDrawings, MeasuresAndAnchorsTheDrawing) {
   EXPECT_EQ(vml->width_px, 96);
   EXPECT_EQ(vml->height_px, 48);
   EXPECT_TRUE(vml->shape.svg.starts_with("data:image/svg+xml;base64,"));
+}
+
+TEST(KeepingDrawings, TellsWhereAFloatingTextBoxNotKeptStands) {
+  const std::string anchor =
+      "<wp:anchor behindDoc='0' relativeHeight='5'><wp:positionH relativeFrom='page'>"
+      "<wp:posOffset>3419475</wp:posOffset></wp:positionH><wp:positionV relativeFrom='margin'>"
+      "<wp:align>top</wp:align></wp:positionV><wp:extent cx='1905000' cy='952500'/><wp:wrapNone/>"
+      "<a:graphic><a:graphicData>";
+  const auto wrap = text_box_wrap("<w:drawing>" + anchor + kPlainBox +
+                                  "</a:graphicData></a:graphic></wp:anchor></w:drawing>");
+  ASSERT_TRUE(wrap);
+  EXPECT_EQ(wrap->mode, "front");
+  EXPECT_EQ(wrap->h.from, "page");
+  EXPECT_NEAR(wrap->h.offset, 359.0, 0.01);
+  EXPECT_EQ(wrap->v.from, "margin");
+  EXPECT_EQ(wrap->v.align, "top");
+
+  // Inline drawings stand in the text; a group's boxes do not stand alone;
+  // VML and broken XML say nothing.
+  for (const std::string& xml :
+       {drawing(kPlainBox),
+        "<w:drawing>" + anchor + "<wpg:wgp>" + kPlainBox +
+            "</wpg:wgp></a:graphicData></a:graphic></wp:anchor></w:drawing>",
+        std::string("<w:pict><v:rect style='position:absolute'><v:textbox/></v:rect></w:pict>"),
+        "<w:drawing>" + anchor}) {
+    EXPECT_FALSE(text_box_wrap(xml)) << xml;
+  }
 }
 
 TEST(RewritingDrawings, RenumbersOnlyThroughTheRootsRelationshipsPrefix) {

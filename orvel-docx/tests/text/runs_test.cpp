@@ -203,6 +203,17 @@ TEST(RunQueries, TellContentTextAndShownText) {
   ModelRun deleted = text("gone");
   deleted.change = "wt7";
   EXPECT_FALSE(runs_have_text({blank_run, note}));
+  // Text is blank when every character is White_Space, wherever the other
+  // one stands.
+  for (const auto& [t, has] : std::vector<std::pair<std::string, bool>>{
+           {"", false},
+           {"\u3000\u2028 \r\n", false},
+           {"\u00A0x", true},
+           {"x\u00A0", true},
+           {" \u200B ", true},  // a zero-width space is not White_Space
+           {"\xC2", true}}) {   // a cut sequence is a character, not space
+    EXPECT_EQ(runs_have_text({text(t)}), has) << t;
+  }
   EXPECT_TRUE(runs_have_content({blank_run, note}));
   EXPECT_FALSE(runs_have_content({blank_run, picture}));
   EXPECT_TRUE(runs_have_any({blank_run, picture}));

@@ -40,6 +40,25 @@ void walk(std::string_view text, Plain plain, Marked marked) {
   flush(i);
 }
 
+// The entity reference a markup character is written as: "&", "<", ">", the
+// double quote and, when asked, the apostrophe. Null for any other byte.
+const char* reference(char c, bool apostrophe) {
+  switch (c) {
+    case '&':
+      return "&amp;";
+    case '<':
+      return "&lt;";
+    case '>':
+      return "&gt;";
+    case '"':
+      return "&quot;";
+    case '\'':
+      return apostrophe ? "&apos;" : nullptr;
+    default:
+      return nullptr;
+  }
+}
+
 }  // namespace
 
 void append_escaped(std::string_view text, std::string& out, bool attribute) {
@@ -47,40 +66,46 @@ void append_escaped(std::string_view text, std::string& out, bool attribute) {
   walk(
       text, [&](std::string_view run) { out.append(run); },
       [&](char c) {
-        switch (c) {
-          case '&':
-            out.append("&amp;");
-            break;
-          case '<':
-            out.append("&lt;");
-            break;
-          case '>':
-            out.append("&gt;");
-            break;
-          case '"':
-            out.append("&quot;");
-            break;
-          case '\'':
-            out.append("&apos;");
-            break;
-          case '\t':
-            out.append(attribute ? "&#9;" : "\t");
-            break;
-          case '\n':
-            out.append(attribute ? "&#10;" : "\n");
-            break;
-          case '\r':
-            out.append(attribute ? "&#13;" : "\r");
-            break;
-          default:
-            break;  // another control character: dropped
-        }
+        if (const char* entity = reference(c, true)) {
+          out.append(entity);
+        } else if (c == '\t') {
+          out.append(attribute ? "&#9;" : "\t");
+        } else if (c == '\n') {
+          out.append(attribute ? "&#10;" : "\n");
+        } else if (c == '\r') {
+          out.append(attribute ? "&#13;" : "\r");
+        }  // another control character: dropped
       });
 }
 
 std::string escaped(std::string_view text, bool attribute) {
   std::string out;
   append_escaped(text, out, attribute);
+  return out;
+}
+
+std::string markup_escaped(std::string_view text, MarkupEscape how) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 8);
+  for (std::size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b >= 0x80 && how.drop_unfit) {
+      const Decoded d = decode_utf8(text, i);
+      if (d.length == 0) {
+        append_utf8(0xFFFD, out);
+        ++i;
+      } else {
+        if (d.code != 0xFFFE && d.code != 0xFFFF) out.append(text.substr(i, d.length));
+        i += d.length;
+      }
+      continue;
+    }
+    ++i;
+    if (const char* entity = reference(static_cast<char>(b), how.apostrophe))
+      out.append(entity);
+    else if (!how.drop_unfit || b >= 0x20 || b == '\t' || b == '\n' || b == '\r')
+      out.push_back(static_cast<char>(b));
+  }
   return out;
 }
 

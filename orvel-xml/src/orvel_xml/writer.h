@@ -18,6 +18,22 @@ namespace orvel_xml {
 void append_escaped(std::string_view text, std::string& out, bool attribute = false);
 std::string escaped(std::string_view text, bool attribute = false);
 
+// What `markup_escaped` does beyond its four replacements.
+struct MarkupEscape {
+  // "'" becomes "&apos;" too.
+  bool apostrophe = false;
+  // Characters XML cannot carry are dropped: those below U+0020 other than
+  // tab, line feed and carriage return, and U+FFFE and U+FFFF; a byte that
+  // begins no UTF-8 sequence becomes U+FFFD. Without it every byte passes.
+  bool drop_unfit = false;
+};
+
+// `text` for element content or a double-quoted attribute value of markup
+// built as a string (XML, or HTML and SVG): "&", "<", ">" and the double
+// quote become "&amp;", "&lt;", "&gt;" and "&quot;"; tab, line feed and
+// carriage return stay as they are.
+std::string markup_escaped(std::string_view text, MarkupEscape how = {});
+
 // Appends `text` with the characters XML cannot carry dropped, nothing
 // escaped: for raw passthrough of text that may hold stray bytes.
 void append_clean(std::string_view text, std::string& out);

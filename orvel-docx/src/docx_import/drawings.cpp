@@ -108,7 +108,7 @@ void place_picture(ImportPass& pass, OpenDrawing& drawing, std::string_view rel_
   block.alt = drawing.alt;
   // An anchored picture of the body keeps its wrap and place; in a text box
   // or a table it stands in the text, as the editor has no page to place it on.
-  if (pass.text_boxes.empty() && !pass.table) block.wrap = drawing.wrap;
+  if (pass.text_boxes.empty() && !pass.table) block.wrap = drawing.picture_wrap;
   // The fallback picture of an extended chart carries the chart.
   for (auto& open : pass.alternates)
     if (open.chartex) {
@@ -395,7 +395,7 @@ bool on_drawing_element(ImportPass& pass, orvel_xml::Reader& reader, const Event
   OpenDrawing& drawing = pass.drawings.back();
   if (n == "wp:anchor") {
     drawing.anchored = true;
-    if (start) drawing.wrap = anchor_wrap(pass.document_xml, e.range.begin);
+    if (start) drawing.picture_wrap = anchor_wrap(pass.document_xml, e.range.begin);
   } else if (n == "wp:extent") {
     drawing.width_px = emu_px(e, "cx");
     drawing.height_px = emu_px(e, "cy");

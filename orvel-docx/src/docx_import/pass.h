@@ -204,7 +204,7 @@ struct OpenDrawing {
   bool anchored = false;
   // The anchor's wrap and place (read from wp:anchor up to its graphic), for
   // a picture that is not kept whole as a drawing.
-  std::optional<docx_anchor::Wrap> wrap;
+  std::optional<docx_anchor::Wrap> picture_wrap;
   float width_px = 0, height_px = 0;
   std::string alt;
   bool picture_taken = false;

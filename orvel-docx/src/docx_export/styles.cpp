@@ -151,14 +151,8 @@ std::string styles_xml_in(const WriteState& ws, const model::Document& d,
   out += "</w:rPr></w:rPrDefault><w:pPrDefault><w:pPr>";
   if (d.widow_default.empty() || d.widow_default == "on") out += "<w:widowControl/>";
   if (d.widow_default == "off") out += R"(<w:widowControl w:val="0"/>)";
-  // A document read from Word gives its body look: the paragraphs that name
-  // no spacing of their own (notes, headers and footers, the styles made
-  // here) are spaced as its body was, not in the editor's own spacing.
-  const model::StyleLook* body_look = look_of(d.looks, "Body");
-  const std::string body_spacing = body_look ? look_spacing(ws, *body_look) : std::string();
-  out += !body_spacing.empty() ? body_spacing
-                               : R"(<w:spacing w:after="120" w:line="276" w:lineRule="auto"/>)";
-  out += "</w:pPr></w:pPrDefault></w:docDefaults>";
+  out +=
+      R"(<w:spacing w:after="120" w:line="276" w:lineRule="auto"/></w:pPr></w:pPrDefault></w:docDefaults>)";
   out +=
       R"(<w:style w:type="paragraph" w:default="1" w:styleId="Normal"><w:name w:val="Normal"/><w:qFormat/></w:style>)";
   out += own_table_grid();

@@ -331,29 +331,6 @@ TEST(WordWriter, AQuoteStyleReadFromWordKeepsItsOwnLook) {
   }
 }
 
-// Paragraphs that name no spacing of their own (notes, headers, footers)
-// take the document's defaults: the editor's own spacing for a document of
-// its own, the body's for one read from Word (a single line there read as
-// 1.15 of Times New Roman; LibreOffice set every note of a Persian book a
-// line and a half apart, a page longer over a hundred).
-TEST(WordWriter, TheDefaultSpacingIsTheBodyLookOfAWordDocument) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"[]", R"(<w:spacing w:after="120" w:line="276" w:lineRule="auto"/>)"},
-      {R"([{"style":"Body","font":"Times New Roman","beforePt":0,"afterPt":0,"lineHeight":"1.15"}])",
-       R"(<w:spacing w:before="0" w:after="0" w:line="240" w:lineRule="auto"/>)"},
-  };
-  for (const auto& [looks, spacing] : cases) {
-    const std::string json = std::string(R"({"looks":)") + looks + R"(,"blocks":[]})";
-    auto built = build(doc(json.c_str()), "2026-12-18T02:00:00Z");
-    ASSERT_TRUE(built) << built.error();
-    const std::string styles = entries(built.value().bytes)["word/styles.xml"];
-    const auto start = styles.find("<w:pPrDefault>");
-    ASSERT_NE(start, std::string::npos) << styles;
-    const std::string defaults = styles.substr(start, styles.find("</w:pPrDefault>") - start);
-    EXPECT_NE(defaults.find(spacing), std::string::npos) << looks << defaults;
-  }
-}
-
 std::string b64(std::string_view bytes) {
   static constexpr char kAlphabet[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";

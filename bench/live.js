@@ -1,5 +1,6 @@
 'use strict';
-// Derived content on a long document: Live.structure (before layout),
+// Derived content on a long document: Live.structure (before layout: the
+// whole pass, and after typing in a plain paragraph, which it skips),
 // Live.pages (after it) and Outline.render on documents of 100, 200 and 300
 // pages (per 100 pages: 1,000 paragraphs, 167 headings, 67 captions, 333
 // cross-references, 100 notes; two contents lists in each), and the DOM
@@ -8,6 +9,9 @@
 //   tests/engine-run node bench/live.js               the program's own engine
 //   tests/engine-run node bench/live.js minibrowser   WebKitGTK's MiniBrowser
 //   node bench/live.js chromium                       headless Chromium
+//   tests/engine-run node bench/live.js typing [--pages 300]
+//                                                     keys typed in the program, with and
+//                                                     without the derived content
 //
 // Figures are the median of 7 passes, in milliseconds.
 const fs = require('node:fs');
@@ -17,16 +21,21 @@ const ROOT = path.join(__dirname, '..');
 const PAGES = [100, 200, 300];
 
 // The flow's markup for a document of `pages` pages, with page-start
-// spacers as the paginator leaves them (about ten blocks a page).
-function body(pages) {
-  const out = ['<nav class="s-contents" contenteditable="false"><ol></ol></nav>'];
+// spacers as the paginator leaves them (about ten blocks a page). For the
+// program's own layout (`laid`), no spacers and paragraphs long enough to
+// fill the pages; `plain` leaves the derived content out (no contents lists,
+// notes or references, captions as body text) with the same text around it.
+function body(pages, opts = {}) {
+  const plain = Boolean(opts.plain);
+  const words = opts.laid ? ' ' + FILL : '';
+  const out = plain ? [] : ['<nav class="s-contents" contenteditable="false"><ol></ol></nav>'];
   const paragraphs = pages * 10;
   let heading = 0;
   let caption = 0;
   let note = 0;
   let xref = 0;
   for (let i = 0; i < paragraphs; i++) {
-    if (i % 10 === 0 && i) out.push('<div class="page-gap" data-page-start="' + (i / 10) + '"></div>');
+    if (i % 10 === 0 && i && !opts.laid) out.push('<div class="page-gap" data-page-start="' + (i / 10) + '"></div>');
     if (i % 6 === 0) {
       heading++;
       const cls = heading % 5 === 0 ? 's-h2' : 's-h1';
@@ -34,27 +43,33 @@ function body(pages) {
     }
     if (i % 15 === 0) {
       caption++;
-      out.push('<p class="s-caption" data-caption-kind="' + (caption % 3 ? 'figure' : 'table') + '" data-block-id="C' + caption + '">: Caption ' + caption + '</p>');
+      out.push(plain ? '<p class="s-body" data-block-id="C' + caption + '">Figure ' + caption + ': Caption ' + caption + '</p>'
+        : '<p class="s-caption" data-caption-kind="' + (caption % 3 ? 'figure' : 'table') + '" data-block-id="C' + caption + '">: Caption ' + caption + '</p>');
     }
-    let p = '<p class="s-body">Paragraph ' + i + ' with some words in it';
+    let p = '<p class="s-body">Paragraph ' + i + ' with some words in it' + words;
     if (i % 10 === 3) {
       note++;
-      p += '<sup class="footnote-ref" data-note-id="n' + note + '" data-note-kind="foot" contenteditable="false">*</sup>';
+      if (!plain) p += '<sup class="footnote-ref" data-note-id="n' + note + '" data-note-kind="foot" contenteditable="false">*</sup>';
     }
     if (i % 3 === 1) {
       xref++;
       const target = xref % 2 ? 'H' + (1 + (xref % Math.max(1, heading))) : 'C' + (1 + (xref % Math.max(1, caption)));
       const show = ['label', 'number', 'page', 'position', 'text'][xref % 5];
-      p += ' see <span class="doc-field" data-field="xref" data-xref="' + target + '" data-xref-show="' + show + '" contenteditable="false">x</span>';
+      p += plain ? ' see Heading 12' : ' see <span class="doc-field" data-field="xref" data-xref="' + target + '" data-xref-show="' + show + '" contenteditable="false">x</span>';
     }
     out.push(p + '.</p>');
-    if (i === Math.floor(paragraphs / 2)) out.push('<nav class="s-contents" contenteditable="false" data-levels="1"><ol></ol></nav>');
+    if (i === Math.floor(paragraphs / 2) && !plain) out.push('<nav class="s-contents" contenteditable="false" data-levels="1"><ol></ol></nav>');
   }
-  const notes = [];
-  for (let n = 1; n <= note; n++) notes.push('<li data-note-id="n' + n + '">Note ' + n + '.</li>');
-  out.push('<ol class="s-footnotes" data-note-kind="foot">' + notes.join('') + '</ol>');
+  if (!plain) {
+    const notes = [];
+    for (let n = 1; n <= note; n++) notes.push('<li data-note-id="n' + n + '">Note ' + n + '.</li>');
+    out.push('<ol class="s-footnotes" data-note-kind="foot">' + notes.join('') + '</ol>');
+  }
   return out.join('');
 }
+
+const FILL = ('and the words that follow fill the line as a person writes them, with a clause or two more so that ' +
+  'ten of these paragraphs and a heading come to about one page of the document');
 
 // Runs in the page: the timings of one document, its flow in `flow`.
 function measure(flow) {
@@ -67,11 +82,20 @@ function measure(flow) {
   Live.structure(flow, doc);
   Live.pages(flow, doc, pageOf);
   Outline.render(list, count, flow, () => {});
-  const t = { structure: [], pages: [], render: [] };
+  const t = { structure: [], typed: [], pages: [], render: [] };
+  // The whole pass: a heading's class set again counts as an edit. After
+  // typing in a plain paragraph, the pass has nothing to do.
+  const heading = flow.querySelector('.s-h1');
+  const plain = flow.querySelector('p.s-body:not(:has(*))').firstChild;
   for (let k = 0; k < 7; k++) {
+    heading.setAttribute('class', heading.getAttribute('class'));
     let a = performance.now();
     Live.structure(flow, doc);
     t.structure.push(performance.now() - a);
+    plain.data += 'x';
+    a = performance.now();
+    Live.structure(flow, doc);
+    t.typed.push(performance.now() - a);
     a = performance.now();
     Live.pages(flow, doc, Live.pageFinder(flow));
     t.pages.push(performance.now() - a);
@@ -86,18 +110,18 @@ function measure(flow) {
   const mutations = obs.takeRecords().length;
   obs.disconnect();
   return {
-    structure: median(t.structure), pages: median(t.pages), render: median(t.render), mutations,
+    structure: median(t.structure), typed: median(t.typed), pages: median(t.pages), render: median(t.render), mutations,
     blocks: flow.children.length, headings: Outline.scan(flow).length,
   };
 }
 
 function report(rows, engine, load) {
   console.log('engine: ' + engine + '; load average: ' + load.map((x) => x.toFixed(1)).join(' '));
-  console.log('pages   blocks  headings  structure ms  pages ms  render ms  mutations when unchanged');
+  console.log('pages   blocks  headings  structure ms  after typing ms  pages ms  render ms  mutations when unchanged');
   for (const r of rows) {
     console.log(String(r.pagesCount).padEnd(8) + String(r.blocks).padEnd(8) + String(r.headings).padEnd(10) +
-      r.structure.toFixed(2).padStart(12) + r.pages.toFixed(2).padStart(10) + r.render.toFixed(2).padStart(11) +
-      String(r.mutations).padStart(10));
+      r.structure.toFixed(2).padStart(12) + r.typed.toFixed(2).padStart(17) + r.pages.toFixed(2).padStart(10) +
+      r.render.toFixed(2).padStart(11) + String(r.mutations).padStart(10));
   }
   const first = rows[0];
   const last = rows[rows.length - 1];
@@ -186,7 +210,88 @@ async function programRun() {
   report(rows, 'WebKitGTK (the program)', require('node:os').loadavg());
 }
 
-const RUNS = { chromium: chromiumRun, minibrowser: miniBrowserRun };
+// Typing in the running program into the middle of a long document, with the
+// derived content and without it (the same text around the caret): keys sent
+// through the X server (build/bench/key_to_pixels), each timed to the end of
+// the page's handling and to its pixels, and the time the layouts after the
+// typing pauses spent in Live.structure and Live.pages.
+async function typingRun() {
+  const os = require('node:os');
+  const { launch, until } = require('../tests/lib/engine');
+  const typing = require('./typing');
+  if (!fs.existsSync(typing.KEYS_BIN)) {
+    console.error('the typing run needs build/bench/key_to_pixels (the X client libraries XTest and DAMAGE)');
+    process.exit(1);
+  }
+  const at = process.argv.indexOf('--pages');
+  const pages = at > 0 ? Number(process.argv[at + 1]) : 300;
+  // The second run makes every pass whole, as each layout ran it before the
+  // passes learnt to skip typing that changes nothing derived: a heading's
+  // class set again counts as an edit.
+  const VARIANTS = [['with derived content', false, false], ['with derived content, every pass whole', false, true],
+    ['without derived content', true, false]];
+  for (const [name, plain, whole] of VARIANTS) {
+    const app = await launch({ env: { ORVEL_COMPOSITING: '0' } });
+    const d = app.driver;
+    try {
+      await until(d, () => Boolean(window.RuvivUdod && window.RuvivUdod.bootedForCheck && window.RuvivUdod.bootedForCheck()), 30000);
+      await d.executeAsyncScript((html, done) => {
+        window.RuvivUdod.newDocumentForCheck(html).then(() => done(true), (e) => done(String(e)));
+      }, body(pages, { laid: true, plain }));
+      await typing.settled(d);
+      // Each pass of the derived content timed where the layout calls it.
+      const laid = await d.executeScript((everyWhole) => {
+        const spent = window.__liveSpent = { structure: [], pages: [] };
+        for (const name of ['structure', 'pages']) {
+          const real = Live[name];
+          Live[name] = function (...args) {
+            const h = everyWhole && name === 'structure' ? args[0].querySelector('.s-h1') : null;
+            if (h) h.setAttribute('class', h.getAttribute('class'));
+            const t = performance.now();
+            try { return real.apply(this, args); } finally { spent[name].push(performance.now() - t); }
+          };
+        }
+        // The caret in the middle of a body paragraph halfway through, in view.
+        const frame = document.getElementById('doc-frame');
+        const doc = frame.contentDocument;
+        const flow = doc.getElementById('flow');
+        const ps = flow.querySelectorAll(':scope > p.s-body');
+        const p = ps[Math.floor(ps.length / 2) + 1];
+        const r = doc.createRange();
+        r.setStart(p.firstChild, Math.floor(p.firstChild.length / 2));
+        r.collapse(true);
+        doc.getSelection().removeAllRanges();
+        doc.getSelection().addRange(r);
+        flow.focus({ preventScroll: true });
+        const zoom = frame.getBoundingClientRect().height / frame.offsetHeight || 1;
+        const scroller = document.getElementById('doc-scroll');
+        scroller.scrollTop = Math.max(0, p.getBoundingClientRect().top * zoom - scroller.clientHeight / 3);
+        return window.RuvivUdod.pages();
+      }, whole);
+      await new Promise((r) => setTimeout(r, 1500));
+      await typing.settled(d);
+      await d.executeScript(() => { window.__liveSpent.structure.length = 0; window.__liveSpent.pages.length = 0; });
+      const region = await typing.caretRegion(d);
+      await typing.installProbes(d);
+      const loadBefore = os.loadavg().map((x) => x.toFixed(1)).join(' ');
+      const keys = typing.sendKeys(typing.typingKeys(40), { region, pointer: [region[0] + 40, region[1] + region[3] / 2], timeout: 10000 });
+      await new Promise((r) => setTimeout(r, 1500));
+      await typing.settled(d);
+      const got = await d.executeScript(() => ({ log: window.__keyStages, spent: window.__liveSpent, layouts: window.RuvivUdod.layoutTimesForCheck() }));
+      const pick = (f) => keys.map((k, i) => (got.log[i] && got.log[i].handled > 0 ? f(k, got.log[i]) : -1));
+      const during = got.layouts.filter((l) => l.start >= keys[0].sent);
+      console.log('\n' + name + ': ' + pages + ' pages asked, ' + laid + ' laid out; load ' + loadBefore);
+      console.log('  key to pixels      ' + typing.stats(keys.map((k) => (k.pixels > 0 ? k.pixels - k.sent : -1))));
+      console.log('  keydown to handled ' + typing.stats(pick((k, s) => s.handled - s.down)));
+      console.log('  layouts after the pauses: ' + during.length + ', ' + typing.stats(during.map((l) => l.end - l.start)));
+      console.log('  in them, Live.structure ' + typing.stats(got.spent.structure) + '; Live.pages ' + typing.stats(got.spent.pages));
+    } finally {
+      await app.quit();
+    }
+  }
+}
+
+const RUNS = { chromium: chromiumRun, minibrowser: miniBrowserRun, typing: typingRun };
 (RUNS[process.argv[2]] || programRun)().catch((e) => {
   console.error(e);
   process.exit(1);

@@ -298,7 +298,12 @@ async function main() {
   }
 }
 
-main().catch((e) => {
-  console.error(e);
-  process.exit(1);
-});
+// The key sender and the page's probes serve bench/live.js too.
+module.exports = { sendKeys, installProbes, caretRegion, settled, stats, typingKeys, KEYS_BIN };
+
+if (require.main === module) {
+  main().catch((e) => {
+    console.error(e);
+    process.exit(1);
+  });
+}

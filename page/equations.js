@@ -401,8 +401,16 @@
         return scriptsMl(op, node.sub && m(node.sub), node.sup && m(node.sup), under);
       }
       // Every accent mark stretchy: WebKitGTK draws a mark that may not
-      // stretch above and to the left of its base instead of over it.
+      // stretch above and to the left of its base instead of over it. The
+      // bar is the exception: WebKitGTK stacks the macron by its box, whose
+      // ink sits 0.6em above its baseline, so over most letters it floated
+      // half a line high. It keeps its own width, as in TeX, in a box
+      // lowered onto its ink, which both engines set where the hat sits.
       case 'accent':
+        if (node.name === 'bar') {
+          return '<mover accent="true">' + m(node.x) + '<mpadded height="0.05em" depth="0em" voffset="-0.58em">' +
+            '<mo stretchy="false">' + esc(ACCENTS.bar[0]) + '</mo></mpadded></mover>';
+        }
         return '<mover accent="true">' + m(node.x) + '<mo stretchy="true">' + esc(ACCENTS[node.name][0]) + '</mo></mover>';
       case 'fence':
         return '<mrow>' + (node.open ? fenceMo(node.open) : '') + m(node.x) + (node.close ? fenceMo(node.close) : '') + '</mrow>';

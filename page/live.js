@@ -675,11 +675,24 @@
     }
   }
 
-  function xrefs(flow, doc, pageOf, pass) {
+  // Whether the layout cut a reference's block right after it: the rest of
+  // the reference is then a copy at the start of the next page's piece, and
+  // a text written into this half would be joined to that rest again.
+  function cutAfter(flow, ref) {
+    const block = topOf(flow, ref);
+    if (!block || block.getAttribute('data-orvelpage-cut') !== '1') return false;
+    for (let n = ref; n && n !== block; n = n.parentNode) {
+      for (let s = n.nextSibling; s; s = s.nextSibling) if (s.textContent !== '') return false;
+    }
+    return true;
+  }
+
+  function xrefs(flow, doc, pageOf, pass, onlyPages) {
     const p = pass || new Pass(flow);
     let changed = false;
     for (const ref of content(flow, 'span[data-field="xref"]')) {
-      if (ref.getAttribute('data-xref-show') === 'page' && !pageOf) continue;
+      const page = ref.getAttribute('data-xref-show') === 'page';
+      if ((page && !pageOf) || (onlyPages && !page) || cutAfter(flow, ref)) continue;
       const text = xrefText(ref, p, pageOf);
       if (text === null) {
         changed = setAttr(ref, 'data-xref-broken', '1') || changed;
@@ -903,26 +916,136 @@
     return /font-weight\s*:\s*(bold|[6-9]00)\b/i.test(style);
   }
 
+  // ---- What changed since the last pass ------------------------------------------------
+
+  // Per flow, a watch over its edits since the last structure pass. Typing
+  // changes nothing derived unless it is in a heading, a caption or another
+  // block a derived value reads (a reference's target, a note list), or it
+  // brings or takes away a derived element (a reference, a note marker, a
+  // citation); for the rest the pass (a walk over every heading, note and
+  // reference of the document) is skipped. A flow the watch has not seen
+  // whole gets the whole pass. Not edits: what the passes write, the
+  // paginator's pieces and spacers, its cuts (made between the two passes)
+  // and its joins (made just before the structure pass, in the same task, so
+  // that they wait there unread: the person's edits came in earlier tasks and
+  // were read as they came).
+  const watches = new WeakMap();
+  const WATCHED_ATTRS = ['class', 'data-block-id', 'data-merged-ids', 'data-caption-kind', 'data-xref', 'data-xref-show',
+    'data-note-id', 'data-note-kind', 'data-footnote', 'data-levels', 'data-field', 'data-cite', 'data-cite-note',
+    'data-orvelpage-number-step', 'data-orvelpage-number-at', 'data-orvelpage-number-list', 'data-orvelpage-nonumber',
+    'contenteditable', 'type'];
+  const DERIVED_CLASS = /s-h|s-title|s-caption|s-contents|s-footnotes|footnote-ref|doc-field|s-columns/;
+  const DERIVED_INSIDE = '[data-field], sup, [data-note-id], [data-block-id], nav, ol, section, [contenteditable]';
+
+  function watchOf(flow, doc) {
+    let w = watches.get(flow);
+    if (w) return w;
+    const Observer = (doc.defaultView && doc.defaultView.MutationObserver) || root.MutationObserver;
+    if (typeof Observer !== 'function') return null;
+    w = { dirty: true, targets: new Set(), cut: new Set(), obs: null };
+    w.obs = new Observer((records) => absorb(flow, w, records, false));
+    w.obs.observe(flow, { subtree: true, childList: true, characterData: true, attributes: true,
+      attributeOldValue: true, attributeFilter: WATCHED_ATTRS });
+    watches.set(flow, w);
+    return w;
+  }
+
+  const pieceOrSpacer = (n) => n.nodeType === 1 && (n.hasAttribute('data-orvelpage-generated') ||
+    n.getAttribute('data-orvelpage-cont') === '1' || (n.classList.contains('page-gap') && n.hasAttribute('data-page-start')));
+
+  // Whether a derived value reads a top block's text: anything but a
+  // paragraph, a heading or caption, a reference's target.
+  function readBlock(block, w) {
+    if (block.localName !== 'p' || DERIVED_CLASS.test(block.getAttribute('class') || '')) return true;
+    if (block.hasAttribute('data-orvelpage-number-step')) return true;
+    const id = block.getAttribute('data-block-id');
+    if (id && w.targets.has(id)) return true;
+    for (const m of (block.getAttribute('data-merged-ids') || '').split(/\s+/)) if (m && w.targets.has(m)) return true;
+    return false;
+  }
+
+  const derivedNode = (n) => n.nodeType === 1 && (n.matches(DERIVED_INSIDE) || !!n.querySelector(DERIVED_INSIDE));
+
+  function absorb(flow, w, records, joining) {
+    if (w.dirty) return;
+    for (const r of records) {
+      if (r.target === flow) {
+        if (r.type !== 'childList') continue;
+        // Blocks come and go: only the paginator's pieces and spacers may.
+        for (const n of r.addedNodes) if (n.nodeType === 1 && !pieceOrSpacer(n)) { w.dirty = true; return; }
+        for (const n of r.removedNodes) if (n.nodeType === 1 && !pieceOrSpacer(n)) { w.dirty = true; return; }
+        continue;
+      }
+      const block = topOf(flow, r.target);
+      if (!block || pieceOrSpacer(block) || (joining && w.cut.has(block))) continue;
+      if (r.type === 'attributes') {
+        if (r.attributeName !== 'class' || DERIVED_CLASS.test(r.oldValue || '') ||
+            DERIVED_CLASS.test(r.target.getAttribute('class') || '')) { w.dirty = true; return; }
+        continue;
+      }
+      // A contents list's rows are what the pass writes (and the paginator
+      // moves between its pieces).
+      if (block.matches('nav.s-contents')) continue;
+      if (readBlock(block, w)) { w.dirty = true; return; }
+      for (const n of r.addedNodes) if (derivedNode(n)) { w.dirty = true; return; }
+      for (const n of r.removedNodes) if (derivedNode(n)) { w.dirty = true; return; }
+    }
+  }
+
+  // The edits waiting in the watch are read; true when the pass can be skipped.
+  function unchangedSince(flow, doc) {
+    const w = watchOf(flow, doc);
+    if (!w) return false;
+    absorb(flow, w, w.obs.takeRecords(), true);
+    return !w.dirty;
+  }
+
+  // After the structure pass: its own writes are no edits, and the watch
+  // starts over.
+  function structureDone(flow) {
+    const w = watches.get(flow);
+    if (!w) return;
+    w.obs.takeRecords();
+    w.dirty = false;
+    w.targets.clear();
+    for (const ref of content(flow, 'span[data-field="xref"]')) w.targets.add(ref.getAttribute('data-xref') || '');
+  }
+
+  // After the pass that follows layout: the paginator's cuts and the pass's
+  // own writes are no edits; the blocks cut now are joined again before the
+  // next structure pass.
+  function pagesDone(flow) {
+    const w = watches.get(flow);
+    if (!w) return;
+    w.obs.takeRecords();
+    w.cut = new Set(flow.querySelectorAll(':scope > [data-orvelpage-cut="1"]'));
+  }
+
   // ---- Passes ---------------------------------------------------------------------------
 
   // Before the flow is measured: captions, notes, then contents lists and
   // references with the pages they already show.
   function structure(flow, doc) {
     if (!flow || !doc) return false;
+    if (unchangedSince(flow, doc)) return false;
     let changed = captions(flow, doc);
     changed = notes(flow, doc) || changed;
     const pass = new Pass(flow);
     changed = contents(flow, doc, null, pass) || changed;
     changed = xrefs(flow, doc, null, pass) || changed;
+    structureDone(flow);
     return changed;
   }
 
-  // After layout: page numbers into contents lists and references.
+  // After layout: page numbers into contents lists and references. Only
+  // references to pages: the others were written on the whole flow before
+  // layout, and the layout's cut pieces hold halves of their targets.
   function pages(flow, doc, pageOf) {
     if (!flow || !doc || typeof pageOf !== 'function') return false;
     const pass = new Pass(flow);
     let changed = contents(flow, doc, pageOf, pass);
-    changed = xrefs(flow, doc, pageOf, pass) || changed;
+    changed = xrefs(flow, doc, pageOf, pass, true) || changed;
+    pagesDone(flow);
     return changed;
   }
 

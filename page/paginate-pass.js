@@ -55,6 +55,7 @@
   const { checkSlack, collapse, floor64, hasBox, outerMargin, prevMarginOf, plainLines, lineOf } = Measure;
 
   const DEFAULT_GAP = 24;
+  const STAND_IN = 'data-orvelpage-stand-in';
 
   function now() {
     return typeof performance !== 'undefined' && performance.now ? performance.now() : Date.now();
@@ -160,6 +161,8 @@
       this.windowEnd = null;
       this.cannot = false;
       this.oldTail = null;
+      // What holds the room of the spacers taken out before the window's end.
+      this.standIn = null;
     }
 
     // The whole pass: the result, or {failed} when a held spacer's guess was
@@ -171,7 +174,10 @@
         this.prepare();
       }
       while (this.cursor) this.step();
-      if (this.cannot) return { cannot: true };
+      if (this.cannot) {
+        this.dropStandIn();
+        return { cannot: true };
+      }
       return this.finish();
     }
 
@@ -273,7 +279,24 @@
     // its cut blocks are joined back before anything is measured, so the
     // engine lays the flow out again once for the stretch, not once a page.
     // A block cut at `end` keeps its cut: its rest lies beyond.
+    //
+    // The engine is slow to lay out blocks that move up the page: taking a
+    // page's spacer out before the last third of a 300-page flow costs it
+    // 0.1 to 0.4 s (every block below moves up), where the same blocks moved
+    // down cost it 10 ms. So the room the spacers before `end` took is held
+    // by a stand-in just before `end` while the stretch is laid out, and
+    // what lies past `end` stays where it was; `finish` takes the stand-in
+    // out as it puts the new spacers in, which moves what lies past by as
+    // much as the pages moved.
     normaliseTo(from, end) {
+      // The room is read before anything changes: a style read after a change
+      // has the engine work out the styles again.
+      let room = 0;
+      if (end) {
+        for (let c = from; c && c !== end; c = c.nextElementSibling) {
+          if (isGenerated(c) && c.style.height && !c.hasAttribute('data-orvelpage-probe')) room += this.roomOf(c);
+        }
+      }
       for (let c = from; c && c !== end;) {
         if (isGenerated(c)) {
           const next = c.nextElementSibling;
@@ -299,6 +322,32 @@
         }
         c = c.nextElementSibling;
       }
+      if (end && room > 0) {
+        const stand = this.makeSpacer('page-gap', room, 'gap');
+        stand.setAttribute(STAND_IN, '1');
+        stand.style.margin = '0';
+        end.before(stand);
+        this.standIn = stand;
+      }
+    }
+
+    // What spacer `g` adds to the flow's height where it stands: its height,
+    // and its margins as they collapse with its neighbours' in place of
+    // theirs (read from styles only: the flow is not laid out for it).
+    roomOf(g) {
+      const cs = styleOf(g);
+      const gt = cs ? floor64(px(cs.marginTop)) : 0;
+      const gb = cs ? floor64(px(cs.marginBottom)) : 0;
+      const a = prevMarginOf(g);
+      const next = g.nextElementSibling;
+      const b = next && !isGenerated(next) ? outerMargin(next, 'top', 0) : 0;
+      return floor64(px(g.style.height)) + collapse(a, gt) + collapse(gb, b) - collapse(a, b);
+    }
+
+    // Takes the stand-in out (see `normaliseTo`).
+    dropStandIn() {
+      if (this.standIn) this.standIn.remove();
+      this.standIn = null;
     }
 
     // The old page start `count` page starts after `el`, or null.
@@ -319,6 +368,7 @@
     // brought the pages back to the old ones, the rest is made canonical at
     // once and laid out as a whole pass would.
     extendWindow(from) {
+      this.dropStandIn();
       this.normaliseTo(from, null);
       this.windowEnd = null;
     }
@@ -424,7 +474,7 @@
       let spacer = null;
       for (let g = head.nextElementSibling; g && g !== tail; g = g.nextElementSibling) {
         if (g.hasAttribute('data-page-start')) spacer = g;
-        else if (isGenerated(g)) return false;
+        else if (isGenerated(g) && !g.hasAttribute(STAND_IN)) return false;
       }
       if (!spacer) return false;
       if (this.pageHead !== head) {
@@ -723,6 +773,7 @@
     finish() {
       const flow = this.flow;
       this.release();
+      this.dropStandIn();
       if (this.probeSpacer) this.probeSpacer.remove();
 
       const failed = this.cutFailed ? { tag: 'cut', className: '', index: -1 } : this.check();

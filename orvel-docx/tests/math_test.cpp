@@ -69,6 +69,7 @@ TEST(Equations, EachConstructHasOneShape) {
       {el("m:acc", el("m:e", r("x"))), "\\hat{x}", 0},
       {el("m:acc", "<m:accPr><m:chr m:val=\"⃗\"/></m:accPr>" + el("m:e", r("v"))), "\\vec{v}", 0},
       {el("m:acc", "<m:accPr><m:chr m:val=\"*\"/></m:accPr>" + el("m:e", r("v"))), "\\hat{v}", 1},
+      {el("m:acc", "<m:accPr><m:chr m:val=\"‾\"/></m:accPr>" + el("m:e", r("x"))), "\\bar{x}", 0},
       {el("m:bar", el("m:e", r("x"))), "\\overline{x}", 0},
       {el("m:bar", "<m:barPr><m:pos m:val=\"bot\"/></m:barPr>" + el("m:e", r("x"))), "{x}", 1},
       {el("m:func", el("m:fName", r("sin", "<m:sty m:val=\"p\"/>")) + el("m:e", r("x"))),

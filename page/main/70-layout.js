@@ -24,17 +24,16 @@ function wallNow() {
 // pauses (and not while keys are still queued), starts from the page before the
 // edited block and stops where the pages come back to the old ones. A budget
 // would cut it into slices that each end at a page start and go on in a task of
-// their own; measured at 300 pages, each slice costs the engine a layout of the
-// whole flow (0.2 to 0.7 s), so many slices cost far more than one pass, and the
-// layout runs whole (0: no budget).
+// their own; measured at 300 pages before the old spacers' room was held by a
+// stand-in, each slice cost the engine a layout of the whole flow (0.2 to
+// 0.7 s), so many slices cost far more than one pass, and the layout runs whole
+// (0: no budget).
 const RESUMED_LAYOUT_BUDGET_MS = 0;
-// Off: measured in the running program at 50 and 300 pages on a loaded machine,
-// a layout resumed from the edited block cost more than a whole pass (the
-// engine lays the whole flow out again after the first spacer is taken out,
-// 0.2 to 0.7 s at 300 pages, and at 300 pages some resumed layouts took
-// seconds). The pass itself is correct (its engine test compares it with whole
-// passes); turning this on waits for that cost to be cut.
-const LAYOUT_FROM_EDIT = false;
+// On: the engine's cost of taking the old spacers out (every block below them
+// moving up the page, 0.1 to 0.4 s at 300 pages) is gone since the pass holds
+// their room with a stand-in until its own spacers are in (see
+// `PagePass.normaliseTo`); its engine test compares it with whole passes.
+const LAYOUT_FROM_EDIT = true;
 
 // What the scheduled layout must cover: the blocks typing changed since the last
 // layout, from the earliest to the latest, or (`layoutWhole`) everything.
@@ -264,10 +263,27 @@ function layOut(opts) {
   setStatus('status-page', 'Page ' + currentPage() + ' of ' + state.pages);
   setStatus('status-paginate', result.ms.toFixed(1) + ' ms');
   state.lastLayoutMs = result.ms;
-  const words = (Commands.wordCount() || {}).words || 0;
-  setStatus('status-words', words.toLocaleString('en-GB') + (words === 1 ? ' word' : ' words'));
+  // Counting the words reads the whole text (50 ms at 300 pages): after typing
+  // it waits for a pause, never holding up the key that follows.
+  if (result.resumed) scheduleWordCount();
+  else countWords();
   refreshOutline();
   return result;
+}
+
+const WORD_COUNT_PAUSE_MS = 400;
+let wordCountTimer = null;
+
+function countWords() {
+  if (wordCountTimer) clearTimeout(wordCountTimer);
+  wordCountTimer = null;
+  const words = (Commands.wordCount() || {}).words || 0;
+  setStatus('status-words', words.toLocaleString('en-GB') + (words === 1 ? ' word' : ' words'));
+}
+
+function scheduleWordCount() {
+  if (wordCountTimer) clearTimeout(wordCountTimer);
+  wordCountTimer = setTimeout(countWords, WORD_COUNT_PAUSE_MS);
 }
 
 function setStatus(id, text) {

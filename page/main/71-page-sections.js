@@ -18,9 +18,22 @@ function frameSheet(id, value) {
   return s;
 }
 
+// The sheets a layout writes come after every other sheet of the frame, in this
+// order. They are moved only when they are not so placed already: moving a sheet
+// has the engine work out the style of every element again (0.8 s at 300 pages).
+const LATE_SHEETS = ['ruvivudod-section-flow', 'ruvivudod-reserve', 'ruvivudod-chrome', 'ruvivudod-furniture-css'];
+
 function toEndOfHead(node) {
   const head = state.doc && state.doc.head;
-  if (head && node && node.parentNode === head && head.lastElementChild !== node) head.appendChild(node);
+  if (!head || !node || node.parentNode !== head) return;
+  const late = LATE_SHEETS.map((id) => state.doc.getElementById(id)).filter((s) => s && s.parentNode === head);
+  if (!late.includes(node)) late.push(node);
+  let tail = head.lastElementChild;
+  let placed = true;
+  for (let i = late.length - 1; i >= 0; i--, tail = tail && tail.previousElementSibling) {
+    if (tail !== late[i]) placed = false;
+  }
+  if (!placed) for (const s of late) head.appendChild(s);
 }
 
 // Section id to geometry for every section whose manifest entry sets a page,
@@ -76,9 +89,10 @@ function frameWidth() {
 // The flow's width and place for a section layout; emptied without one.
 function placeFlow(layout) {
   const s = frameSheet('ruvivudod-section-flow', 'section-flow');
-  s.textContent = layout
+  const css = layout
     ? '.flow{width:' + layout.flowWidth + 'px!important;margin-left:' + layout.flowLeft + 'px!important}'
     : '';
+  if (s.textContent !== css) s.textContent = css;
   toEndOfHead(s);
 }
 

@@ -169,6 +169,20 @@ function furnitureRole(kind, index) {
   return kind;
 }
 
+// Today's date as the locale writes it, worked out once a day: the locale's
+// formatter is dear, and a layout fills the fields of every page.
+const dateField = { day: '', text: '' };
+
+function todayText() {
+  const now = new Date();
+  const day = now.getFullYear() + '-' + now.getMonth() + '-' + now.getDate();
+  if (dateField.day !== day) {
+    dateField.day = day;
+    dateField.text = now.toLocaleDateString();
+  }
+  return dateField.text;
+}
+
 function fieldValues(index, total) {
   const m = state.manifest || {};
   const author = m.author && typeof m.author === 'object' ? m.author.name : '';
@@ -177,7 +191,7 @@ function fieldValues(index, total) {
     pages: String(total),
     title: typeof m.title === 'string' ? m.title : '',
     author: typeof author === 'string' ? author : '',
-    date: new Date().toLocaleDateString(),
+    date: todayText(),
     heading: (state.headingByPage && state.headingByPage[index]) || '',
   };
 }

@@ -137,11 +137,13 @@ test('the equation presets are drawn in the math face', { skip, timeout: 120000 
     const body = Equations.PRESETS.map((p) => '<p class="s-body">' + p.name + '</p><div class="s-equation" contenteditable="false" data-tex="' +
       p.source.replace(/&/g, '&amp;').replace(/"/g, '&quot;') + '">' + Equations.render(p.source).mathml + '</div>').join('') +
       '<p class="s-body">In text: ' + Equations.PRESETS.slice(0, 4).map((p) => '<span class="s-math" contenteditable="false">' +
-      Equations.render(p.source, { display: false }).mathml + '</span>').join(' and ') + '.</p>';
+      Equations.render(p.source, { display: false }).mathml + '</span>').join(' and ') + '.</p>' +
+      '<p class="s-body" style="font-size:60px">Accents: ' + ['bar', 'hat'].map((a) => '<span class="s-math" contenteditable="false" data-accent="' + a + '">' +
+      Equations.render('\\' + a + '{x}', { display: false }).mathml + '</span>').join(' ') + '</p>';
     await d.executeScript((b) => { window.RuvivUdod.newDocumentForCheck(b); }, body);
     await until(d, () => {
       const f = document.getElementById('doc-frame').contentDocument;
-      return f && f.querySelectorAll('math').length >= 13 && f.fonts && f.fonts.check('16px "Latin Modern Math"', '∑');
+      return f && f.querySelectorAll('math').length >= 15 && f.fonts && f.fonts.check('16px "Latin Modern Math"', '∑');
     }, 20000);
     const sizes = await d.executeAsyncScript((done) => {
       const f = document.getElementById('doc-frame').contentDocument;
@@ -157,6 +159,18 @@ test('the equation presets are drawn in the math face', { skip, timeout: 120000 
       assert.ok(w > 5 && h > 5, 'drawn with a size: ' + w + 'x' + h);
       assert.match(family, /Latin Modern Math/);
     }
+    // How far below the top of its equation the x under each accent starts:
+    // a mark that floats high over its letter pushes the letter down (at a
+    // large size, where the engine's choice of bar shows most).
+    const accents = await d.executeScript(() => {
+      const out = {};
+      for (const s of document.getElementById('doc-frame').contentDocument.querySelectorAll('[data-accent]')) {
+        const m = s.querySelector('math');
+        out[s.getAttribute('data-accent')] = m.querySelector('mi').getBoundingClientRect().top - m.getBoundingClientRect().top;
+      }
+      return out;
+    });
+    assert.ok(accents.bar <= accents.hat + 1, 'the bar sits no higher over x than the hat: ' + JSON.stringify(accents));
     fs.mkdirSync(ARTIFACTS, { recursive: true });
     fs.writeFileSync(path.join(ARTIFACTS, 'equation-presets-webkit.json'), JSON.stringify(sizes));
     await screenshot(d, path.join(ARTIFACTS, 'equation-presets-webkit.png'));

@@ -156,8 +156,11 @@ test('the MathML has the structure of an independent renderer\'s', (t) => {
   function shape(el, out) {
     for (const c of el.children) {
       const name = c.localName;
-      // Accent marks are the renderers' own choice of character.
-      const accent = name === 'mo' && el.localName === 'mover' && c === el.lastElementChild;
+      // Accent marks are the renderers' own choice of character, and of the
+      // box they are set in.
+      const up = el.parentElement;
+      const padded = el.localName === 'mpadded' && up && up.localName === 'mover' && el === up.lastElementChild;
+      const accent = name === 'mo' && c === el.lastElementChild && (el.localName === 'mover' || padded);
       if (accent) out.push('accent');
       else if (!LOOSE.has(name)) out.push(/^m[ino]$/.test(name) ? name + ':' + c.textContent.replace(/\s/g, '') : name);
       shape(c, out);

@@ -288,3 +288,110 @@ test('page numbers come from the page-start spacers before an element', () => {
   assert.equal(pageOf(doc.createElement('p')), null);
   assert.equal(pageOf(null), null);
 });
+
+test('after a whole pass, only edits that change derived content bring the next one', () => {
+  const DOC = '<nav class="s-contents" contenteditable="false"><ol></ol></nav>' +
+    '<h2 class="s-h1" data-block-id="H">Alpha</h2>' +
+    '<p class="s-body" data-block-id="T">Target text</p>' +
+    '<p class="s-body">Plain text</p>' +
+    '<p class="s-body">See <span class="doc-field" data-field="xref" data-xref="T" data-xref-show="text" contenteditable="false">x</span>' +
+    sup('f1', 'foot') + ' and' + sup('f2', 'foot') + '.</p>' +
+    '<ol class="s-footnotes" data-note-kind="foot"><li data-note-id="f1">One.</li><li data-note-id="f2">Two.</li></ol>';
+  const text = (flow, sel) => Array.from(flow.querySelectorAll(sel), (e) => e.textContent);
+  // [what the edit is, the edit, whether the pass must run, what it must show after]
+  const CASES = [
+    ['typing in a plain paragraph', (f) => { f.querySelectorAll('p')[1].firstChild.data += 'abc'; }, false],
+    ['a new plain paragraph split off by the paginator', (f, d) => {
+      const piece = d.createElement('p');
+      piece.setAttribute('data-orvelpage-cont', '1');
+      piece.textContent = 'rest';
+      const gap = d.createElement('div');
+      gap.className = 'page-gap';
+      gap.setAttribute('data-page-start', '2');
+      f.insertBefore(gap, f.querySelectorAll('p')[2]);
+      f.insertBefore(piece, gap);
+    }, false],
+    ['typing around a reference and a note marker', (f) => { f.querySelectorAll('p')[2].lastChild.data = ' and more.'; }, false],
+    ['a reference pasted into a plain paragraph', (f) => {
+      f.querySelectorAll('p')[1].insertAdjacentHTML('beforeend', ' <span class="doc-field" data-field="xref" data-xref="H" data-xref-show="text" contenteditable="false">?</span>');
+    }, true, (f) => assert.deepEqual(text(f, '[data-field="xref"]'), ['Alpha', 'Target text'])],
+    ['a plain paragraph restyled as body text', (f) => { f.querySelectorAll('p')[1].className = 's-body s-quote'; }, false],
+    ['typing in a heading', (f) => { f.querySelector('h2').firstChild.data = 'Alphabet'; }, true,
+      (f) => assert.deepEqual(text(f, '.toc-text'), ['Alphabet'])],
+    ['typing in a reference\'s target', (f) => { f.querySelector('[data-block-id="T"]').firstChild.data = 'New target'; }, true,
+      (f) => assert.deepEqual(text(f, '[data-field="xref"]'), ['New target'])],
+    ['a heading restyled as body text', (f) => { f.querySelector('h2').className = 's-body'; }, true,
+      (f) => assert.deepEqual(text(f, '.toc-text'), ['Headings appear here as you add them.'])],
+    ['a paragraph restyled as a heading', (f) => { f.querySelectorAll('p')[1].className = 's-h1'; }, true,
+      (f) => assert.deepEqual(text(f, '.toc-text'), ['Alpha', 'Plain text'])],
+    ['a note marker deleted', (f) => { f.querySelector('sup[data-note-id="f1"]').remove(); }, true,
+      (f) => assert.deepEqual([text(f, 'sup'), text(f, 'ol.s-footnotes li')], [['1'], ['Two.']])],
+    ['a block deleted', (f) => { f.querySelector('[data-block-id="T"]').remove(); }, true,
+      (f) => assert.equal(f.querySelector('[data-field="xref"]').getAttribute('data-xref-broken'), '1')],
+    ['a heading pasted in', (f) => { f.insertAdjacentHTML('beforeend', '<h2 class="s-h1">Beta</h2>'); }, true,
+      (f) => assert.deepEqual(text(f, '.toc-text'), ['Alpha', 'Beta'])],
+  ];
+  for (const [name, edit, runs, after] of CASES) {
+    const { doc, flow } = page(DOC);
+    assert.equal(Live.structure(flow, doc), true, name);
+    Live.pages(flow, doc, () => 1);
+    let scans = 0;
+    const scan = Outline.scan;
+    Outline.scan = (...a) => { scans += 1; return scan(...a); };
+    try {
+      edit(flow, doc);
+      Live.structure(flow, doc);
+    } finally {
+      Outline.scan = scan;
+    }
+    assert.equal(scans > 0, runs, name + (runs ? ': the pass ran' : ': the pass was skipped'));
+    if (after) after(flow);
+  }
+});
+
+test('a reference the layout cut across two pages comes back whole, with its text once', () => {
+  const P = require('../../page/paginate.js');
+  const ref = (text) => '<span class="doc-field" data-field="xref" data-xref="H" data-xref-show="text" contenteditable="false">' + text + '</span>';
+  // The heading's text, as the structure pass wrote it on the whole flow,
+  // cut by the layout after its first word.
+  const { doc, flow } = page('<h2 class="s-h1" data-block-id="H">General strategy for stuff</h2>' +
+    '<p class="s-body" data-orvelpage-cut="1">See ' + ref('General') + '</p>' +
+    '<div class="page-gap" data-orvelpage-generated="gap" data-page-start="1"></div>' +
+    '<p class="s-body" data-orvelpage-cont="1">' + ref(' strategy for stuff') + ' above.</p>');
+  P.useDocument(doc);
+  Live.pages(flow, doc, () => 1);
+  assert.equal(P.normalise(flow), true);
+  assert.deepEqual(Array.from(flow.querySelectorAll('[data-field="xref"]'), (s) => s.textContent), ['General strategy for stuff']);
+  // The heading renamed: the next pass, on the whole flow, writes it.
+  flow.querySelector('h2').textContent = 'Strategy';
+  Live.structure(flow, doc);
+  assert.equal(flow.querySelector('[data-field="xref"]').textContent, 'Strategy');
+});
+
+test('the layout\'s cuts and their joins are not edits', () => {
+  const P = require('../../page/paginate.js');
+  const ref = (text) => '<span class="doc-field" data-field="xref" data-xref="H" data-xref-show="text" contenteditable="false">' + text + '</span>';
+  const { doc, flow } = page('<h2 class="s-h1" data-block-id="H">Alpha beta</h2><p class="s-body">One ' + ref('x') + ' two</p>');
+  P.useDocument(doc);
+  Live.structure(flow, doc);
+  // The layout cuts the paragraph with the reference across two pages, in
+  // the reference...
+  const p = flow.querySelector('p');
+  p.innerHTML = 'One ' + ref('Alpha');
+  p.setAttribute('data-orvelpage-cut', '1');
+  p.insertAdjacentHTML('afterend', '<div class="page-gap" data-orvelpage-generated="gap" data-page-start="1"></div>' +
+    '<p class="s-body" data-orvelpage-cont="1">' + ref(' beta') + ' two</p>');
+  Live.pages(flow, doc, () => 1);
+  // ...and puts it back before the next pass, which has nothing to do.
+  assert.equal(P.normalise(flow), true);
+  let scans = 0;
+  const scan = Outline.scan;
+  Outline.scan = (...a) => { scans += 1; return scan(...a); };
+  try {
+    assert.equal(Live.structure(flow, doc), false);
+  } finally {
+    Outline.scan = scan;
+  }
+  assert.equal(scans, 0);
+  assert.equal(flow.querySelector('p').textContent, 'One Alpha beta two');
+});

@@ -27,6 +27,17 @@ function frameMathRules() {
     .map((l) => l.trim().replace(/^'/, '').replace(/',$/, '').replace(/' \+ MATH_FAMILY \+ '/, 'Latin Modern Math'));
 }
 
+// How far below the top of its equation the x under each accent starts, in
+// px: a mark that floats high over its letter pushes the letter down.
+const ACCENT_DROP = `(() => {
+  const out = {};
+  for (const s of document.querySelectorAll('[data-accent]')) {
+    const m = s.querySelector('math');
+    out[s.getAttribute('data-accent')] = m.querySelector('mi').getBoundingClientRect().top - m.getBoundingClientRect().top;
+  }
+  return out;
+})()`;
+
 test('the presets draw in the math face in Chromium too', { skip, timeout: 60000 }, async () => {
   const rules = frameMathRules();
   assert.equal(rules.length, 2);
@@ -34,7 +45,9 @@ test('the presets draw in the math face in Chromium too', { skip, timeout: 60000
   const css = '@font-face{font-family:"Latin Modern Math";src:url("data:font/otf;base64,' + font + '") format("opentype")}' +
     rules.join('') + 'body{font:16px serif;background:#fff}.row{display:flex;gap:2em;align-items:center}';
   const body = Equations.PRESETS.map((p) => '<div class="row"><span>' + p.name + '</span><div class="s-equation">' +
-    Equations.render(p.source).mathml + '</div></div>').join('') + '<p>Bold: ' + Equations.render('\\mathbf{v} = v', { display: false }).mathml + '</p>';
+    Equations.render(p.source).mathml + '</div></div>').join('') + '<p>Bold: ' + Equations.render('\\mathbf{v} = v', { display: false }).mathml + '</p>' +
+    '<p style="font-size:60px">Accents: ' + ['bar', 'hat'].map((a) => '<span class="s-math" data-accent="' + a + '">' +
+      Equations.render('\\' + a + '{x}', { display: false }).mathml + '</span>').join(' ') + '</p>';
   const browser = await chromium.launch({ executablePath: CHROMIUM, args: ['--headless', '--no-sandbox', '--disable-gpu'] });
   try {
     const page = await browser.newPage({ viewport: { width: 900, height: 1100 } });
@@ -51,6 +64,8 @@ test('the presets draw in the math face in Chromium too', { skip, timeout: 60000
       assert.ok(w > 5 && h > 5);
       assert.match(family, /Latin Modern Math/);
     }
+    const accents = await page.evaluate(ACCENT_DROP);
+    assert.ok(accents.bar <= accents.hat + 1, 'the bar sits no higher over x than the hat: ' + JSON.stringify(accents));
     fs.mkdirSync(ARTIFACTS, { recursive: true });
     await page.screenshot({ path: path.join(ARTIFACTS, 'equation-presets-chromium.png'), fullPage: true });
   } finally {

@@ -92,6 +92,59 @@ test('a long document is laid out into pages, and typing moves text across them'
   }
 });
 
+test('a layout after typing mid-document gives the pages a whole layout gives, and rewrites no style sheet', { skip }, async () => {
+  const app = await launch();
+  try {
+    const { driver } = app;
+    await booted(driver);
+    await mountAndLayOut(driver, '<h1 class="s-title">Report</h1>' + H.prose(90));
+    const starts = () => driver.executeScript(() => {
+      const flow = document.getElementById('doc-frame').contentDocument.getElementById('flow');
+      return Array.from(flow.querySelectorAll(':scope > .page-gap[data-page-start]'))
+        .map((g) => g.nextElementSibling.textContent.slice(0, 40));
+    });
+    const layouts = () => driver.executeScript(() => window.RuvivUdod.layoutTimesForCheck().length);
+    const was = await starts();
+    assert.ok(was.length >= 10, `${was.length + 1} pages`);
+
+    // Words typed into a paragraph past the middle, laid out once typing pauses.
+    const count = await layouts();
+    await driver.switchTo().frame(driver.findElement(By.id('doc-frame')));
+    const target = await driver.findElement(By.css('#flow > p[data-n="50"]'));
+    await target.click();
+    await driver.actions().sendKeys(Key.END, ' ' + 'words typed in the middle of the document '.repeat(12)).perform();
+    await driver.switchTo().defaultContent();
+    await until(driver, (n) => window.RuvivUdod.layoutTimesForCheck().length > n, 10000, count);
+    await new Promise((r) => setTimeout(r, 1500));
+    const typed = await starts();
+    assert.notDeepEqual(typed, was, 'the typing moved text across pages');
+
+    // The same flow laid out whole, watched for changes to the frame's head: a
+    // style sheet moved or written again has the engine restyle every element.
+    const { whole, sheetChanges } = await driver.executeScript(() => {
+      const d = document.getElementById('doc-frame').contentDocument;
+      const seen = [];
+      const watch = new MutationObserver((list) => {
+        for (const m of list) seen.push(m.type + ' ' + (m.target.id || m.target.nodeName));
+      });
+      watch.observe(d.head, { childList: true, characterData: true, subtree: true });
+      window.RuvivUdod.repaginate();
+      seen.push(...watch.takeRecords().map((m) => m.type + ' ' + (m.target.id || m.target.nodeName)));
+      watch.disconnect();
+      const flow = d.getElementById('flow');
+      return {
+        whole: Array.from(flow.querySelectorAll(':scope > .page-gap[data-page-start]'))
+          .map((g) => g.nextElementSibling.textContent.slice(0, 40)),
+        sheetChanges: seen,
+      };
+    });
+    assert.deepEqual(typed, whole);
+    assert.deepEqual(sheetChanges, []);
+  } finally {
+    await app.quit();
+  }
+});
+
 test('three pages drawn by the program', { skip }, async () => {
   const app = await launch();
   try {

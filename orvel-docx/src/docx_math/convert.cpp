@@ -123,6 +123,7 @@ std::string accent_command(std::string_view chr, MathContext& ctx) {
     case 0x0304:
     case 0x0305:
     case 0x00AF:
+    case 0x203E:  // the spacing overline other writers (pandoc) put in a bar accent
       return "\\bar";
     case 0x0307:
     case 0x02D9:

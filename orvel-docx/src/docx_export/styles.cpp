@@ -198,7 +198,9 @@ std::string styles_xml_in(const WriteState& ws, const model::Document& d,
            R"("/><w:basedOn w:val="Normal"/><w:qFormat/><w:pPr>)";
     if (heading) out += "<w:keepNext/>";
     if (own) out += docx_keep::xml(kept, 1, {"framePr"});
-    if (row.id == "Quote")
+    // The rule beside a quote is the editor's own look; a quote style read
+    // from a Word file (one with a look) is drawn as that file drew it.
+    if (row.id == "Quote" && !look)
       out += R"(<w:pBdr><w:left w:val="single" w:sz="12" w:space="8" w:color="C23049"/></w:pBdr>)";
     if (own) {
       out += docx_keep::xml(kept, 1,
@@ -210,14 +212,16 @@ std::string styles_xml_in(const WriteState& ws, const model::Document& d,
     out += !spacing.empty() ? spacing
                             : R"(<w:spacing w:before=")" + std::to_string(row.before) +
                                   R"(" w:after=")" + std::to_string(row.after) + R"("/>)";
-    if (row.id == "Quote") {
-      out += R"(<w:ind w:left="567"/>)";
-    } else if (look && look->first_line_pt && std::isfinite(*look->first_line_pt) &&
-               *look->first_line_pt != 0 && std::fabs(*look->first_line_pt) <= 200) {
+    // A look's first line comes before the quote's own indent: a Word style
+    // of hanging lines (a contents line's number before its tab) keeps them.
+    if (look && look->first_line_pt && std::isfinite(*look->first_line_pt) &&
+        *look->first_line_pt != 0 && std::fabs(*look->first_line_pt) <= 200) {
       const std::string n = std::to_string(round_i(std::fabs(*look->first_line_pt) * 20.0f));
       out += *look->first_line_pt > 0
                  ? R"(<w:ind w:firstLine=")" + n + R"("/>)"
                  : R"(<w:ind w:left=")" + n + R"(" w:hanging=")" + n + R"("/>)";
+    } else if (row.id == "Quote" && !look) {
+      out += R"(<w:ind w:left="567"/>)";
     }
     if (own) out += docx_keep::xml(kept, 1, {"mirrorIndents"});
     // "left" is the default: a style that has no alignment of its own is
@@ -240,7 +244,8 @@ std::string styles_xml_in(const WriteState& ws, const model::Document& d,
       out += fonts("Segoe UI");
     bool bold = row.bold, italic = row.italic;
     if (look) {
-      if (titled) bold = italic = false;
+      // A Word style's look says what it sets: what it leaves unset is off.
+      if (titled || row.id == "Quote") bold = italic = false;
       if (look->bold) bold = *look->bold;
       if (look->italic) italic = *look->italic;
     }

@@ -295,6 +295,42 @@ TEST(WordWriter, MarginsLeaveAnInchOfTextAndHeadingStylesKeepTheirOwnName) {
   EXPECT_NE(body.find(R"(<w:body><w:sectPr>)"), std::string::npos) << "no blocks: only the section";
 }
 
+// The quote style is the editor's own look (a rule beside it, italic,
+// indented) only when the document gives no look of it: a Word style read as
+// a quote (Block Text, whose contents lines hang their numbers before a tab)
+// is written with its hanging lines, upright and without the rule.
+TEST(WordWriter, AQuoteStyleReadFromWordKeepsItsOwnLook) {
+  struct Case {
+    const char* looks;
+    bool rule;
+    bool italic;
+    const char* indent;
+  } cases[] = {
+      {"[]", true, true, R"(<w:ind w:left="567"/>)"},
+      {R"([{"style":"Quote","font":"Times New Roman","sizePt":11,"firstLinePt":-45}])", false,
+       false, R"(<w:ind w:left="900" w:hanging="900"/>)"},
+      {R"([{"style":"Quote","italic":true}])", false, true, nullptr},
+  };
+  for (const Case& c : cases) {
+    const std::string json =
+        std::string(R"({"looks":)") + c.looks +
+        R"(,"blocks":[{"kind":"p","style":"Quote","runs":[{"text":"C.\tIssues"}]}]})";
+    auto built = build(doc(json.c_str()), "2026-12-18T02:00:00Z");
+    ASSERT_TRUE(built) << built.error();
+    const std::string styles = entries(built.value().bytes)["word/styles.xml"];
+    const auto start = styles.find(R"(w:styleId="Quote")");
+    ASSERT_NE(start, std::string::npos) << styles;
+    const std::string quote = styles.substr(start, styles.find("</w:style>", start) - start);
+    EXPECT_EQ(quote.find("<w:pBdr>") != std::string::npos, c.rule) << c.looks << quote;
+    EXPECT_EQ(quote.find("<w:i/>") != std::string::npos, c.italic) << c.looks << quote;
+    if (c.indent) {
+      EXPECT_NE(quote.find(c.indent), std::string::npos) << c.looks << quote;
+    } else {
+      EXPECT_EQ(quote.find("<w:ind "), std::string::npos) << c.looks << quote;
+    }
+  }
+}
+
 std::string b64(std::string_view bytes) {
   static constexpr char kAlphabet[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";

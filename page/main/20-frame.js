@@ -35,6 +35,10 @@ let mathCss = '';            // the math face's rule for printed pages that hold
 let wordCss = '';            // open substitutes for Word's fonts the document names
 let embeddedCss = '';        // fonts a Word file embeds, for the frame
 let embeddedPrintCss = '';   // the print rules of those fonts, for PDF export
+// Settles once the Word stand-ins and embedded faces the mounted document
+// asked for are in its frame and loaded (or have failed): until then a layout
+// measures their text with a fallback's metrics.
+let facesArriving = Promise.resolve();
 
 // Link relations that open connections before any policy is consulted, or
 // fetch ahead of need. Removed from the mounted copy only; the saved part
@@ -197,8 +201,7 @@ function attachDocument(doc) {
   state.embeddedFontsListed = [];
   const naming = doc.documentElement.outerHTML + '\n' + JSON.stringify(state.furniture || {}) +
     '\n' + JSON.stringify(state.sectionFurniture || {});
-  startEmbeddedFonts(doc, naming);
-  startWordFonts(doc, naming);
+  facesArriving = Promise.all([startEmbeddedFonts(doc, naming), startWordFonts(doc, naming)]);
 
   const layer = generated(doc, 'div', PAGES_LAYER_ID, 'pages');
   doc.body.insertBefore(layer, doc.body.firstChild);
@@ -290,12 +293,12 @@ function startBundledFonts(doc) {
 // pass (cut to the repertoire and the document's other characters) before
 // the engine meets it.
 function startEmbeddedFonts(doc, naming) {
-  if (!state.carriedAssets) return;
+  if (!state.carriedAssets) return Promise.resolve();
   const text = doc.body ? doc.body.textContent : '';
   const cut = (url) => FontEmbed.repertoire().then((repertoire) => invoke('subset_font_data', {
     sourceDataUrl: url, faceIndex: 0, codepoints: FontEmbed.codepoints(text, repertoire),
   })).then((r) => r && r.dataUrl);
-  Promise.resolve().then(() => EmbeddedFonts.build(state.carriedAssets, naming, cut)).then((built) => {
+  return Promise.resolve().then(() => EmbeddedFonts.build(state.carriedAssets, naming, cut)).then((built) => {
     if (state.doc !== doc || !built || !built.css) return;
     embeddedCss = built.css;
     embeddedPrintCss = built.printCss || '';
@@ -308,7 +311,7 @@ function startEmbeddedFonts(doc, naming) {
 }
 
 function startWordFonts(doc, naming) {
-  Promise.resolve(WordFonts.load(naming, { local: true })).then((res) => {
+  return Promise.resolve(WordFonts.load(naming, { local: true })).then((res) => {
     if (state.doc !== doc || !res || !res.css) return;
     wordCss = res.css;
     const style = generated(doc, 'style', 'ruvivudod-word-fonts', 'fonts');
@@ -318,6 +321,27 @@ function startWordFonts(doc, naming) {
     else doc.head.appendChild(style);
     return loadFaces(doc, WordFonts.loads(res.families || [])).then(() => relayoutAfterFonts(doc));
   }).catch((err) => console.error('word fonts:', err));
+}
+
+// Waits for the faces a layout for paper measures with, each wait at most
+// `ms`: the page's own faces for the printed pages, the Word stand-ins and
+// embedded faces asked for at mount, then every face the text uses (a style
+// and layout pass asks for them; an unused face is never read). A face that
+// does not arrive in time leaves its text in a fallback rather than holding
+// the export.
+async function facesForPaper(ms) {
+  const within = (promise) => Promise.race([promise, new Promise((resolve) => setTimeout(resolve, ms))]);
+  await within(Promise.all([bundledFonts(), facesArriving]));
+  const doc = state.doc;
+  if (!doc || !doc.fonts || !doc.fonts.ready) return;
+  if (doc.body) void doc.body.offsetHeight;
+  await within(doc.fonts.ready.catch(() => {}));
+}
+
+// Whether a face the document's text asked for is still being read: a
+// layout made now measured that text with a fallback.
+function facesLoading() {
+  return !!(state.doc && state.doc.fonts && state.doc.fonts.status === 'loading');
 }
 
 // The page's four faces as data addresses (empty when any could not be read),

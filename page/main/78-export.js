@@ -99,6 +99,9 @@ function printableDocument(flowHtml, from, to, run) {
   return underPolicy(serialise(doc));
 }
 
+// How long a PDF export waits for each set of faces before laying out without them.
+const FACE_WAIT_MS = 15000;
+
 let paperLayoutMs = 0;   // how long the last layout for paper took, for a conversion's stage times
 
 // Lays the document out for paper; answers its page count.
@@ -222,10 +225,16 @@ async function writePdf(id, options) {
   if (!o.convert) toast('Rendering the PDF ...');
   const release = holdEditor();
   try {
-    await bundledFonts();
-    if (state.doc && state.doc.fonts && state.doc.fonts.ready) await state.doc.fonts.ready;
+    await facesForPaper(FACE_WAIT_MS);
     const built = performance.now();
-    const runs = paginatedDocuments();
+    let runs = paginatedDocuments();
+    // The layout for paper reached text whose face nobody had asked for yet
+    // (in furniture, or in blocks the screen never laid out): once it has
+    // arrived, the pages are broken again with its metrics.
+    if (facesLoading()) {
+      await facesForPaper(FACE_WAIT_MS);
+      runs = paginatedDocuments();
+    }
     const args = { id, html: runs[0], meta: pdfMeta() };
     if (runs.length > 1) args.runs = runs;
     const sent = performance.now();

@@ -31,7 +31,9 @@ const ZoomMath = (function () {
       z = clamp(room / w);
     } else if (o.fitPage) {
       z = clamp(Math.min(room / w, (o.viewHeight - TOP_ROOM) / o.pageHeight));
-    } else if (o.paneFit && o.paneOpen && room > 0 && w * z > room) {
+    } else if (((o.paneFit && o.paneOpen) || across === 2) && room > 0 && w * z > room) {
+      // Beside a side pane, and for a spread of two pages, a chosen factor
+      // that no longer fits shows the pages smaller, never larger.
       z = Math.max(MIN, room / w);
     }
     return z;

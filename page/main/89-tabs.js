@@ -127,6 +127,8 @@ function wireViewTab() {
   tabControl('show-outline', 'change', (e) => {
     const panel = el('doc-panel');
     if (panel) panel.classList.toggle('hidden', !e.target.checked);
+    // The room beside the outline changed: a fitted zoom or a spread is sized again.
+    if (state.ready) applyZoom();
   });
   tabControl('show-margins', 'change', () => {
     if (state.ready) paintPages(GAP);

@@ -107,7 +107,7 @@ async function boot() {
   });
   document.addEventListener('keydown', onDialogEnter);
   window.addEventListener('resize', () => {
-    if (state.fitWidth || state.fitPage) applyZoom();
+    if (state.fitWidth || state.fitPage || PageView.mode() === 'two') applyZoom();
   });
   window.addEventListener('beforeunload', (e) => {
     if (!state.dirty) return;

@@ -33,7 +33,7 @@ function opened(extra) {
 }
 
 // A conversion run to its report; resolves with the page, the shell and the outcome.
-async function convert(answers, options) {
+async function convert(answers, options, pageOptions) {
   let reported = null;
   const shell = fakeShell(Object.assign({
     now_iso: '2026-12-17T10:00:00+00:00',
@@ -46,7 +46,7 @@ async function convert(answers, options) {
     file_watch: null,
     remember_document: null,
   }, answers));
-  const page = loadPage({ shell, expose: ['state'] });
+  const page = loadPage(Object.assign({ shell, expose: ['state'] }, pageOptions));
   await until(() => reported, 15000, 'the report');
   return { page, shell, outcome: reported, asked: shell.calls.map((c) => c.cmd) };
 }
@@ -95,6 +95,30 @@ test('a job\'s backgrounds option decides whether page backgrounds print', async
     assert.equal(/Wash/.test(html), on, label);
     page.window.close();
   }
+});
+
+test('the pages are laid out and printed only once the Word stand-ins the document names have arrived', async () => {
+  // The stand-in for Times New Roman comes late; the page's own faces are
+  // not served at all, so nothing else holds the export back.
+  const named = PART.replace('<p class="s-body">Shown', '<p class="s-body" style="font-family:\'Times New Roman\'">Shown');
+  const late = (href) => /fonts\/LiberationSerif-/.test(href);
+  const { page, shell, outcome } = await convert({ open_document: opened({ parts: { 'content/document.html': named } }) }, {}, {
+    beforeMain(window) {
+      const served = window.fetch;
+      window.fetch = (url) => {
+        const answer = served(url);
+        if (!late(String(url))) return answer;
+        return new Promise((resolve) => setTimeout(resolve, 300)).then(() => answer);
+      };
+    },
+    fetch: (href) => (late(href) ? { status: 200, body: 'face' } : { status: 404, body: '' }),
+  });
+  assert.equal(outcome.ok, true);
+  const html = shell.calls.find((c) => c.cmd === 'export_pdf').args.html;
+  for (const face of ['font-weight:400;font-style:normal', 'font-weight:700;font-style:italic']) {
+    assert.match(html, new RegExp('@font-face\\{font-family:"Times New Roman";src:local\\("Times New Roman"\\),url\\("data:font/ttf;base64,[^"]+"\\) format\\("truetype"\\);' + face));
+  }
+  page.window.close();
 });
 
 test('each failure reports its code and one sentence naming the file', async (t) => {

@@ -132,6 +132,9 @@ test('zoom limits and the fit modes', () => {
   assert.equal(ZoomMath.effective({ ...base, zoom: 2, paneFit: true, paneOpen: false }), 2);
   assert.equal(ZoomMath.effective({ ...base, zoom: 2, paneFit: true, paneOpen: true, viewWidth: 50 }), 2, 'no room: keep it');
   assert.equal(ZoomMath.effective({ ...base, zoom: 2, paneFit: true, paneOpen: true, viewWidth: 100 }), 0.25);
+  // A spread at a chosen factor is shrunk to fit the window, never enlarged.
+  near(ZoomMath.effective({ ...base, across: 2 }), (1056 - 56 - 24) / 2 / 794, 'a spread at 100%');
+  assert.equal(ZoomMath.effective({ ...base, zoom: 0.5, across: 2 }), 0.5);
   assert.equal(ZoomMath.listValue(true, false, 1), 'fit');
   assert.equal(ZoomMath.listValue(false, true, 1), 'page');
   assert.equal(ZoomMath.listValue(false, false, 1.25), '1.25');

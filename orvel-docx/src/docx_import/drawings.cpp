@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "base64.hpp"
+#include "docx_anchor/reader.h"
 #include "docx_chart/read.h"
 #include "docx_chartkeep/keep.h"
 #include "docx_import/attributes.h"
@@ -66,6 +67,33 @@ bool unshowable(std::string_view mime) {
 
 void place_block(ImportPass& pass, OpenDrawing& drawing, Block block);
 
+// The wrap and place of the wp:anchor starting at `begin` of the part: its
+// tags are read again up to the graphic (the wrap, positions and distances
+// all come before it), at most a few thousand of them. The reading stops at
+// another anchor too, so no stretch of the part is read again twice.
+std::optional<docx_anchor::Wrap> anchor_wrap(std::string_view xml, std::size_t begin) {
+  if (begin >= xml.size() || xml[begin] != '<') return std::nullopt;
+  orvel_xml::Options options;
+  options.namespaces = false;
+  orvel_xml::Reader reader(xml.substr(begin), options);
+  docx_anchor::AnchorReader anchor;
+  for (int events = 0; events < 4096; ++events) {
+    const Event& e = reader.next();
+    if (e.kind == Kind::start || e.kind == Kind::empty) {
+      if (e.name == "a:graphic" || (events > 0 && e.name == "wp:anchor")) return anchor.snapshot();
+      anchor.element(e);
+      if (e.kind == Kind::empty) anchor.end(e.name);
+    } else if (e.kind == Kind::text) {
+      anchor.text(e.text);
+    } else if (e.kind == Kind::end) {
+      if (auto done = anchor.end(e.name)) return done;
+    } else if (e.kind == Kind::eof || e.kind == Kind::error) {
+      break;
+    }
+  }
+  return anchor.snapshot();
+}
+
 void place_picture(ImportPass& pass, OpenDrawing& drawing, std::string_view rel_id) {
   if (drawing.picture_taken) return;
   auto part = picture_part(pass, rel_id);
@@ -78,6 +106,9 @@ void place_picture(ImportPass& pass, OpenDrawing& drawing, std::string_view rel_
   block.width_px = drawing.width_px;
   block.height_px = drawing.height_px;
   block.alt = drawing.alt;
+  // An anchored picture of the body keeps its wrap and place; in a text box
+  // or a table it stands in the text, as the editor has no page to place it on.
+  if (pass.text_boxes.empty() && !pass.table) block.wrap = drawing.picture_wrap;
   // The fallback picture of an extended chart carries the chart.
   for (auto& open : pass.alternates)
     if (open.chartex) {
@@ -364,6 +395,7 @@ bool on_drawing_element(ImportPass& pass, orvel_xml::Reader& reader, const Event
   OpenDrawing& drawing = pass.drawings.back();
   if (n == "wp:anchor") {
     drawing.anchored = true;
+    if (start) drawing.picture_wrap = anchor_wrap(pass.document_xml, e.range.begin);
   } else if (n == "wp:extent") {
     drawing.width_px = emu_px(e, "cx");
     drawing.height_px = emu_px(e, "cy");

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "docx_anchor/anchor.h"
 #include "docx_cite/works.h"
 #include "docx_fields/fields.h"
 #include "docx_import/heading_numbers.h"
@@ -201,6 +202,9 @@ struct OpenTextBox {
 struct OpenDrawing {
   std::string name;  // the element that opened it
   bool anchored = false;
+  // The anchor's wrap and place (read from wp:anchor up to its graphic), for
+  // a picture that is not kept whole as a drawing.
+  std::optional<docx_anchor::Wrap> picture_wrap;
   float width_px = 0, height_px = 0;
   std::string alt;
   bool picture_taken = false;

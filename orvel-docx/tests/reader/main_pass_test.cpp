@@ -763,6 +763,52 @@ TEST(MainPass, PicturesEncodedOncePerPart) {
   EXPECT_EQ(text_of(doc.blocks[1].runs), "see  here");
 }
 
+// A picture anchored in its paragraph keeps the anchor's wrap and place, in
+// front of or behind the text or with the text round it, and comes before the
+// paragraph it is anchored in; a picture in line has no wrap.
+TEST(MainPass, AnchoredPicturesKeepTheirWrap) {
+  const std::vector<craft::Entry> parts = {
+      {"word/_rels/document.xml.rels",
+       word_package::rels({{"rId1", word_package::type("image"), "media/a.png"}})},
+      {"word/media/a.png", std::string("\x89PNG\r\n\x1a\n", 8) + "pixels"}};
+  auto picture = [](std::string_view frame, std::string_view attrs, std::string_view wrap) {
+    return "<w:r><w:drawing><" + std::string(frame) + " distL=\"114300\" " + std::string(attrs) +
+           "><wp:simplePos x=\"0\" y=\"0\"/><wp:positionH relativeFrom=\"column\">"
+           "<wp:posOffset>95250</wp:posOffset></wp:positionH><wp:positionV "
+           "relativeFrom=\"paragraph\"><wp:posOffset>160020</wp:posOffset></wp:positionV>"
+           "<wp:extent cx=\"952500\" cy=\"476250\"/>" +
+           std::string(wrap) +
+           "<wp:docPr id=\"1\"/><a:graphic><a:graphicData><pic:pic><pic:blipFill>"
+           "<a:blip r:embed=\"rId1\"/></pic:blipFill></pic:pic></a:graphicData></a:graphic></" +
+           std::string(frame) + "></w:drawing></w:r>";
+  };
+  struct Case {
+    std::string attrs, wrap, mode, side;
+  };
+  const Case cases[] = {
+      {"behindDoc=\"0\"", "<wp:wrapNone/>", "front", ""},
+      {"behindDoc=\"1\"", "<wp:wrapNone/>", "behind", ""},
+      {"behindDoc=\"0\"", "<wp:wrapSquare wrapText=\"bothSides\"/>", "square", "both"},
+  };
+  for (const Case& c : cases) {
+    const Document doc = doc_of(p(picture("wp:anchor", c.attrs, c.wrap) + r("4 add size")), parts);
+    ASSERT_EQ(outline(doc.blocks), (Outline{"image:", "p:4 add size"})) << c.wrap;
+    const auto& wrap = doc.blocks[0].wrap;
+    ASSERT_TRUE(wrap) << c.wrap;
+    EXPECT_EQ(wrap->mode, c.mode);
+    EXPECT_EQ(wrap->side, c.side);
+    EXPECT_EQ(wrap->h.from, "column");
+    EXPECT_DOUBLE_EQ(wrap->h.offset, 10);
+    EXPECT_EQ(wrap->v.from, "paragraph");
+    EXPECT_NEAR(wrap->v.offset, 16.8, 1e-9);
+    EXPECT_DOUBLE_EQ(wrap->dist[2], 12);
+  }
+  const Document in_line = doc_of(p(picture("wp:inline", "", "")), parts);
+  ASSERT_EQ(in_line.blocks.size(), 1u);
+  EXPECT_EQ(in_line.blocks[0].kind, "image");
+  EXPECT_FALSE(in_line.blocks[0].wrap);
+}
+
 TEST(MainPass, ReportNotesAgreeWithTheirCounts) {
   struct Case {
     std::string body;

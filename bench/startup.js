@@ -1,6 +1,6 @@
 // Start-up and memory of the editor beside LibreOffice Writer, in the same run.
 //
-//   node bench/startup.js [RUNS] [--stages-only] [--memory-only]
+//   node bench/startup.js [RUNS] [--stages-only] [--memory-only] [--starts-only]
 //
 // Runs under its own Xvfb when there is no display. Needs the built program
 // (build/ruvivudod) and build/bench/x_probe, which watches each start from the
@@ -30,6 +30,7 @@ const argv = process.argv.slice(2);
 const RUNS = Number(argv.find((a) => /^\d+$/.test(a)) || 10);
 const STAGES_ONLY = argv.includes('--stages-only');
 const MEMORY_ONLY = argv.includes('--memory-only');
+const STARTS_ONLY = argv.includes('--starts-only');
 const MiB = 1024 * 1024;
 
 if (!process.env.DISPLAY) {
@@ -346,7 +347,7 @@ async function memory() {
   console.log(`load average ${os.loadavg().map((x) => x.toFixed(1)).join(' ')}, ${os.cpus().length} cores`);
   if (!MEMORY_ONLY) await stageTable();
   if (!STAGES_ONLY && !MEMORY_ONLY) await startRuns();
-  if (!STAGES_ONLY) await memory();
+  if (!STAGES_ONLY && !STARTS_ONLY) await memory();
 })().catch((e) => {
   console.error(e);
   process.exit(1);

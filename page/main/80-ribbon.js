@@ -40,7 +40,8 @@ function wireRibbon() {
   });
   wireEmbedFont();
   buildSymbolMenu();
-  RibbonFit.relayout();
+  // Fitting lays the whole window out; a conversion's window is never shown.
+  whenShown(() => RibbonFit.relayout());
 }
 
 // The page views and the left margin's selection bar, with the editor's hooks.

@@ -480,9 +480,11 @@ std::string Shell::run() {
           : webkit_website_data_manager_new_ephemeral();
   web_context_ = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
-  // One page, served from memory already, that never goes back or forward:
-  // no memory cache of its resources and no page cache.
-  webkit_web_context_set_cache_model(web_context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  // One page that never goes back or forward, but with a small memory cache:
+  // without one the engine drops what its preload scanner fetched while the
+  // markup was read and asks for every script a second time, one after
+  // another, as the parser reaches it (about 2 ms each, 80 of them).
+  webkit_web_context_set_cache_model(web_context_, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
   webkit_web_context_register_uri_scheme(web_context_, context_.scheme.c_str(), on_scheme_request,
                                          this, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);

@@ -85,7 +85,11 @@ async function launch(options = {}) {
     async quit() {
       if (closed) return;
       closed = true;
-      try { await driver.quit(); } catch { /* the program may be gone already */ }
+      // A program whose web process is gone never answers: the session is
+      // given up after a while rather than holding the whole run.
+      try {
+        await Promise.race([driver.quit(), new Promise((r) => setTimeout(r, 15000).unref())]);
+      } catch { /* the program may be gone already */ }
       driverProc.kill('SIGTERM');
       await new Promise((r) => { driverProc.once('exit', r); setTimeout(r, 2000); });
       await endLeftovers(home);

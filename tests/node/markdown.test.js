@@ -229,9 +229,11 @@ test('exportLosses names what this document would lose, row by row', async (tt) 
 });
 
 // Shapes that make naive Markdown readers quadratic, at two sizes. Linear
-// reading takes about ten times as long for ten times the text; the bound
-// leaves room for a loaded machine's memory traffic (a quadratic reader takes
-// a hundred times as long), and the smaller must be quick outright.
+// reading takes about ten times as long for ten times the text, but the
+// smaller text stays in the processor's caches and the larger does not: on a
+// loaded machine a linear reader has been measured at 31 times. The bound of
+// 40 times still refuses a quadratic reader (a hundred times), and the smaller
+// must be quick outright.
 const SHAPES = [
   ['nested brackets', (n) => '['.repeat(n / 2) + 'a' + ']'.repeat(n / 2)],
   ['nested links', (n) => '[a'.repeat(n / 2) + '](https://x)'.repeat(Math.floor(n / 24))],
@@ -272,7 +274,7 @@ test('hostile shapes are read in linear time', async (tt) => {
       const b = best(large);
       const said = name + ': ' + a.toFixed(1) + ' ms for 100 KB, ' + b.toFixed(1) + ' ms for 1 MB of processor time';
       assert.ok(a < 400, said);
-      assert.ok(b < 20 * a + 100, said);
+      assert.ok(b < 40 * a + 100, said);
     });
   }
 });

@@ -141,15 +141,25 @@ function tableBorderColor(table, rows) {
   return HEX6.test(guess) && tableStyle && TABLE_STYLE_ID.test(tableStyle) ? guess : '';
 }
 
-// The column widths of a table in twips, from its colgroup and its width in
-// points, or null.
+// The width in twips that a table's columns share: its width in points, or,
+// for a table as wide as a share of the page, the sum its columns had when
+// the table was written; null without either.
+function tableGridTwips(table) {
+  const width = pointsOf(inlineValue(table, 'width'));
+  if (width !== null) return roundTo(width * 20, 0);
+  const grid = text(table.getAttribute('data-orvelpage-grid'));
+  if (!/%$/.test(inlineValue(table, 'width')) || !/^[1-9]\d{0,8}$/.test(grid)) return null;
+  return parseInt(grid, 10);
+}
+
+// The column widths of a table in twips, from its colgroup and the width its
+// columns share, or null.
 function tableColumnTwips(table, rows) {
   const group = Array.from(table.children).find((c) => c.localName === 'colgroup');
   if (!group) return null;
   const cols = Array.from(group.children).filter((c) => c.localName === 'col');
-  const width = pointsOf(inlineValue(table, 'width'));
-  if (!cols.length || width === null) return null;
-  const total = roundTo(width * 20, 0);
+  const total = tableGridTwips(table);
+  if (!cols.length || total === null) return null;
   const widths = [];
   for (const col of cols) {
     const w = inlineValue(col, 'width');

@@ -235,6 +235,10 @@ function tableHtml(block) {
   let out = '<table' + (css.length ? ' style="' + css.join(';') + '"' : '');
   if (indent) out += ' data-orvelpage-indent="' + indent + '"';
   if (room) out += ' data-orvelpage-cell-mar="' + room.join(',') + '"';
+  // A table as wide as a share of the page draws its columns as shares of
+  // that width: their sum in twips is kept beside them, so that the
+  // columns come back in twips when the flow is read.
+  if (share && withCols) out += ' data-orvelpage-grid="' + sum + '"';
   out += tableMarksAttrs(block) + '>';
   if (withCols) out += '<colgroup>' + cols.map((w) => '<col style="width:' + numText(w / sum * 100, 3) + '%">').join('') + '</colgroup>';
   if (head.length) out += '<thead>' + head.map((r, i) => rowHtml(r, i, true)).join('') + '</thead>';

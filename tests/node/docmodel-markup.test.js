@@ -110,8 +110,19 @@ test('tables: widths, kept borders, float pairs and row facts', () => {
   assert.match(share, /<table style="width:50%;table-layout:fixed"/);
   assert.match(share, /<col style="width:25%"><col style="width:75%">/);
   const shareBack = read(share)[0];
-  assert.equal(shareBack.colWidths, undefined, 'a share-wide table reads back without column widths');
+  assert.deepEqual(shareBack.colWidths, [1000, 3000], 'a share-wide table keeps its columns in twips');
   assert.equal(shareBack.tableWidth, 'pct:2500');
+  // A narrow first column whose share does not come out even (a Word table
+  // of switches and what they do, 79 % wide).
+  const uneven = read(write([{ kind: 'table', tableWidth: 'pct:3938', colWidths: [1107, 6184], rows: [[{ runs: [{ text: 'a' }] }, { runs: [{ text: 'b' }] }]] }]))[0];
+  assert.deepEqual(uneven.colWidths, [1107, 6184]);
+  const cols = '<colgroup><col style="width:25%"><col style="width:75%"></colgroup><tr><td>a</td><td>b</td></tr></table>';
+  for (const [grid, want] of [['4000', [1000, 3000]], ['', undefined], ['-4000', undefined], ['4e3', undefined], ['0', undefined], ['99999999999', undefined]]) {
+    assert.deepEqual(read('<table style="width:50%" data-orvelpage-grid="' + grid + '">' + cols)[0].colWidths, want, 'grid ' + grid);
+  }
+  // A width in points wins over a kept sum (a share-wide table whose
+  // columns were then dragged).
+  assert.deepEqual(read('<table style="width:100pt" data-orvelpage-grid="4000">' + cols)[0].colWidths, [500, 1500]);
   const fixed = read(write([{ kind: 'table', colWidths: [1000, 3001], rows: [[{ runs: [{ text: 'a' }] }, { runs: [{ text: 'b' }] }]] }]))[0];
   assert.deepEqual(fixed.colWidths, [1000, 3001]);
 

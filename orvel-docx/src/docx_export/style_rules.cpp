@@ -1,6 +1,7 @@
 #include "docx_export/style_rules.h"
 
 #include <algorithm>
+#include <string>
 
 namespace orvel_docx::docx_export {
 
@@ -60,6 +61,22 @@ bool style_id_reserved(std::string_view id) {
     if (same_folded(id, reserved)) return true;
   }
   return id.size() == 4 && same_folded(id.substr(0, 3), "TOC") && id[3] >= '0' && id[3] <= '9';
+}
+
+const std::string& own_table_grid_xml() {
+  static const std::string xml = [] {
+    std::string out =
+        R"(<w:style w:type="table" w:styleId="TableGrid"><w:name w:val="Table Grid"/><w:tblPr><w:tblBorders>)";
+    for (auto edge : {"top", "left", "bottom", "right", "insideH", "insideV"})
+      out +=
+          "<w:" + std::string(edge) + R"( w:val="single" w:sz="4" w:space="0" w:color="C9D0DC"/>)";
+    return out + "</w:tblBorders></w:tblPr></w:style>";
+  }();
+  return xml;
+}
+
+bool own_table_grid(std::string_view id, std::string_view xml) {
+  return id == "OrvelTableGrid" || (id == "TableGrid" && xml == own_table_grid_xml());
 }
 
 }  // namespace orvel_docx::docx_export

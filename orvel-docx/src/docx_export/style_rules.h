@@ -5,6 +5,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -20,5 +21,15 @@ std::optional<std::pair<float, float>> style_default_spacing(std::string_view st
 // Body, Quote, Code, Caption, ListParagraph, the note and comment styles,
 // TOC0..TOC9. Not TableGrid, which an opened file may keep.
 bool style_id_reserved(std::string_view id);
+
+// The w:style element of the table grid the writer puts in every styles
+// part under the id "TableGrid" (renamed "OrvelTableGrid" when a kept style
+// of the opened file holds that id).
+const std::string& own_table_grid_xml();
+
+// True when a table style of an opened file is that grid as the writer
+// wrote it: "OrvelTableGrid" (reserved, so never a kept style), or
+// "TableGrid" whose cleaned XML is exactly the writer's.
+bool own_table_grid(std::string_view id, std::string_view xml);
 
 }  // namespace orvel_docx::docx_export

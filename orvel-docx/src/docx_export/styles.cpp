@@ -109,23 +109,13 @@ model::StyleLook own_look(const WriteState& ws, model::StyleLook look, std::stri
   return look;
 }
 
-// The table grid style the writer puts in every styles part.
-std::string own_table_grid() {
-  std::string out =
-      R"(<w:style w:type="table" w:styleId="TableGrid"><w:name w:val="Table Grid"/><w:tblPr><w:tblBorders>)";
-  for (auto edge : {"top", "left", "bottom", "right", "insideH", "insideV"})
-    out += "<w:" + std::string(edge) + R"( w:val="single" w:sz="4" w:space="0" w:color="C9D0DC"/>)";
-  return out + "</w:tblBorders></w:tblPr></w:style>";
-}
-
 }  // namespace
 
 std::vector<model::Pair> kept_table_styles(const model::Document& document) {
   std::vector<model::Pair> out;
-  static const std::string own = own_table_grid();
   for (auto& pair : docx_tablestyle::clean(document.table_styles)) {
     // The writer's own grid, read back from a file it wrote, is made again.
-    if (pair.first == "TableGrid" && pair.second == own) continue;
+    if (pair.first == "TableGrid" && pair.second == own_table_grid_xml()) continue;
     // Only ids Word reads back as a plain style id.
     const bool id_ok = !pair.first.empty() && pair.first.size() <= 253 &&
                        std::all_of(pair.first.begin(), pair.first.end(), [](char c) {
@@ -155,7 +145,7 @@ std::string styles_xml_in(const WriteState& ws, const model::Document& d,
       R"(<w:spacing w:after="120" w:line="276" w:lineRule="auto"/></w:pPr></w:pPrDefault></w:docDefaults>)";
   out +=
       R"(<w:style w:type="paragraph" w:default="1" w:styleId="Normal"><w:name w:val="Normal"/><w:qFormat/></w:style>)";
-  out += own_table_grid();
+  out += own_table_grid_xml();
   for (const auto& [id, xml] : table_styles)
     if (id == "TableGrid") {
       const std::string from = R"(w:styleId="TableGrid"><w:name w:val="Table Grid"/>)";

@@ -134,13 +134,19 @@ std::string table_xml(WriteState& ws, const model::Block& block, Rels& rels,
     cols = std::max(cols, w);
   }
   std::vector<std::int64_t> widths;
-  const bool given =
-      block.col_widths.size() == cols &&
-      std::none_of(block.col_widths.begin(), block.col_widths.end(), [](auto w) { return w == 0; });
+  // Widths that are the equal shares themselves are written as the shares
+  // are: a table written without widths reads back with its grid as its
+  // widths, and a second save must give the same bytes.
+  const std::int64_t share = std::max<std::int64_t>(max_width, 0) / cols;
+  const bool given = block.col_widths.size() == cols &&
+                     std::none_of(block.col_widths.begin(), block.col_widths.end(),
+                                  [](auto w) { return w == 0; }) &&
+                     !std::all_of(block.col_widths.begin(), block.col_widths.end(),
+                                  [&](auto w) { return static_cast<std::int64_t>(w) == share; });
   if (given)
     widths.assign(block.col_widths.begin(), block.col_widths.end());
   else
-    widths.assign(cols, std::max<std::int64_t>(max_width, 0) / cols);
+    widths.assign(cols, share);
 
   const auto kept_has = [&](const std::string& id) {
     return std::find(ws.kept_table_styles.begin(), ws.kept_table_styles.end(), id) !=
@@ -187,7 +193,10 @@ std::string table_xml(WriteState& ws, const model::Block& block, Rels& rels,
       b += "<w:" + std::string(edge) + attrs + "/>";
     return b + "</w:tblBorders>";
   };
-  if (kept_style && !block.table_borders.empty() && block.border_color.empty())
+  // Direct borders kept from Word are written also when their table's style
+  // is not written back (the writer's own grid in a file it wrote, a style
+  // the cleaning refused): they are the table's own, not the style's.
+  if (!block.table_borders.empty() && block.border_color.empty())
     out += borders_xml("w:tblBorders", block.table_borders, false);
   else if (!(kept_style && !block.table_style_border.empty() &&
              block.table_style_border == block.border_color))

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "docx_export/grid.h"
+#include "docx_export/style_rules.h"
 #include "docx_import/attributes.h"
 #include "docx_import/stages.h"
 #include "docx_model/validators.h"
@@ -202,21 +203,36 @@ void table_end(ImportPass& pass) {
   }
 
   const std::string style = block.table_style;
-  const bool known =
-      !style.empty() && std::any_of(pass.table_styles.begin(), pass.table_styles.end(),
-                                    [&](const auto& s) { return s.id == style; });
+  const auto found = std::find_if(pass.table_styles.begin(), pass.table_styles.end(),
+                                  [&](const auto& s) { return s.id == style; });
+  // The grid this program's writer puts in every file it writes stands for
+  // "no colour chosen" (it wrote that grid for a table without one): read
+  // as a style of the file, its direct borders would come back as the
+  // style's and the next save would write them differently.
+  const bool own_grid = docx_export::own_table_grid(
+      style, found != pass.table_styles.end() ? std::string_view(found->xml) : "");
+  const bool known = !style.empty() && found != pass.table_styles.end() && !own_grid;
   block.table_style = known ? style : "";
   std::string lower = style;
   for (char& c : lower)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
   const bool some_border = std::any_of(table.borders.begin(), table.borders.end(),
                                        [](const std::string& b) { return !b.empty(); });
-  if (known && some_border) {
+  // On the writer's own grid, borders other than one colour all round are
+  // direct borders it kept from a style it could not write back: they stay
+  // as they are.
+  const bool one_colour =
+      std::all_of(table.borders.begin(), table.borders.end(),
+                  [&](const std::string& b) { return b == table.borders[0]; }) &&
+      (table.borders[0] == "nil" || table.borders[0].starts_with("single:4:"));
+  if ((known || (own_grid && !one_colour)) && some_border) {
     block.table_borders.assign(table.borders.begin(), table.borders.end());
   } else if (pass.drawn_border_seen) {
     block.border_color = pass.border_color;
   } else if (pass.nil_border_seen || style.empty()) {
     block.border_color = "none";
+  } else if (own_grid) {
+    // Left empty: the writer's own grid again.
   } else if (lower.find("grid") != std::string::npos) {
     block.border_color = "000000";
     if (known) block.table_style_border = "000000";

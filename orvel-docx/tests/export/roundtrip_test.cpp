@@ -232,6 +232,63 @@ TEST_F(CorpusRoundTrip, WrittenReadAndWrittenAgainTheSameBytes) {
   EXPECT_EQ(corpus::part(again, "word/styles.xml"), corpus::part(first, "word/styles.xml"));
 }
 
+// A table's borders and widths written, read back and written again come
+// out in the same bytes, whatever the style they were read with (a table
+// written without widths reads back with its grid as widths): borders of a table
+// without a style of its own (written on the writer's grid, which the
+// reader must not take for a style of the file), "no borders", the writer's
+// grid alone (no colour chosen), the renamed grid beside a kept "TableGrid",
+// and direct borders under a style the writer does not write back.
+TEST_F(CorpusRoundTrip, TableBordersWrittenTwiceTheSameBytes) {
+  // A file's own "TableGrid", kept while a table uses it.
+  std::string kept_grid =
+      R"(<w:style w:type="table" w:styleId="TableGrid"><w:name w:val="Table Grid"/><w:tblPr><w:tblBorders><w:top w:val="single" w:sz="12" w:space="0" w:color="FF0000"/></w:tblBorders></w:tblPr></w:style>)";
+  for (std::size_t at = 0; (at = kept_grid.find('"', at)) != std::string::npos; at += 2)
+    kept_grid.insert(at, "\\");
+  const std::string cells = R"("rows":[[{"runs":[{"text":"a"}]},{"runs":[{"text":"b"}]}]])";
+  struct Case {
+    const char* what;
+    std::string document;  // the model, its last table the one looked at
+    const char* first;     // what the first write holds
+  };
+  const std::vector<Case> cases = {
+      {"a colour of its own",
+       R"({"blocks":[{"kind":"table","borderColor":"000000",)" + cells + "}]}",
+       R"(<w:tblStyle w:val="TableGrid"/><w:tblW w:w="0" w:type="auto"/><w:tblBorders><w:top w:val="single" w:sz="4" w:space="0" w:color="000000"/>)"},
+      {"widths of its own",
+       R"({"blocks":[{"kind":"table","borderColor":"000000","colWidths":[1000,3000],)" + cells +
+           "}]}",
+       R"(<w:tblW w:w="4000" w:type="dxa"/>)"},
+      {"no borders", R"({"blocks":[{"kind":"table","borderColor":"none",)" + cells + "}]}",
+       R"(<w:tblBorders><w:top w:val="nil"/><w:left w:val="nil"/>)"},
+      {"no colour chosen", R"({"blocks":[{"kind":"table","tableStyle":"Gone",)" + cells + "}]}",
+       R"(<w:tblStyle w:val="TableGrid"/><w:tblW w:w="0" w:type="auto"/></w:tblPr>)"},
+      {"the grid renamed beside a kept one",
+       R"({"tableStyles":[["TableGrid",")" + kept_grid +
+           R"("]],"blocks":[{"kind":"table","tableStyle":"TableGrid",)" + cells +
+           R"(},{"kind":"table",)" + cells + "}]}",
+       R"(<w:tblStyle w:val="OrvelTableGrid"/><w:tblW w:w="0" w:type="auto"/></w:tblPr>)"},
+      {"direct borders under a style not written",
+       R"({"blocks":[{"kind":"table","tableStyle":"Gone","tableBorders":["single:8:00FF00","nil","","","",""],)" +
+           cells + "}]}",
+       R"(<w:tblBorders><w:top w:val="single" w:sz="8" w:space="0" w:color="00FF00"/><w:left w:val="nil"/></w:tblBorders>)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto model = docx_model::read_text<docx_model::Document>(c.document);
+    ASSERT_TRUE(model) << model.error() << "\n" << c.document;
+    const fs::path first = out / "first.docx", again = out / "again.docx";
+    ASSERT_TRUE(write(model.value(), first, "2026-01-01T00:00:00Z"));
+    const std::string body = corpus::part(first, "word/document.xml");
+    EXPECT_NE(body.substr(body.rfind("<w:tbl>")).find(c.first), std::string::npos) << body;
+    auto back = docx_import::read(first.string());
+    ASSERT_TRUE(back) << back.error();
+    ASSERT_TRUE(write(back.value(), again, "2026-01-01T00:00:00Z"));
+    EXPECT_EQ(corpus::part(again, "word/document.xml"), body);
+    EXPECT_EQ(corpus::part(again, "word/styles.xml"), corpus::part(first, "word/styles.xml"));
+  }
+}
+
 TEST_F(CorpusRoundTrip, EveryFileComesBackWithItsTextAndKeptParts) {
   if (const std::string why = missing_tools(false); !why.empty()) GTEST_SKIP() << why;
   const auto pairs = write_corpus(out);

@@ -18,6 +18,7 @@
 #include <fstream>
 
 #include "docx_model/json.h"
+#include "written.h"
 
 namespace orvel_docx::docx_export {
 namespace {
@@ -25,31 +26,8 @@ namespace {
 namespace fs = std::filesystem;
 using docx_model::Document;
 
-Document doc(const char* json) {
-  auto d = docx_model::read_text<Document>(json);
-  EXPECT_TRUE(d) << d.error();
-  return d ? d.value() : Document{};
-}
-
-// Every entry of an archive, by name.
-std::map<std::string, std::string> entries(const std::string& archive) {
-  std::map<std::string, std::string> out;
-  zip_error_t error;
-  zip_source_t* src = zip_source_buffer_create(archive.data(), archive.size(), 0, &error);
-  zip_t* z = zip_open_from_source(src, ZIP_RDONLY, &error);
-  if (!z) return out;
-  for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) {
-    zip_stat_t st;
-    zip_stat_index(z, i, 0, &st);
-    std::string bytes(st.size, '\0');
-    zip_file_t* f = zip_fopen_index(z, i, 0);
-    zip_fread(f, bytes.data(), bytes.size());
-    zip_fclose(f);
-    out[st.name] = bytes;
-  }
-  zip_discard(z);
-  return out;
-}
+using written::doc;
+using written::entries;
 
 // Builds an archive of the given entries, in order, stored as given.
 std::string zip_of(const std::vector<std::pair<std::string, std::string>>& parts) {

@@ -54,7 +54,8 @@
     for (const key of ['headingNumbers', 'headingLists']) {
       m[key] = Array.isArray(c[key]) ? c[key] : Array.isArray(m[key]) ? m[key] : [];
     }
-    for (const key of ['lineNumbers', 'sectionDirection', 'lang', 'protection', 'settings', 'tableStyles', 'widowDefault']) {
+    for (const key of ['lineNumbers', 'sectionDirection', 'lang', 'langEastAsia', 'langBidi', 'protection', 'settings', 'tableStyles',
+      'widowDefault']) {
       if (given(c[key])) m[key] = c[key];
     }
     for (const key of ['keptParts', 'keptRels', 'keptFragments', 'keptCharts']) m[key] = Array.isArray(c[key]) ? c[key] : [];

@@ -235,4 +235,21 @@ TEST(LanguageOf, ReadsTheFirstLanguageOfTheDocumentDefaults) {
   for (const auto& [styles, lang] : cases) EXPECT_EQ(language_of(styles), lang) << styles;
 }
 
+TEST(LanguageOf, ReadsTheEastAsianAndComplexScriptDefaultsBesideIt) {
+  const std::string styles =
+      "<w:docDefaults><w:rPrDefault><w:rPr><w:lang w:val=\"en-US\" w:eastAsia=\"zh-CN\"\n"
+      "w:bidi=\"ar-SA\"/></w:rPr></w:rPrDefault></w:docDefaults>"
+      "<w:style><w:rPr><w:lang w:eastAsia=\"ja-JP\" w:bidi=\"he-IL\"/></w:rPr></w:style>";
+  EXPECT_EQ(language_of(styles, "w:val"), "en-US");
+  EXPECT_EQ(language_of(styles, "w:eastAsia"), "zh-CN");
+  EXPECT_EQ(language_of(styles, "w:bidi"), "ar-SA");
+  const std::pair<std::string, std::string> cases[] = {
+      {"<w:docDefaults><w:lang w:val=\"en-US\"/></w:docDefaults>", ""},
+      {"<w:docDefaults><w:lang w:xbidi=\"ar-SA\" w:val=\"en-US\"/></w:docDefaults>", ""},
+      {"<w:docDefaults><w:lang w:bidi=\"ar_SA\"/></w:docDefaults>", ""},
+      {"<w:docDefaults><w:lang w:xbidi=\"x\" w:bidi=\"fa-IR\"/></w:docDefaults>", "fa-IR"},
+  };
+  for (const auto& [text, lang] : cases) EXPECT_EQ(language_of(text, "w:bidi"), lang) << text;
+}
+
 }  // namespace

@@ -95,6 +95,40 @@ TEST(Props, ValuesAndWhatLeavesThemAlone) {
   EXPECT_EQ(p, kept);
 }
 
+TEST(Props, TheThreeLanguagesOfALangStandEachAlone) {
+  struct Case {
+    const char* rpr;
+    std::optional<std::string> lang, east_asia, bidi;
+  };
+  const Case cases[] = {
+      {"<w:lang w:val=\"en-GB\" w:eastAsia=\"zh-CN\" w:bidi=\"ar-SA\"/>", "en-GB", "zh-CN",
+       "ar-SA"},
+      {"<w:lang w:eastAsia=\"ja-JP\"/>", std::nullopt, "ja-JP", std::nullopt},
+      {"<w:lang w:bidi=\"fa-IR\"/>", std::nullopt, std::nullopt, "fa-IR"},
+      // A value that is not a tag leaves that language unset, the others read.
+      {"<w:lang w:val=\"en_GB\" w:eastAsia=\"\" w:bidi=\"he-IL\"/>", std::nullopt, std::nullopt,
+       "he-IL"},
+      {"<w:lang w:eastAsia=\"zh-Hans-CN-x\" w:bidi=\"ar-\"/>", std::nullopt, std::nullopt,
+       std::nullopt},
+      // A later w:lang of the same w:rPr replaces all three.
+      {"<w:lang w:val=\"de-DE\" w:bidi=\"ar-SA\"/><w:lang w:eastAsia=\"ko-KR\"/>", std::nullopt,
+       "ko-KR", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const Props p = props_of(c.rpr);
+    EXPECT_EQ(p.lang, c.lang) << c.rpr;
+    EXPECT_EQ(p.lang_east_asia, c.east_asia) << c.rpr;
+    EXPECT_EQ(p.lang_bidi, c.bidi) << c.rpr;
+  }
+  // Laid over the defaults, each language the upper set lacks comes from below.
+  const Props run = props_of("<w:lang w:bidi=\"fa-IR\"/>")
+                        .over(props_of("<w:lang w:val=\"en-US\" w:eastAsia=\"zh-CN\" "
+                                       "w:bidi=\"ar-SA\"/>"));
+  EXPECT_EQ(run.lang, "en-US");
+  EXPECT_EQ(run.lang_east_asia, "zh-CN");
+  EXPECT_EQ(run.lang_bidi, "fa-IR");
+}
+
 TEST(Props, UpperSetsWinAndKeptEntriesAreTheUppers) {
   Props base = props_of("<w:b/><w:highlight w:val=\"yellow\"/><w:sz w:val=\"24\"/>");
   base.kept = {"w:kern=16"};

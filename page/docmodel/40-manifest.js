@@ -59,16 +59,47 @@ function nearestLanguage(tag) {
   return LANGUAGES.find((l) => l === first) || '';
 }
 
+// The model's keys for the languages of East Asian and of complex-script
+// text, and the manifest's keys that keep them for the Word save.
+const SCRIPT_LANGUAGES = [['langEastAsia', 'wordLangEastAsia'], ['langBidi', 'wordLangBidi']];
+
+// The manifest's languages: the language box's nearest language beside the
+// Word file's own tag (kept also when no offered language is near it, so
+// that the save gives it back), and the two script languages.
 function languageOf(model) {
-  const near = nearestLanguage(model.lang);
-  return near ? { lang: near, wordLang: model.lang } : {};
+  const out = {};
+  if (typeof model.lang === 'string' && LANG_TAG.test(model.lang)) {
+    const near = nearestLanguage(model.lang);
+    if (near) out.lang = near;
+    out.wordLang = model.lang;
+  }
+  for (const [key, kept] of SCRIPT_LANGUAGES) {
+    if (typeof model[key] === 'string' && LANG_TAG.test(model[key])) out[kept] = model[key];
+  }
+  return out;
 }
 
+// The Word file's own tag for as long as the language box still shows its
+// nearest language (or, for a tag no offered language is near, still shows
+// none); else the box's language.
 function wordLanguage(manifest) {
   const m = isObject(manifest) ? manifest : {};
-  const lang = typeof m.lang === 'string' && m.lang ? m.lang : 'en';
-  if (typeof m.wordLang === 'string' && LANG_TAG.test(m.wordLang) && nearestLanguage(m.wordLang) === lang) return m.wordLang;
-  return typeof m.lang === 'string' && LANG_TAG.test(m.lang) ? m.lang : '';
+  const chosen = typeof m.lang === 'string' && m.lang ? m.lang : '';
+  if (typeof m.wordLang === 'string' && LANG_TAG.test(m.wordLang)) {
+    const near = nearestLanguage(m.wordLang);
+    if (near === (chosen || 'en') || (!chosen && !near)) return m.wordLang;
+  }
+  return LANG_TAG.test(chosen) ? chosen : '';
+}
+
+// The model's script languages from a manifest, each only when it is a tag.
+function scriptLanguagesOf(manifest) {
+  const m = isObject(manifest) ? manifest : {};
+  const out = {};
+  for (const [key, kept] of SCRIPT_LANGUAGES) {
+    if (typeof m[kept] === 'string' && LANG_TAG.test(m[kept])) out[key] = m[kept];
+  }
+  return out;
 }
 
 function pairsOf(source, name, value, most) {

@@ -102,6 +102,8 @@ function textRunHtml(run) {
   if (look) html = '<span style="' + look.slice(1) + '">' + html + '</span>';
   let flags = '';
   if (typeof run.lang === 'string' && LANG_TAG.test(run.lang)) flags += ' lang="' + run.lang + '"';
+  if (typeof run.langEastAsia === 'string' && LANG_TAG.test(run.langEastAsia)) flags += ' data-orvelpage-lang-east-asia="' + run.langEastAsia + '"';
+  if (typeof run.langBidi === 'string' && LANG_TAG.test(run.langBidi)) flags += ' data-orvelpage-lang-bidi="' + run.langBidi + '"';
   if (run.noProof === true) flags += ' data-orvelpage-noproof="1"';
   if (run.hidden === true) flags += ' data-orvelpage-hidden="1"';
   if (run.rtl === true) flags += ' data-orvelpage-rtl="1"';

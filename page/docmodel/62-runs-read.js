@@ -3,7 +3,7 @@
 // marks merged.
 
 const MARKS = ['b', 'i', 'u', 'strike', 'sup', 'sub', 'mono', 'color', 'highlight', 'sizePt', 'font', 'link', 'change', 'cite',
-  'sdt', 'sdtPr', 'mark', 'fld', 'fldCode', 'fldForm', 'lang', 'noProof', 'hidden', 'caps', 'smallCaps', 'rtl', 'kept'];
+  'sdt', 'sdtPr', 'mark', 'fld', 'fldCode', 'fldForm', 'lang', 'langEastAsia', 'langBidi', 'noProof', 'hidden', 'caps', 'smallCaps', 'rtl', 'kept'];
 const MARK_TAGS = { b: 'b', strong: 'b', i: 'i', em: 'i', u: 'u', s: 'strike', strike: 'strike', del: 'strike', sup: 'sup', sub: 'sub', code: 'mono' };
 const OBJECT_KEYS = ['br', 'math', 'noteId', 'field', 'picture', 'xref'];
 // Elements that stand as lines of their own inside what is read as one
@@ -54,6 +54,10 @@ function marksOf(el, marks, counter) {
   if (mark && MARK_NAME.test(mark)) out.mark = mark;
   const lang = el.getAttribute('lang');
   if (lang && LANG_TAG.test(lang)) out.lang = lang;
+  const eastAsia = el.getAttribute('data-orvelpage-lang-east-asia');
+  if (eastAsia && LANG_TAG.test(eastAsia)) out.langEastAsia = eastAsia;
+  const bidi = el.getAttribute('data-orvelpage-lang-bidi');
+  if (bidi && LANG_TAG.test(bidi)) out.langBidi = bidi;
   if (el.hasAttribute('data-orvelpage-noproof')) out.noProof = true;
   if (el.hasAttribute('data-orvelpage-hidden')) out.hidden = true;
   if (el.hasAttribute('data-orvelpage-rtl')) out.rtl = true;

@@ -7,6 +7,7 @@ const DocModel = Object.freeze({
   imgTags: imgTags,
   nearestLanguage: nearestLanguage,
   wordLanguage: wordLanguage,
+  scriptLanguagesOf: scriptLanguagesOf,
   lineNumbersOf: lineNumbersOf,
   sectionDirectionOf: sectionDirectionOf,
   protectionOf: protectionOf,

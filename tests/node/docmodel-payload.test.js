@@ -16,8 +16,8 @@ test('the module publishes exactly its four operations, and DocModel exactly its
   assert.deepEqual(Object.keys(P).sort(), ['build', 'facts', 'pictureSource', 'picturesLeftOut']);
   assert.deepEqual(Object.keys(M).sort(), ['STYLES', 'bibPrint', 'bodyLook', 'citeFits', 'citePrint', 'crop', 'esc', 'fillPreviews', 'fromFlow',
     'furnitureFromModel', 'furnitureToModel', 'hex', 'imgTags', 'keptBibliography', 'lineNumbersOf', 'looksOfCss', 'nearestLanguage', 'protectionOf',
-    'reviewOf', 'runsOf', 'sectionDirectionOf', 'sectionFurnitureFromModel', 'settingsOf', 'styleByName', 'styleCss', 'styleForClass',
-    'tableStylesOf', 'toFlow', 'toManifest', 'widowDefaultOf', 'wordLanguage'].sort());
+    'reviewOf', 'runsOf', 'scriptLanguagesOf', 'sectionDirectionOf', 'sectionFurnitureFromModel', 'settingsOf', 'styleByName', 'styleCss',
+    'styleForClass', 'tableStylesOf', 'toFlow', 'toManifest', 'widowDefaultOf', 'wordLanguage'].sort());
 });
 
 test('build: the context wins where it says something, the model keeps the rest', () => {
@@ -26,9 +26,10 @@ test('build: the context wins where it says something, the model keeps the rest'
   const empty = plain(P.build(model(), undefined));
   assert.deepEqual([empty.citationsPart, empty.bodyFont, empty.bodySizePt, empty.looks, empty.changes, empty.keptCharts, empty.headingNumbers, empty.lineNumbers, empty.lang],
     ['', '', 0, [], [], [], [1, 2, 3, 4, 5, 6], { countBy: 2 }, 'de']);
-  const full = plain(P.build(model(), { headingNumbers: [], widowDefault: '', tableStyles: [], lang: 'fr', bodySizePt: NaN,
-    sectionFurniture: { s: [], t: [{ role: 'footer', blocks: [] }] } }));
-  assert.deepEqual([full.headingNumbers, full.widowDefault, full.tableStyles, full.lang, full.bodySizePt], [[], 'on', [], 'fr', 0]);
+  const full = plain(P.build(Object.assign(model(), { langBidi: 'ar-SA' }), { headingNumbers: [], widowDefault: '', tableStyles: [], lang: 'fr',
+    langEastAsia: 'ja-JP', langBidi: '', bodySizePt: NaN, sectionFurniture: { s: [], t: [{ role: 'footer', blocks: [] }] } }));
+  assert.deepEqual([full.headingNumbers, full.widowDefault, full.tableStyles, full.lang, full.langEastAsia, full.langBidi, full.bodySizePt],
+    [[], 'on', [], 'fr', 'ja-JP', 'ar-SA', 0]);
   assert.deepEqual(full.sections.map((s) => s.furniture), [[{ role: 'header', blocks: [] }], [{ role: 'footer', blocks: [] }]]);
   const m = {};
   assert.equal(P.build(m, { title: 'x\uD800' }), m, 'the same model, changed in place');

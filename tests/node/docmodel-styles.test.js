@@ -74,6 +74,36 @@ test('heading numbers: the worked example, restarts, levels, steps and what is l
   assert.doesNotMatch(flow, /number-list="5"/, 'a heading naming a list the document does not have counts in the main list');
 });
 
+test('languages: a Word file\'s tags go back while the language box leaves them, and the script languages always', () => {
+  // [model, manifest keys, what the save gives with the box untouched, with the box set to fr]
+  const cases = [
+    [{ lang: 'EN-gb' }, { lang: 'en-GB', wordLang: 'EN-gb' }, 'EN-gb', 'fr'],
+    [{ lang: 'ja' }, { wordLang: 'ja' }, 'ja', 'fr'],
+    [{ lang: 'fa-IR', langBidi: 'fa-IR', langEastAsia: 'zh-CN' }, { wordLang: 'fa-IR', wordLangEastAsia: 'zh-CN', wordLangBidi: 'fa-IR' }, 'fa-IR', 'fr'],
+    [{ lang: 'fr-CA' }, { lang: 'fr', wordLang: 'fr-CA' }, 'fr-CA', 'fr-CA'],
+    [{ lang: 'en_GB', langEastAsia: 'ja_JP', langBidi: 'x' }, {}, '', 'fr'],
+    [{ langBidi: 'he-IL' }, { wordLangBidi: 'he-IL' }, '', 'fr'],
+  ];
+  const KEYS = ['lang', 'wordLang', 'wordLangEastAsia', 'wordLangBidi'];
+  for (const [model, keys, untouched, chosen] of cases) {
+    const m = M.toManifest(model, 'NOW');
+    const got = {};
+    for (const k of KEYS) if (k in m) got[k] = m[k];
+    assert.deepEqual(got, keys, JSON.stringify(model));
+    assert.equal(M.wordLanguage(m), untouched, JSON.stringify(model));
+    assert.equal(M.wordLanguage(Object.assign({}, m, { lang: 'fr' })), chosen, JSON.stringify(model) + ' with fr chosen');
+    const script = {};
+    if (keys.wordLangEastAsia) script.langEastAsia = keys.wordLangEastAsia;
+    if (keys.wordLangBidi) script.langBidi = keys.wordLangBidi;
+    assert.deepEqual(plain(M.scriptLanguagesOf(m)), script, JSON.stringify(model));
+  }
+  // A tag that does not check is never given back, whatever the manifest says.
+  assert.deepEqual(plain(M.scriptLanguagesOf({ wordLangEastAsia: 'ja JP', wordLangBidi: 7 })), {});
+  assert.equal(M.wordLanguage({ wordLang: '"/><x', lang: '' }), '');
+  // The box set to English over a file whose tag no offered language is near.
+  assert.equal(M.wordLanguage({ wordLang: 'ja', lang: 'en' }), 'en');
+});
+
 test('the manifest: pages by name, numbering, languages and the kept settings cleaned', () => {
   const m = M.toManifest({ title: '', page: { widthMm: 297, heightMm: 210, landscape: true, margins: [10, 20, 30, 40] }, numberFrom: -3, numberFormat: 'decimal',
     lang: 'EN-gb', lineNumbers: { countBy: 0, start: 40000, restart: 'sometimes' }, sectionDirection: {},
@@ -92,7 +122,7 @@ test('the manifest: pages by name, numbering, languages and the kept settings cl
   const pages = [[{ widthMm: 215.9, heightMm: 279.4 }, 'Letter'], [{ widthMm: 279.4, heightMm: 431.8 }, 'Custom'], [{ widthMm: 40, heightMm: 250 }, 'A4'], [{}, 'A4']];
   for (const [page, size] of pages) assert.equal(M.toManifest({ page: page }).page.size, size, JSON.stringify(page));
   assert.equal(M.toManifest({ numberFrom: 5 }).furniture.numberFrom, 5);
-  assert.deepEqual([M.nearestLanguage('de-CH'), M.nearestLanguage('ja'), M.nearestLanguage('en-us'), M.wordLanguage(M.toManifest({ lang: 'ja' }))], ['de', '', 'en-US', '']);
+  assert.deepEqual([M.nearestLanguage('de-CH'), M.nearestLanguage('ja'), M.nearestLanguage('en-us')], ['de', '', 'en-US']);
   assert.equal(M.toManifest({ protection: { edit: 'none' } }).protection, undefined);
   assert.deepEqual(plain(M.tableStylesOf({ tableStyles: [['Grid', '<w:style x/>'], ['bad id', '<w:style/>'], ['Λ1', '<w:p/>']] })), { tableStyles: [['Grid', '<w:style x/>']] });
   assert.deepEqual(plain(M.widowDefaultOf({ widowDefault: '' })), {});

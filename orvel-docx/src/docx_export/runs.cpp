@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 #include "docx_export/marks.h"
 #include "docx_export/state.h"
@@ -71,6 +72,20 @@ std::string w3cdtf_or_fallback(std::string_view date) {
   return ok ? std::string(date) : std::string("2026-01-01T00:00:00Z");
 }
 
+std::string lang_xml(std::string_view lang, std::string_view east_asia, std::string_view bidi) {
+  std::string attrs;
+  for (const auto& [name, tag] :
+       {std::pair{"w:val", lang}, std::pair{"w:eastAsia", east_asia}, std::pair{"w:bidi", bidi}}) {
+    if (!docx_model::lang_tag_ok(tag)) continue;
+    attrs += ' ';
+    attrs += name;
+    attrs += "=\"";
+    attrs += tag;
+    attrs += '"';
+  }
+  return attrs.empty() ? attrs : "<w:lang" + attrs + "/>";
+}
+
 std::string run_props(const model::Run& run) {
   std::string p;
   const std::string font = !run.font.empty() ? run.font : (run.mono ? "Consolas" : "");
@@ -117,7 +132,7 @@ std::string run_props(const model::Run& run) {
     p += R"(<w:vertAlign w:val="subscript"/>)";
   if (run.rtl) p += "<w:rtl/>";
   p += kept(run, {"em"});
-  if (docx_model::lang_tag_ok(run.lang)) p += R"(<w:lang w:val=")" + run.lang + R"("/>)";
+  p += lang_xml(run.lang, run.lang_east_asia, run.lang_bidi);
   p += kept(run, {"specVanish", "oMath", "w14:ligatures", "w14:numForm", "w14:numSpacing",
                   "w14:stylisticSets", "w14:cntxtAlts"});
   return p.empty() ? p : "<w:rPr>" + p + "</w:rPr>";

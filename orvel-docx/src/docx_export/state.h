@@ -188,6 +188,9 @@ std::string runs_xml(WriteState& ws, const std::vector<model::Run>& runs, Rels& 
 std::string run_xml(WriteState& ws, const model::Run& run,
                     const std::optional<std::string>& relationship_id);
 std::string run_props(const model::Run& run);
+// A w:lang with those of the three languages (text, East Asian text,
+// complex-script text) that are language tags; empty when none is.
+std::string lang_xml(std::string_view lang, std::string_view east_asia, std::string_view bidi);
 // A change's date as Word reads it (W3CDTF in UTC), else "2026-01-01T00:00:00Z".
 std::string w3cdtf_or_fallback(std::string_view date);
 bool omml_is_ours(std::string_view omml);

@@ -137,7 +137,7 @@ std::string styles_xml_in(const WriteState& ws, const model::Document& d,
   out += fonts(body_font.empty() ? "Georgia" : body_font);
   const std::int64_t s = body_size_ok(d.body_size_pt) ? round_i(d.body_size_pt * 2.0f) : 22;
   out += size(s);
-  if (docx_model::lang_tag_ok(d.lang)) out += R"(<w:lang w:val=")" + d.lang + R"("/>)";
+  out += lang_xml(d.lang, d.lang_east_asia, d.lang_bidi);
   out += "</w:rPr></w:rPrDefault><w:pPrDefault><w:pPr>";
   if (d.widow_default.empty() || d.widow_default == "on") out += "<w:widowControl/>";
   if (d.widow_default == "off") out += R"(<w:widowControl w:val="0"/>)";

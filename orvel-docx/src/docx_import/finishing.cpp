@@ -173,6 +173,8 @@ void start_document(ImportPass& pass) {
                                      std::chrono::system_clock::now().time_since_epoch())
                                      .count());
   doc.lang = doc_lang();
+  doc.lang_east_asia = doc_lang_east_asia();
+  doc.lang_bidi = doc_lang_bidi();
   const auto widow = pass.styles.para_defaults.widow_control;
   doc.widow_default = !widow ? "unset" : *widow ? "on" : "off";
   doc.body_font = pass.body_look.font;

@@ -78,7 +78,7 @@ std::optional<std::string> read_bytes(const Package& package, std::string_view n
   return booked(name, metered_read(package, name, import_limits(), false));
 }
 
-std::string language_of(std::string_view styles) {
+std::string language_of(std::string_view styles, std::string_view attribute) {
   const std::size_t defaults = styles.find("<w:docDefaults>");
   if (defaults == std::string_view::npos) return {};
   const std::size_t inner = defaults + std::string_view("<w:docDefaults>").size();
@@ -89,14 +89,21 @@ std::string language_of(std::string_view styles) {
   if (lang == std::string_view::npos) return {};
   std::string_view tag = block.substr(lang);
   if (const std::size_t gt = tag.find('>'); gt != std::string_view::npos) tag = tag.substr(0, gt);
-  constexpr std::string_view kVal = "w:val=\"";
-  const std::size_t val = tag.find(kVal);
+  const std::string key = std::string(attribute) + "=\"";
+  // The attribute's name stands after white space, so "w:bidi" is not
+  // found inside another name ending in it.
+  std::size_t val = tag.find(key);
+  const auto after_space = [&](std::size_t at) {
+    const char c = tag[at - 1];  // never the first: the tag starts "<w:lang "
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+  };
+  while (val != std::string_view::npos && !after_space(val)) val = tag.find(key, val + 1);
   if (val == std::string_view::npos) return {};
-  std::string_view value = tag.substr(val + kVal.size());
-  // Up to the next double quote; without one, up to the next w:val=" or
-  // the end.
+  std::string_view value = tag.substr(val + key.size());
+  // Up to the next double quote; without one, up to the attribute's next
+  // name or the end.
   std::size_t stop = value.find('"');
-  if (stop == std::string_view::npos) stop = value.find(kVal);
+  if (stop == std::string_view::npos) stop = value.find(key);
   if (stop != std::string_view::npos) value = value.substr(0, stop);
   if (!docx_model::lang_tag_ok(value)) return {};
   return std::string(value);

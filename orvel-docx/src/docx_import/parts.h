@@ -43,11 +43,11 @@ orvel_base::Result<std::string, orvel_container::Refusal> metered_read(
     const Package& package, std::string_view name, const orvel_container::Limits& limits,
     bool text);
 
-// The document default language of the normalised text of word/styles.xml:
-// the w:val of the first "<w:lang " inside the first w:docDefaults, when
-// the model's language-tag check accepts it; otherwise empty. A plain text
-// search, not a parse.
-std::string language_of(std::string_view styles);
+// A document default language of the normalised text of word/styles.xml:
+// the `attribute` (w:val, w:eastAsia or w:bidi) of the first "<w:lang "
+// inside the first w:docDefaults, when the model's language-tag check
+// accepts it; otherwise empty. A plain text search, not a parse.
+std::string language_of(std::string_view styles, std::string_view attribute = "w:val");
 
 // The error of an import whose word/document.xml gave nothing, for the file
 // named `file_name`: "{file} was not opened: {sentence}" with the refusal

@@ -73,10 +73,19 @@ Run run_in(const docx_styles::Styles& styles, const RunContext& context, const R
   run.highlight = merged.highlight.value_or("");
   run.sup = merged.vert_align == "superscript";
   run.sub = merged.vert_align == "subscript";
-  if (merged.lang) {
-    const std::string_view doc = doc_lang().empty() ? std::string_view("en-US") : doc_lang();
-    if (!same_folded(*merged.lang, doc)) run.lang = *merged.lang;
-  }
+  // The languages come from the whole chain even where the look does not:
+  // a paragraph in the body's own style still has its style's languages.
+  std::optional<docx_styles::Props> whole;
+  if (!context.inherits)
+    whole = state.props.over(styles.run_props(context.para_style_id, char_style));
+  const docx_styles::Props& languages = whole ? *whole : merged;
+  const auto language = [](const std::optional<std::string>& tag, std::string_view doc,
+                           std::string& out) {
+    if (tag && !same_folded(*tag, doc)) out = *tag;
+  };
+  language(languages.lang, doc_lang().empty() ? std::string_view("en-US") : doc_lang(), run.lang);
+  language(languages.lang_east_asia, doc_lang_east_asia(), run.lang_east_asia);
+  language(languages.lang_bidi, doc_lang_bidi(), run.lang_bidi);
   for (const std::string& token : state.props.kept) {
     if (!run.kept.empty()) run.kept += ';';
     run.kept += token;
@@ -95,6 +104,7 @@ bool same_look(const Run& a, const Run& b) {
   return a.b == b.b && a.i == b.i && a.u == b.u && a.strike == b.strike && a.sup == b.sup &&
          a.sub == b.sub && a.mono == b.mono && a.color == b.color && a.highlight == b.highlight &&
          a.size_pt == b.size_pt && a.font == b.font && a.link == b.link && a.lang == b.lang &&
+         a.lang_east_asia == b.lang_east_asia && a.lang_bidi == b.lang_bidi &&
          a.no_proof == b.no_proof && a.hidden == b.hidden && a.caps == b.caps &&
          a.small_caps == b.small_caps && a.rtl == b.rtl && a.kept == b.kept;
 }

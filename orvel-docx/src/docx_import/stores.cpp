@@ -13,6 +13,8 @@ thread_local std::set<std::string, std::less<>> USED;
 thread_local std::vector<orvel_container::Refusal> REFUSED;
 thread_local std::vector<Span> COVERED_FALLBACK;
 thread_local std::string DOC_LANG;
+thread_local std::string DOC_LANG_EAST_ASIA;
+thread_local std::string DOC_LANG_BIDI;
 thread_local std::uint64_t UNPACKED = 0;
 thread_local bool import_running = false;
 
@@ -43,6 +45,8 @@ void record_fallback(std::size_t start, std::size_t end) {
 std::vector<Span> covered_fallback() { return COVERED_FALLBACK; }
 
 const std::string& doc_lang() { return DOC_LANG; }
+const std::string& doc_lang_east_asia() { return DOC_LANG_EAST_ASIA; }
+const std::string& doc_lang_bidi() { return DOC_LANG_BIDI; }
 
 std::uint64_t unpacked() { return UNPACKED; }
 
@@ -60,6 +64,8 @@ orvel_base::Result<ImportScope> ImportScope::begin(const Package& package) {
   UNPACKED = 0;
   const std::optional<std::string> styles = read_part(package, "word/styles.xml");
   DOC_LANG = styles ? language_of(*styles) : std::string();
+  DOC_LANG_EAST_ASIA = styles ? language_of(*styles, "w:eastAsia") : std::string();
+  DOC_LANG_BIDI = styles ? language_of(*styles, "w:bidi") : std::string();
   return scope;
 }
 

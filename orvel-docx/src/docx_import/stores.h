@@ -43,17 +43,21 @@ using Span = std::pair<std::size_t, std::size_t>;
 void record_fallback(std::size_t start, std::size_t end);
 std::vector<Span> covered_fallback();  // a copy, in the order recorded
 
-// DOC_LANG: the document's default language tag, or empty.
+// DOC_LANG: the document's default language tag, or empty; beside it the
+// default languages of East Asian and of complex-script text.
 const std::string& doc_lang();
+const std::string& doc_lang_east_asia();
+const std::string& doc_lang_bidi();
 
 // The bytes the reads of this import have unpacked so far (metered_read).
 std::uint64_t unpacked();
 void add_unpacked(std::uint64_t bytes);
 
 // One import on this thread. `begin` clears USED, COVERED_FALLBACK and
-// REFUSED in that order, zeroes the unpacked bytes, then sets DOC_LANG to the default language of
-// word/styles.xml read through read_part (which marks it read; empty when
-// the part gives nothing). It fails with "an import is already running on
+// REFUSED in that order, zeroes the unpacked bytes, then sets DOC_LANG and
+// its two neighbours to the default languages of word/styles.xml read
+// through read_part (which marks it read; empty when the part gives
+// nothing). It fails with "an import is already running on
 // this thread" while another scope lives on the thread.
 class ImportScope {
  public:

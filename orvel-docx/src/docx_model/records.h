@@ -74,6 +74,8 @@ struct Run {
   std::string color;
   std::string highlight;
   std::string lang;
+  std::string lang_east_asia;  // the language of East Asian text (w:lang w:eastAsia)
+  std::string lang_bidi;       // the language of complex-script text (w:lang w:bidi)
   bool no_proof = false;
   bool hidden = false;
   bool rtl = false;
@@ -456,6 +458,8 @@ struct Document {
   std::string footer;
   bool page_numbers = false;
   std::string lang;
+  std::string lang_east_asia;
+  std::string lang_bidi;
   std::string widow_default;
   std::string body_font;
   float body_size_pt = 0;

@@ -110,11 +110,18 @@ bool Props::read(const orvel_xml::Event& element) {
       font = "@" + *hansi_theme;
     }
   } else if (name == "w:lang") {
-    if (val && docx_model::lang_tag_ok(*val)) {
-      lang = *val;
-    } else {
-      lang.reset();
-    }
+    // An attribute that is missing or not a tag leaves that language to the
+    // layers below.
+    const auto take = [&](std::optional<std::string>& out, const std::optional<std::string>& v) {
+      if (v && docx_model::lang_tag_ok(*v)) {
+        out = *v;
+      } else {
+        out.reset();
+      }
+    };
+    take(lang, val);
+    take(lang_east_asia, attr(element, "w:eastAsia"));
+    take(lang_bidi, attr(element, "w:bidi"));
   } else if (name == "w:vertAlign") {
     vert_align = val;
   } else {
@@ -131,6 +138,8 @@ Props Props::over(const Props& lower) const {
   layer(out.highlight, highlight, lower.highlight);
   layer(out.font, font, lower.font);
   layer(out.lang, lang, lower.lang);
+  layer(out.lang_east_asia, lang_east_asia, lower.lang_east_asia);
+  layer(out.lang_bidi, lang_bidi, lower.lang_bidi);
   layer(out.size_pt, size_pt, lower.size_pt);
   layer(out.bold, bold, lower.bold);
   layer(out.italic, italic, lower.italic);

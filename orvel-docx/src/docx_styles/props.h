@@ -19,8 +19,12 @@ struct Props {
   std::optional<std::string> color;       // six characters upper-cased, or "AUTO"
   std::optional<std::string> highlight;   // six characters upper-cased; empty for "none"
   std::optional<std::string> font;        // a family name, or "@" and a theme font name
-  std::optional<std::string> lang;        // a tag the model's check accepts
-  std::optional<float> size_pt;           // points (w:sz is in half-points)
+  // w:lang's three languages (w:val, w:eastAsia, w:bidi), each a tag the
+  // model's check accepts; each attribute stands alone.
+  std::optional<std::string> lang;
+  std::optional<std::string> lang_east_asia;
+  std::optional<std::string> lang_bidi;
+  std::optional<float> size_pt;  // points (w:sz is in half-points)
   std::optional<bool> bold, italic, underline, strike, no_proof, hidden, rtl, caps, small_caps;
 
   // Reads one child of a w:rPr (its start or empty tag) into the set: true

@@ -128,6 +128,56 @@ TEST(RunIn, NamesALanguageOnlyWhereItDiffersFromTheDocuments) {
   EXPECT_EQ(in("<w:lang w:val=\"en-US\"/>").lang, "en-US");
 }
 
+TEST(RunIn, NamesAScriptLanguageOnlyWhereItDiffersFromTheDocuments) {
+  const std::string styles =
+      "<w:styles xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+      "<w:docDefaults><w:rPrDefault><w:rPr><w:lang w:val=\"en-GB\" w:eastAsia=\"zh-CN\" "
+      "w:bidi=\"ar-SA\"/></w:rPr></w:rPrDefault></w:docDefaults>"
+      "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name "
+      "w:val=\"Normal\"/><w:rPr><w:lang w:bidi=\"fa-IR\"/></w:rPr></w:style>"
+      "<w:style w:type=\"character\" w:styleId=\"Kana\"><w:name w:val=\"Kana\"/>"
+      "<w:rPr><w:lang w:eastAsia=\"ja-JP\"/></w:rPr></w:style></w:styles>";
+  const auto package = word_package::open(
+      {{"word/document.xml", word_package::document()}, {"word/styles.xml", styles}});
+  auto scope = ImportScope::begin(package);
+  ASSERT_TRUE(scope);
+  ASSERT_EQ(doc_lang_east_asia(), "zh-CN");
+  ASSERT_EQ(doc_lang_bidi(), "ar-SA");
+  const Styles sheet = Styles::read(styles, std::nullopt);
+  const auto run = [&](std::string_view direct, const char* char_style,
+                       std::optional<std::string_view> dominant) {
+    RunState state{rpr(direct), char_style ? std::optional<std::string>(char_style) : std::nullopt};
+    return run_in(sheet, "", state, false, kBody, dominant);
+  };
+  struct Case {
+    const char* name;
+    ModelRun got;
+    std::string east_asia, bidi;
+  };
+  const Case cases[] = {
+      {"the paragraph style's complex-script language", run("", nullptr, std::nullopt), "",
+       "fa-IR"},
+      {"also in the style that stands for the body", run("", nullptr, "Normal"), "", "fa-IR"},
+      {"the character style's East Asian language", run("", "Kana", "Normal"), "ja-JP", "fa-IR"},
+      {"the defaults again, in another case",
+       run("<w:lang w:eastAsia=\"ZH-cn\" w:bidi=\"AR-sa\"/>", "Kana", "Normal"), "", ""},
+      {"a direct language over the styles'",
+       run("<w:lang w:eastAsia=\"ko-KR\" w:bidi=\"he-IL\"/>", nullptr, "Normal"), "ko-KR", "he-IL"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.got.lang, "") << c.name;
+    EXPECT_EQ(c.got.lang_east_asia, c.east_asia) << c.name;
+    EXPECT_EQ(c.got.lang_bidi, c.bidi) << c.name;
+  }
+  // Runs of other script languages are not merged into one.
+  ModelRun a = run("", nullptr, "Normal"), b = run("", "Kana", "Normal");
+  a.text = "a";
+  b.text = "b";
+  std::vector<ModelRun> runs{a};
+  push_run(runs, b);
+  EXPECT_EQ(runs.size(), 2u);
+}
+
 ModelRun text(std::string t) {
   ModelRun r;
   r.text = std::move(t);

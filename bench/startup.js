@@ -1,6 +1,6 @@
 // Start-up and memory of the editor beside LibreOffice Writer, in the same run.
 //
-//   node bench/startup.js [RUNS] [--stages-only] [--memory-only] [--starts-only]
+//   node bench/startup.js [RUNS] [--stages-only] [--memory-only] [--starts-only] [--blank]
 //
 // Runs under its own Xvfb when there is no display. Needs the built program
 // (build/ruvivudod) and build/bench/x_probe, which watches each start from the
@@ -13,9 +13,9 @@
 // Prints: the stages of one start (the program's --bench-stages switch); RUNS
 // starts of each program with fresh state folders (launch to window, to first
 // paint, to taking typing, to settled); the memory of each program blank, with
-// 300 pages of text and with 30 large photos. The machine is shared: the load
-// average is printed with every figure, and ratios to LibreOffice stand beside
-// our own times.
+// 300 pages of text and with 30 large photos (with --blank, blank only: no
+// documents are made). The machine is shared: the load average is printed
+// with every figure, and ratios to LibreOffice stand beside our own times.
 'use strict';
 const { spawn, spawnSync, execFileSync } = require('node:child_process');
 const crypto = require('node:crypto');
@@ -31,6 +31,7 @@ const RUNS = Number(argv.find((a) => /^\d+$/.test(a)) || 10);
 const STAGES_ONLY = argv.includes('--stages-only');
 const MEMORY_ONLY = argv.includes('--memory-only');
 const STARTS_ONLY = argv.includes('--starts-only');
+const BLANK_ONLY = argv.includes('--blank');
 const MiB = 1024 * 1024;
 
 if (!process.env.DISPLAY) {
@@ -308,16 +309,19 @@ function describe(procs) {
 }
 
 async function memory() {
-  const cache = path.join(os.tmpdir(), 'ruvivudod-bench-docs');
-  fs.mkdirSync(cache, { recursive: true });
-  console.log(`\nMaking the documents in ${cache} (the photos once; they are kept for later runs)...`);
-  const pics = await makePhotos(cache, 30);
-  const text = writeDocuments(cache, 'Text300', textBlocks(), []);
-  const withPhotos = writeDocuments(cache, 'Photos30', textBlocks(), pics);
+  const cases = [['blank', null, null, 0]];
+  if (!BLANK_ONLY) {
+    const cache = path.join(os.tmpdir(), 'ruvivudod-bench-docs');
+    fs.mkdirSync(cache, { recursive: true });
+    console.log(`\nMaking the documents in ${cache} (the photos once; they are kept for later runs)...`);
+    const pics = await makePhotos(cache, 30);
+    const text = writeDocuments(cache, 'Text300', textBlocks(), []);
+    const withPhotos = writeDocuments(cache, 'Photos30', textBlocks(), pics);
+    cases.push(['300 pages of text', path.join(cache, 'Text300.orvd'), path.join(cache, 'Text300.odt'), text],
+      ['300 pages, 30 photos', path.join(cache, 'Photos30.orvd'), path.join(cache, 'Photos30.odt'), withPhotos]);
+  }
 
   console.log('\nMemory once the window settled (MiB; RSS summed over the process tree, PSS beside it; peak = largest RSS sampled):');
-  const cases = [['blank', null, null, 0], ['300 pages of text', path.join(cache, 'Text300.orvd'), path.join(cache, 'Text300.odt'), text],
-    ['300 pages, 30 photos', path.join(cache, 'Photos30.orvd'), path.join(cache, 'Photos30.odt'), withPhotos]];
   let blankOurs = 0;
   let blankLo = 0;
   for (const [label, orvd, odt, unpacked] of cases) {
@@ -334,9 +338,10 @@ async function memory() {
     if (SOFFICE) {
       const b = await libreOffice(odt, { settle: 3000, timeout: 400, afterSettle: 1000 });
       const lrss = sum(b.figures.processes, 'rss');
+      const lpss = sum(b.figures.processes, 'pss');
       if (!odt) blankLo = lrss;
-      console.log(`${''.padEnd(23)}LibreOffice (load ${b.load}): RSS ${mib(lrss)} PSS ${mib(sum(b.figures.processes, 'pss'))} peak ${mib(sum(b.figures.processes, 'peakRss'))}, ` +
-        `settled ${ms(b.figures.settled).trim()} ms; ours / LibreOffice ${(rss / lrss).toFixed(2)}` +
+      console.log(`${''.padEnd(23)}LibreOffice (load ${b.load}): RSS ${mib(lrss)} PSS ${mib(lpss)} peak ${mib(sum(b.figures.processes, 'peakRss'))}, ` +
+        `settled ${ms(b.figures.settled).trim()} ms; ours / LibreOffice: RSS ${(rss / lrss).toFixed(2)}, PSS ${(pss / lpss).toFixed(2)}` +
         (odt ? `; LibreOffice over its blank ${((lrss - blankLo) / 1024).toFixed(0)} MiB` : ''));
     }
   }

@@ -63,6 +63,16 @@ std::string page_policy() {
   return content_security_policy(updates_configured() ? origin_of(ORVEL_UPDATE_ENDPOINT) : "");
 }
 
+std::vector<std::string> startup_commands(bool window_shown) {
+  std::vector<std::string> commands = {
+      "convert_job", "launch_document",       "launch_refusal",           "now_iso",
+      "cite_styles", "name_in_documents_get", "name_in_documents_preview"};
+  if (window_shown)
+    commands.insert(commands.end(),
+                    {"titlebar_default", "titlebar_appearance", "list_system_fonts"});
+  return commands;
+}
+
 orvel_shell::Context build_context(bool automation) {
   orvel_shell::Context ctx;
   ctx.product_name = kProductName;
@@ -92,8 +102,8 @@ orvel_shell::Context build_context(bool automation) {
   ctx.icon_rgba = window_icon();
   ctx.init_scripts = orvel_shell::interface_scripts(*ctx.assets);
   ctx.automation = automation;
-  // What the page's boot asks first, answered before the page loads.
-  ctx.startup_commands = {"convert_job", "launch_document", "launch_refusal"};
+  // What the page asks while it starts, answered before it loads.
+  ctx.startup_commands = startup_commands(true);
   return ctx;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "orvel_shell/context.h"
 
@@ -23,6 +24,14 @@ std::string origin_of(const std::string& url);
 // The policy this build gives the editor page: content_security_policy with
 // the configured update service's origin when updates are configured.
 std::string page_policy();
+
+// The commands the page asks while it starts, answered before it loads and
+// handed over with it (the shell's start-up commands): the conversion job and
+// the launch, the time a new document is made at, the citation styles and the
+// name-in-documents switch and, for a window that is shown, the caption's
+// facts and the installed font families. A hidden window (a conversion) asks
+// none of the last three, and pays for none of them.
+std::vector<std::string> startup_commands(bool window_shown);
 
 orvel_shell::Context build_context(bool automation);
 

@@ -135,7 +135,10 @@ void run(int argc, char** argv) {
   orvel_shell::remember_launch(args);
 
   // Conversion windows.
-  if (hidden) convert::hide_windows(*context);
+  if (hidden) {
+    convert::hide_windows(*context);
+    context->startup_commands = startup_commands(false);
+  }
 
   // The launch arguments, the setup step, the command handler and the run.
   start_with_arguments(app, args);

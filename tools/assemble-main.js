@@ -12,7 +12,8 @@
 //   tools/assemble-main.js PAGE_DIR OUT_FILE
 //
 // OUT_FILE's name says which folder is joined: ".../main.js" joins page/main/,
-// ".../docmodel.js" joins page/docmodel/.
+// ".../docmodel.js" joins page/docmodel/; ".../page.js" joins every script the
+// page's markup lists and writes the served markup, index.html, beside it.
 const fs = require('node:fs');
 const path = require('node:path');
 
@@ -105,9 +106,70 @@ function pageScript(src, pageDir = PAGE_DIR) {
   return fs.readFileSync(path.join(pageDir, src), 'utf8');
 }
 
+// ---------------------------------------------------------------- the served page
+
+// The page as it is served: its markup with the list of scripts replaced by
+// one script, "page.js", which holds every script of the list in order (a
+// joined module as joined above), each after a line "// page/SRC" naming the
+// file it came from. One request and one parse instead of one per file; the
+// scripts run in the same order and the same global scope as before (every
+// page script keeps its names inside its own function scope), and an error's
+// line in page.js still leads to its file through `pageFileAt`.
+const SCRIPT_TAG = /<script src="([^"]+)"><\/script>\n?/g;
+const PAGE_SCRIPT = 'page.js';
+const PAGE_MARK = '// page/';
+
+function pageScripts(html) {
+  return Array.from(html.matchAll(SCRIPT_TAG), (m) => m[1]);
+}
+
+// { html, script } for page/index.html of `pageDir`.
+function assemblePage(pageDir = PAGE_DIR) {
+  const html = fs.readFileSync(path.join(pageDir, 'index.html'), 'utf8');
+  const list = pageScripts(html);
+  if (!list.length) throw new Error('page/index.html loads no script');
+  if (list.includes(PAGE_SCRIPT)) throw new Error('page/index.html already loads ' + PAGE_SCRIPT);
+  let script = '';
+  for (const src of list) {
+    let text = pageScript(src, pageDir);
+    if (!text.endsWith('\n')) text += '\n';
+    const lines = text.split('\n');
+    // A line of the file that looked like a mark would lead `pageFileAt` astray;
+    // the joined modules' own marks name their files more closely still.
+    const own = JOINED_NAMES.includes(src.replace(/\.js$/, '')) ? markOf(src.replace(/\.js$/, '')) : null;
+    const bad = lines.findIndex((l) => l.startsWith(PAGE_MARK) && !(own && l.startsWith(own)));
+    if (bad >= 0) throw new Error('page/' + src + ' line ' + (bad + 1) + ' begins with "' + PAGE_MARK + '", which marks a file in ' + PAGE_SCRIPT);
+    script += PAGE_MARK + src + '\n' + text;
+  }
+  let first = true;
+  const served = html.replace(SCRIPT_TAG, () => {
+    if (!first) return '';
+    first = false;
+    return '<script src="' + PAGE_SCRIPT + '"></script>\n';
+  });
+  return { html: served, script };
+}
+
+// Where line `line` (from 1) of page.js came from: { file, line } with `file`
+// relative to page/ ("paste.js", "main/50-edit.js"), or null.
+function pageFileAt(script, line) {
+  const lines = script.split('\n');
+  for (let i = Math.min(line, lines.length) - 1; i >= 0; i--) {
+    if (lines[i].startsWith(PAGE_MARK)) return { file: lines[i].slice(PAGE_MARK.length), line: line - i - 1 };
+  }
+  return null;
+}
+
+// Writes `text` whole or not at all: a build stopped half way never embeds half a file.
+function writeWhole(file, text) {
+  const tmp = file + '.tmp';
+  fs.writeFileSync(tmp, text);
+  fs.renameSync(tmp, file);
+}
+
 module.exports = {
   assembleMain, assembleModule, mainFiles, moduleFiles, fileAt, splitMain, splitModule, pageScript,
-  MARK, markOf, JOINED_NAMES, PAGE_DIR,
+  assemblePage, pageFileAt, pageScripts, MARK, markOf, JOINED_NAMES, PAGE_DIR, PAGE_SCRIPT,
 };
 
 if (require.main === module) {
@@ -117,6 +179,13 @@ if (require.main === module) {
     process.exit(2);
   }
   const name = path.basename(outFile, '.js');
+  if (path.basename(outFile) === PAGE_SCRIPT) {
+    // The served page: page.js and, beside it, the markup that loads it.
+    const { html, script } = assemblePage(pageDir);
+    writeWhole(outFile, script);
+    writeWhole(path.join(path.dirname(outFile), 'index.html'), html);
+    process.exit(0);
+  }
   if (!JOINED_NAMES.includes(name)) {
     process.stderr.write('assemble-main: ' + outFile + ' names no joined module (' + JOINED_NAMES.join(', ') + ')\n');
     process.exit(2);
@@ -126,8 +195,5 @@ if (require.main === module) {
     process.stderr.write('assemble-main: ' + path.join(pageDir, name) + ' holds no .js file\n');
     process.exit(1);
   }
-  // Written whole or not at all: a build stopped half way never embeds half a module.
-  const tmp = outFile + '.tmp';
-  fs.writeFileSync(tmp, text);
-  fs.renameSync(tmp, outFile);
+  writeWhole(outFile, text);
 }

@@ -7,9 +7,11 @@
 // (which pulls assets.bin into .rodata) and OUT_DIR/assets_table.cpp (keys,
 // offsets, the perfect-hash slots and the script hashes).
 //
-// Each JOINED_JS is a joined module as tools/assemble-main.js joins it (the one
-// place that rule is written): NAME.js is joined from PAGE_DIR/NAME/ and served
-// as "/NAME.js"; the files of NAME/ are not served on their own.
+// Each JOINED_JS is a file made at build time, served under its own name in
+// place of a page file of that name (the served index.html, which loads the
+// joined page.js). A joined module as tools/assemble-main.js joins it (the one
+// place that rule is written), NAME.js joined from PAGE_DIR/NAME/, is served as
+// "/NAME.js" and the files of NAME/ are not served on their own.
 #include <brotli/encode.h>
 #include <openssl/evp.h>
 #include <openssl/sha.h>
@@ -105,8 +107,8 @@ int main(int argc, char** argv) try {
 
   auto is_joined = [&](const std::string& rel) {
     for (const auto& j : joined) {
-      std::string name = j.stem().string();
-      if (rel == name + ".js" || rel.rfind(name + "/", 0) == 0) return true;
+      if (rel == j.filename().string()) return true;
+      if (j.extension() == ".js" && rel.rfind(j.stem().string() + "/", 0) == 0) return true;
     }
     return false;
   };
@@ -115,7 +117,7 @@ int main(int argc, char** argv) try {
        ++it) {
     if (!it->is_regular_file()) continue;
     std::string rel = fs::relative(it->path(), page).generic_string();
-    if (is_joined(rel)) continue;  // a joined module's files, and the module, added below
+    if (is_joined(rel)) continue;  // replaced by a made file, or joined into one; added below
     entries.push_back({"/" + rel, read_file(it->path()), {}});
   }
   for (const auto& j : joined) entries.push_back({"/" + j.filename().string(), read_file(j), {}});

@@ -153,8 +153,11 @@ async function boot() {
     if (failure) toast(failure, 'error');
   } else {
     bootStep = 'making a new document';
+    // Asked while the page is starting, so the reply handed over with the
+    // page answers it; said once the new document is on screen.
+    const refused = invoke('launch_refusal').catch(() => null);
     await newDocument(null);
-    const refusal = await invoke('launch_refusal').catch(() => null);
+    const refusal = await refused;
     if (refusal) toast(refusal, 'error');
     bootStep = 'offering a recovery copy';
     await offerRecovery('');

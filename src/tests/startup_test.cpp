@@ -7,6 +7,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app_context.h"
@@ -92,17 +93,20 @@ TEST(Startup, EmbeddedTableHoldsEveryPageFileWithOneHashPerScript) {
     if (e.path().extension() == ".js") ++scripts;
     auto bytes = assets.get(rel);
     ASSERT_TRUE(bytes) << rel;
+    if (rel == "/index.html") continue;  // served as made (ServedPage below)
     std::ifstream in(e.path(), std::ios::binary);
     std::string disk((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(*bytes, disk) << rel;
   }
   files += joined.size();
   scripts += joined.size();
-  // Made at build time, not kept in page/: the repertoire embedded fonts are cut to.
-  for (const char* made : {"/font-repertoire.json"}) {
+  // Made at build time, not kept in page/: the repertoire embedded fonts are
+  // cut to, and the page's scripts joined into one.
+  for (const char* made : {"/font-repertoire.json", "/page.js"}) {
     EXPECT_FALSE(fs::exists(page / (made + 1))) << made;
     EXPECT_TRUE(assets.get(made)) << made;
     ++files;
+    if (std::string_view(made).ends_with(".js")) ++scripts;
   }
   EXPECT_EQ(table.count, files);
   EXPECT_EQ(table.script_count, scripts);
@@ -111,6 +115,41 @@ TEST(Startup, EmbeddedTableHoldsEveryPageFileWithOneHashPerScript) {
     EXPECT_TRUE(std::regex_match(table.script_hashes[i], hash)) << table.script_hashes[i];
     EXPECT_EQ(std::string(table.script_hashes[i]).size(), 53u);
   }
+}
+
+// The markup as served loads one script, page.js, where page/index.html lists
+// many; page.js is those scripts as served on their own, in the markup's order,
+// each after a line naming it. Nothing else of the markup differs.
+TEST(Startup, ServedPageLoadsTheMarkupsScriptsJoinedIntoOne) {
+  namespace fs = std::filesystem;
+  orvel_shell::EmbeddedAssets assets(ruvivudod::embedded_assets());
+  std::ifstream in(fs::path(ORVEL_SOURCE_DIR) / "page" / "index.html", std::ios::binary);
+  std::string markup((std::istreambuf_iterator<char>(in)), {});
+  auto served = assets.get("/index.html");
+  auto joined = assets.get("/page.js");
+  ASSERT_TRUE(served && joined);
+
+  std::regex tag("<script src=\"([^\"]+)\"></script>\n");
+  std::string expected_markup, expected_script;
+  size_t listed = 0, at = 0;
+  for (std::sregex_iterator it(markup.begin(), markup.end(), tag), end; it != end; ++it, ++listed) {
+    expected_markup += markup.substr(at, it->position() - at);
+    if (listed == 0) expected_markup += "<script src=\"page.js\"></script>\n";
+    at = it->position() + it->length();
+    std::string src = (*it)[1];
+    auto text = assets.get("/" + src);
+    ASSERT_TRUE(text) << src;
+    expected_script += "// page/" + src + "\n" + *text;
+    if (!text->empty() && text->back() != '\n') expected_script += "\n";
+  }
+  expected_markup += markup.substr(at);
+  EXPECT_GT(listed, 50u);
+  EXPECT_EQ(*served, expected_markup);
+  EXPECT_TRUE(*joined == expected_script) << "page.js differs from the listed scripts joined";
+  // The main module's own file marks stay inside it, so an error's line still
+  // leads to the file it came from.
+  EXPECT_NE(joined->find("\n// page/main.js\n(function () {\n'use strict';\n// page/main/"),
+            std::string::npos);
 }
 
 TEST(ShellCommands, CanUpdateInPlace) {

@@ -4,7 +4,7 @@
 // and tests reach it through here.
 const vm = require('node:vm');
 const {
-  assembleMain, assembleModule, mainFiles, moduleFiles, fileAt, pageScript, JOINED_NAMES, PAGE_DIR,
+  assembleMain, assembleModule, mainFiles, moduleFiles, fileAt, pageScript, assemblePage, pageFileAt, JOINED_NAMES, PAGE_DIR,
 } = require('../../tools/assemble-main.js');
 
 // Inner names of some files of the main module, joined alone in their strict
@@ -28,5 +28,6 @@ function docModelWith(win, names) {
 }
 
 module.exports = {
-  assembleMain, assembleModule, mainFiles, moduleFiles, mainValues, docModelWith, fileAt, pageScript, JOINED_NAMES, PAGE_DIR,
+  assembleMain, assembleModule, mainFiles, moduleFiles, mainValues, docModelWith, fileAt, pageScript, assemblePage, pageFileAt,
+  JOINED_NAMES, PAGE_DIR,
 };

@@ -6,7 +6,8 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { JSDOM } = require('jsdom');
-const { PAGE_DIR, assembleMain, assembleModule, JOINED_NAMES } = require('../lib/page-main');
+const os = require('node:os');
+const { PAGE_DIR, assembleMain, assembleModule, assemblePage, pageFileAt, JOINED_NAMES } = require('../lib/page-main');
 
 const html = fs.readFileSync(path.join(PAGE_DIR, 'index.html'), 'utf8');
 const doc = new JSDOM(html).window.document;
@@ -44,4 +45,36 @@ test('the assembled main module is one strict function scope', () => {
   assert.ok(text.startsWith("(function () {\n'use strict';\n"));
   assert.ok(text.endsWith('})();\n'));
   assert.doesNotThrow(() => new Function(text));
+});
+
+test('the served page loads one script, and each line of it leads back to the file it came from', () => {
+  const { html: served, script } = assemblePage();
+  assert.deepEqual([...new JSDOM(served).window.document.querySelectorAll('script')].map((s) => s.getAttribute('src')), ['page.js']);
+  assert.doesNotThrow(() => new Function(script));
+  const lines = script.split('\n');
+  for (const [file, needle] of [['paste.js', 'root.Paste = '], ['main/90-boot.js', 'async function bootFailed('],
+    ['docmodel/' + fs.readdirSync(path.join(PAGE_DIR, 'docmodel')).sort()[0], null]]) {
+    const own = fs.readFileSync(path.join(PAGE_DIR, file), 'utf8').split('\n');
+    const at = needle ? own.findIndex((l) => l.includes(needle)) : 0;
+    const joinedAt = lines.findIndex((l, i) => l === own[at] && pageFileAt(script, i + 1).file === file);
+    assert.ok(joinedAt >= 0, file + ' is in page.js');
+    assert.deepEqual(pageFileAt(script, joinedAt + 1), { file, line: at + 1 });
+  }
+});
+
+test('a page file with a line that would pass for a file mark is refused, not joined', () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'page-join-'));
+  try {
+    fs.writeFileSync(path.join(dir, 'index.html'), '<body>\n<script src="a.js"></script>\n<script src="b.js"></script>\n</body>\n');
+    fs.writeFileSync(path.join(dir, 'a.js'), 'var a = 1;\n');
+    fs.writeFileSync(path.join(dir, 'b.js'), 'var b = 2;\n// page/a.js\n');
+    assert.throws(() => assemblePage(dir), /page\/b\.js line 2 begins with/);
+    fs.writeFileSync(path.join(dir, 'b.js'), 'var b = 2;');
+    assert.deepEqual(assemblePage(dir), {
+      html: '<body>\n<script src="page.js"></script>\n</body>\n',
+      script: '// page/a.js\nvar a = 1;\n// page/b.js\nvar b = 2;\n',
+    });
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
 });

@@ -97,9 +97,9 @@ test('a refused command-line file: a new document, then the refusal as an error,
   const shell = fakeShell(Object.assign(baseAnswers(), { launch_refusal: refusal }));
   const page = loadPage({ shell, expose: ['state'] });
   await settled(page);
-  assert.deepEqual(commands(shell), ['list_system_fonts', 'convert_job', 'launch_document', 'now_iso', 'set_spell_checking',
-    'launch_refusal', 'read_recovery']);
-  assert.deepEqual(ownCalls(shell)[6].args, { id: '' });
+  assert.deepEqual(commands(shell), ['list_system_fonts', 'convert_job', 'launch_document', 'launch_refusal', 'now_iso',
+    'set_spell_checking', 'read_recovery']);
+  assert.deepEqual(ownCalls(shell)[6].args, { id: '' }, 'the recovery copy asked for is the new document\'s');
   assert.deepEqual(toasts(page.document), [{ text: 'New document', kind: '' }, { text: refusal, kind: 'error' }]);
   page.window.close();
 });
@@ -109,8 +109,8 @@ test('a recovery copy of an unsaved document is offered and answered before the 
   const page = loadPage({ shell, expose: ['state'] });
   const dialog = page.document.getElementById('modal-recover');
   await until(() => !dialog.classList.contains('hidden'), 15000, 'the recovery offer');
-  assert.deepEqual(commands(shell), ['list_system_fonts', 'convert_job', 'launch_document', 'now_iso', 'set_spell_checking',
-    'launch_refusal', 'read_recovery']);
+  assert.deepEqual(commands(shell), ['list_system_fonts', 'convert_job', 'launch_document', 'launch_refusal', 'now_iso',
+    'set_spell_checking', 'read_recovery']);
   page.document.getElementById('recover-discard').click();
   await settled(page);
   assert.ok(dialog.classList.contains('hidden'));

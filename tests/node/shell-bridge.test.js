@@ -28,13 +28,15 @@ function bridge({ testing = false, channel = true, frame = false, answer } = {})
     };
   }
   if (testing) handlers.orvelTesting = { postMessage() {} };
+  const typed = [];
+  handlers.orvelTyping = { postMessage: (m) => typed.push(m) };
   const window = { webkit: { messageHandlers: handlers } };
   window.top = frame ? {} : window;
   const context = vm.createContext({ window, console: { error: (e) => errors.push(e) } });
   for (const file of FILES) {
     vm.runInContext(fs.readFileSync(path.join(BRIDGE, file), 'utf8'), context, { filename: file });
   }
-  return { window, shell: window.__ORVEL__, posted, errors };
+  return { window, shell: window.__ORVEL__, posted, errors, typed };
 }
 
 const settle = () => new Promise((resolve) => setImmediate(resolve));
@@ -77,6 +79,22 @@ test('the start-up replies handed over with the page answer the first ask of eac
   assert.equal(await shell.invoke('convert_job'), 'asked convert_job');
   assert.equal(await shell.invoke('now_iso'), 'asked now_iso');
   assert.deepEqual(posted.map((m) => m.cmd), ['convert_job', 'now_iso']);
+});
+
+test('once the page takes typing, the start-up replies left unasked are dropped and the native side answers', async () => {
+  const { window, shell, posted, typed } = bridge({ answer: (m) => ({ ok: true, value: 'asked ' + m.cmd }) });
+  Object.defineProperty(window, '__ORVEL_START__', {
+    value: { now_iso: { ok: true, value: '2026-12-18T09:00:00Z' }, cite_styles: { ok: true, value: [] } },
+    configurable: true,
+  });
+  assert.deepEqual(await shell.invoke('cite_styles'), []);
+  shell.takesTyping();
+  // An hour on, File > New asks the time: it is now's, not the start's.
+  assert.equal(await shell.invoke('now_iso'), 'asked now_iso');
+  assert.deepEqual(Object.keys(window.__ORVEL_START__), []);
+  assert.deepEqual(posted.map((m) => m.cmd), ['now_iso']);
+  shell.takesTyping();
+  assert.equal(typed.length, 2, 'the shell hears each time the page takes typing');
 });
 
 test('the interface is installed once, in the top frame only, and says whether tests drive it', () => {

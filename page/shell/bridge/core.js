@@ -4,7 +4,9 @@
 // {"cmd": name, "args": object}; the reply is {"ok": true, "value": …} or
 // {"ok": false, "error": text}, and a command's promise rejects with the error text.
 // The page's first ask of a start-up command is answered from the replies the
-// shell hands over with the page (`__ORVEL_START__`).
+// shell hands over with the page (`__ORVEL_START__`), as long as the page is
+// starting: once it takes typing, the replies left unasked are dropped, so a
+// later ask (the time of File > New an hour on) gets today's answer.
 // Events from the native side arrive through `__dispatch`. `testing` is true only
 // when the shell registered its test-only "orvelTesting" handler. The shell holds
 // the keys typed before the page takes typing; `takesTyping()` tells it the page's
@@ -22,7 +24,9 @@
 
   // The replies the shell worked out before the page loaded (its start-up
   // commands), each handed out once, to the page's first ask of it.
+  let starting = true;
   function earlyReply(cmd) {
+    if (!starting) return null;
     const facts = root.__ORVEL_START__;
     if (!facts || !Object.prototype.hasOwnProperty.call(facts, cmd)) return null;
     const reply = facts[cmd];
@@ -129,6 +133,11 @@
   Object.defineProperty(api, '__dispatch', { value: dispatch });
   Object.defineProperty(api, 'takesTyping', {
     value() {
+      if (starting) {
+        starting = false;
+        const facts = root.__ORVEL_START__;
+        if (facts && typeof facts === 'object') for (const cmd of Object.keys(facts)) delete facts[cmd];
+      }
       if (typing) typing.postMessage('');
     },
   });

@@ -531,8 +531,13 @@ std::string Shell::startup_facts_script() {
     // A command that answers later (off the main loop) is left to the page
     // to ask in the ordinary way.
     auto reply = std::make_shared<std::optional<std::string>>();
+    double asked = stages::now_ms();
     handler_(app_, std::move(inv),
              Responder([reply](Reply r) { *reply = reply_text(std::move(r)); }));
+    if (stages::enabled())
+      stages::mark_at(asked, "start-up fact",
+                      name + (*reply ? " in " : " left to the page after ") +
+                          std::to_string(stages::now_ms() - asked).substr(0, 5) + " ms");
     if (!*reply) continue;
     facts += (facts.empty() ? "" : ",") + OJson(name).dump() + ":" + **reply;
   }

@@ -43,14 +43,16 @@
   const Cut = root.PaginateCut || require('./paginate-cut.js');
   const Sections = root.PaginateSections || require('./paginate-sections.js');
   const Measure = root.PaginateMeasure || require('./paginate-measure.js');
-  const { FIT_SLACK, MIN_CHUNK, derive, deriveSet } = Geometry;
+  const { FIT_SLACK, CHECK_SLACK, MIN_CHUNK, derive, deriveSet } = Geometry;
   const {
     MARKS, docOf, styleOf, px, isGenerated, nextContent, breakable, keepWithNext, floatingPicture, outOfFlow,
     lineHeightOf,
   } = Flow;
   const { GEN } = MARKS;
-  const { textIndex } = Caret;
-  const { lastFitting, cutTextBlock, cutBlock, cuttable, normalise, mergeContinuation, joinInline } = Cut;
+  const { textIndex, resolveIn } = Caret;
+  const {
+    lastFitting, cutOffset, cutTextBlock, cutBlock, cutsBetween, cuttable, normalise, mergeContinuation, joinInline,
+  } = Cut;
   const { placeSections, markGenerated } = Sections;
   const { checkSlack, collapse, floor64, hasBox, outerMargin, prevMarginOf, plainLines, lineOf } = Measure;
 
@@ -144,6 +146,9 @@
       this.notes = [];
       this.notesHeight = 0;
       this.noteSizes = null;
+      // Notes blocks held back and then inserted, checked at the end for the
+      // height they were given.
+      this.notesDrawn = [];
 
       // The sweep: what it looks at next (an element of the flow, a piece
       // of a paragraph cut on paper, or null when it is done) and its guard
@@ -569,7 +574,9 @@
         return;
       }
       const withMine = mine && mine.length ? this.notesBlockHeight(this.notes.concat(mine)) : this.notesHeight;
-      const limit = this.pageStart + this.contentHeight - withMine;
+      // Under notes the page also keeps the block's bottom margin, which
+      // stands between it and the notes when it is the page's last.
+      const limit = this.pageStart + this.contentHeight - withMine - (withMine > 0 ? this.marginUnder(el) : 0);
       const headHere = el === this.pageHead;
 
       if (el !== this.movedWhole && !headHere && m.top > this.pageStart + FIT_SLACK && this.floatRunsPast(el, limit)) {
@@ -704,7 +711,10 @@
     crosses(el, m, limit, headHere, mine) {
       const available = limit - m.top;
       let tail = null;
-      if (available > MIN_CHUNK && cuttable(el, this.contentHeight)) {
+      let hm = null;
+      if (mine && mine.length && !el.classList.contains('s-columns') && cuttable(el, this.contentHeight)) {
+        ({ tail, hm } = this.cutWithNotes(el, m, headHere));
+      } else if (available > MIN_CHUNK && cuttable(el, this.contentHeight)) {
         if (!this.exact && !this.notes.length && !(mine && mine.length)) {
           const piece = this.paperCut(el, m, limit);
           if (piece) {
@@ -715,9 +725,11 @@
         tail = cutBlock(el, available, this.contentHeight);
       }
       if (tail) {
-        const hm = this.measure(el);
+        if (!hm) {
+          hm = this.measure(el);
+          this.joinNotes(this.notesFor ? this.notesFor(el) : null);
+        }
         this.measured.set(el, hm);
-        this.joinNotes(this.notesFor ? this.notesFor(el) : null);
         this.breakPage(tail, hm.bottom);
         this.beginsPage(tail);
         this.cursor = tail;
@@ -730,6 +742,89 @@
         return;
       }
       this.overflow(el, m, mine);
+    }
+
+    // Cuts `el` (measured at `m`), which refers to notes, where the page
+    // holds its head and the notes the head refers to: a line with a
+    // reference goes to the next page with the rest when its note would not
+    // fit under it. The first try leaves room for the page's notes so far
+    // only; while the head's own notes do not fit under it, it is tried
+    // again higher, so the head only shrinks and the loop ends. A paragraph
+    // is tried on its text without being cut (the head's notes are those of
+    // a copy of it), and cut once; a table or list is cut and joined again.
+    // A block beginning its page whose first note alone is too tall for any
+    // page keeps the first cut: its notes run on past the page. Answers the
+    // tail (null when the block is not cut) and the head's bottom, its notes
+    // joined to the page's.
+    cutWithNotes(el, m, headHere) {
+      const pageBottom = this.pageStart + this.contentHeight - this.marginUnder(el);
+      const first = pageBottom - this.notesHeight - m.top;
+      const text = !cutsBetween(el);
+      const done = (tail) => {
+        if (!tail) return { tail: null, hm: null };
+        this.joinNotes(this.notesFor(el));
+        return { tail, hm: this.measure(el) };
+      };
+      let room = first;
+      while (room > MIN_CHUNK) {
+        let tail = null;
+        let k = null;
+        let own;
+        if (text) {
+          k = cutOffset(el, room);
+          if (k !== null && k > 0 && k < textIndex(el).total) own = this.notesFor(this.headCopy(el, k)) || [];
+        } else {
+          tail = cutBlock(el, room, this.contentHeight);
+          if (tail) own = this.notesFor(el) || [];
+        }
+        if (!own) {
+          // The whole block fits above its notes: try above its last line.
+          if (m.bottom - m.top <= room + FIT_SLACK) {
+            room = Math.min(room, m.bottom - m.top) - 1;
+            continue;
+          }
+          break;
+        }
+        const need = this.notesBlockHeight(this.notes.concat(own));
+        const below = pageBottom - need - m.top;
+        if (text) {
+          if (below >= room - FIT_SLACK) return done(cutTextBlock(el, k));
+          room = below;
+          continue;
+        }
+        const hm = this.measure(el);
+        if (hm.bottom - m.top <= below + FIT_SLACK) return done(tail);
+        this.rejoin(el, tail);
+        room = Math.min(below, hm.bottom - m.top - 1);
+      }
+      if (!headHere || first <= MIN_CHUNK) return { tail: null, hm: null };
+      return done(cutBlock(el, first, this.contentHeight));
+    }
+
+    // A detached copy of `el`'s content before text offset `k`.
+    headCopy(el, k) {
+      const p = resolveIn(textIndex(el), k, true);
+      const r = this.doc.createRange();
+      r.setStart(el, 0);
+      if (p) r.setEnd(p.node, p.offset);
+      const copy = this.doc.createElement('div');
+      copy.appendChild(r.cloneContents());
+      return copy;
+    }
+
+    // The bottom margin under `el` where notes follow it (none below zero).
+    marginUnder(el) {
+      return Math.max(0, outerMargin(el, 'bottom', 0));
+    }
+
+    // Joins a tail just cut from `head` back to it.
+    rejoin(head, tail) {
+      for (let g = head.nextElementSibling; g && g !== tail; g = head.nextElementSibling) g.remove();
+      mergeContinuation(head, tail);
+      tail.remove();
+      joinInline(head);
+      head.normalize();
+      head.removeAttribute(MARKS.CUT);
     }
 
     // The block begins its page and is taller than it: it overflows and the
@@ -836,6 +931,13 @@
           };
         }
       }
+      // A notes block held back must be as tall as its notes were taken to be.
+      for (const g of this.notesDrawn) {
+        const real = g.block.getBoundingClientRect().height;
+        if (Math.abs(real - g.notesHeight) > CHECK_SLACK) {
+          return { tag: 'div', className: g.block.className, index: kids.indexOf(g.block), height: g.notesHeight, realHeight: real };
+        }
+      }
       return null;
     }
 
@@ -853,7 +955,7 @@
       }
       const contentBottom = lastBlock ? lastBlock.getBoundingClientRect().bottom - this.flowTop : this.pageStart;
       const pageBottom = this.pageStart + this.contentHeight;
-      const fill = this.makeSpacer('page-note-fill', pageBottom - this.notesHeight - contentBottom - 1, 'gap');
+      const fill = this.makeFill(pageBottom - this.notesHeight - contentBottom - 1);
       flow.appendChild(fill);
       const block = this.makeNotes(this.notes);
       flow.appendChild(block);
@@ -934,6 +1036,8 @@
       const height = (el) => el.getBoundingClientRect().height;
       const [whole, one, two] = blocks.map(height);
       const own = Array.from(blocks[0].children, (p) => (this.plainNote(p) ? height(p) : -1));
+      const topMargin = outerMargin(blocks[0], 'top', 0);
+      const bottomMargin = outerMargin(blocks[0], 'bottom', 0);
       for (const b of blocks) b.remove();
       if (own[0] < 0 || own[1] < 0) return;
       const chrome = one - own[0];
@@ -944,7 +1048,7 @@
       own.forEach((h, i) => {
         if (h >= 0) heights.set(all[i].outerHTML, h);
       });
-      this.noteSizes = { chrome, gap, heights };
+      this.noteSizes = { chrome, gap, heights, topMargin, bottomMargin };
     }
 
     // True when nothing inside the note `p` (in a notes block in the flow)
@@ -999,8 +1103,12 @@
     release() {
       this.materialize();
       for (const h of this.held) {
-        if (h.before) h.before.before(h.spacer);
-        else this.flow.appendChild(h.spacer);
+        const put = h.group ? [h.group.fill, h.group.block, h.spacer] : [h.spacer];
+        for (const e of put) {
+          if (h.before) h.before.before(e);
+          else this.flow.appendChild(e);
+        }
+        if (h.group) this.notesDrawn.push(h.group);
       }
       this.held = [];
       this.shift = 0;
@@ -1013,6 +1121,66 @@
       } else {
         this.heldDelta = this.hold(spacer, before);
       }
+    }
+
+    // A page's end with its notes, held back as one block when the notes'
+    // height was worked out from their learnt heights and they fit under the
+    // content: a fill, the notes block and the page-starting spacer, to be
+    // inserted before `before` together. Null when the page's end must be
+    // inserted and measured where it goes (an exact pass, notes not learnt,
+    // or notes taller than the room left).
+    //
+    // The fill is a block formatting context with no margins, so the last
+    // block's bottom margin alone stands between the content and the fill,
+    // at any height of the fill, zero included.
+    heldNotes(before, contentBottom, pageBottom, gapPx) {
+      const sizes = this.noteSizes;
+      if (this.exact || !sizes || before.piece || this.placeInset) return null;
+      if (!this.notes.every((p) => sizes.heights.has(p.outerHTML))) return null;
+      const g = this.probe();
+      const { a, fillHeight, notesBottom } = this.fillFor(before, contentBottom, pageBottom, sizes.topMargin);
+      if (fillHeight < 0) return null;
+      const fill = this.makeFill(fillHeight);
+      const block = this.makeNotes(this.notes);
+      const spacer = this.makeSpacer('page-gap', Math.max(0, pageBottom - notesBottom) + gapPx, 'gap');
+      const between = collapse(sizes.bottomMargin, g.top);
+      const height = fillHeight + sizes.topMargin + floor64(this.notesHeight) + between + floor64(px(spacer.style.height));
+      return { fill, block, spacer, a, height, notesHeight: this.notesHeight };
+    }
+
+    // The fill that puts the page's notes (their block's top margin
+    // `topMargin`) on the foot of the page: its height (below zero when they
+    // do not fit under the content), the margin above it and where the
+    // notes end. A page ended before a block moved on ends at the bottom of
+    // the block placed before it.
+    fillFor(before, contentBottom, pageBottom, topMargin) {
+      const a = prevMarginOf(before);
+      const prev = this.contentBefore(before);
+      const at = prev && !this.virtual.some((v) => v.el === prev) ? this.measured.get(prev) : null;
+      const bottom = at && at.bottom > this.pageStart && at.bottom < contentBottom ? at.bottom : contentBottom;
+      const fillHeight = floor64(pageBottom - this.notesHeight - bottom - a - topMargin);
+      return { a, fillHeight, notesBottom: bottom + a + fillHeight + topMargin + this.notesHeight };
+    }
+
+    // Holds a page's end with its notes (see `heldNotes`) as one spacer
+    // would be held: its room, its own margins being the fill's (none) above
+    // and the spacer's below.
+    holdGroup(group, before) {
+      const g = this.probe();
+      const b = outerMargin(before, 'top', 0);
+      const a = group.a;
+      const delta = group.height + collapse(a, 0) + collapse(g.bottom, b) - collapse(a, b);
+      this.shift += delta;
+      this.held.push({ spacer: group.spacer, before, group });
+      this.heldDelta = delta;
+      this.anyHeld = true;
+    }
+
+    makeFill(h) {
+      const fill = this.makeSpacer('page-note-fill', h, 'gap');
+      fill.style.margin = '0';
+      fill.style.display = 'flow-root';
+      return fill;
     }
 
     // The fill was sized from the last block's border box, whose bottom
@@ -1044,21 +1212,32 @@
       const pageBottom = this.pageStart + this.contentHeight;
       let spacer;
       const withNotes = this.notes.length > 0;
-      if (withNotes) {
+      const group = withNotes ? this.heldNotes(before, contentBottom, pageBottom, gapPx) : null;
+      // Pages the notes run on to when one is too tall for any page.
+      let spans = 1;
+      if (group) {
+        spacer = group.spacer;
+      } else if (withNotes) {
         // Notes are inserted and measured where they go.
         this.release();
-        const fill = this.makeSpacer('page-note-fill', pageBottom - this.notesHeight - contentBottom - 1, 'gap');
-        before.before(fill);
+        const fill = this.makeFill(0);
         const block = this.makeNotes(this.notes);
+        const room = this.fillFor(before, contentBottom, pageBottom, 0).fillHeight;
+        before.before(fill);
         before.before(block);
         this.placeNotes(block);
+        fill.style.height = Math.max(0, room - outerMargin(block, 'top', 0)) + 'px';
         this.settle(fill, block, pageBottom);
         const nb = block.getBoundingClientRect().bottom - this.flowTop;
-        spacer = this.makeSpacer('page-gap', Math.max(0, pageBottom - nb) + gapPx, 'gap');
-        this.notes = [];
-        this.notesHeight = 0;
+        if (nb > pageBottom + FIT_SLACK) spans = 1 + Math.ceil((nb - pageBottom) / (this.contentHeight + gapPx));
+        const nextStart = this.pageStart + (spans - 1) * (this.contentHeight + gapPx);
+        spacer = this.makeSpacer('page-gap', Math.max(0, nextStart + this.contentHeight - nb) + gapPx, 'gap');
       } else {
         spacer = this.makeSpacer('page-gap', Math.max(0, pageBottom - contentBottom) + gapPx, 'gap');
+      }
+      if (withNotes) {
+        this.notes = [];
+        this.notesHeight = 0;
       }
       spacer.setAttribute('data-page-start', '1');
       if (Math.abs(g.top - g.marginTop) > 1e-6) {
@@ -1066,9 +1245,14 @@
         spacer.style.setProperty('--pg-gap-top', g.top + 'px');
       }
       this.heldDelta = 0;
-      if (withNotes) before.before(spacer);
+      if (group) this.holdGroup(group, before);
+      else if (withNotes) before.before(spacer);
       else this.insertSpacer(spacer, before);
-      this.pageStart = pageBottom + gapPx;
+      for (let k = 1; k < spans; k++) {
+        this.recordPage(this.cur);
+        this.pages += 1;
+      }
+      this.pageStart = pageBottom + spans * gapPx + (spans - 1) * this.contentHeight;
       this.pages += 1;
       this.base = nextSet;
       this.cur = g;

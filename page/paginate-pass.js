@@ -836,15 +836,20 @@
         return;
       }
       this.joinNotes(mine);
+      // The pages spanned reach to the bottom of the notes drawn under it.
+      let bottom = m.bottom;
       if (this.notes.length) {
         this.release();
         const block = this.makeNotes(this.notes);
         el.after(block);
         this.placeNotes(block);
+        bottom = Math.max(bottom, this.measure(block).bottom);
         this.notes = [];
         this.notesHeight = 0;
       }
-      const spans = Math.max(1, Math.ceil((m.bottom - m.top) / this.contentHeight));
+      let spans = Math.max(1, Math.ceil((m.bottom - m.top) / this.contentHeight));
+      const step = this.contentHeight + this.gap + this.cur.bottom + this.cur.top;
+      while (this.pageStart + (spans - 1) * step + this.contentHeight < bottom - FIT_SLACK) spans += 1;
       // The next block: past the notes just drawn under it (and the probe).
       let nx = el.nextElementSibling;
       while (nx && isGenerated(nx)) nx = nx.nextElementSibling;

@@ -58,6 +58,9 @@
 
   const DEFAULT_GAP = 24;
   const STAND_IN = 'data-orvelpage-stand-in';
+  // Where a page with notes ended, kept on its page-starting spacer (a
+  // property of the element, never markup) for a later resumed pass.
+  const PAGE_END = Symbol('pageEnd');
   // The engine reports a box in single-precision page coordinates, so far
   // down a long flow (300 pages) a height read back is off by up to 1/32 px
   // either way: notes whose sum is further from their block's height than
@@ -200,7 +203,7 @@
       const flow = this.flow;
       const prev = this.resume.previous;
       if (this.exact || this.insets || Object.keys(this.rawSections).length || !prev || !prev.pageMarks) return false;
-      if (flow.querySelector('.page-notes, .page-note-fill, [data-orvelpage-continuous], [data-orvelpage-colfill], ' +
+      if (flow.querySelector('[data-orvelpage-continuous], [data-orvelpage-colfill], ' +
         '[data-break], [data-orvelpage-cont]:not(:scope > p)')) return false;
       const topOf = (node) => {
         let b = node;
@@ -261,6 +264,7 @@
       if (this.beforeLayout) this.beforeLayout(flow);
       this.flowTop = flow.getBoundingClientRect().top;
       this.probe();
+      this.noteSizes = prev.noteSizes || null;
       this.sweepStart = now();
       this.firstPage = page;
       this.cursor = start;
@@ -306,7 +310,8 @@
       let room = 0;
       if (end) {
         for (let c = from; c && c !== end; c = c.nextElementSibling) {
-          if (isGenerated(c) && c.style.height && !c.hasAttribute('data-orvelpage-probe')) room += this.roomOf(c);
+          if (isGenerated(c) && (c.style.height || c.classList.contains('page-notes')) &&
+            !c.hasAttribute('data-orvelpage-probe')) room += this.roomOf(c);
         }
       }
       for (let c = from; c && c !== end;) {
@@ -345,7 +350,8 @@
 
     // What spacer `g` adds to the flow's height where it stands: its height,
     // and its margins as they collapse with its neighbours' in place of
-    // theirs (read from styles only: the flow is not laid out for it).
+    // theirs (read from styles only: the flow is not laid out for it; a
+    // notes block's height is read from the layout not yet changed).
     roomOf(g) {
       const cs = styleOf(g);
       const gt = cs ? floor64(px(cs.marginTop)) : 0;
@@ -353,7 +359,8 @@
       const a = prevMarginOf(g);
       const next = g.nextElementSibling;
       const b = next && !isGenerated(next) ? outerMargin(next, 'top', 0) : 0;
-      return floor64(px(g.style.height)) + collapse(a, gt) + collapse(gb, b) - collapse(a, b);
+      const h = g.style.height ? floor64(px(g.style.height)) : g.getBoundingClientRect().height;
+      return h + collapse(a, gt) + collapse(gb, b) - collapse(a, b);
     }
 
     // Takes the stand-in out (see `normaliseTo`).
@@ -427,6 +434,8 @@
       const before = this.contentBefore(spacer);
       const top = this.lastBottom + collapse(before ? outerMargin(before, 'bottom', 0) : 0, outerMargin(next, 'top', 0));
       const oldPage = this.oldPage.get(next);
+      const ends = spacer[PAGE_END];
+      if (ends || this.notes.length) return this.stopAtNotes(spacer, next, top, oldPage, ends);
       const ended = oldPage - 1 === 1 ? this.base.first || this.base : this.base;
       const room = px(spacer.style.height) - (this.gap + ended.bottom + this.base.top);
       const samePages = (oldPage - 1 === 1) === (this.pages === 1);
@@ -449,12 +458,38 @@
       return true;
     }
 
+    // `stopAt` where the old page or the new one has notes: the old page's
+    // end (`ends`: where its content ended on the page and the height of its
+    // notes, kept on its page-starting spacer) must be the new one's, notes
+    // and all, for `next` to begin the next page as it did. The page is then
+    // ended here with the new page's notes, as the old one was, and the old
+    // pages from `next` on stand.
+    stopAtNotes(spacer, next, top, oldPage, ends) {
+      const same = ends && this.notes.length && (oldPage - 1 === 1) === (this.pages === 1) &&
+        Math.abs(ends.at - (top - this.pageStart)) <= FIT_SLACK && Math.abs(ends.notes - this.notesHeight) <= CHECK_SLACK;
+      const over = !same && this.overBudget();
+      if (!same && !over) return false;
+      // The stand-in before the spacer goes first: the notes' fill is sized
+      // from the margin of the block before it.
+      this.dropStandIn();
+      spacer.remove();
+      this.breakPage(next, top);
+      this.beginsPage(next);
+      this.keepOldPages(next, oldPage, this.pages);
+      if (same) this.converged = true;
+      else this.more = next;
+      this.moreSplit = true;
+      this.cursor = null;
+      return true;
+    }
+
     // At a block `head` the old layout cut at a page's foot, not edited:
     // when it begins at the height on its page where the old layout had it,
     // it is cut as before, and the pass stops with the old cut and the old
     // pages after it standing. Where the old layout had it is read back from
     // the spacer after the head: its height says where the head ended.
     stopAtCut(head) {
+      if (this.notes.length) return false;
       const tail = nextContent(head);
       if (!tail || !tail.hasAttribute(MARKS.CONT) || !this.oldPage.has(tail)) return false;
       let spacer = null;
@@ -480,7 +515,7 @@
     // page alone, and its old rest begins the page after, so the old pages
     // from there stand; the next slice goes on from the head.
     spliceAtCut(head) {
-      if (!this.overBudget()) return false;
+      if (!this.overBudget() || this.notes.length) return false;
       const tail = nextContent(head);
       if (!tail || !tail.hasAttribute(MARKS.CONT) || !this.oldPage.has(tail)) return false;
       let spacer = null;
@@ -568,11 +603,6 @@
       const m = this.measure(el);
       this.measured.set(el, m);
       const mine = this.notesFor ? this.notesFor(el) : null;
-      if (this.resume && mine && mine.length) {
-        this.cannot = true;
-        this.cursor = null;
-        return;
-      }
       const withMine = mine && mine.length ? this.notesBlockHeight(this.notes.concat(mine)) : this.notesHeight;
       // Under notes the page also keeps the block's bottom margin, which
       // stands between it and the notes when it is the page's last.
@@ -892,7 +922,7 @@
       if (this.oldTail) {
         // The pages before the stop are this pass's, the rest the old ones.
         const t = this.oldTail;
-        const before = this.pages - (this.more && this.moreSplit ? 1 : 0);
+        const before = this.pages - (this.moreSplit ? 1 : 0);
         const geoms = this.pageGeoms.slice(0, before).concat(t.geoms);
         return {
           pages: before + t.count,
@@ -902,6 +932,7 @@
           pageSections: geoms.map(() => ''),
           resumed: this.firstPage,
           more: this.more,
+          noteSizes: this.noteSizes,
         };
       }
       const count = Math.max(1, this.pages);
@@ -912,6 +943,7 @@
         pageGeoms: this.pageGeoms.slice(0, count),
         pageSections: this.pageSections.slice(0, count),
         resumed: this.resume ? this.firstPage : 0,
+        noteSizes: this.noteSizes,
       };
     }
 
@@ -1217,6 +1249,7 @@
       const pageBottom = this.pageStart + this.contentHeight;
       let spacer;
       const withNotes = this.notes.length > 0;
+      const notesHeight = this.notesHeight;
       const group = withNotes ? this.heldNotes(before, contentBottom, pageBottom, gapPx) : null;
       // Pages the notes run on to when one is too tall for any page.
       let spans = 1;
@@ -1245,6 +1278,7 @@
         this.notesHeight = 0;
       }
       spacer.setAttribute('data-page-start', '1');
+      if (notesHeight > 0) spacer[PAGE_END] = { at: contentBottom - this.pageStart, notes: notesHeight };
       if (Math.abs(g.top - g.marginTop) > 1e-6) {
         spacer.setAttribute('data-gap-top', '1');
         spacer.style.setProperty('--pg-gap-top', g.top + 'px');

@@ -214,3 +214,84 @@ test('a note too tall for any page stays with its reference and runs on past the
   assert.ok(onPage >= TOP - 0.5 && onPage < TOP + 20, `the next paragraph begins ${onPage} px down its page`);
   assert.ok(r.pages >= page(r.next.top) + 1, `${r.pages} pages`);
 });
+
+test('a layout resumed from an edit in a document with notes gives the pages a whole layout gives', async () => {
+  // Forty paragraphs, most with a reference inside them to a note of one to
+  // five sentences; the edits fall past the middle.
+  let html = '';
+  let notes = '';
+  for (let i = 0; i < 40; i++) {
+    const text = `${i} ` + LONG.repeat(4 + (i % 5));
+    html += `<p class="s-body" id="b${i}">` + (i % 4 === 3 ? text : text.slice(0, 120) + ref(i) + text.slice(120)) + '</p>';
+    if (i % 4 !== 3) notes += `<li data-note-id="n${i}">Note ${i}: ${NOTE.repeat(1 + (i % 5))}</li>`;
+  }
+  html += '<ol class="s-footnotes" data-note-kind="foot">' + notes + '</ol>';
+  // [name, the edit, the budget in ms: 0 for none]
+  const cases = [
+    ['a few words typed in a paragraph with a reference', 'words', 0],
+    ['a few words typed in a paragraph without one', 'plain', 0],
+    ['many lines typed that push text and notes over every later page', 'push', 0],
+    ['a paragraph with a reference emptied of the rest of its text', 'empty', 0],
+    ['a note added', 'note', 0],
+    ['a budget spent at once, going on in slices', 'push', 0.001],
+  ];
+  for (const [name, edit, budgetMs] of cases) {
+    await mount(html);
+    const r = await run(([edit, budgetMs, long]) => {
+      const s = TestPage.state;
+      const notesFor = (b) => Live.footnotesIn(s.flow, s.doc, b);
+      const describe = (res) => {
+        const page = Paginate.pageFinder(s.flow, res);
+        const blocks = Array.from(s.flow.children).filter((c) => !c.hasAttribute('data-orvelpage-generated'));
+        return {
+          pages: res.pages,
+          starts: res.startsWith.map((e) => e.tagName + (e.hasAttribute('data-orvelpage-cont') ? '+' : ' ') + e.textContent.slice(0, 24)),
+          blockPages: blocks.map((b) => page(b)),
+          notes: Array.from(s.flow.querySelectorAll('.page-notes'), (n) => page(n.previousElementSibling) + ':' +
+            Array.from(n.children, (c) => c.getAttribute('data-note-id')).join(',')),
+        };
+      };
+      const markup = () => s.flow.innerHTML.replace(/height: ([\d.]+)px/g, (m, v) => 'height: ' + Number(v).toFixed(1) + 'px');
+      let previous = Paginate.repaginate(s.flow, s.geom, { notesFor });
+      const old = new Set(s.flow.querySelectorAll('.page-gap[data-page-start]'));
+      const target = s.flow.querySelector('#b25');
+      if (edit === 'words') s.flow.querySelector('#b24').lastChild.appendData(' a few more words');
+      if (edit === 'plain') s.flow.querySelector('#b23').lastChild.appendData(' a few more words');
+      if (edit === 'push') target.lastChild.appendData(long.repeat(25));
+      if (edit === 'empty') target.lastChild.remove();
+      if (edit === 'note') {
+        target.lastChild.before(s.doc.createTextNode(' more '));
+        const sup = s.flow.querySelector('sup[data-note-id="n25"]').cloneNode(true);
+        sup.setAttribute('data-note-id', 'n99');
+        target.lastChild.before(sup);
+        const li = s.doc.createElement('li');
+        li.setAttribute('data-note-id', 'n99');
+        li.textContent = 'Note 99: an added note of a few words.';
+        s.flow.querySelector('ol.s-footnotes').appendChild(li);
+      }
+      const from = edit === 'words' ? s.flow.querySelector('#b24') : edit === 'plain' ? s.flow.querySelector('#b23') : target;
+      let res = Paginate.repaginate(s.flow, s.geom, { notesFor, resume: { from, previous, budgetMs } });
+      const firstResumed = res.resumed;
+      let slices = 1;
+      while (res.more && slices < 100) {
+        previous = res;
+        res = Paginate.repaginate(s.flow, s.geom, { notesFor, resume: { from: res.more, previous, budgetMs, back: 1 } });
+        slices += 1;
+      }
+      const kept = Array.from(s.flow.querySelectorAll('.page-gap[data-page-start]')).filter((g) => old.has(g)).length;
+      const resumed = describe(res);
+      const resumedMarkup = markup();
+      const whole = describe(Paginate.repaginate(s.flow, s.geom, { notesFor }));
+      return { resumed, whole, firstResumed, slices, kept, same: resumedMarkup === markup() };
+    }, [edit, budgetMs, LONG]);
+    assert.ok(r.firstResumed > 1, name + ': laid out from page ' + r.firstResumed);
+    assert.ok(r.whole.pages >= 6, name + ': ' + r.whole.pages + ' pages');
+    assert.deepEqual(r.resumed, r.whole, name);
+    assert.ok(r.same, name + ': the flow is what a whole pass makes of it');
+    if (budgetMs) assert.ok(r.slices >= 2, name + ': ' + r.slices + ' slices');
+    // A small edit stops where the pages come back to the old ones, whose
+    // page ends stay in the flow.
+    if (edit === 'words' || edit === 'plain') assert.ok(r.kept > 0, name + ': every page laid out again');
+  }
+  assert.deepEqual(await h.pageErrors(), []);
+});

@@ -781,7 +781,8 @@
     // only; while the head's own notes do not fit under it, it is tried
     // again higher, so the head only shrinks and the loop ends. A paragraph
     // is tried on its text without being cut (the head's notes are those of
-    // a copy of it), and cut once; a table or list is cut and joined again.
+    // a copy of it) and cut when they fit; a head cut lower than its lines
+    // were read, like a table or list cut, is joined again.
     // A block beginning its page whose first note alone is too tall for any
     // page keeps the first cut: its notes run on past the page. Answers the
     // tail (null when the block is not cut) and the head's bottom, its notes
@@ -818,14 +819,22 @@
         const need = this.notesBlockHeight(this.notes.concat(own));
         const below = pageBottom - need - m.top;
         if (text) {
-          if (below >= room - FIT_SLACK) return done(cutTextBlock(el, k));
-          room = below;
-          continue;
+          if (below < room - FIT_SLACK) {
+            room = below;
+            continue;
+          }
+          // The head's lines were read from its glyphs: taller lines (a
+          // larger font on one) can end it lower than the room.
+          tail = cutTextBlock(el, k);
+          if (!tail) break;
         }
         const hm = this.measure(el);
         if (hm.bottom - m.top <= below + FIT_SLACK) return done(tail);
         this.rejoin(el, tail);
-        room = Math.min(below, hm.bottom - m.top - 1);
+        // Lower by as much as the head ran past its room, so every try is
+        // higher than the last.
+        const h = hm.bottom - m.top;
+        room = Math.min(below, h - 1, room - 1) - Math.max(0, h - room);
       }
       if (!headHere || first <= MIN_CHUNK) return { tail: null, hm: null };
       return done(cutBlock(el, first, this.contentHeight));

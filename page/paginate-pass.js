@@ -67,6 +67,18 @@
   // this do not stack as plain blocks do.
   const NOTE_SUM_SLACK = 0.25;
 
+  // A block's border-box height from its used style: exact in the engine's
+  // 64ths of a pixel wherever the block lies, where a box read far down a
+  // long flow is off by up to 1/32 px, and the page ends held back with
+  // notes add these heights up page after page.
+  function boxHeight(el) {
+    const cs = styleOf(el);
+    const h = cs ? parseFloat(cs.height) : NaN;
+    if (!Number.isFinite(h)) return el.getBoundingClientRect().height;
+    if (cs.boxSizing === 'border-box') return h;
+    return h + px(cs.paddingTop) + px(cs.paddingBottom) + px(cs.borderTopWidth) + px(cs.borderBottomWidth);
+  }
+
   function now() {
     return typeof performance !== 'undefined' && performance.now ? performance.now() : Date.now();
   }
@@ -979,7 +991,7 @@
       }
       // A notes block held back must be as tall as its notes were taken to be.
       for (const g of this.notesDrawn) {
-        const real = g.block.getBoundingClientRect().height;
+        const real = boxHeight(g.block);
         if (Math.abs(real - g.notesHeight) > CHECK_SLACK) {
           return { tag: 'div', className: g.block.className, index: kids.indexOf(g.block), height: g.notesHeight, realHeight: real };
         }
@@ -1058,7 +1070,7 @@
       const n = this.makeNotes(list);
       this.flow.appendChild(n);
       this.placeNotes(n);
-      const h = n.getBoundingClientRect().height;
+      const h = boxHeight(n);
       n.remove();
       return h;
     }
@@ -1079,7 +1091,7 @@
       if (all.length < 2) return;
       const blocks = [this.makeNotes(all), this.makeNotes(all.slice(0, 1)), this.makeNotes(all.slice(0, 2))];
       for (const b of blocks) this.flow.appendChild(b);
-      const height = (el) => el.getBoundingClientRect().height;
+      const height = boxHeight;
       const [whole, one, two] = blocks.map(height);
       const own = Array.from(blocks[0].children, (p) => (this.plainNote(p) ? height(p) : -1));
       const topMargin = outerMargin(blocks[0], 'top', 0);

@@ -32,8 +32,14 @@
 // then it stops and the old pages after it stand. Past its time budget it
 // stops at the next old page start anyway, ending the page there so the
 // pages stay whole, and answers `more`: the element to lay out from next time.
-// What it cannot do (notes at a page's foot, sections, columns, a block taller
-// than a page) makes it answer `cannot`, and the caller runs a whole pass.
+// What it cannot do (sections, columns, a block taller than a page) makes it
+// answer `cannot`, and the caller runs a whole pass.
+//
+// A page with notes ends with a fill, the notes block and the page-starting
+// spacer, held back together like a plain spacer when the notes' heights were
+// learnt (see `learnNotes`), and its content leaves room for the notes its
+// blocks refer to: a line with a reference goes on to the next page when its
+// note would not fit under it.
 (function (root) {
   'use strict';
 

@@ -304,8 +304,11 @@ async function passRun() {
   const at = process.argv.indexOf('--pages');
   const pages = at > 0 ? Number(process.argv[at + 1]) : 300;
   // The second run measures each page's notes where they go, as every pass
-  // did before the notes were measured once a pass; its pages must be the first's.
-  const VARIANTS = [['with derived content', false, false], ['with derived content, notes measured on each page', false, true],
+  // did before the notes were measured once a pass; the third inserts each
+  // page's end with notes where it goes, as every pass did before it was held
+  // back with the other page ends. Their pages must be the first's.
+  const VARIANTS = [['with derived content', false, false], ['with derived content, notes measured on each page', false, 'learn'],
+    ['with derived content, each page\'s notes inserted where they go', false, 'insert'],
     ['without derived content', true, false]].filter((v) => !process.argv.includes('--notes-only') || !v[1]);
   let firstPages = null;
   for (const [name, plain, eachPage] of VARIANTS) {
@@ -319,9 +322,10 @@ async function passRun() {
       }, body(pages, { laid: true, plain }));
       const loadBefore = os.loadavg().map((x) => x.toFixed(1)).join(' ');
       const got = await d.executeScript((notesEachPage) => {
-        if (notesEachPage) window.PagePass.prototype.learnNotes = function () {};
+        if (notesEachPage === 'learn') window.PagePass.prototype.learnNotes = function () {};
+        if (notesEachPage === 'insert') window.PagePass.prototype.heldNotes = () => null;
         const STAGES = ['prepare', 'step', 'measure', 'notesBlockHeight', 'joinNotes', 'breakPage', 'release', 'crosses',
-          'paperCut', 'materialize', 'overflow', 'finish', 'check', 'drawLastNotes', 'settle'];
+          'paperCut', 'materialize', 'overflow', 'finish', 'check', 'drawLastNotes', 'settle', 'cutWithNotes'];
         const proto = window.PagePass.prototype;
         const runs = [];
         let spent = null;

@@ -172,6 +172,14 @@
     const d = docOf(el);
     const r = d.createRange();
     r.setStart(p.node, p.offset);
+    // At the start of an element's text the whole element goes to the tail:
+    // cut there, the head would keep an empty copy of it (a note marker
+    // whose note would then be drawn on both pages).
+    if (p.offset === 0) {
+      let n = p.node;
+      while (n.parentNode && n.parentNode !== el && n.parentNode.firstChild === n) n = n.parentNode;
+      if (n !== p.node) r.setStartBefore(n);
+    }
     r.setEnd(el, el.childNodes.length);
     const frag = r.extractContents();
     const cont = continuationOf(el);
@@ -489,6 +497,13 @@
 
   // Whether the pass may try to cut `el`: a breakable block, or a table of
   // one row taller than a page's text area of `pagePx`.
+  // True when `el` is cut between its children (rows, items, entries or
+  // columns) rather than inside its text.
+  function cutsBetween(el) {
+    return el.classList.contains('s-columns') || el.hasAttribute('data-cite-bibliography') || el.tagName === 'TABLE' ||
+      el.tagName === 'UL' || el.tagName === 'OL' || isContents(el);
+  }
+
   function cuttable(el, pagePx) {
     if (breakable(el)) return true;
     if (el.tagName !== 'TABLE' || el.hasAttribute('data-keep-together')) return false;
@@ -630,6 +645,7 @@
     cutColumns,
     cutSidebar,
     cutBlock,
+    cutsBetween,
     cuttable,
     unfill,
     normalise,

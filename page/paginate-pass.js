@@ -32,8 +32,14 @@
 // then it stops and the old pages after it stand. Past its time budget it
 // stops at the next old page start anyway, ending the page there so the
 // pages stay whole, and answers `more`: the element to lay out from next time.
-// What it cannot do (notes at a page's foot, sections, columns, a block taller
-// than a page) makes it answer `cannot`, and the caller runs a whole pass.
+// What it cannot do (sections, columns, a block taller than a page) makes it
+// answer `cannot`, and the caller runs a whole pass.
+//
+// A page with notes ends with a fill, the notes block and the page-starting
+// spacer, held back together like a plain spacer when the notes' heights were
+// learnt (see `learnNotes`), and its content leaves room for the notes its
+// blocks refer to: a line with a reference goes on to the next page when its
+// note would not fit under it.
 (function (root) {
   'use strict';
 
@@ -43,24 +49,41 @@
   const Cut = root.PaginateCut || require('./paginate-cut.js');
   const Sections = root.PaginateSections || require('./paginate-sections.js');
   const Measure = root.PaginateMeasure || require('./paginate-measure.js');
-  const { FIT_SLACK, MIN_CHUNK, derive, deriveSet } = Geometry;
+  const { FIT_SLACK, CHECK_SLACK, MIN_CHUNK, derive, deriveSet } = Geometry;
   const {
     MARKS, docOf, styleOf, px, isGenerated, nextContent, breakable, keepWithNext, floatingPicture, outOfFlow,
     lineHeightOf,
   } = Flow;
   const { GEN } = MARKS;
-  const { textIndex } = Caret;
-  const { lastFitting, cutTextBlock, cutBlock, cuttable, normalise, mergeContinuation, joinInline } = Cut;
+  const { textIndex, resolveIn } = Caret;
+  const {
+    lastFitting, cutOffset, cutTextBlock, cutBlock, cutsBetween, cuttable, normalise, mergeContinuation, joinInline,
+  } = Cut;
   const { placeSections, markGenerated } = Sections;
   const { checkSlack, collapse, floor64, hasBox, outerMargin, prevMarginOf, plainLines, lineOf } = Measure;
 
   const DEFAULT_GAP = 24;
   const STAND_IN = 'data-orvelpage-stand-in';
+  // Where a page with notes ended, kept on its page-starting spacer (a
+  // property of the element, never markup) for a later resumed pass.
+  const PAGE_END = Symbol('pageEnd');
   // The engine reports a box in single-precision page coordinates, so far
   // down a long flow (300 pages) a height read back is off by up to 1/32 px
   // either way: notes whose sum is further from their block's height than
   // this do not stack as plain blocks do.
   const NOTE_SUM_SLACK = 0.25;
+
+  // A block's border-box height from its used style: exact in the engine's
+  // 64ths of a pixel wherever the block lies, where a box read far down a
+  // long flow is off by up to 1/32 px, and the page ends held back with
+  // notes add these heights up page after page.
+  function boxHeight(el) {
+    const cs = styleOf(el);
+    const h = cs ? parseFloat(cs.height) : NaN;
+    if (!Number.isFinite(h)) return el.getBoundingClientRect().height;
+    if (cs.boxSizing === 'border-box') return h;
+    return h + px(cs.paddingTop) + px(cs.paddingBottom) + px(cs.borderTopWidth) + px(cs.borderBottomWidth);
+  }
 
   function now() {
     return typeof performance !== 'undefined' && performance.now ? performance.now() : Date.now();
@@ -144,6 +167,9 @@
       this.notes = [];
       this.notesHeight = 0;
       this.noteSizes = null;
+      // Notes blocks held back and then inserted, checked at the end for the
+      // height they were given.
+      this.notesDrawn = [];
 
       // The sweep: what it looks at next (an element of the flow, a piece
       // of a paragraph cut on paper, or null when it is done) and its guard
@@ -195,7 +221,7 @@
       const flow = this.flow;
       const prev = this.resume.previous;
       if (this.exact || this.insets || Object.keys(this.rawSections).length || !prev || !prev.pageMarks) return false;
-      if (flow.querySelector('.page-notes, .page-note-fill, [data-orvelpage-continuous], [data-orvelpage-colfill], ' +
+      if (flow.querySelector('[data-orvelpage-continuous], [data-orvelpage-colfill], ' +
         '[data-break], [data-orvelpage-cont]:not(:scope > p)')) return false;
       const topOf = (node) => {
         let b = node;
@@ -256,6 +282,7 @@
       if (this.beforeLayout) this.beforeLayout(flow);
       this.flowTop = flow.getBoundingClientRect().top;
       this.probe();
+      this.noteSizes = prev.noteSizes || null;
       this.sweepStart = now();
       this.firstPage = page;
       this.cursor = start;
@@ -301,7 +328,8 @@
       let room = 0;
       if (end) {
         for (let c = from; c && c !== end; c = c.nextElementSibling) {
-          if (isGenerated(c) && c.style.height && !c.hasAttribute('data-orvelpage-probe')) room += this.roomOf(c);
+          if (isGenerated(c) && (c.style.height || c.classList.contains('page-notes')) &&
+            !c.hasAttribute('data-orvelpage-probe')) room += this.roomOf(c);
         }
       }
       for (let c = from; c && c !== end;) {
@@ -340,7 +368,8 @@
 
     // What spacer `g` adds to the flow's height where it stands: its height,
     // and its margins as they collapse with its neighbours' in place of
-    // theirs (read from styles only: the flow is not laid out for it).
+    // theirs (read from styles only: the flow is not laid out for it; a
+    // notes block's height is read from the layout not yet changed).
     roomOf(g) {
       const cs = styleOf(g);
       const gt = cs ? floor64(px(cs.marginTop)) : 0;
@@ -348,7 +377,8 @@
       const a = prevMarginOf(g);
       const next = g.nextElementSibling;
       const b = next && !isGenerated(next) ? outerMargin(next, 'top', 0) : 0;
-      return floor64(px(g.style.height)) + collapse(a, gt) + collapse(gb, b) - collapse(a, b);
+      const h = g.style.height ? floor64(px(g.style.height)) : g.getBoundingClientRect().height;
+      return h + collapse(a, gt) + collapse(gb, b) - collapse(a, b);
     }
 
     // Takes the stand-in out (see `normaliseTo`).
@@ -422,6 +452,8 @@
       const before = this.contentBefore(spacer);
       const top = this.lastBottom + collapse(before ? outerMargin(before, 'bottom', 0) : 0, outerMargin(next, 'top', 0));
       const oldPage = this.oldPage.get(next);
+      const ends = spacer[PAGE_END];
+      if (ends || this.notes.length) return this.stopAtNotes(spacer, next, top, oldPage, ends);
       const ended = oldPage - 1 === 1 ? this.base.first || this.base : this.base;
       const room = px(spacer.style.height) - (this.gap + ended.bottom + this.base.top);
       const samePages = (oldPage - 1 === 1) === (this.pages === 1);
@@ -444,12 +476,38 @@
       return true;
     }
 
+    // `stopAt` where the old page or the new one has notes: the old page's
+    // end (`ends`: where its content ended on the page and the height of its
+    // notes, kept on its page-starting spacer) must be the new one's, notes
+    // and all, for `next` to begin the next page as it did. The page is then
+    // ended here with the new page's notes, as the old one was, and the old
+    // pages from `next` on stand.
+    stopAtNotes(spacer, next, top, oldPage, ends) {
+      const same = ends && this.notes.length && (oldPage - 1 === 1) === (this.pages === 1) &&
+        Math.abs(ends.at - (top - this.pageStart)) <= FIT_SLACK && Math.abs(ends.notes - this.notesHeight) <= CHECK_SLACK;
+      const over = !same && this.overBudget();
+      if (!same && !over) return false;
+      // The stand-in before the spacer goes first: the notes' fill is sized
+      // from the margin of the block before it.
+      this.dropStandIn();
+      spacer.remove();
+      this.breakPage(next, top);
+      this.beginsPage(next);
+      this.keepOldPages(next, oldPage, this.pages);
+      if (same) this.converged = true;
+      else this.more = next;
+      this.moreSplit = true;
+      this.cursor = null;
+      return true;
+    }
+
     // At a block `head` the old layout cut at a page's foot, not edited:
     // when it begins at the height on its page where the old layout had it,
     // it is cut as before, and the pass stops with the old cut and the old
     // pages after it standing. Where the old layout had it is read back from
     // the spacer after the head: its height says where the head ended.
     stopAtCut(head) {
+      if (this.notes.length) return false;
       const tail = nextContent(head);
       if (!tail || !tail.hasAttribute(MARKS.CONT) || !this.oldPage.has(tail)) return false;
       let spacer = null;
@@ -475,7 +533,7 @@
     // page alone, and its old rest begins the page after, so the old pages
     // from there stand; the next slice goes on from the head.
     spliceAtCut(head) {
-      if (!this.overBudget()) return false;
+      if (!this.overBudget() || this.notes.length) return false;
       const tail = nextContent(head);
       if (!tail || !tail.hasAttribute(MARKS.CONT) || !this.oldPage.has(tail)) return false;
       let spacer = null;
@@ -563,13 +621,10 @@
       const m = this.measure(el);
       this.measured.set(el, m);
       const mine = this.notesFor ? this.notesFor(el) : null;
-      if (this.resume && mine && mine.length) {
-        this.cannot = true;
-        this.cursor = null;
-        return;
-      }
       const withMine = mine && mine.length ? this.notesBlockHeight(this.notes.concat(mine)) : this.notesHeight;
-      const limit = this.pageStart + this.contentHeight - withMine;
+      // Under notes the page also keeps the block's bottom margin, which
+      // stands between it and the notes when it is the page's last.
+      const limit = this.pageStart + this.contentHeight - withMine - (withMine > 0 ? this.marginUnder(el) : 0);
       const headHere = el === this.pageHead;
 
       if (el !== this.movedWhole && !headHere && m.top > this.pageStart + FIT_SLACK && this.floatRunsPast(el, limit)) {
@@ -704,7 +759,10 @@
     crosses(el, m, limit, headHere, mine) {
       const available = limit - m.top;
       let tail = null;
-      if (available > MIN_CHUNK && cuttable(el, this.contentHeight)) {
+      let hm = null;
+      if (mine && mine.length && !el.classList.contains('s-columns') && cuttable(el, this.contentHeight)) {
+        ({ tail, hm } = this.cutWithNotes(el, m, headHere));
+      } else if (available > MIN_CHUNK && cuttable(el, this.contentHeight)) {
         if (!this.exact && !this.notes.length && !(mine && mine.length)) {
           const piece = this.paperCut(el, m, limit);
           if (piece) {
@@ -715,9 +773,11 @@
         tail = cutBlock(el, available, this.contentHeight);
       }
       if (tail) {
-        const hm = this.measure(el);
+        if (!hm) {
+          hm = this.measure(el);
+          this.joinNotes(this.notesFor ? this.notesFor(el) : null);
+        }
         this.measured.set(el, hm);
-        this.joinNotes(this.notesFor ? this.notesFor(el) : null);
         this.breakPage(tail, hm.bottom);
         this.beginsPage(tail);
         this.cursor = tail;
@@ -732,6 +792,98 @@
       this.overflow(el, m, mine);
     }
 
+    // Cuts `el` (measured at `m`), which refers to notes, where the page
+    // holds its head and the notes the head refers to: a line with a
+    // reference goes to the next page with the rest when its note would not
+    // fit under it. The first try leaves room for the page's notes so far
+    // only; while the head's own notes do not fit under it, it is tried
+    // again higher, so the head only shrinks and the loop ends. A paragraph
+    // is tried on its text without being cut (the head's notes are those of
+    // a copy of it) and cut when they fit; a head cut lower than its lines
+    // were read, like a table or list cut, is joined again.
+    // A block beginning its page whose first note alone is too tall for any
+    // page keeps the first cut: its notes run on past the page. Answers the
+    // tail (null when the block is not cut) and the head's bottom, its notes
+    // joined to the page's.
+    cutWithNotes(el, m, headHere) {
+      const pageBottom = this.pageStart + this.contentHeight - this.marginUnder(el);
+      const first = pageBottom - this.notesHeight - m.top;
+      const text = !cutsBetween(el);
+      const done = (tail) => {
+        if (!tail) return { tail: null, hm: null };
+        this.joinNotes(this.notesFor(el));
+        return { tail, hm: this.measure(el) };
+      };
+      let room = first;
+      while (room > MIN_CHUNK) {
+        let tail = null;
+        let k = null;
+        let own;
+        if (text) {
+          k = cutOffset(el, room);
+          if (k !== null && k > 0 && k < textIndex(el).total) own = this.notesFor(this.headCopy(el, k)) || [];
+        } else {
+          tail = cutBlock(el, room, this.contentHeight);
+          if (tail) own = this.notesFor(el) || [];
+        }
+        if (!own) {
+          // The whole block fits above its notes: try above its last line.
+          if (m.bottom - m.top <= room + FIT_SLACK) {
+            room = Math.min(room, m.bottom - m.top) - 1;
+            continue;
+          }
+          break;
+        }
+        const need = this.notesBlockHeight(this.notes.concat(own));
+        const below = pageBottom - need - m.top;
+        if (text) {
+          if (below < room - FIT_SLACK) {
+            room = below;
+            continue;
+          }
+          // The head's lines were read from its glyphs: taller lines (a
+          // larger font on one) can end it lower than the room.
+          tail = cutTextBlock(el, k);
+          if (!tail) break;
+        }
+        const hm = this.measure(el);
+        if (hm.bottom - m.top <= below + FIT_SLACK) return done(tail);
+        this.rejoin(el, tail);
+        // Lower by as much as the head ran past its room, so every try is
+        // higher than the last.
+        const h = hm.bottom - m.top;
+        room = Math.min(below, h - 1, room - 1) - Math.max(0, h - room);
+      }
+      if (!headHere || first <= MIN_CHUNK) return { tail: null, hm: null };
+      return done(cutBlock(el, first, this.contentHeight));
+    }
+
+    // A detached copy of `el`'s content before text offset `k`.
+    headCopy(el, k) {
+      const p = resolveIn(textIndex(el), k, true);
+      const r = this.doc.createRange();
+      r.setStart(el, 0);
+      if (p) r.setEnd(p.node, p.offset);
+      const copy = this.doc.createElement('div');
+      copy.appendChild(r.cloneContents());
+      return copy;
+    }
+
+    // The bottom margin under `el` where notes follow it (none below zero).
+    marginUnder(el) {
+      return Math.max(0, outerMargin(el, 'bottom', 0));
+    }
+
+    // Joins a tail just cut from `head` back to it.
+    rejoin(head, tail) {
+      for (let g = head.nextElementSibling; g && g !== tail; g = head.nextElementSibling) g.remove();
+      mergeContinuation(head, tail);
+      tail.remove();
+      joinInline(head);
+      head.normalize();
+      head.removeAttribute(MARKS.CUT);
+    }
+
     // The block begins its page and is taller than it: it overflows and the
     // flow is realigned to a page boundary under it.
     overflow(el, m, mine) {
@@ -741,15 +893,20 @@
         return;
       }
       this.joinNotes(mine);
+      // The pages spanned reach to the bottom of the notes drawn under it.
+      let bottom = m.bottom;
       if (this.notes.length) {
         this.release();
         const block = this.makeNotes(this.notes);
         el.after(block);
         this.placeNotes(block);
+        bottom = Math.max(bottom, this.measure(block).bottom);
         this.notes = [];
         this.notesHeight = 0;
       }
-      const spans = Math.max(1, Math.ceil((m.bottom - m.top) / this.contentHeight));
+      let spans = Math.max(1, Math.ceil((m.bottom - m.top) / this.contentHeight));
+      const step = this.contentHeight + this.gap + this.cur.bottom + this.cur.top;
+      while (this.pageStart + (spans - 1) * step + this.contentHeight < bottom - FIT_SLACK) spans += 1;
       // The next block: past the notes just drawn under it (and the probe).
       let nx = el.nextElementSibling;
       while (nx && isGenerated(nx)) nx = nx.nextElementSibling;
@@ -792,7 +949,7 @@
       if (this.oldTail) {
         // The pages before the stop are this pass's, the rest the old ones.
         const t = this.oldTail;
-        const before = this.pages - (this.more && this.moreSplit ? 1 : 0);
+        const before = this.pages - (this.moreSplit ? 1 : 0);
         const geoms = this.pageGeoms.slice(0, before).concat(t.geoms);
         return {
           pages: before + t.count,
@@ -802,6 +959,7 @@
           pageSections: geoms.map(() => ''),
           resumed: this.firstPage,
           more: this.more,
+          noteSizes: this.noteSizes,
         };
       }
       const count = Math.max(1, this.pages);
@@ -812,6 +970,7 @@
         pageGeoms: this.pageGeoms.slice(0, count),
         pageSections: this.pageSections.slice(0, count),
         resumed: this.resume ? this.firstPage : 0,
+        noteSizes: this.noteSizes,
       };
     }
 
@@ -836,6 +995,13 @@
           };
         }
       }
+      // A notes block held back must be as tall as its notes were taken to be.
+      for (const g of this.notesDrawn) {
+        const real = boxHeight(g.block);
+        if (Math.abs(real - g.notesHeight) > CHECK_SLACK) {
+          return { tag: 'div', className: g.block.className, index: kids.indexOf(g.block), height: g.notesHeight, realHeight: real };
+        }
+      }
       return null;
     }
 
@@ -853,7 +1019,7 @@
       }
       const contentBottom = lastBlock ? lastBlock.getBoundingClientRect().bottom - this.flowTop : this.pageStart;
       const pageBottom = this.pageStart + this.contentHeight;
-      const fill = this.makeSpacer('page-note-fill', pageBottom - this.notesHeight - contentBottom - 1, 'gap');
+      const fill = this.makeFill(pageBottom - this.notesHeight - contentBottom - 1);
       flow.appendChild(fill);
       const block = this.makeNotes(this.notes);
       flow.appendChild(block);
@@ -910,7 +1076,7 @@
       const n = this.makeNotes(list);
       this.flow.appendChild(n);
       this.placeNotes(n);
-      const h = n.getBoundingClientRect().height;
+      const h = boxHeight(n);
       n.remove();
       return h;
     }
@@ -931,9 +1097,11 @@
       if (all.length < 2) return;
       const blocks = [this.makeNotes(all), this.makeNotes(all.slice(0, 1)), this.makeNotes(all.slice(0, 2))];
       for (const b of blocks) this.flow.appendChild(b);
-      const height = (el) => el.getBoundingClientRect().height;
+      const height = boxHeight;
       const [whole, one, two] = blocks.map(height);
       const own = Array.from(blocks[0].children, (p) => (this.plainNote(p) ? height(p) : -1));
+      const topMargin = outerMargin(blocks[0], 'top', 0);
+      const bottomMargin = outerMargin(blocks[0], 'bottom', 0);
       for (const b of blocks) b.remove();
       if (own[0] < 0 || own[1] < 0) return;
       const chrome = one - own[0];
@@ -944,7 +1112,7 @@
       own.forEach((h, i) => {
         if (h >= 0) heights.set(all[i].outerHTML, h);
       });
-      this.noteSizes = { chrome, gap, heights };
+      this.noteSizes = { chrome, gap, heights, topMargin, bottomMargin };
     }
 
     // True when nothing inside the note `p` (in a notes block in the flow)
@@ -999,8 +1167,12 @@
     release() {
       this.materialize();
       for (const h of this.held) {
-        if (h.before) h.before.before(h.spacer);
-        else this.flow.appendChild(h.spacer);
+        const put = h.group ? [h.group.fill, h.group.block, h.spacer] : [h.spacer];
+        for (const e of put) {
+          if (h.before) h.before.before(e);
+          else this.flow.appendChild(e);
+        }
+        if (h.group) this.notesDrawn.push(h.group);
       }
       this.held = [];
       this.shift = 0;
@@ -1013,6 +1185,66 @@
       } else {
         this.heldDelta = this.hold(spacer, before);
       }
+    }
+
+    // A page's end with its notes, held back as one block when the notes'
+    // height was worked out from their learnt heights and they fit under the
+    // content: a fill, the notes block and the page-starting spacer, to be
+    // inserted before `before` together. Null when the page's end must be
+    // inserted and measured where it goes (an exact pass, notes not learnt,
+    // or notes taller than the room left).
+    //
+    // The fill is a block formatting context with no margins, so the last
+    // block's bottom margin alone stands between the content and the fill,
+    // at any height of the fill, zero included.
+    heldNotes(before, contentBottom, pageBottom, gapPx) {
+      const sizes = this.noteSizes;
+      if (this.exact || !sizes || before.piece || this.placeInset) return null;
+      if (!this.notes.every((p) => sizes.heights.has(p.outerHTML))) return null;
+      const g = this.probe();
+      const { a, fillHeight, notesBottom } = this.fillFor(before, contentBottom, pageBottom, sizes.topMargin);
+      if (fillHeight < 0) return null;
+      const fill = this.makeFill(fillHeight);
+      const block = this.makeNotes(this.notes);
+      const spacer = this.makeSpacer('page-gap', Math.max(0, pageBottom - notesBottom) + gapPx, 'gap');
+      const between = collapse(sizes.bottomMargin, g.top);
+      const height = fillHeight + sizes.topMargin + floor64(this.notesHeight) + between + floor64(px(spacer.style.height));
+      return { fill, block, spacer, a, height, notesHeight: this.notesHeight };
+    }
+
+    // The fill that puts the page's notes (their block's top margin
+    // `topMargin`) on the foot of the page: its height (below zero when they
+    // do not fit under the content), the margin above it and where the
+    // notes end. A page ended before a block moved on ends at the bottom of
+    // the block placed before it.
+    fillFor(before, contentBottom, pageBottom, topMargin) {
+      const a = prevMarginOf(before);
+      const prev = this.contentBefore(before);
+      const at = prev && !this.virtual.some((v) => v.el === prev) ? this.measured.get(prev) : null;
+      const bottom = at && at.bottom > this.pageStart && at.bottom < contentBottom ? at.bottom : contentBottom;
+      const fillHeight = floor64(pageBottom - this.notesHeight - bottom - a - topMargin);
+      return { a, fillHeight, notesBottom: bottom + a + fillHeight + topMargin + this.notesHeight };
+    }
+
+    // Holds a page's end with its notes (see `heldNotes`) as one spacer
+    // would be held: its room, its own margins being the fill's (none) above
+    // and the spacer's below.
+    holdGroup(group, before) {
+      const g = this.probe();
+      const b = outerMargin(before, 'top', 0);
+      const a = group.a;
+      const delta = group.height + collapse(a, 0) + collapse(g.bottom, b) - collapse(a, b);
+      this.shift += delta;
+      this.held.push({ spacer: group.spacer, before, group });
+      this.heldDelta = delta;
+      this.anyHeld = true;
+    }
+
+    makeFill(h) {
+      const fill = this.makeSpacer('page-note-fill', h, 'gap');
+      fill.style.margin = '0';
+      fill.style.display = 'flow-root';
+      return fill;
     }
 
     // The fill was sized from the last block's border box, whose bottom
@@ -1044,31 +1276,49 @@
       const pageBottom = this.pageStart + this.contentHeight;
       let spacer;
       const withNotes = this.notes.length > 0;
-      if (withNotes) {
+      const notesHeight = this.notesHeight;
+      const group = withNotes ? this.heldNotes(before, contentBottom, pageBottom, gapPx) : null;
+      // Pages the notes run on to when one is too tall for any page.
+      let spans = 1;
+      if (group) {
+        spacer = group.spacer;
+      } else if (withNotes) {
         // Notes are inserted and measured where they go.
         this.release();
-        const fill = this.makeSpacer('page-note-fill', pageBottom - this.notesHeight - contentBottom - 1, 'gap');
-        before.before(fill);
+        const fill = this.makeFill(0);
         const block = this.makeNotes(this.notes);
+        const room = this.fillFor(before, contentBottom, pageBottom, 0).fillHeight;
+        before.before(fill);
         before.before(block);
         this.placeNotes(block);
+        fill.style.height = Math.max(0, room - outerMargin(block, 'top', 0)) + 'px';
         this.settle(fill, block, pageBottom);
         const nb = block.getBoundingClientRect().bottom - this.flowTop;
-        spacer = this.makeSpacer('page-gap', Math.max(0, pageBottom - nb) + gapPx, 'gap');
-        this.notes = [];
-        this.notesHeight = 0;
+        if (nb > pageBottom + FIT_SLACK) spans = 1 + Math.ceil((nb - pageBottom) / (this.contentHeight + gapPx));
+        const nextStart = this.pageStart + (spans - 1) * (this.contentHeight + gapPx);
+        spacer = this.makeSpacer('page-gap', Math.max(0, nextStart + this.contentHeight - nb) + gapPx, 'gap');
       } else {
         spacer = this.makeSpacer('page-gap', Math.max(0, pageBottom - contentBottom) + gapPx, 'gap');
       }
+      if (withNotes) {
+        this.notes = [];
+        this.notesHeight = 0;
+      }
       spacer.setAttribute('data-page-start', '1');
+      if (notesHeight > 0) spacer[PAGE_END] = { at: contentBottom - this.pageStart, notes: notesHeight };
       if (Math.abs(g.top - g.marginTop) > 1e-6) {
         spacer.setAttribute('data-gap-top', '1');
         spacer.style.setProperty('--pg-gap-top', g.top + 'px');
       }
       this.heldDelta = 0;
-      if (withNotes) before.before(spacer);
+      if (group) this.holdGroup(group, before);
+      else if (withNotes) before.before(spacer);
       else this.insertSpacer(spacer, before);
-      this.pageStart = pageBottom + gapPx;
+      for (let k = 1; k < spans; k++) {
+        this.recordPage(this.cur);
+        this.pages += 1;
+      }
+      this.pageStart = pageBottom + spans * gapPx + (spans - 1) * this.contentHeight;
       this.pages += 1;
       this.base = nextSet;
       this.cur = g;

@@ -89,3 +89,26 @@ test('blocks are told apart for breaking and keeping', () => {
   assert.equal(P.floatingPicture(k[9]), k[9]);
   assert.equal(P.floatingPicture(k[0]), null);
 });
+
+test('a cut at the start of an element\'s text moves the element whole to the tail and joins back exactly', () => {
+  const ref = '<sup class="footnote-ref" data-note-id="n1" contenteditable="false">12</sup>';
+  const cases = [
+    // [name, markup, cut offset, head, tail]
+    ['a note marker', '<p>one two ' + ref + ' three</p>', 8,
+      '<p data-orvelpage-cut="1">one two </p>', '<p data-orvelpage-cont="1">' + ref + ' three</p>'],
+    ['an element first in another', '<p>one <b><i>two</i> three</b></p>', 4,
+      '<p data-orvelpage-cut="1">one </p>', '<p data-orvelpage-cont="1"><b><i>two</i> three</b></p>'],
+    ['an element inside another after text', '<p><b>one <i>two</i></b> three</p>', 4,
+      '<p data-orvelpage-cut="1"><b>one </b></p>', '<p data-orvelpage-cont="1"><b><i>two</i></b> three</p>'],
+    ['inside an element\'s text', '<p>one <b>two</b></p>', 5,
+      '<p data-orvelpage-cut="1">one <b>t</b></p>', '<p data-orvelpage-cont="1"><b>wo</b></p>'],
+  ];
+  for (const [name, html, at, head, tail] of cases) {
+    const flow = flowOf(html);
+    const cont = P.cutTextBlock(flow.firstElementChild, at);
+    assert.ok(cont, name);
+    assert.equal(flow.innerHTML, head + tail, name);
+    assert.equal(P.normalise(flow), true, name);
+    assert.equal(flow.innerHTML, html, name + ' (joined)');
+  }
+});

@@ -11,7 +11,8 @@
 // --letters letters, one key every --interval ms: from the second key on, each
 // lands while the layout started by the pause after the keys before it is under
 // way. Printed, in ms: key to pixels (XTest key to the screen change around the
-// caret's line), the page's keydown to its next animation frame, the longest
+// caret's line), key to damage (to the first damage report, as LibreOffice is
+// timed), the page's keydown to its next animation frame, the longest
 // stretch the page spent in layout between a key and its pixels, and the layouts
 // that ran (each slice of a layout cut short is one). RUVIVUDOD_BINARY names
 // another build of the program to time (the one before a change, say).
@@ -62,6 +63,7 @@ async function ourRun(pages) {
     const later = rows.filter(({ k }) => k.key !== 'Return');
     console.log(`\nours, ${pages} pages asked, ${laid} laid out; ${ROUNDS} Enters, ${LETTERS} letters after each; load ${loadBefore}`);
     console.log('  key to pixels        ' + stats(later.map(({ k }) => (k.pixels > 0 ? k.pixels - k.sent : -1))));
+    console.log('  key to damage        ' + stats(later.map(({ k }) => (k.damage > 0 ? k.damage - k.sent : -1))));
     console.log('  Enter to pixels      ' + stats(rows.filter(({ k }) => k.key === 'Return')
       .map(({ k }) => (k.pixels > 0 ? k.pixels - k.sent : -1))));
     console.log('  keydown to frame     ' + stats(later.map(({ s }) => (s && s.frame > 0 ? s.frame - s.down : -1))));

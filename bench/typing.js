@@ -158,38 +158,46 @@ async function settled(driver) {
   }
 }
 
+// Makes a document of `pages` pages of plain paragraphs a new document, puts the
+// caret in the middle of a paragraph on its middle page, brings it into view and
+// waits for the layouts to settle; answers the pages laid out.
+async function openAtMiddle(driver, pages) {
+  await until(driver, () => Boolean(window.RuvivUdod && window.RuvivUdod.bootedForCheck && window.RuvivUdod.bootedForCheck()), 30000);
+  const body = paragraphs(pages).map((t) => '<p class="s-body">' + t + '</p>').join('');
+  await driver.executeAsyncScript((html, done) => {
+    window.RuvivUdod.newDocumentForCheck(html).then(() => done(true), (e) => done(String(e)));
+  }, body);
+  const laid = await driver.executeScript(() => window.RuvivUdod.pages());
+  // The caret in the middle of a paragraph on the middle page, brought into view.
+  await driver.executeScript((page) => {
+    const d = document.getElementById('doc-frame').contentDocument;
+    const flow = d.getElementById('flow');
+    const starts = flow.querySelectorAll(':scope > .page-gap[data-page-start]');
+    let p = page > 1 && starts[page - 2] ? starts[page - 2].nextElementSibling : flow.firstElementChild;
+    p = p.nextElementSibling && p.nextElementSibling.tagName === 'P' ? p.nextElementSibling : p;
+    const text = p.firstChild;
+    const r = d.createRange();
+    r.setStart(text, Math.floor(text.length / 2));
+    r.collapse(true);
+    const s = d.getSelection();
+    s.removeAllRanges();
+    s.addRange(r);
+    flow.focus({ preventScroll: true });
+    const scroller = document.getElementById('doc-scroll');
+    const frame = document.getElementById('doc-frame');
+    const zoom = frame.getBoundingClientRect().height / frame.offsetHeight || 1;
+    scroller.scrollTop = Math.max(0, p.getBoundingClientRect().top * zoom - scroller.clientHeight / 3);
+  }, Math.ceil(laid / 2));
+  await new Promise((r) => setTimeout(r, 1500));
+  await settled(driver);
+  return laid;
+}
+
 async function ourRun(pages) {
   const app = await launch({ env: EXTRA_ENV });
   const { driver } = app;
   try {
-    await until(driver, () => Boolean(window.RuvivUdod && window.RuvivUdod.bootedForCheck && window.RuvivUdod.bootedForCheck()), 30000);
-    const body = paragraphs(pages).map((t) => '<p class="s-body">' + t + '</p>').join('');
-    await driver.executeAsyncScript((html, done) => {
-      window.RuvivUdod.newDocumentForCheck(html).then(() => done(true), (e) => done(String(e)));
-    }, body);
-    const laid = await driver.executeScript(() => window.RuvivUdod.pages());
-    // The caret in the middle of a paragraph on the middle page, brought into view.
-    await driver.executeScript((page) => {
-      const d = document.getElementById('doc-frame').contentDocument;
-      const flow = d.getElementById('flow');
-      const starts = flow.querySelectorAll(':scope > .page-gap[data-page-start]');
-      let p = page > 1 && starts[page - 2] ? starts[page - 2].nextElementSibling : flow.firstElementChild;
-      p = p.nextElementSibling && p.nextElementSibling.tagName === 'P' ? p.nextElementSibling : p;
-      const text = p.firstChild;
-      const r = d.createRange();
-      r.setStart(text, Math.floor(text.length / 2));
-      r.collapse(true);
-      const s = d.getSelection();
-      s.removeAllRanges();
-      s.addRange(r);
-      flow.focus({ preventScroll: true });
-      const scroller = document.getElementById('doc-scroll');
-      const frame = document.getElementById('doc-frame');
-      const zoom = frame.getBoundingClientRect().height / frame.offsetHeight || 1;
-      scroller.scrollTop = Math.max(0, p.getBoundingClientRect().top * zoom - scroller.clientHeight / 3);
-    }, Math.ceil(laid / 2));
-    await new Promise((r) => setTimeout(r, 1500));
-    await settled(driver);
+    const laid = await openAtMiddle(driver, pages);
     const region = await caretRegion(driver);
     await installProbes(driver);
     const pointer = [region[0] + 40, region[1] + region[3] / 2];
@@ -250,7 +258,7 @@ async function undoRun(driver, region, pointer) {
 }
 
 // LibreOffice Writer on the same paragraphs, typing at the end of the document.
-async function officeRun(pages) {
+async function officeRun(pages, keyList) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ruvivudod-bench-office-'));
   const profile = 'file://' + path.join(dir, 'profile');
   const odt = path.join(dir, 'doc.fodt');
@@ -276,7 +284,7 @@ async function officeRun(pages) {
     await new Promise((r) => setTimeout(r, 4000));
     sendKeys(['ctrl+End'], { pointer, interval: 2000 });
     const loadBefore = load();
-    const keys = sendKeys(typingKeys(KEYS), { pointer });
+    const keys = sendKeys(keyList || typingKeys(KEYS), { pointer });
     console.log(`\nLibreOffice Writer, ${pages} pages (typing at the end); load ${loadBefore}`);
     console.log('  key to damage      ' + stats(keys.map((k) => (k.damage > 0 ? k.damage - k.sent : -1))));
   } finally {
@@ -298,8 +306,9 @@ async function main() {
   }
 }
 
-// The key sender and the page's probes serve bench/live.js too.
-module.exports = { sendKeys, installProbes, caretRegion, settled, stats, typingKeys, KEYS_BIN };
+// The key sender, the page's probes and the document set-up serve bench/live.js and
+// bench/typing-layout.js too.
+module.exports = { sendKeys, installProbes, caretRegion, settled, stats, typingKeys, openAtMiddle, officeRun, load, KEYS_BIN, EXTRA_ENV };
 
 if (require.main === module) {
   main().catch((e) => {

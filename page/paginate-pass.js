@@ -32,6 +32,8 @@
 // then it stops and the old pages after it stand. Past its time budget it
 // stops at the next old page start anyway, ending the page there so the
 // pages stay whole, and answers `more`: the element to lay out from next time.
+// The page ended there is marked short (`SHORT`): the layouts never meet at
+// it, so a pass for a later edit may stop before it or lay out through it.
 // What it cannot do (sections, columns, a block taller than a page) makes it
 // answer `cannot`, and the caller runs a whole pass.
 //
@@ -67,6 +69,13 @@
   // Where a page with notes ended, kept on its page-starting spacer (a
   // property of the element, never markup) for a later resumed pass.
   const PAGE_END = Symbol('pageEnd');
+  // On the spacer of a page a pass ended early, its budget spent: what follows
+  // is still where the layout before the edit put it.
+  const SHORT = 'data-orvelpage-short';
+  // With a budget, the stretch made canonical grows this many old pages at a
+  // time, so the pass meets an old page start, where it may stop, every few
+  // pages.
+  const STRETCH_PAGES = 2;
   // The engine reports a box in single-precision page coordinates, so far
   // down a long flow (300 pages) a height read back is off by up to 1/32 px
   // either way: notes whose sum is further from their block's height than
@@ -194,8 +203,10 @@
       this.windowEnd = null;
       this.cannot = false;
       this.oldTail = null;
-      // What holds the room of the spacers taken out before the window's end.
+      // What holds the room of the spacers taken out before the window's end,
+      // and that room.
       this.standIn = null;
+      this.standInRoom = 0;
     }
 
     // The whole pass: the result, or {failed} when a held spacer's guess was
@@ -322,14 +333,19 @@
     // what lies past `end` stays where it was; `finish` takes the stand-in
     // out as it puts the new spacers in, which moves what lies past by as
     // much as the pages moved.
-    normaliseTo(from, end) {
+    //
+    // `carried`: room an earlier stand-in holds (the caller takes it out),
+    // which the new stand-in holds as well.
+    normaliseTo(from, end, carried) {
       // The room is read before anything changes: a style read after a change
       // has the engine work out the styles again.
-      let room = 0;
+      let room = carried || 0;
       if (end) {
         for (let c = from; c && c !== end; c = c.nextElementSibling) {
           if (isGenerated(c) && (c.style.height || c.classList.contains('page-notes')) &&
-            !c.hasAttribute('data-orvelpage-probe')) room += this.roomOf(c);
+            !c.hasAttribute('data-orvelpage-probe') && !c.hasAttribute(STAND_IN)) {
+            room += this.roomOf(c);
+          }
         }
       }
       for (let c = from; c && c !== end;) {
@@ -363,6 +379,7 @@
         stand.style.margin = '0';
         end.before(stand);
         this.standIn = stand;
+        this.standInRoom = room;
       }
     }
 
@@ -385,6 +402,7 @@
     dropStandIn() {
       if (this.standIn) this.standIn.remove();
       this.standIn = null;
+      this.standInRoom = 0;
     }
 
     // The old page start `count` page starts after `el`, or null.
@@ -399,15 +417,31 @@
       return null;
     }
 
-    // The stretch made canonical grows from `from`. Each time costs the
-    // engine a layout of the flow (removing spacers from a long flow is
-    // dear: 0.2 to 0.3 s at 300 pages), so once the first stretch has not
-    // brought the pages back to the old ones, the rest is made canonical at
-    // once and laid out as a whole pass would.
+    // The stretch made canonical grows from `from`. Without a budget, once
+    // the first stretch has not brought the pages back to the old ones, the
+    // rest is made canonical at once and laid out as a whole pass would: each
+    // growth costs the engine a layout of the flow. With a budget it grows a
+    // few pages at a time, so that the pass reaches an old page start where
+    // it may stop soon after its time is spent; the stand-in moves to the new
+    // end holding the room it held as well, so nothing past it moves up.
     extendWindow(from) {
-      this.dropStandIn();
-      this.normaliseTo(from, null);
-      this.windowEnd = null;
+      const end = this.resume.budgetMs > 0 ? this.pageStartAfter(from, STRETCH_PAGES) : null;
+      // The old stand-in goes once the room is read: a style read after a
+      // change has the engine work out the styles of the whole flow again.
+      const old = this.standIn;
+      const carried = this.standInRoom;
+      this.standIn = null;
+      this.standInRoom = 0;
+      this.normaliseTo(from, end, end ? carried : 0);
+      if (old) old.remove();
+      this.windowEnd = end;
+      // A block cut across more pages than the stretch keeps a cut: the rest
+      // is then made canonical at once.
+      if (end && !isGenerated(from) && from.hasAttribute(MARKS.CUT)) {
+        this.dropStandIn();
+        this.normaliseTo(from, null);
+        this.windowEnd = null;
+      }
     }
 
     // In a resumed pass, where the sweep meets the old layout: the end of
@@ -445,10 +479,14 @@
     // content ending where `next` begins; the spacer's height says where
     // that was on the page. When `next` begins at that height on the page
     // being filled now, the old spacer puts it where the old layout did.
+    //
+    // A page ended short by an earlier pass's budget says nothing of where
+    // the layouts meet: the pass may only stop there again for its own budget.
     stopAt(spacer) {
       const next = spacer.nextElementSibling;
       if (!this.editSeen || !next || isGenerated(next) || next.hasAttribute(MARKS.CONT) || !this.oldPage.has(next) ||
         this.pageHead === next) return false;
+      const short = spacer.hasAttribute(SHORT);
       const before = this.contentBefore(spacer);
       const top = this.lastBottom + collapse(before ? outerMargin(before, 'bottom', 0) : 0, outerMargin(next, 'top', 0));
       const oldPage = this.oldPage.get(next);
@@ -457,7 +495,8 @@
       const ended = oldPage - 1 === 1 ? this.base.first || this.base : this.base;
       const room = px(spacer.style.height) - (this.gap + ended.bottom + this.base.top);
       const samePages = (oldPage - 1 === 1) === (this.pages === 1);
-      if (samePages && room > FIT_SLACK && Math.abs((ended.contentHeight - room) - (top - this.pageStart)) <= FIT_SLACK) {
+      if (!short && samePages && room > FIT_SLACK &&
+        Math.abs((ended.contentHeight - room) - (top - this.pageStart)) <= FIT_SLACK) {
         this.converged = true;
         this.keepOldPages(next, oldPage, this.pages + 1);
         this.cursor = null;
@@ -467,7 +506,7 @@
       // Out of time: the page ends before `next`, which begins the next page
       // as it began one before, so the old pages after it stand.
       spacer.remove();
-      this.breakPage(next, top);
+      this.breakPage(next, top).setAttribute(SHORT, '1');
       this.beginsPage(next);
       this.keepOldPages(next, oldPage, this.pages);
       this.more = next;
@@ -544,7 +583,7 @@
       if (!spacer) return false;
       if (this.pageHead !== head) {
         const m = this.measure(head);
-        this.breakPage(head, m.top);
+        this.breakPage(head, m.top).setAttribute(SHORT, '1');
         this.beginsPage(head);
       }
       const m = this.measure(head);
@@ -1267,7 +1306,7 @@
     // ends at `contentBottom`. The next page takes `set` when given, else
     // the pending margins, else the current set; `newSection` becomes the
     // current section when given, and a break that `startsSection` uses the
-    // set's first-page geometry.
+    // set's first-page geometry. Answers the spacer that ends the page.
     breakPage(before, contentBottom, set, newSection, startsSection) {
       const nextSet = set || this.pending || this.base;
       this.pending = null;
@@ -1325,6 +1364,7 @@
       if (newSection !== undefined) this.section = newSection;
       this.contentHeight = g.contentHeight;
       this.recordPage(g);
+      return spacer;
     }
 
     beginsPage(el) {

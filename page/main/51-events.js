@@ -140,9 +140,15 @@ function splitParagraph(block) {
   if (leftEmpty && !block.querySelector(KEEPS_LINE)) block.replaceChildren(doc.createElement('br'));
   block.after(next);
   BlockIds.split(block, next, { identityGoesToSecond: leftEmpty });
+  // A paragraph cut at a page's foot goes on in its rest on the next page: the
+  // part after the caret now does.
+  if (block.hasAttribute('data-orvelpage-cut')) {
+    next.setAttribute('data-orvelpage-cut', block.getAttribute('data-orvelpage-cut'));
+    block.removeAttribute('data-orvelpage-cut');
+  }
   setCaret(next, 0);
   markDirty(true);
-  scheduleRepaginate();
+  scheduleRepaginate(next);
 }
 
 // The block a collapsed caret at offset 0 stands at the very start of, or null.
@@ -172,10 +178,13 @@ function joinBlocks(block, above) {
   const onlyBreak = block.childNodes.length === 1 && block.firstChild.nodeName === 'BR' && above.childNodes.length;
   if (!onlyBreak) while (block.firstChild) above.appendChild(block.firstChild);
   BlockIds.absorb(above, block);
+  // The joined paragraph goes on in the rest of `block` on the next page, if
+  // it was cut there.
+  if (block.hasAttribute('data-orvelpage-cut')) above.setAttribute('data-orvelpage-cut', block.getAttribute('data-orvelpage-cut'));
   block.remove();
   setCaret(above, Math.min(at, above.childNodes.length));
   markDirty(true);
-  scheduleRepaginate();
+  scheduleRepaginate(above);
 }
 
 // When the key behind the next input was typed (its event's time stamp), for the

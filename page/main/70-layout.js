@@ -22,13 +22,12 @@ function wallNow() {
 
 // Typing slows no key by a layout: the layout after typing runs once typing
 // pauses (and not while keys are still queued), starts from the page before the
-// edited block and stops where the pages come back to the old ones. A budget
-// would cut it into slices that each end at a page start and go on in a task of
-// their own; measured at 300 pages before the old spacers' room was held by a
-// stand-in, each slice cost the engine a layout of the whole flow (0.2 to
-// 0.7 s), so many slices cost far more than one pass, and the layout runs whole
-// (0: no budget).
-const RESUMED_LAYOUT_BUDGET_MS = 0;
+// edited block and stops where the pages come back to the old ones. Past its
+// budget it stops at the next old page start, ending a short page there (every
+// page before is laid out, every page after is as it was), and the rest goes on
+// in a task of its own (`postLayoutSlice`), so a key typed meanwhile is taken
+// and painted after one slice, not after the whole layout.
+const RESUMED_LAYOUT_BUDGET_MS = 8;
 // On: the engine's cost of taking the old spacers out (every block below them
 // moving up the page, 0.1 to 0.4 s at 300 pages) is gone since the pass holds
 // their room with a stand-in until its own spacers are in (see
@@ -40,9 +39,6 @@ const LAYOUT_FROM_EDIT = true;
 let layoutFrom = null;
 let layoutLast = null;
 let layoutWhole = false;
-// Only the rest of a layout cut short by its budget is waiting: it goes back
-// one page, not two.
-let layoutGoesOn = false;
 // The last layout's pass, and what it was laid out with, for a layout that
 // goes on from it.
 let lastPass = null;
@@ -60,12 +56,11 @@ function scheduleRepaginate(from) {
   repagTimer = setTimeout(runScheduledLayout, slow ? LONG_PAUSE_MS : LAYOUT_PAUSE_MS);
 }
 
-function noteLayoutNeed(from, goesOn) {
+function noteLayoutNeed(from) {
   if (!from) {
     layoutWhole = true;
     return;
   }
-  layoutGoesOn = (layoutFrom === null || layoutGoesOn) && Boolean(goesOn);
   const follows = (a, b) => Boolean(a.compareDocumentPosition(b) & Node.DOCUMENT_POSITION_FOLLOWING);
   if (!layoutFrom || !layoutFrom.isConnected || follows(from, layoutFrom)) layoutFrom = from;
   if (!layoutLast || !layoutLast.isConnected || follows(layoutLast, from)) layoutLast = from;
@@ -90,14 +85,46 @@ function runScheduledLayout() {
     return;
   }
   repagTimer = null;
+  if (!layoutWhole && !layoutFrom) {
+    // Only the rest of a layout cut short waits: it goes back one page, to the
+    // page it ended short.
+    const next = shortPageHead();
+    if (next) repaginate({ from: next, last: next, back: 1 });
+    return;
+  }
   const from = layoutWhole ? null : layoutFrom;
   const last = layoutLast;
-  const back = layoutGoesOn ? 1 : 2;
   layoutWhole = false;
   layoutFrom = null;
   layoutLast = null;
-  layoutGoesOn = false;
-  repaginate(from ? { from, last, back } : undefined);
+  repaginate(from ? { from, last } : undefined);
+}
+
+// The first block after a page that a layout ended short when its budget ran
+// out, or null: the layout goes on from there.
+function shortPageHead() {
+  const spacer = state.flow && state.flow.querySelector(':scope > [data-orvelpage-short]');
+  const next = spacer && spacer.nextElementSibling;
+  return next && !next.hasAttribute('data-orvelpage-generated') ? next : null;
+}
+
+// The next slice runs in a task posted on a message channel (a timer would wait
+// 4 ms at least): the engine takes the input that came meanwhile and paints its
+// frame first. A key typed before the task runs makes it stale: the layout then
+// waits for the pause in typing (`scheduleRepaginate`) and goes on from there.
+let sliceChannel = null;
+let sliceSeq = 0;
+
+function postLayoutSlice() {
+  if (!sliceChannel) {
+    sliceChannel = new MessageChannel();
+    sliceChannel.port1.onmessage = (e) => {
+      if (repagTimer && repagTimer.slice === e.data) runScheduledLayout();
+    };
+  }
+  sliceSeq += 1;
+  repagTimer = { slice: sliceSeq };
+  sliceChannel.port2.postMessage(sliceSeq);
 }
 
 function forgetWaitingLayout() {
@@ -107,7 +134,6 @@ function forgetWaitingLayout() {
   layoutWhole = false;
   layoutFrom = null;
   layoutLast = null;
-  layoutGoesOn = false;
 }
 
 // Runs a layout that is waiting for typing to pause at once.
@@ -178,6 +204,9 @@ function repaginate(options) {
   lastLayoutCost = end - start;
   layoutTimes.push({ start, end });
   if (layoutTimes.length > LAYOUT_TIMES_KEPT) layoutTimes.shift();
+  // The rest of a layout cut short, unless a layout waits for typing to pause:
+  // that one goes on from it afterwards.
+  if (!repagTimer && shortPageHead()) postLayoutSlice();
   return result;
 }
 
@@ -223,11 +252,6 @@ function layOut(opts) {
   });
   lastPass = result;
   lastPassKey = passKey;
-  if (result.more) {
-    // The rest after the input that came meanwhile.
-    noteLayoutNeed(result.more, true);
-    if (!repagTimer) repagTimer = setTimeout(runScheduledLayout, 0);
-  }
 
   markTableRows();
   sayRecoveredNotes();

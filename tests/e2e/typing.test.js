@@ -129,3 +129,103 @@ test('undo in a 300-page document puts the caret back where the edit was and the
   assert.equal(after.caret, before.caret, 'the caret is where the typing began');
   assert.equal(after.id, before.id, 'in the same paragraph');
 });
+
+// The page breaks as the flow shows them: the page count, and the start of the
+// text that begins each page, marked when it is the rest of a cut paragraph.
+function pageBreaks(driver) {
+  return driver.executeScript(() => {
+    const flow = document.getElementById('doc-frame').contentDocument.getElementById('flow');
+    const starts = Array.from(flow.querySelectorAll(':scope > [data-page-start]'), (s) => {
+      const next = s.nextElementSibling;
+      return next ? (next.hasAttribute('data-orvelpage-cont') ? '+' : ' ') + next.textContent.slice(0, 30) : '(end)';
+    });
+    return { pages: window.RuvivUdod.pages(), starts, text: flow.textContent };
+  });
+}
+
+// Compares two long texts, showing only where they part.
+function sameText(actual, expected, what) {
+  if (actual === expected) return;
+  let i = 0;
+  while (i < actual.length && actual[i] === expected[i]) i += 1;
+  const near = (s) => JSON.stringify(s.slice(Math.max(0, i - 40), i + 40));
+  assert.fail(`${what}: they part at ${i} of ${expected.length}: ${near(actual)} against ${near(expected)}`);
+}
+
+test('keys, Enter, a join across a page end and undo while a long layout goes on in slices give the pages a whole layout gives', { skip }, async (t) => {
+  const app = await launch();
+  t.after(() => app.quit());
+  const { driver } = app;
+  await booted(driver);
+  const words = 'some words of a long document that wrap across the page and run on for a while'.split(' ');
+  const body = Array.from({ length: 1200 }, (_, i) =>
+    '<p class="s-body">' + Array.from({ length: 60 + (i % 4) * 9 }, (_, k) => words[(i * 5 + k * 3) % words.length]).join(' ') + ' ' + i + '.</p>').join('');
+  await driver.executeAsyncScript((html, done) => {
+    window.RuvivUdod.newDocumentForCheck(html).then(() => done(true), (e) => done(String(e)));
+  }, body);
+  const pages = await driver.executeScript(() => window.RuvivUdod.pages());
+  assert.ok(pages >= 100, `${pages} pages`);
+  await new Promise((r) => setTimeout(r, 1000));
+
+  // Each key notes whether a page was left short by a layout cut into slices
+  // (the rest of that layout still to come) when it reached the page.
+  const caretAtPageStart = (page, offset) => driver.executeScript((page, offset) => {
+    const d = document.getElementById('doc-frame').contentDocument;
+    const flow = d.getElementById('flow');
+    let p = flow.querySelectorAll(':scope > [data-page-start]')[page - 2].nextElementSibling;
+    if (p.hasAttribute('data-orvelpage-cont')) p = p.nextElementSibling;
+    const r = d.createRange();
+    r.setStart(p.firstChild, offset);
+    r.collapse(true);
+    d.getSelection().removeAllRanges();
+    d.getSelection().addRange(r);
+    flow.focus();
+    if (!window.__shortAtKey) {
+      window.__shortAtKey = [];
+      d.defaultView.addEventListener('keydown', () => {
+        window.__shortAtKey.push(Boolean(flow.querySelector('[data-orvelpage-short]')));
+      }, true);
+    }
+    return Paginate.saveCaret(flow).start;
+  }, page, offset);
+  const before = await pageBreaks(driver);
+  const at = await caretAtPageStart(5, 20);
+
+  // Two Enters move every later page down: the layout after them runs to the
+  // end of the document, a slice at a time.
+  await driver.actions().sendKeys(Key.ENTER, Key.ENTER).perform();
+  await until(driver, () => Boolean(document.getElementById('doc-frame').contentDocument
+    .querySelector('#flow > [data-orvelpage-short]')), 10000);
+  await driver.actions().sendKeys('slice').perform();
+  // After a pause that ends the burst of typing, Backspace at the start of a
+  // page joins its first paragraph to the last one of the page before; then a
+  // word, taken back by undo after another pause.
+  await new Promise((r) => setTimeout(r, 900));
+  await caretAtPageStart(Math.floor(pages / 2), 0);
+  await driver.actions().sendKeys(Key.BACK_SPACE, 'join').perform();
+  await new Promise((r) => setTimeout(r, 1000));
+  await driver.actions().keyDown(Key.CONTROL).sendKeys('z').keyUp(Key.CONTROL).perform();
+
+  // The layouts settle: no page left short, and none for a second.
+  const count = () => driver.executeScript(() => window.RuvivUdod.layoutTimesForCheck().length);
+  let last = -1;
+  for (let waited = 0; waited < 60000; waited += 1000) {
+    const now = await count();
+    const short = await driver.executeScript(() => Boolean(document.getElementById('doc-frame').contentDocument
+      .querySelector('#flow > [data-orvelpage-short]')));
+    if (!short && now === last) break;
+    last = now;
+    await new Promise((r) => setTimeout(r, 1000));
+  }
+  const shortAtKey = await driver.executeScript(() => window.__shortAtKey);
+  assert.ok(shortAtKey.some(Boolean), 'a key reached the page while a layout was left to go on: ' + JSON.stringify(shortAtKey));
+
+  const sliced = await pageBreaks(driver);
+  sameText(sliced.text, before.text.slice(0, at) + 'slice' + before.text.slice(at), 'the text is what was typed');
+  await driver.executeScript(() => window.RuvivUdod.repaginate());
+  const whole = await pageBreaks(driver);
+  sameText(whole.text, sliced.text, 'a whole layout changes no text');
+  assert.equal(sliced.pages, whole.pages, 'pages');
+  assert.deepEqual(sliced.starts, whole.starts, 'the text that begins each page');
+  assert.ok(sliced.pages > before.pages || sliced.starts[10] !== before.starts[10], 'the Enters moved the pages');
+});

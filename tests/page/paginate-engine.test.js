@@ -258,8 +258,10 @@ test('a pass with held spacers records the same pages and page starts as an exac
 test('a layout resumed from an edited block ends with the pages a whole pass gives', async () => {
   const paras = (n, words) => Array.from({ length: n }, (_, i) => `<p class="s-body" id="b${i}">${i} ${LONG.repeat(words + (i % 5))}</p>`).join('');
   const headed = paras(50, 10).replace('<p class="s-body" id="b28">', '<h2 id="h">Heading</h2><p class="s-body" id="b28">');
-  // [name, flow, the edit (run in the page on the flow), the budget in ms: 0 for none];
-  // the edits fall past the middle of the document.
+  // [name, flow, the edit (run in the page on the flow), the budget in ms: 0 for none,
+  // an edit made pages before while the first slice has left a page short]; the
+  // edits fall past the middle of the document. The slices go on from each page
+  // left short, as the layout driver does, until none is left.
   const cases = [
     ['a few words typed mid-document', paras(50, 10), 'words', 0],
     ['many lines typed that push text over every later page', paras(50, 10), 'push', 0],
@@ -268,10 +270,13 @@ test('a layout resumed from an edited block ends with the pages a whole pass giv
     ['lines typed before a heading kept with its paragraph', headed, 'push', 0],
     ['a budget spent at once, going on in slices', paras(150, 2), 'push', 0.001],
     ['a budget spent at once in long paragraphs cut at every page', paras(50, 10), 'push', 0.001],
+    ['a few words typed pages before a page left short', paras(150, 2), 'push', 0.001, 'words'],
+    ['lines typed pages before a page left short, laid out without a budget', paras(150, 2), 'push', 0.001, 'push'],
+    ['a paragraph emptied before a page left short in long paragraphs', paras(50, 10), 'push', 0.001, 'empty'],
   ];
-  for (const [name, flow, edit, budgetMs] of cases) {
+  for (const [name, flow, edit, budgetMs, then] of cases) {
     await h.mount(flow, LETTER);
-    const r = await run(([edit, budgetMs, long]) => {
+    const r = await run(([edit, budgetMs, then, long]) => {
       const s = TestPage.state;
       const describe = (res) => {
         const page = Paginate.pageFinder(s.flow, res);
@@ -283,10 +288,19 @@ test('a layout resumed from an edited block ends with the pages a whole pass giv
           geoms: res.pageGeoms.length,
         };
       };
-      // Spacer heights to a tenth of a pixel: the two ways add up the same
-      // lengths in another order.
-      const markup = () => s.flow.innerHTML.replace(/height: ([\d.]+)px/g, (m, v) => 'height: ' + Number(v).toFixed(1) + 'px');
-      let previous = Paginate.repaginate(s.flow, s.geom, {});
+      // Spacer heights within a twentieth of a pixel: the two ways add up the
+      // same lengths in another order (rounding both to a tenth would part
+      // 235.249 from 235.251).
+      const markup = () => {
+        const heights = [];
+        const text = s.flow.innerHTML.replace(/height: ([\d.]+)px/g, (m, v) => {
+          heights.push(Number(v));
+          return 'height: ?px';
+        });
+        return { text, heights };
+      };
+      const sameMarkup = (a, b) => a.text === b.text && a.heights.every((v, i) => Math.abs(v - b.heights[i]) <= 0.05);
+      const previous = Paginate.repaginate(s.flow, s.geom, {});
       const count = s.flow.querySelectorAll('p[id]').length;
       const target = s.flow.querySelector('#b' + Math.floor(count * 0.6));
       const pushed = s.flow.querySelector('#b' + Math.floor(count * 0.5));
@@ -305,21 +319,29 @@ test('a layout resumed from an edited block ends with the pages a whole pass giv
       let res = Paginate.repaginate(s.flow, s.geom, { resume: { from, previous, budgetMs } });
       const firstResumed = res.resumed;
       let slices = 1;
-      while (res.more && slices < 100) {
-        previous = res;
-        res = Paginate.repaginate(s.flow, s.geom, { resume: { from: res.more, previous, budgetMs, back: 1 } });
+      if (then) {
+        const early = s.flow.querySelector('#b' + Math.floor(count * 0.3));
+        if (then === 'words') early.firstChild.appendData(' a few more words');
+        if (then === 'push') early.firstChild.appendData(long.repeat(25));
+        if (then === 'empty') early.textContent = '';
+        res = Paginate.repaginate(s.flow, s.geom, { resume: { from: early, previous: res, budgetMs: then === 'push' ? 0 : budgetMs } });
+      }
+      for (let short = s.flow.querySelector(':scope > [data-orvelpage-short]'); short && slices < 200;
+        short = s.flow.querySelector(':scope > [data-orvelpage-short]')) {
+        const next = short.nextElementSibling;
+        res = Paginate.repaginate(s.flow, s.geom, { resume: { from: next, last: next, previous: res, budgetMs, back: 1 } });
         slices += 1;
       }
       const resumed = describe(res);
       const resumedMarkup = markup();
       const whole = describe(Paginate.repaginate(s.flow, s.geom, {}));
-      return { resumed, whole, firstResumed, slices, same: resumedMarkup === markup() };
-    }, [edit, budgetMs, LONG]);
+      return { resumed, whole, firstResumed, slices, same: sameMarkup(resumedMarkup, markup()) };
+    }, [edit, budgetMs, then, LONG]);
     assert.ok(r.firstResumed > 1, name + ': laid out from page ' + r.firstResumed);
     assert.ok(r.whole.pages >= 4, name + ': ' + r.whole.pages + ' pages');
     assert.deepEqual(r.resumed, r.whole, name);
     assert.ok(r.same, name + ': the flow is what a whole pass makes of it');
-    if (budgetMs) assert.ok(r.slices >= 2, name + ': ' + r.slices + ' slices');
+    if (budgetMs && !then) assert.ok(r.slices >= 2, name + ': ' + r.slices + ' slices');
   }
   assert.deepEqual(await h.pageErrors(), []);
 });

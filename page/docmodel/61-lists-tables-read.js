@@ -138,8 +138,6 @@ function structured(cell) {
     const sdt = c.getAttribute('data-orvelpage-sdt');
     if (sdt && SDT_ID.test(sdt)) return true;
     if (/^[0-8]$/.test(c.getAttribute('data-orvelpage-outline') || '')) return true;
-    // Space above or below the paragraph, which a cell of runs does not keep.
-    if ((inlinePt(c, 'margin-top') || 0) >= 0.05 || (inlinePt(c, 'margin-bottom') || 0) >= 0.05) return true;
   }
   return paragraphs > 1;
 }

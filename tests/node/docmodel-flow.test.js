@@ -202,24 +202,3 @@ test('a failing id minter fails the writing with its own error, and the next wri
   const after = failing.DocModel.toFlow({ blocks: [{ kind: 'p', runs: [{ text: '', noteId: 'n' }] }] });
   assert.doesNotMatch(after, /data-note-kind="foot"/, 'no note kind of the failed call is left behind');
 });
-
-test('a cell whose one paragraph has space above or below keeps it as a block; one without is text', () => {
-  const table = (blocks) => ({ kind: 'table', rows: [[{ blocks: blocks }]] });
-  const cellOf = (html) => read(html).blocks[0].rows[0][0];
-  const cases = [
-    ['space before and after', p('c', { spaceBeforePt: 10, spaceAfterPt: 8 }), true],
-    ['space after alone', p('c', { spaceAfterPt: 6 }), true],
-    ['no space', p('c', { spaceBeforePt: 0, spaceAfterPt: 0 }), false],
-  ];
-  for (const [what, block, kept] of cases) {
-    const cell = cellOf(write([table([block])]));
-    if (kept) {
-      assert.equal(cell.blocks.length, 1, what);
-      assert.equal(cell.blocks[0].spaceBeforePt, block.spaceBeforePt, what);
-      assert.equal(cell.blocks[0].spaceAfterPt, block.spaceAfterPt, what);
-    } else {
-      assert.equal(cell.blocks, undefined, what);
-      assert.deepEqual(cell.runs, [{ text: 'c' }], what);
-    }
-  }
-});

@@ -345,8 +345,7 @@ std::string table_xml(WriteState& ws, const model::Block& block, Rels& rels,
   static const std::vector<model::SdtLayer> kEmpty;
   out += sdt_layers_xml(ws, row_layers, row_used, kEmpty);
   out += "</w:tbl>";
-  if (!followed)
-    out += R"(<w:p><w:pPr><w:spacing w:after="0"/></w:pPr></w:p>)";
+  if (!followed) out += R"(<w:p><w:pPr><w:spacing w:after="0"/></w:pPr></w:p>)";
   return out;
 }
 

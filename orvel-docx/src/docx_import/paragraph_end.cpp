@@ -367,8 +367,8 @@ void paragraph_end(ImportPass& pass) {
     const auto spaced = [](std::optional<float> v) { return v && std::fabs(*v) >= 0.05f; };
     const bool after_table = !pass.body.empty() && pass.body.back().kind == "table" &&
                              !spaced(props.before_pt) && !spaced(props.after_pt);
-    const bool nothing = !extra.empty() || broke || state.has_sect || state.has_drawing ||
-                         after_table;
+    const bool nothing =
+        !extra.empty() || broke || state.has_sect || state.has_drawing || after_table;
     // An empty paragraph drawing only a line under itself is a horizontal
     // rule (the form this program writes one in, and Word's own "---").
     const bool rule =

@@ -38,21 +38,14 @@ bool plain_paragraph(const CellItem& item) {
   return p && !p->num_id;
 }
 
-// No space before or after the paragraph, as a cell of runs is written.
-bool unspaced(const ParaLook& look) {
-  const auto none = [](std::optional<float> v) { return !v || !(std::fabs(*v) >= 0.05f); };
-  return none(look.before_pt) && none(look.after_pt);
-}
-
 // A cell keeps its runs (no blocks) when it holds at most one plain
-// paragraph with nothing a block would have to carry: its space before and
-// after among them, which a cell of runs does not keep.
+// paragraph with nothing a block would have to carry.
 bool runs_only(const std::vector<CellItem>& items) {
   if (items.size() > 1) return false;
   if (items.empty()) return true;
   const auto* p = std::get_if<CellParagraph>(&items.front());
   return p && !p->num_id && p->sdt.empty() && !p->outline && p->look.tabs.empty() && !p->look.rtl &&
-         p->look.kept.empty() && unspaced(p->look);
+         p->look.kept.empty();
 }
 
 // The cell's text in blocks form: its runs become a Body paragraph.

@@ -289,13 +289,13 @@ TEST_F(CorpusRoundTrip, TableBordersWrittenTwiceTheSameBytes) {
   }
 }
 
-// The space of a cell's paragraph and of a paragraph after a table goes to
+// The space of a cell's paragraphs and of a paragraph after a table goes to
 // Word and comes back: an empty paragraph after a table stands in for the
 // paragraph the writer puts there (two would stand a line apart), and a
 // paragraph with text does not.
 TEST_F(CorpusRoundTrip, SpaceInCellsAndAfterTablesComesBack) {
   const std::string cell =
-      R"({"kind":"table","rows":[[{"blocks":[{"kind":"p","style":"Body","spaceBeforePt":10,"spaceAfterPt":8,"runs":[{"text":"c"}]}]}]]})";
+      R"({"kind":"table","rows":[[{"blocks":[{"kind":"p","style":"Body","spaceBeforePt":10,"spaceAfterPt":8,"runs":[{"text":"c"}]},{"kind":"p","style":"Body","runs":[{"text":"e"}]}]}]]})";
   const std::string empty = R"({"kind":"p","style":"Body","spaceBeforePt":10,"spaceAfterPt":10})";
   const std::string text = R"({"kind":"p","style":"Body","runs":[{"text":"d"}]})";
   struct Case {

@@ -232,8 +232,9 @@ TEST(FurnitureRead, SpaceAroundParagraphsAndSpacedEmptyOnesStay) {
       "<w:styles><w:docDefaults><w:pPrDefault><w:pPr><w:spacing w:before=\"200\" "
       "w:after=\"160\"/></w:pPr></w:pPrDefault></w:docDefaults></w:styles>",
       std::nullopt);
-  auto blocks = reader.read(hdr(para("") + para(run("x")) +
-                                "<w:p><w:pPr><w:spacing w:before=\"0\" w:after=\"0\"/></w:pPr></w:p>"));
+  auto blocks =
+      reader.read(hdr(para("") + para(run("x")) +
+                      "<w:p><w:pPr><w:spacing w:before=\"0\" w:after=\"0\"/></w:pPr></w:p>"));
   EXPECT_EQ(show(blocks), "p[]\np[x]");
   ASSERT_EQ(blocks.size(), 2u);
   for (const Block& b : blocks) {

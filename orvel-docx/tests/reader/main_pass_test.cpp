@@ -279,9 +279,10 @@ TEST(MainPass, TablesRowsCellsAndHeaders) {
   EXPECT_EQ(t.border_color, "none");
 }
 
-// Word spaces a cell's paragraph and the paragraph after a table as their
-// style says; a cell written as runs and the paragraph the writer puts after
-// every table have no space, so a spaced one is kept as a block.
+// Word spaces the paragraphs of a cell and the paragraph after a table as
+// their style says. A cell of blocks keeps that space; the paragraph the
+// writer puts after every table has none, so an empty one with space of its
+// own is kept as a block.
 TEST(MainPass, CellsAndParagraphsAfterTablesKeepTheirSpace) {
   const auto styles = [](std::string_view spacing) {
     return "<w:styles " + kW + "><w:docDefaults><w:pPrDefault><w:pPr>" + std::string(spacing) +
@@ -289,38 +290,26 @@ TEST(MainPass, CellsAndParagraphsAfterTablesKeepTheirSpace) {
            "w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/></w:style></w:styles>";
   };
   const std::string spaced = styles("<w:spacing w:before=\"200\" w:after=\"160\"/>");
-  const std::string body = table(row(cell("c"))) + p("") + p(r("d"));
+  const std::string body =
+      table(row("<w:tc>" + p(r("one")) + p(r("two"), "<w:spacing w:after=\"0\"/>") + "</w:tc>")) +
+      p("") + p(r("d"));
 
   Document doc = doc_of(body, {{"word/styles.xml", spaced}});
   ASSERT_EQ(outline(doc.blocks), (Outline{"table:", "p:", "p:d"}));
-  const auto& c = doc.blocks[0].rows[0][0];
-  EXPECT_TRUE(c.runs.empty());
-  ASSERT_EQ(outline(c.blocks), (Outline{"p:c"}));
-  EXPECT_EQ(c.blocks[0].space_before_pt, 10.0f);
-  EXPECT_EQ(c.blocks[0].space_after_pt, 8.0f);
-  // Two paragraphs of a cell carry their space too.
-  doc = doc_of(table(row("<w:tc>" + p(r("one")) + p(r("two"), "<w:spacing w:after=\"0\"/>") +
-                         "</w:tc>")),
-               {{"word/styles.xml", spaced}});
   const auto& two = doc.blocks[0].rows[0][0].blocks;
-  ASSERT_EQ(two.size(), 2u);
+  ASSERT_EQ(outline(two), (Outline{"p:one", "p:two"}));
+  EXPECT_EQ(two[0].space_before_pt, 10.0f);
   EXPECT_EQ(two[0].space_after_pt, 8.0f);
   EXPECT_EQ(two[1].space_before_pt, 10.0f);
   EXPECT_EQ(two[1].space_after_pt, 0.0f);
 
-  // Without space (the form the writer gives both) the cell keeps its runs
-  // and the paragraph after the table is the writer's to make again.
-  for (const std::string& none :
-       {styles(""), styles("<w:spacing w:after=\"120\"/>")}) {
-    const std::string form = none.find("120") == std::string::npos
-                                 ? body
-                                 : table(row("<w:tc>" + p(r("c"), "<w:spacing w:after=\"0\"/>") +
-                                             "</w:tc>")) +
-                                       p("", "<w:spacing w:after=\"0\"/>") + p(r("d"));
-    doc = doc_of(form, {{"word/styles.xml", none}});
-    ASSERT_EQ(outline(doc.blocks), (Outline{"table:", "p:d"})) << none;
-    EXPECT_EQ(text_of(doc.blocks[0].rows[0][0].runs), "c");
-    EXPECT_TRUE(doc.blocks[0].rows[0][0].blocks.empty());
+  // Without space (the writer's own form) the paragraph after the table is
+  // the writer's to make again.
+  for (const std::string& none : {styles(""), styles("<w:spacing w:after=\"120\"/>")}) {
+    const std::string after =
+        none.find("120") == std::string::npos ? p("") : p("", "<w:spacing w:after=\"0\"/>");
+    doc = doc_of(table(row(cell("c"))) + after + p(r("d")), {{"word/styles.xml", none}});
+    EXPECT_EQ(outline(doc.blocks), (Outline{"table:", "p:d"})) << none;
   }
 }
 

@@ -141,7 +141,11 @@ function furnitureLine(block, place) {
     });
     spans = [['left', pieces[0]], ['center', pieces[1]], ['right', rest]];
   }
-  const attrs = tabsAttr(block.tabs) + keptAttr(block.kept) + (block.rtl === true ? ' data-orvelpage-para-rtl="1"' : '');
+  // The space around the line, which makes a footer taller in Word.
+  const space = [['margin-top', ptIn(block.spaceBeforePt, 0, 200)], ['margin-bottom', ptIn(block.spaceAfterPt, 0, 200)]]
+    .filter(([, v]) => v !== null && Number(v) > 0).map(([k, v]) => k + ':' + v + 'pt');
+  const attrs = tabsAttr(block.tabs) + keptAttr(block.kept) + (block.rtl === true ? ' data-orvelpage-para-rtl="1"' : '') +
+    (space.length ? ' style="' + space.join(';') + '"' : '');
   return { open: '<div class="line"' + attrs + '>', body: spans.map(([cls, runs]) => '<span class="' + cls + '">' + pieceHtml(runs) + '</span>').join(''), close: '</div>' };
 }
 
@@ -255,11 +259,18 @@ function furnitureBlocks(root) {
     const pictures = Array.from(line.getElementsByTagName('img'));
     const { runs, align } = lineRuns(line);
     const words = runs.filter((r) => !r.picture);
+    const space = {};
+    const { spaceBeforePt, spaceAfterPt } = spacingOf(line);
+    if (spaceBeforePt > 0) space.spaceBeforePt = spaceBeforePt;
+    if (spaceAfterPt > 0) space.spaceAfterPt = spaceAfterPt;
     if (words.some((r) => (r.text && /\S/.test(r.text)) || r.field)) {
-      const block = paraBlock('Body', line, words, { align: align });
+      const block = paraBlock('Body', line, words, Object.assign({ align: align }, space));
       Object.assign(block, tabsOf(line), keptOf(line));
       if (line.getAttribute('data-orvelpage-para-rtl') === '1') block.rtl = true;
       blocks.push(block);
+    } else if (line !== root && !pictures.length && !line.querySelector('.s-shape') && (space.spaceBeforePt || space.spaceAfterPt)) {
+      // An empty line with space of its own stands that high in the footer.
+      blocks.push(paraBlock('Body', line, [], space));
     }
     for (const img of pictures) {
       const b = imageBlock(img);
@@ -271,7 +282,8 @@ function furnitureBlocks(root) {
       if (b.data) blocks.push(b);
     }
   }
-  return blocks;
+  // Empty lines alone make no header or footer.
+  return blocks.every((b) => b.kind === 'p' && !b.runs.length) ? [] : blocks;
 }
 
 function furnitureToModel(parts, parse) {

@@ -131,3 +131,13 @@ test('furniture drawings: only a drawing with its id and picture, placed on the 
   assert.match(box, /<span class="shape-page" style="[^"]*justify-content:flex-end;align-items:flex-end;line-height:1;font-size:12pt;color:#FF0000;font-weight:bold"><span data-field="page"><\/span><\/span>/);
   assert.match(box, /^<span class="s-shape"/, 'a drawing in line is a span');
 });
+
+test('furniture: the space around a line and an empty line with space come back; empty lines alone are no footer', () => {
+  const back = (blocks) => plain(M.furnitureToModel({ footer: M.furnitureFromModel({ furniture: [{ role: 'footer', blocks: blocks }] }).footer }, parse));
+  const page = { kind: 'p', runs: [{ text: '', field: 'page' }], spaceBeforePt: 10, spaceAfterPt: 10 };
+  const gap = { kind: 'p', runs: [], spaceBeforePt: 10, spaceAfterPt: 10 };
+  const footer = back([gap, page])[0].blocks;
+  assert.deepEqual(footer.map((b) => [b.runs.length, b.spaceBeforePt, b.spaceAfterPt]), [[0, 10, 10], [1, 10, 10]]);
+  assert.deepEqual(back([gap, gap]), [{ role: 'footer', blocks: [] }]);
+  assert.deepEqual(back([{ kind: 'p', runs: [], spaceBeforePt: 0 }, page])[0].blocks.length, 1, 'an empty line without space is left out');
+});

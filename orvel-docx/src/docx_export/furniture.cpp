@@ -63,9 +63,14 @@ std::pair<std::string, std::string> part_xml(WriteState& ws, std::string_view ki
                              {"suppressAutoHyphens", "kinsoku", "wordWrap", "overflowPunct",
                               "topLinePunct", "autoSpaceDE", "autoSpaceDN"});
       if (b.rtl) body += "<w:bidi/>";
+      // The space around the paragraph as read, none after by default.
+      const std::optional<float> after =
+          b.space_after_pt && *b.space_after_pt >= 0 && *b.space_after_pt <= 200 ? *b.space_after_pt
+                                                                                 : 0.0f;
       body += docx_keep::xml(b.kept, 1, {"adjustRightInd", "snapToGrid"}) +
-              R"(<w:spacing w:after="0"/>)" + docx_keep::xml(b.kept, 1, {"mirrorIndents"}) +
-              align_xml(b.align) + docx_keep::xml(b.kept, 1, {"textAlignment"}) +
+              spacing_of(ws, b.space_before_pt, after, "", {}) +
+              docx_keep::xml(b.kept, 1, {"mirrorIndents"}) + align_xml(b.align) +
+              docx_keep::xml(b.kept, 1, {"textAlignment"}) +
               docx_keep::xml(b.kept, 1, {"cnfStyle"}) + "</w:pPr>" + held;
       held.clear();
       for (const auto& run : b.runs) {

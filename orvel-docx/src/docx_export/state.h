@@ -109,6 +109,9 @@ struct WriteState {
   // paragraph of its own, which would stand a line high at the foot of the
   // page before (and make a page of its own when that page is full).
   bool break_before = false;
+  // The table being written is followed by an empty paragraph of the body,
+  // which stands between it and what comes next: no paragraph of its own.
+  bool paragraph_after_table = false;
   std::vector<std::string> picture_bullets;
   // One numbering instance per numbered list, w:numId 40000 + k: (the
   // abstract numbering it counts in, the number of its first item), so that

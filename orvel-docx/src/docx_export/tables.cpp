@@ -3,6 +3,7 @@
 // around rows and cells, and the blocks inside cells.
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "docx_export/grid.h"
 #include "docx_export/state.h"
@@ -119,6 +120,8 @@ std::string borders_xml(std::string_view element, const std::vector<std::string>
 std::string table_xml(WriteState& ws, const model::Block& block, Rels& rels,
                       std::int64_t max_width) {
   ws.top_level = false;  // headings in cells take no restart instance
+  // Taken here, before a table in a cell could take it.
+  const bool followed = std::exchange(ws.paragraph_after_table, false);
   std::vector<std::vector<model::Cell>> all = block.head;
   all.insert(all.end(), block.rows.begin(), block.rows.end());
   // Word refuses a table without a row or a row without a cell: each gets
@@ -341,7 +344,8 @@ std::string table_xml(WriteState& ws, const model::Block& block, Rels& rels,
   }
   static const std::vector<model::SdtLayer> kEmpty;
   out += sdt_layers_xml(ws, row_layers, row_used, kEmpty);
-  out += R"(</w:tbl><w:p><w:pPr><w:spacing w:after="0"/></w:pPr></w:p>)";
+  out += "</w:tbl>";
+  if (!followed) out += R"(<w:p><w:pPr><w:spacing w:after="0"/></w:pPr></w:p>)";
   return out;
 }
 

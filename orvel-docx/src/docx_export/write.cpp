@@ -203,8 +203,11 @@ struct Body {
       const bool ruled = i + 1 < blocks.size() && blocks[i + 1].kind == "rule" &&
                          block.sdt.empty() && blocks[i + 1].sdt.empty() && rule_carrier(block);
       ws.rule_below = ruled;
+      ws.paragraph_after_table = block.kind == "table" && block.sdt.empty() &&
+                                 i + 1 < blocks.size() && blocks[i + 1].kind == "p" &&
+                                 blocks[i + 1].sdt.empty() && blocks[i + 1].runs.empty();
       put(block_xml(ws, block, ws.rels, section.width));
-      ws.rule_below = ws.break_before = false;
+      ws.rule_below = ws.break_before = ws.paragraph_after_table = false;
       ws.top_level = false;
       if (ruled) ++i;
     }

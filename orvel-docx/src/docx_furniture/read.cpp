@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <unordered_map>
+#include <utility>
 
 #include "base64.hpp"
 #include "docx_fields/escape.h"
@@ -110,6 +112,10 @@ class PartReader {
       }
     }
     flush_pending();
+    // Empty paragraphs alone make no header or footer.
+    if (std::all_of(result_.begin(), result_.end(),
+                    [](const Block& b) { return b.kind == "p" && b.runs.empty(); }))
+      result_.clear();
     return std::move(result_);
   }
 
@@ -150,6 +156,7 @@ class PartReader {
   }
 
   bool offer_shape(const Event& e) {
+    drawn_ = true;
     const std::size_t begin = e.range.begin;
     if (reader_.offset() <= covered_) return false;
     const std::string_view rest = in_.xml.substr(begin);
@@ -184,6 +191,7 @@ class PartReader {
     if (name == "w:p") {
       own_ = docx_styles::ParaProps{};
       style_id_.clear();
+      drawn_ = false;
     } else if (name == "w:pPr") {
       in_ppr_ = start;
     } else if (name == "w:pStyle" && in_ppr_) {
@@ -447,12 +455,28 @@ class PartReader {
       for (Run& run : runs) row_.push_back(std::move(run));
       return;
     }
+    // A paragraph of drawings is their line, kept or not.
+    const bool drawn = std::exchange(drawn_, false) || !pending_.empty();
     flush_pending();
-    if (!has_content(runs)) return;
+    if (drawn && !has_content(runs)) return;
     const docx_styles::ParaProps props = own_.over(in_.styles.para_props(style_id_));
     Block block;
     block.kind = "p";
     block.style = "Body";
+    // The space around a paragraph makes the footer taller, and a footer
+    // taller than the margin below the text pushes the text up: it is kept,
+    // and so is an empty paragraph with space of its own (an empty one
+    // without is taken for a leftover line).
+    const auto spaced = [](std::optional<float> v) -> std::optional<float> {
+      if (v && std::isfinite(*v) && *v >= 0.05f) return *v;
+      return std::nullopt;
+    };
+    block.space_before_pt = spaced(props.before_pt);
+    block.space_after_pt = spaced(props.after_pt);
+    if (!has_content(runs)) {
+      if (block.space_before_pt || block.space_after_pt) result_.push_back(std::move(block));
+      return;
+    }
     block.align = props.align.value_or("");
     block.tabs = docx_import::visible_tabs(props.tabs);
     for (const std::string& token : own_.kept) {
@@ -491,6 +515,7 @@ class PartReader {
   std::string style_id_;
   docx_import::RunState state_;
   bool in_run_ = false;
+  bool drawn_ = false;  // the paragraph held a drawing
   bool in_text_ = false;
   bool in_instr_ = false;
   bool in_ppr_ = false;

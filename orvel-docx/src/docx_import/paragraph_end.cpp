@@ -138,6 +138,8 @@ void cell_paragraph_end(ImportPass& pass) {
   }
   item.look.rtl = props.bidi.value_or(false);
   item.look.align = props.align.value_or("");
+  item.look.before_pt = props.before_pt.value_or(0);
+  item.look.after_pt = props.after_pt.value_or(0);
   const bool text = runs_have_text(item.runs);
   if (state.direct.outline && text && num_id.empty()) item.outline = state.direct.outline;
   if (state.direct.outline && text && !num_id.empty()) ++pass.counters.outline_levels_dropped;
@@ -360,8 +362,13 @@ void paragraph_end(ImportPass& pass) {
     // An empty list paragraph keeps the list open.
   } else if (empty) {
     flush_pending_list(pass);
-    const bool nothing = !extra.empty() || broke || state.has_sect || state.has_drawing ||
-                         (!pass.body.empty() && pass.body.back().kind == "table");
+    // After a table the paragraph Word needs there is the writer's to make,
+    // unless it stands apart from the table by space of its own.
+    const auto spaced = [](std::optional<float> v) { return v && std::fabs(*v) >= 0.05f; };
+    const bool after_table = !pass.body.empty() && pass.body.back().kind == "table" &&
+                             !spaced(props.before_pt) && !spaced(props.after_pt);
+    const bool nothing =
+        !extra.empty() || broke || state.has_sect || state.has_drawing || after_table;
     // An empty paragraph drawing only a line under itself is a horizontal
     // rule (the form this program writes one in, and Word's own "---").
     const bool rule =

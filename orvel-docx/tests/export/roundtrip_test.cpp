@@ -289,6 +289,48 @@ TEST_F(CorpusRoundTrip, TableBordersWrittenTwiceTheSameBytes) {
   }
 }
 
+// The space of a cell's paragraphs and of a paragraph after a table goes to
+// Word and comes back: an empty paragraph after a table stands in for the
+// paragraph the writer puts there (two would stand a line apart), and a
+// paragraph with text does not.
+TEST_F(CorpusRoundTrip, SpaceInCellsAndAfterTablesComesBack) {
+  const std::string cell =
+      R"({"kind":"table","rows":[[{"blocks":[{"kind":"p","style":"Body","spaceBeforePt":10,"spaceAfterPt":8,"runs":[{"text":"c"}]},{"kind":"p","style":"Body","runs":[{"text":"e"}]}]}]]})";
+  const std::string empty = R"({"kind":"p","style":"Body","spaceBeforePt":10,"spaceAfterPt":10})";
+  const std::string text = R"({"kind":"p","style":"Body","runs":[{"text":"d"}]})";
+  struct Case {
+    const char* what;
+    std::string blocks, after_table;
+  };
+  const Case cases[] = {
+      {"an empty paragraph", cell + "," + empty + "," + text,
+       R"(</w:tbl><w:p><w:pPr><w:pStyle w:val="Body"/><w:spacing w:before="200" w:after="200"/>)"},
+      {"a paragraph with text", cell + "," + text,
+       R"(</w:tbl><w:p><w:pPr><w:spacing w:after="0"/></w:pPr></w:p><w:p><w:pPr><w:pStyle w:val="Body"/>)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto model = docx_model::read_text<docx_model::Document>(R"({"blocks":[)" + c.blocks + "]}");
+    ASSERT_TRUE(model) << model.error();
+    const fs::path first = out / "first.docx", again = out / "again.docx";
+    ASSERT_TRUE(write(model.value(), first, "2026-01-01T00:00:00Z"));
+    const std::string body = corpus::part(first, "word/document.xml");
+    EXPECT_NE(body.find(c.after_table), std::string::npos) << body;
+    const std::string cell_space = R"(<w:spacing w:before="200" w:after="160")";
+    EXPECT_NE(body.find(cell_space), std::string::npos) << body;
+    // Read and written again, the cell and what follows the table are the
+    // same (the cell's line and alignment come back from the style, written
+    // on the paragraph).
+    auto back = docx_import::read(first.string());
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_EQ(back.value().blocks.size(), model.value().blocks.size());
+    ASSERT_TRUE(write(back.value(), again, "2026-01-01T00:00:00Z"));
+    const std::string second = corpus::part(again, "word/document.xml");
+    EXPECT_NE(second.find(cell_space), std::string::npos) << second;
+    EXPECT_EQ(second.substr(second.find("</w:tbl>")), body.substr(body.find("</w:tbl>")));
+  }
+}
+
 TEST_F(CorpusRoundTrip, EveryFileComesBackWithItsTextAndKeptParts) {
   if (const std::string why = missing_tools(false); !why.empty()) GTEST_SKIP() << why;
   const auto pairs = write_corpus(out);

@@ -223,6 +223,34 @@ TEST(FurnitureRead, ParagraphLookComesFromItsOwnPropertiesOverItsStyle) {
   EXPECT_FALSE(b.runs[0].b) << "the paragraph mark's bold is not the run's";
 }
 
+// A footer's paragraphs keep the space their defaults and style give them,
+// and an empty paragraph with space stays (it makes the footer taller);
+// empty paragraphs without space, or alone, make nothing.
+TEST(FurnitureRead, SpaceAroundParagraphsAndSpacedEmptyOnesStay) {
+  Reader reader;
+  reader.styles = orvel_docx::docx_styles::Styles::read(
+      "<w:styles><w:docDefaults><w:pPrDefault><w:pPr><w:spacing w:before=\"200\" "
+      "w:after=\"160\"/></w:pPr></w:pPrDefault></w:docDefaults></w:styles>",
+      std::nullopt);
+  auto blocks =
+      reader.read(hdr(para("") + para(run("x")) +
+                      "<w:p><w:pPr><w:spacing w:before=\"0\" w:after=\"0\"/></w:pPr></w:p>"));
+  EXPECT_EQ(show(blocks), "p[]\np[x]");
+  ASSERT_EQ(blocks.size(), 2u);
+  for (const Block& b : blocks) {
+    EXPECT_EQ(b.space_before_pt, 10.0f);
+    EXPECT_EQ(b.space_after_pt, 8.0f);
+  }
+  EXPECT_EQ(show(reader.read(hdr(para("") + para(run(" "))))), "");
+
+  reader.styles = orvel_docx::docx_styles::Styles::read(std::nullopt, std::nullopt);
+  blocks = reader.read(hdr(para("") + para(run("x"))));
+  EXPECT_EQ(show(blocks), "p[x]");
+  ASSERT_EQ(blocks.size(), 1u);
+  EXPECT_FALSE(blocks[0].space_before_pt);
+  EXPECT_FALSE(blocks[0].space_after_pt);
+}
+
 TEST(FurnitureRead, RunLookAndSymbolFonts) {
   Reader reader;
   const auto blocks = reader.read(

@@ -279,6 +279,40 @@ TEST(MainPass, TablesRowsCellsAndHeaders) {
   EXPECT_EQ(t.border_color, "none");
 }
 
+// Word spaces the paragraphs of a cell and the paragraph after a table as
+// their style says. A cell of blocks keeps that space; the paragraph the
+// writer puts after every table has none, so an empty one with space of its
+// own is kept as a block.
+TEST(MainPass, CellsAndParagraphsAfterTablesKeepTheirSpace) {
+  const auto styles = [](std::string_view spacing) {
+    return "<w:styles " + kW + "><w:docDefaults><w:pPrDefault><w:pPr>" + std::string(spacing) +
+           "</w:pPr></w:pPrDefault></w:docDefaults><w:style w:type=\"paragraph\" "
+           "w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/></w:style></w:styles>";
+  };
+  const std::string spaced = styles("<w:spacing w:before=\"200\" w:after=\"160\"/>");
+  const std::string body =
+      table(row("<w:tc>" + p(r("one")) + p(r("two"), "<w:spacing w:after=\"0\"/>") + "</w:tc>")) +
+      p("") + p(r("d"));
+
+  Document doc = doc_of(body, {{"word/styles.xml", spaced}});
+  ASSERT_EQ(outline(doc.blocks), (Outline{"table:", "p:", "p:d"}));
+  const auto& two = doc.blocks[0].rows[0][0].blocks;
+  ASSERT_EQ(outline(two), (Outline{"p:one", "p:two"}));
+  EXPECT_EQ(two[0].space_before_pt, 10.0f);
+  EXPECT_EQ(two[0].space_after_pt, 8.0f);
+  EXPECT_EQ(two[1].space_before_pt, 10.0f);
+  EXPECT_EQ(two[1].space_after_pt, 0.0f);
+
+  // Without space (the writer's own form) the paragraph after the table is
+  // the writer's to make again.
+  for (const std::string& none : {styles(""), styles("<w:spacing w:after=\"120\"/>")}) {
+    const std::string after =
+        none.find("120") == std::string::npos ? p("") : p("", "<w:spacing w:after=\"0\"/>");
+    doc = doc_of(table(row(cell("c"))) + after + p(r("d")), {{"word/styles.xml", none}});
+    EXPECT_EQ(outline(doc.blocks), (Outline{"table:", "p:d"})) << none;
+  }
+}
+
 TEST(MainPass, NestedTablesAreCountedWhenTheyLoseTheirLayout) {
   const std::string inner = table(row(cell("i", "<w:gridSpan w:val=\"2\"/>")),
                                   "<w:gridCol w:w=\"500\"/><w:gridCol w:w=\"500\"/>");

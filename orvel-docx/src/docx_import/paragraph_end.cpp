@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "docx_export/style_rules.h"
 #include "docx_import/list_items.h"
 #include "docx_import/selections.h"
 #include "docx_import/stages.h"
@@ -129,8 +130,12 @@ void cell_paragraph_end(ImportPass& pass) {
   } else {
     item.look.tabs = visible_tabs(props.tabs);
   }
-  if (props.line &&
-      !(props.line->kind == docx_styles::Line::Kind::Multiple && props.line->value == 1.0F))
+  // A cell's paragraphs are written in the body's style: what a paragraph
+  // has from that style is not its own, or a second save would write it on
+  // the paragraph; a left alignment under a body set otherwise is its own.
+  const docx_styles::Line body_line = pass.body_line.value_or(docx_styles::Line{
+      docx_styles::Line::Kind::Multiple, static_cast<float>(docx_export::kDefaultLine) / 240});
+  if (props.line && !(*props.line == body_line))
     item.look.line_height = line_height_text(*props.line, pass.body_look.font);
   for (const auto& token : state.direct.kept) {
     if (!item.look.kept.empty()) item.look.kept += ';';
@@ -138,6 +143,15 @@ void cell_paragraph_end(ImportPass& pass) {
   }
   item.look.rtl = props.bidi.value_or(false);
   item.look.align = props.align.value_or("");
+  const auto body = pass.dominant_styles.find("Body");
+  const std::string body_align =
+      body != pass.dominant_styles.end()
+          ? pass.styles.para_props(body->second).align.value_or("")
+          : std::string(docx_export::style_default_align("Body"));
+  if (item.look.align == body_align)
+    item.look.align.clear();
+  else if (item.look.align.empty())
+    item.look.align = "left";
   const bool text = runs_have_text(item.runs);
   if (state.direct.outline && text && num_id.empty()) item.outline = state.direct.outline;
   if (state.direct.outline && text && !num_id.empty()) ++pass.counters.outline_levels_dropped;

@@ -303,6 +303,31 @@ TEST_F(CorpusRoundTrip, SavedAgainTheSameBytes) {
        R"({"blocks":[{"kind":"p","id":"_Ref71265628","runs":[{"text":"target"}]},
           {"kind":"p","runs":[{"text":"see "},{"text":"target","xref":"_Ref71265628","xrefShow":"text"}]}]})",
        R"(<w:bookmarkStart w:id="1" w:name="_Ref71265628"/>)"},
+      // A cell of two paragraphs is written in the body's style, justified
+      // and spaced 1.5 here: neither comes back as the paragraphs' own.
+      {"a cell's paragraphs take the body's alignment and spacing from its style",
+       R"({"looks":[{"style":"Body","align":"justify","lineHeight":"1.50","beforePt":0,"afterPt":6}],
+          "blocks":[{"kind":"p","style":"Body","runs":[{"text":"body text, long enough to lead"}]},
+          {"kind":"table","rows":[[{"blocks":[{"kind":"p","style":"Body","spaceBeforePt":0,"spaceAfterPt":0,"runs":[{"text":"one"}]},
+            {"kind":"p","style":"Body","spaceBeforePt":0,"spaceAfterPt":0,"runs":[{"text":"two"}]}]}]]}]})",
+       R"(<w:p><w:pPr><w:pStyle w:val="Body"/><w:spacing w:before="0" w:after="0"/></w:pPr><w:r><w:t xml:space="preserve">one</w:t>)"},
+      {"a left-aligned cell paragraph under a justified body stays left",
+       R"({"looks":[{"style":"Body","align":"justify","beforePt":0,"afterPt":6}],
+          "blocks":[{"kind":"p","style":"Body","runs":[{"text":"body text, long enough to lead"}]},
+          {"kind":"table","rows":[[{"blocks":[{"kind":"p","style":"Body","align":"left","spaceBeforePt":0,"spaceAfterPt":0,"runs":[{"text":"one"}]},
+            {"kind":"p","style":"Body","spaceBeforePt":0,"spaceAfterPt":0,"runs":[{"text":"two"}]}]}]]}]})",
+       R"(<w:spacing w:before="0" w:after="0"/><w:jc w:val="left"/></w:pPr><w:r><w:t xml:space="preserve">one</w:t>)"},
+      // Without a body look the writer's own body style is justified and
+      // spaced at its defaults.
+      {"a document of a table alone, its cell paragraphs left and spaced a single line",
+       R"({"blocks":[{"kind":"table","rows":[[{"blocks":[
+            {"kind":"p","style":"Body","align":"left","lineHeight":"1.00","spaceBeforePt":0,"spaceAfterPt":0,"runs":[{"text":"one"}]},
+            {"kind":"p","style":"Body","spaceBeforePt":0,"spaceAfterPt":0,"runs":[{"text":"two"}]}]}]]}]})",
+       R"(<w:jc w:val="left"/></w:pPr><w:r><w:t xml:space="preserve">one</w:t>)"},
+      {"a paragraph holding only a note mark is not given its style's alignment",
+       R"({"blocks":[{"kind":"p","style":"Body","runs":[{"noteId":"n"}]}],
+          "notes":[{"id":"n","kind":"foot","runs":[{"text":"note"}]}]})",
+       R"(<w:p><w:pPr><w:pStyle w:val="Body"/></w:pPr>)"},
   };
   fs::create_directories(out / "first");
   fs::create_directories(out / "again");

@@ -324,6 +324,16 @@ TEST_F(CorpusRoundTrip, SavedAgainTheSameBytes) {
             {"kind":"p","style":"Body","align":"left","lineHeight":"1.00","spaceBeforePt":0,"spaceAfterPt":0,"runs":[{"text":"one"}]},
             {"kind":"p","style":"Body","spaceBeforePt":0,"spaceAfterPt":0,"runs":[{"text":"two"}]}]}]]}]})",
        R"(<w:jc w:val="left"/></w:pPr><w:r><w:t xml:space="preserve">one</w:t>)"},
+      // An empty paragraph carrying the break or the rule would read back
+      // as the break or the rule alone.
+      {"an empty paragraph after a page break is a paragraph of its own",
+       R"({"blocks":[{"kind":"p","style":"Body","runs":[{"text":"one"}]},{"kind":"pagebreak"},
+          {"kind":"p","style":"Body","runs":[]},{"kind":"p","style":"Body","runs":[{"text":"two"}]}]})",
+       R"(<w:p><w:r><w:br w:type="page"/></w:r></w:p><w:p><w:pPr><w:pStyle w:val="Body"/></w:pPr></w:p>)"},
+      {"an empty paragraph above a rule is a paragraph of its own",
+       R"({"blocks":[{"kind":"p","style":"Body","runs":[{"text":"one"}]},
+          {"kind":"p","style":"Body","runs":[]},{"kind":"rule"},{"kind":"p","style":"Body","runs":[{"text":"two"}]}]})",
+       R"(<w:p><w:pPr><w:pStyle w:val="Body"/></w:pPr></w:p><w:p><w:pPr><w:pBdr>)"},
       {"a paragraph holding only a note mark is not given its style's alignment",
        R"({"blocks":[{"kind":"p","style":"Body","runs":[{"noteId":"n"}]}],
           "notes":[{"id":"n","kind":"foot","runs":[{"text":"note"}]}]})",

@@ -374,8 +374,10 @@ void paragraph_end(ImportPass& pass) {
     // An empty list paragraph keeps the list open.
   } else if (empty) {
     flush_pending_list(pass);
-    const bool nothing = !extra.empty() || broke || state.has_sect || state.has_drawing ||
-                         (!pass.body.empty() && pass.body.back().kind == "table");
+    const bool spacer = !pass.body.empty() && pass.body.back().kind == "table" &&
+                        pass.table_spacer_at != pass.body.size();
+    if (spacer) pass.table_spacer_at = pass.body.size();
+    const bool nothing = !extra.empty() || broke || state.has_sect || state.has_drawing || spacer;
     // An empty paragraph drawing only a line under itself is a horizontal
     // rule (the form this program writes one in, and Word's own "---").
     const bool rule =

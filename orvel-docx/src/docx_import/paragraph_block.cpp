@@ -333,6 +333,12 @@ Block paragraph_block(Para& para, ParaContext& context) {
                                                : "";
   block.first_line_pt = differing(p.first_line_pt, style_props.first_line_pt);
   block.indent_em = p.left_twips ? round_tenth(*p.left_twips / 240) : 0;
+  // Hanging lines whose left edge is the hang itself have no indent of their
+  // own (the form the writer gives them): in tenths of an em the edge would
+  // move on every save (540 twips to 552).
+  if (p.left_twips && block.first_line_pt && *block.first_line_pt < 0 &&
+      std::fabs(*p.left_twips + *block.first_line_pt * 20) < 0.5F)
+    block.indent_em = 0;
   // What the paragraph has from its style's look is the style's: the
   // writer puts it in the style (the alignment, and with every heading style
   // keeping with the next paragraph), so it is not written again on each

@@ -141,6 +141,9 @@ void cell_paragraph_end(ImportPass& pass) {
     if (!item.look.kept.empty()) item.look.kept += ';';
     item.look.kept += token;
   }
+  // Its space before and after, Word's automatic spacing as 14 pt.
+  item.look.before_pt = props.before_auto.value_or(false) ? 14.0F : props.before_pt.value_or(0);
+  item.look.after_pt = props.after_auto.value_or(false) ? 14.0F : props.after_pt.value_or(0);
   item.look.rtl = props.bidi.value_or(false);
   item.look.align = props.align.value_or("");
   const auto body = pass.dominant_styles.find("Body");
@@ -374,14 +377,16 @@ void paragraph_end(ImportPass& pass) {
     // An empty list paragraph keeps the list open.
   } else if (empty) {
     flush_pending_list(pass);
-    const bool spacer = !pass.body.empty() && pass.body.back().kind == "table" &&
-                        pass.table_spacer_at != pass.body.size();
-    if (spacer) pass.table_spacer_at = pass.body.size();
-    const bool nothing = !extra.empty() || broke || state.has_sect || state.has_drawing || spacer;
     // An empty paragraph drawing only a line under itself is a horizontal
     // rule (the form this program writes one in, and Word's own "---").
     const bool rule =
         state.direct.border_bottom.value_or(false) && !state.direct.border_top.value_or(false);
+    // Empty paragraphs after a table are taken for the spacer Word needs
+    // there; a rule is one only as the first of them.
+    const bool after_table = !pass.body.empty() && pass.body.back().kind == "table";
+    const bool spacer = after_table && (!rule || pass.table_spacer_at != pass.body.size());
+    if (after_table) pass.table_spacer_at = pass.body.size();
+    const bool nothing = !extra.empty() || broke || state.has_sect || state.has_drawing || spacer;
     if (!nothing && rule) {
       Block line;
       line.kind = "rule";

@@ -335,12 +335,18 @@ TEST_F(CorpusRoundTrip, SavedAgainTheSameBytes) {
           {"kind":"p","style":"Body","runs":[]},{"kind":"rule"},{"kind":"p","style":"Body","runs":[{"text":"two"}]}]})",
        R"(<w:p><w:pPr><w:pStyle w:val="Body"/></w:pPr></w:p><w:p><w:pPr><w:pBdr>)"},
       // The paragraph Word needs after a table is written empty and read as
-      // nothing: only the first one after a table is that paragraph.
-      {"a rule and an empty paragraph right after a table",
+      // nothing: a rule after it is not that paragraph.
+      {"a rule right after a table",
        R"({"blocks":[{"kind":"table","rows":[[{"runs":[{"text":"cell"}]}]]},{"kind":"rule"},
-          {"kind":"table","rows":[[{"runs":[{"text":"cell"}]}]]},{"kind":"p","style":"Body","runs":[]},
           {"kind":"p","style":"Body","runs":[{"text":"two"}]}]})",
        R"(</w:tbl><w:p><w:pPr><w:spacing w:after="0"/></w:pPr></w:p><w:p><w:pPr><w:pBdr>)"},
+      {"a heading kept with the next paragraph by its style alone",
+       R"({"blocks":[{"kind":"p","style":"Heading2","keepNext":true,"keepTogether":true,"runs":[{"text":"head"}]},
+          {"kind":"p","style":"Body","runs":[{"text":"two"}]}]})",
+       R"(<w:pPr><w:pStyle w:val="Heading2"/><w:keepLines/>)"},
+      {"hanging lines whose left edge is their hang",
+       R"({"blocks":[{"kind":"p","style":"Body","firstLinePt":-27,"runs":[{"text":"hanging"}]}]})",
+       R"(<w:ind w:left="540" w:hanging="540"/>)"},
       {"a paragraph holding only a note mark is not given its style's alignment",
        R"({"blocks":[{"kind":"p","style":"Body","runs":[{"noteId":"n"}]}],
           "notes":[{"id":"n","kind":"foot","runs":[{"text":"note"}]}]})",

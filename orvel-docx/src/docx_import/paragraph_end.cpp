@@ -147,10 +147,9 @@ void cell_paragraph_end(ImportPass& pass) {
   item.look.rtl = props.bidi.value_or(false);
   item.look.align = props.align.value_or("");
   const auto body = pass.dominant_styles.find("Body");
-  const std::string body_align =
-      body != pass.dominant_styles.end()
-          ? pass.styles.para_props(body->second).align.value_or("")
-          : std::string(docx_export::style_default_align("Body"));
+  const std::string body_align = body != pass.dominant_styles.end()
+                                     ? pass.styles.para_props(body->second).align.value_or("")
+                                     : std::string(docx_export::style_default_align("Body"));
   if (item.look.align == body_align)
     item.look.align.clear();
   else if (item.look.align.empty())

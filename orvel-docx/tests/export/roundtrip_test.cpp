@@ -391,8 +391,7 @@ std::map<std::string, std::string> resave_exceptions() {
   for (std::string line; std::getline(in, line);) {
     if (line.empty() || line[0] == '#') continue;
     const auto tab = line.find('\t'), tab2 = line.find('\t', tab + 1);
-    if (tab2 == std::string::npos || line.compare(tab + 1, tab2 - tab - 1, "resave") != 0)
-      continue;
+    if (tab2 == std::string::npos || line.compare(tab + 1, tab2 - tab - 1, "resave") != 0) continue;
     out.emplace(line.substr(0, tab), line.substr(tab2 + 1));
   }
   return out;

@@ -149,7 +149,9 @@ std::string paragraph_xml(WriteState& ws, const model::Block& block, Rels& rels,
   const std::string style = kStyles.contains(block.style) ? block.style : "Body";
   const bool heading = style.starts_with("Heading");
   std::string p = R"(<w:pStyle w:val=")" + style + R"("/>)";
-  if (block.keep_next) p += "<w:keepNext/>";
+  // Every heading style keeps with the next paragraph: a heading's own
+  // would read back as its style's.
+  if (block.keep_next && !heading) p += "<w:keepNext/>";
   if (block.keep_together) p += "<w:keepLines/>";
   p += kept(block.kept, std::span(kKeptA));
   if (ws.widow_default_off && !block.no_widow_control) p += "<w:widowControl/>";

@@ -79,7 +79,9 @@ void register_targets(const std::vector<model::Block>& blocks,
     if (b.kind != "p" || b.id.empty() || !referenced.contains(b.id) || targets.contains(b.id) ||
         targets.size() >= 33000)
       return;
-    std::string name = "_Ref";
+    // A target read from Word is named by its bookmark, "_Ref..." already:
+    // prefixed again, the name would grow on every save.
+    std::string name = b.id.starts_with("_Ref") ? "" : "_Ref";
     for (char c : b.id) name += alnum(c) ? c : '_';
     name.resize(std::min<std::size_t>(name.size(), 38));
     for (std::uint32_t n = 2; names.contains(name); ++n) {

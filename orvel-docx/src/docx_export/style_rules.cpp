@@ -32,6 +32,12 @@ std::optional<std::pair<float, float>> style_default_spacing(std::string_view st
   return std::nullopt;
 }
 
+std::string_view style_default_align(std::string_view style) {
+  if (style == "Body") return "justify";
+  if (style == "Caption") return "center";
+  return {};
+}
+
 bool style_id_reserved(std::string_view id) {
   if (id.empty()) return false;
   static constexpr std::string_view kReserved[] = {

@@ -16,6 +16,15 @@ namespace orvel_docx::docx_export {
 // other name.
 std::optional<std::pair<float, float>> style_default_spacing(std::string_view style);
 
+// The alignment the writer gives one of its own paragraph styles when the
+// document has no look for it: "justify" for "Body", "center" for
+// "Caption", empty (left) for any other name.
+std::string_view style_default_align(std::string_view style);
+
+// The line of the writer's paragraph defaults, in 240ths of a line: what a
+// paragraph of a style without a line of its own is spaced at.
+inline constexpr int kDefaultLine = 276;
+
 // True for the ids of the styles the writer writes itself, ASCII case
 // ignored: Normal, OrvelTableGrid, Title, Subtitle, Heading1..Heading6,
 // Body, Quote, Code, Caption, ListParagraph, the note and comment styles,

@@ -17,26 +17,26 @@ using docx_model::xml_escape;
 namespace {
 
 struct Own {
-  std::string_view id, name, align;
+  std::string_view id, name;
   int size, before, after;
   bool bold, italic;
   int outline;  // -1: none
 };
 
 constexpr Own kOwn[] = {
-    {"Title", "Title", "", 56, 0, 120, false, false, -1},
-    {"Subtitle", "Subtitle", "", 26, 0, 360, false, false, -1},
-    {"Heading1", "heading 1", "", 34, 320, 100, true, false, 0},
-    {"Heading2", "heading 2", "", 28, 280, 90, true, false, 1},
-    {"Heading3", "heading 3", "", 24, 260, 80, true, false, 2},
-    {"Heading4", "heading 4", "", 22, 240, 70, true, false, 3},
-    {"Heading5", "heading 5", "", 22, 220, 60, true, true, 4},
-    {"Heading6", "heading 6", "", 20, 200, 60, true, false, 5},
-    {"Body", "Body Text", "justify", 22, 0, 120, false, false, -1},
-    {"Quote", "Quote", "", 22, 120, 120, false, true, -1},
-    {"Code", "HTML Preformatted", "", 20, 80, 80, false, false, -1},
-    {"Caption", "caption", "center", 18, 60, 200, false, false, -1},
-    {"ListParagraph", "List Paragraph", "", 22, 0, 60, false, false, -1},
+    {"Title", "Title", 56, 0, 120, false, false, -1},
+    {"Subtitle", "Subtitle", 26, 0, 360, false, false, -1},
+    {"Heading1", "heading 1", 34, 320, 100, true, false, 0},
+    {"Heading2", "heading 2", 28, 280, 90, true, false, 1},
+    {"Heading3", "heading 3", 24, 260, 80, true, false, 2},
+    {"Heading4", "heading 4", 22, 240, 70, true, false, 3},
+    {"Heading5", "heading 5", 22, 220, 60, true, true, 4},
+    {"Heading6", "heading 6", 20, 200, 60, true, false, 5},
+    {"Body", "Body Text", 22, 0, 120, false, false, -1},
+    {"Quote", "Quote", 22, 120, 120, false, true, -1},
+    {"Code", "HTML Preformatted", 20, 80, 80, false, false, -1},
+    {"Caption", "caption", 18, 60, 200, false, false, -1},
+    {"ListParagraph", "List Paragraph", 22, 0, 60, false, false, -1},
 };
 
 std::string fonts(std::string_view f) {
@@ -216,9 +216,10 @@ std::string styles_xml_in(const WriteState& ws, const model::Document& d,
     if (own) out += docx_keep::xml(kept, 1, {"mirrorIndents"});
     // "left" is the default: a style that has no alignment of its own is
     // not given one because the reader names it.
+    const std::string_view own_align = style_default_align(row.id);
     std::string_view align =
-        look && !look->align.empty() ? std::string_view(look->align) : row.align;
-    if (align == "left" && std::string_view(row.align).empty()) align = {};
+        look && !look->align.empty() ? std::string_view(look->align) : own_align;
+    if (align == "left" && own_align.empty()) align = {};
     out += align_xml(align);
     if (own) out += docx_keep::xml(kept, 1, {"textAlignment"});
     if (heading) out += R"(<w:outlineLvl w:val=")" + std::to_string(row.outline) + R"("/>)";

@@ -12,6 +12,7 @@
 #include "atomic.hpp"
 #include "docx_export/package.h"
 #include "docx_export/state.h"
+#include "docx_import/runs.h"
 #include "docx_keep/properties.h"
 #include "docx_sdt/sdt.h"
 #include "docx_settings/settings.h"
@@ -31,8 +32,13 @@ bool group_kind(std::string_view kind) {
 // A paragraph that can draw the rule under it as its bottom border, or hold
 // the page break before it: not a caption (Word counts it) and not a quote
 // (its style draws a border).
+// A paragraph that takes a page break before it as its first run, or a rule
+// below it as its bottom border. Not an empty one: read back, it would be
+// the break or the rule alone, and a paragraph would be lost on each save.
 bool rule_carrier(const model::Block& b) {
-  return b.kind == "p" && b.caption_kind.empty() && b.style != "Quote";
+  return b.kind == "p" && b.caption_kind.empty() && b.style != "Quote" &&
+         (docx_import::runs_have_any(b.runs) ||
+          std::any_of(b.runs.begin(), b.runs.end(), [](const model::Run& r) { return r.br; }));
 }
 
 void collect(const std::vector<model::Block>& blocks, std::unordered_set<std::string>& names) {

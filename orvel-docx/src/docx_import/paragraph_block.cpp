@@ -302,6 +302,10 @@ Block paragraph_block(Para& para, ParaContext& context) {
     const auto spacing = docx_export::style_default_spacing(block.style);
     style_props.before_pt = spacing ? spacing->first : 0;
     style_props.after_pt = spacing ? spacing->second : 0;
+    if (const auto align = docx_export::style_default_align(block.style); !align.empty())
+      style_props.align = std::string(align);
+    style_props.line =
+        Line{Line::Kind::Multiple, static_cast<float>(docx_export::kDefaultLine) / 240};
   }
 
   const Line own_line = p.line.value_or(Line{});
@@ -329,12 +333,22 @@ Block paragraph_block(Para& para, ParaContext& context) {
                                                : "";
   block.first_line_pt = differing(p.first_line_pt, style_props.first_line_pt);
   block.indent_em = p.left_twips ? round_tenth(*p.left_twips / 240) : 0;
+  // Hanging lines whose left edge is the hang itself have no indent of their
+  // own (the form the writer gives them): in tenths of an em the edge would
+  // move on every save (540 twips to 552).
+  if (p.left_twips && block.first_line_pt && *block.first_line_pt < 0 &&
+      std::fabs(*p.left_twips + *block.first_line_pt * 20) < 0.5F)
+    block.indent_em = 0;
   // What the paragraph has from its style's look is the style's: the
   // writer puts it in the style (the alignment, and with every heading style
   // keeping with the next paragraph), so it is not written again on each
-  // paragraph a second save.
+  // paragraph a second save. A paragraph set left under a style set
+  // otherwise says so, or it would take the style's alignment when written.
   block.align = p.align.value_or("");
-  if (style_props.align && block.align == *style_props.align) block.align.clear();
+  if (style_props.align && block.align == *style_props.align)
+    block.align.clear();
+  else if (block.align.empty() && !style_props.align.value_or("").empty())
+    block.align = "left";
   block.rtl = p.bidi.value_or(false);
   block.keep_next = p.keep_next.value_or(false) &&
                     !(block.style.starts_with("Heading") && style_props.keep_next.value_or(false));

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "docx_export/style_rules.h"
 #include "docx_import/list_items.h"
 #include "docx_import/selections.h"
 #include "docx_import/stages.h"
@@ -129,17 +130,30 @@ void cell_paragraph_end(ImportPass& pass) {
   } else {
     item.look.tabs = visible_tabs(props.tabs);
   }
-  if (props.line &&
-      !(props.line->kind == docx_styles::Line::Kind::Multiple && props.line->value == 1.0F))
+  // A cell's paragraphs are written in the body's style: what a paragraph
+  // has from that style is not its own, or a second save would write it on
+  // the paragraph; a left alignment under a body set otherwise is its own.
+  const docx_styles::Line body_line = pass.body_line.value_or(docx_styles::Line{
+      docx_styles::Line::Kind::Multiple, static_cast<float>(docx_export::kDefaultLine) / 240});
+  if (props.line && !(*props.line == body_line))
     item.look.line_height = line_height_text(*props.line, pass.body_look.font);
   for (const auto& token : state.direct.kept) {
     if (!item.look.kept.empty()) item.look.kept += ';';
     item.look.kept += token;
   }
+  // Its space before and after, Word's automatic spacing as 14 pt.
+  item.look.before_pt = props.before_auto.value_or(false) ? 14.0F : props.before_pt.value_or(0);
+  item.look.after_pt = props.after_auto.value_or(false) ? 14.0F : props.after_pt.value_or(0);
   item.look.rtl = props.bidi.value_or(false);
   item.look.align = props.align.value_or("");
-  item.look.before_pt = props.before_pt.value_or(0);
-  item.look.after_pt = props.after_pt.value_or(0);
+  const auto body = pass.dominant_styles.find("Body");
+  const std::string body_align = body != pass.dominant_styles.end()
+                                     ? pass.styles.para_props(body->second).align.value_or("")
+                                     : std::string(docx_export::style_default_align("Body"));
+  if (item.look.align == body_align)
+    item.look.align.clear();
+  else if (item.look.align.empty())
+    item.look.align = "left";
   const bool text = runs_have_text(item.runs);
   if (state.direct.outline && text && num_id.empty()) item.outline = state.direct.outline;
   if (state.direct.outline && text && !num_id.empty()) ++pass.counters.outline_levels_dropped;
@@ -362,17 +376,19 @@ void paragraph_end(ImportPass& pass) {
     // An empty list paragraph keeps the list open.
   } else if (empty) {
     flush_pending_list(pass);
-    // After a table the paragraph Word needs there is the writer's to make,
-    // unless it stands apart from the table by space of its own.
-    const auto spaced = [](std::optional<float> v) { return v && std::fabs(*v) >= 0.05f; };
-    const bool after_table = !pass.body.empty() && pass.body.back().kind == "table" &&
-                             !spaced(props.before_pt) && !spaced(props.after_pt);
-    const bool nothing =
-        !extra.empty() || broke || state.has_sect || state.has_drawing || after_table;
     // An empty paragraph drawing only a line under itself is a horizontal
     // rule (the form this program writes one in, and Word's own "---").
     const bool rule =
         state.direct.border_bottom.value_or(false) && !state.direct.border_top.value_or(false);
+    // Empty paragraphs after a table are taken for the spacer Word needs
+    // there; a rule is one only as the first of them.
+    // One that stands apart from the table by space of its own is kept.
+    const auto spaced = [](std::optional<float> v) { return v && std::fabs(*v) >= 0.05f; };
+    const bool after_table = !pass.body.empty() && pass.body.back().kind == "table";
+    const bool spacer = after_table && !spaced(props.before_pt) && !spaced(props.after_pt) &&
+                        (!rule || pass.table_spacer_at != pass.body.size());
+    if (after_table) pass.table_spacer_at = pass.body.size();
+    const bool nothing = !extra.empty() || broke || state.has_sect || state.has_drawing || spacer;
     if (!nothing && rule) {
       Block line;
       line.kind = "rule";

@@ -275,6 +275,9 @@ struct ImportPass {
   StyleMemo style_memo;
   BodyLook body_look;
   std::optional<docx_styles::Line> body_line;
+  // The body's size when an empty paragraph after a table was taken for the
+  // spacer Word needs there.
+  std::size_t table_spacer_at = SIZE_MAX;
   std::map<std::pair<std::string, std::string>, docx_model::Note> notes_by_key;
 
   // ---- the document

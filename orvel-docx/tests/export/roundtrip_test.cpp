@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -329,6 +330,164 @@ TEST_F(CorpusRoundTrip, SpaceInCellsAndAfterTablesComesBack) {
     EXPECT_NE(second.find(cell_space), std::string::npos) << second;
     EXPECT_EQ(second.substr(second.find("</w:tbl>")), body.substr(body.find("</w:tbl>")));
   }
+}
+
+// A document written, read back and written again gives the same bytes
+// in every part of the package, each case a fault where it did not.
+TEST_F(CorpusRoundTrip, SavedAgainTheSameBytes) {
+  struct Case {
+    const char* what;
+    const char* document;
+    const char* first;  // what the first write holds
+  };
+  const Case cases[] = {
+      {"a cross-reference to a bookmark read from Word keeps its name",
+       R"({"blocks":[{"kind":"p","id":"_Ref71265628","runs":[{"text":"target"}]},
+          {"kind":"p","runs":[{"text":"see "},{"text":"target","xref":"_Ref71265628","xrefShow":"text"}]}]})",
+       R"(<w:bookmarkStart w:id="1" w:name="_Ref71265628"/>)"},
+      // A cell of two paragraphs is written in the body's style, justified
+      // and spaced 1.5 here: neither comes back as the paragraphs' own.
+      {"a cell's paragraphs take the body's alignment and spacing from its style",
+       R"({"looks":[{"style":"Body","align":"justify","lineHeight":"1.50","beforePt":0,"afterPt":6}],
+          "blocks":[{"kind":"p","style":"Body","runs":[{"text":"body text, long enough to lead"}]},
+          {"kind":"table","rows":[[{"blocks":[{"kind":"p","style":"Body","spaceBeforePt":0,"spaceAfterPt":0,"runs":[{"text":"one"}]},
+            {"kind":"p","style":"Body","spaceBeforePt":0,"spaceAfterPt":0,"runs":[{"text":"two"}]}]}]]}]})",
+       R"(<w:p><w:pPr><w:pStyle w:val="Body"/><w:spacing w:before="0" w:after="0"/></w:pPr><w:r><w:t xml:space="preserve">one</w:t>)"},
+      {"a left-aligned cell paragraph under a justified body stays left",
+       R"({"looks":[{"style":"Body","align":"justify","beforePt":0,"afterPt":6}],
+          "blocks":[{"kind":"p","style":"Body","runs":[{"text":"body text, long enough to lead"}]},
+          {"kind":"table","rows":[[{"blocks":[{"kind":"p","style":"Body","align":"left","spaceBeforePt":0,"spaceAfterPt":0,"runs":[{"text":"one"}]},
+            {"kind":"p","style":"Body","spaceBeforePt":0,"spaceAfterPt":0,"runs":[{"text":"two"}]}]}]]}]})",
+       R"(<w:spacing w:before="0" w:after="0"/><w:jc w:val="left"/></w:pPr><w:r><w:t xml:space="preserve">one</w:t>)"},
+      // Without a body look the writer's own body style is justified and
+      // spaced at its defaults.
+      {"a document of a table alone, its cell paragraphs left and spaced a single line",
+       R"({"blocks":[{"kind":"table","rows":[[{"blocks":[
+            {"kind":"p","style":"Body","align":"left","lineHeight":"1.00","spaceBeforePt":0,"spaceAfterPt":0,"runs":[{"text":"one"}]},
+            {"kind":"p","style":"Body","spaceBeforePt":0,"spaceAfterPt":0,"runs":[{"text":"two"}]}]}]]}]})",
+       R"(<w:jc w:val="left"/></w:pPr><w:r><w:t xml:space="preserve">one</w:t>)"},
+      // An empty paragraph carrying the break or the rule would read back
+      // as the break or the rule alone.
+      {"an empty paragraph after a page break is a paragraph of its own",
+       R"({"blocks":[{"kind":"p","style":"Body","runs":[{"text":"one"}]},{"kind":"pagebreak"},
+          {"kind":"p","style":"Body","runs":[]},{"kind":"p","style":"Body","runs":[{"text":"two"}]}]})",
+       R"(<w:p><w:r><w:br w:type="page"/></w:r></w:p><w:p><w:pPr><w:pStyle w:val="Body"/></w:pPr></w:p>)"},
+      {"an empty paragraph above a rule is a paragraph of its own",
+       R"({"blocks":[{"kind":"p","style":"Body","runs":[{"text":"one"}]},
+          {"kind":"p","style":"Body","runs":[]},{"kind":"rule"},{"kind":"p","style":"Body","runs":[{"text":"two"}]}]})",
+       R"(<w:p><w:pPr><w:pStyle w:val="Body"/></w:pPr></w:p><w:p><w:pPr><w:pBdr>)"},
+      // The paragraph Word needs after a table is written empty and read as
+      // nothing: a rule after it is not that paragraph.
+      {"a rule right after a table",
+       R"({"blocks":[{"kind":"table","rows":[[{"runs":[{"text":"cell"}]}]]},{"kind":"rule"},
+          {"kind":"p","style":"Body","runs":[{"text":"two"}]}]})",
+       R"(</w:tbl><w:p><w:pPr><w:spacing w:after="0"/></w:pPr></w:p><w:p><w:pPr><w:pBdr>)"},
+      {"a heading kept with the next paragraph by its style alone",
+       R"({"blocks":[{"kind":"p","style":"Heading2","keepNext":true,"keepTogether":true,"runs":[{"text":"head"}]},
+          {"kind":"p","style":"Body","runs":[{"text":"two"}]}]})",
+       R"(<w:pPr><w:pStyle w:val="Heading2"/><w:keepLines/>)"},
+      {"hanging lines whose left edge is their hang",
+       R"({"blocks":[{"kind":"p","style":"Body","firstLinePt":-27,"runs":[{"text":"hanging"}]}]})",
+       R"(<w:ind w:left="540" w:hanging="540"/>)"},
+      {"a paragraph holding only a note mark is not given its style's alignment",
+       R"({"blocks":[{"kind":"p","style":"Body","runs":[{"noteId":"n"}]}],
+          "notes":[{"id":"n","kind":"foot","runs":[{"text":"note"}]}]})",
+       R"(<w:p><w:pPr><w:pStyle w:val="Body"/></w:pPr>)"},
+  };
+  fs::create_directories(out / "first");
+  fs::create_directories(out / "again");
+  // A model without a title takes its first line as one when read back.
+  const auto all = [](const std::string& name) { return !name.starts_with("docProps/"); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto model = docx_model::read_text<docx_model::Document>(c.document);
+    ASSERT_TRUE(model) << model.error() << "\n" << c.document;
+    const fs::path first = out / "first" / "case.docx", again = out / "again" / "case.docx";
+    ASSERT_TRUE(write(model.value(), first, "2026-01-01T00:00:00Z"));
+    const auto one = corpus::parts(first, all);
+    const std::map<std::string, std::string> parts_one(one.begin(), one.end());
+    EXPECT_NE(parts_one.at("word/document.xml").find(c.first), std::string::npos)
+        << parts_one.at("word/document.xml");
+    auto back = docx_import::read(first.string());
+    ASSERT_TRUE(back) << back.error();
+    ASSERT_TRUE(write(back.value(), again, "2026-01-01T00:00:00Z"));
+    const auto two = corpus::parts(again, all);
+    const std::map<std::string, std::string> parts_two(two.begin(), two.end());
+    for (const auto& [part, bytes] : parts_one) {
+      const auto it = parts_two.find(part);
+      if (it == parts_two.end())
+        ADD_FAILURE() << part << " is gone";
+      else
+        EXPECT_EQ(it->second, bytes) << part;
+    }
+    for (const auto& [part, bytes] : parts_two)
+      EXPECT_TRUE(parts_one.contains(part)) << part << " is new";
+  }
+}
+
+// The files whose second save is known to differ from the first, with the
+// reason: the "resave" lines of the exceptions file.
+std::map<std::string, std::string> resave_exceptions() {
+  std::map<std::string, std::string> out;
+  std::ifstream in(kExceptions);
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    const auto tab = line.find('\t'), tab2 = line.find('\t', tab + 1);
+    if (tab2 == std::string::npos || line.compare(tab + 1, tab2 - tab - 1, "resave") != 0) continue;
+    out.emplace(line.substr(0, tab), line.substr(tab2 + 1));
+  }
+  return out;
+}
+
+// An opened Word file saved, opened and saved again gives every part of the
+// first save in the same bytes: saving changes nothing on its own. The
+// package's times are those of the save, the same for both here.
+TEST_F(CorpusRoundTrip, EveryFileSavedTwiceTheSameBytes) {
+  if (!corpus::present()) GTEST_SKIP() << "no ../shared/corpus here";
+  const auto excepted = resave_exceptions();
+  // Both saves under the file's own name, which a document without a title
+  // takes as its title.
+  fs::create_directories(out / "first");
+  fs::create_directories(out / "again");
+  const auto all = [](const std::string&) { return true; };
+  std::size_t files = 0, differing = 0;
+  for (const auto& path : corpus::documents()) {
+    const std::string name = path.filename().string();
+    auto document = docx_import::read(path.string());
+    if (!document) continue;
+    const fs::path first = out / "first" / name, again = out / "again" / name;
+    ASSERT_TRUE(write(document.value(), first, "2026-01-01T00:00:00Z")) << name;
+    auto back = docx_import::read(first.string());
+    ASSERT_TRUE(back) << name << ": " << back.error();
+    ASSERT_TRUE(write(back.value(), again, "2026-01-01T00:00:00Z")) << name;
+    ++files;
+    const auto one = corpus::parts(first, all), two = corpus::parts(again, all);
+    std::map<std::string, std::string> parts_one(one.begin(), one.end());
+    std::string changed;
+    for (const auto& [part, bytes] : two) {
+      const auto it = parts_one.find(part);
+      if (it == parts_one.end()) {
+        changed += " " + part + " (new)";
+      } else {
+        if (it->second != bytes) changed += " " + part;
+        parts_one.erase(it);
+      }
+    }
+    for (const auto& [part, bytes] : parts_one) changed += " " + part + " (gone)";
+    const auto reason = excepted.find(name);
+    if (changed.empty()) {
+      if (reason != excepted.end())
+        std::printf("now saved twice the same: %s (listed: %s)\n", name.c_str(),
+                    reason->second.c_str());
+      continue;
+    }
+    ++differing;
+    if (reason != excepted.end())
+      std::printf("excepted %s:%s (%s)\n", name.c_str(), changed.c_str(), reason->second.c_str());
+    else
+      ADD_FAILURE() << name << " saved again differs in" << changed;
+  }
+  std::printf("%zu files saved twice, %zu differing\n", files, differing);
 }
 
 TEST_F(CorpusRoundTrip, EveryFileComesBackWithItsTextAndKeptParts) {

@@ -82,12 +82,14 @@ TEST(ParagraphBlock, CarriesOnlyWhatDiffersFromItsStyle) {
   Maker m;
   m.props.line = Line{Line::Kind::Points, 14.25F};
   EXPECT_EQ(m.make({{run("x")}}).line_height, "14.3pt");
-  m.props.line = Line{Line::Kind::Multiple, 1.15F};
-  EXPECT_EQ(m.make({{run("x")}}).line_height, "1.40");
   m.props.line = Line{Line::Kind::Multiple, 5};
   EXPECT_EQ(m.make({{run("x")}}).line_height, "4.00");
-  m.props.line = Line{Line::Kind::Multiple, 1};
+  // Without a dominant Word style the line of the writer's defaults is the
+  // style's: a paragraph spaced so is written without a line of its own.
+  m.props.line = Line{Line::Kind::Multiple, 1.15F};
   EXPECT_EQ(m.make({{run("x")}}).line_height, "");
+  m.props.line = Line{Line::Kind::Multiple, 1};
+  EXPECT_EQ(m.make({{run("x")}}).line_height, "1.22");
 
   // Spacing against the style's, within 0.05 pt.
   m.styles = Styles::read(
@@ -120,6 +122,14 @@ TEST(ParagraphBlock, CarriesOnlyWhatDiffersFromItsStyle) {
   EXPECT_TRUE(indented.no_widow_control);
   EXPECT_EQ(indented.align, "center");
   EXPECT_EQ(indented.kind, "p");
+  // A paragraph set left says so under a style set otherwise (the writer's
+  // own body is justified); the style's own alignment is not the paragraph's.
+  m.props.align = "";
+  EXPECT_EQ(m.make({{run("x")}}).align, "left");
+  EXPECT_EQ(m.make({{run("x")}}, "Heading1").align, "");
+  m.props.align = "justify";
+  EXPECT_EQ(m.make({{run("x")}}).align, "");
+  EXPECT_EQ(m.make({{run("x")}}, "Heading1").align, "justify");
 }
 
 TEST(ParagraphBlock, GivesBodyTextOfOneLargerSizeItsOwnLineHeight) {

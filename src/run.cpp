@@ -101,8 +101,10 @@ void run(int argc, char** argv) {
     if (std::strcmp(argv[i], "--bench-stages") == 0) orvel_shell::stages::enable();
   orvel_shell::stages::mark("main");
 
-  // Display backend and text hinting, before anything else touches GTK.
+  // Display backend, painting and text hinting, before anything else touches
+  // GTK or starts a thread.
   orvel_platform::prefer_server_side_decorations();
+  orvel_platform::paint_on_cpu();
   orvel_platform::keep_text_widths();
   orvel_shell::stages::mark("platform ready");
 

@@ -249,6 +249,7 @@ function publishSurface() {
       newDocumentForCheck: (body) => newDocument({ title: 'Check', body }),
       bootedForCheck: () => bootStep === 'done',
       layoutTimesForCheck: () => layoutTimes.slice(),
+      layoutPendingForCheck: () => Boolean(repagTimer),
       spellingForCheck: () => state.spelling || null,
       historyDepthForCheck: () => (history ? history.state().depth : 0),
       installedFontsForCheck: (families) => setInstalledFonts(families),

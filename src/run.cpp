@@ -124,6 +124,7 @@ void run(int argc, char** argv) {
   app.manage(conversion_state);
   app.manage(std::make_shared<Allowed>());
   app.manage(std::make_shared<recovery::Held>());
+  app.manage(std::make_shared<recovery::Working>());
   auto fonts = std::make_shared<font_embed::FontLibrary>();
   fonts->load_in_background();  // fontconfig is read off the event loop
   app.manage(fonts);

@@ -51,7 +51,7 @@ function pageProcesses(root) {
 }
 
 // The environment of a process, as name to value.
-function environmentOf(pid) {
+function environOf(pid) {
   const env = {};
   for (const entry of fs.readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0')) {
     const eq = entry.indexOf('=');
@@ -60,4 +60,4 @@ function environmentOf(pid) {
   return env;
 }
 
-module.exports = { descendants, pageProcesses, environmentOf };
+module.exports = { descendants, pageProcesses, environOf };

@@ -110,8 +110,12 @@ for (const c of CASES) {
     assert.equal(victims.length, 1, 'one web process');
     assert.equal(environOf(victims[0]).WEBKIT_SKIA_ENABLE_CPU_RENDERING, '1', 'the page is painted on the processor');
     process.kill(victims[0], 'SIGKILL');
+    await assert.rejects(until(driver, () => false, 30000), (e) => {
+      assert.match(e.message, /^The program's page was lost during a wait for a condition in the page \(.+\); its WebDriver session is over, and the next launch starts a fresh program\.$/);
+      return true;
+    });
 
-    // The driver ends its session when the page goes; the program stays, loads
+    // The driver ended its session when the page went; the program stays, loads
     // the page again, and the page it loads has the words back: unsaved, so it
     // keeps them in a copy of its own after the pause.
     await poll('a new web process', 30000, () => pageProcesses(program).some((pid) => !victims.includes(pid)));

@@ -5,7 +5,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const H = require('../fixtures/paginate/harness.js');
-const { pageProcesses } = require('../lib/processes.js');
+const { pageProcesses, environOf } = require('../lib/processes.js');
 
 const LOST = /^The (webkit|chromium) browser's page was lost during a script in the page \(.+\); this call failed, and the next one starts a fresh browser\.$/;
 
@@ -22,6 +22,7 @@ test('a lost page fails one call, and the next call starts a fresh browser', asy
   for (const round of [1, 2]) {
     const victims = pageProcesses(process.pid);
     assert.ok(victims.length >= 1, 'the browser has a page process of its own');
+    if (h.engine === 'webkit') assert.equal(environOf(victims[0]).WEBKIT_SKIA_ENABLE_CPU_RENDERING, '1', 'painted on the processor');
     const pending = h.evaluate(() => new Promise((resolve) => setTimeout(() => resolve('finished'), 5000)));
     await new Promise((resolve) => setTimeout(resolve, 300));
     victims.forEach((pid) => { try { process.kill(pid, 'SIGKILL'); } catch { /* gone already */ } });

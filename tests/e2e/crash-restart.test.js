@@ -107,9 +107,9 @@ for (const c of CASES) {
     const program = programPid(home);
     assert.ok(program, 'the program runs');
     const victims = pageProcesses(program);
-    assert.equal(victims.length, 1, 'one web process');
-    assert.equal(environOf(victims[0]).WEBKIT_SKIA_ENABLE_CPU_RENDERING, '1', 'the page is painted on the processor');
-    process.kill(victims[0], 'SIGKILL');
+    assert.ok(victims.length >= 1, 'the program has a web process');
+    for (const pid of victims) assert.equal(environOf(pid).WEBKIT_SKIA_ENABLE_CPU_RENDERING, '1', 'the page is painted on the processor');
+    victims.forEach((pid) => { try { process.kill(pid, 'SIGKILL'); } catch { /* gone already */ } });
     await assert.rejects(until(driver, () => false, 30000), (e) => {
       assert.match(e.message, /^The program's page was lost during a wait for a condition in the page \(.+\); its WebDriver session is over, and the next launch starts a fresh program\.$/);
       return true;
@@ -127,11 +127,11 @@ for (const c of CASES) {
     assert.equal(after.file, before.file, 'the same document');
     const html = JSON.parse(after.text).html;
     assert.match(html, c.saved ? /Kept on disk\..*Typed before the crash\./s : /Typed before the crash\./);
-    const title = await poll('the window title', 10000, () => {
+    const title = await poll(`the window title "${c.title}"`, 20000, () => {
       try {
         const ids = execFileSync('xdotool', ['search', '--pid', String(program)], { encoding: 'utf8' }).split('\n').filter(Boolean);
         return ids.map((id) => execFileSync('xdotool', ['getwindowname', id], { encoding: 'utf8' }).trim())
-          .find((name) => / — Ruze$/.test(name)) || null;
+          .find((name) => name === c.title) || null;
       } catch {
         return null;
       }

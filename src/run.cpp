@@ -101,8 +101,10 @@ void run(int argc, char** argv) {
     if (std::strcmp(argv[i], "--bench-stages") == 0) orvel_shell::stages::enable();
   orvel_shell::stages::mark("main");
 
-  // Display backend and text hinting, before anything else touches GTK.
+  // Display backend, painting and text hinting, before anything else touches
+  // GTK or starts a thread.
   orvel_platform::prefer_server_side_decorations();
+  orvel_platform::paint_on_cpu();
   orvel_platform::keep_text_widths();
   orvel_shell::stages::mark("platform ready");
 
@@ -122,6 +124,7 @@ void run(int argc, char** argv) {
   app.manage(conversion_state);
   app.manage(std::make_shared<Allowed>());
   app.manage(std::make_shared<recovery::Held>());
+  app.manage(std::make_shared<recovery::Working>());
   auto fonts = std::make_shared<font_embed::FontLibrary>();
   fonts->load_in_background();  // fontconfig is read off the event loop
   app.manage(fonts);

@@ -8,6 +8,7 @@
 
 #include "convert.h"
 #include "orvel_platform/platform.h"
+#include "restart.h"
 #include "states.h"
 
 namespace ruvivudod {
@@ -68,6 +69,7 @@ void setup(orvel_shell::App& app) {
   fit_main_window(app);
   app.manage(FileWatch::for_app(app));
   convert::watch_web_process(app);
+  restart_after_crash(app);
 }
 
 }  // namespace ruvivudod

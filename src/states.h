@@ -14,4 +14,5 @@
 #include "convert/state.h"        // convert::ConvertState, the conversion job
 #include "font_embed/library.h"   // font_embed::FontLibrary, the system fonts
 #include "recovery/held.hpp"      // recovery::Held, the recovery locks
+#include "recovery/restart.hpp"   // recovery::Working, the document a restart reopens
 #include "spelling/shared.h"      // spelling::Shared, the spelling state

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 
 using namespace orvel_platform;
@@ -87,4 +88,23 @@ TEST(Platform, PlanStartFitsWithoutGrowingOrPassingTheMinimum) {
   for (auto& c : cases)
     EXPECT_EQ(plan_start(c.wl, c.iw, c.ih, c.ow, c.oh, c.ww, c.wh, c.mw, c.mh, c.margin), c.plan)
         << c.iw << "x" << c.ih << " in " << c.ww << "x" << c.wh;
+}
+
+TEST(Platform, PagesArePaintedOnTheProcessorUnlessThePersonChose) {
+  const char* name = "WEBKIT_SKIA_ENABLE_CPU_RENDERING";
+  const char* was = std::getenv(name);
+  const std::optional<std::string> saved = was ? std::optional<std::string>(was) : std::nullopt;
+  ::unsetenv(name);
+  paint_on_cpu();
+  ASSERT_NE(std::getenv(name), nullptr);
+  EXPECT_STREQ(std::getenv(name), "1");
+  for (const char* chosen : {"0", ""}) {
+    ::setenv(name, chosen, 1);
+    paint_on_cpu();
+    EXPECT_STREQ(std::getenv(name), chosen) << "the person's own value stands";
+  }
+  if (saved)
+    ::setenv(name, saved->c_str(), 1);
+  else
+    ::unsetenv(name);
 }

@@ -311,6 +311,14 @@ async function offerRecovery(path) {
     clearRecovery(id).catch(() => {});
     return false;
   }
+  await restoreCopy(id, copy);
+  toast('Recovered unsaved changes', 'success');
+  return true;
+}
+
+// Puts a recovery copy on screen as the document `id` names (empty: one never
+// saved), with its changes not yet saved.
+async function restoreCopy(id, copy) {
   const manifest = copy.manifest && typeof copy.manifest === 'object' ? copy.manifest : {};
   const format = manifest.workingFormat;
   let working = manifest.workingState;
@@ -352,6 +360,35 @@ async function offerRecovery(path) {
     format: known ? format : 'orvd'
   });
   markDirty(true);
-  toast('Recovered unsaved changes', 'success');
-  return true;
+}
+
+// The page's start after its web process ended and the window loaded it
+// again: the document it was working on comes back from its last recovery
+// copy without a question, else from its file, else a new document is made;
+// one sentence says what happened.
+async function reopenAfterCrash(facts) {
+  const id = typeof facts.id === 'string' ? facts.id : '';
+  const name = typeof facts.name === 'string' ? facts.name : '';
+  if (id && name) {
+    fileNames[id] = name;
+    state.docName = name;
+    captionShows(name);
+  }
+  const stopped = 'The editor ' + (facts.reason === 'memory' ? 'ran out of memory' : 'stopped unexpectedly') + ' and was restarted';
+  const copy = facts.copy && typeof facts.copy === 'object' ? facts.copy : null;
+  if (copy) {
+    await restoreCopy(id, copy);
+    const m = copy.manifest && typeof copy.manifest === 'object' ? copy.manifest : {};
+    const title = name || (typeof m.title === 'string' && m.title ? m.title : 'the document');
+    let when = copy.at;
+    try { when = new Date(copy.at).toLocaleTimeString(); } catch { /* keep the text as stored */ }
+    toast(stopped + ': ' + title + ' is back as its recovery copy kept it at ' + when + '.', 'error');
+    return;
+  }
+  if (id && (await openPath(id))) {
+    toast(stopped + ': ' + (name || 'the document') + ' was opened again from its file.', 'error');
+    return;
+  }
+  await newDocument(null);
+  toast(stopped + ' with a new document: there was no recovery copy to reopen.', 'error');
 }

@@ -125,6 +125,17 @@ async function boot() {
     return;
   }
 
+  // Set by the native side only on a start after the page's web process ended.
+  const restart = window.__ORVEL_RESTART__;
+  if (restart && typeof restart === 'object') {
+    bootStep = 'reopening the document after the editor stopped';
+    await reopenAfterCrash(restart);
+    bootStep = 'setting the zoom';
+    setZoom(1);
+    bootStep = 'done';
+    return;
+  }
+
   bootStep = 'asking for the document to open';
   const launch = await invoke('launch_document').catch(() => null);
   const fromAddress = docAddress(window.location);
@@ -252,6 +263,7 @@ function publishSurface() {
       newDocumentForCheck: (body) => newDocument({ title: 'Check', body }),
       bootedForCheck: () => bootStep === 'done',
       layoutTimesForCheck: () => layoutTimes.slice(),
+      layoutPendingForCheck: () => Boolean(repagTimer),
       spellingForCheck: () => state.spelling || null,
       historyDepthForCheck: () => (history ? history.state().depth : 0),
       installedFontsForCheck: (families) => setInstalledFonts(families),

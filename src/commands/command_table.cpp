@@ -26,6 +26,7 @@
 #include "orvel_signin/browser.h"
 #include "orvel_signin/identity.h"
 #include "recovery/commands.hpp"
+#include "recovery/restart.hpp"
 #include "spelling/commands.h"
 #include "spelling/engine.h"
 
@@ -335,7 +336,10 @@ std::vector<Command> build_table() {
              w.assets->emplace(k, v.get<std::string>());
          }
          auto env = recovery_env(c);
-         reply(c, recovery::write_recovery(env, w));
+         auto written = recovery::write_recovery(env, w);
+         if (written)
+           if (auto working = c.app.state<recovery::Working>()) working->written(w.id);
+         reply(c, std::move(written));
        }},
       {"read_recovery",
        Main,
@@ -349,7 +353,11 @@ std::vector<Command> build_table() {
        {id},
        [](Call& c) {
          auto env = recovery_env(c);
-         reply(c, recovery::clear_recovery(env, text_arg(c, "id")));
+         auto cleared = recovery::clear_recovery(env, text_arg(c, "id"));
+         if (cleared)
+           if (auto working = c.app.state<recovery::Working>())
+             working->cleared(text_arg(c, "id"));
+         reply(c, std::move(cleared));
        }},
 
       // PDF and headless conversion.

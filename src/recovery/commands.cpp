@@ -321,6 +321,24 @@ Result<Json> read_recovery(Env& env, const std::string& id) {
   return reply ? *reply : Json(nullptr);
 }
 
+Result<Json> read_own(Env& env, const std::string& id) {
+  fs::path copy;
+  if (id.empty()) {
+    auto own = env.held.own_unsaved_if_held();
+    if (!own) return Json(nullptr);
+    copy = *own;
+  } else {
+    auto doc_path = document_path(env, id);
+    if (!doc_path) return fail(doc_path.error());
+    copy = *doc_path + ".recover";
+  }
+  struct stat st {};
+  if (::lstat(copy.c_str(), &st) != 0) return Json(nullptr);
+  Loaded loaded = load(env, copy);
+  if (loaded.outcome == ReadOutcome::Error) return fail(loaded.error);
+  return loaded.record ? to_reply(*loaded.record, std::nullopt) : Json(nullptr);
+}
+
 Result<Json> clear_recovery(Env& env, const std::string& id) {
   if (!id.empty()) {
     auto doc_path = document_path(env, id);

@@ -42,6 +42,11 @@ orvel_base::Result<Json> read_recovery(Env& env, const std::string& id);
 // Removes the copy and its pictures when this process may; replies null.
 orvel_base::Result<Json> clear_recovery(Env& env, const std::string& id);
 
+// The copy this process wrote for the document `id` names (for an empty id,
+// its own copy of a document never saved), as `read_recovery` replies with
+// it, whatever the times; null when there is none that reads.
+orvel_base::Result<Json> read_own(Env& env, const std::string& id);
+
 // The data folder, created.
 orvel_base::Result<std::filesystem::path> recovery_dir(Env& env);
 

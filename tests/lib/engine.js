@@ -126,12 +126,45 @@ async function endLeftovers(home) {
   signal('SIGKILL');
 }
 
+// The driver ends its session when the page's web process ends, and every
+// later call says only "NoSuchSessionError" with no text: such a call fails
+// with one sentence instead, naming what was lost. The session cannot come
+// back (the driver started the program), so the next `launch` is the fresh one.
+function sessionLost(e) {
+  return Boolean(e) && (e.name === 'NoSuchSessionError' || /\bECONN(REFUSED|RESET)\b|socket hang up/.test(String(e.message)));
+}
+
+// Whether the session still answers; the call in flight when the page went
+// fails with some other error ("Could not parse script result").
+async function sessionGone(driver) {
+  let timer;
+  try {
+    return await Promise.race([
+      driver.executeScript('return 1').then(() => false, (e) => sessionLost(e)),
+      new Promise((resolve) => { timer = setTimeout(() => resolve(false), 20000); }),
+    ]);
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
+async function inSession(driver, what, call) {
+  try {
+    return await call();
+  } catch (e) {
+    if (!sessionLost(e) && !(e && e.name === 'WebDriverError' && await sessionGone(driver))) throw e;
+    const why = String(e.message || '').split('\n')[0].trim() || e.name;
+    throw new Error(`The program's page was lost during ${what} (${why}); its WebDriver session is over, ` +
+      'and the next launch starts a fresh program.');
+  }
+}
+
 // Waits until `fn` (run in the page) returns a truthy value.
 async function until(driver, fn, ms = 10000, ...args) {
   const end = Date.now() + ms;
   let last;
   while (Date.now() < end) {
-    last = await driver.executeScript(fn, ...args);
+    last = await inSession(driver, 'a wait for a condition in the page', () => driver.executeScript(fn, ...args));
     if (last) return last;
     await new Promise((r) => setTimeout(r, 50));
   }
@@ -142,11 +175,11 @@ async function until(driver, fn, ms = 10000, ...args) {
 // { ok, value } or { ok: false, error }. The value travels as JSON text so
 // that the key order the native side wrote survives the driver.
 async function invoke(driver, cmd, args) {
-  const r = await driver.executeAsyncScript((cmd, args, done) => {
+  const r = await inSession(driver, `the command ${cmd}`, () => driver.executeAsyncScript((cmd, args, done) => {
     window.__ORVEL__.invoke(cmd, args).then(
       (value) => { done({ ok: true, json: JSON.stringify(value === undefined ? null : value) }); },
       (error) => { done({ ok: false, error: String(error) }); });
-  }, cmd, args || {});
+  }, cmd, args || {}));
   return r.ok ? { ok: true, value: JSON.parse(r.json) } : r;
 }
 

@@ -331,3 +331,35 @@ test('the scripting surface gives the document for paper, one run on one paper',
   assert.deepEqual(page.errors, []);
   page.window.close();
 });
+
+test('a start after the web process ended reopens the last recovery copy, else the file, else a new document, asking nothing', async () => {
+  const copy = { id: '', manifest: { title: 'Report', workingFormat: 'orvd' }, html: PART.replace('Body', 'Typed before'), furniture: {}, at: '2026-12-17T10:00:00Z' };
+  const cases = [
+    { facts: { reason: 'crash', id: '', copy }, text: /Typed before/, dirty: true, asked: [],
+      said: /^The editor stopped unexpectedly and was restarted: Report is back as its recovery copy kept it at .+\.$/ },
+    { facts: { reason: 'memory', id: FILE_ID, name: 'Report.orvd', copy: Object.assign({}, copy, { id: FILE_ID }) }, text: /Typed before/, dirty: true, asked: [],
+      said: /^The editor ran out of memory and was restarted: Report\.orvd is back as its recovery copy kept it at .+\.$/ },
+    { facts: { reason: 'crash', id: FILE_ID, name: 'Report.orvd' }, text: /^ReportBody$/, dirty: false, asked: ['open_document'],
+      said: /^The editor stopped unexpectedly and was restarted: Report\.orvd was opened again from its file\.$/ },
+    { facts: { reason: 'crash' }, text: /Start writing\./, dirty: false, asked: [],
+      said: /^The editor stopped unexpectedly and was restarted with a new document: there was no recovery copy to reopen\.$/ },
+  ];
+  for (const c of cases) {
+    const shell = fakeShell(Object.assign(baseAnswers(), { launch_document: { id: 'f' + '9'.repeat(32), name: 'Other.orvd' }, file_watch: null }));
+    const page = loadPage({ shell, expose: ['state'], beforeMain: (w) => { w.__ORVEL_RESTART__ = c.facts; } });
+    await settled(page);
+    const state = page.window.__core.state;
+    const label = JSON.stringify(c.facts).slice(0, 60);
+    assert.match(state.flow.textContent, c.text, label);
+    assert.equal(state.dirty, c.dirty, label);
+    assert.equal(state.path || '', c.facts.id || '', label);
+    const crashNotes = toasts(page.document).filter((n) => /and was restarted/.test(n.text));
+    assert.equal(crashNotes.length, 1, label);
+    assert.match(crashNotes[0].text, c.said, label);
+    const asked = commands(shell);
+    assert.ok(!asked.includes('launch_document'), label + ': the launch document is not opened again');
+    assert.deepEqual(asked.filter((cmd) => cmd === 'open_document'), c.asked, label);
+    assert.ok(page.document.getElementById('modal-recover').classList.contains('hidden'), label + ': nothing is asked');
+    page.window.close();
+  }
+});

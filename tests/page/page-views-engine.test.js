@@ -27,13 +27,13 @@ function ready() {
 
 test.before(async () => {
   server = await servePage();
-  h = await H.openEngine(server.url + 'index.html', ready);
-  // The five pages, put in the flow as the editor holds them and laid out.
-  await h.evaluate((flow) => {
+  // The five pages, put in the flow as the editor holds them and laid out,
+  // in every browser the harness opens.
+  h = await H.openEngine(server.url + 'index.html', ready, (browser) => browser.evaluate((flow) => {
     document.getElementById('doc-frame').contentDocument.getElementById('flow').innerHTML = flow;
     window.RuvivUdod.repaginate();
     return window.RuvivUdod.pages();
-  }, FIVE);
+  }, FIVE));
 });
 test.after(async () => {
   if (h) await h.close();

@@ -729,22 +729,41 @@ test('after a slow layout the next one waits for a longer pause in typing', asyn
   await h.mount('<p id="p">text</p>', LETTER);
   const r = await run(async () => {
     const s = TestPage.state;
-    const wait = (ms) => new Promise((res) => setTimeout(res, ms));
-    s.lastLayoutMs = 200;
-    TestPage.scheduleRepaginate();
-    await wait(300);
-    const at300 = s.lastLayoutMs;
-    await wait(500);
-    const at800 = s.lastLayoutMs;
-    s.lastLayoutMs = 5;
-    TestPage.scheduleRepaginate();
-    s.lastLayoutMs = 6;
-    await wait(250);
-    return { at300, ranLate: at800 !== 200, ranSoon: s.lastLayoutMs !== 6 };
+    // The pause each layout asks of the timer, and how long until it ran:
+    // polled, as a loaded machine may run any timer late, though never early.
+    const asked = [];
+    const timer = window.setTimeout;
+    window.setTimeout = function (fn, ms, ...rest) {
+      if (fn && fn.name === 'runScheduledLayout') asked.push(ms);
+      return timer.call(window, fn, ms, ...rest);
+    };
+    const ranAfter = async (mark) => {
+      const start = performance.now();
+      while (s.lastLayoutMs === mark && performance.now() - start < 15000) {
+        await new Promise((res) => timer.call(window, res, 10));
+      }
+      return { ran: s.lastLayoutMs !== mark, after: performance.now() - start };
+    };
+    try {
+      s.lastLayoutMs = 200;
+      TestPage.scheduleRepaginate();
+      const slow = await ranAfter(200);
+      // The pass itself quick; the whole layout as the engine took it, which
+      // a loaded machine can make slow too.
+      const whole = TestPage.lastLayoutCost();
+      s.lastLayoutMs = 5;
+      TestPage.scheduleRepaginate();
+      s.lastLayoutMs = 6;
+      const quick = await ranAfter(6);
+      return { asked, slow, quick, whole };
+    } finally {
+      window.setTimeout = timer;
+    }
   });
-  assert.equal(r.at300, 200, 'no layout 300 ms after the key');
-  assert.ok(r.ranLate, 'the layout ran by 800 ms');
-  assert.ok(r.ranSoon, 'after a quick layout the pause is short');
+  assert.deepEqual(r.asked, [600, r.whole > 150 ? 600 : 90],
+    `a long pause after the slow layout, then one that follows the whole layout's ${r.whole} ms`);
+  assert.ok(r.slow.ran && r.quick.ran, 'both layouts ran');
+  assert.ok(r.slow.after >= 590, `no layout before the long pause (it ran after ${r.slow.after} ms)`);
 });
 
 test('a header that grows with the page number corrects the layout once, and never more than twice', async () => {

@@ -114,8 +114,15 @@ test('a layout after typing mid-document gives the pages a whole layout gives, a
     await target.click();
     await driver.actions().sendKeys(Key.END, ' ' + 'words typed in the middle of the document '.repeat(12)).perform();
     await driver.switchTo().defaultContent();
-    await until(driver, (n) => window.RuvivUdod.layoutTimesForCheck().length > n, 10000, count);
-    await new Promise((r) => setTimeout(r, 1500));
+    // Done when every key has landed and the layout after them has run, with
+    // none waiting: polled, however long a loaded machine takes.
+    await until(driver, (n, words) => {
+      // The paragraph may be cut across pages by now: the flow's text holds it whole.
+      const flow = document.getElementById('doc-frame').contentDocument.getElementById('flow');
+      const plain = (text) => text.replace(/\s+/g, ' ').trim();
+      const typedIn = plain(flow.textContent).includes(plain(words));
+      return typedIn && window.RuvivUdod.layoutTimesForCheck().length > n && !window.RuvivUdod.layoutPendingForCheck();
+    }, 30000, count, 'words typed in the middle of the document '.repeat(12));
     const typed = await starts();
     assert.notDeepEqual(typed, was, 'the typing moved text across pages');
 

@@ -60,6 +60,8 @@ void prefer_server_side_decorations() {
   if (wants_x11_backend(process_env())) setenv("GDK_BACKEND", "x11", 1);
 }
 
+void paint_on_cpu() { setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", 0); }
+
 void keep_text_widths() {
   if (!gtk_init_check(nullptr, nullptr)) return;
   GtkSettings* settings = gtk_settings_get_default();

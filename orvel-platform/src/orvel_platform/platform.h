@@ -26,6 +26,14 @@ void prefer_server_side_decorations();
 // The same decision over a reader; returns whether GDK_BACKEND should become x11.
 bool wants_x11_backend(const EnvReader& env);
 
+// Has the web engine paint pages on the processor: unless the person set it
+// themselves, WEBKIT_SKIA_ENABLE_CPU_RENDERING=1. Without a GPU driver the
+// engine's GPU painting runs on a software GL that now and then takes the
+// page's process down; painting on the processor costs nothing there. Must
+// run before the first web view is made (the web process inherits it) and
+// before any thread reads the environment. Never fails.
+void paint_on_cpu();
+
 // Initialises the toolkit when needed; where hinting is on and its style is
 // unset or neither none nor slight, makes it slight. Never fails.
 void keep_text_widths();

@@ -169,6 +169,40 @@ TEST(Recovery, ASavedDocumentsCopyComesBackWithItsPictures) {
   EXPECT_TRUE(read_recovery(w.env, id)->is_null());
 }
 
+TEST(Recovery, ThisProcesssOwnCopiesReadBackForARestartedPage) {
+  World w;
+  // Nothing written yet: nothing to reopen, for either kind of document.
+  const std::string id = w.document("report.orvd");
+  EXPECT_TRUE(read_own(w.env, "")->is_null());
+  EXPECT_TRUE(read_own(w.env, id)->is_null());
+
+  // The unsaved copy is this process's own: never offered at a start, but
+  // read back whole for the page that restarts in it.
+  const std::string url = "data:image/png;base64,iVBORw0KGgo=";
+  ASSERT_TRUE(write_recovery(w.env, args("", "<p>typed</p><img src=\"../" + picture('b') + "\">",
+                                         {{picture('b'), url}}))
+                  .ok());
+  EXPECT_TRUE(read_recovery(w.env, "")->is_null());
+  auto own = read_own(w.env, "");
+  ASSERT_TRUE(own.ok()) << own.error();
+  EXPECT_EQ((*own)["html"], "<p>typed</p><img src=\"../" + picture('b') + "\">");
+  EXPECT_EQ((*own)["assetData"][picture('b')], url);
+
+  // A saved document's copy, whatever the times of the two files.
+  ASSERT_TRUE(write_recovery(w.env, args(id, "<p>saved, then typed</p>")).ok());
+  write_file(w.docs / "report.orvd", "PK saved again, longer");
+  auto saved = read_own(w.env, id);
+  ASSERT_TRUE(saved.ok()) << saved.error();
+  EXPECT_EQ((*saved)["html"], "<p>saved, then typed</p>");
+
+  // Cleared copies are gone; an id this window was not given is refused.
+  ASSERT_TRUE(clear_recovery(w.env, id).ok());
+  ASSERT_TRUE(clear_recovery(w.env, "").ok());
+  EXPECT_TRUE(read_own(w.env, id)->is_null());
+  EXPECT_TRUE(read_own(w.env, "")->is_null());
+  EXPECT_EQ(read_own(w.env, "f" + std::string(32, '9')).error(), kNotChosen);
+}
+
 TEST(Recovery, WritesRefuseUnknownIdsBadNamesAndMissingPictures) {
   World w;
   auto unknown = write_recovery(w.env, args("f" + std::string(32, '9'), "<p/>"));

@@ -270,11 +270,17 @@ test('hostile shapes are read in linear time', async (tt) => {
       const large = make(1024 * 1024);
       M.fromMarkdown(small);
       const best = (text) => Math.min(timed(() => M.fromMarkdown(text)), timed(() => M.fromMarkdown(text)), timed(() => M.fromMarkdown(text)));
-      const a = best(small);
-      const b = best(large);
-      const said = name + ': ' + a.toFixed(1) + ' ms for 100 KB, ' + b.toFixed(1) + ' ms for 1 MB of processor time';
-      assert.ok(a < 400, said);
-      assert.ok(b < 40 * a + 100, said);
+      // A collection or another process's burst can land on any one
+      // measurement, so a shape gets three tries; a quadratic reader fails
+      // all three.
+      let said = '';
+      for (let attempt = 0; attempt < 3; attempt++) {
+        const a = best(small);
+        const b = best(large);
+        said = name + ': ' + a.toFixed(1) + ' ms for 100 KB, ' + b.toFixed(1) + ' ms for 1 MB of processor time';
+        if (a < 400 && b < 40 * a + 100) return;
+      }
+      assert.fail(said);
     });
   }
 });

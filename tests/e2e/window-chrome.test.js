@@ -27,16 +27,21 @@ function run(cmd, args) {
 const have = (tool) => run('sh', ['-c', `command -v ${tool}`]) !== '';
 const missing = ['openbox', 'xcompmgr', 'xprop', 'xdotool'].filter((t) => !have(t));
 
-// A helper program this test started, ended by its own id.
+// A helper program this test started, ended by its own id. One that has not
+// gone 3 s after SIGTERM is killed (an openbox was seen to stay, and the test
+// file then never ended, holding the whole run).
 function helper(cmd, args) {
   const child = spawn(cmd, args, { stdio: 'ignore' });
   return {
     child,
     stop: () => new Promise((resolve) => {
-      if (child.exitCode !== null) return resolve();
+      if (child.exitCode !== null || child.signalCode !== null) return resolve();
       child.once('exit', resolve);
       child.kill('SIGTERM');
-      setTimeout(resolve, 3000);
+      setTimeout(() => {
+        if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');
+        setTimeout(resolve, 1000);
+      }, 3000);
     }),
   };
 }

@@ -46,6 +46,7 @@ function paintedMarks(image, boxes, scale = 1, offset = [0, 0]) {
       marks: marks.length, gap: r(base.top - mark.bottom - 1), width: r(mark.right - mark.left + 1),
       height: r(mark.bottom - mark.top + 1), left: r(mark.left - base.left), right: r(base.right - mark.right),
       centre: r((mark.left + mark.right) / 2 - (base.left + base.right) / 2), baseWidth: r(base.right - base.left + 1),
+      baseHeight: r(base.bottom - base.top + 1),
     };
   }
   return out;

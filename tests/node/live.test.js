@@ -349,6 +349,57 @@ test('after a whole pass, only edits that change derived content bring the next 
   }
 });
 
+test('after layout, only headings or targets on other pages bring the whole pass that writes pages', () => {
+  const DOC = '<nav class="s-contents" contenteditable="false"><ol></ol></nav>' +
+    '<h2 class="s-h1" data-block-id="A">Alpha</h2><p class="s-body">Plain text</p>' +
+    '<h2 class="s-h1" data-block-id="B">Beta</h2>' +
+    '<p class="s-body">See page <span class="doc-field" data-field="xref" data-xref="B" data-xref-show="page" contenteditable="false">?</span>.</p>';
+  const look = (flow) => [Array.from(flow.querySelectorAll('nav li'), (li) => li.textContent).join('|'),
+    flow.querySelector('[data-field="xref"]').textContent];
+  const cut = (f, d) => {
+    const p = f.querySelector('p');
+    p.setAttribute('data-orvelpage-cut', '1');
+    const piece = d.createElement('p');
+    piece.setAttribute('data-orvelpage-cont', '1');
+    piece.appendChild(p.firstChild.splitText(5));
+    p.after(piece);
+  };
+  // [what happens, an edit before the structure pass, what the layout does after it, the pages then,
+  //  whether the pass after layout reads the flow again, the rows and the reference after]
+  const CASES = [
+    ['typing in a plain paragraph', (f) => { f.querySelector('p').firstChild.data += 'abc'; }, null, { A: 1, B: 2 }, false,
+      ['Alpha1|Beta2', '2']],
+    ['the layout cutting a paragraph across two pages', null, cut, { A: 1, B: 2 }, false, ['Alpha1|Beta2', '2']],
+    ['typing that moves a heading to the next page', (f) => { f.querySelector('p').firstChild.data += 'abc'; }, cut,
+      { A: 1, B: 3 }, true, ['Alpha1|Beta3', '3']],
+    ['typing in a heading', (f) => { f.querySelector('h2').firstChild.data = 'Alphabet'; }, null, { A: 1, B: 2 }, true,
+      ['Alphabet1|Beta2', '2']],
+  ];
+  for (const [name, edit, layout, moved, reads, after] of CASES) {
+    const { doc, flow } = page(DOC);
+    let pages = { A: 1, B: 2 };
+    const pageOf = (el) => pages[el.getAttribute('data-block-id')] || 1;
+    Live.structure(flow, doc);
+    Live.pages(flow, doc, pageOf);
+    assert.deepEqual(look(flow), ['Alpha1|Beta2', '2'], name);
+    if (edit) edit(flow, doc);
+    Live.structure(flow, doc);
+    if (layout) layout(flow, doc);
+    pages = moved;
+    let scans = 0;
+    const scan = Outline.scan;
+    Outline.scan = (...a) => { scans += 1; return scan(...a); };
+    try {
+      const quiet = mutations(flow, () => Live.pages(flow, doc, pageOf));
+      if (!reads) assert.deepEqual([quiet.result, quiet.n], [false, 0], name);
+    } finally {
+      Outline.scan = scan;
+    }
+    assert.equal(scans > 0, reads, name + (reads ? ': the flow was read again' : ': only the pages were asked'));
+    assert.deepEqual(look(flow), after, name);
+  }
+});
+
 test('a reference the layout cut across two pages comes back whole, with its text once', () => {
   const P = require('../../page/paginate.js');
   const ref = (text) => '<span class="doc-field" data-field="xref" data-xref="H" data-xref-show="text" contenteditable="false">' + text + '</span>';

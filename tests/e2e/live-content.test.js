@@ -78,6 +78,17 @@ test('contents, notes, references and the outline follow the document', { skip, 
     assert.deepEqual(now.refs, [['Beta', false], [now.rows[1][1], false], ['below', false]]);
     await screenshot(d, path.join(ARTIFACTS, 'live-content.png'));
 
+    // Text typed into a plain paragraph (no edit of anything derived) that
+    // pushes Beta a page on: its row and the reference to its page follow.
+    const before = Number(now.rows[1][1]);
+    await relayout(d, () => {
+      const p = document.getElementById('doc-frame').contentDocument.querySelectorAll('#flow p.s-body')[2];
+      p.firstChild.data += ' more words'.repeat(600);
+    });
+    now = await look(d);
+    assert.ok(Number(now.rows[1][1]) > before, 'Beta moved on from page ' + before + ': ' + now.rows[1][1]);
+    assert.equal(now.refs[1][0], now.rows[1][1]);
+
     // A typed heading joins the contents, and gets its page after layout.
     await relayout(d, () => {
       const flow = document.getElementById('doc-frame').contentDocument.getElementById('flow');

@@ -92,6 +92,10 @@
     this.headIndexCache = null;
     this.entriesCache = null;
     this.shown = new Map();
+    // What a pass after layout wrote, for the next one: [heading, page,
+    // its row's page element] for each row, [reference, target, page] for
+    // each reference to a page (null when one was left to its other half).
+    this.rowPages = [];
     this.pageRefs = [];
   }
 
@@ -339,13 +343,17 @@
         }
         return { cls: e.cls, text: e.text, target: e.target, page };
       });
+      const listed = wanted.length;
       if (!wanted.length) wanted.push({ cls: 'toc-empty', text: NO_HEADINGS, target: '', page: '' });
-      changed = writeRows(nav, pieces, rows, wanted, doc) || changed;
+      const pageEls = [];
+      changed = writeRows(nav, pieces, rows, wanted, doc, pageEls) || changed;
+      if (pageOf) for (let k = 0; k < listed; k++) p.rowPages.push([shown[k].el, wanted[k].page, pageEls[k]]);
     }
     return changed;
   }
 
-  function writeRows(nav, pieces, rows, wanted, doc) {
+  // Writes the rows that differ; `pageEls` gets each row's page element.
+  function writeRows(nav, pieces, rows, wanted, doc, pageEls) {
     let same = rows.length === wanted.length;
     let pagesSame = true;
     for (let k = 0; same && k < rows.length; k++) {
@@ -354,6 +362,7 @@
       if (r.cls !== w.cls || r.text === null || r.page === null || r.text !== w.text || r.target !== w.target) same = false;
       else if (r.page !== w.page) pagesSame = false;
     }
+    if (same) for (const r of rows) pageEls.push(r.pageEl);
     if (same && pagesSame) return false;
     if (same) {
       rows.forEach((r, k) => setText(r.pageEl, wanted[k].page));
@@ -372,6 +381,7 @@
       const pg = doc.createElement('span');
       pg.className = 'toc-page';
       pg.textContent = w.page;
+      pageEls.push(pg);
       li.append(t, pg);
       ol.appendChild(li);
     }
@@ -788,7 +798,7 @@
       if (page) {
         // What a pass after layout read, for the next one to compare.
         const target = p.find(ref.getAttribute('data-xref') || '');
-        if (target && p.pageRefs) p.pageRefs.push([target, pageText(pageOf(target))]);
+        if (target && p.pageRefs) p.pageRefs.push([ref, target, pageText(pageOf(target))]);
       }
       if (text === null) {
         changed = setAttr(ref, 'data-xref-broken', '1') || changed;
@@ -1149,38 +1159,57 @@
   // layout, and the layout's cut pieces hold halves of their targets.
   //
   // After a pass that changed nothing derived (typing in a plain paragraph),
-  // the headings and targets are those the last pass after layout read: only
-  // their pages are asked again, and when none moved, nothing else is read.
+  // the headings, rows and references are those the last pass after layout
+  // read and wrote: only their pages are asked again, and only the pages that
+  // moved are written.
   function pages(flow, doc, pageOf) {
     if (!flow || !doc || typeof pageOf !== 'function') return false;
     const w = watches.get(flow);
-    if (w && w.read && unchangedSinceLayout(flow, w) && samePages(w.read, pageOf)) {
-      pagesDone(flow);
-      return false;
+    if (w && w.read && unchangedSinceLayout(flow, w)) {
+      const moved = movePages(flow, w.read, pageOf);
+      if (moved !== null) {
+        pagesDone(flow);
+        return moved;
+      }
     }
     const pass = new Pass(flow);
     let changed = contents(flow, doc, pageOf, pass);
     changed = xrefs(flow, doc, pageOf, pass, true) || changed;
-    if (w) w.read = pagesRead(pass);
+    if (w) w.read = pass.pageRefs ? { rows: pass.rowPages, refs: pass.pageRefs } : null;
     pagesDone(flow);
     return changed;
   }
 
-  // The pages a pass after layout wrote: each listed heading and each page
-  // reference's target with the page it showed.
-  function pagesRead(pass) {
-    if (!pass.pageRefs) return null;
-    const heads = [];
-    for (const e of pass.entries()) if (e.page !== undefined) heads.push([e.el, e.page]);
-    return { heads, refs: pass.pageRefs };
-  }
-
   const pageText = (n) => (n == null ? '' : String(n));
 
-  function samePages(read, pageOf) {
-    for (const [el, page] of read.heads) if (!el.isConnected || pageText(pageOf(el)) !== page) return false;
-    for (const [target, page] of read.refs) if (!target.isConnected || pageText(pageOf(target)) !== page) return false;
-    return true;
+  // The pages that moved written into the rows and references the last pass
+  // wrote; whether any was. Null when one of them is gone or a reference to
+  // write was cut by the layout right after it: the whole pass is needed.
+  function movePages(flow, read, pageOf) {
+    for (const [el, , pageEl] of read.rows) if (!el.isConnected || !pageEl.isConnected) return null;
+    for (const [ref, target] of read.refs) if (!ref.isConnected || !target.isConnected) return null;
+    const asked = new Map();
+    const pageFor = (el) => {
+      if (!asked.has(el)) asked.set(el, pageText(pageOf(el)));
+      return asked.get(el);
+    };
+    const rows = read.rows.filter((r) => pageFor(r[0]) !== r[1]);
+    const refs = read.refs.filter((r) => pageFor(r[1]) !== r[2]);
+    if (refs.length) {
+      const cut = new Set(flow.querySelectorAll(':scope > [data-orvelpage-cut="1"]'));
+      if (refs.some((r) => pageFor(r[1]) === '' || cutAfter(flow, r[0], cut))) return null;
+    }
+    let changed = false;
+    for (const r of rows) {
+      r[1] = pageFor(r[0]);
+      changed = setText(r[2], r[1]) || changed;
+    }
+    for (const r of refs) {
+      r[2] = pageFor(r[1]);
+      changed = dropAttr(r[0], 'data-xref-broken') || changed;
+      changed = setText(r[0], r[2]) || changed;
+    }
+    return changed;
   }
 
   // Element -> its page (1-based): one more than the page-start spacers

@@ -349,7 +349,7 @@ test('after a whole pass, only edits that change derived content bring the next 
   }
 });
 
-test('after layout, only headings or targets on other pages bring the whole pass that writes pages', () => {
+test('after layout, typing that changes nothing derived has the pages of what the last pass wrote asked again, and only those that moved written', () => {
   const DOC = '<nav class="s-contents" contenteditable="false"><ol></ol></nav>' +
     '<h2 class="s-h1" data-block-id="A">Alpha</h2><p class="s-body">Plain text</p>' +
     '<h2 class="s-h1" data-block-id="B">Beta</h2>' +
@@ -364,21 +364,21 @@ test('after layout, only headings or targets on other pages bring the whole pass
     piece.appendChild(p.firstChild.splitText(5));
     p.after(piece);
   };
+  const typed = (f) => { f.querySelector('p').firstChild.data += 'abc'; };
   // [what happens, an edit before the structure pass, what the layout does after it, the pages then,
-  //  whether the pass after layout reads the flow again, the rows and the reference after]
+  //  whether the pass after layout reads the flow again, whether it writes, the rows and the reference after]
   const CASES = [
-    ['typing in a plain paragraph', (f) => { f.querySelector('p').firstChild.data += 'abc'; }, null, { A: 1, B: 2 }, false,
-      ['Alpha1|Beta2', '2']],
-    ['the layout cutting a paragraph across two pages', null, cut, { A: 1, B: 2 }, false, ['Alpha1|Beta2', '2']],
-    ['typing that moves a heading to the next page', (f) => { f.querySelector('p').firstChild.data += 'abc'; }, cut,
-      { A: 1, B: 3 }, true, ['Alpha1|Beta3', '3']],
-    ['typing in a heading', (f) => { f.querySelector('h2').firstChild.data = 'Alphabet'; }, null, { A: 1, B: 2 }, true,
+    ['typing in a plain paragraph', typed, null, { A: 1, B: 2 }, false, false, ['Alpha1|Beta2', '2']],
+    ['the layout cutting a paragraph across two pages', null, cut, { A: 1, B: 2 }, false, false, ['Alpha1|Beta2', '2']],
+    ['typing that moves a heading to the next page', typed, cut, { A: 1, B: 3 }, false, true, ['Alpha1|Beta3', '3']],
+    ['typing that leaves a heading\'s target off every page', typed, null, { A: 1, B: null }, true, true, ['Alpha1|Beta', '2']],
+    ['typing in a heading', (f) => { f.querySelector('h2').firstChild.data = 'Alphabet'; }, null, { A: 1, B: 2 }, true, true,
       ['Alphabet1|Beta2', '2']],
   ];
-  for (const [name, edit, layout, moved, reads, after] of CASES) {
+  for (const [name, edit, layout, moved, reads, writes, after] of CASES) {
     const { doc, flow } = page(DOC);
     let pages = { A: 1, B: 2 };
-    const pageOf = (el) => pages[el.getAttribute('data-block-id')] || 1;
+    const pageOf = (el) => { const id = el.getAttribute('data-block-id'); return id ? pages[id] : 1; };
     Live.structure(flow, doc);
     Live.pages(flow, doc, pageOf);
     assert.deepEqual(look(flow), ['Alpha1|Beta2', '2'], name);
@@ -390,8 +390,8 @@ test('after layout, only headings or targets on other pages bring the whole pass
     const scan = Outline.scan;
     Outline.scan = (...a) => { scans += 1; return scan(...a); };
     try {
-      const quiet = mutations(flow, () => Live.pages(flow, doc, pageOf));
-      if (!reads) assert.deepEqual([quiet.result, quiet.n], [false, 0], name);
+      const done = mutations(flow, () => Live.pages(flow, doc, pageOf));
+      if (!reads) assert.deepEqual([done.result, done.n > 0], [writes, writes], name);
     } finally {
       Outline.scan = scan;
     }

@@ -94,9 +94,11 @@
     this.shown = new Map();
     // What a pass after layout wrote, for the next one: [heading, page,
     // its row's page element] for each row, [reference, target, page] for
-    // each reference to a page (null when one was left to its other half).
+    // each reference to a page it wrote, and the references to a page it
+    // left to their other half.
     this.rowPages = [];
     this.pageRefs = [];
+    this.leftRefs = [];
   }
 
   // The flow's child that holds `el` (itself when it is one), or null.
@@ -790,15 +792,15 @@
       const page = show === 'page';
       if ((page && !pageOf) || (onlyPages && !page)) continue;
       if (cutAfter(flow, ref, index.cut)) {
-        // Its other half shows its page: a later pass compares no pages.
-        if (page) p.pageRefs = null;
+        // Its other half shows its page; a later pass looks at it again.
+        if (page && pageOf) p.leftRefs.push(ref);
         continue;
       }
       const text = xrefText(ref, show, p, pageOf);
       if (page) {
         // What a pass after layout read, for the next one to compare.
         const target = p.find(ref.getAttribute('data-xref') || '');
-        if (target && p.pageRefs) p.pageRefs.push([ref, target, pageText(pageOf(target))]);
+        if (target) p.pageRefs.push([ref, target, pageText(pageOf(target))]);
       }
       if (text === null) {
         changed = setAttr(ref, 'data-xref-broken', '1') || changed;
@@ -1070,6 +1072,14 @@
     return false;
   }
 
+  function movedToPieces(flow, nodes) {
+    for (const n of nodes) {
+      const top = n.isConnected ? topOf(flow, n) : null;
+      if (!top || !pieceOrSpacer(top)) return false;
+    }
+    return nodes.length > 0;
+  }
+
   const derivedNode = (n) => n.nodeType === 1 && (n.matches(DERIVED_INSIDE) || !!n.querySelector(DERIVED_INSIDE));
 
   function absorb(flow, w, records, joining) {
@@ -1092,6 +1102,10 @@
       // A contents list's rows are what the pass writes (and the paginator
       // moves between its pieces).
       if (block.matches('nav.s-contents')) continue;
+      // The paginator cutting a block moves its tail into a piece: nothing
+      // is edited. (A layout in steps cuts in one task and reads the flow in
+      // a later one, so its cuts reach the watch as they come.)
+      if (r.type === 'childList' && !r.addedNodes.length && movedToPieces(flow, r.removedNodes)) continue;
       if (readBlock(block, w)) { w.dirty = true; return; }
       for (const n of r.addedNodes) if (derivedNode(n)) { w.dirty = true; return; }
       for (const n of r.removedNodes) if (derivedNode(n)) { w.dirty = true; return; }
@@ -1175,7 +1189,7 @@
     const pass = new Pass(flow);
     let changed = contents(flow, doc, pageOf, pass);
     changed = xrefs(flow, doc, pageOf, pass, true) || changed;
-    if (w) w.read = pass.pageRefs ? { rows: pass.rowPages, refs: pass.pageRefs } : null;
+    if (w) w.read = { rows: pass.rowPages, refs: pass.pageRefs, left: pass.leftRefs };
     pagesDone(flow);
     return changed;
   }
@@ -1183,8 +1197,9 @@
   const pageText = (n) => (n == null ? '' : String(n));
 
   // The pages that moved written into the rows and references the last pass
-  // wrote; whether any was. Null when one of them is gone or a reference to
-  // write was cut by the layout right after it: the whole pass is needed.
+  // wrote; whether any was. Null when one of them is gone, a reference to
+  // write was cut by the layout right after it, or one the last pass left to
+  // its other half is whole again: the whole pass is needed.
   function movePages(flow, read, pageOf) {
     for (const [el, , pageEl] of read.rows) if (!el.isConnected || !pageEl.isConnected) return null;
     for (const [ref, target] of read.refs) if (!ref.isConnected || !target.isConnected) return null;
@@ -1195,9 +1210,10 @@
     };
     const rows = read.rows.filter((r) => pageFor(r[0]) !== r[1]);
     const refs = read.refs.filter((r) => pageFor(r[1]) !== r[2]);
-    if (refs.length) {
+    if (refs.length || read.left.length) {
       const cut = new Set(flow.querySelectorAll(':scope > [data-orvelpage-cut="1"]'));
       if (refs.some((r) => pageFor(r[1]) === '' || cutAfter(flow, r[0], cut))) return null;
+      if (read.left.some((ref) => !ref.isConnected || !cutAfter(flow, ref, cut))) return null;
     }
     let changed = false;
     for (const r of rows) {

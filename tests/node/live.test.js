@@ -400,6 +400,38 @@ test('after layout, typing that changes nothing derived has the pages of what th
   }
 });
 
+test('a cut the layout made in an earlier task than the next pass is no edit; a reference deleted then is', async () => {
+  const DOC = '<nav class="s-contents" contenteditable="false"><ol></ol></nav><h2 class="s-h1" data-block-id="H">Alpha</h2>' +
+    '<p class="s-body">See <span class="doc-field" data-field="xref" data-xref="H" data-xref-show="text" contenteditable="false">x</span> here.</p>';
+  for (const [name, edit, runs] of [
+    ['the tail of a paragraph moved into a piece', (f, d) => {
+      const p = f.querySelector('p');
+      p.setAttribute('data-orvelpage-cut', '1');
+      const piece = d.createElement('p');
+      piece.setAttribute('data-orvelpage-cont', '1');
+      p.after(piece);
+      while (p.childNodes.length > 1) piece.appendChild(p.childNodes[1]);
+    }, false],
+    ['a reference deleted', (f) => { f.querySelector('[data-field="xref"]').remove(); }, true],
+  ]) {
+    const { doc, flow } = page(DOC);
+    Live.structure(flow, doc);
+    Live.pages(flow, doc, () => 1);
+    edit(flow, doc);
+    // The watch hears of it before the next pass.
+    await new Promise((r) => setTimeout(r, 0));
+    let scans = 0;
+    const scan = Outline.scan;
+    Outline.scan = (...a) => { scans += 1; return scan(...a); };
+    try {
+      Live.structure(flow, doc);
+    } finally {
+      Outline.scan = scan;
+    }
+    assert.equal(scans > 0, runs, name);
+  }
+});
+
 test('a reference the layout cut across two pages comes back whole, with its text once', () => {
   const P = require('../../page/paginate.js');
   const ref = (text) => '<span class="doc-field" data-field="xref" data-xref="H" data-xref-show="text" contenteditable="false">' + text + '</span>';

@@ -20,7 +20,13 @@ namespace {
 struct Watch {
   orvel_shell::App* app = nullptr;
   WebKitUserScript* facts = nullptr;
+  // When the page was last restarted (monotonic microseconds, 0 for never).
+  gint64 restarted_at = 0;
 };
+
+// A page that ends again this soon after a restart is taken to have been
+// ended by what it reopened, which is then not reopened again.
+constexpr gint64 kTooSoon = 60 * G_USEC_PER_SEC;
 
 const char* why(WebKitWebProcessTerminationReason reason) {
   return reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "memory" : "crash";
@@ -64,10 +70,14 @@ void on_ended(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpo
   // Ended on purpose by the program itself: nothing to restart.
   if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
   forget_facts(view, watch);
+  const gint64 now = g_get_monotonic_time();
+  const bool again = watch->restarted_at != 0 && now - watch->restarted_at < kTooSoon;
+  watch->restarted_at = now;
+  recovery::Json facts = again ? recovery::Json{{"reason", why(reason)}, {"again", true}}
+                               : restart_facts(*watch->app, reason);
   // ensure_ascii keeps U+2028 and U+2029 out of the script text.
   const std::string script = "Object.defineProperty(window,'__ORVEL_RESTART__',{value:" +
-                             restart_facts(*watch->app, reason)
-                                 .dump(-1, ' ', true, recovery::Json::error_handler_t::replace) +
+                             facts.dump(-1, ' ', true, recovery::Json::error_handler_t::replace) +
                              ",configurable:true});";
   watch->facts =
       webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,

@@ -375,6 +375,15 @@ async function reopenAfterCrash(facts) {
     captionShows(name);
   }
   const stopped = 'The editor ' + (facts.reason === 'memory' ? 'ran out of memory' : 'stopped unexpectedly') + ' and was restarted';
+  if (facts.again === true) {
+    // It stopped again right after the last restart: what was reopened then
+    // is not reopened now, so a document that stops the editor cannot keep
+    // it restarting. Its recovery copy stays where it was.
+    await newDocument(null);
+    toast('The editor ' + (facts.reason === 'memory' ? 'ran out of memory' : 'stopped unexpectedly') +
+      ' again soon after it was restarted, so the document was not reopened: a new document is open and its recovery copy is kept.', 'error');
+    return;
+  }
   const copy = facts.copy && typeof facts.copy === 'object' ? facts.copy : null;
   if (copy) {
     await restoreCopy(id, copy);

@@ -343,6 +343,9 @@ test('a start after the web process ended reopens the last recovery copy, else t
       said: /^The editor stopped unexpectedly and was restarted: Report\.orvd was opened again from its file\.$/ },
     { facts: { reason: 'crash' }, text: /Start writing\./, dirty: false, asked: [],
       said: /^The editor stopped unexpectedly and was restarted with a new document: there was no recovery copy to reopen\.$/ },
+    // Stopped again right after a restart: what was reopened is not reopened.
+    { facts: { reason: 'crash', again: true }, text: /Start writing\./, dirty: false, asked: [],
+      said: /^The editor stopped unexpectedly again soon after it was restarted, so the document was not reopened: a new document is open and its recovery copy is kept\.$/ },
   ];
   for (const c of cases) {
     const shell = fakeShell(Object.assign(baseAnswers(), { launch_document: { id: 'f' + '9'.repeat(32), name: 'Other.orvd' }, file_watch: null }));
@@ -353,7 +356,7 @@ test('a start after the web process ended reopens the last recovery copy, else t
     assert.match(state.flow.textContent, c.text, label);
     assert.equal(state.dirty, c.dirty, label);
     assert.equal(state.path || '', c.facts.id || '', label);
-    const crashNotes = toasts(page.document).filter((n) => /and was restarted/.test(n.text));
+    const crashNotes = toasts(page.document).filter((n) => /was restarted/.test(n.text));
     assert.equal(crashNotes.length, 1, label);
     assert.match(crashNotes[0].text, c.said, label);
     const asked = commands(shell);

@@ -804,7 +804,7 @@
       // the rest would put the notes past the page's foot.
       const underNotes = (mine && mine.length) || this.notes.length;
       if (underNotes && !el.classList.contains('s-columns') && cuttable(el, this.contentHeight)) {
-        ({ tail, hm } = this.cutWithNotes(el, m, headHere));
+        ({ tail, hm } = this.cutWithNotes(el, m, headHere, !(mine && mine.length)));
       } else if (available > MIN_CHUNK && cuttable(el, this.contentHeight)) {
         if (!this.exact) {
           const piece = this.paperCut(el, m, limit);
@@ -848,8 +848,8 @@
     // A block beginning its page whose first note alone is too tall for any
     // page keeps the first cut: its notes run on past the page. Answers the
     // tail (null when the block is not cut) and the head's bottom, its notes
-    // joined to the page's.
-    cutWithNotes(el, m, headHere) {
+    // joined to the page's. `noRefs`: the block refers to no note.
+    cutWithNotes(el, m, headHere, noRefs) {
       const pageBottom = this.pageStart + this.contentHeight - this.marginUnder(el);
       const first = pageBottom - this.notesHeight - m.top;
       const text = !cutsBetween(el);
@@ -865,7 +865,7 @@
         let own;
         if (text) {
           k = cutOffset(el, room);
-          if (k !== null && k > 0 && k < textIndex(el).total) own = this.notesFor(this.headCopy(el, k)) || [];
+          if (k !== null && k > 0 && k < textIndex(el).total) own = noRefs ? [] : this.notesFor(this.headCopy(el, k)) || [];
         } else {
           tail = cutBlock(el, room, this.contentHeight);
           if (tail) own = this.notesFor(el) || [];
@@ -878,7 +878,7 @@
           }
           break;
         }
-        const need = this.notesBlockHeight(this.notes.concat(own));
+        const need = own.length ? this.notesBlockHeight(this.notes.concat(own)) : this.notesHeight;
         const below = pageBottom - need - m.top;
         if (text) {
           if (below < room - FIT_SLACK) {

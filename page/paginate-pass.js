@@ -799,10 +799,14 @@
       const available = limit - m.top;
       let tail = null;
       let hm = null;
-      if (mine && mine.length && !el.classList.contains('s-columns') && cuttable(el, this.contentHeight)) {
-        ({ tail, hm } = this.cutWithNotes(el, m, headHere));
+      // Under notes (the page's or the block's own) the head is measured
+      // once cut: its lines' ends were only estimated, and one taller than
+      // the rest would put the notes past the page's foot.
+      const underNotes = (mine && mine.length) || this.notes.length;
+      if (underNotes && !el.classList.contains('s-columns') && cuttable(el, this.contentHeight)) {
+        ({ tail, hm } = this.cutWithNotes(el, m, headHere, !(mine && mine.length)));
       } else if (available > MIN_CHUNK && cuttable(el, this.contentHeight)) {
-        if (!this.exact && !this.notes.length && !(mine && mine.length)) {
+        if (!this.exact) {
           const piece = this.paperCut(el, m, limit);
           if (piece) {
             this.cursor = piece;
@@ -831,20 +835,21 @@
       this.overflow(el, m, mine);
     }
 
-    // Cuts `el` (measured at `m`), which refers to notes, where the page
-    // holds its head and the notes the head refers to: a line with a
-    // reference goes to the next page with the rest when its note would not
-    // fit under it. The first try leaves room for the page's notes so far
-    // only; while the head's own notes do not fit under it, it is tried
-    // again higher, so the head only shrinks and the loop ends. A paragraph
-    // is tried on its text without being cut (the head's notes are those of
-    // a copy of it) and cut when they fit; a head cut lower than its lines
-    // were read, like a table or list cut, is joined again.
+    // Cuts `el` (measured at `m`), which refers to notes or crosses the foot
+    // of a page with notes, where the page holds its head, the page's notes
+    // and the notes the head refers to: a line with a reference goes to the
+    // next page with the rest when its note would not fit under it. The first
+    // try leaves room for the page's notes so far only; while the head's own
+    // notes do not fit under it, it is tried again higher, so the head only
+    // shrinks and the loop ends. A paragraph is tried on its text without
+    // being cut (the head's notes are those of a copy of it) and cut when
+    // they fit; a head cut lower than its lines were read, like a table or
+    // list cut, is joined again.
     // A block beginning its page whose first note alone is too tall for any
     // page keeps the first cut: its notes run on past the page. Answers the
     // tail (null when the block is not cut) and the head's bottom, its notes
-    // joined to the page's.
-    cutWithNotes(el, m, headHere) {
+    // joined to the page's. `noRefs`: the block refers to no note.
+    cutWithNotes(el, m, headHere, noRefs) {
       const pageBottom = this.pageStart + this.contentHeight - this.marginUnder(el);
       const first = pageBottom - this.notesHeight - m.top;
       const text = !cutsBetween(el);
@@ -860,7 +865,7 @@
         let own;
         if (text) {
           k = cutOffset(el, room);
-          if (k !== null && k > 0 && k < textIndex(el).total) own = this.notesFor(this.headCopy(el, k)) || [];
+          if (k !== null && k > 0 && k < textIndex(el).total) own = noRefs ? [] : this.notesFor(this.headCopy(el, k)) || [];
         } else {
           tail = cutBlock(el, room, this.contentHeight);
           if (tail) own = this.notesFor(el) || [];
@@ -873,7 +878,7 @@
           }
           break;
         }
-        const need = this.notesBlockHeight(this.notes.concat(own));
+        const need = own.length ? this.notesBlockHeight(this.notes.concat(own)) : this.notesHeight;
         const below = pageBottom - need - m.top;
         if (text) {
           if (below < room - FIT_SLACK) {

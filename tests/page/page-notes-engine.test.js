@@ -179,6 +179,31 @@ test('notes under a block that just fits above them stay inside the page, with n
   }
 });
 
+test('a paragraph of uneven lines cut under the notes of an earlier block ends above them', async () => {
+  // Its lines are 20 px high but for one of 44 px (a word set taller, as a
+  // fallback font can set a line), so where a line ends cannot be read from
+  // its glyphs and the average pitch: the tall line, read as fitting, may
+  // end under the notes' top. A filler moves the tall line across the foot
+  // of the page two pixels at a time.
+  const words = (n) => LONG.repeat(n);
+  const html = '<div id="filler" style="height:300px;margin:0"></div>' +
+    `<p class="s-body" id="cited" style="margin:0">${words(2)}${ref(1)}</p>` +
+    `<p class="s-body" id="uneven" style="margin:0;line-height:20px">${words(9)}` +
+    `<span style="line-height:44px">${words(1)}</span>${words(9)}</p>` +
+    `<ol class="s-footnotes" data-note-kind="foot"><li data-note-id="n1">Note 1: ${NOTE.repeat(2)}</li></ol>`;
+  await mount(html);
+  for (let filler = 600; filler <= 640; filler += 2) {
+    for (const exact of [false, true]) {
+      await run(([hgt, exact]) => {
+        TestPage.state.flow.querySelector('#filler').style.height = hgt + 'px';
+        Paginate.exact = exact;
+        try { TestPage.repaginate(); } finally { Paginate.exact = false; }
+      }, [filler, exact]);
+      checkNotes(`${exact ? 'exact' : 'held'}, a filler of ${filler} px`, await seen(), [1]);
+    }
+  }
+});
+
 test('a note too tall for any page stays with its reference and runs on past the page, and what follows starts a page', async () => {
   const html = `<p class="s-body" id="first">${LONG.repeat(6)}</p>` +
     `<p class="s-body" id="tall">${LONG.repeat(3)}${ref(1)} ${LONG.repeat(3)}</p>` +

@@ -10,8 +10,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
-const { By } = require('selenium-webdriver');
-const { launch, until, makeHome, BINARY, ROOT } = require('../lib/engine');
+const { launch, until, makeHome, typeAtEnd, BINARY, ROOT } = require('../lib/engine');
 const { writeOrvd } = require('../lib/orvd.js');
 const { pageProcesses, environOf } = require('../lib/processes.js');
 
@@ -26,24 +25,6 @@ function booted(driver) {
   }, 30000);
 }
 
-async function typeAtEnd(driver, text) {
-  await driver.switchTo().frame(driver.findElement(By.id('doc-frame')));
-  try {
-    await driver.executeScript(() => {
-      const flow = document.getElementById('flow');
-      const range = document.createRange();
-      range.selectNodeContents(flow.lastElementChild);
-      range.collapse(false);
-      flow.focus();
-      const sel = document.getSelection();
-      sel.removeAllRanges();
-      sel.addRange(range);
-    });
-    await driver.findElement(By.css('#flow')).sendKeys(text);
-  } finally {
-    await driver.switchTo().defaultContent();
-  }
-}
 
 // The program's own process, found by the private home folder the test made.
 function programPid(home) {

@@ -9,8 +9,8 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
-const { By, Key } = require('selenium-webdriver');
-const { launch, until, invoke, makeHome, BINARY } = require('../lib/engine');
+const { Key } = require('selenium-webdriver');
+const { launch, until, invoke, makeHome, typeAtEnd, BINARY } = require('../lib/engine');
 
 const skip = fs.existsSync(BINARY) ? false : 'the program is not built';
 
@@ -53,24 +53,6 @@ async function unavailable(driver, cmd, args) {
   return !r.ok && /not available/.test(r.error) ? r.error : null;
 }
 
-async function typeAtEnd(driver, text) {
-  await driver.switchTo().frame(driver.findElement(By.id('doc-frame')));
-  try {
-    await driver.executeScript(() => {
-      const flow = document.getElementById('flow');
-      const range = document.createRange();
-      range.selectNodeContents(flow.lastElementChild);
-      range.collapse(false);
-      flow.focus();
-      const sel = document.getSelection();
-      sel.removeAllRanges();
-      sel.addRange(range);
-    });
-    await driver.findElement(By.css('#flow')).sendKeys(text);
-  } finally {
-    await driver.switchTo().defaultContent();
-  }
-}
 
 const flowText = (driver) => driver.executeScript(() => document.getElementById('doc-frame').contentDocument.getElementById('flow').textContent);
 

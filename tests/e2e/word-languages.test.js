@@ -11,55 +11,17 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { execFileSync, spawn, spawnSync } = require('node:child_process');
-const { BINARY } = require('../lib/engine');
+const { BINARY, convertJob } = require('../lib/engine');
+const { zip, unzip, zipMissing } = require('../lib/zip.js');
 
 const ROOT = path.join(__dirname, '..', '..');
 const FIXTURE = path.join(ROOT, 'orvel-docx', 'tests', 'export', 'languages');
 const PARTS = ['[Content_Types].xml', '_rels/.rels', 'word/_rels/document.xml.rels', 'word/styles.xml', 'word/document.xml'];
-const PYTHON = '/usr/bin/python3';
 
 const skip = !fs.existsSync(BINARY) ? 'the program is not built'
-  : spawnSync(PYTHON, ['-c', 'import zipfile'], { stdio: 'ignore' }).status !== 0 ? 'python3 is not installed' : false;
+  : zipMissing;
 
-function zip(file, entries) {
-  execFileSync(PYTHON, ['-c', [
-    'import json, sys, zipfile',
-    'z = zipfile.ZipFile(sys.argv[1], "w")',
-    'for name, text in json.loads(sys.stdin.read()): z.writestr(name, text)',
-    'z.close()'].join('\n'), file], { input: JSON.stringify(entries) });
-}
 
-function unzip(file, name) {
-  return execFileSync(PYTHON, ['-c', 'import sys, zipfile; sys.stdout.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]).decode())', file, name],
-    { encoding: 'utf8' });
-}
-
-// One conversion run of the program; resolves with its outcome, or null.
-function convert(dir, job) {
-  const jobFile = path.join(dir, 'job.json');
-  const outcomeFile = path.join(dir, 'outcome.json');
-  fs.writeFileSync(jobFile, JSON.stringify(Object.assign({ version: 1, overwrite: true }, job)));
-  fs.rmSync(outcomeFile, { force: true });
-  fs.mkdirSync(path.join(dir, 'tmp'), { recursive: true });
-  return new Promise((resolve) => {
-    const child = spawn(BINARY, ['--convert', jobFile, '--result', outcomeFile], {
-      env: { ...process.env, HOME: dir, XDG_DATA_HOME: path.join(dir, 'data'), XDG_CACHE_HOME: path.join(dir, 'cache'),
-        XDG_STATE_HOME: path.join(dir, 'state'), XDG_CONFIG_HOME: path.join(dir, 'config'), GDK_BACKEND: 'x11',
-        TMPDIR: path.join(dir, 'tmp') },
-      stdio: 'ignore',
-    });
-    const timer = setTimeout(() => child.kill('SIGKILL'), 240000);
-    child.on('exit', () => {
-      clearTimeout(timer);
-      try {
-        resolve(JSON.parse(fs.readFileSync(outcomeFile, 'utf8')));
-      } catch {
-        resolve(null);
-      }
-    });
-  });
-}
 
 const langElements = (xml) => xml.match(/<w:lang [^>]*\/>/g) || [];
 
@@ -67,9 +29,9 @@ const langElements = (xml) => xml.match(/<w:lang [^>]*\/>/g) || [];
 async function trip(dir, input, stem) {
   const orvd = path.join(dir, stem + '.orvd');
   const back = path.join(dir, stem + '.docx');
-  const there = await convert(dir, { input, output: orvd, from: 'docx', to: 'orvd' });
+  const there = (await convertJob(dir, { version: 1, input, output: orvd, from: 'docx', to: 'orvd', overwrite: true })).outcome;
   assert.equal(there && there.ok, true, stem + ' to .orvd: ' + JSON.stringify(there));
-  const again = await convert(dir, { input: orvd, output: back, from: 'orvd', to: 'docx' });
+  const again = (await convertJob(dir, { version: 1, input: orvd, output: back, from: 'orvd', to: 'docx', overwrite: true })).outcome;
   assert.equal(again && again.ok, true, stem + ' back to Word: ' + JSON.stringify(again));
   return { orvd, back };
 }

@@ -11,8 +11,8 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { execFileSync, spawn, spawnSync } = require('node:child_process');
-const { BINARY } = require('../lib/engine');
+const { execFileSync, spawnSync } = require('node:child_process');
+const { BINARY, convertJob } = require('../lib/engine');
 
 const ROOT = path.join(__dirname, '..', '..');
 const CORPUS = path.join(ROOT, '..', 'shared', 'corpus', 'docx');
@@ -31,30 +31,6 @@ const skip = !fs.existsSync(BINARY) ? 'the program is not built'
       : !have('command -v xmllint') ? 'xmllint is not installed (tools/deps installs it)'
         : !have('/usr/bin/python3 -c "import docx"') ? 'python3-docx is not installed (tools/deps installs it)' : false;
 
-// One conversion run of the program; resolves { status, outcome }.
-function convert(dir, job) {
-  const jobFile = path.join(dir, 'job-' + job.to + '.json');
-  const outcomeFile = path.join(dir, 'outcome-' + job.to + '.json');
-  fs.writeFileSync(jobFile, JSON.stringify(job));
-  fs.mkdirSync(path.join(dir, 'tmp'), { recursive: true });
-  return new Promise((resolve) => {
-    const child = spawn(BINARY, ['--convert', jobFile, '--result', outcomeFile], {
-      env: { ...process.env, HOME: dir, XDG_DATA_HOME: path.join(dir, 'data'), XDG_CACHE_HOME: path.join(dir, 'cache'),
-        XDG_STATE_HOME: path.join(dir, 'state'), XDG_CONFIG_HOME: path.join(dir, 'config'), GDK_BACKEND: 'x11',
-        TMPDIR: path.join(dir, 'tmp') },
-      stdio: 'ignore',
-    });
-    const timer = setTimeout(() => child.kill('SIGKILL'), 240000);
-    child.on('exit', (code, signal) => {
-      clearTimeout(timer);
-      let outcome = null;
-      try {
-        outcome = JSON.parse(fs.readFileSync(outcomeFile, 'utf8'));
-      } catch { /* no outcome */ }
-      resolve({ status: signal || code, outcome });
-    });
-  });
-}
 
 test('corpus files go to .orvd and back to Word by jobs with their text and kept parts', { skip, timeout: 1800000 }, async (t) => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ruvivudod-word-jobs-'));
@@ -65,10 +41,10 @@ test('corpus files go to .orvd and back to Word by jobs with their text and kept
     if (!fs.existsSync(input)) continue;
     const orvd = path.join(dir, stem + '.orvd');
     const back = path.join(dir, stem + '.docx');
-    const there = await convert(dir, { version: 1, input, output: orvd, from: 'docx', to: 'orvd', overwrite: true });
+    const there = await convertJob(dir, { version: 1, input, output: orvd, from: 'docx', to: 'orvd', overwrite: true });
     assert.equal(there.status, 0, stem + ' to .orvd: ' + JSON.stringify(there.outcome));
     assert.equal(there.outcome && there.outcome.ok, true, stem + ' to .orvd: ' + JSON.stringify(there.outcome));
-    const again = await convert(dir, { version: 1, input: orvd, output: back, from: 'orvd', to: 'docx', overwrite: true });
+    const again = await convertJob(dir, { version: 1, input: orvd, output: back, from: 'orvd', to: 'docx', overwrite: true });
     assert.equal(again.status, 0, stem + ' back to Word: ' + JSON.stringify(again.outcome));
     assert.equal(again.outcome && again.outcome.ok, true, stem + ' back to Word: ' + JSON.stringify(again.outcome));
     pairs.push(input, back);
@@ -106,7 +82,7 @@ test('a job reads a Word macro document and a template as Word', { skip, timeout
     const input = path.join(CORPUS, name);
     if (!fs.existsSync(input)) continue;
     const orvd = path.join(dir, name + '.orvd');
-    const done = await convert(dir, { version: 1, input, output: orvd, from: 'docx', to: 'orvd', overwrite: true });
+    const done = await convertJob(dir, { version: 1, input, output: orvd, from: 'docx', to: 'orvd', overwrite: true });
     assert.equal(done.outcome && done.outcome.ok, true, name + ': ' + JSON.stringify(done.outcome));
     const html = spawnSync('unzip', ['-p', orvd, 'content/document.html'], { encoding: 'utf8' }).stdout;
     assert.ok(html.includes(words), name + ' keeps its text');

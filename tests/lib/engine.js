@@ -9,7 +9,7 @@ const fs = require('node:fs');
 const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
-const { WebDriver, Capabilities } = require('selenium-webdriver');
+const { WebDriver, Capabilities, By } = require('selenium-webdriver');
 const webdriverHttp = require('selenium-webdriver/http');
 
 const ROOT = path.join(__dirname, '..', '..');
@@ -190,4 +190,51 @@ async function screenshot(driver, file) {
   return file;
 }
 
-module.exports = { launch, until, invoke, screenshot, makeHome, BINARY, ROOT };
+// Types `text` at the end of the document's last block.
+async function typeAtEnd(driver, text) {
+  await driver.switchTo().frame(driver.findElement(By.id('doc-frame')));
+  try {
+    await driver.executeScript(() => {
+      const flow = document.getElementById('flow');
+      const range = document.createRange();
+      range.selectNodeContents(flow.lastElementChild);
+      range.collapse(false);
+      flow.focus();
+      const sel = document.getSelection();
+      sel.removeAllRanges();
+      sel.addRange(range);
+    });
+    await driver.findElement(By.css('#flow')).sendKeys(text);
+  } finally {
+    await driver.switchTo().defaultContent();
+  }
+}
+
+// One conversion run of the program with its own home in `dir`; resolves
+// { status, outcome } (outcome null when none was written).
+function convertJob(dir, job) {
+  const jobFile = path.join(dir, 'job-' + job.to + '.json');
+  const outcomeFile = path.join(dir, 'outcome-' + job.to + '.json');
+  fs.writeFileSync(jobFile, JSON.stringify(job));
+  fs.rmSync(outcomeFile, { force: true });
+  fs.mkdirSync(path.join(dir, 'tmp'), { recursive: true });
+  return new Promise((resolve) => {
+    const child = spawn(BINARY, ['--convert', jobFile, '--result', outcomeFile], {
+      env: { ...process.env, HOME: dir, XDG_DATA_HOME: path.join(dir, 'data'), XDG_CACHE_HOME: path.join(dir, 'cache'),
+        XDG_STATE_HOME: path.join(dir, 'state'), XDG_CONFIG_HOME: path.join(dir, 'config'), GDK_BACKEND: 'x11',
+        TMPDIR: path.join(dir, 'tmp') },
+      stdio: 'ignore',
+    });
+    const timer = setTimeout(() => child.kill('SIGKILL'), 240000);
+    child.on('exit', (code, signal) => {
+      clearTimeout(timer);
+      let outcome = null;
+      try {
+        outcome = JSON.parse(fs.readFileSync(outcomeFile, 'utf8'));
+      } catch { /* no outcome */ }
+      resolve({ status: signal || code, outcome });
+    });
+  });
+}
+
+module.exports = { launch, until, invoke, screenshot, makeHome, typeAtEnd, convertJob, BINARY, ROOT };

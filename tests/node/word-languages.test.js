@@ -11,31 +11,19 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { execFileSync, spawnSync } = require('node:child_process');
+const { execFileSync } = require('node:child_process');
 const { modelEnv } = require('../lib/docmodel-env.js');
 const { pageTrip } = require('../lib/docmodel-trip.js');
+const { zip, unzip, zipMissing } = require('../lib/zip.js');
 
 const ROOT = path.join(__dirname, '..', '..');
 const PROBE = path.join(ROOT, 'build', 'docx-probe');
 const FIXTURE = path.join(ROOT, 'orvel-docx', 'tests', 'export', 'languages');
 const PARTS = ['[Content_Types].xml', '_rels/.rels', 'word/_rels/document.xml.rels', 'word/styles.xml', 'word/document.xml'];
-const PYTHON = '/usr/bin/python3';
 
 const skip = !fs.existsSync(PROBE) ? 'build/docx-probe is not built'
-  : spawnSync(PYTHON, ['-c', 'import zipfile'], { stdio: 'ignore' }).status !== 0 ? 'python3 is not installed' : false;
+  : zipMissing;
 
-function zip(file, entries) {
-  execFileSync(PYTHON, ['-c', [
-    'import json, sys, zipfile',
-    'z = zipfile.ZipFile(sys.argv[1], "w")',
-    'for name, text in json.loads(sys.stdin.read()): z.writestr(name, text)',
-    'z.close()'].join('\n'), file], { input: JSON.stringify(entries) });
-}
-
-function unzip(file, name) {
-  return execFileSync(PYTHON, ['-c', 'import sys, zipfile; sys.stdout.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]).decode())', file, name],
-    { encoding: 'utf8' });
-}
 
 const read = (file) => JSON.parse(execFileSync(PROBE, ['import', file], { encoding: 'utf8', maxBuffer: 64 << 20 }));
 

@@ -8,26 +8,11 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { execFileSync } = require('node:child_process');
 const { Key } = require('selenium-webdriver');
 const { launch, until, invoke, makeHome, typeAtEnd, BINARY } = require('../lib/engine');
+const { writeOrvd } = require('../lib/orvd');
 
 const skip = fs.existsSync(BINARY) ? false : 'the program is not built';
-
-// A package as the native writer makes one: a manifest and the document part.
-function writePackage(file, title, flow) {
-  const part = '<!DOCTYPE html>\n<html lang="en">\n<head>\n<meta charset="utf-8">\n<title>' + title + '</title>\n<style>\n' +
-    '/* orvelpage:theme:start */\n/* orvelpage:theme:end */\n/* orvelpage:document:start */\n/* orvelpage:document:end */\n' +
-    '</style>\n</head>\n<body class="ruvivudod">\n<article class="flow" id="flow">' + flow + '</article>\n</body>\n</html>';
-  const manifest = JSON.stringify({ format: 'vazovoduzed/page', version: '1.2.0', title, parts: [{ file: 'content/document.html', role: 'flow' }] });
-  execFileSync('python3', ['-c', [
-    'import sys, zipfile',
-    'z = zipfile.ZipFile(sys.argv[1], "w")',
-    'z.writestr(zipfile.ZipInfo("mimetype"), "application/vnd.vazovoduzed.page")',
-    'z.writestr("manifest.json", sys.argv[2])',
-    'z.writestr("content/document.html", sys.argv[3])',
-    'z.close()'].join('\n'), file, manifest, part]);
-}
 
 function booted(driver) {
   return until(driver, () => {
@@ -71,7 +56,7 @@ function programPid(home) {
 test('a launched package, typed into and saved with Ctrl+S, opens again with the text', { skip }, async (t) => {
   const home = makeHome();
   const file = path.join(home, 'Notes.orvd');
-  writePackage(file, 'Notes', '<h1 class="s-title">Notes</h1><p class="s-body">First line.</p>');
+  writeOrvd(file, 'Notes', '<h1 class="s-title">Notes</h1><p class="s-body">First line.</p>');
   const first = await launch({ home, args: [file] });
   try {
     const { driver } = first;
@@ -96,7 +81,7 @@ test('a launched package, typed into and saved with Ctrl+S, opens again with the
 test('killed two seconds after an edit, the program offers the text again', { skip }, async (t) => {
   const home = makeHome();
   const file = path.join(home, 'Draft.orvd');
-  writePackage(file, 'Draft', '<p class="s-body">Kept on disk.</p>');
+  writeOrvd(file, 'Draft', '<p class="s-body">Kept on disk.</p>');
   const first = await launch({ home, args: [file] });
   try {
     const { driver } = first;

@@ -10,9 +10,10 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { spawn, execFile, execFileSync } = require('node:child_process');
+const { execFile, execFileSync } = require('node:child_process');
 const { By } = require('selenium-webdriver');
-const { launch, until, makeHome, BINARY } = require('../lib/engine');
+const { launch, until, makeHome, convertJob, BINARY } = require('../lib/engine');
+const { writeOrvd } = require('../lib/orvd');
 
 function tool(name) {
   try {
@@ -26,21 +27,6 @@ function tool(name) {
 const missing = ['chromium', 'qpdf', 'pdfinfo', 'pdftotext', 'python3'].filter((t) => !tool(t));
 const skip = !fs.existsSync(BINARY) ? 'the program is not built'
   : missing.length ? missing.join(', ') + ' not installed' : false;
-
-// A package as the native writer makes one: a manifest and the document part.
-function writePackage(file, title, flow) {
-  const part = '<!DOCTYPE html>\n<html lang="en">\n<head>\n<meta charset="utf-8">\n<title>' + title + '</title>\n<style>\n' +
-    '/* orvelpage:theme:start */\n/* orvelpage:theme:end */\n/* orvelpage:document:start */\n/* orvelpage:document:end */\n' +
-    '</style>\n</head>\n<body class="ruvivudod">\n<article class="flow" id="flow">' + flow + '</article>\n</body>\n</html>';
-  const manifest = JSON.stringify({ format: 'vazovoduzed/page', version: '1.2.0', title, parts: [{ file: 'content/document.html', role: 'flow' }] });
-  execFileSync('python3', ['-c', [
-    'import sys, zipfile',
-    'z = zipfile.ZipFile(sys.argv[1], "w")',
-    'z.writestr(zipfile.ZipInfo("mimetype"), "application/vnd.vazovoduzed.page")',
-    'z.writestr("manifest.json", sys.argv[2])',
-    'z.writestr("content/document.html", sys.argv[3])',
-    'z.close()'].join('\n'), file, manifest, part]);
-}
 
 // Numbered lines enough for three A4 pages, with hidden words among them.
 function threePages() {
@@ -67,32 +53,6 @@ function linesOn(file, page) {
   return Array.from(pdfText(file, page).matchAll(/Line (\d{3})/g), (m) => Number(m[1]));
 }
 
-// One conversion run of the program; resolves { status, outcome, ms }.
-function convert(dir, job, extra) {
-  fs.writeFileSync(path.join(dir, 'job.json'), JSON.stringify(job));
-  fs.mkdirSync(path.join(dir, 'tmp'), { recursive: true });
-  const outcomeFile = path.join(dir, 'outcome.json');
-  fs.rmSync(outcomeFile, { force: true });
-  const started = Date.now();
-  return new Promise((resolve) => {
-    const child = spawn(BINARY, ['--convert', path.join(dir, 'job.json'), '--result', outcomeFile, ...(extra || [])], {
-      env: { ...process.env, HOME: dir, XDG_DATA_HOME: path.join(dir, 'data'), XDG_CACHE_HOME: path.join(dir, 'cache'),
-        XDG_STATE_HOME: path.join(dir, 'state'), XDG_CONFIG_HOME: path.join(dir, 'config'), GDK_BACKEND: 'x11',
-        TMPDIR: path.join(dir, 'tmp') },
-      stdio: 'ignore',
-    });
-    const timer = setTimeout(() => child.kill('SIGKILL'), 240000);
-    child.on('exit', (code, signal) => {
-      clearTimeout(timer);
-      let outcome = null;
-      try {
-        outcome = JSON.parse(fs.readFileSync(outcomeFile, 'utf8'));
-      } catch { /* no outcome */ }
-      resolve({ status: signal ? signal : code, outcome, ms: Date.now() - started });
-    });
-  });
-}
-
 function jobFor(dir, input, output, extra) {
   return Object.assign({ version: 1, input, output, from: 'orvd', to: 'pdf', overwrite: true }, extra || {});
 }
@@ -101,10 +61,10 @@ test('a conversion job writes the pages asked for, tagged and without hidden tex
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ruvivudod-pdfjob-'));
   t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
   const input = path.join(dir, 'three.orvd');
-  writePackage(input, 'Three pages', threePages());
+  writeOrvd(input, 'Three pages', threePages());
 
   const whole = path.join(dir, 'whole.pdf');
-  const all = await convert(dir, jobFor(dir, input, whole));
+  const all = await convertJob(dir, jobFor(dir, input, whole));
   assert.equal(all.status, 0, JSON.stringify(all.outcome));
   assert.deepEqual(all.outcome, { ok: true, pages: 3, notes: [], error: null, code: null, outputs: [] });
   assert.equal(pdfPages(whole), 3);
@@ -116,7 +76,7 @@ test('a conversion job writes the pages asked for, tagged and without hidden tex
   for (const hidden of [false, true]) {
     await t.test(hidden ? 'in a hidden window' : 'in a shown window', async () => {
       const cut = path.join(dir, 'cut-' + hidden + '.pdf');
-      const run = await convert(dir, jobFor(dir, input, cut, { hidden_window: hidden, options: { pages: '2-3' } }));
+      const run = await convertJob(dir, jobFor(dir, input, cut, { hidden_window: hidden, options: { pages: '2-3' } }));
       assert.equal(run.status, 0, JSON.stringify(run.outcome));
       assert.deepEqual(run.outcome, { ok: true, pages: 2, notes: [], error: null, code: null, outputs: [] });
       execFileSync('qpdf', ['--check', cut]);
@@ -131,7 +91,7 @@ test('a conversion job writes the pages asked for, tagged and without hidden tex
   }
 
   await t.test('pages outside the document end with "export" and the page count', async () => {
-    const run = await convert(dir, jobFor(dir, input, path.join(dir, 'none.pdf'), { options: { pages: '9' } }));
+    const run = await convertJob(dir, jobFor(dir, input, path.join(dir, 'none.pdf'), { options: { pages: '9' } }));
     assert.equal(run.status, 1);
     assert.equal(run.outcome.code, 'export');
     assert.equal(run.outcome.error, 'Ruze could not write ' + path.join(dir, 'none.pdf') +
@@ -139,7 +99,7 @@ test('a conversion job writes the pages asked for, tagged and without hidden tex
   });
 
   await t.test('a report that never comes ends by the watchdog, browsers and all', async () => {
-    const run = await convert(dir, jobFor(dir, input, path.join(dir, 'dropped.pdf')), ['--test-watchdog', '10']);
+    const run = await convertJob(dir, jobFor(dir, input, path.join(dir, 'dropped.pdf')), ['--test-watchdog', '10']);
     assert.equal(run.status, 1);
     assert.ok(run.ms >= 10000, 'ended after ' + run.ms + ' ms');
     assert.deepEqual(run.outcome, { ok: false, pages: null, notes: [], code: 'failed', outputs: [],
@@ -205,7 +165,7 @@ async function said(driver) {
 test('Export PDF from the File page and Save as "x.pdf" write a PDF with the editor held meanwhile', { skip: skip || (!tool('xdotool') && 'xdotool not installed') }, async (t) => {
   const home = makeHome();
   const file = path.join(home, 'Notes.orvd');
-  writePackage(file, 'Notes', '<h1 class="s-title">Notes</h1><p class="s-body">Exported words.</p>');
+  writeOrvd(file, 'Notes', '<h1 class="s-title">Notes</h1><p class="s-body">Exported words.</p>');
   const app = await launch({ home, args: [file] });
   t.after(() => app.quit());
   const { driver } = app;

@@ -10,6 +10,7 @@ const path = require('node:path');
 const { execFile, execFileSync, spawnSync } = require('node:child_process');
 const { By } = require('selenium-webdriver');
 const { launch, until, makeHome, BINARY } = require('../lib/engine');
+const { writeOrvd } = require('../lib/orvd');
 
 const PYTHON = '/usr/bin/python3';
 const have = (cmd) => spawnSync('sh', ['-c', cmd], { stdio: 'ignore' }).status === 0;
@@ -31,21 +32,6 @@ async function answerSave(file) {
   await xdotool(['type', '--delay', '20', file]);
   await pause(200);
   await xdotool(['key', 'Return']);
-}
-
-// A native package with one paragraph, as the native writer lays one out.
-function writePackage(file, title, flow) {
-  const part = '<!DOCTYPE html>\n<html lang="en">\n<head>\n<meta charset="utf-8">\n<title>' + title + '</title>\n<style>\n' +
-    '/* orvelpage:theme:start */\n/* orvelpage:theme:end */\n/* orvelpage:document:start */\n/* orvelpage:document:end */\n' +
-    '</style>\n</head>\n<body class="ruvivudod">\n<article class="flow" id="flow">' + flow + '</article>\n</body>\n</html>';
-  const manifest = JSON.stringify({ format: 'vazovoduzed/page', version: '1.2.0', title, parts: [{ file: 'content/document.html', role: 'flow' }] });
-  execFileSync(PYTHON, ['-c', [
-    'import sys, zipfile',
-    'z = zipfile.ZipFile(sys.argv[1], "w")',
-    'z.writestr(zipfile.ZipInfo("mimetype"), "application/vnd.vazovoduzed.page")',
-    'z.writestr("manifest.json", sys.argv[2])',
-    'z.writestr("content/document.html", sys.argv[3])',
-    'z.close()'].join('\n'), file, manifest, part]);
 }
 
 // The paragraphs python-docx reads from a Word file, after every XML part
@@ -70,7 +56,7 @@ async function toastSaying(driver, pattern) {
 test('a typed word reaches the Word file by Export and by Save as', { skip }, async (t) => {
   const home = makeHome();
   const file = path.join(home, 'Notes.orvd');
-  writePackage(file, 'Notes', '<h1 class="s-title">Notes</h1><p class="s-body">First words.</p>');
+  writeOrvd(file, 'Notes', '<h1 class="s-title">Notes</h1><p class="s-body">First words.</p>');
   const app = await launch({ home, args: [file] });
   t.after(() => app.quit());
   const { driver } = app;

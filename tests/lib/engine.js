@@ -212,14 +212,18 @@ async function typeAtEnd(driver, text) {
 
 // One conversion run of the program with its own home in `dir`; resolves
 // { status, outcome } (outcome null when none was written).
-function convertJob(dir, job) {
+// One conversion run of the program: the job written beside its outcome, named by the target format.
+// `args` are extra command-line switches. Resolves { status, outcome, ms }; outcome is null when the
+// run left none.
+function convertJob(dir, job, args = []) {
   const jobFile = path.join(dir, 'job-' + job.to + '.json');
   const outcomeFile = path.join(dir, 'outcome-' + job.to + '.json');
   fs.writeFileSync(jobFile, JSON.stringify(job));
   fs.rmSync(outcomeFile, { force: true });
   fs.mkdirSync(path.join(dir, 'tmp'), { recursive: true });
+  const started = Date.now();
   return new Promise((resolve) => {
-    const child = spawn(BINARY, ['--convert', jobFile, '--result', outcomeFile], {
+    const child = spawn(BINARY, ['--convert', jobFile, '--result', outcomeFile, ...args], {
       env: { ...process.env, HOME: dir, XDG_DATA_HOME: path.join(dir, 'data'), XDG_CACHE_HOME: path.join(dir, 'cache'),
         XDG_STATE_HOME: path.join(dir, 'state'), XDG_CONFIG_HOME: path.join(dir, 'config'), GDK_BACKEND: 'x11',
         TMPDIR: path.join(dir, 'tmp') },
@@ -232,7 +236,7 @@ function convertJob(dir, job) {
       try {
         outcome = JSON.parse(fs.readFileSync(outcomeFile, 'utf8'));
       } catch { /* no outcome */ }
-      resolve({ status: signal || code, outcome });
+      resolve({ status: signal || code, outcome, ms: Date.now() - started });
     });
   });
 }

@@ -92,6 +92,8 @@ struct WriteState {
   bool widow_default_off = false;
   std::vector<std::string> kept_table_styles;
   std::unordered_map<std::string, std::string> look_fonts;  // style id to its look's font
+  // Each paragraph style's size and font as written in the styles part.
+  std::unordered_map<std::string, std::pair<float, std::string>> style_faces;
   std::vector<std::uint32_t> heading_num_now;
   std::vector<HiddenNum> hidden_nums;
   std::uint32_t heading_restarts_written = 0;
@@ -233,6 +235,9 @@ std::string sdt_layers_xml(WriteState& ws, std::vector<std::string>& open,
 std::vector<model::Pair> kept_table_styles(const model::Document& document);
 std::string styles_xml_in(const WriteState& ws, const model::Document& document,
                           const std::vector<model::Pair>& table_styles);
+// The size and font each of the writer's paragraph styles is written with.
+std::unordered_map<std::string, std::pair<float, std::string>> style_faces(
+    const model::Document& document);
 
 // ---- numbering (numbering.cpp, variants.cpp) --------------------------------
 

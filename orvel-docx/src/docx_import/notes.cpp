@@ -77,6 +77,10 @@ void pre_pass(ImportPass& pass) {
         in_ppr = start;
       } else if (n == "w:numPr" && in_ppr) {
         numbered = true;
+      } else if (n == "w:numId" && in_ppr && attr(e, "w:val").value_or("") == "0") {
+        // Number 0 takes the paragraph out of its style's list: it is not
+        // a list item.
+        numbered = false;
       } else if (n == "w:pStyle" && in_ppr) {
         style = attr(e, "w:val").value_or("");
       } else if (n == "w:fldChar") {

@@ -338,7 +338,8 @@ TEST_F(CorpusRoundTrip, SavedAgainTheSameBytes) {
   struct Case {
     const char* what;
     const char* document;
-    const char* first;  // what the first write holds
+    const char* first;                       // what the first write holds
+    const char* part = "word/document.xml";  // where it holds it
   };
   const Case cases[] = {
       {"a cross-reference to a bookmark read from Word keeps its name",
@@ -389,6 +390,54 @@ TEST_F(CorpusRoundTrip, SavedAgainTheSameBytes) {
       {"hanging lines whose left edge is their hang",
        R"({"blocks":[{"kind":"p","style":"Body","firstLinePt":-27,"runs":[{"text":"hanging"}]}]})",
        R"(<w:ind w:left="540" w:hanging="540"/>)"},
+      // Word sets a paragraph's last line at least as tall as its mark: a
+      // mark of the style's size made every paragraph of smaller text a
+      // little taller, and LibreOffice laid a long file out on more pages.
+      {"a paragraph's mark takes the size of its last text, not of a note mark after it",
+       R"({"bodyFont":"Times New Roman","bodySizePt":12,
+          "blocks":[{"kind":"p","style":"Body","lineHeight":"12.7pt",
+            "runs":[{"text":"eleven points","sizePt":11},{"noteId":"n"}]}],
+          "notes":[{"id":"n","kind":"foot","runs":[{"text":"note"}]}]})",
+       R"(<w:spacing w:line="254" w:lineRule="atLeast"/><w:rPr><w:sz w:val="22"/><w:szCs w:val="22"/></w:rPr></w:pPr><w:r>)"},
+      {"a list item's mark takes the size of its text",
+       R"({"bodyFont":"Times New Roman","bodySizePt":12,
+          "blocks":[{"kind":"p","style":"Body","runs":[{"text":"body text, long enough to lead"}]},
+            {"kind":"list","items":[{"runs":[{"text":"item","sizePt":11}]}]}]})",
+       R"(</w:numPr><w:rPr><w:sz w:val="22"/><w:szCs w:val="22"/></w:rPr></w:pPr><w:r>)"},
+      {"text of the style's size leaves the mark to the style",
+       R"({"bodyFont":"Times New Roman","bodySizePt":12,
+          "blocks":[{"kind":"p","style":"Body","runs":[{"text":"twelve points"}]}]})",
+       R"(<w:pPr><w:pStyle w:val="Body"/></w:pPr><w:r>)"},
+      // An empty paragraph is as tall as its mark's line however small its
+      // own height: 11 pt Times New Roman fits in 12.7 pt, 12 pt does not.
+      {"an empty paragraph lower than its style's line has a mark whose line fits",
+       R"({"bodyFont":"Times New Roman","bodySizePt":12,
+          "blocks":[{"kind":"p","style":"Body","runs":[{"text":"one"}]},
+            {"kind":"p","style":"Body","lineHeight":"12.7pt","runs":[]},
+            {"kind":"p","style":"Body","runs":[{"text":"two"}]}]})",
+       R"(<w:spacing w:line="254" w:lineRule="atLeast"/><w:rPr><w:sz w:val="22"/><w:szCs w:val="22"/></w:rPr></w:pPr></w:p>)"},
+      {"an empty paragraph taller than its style's line keeps the style's mark",
+       R"({"bodyFont":"Times New Roman","bodySizePt":12,
+          "blocks":[{"kind":"p","style":"Body","runs":[{"text":"one"}]},
+            {"kind":"p","style":"Body","lineHeight":"19pt","runs":[]},
+            {"kind":"p","style":"Body","runs":[{"text":"two"}]}]})",
+       R"(<w:spacing w:line="380" w:lineRule="atLeast"/></w:pPr></w:p>)"},
+      // The style's edge is the hang the writer gives a look that hangs:
+      // read back onto the paragraph it moved 540 twips to 552.
+      {"a heading hanging by its style's look alone",
+       R"({"looks":[{"style":"Heading3","font":"Times New Roman","sizePt":12,"bold":true,"firstLinePt":-27}],
+          "blocks":[{"kind":"p","style":"Body","runs":[{"text":"body text, long enough to lead"}]},
+            {"kind":"p","style":"Heading3","runs":[{"text":"(c)\tPolicy coordination"}]}]})",
+       R"(<w:pPr><w:pStyle w:val="Heading3"/></w:pPr><w:r>)"},
+      // Word's numbered lists often hold bulleted levels: written as the
+      // base's letters, the bullet was gone when read back, with the list's
+      // own numbering.
+      {"a bulleted level of a numbered list",
+       R"({"blocks":[{"kind":"p","style":"Body","runs":[{"text":"body text, long enough to lead"}]},
+          {"kind":"list","ordered":true,"levelBullets":["","F0B7:Symbol"],
+           "items":[{"runs":[{"text":"one"}],"level":0},{"runs":[{"text":"dot"}],"level":1}]}]})",
+       R"(<w:lvl w:ilvl="1"><w:start w:val="1"/><w:numFmt w:val="bullet"/><w:lvlText w:val="&#xF0B7;"/>)",
+       "word/numbering.xml"},
       {"a paragraph holding only a note mark is not given its style's alignment",
        R"({"blocks":[{"kind":"p","style":"Body","runs":[{"noteId":"n"}]}],
           "notes":[{"id":"n","kind":"foot","runs":[{"text":"note"}]}]})",
@@ -406,8 +455,7 @@ TEST_F(CorpusRoundTrip, SavedAgainTheSameBytes) {
     ASSERT_TRUE(write(model.value(), first, "2026-01-01T00:00:00Z"));
     const auto one = corpus::parts(first, all);
     const std::map<std::string, std::string> parts_one(one.begin(), one.end());
-    EXPECT_NE(parts_one.at("word/document.xml").find(c.first), std::string::npos)
-        << parts_one.at("word/document.xml");
+    EXPECT_NE(parts_one.at(c.part).find(c.first), std::string::npos) << parts_one.at(c.part);
     auto back = docx_import::read(first.string());
     ASSERT_TRUE(back) << back.error();
     ASSERT_TRUE(write(back.value(), again, "2026-01-01T00:00:00Z"));

@@ -438,6 +438,21 @@ TEST_F(CorpusRoundTrip, SavedAgainTheSameBytes) {
            "items":[{"runs":[{"text":"one"}],"level":0},{"runs":[{"text":"dot"}],"level":1}]}]})",
        R"(<w:lvl w:ilvl="1"><w:start w:val="1"/><w:numFmt w:val="bullet"/><w:lvlText w:val="&#xF0B7;"/>)",
        "word/numbering.xml"},
+      // A footer's link was written as its text alone: read back, it
+      // merged with the text beside it.
+      {"a link in a footer",
+       R"({"blocks":[{"kind":"p","style":"Body","runs":[{"text":"body text, long enough to lead"}]}],
+          "furniture":[{"role":"footer","blocks":[{"kind":"p","runs":[{"text":"write to ","u":true},
+            {"text":"us","u":true,"link":"mailto:us@example.com"},{"text":" today","u":true}]}]}]})",
+       R"(<w:hyperlink r:id="rId10"><w:r><w:rPr><w:color w:val="C23049"/><w:u w:val="single"/></w:rPr><w:t xml:space="preserve">us</w:t></w:r></w:hyperlink>)",
+       "word/footer1.xml"},
+      // With no body text to take it from, the body look was lost when read
+      // back and the items' line written on each of them instead.
+      {"a document of list items alone keeps its body look",
+       R"({"looks":[{"style":"Body","align":"left","beforePt":0,"afterPt":0,"lineHeight":"13pt"}],
+          "blocks":[{"kind":"list","items":[{"runs":[{"text":"one"}]},{"runs":[{"text":"two"}]}]}]})",
+       R"(<w:spacing w:before="0" w:after="0" w:line="260" w:lineRule="atLeast"/>)",
+       "word/styles.xml"},
       {"a paragraph holding only a note mark is not given its style's alignment",
        R"({"blocks":[{"kind":"p","style":"Body","runs":[{"noteId":"n"}]}],
           "notes":[{"id":"n","kind":"foot","runs":[{"text":"note"}]}]})",

@@ -160,6 +160,7 @@ std::string list_xml(WriteState& ws, const model::Block& block, Rels& rels, std:
            kept(item.kept, {"cnfStyle"});
     out += mark_xml(ws, style, item.runs, item.line_height);
     out += "</w:pPr>";
+    RunJoin join;
     for (const auto& run : item.runs) {
       if (run.picture) {
         out += picture_run(ws, run, rels, width);
@@ -167,7 +168,7 @@ std::string list_xml(WriteState& ws, const model::Block& block, Rels& rels, std:
       }
       std::optional<std::string> rid;
       if (!run.link.empty() && link_ok(run.link)) rid = rels.add(hyperlink_type(), run.link, true);
-      out += run_xml(ws, run, rid);
+      append_run(out, run_xml(ws, run, rid), join);
     }
     out += "</w:p>";
   }

@@ -188,6 +188,14 @@ std::string table_xml(WriteState& ws, const model::Block& block, Rels& rels,
 
 // ---- runs (runs.cpp) -------------------------------------------------------
 
+// Appends a written run to `out`, joined with the run written just before
+// it when both are text of the same properties: runs the file cannot tell
+// apart are one run, as they read back.
+struct RunJoin {
+  std::size_t end = std::string::npos;  // where the last plain text run ended
+  std::string props;                    // and its properties
+};
+void append_run(std::string& out, const std::string& run, RunJoin& join);
 std::string runs_xml(WriteState& ws, const std::vector<model::Run>& runs, Rels& rels,
                      std::int64_t max_width, bool bold);
 std::string run_xml(WriteState& ws, const model::Run& run,

@@ -453,6 +453,14 @@ TEST_F(CorpusRoundTrip, SavedAgainTheSameBytes) {
           "blocks":[{"kind":"list","items":[{"runs":[{"text":"one"}]},{"runs":[{"text":"two"}]}]}]})",
        R"(<w:spacing w:before="0" w:after="0" w:line="260" w:lineRule="atLeast"/>)",
        "word/styles.xml"},
+      // A link to a relative file is written as its text: the three runs
+      // read back as one, as Word would keep them.
+      {"runs the file cannot tell apart are one run",
+       R"({"blocks":[{"kind":"p","style":"Body","runs":[{"text":"the theme "},
+            {"text":"fonts","link":"../fonts.docx"},{"text":"\tof the part"}]},
+          {"kind":"list","items":[{"runs":[{"text":"the "},{"text":"bidi","link":"bidi.docx"},
+            {"text":" attribute"}]}]}]})",
+       R"(<w:r><w:t xml:space="preserve">the theme fonts</w:t><w:tab/><w:t xml:space="preserve">of the part</w:t></w:r>)"},
       {"a paragraph holding only a note mark is not given its style's alignment",
        R"({"blocks":[{"kind":"p","style":"Body","runs":[{"noteId":"n"}]}],
           "notes":[{"id":"n","kind":"foot","runs":[{"text":"note"}]}]})",

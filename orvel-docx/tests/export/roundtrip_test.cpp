@@ -461,6 +461,17 @@ TEST_F(CorpusRoundTrip, SavedAgainTheSameBytes) {
           {"kind":"list","items":[{"runs":[{"text":"the "},{"text":"bidi","link":"bidi.docx"},
             {"text":" attribute"}]}]}]})",
        R"(<w:r><w:t xml:space="preserve">the theme fonts</w:t><w:tab/><w:t xml:space="preserve">of the part</w:t></w:r>)"},
+      // A section of columns ended without the first page's own header, so
+      // read back the document had none.
+      {"a section of columns in a document whose first page has its own header",
+       R"({"differentFirstPage":true,
+          "furniture":[{"role":"header","blocks":[{"kind":"p","runs":[{"text":"head"}]}]},
+            {"role":"headerFirst","blocks":[{"kind":"p","runs":[{"text":"title head"}]}]},
+            {"role":"footerFirst","blocks":[{"kind":"p","runs":[{"text":"title foot"}]}]}],
+          "blocks":[{"kind":"p","style":"Body","runs":[{"text":"body text, long enough to lead"}]},
+            {"kind":"columns","count":2,"blocks":[{"kind":"p","style":"Body","runs":[{"text":"in columns"}]}]},
+            {"kind":"p","style":"Body","runs":[{"text":"after"}]}]})",
+       R"(<w:cols w:num="2" w:space="340" w:equalWidth="1"/><w:titlePg/></w:sectPr>)"},
       {"a paragraph holding only a note mark is not given its style's alignment",
        R"({"blocks":[{"kind":"p","style":"Body","runs":[{"noteId":"n"}]}],
           "notes":[{"id":"n","kind":"foot","runs":[{"text":"note"}]}]})",

@@ -139,7 +139,7 @@ std::string footer_xml(WriteState& ws, std::string_view text, bool page_numbers)
   const std::string field = "<w:r>" + p + R"(<w:fldChar w:fldCharType="begin"/></w:r><w:r>)" + p +
                             R"(<w:instrText xml:space="preserve"> PAGE </w:instrText></w:r><w:r>)" +
                             p + R"(<w:fldChar w:fldCharType="separate"/></w:r><w:r>)" + p +
-                            "<w:t>1</w:t></w:r><w:r>" + p +
+                            R"(<w:t xml:space="preserve">1</w:t></w:r><w:r>)" + p +
                             R"(<w:fldChar w:fldCharType="end"/></w:r>)";
   std::string body;
   if (!text.empty()) {

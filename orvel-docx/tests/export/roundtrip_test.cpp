@@ -472,6 +472,13 @@ TEST_F(CorpusRoundTrip, SavedAgainTheSameBytes) {
             {"kind":"columns","count":2,"blocks":[{"kind":"p","style":"Body","runs":[{"text":"in columns"}]}]},
             {"kind":"p","style":"Body","runs":[{"text":"after"}]}]})",
        R"(<w:cols w:num="2" w:space="340" w:equalWidth="1"/><w:titlePg/></w:sectPr>)"},
+      // A page number's look was dropped reading the footer back.
+      {"a page number in a footer keeps its look",
+       R"({"blocks":[{"kind":"p","style":"Body","runs":[{"text":"body text, long enough to lead"}]}],
+          "furniture":[{"role":"footer","blocks":[{"kind":"p","align":"right",
+            "runs":[{"field":"page","font":"Arial","sizePt":8.5,"color":"7A8291"}]}]}]})",
+       R"(<w:r><w:rPr><w:rFonts w:ascii="Arial" w:hAnsi="Arial" w:cs="Arial"/><w:color w:val="7A8291"/><w:sz w:val="17"/><w:szCs w:val="17"/></w:rPr><w:fldChar w:fldCharType="begin"/></w:r>)",
+       "word/footer1.xml"},
       {"a paragraph holding only a note mark is not given its style's alignment",
        R"({"blocks":[{"kind":"p","style":"Body","runs":[{"noteId":"n"}]}],
           "notes":[{"id":"n","kind":"foot","runs":[{"text":"note"}]}]})",

@@ -75,6 +75,38 @@ std::string bookmark_end(std::uint32_t id) {
   return R"(<w:bookmarkEnd w:id=")" + std::to_string(id) + R"("/>)";
 }
 
+// The paragraph mark's size, written where it differs from its style's:
+// Word sets the last line at least as tall as the mark. The mark takes the
+// size of the last text before it, as Word gives it to a paragraph set in
+// one size; an empty paragraph is as tall as its mark however small a
+// height of its own ("at least"), so one lower than its style's line is
+// given a mark whose line fits in it.
+std::string mark_xml(const WriteState& ws, const std::string& style,
+                     const std::vector<model::Run>& runs, std::string_view line_height) {
+  const auto face = ws.style_faces.find(style);
+  if (face == ws.style_faces.end()) return {};
+  const auto& [size, font] = face->second;
+  std::int64_t half_points = 0;
+  const auto last = std::find_if(runs.rbegin(), runs.rend(), [](const model::Run& r) {
+    return !r.text.empty() && r.note_id.empty() && !r.sup && !r.sub;
+  });
+  if (last != runs.rend()) {
+    if (!(last->size_pt >= 1 && last->size_pt <= 1638)) return {};
+    half_points = round_i(2.0 * last->size_pt);
+  } else if (runs.empty()) {
+    const std::string_view lh = docx_model::chars::trim(line_height);
+    if (!lh.ends_with("pt")) return {};
+    const auto height = number(lh.substr(0, lh.size() - 2));
+    if (!height || *height < 4 || *height > 200) return {};
+    const double factor = docx_import::line_factor(font);
+    if (size * factor <= *height + 0.05) return {};
+    half_points = static_cast<std::int64_t>(std::floor(2 * *height / factor));
+  }
+  if (half_points < 2 || half_points == round_i(2.0 * size)) return {};
+  const std::string v = std::to_string(half_points);
+  return R"(<w:rPr><w:sz w:val=")" + v + R"("/><w:szCs w:val=")" + v + R"("/></w:rPr>)";
+}
+
 std::string list_xml(WriteState& ws, const model::Block& block, Rels& rels, std::int64_t width) {
   const std::uint32_t kind = list_kind(block);
   std::uint16_t mask = 0;
@@ -126,7 +158,9 @@ std::string list_xml(WriteState& ws, const model::Block& block, Rels& rels, std:
     }
     out += kept(item.kept, {"mirrorIndents"}) + kept(item.kept, {"textAlignment"}) +
            kept(item.kept, {"cnfStyle"});
+    out += mark_xml(ws, style, item.runs, item.line_height);
     out += "</w:pPr>";
+    RunJoin join;
     for (const auto& run : item.runs) {
       if (run.picture) {
         out += picture_run(ws, run, rels, width);
@@ -134,7 +168,7 @@ std::string list_xml(WriteState& ws, const model::Block& block, Rels& rels, std:
       }
       std::optional<std::string> rid;
       if (!run.link.empty() && link_ok(run.link)) rid = rels.add(hyperlink_type(), run.link, true);
-      out += run_xml(ws, run, rid);
+      append_run(out, run_xml(ws, run, rid), join);
     }
     out += "</w:p>";
   }
@@ -222,6 +256,7 @@ std::string paragraph_xml(WriteState& ws, const model::Block& block, Rels& rels,
   if (block.outline && *block.outline < 9 && !heading)
     p += R"(<w:outlineLvl w:val=")" + std::to_string(*block.outline) + R"("/>)";
   p += kept(block.kept, {"cnfStyle"});
+  if (block.caption_kind.empty()) p += mark_xml(ws, style, block.runs, block.line_height);
 
   std::string content = broken ? R"(<w:r><w:br w:type="page"/></w:r>)" : "";
   const auto target = block.id.empty() ? ws.xrefs.end() : ws.xrefs.find(block.id);

@@ -78,8 +78,12 @@ std::pair<std::string, std::string> part_xml(WriteState& ws, std::string_view ki
           body += picture_run(ws, run, rels, width);
           continue;
         }
+        // A link of a header or footer is one of the part's own.
+        std::optional<std::string> rid;
+        if (!run.link.empty() && link_ok(run.link))
+          rid = rels.add(hyperlink_type(), run.link, true);
         if (run.text.find('\t') == std::string::npos || !run.field.empty()) {
-          body += run_xml(ws, run, std::nullopt);
+          body += run_xml(ws, run, rid);
           continue;
         }
         const std::string p = run_props(run);
@@ -90,7 +94,7 @@ std::pair<std::string, std::string> part_xml(WriteState& ws, std::string_view ki
           if (!piece.empty()) {
             model::Run copy = run;
             copy.text = piece;
-            body += run_xml(ws, copy, std::nullopt);
+            body += run_xml(ws, copy, rid);
           }
           if (tab == std::string::npos) break;
           body += "<w:r>" + p + "<w:tab/></w:r>";
@@ -135,7 +139,7 @@ std::string footer_xml(WriteState& ws, std::string_view text, bool page_numbers)
   const std::string field = "<w:r>" + p + R"(<w:fldChar w:fldCharType="begin"/></w:r><w:r>)" + p +
                             R"(<w:instrText xml:space="preserve"> PAGE </w:instrText></w:r><w:r>)" +
                             p + R"(<w:fldChar w:fldCharType="separate"/></w:r><w:r>)" + p +
-                            "<w:t>1</w:t></w:r><w:r>" + p +
+                            R"(<w:t xml:space="preserve">1</w:t></w:r><w:r>)" + p +
                             R"(<w:fldChar w:fldCharType="end"/></w:r>)";
   std::string body;
   if (!text.empty()) {

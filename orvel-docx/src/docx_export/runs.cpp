@@ -268,9 +268,37 @@ std::string run_xml(WriteState& ws, const model::Run& run,
   return before + run_body(ws, run, relationship_id) + after;
 }
 
+void append_run(std::string& out, const std::string& run, RunJoin& join) {
+  constexpr std::string_view kOpen = "<w:r>", kText = R"(<w:t xml:space="preserve">)",
+                             kClose = "</w:t></w:r>";
+  const std::string_view r = run;
+  const std::size_t text = r.find(kText);
+  // Plain text: the run's properties, then text and tabs alone.
+  bool plain = r.starts_with(kOpen) && r.ends_with(kClose) && text != std::string_view::npos &&
+               r.find("<w:", kOpen.size()) == (r.starts_with("<w:r><w:rPr>") ? 5 : text);
+  const std::string_view props =
+      plain ? r.substr(kOpen.size(), text - kOpen.size()) : std::string_view();
+  if (plain && props.starts_with("<w:rPr>") && !props.ends_with("</w:rPr>")) plain = false;
+  for (std::size_t at = r.find('<', text + kText.size()); plain && at < r.size() - kClose.size();
+       at = r.find('<', at + 1)) {
+    const std::string_view tag = r.substr(at);
+    if (!tag.starts_with("</w:t>") && !tag.starts_with("<w:tab/>") && !tag.starts_with(kText))
+      plain = false;
+  }
+  if (plain && join.end == out.size() && join.props == props) {
+    out.resize(out.size() - kClose.size());
+    out += r.substr(text + kText.size());
+  } else {
+    out += run;
+  }
+  join.end = plain ? out.size() : std::string::npos;
+  join.props = plain ? std::string(props) : std::string();
+}
+
 std::string runs_xml(WriteState& ws, const std::vector<model::Run>& runs, Rels& rels,
                      std::int64_t max_width, bool bold) {
   std::string out;
+  RunJoin join;
   std::optional<std::string> group, control;
   std::string refused_group;
   bool suppressed = false;
@@ -330,9 +358,9 @@ std::string runs_xml(WriteState& ws, const std::vector<model::Run>& runs, Rels& 
     if (bold && !run.b) {
       model::Run copy = run;
       copy.b = true;
-      out += run_xml(ws, copy, rid);
+      append_run(out, run_xml(ws, copy, rid), join);
     } else {
-      out += run_xml(ws, run, rid);
+      append_run(out, run_xml(ws, run, rid), join);
     }
   }
   if (group) out += kEnd;

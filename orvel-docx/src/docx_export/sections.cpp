@@ -111,8 +111,10 @@ std::string break_sect_pr(const WriteState& ws, std::string_view hidden_refs,
   out +=
       p.hidden ? std::string(hidden_refs) : (!p.refs.empty() ? p.refs : std::string(document_refs));
   out += std::string(type) + p.page + ws.line_numbers_xml + page_number_type_xml(p, false) +
-         std::string(cols) + ws.section_direction_xml;
-  return out + "</w:sectPr></w:pPr></w:p>";
+         std::string(cols);
+  // The section's first page has its own header here as at the end.
+  if (p.title_page) out += "<w:titlePg/>";
+  return out + ws.section_direction_xml + "</w:sectPr></w:pPr></w:p>";
 }
 
 std::string columns_xml(WriteState& ws, const model::Block& block, Rels& rels, const SectProps& p,

@@ -92,6 +92,8 @@ struct WriteState {
   bool widow_default_off = false;
   std::vector<std::string> kept_table_styles;
   std::unordered_map<std::string, std::string> look_fonts;  // style id to its look's font
+  // Each paragraph style's size and font as written in the styles part.
+  std::unordered_map<std::string, std::pair<float, std::string>> style_faces;
   std::vector<std::uint32_t> heading_num_now;
   std::vector<HiddenNum> hidden_nums;
   std::uint32_t heading_restarts_written = 0;
@@ -186,6 +188,14 @@ std::string table_xml(WriteState& ws, const model::Block& block, Rels& rels,
 
 // ---- runs (runs.cpp) -------------------------------------------------------
 
+// Appends a written run to `out`, joined with the run written just before
+// it when both are text of the same properties: runs the file cannot tell
+// apart are one run, as they read back.
+struct RunJoin {
+  std::size_t end = std::string::npos;  // where the last plain text run ended
+  std::string props;                    // and its properties
+};
+void append_run(std::string& out, const std::string& run, RunJoin& join);
 std::string runs_xml(WriteState& ws, const std::vector<model::Run>& runs, Rels& rels,
                      std::int64_t max_width, bool bold);
 std::string run_xml(WriteState& ws, const model::Run& run,
@@ -233,6 +243,9 @@ std::string sdt_layers_xml(WriteState& ws, std::vector<std::string>& open,
 std::vector<model::Pair> kept_table_styles(const model::Document& document);
 std::string styles_xml_in(const WriteState& ws, const model::Document& document,
                           const std::vector<model::Pair>& table_styles);
+// The size and font each of the writer's paragraph styles is written with.
+std::unordered_map<std::string, std::pair<float, std::string>> style_faces(
+    const model::Document& document);
 
 // ---- numbering (numbering.cpp, variants.cpp) --------------------------------
 

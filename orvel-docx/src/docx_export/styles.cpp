@@ -288,4 +288,24 @@ std::string styles_xml_in(const WriteState& ws, const model::Document& d,
   return out;
 }
 
+std::unordered_map<std::string, std::pair<float, std::string>> style_faces(
+    const model::Document& d) {
+  const std::string_view body_font = docx_model::chars::trim(d.body_font);
+  const float body = body_size_ok(d.body_size_pt) ? round_i(d.body_size_pt * 2.0f) / 2.0f : 11;
+  std::unordered_map<std::string, std::pair<float, std::string>> out;
+  for (const Own& row : kOwn) {
+    const model::StyleLook* look = look_of(d.looks, row.id);
+    float size = row.size != 22 ? row.size / 2.0f : body;
+    if (look) size = body_size_ok(look->size_pt) ? round_i(*look->size_pt * 2.0f) / 2.0f : body;
+    std::string_view font = look ? docx_model::chars::trim(look->font) : std::string_view();
+    if (font.empty())
+      font = row.id == "Code"                           ? "Consolas"
+             : row.outline >= 0 || row.id == "Subtitle" ? "Segoe UI"
+             : body_font.empty()                        ? "Georgia"
+                                                        : body_font;
+    out.emplace(row.id, std::pair(size, std::string(font)));
+  }
+  return out;
+}
+
 }  // namespace orvel_docx::docx_export

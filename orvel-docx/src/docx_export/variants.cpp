@@ -119,8 +119,15 @@ std::string with_hidden_markers(std::string numbering, const std::vector<HiddenN
             level.replace(jc, left.size(), R"(<w:lvlJc w:val=")" + m->align + R"("/>)");
         }
       std::string font;
-      if (n < bullets.size() && level.find(R"(<w:numFmt w:val="bullet"/>)") != std::string::npos)
+      if (n < bullets.size())
         if (auto b = docx_model::level_bullet_parts(bullets[n])) {
+          // A bullet level of a numbered list (Word's numbered lists often
+          // hold bulleted levels) is a bullet, not the base's letters.
+          constexpr std::string_view kFormat = R"(<w:numFmt w:val=")";
+          if (const std::size_t f = level.find(kFormat); f != std::string::npos) {
+            const std::size_t q = level.find('"', f + kFormat.size());
+            level.replace(f + kFormat.size(), q - f - kFormat.size(), "bullet");
+          }
           std::string chars;
           for (std::size_t i = 0; i < b->chars.size();) {
             const auto c = docx_model::chars::at(b->chars, i);

@@ -260,6 +260,7 @@ orvel_base::Result<Package> build(const model::Document& d, std::string_view now
   ws.widow_default_off = d.widow_default == "off";
   for (const auto& look : d.looks)
     if (!look.font.empty()) ws.look_fonts.emplace(look.style, look.font);
+  ws.style_faces = style_faces(d);
   const auto table_styles = kept_table_styles(d);
   for (const auto& [id, xml] : table_styles) ws.kept_table_styles.push_back(id);
   const auto lists = heading_lists_of(d);

@@ -288,10 +288,23 @@ class PartReader {
     if (shown) text_run(std::move(*shown));
   }
 
-  void text_run(std::string text) {
+  // A run in the look of the run being read.
+  Run styled_run() {
     const auto [context, fresh] = contexts_.try_emplace(style_id_);
     if (fresh) context->second = docx_import::run_context(in_.styles, style_id_, std::nullopt);
-    Run run = docx_import::run_in(in_.styles, context->second, state_, link_.has_value(), body_);
+    return docx_import::run_in(in_.styles, context->second, state_, link_.has_value(), body_);
+  }
+
+  // A field of a known kind, in the look of the run that ends its code
+  // (a page number set small and grey stays so).
+  Run look_field_run(std::string kind) {
+    Run run = styled_run();
+    run.field = std::move(kind);
+    return run;
+  }
+
+  void text_run(std::string text) {
+    Run run = styled_run();
     run.text = std::move(text);
     if (docx_symbols::is_symbol_font(run.font)) {
       run.text = docx_symbols::symbol_text(run.text, run.font);
@@ -326,14 +339,15 @@ class PartReader {
       fields_.push_back(false);
     } else if (*type == "separate") {
       if (std::optional<std::string> kind = field_of(instruction_)) {
-        runs_.push_back(field_run(std::move(*kind)));
+        runs_.push_back(look_field_run(std::move(*kind)));
         if (!fields_.empty()) fields_.back() = true;
       }
     } else if (*type == "end") {
       if (!fields_.empty()) {
         if (!fields_.back()) {
           std::optional<std::string> kind = field_of(instruction_);
-          if (kind && !paragraph_has_field(*kind)) runs_.push_back(field_run(std::move(*kind)));
+          if (kind && !paragraph_has_field(*kind))
+            runs_.push_back(look_field_run(std::move(*kind)));
         }
         fields_.pop_back();
       }

@@ -77,6 +77,10 @@ void pre_pass(ImportPass& pass) {
         in_ppr = start;
       } else if (n == "w:numPr" && in_ppr) {
         numbered = true;
+      } else if (n == "w:numId" && in_ppr && attr(e, "w:val").value_or("") == "0") {
+        // Number 0 takes the paragraph out of its style's list: it is not
+        // a list item.
+        numbered = false;
       } else if (n == "w:pStyle" && in_ppr) {
         style = attr(e, "w:val").value_or("");
       } else if (n == "w:fldChar") {
@@ -133,6 +137,11 @@ void pre_pass(ImportPass& pass) {
     if (count > slot.second) slot = {key.second, count};
   }
   for (auto& [name, winner] : best) pass.dominant_styles[name] = winner.first;
+  // A document of list items alone has no body text to tell its body look:
+  // that is the look of its style named "Body Text" (the name the body's
+  // style is written under), so a saved list keeps its body look.
+  if (!best.contains("Body"))
+    if (auto id = pass.styles.id_named("Body Text")) pass.dominant_styles["Body"] = *id;
   pass.style_memo = {};
 
   const auto [font, size] = pass.styles.body();

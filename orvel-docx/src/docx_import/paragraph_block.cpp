@@ -339,6 +339,14 @@ Block paragraph_block(Para& para, ParaContext& context) {
   if (p.left_twips && block.first_line_pt && *block.first_line_pt < 0 &&
       std::fabs(*p.left_twips + *block.first_line_pt * 20) < 0.5F)
     block.indent_em = 0;
+  // So do lines hanging by their style alone, where the style's left edge
+  // is its hang (the form the writer gives a style whose look hangs): the
+  // edge is the style's, and written on the paragraph too it would move
+  // 540 twips to 552 and stay there.
+  if (!block.first_line_pt && p.left_twips && style_props.left_twips && style_props.first_line_pt &&
+      *style_props.first_line_pt < 0 && std::fabs(*p.left_twips - *style_props.left_twips) < 0.5F &&
+      std::fabs(*style_props.left_twips + *style_props.first_line_pt * 20) < 0.5F)
+    block.indent_em = 0;
   // What the paragraph has from its style's look is the style's: the
   // writer puts it in the style (the alignment, and with every heading style
   // keeping with the next paragraph), so it is not written again on each

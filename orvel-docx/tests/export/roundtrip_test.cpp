@@ -338,7 +338,8 @@ TEST_F(CorpusRoundTrip, SavedAgainTheSameBytes) {
   struct Case {
     const char* what;
     const char* document;
-    const char* first;  // what the first write holds
+    const char* first;                       // what the first write holds
+    const char* part = "word/document.xml";  // where it holds it
   };
   const Case cases[] = {
       {"a cross-reference to a bookmark read from Word keeps its name",
@@ -389,6 +390,95 @@ TEST_F(CorpusRoundTrip, SavedAgainTheSameBytes) {
       {"hanging lines whose left edge is their hang",
        R"({"blocks":[{"kind":"p","style":"Body","firstLinePt":-27,"runs":[{"text":"hanging"}]}]})",
        R"(<w:ind w:left="540" w:hanging="540"/>)"},
+      // Word sets a paragraph's last line at least as tall as its mark: a
+      // mark of the style's size made every paragraph of smaller text a
+      // little taller, and LibreOffice laid a long file out on more pages.
+      {"a paragraph's mark takes the size of its last text, not of a note mark after it",
+       R"({"bodyFont":"Times New Roman","bodySizePt":12,
+          "blocks":[{"kind":"p","style":"Body","lineHeight":"12.7pt",
+            "runs":[{"text":"eleven points","sizePt":11},{"noteId":"n"}]}],
+          "notes":[{"id":"n","kind":"foot","runs":[{"text":"note"}]}]})",
+       R"(<w:spacing w:line="254" w:lineRule="atLeast"/><w:rPr><w:sz w:val="22"/><w:szCs w:val="22"/></w:rPr></w:pPr><w:r>)"},
+      {"a list item's mark takes the size of its text",
+       R"({"bodyFont":"Times New Roman","bodySizePt":12,
+          "blocks":[{"kind":"p","style":"Body","runs":[{"text":"body text, long enough to lead"}]},
+            {"kind":"list","items":[{"runs":[{"text":"item","sizePt":11}]}]}]})",
+       R"(</w:numPr><w:rPr><w:sz w:val="22"/><w:szCs w:val="22"/></w:rPr></w:pPr><w:r>)"},
+      {"text of the style's size leaves the mark to the style",
+       R"({"bodyFont":"Times New Roman","bodySizePt":12,
+          "blocks":[{"kind":"p","style":"Body","runs":[{"text":"twelve points"}]}]})",
+       R"(<w:pPr><w:pStyle w:val="Body"/></w:pPr><w:r>)"},
+      // An empty paragraph is as tall as its mark's line however small its
+      // own height: 11 pt Times New Roman fits in 12.7 pt, 12 pt does not.
+      {"an empty paragraph lower than its style's line has a mark whose line fits",
+       R"({"bodyFont":"Times New Roman","bodySizePt":12,
+          "blocks":[{"kind":"p","style":"Body","runs":[{"text":"one"}]},
+            {"kind":"p","style":"Body","lineHeight":"12.7pt","runs":[]},
+            {"kind":"p","style":"Body","runs":[{"text":"two"}]}]})",
+       R"(<w:spacing w:line="254" w:lineRule="atLeast"/><w:rPr><w:sz w:val="22"/><w:szCs w:val="22"/></w:rPr></w:pPr></w:p>)"},
+      {"an empty paragraph taller than its style's line keeps the style's mark",
+       R"({"bodyFont":"Times New Roman","bodySizePt":12,
+          "blocks":[{"kind":"p","style":"Body","runs":[{"text":"one"}]},
+            {"kind":"p","style":"Body","lineHeight":"19pt","runs":[]},
+            {"kind":"p","style":"Body","runs":[{"text":"two"}]}]})",
+       R"(<w:spacing w:line="380" w:lineRule="atLeast"/></w:pPr></w:p>)"},
+      // The style's edge is the hang the writer gives a look that hangs:
+      // read back onto the paragraph it moved 540 twips to 552.
+      {"a heading hanging by its style's look alone",
+       R"({"looks":[{"style":"Heading3","font":"Times New Roman","sizePt":12,"bold":true,"firstLinePt":-27}],
+          "blocks":[{"kind":"p","style":"Body","runs":[{"text":"body text, long enough to lead"}]},
+            {"kind":"p","style":"Heading3","runs":[{"text":"(c)\tPolicy coordination"}]}]})",
+       R"(<w:pPr><w:pStyle w:val="Heading3"/></w:pPr><w:r>)"},
+      // Word's numbered lists often hold bulleted levels: written as the
+      // base's letters, the bullet was gone when read back, with the list's
+      // own numbering.
+      {"a bulleted level of a numbered list",
+       R"({"blocks":[{"kind":"p","style":"Body","runs":[{"text":"body text, long enough to lead"}]},
+          {"kind":"list","ordered":true,"levelBullets":["","F0B7:Symbol"],
+           "items":[{"runs":[{"text":"one"}],"level":0},{"runs":[{"text":"dot"}],"level":1}]}]})",
+       R"(<w:lvl w:ilvl="1"><w:start w:val="1"/><w:numFmt w:val="bullet"/><w:lvlText w:val="&#xF0B7;"/>)",
+       "word/numbering.xml"},
+      // A footer's link was written as its text alone: read back, it
+      // merged with the text beside it.
+      {"a link in a footer",
+       R"({"blocks":[{"kind":"p","style":"Body","runs":[{"text":"body text, long enough to lead"}]}],
+          "furniture":[{"role":"footer","blocks":[{"kind":"p","runs":[{"text":"write to ","u":true},
+            {"text":"us","u":true,"link":"mailto:us@example.com"},{"text":" today","u":true}]}]}]})",
+       R"(<w:hyperlink r:id="rId10"><w:r><w:rPr><w:color w:val="C23049"/><w:u w:val="single"/></w:rPr><w:t xml:space="preserve">us</w:t></w:r></w:hyperlink>)",
+       "word/footer1.xml"},
+      // With no body text to take it from, the body look was lost when read
+      // back and the items' line written on each of them instead.
+      {"a document of list items alone keeps its body look",
+       R"({"looks":[{"style":"Body","align":"left","beforePt":0,"afterPt":0,"lineHeight":"13pt"}],
+          "blocks":[{"kind":"list","items":[{"runs":[{"text":"one"}]},{"runs":[{"text":"two"}]}]}]})",
+       R"(<w:spacing w:before="0" w:after="0" w:line="260" w:lineRule="atLeast"/>)",
+       "word/styles.xml"},
+      // A link to a relative file is written as its text: the three runs
+      // read back as one, as Word would keep them.
+      {"runs the file cannot tell apart are one run",
+       R"({"blocks":[{"kind":"p","style":"Body","runs":[{"text":"the theme "},
+            {"text":"fonts","link":"../fonts.docx"},{"text":"\tof the part"}]},
+          {"kind":"list","items":[{"runs":[{"text":"the "},{"text":"bidi","link":"bidi.docx"},
+            {"text":" attribute"}]}]}]})",
+       R"(<w:r><w:t xml:space="preserve">the theme fonts</w:t><w:tab/><w:t xml:space="preserve">of the part</w:t></w:r>)"},
+      // A section of columns ended without the first page's own header, so
+      // read back the document had none.
+      {"a section of columns in a document whose first page has its own header",
+       R"({"differentFirstPage":true,
+          "furniture":[{"role":"header","blocks":[{"kind":"p","runs":[{"text":"head"}]}]},
+            {"role":"headerFirst","blocks":[{"kind":"p","runs":[{"text":"title head"}]}]},
+            {"role":"footerFirst","blocks":[{"kind":"p","runs":[{"text":"title foot"}]}]}],
+          "blocks":[{"kind":"p","style":"Body","runs":[{"text":"body text, long enough to lead"}]},
+            {"kind":"columns","count":2,"blocks":[{"kind":"p","style":"Body","runs":[{"text":"in columns"}]}]},
+            {"kind":"p","style":"Body","runs":[{"text":"after"}]}]})",
+       R"(<w:cols w:num="2" w:space="340" w:equalWidth="1"/><w:titlePg/></w:sectPr>)"},
+      // A page number's look was dropped reading the footer back.
+      {"a page number in a footer keeps its look",
+       R"({"blocks":[{"kind":"p","style":"Body","runs":[{"text":"body text, long enough to lead"}]}],
+          "furniture":[{"role":"footer","blocks":[{"kind":"p","align":"right",
+            "runs":[{"field":"page","font":"Arial","sizePt":8.5,"color":"7A8291"}]}]}]})",
+       R"(<w:r><w:rPr><w:rFonts w:ascii="Arial" w:hAnsi="Arial" w:cs="Arial"/><w:color w:val="7A8291"/><w:sz w:val="17"/><w:szCs w:val="17"/></w:rPr><w:fldChar w:fldCharType="begin"/></w:r>)",
+       "word/footer1.xml"},
       {"a paragraph holding only a note mark is not given its style's alignment",
        R"({"blocks":[{"kind":"p","style":"Body","runs":[{"noteId":"n"}]}],
           "notes":[{"id":"n","kind":"foot","runs":[{"text":"note"}]}]})",
@@ -406,8 +496,7 @@ TEST_F(CorpusRoundTrip, SavedAgainTheSameBytes) {
     ASSERT_TRUE(write(model.value(), first, "2026-01-01T00:00:00Z"));
     const auto one = corpus::parts(first, all);
     const std::map<std::string, std::string> parts_one(one.begin(), one.end());
-    EXPECT_NE(parts_one.at("word/document.xml").find(c.first), std::string::npos)
-        << parts_one.at("word/document.xml");
+    EXPECT_NE(parts_one.at(c.part).find(c.first), std::string::npos) << parts_one.at(c.part);
     auto back = docx_import::read(first.string());
     ASSERT_TRUE(back) << back.error();
     ASSERT_TRUE(write(back.value(), again, "2026-01-01T00:00:00Z"));

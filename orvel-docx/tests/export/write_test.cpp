@@ -179,15 +179,15 @@ TEST(WordWriter, SectionMarksAndColumnsEndTheirSections) {
       {"kind":"sectionmark","section":"s2"},{"kind":"p","runs":[{"text":"b"}]},{"kind":"columns","count":7,"blocks":[{"kind":"p","runs":[{"text":"c"}]}]},
       {"kind":"pagebreak","section":"nowhere"}]})"));
   // The first section closes at the mark with the document's page; the
-  // second closes before the columns with its own break; the columns' own
-  // section continues.
+  // second closes before the columns with its own break and first page;
+  // the columns' own section continues.
   const std::string page =
       R"(<w:pgSz w:w="11906" w:h="16838"/><w:pgMar w:top="1417" w:right="1417" w:bottom="1417" w:left="1417" w:header="591" w:footer="591" w:gutter="0"/>)";
   EXPECT_NE(body.find("<w:p><w:pPr><w:sectPr>" + page + "</w:sectPr></w:pPr></w:p>"),
             std::string::npos)
       << body;
   EXPECT_NE(body.find(R"(<w:sectPr><w:type w:val="oddPage"/>)" + page +
-                      R"(<w:pgNumType w:fmt="upperRoman"/></w:sectPr>)"),
+                      R"(<w:pgNumType w:fmt="upperRoman"/><w:titlePg/></w:sectPr>)"),
             std::string::npos)
       << body;
   EXPECT_NE(body.find(R"(<w:cols w:num="4" w:space="340" w:equalWidth="1"/>)"), std::string::npos)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -611,6 +612,35 @@ TEST(MainPass, AnEmptyParagraphIsAsTallAsItsMark) {
   EXPECT_EQ(
       height("<w:spacing w:line=\"240\" w:lineRule=\"exact\"/><w:rPr><w:sz w:val=\"32\"/></w:rPr>"),
       "12pt");
+}
+
+// A heading style's look is read from the paragraphs that use it; number 0
+// takes a paragraph out of its style's list, so such a heading counts as a
+// heading and its style keeps its own look (it took the writer's own
+// capitals and face before), while a heading in a list is not counted.
+TEST(MainPass, AHeadingTakenOutOfItsStylesListGivesItsStyleItsLook) {
+  const std::string styles =
+      "<w:styles " + kW +
+      "><w:style w:type=\"paragraph\" w:styleId=\"Heading3\"><w:name w:val=\"heading 3\"/>"
+      "<w:pPr><w:numPr><w:numId w:val=\"5\"/></w:numPr><w:outlineLvl w:val=\"2\"/></w:pPr>"
+      "<w:rPr><w:rFonts w:ascii=\"Arial\" w:hAnsi=\"Arial\"/><w:b/><w:sz w:val=\"26\"/></w:rPr>"
+      "</w:style></w:styles>";
+  const auto look = [&](std::string_view num_id) {
+    const std::string heading = p(r("Policy mechanisms"),
+                                  "<w:pStyle w:val=\"Heading3\"/><w:numPr><w:ilvl w:val=\"0\"/>"
+                                  "<w:numId w:val=\"" +
+                                      std::string(num_id) + "\"/></w:numPr>");
+    const Document doc = doc_of(p(r("Body text before the heading.")) + heading,
+                                {{"word/styles.xml", styles}, {"word/numbering.xml", kNumbering}});
+    const auto it = std::find_if(doc.looks.begin(), doc.looks.end(),
+                                 [](const auto& l) { return l.style == "Heading3"; });
+    return it == doc.looks.end() ? std::optional<orvel_docx::docx_model::StyleLook>() : *it;
+  };
+  const auto out_of_list = look("0");
+  ASSERT_TRUE(out_of_list);
+  EXPECT_EQ(out_of_list->font, "Arial");
+  EXPECT_EQ(out_of_list->size_pt, 13.0f);
+  EXPECT_FALSE(look("5"));
 }
 
 TEST(MainPass, AContentsListTakesOnlyItsOwnParagraphs) {

@@ -39,10 +39,10 @@ constexpr Own kOwn[] = {
     {"ListParagraph", "List Paragraph", 22, 0, 60, false, false, -1},
 };
 
-std::string fonts(std::string_view f) {
-  const std::string e = xml_escape(f);
-  return R"(<w:rFonts w:ascii=")" + e + R"(" w:hAnsi=")" + e + R"(" w:cs=")" + e + R"("/>)";
-}
+// A style's fonts: the family for every script but complex-script text,
+// which keeps the document's own family for it when the document has one
+// (so that a style's family does not hide it).
+std::string fonts(std::string_view f, std::string_view cs) { return fonts_xml(f, "", cs, ""); }
 
 std::string size(std::int64_t half_points) {
   const std::string v = std::to_string(half_points);
@@ -64,10 +64,10 @@ std::string look_colour(const model::StyleLook& look) {
   return R"(<w:color w:val=")" + upper + R"("/>)";
 }
 
-std::string look_rpr(const model::StyleLook& look, std::int64_t default_size) {
+std::string look_rpr(const model::StyleLook& look, std::int64_t default_size, std::string_view cs) {
   std::string out;
   const std::string_view font = docx_model::chars::trim(look.font);
-  if (!font.empty()) out += fonts(font);
+  if (!font.empty()) out += fonts(font, cs);
   out += look_colour(look);
   if (body_size_ok(look.size_pt)) {
     const std::int64_t n = round_i(*look.size_pt * 2.0f);
@@ -134,7 +134,8 @@ std::string styles_xml_in(const WriteState& ws, const model::Document& d,
   out += kMainNs;
   out += "><w:docDefaults><w:rPrDefault><w:rPr>";
   const std::string_view body_font = docx_model::chars::trim(d.body_font);
-  out += fonts(body_font.empty() ? "Georgia" : body_font);
+  out += fonts_xml(body_font.empty() ? "Georgia" : body_font, d.body_font_east_asia,
+                   d.body_font_cs, "");
   const std::int64_t s = body_size_ok(d.body_size_pt) ? round_i(d.body_size_pt * 2.0f) : 22;
   out += size(s);
   out += lang_xml(d.lang, d.lang_east_asia, d.lang_bidi);
@@ -228,11 +229,11 @@ std::string styles_xml_in(const WriteState& ws, const model::Document& d,
     out += "</w:pPr><w:rPr>";
     const std::string_view look_font = look ? docx_model::chars::trim(look->font) : "";
     if (!look_font.empty())
-      out += fonts(look_font);
+      out += fonts(look_font, d.body_font_cs);
     else if (row.id == "Code")
-      out += fonts("Consolas");
+      out += fonts("Consolas", d.body_font_cs);
     else if (heading || row.id == "Subtitle")
-      out += fonts("Segoe UI");
+      out += fonts("Segoe UI", d.body_font_cs);
     bool bold = row.bold, italic = row.italic;
     if (look) {
       // A Word style's look says what it sets: what it leaves unset is off.
@@ -278,7 +279,7 @@ std::string styles_xml_in(const WriteState& ws, const model::Document& d,
     if (spacing.empty()) spacing = R"(<w:spacing w:after="60"/>)";
     const std::string indent =
         n > 1 ? R"(<w:ind w:left=")" + std::to_string(240 * (n - 1)) + R"("/>)" : "";
-    std::string rpr = look ? look_rpr(*look, s) : std::string();
+    std::string rpr = look ? look_rpr(*look, s, d.body_font_cs) : std::string();
     if (!rpr.empty()) rpr = "<w:rPr>" + rpr + "</w:rPr>";
     out += R"(<w:style w:type="paragraph" w:styleId=")" + id + R"("><w:name w:val="toc )" +
            std::to_string(n) + R"("/><w:basedOn w:val="Normal"/><w:pPr>)" + spacing + indent +

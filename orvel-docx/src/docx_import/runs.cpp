@@ -97,13 +97,28 @@ Run run_in(const docx_styles::Styles& styles, const RunContext& context, const R
     std::string font = styles.font(*merged.font);
     if (!same_folded(font, body.font)) run.font = std::move(font);
   }
+  // The complex-script and East Asian families, like the languages, come
+  // from the whole chain; each is named where it differs from the default
+  // paragraph style's, and the complex-script one also where the run's own
+  // family would otherwise stand for it (the writer gives a run's family to
+  // its complex-script text when it has none of its own). The hint is
+  // named wherever the chain has one.
+  const docx_styles::Props& defaults = styles.run_props("", "");
+  if (languages.font_cs &&
+      (*languages.font_cs != defaults.font_cs.value_or("") ||
+       (!run.font.empty() && *languages.font_cs != run.font)))
+    run.font_cs = *languages.font_cs;
+  if (languages.font_east_asia && *languages.font_east_asia != defaults.font_east_asia.value_or(""))
+    run.font_east_asia = *languages.font_east_asia;
+  if (languages.font_hint) run.font_hint = *languages.font_hint;
   return run;
 }
 
 bool same_look(const Run& a, const Run& b) {
   return a.b == b.b && a.i == b.i && a.u == b.u && a.strike == b.strike && a.sup == b.sup &&
          a.sub == b.sub && a.mono == b.mono && a.color == b.color && a.highlight == b.highlight &&
-         a.size_pt == b.size_pt && a.font == b.font && a.link == b.link && a.lang == b.lang &&
+         a.size_pt == b.size_pt && a.font == b.font && a.font_cs == b.font_cs &&
+         a.font_east_asia == b.font_east_asia && a.font_hint == b.font_hint && a.link == b.link && a.lang == b.lang &&
          a.lang_east_asia == b.lang_east_asia && a.lang_bidi == b.lang_bidi &&
          a.no_proof == b.no_proof && a.hidden == b.hidden && a.caps == b.caps &&
          a.small_caps == b.small_caps && a.rtl == b.rtl && a.kept == b.kept;

@@ -134,8 +134,8 @@ std::string styles_xml_in(const WriteState& ws, const model::Document& d,
   out += kMainNs;
   out += "><w:docDefaults><w:rPrDefault><w:rPr>";
   const std::string_view body_font = docx_model::chars::trim(d.body_font);
-  out += fonts_xml(body_font.empty() ? "Georgia" : body_font, d.body_font_east_asia,
-                   d.body_font_cs, "");
+  out += fonts_xml(body_font.empty() ? "Georgia" : body_font, d.body_font_east_asia, d.body_font_cs,
+                   "");
   const std::int64_t s = body_size_ok(d.body_size_pt) ? round_i(d.body_size_pt * 2.0f) : 22;
   out += size(s);
   out += lang_xml(d.lang, d.lang_east_asia, d.lang_bidi);

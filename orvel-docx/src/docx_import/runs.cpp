@@ -104,9 +104,8 @@ Run run_in(const docx_styles::Styles& styles, const RunContext& context, const R
   // its complex-script text when it has none of its own). The hint is
   // named wherever the chain has one.
   const docx_styles::Props& defaults = styles.run_props("", "");
-  if (languages.font_cs &&
-      (*languages.font_cs != defaults.font_cs.value_or("") ||
-       (!run.font.empty() && *languages.font_cs != run.font)))
+  if (languages.font_cs && (*languages.font_cs != defaults.font_cs.value_or("") ||
+                            (!run.font.empty() && *languages.font_cs != run.font)))
     run.font_cs = *languages.font_cs;
   if (languages.font_east_asia && *languages.font_east_asia != defaults.font_east_asia.value_or(""))
     run.font_east_asia = *languages.font_east_asia;
@@ -118,8 +117,8 @@ bool same_look(const Run& a, const Run& b) {
   return a.b == b.b && a.i == b.i && a.u == b.u && a.strike == b.strike && a.sup == b.sup &&
          a.sub == b.sub && a.mono == b.mono && a.color == b.color && a.highlight == b.highlight &&
          a.size_pt == b.size_pt && a.font == b.font && a.font_cs == b.font_cs &&
-         a.font_east_asia == b.font_east_asia && a.font_hint == b.font_hint && a.link == b.link && a.lang == b.lang &&
-         a.lang_east_asia == b.lang_east_asia && a.lang_bidi == b.lang_bidi &&
+         a.font_east_asia == b.font_east_asia && a.font_hint == b.font_hint && a.link == b.link &&
+         a.lang == b.lang && a.lang_east_asia == b.lang_east_asia && a.lang_bidi == b.lang_bidi &&
          a.no_proof == b.no_proof && a.hidden == b.hidden && a.caps == b.caps &&
          a.small_caps == b.small_caps && a.rtl == b.rtl && a.kept == b.kept;
 }

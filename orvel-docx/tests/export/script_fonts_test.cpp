@@ -68,8 +68,8 @@ std::vector<Fonts> fonts_of(const Document& document) {
   for (const auto& block : document.blocks) {
     if (block.runs.empty()) continue;
     const auto& run = block.runs.front();
-    out.push_back({run.text.substr(0, run.text.find(' ')), run.font_cs, run.font_east_asia,
-                   run.font_hint});
+    out.push_back(
+        {run.text.substr(0, run.text.find(' ')), run.font_cs, run.font_east_asia, run.font_hint});
   }
   return out;
 }
@@ -138,8 +138,7 @@ TEST(WordScriptFonts, AModelsFamiliesAreWrittenOnlyWhenUsableAndEscaped) {
                 R"(<w:rFonts w:ascii="Georgia" w:hAnsi="Georgia" w:cs="Georgia"/>)"),
             std::string::npos);
   const std::string& body = parts["word/document.xml"];
-  EXPECT_NE(body.find(R"(<w:rFonts w:cs="A &amp; &quot;B&quot;" w:hint="cs"/>)"),
-            std::string::npos)
+  EXPECT_NE(body.find(R"(<w:rFonts w:cs="A &amp; &quot;B&quot;" w:hint="cs"/>)"), std::string::npos)
       << body;
   EXPECT_NE(body.find(R"(<w:rFonts w:ascii="Tahoma" w:hAnsi="Tahoma" )"
                       R"(w:eastAsia="x&quot;/&gt;&lt;w:b/&gt;" w:cs="Tahoma"/>)"),

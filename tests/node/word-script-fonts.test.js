@@ -62,7 +62,7 @@ test('a Word file\'s script families come back through the page, the same on a s
     assert.deepEqual(defaults(first), ['Traditional Arabic', 'SimSun']);
     assert.deepEqual(fonts(first), [
       ['Plain', '', '', ''], ['Hinted', '', '', 'cs'], ['Lotus', 'B Lotus', '', ''], ['Tahoma', 'Traditional Arabic', '', ''],
-      ['Verse', 'IRNazli', 'B Badr', ''], ['Quoted', 'KFGQPC Uthmanic Script HAFS', '', 'cs'], ['Mincho', '', 'MS Mincho', 'eastAsia'],
+      ['Verse', '', 'B Badr', ''], ['Quoted', 'KFGQPC Uthmanic Script HAFS', '', 'cs'], ['Mincho', '', 'MS Mincho', 'eastAsia'],
       ['Nothing', '', '', '']]);
 
     const trip = pageTrip(env, first);
@@ -70,7 +70,7 @@ test('a Word file\'s script families come back through the page, the same on a s
     assert.equal(trip.manifest.wordFontEastAsia, 'SimSun');
     const spans = [...trip.flow.querySelectorAll('span[data-orvelpage-font-cs], span[data-orvelpage-font-east-asia], span[data-orvelpage-font-hint]')]
       .map((s) => ['data-orvelpage-font-cs', 'data-orvelpage-font-east-asia', 'data-orvelpage-font-hint'].map((a) => s.getAttribute(a)));
-    assert.deepEqual(spans, [[null, null, 'cs'], ['B Lotus', null, null], ['Traditional Arabic', null, null], ['IRNazli', 'B Badr', null],
+    assert.deepEqual(spans, [[null, null, 'cs'], ['B Lotus', null, null], ['Traditional Arabic', null, null], [null, 'B Badr', null],
       ['KFGQPC Uthmanic Script HAFS', null, 'cs'], [null, 'MS Mincho', 'eastAsia']]);
 
     const once = path.join(dir, 'once.docx');

@@ -39,10 +39,7 @@ constexpr Own kOwn[] = {
     {"ListParagraph", "List Paragraph", 22, 0, 60, false, false, -1},
 };
 
-// A style's fonts: the family for every script but complex-script text,
-// which keeps the document's own family for it when the document has one
-// (so that a style's family does not hide it).
-std::string fonts(std::string_view f, std::string_view cs) { return fonts_xml(f, "", cs, ""); }
+std::string fonts(std::string_view f) { return fonts_xml(f, "", "", ""); }
 
 std::string size(std::int64_t half_points) {
   const std::string v = std::to_string(half_points);
@@ -64,10 +61,10 @@ std::string look_colour(const model::StyleLook& look) {
   return R"(<w:color w:val=")" + upper + R"("/>)";
 }
 
-std::string look_rpr(const model::StyleLook& look, std::int64_t default_size, std::string_view cs) {
+std::string look_rpr(const model::StyleLook& look, std::int64_t default_size) {
   std::string out;
   const std::string_view font = docx_model::chars::trim(look.font);
-  if (!font.empty()) out += fonts(font, cs);
+  if (!font.empty()) out += fonts(font);
   out += look_colour(look);
   if (body_size_ok(look.size_pt)) {
     const std::int64_t n = round_i(*look.size_pt * 2.0f);
@@ -229,11 +226,11 @@ std::string styles_xml_in(const WriteState& ws, const model::Document& d,
     out += "</w:pPr><w:rPr>";
     const std::string_view look_font = look ? docx_model::chars::trim(look->font) : "";
     if (!look_font.empty())
-      out += fonts(look_font, d.body_font_cs);
+      out += fonts(look_font);
     else if (row.id == "Code")
-      out += fonts("Consolas", d.body_font_cs);
+      out += fonts("Consolas");
     else if (heading || row.id == "Subtitle")
-      out += fonts("Segoe UI", d.body_font_cs);
+      out += fonts("Segoe UI");
     bool bold = row.bold, italic = row.italic;
     if (look) {
       // A Word style's look says what it sets: what it leaves unset is off.
@@ -279,7 +276,7 @@ std::string styles_xml_in(const WriteState& ws, const model::Document& d,
     if (spacing.empty()) spacing = R"(<w:spacing w:after="60"/>)";
     const std::string indent =
         n > 1 ? R"(<w:ind w:left=")" + std::to_string(240 * (n - 1)) + R"("/>)" : "";
-    std::string rpr = look ? look_rpr(*look, s, d.body_font_cs) : std::string();
+    std::string rpr = look ? look_rpr(*look, s) : std::string();
     if (!rpr.empty()) rpr = "<w:rPr>" + rpr + "</w:rPr>";
     out += R"(<w:style w:type="paragraph" w:styleId=")" + id + R"("><w:name w:val="toc )" +
            std::to_string(n) + R"("/><w:basedOn w:val="Normal"/><w:pPr>)" + spacing + indent +

@@ -98,16 +98,17 @@ Run run_in(const docx_styles::Styles& styles, const RunContext& context, const R
     if (!same_folded(font, body.font)) run.font = std::move(font);
   }
   // The complex-script and East Asian families, like the languages, come
-  // from the whole chain; each is named where it differs from the default
-  // paragraph style's, and the complex-script one also where the run's own
-  // family would otherwise stand for it (the writer gives a run's family to
-  // its complex-script text when it has none of its own). The hint is
-  // named wherever the chain has one.
-  const docx_styles::Props& defaults = styles.run_props("", "");
-  if (languages.font_cs && (*languages.font_cs != defaults.font_cs.value_or("") ||
-                            (!run.font.empty() && *languages.font_cs != run.font)))
+  // from the whole chain. The complex-script one is named where it differs
+  // from the run's own family, which the writer gives to complex-script
+  // text that has none of its own, or, for a run without a family, where
+  // the run or its character style changes its paragraph style's; the
+  // East Asian one where it differs from the body text's, which the writer
+  // keeps as the document's. The hint is named wherever the chain has one.
+  const docx_styles::Props& paragraph = styles.run_props(context.para_style_id, "");
+  if (languages.font_cs &&
+      *languages.font_cs != (!run.font.empty() ? run.font : paragraph.font_cs.value_or("")))
     run.font_cs = *languages.font_cs;
-  if (languages.font_east_asia && *languages.font_east_asia != defaults.font_east_asia.value_or(""))
+  if (languages.font_east_asia && *languages.font_east_asia != body.font_east_asia)
     run.font_east_asia = *languages.font_east_asia;
   if (languages.font_hint) run.font_hint = *languages.font_hint;
   return run;

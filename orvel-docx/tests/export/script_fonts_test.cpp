@@ -80,7 +80,8 @@ const std::vector<Fonts> kExpected = {
     {"Lotus", "B Lotus", "", ""},
     // The run's own Latin family would stand for its Arabic: the default's is named.
     {"Tahoma", "Traditional Arabic", "", ""},
-    {"Verse", "IRNazli", "B Badr", ""},
+    // The style's complex-script family is its Latin one, which the run keeps.
+    {"Verse", "", "B Badr", ""},
     {"Quoted", "KFGQPC Uthmanic Script HAFS", "", "cs"},
     {"Mincho", "", "MS Mincho", "eastAsia"},
     {"Nothing", "", "", ""},
@@ -99,10 +100,6 @@ TEST(WordScriptFonts, EveryFamilyOfTheFixtureIsReadWrittenAndReadBack) {
                         R"(w:eastAsia="SimSun" w:cs="Traditional Arabic"/>)"),
             std::string::npos)
       << styles;
-  // The writer's own styles name a family for Latin text only: the
-  // document's complex-script family is not hidden by theirs.
-  EXPECT_NE(styles.find(R"(w:ascii="Segoe UI" w:hAnsi="Segoe UI" w:cs="Traditional Arabic")"),
-            std::string::npos);
   const std::string& body = parts["word/document.xml"];
   for (const char* fonts :
        {R"(<w:rFonts w:hint="cs"/>)", R"(<w:rFonts w:cs="B Lotus"/>)",

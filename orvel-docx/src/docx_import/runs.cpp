@@ -105,8 +105,12 @@ Run run_in(const docx_styles::Styles& styles, const RunContext& context, const R
   // East Asian one where it differs from the body text's, which the writer
   // keeps as the document's. The hint is named wherever the chain has one.
   const docx_styles::Props& paragraph = styles.run_props(context.para_style_id, "");
-  if (languages.font_cs &&
-      *languages.font_cs != (!run.font.empty() ? run.font : paragraph.font_cs.value_or("")))
+  // A paragraph style without one leaves it to the document's, which the
+  // writer gives as the body text's (its font where it has none).
+  const std::string_view document_cs = !body.font_cs.empty() ? body.font_cs : body.font;
+  const std::string_view paragraph_cs =
+      paragraph.font_cs ? std::string_view(*paragraph.font_cs) : document_cs;
+  if (languages.font_cs && *languages.font_cs != (!run.font.empty() ? run.font : paragraph_cs))
     run.font_cs = *languages.font_cs;
   if (languages.font_east_asia && *languages.font_east_asia != body.font_east_asia)
     run.font_east_asia = *languages.font_east_asia;

@@ -92,6 +92,23 @@ function wordLanguage(manifest) {
   return LANG_TAG.test(chosen) ? chosen : '';
 }
 
+// The model's keys for the document's families of complex-script and of East
+// Asian text, and the manifest's keys that keep them for the Word save.
+const SCRIPT_FONTS = [['bodyFontCs', 'wordFontCs'], ['bodyFontEastAsia', 'wordFontEastAsia']];
+
+function fontsOf(model, pairs, from, to) {
+  const out = {};
+  for (const pair of pairs) {
+    if (scriptFontOk(model[pair[from]])) out[pair[to]] = model[pair[from]];
+  }
+  return out;
+}
+
+// The model's script families from a manifest, each only when it is usable.
+function scriptFontsOf(manifest) {
+  return fontsOf(isObject(manifest) ? manifest : {}, SCRIPT_FONTS, 1, 0);
+}
+
 // The model's script languages from a manifest, each only when it is a tag.
 function scriptLanguagesOf(manifest) {
   const m = isObject(manifest) ? manifest : {};
@@ -229,5 +246,6 @@ function toManifest(model, now) {
     parts: [{ file: 'content/document.html', role: 'flow' }],
   };
   return Object.assign(manifest, sectionsOf(m), headingNumbersOf(m), lineNumbersOf(m), sectionDirectionOf(m), languageOf(m),
+    fontsOf(m, SCRIPT_FONTS, 0, 1),
     protectionOf(m), settingsOf(m), tableStylesOf(m), widowDefaultOf(m));
 }

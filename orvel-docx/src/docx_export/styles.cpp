@@ -39,10 +39,7 @@ constexpr Own kOwn[] = {
     {"ListParagraph", "List Paragraph", 22, 0, 60, false, false, -1},
 };
 
-std::string fonts(std::string_view f) {
-  const std::string e = xml_escape(f);
-  return R"(<w:rFonts w:ascii=")" + e + R"(" w:hAnsi=")" + e + R"(" w:cs=")" + e + R"("/>)";
-}
+std::string fonts(std::string_view f) { return fonts_xml(f, "", "", ""); }
 
 std::string size(std::int64_t half_points) {
   const std::string v = std::to_string(half_points);
@@ -134,7 +131,8 @@ std::string styles_xml_in(const WriteState& ws, const model::Document& d,
   out += kMainNs;
   out += "><w:docDefaults><w:rPrDefault><w:rPr>";
   const std::string_view body_font = docx_model::chars::trim(d.body_font);
-  out += fonts(body_font.empty() ? "Georgia" : body_font);
+  out += fonts_xml(body_font.empty() ? "Georgia" : body_font, d.body_font_east_asia, d.body_font_cs,
+                   "");
   const std::int64_t s = body_size_ok(d.body_size_pt) ? round_i(d.body_size_pt * 2.0f) : 22;
   out += size(s);
   out += lang_xml(d.lang, d.lang_east_asia, d.lang_bidi);

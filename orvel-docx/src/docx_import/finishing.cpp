@@ -178,6 +178,11 @@ void start_document(ImportPass& pass) {
   const auto widow = pass.styles.para_defaults.widow_control;
   doc.widow_default = !widow ? "unset" : *widow ? "on" : "off";
   doc.body_font = pass.body_look.font;
+  // The writer gives the body font to complex-script text that has no
+  // family of its own, so one equal to the body font is not named.
+  doc.body_font_cs = pass.body_look.font_cs;
+  if (doc.body_font_cs == doc.body_font) doc.body_font_cs.clear();
+  doc.body_font_east_asia = pass.body_look.font_east_asia;
   doc.body_size_pt = pass.body_look.size_pt;
 
   for (const auto& [name, id] : pass.dominant_styles)

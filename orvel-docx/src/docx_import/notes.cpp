@@ -144,6 +144,14 @@ void pre_pass(ImportPass& pass) {
     if (look.size_pt) pass.body_look.size_pt = *look.size_pt;
     pass.body_line = look.line;
   }
+  // The script families of the body text's style, beside its font.
+  const auto body_style = pass.dominant_styles.find("Body");
+  const docx_styles::Props& families = pass.styles.run_props(
+      body_style != pass.dominant_styles.end() ? std::string_view(body_style->second)
+                                               : std::string_view(),
+      "");
+  pass.body_look.font_cs = families.font_cs.value_or("");
+  pass.body_look.font_east_asia = families.font_east_asia.value_or("");
 }
 
 void read_notes(ImportPass& pass) {

@@ -84,6 +84,9 @@ struct Run {
   bool small_caps = false;
   float size_pt = 0;
   std::string font;
+  std::string font_cs;         // the family of complex-script text (w:rFonts w:cs)
+  std::string font_east_asia;  // the family of East Asian text (w:rFonts w:eastAsia)
+  std::string font_hint;       // w:rFonts w:hint: "default", "eastAsia" or "cs"
   std::string link;
   std::string note_id;
   std::string math;
@@ -462,6 +465,8 @@ struct Document {
   std::string lang_bidi;
   std::string widow_default;
   std::string body_font;
+  std::string body_font_cs;
+  std::string body_font_east_asia;
   float body_size_pt = 0;
   std::vector<Block> blocks;
   std::vector<Note> notes;

@@ -106,6 +106,67 @@ model::StyleLook own_look(const WriteState& ws, model::StyleLook look, std::stri
   return look;
 }
 
+// A note text style: the writer's own (9 points, no space after) unless the
+// document brings a look for it, as a Word file's notes in a style of their
+// own do; the look then gives the style's spacing, indent, alignment, kept
+// paragraph properties, font, emphasis, colour and size.
+std::string note_text_style(const WriteState& ws, const std::vector<model::StyleLook>& looks,
+                            std::string_view id, std::string_view name, std::string_view body_font,
+                            std::int64_t default_size) {
+  std::string out = R"(<w:style w:type="paragraph" w:styleId=")" + std::string(id) +
+                    R"("><w:name w:val=")" + std::string(name) +
+                    R"("/><w:basedOn w:val="Normal"/><w:pPr>)";
+  const model::StyleLook* given = look_of(looks, id);
+  if (!given)
+    return out + R"(<w:spacing w:after="0"/></w:pPr><w:rPr>)" + size(18) + "</w:rPr></w:style>";
+  const model::StyleLook look = own_look(ws, *given, body_font, false);
+  out += docx_keep::xml(look.kept, 1, {"framePr"});
+  out += docx_keep::xml(look.kept, 1,
+                        {"suppressAutoHyphens", "kinsoku", "wordWrap", "overflowPunct",
+                         "topLinePunct", "autoSpaceDE", "autoSpaceDN"});
+  out += docx_keep::xml(look.kept, 1, {"adjustRightInd", "snapToGrid"});
+  const std::string spacing = look_spacing(ws, look);
+  out += !spacing.empty() ? spacing : R"(<w:spacing w:after="0"/>)";
+  if (look.first_line_pt && std::isfinite(*look.first_line_pt) && *look.first_line_pt != 0 &&
+      std::fabs(*look.first_line_pt) <= 200) {
+    const std::string n = std::to_string(round_i(std::fabs(*look.first_line_pt) * 20.0f));
+    out += *look.first_line_pt > 0 ? R"(<w:ind w:firstLine=")" + n + R"("/>)"
+                                   : R"(<w:ind w:left=")" + n + R"(" w:hanging=")" + n + R"("/>)";
+  }
+  out += docx_keep::xml(look.kept, 1, {"mirrorIndents"});
+  if (look.align != "left") out += align_xml(look.align);
+  out += docx_keep::xml(look.kept, 1, {"textAlignment"});
+  out += "</w:pPr><w:rPr>";
+  const std::string_view font = docx_model::chars::trim(look.font);
+  if (!font.empty()) out += fonts(font);
+  if (look.bold.value_or(false)) out += "<w:b/>";
+  if (look.italic.value_or(false)) out += "<w:i/>";
+  out += look_colour(look);
+  if (body_size_ok(look.size_pt)) {
+    if (const std::int64_t n = round_i(*look.size_pt * 2.0f); n != default_size) out += size(n);
+  }
+  return out + "</w:rPr></w:style>";
+}
+
+// A note number style: raised, in the family, emphasis, colour and size
+// the document's look for it gives, if any.
+std::string note_mark_style(const std::vector<model::StyleLook>& looks, std::string_view id,
+                            std::string_view name, std::int64_t default_size) {
+  std::string out = R"(<w:style w:type="character" w:styleId=")" + std::string(id) +
+                    R"("><w:name w:val=")" + std::string(name) + R"("/><w:rPr>)";
+  if (const model::StyleLook* look = look_of(looks, id)) {
+    const std::string_view font = docx_model::chars::trim(look->font);
+    if (!font.empty()) out += fonts(font);
+    if (look->bold.value_or(false)) out += "<w:b/>";
+    if (look->italic.value_or(false)) out += "<w:i/>";
+    out += look_colour(*look);
+    if (body_size_ok(look->size_pt)) {
+      if (const std::int64_t n = round_i(*look->size_pt * 2.0f); n != default_size) out += size(n);
+    }
+  }
+  return out + R"(<w:vertAlign w:val="superscript"/></w:rPr></w:style>)";
+}
+
 }  // namespace
 
 std::vector<model::Pair> kept_table_styles(const model::Document& document) {
@@ -257,11 +318,12 @@ std::string styles_xml_in(const WriteState& ws, const model::Document& d,
     out += "</w:rPr></w:style>";
   }
 
+  const std::string_view note_font = body_font.empty() ? "Georgia" : body_font;
+  out += note_text_style(ws, d.looks, "FootnoteText", "footnote text", note_font, s);
+  out += note_mark_style(d.looks, "FootnoteReference", "footnote reference", s);
+  out += note_text_style(ws, d.looks, "EndnoteText", "endnote text", note_font, s);
+  out += note_mark_style(d.looks, "EndnoteReference", "endnote reference", s);
   out +=
-      R"(<w:style w:type="paragraph" w:styleId="FootnoteText"><w:name w:val="footnote text"/><w:basedOn w:val="Normal"/><w:pPr><w:spacing w:after="0"/></w:pPr><w:rPr><w:sz w:val="18"/><w:szCs w:val="18"/></w:rPr></w:style>)"
-      R"(<w:style w:type="character" w:styleId="FootnoteReference"><w:name w:val="footnote reference"/><w:rPr><w:vertAlign w:val="superscript"/></w:rPr></w:style>)"
-      R"(<w:style w:type="paragraph" w:styleId="EndnoteText"><w:name w:val="endnote text"/><w:basedOn w:val="Normal"/><w:pPr><w:spacing w:after="0"/></w:pPr><w:rPr><w:sz w:val="18"/><w:szCs w:val="18"/></w:rPr></w:style>)"
-      R"(<w:style w:type="character" w:styleId="EndnoteReference"><w:name w:val="endnote reference"/><w:rPr><w:vertAlign w:val="superscript"/></w:rPr></w:style>)"
       R"(<w:style w:type="paragraph" w:styleId="CommentText"><w:name w:val="annotation text"/><w:basedOn w:val="Normal"/><w:rPr><w:sz w:val="20"/><w:szCs w:val="20"/></w:rPr></w:style>)"
       R"(<w:style w:type="character" w:styleId="CommentReference"><w:name w:val="annotation reference"/><w:rPr><w:sz w:val="16"/><w:szCs w:val="16"/></w:rPr></w:style>)";
 

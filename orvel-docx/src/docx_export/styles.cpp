@@ -119,7 +119,10 @@ std::string note_text_style(const WriteState& ws, const std::vector<model::Style
   const model::StyleLook* given = look_of(looks, id);
   if (!given)
     return out + R"(<w:spacing w:after="0"/></w:pPr><w:rPr>)" + size(18) + "</w:rPr></w:style>";
-  const model::StyleLook look = own_look(ws, *given, body_font, false);
+  // No space before is the default the reader also gives a style without
+  // one, as for a contents line: left to it, the writer's own style read
+  // back and written again gives the same bytes.
+  const model::StyleLook look = own_look(ws, *given, body_font, true);
   out += docx_keep::xml(look.kept, 1, {"framePr"});
   out += docx_keep::xml(look.kept, 1,
                         {"suppressAutoHyphens", "kinsoku", "wordWrap", "overflowPunct",

@@ -214,7 +214,7 @@ TEST(WordNoteStyles, TheNotesOwnStylesAreReadWrittenBackAndReadAgainTheSame) {
   const std::string& styles = parts["word/styles.xml"];
   for (const std::string& expected : std::vector<std::string>{
            R"(<w:style w:type="paragraph" w:styleId="FootnoteText"><w:name w:val="footnote text"/>)"
-           R"(<w:basedOn w:val="Normal"/><w:pPr><w:spacing w:before="0" w:after="0" )"
+           R"(<w:basedOn w:val="Normal"/><w:pPr><w:spacing w:after="0" )"
            R"(w:line="240" w:lineRule="auto"/><w:ind w:left="272" w:hanging="272"/>)"
            R"(<w:jc w:val="both"/></w:pPr><w:rPr>)" +
                fonts("IRNazli") + size(24) + "</w:rPr></w:style>",
@@ -224,7 +224,7 @@ TEST(WordNoteStyles, TheNotesOwnStylesAreReadWrittenBackAndReadAgainTheSame) {
                R"(<w:vertAlign w:val="superscript"/></w:rPr></w:style>)",
            // No 9 pt of the writer's own: the body's 10 pt.
            R"(<w:style w:type="paragraph" w:styleId="EndnoteText"><w:name w:val="endnote text"/>)"
-           R"(<w:basedOn w:val="Normal"/><w:pPr><w:spacing w:before="0" w:after="0" )"
+           R"(<w:basedOn w:val="Normal"/><w:pPr><w:spacing w:after="0" )"
            R"(w:line="240" w:lineRule="auto"/></w:pPr><w:rPr></w:rPr></w:style>)",
        })
     EXPECT_NE(styles.find(expected), std::string::npos) << expected << "\n" << styles;

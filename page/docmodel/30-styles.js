@@ -24,8 +24,9 @@ const LOOK_CLASS = {
   Heading1: 's-h1', Heading2: 's-h2', Heading3: 's-h3', Heading4: 's-h4', Heading5: 's-h5', Heading6: 's-h6',
 };
 // The note styles: where the page draws what each stands for. A note text
-// look is drawn on the notes at the foot of the page or at the end; a note
-// number look gives its family, emphasis and colour, its size kept beside.
+// look (with its direction) is drawn on the notes at the foot of the page or
+// at the end; a note number look gives its family, emphasis and colour, its
+// size kept beside.
 const NOTE_LOOK = {
   FootnoteText: '.flow .page-notes > .page-note',
   EndnoteText: '.flow ol.s-footnotes:not([data-note-kind]) > li',
@@ -115,8 +116,10 @@ function lookRules(look) {
   if (line) decls.push('line-height: ' + line);
   const first = checked(look.firstLinePt, -200, 200);
   if (first !== null && first !== '0') decls.push('text-indent: ' + first + 'pt');
-  // A note's hanging lines stand in from its first, as Word draws them.
+  // A note's hanging lines stand in from its first, as Word draws them, on
+  // the side its direction starts from.
   if (note && first !== null && first.startsWith('-')) decls.push('padding-inline-start: ' + first.slice(1) + 'pt');
+  if (note && look.rtl === true) decls.push('direction: rtl');
   if (typeof look.kept === 'string' && STYLE_KEPT.test(look.kept)) decls.push('--orvelpage-kept: ' + look.kept.replace(/;/g, '|'));
   if (heading) decls.push('text-transform: none', 'letter-spacing: normal');
   return decls.length ? [rule(note ? NOTE_LOOK[style] : '.flow > .' + LOOK_CLASS[style], decls)] : [];
@@ -190,6 +193,7 @@ function looksOfCss(css) {
           }
           break;
         case 'line-height': look.lineHeight = value; break;
+        case 'direction': if (value === 'rtl') look.rtl = true; break;
         case 'text-indent':
           v = new RegExp('^(' + NUMBER_TEXT + ')pt$').exec(value);
           if (v && isFinite(parseFloat(v[1]))) look.firstLinePt = parseFloat(v[1]);

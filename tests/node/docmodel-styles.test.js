@@ -129,9 +129,9 @@ test('the manifest: pages by name, numbering, languages and the kept settings cl
   assert.deepEqual(plain(M.sectionDirectionOf({ sectionDirection: { bidi: 1, textDirection: 'tbRl', kept: 'x y' } })), { sectionDirection: { textDirection: 'tbRl' } });
 });
 
-test('note looks: drawn on the notes, a hanging indent standing in, the number keeping its size, and read back', () => {
+test('note looks: drawn on the notes in their direction, a hanging indent standing in, the number keeping its size, and read back', () => {
   const looks = [
-    { style: 'FootnoteText', font: 'IRNazli', sizePt: 12, align: 'justify', beforePt: 0, afterPt: 0, lineHeight: '1', firstLinePt: -13.6 },
+    { style: 'FootnoteText', font: 'IRNazli', sizePt: 12, align: 'justify', beforePt: 0, afterPt: 0, lineHeight: '1', firstLinePt: -13.6, rtl: true },
     { style: 'FootnoteReference', font: 'B Lotus', sizePt: 11, bold: true },
     { style: 'EndnoteText', sizePt: 10, firstLinePt: 14.2 },
     { style: 'EndnoteReference', color: 'C00000' },
@@ -139,13 +139,13 @@ test('note looks: drawn on the notes, a hanging indent standing in, the number k
   const css = M.styleCss({ looks: looks });
   assert.equal(css, [
     ".flow .page-notes > .page-note { font-family: 'IRNazli', var(--body-font); font-size: 12pt; text-align: justify; margin: 0pt 0 0pt; line-height: 1; " +
-      'text-indent: -13.6pt; padding-inline-start: 13.6pt; }',
+      'text-indent: -13.6pt; padding-inline-start: 13.6pt; direction: rtl; }',
     ".flow .page-notes > .page-note > .page-note-number { font-family: 'B Lotus', var(--body-font); font-weight: 700; --orvelpage-size: 11pt; }",
     '.flow ol.s-footnotes:not([data-note-kind]) > li { font-size: 10pt; text-indent: 14.2pt; }',
     '.flow ol.s-footnotes:not([data-note-kind]) > li::marker { color: #C00000; }',
   ].join('\n'));
   assert.deepEqual(plain(M.looksOfCss(css)), [
-    { style: 'FootnoteText', font: 'IRNazli', sizePt: 12, align: 'justify', beforePt: 0, afterPt: 0, lineHeight: '1', firstLinePt: -13.6 },
+    { style: 'FootnoteText', font: 'IRNazli', sizePt: 12, align: 'justify', beforePt: 0, afterPt: 0, lineHeight: '1', firstLinePt: -13.6, rtl: true },
     { style: 'FootnoteReference', font: 'B Lotus', sizePt: 11, bold: true },
     { style: 'EndnoteText', sizePt: 10, firstLinePt: 14.2 },
     { style: 'EndnoteReference', color: 'C00000' },

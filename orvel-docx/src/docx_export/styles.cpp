@@ -108,8 +108,8 @@ model::StyleLook own_look(const WriteState& ws, model::StyleLook look, std::stri
 
 // A note text style: the writer's own (9 points, no space after) unless the
 // document brings a look for it, as a Word file's notes in a style of their
-// own do; the look then gives the style's spacing, indent, alignment, kept
-// paragraph properties, font, emphasis, colour and size.
+// own do; the look then gives the style's direction, spacing, indent,
+// alignment, kept paragraph properties, font, emphasis, colour and size.
 std::string note_text_style(const WriteState& ws, const std::vector<model::StyleLook>& looks,
                             std::string_view id, std::string_view name, std::string_view body_font,
                             std::int64_t default_size) {
@@ -127,6 +127,7 @@ std::string note_text_style(const WriteState& ws, const std::vector<model::Style
   out += docx_keep::xml(look.kept, 1,
                         {"suppressAutoHyphens", "kinsoku", "wordWrap", "overflowPunct",
                          "topLinePunct", "autoSpaceDE", "autoSpaceDN"});
+  if (look.rtl) out += "<w:bidi/>";
   out += docx_keep::xml(look.kept, 1, {"adjustRightInd", "snapToGrid"});
   const std::string spacing = look_spacing(ws, look);
   out += !spacing.empty() ? spacing : R"(<w:spacing w:after="0"/>)";

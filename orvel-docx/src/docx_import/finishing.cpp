@@ -210,8 +210,11 @@ void start_document(ImportPass& pass) {
   for (const auto& [kind, text, reference] : kNotes) {
     const auto found = pass.note_styles.find(kind);
     if (found == pass.note_styles.end()) continue;
-    if (!found->second.text.empty())
-      doc.looks.push_back(style_look(pass, std::string(text), found->second.text, false));
+    if (!found->second.text.empty()) {
+      StyleLook look = style_look(pass, std::string(text), found->second.text, false);
+      look.rtl = pass.styles.para_props(found->second.text).bidi.value_or(false);
+      doc.looks.push_back(std::move(look));
+    }
     if (!found->second.reference.empty())
       doc.looks.push_back(mark_look(pass, std::string(reference), found->second.reference));
   }

@@ -410,6 +410,7 @@ struct Declaration<M::StyleLook> {
       field("lineHeight", &R::line_height, NotEmpty),
       field("firstLinePt", &R::first_line_pt, Present),
       field("kept", &R::kept, NotEmpty),
+      field("rtl", &R::rtl, True),
   };
 };
 

@@ -302,6 +302,7 @@ struct StyleLook {
   std::string line_height;
   std::optional<float> first_line_pt;
   std::string kept;
+  bool rtl = false;  // the style's paragraphs run right to left (note text styles)
 };
 
 struct HeadingLevel {

@@ -55,8 +55,8 @@ std::string text_run(const std::string& text, const std::string& rpr = "") {
 }
 
 // A body that refers to three footnotes and one endnote; the footnotes in
-// the custom "NoteText" (12 pt IRNazli, hanging 272 twips, justified, from
-// its base "Text"), one paragraph of the second in "Wide" (16 pt); the
+// the custom "NoteText" (12 pt IRNazli, hanging 272 twips, justified, right
+// to left, from its base "Text"), one paragraph of the second in "Wide" (16 pt); the
 // endnote names no style. The file's own "footnote text" style is not the
 // one its notes use.
 std::string fixture_package() {
@@ -65,7 +65,7 @@ std::string fixture_package() {
       fonts("Times New Roman") + size(20) + "</w:rPr></w:rPrDefault></w:docDefaults>" +
       R"(<w:style w:type="paragraph" w:default="1" w:styleId="Normal"><w:name w:val="Normal"/></w:style>)" +
       paragraph_style("Text", "text of mine", "Normal",
-                      R"(<w:spacing w:line="240" w:lineRule="auto"/><w:jc w:val="both"/>)",
+                      R"(<w:bidi/><w:spacing w:line="240" w:lineRule="auto"/><w:jc w:val="both"/>)",
                       fonts("IRNazli") + size(28)) +
       paragraph_style("NoteText", "note text of mine", "Text",
                       R"(<w:ind w:left="272" w:hanging="272"/>)", size(24)) +
@@ -152,12 +152,13 @@ struct NoteLook {
   std::string style, font;
   float size_pt = 0, first_line_pt = 0;
   std::string align;
+  bool rtl = false;
   bool operator==(const NoteLook&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& out, const NoteLook& l) {
   return out << l.style << " " << l.font << " " << l.size_pt << "pt first " << l.first_line_pt
-             << " " << l.align;
+             << " " << l.align << (l.rtl ? " rtl" : "");
 }
 
 std::vector<NoteLook> note_looks(const Document& d) {
@@ -166,7 +167,7 @@ std::vector<NoteLook> note_looks(const Document& d) {
     const StyleLook* look = look_of(d, style);
     if (!look) continue;
     out.push_back({style, look->font, look->size_pt.value_or(0), look->first_line_pt.value_or(0),
-                   look->align});
+                   look->align, look->rtl});
   }
   return out;
 }
@@ -192,7 +193,7 @@ std::vector<std::string> note_runs(const Document& d) {
 TEST(WordNoteStyles, TheNotesOwnStylesAreReadWrittenBackAndReadAgainTheSame) {
   const Document first = read_package(fixture_package());
   const std::vector<NoteLook> looks = {
-      {"FootnoteText", "IRNazli", 12, -13.6f, "justify"},
+      {"FootnoteText", "IRNazli", 12, -13.6f, "justify", true},
       {"FootnoteReference", "B Lotus", 11, 0, ""},
       // The endnote's paragraph names no style: the default paragraph
       // style's look, the body's font and size.
@@ -214,7 +215,7 @@ TEST(WordNoteStyles, TheNotesOwnStylesAreReadWrittenBackAndReadAgainTheSame) {
   const std::string& styles = parts["word/styles.xml"];
   for (const std::string& expected : std::vector<std::string>{
            R"(<w:style w:type="paragraph" w:styleId="FootnoteText"><w:name w:val="footnote text"/>)"
-           R"(<w:basedOn w:val="Normal"/><w:pPr><w:spacing w:after="0" )"
+           R"(<w:basedOn w:val="Normal"/><w:pPr><w:bidi/><w:spacing w:after="0" )"
            R"(w:line="240" w:lineRule="auto"/><w:ind w:left="272" w:hanging="272"/>)"
            R"(<w:jc w:val="both"/></w:pPr><w:rPr>)" +
                fonts("IRNazli") + size(24) + "</w:rPr></w:style>",

@@ -12,6 +12,13 @@ function marginsOf(m) {
   return Array.isArray(m) && m.length === 4 && m.every(finite) ? m.slice() : DEFAULT_MARGINS.slice();
 }
 
+// The header and footer distances of a Word page (millimetres from the
+// sheet's edges), kept for the Word file only, copied from `from` to `to`.
+function pageDistances(from, to) {
+  for (const key of ['headerMm', 'footerMm']) if (numIn(from[key], 0, 1000)) to[key] = from[key];
+  return to;
+}
+
 function manifestPage(p) {
   const page = isObject(p) ? p : {};
   const w = finite(page.widthMm) && page.widthMm !== 0 ? page.widthMm : 210;
@@ -27,7 +34,7 @@ function manifestPage(p) {
     out.widthMm = short;
     out.heightMm = long;
   }
-  return out;
+  return pageDistances(page, out);
 }
 
 // The paper of a manifest page, short side first: Paginate's table when the
@@ -47,7 +54,7 @@ function modelPage(page) {
   const p = isObject(page) ? page : {};
   const [w, h] = paperMm(p);
   const landscape = p.orientation === 'landscape';
-  return { widthMm: landscape ? h : w, heightMm: landscape ? w : h, margins: marginsOf(p.margins), landscape: landscape };
+  return pageDistances(p, { widthMm: landscape ? h : w, heightMm: landscape ? w : h, margins: marginsOf(p.margins), landscape: landscape });
 }
 
 function nearestLanguage(tag) {

@@ -129,6 +129,14 @@ test('the manifest: pages by name, numbering, languages and the kept settings cl
   assert.deepEqual(plain(M.sectionDirectionOf({ sectionDirection: { bidi: 1, textDirection: 'tbRl', kept: 'x y' } })), { sectionDirection: { textDirection: 'tbRl' } });
 });
 
+test('a Word page keeps its header and footer distances through the manifest and back; others are dropped', () => {
+  const m = M.toManifest({ page: { widthMm: 140, heightMm: 210, margins: [10, 15, 15, 15], headerMm: 8, footerMm: 0 },
+    sections: [{ id: 's', break: 'page', page: { widthMm: 140, heightMm: 210, headerMm: -1, footerMm: 'x' } }] }, 'NOW');
+  assert.deepEqual(plain(m.page), { size: 'Custom', orientation: 'portrait', margins: [10, 15, 15, 15], widthMm: 140, heightMm: 210, headerMm: 8, footerMm: 0 });
+  assert.deepEqual(plain(I.modelPage(m.page)), { widthMm: 140, heightMm: 210, margins: [10, 15, 15, 15], landscape: false, headerMm: 8, footerMm: 0 });
+  assert.deepEqual(plain(I.modelPage(m.sections.s.page)), { widthMm: 140, heightMm: 210, margins: [25, 25, 25, 25], landscape: false });
+});
+
 test('note looks: drawn on the notes in their direction, a hanging indent standing in, the number keeping its size, and read back', () => {
   const looks = [
     { style: 'FootnoteText', font: 'IRNazli', sizePt: 12, align: 'justify', beforePt: 0, afterPt: 0, lineHeight: '1', firstLinePt: -13.6, rtl: true },

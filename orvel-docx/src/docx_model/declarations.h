@@ -342,10 +342,9 @@ struct Declaration<M::Page> {
   using enum Written;
   static constexpr std::string_view name = "Page";
   static constexpr auto fields = std::tuple{
-      required("widthMm", &R::width_mm),
-      required("heightMm", &R::height_mm),
-      required("margins", &R::margins),
-      field("landscape", &R::landscape, Always),
+      required("widthMm", &R::width_mm),         required("heightMm", &R::height_mm),
+      required("margins", &R::margins),          field("landscape", &R::landscape, Always),
+      field("headerMm", &R::header_mm, Present), field("footerMm", &R::footer_mm, Present),
   };
 };
 

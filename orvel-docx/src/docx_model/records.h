@@ -262,6 +262,11 @@ struct Page {
   float height_mm = 297;
   std::vector<float> margins{25, 25, 25, 25};  // top, right, bottom, left
   bool landscape = false;
+  // From the sheet's top edge to the header and from its bottom edge to the
+  // footer; unset, the writer gives them a share of the top and bottom
+  // margins.
+  std::optional<float> header_mm;
+  std::optional<float> footer_mm;
 };
 
 struct Furniture {

@@ -196,12 +196,13 @@ bool on_section_element(ImportPass& pass, const Event& e) {
   } else if (n == "w:pgMar") {
     if (!s.page) s.page.emplace();
     s.page->margins = strict_margins(*s.page, e);
-    // The header and footer distances: 0 to 2/5 of the sheet's height.
+    // The header and footer distances: 0 to 2/5 of the sheet's height, not
+    // rounded, so that the twips written back are the twips read.
     const auto distance = [&](std::string_view name) -> std::optional<float> {
       const auto text = attr(e, name);
       const auto v = text ? strict_decimal(*text) : std::nullopt;
       if (!v) return std::nullopt;
-      const double mm = mm_of(*v);
+      const double mm = *v * 25.4 / 1440;
       if (!(mm >= 0 && mm <= s.page->height_mm * 2 / 5)) return std::nullopt;
       return static_cast<float>(mm);
     };

@@ -425,7 +425,7 @@ TEST(MainPass, PageSizeAndMarginsAreStrictDecimals) {
        297,
        {25.4F, 12.7F, 0, 25},
        false,
-       8.0F,
+       static_cast<float>(454 * 25.4 / 1440),
        0.0F},
       {"a margin past two fifths of its side",
        "<w:pgSz w:w=\"11906\" w:h=\"16838\"/><w:pgMar w:top=\"7000\" w:left=\"5000\" "

@@ -81,7 +81,7 @@ docx_styles::Styles fifty_styles() {
 
 std::size_t runs_through_run_in(std::size_t count) {
   static const docx_styles::Styles styles = fifty_styles();
-  const docx_import::BodyLook body{"Calibri", 11};
+  const docx_import::BodyLook body{"Calibri", 11, "", ""};
   std::vector<std::string> para_ids, char_ids;
   for (int i = 0; i < 25; ++i) {
     para_ids.push_back("P" + std::to_string(i));
@@ -151,7 +151,7 @@ std::size_t bookmarked_paragraph(std::size_t marks) {
   std::optional<docx_model::NumberInfo> number;
   g_start.now();
   docx_import::ParaContext context{"Body",    dominant, styles,       props,
-                                   "Calibri", number,   std::nullopt, {"Calibri", 11}};
+                                   "Calibri", number,   std::nullopt, {"Calibri", 11, "", ""}};
   const docx_model::Block block = docx_import::paragraph_block(para, context);
   std::size_t marked = 0;
   for (const auto& run : block.runs) marked += run.mark.empty() ? 0 : 1;

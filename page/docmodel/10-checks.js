@@ -16,6 +16,11 @@ const TOC_PAGEREF = /^PAGEREF _Toc[A-Za-z0-9_]{0,36} \\h$/;
 const TOC_INSTR = /^TOC\b[^\u0000-\u001f\uFFFE\uFFFF]{0,396}$/i;
 const PRINT = /^[0-9a-f]{16}$/;
 const LANG_TAG = /^[A-Za-z]{2,3}(-[A-Za-z0-9]{2,8}){0,2}$/;
+// A family kept for complex-script or East Asian text: no control character,
+// no space at either end, at most 100 characters; and w:rFonts' hint.
+const SCRIPT_FONT = /^(?=[^ ])[^\u0000-\u001f\u007f]{1,100}$/;
+const FONT_HINT = /^(?:default|eastAsia|cs)$/;
+function scriptFontOk(name) { return typeof name === 'string' && SCRIPT_FONT.test(name) && !name.endsWith(' '); }
 const BORDER = /^(?:nil|(?:single|double|dashed|dotted):\d{1,2}:(?:auto|[0-9A-Fa-f]{6}))$/;
 const TABLE_STYLE_ID = /^[\p{Alphabetic}\p{N}_.-]{1,64}$/u;
 const HEX6 = /^[0-9A-Fa-f]{6}$/;

@@ -23,6 +23,17 @@ const LOOK_CLASS = {
   Body: 's-body', Title: 's-title', Subtitle: 's-subtitle', Quote: 's-quote', Code: 's-code', Caption: 's-caption',
   Heading1: 's-h1', Heading2: 's-h2', Heading3: 's-h3', Heading4: 's-h4', Heading5: 's-h5', Heading6: 's-h6',
 };
+// The note styles: where the page draws what each stands for. A note text
+// look (with its direction) is drawn on the notes at the foot of the page or
+// at the end; a note number look gives its family, emphasis and colour, its
+// size kept beside.
+const NOTE_LOOK = {
+  FootnoteText: '.flow .page-notes > .page-note',
+  EndnoteText: '.flow ol.s-footnotes:not([data-note-kind]) > li',
+  FootnoteReference: '.flow .page-notes > .page-note > .page-note-number',
+  EndnoteReference: '.flow ol.s-footnotes:not([data-note-kind]) > li::marker',
+};
+const NOTE_NUMBER_LOOK = ['FootnoteReference', 'EndnoteReference'];
 const COUNTER_STYLE = {
   decimal: 'decimal', lowerLetter: 'lower-alpha', upperLetter: 'upper-alpha', lowerRoman: 'lower-roman',
   upperRoman: 'upper-roman', decimalZero: 'decimal-leading-zero', none: 'none',
@@ -78,7 +89,17 @@ function lookRules(look) {
     if (line) decls.push('line-height: ' + line);
     return [rule('.flow nav.s-contents .toc-h' + toc[1], decls)];
   }
-  if (!has(LOOK_CLASS, style)) return [];
+  if (NOTE_NUMBER_LOOK.includes(style)) {
+    const decls = [];
+    if (font) decls.push("font-family: '" + font + "', var(--body-font)");
+    if (look.bold === true) decls.push('font-weight: 700');
+    if (look.italic === true) decls.push('font-style: italic');
+    if (typeof look.color === 'string' && HEX6.test(look.color)) decls.push('color: #' + look.color);
+    if (size !== null) decls.push('--orvelpage-size: ' + size + 'pt');
+    return decls.length ? [rule(NOTE_LOOK[style], decls)] : [];
+  }
+  const note = has(NOTE_LOOK, style);
+  if (!has(LOOK_CLASS, style) && !note) return [];
   const heading = isHeadingLook(style);
   const decls = [];
   if (font) decls.push("font-family: '" + font + "', " + (heading ? 'var(--heading-font)' : 'var(--body-font)'));
@@ -95,9 +116,13 @@ function lookRules(look) {
   if (line) decls.push('line-height: ' + line);
   const first = checked(look.firstLinePt, -200, 200);
   if (first !== null && first !== '0') decls.push('text-indent: ' + first + 'pt');
+  // A note's hanging lines stand in from its first, as Word draws them, on
+  // the side its direction starts from.
+  if (note && first !== null && first.startsWith('-')) decls.push('padding-inline-start: ' + first.slice(1) + 'pt');
+  if (note && look.rtl === true) decls.push('direction: rtl');
   if (typeof look.kept === 'string' && STYLE_KEPT.test(look.kept)) decls.push('--orvelpage-kept: ' + look.kept.replace(/;/g, '|'));
   if (heading) decls.push('text-transform: none', 'letter-spacing: normal');
-  return decls.length ? [rule('.flow > .' + LOOK_CLASS[style], decls)] : [];
+  return decls.length ? [rule(note ? NOTE_LOOK[style] : '.flow > .' + LOOK_CLASS[style], decls)] : [];
 }
 
 // The document's default tab stop in twips, from its kept settings, or 0.
@@ -120,7 +145,9 @@ function styleCss(model) {
   return rules.join('\n');
 }
 
-const LOOK_RULE = /(\.flow > \.(s-[a-z0-9]+)|\.flow nav\.s-contents \.toc-h([1-9]))\s*\{([^}]*)\}/g;
+const NOTE_SELECTORS = Object.keys(NOTE_LOOK).map((k) => NOTE_LOOK[k].replace(/[.*+?^${}()|[\]\\]/g, '\\$&'));
+const LOOK_RULE = new RegExp('(\\.flow > \\.(s-[a-z0-9]+)|\\.flow nav\\.s-contents \\.toc-h([1-9])|(' + NOTE_SELECTORS.join('|') +
+  '))\\s*\\{([^}]*)\\}', 'g');
 const NUMBER_TEXT = '-?[\\d.]+';
 
 function looksOfCss(css) {
@@ -131,10 +158,11 @@ function looksOfCss(css) {
   while ((m = LOOK_RULE.exec(source))) {
     let style;
     if (m[3]) style = 'TOC' + m[3];
+    else if (m[4]) style = Object.keys(NOTE_LOOK).find((k) => NOTE_LOOK[k] === m[4]);
     else style = Object.keys(LOOK_CLASS).find((k) => LOOK_CLASS[k] === m[2]);
     if (!style) continue;
     const look = { style: style };
-    for (const piece of m[4].split(';')) {
+    for (const piece of m[5].split(';')) {
       const colon = piece.indexOf(':');
       if (colon < 0) continue;
       const prop = piece.slice(0, colon).trim().toLowerCase();
@@ -146,6 +174,7 @@ function looksOfCss(css) {
           if (v) look.font = v[1];
           break;
         case 'font-size':
+        case '--orvelpage-size':
           v = new RegExp('^(' + NUMBER_TEXT + ')pt$').exec(value);
           if (v && isFinite(parseFloat(v[1]))) look.sizePt = parseFloat(v[1]);
           break;
@@ -164,6 +193,7 @@ function looksOfCss(css) {
           }
           break;
         case 'line-height': look.lineHeight = value; break;
+        case 'direction': if (value === 'rtl') look.rtl = true; break;
         case 'text-indent':
           v = new RegExp('^(' + NUMBER_TEXT + ')pt$').exec(value);
           if (v && isFinite(parseFloat(v[1]))) look.firstLinePt = parseFloat(v[1]);

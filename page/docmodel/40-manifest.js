@@ -12,6 +12,13 @@ function marginsOf(m) {
   return Array.isArray(m) && m.length === 4 && m.every(finite) ? m.slice() : DEFAULT_MARGINS.slice();
 }
 
+// The header and footer distances of a Word page (millimetres from the
+// sheet's edges), kept for the Word file only, copied from `from` to `to`.
+function pageDistances(from, to) {
+  for (const key of ['headerMm', 'footerMm']) if (numIn(from[key], 0, 1000)) to[key] = from[key];
+  return to;
+}
+
 function manifestPage(p) {
   const page = isObject(p) ? p : {};
   const w = finite(page.widthMm) && page.widthMm !== 0 ? page.widthMm : 210;
@@ -27,7 +34,7 @@ function manifestPage(p) {
     out.widthMm = short;
     out.heightMm = long;
   }
-  return out;
+  return pageDistances(page, out);
 }
 
 // The paper of a manifest page, short side first: Paginate's table when the
@@ -47,7 +54,7 @@ function modelPage(page) {
   const p = isObject(page) ? page : {};
   const [w, h] = paperMm(p);
   const landscape = p.orientation === 'landscape';
-  return { widthMm: landscape ? h : w, heightMm: landscape ? w : h, margins: marginsOf(p.margins), landscape: landscape };
+  return pageDistances(p, { widthMm: landscape ? h : w, heightMm: landscape ? w : h, margins: marginsOf(p.margins), landscape: landscape });
 }
 
 function nearestLanguage(tag) {
@@ -90,6 +97,23 @@ function wordLanguage(manifest) {
     if (near === (chosen || 'en') || (!chosen && !near)) return m.wordLang;
   }
   return LANG_TAG.test(chosen) ? chosen : '';
+}
+
+// The model's keys for the document's families of complex-script and of East
+// Asian text, and the manifest's keys that keep them for the Word save.
+const SCRIPT_FONTS = [['bodyFontCs', 'wordFontCs'], ['bodyFontEastAsia', 'wordFontEastAsia']];
+
+function fontsOf(model, pairs, from, to) {
+  const out = {};
+  for (const pair of pairs) {
+    if (scriptFontOk(model[pair[from]])) out[pair[to]] = model[pair[from]];
+  }
+  return out;
+}
+
+// The model's script families from a manifest, each only when it is usable.
+function scriptFontsOf(manifest) {
+  return fontsOf(isObject(manifest) ? manifest : {}, SCRIPT_FONTS, 1, 0);
 }
 
 // The model's script languages from a manifest, each only when it is a tag.
@@ -229,5 +253,6 @@ function toManifest(model, now) {
     parts: [{ file: 'content/document.html', role: 'flow' }],
   };
   return Object.assign(manifest, sectionsOf(m), headingNumbersOf(m), lineNumbersOf(m), sectionDirectionOf(m), languageOf(m),
+    fontsOf(m, SCRIPT_FONTS, 0, 1),
     protectionOf(m), settingsOf(m), tableStylesOf(m), widowDefaultOf(m));
 }

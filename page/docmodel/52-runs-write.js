@@ -104,6 +104,9 @@ function textRunHtml(run) {
   if (typeof run.lang === 'string' && LANG_TAG.test(run.lang)) flags += ' lang="' + run.lang + '"';
   if (typeof run.langEastAsia === 'string' && LANG_TAG.test(run.langEastAsia)) flags += ' data-orvelpage-lang-east-asia="' + run.langEastAsia + '"';
   if (typeof run.langBidi === 'string' && LANG_TAG.test(run.langBidi)) flags += ' data-orvelpage-lang-bidi="' + run.langBidi + '"';
+  if (scriptFontOk(run.fontCs)) flags += attr('data-orvelpage-font-cs', run.fontCs);
+  if (scriptFontOk(run.fontEastAsia)) flags += attr('data-orvelpage-font-east-asia', run.fontEastAsia);
+  if (typeof run.fontHint === 'string' && FONT_HINT.test(run.fontHint)) flags += ' data-orvelpage-font-hint="' + run.fontHint + '"';
   if (run.noProof === true) flags += ' data-orvelpage-noproof="1"';
   if (run.hidden === true) flags += ' data-orvelpage-hidden="1"';
   if (run.rtl === true) flags += ' data-orvelpage-rtl="1"';

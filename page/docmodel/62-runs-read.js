@@ -3,7 +3,7 @@
 // marks merged.
 
 const MARKS = ['b', 'i', 'u', 'strike', 'sup', 'sub', 'mono', 'color', 'highlight', 'sizePt', 'font', 'link', 'change', 'cite',
-  'sdt', 'sdtPr', 'mark', 'fld', 'fldCode', 'fldForm', 'lang', 'langEastAsia', 'langBidi', 'noProof', 'hidden', 'caps', 'smallCaps', 'rtl', 'kept'];
+  'sdt', 'sdtPr', 'mark', 'fld', 'fldCode', 'fldForm', 'lang', 'langEastAsia', 'langBidi', 'fontCs', 'fontEastAsia', 'fontHint', 'noProof', 'hidden', 'caps', 'smallCaps', 'rtl', 'kept'];
 const MARK_TAGS = { b: 'b', strong: 'b', i: 'i', em: 'i', u: 'u', s: 'strike', strike: 'strike', del: 'strike', sup: 'sup', sub: 'sub', code: 'mono' };
 const OBJECT_KEYS = ['br', 'math', 'noteId', 'field', 'picture', 'xref'];
 // Elements that stand as lines of their own inside what is read as one
@@ -58,6 +58,12 @@ function marksOf(el, marks, counter) {
   if (eastAsia && LANG_TAG.test(eastAsia)) out.langEastAsia = eastAsia;
   const bidi = el.getAttribute('data-orvelpage-lang-bidi');
   if (bidi && LANG_TAG.test(bidi)) out.langBidi = bidi;
+  const fontCs = el.getAttribute('data-orvelpage-font-cs');
+  if (scriptFontOk(fontCs)) out.fontCs = fontCs;
+  const fontEastAsia = el.getAttribute('data-orvelpage-font-east-asia');
+  if (scriptFontOk(fontEastAsia)) out.fontEastAsia = fontEastAsia;
+  const hint = el.getAttribute('data-orvelpage-font-hint');
+  if (hint && FONT_HINT.test(hint)) out.fontHint = hint;
   if (el.hasAttribute('data-orvelpage-noproof')) out.noProof = true;
   if (el.hasAttribute('data-orvelpage-hidden')) out.hidden = true;
   if (el.hasAttribute('data-orvelpage-rtl')) out.rtl = true;

@@ -8,6 +8,7 @@ const DocModel = Object.freeze({
   nearestLanguage: nearestLanguage,
   wordLanguage: wordLanguage,
   scriptLanguagesOf: scriptLanguagesOf,
+  scriptFontsOf: scriptFontsOf,
   lineNumbersOf: lineNumbersOf,
   sectionDirectionOf: sectionDirectionOf,
   protectionOf: protectionOf,

@@ -163,7 +163,7 @@ function wordContext() {
     changes: review.changes,
     comments: review.comments,
     lang: DocModel.wordLanguage(man),
-  }, DocModel.scriptLanguagesOf(man), DocModel.lineNumbersOf(man), DocModel.sectionDirectionOf(man), DocModel.protectionOf(man), DocModel.settingsOf(man),
+  }, DocModel.scriptLanguagesOf(man), DocModel.scriptFontsOf(man), DocModel.lineNumbersOf(man), DocModel.sectionDirectionOf(man), DocModel.protectionOf(man), DocModel.settingsOf(man),
   DocModel.tableStylesOf(man), DocModel.widowDefaultOf(man), DocxParts.toPayload(kept.carried, kept.carriedAssets));
 }
 

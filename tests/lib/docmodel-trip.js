@@ -60,7 +60,7 @@ function pageTrip(env, model) {
     changes: source.changes || [],
     comments: source.comments || [],
     lang: M.wordLanguage(manifest),
-  }, M.scriptLanguagesOf(manifest), M.lineNumbersOf(manifest), M.sectionDirectionOf(manifest), M.protectionOf(manifest), M.settingsOf(manifest),
+  }, M.scriptLanguagesOf(manifest), M.scriptFontsOf(manifest), M.lineNumbersOf(manifest), M.sectionDirectionOf(manifest), M.protectionOf(manifest), M.settingsOf(manifest),
   M.tableStylesOf(manifest), M.widowDefaultOf(manifest)));
   return { manifest, flowHtml, css, furniture, sectionFurniture, part, cleaned, flow, back: plain(back) };
 }

@@ -16,7 +16,7 @@ test('the module publishes exactly its four operations, and DocModel exactly its
   assert.deepEqual(Object.keys(P).sort(), ['build', 'facts', 'pictureSource', 'picturesLeftOut']);
   assert.deepEqual(Object.keys(M).sort(), ['STYLES', 'bibPrint', 'bodyLook', 'citeFits', 'citePrint', 'crop', 'esc', 'fillPreviews', 'fromFlow',
     'furnitureFromModel', 'furnitureToModel', 'hex', 'imgTags', 'keptBibliography', 'lineNumbersOf', 'looksOfCss', 'nearestLanguage', 'protectionOf',
-    'reviewOf', 'runsOf', 'scriptLanguagesOf', 'sectionDirectionOf', 'sectionFurnitureFromModel', 'settingsOf', 'styleByName', 'styleCss',
+    'reviewOf', 'runsOf', 'scriptFontsOf', 'scriptLanguagesOf', 'sectionDirectionOf', 'sectionFurnitureFromModel', 'settingsOf', 'styleByName', 'styleCss',
     'styleForClass', 'tableStylesOf', 'toFlow', 'toManifest', 'widowDefaultOf', 'wordLanguage'].sort());
 });
 

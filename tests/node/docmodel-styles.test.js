@@ -128,3 +128,38 @@ test('the manifest: pages by name, numbering, languages and the kept settings cl
   assert.deepEqual(plain(M.widowDefaultOf({ widowDefault: '' })), {});
   assert.deepEqual(plain(M.sectionDirectionOf({ sectionDirection: { bidi: 1, textDirection: 'tbRl', kept: 'x y' } })), { sectionDirection: { textDirection: 'tbRl' } });
 });
+
+test('a Word page keeps its header and footer distances through the manifest and back; others are dropped', () => {
+  const m = M.toManifest({ page: { widthMm: 140, heightMm: 210, margins: [10, 15, 15, 15], headerMm: 8, footerMm: 0 },
+    sections: [{ id: 's', break: 'page', page: { widthMm: 140, heightMm: 210, headerMm: -1, footerMm: 'x' } }] }, 'NOW');
+  assert.deepEqual(plain(m.page), { size: 'Custom', orientation: 'portrait', margins: [10, 15, 15, 15], widthMm: 140, heightMm: 210, headerMm: 8, footerMm: 0 });
+  assert.deepEqual(plain(I.modelPage(m.page)), { widthMm: 140, heightMm: 210, margins: [10, 15, 15, 15], landscape: false, headerMm: 8, footerMm: 0 });
+  assert.deepEqual(plain(I.modelPage(m.sections.s.page)), { widthMm: 140, heightMm: 210, margins: [25, 25, 25, 25], landscape: false });
+});
+
+test('note looks: drawn on the notes in their direction, a hanging indent standing in, the number keeping its size, and read back', () => {
+  const looks = [
+    { style: 'FootnoteText', font: 'IRNazli', sizePt: 12, align: 'justify', beforePt: 0, afterPt: 0, lineHeight: '1', firstLinePt: -13.6, rtl: true },
+    { style: 'FootnoteReference', font: 'B Lotus', sizePt: 11, bold: true },
+    { style: 'EndnoteText', sizePt: 10, firstLinePt: 14.2 },
+    { style: 'EndnoteReference', color: 'C00000' },
+  ];
+  const css = M.styleCss({ looks: looks });
+  assert.equal(css, [
+    ".flow .page-notes > .page-note { font-family: 'IRNazli', var(--body-font); font-size: 12pt; text-align: justify; margin: 0pt 0 0pt; line-height: 1; " +
+      'text-indent: -13.6pt; padding-inline-start: 13.6pt; direction: rtl; }',
+    ".flow .page-notes > .page-note > .page-note-number { font-family: 'B Lotus', var(--body-font); font-weight: 700; --orvelpage-size: 11pt; }",
+    '.flow ol.s-footnotes:not([data-note-kind]) > li { font-size: 10pt; text-indent: 14.2pt; }',
+    '.flow ol.s-footnotes:not([data-note-kind]) > li::marker { color: #C00000; }',
+  ].join('\n'));
+  assert.deepEqual(plain(M.looksOfCss(css)), [
+    { style: 'FootnoteText', font: 'IRNazli', sizePt: 12, align: 'justify', beforePt: 0, afterPt: 0, lineHeight: '1', firstLinePt: -13.6, rtl: true },
+    { style: 'FootnoteReference', font: 'B Lotus', sizePt: 11, bold: true },
+    { style: 'EndnoteText', sizePt: 10, firstLinePt: 14.2 },
+    { style: 'EndnoteReference', color: 'C00000' },
+  ]);
+  // A note number look with nothing the page keeps writes no rule; a rule
+  // for another list is no note look.
+  assert.equal(M.styleCss({ looks: [{ style: 'FootnoteReference', font: '' }] }), '');
+  assert.deepEqual(plain(M.looksOfCss('.flow ol.s-footnotes > li { font-size: 10pt; }')), []);
+});

@@ -43,7 +43,7 @@ const MODULES = {
   CiteSidebar: ['cite-sidebar.js', ['create']],
   Comments: ['comments.js', ['idsOf', 'newId', 'elementsFor', 'elementsById', 'textFor', 'textOf', 'wrap', 'unwrap', 'select',
     'focus', 'idsAt', 'ordered']],
-  DocModel: ['docmodel.js', ['fillPreviews', 'imgTags', 'nearestLanguage', 'wordLanguage', 'scriptLanguagesOf', 'lineNumbersOf',
+  DocModel: ['docmodel.js', ['fillPreviews', 'imgTags', 'nearestLanguage', 'wordLanguage', 'scriptLanguagesOf', 'scriptFontsOf', 'lineNumbersOf',
     'sectionDirectionOf', 'protectionOf', 'settingsOf', 'tableStylesOf', 'widowDefaultOf', 'citePrint', 'bibPrint', 'citeFits',
     'keptBibliography', 'fromFlow', 'toFlow', 'toManifest', 'bodyLook', 'styleCss', 'looksOfCss', 'furnitureFromModel',
     'furnitureToModel', 'sectionFurnitureFromModel', 'reviewOf', 'runsOf', 'hex', 'esc', 'styleByName', 'styleForClass']],

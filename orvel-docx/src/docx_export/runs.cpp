@@ -86,13 +86,31 @@ std::string lang_xml(std::string_view lang, std::string_view east_asia, std::str
   return attrs.empty() ? attrs : "<w:lang" + attrs + "/>";
 }
 
+std::string fonts_xml(std::string_view font, std::string_view east_asia, std::string_view cs,
+                      std::string_view hint) {
+  const bool own_cs = docx_model::font_name_ok(cs);
+  std::string attrs;
+  const auto add = [&](std::string_view name, std::string_view value) {
+    attrs += ' ';
+    attrs += name;
+    attrs += "=\"";
+    attrs += xml_escape(value);
+    attrs += '"';
+  };
+  if (!font.empty()) {
+    add("w:ascii", font);
+    add("w:hAnsi", font);
+  }
+  if (docx_model::font_name_ok(east_asia)) add("w:eastAsia", east_asia);
+  if (own_cs || !font.empty()) add("w:cs", own_cs ? cs : font);
+  if (docx_model::font_hint_ok(hint)) add("w:hint", hint);
+  return attrs.empty() ? attrs : "<w:rFonts" + attrs + "/>";
+}
+
 std::string run_props(const model::Run& run) {
   std::string p;
   const std::string font = !run.font.empty() ? run.font : (run.mono ? "Consolas" : "");
-  if (!font.empty()) {
-    const std::string f = xml_escape(font);
-    p += R"(<w:rFonts w:ascii=")" + f + R"(" w:hAnsi=")" + f + R"(" w:cs=")" + f + R"("/>)";
-  }
+  p += fonts_xml(font, run.font_east_asia, run.font_cs, run.font_hint);
   if (run.b) p += "<w:b/>";
   p += kept(run, {"bCs"});
   if (run.i) p += "<w:i/>";

@@ -40,7 +40,12 @@ std::pair<std::string, std::int64_t> page_props(const model::Page& page) {
       R"(<w:pgSz w:w=")" + std::to_string(w) + R"(" w:h=")" + std::to_string(h) + R"(")";
   if (page.landscape) out += R"( w:orient="landscape")";
   out += "/>";
-  const std::int64_t hd = mm_twips(m[0] / 2.4f), fd = mm_twips(m[2] / 2.4f);
+  // The page's own header and footer distances, else a share of the margin.
+  const auto distance = [](const std::optional<float>& mm, float margin) {
+    return mm && std::isfinite(*mm) && *mm >= 0 ? mm_twips(std::min(*mm, 1000.0f))
+                                                : mm_twips(margin / 2.4f);
+  };
+  const std::int64_t hd = distance(page.header_mm, m[0]), fd = distance(page.footer_mm, m[2]);
   out += R"(<w:pgMar w:top=")" + std::to_string(t) + R"(" w:right=")" + std::to_string(r) +
          R"(" w:bottom=")" + std::to_string(b) + R"(" w:left=")" + std::to_string(l) +
          R"(" w:header=")" + std::to_string(std::clamp<std::int64_t>(hd, 0, t)) +

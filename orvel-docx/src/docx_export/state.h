@@ -201,6 +201,11 @@ std::string runs_xml(WriteState& ws, const std::vector<model::Run>& runs, Rels& 
 std::string run_xml(WriteState& ws, const model::Run& run,
                     const std::optional<std::string>& relationship_id);
 std::string run_props(const model::Run& run);
+// A w:rFonts with `font` for Latin text, the East Asian and complex-script
+// families where they are usable names (the complex-script one `font` when
+// it is not) and the hint where it is one; empty when there is none of them.
+std::string fonts_xml(std::string_view font, std::string_view east_asia, std::string_view cs,
+                      std::string_view hint);
 // A w:lang with those of the three languages (text, East Asian text,
 // complex-script text) that are language tags; empty when none is.
 std::string lang_xml(std::string_view lang, std::string_view east_asia, std::string_view bidi);

@@ -39,10 +39,7 @@ constexpr Own kOwn[] = {
     {"ListParagraph", "List Paragraph", 22, 0, 60, false, false, -1},
 };
 
-std::string fonts(std::string_view f) {
-  const std::string e = xml_escape(f);
-  return R"(<w:rFonts w:ascii=")" + e + R"(" w:hAnsi=")" + e + R"(" w:cs=")" + e + R"("/>)";
-}
+std::string fonts(std::string_view f) { return fonts_xml(f, "", "", ""); }
 
 std::string size(std::int64_t half_points) {
   const std::string v = std::to_string(half_points);
@@ -109,6 +106,71 @@ model::StyleLook own_look(const WriteState& ws, model::StyleLook look, std::stri
   return look;
 }
 
+// A note text style: the writer's own (9 points, no space after) unless the
+// document brings a look for it, as a Word file's notes in a style of their
+// own do; the look then gives the style's direction, spacing, indent,
+// alignment, kept paragraph properties, font, emphasis, colour and size.
+std::string note_text_style(const WriteState& ws, const std::vector<model::StyleLook>& looks,
+                            std::string_view id, std::string_view name, std::string_view body_font,
+                            std::int64_t default_size) {
+  std::string out = R"(<w:style w:type="paragraph" w:styleId=")" + std::string(id) +
+                    R"("><w:name w:val=")" + std::string(name) +
+                    R"("/><w:basedOn w:val="Normal"/><w:pPr>)";
+  const model::StyleLook* given = look_of(looks, id);
+  if (!given)
+    return out + R"(<w:spacing w:after="0"/></w:pPr><w:rPr>)" + size(18) + "</w:rPr></w:style>";
+  // No space before is the default the reader also gives a style without
+  // one, as for a contents line: left to it, the writer's own style read
+  // back and written again gives the same bytes.
+  const model::StyleLook look = own_look(ws, *given, body_font, true);
+  out += docx_keep::xml(look.kept, 1, {"framePr"});
+  out += docx_keep::xml(look.kept, 1,
+                        {"suppressAutoHyphens", "kinsoku", "wordWrap", "overflowPunct",
+                         "topLinePunct", "autoSpaceDE", "autoSpaceDN"});
+  if (look.rtl) out += "<w:bidi/>";
+  out += docx_keep::xml(look.kept, 1, {"adjustRightInd", "snapToGrid"});
+  const std::string spacing = look_spacing(ws, look);
+  out += !spacing.empty() ? spacing : R"(<w:spacing w:after="0"/>)";
+  if (look.first_line_pt && std::isfinite(*look.first_line_pt) && *look.first_line_pt != 0 &&
+      std::fabs(*look.first_line_pt) <= 200) {
+    const std::string n = std::to_string(round_i(std::fabs(*look.first_line_pt) * 20.0f));
+    out += *look.first_line_pt > 0 ? R"(<w:ind w:firstLine=")" + n + R"("/>)"
+                                   : R"(<w:ind w:left=")" + n + R"(" w:hanging=")" + n + R"("/>)";
+  }
+  out += docx_keep::xml(look.kept, 1, {"mirrorIndents"});
+  if (look.align != "left") out += align_xml(look.align);
+  out += docx_keep::xml(look.kept, 1, {"textAlignment"});
+  out += "</w:pPr><w:rPr>";
+  const std::string_view font = docx_model::chars::trim(look.font);
+  if (!font.empty()) out += fonts(font);
+  if (look.bold.value_or(false)) out += "<w:b/>";
+  if (look.italic.value_or(false)) out += "<w:i/>";
+  out += look_colour(look);
+  if (body_size_ok(look.size_pt)) {
+    if (const std::int64_t n = round_i(*look.size_pt * 2.0f); n != default_size) out += size(n);
+  }
+  return out + "</w:rPr></w:style>";
+}
+
+// A note number style: raised, in the family, emphasis, colour and size
+// the document's look for it gives, if any.
+std::string note_mark_style(const std::vector<model::StyleLook>& looks, std::string_view id,
+                            std::string_view name, std::int64_t default_size) {
+  std::string out = R"(<w:style w:type="character" w:styleId=")" + std::string(id) +
+                    R"("><w:name w:val=")" + std::string(name) + R"("/><w:rPr>)";
+  if (const model::StyleLook* look = look_of(looks, id)) {
+    const std::string_view font = docx_model::chars::trim(look->font);
+    if (!font.empty()) out += fonts(font);
+    if (look->bold.value_or(false)) out += "<w:b/>";
+    if (look->italic.value_or(false)) out += "<w:i/>";
+    out += look_colour(*look);
+    if (body_size_ok(look->size_pt)) {
+      if (const std::int64_t n = round_i(*look->size_pt * 2.0f); n != default_size) out += size(n);
+    }
+  }
+  return out + R"(<w:vertAlign w:val="superscript"/></w:rPr></w:style>)";
+}
+
 }  // namespace
 
 std::vector<model::Pair> kept_table_styles(const model::Document& document) {
@@ -134,7 +196,8 @@ std::string styles_xml_in(const WriteState& ws, const model::Document& d,
   out += kMainNs;
   out += "><w:docDefaults><w:rPrDefault><w:rPr>";
   const std::string_view body_font = docx_model::chars::trim(d.body_font);
-  out += fonts(body_font.empty() ? "Georgia" : body_font);
+  out += fonts_xml(body_font.empty() ? "Georgia" : body_font, d.body_font_east_asia, d.body_font_cs,
+                   "");
   const std::int64_t s = body_size_ok(d.body_size_pt) ? round_i(d.body_size_pt * 2.0f) : 22;
   out += size(s);
   out += lang_xml(d.lang, d.lang_east_asia, d.lang_bidi);
@@ -259,11 +322,12 @@ std::string styles_xml_in(const WriteState& ws, const model::Document& d,
     out += "</w:rPr></w:style>";
   }
 
+  const std::string_view note_font = body_font.empty() ? "Georgia" : body_font;
+  out += note_text_style(ws, d.looks, "FootnoteText", "footnote text", note_font, s);
+  out += note_mark_style(d.looks, "FootnoteReference", "footnote reference", s);
+  out += note_text_style(ws, d.looks, "EndnoteText", "endnote text", note_font, s);
+  out += note_mark_style(d.looks, "EndnoteReference", "endnote reference", s);
   out +=
-      R"(<w:style w:type="paragraph" w:styleId="FootnoteText"><w:name w:val="footnote text"/><w:basedOn w:val="Normal"/><w:pPr><w:spacing w:after="0"/></w:pPr><w:rPr><w:sz w:val="18"/><w:szCs w:val="18"/></w:rPr></w:style>)"
-      R"(<w:style w:type="character" w:styleId="FootnoteReference"><w:name w:val="footnote reference"/><w:rPr><w:vertAlign w:val="superscript"/></w:rPr></w:style>)"
-      R"(<w:style w:type="paragraph" w:styleId="EndnoteText"><w:name w:val="endnote text"/><w:basedOn w:val="Normal"/><w:pPr><w:spacing w:after="0"/></w:pPr><w:rPr><w:sz w:val="18"/><w:szCs w:val="18"/></w:rPr></w:style>)"
-      R"(<w:style w:type="character" w:styleId="EndnoteReference"><w:name w:val="endnote reference"/><w:rPr><w:vertAlign w:val="superscript"/></w:rPr></w:style>)"
       R"(<w:style w:type="paragraph" w:styleId="CommentText"><w:name w:val="annotation text"/><w:basedOn w:val="Normal"/><w:rPr><w:sz w:val="20"/><w:szCs w:val="20"/></w:rPr></w:style>)"
       R"(<w:style w:type="character" w:styleId="CommentReference"><w:name w:val="annotation reference"/><w:rPr><w:sz w:val="16"/><w:szCs w:val="16"/></w:rPr></w:style>)";
 

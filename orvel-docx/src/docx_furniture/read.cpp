@@ -83,7 +83,9 @@ class PartReader {
  public:
   explicit PartReader(const Inputs& in) : in_(in), reader_(in.xml, options()) {
     auto [font, size] = in.styles.body();
-    body_ = docx_import::BodyLook{std::move(font), size};
+    const auto& defaults = in.styles.run_props("", "");
+    body_ = docx_import::BodyLook{std::move(font), size, defaults.font_cs.value_or(""),
+                                  defaults.font_east_asia.value_or("")};
   }
 
   std::vector<Block> run() {

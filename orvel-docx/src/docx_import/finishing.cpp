@@ -3,6 +3,7 @@
 // and at the end the table styles, notes, tracked changes, comments, the
 // parts kept for the round trip and the notes on parts refused or unread.
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -52,6 +53,20 @@ StyleLook style_look(const ImportPass& pass, const std::string& name, const std:
   out.line_height = look_line_height(look.line, out.font);
   out.first_line_pt = look.first_line_pt;
   if (!contents) out.kept = pass.styles.kept_para(id);
+  return out;
+}
+
+// A note number's look: what its character style sets of the family, size,
+// colour, bold and italic, nothing of the document's defaults.
+StyleLook mark_look(const ImportPass& pass, const std::string& name, const std::string& id) {
+  const docx_styles::Props props = pass.styles.char_props(id);
+  StyleLook out;
+  out.style = name;
+  if (props.font) out.font = pass.styles.font(*props.font);
+  out.size_pt = props.size_pt;
+  if (props.color && *props.color != "AUTO" && *props.color != "000000") out.color = *props.color;
+  out.bold = props.bold;
+  out.italic = props.italic;
   return out;
 }
 
@@ -178,10 +193,31 @@ void start_document(ImportPass& pass) {
   const auto widow = pass.styles.para_defaults.widow_control;
   doc.widow_default = !widow ? "unset" : *widow ? "on" : "off";
   doc.body_font = pass.body_look.font;
+  // The writer gives the body font to complex-script text that has no
+  // family of its own, so one equal to the body font is not named.
+  doc.body_font_cs = pass.body_look.font_cs;
+  if (doc.body_font_cs == doc.body_font) doc.body_font_cs.clear();
+  doc.body_font_east_asia = pass.body_look.font_east_asia;
   doc.body_size_pt = pass.body_look.size_pt;
 
   for (const auto& [name, id] : pass.dominant_styles)
     doc.looks.push_back(style_look(pass, name, id, false));
+  // The notes' own styles stand for the note text and number styles.
+  static constexpr std::array<std::array<std::string_view, 3>, 2> kNotes = {{
+      {"foot", "FootnoteText", "FootnoteReference"},
+      {"end", "EndnoteText", "EndnoteReference"},
+  }};
+  for (const auto& [kind, text, reference] : kNotes) {
+    const auto found = pass.note_styles.find(kind);
+    if (found == pass.note_styles.end()) continue;
+    if (!found->second.text.empty()) {
+      StyleLook look = style_look(pass, std::string(text), found->second.text, false);
+      look.rtl = pass.styles.para_props(found->second.text).bidi.value_or(false);
+      doc.looks.push_back(std::move(look));
+    }
+    if (!found->second.reference.empty())
+      doc.looks.push_back(mark_look(pass, std::string(reference), found->second.reference));
+  }
   for (int n = 1; n <= 9; ++n) {
     if (auto id = pass.styles.id_named("toc " + std::to_string(n)))
       doc.looks.push_back(style_look(pass, "TOC" + std::to_string(n), *id, true));

@@ -36,6 +36,74 @@ bool listing_instruction(std::string_view code) {
          upper.find("EN.REFLIST") != std::string::npos || trimmed.starts_with("TOC");
 }
 
+// The paragraph style most paragraphs of a notes part's notes name (the
+// default paragraph style for none, or for a style the file lacks) and the
+// character style most of their number marks name; on equal counts the
+// first id in byte order.
+ImportPass::NoteStyles styles_of_notes(const docx_styles::Styles& styles, std::string_view text,
+                                       std::string_view element, std::string_view mark) {
+  orvel_xml::Reader reader(text, lenient());
+  std::map<std::string, std::uint64_t> paragraphs, marks;
+  const std::string fallback = styles.default_paragraph.value_or("");
+  bool in_note = false, in_ppr = false, in_rpr = false;
+  std::string style, run_style;
+  for (;;) {
+    const Event& e = reader.next();
+    if (e.kind == Kind::eof || e.kind == Kind::error) break;
+    const std::string_view n = e.name;
+    if (e.kind == Kind::end) {
+      if (n == element) {
+        in_note = false;
+      } else if (n == "w:pPr") {
+        in_ppr = false;
+      } else if (n == "w:rPr") {
+        in_rpr = false;
+      } else if (n == "w:p" && in_note) {
+        ++paragraphs[styles.by_id.contains(style) ? style : fallback];
+      }
+      continue;
+    }
+    if (!e.is_element()) continue;
+    const bool start = e.kind == Kind::start;
+    if (start && n.size() >= 8 && n.ends_with("PrChange")) {
+      reader.skip();
+      continue;
+    }
+    if (n == element) {
+      const auto type = attr(e, "w:type");
+      in_note = start && (!type || *type == "normal");
+    } else if (!in_note) {
+      continue;
+    } else if (n == "w:p") {
+      style.clear();
+      if (!start) ++paragraphs[fallback];
+    } else if (n == "w:pPr") {
+      in_ppr = start;
+    } else if (n == "w:pStyle" && in_ppr) {
+      style = attr(e, "w:val").value_or("");
+    } else if (n == "w:r") {
+      run_style.clear();
+    } else if (n == "w:rPr") {
+      in_rpr = start;
+    } else if (n == "w:rStyle" && in_rpr && !in_ppr) {
+      run_style = attr(e, "w:val").value_or("");
+    } else if (n == mark && styles.by_id.contains(run_style)) {
+      ++marks[run_style];
+    }
+  }
+  const auto most = [](const std::map<std::string, std::uint64_t>& counts) {
+    std::string best;
+    std::uint64_t top = 0;
+    for (const auto& [id, count] : counts)
+      if (!id.empty() && count > top) {
+        best = id;
+        top = count;
+      }
+    return best;
+  };
+  return {most(paragraphs), most(marks)};
+}
+
 }  // namespace
 
 void pre_pass(ImportPass& pass) {
@@ -153,29 +221,56 @@ void pre_pass(ImportPass& pass) {
     if (look.size_pt) pass.body_look.size_pt = *look.size_pt;
     pass.body_line = look.line;
   }
+  // The script families of the body text's style, beside its font.
+  const auto body_style = pass.dominant_styles.find("Body");
+  const docx_styles::Props& families = pass.styles.run_props(
+      body_style != pass.dominant_styles.end() ? std::string_view(body_style->second)
+                                               : std::string_view(),
+      "");
+  pass.body_look.font_cs = families.font_cs.value_or("");
+  pass.body_look.font_east_asia = families.font_east_asia.value_or("");
 }
 
 void read_notes(ImportPass& pass) {
-  static constexpr std::array<std::array<std::string_view, 3>, 2> kKinds = {{
-      {"foot", "footnotes", "w:footnote"},
-      {"end", "endnotes", "w:endnote"},
+  static constexpr std::array<std::array<std::string_view, 4>, 2> kKinds = {{
+      {"foot", "footnotes", "w:footnote", "w:footnoteRef"},
+      {"end", "endnotes", "w:endnote", "w:endnoteRef"},
   }};
-  for (const auto& [kind, base, element] : kKinds) {
+  for (const auto& [kind, base, element, mark] : kKinds) {
     const auto text = read_part(pass.package, "word/" + std::string(base) + ".xml");
     if (!text) continue;
+    // The runs of a note's paragraph in the notes' own style keep what
+    // differs from that style; those of a paragraph in another style keep
+    // what that style changes too.
+    const ImportPass::NoteStyles& own = pass.note_styles[std::string(kind)] =
+        styles_of_notes(pass.styles, *text, element, mark);
+    BodyLook note_look = pass.body_look;
+    if (!own.text.empty()) {
+      const docx_styles::Look look = pass.styles.look(own.text);
+      if (!look.font.empty()) note_look.font = look.font;
+      if (look.size_pt) note_look.size_pt = *look.size_pt;
+    }
+    const std::string fallback = pass.styles.default_paragraph.value_or("");
+    std::string para_style;
     RelationshipMap rels;
     if (auto r = read_part(pass.package, "word/_rels/" + std::string(base) + ".xml.rels"))
       rels = relationships(*r);
     orvel_xml::Reader reader(*text, lenient());
     RunState run;
-    bool in_run = false, in_rpr = false, in_text = false, in_instr = false;
+    bool in_run = false, in_ppr = false, in_rpr = false, in_text = false, in_instr = false;
     std::optional<std::string> link;
     std::optional<docx_model::Note> open;
     std::size_t paragraphs = 0;
     std::map<std::string, docx_model::Note> part;
     auto add = [&](std::string content) {
       if (!open) return;
-      docx_model::Run r = run_in(pass.styles, "", run, link.has_value(), pass.body_look, {});
+      docx_model::Run r;
+      if (own.text.empty()) {
+        r = run_in(pass.styles, "", run, link.has_value(), pass.body_look, {});
+      } else {
+        const std::string& id = pass.styles.by_id.contains(para_style) ? para_style : fallback;
+        r = run_in(pass.styles, RunContext{id, id != own.text}, run, link.has_value(), note_look);
+      }
       if (docx_symbols::is_symbol_font(r.font)) {
         content = docx_symbols::symbol_text(content, r.font);
         r.font.clear();
@@ -226,6 +321,7 @@ void read_notes(ImportPass& pass) {
             open.reset();
           }
         } else if (n == "w:p") {
+          para_style.clear();
           if (open && paragraphs > 0 && !open->runs.empty()) {
             docx_model::Run br;
             br.br = true;
@@ -237,6 +333,10 @@ void read_notes(ImportPass& pass) {
             run = RunState{};
             in_run = true;
           }
+        } else if (n == "w:pPr") {
+          in_ppr = start;
+        } else if (n == "w:pStyle" && in_ppr) {
+          para_style = attr(e, "w:val").value_or("");
         } else if (n == "w:rPr") {
           in_rpr = start;
         } else if (in_run && in_rpr) {
@@ -278,6 +378,8 @@ void read_notes(ImportPass& pass) {
           in_run = false;
         } else if (n == "w:rPr") {
           in_rpr = false;
+        } else if (n == "w:pPr") {
+          in_ppr = false;
         } else if (n == "w:t") {
           in_text = false;
         } else if (n == "w:instrText") {

@@ -279,6 +279,15 @@ struct ImportPass {
   // spacer Word needs there.
   std::size_t table_spacer_at = SIZE_MAX;
   std::map<std::pair<std::string, std::string>, docx_model::Note> notes_by_key;
+  // The Word styles of each kind of note ("foot", "end"): the paragraph
+  // style most of its paragraphs name (the default paragraph style standing
+  // for none) and the character style of its number marks; empty where the
+  // file has none.
+  struct NoteStyles {
+    std::string text;
+    std::string reference;
+  };
+  std::map<std::string, NoteStyles, std::less<>> note_styles;
 
   // ---- the document
   docx_model::Document doc;

@@ -97,14 +97,33 @@ Run run_in(const docx_styles::Styles& styles, const RunContext& context, const R
     std::string font = styles.font(*merged.font);
     if (!same_folded(font, body.font)) run.font = std::move(font);
   }
+  // The complex-script and East Asian families, like the languages, come
+  // from the whole chain. The complex-script one is named where it differs
+  // from the run's own family, which the writer gives to complex-script
+  // text that has none of its own, or, for a run without a family, where
+  // the run or its character style changes its paragraph style's; the
+  // East Asian one where it differs from the body text's, which the writer
+  // keeps as the document's. The hint is named wherever the chain has one.
+  const docx_styles::Props& paragraph = styles.run_props(context.para_style_id, "");
+  // A paragraph style without one leaves it to the document's, which the
+  // writer gives as the body text's (its font where it has none).
+  const std::string_view document_cs = !body.font_cs.empty() ? body.font_cs : body.font;
+  const std::string_view paragraph_cs =
+      paragraph.font_cs ? std::string_view(*paragraph.font_cs) : document_cs;
+  if (languages.font_cs && *languages.font_cs != (!run.font.empty() ? run.font : paragraph_cs))
+    run.font_cs = *languages.font_cs;
+  if (languages.font_east_asia && *languages.font_east_asia != body.font_east_asia)
+    run.font_east_asia = *languages.font_east_asia;
+  if (languages.font_hint) run.font_hint = *languages.font_hint;
   return run;
 }
 
 bool same_look(const Run& a, const Run& b) {
   return a.b == b.b && a.i == b.i && a.u == b.u && a.strike == b.strike && a.sup == b.sup &&
          a.sub == b.sub && a.mono == b.mono && a.color == b.color && a.highlight == b.highlight &&
-         a.size_pt == b.size_pt && a.font == b.font && a.link == b.link && a.lang == b.lang &&
-         a.lang_east_asia == b.lang_east_asia && a.lang_bidi == b.lang_bidi &&
+         a.size_pt == b.size_pt && a.font == b.font && a.font_cs == b.font_cs &&
+         a.font_east_asia == b.font_east_asia && a.font_hint == b.font_hint && a.link == b.link &&
+         a.lang == b.lang && a.lang_east_asia == b.lang_east_asia && a.lang_bidi == b.lang_bidi &&
          a.no_proof == b.no_proof && a.hidden == b.hidden && a.caps == b.caps &&
          a.small_caps == b.small_caps && a.rtl == b.rtl && a.kept == b.kept;
 }

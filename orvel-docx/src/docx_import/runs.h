@@ -28,6 +28,10 @@ struct RunState {
 struct BodyLook {
   std::string font;
   float size_pt = 0;
+  // The body text style's families of complex-script and East Asian text;
+  // empty when it has none.
+  std::string font_cs;
+  std::string font_east_asia;
 };
 
 // What the look of every run of one paragraph depends on besides the run

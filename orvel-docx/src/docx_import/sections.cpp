@@ -187,11 +187,27 @@ bool on_section_element(ImportPass& pass, const Event& e) {
     Page page = *strict_page(w ? std::optional<std::string_view>(*w) : std::nullopt,
                              h ? std::optional<std::string_view>(*h) : std::nullopt,
                              o ? std::optional<std::string_view>(*o) : std::nullopt);
-    if (s.page) page.margins = s.page->margins;
+    if (s.page) {
+      page.margins = s.page->margins;
+      page.header_mm = s.page->header_mm;
+      page.footer_mm = s.page->footer_mm;
+    }
     s.page = std::move(page);
   } else if (n == "w:pgMar") {
     if (!s.page) s.page.emplace();
     s.page->margins = strict_margins(*s.page, e);
+    // The header and footer distances: 0 to 2/5 of the sheet's height, not
+    // rounded, so that the twips written back are the twips read.
+    const auto distance = [&](std::string_view name) -> std::optional<float> {
+      const auto text = attr(e, name);
+      const auto v = text ? strict_decimal(*text) : std::nullopt;
+      if (!v) return std::nullopt;
+      const double mm = *v * 25.4 / 1440;
+      if (!(mm >= 0 && mm <= s.page->height_mm * 2 / 5)) return std::nullopt;
+      return static_cast<float>(mm);
+    };
+    s.page->header_mm = distance("w:header");
+    s.page->footer_mm = distance("w:footer");
   } else if (n == "w:cols") {
     s.column_count = attr_u32(attr(e, "w:num").value_or("")).value_or(1);
     if (auto space = attr_f32(attr(e, "w:space").value_or(""));

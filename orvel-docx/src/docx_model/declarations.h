@@ -80,6 +80,9 @@ struct Declaration<M::Run> {
       field("smallCaps", &R::small_caps, True),
       field("sizePt", &R::size_pt, Always),
       field("font", &R::font, Always),
+      field("fontCs", &R::font_cs, NotEmpty),
+      field("fontEastAsia", &R::font_east_asia, NotEmpty),
+      field("fontHint", &R::font_hint, NotEmpty),
       field("link", &R::link, Always),
       field("noteId", &R::note_id, NotEmpty),
       field("math", &R::math, NotEmpty),
@@ -339,10 +342,9 @@ struct Declaration<M::Page> {
   using enum Written;
   static constexpr std::string_view name = "Page";
   static constexpr auto fields = std::tuple{
-      required("widthMm", &R::width_mm),
-      required("heightMm", &R::height_mm),
-      required("margins", &R::margins),
-      field("landscape", &R::landscape, Always),
+      required("widthMm", &R::width_mm),         required("heightMm", &R::height_mm),
+      required("margins", &R::margins),          field("landscape", &R::landscape, Always),
+      field("headerMm", &R::header_mm, Present), field("footerMm", &R::footer_mm, Present),
   };
 };
 
@@ -407,6 +409,7 @@ struct Declaration<M::StyleLook> {
       field("lineHeight", &R::line_height, NotEmpty),
       field("firstLinePt", &R::first_line_pt, Present),
       field("kept", &R::kept, NotEmpty),
+      field("rtl", &R::rtl, True),
   };
 };
 
@@ -568,6 +571,8 @@ struct Declaration<M::Document> {
       field("langBidi", &R::lang_bidi, NotEmpty),
       field("widowDefault", &R::widow_default, NotEmpty),
       field("bodyFont", &R::body_font, Always),
+      field("bodyFontCs", &R::body_font_cs, NotEmpty),
+      field("bodyFontEastAsia", &R::body_font_east_asia, NotEmpty),
       field("bodySizePt", &R::body_size_pt, Always),
       field("blocks", &R::blocks, Always),
       field("notes", &R::notes, NotEmpty),

@@ -84,6 +84,9 @@ struct Run {
   bool small_caps = false;
   float size_pt = 0;
   std::string font;
+  std::string font_cs;         // the family of complex-script text (w:rFonts w:cs)
+  std::string font_east_asia;  // the family of East Asian text (w:rFonts w:eastAsia)
+  std::string font_hint;       // w:rFonts w:hint: "default", "eastAsia" or "cs"
   std::string link;
   std::string note_id;
   std::string math;
@@ -259,6 +262,11 @@ struct Page {
   float height_mm = 297;
   std::vector<float> margins{25, 25, 25, 25};  // top, right, bottom, left
   bool landscape = false;
+  // From the sheet's top edge to the header and from its bottom edge to the
+  // footer; unset, the writer gives them a share of the top and bottom
+  // margins.
+  std::optional<float> header_mm;
+  std::optional<float> footer_mm;
 };
 
 struct Furniture {
@@ -299,6 +307,7 @@ struct StyleLook {
   std::string line_height;
   std::optional<float> first_line_pt;
   std::string kept;
+  bool rtl = false;  // the style's paragraphs run right to left (note text styles)
 };
 
 struct HeadingLevel {
@@ -462,6 +471,8 @@ struct Document {
   std::string lang_bidi;
   std::string widow_default;
   std::string body_font;
+  std::string body_font_cs;
+  std::string body_font_east_asia;
   float body_size_pt = 0;
   std::vector<Block> blocks;
   std::vector<Note> notes;

@@ -104,6 +104,17 @@ bool lang_tag_ok(std::string_view tag) {
   return true;
 }
 
+bool font_name_ok(std::string_view name) {
+  if (name.empty() || name.size() > 100) return false;
+  if (name.front() == ' ' || name.back() == ' ') return false;
+  return std::none_of(name.begin(), name.end(),
+                      [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+}
+
+bool font_hint_ok(std::string_view hint) {
+  return hint == "default" || hint == "eastAsia" || hint == "cs";
+}
+
 bool toc_name_ok(std::string_view name) {
   if (name.size() < 4 || name.size() > 40 || !name.starts_with("_Toc")) return false;
   return std::all_of(name.begin(), name.end(), [](char c) { return ascii_alnum(c) || c == '_'; });

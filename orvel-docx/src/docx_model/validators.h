@@ -80,6 +80,11 @@ Picture picture_of(const Block& block);
 std::string xml_escape(std::string_view text);
 
 bool lang_tag_ok(std::string_view tag);
+// A font family name kept for the complex-script or East Asian text of a run:
+// 1 to 100 bytes, no control character, no white space at either end.
+bool font_name_ok(std::string_view name);
+// w:rFonts' hint: "default", "eastAsia" or "cs".
+bool font_hint_ok(std::string_view hint);
 bool toc_name_ok(std::string_view name);
 bool cell_border_ok(std::string_view entry);
 bool table_float_ok(std::string_view name, std::string_view value);

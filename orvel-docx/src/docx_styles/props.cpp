@@ -13,6 +13,8 @@ namespace orvel_docx::docx_styles {
 namespace {
 
 using docx_import::attr;
+using docx_model::font_hint_ok;
+using docx_model::font_name_ok;
 
 std::string upper(std::string text) {
   for (char& c : text)
@@ -109,6 +111,13 @@ bool Props::read(const orvel_xml::Event& element) {
     } else if (auto hansi_theme = attr(element, "w:hAnsiTheme")) {
       font = "@" + *hansi_theme;
     }
+    // The complex-script and East Asian families and the hint each stand
+    // alone: a missing attribute leaves them to the layers below.
+    if (auto cs = attr(element, "w:cs"); cs && font_name_ok(*cs)) font_cs = std::move(*cs);
+    if (auto east_asia = attr(element, "w:eastAsia"); east_asia && font_name_ok(*east_asia))
+      font_east_asia = std::move(*east_asia);
+    if (auto hint = attr(element, "w:hint"); hint && font_hint_ok(*hint))
+      font_hint = std::move(*hint);
   } else if (name == "w:lang") {
     // An attribute that is missing or not a tag leaves that language to the
     // layers below.
@@ -137,6 +146,9 @@ Props Props::over(const Props& lower) const {
   layer(out.color, color, lower.color);
   layer(out.highlight, highlight, lower.highlight);
   layer(out.font, font, lower.font);
+  layer(out.font_cs, font_cs, lower.font_cs);
+  layer(out.font_east_asia, font_east_asia, lower.font_east_asia);
+  layer(out.font_hint, font_hint, lower.font_hint);
   layer(out.lang, lang, lower.lang);
   layer(out.lang_east_asia, lang_east_asia, lower.lang_east_asia);
   layer(out.lang_bidi, lang_bidi, lower.lang_bidi);

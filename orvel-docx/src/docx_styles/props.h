@@ -19,6 +19,12 @@ struct Props {
   std::optional<std::string> color;       // six characters upper-cased, or "AUTO"
   std::optional<std::string> highlight;   // six characters upper-cased; empty for "none"
   std::optional<std::string> font;        // a family name, or "@" and a theme font name
+  // w:rFonts' families of complex-script and East Asian text (w:cs,
+  // w:eastAsia; their theme forms are not read) and its w:hint, each only
+  // when the model's checks accept it.
+  std::optional<std::string> font_cs;
+  std::optional<std::string> font_east_asia;
+  std::optional<std::string> font_hint;
   // w:lang's three languages (w:val, w:eastAsia, w:bidi), each a tag the
   // model's check accepts; each attribute stands alone.
   std::optional<std::string> lang;

@@ -172,6 +172,31 @@ TEST(WordWriter, ContentControlsGroupTheBlocksThatShareThem) {
     EXPECT_EQ(body_of(document_xml(("{\"blocks\":[" + c.blocks + "]}").c_str())), c.body) << c.what;
 }
 
+TEST(WordWriter, APagesOwnHeaderAndFooterDistancesAreWrittenElseAShareOfItsMargins) {
+  struct Case {
+    const char* what;
+    std::string page;
+    std::string margins;
+  };
+  const Case cases[] = {
+      {"its own", R"("headerMm":8,"footerMm":0)",
+       R"(w:top="567" w:right="1417" w:bottom="1417" w:left="1417" w:header="454" w:footer="0")"},
+      {"none: a share of the margins", "",
+       R"(w:top="567" w:right="1417" w:bottom="1417" w:left="1417" w:header="236" w:footer="591")"},
+      {"past the margin: the margin", R"("headerMm":30,"footerMm":-2)",
+       R"(w:top="567" w:right="1417" w:bottom="1417" w:left="1417" w:header="567" w:footer="591")"},
+  };
+  for (const auto& c : cases) {
+    const std::string body =
+        document_xml((R"({"page":{"widthMm":210,"heightMm":297,"margins":[10,25,25,25])" +
+                      std::string(c.page.empty() ? "" : ",") + c.page + R"(},"blocks":[]})")
+                         .c_str());
+    EXPECT_NE(body.find("<w:pgMar " + c.margins + R"( w:gutter="0"/>)"), std::string::npos)
+        << c.what << "\n"
+        << body;
+  }
+}
+
 TEST(WordWriter, SectionMarksAndColumnsEndTheirSections) {
   const std::string body = body_of(document_xml(
       R"({"sections":[{"id":"s2","break":"oddPage","restart":3,"format":"upperRoman","differentFirstPage":true}],

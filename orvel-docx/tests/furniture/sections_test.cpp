@@ -114,7 +114,8 @@ TEST(FurnitureSections, OneSectionGivesTheDocumentItsHeaderAndFooter) {
   Word w;
   w.part("header1", text_part("  Annual\treport ")).part("footer1", text_part("Page"));
   w.section(3, {"header=header1", "footer=footer1"});
-  w.sections[0].page = orvel_docx::docx_model::Page{100, 200, {1, 2, 3, 4}, true};
+  w.sections[0].page =
+      orvel_docx::docx_model::Page{100, 200, {1, 2, 3, 4}, true, std::nullopt, std::nullopt};
   const auto out = w.run();
   EXPECT_EQ(show(w.doc.furniture), "header:Annual report footer:Page");
   EXPECT_EQ(w.doc.header, "Annual report");

@@ -409,6 +409,7 @@ TEST(MainPass, PageSizeAndMarginsAreStrictDecimals) {
     float width, height;
     std::vector<float> margins;
     bool landscape;
+    std::optional<float> header = std::nullopt, footer = std::nullopt;
   };
   const std::vector<float> defaults{25, 25, 25, 25};
   const Case cases[] = {
@@ -419,14 +420,17 @@ TEST(MainPass, PageSizeAndMarginsAreStrictDecimals) {
       {"an exponent", "<w:pgSz w:w=\"1e4\" w:h=\"16838\"/>", 210, 297, defaults, false},
       {"over 22 inches", "<w:pgSz w:w=\"40000\" w:h=\"16838\"/>", 210, 297, defaults, false},
       {"margins",
-       "<w:pgMar w:top=\"1440\" w:right=\"720\" w:bottom=\"0\" w:left=\"x\"/>",
+       "<w:pgMar w:top=\"1440\" w:right=\"720\" w:bottom=\"0\" w:left=\"x\" "
+       "w:header=\"454\" w:footer=\"0\"/>",
        210,
        297,
        {25.4F, 12.7F, 0, 25},
-       false},
+       false,
+       static_cast<float>(454 * 25.4 / 1440),
+       0.0F},
       {"a margin past two fifths of its side",
        "<w:pgSz w:w=\"11906\" w:h=\"16838\"/><w:pgMar w:top=\"7000\" w:left=\"5000\" "
-       "w:right=\"-5\" w:bottom=\"1440\"/>",
+       "w:right=\"-5\" w:bottom=\"1440\" w:header=\"7000\" w:footer=\"-5\"/>",
        210,
        297,
        {25, 25, 25.4F, 25},
@@ -438,6 +442,8 @@ TEST(MainPass, PageSizeAndMarginsAreStrictDecimals) {
     EXPECT_FLOAT_EQ(doc.page.height_mm, c.height) << c.what;
     EXPECT_EQ(doc.page.margins, c.margins) << c.what;
     EXPECT_EQ(doc.page.landscape, c.landscape) << c.what;
+    EXPECT_EQ(doc.page.header_mm, c.header) << c.what;
+    EXPECT_EQ(doc.page.footer_mm, c.footer) << c.what;
     EXPECT_TRUE(doc.sections.empty()) << c.what;
   }
 }

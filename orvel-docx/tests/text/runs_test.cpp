@@ -52,7 +52,7 @@ const Styles& sheet() {
   return styles;
 }
 
-const BodyLook kBody{"Calibri", 11};
+const BodyLook kBody{"Calibri", 11, "", ""};
 
 ModelRun in(std::string_view direct, std::string_view para_style = "",
             const char* char_style = nullptr, bool link = false,

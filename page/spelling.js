@@ -9,7 +9,13 @@
 // changed. The misspelt words of the whole document are known, but only those
 // within a screen of the one shown are in the highlight: the engine's cost of
 // adding a range and of painting grows with the ranges a highlight holds, so
-// a long document's thousands of underlines are drawn as they come near.
+// a long document's thousands of underlines are drawn as they come near. A
+// word is kept as where it lies (text node and offset); it becomes a range
+// only while it is drawn, since the engine updates every live range of the
+// document on every change to it, and a layout pass makes thousands.
+// A dictionary judges the words of its own script only: Persian in a
+// document checked in English is left alone, as it would be with no
+// dictionary for it.
 (function (root) {
   'use strict';
 
@@ -40,6 +46,18 @@
       n += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
     }
     return n;
+  }
+
+  // A test for the letters of the script a dictionary's language is written
+  // in ("en_GB" → Latin), or null when it cannot be told (every word is then
+  // judged).
+  function scriptTest(code) {
+    try {
+      const script = new Intl.Locale(String(code).replace(/_/g, '-')).maximize().script;
+      return script ? new RegExp('\\p{Script=' + script + '}', 'u') : null;
+    } catch {
+      return null;
+    }
   }
 
   // Only a token holding one of these can be an address.
@@ -115,7 +133,8 @@
     this.answers = new Map();      // word → true (correct) or false
     this.ignored = new Set();      // words ignored for this session
     this.asked = new Set();        // words on their way to the native side
-    this.blocks = new Map();       // block → its misspelt ranges [{word, range}]
+    this.blocks = new Map();       // block → its misspelt words [{word, a, b, range}]
+    this.script = null;            // the dictionary's letters (see scriptTest)
     this.parsed = new WeakMap();   // block → { pieces, words } until the block changes
     this.shown = new Set();        // blocks whose ranges are in the highlight
     this.order = null;             // the blocks in document order, until blocks come or go
@@ -216,6 +235,7 @@
       if (generation !== this.generation || !this.enabled) return;
       this.code = code;
       if (!code) return;
+      this.script = scriptTest(code);
       this.stats.resolved = now() - this.stats.started;
       try {
         this.segmenter = new Intl.Segmenter(this.language, { granularity: 'word' });
@@ -383,15 +403,37 @@
     return r.bottom > span.y0 && r.top < span.y1;
   }
 
+  // A range over the word where it was found, or null when the text there
+  // changed since (the block is then checked again soon).
+  Checker.prototype.rangeOf = function rangeOf(m) {
+    if (!m.a.node.isConnected || !m.b.node.isConnected) return null;
+    const range = this.doc.createRange();
+    try {
+      range.setStart(m.a.node, m.a.offset);
+      range.setEnd(m.b.node, m.b.offset);
+    } catch {
+      return null;
+    }
+    return range.toString().replace(EDGE_MARKS, '') === m.word ? range : null;
+  };
+
   Checker.prototype.show = function show(block, marks) {
     if (!this.stats.firstPaint) this.stats.firstPaint = now() - this.stats.started;
-    marks.forEach((m) => this.highlight.add(m.range));
+    for (const m of marks) {
+      m.range = this.rangeOf(m);
+      if (m.range) this.highlight.add(m.range);
+    }
     this.shown.add(block);
   };
 
   Checker.prototype.hide = function hide(block) {
     const marks = this.blocks.get(block);
-    if (marks) marks.forEach((m) => this.highlight.delete(m.range));
+    if (marks) {
+      for (const m of marks) {
+        if (m.range) this.highlight.delete(m.range);
+        m.range = null;
+      }
+    }
     this.shown.delete(block);
   };
 
@@ -598,7 +640,9 @@
     let known = this.parsed.get(block);
     if (!known) {
       const { text, pieces } = this.textOf(block);
-      known = { pieces, words: pieces.length ? wordsOf(text, this.segmenter) : [] };
+      const script = this.script;
+      const words = pieces.length ? wordsOf(text, this.segmenter) : [];
+      known = { pieces, words: script ? words.filter((w) => script.test(w.word)) : words };
       this.parsed.set(block, known);
     }
     const { pieces, words } = known;
@@ -607,15 +651,7 @@
       if (this.answers.get(w.word) !== false || this.ignored.has(w.word)) continue;
       const a = locate(pieces, w.start, false);
       const b = locate(pieces, w.end, true);
-      if (!a || !b) continue;
-      const range = this.doc.createRange();
-      try {
-        range.setStart(a.node, a.offset);
-        range.setEnd(b.node, b.offset);
-      } catch {
-        continue;
-      }
-      marks.push({ word: w.word, range });
+      if (a && b) marks.push({ word: w.word, a, b, range: null });
     }
     // A block drawn a moment ago is drawn again at once (an edit does not
     // blink its underlines); others wait for the next look at what
@@ -673,8 +709,9 @@
     const marks = block && this.blocks.get(block);
     if (!marks) return null;
     for (const m of marks) {
+      const range = m.range || this.rangeOf(m);
       try {
-        if (m.range.comparePoint(node, offset) === 0) return { word: m.word, range: m.range.cloneRange() };
+        if (range && range.comparePoint(node, offset) === 0) return { word: m.word, range: range.cloneRange() };
       } catch {
         // the node left the document
       }

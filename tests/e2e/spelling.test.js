@@ -50,6 +50,8 @@ function menuAction(driver, word, label) {
   }, word, label);
 }
 
+// Words of another script than the dictionary's (Persian, Russian in an
+// English check) are not judged: no dictionary for them is at hand.
 test('misspelt words are underlined without touching the document, corrected as one undo step and added for good', { skip }, async (t) => {
   const app = await launch({ env: { LANG: 'en_GB.UTF-8' } });
   t.after(() => app.quit());
@@ -58,7 +60,7 @@ test('misspelt words are underlined without touching the document, corrected as 
   await driver.executeAsyncScript((html, done) => {
     window.RuvivUdod.newDocumentForCheck(html).then(() => done(true), (e) => done(String(e)));
   }, '<p class="s-body">This sentense has one mistake, and https://exampel.org or 2nd are not words to check.</p>' +
-    '<p class="s-body">Our zorblax and their zorblax stay until added.</p>');
+    '<p class="s-body">Our zorblax and their zorblax stay until added, but کتابخانهٔ عقیده and Пушкин are not English.</p>');
   const before = await driver.executeScript(() => document.getElementById('doc-frame').contentDocument.getElementById('flow').innerHTML);
   const words = await until(driver, () => {
     const h = document.getElementById('doc-frame').contentWindow.CSS.highlights.get('ruvivudod-misspelt');

@@ -13,7 +13,7 @@
     ['font', 'Font and size'], ['link', 'Links'], ['line-break', 'Line break'],
     ['paragraph-styles', 'Paragraph and heading styles'], ['code-block', 'Code block'], ['alignment', 'Alignment'],
     ['indent', 'Indent'], ['keep-lines', 'Keep with next, keep together'], ['bullet-list', 'Bulleted list'],
-    ['numbered-list', 'Numbered list'], ['table', 'Tables'], ['table-border', 'Table borders'],
+    ['numbered-list', 'Numbered list'], ['list-restart', 'Restarting or continuing a numbered list'], ['table', 'Tables'], ['table-border', 'Table borders'],
     ['table-look', 'Table cell look'], ['table-column-width', 'Table column widths'],
     ['heading-numbers', 'Heading numbers'], ['table-cell-list', 'Lists in table cells'],
     ['nested-table', 'Tables in table cells'], ['table-merge', 'Merged table cells'],
@@ -43,8 +43,6 @@
   const OTHER_ROWS = [
     { id: 'cross-reference-plain', label: 'Cross-references to heading numbers', state: 'writer-gap', detect: 'fact:xref-plain',
       reason: "A reference to a heading's number, or to something that is gone, is not written as a field yet; it goes in as the text it shows, so Word will not update it." },
-    { id: 'list-restart', label: 'Restarting or continuing a numbered list', state: 'writer-gap', detect: 'ol[start]',
-      reason: 'Restarting or continuing a numbered list is not written into Word files yet.' },
     { id: 'font-embedding', label: 'Embedded fonts', state: 'writer-gap', detect: 'fact:embedded-fonts',
       reason: 'Fonts are not embedded in Word files yet.' },
     { id: 'form-protection', label: 'Form lock', state: 'unverified', undetectable: 'the lock is in the manifest and not in the markup' },

@@ -52,7 +52,7 @@ test('the export note: PDF ready or not, what Word does not write yet, what this
       const lines = await exportNote(p);
       assert.deepEqual(lines.map((l) => l[0]), ['PDF', 'Word', 'Standalone HTML', 'Markdown']);
       assert.equal(lines[0][1], 'PDF keeps everything you can see, and the page breaks are the ones on screen. ' + ending);
-      assert.match(lines[1][1], /and the running header and footer\. It does not yet write: cross-references to heading numbers; restarting or continuing a numbered list; embedded fonts\.$/);
+      assert.match(lines[1][1], /and the running header and footer\. It does not yet write: cross-references to heading numbers; embedded fonts\.$/);
       assert.equal(lines[2][1], 'Standalone HTML keeps everything, and opens in any browser with nothing installed.');
       await close(p);
     });

@@ -8,14 +8,14 @@ global.OrvelFormats = F;
 const SPEC = require('../../page/formats-page.js');
 
 const WORD = 'docx';
-const GAP = 'Restarting or continuing a numbered list is not written into Word files yet.';
+const GAP = 'Fonts are not embedded in Word files yet.';
 
 test('the page registration: two formats, 79 Word rows and the vocabulary in full', () => {
   assert.deepEqual(F.formatsFor('page').map((f) => [f.id, f.label, f.short, f.ext, f.own]),
     [['orvd', 'RuvivUdod document', 'RuvivUdod', 'orvd', true], ['docx', 'Word document', 'Word', 'docx', false]]);
   const rows = SPEC.formats[1].capabilities.features;
   const count = (s) => rows.filter((r) => r.state === s).length;
-  assert.deepEqual([rows.length, count('carried'), count('writer-gap'), count('unverified'), count('format-limit')], [79, 63, 3, 13, 0]);
+  assert.deepEqual([rows.length, count('carried'), count('writer-gap'), count('unverified'), count('format-limit')], [79, 64, 2, 13, 0]);
   assert.deepEqual(F.validateTable(SPEC.formats[1].capabilities), []);
   const k = SPEC.known;
   assert.deepEqual([k.tags.length, k.classes.length, k.attrs.length, k.attrPrefixes.length, k.styleProps.length, k.ignoreInside.length], [48, 49, 87, 2, 58, 6]);
@@ -28,7 +28,8 @@ test('the page registration: two formats, 79 Word rows and the vocabulary in ful
 test('states and reasons', async (t) => {
   const cases = [
     ['own format blocks nothing, not even an unknown id', 'orvd', 'no-such-feature', 'carried', false],
-    ['Word blocks list-restart', WORD, 'list-restart', 'writer-gap', GAP],
+    ['Word blocks font-embedding', WORD, 'font-embedding', 'writer-gap', GAP],
+    ['a restarted list is written into Word files', WORD, 'list-restart', 'carried', false],
     ['Word blocks an unknown id', WORD, 'typo-feature', 'unknown', 'This control is not in the Word document (.docx) feature list yet.'],
     ['bold stays available', WORD, 'bold', 'carried', false],
     ['an unverified row stays available', WORD, 'gallery', 'unverified', false],
@@ -41,9 +42,9 @@ test('states and reasons', async (t) => {
     });
   }
   const said = [];
-  assert.equal(F.allow('page', WORD, 'list-restart', (r, id) => said.push([r, id])), false);
+  assert.equal(F.allow('page', WORD, 'font-embedding', (r, id) => said.push([r, id])), false);
   assert.equal(F.allow('page', WORD, 'bold', () => said.push('no')), true);
-  assert.deepEqual(said, [[GAP, 'list-restart']]);
+  assert.deepEqual(said, [[GAP, 'font-embedding']]);
   assert.deepEqual(F.unknownFeatures('page', WORD, ['bold', 'x-y']), ['x-y']);
 });
 
@@ -93,7 +94,7 @@ test('scanning a document before a Word save', () => {
     '<img style="margin-right: 1em" src="x"><font>f</font><p class="weird" data-x="1" class="">q</p><span class=""></span>' +
     '<div class="s-chart"><unknown-el class="zzz"></unknown-el></div>');
   const losses = F.findInDocument(doc.body, 'page', WORD, { 'embedded-fonts': 2, 'xref-plain': 'x' });
-  assert.deepEqual(losses.map((l) => [l.id, l.count]), [['list-restart', 2], ['font-embedding', 2]]);
+  assert.deepEqual(losses.map((l) => [l.id, l.count]), [['font-embedding', 2]], 'restarted lists are written');
   const unchecked = F.notChecked([doc.body], 'page', WORD, { language: 1 });
   assert.deepEqual(unchecked.map((l) => [l.id, l.count]), [['document-language', 1], ['gallery', 1], ['chart', 1], ['paragraph-border', 1]]);
   assert.deepEqual(F.findInDocument(doc.body, 'page', 'orvd', {}), []);
@@ -145,8 +146,8 @@ test('the tracker and save routing', () => {
 });
 
 test('controls out of reach and back', async () => {
-  const { window } = new JSDOM('<!doctype html><body><button id="b" data-feature="list-restart" title="Old">N</button>' +
-    '<button id="d" data-feature="list-restart" disabled>D</button><a id="m" data-feature="list-restart">menu</a>' +
+  const { window } = new JSDOM('<!doctype html><body><button id="b" data-feature="font-embedding" title="Old">N</button>' +
+    '<button id="d" data-feature="font-embedding" disabled>D</button><a id="m" data-feature="font-embedding">menu</a>' +
     '<button id="ok" data-feature="bold">B</button></body>');
   const doc = window.document;
   const blocked = [];
@@ -162,7 +163,7 @@ test('controls out of reach and back', async () => {
   let reached = false;
   m.addEventListener('click', () => { reached = true; });
   m.dispatchEvent(ev);
-  assert.deepEqual([reached, ev.defaultPrevented, blocked], [false, true, ['list-restart']]);
+  assert.deepEqual([reached, ev.defaultPrevented, blocked], [false, true, ['font-embedding']]);
   b.disabled = false;
   await new Promise((res) => setTimeout(res, 0));
   assert.equal(b.disabled, true, 'a blocked control stays disabled');
@@ -172,7 +173,7 @@ test('controls out of reach and back', async () => {
   assert.equal(doc.getElementById('ok').disabled, false);
   const stop = F.watch(doc, 'page', () => WORD, {});
   const late = doc.createElement('div');
-  late.innerHTML = '<button data-feature="list-restart">late</button>';
+  late.innerHTML = '<button data-feature="font-embedding">late</button>';
   doc.body.appendChild(late);
   await new Promise((res) => setTimeout(res, 0));
   assert.equal(late.firstChild.disabled, true, 'a control drawn later is put out of reach');

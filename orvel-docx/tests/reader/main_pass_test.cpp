@@ -803,6 +803,21 @@ TEST(MainPass, TextBoxesSetTheParagraphAroundThemAsideAndGiveItBack) {
   Outline boxed = outline(doc.blocks[1].blocks);
   std::sort(boxed.begin(), boxed.end());
   EXPECT_EQ(boxed, (Outline{"p:inner", "p:one two", "p:three"}));
+
+  // A table in a box gives the box its cells' paragraphs; it made an empty
+  // table of the body as well, which the writer wrote as a bordered box in
+  // the text.
+  const Document tabled = doc_of(
+      p(r("before") + "<w:r>" +
+        box(table(row(cell("cell") + "<w:tc>" + table(row(cell("nested"))) + "<w:p/></w:tc>"),
+                  "<w:gridCol/>") +
+            p(r("below"))) +
+        "</w:r>") +
+      p(r("next")));
+  EXPECT_EQ(outline(tabled.blocks), (Outline{"p:before", "textbox:", "p:next"}));
+  boxed = outline(tabled.blocks[1].blocks);
+  std::sort(boxed.begin(), boxed.end());
+  EXPECT_EQ(boxed, (Outline{"p:below", "p:cell", "p:nested"}));
 }
 
 TEST(MainPass, PicturesEncodedOncePerPart) {

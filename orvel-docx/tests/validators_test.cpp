@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <regex>
+#include <tuple>
 
 #include "docx_model/json.h"
 #include "fixture.h"
@@ -92,6 +93,28 @@ TEST(Validators, CheckEdgeCases) {
   EXPECT_EQ(level_bullet_entry("abcde", "x"), "");
   EXPECT_EQ(level_bullet_entry("\x01", "x"), "");
   EXPECT_EQ(level_bullet_entry("o\U0001F600", "Wingdings 2"), "6F,1F600:Wingdings 2");
+  for (const auto& [format, text, entry] :
+       std::vector<std::tuple<const char*, const char*, const char*>>{
+           {"lowerRoman", "(%1)", "lowerRoman:(%1)"},
+           {"none", "", "none:"},
+           {"chineseCountingThousand", "%1\u3001", "chineseCountingThousand:%1\u3001"},
+           {"Roman", "%1.", ""},
+           {"decimal", "%1|x", ""},
+           {"decimal", "#%1", ""},
+           {"decimal", "%1\t", ""},
+           {"decimal", "12345678901234567890123456789012345678901", ""}}) {
+    EXPECT_EQ(level_number_entry(format, text), entry) << format << " " << text;
+    const auto parts = level_number_parts(entry);
+    EXPECT_EQ(parts.has_value(), *entry != 0) << entry;
+    if (parts) {
+      EXPECT_EQ(*parts, (LevelNumber{format, text}));
+    }
+  }
+  EXPECT_FALSE(level_number_parts("lowerRoman"));
+  EXPECT_EQ(plain_level_number(true, "upperRoman", 0), "upperRoman:%1.");
+  EXPECT_EQ(plain_level_number(true, "chineseCounting", 0), "decimal:%1.");
+  EXPECT_EQ(plain_level_number(true, "upperRoman", 4), "lowerLetter:%5.");
+  EXPECT_EQ(plain_level_number(false, "bullet", 1), "");
   EXPECT_TRUE(protection_attr_ok("w:hashValue", "ab+/=_.-09"));
   EXPECT_TRUE(protection_attr_ok("w:cryptProviderTypeExtSource", ""));
   EXPECT_FALSE(protection_attr_ok("w:hashvalue", "a"));

@@ -27,6 +27,9 @@ const HEX6 = /^[0-9A-Fa-f]{6}$/;
 const LEVEL_MARK = /^(?:left|center|right)?:(?:tab|space|nothing)?:[0-9]?$/;
 const LEVEL_KEPT = /^[A-Za-z0-9:=,;._-]{0,300}$/;
 const LEVEL_BULLET = /^[0-9A-F]{1,6}(,[0-9A-F]{1,6}){0,3}:[A-Za-z0-9 ._-]{0,40}$/;
+// A level's number format and its level text ("lowerRoman:(%1)"); the
+// writer checks the format against Word's list.
+const LEVEL_NUMBER = /^[A-Za-z0-9]{1,40}:[^|#\u0000-\u001f\u007f-\u009f]{0,40}$/u;
 const SHAPE_ID = /^[A-Za-z0-9_-]{1,64}$/;
 const CHARTEX_ID = /^chartex[0-9]{1,6}$/;
 const MIME = /^image\/[\w.+-]+$/;

@@ -1,5 +1,6 @@
 // What a list says of its levels: Word's marker settings, the kept tokens of
-// each level's marker, bullets of symbol fonts and picture bullets.
+// each level's marker, bullets of symbol fonts, number formats and level
+// texts, and picture bullets.
 
 // The first nine entries of a level list, each failing entry empty, trailing
 // empty entries (and for the marks trailing "::") removed.
@@ -22,9 +23,11 @@ function levelOf(el, name, check, marks) {
 function levelMarksAttr(marks) { return levelAttr('data-orvelpage-level-marks', marks, LEVEL_MARK, true); }
 function levelKeptAttr(kept) { return levelAttr('data-orvelpage-level-kept', kept, LEVEL_KEPT, false); }
 function levelBulletsAttr(bullets) { return levelAttr('data-orvelpage-level-bullets', bullets, LEVEL_BULLET, false); }
+function levelNumbersAttr(numbers) { return levelAttr('data-orvelpage-level-numbers', numbers, LEVEL_NUMBER, false); }
 function levelMarksOf(el) { return levelOf(el, 'data-orvelpage-level-marks', LEVEL_MARK, true); }
 function levelKeptOf(el) { return levelOf(el, 'data-orvelpage-level-kept', LEVEL_KEPT, false); }
 function levelBulletsOf(el) { return levelOf(el, 'data-orvelpage-level-bullets', LEVEL_BULLET, false); }
+function levelNumbersOf(el) { return levelOf(el, 'data-orvelpage-level-numbers', LEVEL_NUMBER, false); }
 
 // Bullets of the Symbol and Wingdings fonts, by the low byte of their code.
 const SYMBOL_GLYPHS = { 0xB7: 0x2022, 0xA7: 0x2663, 0xA8: 0x2666, 0xA9: 0x2665, 0xAA: 0x2660, 0xAE: 0x2192 };

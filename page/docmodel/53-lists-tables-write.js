@@ -70,7 +70,8 @@ function listHtml(block) {
   const start = leadingInt(block.start);
   if (tag === 'ol' && start > 1) out += ' start="' + start + '"';
   if (tag === 'ol' && has(OL_TYPE, block.listFormat)) out += ' type="' + OL_TYPE[block.listFormat] + '"';
-  out += levelAttrs(block, 0, hangs[0]) + levelMarksAttr(block.levelMarks) + levelKeptAttr(block.levelKept) + levelBulletsAttr(block.levelBullets) + '>';
+  out += levelAttrs(block, 0, hangs[0]) + levelMarksAttr(block.levelMarks) + levelKeptAttr(block.levelKept) + levelBulletsAttr(block.levelBullets) +
+    levelNumbersAttr(block.levelNumbers) + '>';
   let depth = 0;
   let open = false;
   for (const item of items) {

@@ -17,6 +17,8 @@ function listBlock(el, depth) {
   if (kept.length) block.levelKept = kept;
   const bullets = levelBulletsOf(el);
   if (bullets.length) block.levelBullets = bullets;
+  const numbers = levelNumbersOf(el);
+  if (numbers.length) block.levelNumbers = numbers;
   const hang = hangOf(el);
   if (hang !== undefined) for (const item of block.items) item.hangPt = hang;
   const mime = el.getAttribute('data-orvelpage-bullet');

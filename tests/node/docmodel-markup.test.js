@@ -84,7 +84,7 @@ test('runs merge on equal marks only; citations and comment orders stay apart', 
   assert.deepEqual(plain.map((r) => [r.text, Boolean(r.b)]), [['ab', true], ['c', false]]);
 });
 
-test('list levels: hangs, level marks, bullets and picture bullets', () => {
+test('list levels: hangs, level marks, bullets, numbers and picture bullets', () => {
   const list = read('<ul data-orvelpage-hang="18"><li>a<ul data-orvelpage-hang="36"><li>b</li></ul></li></ul>')[0];
   assert.deepEqual(list.items.map((i) => i.hangPt), [18, 18], 'the outer hang stands for every level');
   assert.equal(I.levelMarksAttr(['right:space:', '', '::']), ' data-orvelpage-level-marks="right:space:"');
@@ -100,6 +100,12 @@ test('list levels: hangs, level marks, bullets and picture bullets', () => {
   assert.match(html, /--bullet-picture:url\(data:image\/png;base64,iVBOR/);
   const back = read(html)[0];
   assert.deepEqual([back.bulletMime, back.bulletData, back.levelBullets], ['image/png', png, ['F0A7:Symbol']]);
+  // Number formats and level texts go through the flow; an entry holding a
+  // separator or a control character does not.
+  const numbered = read(write([{ kind: 'list', ordered: true, listFormat: 'lowerRoman',
+    levelNumbers: ['lowerRoman:(%1)', '', 'chineseCounting:%3、', 'decimal:%4|x', 'decimal:%5#', 'decimal:\u0007'],
+    items: [{ runs: [{ text: 'a' }] }] }]))[0];
+  assert.deepEqual([numbered.listFormat, numbered.levelNumbers], ['lowerRoman', ['lowerRoman:(%1)', '', 'chineseCounting:%3、']]);
   for (const [mime, data] of [['image/png', '/9j/abcd'], ['image/bmp', png], ['image/png', ''], ['image/png', png + '"']]) {
     assert.doesNotMatch(write([{ kind: 'list', bulletMime: mime, bulletData: data, items: [{ runs: [{ text: 'a' }] }] }]), /bullet-picture|data-orvelpage-bullet/, mime + ' ' + data.slice(0, 8));
   }

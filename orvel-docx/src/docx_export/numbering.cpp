@@ -35,40 +35,7 @@ std::string heading_level(int k, const model::HeadingLevel& l) {
           ? R"(<w:lvlRestart w:val=")" + std::to_string(*l.restart) + R"("/>)"
           : "";
   // Word refuses a number format outside its list: anything else is decimal.
-  static const std::unordered_set<std::string_view> kFormats = {"decimal",
-                                                                "upperRoman",
-                                                                "lowerRoman",
-                                                                "upperLetter",
-                                                                "lowerLetter",
-                                                                "ordinal",
-                                                                "cardinalText",
-                                                                "ordinalText",
-                                                                "hex",
-                                                                "chicago",
-                                                                "decimalZero",
-                                                                "decimalEnclosedCircle",
-                                                                "decimalFullWidth",
-                                                                "decimalEnclosedFullstop",
-                                                                "decimalEnclosedParen",
-                                                                "bullet",
-                                                                "none",
-                                                                "ideographDigital",
-                                                                "japaneseCounting",
-                                                                "aiueo",
-                                                                "iroha",
-                                                                "decimalHalfWidth",
-                                                                "chineseCounting",
-                                                                "koreanDigital",
-                                                                "arabicAlpha",
-                                                                "arabicAbjad",
-                                                                "hebrew1",
-                                                                "hebrew2",
-                                                                "hindiVowels",
-                                                                "thaiLetters",
-                                                                "russianLower",
-                                                                "russianUpper",
-                                                                "numberInDash"};
-  const std::string format = kFormats.contains(l.fmt) ? l.fmt : "decimal";
+  const std::string format = docx_model::number_format_ok(l.fmt) ? l.fmt : "decimal";
   // Word reads a start outside 0..32767 as a broken file.
   const std::int64_t start = l.start < 0 || l.start > 32767 ? 1 : l.start;
   return R"(<w:lvl w:ilvl=")" + std::to_string(k) + R"("><w:start w:val=")" +

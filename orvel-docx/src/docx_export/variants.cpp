@@ -1,6 +1,7 @@
 // List level variants: a list that hides markers on some levels or carries
 // its own level settings (alignment, suffix, restart, marker formatting,
-// bullet characters) gets a copy of its base numbering with those changes.
+// bullet characters, number formats and level texts) gets a copy of its
+// base numbering with those changes.
 #include "docx_export/state.h"
 #include "docx_keep/properties.h"
 #include "docx_model/validators.h"
@@ -24,6 +25,15 @@ std::vector<std::string> split(std::string_view s, char sep) {
     start = at + 1;
   }
   return out;
+}
+
+// Replaces the value of the first attribute that `open` (the element and
+// the attribute up to its opening quote) starts in a level's text.
+void replace_value(std::string& level, std::string_view open, std::string_view value) {
+  const std::size_t at = level.find(open);
+  if (at == std::string::npos) return;
+  const std::size_t from = at + open.size(), quote = level.find('"', from);
+  if (quote != std::string::npos) level.replace(from, quote - from, value);
 }
 
 void collect(const std::vector<model::Block>& blocks, std::vector<HiddenNum>& out) {
@@ -56,7 +66,7 @@ std::uint32_t list_kind(const model::Block& block) {
 }
 
 std::string level_marks_key(const model::Block& block) {
-  std::vector<std::string> marks, kept, bullets;
+  std::vector<std::string> marks, kept, bullets, numbers;
   for (std::size_t i = 0; i < block.level_marks.size() && i < 9; ++i)
     marks.push_back(docx_model::level_mark_parts(block.level_marks[i]) ? block.level_marks[i] : "");
   while (!marks.empty() && (marks.back().empty() || marks.back() == "::")) marks.pop_back();
@@ -67,8 +77,14 @@ std::string level_marks_key(const model::Block& block) {
     bullets.push_back(
         docx_model::level_bullet_parts(block.level_bullets[i]) ? block.level_bullets[i] : "");
   while (!bullets.empty() && bullets.back().empty()) bullets.pop_back();
-  if (kept.empty() && bullets.empty()) return joined(marks);
-  return joined(marks) + "#" + joined(kept) + "#" + joined(bullets);
+  for (std::size_t i = 0; i < block.level_numbers.size() && i < 9; ++i)
+    numbers.push_back(
+        docx_model::level_number_parts(block.level_numbers[i]) ? block.level_numbers[i] : "");
+  while (!numbers.empty() && numbers.back().empty()) numbers.pop_back();
+  if (kept.empty() && bullets.empty() && numbers.empty()) return joined(marks);
+  std::string key = joined(marks) + "#" + joined(kept) + "#" + joined(bullets);
+  if (!numbers.empty()) key += "#" + joined(numbers);
+  return key;
 }
 
 std::vector<HiddenNum> hidden_variants(const model::Document& document) {
@@ -93,9 +109,9 @@ std::string with_hidden_markers(std::string numbering, const std::vector<HiddenN
     if (end == std::string::npos) continue;
     const std::string body = numbering.substr(body_at, end - body_at);
     std::vector<std::string> parts = split(v.key, '#');
-    parts.resize(3);
+    parts.resize(4);
     const auto marks = split(parts[0], '|'), kept = split(parts[1], '|'),
-               bullets = split(parts[2], '|');
+               bullets = split(parts[2], '|'), numbers = split(parts[3], '|');
     std::string rebuilt;
     std::size_t from = 0;
     for (std::uint32_t n = 0;; ++n) {
@@ -118,16 +134,17 @@ std::string with_hidden_markers(std::string numbering, const std::vector<HiddenN
           if (const std::size_t jc = level.find(left); !m->align.empty() && jc != std::string::npos)
             level.replace(jc, left.size(), R"(<w:lvlJc w:val=")" + m->align + R"("/>)");
         }
+      if (n < numbers.size())
+        if (auto number = docx_model::level_number_parts(numbers[n])) {
+          replace_value(level, R"(<w:numFmt w:val=")", number->format);
+          replace_value(level, R"(<w:lvlText w:val=")", docx_model::xml_escape(number->text));
+        }
       std::string font;
       if (n < bullets.size())
         if (auto b = docx_model::level_bullet_parts(bullets[n])) {
           // A bullet level of a numbered list (Word's numbered lists often
           // hold bulleted levels) is a bullet, not the base's letters.
-          constexpr std::string_view kFormat = R"(<w:numFmt w:val=")";
-          if (const std::size_t f = level.find(kFormat); f != std::string::npos) {
-            const std::size_t q = level.find('"', f + kFormat.size());
-            level.replace(f + kFormat.size(), q - f - kFormat.size(), "bullet");
-          }
+          replace_value(level, R"(<w:numFmt w:val=")", "bullet");
           std::string chars;
           for (std::size_t i = 0; i < b->chars.size();) {
             const auto c = docx_model::chars::at(b->chars, i);
@@ -136,11 +153,7 @@ std::string with_hidden_markers(std::string numbering, const std::vector<HiddenN
             chars += hex;
             i += c.length;
           }
-          constexpr std::string_view kText = R"(<w:lvlText w:val=")";
-          if (const std::size_t t = level.find(kText); t != std::string::npos) {
-            const std::size_t q = level.find('"', t + kText.size());
-            level.replace(t + kText.size(), q - t - kText.size(), chars);
-          }
+          replace_value(level, R"(<w:lvlText w:val=")", chars);
           font = b->font;
         }
       const bool hidden = n < 16 && ((v.mask >> n) & 1);

@@ -20,6 +20,7 @@ Block list_block(const ImportPass& pass, const std::string& num_id, bool ordered
   block.level_marks = pass.numbering.level_marks(num_id);
   block.level_kept = pass.numbering.level_kept(num_id);
   block.level_bullets = pass.numbering.level_bullets(num_id);
+  block.level_numbers = pass.numbering.level_numbers(num_id);
   return block;
 }
 

@@ -275,6 +275,18 @@ std::vector<std::string> Numbering::level_bullets(std::string_view num_id) const
   });
 }
 
+std::vector<std::string> Numbering::level_numbers(std::string_view num_id) const {
+  const bool is_ordered = ordered(num_id);
+  const Level* first = find_level(num_id, 0);
+  const std::string first_format = first ? first->num_fmt : "";
+  return per_level(*this, num_id, [&](const Level& level, std::uint32_t index) {
+    if (level.num_fmt == "bullet") return std::string();  // levelBullets holds those
+    std::string entry = docx_model::level_number_entry(level.num_fmt, level.lvl_text);
+    return entry == docx_model::plain_level_number(is_ordered, first_format, index) ? std::string()
+                                                                                    : entry;
+  });
+}
+
 std::optional<std::pair<std::string, std::string>> Numbering::bullet_picture(
     const Package& package, const RelationshipMap& relationships, std::string_view num_id) const {
   const Level* first = find_level(num_id, 0);

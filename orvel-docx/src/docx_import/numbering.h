@@ -103,6 +103,9 @@ class Numbering {
   std::vector<std::string> level_kept(std::string_view num_id) const;
   std::vector<std::string> level_marks(std::string_view num_id) const;
   std::vector<std::string> level_bullets(std::string_view num_id) const;
+  // Each level's number format and text where they are not what the
+  // writer's base numbering gives that level (docx_model::plain_level_number).
+  std::vector<std::string> level_numbers(std::string_view num_id) const;
   // Level 0's picture bullet: (media type, bytes in Base64), read through
   // the import's limits from the part its relationship names, at most
   // 64 KiB; the part is booked as read. Nothing on any failure, which is not

@@ -196,6 +196,9 @@ struct OpenTextBox {
   std::vector<docx_model::Block> outer_blocks;
   std::vector<std::size_t> outer_slots;
   bool in_paragraph = false, in_run = false, in_ppr = false, in_rpr = false, in_t = false;
+  // Tables open in the box (no table open around it): their paragraphs are
+  // the box's own, and no table of the body is made of them.
+  std::uint32_t tables = 0;
 };
 
 // A drawing being read (w:drawing, w:pict, w:object).

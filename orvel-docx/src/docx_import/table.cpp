@@ -270,9 +270,17 @@ std::vector<Block> cell_blocks_of(std::vector<CellItem> items, const Numbering& 
     Block list;
     list.kind = "list";
     list.ordered = ordered;
+    if (ordered) {
+      // A list in a cell counts on from where its items before stopped, in
+      // its own format.
+      if (p.level == 0 && p.number && *p.number >= 2) list.start = *p.number;
+      if (const Level* first = numbering.find_level(*p.num_id, 0))
+        list.list_format = first->num_fmt;
+    }
     list.level_marks = numbering.level_marks(*p.num_id);
     list.level_kept = numbering.level_kept(*p.num_id);
     list.level_bullets = numbering.level_bullets(*p.num_id);
+    list.level_numbers = numbering.level_numbers(*p.num_id);
     list.items.push_back(std::move(it));
     out.push_back(std::move(list));
   }

@@ -40,6 +40,7 @@ struct CellParagraph {
   std::string sdt, sdt_pr;
   std::optional<std::string> num_id;
   std::uint32_t level = 0;
+  std::optional<std::int64_t> number;  // the list's count at this paragraph, as Word shows it
   std::optional<std::uint32_t> outline;
 };
 

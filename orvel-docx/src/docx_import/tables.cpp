@@ -289,7 +289,10 @@ bool on_table_element(ImportPass& pass, const Event& e) {
   const std::string_view n = e.name;
   const bool start = e.kind == Kind::start;
   if (n == "w:tbl") {
-    if (start) table_start(pass);
+    if (start && !pass.table && !pass.text_boxes.empty())
+      ++pass.text_boxes.back().tables;
+    else if (start)
+      table_start(pass);
     return true;
   }
   if (!pass.table) return false;
@@ -394,7 +397,10 @@ bool on_table_element(ImportPass& pass, const Event& e) {
 
 void on_table_end(ImportPass& pass, std::string_view n) {
   if (!pass.table) {
-    if (n == "w:tbl" && pass.table_depth > 0) --pass.table_depth;
+    if (n == "w:tbl" && !pass.text_boxes.empty() && pass.text_boxes.back().tables > 0)
+      --pass.text_boxes.back().tables;
+    else if (n == "w:tbl" && pass.table_depth > 0)
+      --pass.table_depth;
     return;
   }
   if (pass.table_depth > kMostTableDepth) {

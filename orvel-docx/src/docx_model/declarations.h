@@ -478,6 +478,7 @@ struct Declaration<M::Block> {
       field("levelMarks", &R::level_marks, NotEmpty),
       field("levelKept", &R::level_kept, NotEmpty),
       field("levelBullets", &R::level_bullets, NotEmpty),
+      field("levelNumbers", &R::level_numbers, NotEmpty),
       field("items", &R::items, Always),
       field("head", &R::head, Always),
       field("rows", &R::rows, Always),

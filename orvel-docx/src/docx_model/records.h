@@ -380,6 +380,7 @@ struct Block {
   std::vector<std::string> level_marks;
   std::vector<std::string> level_kept;
   std::vector<std::string> level_bullets;
+  std::vector<std::string> level_numbers;  // "FORMAT:TEXT" where the writer's base differs
   std::vector<Item> items;
   std::vector<std::vector<Cell>> head;
   std::vector<std::vector<Cell>> rows;

@@ -270,6 +270,111 @@ std::optional<LevelBullet> level_bullet_parts(std::string_view entry) {
   return out;
 }
 
+bool number_format_ok(std::string_view format) {
+  static constexpr std::array<std::string_view, 60> kFormats = {"decimal",
+                                                                "upperRoman",
+                                                                "lowerRoman",
+                                                                "upperLetter",
+                                                                "lowerLetter",
+                                                                "ordinal",
+                                                                "cardinalText",
+                                                                "ordinalText",
+                                                                "hex",
+                                                                "chicago",
+                                                                "ideographDigital",
+                                                                "japaneseCounting",
+                                                                "aiueo",
+                                                                "iroha",
+                                                                "decimalFullWidth",
+                                                                "decimalHalfWidth",
+                                                                "japaneseLegal",
+                                                                "japaneseDigitalTenThousand",
+                                                                "decimalEnclosedCircle",
+                                                                "decimalFullWidth2",
+                                                                "aiueoFullWidth",
+                                                                "irohaFullWidth",
+                                                                "decimalZero",
+                                                                "bullet",
+                                                                "ganada",
+                                                                "chosung",
+                                                                "decimalEnclosedFullstop",
+                                                                "decimalEnclosedParen",
+                                                                "decimalEnclosedCircleChinese",
+                                                                "ideographEnclosedCircle",
+                                                                "ideographTraditional",
+                                                                "ideographZodiac",
+                                                                "ideographZodiacTraditional",
+                                                                "taiwaneseCounting",
+                                                                "ideographLegalTraditional",
+                                                                "taiwaneseCountingThousand",
+                                                                "taiwaneseDigital",
+                                                                "chineseCounting",
+                                                                "chineseLegalSimplified",
+                                                                "chineseCountingThousand",
+                                                                "koreanDigital",
+                                                                "koreanCounting",
+                                                                "koreanLegal",
+                                                                "koreanDigital2",
+                                                                "vietnameseCounting",
+                                                                "russianLower",
+                                                                "russianUpper",
+                                                                "none",
+                                                                "numberInDash",
+                                                                "hebrew1",
+                                                                "hebrew2",
+                                                                "arabicAlpha",
+                                                                "arabicAbjad",
+                                                                "hindiVowels",
+                                                                "hindiConsonants",
+                                                                "hindiNumbers",
+                                                                "hindiCounting",
+                                                                "thaiLetters",
+                                                                "thaiNumbers",
+                                                                "thaiCounting"};
+  return std::find(kFormats.begin(), kFormats.end(), format) != kFormats.end();
+}
+
+namespace {
+
+bool level_text_ok(std::string_view text) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < text.size(); ++count) {
+    const chars::Char c = chars::at(text, i);
+    if (c.code <= 0x1F || (c.code >= 0x7F && c.code <= 0x9F) || c.code == '|' || c.code == '#' ||
+        c.code == 0xFFFD)
+      return false;
+    i += c.length;
+  }
+  return count <= 40;
+}
+
+}  // namespace
+
+std::string level_number_entry(std::string_view format, std::string_view text) {
+  if (!number_format_ok(format) || !level_text_ok(text)) return {};
+  return std::string(format) + ":" + std::string(text);
+}
+
+std::optional<LevelNumber> level_number_parts(std::string_view entry) {
+  const std::size_t colon = entry.find(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  const std::string_view format = entry.substr(0, colon), text = entry.substr(colon + 1);
+  if (!number_format_ok(format) || !level_text_ok(text)) return std::nullopt;
+  return LevelNumber{std::string(format), std::string(text)};
+}
+
+std::string plain_level_number(bool ordered, std::string_view first_format, std::uint32_t index) {
+  if (!ordered) return {};
+  static constexpr std::array<std::string_view, 3> kDeeper = {"decimal", "lowerLetter",
+                                                              "lowerRoman"};
+  std::string_view format = kDeeper[index % 3];
+  if (index == 0)
+    format = one_of(first_format, {"lowerLetter", "upperLetter", "lowerRoman", "upperRoman"})
+                 ? first_format
+                 : "decimal";
+  return std::string(format) + ":%" + std::to_string(index + 1) + ".";
+}
+
 std::optional<std::int64_t> table_pct(std::string_view width) {
   if (!width.starts_with("pct:")) return std::nullopt;
   std::string_view n = width.substr(4);

@@ -118,6 +118,29 @@ struct LevelBullet {
 };
 std::optional<LevelBullet> level_bullet_parts(std::string_view entry);
 
+// Word's number formats (ST_NumberFormat) that the writer writes; Word
+// refuses a file with any other.
+bool number_format_ok(std::string_view format);
+
+// "lowerRoman:(%1)" for a level numbered in lower-case Roman numerals in
+// parentheses: a number format `number_format_ok` takes, then the level text
+// of at most 40 characters, none a control character, "|" or "#" (the
+// entries' separators). Empty text for an unusable level.
+std::string level_number_entry(std::string_view format, std::string_view text);
+
+struct LevelNumber {
+  std::string format;
+  std::string text;  // UTF-8, as Word's w:lvlText holds it ("%1" the level's number)
+  bool operator==(const LevelNumber&) const = default;
+};
+std::optional<LevelNumber> level_number_parts(std::string_view entry);
+
+// The entry of level `index` (0 to 8) of the writer's base numbering for a
+// list (bulleted, or ordered with `first_format` at its first level): what a
+// list whose level is numbered so needs no entry for. Empty for a bulleted
+// list's levels, which are bullets.
+std::string plain_level_number(bool ordered, std::string_view first_format, std::uint32_t index);
+
 // "pct:N" with N from 1 to 10000 (fiftieths of a percent), else none.
 std::optional<std::int64_t> table_pct(std::string_view width);
 

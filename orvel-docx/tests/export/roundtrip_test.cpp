@@ -438,6 +438,26 @@ TEST_F(CorpusRoundTrip, SavedAgainTheSameBytes) {
            "items":[{"runs":[{"text":"one"}],"level":0},{"runs":[{"text":"dot"}],"level":1}]}]})",
        R"(<w:lvl w:ilvl="1"><w:start w:val="1"/><w:numFmt w:val="bullet"/><w:lvlText w:val="&#xF0B7;"/>)",
        "word/numbering.xml"},
+      // A list's own formats and level texts: written in the base's, "(i)"
+      // came back "i." and a second level of "1." came back "a.".
+      {"a list numbered \"(i)\" with a decimal second level",
+       R"j({"blocks":[{"kind":"p","style":"Body","runs":[{"text":"body text, long enough to lead"}]},
+          {"kind":"list","ordered":true,"listFormat":"lowerRoman","levelNumbers":["lowerRoman:(%1)","decimal:%2."],
+           "items":[{"runs":[{"text":"one"}],"level":0},{"runs":[{"text":"two"}],"level":1}]}]})j",
+       R"j(<w:lvl w:ilvl="0"><w:start w:val="1"/><w:numFmt w:val="lowerRoman"/><w:lvlText w:val="(%1)"/>)j",
+       "word/numbering.xml"},
+      {"a list counted in Chinese, its level text escaped",
+       R"j({"blocks":[{"kind":"p","style":"Body","runs":[{"text":"body text, long enough to lead"}]},
+          {"kind":"list","ordered":true,"listFormat":"chineseCountingThousand","levelNumbers":["chineseCountingThousand:<%1>\u3001"],
+           "items":[{"runs":[{"text":"one"}],"level":0}]}]})j",
+       R"j(<w:numFmt w:val="chineseCountingThousand"/><w:lvlText w:val="&lt;%1&gt;、"/>)j",
+       "word/numbering.xml"},
+      {"a numbered level of a bulleted list",
+       R"j({"blocks":[{"kind":"p","style":"Body","runs":[{"text":"body text, long enough to lead"}]},
+          {"kind":"list","levelNumbers":["","upperLetter:%2)"],
+           "items":[{"runs":[{"text":"dot"}],"level":0},{"runs":[{"text":"A"}],"level":1}]}]})j",
+       R"j(<w:lvl w:ilvl="1"><w:start w:val="1"/><w:numFmt w:val="upperLetter"/><w:lvlText w:val="%2)"/>)j",
+       "word/numbering.xml"},
       // A footer's link was written as its text alone: read back, it
       // merged with the text beside it.
       {"a link in a footer",

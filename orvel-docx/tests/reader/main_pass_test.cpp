@@ -210,6 +210,27 @@ TEST(MainPass, ListParagraphsGatherIntoListBlocks) {
   EXPECT_FALSE(doc.blocks[4].ordered);
   EXPECT_EQ(doc.blocks[4].list_format, "");
   EXPECT_EQ(text_of(doc.blocks[2].items[0].runs), "b");
+
+  // Lists in table cells count on as Word counts them, body and cells
+  // alike, in their own format: each cell's list came back counting from 1.
+  const auto in_cell = [](const std::string& paragraphs) {
+    return "<w:tc>" + paragraphs + "</w:tc>";
+  };
+  const Document cells =
+      doc_of(numbered("a", 5) + "<w:tbl><w:tblPr/><w:tblGrid/><w:tr>" +
+                 in_cell(numbered("b", 5) + numbered("c", 5)) + in_cell(numbered("d", 5)) +
+                 "</w:tr></w:tbl>" + numbered("e", 5),
+             numbering);
+  ASSERT_EQ(outline(cells.blocks), (Outline{"list:", "table:", "list:"}));
+  const auto& row = cells.blocks[1].rows.at(0);
+  ASSERT_EQ(row.size(), 2u);
+  ASSERT_EQ(row[0].blocks.size(), 1u);
+  ASSERT_EQ(row[1].blocks.size(), 1u);
+  EXPECT_EQ(row[0].blocks[0].start, 2);
+  EXPECT_EQ(row[0].blocks[0].list_format, "decimal");
+  EXPECT_EQ(row[0].blocks[0].items.size(), 2u);
+  EXPECT_EQ(row[1].blocks[0].start, 4);
+  EXPECT_EQ(cells.blocks[2].start, 5);
 }
 
 TEST(MainPass, NumberedParagraphsOfOtherStylesKeepTheirNumberAsText) {
@@ -803,6 +824,21 @@ TEST(MainPass, TextBoxesSetTheParagraphAroundThemAsideAndGiveItBack) {
   Outline boxed = outline(doc.blocks[1].blocks);
   std::sort(boxed.begin(), boxed.end());
   EXPECT_EQ(boxed, (Outline{"p:inner", "p:one two", "p:three"}));
+
+  // A table in a box gives the box its cells' paragraphs; it made an empty
+  // table of the body as well, which the writer wrote as a bordered box in
+  // the text.
+  const Document tabled = doc_of(
+      p(r("before") + "<w:r>" +
+        box(table(row(cell("cell") + "<w:tc>" + table(row(cell("nested"))) + "<w:p/></w:tc>"),
+                  "<w:gridCol/>") +
+            p(r("below"))) +
+        "</w:r>") +
+      p(r("next")));
+  EXPECT_EQ(outline(tabled.blocks), (Outline{"p:before", "textbox:", "p:next"}));
+  boxed = outline(tabled.blocks[1].blocks);
+  std::sort(boxed.begin(), boxed.end());
+  EXPECT_EQ(boxed, (Outline{"p:below", "p:cell", "p:nested"}));
 }
 
 TEST(MainPass, PicturesEncodedOncePerPart) {

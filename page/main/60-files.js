@@ -164,8 +164,9 @@ async function loadState(loaded, beforeMount) {
   state.comments = Array.isArray(loaded.comments) ? loaded.comments : [];
   state.changes = loaded.changes && typeof loaded.changes === 'object' && !Array.isArray(loaded.changes) ? loaded.changes : {};
   state.carriedAssets = loaded.carriedAssets && typeof loaded.carriedAssets === 'object' ? loaded.carriedAssets : {};
-  // The part as read (a save writes it back with the flow replaced) and its geometry.
-  state.parsed = parsed;
+  // The part as read, without its flow (a save writes it back with the flow replaced;
+  // kept whole, it would hold every picture of the flow a second time), and its geometry.
+  state.parsed = parsed.regions.flow ? PageDoc.parse(PageDoc.serialise(parsed, { flow: '' })) : parsed;
   state.geom = geom;
   // The mount. Until it is in, handlers and timers of the old document find
   // `ready` false; a font that loaded meanwhile asks for a layout afterwards.

@@ -5,8 +5,6 @@
 // and a save writes every picture byte for byte under its digest.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const crypto = require('node:crypto');
-const fs = require('node:fs');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 const { By, Key } = require('selenium-webdriver');

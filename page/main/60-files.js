@@ -137,7 +137,8 @@ async function loadState(loaded, beforeMount) {
   const renamed = DocIO.renameUnsafeSections(loaded);
   const manifest = loaded.manifest && typeof loaded.manifest === 'object' ? loaded.manifest : DocIO.defaultManifest('', '');
   if (!manifest.furniture) manifest.furniture = { pageNumbers: true, numberFrom: 1 };
-  const clean = cleanLoaded(loaded);
+  const held = holdPictures(loaded.html);
+  const clean = cleanLoaded(Object.assign({}, loaded, { html: held.text }));
   const parsed = PageDoc.parse(clean.html);
   const geom = Paginate.geometry(manifest.page);
   if (beforeMount) {
@@ -174,7 +175,7 @@ async function loadState(loaded, beforeMount) {
   forgetCitationRange();
   const fontsBefore = !!state.fontsMoved;
   state.fontsMoved = false;
-  await mount(clean.html);
+  await mount(clean.html, held.pictures);
   state.ready = true;
   state.unlocked = false;
   showFormLock();

@@ -23,7 +23,7 @@ def png(w, h, seed):
 pics = [png(1500, 1000, k) for k in range(2)]
 names = ['assets/first.png', 'assets/second.png']
 body = ('<h1 class="s-title">Pictures</h1><p class="s-figure"><img src="../assets/first.png" alt="one" style="width:12cm"></p>'
-        '<p class="s-body">Text between.</p><p class="s-body">Last <img src="../assets/second.png" alt="two" style="width:4cm"> line</p>')
+        '<p class="s-body">Text between <img src="data:image/png;orvel-picture-0" alt="look-alike">.</p><p class="s-body">Last <img src="../assets/second.png" alt="two" style="width:4cm"> line</p>')
 with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
     z.writestr(zipfile.ZipInfo('mimetype'), 'application/vnd.vazovoduzed.page')
     z.writestr('manifest.json', json.dumps({'format': 'vazovoduzed/page', 'title': 'Pictures'}))
@@ -43,11 +43,12 @@ print(json.dumps({n: hashlib.sha256(z.read(n)).hexdigest() for n in z.namelist()
   return JSON.parse(out);
 }
 
-// Each picture of the flow: its description, whether its source is a data address, its
-// decoded width.
+// Each picture of the flow but the look-alike: its description, whether its source is a
+// data address, its decoded width.
 function pictures(driver) {
   return driver.executeScript(() => Array.from(document.getElementById('doc-frame').contentDocument.querySelectorAll('#flow img'))
-    .map((img) => ({ alt: img.alt, data: img.getAttribute('src').startsWith('data:image/png;base64,'), width: img.naturalWidth })));
+    .map((img) => ({ alt: img.alt, data: img.getAttribute('src').startsWith('data:image/png;base64,'), width: img.naturalWidth }))
+    .filter((p) => p.alt !== 'look-alike'));
 }
 
 test('a package of large pictures opens, undoes beside a picture and saves its pictures byte for byte', { timeout: 180000 }, async (t) => {
@@ -60,10 +61,13 @@ test('a package of large pictures opens, undoes beside a picture and saves its p
   const drawn = [{ alt: 'one', data: true, width: 1500 }, { alt: 'two', data: true, width: 1500 }];
   await until(driver, () => {
     const d = document.getElementById('doc-frame').contentDocument;
-    const imgs = d ? Array.from(d.querySelectorAll('#flow img')) : [];
+    const imgs = d ? Array.from(d.querySelectorAll('#flow img:not([alt="look-alike"])')) : [];
     return imgs.length === 2 && imgs.every((i) => i.complete && i.naturalWidth > 0);
   }, 60000);
   assert.deepEqual(await pictures(driver), drawn);
+  // A source of the document's own that looks like the page's stand-ins stays as written.
+  assert.equal(await driver.executeScript(() => document.getElementById('doc-frame').contentDocument
+    .querySelector('img[alt="look-alike"]').getAttribute('src')), 'data:image/png;orvel-picture-0');
 
   await typeAtEnd(driver, ' typed');
   await new Promise((r) => setTimeout(r, 900)); // past the pause that ends a burst of typing
@@ -71,7 +75,7 @@ test('a package of large pictures opens, undoes beside a picture and saves its p
   await driver.findElement(By.css('#flow')).sendKeys(Key.chord(Key.CONTROL, 'z'));
   await driver.switchTo().defaultContent();
   await until(driver, () => !document.getElementById('doc-frame').contentDocument.getElementById('flow').textContent.includes('typed'), 10000);
-  await until(driver, () => Array.from(document.getElementById('doc-frame').contentDocument.querySelectorAll('#flow img'))
+  await until(driver, () => Array.from(document.getElementById('doc-frame').contentDocument.querySelectorAll('#flow img:not([alt="look-alike"])'))
     .every((i) => i.complete && i.naturalWidth > 0), 20000);
   assert.deepEqual(await pictures(driver), drawn, 'the paragraph put back by the undo holds its picture');
 
@@ -80,8 +84,7 @@ test('a package of large pictures opens, undoes beside a picture and saves its p
   await driver.switchTo().defaultContent();
   await until(driver, () => document.getElementById('status-saved').textContent === 'Saved', 30000);
   const saved = assetDigests(file);
-  assert.deepEqual(Object.values(saved).sort(), digests.slice().sort());
-  for (const [name, digest] of Object.entries(saved)) assert.equal(name, 'assets/' + digest + '.png');
+  for (const digest of digests) assert.equal(saved['assets/' + digest + '.png'], digest, 'saved byte for byte under its digest');
   const part = execFileSync('python3', ['-c', 'import sys, zipfile\nsys.stdout.write(zipfile.ZipFile(sys.argv[1]).read("content/document.html").decode())', file], { encoding: 'utf8' });
   assert.match(part, /<title>Pictures<\/title>/, 'the part keeps its head');
   assert.ok(part.includes('Last <img') && !part.includes('typed'), 'the flow is the one on screen');

@@ -121,15 +121,35 @@ function pictureStandIns(html, held) {
 // stand-ins are picture addresses the cleaner keeps, and cleaning reads no
 // picture's data (it would parse and serialise every photo once more). SVG
 // pictures stay, since cleaning reads them.
+//
+// `held`: pictures already taken out while the part was read (see
+// `pictureHolder`), whose stand-ins the markup holds; the others are numbered
+// after them.
 const HELD_PICTURE = /^data:image\/(?:png|jpe?g|gif|webp|bmp|avif);base64,/i;
-function holdPictures(html) {
-  const pictures = [];
+function holdPictures(html, held) {
+  const pictures = held ? held.slice() : [];
   const text = PageDoc.replaceImgSrc(String(html), PageDoc.IMG_VALUE.data, false, (head, value, whole) => {
-    if (!HELD_PICTURE.test(value)) return whole;
+    if (!HELD_PICTURE.test(value) || value.startsWith(PICTURE_STANDIN)) return whole;
     pictures.push(value);
     return head + PICTURE_STANDIN + (pictures.length - 1) + '"';
   });
   return { text, pictures };
+}
+
+// Holds a package's raster pictures as its part is read (`hold` for
+// DocIO.open): the stand-in goes into the markup, and the picture stays the
+// string the native side sent, never a slice of the whole part (which, once
+// one character of the text is past Latin-1, is twice its size).
+function pictureHolder() {
+  const pictures = [];
+  return {
+    pictures,
+    hold(dataUrl) {
+      if (!HELD_PICTURE.test(dataUrl)) return null;
+      pictures.push(dataUrl);
+      return PICTURE_STANDIN + (pictures.length - 1);
+    },
+  };
 }
 
 // Puts the pictures back on their elements. Resolves once each has loaded or

@@ -137,7 +137,7 @@ async function loadState(loaded, beforeMount) {
   const renamed = DocIO.renameUnsafeSections(loaded);
   const manifest = loaded.manifest && typeof loaded.manifest === 'object' ? loaded.manifest : DocIO.defaultManifest('', '');
   if (!manifest.furniture) manifest.furniture = { pageNumbers: true, numberFrom: 1 };
-  const held = holdPictures(loaded.html);
+  const held = holdPictures(loaded.html, loaded.heldPictures);
   const clean = cleanLoaded(Object.assign({}, loaded, { html: held.text }));
   const parsed = PageDoc.parse(clean.html);
   const geom = Paginate.geometry(manifest.page);
@@ -328,8 +328,13 @@ function askLarge(title, text, go) {
 // the person says so; a conversion has nobody to ask, so there it fails with
 // the size sentence.
 async function readDocument(id, converting) {
+  const holder = pictureHolder();
+  const held = (loaded) => {
+    if (loaded) loaded.heldPictures = holder.pictures;
+    return loaded;
+  };
   try {
-    return await DocIO.open(id, false);
+    return held(await DocIO.open(id, false, holder.hold));
   } catch (err) {
     const text = typeof err === 'string' ? err : (err && err.message) || '';
     if (converting || typeof err !== 'string' || text.indexOf(DocIO.TOO_LARGE) !== 0) throw err;
@@ -340,7 +345,8 @@ async function readDocument(id, converting) {
       rest + ' Opening it anyway may be slow and use a lot of memory, and a part over 1 GB is still refused.', 'Open anyway');
     if (!go) return null;
     if (shown !== null && opening) opening.show(shown);
-    return DocIO.open(id, true);
+    holder.pictures.length = 0;
+    return held(await DocIO.open(id, true, holder.hold));
   }
 }
 

@@ -2,7 +2,8 @@
 // A package of large pictures in the real program: its answer is far over the size the
 // shell hands the engine from a context of its own, the pictures draw, an undo of an edit
 // beside one puts it back from the history (which keeps pictures apart from its markup),
-// and a save writes every picture byte for byte under its digest.
+// and a save writes every picture byte for byte under its digest. The text holds characters
+// past Latin-1, which once doubled every picture in the reply and in the page.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
@@ -23,7 +24,7 @@ def png(w, h, seed):
 pics = [png(1500, 1000, k) for k in range(2)]
 names = ['assets/first.png', 'assets/second.png']
 body = ('<h1 class="s-title">Pictures</h1><p class="s-figure"><img src="../assets/first.png" alt="one" style="width:12cm"></p>'
-        '<p class="s-body">Text between <img src="data:image/png;orvel-picture-0" alt="look-alike">.</p><p class="s-body">Last <img src="../assets/second.png" alt="two" style="width:4cm"> line</p>')
+        '<p class="s-body">Text \u2014 caf\u00e9 \u2014 between <img src="data:image/png;orvel-picture-0" alt="look-alike">.</p><p class="s-body">Last <img src="../assets/second.png" alt="two" style="width:4cm"> line</p>')
 with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
     z.writestr(zipfile.ZipInfo('mimetype'), 'application/vnd.vazovoduzed.page')
     z.writestr('manifest.json', json.dumps({'format': 'vazovoduzed/page', 'title': 'Pictures'}))

@@ -1,6 +1,7 @@
 // Start-up and memory of the editor beside LibreOffice Writer, in the same run.
 //
 //   node bench/startup.js [RUNS] [--stages-only] [--memory-only] [--starts-only] [--blank]
+//                         [--before BINARY] [--no-libreoffice]
 //
 // Runs under its own Xvfb when there is no display. Needs the built program
 // (build/ruvivudod) and build/bench/x_probe, which watches each start from the
@@ -16,6 +17,9 @@
 // 300 pages of text and with 30 large photos (with --blank, blank only: no
 // documents are made). The machine is shared: the load average is printed
 // with every figure, and ratios to LibreOffice stand beside our own times.
+// With --before, the memory of an earlier build of the program is measured on
+// each document too, right before ours; --no-libreoffice leaves LibreOffice out
+// (its blank start can take the whole timeout to settle).
 'use strict';
 const { spawn, spawnSync, execFileSync } = require('node:child_process');
 const crypto = require('node:crypto');
@@ -27,11 +31,12 @@ const ROOT = path.join(__dirname, '..');
 const BINARY = process.env.RUVIVUDOD_BINARY || path.join(ROOT, 'build', 'ruvivudod');
 const PROBE = path.join(ROOT, 'build', 'bench', 'x_probe');
 const argv = process.argv.slice(2);
-const RUNS = Number(argv.find((a) => /^\d+$/.test(a)) || 10);
+const RUNS = Number(argv.find((a, i) => /^\d+$/.test(a) && argv[i - 1] !== '--before') || 10);
 const STAGES_ONLY = argv.includes('--stages-only');
 const MEMORY_ONLY = argv.includes('--memory-only');
 const STARTS_ONLY = argv.includes('--starts-only');
 const BLANK_ONLY = argv.includes('--blank');
+const BEFORE = argv.includes('--before') ? path.resolve(argv[argv.indexOf('--before') + 1] || '') : null;
 const MiB = 1024 * 1024;
 
 if (!process.env.DISPLAY) {
@@ -51,7 +56,7 @@ function which(name) {
   const r = spawnSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' });
   return r.status === 0 ? r.stdout.trim() : null;
 }
-const SOFFICE = which('soffice');
+const SOFFICE = argv.includes('--no-libreoffice') ? null : which('soffice');
 
 function load() {
   return os.loadavg()[0].toFixed(1);
@@ -100,9 +105,9 @@ function probe(command, args, env, { settle = 1500, timeout = 90, afterSettle = 
   });
 }
 
-function ours(doc, opts) {
+function ours(doc, opts, binary = BINARY) {
   const home = freshHome();
-  return probe(BINARY, ['--bench-stages', ...(doc ? [doc] : [])], homeEnv(home), opts)
+  return probe(binary, ['--bench-stages', ...(doc ? [doc] : [])], homeEnv(home), opts)
     .finally(() => fs.rmSync(home, { recursive: true, force: true }));
 }
 
@@ -304,8 +309,10 @@ function sum(procs, key, filter) {
   return (procs || []).filter(filter || (() => true)).reduce((a, p) => a + p[key], 0);
 }
 
+// Each process's RSS / PSS / peak RSS, in MiB.
 function describe(procs) {
-  return (procs || []).filter((p) => p.rss > 0).map((p) => `${p.name} ${mib(p.rss).trim()}`).join(', ');
+  return (procs || []).filter((p) => p.rss > 0)
+    .map((p) => `${p.name} ${mib(p.rss).trim()}/${mib(p.pss).trim()}/${mib(p.peakRss).trim()}`).join(', ');
 }
 
 async function memory() {
@@ -321,10 +328,20 @@ async function memory() {
       ['300 pages, 30 photos', path.join(cache, 'Photos30.orvd'), path.join(cache, 'Photos30.odt'), withPhotos]);
   }
 
-  console.log('\nMemory once the window settled (MiB; RSS summed over the process tree, PSS beside it; peak = largest RSS sampled):');
+  console.log('\nMemory once the window settled (MiB; RSS summed over the process tree, PSS beside it; peak = largest RSS sampled; ' +
+    'per process RSS/PSS/peak):');
   let blankOurs = 0;
+  let blankBefore = 0;
   let blankLo = 0;
   for (const [label, orvd, odt, unpacked] of cases) {
+    if (BEFORE) {
+      const e = await ours(orvd, { settle: 3000, timeout: 400, afterSettle: 1000, until: 'page: flow focused' }, BEFORE);
+      const erss = sum(e.figures.processes, 'rss');
+      if (!orvd) blankBefore = erss;
+      console.log(`${label.padEnd(22)} before (load ${e.load}): RSS ${mib(erss)} PSS ${mib(sum(e.figures.processes, 'pss'))} ` +
+        `peak ${mib(sum(e.figures.processes, 'peakRss'))}, settled ${ms(e.figures.settled).trim()} ms [${describe(e.figures.processes)}]` +
+        (unpacked ? `; over its blank ${((erss - blankBefore) * 1024 / unpacked).toFixed(1)} times the unpacked size` : ''));
+    }
     // Settled once the document is on screen and focused, not while its
     // pages are still being laid out behind the Opening indicator.
     const a = await ours(orvd, { settle: 3000, timeout: 400, afterSettle: 1000, until: 'page: flow focused' });

@@ -381,7 +381,9 @@
     return externaliseInto([String(html)], assets).then((out) => { return { html: out[0], assets: assets }; });
   }
 
-  function inlineAssets(html, assets) {
+  // `hold`, when given, is asked about each picture source put in: a text it
+  // answers goes in instead (the caller keeps the data URL), null puts it in.
+  function inlineAssets(html, assets, hold) {
     const text = String(html);
     if (!assets || !Object.keys(assets).length || text.indexOf('assets/') < 0) return text;
     const P = PD();
@@ -391,7 +393,8 @@
     }
     const out = P.replaceImgSrc(text, P.IMG_VALUE.any, false, (head, value) => {
       const d = look(value);
-      return head + (d || value) + '"';
+      const instead = d && hold ? hold(d) : null;
+      return head + (instead !== null ? instead : d || value) + '"';
     });
     return P.replaceCssUrl(out, false, (quote, value, whole) => {
       const d = look(value.trim());
@@ -587,7 +590,8 @@
     return paths;
   }
 
-  function open(id, large) {
+  // `hold`: as inlineAssets's, for the flow's pictures.
+  function open(id, large, hold) {
     return invoke('open_document', { id: id, large: !!large }).then((reply) => {
       reply = reply || {};
       const manifest = readManifest(reply.manifest, reply.manifest_error, typeof reply.name === 'string' ? reply.name : '');
@@ -631,7 +635,7 @@
           carriedAssets[k] = assets[k];
         }
       });
-      html = inlineAssets(html, assets);
+      html = inlineAssets(html, assets, hold);
       Object.keys(furniture).forEach((r) => { furniture[r] = inlineAssets(furniture[r], assets); });
       Object.keys(sectionFurniture).forEach((s) => {
         Object.keys(sectionFurniture[s]).forEach((r) => { sectionFurniture[s][r] = inlineAssets(sectionFurniture[s][r], assets); });

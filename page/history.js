@@ -1,13 +1,22 @@
 // History: the editor's own undo and redo, by snapshots. The engine's undo stack is
 // never used: half of the editor's operations change the tree behind the engine's back.
-// A snapshot is { html, caret, page } read through the editor's hooks; an entry keeps
-// the markup with every data-URI picture replaced by a reference into a pool shared by
-// all entries, so a picture costs one copy however many steps name it.
+// A snapshot is { html, caret, page, pictures? } read through the editor's hooks; an
+// entry keeps the markup with every data-URI picture replaced by a reference into a pool
+// shared by all entries, so a picture costs one copy however many steps name it.
+//
+// A reader may hand the pictures apart: `pictures` a list of data URIs and the markup's
+// img sources `History.pictureRef(n)` for the n-th. The pool then holds those strings
+// themselves (the document's own, when the reader took them from its elements), so the
+// history holds no copy of a picture, and reading a snapshot serialises no picture.
 (function (root) {
   'use strict';
 
   const LIMIT = 120;
   const TYPING_PAUSE = 600; // ms of quiet that ends a burst of typing
+
+  // An img source naming the n-th of a snapshot's `pictures`.
+  const PICTURE_REF = 'ruvivudod-history-picture:';
+  function pictureRef(n) { return PICTURE_REF + n; }
 
   const ATTRIBUTE = /\s([^\s"'>\/=]+)(?:\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s"'=<>`]+)))?/g;
 
@@ -120,15 +129,24 @@
 
     function pack(snap, label) {
       const refs = new Set();
+      const given = Array.isArray(snap.pictures) ? snap.pictures : [];
       const html = mapImgSrc(snap.html, (value) => {
-        if (value.length < 6 || value.slice(0, 5).toLowerCase() !== 'data:') return null;
-        let key = reverse.get(value);
+        let uri = null;
+        if (value.startsWith(PICTURE_REF)) {
+          const n = Number(value.slice(PICTURE_REF.length));
+          if (!Number.isInteger(n) || n < 0 || n >= given.length) return null;
+          uri = String(given[n]);
+        } else if (value.length < 6 || value.slice(0, 5).toLowerCase() !== 'data:') {
+          return null;
+        }
+        let key = reverse.get(uri === null ? value : uri);
         if (key === undefined) {
           counter += 1;
           key = String(counter);
-          // A copy of its own: the value is a slice of the whole snapshot's markup,
-          // which the pool would otherwise keep alive with it.
-          const own = JSON.parse(JSON.stringify(value));
+          // A handed picture is kept as it came. A value read from the markup gets a
+          // copy of its own: it is a slice of the whole snapshot's markup, which the
+          // pool would otherwise keep alive with it.
+          const own = uri !== null ? uri : JSON.parse(JSON.stringify(value));
           pool.set(key, own);
           reverse.set(own, key);
         }
@@ -227,7 +245,7 @@
     // for a document just opened).
     function willType() {
       if (suspended || timer !== null || !settled || typeof readCaret !== 'function') return;
-      settled = { html: settled.html, caret: readCaret(), page: settled.page };
+      settled = { html: settled.html, caret: readCaret(), page: settled.page, pictures: settled.pictures };
     }
 
     function flush() {
@@ -314,7 +332,7 @@
     };
   }
 
-  const History = { create: create, LIMIT: LIMIT, TYPING_PAUSE: TYPING_PAUSE };
+  const History = { create: create, pictureRef: pictureRef, LIMIT: LIMIT, TYPING_PAUSE: TYPING_PAUSE };
 
   root.History = History;
   if (typeof module !== 'undefined' && module.exports) module.exports = History;

@@ -94,20 +94,62 @@ function underPolicy(html) {
 
 // A picture's data stands in the mounted markup as this address followed by
 // the picture's number; the data goes onto the element once the frame holds it.
-const PICTURE_STANDIN = 'data:,orvel-picture-';
+// A picture address, so that a part cleaned with its pictures held out keeps
+// it, with a token drawn at start so that no document can hold one of its own.
+const PICTURE_STANDIN = 'data:image/png;orvel-picture-' +
+  Array.from(crypto.getRandomValues(new Uint8Array(8)), (b) => b.toString(16).padStart(2, '0')).join('') + '-';
 
 // Takes the pictures' data out of a part's markup: every img whose source is
 // a data address gets a short stand-in instead. So the policy pass and the
 // frame's parser never copy the pictures, and the frame's srcdoc, which the
 // page keeps, does not hold them (a document of large photos was held many
 // times over).
-function pictureStandIns(html) {
-  const pictures = [];
-  const text = PageDoc.replaceImgSrc(String(html), PageDoc.IMG_VALUE.data, false, (head, value) => {
+//
+// `held`, when given, is the list of pictures whose stand-ins the markup holds
+// already (see `holdPictures`); the others are numbered after them.
+function pictureStandIns(html, held) {
+  const pictures = held ? held.slice() : [];
+  const text = PageDoc.replaceImgSrc(String(html), PageDoc.IMG_VALUE.data, false, (head, value, whole) => {
+    if (held && value.startsWith(PICTURE_STANDIN)) return whole;
     pictures.push(value);
     return head + PICTURE_STANDIN + (pictures.length - 1) + '"';
   });
   return { text, pictures };
+}
+
+// Takes the raster pictures' data out of a part before it is cleaned: their
+// stand-ins are picture addresses the cleaner keeps, and cleaning reads no
+// picture's data (it would parse and serialise every photo once more). SVG
+// pictures stay, since cleaning reads them.
+//
+// `held`: pictures already taken out while the part was read (see
+// `pictureHolder`), whose stand-ins the markup holds; the others are numbered
+// after them.
+const HELD_PICTURE = /^data:image\/(?:png|jpe?g|gif|webp|bmp|avif);base64,/i;
+function holdPictures(html, held) {
+  const pictures = held ? held.slice() : [];
+  const text = PageDoc.replaceImgSrc(String(html), PageDoc.IMG_VALUE.data, false, (head, value, whole) => {
+    if (!HELD_PICTURE.test(value) || value.startsWith(PICTURE_STANDIN)) return whole;
+    pictures.push(value);
+    return head + PICTURE_STANDIN + (pictures.length - 1) + '"';
+  });
+  return { text, pictures };
+}
+
+// Holds a package's raster pictures as its part is read (`hold` for
+// DocIO.open): the stand-in goes into the markup, and the picture stays the
+// string the native side sent, never a slice of the whole part (which, once
+// one character of the text is past Latin-1, is twice its size).
+function pictureHolder() {
+  const pictures = [];
+  return {
+    pictures,
+    hold(dataUrl) {
+      if (!HELD_PICTURE.test(dataUrl)) return null;
+      pictures.push(dataUrl);
+      return PICTURE_STANDIN + (pictures.length - 1);
+    },
+  };
 }
 
 // Puts the pictures back on their elements. Resolves once each has loaded or
@@ -138,8 +180,9 @@ function setDocument(frame, html) {
 
 // Mounts a document part in the document frame. Resolves with the frame's
 // document once the editor holds it, or null when the frame cannot be reached.
-// Does not touch state.ready: load sets it around the mount.
-function mount(html) {
+// Does not touch state.ready: load sets it around the mount. `held`: the
+// pictures `holdPictures` took out of `html`, when it did.
+function mount(html, held) {
   return new Promise((resolve) => {
     const frame = el('doc-frame');
     if (!frame) {
@@ -165,7 +208,7 @@ function mount(html) {
         resolve(frame.contentDocument === doc ? attachDocument(doc) : null);
       });
     };
-    const standIns = pictureStandIns(html);
+    const standIns = pictureStandIns(html, held);
     setDocument(frame, standIns.text);
   });
 }

@@ -2,13 +2,31 @@
 // how one is put back, and the Undo and Redo buttons kept in step.
 
 // The flow's markup (tab layout hints taken out, so a tab's drawn width alone is never a
-// difference), the caret as offsets without node references, and the page setup.
+// difference), the caret as offsets without node references, the page setup, and the
+// pictures apart (see `flowMarkupAndPictures`).
 function historySnapshot() {
   if (!state.flow) return null;
-  const html = PageTabs.plain(state.flow.innerHTML);
+  const { html, pictures } = flowMarkupAndPictures(state.flow);
   const caret = Paginate.saveCaret(state.flow);
   const page = state.manifest && state.manifest.page ? JSON.parse(JSON.stringify(state.manifest.page)) : null;
-  return { html, caret, page };
+  return { html: PageTabs.plain(html), caret, page, pictures };
+}
+
+// The flow's markup with each data-address picture's source given as a history
+// reference, and those sources: the elements' own strings, so neither the markup
+// nor the history copies a picture (30 photos are 160 MB of Base64, and a snapshot
+// is read at every pause in typing). The flow is copied into an inert document,
+// where a changed source loads nothing; a flow without such pictures is read as is.
+function flowMarkupAndPictures(flow) {
+  if (!flow.querySelector('img[src^="data:" i]')) return { html: flow.innerHTML, pictures: [] };
+  const inert = flow.ownerDocument.createElement('template').content.ownerDocument;
+  const copy = inert.importNode(flow, true);
+  const pictures = [];
+  for (const img of Array.from(copy.querySelectorAll('img[src^="data:" i]'))) {
+    pictures.push(img.getAttribute('src'));
+    img.setAttribute('src', History.pictureRef(pictures.length - 1));
+  }
+  return { html: copy.innerHTML, pictures };
 }
 
 function historyWrite(snapshot) {

@@ -137,7 +137,8 @@ async function loadState(loaded, beforeMount) {
   const renamed = DocIO.renameUnsafeSections(loaded);
   const manifest = loaded.manifest && typeof loaded.manifest === 'object' ? loaded.manifest : DocIO.defaultManifest('', '');
   if (!manifest.furniture) manifest.furniture = { pageNumbers: true, numberFrom: 1 };
-  const clean = cleanLoaded(loaded);
+  const held = holdPictures(loaded.html, loaded.heldPictures);
+  const clean = cleanLoaded(Object.assign({}, loaded, { html: held.text }));
   const parsed = PageDoc.parse(clean.html);
   const geom = Paginate.geometry(manifest.page);
   if (beforeMount) {
@@ -164,8 +165,9 @@ async function loadState(loaded, beforeMount) {
   state.comments = Array.isArray(loaded.comments) ? loaded.comments : [];
   state.changes = loaded.changes && typeof loaded.changes === 'object' && !Array.isArray(loaded.changes) ? loaded.changes : {};
   state.carriedAssets = loaded.carriedAssets && typeof loaded.carriedAssets === 'object' ? loaded.carriedAssets : {};
-  // The part as read (a save writes it back with the flow replaced) and its geometry.
-  state.parsed = parsed;
+  // The part as read, without its flow (a save writes it back with the flow replaced;
+  // kept whole, it would hold every picture of the flow a second time), and its geometry.
+  state.parsed = parsed.regions.flow ? PageDoc.parse(PageDoc.serialise(parsed, { flow: '' })) : parsed;
   state.geom = geom;
   // The mount. Until it is in, handlers and timers of the old document find
   // `ready` false; a font that loaded meanwhile asks for a layout afterwards.
@@ -173,7 +175,7 @@ async function loadState(loaded, beforeMount) {
   forgetCitationRange();
   const fontsBefore = !!state.fontsMoved;
   state.fontsMoved = false;
-  await mount(clean.html);
+  await mount(clean.html, held.pictures);
   state.ready = true;
   state.unlocked = false;
   showFormLock();
@@ -326,8 +328,13 @@ function askLarge(title, text, go) {
 // the person says so; a conversion has nobody to ask, so there it fails with
 // the size sentence.
 async function readDocument(id, converting) {
+  const holder = pictureHolder();
+  const held = (loaded) => {
+    if (loaded) loaded.heldPictures = holder.pictures;
+    return loaded;
+  };
   try {
-    return await DocIO.open(id, false);
+    return held(await DocIO.open(id, false, holder.hold));
   } catch (err) {
     const text = typeof err === 'string' ? err : (err && err.message) || '';
     if (converting || typeof err !== 'string' || text.indexOf(DocIO.TOO_LARGE) !== 0) throw err;
@@ -338,7 +345,8 @@ async function readDocument(id, converting) {
       rest + ' Opening it anyway may be slow and use a lot of memory, and a part over 1 GB is still refused.', 'Open anyway');
     if (!go) return null;
     if (shown !== null && opening) opening.show(shown);
-    return DocIO.open(id, true);
+    holder.pictures.length = 0;
+    return held(await DocIO.open(id, true, holder.hold));
   }
 }
 

@@ -52,8 +52,12 @@ void record_recent(const std::string& path, const std::string& title) {
 
 // A text as a JSON string: quotes, backslashes and control characters
 // escaped, ill-formed UTF-8 replaced by U+FFFD (as the shell's own writer
-// does). With `out` null, only counts the bytes it would write.
-std::size_t json_string(std::string* out, std::string_view text) {
+// does), and with `ascii` every other character past ASCII as \uXXXX (a
+// surrogate pair past U+FFFF). With `out` null, only counts the bytes it
+// would write. `units`, when given, is added the UTF-16 code units of what
+// it writes.
+std::size_t json_string(std::string* out, std::string_view text, bool ascii = false,
+                        std::size_t* units = nullptr) {
   static const char hex[] = "0123456789abcdef";
   std::size_t size = 2;
   if (out) out->push_back('"');
@@ -70,6 +74,7 @@ std::size_t json_string(std::string* out, std::string_view text) {
       }
       if (out) out->append(text.substr(pos, end - pos));
       size += end - pos;
+      if (units) *units += end - pos;
       pos = end;
     } else if (b < 0x80) {
       const char* shortcut = b == '"'    ? "\\\""
@@ -81,19 +86,41 @@ std::size_t json_string(std::string* out, std::string_view text) {
       if (shortcut) {
         if (out) out->append(shortcut, 2);
         size += 2;
+        if (units) *units += 2;
       } else {
         if (out) out->append({'\\', 'u', '0', '0', hex[b >> 4], hex[b & 15]});
         size += 6;
+        if (units) *units += 6;
       }
       ++pos;
     } else {
       const std::size_t start = pos;
-      if (orvel_container::utf8::next(text, pos) == orvel_container::utf8::kInvalid) {
-        if (out) out->append("\xEF\xBF\xBD");
-        size += 3;
+      char32_t c = orvel_container::utf8::next(text, pos);
+      const bool invalid = c == orvel_container::utf8::kInvalid;
+      if (invalid) c = 0xFFFD;
+      if (ascii) {
+        auto escape = [&](unsigned u) {
+          if (out)
+            out->append(
+                {'\\', 'u', hex[u >> 12], hex[(u >> 8) & 15], hex[(u >> 4) & 15], hex[u & 15]});
+          size += 6;
+        };
+        if (c > 0xFFFF) {
+          escape(0xD800 + ((c - 0x10000) >> 10));
+          escape(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+          escape(static_cast<unsigned>(c));
+        }
+        if (units) *units += c > 0xFFFF ? 12 : 6;
       } else {
-        if (out) out->append(text.substr(start, pos - start));
-        size += pos - start;
+        if (invalid) {
+          if (out) out->append("\xEF\xBF\xBD");
+          size += 3;
+        } else {
+          if (out) out->append(text.substr(start, pos - start));
+          size += pos - start;
+        }
+        if (units) *units += c > 0xFFFF ? 2 : 1;
       }
     }
   }
@@ -106,19 +133,41 @@ std::size_t json_string(std::string* out, std::string_view text) {
 // part and asset released as soon as it is written: a large package is held
 // once, not again as a tree of values and then as text. 32 bytes are left
 // spare for the shell's envelope.
+//
+// The engine holds the whole text as one string, in UTF-16 once a single
+// character is past Latin-1: a package of photos with one dash in its text
+// then took every picture's Base64 at twice its size in both processes. So
+// characters past ASCII are written as escapes whenever that makes the text
+// shorter than its UTF-16 form (text that is mostly past ASCII stays as it is).
 std::string document_reply(orvel_container::Document& doc, const std::string& id,
                            const std::string& name) {
-  const std::string manifest =
-      doc.manifest.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  auto entries_size = [](const std::map<std::string, std::string>& entries) {
-    std::size_t size = 2;
-    for (const auto& [k, v] : entries)
-      size += json_string(nullptr, k) + 1 + json_string(nullptr, v) + 1;
+  auto sizes = [&](bool ascii, std::size_t* units) {
+    auto entries_size = [&](const std::map<std::string, std::string>& entries) {
+      std::size_t size = 2;
+      for (const auto& [k, v] : entries)
+        size +=
+            json_string(nullptr, k, ascii, units) + 1 + json_string(nullptr, v, ascii, units) + 1;
+      return size;
+    };
+    std::size_t size = entries_size(doc.parts) + entries_size(doc.assets) +
+                       json_string(nullptr, id, ascii, units) +
+                       json_string(nullptr, name, ascii, units);
+    if (doc.manifest_error) size += json_string(nullptr, *doc.manifest_error, ascii, units);
     return size;
   };
-  std::size_t size = 64 + manifest.size() + entries_size(doc.parts) + entries_size(doc.assets) +
-                     json_string(nullptr, id) + json_string(nullptr, name) + 32;
-  if (doc.manifest_error) size += 20 + json_string(nullptr, *doc.manifest_error);
+  auto dump = [&](bool ascii) {
+    return doc.manifest.dump(-1, ' ', ascii, nlohmann::json::error_handler_t::replace);
+  };
+  std::size_t units = 0;
+  const std::size_t plain = sizes(false, &units);
+  std::string manifest = dump(false);
+  const std::string escaped_manifest = dump(true);
+  const bool wide = plain != units || manifest != escaped_manifest;
+  const std::size_t escaped = sizes(true, nullptr);
+  const bool ascii = wide && escaped + escaped_manifest.size() < 2 * (units + manifest.size());
+  if (ascii) manifest = escaped_manifest;
+  std::size_t size = 64 + manifest.size() + (ascii ? escaped : plain) + 32;
+  if (doc.manifest_error) size += 20;
   std::string out;
   out.reserve(size);
   auto entries = [&](std::map<std::string, std::string>& map) {
@@ -126,9 +175,9 @@ std::string document_reply(orvel_container::Document& doc, const std::string& id
     bool first = true;
     for (auto it = map.begin(); it != map.end(); it = map.erase(it), first = false) {
       if (!first) out.push_back(',');
-      json_string(&out, it->first);
+      json_string(&out, it->first, ascii);
       out.push_back(':');
-      json_string(&out, it->second);
+      json_string(&out, it->second, ascii);
       std::string().swap(it->second);
     }
     out.push_back('}');
@@ -138,12 +187,12 @@ std::string document_reply(orvel_container::Document& doc, const std::string& id
   out.append(",\"assets\":");
   entries(doc.assets);
   out.append(",\"id\":");
-  json_string(&out, id);
+  json_string(&out, id, ascii);
   out.append(",\"name\":");
-  json_string(&out, name);
+  json_string(&out, name, ascii);
   if (doc.manifest_error) {
     out.append(",\"manifest_error\":");
-    json_string(&out, *doc.manifest_error);
+    json_string(&out, *doc.manifest_error, ascii);
   }
   out.push_back('}');
   return out;

@@ -70,6 +70,9 @@ function mount(html) {
   state.flow = d.getElementById('flow');
   return Promise.resolve(d);
 }
+// The frame's own picture stand-ins are tested in the engine; here pictures stay in.
+function holdPictures(html) { return { text: html, pictures: [] }; }
+function pictureHolder() { return { pictures: [], hold: () => null }; }
 function identifyBlocks() { if (window.__repair) markDirty(true); }
 // The layout's side of loading and saving: the controls, spelling, the page index.
 function syncPageSize() {}

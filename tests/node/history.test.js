@@ -183,3 +183,38 @@ test('undo right after reset does nothing and calls no write', () => {
   assert.equal(h.undo(), false);
   assert.equal(doc.writes, 0);
 });
+
+test('pictures handed apart from the markup come back in their places and share the pool', () => {
+  // The reader gives the markup with references and the data URIs beside it, as the
+  // editor does; an entry read as plain markup names the same picture once.
+  const a = 'data:image/png;base64,' + 'A'.repeat(64);
+  const b = 'data:image/jpeg;base64,' + 'B'.repeat(64);
+  const doc = { html: '', pictures: [] };
+  const h = History.create({
+    read: () => ({ html: doc.html, caret: null, page: null, pictures: doc.pictures }),
+    write: (s) => { doc.html = s.html; doc.pictures = []; },
+  });
+  const ref = History.pictureRef;
+  const states = [
+    ['<p><img src="' + ref(0) + '" alt="a"><img src="' + ref(1) + '"><img src="' + ref(0) + '"></p>', [a, b],
+      '<p><img src="' + a + '" alt="a"><img src="' + b + '"><img src="' + a + '"></p>'],
+    ['<p><img src="' + a + '"></p><p>x</p>', [], '<p><img src="' + a + '"></p><p>x</p>'],
+    // A reference past the pictures handed is not a picture: it stays as written.
+    ['<p><img src="' + ref(5) + '"></p>', [a], '<p><img src="' + ref(5) + '"></p>'],
+  ];
+  [doc.html, doc.pictures] = states[0];
+  h.reset();
+  for (const [html, pictures] of states.slice(1)) {
+    h.commit('edit');
+    doc.html = html;
+    doc.pictures = pictures;
+  }
+  assert.deepEqual([h.stats().pictures, h.stats().pictureBytes], [2, a.length + b.length]);
+  h.undo();
+  assert.equal(doc.html, states[1][2]);
+  h.undo();
+  assert.equal(doc.html, states[0][2]);
+  h.redo();
+  h.redo();
+  assert.equal(doc.html, states[2][2]);
+});

@@ -19,6 +19,10 @@ namespace orvel_shell {
 
 namespace {
 
+// Answers longer than this (bytes of JSON text) are handed to the engine from
+// a script context made for them alone (see on_message).
+constexpr std::size_t kOwnContextBytes = std::size_t{8} << 20;
+
 bool same_origin(const char* uri, const std::string& origin) {
   if (!uri) return false;
   std::string_view u(uri);
@@ -264,10 +268,16 @@ gboolean ShellWindow::on_message(WebKitUserContentManager*, JSCValue* value,
   Responder responder([shell, js, reply](Reply r) {
     std::string json = reply_text(std::move(r));
     shell->app().on_main([js, reply, json = std::move(json)]() mutable {
-      JSCValue* v = jsc_value_new_string(js, json.c_str());
+      // A large answer (a package of photos is hundreds of MB) is made in a
+      // context of its own, dropped as soon as the answer is on its way: in
+      // the message's context the string stayed until that context's next
+      // collection, seconds later, on top of the copies the engine sends.
+      JSCContext* own = json.size() > kOwnContextBytes ? jsc_context_new() : nullptr;
+      JSCValue* v = jsc_value_new_string(own ? own : js, json.c_str());
       std::string().swap(json);  // the engine holds its own copy now
       webkit_script_message_reply_return_value(reply, v);
       g_object_unref(v);
+      if (own) g_object_unref(own);
       webkit_script_message_reply_unref(reply);
       g_object_unref(js);
     });

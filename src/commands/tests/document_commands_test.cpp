@@ -1,4 +1,5 @@
 // Opening, saving and exporting through the package component, by id.
+#include <algorithm>
 #include <fstream>
 
 #include "commands/converting.h"
@@ -61,6 +62,46 @@ TEST_F(CommandTest, PartsComeBackExactlyThroughTheReplyText) {
   ASSERT_TRUE(opened.ok) << opened.error;
   EXPECT_EQ(opened.value["parts"]["data/notes.txt"], tricky);
   EXPECT_EQ(opened.value["manifest"]["title"], "Quotes \"and\" back\\slashes");
+}
+
+// The engine holds the reply as one string, in UTF-16 once one character is past
+// ASCII: a reply whose characters past ASCII are few is written with them escaped,
+// one made mostly of them as UTF-8; either way every value comes back exactly.
+TEST_F(CommandTest, TheReplyTextEscapesCharactersPastAsciiWhenThatKeepsItShorter) {
+  const std::string picture = "data:image/png;base64," + std::string(64 * 1024, 'A');
+  const std::string cjk = [] {
+    std::string t;
+    for (int i = 0; i < 4000; ++i) t += "\u6587\u5b57";
+    return t;
+  }();
+  struct Case {
+    const char* name;
+    std::string title, text, picture;
+    bool ascii;
+  };
+  const std::vector<Case> cases = {
+      {"plain", "Photos", "<p>Plain</p>", picture, true},
+      {"a dash beside a picture", "Photos", "<p>One \u2014 dash, caf\u00e9 \U0001F600</p>", picture,
+       true},
+      {"a title past ASCII", "Caf\u00e9", "<p>Plain</p>", picture, true},
+      {"mostly past ASCII", "T", "<p>" + cjk + "</p>", "data:image/png;base64,iVBORw0KGgo=", false},
+  };
+  for (const auto& c : cases) {
+    auto id = permit(root / "docs" / (std::string(c.name) + ".orvd"));
+    auto args = save_args(id, c.title);
+    args["parts"]["data/notes.txt"] = c.text;
+    args["assets"]["assets/big.png"] = c.picture;
+    ASSERT_TRUE(call("save_document", args).ok) << c.name;
+    auto opened = call("open_document", {{"id", id}});
+    ASSERT_TRUE(opened.ok) << c.name << ": " << opened.error;
+    const bool ascii = std::all_of(opened.json.begin(), opened.json.end(),
+                                   [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+    EXPECT_EQ(ascii, c.ascii) << c.name;
+    EXPECT_EQ(opened.value["parts"]["data/notes.txt"], c.text) << c.name;
+    EXPECT_EQ(opened.value["manifest"]["title"], c.title) << c.name;
+    EXPECT_EQ(opened.value["assets"]["assets/big.png"], c.picture) << c.name;
+    EXPECT_EQ(opened.value["name"], std::string(c.name) + ".orvd") << c.name;
+  }
 }
 
 TEST_F(CommandTest, APackageWithoutATitleIsRecordedUnderItsName) {

@@ -6,7 +6,8 @@
 // whatever road (its buttons, Escape, a caller's class change), the focus goes
 // back where it was when the dialog was shown, unless the dialog's own work has
 // put it somewhere else on purpose. Both ends are watched on the dialogs'
-// class attribute, so every road that shows or hides one is covered.
+// class attribute, so every road that shows or hides one is covered. The File
+// page gives the keys back the same way.
 
 // Per dialog shown: the element that had the focus before it (null for none)
 // and the document's selection then.
@@ -52,7 +53,7 @@ function dialogShown(modal) {
   const had = active && active !== document.body && !modal.contains(active) ? active : null;
   const sel = frameSelection();
   dialogReturns.set(modal, { to: had, range: sel && sel.rangeCount ? sel.getRangeAt(0).cloneRange() : null });
-  if (!modal.contains(document.activeElement)) focusInDialog(modal);
+  if (modal.classList.contains('modal') && !modal.contains(document.activeElement)) focusInDialog(modal);
 }
 
 // The document takes the keys again, its caret and selection as they are now,
@@ -72,7 +73,7 @@ function dialogHidden(modal) {
   const active = document.activeElement;
   const frame = el('doc-frame');
   // The dialog's work put the focus somewhere on purpose (the document, a field).
-  if (active && active !== document.body && !modal.contains(active)) return;
+  if (active && active !== document.body && !modal.contains(active) && !active.closest(CHROME_CONTROLS)) return;
   const other = blockingDialog();
   if (other) {
     if (back.to && other.contains(back.to) && visibleControl(back.to)) back.to.focus({ preventScroll: true });
@@ -87,7 +88,9 @@ function dialogHidden(modal) {
   focusDocumentAgain(back.range);
 }
 
-// Watches every dialog's class attribute for the moments it is shown and hidden.
+// Watches every dialog's class attribute for the moments it is shown and
+// hidden; the File page's too, which gives the keys back the same way when it
+// closes (it takes no focus when it opens: its tab or item pressed has it).
 function watchDialogFocus() {
   const observer = new MutationObserver((records) => {
     for (const r of records) {
@@ -99,7 +102,7 @@ function watchDialogFocus() {
       else if (!wasHidden && hidden) dialogHidden(modal);
     }
   });
-  for (const modal of document.querySelectorAll('.modal')) {
+  for (const modal of document.querySelectorAll('.modal, #backstage')) {
     observer.observe(modal, { attributes: true, attributeFilter: ['class'], attributeOldValue: true });
   }
 }

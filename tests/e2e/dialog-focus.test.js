@@ -129,9 +129,31 @@ test('Enter with the caret at the very start of a long Word file keeps the view 
   await pause(1500);
   const after = await viewAt(driver);
   assert.deepEqual(before.focus, ['ARTICLE', 'flow', 1], 'the caret is before the first table');
-  assert.equal(after.focus[2], 2, 'Enter made a line before the table');
   assert.match(after.status, /^Page 1 of /);
   assert.ok(Math.abs(after.scrollTop - before.scrollTop) < 100, 'the view stayed on the first page: ' + JSON.stringify([before, after]));
+  // Enter there made an empty body paragraph before the table, and text typed
+  // there goes into a paragraph of its own, never bare into the flow.
+  await driver.actions().sendKeys('Hi').perform();
+  await pause(800);
+  const start = await driver.executeScript(() => {
+    const flow = document.getElementById('doc-frame').contentDocument.getElementById('flow');
+    const kids = Array.from(flow.childNodes).filter((n) => n.nodeType === 1 || /\S/.test(n.data));
+    return kids.slice(0, 3).map((n) => (n.nodeType === 1 ? n.tagName + '.' + n.className + ':' + n.textContent.slice(0, 10) : '#text'));
+  });
+  assert.deepEqual(start.slice(0, 2), ['P.s-body:', 'P.s-body:Hi'], JSON.stringify(start));
+  assert.match(start[2], /^TABLE/, JSON.stringify(start));
+  assert.ok(Math.abs((await viewAt(driver)).scrollTop - before.scrollTop) < 100, 'typing kept the view too');
+  // Undo takes them back: the rest of the word, the paragraph made for its
+  // first letter, the Enter.
+  for (let i = 0; i < 3; i++) {
+    await driver.actions().keyDown(Key.CONTROL).sendKeys('z').keyUp(Key.CONTROL).perform();
+    await pause(400);
+  }
+  const undone = await driver.executeScript(() => {
+    const flow = document.getElementById('doc-frame').contentDocument.getElementById('flow');
+    return flow.firstElementChild.tagName;
+  });
+  assert.equal(undone, 'TABLE');
 });
 
 // Dialogs opened from the ribbon and the status bar, closed by
@@ -143,6 +165,7 @@ const ROADS = [
   ['insert', 'btn-insert-table', 'modal-table', 'close box'],
   [null, 'btn-find', 'modal-find', 'Escape'],
   [null, 'btn-find', 'modal-find', 'close box'],
+  ['file', null, 'backstage', 'Escape'],
 ];
 
 test('a dialog opened from the ribbon or the status bar and closed by any road gives the keys back at the caret', { skip }, async (t) => {
@@ -156,15 +179,16 @@ test('a dialog opened from the ribbon or the status bar and closed by any road g
   assert.match(await flowText(), /Start/);
   let typed = 'Start';
   for (const [tab, opener, modal, road] of ROADS) {
-    const what = opener + ' closed by ' + road;
+    const what = (opener || tab) + ' closed by ' + road;
     if (tab) await driver.findElement({ css: '.ribbon-tab[data-tab="' + tab + '"]' }).click();
     // A press on the control, which takes the focus as a click does (the
     // ribbon's fitter may have moved it into a group's overflow).
-    await driver.executeScript((id) => { const b = document.getElementById(id); b.focus(); b.click(); }, opener);
+    if (opener) await driver.executeScript((id) => { const b = document.getElementById(id); b.focus(); b.click(); }, opener);
     await until(driver, (id) => !document.getElementById(id).classList.contains('hidden'), 5000, modal);
     await pause(100);
+    // The File page takes no focus of its own: its tab pressed has it.
     const inside = await driver.executeScript((id) => document.getElementById(id).contains(document.activeElement), modal);
-    assert.ok(inside, what + ': the dialog has the focus');
+    assert.ok(inside || !opener, what + ': the dialog has the focus');
     if (road === 'Escape') await driver.actions().sendKeys(Key.ESCAPE).perform();
     else if (road === 'Enter') await driver.actions().sendKeys(Key.ENTER).perform();
     else {

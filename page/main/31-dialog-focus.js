@@ -93,9 +93,9 @@ function dialogHidden(modal) {
 // closes (it takes no focus when it opens: its tab or item pressed has it).
 function watchDialogFocus() {
   const observer = new MutationObserver((records) => {
+    if (!window.document) return; // the page is closing
     for (const r of records) {
       const modal = r.target;
-      if (!window.document) return; // the page is closing
       const wasHidden = /(^|\s)hidden(\s|$)/.test(r.oldValue || '');
       const hidden = modal.classList.contains('hidden');
       if (wasHidden && !hidden) dialogShown(modal);
@@ -108,12 +108,14 @@ function watchDialogFocus() {
 }
 
 // Keys in the window while a dialog holds the keyboard: Tab goes round inside
-// the dialog, and a key pressed outside every dialog (on the window itself)
-// brings the focus into it first; Enter there presses its main button.
+// the dialog, and a key pressed outside every dialog (on the window itself, a
+// control behind the dialog) only brings the focus into it, Enter pressing its
+// main button; Escape goes on to close it.
 function onDialogKeyInWindow(e) {
   const modal = blockingDialog();
   if (!modal) return;
-  if (e.key === 'Tab') {
+  // Shift+Tab may come as the toolkit's left tab, a key without a name.
+  if (e.key === 'Tab' || e.keyCode === 9) {
     const controls = dialogControls(modal);
     if (!controls.length) { e.preventDefault(); return; }
     const at = controls.indexOf(document.activeElement);
@@ -130,13 +132,12 @@ function onDialogKeyInWindow(e) {
   // A key in a shown dialog's own control is that dialog's.
   const target = e.target instanceof Element ? e.target : null;
   if (target && target.closest('.modal:not(.hidden)')) return;
-  if (e.key !== 'Escape') {
-    focusInDialog(modal);
-    if (e.key === 'Enter') {
-      e.preventDefault();
-      pressDialogMain(modal);
-    }
-  }
+  if (e.key === 'Escape') return;
+  // Not for the control behind the dialog that had the focus (Enter or Space
+  // would press it).
+  e.preventDefault();
+  focusInDialog(modal);
+  if (e.key === 'Enter') pressDialogMain(modal);
 }
 
 function pressDialogMain(modal) {

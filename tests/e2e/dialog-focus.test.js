@@ -88,10 +88,15 @@ test('the import notes dialog takes the keys: Enter presses OK, and typing then 
 test('keys never reach the document behind the import notes dialog, and OK clicked gives them back', { skip }, async (t) => {
   const driver = await openNoted(t);
   const before = await looks(driver);
-  await driver.actions().sendKeys('xy').perform();
-  await pause(200);
+  // Letters never reach the document while the dialog is up, and Tab goes
+  // round inside it.
+  await driver.actions().sendKeys('xy', Key.TAB, Key.TAB).perform();
+  await driver.actions().keyDown(Key.SHIFT).sendKeys(Key.TAB).keyUp(Key.SHIFT).perform();
+  await pause(300);
   const blocked = await looks(driver);
   assert.equal(blocked.text, before.text, 'keys never reach the document while the dialog is up');
+  assert.equal(blocked.undo, false, 'nothing to undo');
+  assert.equal(blocked.active, 'import-notes-ok', 'Tab goes round inside the dialog');
   assert.deepEqual(blocked.shown, ['modal-import-notes']);
   const ok = await driver.findElement({ id: 'import-notes-ok' });
   await driver.actions().move({ origin: ok }).click().perform();

@@ -161,3 +161,18 @@ function dialogKeyInFrame(e) {
   focusInDialog(modal);
   if (e.key === 'Enter' && !e.shiftKey && !e.ctrlKey && !e.metaKey && !e.altKey && !e.isComposing) pressDialogMain(modal);
 }
+
+// The shell's own questions (`dialog` elements: the close guard, the
+// changed-on-disk and format questions, the large-file question) are removed
+// once answered, which leaves the focus on nothing: the keys go back to the
+// document then, unless the answer put them somewhere or a dialog or the File
+// page is up.
+function watchShellQuestions() {
+  new MutationObserver((records) => {
+    if (!window.document) return; // the page is closing
+    const gone = records.some((r) => Array.from(r.removedNodes).some((n) => n.nodeName === 'DIALOG'));
+    const active = document.activeElement;
+    if (!gone || (active && active !== document.body) || blockingDialog() || backstageOpen()) return;
+    focusDocumentAgain(null);
+  }).observe(document.body, { childList: true });
+}

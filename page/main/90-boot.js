@@ -100,6 +100,7 @@ async function boot() {
 
   bootStep = 'installing the page listeners';
   watchDialogFocus();
+  watchShellQuestions();
   document.addEventListener('keydown', onDialogKeyInWindow, true);
   document.addEventListener('keydown', (e) => {
     if (e.key === 'Escape') closeAllModals();

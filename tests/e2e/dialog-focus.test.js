@@ -208,3 +208,25 @@ test('a dialog opened from the ribbon or the status bar and closed by any road g
     assert.ok((await flowText()).includes(typed), what + ': the letter went in at the caret: ' + JSON.stringify(await flowText()));
   }
 });
+
+test('the close question answered Cancel or Escape gives the keys back to the document', { skip }, async (t) => {
+  const app = await launch({ home: makeHome() });
+  t.after(() => app.quit());
+  const { driver } = app;
+  await until(driver, () => Array.from(document.querySelectorAll('.toast')).some((n) => n.textContent === 'New document'), 30000);
+  await pause(300);
+  await driver.actions().sendKeys('Kept').perform();
+  const flowText = () => driver.executeScript(() => document.getElementById('doc-frame').contentDocument.getElementById('flow').textContent);
+  let typed = 'Kept';
+  for (const road of ['Cancel', 'Escape']) {
+    await driver.executeScript(() => { window.__ORVEL__.window.getCurrent().close(); });
+    await until(driver, () => Boolean(document.querySelector('.ov-close-guard')), 10000);
+    if (road === 'Escape') await driver.actions().sendKeys(Key.ESCAPE).perform();
+    else await driver.actions().move({ origin: await driver.findElement({ css: '.ov-close-guard-cancel' }) }).click().perform();
+    await until(driver, () => !document.querySelector('.ov-close-guard'), 5000);
+    await driver.actions().sendKeys('z').perform();
+    typed += 'z';
+    await pause(200);
+    assert.ok((await flowText()).includes(typed), road + ': the letter went in at the caret: ' + JSON.stringify(await flowText()));
+  }
+});

@@ -80,13 +80,11 @@ const opening = {
   },
 };
 
-// Shows a dialog and puts the focus in its first field once it is displayed.
+// Shows a dialog; showing it gives it the focus (see watchDialogFocus).
 function openModal(id) {
   const modal = el(id);
   if (!modal) return;
   modal.classList.remove('hidden');
-  const field = modal.querySelector('input, select');
-  if (field) setTimeout(() => field.focus(), 30);
 }
 
 function closeModal(id) {

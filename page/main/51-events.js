@@ -318,6 +318,39 @@ function onHiddenCaret() {
   sel.addRange(r);
 }
 
+// A caret between blocks (in the flow itself: where the engine puts it when the
+// flow takes the focus before a leading table) has no paragraph to type in:
+// text typed there goes into a new body paragraph made at that place (the
+// caret after it), and Enter makes an empty one there, the caret staying
+// before the block after it. One undo step each.
+function onCaretBetweenBlocks(e) {
+  const type = e.inputType;
+  if (e.defaultPrevented || formLocked()) return;
+  if (type !== 'insertText' && type !== 'insertParagraph' && type !== 'insertLineBreak') return;
+  const sel = frameSelection();
+  if (!sel || !sel.isCollapsed || sel.anchorNode !== state.flow) return;
+  const doc = state.doc;
+  if (history) history.commit('paragraph');
+  e.preventDefault();
+  const made = doc.createElement('p');
+  made.className = 's-body';
+  state.flow.insertBefore(made, state.flow.childNodes[sel.anchorOffset] || null);
+  const at = doc.createRange();
+  if (type === 'insertText' && e.data) {
+    const text = doc.createTextNode(e.data);
+    made.appendChild(text);
+    at.setStart(text, text.length);
+  } else {
+    made.appendChild(doc.createElement('br'));
+    at.setStartAfter(made);
+  }
+  at.collapse(true);
+  selectRange(at);
+  markDirty(true);
+  revealCaretAfterLayout();
+  scheduleRepaginate(made);
+}
+
 // The form lock and the controls that take no typed text.
 function onLockInput(e) {
   if (e.defaultPrevented) return;
@@ -446,6 +479,7 @@ function wireFrame(idoc) {
     if (idoc !== state.doc) return; // a frame document that is no longer the current one
     return fn.call(this, e);
   };
+  idoc.defaultView.addEventListener('keydown', mine(dialogKeyInFrame), true);
   idoc.addEventListener('mousedown', mine(onFramePress));
   attachTableResize(idoc);
   idoc.addEventListener('dblclick', mine(onMarginDoubleClick));
@@ -464,6 +498,7 @@ function wireFrame(idoc) {
   flow.addEventListener('keydown', mine(onFlowKey));
   flow.addEventListener('keydown', mine(onControlKey), true);
   flow.addEventListener('beforeinput', mine(onHiddenCaret), true);
+  flow.addEventListener('beforeinput', mine(onCaretBetweenBlocks), true);
   flow.addEventListener('copy', mine((e) => onCopyOrCut(e, false)));
   flow.addEventListener('cut', mine((e) => onCopyOrCut(e, true)));
   idoc.addEventListener('selectionchange', mine(() => syncRibbon()));

@@ -24,8 +24,11 @@ function selectRange(range) {
 const CARET_MARGIN = 32;
 let revealAfterLayout = false;   // an edit moved the caret; the next layout brings it into view
 
-// The caret's box in the frame's own coordinates, or null. A caret in an empty
-// block has no box of its own: its block's is taken.
+// The caret's box in the frame's own coordinates ({ top, bottom }), or null. A
+// caret in an empty block has no box of its own: its block's is taken. A caret
+// between blocks (in the flow itself, before a table) has none either, and its
+// container's box may be the whole document: it is one line at the edge of the
+// drawn block beside it.
 function caretBox() {
   const sel = frameSelection();
   if (!sel || !sel.rangeCount || !state.flow || !state.flow.contains(sel.focusNode)) return null;
@@ -35,7 +38,23 @@ function caretBox() {
   const box = r.getClientRects()[0];
   if (box && (box.height || box.top)) return box;
   const node = sel.focusNode.nodeType === 1 ? sel.focusNode : sel.focusNode.parentElement;
-  return node ? node.getBoundingClientRect() : null;
+  if (!node) return null;
+  if (node === sel.focusNode) {
+    const kids = node.childNodes;
+    const drawn = (k) => k.nodeType === 1 && k.getClientRects().length > 0;
+    const line = parseFloat(node.ownerDocument.defaultView.getComputedStyle(node).lineHeight) || 16;
+    for (let i = sel.focusOffset; i < kids.length; i++) {
+      if (!drawn(kids[i])) continue;
+      const top = kids[i].getBoundingClientRect().top;
+      return { top: top, bottom: top + line };
+    }
+    for (let i = Math.min(sel.focusOffset, kids.length) - 1; i >= 0; i--) {
+      if (!drawn(kids[i])) continue;
+      const bottom = kids[i].getBoundingClientRect().bottom;
+      return { top: bottom - line, bottom: bottom };
+    }
+  }
+  return node.getBoundingClientRect();
 }
 
 // Scrolls the view just enough to show the caret. The frame is as tall as all

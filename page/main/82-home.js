@@ -214,7 +214,7 @@ function focusFrameFlow() {
   const sel = state.doc.defaultView.getSelection();
   const kept = sel && sel.rangeCount ? sel.getRangeAt(0).cloneRange() : null;
   try { state.doc.defaultView.focus(); } catch { /* a frame that cannot take focus */ }
-  if (state.flow) state.flow.focus();
+  if (state.flow) state.flow.focus({ preventScroll: true });
   if (kept && sel) {
     sel.removeAllRanges();
     sel.addRange(kept);

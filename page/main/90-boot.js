@@ -99,11 +99,16 @@ async function boot() {
   wireAccount();
 
   bootStep = 'installing the page listeners';
+  watchDialogFocus();
+  watchShellQuestions();
+  document.addEventListener('keydown', onDialogKeyInWindow, true);
   document.addEventListener('keydown', (e) => {
     if (e.key === 'Escape') closeAllModals();
   });
+  // The editor's shortcuts are the document's: a dialog that holds the keys
+  // keeps them (its fields' own Ctrl+Z, Ctrl+C and Ctrl+V among them).
   window.addEventListener('keydown', (e) => {
-    if ((e.ctrlKey || e.metaKey) && state.ready) handleShortcut(e);
+    if ((e.ctrlKey || e.metaKey) && state.ready && !blockingDialog()) handleShortcut(e);
   });
   document.addEventListener('keydown', onDialogEnter);
   window.addEventListener('resize', () => {

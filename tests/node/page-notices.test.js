@@ -66,7 +66,7 @@ test('the Opening indicator shows, steps and hides, and a step while hidden chan
   page.window.close();
 });
 
-test('a dialog opens with its first field focused and closes by class, never by attribute', async () => {
+test('a dialog opens with its first field focused, or else its main button, and closes by class, never by attribute', async () => {
   const page = await ready();
   const { openModal, closeModal } = page.window.__core;
   const doc = page.document;
@@ -78,10 +78,8 @@ test('a dialog opens with its first field focused and closes by class, never by 
   assert.equal(dialog.classList.contains('hidden'), true);
   assert.equal(dialog.hasAttribute('hidden'), false);
 
-  const before = doc.activeElement;
   openModal('modal-recover');
-  await new Promise((r) => setTimeout(r, 60));
-  assert.equal(doc.activeElement, before, 'a dialog without fields moves no focus');
+  await until(() => doc.activeElement === doc.getElementById('recover-open'), 2000, 'a dialog without fields has its main button focused');
 
   openModal('modal-link');
   openModal('modal-anchor');

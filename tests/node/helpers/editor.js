@@ -67,6 +67,7 @@ function setZoom(z) { log.push(['zoom', Math.round(z * 100) / 100]); }
 function openSectionDialog(id) { log.push(['dialog', 'section', id]); }
 function openNoteEditor(id) { log.push(['dialog', 'note', id]); }
 function openFurnitureDialog(kind) { log.push(['dialog', kind]); }
+function dialogKeyInFrame() {}
 `;
 
 const MAIN_FILES = mainFiles().filter((f) => /^5\d-/.test(f));

@@ -45,6 +45,18 @@ function installReadProbe(driver) {
     window.__reads = log;
     const frameWin = document.getElementById('doc-frame').contentWindow;
     let inside = false;
+    // What changed the frame's document since the read before: the first
+    // change's kind and target, shown beside a read that forced work.
+    const changes = new frameWin.MutationObserver(() => {});
+    changes.observe(frameWin.document, { subtree: true, childList: true, attributes: true, characterData: true });
+    const changed = () => {
+      const recs = changes.takeRecords();
+      if (!recs.length) return '';
+      const r = recs[0];
+      const t = r.target.nodeType === 1 ? r.target : r.target.parentElement;
+      const name = t ? t.tagName.toLowerCase() + (t.id ? '#' + t.id : '') + (t.className && typeof t.className === 'string' ? '.' + t.className.split(' ')[0] : '') : '?';
+      return `${recs.length} changes, first ${r.type}${r.attributeName ? ' ' + r.attributeName : ''} on ${name}`;
+    };
     const site = () => {
       const lines = String(new Error().stack || '').split('\n').slice(2, 9);
       return lines.map((l) => l.split('@')[0] || '?').filter((n) => n && n !== 'timed').slice(0, 4).join(' < ');
@@ -60,12 +72,13 @@ function installReadProbe(driver) {
         inside = true;
         try {
           const doc = this && this.ownerDocument ? this.ownerDocument : (this && this.startContainer ? this.startContainer.ownerDocument : w.document);
+          const why = changed();
           const style = styleFlush(doc);
           const t0 = performance.now();
           const out = fn.apply(this, args);
           const layout = performance.now() - t0;
           if (style + layout > FORCED) {
-            log.push({ at: performance.timeOrigin + performance.now(), what, style, layout, doc: w === window ? 'page' : 'frame', site: site() });
+            log.push({ at: performance.timeOrigin + performance.now(), what, style, layout, doc: w === window ? 'page' : 'frame', site: site(), why });
           }
           return out;
         } finally {
@@ -100,6 +113,38 @@ function installReadProbe(driver) {
           },
         });
       };
+    }
+    // The page's own stages of a layout: each global module call the layout
+    // driver makes, timed (the whole layout is `Paginate.repaginate` and what
+    // follows it up to the end of the task).
+    const stages = {};
+    window.__stages = stages;
+    const wrap = (obj, name, label) => {
+      const fn = obj && obj[name];
+      if (typeof fn !== 'function') return;
+      obj[name] = function (...args) {
+        const t0 = performance.now();
+        try {
+          return fn.apply(this, args);
+        } finally {
+          const s = stages[label] || (stages[label] = { n: 0, ms: 0 });
+          s.n += 1;
+          s.ms += performance.now() - t0;
+        }
+      };
+    };
+    for (const [obj, name, label] of [[window.Paginate, 'repaginate', 'Paginate.repaginate'],
+      [window.Paginate, 'pageFinder', 'Paginate.pageFinder'], [window.Live, 'structure', 'Live.structure'],
+      [window.Live, 'pages', 'Live.pages'], [window.PageTabs, 'apply', 'PageTabs.apply'],
+      [window.Outline, 'render', 'Outline.render'], [window.TableStyles, 'usageOf', 'TableStyles.usageOf'],
+      [window.PageWrap, 'placeAnchored', 'PageWrap.placeAnchored'], [window.Paginate, 'saveCaret', 'Paginate.saveCaret'],
+      [window.Paginate, 'restoreCaret', 'Paginate.restoreCaret'], [window.Commands, 'wordCount', 'Commands.wordCount']]) {
+      wrap(obj, name, label);
+    }
+    if (window.PagePass) {
+      for (const name of ['prepareResume', 'normaliseTo', 'finish', 'check', 'release', 'step']) {
+        wrap(window.PagePass.prototype, name, 'PagePass.' + name);
+      }
     }
     // Each key's frame: its animation frame and the first task after it.
     const keys = [];
@@ -205,7 +250,8 @@ async function run(pages) {
     const loadBefore = load();
     const keys = sendKeys(keyList(KEYS), { region, pointer, interval: INTERVAL, timeout: 3000 });
     await new Promise((r) => setTimeout(r, 2500));
-    const got = await driver.executeScript(() => ({ reads: window.__reads, frames: window.__keyFrames }));
+    const got = await driver.executeScript(() => ({ reads: window.__reads, frames: window.__keyFrames, stages: window.__stages,
+      layouts: window.RuvivUdod.layoutTimesForCheck() }));
     console.log(`\n${pages} pages asked, ${laid} laid out, ${floors[0].children} elements in the flow; load ${loadBefore}`);
     const floor = floors[floors.length - 1];
     for (const k of Object.keys(floor)) if (k !== 'children') console.log(`  engine floor, ${k.padEnd(12)} ${fmt(floor[k])}`);
@@ -235,6 +281,12 @@ async function run(pages) {
       s.style += r.style;
       s.layout += r.layout;
       bySite.set(key, s);
+    }
+    const during = got.layouts.filter((l) => l.start >= keys[0].sent);
+    const layoutMs = during.reduce((t, l) => t + l.end - l.start, 0);
+    console.log(`  layouts while typing: ${during.length}, ${layoutMs.toFixed(0)} ms in all; the page's stages in them (calls, ms):`);
+    for (const [k, v] of Object.entries(got.stages).sort((a, b) => b[1].ms - a[1].ms)) {
+      console.log(`    ${String(v.n).padStart(5)} ${v.ms.toFixed(0).padStart(7)}  ${k}`);
     }
     if (process.env.READS_DUMP) fs.writeFileSync(process.env.READS_DUMP + '-' + pages + '.json', JSON.stringify({ keys, got }));
     const rows = [...bySite.entries()].sort((a, b) => (b[1].style + b[1].layout) - (a[1].style + a[1].layout)).slice(0, 14);

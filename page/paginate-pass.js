@@ -301,6 +301,10 @@
       if (this.beforeLayout) this.beforeLayout(flow);
       this.probe();
       this.noteSizes = prev.noteSizes || null;
+      // The engine lays out the stretch just made canonical before the
+      // sweep's clock starts, so the budget is the sweep's own work: the
+      // first block's box is read here, where the sweep would read it first.
+      hasBox(start);
       this.sweepStart = now();
       this.firstPage = page;
       this.cursor = start;

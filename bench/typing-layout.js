@@ -3,7 +3,7 @@
 // beside LibreOffice Writer in the same run.
 //
 //   tests/engine-run node bench/typing-layout.js [--pages 50,300] [--rounds 4] [--letters 9]
-//                                                [--interval 150] [--no-office]
+//                                                [--interval 150] [--timeout 3000] [--no-office]
 //
 // The document, the caret on the middle page and the key sender are those of
 // bench/typing.js. Each round is an Enter (every page after the caret moves down
@@ -15,7 +15,10 @@
 // timed), the page's keydown to its next animation frame, the longest
 // stretch the page spent in layout between a key and its pixels, and the layouts
 // that ran (each slice of a layout cut short is one). RUVIVUDOD_BINARY names
-// another build of the program to time (the one before a change, say).
+// another build of the program to time (the one before a change, say). The
+// key sender waits at most --timeout ms for a key's pixels before the next key:
+// where the screen's pixels cannot be read back, a timeout near the interval
+// keeps the keys coming at that pace.
 const fs = require('node:fs');
 const os = require('node:os');
 const { spawnSync } = require('node:child_process');
@@ -32,6 +35,7 @@ const SIZES = option('--pages', '50,300').split(',').map(Number).filter((n) => n
 const ROUNDS = Number(option('--rounds', '4'));
 const LETTERS = Number(option('--letters', '9'));
 const INTERVAL = Number(option('--interval', '150'));
+const TIMEOUT = Number(option('--timeout', '3000'));
 const OFFICE = !process.argv.includes('--no-office');
 
 function roundKeys() {
@@ -53,7 +57,7 @@ async function ourRun(pages) {
     await installProbes(driver);
     const pointer = [region[0] + 40, region[1] + region[3] / 2];
     const loadBefore = load();
-    const keys = sendKeys(roundKeys(), { region, pointer, interval: INTERVAL, timeout: 3000 });
+    const keys = sendKeys(roundKeys(), { region, pointer, interval: INTERVAL, timeout: TIMEOUT });
     await new Promise((r) => setTimeout(r, 1500));
     const stages = await driver.executeScript(() => ({ log: window.__keyStages, layouts: window.RuvivUdod.layoutTimesForCheck() }));
     const layouts = stages.layouts.filter((l) => l.start >= keys[0].sent);

@@ -145,12 +145,18 @@
     return n && n.isConnected && flow.contains(n) && !insideGenerated(n) && off <= nodeLength(n);
   }
 
+  // A selection already where it is to go is left alone: setting it again
+  // tells every selectionchange listener (the ribbon reads the caret's styles,
+  // which lays the flow out) of a change that is none.
   function select(flow, startNode, startOffset, endNode, endOffset) {
     const w = winOf(flow);
+    const sel = w.getSelection();
+    const now = sel.rangeCount === 1 ? sel.getRangeAt(0) : null;
+    if (now && now.startContainer === startNode && now.startOffset === startOffset &&
+        now.endContainer === endNode && now.endOffset === endOffset) return now;
     const r = docOf(flow).createRange();
     r.setStart(startNode, startOffset);
     r.setEnd(endNode, endOffset);
-    const sel = w.getSelection();
     sel.removeAllRanges();
     sel.addRange(r);
     return r;

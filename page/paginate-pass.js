@@ -164,6 +164,8 @@
       this.anyHeld = false;
       this.spacerMargins = null;
       this.probeSpacer = null;
+      // An old page's spacer that a held one replaces when it is put in.
+      this.replacing = null;
 
       // Paragraphs cut on paper and not yet in the flow: [{el, pieces}], and
       // the part of `shift` that their pieces add.
@@ -286,14 +288,23 @@
       this.pageStart = this.pageStartOf(page);
       this.pageHead = start;
 
+      // Read before anything changes, so that neither makes the engine lay
+      // the flow out: the flow's top (its blocks do not move it) and a
+      // spacer's margins, as the pass before found them (the same styles
+      // and geometry, or it would not be resumed).
+      this.flowTop = flow.getBoundingClientRect().top;
+      this.spacerMargins = prev.spacerMargins || null;
       // The stretch from the start to two pages past the last edited block
       // is made canonical at once; the rest when the sweep gets there.
       this.windowEnd = this.pageStartAfter(this.lastEdited, 2);
       this.normaliseTo(start, this.windowEnd);
       if (this.beforeLayout) this.beforeLayout(flow);
-      this.flowTop = flow.getBoundingClientRect().top;
       this.probe();
       this.noteSizes = prev.noteSizes || null;
+      // The engine lays out the stretch just made canonical before the
+      // sweep's clock starts, so the budget is the sweep's own work: the
+      // first block's box is read here, where the sweep would read it first.
+      hasBox(start);
       this.sweepStart = now();
       this.firstPage = page;
       this.cursor = start;
@@ -504,8 +515,11 @@
       }
       if (!this.overBudget()) return false;
       // Out of time: the page ends before `next`, which begins the next page
-      // as it began one before, so the old pages after it stand.
-      spacer.remove();
+      // as it began one before, so the old pages after it stand. The old
+      // spacer gives way to the new one only when that is put in (`release`):
+      // taken out now, every block below it would move up a page, which the
+      // engine lays out slowly, and down again once the new one is in.
+      this.replacing = spacer;
       this.breakPage(next, top).setAttribute(SHORT, '1');
       this.beginsPage(next);
       this.keepOldPages(next, oldPage, this.pages);
@@ -1004,6 +1018,7 @@
           resumed: this.firstPage,
           more: this.more,
           noteSizes: this.noteSizes,
+          spacerMargins: this.spacerMargins,
         };
       }
       const count = Math.max(1, this.pages);
@@ -1015,6 +1030,7 @@
         pageSections: this.pageSections.slice(0, count),
         resumed: this.resume ? this.firstPage : 0,
         noteSizes: this.noteSizes,
+        spacerMargins: this.spacerMargins,
       };
     }
 
@@ -1196,7 +1212,9 @@
         a = before.info.mb;
       } else {
         b = outerMargin(before, 'top', 0);
-        a = prevMarginOf(before);
+        // A spacer about to be replaced is not there for the margins.
+        const gone = this.replacing && before.previousElementSibling === this.replacing;
+        a = prevMarginOf(gone ? this.replacing : before);
       }
       const last = this.held[this.held.length - 1];
       if (last && last.before === before) a = g.bottom;
@@ -1218,6 +1236,8 @@
         }
         if (h.group) this.notesDrawn.push(h.group);
       }
+      if (this.replacing) this.replacing.remove();
+      this.replacing = null;
       this.held = [];
       this.shift = 0;
     }

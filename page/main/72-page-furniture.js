@@ -386,14 +386,26 @@ function pageBoxStyle(i, gap, from) {
 // `total` pages (`pages` when not given): a run of a longer document still
 // says how many the whole document has.
 function pageLayerHtml(pages, geom, gap, withBackground, forExport, from, total) {
-  const settings = furnitureSettings();
-  const prints = withBackground === undefined ? !!settings.printBackgrounds : !!withBackground;
+  const prints = printsBackgrounds(withBackground);
+  return pageLayerOpen(prints) + pageBoxesHtml(pages, gap, prints, forExport, from, total).join('') + '</div>';
+}
+
+function printsBackgrounds(withBackground) {
+  return withBackground === undefined ? !!furnitureSettings().printBackgrounds : !!withBackground;
+}
+
+function pageLayerOpen(prints) {
+  return '<div id="' + PAGES_LAYER_ID + '" data-orvelpage-generated="pages" data-print-backgrounds="' +
+    (prints ? 'on' : 'off') + '">';
+}
+
+// The markup of each page box from `from` (0) to `pages` - 1, one string a page.
+function pageBoxesHtml(pages, gap, prints, forExport, from, total) {
   const start = from || 0;
   const count = total || pages;
-  const out = ['<div id="' + PAGES_LAYER_ID + '" data-orvelpage-generated="pages" data-print-backgrounds="' +
-    (prints ? 'on' : 'off') + '">'];
+  const boxes = [];
   for (let i = start; i < pages; i++) {
-    out.push('<div class="ruvivudod-page" style="' + PageDoc.escapeHtml(pageBoxStyle(i, gap, start)) + '">');
+    const out = ['<div class="ruvivudod-page" style="' + PageDoc.escapeHtml(pageBoxStyle(i, gap, start)) + '">'];
     if (!forExport || prints) {
       const bg = furnitureHtml('background', i, count);
       if (bg) out.push('<div class="pg-background">' + bg + '</div>');
@@ -410,23 +422,31 @@ function pageLayerHtml(pages, geom, gap, withBackground, forExport, from, total)
         foot + '</div>');
     }
     out.push('</div>');
+    boxes.push(out.join(''));
   }
-  out.push('</div>');
-  return out.join('');
+  return boxes;
 }
 
 // Slides headers and footers that do not fit their margin toward the paper's
 // edge and records those that still need more room than was reserved.
-function fitHeaders() {
+// `only`: the pages painted anew (by index); the others keep what the last
+// fitting found for them. Without it every page is fitted.
+function fitHeaders(only) {
   const layer = state.doc && state.doc.getElementById(PAGES_LAYER_ID);
   const count = Math.max(1, state.pages || 1);
-  state.headTops = new Array(count).fill(null);
-  state.footBottoms = new Array(count).fill(null);
-  state.shortfalls = [];
+  const kept = (list) => {
+    const out = new Array(count).fill(null);
+    if (only && list) for (let i = 0; i < count && i < list.length; i++) if (!only.has(i)) out[i] = list[i];
+    return out;
+  };
+  state.headTops = kept(state.headTops);
+  state.footBottoms = kept(state.footBottoms);
+  state.shortfalls = only && state.shortfalls ? state.shortfalls.filter((f) => f.page < count && !only.has(f.page)) : [];
   if (!layer) return;
   const boxes = Array.from(layer.children).filter((b) => b.classList.contains('ruvivudod-page'));
   const found = [];
   boxes.forEach((box, i) => {
+    if (only && !only.has(i)) return;
     for (const child of box.children) {
       const kind = child.classList.contains('pg-head') ? 'header' : child.classList.contains('pg-foot') ? 'footer' : null;
       if (kind) found.push({ i, kind, node: child, h: child.getBoundingClientRect().height });
@@ -465,10 +485,12 @@ function refreshChromeCss() {
   toEndOfHead(chrome);
 }
 
-// The page layer last painted and its markup: a layout after typing (`reuse`)
-// that leaves every page's box, header and footer as they were paints nothing,
-// and the fitting of the headers and footers from that painting stands.
-const painted = { layer: null, html: '' };
+// The page layer last painted, its opening tag and each page box's markup: a
+// layout after typing (`reuse`) paints again only the pages whose box, header
+// or footer changed (a page added at the end, a page number), and the fitting
+// of the headers and footers of the other pages stands. Painting all 300 boxes
+// again costs the engine 30 ms at every slice of a layout that adds a page.
+const painted = { layer: null, open: '', boxes: [] };
 
 function paintPages(gap, reuse) {
   const d = state.doc;
@@ -476,20 +498,36 @@ function paintPages(gap, reuse) {
   if (!layer) return;
   refreshChromeCss();
   installFurnitureCss();
-  const html = pageLayerHtml(Math.max(1, state.pages || 1), documentGeom(), gap === undefined ? GAP : gap);
+  const prints = printsBackgrounds();
+  const open = pageLayerOpen(prints);
+  const boxes = pageBoxesHtml(Math.max(1, state.pages || 1), gap === undefined ? GAP : gap, prints);
   const guides = el('show-margins');
-  if (reuse && painted.layer === layer && painted.html === html) {
+  const t = d.createElement('template');
+  if (reuse && painted.layer === layer && painted.open === open &&
+    layer.children.length === painted.boxes.length) {
+    const changed = new Set();
+    const old = Array.from(layer.children);
+    boxes.forEach((html, i) => {
+      if (painted.boxes[i] === html) return;
+      t.innerHTML = html;
+      if (old[i]) old[i].replaceWith(t.content.firstElementChild);
+      else layer.appendChild(t.content.firstElementChild);
+      changed.add(i);
+    });
+    for (let i = boxes.length; i < old.length; i++) old[i].remove();
+    painted.boxes = boxes;
+    if (changed.size || boxes.length !== old.length) fitHeaders(changed);
     d.body.classList.toggle('ruvivudod-guides', !!(guides && guides.checked));
     return;
   }
   state.headTops = null;
   state.footBottoms = null;
-  const t = d.createElement('template');
-  t.innerHTML = html;
+  t.innerHTML = open + boxes.join('') + '</div>';
   const fresh = t.content.firstElementChild;
   layer.replaceWith(fresh);
   painted.layer = fresh;
-  painted.html = html;
-  fitHeaders(gap);
+  painted.open = open;
+  painted.boxes = boxes;
+  fitHeaders();
   d.body.classList.toggle('ruvivudod-guides', !!(guides && guides.checked));
 }

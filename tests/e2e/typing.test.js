@@ -131,15 +131,18 @@ test('undo in a 300-page document puts the caret back where the edit was and the
 });
 
 // The page breaks as the flow shows them: the page count, and the start of the
-// text that begins each page, marked when it is the rest of a cut paragraph.
+// text that begins each page, marked when it is the rest of a cut paragraph;
+// and the page layer drawn behind them (boxes, headers, footers, fitted places).
 function pageBreaks(driver) {
   return driver.executeScript(() => {
-    const flow = document.getElementById('doc-frame').contentDocument.getElementById('flow');
+    const d = document.getElementById('doc-frame').contentDocument;
+    const flow = d.getElementById('flow');
     const starts = Array.from(flow.querySelectorAll(':scope > [data-page-start]'), (s) => {
       const next = s.nextElementSibling;
       return next ? (next.hasAttribute('data-orvelpage-cont') ? '+' : ' ') + next.textContent.slice(0, 30) : '(end)';
     });
-    return { pages: window.RuvivUdod.pages(), starts, text: flow.textContent };
+    const layer = d.getElementById('ruvivudod-pages');
+    return { pages: window.RuvivUdod.pages(), starts, text: flow.textContent, layer: layer ? layer.innerHTML : '' };
   });
 }
 
@@ -227,5 +230,6 @@ test('keys, Enter, a join across a page end and undo while a long layout goes on
   sameText(whole.text, sliced.text, 'a whole layout changes no text');
   assert.equal(sliced.pages, whole.pages, 'pages');
   assert.deepEqual(sliced.starts, whole.starts, 'the text that begins each page');
+  sameText(sliced.layer, whole.layer, 'the pages drawn after the slices and after a whole layout');
   assert.ok(sliced.pages > before.pages || sliced.starts[10] !== before.starts[10], 'the Enters moved the pages');
 });

@@ -193,7 +193,7 @@ function attachDocument(doc) {
   const chrome = generated(doc, 'style', 'ruvivudod-chrome', 'chrome');
   doc.head.appendChild(chrome);
 
-  startBundledFonts(doc);
+  const mathArriving = startBundledFonts(doc);
 
   wordCss = '';
   embeddedCss = '';
@@ -201,7 +201,7 @@ function attachDocument(doc) {
   state.embeddedFontsListed = [];
   const naming = doc.documentElement.outerHTML + '\n' + JSON.stringify(state.furniture || {}) +
     '\n' + JSON.stringify(state.sectionFurniture || {});
-  facesArriving = Promise.all([startEmbeddedFonts(doc, naming), startWordFonts(doc, naming)]);
+  facesArriving = Promise.all([startEmbeddedFonts(doc, naming), startWordFonts(doc, naming), mathArriving]);
 
   const layer = generated(doc, 'div', PAGES_LAYER_ID, 'pages');
   doc.body.insertBefore(layer, doc.body.firstChild);
@@ -259,12 +259,35 @@ function bundledFaceSet() {
       console.error('page fonts:', err);
     }
   }
-  try {
-    pageFaces.push(new FontFace(MATH_FAMILY, 'url("fonts/' + MATH_FACE.file + '")', { display: 'block' }));
-  } catch (err) {
-    console.error('page fonts:', err);
-  }
   return pageFaces;
+}
+
+// The math face's file as bytes, read once.
+let mathBytes = null;
+
+function mathFontBytes() {
+  if (!mathBytes) {
+    mathBytes = fetch('fonts/' + MATH_FACE.file).then((res) => {
+      if (!res.ok) throw new Error('fonts/' + MATH_FACE.file + ' answered ' + res.status);
+      return res.arrayBuffer();
+    });
+  }
+  return mathBytes;
+}
+
+// The math face made from those bytes, loaded, once for every document.
+// WebKitGTK takes a face made from the file's address into a document whose
+// policy allows fonts only as data, says it is loaded, and paints the
+// equations in a fallback all the same (no arrows, bars over nothing); a face
+// made from bytes is painted.
+let mathFace = null;
+
+function mathFontFace() {
+  if (!mathFace) {
+    mathFace = mathFontBytes().then((buf) => new FontFace(MATH_FAMILY, buf, { display: 'block' }).load());
+    mathFace.catch((err) => console.error('math font:', err));
+  }
+  return mathFace;
 }
 
 // Reads the body face ahead of the first document, so its first layout is
@@ -274,8 +297,11 @@ function preloadBodyFace() {
   if (regular && regular.status === 'unloaded') regular.load().catch(() => {});
 }
 
+// Adds the page's faces to a mounted document; settles once the math face is
+// in it (or could not be read). A document that holds equations is laid out
+// again when it arrives.
 function startBundledFonts(doc) {
-  if (!doc.fonts || typeof doc.fonts.add !== 'function') return;
+  if (!doc.fonts || typeof doc.fonts.add !== 'function') return Promise.resolve();
   for (const face of bundledFaceSet()) {
     try {
       doc.fonts.add(face);
@@ -287,6 +313,12 @@ function startBundledFonts(doc) {
     // out again when it arrives, whether the layout asked for it or text did.
     if (face.status !== 'loaded') face.loaded.then(() => relayoutAfterFonts(doc), () => {});
   }
+  if (typeof FontFace !== 'function') return Promise.resolve();
+  return mathFontFace().then((face) => {
+    if (state.doc !== doc) return;
+    doc.fonts.add(face);
+    if (state.flow && state.flow.querySelector('math')) relayoutAfterFonts(doc);
+  }, () => {});
 }
 
 // The faces a Word file embeds, each rewritten by the native side's HarfBuzz
@@ -364,8 +396,8 @@ function bundledFonts() {
     bundledCss = '';
     return [];
   });
-  const math = fetch('fonts/' + MATH_FACE.file).then((res) => (res.ok ? res.arrayBuffer() : null)).then((buf) => {
-    if (buf) mathCss = '@font-face{font-family:"' + MATH_FAMILY + '";src:url("data:font/otf;base64,' +
+  const math = mathFontBytes().then((buf) => {
+    mathCss = '@font-face{font-family:"' + MATH_FAMILY + '";src:url("data:font/otf;base64,' +
       PageBase64.fromBytes(new Uint8Array(buf)) + '") format("opentype");font-display:block}';
   }).catch(() => {});
   bundledLoad = Promise.all([faces, math]).then((both) => both[0]);

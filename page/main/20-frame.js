@@ -147,6 +147,7 @@ function mount(html) {
       resolve(null);
       return;
     }
+    const mathReady = mathFaceForFirstLayout(html);
     frame.onload = () => {
       frame.onload = null;
       let doc = null;
@@ -160,7 +161,7 @@ function mount(html) {
         resolve(null);
         return;
       }
-      restorePictures(doc, standIns.pictures).then(() => {
+      Promise.all([restorePictures(doc, standIns.pictures), mathReady]).then(() => {
         // Another mount that began meanwhile holds the frame now.
         resolve(frame.contentDocument === doc ? attachDocument(doc) : null);
       });
@@ -281,13 +282,33 @@ function mathFontBytes() {
 // equations in a fallback all the same (no arrows, bars over nothing); a face
 // made from bytes is painted.
 let mathFace = null;
+// The same face once loaded, for a document mounted after it: added at once,
+// its first layout measures its equations in it.
+let mathFaceLoaded = null;
 
 function mathFontFace() {
   if (!mathFace) {
-    mathFace = mathFontBytes().then((buf) => new FontFace(MATH_FAMILY, buf, { display: 'block' }).load());
+    mathFace = mathFontBytes().then((buf) => new FontFace(MATH_FAMILY, buf, { display: 'block' }).load())
+      .then((face) => {
+        mathFaceLoaded = face;
+        return face;
+      });
     mathFace.catch((err) => console.error('math font:', err));
   }
   return mathFace;
+}
+
+// A document holding equations is mounted once the math face is read, at
+// most MATH_FACE_WAIT_MS after: laid out first in a fallback face, its
+// equations change height when the face arrives, and every page after them
+// (its notes at the foot included) stays misplaced until the second whole
+// layout, seconds later in a long document. A face slower than that still
+// lays the document out again when it comes.
+const MATH_FACE_WAIT_MS = 2000;
+
+function mathFaceForFirstLayout(html) {
+  if (mathFaceLoaded || typeof FontFace !== 'function' || !/<math[\s>]/.test(html)) return Promise.resolve();
+  return Promise.race([mathFontFace().catch(() => {}), new Promise((resolve) => setTimeout(resolve, MATH_FACE_WAIT_MS))]);
 }
 
 // Reads the body face ahead of the first document, so its first layout is
@@ -314,6 +335,10 @@ function startBundledFonts(doc) {
     if (face.status !== 'loaded') face.loaded.then(() => relayoutAfterFonts(doc), () => {});
   }
   if (typeof FontFace !== 'function') return Promise.resolve();
+  if (mathFaceLoaded) {
+    doc.fonts.add(mathFaceLoaded);
+    return Promise.resolve();
+  }
   return mathFontFace().then((face) => {
     if (state.doc !== doc) return;
     doc.fonts.add(face);

@@ -8,7 +8,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { launch, until, screenshot, BINARY, ROOT } = require('../lib/engine');
+const { launch, until, screenshot, makeHome, BINARY, ROOT } = require('../lib/engine');
 const Equations = require('../../page/equations.js');
 const { readPng } = require('../lib/ink');
 const Accents = require('../lib/accent-marks');
@@ -200,6 +200,42 @@ test('the equation presets are drawn in the math face', { skip, timeout: 120000 
     });
     await new Promise((r) => setTimeout(r, 300));
     await screenshot(d, path.join(ARTIFACTS, 'equation-presets-webkit.png'));
+  } finally {
+    await app.quit();
+  }
+});
+
+// A Word file with equations opened at launch: its first layout already
+// measures them in the math face. Laid out first in a fallback, the equations
+// changed height when the face came, and every page below them (its notes at
+// the foot) stayed misplaced until a second whole layout seconds later.
+const EQUATIONS_DOCX = path.join(ROOT, '..', 'shared', 'corpus', 'docx', 'pandoc__equations.docx');
+
+test('a Word file with equations is first laid out in the math face', {
+  skip: skip || (!fs.existsSync(EQUATIONS_DOCX) && '../shared/corpus is absent'), timeout: 120000,
+}, async () => {
+  const home = makeHome();
+  const file = path.join(home, 'equations.docx');
+  fs.copyFileSync(EQUATIONS_DOCX, file);
+  const app = await launch({ home, args: [file] });
+  const d = app.driver;
+  const seen = () => {
+    const f = document.getElementById('doc-frame').contentDocument;
+    const flow = f && f.getElementById('flow');
+    if (!flow || !flow.querySelector('math') || !window.RuvivUdod.layoutTimesForCheck().length) return null;
+    return {
+      face: Array.from(f.fonts).some((x) => /Latin Modern Math/.test(x.family) && x.status === 'loaded'),
+      heights: Array.from(flow.querySelectorAll('math'), (m) => Math.round(m.getBoundingClientRect().height)),
+      bottom: Math.round(flow.lastElementChild.getBoundingClientRect().bottom),
+    };
+  };
+  try {
+    const first = await until(d, seen, 60000);
+    assert.ok(first.face, 'the math face is in the document at its first layout');
+    await until(d, () => !window.RuvivUdod.layoutPendingForCheck() || null, 20000);
+    await new Promise((r) => setTimeout(r, 1000));
+    await until(d, () => !window.RuvivUdod.layoutPendingForCheck() || null, 20000);
+    assert.deepEqual(await d.executeScript(seen), first);
   } finally {
     await app.quit();
   }

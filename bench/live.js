@@ -1,9 +1,11 @@
 'use strict';
 // Derived content on a long document: Live.structure (before layout: the
 // whole pass, and after typing in a plain paragraph, which it skips),
-// Live.pages (after it) and Outline.render on documents of 100, 200 and 300
-// pages (per 100 pages: 1,000 paragraphs, 167 headings, 67 captions, 333
-// cross-references, 100 notes; two contents lists in each), and the DOM
+// Live.pages (after it: the whole pass, and after typing in a plain
+// paragraph, which only asks the pages of what the last one read) and
+// Outline.render on documents of 100, 200 and 300 pages (per 100 pages:
+// 1,000 paragraphs, 167 headings, 67 captions, 333 cross-references, 100
+// notes; two contents lists in each), and the DOM
 // mutations a second pass makes when nothing changed (it should make none).
 //
 //   tests/engine-run node bench/live.js               the program's own engine
@@ -86,7 +88,7 @@ function measure(flow) {
   Live.structure(flow, doc);
   Live.pages(flow, doc, pageOf);
   Outline.render(list, count, flow, () => {});
-  const t = { structure: [], typed: [], pages: [], render: [] };
+  const t = { structure: [], typed: [], pages: [], pagesTyped: [], render: [] };
   // The whole pass: a heading's class set again counts as an edit. After
   // typing in a plain paragraph, the pass has nothing to do.
   const heading = flow.querySelector('.s-h1');
@@ -103,6 +105,13 @@ function measure(flow) {
     a = performance.now();
     Live.pages(flow, doc, Live.pageFinder(flow));
     t.pages.push(performance.now() - a);
+    // The pass after layout once more after typing in a plain paragraph:
+    // no heading or target moved to another page.
+    plain.data += 'x';
+    Live.structure(flow, doc);
+    a = performance.now();
+    Live.pages(flow, doc, Live.pageFinder(flow));
+    t.pagesTyped.push(performance.now() - a);
     a = performance.now();
     Outline.render(list, count, flow, () => {});
     t.render.push(performance.now() - a);
@@ -114,18 +123,19 @@ function measure(flow) {
   const mutations = obs.takeRecords().length;
   obs.disconnect();
   return {
-    structure: median(t.structure), typed: median(t.typed), pages: median(t.pages), render: median(t.render), mutations,
+    structure: median(t.structure), typed: median(t.typed), pages: median(t.pages), pagesTyped: median(t.pagesTyped),
+    render: median(t.render), mutations,
     blocks: flow.children.length, headings: Outline.scan(flow).length,
   };
 }
 
 function report(rows, engine, load) {
   console.log('engine: ' + engine + '; load average: ' + load.map((x) => x.toFixed(1)).join(' '));
-  console.log('pages   blocks  headings  structure ms  after typing ms  pages ms  render ms  mutations when unchanged');
+  console.log('pages   blocks  headings  structure ms  after typing ms  pages ms  after typing ms  render ms  mutations when unchanged');
   for (const r of rows) {
     console.log(String(r.pagesCount).padEnd(8) + String(r.blocks).padEnd(8) + String(r.headings).padEnd(10) +
       r.structure.toFixed(2).padStart(12) + r.typed.toFixed(2).padStart(17) + r.pages.toFixed(2).padStart(10) +
-      r.render.toFixed(2).padStart(11) + String(r.mutations).padStart(10));
+      r.pagesTyped.toFixed(2).padStart(17) + r.render.toFixed(2).padStart(11) + String(r.mutations).padStart(10));
   }
   const first = rows[0];
   const last = rows[rows.length - 1];

@@ -40,7 +40,7 @@
 
   // Name: [mark drawn in MathML, combining mark written to OMML].
   const ACCENTS = {
-    bar: ['\u00af', '\u0305'], overline: ['\u00af', '\u0305'], hat: ['^', '\u0302'], widehat: ['^', '\u0302'],
+    bar: ['\u00af', '\u0305'], hat: ['^', '\u0302'], widehat: ['^', '\u0302'],
     tilde: ['~', '\u0303'], widetilde: ['~', '\u0303'], vec: ['\u2192', '\u20d7'], dot: ['\u02d9', '\u0307'],
     ddot: ['\u00a8', '\u0308'],
   };
@@ -258,6 +258,7 @@
       case 'mathrm': case 'operatorname': return { t: 'id', v: this.rawGroup(), up: true };
       case 'mathbf': return { t: 'row', c: [this.arg()], bold: true };
       case 'mathit': return row([this.arg()]);
+      case 'overline': return { t: 'overline', x: this.arg() };
       case 'left': return this.fence();
       case 'right': return null;
       case '\\': return { t: 'space', em: 1 };
@@ -370,6 +371,8 @@
     return String(text).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;');
   }
 
+  // Latin Modern Math's overbar: a rule 0.04em thick, 0.12em over the ink.
+  const OVERLINE_STYLE = 'border-top: 0.04em solid; padding-top: 0.12em';
   const codePoints = (text) => Array.from(String(text)).length;
   const fenceMo = (ch) => '<mo fence="true" stretchy="true">' + esc(ch) + '</mo>';
 
@@ -401,17 +404,31 @@
         return scriptsMl(op, node.sub && m(node.sub), node.sup && m(node.sup), under);
       }
       // Every accent mark stretchy: WebKitGTK draws a mark that may not
-      // stretch above and to the left of its base instead of over it. The
-      // bar is the exception: WebKitGTK stacks the macron by its box, whose
-      // ink sits 0.6em above its baseline, so over most letters it floated
-      // half a line high. It keeps its own width, as in TeX, in a box
-      // lowered onto its ink, which both engines set where the hat sits.
+      // stretch above and to the left of its base instead of over it (its
+      // combining characters have no width of their own). The bar and the
+      // arrow are the exceptions. WebKitGTK stacks the macron by its box,
+      // whose ink sits 0.6em above its baseline, so over most letters it
+      // floated half a line high: it keeps its own width, as in TeX, in a box
+      // lowered onto its ink, which both engines set where the hat sits. The
+      // arrow is the spacing arrow at half size, whose ink starts at its
+      // baseline: a stretched arrow is as wide as an em whatever its base,
+      // and the combining one floats half a line over capitals in WebKitGTK.
       case 'accent':
         if (node.name === 'bar') {
           return '<mover accent="true">' + m(node.x) + '<mpadded height="0.05em" depth="0em" voffset="-0.58em">' +
             '<mo stretchy="false">' + esc(ACCENTS.bar[0]) + '</mo></mpadded></mover>';
         }
+        if (node.name === 'vec') {
+          return '<mover accent="true">' + m(node.x) +
+            '<mo stretchy="false" lspace="0" rspace="0" mathsize="50%">' + esc(ACCENTS.vec[0]) + '</mo></mover>';
+        }
         return '<mover accent="true">' + m(node.x) + '<mo stretchy="true">' + esc(ACCENTS[node.name][0]) + '</mo></mover>';
+      // A rule over the whole base at the font's rule thickness and gap (as
+      // TeX sets it): neither engine stretches a macron or an overline
+      // character across a row, and each draws it over one letter or none.
+      // The border sits on the row's ink, which both engines take as its box.
+      case 'overline':
+        return '<mrow style="' + OVERLINE_STYLE + '">' + m(node.x) + '</mrow>';
       case 'fence':
         return '<mrow>' + (node.open ? fenceMo(node.open) : '') + m(node.x) + (node.close ? fenceMo(node.close) : '') + '</mrow>';
       case 'matrix': {
@@ -511,6 +528,8 @@
         return '<m:sSup>' + e + arg('m:sup', omml(node.sup)) + '</m:sSup>';
       }
       case 'big': return ommlBig(node, null);
+      case 'overline':
+        return '<m:bar><m:barPr>' + val('m:pos', 'top') + '</m:barPr>' + arg('m:e', omml(node.x)) + '</m:bar>';
       case 'accent':
         return '<m:acc><m:accPr>' + val('m:chr', ACCENTS[node.name][1]) + '</m:accPr>' + arg('m:e', omml(node.x)) + '</m:acc>';
       case 'fence': return delim(node.open, node.close, arg('m:e', omml(node.x)));

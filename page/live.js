@@ -62,6 +62,13 @@
   }
 
   const outside = (el) => !!el.closest(OUTSIDE);
+  // Class tests on the attribute's text: the engine makes a class list
+  // object for each element asked, which costs more than the test.
+  function hasClass(el, name) {
+    const cls = el.getAttribute('class');
+    if (cls === null || cls.indexOf(name) < 0) return false;
+    return cls === name || (' ' + cls.replace(/\s/g, ' ') + ' ').indexOf(' ' + name + ' ') >= 0;
+  }
 
   // The flow's content elements that match, in document order.
   function content(flow, selector) {
@@ -74,14 +81,24 @@
 
   // ---- One pass -------------------------------------------------------------------------
 
-  // What one pass reads once: the headings (one scan) and the elements that
-  // bear each block id (one map).
+  // What one pass reads once: the headings (one scan), the contents lists,
+  // references and the elements that bear each block id (one query), the
+  // flow's children in order, and what each reference's target shows.
   function Pass(flow) {
     this.flow = flow;
     this.headsCache = null;
-    this.idsCache = null;
+    this.indexCache = null;
     this.orderCache = null;
     this.headIndexCache = null;
+    this.entriesCache = null;
+    this.shown = new Map();
+    // What a pass after layout wrote, for the next one: [heading, page,
+    // its row's page element] for each row, [reference, target, page] for
+    // each reference to a page it wrote, and the references to a page it
+    // left to their other half.
+    this.rowPages = [];
+    this.pageRefs = [];
+    this.leftRefs = [];
   }
 
   // The flow's child that holds `el` (itself when it is one), or null.
@@ -91,15 +108,32 @@
     return n;
   }
 
+  // Contents lists, references and id bearers, from one query of the flow,
+  // and the blocks the layout cut: { navs, refs, ids, merged, cut }.
+  const INDEXED = 'nav.s-contents, span[data-field="xref"], [data-block-id], [data-merged-ids]';
+
+  Pass.prototype.index = function () {
+    if (this.indexCache) return this.indexCache;
+    const found = { navs: [], refs: [], ids: new Map(), merged: new Map(), cut: new Set() };
+    for (const el of content(this.flow, INDEXED)) {
+      const name = el.localName;
+      if (name === 'span' && el.getAttribute('data-field') === 'xref') { found.refs.push(el); continue; }
+      if (name === 'nav' && hasClass(el, 's-contents')) found.navs.push(el);
+      const v = el.getAttribute('data-block-id');
+      if (v && !found.ids.has(v)) found.ids.set(v, el);
+      const m = el.getAttribute('data-merged-ids');
+      if (m) for (const one of m.split(/\s+/)) if (one) found.merged.set(one, found.merged.has(one) ? null : el);
+    }
+    for (const el of this.flow.querySelectorAll(':scope > [data-orvelpage-cut="1"]')) found.cut.add(el);
+    this.indexCache = found;
+    return found;
+  };
+
   // Whether `b` comes after `a` in the document. Blocks are compared by their
   // place among the flow's children, read once a pass: the engine's own
   // comparison walks every sibling in between.
   Pass.prototype.follows = function (a, b) {
-    if (!this.orderCache) {
-      this.orderCache = new Map();
-      let k = 0;
-      for (const c of this.flow.children) this.orderCache.set(c, k++);
-    }
+    if (!this.orderCache) this.orderCache = childOrder(this.flow);
     const ta = topOf(this.flow, a);
     const tb = topOf(this.flow, b);
     if (ta && tb && ta !== tb && this.orderCache.has(ta) && this.orderCache.has(tb)) {
@@ -107,6 +141,14 @@
     }
     return !!(a.compareDocumentPosition(b) & 4);
   };
+
+  // Each child of the flow -> its place, from one read of the children.
+  function childOrder(flow) {
+    const order = new Map();
+    let k = 0;
+    for (let c = flow.firstElementChild; c; c = c.nextElementSibling) order.set(c, k++);
+    return order;
+  }
 
   // The heading item of an element and its place among the h1 to h6 headings.
   Pass.prototype.head = function (el) {
@@ -130,23 +172,40 @@
     return this.headsCache;
   };
 
+  // The headings a contents list can show, each { el, cls, depth, text,
+  // target }, with the page each is on once asked (`page`, filled by the
+  // contents pass).
+  Pass.prototype.entries = function () {
+    if (!this.entriesCache) {
+      const listedOf = outline() ? outline().listed : (h) => h.text;
+      this.entriesCache = [];
+      for (const h of this.heads()) {
+        if (h.level === 'title' || h.el.textContent.trim() === '') continue;
+        this.entriesCache.push({ el: h.el, cls: 'toc-' + h.level, depth: Number(String(h.level).replace(/\D/g, '')),
+          text: listedOf(h), target: h.el.getAttribute('data-block-id') || '', page: undefined });
+      }
+    }
+    return this.entriesCache;
+  };
+
   // The element an id names: the first content element bearing it, else the
   // one block that took it over when blocks were joined.
   Pass.prototype.find = function (id) {
     if (!id) return null;
-    if (!this.idsCache) {
-      const ids = new Map();
-      const merged = new Map();
-      for (const el of content(this.flow, '[data-block-id], [data-merged-ids]')) {
-        const v = el.getAttribute('data-block-id');
-        if (v && !ids.has(v)) ids.set(v, el);
-        for (const m of (el.getAttribute('data-merged-ids') || '').split(/\s+/)) {
-          if (m) merged.set(m, merged.has(m) ? null : el);
-        }
-      }
-      this.idsCache = { ids, merged };
+    const index = this.index();
+    return index.ids.get(id) || index.merged.get(id) || null;
+  };
+
+  // What a target shows, read once a pass however many references name it.
+  Pass.prototype.showing = function (target) {
+    let got = this.shown.get(target);
+    if (!got) {
+      const caption = isCaption(target);
+      got = { caption, text: caption ? captionText(target) : target.textContent.trim(), label: caption ? captionLabel(target) : null };
+      if (!caption) got.label = got.text;
+      this.shown.set(target, got);
     }
-    return this.idsCache.ids.get(id) || this.idsCache.merged.get(id) || null;
+    return got;
   };
 
   // ---- Placing blocks -------------------------------------------------------------------
@@ -225,8 +284,6 @@
     return null;
   }
 
-  const hasClass = (el, name) => (' ' + (el.getAttribute('class') || '') + ' ').indexOf(' ' + name + ' ') >= 0;
-
   function rowParts(li) {
     let text = null;
     let page = null;
@@ -238,63 +295,79 @@
     return { text, page };
   }
 
+  // The rows of a contents list and of its continuing pieces, each read once:
+  // { cls, target, text, page, pageEl } (text and page null where the row
+  // lacks them).
+  function readRows(pieces) {
+    const rows = [];
+    for (const piece of pieces) {
+      const ol = directOl(piece);
+      for (let li = ol ? ol.firstElementChild : null; li; li = li.nextElementSibling) {
+        if (li.localName !== 'li') continue;
+        const parts = rowParts(li);
+        rows.push({
+          cls: li.getAttribute('class'), target: li.getAttribute('data-toc-target') || '',
+          text: parts.text ? parts.text.textContent : null, pageEl: parts.page, page: parts.page ? parts.page.textContent : null,
+        });
+      }
+    }
+    return rows;
+  }
+
   function contents(flow, doc, pageOf, pass) {
     const p = pass || new Pass(flow);
-    const listedOf = outline() ? outline().listed : (h) => h.text;
-    const heads = p.heads().filter((h) => h.level !== 'title' && h.el.textContent.trim() !== '');
+    const entries = p.entries();
     let changed = false;
-    for (const nav of content(flow, 'nav.s-contents')) {
+    for (const nav of p.index().navs) {
       changed = setAttr(nav, 'contenteditable', 'false') || changed;
       const deepest = Number(nav.getAttribute('data-levels'));
-      const shown = deepest >= 1 ? heads.filter((h) => Number(String(h.level).replace(/\D/g, '')) <= deepest) : heads;
+      const shown = deepest >= 1 ? entries.filter((e) => e.depth <= deepest) : entries;
       const pieces = contentsPieces(nav);
       if (!directOl(nav)) { nav.appendChild(doc.createElement('ol')); changed = true; }
-      const rows = [];
-      for (const piece of pieces) {
-        const ol = directOl(piece);
-        for (let li = ol ? ol.firstElementChild : null; li; li = li.nextElementSibling) if (li.localName === 'li') rows.push(li);
-      }
+      const rows = readRows(pieces);
       const kept = new Map();
       if (!pageOf) {
-        for (const li of rows) {
-          const parts = rowParts(li);
-          const key = (li.getAttribute('data-toc-target') || '') + '\u0001' + (parts.text ? parts.text.textContent : '');
-          if (parts.page && !kept.has(key)) kept.set(key, parts.page.textContent);
+        for (const r of rows) {
+          const key = r.target + '\u0001' + (r.text === null ? '' : r.text);
+          if (r.page !== null && !kept.has(key)) kept.set(key, r.page);
         }
       }
-      const wanted = shown.map((h) => {
-        const target = h.el.getAttribute('data-block-id') || '';
-        const text = listedOf(h);
+      const wanted = shown.map((e) => {
         let page = '';
         if (pageOf) {
-          const n = pageOf(h.el);
-          page = n == null ? '' : String(n);
+          if (e.page === undefined) {
+            const n = pageOf(e.el);
+            e.page = n == null ? '' : String(n);
+          }
+          page = e.page;
         } else {
-          page = kept.get(target + '\u0001' + text) || '';
+          page = kept.get(e.target + '\u0001' + e.text) || '';
         }
-        return { cls: 'toc-' + h.level, text, target, page };
+        return { cls: e.cls, text: e.text, target: e.target, page };
       });
+      const listed = wanted.length;
       if (!wanted.length) wanted.push({ cls: 'toc-empty', text: NO_HEADINGS, target: '', page: '' });
-      changed = writeRows(nav, pieces, rows, wanted, doc) || changed;
+      const pageEls = [];
+      changed = writeRows(nav, pieces, rows, wanted, doc, pageEls) || changed;
+      if (pageOf) for (let k = 0; k < listed; k++) p.rowPages.push([shown[k].el, wanted[k].page, pageEls[k]]);
     }
     return changed;
   }
 
-  function writeRows(nav, pieces, rows, wanted, doc) {
+  // Writes the rows that differ; `pageEls` gets each row's page element.
+  function writeRows(nav, pieces, rows, wanted, doc, pageEls) {
     let same = rows.length === wanted.length;
     let pagesSame = true;
-    const parts = [];
     for (let k = 0; same && k < rows.length; k++) {
-      const li = rows[k];
+      const r = rows[k];
       const w = wanted[k];
-      const p = parts[k] = rowParts(li);
-      if (li.getAttribute('class') !== w.cls || !p.text || !p.page || p.text.textContent !== w.text ||
-          (li.getAttribute('data-toc-target') || '') !== w.target) same = false;
-      else if (p.page.textContent !== w.page) pagesSame = false;
+      if (r.cls !== w.cls || r.text === null || r.page === null || r.text !== w.text || r.target !== w.target) same = false;
+      else if (r.page !== w.page) pagesSame = false;
     }
+    if (same) for (const r of rows) pageEls.push(r.pageEl);
     if (same && pagesSame) return false;
     if (same) {
-      parts.forEach((p, k) => setText(p.page, wanted[k].page));
+      rows.forEach((r, k) => setText(r.pageEl, wanted[k].page));
       return true;
     }
     for (const piece of pieces.slice(1)) piece.remove();
@@ -310,6 +383,7 @@
       const pg = doc.createElement('span');
       pg.className = 'toc-page';
       pg.textContent = w.page;
+      pageEls.push(pg);
       li.append(t, pg);
       ol.appendChild(li);
     }
@@ -362,12 +436,30 @@
     return sup;
   }
 
+  const NUMBERED = 'sup.footnote-ref[data-note-id], [data-field="cite"][data-cite-note]';
+
+  // Note lists, note markers (old ones with only their number too) and
+  // note-style citations, in one query.
+  const NOTE_PARTS = 'ol.s-footnotes, sup[data-note-id], sup.footnote-ref[data-footnote], [data-field="cite"][data-cite-note]';
+
   function notes(flow, doc) {
     let changed = false;
-    let lists = content(flow, 'ol.s-footnotes');
+    const lists = [];
+    const sups = [];
+    const old = [];
+    // What the numbers count, in document order: markers and note-style
+    // citations. A marker without an id is an old one, given an id below.
+    let ordered = [];
+    for (const el of content(flow, NOTE_PARTS)) {
+      if (el.localName === 'ol') { lists.push(el); continue; }
+      ordered.push(el);
+      if (el.localName !== 'sup') continue;
+      if (el.hasAttribute('data-note-id')) sups.push(el);
+      else if (el.hasAttribute('data-footnote') && hasClass(el, 'footnote-ref')) { old.push(el); sups.push(el); }
+    }
     // Endnote markers of older files carry only their number.
     const firstEnd = lists.find((ol) => !isFootList(ol));
-    for (const sup of content(flow, 'sup.footnote-ref[data-footnote]:not([data-note-id])')) {
+    for (const sup of old) {
       const id = newId();
       sup.setAttribute('data-note-id', id);
       changed = true;
@@ -376,8 +468,8 @@
       if (li && !li.getAttribute('data-note-id')) li.setAttribute('data-note-id', id);
     }
     const markers = new Map();
-    for (const sup of content(flow, 'sup[data-note-id]')) {
-      if (!sup.classList.contains('footnote-ref')) { sup.classList.add('footnote-ref'); changed = true; }
+    for (const sup of sups) {
+      if (!hasClass(sup, 'footnote-ref')) { sup.classList.add('footnote-ref'); changed = true; }
       const id = sup.getAttribute('data-note-id');
       if (!markers.has(id)) markers.set(id, sup);
     }
@@ -401,6 +493,7 @@
           markers.set(id, made);
           recovered += 1;
           changed = true;
+          ordered = null;
         }
       }
     }
@@ -408,11 +501,12 @@
 
     // Numbers: footnotes and note-style citations in one sequence, endnotes
     // apart, in Roman numerals while there are footnotes.
-    const ordered = content(flow, 'sup.footnote-ref[data-note-id], [data-field="cite"][data-cite-note]');
+    // A marker given back stands where its paragraph ends: the order is read again.
+    if (!ordered) ordered = content(flow, NUMBERED);
     const footMarkers = [];
     const endMarkers = [];
     for (const el of ordered) {
-      if (el.localName === 'sup' && el.classList.contains('footnote-ref') && !(el.getAttribute('data-field') === 'cite')) {
+      if (el.localName === 'sup' && hasClass(el, 'footnote-ref') && !(el.getAttribute('data-field') === 'cite')) {
         (isFootMarker(el) ? footMarkers : endMarkers).push(el);
       }
     }
@@ -434,7 +528,6 @@
     });
 
     // The note lists follow their markers.
-    lists = content(flow, 'ol.s-footnotes');
     const all = new Set(markers.keys());
     for (const foot of [true, false]) {
       const ol = lists.find((l) => isFootList(l) === foot);
@@ -446,11 +539,12 @@
         if (id && !all.has(id)) { li.remove(); changed = true; continue; }
         items.push(li);
       }
-      const rank = (li) => {
+      // Each item's place read once, not in every comparison of the sort.
+      const ranks = new Map(items.map((li) => {
         const id = li.getAttribute('data-note-id');
-        return id && order.has(id) ? order.get(id) : Infinity;
-      };
-      const sorted = items.slice().sort((a, b) => rank(a) - rank(b));
+        return [li, id && order.has(id) ? order.get(id) : Infinity];
+      }));
+      const sorted = items.slice().sort((a, b) => ranks.get(a) - ranks.get(b));
       if (sorted.some((li, k) => li !== items[k])) {
         for (const li of sorted) ol.appendChild(li);
         changed = true;
@@ -618,17 +712,17 @@
     return label ? label.textContent.trim() : '';
   }
 
-  const isCaption = (el) => el.classList.contains('s-caption') && el.hasAttribute('data-caption-kind');
-  const HEADING = /^s-h[1-6]$/;
-  const isHeading = (el) => Array.from(el.classList).some((c) => HEADING.test(c));
+  const isCaption = (el) => hasClass(el, 's-caption') && el.hasAttribute('data-caption-kind');
+  const HEADING = /(^|\s)s-h[1-6](\s|$)/;
+  const isHeading = (el) => HEADING.test(el.getAttribute('class') || '');
 
   function targets(flow) {
     const out = [];
     const blocks = [];
     for (const c of flow.children) {
-      if (c.classList.contains('s-columns')) {
+      if (hasClass(c, 's-columns')) {
         for (const k of c.children) {
-          if (k.classList.contains('s-side')) blocks.push(...k.children);
+          if (hasClass(k, 's-side')) blocks.push(...k.children);
           else blocks.push(k);
         }
       } else {
@@ -636,10 +730,11 @@
       }
     }
     for (const el of blocks) {
-      if (el.matches(OUTSIDE)) continue;
+      const caption = isCaption(el);
+      if ((!caption && !isHeading(el)) || el.matches(OUTSIDE)) continue;
       const id = el.getAttribute('data-block-id') || '';
-      if (isCaption(el)) out.push({ id, el, kind: kindOf(el), text: captionText(el), label: captionLabel(el) });
-      else if (isHeading(el)) {
+      if (caption) out.push({ id, el, kind: kindOf(el), text: captionText(el), label: captionLabel(el) });
+      else {
         const t = el.textContent.trim();
         out.push({ id, el, kind: 'heading', text: t, label: t });
       }
@@ -648,11 +743,11 @@
   }
 
   // The text a reference shows, or null when its target is missing.
-  function xrefText(ref, pass, pageOf) {
-    const show = ref.getAttribute('data-xref-show') || 'label';
+  function xrefText(ref, show, pass, pageOf) {
     const target = pass.find(ref.getAttribute('data-xref') || '');
     if (!target) return null;
-    const caption = isCaption(target);
+    const shown = pass.showing(target);
+    const caption = shown.caption;
     switch (show) {
       case 'number': {
         if (caption) return target.getAttribute('data-caption-number') || '';
@@ -663,7 +758,7 @@
         const h = pass.head(target);
         return h && h.item.number ? h.item.number : ref.textContent;
       }
-      case 'text': return caption ? captionText(target) : target.textContent.trim();
+      case 'text': return shown.text;
       case 'page': {
         const n = pageOf ? pageOf(target) : null;
         if (n != null) return String(n);
@@ -671,16 +766,17 @@
       }
       case 'position':
         return pass.follows(ref, target) ? 'below' : 'above';
-      default: return caption ? captionLabel(target) : target.textContent.trim();
+      default: return shown.label;
     }
   }
 
   // Whether the layout cut a reference's block right after it: the rest of
   // the reference is then a copy at the start of the next page's piece, and
   // a text written into this half would be joined to that rest again.
-  function cutAfter(flow, ref) {
+  function cutAfter(flow, ref, cut) {
+    if (!cut.size) return false;
     const block = topOf(flow, ref);
-    if (!block || block.getAttribute('data-orvelpage-cut') !== '1') return false;
+    if (!block || !cut.has(block)) return false;
     for (let n = ref; n && n !== block; n = n.parentNode) {
       for (let s = n.nextSibling; s; s = s.nextSibling) if (s.textContent !== '') return false;
     }
@@ -690,10 +786,22 @@
   function xrefs(flow, doc, pageOf, pass, onlyPages) {
     const p = pass || new Pass(flow);
     let changed = false;
-    for (const ref of content(flow, 'span[data-field="xref"]')) {
-      const page = ref.getAttribute('data-xref-show') === 'page';
-      if ((page && !pageOf) || (onlyPages && !page) || cutAfter(flow, ref)) continue;
-      const text = xrefText(ref, p, pageOf);
+    const index = p.index();
+    for (const ref of index.refs) {
+      const show = ref.getAttribute('data-xref-show') || 'label';
+      const page = show === 'page';
+      if ((page && !pageOf) || (onlyPages && !page)) continue;
+      if (cutAfter(flow, ref, index.cut)) {
+        // Its other half shows its page; a later pass looks at it again.
+        if (page && pageOf) p.leftRefs.push(ref);
+        continue;
+      }
+      const text = xrefText(ref, show, p, pageOf);
+      if (page) {
+        // What a pass after layout read, for the next one to compare.
+        const target = p.find(ref.getAttribute('data-xref') || '');
+        if (target) p.pageRefs.push([ref, target, pageText(pageOf(target))]);
+      }
       if (text === null) {
         changed = setAttr(ref, 'data-xref-broken', '1') || changed;
         if (ref.textContent === '') { ref.textContent = MISSING; changed = true; }
@@ -717,7 +825,7 @@
     span.setAttribute('contenteditable', 'false');
     at.range.deleteContents();
     at.range.insertNode(span);
-    const text = xrefText(span, new Pass(flow), null);
+    const text = xrefText(span, mode, new Pass(flow), null);
     span.textContent = text || MISSING;
     const after = doc.createRange();
     after.setStartAfter(span);
@@ -942,7 +1050,7 @@
     if (w) return w;
     const Observer = (doc.defaultView && doc.defaultView.MutationObserver) || root.MutationObserver;
     if (typeof Observer !== 'function') return null;
-    w = { dirty: true, targets: new Set(), cut: new Set(), obs: null };
+    w = { dirty: true, targets: new Set(), cut: new Set(), obs: null, read: null };
     w.obs = new Observer((records) => absorb(flow, w, records, false));
     w.obs.observe(flow, { subtree: true, childList: true, characterData: true, attributes: true,
       attributeOldValue: true, attributeFilter: WATCHED_ATTRS });
@@ -962,6 +1070,14 @@
     if (id && w.targets.has(id)) return true;
     for (const m of (block.getAttribute('data-merged-ids') || '').split(/\s+/)) if (m && w.targets.has(m)) return true;
     return false;
+  }
+
+  function movedToPieces(flow, nodes) {
+    for (const n of nodes) {
+      const top = n.isConnected ? topOf(flow, n) : null;
+      if (!top || !pieceOrSpacer(top)) return false;
+    }
+    return nodes.length > 0;
   }
 
   const derivedNode = (n) => n.nodeType === 1 && (n.matches(DERIVED_INSIDE) || !!n.querySelector(DERIVED_INSIDE));
@@ -986,6 +1102,10 @@
       // A contents list's rows are what the pass writes (and the paginator
       // moves between its pieces).
       if (block.matches('nav.s-contents')) continue;
+      // The paginator cutting a block moves its tail into a piece: nothing
+      // is edited. (A layout in steps cuts in one task and reads the flow in
+      // a later one, so its cuts reach the watch as they come.)
+      if (r.type === 'childList' && !r.addedNodes.length && movedToPieces(flow, r.removedNodes)) continue;
       if (readBlock(block, w)) { w.dirty = true; return; }
       for (const n of r.addedNodes) if (derivedNode(n)) { w.dirty = true; return; }
       for (const n of r.removedNodes) if (derivedNode(n)) { w.dirty = true; return; }
@@ -1002,13 +1122,24 @@
 
   // After the structure pass: its own writes are no edits, and the watch
   // starts over.
-  function structureDone(flow) {
+  function structureDone(flow, pass) {
     const w = watches.get(flow);
     if (!w) return;
     w.obs.takeRecords();
     w.dirty = false;
+    w.read = null;
     w.targets.clear();
-    for (const ref of content(flow, 'span[data-field="xref"]')) w.targets.add(ref.getAttribute('data-xref') || '');
+    for (const ref of pass.index().refs) w.targets.add(ref.getAttribute('data-xref') || '');
+  }
+
+  // Before the pass that follows layout: whether anything was edited since
+  // the structure pass. The paginator's cuts made since are no edits: its
+  // pieces and the blocks it cut now are passed over.
+  function unchangedSinceLayout(flow, w) {
+    if (w.dirty) return false;
+    w.cut = new Set(flow.querySelectorAll(':scope > [data-orvelpage-cut="1"]'));
+    absorb(flow, w, w.obs.takeRecords(), true);
+    return !w.dirty;
   }
 
   // After the pass that follows layout: the paginator's cuts and the pass's
@@ -1033,19 +1164,67 @@
     const pass = new Pass(flow);
     changed = contents(flow, doc, null, pass) || changed;
     changed = xrefs(flow, doc, null, pass) || changed;
-    structureDone(flow);
+    structureDone(flow, pass);
     return changed;
   }
 
   // After layout: page numbers into contents lists and references. Only
   // references to pages: the others were written on the whole flow before
   // layout, and the layout's cut pieces hold halves of their targets.
+  //
+  // After a pass that changed nothing derived (typing in a plain paragraph),
+  // the headings, rows and references are those the last pass after layout
+  // read and wrote: only their pages are asked again, and only the pages that
+  // moved are written.
   function pages(flow, doc, pageOf) {
     if (!flow || !doc || typeof pageOf !== 'function') return false;
+    const w = watches.get(flow);
+    if (w && w.read && unchangedSinceLayout(flow, w)) {
+      const moved = movePages(flow, w.read, pageOf);
+      if (moved !== null) {
+        pagesDone(flow);
+        return moved;
+      }
+    }
     const pass = new Pass(flow);
     let changed = contents(flow, doc, pageOf, pass);
     changed = xrefs(flow, doc, pageOf, pass, true) || changed;
+    if (w) w.read = { rows: pass.rowPages, refs: pass.pageRefs, left: pass.leftRefs };
     pagesDone(flow);
+    return changed;
+  }
+
+  const pageText = (n) => (n == null ? '' : String(n));
+
+  // The pages that moved written into the rows and references the last pass
+  // wrote; whether any was. Null when one of them is gone, a reference to
+  // write was cut by the layout right after it, or one the last pass left to
+  // its other half is whole again: the whole pass is needed.
+  function movePages(flow, read, pageOf) {
+    for (const [el, , pageEl] of read.rows) if (!el.isConnected || !pageEl.isConnected) return null;
+    for (const [ref, target] of read.refs) if (!ref.isConnected || !target.isConnected) return null;
+    const asked = new Map();
+    const pageFor = (el) => {
+      if (!asked.has(el)) asked.set(el, pageText(pageOf(el)));
+      return asked.get(el);
+    };
+    const rows = read.rows.filter((r) => pageFor(r[0]) !== r[1]);
+    const refs = read.refs.filter((r) => pageFor(r[1]) !== r[2]);
+    if (refs.length || read.left.length) {
+      const cut = new Set(flow.querySelectorAll(':scope > [data-orvelpage-cut="1"]'));
+      if (refs.some((r) => pageFor(r[1]) === '' || cutAfter(flow, r[0], cut))) return null;
+      if (read.left.some((ref) => !ref.isConnected || !cutAfter(flow, ref, cut))) return null;
+    }
+    let changed = false;
+    for (const r of rows) {
+      r[1] = pageFor(r[0]);
+      changed = setText(r[2], r[1]) || changed;
+    }
+    for (const r of refs) {
+      r[2] = pageFor(r[1]);
+      changed = dropAttr(r[0], 'data-xref-broken') || changed;
+      changed = setText(r[0], r[2]) || changed;
+    }
     return changed;
   }
 
@@ -1055,8 +1234,8 @@
   function pageFinder(flow) {
     const pageOfBlock = new Map();
     let page = 1;
-    for (const c of flow.children) {
-      if (c.classList.contains('page-gap') && c.hasAttribute('data-page-start')) page += 1;
+    for (let c = flow.firstElementChild; c; c = c.nextElementSibling) {
+      if (hasClass(c, 'page-gap') && c.hasAttribute('data-page-start')) page += 1;
       pageOfBlock.set(c, page);
     }
     return (el) => {

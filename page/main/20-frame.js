@@ -190,6 +190,7 @@ function mount(html, held) {
       resolve(null);
       return;
     }
+    const mathReady = mathFaceForFirstLayout(html);
     frame.onload = () => {
       frame.onload = null;
       let doc = null;
@@ -203,7 +204,7 @@ function mount(html, held) {
         resolve(null);
         return;
       }
-      restorePictures(doc, standIns.pictures).then(() => {
+      Promise.all([restorePictures(doc, standIns.pictures), mathReady]).then(() => {
         // Another mount that began meanwhile holds the frame now.
         resolve(frame.contentDocument === doc ? attachDocument(doc) : null);
       });
@@ -236,7 +237,7 @@ function attachDocument(doc) {
   const chrome = generated(doc, 'style', 'ruvivudod-chrome', 'chrome');
   doc.head.appendChild(chrome);
 
-  startBundledFonts(doc);
+  const mathArriving = startBundledFonts(doc);
 
   wordCss = '';
   embeddedCss = '';
@@ -244,7 +245,7 @@ function attachDocument(doc) {
   state.embeddedFontsListed = [];
   const naming = doc.documentElement.outerHTML + '\n' + JSON.stringify(state.furniture || {}) +
     '\n' + JSON.stringify(state.sectionFurniture || {});
-  facesArriving = Promise.all([startEmbeddedFonts(doc, naming), startWordFonts(doc, naming)]);
+  facesArriving = Promise.all([startEmbeddedFonts(doc, naming), startWordFonts(doc, naming), mathArriving]);
 
   const layer = generated(doc, 'div', PAGES_LAYER_ID, 'pages');
   doc.body.insertBefore(layer, doc.body.firstChild);
@@ -302,12 +303,55 @@ function bundledFaceSet() {
       console.error('page fonts:', err);
     }
   }
-  try {
-    pageFaces.push(new FontFace(MATH_FAMILY, 'url("fonts/' + MATH_FACE.file + '")', { display: 'block' }));
-  } catch (err) {
-    console.error('page fonts:', err);
-  }
   return pageFaces;
+}
+
+// The math face's file as bytes, read once.
+let mathBytes = null;
+
+function mathFontBytes() {
+  if (!mathBytes) {
+    mathBytes = fetch('fonts/' + MATH_FACE.file).then((res) => {
+      if (!res.ok) throw new Error('fonts/' + MATH_FACE.file + ' answered ' + res.status);
+      return res.arrayBuffer();
+    });
+  }
+  return mathBytes;
+}
+
+// The math face made from those bytes, loaded, once for every document.
+// WebKitGTK takes a face made from the file's address into a document whose
+// policy allows fonts only as data, says it is loaded, and paints the
+// equations in a fallback all the same (no arrows, bars over nothing); a face
+// made from bytes is painted.
+let mathFace = null;
+// The same face once loaded, for a document mounted after it: added at once,
+// its first layout measures its equations in it.
+let mathFaceLoaded = null;
+
+function mathFontFace() {
+  if (!mathFace) {
+    mathFace = mathFontBytes().then((buf) => new FontFace(MATH_FAMILY, buf, { display: 'block' }).load())
+      .then((face) => {
+        mathFaceLoaded = face;
+        return face;
+      });
+    mathFace.catch((err) => console.error('math font:', err));
+  }
+  return mathFace;
+}
+
+// A document holding equations is mounted once the math face is read, at
+// most MATH_FACE_WAIT_MS after: laid out first in a fallback face, its
+// equations change height when the face arrives, and every page after them
+// (its notes at the foot included) stays misplaced until the second whole
+// layout, seconds later in a long document. A face slower than that still
+// lays the document out again when it comes.
+const MATH_FACE_WAIT_MS = 2000;
+
+function mathFaceForFirstLayout(html) {
+  if (mathFaceLoaded || typeof FontFace !== 'function' || !/<math[\s>]/.test(html)) return Promise.resolve();
+  return Promise.race([mathFontFace().catch(() => {}), new Promise((resolve) => setTimeout(resolve, MATH_FACE_WAIT_MS))]);
 }
 
 // Reads the body face ahead of the first document, so its first layout is
@@ -317,8 +361,11 @@ function preloadBodyFace() {
   if (regular && regular.status === 'unloaded') regular.load().catch(() => {});
 }
 
+// Adds the page's faces to a mounted document; settles once the math face is
+// in it (or could not be read). A document that holds equations is laid out
+// again when it arrives.
 function startBundledFonts(doc) {
-  if (!doc.fonts || typeof doc.fonts.add !== 'function') return;
+  if (!doc.fonts || typeof doc.fonts.add !== 'function') return Promise.resolve();
   for (const face of bundledFaceSet()) {
     try {
       doc.fonts.add(face);
@@ -330,6 +377,16 @@ function startBundledFonts(doc) {
     // out again when it arrives, whether the layout asked for it or text did.
     if (face.status !== 'loaded') face.loaded.then(() => relayoutAfterFonts(doc), () => {});
   }
+  if (typeof FontFace !== 'function') return Promise.resolve();
+  if (mathFaceLoaded) {
+    doc.fonts.add(mathFaceLoaded);
+    return Promise.resolve();
+  }
+  return mathFontFace().then((face) => {
+    if (state.doc !== doc) return;
+    doc.fonts.add(face);
+    if (state.flow && state.flow.querySelector('math')) relayoutAfterFonts(doc);
+  }, () => {});
 }
 
 // The faces a Word file embeds, each rewritten by the native side's HarfBuzz
@@ -407,8 +464,8 @@ function bundledFonts() {
     bundledCss = '';
     return [];
   });
-  const math = fetch('fonts/' + MATH_FACE.file).then((res) => (res.ok ? res.arrayBuffer() : null)).then((buf) => {
-    if (buf) mathCss = '@font-face{font-family:"' + MATH_FAMILY + '";src:url("data:font/otf;base64,' +
+  const math = mathFontBytes().then((buf) => {
+    mathCss = '@font-face{font-family:"' + MATH_FAMILY + '";src:url("data:font/otf;base64,' +
       PageBase64.fromBytes(new Uint8Array(buf)) + '") format("opentype");font-display:block}';
   }).catch(() => {});
   bundledLoad = Promise.all([faces, math]).then((both) => both[0]);

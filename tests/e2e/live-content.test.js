@@ -8,8 +8,10 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { launch, until, screenshot, BINARY, ROOT } = require('../lib/engine');
+const { launch, until, screenshot, makeHome, BINARY, ROOT } = require('../lib/engine');
 const Equations = require('../../page/equations.js');
+const { readPng } = require('../lib/ink');
+const Accents = require('../lib/accent-marks');
 
 const skip = fs.existsSync(BINARY) ? false : 'the program is not built';
 const ARTIFACTS = path.join(ROOT, 'tests', 'artifacts');
@@ -76,6 +78,17 @@ test('contents, notes, references and the outline follow the document', { skip, 
     assert.deepEqual(now.refs, [['Beta', false], [now.rows[1][1], false], ['below', false]]);
     await screenshot(d, path.join(ARTIFACTS, 'live-content.png'));
 
+    // Text typed into a plain paragraph (no edit of anything derived) that
+    // pushes Beta a page on: its row and the reference to its page follow.
+    const before = Number(now.rows[1][1]);
+    await relayout(d, () => {
+      const p = document.getElementById('doc-frame').contentDocument.querySelectorAll('#flow p.s-body')[2];
+      p.firstChild.data += ' more words'.repeat(600);
+    });
+    now = await look(d);
+    assert.ok(Number(now.rows[1][1]) > before, 'Beta moved on from page ' + before + ': ' + now.rows[1][1]);
+    assert.equal(now.refs[1][0], now.rows[1][1]);
+
     // A typed heading joins the contents, and gets its page after layout.
     await relayout(d, () => {
       const flow = document.getElementById('doc-frame').contentDocument.getElementById('flow');
@@ -134,12 +147,12 @@ test('the equation presets are drawn in the math face', { skip, timeout: 120000 
   const d = app.driver;
   try {
     await until(d, () => window.RuvivUdod && window.RuvivUdod.bootedForCheck && window.RuvivUdod.bootedForCheck(), 30000);
-    const body = Equations.PRESETS.map((p) => '<p class="s-body">' + p.name + '</p><div class="s-equation" contenteditable="false" data-tex="' +
+    // The accents first, so that they are in view for the screenshot.
+    const body = Accents.samplesHtml(Equations) + Equations.PRESETS.map((p) => '<p class="s-body">' + p.name +
+      '</p><div class="s-equation" contenteditable="false" data-tex="' +
       p.source.replace(/&/g, '&amp;').replace(/"/g, '&quot;') + '">' + Equations.render(p.source).mathml + '</div>').join('') +
       '<p class="s-body">In text: ' + Equations.PRESETS.slice(0, 4).map((p) => '<span class="s-math" contenteditable="false">' +
-      Equations.render(p.source, { display: false }).mathml + '</span>').join(' and ') + '.</p>' +
-      '<p class="s-body" style="font-size:60px">Accents: ' + ['bar', 'hat'].map((a) => '<span class="s-math" contenteditable="false" data-accent="' + a + '">' +
-      Equations.render('\\' + a + '{x}', { display: false }).mathml + '</span>').join(' ') + '</p>';
+      Equations.render(p.source, { display: false }).mathml + '</span>').join(' and ') + '.</p>';
     await d.executeScript((b) => { window.RuvivUdod.newDocumentForCheck(b); }, body);
     await until(d, () => {
       const f = document.getElementById('doc-frame').contentDocument;
@@ -159,21 +172,70 @@ test('the equation presets are drawn in the math face', { skip, timeout: 120000 
       assert.ok(w > 5 && h > 5, 'drawn with a size: ' + w + 'x' + h);
       assert.match(family, /Latin Modern Math/);
     }
-    // How far below the top of its equation the x under each accent starts:
-    // a mark that floats high over its letter pushes the letter down (at a
-    // large size, where the engine's choice of bar shows most).
-    const accents = await d.executeScript(() => {
-      const out = {};
-      for (const s of document.getElementById('doc-frame').contentDocument.querySelectorAll('[data-accent]')) {
-        const m = s.querySelector('math');
-        out[s.getAttribute('data-accent')] = m.querySelector('mi').getBoundingClientRect().top - m.getBoundingClientRect().top;
-      }
-      return out;
-    });
-    assert.ok(accents.bar <= accents.hat + 1, 'the bar sits no higher over x than the hat: ' + JSON.stringify(accents));
+    // Where the marks were painted: the samples' boxes in the window's
+    // pixels (the frame may be drawn zoomed), read against a screenshot.
+    const seen = await d.executeScript(`
+      const frame = document.getElementById('doc-frame');
+      const scroller = document.getElementById('doc-scroll');
+      if (scroller) scroller.scrollTop = 0;
+      // No caret beside the first sample.
+      frame.contentDocument.getSelection().removeAllRanges();
+      const f = frame.getBoundingClientRect();
+      const zoom = (f.height / frame.offsetHeight || 1) * (window.devicePixelRatio || 1);
+      const boxes = (function () { const document = frame.contentDocument; ${Accents.SAMPLE_BOXES} })();
+      return { boxes, zoom, offset: [f.x * (window.devicePixelRatio || 1), f.y * (window.devicePixelRatio || 1)] };`);
+    await new Promise((r) => setTimeout(r, 300));
+    const shot = Buffer.from(await d.takeScreenshot(), 'base64');
     fs.mkdirSync(ARTIFACTS, { recursive: true });
-    fs.writeFileSync(path.join(ARTIFACTS, 'equation-presets-webkit.json'), JSON.stringify(sizes));
+    fs.writeFileSync(path.join(ARTIFACTS, 'equation-accents-webkit.png'), shot);
+    const painted = Accents.paintedMarks(readPng(shot), seen.boxes, seen.zoom, seen.offset);
+    fs.writeFileSync(path.join(ARTIFACTS, 'equation-presets-webkit.json'), JSON.stringify({ sizes, painted }));
+    Accents.checkMarks(painted, 'WebKitGTK');
+    // The presets in view for the screenshot to be looked at.
+    await d.executeScript(() => {
+      const frame = document.getElementById('doc-frame');
+      const first = frame.contentDocument.querySelector('.s-equation');
+      const zoom = frame.getBoundingClientRect().height / frame.offsetHeight || 1;
+      document.getElementById('doc-scroll').scrollTop += first.getBoundingClientRect().top * zoom - 40;
+    });
+    await new Promise((r) => setTimeout(r, 300));
     await screenshot(d, path.join(ARTIFACTS, 'equation-presets-webkit.png'));
+  } finally {
+    await app.quit();
+  }
+});
+
+// A Word file with equations opened at launch: its first layout already
+// measures them in the math face. Laid out first in a fallback, the equations
+// changed height when the face came, and every page below them (its notes at
+// the foot) stayed misplaced until a second whole layout seconds later.
+const EQUATIONS_DOCX = path.join(ROOT, '..', 'shared', 'corpus', 'docx', 'pandoc__equations.docx');
+
+test('a Word file with equations is first laid out in the math face', {
+  skip: skip || (!fs.existsSync(EQUATIONS_DOCX) && '../shared/corpus is absent'), timeout: 120000,
+}, async () => {
+  const home = makeHome();
+  const file = path.join(home, 'equations.docx');
+  fs.copyFileSync(EQUATIONS_DOCX, file);
+  const app = await launch({ home, args: [file] });
+  const d = app.driver;
+  const seen = () => {
+    const f = document.getElementById('doc-frame').contentDocument;
+    const flow = f && f.getElementById('flow');
+    if (!flow || !flow.querySelector('math') || !window.RuvivUdod.layoutTimesForCheck().length) return null;
+    return {
+      face: Array.from(f.fonts).some((x) => /Latin Modern Math/.test(x.family) && x.status === 'loaded'),
+      heights: Array.from(flow.querySelectorAll('math'), (m) => Math.round(m.getBoundingClientRect().height)),
+      bottom: Math.round(flow.lastElementChild.getBoundingClientRect().bottom),
+    };
+  };
+  try {
+    const first = await until(d, seen, 60000);
+    assert.ok(first.face, 'the math face is in the document at its first layout');
+    await until(d, () => !window.RuvivUdod.layoutPendingForCheck() || null, 20000);
+    await new Promise((r) => setTimeout(r, 1000));
+    await until(d, () => !window.RuvivUdod.layoutPendingForCheck() || null, 20000);
+    assert.deepEqual(await d.executeScript(seen), first);
   } finally {
     await app.quit();
   }

@@ -37,7 +37,7 @@ const inner = (omml) => omml.replace(/^<m:oMath>/, '').replace(/<\/m:oMath>$/, '
 test('the presets and common constructs come back from Word as the same equation', (t) => {
   if (!fs.existsSync(TOOL)) { t.skip('build/omml-tex is not built'); return; }
   const sources = Equations.PRESETS.map((p) => p.source).concat([
-    '\\binom{n}{k}', '\\sqrt[3]{x}', '\\hat{x} + \\vec{v}', '\\left[ a, b \\right)', '\\alpha \\beta \\Gamma',
+    '\\binom{n}{k}', '\\sqrt[3]{x}', '\\hat{x} + \\vec{v}', '\\overline{AB} = \\bar{c}', '\\left[ a, b \\right)', '\\alpha \\beta \\Gamma',
     '\\begin{pmatrix} a & b \\\\ c & d \\end{pmatrix}', '\\begin{cases} 1 & x > 0 \\\\ 0 & x \\le 0 \\end{cases}',
     '\\begin{aligned} a & = b + c \\\\ d & = e \\end{aligned}', '\\text{if } x \\in A', '\\sin x \\cos y',
     '\\prod_{k=1}^{n} k', '\\oint E \\cdot dA', '{}_{a}^{b}X', '50\\% \\& \\#', '\\left\\langle u \\right\\rangle',

@@ -34,6 +34,8 @@ test('the parser reads the subset as LaTeX reads it and lists what it does not k
     ['\\binom{n}{k}', '<mrow><mrow><mo fence="true" stretchy="true">(</mo><mfrac linethickness="0"><mrow><mi>n</mi></mrow>' +
       '<mrow><mi>k</mi></mrow></mfrac><mo fence="true" stretchy="true">)</mo></mrow></mrow>', []],
     ['\\mathbf{v}', '<mrow><mstyle mathvariant="bold"><mrow><mi>v</mi></mrow></mstyle></mrow>', []],
+    // One rule over the whole base, not a mark over each letter.
+    ['\\overline{AB}', '<mrow><mrow style="border-top: 0.04em solid; padding-top: 0.12em"><mrow><mi>A</mi><mi>B</mi></mrow></mrow></mrow>', []],
     ['a\\,b\\!c', '<mrow><mi>a</mi><mspace width="0.1667em"></mspace><mi>b</mi><mspace width="-0.1667em"></mspace><mi>c</mi></mrow>', []],
   ];
   for (const [src, want, unknown] of cases) {
@@ -88,6 +90,7 @@ test('spaces, text, roots and accents in OMML', () => {
   assert.match(om('\\text{a b}'), /<m:r><m:rPr><m:nor\/><\/m:rPr><m:t xml:space="preserve">a b<\/m:t><\/m:r>/);
   assert.match(om('\\sqrt{x}'), /<m:rad><m:radPr><m:degHide m:val="1"\/><\/m:radPr><m:deg><\/m:deg><m:e>/);
   assert.match(om('\\vec{v}'), /<m:acc><m:accPr><m:chr m:val="\u20d7"\/><\/m:accPr>/);
+  assert.match(om('\\overline{AB}'), /^<m:oMath><m:bar><m:barPr><m:pos m:val="top"\/><\/m:barPr><m:e><m:r><m:t xml:space="preserve">A<\/m:t><\/m:r><m:r><m:t xml:space="preserve">B</);
   assert.match(om('\\binom{n}{k}'), /<m:d><m:dPr><m:begChr m:val="\("\/><m:endChr m:val="\)"\/><\/m:dPr><m:e><m:f><m:fPr><m:type m:val="noBar"\/>/);
   assert.match(om('a < b'), /&lt;/);
   // A function and its argument are Word's function object; alone, an upright run.
@@ -130,7 +133,7 @@ test('the presets parse whole and draw MathML the document cleaner keeps unchang
   const names = Equations.PRESETS.map((p) => p.name);
   assert.deepEqual(names, ['Fraction', 'Power', 'Root', 'Sum', 'Integral', 'Quadratic', 'Mean', 'Manning', 'Water balance']);
   const extra = ['\\begin{aligned} a &= b \\\\ c &= \\frac{1}{2} \\end{aligned}', '\\begin{cases} 1 & x > 0 \\\\ 0 \\end{cases}',
-    '\\binom{n}{k} \\hat{x} \\widetilde{y} \\mathbf{v} \\left\\langle a \\right\\rangle', '\\sqrt[3]{x} \\, \\text{if} \\; y'];
+    '\\binom{n}{k} \\hat{x} \\widetilde{y} \\mathbf{v} \\left\\langle a \\right\\rangle', '\\overline{AB} \\vec{v} \\bar{x}', '\\sqrt[3]{x} \\, \\text{if} \\; y'];
   for (const src of Equations.PRESETS.map((p) => p.source).concat(extra)) {
     const r = Equations.render(src);
     assert.deepEqual(r.unknown, [], src);

@@ -349,6 +349,89 @@ test('after a whole pass, only edits that change derived content bring the next 
   }
 });
 
+test('after layout, typing that changes nothing derived has the pages of what the last pass wrote asked again, and only those that moved written', () => {
+  const DOC = '<nav class="s-contents" contenteditable="false"><ol></ol></nav>' +
+    '<h2 class="s-h1" data-block-id="A">Alpha</h2><p class="s-body">Plain text</p>' +
+    '<h2 class="s-h1" data-block-id="B">Beta</h2>' +
+    '<p class="s-body">See page <span class="doc-field" data-field="xref" data-xref="B" data-xref-show="page" contenteditable="false">?</span>.</p>';
+  const look = (flow) => [Array.from(flow.querySelectorAll('nav li'), (li) => li.textContent).join('|'),
+    flow.querySelector('[data-field="xref"]').textContent];
+  const cut = (f, d) => {
+    const p = f.querySelector('p');
+    p.setAttribute('data-orvelpage-cut', '1');
+    const piece = d.createElement('p');
+    piece.setAttribute('data-orvelpage-cont', '1');
+    piece.appendChild(p.firstChild.splitText(5));
+    p.after(piece);
+  };
+  const typed = (f) => { f.querySelector('p').firstChild.data += 'abc'; };
+  // [what happens, an edit before the structure pass, what the layout does after it, the pages then,
+  //  whether the pass after layout reads the flow again, whether it writes, the rows and the reference after]
+  const CASES = [
+    ['typing in a plain paragraph', typed, null, { A: 1, B: 2 }, false, false, ['Alpha1|Beta2', '2']],
+    ['the layout cutting a paragraph across two pages', null, cut, { A: 1, B: 2 }, false, false, ['Alpha1|Beta2', '2']],
+    ['typing that moves a heading to the next page', typed, cut, { A: 1, B: 3 }, false, true, ['Alpha1|Beta3', '3']],
+    ['typing that leaves a heading\'s target off every page', typed, null, { A: 1, B: null }, true, true, ['Alpha1|Beta', '2']],
+    ['typing in a heading', (f) => { f.querySelector('h2').firstChild.data = 'Alphabet'; }, null, { A: 1, B: 2 }, true, true,
+      ['Alphabet1|Beta2', '2']],
+  ];
+  for (const [name, edit, layout, moved, reads, writes, after] of CASES) {
+    const { doc, flow } = page(DOC);
+    let pages = { A: 1, B: 2 };
+    const pageOf = (el) => { const id = el.getAttribute('data-block-id'); return id ? pages[id] : 1; };
+    Live.structure(flow, doc);
+    Live.pages(flow, doc, pageOf);
+    assert.deepEqual(look(flow), ['Alpha1|Beta2', '2'], name);
+    if (edit) edit(flow, doc);
+    Live.structure(flow, doc);
+    if (layout) layout(flow, doc);
+    pages = moved;
+    let scans = 0;
+    const scan = Outline.scan;
+    Outline.scan = (...a) => { scans += 1; return scan(...a); };
+    try {
+      const done = mutations(flow, () => Live.pages(flow, doc, pageOf));
+      if (!reads) assert.deepEqual([done.result, done.n > 0], [writes, writes], name);
+    } finally {
+      Outline.scan = scan;
+    }
+    assert.equal(scans > 0, reads, name + (reads ? ': the flow was read again' : ': only the pages were asked'));
+    assert.deepEqual(look(flow), after, name);
+  }
+});
+
+test('a cut the layout made in an earlier task than the next pass is no edit; a reference deleted then is', async () => {
+  const DOC = '<nav class="s-contents" contenteditable="false"><ol></ol></nav><h2 class="s-h1" data-block-id="H">Alpha</h2>' +
+    '<p class="s-body">See <span class="doc-field" data-field="xref" data-xref="H" data-xref-show="text" contenteditable="false">x</span> here.</p>';
+  for (const [name, edit, runs] of [
+    ['the tail of a paragraph moved into a piece', (f, d) => {
+      const p = f.querySelector('p');
+      p.setAttribute('data-orvelpage-cut', '1');
+      const piece = d.createElement('p');
+      piece.setAttribute('data-orvelpage-cont', '1');
+      p.after(piece);
+      while (p.childNodes.length > 1) piece.appendChild(p.childNodes[1]);
+    }, false],
+    ['a reference deleted', (f) => { f.querySelector('[data-field="xref"]').remove(); }, true],
+  ]) {
+    const { doc, flow } = page(DOC);
+    Live.structure(flow, doc);
+    Live.pages(flow, doc, () => 1);
+    edit(flow, doc);
+    // The watch hears of it before the next pass.
+    await new Promise((r) => setTimeout(r, 0));
+    let scans = 0;
+    const scan = Outline.scan;
+    Outline.scan = (...a) => { scans += 1; return scan(...a); };
+    try {
+      Live.structure(flow, doc);
+    } finally {
+      Outline.scan = scan;
+    }
+    assert.equal(scans > 0, runs, name);
+  }
+});
+
 test('a reference the layout cut across two pages comes back whole, with its text once', () => {
   const P = require('../../page/paginate.js');
   const ref = (text) => '<span class="doc-field" data-field="xref" data-xref="H" data-xref-show="text" contenteditable="false">' + text + '</span>';

@@ -8,6 +8,8 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const Equations = require('../../page/equations.js');
+const { readPng } = require('../lib/ink');
+const Accents = require('../lib/accent-marks');
 
 const CHROMIUM = '/usr/bin/chromium';
 const ROOT = path.resolve(__dirname, '../..');
@@ -27,17 +29,6 @@ function frameMathRules() {
     .map((l) => l.trim().replace(/^'/, '').replace(/',$/, '').replace(/' \+ MATH_FAMILY \+ '/, 'Latin Modern Math'));
 }
 
-// How far below the top of its equation the x under each accent starts, in
-// px: a mark that floats high over its letter pushes the letter down.
-const ACCENT_DROP = `(() => {
-  const out = {};
-  for (const s of document.querySelectorAll('[data-accent]')) {
-    const m = s.querySelector('math');
-    out[s.getAttribute('data-accent')] = m.querySelector('mi').getBoundingClientRect().top - m.getBoundingClientRect().top;
-  }
-  return out;
-})()`;
-
 test('the presets draw in the math face in Chromium too', { skip, timeout: 60000 }, async () => {
   const rules = frameMathRules();
   assert.equal(rules.length, 2);
@@ -46,11 +37,10 @@ test('the presets draw in the math face in Chromium too', { skip, timeout: 60000
     rules.join('') + 'body{font:16px serif;background:#fff}.row{display:flex;gap:2em;align-items:center}';
   const body = Equations.PRESETS.map((p) => '<div class="row"><span>' + p.name + '</span><div class="s-equation">' +
     Equations.render(p.source).mathml + '</div></div>').join('') + '<p>Bold: ' + Equations.render('\\mathbf{v} = v', { display: false }).mathml + '</p>' +
-    '<p style="font-size:60px">Accents: ' + ['bar', 'hat'].map((a) => '<span class="s-math" data-accent="' + a + '">' +
-      Equations.render('\\' + a + '{x}', { display: false }).mathml + '</span>').join(' ') + '</p>';
+    Accents.samplesHtml(Equations);
   const browser = await chromium.launch({ executablePath: CHROMIUM, args: ['--headless', '--no-sandbox', '--disable-gpu'] });
   try {
-    const page = await browser.newPage({ viewport: { width: 900, height: 1100 } });
+    const page = await browser.newPage({ viewport: { width: 900, height: 1600 } });
     await page.setContent('<!DOCTYPE html><html><head><style>' + css + '</style></head><body><div class="flow">' + body + '</div></body></html>');
     await page.evaluate(() => document.fonts.load('16px "Latin Modern Math"', '∑'));
     const sizes = await page.evaluate(() => Array.from(document.querySelectorAll('.s-equation math'), (m) => {
@@ -64,10 +54,10 @@ test('the presets draw in the math face in Chromium too', { skip, timeout: 60000
       assert.ok(w > 5 && h > 5);
       assert.match(family, /Latin Modern Math/);
     }
-    const accents = await page.evaluate(ACCENT_DROP);
-    assert.ok(accents.bar <= accents.hat + 1, 'the bar sits no higher over x than the hat: ' + JSON.stringify(accents));
     fs.mkdirSync(ARTIFACTS, { recursive: true });
-    await page.screenshot({ path: path.join(ARTIFACTS, 'equation-presets-chromium.png'), fullPage: true });
+    const shot = await page.screenshot({ path: path.join(ARTIFACTS, 'equation-presets-chromium.png'), fullPage: true });
+    const boxes = await page.evaluate(new Function(Accents.SAMPLE_BOXES));
+    Accents.checkMarks(Accents.paintedMarks(readPng(shot), boxes), 'Chromium');
   } finally {
     await browser.close();
   }

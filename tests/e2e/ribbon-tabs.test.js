@@ -241,8 +241,11 @@ test('the Table and Picture tabs follow the caret and act in one step each', { s
   await until(driver, () => !document.querySelector('.ribbon-tab[data-tab="ctx-image"]').classList.contains('hidden'), 5000);
   assert.equal(await visible('ctx-table'), false);
   await driver.executeScript(() => document.querySelector('.ribbon-tab[data-tab="ctx-image"]').click());
-  before = await depth(driver);
   await driver.executeScript(() => document.getElementById('btn-wrap-square').click());
+  // A step is the state an edit starts from, pushed by the next edit; whether the
+  // state before Square was pushed already depends on when the last layout ran,
+  // so the count starts after it: the four edits below push one step each.
+  before = await depth(driver);
   assert.deepEqual(await inPage(driver, (d) => {
     const img = d.getElementById('pic');
     return [img.parentElement.className, img.parentElement.nextElementSibling.id, getComputedStyle(img).float];
@@ -264,7 +267,7 @@ test('the Table and Picture tabs follow the caret and act in one step each', { s
   await pick(driver, 'g1');
   await driver.executeScript(() => document.getElementById('btn-image-delete').click());
   assert.equal(await inPage(driver, (d) => d.getElementById('g')), null);
-  assert.equal(await depth(driver) - before, 5);
+  assert.equal(await depth(driver) - before, 4);
   assert.equal(await visible('ctx-image'), false);
 });
 

@@ -10,9 +10,9 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { execFile, execFileSync } = require('node:child_process');
+const { execFileSync } = require('node:child_process');
 const { By } = require('selenium-webdriver');
-const { launch, until, makeHome, convertJob, BINARY } = require('../lib/engine');
+const { launch, until, makeHome, convertJob, answerSave, BINARY } = require('../lib/engine');
 const { writeOrvd } = require('../lib/orvd');
 
 function tool(name) {
@@ -117,20 +117,7 @@ test('a conversion job writes the pages asked for, tagged and without hidden tex
   });
 });
 
-function xdotool(args) {
-  return new Promise((resolve) => execFile('xdotool', args, { timeout: 20000 }, () => resolve()));
-}
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
-
-// Answers the save chooser with a full path.
-async function answerSave(file) {
-  await xdotool(['search', '--sync', '--onlyvisible', '--name', '^Save$', 'windowfocus', '--sync', '%1']);
-  await pause(400);
-  await xdotool(['key', '--clearmodifiers', 'ctrl+a']);
-  await xdotool(['type', '--delay', '20', file]);
-  await pause(200);
-  await xdotool(['key', 'Return']);
-}
 
 // Records, in the page, when the editor turns inert and back and when
 // each notice appears, so the order can be checked afterwards.

@@ -9,7 +9,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { execFile, execFileSync } = require('node:child_process');
 const { By } = require('selenium-webdriver');
-const { launch, until, makeHome, screenshot, BINARY, ROOT } = require('../lib/engine');
+const { launch, until, makeHome, screenshot, answerSave, BINARY, ROOT } = require('../lib/engine');
 
 const CORPUS = path.join(ROOT, '..', 'shared', 'corpus', 'docx');
 const skip = !fs.existsSync(BINARY) ? 'the program is not built'
@@ -176,16 +176,6 @@ test('a long report with notes, sections and a table across pages opens in bound
 function readZip(file, name) {
   return execFileSync('python3', ['-c', 'import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1])\n' +
     'n = sys.argv[2]\nprint(z.read(n).decode() if n in z.namelist() else "<absent>", end="")', file, name]).toString();
-}
-
-// Answers the save chooser with a full path.
-async function answerSave(file) {
-  await xdotool(['search', '--sync', '--onlyvisible', '--name', '^Save$', 'windowfocus', '--sync', '%1']);
-  await pause(400);
-  await xdotool(['key', '--clearmodifiers', 'ctrl+a']);
-  await xdotool(['type', '--delay', '20', file]);
-  await pause(200);
-  await xdotool(['key', 'Return']);
 }
 
 test('a reference manager\'s citations open live, drawn by the citation processor, and keep Word\'s fields when saved',

@@ -11,9 +11,9 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { execFile, spawnSync } = require('node:child_process');
+const { spawnSync } = require('node:child_process');
 const { By, Key } = require('selenium-webdriver');
-const { launch, until, makeHome, typeAtEnd, BINARY, ROOT } = require('../lib/engine');
+const { launch, until, makeHome, typeAtEnd, answerSave, BINARY, ROOT } = require('../lib/engine');
 
 const CORPUS = path.join(ROOT, '..', 'shared', 'corpus', 'docx');
 const CHECKER = path.join(ROOT, 'tools', 'docx-roundtrip-check');
@@ -30,18 +30,6 @@ const skipPages = skip || (!have('command -v pandoc') ? 'pandoc is not installed
     : !have('command -v pdfinfo') ? 'pdfinfo is not installed (tools/deps installs it)'
       : !have('/usr/bin/python3 -c "import docx"') ? 'python3-docx is not installed (tools/deps installs it)' : false);
 
-const pause = (ms) => new Promise((r) => setTimeout(r, ms));
-const xdotool = (args) => new Promise((resolve) => execFile('xdotool', args, { timeout: 20000 }, () => resolve()));
-
-// Answers the save chooser with a full path.
-async function answerSave(file) {
-  await xdotool(['search', '--sync', '--onlyvisible', '--name', '^Save$', 'windowfocus', '--sync', '%1']);
-  await pause(400);
-  await xdotool(['key', '--clearmodifiers', 'ctrl+a']);
-  await xdotool(['type', '--delay', '20', file]);
-  await pause(200);
-  await xdotool(['key', 'Return']);
-}
 
 // Launches the program on a Word file and waits until it is opened and laid
 // out in more than `pages` pages.

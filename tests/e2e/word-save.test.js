@@ -7,9 +7,9 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { execFile, execFileSync, spawnSync } = require('node:child_process');
+const { execFileSync, spawnSync } = require('node:child_process');
 const { By } = require('selenium-webdriver');
-const { launch, until, makeHome, BINARY } = require('../lib/engine');
+const { launch, until, makeHome, answerSave, BINARY } = require('../lib/engine');
 const { writeOrvd } = require('../lib/orvd');
 
 const PYTHON = '/usr/bin/python3';
@@ -18,21 +18,6 @@ const skip = !fs.existsSync(BINARY) ? 'the program is not built'
   : !have('command -v xdotool') ? 'xdotool is not installed (tools/deps installs it)'
     : !have(PYTHON + ' -c "import docx"') ? 'python3-docx is not installed (tools/deps installs it)' : false;
 
-const pause = (ms) => new Promise((r) => setTimeout(r, ms));
-
-function xdotool(args) {
-  return new Promise((resolve) => execFile('xdotool', args, { timeout: 20000 }, () => resolve()));
-}
-
-// Answers the save chooser with a full path.
-async function answerSave(file) {
-  await xdotool(['search', '--sync', '--onlyvisible', '--name', '^Save$', 'windowfocus', '--sync', '%1']);
-  await pause(400);
-  await xdotool(['key', '--clearmodifiers', 'ctrl+a']);
-  await xdotool(['type', '--delay', '20', file]);
-  await pause(200);
-  await xdotool(['key', 'Return']);
-}
 
 // The paragraphs python-docx reads from a Word file, after every XML part
 // passed xmllint.

@@ -4,7 +4,7 @@
 // started with its test-only automation switch. Each session gets its own
 // HOME and XDG folders unless one is handed in, so local storage and
 // recovery copies never leak between tests.
-const { spawn } = require('node:child_process');
+const { execFile, spawn } = require('node:child_process');
 const fs = require('node:fs');
 const net = require('node:net');
 const os = require('node:os');
@@ -190,6 +190,23 @@ async function screenshot(driver, file) {
   return file;
 }
 
+// Runs xdotool; settles when it ends, whatever it answered (a search that
+// finds nothing in time is left to the caller's next check).
+function xdotool(args) {
+  return new Promise((resolve) => execFile('xdotool', args, { timeout: 20000 }, () => resolve()));
+}
+
+// Answers the program's save chooser (the toolkit's "Save" dialog) with a
+// full path, as a person types one.
+async function answerSave(file) {
+  await xdotool(['search', '--sync', '--onlyvisible', '--name', '^Save$', 'windowfocus', '--sync', '%1']);
+  await new Promise((r) => setTimeout(r, 400));
+  await xdotool(['key', '--clearmodifiers', 'ctrl+a']);
+  await xdotool(['type', '--delay', '20', file]);
+  await new Promise((r) => setTimeout(r, 200));
+  await xdotool(['key', 'Return']);
+}
+
 // Types `text` at the end of the document's last block.
 async function typeAtEnd(driver, text) {
   await driver.switchTo().frame(driver.findElement(By.id('doc-frame')));
@@ -241,4 +258,4 @@ function convertJob(dir, job, args = []) {
   });
 }
 
-module.exports = { launch, until, invoke, screenshot, makeHome, typeAtEnd, convertJob, BINARY, ROOT };
+module.exports = { launch, until, invoke, screenshot, makeHome, typeAtEnd, answerSave, convertJob, BINARY, ROOT };

@@ -57,6 +57,7 @@
     lineHeightOf,
   } = Flow;
   const { GEN } = MARKS;
+  const FOLLOWING = 4; // Node.DOCUMENT_POSITION_FOLLOWING
   const { textIndex, resolveIn } = Caret;
   const {
     lastFitting, cutOffset, cutTextBlock, cutBlock, cutsBetween, cuttable, normalise, mergeContinuation, joinInline,
@@ -234,8 +235,7 @@
       const flow = this.flow;
       const prev = this.resume.previous;
       if (this.exact || this.insets || Object.keys(this.rawSections).length || !prev || !prev.pageMarks) return false;
-      if (flow.querySelector('[data-orvelpage-continuous], [data-orvelpage-colfill], ' +
-        '[data-break], [data-orvelpage-cont]:not(:scope > p)')) return false;
+      if (flow.querySelector('[data-orvelpage-continuous], [data-orvelpage-colfill], [data-break]')) return false;
       const topOf = (node) => {
         let b = node;
         while (b && b.parentElement !== flow) b = b.parentElement;
@@ -268,6 +268,11 @@
         }
       }
       if (!start) return false;
+      // A block other than a paragraph cut across pages (a list, a table, a
+      // contents list) is rejoined and cut again by a whole pass only: the
+      // pass resumes only from a page after its last piece.
+      const pieces = flow.querySelectorAll('[data-orvelpage-cont]:not(:scope > p)');
+      if (pieces.length && !(topOf(pieces[pieces.length - 1]).compareDocumentPosition(start) & FOLLOWING)) return false;
       // Without a page start far enough back the pass begins at page 1,
       // whose head is not a page mark.
       const page = found ? this.oldPage.get(start) : 1;
@@ -298,7 +303,10 @@
       // is made canonical at once; the rest when the sweep gets there.
       this.windowEnd = this.pageStartAfter(this.lastEdited, 2);
       this.normaliseTo(start, this.windowEnd);
-      if (this.beforeLayout) this.beforeLayout(flow);
+      // Derived content brought up to date before the pages kept as they
+      // are (a contents list that took a heading's new words) moves what
+      // they hold: a whole pass lays those out.
+      if (this.beforeLayout && !this.derivedAfter(start)) return false;
       this.probe();
       this.noteSizes = prev.noteSizes || null;
       // The engine lays out the stretch just made canonical before the
@@ -309,6 +317,24 @@
       this.firstPage = page;
       this.cursor = start;
       return true;
+    }
+
+    // Brings derived content up to date (`beforeLayout`); false when that
+    // changed anything before `start`.
+    derivedAfter(start) {
+      const Observer = this.flow.ownerDocument.defaultView.MutationObserver;
+      const watch = new Observer(() => {});
+      watch.observe(this.flow, { subtree: true, childList: true, characterData: true, attributes: true });
+      let records;
+      try {
+        this.beforeLayout(this.flow);
+      } finally {
+        records = watch.takeRecords();
+        watch.disconnect();
+      }
+      const after = (node) => Boolean(start.compareDocumentPosition(node) & FOLLOWING) || start.contains(node);
+      // A block added or taken out of the flow itself is placed by its neighbour.
+      return records.every((r) => (r.target === this.flow ? Boolean(r.previousSibling) && after(r.previousSibling) : after(r.target)));
     }
 
     // Where page `n` (from 1) begins, flow-relative: each page before it

@@ -258,6 +258,9 @@ test('a pass with held spacers records the same pages and page starts as an exac
 test('a layout resumed from an edited block ends with the pages a whole pass gives', async () => {
   const paras = (n, words) => Array.from({ length: n }, (_, i) => `<p class="s-body" id="b${i}">${i} ${LONG.repeat(words + (i % 5))}</p>`).join('');
   const headed = paras(50, 10).replace('<p class="s-body" id="b28">', '<h2 id="h">Heading</h2><p class="s-body" id="b28">');
+  // A contents list long enough to be cut across pages, before the edit.
+  const contents = '<nav class="s-contents" contenteditable="false"><ol>' +
+    Array.from({ length: 150 }, (_, i) => `<li>Entry ${i}</li>`).join('') + '</ol></nav>' + paras(50, 10);
   // [name, flow, the edit (run in the page on the flow), the budget in ms: 0 for none,
   // an edit made pages before while the first slice has left a page short]; the
   // edits fall past the middle of the document. The slices go on from each page
@@ -268,6 +271,7 @@ test('a layout resumed from an edited block ends with the pages a whole pass giv
     ['a paragraph emptied, pulling text up', paras(50, 10), 'empty', 0],
     ['a paragraph added at the top of a page', paras(50, 10), 'split', 0],
     ['lines typed before a heading kept with its paragraph', headed, 'push', 0],
+    ['a few words typed pages after a contents list cut across pages', contents, 'words', 0],
     ['a budget spent at once, going on in slices', paras(150, 2), 'push', 0.001],
     ['a budget spent at once in long paragraphs cut at every page', paras(50, 10), 'push', 0.001],
     ['a few words typed pages before a page left short', paras(150, 2), 'push', 0.001, 'words'],

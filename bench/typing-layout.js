@@ -24,13 +24,9 @@ const os = require('node:os');
 const { spawnSync } = require('node:child_process');
 const { launch, BINARY } = require('../tests/lib/engine');
 const {
-  sendKeys, installProbes, caretRegion, stats, openAtMiddle, officeRun, load, KEYS_BIN, EXTRA_ENV,
+  sendKeys, installProbes, caretRegion, stats, openAtMiddle, officeRun, load, option, KEYS_BIN, EXTRA_ENV,
 } = require('./typing.js');
 
-function option(name, fallback) {
-  const at = process.argv.indexOf(name);
-  return at >= 0 && at + 1 < process.argv.length ? process.argv[at + 1] : fallback;
-}
 const SIZES = option('--pages', '50,300').split(',').map(Number).filter((n) => n > 0);
 const ROUNDS = Number(option('--rounds', '4'));
 const LETTERS = Number(option('--letters', '9'));

@@ -18,12 +18,8 @@
 const os = require('node:os');
 const fs = require('node:fs');
 const { launch } = require('../tests/lib/engine');
-const { sendKeys, caretRegion, stats, openAtMiddle, load, KEYS_BIN, EXTRA_ENV } = require('./typing.js');
+const { sendKeys, caretRegion, stats, openAtMiddle, load, option, KEYS_BIN, EXTRA_ENV } = require('./typing.js');
 
-function option(name, fallback) {
-  const at = process.argv.indexOf(name);
-  return at >= 0 && at + 1 < process.argv.length ? process.argv[at + 1] : fallback;
-}
 const SIZES = option('--pages', '2,50,300').split(',').map(Number).filter((n) => n > 0);
 const KEYS = Number(option('--keys', '20'));
 const INTERVAL = Number(option('--interval', '150'));

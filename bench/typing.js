@@ -308,7 +308,7 @@ async function main() {
 
 // The key sender, the page's probes and the document set-up serve bench/live.js and
 // bench/typing-layout.js too.
-module.exports = { sendKeys, installProbes, caretRegion, settled, stats, typingKeys, openAtMiddle, officeRun, load, KEYS_BIN, EXTRA_ENV };
+module.exports = { sendKeys, installProbes, caretRegion, settled, stats, typingKeys, openAtMiddle, officeRun, load, option, KEYS_BIN, EXTRA_ENV };
 
 if (require.main === module) {
   main().catch((e) => {

@@ -125,13 +125,16 @@ test('typing keeps up while a long document is being checked, and what was typed
   t.after(() => app.quit());
   const { driver } = app;
   await booted(driver);
-  // About 120 pages, one word in ten misspelt: the whole check takes many
-  // slices (60 pages were checked within a fifth of a second once the checker
-  // got faster, before the first key could be sent).
+  // About 120 pages, one word in ten misspelt and each misspelling its own,
+  // so the dictionary is asked about thousands of words: the whole check takes
+  // many slices (with a few dozen words to ask about, 120 pages were checked
+  // within 0.3 s, before the first key could be sent).
   const words = 'the careful reader measures every paragraph written between morning and evening'.split(' ');
+  const letters = (n) => { let out = ''; do { out += 'bcdfghjklmnpqrstvwxz'[n % 20]; n = Math.floor(n / 20); } while (n); return out; };
   const body = Array.from({ length: 1200 }, (_, i) => '<p class="s-body">' + Array.from({ length: 50 }, (_, k) => {
     const w = words[(i * 3 + k) % words.length];
-    return (i * 50 + k) % 10 === 9 && w.length > 3 ? w.slice(0, 1) + w[2] + w[1] + w.slice(3) : w;
+    const n = i * 50 + k;
+    return n % 10 === 9 && w.length > 3 ? w.slice(0, 1) + w[2] + w[1] + w.slice(3) + letters(n) : w;
   }).join(' ') + '.</p>').join('');
   await driver.executeAsyncScript((html, done) => {
     window.RuvivUdod.newDocumentForCheck(html).then(() => done(true), (e) => done(String(e)));
@@ -145,7 +148,8 @@ test('typing keeps up while a long document is being checked, and what was typed
     const origin = d.defaultView.performance.timeOrigin;
     d.addEventListener('keydown', (e) => { down = e.timeStamp; }, true);
     flow.addEventListener('input', () => {
-      if (down) window.keyDelays.push({ from: origin + down, to: origin + d.defaultView.performance.now() });
+      const checking = !window.RuvivUdod.spellingForCheck().stats.done;
+      if (down) window.keyDelays.push({ from: origin + down, to: origin + d.defaultView.performance.now(), checking });
       down = 0;
     });
     const p = flow.querySelector('p');
@@ -155,13 +159,10 @@ test('typing keeps up while a long document is being checked, and what was typed
     d.getSelection().removeAllRanges();
     d.getSelection().addRange(r);
     flow.focus();
+    // The whole check again from its start, with nothing known, so that the
+    // keys land while it runs however fast the first one went.
+    window.RuvivUdod.spellingForCheck().refresh();
   });
-  // Typed as soon as the check is under way and before it ends.
-  const during = await until(driver, () => {
-    const s = window.RuvivUdod.spellingForCheck();
-    return s && s.stats.started > 0 && s.blocks.size > 0 ? { done: s.stats.done } : false;
-  }, 20000);
-  assert.equal(during.done, 0, 'the check was still running when typing began');
   const typed = 'Quikly typed wordz ';
   await driver.actions().sendKeys(typed).perform();
   const state = await until(driver, (want) => {
@@ -175,6 +176,7 @@ test('typing keeps up while a long document is being checked, and what was typed
     throw new Error(e.message.split('\n')[0] + ': ' + JSON.stringify(seen));
   });
   assert.equal(state.delays.length, typed.length, 'every key reached the document');
+  assert.ok(state.delays.filter((k) => k.checking).length >= 3, 'keys typed while the document was being checked');
   // A key held up by the layout that follows a pause in typing waited for
   // that, not for the checker: those keys are left out.
   const layouts = await driver.executeScript(() => window.RuvivUdod.layoutTimesForCheck());

@@ -816,44 +816,131 @@
     'PRE', 'UL', 'OL', 'TABLE', 'THEAD', 'TBODY', 'TFOOT', 'CAPTION', 'SECTION', 'ARTICLE', 'ASIDE', 'HEADER', 'FOOTER',
     'NAV', 'FIGURE', 'FIGCAPTION', 'DETAILS', 'SUMMARY', 'DL', 'DT', 'DD', 'HR', 'BR', 'ADDRESS']);
 
-  function wordsIn(text) {
-    const t = text.replace(/\s+/g, ' ').trim();
-    return t ? t.split(' ').length : 0;
+  function breaks(n) { return n.nodeType === 1 && WORD_BREAKS.has(n.nodeName); }
+
+  // What a stretch of text adds to the count: its characters other than white
+  // space, its runs of white space, whether it starts and ends with one, and its
+  // words. Two stretches joined make one (a run of white space across the join
+  // is one run), so a block's share is kept and the document's is added up.
+  const NOTHING = { empty: true, solid: 0, gaps: 0, lead: false, trail: false, words: 0 };
+
+  function shareOf(text) {
+    if (!text) return NOTHING;
+    const gaps = text.match(/\s+/g) || [];
+    const spaced = gaps.reduce((sum, g) => sum + g.length, 0);
+    return {
+      empty: false,
+      solid: text.length - spaced,
+      gaps: gaps.length,
+      lead: /^\s/.test(text),
+      trail: /\s$/.test(text),
+      words: (text.match(/\S+/g) || []).length,
+    };
   }
 
-  // Words and characters of the live flow, read without copying it (a copy would copy
-  // every picture's data too, and this runs after every layout). The walk is a loop,
-  // not a recursion, so no depth of nesting can exhaust the stack. Words are counted
-  // within the runs of text between block edges; characters over the whole text with
-  // its white space folded, as before (a paragraph's end is not a character).
-  function wordCount() {
-    if (!flowEl) return { words: 0, chars: 0 };
-    const runs = [];
-    let run = [];
-    function edge() {
-      if (run.length) runs.push(run.join(''));
-      run = [];
-    }
-    function breaks(n) { return n.nodeType === 1 && WORD_BREAKS.has(n.nodeName); }
-    let n = flowEl.firstChild;
-    while (n) {
-      if (n.nodeType === 3) run.push(n.data);
+  function joined(a, b) {
+    if (a.empty) return b;
+    if (b.empty) return a;
+    return {
+      empty: false,
+      solid: a.solid + b.solid,
+      gaps: a.gaps + b.gaps - (a.trail && b.lead ? 1 : 0),
+      lead: a.lead,
+      trail: b.trail,
+      words: a.words + b.words,
+    };
+  }
+
+  // Walks `root` and what it holds, handing each text node's text to `text` and
+  // calling `edge` at each block edge. A loop, not a recursion, so no depth of
+  // nesting can exhaust the stack.
+  function walkText(root, text, edge) {
+    let n = root;
+    for (;;) {
+      if (n.nodeType === 3) text(n.data);
       else if (n.nodeType === 1 && !n.matches(UNCOUNTED)) {
         if (breaks(n)) edge();
         if (n.firstChild) { n = n.firstChild; continue; }
       }
       // Leave n, and every element whose last child it was.
-      while (n !== flowEl) {
+      for (;;) {
         if (breaks(n)) edge();
+        if (n === root) return;
         if (n.nextSibling) { n = n.nextSibling; break; }
         n = n.parentNode;
       }
-      if (n === flowEl) break;
+    }
+  }
+
+  // Each block of the flow's share, kept until something inside it changes
+  // (the count runs after every layout: at 300 pages walking the whole text
+  // took 40 ms a time). Only blocks whose edges part words are kept; the flow's
+  // other children (text, inline elements) join their neighbours' runs.
+  let counted = new WeakMap();
+  let countWatch = null;
+  let countWatched = null;
+
+  function forgetCounted(node) {
+    let n = node;
+    while (n && n.parentNode && n.parentNode !== flowEl) n = n.parentNode;
+    if (n) counted.delete(n);
+  }
+
+  function watchCounts() {
+    if (countWatched === flowEl && countWatch) {
+      countWatch.takeRecords().forEach(forgotten);
+      return;
+    }
+    if (countWatch) countWatch.disconnect();
+    counted = new WeakMap();
+    countWatched = flowEl;
+    const View = D && D.defaultView && D.defaultView.MutationObserver;
+    countWatch = typeof View === 'function' ? new View((records) => records.forEach(forgotten)) : null;
+    if (countWatch) countWatch.observe(flowEl, { subtree: true, childList: true, characterData: true, attributes: true });
+  }
+
+  function forgotten(record) {
+    if (record.target !== flowEl) forgetCounted(record.target);
+    record.addedNodes.forEach((n) => counted.delete(n));
+  }
+
+  function blockShare(block) {
+    const kept = countWatch ? counted.get(block) : undefined;
+    if (kept) return kept;
+    let share = NOTHING;
+    let run = [];
+    walkText(block, (t) => run.push(t), () => {
+      if (run.length) share = joined(share, shareOf(run.join('')));
+      run = [];
+    });
+    if (countWatch) counted.set(block, share);
+    return share;
+  }
+
+  // Words and characters of the live flow, read without copying it (a copy would
+  // copy every picture's data too). Words are counted within the runs of text
+  // between block edges; characters over the whole text with its white space
+  // folded (a paragraph's end is not a character).
+  function wordCount() {
+    if (!flowEl) return { words: 0, chars: 0 };
+    watchCounts();
+    let all = NOTHING;
+    let run = [];
+    const edge = () => {
+      if (run.length) all = joined(all, shareOf(run.join('')));
+      run = [];
+    };
+    for (let n = flowEl.firstChild; n; n = n.nextSibling) {
+      if (breaks(n)) {
+        edge();
+        if (!n.matches(UNCOUNTED)) all = joined(all, blockShare(n));
+      } else {
+        walkText(n, (t) => run.push(t), edge);
+      }
     }
     edge();
-    let words = 0;
-    runs.forEach((r) => { words += wordsIn(r); });
-    return { words: words, chars: runs.join('').replace(/\s+/g, ' ').trim().length };
+    const chars = all.solid ? all.solid + all.gaps - (all.lead ? 1 : 0) - (all.trail ? 1 : 0) : 0;
+    return { words: all.words, chars: chars };
   }
 
   // ---- inserting blocks, units and page breaks ------------------------------------

@@ -220,6 +220,8 @@ test('word count folds white space and leaves out what is not read as text', () 
     ['<p>a <span data-orvelpage-hidden="1">secret</span>b</p><div data-orvelpage-generated="gap">Page 2</div>', 2, 3],
     ['<p>x</p><div class="s-chart"><svg><text>Axis</text></svg></div><p>y <svg><text>z</text></svg></p>', 2, 2],
     ['<p>tab\there\nnew\u00a0line</p>', 4, 17],
+    ['lead <b>in</b><p> one </p>mid<i>dle</i> <p>two</p> end', 6, 26], // the flow's own text and inline children
+    ['<p>a </p><p> b</p>', 2, 3],                   // white space either side of an edge is one
   ];
   for (const [html, words, chars] of cases) {
     const { doc, flow } = flowDoc(html);
@@ -228,6 +230,45 @@ test('word count folds white space and leaves out what is not read as text', () 
   }
   Commands.init(null);
   assert.deepEqual(Commands.wordCount(), { words: 0, chars: 0 });
+});
+
+test('the word count after edits of every kind matches a count made afresh', async () => {
+  const html = '<p>one two</p><h2>Head <b>ing</b></h2><ul><li>a b</li><li>c</li></ul>' +
+    '<p>x <span>y</span></p><div data-orvelpage-generated="gap">Page 2</div><p>last words here</p>';
+  const { doc, flow } = flowDoc(html);
+  Commands.init(flow, doc);
+  // A second copy of the module, so the count afresh shares nothing with the kept one.
+  const modulePath = require.resolve('../../page/commands.js');
+  delete require.cache[modulePath];
+  const Afresh = require(modulePath);
+  const fresh = () => {
+    const copy = flowDoc(flow.innerHTML);
+    Afresh.init(copy.flow, copy.doc);
+    return Afresh.wordCount();
+  };
+  const edits = [
+    ['typing into a word', () => flow.querySelector('p').firstChild.insertData(3, 'xyz')],
+    ['typing a space', () => flow.querySelector('p').firstChild.insertData(1, ' ')],
+    ['a new text node in a mark', () => flow.querySelector('h2 b').appendChild(doc.createTextNode(' more'))],
+    ['a list item removed', () => flow.querySelector('li').remove()],
+    ['a block hidden', () => flow.children[3].setAttribute('data-orvelpage-hidden', '1')],
+    ['a block shown again', () => flow.children[3].removeAttribute('data-orvelpage-hidden')],
+    ['a block taken out and put back changed', () => {
+      const last = flow.lastElementChild;
+      last.remove();
+      last.firstChild.data = 'changed while out';
+      flow.insertBefore(last, flow.firstChild);
+    }],
+    ['a paragraph made of the flow itself', () => { flow.innerHTML = '<p>all new</p>'; }],
+  ];
+  assert.deepEqual(Commands.wordCount(), fresh(), 'before any edit');
+  for (const [what, change] of edits) {
+    change();
+    // The engine's own order: the edit, then counts read in a later task.
+    await new Promise((r) => setTimeout(r, 0));
+    assert.deepEqual(Commands.wordCount(), fresh(), what);
+  }
+  Commands.init(null);
 });
 
 test('select all and select similar formatting', () => {

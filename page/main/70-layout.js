@@ -85,6 +85,13 @@ function runScheduledLayout() {
     return;
   }
   repagTimer = null;
+  if (!layoutWhole && layoutFrom && layoutFrom === layoutLast && movedNothing(layoutFrom)) {
+    layoutFrom = null;
+    layoutLast = null;
+    scheduleWordCount();
+    refreshOutline();
+    return;
+  }
   if (!layoutWhole && !layoutFrom) {
     // Only the rest of a layout cut short waits: it goes back one page, to the
     // page it ended short.
@@ -98,6 +105,46 @@ function runScheduledLayout() {
   layoutFrom = null;
   layoutLast = null;
   repaginate(from ? { from, last } : undefined);
+}
+
+// Letters typed inside a line move nothing on any page while the block keeps
+// its height, yet each pause in typing asked for a layout from the edit (at
+// 300 pages about 40 ms, in which the next key waited). So the caret's block
+// is noted after each layout with its height and neighbours; a layout asked
+// for that block alone is not made while it has the same height, the same
+// neighbours, is not cut across pages, and derived content and tab stops
+// brought up to date change nothing.
+const CUT_MARK = PaginateFlow.MARKS.CUT;
+const CONT_MARK = PaginateFlow.MARKS.CONT;
+let settled = null;
+
+function noteSettledBlock() {
+  const block = blockAtCaret();
+  settled = block && !block.hasAttribute(CUT_MARK) && !block.hasAttribute(CONT_MARK) ? {
+    block,
+    height: block.getBoundingClientRect().height,
+    before: block.previousSibling,
+    after: block.nextSibling,
+    blocks: state.flow.childNodes.length,
+  } : null;
+}
+
+function movedNothing(block) {
+  const was = settled;
+  if (!was || was.block !== block || !block.isConnected || block.parentNode !== state.flow || !lastPass) return false;
+  if (block.previousSibling !== was.before || block.nextSibling !== was.after || state.flow.childNodes.length !== was.blocks) return false;
+  if (block.hasAttribute(CUT_MARK) || block.hasAttribute(CONT_MARK) || shortPageHead()) return false;
+  if (Math.abs(block.getBoundingClientRect().height - was.height) > 0.01) return false;
+  const watch = new state.doc.defaultView.MutationObserver(() => {});
+  watch.observe(state.flow, { subtree: true, childList: true, characterData: true, attributes: true });
+  let changed = true;
+  try {
+    layoutBeforeMeasuring(state.flow);
+    changed = watch.takeRecords().length > 0;
+  } finally {
+    watch.disconnect();
+  }
+  return !changed;
 }
 
 // The first block after a page that a layout ended short when its budget ran
@@ -292,6 +339,7 @@ function layOut(opts) {
   if (result.resumed) scheduleWordCount();
   else countWords();
   refreshOutline();
+  noteSettledBlock();
   return result;
 }
 

@@ -152,6 +152,74 @@ test('a layout after typing mid-document gives the pages a whole layout gives, a
   }
 });
 
+test('letters typed inside a line lay nothing out; a new line, or a paragraph joined to it, lays the pages out again', { skip }, async () => {
+  const app = await launch();
+  try {
+    const { driver } = app;
+    await booted(driver);
+    await mountAndLayOut(driver, H.prose(40) + '<p class="s-body" id="short">Short line.</p><p class="s-body" id="empty"><br></p>' + H.prose(40));
+    const starts = () => driver.executeScript(() => {
+      const flow = document.getElementById('doc-frame').contentDocument.getElementById('flow');
+      return Array.from(flow.querySelectorAll(':scope > .page-gap[data-page-start]'))
+        .map((g) => g.nextElementSibling.textContent.slice(0, 40));
+    });
+    const layouts = () => driver.executeScript(() => window.RuvivUdod.layoutTimesForCheck().length);
+    // Polled until the keys are in and no layout waits, then a second more.
+    const typedAndQuiet = async (text) => {
+      await until(driver, (want) => {
+        const d = document.getElementById('doc-frame').contentDocument;
+        return d.getElementById('short').textContent.includes(want) && !window.RuvivUdod.layoutPendingForCheck();
+      }, 20000, text);
+      await new Promise((r) => setTimeout(r, 1000));
+    };
+    const caret = (id, where) => driver.executeScript((target, at) => {
+      const d = document.getElementById('doc-frame').contentDocument;
+      const block = d.getElementById(target);
+      const r = d.createRange();
+      r.setStart(at === 'end' ? block.lastChild : block, at === 'end' ? block.lastChild.length : 0);
+      r.collapse(true);
+      d.getSelection().removeAllRanges();
+      d.getSelection().addRange(r);
+      d.getElementById('flow').focus();
+    }, id, where);
+    const whole = async () => {
+      const seen = await starts();
+      await driver.executeScript(() => window.RuvivUdod.repaginate());
+      assert.deepEqual(seen, await starts(), 'the pages a whole layout gives');
+    };
+
+    // One layout after the first letters (the caret's block is noted by a layout).
+    await caret('short', 'end');
+    await driver.actions().sendKeys(' x').perform();
+    await typedAndQuiet('Short line. x');
+    let count = await layouts();
+    await driver.actions().sendKeys('yz').perform();
+    await typedAndQuiet('Short line. xyz');
+    assert.equal(await layouts(), count, 'letters inside the line made no layout');
+    await whole();
+
+    count = await layouts();
+    await caret('short', 'end');
+    const more = ' and more words until the short line runs over onto a second line of its own';
+    await driver.actions().sendKeys(more).perform();
+    await typedAndQuiet(more);
+    assert.ok(await layouts() > count, 'a new line made a layout');
+    await whole();
+
+    // The empty paragraph after it joined to it: its height stays, the flow does not.
+    count = await layouts();
+    await caret('empty', 'start');
+    await driver.actions().sendKeys(Key.BACK_SPACE).perform();
+    await until(driver, () => !document.getElementById('doc-frame').contentDocument.getElementById('empty') &&
+      !window.RuvivUdod.layoutPendingForCheck(), 20000);
+    await new Promise((r) => setTimeout(r, 1000));
+    assert.ok(await layouts() > count, 'the join made a layout');
+    await whole();
+  } finally {
+    await app.quit();
+  }
+});
+
 test('three pages drawn by the program', { skip }, async () => {
   const app = await launch();
   try {

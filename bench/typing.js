@@ -206,7 +206,10 @@ async function ourRun(pages) {
     await new Promise((r) => setTimeout(r, 1000));
     const stages = await driver.executeScript(() => ({ log: window.__keyStages, layouts: window.RuvivUdod.layoutTimesForCheck() }));
     const rows = keys.map((k, i) => ({ k, s: stages.log[i] || null }));
-    const pick = (f) => rows.map(({ k, s }) => (s && k.pixels > 0 ? f(k, s) : -1));
+    // The page's stages of every key that reached it; those measured to the
+    // pixels only where the pixels' change was seen.
+    const pick = (f) => rows.map(({ k, s }) => (s ? f(k, s) : -1));
+    const seen = (k) => (k.pixels > 0 ? k.pixels : k.damage);
     const layoutWithin = (a, b) => stages.layouts.filter((l) => l.end > a && l.start < b)
       .reduce((t, l) => t + Math.min(l.end, b) - Math.max(l.start, a), 0);
     console.log(`\nours, ${pages} pages asked, ${laid} laid out; load ${loadBefore}`);
@@ -216,8 +219,8 @@ async function ourRun(pages) {
     console.log('  keydown to handled ' + stats(pick((k, s) => s.handled - s.down)));
     console.log('  keydown to frame   ' + stats(pick((k, s) => s.frame - s.down)));
     console.log('  frame to after     ' + stats(pick((k, s) => s.after - s.frame)));
-    console.log('  after to pixels    ' + stats(pick((k, s) => k.pixels - s.after)));
-    console.log('  layout in the key  ' + stats(pick((k) => layoutWithin(k.sent, k.pixels))));
+    console.log('  after to pixels    ' + stats(pick((k, s) => (k.pixels > 0 ? k.pixels - s.after : -1))));
+    console.log('  layout in the key  ' + stats(pick((k) => (seen(k) > 0 ? layoutWithin(k.sent, seen(k)) : -1))));
     const during = stages.layouts.filter((l) => l.start >= keys[0].sent);
     console.log(`  layouts while typing: ${during.length}, ` + stats(during.map((l) => l.end - l.start)));
     if (pages === Math.max(...SIZES) && UNDOS > 0) await undoRun(driver, region, pointer);

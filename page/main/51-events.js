@@ -448,8 +448,30 @@ function dropRepeatedFrame() {
   else target.removeAttribute('data-orvelpage-kept');
 }
 
+// The ribbon shows the caret's font, style, spacing, marks and context:
+// reading them costs about 9 ms a key at 300 pages (the spacing read lays the
+// flow out). A letter typed moves the caret on inside the same text, whose
+// font, block and marks are those the ribbon already shows, so the selection
+// change that typing makes there only lets the page view follow the caret.
+let typedSinceRibbon = false;
+let ribbonText = null;
+
+function onFrameSelectionChange() {
+  const sel = frameSelection();
+  const text = sel && sel.isCollapsed && sel.anchorNode && sel.anchorNode.nodeType === 3 ? sel.anchorNode : null;
+  const typedHere = typedSinceRibbon && text !== null && text === ribbonText;
+  typedSinceRibbon = false;
+  if (typedHere) {
+    PageView.follow();
+    return;
+  }
+  syncRibbon();
+  ribbonText = text;
+}
+
 function onFlowInput(e) {
   if (e.inputType === 'insertParagraph') dropRepeatedFrame();
+  typedSinceRibbon = e.inputType === 'insertText' && !ownInput;
   if (trackingOn() && pendingInsert) {
     const point = pendingInsert;
     pendingInsert = null;
@@ -501,7 +523,7 @@ function wireFrame(idoc) {
   flow.addEventListener('beforeinput', mine(onCaretBetweenBlocks), true);
   flow.addEventListener('copy', mine((e) => onCopyOrCut(e, false)));
   flow.addEventListener('cut', mine((e) => onCopyOrCut(e, true)));
-  idoc.addEventListener('selectionchange', mine(() => syncRibbon()));
+  idoc.addEventListener('selectionchange', mine(onFrameSelectionChange));
   flow.addEventListener('mouseup', mine(onFlowMouseUp));
   flow.addEventListener('click', mine(onFlowClick));
   idoc.addEventListener('click', mine(refuseLinks), true);

@@ -112,9 +112,11 @@ function runScheduledLayout() {
 // 300 pages about 40 ms, in which the next key waited). So the caret's block
 // is noted after each layout with its height and neighbours; a layout asked
 // for that block alone is not made while it has the same height, the same
-// neighbours, is not cut across pages, and derived content and tab stops
-// brought up to date change nothing.
+// neighbours, is not cut across pages, holds no heading (a heading's words run
+// in the headers of the pages after it, which a layout draws), and derived
+// content and tab stops brought up to date change nothing.
 const CUT_MARK = PaginateFlow.MARKS.CUT;
+const HEADINGS = Outline.LEVELS.map(([name]) => '.' + name).concat('section[data-cite-bibliography]').join(', ');
 const CONT_MARK = PaginateFlow.MARKS.CONT;
 let settled = null;
 
@@ -134,6 +136,7 @@ function movedNothing(block) {
   if (!was || was.block !== block || !block.isConnected || block.parentNode !== state.flow || !lastPass) return false;
   if (block.previousSibling !== was.before || block.nextSibling !== was.after || state.flow.childNodes.length !== was.blocks) return false;
   if (block.hasAttribute(CUT_MARK) || block.hasAttribute(CONT_MARK) || shortPageHead()) return false;
+  if (block.matches(HEADINGS) || block.querySelector(HEADINGS)) return false;
   if (Math.abs(block.getBoundingClientRect().height - was.height) > 0.01) return false;
   const watch = new state.doc.defaultView.MutationObserver(() => {});
   watch.observe(state.flow, { subtree: true, childList: true, characterData: true, attributes: true });

@@ -157,7 +157,8 @@ test('letters typed inside a line lay nothing out; a new line, or a paragraph jo
   try {
     const { driver } = app;
     await booted(driver);
-    await mountAndLayOut(driver, H.prose(40) + '<p class="s-body" id="short">Short line.</p><p class="s-body" id="empty"><br></p>' + H.prose(40));
+    await mountAndLayOut(driver, H.prose(40) + '<p class="s-body" id="short">Short line.</p><p class="s-body" id="empty"><br></p>' +
+      '<h2 class="s-h2" id="head">Short head</h2>' + H.prose(40));
     const starts = () => driver.executeScript(() => {
       const flow = document.getElementById('doc-frame').contentDocument.getElementById('flow');
       return Array.from(flow.querySelectorAll(':scope > .page-gap[data-page-start]'))
@@ -165,11 +166,11 @@ test('letters typed inside a line lay nothing out; a new line, or a paragraph jo
     });
     const layouts = () => driver.executeScript(() => window.RuvivUdod.layoutTimesForCheck().length);
     // Polled until the keys are in and no layout waits, then a second more.
-    const typedAndQuiet = async (text) => {
-      await until(driver, (want) => {
+    const typedAndQuiet = async (text, id = 'short') => {
+      await until(driver, (want, where) => {
         const d = document.getElementById('doc-frame').contentDocument;
-        return d.getElementById('short').textContent.includes(want) && !window.RuvivUdod.layoutPendingForCheck();
-      }, 20000, text);
+        return d.getElementById(where).textContent.includes(want) && !window.RuvivUdod.layoutPendingForCheck();
+      }, 20000, text, id);
       await new Promise((r) => setTimeout(r, 1000));
     };
     const caret = (id, where) => driver.executeScript((target, at) => {
@@ -215,6 +216,16 @@ test('letters typed inside a line lay nothing out; a new line, or a paragraph jo
     await new Promise((r) => setTimeout(r, 1000));
     assert.ok(await layouts() > count, 'the join made a layout');
     await whole();
+
+    // A heading's words run in the headers of the pages after it: a letter
+    // typed into one is laid out, the second as the first.
+    await caret('head', 'end');
+    await driver.actions().sendKeys('s').perform();
+    await typedAndQuiet('Short heads', 'head');
+    count = await layouts();
+    await driver.actions().sendKeys('s').perform();
+    await typedAndQuiet('Short headss', 'head');
+    assert.ok(await layouts() > count, 'a letter typed into a heading made a layout');
   } finally {
     await app.quit();
   }

@@ -163,6 +163,19 @@ test('Enter with the caret at the very start of a long Word file keeps the view 
 
 // Dialogs opened from the ribbon and the status bar, closed by
 // each road: the letter typed after lands at the caret the document had.
+// The program started on a new document and `text` typed into it: the
+// driver, and a reader of the flow's text.
+async function typedIntoNewDocument(t, text) {
+  const app = await launch({ home: makeHome() });
+  t.after(() => app.quit());
+  const { driver } = app;
+  await until(driver, () => Array.from(document.querySelectorAll('.toast')).some((n) => n.textContent === 'New document'), 30000);
+  await pause(300);
+  await driver.actions().sendKeys(text).perform();
+  const flowText = () => driver.executeScript(() => document.getElementById('doc-frame').contentDocument.getElementById('flow').textContent);
+  return { driver, flowText };
+}
+
 const ROADS = [
   ['layout', 'btn-page-setup', 'modal-setup', 'Escape'],
   ['layout', 'btn-page-setup', 'modal-setup', 'Cancel'],
@@ -174,13 +187,7 @@ const ROADS = [
 ];
 
 test('a dialog opened from the ribbon or the status bar and closed by any road gives the keys back at the caret', { skip }, async (t) => {
-  const app = await launch({ home: makeHome() });
-  t.after(() => app.quit());
-  const { driver } = app;
-  await until(driver, () => Array.from(document.querySelectorAll('.toast')).some((n) => n.textContent === 'New document'), 30000);
-  await pause(300);
-  await driver.actions().sendKeys('Start').perform();
-  const flowText = () => driver.executeScript(() => document.getElementById('doc-frame').contentDocument.getElementById('flow').textContent);
+  const { driver, flowText } = await typedIntoNewDocument(t, 'Start');
   assert.match(await flowText(), /Start/);
   let typed = 'Start';
   for (const [tab, opener, modal, road] of ROADS) {
@@ -210,13 +217,7 @@ test('a dialog opened from the ribbon or the status bar and closed by any road g
 });
 
 test('the close question answered Cancel or Escape gives the keys back to the document', { skip }, async (t) => {
-  const app = await launch({ home: makeHome() });
-  t.after(() => app.quit());
-  const { driver } = app;
-  await until(driver, () => Array.from(document.querySelectorAll('.toast')).some((n) => n.textContent === 'New document'), 30000);
-  await pause(300);
-  await driver.actions().sendKeys('Kept').perform();
-  const flowText = () => driver.executeScript(() => document.getElementById('doc-frame').contentDocument.getElementById('flow').textContent);
+  const { driver, flowText } = await typedIntoNewDocument(t, 'Kept');
   let typed = 'Kept';
   for (const road of ['Cancel', 'Escape']) {
     await driver.executeScript(() => { window.__ORVEL__.window.getCurrent().close(); });

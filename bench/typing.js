@@ -84,7 +84,7 @@ function load() {
 function sendKeys(keys, opts) {
   const args = ['--interval', String(opts.interval || INTERVAL), '--timeout', String(opts.timeout || 3000)];
   if (opts.region) args.push('--region', opts.region.join(','));
-  if (opts.pointer) args.push('--pointer', opts.pointer.join(','));
+  if (opts.pointer) args.push('--pointer', opts.pointer.map(Math.round).join(','));
   const out = execFileSync(KEYS_BIN, args.concat(keys), { encoding: 'utf8' });
   return out.trim().split('\n').filter(Boolean).map((line) => {
     const f = line.split(' ');
@@ -137,7 +137,9 @@ function caretRegion(driver) {
     const sel = d.getSelection();
     const r = sel.getRangeAt(0).getClientRects()[0] || sel.getRangeAt(0).getBoundingClientRect();
     const f = frame.getBoundingClientRect();
-    const zoom = f.width / frame.offsetWidth || 1;
+    // From the heights: offsetWidth is rounded to a whole pixel, and that
+    // rounding times a caret 160,000 px down the frame put the region 65 px off.
+    const zoom = f.height / frame.offsetHeight || 1;
     const x0 = window.screenX + f.left;
     const y = window.screenY + f.top + r.top * zoom;
     return [Math.max(0, Math.round(x0)), Math.max(0, Math.round(y - 40 * zoom)),

@@ -54,12 +54,87 @@ function serialisedChild(node) {
   return null;
 }
 
-// Puts `html` into the flow as its markup, replacing only the run of children
-// between the longest common beginning and end: an undo in a long document
-// changes a few blocks, and the others keep their nodes and their layout. Answers
-// the first block from which the layout must be redone (null when nothing
-// changed).
+// Nodes of a flow (a run of its children, or a parsed run of a snapshot's) as the
+// blocks its markup holds, each with its nodes (`parts`) and the markup it is
+// compared by. A block layout cut across pages is one unit of its head, what layout
+// put between and its continuations, compared joined back together, so layout that
+// moved the cuts changes no block; another child is compared as it is written.
+// What layout put between blocks belongs to no unit.
+function flowUnits(nodes, written, inert) {
+  const { GEN, CUT, CONT } = PaginateFlow.MARKS;
+  const units = [];
+  let open = null;
+  const close = () => {
+    if (!open) return;
+    while (open.parts.length > 1 && isLayoutChild(open.parts[open.parts.length - 1])) open.parts.pop();
+    if (open.parts.length > 1) open.text = joinedMarkup(open.parts, inert);
+    open = null;
+  };
+  nodes.forEach((n, i) => {
+    const el = n.nodeType === 1 ? n : null;
+    if (el && el.hasAttribute(GEN)) {
+      if (open) open.parts.push(n);
+      return;
+    }
+    if (open && el && el.hasAttribute(CONT)) {
+      open.parts.push(n);
+      if (!el.hasAttribute(CUT)) close();
+      return;
+    }
+    close();
+    const unit = { parts: [n], text: written[i] };
+    units.push(unit);
+    if (el && el.hasAttribute(CUT)) open = unit;
+  });
+  close();
+  return units;
+}
+
+// A child of the flow that layout put in (a spacer, a notes block).
+function isLayoutChild(n) {
+  return n.nodeType === 1 && n.hasAttribute(PaginateFlow.MARKS.GEN);
+}
+
+// A cut block's markup joined back as layout joins it when it makes a stretch
+// canonical, worked on copies in the inert document (nothing loads there).
+function joinedMarkup(parts, inert) {
+  const { CUT, CONT } = PaginateFlow.MARKS;
+  const box = inert.createElement('div');
+  for (const p of parts) if (!isLayoutChild(p)) box.appendChild(inert.importNode(p, true));
+  const head = box.firstElementChild;
+  while (head && head.hasAttribute(CUT)) {
+    const tail = head.nextElementSibling;
+    if (!tail || !tail.hasAttribute(CONT)) {
+      head.removeAttribute(CUT);
+      break;
+    }
+    const cut = tail.hasAttribute(CUT);
+    Paginate.mergeContinuation(head, tail);
+    tail.remove();
+    Paginate.joinInline(head);
+    head.normalize();
+    if (!cut) head.removeAttribute(CUT);
+  }
+  return box.innerHTML;
+}
+
+// The nearest child before `i` (after, with `step` 1) that layout did not put in.
+function blockNear(kids, i, step) {
+  for (let k = i + step; k >= 0 && k < kids.length; k += step) if (!isLayoutChild(kids[k])) return k;
+  return -1;
+}
+
+// Puts `html` into the flow as its markup, replacing only the blocks between the
+// longest common beginning and end: an undo in a long document changes a few
+// blocks, and the others keep their nodes and their layout. Children are matched
+// as written first; the run between is then matched again block by block with cut
+// blocks joined (see `flowUnits`): after typing that added a line every page after
+// the edit is cut a line apart from the snapshot, and replacing that whole run had
+// the engine lay out half the document from scratch (0.2 s at 300 pages, before the
+// pass). Answers the first block from which the layout must be redone (null when
+// nothing changed).
 function replaceFlowMarkup(flow, html) {
+  const { CUT, CONT } = PaginateFlow.MARKS;
   const kids = Array.from(flow.childNodes);
   const parts = kids.map(serialisedChild);
   if (parts.includes(null)) {
@@ -78,18 +153,57 @@ function replaceFlowMarkup(flow, html) {
     end -= parts[last].length;
     last -= 1;
   }
-  const after = last + 1 < kids.length ? kids[last + 1] : null;
-  const before = first > 0 ? kids[first - 1] : null;
-  for (let k = first; k <= last; k++) kids[k].remove();
-  const middle = html.slice(start, end);
-  let from = null;
-  if (middle) {
-    const t = flow.ownerDocument.createElement('template');
-    t.innerHTML = middle;
-    from = t.content.firstElementChild;
-    flow.insertBefore(t.content, after);
+  if (first > last && start === end) return null;
+  // The run taken in whole blocks: a cut block reaching into it from either side
+  // (its pieces outside matched as written) is compared joined with the rest.
+  for (let h = blockNear(kids, first, -1); h >= 0 && kids[h].nodeType === 1 && kids[h].hasAttribute(CUT);
+    h = blockNear(kids, h, -1)) {
+    while (first > h) start -= parts[--first].length;
   }
-  if (first > last && !middle) return null;
+  for (let c = blockNear(kids, last, 1); c >= 0 && kids[c].nodeType === 1 && kids[c].hasAttribute(CONT);
+    c = blockNear(kids, c, 1)) {
+    while (last < c) end += parts[++last].length;
+    if (!kids[c].hasAttribute(CUT)) break;
+  }
+  const t = flow.ownerDocument.createElement('template');
+  t.innerHTML = html.slice(start, end);
+  const inert = t.content.ownerDocument;
+  const nowNodes = kids.slice(first, last + 1);
+  const thenNodes = Array.from(t.content.childNodes);
+  const thenWritten = thenNodes.map(serialisedChild);
+  let now = null;
+  let then = null;
+  if (!thenWritten.includes(null)) {
+    now = flowUnits(nowNodes, parts.slice(first, last + 1), inert);
+    then = flowUnits(thenNodes, thenWritten, inert);
+  }
+  let same = 0;
+  let tail = 0;
+  if (now && then) {
+    while (same < now.length && same < then.length && now[same].text === then[same].text) same += 1;
+    while (tail < now.length - same && tail < then.length - same &&
+      now[now.length - 1 - tail].text === then[then.length - 1 - tail].text) tail += 1;
+    // The same blocks: what changed is layout's alone, put back as written.
+    if (same === now.length && same === then.length) same = tail = 0;
+  }
+  const lastOf = (u) => u.parts[u.parts.length - 1];
+  const before = same > 0 ? lastOf(now[same - 1]) : (first > 0 ? kids[first - 1] : null);
+  const after = tail > 0 ? now[now.length - tail].parts[0] : (last + 1 < kids.length ? kids[last + 1] : null);
+  for (let n = before ? before.nextSibling : flow.firstChild; n && n !== after;) {
+    const next = n.nextSibling;
+    n.remove();
+    n = next;
+  }
+  const fromThen = same > 0 ? lastOf(then[same - 1]).nextSibling : t.content.firstChild;
+  const untilThen = tail > 0 ? then[then.length - tail].parts[0] : null;
+  const middle = flow.ownerDocument.createDocumentFragment();
+  for (let n = fromThen; n && n !== untilThen;) {
+    const next = n.nextSibling;
+    middle.appendChild(n);
+    n = next;
+  }
+  const from = middle.firstElementChild;
+  flow.insertBefore(middle, after);
   const near = (node) => (node && node.nodeType !== 1 ? node.previousElementSibling || node.nextElementSibling : node);
   return from || near(after) || near(before) || flow.firstElementChild;
 }

@@ -1,0 +1,72 @@
+'use strict';
+// Undo puts a snapshot's markup back into the flow: only the blocks that differ are
+// replaced, with blocks layout cut across pages compared joined, so a layout that
+// moved the cuts after the edit keeps every block after it.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { makeEditor } = require('./helpers/editor.js');
+
+const GAP = '<div class="page-gap" data-orvelpage-generated="1" data-page-start="1" style="height: 12px;"></div>';
+const cut = (id, head, rest) =>
+  `<p class="s-body" data-block-id="${id}" data-orvelpage-cut="1">${head}</p>${GAP}` +
+  `<p class="s-body" data-block-id="${id}" data-orvelpage-cont="1">${rest}</p>`;
+const para = (id, text) => `<p class="s-body" data-block-id="${id}">${text}</p>`;
+
+// The flow's blocks as the document holds them: layout's cuts joined, its spacers gone.
+function joined(ed, html) {
+  const box = ed.doc.createElement('div');
+  box.innerHTML = html;
+  ed.win.Paginate.normalise(box);
+  return box.innerHTML;
+}
+
+const CASES = [
+  {
+    name: 'a word typed in one block, with every cut after it a line apart',
+    now: para('a', 'First.') + cut('b', 'Second typed ', 'block.') + cut('c', 'Third ', 'block cut late.') +
+      cut('d', 'Fourth ', 'block.') + para('e', 'Fifth.'),
+    then: para('a', 'First.') + cut('b', 'Second ', 'block.') + cut('c', 'Third block ', 'cut late.') +
+      cut('d', 'Fourth block', '.') + para('e', 'Fifth.'),
+    replaced: ['b'],
+    from: 'b',
+  },
+  {
+    name: 'the edit in the piece after the cut',
+    now: para('a', 'First.') + cut('b', 'Second ', 'block typed.') + cut('c', 'Third ', 'block.') + para('e', 'Fifth.'),
+    then: para('a', 'First.') + cut('b', 'Second ', 'block.') + cut('c', 'Third block', '.') + para('e', 'Fifth.'),
+    replaced: ['b'],
+    from: 'b',
+  },
+  {
+    name: 'a paragraph the snapshot holds and the flow lost',
+    now: para('a', 'First.') + cut('c', 'Third ', 'block.') + para('e', 'Fifth.'),
+    then: para('a', 'First.') + para('b', 'Second.') + cut('c', 'Third block', '.') + para('e', 'Fifth.'),
+    replaced: [],
+    from: 'b',
+  },
+];
+
+test('undo replaces only the blocks that differ, cut blocks compared joined', async (t) => {
+  for (const c of CASES) {
+    await t.test(c.name, () => {
+      const ed = makeEditor().mount(c.now);
+      const before = new Map(Array.from(ed.flow.querySelectorAll(':scope > [data-block-id]'), (el) => [el, el.getAttribute('data-block-id')]));
+      const from = ed.E.replaceFlowMarkup(ed.flow, c.then);
+      assert.equal(joined(ed, ed.flow.innerHTML), joined(ed, c.then), 'the flow holds the snapshot\'s blocks');
+      const gone = new Set();
+      for (const [el, id] of before) if (!el.isConnected) gone.add(id);
+      assert.deepEqual([...gone].sort(), c.replaced, 'the blocks whose nodes were replaced');
+      assert.equal(from && from.getAttribute('data-block-id'), c.from, 'the layout starts at the first changed block');
+    });
+  }
+});
+
+test('a snapshot that differs from the flow only in its cuts is put back as written', () => {
+  const now = para('a', 'First.') + cut('b', 'Second ', 'block.') + para('e', 'Fifth.');
+  const then = para('a', 'First.') + cut('b', 'Second block', '.') + para('e', 'Fifth.');
+  const ed = makeEditor().mount(now);
+  const from = ed.E.replaceFlowMarkup(ed.flow, then);
+  assert.equal(ed.flow.innerHTML, then);
+  assert.equal(from.getAttribute('data-block-id'), 'b');
+  assert.equal(ed.E.replaceFlowMarkup(ed.flow, then), null, 'nothing changed: nothing to lay out');
+});

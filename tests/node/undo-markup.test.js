@@ -11,6 +11,10 @@ const cut = (id, head, rest) =>
   `<p class="s-body" data-block-id="${id}" data-orvelpage-cut="1">${head}</p>${GAP}` +
   `<p class="s-body" data-block-id="${id}" data-orvelpage-cont="1">${rest}</p>`;
 const para = (id, text) => `<p class="s-body" data-block-id="${id}">${text}</p>`;
+const rows = (cells) => cells.map((c) => `<tr><td>${c}</td></tr>`).join('');
+const cutTable = (id, head, rest) =>
+  `<table data-block-id="${id}" data-orvelpage-cut="1"><tbody>${rows(head)}</tbody></table>${GAP}` +
+  `<table data-block-id="${id}" data-orvelpage-cont="1"><tbody>${rows(rest)}</tbody></table>`;
 
 // The flow's blocks as the document holds them: layout's cuts joined, its spacers gone.
 function joined(ed, html) {
@@ -36,6 +40,13 @@ const CASES = [
     then: para('a', 'First.') + cut('b', 'Second ', 'block.') + cut('c', 'Third block', '.') + para('e', 'Fifth.'),
     replaced: ['b'],
     from: 'b',
+  },
+  {
+    name: 'a table cut a row apart after the edit',
+    now: para('a', 'First typed.') + cutTable('t', ['one', 'two'], ['three', 'four']) + para('e', 'Fifth.'),
+    then: para('a', 'First.') + cutTable('t', ['one', 'two', 'three'], ['four']) + para('e', 'Fifth.'),
+    replaced: ['a'],
+    from: 'a',
   },
   {
     name: 'a paragraph the snapshot holds and the flow lost',

@@ -1,7 +1,9 @@
 #include "commands/command_table.h"
 
 #include <chrono>
+#include <deque>
 #include <exception>
+#include <mutex>
 #include <unordered_map>
 
 #include "account/sign_in.h"
@@ -177,6 +179,7 @@ std::vector<Command> build_table() {
   const auto Main = RunClass::Main;
   const auto Pool = RunClass::Pool;
   const auto Task = RunClass::Task;
+  const auto InOrder = RunClass::InOrder;
   std::vector<Command> t = {
       // Choosers and launch.
       {"pick_file",
@@ -317,7 +320,7 @@ std::vector<Command> build_table() {
 
       // Recovery copies.
       {"write_recovery",
-       Main,
+       InOrder,
        {id,
         {"manifest", any()},
         {"html", text()},
@@ -342,14 +345,14 @@ std::vector<Command> build_table() {
          reply(c, std::move(written));
        }},
       {"read_recovery",
-       Main,
+       InOrder,
        {id},
        [](Call& c) {
          auto env = recovery_env(c);
          reply(c, recovery::read_recovery(env, text_arg(c, "id")));
        }},
       {"clear_recovery",
-       Main,
+       InOrder,
        {id},
        [](Call& c) {
          auto env = recovery_env(c);
@@ -676,6 +679,50 @@ const std::unordered_map<std::string, const Command*>& by_name() {
   return map;
 }
 
+// The work of the commands that run in order: on the blocking pool, one at a
+// time, in the order their requests came. The recovery copies run there, so a
+// copy is written after the one before it and a clear after the copy it
+// clears, as on the main loop, where writing a 300-page copy (a megabyte of
+// JSON, written and synced) held the frames of keys typed then 16-30 ms.
+class OrderedLane {
+ public:
+  void post(orvel_shell::App& app, std::function<void()> work) {
+    {
+      std::lock_guard lock(mutex_);
+      queue_.push_back(std::move(work));
+      if (running_) return;
+      running_ = true;
+    }
+    app.run_blocking([this] { drain(); });
+  }
+
+ private:
+  void drain() {
+    for (;;) {
+      std::function<void()> work;
+      {
+        std::lock_guard lock(mutex_);
+        if (queue_.empty()) {
+          running_ = false;
+          return;
+        }
+        work = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      work();
+    }
+  }
+
+  std::mutex mutex_;
+  std::deque<std::function<void()>> queue_;
+  bool running_ = false;
+};
+
+OrderedLane& ordered_lane() {
+  static OrderedLane lane;
+  return lane;
+}
+
 // Runs a handler; an exception (a fault, never an expected failure) becomes
 // an error reply instead of crossing to the shell.
 void guarded(const Command& cmd, Call& call) {
@@ -709,10 +756,14 @@ void handle_command(orvel_shell::App& app, orvel_shell::Invocation invocation,
     return;
   }
   auto& got = read.value();
-  if (cmd.run == RunClass::Pool) {
+  if (cmd.run == RunClass::Pool || cmd.run == RunClass::InOrder) {
     auto call = std::make_shared<Call>(Call{app, std::move(invocation), std::move(got.values),
                                             std::move(reply), shell, std::move(got.document)});
-    app.run_blocking([&cmd, call] { guarded(cmd, *call); });
+    auto work = [&cmd, call] { guarded(cmd, *call); };
+    if (cmd.run == RunClass::Pool)
+      app.run_blocking(std::move(work));
+    else
+      ordered_lane().post(app, std::move(work));
     return;
   }
   Call call{app,   std::move(invocation),  std::move(got.values), std::move(reply),

@@ -19,6 +19,7 @@ enum class RunClass {
   Task,     // started from the main loop, answered when its work ends
   Chooser,  // opens a native file chooser, answered from its response
   Pool,     // arguments read on the main loop, work on the blocking pool
+  InOrder,  // as Pool, one at a time, in the order the requests came
 };
 
 // The three commands start-up's own code answers (the About facts, whether

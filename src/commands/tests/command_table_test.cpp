@@ -82,6 +82,9 @@ TEST(CommandTable, RunsEachCommandInItsClass) {
       EXPECT_EQ(c.run, RunClass::Pool) << c.name;
     } else if (choosers.count(c.name)) {
       EXPECT_EQ(c.run, RunClass::Chooser) << c.name;
+    } else if (c.name == "write_recovery" || c.name == "read_recovery" ||
+               c.name == "clear_recovery") {
+      EXPECT_EQ(c.run, RunClass::InOrder) << c.name;
     } else if (c.name == "begin_sign_in" || c.name == "export_pdf" ||
                (c.name.rfind("cite_", 0) == 0 && c.name != "cite_styles" &&
                 c.name != "cite_import_bibtex")) {
@@ -91,7 +94,7 @@ TEST(CommandTable, RunsEachCommandInItsClass) {
       ++main;
     }
   }
-  EXPECT_EQ(main, 49);
+  EXPECT_EQ(main, 46);
 }
 
 TEST_F(CommandTest, EveryMissingRequiredKeyIsRefusedNamingIt) {

@@ -1,6 +1,8 @@
 // Opening, saving and exporting through the package component, by id.
 #include <algorithm>
 #include <fstream>
+#include <future>
+#include <mutex>
 
 #include "commands/converting.h"
 #include "orvel_recent/recent.h"
@@ -186,6 +188,44 @@ TEST_F(CommandTest, RecoveryCopiesGoThroughTheTable) {
   EXPECT_EQ(r.value["html"], "<p>typed since the save</p>");
   EXPECT_TRUE(call("clear_recovery", {{"id", id}}).ok);
   EXPECT_EQ(call("read_recovery", {{"id", "f0"}}).error, kRefusal);
+}
+
+// Copies sent one after another without waiting (the larger first, so work
+// run side by side would end out of order) are written in the order sent,
+// and a clear sent after them clears the last.
+TEST_F(CommandTest, RecoveryCommandsRunInTheOrderSent) {
+  auto id = permit(file("Draft.orvd", "saved"));
+  constexpr int kCopies = 12;
+  std::mutex mutex;
+  std::vector<int> answered;
+  std::promise<void> all;
+  auto send = [&](const std::string& cmd, const nlohmann::json& args, int n) {
+    orvel_shell::Responder responder([&, n](orvel_shell::Reply r) {
+      std::lock_guard lock(mutex);
+      answered.push_back(r.ok ? n : -n);
+      if (answered.size() == kCopies + 1) all.set_value();
+    });
+    static const ShellCommands none;
+    handle_command(app, orvel_shell::Invocation{cmd, args, "main", "ruvivudod://localhost"},
+                   std::move(responder), none);
+  };
+  for (int i = 1; i <= kCopies; ++i) {
+    send("write_recovery",
+         {{"id", id},
+          {"manifest", {{"title", "Draft"}}},
+          {"html", "<p>copy " + std::to_string(i) + "</p>" +
+                       std::string(static_cast<size_t>(kCopies + 1 - i) << 18, 'x')},
+          {"furniture", nlohmann::json::object()}},
+         i);
+  }
+  send("clear_recovery", {{"id", id}}, kCopies + 1);
+  ASSERT_EQ(all.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  std::vector<int> in_order(kCopies + 1);
+  for (int i = 0; i <= kCopies; ++i) in_order[i] = i + 1;
+  EXPECT_EQ(answered, in_order);
+  auto r = call("read_recovery", {{"id", id}});
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_TRUE(r.value.is_null()) << r.value.dump().substr(0, 80);
 }
 
 }  // namespace

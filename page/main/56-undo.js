@@ -57,8 +57,8 @@ function serialisedChild(node) {
 // Nodes of a flow (a run of its children, or a parsed run of a snapshot's) as the
 // blocks its markup holds, each with its nodes (`parts`) and the markup it is
 // compared by. A block layout cut across pages is one unit of its head, what layout
-// put between and its continuations, compared joined back together, so layout that
-// moved the cuts changes no block; another child is compared as it is written.
+// put between and its continuations, compared as the document holds it, so layout
+// that moved the cuts changes no block; another child is compared as it is written.
 // What layout put between blocks belongs to no unit.
 function flowUnits(nodes, written, inert) {
   const { GEN, CUT, CONT } = PaginateFlow.MARKS;
@@ -95,27 +95,13 @@ function isLayoutChild(n) {
   return n.nodeType === 1 && n.hasAttribute(PaginateFlow.MARKS.GEN);
 }
 
-// A cut block's markup joined back as layout joins it when it makes a stretch
-// canonical, worked on copies in the inert document (nothing loads there).
+// A cut block's markup as the document holds it (see `Paginate.normalise`), joined
+// back on copies in the inert document (nothing loads there); null when its pieces
+// do not join.
 function joinedMarkup(parts, inert) {
-  const { CUT, CONT } = PaginateFlow.MARKS;
   const box = inert.createElement('div');
-  for (const p of parts) if (!isLayoutChild(p)) box.appendChild(inert.importNode(p, true));
-  const head = box.firstElementChild;
-  while (head && head.hasAttribute(CUT)) {
-    const tail = head.nextElementSibling;
-    if (!tail || !tail.hasAttribute(CONT)) {
-      head.removeAttribute(CUT);
-      break;
-    }
-    const cut = tail.hasAttribute(CUT);
-    Paginate.mergeContinuation(head, tail);
-    tail.remove();
-    Paginate.joinInline(head);
-    head.normalize();
-    if (!cut) head.removeAttribute(CUT);
-  }
-  return box.innerHTML;
+  for (const p of parts) box.appendChild(inert.importNode(p, true));
+  return Paginate.normalise(box) === false ? null : box.innerHTML;
 }
 
 // The nearest child before `i` (after, with `step` 1) that layout did not put in.
@@ -180,9 +166,10 @@ function replaceFlowMarkup(flow, html) {
   let same = 0;
   let tail = 0;
   if (now && then) {
-    while (same < now.length && same < then.length && now[same].text === then[same].text) same += 1;
+    const alike = (a, b) => a.text !== null && a.text === b.text;
+    while (same < now.length && same < then.length && alike(now[same], then[same])) same += 1;
     while (tail < now.length - same && tail < then.length - same &&
-      now[now.length - 1 - tail].text === then[then.length - 1 - tail].text) tail += 1;
+      alike(now[now.length - 1 - tail], then[then.length - 1 - tail])) tail += 1;
     // The same blocks: what changed is layout's alone, put back as written.
     if (same === now.length && same === then.length) same = tail = 0;
   }

@@ -166,6 +166,18 @@
     return Number.isFinite(fs) && fs > 0 ? 1.5 * fs : 22;
   }
 
+  // The changes `fn` makes to the flow and what it holds, as mutation records.
+  function changesBy(flow, fn) {
+    const watch = new (winOf(flow).MutationObserver)(() => {});
+    watch.observe(flow, { subtree: true, childList: true, characterData: true, attributes: true });
+    try {
+      fn();
+      return watch.takeRecords();
+    } finally {
+      watch.disconnect();
+    }
+  }
+
   const PaginateFlow = {
     MARKS,
     useDocument,
@@ -174,6 +186,7 @@
     styleOf,
     px,
     isGenerated,
+    changesBy,
     insideGenerated,
     outermostGenerated,
     textLength,

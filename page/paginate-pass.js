@@ -322,16 +322,7 @@
     // Brings derived content up to date (`beforeLayout`); false when that
     // changed anything before `start`.
     derivedAfter(start) {
-      const Observer = this.flow.ownerDocument.defaultView.MutationObserver;
-      const watch = new Observer(() => {});
-      watch.observe(this.flow, { subtree: true, childList: true, characterData: true, attributes: true });
-      let records;
-      try {
-        this.beforeLayout(this.flow);
-      } finally {
-        records = watch.takeRecords();
-        watch.disconnect();
-      }
+      const records = Flow.changesBy(this.flow, () => this.beforeLayout(this.flow));
       const after = (node) => Boolean(start.compareDocumentPosition(node) & FOLLOWING) || start.contains(node);
       // A block added or taken out of the flow itself is placed by its neighbour.
       return records.every((r) => (r.target === this.flow ? Boolean(r.previousSibling) && after(r.previousSibling) : after(r.target)));

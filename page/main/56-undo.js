@@ -61,18 +61,18 @@ function serialisedChild(node) {
 // that moved the cuts changes no block; another child is compared as it is written.
 // What layout put between blocks belongs to no unit.
 function flowUnits(nodes, written, inert) {
-  const { GEN, CUT, CONT } = PaginateFlow.MARKS;
+  const { CUT, CONT } = PaginateFlow.MARKS;
   const units = [];
   let open = null;
   const close = () => {
     if (!open) return;
-    while (open.parts.length > 1 && isLayoutChild(open.parts[open.parts.length - 1])) open.parts.pop();
+    while (open.parts.length > 1 && PaginateFlow.isGenerated(open.parts[open.parts.length - 1])) open.parts.pop();
     if (open.parts.length > 1) open.text = joinedMarkup(open.parts, inert);
     open = null;
   };
   nodes.forEach((n, i) => {
     const el = n.nodeType === 1 ? n : null;
-    if (el && el.hasAttribute(GEN)) {
+    if (PaginateFlow.isGenerated(n)) {
       if (open) open.parts.push(n);
       return;
     }
@@ -90,11 +90,6 @@ function flowUnits(nodes, written, inert) {
   return units;
 }
 
-// A child of the flow that layout put in (a spacer, a notes block).
-function isLayoutChild(n) {
-  return n.nodeType === 1 && n.hasAttribute(PaginateFlow.MARKS.GEN);
-}
-
 // A cut block's markup as the document holds it (see `Paginate.normalise`), joined
 // back on copies in the inert document (nothing loads there); null when its pieces
 // do not join.
@@ -106,7 +101,7 @@ function joinedMarkup(parts, inert) {
 
 // The nearest child before `i` (after, with `step` 1) that layout did not put in.
 function blockNear(kids, i, step) {
-  for (let k = i + step; k >= 0 && k < kids.length; k += step) if (!isLayoutChild(kids[k])) return k;
+  for (let k = i + step; k >= 0 && k < kids.length; k += step) if (!PaginateFlow.isGenerated(kids[k])) return k;
   return -1;
 }
 

@@ -138,16 +138,7 @@ function movedNothing(block) {
   if (block.hasAttribute(CUT_MARK) || block.hasAttribute(CONT_MARK) || shortPageHead()) return false;
   if (block.matches(HEADINGS) || block.querySelector(HEADINGS)) return false;
   if (Math.abs(block.getBoundingClientRect().height - was.height) > 0.01) return false;
-  const watch = new state.doc.defaultView.MutationObserver(() => {});
-  watch.observe(state.flow, { subtree: true, childList: true, characterData: true, attributes: true });
-  let changed = true;
-  try {
-    layoutBeforeMeasuring(state.flow);
-    changed = watch.takeRecords().length > 0;
-  } finally {
-    watch.disconnect();
-  }
-  return !changed;
+  return PaginateFlow.changesBy(state.flow, () => layoutBeforeMeasuring(state.flow)).length === 0;
 }
 
 // The first block after a page that a layout ended short when its budget ran

@@ -201,8 +201,10 @@
   // buttons, so that a pass that finds the same headings draws nothing.
   const drawn = new WeakMap();
 
-  function render(listEl, countEl, flow, onPick) {
-    const items = scan(flow);
+  // `scanned`: the flow's headings when the caller has just scanned it (a
+  // scan reads every block, 7 ms at 300 pages).
+  function render(listEl, countEl, flow, onPick, scanned) {
+    const items = scanned || scan(flow);
     const doc = listEl.ownerDocument;
     const count = items.length ? String(items.length) : '';
     if (countEl && countEl.textContent !== count) countEl.textContent = count;

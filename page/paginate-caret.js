@@ -111,8 +111,9 @@
     if (!sel || !sel.rangeCount) return null;
     const r = sel.getRangeAt(0);
     if (!flow.contains(r.startContainer)) return null;
+    // Each offset reads the flow's text up to it: a caret is read once.
     const start = offsetOf(flow, r.startContainer, r.startOffset);
-    const end = flow.contains(r.endContainer) ? offsetOf(flow, r.endContainer, r.endOffset) : start;
+    const end = r.collapsed ? start : flow.contains(r.endContainer) ? offsetOf(flow, r.endContainer, r.endOffset) : start;
     const sc = r.startContainer;
     const empty = sc.nodeType === 1 && textLength(sc) === 0;
     const startBlock = blockOf(flow, sc);
@@ -120,6 +121,8 @@
     const saved = {
       startNode: keepNodes ? r.startContainer : null,
       endNode: keepNodes ? r.endContainer : null,
+      startText: keepNodes ? textOf(r.startContainer) : null,
+      endText: keepNodes ? textOf(r.endContainer) : null,
       startOffset: r.startOffset,
       endOffset: r.endOffset,
       start,
@@ -136,6 +139,8 @@
     }
     return saved;
   }
+
+  const textOf = (n) => (n.nodeType === 3 ? n.data : null);
 
   function nodeLength(n) {
     return n.nodeType === 3 || n.nodeType === 8 ? n.data.length : n.childNodes.length;
@@ -169,6 +174,15 @@
     try {
       if (usableNode(flow, saved.startNode, saved.startOffset) &&
           usableNode(flow, saved.endNode, saved.endOffset)) {
+        // A pass moves text nodes between a block's pieces and puts in or
+        // takes out only generated ones, so a text node still in the flow
+        // with the text it had stands where it stood, even when derived text
+        // before it (a page reference, a number) changed its length.
+        if (saved.startText !== null && saved.startText === textOf(saved.startNode) &&
+            saved.endText !== null && saved.endText === textOf(saved.endNode)) {
+          select(flow, saved.startNode, saved.startOffset, saved.endNode, saved.endOffset);
+          return;
+        }
         const r = docOf(flow).createRange();
         r.setStart(saved.startNode, saved.startOffset);
         r.setEnd(saved.endNode, saved.endOffset);

@@ -312,7 +312,7 @@ function layOut(opts) {
   scheduleCitations(false, true);
   state.pageStarts = result.startsWith;
 
-  trackHeadings(gap);
+  const headings = trackHeadings(gap);
   paintPages(gap, !!result.resumed);
   placeWrapped(gap);
   drawLineNumbers(gap);
@@ -332,7 +332,9 @@ function layOut(opts) {
   // it waits for a pause, never holding up the key that follows.
   if (result.resumed) scheduleWordCount();
   else countWords();
-  refreshOutline();
+  // The outline lists headings, not pages: a layout whose rest follows in
+  // another slice leaves it to the last one.
+  if (!shortPageHead()) refreshOutline(headings);
   noteSettledBlock();
   return result;
 }
@@ -405,13 +407,14 @@ function currentPage() {
 }
 
 // The heading running at the top of each page: the last one that began on
-// an earlier page.
+// an earlier page. Returns the flow's headings.
 function trackHeadings(gap) {
   const count = Math.max(1, state.pages || 1);
   const byPage = new Array(count).fill(undefined);
   const w = state.doc.defaultView;
   let current = '';
-  for (const h of Outline.scan(state.flow)) {
+  const headings = Outline.scan(state.flow);
+  for (const h of headings) {
     const top = h.el.getBoundingClientRect().top + (w ? w.scrollY : 0);
     const page = Math.min(count - 1, pageIndexAt(top, gap));
     for (let p = 0; p <= page; p++) if (byPage[p] === undefined) byPage[p] = current;
@@ -419,6 +422,7 @@ function trackHeadings(gap) {
   }
   for (let p = 0; p < count; p++) if (byPage[p] === undefined) byPage[p] = current;
   state.headingByPage = byPage;
+  return headings;
 }
 
 function tableStyleList() {
@@ -525,7 +529,8 @@ function scrollToElement(target, where) {
   scroller.scrollTo({ top: Math.max(0, frameTop + top - offset), behavior: 'smooth' });
 }
 
-function refreshOutline() {
+// `headings`: the flow's scan, when a layout has just made it.
+function refreshOutline(headings) {
   if (!state.flow) return;
   const list = el('outline-list');
   if (!list) return;
@@ -541,5 +546,5 @@ function refreshOutline() {
     sel.addRange(r);
     state.flow.focus({ preventScroll: true });
     scrollToElement(heading, 'top');
-  });
+  }, headings);
 }

@@ -77,6 +77,38 @@ test('text offsets skip generated text and place the caret on either side of a b
   assert.equal(P.nodeAt(flowOf('<p></p>'), 0, false), null);
 });
 
+test('the caret put back after a pass stays in its text even when text before it changed length', () => {
+  // [case, markup, what the pass does, the text and offset the caret must end at]
+  const cases = [
+    ['a page reference before the caret grew', '<p>see page <span class="ref">2</span> and more</p>',
+      (flow) => { flow.querySelector('.ref').textContent = '12'; }, ' and more', 3],
+    ['a number before the caret went', '<p><span class="num">1.</span>text</p>',
+      (flow) => { flow.querySelector('.num').textContent = ''; }, 'text', 3],
+    ['its text node was cut in two and the tail moved on', '<p>abcdef and more</p>',
+      (flow) => {
+        const t = flow.querySelector('p').firstChild;
+        const p = flow.ownerDocument.createElement('p');
+        p.appendChild(t.splitText(3));
+        flow.appendChild(p);
+      }, 'def and more', 1],
+  ];
+  for (const [name, html, pass, text, offset] of cases) {
+    const flow = flowOf(html);
+    const w = flow.ownerDocument.defaultView;
+    const at = name.startsWith('its') ? flow.querySelector('p').firstChild : flow.querySelector('p').lastChild;
+    const start = name.startsWith('its') ? 3 + offset : offset;
+    const sel = w.getSelection();
+    sel.collapse(at, start);
+    const saved = P.saveCaret(flow, true);
+    pass(flow);
+    sel.collapse(flow, 0);
+    P.restoreCaret(flow, saved);
+    assert.equal(sel.anchorNode.data, text, name);
+    assert.equal(sel.anchorOffset, offset, name);
+    assert.ok(sel.isCollapsed, name);
+  }
+});
+
 test('blocks are told apart for breaking and keeping', () => {
   const flow = flowOf('<h2>h</h2><p class="s-caption">Figure 1</p><p><img src="data:,"></p><p class="s-caption">c</p>' +
     '<table><tbody><tr><td>1<table><tbody><tr><td>x</td></tr><tr><td>y</td></tr></tbody></table></td></tr></tbody></table>' +

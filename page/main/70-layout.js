@@ -332,9 +332,7 @@ function layOut(opts) {
   // it waits for a pause, never holding up the key that follows.
   if (result.resumed) scheduleWordCount();
   else countWords();
-  // The outline lists headings, not pages: a layout whose rest follows in
-  // another slice leaves it to the last one.
-  if (!shortPageHead()) refreshOutline(headings);
+  refreshOutline(headings);
   noteSettledBlock();
   return result;
 }

@@ -152,6 +152,33 @@ test('a layout after typing mid-document gives the pages a whole layout gives, a
   }
 });
 
+test('the outline shows a heading as it is typed while the layout after it still goes on in slices', { skip }, async () => {
+  const app = await launch();
+  try {
+    const { driver } = app;
+    await booted(driver);
+    await mountAndLayOut(driver, H.prose(300) + '<h2 class="s-h2" id="mid">Middle heading</h2>' + H.prose(300));
+    const count = await driver.executeScript(() => window.RuvivUdod.layoutTimesForCheck().length);
+    await driver.switchTo().frame(driver.findElement(By.id('doc-frame')));
+    await driver.findElement(By.id('mid')).click();
+    // Long enough to wrap: every page after the heading moves a line.
+    const words = ' and what the chapter holds'.repeat(4);
+    await driver.actions().sendKeys(Key.END, words).perform();
+    await driver.switchTo().defaultContent();
+    // The first layout after the keys: its slice has laid out the heading's
+    // page; the rest of the document follows in later slices.
+    await until(driver, (n, typed) => {
+      const mid = document.getElementById('doc-frame').contentDocument.getElementById('mid');
+      return mid.textContent.endsWith(typed) && window.RuvivUdod.layoutTimesForCheck().length > n;
+    }, 30000, count, words);
+    const shown = await driver.executeScript(() => Array.from(document.querySelectorAll('#outline-list .outline-item'))
+      .map((b) => b.textContent));
+    assert.deepEqual(shown, ['Middle heading' + ' and what the chapter holds'.repeat(4)]);
+  } finally {
+    await app.quit();
+  }
+});
+
 test('letters typed inside a line lay nothing out; a new line, or a paragraph joined to it, lays the pages out again', { skip }, async () => {
   const app = await launch();
   try {

@@ -28,6 +28,14 @@ function wallNow() {
 // in a task of its own (`postLayoutSlice`), so a key typed meanwhile is taken
 // and painted after one slice, not after the whole layout.
 const RESUMED_LAYOUT_BUDGET_MS = 8;
+// A slice that goes on from the one before, no key typed between them (a key
+// makes the waiting slice stale). A slice costs the engine about three
+// layouts of the flow whatever its budget (25 ms at 250 pages): with the first
+// slice's budget, the rest of a layout that moved every later page of 250 took
+// 48 slices and 3.3 s; with this one 23 to 26 slices and 1.7 to 2.1 s, each
+// slice a median 10 ms longer.
+const CONTINUED_LAYOUT_BUDGET_MS = 24;
+let sliceContinues = false;
 // On: the engine's cost of taking the old spacers out (every block below them
 // moving up the page, 0.1 to 0.4 s at 300 pages) is gone since the pass holds
 // their room with a stand-in until its own spacers are in (see
@@ -160,7 +168,13 @@ function postLayoutSlice() {
   if (!sliceChannel) {
     sliceChannel = new MessageChannel();
     sliceChannel.port1.onmessage = (e) => {
-      if (repagTimer && repagTimer.slice === e.data) runScheduledLayout();
+      if (!repagTimer || repagTimer.slice !== e.data) return;
+      sliceContinues = true;
+      try {
+        runScheduledLayout();
+      } finally {
+        sliceContinues = false;
+      }
     };
   }
   sliceSeq += 1;
@@ -280,7 +294,8 @@ function layOut(opts) {
   const passKey = state.reserveKey + '|' + JSON.stringify(documentGeom()) + '|' + gap;
   const resume = LAYOUT_FROM_EDIT && opts.from && !attempt && !sections && lastPass && lastPassKey === passKey &&
     opts.from.isConnected && state.flow.contains(opts.from)
-    ? { from: opts.from, last: opts.last, back: opts.back, previous: lastPass, budgetMs: RESUMED_LAYOUT_BUDGET_MS }
+    ? { from: opts.from, last: opts.last, back: opts.back, previous: lastPass,
+      budgetMs: sliceContinues ? CONTINUED_LAYOUT_BUDGET_MS : RESUMED_LAYOUT_BUDGET_MS }
     : undefined;
   const result = Paginate.repaginate(state.flow, documentGeom(), {
     reserve: reserve || undefined,

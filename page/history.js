@@ -3,6 +3,9 @@
 // A snapshot is { html, caret, page, pictures? } read through the editor's hooks; an
 // entry keeps the markup with every data-URI picture replaced by a reference into a pool
 // shared by all entries, so a picture costs one copy however many steps name it.
+// Only the entry on top of each stack keeps its markup whole; each one below keeps what
+// differs from the entry above it, so a long document's hundred steps of typing cost
+// about one copy of its markup, not a hundred.
 //
 // A reader may hand the pictures apart: `pictures` a list of data URIs and the markup's
 // img sources `History.pictureRef(n)` for the n-th. The pool then holds those strings
@@ -93,6 +96,67 @@
     return joined;
   }
 
+  // A string of its own: a slice of a long markup would keep the whole of it alive.
+  function ownCopy(text) {
+    return text.length ? JSON.parse(JSON.stringify(text)) : '';
+  }
+
+  const CHUNK = 1024;
+
+  // How `older` differs from `newer`: the lengths of their common start and end (which
+  // never overlap) and, of its own, what `older` has between them.
+  function deltaOf(older, newer) {
+    const max = Math.min(older.length, newer.length);
+    let start = 0;
+    while (start + CHUNK <= max && older.substr(start, CHUNK) === newer.substr(start, CHUNK)) start += CHUNK;
+    while (start < max && older.charCodeAt(start) === newer.charCodeAt(start)) start += 1;
+    const room = max - start;
+    let end = 0;
+    while (end + CHUNK <= room &&
+        older.substr(older.length - end - CHUNK, CHUNK) === newer.substr(newer.length - end - CHUNK, CHUNK)) end += CHUNK;
+    while (end < room && older.charCodeAt(older.length - 1 - end) === newer.charCodeAt(newer.length - 1 - end)) end += 1;
+    return { start: start, end: end, middle: ownCopy(older.slice(start, older.length - end)) };
+  }
+
+  function applyDelta(newer, delta) {
+    return newer.slice(0, delta.start) + delta.middle + newer.slice(newer.length - delta.end);
+  }
+
+  // A stack of entries whose top alone holds its markup (`html`); the others hold
+  // `delta`, their markup as it differs from the entry above.
+  function entryStack() {
+    const items = [];
+    return {
+      get length() { return items.length; },
+      top: function () { return items[items.length - 1]; },
+      push: function (entry) {
+        const below = items[items.length - 1];
+        if (below) {
+          below.delta = deltaOf(below.html, entry.html);
+          below.html = null;
+        }
+        items.push(entry);
+      },
+      pop: function () {
+        const entry = items.pop();
+        const below = items[items.length - 1];
+        if (entry && below) {
+          below.html = applyDelta(entry.html, below.delta);
+          below.delta = null;
+        }
+        return entry;
+      },
+      // The bottom entry depends on none: it goes as it is.
+      shift: function () { items.shift(); },
+      forEach: function (fn) { items.forEach(fn); },
+      markupLength: function () {
+        let n = 0;
+        items.forEach((e) => { n += e.html !== null ? e.html.length : e.delta.middle.length; });
+        return n;
+      },
+    };
+  }
+
   function create(options) {
     options = options || {};
     const read = options.read;
@@ -102,8 +166,8 @@
     const setTimer = options.setTimeout || function (f, ms) { return setTimeout(f, ms); };
     const clearTimer = options.clearTimeout || function (t) { clearTimeout(t); };
 
-    let past = [];
-    let future = [];
+    let past = entryStack();
+    let future = entryStack();
     let timer = null;
     let settled = null;
     let lastStamp = null; // when the last key of typing was typed
@@ -153,7 +217,7 @@
         refs.add(key);
         return token + key;
       }, true);
-      return { html: html, refs: refs, caret: snap.caret, page: snap.page, label: label || '' };
+      return { html: html, delta: null, refs: refs, caret: snap.caret, page: snap.page, label: label || '' };
     }
 
     function unpack(entry) {
@@ -168,7 +232,9 @@
 
     function sweep() {
       const live = new Set();
-      past.concat(future).forEach((e) => { e.refs.forEach((k) => { live.add(k); }); });
+      const note = (e) => { e.refs.forEach((k) => { live.add(k); }); };
+      past.forEach(note);
+      future.forEach(note);
       pool.forEach((uri, key) => {
         if (!live.has(key)) { pool.delete(key); reverse.delete(uri); }
       });
@@ -181,7 +247,7 @@
     function push(entry) {
       past.push(entry);
       while (past.length > LIMIT) past.shift();
-      future = [];
+      future = entryStack();
       sweep();
       tell();
     }
@@ -209,7 +275,7 @@
       const snap = snapshot();
       if (!snap) return;
       const entry = pack(snap, label);
-      const last = past[past.length - 1];
+      const last = past.top();
       if (last && last.html === entry.html) {
         if (entry.refs.size) sweep(); // drop keys this comparison alone introduced
         return;
@@ -294,8 +360,8 @@
 
     function reset() {
       if (timer !== null) { clearTimer(timer); timer = null; }
-      past = [];
-      future = [];
+      past = entryStack();
+      future = entryStack();
       lastStamp = null;
       sweep();
       takeSettled();
@@ -315,7 +381,10 @@
     function stats() {
       let bytes = 0;
       pool.forEach((uri) => { bytes += uri.length; });
-      return { depth: past.length, redoDepth: future.length, pictures: pool.size, pictureBytes: bytes };
+      return {
+        depth: past.length, redoDepth: future.length, pictures: pool.size, pictureBytes: bytes,
+        markupLength: past.markupLength() + future.markupLength(),
+      };
     }
 
     return {

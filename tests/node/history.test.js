@@ -218,3 +218,43 @@ test('pictures handed apart from the markup come back in their places and share 
   h.redo();
   assert.equal(doc.html, states[2][2]);
 });
+
+test('every step comes back exactly through undo and redo, and a hundred steps keep about one copy of the markup', async () => {
+  const { h, doc, edit } = harness();
+  const base = '<p>' + 'a long paragraph of the document ’quoted’ — '.repeat(2500) + '</p>';
+  // [what the step does to the markup]
+  const steps = [
+    (t) => t + '<p>typed at the end</p>',
+    (t) => '<p>at the start</p>' + t,
+    (t) => t.slice(0, 50000) + 'in the middle' + t.slice(50000),
+    (t) => t.slice(0, 60000) + t.slice(60100),
+    (t) => t.replace('😀', '😃'), // the pair differs in its second half only
+    (t) => t + '😀',
+    (t) => t.slice(0, 70000) + 'x' + t.slice(70001),
+  ];
+  // Once each: the whole markup taken away and put back.
+  const whole = { 10: () => '', 11: () => base };
+  await edit('start', () => { doc.html = base + '😀'; });
+  const states = [doc.html];
+  for (let i = 0; i < 100; i++) {
+    await edit('step', () => { doc.html = (whole[i] || steps[i % steps.length])(doc.html); });
+    states.push(doc.html);
+  }
+  assert.ok(h.stats().markupLength < 4 * base.length, `${h.stats().markupLength} characters kept for a ${base.length}-character markup`);
+  for (let i = states.length - 2; i >= 0; i--) {
+    assert.equal(h.undo(), true);
+    assert.ok(doc.html === states[i], `undo to step ${i}`);
+  }
+  for (let i = 1; i < states.length; i++) {
+    assert.equal(h.redo(), true);
+    assert.ok(doc.html === states[i], `redo to step ${i}`);
+  }
+  // Half way back and a new step: what was undone is gone, what stands is exact.
+  for (let i = 0; i < 40; i++) h.undo();
+  await edit('new', () => { doc.html = doc.html + '<p>new</p>'; });
+  assert.equal(h.redo(), false);
+  h.undo();
+  assert.ok(doc.html === states[states.length - 41]);
+  h.undo();
+  assert.ok(doc.html === states[states.length - 42]);
+});

@@ -210,7 +210,7 @@
           // A handed picture is kept as it came. A value read from the markup gets a
           // copy of its own: it is a slice of the whole snapshot's markup, which the
           // pool would otherwise keep alive with it.
-          const own = uri !== null ? uri : JSON.parse(JSON.stringify(value));
+          const own = uri !== null ? uri : ownCopy(value);
           pool.set(key, own);
           reverse.set(own, key);
         }

@@ -35,7 +35,6 @@ const RESUMED_LAYOUT_BUDGET_MS = 8;
 // 48 slices and 3.3 s; with this one 23 to 26 slices and 1.7 to 2.1 s, each
 // slice a median 10 ms longer.
 const CONTINUED_LAYOUT_BUDGET_MS = 24;
-let sliceContinues = false;
 // On: the engine's cost of taking the old spacers out (every block below them
 // moving up the page, 0.1 to 0.4 s at 300 pages) is gone since the pass holds
 // their room with a stand-in until its own spacers are in (see
@@ -86,7 +85,8 @@ function noteInputLag(e) {
   inputBehind = Boolean(w && e && e.timeStamp > 0 && w.performance.now() - e.timeStamp > INPUT_BEHIND_MS);
 }
 
-function runScheduledLayout() {
+// `continued`: run as the next slice of a layout cut short, no key typed since.
+function runScheduledLayout(continued) {
   if (inputBehind) {
     inputBehind = false;
     repagTimer = setTimeout(runScheduledLayout, LAYOUT_PAUSE_MS);
@@ -104,7 +104,7 @@ function runScheduledLayout() {
     // Only the rest of a layout cut short waits: it goes back one page, to the
     // page it ended short.
     const next = shortPageHead();
-    if (next) repaginate({ from: next, last: next, back: 1 });
+    if (next) repaginate({ from: next, last: next, back: 1, continued: continued === true });
     return;
   }
   const from = layoutWhole ? null : layoutFrom;
@@ -168,13 +168,7 @@ function postLayoutSlice() {
   if (!sliceChannel) {
     sliceChannel = new MessageChannel();
     sliceChannel.port1.onmessage = (e) => {
-      if (!repagTimer || repagTimer.slice !== e.data) return;
-      sliceContinues = true;
-      try {
-        runScheduledLayout();
-      } finally {
-        sliceContinues = false;
-      }
+      if (repagTimer && repagTimer.slice === e.data) runScheduledLayout(true);
     };
   }
   sliceSeq += 1;
@@ -295,7 +289,7 @@ function layOut(opts) {
   const resume = LAYOUT_FROM_EDIT && opts.from && !attempt && !sections && lastPass && lastPassKey === passKey &&
     opts.from.isConnected && state.flow.contains(opts.from)
     ? { from: opts.from, last: opts.last, back: opts.back, previous: lastPass,
-      budgetMs: sliceContinues ? CONTINUED_LAYOUT_BUDGET_MS : RESUMED_LAYOUT_BUDGET_MS }
+      budgetMs: opts.continued ? CONTINUED_LAYOUT_BUDGET_MS : RESUMED_LAYOUT_BUDGET_MS }
     : undefined;
   const result = Paginate.repaginate(state.flow, documentGeom(), {
     reserve: reserve || undefined,

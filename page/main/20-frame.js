@@ -311,7 +311,7 @@ let mathBytes = null;
 
 function mathFontBytes() {
   if (!mathBytes) {
-    mathBytes = fetch('fonts/' + MATH_FACE.file).then((res) => {
+    mathBytes = Promise.resolve().then(() => fetch('fonts/' + MATH_FACE.file)).then((res) => {
       if (!res.ok) throw new Error('fonts/' + MATH_FACE.file + ' answered ' + res.status);
       return res.arrayBuffer();
     });
@@ -361,9 +361,9 @@ function preloadBodyFace() {
   if (regular && regular.status === 'unloaded') regular.load().catch(() => {});
 }
 
-// Adds the page's faces to a mounted document; settles once the math face is
-// in it (or could not be read). A document that holds equations is laid out
-// again when it arrives.
+// Adds the page's faces to a mounted document. One that shows equations gets
+// the math face too, and this settles once it is in (or could not be read);
+// any other gets it when an equation comes (below).
 function startBundledFonts(doc) {
   if (!doc.fonts || typeof doc.fonts.add !== 'function') return Promise.resolve();
   for (const face of bundledFaceSet()) {
@@ -380,13 +380,42 @@ function startBundledFonts(doc) {
   if (typeof FontFace !== 'function') return Promise.resolve();
   if (mathFaceLoaded) {
     doc.fonts.add(mathFaceLoaded);
+    mathFaceIn = doc;
     return Promise.resolve();
   }
+  if (state.flow && state.flow.querySelector('math')) return addMathFace(doc);
+  return Promise.resolve();
+}
+
+// The math face is three quarters of a megabyte, read and parsed on the
+// page's thread, and a face added to a document restyles all of it (a
+// whole layout at 300 pages): a document that shows no equation gets it only
+// when one comes. The equation dialog reads it as it opens and adds it as
+// the equation goes in; one that comes another way (pasted, put back by
+// undo) brings it with the layout that places it, and is laid out again when
+// it arrives.
+let mathFaceIn = null;  // the document the math face was added to
+
+function addMathFace(doc) {
+  if (typeof FontFace !== 'function' || !doc.fonts) return Promise.resolve();
   return mathFontFace().then((face) => {
-    if (state.doc !== doc) return;
+    if (state.doc !== doc || mathFaceIn === doc) return;
     doc.fonts.add(face);
+    mathFaceIn = doc;
     if (state.flow && state.flow.querySelector('math')) relayoutAfterFonts(doc);
   }, () => {});
+}
+
+// Puts the math face in the shown document: an equation is coming, or paper
+// is to be laid out with one.
+function mathFaceNow() {
+  return state.doc ? addMathFace(state.doc) : Promise.resolve();
+}
+
+// After a layout: the face for equations that came without the dialog.
+function mathFaceForEquations() {
+  const doc = state.doc;
+  if (doc && mathFaceIn !== doc && state.flow && state.flow.querySelector('math')) addMathFace(doc);
 }
 
 // The faces a Word file embeds, each rewritten by the native side's HarfBuzz
@@ -431,7 +460,8 @@ function startWordFonts(doc, naming) {
 // the export.
 async function facesForPaper(ms) {
   const within = (promise) => Promise.race([promise, new Promise((resolve) => setTimeout(resolve, ms))]);
-  await within(Promise.all([bundledFonts(), facesArriving]));
+  const equations = !!(state.flow && state.flow.querySelector('math'));
+  await within(Promise.all([bundledFonts(), facesArriving, equations ? mathFaceNow() : null]));
   const doc = state.doc;
   if (!doc || !doc.fonts || !doc.fonts.ready) return;
   if (doc.body) void doc.body.offsetHeight;

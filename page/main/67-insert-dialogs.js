@@ -408,6 +408,8 @@ function openEquation(box) {
   showEquationPreview();
   openModal('modal-equation');
   setTimeout(() => el('equation-tex').focus(), 30);
+  // Read while the equation is typed; added to the document as it goes in.
+  mathFontFace().catch(() => {});
 }
 
 // Where a piece's part to fill in lies in it: right after a "{", else after a
@@ -454,6 +456,7 @@ function confirmEquation() {
   const tex = el('equation-tex').value.trim();
   closeModal('modal-equation');
   if (!tex) return;
+  mathFaceNow();
   if (inDocument(equationEditing)) Commands.setEquation(equationEditing, tex);
   else Commands.insertEquation(tex);
   equationEditing = null;

@@ -343,6 +343,7 @@ function layOut(opts) {
   else countWords();
   refreshOutline(headings);
   noteSettledBlock();
+  mathFaceForEquations();
   return result;
 }
 

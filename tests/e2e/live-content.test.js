@@ -205,6 +205,52 @@ test('the equation presets are drawn in the math face', { skip, timeout: 120000 
   }
 });
 
+// A document that shows no equation does not read the math face at mount; an
+// equation that comes later is drawn in it all the same, whether it came
+// through the dialog or another way (here typed-in markup, as a paste or an
+// undo would bring it).
+const EQUATION_ARRIVALS = [
+  ['the equation dialog', () => {
+    document.getElementById('btn-insert-equation').click();
+    const tex = document.getElementById('equation-tex');
+    tex.value = '\\sum_{i=1}^{n} i';
+    tex.dispatchEvent(new Event('input'));
+    document.getElementById('equation-ok').click();
+  }],
+  ['markup put in the flow', () => {
+    const f = document.getElementById('doc-frame').contentDocument;
+    f.getElementById('flow').focus();
+    f.execCommand('insertHTML', false, '<span class="s-math" contenteditable="false"><math><munderover>' +
+      '<mo>∑</mo><mi>i</mi><mi>n</mi></munderover></math></span>');
+  }],
+];
+
+for (const [how, bring] of EQUATION_ARRIVALS) {
+  test('the math face comes with the first equation of a document that had none: ' + how, { skip, timeout: 120000 }, async () => {
+    const app = await launch();
+    const d = app.driver;
+    const face = () => {
+      const f = document.getElementById('doc-frame').contentDocument;
+      const found = Array.from(f.fonts).find((x) => /Latin Modern Math/.test(x.family));
+      return found ? found.status : 'absent';
+    };
+    try {
+      await until(d, () => window.RuvivUdod && window.RuvivUdod.bootedForCheck && window.RuvivUdod.bootedForCheck(), 30000);
+      assert.equal(await d.executeScript(face), 'absent', 'a blank document reads no math face at mount');
+      await d.executeScript(bring);
+      const drawn = await until(d, () => {
+        const f = document.getElementById('doc-frame').contentDocument;
+        const m = f.querySelector('#flow math');
+        const loaded = Array.from(f.fonts).some((x) => /Latin Modern Math/.test(x.family) && x.status === 'loaded');
+        return m && loaded ? getComputedStyle(m).fontFamily : null;
+      }, 5000);
+      assert.match(drawn, /Latin Modern Math/);
+    } finally {
+      await app.quit();
+    }
+  });
+}
+
 // A Word file with equations opened at launch: its first layout already
 // measures them in the math face. Laid out first in a fallback, the equations
 // changed height when the face came, and every page below them (its notes at

@@ -59,6 +59,8 @@ function closeModal(id) { el(id).classList.add('hidden'); }
 function markDirty(flag) { log.push(['dirty', flag]); }
 function scheduleRepaginate() { log.push(['layout']); }
 function whenShown(fn) { fn(); }
+function mathFaceNow() { log.push(['math face']); return Promise.resolve(); }
+function mathFontFace() { return Promise.resolve(null); }
 function focusFlow() { log.push(['focus']); if (state.flow) state.flow.focus(); }
 function invoke(cmd, args) { return window.__invoke ? window.__invoke(cmd, args) : Promise.reject(new Error('no native side')); }
 function pickFile(name, extensions) { log.push(['pick', name, extensions]); return Promise.resolve(window.__picked || null); }

@@ -135,7 +135,7 @@
     this.asked = new Set();        // words on their way to the native side
     this.blocks = new Map();       // block → its misspelt words [{word, a, b, range}]
     this.script = null;            // the dictionary's letters (see scriptTest)
-    this.parsed = new WeakMap();   // block → { pieces, words } until the block changes
+    this.parsed = new WeakMap();   // block → { pieces, words } until the block changes, SETTLED once it needs none
     this.shown = new Set();        // blocks whose ranges are in the highlight
     this.order = null;             // the blocks in document order, until blocks come or go
     this.revealing = 0;            // a timer is set to draw what came near
@@ -173,6 +173,7 @@
 
   Checker.prototype.refresh = function refresh() {
     this.answers.clear();
+    this.parsed = new WeakMap();  // a settled block was settled by the answers just dropped
     this.asked.clear();
     if (!this.enabled) return;
     this.stop();
@@ -575,6 +576,7 @@
       for (const b of this.waiting) {
         const known = this.parsed.get(b);
         if (!known || known.words.some((w) => wrong.has(w.word) || this.asked.has(w.word))) again.add(b);
+        else this.settle(b, known.words);
       }
       this.waiting.clear();
       if (again.size) {
@@ -622,6 +624,9 @@
     return { text, pieces };
   };
 
+  // What a settled block keeps of its words.
+  const SETTLED = Object.freeze({ pieces: Object.freeze([]), words: Object.freeze([]) });
+
   function locate(pieces, offset, end) {
     // The last piece that starts at or before the offset (at its end for an end).
     let lo = 0;
@@ -661,8 +666,23 @@
     if (marks.length) {
       this.blocks.set(block, marks);
       if (wasShown) this.show(block, marks);
+    } else {
+      this.settle(block, words);
     }
     return words;
+  };
+
+  // A block with nothing to underline whose every word has its answer keeps
+  // none of its words: that is most blocks once checked, and their words
+  // were most of what the checker held (18 MB at 300 pages). Answers change
+  // only towards right (Ignore, Add to dictionary) until a refresh drops them
+  // all, and any change to the block reads its words again.
+  Checker.prototype.settle = function settle(block, words) {
+    if (this.blocks.has(block)) return;
+    for (const w of words) {
+      if (this.answers.get(w.word) !== true && !this.ignored.has(w.word)) return;
+    }
+    this.parsed.set(block, SETTLED);
   };
 
   Checker.prototype.clearBlock = function clearBlock(block) {

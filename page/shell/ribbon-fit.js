@@ -278,7 +278,10 @@
     window.addEventListener('resize', schedule);
     const content = document.querySelector('.ribbon .ribbon-content');
     if (content && typeof ResizeObserver === 'function') new ResizeObserver(schedule).observe(content);
-    relayout();
+    // Fitted before the first frame rather than now: a page that draws its
+    // controls and icons as it starts asks for a fit once they are in, and a
+    // fit now would lay the whole window out once more for nothing.
+    schedule();
     // Web fonts change the width of every label once they arrive.
     if (document.fonts && document.fonts.ready) document.fonts.ready.then(relayout, () => {});
   }

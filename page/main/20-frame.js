@@ -311,7 +311,7 @@ let mathBytes = null;
 
 function mathFontBytes() {
   if (!mathBytes) {
-    mathBytes = Promise.resolve().then(() => fetch('fonts/' + MATH_FACE.file)).then((res) => {
+    mathBytes = fetch('fonts/' + MATH_FACE.file).then((res) => {
       if (!res.ok) throw new Error('fonts/' + MATH_FACE.file + ' answered ' + res.status);
       return res.arrayBuffer();
     });
@@ -383,7 +383,7 @@ function startBundledFonts(doc) {
     mathFaceIn = doc;
     return Promise.resolve();
   }
-  if (state.flow && state.flow.querySelector('math')) return addMathFace(doc);
+  if (showsEquations()) return addMathFace(doc);
   return Promise.resolve();
 }
 
@@ -402,7 +402,7 @@ function addMathFace(doc) {
     if (state.doc !== doc || mathFaceIn === doc) return;
     doc.fonts.add(face);
     mathFaceIn = doc;
-    if (state.flow && state.flow.querySelector('math')) relayoutAfterFonts(doc);
+    if (showsEquations()) relayoutAfterFonts(doc);
   }, () => {});
 }
 
@@ -415,7 +415,12 @@ function mathFaceNow() {
 // After a layout: the face for equations that came without the dialog.
 function mathFaceForEquations() {
   const doc = state.doc;
-  if (doc && mathFaceIn !== doc && state.flow && state.flow.querySelector('math')) addMathFace(doc);
+  if (doc && mathFaceIn !== doc && showsEquations()) addMathFace(doc);
+}
+
+// Whether the open document shows an equation.
+function showsEquations() {
+  return !!(state.flow && state.flow.querySelector('math'));
 }
 
 // The faces a Word file embeds, each rewritten by the native side's HarfBuzz
@@ -460,8 +465,7 @@ function startWordFonts(doc, naming) {
 // the export.
 async function facesForPaper(ms) {
   const within = (promise) => Promise.race([promise, new Promise((resolve) => setTimeout(resolve, ms))]);
-  const equations = !!(state.flow && state.flow.querySelector('math'));
-  await within(Promise.all([bundledFonts(), facesArriving, equations ? mathFaceNow() : null]));
+  await within(Promise.all([bundledFonts(), facesArriving, showsEquations() ? mathFaceNow() : null]));
   const doc = state.doc;
   if (!doc || !doc.fonts || !doc.fonts.ready) return;
   if (doc.body) void doc.body.offsetHeight;

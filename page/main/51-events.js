@@ -139,6 +139,7 @@ function splitParagraph(block) {
   const leftEmpty = !hasText(block);
   if (leftEmpty && !block.querySelector(KEEPS_LINE)) block.replaceChildren(doc.createElement('br'));
   block.after(next);
+  relayLines(block);
   BlockIds.split(block, next, { identityGoesToSecond: leftEmpty });
   // A paragraph cut at a page's foot goes on in its rest on the next page: the
   // part after the caret now does.
@@ -469,8 +470,36 @@ function onFrameSelectionChange() {
   ribbonText = text;
 }
 
+// After Enter the engine lays the block that was split out again only from
+// the line that changed: a word that had gone to the next line only because it
+// ran on into the text that Enter moved away stays there, on a line the block
+// no longer needs. So the head of a split is laid out whole once: a change of
+// its width, taken back at once, makes the engine lay out all its lines, and
+// the layout after it finds them as they are.
+function relayLines(block) {
+  const style = block.getAttribute('style');
+  block.setAttribute('style', (style ? style + ';' : '') + 'padding-inline-end: 0.013px !important');
+  void block.offsetHeight;
+  if (style === null) block.removeAttribute('style');
+  else block.setAttribute('style', style);
+}
+
+// The head of a split the engine made (a list item's): the block before the caret's.
+const SPLIT_BLOCK = 'p, li, h1, h2, h3, h4, h5, h6, div, blockquote, pre, dt, dd';
+function relayHeadOfSplit() {
+  const sel = frameSelection();
+  const at = sel && sel.anchorNode;
+  const start = at && (at.nodeType === 1 ? at : at.parentElement);
+  const block = start && start.closest(SPLIT_BLOCK);
+  const head = block && state.flow.contains(block) ? block.previousElementSibling : null;
+  if (head) relayLines(head);
+}
+
 function onFlowInput(e) {
-  if (e.inputType === 'insertParagraph') dropRepeatedFrame();
+  if (e.inputType === 'insertParagraph') {
+    dropRepeatedFrame();
+    relayHeadOfSplit();
+  }
   typedSinceRibbon = e.inputType === 'insertText' && !ownInput;
   if (trackingOn() && pendingInsert) {
     const point = pendingInsert;

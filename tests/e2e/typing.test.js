@@ -233,3 +233,69 @@ test('keys, Enter, a join across a page end and undo while a long layout goes on
   sameText(sliced.layer, whole.layer, 'the pages drawn after the slices and after a whole layout');
   assert.ok(sliced.pages > before.pages || sliced.starts[10] !== before.starts[10], 'the Enters moved the pages');
 });
+
+// A block whose last word went to a second line only because it ran on into
+// the next text (no space between): Enter between them leaves the head short
+// enough for one line, and it is drawn on one, as a fresh layout of the same
+// text draws it. The engine, left alone, keeps the old break.
+test('Enter that leaves a block short enough for fewer lines draws it on fewer', { skip }, async (t) => {
+  const app = await launch();
+  t.after(() => app.quit());
+  const { driver } = app;
+  await booted(driver);
+  const cases = [
+    { what: 'a body paragraph', html: '<p class="s-body" id="split">x</p><p class="s-body">after</p>', block: '#split' },
+    { what: 'a fourth-level heading, which the engine splits', html: '<h4 id="split">x</h4><p class="s-body">after</p>', block: '#split' },
+  ];
+  for (const c of cases) {
+    await driver.executeAsyncScript((html, done) => {
+      window.RuvivUdod.newDocumentForCheck(html).then(() => done(true), (e) => done(String(e)));
+    }, c.html);
+    // The most words that fit one line with a short word after them; then a
+    // long word joined to that short one, so the pair goes to line two.
+    const setUp = await driver.executeScript((sel) => {
+      const d = document.getElementById('doc-frame').contentDocument;
+      const block = d.querySelector(sel);
+      const lines = () => {
+        const r = d.createRange();
+        r.selectNodeContents(block);
+        return new Set(Array.from(r.getClientRects(), (x) => Math.round(x.top))).size;
+      };
+      const words = 'some plain words of a line that runs across the page'.split(' ');
+      let head = 'ab';
+      for (let i = 0; i < 200; i++) {
+        const next = words[i % words.length] + ' ' + head;
+        block.textContent = next;
+        if (lines() > 1) break;
+        head = next;
+      }
+      block.textContent = head + 'Joinedtogetherwithnospace and more';
+      const before = lines();
+      const r = d.createRange();
+      r.setStart(block.firstChild, head.length);
+      r.collapse(true);
+      d.getSelection().removeAllRanges();
+      d.getSelection().addRange(r);
+      d.getElementById('flow').focus();
+      return { before, head };
+    }, c.block);
+    assert.equal(setUp.before, 2, c.what + ': the joined words wrap to a second line');
+    await driver.actions().sendKeys(Key.ENTER).perform();
+    const after = await until(driver, (sel, head) => {
+      const d = document.getElementById('doc-frame').contentDocument;
+      const block = d.querySelector(sel);
+      if (!block || block.textContent !== head) return false;
+      const r = d.createRange();
+      r.selectNodeContents(block);
+      const drawn = new Set(Array.from(r.getClientRects(), (x) => Math.round(x.top))).size;
+      const fresh = block.cloneNode(true);
+      fresh.removeAttribute('id');
+      block.after(fresh);
+      r.selectNodeContents(fresh);
+      const laid = new Set(Array.from(r.getClientRects(), (x) => Math.round(x.top))).size;
+      fresh.remove();
+      return { drawn, laid };
+    }, 10000, c.block, setUp.head);
+    assert.deepEqual(after, { drawn: 1, laid: 1 }, c.what + ': the head of the split');
+  }
+});

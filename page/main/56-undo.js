@@ -96,7 +96,24 @@ function flowUnits(nodes, written, inert) {
 function joinedMarkup(parts, inert) {
   const box = inert.createElement('div');
   for (const p of parts) box.appendChild(inert.importNode(p, true));
-  return Paginate.normalise(box) === false ? null : box.innerHTML;
+  return Paginate.normalise(box) === false ? null : plainChild(box.innerHTML);
+}
+
+// A unit's markup as undo compares it: the page numbers that the layout after
+// the undo writes again (a contents list's rows, references to pages) are no
+// difference, so a block that differs only there keeps its nodes. An edit that
+// moved any heading or figure to another page had the whole document replaced
+// from the contents list on, and laid out again.
+const LAID_PAGE = /(<span class="toc-page">)[^<]*(<\/span>)|(<span [^>]*data-xref-show="page"[^>]*>)[^<]*(<\/span>)/g;
+function comparedMarkup(unit) {
+  if (unit.compared === undefined) unit.compared = unit.text === null ? null : unit.text.replace(LAID_PAGE, '$1$3$2$4');
+  return unit.compared;
+}
+
+// A child's markup as the history's snapshots hold it: without the layout's
+// tab hints (see `historySnapshot`).
+function plainChild(text) {
+  return text !== null && text.includes('doc-tab') ? PageTabs.plain(text) : text;
 }
 
 // The nearest child before `i` (after, with `step` 1) that layout did not put in.
@@ -117,7 +134,7 @@ function blockNear(kids, i, step) {
 function replaceFlowMarkup(flow, html) {
   const { CUT, CONT } = PaginateFlow.MARKS;
   const kids = Array.from(flow.childNodes);
-  const parts = kids.map(serialisedChild);
+  const parts = kids.map((kid) => plainChild(serialisedChild(kid)));
   if (parts.includes(null)) {
     flow.innerHTML = html;
     return flow.firstElementChild;
@@ -161,7 +178,7 @@ function replaceFlowMarkup(flow, html) {
   let same = 0;
   let tail = 0;
   if (now && then) {
-    const alike = (a, b) => a.text !== null && a.text === b.text;
+    const alike = (a, b) => a.text !== null && (a.text === b.text || comparedMarkup(a) === comparedMarkup(b));
     while (same < now.length && same < then.length && alike(now[same], then[same])) same += 1;
     while (tail < now.length - same && tail < then.length - same &&
       alike(now[now.length - 1 - tail], then[then.length - 1 - tail])) tail += 1;

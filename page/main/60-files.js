@@ -216,6 +216,12 @@ async function loadState(loaded, beforeMount) {
   const heading = headingTitle();
   state.autoTitle = manifest.title && manifest.title === heading ? manifest.title : null;
   await repaginate();
+  // The state the first undo goes back to is the document as laid out: its
+  // page breaks, contents lists and numbers in place, so that undo compares
+  // the flow with markup like its own (against the markup as mounted, nearly
+  // every block differed, and the whole document was replaced and laid out
+  // again).
+  history.settle();
   // Checking starts on the pages as laid out: the blocks on screen are known,
   // and no check waits behind the first layout of a long document.
   applySpelling();

@@ -299,3 +299,59 @@ test('Enter that leaves a block short enough for fewer lines draws it on fewer',
     assert.deepEqual(after, { drawn: 1, laid: 1 }, c.what + ': the head of the split');
   }
 });
+
+// Undo of a deletion that moved the headings a page: the contents list and the
+// references to pages show the pages they showed before it, as a whole layout
+// shows them, and the list is the same node (undo kept it rather than put the
+// snapshot's in and laid the document out again from it).
+test('undo gives the contents list and page references back their pages', { skip }, async (t) => {
+  const app = await launch();
+  t.after(() => app.quit());
+  const { driver } = app;
+  await booted(driver);
+  const fill = (from) => Array.from({ length: 40 }, (_, i) =>
+    '<p class="s-body">Paragraph ' + (from + i) + ' of the words that fill the pages between the headings.</p>').join('');
+  const body = '<nav class="s-contents" contenteditable="false"><ol></ol></nav>' +
+    '<p class="s-body">See page <span class="doc-field" data-field="xref" data-xref="HC" data-xref-show="page" contenteditable="false">?</span>.</p>' +
+    fill(0) + '<h2 class="s-h1" data-block-id="HA">Alpha</h2>' + fill(40) + '<h2 class="s-h1" data-block-id="HB">Beta</h2>' +
+    fill(80) + '<h2 class="s-h1" data-block-id="HC">Gamma</h2><p class="s-body">The end.</p>';
+  await driver.executeAsyncScript((html, done) => {
+    window.RuvivUdod.newDocumentForCheck(html).then(() => done(true), (e) => done(String(e)));
+  }, body);
+  const pages = () => driver.executeScript(() => {
+    const flow = document.getElementById('doc-frame').contentDocument.getElementById('flow');
+    return Array.from(flow.querySelectorAll('.toc-page, span[data-field="xref"]'), (s) => s.textContent).join(' ');
+  });
+  await new Promise((r) => setTimeout(r, 1000));
+  const before = await pages();
+  // Thirty paragraphs before the first heading selected and deleted: one step.
+  await driver.executeScript(() => {
+    const d = document.getElementById('doc-frame').contentDocument;
+    const flow = d.getElementById('flow');
+    window.__contents = flow.querySelector('nav.s-contents');
+    const ps = Array.from(flow.querySelectorAll(':scope > p.s-body')).filter((p) => /^Paragraph /.test(p.textContent));
+    const r = d.createRange();
+    r.setStart(ps[1].firstChild, 0);
+    r.setEnd(ps[30].firstChild, ps[30].firstChild.length);
+    d.getSelection().removeAllRanges();
+    d.getSelection().addRange(r);
+    flow.focus();
+  });
+  await driver.actions().sendKeys(Key.BACK_SPACE).perform();
+  const moved = await until(driver, (was) => {
+    const flow = document.getElementById('doc-frame').contentDocument.getElementById('flow');
+    const now = Array.from(flow.querySelectorAll('.toc-page, span[data-field="xref"]'), (s) => s.textContent).join(' ');
+    return now !== was ? now : false;
+  }, 10000, before);
+  await new Promise((r) => setTimeout(r, 900));
+  await driver.actions().keyDown(Key.CONTROL).sendKeys('z').keyUp(Key.CONTROL).perform();
+  const after = await until(driver, (was) => {
+    const flow = document.getElementById('doc-frame').contentDocument.getElementById('flow');
+    const now = Array.from(flow.querySelectorAll('.toc-page, span[data-field="xref"]'), (s) => s.textContent).join(' ');
+    return /Paragraph 30 /.test(flow.textContent) && now === was ? now : false;
+  }, 10000, before).catch(() => pages());
+  assert.equal(after, before, `the pages after undo (the deletion showed ${moved})`);
+  assert.ok(await driver.executeScript(() => window.__contents.isConnected), 'the contents list kept its node');
+  await driver.executeScript(() => window.RuvivUdod.repaginate());
+  assert.equal(await pages(), before, 'a whole layout shows the same pages');
+});

@@ -81,3 +81,56 @@ test('a snapshot that differs from the flow only in its cuts is put back as writ
   assert.equal(from.getAttribute('data-block-id'), 'b');
   assert.equal(ed.E.replaceFlowMarkup(ed.flow, then), null, 'nothing changed: nothing to lay out');
 });
+
+// What the layout writes again after an undo, the page numbers of a contents
+// list and of references to pages and the tabs' drawn widths, is no difference:
+// those blocks keep their nodes, and the layout starts at the edit. Any other
+// difference in them still replaces them.
+const contents = (pages, text = 'Introduction') =>
+  '<nav class="s-contents" contenteditable="false" data-levels="3"><ol>' +
+  pages.map((p, i) => `<li class="toc-1" data-toc-target="h${i}"><span class="toc-text">${text} ${i}</span><span class="toc-page">${p}</span></li>`).join('') +
+  '</ol></nav>';
+const drawnTab = '<span class="doc-tab" style="display: inline-block; width: 200.41px;" contenteditable="false" data-orvelpage-leader="dot">\t</span>';
+const plainTab = '<span class="doc-tab">\t</span>';
+const pageRef = (id, page, show = 'page') =>
+  `<p class="s-body" data-block-id="${id}">Figure 1${plainTab}<span data-field="xref" data-xref="f1" data-xref-show="${show}" contenteditable="false" class="doc-field">${page}</span></p>`;
+
+test('undo keeps blocks that differ only in what the layout writes again', async (t) => {
+  const table = [
+    {
+      name: 'page numbers and drawn tabs',
+      now: contents([3, 5, 9]) + pageRef('a', 7).replace(plainTab, drawnTab) + para('c', 'Typed here.') + pageRef('d', 12),
+      then: contents([3, 4, 8]) + pageRef('a', 6) + para('c', 'Here.') + pageRef('d', 11),
+      kept: ['nav', 'a', 'd'],
+      from: 'c',
+    },
+    {
+      name: 'a contents row whose text changed',
+      now: contents([3, 5], 'Intro') + para('c', 'Typed here.'),
+      then: contents([3, 4]) + para('c', 'Here.'),
+      kept: [],
+      from: null,
+    },
+    {
+      name: 'a reference showing its target\'s text',
+      now: pageRef('a', 'Figure one', 'text') + para('c', 'Typed here.'),
+      then: pageRef('a', 'Figure 1', 'text') + para('c', 'Here.'),
+      kept: [],
+      from: 'a',
+    },
+  ];
+  for (const c of table) {
+    await t.test(c.name, () => {
+      const ed = makeEditor().mount(c.now);
+      const nodes = Array.from(ed.flow.children);
+      const key = (el) => el.getAttribute('data-block-id') || el.localName;
+      const from = ed.E.replaceFlowMarkup(ed.flow, c.then);
+      assert.deepEqual(nodes.filter((el) => el.isConnected).map(key), c.kept, 'the blocks that kept their nodes');
+      if (c.from) assert.equal(from && key(from), c.from, 'the layout starts at the first changed block');
+      else assert.equal(from, ed.flow.firstElementChild, 'the layout starts at the list');
+      const plain = (html) => ed.win.PageTabs.plain(html).replace(/(<span class="toc-page">|data-xref-show="page"[^>]*>)[^<]*/g, '$1');
+      assert.equal(plain(ed.flow.innerHTML), plain(c.then), 'the snapshot\'s blocks, but for what the layout writes');
+      assert.equal(ed.flow.querySelector('[data-block-id="c"]').textContent, 'Here.');
+    });
+  }
+});

@@ -93,16 +93,20 @@ function adoptTitle() {
 // Elements whose content the HTML tokenizer reads as text up to their end tag:
 // a "<title>" inside them is not an element.
 const TEXT_ELEMENTS = ['script', 'style', 'textarea', 'xmp', 'iframe', 'noembed', 'noframes', 'title', 'plaintext'];
+// What a head holds; any other element, or text, starts the body.
+const HEAD_ELEMENTS = ['html', 'head', 'base', 'basefont', 'bgsound', 'link', 'meta', 'noscript', 'script', 'style', 'template', 'title'];
 
-// Where the first title element of an HTML text lies, as the tokenizer reads
+// Where the title element of an HTML text's head lies, as the tokenizer reads
 // it: { contentStart, contentEnd }, or null. Comments, declarations and the
 // contents of script-like elements are skipped, so a "<title>" written inside
-// them is never taken.
+// them is never taken; the scan ends where the body starts, so a title in the
+// body (an SVG's) is not taken either and a long body is never read.
 function findTitleElement(text) {
   let i = 0;
   while (i < text.length) {
     const lt = text.indexOf('<', i);
     if (lt < 0) return null;
+    if (lt > i && /\S/.test(text.slice(i, lt))) return null;
     if (text.startsWith('<!--', lt)) {
       const end = text.indexOf('-->', lt + 4);
       if (end < 0) return null;
@@ -122,6 +126,7 @@ function findTitleElement(text) {
       continue;
     }
     const name = m[1].toLowerCase();
+    if (!HEAD_ELEMENTS.includes(name)) return null;
     const tagEnd = PageDoc.tagEnd(text, lt);
     if (tagEnd < 0) return null;
     if (!TEXT_ELEMENTS.includes(name)) {
@@ -144,9 +149,7 @@ function findTitleElement(text) {
 function withTitle(html) {
   const title = adoptTitle();
   if (!title) return html;
-  const parsed = new DOMParser().parseFromString(String(html), 'text/html');
-  if (!parsed.head || !parsed.head.querySelector('title')) return html;
-  const place = findTitleElement(html);
+  const place = findTitleElement(String(html));
   if (!place) return html;
   return html.slice(0, place.contentStart) + PageDoc.escapeHtml(title) + html.slice(place.contentEnd);
 }

@@ -21,6 +21,13 @@ function inertDocument() {
   return inertDoc;
 }
 
+// The copy is made over a few tasks rather than one: a key typed meanwhile is
+// taken between them (at 90 pages each step is some 20 ms, the whole copy
+// about 100).
+function nextTask() {
+  return new Promise((resolve) => { setTimeout(resolve, 0); });
+}
+
 function cancelAutosave() {
   if (autosaveTimer) clearTimeout(autosaveTimer);
   autosaveTimer = null;
@@ -153,7 +160,10 @@ async function recoveryParts() {
   // and is named from the text below.
   forgetChangedPictures();
   named.forEach((n, img) => { if (!pictureNames.has(img)) named.delete(img); });
-  let html = documentHtml(false, () => { return copyFlowNamed(named); });
+  const copy = copyFlowNamed(named);
+  await nextTask();
+  let html = documentHtml(false, () => { return copy; });
+  await nextTask();
   html = await nameDataIn(html, nameOne);
   const furniture = {};
   const keys = Object.keys(state.furniture || {});
@@ -208,6 +218,8 @@ function recoveryFailureCleared() {
 }
 
 async function writeRecoveryNow() {
+  const loaded = state.loaded;
+  const dirty = state.dirty;
   try {
     const r = await recoveryParts();
     const args = {
@@ -222,6 +234,10 @@ async function writeRecoveryNow() {
       return out;
     }
     args.assets = assetsFor(false);
+    await nextTask();
+    // Saved meanwhile (the save cleared the copies), or another document came
+    // in: this copy would stand for nothing, or for the wrong file.
+    if ((dirty && !state.dirty) || state.loaded !== loaded) return;
     try {
       await invoke('write_recovery', args);
     } catch (err) {

@@ -319,6 +319,29 @@ test('recovery copies: written after the pause, pictures sent and digested once'
   assert.deepEqual(Object.keys(third.assets), ['assets/' + sha('two') + '.png'], 'a changed picture is named from its new data');
 });
 
+// The copy is made over a few tasks: a save that ends meanwhile (it cleared the
+// copies), or another document opened meanwhile, leaves no copy behind.
+test('recovery: a copy overtaken by a save or by another document is not written', async (t) => {
+  const cases = [
+    ['saved meanwhile', (tt) => { tt.markDirty(false); }],
+    ['another document opened meanwhile', (tt, w) => tt.loadState({ id: 'f2', name: 'y.orvd', manifest: w.DocIO.defaultManifest('Y', ''), html: w.PageDoc.blank({ title: 'Y' }) })],
+  ];
+  for (const [what, meanwhile] of cases) {
+    await t.test(what, async () => {
+      const p = page({ now_iso: NOW, write_recovery: 'copy', remember_document: null, clear_recovery: null });
+      const { DocIO, PageDoc } = p.w;
+      await p.t.loadState({ id: 'f1', name: 'x.orvd', manifest: DocIO.defaultManifest('X', ''), html: PageDoc.fromBody('<p>Old</p>', { title: 'X' }) });
+      typeInto(p.t, '<p>typed</p>');
+      const writing = p.t.writeRecoveryNow();
+      await meanwhile(p.t, p.w);
+      await writing;
+      assert.deepEqual(p.calls('write_recovery'), []);
+      await p.t.writeRecoveryNow();
+      assert.equal(p.calls('write_recovery').length, 1, 'a copy begun afterwards is written');
+    });
+  }
+});
+
 test('recovery: "missing pictures" sends every picture again; a failure is said once and cleared by a copy or a save', async () => {
   let refuse = true;
   const p = page({

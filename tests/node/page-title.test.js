@@ -113,6 +113,9 @@ test('withTitle changes only the title element\'s text, found as a parser finds 
     '<html><head><meta charset="utf-8"></head><body><p>no title</p></body></html>',
     '<head><!-- <title>only in a comment</title> --></head>',
     '<head></head><body><textarea><title>typed</title></textarea></body>',
+    '<html><head><meta charset="utf-8"></head><body><svg><title>A picture</title></svg></body></html>',
+    '<html><head></head><p>First</p><title>late</title></html>',
+    'Words first <title>not the head\'s</title>',
   ]) {
     assert.equal(core.withTitle(unchanged), unchanged, unchanged);
   }

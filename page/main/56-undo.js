@@ -9,24 +9,123 @@ function historySnapshot() {
   const { html, pictures } = flowMarkupAndPictures(state.flow);
   const caret = Paginate.saveCaret(state.flow);
   const page = state.manifest && state.manifest.page ? JSON.parse(JSON.stringify(state.manifest.page)) : null;
-  return { html: PageTabs.plain(html), caret, page, pictures };
+  return { html, caret, page, pictures };
 }
 
-// The flow's markup with each data-address picture's source given as a history
-// reference, and those sources: the elements' own strings, so neither the markup
-// nor the history copies a picture (30 photos are 160 MB of Base64, and a snapshot
-// is read at every pause in typing). The flow is copied into an inert document,
-// where a changed source loads nothing; a flow without such pictures is read as is.
+const DATA_PICTURE = 'img[src^="data:" i]';
+
+// The flow's markup, tab hints taken out, with each data-address picture's source
+// given as a history reference, and those sources: the elements' own strings, so
+// neither the markup nor the history copies a picture (30 photos are 160 MB of
+// Base64, and a snapshot is read at every pause in typing). A block with such
+// pictures is copied into an inert document, where a changed source loads
+// nothing; any other block's markup is kept until a change reaches it
+// (`keptMarkup`), so a pause reads again only the blocks typing changed.
 function flowMarkupAndPictures(flow) {
-  if (!flow.querySelector('img[src^="data:" i]')) return { html: flow.innerHTML, pictures: [] };
-  const inert = flow.ownerDocument.createElement('template').content.ownerDocument;
-  const copy = inert.importNode(flow, true);
+  const kept = keptMarkup(flow);
+  const out = [];
   const pictures = [];
-  for (const img of Array.from(copy.querySelectorAll('img[src^="data:" i]'))) {
-    pictures.push(img.getAttribute('src'));
-    img.setAttribute('src', History.pictureRef(pictures.length - 1));
+  let inert = null;
+  for (let n = flow.firstChild; n; n = n.nextSibling) {
+    let known = kept ? kept.get(n) : undefined;
+    if (known === undefined && n.nodeType === 1 && (n.matches(DATA_PICTURE) || n.querySelector(DATA_PICTURE))) {
+      if (!inert) inert = flow.ownerDocument.createElement('template').content.ownerDocument;
+      known = pictureBlockMarkup(inert.importNode(n, true));
+      if (kept && known) kept.set(n, known);
+    }
+    if (known === null) {
+      // Never seen: the marks were not found again; the block is read with the
+      // references in place, and not kept.
+      const copy = inert.importNode(n, true);
+      const imgs = Array.from(copy.querySelectorAll(DATA_PICTURE));
+      if (copy.matches(DATA_PICTURE)) imgs.unshift(copy);
+      for (const img of imgs) {
+        pictures.push(img.getAttribute('src'));
+        img.setAttribute('src', History.pictureRef(pictures.length - 1));
+      }
+      out.push(PageTabs.plain(copy.outerHTML));
+      continue;
+    }
+    if (known !== undefined) {
+      if (typeof known === 'string') {
+        out.push(known);
+        continue;
+      }
+      // A block with pictures: its markup in pieces around the pictures' sources.
+      out.push(known.pieces[0]);
+      for (let k = 0; k < known.sources.length; k++) {
+        pictures.push(known.sources[k]);
+        out.push(History.pictureRef(pictures.length - 1), known.pieces[k + 1]);
+      }
+      continue;
+    }
+    const text = plainChild(serialisedChild(n));
+    if (text === null) continue;
+    if (kept && n.nodeType === 1) kept.set(n, text);
+    out.push(text);
   }
-  return { html: copy.innerHTML, pictures };
+  return { html: out.join(''), pictures };
+}
+
+// A copy of a block with data-address pictures as { pieces, sources }: its
+// markup cut where each picture's source stands, and those sources, in order.
+// Each source is first replaced by a mark no text of a document holds (it
+// carries a number drawn for this page), found again in the markup written;
+// null if one is not.
+const PICTURE_MARK = 'ruvivudod-snapshot-' + Math.random().toString(36).slice(2) + '-';
+function pictureBlockMarkup(copy) {
+  const imgs = Array.from(copy.querySelectorAll(DATA_PICTURE));
+  if (copy.matches(DATA_PICTURE)) imgs.unshift(copy);
+  const sources = imgs.map((img, k) => {
+    const src = img.getAttribute('src');
+    img.setAttribute('src', PICTURE_MARK + k + '.');
+    return src;
+  });
+  const text = PageTabs.plain(copy.outerHTML);
+  const pieces = [];
+  let at = 0;
+  for (let k = 0; k < sources.length; k++) {
+    const mark = PICTURE_MARK + k + '.';
+    const found = text.indexOf(mark, at);
+    if (found < 0) return null;
+    pieces.push(text.slice(at, found));
+    at = found + mark.length;
+  }
+  pieces.push(text.slice(at));
+  return { pieces, sources };
+}
+
+// Each block's markup as a snapshot holds it, kept until a change reaches the
+// block: a mutation observer on the flow drops the entry of every block a change
+// reached, and of every block put (back) into the flow, since a block changed
+// while it was out of the flow was changed where no observer saw it. Pending
+// changes are taken before the entries are read. None where the flow's window
+// has no observer.
+let markupKept = new WeakMap();
+let markupWatch = null;
+let markupWatched = null;
+
+function keptMarkup(flow) {
+  if (markupWatched === flow && markupWatch) {
+    markupWatch.takeRecords().forEach(forgetMarkup);
+    return markupKept;
+  }
+  if (markupWatch) markupWatch.disconnect();
+  markupKept = new WeakMap();
+  markupWatched = flow;
+  const view = flow.ownerDocument && flow.ownerDocument.defaultView;
+  const Observer = view && view.MutationObserver;
+  markupWatch = typeof Observer === 'function' ? new Observer((records) => { records.forEach(forgetMarkup); }) : null;
+  if (!markupWatch) return null;
+  markupWatch.observe(flow, { subtree: true, childList: true, characterData: true, attributes: true });
+  return markupKept;
+}
+
+function forgetMarkup(record) {
+  record.addedNodes.forEach((n) => { markupKept.delete(n); });
+  let n = record.target;
+  while (n && n.parentNode !== markupWatched) n = n.parentNode;
+  if (n) markupKept.delete(n);
 }
 
 function historyWrite(snapshot) {
@@ -134,7 +233,12 @@ function blockNear(kids, i, step) {
 function replaceFlowMarkup(flow, html) {
   const { CUT, CONT } = PaginateFlow.MARKS;
   const kids = Array.from(flow.childNodes);
-  const parts = kids.map((kid) => plainChild(serialisedChild(kid)));
+  const kept = keptMarkup(flow);
+  const parts = kids.map((kid) => {
+    // A block with pictures is kept with their sources apart: read as it is.
+    const known = kept ? kept.get(kid) : undefined;
+    return typeof known === 'string' ? known : plainChild(serialisedChild(kid));
+  });
   if (parts.includes(null)) {
     flow.innerHTML = html;
     return flow.firstElementChild;

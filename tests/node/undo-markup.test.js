@@ -134,3 +134,66 @@ test('undo keeps blocks that differ only in what the layout writes again', async
     });
   }
 });
+
+// A snapshot is read at every pause in typing, each block's markup kept until a
+// change reaches it: after every kind of change, what it reads is what a reading
+// of the whole flow gives (pictures named in order, tab hints out).
+test('a snapshot after any change reads the flow as it is now', async () => {
+  const ed = makeEditor().mount(para('a', 'First.') + pageRef('b', 3) +
+    `<p class="s-body" data-block-id="c">With <img src="${'data:image/png;base64,QUJD'}"> a picture.</p>` + para('d', 'Fourth.'));
+  const whole = () => {
+    const copy = ed.doc.importNode(ed.flow, true);
+    const pictures = [];
+    for (const img of copy.querySelectorAll('img[src^="data:" i]')) {
+      pictures.push(img.getAttribute('src'));
+      img.setAttribute('src', ed.win.History.pictureRef(pictures.length - 1));
+    }
+    return { html: ed.win.PageTabs.plain(copy.innerHTML), pictures };
+  };
+  const block = (id) => ed.flow.querySelector(`[data-block-id="${id}"]`);
+  const steps = [
+    ['as mounted', () => {}],
+    ['a word typed', () => { block('a').firstChild.appendData(' Typed'); }],
+    ['an attribute changed', () => { block('d').setAttribute('style', 'text-align: center;'); }],
+    ['a tab drawn again', () => { block('b').querySelector('.doc-tab').style.width = '80px'; }],
+    ['a picture put in a block that had none', () => {
+      const img = ed.doc.createElement('img');
+      img.src = 'data:image/png;base64,REVG';
+      block('a').appendChild(img);
+    }],
+    ['a picture given another source', () => { block('c').querySelector('img').setAttribute('src', 'data:image/png;base64,R0hJ'); }],
+    ['a block taken out, changed and put back', async () => {
+      const d = block('d');
+      d.remove();
+      await new Promise((r) => setTimeout(r, 0));
+      d.textContent = 'Changed while out of the flow.';
+      ed.flow.appendChild(d);
+    }],
+    ['a text node at the top of the flow', () => { ed.flow.insertBefore(ed.doc.createTextNode('Loose <text> & more'), ed.flow.firstChild); }],
+    ['a block deep inside changed, observer already run', async () => {
+      await new Promise((r) => setTimeout(r, 0));
+      block('b').querySelector('[data-field]').textContent = '7';
+    }],
+  ];
+  for (const [what, change] of steps) {
+    // A change and the read after it in one task, as a pause's read can come
+    // before the observer has heard of the change.
+    const waiting = change();
+    if (waiting) await waiting;
+    const snap = ed.E.historySnapshot();
+    const expected = whole();
+    assert.equal(snap.html, expected.html, what);
+    assert.deepEqual(Array.from(snap.pictures), expected.pictures, what);
+    // Read twice with nothing changed between: the same.
+    assert.equal(ed.E.historySnapshot().html, expected.html, what + ', read again');
+  }
+  // Undo compares the flow with a snapshot through the same kept markup: a
+  // block with pictures is compared as it is, and keeps its node.
+  const then = ed.win.PageTabs.plain(ed.flow.innerHTML);
+  const pictured = block('c');
+  block('d').textContent = 'Typed after the snapshot.';
+  ed.E.historySnapshot();
+  ed.E.replaceFlowMarkup(ed.flow, then);
+  assert.equal(ed.win.PageTabs.plain(ed.flow.innerHTML), then);
+  assert.ok(pictured.isConnected, 'the block with a picture kept its node');
+});

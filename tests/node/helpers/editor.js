@@ -76,7 +76,7 @@ const EXPORTS = ['state', 'log', 'edit', 'runEdit', 'formLocked', 'isFormLocked'
   'handleShortcut', 'editorHistory', 'unlockForm', 'protectForm', 'removeProtection', 'askPassword',
   'mayChangeProtection', 'caretAtEnd', 'caretNear', 'caretBefore', 'lastBlock', 'insertFromClipboard',
   'insertPlainText', 'insertFragment', 'picturesIn', 'pictureRefusal', 'pageObjects', 'goToObject', 'selectUnit',
-  'onFramePress', 'replaceFlowMarkup'];
+  'onFramePress', 'replaceFlowMarkup', 'historySnapshot'];
 
 function makeEditor(options = {}) {
   const page = new JSDOM(PAGE, { runScripts: 'outside-only', pretendToBeVisual: true });

@@ -34,16 +34,9 @@ function flowMarkupAndPictures(flow) {
       if (kept && known) kept.set(n, known);
     }
     if (known === null) {
-      // Never seen: the marks were not found again; the block is read with the
-      // references in place, and not kept.
-      const copy = inert.importNode(n, true);
-      const imgs = Array.from(copy.querySelectorAll(DATA_PICTURE));
-      if (copy.matches(DATA_PICTURE)) imgs.unshift(copy);
-      for (const img of imgs) {
-        pictures.push(img.getAttribute('src'));
-        img.setAttribute('src', History.pictureRef(pictures.length - 1));
-      }
-      out.push(PageTabs.plain(copy.outerHTML));
+      // Never seen (a mark not found again): the block as it is, not kept; the
+      // history takes the pictures' data out of markup itself.
+      out.push(plainChild(serialisedChild(n)));
       continue;
     }
     if (known !== undefined) {

@@ -8,7 +8,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { launch, until, screenshot, makeHome, BINARY, ROOT } = require('../lib/engine');
+const { launch, until, screenshot, steadyScreenshot, makeHome, BINARY, ROOT } = require('../lib/engine');
 const Equations = require('../../page/equations.js');
 const { readPng } = require('../lib/ink');
 const Accents = require('../lib/accent-marks');
@@ -153,7 +153,13 @@ test('the equation presets are drawn in the math face', { skip, timeout: 120000 
       p.source.replace(/&/g, '&amp;').replace(/"/g, '&quot;') + '">' + Equations.render(p.source).mathml + '</div>').join('') +
       '<p class="s-body">In text: ' + Equations.PRESETS.slice(0, 4).map((p) => '<span class="s-math" contenteditable="false">' +
       Equations.render(p.source, { display: false }).mathml + '</span>').join(' and ') + '.</p>';
-    await d.executeScript((b) => { window.RuvivUdod.newDocumentForCheck(b); }, body);
+    // Opened whole before its caret is taken away: the new document's last
+    // steps, after its layout, focus the flow and put the caret at its start,
+    // beside the first sample.
+    const opened = await d.executeAsyncScript((b, done) => {
+      window.RuvivUdod.newDocumentForCheck(b).then(() => done(true), (e) => done(String(e)));
+    }, body);
+    assert.equal(opened, true);
     await until(d, () => {
       const f = document.getElementById('doc-frame').contentDocument;
       return f && f.querySelectorAll('math').length >= 15 && f.fonts && f.fonts.check('16px "Latin Modern Math"', '∑');
@@ -184,8 +190,7 @@ test('the equation presets are drawn in the math face', { skip, timeout: 120000 
       const zoom = (f.height / frame.offsetHeight || 1) * (window.devicePixelRatio || 1);
       const boxes = (function () { const document = frame.contentDocument; ${Accents.SAMPLE_BOXES} })();
       return { boxes, zoom, offset: [f.x * (window.devicePixelRatio || 1), f.y * (window.devicePixelRatio || 1)] };`);
-    await new Promise((r) => setTimeout(r, 300));
-    const shot = Buffer.from(await d.takeScreenshot(), 'base64');
+    const shot = await steadyScreenshot(d);
     fs.mkdirSync(ARTIFACTS, { recursive: true });
     fs.writeFileSync(path.join(ARTIFACTS, 'equation-accents-webkit.png'), shot);
     const painted = Accents.paintedMarks(readPng(shot), seen.boxes, seen.zoom, seen.offset);

@@ -183,6 +183,21 @@ async function invoke(driver, cmd, args) {
   return r.ok ? { ok: true, value: JSON.parse(r.json) } : r;
 }
 
+// The window as painted once painting has caught up: the engine can hand
+// the first screenshot after a change from a frame drawn before it (the caret
+// it had, or a page not yet drawn), so shots are taken until two in a row
+// agree. For tests that read the ink of a screenshot.
+async function steadyScreenshot(driver, tries = 8) {
+  let last = null;
+  for (let i = 0; i < tries; i++) {
+    const shot = Buffer.from(await driver.takeScreenshot(), 'base64');
+    if (last && shot.equals(last)) return shot;
+    last = shot;
+    await new Promise((r) => setTimeout(r, 150));
+  }
+  return last;
+}
+
 async function screenshot(driver, file) {
   const data = await driver.takeScreenshot();
   fs.mkdirSync(path.dirname(file), { recursive: true });
@@ -258,4 +273,4 @@ function convertJob(dir, job, args = []) {
   });
 }
 
-module.exports = { launch, until, invoke, screenshot, makeHome, typeAtEnd, answerSave, convertJob, BINARY, ROOT };
+module.exports = { launch, until, invoke, screenshot, steadyScreenshot, makeHome, typeAtEnd, answerSave, convertJob, BINARY, ROOT };

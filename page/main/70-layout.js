@@ -312,12 +312,18 @@ function layOut(opts) {
   state.pageFinder = Paginate.pageFinder(state.flow, result);
   state.pageInfo = computePageInfo();
 
-  Live.pages(state.flow, state.doc, (node) => {
+  const renumbered = Live.pages(state.flow, state.doc, (node) => {
     const p = state.pageFinder(node);
     if (!p) return null;
     const info = state.pageInfo[p - 1];
     return info ? info.label : String(p);
   });
+  // A page number just written into a line with tab stops (a list of figures
+  // as Word writes one) changes the room its tab must leave: the tabs are
+  // drawn again now. Left to the next layout, the number stood off its stop
+  // until then, and that layout found a block before the edit changed and
+  // laid out the whole document.
+  if (renumbered) PageTabs.apply(state.flow);
   scheduleCitations(false, true);
   state.pageStarts = result.startsWith;
 

@@ -355,3 +355,91 @@ test('undo gives the contents list and page references back their pages', { skip
   await driver.executeScript(() => window.RuvivUdod.repaginate());
   assert.equal(await pages(), before, 'a whole layout shows the same pages');
 });
+
+// A list of figures as Word writes one: each line a caption's words, a right
+// tab stop with a dot leader, and a reference to the caption's page. An edit
+// that moves the figure to another page has the number written again after
+// the layout; its tab is drawn for the new number at once (before, it kept
+// the old number's width until the next layout, and that layout, finding a
+// block before the edit changed, laid out the whole document).
+test('a page number written after the layout stands at its tab stop, and the next layout goes on from the edit', { skip }, async (t) => {
+  const app = await launch();
+  t.after(() => app.quit());
+  const { driver } = app;
+  await booted(driver);
+  const line = (i) => '<p class="s-body">Paragraph ' + i + ' of the words that fill the pages before the figure.</p>';
+  const body = '<p class="s-body" data-orvelpage-tabs="right:8640:dot">Figure 1: The picture' +
+    '<span class="doc-tab">\t</span><span class="doc-field" data-field="xref" data-xref="F1" data-xref-show="page" contenteditable="false">?</span></p>' +
+    Array.from({ length: 420 }, (_, i) => line(i)).join('') +
+    '<p class="s-caption" data-block-id="F1">Figure 1: The picture</p><p class="s-body">The end.</p>';
+  await driver.executeAsyncScript((html, done) => {
+    window.RuvivUdod.newDocumentForCheck(html).then(() => done(true), (e) => done(String(e)));
+  }, body);
+  // The reference's number, and how far its right edge is from the stop
+  // (8640 twips, 576 px from the left of the text column).
+  const reference = () => driver.executeScript(() => {
+    const flow = document.getElementById('doc-frame').contentDocument.getElementById('flow');
+    const ref = flow.querySelector('span[data-field="xref"]');
+    const p = ref.closest('p');
+    const left = p.getBoundingClientRect().left - (parseFloat(getComputedStyle(p).marginLeft) || 0);
+    return { page: ref.textContent, off: Math.round((ref.getBoundingClientRect().right - left - 576) * 10) / 10 };
+  });
+  await until(driver, () => /^\d+$/.test(document.getElementById('doc-frame').contentDocument
+    .querySelector('span[data-field="xref"]').textContent), 10000);
+  await new Promise((r) => setTimeout(r, 1000));
+  const before = await reference();
+  assert.ok(Number(before.page) >= 10 && Math.abs(before.off) <= 1.5, 'the number at its stop: ' + JSON.stringify(before));
+  // The layouts' results from here on: where each began.
+  await driver.executeScript(() => {
+    window.__resumed = [];
+    const lay = window.Paginate.repaginate;
+    window.Paginate.repaginate = function () {
+      const r = lay.apply(this, arguments);
+      window.__resumed.push(r.resumed || 0);
+      return r;
+    };
+  });
+  // A hundred and eighty paragraphs from the third page on deleted: the figure moves up
+  // pages, and its number loses a digit.
+  await driver.executeScript(() => {
+    const d = document.getElementById('doc-frame').contentDocument;
+    const flow = d.getElementById('flow');
+    const ps = Array.from(flow.querySelectorAll(':scope > p.s-body')).filter((p) => /^Paragraph /.test(p.textContent));
+    const r = d.createRange();
+    r.setStart(ps[60].firstChild, 0);
+    r.setEnd(ps[240].firstChild, 0);
+    d.getSelection().removeAllRanges();
+    d.getSelection().addRange(r);
+    flow.focus();
+  });
+  await driver.actions().sendKeys(Key.BACK_SPACE).perform();
+  const settle = async () => {
+    let last = -1;
+    for (let waited = 0; waited < 20000; waited += 700) {
+      const now = await driver.executeScript(() => window.__resumed.length);
+      if (now === last && now > 0) return;
+      last = now;
+      await new Promise((r) => setTimeout(r, 700));
+    }
+  };
+  await settle();
+  const after = await reference();
+  assert.ok(Number(after.page) < 10, 'the figure moved up: ' + JSON.stringify(after));
+  assert.ok(Math.abs(after.off) <= 1.5, 'the new number at its stop: ' + JSON.stringify(after));
+  // Enter on the fifth page: its layout begins near it, not at the top.
+  await driver.executeScript(() => {
+    window.__resumed.length = 0;
+    const d = document.getElementById('doc-frame').contentDocument;
+    const flow = d.getElementById('flow');
+    const p = flow.querySelectorAll(':scope > [data-page-start]')[3].nextElementSibling;
+    const r = d.createRange();
+    r.setStart(p.firstChild, 4);
+    r.collapse(true);
+    d.getSelection().removeAllRanges();
+    d.getSelection().addRange(r);
+  });
+  await driver.actions().sendKeys(Key.ENTER).perform();
+  await settle();
+  const resumed = await driver.executeScript(() => window.__resumed);
+  assert.ok(resumed.length && resumed.every((page) => page >= 2), 'every layout after Enter began past the first page: ' + JSON.stringify(resumed));
+});

@@ -268,11 +268,6 @@
         }
       }
       if (!start) return false;
-      // A block other than a paragraph cut across pages (a list, a table, a
-      // contents list) is rejoined and cut again by a whole pass only: the
-      // pass resumes only from a page after its last piece.
-      const pieces = flow.querySelectorAll('[data-orvelpage-cont]:not(:scope > p)');
-      if (pieces.length && !(topOf(pieces[pieces.length - 1]).compareDocumentPosition(start) & FOLLOWING)) return false;
       // Without a page start far enough back the pass begins at page 1,
       // whose head is not a page mark.
       const page = found ? this.oldPage.get(start) : 1;

@@ -261,6 +261,17 @@ test('a layout resumed from an edited block ends with the pages a whole pass giv
   // A contents list long enough to be cut across pages, before the edit.
   const contents = '<nav class="s-contents" contenteditable="false"><ol>' +
     Array.from({ length: 150 }, (_, i) => `<li>Entry ${i}</li>`).join('') + '</ol></nav>' + paras(50, 10);
+  // A list and a table with a header row, each cut across pages, after the edits.
+  const parasFrom = (from, n, words) => Array.from({ length: n }, (_, k) => from + k)
+    .map((i) => `<p class="s-body" id="b${i}">${i} ${LONG.repeat(words + (i % 5))}</p>`).join('');
+  const cutAfter = parasFrom(0, 30, 10) + '<ol>' + Array.from({ length: 90 }, (_, i) => `<li>Item ${i} ${LONG}</li>`).join('') + '</ol>' +
+    parasFrom(30, 5, 10) + '<table><thead><tr><th>A</th><th>B</th></tr></thead><tbody>' +
+    Array.from({ length: 80 }, (_, i) => `<tr><td>Row ${i}</td><td>${LONG}</td></tr>`).join('') + '</tbody></table>' + parasFrom(35, 5, 10);
+  // The same, the edits just after the list: the pass begins on a page that
+  // begins with a piece of it.
+  const cutBefore = parasFrom(0, 12, 10) + '<ol>' + Array.from({ length: 90 }, (_, i) => `<li>Item ${i} ${LONG}</li>`).join('') + '</ol>' +
+    parasFrom(12, 8, 10) + '<table><thead><tr><th>A</th><th>B</th></tr></thead><tbody>' +
+    Array.from({ length: 80 }, (_, i) => `<tr><td>Row ${i}</td><td>${LONG}</td></tr>`).join('') + '</tbody></table>' + parasFrom(20, 5, 10);
   // [name, flow, the edit (run in the page on the flow), the budget in ms: 0 for none,
   // an edit made pages before while the first slice has left a page short]; the
   // edits fall past the middle of the document. The slices go on from each page
@@ -277,6 +288,14 @@ test('a layout resumed from an edited block ends with the pages a whole pass giv
     ['a few words typed pages before a page left short', paras(150, 2), 'push', 0.001, 'words'],
     ['lines typed pages before a page left short, laid out without a budget', paras(150, 2), 'push', 0.001, 'push'],
     ['a paragraph emptied before a page left short in long paragraphs', paras(50, 10), 'push', 0.001, 'empty'],
+    ['a few words typed pages before a list and a table cut across pages', cutAfter, 'words', 0],
+    ['lines typed that push a cut list and a cut table over pages', cutAfter, 'push', 0],
+    ['a paragraph emptied before a cut list and table, going on in slices', cutAfter, 'empty', 0.001],
+    ['lines typed before a cut list and table, going on in slices', cutAfter, 'push', 0.001],
+    ['a few words typed on a page that begins with the rest of a cut list', cutBefore, 'words', 0],
+    ['lines typed after a cut list, going on in slices over a cut table', cutBefore, 'push', 0.001],
+    ['lines typed pages before a contents list cut across pages', parasFrom(0, 30, 10) + '<nav class="s-contents" contenteditable="false"><ol>' +
+      Array.from({ length: 150 }, (_, i) => `<li>Entry ${i}</li>`).join('') + '</ol></nav>' + parasFrom(30, 10, 10), 'push', 0],
   ];
   for (const [name, flow, edit, budgetMs, then] of cases) {
     await h.mount(flow, LETTER);

@@ -10,6 +10,8 @@
 (function (root) {
   'use strict';
 
+  const BlockMemo = root.BlockMemo || require('./block-memo.js');
+
   const BLOCK_STYLES = {
     title: { tag: 'H1', cls: 's-title', label: 'Title' },
     subtitle: { tag: 'P', cls: 's-subtitle', label: 'Subtitle' },
@@ -876,36 +878,11 @@
   // (the count runs after every layout: at 300 pages walking the whole text
   // took 40 ms a time). Only blocks whose edges part words are kept; the flow's
   // other children (text, inline elements) join their neighbours' runs.
-  let counted = new WeakMap();
-  let countWatch = null;
-  let countWatched = null;
-
-  function forgetCounted(node) {
-    let n = node;
-    while (n && n.parentNode && n.parentNode !== flowEl) n = n.parentNode;
-    if (n) counted.delete(n);
-  }
-
-  function watchCounts() {
-    if (countWatched === flowEl && countWatch) {
-      countWatch.takeRecords().forEach(forgotten);
-      return;
-    }
-    if (countWatch) countWatch.disconnect();
-    counted = new WeakMap();
-    countWatched = flowEl;
-    const View = D && D.defaultView && D.defaultView.MutationObserver;
-    countWatch = typeof View === 'function' ? new View((records) => records.forEach(forgotten)) : null;
-    if (countWatch) countWatch.observe(flowEl, { subtree: true, childList: true, characterData: true, attributes: true });
-  }
-
-  function forgotten(record) {
-    if (record.target !== flowEl) forgetCounted(record.target);
-    record.addedNodes.forEach((n) => counted.delete(n));
-  }
+  const countMemo = BlockMemo.create();
+  let counted = null;
 
   function blockShare(block) {
-    const kept = countWatch ? counted.get(block) : undefined;
+    const kept = counted ? counted.get(block) : undefined;
     if (kept) return kept;
     let share = NOTHING;
     let run = [];
@@ -913,7 +890,7 @@
       if (run.length) share = joined(share, shareOf(run.join('')));
       run = [];
     });
-    if (countWatch) counted.set(block, share);
+    if (counted) counted.set(block, share);
     return share;
   }
 
@@ -923,7 +900,7 @@
   // folded (a paragraph's end is not a character).
   function wordCount() {
     if (!flowEl) return { words: 0, chars: 0 };
-    watchCounts();
+    counted = countMemo.of(flowEl);
     let all = NOTHING;
     let run = [];
     const edge = () => {

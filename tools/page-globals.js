@@ -43,6 +43,7 @@ const published = {
   PageTables: 'tables.js',
   PageTableResize: 'table-resize.js',
   TableStyles: 'table-styles.js',
+  BlockMemo: 'block-memo.js',
   Commands: 'commands.js',
   History: 'history.js',
   ClipboardImages: 'shell/clipboard-images.js',

@@ -20,9 +20,9 @@ const DATA_PICTURE = 'img[src^="data:" i]';
 // Base64, and a snapshot is read at every pause in typing). A block with such
 // pictures is copied into an inert document, where a changed source loads
 // nothing; any other block's markup is kept until a change reaches it
-// (`keptMarkup`), so a pause reads again only the blocks typing changed.
+// (`markupMemo`), so a pause reads again only the blocks typing changed.
 function flowMarkupAndPictures(flow) {
-  const kept = keptMarkup(flow);
+  const kept = markupMemo.of(flow);
   const out = [];
   const pictures = [];
   let inert = null;
@@ -89,37 +89,8 @@ function pictureBlockMarkup(copy) {
 }
 
 // Each block's markup as a snapshot holds it, kept until a change reaches the
-// block: a mutation observer on the flow drops the entry of every block a change
-// reached, and of every block put (back) into the flow, since a block changed
-// while it was out of the flow was changed where no observer saw it. Pending
-// changes are taken before the entries are read. None where the flow's window
-// has no observer.
-let markupKept = new WeakMap();
-let markupWatch = null;
-let markupWatched = null;
-
-function keptMarkup(flow) {
-  if (markupWatched === flow && markupWatch) {
-    markupWatch.takeRecords().forEach(forgetMarkup);
-    return markupKept;
-  }
-  if (markupWatch) markupWatch.disconnect();
-  markupKept = new WeakMap();
-  markupWatched = flow;
-  const view = flow.ownerDocument && flow.ownerDocument.defaultView;
-  const Observer = view && view.MutationObserver;
-  markupWatch = typeof Observer === 'function' ? new Observer((records) => { records.forEach(forgetMarkup); }) : null;
-  if (!markupWatch) return null;
-  markupWatch.observe(flow, { subtree: true, childList: true, characterData: true, attributes: true });
-  return markupKept;
-}
-
-function forgetMarkup(record) {
-  record.addedNodes.forEach((n) => { markupKept.delete(n); });
-  let n = record.target;
-  while (n && n.parentNode !== markupWatched) n = n.parentNode;
-  if (n) markupKept.delete(n);
-}
+// block (see `BlockMemo`).
+const markupMemo = BlockMemo.create();
 
 function historyWrite(snapshot) {
   if (!state.flow) return;
@@ -226,7 +197,7 @@ function blockNear(kids, i, step) {
 function replaceFlowMarkup(flow, html) {
   const { CUT, CONT } = PaginateFlow.MARKS;
   const kids = Array.from(flow.childNodes);
-  const kept = keptMarkup(flow);
+  const kept = markupMemo.of(flow);
   const parts = kids.map((kid) => {
     // A block with pictures is kept with their sources apart: read as it is.
     const known = kept ? kept.get(kid) : undefined;

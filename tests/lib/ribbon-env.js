@@ -229,6 +229,7 @@ function makePage(options) {
   const win = dom.window;
   if (o.beforeScripts) o.beforeScripts(win);
   SHELL_SCRIPTS.forEach((s) => win.eval(read(s)));
+  win.eval(read('page/block-memo.js'));
   win.eval(read('page/commands.js'));
   docModelWith(win);
   win.eval(mainText());

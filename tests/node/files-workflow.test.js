@@ -13,7 +13,7 @@ const { assembleMain, pageScript, PAGE_DIR } = require('../lib/page-main.js');
 // A page script as the page is served it (a joined module joined).
 const read = (p) => pageScript(p.replace(/^page\//, ''), PAGE_DIR);
 const MODULES = ['page/base64.js', 'page/page-doc.js', 'page/docmodel.js', 'page/shell/formats.js', 'page/formats-page.js', 'page/doc-sanitise.js',
-  'page/paste.js', ...paginateScripts(), 'page/commands.js', 'page/history.js', 'page/font-embed.js', 'page/font-producer.js', 'page/docio.js', 'page/docx-parts.js',
+  'page/paste.js', ...paginateScripts(), 'page/block-memo.js', 'page/commands.js', 'page/history.js', 'page/font-embed.js', 'page/font-producer.js', 'page/docio.js', 'page/docx-parts.js',
   'page/outline.js', 'page/live.js', 'page/shell/close-guard.js', 'page/shell/reveal.js', 'page/shell/file-watch.js', 'page/markdown.js',
   'page/docx-payload.js', 'page/wrap.js', 'page/charts.js', 'page/shell/account.js', 'page/shell/about.js', 'page/shell/name-in-documents.js',
   'page/track.js', 'page/comments.js'];

@@ -18,6 +18,7 @@ const MODULES = {
   DocIO: ['docio.js', ['invoke', 'openUrl']],
   PageDoc: ['page-doc.js', ['parse', 'serialise', 'firstElement', 'parseFurniture', 'fillFields', 'escapeHtml', 'tagEnd']],
   Paginate: ['paginate.js', ['geometry', 'useDocument', 'normalise', 'saveCaret', 'restoreCaret', 'keepWithNext']],
+  BlockMemo: ['block-memo.js', ['create']],
   Commands: ['commands.js', ['init', 'wordCount', 'refreshFields', 'selectedBlocks', 'currentStyle']],
   History: ['history.js', ['create']],
   Ulid: ['shell/ulid.js', []],

@@ -14,7 +14,7 @@ const doc = new JSDOM(INDEX).window.document;
 const SCRIPT_ORDER = ['shell/titlebar', 'shell/icons', 'shell/context-menu', 'base64', 'shell/account', 'shell/ulid',
   'shell/block-ids', 'page-doc', 'equations', 'charts', 'wrap', 'docmodel', 'markdown', 'spelling', 'spelling-dialog',
   'paste', 'doc-sanitise', 'paginate-geometry', 'paginate-plan', 'paginate-flow', 'paginate-caret', 'paginate-cut',
-  'paginate-sections', 'paginate-measure', 'paginate-pass', 'paginate', 'page-view', 'margin-select', 'tables', 'table-resize', 'table-styles', 'commands',
+  'paginate-sections', 'paginate-measure', 'paginate-pass', 'paginate', 'page-view', 'margin-select', 'tables', 'table-resize', 'table-styles', 'block-memo', 'commands',
   'history', 'shell/clipboard-images', 'font-embed', 'font-producer', 'layout-stamp', 'docio', 'docx-payload',
   'docx-parts', 'outline', 'content-controls', 'doc-protect', 'line-numbers', 'tabs', 'live', 'comments', 'track',
   'shell/update-gate', 'updates', 'shell/ribbon-fit', 'shell/ribbon-collapse', 'shell/ribbon-slots',
@@ -49,7 +49,7 @@ test('the page carries no inline script, handler attribute or script address', (
   }
 });
 
-test('seventy-four scripts load in the fixed order, main last, and every file exists', () => {
+test('seventy-five scripts load in the fixed order, main last, and every file exists', () => {
   assert.deepEqual(scriptList(INDEX), SCRIPT_ORDER.map((s) => s + '.js'));
   for (const src of SCRIPT_ORDER) {
     if (JOINED_NAMES.includes(src)) assert.ok(assembleModule(src), src + '.js has no files in page/' + src + '/');

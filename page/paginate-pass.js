@@ -236,15 +236,10 @@
       const prev = this.resume.previous;
       if (this.exact || this.insets || Object.keys(this.rawSections).length || !prev || !prev.pageMarks) return false;
       if (flow.querySelector('[data-orvelpage-continuous], [data-orvelpage-colfill], [data-break]')) return false;
-      const topOf = (node) => {
-        let b = node;
-        while (b && b.parentElement !== flow) b = b.parentElement;
-        return b;
-      };
-      const block = topOf(this.resume.from);
+      const block = this.blockOf(this.resume.from);
       if (!block) return false;
       // The pass may stop only once it has laid out the last edited block.
-      this.lastEdited = (this.resume.last && topOf(this.resume.last)) || block;
+      this.lastEdited = (this.resume.last && this.blockOf(this.resume.last)) || block;
       this.oldPage = new Map();
       for (const mk of prev.pageMarks) this.oldPage.set(mk.el, mk.page);
       // Back to the start of the page before the edited block's (a block
@@ -312,6 +307,37 @@
       this.firstPage = page;
       this.cursor = start;
       return true;
+    }
+
+    // The block of the flow that holds `node` as the sweep will meet it once
+    // the flow is made canonical: for a piece of a cut block, its head (the
+    // join keeps the head); for what the layout put between blocks, or text
+    // between them, the next block (or the last). A pass that never met the
+    // edited block could neither stop nor end a slice: typing in the rest of
+    // a paragraph cut across pages, or an undo whose change began at a page's
+    // spacer, laid the rest of the document out in one go. Null for a node
+    // outside the flow.
+    blockOf(node) {
+      const flow = this.flow;
+      let b = node;
+      while (b && b.parentNode !== flow) b = b.parentNode;
+      if (!b) return null;
+      if (b.nodeType !== 1 || isGenerated(b)) {
+        let n = b.nextElementSibling;
+        while (n && isGenerated(n)) n = n.nextElementSibling;
+        if (!n) {
+          n = b.previousElementSibling;
+          while (n && isGenerated(n)) n = n.previousElementSibling;
+        }
+        b = n;
+      }
+      while (b && b.hasAttribute(MARKS.CONT)) {
+        let head = b.previousElementSibling;
+        while (head && isGenerated(head)) head = head.previousElementSibling;
+        if (!head || !head.hasAttribute(MARKS.CUT)) break;
+        b = head;
+      }
+      return b;
     }
 
     // Brings derived content up to date (`beforeLayout`); false when that

@@ -294,6 +294,8 @@ test('a layout resumed from an edited block ends with the pages a whole pass giv
     ['lines typed before a cut list and table, going on in slices', cutAfter, 'push', 0.001],
     ['a few words typed on a page that begins with the rest of a cut list', cutBefore, 'words', 0],
     ['lines typed after a cut list, going on in slices over a cut table', cutBefore, 'push', 0.001],
+    ['lines typed in the rest of a paragraph cut across pages, going on in slices', paras(50, 10), 'rest', 0.001],
+    ['an edit named by the spacer before its page, going on in slices', paras(150, 2), 'gap', 0.001],
     ['lines typed pages before a contents list cut across pages', parasFrom(0, 30, 10) + '<nav class="s-contents" contenteditable="false"><ol>' +
       Array.from({ length: 150 }, (_, i) => `<li>Entry ${i}</li>`).join('') + '</ol></nav>' + parasFrom(30, 10, 10), 'push', 0],
   ];
@@ -339,6 +341,20 @@ test('a layout resumed from an edited block ends with the pages a whole pass giv
         from = p;
       }
       if (edit === 'push') from = pushed;
+      // The rest of a paragraph cut across pages edited, or an edit named by
+      // the spacer that begins its page (as undo may name it).
+      if (edit === 'rest') {
+        const pieces = s.flow.querySelectorAll(':scope > p[data-orvelpage-cont]');
+        from = pieces[Math.floor(pieces.length * 0.6)];
+        from.lastChild.appendData(long.repeat(3));
+      }
+      if (edit === 'gap') {
+        const gaps = s.flow.querySelectorAll(':scope > [data-page-start]');
+        from = gaps[Math.floor(gaps.length * 0.6)];
+        let p = from.nextElementSibling;
+        while (p.hasAttribute('data-orvelpage-generated')) p = p.nextElementSibling;
+        p.lastChild.appendData(long.repeat(3));
+      }
       let res = Paginate.repaginate(s.flow, s.geom, { resume: { from, previous, budgetMs } });
       const firstResumed = res.resumed;
       let slices = 1;

@@ -88,6 +88,13 @@ function pictureBlockMarkup(copy) {
   return { pieces, sources };
 }
 
+// A block kept in pieces around its pictures' sources, as one markup.
+function joinedPictureBlock(known) {
+  let text = known.pieces[0];
+  for (let k = 0; k < known.sources.length; k++) text += known.sources[k] + known.pieces[k + 1];
+  return text;
+}
+
 // Each block's markup as a snapshot holds it, kept until a change reaches the
 // block (see `BlockMemo`).
 const markupMemo = BlockMemo.create();
@@ -199,9 +206,13 @@ function replaceFlowMarkup(flow, html) {
   const kids = Array.from(flow.childNodes);
   const kept = markupMemo.of(flow);
   const parts = kids.map((kid) => {
-    // A block with pictures is kept with their sources apart: read as it is.
     const known = kept ? kept.get(kid) : undefined;
-    return typeof known === 'string' ? known : plainChild(serialisedChild(kid));
+    if (typeof known === 'string') return known;
+    // A block with pictures, kept in pieces around their sources: joined with
+    // them, as a snapshot of it holds it (written out again, every picture's
+    // data was copied at each undo: 35 ms in a Word file of 44 pictures).
+    if (known) return joinedPictureBlock(known);
+    return plainChild(serialisedChild(kid));
   });
   if (parts.includes(null)) {
     flow.innerHTML = html;

@@ -322,18 +322,9 @@
       let b = node;
       while (b && b.parentNode !== flow) b = b.parentNode;
       if (!b) return null;
-      if (b.nodeType !== 1 || isGenerated(b)) {
-        let n = b.nextElementSibling;
-        while (n && isGenerated(n)) n = n.nextElementSibling;
-        if (!n) {
-          n = b.previousElementSibling;
-          while (n && isGenerated(n)) n = n.previousElementSibling;
-        }
-        b = n;
-      }
+      if (b.nodeType !== 1 || isGenerated(b)) b = nextContent(b) || this.contentBefore(b);
       while (b && b.hasAttribute(MARKS.CONT)) {
-        let head = b.previousElementSibling;
-        while (head && isGenerated(head)) head = head.previousElementSibling;
+        const head = this.contentBefore(b);
         if (!head || !head.hasAttribute(MARKS.CUT)) break;
         b = head;
       }

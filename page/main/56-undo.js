@@ -102,12 +102,16 @@ const markupMemo = BlockMemo.create();
 function historyWrite(snapshot) {
   if (!state.flow) return;
   const now = state.manifest && state.manifest.page ? state.manifest.page : null;
-  if (snapshot.page && JSON.stringify(snapshot.page) !== JSON.stringify(now)) {
-    applyPage(snapshot.page);
-  }
+  const pageChanged = Boolean(snapshot.page) && JSON.stringify(snapshot.page) !== JSON.stringify(now);
+  if (pageChanged) applyPage(snapshot.page);
   const from = replaceFlowMarkup(state.flow, snapshot.html);
   rememberCitationSignature();
-  repaginate(from ? { from } : undefined);
+  // Blocks put back are laid out once the frame that shows them is painted, as
+  // typed text is: laid out first, a long document's undo was on screen only
+  // after the layout (120 ms of 280 at 300 pages). A whole layout (nothing
+  // matched, or the page setup came back) is made at once.
+  if (from && !pageChanged) layoutAfterFrame(from);
+  else repaginate(from ? { from } : undefined);
   Paginate.restoreCaret(state.flow, snapshot.caret);
   markDirty(true);
   syncRibbon();

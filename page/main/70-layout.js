@@ -63,6 +63,23 @@ function scheduleRepaginate(from) {
   repagTimer = setTimeout(runScheduledLayout, slow ? LONG_PAUSE_MS : LAYOUT_PAUSE_MS);
 }
 
+// Asks for a layout from `from` as soon as the next frame is painted: the
+// change is on screen first, and a key typed meanwhile is taken before the
+// layout. A page that paints no frame (a hidden window) lays out after a
+// short wait all the same.
+const AFTER_FRAME_WAIT_MS = 200;
+function layoutAfterFrame(from) {
+  noteLayoutNeed(from);
+  if (repagTimer) clearTimeout(repagTimer);
+  const waiting = setTimeout(runScheduledLayout, AFTER_FRAME_WAIT_MS);
+  repagTimer = waiting;
+  requestAnimationFrame(() => {
+    if (repagTimer !== waiting) return;
+    clearTimeout(waiting);
+    postLayoutSlice();
+  });
+}
+
 function noteLayoutNeed(from) {
   if (!from) {
     layoutWhole = true;

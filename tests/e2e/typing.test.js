@@ -116,6 +116,19 @@ test('undo in a 300-page document puts the caret back where the edit was and the
   await until(driver, (n) => document.getElementById('doc-frame').contentDocument.getElementById('flow').textContent.length === n + 5,
     10000, before.text);
   await new Promise((r) => setTimeout(r, 900));
+  // The first frame after the undo's key, and the layouts begun by then.
+  await driver.executeScript(() => {
+    const w = document.getElementById('doc-frame').contentDocument.defaultView;
+    const wall = () => performance.timeOrigin + performance.now();
+    w.addEventListener('keydown', (e) => {
+      if (e.key !== 'z' || !e.ctrlKey || window.__undoFrame) return;
+      const down = wall();
+      window.__undoFrame = { down };
+      requestAnimationFrame(() => {
+        window.__undoFrame.layouts = window.RuvivUdod.layoutTimesForCheck().filter((l) => l.start >= down).length;
+      });
+    }, true);
+  });
   await driver.actions().keyDown(Key.CONTROL).sendKeys('z').keyUp(Key.CONTROL).perform();
   const after = await until(driver, (n) => {
     const d = document.getElementById('doc-frame').contentDocument;
@@ -128,6 +141,13 @@ test('undo in a 300-page document puts the caret back where the edit was and the
   }, 20000, before.text);
   assert.equal(after.caret, before.caret, 'the caret is where the typing began');
   assert.equal(after.id, before.id, 'in the same paragraph');
+  // The text put back was painted before the layout after it began, and that
+  // layout followed.
+  const frame = await until(driver, () => {
+    const f = window.__undoFrame;
+    return f && f.layouts !== undefined && window.RuvivUdod.layoutTimesForCheck().some((l) => l.start >= f.down) ? f : false;
+  }, 10000);
+  assert.equal(frame.layouts, 0, 'no layout before the first frame after the undo');
 });
 
 // The page breaks as the flow shows them: the page count, and the start of the

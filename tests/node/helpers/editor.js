@@ -42,6 +42,7 @@ function toast(message, kind) { log.push(['toast', message, kind || '']); }
 function markDirty(flag) { state.dirty = flag; log.push(['dirty', flag]); }
 function scheduleRepaginate() { log.push(['layout']); }
 function repaginate() { log.push(['repaginate']); }
+function layoutAfterFrame() { log.push(['layout']); }
 function rememberCitationSignature() {}
 function openModal(id) { el(id).classList.remove('hidden'); }
 function closeModal(id) { el(id).classList.add('hidden'); }

@@ -1,7 +1,8 @@
 'use strict';
 // A package of large pictures in the real program: its answer is far over the size the
-// shell hands the engine from a context of its own, the pictures draw, an undo of an edit
-// beside one puts it back from the history (which keeps pictures apart from its markup),
+// shell sends through the message channel (the page fetches it from our scheme), the
+// pictures draw, an undo of an edit beside one puts it back from the history (which
+// keeps pictures apart from its markup),
 // and a save writes every picture byte for byte under its digest. The text holds characters
 // past Latin-1, which once doubled every picture in the reply and in the page.
 const test = require('node:test');

@@ -34,6 +34,18 @@
     return reply && typeof reply === 'object' ? reply : null;
   }
 
+  function fetchParked(name) {
+    return root.fetch(new URL('/.reply/' + encodeURIComponent(name), root.location.href), { cache: 'no-store' })
+      .then((response) => {
+        if (!response.ok) throw 'the reply was lost on its way from the native side';
+        return response.json();
+      }, () => { throw 'the reply was lost on its way from the native side'; })
+      .then((answer) => {
+        if (answer.ok) return answer.value;
+        throw answer.error;
+      });
+  }
+
   function invoke(cmd, args) {
     const early = earlyReply(String(cmd));
     if (early) return early.ok ? Promise.resolve(early.value) : Promise.reject(early.error);
@@ -46,6 +58,8 @@
     }
     return post(text).then((reply) => {
       const answer = JSON.parse(reply);
+      // A large reply waits on the native side; it is fetched once, by name.
+      if (answer.ok && typeof answer.parked === 'string') return fetchParked(answer.parked);
       if (answer.ok) return answer.value;
       throw answer.error;
     });

@@ -22,6 +22,7 @@ namespace {
 // Answers longer than this (bytes of JSON text) are handed to the engine from
 // a script context made for them alone (see on_message).
 constexpr std::size_t kOwnContextBytes = std::size_t{8} << 20;
+constexpr std::size_t kParkBytes = std::size_t{8} << 20;
 
 bool same_origin(const char* uri, const std::string& origin) {
   if (!uri) return false;
@@ -267,11 +268,17 @@ gboolean ShellWindow::on_message(WebKitUserContentManager*, JSCValue* value,
   Shell* shell = &self->shell_;
   Responder responder([shell, js, reply](Reply r) {
     std::string json = reply_text(std::move(r));
-    shell->app().on_main([js, reply, json = std::move(json)]() mutable {
-      // A large answer (a package of photos is hundreds of MB) is made in a
-      // context of its own, dropped as soon as the answer is on its way: in
-      // the message's context the string stayed until that context's next
-      // collection, seconds later, on top of the copies the engine sends.
+    shell->app().on_main([shell, js, reply, json = std::move(json)]() mutable {
+      // A large answer (a package of photos is hundreds of MB) waits for the
+      // page to fetch it from our scheme: through the channel it was copied
+      // into the engine's string and again into its message (a 166 MB answer
+      // took 3.4 s to be on its way, besides its copies).
+      std::optional<std::string> parked;
+      if (json.size() > kParkBytes) parked = shell->parked().park(json);
+      if (parked) json = parked_marker(*parked);
+      // Made in a context of its own, dropped as soon as the answer is on its
+      // way: in the message's context a large string stayed until that
+      // context's next collection, seconds later.
       JSCContext* own = json.size() > kOwnContextBytes ? jsc_context_new() : nullptr;
       JSCValue* v = jsc_value_new_string(own ? own : js, json.c_str());
       std::string().swap(json);  // the engine holds its own copy now
@@ -405,6 +412,33 @@ gboolean ShellWindow::on_focus(GtkWidget*, GdkEventFocus* event, gpointer data) 
 
 namespace {
 
+// A parked reply, once; a name not parked (or already fetched) is not found.
+void serve_parked(WebKitURISchemeRequest* request, const std::string& origin,
+                  std::optional<std::string> text) {
+  if (!text) {
+    GError* err = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no such reply");
+    webkit_uri_scheme_request_finish_error(request, err);
+    g_error_free(err);
+    return;
+  }
+  auto* body = new std::string(std::move(*text));
+  GBytes* bytes = g_bytes_new_with_free_func(
+      body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  webkit_uri_scheme_response_set_content_type(response, "application/json");
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Cache-Control", "no-store");
+  // The scheme is CORS-enabled, so even the page's own fetch is checked.
+  soup_message_headers_append(headers, "Access-Control-Allow-Origin", origin.c_str());
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
 void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   auto* shell = static_cast<Shell*>(data);
   const Context& ctx = shell->context();
@@ -415,11 +449,15 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
     g_error_free(err);
     return;
   }
+  std::string_view path(uri);
+  path.remove_prefix(ctx.origin().size());
+  if (path.substr(0, kParkedPath.size()) == kParkedPath) {
+    serve_parked(request, ctx.origin(), shell->parked().take(path.substr(kParkedPath.size())));
+    return;
+  }
   double asked = stages::now_ms();
   AssetResponse r = resolve_asset(*ctx.assets, uri, ctx.origin(), ctx.csp);
   if (stages::enabled()) {
-    std::string_view path(uri);
-    path.remove_prefix(ctx.origin().size());
     stages::mark_at(asked, "asset",
                     std::string(path) + " " + std::to_string(r.body.size()) +
                         " bytes, unpacked in " +

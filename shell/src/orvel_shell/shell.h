@@ -11,6 +11,7 @@
 
 #include "orvel_shell/app.h"
 #include "orvel_shell/context.h"
+#include "orvel_shell/parked.h"
 
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitWebContext WebKitWebContext;
@@ -58,6 +59,8 @@ class Shell {
   // Ends the event loop with this exit code.
   void quit(int code);
   int exit_code() const { return exit_code_; }
+  // Replies waiting for the page to fetch them (main thread only).
+  ParkedReplies& parked() { return parked_; }
 
   // Handles one message from a page (already known to come from the
   // application's own origin, or not). A message nested deeper than
@@ -78,6 +81,7 @@ class Shell {
   SetupStep setup_;
   WebKitWebContext* web_context_ = nullptr;
   std::map<std::string, std::unique_ptr<ShellWindow>> windows_;
+  ParkedReplies parked_;
   int exit_code_ = 0;
   bool quitting_ = false;
 };

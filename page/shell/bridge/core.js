@@ -34,16 +34,27 @@
     return reply && typeof reply === 'object' ? reply : null;
   }
 
-  function fetchParked(name) {
-    return root.fetch(new URL('/.reply/' + encodeURIComponent(name), root.location.href), { cache: 'no-store' })
-      .then((response) => {
-        if (!response.ok) throw 'the reply was lost on its way from the native side';
-        return response.json();
-      }, () => { throw 'the reply was lost on its way from the native side'; })
-      .then((answer) => {
-        if (answer.ok) return answer.value;
-        throw answer.error;
-      });
+  // The pieces of a parked reply, fetched side by side (the engine reads a
+  // scheme's answer a few kilobytes at a time) and read in order.
+  function fetchParked(name, pieces) {
+    const lost = 'the reply was lost on its way from the native side';
+    if (!Number.isInteger(pieces) || pieces < 1) return Promise.reject(lost);
+    const fetches = [];
+    for (let k = 0; k < pieces; k++) {
+      const url = new URL('/.reply/' + encodeURIComponent(name) + '/' + k, root.location.href);
+      fetches.push(root.fetch(url, { cache: 'no-store' }).then((response) => {
+        if (!response.ok) throw lost;
+        return response.arrayBuffer();
+      }, () => { throw lost; }));
+    }
+    return Promise.all(fetches).then((buffers) => {
+      const decoder = new TextDecoder();
+      const text = buffers.map((b, k) => decoder.decode(b, { stream: k < buffers.length - 1 })).join('');
+      buffers.length = 0;
+      const answer = JSON.parse(text);
+      if (answer.ok) return answer.value;
+      throw answer.error;
+    });
   }
 
   function invoke(cmd, args) {
@@ -59,7 +70,7 @@
     return post(text).then((reply) => {
       const answer = JSON.parse(reply);
       // A large reply waits on the native side; it is fetched once, by name.
-      if (answer.ok && typeof answer.parked === 'string') return fetchParked(answer.parked);
+      if (answer.ok && typeof answer.parked === 'string') return fetchParked(answer.parked, answer.pieces);
       if (answer.ok) return answer.value;
       throw answer.error;
     });

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <utility>
 
 namespace orvel_shell {
@@ -36,25 +37,47 @@ void ParkedReplies::drop_stale(Clock::time_point now) {
     it = now - it->second.at > kKeep ? replies_.erase(it) : std::next(it);
 }
 
-std::optional<std::string> ParkedReplies::park(std::string& text, Clock::time_point now) {
+std::optional<ParkedReplies::Parked> ParkedReplies::park(std::string& text, Clock::time_point now) {
   drop_stale(now);
   auto name = random_name();
   if (!name || replies_.count(*name)) return std::nullopt;
-  replies_.emplace(*name, Parked{std::move(text), now});
-  return name;
+  const std::size_t pieces =
+      std::max<std::size_t>(1, (text.size() + kPieceBytes - 1) / kPieceBytes);
+  Entry entry;
+  entry.text = std::make_shared<const std::string>(std::move(text));
+  entry.taken.assign(pieces, false);
+  entry.left = pieces;
+  entry.at = now;
+  replies_.emplace(*name, std::move(entry));
+  return Parked{*name, pieces};
 }
 
-std::optional<std::string> ParkedReplies::take(std::string_view name, Clock::time_point now) {
+std::optional<ParkedReplies::Piece> ParkedReplies::take(std::string_view path,
+                                                        Clock::time_point now) {
   drop_stale(now);
-  auto it = replies_.find(name);
+  const std::size_t slash = path.find('/');
+  if (slash == std::string_view::npos) return std::nullopt;
+  auto it = replies_.find(path.substr(0, slash));
   if (it == replies_.end()) return std::nullopt;
-  std::string text = std::move(it->second.text);
-  replies_.erase(it);
-  return text;
+  const std::string_view index = path.substr(slash + 1);
+  std::size_t k = 0;
+  auto [end, ec] = std::from_chars(index.data(), index.data() + index.size(), k);
+  if (ec != std::errc() || end != index.data() + index.size() || index.empty() ||
+      (index.size() > 1 && index[0] == '0'))
+    return std::nullopt;
+  Entry& entry = it->second;
+  if (k >= entry.taken.size() || entry.taken[k]) return std::nullopt;
+  entry.taken[k] = true;
+  const std::size_t size = entry.text->size();
+  const std::size_t offset = std::min(size, k * kPieceBytes);
+  Piece piece{entry.text, offset, std::min(kPieceBytes, size - offset)};
+  if (--entry.left == 0) replies_.erase(it);
+  return piece;
 }
 
-std::string parked_marker(const std::string& name) {
-  return "{\"ok\":true,\"parked\":\"" + name + "\"}";
+std::string parked_marker(const ParkedReplies::Parked& parked) {
+  return "{\"ok\":true,\"parked\":\"" + parked.name +
+         "\",\"pieces\":" + std::to_string(parked.pieces) + "}";
 }
 
 }  // namespace orvel_shell

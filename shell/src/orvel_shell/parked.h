@@ -1,19 +1,24 @@
 // Replies too large for the message channel. The channel copies a reply
 // several times on its way (into the engine's string, then into its message),
 // and a package of photos makes one of hundreds of megabytes: such a reply
-// waits here under a random name, and the page fetches it once from our own
-// scheme, which hands the bytes over without a copy.
+// waits here under a random name, cut in pieces that the page fetches side by
+// side from our own scheme (the engine reads a scheme's answer a few kilobytes
+// at a time, so one fetch of 166 MB took five seconds; eleven took two).
+// Each piece is handed out once and shares the reply's memory.
 #pragma once
 
 #include <chrono>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvel_shell {
 
-// The path under the page's origin that a parked reply is fetched from.
+// The path under the page's origin that a parked reply's pieces are fetched
+// from: /.reply/NAME/PIECE.
 inline constexpr std::string_view kParkedPath = "/.reply/";
 
 class ParkedReplies {
@@ -22,24 +27,38 @@ class ParkedReplies {
   // Replies not fetched within this are dropped (the page that asked was
   // reloaded or closed).
   static constexpr std::chrono::seconds kKeep{120};
+  static constexpr std::size_t kPieceBytes = std::size_t{16} << 20;
 
-  // Takes `text` and answers its name; or leaves it and answers nothing when
-  // the system's random source fails (the reply then goes the ordinary way).
-  std::optional<std::string> park(std::string& text, Clock::time_point now = Clock::now());
-  // The reply named `name`, handed out once.
-  std::optional<std::string> take(std::string_view name, Clock::time_point now = Clock::now());
+  struct Parked {
+    std::string name;
+    std::size_t pieces = 0;
+  };
+  struct Piece {
+    std::shared_ptr<const std::string> text;
+    std::size_t offset = 0, length = 0;
+  };
+
+  // Takes `text` and answers its name and number of pieces; or leaves it and
+  // answers nothing when the system's random source fails (the reply then goes
+  // the ordinary way).
+  std::optional<Parked> park(std::string& text, Clock::time_point now = Clock::now());
+  // Piece `path` ("NAME/INDEX") of a parked reply, each handed out once; the
+  // reply is forgotten once every piece has been.
+  std::optional<Piece> take(std::string_view path, Clock::time_point now = Clock::now());
   std::size_t size() const { return replies_.size(); }
 
  private:
   void drop_stale(Clock::time_point now);
-  struct Parked {
-    std::string text;
+  struct Entry {
+    std::shared_ptr<const std::string> text;
+    std::vector<bool> taken;
+    std::size_t left = 0;
     Clock::time_point at;
   };
-  std::map<std::string, Parked, std::less<>> replies_;
+  std::map<std::string, Entry, std::less<>> replies_;
 };
 
 // The small reply the page receives in place of a parked one.
-std::string parked_marker(const std::string& name);
+std::string parked_marker(const ParkedReplies::Parked& parked);
 
 }  // namespace orvel_shell

@@ -273,7 +273,7 @@ gboolean ShellWindow::on_message(WebKitUserContentManager*, JSCValue* value,
       // page to fetch it from our scheme: through the channel it was copied
       // into the engine's string and again into its message (a 166 MB answer
       // took 3.4 s to be on its way, besides its copies).
-      std::optional<std::string> parked;
+      std::optional<ParkedReplies::Parked> parked;
       if (json.size() > kParkBytes) parked = shell->parked().park(json);
       if (parked) json = parked_marker(*parked);
       // Made in a context of its own, dropped as soon as the answer is on its
@@ -412,22 +412,24 @@ gboolean ShellWindow::on_focus(GtkWidget*, GdkEventFocus* event, gpointer data) 
 
 namespace {
 
-// A parked reply, once; a name not parked (or already fetched) is not found.
+// A piece of a parked reply, once; one not parked (or already fetched) is
+// not found. The piece shares the reply's memory until the engine drops it.
 void serve_parked(WebKitURISchemeRequest* request, const std::string& origin,
-                  std::optional<std::string> text) {
-  if (!text) {
+                  std::optional<ParkedReplies::Piece> piece) {
+  if (!piece) {
     GError* err = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no such reply");
     webkit_uri_scheme_request_finish_error(request, err);
     g_error_free(err);
     return;
   }
-  auto* body = new std::string(std::move(*text));
+  auto* held = new std::shared_ptr<const std::string>(piece->text);
   GBytes* bytes = g_bytes_new_with_free_func(
-      body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body);
+      (*held)->data() + piece->offset, piece->length,
+      [](gpointer p) { delete static_cast<std::shared_ptr<const std::string>*>(p); }, held);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* response =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
-  webkit_uri_scheme_response_set_content_type(response, "application/json");
+  webkit_uri_scheme_response_set_content_type(response, "application/octet-stream");
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Cache-Control", "no-store");
   // The scheme is CORS-enabled, so even the page's own fetch is checked.

@@ -69,7 +69,7 @@
     }
     return post(text).then((reply) => {
       const answer = JSON.parse(reply);
-      // A large reply waits on the native side; it is fetched once, by name.
+      // A large reply waits on the native side, to be fetched in pieces.
       if (answer.ok && typeof answer.parked === 'string') return fetchParked(answer.parked, answer.pieces);
       if (answer.ok) return answer.value;
       throw answer.error;

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "orvel_base/json.h"
 #include "orvel_base/xdg.h"
@@ -19,10 +21,10 @@ namespace orvel_shell {
 
 namespace {
 
-// Answers longer than this (bytes of JSON text) are handed to the engine from
-// a script context made for them alone (see on_message).
-constexpr std::size_t kOwnContextBytes = std::size_t{8} << 20;
-constexpr std::size_t kParkBytes = std::size_t{8} << 20;
+// Answers longer than this (bytes of JSON text) are parked for the page to
+// fetch; if one cannot be, it is handed to the engine from a script context
+// made for it alone (see on_message).
+constexpr std::size_t kLargeReplyBytes = std::size_t{8} << 20;
 
 bool same_origin(const char* uri, const std::string& origin) {
   if (!uri) return false;
@@ -274,12 +276,12 @@ gboolean ShellWindow::on_message(WebKitUserContentManager*, JSCValue* value,
       // into the engine's string and again into its message (a 166 MB answer
       // took 3.4 s to be on its way, besides its copies).
       std::optional<ParkedReplies::Parked> parked;
-      if (json.size() > kParkBytes) parked = shell->parked().park(json);
+      if (json.size() > kLargeReplyBytes) parked = shell->parked().park(json);
       if (parked) json = parked_marker(*parked);
       // Made in a context of its own, dropped as soon as the answer is on its
       // way: in the message's context a large string stayed until that
       // context's next collection, seconds later.
-      JSCContext* own = json.size() > kOwnContextBytes ? jsc_context_new() : nullptr;
+      JSCContext* own = json.size() > kLargeReplyBytes ? jsc_context_new() : nullptr;
       JSCValue* v = jsc_value_new_string(own ? own : js, json.c_str());
       std::string().swap(json);  // the engine holds its own copy now
       webkit_script_message_reply_return_value(reply, v);
@@ -412,45 +414,50 @@ gboolean ShellWindow::on_focus(GtkWidget*, GdkEventFocus* event, gpointer data) 
 
 namespace {
 
-// A piece of a parked reply, once; one not parked (or already fetched) is
-// not found. The piece shares the reply's memory until the engine drops it.
-void serve_parked(WebKitURISchemeRequest* request, const std::string& origin,
-                  std::optional<ParkedReplies::Piece> piece) {
-  if (!piece) {
-    GError* err = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no such reply");
-    webkit_uri_scheme_request_finish_error(request, err);
-    g_error_free(err);
-    return;
-  }
-  auto* held = new std::shared_ptr<const std::string>(piece->text);
-  GBytes* bytes = g_bytes_new_with_free_func(
-      (*held)->data() + piece->offset, piece->length,
-      [](gpointer p) { delete static_cast<std::shared_ptr<const std::string>*>(p); }, held);
+void finish_not_found(WebKitURISchemeRequest* request, const char* why) {
+  GError* err = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, why);
+  webkit_uri_scheme_request_finish_error(request, err);
+  g_error_free(err);
+}
+
+// Answers with `bytes`, which the engine reads from where they are (taken).
+void finish_with(WebKitURISchemeRequest* request, GBytes* bytes, int status,
+                 const std::string& content_type,
+                 const std::vector<std::pair<std::string, std::string>>& headers) {
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* response =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
-  webkit_uri_scheme_response_set_content_type(response, "application/octet-stream");
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Cache-Control", "no-store");
-  // The scheme is CORS-enabled, so even the page's own fetch is checked.
-  soup_message_headers_append(headers, "Access-Control-Allow-Origin", origin.c_str());
-  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_response_set_status(response, status, nullptr);
+  webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
+  SoupMessageHeaders* soup = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  for (const auto& [name, value] : headers)
+    soup_message_headers_append(soup, name.c_str(), value.c_str());
+  webkit_uri_scheme_response_set_http_headers(response, soup);
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
   g_object_unref(stream);
   g_bytes_unref(bytes);
 }
 
+// A piece of a parked reply, once; one not parked (or already fetched) is
+// not found. The piece shares the reply's memory until the engine drops it.
+void serve_parked(WebKitURISchemeRequest* request, const std::string& origin,
+                  std::optional<ParkedReplies::Piece> piece) {
+  if (!piece) return finish_not_found(request, "no such reply");
+  auto* held = new std::shared_ptr<const std::string>(piece->text);
+  GBytes* bytes = g_bytes_new_with_free_func(
+      (*held)->data() + piece->offset, piece->length,
+      [](gpointer p) { delete static_cast<std::shared_ptr<const std::string>*>(p); }, held);
+  // The scheme is CORS-enabled, so even the page's own fetch is checked.
+  finish_with(request, bytes, 200, "application/octet-stream",
+              {{"Cache-Control", "no-store"}, {"Access-Control-Allow-Origin", origin}});
+}
+
 void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   auto* shell = static_cast<Shell*>(data);
   const Context& ctx = shell->context();
   const char* uri = webkit_uri_scheme_request_get_uri(request);
-  if (!same_origin(uri, ctx.origin())) {
-    GError* err = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "unknown host");
-    webkit_uri_scheme_request_finish_error(request, err);
-    g_error_free(err);
-    return;
-  }
+  if (!same_origin(uri, ctx.origin())) return finish_not_found(request, "unknown host");
   std::string_view path(uri);
   path.remove_prefix(ctx.origin().size());
   if (path.substr(0, kParkedPath.size()) == kParkedPath) {
@@ -469,19 +476,7 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   auto* body = new std::string(std::move(r.body));
   GBytes* bytes = g_bytes_new_with_free_func(
       body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response =
-      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
-  webkit_uri_scheme_response_set_status(response, r.status, nullptr);
-  webkit_uri_scheme_response_set_content_type(response, r.content_type.c_str());
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  for (auto& [name, value] : r.headers)
-    soup_message_headers_append(headers, name.c_str(), value.c_str());
-  webkit_uri_scheme_response_set_http_headers(response, headers);
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
-  g_bytes_unref(bytes);
+  finish_with(request, bytes, r.status, r.content_type, r.headers);
 }
 
 WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data) {

@@ -16,6 +16,7 @@
 #include "orvel_shell/bench_script.h"
 #include "orvel_shell/shell_window.h"
 #include "orvel_shell/stages.h"
+#include "orvel_shell/ui_face.h"
 
 namespace orvel_shell {
 
@@ -214,6 +215,14 @@ void ShellWindow::add_start_script(const std::string& source) {
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content_, script);
   webkit_user_script_unref(script);
+}
+
+void ShellWindow::add_style_sheet(const std::string& css) {
+  WebKitUserStyleSheet* sheet =
+      webkit_user_style_sheet_new(css.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                  WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+  webkit_user_content_manager_add_style_sheet(content_, sheet);
+  webkit_user_style_sheet_unref(sheet);
 }
 
 void ShellWindow::load() {
@@ -560,6 +569,12 @@ std::string Shell::run() {
     if (!facts.empty()) window->add_start_script(facts);
     window->load();
   }
+  // Found while the web process starts: the page's first style resolution
+  // is hundreds of milliseconds away.
+  const std::string face = ui_face_rule(ui_face());
+  stages::mark("window face", face);
+  if (!face.empty())
+    for (auto& [label, window] : windows_) window->add_style_sheet(face);
   if (!quitting_) gtk_main();
   return {};
 }

@@ -25,6 +25,8 @@ class ShellWindow {
   void load();
   // Adds a script run at document start in the top frame, after those added before.
   void add_start_script(const std::string& source);
+  // A style sheet for the top frame, from its next style resolution on.
+  void add_style_sheet(const std::string& css);
   void evaluate(const std::string& script) {
     if (view_)
       webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr,

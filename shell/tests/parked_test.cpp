@@ -67,6 +67,13 @@ TEST(ParkedReplies, AReplyNotFetchedInTimeIsDropped) {
   const auto later = start + ParkedReplies::kKeep + std::chrono::seconds(1);
   EXPECT_EQ(parked.take(old_one->name + "/0", later), std::nullopt);
   EXPECT_EQ(text_of(parked.take(new_one->name + "/0", later)), "new");
+  // And without a later park or take.
+  std::string lone = "lone";
+  parked.park(lone, start);
+  parked.drop_stale(start + ParkedReplies::kKeep);
+  EXPECT_EQ(parked.size(), 1u);
+  parked.drop_stale(later);
+  EXPECT_EQ(parked.size(), 0u);
 }
 
 TEST(ParkedReplies, TheMarkerIsTheReplyThePageReads) {

@@ -46,9 +46,10 @@ class ParkedReplies {
   // reply is forgotten once every piece has been.
   std::optional<Piece> take(std::string_view path, Clock::time_point now = Clock::now());
   std::size_t size() const { return replies_.size(); }
+  // Forgets the replies kept longer than kKeep.
+  void drop_stale(Clock::time_point now = Clock::now());
 
  private:
-  void drop_stale(Clock::time_point now);
   struct Entry {
     std::shared_ptr<const std::string> text;
     std::vector<bool> taken;

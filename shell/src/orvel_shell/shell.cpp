@@ -286,7 +286,10 @@ gboolean ShellWindow::on_message(WebKitUserContentManager*, JSCValue* value,
       // took 3.4 s to be on its way, besides its copies).
       std::optional<ParkedReplies::Parked> parked;
       if (json.size() > kLargeReplyBytes) parked = shell->parked().park(json);
-      if (parked) json = parked_marker(*parked);
+      if (parked) {
+        json = parked_marker(*parked);
+        shell->drop_parked_later();
+      }
       // Made in a context of its own, dropped as soon as the answer is on its
       // way: in the message's context a large string stayed until that
       // context's next collection, seconds later.
@@ -514,6 +517,7 @@ Shell::Shell(App& app, Context context, CommandHandler handler, SetupStep setup)
 }
 
 Shell::~Shell() {
+  if (parked_timer_) g_source_remove(parked_timer_);
   windows_.clear();
   if (web_context_) g_object_unref(web_context_);
   app_.attach(nullptr);
@@ -577,6 +581,20 @@ std::string Shell::run() {
     for (auto& [label, window] : windows_) window->add_style_sheet(face);
   if (!quitting_) gtk_main();
   return {};
+}
+
+void Shell::drop_parked_later() {
+  if (parked_timer_) return;
+  parked_timer_ = g_timeout_add_seconds(
+      static_cast<guint>(ParkedReplies::kKeep.count()) + 1,
+      +[](gpointer data) -> gboolean {
+        auto* self = static_cast<Shell*>(data);
+        self->parked_timer_ = 0;
+        self->parked_.drop_stale();
+        if (self->parked_.size()) self->drop_parked_later();
+        return G_SOURCE_REMOVE;
+      },
+      this);
 }
 
 std::string Shell::startup_facts_script() {

@@ -61,6 +61,9 @@ class Shell {
   int exit_code() const { return exit_code_; }
   // Replies waiting for the page to fetch them (main thread only).
   ParkedReplies& parked() { return parked_; }
+  // Drops the parked replies nobody fetched once they are stale (the page
+  // that asked was reloaded): without it one stayed until the next was parked.
+  void drop_parked_later();
 
   // Handles one message from a page (already known to come from the
   // application's own origin, or not). A message nested deeper than
@@ -82,6 +85,7 @@ class Shell {
   WebKitWebContext* web_context_ = nullptr;
   std::map<std::string, std::unique_ptr<ShellWindow>> windows_;
   ParkedReplies parked_;
+  unsigned parked_timer_ = 0;  // the GLib source that drops stale parked replies
   int exit_code_ = 0;
   bool quitting_ = false;
 };

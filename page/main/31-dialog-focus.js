@@ -35,12 +35,14 @@ function dialogControls(modal) {
   return Array.from(all).filter(visibleControl);
 }
 
-// Gives a dialog the focus: its first field, else its main button, else its
-// first button, else the dialog itself.
+// Gives a dialog the focus: the field its `data-first-field` names, else its
+// first field, else its main button, else its first button, else the dialog
+// itself.
 function focusInDialog(modal) {
   const fields = Array.from(modal.querySelectorAll('input:not([type="hidden"]), select, textarea')).filter(visibleControl);
+  const named = fields.find((f) => f.id && f.id === modal.getAttribute('data-first-field'));
   const main = dialogMainButton(modal);
-  let target = fields[0] || (visibleControl(main) ? main : null) || dialogControls(modal)[0];
+  let target = named || fields[0] || (visibleControl(main) ? main : null) || dialogControls(modal)[0];
   if (!target) {
     target = modal.querySelector('.modal-content') || modal;
     if (!target.hasAttribute('tabindex')) target.setAttribute('tabindex', '-1');

@@ -18,8 +18,8 @@ const SHORTCUTS = {
   s: { kind: 'command', run: (e) => save(e.shiftKey) },
   o: { kind: 'command', run: () => openBrowse() },
   p: { kind: 'command', run: () => printDocument() },
-  f: { kind: 'command', run: () => openFind('find-what', 40) },
-  h: { kind: 'command', run: () => openFind('find-with', 40) },
+  f: { kind: 'command', run: () => openFind('find-what') },
+  h: { kind: 'command', run: () => openFind('find-with') },
   // Zoom in and out by the View tab's step; "=" is the plus key without Shift.
   '=': { kind: 'command', run: () => setZoom(state.zoom + ZOOM_STEP) },
   '+': { kind: 'command', run: () => setZoom(state.zoom + ZOOM_STEP) },

@@ -246,8 +246,8 @@ function homeSelect(value) {
 }
 
 function wireEditingGroup() {
-  homeClick('btn-home-find', () => openFind('find-what', 40));
-  homeClick('btn-home-replace', () => openFind('find-with', 40));
+  homeClick('btn-home-find', () => openFind('find-what'));
+  homeClick('btn-home-replace', () => openFind('find-with'));
   const select = el('select-menu');
   if (select) {
     select.addEventListener('change', () => {

@@ -134,9 +134,17 @@ const FIND_LOCKED_MESSAGE = 'This form is locked. Only its fields can be filled 
 // for the life of the page.
 let findFrom = 0;
 
-function openFind(field, delay) {
+// Opens Find and Replace with the focus in `field` (its first field when
+// none is named). The dialog's own focusing puts it there as it is shown, so
+// nothing moves the focus later, under a person already typing in the dialog.
+function openFind(field) {
+  const modal = el('modal-find');
+  if (!modal) return;
+  const shown = !modal.classList.contains('hidden');
+  if (field) modal.setAttribute('data-first-field', field);
+  else modal.removeAttribute('data-first-field');
   openModal('modal-find');
-  if (field) setTimeout(() => { const f = el(field); if (f) f.focus(); }, delay);
+  if (shown && field) el(field).focus();
 }
 
 function findStatus(text) {
@@ -274,6 +282,6 @@ function wireFind() {
   if (all) all.addEventListener('click', () => replaceAll());
   ['btn-find', 'btn-find-2'].forEach((id) => {
     const b = el(id);
-    if (b) b.addEventListener('click', () => openFind(null, 0));
+    if (b) b.addEventListener('click', () => openFind(null));
   });
 }

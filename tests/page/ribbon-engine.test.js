@@ -206,10 +206,18 @@ test('the ribbon in the program', { skip }, async (t) => {
 
   await t.test('find and replace all in the document, one undo step', async () => {
     const before = await flowHtml(driver);
-    await press(driver, 'btn-home-replace');
-    await until(driver, () => !document.getElementById('modal-find').classList.contains('hidden'));
+    // Replace puts the focus in its second field a moment after it opens; a
+    // person who has gone into the first field by then keeps typing there.
+    await driver.executeScript(() => {
+      document.getElementById('btn-home-replace').click();
+      document.getElementById('find-what').focus();
+    });
+    await new Promise((r) => setTimeout(r, 300));
+    assert.equal(await driver.executeScript(() => document.activeElement.id), 'find-what');
     await driver.findElement({ id: 'find-what' }).sendKeys('brave');
     await driver.findElement({ id: 'find-with' }).sendKeys('bold');
+    await until(driver, () => document.getElementById('find-what').value === 'brave' &&
+      document.getElementById('find-with').value === 'bold');
     await press(driver, 'find-replace-all');
     assert.equal(await textOf(driver, 'find-status'), '1 replaced.');
     assert.match(await flowHtml(driver), /bold/);

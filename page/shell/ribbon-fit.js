@@ -1,5 +1,6 @@
-// RibbonFit: keeps every ribbon panel within the window's width by moving
-// controls into their group's More menu and back again.
+// RibbonFit: keeps the open ribbon panel within the window's width by moving
+// controls into their group's More menu and back again; a panel is fitted
+// again each time it opens.
 //
 // Markup contract:
 //   data-shed="n"      on a control (or the label or split wrapper drawn for
@@ -166,8 +167,8 @@
     p.groups.forEach(syncMore);
   }
 
-  // The fewest controls to shed so every panel fits, found by halving for
-  // all panels at once: each round writes every panel's trial and then
+  // The fewest controls to shed so the open panel fits, found by halving for
+  // all open panels at once: each round writes every panel's trial and then
   // measures them all, so a relayout costs a handful of layouts however many
   // controls move. (The More button that appears with the first shed
   // control can make one shed control worse than none; the search then
@@ -176,7 +177,9 @@
     if (typeof document === 'undefined') return;
     const content = document.querySelector('.ribbon .ribbon-content');
     if (!content) return;
-    const panels = Array.from(document.querySelectorAll('.ribbon .ribbon-panel')).map(prepare);
+    // The open panel only: the others are not laid out while closed, and
+    // each is fitted as it opens.
+    const panels = Array.from(document.querySelectorAll('.ribbon .ribbon-panel.active')).map(prepare);
     // Those that overflow with everything at home search [1, all]; the
     // answer is the least count that fits, or all when none does.
     const searching = panels.filter((p) => p.panel.clientWidth > 0 && p.plan.length && overflows(p.panel));
@@ -278,6 +281,14 @@
     window.addEventListener('resize', schedule);
     const content = document.querySelector('.ribbon .ribbon-content');
     if (content && typeof ResizeObserver === 'function') new ResizeObserver(schedule).observe(content);
+    // Only the open panel is laid out (the ribbon's style sheet skips the
+    // others), so a panel is fitted as it opens, before it is drawn.
+    const opened = new MutationObserver((records) => {
+      if (records.some((r) => !/(^|\s)active(\s|$)/.test(r.oldValue || '') && r.target.classList.contains('active'))) relayout();
+    });
+    document.querySelectorAll('.ribbon .ribbon-panel').forEach((panel) => {
+      opened.observe(panel, { attributes: true, attributeFilter: ['class'], attributeOldValue: true });
+    });
     // Fitted before the first frame rather than now: a page that draws its
     // controls and icons as it starts asks for a fit once they are in, and a
     // fit now would lay the whole window out once more for nothing.

@@ -21,7 +21,8 @@ async function layoutFacts(page) {
     return {
       ids,
       repeated: ids.filter((id, i) => ids.indexOf(id) !== i),
-      overflowing: Array.from(document.querySelectorAll('.ribbon-panel'))
+      // The open panel's; a closed one is fitted as it opens.
+      overflowing: Array.from(document.querySelectorAll('.ribbon-panel.active'))
         .filter((p) => p.scrollWidth > p.clientWidth + 1).map((p) => p.getAttribute('data-tab')),
       // The Home panel's: the page's other panels hold more controls and shed
       // at their own widths.
@@ -55,6 +56,14 @@ test('the fitter sheds controls into their Mores as the window narrows and bring
       last = f.shed.length;
     }
     const narrow = await layoutFacts(s.page);
+    // Each other tab opens fitted at this width, its ids still once each.
+    for (const tab of ['insert', 'layout', 'references', 'review', 'view']) {
+      await s.page.click(`.ribbon-tab[data-tab="${tab}"]`);
+      const f = await layoutFacts(s.page);
+      assert.deepEqual(f.overflowing, [], `the ${tab} panel overflows as it opens at 720`);
+      assert.deepEqual(f.repeated, [], `ids repeated with ${tab} open`);
+    }
+    await s.page.click('.ribbon-tab[data-tab="home"]');
     assert.ok(narrow.shed.includes('btn-format-painter') && narrow.shed.includes('btn-subscript'), 'the first to leave left');
     assert.ok(!narrow.shed.includes('btn-paste-plain') && !narrow.shed.includes('paste-split'), 'Clipboard keeps its floor of two');
     assert.ok(narrow.shownMores.some(Boolean));

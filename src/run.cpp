@@ -101,18 +101,19 @@ void run(int argc, char** argv) {
     if (std::strcmp(argv[i], "--bench-stages") == 0) orvel_shell::stages::enable();
   orvel_shell::stages::mark("main");
 
-  // Display backend, painting and text hinting, before anything else touches
-  // GTK or starts a thread.
-  orvel_platform::prefer_server_side_decorations();
-  orvel_platform::paint_on_cpu();
-  orvel_platform::keep_text_widths();
-  orvel_shell::stages::mark("platform ready");
-
   // The argument list.
   std::vector<std::string> args(argv, argv + argc);
   bool automation = false;
   for (size_t i = 1; i < args.size(); ++i)
     if (args[i] == "--automation") automation = true;
+
+  // Display backend, painting, GL and text hinting, before anything else
+  // touches GTK or starts a thread.
+  orvel_platform::prefer_server_side_decorations();
+  orvel_platform::paint_on_cpu();
+  if (!orvel_shell::composited(automation)) orvel_platform::leave_gl_unloaded();
+  orvel_platform::keep_text_widths();
+  orvel_shell::stages::mark("platform ready");
 
   // The conversion switch (it ends the process itself on a rejected job).
   convert::ConvertState conversion = convert::from_args(args);

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "orvel_base/own_env.h"
 #include "orvel_signin/browser.h"
 #include "orvel_signin/listener.h"
 #include "orvel_signin/prefs.h"
@@ -326,6 +327,22 @@ TEST_F(TempState, OpensOnlySecureAddressesAsOneArgumentOfTheLauncher) {
                                                          (root / "no-such-launcher").string());
   ASSERT_FALSE(missing);
   EXPECT_NE(missing.error().find("did not run"), std::string::npos);
+}
+
+// The browser gets the person's environment: what the program set for its own
+// painting stays behind.
+TEST_F(TempState, TheBrowserGetsThePersonsEnvironment) {
+  const fs::path launcher = root / "fake-xdg-open";
+  const fs::path seen = root / "seen";
+  write(launcher,
+        "#!/bin/sh\nprintf '%s|%s' \"${ORVEL_TEST_PROGRAMS-unset}\" \"$ORVEL_TEST_PERSONS\" > " +
+            seen.string() + ".tmp\nmv " + seen.string() + ".tmp " + seen.string() + "\n");
+  fs::permissions(launcher, fs::perms::owner_all);
+  ::setenv("ORVEL_TEST_PERSONS", "kept", 1);
+  orvel_base::set_for_this_program("ORVEL_TEST_PROGRAMS", "1");
+  ASSERT_TRUE(orvel_signin::settings::open_in_browser("https://example.org", launcher.string()));
+  for (int i = 0; i < 200 && !fs::exists(seen); ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(read(seen), "unset|kept");
 }
 
 }  // namespace

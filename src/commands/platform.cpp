@@ -10,9 +10,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include "orvel_base/own_env.h"
 #include "orvel_platform/caption.h"
-
-extern char** environ;
 
 namespace ruvivudod::platform {
 
@@ -59,7 +58,8 @@ bool run_program(const std::vector<std::string>& argv, int seconds) {
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   pid_t pid = 0;
-  int rc = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  orvel_base::ChildEnvironment env;
+  int rc = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.get());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return false;
   auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);

@@ -13,7 +13,7 @@
 #include <set>
 #include <thread>
 
-extern char** environ;
+#include "orvel_base/own_env.h"
 
 namespace ruvivudod::pdf {
 namespace {
@@ -122,10 +122,11 @@ BrowserRun run_browser(const std::string& program, const std::vector<std::string
                            POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
   pid_t pid = -1;
+  orvel_base::ChildEnvironment env;
   {
     std::lock_guard lock(groups().mutex);
     if (!groups().ending &&
-        ::posix_spawn(&pid, exe.c_str(), &setup.actions, &setup.attr, argv.data(), environ) == 0)
+        ::posix_spawn(&pid, exe.c_str(), &setup.actions, &setup.attr, argv.data(), env.get()) == 0)
       groups().live.insert(pid);
     else
       pid = -1;

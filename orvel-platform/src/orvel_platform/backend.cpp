@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "orvel_base/own_env.h"
 #include "orvel_platform/platform.h"
 
 namespace orvel_platform {
@@ -60,7 +61,13 @@ void prefer_server_side_decorations() {
   if (wants_x11_backend(process_env())) setenv("GDK_BACKEND", "x11", 1);
 }
 
-void paint_on_cpu() { setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", 0); }
+void paint_on_cpu() { orvel_base::set_for_this_program("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1"); }
+
+void leave_gl_unloaded() {
+  orvel_base::set_for_this_program("GDK_GL", "disable");
+  orvel_base::set_for_this_program("WEBKIT_DISABLE_DMABUF_RENDERER", "1");
+  orvel_base::set_for_this_program("WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/null");
+}
 
 void keep_text_widths() {
   if (!gtk_init_check(nullptr, nullptr)) return;

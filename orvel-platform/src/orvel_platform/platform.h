@@ -34,6 +34,15 @@ bool wants_x11_backend(const EnvReader& env);
 // before any thread reads the environment. Never fails.
 void paint_on_cpu();
 
+// For a window whose page is not composited: keeps the GL driver out of this
+// process. The toolkit readies GL as it opens the display, and the engine
+// opens a GL display to find the render device it hands the page's process;
+// neither is used when the page is painted on the processor, and without a
+// GPU driver the software GL loaded for them (with LLVM) costs about 55 MB
+// and 100 ms of start. Only variables the person has not set; none reach
+// the programs started from here. Must run where paint_on_cpu runs.
+void leave_gl_unloaded();
+
 // Initialises the toolkit when needed; where hinting is on and its style is
 // unset or neither none nor slight, makes it slight. Never fails.
 void keep_text_widths();

@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include "orvel_base/own_env.h"
+
 namespace orvel_signin::settings {
 namespace {
 
@@ -47,7 +49,8 @@ orvel_base::Status open_in_browser(const std::string& url, const std::string& la
   GError* error = nullptr;
   const auto flags = static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL |
                                               G_SPAWN_STDERR_TO_DEV_NULL);
-  if (!g_spawn_async(nullptr, argv, nullptr, flags, nullptr, nullptr, nullptr, &error)) {
+  orvel_base::ChildEnvironment env;
+  if (!g_spawn_async(nullptr, argv, env.get(), flags, nullptr, nullptr, nullptr, &error)) {
     std::string why = error && error->message ? error->message : "it could not be started";
     g_clear_error(&error);
     return orvel_base::fail("The browser could not be opened (" + launcher +

@@ -12,6 +12,7 @@
 
 #include "atomic.hpp"
 #include "orvel_base/json.h"
+#include "orvel_base/own_env.h"
 #include "orvel_base/unique_fd.h"
 #include "orvel_https/client.h"
 #include "orvel_update/minisign.h"
@@ -202,7 +203,8 @@ orvel_base::Status relaunch(const fs::path& program, const std::vector<std::stri
   for (auto& a : rest) argv.push_back(a.data());
   argv.push_back(nullptr);
   GError* error = nullptr;
-  if (!g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr,
+  orvel_base::ChildEnvironment env;
+  if (!g_spawn_async(nullptr, argv.data(), env.get(), G_SPAWN_DEFAULT, nullptr, nullptr, nullptr,
                      &error)) {
     std::string why = error && error->message ? error->message : "it could not be started";
     g_clear_error(&error);

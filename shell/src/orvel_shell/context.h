@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "orvel_shell/acl.h"
@@ -61,6 +63,16 @@ struct Context {
 
   std::string origin() const { return scheme + "://localhost"; }
 };
+
+// Whether the page is composited. Without a GPU driver the engine's
+// compositing runs GL in software, which costs more than it saves: start-up,
+// memory and every keystroke's frame. WebDriver's pointer actions wait on
+// composited frames, so a session under its control keeps compositing;
+// ORVEL_COMPOSITING=0 or 1 decides either way.
+inline bool composited(bool automation) {
+  const char* compositing = std::getenv("ORVEL_COMPOSITING");
+  return compositing ? std::string_view(compositing) == "1" : automation;
+}
 
 // The asset keys of the shell's four global interface scripts, in the order
 // they run: the core interface (`window.__ORVEL__`), then its dialog, process

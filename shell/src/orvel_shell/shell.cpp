@@ -116,13 +116,7 @@ void ShellWindow::create(WebKitWebContext* web_context) {
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
-  // Without a GPU driver the engine's compositing runs GL in software, which
-  // costs more than it saves: start-up, memory and every keystroke's frame.
-  // WebDriver's pointer actions wait on composited frames, so a session under
-  // its control keeps compositing; ORVEL_COMPOSITING=0 or 1 decides either way.
-  const char* compositing = std::getenv("ORVEL_COMPOSITING");
-  const bool composite = compositing ? std::string_view(compositing) == "1" : ctx.automation;
-  if (!composite)
+  if (!composited(ctx.automation))
     webkit_settings_set_hardware_acceleration_policy(settings,
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   if (std::getenv("ORVEL_CONSOLE"))

@@ -2,7 +2,7 @@
 // Key to pixels in the running program, beside LibreOffice Writer in the same run.
 //
 //   tests/engine-run node bench/typing.js [--pages 2,50,300] [--keys 40] [--interval 150]
-//                                         [--undos 5] [--no-office] [--env NAME=VALUE]...
+//                                         [--undos 5] [--enter-every N] [--no-office] [--env NAME=VALUE]...
 //
 // For each document size the program is started (through WebKitWebDriver, with its
 // test switch), a document of that many pages of plain paragraphs is made a new
@@ -14,6 +14,9 @@
 // wall clock: the keydown reaching the document, the end of the page's input
 // handling, the next animation frame, the first task after that frame (its style,
 // layout and paint done), and the layout passes that ran in between.
+//
+// With --enter-every N every Nth key is Enter (a paragraph made as typing goes
+// on): its keys and the first key after each are given apart as well.
 //
 // Undo at the largest size: a word typed, a pause for the burst to end, Ctrl+Z;
 // timed to the screen change, and the caret's place after it checked against where
@@ -41,6 +44,7 @@ const SIZES = option('--pages', '2,50,300').split(',').map(Number).filter((n) =>
 const KEYS = Number(option('--keys', '40'));
 const INTERVAL = Number(option('--interval', '150'));
 const UNDOS = Number(option('--undos', '5'));
+const ENTER_EVERY = Number(option('--enter-every', '0'));
 const OFFICE = !process.argv.includes('--no-office');
 // As a person runs it: compositing off (a WebDriver session would otherwise keep it on).
 const EXTRA_ENV = { ORVEL_COMPOSITING: '0' };
@@ -99,7 +103,8 @@ function typingKeys(n) {
   const keys = [];
   for (let i = 0; i < n; i++) {
     const c = letters[i % letters.length];
-    keys.push(c === ' ' ? 'space' : c);
+    if (ENTER_EVERY > 0 && i % ENTER_EVERY === ENTER_EVERY - 1) keys.push('Return');
+    else keys.push(c === ' ' ? 'space' : c);
   }
   return keys;
 }
@@ -217,6 +222,11 @@ async function ourRun(pages) {
     console.log(`\nours, ${pages} pages asked, ${laid} laid out; load ${loadBefore}`);
     console.log('  key to pixels      ' + stats(keys.map((k) => (k.pixels > 0 ? k.pixels - k.sent : -1))));
     console.log('  key to damage      ' + stats(keys.map((k) => (k.damage > 0 ? k.damage - k.sent : -1))));
+    if (ENTER_EVERY > 0) {
+      const shown = (k) => (seen(k) > 0 ? seen(k) - k.sent : -1);
+      console.log('  Enter to pixels    ' + stats(keys.filter((k) => k.key === 'Return').map(shown)));
+      console.log('  key after Enter    ' + stats(keys.filter((k, i) => i > 0 && keys[i - 1].key === 'Return').map(shown)));
+    }
     console.log('  send to keydown    ' + stats(pick((k, s) => s.down - k.sent)));
     console.log('  keydown to handled ' + stats(pick((k, s) => s.handled - s.down)));
     console.log('  keydown to frame   ' + stats(pick((k, s) => s.frame - s.down)));
@@ -292,6 +302,11 @@ async function officeRun(pages, keyList) {
     const keys = sendKeys(keyList || typingKeys(KEYS), { pointer });
     console.log(`\nLibreOffice Writer, ${pages} pages (typing at the end); load ${loadBefore}`);
     console.log('  key to damage      ' + stats(keys.map((k) => (k.damage > 0 ? k.damage - k.sent : -1))));
+    if (ENTER_EVERY > 0) {
+      const shown = (k) => (k.damage > 0 ? k.damage - k.sent : -1);
+      console.log('  Enter to damage    ' + stats(keys.filter((k) => k.key === 'Return').map(shown)));
+      console.log('  key after Enter    ' + stats(keys.filter((k, i) => i > 0 && keys[i - 1].key === 'Return').map(shown)));
+    }
   } finally {
     try { process.kill(-proc.pid, 'SIGKILL'); } catch { /* already gone */ }
     fs.rmSync(dir, { recursive: true, force: true });

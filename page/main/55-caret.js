@@ -13,6 +13,7 @@ function frameSelection() {
 // Focuses the flow and makes `range` the selection (focus first: focusing an editing
 // host may put the caret at its start).
 function selectRange(range) {
+  releaseTypingHost();
   const sel = frameSelection();
   if (!sel) return;
   if (state.flow && state.doc.activeElement !== state.flow) state.flow.focus({ preventScroll: true });

@@ -101,6 +101,7 @@ async function boot() {
   bootStep = 'installing the page listeners';
   watchDialogFocus();
   watchShellQuestions();
+  wireTypingHostWindow();
   document.addEventListener('keydown', onDialogKeyInWindow, true);
   document.addEventListener('keydown', (e) => {
     if (e.key === 'Escape') closeAllModals();

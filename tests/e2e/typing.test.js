@@ -6,7 +6,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const { spawn, spawnSync } = require('node:child_process');
-const { Key } = require('selenium-webdriver');
+const { By, Key } = require('selenium-webdriver');
 const { launch, until, makeHome, BINARY } = require('../lib/engine');
 
 // The program (our binary) whose environment names `home` as HOME, or 0.
@@ -462,4 +462,109 @@ test('a page number written after the layout stands at its tab stop, and the nex
   await settle();
   const resumed = await driver.executeScript(() => window.__resumed);
   assert.ok(resumed.length && resumed.every((page) => page >= 2), 'every layout after Enter began past the first page: ' + JSON.stringify(resumed));
+});
+
+test('in a long document the block typed in is its own editing host, and every key that leaves it gives the flow back', { skip }, async (t) => {
+  const app = await launch();
+  t.after(() => app.quit());
+  const { driver } = app;
+  await booted(driver);
+  const words = 'plain words of a long document that run across the page'.split(' ');
+  const body = Array.from({ length: 900 }, (_, i) =>
+    '<p class="s-body">' + Array.from({ length: 40 }, (_, k) => words[(i * 3 + k) % words.length]).join(' ') + ' ' + i + '.</p>').join('');
+  await driver.executeAsyncScript((html, done) => {
+    window.RuvivUdod.newDocumentForCheck(html).then(() => done(true), (e) => done(String(e)));
+  }, body);
+  await new Promise((r) => setTimeout(r, 1000));
+  // Puts the caret `offset` characters into the `n`th paragraph by the selection
+  // alone (as a search does), and answers the caret as the flow counts it.
+  const caretIn = (n, offset) => driver.executeScript((n, offset) => {
+    const d = document.getElementById('doc-frame').contentDocument;
+    const flow = d.getElementById('flow');
+    const p = flow.querySelectorAll(':scope > p.s-body')[n];
+    const r = d.createRange();
+    r.setStart(p.firstChild, offset);
+    r.collapse(true);
+    d.getSelection().removeAllRanges();
+    d.getSelection().addRange(r);
+    return Paginate.saveCaret(flow).start;
+  }, n, offset);
+  const look = () => driver.executeScript(() => {
+    const d = document.getElementById('doc-frame').contentDocument;
+    const flow = d.getElementById('flow');
+    const sel = d.getSelection();
+    const a = sel.anchorNode && (sel.anchorNode.nodeType === 1 ? sel.anchorNode : sel.anchorNode.parentElement);
+    let block = a;
+    while (block && block.parentElement !== flow) block = block.parentElement;
+    return { text: flow.textContent, caret: Paginate.saveCaret(flow).start, ownHost: d.activeElement === block && block !== null,
+      flowHost: d.activeElement === flow, paragraphs: flow.querySelectorAll(':scope > p.s-body').length };
+  });
+  const start = await look();
+  await driver.executeScript(() => document.getElementById('doc-frame').contentDocument.getElementById('flow').focus());
+  let at = await caretIn(450, 12);
+  let want = start.text;
+  const typedAt = (s) => { want = want.slice(0, at) + s + want.slice(at); at += s.length; };
+
+  // Characters, Backspace and arrows inside the block keep it the host.
+  await driver.actions().sendKeys('abc', Key.BACK_SPACE, Key.ARROW_LEFT, 'X', Key.ARROW_RIGHT, 'd').perform();
+  typedAt('aXbd');
+  let now = await look();
+  sameText(now.text, want, 'typed inside the block');
+  assert.equal(now.caret, at, 'the caret after the typed text');
+  assert.ok(now.ownHost, 'the block typed in holds the focus as its own host');
+
+  // Enter splits the block (the flow is the host for it), typing goes on in the
+  // new paragraph, and Backspace at its start joins it back.
+  await driver.actions().sendKeys(Key.ENTER, 'new').perform();
+  now = await look();
+  assert.equal(now.paragraphs, start.paragraphs + 1, 'Enter made a paragraph');
+  await driver.actions().sendKeys(Key.BACK_SPACE, Key.BACK_SPACE, Key.BACK_SPACE, Key.BACK_SPACE, 'e').perform();
+  typedAt('e');
+  now = await look();
+  assert.equal(now.paragraphs, start.paragraphs, 'Backspace at the start joined the paragraphs');
+  sameText(now.text, want, 'after the split and the join');
+
+  // A caret put elsewhere by the selection alone: typing lands there.
+  at = await caretIn(300, 5);
+  await driver.actions().sendKeys('far').perform();
+  typedAt('far');
+  now = await look();
+  sameText(now.text, want, 'typed where the selection was put');
+
+  // A selection made with Shift and the arrows, typed over.
+  await driver.actions().keyDown(Key.SHIFT).sendKeys(Key.ARROW_LEFT, Key.ARROW_LEFT).keyUp(Key.SHIFT).sendKeys('R').perform();
+  want = want.slice(0, at - 2) + 'R' + want.slice(at);
+  at -= 1;
+  now = await look();
+  sameText(now.text, want, 'the selection typed over');
+
+  // A press of the pointer in another paragraph, after a pause that ends the
+  // burst of typing: the flow is the host again and the typing lands at the press.
+  await new Promise((r) => setTimeout(r, 900));
+  await driver.switchTo().frame(driver.findElement(By.id('doc-frame')));
+  const other = (await driver.findElements(By.css('#flow > p.s-body')))[302];
+  await driver.actions().move({ origin: other, x: 0, y: 0 }).click().perform();
+  await driver.switchTo().defaultContent();
+  now = await look();
+  assert.ok(now.flowHost, 'a press gives the flow back as the host');
+  at = now.caret;
+  await driver.actions().sendKeys('pressed').perform();
+  typedAt('pressed');
+  now = await look();
+  sameText(now.text, want, 'typed at the press');
+
+  // Undo takes the last word back; the document's markup carries no trace of
+  // the host.
+  await new Promise((r) => setTimeout(r, 900));
+  await driver.actions().keyDown(Key.CONTROL).sendKeys('z').keyUp(Key.CONTROL).perform();
+  want = want.slice(0, at - 7) + want.slice(at);
+  await until(driver, (n) => document.getElementById('doc-frame').contentDocument.getElementById('flow').textContent.length === n,
+    10000, want.length);
+  now = await look();
+  sameText(now.text, want, 'after the undo');
+  const marked = await driver.executeScript(() => {
+    const d = document.getElementById('doc-frame').contentDocument;
+    return d.getElementById('flow').innerHTML.includes('data-orvelpage-typing');
+  });
+  assert.equal(marked, false, 'no mark in the flow\'s markup');
 });

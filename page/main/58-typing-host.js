@@ -1,0 +1,191 @@
+// The block typed in as its own editing host, in a long document.
+//
+// After every change of text or caret the web engine hands the input method the
+// text around the caret: the plain text of the whole editing host, and two counts
+// of characters up to the caret. With the flow as the one host that is the whole
+// document at every key (about 25 ms a key at 300 pages). While a person types
+// characters into one block of a long flow, the flow is marked and stops being
+// editable itself while each of its blocks stays editable by its own rule: each
+// block is then a host, the focus goes to the one typed in, and the engine reads
+// one paragraph. The document's markup never changes for it (the mark is the
+// flow's own, which no save, copy or snapshot writes), and no block's style does.
+//
+// Anything else gives the whole flow back before the engine acts: a key that may
+// cross the block's edges (Enter, an arrow at an edge, Backspace at the start, any
+// shortcut), a press of the pointer, a selection that leaves the block, a caret
+// put by the editor (`selectRange`). The caret and the focus come back with it.
+
+const TYPING_HOST_MIN_BLOCKS = 200;   // below this a key costs the engine little
+const TYPING_HOST_STYLE_ID = 'ruvivudod-typing-host';
+const TYPING_MARK = 'data-orvelpage-typing';
+// Every block of an editable flow is editable by its own rule, the same as
+// inheriting it; marked, the flow itself is not, and each block is a host. The
+// mark changes the flow's own style only: no block's value changes with it.
+const TYPING_HOST_CSS =
+  '#flow[contenteditable="true"]>:not([contenteditable]):not([data-orvelpage-generated]){-webkit-user-modify:read-write}' +
+  '#flow[contenteditable="true"][' + TYPING_MARK + ']{-webkit-user-modify:read-only}' +
+  '#flow>:focus,#flow[' + TYPING_MARK + ']{outline:none}';
+const MODIFIER_KEYS = new Set(['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'CapsLock', 'NumLock', 'OS', 'Super', 'Hyper']);
+
+const typingHost = {
+  doc: null,      // the frame document the host belongs to
+  block: null,    // the block that is the host (and holds the focus), or null: the flow is
+  tabindex: false, // the mark gave the flow a tabindex of its own
+};
+
+// Marked, the flow keeps a way to be focused (a script's, a tool's); focused,
+// it is the host again (see `wireTypingHost`).
+function markFlow(flow) {
+  flow.setAttribute(TYPING_MARK, '');
+  if (!flow.hasAttribute('tabindex')) {
+    flow.setAttribute('tabindex', '-1');
+    typingHost.tabindex = true;
+  }
+}
+
+function unmarkFlow(flow) {
+  flow.removeAttribute(TYPING_MARK);
+  if (typingHost.tabindex) flow.removeAttribute('tabindex');
+  typingHost.tabindex = false;
+}
+
+// The selection as offsets, to put back once the host has changed (the focus
+// moving to a new host may put the caret at its start).
+function heldSelection() {
+  const sel = frameSelection();
+  if (!sel || !sel.rangeCount) return null;
+  return { sel, an: sel.anchorNode, ao: sel.anchorOffset, fn: sel.focusNode, fo: sel.focusOffset };
+}
+
+function putBack(held) {
+  if (!held || !held.an || !held.an.isConnected || !held.fn.isConnected) return;
+  try {
+    held.sel.setBaseAndExtent(held.an, held.ao, held.fn, held.fo);
+  } catch {
+    // A node that no longer holds the offset: the engine's own caret stays.
+  }
+}
+
+// The top-level block that holds the caret, when it may be the host: a long
+// flow that is editable as a whole, a collapsed caret in the author's text whose
+// nearest editing mark is the flow's own (not a field, a control or a unit).
+function typingHostCandidate() {
+  const flow = state.flow;
+  if (!flow || state.doc !== typingHost.doc || flow.childElementCount < TYPING_HOST_MIN_BLOCKS) return null;
+  if (flow.getAttribute('contenteditable') !== 'true') return null;
+  const sel = frameSelection();
+  if (!sel || sel.rangeCount !== 1 || !sel.isCollapsed || !sel.anchorNode) return null;
+  const node = sel.anchorNode.nodeType === 1 ? sel.anchorNode : sel.anchorNode.parentElement;
+  if (!node || node === flow || !flow.contains(node)) return null;
+  if (node.closest('[contenteditable]') !== flow) return null;
+  let block = node;
+  while (block.parentElement !== flow) block = block.parentElement;
+  if (block.hasAttribute('data-orvelpage-generated')) return null;
+  return block;
+}
+
+function engageTypingHost(block) {
+  const flow = state.flow;
+  if (typingHost.block === block && flow.hasAttribute(TYPING_MARK) && state.doc.activeElement === block) return;
+  const held = heldSelection();
+  typingHost.block = block;
+  markFlow(flow);
+  block.focus({ preventScroll: true });
+  putBack(held);
+  // A block the engine would not focus leaves the flow the host.
+  if (state.doc.activeElement === block) return;
+  typingHost.block = null;
+  unmarkFlow(flow);
+  flow.focus({ preventScroll: true });
+  putBack(held);
+}
+
+// Gives the whole flow back as the editing host, and the focus and the caret
+// with it when the host held them (the window's own field, a dialog's, keeps
+// the focus it has).
+function releaseTypingHost() {
+  const block = typingHost.block;
+  if (!block) return;
+  typingHost.block = null;
+  const flow = state.flow;
+  if (!flow || state.doc !== typingHost.doc) return;
+  const win = state.doc.defaultView;
+  const focused = Boolean(win && win.frameElement) && document.activeElement === win.frameElement &&
+    state.doc.activeElement === block;
+  const held = focused ? heldSelection() : null;
+  unmarkFlow(flow);
+  if (!focused) return;
+  flow.focus({ preventScroll: true });
+  putBack(held);
+}
+
+// Whether the caret is at the start (`dir` < 0) or the end of the host block:
+// a key there would cross into the next block.
+function atHostEdge(block, dir) {
+  const sel = frameSelection();
+  const r = state.doc.createRange();
+  if (dir < 0) {
+    r.setStart(block, 0);
+    r.setEnd(sel.anchorNode, sel.anchorOffset);
+  } else {
+    r.setStart(sel.anchorNode, sel.anchorOffset);
+    r.setEnd(block, block.childNodes.length);
+  }
+  return r.toString().length === 0;
+}
+
+// Each key in the frame, before anything else sees it: a character typed into a
+// block of a long flow makes that block the host; a key that stays inside it
+// keeps it; any other gives the flow back.
+function typingHostKey(e) {
+  if (MODIFIER_KEYS.has(e.key)) return;
+  const plain = !e.ctrlKey && !e.metaKey && !e.altKey && !e.isComposing && e.keyCode !== 229;
+  const block = plain ? typingHostCandidate() : null;
+  if (!block) {
+    releaseTypingHost();
+    return;
+  }
+  if (Array.from(e.key).length === 1) {
+    engageTypingHost(block);
+    return;
+  }
+  const inside = typingHost.block === block && !e.shiftKey && (
+    ((e.key === 'Backspace' || e.key === 'ArrowLeft') && !atHostEdge(block, -1)) ||
+    ((e.key === 'Delete' || e.key === 'ArrowRight') && !atHostEdge(block, 1)));
+  if (inside) engageTypingHost(block);
+  else releaseTypingHost();
+}
+
+// A selection that left the host block (put by a command, a search, another
+// person's edit) gets the whole flow back, so its caret is drawn and typed at.
+function typingHostSelection() {
+  const block = typingHost.block;
+  if (!block) return;
+  const sel = frameSelection();
+  const inside = sel && sel.rangeCount === 1 && block.isConnected && state.doc.activeElement === block &&
+    block.contains(sel.anchorNode) && block.contains(sel.focusNode);
+  if (!inside) releaseTypingHost();
+}
+
+// Installs the host's listeners on a newly mounted frame document; the window's
+// own presses and keys (the ribbon, the dialogs) give the flow back too.
+function wireTypingHost(idoc) {
+  typingHost.doc = idoc;
+  typingHost.block = null;
+  typingHost.tabindex = false;
+  const sheet = idoc.createElement('style');
+  sheet.id = TYPING_HOST_STYLE_ID;
+  sheet.setAttribute('data-orvelpage-generated', 'typing-host');
+  sheet.textContent = TYPING_HOST_CSS;
+  idoc.head.appendChild(sheet);
+  const own = (fn) => (e) => { if (idoc === state.doc) fn(e); };
+  idoc.defaultView.addEventListener('keydown', own(typingHostKey), true);
+  idoc.addEventListener('mousedown', own(releaseTypingHost), true);
+  idoc.addEventListener('selectionchange', own(typingHostSelection));
+  state.flow.addEventListener('focus', own(releaseTypingHost));
+}
+
+function wireTypingHostWindow() {
+  document.addEventListener('mousedown', releaseTypingHost, true);
+  document.addEventListener('keydown', releaseTypingHost, true);
+}

@@ -25,6 +25,7 @@ const TYPING_HOST_CSS =
   '#flow[contenteditable="true"]>:not([contenteditable]):not([data-orvelpage-generated]){-webkit-user-modify:read-write}' +
   '#flow[contenteditable="true"][' + TYPING_MARK + ']{-webkit-user-modify:read-only}' +
   '#flow>:focus,#flow[' + TYPING_MARK + ']{outline:none}';
+const IME_KEYS = new Set(['Process', 'Dead', 'Unidentified', 'Compose']);
 const MODIFIER_KEYS = new Set(['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'CapsLock', 'NumLock', 'OS', 'Super', 'Hyper']);
 
 const typingHost = {
@@ -138,8 +139,11 @@ function atHostEdge(block, dir) {
 // block of a long flow makes that block the host; a key that stays inside it
 // keeps it; any other gives the flow back.
 function typingHostKey(e) {
-  if (MODIFIER_KEYS.has(e.key)) return;
-  const plain = !e.ctrlKey && !e.metaKey && !e.altKey && !e.isComposing && e.keyCode !== 229;
+  // A modifier changes nothing; nor does a key the input method takes (a
+  // composition, a dead key): the host stays as it is, so the focus never moves
+  // while the input method puts a character together.
+  if (MODIFIER_KEYS.has(e.key) || IME_KEYS.has(e.key) || e.isComposing || e.keyCode === 229) return;
+  const plain = !e.ctrlKey && !e.metaKey && !e.altKey;
   const block = plain ? typingHostCandidate() : null;
   if (!block) {
     releaseTypingHost();

@@ -79,10 +79,8 @@ function typingHostCandidate() {
   const node = sel.anchorNode.nodeType === 1 ? sel.anchorNode : sel.anchorNode.parentElement;
   if (!node || node === flow || !flow.contains(node)) return null;
   if (node.closest('[contenteditable]') !== flow) return null;
-  let block = node;
-  while (block.parentElement !== flow) block = block.parentElement;
-  if (block.hasAttribute('data-orvelpage-generated')) return null;
-  return block;
+  const block = blockAtCaret();
+  return block && !block.hasAttribute('data-orvelpage-generated') ? block : null;
 }
 
 function engageTypingHost(block) {

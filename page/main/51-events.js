@@ -530,7 +530,7 @@ function wireFrame(idoc) {
     if (idoc !== state.doc) return; // a frame document that is no longer the current one
     return fn.call(this, e);
   };
-  wireTypingHost(idoc);
+  wireTypingHost(idoc, mine);
   idoc.defaultView.addEventListener('keydown', mine(dialogKeyInFrame), true);
   idoc.addEventListener('mousedown', mine(onFramePress));
   attachTableResize(idoc);

@@ -169,9 +169,10 @@ function typingHostSelection() {
   if (!inside) releaseTypingHost();
 }
 
-// Installs the host's listeners on a newly mounted frame document; the window's
-// own presses and keys (the ribbon, the dialogs) give the flow back too.
-function wireTypingHost(idoc) {
+// Installs the host's listeners on a newly mounted frame document, each through
+// `mine` (wireFrame's guard for a frame document no longer the current one); the
+// window's own presses and keys (the ribbon, the dialogs) give the flow back too.
+function wireTypingHost(idoc, mine) {
   typingHost.doc = idoc;
   typingHost.block = null;
   typingHost.tabindex = false;
@@ -180,11 +181,10 @@ function wireTypingHost(idoc) {
   sheet.setAttribute('data-orvelpage-generated', 'typing-host');
   sheet.textContent = TYPING_HOST_CSS;
   idoc.head.appendChild(sheet);
-  const own = (fn) => (e) => { if (idoc === state.doc) fn(e); };
-  idoc.defaultView.addEventListener('keydown', own(typingHostKey), true);
-  idoc.addEventListener('mousedown', own(releaseTypingHost), true);
-  idoc.addEventListener('selectionchange', own(typingHostSelection));
-  state.flow.addEventListener('focus', own(releaseTypingHost));
+  idoc.defaultView.addEventListener('keydown', mine(typingHostKey), true);
+  idoc.addEventListener('mousedown', mine(releaseTypingHost), true);
+  idoc.addEventListener('selectionchange', mine(typingHostSelection));
+  state.flow.addEventListener('focus', mine(releaseTypingHost));
 }
 
 function wireTypingHostWindow() {

@@ -44,6 +44,7 @@ const published = {
   PageTableResize: 'table-resize.js',
   TableStyles: 'table-styles.js',
   BlockMemo: 'block-memo.js',
+  PictureSources: 'picture-sources.js',
   Commands: 'commands.js',
   History: 'history.js',
   ClipboardImages: 'shell/clipboard-images.js',

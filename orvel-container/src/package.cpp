@@ -153,6 +153,20 @@ std::string_view mime_for(std::string_view name) {
   return "application/octet-stream";
 }
 
+namespace {
+
+// Pictures, fonts and media whose formats compress their data themselves are
+// stored as they are: deflating 30 photos cost a save seconds and gained
+// nothing.
+bool compressed_already(std::string_view name) {
+  const std::string_view mime = mime_for(name);
+  return mime == "image/png" || mime == "image/jpeg" || mime == "image/gif" ||
+         mime == "image/webp" || mime == "font/woff" || mime == "font/woff2" ||
+         mime == "audio/mpeg" || mime == "video/mp4";
+}
+
+}  // namespace
+
 Result<Document> open_with(const std::string& path, bool large) {
   const Limits& limits = large ? Limits::standard() : Limits::opening();
   auto too_large = [&](const Refusal& refusal) {
@@ -347,7 +361,7 @@ Result<std::string> save(const std::string& path, std::string_view mime,
       if (Status s = add(name, text, false); !s) return s;
     std::size_t k = 0;
     for (const auto& [name, url] : assets)
-      if (Status s = add(name, decoded[k++], false); !s) return s;
+      if (Status s = add(name, decoded[k++], compressed_already(name)); !s) return s;
     if (zip_close(archive.get()) != 0) return cannot_write(zip_get_error(archive.get()));
     archive.release();  // closed
     return ok();

@@ -98,7 +98,9 @@ TEST(Package, RoundTripsManifestPartsAndAssetBytes) {
     ASSERT_EQ(u32(bytes, pos), 0x02014B50u);
     const std::string name = bytes.substr(pos + 46, u16(bytes, pos + 28));
     names.push_back(name);
-    EXPECT_EQ(u16(bytes, pos + 10), name == "mimetype" ? 0 : 8) << name;
+    // Stored: the mimetype, and a picture or a font that compresses itself.
+    const bool stored = name == "mimetype" || name.ends_with(".png") || name.ends_with(".woff2");
+    EXPECT_EQ(u16(bytes, pos + 10), stored ? 0 : 8) << name;
     EXPECT_EQ(u16(bytes, pos + 12), 0) << name;       // time
     EXPECT_EQ(u16(bytes, pos + 14), 0x0021) << name;  // date
     EXPECT_EQ(u32(bytes, pos + 38), 0100644u << 16) << name;

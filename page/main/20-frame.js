@@ -159,6 +159,7 @@ function pictureHolder() {
 function restorePictures(doc, pictures) {
   if (!pictures.length) return Promise.resolve();
   const waits = [];
+  const restored = [];
   for (const img of Array.from(doc.querySelectorAll('img[src^="' + PICTURE_STANDIN + '"]'))) {
     const n = Number(img.getAttribute('src').slice(PICTURE_STANDIN.length));
     if (!Number.isInteger(n) || n < 0 || n >= pictures.length) continue;
@@ -169,7 +170,10 @@ function restorePictures(doc, pictures) {
       }));
     }
     img.setAttribute('src', pictures[n]);
+    restored.push(img, pictures[n]);
   }
+  // The sources just set are known: nothing reads them back from the engine.
+  for (let k = 0; k < restored.length; k += 2) PictureSources.seed(restored[k], restored[k + 1]);
   return Promise.all(waits);
 }
 
@@ -204,9 +208,13 @@ function mount(html, held) {
         resolve(null);
         return;
       }
+      // The markup the faces are named from is read while the pictures still
+      // stand in: with them back it was every photo's data once more (160 MB
+      // for 30 photos, and seconds of searching it for family names).
+      const markup = doc.documentElement.outerHTML;
       Promise.all([restorePictures(doc, standIns.pictures), mathReady]).then(() => {
         // Another mount that began meanwhile holds the frame now.
-        resolve(frame.contentDocument === doc ? attachDocument(doc) : null);
+        resolve(frame.contentDocument === doc ? attachDocument(doc, markup) : null);
       });
     };
     const standIns = pictureStandIns(html, held);
@@ -214,7 +222,9 @@ function mount(html, held) {
   });
 }
 
-function attachDocument(doc) {
+// `markup`: the document's markup with its pictures standing in, which the
+// faces it uses are named from.
+function attachDocument(doc, markup) {
   state.doc = doc;
   let flow = doc.getElementById('flow');
   if (!flow) {
@@ -243,7 +253,7 @@ function attachDocument(doc) {
   embeddedCss = '';
   embeddedPrintCss = '';
   state.embeddedFontsListed = [];
-  const naming = doc.documentElement.outerHTML + '\n' + JSON.stringify(state.furniture || {}) +
+  const naming = markup + '\n' + JSON.stringify(state.furniture || {}) +
     '\n' + JSON.stringify(state.sectionFurniture || {});
   facesArriving = Promise.all([startEmbeddedFonts(doc, naming), startWordFonts(doc, naming), mathArriving]);
 

@@ -12,7 +12,7 @@ function historySnapshot() {
   return { html, caret, page, pictures };
 }
 
-const DATA_PICTURE = 'img[src^="data:" i]';
+const DATA_PICTURE = PictureSources.DATA_PICTURE;
 
 // The flow's markup, tab hints taken out, with each data-address picture's source
 // given as a history reference, and those sources: the elements' own strings, so
@@ -30,7 +30,12 @@ function flowMarkupAndPictures(flow) {
     let known = kept ? kept.get(n) : undefined;
     if (known === undefined && n.nodeType === 1 && (n.matches(DATA_PICTURE) || n.querySelector(DATA_PICTURE))) {
       if (!inert) inert = flow.ownerDocument.createElement('template').content.ownerDocument;
-      known = pictureBlockMarkup(inert.importNode(n, true));
+      const sources = [];
+      const copy = PictureSources.copy(n, inert, (img) => {
+        sources.push(PictureSources.entry(img).src);
+        return PICTURE_MARK + (sources.length - 1) + '.';
+      });
+      known = pictureBlockMarkup(copy, sources);
       if (kept && known) kept.set(n, known);
     }
     if (known === null) {
@@ -60,20 +65,13 @@ function flowMarkupAndPictures(flow) {
   return { html: out.join(''), pictures };
 }
 
-// A copy of a block with data-address pictures as { pieces, sources }: its
-// markup cut where each picture's source stands, and those sources, in order.
-// Each source is first replaced by a mark no text of a document holds (it
-// carries a number drawn for this page), found again in the markup written;
-// null if one is not.
 const PICTURE_MARK = 'ruvivudod-snapshot-' + Math.random().toString(36).slice(2) + '-';
-function pictureBlockMarkup(copy) {
-  const imgs = Array.from(copy.querySelectorAll(DATA_PICTURE));
-  if (copy.matches(DATA_PICTURE)) imgs.unshift(copy);
-  const sources = imgs.map((img, k) => {
-    const src = img.getAttribute('src');
-    img.setAttribute('src', PICTURE_MARK + k + '.');
-    return src;
-  });
+
+// A block copied with a mark no text of a document holds (it carries a number
+// drawn for this page) in place of each picture's source, as
+// { pieces, sources }: its markup cut where each source stands, and those
+// sources, in order; null if a mark is not found again in the markup written.
+function pictureBlockMarkup(copy, sources) {
   const text = PageTabs.plain(copy.outerHTML);
   const pieces = [];
   let at = 0;

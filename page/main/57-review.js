@@ -750,17 +750,19 @@ function savedComments() {
     ((typeof t.text === 'string' && t.text.trim() !== '') || (Array.isArray(t.replies) && t.replies.length > 0)));
 }
 
-// A copy of the flow for a save: the wrappers of comments that are not saved
+// A copy of the flow for a save, its pictures' data standing in (see
+// `PictureSources.markedCopy`): the wrappers of comments that are not saved
 // (drafts nobody wrote in) are left out, the text they held kept, and the
 // highlight of the comment in view is not written.
 function flowCopyForSave() {
-  const copy = state.flow.cloneNode(true);
+  const made = PictureSources.markedCopy(state.flow);
+  const copy = made.copy;
   Comments.focus(copy, null);
   const kept = new Set(savedComments().map((t) => t.id));
   for (const id of Comments.elementsById(copy).keys()) {
     if (!kept.has(id)) Comments.unwrap(copy, id);
   }
-  return copy;
+  return made;
 }
 
 // ---------------------------------------------------------------- the document and the controls

@@ -435,8 +435,14 @@ function dropGeneratedIn(root) {
   });
 }
 
+// The document's markup as a save writes it. `makeCopy`, when given, makes the
+// copy of the flow written: a node, or { copy, restore } as
+// `PictureSources.markedCopy` gives, whose `restore` puts the pictures' data
+// back into the markup written; without it the flow is copied so.
 function documentHtml(forExport, makeCopy) {
-  const copy = typeof makeCopy === 'function' ? makeCopy() : (state.flow ? state.flow.cloneNode(true) : null);
+  const made = typeof makeCopy === 'function' ? makeCopy() : (state.flow ? PictureSources.markedCopy(state.flow) : null);
+  const marked = Boolean(made && typeof made.restore === 'function');
+  const copy = marked ? made.copy : made;
   if (!copy) throw new Error(UNPLACEABLE);
   // A flow that could not be joined back into one is never written: a save,
   // an export or a recovery copy would keep the pieces of cut blocks. The
@@ -451,8 +457,8 @@ function documentHtml(forExport, makeCopy) {
       if (n.parentNode) n.parentNode.removeChild(n);
     });
   }
-  const text = PageDoc.serialise(state.parsed, { flow: copy.innerHTML });
-  return withTitle(text);
+  const text = withTitle(PageDoc.serialise(state.parsed, { flow: copy.innerHTML }));
+  return marked ? made.restore(text) : text;
 }
 
 function withoutHiddenHtml(html) {

@@ -2,16 +2,13 @@
 //
 // A copy names its pictures instead of carrying them: a picture goes to the native
 // side once per copy, and the copy's markup refers to it by the name a save gives it.
-// A picture is digested once while the page is open (`recoveryNames`, `pictureNames`
-// and the gateway's own names), an element that already has a name is not read, and
-// the flow is copied node by node into a document without a window, so no picture's
-// data is copied and nothing starts loading.
+// A picture is digested once while the page is open (`recoveryNames`, the name kept
+// on the element's `PictureSources` entry and the gateway's own names), an element
+// that already has a name is not read, and the flow is copied into a document
+// without a window with the named pictures made anew, so no picture's data is
+// copied and nothing starts loading.
 
 let recoveryNames = new Map();
-let pictureNames = new WeakMap();
-let pictureWatch = null;
-let watchedFlow = null;
-let changedPictures = [];
 let recoverySent = new Set();
 let inertDoc = null;
 let recoveryFailure = '';   // the failed write of the recovery copy last said, until a copy or a save succeeds
@@ -62,51 +59,6 @@ function workingParts() {
   };
 }
 
-function forgetChangedPictures() {
-  const flow = state.flow;
-  if (!flow) return;
-  if (flow !== watchedFlow) {
-    if (pictureWatch) pictureWatch.disconnect();
-    pictureNames = new WeakMap();
-    changedPictures = [];
-    watchedFlow = flow;
-    const View = flow.ownerDocument && flow.ownerDocument.defaultView;
-    const MO = (View && View.MutationObserver) || MutationObserver;
-    pictureWatch = MO ? new MO((records) => {
-      records.forEach((r) => { changedPictures.push(r.target); });
-    }) : null;
-    if (pictureWatch) pictureWatch.observe(flow, { attributes: true, attributeFilter: ['src'], subtree: true });
-    return;
-  }
-  if (pictureWatch) {
-    pictureWatch.takeRecords().forEach((r) => { changedPictures.push(r.target); });
-  }
-  changedPictures.forEach((node) => { pictureNames.delete(node); });
-  changedPictures = [];
-}
-
-// Node by node into the inert document; a named picture is made anew with its
-// source replaced by the name, so its data is never copied.
-function copyFlowNamed(named) {
-  const doc = inertDocument();
-  function copyNode(node) {
-    if (node.nodeType === 1 && named.has(node)) {
-      const img = doc.createElementNS(node.namespaceURI, String(node.localName).toLowerCase());
-      for (let i = 0; i < node.attributes.length; i++) {
-        const a = node.attributes[i];
-        if (!a.namespaceURI && a.name === 'src') img.setAttribute('src', '../' + named.get(node));
-        else if (a.namespaceURI) img.setAttributeNS(a.namespaceURI, a.name, a.value);
-        else img.setAttribute(a.name, a.value);
-      }
-      return img;
-    }
-    const out = doc.importNode(node, false);
-    for (let c = node.firstChild; c; c = c.nextSibling) out.appendChild(copyNode(c));
-    return out;
-  }
-  return copyNode(state.flow);
-}
-
 function nameDataIn(text, nameOne) {
   if (text.indexOf('data:') < 0) return Promise.resolve(text);
   const urls = new Set();
@@ -133,34 +85,27 @@ async function recoveryParts() {
     const got = n ? Promise.resolve(n) : DocIO.assetName(url);
     return got.then((name) => { next.set(url, name); used.set(name, url); return name; });
   }
-  forgetChangedPictures();
   const named = new Map();
   const pending = [];
   Array.prototype.forEach.call(state.flow ? state.flow.querySelectorAll('img') : [], (img) => {
-    let entry = pictureNames.get(img);
-    if (!entry) {
-      const src = img.getAttribute('src') || '';
-      if (src.slice(0, 5) === 'data:') {
-        entry = { src: src, name: null };
-        pictureNames.set(img, entry);
-        pending.push(nameOne(src).then((n) => { entry.name = n; named.set(img, n); }));
-      } else {
-        pictureNames.set(img, { src: null, name: null });
-      }
-      return;
-    }
+    const entry = PictureSources.entry(img);
+    if (entry.src.slice(0, 5) !== 'data:') return;
     if (entry.name) {
       next.set(entry.src, entry.name);
       used.set(entry.name, entry.src);
-      named.set(img, entry.name);
+      named.set(img, entry);
+      return;
     }
+    pending.push(nameOne(entry.src).then((n) => { entry.name = n; named.set(img, entry); }));
   });
   await Promise.all(pending);
   // A picture whose source changed while names were worked out keeps its source here
   // and is named from the text below.
-  forgetChangedPictures();
-  named.forEach((n, img) => { if (!pictureNames.has(img)) named.delete(img); });
-  const copy = copyFlowNamed(named);
+  named.forEach((entry, img) => { if (!PictureSources.current(img, entry)) named.delete(img); });
+  const copy = PictureSources.copy(state.flow, inertDocument(), (img) => {
+    const entry = named.get(img);
+    return entry ? '../' + entry.name : null;
+  });
   await nextTask();
   let html = documentHtml(false, () => { return copy; });
   await nextTask();

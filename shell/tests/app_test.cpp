@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "orvel_shell/shell.h"
 #include "orvel_shell/shell_window.h"
@@ -80,4 +82,48 @@ TEST(Shell, AMessageNestedPastTheLimitIsRefusedBeforeItIsParsed) {
                       std::string(500, ']') + "}}");
   EXPECT_TRUE(served.ok) << served.error;
   EXPECT_EQ(handled, 1);
+}
+
+// A large message is read on the pool, and the messages that come after it
+// wait behind it: the handler sees every message, on the main thread, in the
+// order they came; one that cannot be read is refused in its place.
+TEST(Shell, ALargeMessageIsReadOffTheMainLoopAndMessagesKeepTheirOrder) {
+  App app;
+  const std::thread::id main_id = std::this_thread::get_id();
+  std::vector<std::string> handled;
+  bool off_main = false;
+  Shell shell(app, Context{},
+              [&](App&, Invocation inv, Responder r) {
+                if (std::this_thread::get_id() != main_id) off_main = true;
+                std::string what = inv.cmd;
+                if (inv.args.contains("big"))
+                  what += " " + std::to_string(inv.args["big"].get<std::string>().size());
+                handled.push_back(what);
+                r.ok(nullptr);
+              },
+              {});
+  ShellWindow window(shell, WindowConfig{});
+  std::vector<std::string> answered;
+  auto send = [&](const std::string& label, const std::string& text) {
+    shell.handle_message(window, text, true, Responder([&answered, label](Reply r) {
+                           answered.push_back(label + (r.ok ? "" : ": " + r.error));
+                         }));
+  };
+  const std::string big(kLargeMessageBytes, 'x');
+  send("first", "{\"cmd\":\"one\"}");
+  send("large", "{\"cmd\":\"two\",\"args\":{\"big\":\"" + big + "\"}}");
+  send("after", "{\"cmd\":\"three\"}");
+  send("broken", "{\"cmd\":\"four\",\"args\":{\"big\":\"" + big + "\"");
+  send("last", "{\"cmd\":\"five\"}");
+  // The first was handled at once; the others wait for the large one.
+  EXPECT_EQ(handled, (std::vector<std::string>{"one"}));
+  for (int i = 0; i < 2000 && answered.size() < 5; ++i) g_main_context_iteration(nullptr, TRUE);
+  EXPECT_EQ(handled, (std::vector<std::string>{"one", "two " + std::to_string(big.size()), "three",
+                                               "five"}));
+  EXPECT_EQ(answered, (std::vector<std::string>{"first", "large", "after",
+                                                "broken: malformed command message", "last"}));
+  EXPECT_FALSE(off_main);
+  // With nothing waiting, a small message is handled at once again.
+  send("again", "{\"cmd\":\"six\"}");
+  EXPECT_EQ(handled.back(), "six");
 }

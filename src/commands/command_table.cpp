@@ -215,8 +215,10 @@ std::vector<Command> build_table() {
 
       // Documents, exports and files.
       {"open_document", Pool, {id, {"large", boolean(), true}}, open_document_command},
+      // In order with the recovery copies, off the main loop: a package of
+      // 30 photos held the window two seconds while it was written.
       {"save_document",
-       Main,
+       InOrder,
        {id, {"mime", text()}, {"manifest", any()}, {"parts", text_map()}, {"assets", text_map()}},
        save_document_command},
       {"import_docx", Pool, {id}, import_docx_command},

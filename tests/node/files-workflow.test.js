@@ -13,7 +13,7 @@ const { assembleMain, pageScript, PAGE_DIR } = require('../lib/page-main.js');
 // A page script as the page is served it (a joined module joined).
 const read = (p) => pageScript(p.replace(/^page\//, ''), PAGE_DIR);
 const MODULES = ['page/base64.js', 'page/page-doc.js', 'page/docmodel.js', 'page/shell/formats.js', 'page/formats-page.js', 'page/doc-sanitise.js',
-  'page/paste.js', ...paginateScripts(), 'page/block-memo.js', 'page/commands.js', 'page/history.js', 'page/font-embed.js', 'page/font-producer.js', 'page/docio.js', 'page/docx-parts.js',
+  'page/paste.js', ...paginateScripts(), 'page/block-memo.js', 'page/picture-sources.js', 'page/commands.js', 'page/history.js', 'page/font-embed.js', 'page/font-producer.js', 'page/docio.js', 'page/docx-parts.js',
   'page/outline.js', 'page/live.js', 'page/shell/close-guard.js', 'page/shell/reveal.js', 'page/shell/file-watch.js', 'page/markdown.js',
   'page/docx-payload.js', 'page/wrap.js', 'page/charts.js', 'page/shell/account.js', 'page/shell/about.js', 'page/shell/name-in-documents.js',
   'page/track.js', 'page/comments.js'];
@@ -496,6 +496,14 @@ test('what a save writes: cuts merged, generated markup out, hidden text out of 
   const saved = PageDoc.parse(t.documentHtml()).flow;
   assert.ok(!saved.includes('data-orvelpage-generated') && saved.includes('h</p>'));
   assert.ok(!PageDoc.parse(t.documentHtml(true)).flow.includes('>h<'));
+  // Pictures are written as the flow holds them, a source changed just before
+  // included, though the copy written never carries their data.
+  t.state.flow.innerHTML = '<p>x<img alt="a" src="' + png('one') + '" style="width: 2cm;"></p>' +
+    '<p><img src="' + png('two') + '"><svg><image href="' + png('svg') + '"></image></svg><img src="' + png('one') + '"></p>';
+  assert.equal(PageDoc.parse(t.documentHtml()).flow, t.state.flow.innerHTML);
+  t.state.flow.querySelectorAll('img')[1].setAttribute('src', png('three'));
+  assert.equal(PageDoc.parse(t.documentHtml()).flow, t.state.flow.innerHTML);
+  assert.ok(t.documentHtml().includes(png('three')) && !t.documentHtml().includes(png('two')));
   // A flow that layout could not join back into one is written nowhere.
   const realPaginate = p.w.Paginate;
   p.w.Paginate = { normalise: () => false, NOT_WHOLE: realPaginate.NOT_WHOLE };

@@ -14,7 +14,7 @@ const doc = new JSDOM(INDEX).window.document;
 const SCRIPT_ORDER = ['shell/titlebar', 'shell/icons', 'shell/context-menu', 'base64', 'shell/account', 'shell/ulid',
   'shell/block-ids', 'page-doc', 'equations', 'charts', 'wrap', 'docmodel', 'markdown', 'spelling', 'spelling-dialog',
   'paste', 'doc-sanitise', 'paginate-geometry', 'paginate-plan', 'paginate-flow', 'paginate-caret', 'paginate-cut',
-  'paginate-sections', 'paginate-measure', 'paginate-pass', 'paginate', 'page-view', 'margin-select', 'tables', 'table-resize', 'table-styles', 'block-memo', 'commands',
+  'paginate-sections', 'paginate-measure', 'paginate-pass', 'paginate', 'page-view', 'margin-select', 'tables', 'table-resize', 'table-styles', 'block-memo', 'picture-sources', 'commands',
   'history', 'shell/clipboard-images', 'font-embed', 'font-producer', 'layout-stamp', 'docio', 'docx-payload',
   'docx-parts', 'outline', 'content-controls', 'doc-protect', 'line-numbers', 'tabs', 'live', 'comments', 'track',
   'shell/update-gate', 'updates', 'shell/ribbon-fit', 'shell/ribbon-collapse', 'shell/ribbon-slots',

@@ -169,6 +169,20 @@ test('a snapshot after any change reads the flow as it is now', async () => {
       d.textContent = 'Changed while out of the flow.';
       ed.flow.appendChild(d);
     }],
+    ['a source the editor set itself, changed in the same task', () => {
+      const img = block('c').querySelector('img');
+      img.setAttribute('src', 'data:image/png;base64,S0xN');
+      ed.win.PictureSources.seed(img, 'data:image/png;base64,S0xN');
+      img.setAttribute('src', 'data:image/png;base64,T1BR');
+    }],
+    ['a picture taken out, given another source and put back', async () => {
+      const img = block('c').querySelector('img');
+      const after = img.nextSibling;
+      img.remove();
+      await new Promise((r) => setTimeout(r, 0));
+      img.setAttribute('src', 'data:image/png;base64,VVZX');
+      block('c').insertBefore(img, after);
+    }],
     ['a text node at the top of the flow', () => { ed.flow.insertBefore(ed.doc.createTextNode('Loose <text> & more'), ed.flow.firstChild); }],
     ['a block deep inside changed, observer already run', async () => {
       await new Promise((r) => setTimeout(r, 0));

@@ -297,7 +297,7 @@ gboolean ShellWindow::on_message(WebKitUserContentManager*, JSCValue* value,
       g_object_unref(js);
     });
   });
-  self->shell_.handle_message(*self, text, local, std::move(responder));
+  self->shell_.handle_message(*self, std::move(text), local, std::move(responder));
   return TRUE;
 }
 
@@ -643,27 +643,81 @@ void Shell::dispatch_event(const std::string& event, const OJson& payload) {
   for (auto& [label, window] : windows_) window->evaluate(script);
 }
 
-void Shell::handle_message(ShellWindow& window, const std::string& text, bool local_origin,
-                           Responder responder) {
-  Invocation inv;
-  inv.window = window.config().label;
-  inv.origin = local_origin ? context_.origin() : std::string();
+Shell::Read Shell::read_message(const std::string& text) {
+  Read read;
   // Nothing that recurses over the arguments (reading, copying, writing them)
   // ever meets a deeper value than this.
   if (orvel_base::json_nesting(text) > kMaxMessageDepth) {
-    responder.error(orvel_base::nested_too_deep("the command message", kMaxMessageDepth));
-    return;
+    read.refusal = orvel_base::nested_too_deep("the command message", kMaxMessageDepth);
+    return read;
   }
   Json message = Json::parse(text, nullptr, false);
   if (message.is_discarded() || !message.is_object() || !message.contains("cmd") ||
       !message["cmd"].is_string()) {
-    responder.error("malformed command message");
-    return;
+    read.refusal = "malformed command message";
+    return read;
   }
-  inv.cmd = message["cmd"].get<std::string>();
+  read.cmd = message["cmd"].get<std::string>();
   // Moved, not copied: a Word model in the arguments can be hundreds of megabytes.
   auto args = message.find("args");
-  inv.args = args != message.end() && !args->is_null() ? std::move(*args) : Json::object();
+  read.args = args != message.end() && !args->is_null() ? std::move(*args) : Json::object();
+  return read;
+}
+
+void Shell::handle_message(ShellWindow& window, std::string text, bool local_origin,
+                           Responder responder) {
+  const bool large = text.size() >= kLargeMessageBytes;
+  if (!large && inbox_.empty()) {
+    dispatch(window, read_message(text), local_origin, std::move(responder));
+    return;
+  }
+  // A small one is read at once and waits behind the large one before it.
+  inbox_.push_back(Inbound{++last_inbound_, window.alive(), &window, local_origin,
+                           std::move(responder),
+                           large ? nullptr : std::make_shared<Read>(read_message(text))});
+  if (!large) return;
+  // The app outlives the shell; the shell is asked for only while it lives.
+  std::weak_ptr<int> alive = alive_;
+  App* app = &app_;
+  app_.run_blocking([this, app, alive, id = last_inbound_, text = std::move(text)]() mutable {
+    auto read = std::make_shared<Read>(read_message(text));
+    std::string().swap(text);
+    app->on_main([this, alive, id, read]() {
+      if (alive.expired()) return;
+      for (Inbound& waiting : inbox_) {
+        if (waiting.id == id) {
+          waiting.read = read;
+          break;
+        }
+      }
+      drain_inbox();
+    });
+  });
+}
+
+// Hands on the messages at the front of the inbox that are read, in order.
+void Shell::drain_inbox() {
+  while (!inbox_.empty() && inbox_.front().read) {
+    Inbound in = std::move(inbox_.front());
+    inbox_.pop_front();
+    if (in.window_alive.expired()) {
+      in.responder.error("the window that sent this message is gone");
+      continue;
+    }
+    dispatch(*in.window, std::move(*in.read), in.local, std::move(in.responder));
+  }
+}
+
+void Shell::dispatch(ShellWindow& window, Read read, bool local_origin, Responder responder) {
+  if (!read.refusal.empty()) {
+    responder.error(read.refusal);
+    return;
+  }
+  Invocation inv;
+  inv.window = window.config().label;
+  inv.origin = local_origin ? context_.origin() : std::string();
+  inv.cmd = std::move(read.cmd);
+  inv.args = std::move(read.args);
   if (is_shell_operation(inv.cmd)) {
     if (auto refused = context_.acl.check(inv.cmd, inv.window, local_origin)) {
       responder.error(*refused);

@@ -3,6 +3,8 @@
 // events to it. GTK and WebKit are touched only on the main thread.
 #pragma once
 
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -22,6 +24,10 @@ class ShellWindow;
 
 // How deep a command message from a page may nest.
 inline constexpr std::size_t kMaxMessageDepth = 512;
+
+// Messages this long (bytes) are read on the pool: the save of 30 photos is
+// 160 MB of JSON, and parsing it held the window two seconds.
+inline constexpr std::size_t kLargeMessageBytes = std::size_t{8} << 20;
 
 // The operations the shell serves itself, "plugin:<group>|<op>", in its
 // table's order. Any other operation of the app group answers null, of the
@@ -67,11 +73,31 @@ class Shell {
 
   // Handles one message from a page (already known to come from the
   // application's own origin, or not). A message nested deeper than
-  // kMaxMessageDepth is refused before it is parsed.
-  void handle_message(ShellWindow& window, const std::string& text, bool local_origin,
+  // kMaxMessageDepth is refused before it is parsed. A message of
+  // kLargeMessageBytes or more is read on the pool, and any that comes while
+  // one is read waits behind it: messages are handled in the order they came.
+  void handle_message(ShellWindow& window, std::string text, bool local_origin,
                       Responder responder);
 
  private:
+  // A message as read: its command and arguments, or why it was refused.
+  struct Read {
+    std::string refusal;
+    std::string cmd;
+    Json args;
+  };
+  // One message waiting for the large one before it, or being read itself.
+  struct Inbound {
+    std::uint64_t id = 0;
+    std::weak_ptr<int> window_alive;
+    ShellWindow* window = nullptr;
+    bool local = false;
+    Responder responder;
+    std::shared_ptr<Read> read;  // null until read
+  };
+  static Read read_message(const std::string& text);
+  void dispatch(ShellWindow& window, Read read, bool local_origin, Responder responder);
+  void drain_inbox();
   void shell_operation(ShellWindow& window, const Invocation& inv, Responder responder);
   // The script that hands the start-up commands' replies to the page, or
   // empty when there are none.
@@ -85,6 +111,9 @@ class Shell {
   WebKitWebContext* web_context_ = nullptr;
   std::map<std::string, std::unique_ptr<ShellWindow>> windows_;
   ParkedReplies parked_;
+  std::deque<Inbound> inbox_;  // main thread only
+  std::uint64_t last_inbound_ = 0;
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // for work the pool answers
   unsigned parked_timer_ = 0;  // the GLib source that drops stale parked replies
   int exit_code_ = 0;
   bool quitting_ = false;

@@ -5,6 +5,7 @@
 #include <webkit2/webkit2.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,8 @@ class ShellWindow {
   GtkWindow* gtk() const { return window_; }
   WebKitWebView* view() const { return view_; }
   std::map<std::string, int>& listeners() { return listeners_; }
+  // Expires with the window: a message read on the pool finds out so.
+  std::weak_ptr<int> alive() const { return alive_; }
   bool destroying = false;
 
  private:
@@ -71,6 +74,7 @@ class ShellWindow {
   WebKitWebView* view_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;
   std::map<std::string, int> listeners_;  // events the page listens to, with counts
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   int last_width_ = 0, last_height_ = 0;
   // Keys typed before the page takes typing (copies, in order), and the
   // timer that releases them when the page never says so.

@@ -83,7 +83,7 @@ TEST(CommandTable, RunsEachCommandInItsClass) {
     } else if (choosers.count(c.name)) {
       EXPECT_EQ(c.run, RunClass::Chooser) << c.name;
     } else if (c.name == "write_recovery" || c.name == "read_recovery" ||
-               c.name == "clear_recovery") {
+               c.name == "clear_recovery" || c.name == "save_document") {
       EXPECT_EQ(c.run, RunClass::InOrder) << c.name;
     } else if (c.name == "begin_sign_in" || c.name == "export_pdf" ||
                (c.name.rfind("cite_", 0) == 0 && c.name != "cite_styles" &&
@@ -94,7 +94,7 @@ TEST(CommandTable, RunsEachCommandInItsClass) {
       ++main;
     }
   }
-  EXPECT_EQ(main, 46);
+  EXPECT_EQ(main, 45);
 }
 
 TEST_F(CommandTest, EveryMissingRequiredKeyIsRefusedNamingIt) {

@@ -1,0 +1,127 @@
+// PictureSources: the source of each picture of the mounted document as the
+// editor last read or set it, by element, and copies of the flow made without
+// reading or copying the pictures' data.
+//
+// Reading a picture's source back from the engine costs about what parsing it
+// does (20-30 ms for a photo of 4 MB: the engine treats the source as an
+// address), and the first undo snapshot and every recovery copy read them all;
+// so does giving an element a picture's data, even in a document without a
+// window. An element whose source changes loses its entry, and so does every
+// picture put (back) into the document, since a source changed while it was
+// out of the document was changed where no observer saw it; the changes still
+// pending are taken before any entry is handed out.
+(function (root) {
+  'use strict';
+
+  // A picture whose data is in its source.
+  const DATA_PICTURE = 'img[src^="data:" i]';
+
+  let watched = null;
+  let watch = null;
+  let entries = new WeakMap();
+
+  function follow(doc) {
+    if (doc !== watched) {
+      if (watch) watch.disconnect();
+      watched = doc;
+      entries = new WeakMap();
+      const View = doc && doc.defaultView;
+      const MO = (View && View.MutationObserver) || root.MutationObserver;
+      watch = new MO(drop);
+      watch.observe(doc, { attributes: true, attributeFilter: ['src'], childList: true, subtree: true });
+      return;
+    }
+    drop(watch.takeRecords());
+  }
+
+  function drop(records) {
+    for (const r of records) {
+      if (r.type === 'attributes') {
+        entries.delete(r.target);
+        continue;
+      }
+      for (const n of Array.from(r.addedNodes)) {
+        if (n.nodeType !== 1) continue;
+        entries.delete(n);
+        for (const img of Array.from(n.getElementsByTagName('img'))) entries.delete(img);
+      }
+    }
+  }
+
+  // { src } for a picture element (a recovery copy keeps the name it gave the
+  // picture on it too), read from the element the first time.
+  function entry(img) {
+    follow(img.ownerDocument);
+    let e = entries.get(img);
+    if (!e) {
+      e = { src: img.getAttribute('src') || '' };
+      entries.set(img, e);
+    }
+    return e;
+  }
+
+  // Whether `e` is still the entry of `img` (its source has not changed since).
+  function current(img, e) {
+    follow(img.ownerDocument);
+    return entries.get(img) === e;
+  }
+
+  // The source the editor has just set on `img` itself.
+  function seed(img, src) {
+    follow(img.ownerDocument);
+    entries.set(img, { src });
+  }
+
+  // A copy of `node` in the document `doc` (one without a window, where no
+  // picture loads), in which each picture with data that `sourceFor(img)`
+  // gives a new source (a string) is made anew with it. Only the elements on
+  // the way to such a picture are copied one by one.
+  function copy(node, doc, sourceFor) {
+    if (node.nodeType !== 1) return doc.importNode(node, true);
+    const picture = node.matches(DATA_PICTURE);
+    if (!picture && !node.querySelector(DATA_PICTURE)) return doc.importNode(node, true);
+    const given = picture ? sourceFor(node) : null;
+    let out;
+    if (typeof given === 'string') {
+      out = doc.createElementNS(node.namespaceURI, node.prefix ? node.prefix + ':' + node.localName : node.localName);
+      for (const a of Array.from(node.attributes)) {
+        if (a.namespaceURI === null && a.localName === 'src') out.setAttribute('src', given);
+        else out.setAttributeNS(a.namespaceURI, a.name, a.value);
+      }
+    } else {
+      out = doc.importNode(node, false);
+    }
+    for (let c = node.firstChild; c; c = c.nextSibling) out.appendChild(copy(c, doc, sourceFor));
+    return out;
+  }
+
+  // The stand-in of a picture's data in a marked copy: a token drawn for this
+  // page, which no document holds, and the picture's number.
+  const MARK = 'ruvivudod-picture-' + Math.random().toString(36).slice(2) + '-';
+  const MARKS = new RegExp(MARK + '(\\d+)\\.', 'g');
+  let inert = null;
+
+  // A copy of `node` in a document without a window, each picture's data
+  // standing in as a mark, and `restore(text)`, which gives a markup written
+  // from the copy its pictures' data back: { copy, restore }. Cloning the flow
+  // in the document itself parsed and loaded every picture again (a save of 30
+  // photos spent over a second on it) and writing its markup read each one.
+  function markedCopy(node) {
+    if (!inert) inert = root.document.implementation.createHTMLDocument('');
+    const sources = [];
+    const out = copy(node, inert, (img) => {
+      sources.push(entry(img).src);
+      return MARK + (sources.length - 1) + '.';
+    });
+    const restore = (text) => {
+      if (!sources.length) return text;
+      return String(text).replace(MARKS, (whole, n) => (Number(n) < sources.length ? sources[Number(n)] : whole));
+    };
+    return { copy: out, restore };
+  }
+
+  const PictureSources = { entry, current, seed, copy, markedCopy, DATA_PICTURE };
+
+  root.PictureSources = PictureSources;
+  if (typeof module !== 'undefined' && module.exports) module.exports = PictureSources;
+})(typeof window !== 'undefined' ? window : globalThis);

@@ -95,6 +95,12 @@
     return out;
   }
 
+  // Whether markup holds `src` as it is in an attribute: a source with a
+  // character the writer escapes there keeps its place in a marked copy.
+  function writtenAsIs(src) {
+    return !/[&"<>\u00a0]/.test(src);
+  }
+
   // The stand-in of a picture's data in a marked copy: a token drawn for this
   // page, which no document holds, and the picture's number.
   const MARK = 'ruvivudod-picture-' + Math.random().toString(36).slice(2) + '-';
@@ -102,7 +108,7 @@
   let inert = null;
 
   // A copy of `node` in a document without a window, each picture's data
-  // standing in as a mark, and `restore(text)`, which gives a markup written
+  // (written as it is) standing in as a mark, and `restore(text)`, which gives a markup written
   // from the copy its pictures' data back: { copy, restore }. Cloning the flow
   // in the document itself parsed and loaded every picture again (a save of 30
   // photos spent over a second on it) and writing its markup read each one.
@@ -110,7 +116,9 @@
     if (!inert) inert = root.document.implementation.createHTMLDocument('');
     const sources = [];
     const out = copy(node, inert, (img) => {
-      sources.push(entry(img).src);
+      const src = entry(img).src;
+      if (!writtenAsIs(src)) return null;
+      sources.push(src);
       return MARK + (sources.length - 1) + '.';
     });
     const restore = (text) => {
@@ -120,7 +128,7 @@
     return { copy: out, restore };
   }
 
-  const PictureSources = { entry, current, seed, copy, markedCopy, DATA_PICTURE };
+  const PictureSources = { entry, current, seed, copy, markedCopy, writtenAsIs, DATA_PICTURE };
 
   root.PictureSources = PictureSources;
   if (typeof module !== 'undefined' && module.exports) module.exports = PictureSources;

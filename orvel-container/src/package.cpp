@@ -153,19 +153,12 @@ std::string_view mime_for(std::string_view name) {
   return "application/octet-stream";
 }
 
-namespace {
-
-// Pictures, fonts and media whose formats compress their data themselves are
-// stored as they are: deflating 30 photos cost a save seconds and gained
-// nothing.
 bool compressed_already(std::string_view name) {
   const std::string_view mime = mime_for(name);
   return mime == "image/png" || mime == "image/jpeg" || mime == "image/gif" ||
          mime == "image/webp" || mime == "font/woff" || mime == "font/woff2" ||
          mime == "audio/mpeg" || mime == "video/mp4";
 }
-
-}  // namespace
 
 Result<Document> open_with(const std::string& path, bool large) {
   const Limits& limits = large ? Limits::standard() : Limits::opening();

@@ -54,4 +54,9 @@ orvel_base::Result<std::string> save(const std::string& path, std::string_view m
 // The MIME type of an asset by its name's extension.
 std::string_view mime_for(std::string_view name);
 
+// Whether an entry of this name holds a format that compresses its data itself
+// (a photo, a PNG, a web font, audio or video): written stored, not deflated,
+// since deflating it costs a save seconds for 30 photos and gains nothing.
+bool compressed_already(std::string_view name);
+
 }  // namespace orvel_container

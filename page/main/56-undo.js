@@ -32,7 +32,9 @@ function flowMarkupAndPictures(flow) {
       if (!inert) inert = flow.ownerDocument.createElement('template').content.ownerDocument;
       const sources = [];
       const copy = PictureSources.copy(n, inert, (img) => {
-        sources.push(PictureSources.entry(img).src);
+        const src = PictureSources.entry(img).src;
+        if (!PictureSources.writtenAsIs(src)) return null;
+        sources.push(src);
         return PICTURE_MARK + (sources.length - 1) + '.';
       });
       known = pictureBlockMarkup(copy, sources);

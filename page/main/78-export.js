@@ -114,11 +114,15 @@ function layOutForPaper() {
 
 // The document laid out for paper as one standalone HTML file with the pages
 // already broken.
+// The flow is read through a copy with its pictures' data standing in (see
+// `PictureSources.markedCopy`), put back into the file made: reading and
+// parsing each photo's data again took a PDF of 30 photos 10 s.
 function paginatedDocument() {
   const pages = layOutForPaper();
   const detach = attachLineNumbers(0);
   try {
-    return printableDocument(state.flow.innerHTML, 0, pages, null);
+    const made = PictureSources.markedCopy(state.flow);
+    return made.restore(printableDocument(made.copy.innerHTML, 0, pages, null));
   } finally {
     if (detach) detach();
   }
@@ -137,15 +141,15 @@ function paperRuns(pages) {
   return runs;
 }
 
-// The flow's children cut where the paper changes: a page-starting spacer
+// The children of `flow` (a copy of the flow) cut where the paper changes: a page-starting spacer
 // whose section is on another paper than the part before it begins a new
 // part and is left out. Paper changes only at a section break, so no block
 // is split between two parts.
-function flowParts(runs) {
+function flowParts(runs, flow) {
   const sections = sectionPages() || {};
   const parts = [[]];
   let paper = runs[0].paper;
-  for (const child of Array.from(state.flow.children)) {
+  for (const child of Array.from(flow.children)) {
     if (child.hasAttribute('data-page-start') && parts.length < runs.length) {
       const g = sections[child.getAttribute('data-orvelpage-sect') || ''] || documentGeom();
       if (paperOf(g) !== paper) {
@@ -167,13 +171,15 @@ function paginatedDocuments() {
   if (runs.length < 2) {
     const detach = attachLineNumbers(0);
     try {
-      return [printableDocument(state.flow.innerHTML, 0, pages, null)];
+      const made = PictureSources.markedCopy(state.flow);
+      return [made.restore(printableDocument(made.copy.innerHTML, 0, pages, null))];
     } finally {
       if (detach) detach();
     }
   }
-  const parts = flowParts(runs);
-  return runs.map((run, k) => printableDocument(parts[k] || '', run.from, run.to, Object.assign({ first: k === 0 }, run)));
+  const made = PictureSources.markedCopy(state.flow);
+  const parts = flowParts(runs, made.copy);
+  return runs.map((run, k) => made.restore(printableDocument(parts[k] || '', run.from, run.to, Object.assign({ first: k === 0 }, run))));
 }
 
 // Whether Print would have to shrink pages: the document's pages lie on more

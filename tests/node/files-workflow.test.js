@@ -499,7 +499,8 @@ test('what a save writes: cuts merged, generated markup out, hidden text out of 
   // Pictures are written as the flow holds them, a source changed just before
   // included, though the copy written never carries their data.
   t.state.flow.innerHTML = '<p>x<img alt="a" src="' + png('one') + '" style="width: 2cm;"></p>' +
-    '<p><img src="' + png('two') + '"><svg><image href="' + png('svg') + '"></image></svg><img src="' + png('one') + '"></p>';
+    '<p><img src="' + png('two') + '"><svg><image href="' + png('svg') + '"></image></svg><img src="' + png('one') + '"></p>' +
+    '<p><img src="data:image/svg+xml;utf8,&lt;svg xmlns=&quot;http://www.w3.org/2000/svg&quot;&gt;&lt;text&gt;A &amp;amp; B&lt;/text&gt;&lt;/svg&gt;"></p>';
   assert.equal(PageDoc.parse(t.documentHtml()).flow, t.state.flow.innerHTML);
   t.state.flow.querySelectorAll('img')[1].setAttribute('src', png('three'));
   assert.equal(PageDoc.parse(t.documentHtml()).flow, t.state.flow.innerHTML);

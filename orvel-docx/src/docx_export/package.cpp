@@ -9,6 +9,7 @@
 #include "docx_export/write.h"
 #include "docx_model/validators.h"
 #include "orvel_container/docprops.h"
+#include "package.hpp"
 
 namespace orvel_docx::docx_export {
 
@@ -120,7 +121,9 @@ orvel_base::Result<std::string> zip_entries(const std::vector<Entry>& entries) {
       return failed(zip_get_error(archive.get()));
     }
     const auto i = static_cast<zip_uint64_t>(index);
-    if (zip_set_file_compression(archive.get(), i, ZIP_CM_DEFLATE, 6) != 0 ||
+    const bool stored = orvel_container::compressed_already(entry.name);
+    if (zip_set_file_compression(archive.get(), i, stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                                 stored ? 0 : 6) != 0 ||
         zip_file_set_dostime(archive.get(), i, 0, kDosDate1980, 0) != 0)
       return failed(zip_get_error(archive.get()));
   }

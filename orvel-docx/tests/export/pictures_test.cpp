@@ -2,9 +2,11 @@
 // picture, named by what its bytes are, sizes fitted to the column, crops
 // and turns, and SVG drawn as PNG with the SVG kept beside it.
 #include <gtest/gtest.h>
+#include <zip.h>
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "base64.hpp"
 #include "docx_export/state.h"
@@ -79,6 +81,33 @@ TEST(WordPictures, EachDistinctPictureIsStoredOnceUnderTheNameItsBytesGive) {
   EXPECT_EQ(media_names(w), std::vector<std::string>{"image1.png"});
   EXPECT_TRUE(has(w["word/_rels/header1.xml.rels"], "media/image1.png"));
   EXPECT_TRUE(has(w["word/header1.xml"], "<a:blip r:embed=\"rId10\"/>")) << w["word/header1.xml"];
+}
+
+// A photo or a PNG is stored in the package as it is; the parts and a bitmap
+// are deflated.
+TEST(WordPictures, PicturesThatCompressThemselvesAreStoredAndTheRestDeflated) {
+  auto built = build(written::doc(doc_of(para(picture_run("image/png", kPng) + "," +
+                                              picture_run("image/jpeg", kJpeg) + "," +
+                                              picture_run("image/bmp", kOther)))),
+                     "2026-12-18T02:00:00Z");
+  ASSERT_TRUE(built) << built.error();
+  const std::string& bytes = built.value().bytes;
+  zip_error_t error;
+  zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+  zip_t* z = zip_open_from_source(src, ZIP_RDONLY, &error);
+  ASSERT_NE(z, nullptr);
+  std::map<std::string, int> methods;
+  for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) {
+    zip_stat_t st;
+    zip_stat_index(z, static_cast<zip_uint64_t>(i), 0, &st);
+    methods[st.name] = st.comp_method;
+  }
+  zip_discard(z);
+  EXPECT_EQ(methods["word/media/image1.png"], ZIP_CM_STORE);
+  EXPECT_EQ(methods["word/media/image2.jpeg"], ZIP_CM_STORE);
+  EXPECT_EQ(methods["word/media/image3.bmp"], ZIP_CM_DEFLATE);
+  EXPECT_EQ(methods["word/document.xml"], ZIP_CM_DEFLATE);
+  EXPECT_EQ(methods["[Content_Types].xml"], ZIP_CM_DEFLATE);
 }
 
 TEST(WordPictures, SizesCropsAndTurns) {

@@ -140,6 +140,11 @@ async function ours() {
     const frame = stages.filter((s) => s.name === 'page: document frame loaded' && s.at <= focused.at).pop();
     const layout = stages.find((s) => s.name === 'page: layout pass' && frame && s.at > frame.at);
     await sleep(QUIET);
+    // The window's main loop answers the page's commands: one begun right
+    // after the document was on screen waits while that loop is busy.
+    const waits = stages.filter((s) => s.name.startsWith('page: round trip ') && s.at >= focused.at - 100 && s.at <= focused.at + 3000)
+      .map((s) => parseFloat(s.detail)).filter(Number.isFinite);
+    const busy = waits.length ? Math.max(...waits) : NaN;
     sampled.phase = 'save';
     const pressed = now();
     pressCtrlS(child.pid);
@@ -147,7 +152,7 @@ async function ours() {
     const native = parseFloat(saved.detail);
     return {
       open: focused.at, frame: frame ? frame.at : NaN, layout: layout ? layout.at - parseFloat(layout.detail) : NaN,
-      page: saved.at - pressed, native, save: saved.at + native - pressed, peaks: sampled.peaks,
+      page: saved.at - pressed, native, save: saved.at + native - pressed, peaks: sampled.peaks, busy,
     };
   } finally {
     clearInterval(sampled.timer);
@@ -217,6 +222,7 @@ const ODT = SOURCE.replace(/\.orvd$/, '.odt');
     console.log(`${path.basename(SOURCE)}, ${(fs.statSync(SOURCE).size / 1048576).toFixed(0)} MB; ms from launch; load ${os.loadavg()[0].toFixed(1)}`);
     const a = await ours();
     console.log(`ours: document frame loaded ${a.frame.toFixed(0)}, first layout pass from ${a.layout.toFixed(0)}, on screen and focused ${a.open.toFixed(0)}`);
+    console.log(`      the longest native round trip begun within 3 s of that: ${Number.isFinite(a.busy) ? a.busy.toFixed(0) + ' ms' : 'none'}`);
     console.log(`      peak RSS MiB while opening: ${peakText(a.peaks.open)}`);
     console.log(`      save: the page's part ${a.page.toFixed(0)} ms, the native command ${a.native.toFixed(0)} ms, key to saved ${a.save.toFixed(0)} ms`);
     console.log(`      peak RSS MiB while saving: ${peakText(a.peaks.save)}`);

@@ -108,10 +108,12 @@
   let inert = null;
 
   // A copy of `node` in a document without a window, each picture's data
-  // (written as it is) standing in as a mark, and `restore(text)`, which gives a markup written
-  // from the copy its pictures' data back: { copy, restore }. Cloning the flow
-  // in the document itself parsed and loaded every picture again (a save of 30
-  // photos spent over a second on it) and writing its markup read each one.
+  // (written as it is) standing in as a mark: { copy, sources, mark(k), restore }.
+  // `sources` are the data in order, `mark(k)` the k-th one's mark, and
+  // `restore(text)` gives a markup written from the copy its pictures' data
+  // back. Cloning the flow in the document itself parsed and loaded every
+  // picture again (a save of 30 photos spent over a second on it) and writing
+  // its markup read each one.
   function markedCopy(node) {
     if (!inert) inert = root.document.implementation.createHTMLDocument('');
     const sources = [];
@@ -119,16 +121,20 @@
       const src = entry(img).src;
       if (!writtenAsIs(src)) return null;
       sources.push(src);
-      return MARK + (sources.length - 1) + '.';
+      return mark(sources.length - 1);
     });
     const restore = (text) => {
       if (!sources.length) return text;
       return String(text).replace(MARKS, (whole, n) => (Number(n) < sources.length ? sources[Number(n)] : whole));
     };
-    return { copy: out, restore };
+    return { copy: out, sources, mark, restore };
   }
 
-  const PictureSources = { entry, current, seed, copy, markedCopy, writtenAsIs, DATA_PICTURE };
+  function mark(k) {
+    return MARK + k + '.';
+  }
+
+  const PictureSources = { entry, current, seed, copy, markedCopy, DATA_PICTURE };
 
   root.PictureSources = PictureSources;
   if (typeof module !== 'undefined' && module.exports) module.exports = PictureSources;

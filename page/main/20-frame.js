@@ -159,7 +159,6 @@ function pictureHolder() {
 function restorePictures(doc, pictures) {
   if (!pictures.length) return Promise.resolve();
   const waits = [];
-  const restored = [];
   for (const img of Array.from(doc.querySelectorAll('img[src^="' + PICTURE_STANDIN + '"]'))) {
     const n = Number(img.getAttribute('src').slice(PICTURE_STANDIN.length));
     if (!Number.isInteger(n) || n < 0 || n >= pictures.length) continue;
@@ -170,10 +169,9 @@ function restorePictures(doc, pictures) {
       }));
     }
     img.setAttribute('src', pictures[n]);
-    restored.push(img, pictures[n]);
+    // Known now: nothing reads it back from the engine.
+    PictureSources.seed(img, pictures[n]);
   }
-  // The sources just set are known: nothing reads them back from the engine.
-  for (let k = 0; k < restored.length; k += 2) PictureSources.seed(restored[k], restored[k + 1]);
   return Promise.all(waits);
 }
 

@@ -25,19 +25,10 @@ function flowMarkupAndPictures(flow) {
   const kept = markupMemo.of(flow);
   const out = [];
   const pictures = [];
-  let inert = null;
   for (let n = flow.firstChild; n; n = n.nextSibling) {
     let known = kept ? kept.get(n) : undefined;
     if (known === undefined && n.nodeType === 1 && (n.matches(DATA_PICTURE) || n.querySelector(DATA_PICTURE))) {
-      if (!inert) inert = flow.ownerDocument.createElement('template').content.ownerDocument;
-      const sources = [];
-      const copy = PictureSources.copy(n, inert, (img) => {
-        const src = PictureSources.entry(img).src;
-        if (!PictureSources.writtenAsIs(src)) return null;
-        sources.push(src);
-        return PICTURE_MARK + (sources.length - 1) + '.';
-      });
-      known = pictureBlockMarkup(copy, sources);
+      known = pictureBlockMarkup(PictureSources.markedCopy(n));
       if (kept && known) kept.set(n, known);
     }
     if (known === null) {
@@ -67,22 +58,20 @@ function flowMarkupAndPictures(flow) {
   return { html: out.join(''), pictures };
 }
 
-const PICTURE_MARK = 'ruvivudod-snapshot-' + Math.random().toString(36).slice(2) + '-';
-
-// A block copied with a mark no text of a document holds (it carries a number
-// drawn for this page) in place of each picture's source, as
-// { pieces, sources }: its markup cut where each source stands, and those
-// sources, in order; null if a mark is not found again in the markup written.
-function pictureBlockMarkup(copy, sources) {
+// A block's marked copy (`PictureSources.markedCopy`) as { pieces, sources }:
+// its markup cut where each picture's source stands, and those sources, in
+// order; null if a mark is not found again in the markup written.
+function pictureBlockMarkup(made) {
+  const { copy, sources, mark } = made;
   const text = PageTabs.plain(copy.outerHTML);
   const pieces = [];
   let at = 0;
   for (let k = 0; k < sources.length; k++) {
-    const mark = PICTURE_MARK + k + '.';
-    const found = text.indexOf(mark, at);
+    const marked = mark(k);
+    const found = text.indexOf(marked, at);
     if (found < 0) return null;
     pieces.push(text.slice(at, found));
-    at = found + mark.length;
+    at = found + marked.length;
   }
   pieces.push(text.slice(at));
   return { pieces, sources };

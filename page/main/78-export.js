@@ -112,13 +112,11 @@ function layOutForPaper() {
   return result && result.pages ? result.pages : Math.max(1, state.pages || 1);
 }
 
-// The document laid out for paper as one standalone HTML file with the pages
-// already broken.
-// The flow is read through a copy with its pictures' data standing in (see
-// `PictureSources.markedCopy`), put back into the file made: reading and
-// parsing each photo's data again took a PDF of 30 photos 10 s.
-function paginatedDocument() {
-  const pages = layOutForPaper();
+// The whole flow, laid out in `pages` pages, as one printable document, its
+// line numbers drawn. The flow is read through a copy with its pictures' data
+// standing in (see `PictureSources.markedCopy`), put back into the file made:
+// reading and parsing each photo's data again took a PDF of 30 photos 10 s.
+function wholePrintable(pages) {
   const detach = attachLineNumbers(0);
   try {
     const made = PictureSources.markedCopy(state.flow);
@@ -126,6 +124,12 @@ function paginatedDocument() {
   } finally {
     if (detach) detach();
   }
+}
+
+// The document laid out for paper as one standalone HTML file with the pages
+// already broken.
+function paginatedDocument() {
+  return wholePrintable(layOutForPaper());
 }
 
 // Consecutive pages on the same paper, in page order.
@@ -168,15 +172,7 @@ function flowParts(runs, flow) {
 function paginatedDocuments() {
   const pages = layOutForPaper();
   const runs = state.sectionLayout ? paperRuns(Math.max(1, state.pages || 1)) : [];
-  if (runs.length < 2) {
-    const detach = attachLineNumbers(0);
-    try {
-      const made = PictureSources.markedCopy(state.flow);
-      return [made.restore(printableDocument(made.copy.innerHTML, 0, pages, null))];
-    } finally {
-      if (detach) detach();
-    }
-  }
+  if (runs.length < 2) return [wholePrintable(pages)];
   const made = PictureSources.markedCopy(state.flow);
   const parts = flowParts(runs, made.copy);
   return runs.map((run, k) => made.restore(printableDocument(parts[k] || '', run.from, run.to, Object.assign({ first: k === 0 }, run))));

@@ -11,6 +11,7 @@
   'use strict';
 
   const BlockMemo = root.BlockMemo || require('./block-memo.js');
+  const PictureSources = root.PictureSources || require('./picture-sources.js');
 
   const BLOCK_STYLES = {
     title: { tag: 'H1', cls: 's-title', label: 'Title' },
@@ -1006,7 +1007,7 @@
     const p = D.createElement('p');
     p.className = 's-figure';
     const img = D.createElement('img');
-    img.setAttribute('src', String(dataUrl));
+    PictureSources.show(img, String(dataUrl));
     if (alt) img.setAttribute('alt', String(alt));
     p.appendChild(img);
     return insertBlock(p);
@@ -1098,7 +1099,7 @@
     const box = unitBox('s-gallery');
     (Array.isArray(pictures) ? pictures : []).forEach((pic) => {
       const img = D.createElement('img');
-      img.setAttribute('src', String(pic && pic.url));
+      PictureSources.show(img, String(pic && pic.url));
       if (pic && pic.alt) img.setAttribute('alt', String(pic.alt));
       box.appendChild(img);
     });

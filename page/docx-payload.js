@@ -149,7 +149,9 @@
 
   // ---- pictures left out -----------------------------------------------------------------
 
-  function picturesLeftOut(scopes) {
+  // `sourceOf(img)`, when given, reads a picture's source (the editor's
+  // pictures can be shown by short addresses that stand for it).
+  function picturesLeftOut(scopes, sourceOf) {
     const out = [];
     let n = 0;
     list(scopes).forEach((scope, place) => {
@@ -159,7 +161,7 @@
       for (const el of scope.querySelectorAll(inFlow ? 'img, ' + HEADINGS : 'img')) {
         if (el.localName !== 'img') { heading = el; continue; }
         n++;
-        const source = pictureSource(el.getAttribute('data-orvelpage-original') || el.getAttribute('src'));
+        const source = pictureSource(el.getAttribute('data-orvelpage-original') || (sourceOf ? sourceOf(el) : el.getAttribute('src')));
         if (!source.left) continue;
         let where = 'in a header or footer';
         if (inFlow) where = heading ? 'after the heading "' + heading.textContent.trim().slice(0, 60) + '"' : 'before the first heading';

@@ -10,21 +10,36 @@
 // picture put (back) into the document, since a source changed while it was
 // out of the document was changed where no observer saw it; the changes still
 // pending are taken before any entry is handed out.
+//
+// A raster picture the editor shows (`show`) gets a short address of its bytes
+// as its source, which stands for its data wherever the editor reads the
+// source: the engine then never handles the data as an address, which it did
+// at every load (and sent it to the window's process three times over, about
+// 120 ms there for each photo, so the window was busy for seconds after a
+// document of photos opened). The addresses are made by the document's own
+// window, so they end with it.
 (function (root) {
   'use strict';
 
-  // A picture whose data is in its source.
-  const DATA_PICTURE = 'img[src^="data:" i]';
+  // A picture whose data is in its source, or stands for it as a short address.
+  const DATA_PICTURE = 'img[src^="data:" i], img[src^="blob:" i]';
+  // A picture shown by a short address.
+  const SHOWN = 'img[src^="blob:" i]';
+  const RASTER = /^data:(image\/(?:png|jpe?g|gif|webp|bmp|avif));base64,/i;
+  const ADDRESSES = /blob:[^"'\s<>]+/g;
 
   let watched = null;
   let watch = null;
   let entries = new WeakMap();
+  // The data each short address of the watched document stands for.
+  let addresses = new Map();
 
   function follow(doc) {
     if (doc !== watched) {
       if (watch) watch.disconnect();
       watched = doc;
       entries = new WeakMap();
+      addresses = new Map();
       const View = doc && doc.defaultView;
       const MO = (View && View.MutationObserver) || root.MutationObserver;
       watch = new MO(drop);
@@ -54,10 +69,63 @@
     follow(img.ownerDocument);
     let e = entries.get(img);
     if (!e) {
-      e = { src: img.getAttribute('src') || '' };
+      e = { src: dataOf(img.getAttribute('src') || '') };
       entries.set(img, e);
     }
     return e;
+  }
+
+  // What a source read from an element stands for.
+  function dataOf(src) {
+    return src.charCodeAt(0) === 98 && addresses.has(src) ? addresses.get(src) : src;
+  }
+
+  // The source of any picture element, its data for one shown by a short
+  // address; read from the element once for one of the watched document.
+  function source(img) {
+    if (img.ownerDocument === watched) return entry(img).src;
+    return dataOf(img.getAttribute('src') || '');
+  }
+
+  // Markup with the short addresses of the watched document's pictures
+  // replaced by the data they stand for (raster data is written as is).
+  function resolve(text) {
+    if (!addresses.size) return text;
+    return String(text).replace(ADDRESSES, (a) => (addresses.has(a) ? addresses.get(a) : a));
+  }
+
+  // Puts picture data on `img`, an element of the document being edited: a
+  // raster picture's as a short address of its bytes, other data (or data
+  // that does not decode) as it is.
+  function show(img, data) {
+    const address = RASTER.test(data) ? addressFor(img.ownerDocument, data) : null;
+    img.setAttribute('src', address || data);
+    seed(img, data);
+  }
+
+  function addressFor(doc, data) {
+    follow(doc);
+    // A document without a window loads no picture: its data stays as it is.
+    const View = doc.defaultView;
+    const Made = View && View.URL && typeof View.URL.createObjectURL === 'function' ? View.URL : null;
+    const bytes = Made && View.Blob ? decoded(data.slice(data.indexOf(',') + 1)) : null;
+    if (!bytes) return null;
+    const address = Made.createObjectURL(new View.Blob([bytes], { type: RASTER.exec(data)[1].toLowerCase() }));
+    addresses.set(address, data);
+    return address;
+  }
+
+  // The bytes of Base64 text, or null when it is not Base64.
+  function decoded(text) {
+    try {
+      if (typeof Uint8Array.fromBase64 === 'function') return Uint8Array.fromBase64(text);
+      const chars = root.atob(text);
+      const out = new Uint8Array(chars.length);
+      for (let i = 0; i < chars.length; i++) out[i] = chars.charCodeAt(i);
+      return out;
+    } catch {
+      return null;
+    }
   }
 
   // Whether `e` is still the entry of `img` (its source has not changed since).
@@ -80,7 +148,10 @@
     if (node.nodeType !== 1) return doc.importNode(node, true);
     const picture = node.matches(DATA_PICTURE);
     if (!picture && !node.querySelector(DATA_PICTURE)) return doc.importNode(node, true);
-    const given = picture ? sourceFor(node) : null;
+    let given = picture ? sourceFor(node) : null;
+    // A picture shown by a short address that is given nothing keeps its data:
+    // the address ends with the document being edited.
+    if (typeof given !== 'string' && picture && node.matches(SHOWN)) given = dataOf(node.getAttribute('src') || '');
     let out;
     if (typeof given === 'string') {
       out = doc.createElementNS(node.namespaceURI, node.prefix ? node.prefix + ':' + node.localName : node.localName);
@@ -108,8 +179,10 @@
   let inert = null;
 
   // A copy of `node` in a document without a window, each picture's data
-  // (written as it is) standing in as a mark: { copy, sources, mark(k), restore }.
-  // `sources` are the data in order, `mark(k)` the k-th one's mark, and
+  // (written as it is) standing in as a mark: { copy, sources, shown, mark(k),
+  // restore }. `sources` are the data in order, `shown` the short address each
+  // one is shown by (or null), good while the document lives, `mark(k)` the
+  // k-th one's mark, and
   // `restore(text)` gives a markup written from the copy its pictures' data
   // back. Cloning the flow in the document itself parsed and loaded every
   // picture again (a save of 30 photos spent over a second on it) and writing
@@ -117,24 +190,27 @@
   function markedCopy(node) {
     if (!inert) inert = root.document.implementation.createHTMLDocument('');
     const sources = [];
+    const shown = [];
     const out = copy(node, inert, (img) => {
       const src = entry(img).src;
       if (!writtenAsIs(src)) return null;
       sources.push(src);
+      const own = img.matches(SHOWN) ? img.getAttribute('src') : null;
+      shown.push(own && addresses.get(own) === src ? own : null);
       return mark(sources.length - 1);
     });
     const restore = (text) => {
       if (!sources.length) return text;
       return String(text).replace(MARKS, (whole, n) => (Number(n) < sources.length ? sources[Number(n)] : whole));
     };
-    return { copy: out, sources, mark, restore };
+    return { copy: out, sources, shown, mark, restore };
   }
 
   function mark(k) {
     return MARK + k + '.';
   }
 
-  const PictureSources = { entry, current, seed, copy, markedCopy, DATA_PICTURE };
+  const PictureSources = { entry, current, seed, show, source, resolve, copy, markedCopy, DATA_PICTURE, SHOWN };
 
   root.PictureSources = PictureSources;
   if (typeof module !== 'undefined' && module.exports) module.exports = PictureSources;

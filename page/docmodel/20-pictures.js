@@ -162,8 +162,12 @@ function previewOf(img) {
   return PREVIEW.test(src) ? src : '';
 }
 
+// `readState.source`, when the reader was given one, reads a picture's source
+// (the editor's pictures can be shown by short addresses that stand for it).
 function sourceOf(img) {
-  return img.getAttribute('data-orvelpage-original') || img.getAttribute('src') || '';
+  const original = img.getAttribute('data-orvelpage-original');
+  if (original) return original;
+  return (readState.source ? readState.source(img) : img.getAttribute('src')) || '';
 }
 
 function chartAttr(block) {

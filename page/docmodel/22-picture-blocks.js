@@ -3,7 +3,7 @@
 // State of one reading of the flow: the pictures of its inline drawings that
 // the caller drew, and how many heading lists the document has. Set at the
 // start of the reading and emptied at its end, also when it fails.
-const readState = { drawings: null, lists: 0 };
+const readState = { drawings: null, lists: 0, source: null };
 
 function aspectParts(img) {
   const m = /^([\d.]+)\s*(?:\/\s*([\d.]+))?$/.exec(inlineValue(img, 'aspect-ratio'));

@@ -9,6 +9,7 @@ function fromFlow(flow, manifest, options) {
   let notes = [];
   try {
     readState.drawings = o.drawings || null;
+    readState.source = typeof o.pictureSource === 'function' ? o.pictureSource : null;
     readState.lists = headingListCount(man.headingNumbers, man.headingLists);
     if (flow) {
       blocks = collect(flow, null, 0);
@@ -16,6 +17,7 @@ function fromFlow(flow, manifest, options) {
     }
   } finally {
     readState.drawings = null;
+    readState.source = null;
     readState.lists = 0;
   }
   const f = isObject(man.furniture) ? man.furniture : {};

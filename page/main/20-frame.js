@@ -168,9 +168,7 @@ function restorePictures(doc, pictures) {
         img.addEventListener('error', done, { once: true });
       }));
     }
-    img.setAttribute('src', pictures[n]);
-    // Known now: nothing reads it back from the engine.
-    PictureSources.seed(img, pictures[n]);
+    PictureSources.show(img, pictures[n]);
   }
   return Promise.all(waits);
 }

@@ -122,7 +122,7 @@ function insertPictures(pictures) {
     const p = state.doc.createElement('p');
     p.className = 's-figure';
     const img = state.doc.createElement('img');
-    img.src = pic.dataUrl;
+    PictureSources.show(img, String(pic.dataUrl));
     img.alt = pic.name || '';
     p.appendChild(img);
     return p;
@@ -375,7 +375,8 @@ function onCopyOrCut(e, cut) {
     const inside = r.commonAncestorContainer.nodeType === 3 ? r.commonAncestorContainer.parentElement : r.commonAncestorContainer;
     if (inside && inside.closest && inside.closest('[data-orvelpage-caps], [data-orvelpage-smallcaps]')) crosses = true;
   }
-  if (holder.querySelector(MARKED_TEXT)) crosses = true;
+  // A picture shown by a short address leaves with its data: the address ends with the document.
+  if (holder.querySelector(MARKED_TEXT) || holder.querySelector(PictureSources.SHOWN)) crosses = true;
   if (!crosses) {
     // The engine's own copy or cut. A locked form still cuts only inside a field.
     if (cut && formLocked() && lockRefusesHere()) {
@@ -386,7 +387,7 @@ function onCopyOrCut(e, cut) {
     return;
   }
   holder.querySelectorAll('[data-orvelpage-hidden]').forEach((n) => n.remove());
-  e.clipboardData.setData('text/html', holder.innerHTML);
+  e.clipboardData.setData('text/html', PictureSources.resolve(holder.innerHTML));
   let text = '';
   state.flow.setAttribute('data-orvelpage-copying', '1');
   try {

@@ -60,9 +60,12 @@ function flowMarkupAndPictures(flow) {
 
 // A block's marked copy (`PictureSources.markedCopy`) as { pieces, sources }:
 // its markup cut where each picture's source stands, and those sources, in
-// order; null if a mark is not found again in the markup written.
+// order (a picture shown by a short address by that address, so a step put
+// back shows it again without the engine reading its data); null if a mark is
+// not found again in the markup written.
 function pictureBlockMarkup(made) {
-  const { copy, sources, mark } = made;
+  const { copy, mark } = made;
+  const sources = made.sources.map((src, k) => made.shown[k] || src);
   const text = PageTabs.plain(copy.outerHTML);
   const pieces = [];
   let at = 0;

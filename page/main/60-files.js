@@ -429,6 +429,13 @@ async function importBrowse() {
 
 // ---- the markup a save writes -------------------------------------------------------------
 
+// The model of `flow` (the flow or a copy of it) for the writers that take one,
+// each picture's source read as `PictureSources` keeps it: a picture shown by a
+// short address is written with its data.
+function flowModel(flow) {
+  return DocModel.fromFlow(flow, state.manifest, { pictureSource: PictureSources.source });
+}
+
 function dropGeneratedIn(root) {
   Array.prototype.forEach.call(root.querySelectorAll('[data-orvelpage-generated]'), (n) => {
     if (n.parentNode) n.parentNode.removeChild(n);

@@ -175,7 +175,7 @@ async function writeDocx(id, options) {
   const o = options || {};
   if (state.flow) Paginate.normalise(state.flow);
   try {
-    const model = DocxPayload.build(DocModel.fromFlow(state.flow, state.manifest), wordContext());
+    const model = DocxPayload.build(flowModel(state.flow), wordContext());
     const reply = await invoke('export_docx', { id, doc: model });
     const notes = reply && Array.isArray(reply.notes) ? reply.notes.map(String) : [];
     if (Array.isArray(o.collect)) for (const what of notes) o.collect.push({ kind: 'lost', what });

@@ -10,7 +10,7 @@ async function writeMarkdown(id) {
   try {
     if (!state.ready || !state.flow) throw new Error('There is no document open');
     Paginate.normalise(state.flow);
-    const model = DocModel.fromFlow(state.flow, state.manifest);
+    const model = flowModel(state.flow);
     await invoke('write_text_file', { id, text: PageMarkdown.toMarkdown(model) });
     toast('Saved ' + fileLabel(id), 'success');
   } catch (err) {

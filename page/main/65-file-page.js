@@ -140,7 +140,7 @@ function markdownLosses() {
   if (!state.ready || !state.flow || !state.manifest) return '';
   let losses;
   try {
-    const model = DocModel.fromFlow(wholeFlowCopy(), state.manifest);
+    const model = flowModel(wholeFlowCopy());
     const roles = Object.keys(state.furniture || {}).filter((k) => typeof state.furniture[k] === 'string' && state.furniture[k]);
     model.header = roles.some((k) => k.indexOf('header') === 0) ? 'set' : '';
     model.footer = roles.some((k) => k.indexOf('footer') === 0) ? 'set' : '';
@@ -378,7 +378,7 @@ function scanForFormat(target) {
   if (stray) other.push({ item: 'style shape-outside', count: stray });
   other.sort((a, b) => b.count - a.count || (a.item < b.item ? -1 : a.item > b.item ? 1 : 0));
   out.other = other;
-  out.pictures = DocxPayload.picturesLeftOut(scopes);
+  out.pictures = DocxPayload.picturesLeftOut(scopes, PictureSources.source);
   return out;
 }
 

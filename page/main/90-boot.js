@@ -253,7 +253,7 @@ function publishSurface() {
     protectionNow: () => (state.manifest && state.manifest.protection) || null,
     model() {
       if (state.flow) Paginate.normalise(state.flow);
-      const model = DocModel.fromFlow(state.flow, state.manifest);
+      const model = flowModel(state.flow);
       repaginate();
       return model;
     },

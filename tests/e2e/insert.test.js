@@ -466,7 +466,9 @@ test('the Insert tab in the program', { skip }, async (t) => {
     await run(['key', 'Return']);
     const srcs = await until(driver, () => {
       const g = document.getElementById('doc-frame').contentDocument.querySelector('.s-gallery');
-      return g ? Array.from(g.querySelectorAll('img'), (i) => i.getAttribute('src')) : null;
+      // Each is drawn, and the editor holds its data.
+      const imgs = g ? Array.from(g.querySelectorAll('img')) : [];
+      return imgs.length && imgs.every((i) => i.complete && i.naturalWidth > 0) ? imgs.map((i) => PictureSources.source(i)) : null;
     }, 20000);
     const expected = Object.values(pixels).map((rgb) => 'data:image/png;base64,' + solidPng(rgb).toString('base64'));
     assert.deepEqual(srcs, expected);
@@ -487,7 +489,7 @@ test('the Insert tab in the program', { skip }, async (t) => {
     await run(['key', 'Return']);
     const picture = await until(driver, () => {
       const img = document.getElementById('doc-frame').contentDocument.querySelector('#flow p.s-figure > img');
-      return img ? [img.getAttribute('src'), img.hasAttribute('alt')] : null;
+      return img && img.complete && img.naturalWidth > 0 ? [PictureSources.source(img), img.hasAttribute('alt')] : null;
     }, 20000);
     assert.deepEqual(picture, [expected[1], false]);
     assert.equal(await depth(driver), steps + 1);

@@ -4,7 +4,8 @@
 // pictures draw, an undo of an edit beside one puts it back from the history (which
 // keeps pictures apart from its markup),
 // and a save writes every picture byte for byte under its digest. The text holds characters
-// past Latin-1, which once doubled every picture in the reply and in the page.
+// past Latin-1, which once doubled every picture in the reply and in the page. The pictures
+// are shown by short addresses of their bytes, and a copy of one takes its data along.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
@@ -45,11 +46,17 @@ print(json.dumps({n: hashlib.sha256(z.read(n)).hexdigest() for n in z.namelist()
   return JSON.parse(out);
 }
 
-// Each picture of the flow but the look-alike: its description, whether its source is a
-// data address, its decoded width.
+// Each picture of the flow but the look-alike: its description, whether the source the
+// editor holds for it is its data, whether the engine was given a short address of its
+// bytes instead, its decoded width.
 function pictures(driver) {
   return driver.executeScript(() => Array.from(document.getElementById('doc-frame').contentDocument.querySelectorAll('#flow img'))
-    .map((img) => ({ alt: img.alt, data: img.getAttribute('src').startsWith('data:image/png;base64,'), width: img.naturalWidth }))
+    .map((img) => ({
+      alt: img.alt,
+      data: PictureSources.source(img).startsWith('data:image/png;base64,'),
+      address: img.getAttribute('src').startsWith('blob:'),
+      width: img.naturalWidth,
+    }))
     .filter((p) => p.alt !== 'look-alike'));
 }
 
@@ -60,7 +67,7 @@ test('a package of large pictures opens, undoes beside a picture and saves its p
   const app = await launch({ home, args: [file] });
   t.after(() => app.quit());
   const { driver } = app;
-  const drawn = [{ alt: 'one', data: true, width: 1500 }, { alt: 'two', data: true, width: 1500 }];
+  const drawn = [{ alt: 'one', data: true, address: true, width: 1500 }, { alt: 'two', data: true, address: true, width: 1500 }];
   await until(driver, () => {
     const d = document.getElementById('doc-frame').contentDocument;
     const imgs = d ? Array.from(d.querySelectorAll('#flow img:not([alt="look-alike"])')) : [];
@@ -90,4 +97,26 @@ test('a package of large pictures opens, undoes beside a picture and saves its p
   const part = execFileSync('python3', ['-c', 'import sys, zipfile\nsys.stdout.write(zipfile.ZipFile(sys.argv[1]).read("content/document.html").decode())', file], { encoding: 'utf8' });
   assert.match(part, /<title>Pictures<\/title>/, 'the part keeps its head');
   assert.ok(part.includes('Last <img') && !part.includes('typed'), 'the flow is the one on screen');
+
+  // What leaves the page carries the pictures' data, never their short addresses: a copy
+  // of the last paragraph, and the model the Word and Markdown writers are given.
+  const left = await driver.executeScript(() => {
+    const d = document.getElementById('doc-frame').contentDocument;
+    const last = d.querySelector('#flow img[alt="two"]').closest('p');
+    const range = d.createRange();
+    range.selectNodeContents(last);
+    const sel = d.getSelection();
+    sel.removeAllRanges();
+    sel.addRange(range);
+    const clipboardData = new DataTransfer();
+    d.getElementById('flow').dispatchEvent(new ClipboardEvent('copy', { clipboardData, bubbles: true, cancelable: true }));
+    const html = clipboardData.getData('text/html');
+    const model = JSON.stringify(window.RuvivUdod.model());
+    return {
+      copied: html.includes('data:image/png;base64,') && !html.includes('blob:'),
+      modelled: (model.match(/iVBORw0KGgo/g) || []).length,
+      addresses: model.includes('blob:'),
+    };
+  });
+  assert.deepEqual(left, { copied: true, modelled: 2, addresses: false });
 });

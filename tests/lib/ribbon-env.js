@@ -230,6 +230,7 @@ function makePage(options) {
   if (o.beforeScripts) o.beforeScripts(win);
   SHELL_SCRIPTS.forEach((s) => win.eval(read(s)));
   win.eval(read('page/block-memo.js'));
+  win.eval(read('page/picture-sources.js'));
   win.eval(read('page/commands.js'));
   docModelWith(win);
   win.eval(mainText());

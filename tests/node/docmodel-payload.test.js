@@ -67,6 +67,9 @@ test('pictures left out: counted among all, placed by the heading before them', 
   assert.deepEqual(left.map((p) => [p.n, p.alt, p.where]), [[2, '', 'before the first heading'], [3, 'in', 'after the heading "Second"'],
     [4, 'a', 'after the heading "Second"'], [5, '', 'in a header or footer']]);
   assert.equal(left[0].detail, '');
+  // A reader of sources, when given, reads the editor's short addresses as their data.
+  const shown = (el) => (el.getAttribute('src') === 'blob:z' ? 'data:image/png;base64,' + PNG : el.getAttribute('src'));
+  assert.deepEqual(plain(P.picturesLeftOut([flow, null, header], shown)).map((p) => p.n), [2, 3, 4]);
 });
 
 test('facts: the counts the format table asks for', () => {

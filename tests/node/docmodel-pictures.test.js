@@ -152,6 +152,13 @@ test('picture elements read into image blocks at the size they are drawn', () =>
     'a placeholder has the size it is drawn at, never its own 240 by 120');
   const web = plain(I.imageBlock(img({ src: 'https://example.org/a.png' })));
   assert.deepEqual([web.mime, web.data], ['image/png', ''], 'a source that cannot be carried leaves empty data for the notice');
+  // The editor's pictures can be shown by short addresses; the reader it is given reads
+  // their data, in blocks and in runs, and nothing else.
+  const shown = flowOf('<p><img alt="block" src="blob:test/1"></p><p>Run <img alt="run" src="blob:test/1"> on</p>');
+  const read = (o) => JSON.stringify(plain(M.fromFlow(shown, {}, o).blocks));
+  const given = read({ pictureSource: (el) => (el.getAttribute('src') === 'blob:test/1' ? 'data:image/png;base64,' + PNG : el.getAttribute('src')) });
+  assert.equal(given.split(PNG).length - 1, 2, 'both pictures carry their data');
+  assert.ok(!read({}).includes(PNG), 'without the reader, the address is all the element holds');
 });
 
 test('drawings: an svg of a chart or of the editor is none; one not drawn by the caller is named in brackets', () => {

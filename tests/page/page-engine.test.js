@@ -179,7 +179,9 @@ test('a document\'s pictures are mounted at their size, their data kept out of t
     window.RuvivUdod.mountForCheck(html).then((doc) => {
       const imgs = Array.from(doc.querySelectorAll('#flow img'));
       done({
-        srcs: imgs.map((img) => [img.alt, img.getAttribute('src') === { a, b, own }[img.alt]]),
+        // The source the editor holds, and whether the engine was given a short address of
+        // the picture's bytes instead of its data.
+        srcs: imgs.map((img) => [img.alt, PictureSources.source(img) === { a, b, own }[img.alt], img.getAttribute('src').startsWith('blob:')]),
         // Measured as soon as the mount resolves, before anything waits.
         sizes: imgs.slice(0, 2).map((img) => [img.naturalWidth, img.naturalHeight, Math.round(img.getBoundingClientRect().height)]),
         srcdocHolds: document.getElementById('doc-frame').srcdoc.includes(a.slice(40, 200)),
@@ -187,7 +189,7 @@ test('a document\'s pictures are mounted at their size, their data kept out of t
     }, (e) => done(String(e)));
   });
   assert.deepEqual(seen, {
-    srcs: [['a', true], ['b', true], ['own', true]],
+    srcs: [['a', true, true], ['b', true, true], ['own', true, false]],
     sizes: [[120, 40, 40], [30, 90, 90]],
     srcdocHolds: false,
   });

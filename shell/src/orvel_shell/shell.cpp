@@ -542,7 +542,9 @@ std::string Shell::run() {
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
   webkit_security_manager_register_uri_scheme_as_secure(security, context_.scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, context_.scheme.c_str());
-  webkit_security_manager_register_uri_scheme_as_local(security, context_.scheme.c_str());
+  // Not registered as local: the engine keeps short picture addresses (blob:)
+  // made by a page of a local scheme apart from that page, so none loaded. No
+  // other page is ever shown here, and the page's policies refuse file: loads.
   if (stages::enabled())
     g_signal_connect(
         web_context_, "initialize-web-extensions",

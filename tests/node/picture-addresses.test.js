@@ -23,12 +23,16 @@ function editorWithAddresses(html) {
 }
 
 test('a shown picture stands for its data in every reading and copy', async () => {
-  const { ed, made, P } = editorWithAddresses('<p class="s-body" data-block-id="a">A <img alt="one"> and <img alt="two"> and <img alt="drawn"></p>');
-  const [one, two, drawn] = ed.flow.querySelectorAll('img');
+  const { ed, made, P } = editorWithAddresses('<p class="s-body" data-block-id="a">A <img alt="one"> and <img alt="two"> and <img alt="drawn"></p>' +
+    '<p class="s-body" data-block-id="b"><img alt="broken"></p>');
+  const [one, two, drawn, broken] = ed.flow.querySelectorAll('img');
   P.show(one, PNG);
   P.show(two, JPEG);
   P.show(drawn, SVG);
-  assert.deepEqual([one, two, drawn].map((i) => i.getAttribute('src')), ['blob:test/1', 'blob:test/2', SVG], 'raster pictures by address, others as data');
+  P.show(broken, 'data:image/png;base64,@@not base64@@');
+  assert.deepEqual([one, two, drawn, broken].map((i) => i.getAttribute('src')), ['blob:test/1', 'blob:test/2', SVG, 'data:image/png;base64,@@not base64@@'],
+    'raster pictures by address, others (and data that does not decode) as data');
+  broken.parentNode.remove();
   assert.deepEqual(made.map((b) => [b.type, b.size]), [['image/png', 70], ['image/jpeg', 125]], 'the bytes, decoded');
   assert.deepEqual([one, two, drawn].map(P.source), [PNG, JPEG, SVG]);
   assert.equal(P.source(one.cloneNode()), PNG, 'a copy of the element in the document');

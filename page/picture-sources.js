@@ -49,6 +49,19 @@
     drop(watch.takeRecords());
   }
 
+  // `doc` is the document being edited from now on (each mount names it): what
+  // was known of the one before goes, the data its addresses stood for and the
+  // document itself with it, which was otherwise held until the next picture.
+  // The new one is watched once it has a picture.
+  function adopt(doc) {
+    if (doc === watched) return;
+    if (watch) watch.disconnect();
+    watch = null;
+    watched = null;
+    entries = new WeakMap();
+    addresses = new Map();
+  }
+
   function drop(records) {
     for (const r of records) {
       if (r.type === 'attributes') {
@@ -210,7 +223,7 @@
     return MARK + k + '.';
   }
 
-  const PictureSources = { entry, current, seed, show, source, resolve, copy, markedCopy, DATA_PICTURE, SHOWN };
+  const PictureSources = { adopt, entry, current, seed, show, source, resolve, copy, markedCopy, DATA_PICTURE, SHOWN };
 
   root.PictureSources = PictureSources;
   if (typeof module !== 'undefined' && module.exports) module.exports = PictureSources;

@@ -222,6 +222,7 @@ function mount(html, held) {
 // faces it uses are named from.
 function attachDocument(doc, markup) {
   state.doc = doc;
+  PictureSources.adopt(doc);
   let flow = doc.getElementById('flow');
   if (!flow) {
     // Not one of the editor's own parts: its whole body becomes the flow.

@@ -19,7 +19,7 @@ const MODULES = {
   PageDoc: ['page-doc.js', ['parse', 'serialise', 'firstElement', 'parseFurniture', 'fillFields', 'escapeHtml', 'tagEnd']],
   Paginate: ['paginate.js', ['geometry', 'useDocument', 'normalise', 'saveCaret', 'restoreCaret', 'keepWithNext']],
   BlockMemo: ['block-memo.js', ['create']],
-  PictureSources: ['picture-sources.js', ['entry', 'current', 'seed', 'show', 'source', 'resolve', 'copy', 'markedCopy']],
+  PictureSources: ['picture-sources.js', ['adopt', 'entry', 'current', 'seed', 'show', 'source', 'resolve', 'copy', 'markedCopy']],
   Commands: ['commands.js', ['init', 'wordCount', 'refreshFields', 'selectedBlocks', 'currentStyle']],
   History: ['history.js', ['create']],
   Ulid: ['shell/ulid.js', []],

@@ -84,3 +84,12 @@ test('a copy from the flow takes shown pictures with their data; undo keeps thei
   assert.equal(back.getAttribute('src'), 'blob:test/1');
   assert.equal(P.source(back), PNG, 'a picture put back stands for its data');
 });
+
+test('the document mounted next lets go of what the one before held', () => {
+  const { ed, P } = editorWithAddresses('<p class="s-body"><img alt="one"></p>');
+  P.show(ed.flow.querySelector('img'), PNG);
+  P.adopt(ed.doc);
+  assert.equal(P.resolve('<img src="blob:test/1">'), `<img src="${PNG}">`, 'the same document keeps its addresses');
+  P.adopt(ed.doc.implementation.createHTMLDocument(''));
+  assert.equal(P.resolve('<img src="blob:test/1">'), '<img src="blob:test/1">', 'another lets the data go');
+});

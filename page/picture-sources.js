@@ -90,7 +90,7 @@
 
   // What a source read from an element stands for.
   function dataOf(src) {
-    return src.charCodeAt(0) === 98 && addresses.has(src) ? addresses.get(src) : src;
+    return src.startsWith('blob:') && addresses.has(src) ? addresses.get(src) : src;
   }
 
   // The source of any picture element, its data for one shown by a short

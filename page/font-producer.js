@@ -7,7 +7,9 @@
 (function (root) {
   'use strict';
 
-  const GENERIC = /^(serif|sans-serif|monospace|system-ui|cursive|fantasy|ui-.*|math|emoji|fangsong)$/i;
+  // The generic families, and the engine's own names for its default faces
+  // (an element no style gives a family computes to "-webkit-standard").
+  const GENERIC = /^(serif|sans-serif|monospace|system-ui|cursive|fantasy|ui-.*|math|emoji|fangsong|-webkit-.*)$/i;
   const MOST_ELEMENTS = 20000;   // elements whose style is read on one save
 
   function firstFamily(list) {

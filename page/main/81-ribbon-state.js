@@ -11,12 +11,14 @@
 const RibbonState = (function () {
   const GENERIC = new Set(['serif', 'sans-serif', 'monospace', 'system-ui', 'ui-monospace', 'cursive', 'fantasy']);
 
-  // The first family of a CSS font-family list, without one pair of quotes.
+  // The first family of a CSS font-family list, without one pair of quotes;
+  // none for the engine's own names of its default faces (text no style gives
+  // a family computes to "-webkit-standard", which is no font to show).
   function firstFamily(list) {
     let f = String(list || '').split(',')[0].trim();
     if (/^['"]/.test(f)) f = f.slice(1);
     if (/['"]$/.test(f)) f = f.slice(0, -1);
-    return f;
+    return /^-webkit-/i.test(f) ? '' : f;
   }
 
   // A CSS family name for a family as the system names it.

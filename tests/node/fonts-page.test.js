@@ -92,6 +92,15 @@ test('the save embeds each face the body font uses, cut by the native side, and 
   assert.equal(off.records[0].embedded, false);
 });
 
+test('a body no style gives a family has no font to embed', () => {
+  for (const family of ['-webkit-standard', 'sans-serif']) {
+    const { doc, flow } = frame('<p class="s-body" style="font-family:' + family + '">Plain</p>');
+    assert.equal(FontProducer.bodyFamily(doc, flow), '', family);
+  }
+  const { doc, flow } = frame('<p class="s-body" style="font-family:Georgia">Plain</p>');
+  assert.equal(FontProducer.bodyFamily(doc, flow), 'Georgia');
+});
+
 // A face of `size` bytes that says it is TrueType and whose OS/2 table
 // holds `bits` as its embedding permission; nothing else in it is read.
 function sfnt(bits, size = 64) {

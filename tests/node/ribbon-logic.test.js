@@ -76,7 +76,7 @@ test('the wheel zoom clamps, keeps the point under the pointer still and obeys i
 test('font and size at the caret read as the boxes show them', () => {
   const families = [
     ["'Noto Sans', 'Segoe UI', sans-serif", 'Noto Sans'], ['"Times New Roman", serif', 'Times New Roman'],
-    ['Georgia', 'Georgia'], ['', ''], ['  Inter , system-ui', 'Inter'],
+    ['Georgia', 'Georgia'], ['', ''], ['  Inter , system-ui', 'Inter'], ['-webkit-standard', ''],
   ];
   for (const [list, want] of families) assert.equal(RibbonState.firstFamily(list), want);
   assert.equal(RibbonState.cssFamily("Ma'am Sans"), "'Ma\\'am Sans'");

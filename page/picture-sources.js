@@ -36,10 +36,8 @@
 
   function follow(doc) {
     if (doc !== watched) {
-      if (watch) watch.disconnect();
+      adopt(doc);
       watched = doc;
-      entries = new WeakMap();
-      addresses = new Map();
       const View = doc && doc.defaultView;
       const MO = (View && View.MutationObserver) || root.MutationObserver;
       watch = new MO(drop);

@@ -118,6 +118,24 @@ function insideListItem(node) {
   return Boolean(node.closest && node.closest('li'));
 }
 
+// The summary of a collapsible section the caret is in, or null.
+function summaryAtCaret(sel) {
+  const anchor = sel.anchorNode.nodeType === 3 ? sel.anchorNode.parentElement : sel.anchorNode;
+  const summary = anchor && anchor.closest ? anchor.closest('.s-accordion > summary') : null;
+  return summary && state.flow.contains(summary) ? summary : null;
+}
+
+// The block that Enter at the caret splits by the editor's own rules, or null when
+// something else takes the key: a summary, a locked form, a list, or the engine.
+// `onFlowKey` decides by it, and so does the typing host, which keeps the host
+// across a split it knows the editor makes.
+function enterSplits(e, sel) {
+  if (e.key !== 'Enter' || e.shiftKey || !sel || !sel.rangeCount || !sel.isCollapsed || !sel.anchorNode) return null;
+  if (summaryAtCaret(sel) || formLocked()) return null;
+  const block = Commands.selectedBlocks()[0];
+  return block && SPLIT_TAGS.test(block.tagName) && !insideListItem(block) ? block : null;
+}
+
 // Enter without Shift in a paragraph, quote or heading 1 to 3: split it by the editor's rules.
 function splitParagraph(block) {
   const doc = state.doc;
@@ -147,7 +165,9 @@ function splitParagraph(block) {
     next.setAttribute('data-orvelpage-cut', block.getAttribute('data-orvelpage-cut'));
     block.removeAttribute('data-orvelpage-cut');
   }
-  setCaret(next, 0);
+  // The block typed in was the editing host: the new one is, and the flow stays
+  // marked, so the engine never reads the whole document for this key.
+  if (!typingHostHeld(block) || !handTypingHost(next, 0)) setCaret(next, 0);
   markDirty(true);
   scheduleRepaginate(next);
 }
@@ -169,6 +189,16 @@ function joinable(block) {
     BlockIds.isContent(block));
 }
 
+// The blocks that Backspace at the caret joins by the editor's own rules
+// ({ block, above }), or null when something else takes the key. Tracked
+// deletions are taken before it in `onFlowKey`; the typing host asks the same.
+function backspaceJoins(e, sel) {
+  if (e.key !== 'Backspace' || e.shiftKey || e.ctrlKey || e.metaKey || formLocked() || !sel || !sel.rangeCount) return null;
+  const block = blockStartAt(sel.getRangeAt(0));
+  const above = block && block.previousElementSibling;
+  return block && joinable(block) && joinable(above) ? { block, above } : null;
+}
+
 // Backspace at the very start of a block: join it to the block above, recording its id.
 function joinBlocks(block, above) {
   if (history) history.commit('merge');
@@ -182,8 +212,10 @@ function joinBlocks(block, above) {
   // The joined paragraph goes on in the rest of `block` on the next page, if
   // it was cut there.
   if (block.hasAttribute('data-orvelpage-cut')) above.setAttribute('data-orvelpage-cut', block.getAttribute('data-orvelpage-cut'));
+  // The block typed in was the editing host: the joined one is.
+  const hands = typingHostHeld(block);
   block.remove();
-  setCaret(above, Math.min(at, above.childNodes.length));
+  if (!hands || !handTypingHost(above, Math.min(at, above.childNodes.length))) setCaret(above, Math.min(at, above.childNodes.length));
   markDirty(true);
   scheduleRepaginate(above);
 }
@@ -225,9 +257,8 @@ function onFlowKey(e) {
   }
   const sel = frameSelection();
   if (e.key === 'Enter' && !e.shiftKey && sel && sel.anchorNode) {
-    const anchor = sel.anchorNode.nodeType === 3 ? sel.anchorNode.parentElement : sel.anchorNode;
-    const summary = anchor && anchor.closest ? anchor.closest('.s-accordion > summary') : null;
-    if (summary && state.flow.contains(summary)) {
+    const summary = summaryAtCaret(sel);
+    if (summary) {
       e.preventDefault();
       const after = summary.nextElementSibling;
       if (after) setCaret(after, 0);
@@ -252,21 +283,16 @@ function onFlowKey(e) {
     }
   }
   if (tracked && e.key === 'Enter') tellUntracked('A paragraph break');
-  if (e.key === 'Enter' && !e.shiftKey && sel && sel.rangeCount && sel.isCollapsed && sel.anchorNode) {
-    const block = Commands.selectedBlocks()[0];
-    if (block && SPLIT_TAGS.test(block.tagName) && !insideListItem(block)) {
-      e.preventDefault();
-      splitParagraph(block);
-      return;
-    }
+  const splits = enterSplits(e, sel);
+  if (splits) {
+    e.preventDefault();
+    splitParagraph(splits);
+    return;
   }
-  if (e.key === 'Backspace' && !e.shiftKey && !e.ctrlKey && !e.metaKey && !formLocked() && sel && sel.rangeCount) {
-    const block = blockStartAt(sel.getRangeAt(0));
-    const above = block && block.previousElementSibling;
-    if (block && joinable(block) && joinable(above)) {
-      e.preventDefault();
-      joinBlocks(block, above);
-    }
+  const joins = backspaceJoins(e, sel);
+  if (joins) {
+    e.preventDefault();
+    joinBlocks(joins.block, joins.above);
   }
 }
 

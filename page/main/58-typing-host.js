@@ -10,10 +10,13 @@
 // one paragraph. The document's markup never changes for it (the mark is the
 // flow's own, which no save, copy or snapshot writes), and no block's style does.
 //
-// Anything else gives the whole flow back before the engine acts: a key that may
-// cross the block's edges (Enter, an arrow at an edge, Backspace at the start, any
-// shortcut), a press of the pointer, a selection that leaves the block, a caret
-// put by the editor (`selectRange`). The caret and the focus come back with it.
+// Enter at which the editor splits the block itself hands the host on to the new
+// block, and Backspace by which it joins the block to the one above hands it on
+// to that one. Anything else gives the whole flow back before the engine acts: a
+// key that may cross the block's edges (any other Enter, an arrow at an edge,
+// Backspace at the start, any shortcut), a press of the pointer, a selection that
+// leaves the block, a caret put by the editor (`selectRange`). The caret and the
+// focus come back with it.
 
 const TYPING_HOST_MIN_BLOCKS = 200;   // below this a key costs the engine little
 const TYPING_HOST_STYLE_ID = 'ruvivudod-typing-host';
@@ -99,6 +102,31 @@ function engageTypingHost(block) {
   putBack(held);
 }
 
+// Whether `block` is the editing host and holds the focus.
+function typingHostHeld(block) {
+  return typingHost.block === block && Boolean(state.flow) && state.flow.hasAttribute(TYPING_MARK) &&
+    state.doc.activeElement === block;
+}
+
+// After the editor split or joined the host block, `to` is the host, with the
+// caret at child `offset` of it: answers whether it took it (else the caller
+// puts the caret in the flow, which gives the flow back).
+function handTypingHost(to, offset) {
+  typingHost.block = to;
+  to.focus({ preventScroll: true });
+  const sel = frameSelection();
+  if (state.doc.activeElement !== to || !sel) {
+    releaseTypingHost();
+    return false;
+  }
+  const r = state.doc.createRange();
+  r.setStart(to, offset);
+  r.collapse(true);
+  sel.removeAllRanges();
+  sel.addRange(r);
+  return true;
+}
+
 // Gives the whole flow back as the editing host, and the focus and the caret
 // with it when the host held them (the window's own field, a dialog's, keeps
 // the focus it has).
@@ -150,6 +178,14 @@ function typingHostKey(e) {
   if (Array.from(e.key).length === 1) {
     engageTypingHost(block);
     return;
+  }
+  // Enter that the editor splits the host block at, or Backspace that joins it
+  // to the block above: the editor hands the host on itself (`handTypingHost`).
+  if (typingHost.block === block && !e.shiftKey) {
+    const sel = frameSelection();
+    if (enterSplits(e, sel) === block) return;
+    const joins = !trackingOn() && backspaceJoins(e, sel);
+    if (joins && joins.block === block) return;
   }
   const inside = typingHost.block === block && !e.shiftKey && (
     ((e.key === 'Backspace' || e.key === 'ArrowLeft') && !atHostEdge(block, -1)) ||

@@ -513,16 +513,33 @@ test('in a long document the block typed in is its own editing host, and every k
   assert.equal(now.caret, at, 'the caret after the typed text');
   assert.ok(now.ownHost, 'the block typed in holds the focus as its own host');
 
-  // Enter splits the block (the flow is the host for it), typing goes on in the
-  // new paragraph, and Backspace at its start joins it back.
-  await driver.actions().sendKeys(Key.ENTER, 'new').perform();
+  // Enter splits the block and hands the host on to the new paragraph, typing
+  // goes on there, and Backspace at its start joins it back into the host above.
+  await driver.actions().sendKeys(Key.ENTER).perform();
   now = await look();
   assert.equal(now.paragraphs, start.paragraphs + 1, 'Enter made a paragraph');
-  await driver.actions().sendKeys(Key.BACK_SPACE, Key.BACK_SPACE, Key.BACK_SPACE, Key.BACK_SPACE, 'e').perform();
-  typedAt('e');
+  assert.ok(now.ownHost, 'the new paragraph is the host as soon as Enter made it');
+  assert.equal(now.caret, at, 'the caret at the start of the new paragraph');
+  await driver.actions().sendKeys('new').perform();
+  now = await look();
+  sameText(now.text, want.slice(0, at) + 'new' + want.slice(at), 'typed in the new paragraph');
+  assert.equal(now.caret, at + 3, 'the caret after the text typed in the new paragraph');
+  assert.ok(now.ownHost, 'the new paragraph is the host');
+  const newIsNext = await driver.executeScript(() => {
+    const d = document.getElementById('doc-frame').contentDocument;
+    const p = d.activeElement;
+    return p.textContent.startsWith('new') && p.previousElementSibling.textContent.endsWith('bd');
+  });
+  assert.ok(newIsNext, 'the focus is on the paragraph after the split, which starts with the new text');
+  await driver.actions().sendKeys(Key.BACK_SPACE, Key.BACK_SPACE, Key.BACK_SPACE, Key.BACK_SPACE).perform();
   now = await look();
   assert.equal(now.paragraphs, start.paragraphs, 'Backspace at the start joined the paragraphs');
+  assert.ok(now.ownHost, 'the joined paragraph is the host as soon as Backspace joined it');
+  await driver.actions().sendKeys('e').perform();
+  typedAt('e');
+  now = await look();
   sameText(now.text, want, 'after the split and the join');
+  assert.equal(now.caret, at, 'the caret after the join and the letter typed there');
 
   // A caret put elsewhere by the selection alone: typing lands there.
   at = await caretIn(300, 5);

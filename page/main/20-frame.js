@@ -289,12 +289,13 @@ function relayoutAfterFonts(doc) {
   }
 }
 
-// The page's faces as font faces of the page itself, each read from the
-// page's own files the first time text in a document needs it: a document
-// that never sets bold or italic text never reads those faces. They are
-// made in the page (whose policy lets it read its own files) and added to
-// each mounted document's faces, where the frame's own policy, which allows
-// fonts only as data addresses, does not stand in their way.
+// The page's faces as font faces of the page itself, read from the page's own
+// files by the page (whose policy lets it read them) and added to each
+// mounted document's faces. Only a face whose reading the page has begun goes
+// into a document: one that the document's text set loading itself would be
+// read under the frame's policy, which allows fonts only as data addresses,
+// and WebKitGTK then calls it loaded and draws its text as nothing (bold and
+// italic text vanished). See `startBundledFonts`.
 let pageFaces = null;
 
 function bundledFaceSet() {
@@ -361,6 +362,21 @@ function mathFaceForFirstLayout(html) {
   return Promise.race([mathFontFace().catch(() => {}), new Promise((resolve) => setTimeout(resolve, MATH_FACE_WAIT_MS))]);
 }
 
+const LATER_FACES_MS = 300;
+
+// The heights of a flow's blocks, or null without one.
+function blockHeights(flow) {
+  return flow ? Array.from(flow.children, (b) => b.offsetHeight) : null;
+}
+
+function addPageFace(doc, face) {
+  try {
+    doc.fonts.add(face);
+  } catch (err) {
+    console.error('page fonts:', err);
+  }
+}
+
 // Reads the body face ahead of the first document, so its first layout is
 // drawn in it and needs no second pass when the face arrives.
 function preloadBodyFace() {
@@ -368,22 +384,46 @@ function preloadBodyFace() {
   if (regular && regular.status === 'unloaded') regular.load().catch(() => {});
 }
 
-// Adds the page's faces to a mounted document. One that shows equations gets
-// the math face too, and this settles once it is in (or could not be read);
+// Adds the page's faces to a mounted document, and settles once they are in
+// (or could not be read). One that shows equations gets the math face too;
 // any other gets it when an equation comes (below).
 function startBundledFonts(doc) {
   if (!doc.fonts || typeof doc.fonts.add !== 'function') return Promise.resolve();
-  for (const face of bundledFaceSet()) {
-    try {
-      doc.fonts.add(face);
-    } catch (err) {
-      console.error('page fonts:', err);
-      continue;
+  const waiting = [];
+  bundledFaceSet().forEach((face, i) => {
+    // The body face is read ahead of the first document (`preloadBodyFace`)
+    // and goes in at once; the others go in only once read.
+    if (i > 0 && face.status !== 'loaded') {
+      waiting.push(face);
+      return;
     }
+    addPageFace(doc, face);
     // A face already read draws at once; one still to come lays the pages
-    // out again when it arrives, whether the layout asked for it or text did.
+    // out again when it arrives.
     if (face.status !== 'loaded') face.loaded.then(() => relayoutAfterFonts(doc), () => {});
-  }
+  });
+  // The faces not read yet (bold, italic): read by the page once the
+  // document is on screen, off the start's path, and added together, so
+  // that their arrival restyles the document once; the pages are laid out
+  // again only when a block's height changed with them. Until then its bold
+  // and italic text is drawn from the regular face. A conversion's window is never
+  // shown, and its paper waits for them: read at once there.
+  const later = !waiting.length ? Promise.resolve() : new Promise((resolve) => {
+    setTimeout(resolve, document.visibilityState === 'hidden' ? 0 : LATER_FACES_MS);
+  }).then(() => Promise.all(waiting.map((face) => face.load().catch(() => null)))).then((read) => {
+    if (state.doc !== doc) return;
+    const before = blockHeights(state.flow);
+    read.forEach((face) => { if (face) addPageFace(doc, face); });
+    // Text in none of them moves nothing: no second whole layout for it.
+    const after = blockHeights(state.flow);
+    if (!before || before.length !== after.length || before.some((h, i) => h !== after[i])) relayoutAfterFonts(doc);
+  });
+  return Promise.all([later, startMathFace(doc)]).then(() => {});
+}
+
+// The math face for a mounted document: at once when read before, now when
+// the document shows equations, else when one comes.
+function startMathFace(doc) {
   if (typeof FontFace !== 'function') return Promise.resolve();
   if (mathFaceLoaded) {
     doc.fonts.add(mathFaceLoaded);

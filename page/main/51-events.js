@@ -215,7 +215,8 @@ function joinBlocks(block, above) {
   // The block typed in was the editing host: the joined one is.
   const hands = typingHostHeld(block);
   block.remove();
-  if (!hands || !handTypingHost(above, Math.min(at, above.childNodes.length))) setCaret(above, Math.min(at, above.childNodes.length));
+  const caretAt = Math.min(at, above.childNodes.length);
+  if (!hands || !handTypingHost(above, caretAt)) setCaret(above, caretAt);
   markDirty(true);
   scheduleRepaginate(above);
 }

@@ -195,12 +195,57 @@ function joinable(block) {
 function backspaceJoins(e, sel) {
   if (e.key !== 'Backspace' || e.shiftKey || e.ctrlKey || e.metaKey || formLocked() || !sel || !sel.rangeCount) return null;
   const block = blockStartAt(sel.getRangeAt(0));
-  const above = block && block.previousElementSibling;
-  return block && joinable(block) && joinable(above) ? { block, above } : null;
+  if (!block || !joinable(block)) return null;
+  const above = authorsBlockBefore(block);
+  if (!above || !JOIN_TAGS.test(above.tagName)) return null;
+  // The rest of a paragraph cut across the page end: the text goes on in the
+  // rest, and the paragraph's head is the block whose id takes the other's.
+  let owner = above;
+  while (owner && owner.hasAttribute(PaginateFlow.MARKS.CONT)) owner = authorsBlockBefore(owner);
+  return owner && joinable(owner) && owner.tagName === above.tagName ? { block, above, owner } : null;
 }
 
-// Backspace at the very start of a block: join it to the block above, recording its id.
-function joinBlocks(block, above) {
+// The element before `block` in the flow past what layout put between them (a
+// page's gap at a page's top), or null.
+function authorsBlockBefore(block) {
+  let n = block.previousElementSibling;
+  while (n && PaginateFlow.isGenerated(n)) n = n.previousElementSibling;
+  return n;
+}
+
+// Backspace at the start of the rest of a paragraph cut across a page end, or
+// Delete at the end of a piece the paragraph goes on from after the page's gap:
+// the character is the paragraph's own, across the gap. The caret goes to that
+// side, and the engine deletes there as in any line. (Across the gap, the engine
+// moved the rest into a span with the body's font as direct formatting.)
+function caretAcrossCut(e, sel) {
+  if ((e.key !== 'Backspace' && e.key !== 'Delete') || e.shiftKey || e.altKey || e.metaKey) return false;
+  if (!sel || sel.rangeCount !== 1 || !sel.isCollapsed || formLocked()) return false;
+  const range = sel.getRangeAt(0);
+  const { CUT, CONT } = PaginateFlow.MARKS;
+  if (e.key === 'Backspace') {
+    const piece = blockStartAt(range);
+    const before = piece && piece.hasAttribute(CONT) ? authorsBlockBefore(piece) : null;
+    if (!before || !before.hasAttribute(CUT)) return false;
+    setCaret(before, before.childNodes.length);
+    return true;
+  }
+  const block = Commands.selectedBlocks()[0];
+  if (!block || !block.hasAttribute(CUT) || block.parentNode !== state.flow) return false;
+  let rest = block.nextElementSibling;
+  while (rest && PaginateFlow.isGenerated(rest)) rest = rest.nextElementSibling;
+  if (!rest || !rest.hasAttribute(CONT)) return false;
+  const after = state.doc.createRange();
+  after.setStart(range.startContainer, range.startOffset);
+  after.setEnd(block, block.childNodes.length);
+  if (after.toString().length) return false;
+  setCaret(rest, 0);
+  return true;
+}
+
+// Backspace at the very start of a block: join it to the block above (`owner`,
+// or the rest of it on this page, `above`), recording its id.
+function joinBlocks(block, above, owner) {
   if (history) history.commit('merge');
   const meeting = above.childNodes.length;
   // A lone line break that only held an empty block open goes with the join.
@@ -208,7 +253,7 @@ function joinBlocks(block, above) {
   const at = Math.min(above.childNodes.length, meeting);
   const onlyBreak = block.childNodes.length === 1 && block.firstChild.nodeName === 'BR' && above.childNodes.length;
   if (!onlyBreak) while (block.firstChild) above.appendChild(block.firstChild);
-  BlockIds.absorb(above, block);
+  BlockIds.absorb(owner || above, block);
   // The joined paragraph goes on in the rest of `block` on the next page, if
   // it was cut there.
   if (block.hasAttribute('data-orvelpage-cut')) above.setAttribute('data-orvelpage-cut', block.getAttribute('data-orvelpage-cut'));
@@ -290,10 +335,11 @@ function onFlowKey(e) {
     splitParagraph(splits);
     return;
   }
+  if (caretAcrossCut(e, sel)) return;
   const joins = backspaceJoins(e, sel);
   if (joins) {
     e.preventDefault();
-    joinBlocks(joins.block, joins.above);
+    joinBlocks(joins.block, joins.above, joins.owner);
   }
 }
 

@@ -138,12 +138,29 @@ function releaseTypingHost() {
   if (!flow || state.doc !== typingHost.doc) return;
   const win = state.doc.defaultView;
   const focused = Boolean(win && win.frameElement) && document.activeElement === win.frameElement &&
-    state.doc.activeElement === block;
+    focusWasHosts(block);
   const held = focused ? heldSelection() : null;
   unmarkFlow(flow);
   if (!focused) return;
   flow.focus({ preventScroll: true });
   putBack(held);
+}
+
+// Whether the frame's focus is the host's: on the host block; on another block of
+// the flow, to which a caret put in it by a layout took it (a paragraph cut across
+// a page end, its rest moved to another element), and which stops being focusable
+// once the flow is the host again; or on the body, where the engine leaves it when
+// a layout removes the focused block. Keys typed there would reach no editor.
+function focusWasHosts(block) {
+  const active = state.doc.activeElement;
+  return active === block || !active || active === state.doc.body || active.parentNode === state.flow;
+}
+
+// After a layout: a host block that it removed, or that lost the focus to another
+// block, gives the flow back at once, before the next key is taken.
+function typingHostAfterLayout() {
+  const block = typingHost.block;
+  if (block && (!block.isConnected || state.doc.activeElement !== block)) releaseTypingHost();
 }
 
 // Whether the caret is at the start (`dir` < 0) or the end of the host block:

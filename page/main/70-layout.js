@@ -266,6 +266,7 @@ function repaginate(options) {
   if (opts.gap !== 0 && state.converting === 'pdf') return undefined;
   const start = wallNow();
   const result = layOut(opts);
+  typingHostAfterLayout();
   const end = wallNow();
   lastLayoutCost = end - start;
   layoutTimes.push({ start, end });

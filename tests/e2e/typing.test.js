@@ -52,18 +52,22 @@ test('keys typed while the program starts land in the new document, every one in
       const pid = programOf(home);
       if (pid) {
         const typist = spawn('xdotool', ['search', '--sync', '--onlyvisible', '--pid', String(pid), '.',
-          'windowfocus', '--sync', 'type', '--clearmodifiers', '--delay', '25', typed], { stdio: 'ignore' });
+          'windowfocus', '--sync', 'type', '--clearmodifiers', '--delay', '25', typed], { stdio: ['ignore', 'ignore', 'pipe'] });
+        let said = '';
+        typist.stderr.on('data', (d) => { said += d; });
         const timer = setTimeout(() => typist.kill(), 30000);
-        await new Promise((resolve) => typist.once('exit', resolve));
+        const status = await new Promise((resolve) => typist.once('exit', (code, signal) => resolve(signal || code)));
         clearTimeout(timer);
-        return;
+        // Which program had the keyboard when the typing ended, for a failure to tell.
+        const focus = spawnSync('xdotool', ['getwindowfocus', 'getwindowpid'], { encoding: 'utf8' });
+        return { pid, status, said: said.trim(), focusPid: Number(focus.stdout.trim()) || 0 };
       }
       await new Promise((r) => setTimeout(r, 20));
     }
   })();
   const app = await launch({ home });
   t.after(() => app.quit());
-  await typistDone;
+  const typist = await typistDone;
   const { driver } = app;
   await booted(driver);
   // A new document holds a title and a line of help; what was typed went in
@@ -72,7 +76,8 @@ test('keys typed while the program starts land in the new document, every one in
     const flow = document.getElementById('doc-frame').contentDocument.getElementById('flow');
     return flow.textContent.includes(want) ? flow.textContent : false;
   }, 10000, typed).catch(() => flowText(driver));
-  assert.ok(text.includes(typed), JSON.stringify(text));
+  assert.ok(text.includes(typed), JSON.stringify(text) + '; the typist: ' + JSON.stringify(typist || 'found no window') +
+    '; the program now: ' + programOf(home));
 });
 
 test('undo in a 300-page document puts the caret back where the edit was and the text as it was', { skip }, async (t) => {
@@ -584,4 +589,57 @@ test('in a long document the block typed in is its own editing host, and every k
     return d.getElementById('flow').innerHTML.includes('data-orvelpage-typing');
   });
   assert.equal(marked, false, 'no mark in the flow\'s markup');
+
+});
+
+// Typing in the rest of a paragraph cut across a page end makes that rest the
+// host. The layout after the pause puts the paragraph together and cuts it
+// again, and the element typed in goes with it: the keys after it still reach
+// the editor (they reached the body, where undo and Enter did nothing).
+test('keys typed after a layout moved the block typed in still reach the editor', { skip }, async (t) => {
+  const app = await launch();
+  t.after(() => app.quit());
+  const { driver } = app;
+  await booted(driver);
+  const words = 'some words of a long document that wrap across the page and run on for a while'.split(' ');
+  const body = Array.from({ length: 400 }, (_, i) =>
+    '<p class="s-body">' + Array.from({ length: 60 + (i % 4) * 9 }, (_, k) => words[(i * 5 + k * 3) % words.length]).join(' ') + ' ' + i + '.</p>').join('');
+  await driver.executeAsyncScript((html, done) => {
+    window.RuvivUdod.newDocumentForCheck(html).then(() => done(true), (e) => done(String(e)));
+  }, body);
+  await new Promise((r) => setTimeout(r, 1000));
+  const start = await driver.executeScript(() => {
+    const d = document.getElementById('doc-frame').contentDocument;
+    const flow = d.getElementById('flow');
+    const rests = flow.querySelectorAll(':scope > [data-orvelpage-cont]');
+    const rest = rests[Math.floor(rests.length / 2)];
+    const r = d.createRange();
+    r.setStart(rest.firstChild, 5);
+    r.collapse(true);
+    d.getSelection().removeAllRanges();
+    d.getSelection().addRange(r);
+    flow.focus();
+    return { text: flow.textContent, at: Paginate.saveCaret(flow).start, layouts: window.RuvivUdod.layoutTimesForCheck().length };
+  });
+  const look = () => driver.executeScript(() => {
+    const d = document.getElementById('doc-frame').contentDocument;
+    const flow = d.getElementById('flow');
+    return { text: flow.textContent, editor: flow.contains(d.activeElement) };
+  });
+  const typed = (s) => start.text.slice(0, start.at) + s + start.text.slice(start.at);
+  await driver.actions().sendKeys('rest').perform();
+  await until(driver, (n) => window.RuvivUdod.layoutTimesForCheck().length > n && !window.RuvivUdod.layoutPendingForCheck(),
+    10000, start.layouts);
+  await new Promise((r) => setTimeout(r, 700));
+  let now = await look();
+  sameText(now.text, typed('rest'), 'typed in the rest of a cut paragraph');
+  assert.ok(now.editor, 'the focus is in the flow after the layout');
+  await driver.actions().keyDown(Key.CONTROL).sendKeys('z').keyUp(Key.CONTROL).perform();
+  await until(driver, (n) => document.getElementById('doc-frame').contentDocument.getElementById('flow').textContent.length === n,
+    10000, start.text.length).catch(() => null);
+  now = await look();
+  sameText(now.text, start.text, 'undo after the layout took the typing back');
+  await driver.actions().sendKeys('on').perform();
+  now = await look();
+  sameText(now.text, typed('on'), 'typing goes on where undo put the caret');
 });

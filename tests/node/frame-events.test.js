@@ -83,6 +83,49 @@ test('Backspace at a block\'s start joins it, recording its identity, as one und
   assert.equal(ed2.html(), '<p class="s-body" data-block-id="A" data-merged-ids="B">x</p>');
 });
 
+// At a page's top the block before is past the page's gap, or is the rest of a
+// paragraph cut across the page end: the text joins the rest, and the
+// paragraph's head takes the identity (the engine's own join put the text in
+// a span with the body's font as direct formatting, and dropped the identity).
+test('Backspace at the first block of a page joins it past the page\'s gap, into the rest of a cut paragraph', () => {
+  const gap = '<div class="page-gap" data-orvelpage-generated="gap" contenteditable="false" data-page-start="1"></div>';
+  const cases = [
+    [`<p class="s-body" data-block-id="A">end</p>${gap}<p class="s-body" data-block-id="B">|next</p>`,
+      `<p class="s-body" data-block-id="A" data-merged-ids="B">endnext</p>${gap}`],
+    [`<p class="s-body" data-block-id="A" data-orvelpage-cut="1">head </p>${gap}<p class="s-body" data-orvelpage-cont="1">rest</p>` +
+      '<p class="s-body" data-block-id="B">|next</p>',
+    `<p class="s-body" data-block-id="A" data-orvelpage-cut="1" data-merged-ids="B">head </p>${gap}<p class="s-body" data-orvelpage-cont="1">restnext</p>`],
+  ];
+  for (const [html, joined] of cases) {
+    const ed = makeEditor().mount(html);
+    ed.caretAtMark();
+    assert.equal(ed.key('Backspace').defaultPrevented, true, html);
+    assert.equal(ed.html(), joined);
+    ed.E.history().undo();
+    assert.equal(ed.html(), html.replace('|', ''));
+  }
+  // Backspace at the start of the rest, and Delete at the end of the head, take
+  // the paragraph's own character across the gap: the caret goes to that side
+  // for the engine's deletion.
+  const cut = `<p class="s-body" data-block-id="A" data-orvelpage-cut="1">head</p>${gap}<p class="s-body" data-orvelpage-cont="1">rest</p>`;
+  for (const [key, html, node, offset] of [['Backspace', cut.replace('>rest', '>|rest'), 'head', 4], ['Delete', cut.replace('head<', 'head|<'), 'rest', 0]]) {
+    const ed = makeEditor().mount(html);
+    ed.caretAtMark();
+    assert.equal(ed.key(key).defaultPrevented, false, key);
+    const r = ed.range();
+    assert.deepEqual([r.startContainer.textContent, r.collapsed], [node, true], key);
+    assert.equal(ed.html(), cut, key);
+    // the offset within the piece's text, however the caret is expressed
+    const at = r.startContainer.nodeType === 3 ? r.startOffset : (r.startOffset ? node.length : 0);
+    assert.equal(at, offset, key);
+  }
+  // The rest of a heading is no paragraph's: nothing joins a paragraph to it.
+  const ed = makeEditor().mount(`<h2 class="s-h2" data-block-id="A" data-orvelpage-cut="1">Head</h2>${gap}` +
+    '<p class="s-body" data-orvelpage-cont="1">rest</p><p class="s-body" data-block-id="B">|next</p>');
+  ed.caretAtMark();
+  assert.equal(ed.key('Backspace').defaultPrevented, false);
+});
+
 test('Backspace joins nothing at a list, a table, mid-text or in a locked form', () => {
   const cases = [
     '<ul><li>a</li></ul><p class="s-body">|b</p>',

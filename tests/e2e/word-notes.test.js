@@ -46,13 +46,14 @@ function layoutSeen() {
   return { pages: window.RuvivUdod.pages(), notes, refs, starts };
 }
 
-// Once no layout has been made for a second (the fonts of an opened file
-// arrive after its first layout and lay it out again).
+// Once no layout has been made for a second and none waits (the fonts of an
+// opened file arrive after its first layout and lay it out again).
 async function settled(driver) {
   let last = -1;
   for (let i = 0; i < 60; i++) {
-    const n = await driver.executeScript(() => window.RuvivUdod.layoutTimesForCheck().length);
-    if (n === last) return;
+    const [n, waiting] = await driver.executeScript(() =>
+      [window.RuvivUdod.layoutTimesForCheck().length, window.RuvivUdod.layoutPendingForCheck()]);
+    if (n === last && !waiting) return;
     last = n;
     await new Promise((r) => setTimeout(r, 1000));
   }

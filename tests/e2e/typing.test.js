@@ -24,9 +24,9 @@ function programOf(home) {
   return 0;
 }
 
-const xdotool = spawnSync('sh', ['-c', 'command -v xdotool']).status === 0;
+const hasXdotool = spawnSync('sh', ['-c', 'command -v xdotool']).status === 0;
 const skip = !fs.existsSync(BINARY) ? 'the program is not built'
-  : !xdotool ? 'xdotool is not installed (tools/deps installs it)' : false;
+  : !hasXdotool ? 'xdotool is not installed (tools/deps installs it)' : false;
 
 function booted(driver) {
   return until(driver, () => {
@@ -39,6 +39,23 @@ function booted(driver) {
 const flowText = (driver) => driver.executeScript(() =>
   document.getElementById('doc-frame').contentDocument.getElementById('flow').textContent);
 
+// Runs xdotool with `args`, killed after `ms`: its exit status, what it printed
+// and what it wrote to stderr.
+function xdotool(args, ms) {
+  return new Promise((resolve) => {
+    const child = spawn('xdotool', args, { stdio: ['ignore', 'pipe', 'pipe'] });
+    let out = '';
+    let said = '';
+    child.stdout.on('data', (d) => { out += d; });
+    child.stderr.on('data', (d) => { said += d; });
+    const timer = setTimeout(() => child.kill(), ms);
+    child.once('exit', (code, signal) => {
+      clearTimeout(timer);
+      resolve({ status: signal || code, out, said: said.trim() });
+    });
+  });
+}
+
 test('keys typed while the program starts land in the new document, every one in order', { skip }, async (t) => {
   const typed = 'Early words, typed at once: 1 2 3.';
   // The keys go to this program's window, found by the process whose HOME is
@@ -46,24 +63,27 @@ test('keys typed while the program starts land in the new document, every one in
   // soon as it maps, xdotool gives it the focus and types through XTest, as a
   // keyboard does, while the page is still booting.
   const home = makeHome();
+  // A window of the program's that goes away while xdotool walks the windows
+  // (start-up makes and drops some) ends that search with an X error: the
+  // search is made again until it finds the mapped window, and the keys are
+  // typed to that window alone.
   const typistDone = (async () => {
     const end = Date.now() + 30000;
+    let said = '';
     while (Date.now() < end) {
       const pid = programOf(home);
-      if (pid) {
-        const typist = spawn('xdotool', ['search', '--sync', '--onlyvisible', '--pid', String(pid), '.',
-          'windowfocus', '--sync', 'type', '--clearmodifiers', '--delay', '25', typed], { stdio: ['ignore', 'ignore', 'pipe'] });
-        let said = '';
-        typist.stderr.on('data', (d) => { said += d; });
-        const timer = setTimeout(() => typist.kill(), 30000);
-        const status = await new Promise((resolve) => typist.once('exit', (code, signal) => resolve(signal || code)));
-        clearTimeout(timer);
+      const found = pid ? await xdotool(['search', '--onlyvisible', '--pid', String(pid), '.'], 5000) : null;
+      const win = found && found.status === 0 ? found.out.split('\n')[0].trim() : '';
+      if (found && found.status !== 0 && found.said) said = found.said;
+      if (win) {
+        const typist = await xdotool(['windowfocus', '--sync', win, 'type', '--clearmodifiers', '--delay', '25', typed], 30000);
         // Which program had the keyboard when the typing ended, for a failure to tell.
         const focus = spawnSync('xdotool', ['getwindowfocus', 'getwindowpid'], { encoding: 'utf8' });
-        return { pid, status, said: said.trim(), focusPid: Number(focus.stdout.trim()) || 0 };
+        return { pid, win, status: typist.status, said: typist.said, focusPid: Number(focus.stdout.trim()) || 0 };
       }
       await new Promise((r) => setTimeout(r, 20));
     }
+    return { said };
   })();
   const app = await launch({ home });
   t.after(() => app.quit());

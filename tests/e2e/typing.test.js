@@ -601,9 +601,13 @@ test('in a long document the block typed in is its own editing host, and every k
   await driver.actions().keyDown(Key.CONTROL).sendKeys('z').keyUp(Key.CONTROL).perform();
   want = want.slice(0, at - 7) + want.slice(at);
   await until(driver, (n) => document.getElementById('doc-frame').contentDocument.getElementById('flow').textContent.length === n,
-    10000, want.length);
+    10000, want.length).catch(() => null);
   now = await look();
-  sameText(now.text, want, 'after the undo');
+  const after = await driver.executeScript(() => {
+    const d = document.getElementById('doc-frame').contentDocument;
+    return { depth: window.RuvivUdod.historyDepthForCheck(), focus: d.activeElement && d.activeElement.nodeName };
+  });
+  sameText(now.text, want, 'after the undo (' + JSON.stringify(after) + ')');
   const marked = await driver.executeScript(() => {
     const d = document.getElementById('doc-frame').contentDocument;
     return d.getElementById('flow').innerHTML.includes('data-orvelpage-typing');

@@ -221,10 +221,9 @@ function authorsBlockBefore(block) {
 function caretAcrossCut(e, sel) {
   if ((e.key !== 'Backspace' && e.key !== 'Delete') || e.shiftKey || e.altKey || e.metaKey) return false;
   if (!sel || sel.rangeCount !== 1 || !sel.isCollapsed || formLocked()) return false;
-  const range = sel.getRangeAt(0);
   const { CUT, CONT } = PaginateFlow.MARKS;
   if (e.key === 'Backspace') {
-    const piece = blockStartAt(range);
+    const piece = blockStartAt(sel.getRangeAt(0));
     const before = piece && piece.hasAttribute(CONT) ? authorsBlockBefore(piece) : null;
     if (!before || !before.hasAttribute(CUT)) return false;
     setCaret(before, before.childNodes.length);
@@ -232,13 +231,8 @@ function caretAcrossCut(e, sel) {
   }
   const block = Commands.selectedBlocks()[0];
   if (!block || !block.hasAttribute(CUT) || block.parentNode !== state.flow) return false;
-  let rest = block.nextElementSibling;
-  while (rest && PaginateFlow.isGenerated(rest)) rest = rest.nextElementSibling;
-  if (!rest || !rest.hasAttribute(CONT)) return false;
-  const after = state.doc.createRange();
-  after.setStart(range.startContainer, range.startOffset);
-  after.setEnd(block, block.childNodes.length);
-  if (after.toString().length) return false;
+  const rest = PaginateFlow.nextContent(block);
+  if (!rest || !rest.hasAttribute(CONT) || !atHostEdge(block, 1)) return false;
   setCaret(rest, 0);
   return true;
 }

@@ -540,15 +540,16 @@ function onFrameSelectionChange() {
 // After Enter the engine lays the block that was split out again only from
 // the line that changed: a word that had gone to the next line only because it
 // ran on into the text that Enter moved away stays there, on a line the block
-// no longer needs. So the head of a split is laid out whole once: a change of
-// its width, taken back at once, makes the engine lay out all its lines, and
-// the layout after it finds them as they are.
+// no longer needs. So the head of a split is laid out whole once: its first
+// node put back in its place makes the engine lay its lines out from the first
+// at the next frame. (A width changed and taken back at once did the same, but
+// made the engine lay out the whole flow in the key, 15 to 20 ms at 300 pages.)
+// A picture is passed over: put back, its source would be read again.
 function relayLines(block) {
-  const style = block.getAttribute('style');
-  block.setAttribute('style', (style ? style + ';' : '') + 'padding-inline-end: 0.013px !important');
-  void block.offsetHeight;
-  if (style === null) block.removeAttribute('style');
-  else block.setAttribute('style', style);
+  const holdsPicture = (n) => n.nodeType === 1 && (n.tagName === 'IMG' || n.querySelector('img') !== null);
+  let first = block.firstChild;
+  while (first && holdsPicture(first) && first.nextSibling) first = first.nextSibling;
+  if (first) block.insertBefore(first, first.nextSibling);
 }
 
 // The head of a split the engine made (a list item's): the block before the caret's.

@@ -11,7 +11,7 @@
 // after that (its style and layout done then). The
 // machine's load is printed with the figures: it is shared. Aim: within 50 ms.
 const os = require('node:os');
-const { launch, until } = require('../tests/lib/engine');
+const { launch, until, booted, newDocument } = require('../tests/lib/engine');
 
 function option(name, fallback) {
   const at = process.argv.indexOf(name);
@@ -50,10 +50,8 @@ async function main() {
   const app = await launch();
   try {
     const { driver } = app;
-    await until(driver, () => Boolean(window.RuvivUdod && window.RuvivUdod.bootedForCheck && window.RuvivUdod.bootedForCheck()), 30000);
-    await driver.executeAsyncScript((html, done) => {
-      window.RuvivUdod.newDocumentForCheck(html).then(() => done(true), (e) => done(String(e)));
-    }, body(PAGES));
+    await booted(driver);
+    await newDocument(driver, body(PAGES));
     await until(driver, () => window.RuvivUdod.pages() > 1, 60000);
     const pages = await driver.executeScript(() => window.RuvivUdod.pages());
     console.log(`document menu, ${pages} pages, load ${os.loadavg().map((x) => x.toFixed(1)).join(' ')}`);

@@ -204,12 +204,12 @@ async function miniBrowserRun() {
 }
 
 async function programRun() {
-  const { launch, until } = require('../tests/lib/engine');
+  const { launch, booted } = require('../tests/lib/engine');
   const app = await launch();
   const rows = [];
   try {
     const d = app.driver;
-    await until(d, () => window.RuvivUdod && window.RuvivUdod.bootedForCheck && window.RuvivUdod.bootedForCheck(), 30000);
+    await booted(d);
     for (const pages of PAGES) {
       // The flow is measured where the program mounts it, in its frame, with
       // the page's own Live and Outline; no layout runs in between.
@@ -231,7 +231,7 @@ async function programRun() {
 // typing pauses spent in Live.structure and Live.pages.
 async function typingRun() {
   const os = require('node:os');
-  const { launch, until } = require('../tests/lib/engine');
+  const { launch, booted, newDocument } = require('../tests/lib/engine');
   const typing = require('./typing');
   if (!fs.existsSync(typing.KEYS_BIN)) {
     console.error('the typing run needs build/bench/key_to_pixels (the X client libraries XTest and DAMAGE)');
@@ -248,10 +248,8 @@ async function typingRun() {
     const app = await launch({ env: { ORVEL_COMPOSITING: '0' } });
     const d = app.driver;
     try {
-      await until(d, () => Boolean(window.RuvivUdod && window.RuvivUdod.bootedForCheck && window.RuvivUdod.bootedForCheck()), 30000);
-      await d.executeAsyncScript((html, done) => {
-        window.RuvivUdod.newDocumentForCheck(html).then(() => done(true), (e) => done(String(e)));
-      }, body(pages, { laid: true, plain }));
+      await booted(d);
+      await newDocument(d, body(pages, { laid: true, plain }));
       await typing.settled(d);
       // Each pass of the derived content timed where the layout calls it.
       const laid = await d.executeScript((everyWhole) => {
@@ -310,7 +308,7 @@ async function typingRun() {
 // calls another counts both). Figures are the median of three passes.
 async function passRun() {
   const os = require('node:os');
-  const { launch, until } = require('../tests/lib/engine');
+  const { launch, booted, newDocument } = require('../tests/lib/engine');
   const at = process.argv.indexOf('--pages');
   const pages = at > 0 ? Number(process.argv[at + 1]) : 300;
   // The second run measures each page's notes where they go, as every pass
@@ -325,11 +323,9 @@ async function passRun() {
     const app = await launch({ env: { ORVEL_COMPOSITING: '0' } });
     const d = app.driver;
     try {
-      await until(d, () => Boolean(window.RuvivUdod && window.RuvivUdod.bootedForCheck && window.RuvivUdod.bootedForCheck()), 30000);
+      await booted(d);
       await d.manage().setTimeouts({ script: 600000 });
-      await d.executeAsyncScript((html, done) => {
-        window.RuvivUdod.newDocumentForCheck(html).then(() => done(true), (e) => done(String(e)));
-      }, body(pages, { laid: true, plain }));
+      await newDocument(d, body(pages, { laid: true, plain }));
       const loadBefore = os.loadavg().map((x) => x.toFixed(1)).join(' ');
       const got = await d.executeScript((notesEachPage) => {
         if (notesEachPage === 'learn') window.PagePass.prototype.learnNotes = function () {};

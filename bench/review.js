@@ -17,7 +17,7 @@
 // load is printed with the figures, since it is shared.
 const os = require('node:os');
 const { By } = require('selenium-webdriver');
-const { launch, until } = require('../tests/lib/engine');
+const { launch, booted } = require('../tests/lib/engine');
 
 function option(name, fallback) {
   const at = process.argv.indexOf(name);
@@ -81,7 +81,7 @@ async function main() {
   const app = await launch();
   const { driver } = app;
   try {
-    await until(driver, () => Boolean(window.RuvivUdod && window.RuvivUdod.bootedForCheck && window.RuvivUdod.bootedForCheck()), 30000);
+    await booted(driver);
     await driver.executeScript(() => window.localStorage.setItem('ruvivudod.reviewer-name', 'Bench'));
     const opened = await driver.executeAsyncScript((parts, done) => {
       (async () => {

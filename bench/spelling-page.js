@@ -8,7 +8,7 @@
 // prints the time to the first underlines (the page on screen comes first),
 // to the whole document, and the longest slice of checking work on the
 // page's thread (the checker's own figures).
-const { launch, until, BINARY } = require('../tests/lib/engine');
+const { launch, until, booted, newDocument, BINARY } = require('../tests/lib/engine');
 const fs = require('node:fs');
 
 const vocabulary = ('the of and to in that is was for on with as by at from this which have are be not or ' +
@@ -32,10 +32,8 @@ async function main() {
   const app = await launch({ env: { LANG: 'en_GB.UTF-8' } });
   try {
     const { driver } = app;
-    await until(driver, () => Boolean(window.RuvivUdod && window.RuvivUdod.bootedForCheck && window.RuvivUdod.bootedForCheck()), 30000);
-    await driver.executeAsyncScript((html, done) => {
-      window.RuvivUdod.newDocumentForCheck(html).then(() => done(true), (e) => done(String(e)));
-    }, body);
+    await booted(driver);
+    await newDocument(driver, body);
     const stats = await until(driver, () => {
       const s = window.RuvivUdod.spellingForCheck();
       return s && s.stats.done && (s.stats.firstPaint || !s.misspelt()) ? Object.assign({}, s.stats) : false;

@@ -12,7 +12,7 @@
 const fs = require('node:fs');
 const os = require('node:os');
 const { execFileSync } = require('node:child_process');
-const { launch, until } = require('../tests/lib/engine');
+const { launch, booted, newDocument } = require('../tests/lib/engine');
 
 const DEFAULT_DOCX = '/usr/lib/python3/dist-packages/docx/templates/default.docx';
 const ROWS = 2000;
@@ -46,11 +46,9 @@ async function main() {
   const app = await launch();
   const { driver } = app;
   try {
-    await until(driver, () => Boolean(window.RuvivUdod && window.RuvivUdod.bootedForCheck && window.RuvivUdod.bootedForCheck()), 30000);
+    await booted(driver);
     console.log(`load before ${load()}; ${os.cpus().length} cores; ${pairs.length} styles from default.docx, ${triples.length} triples`);
-    await driver.executeAsyncScript((html, done) => {
-      window.RuvivUdod.newDocumentForCheck(html).then(() => done(true), (e) => done(String(e)));
-    }, '<p class="s-body">Styled tables.</p>' + tables);
+    await newDocument(driver, '<p class="s-body">Styled tables.</p>' + tables);
     // The engine's clock is coarse (1 ms), so each figure is a batch's time
     // over its size.
     const sheet = await driver.executeScript((pairs) => {
@@ -85,9 +83,7 @@ async function main() {
       `${sheet.rulesCount} rules, ${sheet.bytes} bytes`);
     console.log(`table-style sheet, unchanged ${ms(sheet.unchanged)} (reading the flow's triples ${ms(sheet.usage)})`);
 
-    await driver.executeAsyncScript((html, done) => {
-      window.RuvivUdod.newDocumentForCheck(html).then(() => done(true), (e) => done(String(e)));
-    }, '<p class="s-body">A long table.</p>' + long);
+    await newDocument(driver, '<p class="s-body">A long table.</p>' + long);
     // Moves inside cells, moves along borders (the resize pointer stays),
     // and moves that cross a border each time (the pointer comes and goes).
     const moves = await driver.executeScript((count) => {

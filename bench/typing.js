@@ -32,7 +32,7 @@ const { spawn, spawnSync, execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { launch, until, ROOT } = require('../tests/lib/engine');
+const { launch, until, booted, newDocument, ROOT } = require('../tests/lib/engine');
 
 const KEYS_BIN = path.join(ROOT, 'build', 'bench', 'key_to_pixels');
 
@@ -169,11 +169,9 @@ async function settled(driver) {
 // caret in the middle of a paragraph on its middle page, brings it into view and
 // waits for the layouts to settle; answers the pages laid out.
 async function openAtMiddle(driver, pages) {
-  await until(driver, () => Boolean(window.RuvivUdod && window.RuvivUdod.bootedForCheck && window.RuvivUdod.bootedForCheck()), 30000);
+  await booted(driver);
   const body = paragraphs(pages).map((t) => '<p class="s-body">' + t + '</p>').join('');
-  await driver.executeAsyncScript((html, done) => {
-    window.RuvivUdod.newDocumentForCheck(html).then(() => done(true), (e) => done(String(e)));
-  }, body);
+  await newDocument(driver, body);
   const laid = await driver.executeScript(() => window.RuvivUdod.pages());
   // The caret in the middle of a paragraph on the middle page, brought into view.
   await driver.executeScript((page) => {

@@ -14,7 +14,7 @@ const path = require('node:path');
 const { createHash } = require('node:crypto');
 const { execFileSync } = require('node:child_process');
 const { By } = require('selenium-webdriver');
-const { launch, until, makeHome, screenshot, BINARY } = require('../lib/engine');
+const { launch, until, booted, makeHome, screenshot, BINARY } = require('../lib/engine');
 
 function tool(name) {
   try {
@@ -98,7 +98,7 @@ test('a test build signs in through the browser and shows the name', { skip }, a
   t.after(() => app.quit());
   const { driver } = app;
   const shots = process.env.ORVEL_SHOTS || path.join(home, 'shots');
-  await until(driver, () => document.getElementById('zoom-label').textContent === '100%' && !!window.RuvivUdod, 30000);
+  await booted(driver);
 
   await driver.findElement(By.css('.ribbon-tab[data-tab="file"]')).click();
   await driver.findElement(By.css('.backstage-item[data-page="account"]')).click();

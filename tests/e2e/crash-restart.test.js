@@ -10,20 +10,12 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
-const { launch, until, makeHome, typeAtEnd, BINARY, ROOT } = require('../lib/engine');
+const { launch, until, booted, makeHome, typeAtEnd, BINARY, ROOT } = require('../lib/engine');
 const { writeOrvd } = require('../lib/orvd.js');
 const { pageProcesses, environOf } = require('../lib/processes.js');
 
 const skip = fs.existsSync(BINARY) ? false : 'the program is not built';
 const ARTIFACTS = path.join(ROOT, 'tests', 'artifacts');
-
-function booted(driver) {
-  return until(driver, () => {
-    const frame = document.getElementById('doc-frame');
-    return Boolean(window.RuvivUdod && window.RuvivUdod.bootedForCheck && window.RuvivUdod.bootedForCheck() &&
-      frame.contentDocument && frame.contentDocument.getElementById('flow'));
-  }, 30000);
-}
 
 
 // The program's own process, found by the private home folder the test made.

@@ -8,7 +8,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const { Key } = require('selenium-webdriver');
-const { launch, until, steadyScreenshot, BINARY } = require('../lib/engine');
+const { launch, until, booted, newDocument, steadyScreenshot, BINARY } = require('../lib/engine');
 const { readPng, marksOf } = require('../lib/ink');
 
 const skip = fs.existsSync(BINARY) ? false : 'the program is not built';
@@ -38,10 +38,8 @@ test('bold, italic and bold italic text and a plain heading are drawn, as mounte
   const app = await launch();
   t.after(() => app.quit());
   const { driver } = app;
-  await until(driver, () => Boolean(window.RuvivUdod && window.RuvivUdod.bootedForCheck && window.RuvivUdod.bootedForCheck()), 30000);
-  await driver.executeAsyncScript((html, done) => {
-    window.RuvivUdod.newDocumentForCheck(html).then(() => done(true), (e) => done(String(e)));
-  }, '<h2 id="h">A heading of no style</h2><p class="s-body" id="p">Plain <b id="b">bold words</b> then ' +
+  await booted(driver);
+  await newDocument(driver, '<h2 id="h">A heading of no style</h2><p class="s-body" id="p">Plain <b id="b">bold words</b> then ' +
     '<i id="i">italic words</i> and <b><i id="bi">both at once</i></b> end.</p><p class="s-body" id="typed">Typed </p>');
   await until(driver, () => {
     const d = document.getElementById('doc-frame').contentDocument;

@@ -10,7 +10,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { execFile, execFileSync } = require('node:child_process');
 const { By } = require('selenium-webdriver');
-const { launch, until, makeHome, screenshot, BINARY } = require('../lib/engine');
+const { launch, until, booted, makeHome, screenshot, BINARY } = require('../lib/engine');
 
 function tool(name) {
   try {
@@ -50,8 +50,7 @@ test('the File page: the export note, a Markdown import and export, and the rece
   const app = await launch({ home, env: { RUVIVUDOD_BROWSER: path.join(home, 'no-such-browser') } });
   t.after(() => app.quit());
   const { driver } = app;
-  await until(driver, () => document.getElementById('zoom-label').textContent === '100%' && !!window.RuvivUdod &&
-    !!document.getElementById('doc-frame').contentDocument.getElementById('flow'), 30000);
+  await booted(driver);
   const shots = process.env.ORVEL_SHOTS || path.join(home, 'shots');
 
   await t.test('Export says what each format keeps, and PDF needs a browser when none is there', async () => {

@@ -8,7 +8,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 const { Key, By } = require('selenium-webdriver');
-const { launch, until, makeHome, BINARY } = require('../lib/engine');
+const { launch, until, booted, makeHome, BINARY } = require('../lib/engine');
 
 const skip = fs.existsSync(BINARY) ? false : 'the program is not built';
 
@@ -65,8 +65,7 @@ test('the view follows the caret through repeated Enter and paste', { skip }, as
   const app = await launch();
   t.after(() => app.quit());
   const { driver } = app;
-  await until(driver, () => document.getElementById('zoom-label').textContent === '100%' && !!window.RuvivUdod &&
-    !!document.getElementById('doc-frame').contentDocument.getElementById('flow'), 30000);
+  await booted(driver);
   await driver.switchTo().frame(await driver.findElement(By.id('doc-frame')));
   const p = await driver.findElement(By.css('#flow p'));
   await p.click();

@@ -12,7 +12,7 @@ const path = require('node:path');
 const zlib = require('node:zlib');
 const { execFile, spawnSync } = require('node:child_process');
 const { Key } = require('selenium-webdriver');
-const { launch, until, screenshot, BINARY, ROOT } = require('../lib/engine');
+const { launch, until, booted, newDocument, screenshot, BINARY, ROOT } = require('../lib/engine');
 
 const SHOTS = path.join(ROOT, 'tests', 'artifacts');
 const xdotool = spawnSync('sh', ['-c', 'command -v xdotool']).status === 0;
@@ -41,9 +41,7 @@ function solidPng([r, g, b]) {
 const BODY = '<p class="s-body">Alpha beta gamma</p><p class="s-body">Methods and data</p><p class="s-body" id="methods-and-data">Delta</p>';
 
 async function fresh(driver, body) {
-  await driver.executeAsyncScript((html, done) => {
-    window.RuvivUdod.newDocumentForCheck(html).then(() => done(true), (e) => done(String(e)));
-  }, body || BODY);
+  await newDocument(driver, body || BODY);
   await until(driver, () => window.RuvivUdod.undoDepthForCheck() === 0 && !!document.getElementById('doc-frame').contentDocument.getElementById('flow'));
   await pause(200);
 }
@@ -126,7 +124,7 @@ test('the Insert tab in the program', { skip }, async (t) => {
   t.after(() => app.quit());
   const { driver } = app;
   await driver.manage().window().setRect({ width: 1360, height: 860 });
-  await until(driver, () => window.RuvivUdod && window.RuvivUdod.bootedForCheck && window.RuvivUdod.bootedForCheck(), 30000);
+  await booted(driver);
   await driver.executeScript(() => document.querySelector('.ribbon-tab[data-tab="insert"]').click());
   await fresh(driver);
 
@@ -239,7 +237,7 @@ test('the Insert tab in the program', { skip }, async (t) => {
     assert.deepEqual(stored, symbols.slice(1).reverse());
     await driver.executeScript(() => { localStorage.setItem('ruvivudod.symbols.recent', '{not json'); });
     await driver.navigate().refresh();
-    await until(driver, () => window.RuvivUdod && window.RuvivUdod.bootedForCheck && window.RuvivUdod.bootedForCheck(), 30000);
+    await booted(driver);
     assert.deepEqual(await recent(), []);
     assert.equal(await driver.executeScript(() => document.querySelector('#symbol-menu .symbol-heading').textContent), 'Currency');
     await driver.executeScript(() => document.querySelector('.ribbon-tab[data-tab="insert"]').click());

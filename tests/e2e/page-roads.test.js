@@ -9,18 +9,10 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { Key } = require('selenium-webdriver');
-const { launch, until, invoke, makeHome, typeAtEnd, BINARY } = require('../lib/engine');
+const { launch, until, booted, invoke, makeHome, typeAtEnd, BINARY } = require('../lib/engine');
 const { writeOrvd } = require('../lib/orvd');
 
 const skip = fs.existsSync(BINARY) ? false : 'the program is not built';
-
-function booted(driver) {
-  return until(driver, () => {
-    const frame = document.getElementById('doc-frame');
-    return document.getElementById('zoom-label').textContent === '100%' && frame.contentDocument &&
-      frame.contentDocument.getElementById('flow') && window.RuvivUdod;
-  }, 30000);
-}
 
 // Boots with a launched file: 'ok', or the text of the error said instead.
 function openedOrSaid(driver) {

@@ -7,17 +7,9 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const { By, Key } = require('selenium-webdriver');
-const { launch, until, BINARY } = require('../lib/engine');
+const { launch, until, booted, BINARY } = require('../lib/engine');
 
 const skip = fs.existsSync(BINARY) ? false : 'the program is not built';
-
-function booted(driver) {
-  return until(driver, () => {
-    const frame = document.getElementById('doc-frame');
-    return document.getElementById('zoom-label').textContent === '100%' && frame.contentDocument &&
-      frame.contentDocument.getElementById('flow') && window.RuvivUdod;
-  }, 30000);
-}
 
 // Replaces the frame's print with a recorder of the second page's top.
 function record(driver) {

@@ -11,7 +11,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { execFileSync, spawnSync } = require('node:child_process');
 const { By, Key } = require('selenium-webdriver');
-const { launch, until, makeHome, screenshot, BINARY, ROOT } = require('../lib/engine');
+const { launch, until, booted, newDocument, startWith, makeHome, screenshot, BINARY, ROOT } = require('../lib/engine');
 
 const CORPUS = path.join(ROOT, '..', 'shared', 'corpus', 'docx');
 const PYTHON = '/usr/bin/python3';
@@ -23,15 +23,13 @@ async function boot(t, options = {}) {
   const app = await launch(options);
   t.after(() => app.quit());
   const { driver } = app;
-  await until(driver, () => Boolean(window.RuvivUdod && window.RuvivUdod.bootedForCheck && window.RuvivUdod.bootedForCheck()), 30000);
+  await booted(driver);
   return { driver, home: app.home, quit: () => app.quit() };
 }
 
-async function newDocument(driver, body) {
-  const r = await driver.executeAsyncScript((html, done) => {
-    window.RuvivUdod.newDocumentForCheck(html).then(() => done(true), (e) => done(String(e)));
-  }, body);
-  assert.equal(r, true);
+// Makes `body` a new document and waits for its pages.
+async function newLaidOut(driver, body) {
+  await newDocument(driver, body);
   await until(driver, () => window.RuvivUdod.pages() > 0, 10000);
 }
 
@@ -98,8 +96,7 @@ const authors = async (driver) => Object.values((await review(driver)).changes).
 const depth = (driver) => driver.executeScript(() => window.RuvivUdod.historyDepthForCheck());
 
 test('tracked typing and deleting with real keys, the name bar, Accept all, Final and Ctrl+Shift+E', { skip }, async (t) => {
-  const { driver } = await boot(t);
-  await newDocument(driver, '<p class="s-body" id="p1">Alpha beta gamma.</p><p class="s-body" id="p2">Second line here.</p>');
+  const { driver } = await startWith(t, '<p class="s-body" id="p1">Alpha beta gamma.</p><p class="s-body" id="p2">Second line here.</p>');
   await click(driver, 'btn-track');
   assert.equal(await driver.executeScript(() => document.getElementById('btn-track').getAttribute('aria-pressed')), 'true');
 
@@ -166,7 +163,7 @@ test('tracked typing and deleting with real keys, the name bar, Accept all, Fina
   });
 
   // Accept all of three changes: one undo step.
-  await newDocument(driver, '<p class="s-body" id="p3">A<ins data-change="x1" data-author="B">b</ins>c' +
+  await newLaidOut(driver, '<p class="s-body" id="p3">A<ins data-change="x1" data-author="B">b</ins>c' +
     '<del data-change="x2" data-author="B">d</del><ins data-change="x3" data-author="B">e</ins></p>');
   await clearToasts(driver);
   const before = await depth(driver);
@@ -188,7 +185,7 @@ test('tracked typing and deleting with real keys, the name bar, Accept all, Fina
 test('a comment on the caret\'s word, a reply, resolving, and a detached thread', { skip }, async (t) => {
   const { driver } = await boot(t);
   await driver.executeScript(() => window.localStorage.setItem('ruvivudod.reviewer-name', 'Ana'));
-  await newDocument(driver, '<p class="s-body" id="p1">Alpha beta gamma.</p>');
+  await newLaidOut(driver, '<p class="s-body" id="p1">Alpha beta gamma.</p>');
   await place(driver, 'p1', 8);
   await keys(driver, Key.chord(Key.CONTROL, Key.ALT, 'm'));
   await until(driver, () => !document.getElementById('comments-pane').hidden &&

@@ -9,7 +9,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { By, Key } = require('selenium-webdriver');
-const { launch, until, screenshot, BINARY, ROOT } = require('../lib/engine');
+const { until, newDocument, startWith, screenshot, BINARY, ROOT } = require('../lib/engine');
 
 const skip = fs.existsSync(BINARY) ? false : 'the program is not built';
 const SCREENS = path.join(ROOT, 'build', 'screens');
@@ -27,18 +27,6 @@ const BODY = '<h1 class="s-h1" id="head">Heading</h1>' +
   '<div class="s-gallery" id="g"><img id="g1" src="' + PNG + '"><img id="g2" src="' + PNG + '"></div>' +
   '<p class="s-body" id="p3">Kept <del data-change="c1" data-author="A">gone</del> and <ins data-change="c2" data-author="A">new</ins>.</p>' +
   '<p class="s-body" id="last">Last words.</p>';
-
-async function start(t) {
-  const app = await launch();
-  t.after(() => app.quit());
-  const { driver } = app;
-  await until(driver, () => Boolean(window.RuvivUdod && window.RuvivUdod.bootedForCheck && window.RuvivUdod.bootedForCheck()), 30000);
-  await driver.executeAsyncScript((html, done) => {
-    window.RuvivUdod.newDocumentForCheck(html).then(() => done(true), (e) => done(String(e)));
-  }, BODY);
-  await until(driver, () => window.RuvivUdod.pages() > 0, 10000);
-  return driver;
-}
 
 // Runs `fn` in the page with the frame's document as `d`; answers what it returns.
 function inPage(driver, fn, ...args) {
@@ -121,7 +109,7 @@ const LIVE = [
 const REVIEW = ['btn-track', 'btn-change-accept', 'btn-change-next', 'btn-comment-new', 'btn-comments-pane'];
 
 test('the later tabs: each live control once with its effect and its steps; the review controls are live', { skip }, async (t) => {
-  const driver = await start(t);
+  const { driver } = await startWith(t, BODY);
   for (const [tab, at, control, read, want, steps] of LIVE) {
     await driver.executeScript((tab) => document.querySelector(`.ribbon-tab[data-tab="${tab}"]`).click(), tab);
     await caret(driver, at);
@@ -156,7 +144,7 @@ test('the later tabs: each live control once with its effect and its steps; the 
 });
 
 test('Layout\'s margins and page setup, and Keep with next on a heading', { skip }, async (t) => {
-  const driver = await start(t);
+  const { driver } = await startWith(t, BODY);
   await driver.executeScript(() => document.querySelector('.ribbon-tab[data-tab="layout"]').click());
   await caret(driver, 'head');
   assert.deepEqual(await driver.executeScript(() => {
@@ -182,11 +170,8 @@ test('Layout\'s margins and page setup, and Keep with next on a heading', { skip
 });
 
 test('Review: Protect form lets only the form\'s fields take typing, until the protection is removed', { skip }, async (t) => {
-  const driver = await start(t);
-  await driver.executeAsyncScript((done) => {
-    window.RuvivUdod.newDocumentForCheck('<p class="s-body" id="a">Name: <span id="f" data-orvelpage-sdt-pr="&lt;w:text/&gt;">field</span></p>')
-      .then(() => done(true), (e) => done(String(e)));
-  });
+  const { driver } = await startWith(t, BODY);
+  await newDocument(driver, '<p class="s-body" id="a">Name: <span id="f" data-orvelpage-sdt-pr="&lt;w:text/&gt;">field</span></p>');
   await driver.executeScript(() => {
     document.querySelector('.ribbon-tab[data-tab="review"]').click();
     document.getElementById('btn-protect-form').click();
@@ -218,7 +203,7 @@ test('Review: Protect form lets only the form\'s fields take typing, until the p
 });
 
 test('the Table and Picture tabs follow the caret and act in one step each', { skip }, async (t) => {
-  const driver = await start(t);
+  const { driver } = await startWith(t, BODY);
   const visible = (tab) => driver.executeScript((tab) => !document.querySelector(`.ribbon-tab[data-tab="${tab}"]`).classList.contains('hidden'), tab);
   await caret(driver, 'c1');
   await until(driver, () => !document.querySelector('.ribbon-tab[data-tab="ctx-table"]').classList.contains('hidden'), 5000);
@@ -325,7 +310,7 @@ async function closeMenu(driver) {
 }
 
 test('the document menu: what a right-click offers on text, a list, a table, a picture and a link, and Remove link', { skip }, async (t) => {
-  const driver = await start(t);
+  const { driver } = await startWith(t, BODY);
   await caret(driver, 'last', 2);
   const cases = [
     ['last', ['Cut [Select some text to cut it.]', 'Copy [Select some text to copy it.]', 'Paste', 'Paste as plain text', '-',

@@ -8,15 +8,11 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { Key } = require('selenium-webdriver');
-const { launch, until, screenshot, BINARY, ROOT } = require('../lib/engine');
+const { launch, until, booted, newDocument, screenshot, BINARY, ROOT } = require('../lib/engine');
 
 const hasDictionary = fs.existsSync('/usr/share/hunspell/en_GB.aff') || fs.existsSync('/usr/share/hunspell/en_US.aff');
 const skip = !fs.existsSync(BINARY) ? 'the program is not built'
   : !hasDictionary ? 'no English Hunspell dictionary (tools/deps installs hunspell-en-gb)' : false;
-
-function booted(driver) {
-  return until(driver, () => Boolean(window.RuvivUdod && window.RuvivUdod.bootedForCheck && window.RuvivUdod.bootedForCheck()), 30000);
-}
 
 // The words the highlight underlines, in document order.
 function underlined(driver) {
@@ -57,9 +53,7 @@ test('misspelt words are underlined without touching the document, corrected as 
   t.after(() => app.quit());
   const { driver } = app;
   await booted(driver);
-  await driver.executeAsyncScript((html, done) => {
-    window.RuvivUdod.newDocumentForCheck(html).then(() => done(true), (e) => done(String(e)));
-  }, '<p class="s-body">This sentense has one mistake, and https://exampel.org or 2nd are not words to check.</p>' +
+  await newDocument(driver, '<p class="s-body">This sentense has one mistake, and https://exampel.org or 2nd are not words to check.</p>' +
     '<p class="s-body">Our zorblax and their zorblax stay until added, but کتابخانهٔ عقیده and Пушкин are not English.</p>');
   const before = await driver.executeScript(() => document.getElementById('doc-frame').contentDocument.getElementById('flow').innerHTML);
   const words = await until(driver, () => {
@@ -136,9 +130,7 @@ test('typing keeps up while a long document is being checked, and what was typed
     const n = i * 50 + k;
     return n % 10 === 9 && w.length > 3 ? w.slice(0, 1) + w[2] + w[1] + w.slice(3) + letters(n) : w;
   }).join(' ') + '.</p>').join('');
-  await driver.executeAsyncScript((html, done) => {
-    window.RuvivUdod.newDocumentForCheck(html).then(() => done(true), (e) => done(String(e)));
-  }, body);
+  await newDocument(driver, body);
   // Each key's delay from the event's making to the page having handled it.
   await driver.executeScript(() => {
     const d = document.getElementById('doc-frame').contentDocument;

@@ -7,7 +7,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const { spawn, spawnSync } = require('node:child_process');
 const { By, Key } = require('selenium-webdriver');
-const { launch, until, makeHome, BINARY } = require('../lib/engine');
+const { launch, until, booted, newDocument, makeHome, BINARY } = require('../lib/engine');
 
 // The program (our binary) whose environment names `home` as HOME, or 0.
 function programOf(home) {
@@ -27,14 +27,6 @@ function programOf(home) {
 const hasXdotool = spawnSync('sh', ['-c', 'command -v xdotool']).status === 0;
 const skip = !fs.existsSync(BINARY) ? 'the program is not built'
   : !hasXdotool ? 'xdotool is not installed (tools/deps installs it)' : false;
-
-function booted(driver) {
-  return until(driver, () => {
-    const frame = document.getElementById('doc-frame');
-    const flow = frame && frame.contentDocument && frame.contentDocument.getElementById('flow');
-    return Boolean(flow && window.RuvivUdod && window.RuvivUdod.bootedForCheck && window.RuvivUdod.bootedForCheck());
-  }, 30000);
-}
 
 const flowText = (driver) => driver.executeScript(() =>
   document.getElementById('doc-frame').contentDocument.getElementById('flow').textContent);
@@ -109,9 +101,7 @@ test('undo in a 300-page document puts the caret back where the edit was and the
   const body = Array.from({ length: 3000 }, (_, i) =>
     '<p class="s-body">' + Array.from({ length: 70 }, (_, k) => words[(i * 7 + k * 3) % words.length]).join(' ') + ' ' + i + '.</p>').join('');
   const layoutsBefore = await driver.executeScript(() => window.RuvivUdod.layoutTimesForCheck().length);
-  await driver.executeAsyncScript((html, done) => {
-    window.RuvivUdod.newDocumentForCheck(html).then(() => done(true), (e) => done(String(e)));
-  }, body);
+  await newDocument(driver, body);
   const pages = await driver.executeScript(() => window.RuvivUdod.pages());
   assert.ok(pages >= 280, `${pages} pages`);
   // Opening lays the document out once: a second whole pass right after would
@@ -208,9 +198,7 @@ test('keys, Enter, a join across a page end and undo while a long layout goes on
   const words = 'some words of a long document that wrap across the page and run on for a while'.split(' ');
   const body = Array.from({ length: 1200 }, (_, i) =>
     '<p class="s-body">' + Array.from({ length: 60 + (i % 4) * 9 }, (_, k) => words[(i * 5 + k * 3) % words.length]).join(' ') + ' ' + i + '.</p>').join('');
-  await driver.executeAsyncScript((html, done) => {
-    window.RuvivUdod.newDocumentForCheck(html).then(() => done(true), (e) => done(String(e)));
-  }, body);
+  await newDocument(driver, body);
   const pages = await driver.executeScript(() => window.RuvivUdod.pages());
   assert.ok(pages >= 100, `${pages} pages`);
   await new Promise((r) => setTimeout(r, 1000));
@@ -293,9 +281,7 @@ test('Enter that leaves a block short enough for fewer lines draws it on fewer',
     { what: 'a fourth-level heading, which the engine splits', html: '<h4 id="split">x</h4><p class="s-body">after</p>', block: '#split' },
   ];
   for (const c of cases) {
-    await driver.executeAsyncScript((html, done) => {
-      window.RuvivUdod.newDocumentForCheck(html).then(() => done(true), (e) => done(String(e)));
-    }, c.html);
+    await newDocument(driver, c.html);
     // The most words that fit one line with a short word after them; then a
     // long word joined to that short one, so the pair goes to line two.
     const setUp = await driver.executeScript((sel) => {
@@ -360,9 +346,7 @@ test('undo gives the contents list and page references back their pages', { skip
     '<p class="s-body">See page <span class="doc-field" data-field="xref" data-xref="HC" data-xref-show="page" contenteditable="false">?</span>.</p>' +
     fill(0) + '<h2 class="s-h1" data-block-id="HA">Alpha</h2>' + fill(40) + '<h2 class="s-h1" data-block-id="HB">Beta</h2>' +
     fill(80) + '<h2 class="s-h1" data-block-id="HC">Gamma</h2><p class="s-body">The end.</p>';
-  await driver.executeAsyncScript((html, done) => {
-    window.RuvivUdod.newDocumentForCheck(html).then(() => done(true), (e) => done(String(e)));
-  }, body);
+  await newDocument(driver, body);
   const pages = () => driver.executeScript(() => {
     const flow = document.getElementById('doc-frame').contentDocument.getElementById('flow');
     return Array.from(flow.querySelectorAll('.toc-page, span[data-field="xref"]'), (s) => s.textContent).join(' ');
@@ -417,9 +401,7 @@ test('a page number written after the layout stands at its tab stop, and the nex
     '<span class="doc-tab">\t</span><span class="doc-field" data-field="xref" data-xref="F1" data-xref-show="page" contenteditable="false">?</span></p>' +
     Array.from({ length: 420 }, (_, i) => line(i)).join('') +
     '<p class="s-caption" data-block-id="F1">Figure 1: The picture</p><p class="s-body">The end.</p>';
-  await driver.executeAsyncScript((html, done) => {
-    window.RuvivUdod.newDocumentForCheck(html).then(() => done(true), (e) => done(String(e)));
-  }, body);
+  await newDocument(driver, body);
   // The reference's number, and how far its right edge is from the stop
   // (8640 twips, 576 px from the left of the text column).
   const reference = () => driver.executeScript(() => {
@@ -497,9 +479,7 @@ test('in a long document the block typed in is its own editing host, and every k
   const words = 'plain words of a long document that run across the page'.split(' ');
   const body = Array.from({ length: 900 }, (_, i) =>
     '<p class="s-body">' + Array.from({ length: 40 }, (_, k) => words[(i * 3 + k) % words.length]).join(' ') + ' ' + i + '.</p>').join('');
-  await driver.executeAsyncScript((html, done) => {
-    window.RuvivUdod.newDocumentForCheck(html).then(() => done(true), (e) => done(String(e)));
-  }, body);
+  await newDocument(driver, body);
   await new Promise((r) => setTimeout(r, 1000));
   // Puts the caret `offset` characters into the `n`th paragraph by the selection
   // alone (as a search does), and answers the caret as the flow counts it.
@@ -628,9 +608,7 @@ test('keys typed after a layout moved the block typed in still reach the editor'
   const words = 'some words of a long document that wrap across the page and run on for a while'.split(' ');
   const body = Array.from({ length: 400 }, (_, i) =>
     '<p class="s-body">' + Array.from({ length: 60 + (i % 4) * 9 }, (_, k) => words[(i * 5 + k * 3) % words.length]).join(' ') + ' ' + i + '.</p>').join('');
-  await driver.executeAsyncScript((html, done) => {
-    window.RuvivUdod.newDocumentForCheck(html).then(() => done(true), (e) => done(String(e)));
-  }, body);
+  await newDocument(driver, body);
   await new Promise((r) => setTimeout(r, 1000));
   const start = await driver.executeScript(() => {
     const d = document.getElementById('doc-frame').contentDocument;

@@ -36,7 +36,7 @@ if (!skip) {
   process.env.RUVIVUDOD_BINARY = copy;
 }
 const { By } = require('selenium-webdriver');
-const { launch, until, makeHome, screenshot } = require('../lib/engine');
+const { launch, until, booted, makeHome, screenshot } = require('../lib/engine');
 
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -79,7 +79,7 @@ test('a signed update is offered, replaces the program and starts it again with 
   t.after(() => app.quit());
   const { driver } = app;
   const shots = process.env.ORVEL_SHOTS || path.join(home, 'shots');
-  await until(driver, () => document.getElementById('zoom-label').textContent === '100%' && !!window.RuvivUdod, 30000);
+  await booted(driver);
 
   const found = await driver.executeAsyncScript((done) => {
     window.checkForUpdates().then((u) => done(u && u.version), (e) => done('failed: ' + e));

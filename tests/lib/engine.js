@@ -4,6 +4,7 @@
 // started with its test-only automation switch. Each session gets its own
 // HOME and XDG folders unless one is handed in, so local storage and
 // recovery copies never leak between tests.
+const assert = require('node:assert/strict');
 const { execFile, spawn } = require('node:child_process');
 const fs = require('node:fs');
 const net = require('node:net');
@@ -171,6 +172,39 @@ async function until(driver, fn, ms = 10000, ...args) {
   throw new Error(`condition not met in ${ms} ms: ${fn}`);
 }
 
+// Waits (30 s unless `ms` says otherwise) until the page has finished its boot
+// and the document frame holds the flow. The boot's end is told by a hook that
+// exists only under the test switch `launch` starts the program with.
+function booted(driver, ms = 30000) {
+  return until(driver, () => {
+    const frame = document.getElementById('doc-frame');
+    return Boolean(window.RuvivUdod && window.RuvivUdod.bootedForCheck && window.RuvivUdod.bootedForCheck() &&
+      frame && frame.contentDocument && frame.contentDocument.getElementById('flow'));
+  }, ms);
+}
+
+// Makes `html` (the flow's markup) a new document, through the same road as
+// File > New; resolves once the page has mounted it, and fails with the page's
+// error when it could not.
+async function newDocument(driver, html) {
+  const answer = await inSession(driver, 'the mounting of a new document', () => driver.executeAsyncScript((html, done) => {
+    window.RuvivUdod.newDocumentForCheck(html).then(() => done(true), (e) => done(String(e)));
+  }, html));
+  assert.equal(answer, true, `the new document was not mounted: ${answer}`);
+}
+
+// Starts the program with `options` (as `launch` takes them), ends it after the
+// test `t`, and makes `html` a new document laid out into pages. Resolves what
+// `launch` does.
+async function startWith(t, html, options = {}) {
+  const app = await launch(options);
+  t.after(() => app.quit());
+  await booted(app.driver);
+  await newDocument(app.driver, html);
+  await until(app.driver, () => window.RuvivUdod.pages() > 0, 10000);
+  return app;
+}
+
 // Sends a command through the page's global interface object; resolves with
 // { ok, value } or { ok: false, error }. The value travels as JSON text so
 // that the key order the native side wrote survives the driver.
@@ -273,4 +307,4 @@ function convertJob(dir, job, args = []) {
   });
 }
 
-module.exports = { launch, until, invoke, screenshot, steadyScreenshot, makeHome, typeAtEnd, answerSave, convertJob, BINARY, ROOT };
+module.exports = { launch, until, booted, newDocument, startWith, invoke, screenshot, steadyScreenshot, makeHome, typeAtEnd, answerSave, convertJob, BINARY, ROOT };

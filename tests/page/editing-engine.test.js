@@ -7,20 +7,12 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const { By, Key } = require('selenium-webdriver');
-const { launch, until, BINARY } = require('../lib/engine');
+const { launch, booted, BINARY } = require('../lib/engine');
 
 const skip = fs.existsSync(BINARY) ? false : 'the program is not built';
 const CTRL = Key.CONTROL;
 const ID_A = '01ARYZ6S41AAAAAAAAAAAAAAAA';
 const ID_B = '01ARYZ6S41BBBBBBBBBBBBBBBB';
-
-function booted(driver) {
-  return until(driver, () => {
-    const frame = document.getElementById('doc-frame');
-    return document.getElementById('zoom-label').textContent === '100%' && frame.contentDocument &&
-      frame.contentDocument.getElementById('flow') && window.RuvivUdod;
-  }, 30000);
-}
 
 // Starts the program with a blank document and switches into the document frame.
 async function editor(t) {

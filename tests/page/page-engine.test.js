@@ -9,18 +9,10 @@ const fs = require('node:fs');
 const http = require('node:http');
 const path = require('node:path');
 const { By, Key } = require('selenium-webdriver');
-const { launch, until, screenshot, BINARY, ROOT } = require('../lib/engine');
+const { launch, until, booted, screenshot, BINARY, ROOT } = require('../lib/engine');
 
 const ARTIFACTS = path.join(ROOT, 'tests', 'artifacts');
 const skip = fs.existsSync(BINARY) ? false : 'the program is not built';
-
-function booted(driver) {
-  return until(driver, () => {
-    const frame = document.getElementById('doc-frame');
-    return document.getElementById('zoom-label').textContent === '100%' && frame.contentDocument &&
-      frame.contentDocument.getElementById('flow') && window.RuvivUdod;
-  }, 20000);
-}
 
 // A loopback server that answers everything and counts what it was asked.
 function counter() {
@@ -42,7 +34,7 @@ test('the editor draws light and dark and keeps the theme across a restart', { s
   const home = first.home;
   try {
     const { driver } = first;
-    await booted(driver);
+    await booted(driver, 20000);
     await new Promise((r) => setTimeout(r, 500));
     const look = () => driver.executeScript(() => ({
       theme: document.documentElement.getAttribute('data-theme'),
@@ -66,7 +58,7 @@ test('the editor draws light and dark and keeps the theme across a restart', { s
   }
   const second = await launch({ home });
   t.after(() => second.quit());
-  await booted(second.driver);
+  await booted(second.driver, 20000);
   const again = await second.driver.executeScript(() => [document.documentElement.getAttribute('data-theme'),
     document.getElementById('btn-theme').textContent.trim()]);
   assert.deepEqual(again, ['dark', 'Light mode']);
@@ -76,7 +68,7 @@ test('a blank document takes typing, and dialogs open and close', { skip }, asyn
   const app = await launch();
   t.after(() => app.quit());
   const { driver } = app;
-  await booted(driver);
+  await booted(driver, 20000);
   await driver.switchTo().frame(driver.findElement(By.id('doc-frame')));
   await driver.findElement(By.css('#flow p')).click();
   await driver.findElement(By.css('#flow')).sendKeys('Typed in Ruze');
@@ -105,7 +97,7 @@ test('a hostile document mounts with no script run and no request made', { skip 
     await far.close();
   });
   const { driver } = app;
-  await booted(driver);
+  await booted(driver, 20000);
   const o = far.origin;
   const hostile = '<html><head>' +
     '<meta http-equiv="refresh" content="0;url=' + o + '/hit/refresh">' +
@@ -157,7 +149,7 @@ test('a document\'s pictures are mounted at their size, their data kept out of t
   const app = await launch();
   t.after(() => app.quit());
   const { driver } = app;
-  await booted(driver);
+  await booted(driver, 20000);
   const seen = await driver.executeAsyncScript((done) => {
     function picture(w, h, colour) {
       const c = document.createElement('canvas');

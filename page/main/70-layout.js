@@ -51,16 +51,30 @@ let layoutWhole = false;
 let lastPass = null;
 let lastPassKey = '';
 
-// Asks for a layout once typing pauses: 90 ms, or 600 ms after a slow pass so
-// a long document stays responsive. `from`: the block typing changed, when
-// that is all that changed.
+// Asks for a layout once typing pauses: 90 ms, longer as layouts take longer,
+// and 600 ms after a slow pass, so a long document stays responsive. `from`:
+// the block typing changed, when that is all that changed.
 function scheduleRepaginate(from) {
   noteLayoutNeed(from);
   if (repagTimer) clearTimeout(repagTimer);
-  // A layout after typing can take little time in its pass and much in the
-  // engine's layout of the flow that follows it: the whole layout counts.
-  const slow = Math.max(state.lastLayoutMs || 0, lastLayoutCost) > SLOW_LAYOUT_MS;
-  repagTimer = setTimeout(runScheduledLayout, slow ? LONG_PAUSE_MS : LAYOUT_PAUSE_MS);
+  repagTimer = setTimeout(runScheduledLayout, typingPause());
+}
+
+// How long typing must pause before a layout runs. A layout that starts after
+// the pause holds up a key typed while it runs, so the pause grows with what a
+// layout costs: at 300 pages a slice after Enter takes 60 to 70 ms, and after
+// a pause of 90 ms it ran into the next key of steady typing (a key every
+// 150 ms) nearly every time. A layout after typing can take little time in
+// its pass and much in the engine's layout of the flow that follows it: the
+// whole layout counts, and the dearest of the last few: the last slice of a
+// layout cut short can be cheap where the first slice of the next is not.
+const PAUSE_PER_LAYOUT_MS = 3;
+const PAUSE_LAYOUTS_SEEN = 4;
+function typingPause() {
+  let cost = Math.max(state.lastLayoutMs || 0, lastLayoutCost);
+  for (const t of layoutTimes.slice(-PAUSE_LAYOUTS_SEEN)) cost = Math.max(cost, t.end - t.start);
+  if (cost > SLOW_LAYOUT_MS) return LONG_PAUSE_MS;
+  return Math.max(LAYOUT_PAUSE_MS, Math.round(cost * PAUSE_PER_LAYOUT_MS));
 }
 
 // Asks for a layout from `from` as soon as the next frame is painted: the
@@ -106,7 +120,7 @@ function noteInputLag(e) {
 function runScheduledLayout(continued) {
   if (inputBehind) {
     inputBehind = false;
-    repagTimer = setTimeout(runScheduledLayout, LAYOUT_PAUSE_MS);
+    repagTimer = setTimeout(runScheduledLayout, typingPause());
     return;
   }
   repagTimer = null;

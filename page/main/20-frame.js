@@ -39,6 +39,8 @@ let embeddedPrintCss = '';   // the print rules of those fonts, for PDF export
 // asked for are in its frame and loaded (or have failed): until then a layout
 // measures their text with a fallback's metrics.
 let facesArriving = Promise.resolve();
+// Until those faces have settled, the layout they ask for is still to come.
+let facesInFlight = false;
 
 // Link relations that open connections before any policy is consulted, or
 // fetch ahead of need. Removed from the mounted copy only; the saved part
@@ -252,7 +254,11 @@ function attachDocument(doc, markup) {
   state.embeddedFontsListed = [];
   const naming = markup + '\n' + JSON.stringify(state.furniture || {}) +
     '\n' + JSON.stringify(state.sectionFurniture || {});
-  facesArriving = Promise.all([startEmbeddedFonts(doc, naming), startWordFonts(doc, naming), mathArriving]);
+  const arriving = Promise.all([startEmbeddedFonts(doc, naming), startWordFonts(doc, naming), mathArriving]);
+  facesArriving = arriving;
+  facesInFlight = true;
+  const settledFaces = () => { if (facesArriving === arriving) facesInFlight = false; };
+  arriving.then(settledFaces, settledFaces);
 
   const layer = generated(doc, 'div', PAGES_LAYER_ID, 'pages');
   doc.body.insertBefore(layer, doc.body.firstChild);

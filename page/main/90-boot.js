@@ -269,7 +269,7 @@ function publishSurface() {
       newDocumentForCheck: (body) => newDocument({ title: 'Check', body }),
       bootedForCheck: () => bootStep === 'done',
       layoutTimesForCheck: () => layoutTimes.slice(),
-      layoutPendingForCheck: () => Boolean(repagTimer),
+      layoutPendingForCheck: () => Boolean(repagTimer) || facesInFlight,
       spellingForCheck: () => state.spelling || null,
       historyDepthForCheck: () => (history ? history.state().depth : 0),
       installedFontsForCheck: (families) => setInstalledFonts(families),

@@ -543,7 +543,7 @@ function onFrameSelectionChange() {
 // no longer needs. So the head of a split is laid out whole once: its first
 // node put back in its place makes the engine lay its lines out from the first
 // at the next frame. (A width changed and taken back at once did the same, but
-// made the engine lay out the whole flow in the key, 15 to 20 ms at 300 pages.)
+// made the engine lay out the whole flow in the key, and again after it.)
 // A picture is passed over: put back, its source would be read again.
 function relayLines(block) {
   const holdsPicture = (n) => n.nodeType === 1 && (n.tagName === 'IMG' || n.querySelector('img') !== null);

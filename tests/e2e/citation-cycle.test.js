@@ -10,7 +10,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 const { By, Key } = require('selenium-webdriver');
-const { launch, until, makeHome, BINARY, ROOT } = require('../lib/engine');
+const { launch, until, booted, makeHome, BINARY, ROOT } = require('../lib/engine');
 
 const PROBE = path.join(ROOT, 'build', 'cite-probe');
 const skip = !fs.existsSync(BINARY) ? 'the program is not built' : !fs.existsSync(PROBE) ? 'the citation probe is not built' : false;
@@ -55,8 +55,7 @@ test('renders once per change of the citations and keeps the part in step with t
   const app = await launch({ home, args: [file] });
   try {
     const { driver } = app;
-    await until(driver, () => window.RuvivUdod && window.RuvivUdod.bootedForCheck && window.RuvivUdod.bootedForCheck() &&
-      !!document.getElementById('doc-frame').contentDocument.getElementById('flow'), 30000);
+    await booted(driver);
     // Every cite_render the page sends, with the time it was sent.
     await driver.executeScript(() => {
       const shell = window.__ORVEL__;
@@ -151,8 +150,7 @@ test('an answer that comes back after the citations changed is dropped, and the 
   const app = await launch({ home, args: [file] });
   t.after(() => app.quit());
   const { driver } = app;
-  await until(driver, () => window.RuvivUdod && window.RuvivUdod.bootedForCheck && window.RuvivUdod.bootedForCheck() &&
-    !!document.getElementById('doc-frame').contentDocument.getElementById('flow'), 30000);
+  await booted(driver);
   // Every rendering's answer is held back 1.5 s, as a slow processor would.
   await driver.executeScript(() => {
     const shell = window.__ORVEL__;

@@ -9,7 +9,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 const { By, Key } = require('selenium-webdriver');
-const { launch, until, invoke, makeHome, screenshot, BINARY, ROOT } = require('../lib/engine');
+const { launch, until, booted, invoke, makeHome, screenshot, BINARY, ROOT } = require('../lib/engine');
 
 const BIB = path.join(ROOT, '..', 'shared', 'corpus', 'bibtex', 'biblatex-examples.bib');
 const PROBE = path.join(ROOT, 'build', 'cite-probe');
@@ -42,14 +42,6 @@ function writePackage(file) {
 function readZip(file, name) {
   return execFileSync('python3', ['-c', 'import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1])\n' +
     'n = sys.argv[2]\nprint(z.read(n).decode() if n in z.namelist() else "<absent>", end="")', file, name]).toString();
-}
-
-function opened(driver) {
-  return until(driver, () => {
-    const frame = document.getElementById('doc-frame');
-    return frame.contentDocument && frame.contentDocument.getElementById('flow') && window.RuvivUdod &&
-      window.RuvivUdod.bootedForCheck && window.RuvivUdod.bootedForCheck();
-  }, 30000);
 }
 
 // Puts the caret after `text` in the paragraph holding it.
@@ -117,7 +109,7 @@ test('cite from the pane, add a bibliography, switch to IEEE, reopen on an empty
   let app = await launch({ home, args: [file] });
   try {
     const { driver } = app;
-    await opened(driver);
+    await booted(driver);
     await caretAfter(driver, 'poetics');
     await press(driver, 'btn-cite-insert');
     await until(driver, () => /Local library loaded: \d+ works\./.test(document.getElementById('cite-status').textContent), 20000);
@@ -189,7 +181,7 @@ test('cite from the pane, add a bibliography, switch to IEEE, reopen on an empty
   app = await launch({ home: fresh, args: [file] });
   try {
     const { driver } = app;
-    await opened(driver);
+    await booted(driver);
     // Opening renders nothing: the texts are as saved.
     const saved = await fieldTexts(driver);
     assert.equal(saved.length, 2);

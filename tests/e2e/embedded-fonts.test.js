@@ -9,7 +9,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { execFileSync, spawnSync } = require('node:child_process');
 const { By, Key } = require('selenium-webdriver');
-const { launch, until, makeHome, screenshot, BINARY, ROOT } = require('../lib/engine');
+const { launch, until, booted, makeHome, screenshot, BINARY, ROOT } = require('../lib/engine');
 const { writeOrvd } = require('../lib/orvd');
 
 const FAMILY = 'Orvel Probe Mono';
@@ -55,9 +55,6 @@ function widths(driver) {
   }, FAMILY);
 }
 
-const flowReady = (driver) => until(driver, () => window.RuvivUdod && window.RuvivUdod.bootedForCheck &&
-  window.RuvivUdod.bootedForCheck() && !!document.getElementById('doc-frame').contentDocument.getElementById('flow'), 30000);
-
 test('a document saved in a font of its author\'s own opens in that font on an account without it', { skip, timeout: 180000 }, async (t) => {
   const author = makeHome();
   installProbeFont(author);
@@ -68,7 +65,7 @@ test('a document saved in a font of its author\'s own opens in that font on an a
   const first = await launch({ home: author, args: [file] });
   try {
     const { driver } = first;
-    await flowReady(driver);
+    await booted(driver);
     here = await until(driver, (family) => {
       const d = document.getElementById('doc-frame').contentDocument;
       return d.fonts.check('20px "' + family + '"') ? true : false;
@@ -97,7 +94,7 @@ test('a document saved in a font of its author\'s own opens in that font on an a
   const second = await launch({ home: reader, args: [copy] });
   t.after(() => second.quit());
   const { driver } = second;
-  await flowReady(driver);
+  await booted(driver);
   const there = await until(driver, (family) => {
     const d = document.getElementById('doc-frame').contentDocument;
     return d.fonts.check('20px "' + family + '"') && d.getElementById('flow').textContent.includes('Saved');
@@ -135,7 +132,7 @@ test('a Word file that embeds its fonts is drawn in the faces it carries', { ski
   const app = await launch({ home, args: [file] });
   t.after(() => app.quit());
   const { driver } = app;
-  await flowReady(driver);
+  await booted(driver);
   await until(driver, () => {
     const d = document.getElementById('doc-frame').contentDocument;
     return /It uses Calibri/.test(d.getElementById('flow').textContent) && Boolean(d.getElementById('ruvivudod-embedded-fonts'));

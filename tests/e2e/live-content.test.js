@@ -8,7 +8,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { launch, until, screenshot, steadyScreenshot, makeHome, BINARY, ROOT } = require('../lib/engine');
+const { launch, until, booted, screenshot, steadyScreenshot, makeHome, BINARY, ROOT } = require('../lib/engine');
 const Equations = require('../../page/equations.js');
 const { readPng } = require('../lib/ink');
 const Accents = require('../lib/accent-marks');
@@ -58,7 +58,7 @@ test('contents, notes, references and the outline follow the document', { skip, 
   const app = await launch();
   const d = app.driver;
   try {
-    await until(d, () => window.RuvivUdod && window.RuvivUdod.bootedForCheck && window.RuvivUdod.bootedForCheck(), 30000);
+    await booted(d);
     await d.executeScript((body) => { window.RuvivUdod.newDocumentForCheck(body); }, BODY);
     await until(d, () => {
       const f = document.getElementById('doc-frame').contentDocument;
@@ -146,7 +146,7 @@ test('the equation presets are drawn in the math face', { skip, timeout: 120000 
   const app = await launch();
   const d = app.driver;
   try {
-    await until(d, () => window.RuvivUdod && window.RuvivUdod.bootedForCheck && window.RuvivUdod.bootedForCheck(), 30000);
+    await booted(d);
     // The accents first, so that they are in view for the screenshot.
     const body = Accents.samplesHtml(Equations) + Equations.PRESETS.map((p) => '<p class="s-body">' + p.name +
       '</p><div class="s-equation" contenteditable="false" data-tex="' +
@@ -240,7 +240,7 @@ for (const [how, bring] of EQUATION_ARRIVALS) {
       return found ? found.status : 'absent';
     };
     try {
-      await until(d, () => window.RuvivUdod && window.RuvivUdod.bootedForCheck && window.RuvivUdod.bootedForCheck(), 30000);
+      await booted(d);
       assert.equal(await d.executeScript(face), 'absent', 'a blank document reads no math face at mount');
       await d.executeScript(bring);
       const drawn = await until(d, () => {

@@ -764,6 +764,8 @@ test('column blocks and sidebars are cut where the page ends and joined back who
   assert.ok(r.whole && r.same);
 });
 
+// A slow layout (over 150 ms) makes the next wait 600 ms; otherwise the wait
+// is three times the dearest of the last four layouts, and never under 90 ms.
 test('after a slow layout the next one waits for a longer pause in typing', async () => {
   await h.mount('<p id="p">text</p>', LETTER);
   const r = await run(async () => {
@@ -790,17 +792,18 @@ test('after a slow layout the next one waits for a longer pause in typing', asyn
       // The pass itself quick; the whole layout as the engine took it, which
       // a loaded machine can make slow too.
       const whole = TestPage.lastLayoutCost();
+      const dearest = Math.max(5, ...TestPage.layoutCosts().slice(-4));
       s.lastLayoutMs = 5;
       TestPage.scheduleRepaginate();
       s.lastLayoutMs = 6;
       const quick = await ranAfter(6);
-      return { asked, slow, quick, whole };
+      return { asked, slow, quick, whole, dearest };
     } finally {
       window.setTimeout = timer;
     }
   });
-  assert.deepEqual(r.asked, [600, r.whole > 150 ? 600 : 90],
-    `a long pause after the slow layout, then one that follows the whole layout's ${r.whole} ms`);
+  assert.deepEqual(r.asked, [600, r.dearest > 150 ? 600 : Math.max(90, Math.round(3 * r.dearest))],
+    `a long pause after the slow layout, then one that follows the dearest recent layout's ${r.dearest} ms`);
   assert.ok(r.slow.ran && r.quick.ran, 'both layouts ran');
   assert.ok(r.slow.after >= 590, `no layout before the long pause (it ran after ${r.slow.after} ms)`);
 });

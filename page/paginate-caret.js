@@ -81,13 +81,66 @@
     }
   }
 
+  // What each child of the flow adds to a text offset, kept until a change
+  // reaches the child (see `BlockMemo`). Read from the flow's start, the
+  // caret's offset at page 150 of 300 took 2 to 3 ms, and the caret is saved
+  // by every undo step, at the start of each burst of typing and around every
+  // layout.
+  let lengthMemo = null;
+
+  function keptLengths(flow) {
+    if (!lengthMemo) {
+      const lib = root.BlockMemo || (typeof require === 'function' ? require('./block-memo.js') : null);
+      if (!lib) return null;
+      lengthMemo = lib.create();
+    }
+    return lengthMemo.of(flow);
+  }
+
+  // The text `child` of the flow adds: none for what a pass generated.
+  function childLength(kept, child) {
+    if (child.nodeType === 3) return child.data.length;
+    if (child.nodeType !== 1) return 0;
+    let len = kept.get(child);
+    if (len === undefined) {
+      len = isGenerated(child) ? 0 : textLength(child);
+      kept.set(child, len);
+    }
+    return len;
+  }
+
+  // `offsetOf` for the flow itself, the children before the point's summed
+  // from what is kept: the same count, since a child's text lies wholly
+  // before the point or not at all, and a generated child adds none.
+  function offsetInFlow(flow, node, nodeOffset) {
+    const kept = keptLengths(flow);
+    if (!kept || !node || !flow.contains(node)) return offsetOf(flow, node, nodeOffset);
+    const length = node.nodeType === 1 ? node.childNodes.length : node.nodeType === 3 || node.nodeType === 8 ? node.data.length : -1;
+    if (!(nodeOffset >= 0 && nodeOffset <= length)) return offsetOf(flow, node, nodeOffset);
+    let stop = null;
+    let inner = 0;
+    if (node === flow) {
+      stop = flow.childNodes[nodeOffset] || null;
+    } else {
+      stop = node;
+      while (stop.parentNode !== flow) stop = stop.parentNode;
+      if (stop.nodeType === 3) inner = nodeOffset;
+      else if (stop.nodeType === 1) inner = offsetOf(stop, node, nodeOffset);
+    }
+    let n = inner;
+    for (let c = flow.firstChild; c && c !== stop; c = c.nextSibling) n += childLength(kept, c);
+    return n;
+  }
+
+  // The empty blocks at text offset `offset` of the flow, in order. Text
+  // between blocks counts towards the offset, as it does in `offsetOf`.
   function emptyBlocksAt(rootEl, offset) {
+    const kept = keptLengths(rootEl) || new Map();
     const out = [];
     let total = 0;
-    for (let c = rootEl.firstElementChild; c; c = c.nextElementSibling) {
-      if (isGenerated(c)) continue;
-      const len = textLength(c);
-      if (len === 0 && total === offset) out.push(c);
+    for (let c = rootEl.firstChild; c; c = c.nextSibling) {
+      const len = childLength(kept, c);
+      if (len === 0 && total === offset && c.nodeType === 1 && !isGenerated(c)) out.push(c);
       total += len;
     }
     return out;
@@ -111,9 +164,9 @@
     if (!sel || !sel.rangeCount) return null;
     const r = sel.getRangeAt(0);
     if (!flow.contains(r.startContainer)) return null;
-    // Each offset reads the flow's text up to it: a caret is read once.
-    const start = offsetOf(flow, r.startContainer, r.startOffset);
-    const end = r.collapsed ? start : flow.contains(r.endContainer) ? offsetOf(flow, r.endContainer, r.endOffset) : start;
+    // Each offset adds up the lengths kept for the blocks before it.
+    const start = offsetInFlow(flow, r.startContainer, r.startOffset);
+    const end = r.collapsed ? start : flow.contains(r.endContainer) ? offsetInFlow(flow, r.endContainer, r.endOffset) : start;
     const sc = r.startContainer;
     const empty = sc.nodeType === 1 && textLength(sc) === 0;
     const startBlock = blockOf(flow, sc);
@@ -186,8 +239,8 @@
         const r = docOf(flow).createRange();
         r.setStart(saved.startNode, saved.startOffset);
         r.setEnd(saved.endNode, saved.endOffset);
-        if (offsetOf(flow, r.startContainer, r.startOffset) === saved.start &&
-            offsetOf(flow, r.endContainer, r.endOffset) === saved.end) {
+        if (offsetInFlow(flow, r.startContainer, r.startOffset) === saved.start &&
+            offsetInFlow(flow, r.endContainer, r.endOffset) === saved.end) {
           select(flow, saved.startNode, saved.startOffset, saved.endNode, saved.endOffset);
           return;
         }

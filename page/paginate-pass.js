@@ -165,8 +165,10 @@
       this.anyHeld = false;
       this.spacerMargins = null;
       this.probeSpacer = null;
-      // An old page's spacer that a held one replaces when it is put in.
+      // An old page's spacer that a held one replaces when it is put in; an
+      // old page's spacer given a new height then ({spacer, height}).
       this.replacing = null;
+      this.resized = null;
 
       // Paragraphs cut on paper and not yet in the flow: [{el, pieces}], and
       // the part of `shift` that their pieces add.
@@ -632,7 +634,11 @@
       const m = this.measure(head);
       this.measured.set(head, m);
       const gapPx = this.gap + this.cur.bottom + this.base.top;
-      spacer.style.height = Math.max(0, this.pageStart + this.contentHeight - m.bottom) + gapPx + 'px';
+      // Its old spacer ends the head's page now. Set at once, the new height
+      // would move every block below down by most of a page, to be laid out
+      // so by the next read, and up again when the spacers go in: the engine
+      // is slow to move blocks up (see `release`). It is set with them.
+      this.resized = { spacer, height: Math.max(0, this.pageStart + this.contentHeight - m.bottom) + gapPx + 'px' };
       this.keepOldPages(tail, this.oldPage.get(tail), this.pages + 1);
       this.more = head;
       this.moreSplit = false;
@@ -1254,7 +1260,11 @@
       return delta;
     }
 
-    // Makes the cuts made on paper, then inserts every held spacer.
+    // Makes the cuts made on paper, then inserts every held spacer, all
+    // before the engine lays the flow out again. What lies past the pass's
+    // stretch then moves only as far as the pages moved: the engine takes
+    // 50 to 150 ms to move the rest of a 300-page flow up by 100 px or more,
+    // where moving it down, or up by a line, takes it a few ms.
     release() {
       this.materialize();
       for (const h of this.held) {
@@ -1267,6 +1277,8 @@
       }
       if (this.replacing) this.replacing.remove();
       this.replacing = null;
+      if (this.resized) this.resized.spacer.style.height = this.resized.height;
+      this.resized = null;
       this.held = [];
       this.shift = 0;
     }

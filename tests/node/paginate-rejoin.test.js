@@ -144,3 +144,66 @@ test('a cut at the start of an element\'s text moves the element whole to the ta
     assert.equal(flow.innerHTML, html, name + ' (joined)');
   }
 });
+
+// Every point of the flow, as [node, offset]: each text offset, and each place
+// between the children of an element.
+function everyPoint(flow) {
+  const points = [];
+  const walk = (n) => {
+    if (n.nodeType === 3 || n.nodeType === 8) {
+      for (let k = 0; k <= n.data.length; k++) points.push([n, k]);
+      return;
+    }
+    for (let k = 0; k <= n.childNodes.length; k++) points.push([n, k]);
+    for (const c of n.childNodes) walk(c);
+  };
+  walk(flow);
+  return points;
+}
+
+test('the caret saved from what each block holds counts as reading the flow from its start does, edit after edit', () => {
+  const flow = flowOf('<p>ab<span data-orvelpage-generated="ref">99</span>c</p>tail<!--x--><p></p>' + GAP +
+    '<div class="page-notes" data-orvelpage-generated="notes"><p>NOTE</p></div><p><em>de</em>f</p><p><br></p>');
+  const w = flow.ownerDocument.defaultView;
+  const sel = w.getSelection();
+  const agree = (when) => {
+    for (const [node, offset] of everyPoint(flow)) {
+      sel.collapse(node, offset);
+      const saved = P.saveCaret(flow);
+      assert.equal(saved.start, P.offsetOf(flow, node, offset), when + ': ' + (node.nodeName) + ' ' + offset);
+    }
+  };
+  agree('as written');
+  // [what changes, the change]: each is one the kept lengths must see.
+  const edits = [
+    ['a letter typed into a block', () => { flow.querySelector('em').firstChild.insertData(1, 'x'); }],
+    ['a block split in two', () => {
+      const p = flow.querySelector('p');
+      const next = flow.ownerDocument.createElement('p');
+      next.appendChild(p.lastChild);
+      p.after(next);
+    }],
+    ['a block taken out', () => { flow.querySelectorAll('p')[1].remove(); }],
+    ['text in a block marked generated', () => {
+      const em = flow.querySelector('em');
+      em.setAttribute('data-orvelpage-generated', 'x');
+    }],
+    ['a generated mark taken off a block', () => { flow.querySelector('.page-notes').removeAttribute('data-orvelpage-generated'); }],
+    ['a text node between blocks changed', () => { flow.childNodes[1].data = 'longer tail'; }],
+    ['a block changed while out of the flow and put back', () => {
+      const p = flow.lastElementChild;
+      p.remove();
+      p.textContent = 'back';
+      flow.firstElementChild.before(p);
+    }],
+  ];
+  for (const [name, edit] of edits) {
+    edit();
+    agree(name);
+  }
+  sel.collapse(flow.lastElementChild, 0);
+  flow.lastElementChild.replaceChildren();
+  const empty = P.saveCaret(flow);
+  assert.ok(empty.empty, 'a caret in an empty block is saved as such');
+  assert.equal(P.emptyBlocksAt(flow, empty.start)[empty.ordinal], flow.lastElementChild);
+});

@@ -326,6 +326,15 @@ test('a layout resumed from an edited block ends with the pages a whole pass giv
       };
       const sameMarkup = (a, b) => a.text === b.text && a.heights.every((v, i) => Math.abs(v - b.heights[i]) <= 0.05);
       const previous = Paginate.repaginate(s.flow, s.geom, {});
+      // Between slices the pages must stand as pages too: each page's first
+      // block a page's pitch below the one before (a margin either way aside).
+      const tops = (res) => res.startsWith.map((e) => (e.isConnected ? e.getBoundingClientRect().top : NaN));
+      const pitches = (list) => list.slice(1).map((t, i) => t - list[i]).filter((d) => Number.isFinite(d));
+      const pitch = pitches(tops(previous)).sort((a, b) => a - b)[0];
+      let worstPitch = 0;
+      const notePitch = (res) => {
+        for (const d of pitches(tops(res))) worstPitch = Math.max(worstPitch, Math.abs(d - pitch));
+      };
       const count = s.flow.querySelectorAll('p[id]').length;
       const target = s.flow.querySelector('#b' + Math.floor(count * 0.6));
       const pushed = s.flow.querySelector('#b' + Math.floor(count * 0.5));
@@ -356,6 +365,7 @@ test('a layout resumed from an edited block ends with the pages a whole pass giv
         p.lastChild.appendData(long.repeat(3));
       }
       let res = Paginate.repaginate(s.flow, s.geom, { resume: { from, previous, budgetMs } });
+      notePitch(res);
       const firstResumed = res.resumed;
       let slices = 1;
       if (then) {
@@ -369,18 +379,20 @@ test('a layout resumed from an edited block ends with the pages a whole pass giv
         short = s.flow.querySelector(':scope > [data-orvelpage-short]')) {
         const next = short.nextElementSibling;
         res = Paginate.repaginate(s.flow, s.geom, { resume: { from: next, last: next, previous: res, budgetMs, back: 1 } });
+        notePitch(res);
         slices += 1;
       }
       const resumed = describe(res);
       const resumedMarkup = markup();
       const whole = describe(Paginate.repaginate(s.flow, s.geom, {}));
-      return { resumed, whole, firstResumed, slices, same: sameMarkup(resumedMarkup, markup()) };
+      return { resumed, whole, firstResumed, slices, same: sameMarkup(resumedMarkup, markup()), worstPitch, pitch };
     }, [edit, budgetMs, then, LONG]);
     assert.ok(r.firstResumed > 1, name + ': laid out from page ' + r.firstResumed);
     assert.ok(r.whole.pages >= 4, name + ': ' + r.whole.pages + ' pages');
     assert.deepEqual(r.resumed, r.whole, name);
     assert.ok(r.same, name + ': the flow is what a whole pass makes of it');
     if (budgetMs && !then) assert.ok(r.slices >= 2, name + ': ' + r.slices + ' slices');
+    assert.ok(r.worstPitch < 30, name + ': a page begins ' + r.worstPitch.toFixed(1) + ' px off its place after a slice (pages ' + r.pitch.toFixed(1) + ' px apart)');
   }
   assert.deepEqual(await h.pageErrors(), []);
 });

@@ -89,11 +89,8 @@
   let lengthMemo = null;
 
   function keptLengths(flow) {
-    if (!lengthMemo) {
-      const lib = root.BlockMemo || (typeof require === 'function' ? require('./block-memo.js') : null);
-      if (!lib) return null;
-      lengthMemo = lib.create();
-    }
+    // Looked up here: the memo's file is loaded after this one.
+    if (!lengthMemo) lengthMemo = (root.BlockMemo || require('./block-memo.js')).create();
     return lengthMemo.of(flow);
   }
 

@@ -34,13 +34,16 @@ const INTERVAL = Number(option('--interval', '150'));
 const TIMEOUT = Number(option('--timeout', '3000'));
 const OFFICE = !process.argv.includes('--no-office');
 
+function oneRound() {
+  const letters = 'sliced';
+  const keys = ['Return'];
+  for (let i = 0; i < LETTERS; i++) keys.push(letters[i % letters.length]);
+  return keys;
+}
+
 function roundKeys() {
   const keys = [];
-  const letters = 'sliced';
-  for (let r = 0; r < ROUNDS; r++) {
-    keys.push('Return');
-    for (let i = 0; i < LETTERS; i++) keys.push(letters[i % letters.length]);
-  }
+  for (let r = 0; r < ROUNDS; r++) keys.push(...oneRound());
   return keys;
 }
 
@@ -49,11 +52,17 @@ async function ourRun(pages) {
   const { driver } = app;
   try {
     const laid = await openAtMiddle(driver, pages);
-    const region = await caretRegion(driver);
     await installProbes(driver);
-    const pointer = [region[0] + 40, region[1] + region[3] / 2];
     const loadBefore = load();
-    const keys = sendKeys(roundKeys(), { region, pointer, interval: INTERVAL, timeout: TIMEOUT });
+    // Each Enter takes the caret a line down: the region watched for a key's
+    // pixels is found again at each round, or from the third round on the
+    // caret's line is outside it and every key waits out the timeout.
+    const keys = [];
+    for (let r = 0; r < ROUNDS; r++) {
+      const region = await caretRegion(driver);
+      const pointer = [region[0] + 40, region[1] + region[3] / 2];
+      keys.push(...sendKeys(oneRound(), { region, pointer, interval: INTERVAL, timeout: TIMEOUT }));
+    }
     await new Promise((r) => setTimeout(r, 1500));
     const stages = await driver.executeScript(() => ({ log: window.__keyStages, layouts: window.RuvivUdod.layoutTimesForCheck() }));
     const layouts = stages.layouts.filter((l) => l.start >= keys[0].sent);

@@ -283,10 +283,11 @@ async function typingRun() {
       await new Promise((r) => setTimeout(r, 1500));
       await typing.settled(d);
       await d.executeScript(() => { window.__liveSpent.structure.length = 0; window.__liveSpent.pages.length = 0; });
-      const region = await typing.caretRegion(d);
+      const typed = typing.typingKeys(40);
+      const region = await typing.caretRegion(d, typed.filter((k) => k === 'Return').length);
       await typing.installProbes(d);
       const loadBefore = os.loadavg().map((x) => x.toFixed(1)).join(' ');
-      const keys = typing.sendKeys(typing.typingKeys(40), { region, pointer: [region[0] + 40, region[1] + region[3] / 2], timeout: 10000 });
+      const keys = typing.sendKeys(typed, { region, pointer: typing.pointerAt(region), timeout: 10000 });
       await new Promise((r) => setTimeout(r, 1500));
       await typing.settled(d);
       const got = await d.executeScript(() => ({ log: window.__keyStages, spent: window.__liveSpent, layouts: window.RuvivUdod.layoutTimesForCheck() }));

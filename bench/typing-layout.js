@@ -24,7 +24,7 @@ const os = require('node:os');
 const { spawnSync } = require('node:child_process');
 const { launch, BINARY } = require('../tests/lib/engine');
 const {
-  sendKeys, installProbes, caretRegion, stats, openAtMiddle, officeRun, load, option, KEYS_BIN, EXTRA_ENV,
+  sendKeys, installProbes, caretRegion, pointerAt, stats, openAtMiddle, officeRun, load, option, KEYS_BIN, EXTRA_ENV,
 } = require('./typing.js');
 
 const SIZES = option('--pages', '50,300').split(',').map(Number).filter((n) => n > 0);
@@ -60,7 +60,7 @@ async function ourRun(pages) {
     const keys = [];
     for (let r = 0; r < ROUNDS; r++) {
       const region = await caretRegion(driver);
-      const pointer = [region[0] + 40, region[1] + region[3] / 2];
+      const pointer = pointerAt(region);
       keys.push(...sendKeys(oneRound(), { region, pointer, interval: INTERVAL, timeout: TIMEOUT }));
     }
     await new Promise((r) => setTimeout(r, 1500));

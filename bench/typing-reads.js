@@ -18,7 +18,7 @@
 const os = require('node:os');
 const fs = require('node:fs');
 const { launch } = require('../tests/lib/engine');
-const { sendKeys, caretRegion, stats, openAtMiddle, load, option, KEYS_BIN, EXTRA_ENV } = require('./typing.js');
+const { sendKeys, caretRegion, pointerAt, stats, openAtMiddle, load, option, KEYS_BIN, EXTRA_ENV } = require('./typing.js');
 
 const SIZES = option('--pages', '2,50,300').split(',').map(Number).filter((n) => n > 0);
 const KEYS = Number(option('--keys', '20'));
@@ -238,13 +238,14 @@ async function run(pages) {
   const { driver } = app;
   try {
     const laid = await openAtMiddle(driver, pages);
-    const region = await caretRegion(driver);
+    const typed = keyList(KEYS);
+    const region = await caretRegion(driver, typed.filter((k) => k === 'Return').length);
     const floors = [];
     for (let i = 0; i < 3; i++) floors.push(await engineFloor(driver));
     await installReadProbe(driver);
-    const pointer = [region[0] + 40, region[1] + region[3] / 2];
+    const pointer = pointerAt(region);
     const loadBefore = load();
-    const keys = sendKeys(keyList(KEYS), { region, pointer, interval: INTERVAL, timeout: 3000 });
+    const keys = sendKeys(typed, { region, pointer, interval: INTERVAL, timeout: 3000 });
     await new Promise((r) => setTimeout(r, 2500));
     const got = await driver.executeScript(() => ({ reads: window.__reads, frames: window.__keyFrames, stages: window.__stages,
       layouts: window.RuvivUdod.layoutTimesForCheck() }));

@@ -135,8 +135,12 @@ function installProbes(driver) {
 }
 
 // Screen coordinates of the caret's line, and a region around it as wide as the page.
-function caretRegion(driver) {
-  return driver.executeScript(() => {
+// With `linesBelow`, the region reaches that many lines further down: each
+// Enter typed takes the caret a line down, and a region of the first line
+// alone sees no letter from the third Enter on (each key then waits out the
+// sender's timeout).
+function caretRegion(driver, linesBelow = 0) {
+  return driver.executeScript((below) => {
     const frame = document.getElementById('doc-frame');
     const d = frame.contentDocument;
     const sel = d.getSelection();
@@ -148,8 +152,13 @@ function caretRegion(driver) {
     const x0 = window.screenX + f.left;
     const y = window.screenY + f.top + r.top * zoom;
     return [Math.max(0, Math.round(x0)), Math.max(0, Math.round(y - 40 * zoom)),
-      Math.round(Math.min(f.width, window.innerWidth - f.left)), Math.round((r.height + 80) * zoom)];
-  });
+      Math.round(Math.min(f.width, window.innerWidth - f.left)), Math.round((r.height * (1 + below) + 80) * zoom)];
+  }, linesBelow);
+}
+
+// A point on the caret's line, where the pointer is put out of the way.
+function pointerAt(region) {
+  return [region[0] + 40, region[1] + 40];
 }
 
 // Waits until no layout has run for a second (at most 30 s): a long document
@@ -203,11 +212,12 @@ async function ourRun(pages) {
   const { driver } = app;
   try {
     const laid = await openAtMiddle(driver, pages);
-    const region = await caretRegion(driver);
+    const typed = typingKeys(KEYS);
+    const region = await caretRegion(driver, typed.filter((k) => k === 'Return').length);
     await installProbes(driver);
-    const pointer = [region[0] + 40, region[1] + region[3] / 2];
+    const pointer = pointerAt(region);
     const loadBefore = load();
-    const keys = sendKeys(typingKeys(KEYS), { region, pointer });
+    const keys = sendKeys(typed, { region, pointer });
     await new Promise((r) => setTimeout(r, 1000));
     const stages = await driver.executeScript(() => ({ log: window.__keyStages, layouts: window.RuvivUdod.layoutTimesForCheck() }));
     const rows = keys.map((k, i) => ({ k, s: stages.log[i] || null }));
@@ -326,7 +336,7 @@ async function main() {
 
 // The key sender, the page's probes and the document set-up serve bench/live.js and
 // bench/typing-layout.js too.
-module.exports = { sendKeys, installProbes, caretRegion, settled, stats, typingKeys, openAtMiddle, officeRun, load, option, KEYS_BIN, EXTRA_ENV };
+module.exports = { sendKeys, installProbes, caretRegion, pointerAt, settled, stats, typingKeys, openAtMiddle, officeRun, load, option, KEYS_BIN, EXTRA_ENV };
 
 if (require.main === module) {
   main().catch((e) => {

@@ -117,6 +117,8 @@ function pageScript(src, pageDir = PAGE_DIR) {
 // line in page.js still leads to its file through `pageFileAt`.
 const SCRIPT_TAG = /<script src="([^"]+)"><\/script>\n?/g;
 const PAGE_SCRIPT = 'page.js';
+// Loads page.js once the page's chrome is painted.
+const START_SCRIPT = 'start.js';
 const PAGE_MARK = '// page/';
 
 function pageScripts(html) {
@@ -145,8 +147,8 @@ function assemblePage(pageDir = PAGE_DIR) {
   const served = html.replace(SCRIPT_TAG, () => {
     if (!first) return '';
     first = false;
-    return '<script src="' + PAGE_SCRIPT + '"></script>\n';
-  });
+    return '<script src="' + START_SCRIPT + '" data-script="' + PAGE_SCRIPT + '"></script>\n';
+  }).replace('</head>', '<link rel="preload" href="' + PAGE_SCRIPT + '" as="script">\n</head>');
   return { html: served, script };
 }
 

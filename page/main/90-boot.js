@@ -72,6 +72,8 @@ async function boot() {
   bootStep = 'wiring the File page';
   wireBackstage();
   whenShown(loadInstalledFonts);
+  // The ribbon is drawn: the next frame shows its controls.
+  document.documentElement.classList.remove('ov-starting');
 
   bootStep = 'installing the close guard';
   OrvelCloseGuard.install({
@@ -189,6 +191,7 @@ async function boot() {
 // step that failed and a new blank document, never a dead page.
 async function bootFailed(err) {
   console.error(err);
+  document.documentElement.classList.remove('ov-starting');
   const message = err && err.message ? err.message : String(err);
   const failedStep = bootStep;
   invoke('convert_done', {

@@ -117,9 +117,10 @@ TEST(Startup, EmbeddedTableHoldsEveryPageFileWithOneHashPerScript) {
   }
 }
 
-// The markup as served loads one script, page.js, where page/index.html lists
-// many; page.js is those scripts as served on their own, in the markup's order,
-// each after a line naming it. Nothing else of the markup differs.
+// The markup as served loads one script, start.js, which loads page.js, where
+// page/index.html lists many; page.js is those scripts as served on their own,
+// in the markup's order, each after a line naming it. Nothing else of the
+// markup differs but the preload of page.js.
 TEST(Startup, ServedPageLoadsTheMarkupsScriptsJoinedIntoOne) {
   namespace fs = std::filesystem;
   orvel_shell::EmbeddedAssets assets(ruvivudod::embedded_assets());
@@ -134,7 +135,8 @@ TEST(Startup, ServedPageLoadsTheMarkupsScriptsJoinedIntoOne) {
   size_t listed = 0, at = 0;
   for (std::sregex_iterator it(markup.begin(), markup.end(), tag), end; it != end; ++it, ++listed) {
     expected_markup += markup.substr(at, it->position() - at);
-    if (listed == 0) expected_markup += "<script src=\"page.js\"></script>\n";
+    if (listed == 0)
+      expected_markup += "<script src=\"start.js\" data-script=\"page.js\"></script>\n";
     at = it->position() + it->length();
     std::string src = (*it)[1];
     auto text = assets.get("/" + src);
@@ -143,6 +145,13 @@ TEST(Startup, ServedPageLoadsTheMarkupsScriptsJoinedIntoOne) {
     if (!text->empty() && text->back() != '\n') expected_script += "\n";
   }
   expected_markup += markup.substr(at);
+  // The joined script is preloaded: the start script asks for it only once
+  // the window has painted its first frame.
+  const std::string head_end = "</head>";
+  size_t head = expected_markup.find(head_end);
+  ASSERT_NE(head, std::string::npos);
+  expected_markup.insert(head, "<link rel=\"preload\" href=\"page.js\" as=\"script\">\n");
+  EXPECT_TRUE(assets.get("/start.js"));
   EXPECT_GT(listed, 50u);
   EXPECT_EQ(*served, expected_markup);
   EXPECT_TRUE(*joined == expected_script) << "page.js differs from the listed scripts joined";

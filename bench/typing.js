@@ -156,7 +156,7 @@ function caretRegion(driver, linesBelow = 0) {
   }, linesBelow);
 }
 
-// A point on the caret's line, where the pointer is put out of the way.
+// Where the pointer is put: in the region, near the caret's line.
 function pointerAt(region) {
   return [region[0] + 40, region[1] + 40];
 }

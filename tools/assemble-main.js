@@ -108,16 +108,16 @@ function pageScript(src, pageDir = PAGE_DIR) {
 
 // ---------------------------------------------------------------- the served page
 
-// The page as it is served: its markup with the list of scripts replaced by
-// one script, "page.js", which holds every script of the list in order (a
-// joined module as joined above), each after a line "// page/SRC" naming the
-// file it came from. One request and one parse instead of one per file; the
-// scripts run in the same order and the same global scope as before (every
+// The page as it is served: "page.js" holds every script of the markup's list
+// in order (a joined module as joined above), each after a line "// page/SRC"
+// naming the file it came from, and the list is replaced by "start.js", which
+// loads page.js once the window has painted the page's chrome (the markup
+// preloads it meanwhile). One request and one parse instead of one per file;
+// the scripts run in the same order and the same global scope as before (every
 // page script keeps its names inside its own function scope), and an error's
 // line in page.js still leads to its file through `pageFileAt`.
 const SCRIPT_TAG = /<script src="([^"]+)"><\/script>\n?/g;
 const PAGE_SCRIPT = 'page.js';
-// Loads page.js once the page's chrome is painted.
 const START_SCRIPT = 'start.js';
 const PAGE_MARK = '// page/';
 

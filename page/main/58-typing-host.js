@@ -196,13 +196,19 @@ function typingHostKey(e) {
     engageTypingHost(block);
     return;
   }
-  // Enter that the editor splits the host block at, or Backspace that joins it
-  // to the block above: the editor hands the host on itself (`handTypingHost`).
-  if (typingHost.block === block && !e.shiftKey) {
+  // Enter that the editor splits the block at, or Backspace that joins it to
+  // the block above: the editor hands the host on itself (`handTypingHost`).
+  // The block becomes the host first when it is not yet (the caret was just
+  // put there), or the caret the editor puts after the key is the whole
+  // flow's, and the engine reads the whole document for it (about 50 ms at
+  // 300 pages).
+  if (!e.shiftKey) {
     const sel = frameSelection();
-    if (enterSplits(e, sel) === block) return;
     const joins = !trackingOn() && backspaceJoins(e, sel);
-    if (joins && joins.block === block) return;
+    if (enterSplits(e, sel) === block || (joins && joins.block === block)) {
+      engageTypingHost(block);
+      return;
+    }
   }
   const inside = typingHost.block === block && !e.shiftKey && (
     ((e.key === 'Backspace' || e.key === 'ArrowLeft') && !atHostEdge(block, -1)) ||

@@ -560,6 +560,17 @@ test('in a long document the block typed in is its own editing host, and every k
   now = await look();
   sameText(now.text, want, 'the selection typed over');
 
+  // Backspace as the first key at the start of a paragraph the selection alone
+  // put the caret in: the paragraph becomes the host before the join, and the
+  // paragraph joined into holds it.
+  at = await caretIn(301, 0);
+  await driver.actions().sendKeys(Key.BACK_SPACE).perform();
+  now = await look();
+  assert.equal(now.paragraphs, start.paragraphs - 1, 'Backspace at the start joined the paragraph to the one above');
+  assert.ok(now.ownHost, 'the joined paragraph is the host after a join that was the first key');
+  assert.equal(now.caret, at, 'the caret where the paragraphs met');
+  sameText(now.text, want, 'after the join');
+
   // A press of the pointer in another paragraph, after a pause that ends the
   // burst of typing: the flow is the host again and the typing lands at the press.
   await new Promise((r) => setTimeout(r, 900));
@@ -570,6 +581,20 @@ test('in a long document the block typed in is its own editing host, and every k
   now = await look();
   assert.ok(now.flowHost, 'a press gives the flow back as the host');
   at = now.caret;
+  // Enter as the first key after the press: the new paragraph is the host at
+  // once, and Backspace joins it back. (The layout after the pause may have cut
+  // a paragraph across a page end: the count is the one at the press.)
+  const pressed = now.paragraphs;
+  await driver.actions().sendKeys(Key.ENTER).perform();
+  now = await look();
+  assert.equal(now.paragraphs, pressed + 1, 'Enter after the press made a paragraph');
+  assert.ok(now.ownHost, 'the new paragraph is the host after an Enter that was the first key');
+  assert.equal(now.caret, at, 'the caret at the start of the new paragraph');
+  await driver.actions().sendKeys(Key.BACK_SPACE).perform();
+  now = await look();
+  assert.equal(now.paragraphs, pressed, 'Backspace joined the paragraph made by Enter');
+  assert.ok(now.ownHost, 'the joined paragraph is the host');
+  assert.equal(now.caret, at, 'the caret back at the press');
   await driver.actions().sendKeys('pressed').perform();
   typedAt('pressed');
   now = await look();

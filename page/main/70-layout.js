@@ -392,7 +392,14 @@ function countWords() {
   if (wordCountTimer) clearTimeout(wordCountTimer);
   wordCountTimer = null;
   const words = (Commands.wordCount() || {}).words || 0;
-  setStatus('status-words', words.toLocaleString('en-GB') + (words === 1 ? ' word' : ' words'));
+  setStatus('status-words', groupedCount(words) + (words === 1 ? ' word' : ' words'));
+}
+
+// A count as en-GB writes it (a comma between each three digits), without the
+// locale's number formatter: its first use costs about 10 ms, on the path of
+// every document's first layout.
+function groupedCount(n) {
+  return String(n).replace(/\B(?=(\d{3})+(?!\d))/g, ',');
 }
 
 function scheduleWordCount() {

@@ -183,6 +183,9 @@ function todayText() {
   return dateField.text;
 }
 
+// The values of a page's fields. The date is worked out only when a field
+// asks for it: the locale's first date costs about 15 ms, on the path of the
+// first layout of every document, most of which show no date.
 function fieldValues(index, total) {
   const m = state.manifest || {};
   const author = m.author && typeof m.author === 'object' ? m.author.name : '';
@@ -191,7 +194,7 @@ function fieldValues(index, total) {
     pages: String(total),
     title: typeof m.title === 'string' ? m.title : '',
     author: typeof author === 'string' ? author : '',
-    date: todayText(),
+    get date() { return todayText(); },
     heading: (state.headingByPage && state.headingByPage[index]) || '',
   };
 }

@@ -516,7 +516,7 @@ test('headers, footers and page numbers follow sections, restarts and roman nume
       S3: { furniture: { hidden: true } },
     },
     furnitureParts: {
-      header: part('<div class="hd">Header</div>'),
+      header: part('<div class="hd">Header <span data-field="date"></span></div>'),
       footer: part('<div>Page <span data-field="page"></span> of <span data-field="pages"></span></div>'),
     },
   }, LETTER);
@@ -528,18 +528,24 @@ test('headers, footers and page numbers follow sections, restarts and roman nume
     return {
       feet: boxes.map((b) => (b.querySelector('.pg-foot') || { textContent: '-' }).textContent),
       heads: boxes.map((b) => !!b.querySelector('.pg-head')),
+      headText: boxes[0].querySelector('.pg-head').textContent,
+      today: new Date().toLocaleDateString(),
       status: d.defaultView.parent.document.getElementById('status-page').textContent,
       ms: d.defaultView.parent.document.getElementById('status-paginate').textContent,
     };
   });
   assert.deepEqual(r.feet, ['Page 1 of 8', 'Page 2 of 8', 'Page i of 8', 'Page ii of 8', 'Page iii of 8', 'Page 4 of 8', '-', '-']);
   assert.deepEqual(r.heads, [true, true, true, true, true, true, false, false]);
+  assert.equal(r.headText, 'Header ' + r.today, 'the date field filled');
   assert.equal(r.status, 'Page 1 of 8');
   assert.match(r.ms, /^\d+\.\d ms$/);
 
   const labels = await run(() => [1, 4, 9, 14, 40, 90, 400, 1994, 0].map((n) => TestPage.formatPageNumber(n, 'upperRoman'))
     .concat([TestPage.formatPageNumber(12, 'lowerRoman'), TestPage.formatPageNumber(12, 'decimal')]));
   assert.deepEqual(labels, ['I', 'IV', 'IX', 'XIV', 'XL', 'XC', 'CD', 'MCMXCIV', 'I', 'xii', '12']);
+  // The status bar's word count groups digits as the en-GB formatter does.
+  const counts = await run(() => [0, 1, 999, 1000, 12345, 999999, 1234567].map((n) => [TestPage.groupedCount(n), n.toLocaleString('en-GB')]));
+  for (const [ours, locale] of counts) assert.equal(ours, locale);
 });
 
 test('a first page with its own empty header and odd and even pages from numberFrom', async () => {

@@ -6,6 +6,8 @@
 //
 //   node --expose-gc bench/undo.js [pages]
 const { makeEditor } = require('../tests/node/helpers/editor.js');
+// The history reads tags with the page's markup scanner, a global in the page.
+global.PageDoc = require('../page/page-doc.js');
 const History = require('../page/history.js');
 
 const PAGES = Number(process.argv[2]) || 300;

@@ -562,8 +562,20 @@ test('in a long document the block typed in is its own editing host, and every k
 
   // Backspace as the first key at the start of a paragraph the selection alone
   // put the caret in: the paragraph becomes the host before the join, and the
-  // paragraph joined into holds it.
-  at = await caretIn(301, 0);
+  // paragraph joined into holds it. The paragraph and the one before it are
+  // whole on one page (at the start of the rest of a paragraph cut across a
+  // page end, Backspace takes a character of the paragraph instead).
+  const joinAt = await driver.executeScript(() => {
+    const flow = document.getElementById('doc-frame').contentDocument.getElementById('flow');
+    const ps = Array.from(flow.querySelectorAll(':scope > p.s-body'));
+    const whole = (p) => !p.hasAttribute('data-orvelpage-cut') && !p.hasAttribute('data-orvelpage-cont');
+    for (let n = 301; n < ps.length; n++) {
+      if (whole(ps[n]) && whole(ps[n - 1]) && ps[n].previousElementSibling === ps[n - 1]) return n;
+    }
+    return -1;
+  });
+  assert.ok(joinAt > 0, 'two whole paragraphs side by side after the 300th');
+  at = await caretIn(joinAt, 0);
   await driver.actions().sendKeys(Key.BACK_SPACE).perform();
   now = await look();
   assert.equal(now.paragraphs, start.paragraphs - 1, 'Backspace at the start joined the paragraph to the one above');

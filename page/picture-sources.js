@@ -18,6 +18,16 @@
 // 120 ms there for each photo, so the window was busy for seconds after a
 // document of photos opened). The addresses are made by the document's own
 // window, so they end with it.
+//
+// Once screen copies are on (`screenCopies`), a large raster picture of the
+// flow is then shown by a copy of it made for the screen: as many pixels as it
+// is drawn wide at the largest zoom, an exact fraction of the original in both
+// directions, so its shape, and so every line and page, stays as it was. The
+// engine then keeps and decodes the copy, not the photo (48 MB decoded for a
+// photo of 4000 by 3000, and its bytes held twice), and the copy's address
+// stands for the original's data as the first address did. An address given
+// up for a copy is `retired`: markup that still names it (an undo step) is
+// given the copy's (`live`), and `naturalSize` tells the original's size.
 (function (root) {
   'use strict';
 
@@ -33,6 +43,23 @@
   let entries = new WeakMap();
   // The data each short address of the watched document stands for.
   let addresses = new Map();
+  // The bytes each short address was made of, while no copy has replaced it.
+  let blobs = new Map();
+  // The address of the screen copy that replaced a retired one.
+  let retired = new Map();
+  // The original's { width, height } of each screen copy's address, and the
+  // copy's own.
+  let copied = new Map();
+  // Screen copies: whether they are made (`screenCopies`), the pictures that
+  // wait for one, and the worker that makes them with its answers pending.
+  let screen = null;
+  let waiting = new Set();
+  let copyTimer = 0;
+  let copying = false;
+  let worker = null;
+  let workerIdle = 0;
+  let asked = 0;
+  const answers = new Map();
 
   function follow(doc) {
     if (doc !== watched) {
@@ -41,7 +68,7 @@
       const View = doc && doc.defaultView;
       const MO = (View && View.MutationObserver) || root.MutationObserver;
       watch = new MO(drop);
-      watch.observe(doc, { attributes: true, attributeFilter: ['src'], childList: true, subtree: true });
+      watch.observe(doc, { attributes: true, attributeFilter: ['src', 'style', 'width', 'height'], childList: true, subtree: true });
       return;
     }
     drop(watch.takeRecords());
@@ -58,12 +85,19 @@
     watched = null;
     entries = new WeakMap();
     addresses = new Map();
+    blobs = new Map();
+    retired = new Map();
+    copied = new Map();
+    waiting = new Set();
   }
 
   function drop(records) {
     for (const r of records) {
       if (r.type === 'attributes') {
-        entries.delete(r.target);
+        if (r.attributeName === 'src') entries.delete(r.target);
+        // A picture shown by a screen copy and drawn at another size may
+        // want a larger copy, or its original.
+        else if (copied.has(r.target.getAttribute('src'))) wantCopy(r.target);
         continue;
       }
       for (const n of Array.from(r.addedNodes)) {
@@ -112,6 +146,255 @@
     const address = RASTER.test(data) ? addressFor(img.ownerDocument, data) : null;
     img.setAttribute('src', address || data);
     seed(img, data);
+    if (address) wantCopy(img);
+  }
+
+  // Gives `img` the source `address` in place of the one it has, keeping its
+  // entry: what the editor knows of its data (and a recovery copy's name for
+  // it) is unchanged.
+  function reshow(img, address) {
+    const e = entry(img);
+    img.setAttribute('src', address);
+    follow(img.ownerDocument);
+    entries.set(img, e);
+  }
+
+  // ---- screen copies ---------------------------------------------------------
+
+  // JPEG stays JPEG; PNG and BMP are copied as PNG, which keeps what is
+  // transparent. The kinds that may move (GIF, WebP, AVIF, and a PNG that
+  // holds frames) keep their own.
+  const COPIED_KINDS = /^image\/(?:jpe?g|png|bmp)$/;
+  // A picture is copied once its copy would have at most a quarter of its
+  // pixels: `copySize` divides both sides by a whole number of at least 2.
+  const LEAST_DIVISOR = 2;
+  // Quiet after the last picture shown before copies are made, so a document
+  // being opened is laid out and painted first.
+  const COPY_DELAY_MS = 400;
+  // The worker that makes copies ends after this long with nothing to copy:
+  // the pictures it was handed are held until it does.
+  const WORKER_IDLE_MS = 2000;
+
+
+  // Screen copies on (`options` { cover, worker, wanted }) or off (null):
+  // `cover()` the device pixels a CSS pixel can take at the largest zoom,
+  // `worker` the worker script's address, `wanted()` whether copies are made
+  // now (not in a conversion, which shows nothing).
+  function screenCopies(options) {
+    const Worker = root.Worker;
+    screen = options && typeof Worker === 'function' && typeof options.cover === 'function' ? options : null;
+    if (!screen) {
+      waiting = new Set();
+      endWorker();
+    }
+  }
+
+  // The size of a copy at least `least` pixels wide of a picture of `width`
+  // by `height`: both divided by the largest whole number (2 or more) that
+  // divides both and leaves it that wide, or null when none does.
+  function copySize(width, height, least) {
+    if (!(width > 0 && height > 0 && least > 0)) return null;
+    for (let k = Math.floor(width / least); k >= LEAST_DIVISOR; k--) {
+      if (width % k === 0 && height % k === 0) return { width: width / k, height: height / k };
+    }
+    return null;
+  }
+
+  // Only the flow's pictures are copied: the page furniture is drawn anew
+  // from markup of its own.
+  function inFlow(img) {
+    return Boolean(img.closest('#flow'));
+  }
+
+  function wantCopy(img) {
+    if (!screen || img.ownerDocument !== watched || !inFlow(img)) return;
+    waiting.add(img);
+    clearTimeout(copyTimer);
+    copyTimer = copying ? 0 : setTimeout(nextCopy, COPY_DELAY_MS);
+  }
+
+  function nextCopy() {
+    copyTimer = 0;
+    if (!screen || copying) return;
+    if (!screen.wanted()) {
+      waiting = new Set();
+      return;
+    }
+    for (const img of waiting) {
+      waiting.delete(img);
+      const job = copyJob(img);
+      if (!job) continue;
+      copying = true;
+      makeCopy(job).catch(() => null).then(() => {
+        copying = false;
+        if (waiting.size) copyTimer = setTimeout(nextCopy, 0);
+      });
+      return;
+    }
+    idleWorker();
+  }
+
+  // What copying `img` takes, or null when it is not copied: it is gone, not
+  // laid out, not loaded yet (it is asked for again once it has), small, or
+  // shown by a copy large enough. A picture shown by a copy that is now drawn
+  // wider than the copy covers is copied again from its original, or shown by
+  // the original when it is drawn near its own size.
+  function copyJob(img) {
+    const doc = img.ownerDocument;
+    const shown = img.getAttribute('src') || '';
+    const original = copied.get(shown);
+    if (doc !== watched || !img.isConnected || !(original || blobs.has(shown))) return null;
+    if (!img.complete) {
+      img.addEventListener('load', () => wantCopy(img), { once: true });
+      return null;
+    }
+    const drawn = img.offsetWidth;
+    if (!drawn) return null;
+    const least = Math.ceil(drawn * screen.cover());
+    if (original && original.copy.width >= least) return null;
+    const width = original ? original.width : img.naturalWidth;
+    const height = original ? original.height : img.naturalHeight;
+    const blob = original ? blobOf(doc.defaultView, addresses.get(shown)) : blobs.get(shown);
+    if (!blob || !COPIED_KINDS.test(blob.type) || moves(addresses.get(shown))) return null;
+    const size = copySize(width, height, least);
+    if (!size) {
+      if (original) {
+        const full = addressFor(doc, addresses.get(shown));
+        if (full) replace(doc, shown, full);
+      }
+      return null;
+    }
+    return { doc, shown, blob, size, width, height };
+  }
+
+  // Whether PNG data holds frames: its animation chunk comes before the first
+  // image data, in the first few kilobytes.
+  function moves(data) {
+    if (!/^data:image\/png;/i.test(data)) return false;
+    const at = data.indexOf(',') + 1;
+    let head = '';
+    try {
+      head = root.atob(data.slice(at, at + 4096));
+    } catch {
+      return false;
+    }
+    const frames = head.indexOf('acTL');
+    const image = head.indexOf('IDAT');
+    return frames >= 0 && (image < 0 || frames < image);
+  }
+
+  // Asks the worker for the copy of `job`, and shows it once the engine has
+  // it at the size asked.
+  async function makeCopy(job) {
+    const made = await askWorker(job.blob, job.size, job.blob.type === 'image/jpeg' ? 'image/jpeg' : 'image/png');
+    const View = job.doc.defaultView;
+    if (!made || !View || job.doc !== watched) return;
+    const address = View.URL.createObjectURL(made);
+    // Loaded, not decoded: the engine decodes a picture only once it is drawn.
+    const probe = new View.Image();
+    const loaded = new Promise((done) => {
+      probe.onload = () => done(true);
+      probe.onerror = () => done(false);
+    });
+    probe.src = address;
+    const fits = (await loaded) && probe.naturalWidth === job.size.width && probe.naturalHeight === job.size.height;
+    if (!fits || job.doc !== watched || !addresses.has(job.shown)) {
+      View.URL.revokeObjectURL(address);
+      return;
+    }
+    addresses.set(address, addresses.get(job.shown));
+    copied.set(address, { width: job.width, height: job.height, copy: job.size });
+    replace(job.doc, job.shown, address);
+  }
+
+  // Every picture of the flow shown by `from` is shown by `to`, and `from`
+  // is given up: markup naming it is given `to` (`live`). Its bytes go once
+  // no picture outside the flow shows it either.
+  function replace(doc, from, to) {
+    let kept = false;
+    for (const img of Array.from(doc.querySelectorAll('img'))) {
+      if (img.getAttribute('src') !== from) continue;
+      if (inFlow(img)) reshow(img, to);
+      else kept = true;
+    }
+    retired.set(from, to);
+    if (kept) return;
+    blobs.delete(from);
+    doc.defaultView.URL.revokeObjectURL(from);
+  }
+
+  function askWorker(bytes, size, type) {
+    if (!worker) {
+      worker = new root.Worker(screen.worker);
+      worker.onmessage = (e) => {
+        const m = e.data || {};
+        const done = answers.get(m.id);
+        answers.delete(m.id);
+        if (done) done(m.copy || null);
+      };
+      worker.onerror = () => endWorker();
+    }
+    clearTimeout(workerIdle);
+    asked += 1;
+    const id = asked;
+    return new Promise((done) => {
+      answers.set(id, done);
+      worker.postMessage({ id, bytes, width: size.width, height: size.height, type });
+    });
+  }
+
+  function idleWorker() {
+    clearTimeout(workerIdle);
+    if (worker) workerIdle = setTimeout(endWorker, WORKER_IDLE_MS);
+  }
+
+  function endWorker() {
+    clearTimeout(workerIdle);
+    if (worker) worker.terminate();
+    worker = null;
+    for (const done of answers.values()) done(null);
+    answers.clear();
+  }
+
+  // Markup with each retired address given the one that replaced it.
+  function live(text) {
+    if (!retired.size) return text;
+    return String(text).replace(ADDRESSES, (a) => {
+      let to = a;
+      for (let hops = 0; retired.has(to) && hops < retired.size; hops++) to = retired.get(to);
+      return to;
+    });
+  }
+
+  // The { width, height } of the picture `img` shows: its original's when it
+  // is shown by a screen copy.
+  function naturalSize(img) {
+    const original = copied.get(img.getAttribute('src') || '');
+    return original ? { width: original.width, height: original.height } : { width: img.naturalWidth || 0, height: img.naturalHeight || 0 };
+  }
+
+  // Shows the originals in place of the screen copies (for the printer):
+  // resolves, once the engine has them all, with a function that shows the
+  // copies again.
+  async function atFullSize(doc) {
+    const View = doc && doc.defaultView;
+    if (!View || doc !== watched) return () => {};
+    const swapped = [];
+    const made = new Map();
+    for (const img of Array.from(doc.querySelectorAll('img'))) {
+      const shown = img.getAttribute('src') || '';
+      if (!copied.has(shown)) continue;
+      if (!made.has(shown)) made.set(shown, addressFor(doc, addresses.get(shown)));
+      const full = made.get(shown);
+      if (!full) continue;
+      reshow(img, full);
+      swapped.push(img);
+    }
+    await Promise.all(swapped.map((img) => img.decode().catch(() => null)));
+    return () => {
+      if (doc !== watched) return;
+      made.forEach((full, shown) => { if (full) replace(doc, full, shown); });
+    };
   }
 
   function addressFor(doc, data) {
@@ -119,11 +402,18 @@
     // A document without a window loads no picture: its data stays as it is.
     const View = doc.defaultView;
     const Made = View && View.URL && typeof View.URL.createObjectURL === 'function' ? View.URL : null;
-    const bytes = Made && View.Blob ? decoded(data.slice(data.indexOf(',') + 1)) : null;
-    if (!bytes) return null;
-    const address = Made.createObjectURL(new View.Blob([bytes], { type: RASTER.exec(data)[1].toLowerCase() }));
+    const blob = Made ? blobOf(View, data) : null;
+    if (!blob) return null;
+    const address = Made.createObjectURL(blob);
     addresses.set(address, data);
+    blobs.set(address, blob);
     return address;
+  }
+
+  // The bytes of raster picture data as a Blob of `View`, or null.
+  function blobOf(View, data) {
+    const bytes = View.Blob ? decoded(data.slice(data.indexOf(',') + 1)) : null;
+    return bytes ? new View.Blob([bytes], { type: RASTER.exec(data)[1].toLowerCase() }) : null;
   }
 
   // The bytes of Base64 text, or null when it is not Base64.
@@ -221,7 +511,10 @@
     return MARK + k + '.';
   }
 
-  const PictureSources = { adopt, entry, current, seed, show, source, resolve, copy, markedCopy, DATA_PICTURE, SHOWN };
+  const PictureSources = {
+    adopt, entry, current, seed, show, source, resolve, copy, markedCopy,
+    screenCopies, copySize, live, naturalSize, atFullSize, DATA_PICTURE, SHOWN,
+  };
 
   root.PictureSources = PictureSources;
   if (typeof module !== 'undefined' && module.exports) module.exports = PictureSources;

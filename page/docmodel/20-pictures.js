@@ -170,6 +170,14 @@ function sourceOf(img) {
   return (readState.source ? readState.source(img) : img.getAttribute('src')) || '';
 }
 
+// The { width, height } of the picture an element shows: `readState.size`,
+// when the reader was given one, tells it for a picture the editor shows by a
+// smaller copy.
+function naturalOf(img) {
+  if (readState.size) return readState.size(img);
+  return { width: img.naturalWidth || 0, height: img.naturalHeight || 0 };
+}
+
 function chartAttr(block) {
   const id = isObject(block.chartPart) ? block.chartPart.id : null;
   return typeof id === 'string' && CHARTEX_ID.test(id) ? ' data-orvelpage-chart="' + id + '"' : '';

@@ -3,7 +3,7 @@
 // State of one reading of the flow: the pictures of its inline drawings that
 // the caller drew, and how many heading lists the document has. Set at the
 // start of the reading and emptied at its end, also when it fails.
-const readState = { drawings: null, lists: 0, source: null };
+const readState = { drawings: null, lists: 0, source: null, size: null };
 
 function aspectParts(img) {
   const m = /^([\d.]+)\s*(?:\/\s*([\d.]+))?$/.exec(inlineValue(img, 'aspect-ratio'));
@@ -25,8 +25,9 @@ function imageBlock(img) {
   const ml = inlineValue(img, 'margin-left');
   const mr = inlineValue(img, 'margin-right');
   const align = ml === '0px' && mr === 'auto' ? 'left' : ml === 'auto' && mr === '0px' ? 'right' : '';
-  const naturalW = img.naturalWidth || Number(img.getAttribute('width')) || 0;
-  const naturalH = img.naturalHeight || Number(img.getAttribute('height')) || 0;
+  const natural = naturalOf(img);
+  const naturalW = natural.width || Number(img.getAttribute('width')) || 0;
+  const naturalH = natural.height || Number(img.getAttribute('height')) || 0;
   const block = {
     kind: 'image',
     align: align,

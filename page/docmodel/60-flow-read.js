@@ -10,6 +10,7 @@ function fromFlow(flow, manifest, options) {
   try {
     readState.drawings = o.drawings || null;
     readState.source = typeof o.pictureSource === 'function' ? o.pictureSource : null;
+    readState.size = typeof o.pictureSize === 'function' ? o.pictureSize : null;
     readState.lists = headingListCount(man.headingNumbers, man.headingLists);
     if (flow) {
       blocks = collect(flow, null, 0);
@@ -18,6 +19,7 @@ function fromFlow(flow, manifest, options) {
   } finally {
     readState.drawings = null;
     readState.source = null;
+    readState.size = null;
     readState.lists = 0;
   }
   const f = isObject(man.furniture) ? man.furniture : {};

@@ -107,12 +107,13 @@ function pictureRun(img) {
   if (!source.data || !source.mime) return null;
   const standIn = img.hasAttribute('data-orvelpage-original');
   const attrNum = (name) => { const n = Number(img.getAttribute(name)); return n > 0 ? n : 0; };
-  const width = drawnWidth(img) || attrNum('width') || (standIn ? 0 : img.naturalWidth || 0);
+  const natural = naturalOf(img);
+  const width = drawnWidth(img) || attrNum('width') || (standIn ? 0 : natural.width);
   const shape = aspectParts(img);
   let height;
   if (width && shape) height = width * shape.b / shape.a;
   else height = inlinePx(img, 'height') || attrNum('height') ||
-    (!standIn && width && img.naturalWidth && img.naturalHeight ? roundTo(width * img.naturalHeight / img.naturalWidth, 0) : 0);
+    (!standIn && width && natural.width && natural.height ? roundTo(width * natural.height / natural.width, 0) : 0);
   const picture = { mime: source.mime, data: source.data, widthPx: width, heightPx: height, alt: img.getAttribute('alt') || '' };
   const c = cropOf(img);
   if (c) picture.crop = c;

@@ -96,7 +96,9 @@ function historyWrite(snapshot) {
   const now = state.manifest && state.manifest.page ? state.manifest.page : null;
   const pageChanged = Boolean(snapshot.page) && JSON.stringify(snapshot.page) !== JSON.stringify(now);
   if (pageChanged) applyPage(snapshot.page);
-  const from = replaceFlowMarkup(state.flow, snapshot.html);
+  // A step made before a picture was shown by its screen copy names the
+  // address the copy replaced.
+  const from = replaceFlowMarkup(state.flow, PictureSources.live(snapshot.html));
   rememberCitationSignature();
   // Blocks put back are laid out once the frame that shows them is painted, as
   // typed text is: laid out first, a long document's undo was on screen only

@@ -430,10 +430,10 @@ async function importBrowse() {
 // ---- the markup a save writes -------------------------------------------------------------
 
 // The model of `flow` (the flow or a copy of it) for the writers that take one,
-// each picture's source read as `PictureSources` keeps it: a picture shown by a
+// each picture's source and size read as `PictureSources` keeps them: a picture shown by a
 // short address is written with its data.
 function flowModel(flow) {
-  return DocModel.fromFlow(flow, state.manifest, { pictureSource: PictureSources.source });
+  return DocModel.fromFlow(flow, state.manifest, { pictureSource: PictureSources.source, pictureSize: PictureSources.naturalSize });
 }
 
 function dropGeneratedIn(root) {

@@ -443,7 +443,9 @@ function printDocument() {
   }
   printing = true;
   repaginate({ gap: 0 });
-  setTimeout(() => {
+  // The printer gets the pictures themselves, not their copies for the screen.
+  const settled = new Promise((done) => { setTimeout(done, PRINT_SETTLE_MS); });
+  Promise.all([PictureSources.atFullSize(state.doc), settled]).then(([copiesBack]) => {
     let detach = null;
     try {
       detach = attachLineNumbers(0);
@@ -457,10 +459,11 @@ function printDocument() {
       if (detach) detach();
       setTimeout(() => {
         printing = false;
+        copiesBack();
         repaginate();
       }, PRINT_RETURN_MS);
     }
-  }, PRINT_SETTLE_MS);
+  });
 }
 
 // ---- the File page's Info -----------------------------------------------------------------

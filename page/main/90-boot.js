@@ -101,6 +101,13 @@ async function boot() {
   wireAccount();
 
   bootStep = 'installing the page listeners';
+  // Large pictures are shown by copies as large as the largest zoom draws
+  // them; a conversion shows nothing and makes none.
+  PictureSources.screenCopies({
+    cover: () => ZoomMath.MAX * (window.devicePixelRatio || 1),
+    worker: 'screen-copy-worker.js',
+    wanted: () => !state.converting,
+  });
   watchDialogFocus();
   watchShellQuestions();
   wireTypingHostWindow();

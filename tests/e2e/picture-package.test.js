@@ -48,14 +48,14 @@ print(json.dumps({n: hashlib.sha256(z.read(n)).hexdigest() for n in z.namelist()
 
 // Each picture of the flow but the look-alike: its description, whether the source the
 // editor holds for it is its data, whether the engine was given a short address of its
-// bytes instead, its decoded width.
+// bytes instead, its width (the original's, when a copy for the screen is shown).
 function pictures(driver) {
   return driver.executeScript(() => Array.from(document.getElementById('doc-frame').contentDocument.querySelectorAll('#flow img'))
     .map((img) => ({
       alt: img.alt,
       data: PictureSources.source(img).startsWith('data:image/png;base64,'),
       address: img.getAttribute('src').startsWith('blob:'),
-      width: img.naturalWidth,
+      width: PictureSources.naturalSize(img).width,
     }))
     .filter((p) => p.alt !== 'look-alike'));
 }
@@ -119,4 +119,127 @@ test('a package of large pictures opens, undoes beside a picture and saves its p
     };
   });
   assert.deepEqual(left, { copied: true, modelled: 2, addresses: false });
+});
+
+// A package holding one photo-sized PNG of random pixels, 1600 by 1200, drawn 3 cm wide
+// inside a paragraph, after an animated PNG of the same size: the photo's digest.
+function writeLargePicture(file) {
+  const script = `
+import json, os, struct, sys, zipfile, zlib, hashlib
+w, h = 1600, 1200
+rows = b''.join(b'\\x00' + os.urandom(w * 3) for _ in range(h))
+def chunk(kind, data):
+    return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data) & 0xffffffff)
+ihdr = chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 2, 0, 0, 0))
+pic = b'\\x89PNG\\r\\n\\x1a\\n' + ihdr + chunk(b'IDAT', zlib.compress(rows, 1)) + chunk(b'IEND', b'')
+still = zlib.compress(b''.join(b'\\x00' + bytes(w * 3) for _ in range(h)), 9)
+frame = struct.pack('>IIIIIHHBB', 0, w, h, 0, 0, 1, 10, 0, 0)
+moving = b'\\x89PNG\\r\\n\\x1a\\n' + ihdr + chunk(b'acTL', struct.pack('>II', 1, 0)) + chunk(b'fcTL', frame) + chunk(b'IDAT', still) + chunk(b'IEND', b'')
+body = '<p class="s-body">Moving <img src="../assets/moving.png" alt="moving" style="width:3cm"></p><p class="s-body">Before <img src="../assets/photo.png" alt="photo" style="width:3cm"> after</p><p class="s-body">Second paragraph</p>'
+with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
+    z.writestr(zipfile.ZipInfo('mimetype'), 'application/vnd.vazovoduzed.page')
+    z.writestr('manifest.json', json.dumps({'format': 'vazovoduzed/page', 'title': 'Photo'}))
+    z.writestr('content/document.html', '<!DOCTYPE html><html><head><meta charset="utf-8"><title>Photo</title></head><body><article class="flow" id="flow">' + body + '</article></body></html>')
+    z.writestr('assets/photo.png', pic, zipfile.ZIP_STORED)
+    z.writestr('assets/moving.png', moving)
+print(json.dumps(hashlib.sha256(pic).hexdigest()))
+`;
+  return JSON.parse(execFileSync('python3', ['-c', script, file], { encoding: 'utf8' }));
+}
+
+// The photo as the engine has it: the size it decoded, the box it is drawn in, the
+// original's size and whether the editor's source for it is the original's data.
+function photo(driver) {
+  return driver.executeScript(() => {
+    const img = document.getElementById('doc-frame').contentDocument.querySelector('#flow img[alt="photo"]');
+    if (!img) return null;
+    const box = img.getBoundingClientRect();
+    return {
+      src: img.getAttribute('src'),
+      complete: img.complete,
+      decoded: [img.naturalWidth, img.naturalHeight],
+      box: [box.width, box.height],
+      original: PictureSources.naturalSize(img),
+      data: PictureSources.source(img).length,
+    };
+  });
+}
+
+test('a large picture is shown by a smaller copy of the same shape, and every road still reads the original', { timeout: 180000 }, async (t) => {
+  const home = makeHome();
+  const file = path.join(home, 'Photo.orvd');
+  const digest = writeLargePicture(file);
+  const app = await launch({ home, args: [file] });
+  t.after(() => app.quit());
+  const { driver } = app;
+  await until(driver, () => {
+    const img = document.getElementById('doc-frame').contentDocument.querySelector('#flow img[alt="photo"]');
+    return img && img.complete && img.naturalWidth > 0;
+  }, 60000);
+  const first = await photo(driver);
+  await driver.executeScript(() => { window.modelBefore = JSON.stringify(window.RuvivUdod.model()); });
+
+  // 3 cm is 113 CSS pixels; at the largest zoom 284 are drawn: a fifth of each side.
+  await until(driver, () => {
+    const img = document.getElementById('doc-frame').contentDocument.querySelector('#flow img[alt="photo"]');
+    return img.complete && img.naturalWidth === 320;
+  }, 30000);
+  const shown = await photo(driver);
+  assert.notEqual(shown.src, first.src, 'a new address for the copy');
+  assert.deepEqual(shown.decoded, [320, 240]);
+  assert.deepEqual(shown.box, first.box, 'drawn in the same box, so nothing moves');
+  assert.deepEqual(shown.original, { width: 1600, height: 1200 });
+  assert.deepEqual(await driver.executeScript(() => {
+    const img = document.getElementById('doc-frame').contentDocument.querySelector('#flow img[alt="moving"]');
+    return [img.naturalWidth, PictureSources.source(img).startsWith('data:image/png;base64,')];
+  }), [1600, true], 'a picture that moves keeps its own');
+  assert.equal(shown.data, first.data, "the editor's source is still the original's data");
+  assert.equal(await driver.executeScript(() => JSON.stringify(window.RuvivUdod.model()) === window.modelBefore), true,
+    'the model the writers are given is the same');
+  assert.equal(await driver.executeAsyncScript((old, done) => {
+    fetch(old).then(() => done('still held'), () => done('let go'));
+  }, first.src), 'let go', "the original's bytes are no longer held for the engine");
+
+  // The printer is given the original, and the copy comes back after.
+  const printed = await driver.executeAsyncScript((done) => {
+    const d = document.getElementById('doc-frame').contentDocument;
+    const img = d.querySelector('#flow img[alt="photo"]');
+    PictureSources.atFullSize(d).then((back) => {
+      const during = img.naturalWidth;
+      back();
+      img.decode().then(() => done([during, img.naturalWidth]), () => done([during, -1]));
+    });
+  });
+  assert.deepEqual(printed, [1600, 320]);
+
+  // The state undo goes back to was read while the original's address was shown: the
+  // paragraph it puts back shows the copy.
+  await driver.executeScript(() => {
+    const d = document.getElementById('doc-frame').contentDocument;
+    const text = d.querySelector('#flow img[alt="photo"]').nextSibling;
+    const range = d.createRange();
+    range.setStart(text, text.data.length);
+    range.collapse(true);
+    d.getSelection().removeAllRanges();
+    d.getSelection().addRange(range);
+  });
+  await driver.switchTo().frame(driver.findElement(By.id('doc-frame')));
+  await driver.findElement(By.css('#flow')).sendKeys(' typed');
+  await new Promise((r) => setTimeout(r, 900)); // past the pause that ends a burst of typing
+  await driver.findElement(By.css('#flow')).sendKeys(Key.chord(Key.CONTROL, 'z'));
+  await driver.switchTo().defaultContent();
+  await until(driver, () => !document.getElementById('doc-frame').contentDocument.getElementById('flow').textContent.includes('typed'), 10000);
+  await until(driver, () => {
+    const img = document.getElementById('doc-frame').contentDocument.querySelector('#flow img[alt="photo"]');
+    return img.complete;
+  }, 10000);
+  const back = await photo(driver);
+  assert.deepEqual([back.decoded, back.original, back.data], [[320, 240], { width: 1600, height: 1200 }, first.data],
+    'the picture put back draws, by its copy');
+
+  await driver.switchTo().frame(driver.findElement(By.id('doc-frame')));
+  await driver.findElement(By.css('#flow')).sendKeys(Key.chord(Key.CONTROL, 's'));
+  await driver.switchTo().defaultContent();
+  await until(driver, () => document.getElementById('status-saved').textContent === 'Saved', 30000);
+  assert.equal(assetDigests(file)['assets/' + digest + '.png'], digest, 'saved byte for byte: the original, not the copy');
 });

@@ -93,3 +93,24 @@ test('the document mounted next lets go of what the one before held', () => {
   P.adopt(ed.doc.implementation.createHTMLDocument(''));
   assert.equal(P.resolve('<img src="blob:test/1">'), '<img src="blob:test/1">', 'another lets the data go');
 });
+
+test('a copy for the screen divides both sides by one whole number, so the picture keeps its exact shape', () => {
+  const { P } = editorWithAddresses('<p class="s-body">x</p>');
+  const cases = [
+    // [width, height, least width wanted, copy]
+    [4000, 3000, 1513, { width: 2000, height: 1500 }],
+    [4000, 3000, 284, { width: 400, height: 300 }],
+    [1600, 1200, 284, { width: 320, height: 240 }],
+    [4032, 3024, 1000, { width: 1008, height: 756 }],
+    [1500, 1000, 378, { width: 750, height: 500 }],
+    [4001, 3001, 500, null], // no common divisor: shown as it is
+    [1500, 1000, 1134, null], // half would be smaller than it is drawn
+    [800, 600, 800, null],
+    [0, 600, 100, null],
+    [800, 600, 0, null],
+  ];
+  for (const [w, h, least, want] of cases) {
+    const got = P.copySize(w, h, least);
+    assert.deepEqual(got && { width: got.width, height: got.height }, want, `${w} by ${h}, at least ${least}`);
+  }
+});

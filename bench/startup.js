@@ -1,7 +1,7 @@
 // Start-up and memory of the editor beside LibreOffice Writer, in the same run.
 //
 //   node bench/startup.js [RUNS] [--stages-only] [--memory-only] [--starts-only] [--blank]
-//                         [--before BINARY] [--no-libreoffice]
+//                         [--before BINARY] [--no-libreoffice] [--quiet SECONDS]
 //
 // Runs under its own Xvfb when there is no display. Needs the built program
 // (build/ruvivudod) and build/bench/x_probe, which watches each start from the
@@ -19,7 +19,9 @@
 // with every figure, and ratios to LibreOffice stand beside our own times.
 // With --before, the memory of an earlier build of the program is measured on
 // each document too, right before ours; --no-libreoffice leaves LibreOffice out
-// (its blank start can take the whole timeout to settle).
+// (its blank start can take the whole timeout to settle). Memory is read a
+// second after the pixels settle, or --quiet SECONDS after (the screen copies
+// of a document's photos are made after it is drawn: 15 s for 30 photos).
 'use strict';
 const { spawn, spawnSync, execFileSync } = require('node:child_process');
 const crypto = require('node:crypto');
@@ -31,12 +33,13 @@ const ROOT = path.join(__dirname, '..');
 const BINARY = process.env.RUVIVUDOD_BINARY || path.join(ROOT, 'build', 'ruvivudod');
 const PROBE = path.join(ROOT, 'build', 'bench', 'x_probe');
 const argv = process.argv.slice(2);
-const RUNS = Number(argv.find((a, i) => /^\d+$/.test(a) && argv[i - 1] !== '--before') || 10);
+const RUNS = Number(argv.find((a, i) => /^\d+$/.test(a) && argv[i - 1] !== '--before' && argv[i - 1] !== '--quiet') || 10);
 const STAGES_ONLY = argv.includes('--stages-only');
 const MEMORY_ONLY = argv.includes('--memory-only');
 const STARTS_ONLY = argv.includes('--starts-only');
 const BLANK_ONLY = argv.includes('--blank');
 const BEFORE = argv.includes('--before') ? path.resolve(argv[argv.indexOf('--before') + 1] || '') : null;
+const QUIET_MS = argv.includes('--quiet') ? Number(argv[argv.indexOf('--quiet') + 1]) * 1000 : 1000;
 const MiB = 1024 * 1024;
 
 if (!process.env.DISPLAY) {
@@ -335,7 +338,7 @@ async function memory() {
   let blankLo = 0;
   for (const [label, orvd, odt, unpacked] of cases) {
     if (BEFORE) {
-      const e = await ours(orvd, { settle: 3000, timeout: 400, afterSettle: 1000, until: 'page: flow focused' }, BEFORE);
+      const e = await ours(orvd, { settle: 3000, timeout: 400, afterSettle: QUIET_MS, until: 'page: flow focused' }, BEFORE);
       const erss = sum(e.figures.processes, 'rss');
       if (!orvd) blankBefore = erss;
       console.log(`${label.padEnd(22)} before (load ${e.load}): RSS ${mib(erss)} PSS ${mib(sum(e.figures.processes, 'pss'))} ` +
@@ -344,7 +347,7 @@ async function memory() {
     }
     // Settled once the document is on screen and focused, not while its
     // pages are still being laid out behind the Opening indicator.
-    const a = await ours(orvd, { settle: 3000, timeout: 400, afterSettle: 1000, until: 'page: flow focused' });
+    const a = await ours(orvd, { settle: 3000, timeout: 400, afterSettle: QUIET_MS, until: 'page: flow focused' });
     const rss = sum(a.figures.processes, 'rss');
     const pss = sum(a.figures.processes, 'pss');
     const peak = sum(a.figures.processes, 'peakRss');
@@ -353,7 +356,7 @@ async function memory() {
     if (unpacked) line += `\n${''.padEnd(23)}unpacked ${(unpacked / MiB).toFixed(1)} MiB; over the blank document ${((rss - blankOurs) / 1024).toFixed(0)} MiB = ${((rss - blankOurs) * 1024 / unpacked).toFixed(1)} times the unpacked size`;
     console.log(line);
     if (SOFFICE) {
-      const b = await libreOffice(odt, { settle: 3000, timeout: 400, afterSettle: 1000 });
+      const b = await libreOffice(odt, { settle: 3000, timeout: 400, afterSettle: QUIET_MS });
       const lrss = sum(b.figures.processes, 'rss');
       const lpss = sum(b.figures.processes, 'pss');
       if (!odt) blankLo = lrss;

@@ -227,7 +227,7 @@
       copying = true;
       makeCopy(job).catch(() => null).then(() => {
         copying = false;
-        if (waiting.size) copyTimer = setTimeout(nextCopy, 0);
+        copyTimer = setTimeout(nextCopy, 0);
       });
       return;
     }

@@ -16,6 +16,10 @@
       canvas.getContext('2d').drawImage(bitmap, 0, 0);
       bitmap.close();
       const copy = await canvas.convertToBlob(type === 'image/jpeg' ? { type, quality: 0.92 } : { type: 'image/png' });
+      // Its pixels go now, not whenever the collector next runs: it does
+      // not count them, and 30 photos left 360 MB behind.
+      canvas.width = 0;
+      canvas.height = 0;
       root.postMessage({ id, copy });
     } catch (err) {
       root.postMessage({ id, failed: String((err && err.message) || err) });

@@ -168,6 +168,9 @@
   // A picture is copied once its copy would have at most a quarter of its
   // pixels: `copySize` divides both sides by a whole number of at least 2.
   const LEAST_DIVISOR = 2;
+  // A picture larger than this is never decoded to be copied (400 MB of
+  // pixels): the engine decodes it only where it is drawn, as before.
+  const MOST_COPIED_PIXELS = 100e6;
   // Quiet after the last picture shown before copies are made, so a document
   // being opened is laid out and painted first.
   const COPY_DELAY_MS = 400;
@@ -191,9 +194,10 @@
 
   // The size of a copy at least `least` pixels wide of a picture of `width`
   // by `height`: both divided by the largest whole number (2 or more) that
-  // divides both and leaves it that wide, or null when none does.
+  // divides both and leaves it that wide, or null when none does (or the
+  // picture is too large to decode for it).
   function copySize(width, height, least) {
-    if (!(width > 0 && height > 0 && least > 0)) return null;
+    if (!(width > 0 && height > 0 && least > 0) || width * height > MOST_COPIED_PIXELS) return null;
     for (let k = Math.floor(width / least); k >= LEAST_DIVISOR; k--) {
       if (width % k === 0 && height % k === 0) return { width: width / k, height: height / k };
     }

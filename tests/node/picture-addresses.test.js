@@ -106,6 +106,8 @@ test('a copy for the screen divides both sides by one whole number, so the pictu
     [4001, 3001, 500, null], // no common divisor: shown as it is
     [1500, 1000, 1134, null], // half would be smaller than it is drawn
     [800, 600, 800, null],
+    [8000, 6000, 1513, { width: 1600, height: 1200 }], // 48 megapixels
+    [20000, 20000, 1513, null], // 400 megapixels: never decoded to be copied
     [0, 600, 100, null],
     [800, 600, 0, null],
   ];

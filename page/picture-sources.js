@@ -178,7 +178,6 @@
   // the pictures it was handed are held until it does.
   const WORKER_IDLE_MS = 2000;
 
-
   // Screen copies on (`options` { cover, worker, wanted }) or off (null):
   // `cover()` the device pixels a CSS pixel can take at the largest zoom,
   // `worker` the worker script's address, `wanted()` whether copies are made
@@ -258,16 +257,17 @@
     if (original && original.copy.width >= least) return null;
     const width = original ? original.width : img.naturalWidth;
     const height = original ? original.height : img.naturalHeight;
-    const blob = original ? blobOf(doc.defaultView, addresses.get(shown)) : blobs.get(shown);
-    if (!blob || !COPIED_KINDS.test(blob.type) || moves(addresses.get(shown))) return null;
+    const data = addresses.get(shown);
     const size = copySize(width, height, least);
     if (!size) {
       if (original) {
-        const full = addressFor(doc, addresses.get(shown));
+        const full = addressFor(doc, data);
         if (full) replace(doc, shown, full);
       }
       return null;
     }
+    const blob = original ? blobOf(doc.defaultView, data) : blobs.get(shown);
+    if (!blob || !COPIED_KINDS.test(blob.type) || moves(data)) return null;
     return { doc, shown, blob, size, width, height };
   }
 
@@ -290,7 +290,7 @@
   // Asks the worker for the copy of `job`, and shows it once the engine has
   // it at the size asked.
   async function makeCopy(job) {
-    const made = await askWorker(job.blob, job.size, job.blob.type === 'image/jpeg' ? 'image/jpeg' : 'image/png');
+    const made = await askWorker(job.blob, job.size, /^image\/jpe?g$/.test(job.blob.type) ? 'image/jpeg' : 'image/png');
     const View = job.doc.defaultView;
     if (!made || !View || job.doc !== watched) return;
     const address = View.URL.createObjectURL(made);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 using namespace orvel_shell;
 
 namespace {
@@ -78,4 +80,82 @@ TEST(ParkedReplies, AReplyNotFetchedInTimeIsDropped) {
 
 TEST(ParkedReplies, TheMarkerIsTheReplyThePageReads) {
   EXPECT_EQ(parked_marker({"00ff", 3}), "{\"ok\":true,\"parked\":\"00ff\",\"pieces\":3}");
+}
+
+namespace {
+
+// The text of every piece of a parked string, in order.
+std::string whole(ParkedReplies& parked, const std::string& name, std::size_t pieces) {
+  std::string out;
+  for (std::size_t k = 0; k < pieces; ++k)
+    out += text_of(parked.take(name + "/" + std::to_string(k)));
+  return out;
+}
+
+}  // namespace
+
+TEST(ParkedReplies, LongStringValuesWaitApartAndTheRestNamesThem) {
+  ParkedReplies parked;
+  const std::string plain(40, 'p'), other(45, 'q');
+  const std::string reply = "{\"ok\":true,\"value\":{\"assets\":{\"a.png\":\"" + plain +
+                            "\",\"b.png\": \"" + other + "\"},\"html\":\"say \\\"hi\\\"\\n" +
+                            std::string(40, 'h') + "\\u00e9\",\"" + std::string(50, 'k') +
+                            "\" : 1,\"list\":[\"short\",\"" + plain + "\"]}}";
+  std::string text = reply;
+  auto left = parked.park_apart(text, 32);
+  ASSERT_TRUE(left);
+  EXPECT_TRUE(text.empty()) << "the reply is taken, not copied";
+
+  auto answer = nlohmann::json::parse(*left);
+  ASSERT_TRUE(answer.contains("apart"));
+  const auto& apart = answer["apart"];
+  EXPECT_EQ(apart.size(), 4u) << "three long values and one in a list, never a key";
+  auto named = [&](const nlohmann::json& marker) {
+    std::string m = marker.get<std::string>();
+    EXPECT_EQ(m[0], '\0');
+    std::string name = m.substr(1);
+    EXPECT_TRUE(apart.contains(name)) << name;
+    return whole(parked, name, apart.value(name, std::size_t{0}));
+  };
+  const auto& value = answer["value"];
+  auto first = parked.take(value["assets"]["a.png"].get<std::string>().substr(1) + "/0");
+  auto second = parked.take(value["assets"]["b.png"].get<std::string>().substr(1) + "/0");
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(text_of(first), plain);
+  EXPECT_EQ(text_of(second), other);
+  EXPECT_EQ(first->text.get(), second->text.get()) << "strings without escapes share the reply";
+  EXPECT_EQ(named(value["html"]), "say \"hi\"\n" + std::string(40, 'h') + "\xc3\xa9")
+      << "a string with escapes waits unescaped";
+  EXPECT_EQ(named(value["list"][1]), plain);
+  EXPECT_EQ(value["list"][0], "short");
+  EXPECT_EQ(value[std::string(50, 'k')], 1);
+  EXPECT_EQ(answer["ok"], true);
+  EXPECT_EQ(parked.size(), 0u);
+}
+
+TEST(ParkedReplies, AStringLongerThanAPieceWaitsInPieces) {
+  ParkedReplies parked;
+  std::string long_one(ParkedReplies::kPieceBytes + 3, 'x');
+  long_one[ParkedReplies::kPieceBytes] = 'y';
+  std::string text = "{\"ok\":true,\"value\":\"" + long_one + "\"}";
+  auto left = parked.park_apart(text);
+  ASSERT_TRUE(left);
+  auto answer = nlohmann::json::parse(*left);
+  const std::string name = answer["value"].get<std::string>().substr(1);
+  EXPECT_EQ(answer["apart"][name], 2);
+  EXPECT_EQ(whole(parked, name, 2), long_one);
+}
+
+TEST(ParkedReplies, ATextWithNothingToPutApartIsLeftAsItIs) {
+  const std::string longest(40, 'z');
+  for (std::string reply :
+       {"[\"" + longest + "\"]", std::string("{\"ok\":true,\"value\":\"short\"}"),
+        "{\"ok\":true,\"value\":\"" + longest + "}", "{\"ok\":true,\"value\":\"" + longest + "\\}",
+        "{\"ok\":true,\"value\":\"bad \\x escape " + longest + "\"}", std::string()}) {
+    ParkedReplies parked;
+    std::string text = reply;
+    EXPECT_EQ(parked.park_apart(text, 32), std::nullopt) << reply;
+    EXPECT_EQ(text, reply);
+    EXPECT_EQ(parked.size(), 0u);
+  }
 }

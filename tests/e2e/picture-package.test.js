@@ -1,6 +1,7 @@
 'use strict';
 // A package of large pictures in the real program: its answer is far over the size the
-// shell sends through the message channel (the page fetches it from our scheme), the
+// shell sends through the message channel (the page fetches it from our scheme, its long
+// strings apart: one picture in two pieces, and a paragraph's text with escapes), the
 // pictures draw, an undo of an edit beside one puts it back from the history (which
 // keeps pictures apart from its markup),
 // and a save writes every picture byte for byte under its digest. The text holds characters
@@ -13,8 +14,9 @@ const { execFileSync } = require('node:child_process');
 const { By, Key } = require('selenium-webdriver');
 const { launch, until, makeHome, typeAtEnd } = require('../lib/engine');
 
-// Two PNGs of random pixels, 1500 by 1000 (4.5 MB each: about 12 MB of Base64 together),
-// stored in a package as another writer would, the second inline in the last paragraph.
+// Two PNGs of random pixels, 2100 by 2100 and 1500 by 1000 (13 and 4.5 MB: about 24 MB
+// of Base64 together), stored in a package as another writer would, the second inline in
+// the last paragraph; and a paragraph of 400 KB with quotes and line ends.
 function writePackage(file) {
   const script = `
 import json, os, struct, sys, zipfile, zlib, hashlib
@@ -23,9 +25,10 @@ def png(w, h, seed):
     def chunk(kind, data):
         return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data) & 0xffffffff)
     return b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 2, 0, 0, 0)) + chunk(b'IDAT', zlib.compress(rows, 0)) + chunk(b'IEND', b'')
-pics = [png(1500, 1000, k) for k in range(2)]
+pics = [png(2100, 2100, 0), png(1500, 1000, 1)]
 names = ['assets/first.png', 'assets/second.png']
 body = ('<h1 class="s-title">Pictures</h1><p class="s-figure"><img src="../assets/first.png" alt="one" style="width:12cm"></p>'
+        '<p class="s-body" id="long">' + 'He said "caf\u00e9" \u2014 twice.\\n' * 20000 + '</p>'
         '<p class="s-body">Text \u2014 caf\u00e9 \u2014 between <img src="data:image/png;orvel-picture-0" alt="look-alike">.</p><p class="s-body">Last <img src="../assets/second.png" alt="two" style="width:4cm"> line</p>')
 with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
     z.writestr(zipfile.ZipInfo('mimetype'), 'application/vnd.vazovoduzed.page')
@@ -67,13 +70,15 @@ test('a package of large pictures opens, undoes beside a picture and saves its p
   const app = await launch({ home, args: [file] });
   t.after(() => app.quit());
   const { driver } = app;
-  const drawn = [{ alt: 'one', data: true, address: true, width: 1500 }, { alt: 'two', data: true, address: true, width: 1500 }];
+  const drawn = [{ alt: 'one', data: true, address: true, width: 2100 }, { alt: 'two', data: true, address: true, width: 1500 }];
   await until(driver, () => {
     const d = document.getElementById('doc-frame').contentDocument;
     const imgs = d ? Array.from(d.querySelectorAll('#flow img:not([alt="look-alike"])')) : [];
     return imgs.length === 2 && imgs.every((i) => i.complete && i.naturalWidth > 0);
   }, 60000);
   assert.deepEqual(await pictures(driver), drawn);
+  assert.equal(await driver.executeScript(() => (document.getElementById('doc-frame').contentDocument
+    .getElementById('flow').textContent.match(/He said "café" — twice\.\n/g) || []).length), 20000, 'the long text arrives whole');
   // A source of the document's own that looks like the page's stand-ins stays as written.
   assert.equal(await driver.executeScript(() => document.getElementById('doc-frame').contentDocument
     .querySelector('img[alt="look-alike"]').getAttribute('src')), 'data:image/png;orvel-picture-0');

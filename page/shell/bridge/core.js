@@ -34,27 +34,95 @@
     return reply && typeof reply === 'object' ? reply : null;
   }
 
-  // The pieces of a parked reply, fetched side by side (the engine reads a
-  // scheme's answer a few kilobytes at a time) and read in order.
-  function fetchParked(name, pieces) {
-    const lost = 'the reply was lost on its way from the native side';
-    if (!Number.isInteger(pieces) || pieces < 1) return Promise.reject(lost);
+  // The text of a parked reply (or of one of its strings, parked apart), read
+  // from its pieces in order.
+  const LOST = 'the reply was lost on its way from the native side';
+  function pieceUrl(name, k) {
+    return new URL('/.reply/' + encodeURIComponent(name) + '/' + k, root.location.href);
+  }
+
+  // At most this many pieces are fetched side by side (the engine reads a
+  // scheme's answer a few kilobytes at a time), so a reply of many strings
+  // does not hold all their bytes at once before any is read.
+  const FETCHES_AT_ONCE = 8;
+  let fetching = 0;
+  const fetchWaiting = [];
+  // A piece's bytes (`as` 'arrayBuffer'), or its text when it is the whole.
+  function fetchPiece(url, as) {
+    if (fetching >= FETCHES_AT_ONCE) return new Promise((resolve) => { fetchWaiting.push(resolve); }).then(() => fetchPiece(url, as));
+    fetching++;
+    const done = () => {
+      fetching--;
+      const next = fetchWaiting.shift();
+      if (next) next();
+    };
+    return root.fetch(url, { cache: 'no-store' }).then((response) => {
+      if (!response.ok) throw LOST;
+      return response[as]();
+    }, () => { throw LOST; }).then((got) => { done(); return got; }, (err) => { done(); throw err; });
+  }
+
+  // The bytes of a piece read are given back at once: as garbage they stayed
+  // until the next full collection, with every other piece's.
+  function release(buffer) {
+    if (typeof buffer.transfer === 'function') buffer.transfer(0);
+  }
+
+  function fetchText(name, pieces) {
+    if (typeof name !== 'string' || !Number.isInteger(pieces) || pieces < 1) return Promise.reject(LOST);
+    if (pieces === 1) return fetchPiece(pieceUrl(name, 0), 'text');
     const fetches = [];
-    for (let k = 0; k < pieces; k++) {
-      const url = new URL('/.reply/' + encodeURIComponent(name) + '/' + k, root.location.href);
-      fetches.push(root.fetch(url, { cache: 'no-store' }).then((response) => {
-        if (!response.ok) throw lost;
-        return response.arrayBuffer();
-      }, () => { throw lost; }));
-    }
+    for (let k = 0; k < pieces; k++) fetches.push(fetchPiece(pieceUrl(name, k), 'arrayBuffer'));
     return Promise.all(fetches).then((buffers) => {
       const decoder = new TextDecoder();
-      const text = buffers.map((b, k) => decoder.decode(b, { stream: k < buffers.length - 1 })).join('');
+      const texts = buffers.map((b, k) => {
+        const text = decoder.decode(b, { stream: k < buffers.length - 1 });
+        release(b);
+        return text;
+      });
       buffers.length = 0;
-      const answer = JSON.parse(text);
-      if (answer.ok) return answer.value;
-      throw answer.error;
+      return texts.join('');
     });
+  }
+
+  // An answer's strings parked apart (`apart`: {name: pieces}) put back where
+  // the answer names them ("\u0000" and the name), once every one is read.
+  const MARK_LENGTH = 64;
+  function putBack(answer) {
+    const names = Object.keys(answer.apart);
+    const strings = new Map();
+    return Promise.all(names.map((name) => fetchText(name, answer.apart[name]).then((text) => {
+      strings.set('\u0000' + name, text);
+    }))).then(() => {
+      // Only a short text starting with U+0000 is looked up: a long one would
+      // be hashed whole to be looked for.
+      const fill = (value) => (typeof value === 'string' && value.length <= MARK_LENGTH && value.charCodeAt(0) === 0 &&
+        strings.has(value) ? strings.get(value) : value);
+      const open = [];
+      const top = { value: fill(answer.value), error: fill(answer.error) };
+      open.push(top);
+      while (open.length) {
+        const node = open.pop();
+        if (!node || typeof node !== 'object') continue;
+        for (const key of Object.keys(node)) {
+          const value = node[key];
+          if (typeof value === 'string') node[key] = fill(value);
+          else if (value && typeof value === 'object') open.push(value);
+        }
+      }
+      return { ok: answer.ok, value: top.value, error: top.error };
+    });
+  }
+
+  // An answer read from its JSON text: a large one waits on the native side,
+  // to be fetched in pieces, and its long strings apart.
+  function settle(answer) {
+    if (answer.ok && typeof answer.parked === 'string') {
+      return fetchText(answer.parked, answer.pieces).then((text) => settle(JSON.parse(text)));
+    }
+    if (answer.apart && typeof answer.apart === 'object') return putBack(answer).then(settle);
+    if (answer.ok) return answer.value;
+    throw answer.error;
   }
 
   function invoke(cmd, args) {
@@ -67,13 +135,7 @@
     } catch (err) {
       return Promise.reject('invalid args for command `' + cmd + '`: ' + err.message);
     }
-    return post(text).then((reply) => {
-      const answer = JSON.parse(reply);
-      // A large reply waits on the native side, to be fetched in pieces.
-      if (answer.ok && typeof answer.parked === 'string') return fetchParked(answer.parked, answer.pieces);
-      if (answer.ok) return answer.value;
-      throw answer.error;
-    });
+    return post(text).then((reply) => settle(JSON.parse(reply)));
   }
 
   // Resolves to the function that stops this handler; the native side counts

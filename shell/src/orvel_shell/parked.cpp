@@ -5,7 +5,9 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <nlohmann/json.hpp>
 #include <utility>
+#include <vector>
 
 namespace orvel_shell {
 
@@ -37,19 +39,88 @@ void ParkedReplies::drop_stale(Clock::time_point now) {
     it = now - it->second.at > kKeep ? replies_.erase(it) : std::next(it);
 }
 
+ParkedReplies::Parked ParkedReplies::add(std::string name, std::shared_ptr<const std::string> text,
+                                         std::size_t begin, std::size_t size,
+                                         Clock::time_point now) {
+  const std::size_t pieces = std::max<std::size_t>(1, (size + kPieceBytes - 1) / kPieceBytes);
+  Entry entry;
+  entry.text = std::move(text);
+  entry.begin = begin;
+  entry.size = size;
+  entry.taken.assign(pieces, false);
+  entry.left = pieces;
+  entry.at = now;
+  replies_.emplace(name, std::move(entry));
+  return Parked{std::move(name), pieces};
+}
+
 std::optional<ParkedReplies::Parked> ParkedReplies::park(std::string& text, Clock::time_point now) {
   drop_stale(now);
   auto name = random_name();
   if (!name || replies_.count(*name)) return std::nullopt;
-  const std::size_t pieces =
-      std::max<std::size_t>(1, (text.size() + kPieceBytes - 1) / kPieceBytes);
-  Entry entry;
-  entry.text = std::make_shared<const std::string>(std::move(text));
-  entry.taken.assign(pieces, false);
-  entry.left = pieces;
-  entry.at = now;
-  replies_.emplace(*name, std::move(entry));
-  return Parked{*name, pieces};
+  const std::size_t size = text.size();
+  return add(std::move(*name), std::make_shared<const std::string>(std::move(text)), 0, size, now);
+}
+
+std::optional<std::string> ParkedReplies::park_apart(std::string& text, std::size_t longest,
+                                                     Clock::time_point now) {
+  drop_stale(now);
+  if (text.empty() || text.front() != '{' || text.back() != '}') return std::nullopt;
+  // The long string values, as the literals' insides: [begin, end), escaped.
+  struct Long {
+    std::size_t begin, end;
+    std::shared_ptr<const std::string> unescaped;  // when the literal has escapes
+    std::string name;
+  };
+  std::vector<Long> found;
+  const std::string_view json(text);
+  for (std::size_t i = json.find('"'); i != std::string_view::npos;) {
+    std::size_t j = i + 1;
+    bool escaped = false;
+    for (;;) {
+      j = json.find_first_of("\\\"", j);
+      if (j == std::string_view::npos) return std::nullopt;  // not a whole literal
+      if (json[j] == '"') break;
+      escaped = true;
+      j += 2;
+    }
+    std::size_t after = json.find_first_not_of(" \t\r\n", j + 1);
+    const bool key = after != std::string_view::npos && json[after] == ':';
+    if (!key && j - i - 1 > longest) {
+      Long l{i + 1, j, nullptr, {}};
+      if (escaped) {
+        // A literal the engine's parser would refuse stays where it is.
+        auto value = nlohmann::json::parse(json.substr(i, j + 1 - i), nullptr, false);
+        if (value.is_string())
+          l.unescaped =
+              std::make_shared<const std::string>(std::move(value.get_ref<std::string&>()));
+      }
+      if (!escaped || l.unescaped) found.push_back(std::move(l));
+    }
+    i = json.find('"', j + 1);
+  }
+  if (found.empty()) return std::nullopt;
+  for (Long& l : found) {
+    auto name = random_name();
+    if (!name || replies_.count(*name)) return std::nullopt;
+    l.name = std::move(*name);
+  }
+
+  std::string left;
+  std::string apart = ",\"apart\":{";
+  std::size_t from = 0;
+  auto shared = std::make_shared<const std::string>(std::move(text));
+  text.clear();
+  for (const Long& l : found) {
+    left.append(*shared, from, l.begin - from).append("\\u0000").append(l.name);
+    from = l.end;
+    const Parked parked = l.unescaped ? add(l.name, l.unescaped, 0, l.unescaped->size(), now)
+                                      : add(l.name, shared, l.begin, l.end - l.begin, now);
+    if (apart.back() != '{') apart.push_back(',');
+    apart.append("\"").append(parked.name).append("\":").append(std::to_string(parked.pieces));
+  }
+  left.append(*shared, from, shared->size() - 1 - from).append(apart).append("}}");
+  return left;
 }
 
 std::optional<ParkedReplies::Piece> ParkedReplies::take(std::string_view path,
@@ -68,9 +139,8 @@ std::optional<ParkedReplies::Piece> ParkedReplies::take(std::string_view path,
   Entry& entry = it->second;
   if (k >= entry.taken.size() || entry.taken[k]) return std::nullopt;
   entry.taken[k] = true;
-  const std::size_t size = entry.text->size();
-  const std::size_t offset = std::min(size, k * kPieceBytes);
-  Piece piece{entry.text, offset, std::min(kPieceBytes, size - offset)};
+  const std::size_t offset = std::min(entry.size, k * kPieceBytes);
+  Piece piece{entry.text, entry.begin + offset, std::min(kPieceBytes, entry.size - offset)};
   if (--entry.left == 0) replies_.erase(it);
   return piece;
 }

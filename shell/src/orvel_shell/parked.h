@@ -5,6 +5,13 @@
 // side from our own scheme (the engine reads a scheme's answer a few kilobytes
 // at a time, so one fetch of 166 MB took five seconds; eleven took two).
 // Each piece is handed out once and shares the reply's memory.
+//
+// Such a reply is mostly a few long strings (the pictures of a package, as
+// data URLs): those wait apart, each under a name of its own, and the reply
+// names them in their places. The page then reads each string from its
+// pieces alone, and parses only what is left, instead of holding the whole
+// text, its pieces and everything parsed from it at once (about a gigabyte
+// for 120 MB of photos).
 #pragma once
 
 #include <chrono>
@@ -28,6 +35,8 @@ class ParkedReplies {
   // reloaded or closed).
   static constexpr std::chrono::seconds kKeep{120};
   static constexpr std::size_t kPieceBytes = std::size_t{16} << 20;
+  // String values longer than this (bytes of JSON text) wait apart.
+  static constexpr std::size_t kLongString = std::size_t{256} << 10;
 
   struct Parked {
     std::string name;
@@ -42,6 +51,14 @@ class ParkedReplies {
   // answers nothing when the system's random source fails (the reply then goes
   // the ordinary way).
   std::optional<Parked> park(std::string& text, Clock::time_point now = Clock::now());
+  // Parks each string value of the JSON object `text` longer than `longest`
+  // apart, and answers what is left: the object with each such string
+  // replaced by "\u0000NAME" and the member "apart" added, {NAME: pieces}.
+  // A string without escapes waits as the very bytes of the reply; one with
+  // escapes, unescaped. Answers nothing, and leaves `text`, when it is not an
+  // object, has no string that long, or the random source fails.
+  std::optional<std::string> park_apart(std::string& text, std::size_t longest = kLongString,
+                                        Clock::time_point now = Clock::now());
   // Piece `path` ("NAME/INDEX") of a parked reply, each handed out once; the
   // reply is forgotten once every piece has been.
   std::optional<Piece> take(std::string_view path, Clock::time_point now = Clock::now());
@@ -52,10 +69,13 @@ class ParkedReplies {
  private:
   struct Entry {
     std::shared_ptr<const std::string> text;
+    std::size_t begin = 0, size = 0;  // the part of `text` handed out
     std::vector<bool> taken;
     std::size_t left = 0;
     Clock::time_point at;
   };
+  Parked add(std::string name, std::shared_ptr<const std::string> text, std::size_t begin,
+             std::size_t size, Clock::time_point now);
   std::map<std::string, Entry, std::less<>> replies_;
 };
 

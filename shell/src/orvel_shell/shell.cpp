@@ -278,7 +278,16 @@ gboolean ShellWindow::on_message(WebKitUserContentManager*, JSCValue* value,
       // page to fetch it from our scheme: through the channel it was copied
       // into the engine's string and again into its message (a 166 MB answer
       // took 3.4 s to be on its way, besides its copies).
+      // Its long strings wait apart, so that the page never holds the whole
+      // text and all it parsed from it at once; what is left is parked in
+      // turn when it is still large.
       std::optional<ParkedReplies::Parked> parked;
+      if (json.size() > kLargeReplyBytes) {
+        if (auto left = shell->parked().park_apart(json)) {
+          json = std::move(*left);
+          shell->drop_parked_later();
+        }
+      }
       if (json.size() > kLargeReplyBytes) parked = shell->parked().park(json);
       if (parked) {
         json = parked_marker(*parked);

@@ -159,3 +159,46 @@ TEST(ParkedReplies, ATextWithNothingToPutApartIsLeftAsItIs) {
     EXPECT_EQ(parked.size(), 0u);
   }
 }
+
+TEST(SentApart, StringsSentAheadGoBackWhereTheCommandNamesThem) {
+  SentApart apart;
+  const std::string a(32, 'a'), b(32, 'b'), other(32, 'c');
+  EXPECT_TRUE(apart.put(a, "first picture"));
+  EXPECT_TRUE(apart.put(b, "second picture"));
+  EXPECT_TRUE(apart.put(other, "not named"));
+  const std::string zero(1, '\0');
+  auto args =
+      nlohmann::json::parse(R"({"assets":{"x.png":"\u0000)" + a + R"(","y.png":"\u0000)" + b +
+                            R"("},"list":[1,"\u0000)" + a + R"(x","\u0000)" + other + R"("]})");
+  EXPECT_EQ(apart.fill(args, {a, b}), "");
+  EXPECT_EQ(args["assets"]["x.png"], "first picture");
+  EXPECT_EQ(args["assets"]["y.png"], "second picture");
+  EXPECT_EQ(args["list"][1], zero + a + "x") << "only a whole marker is a string sent ahead";
+  EXPECT_EQ(args["list"][2], zero + other) << "nor one the command does not name";
+  EXPECT_EQ(apart.size(), 1u) << "each string is taken by its command";
+  EXPECT_NE(apart.fill(args, {a}), "") << "a string is taken once";
+}
+
+TEST(SentApart, ACommandMissingAStringIsRefusedAndTheRestGoes) {
+  SentApart apart;
+  const std::string a(32, 'a'), gone(32, 'd');
+  ASSERT_TRUE(apart.put(a, "kept"));
+  auto args = nlohmann::json::parse(R"({"v":"\u0000)" + a + R"("})");
+  EXPECT_EQ(apart.fill(args, {a, gone}),
+            "a part of the command's arguments was lost on its way from the page");
+  EXPECT_EQ(apart.size(), 0u);
+}
+
+TEST(SentApart, OnlyFreshNamesAndTextsWithinTheLimitAreKept) {
+  SentApart apart;
+  const auto start = SentApart::Clock::now();
+  for (std::string name : {std::string(31, 'a'), std::string(33, 'a'), std::string(32, 'A'),
+                           std::string(31, 'a') + "/", std::string("../") + std::string(29, 'a')})
+    EXPECT_FALSE(apart.put(name, "x", start)) << name;
+  const std::string a(32, 'a');
+  EXPECT_TRUE(apart.put(a, "x", start));
+  EXPECT_FALSE(apart.put(a, "y", start)) << "a name is not taken twice";
+  apart.drop_stale(start + SentApart::kKeep + std::chrono::seconds(1));
+  EXPECT_EQ(apart.size(), 0u) << "a string no command took is dropped";
+  EXPECT_TRUE(apart.put(a, "again", start + SentApart::kKeep + std::chrono::seconds(1)));
+}

@@ -41,25 +41,30 @@
     return new URL('/.reply/' + encodeURIComponent(name) + '/' + k, root.location.href);
   }
 
-  // At most this many pieces are fetched side by side (the engine reads a
-  // scheme's answer a few kilobytes at a time), so a reply of many strings
-  // does not hold all their bytes at once before any is read.
+  // At most this many pieces are fetched (or strings sent) side by side (the
+  // engine reads a scheme's answer a few kilobytes at a time), so a reply of
+  // many strings does not hold all their bytes at once before any is read.
   const FETCHES_AT_ONCE = 8;
   let fetching = 0;
   const fetchWaiting = [];
-  // A piece's bytes (`as` 'arrayBuffer'), or its text when it is the whole.
-  function fetchPiece(url, as) {
-    if (fetching >= FETCHES_AT_ONCE) return new Promise((resolve) => { fetchWaiting.push(resolve); }).then(() => fetchPiece(url, as));
+  // Runs `start` (which answers a promise) once fewer than FETCHES_AT_ONCE run.
+  function ahead(start) {
+    if (fetching >= FETCHES_AT_ONCE) return new Promise((resolve) => { fetchWaiting.push(resolve); }).then(() => ahead(start));
     fetching++;
     const done = () => {
       fetching--;
       const next = fetchWaiting.shift();
       if (next) next();
     };
-    return root.fetch(url, { cache: 'no-store' }).then((response) => {
+    return start().then((got) => { done(); return got; }, (err) => { done(); throw err; });
+  }
+
+  // A piece's bytes (`as` 'arrayBuffer'), or its text when it is the whole.
+  function fetchPiece(url, as) {
+    return ahead(() => root.fetch(url, { cache: 'no-store' }).then((response) => {
       if (!response.ok) throw LOST;
       return response[as]();
-    }, () => { throw LOST; }).then((got) => { done(); return got; }, (err) => { done(); throw err; });
+    }, () => { throw LOST; }));
   }
 
   // The bytes of a piece read are given back at once: as garbage they stayed
@@ -125,17 +130,65 @@
     throw answer.error;
   }
 
+  // Whether `args` holds a string longer than LONG_STRING.
+  const LONG_STRING = 256 * 1024;
+  function holdsLong(args) {
+    const open = [args];
+    while (open.length) {
+      const node = open.pop();
+      if (typeof node === 'string') {
+        if (node.length > LONG_STRING) return true;
+      } else if (node && typeof node === 'object') {
+        for (const key of Object.keys(node)) open.push(node[key]);
+      }
+    }
+    return false;
+  }
+
+  function randomName() {
+    const bytes = root.crypto.getRandomValues(new Uint8Array(16));
+    return Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
+  }
+
+  // A command whose arguments hold long strings (the pictures of a package
+  // being saved) sends each of them ahead, in a request of its own, and names
+  // them in their places ("\u0000" and the name): through the message channel
+  // each was copied several times over on both sides.
+  function sendApart(message) {
+    const sent = [];
+    const text = JSON.stringify(message, (key, value) => {
+      if (typeof value !== 'string' || value.length <= LONG_STRING) return value;
+      const name = randomName();
+      sent.push({ name, value });
+      return '\u0000' + name;
+    });
+    const lost = 'the arguments of command `' + message.cmd + '` were lost on their way to the native side';
+    const sending = sent.map(({ name, value }) => ahead(() => root.fetch(new URL('/.apart/' + name, root.location.href),
+      { method: 'POST', body: value, cache: 'no-store' }).then((response) => {
+      if (!response.ok) throw lost;
+    }, () => { throw lost; })));
+    const names = sent.map((s) => s.name);
+    sent.length = 0;
+    return Promise.all(sending).then(() => text.slice(0, -1) + ',"apart":' + JSON.stringify(names) + '}');
+  }
+
+  let posting = Promise.resolve();
   function invoke(cmd, args) {
     const early = earlyReply(String(cmd));
     if (early) return early.ok ? Promise.resolve(early.value) : Promise.reject(early.error);
     if (!post) return Promise.reject('the shell is not available');
+    const message = { cmd: String(cmd), args: args === undefined ? {} : args };
     let text;
     try {
-      text = JSON.stringify({ cmd: String(cmd), args: args === undefined ? {} : args });
+      text = holdsLong(message.args) ? sendApart(message) : JSON.stringify(message);
     } catch (err) {
       return Promise.reject('invalid args for command `' + cmd + '`: ' + err.message);
     }
-    return post(text).then((reply) => settle(JSON.parse(reply)));
+    // Posted in the order asked, a command sent after one whose strings are
+    // still on their way waits for it (the native side handles them so).
+    const ready = posting.then(() => text);
+    posting = ready.then(() => {}, () => {});
+    return ready.then(post).then((reply) => settle(JSON.parse(reply)));
   }
 
   // Resolves to the function that stops this handler; the native side counts

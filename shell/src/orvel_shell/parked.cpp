@@ -150,4 +150,62 @@ std::string parked_marker(const ParkedReplies::Parked& parked) {
          "\",\"pieces\":" + std::to_string(parked.pieces) + "}";
 }
 
+namespace {
+
+bool is_name(std::string_view name) {
+  return name.size() == 32 && name.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+}  // namespace
+
+void SentApart::drop_stale(Clock::time_point now) {
+  for (auto it = kept_.begin(); it != kept_.end();) {
+    if (now - it->second.at > kKeep) {
+      held_ -= it->second.text.size();
+      it = kept_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+bool SentApart::put(std::string_view name, std::string text, Clock::time_point now) {
+  drop_stale(now);
+  if (!is_name(name) || kept_.count(name) || text.size() > kMostHeld - held_) return false;
+  held_ += text.size();
+  kept_.emplace(std::string(name), Kept{std::move(text), now});
+  return true;
+}
+
+std::string SentApart::fill(nlohmann::json& value, const std::vector<std::string>& names) {
+  std::map<std::string, std::string, std::less<>> wanted;
+  bool lost = false;
+  for (const std::string& name : names) {
+    auto it = kept_.find(name);
+    if (it == kept_.end()) {
+      lost = true;
+      continue;
+    }
+    held_ -= it->second.text.size();
+    wanted[name] = std::move(it->second.text);
+    kept_.erase(it);
+  }
+  if (lost) return "a part of the command's arguments was lost on its way from the page";
+  std::vector<nlohmann::json*> open{&value};
+  while (!open.empty()) {
+    nlohmann::json* node = open.back();
+    open.pop_back();
+    if (node->is_string()) {
+      const std::string& s = node->get_ref<const std::string&>();
+      if (s.size() == 33 && s[0] == '\0') {
+        auto it = wanted.find(std::string_view(s).substr(1));
+        if (it != wanted.end()) *node = std::move(it->second);
+      }
+    } else if (node->is_structured()) {
+      for (auto& child : *node) open.push_back(&child);
+    }
+  }
+  return std::string();
+}
+
 }  // namespace orvel_shell

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -81,5 +82,40 @@ class ParkedReplies {
 
 // The small reply the page receives in place of a parked one.
 std::string parked_marker(const ParkedReplies::Parked& parked);
+
+// The path a command's long strings are sent to ahead of it: /.apart/NAME.
+inline constexpr std::string_view kApartPath = "/.apart/";
+
+// The other way: the long strings of a command's arguments (the pictures of
+// a package being saved) are sent by the page ahead of the command, each in
+// a request of its own, and the command names them in their places. Through
+// the message channel each was copied about seven times on this side alone
+// (3.2 GB at once to save 120 MB of photos).
+class SentApart {
+ public:
+  using Clock = std::chrono::steady_clock;
+  // Strings no command asked for within this are dropped.
+  static constexpr std::chrono::seconds kKeep{120};
+  // At most this much waits at once.
+  static constexpr std::size_t kMostHeld = std::size_t{2} << 30;
+
+  // Keeps `text` under `name` (32 hex digits); false when the name is not one
+  // or is taken, or the text would be over the limit.
+  bool put(std::string_view name, std::string text, Clock::time_point now = Clock::now());
+  // Puts each string "\u0000NAME" of `value` whose NAME is in `names` back in
+  // its place, taking it; answers why not when one is not here (empty when
+  // every one was).
+  std::string fill(nlohmann::json& value, const std::vector<std::string>& names);
+  std::size_t size() const { return kept_.size(); }
+  void drop_stale(Clock::time_point now = Clock::now());
+
+ private:
+  struct Kept {
+    std::string text;
+    Clock::time_point at;
+  };
+  std::map<std::string, Kept, std::less<>> kept_;
+  std::size_t held_ = 0;
+};
 
 }  // namespace orvel_shell

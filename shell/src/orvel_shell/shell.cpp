@@ -468,6 +468,34 @@ void serve_parked(WebKitURISchemeRequest* request, const std::string& origin,
               {{"Cache-Control", "no-store"}, {"Access-Control-Allow-Origin", origin}});
 }
 
+// A long string of a command to come, sent ahead of it (POST, its UTF-8
+// text as the body), kept until the command takes it.
+void take_sent_apart(WebKitURISchemeRequest* request, Shell& shell, std::string_view name) {
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
+  std::string text;
+  bool read = method && std::string_view(method) == "POST" && body;
+  if (read) {
+    char chunk[1 << 16];
+    for (;;) {
+      gssize n = g_input_stream_read(body, chunk, sizeof chunk, nullptr, nullptr);
+      if (n < 0 || text.size() + static_cast<std::size_t>(n) > SentApart::kMostHeld) {
+        read = false;
+        break;
+      }
+      if (n == 0) break;
+      text.append(chunk, static_cast<std::size_t>(n));
+    }
+  }
+  if (body) g_object_unref(body);
+  if (!read || !shell.sent_apart().put(name, std::move(text)))
+    return finish_not_found(request, "not taken");
+  shell.drop_parked_later();
+  finish_with(
+      request, g_bytes_new(nullptr, 0), 200, "text/plain",
+      {{"Cache-Control", "no-store"}, {"Access-Control-Allow-Origin", shell.context().origin()}});
+}
+
 void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   auto* shell = static_cast<Shell*>(data);
   const Context& ctx = shell->context();
@@ -475,6 +503,10 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   if (!same_origin(uri, ctx.origin())) return finish_not_found(request, "unknown host");
   std::string_view path(uri);
   path.remove_prefix(ctx.origin().size());
+  if (path.substr(0, kApartPath.size()) == kApartPath) {
+    take_sent_apart(request, *shell, path.substr(kApartPath.size()));
+    return;
+  }
   if (path.substr(0, kParkedPath.size()) == kParkedPath) {
     serve_parked(request, ctx.origin(), shell->parked().take(path.substr(kParkedPath.size())));
     return;
@@ -596,7 +628,8 @@ void Shell::drop_parked_later() {
         auto* self = static_cast<Shell*>(data);
         self->parked_timer_ = 0;
         self->parked_.drop_stale();
-        if (self->parked_.size()) self->drop_parked_later();
+        self->sent_apart_.drop_stale();
+        if (self->parked_.size() || self->sent_apart_.size()) self->drop_parked_later();
         return G_SOURCE_REMOVE;
       },
       this);
@@ -672,6 +705,20 @@ Shell::Read Shell::read_message(const std::string& text) {
   // Moved, not copied: a Word model in the arguments can be hundreds of megabytes.
   auto args = message.find("args");
   read.args = args != message.end() && !args->is_null() ? std::move(*args) : Json::object();
+  auto apart = message.find("apart");
+  if (apart != message.end()) {
+    if (!apart->is_array()) {
+      read.refusal = "malformed command message";
+      return read;
+    }
+    for (const Json& name : *apart) {
+      if (!name.is_string()) {
+        read.refusal = "malformed command message";
+        return read;
+      }
+      read.apart.push_back(name.get<std::string>());
+    }
+  }
   return read;
 }
 
@@ -720,6 +767,8 @@ void Shell::drain_inbox() {
 }
 
 void Shell::dispatch(ShellWindow& window, Read read, bool local_origin, Responder responder) {
+  if (read.refusal.empty() && !read.apart.empty())
+    read.refusal = sent_apart_.fill(read.args, read.apart);
   if (!read.refusal.empty()) {
     responder.error(read.refusal);
     return;

@@ -67,8 +67,11 @@ class Shell {
   int exit_code() const { return exit_code_; }
   // Replies waiting for the page to fetch them (main thread only).
   ParkedReplies& parked() { return parked_; }
-  // Drops the parked replies nobody fetched once they are stale (the page
-  // that asked was reloaded): without it one stayed until the next was parked.
+  // Strings sent ahead of the commands that name them (main thread only).
+  SentApart& sent_apart() { return sent_apart_; }
+  // Drops the parked replies nobody fetched, and the strings sent ahead that
+  // no command took, once they are stale (the page that asked was reloaded):
+  // without it one stayed until the next was parked.
   void drop_parked_later();
 
   // Handles one message from a page (already known to come from the
@@ -85,6 +88,7 @@ class Shell {
     std::string refusal;
     std::string cmd;
     Json args;
+    std::vector<std::string> apart;  // the strings sent ahead that the arguments name
   };
   // One message waiting for the large one before it, or being read itself.
   struct Inbound {
@@ -111,6 +115,7 @@ class Shell {
   WebKitWebContext* web_context_ = nullptr;
   std::map<std::string, std::unique_ptr<ShellWindow>> windows_;
   ParkedReplies parked_;
+  SentApart sent_apart_;
   std::deque<Inbound> inbox_;  // main thread only
   std::uint64_t last_inbound_ = 0;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // for work the pool answers

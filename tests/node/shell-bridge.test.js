@@ -13,7 +13,7 @@ const FILES = ['core.js', 'dialog.js', 'process.js', 'updater.js'];
 
 // A top-level window with the "orvel" handler (and "orvelTesting" when
 // `testing`). `answer(message)` gives the reply object for one message.
-function bridge({ testing = false, channel = true, frame = false, answer } = {}) {
+function bridge({ testing = false, channel = true, frame = false, answer, fetch } = {}) {
   const posted = [];
   const errors = [];
   const handlers = {};
@@ -32,7 +32,8 @@ function bridge({ testing = false, channel = true, frame = false, answer } = {})
   handlers.orvelTyping = { postMessage: (m) => typed.push(m) };
   const window = { webkit: { messageHandlers: handlers } };
   window.top = frame ? {} : window;
-  const context = vm.createContext({ window, console: { error: (e) => errors.push(e) } });
+  if (fetch) Object.assign(window, { fetch, location: { href: 'ruvivudod://localhost/' }, crypto: require('node:crypto').webcrypto });
+  const context = vm.createContext({ window, URL, TextDecoder, console: { error: (e) => errors.push(e) } });
   for (const file of FILES) {
     vm.runInContext(fs.readFileSync(path.join(BRIDGE, file), 'utf8'), context, { filename: file });
   }
@@ -169,4 +170,66 @@ test('the members send what the shell expects of each call', async () => {
     assert.deepEqual(posted.pop(), { cmd, args });
   }
   assert.ok(Object.isFrozen(shell.dialog) && Object.isFrozen(shell.process) && Object.isFrozen(shell.updater));
+});
+
+// The native side's scheme as the bridge meets it: the parked texts it serves by
+// /.reply/NAME/PIECE, and the strings posted to /.apart/NAME (or refused: `refuse`).
+function scheme(parked, { refuse = false } = {}) {
+  const sent = new Map();
+  const fetch = (url, init = {}) => {
+    const at = new URL(url);
+    const apart = /^\/\.apart\/([0-9a-f]{32})$/.exec(at.pathname);
+    if (apart && init.method === 'POST') {
+      if (!refuse) sent.set(apart[1], init.body);
+      return Promise.resolve({ ok: !refuse });
+    }
+    const piece = parked[decodeURIComponent(at.pathname.replace('/.reply/', ''))];
+    if (piece === undefined) return Promise.resolve({ ok: false });
+    const bytes = typeof piece === 'string' ? Buffer.from(piece) : piece;
+    return Promise.resolve({
+      ok: true,
+      text: () => Promise.resolve(bytes.toString()),
+      arrayBuffer: () => Promise.resolve(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.length)),
+    });
+  };
+  return { fetch, sent };
+}
+
+test('a reply\'s long strings are fetched apart and put back where it names them, one of them in two pieces', async () => {
+  const e = Buffer.from('caf\u00e9 ' + '"'.repeat(5));
+  const { fetch } = scheme({
+    'big/0': JSON.stringify({ ok: true, value: { html: '\u0000n1', list: [1, '\u0000n2', '\u0000n3'] }, apart: { n1: 1, n2: 2 } }),
+    'n1/0': '<p>long</p>',
+    'n2/0': e.subarray(0, 4), // the piece ends inside the two bytes of é
+    'n2/1': e.subarray(4),
+  });
+  const { shell } = bridge({ fetch, answer: () => ({ ok: true, parked: 'big', pieces: 1 }) });
+  // Made in the bridge's own context: compared by their JSON.
+  assert.deepEqual(JSON.parse(JSON.stringify(await shell.invoke('open_document'))),
+    { html: '<p>long</p>', list: [1, 'caf\u00e9 """""', '\u0000n3'] }, 'a name the reply does not list stays as it is');
+  const lost = bridge({ fetch, answer: () => ({ ok: true, value: '\u0000gone', apart: { gone: 1 } }) });
+  await assert.rejects(lost.shell.invoke('open_document'), (err) => err === 'the reply was lost on its way from the native side');
+});
+
+test('a command\'s long strings are sent ahead and named in their places, and later commands are posted after it', async () => {
+  const { fetch, sent } = scheme({});
+  const long = 'x'.repeat(300 * 1024);
+  const { shell, posted } = bridge({ fetch });
+  const saving = shell.invoke('save_document', { assets: { 'a.png': long, 'b.png': 'short' }, parts: [long + 'y'] });
+  const asking = shell.invoke('now_iso');
+  await Promise.all([saving, asking]);
+  assert.deepEqual(posted.map((m) => m.cmd), ['save_document', 'now_iso'], 'posted in the order asked');
+  const [save, now] = posted;
+  assert.equal(save.apart.length, 2);
+  assert.equal(save.args.assets['b.png'], 'short');
+  assert.equal(save.args.assets['a.png'], '\u0000' + save.apart[0]);
+  assert.equal(save.args.parts[0], '\u0000' + save.apart[1]);
+  assert.equal(sent.get(save.apart[0]), long);
+  assert.equal(sent.get(save.apart[1]), long + 'y');
+  assert.deepEqual(now, { cmd: 'now_iso', args: {} }, 'a command without long strings goes as it is');
+
+  const refused = bridge({ fetch: scheme({}, { refuse: true }).fetch });
+  await assert.rejects(refused.shell.invoke('save_document', { a: long }),
+    (err) => err === 'the arguments of command `save_document` were lost on their way to the native side');
+  assert.equal(refused.posted.length, 0, 'a command whose strings were not taken is never posted');
 });

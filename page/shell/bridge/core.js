@@ -134,11 +134,14 @@
   const LONG_STRING = 256 * 1024;
   function holdsLong(args) {
     const open = [args];
+    const seen = new Set();
     while (open.length) {
       const node = open.pop();
       if (typeof node === 'string') {
         if (node.length > LONG_STRING) return true;
-      } else if (node && typeof node === 'object') {
+      } else if (node && typeof node === 'object' && !seen.has(node)) {
+        // An object met twice (a cycle, which the writer refuses) is walked once.
+        seen.add(node);
         for (const key of Object.keys(node)) open.push(node[key]);
       }
     }

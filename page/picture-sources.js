@@ -417,12 +417,7 @@
   // The bytes of raster picture data as a Blob of `View`, or null.
   function blobOf(View, data) {
     const bytes = View.Blob ? decoded(data.slice(data.indexOf(',') + 1)) : null;
-    if (!bytes) return null;
-    const blob = new View.Blob([bytes], { type: RASTER.exec(data)[1].toLowerCase() });
-    // The blob has its own copy: the decoded bytes go now, not at the next
-    // full collection with every other picture's.
-    if (typeof bytes.buffer.transfer === 'function') bytes.buffer.transfer(0);
-    return blob;
+    return bytes ? new View.Blob([bytes], { type: RASTER.exec(data)[1].toLowerCase() }) : null;
   }
 
   // The bytes of Base64 text, or null when it is not Base64.

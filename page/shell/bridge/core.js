@@ -67,12 +67,6 @@
     }, () => { throw LOST; }));
   }
 
-  // The bytes of a piece read are given back at once: as garbage they stayed
-  // until the next full collection, with every other piece's.
-  function release(buffer) {
-    if (typeof buffer.transfer === 'function') buffer.transfer(0);
-  }
-
   function fetchText(name, pieces) {
     if (typeof name !== 'string' || !Number.isInteger(pieces) || pieces < 1) return Promise.reject(LOST);
     if (pieces === 1) return fetchPiece(pieceUrl(name, 0), 'text');
@@ -80,13 +74,9 @@
     for (let k = 0; k < pieces; k++) fetches.push(fetchPiece(pieceUrl(name, k), 'arrayBuffer'));
     return Promise.all(fetches).then((buffers) => {
       const decoder = new TextDecoder();
-      const texts = buffers.map((b, k) => {
-        const text = decoder.decode(b, { stream: k < buffers.length - 1 });
-        release(b);
-        return text;
-      });
+      const text = buffers.map((b, k) => decoder.decode(b, { stream: k < buffers.length - 1 })).join('');
       buffers.length = 0;
-      return texts.join('');
+      return text;
     });
   }
 
@@ -103,9 +93,8 @@
       // be hashed whole to be looked for.
       const fill = (value) => (typeof value === 'string' && value.length <= MARK_LENGTH && value.charCodeAt(0) === 0 &&
         strings.has(value) ? strings.get(value) : value);
-      const open = [];
       const top = { value: fill(answer.value), error: fill(answer.error) };
-      open.push(top);
+      const open = [top];
       while (open.length) {
         const node = open.pop();
         if (!node || typeof node !== 'object') continue;
@@ -130,19 +119,20 @@
     throw answer.error;
   }
 
-  // Whether `args` holds a string longer than LONG_STRING.
+  // Whether `args` holds a string longer than LONG_STRING. The walk gives up
+  // past DEEPEST levels, more than the native side reads in a message: what
+  // is that deep (a cycle, say) goes the plain way, and is refused as before.
   const LONG_STRING = 256 * 1024;
+  const DEEPEST = 600;
   function holdsLong(args) {
-    const open = [args];
-    const seen = new Set();
+    const open = [[args, 0]];
     while (open.length) {
-      const node = open.pop();
+      const [node, depth] = open.pop();
       if (typeof node === 'string') {
         if (node.length > LONG_STRING) return true;
-      } else if (node && typeof node === 'object' && !seen.has(node)) {
-        // An object met twice (a cycle, which the writer refuses) is walked once.
-        seen.add(node);
-        for (const key of Object.keys(node)) open.push(node[key]);
+      } else if (node && typeof node === 'object') {
+        if (depth > DEEPEST) return false;
+        for (const key of Object.keys(node)) open.push([node[key], depth + 1]);
       }
     }
     return false;

@@ -93,9 +93,9 @@ inline constexpr std::string_view kApartPath = "/.apart/";
 // (3.2 GB at once to save 120 MB of photos).
 class SentApart {
  public:
-  using Clock = std::chrono::steady_clock;
+  using Clock = ParkedReplies::Clock;
   // Strings no command asked for within this are dropped.
-  static constexpr std::chrono::seconds kKeep{120};
+  static constexpr std::chrono::seconds kKeep = ParkedReplies::kKeep;
   // At most this much waits at once.
   static constexpr std::size_t kMostHeld = std::size_t{2} << 30;
 

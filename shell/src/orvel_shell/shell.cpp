@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -707,17 +708,12 @@ Shell::Read Shell::read_message(const std::string& text) {
   read.args = args != message.end() && !args->is_null() ? std::move(*args) : Json::object();
   auto apart = message.find("apart");
   if (apart != message.end()) {
-    if (!apart->is_array()) {
+    if (!apart->is_array() || !std::all_of(apart->begin(), apart->end(),
+                                           [](const Json& name) { return name.is_string(); })) {
       read.refusal = "malformed command message";
       return read;
     }
-    for (const Json& name : *apart) {
-      if (!name.is_string()) {
-        read.refusal = "malformed command message";
-        return read;
-      }
-      read.apart.push_back(name.get<std::string>());
-    }
+    for (const Json& name : *apart) read.apart.push_back(name.get<std::string>());
   }
   return read;
 }

@@ -603,6 +603,9 @@ const liveCss = [
   '.flow .page-note-number{vertical-align:super;font-size:0.75em;margin-right:0.3em}',
   '.flow .page-note-fill{pointer-events:none}',
   '.flow .footnote-ref{cursor:pointer}',
+  // A note's reference is marked in the document's accent on screen only; on
+  // paper it is part of its sentence, in the sentence's colour.
+  '@media print{.flow .footnote-ref{color:inherit}}',
   '.flow img[data-orvelpage-picked]{outline:2px solid #2f6fb3;outline-offset:2px}',
   '.flow [data-field="cite"][data-cite-note]{vertical-align:super;font-size:0.72em;line-height:0}',
   '.flow nav.s-contents{margin:0.6em 0 1em}',

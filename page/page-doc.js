@@ -347,8 +347,11 @@
     L.push('.flow ol.s-footnotes > li { counter-increment: none; }');
     L.push('.flow ol.s-footnotes > li::before { content: none; }');
     L.push('.flow nav.s-contents li::before { content: none; }');
-    L.push('.flow table { border-collapse: collapse; width: 100%; max-width: 100%; font-size: 0.95em; }');
-    L.push('.flow th, .flow td { border: 1px solid #c9d0dc; padding: 4px 7px; text-align: left; }');
+    // A table's columns are its own widths, or equal shares of its width:
+    // never what the text typed into them asks for, which moved them at
+    // every key. A word too long for its column breaks inside it.
+    L.push('.flow table { border-collapse: collapse; width: 100%; max-width: 100%; font-size: 0.95em; table-layout: fixed; }');
+    L.push('.flow th, .flow td { border: 1px solid #c9d0dc; padding: 4px 7px; text-align: left; overflow-wrap: break-word; }');
     L.push('.flow th { background: #eef1f7; font-weight: 600; }');
     L.push('.flow img { max-width: 100%; height: auto; display: block; margin: 0.4em auto; }');
     L.push('.flow img.doc-inline-picture { display: inline-block; margin: 0; vertical-align: baseline; }');

@@ -214,3 +214,18 @@ test('a locked form refuses typing outside its fields and shows its bar', { skip
   await keys(driver, 'Ann');
   assert.equal(await driver.executeScript(() => document.getElementById('flow').textContent), 'Name: Ann');
 });
+
+test('a table\'s columns keep their widths, equal across the text, while its cells are typed in', { skip }, async (t) => {
+  const driver = await editor(t);
+  const cells = (n) => Array.from({ length: n }, () => '<td><br></td>').join('');
+  await setFlow(driver, `<p class="s-body">Before</p><table><tbody><tr>${cells(3)}</tr><tr>${cells(3)}</tr></tbody></table>`, 'td', 0);
+  const widths = () => driver.executeScript(() => Array.from(document.querySelectorAll('#flow tr:first-child td'),
+    (td) => Math.round(td.getBoundingClientRect().width * 10) / 10));
+  const before = await widths();
+  assert.ok(Math.max(...before) - Math.min(...before) <= 1, 'equal columns: ' + before);
+  await keys(driver, 'Date of the meeting with the committee');
+  await keys(driver, Key.TAB, '7');
+  await settle(300);
+  assert.deepEqual(await widths(), before);
+  assert.match(await driver.executeScript(() => document.querySelector('#flow td').textContent), /^Date of the meeting/);
+});

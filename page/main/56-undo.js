@@ -2,14 +2,52 @@
 // how one is put back, and the Undo and Redo buttons kept in step.
 
 // The flow's markup (tab layout hints taken out, so a tab's drawn width alone is never a
-// difference), the caret as offsets without node references, the page setup, and the
-// pictures apart (see `flowMarkupAndPictures`).
+// difference), the caret as offsets without node references, the page setup, the
+// running headers and footers (`furnitureSnapshot`), and the pictures apart (see
+// `flowMarkupAndPictures`).
 function historySnapshot() {
   if (!state.flow) return null;
   const { html, pictures } = flowMarkupAndPictures(state.flow);
   const caret = Paginate.saveCaret(state.flow);
   const page = state.manifest && state.manifest.page ? JSON.parse(JSON.stringify(state.manifest.page)) : null;
-  return { html, caret, page, pictures };
+  return { html, caret, page, beside: furnitureSnapshot(), pictures };
+}
+
+// The running headers and footers as a step holds them: the document's parts,
+// each section's own and the furniture settings, as one text. While the parts
+// are the same strings the text is the one made before, so the steps of a long
+// session share it (a header may hold a picture) and it is not written again at
+// every pause in typing.
+let furnitureKept = null;
+function furnitureSnapshot() {
+  const parts = state.furniture || {};
+  const sections = state.sectionFurniture || {};
+  const settings = JSON.stringify((state.manifest && state.manifest.furniture) || {});
+  const sameParts = (a, b) => Object.keys(a).length === Object.keys(b).length && Object.keys(a).every((k) => a[k] === b[k]);
+  const k = furnitureKept;
+  if (k && k.settings === settings && sameParts(parts, k.parts) && Object.keys(sections).length === Object.keys(k.sections).length &&
+    Object.keys(sections).every((id) => k.sections[id] && sameParts(sections[id] || {}, k.sections[id]))) return k.text;
+  const copy = (o) => Object.assign({}, o);
+  const own = {};
+  for (const id of Object.keys(sections)) own[id] = copy(sections[id] || {});
+  const text = JSON.stringify({ parts, sections: own, settings: JSON.parse(settings) });
+  furnitureKept = { parts: copy(parts), sections: own, settings, text };
+  return text;
+}
+
+// Puts a step's headers and footers back; true when they differed from the
+// document's.
+function restoreFurniture(text) {
+  if (typeof text !== 'string' || text === furnitureSnapshot()) return false;
+  const kept = JSON.parse(text);
+  state.furniture = kept.parts;
+  state.sectionFurniture = kept.sections;
+  if (state.manifest) state.manifest.furniture = kept.settings;
+  const sections = {};
+  for (const id of Object.keys(kept.sections)) sections[id] = Object.assign({}, kept.sections[id]);
+  furnitureKept = { parts: Object.assign({}, kept.parts), sections, settings: JSON.stringify(kept.settings), text };
+  syncFurnitureControls(true);
+  return true;
 }
 
 const DATA_PICTURE = PictureSources.DATA_PICTURE;
@@ -96,6 +134,7 @@ function historyWrite(snapshot) {
   const now = state.manifest && state.manifest.page ? state.manifest.page : null;
   const pageChanged = Boolean(snapshot.page) && JSON.stringify(snapshot.page) !== JSON.stringify(now);
   if (pageChanged) applyPage(snapshot.page);
+  const furnitureBack = restoreFurniture(snapshot.beside);
   // A step made before a picture was shown by its screen copy names the
   // address the copy replaced.
   const from = replaceFlowMarkup(state.flow, PictureSources.live(snapshot.html));
@@ -103,9 +142,11 @@ function historyWrite(snapshot) {
   // Blocks put back are laid out once the frame that shows them is painted, as
   // typed text is: laid out first, a long document's undo was on screen only
   // after the layout (120 ms of 280 at 300 pages). A whole layout (nothing
-  // matched, or the page setup came back) is made at once.
-  if (from && !pageChanged) layoutAfterFrame(from);
-  else repaginate(from ? { from } : undefined);
+  // matched, or the page setup came back) is made at once; headers and
+  // footers put back alone are drawn again, and laid out when their room changed.
+  if (furnitureBack && !from && !pageChanged) furnitureChanged();
+  else if (from && !pageChanged && !furnitureBack) layoutAfterFrame(from);
+  else repaginate(from && !furnitureBack ? { from } : undefined);
   Paginate.restoreCaret(state.flow, snapshot.caret);
   markDirty(true);
   syncRibbon();

@@ -163,26 +163,25 @@ function ensureFurniture() {
   return state.manifest.furniture;
 }
 
+// Typing in the ribbon's header or footer box: undone as typing in the text
+// is, a burst at a time.
 function setFurnitureLine(kind, text) {
   if (!state.ready || !state.manifest) return;
   ensureFurniture();
   const numbers = kind === 'footer' && numbersOn();
   const part = state.furniture[kind];
-  if (typeof part === 'string') {
-    if (!partIsSimple(part)) return;
-    if (!text && !numbers) delete state.furniture[kind];
-    else state.furniture[kind] = PageDoc.setFurnitureText(part, text);
-  } else if (text || numbers) {
-    state.furniture[kind] = PageDoc.blankFurniture({ title: ROLE_LABELS[kind], text, pageNumbers: numbers });
-  } else {
-    return;
-  }
+  if (typeof part === 'string' ? !partIsSimple(part) : !text && !numbers) return;
+  if (history) history.typed();
+  if (typeof part !== 'string') state.furniture[kind] = PageDoc.blankFurniture({ title: ROLE_LABELS[kind], text, pageNumbers: numbers });
+  else if (!text && !numbers) delete state.furniture[kind];
+  else state.furniture[kind] = PageDoc.setFurnitureText(part, text);
   markDirty(true);
   furnitureChanged();
 }
 
 function setPageNumbers(on) {
   if (!state.ready || !state.manifest) return;
+  if (history) history.commit('header and footer');
   const settings = ensureFurniture();
   settings.pageNumbers = !!on;
   const footer = state.furniture.footer;
@@ -198,13 +197,17 @@ function setPageNumbers(on) {
 
 function setFurniture(changes) {
   if (!state.ready || !state.manifest) return;
+  if (history) history.commit('header and footer');
   Object.assign(ensureFurniture(), changes || {});
   markDirty(true);
   furnitureChanged();
   syncFurnitureControls();
 }
 
-function syncFurnitureControls() {
+// Points the header and footer boxes and switches at the document. A box
+// that has the focus keeps what is typed in it unless `all` (an undo, which
+// is never typed in the box: there Ctrl+Z is the box's own).
+function syncFurnitureControls(all) {
   const parts = state.furniture || {};
   for (const kind of ['header', 'footer']) {
     const box = el(kind + '-text');
@@ -216,7 +219,7 @@ function syncFurnitureControls() {
       : 'This ' + kind + ' is written as markup; use the button beside it';
     const text = typeof part === 'string' ? PageDoc.furnitureText(part) : '';
     const shown = simple ? text.replace(/\{page\}/g, '').trim() : text;
-    if (box.value !== shown && document.activeElement !== box) box.value = shown;
+    if (box.value !== shown && (all || document.activeElement !== box)) box.value = shown;
   }
   const f = furnitureSettings();
   const tick = (id, on) => {
@@ -312,6 +315,7 @@ function applyFurnitureDialog() {
   const markup = el('furniture-body').value.trim();
   const style = el('furniture-css').value.trim();
   const section = furnitureOwner.section;
+  if (history) history.commit('header and footer');
   if (section) {
     if (!state.sectionFurniture) state.sectionFurniture = {};
     const own = state.sectionFurniture[section] || (state.sectionFurniture[section] = {});

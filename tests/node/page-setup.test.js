@@ -25,7 +25,7 @@ const PAPER_NOTICE = 'paper notice';
 const log = [];
 const state = { ready: true, manifest: null, parsed: null, geom: null, doc: null, flow: null, pages: 3, furniture: {},
   sectionFurniture: {}, path: '', docName: '' };
-let history = { commit: (label) => (window.__commit ? window.__commit(label) : log.push(['commit', label])) };
+let history = { commit: (label) => (window.__commit ? window.__commit(label) : log.push(['commit', label])), typed: () => log.push(['typed']) };
 function el(id) { return document.getElementById(id); }
 function toast(m, kind) { log.push(['toast', m, kind || '']); }
 function markDirty(d) { log.push(['dirty', d]); }
@@ -154,6 +154,10 @@ test('the footer box: a simple footer with the number, kept for the number, remo
   assert.equal(t.state.furniture.footer, undefined);
   type('');
   assert.equal(t.state.furniture.header, undefined);
+  // Each change is typing of the undo history, the switch a step of its
+  // own; the box's last input, which changed nothing, records nothing.
+  const steps = t.log.filter((e) => e[0] === 'typed' || e[0] === 'commit').map((e) => e.join(' '));
+  assert.deepEqual(plain(steps), ['typed', 'typed', 'commit header and footer', 'typed', 'typed']);
 });
 
 test('a written footer disables its box, and turning numbers off leaves it alone', () => {

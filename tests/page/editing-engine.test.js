@@ -7,7 +7,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const { By, Key } = require('selenium-webdriver');
-const { launch, booted, BINARY } = require('../lib/engine');
+const { launch, until, booted, BINARY } = require('../lib/engine');
 
 const skip = fs.existsSync(BINARY) ? false : 'the program is not built';
 const CTRL = Key.CONTROL;
@@ -228,4 +228,70 @@ test('a table\'s columns keep their widths, equal across the text, while its cel
   await settle(300);
   assert.deepEqual(await widths(), before);
   assert.match(await driver.executeScript(() => document.querySelector('#flow td').textContent), /^Date of the meeting/);
+});
+
+test('the running header and footer are in the undo history with the text', { skip }, async (t) => {
+  const app = await launch();
+  t.after(() => app.quit());
+  const { driver } = app;
+  await booted(driver);
+  const seen = () => driver.executeScript(() => {
+    const d = document.getElementById('doc-frame').contentDocument;
+    const head = d.querySelector('#ruvivudod-pages .pg-head');
+    return { box: document.getElementById('header-text').value, page: head ? head.textContent.trim() : '',
+      body: d.getElementById('flow').textContent, undo: !document.getElementById('btn-undo').disabled };
+  });
+  const inDocument = async (fn) => {
+    await driver.switchTo().frame(driver.findElement(By.id('doc-frame')));
+    try {
+      await fn();
+    } finally {
+      await driver.switchTo().defaultContent();
+    }
+  };
+  const body = (await seen()).body;
+  await driver.findElement(By.css('.ribbon-tab[data-tab="layout"]')).click();
+  await driver.findElement(By.id('header-text')).click();
+  await keys(driver, 'Dear reader');
+  await settle(800);
+  assert.deepEqual(await seen(), { box: 'Dear reader', page: 'Dear reader', body, undo: true });
+
+  // Back in the text, Ctrl+Z takes the header back and Ctrl+Y puts it again.
+  await inDocument(async () => {
+    await driver.findElement(By.css('#flow p')).click();
+    await chord(driver, CTRL, 'z');
+  });
+  await settle(300);
+  assert.deepEqual(await seen(), { box: '', page: '', body, undo: false });
+  await inDocument(() => chord(driver, CTRL, 'y'));
+  await settle(300);
+  assert.deepEqual(await seen(), { box: 'Dear reader', page: 'Dear reader', body, undo: true });
+
+  // Typed words and the header's edit are steps of their own, undone in turn.
+  await inDocument(() => keys(driver, Key.END, ' text'));
+  await settle(800);
+  await inDocument(() => chord(driver, CTRL, 'z'));
+  await settle(300);
+  assert.deepEqual(await seen(), { box: 'Dear reader', page: 'Dear reader', body, undo: true });
+  await inDocument(() => chord(driver, CTRL, 'z'));
+  await settle(300);
+  assert.deepEqual(await seen(), { box: '', page: '', body, undo: false });
+
+  // A footer set in the markup dialog is one step too.
+  await driver.executeScript(() => {
+    document.getElementById('btn-edit-footer').click(); // in the group's More menu at this width
+    document.getElementById('furniture-body').value = '<div class="furniture"><p>Written footer</p></div>';
+  });
+  await driver.findElement(By.id('furniture-ok')).click();
+  const foot = () => driver.executeScript(() => {
+    const f = document.getElementById('doc-frame').contentDocument.querySelector('#ruvivudod-pages .pg-foot');
+    return f ? f.textContent.trim() : '';
+  });
+  await until(driver, () => /Written footer/.test(document.getElementById('doc-frame').contentDocument.querySelector('#ruvivudod-pages').textContent), 5000);
+  await inDocument(async () => {
+    await driver.findElement(By.css('#flow p')).click();
+    await chord(driver, CTRL, 'z');
+  });
+  await settle(300);
+  assert.doesNotMatch(await foot(), /Written footer/);
 });

@@ -960,6 +960,14 @@
     return n;
   }
 
+  // The element after `el` where writing carries on: the next author's element,
+  // but never a notes list, which holds the notes after the text (hidden, or drawn
+  // at its end) and takes no typing there; null when none.
+  function nextInText(el) {
+    const n = nextAuthored(el);
+    return isNotesList(n) ? null : n;
+  }
+
   function previousAuthored(el) {
     let n = el ? el.previousElementSibling : null;
     while (n && isGenerated(n)) n = n.previousElementSibling;
@@ -990,7 +998,7 @@
     if (after && after.parentNode) after.parentNode.insertBefore(node, after.nextSibling);
     else if (flowEl) flowEl.appendChild(node);
     if (isUnit(node) && node.parentNode) {
-      let next = nextAuthored(node);
+      let next = nextInText(node);
       if (!next) {
         next = emptyParagraph();
         node.parentNode.insertBefore(next, node.nextSibling);
@@ -1156,7 +1164,7 @@
     if (at && at.parentNode === flowEl) flowEl.insertBefore(box, at.nextSibling);
     else if (flowEl) flowEl.appendChild(box);
     if (wrap && apply) apply(box, wrap);
-    if (!nextAuthored(box) && box.parentNode) box.parentNode.insertBefore(emptyParagraph(), box.nextSibling);
+    if (!nextInText(box) && box.parentNode) box.parentNode.insertBefore(emptyParagraph(), box.nextSibling);
     caretAtStart(p);
     return box;
   }
@@ -1172,9 +1180,9 @@
   }
 
   // The caret goes to the element after a break: an empty paragraph is put there
-  // when there is none or it is a unit.
+  // when there is none, it is a unit, or the notes stored after the text follow.
   function caretAfterBreak(breakEl) {
-    let next = nextAuthored(breakEl);
+    let next = nextInText(breakEl);
     if (!next || isUnit(next)) {
       const p = emptyParagraph();
       breakEl.parentNode.insertBefore(p, next || breakEl.nextSibling);

@@ -125,11 +125,20 @@ function emptyBodyParagraph() {
   return p;
 }
 
-function caretAtEnd() {
-  const block = lastBlock();
-  const closed = !block || block.getAttribute('contenteditable') === 'false' ||
-    /^(TABLE|UL|OL)$/.test(block.tagName) || isUnitBlock(block);
-  if (closed) {
+// Whether the caret cannot stand at the end of `block`'s own contents: a block
+// that cannot be typed in, a table or a list (a table or list cut across a page
+// end has text of its own to end at). None at all counts too.
+function closedBlock(block) {
+  if (!block) return true;
+  if (block.getAttribute('contenteditable') === 'false' || isUnitBlock(block)) return true;
+  return /^(TABLE|UL|OL)$/.test(block.tagName) && !block.hasAttribute('data-orvelpage-cut');
+}
+
+// The caret at the end of `block` (its last item or cell when it is a table
+// or a list cut across a page end), or in an empty paragraph put right after
+// it when it cannot take one (appended to the flow without a block).
+function caretAtEndOf(block) {
+  if (closedBlock(block)) {
     edit('paragraph', () => {
       const p = emptyBodyParagraph();
       if (block) block.after(p);
@@ -138,10 +147,75 @@ function caretAtEnd() {
     })();
     return;
   }
+  let holder = block;
+  if (/^(TABLE|UL|OL)$/.test(block.tagName)) {
+    const lines = Array.from(block.querySelectorAll('li, td, th')).filter((e) => !isGeneratedNode(e));
+    if (lines.length) holder = lines[lines.length - 1];
+  }
   const r = state.doc.createRange();
-  r.selectNodeContents(block);
+  r.selectNodeContents(holder);
   r.collapse(false);
   selectRange(r);
+}
+
+function caretAtEnd() {
+  caretAtEndOf(lastBlock());
+}
+
+// The author's blocks drawn on the page at height `y` (a height in the gap
+// below a page counts as that page's), in order, with the page's text top and
+// bottom: { blocks, top, bottom }; null where no page is drawn (a view without
+// pages) or above the first. Blocks floating behind or in front of the text
+// take no room on the page and are left out.
+function pageTextAt(y) {
+  const pages = state.doc.querySelectorAll('.ruvivudod-page');
+  let i = pages.length - 1;
+  while (i >= 0 && pages[i].getBoundingClientRect().top > y) i--;
+  if (i < 0) return null;
+  const from = pages[i].getBoundingClientRect().top;
+  const to = i + 1 < pages.length ? pages[i + 1].getBoundingClientRect().top : Infinity;
+  const blocks = [];
+  let top = Infinity;
+  let bottom = -Infinity;
+  for (let c = state.flow.firstElementChild; c; c = c.nextElementSibling) {
+    if (c.hasAttribute('data-orvelpage-generated') || isFloatingBox(c)) continue;
+    const r = c.getBoundingClientRect();
+    if (r.top >= to) break;
+    if (r.top < from || !c.getClientRects().length) continue;
+    blocks.push(c);
+    if (c.matches('.s-pagebreak')) continue;
+    top = Math.min(top, r.top);
+    bottom = Math.max(bottom, r.bottom);
+  }
+  return { blocks, top, bottom };
+}
+
+// Whether `y` lies below the last line of its page (in its blank part, at its
+// foot, or in the gap under it), or on a page that holds nothing but breaks.
+function belowPageText(y) {
+  const page = pageTextAt(y);
+  return Boolean(page && page.blocks.length && y > page.bottom);
+}
+
+// A press below the last line of a page puts the caret at the end of that
+// page's last line, or in an empty paragraph there: after a last block that
+// cannot be typed in, before the first break of a page that holds only
+// breaks. Answers whether it did.
+function caretBelowPageText(y) {
+  const page = pageTextAt(y);
+  if (!page || !page.blocks.length || y <= page.bottom) return false;
+  const drawn = page.blocks.filter((b) => !b.matches('.s-pagebreak'));
+  if (drawn.length) {
+    caretAtEndOf(drawn[drawn.length - 1]);
+    return true;
+  }
+  const first = page.blocks[0];
+  edit('paragraph', () => {
+    const p = emptyBodyParagraph();
+    first.before(p);
+    setCaret(p, 0);
+  })();
+  return true;
 }
 
 function caretRangeAt(x, y) {
@@ -163,18 +237,35 @@ function isEditableElement(e) {
   return Boolean(e && e.isContentEditable);
 }
 
+// The engine's caret position at a point when it is one to type at: in the
+// author's editable text of the flow. Null otherwise.
+function textCaretAt(x, y) {
+  const r = caretRangeAt(x, y);
+  const holder = r ? (r.startContainer.nodeType === 3 ? r.startContainer.parentElement : r.startContainer) : null;
+  if (!holder || !state.flow.contains(holder) || !isEditableElement(holder) || isGeneratedNode(holder)) return null;
+  r.collapse(true);
+  return r;
+}
+
+// x clamped 2 px inside the flow's box, off the page numbers and the margins.
+function xInFlow(x) {
+  const box = state.flow.getBoundingClientRect();
+  return Math.min(Math.max(x, box.left + 2), box.right - 2);
+}
+
 function caretNear(x, y) {
   const last = lastBlock();
   if (!last || y > last.getBoundingClientRect().bottom) {
     caretAtEnd();
     return;
   }
-  const box = state.flow.getBoundingClientRect();
-  const cx = Math.min(Math.max(x, box.left + 2), box.right - 2);
-  const r = caretRangeAt(cx, y);
-  const holder = r ? (r.startContainer.nodeType === 3 ? r.startContainer.parentElement : r.startContainer) : null;
-  if (holder && state.flow.contains(holder) && isEditableElement(holder) && !isGeneratedNode(holder)) {
-    r.collapse(true);
+  if (caretBelowPageText(y)) return;
+  const cx = xInFlow(x);
+  let r = textCaretAt(cx, y);
+  // Above a page's first line (in its top margin) the nearest place is on that line.
+  const page = r ? null : pageTextAt(y);
+  if (page && y < page.top && Number.isFinite(page.top)) r = textCaretAt(cx, page.top + 1);
+  if (r) {
     selectRange(r);
     return;
   }
@@ -324,7 +415,12 @@ function onFramePress(e) {
   if (!target || target.nodeType !== 1) return;
   const flow = state.flow;
   const ctrl = e.ctrlKey || e.metaKey;
-  if (!flow.contains(target) || target.closest('[data-orvelpage-generated]')) {
+  // A press on the flow itself, between its blocks, is the engine's unless no
+  // text is there to take the caret (the room a page break or a page end
+  // leaves below a page's last line, whose spacer takes no presses): the
+  // engine then puts the caret at the start of the document.
+  const bare = target === flow && (belowPageText(e.clientY) || !textCaretAt(xInFlow(e.clientX), e.clientY));
+  if (bare || !flow.contains(target) || target.closest('[data-orvelpage-generated]')) {
     const generated = target.closest('[data-orvelpage-generated]');
     if (generated && generated.getAttribute('data-orvelpage-generated') === 'notes') return;
     e.preventDefault();

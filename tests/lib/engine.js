@@ -10,7 +10,7 @@ const fs = require('node:fs');
 const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
-const { WebDriver, Capabilities, By } = require('selenium-webdriver');
+const { WebDriver, Capabilities, By, Origin } = require('selenium-webdriver');
 const webdriverHttp = require('selenium-webdriver/http');
 
 const ROOT = path.join(__dirname, '..', '..');
@@ -239,6 +239,21 @@ async function screenshot(driver, file) {
   return file;
 }
 
+// A real pointer click at (x, y) of the document frame's own coordinates, given
+// from the window's top level: the view is scrolled first so that the point is
+// in sight, and the click then goes through the window as a person's does.
+async function clickInFrame(driver, x, y) {
+  const at = await inSession(driver, 'a click in the document', () => driver.executeScript((x, y) => {
+    const scroller = document.getElementById('doc-scroll');
+    const frame = document.getElementById('doc-frame');
+    const view = scroller.getBoundingClientRect();
+    scroller.scrollTop += frame.getBoundingClientRect().top + y - (view.top + view.height / 2);
+    const f = frame.getBoundingClientRect();
+    return { x: Math.round(f.left + x), y: Math.round(f.top + y) };
+  }, x, y));
+  await driver.actions().move({ x: at.x, y: at.y, origin: Origin.VIEWPORT }).click().perform();
+}
+
 // Runs xdotool; settles when it ends, whatever it answered (a search that
 // finds nothing in time is left to the caller's next check).
 function xdotool(args) {
@@ -307,4 +322,5 @@ function convertJob(dir, job, args = []) {
   });
 }
 
-module.exports = { launch, until, booted, newDocument, startWith, invoke, screenshot, steadyScreenshot, makeHome, typeAtEnd, answerSave, convertJob, BINARY, ROOT };
+module.exports = { launch, until, booted, newDocument, startWith, invoke, screenshot, steadyScreenshot, makeHome, typeAtEnd, answerSave,
+  convertJob, clickInFrame, BINARY, ROOT };

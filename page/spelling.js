@@ -561,7 +561,10 @@
   // One slice: the dirty blocks on screen first, then the rest, for at most
   // 8 ms; the words not yet known are asked in one batch.
   Checker.prototype.work = function work() {
-    if (!this.enabled) return;
+    // Most text is in the document's language: nothing is read before its
+    // dictionary is known (the answer schedules the first slice), so that
+    // no block is read twice.
+    if (!this.enabled || !this.dictionaryOf(this.language)) return;
     const t0 = now();
     const generation = this.generation;
     const unknown = new Map();  // dictionary code → words

@@ -70,6 +70,7 @@ const state = {
   pageGeoms: null,              // the geometry each page was laid out with
   pageSections: null,           // the section of each page
   pageStarts: [],               // the blocks that begin the pages after the first
+  unnamedAtOpen: null,          // the blocks the opened file gave no id, named as it opened (identifyBlocks)
   pageInfo: [],                 // per page: index, section, first of its section, number, label
   pageFinder: null,             // element -> its page number, from the last layout
   sectionLayout: null,          // where sections with their own paper are placed, or null

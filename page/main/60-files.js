@@ -487,6 +487,7 @@ async function writeOrvd(id, options) {
   state.manifest.fontEmbedding = { embedSelected: box ? !!box.checked : !(state.manifest.fontEmbedding && state.manifest.fontEmbedding.embedSelected === false) };
   pruneSections();
   await refreshCitationsPart();
+  nameBlocks();
   let html = documentHtml(false, flowCopyForSave);
   let fontRecords;
   const prepared = await FontProducer.prepare({

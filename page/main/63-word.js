@@ -55,8 +55,10 @@ async function openWord(id, options) {
     return true;
   } catch (err) {
     if (o.convert) throw err;
+    // The reader's own text, behind the words a conversion puts before it,
+    // unless it names the file itself.
     const text = failureText(err);
-    (o.failed || failedToOpen)(text.indexOf(label) >= 0 ? text : label + ' was not opened: ' + text);
+    (o.failed || failedToOpen)(text.indexOf(label) >= 0 ? text : 'Ruze could not open ' + label + ': ' + text);
     return false;
   } finally {
     opening.hide();

@@ -541,6 +541,9 @@ function markTableRows() {
 function identifyBlocks() {
   if (!state.flow) return;
   Paginate.normalise(state.flow);
+  // The ids minted now are not the file's: the layout stamp it was saved with
+  // could not name those blocks.
+  state.unnamedAtOpen = new WeakSet(BlockIds.blocksIn(state.flow).filter((b) => !BlockIds.idOf(b)));
   let outcome = null;
   try {
     outcome = BlockIds.ensureIds(state.flow);

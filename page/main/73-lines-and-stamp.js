@@ -90,12 +90,27 @@ function attachLineNumbers(gap) {
 
 // The block id of each page's first element, as the last layout's sweep
 // recorded them; null when block identity is not there or an id repeats.
-function pageStartIds() {
+// A block in `unnamed` counts as one without an id.
+function pageStartIds(unnamed) {
   if (!state.flow) return null;
   if (BlockIds.repeatedId(state.flow)) return null;
   const starts = [state.flow.firstElementChild].concat(state.pageStarts || []).filter(Boolean);
-  const out = BlockIds.pageIndex(starts);
+  const out = BlockIds.pageIndex(unnamed ? starts.map((el) => (unnamed.has(el) ? null : el)) : starts);
   return out && Array.isArray(out.index) ? out.index : null;
+}
+
+// Every block of the flow is given an id before a save writes the flow and
+// its page index. A block the editor made since the document opened (a page
+// break and the paragraph after it, a table, a picture) has none until then:
+// the index would name no block for a page it begins, and the next opening,
+// which names every block, would read that page as breaking elsewhere.
+function nameBlocks() {
+  if (!state.flow) return;
+  try {
+    BlockIds.ensureIds(state.flow);
+  } catch {
+    // without a minter those blocks stay unnamed, in the index too
+  }
 }
 
 const LAYOUT_DIFFERS = 'The pages may break in different places than when this document was saved, because the ' +
@@ -110,7 +125,7 @@ async function compareLayoutStamp() {
   const gen = state.loaded;
   let now;
   try {
-    const starts = pageStartIds();
+    const starts = pageStartIds(state.unnamedAtOpen);
     now = await LayoutStamp.stamp(m.page, starts ? { pageStarts: starts } : {});
   } catch {
     return;

@@ -352,6 +352,53 @@ function languageName() {
   return code || 'this language';
 }
 
+// The name of a language the text is marked with: the Language box's entry
+// for that tag, else the engine's English name for it ("de-AT" is Austrian
+// German), else the box's entry for its language, else the tag.
+function languageNameOf(tag) {
+  const box = el('doc-language');
+  const options = box ? Array.from(box.options) : [];
+  const lower = String(tag).toLowerCase();
+  const entry = (value) => options.find((o) => o.value.toLowerCase() === value && o.textContent);
+  const exact = entry(lower);
+  if (exact) return exact.textContent;
+  try {
+    const named = new Intl.DisplayNames(['en'], { type: 'language' }).of(String(tag).replace(/_/g, '-'));
+    if (named && named.toLowerCase() !== lower) return named;
+  } catch {
+    // not a tag the engine can name
+  }
+  const base = entry(lower.split(/[-_]/)[0]);
+  return base ? base.textContent : String(tag) || 'this language';
+}
+
+// What to say of a language with no dictionary, from the native side's
+// answer: where this build downloads dictionaries, the Review tab's
+// Dictionaries; where it does not, the system package that adds one.
+function missingDictionaryTexts(name, prepared) {
+  const lead = 'There is no ' + name + ' dictionary yet.';
+  const pkg = prepared && typeof prepared.package === 'string' ? prepared.package : '';
+  if (prepared && prepared.downloads === false && pkg) {
+    const text = lead + ' The system\'s ' + pkg + ' package adds it.';
+    return { tooltip: text, notice: text, package: pkg };
+  }
+  return {
+    tooltip: lead + ' Dictionaries on the Review tab lists the ones to download.',
+    notice: lead + ' Dictionaries on the Review tab can download it.',
+  };
+}
+
+// Once per language, or per package where the notice names one (two tags
+// that one package serves are one thing to install): the notice that it has
+// no dictionary.
+function sayMissingDictionary(lang, name, prepared) {
+  const texts = missingDictionaryTexts(name, prepared);
+  const key = texts.package || String(lang).toLowerCase();
+  if (missingDictionarySaid.has(key)) return;
+  missingDictionarySaid.add(key);
+  toast(texts.notice, 'info');
+}
+
 function spellLanguage() {
   return (state.manifest && state.manifest.lang) || 'en';
 }
@@ -367,6 +414,8 @@ function startSpelling(frameDocument) {
   state.spelling = Spelling.attach({
     doc: frameDocument, flow: state.flow, invoke, language: spellLanguage(), edit,
     say: (text) => toast(text, 'error'),
+    // A paragraph or run in a language with no dictionary.
+    missing: (lang, prepared) => sayMissingDictionary(lang, languageNameOf(lang), prepared),
   }) || null;
   const box = el('spellcheck');
   if (state.flow) state.flow.setAttribute('spellcheck', !state.spelling && box && box.checked ? 'true' : 'false');
@@ -390,6 +439,7 @@ async function applySpelling() {
       state.flow.setAttribute('spellcheck', 'false');
       state.flow.setAttribute('data-spelling', on ? 'on' : 'off');
     }
+    state.spelling.setLanguage(lang);
     state.spelling.setEnabled(on);
     if (on) state.spelling.refresh();
     setSpellTooltip('Spelling');
@@ -405,11 +455,8 @@ async function applySpelling() {
       setSpellTooltip('Checking spelling in ' + name);
       return;
     }
-    setSpellTooltip('There is no ' + name + ' dictionary yet. Dictionaries on the Review tab lists the ones to download.');
-    if (!missingDictionarySaid.has(lang)) {
-      missingDictionarySaid.add(lang);
-      toast('There is no ' + name + ' dictionary yet. Dictionaries on the Review tab can download it.', 'info');
-    }
+    setSpellTooltip(missingDictionaryTexts(name, prepared).tooltip);
+    sayMissingDictionary(lang, name, prepared);
     return;
   }
   if (state.flow) state.flow.setAttribute('spellcheck', on ? 'true' : 'false');

@@ -82,6 +82,7 @@ function applySpelling() {}
 function showBackstageStats() {}
 function printDocument() {}
 function pageStartIds() { return null; }
+function nameBlocks() {}
 function compareLayoutStamp() {}
 state.fmt = OrvelFormats.track('page', 'orvd');
 `;

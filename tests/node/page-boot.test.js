@@ -199,7 +199,7 @@ test('a launched file that cannot be opened leaves a working new document and sa
   const cases = [
     { name: 'a Word file the native reader refuses', launch: { id: FILE_ID, name: 'Report.docx' },
       answers: { import_docx: new Error('Word documents are not available yet in this build.') },
-      said: 'Report.docx was not opened: Word documents are not available yet in this build.' },
+      said: 'Ruze could not open Report.docx: Word documents are not available yet in this build.' },
     { name: 'a file gone since the launch', launch: { id: FILE_ID, name: 'Gone.orvd' },
       answers: { open_document: new Error('cannot open Gone.orvd: No such file or directory') },
       said: 'cannot open Gone.orvd: No such file or directory' },

@@ -239,6 +239,44 @@ test('spelling: a failing command changes nothing; a missing dictionary is said'
   assert.equal(label.title, 'Checking spelling in fr_FR');
 });
 
+test('spelling with the page\'s own checker: it takes the document\'s language, and a language without a dictionary is said once, with its package where nothing is downloaded', async () => {
+  const { w, t, $ } = page({ page: {}, lang: 'de' });
+  t.state.flow = w.document.createElement('div');
+  const told = [];
+  t.state.spelling = { setLanguage: (l) => told.push(['language', l]), setEnabled: (on) => told.push(['on', on]), refresh: () => told.push(['refresh']) };
+  const label = $('spellcheck').closest('label');
+  const notices = () => plain(t.log.filter((e) => e[0] === 'toast').map((e) => e[1]));
+  const cases = [
+    { lang: 'de', prepared: { code: null, wanted: 'de', package: 'hunspell-de-de', downloads: false },
+      tip: 'There is no German dictionary yet. The system\'s hunspell-de-de package adds it.',
+      said: 'There is no German dictionary yet. The system\'s hunspell-de-de package adds it.' },
+    { lang: 'es', prepared: { code: null, wanted: 'es', package: 'hunspell-es', downloads: true },
+      tip: 'There is no Spanish dictionary yet. Dictionaries on the Review tab lists the ones to download.',
+      said: 'There is no Spanish dictionary yet. Dictionaries on the Review tab can download it.' },
+  ];
+  for (const c of cases) {
+    t.state.manifest.lang = c.lang;
+    $('doc-language').value = c.lang;
+    told.length = 0;
+    t.log.length = 0;
+    w.__invoke = (cmd, args) => (cmd === 'spell_resolve' && args.lang === c.lang ? Promise.resolve(c.prepared) : Promise.reject('no'));
+    await t.applySpelling();
+    assert.deepEqual(told, [['language', c.lang], ['on', true], ['refresh']]);
+    assert.equal(label.title, c.tip);
+    assert.deepEqual(notices(), [c.said]);
+    // Once a language.
+    t.log.length = 0;
+    await t.applySpelling();
+    assert.equal(label.title, c.tip);
+    assert.deepEqual(notices(), []);
+  }
+  w.__invoke = () => Promise.resolve({ code: 'fr', wanted: 'fr', package: 'hunspell-fr', downloads: false });
+  t.state.manifest.lang = 'fr';
+  $('doc-language').value = 'fr';
+  await t.applySpelling();
+  assert.equal(label.title, 'Checking spelling in French');
+});
+
 test('print across papers exports a PDF; the File page\'s Info shows a name with markup as text', () => {
   const { w, t, $ } = page({ page: {} });
   t.state.flow = w.document.createElement('div');

@@ -976,7 +976,7 @@ TEST(MainPass, RefusalsEndTheImportWithOneSentence) {
   // Not a ZIP archive.
   auto text = orvel_docx::docx_import::read_bytes_package("plain text", "x.docx");
   ASSERT_FALSE(text);
-  EXPECT_EQ(text.error().rfind("x.docx was not opened: ", 0), 0u) << text.error();
+  EXPECT_EQ(text.error(), "not a .docx: the file is too short");
   // A main part named by the package relationships, directly under word/.
   const std::string package_rels =
       word_package::rels({{"rId1", word_package::type("officeDocument"), "/word/document2.xml"}});

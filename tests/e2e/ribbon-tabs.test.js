@@ -2,8 +2,9 @@
 // The Layout, References, Review and View tabs, the Table and Picture tabs
 // and the document's right-click menu in the real program: each control once
 // with its effect and the undo steps it makes, the review controls live, a
-// form protected and unprotected from the ribbon, and the menu drawn for
-// text, a list, a table, a picture and a link.
+// form protected and unprotected from the ribbon, and the menu drawn for text,
+// a list, a table, a picture and a link, and at the pointer from the first
+// right-click on.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -369,4 +370,30 @@ test('the document menu: what a right-click offers on text, a list, a table, a p
   assert.equal(keyed[0], 'Cut');
   await screenshot(driver, path.join(SCREENS, 'menu-keyboard.png'));
   await closeMenu(driver);
+});
+
+test('the first right-click after the program starts opens its menu at the pointer, as later ones do', { skip }, async (t) => {
+  const { driver } = await startWith(t, BODY);
+  await caret(driver, 'last', 2);
+  await still(driver);
+  for (const [id, dx] of [['p1', -200], ['gap', 10]]) {
+    await driver.switchTo().frame(driver.findElement(By.id('doc-frame')));
+    await driver.executeScript(() => {
+      document.addEventListener('contextmenu', (e) => { window.top.lastPointer = [e.clientX, e.clientY]; }, { once: true, capture: true });
+    });
+    await driver.actions().move({ origin: await driver.findElement(By.id(id)), x: dx, y: 0 }).contextClick().perform();
+    await driver.switchTo().defaultContent();
+    assert.ok((await drawnMenu(driver)).length > 3, id);
+    const [menu, pointer] = await driver.executeScript(() => {
+      const frame = document.getElementById('doc-frame');
+      const f = frame.getBoundingClientRect();
+      const scale = f.width / frame.clientWidth;
+      const m = document.querySelector('.ov-context-layer .ov-context-menu').getBoundingClientRect();
+      return [[m.left, m.top], [f.left + window.lastPointer[0] * scale, f.top + window.lastPointer[1] * scale]];
+    });
+    assert.ok(Math.abs(menu[0] - pointer[0]) <= 1 && Math.abs(menu[1] - pointer[1]) <= 1,
+      `${id}: the menu's corner ${menu} is not at the pointer ${pointer}`);
+    if (id === 'p1') await screenshot(driver, path.join(SCREENS, 'menu-first.png'));
+    await closeMenu(driver);
+  }
 });

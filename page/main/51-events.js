@@ -536,6 +536,10 @@ function endsBlock(node) {
 // field into the new block as an empty copy (with its keys), which the new
 // paragraph's input takes out again (`dropUnitCopies`).
 let splitBesideUnit = null;
+// The no-break space typed after a field at the end of a block ({ node, offset }):
+// it becomes an ordinary space once text follows it (`plainSpaceBesideUnit`), as
+// the engine's own spaces do, so the field and the next word can part at a line's end.
+let spaceBesideUnit = null;
 
 // Text typed, or a line break, at the edge of a field or a note marker lands
 // beside it as the paragraph's own text, and then raises the input the engine's
@@ -592,10 +596,21 @@ function onTypingBesideUnit(e) {
       at = text.length;
     }
     sel.collapse(node, at);
+    if (text !== e.data) spaceBesideUnit = { node, offset: at - 1 };
   }
   if (point) pendingInsert = point;
   const View = doc.defaultView;
   state.flow.dispatchEvent(new View.InputEvent('input', { inputType: type, data: e.data || null, bubbles: true }));
+}
+
+function plainSpaceBesideUnit() {
+  const { node, offset } = spaceBesideUnit;
+  if (!node.isConnected || node.data[offset] !== '\u00a0') {
+    spaceBesideUnit = null;
+  } else if (offset + 1 < node.length) {
+    node.replaceData(offset, 1, ' ');
+    spaceBesideUnit = null;
+  }
 }
 
 // After the engine made a new paragraph at a field's edge: the empty copies of the
@@ -767,6 +782,7 @@ function onFlowInput(e) {
     dropRepeatedFrame();
     relayHeadOfSplit();
   }
+  if (spaceBesideUnit && e.inputType === 'insertText') plainSpaceBesideUnit();
   typedSinceRibbon = e.inputType === 'insertText' && !ownInput;
   if (trackingOn() && pendingInsert) {
     const point = pendingInsert;

@@ -129,6 +129,9 @@ test('text and a line break typed after a field or a note marker at a paragraph\
     await caretBy(driver, Key.END);
     await type(driver, ' after');
     assert.deepEqual(await paragraph(driver), [...made, ' after'], u.name + ', after End');
+    // An ordinary space once a word follows it, so the line may break there.
+    assert.equal(await driver.executeScript(() => document.getElementById('doc-frame').contentDocument
+      .getElementById('a').lastChild.data.charCodeAt(0)), 32, u.name);
     await settle(900);
     await chord(driver, Key.CONTROL, 'z');
     assert.deepEqual(await paragraph(driver), made, u.name + ': one undo takes the typing back');

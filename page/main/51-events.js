@@ -532,9 +532,9 @@ function endsBlock(node) {
   return true;
 }
 
-// A field at whose edge the engine makes a new paragraph: the engine carries the
-// field into the new block as an empty copy (with its keys), which the new
-// paragraph's input takes out again (`dropUnitCopies`).
+// A field at whose edge the engine makes a new paragraph, until the next input:
+// the engine carries the field into the new block as an empty copy (with its
+// keys), which the new paragraph's input takes out again (`dropUnitCopies`).
 let splitBesideUnit = null;
 // The no-break space typed after a field at the end of a block ({ node, offset }):
 // it becomes an ordinary space once text follows it (`plainSpaceBesideUnit`), as
@@ -618,16 +618,14 @@ function plainSpaceBesideUnit() {
 // what they hold (the line break that keeps an empty block open).
 function dropUnitCopies() {
   const unit = splitBesideUnit;
-  splitBesideUnit = null;
   const sel = frameSelection();
   const here = sel && sel.anchorNode && state.flow.contains(sel.anchorNode) ? lineBlockOf(sel.anchorNode) : null;
   if (!unit || !here) return;
   const before = here.previousElementSibling;
+  const bare = unit.cloneNode(false);
   for (const block of before ? [before, here] : [here]) {
     for (const copy of Array.from(block.querySelectorAll(INLINE_UNITS))) {
-      if (copy === unit || copy.textContent || copy.tagName !== unit.tagName ||
-        copy.getAttribute('data-field') !== unit.getAttribute('data-field')) continue;
-      copy.replaceWith(...copy.childNodes);
+      if (copy !== unit && !copy.textContent && copy.cloneNode(false).isEqualNode(bare)) copy.replaceWith(...copy.childNodes);
     }
   }
 }
@@ -777,8 +775,11 @@ function relayHeadOfSplit() {
 }
 
 function onFlowInput(e) {
+  if (splitBesideUnit) {
+    if (e.inputType === 'insertParagraph') dropUnitCopies();
+    splitBesideUnit = null;
+  }
   if (e.inputType === 'insertParagraph') {
-    if (splitBesideUnit) dropUnitCopies();
     dropRepeatedFrame();
     relayHeadOfSplit();
   }

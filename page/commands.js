@@ -1654,6 +1654,28 @@
     field.textContent = '(' + sorted.map((x) => x.p.part || 'citation').join('; ') + ')';
   }
 
+  const FIELDS_AND_MARKERS = '[data-field], .doc-field, sup.footnote-ref, sup[data-note-id]';
+
+  // A collapsed range inside a field or a note marker moves beside it: before it
+  // at its very start, else after it. A field made inside another was lost with
+  // the typing inside it when the outer one was written again.
+  function besideField(range) {
+    let field = null;
+    let e = elementOf(range.startContainer);
+    for (let f = isEl(e) ? e.closest(FIELDS_AND_MARKERS) : null; f && f !== flowEl && inFlow(f);
+      f = isEl(e) ? e.closest(FIELDS_AND_MARKERS) : null) {
+      field = f;
+      e = f.parentNode;
+    }
+    if (!field) return;
+    const head = D.createRange();
+    head.setStart(field, 0);
+    head.setEnd(range.startContainer, range.startOffset);
+    if (head.toString()) range.setStartAfter(field);
+    else range.setStartBefore(field);
+    range.collapse(true);
+  }
+
   function insertCitation(work) {
     const works = (Array.isArray(work) ? work : [work]).filter((w) => w && typeof w.id === 'string' && w.id);
     if (!works.length) return null;
@@ -1662,6 +1684,7 @@
     const sel = at.sel;
     const range = at.range;
     range.deleteContents();
+    besideField(range);
     const block = blockOf(range.startContainer);
     if (block) {
       const before = D.createRange();

@@ -270,6 +270,7 @@ function onFlowKey(e) {
   noteInputLag(e);
   typedKeyStamp = e.timeStamp > 0 ? e.timeStamp : null;
   if (handleShortcut(e)) return;
+  if ((e.key === 'End' || e.key === 'Home') && !e.ctrlKey && !e.metaKey && !e.altKey && lineEdgeKey(e)) return;
   if (e.key === 'End' && (e.ctrlKey || e.metaKey) && !e.shiftKey) {
     e.preventDefault();
     caretAtEnd();
@@ -335,6 +336,37 @@ function onFlowKey(e) {
     e.preventDefault();
     joinBlocks(joins.block, joins.above, joins.owner);
   }
+}
+
+// The innermost block that holds `node` in the flow: the one a line of text is in.
+function lineBlockOf(node) {
+  const e = node.nodeType === 1 ? node : node.parentElement;
+  const block = e && e.closest(SPLIT_BLOCK + ', td, th, summary, figcaption');
+  if (block && block !== state.flow && state.flow.contains(block)) return block;
+  let top = node;
+  while (top && top.parentNode !== state.flow) top = top.parentNode;
+  return top && top.nodeType === 1 ? top : null;
+}
+
+// End and Home move to the edge of the line, which never leaves its block. The
+// engine's own went on past a note marker or a cross-reference at the end (or
+// the start) of a paragraph, to the end of the next paragraph, or into the notes
+// kept at the end of the document, and what was typed next landed there.
+function lineEdgeKey(e) {
+  const sel = frameSelection();
+  if (!sel || !sel.rangeCount || !sel.focusNode || !state.flow.contains(sel.focusNode)) return false;
+  const block = lineBlockOf(sel.focusNode);
+  if (!block) return false;
+  e.preventDefault();
+  const forward = e.key === 'End';
+  sel.modify(e.shiftKey ? 'extend' : 'move', forward ? 'forward' : 'backward', 'lineboundary');
+  if (sel.focusNode && block.contains(sel.focusNode)) return true;
+  const edge = state.doc.createRange();
+  edge.selectNodeContents(block);
+  edge.collapse(!forward);
+  if (e.shiftKey) sel.extend(edge.startContainer, edge.startOffset);
+  else sel.collapse(edge.startContainer, edge.startOffset);
+  return true;
 }
 
 // Down on a line the caret cannot leave, before a last block that cannot be typed in:
@@ -417,6 +449,185 @@ function onCaretBetweenBlocks(e) {
   markDirty(true);
   revealCaretAfterLayout();
   scheduleRepaginate(made);
+}
+
+// ---------------------------------------------------------------- typing beside a field
+
+// The inline parts of a paragraph that are not typed text: fields (a citation, a
+// date, a cross-reference, a caption's label) and note markers.
+const INLINE_UNITS = '[data-field], .doc-field, sup.footnote-ref, sup[data-note-id]';
+
+function isEmptyText(n) {
+  return n.nodeType === 3 && n.length === 0;
+}
+
+// The outermost inline unit of the flow that holds `node`, or null.
+function inlineUnitAround(node) {
+  const flow = state.flow;
+  let found = null;
+  let e = node.nodeType === 1 ? node : node.parentElement;
+  for (let u = e && e.closest(INLINE_UNITS); u && u !== flow && flow.contains(u); u = e && e.closest(INLINE_UNITS)) {
+    found = u;
+    e = u.parentElement;
+  }
+  return found;
+}
+
+// The unit that `node` ends (`last`) or begins with, through its last (first)
+// non-empty descendants, or null.
+function unitAtEdgeOf(node, last) {
+  for (let n = node; n && n.nodeType === 1; ) {
+    if (n.matches(INLINE_UNITS)) return n;
+    let c = last ? n.lastChild : n.firstChild;
+    while (c && isEmptyText(c)) c = last ? c.previousSibling : c.nextSibling;
+    n = c;
+  }
+  return null;
+}
+
+// The unit whose edge a collapsed caret stands at, as { unit, after }, or null.
+// The engine types at the end of the text before the caret (at the start of the
+// text after it at the very start of a block), so typed words went into a field
+// that ends just before the caret, took its shading, and the next rendering of
+// the citations wrote over them. Only a caret inside a field's own text, away
+// from its edges, types into the field.
+function unitEdgeAt(sel) {
+  const flow = state.flow;
+  if (!flow || !sel || sel.rangeCount !== 1 || !sel.isCollapsed || !sel.anchorNode) return null;
+  const node = sel.anchorNode;
+  const offset = sel.anchorOffset;
+  if (node === flow || !flow.contains(node)) return null;
+  const inside = inlineUnitAround(node);
+  if (inside) {
+    const r = state.doc.createRange();
+    r.setStart(node, offset);
+    r.setEnd(inside, inside.childNodes.length);
+    if (!r.toString()) return { unit: inside, after: true };
+    r.setStart(inside, 0);
+    r.setEnd(node, offset);
+    return r.toString() ? null : { unit: inside, after: false };
+  }
+  if (node.nodeType === 3 && offset > 0) return null;
+  const container = node.nodeType === 3 ? node.parentNode : node;
+  let before = node.nodeType === 3 ? node.previousSibling : (offset > 0 ? node.childNodes[offset - 1] : null);
+  while (before && isEmptyText(before)) before = before.previousSibling;
+  if (before) {
+    const unit = unitAtEdgeOf(before, true);
+    return unit ? { unit, after: true } : null;
+  }
+  // At the very start of a block the engine types into what comes first.
+  if (container.nodeType !== 1 || !container.matches(SPLIT_BLOCK + ', td, th')) return null;
+  let next = node.nodeType === 3 ? node : (node.childNodes[offset] || null);
+  while (next && isEmptyText(next)) next = next.nextSibling;
+  const unit = next ? unitAtEdgeOf(next, false) : null;
+  return unit ? { unit, after: false } : null;
+}
+
+// Whether nothing drawn follows `node` in its block.
+function endsBlock(node) {
+  const block = lineBlockOf(node);
+  for (let n = node; n && n !== block; n = n.parentNode) {
+    for (let s = n.nextSibling; s; s = s.nextSibling) if (!isEmptyText(s)) return false;
+  }
+  return true;
+}
+
+// A field at whose edge the engine makes a new paragraph, until the next input:
+// the engine carries the field into the new block as an empty copy (with its
+// keys), which the new paragraph's input takes out again (`dropUnitCopies`).
+let splitBesideUnit = null;
+// The no-break space typed after a field at the end of a block ({ node, offset }):
+// it becomes an ordinary space once text follows it (`plainSpaceBesideUnit`), as
+// the engine's own spaces do, so the field and the next word can part at a line's end.
+let spaceBesideUnit = null;
+
+// Text typed, or a line break, at the edge of a field or a note marker lands
+// beside it as the paragraph's own text, and then raises the input the engine's
+// typing would (undo, tracked insertion, the modified mark and layout follow it).
+// Enter there is a line break in a table cell, which the engine put inside the
+// field; elsewhere it is the engine's (`splitBesideUnit`).
+function onTypingBesideUnit(e) {
+  let type = e.inputType;
+  if (e.defaultPrevented || formLocked() || e.isComposing) return;
+  if (!(type === 'insertText' && e.data) && type !== 'insertLineBreak' && type !== 'insertParagraph') return;
+  const sel = frameSelection();
+  const edge = unitEdgeAt(sel);
+  if (!edge || PageControls.refusesTyping(sel)) return;
+  if (type === 'insertParagraph') {
+    if (!/^T[DH]$/.test(lineBlockOf(edge.unit).tagName)) {
+      splitBesideUnit = edge.unit;
+      return;
+    }
+    type = 'insertLineBreak';
+  }
+  e.preventDefault();
+  if (history && !ownInput) history.willType();
+  const doc = state.doc;
+  const { unit, after } = edge;
+  const point = trackingOn() ? caretPoint() : null;
+  if (type === 'insertLineBreak') {
+    const br = doc.createElement('br');
+    if (after) unit.after(br);
+    else unit.before(br);
+    // A line break that ends its block draws a line only with one more after it.
+    if (after && endsBlock(br)) br.after(doc.createElement('br'));
+    const r = doc.createRange();
+    r.setStartAfter(br);
+    r.collapse(true);
+    sel.removeAllRanges();
+    sel.addRange(r);
+  } else {
+    const side = after ? unit.nextSibling : unit.previousSibling;
+    // A space that ends the block is drawn only as a no-break space.
+    const text = after && endsBlock(unit) && !(side && side.nodeType === 3 && side.length)
+      ? e.data.replace(/ $/, '\u00a0') : e.data;
+    let node = side && side.nodeType === 3 ? side : null;
+    let at;
+    if (node && after) {
+      node.insertData(0, text);
+      at = text.length;
+    } else if (node) {
+      node.appendData(text);
+      at = node.length;
+    } else {
+      node = doc.createTextNode(text);
+      if (after) unit.after(node);
+      else unit.before(node);
+      at = text.length;
+    }
+    sel.collapse(node, at);
+    if (text !== e.data) spaceBesideUnit = { node, offset: at - 1 };
+  }
+  if (point) pendingInsert = point;
+  const View = doc.defaultView;
+  state.flow.dispatchEvent(new View.InputEvent('input', { inputType: type, data: e.data || null, bubbles: true }));
+}
+
+function plainSpaceBesideUnit() {
+  const { node, offset } = spaceBesideUnit;
+  if (!node.isConnected || node.data[offset] !== '\u00a0') {
+    spaceBesideUnit = null;
+  } else if (offset + 1 < node.length) {
+    node.replaceData(offset, 1, ' ');
+    spaceBesideUnit = null;
+  }
+}
+
+// After the engine made a new paragraph at a field's edge: the empty copies of the
+// field it left in the new block or the one before it lose their field, keeping
+// what they hold (the line break that keeps an empty block open).
+function dropUnitCopies() {
+  const unit = splitBesideUnit;
+  const sel = frameSelection();
+  const here = sel && sel.anchorNode && state.flow.contains(sel.anchorNode) ? lineBlockOf(sel.anchorNode) : null;
+  if (!unit || !here) return;
+  const before = here.previousElementSibling;
+  const bare = unit.cloneNode(false);
+  for (const block of before ? [before, here] : [here]) {
+    for (const copy of Array.from(block.querySelectorAll(INLINE_UNITS))) {
+      if (copy !== unit && !copy.textContent && copy.cloneNode(false).isEqualNode(bare)) copy.replaceWith(...copy.childNodes);
+    }
+  }
 }
 
 // The form lock and the controls that take no typed text.
@@ -564,10 +775,15 @@ function relayHeadOfSplit() {
 }
 
 function onFlowInput(e) {
+  if (splitBesideUnit) {
+    if (e.inputType === 'insertParagraph') dropUnitCopies();
+    splitBesideUnit = null;
+  }
   if (e.inputType === 'insertParagraph') {
     dropRepeatedFrame();
     relayHeadOfSplit();
   }
+  if (spaceBesideUnit && e.inputType === 'insertText') plainSpaceBesideUnit();
   typedSinceRibbon = e.inputType === 'insertText' && !ownInput;
   if (trackingOn() && pendingInsert) {
     const point = pendingInsert;
@@ -619,6 +835,7 @@ function wireFrame(idoc) {
   flow.addEventListener('keydown', mine(onControlKey), true);
   flow.addEventListener('beforeinput', mine(onHiddenCaret), true);
   flow.addEventListener('beforeinput', mine(onCaretBetweenBlocks), true);
+  flow.addEventListener('beforeinput', mine(onTypingBesideUnit), true);
   flow.addEventListener('copy', mine((e) => onCopyOrCut(e, false)));
   flow.addEventListener('cut', mine((e) => onCopyOrCut(e, true)));
   idoc.addEventListener('selectionchange', mine(onFrameSelectionChange));

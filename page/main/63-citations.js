@@ -202,7 +202,9 @@ function insertSidebarCitation(work) {
   sel.removeAllRanges();
   sel.addRange(range);
   history.commit('citation');
-  if (range.collapsed && range.startContainer.nodeType === 3) {
+  // Inside a field the command puts the citation beside it.
+  const inField = range.startContainer.nodeType === 3 && range.startContainer.parentElement.closest('[data-field], .doc-field, sup.footnote-ref, sup[data-note-id]');
+  if (range.collapsed && range.startContainer.nodeType === 3 && !inField) {
     const node = range.startContainer;
     let at = range.startOffset;
     if (at > 0 && '.,;:'.includes(node.data[at - 1])) at -= 1;

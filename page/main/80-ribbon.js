@@ -39,6 +39,7 @@ function wireRibbon() {
     });
   });
   wireEmbedFont();
+  wireChoiceFocus();
   buildSymbolMenu();
   // Fitting lays the whole window out; a conversion's window is never shown.
   whenShown(() => RibbonFit.relayout());
@@ -153,6 +154,18 @@ function wireEmbedFont() {
     if (!state.manifest) return;
     state.manifest.fontEmbedding = { embedSelected: box.checked };
     markDirty(true);
+  });
+}
+
+// A choice made in one of the ribbon's choice boxes gives the keys back to the
+// document, its caret where it was: left in the box, the next keys went on
+// choosing (End and a word typed after choosing French chose Dutch). A choice
+// whose handler moved the focus elsewhere on purpose (a dialog) keeps it there.
+function wireChoiceFocus() {
+  document.addEventListener('change', (event) => {
+    const box = event.target;
+    if (!(box instanceof HTMLSelectElement) || !box.closest('.ribbon') || document.activeElement !== box) return;
+    if (state.ready && state.doc && state.flow) focusFrameFlow();
   });
 }
 

@@ -8,7 +8,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 const { Key, By } = require('selenium-webdriver');
-const { launch, until, booted, makeHome, BINARY } = require('../lib/engine');
+const { launch, until, booted, makeHome, convertJob, BINARY } = require('../lib/engine');
 
 const skip = fs.existsSync(BINARY) ? false : 'the program is not built';
 
@@ -57,6 +57,58 @@ test('markup nested thousands deep opens in seconds with its text, and the flatt
       } finally {
         await app.quit();
       }
+    });
+  }
+});
+
+// Nested entities as a hostile sender writes them: each level ten of the one
+// below; three levels are 287 bytes.
+function entitySvg(levels) {
+  let dtd = '<!DOCTYPE svg [<!ENTITY e0 "aaaaaaaaaa">';
+  for (let i = 1; i <= levels; i++) dtd += '<!ENTITY e' + i + ' "' + ('&e' + (i - 1) + ';').repeat(10) + '">';
+  return dtd + ']><svg xmlns="http://www.w3.org/2000/svg" width="40" height="20"><text y="10">&e' + levels + ';</text></svg>';
+}
+
+// A package whose one picture is `svg`, kept as its assets/ entry.
+function makePicturePackage(file, svg) {
+  const script = `
+import hashlib, json, sys, zipfile
+svg = sys.stdin.buffer.read()
+name = 'assets/' + hashlib.sha256(svg).hexdigest() + '.svg'
+with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
+    z.writestr(zipfile.ZipInfo('mimetype'), 'application/vnd.vazovoduzed.page')
+    z.writestr('manifest.json', json.dumps({'format': 'vazovoduzed/page', 'title': 'Drawing'}))
+    z.writestr('content/document.html', '<!DOCTYPE html><html><head><title>Drawing</title></head><body><article class="flow" id="flow"><p class="s-body">the words around it</p><p class="s-figure"><img alt="d" src="../' + name + '"></p></article></body></html>')
+    z.writestr(name, svg)
+`;
+  execFileSync('python3', ['-c', script, file], { input: svg });
+}
+
+test('an SVG picture with nested entities opens at once as the placeholder, and jobs of it finish', { skip }, async (t) => {
+  const home = makeHome();
+  const file = path.join(home, 'Drawing.orvd');
+  makePicturePackage(file, entitySvg(4));
+  await t.test('in the editor', async () => {
+    const app = await launch({ home, args: [file] });
+    try {
+      const started = Date.now();
+      const notes = await opened(app.driver, 'the words around it');
+      const seconds = (Date.now() - started) / 1000;
+      assert.ok(seconds < 20, 'opened in ' + seconds + ' s');
+      assert.ok(notes.some((n) => /SVG picture that declares entities, shown as a placeholder/.test(n)), JSON.stringify(notes));
+      const src = await app.driver.executeScript(() => document.getElementById('doc-frame').contentDocument.querySelector('#flow img').getAttribute('src'));
+      assert.match(src, /A%20picture%20RuvivUdod/);
+    } finally {
+      await app.quit();
+    }
+  });
+  for (const to of ['docx', 'pdf']) {
+    await t.test('to ' + to + ' by a job', async () => {
+      const output = path.join(home, 'Drawing.' + to);
+      const run = await convertJob(home, { version: 1, input: file, output, from: 'orvd', to, overwrite: true });
+      assert.equal(run.status, 0, JSON.stringify(run.outcome));
+      assert.ok(run.ms < 60000, 'took ' + run.ms + ' ms');
+      assert.ok(fs.statSync(output).size > 0);
     });
   }
 });

@@ -232,6 +232,7 @@ async function loadState(loaded, beforeMount) {
   recoveryFailureCleared();
   applyFormat();
   remember(state.path, manifest.title);
+  claimDocument();
   if (state.flow) state.flow.focus();
   takeTyping();
   if (discarding) {

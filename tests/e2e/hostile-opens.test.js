@@ -113,6 +113,55 @@ test('an SVG picture with nested entities opens at once as the placeholder, and 
   }
 });
 
+// A Word file whose main part's checksum is wrong, in the local header and
+// in the directory alike.
+function makeDamagedDocx(file) {
+  const script = `
+import struct, sys, zipfile
+parts = {
+  '[Content_Types].xml': '<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>',
+  '_rels/.rels': '<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="r1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>',
+  'word/document.xml': '<?xml version="1.0"?><w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body><w:p><w:r><w:t>words</w:t></w:r></w:p></w:body></w:document>',
+}
+with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_STORED) as z:
+    for name, text in parts.items():
+        z.writestr(name, text)
+data = bytearray(open(sys.argv[1], 'rb').read())
+with zipfile.ZipFile(sys.argv[1]) as z:
+    info = z.getinfo('word/document.xml')
+bad = struct.pack('<I', info.CRC ^ 0xFFFF)
+data[info.header_offset + 14:info.header_offset + 18] = bad
+for i in range(len(data) - 4):
+    if data[i:i + 4] == b'PK\\x01\\x02' and data[i + 46:i + 46 + 17] == b'word/document.xml':
+        data[i + 16:i + 20] = bad
+open(sys.argv[1], 'wb').write(bytes(data))
+`;
+  execFileSync('python3', ['-c', script, file]);
+}
+
+test('a damaged Word file is refused in a sentence that says so, and the refusal stays until dismissed', { skip }, async () => {
+  const home = makeHome();
+  const file = path.join(home, 'Damaged.docx');
+  makeDamagedDocx(file);
+  const app = await launch({ home, args: [file] });
+  try {
+    await booted(app.driver);
+    const errors = () => app.driver.executeScript(() => Array.from(document.querySelectorAll('#toast-container .toast.error'), (n) => n.textContent));
+    const said = await until(app.driver, () => {
+      const n = Array.from(document.querySelectorAll('#toast-container .toast.error'), (e) => e.textContent);
+      return n.length && n;
+    }, 30000);
+    assert.ok(said.some((n) => n.includes('The part word/document.xml cannot be read (its contents do not match their checksum, so the file is damaged).')), JSON.stringify(said));
+    assert.ok(!said.some((n) => /no word\/document\.xml|CRC/.test(n)), JSON.stringify(said));
+    await new Promise((r) => setTimeout(r, 5000));
+    assert.deepEqual(await errors(), said, 'still there after 5 s');
+    await app.driver.executeScript(() => document.querySelector('#toast-container .toast.error .toast-dismiss').click());
+    assert.equal((await errors()).length, said.length - 1);
+  } finally {
+    await app.quit();
+  }
+});
+
 test('the view follows the caret through repeated Enter and paste', { skip }, async (t) => {
   const app = await launch();
   t.after(() => app.quit());

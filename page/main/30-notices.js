@@ -1,22 +1,36 @@
 // How the editor speaks to the person outside the document: notices, the
 // Opening indicator while a file is read and laid out, and the dialogs.
 
-const TOAST_LIFE = 3600;  // ms; a notice cannot be dismissed early
+const TOAST_LIFE = 3600;  // ms; an error stays until it is dismissed
 
 // What a control whose work is not built says (the ribbon's controls that
 // wait, see WAITING_CONTROLS).
 const NOT_AVAILABLE = 'Not available yet.';
 
 // Shows a notice at the bottom right. kind: "error", "success", "info" or none.
+// Other notices go after TOAST_LIFE; an error (a refusal, a failure) stays until
+// the person dismisses it, so one that came while they looked away is still
+// there to read. Its dismiss button draws its cross from the stylesheet, so the
+// notice's text is the message alone.
 function toast(message, kind) {
   const box = el('toast-container');
   if (!box) return;
   const note = document.createElement('div');
   note.className = kind ? 'toast ' + kind : 'toast';
   note.textContent = String(message);
-  if (kind === 'error') note.setAttribute('role', 'alert');
   box.appendChild(note);
-  setTimeout(() => note.remove(), TOAST_LIFE);
+  if (kind !== 'error') {
+    setTimeout(() => note.remove(), TOAST_LIFE);
+    return;
+  }
+  note.setAttribute('role', 'alert');
+  const dismiss = document.createElement('button');
+  dismiss.type = 'button';
+  dismiss.className = 'toast-dismiss';
+  dismiss.title = 'Dismiss';
+  dismiss.setAttribute('aria-label', 'Dismiss');
+  dismiss.addEventListener('click', () => note.remove());
+  note.appendChild(dismiss);
 }
 
 // The "Opening" indicator. It fades in only after 0.4 s (the stylesheet's

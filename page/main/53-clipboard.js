@@ -73,6 +73,10 @@ async function picturesIn(data) {
     }
   }
   return pictures.filter((p) => {
+    if (DocSanitise.svgDeclaresDtd(p.dataUrl)) {
+      toast('The drawing ' + (p.name || 'from the clipboard') + ' declares entities of its own, which can make a small drawing take minutes to show, so it was not added.', 'error');
+      return false;
+    }
     if ((p.bytes || 0) <= PICTURE_LIMIT) return true;
     toast(pictureRefusal(p.name, p.bytes), 'error');
     return false;

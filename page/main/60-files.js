@@ -167,7 +167,10 @@ async function loadState(loaded, beforeMount) {
   state.carriedAssets = loaded.carriedAssets && typeof loaded.carriedAssets === 'object' ? loaded.carriedAssets : {};
   // The part as read, without its flow (a save writes it back with the flow replaced;
   // kept whole, it would hold every picture of the flow a second time), and its geometry.
-  state.parsed = parsed.regions.flow ? PageDoc.parse(PageDoc.serialise(parsed, { flow: '' })) : parsed;
+  // A part without the editor's flow (another program's page) is shown with
+  // its body as the flow, and saved in a part of the editor's own around it.
+  const envelope = parsed.regions.flow ? parsed : PageDoc.parse(PageDoc.blank({ title: manifest.title || '', page: manifest.page }));
+  state.parsed = PageDoc.parse(PageDoc.serialise(envelope, { flow: '' }));
   state.geom = geom;
   // The mount. Until it is in, handlers and timers of the old document find
   // `ready` false; a font that loaded meanwhile asks for a layout afterwards.
@@ -232,6 +235,7 @@ async function loadState(loaded, beforeMount) {
   recoveryFailureCleared();
   applyFormat();
   remember(state.path, manifest.title);
+  claimDocument();
   if (state.flow) state.flow.focus();
   takeTyping();
   if (discarding) {

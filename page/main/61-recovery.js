@@ -200,6 +200,19 @@ async function writeRecoveryNow() {
   }
 }
 
+// Marks the document on screen open in this window. A window opened on a
+// document that another window has open says so: each keeps its own recovery
+// copy, and what is saved last is what the file holds.
+function claimDocument() {
+  if (conversionJob) return;
+  const id = state.path || '';
+  const name = state.docName;
+  Promise.resolve(invoke('claim_document', { id: id })).then((r) => {
+    if (!r || r.elsewhere !== true || state.path !== id) return;
+    toast((name || 'This document') + ' is open in another Ruze window too: each window keeps its own unsaved changes, and the one saved last is what the file holds.', 'error');
+  }).catch(() => { /* the document is edited all the same */ });
+}
+
 function clearRecovery(id) {
   recoverySent = new Set();
   return Promise.resolve(invoke('clear_recovery', { id: id || '' }));

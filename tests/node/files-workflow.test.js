@@ -68,6 +68,13 @@ function mount(html) {
   const d = new DOMParser().parseFromString(html, 'text/html');
   state.doc = d;
   state.flow = d.getElementById('flow');
+  if (!state.flow) {
+    // As the frame does: a part that is not the editor's own has its body as the flow.
+    state.flow = d.createElement('article');
+    state.flow.id = 'flow';
+    while (d.body.firstChild) state.flow.appendChild(d.body.firstChild);
+    d.body.appendChild(state.flow);
+  }
   return Promise.resolve(d);
 }
 // The frame's own picture stand-ins are tested in the engine; here pictures stay in.
@@ -515,6 +522,17 @@ test('what a save writes: cuts merged, generated markup out, hidden text out of 
   t.state.parsed = PageDoc.parse('<p>no flow</p>');
   assert.throws(() => t.documentHtml(), { message: 'the text of this document could not be placed in its file, so nothing was written' });
   assert.equal(t.withoutHiddenHtml('<!DOCTYPE html><html><head></head><body><p data-orvelpage-hidden="">x</p>y</body></html>'), '<!DOCTYPE html><html><head></head><body>y</body></html>');
+});
+
+test('a document part without the editor\'s flow is saved with one holding its text', async () => {
+  const p = page({ now_iso: NOW, remember_document: null, read_recovery: null });
+  const { t } = p;
+  const { DocIO, PageDoc } = p.w;
+  await t.loadState({ format: 'orvd', manifest: DocIO.defaultManifest('Foreign', ''),
+    html: '<!DOCTYPE html><html><head><title>Foreign</title></head><body><p>Foreign words.</p></body></html>' });
+  assert.ok(t.state.flow.textContent.includes('Foreign words.'));
+  const part = PageDoc.parse(t.documentHtml());
+  assert.ok(part.regions.flow && part.flow.includes('Foreign words.'), part.html);
 });
 
 test('the close guard', async (t) => {

@@ -12,7 +12,7 @@ const { paginateScripts } = require('../../lib/page-env.js');
 const ROOT = path.join(__dirname, '..', '..', '..');
 const read = (p) => fs.readFileSync(path.join(ROOT, p), 'utf8');
 
-const MODULES = ['page/base64.js', 'page/page-doc.js', 'page/shell/ulid.js', 'page/shell/block-ids.js', 'page/paste.js', ...paginateScripts(), 'page/page-view.js',
+const MODULES = ['page/base64.js', 'page/page-doc.js', 'page/shell/ulid.js', 'page/shell/block-ids.js', 'page/paste.js', 'page/doc-sanitise.js', ...paginateScripts(), 'page/page-view.js',
   'page/margin-select.js', 'page/wrap.js', 'page/tables.js', 'page/table-resize.js', 'page/block-memo.js', 'page/picture-sources.js', 'page/commands.js', 'page/history.js',
   'page/shell/clipboard-images.js', 'page/tabs.js', 'page/content-controls.js', 'page/doc-protect.js', 'page/comments.js',
   'page/track.js'];

@@ -20,6 +20,7 @@ let history = null;             // the open document's undo history (60-files.js
 let repagTimer = null;          // the pending delayed layout pass (70-layout.js)
 let autosaveTimer = null;       // the pending recovery-copy write (61-recovery.js)
 let fileWatch = null;           // the changed-on-disk bar (90-boot.js, boot): OrvelFileWatch.install
+let conversionJob = null;       // the conversion job, when this process runs one (90-boot.js, boot)
 
 // File id -> the name a person chose the file by. Never emptied during the
 // page's life. A null-prototype record so an id can never meet an inherited key.
@@ -88,6 +89,20 @@ const state = {
   paneFit: false,               // a side pane is open and the page is shown smaller beside it
   effectiveZoom: 1,             // the scale the frame is drawn at now
 };
+
+const TOAST_LIFE = 3600;  // ms; a notice cannot be dismissed early
+
+// Shows a notice at the bottom right. kind: "error", "success", "info" or none.
+function toast(message, kind) {
+  const box = el('toast-container');
+  if (!box) return;
+  const note = document.createElement('div');
+  note.className = kind ? 'toast ' + kind : 'toast';
+  note.textContent = String(message);
+  if (kind === 'error') note.setAttribute('role', 'alert');
+  box.appendChild(note);
+  setTimeout(() => note.remove(), TOAST_LIFE);
+}
 
 function el(id) {
   return document.getElementById(id);

@@ -1,22 +1,17 @@
 // How the editor speaks to the person outside the document: notices, the
 // Opening indicator while a file is read and laid out, and the dialogs.
 
-const TOAST_LIFE = 3600;  // ms; a notice cannot be dismissed early
-
 // What a control whose work is not built says (the ribbon's controls that
 // wait, see WAITING_CONTROLS).
 const NOT_AVAILABLE = 'Not available yet.';
 
-// Shows a notice at the bottom right. kind: "error", "success", "info" or none.
-function toast(message, kind) {
-  const box = el('toast-container');
-  if (!box) return;
-  const note = document.createElement('div');
-  note.className = kind ? 'toast ' + kind : 'toast';
-  note.textContent = String(message);
-  if (kind === 'error') note.setAttribute('role', 'alert');
-  box.appendChild(note);
-  setTimeout(() => note.remove(), TOAST_LIFE);
+// What a save or an export says when the document's text could not be placed
+// in its file.
+const UNPLACEABLE = 'the text of this document could not be placed in its file, so nothing was written';
+
+// A failure as one sentence: an error's own message, or a command's refusal text.
+function failureText(err) {
+  return err && typeof err.message === 'string' ? err.message : String(err);
 }
 
 // The "Opening" indicator. It fades in only after 0.4 s (the stylesheet's

@@ -14,13 +14,6 @@ const COPY_TYPES = [
   { ext: 'html', name: 'HTML page' }
 ];
 
-const UNPLACEABLE = 'the text of this document could not be placed in its file, so nothing was written';
-
-// A failure as one sentence: an error's own message, or a command's refusal text.
-function failureText(err) {
-  return err && typeof err.message === 'string' ? err.message : String(err);
-}
-
 // A failure of an open or a save, as the person is told it. The native side's
 // refusals name the file and the cause already and are said as they came; a
 // failure raised in the page is put after the file's name, so no notice reads

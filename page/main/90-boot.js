@@ -2,7 +2,6 @@
 // scripting surface RuvivUdod.
 
 let bootStep = 'starting';   // what boot is doing, for the message when it fails
-let conversionJob = null;    // the conversion job, when this process runs one
 
 // Reads the "#doc=" fragment: the percent-encoded address of a document part
 // to open. Only an address of the page's own origin is taken (a file page may

@@ -54,6 +54,8 @@ function editorHistory() {
 }
 function invoke(cmd, args) { return DocIO.invoke(cmd, args); }
 function toast(m, kind) { toasts.push([m, kind || '']); }
+const UNPLACEABLE = 'the text of this document could not be placed in its file, so nothing was written';
+function failureText(err) { return err && typeof err.message === 'string' ? err.message : String(err); }
 function fileLabel(id) { return (id && fileNames[id]) || state.docName || 'the document'; }
 function pickSave() { const c = picks.shift() || null; if (c) fileNames[c.id] = c.name; return Promise.resolve(c); }
 function pickFile() { return pickSave(); }

@@ -82,7 +82,9 @@ TEST(Startup, EmbeddedTableHoldsEveryPageFileWithOneHashPerScript) {
       joined.push_back("/" + name + "/");
     }
   }
-  EXPECT_NE(std::find(joined.begin(), joined.end(), "/main/"), joined.end());
+  EXPECT_NE(std::find(joined.begin(), joined.end(), "/docmodel/"), joined.end());
+  // The editor's files are page modules of their own, each served as it is.
+  EXPECT_TRUE(assets.get("/editor/context.js"));
   for (auto& e : fs::recursive_directory_iterator(page)) {
     if (!e.is_regular_file()) continue;
     std::string rel = "/" + fs::relative(e.path(), page).generic_string();

@@ -246,7 +246,7 @@ function mainText() {
 }
 
 // A jsdom window with the page (the fixture's, or `body` given as markup),
-// the shell scripts run and the main module loaded (not yet wired).
+// the shell scripts run and the editor loaded (not yet wired).
 function makePage(options) {
   const { JSDOM } = require('jsdom');
   const o = options || {};

@@ -286,6 +286,29 @@ test('a click below the last line of any page puts the caret at the end of that 
   }
 });
 
+// A picture's paragraph is no line to type on: what is written there goes with the
+// picture (a Word file makes it the picture's caption). A click below a picture
+// that ends a page, or the text, gives the caret an empty paragraph after it, as
+// after a chart.
+const PIXEL = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==';
+const FIGURE = `<p class="s-figure"><img src="${PIXEL}" width="240" height="120" alt=""></p>`;
+test('a click below a picture that ends a page gives the caret a paragraph after the picture', {
+  skip, todo: 'the press below a page takes the end of a picture\'s paragraph for the end of a line (closedBlock in page/main/55-caret.js)',
+}, async (t) => {
+  const driver = await editor(t);
+  for (const [html, want] of [
+    ['<p class="s-body">Alpha.</p>' + FIGURE, ['Alpha.', '', 'W']],
+    ['<p class="s-body">Alpha.</p>' + FIGURE + BREAK + '<p class="s-body">Omega.</p>', ['Alpha.', '', 'W', '|', 'Omega.']],
+  ]) {
+    await pagedDocument(driver, html);
+    await clickBelow(driver, ['#flow .s-figure', 0], 150);
+    await keys(driver, 'W');
+    await settle(800);
+    assert.deepEqual(await blocks(driver), want, html);
+    assert.equal(await driver.executeScript(() => document.querySelector('#flow .s-figure').textContent), '', 'the picture\'s paragraph holds no text');
+  }
+});
+
 // A paragraph that ends with a note marker, at the end of the document: the notes
 // stored after the text follow it.
 const NOTED = '<p class="s-body">Title line.</p><p class="s-body">A claim.<sup class="footnote-ref" data-note-id="n1" ' +

@@ -98,6 +98,22 @@ test('Tab and Shift+Tab nest and lift a list item and keep the focus in the docu
   assert.equal(await driver.executeScript(() => document.querySelector('#flow li:nth-child(2)').textContent), 'twwo');
 });
 
+// Enter on the empty item at a list's end ends the list, as in any word processor;
+// the engine lifts the item out as a bare \`div\`, a block of no style that the
+// editor's Enter never splits, so the paragraphs typed after it are bare too.
+test('Enter twice at the end of a list goes on in a body paragraph', {
+  skip, todo: 'the engine\'s lifted list item is left a bare div (onFlowInput in page/main/51-events.js)',
+}, async (t) => {
+  const driver = await editor(t);
+  for (const list of ['ul', 'ol']) {
+    await setFlow(driver, `<${list}><li>one</li></${list}>`, 'li', 3);
+    await keys(driver, Key.ENTER, Key.ENTER, 'After.', Key.ENTER, 'Next.');
+    await settle(300);
+    assert.equal((await flowHtml(driver)).replace(/ data-block-id="\w+"/g, ''), `<${list}><li>one</li></${list}>` +
+      '<p class="s-body">After.</p><p class="s-body">Next.</p>', list);
+  }
+});
+
 test('the shortcut table: marks, styles, undo and redo', { skip }, async (t) => {
   const driver = await editor(t);
   await setFlow(driver, '<p class="s-body">make this bold</p>', 'p', 5);

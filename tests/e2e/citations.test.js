@@ -227,7 +227,6 @@ async function typeInWindow(home, text) {
 
 test('words typed after the Cite pane was closed with its button go into the document at its caret', {
   skip: skip || (spawnSync('sh', ['-c', 'command -v xdotool']).status === 0 ? false : 'xdotool is not installed'),
-  todo: 'closing the pane gives the focus to the ribbon\'s Add citation button (citeVisibility in page/main/63-citations.js)',
   timeout: 120000,
 }, async () => {
   const home = makeHome();

@@ -101,9 +101,7 @@ test('Tab and Shift+Tab nest and lift a list item and keep the focus in the docu
 // Enter on the empty item at a list's end ends the list, as in any word processor;
 // the engine lifts the item out as a bare \`div\`, a block of no style that the
 // editor's Enter never splits, so the paragraphs typed after it are bare too.
-test('Enter twice at the end of a list goes on in a body paragraph', {
-  skip, todo: 'the engine\'s lifted list item is left a bare div (onFlowInput in page/main/51-events.js)',
-}, async (t) => {
+test('Enter twice at the end of a list goes on in a body paragraph', { skip }, async (t) => {
   const driver = await editor(t);
   for (const list of ['ul', 'ol']) {
     await setFlow(driver, `<${list}><li>one</li></${list}>`, 'li', 3);
@@ -308,9 +306,7 @@ test('a click below the last line of any page puts the caret at the end of that 
 // after a chart.
 const PIXEL = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==';
 const FIGURE = `<p class="s-figure"><img src="${PIXEL}" width="240" height="120" alt=""></p>`;
-test('a click below a picture that ends a page gives the caret a paragraph after the picture', {
-  skip, todo: 'the press below a page takes the end of a picture\'s paragraph for the end of a line (closedBlock in page/main/55-caret.js)',
-}, async (t) => {
+test('a click below a picture that ends a page gives the caret a paragraph after the picture', { skip }, async (t) => {
   const driver = await editor(t);
   for (const [html, want] of [
     ['<p class="s-body">Alpha.</p>' + FIGURE, ['Alpha.', '', 'W']],

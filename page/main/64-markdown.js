@@ -36,7 +36,8 @@ async function importMarkdownFile(id) {
     const loaded = DocIO.fromMarkdown(text, chosenName(id) || label);
     await loadState(loaded);
     leaveFilePage();
-    toast('Imported ' + label + ', ' + loaded.blockCount + ' blocks', 'success');
+    const notes = (loaded.importNotes || []).map(asSentence);
+    toast('Imported ' + label + ', ' + loaded.blockCount + ' blocks' + (notes.length ? '. ' + notes.join(' ') : ''), 'success');
   } catch (err) {
     toast(failureText(err), 'error');
   }

@@ -212,6 +212,9 @@ TEST(Render, HtmlAsTheProcessorMakesIt) {
   const StyledEntry& entry = aaa->bibliography.at(0);
   EXPECT_NE(entry.html.find("<div class=\"csl-block\">"), std::string::npos) << entry.html;
   EXPECT_EQ(entry.text.find("2018Jones"), std::string::npos) << entry.text;
+  // Its year, set in the margin after the author's block, stays after it.
+  EXPECT_EQ(entry.text.rfind("Jones, Bo, and Al Kim 2018 ", 0), 0u) << entry.text;
+  EXPECT_EQ(entry.html.rfind("<div class=\"csl-block\">Jones", 0), 0u) << entry.html;
 }
 
 TEST(Render, StandAloneBibliography) {

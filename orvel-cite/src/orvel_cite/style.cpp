@@ -316,9 +316,19 @@ Result<Run> run(std::string_view key, const Archived& style, const Json& items, 
       std::string text = row[1].get<std::string>();
       const std::size_t open = text.find('\x02');
       const std::size_t close = open == std::string::npos ? open : text.find('\x03', open);
-      if (close != std::string::npos) {
+      if (close != std::string::npos &&
+          text::trim(std::string_view(text).substr(0, open)).empty()) {
         e.first = text.substr(open + 1, close - open - 1);
-        text.erase(open, close - open + 1);
+        text.erase(0, close + 1);
+      } else {
+        // A margin field after a block of the entry stays where the style
+        // puts it.
+        for (std::size_t at = text.find('\x02'); at != std::string::npos;
+             at = text.find('\x02', at))
+          text.replace(at, 1, html ? "<span class=\"csl-left-margin\">" : "");
+        for (std::size_t at = text.find('\x03'); at != std::string::npos;
+             at = text.find('\x03', at))
+          text.replace(at, 1, html ? "</span> " : " ");
       }
       e.content = std::move(text);
       out.bibliography->push_back(std::move(e));

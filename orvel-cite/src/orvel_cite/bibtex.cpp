@@ -404,8 +404,19 @@ std::optional<Json> issued_from(const Fields& fields) {
   }
   auto year_field = fields.find("year");
   if (year_field == fields.end()) return std::nullopt;
-  const auto year = whole_number(text::trim(year_field->second));
-  if (!year) return std::nullopt;
+  const std::string_view year_text = text::trim(year_field->second);
+  const auto year = whole_number(year_text);
+  if (!year) {
+    // A range of years, "1965--1981", "1965-81" or "1965/1981": two dates.
+    const std::size_t cut = year_text.find_first_of("-/");
+    if (cut == 0 || cut == std::string_view::npos) return std::nullopt;
+    const std::size_t rest = year_text.find_first_not_of("-/", cut);
+    if (rest == std::string_view::npos) return std::nullopt;
+    const std::int64_t first = whole_number(text::trim(year_text.substr(0, cut))).value_or(-1);
+    const std::int64_t last = whole_number(text::trim(year_text.substr(rest))).value_or(-1);
+    if (first < 0 || last < 0) return std::nullopt;
+    return Json{{"date-parts", Json::array({Json::array({first}), Json::array({last})})}};
+  }
   std::optional<std::int64_t> month;
   if (auto month_field = fields.find("month"); month_field != fields.end()) {
     const std::string m = text::to_lower(text::trim(month_field->second));

@@ -79,7 +79,8 @@ function fromTex(s) {
   return String(s == null ? '' : s)
     .replace(/\\(?:url|href)\{([^}]*)\}(?:\{([^}]*)\})?/g, (m, a, b) => (b === undefined ? a : b))
     .replace(/\\(?:enquote|mkbibquote)\{([^{}]*)\}/g, '"$1"').replace(/\\(?:ldots|dots|textellipsis)\b(?:\{\})?/g, '…')
-    .replace(/\\[&%$#_{}]/g, (m) => m[1]).replace(/\\LaTeXe\b ?/g, 'LaTeX2ε').replace(/\\(?:TeX|LaTeX|BibTeX)\b ?/g, (m) => m.slice(1).trim())
+    .replace(/\\[&%$#_{}]/g, (m) => m[1]).replace(/\\LaTeXe\b ?/g, 'LaTeX2ε').replace(/\\(?:TeX|LaTeX|BibTeX|XeTeX)\b ?/g, (m) => m.slice(1).trim())
+    .replace(/\\slash\b ?/g, '/')
     .replace(/\\[A-Za-z]+\*?\s?/g, '').replace(/\\./g, '').replace(/[{}$]/g, '').replace(/[\^_]/g, '')
     .replace(/---?/g, '-').replace(/``|''/g, '"').replace(/~/g, ' ');
 }

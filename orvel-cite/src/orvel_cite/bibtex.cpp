@@ -404,22 +404,35 @@ std::optional<Json> issued_from(const Fields& fields) {
   }
   auto year_field = fields.find("year");
   if (year_field == fields.end()) return std::nullopt;
-  const std::string_view year_text = text::trim(year_field->second);
+  // The year as it reads ({\noopsort{1973b}}1973 is 1973).
+  const std::string year_decoded = decode(year_field->second);
+  const std::string_view year_text = text::trim(year_decoded);
   const auto year = whole_number(year_text);
   if (!year) {
-    // A range of years, "1965--1981", "1965-81" or "1965/1981": two dates.
-    const std::size_t cut = year_text.find_first_of("-/");
-    if (cut == 0 || cut == std::string_view::npos) return std::nullopt;
-    const std::size_t rest = year_text.find_first_not_of("-/", cut);
-    if (rest == std::string_view::npos) return std::nullopt;
-    const std::int64_t first = whole_number(text::trim(year_text.substr(0, cut))).value_or(-1);
-    const std::int64_t last = whole_number(text::trim(year_text.substr(rest))).value_or(-1);
-    if (first < 0 || last < 0) return std::nullopt;
+    // A range of years, "1965--1981", "1965-81" or "1965/1981", gives two
+    // dates; one left open ("1987--") gives its start.
+    std::size_t digits = 0;
+    while (digits < year_text.size() && year_text[digits] >= '0' && year_text[digits] <= '9')
+      ++digits;
+    if (digits == 0) return std::nullopt;
+    std::string_view rest = text::trim(year_text.substr(digits));
+    bool separated = false;
+    for (std::string_view sep : {"-", "/", "–", "—"}) {
+      while (rest.starts_with(sep)) {
+        rest.remove_prefix(sep.size());
+        separated = true;
+      }
+    }
+    if (!separated) return std::nullopt;
+    const std::int64_t first = whole_number(year_text.substr(0, digits)).value_or(-1);
+    if (first < 0) return std::nullopt;
+    const std::int64_t last = whole_number(text::trim(rest)).value_or(-1);
+    if (last < 0) return Json{{"date-parts", Json::array({Json::array({first})})}};
     return Json{{"date-parts", Json::array({Json::array({first}), Json::array({last})})}};
   }
   std::optional<std::int64_t> month;
   if (auto month_field = fields.find("month"); month_field != fields.end()) {
-    const std::string m = text::to_lower(text::trim(month_field->second));
+    const std::string m = text::to_lower(text::trim(decode(month_field->second)));
     month = whole_number(m);
     if (!month && m.size() >= 3) {
       static constexpr std::string_view kMonths[] = {"jan", "feb", "mar", "apr", "may", "jun",

@@ -440,10 +440,9 @@ class Decoder {
 
   void command() {
     ++i_;  // the backslash
-    if (i_ >= s_.size()) {
-      out_ += '\\';
-      return;
-    }
+    // A backslash at the very end is the control space of a name cut at it
+    // ("A. L.\ Thiele"): nothing to write.
+    if (i_ >= s_.size()) return;
     if (!ascii_letter(s_[i_])) {
       const char c = s_[i_++];
       if (char32_t mark = accent_mark(std::string_view(&c, 1))) return accent(mark, false);

@@ -322,7 +322,8 @@ function direct(CSL, archive, xml, works, groups) {
 // The markup both forms share: citeproc's entry and margin divs and our
 // margin spans are layout, not content.
 function evened(html) {
-  return String(html).replace(/^\s*<div class="csl-entry">([\s\S]*)<\/div>\s*$/, '$1')
+  // One spelling of each entity: "&#38;" and "&amp;" are the same text.
+  return String(html).replace(/&#38;/g, '&amp;').replace(/&#60;/g, '&lt;').replace(/&#62;/g, '&gt;').replace(/^\s*<div class="csl-entry">([\s\S]*)<\/div>\s*$/, '$1')
     .replace(/<(div|span) class="csl-(?:left-margin|right-inline|indent)">((?:(?!<\/?(?:div|span)\b)[\s\S])*)<\/\1>/g, ' $2 ')
     .replace(/\s+/g, ' ').replace(/ <\/div>/g, '</div>').replace(/<\/div> /g, '</div>').replace(/ <div/g, '<div').trim();
 }

@@ -36,6 +36,10 @@ const SHELL_SCRIPTS = ['page/shell/ribbon-fit.js', 'page/shell/ribbon-collapse.j
   'page/shell/ulid.js', 'page/shell/block-ids.js', 'page/equations.js', 'page/charts.js', 'page/wrap.js', 'page/live.js',
   'page/tables.js', 'page/shell/registry-menu.js', 'page/phone-commands.js', 'page/page-menu.js', 'page/paginate-flow.js', 'page/outline.js'];
 
+// The page modules the editor's files read as they load, after the shell
+// scripts and before the docmodel and the editor.
+const MODULE_SCRIPTS = ['page/block-memo.js', 'page/picture-sources.js', 'page/commands.js'];
+
 // The doubles, run in a scope of their own once the context has loaded and
 // before the other files: the context's members among them are put on the
 // context, the answers to a lower group's emits are registered in place of the
@@ -257,9 +261,7 @@ function makePage(options) {
   const win = dom.window;
   if (o.beforeScripts) o.beforeScripts(win);
   SHELL_SCRIPTS.forEach((s) => win.eval(read(s)));
-  win.eval(read('page/block-memo.js'));
-  win.eval(read('page/picture-sources.js'));
-  win.eval(read('page/commands.js'));
+  MODULE_SCRIPTS.forEach((s) => win.eval(read(s)));
   docModelWith(win);
   win.eval(mainText());
   return win;
@@ -291,4 +293,4 @@ function select(doc, startNode, startOffset, endNode, endOffset) {
   return r;
 }
 
-module.exports = { ROOT, bodyHtml, mainText, makePage, mountFlow, select, SHELL_SCRIPTS, read };
+module.exports = { ROOT, bodyHtml, mainText, makePage, mountFlow, select, MODULE_SCRIPTS, SHELL_SCRIPTS, read };

@@ -16,12 +16,12 @@
 #include <string>
 #include <string_view>
 
-#include "base64.hpp"
 #include "docx_furniture/read.h"
 #include "docx_import/furniture_sections.h"
 #include "docx_model/validators.h"
 #include "docx_shape/keep.h"
 #include "docx_shape/rels.h"
+#include "orvel_base/base64.h"
 
 namespace {
 
@@ -90,10 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const furniture::PictureLoader pictures =
       [](std::string_view id) -> std::optional<std::pair<std::string, std::string>> {
-    if (id == "rId1")
-      return std::pair(std::string("image/png"), orvel_container::base64::encode(png));
-    if (id == "rId2")
-      return std::pair(std::string("image/x-emf"), orvel_container::base64::encode(emf));
+    if (id == "rId1") return std::pair(std::string("image/png"), orvel_base::base64::encode(png));
+    if (id == "rId2") return std::pair(std::string("image/x-emf"), orvel_base::base64::encode(emf));
     if (id == "rId4") return std::pair(std::string("image/tiff"), std::string("SUkqAA=="));
     return std::nullopt;
   };

@@ -5,7 +5,6 @@
 #include <map>
 #include <string>
 
-#include "bounded.hpp"
 #include "docx_anchor/reader.h"
 #include "docx_import/attributes.h"
 #include "docx_import/limits.h"
@@ -20,6 +19,7 @@
 #include "orvel_embed/check.h"
 #include "orvel_xml/reader.h"
 #include "probe.h"
+#include "zip_read.hpp"
 
 namespace docx_probe {
 

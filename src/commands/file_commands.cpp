@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <ctime>
 
-#include "atomic.hpp"
-#include "base64.hpp"
-#include "bounded.hpp"
 #include "commands/path_text.h"
 #include "commands/platform.h"
+#include "orvel_base/atomic.h"
+#include "orvel_base/base64.h"
+#include "orvel_base/bounded.h"
 #include "orvel_base/files.h"
 
 namespace ruvivudod {
@@ -21,14 +21,14 @@ namespace {
 
 // What a file command takes in is held to the package's opening limits, so
 // that it can be saved and opened again.
-std::uint64_t part_limit() { return orvel_container::Limits::opening().part_limit; }
-std::uint64_t media_limit() { return orvel_container::Limits::opening().media_limit; }
+std::uint64_t part_limit() { return orvel_base::Limits::opening().part_limit; }
+std::uint64_t media_limit() { return orvel_base::Limits::opening().media_limit; }
 
 std::string too_big(const std::string& path, std::uint64_t size, std::uint64_t limit,
                     const char* as) {
   return display_name(path) + " is " +
-         (size > 0 ? orvel_container::size_text(size) : "larger than that") + ", more than the " +
-         orvel_container::size_text(limit) + " that Ruze takes in as " + as + ".";
+         (size > 0 ? orvel_base::size_text(size) : "larger than that") + ", more than the " +
+         orvel_base::size_text(limit) + " that Ruze takes in as " + as + ".";
 }
 
 struct Resolved {
@@ -98,7 +98,7 @@ Result<std::string> write_text_file(Allowed& allowed, FileWatch* watch, const st
   // Our own write is never "changed by another program".
   orvel_watch::Watcher::Guard guard;
   if (watch) guard = watch->watcher().hold(id);
-  auto written = orvel_container::write_atomic(r.value().path, text);
+  auto written = orvel_base::write_atomic(r.value().path, text);
   if (!written) return fail(written.error());
   guard.written();
   return r.value().text;
@@ -135,7 +135,7 @@ Result<std::string> read_as_data_url(Allowed& allowed, const std::string& id) {
   std::string url;
   url.reserve(5 + mime.size() + 8 + (bytes->size() + 2) / 3 * 4);
   url.append("data:").append(mime).append(";base64,");
-  orvel_container::base64::encode_into(url, *bytes);
+  orvel_base::base64::encode_into(url, *bytes);
   return url;
 }
 
@@ -161,7 +161,7 @@ Result<std::optional<std::string>> keep_original(Allowed& allowed, FileWatch* wa
   // baseline (and any change still unanswered) stays as it is.
   orvel_watch::Watcher::Guard guard;
   if (watch) guard = watch->watcher().hold(id);
-  auto copied = orvel_container::keep_original_copy(path, copy);
+  auto copied = orvel_base::keep_original_copy(path, copy);
   if (!copied) {
     return fail("could not keep a copy of the original beside it, so nothing was written: " +
                 copied.error());

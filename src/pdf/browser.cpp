@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "utf8.hpp"
+#include "orvel_base/utf8.h"
 
 namespace ruvivudod::pdf {
 namespace {
@@ -17,7 +17,7 @@ constexpr const char* kKnownNames[] = {"chromium",      "chromium-browser", "goo
 // unset.
 std::optional<std::string> browser_setting() {
   const char* value = std::getenv("RUVIVUDOD_BROWSER");
-  if (!value || !orvel_container::utf8::valid(value)) return std::nullopt;
+  if (!value || !orvel_base::utf8::valid(value)) return std::nullopt;
   return std::string(value);
 }
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "atomic.hpp"
+#include "orvel_base/atomic.h"
 #include "orvel_base/unique_fd.h"
 #include "pdf/browser.h"
 #include "pdf/join.h"
@@ -68,15 +68,15 @@ orvel_base::Status copy_into(int fd, const fs::path& from) {
       return fail(std::strerror(errno));
     }
     if (n == 0) return orvel_base::ok();
-    if (int err = orvel_container::write_all(
-            fd, std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+    if (int err =
+            orvel_base::write_all(fd, std::string_view(buffer.data(), static_cast<std::size_t>(n)));
         err != 0)
       return fail(std::strerror(err));
   }
 }
 
 orvel_base::Status place(const fs::path& target, std::string_view bytes) {
-  return orvel_container::write_atomic(target, bytes);
+  return orvel_base::write_atomic(target, bytes);
 }
 
 }  // namespace
@@ -144,7 +144,7 @@ orvel_base::Status export_pdf(const ExportRequest& request, const Stamp& stamp) 
   if (size > kStampLimit) {
     std::fprintf(stderr, "export_pdf: %ju bytes, over the stamp limit; written as made\n",
                  static_cast<std::uintmax_t>(size));
-    return orvel_container::replace_atomically_like(
+    return orvel_base::replace_atomically_like(
         request.target, request.target, [&](int fd) -> orvel_base::Status {
           auto copied = copy_into(fd, finished);
           if (!copied)

@@ -12,10 +12,10 @@
 #include <fstream>
 #include <thread>
 
-#include "atomic.hpp"
+#include "orvel_base/atomic.h"
 #include "orvel_base/unique_fd.h"
+#include "orvel_base/utf8.h"
 #include "pdf/process.h"
-#include "utf8.hpp"
 
 namespace ruvivudod::pdf {
 namespace fs = std::filesystem;
@@ -147,7 +147,7 @@ Result<fs::path> print_html(const PrintSettings& settings, const Workspace& work
     orvel_base::UniqueFd fd(
         ::open(page.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd.valid()) return fail("cannot stage the document: " + std::string(std::strerror(errno)));
-    if (int err = orvel_container::write_all(fd.get(), with_policy(html)); err != 0)
+    if (int err = orvel_base::write_all(fd.get(), with_policy(html)); err != 0)
       return fail("cannot stage the document: " + std::string(std::strerror(err)));
     if (int err = fd.close_checked(); err != 0)
       return fail("cannot stage the document: " + std::string(std::strerror(err)));
@@ -174,7 +174,7 @@ Result<fs::path> print_html(const PrintSettings& settings, const Workspace& work
                 std::to_string(settings.limit.count()) + " seconds");
   std::string line = last.started ? last_line(last.errors) : std::string();
   if (line.empty()) return fail("the browser produced no PDF");
-  return fail("the browser produced no PDF: " + orvel_container::utf8::lossy(line));
+  return fail("the browser produced no PDF: " + orvel_base::utf8::lossy(line));
 }
 
 Result<std::vector<fs::path>> print_runs(const PrintSettings& settings, const Workspace& workspace,

@@ -11,19 +11,19 @@
 #include <set>
 #include <vector>
 
-#include "atomic.hpp"
+#include "orvel_base/atomic.h"
 #include "orvel_base/files.h"
 #include "orvel_base/json.h"
+#include "orvel_base/utf8.h"
 #include "recovery/files.hpp"
-#include "utf8.hpp"
 
 namespace ruvivudod::recovery {
 
 namespace fs = std::filesystem;
 using orvel_base::fail;
 using orvel_base::Result;
-using orvel_container::write_private;
-using orvel_container::utf8::lossy;
+using orvel_base::write_private;
+using orvel_base::utf8::lossy;
 
 namespace {
 
@@ -49,7 +49,7 @@ Result<std::string> document_path(Env& env, const std::string& id) {
   auto path = env.resolve(id);
   if (!path) return fail(kNotChosen);
   const std::string& bytes = path->native();
-  if (!orvel_container::utf8::valid(bytes))
+  if (!orvel_base::utf8::valid(bytes))
     return fail(
         lossy(bytes) +
         " has characters in its name that RuvivUdod cannot use. Rename the file and try again.");
@@ -103,7 +103,7 @@ ReadOutcome read_copy(const fs::path& copy, std::string& text, std::string& erro
     error = bytes.error();
     return ReadOutcome::Error;
   }
-  if (bytes->size() > kMaxCopyBytes || !orvel_container::utf8::valid(*bytes))
+  if (bytes->size() > kMaxCopyBytes || !orvel_base::utf8::valid(*bytes))
     return ReadOutcome::Unreadable;
   text = std::move(bytes).value();
   return ReadOutcome::Text;
@@ -176,9 +176,9 @@ Result<std::string> write_recovery(Env& env, const WriteArgs& args) {
     doc_path = *path;
   }
   // A copy is only worth keeping when it reads back.
-  if (orvel_base::json_nesting(args.manifest.dump()) > orvel_container::kManifestDepth)
-    return fail(orvel_base::nested_too_deep("the recovery copy's manifest",
-                                            orvel_container::kManifestDepth));
+  if (orvel_base::json_nesting(args.manifest.dump()) > orvel_base::kManifestDepth)
+    return fail(
+        orvel_base::nested_too_deep("the recovery copy's manifest", orvel_base::kManifestDepth));
   auto dir = recovery_dir(env);
   if (!dir) return fail(dir.error());
   fs::path copy;

@@ -10,7 +10,7 @@
 #include <hunspell/hunspell.hxx>
 #include <set>
 
-#include "atomic.hpp"
+#include "orvel_base/atomic.h"
 #include "orvel_base/files.h"
 #include "orvel_base/xdg.h"
 #include "spelling/fetch.h"
@@ -383,7 +383,7 @@ Status Shared::keep_word(const std::string& code, const std::string& raw) {
   std::error_code ec;
   fs::create_directories(file.parent_path(), ec);
   if (ec) return fail("Your own words could not be kept: " + ec.message() + ".");
-  auto written = orvel_container::write_atomic(file, text);
+  auto written = orvel_base::write_atomic(file, text);
   if (!written) return fail("Your own words could not be kept: " + written.error());
   return orvel_base::ok();
 }

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "orvel_base/utf8.h"
 #include "orvel_cite/text.h"
-#include "utf8.hpp"
 
 namespace orvel_cite::bibtex {
 namespace {
@@ -320,8 +320,8 @@ std::optional<std::pair<std::string, std::string>> Parser::read_field() {
 }
 
 Imported from_bibtex(std::string_view text) {
-  if (orvel_container::utf8::valid(text)) return Parser(text).read_all();
-  const std::string clean = orvel_container::utf8::lossy(text);
+  if (orvel_base::utf8::valid(text)) return Parser(text).read_all();
+  const std::string clean = orvel_base::utf8::lossy(text);
   return Parser(clean).read_all();
 }
 

@@ -1,5 +1,6 @@
 #include "orvel_cite/import.h"
 
+#include "orvel_base/utf8.h"
 #include "orvel_cite/bibtex.h"
 #include "orvel_cite/document.h"
 #include "orvel_cite/file.h"
@@ -7,7 +8,6 @@
 #include "orvel_cite/identity.h"
 #include "orvel_cite/log.h"
 #include "orvel_cite/text.h"
-#include "utf8.hpp"
 
 namespace orvel_cite::import {
 namespace fs = std::filesystem;
@@ -30,7 +30,7 @@ Result<std::string> read_bibtex_file(const fs::path& path) {
     case Refusal::Os:
       return failure(Error::os("cannot read " + name, contents.err));
   }
-  if (!orvel_container::utf8::valid(contents.bytes))
+  if (!orvel_base::utf8::valid(contents.bytes))
     return failure(
         Error::message("cannot read " + name +
                        ": the file is not UTF-8 text. Save it as UTF-8 and import it again."));

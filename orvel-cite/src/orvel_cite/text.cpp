@@ -6,16 +6,16 @@
 
 #include <cstdio>
 
-#include "utf8.hpp"
+#include "orvel_base/utf8.h"
 
 namespace orvel_cite::text {
 
 char32_t next(std::string_view s, std::size_t& pos) {
-  const char32_t c = orvel_container::utf8::next(s, pos);
-  return c == orvel_container::utf8::kInvalid ? U'\uFFFD' : c;
+  const char32_t c = orvel_base::utf8::next(s, pos);
+  return c == orvel_base::utf8::kInvalid ? U'\uFFFD' : c;
 }
 
-void append(std::string& out, char32_t c) { orvel_container::utf8::append(out, c); }
+void append(std::string& out, char32_t c) { orvel_base::utf8::append(out, c); }
 
 bool is_white(char32_t c) {
   if (c < 0x80) return c == ' ' || (c >= '\t' && c <= '\r');

@@ -7,18 +7,18 @@
 #include <map>
 #include <vector>
 
+#include "orvel_base/utf8.h"
 #include "orvel_xml/reader.h"
-#include "utf8.hpp"
 
 namespace orvel_docx::docx_chart {
 namespace {
 
 // Text as UTF-8, invalid sequences replaced; appended to `out`.
 void append_text(std::string& out, std::string_view raw) {
-  if (orvel_container::utf8::valid(raw)) {
+  if (orvel_base::utf8::valid(raw)) {
     out.append(raw);
   } else {
-    out += orvel_container::utf8::lossy(raw);
+    out += orvel_base::utf8::lossy(raw);
   }
 }
 
@@ -265,7 +265,7 @@ bool below_one(std::string_view s) {
 std::optional<std::string> attr(const orvel_xml::Event& tag, std::string_view name) {
   const orvel_xml::Attribute* a = tag.attribute(name);
   if (!a) return std::nullopt;
-  return orvel_container::utf8::lossy(a->value);
+  return orvel_base::utf8::lossy(a->value);
 }
 
 std::string shortest(std::string_view value) {

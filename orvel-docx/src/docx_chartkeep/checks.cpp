@@ -5,15 +5,15 @@
 #include <set>
 
 #include "archive.hpp"
-#include "bounded.hpp"
 #include "docx_chartkeep/keep.h"
 #include "docx_import/attributes.h"
+#include "orvel_base/utf8.h"
 #include "orvel_embed/cfb.h"
 #include "orvel_embed/check.h"
 #include "orvel_xml/chars.h"
 #include "orvel_xml/reader.h"
-#include "utf8.hpp"
 #include "zip_end.hpp"
+#include "zip_read.hpp"
 
 namespace orvel_docx::docx_chartkeep {
 namespace {
@@ -84,8 +84,7 @@ bool workbook_has_macros(std::string_view bytes) {
   // Read up to 1 MiB + 1 byte of what the entry really inflates to.
   auto types = orvel_container::read_capped(archive, static_cast<zip_uint64_t>(index),
                                             kMaxContentTypes, 64 * 1024);
-  if (!types || types->size() > kMaxContentTypes || !orvel_container::utf8::valid(*types))
-    return true;
+  if (!types || types->size() > kMaxContentTypes || !orvel_base::utf8::valid(*types)) return true;
   const std::string l = lower(*types);
   return l.find("macroenabled") != std::string::npos || l.find("vbaproject") != std::string::npos ||
          l.find("macrosheet") != std::string::npos;

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <array>
 
-#include "base64.hpp"
 #include "docx_fields/escape.h"
 #include "docx_import/rels.h"
-#include "utf8.hpp"
+#include "orvel_base/base64.h"
+#include "orvel_base/utf8.h"
 
 namespace orvel_docx::docx_chartkeep {
 namespace {
@@ -102,9 +102,9 @@ orvel_base::Result<CheckedPart, Refusal> checked_part(const ShapeRel& rel,
                                  [&](const KeptPart& p) { return p.name == rel.target; });
   if (part == media.end() || !key_ok(part->name)) return fail_with(Refusal::parts_not_kept);
   // Nothing over the whole chart's limit is worth decoding.
-  if (orvel_container::base64::decoded_estimate(part->data) > kMaxTotal)
+  if (orvel_base::base64::decoded_estimate(part->data) > kMaxTotal)
     return fail_with(Refusal::parts_not_kept);
-  auto bytes = orvel_container::base64::decode(part->data);
+  auto bytes = orvel_base::base64::decode(part->data);
   if (!bytes) return fail_with(Refusal::parts_not_kept);
 
   const PartKind* kind = kind_of(rel.type);
@@ -177,7 +177,7 @@ orvel_base::Result<KeptChart, Refusal> keep(std::string_view id, std::string_vie
   const std::string folder = folder_of(part_name);
   std::vector<ShapeRel> rels;
   if (const auto rels_text = load(rels_name_of(part_name))) {
-    if (!orvel_container::utf8::valid(*rels_text)) return fail_with(Refusal::parts_not_kept);
+    if (!orvel_base::utf8::valid(*rels_text)) return fail_with(Refusal::parts_not_kept);
     rels = docx_import::relationship_list(*rels_text);
   }
 
@@ -227,7 +227,7 @@ orvel_base::Result<KeptChart, Refusal> keep(std::string_view id, std::string_vie
       dropped.push_back(rel.id);
       continue;
     }
-    chart.media.push_back({key, content_type, orvel_container::base64::encode(*bytes)});
+    chart.media.push_back({key, content_type, orvel_base::base64::encode(*bytes)});
     chart.rels.push_back({rel.id, rel.type, key, false});
     // More relationships than a kept chart may have: the check would refuse
     // it for that first, so a part with thousands of them stops here.

@@ -6,7 +6,7 @@
 
 #include "docx_chart/read.h"
 #include "docx_fields/escape.h"
-#include "utf8.hpp"
+#include "orvel_base/utf8.h"
 
 namespace orvel_docx::docx_chartwrite {
 namespace {
@@ -31,8 +31,7 @@ std::string_view trim(std::string_view s) {
 // The first `most` Unicode scalar values of a text.
 std::string cut_chars(std::string_view text, std::size_t most) {
   std::size_t pos = 0;
-  for (std::size_t n = 0; n < most && pos < text.size(); ++n)
-    orvel_container::utf8::next(text, pos);
+  for (std::size_t n = 0; n < most && pos < text.size(); ++n) orvel_base::utf8::next(text, pos);
   return std::string(text.substr(0, pos));
 }
 
@@ -163,8 +162,8 @@ std::string title_of(std::string_view text) {
 }  // namespace
 
 std::string esc(std::string_view text) {
-  if (orvel_container::utf8::valid(text)) return docx_fields::escape_attr(text);
-  return docx_fields::escape_attr(orvel_container::utf8::lossy(text));
+  if (orvel_base::utf8::valid(text)) return docx_fields::escape_attr(text);
+  return docx_fields::escape_attr(orvel_base::utf8::lossy(text));
 }
 
 std::string text_props(std::string_view colour) {

@@ -7,8 +7,8 @@
 #include "docx_cite/fields.h"
 #include "docx_cite/records.h"
 #include "docx_model/chars.h"
+#include "orvel_base/utf8.h"
 #include "orvel_cite/text.h"
-#include "utf8.hpp"
 
 namespace orvel_docx::docx_cite {
 
@@ -254,8 +254,8 @@ std::optional<std::vector<Item>> items(std::string_view instruction, std::string
   if (s.find(kEndNote) != std::string_view::npos) return endnote_or_none(s);
   const auto bytes = decode_data(data);
   if (!bytes) return std::nullopt;
-  if (orvel_container::utf8::valid(*bytes)) return endnote_or_none(*bytes);
-  return endnote_or_none(orvel_container::utf8::lossy(*bytes));
+  if (orvel_base::utf8::valid(*bytes)) return endnote_or_none(*bytes);
+  return endnote_or_none(orvel_base::utf8::lossy(*bytes));
 }
 
 std::string identity_key(const orvel_cite::Object& csl) {

@@ -8,8 +8,8 @@
 #include "docx_fields/escape.h"
 #include "docx_import/attributes.h"
 #include "docx_model/chars.h"
+#include "orvel_base/utf8.h"
 #include "orvel_xml/reader.h"
-#include "utf8.hpp"
 
 namespace orvel_docx::docx_cite {
 
@@ -50,7 +50,7 @@ std::optional<std::string> last_segment(std::string_view address) {
 std::optional<std::string> attr(const orvel_xml::Event& tag, std::string_view qname) {
   const orvel_xml::Attribute* found = tag.attribute(qname);
   if (!found) return std::nullopt;
-  return orvel_container::utf8::lossy(found->value);
+  return orvel_base::utf8::lossy(found->value);
 }
 
 std::optional<std::string> style_from_custom(std::string_view custom_xml) {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "base64.hpp"
 #include "docx_model/chars.h"
+#include "orvel_base/base64.h"
 
 namespace orvel_docx::docx_cite {
 
@@ -53,7 +53,7 @@ std::optional<std::string> clean_data(std::string_view data) {
 
 std::optional<std::string> decode_data(std::string_view data) {
   const std::string text = without_white(data);
-  if (auto whole = orvel_container::base64::decode(text)) return std::move(*whole);
+  if (auto whole = orvel_base::base64::decode(text)) return std::move(*whole);
   if (!acceptable(text)) return std::nullopt;
   std::string bytes;
   std::size_t start = 0;
@@ -64,7 +64,7 @@ std::optional<std::string> decode_data(std::string_view data) {
     } else {
       while (end < text.size() && text[end] == '=') ++end;
     }
-    auto piece = orvel_container::base64::decode(std::string_view(text).substr(start, end - start));
+    auto piece = orvel_base::base64::decode(std::string_view(text).substr(start, end - start));
     if (!piece) return std::nullopt;
     bytes += *piece;
     start = end;

@@ -7,7 +7,6 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "base64.hpp"
 #include "docx_export/package.h"
 #include "docx_fields/escape.h"
 #include "docx_fields/fields.h"
@@ -15,8 +14,9 @@
 #include "docx_import/rels.h"
 #include "docx_import/webext.h"
 #include "docx_metadata/labels.h"
+#include "orvel_base/base64.h"
+#include "orvel_base/utf8.h"
 #include "orvel_xml/reader.h"
-#include "utf8.hpp"
 
 namespace orvel_docx::docx_export {
 namespace {
@@ -163,7 +163,7 @@ std::optional<std::string> xml_text(std::string_view bytes) {
     }
     return out;
   }
-  if (!orvel_container::utf8::valid(bytes)) return std::nullopt;
+  if (!orvel_base::utf8::valid(bytes)) return std::nullopt;
   while (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
   return std::string(bytes);
 }
@@ -173,7 +173,7 @@ bool refused_field(std::string_view instruction) {
 }
 
 std::string value_of(std::string_view raw) {
-  return docx_fields::unescape_xml(orvel_container::utf8::lossy(raw));
+  return docx_fields::unescape_xml(orvel_base::utf8::lossy(raw));
 }
 
 bool xml_part_ok(std::string_view bytes, bool glossary) {
@@ -247,7 +247,7 @@ std::string folder_of_rels(std::string_view name) {
 
 // A relationships part among the kept parts, read once more.
 bool rels_part_ok(const Entry& part, const std::unordered_set<std::string>& names) {
-  if (!orvel_container::utf8::valid(part.bytes)) return false;
+  if (!orvel_base::utf8::valid(part.bytes)) return false;
   orvel_xml::Options options;
   options.namespaces = false;
   orvel_xml::Reader reader(part.bytes, options);
@@ -401,7 +401,7 @@ KeptPackage kept_package(WriteState& ws, const docx_model::Document& document) {
     // Written afresh, never a loss; custom properties are taken into ours.
     if (written_by_us(part.name, ws.media) && part.name != "docProps/custom.xml") continue;
     auto bytes = kept_part_ok(part) && !names.contains(part.name)
-                     ? orvel_container::base64::decode(part.data)
+                     ? orvel_base::base64::decode(part.data)
                      : orvel_base::fail(std::string());
     bool ok = static_cast<bool>(bytes);
     if (ok) {
@@ -448,7 +448,7 @@ KeptPackage kept_package(WriteState& ws, const docx_model::Document& document) {
     std::unordered_set<std::string> targets;
     for (const Entry& e : parts) {
       if (e.name != "word/_rels/fontTable.xml.rels") continue;
-      whole = whole && orvel_container::utf8::valid(e.bytes);
+      whole = whole && orvel_base::utf8::valid(e.bytes);
       constexpr std::string_view kTarget = "Target=\"";
       for (std::size_t at = 0; (at = e.bytes.find(kTarget, at)) != std::string::npos;) {
         at += kTarget.size();
@@ -488,7 +488,7 @@ KeptPackage kept_package(WriteState& ws, const docx_model::Document& document) {
   KeptPackage out;
   if (dropped) ws.lose("kept part", dropped);
   for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (parts[i].name == "docProps/custom.xml" && orvel_container::utf8::valid(parts[i].bytes))
+    if (parts[i].name == "docProps/custom.xml" && orvel_base::utf8::valid(parts[i].bytes))
       out.custom_properties = parts[i].bytes;
     if (written_by_us(parts[i].name, ws.media)) continue;
     if (extension_of(parts[i].name) != "rels")

@@ -7,7 +7,6 @@
 #include <unordered_map>
 #include <utility>
 
-#include "base64.hpp"
 #include "docx_fields/escape.h"
 #include "docx_import/attributes.h"
 #include "docx_import/paragraph_block.h"
@@ -17,8 +16,9 @@
 #include "docx_preview/preview.h"
 #include "docx_shape/tree.h"
 #include "docx_symbols/symbols.h"
+#include "orvel_base/base64.h"
+#include "orvel_base/utf8.h"
 #include "orvel_xml/reader.h"
-#include "utf8.hpp"
 
 namespace orvel_docx::docx_furniture {
 
@@ -48,8 +48,8 @@ std::optional<std::int64_t> whole(std::string_view text) {
 }
 
 std::string text_of(std::string_view raw) {
-  if (orvel_container::utf8::valid(raw)) return docx_import::unescape(raw);
-  return docx_import::unescape(orvel_container::utf8::lossy(raw));
+  if (orvel_base::utf8::valid(raw)) return docx_import::unescape(raw);
+  return docx_import::unescape(orvel_base::utf8::lossy(raw));
 }
 
 Run break_run() {
@@ -395,7 +395,7 @@ class PartReader {
     const bool metafile = mime == "image/x-emf" || mime == "image/x-wmf";
     std::optional<std::string> bytes;
     if (metafile || mime == "image/tiff") {
-      auto decoded = orvel_container::base64::decode(data);
+      auto decoded = orvel_base::base64::decode(data);
       if (decoded) bytes = std::move(decoded).value();
     }
     if (width_ <= 0 && height_ <= 0) {

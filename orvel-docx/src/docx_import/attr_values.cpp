@@ -9,7 +9,7 @@
 #include "docx_import/attributes.h"
 #include "docx_import/numbering.h"
 #include "docx_model/chars.h"
-#include "utf8.hpp"
+#include "orvel_base/utf8.h"
 
 namespace orvel_docx::docx_import {
 
@@ -87,8 +87,8 @@ std::vector<docx_model::Pair> attribute_pairs(const orvel_xml::Event& element) {
   std::vector<docx_model::Pair> out;
   for (const orvel_xml::Attribute& a : element.attributes) {
     if (a.name.empty()) continue;
-    std::string name = orvel_container::utf8::valid(a.name) ? std::string(a.name)
-                                                            : orvel_container::utf8::lossy(a.name);
+    std::string name =
+        orvel_base::utf8::valid(a.name) ? std::string(a.name) : orvel_base::utf8::lossy(a.name);
     out.emplace_back(std::move(name), attr_value(a));
   }
   return out;

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "docx_model/validators.h"
-#include "utf8.hpp"
+#include "orvel_base/utf8.h"
 
 namespace orvel_docx::docx_import {
 
@@ -112,8 +112,8 @@ std::optional<std::string> attr(const orvel_xml::Event& tag, std::string_view qn
 }
 
 std::string attr_value(const orvel_xml::Attribute& attribute) {
-  if (orvel_container::utf8::valid(attribute.value)) return unescape(attribute.value);
-  return unescape(orvel_container::utf8::lossy(attribute.value));
+  if (orvel_base::utf8::valid(attribute.value)) return unescape(attribute.value);
+  return unescape(orvel_base::utf8::lossy(attribute.value));
 }
 
 std::string unescape(std::string_view text) {
@@ -136,7 +136,7 @@ std::string unescape(std::string_view text) {
     if (end < reach && text[end] == ';') {
       if (const auto c = resolve(text.substr(at + 1, end - at - 1))) {
         out.append(text.substr(copied, at - copied));
-        orvel_container::utf8::append(out, *c);
+        orvel_base::utf8::append(out, *c);
         copied = at = end + 1;
         continue;
       }

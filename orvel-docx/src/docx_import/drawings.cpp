@@ -8,7 +8,6 @@
 #include <string>
 #include <utility>
 
-#include "base64.hpp"
 #include "docx_anchor/reader.h"
 #include "docx_chart/read.h"
 #include "docx_chartkeep/keep.h"
@@ -18,6 +17,7 @@
 #include "docx_preview/preview.h"
 #include "docx_shape/keep.h"
 #include "docx_shape/tree.h"
+#include "orvel_base/base64.h"
 
 namespace orvel_docx::docx_import {
 
@@ -118,7 +118,7 @@ void place_picture(ImportPass& pass, OpenDrawing& drawing, std::string_view rel_
   if (unshowable(block.mime)) {
     std::optional<std::string> preview;
     if (block.mime != "image/vnd.ms-photo") {
-      if (auto bytes = orvel_container::base64::decode(block.data))
+      if (auto bytes = orvel_base::base64::decode(block.data))
         preview =
             docx_preview::document_preview(block.mime, *bytes, std::max(1.0F, block.width_px));
     }
@@ -366,9 +366,9 @@ std::optional<std::pair<std::string, std::string>> picture_part(ImportPass& pass
       ++pass.counters.pictures_over_budget;
       return std::nullopt;
     }
-    cached = pass.picture_data.emplace(name, orvel_container::base64::encode(*bytes)).first;
+    cached = pass.picture_data.emplace(name, orvel_base::base64::encode(*bytes)).first;
   }
-  pass.picture_bytes += orvel_container::base64::decoded_estimate(cached->second);
+  pass.picture_bytes += orvel_base::base64::decoded_estimate(cached->second);
   return std::make_pair(std::move(mime), cached->second);
 }
 

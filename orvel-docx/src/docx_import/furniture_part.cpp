@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "base64.hpp"
 #include "docx_furniture/read.h"
 #include "docx_import/parts.h"
 #include "docx_import/rels.h"
 #include "docx_model/chars.h"
 #include "docx_shape/keep.h"
 #include "docx_shape/rels.h"
+#include "orvel_base/base64.h"
 
 namespace orvel_docx::docx_import {
 
@@ -116,7 +116,7 @@ PartFurniture furniture_part(const Package& package, std::string_view part_name,
     const std::string name = target_part(part_name, found->second);
     std::optional<std::string> bytes = read_bytes(package, name);
     if (!bytes) return std::nullopt;
-    return std::pair(std::string(mime_of(name)), orvel_container::base64::encode(*bytes));
+    return std::pair(std::string(mime_of(name)), orvel_base::base64::encode(*bytes));
   };
   const docx_shape::PartLoader media = [&](std::string_view name) {
     return read_bytes(package, name);

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <set>
 
-#include "base64.hpp"
-#include "bounded.hpp"
 #include "docx_import/limits.h"
 #include "docx_import/parts.h"
 #include "docx_import/rels.h"
 #include "docx_import/stores.h"
 #include "docx_import/webext.h"
 #include "docx_metadata/labels.h"
+#include "orvel_base/base64.h"
+#include "orvel_base/bounded.h"
 
 namespace orvel_docx::docx_import {
 
@@ -225,7 +225,7 @@ Kept keep_parts(const Package& package, const std::vector<std::string>& names) {
     total += bytes->size();
     std::string type = types.of(name);
     if (type.empty()) type = "application/xml";
-    kept.parts.push_back({name, std::move(type), orvel_container::base64::encode(*bytes)});
+    kept.parts.push_back({name, std::move(type), orvel_base::base64::encode(*bytes)});
   }
 
   if (!kept.parts.empty()) {

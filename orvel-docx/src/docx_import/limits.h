@@ -3,7 +3,7 @@
 // compressed part can exhaust memory.
 #pragma once
 
-#include "bounded.hpp"
+#include "orvel_base/bounded.h"
 
 namespace orvel_docx::docx_import {
 
@@ -11,10 +11,10 @@ namespace orvel_docx::docx_import {
 // fonts to at most 512 MiB, the package to at most 2 GiB in at most 20,000
 // entries; an entry that unpacks to more than 1 MiB may be at most 200 times
 // its packed size. No part name has a limit of its own.
-const orvel_container::Limits& import_limits();
+const orvel_base::Limits& import_limits();
 
 // The limits add-in parts are read under before they may be kept: 24 MiB a
 // part, otherwise as the import limits.
-const orvel_container::Limits& addin_limits();
+const orvel_base::Limits& addin_limits();
 
 }  // namespace orvel_docx::docx_import

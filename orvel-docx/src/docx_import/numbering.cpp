@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include "base64.hpp"
 #include "docx_import/attributes.h"
 #include "docx_import/limits.h"
 #include "docx_import/parts.h"
@@ -13,6 +12,7 @@
 #include "docx_model/chars.h"
 #include "docx_model/validators.h"
 #include "docx_styles/props.h"
+#include "orvel_base/base64.h"
 #include "orvel_xml/reader.h"
 
 namespace orvel_docx::docx_import {
@@ -303,7 +303,7 @@ std::optional<std::pair<std::string, std::string>> Numbering::bullet_picture(
   auto mime = bullet_mime(*bytes);
   if (!mime) return std::nullopt;
   mark_used(name);
-  return std::pair{std::move(*mime), orvel_container::base64::encode(*bytes)};
+  return std::pair{std::move(*mime), orvel_base::base64::encode(*bytes)};
 }
 
 std::optional<std::pair<std::string, std::vector<docx_model::HeadingLevel>>>

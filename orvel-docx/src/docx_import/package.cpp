@@ -8,11 +8,11 @@
 #include <iterator>
 
 #include "archive.hpp"
-#include "bounded.hpp"
 #include "docx_import/limits.h"
+#include "orvel_base/utf8.h"
 #include "orvel_embed/check.h"
-#include "utf8.hpp"
 #include "zip_end.hpp"
+#include "zip_read.hpp"
 
 namespace orvel_docx::docx_import {
 
@@ -23,7 +23,7 @@ namespace {
 std::string not_zip_sentence(std::string_view text) {
   if (text.starts_with(orvel_container::zip_end::kRefusalPrefix))
     text.remove_prefix(orvel_container::zip_end::kRefusalPrefix.size());
-  return orvel_container::Refusal::not_zip(std::string(text)).sentence();
+  return orvel_base::Refusal::not_zip(std::string(text)).sentence();
 }
 
 // Why bytes that are no ZIP archive were refused: an encrypted package or an
@@ -52,7 +52,7 @@ std::string file_name_of(std::string_view path) {
   while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
   const std::size_t slash = path.rfind('/');
   if (slash != std::string_view::npos && slash + 1 < path.size()) path.remove_prefix(slash + 1);
-  return orvel_container::utf8::lossy(path);
+  return orvel_base::utf8::lossy(path);
 }
 
 std::string not_opened(std::string_view name, std::string_view sentence) {

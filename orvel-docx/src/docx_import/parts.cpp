@@ -2,17 +2,17 @@
 
 #include <algorithm>
 
-#include "bounded.hpp"
 #include "docx_import/limits.h"
 #include "docx_import/stores.h"
 #include "docx_model/validators.h"
 #include "docx_ns/prefixes.h"
+#include "zip_read.hpp"
 
 namespace orvel_docx::docx_import {
 
 namespace {
 
-using orvel_container::Refusal;
+using orvel_base::Refusal;
 
 // Books one read; gives the content when there is one.
 std::optional<std::string> booked(std::string_view name,
@@ -40,11 +40,10 @@ std::optional<std::string> booked(std::string_view name,
 }  // namespace
 
 orvel_base::Result<std::string, Refusal> metered_read(const Package& package, std::string_view name,
-                                                      const orvel_container::Limits& limits,
-                                                      bool text) {
+                                                      const orvel_base::Limits& limits, bool text) {
   const std::uint64_t so_far = unpacked();
   const std::uint64_t left = limits.total_limit > so_far ? limits.total_limit - so_far : 0;
-  orvel_container::Limits capped = limits;
+  orvel_base::Limits capped = limits;
   capped.part_limit = std::min(capped.part_limit, left);
   capped.media_limit = std::min(capped.media_limit, left);
   for (auto& [key, limit] : capped.overrides) limit = std::min(limit, left);

@@ -18,8 +18,8 @@
 #include <string>
 #include <string_view>
 
-#include "bounded.hpp"
 #include "docx_import/package.h"
+#include "orvel_base/bounded.h"
 #include "orvel_base/result.h"
 
 namespace orvel_docx::docx_import {
@@ -39,9 +39,10 @@ std::optional<std::string> read_bytes(const Package& package, std::string_view n
 // declare themselves: a part is read only up to what is left, and one that
 // needs more is refused as making the file unpack to more than the limit.
 // Books nothing else.
-orvel_base::Result<std::string, orvel_container::Refusal> metered_read(
-    const Package& package, std::string_view name, const orvel_container::Limits& limits,
-    bool text);
+orvel_base::Result<std::string, orvel_base::Refusal> metered_read(const Package& package,
+                                                                  std::string_view name,
+                                                                  const orvel_base::Limits& limits,
+                                                                  bool text);
 
 // A document default language of the normalised text of word/styles.xml:
 // the `attribute` (w:val, w:eastAsia or w:bidi) of the first "<w:lang "

@@ -3,8 +3,8 @@
 #include <optional>
 
 #include "docx_import/attributes.h"
+#include "orvel_base/utf8.h"
 #include "orvel_xml/reader.h"
-#include "utf8.hpp"
 
 namespace orvel_docx::docx_import {
 
@@ -76,7 +76,7 @@ std::string_view trim_unicode(std::string_view text) {
   std::size_t first = std::string_view::npos, last = 0;
   for (std::size_t pos = 0; pos < text.size();) {
     const std::size_t start = pos;
-    if (!unicode_white(orvel_container::utf8::next(text, pos))) {
+    if (!unicode_white(orvel_base::utf8::next(text, pos))) {
       if (first == std::string_view::npos) first = start;
       last = pos;
     }

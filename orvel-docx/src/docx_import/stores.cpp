@@ -10,7 +10,7 @@ namespace orvel_docx::docx_import {
 namespace {
 
 thread_local std::set<std::string, std::less<>> USED;
-thread_local std::vector<orvel_container::Refusal> REFUSED;
+thread_local std::vector<orvel_base::Refusal> REFUSED;
 thread_local std::vector<Span> COVERED_FALLBACK;
 thread_local std::string DOC_LANG;
 thread_local std::string DOC_LANG_EAST_ASIA;
@@ -32,11 +32,11 @@ bool is_used(std::string_view name) { return USED.find(name) != USED.end(); }
 
 std::vector<std::string> used_names() { return {USED.begin(), USED.end()}; }
 
-void note_refusal(orvel_container::Refusal refusal) { REFUSED.push_back(std::move(refusal)); }
+void note_refusal(orvel_base::Refusal refusal) { REFUSED.push_back(std::move(refusal)); }
 
-const std::vector<orvel_container::Refusal>& refusals() { return REFUSED; }
+const std::vector<orvel_base::Refusal>& refusals() { return REFUSED; }
 
-std::vector<orvel_container::Refusal> take_refusals() { return std::exchange(REFUSED, {}); }
+std::vector<orvel_base::Refusal> take_refusals() { return std::exchange(REFUSED, {}); }
 
 void record_fallback(std::size_t start, std::size_t end) {
   COVERED_FALLBACK.emplace_back(start, end);

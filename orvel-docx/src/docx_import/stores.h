@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "bounded.hpp"
+#include "orvel_base/bounded.h"
 #include "orvel_base/result.h"
 
 namespace orvel_docx::docx_import {
@@ -32,10 +32,10 @@ bool is_used(std::string_view name);
 std::vector<std::string> used_names();  // in byte order
 
 // REFUSED: the refusals of the limits, in the order they happened.
-void note_refusal(orvel_container::Refusal refusal);
-const std::vector<orvel_container::Refusal>& refusals();
+void note_refusal(orvel_base::Refusal refusal);
+const std::vector<orvel_base::Refusal>& refusals();
 // Every refusal, in order; the store is left empty.
-std::vector<orvel_container::Refusal> take_refusals();
+std::vector<orvel_base::Refusal> take_refusals();
 
 // COVERED_FALLBACK: byte ranges [start, end) of the normalised text of
 // word/document.xml holding an mc:Fallback skipped for its mc:Choice.

@@ -5,7 +5,6 @@
 #include <map>
 #include <unordered_set>
 
-#include "bounded.hpp"
 #include "docx_import/attributes.h"
 #include "docx_import/keep.h"
 #include "docx_import/limits.h"
@@ -13,6 +12,7 @@
 #include "docx_import/rels.h"
 #include "docx_import/stores.h"
 #include "docx_ns/prefixes.h"
+#include "orvel_base/bounded.h"
 #include "orvel_xml/reader.h"
 
 namespace orvel_docx::docx_import {

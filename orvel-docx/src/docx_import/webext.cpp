@@ -5,8 +5,8 @@
 
 #include "docx_import/attributes.h"
 #include "docx_import/rels.h"
+#include "orvel_base/utf8.h"
 #include "orvel_xml/reader.h"
-#include "utf8.hpp"
 
 namespace orvel_docx::docx_import {
 
@@ -223,7 +223,7 @@ orvel_base::Status Check::snapshot(const Tag& tag) {
 orvel_base::Status webextension_part_check(std::string_view name, std::string_view bytes) {
   if (bytes.size() > kMaxBytes)
     return refuse("add-in XML exceeds the 24 MB package-preservation budget");
-  if (!orvel_container::utf8::valid(bytes)) return refuse("add-in XML is not valid UTF-8");
+  if (!orvel_base::utf8::valid(bytes)) return refuse("add-in XML is not valid UTF-8");
   PartKind kind = PartKind::addin;
   if (name == kTaskpaneRels) {
     kind = PartKind::taskpane_rels;

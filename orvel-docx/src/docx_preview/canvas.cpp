@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "base64.hpp"
+#include "orvel_base/base64.h"
 #include "orvel_xml/writer.h"
 
 namespace orvel_docx::docx_preview {
@@ -492,7 +492,7 @@ void Canvas::bitmap(std::string_view png, double x, double y, double width, doub
   }
   body += "<image x=\"" + n(left) + "\" y=\"" + n(top) + "\" width=\"" + n(w) + "\" height=\"" +
           n(h) + "\" preserveAspectRatio=\"none\"" + transform + " href=\"data:image/png;base64,";
-  orvel_container::base64::encode_into(body, png);
+  orvel_base::base64::encode_into(body, png);
   body += "\"/>\n";
   ++elements;
 }

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <unordered_map>
 
-#include "base64.hpp"
-#include "bounded.hpp"
 #include "docx_preview/dib.h"
+#include "orvel_base/base64.h"
+#include "orvel_base/bounded.h"
 #include "orvel_base/siphash.h"
 
 namespace orvel_docx::docx_preview {
@@ -124,10 +124,9 @@ std::optional<std::string> picture_preview(std::string_view original, float widt
   if (first == std::string_view::npos) return std::nullopt;
   payload = payload.substr(first, payload.find_last_not_of(" \t\r\n\f\v") - first + 1);
   if (!is_preview_type(mime)) return std::nullopt;
-  if (orvel_container::base64::decoded_estimate(payload) >
-      orvel_container::Limits::opening().media_limit)
+  if (orvel_base::base64::decoded_estimate(payload) > orvel_base::Limits::opening().media_limit)
     return std::nullopt;
-  auto bytes = orvel_container::base64::decode(payload);
+  auto bytes = orvel_base::base64::decode(payload);
   if (!bytes) return std::nullopt;
   Budgets fresh;
   return preview_within(mime, *bytes, fresh, std::isfinite(width) ? width : 0.0f);

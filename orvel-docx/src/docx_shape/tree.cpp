@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "docx_import/attributes.h"
+#include "orvel_base/utf8.h"
 #include "orvel_xml/reader.h"
-#include "utf8.hpp"
 
 namespace orvel_docx::docx_shape {
 
@@ -28,7 +28,7 @@ orvel_xml::Options reader_options() {
 // far the most common, is copied as it stands.
 std::string lossy(std::string_view bytes) {
   for (char c : bytes) {
-    if (static_cast<unsigned char>(c) >= 0x80) return orvel_container::utf8::lossy(bytes);
+    if (static_cast<unsigned char>(c) >= 0x80) return orvel_base::utf8::lossy(bytes);
   }
   return std::string(bytes);
 }

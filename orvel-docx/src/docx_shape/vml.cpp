@@ -5,7 +5,7 @@
 
 #include "docx_shape/colour.h"
 #include "docx_shape/geometry.h"
-#include "utf8.hpp"
+#include "orvel_base/utf8.h"
 
 namespace orvel_docx::docx_shape {
 
@@ -65,7 +65,7 @@ std::vector<std::string_view> point_tokens(std::string_view text) {
   };
   while (at < text.size() && out.size() < kMaxPolylineNumbers) {
     std::size_t next = at;
-    const char32_t c = orvel_container::utf8::next(text, next);
+    const char32_t c = orvel_base::utf8::next(text, next);
     const bool sep = c == U',' || c == U' ' || (c >= U'\t' && c <= U'\r') || c == U'\x85' ||
                      c == U'\xA0' || c == U'\x1680' || (c >= U'\x2000' && c <= U'\x200A') ||
                      c == U'\x2028' || c == U'\x2029' || c == U'\x202F' || c == U'\x205F' ||

@@ -9,8 +9,8 @@
 
 #include "docx_fields/escape.h"
 #include "docx_import/attributes.h"
+#include "orvel_base/utf8.h"
 #include "orvel_xml/chars.h"
-#include "utf8.hpp"
 
 namespace orvel_docx::docx_tablestyle {
 namespace {
@@ -176,7 +176,7 @@ bool id_ok(std::string_view id) {
 
 Node node_of(const orvel_xml::Event& tag) {
   Node node;
-  node.name = orvel_container::utf8::lossy(tag.name);
+  node.name = orvel_base::utf8::lossy(tag.name);
   for (const orvel_xml::Attribute& a : tag.attributes) {
     if (!name_ok(a.name)) continue;
     std::string value = docx_import::attr_value(a);

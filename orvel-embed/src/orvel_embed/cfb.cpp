@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "utf8.hpp"
+#include "orvel_base/utf8.h"
 
 namespace orvel_embed::cfb {
 
@@ -33,12 +33,12 @@ std::string from_utf16le(std::string_view b) {
     if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units) {
       const char32_t low = u16(b, (i + 1) * 2);
       if (low >= 0xDC00 && low <= 0xDFFF) {
-        orvel_container::utf8::append(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+        orvel_base::utf8::append(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
         ++i;
         continue;
       }
     }
-    orvel_container::utf8::append(out, u >= 0xD800 && u <= 0xDFFF ? 0xFFFD : u);
+    orvel_base::utf8::append(out, u >= 0xD800 && u <= 0xDFFF ? 0xFFFD : u);
   }
   return out;
 }
@@ -47,7 +47,7 @@ std::string from_utf16le(std::string_view b) {
 std::string latin1(std::string_view b, std::size_t most) {
   std::string out;
   for (std::size_t i = 0; i < b.size() && i < most && b[i] != '\0'; ++i) {
-    orvel_container::utf8::append(out, static_cast<unsigned char>(b[i]));
+    orvel_base::utf8::append(out, static_cast<unsigned char>(b[i]));
   }
   return out;
 }

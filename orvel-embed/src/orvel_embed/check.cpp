@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "bounded.hpp"
 #include "zip_end.hpp"
+#include "zip_read.hpp"
 
 namespace orvel_embed {
 

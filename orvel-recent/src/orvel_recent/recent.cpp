@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "atomic.hpp"
+#include "orvel_base/atomic.h"
 #include "orvel_base/json.h"
 #include "orvel_base/unique_fd.h"
 #include "orvel_base/xdg.h"
@@ -121,7 +121,7 @@ void trim(const fs::path& list, int fd) {
   if (keep.size() > kKeepPaths) keep.resize(kKeepPaths);
   std::string text;
   for (auto it = keep.rbegin(); it != keep.rend(); ++it) text += line_of(*it);
-  (void)orvel_container::write_private(list, text);
+  (void)orvel_base::write_private(list, text);
 }
 
 }  // namespace
@@ -180,7 +180,7 @@ orvel_base::Status record(const std::string& app, const std::string& path,
     fd.reset();
   }
   if (!fd.valid()) return fail("cannot record in " + list->string() + ": it keeps being replaced");
-  if (int err = orvel_container::write_all(fd.get(), line); err != 0)
+  if (int err = orvel_base::write_all(fd.get(), line); err != 0)
     return fail("cannot record in " + list->string() + ": " + sys(err));
 
   struct stat st;

@@ -1,4 +1,4 @@
-#include "atomic.hpp"
+#include "orvel_base/atomic.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -12,9 +12,9 @@ namespace {
 
 using orvel_base::fail;
 using orvel_base::ok;
+using orvel_base::replace_atomically_like;
 using orvel_base::Status;
-using orvel_container::replace_atomically_like;
-using orvel_container::write_atomic;
+using orvel_base::write_atomic;
 
 // Sets the umask for one test and restores it.
 struct Umask {
@@ -42,7 +42,7 @@ TEST(Atomic, KeepsTheReplacedFilesBitsAndGivesNewFilesTheUmasksDefault) {
   const auto fresh = dir / "fresh.txt";
   ASSERT_TRUE(write_atomic(fresh, "hello").ok());
   EXPECT_EQ(mode_of(fresh), 0640u);
-  EXPECT_EQ(orvel_container::current_umask(), 027u);
+  EXPECT_EQ(orvel_base::current_umask(), 027u);
   EXPECT_EQ(dir.names(), (std::set<std::string>{"fresh.txt", "private.txt", "shared.txt"}));
 }
 
@@ -54,11 +54,11 @@ TEST(Atomic, KeptCopyTakesTheOriginalsBits) {
   ::chmod(original.c_str(), 0640);
   write_file(copy, "an earlier copy");
   ::chmod(copy.c_str(), 0600);
-  ASSERT_TRUE(orvel_container::keep_original_copy(original, copy).ok());
+  ASSERT_TRUE(orvel_base::keep_original_copy(original, copy).ok());
   EXPECT_EQ(read_file(copy), "original bytes");
   EXPECT_EQ(mode_of(copy), 0640u);
 
-  auto missing = orvel_container::keep_original_copy(dir / "gone.docx", dir / "gone copy.docx");
+  auto missing = orvel_base::keep_original_copy(dir / "gone.docx", dir / "gone copy.docx");
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error(), "No such file or directory");
   EXPECT_FALSE(std::filesystem::exists(dir / "gone copy.docx"));
@@ -86,7 +86,7 @@ TEST(Atomic, PrivateWritesAreOwnerOnlyAndReplaceALinkInsteadOfFollowingIt) {
   const auto copy = dir / "doc.orvd.recover";
   write_file(copy, "old");
   ::chmod(copy.c_str(), 0666);
-  ASSERT_TRUE(orvel_container::write_private(copy, "new").ok());
+  ASSERT_TRUE(orvel_base::write_private(copy, "new").ok());
   EXPECT_EQ(read_file(copy), "new");
   EXPECT_EQ(mode_of(copy), 0600u);
 
@@ -95,7 +95,7 @@ TEST(Atomic, PrivateWritesAreOwnerOnlyAndReplaceALinkInsteadOfFollowingIt) {
   write_file(elsewhere, "not ours to write");
   const auto planted = dir / "planted.recover";
   std::filesystem::create_symlink(elsewhere, planted);
-  ASSERT_TRUE(orvel_container::write_private(planted, "the copy").ok());
+  ASSERT_TRUE(orvel_base::write_private(planted, "the copy").ok());
   EXPECT_FALSE(std::filesystem::is_symlink(planted));
   EXPECT_EQ(read_file(planted), "the copy");
   EXPECT_EQ(read_file(elsewhere), "not ours to write");

@@ -1,8 +1,10 @@
-#include "utf8.hpp"
+#include "orvel_base/utf8.h"
+
+#include <glib.h>
 
 #include <algorithm>
 
-namespace orvel_container::utf8 {
+namespace orvel_base::utf8 {
 
 char32_t next(std::string_view text, std::size_t& pos) {
   auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
@@ -47,34 +49,20 @@ char32_t next(std::string_view text, std::size_t& pos) {
 }
 
 bool valid(std::string_view text) {
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    // Runs of ASCII are the common case.
-    if (static_cast<unsigned char>(text[pos]) < 0x80) {
-      ++pos;
-      continue;
-    }
-    if (next(text, pos) == kInvalid) return false;
+  // GLib refuses a NUL inside the length it is given; a NUL is a character.
+  while (!text.empty()) {
+    const std::size_t nul = text.find('\0');
+    const std::string_view piece = text.substr(0, nul);
+    if (!g_utf8_validate_len(piece.data(), piece.size(), nullptr)) return false;
+    if (nul == std::string_view::npos) break;
+    text.remove_prefix(nul + 1);
   }
   return true;
 }
 
 void append(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
+  char bytes[6];
+  out.append(bytes, static_cast<std::size_t>(g_unichar_to_utf8(static_cast<gunichar>(c), bytes)));
 }
 
 std::string lossy(std::string_view text) {
@@ -110,4 +98,4 @@ std::string_view cut(std::string_view text, std::size_t max) {
   return text.substr(0, n);
 }
 
-}  // namespace orvel_container::utf8
+}  // namespace orvel_base::utf8

@@ -1,4 +1,4 @@
-#include "atomic.hpp"
+#include "orvel_base/atomic.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -14,15 +14,9 @@
 #include <string>
 
 #include "orvel_base/files.h"
-#include "utf8.hpp"
+#include "orvel_base/utf8.h"
 
-namespace orvel_container {
-
-using orvel_base::fail;
-using orvel_base::ok;
-using orvel_base::Result;
-using orvel_base::Status;
-using orvel_base::UniqueFd;
+namespace orvel_base {
 
 namespace fs = std::filesystem;
 
@@ -230,4 +224,4 @@ Status keep_original_copy(const fs::path& original, const fs::path& copy) {
   });
 }
 
-}  // namespace orvel_container
+}  // namespace orvel_base

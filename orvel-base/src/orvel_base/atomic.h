@@ -10,7 +10,7 @@
 
 #include "orvel_base/result.h"
 
-namespace orvel_container {
+namespace orvel_base {
 
 // Writes the new content into the open temporary file; fails with a text.
 using Writer = std::function<orvel_base::Status(int fd)>;
@@ -48,4 +48,4 @@ int write_all(int fd, std::string_view bytes);
 // The process's umask, read without changing it.
 mode_t current_umask();
 
-}  // namespace orvel_container
+}  // namespace orvel_base

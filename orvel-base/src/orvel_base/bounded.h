@@ -1,10 +1,7 @@
 // The size limits every package read or write is held to, which limit an
-// entry falls under, whole-archive checks against declared sizes, entry
-// reads that never hold more than their limit, and one sentence for each
-// refusal.
+// entry falls under, sizes for people, and one sentence for each refusal.
+// The reads that keep to them are orvel_container's (zip_read.hpp).
 #pragma once
-
-#include <zip.h>
 
 #include <cstdint>
 #include <optional>
@@ -13,9 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "orvel_base/result.h"
-
-namespace orvel_container {
+namespace orvel_base {
 
 struct Limits {
   // A per-name limit for entries whose name starts or ends with the key.
@@ -71,27 +66,4 @@ struct Refusal {
   std::string sentence() const;
 };
 
-// The first refusal of the whole archive by its declared sizes; decompresses
-// nothing.
-std::optional<Refusal> check_package(zip_t* archive, const Limits& limits);
-
-// The entry's bytes, never more than its limit.
-orvel_base::Result<std::string, Refusal> read_part(zip_t* archive, std::string_view name,
-                                                   const Limits& limits);
-// The entry as UTF-8 text.
-orvel_base::Result<std::string, Refusal> read_text(zip_t* archive, std::string_view name,
-                                                   const Limits& limits);
-
-// Reads an entry's decompressed bytes, stopping at `cap` + 1 bytes whatever
-// the archive declares. The first reservation is at most `reserve` bytes.
-// An error is the archive reader's text.
-orvel_base::Result<std::string> read_capped(zip_t* archive, zip_uint64_t index, std::uint64_t cap,
-                                            std::uint64_t reserve);
-// The same into a buffer the caller reuses across entries; `out` is
-// replaced. Returns an empty text or the archive reader's error text;
-// `open_failed`, when given, tells an entry that could not be opened from
-// one that could not be read.
-std::string read_capped_into(std::string& out, zip_t* archive, zip_uint64_t index,
-                             std::uint64_t cap, std::uint64_t reserve, bool* open_failed = nullptr);
-
-}  // namespace orvel_container
+}  // namespace orvel_base

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace orvel_container::utf8 {
+namespace orvel_base::utf8 {
 
 inline constexpr char32_t kInvalid = 0xFFFFFFFF;
 
@@ -31,4 +31,4 @@ std::size_t drop_controls(std::string& text);
 // ends on a character boundary.
 std::string_view cut(std::string_view text, std::size_t max);
 
-}  // namespace orvel_container::utf8
+}  // namespace orvel_base::utf8

@@ -12,6 +12,7 @@
 #include "orvel_base/atomic.h"
 #include "orvel_base/base64.h"
 #include "orvel_base/json.h"
+#include "orvel_base/text.h"
 #include "orvel_base/utf8.h"
 #include "zip_fd_writer.hpp"
 #include "zip_handle.hpp"
@@ -33,13 +34,6 @@ constexpr std::string_view kNothingWritten =
 constexpr std::uint16_t kDosDate1980 = 0x0021;  // 1980-01-01
 constexpr std::uint32_t kUnixRegular0644 = 0100644;
 
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 // The text after the last "." of the last "/"-separated segment; none when
 // the segment's only "." is its first character.
 std::string_view extension_of(std::string_view name) {
@@ -57,7 +51,7 @@ bool is_text_entry(std::string_view name) {
   if (name.starts_with("docx-parts/")) return name == "docx-parts/index.json";
   static constexpr std::array<std::string_view, 7> kText = {"html", "htm", "css", "js",
                                                             "json", "txt", "svg"};
-  const std::string ext = ascii_lower(extension_of(name));
+  const std::string ext = orvel_base::ascii_lower(extension_of(name));
   for (std::string_view t : kText)
     if (ext == t) return true;
   return false;
@@ -138,7 +132,7 @@ void take_manifest(std::string_view text, Document& doc) {
 std::string_view mime_for(std::string_view name) {
   const std::string_view raw = extension_of(name);
   if (!orvel_base::utf8::valid(raw)) return "application/octet-stream";
-  const std::string ext = ascii_lower(raw);
+  const std::string ext = orvel_base::ascii_lower(raw);
   if (ext == "png") return "image/png";
   if (ext == "jpg" || ext == "jpeg") return "image/jpeg";
   if (ext == "gif") return "image/gif";

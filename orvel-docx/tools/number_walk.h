@@ -18,6 +18,7 @@
 #include "docx_import/parts.h"
 #include "docx_import/rels.h"
 #include "docx_styles/styles.h"
+#include "orvel_base/text.h"
 #include "orvel_xml/reader.h"
 
 namespace number_walk {
@@ -44,7 +45,7 @@ inline std::optional<std::string> theme_of(const di::Package& package) {
   if (!rels) return std::nullopt;
   for (const auto& rel : di::relationship_list(*rels)) {
     std::string type = rel.type;
-    for (char& c : type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    orvel_base::ascii_lower_in_place(type);
     if (!rel.external && type.find("theme") != std::string::npos)
       return di::read_part(package, di::part_of(rel.target));
   }

@@ -213,7 +213,7 @@ void open_document_command(Call& c) {
   auto path = table(c)->resolve(id);
   if (!path) return c.reply.error(kRefusal);
   auto last = last_component(*path);
-  const std::string name = last ? lossy(*last) : std::string();
+  const std::string name = last ? orvel_base::utf8::lossy(*last) : std::string();
   auto text = exact(*path);
   if (!text) return c.reply.error(text.error());
 

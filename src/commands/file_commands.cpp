@@ -11,6 +11,8 @@
 #include "orvel_base/base64.h"
 #include "orvel_base/bounded.h"
 #include "orvel_base/files.h"
+#include "orvel_base/text.h"
+#include "orvel_base/utf8.h"
 
 namespace ruvivudod {
 
@@ -48,8 +50,8 @@ Result<Resolved> resolve_exact(Allowed& allowed, const std::string& id) {
 
 std::string mime_for_path(const std::string& path) {
   auto ext = extension_of(path);
-  if (!ext || !is_utf8(*ext)) return "application/octet-stream";
-  std::string e = ascii_lower(*ext);
+  if (!ext || !orvel_base::utf8::valid(*ext)) return "application/octet-stream";
+  std::string e = orvel_base::ascii_lower(*ext);
   if (e == "png") return "image/png";
   if (e == "jpg" || e == "jpeg") return "image/jpeg";
   if (e == "gif") return "image/gif";
@@ -65,12 +67,8 @@ std::string mime_for_path(const std::string& path) {
 }
 
 std::string iso_time(long long seconds, long nanos) {
-  std::time_t t = static_cast<std::time_t>(seconds);
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  char buf[64];
-  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
-  std::string out = buf;
+  std::string out = orvel_base::utc_text(static_cast<std::time_t>(seconds));
+  out.pop_back();  // the "Z": the zone is written after the fraction
   if (nanos != 0) {
     char frac[32];
     if (nanos % 1000000 == 0) {
@@ -115,7 +113,8 @@ Result<std::string> read_text_file(Allowed& allowed, const std::string& id) {
   auto bytes = orvel_base::read_up_to(opened->fd.get(), part_limit());
   if (!bytes) return fail("cannot read " + path + ": " + bytes.error());
   if (bytes->size() > part_limit()) return fail(too_big(path, 0, part_limit(), "a text file"));
-  if (!is_utf8(*bytes)) return fail("cannot read " + path + ": stream did not contain valid UTF-8");
+  if (!orvel_base::utf8::valid(*bytes))
+    return fail("cannot read " + path + ": stream did not contain valid UTF-8");
   return std::move(bytes).value();
 }
 
@@ -148,9 +147,10 @@ Result<std::optional<std::string>> keep_original(Allowed& allowed, FileWatch* wa
   if (::stat(path.c_str(), &st) != 0) return std::optional<std::string>();
 
   auto name = last_component(path);
-  std::string stem = name ? lossy(stem_of_name(*name)) : "document";
+  std::string stem = name ? orvel_base::utf8::lossy(stem_of_name(*name)) : "document";
   auto ext = name ? extension_of_name(*name) : std::nullopt;
-  std::string copy_name = ext ? stem + ".original." + lossy(*ext) : stem + ".original";
+  std::string copy_name =
+      ext ? stem + ".original." + orvel_base::utf8::lossy(*ext) : stem + ".original";
   size_t slash = path.rfind('/');
   std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   std::string copy = folder + copy_name;

@@ -6,6 +6,8 @@
 #include <mutex>
 
 #include "commands/path_text.h"
+#include "orvel_base/text.h"
+#include "orvel_base/utf8.h"
 
 namespace ruvivudod {
 
@@ -37,8 +39,8 @@ void set_launch_arguments(std::vector<std::string> argv) {
 
 bool is_launchable(const std::string& path) {
   auto ext = extension_of(path);
-  if (!ext || ext->size() != 4 || !is_utf8(*ext)) return false;
-  std::string lower = ascii_lower(*ext);
+  if (!ext || ext->size() != 4 || !orvel_base::utf8::valid(*ext)) return false;
+  std::string lower = orvel_base::ascii_lower(*ext);
   return lower == "docx" || lower == "orvd" || lower == "zitr";
 }
 

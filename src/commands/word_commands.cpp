@@ -8,6 +8,7 @@
 #include "docx_import/read.h"
 #include "docx_model/json.h"
 #include "orvel_base/atomic.h"
+#include "orvel_base/text.h"
 #include "orvel_signin/identity.h"
 
 namespace ruvivudod {
@@ -39,14 +40,7 @@ WordIO WordIO::built_in() {
   };
 }
 
-std::string word_save_time() {
-  const std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  ::gmtime_r(&now, &utc);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &utc);
-  return buf;
-}
+std::string word_save_time() { return orvel_base::utc_now(); }
 
 void import_docx_command(Call& c) {
   // Runs on the blocking pool: a large file must not hold up the window.

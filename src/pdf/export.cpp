@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "orvel_base/atomic.h"
+#include "orvel_base/text.h"
 #include "orvel_base/unique_fd.h"
 #include "pdf/browser.h"
 #include "pdf/join.h"
@@ -22,15 +23,6 @@ using orvel_base::Result;
 using Json = nlohmann::json;
 
 namespace {
-
-std::string trimmed(std::string_view s) {
-  auto blank = [](char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-  };
-  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-  return std::string(s);
-}
 
 std::optional<std::string> given(const std::string& value) {
   if (value.empty()) return std::nullopt;
@@ -90,7 +82,7 @@ Result<DocMeta> doc_meta_from_json(const Json& value) {
       auto it = value.find(keys[i]);
       if (it == value.end()) continue;
       if (!it->is_string()) return fail(invalid(*it));
-      *fields[i] = trimmed(it->get<std::string>());
+      *fields[i] = std::string(orvel_base::trim(it->get<std::string>()));
     }
     return meta;
   }
@@ -100,7 +92,7 @@ Result<DocMeta> doc_meta_from_json(const Json& value) {
                   ", expected struct PdfDocMeta with at most 3 elements");
     for (std::size_t i = 0; i < value.size(); ++i) {
       if (!value[i].is_string()) return fail(invalid(value[i]));
-      *fields[i] = trimmed(value[i].get<std::string>());
+      *fields[i] = std::string(orvel_base::trim(value[i].get<std::string>()));
     }
     return meta;
   }

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "orvel_base/atomic.h"
+#include "orvel_base/text.h"
 #include "orvel_base/unique_fd.h"
 #include "orvel_base/utf8.h"
 #include "pdf/process.h"
@@ -38,13 +39,8 @@ bool made_pdf(const fs::path& output) {
 }
 
 bool ascii_iequals_prefix(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char a = text[i];
-    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-    if (a != prefix[i]) return false;
-  }
-  return true;
+  return text.size() >= prefix.size() &&
+         orvel_base::ascii_iequals(text.substr(0, prefix.size()), prefix);
 }
 
 bool html_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }

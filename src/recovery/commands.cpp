@@ -14,6 +14,7 @@
 #include "orvel_base/atomic.h"
 #include "orvel_base/files.h"
 #include "orvel_base/json.h"
+#include "orvel_base/text.h"
 #include "orvel_base/utf8.h"
 #include "recovery/files.hpp"
 
@@ -32,15 +33,6 @@ constexpr std::uint64_t kMaxPictureBytes = 0x55555555;  // one picture file, exc
 constexpr std::uint64_t kMaxPictureTotal = 0xAAAAAAA8;
 // A copy larger than this is not read: the package could not hold it either.
 constexpr std::uint64_t kMaxCopyBytes = 2ull << 30;
-
-std::string now_utc() {
-  const std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  ::gmtime_r(&now, &tm);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
-  return text;
-}
 
 fs::path lock_dir(const fs::path& dir) { return dir / "recovery-locks"; }
 
@@ -197,7 +189,7 @@ Result<std::string> write_recovery(Env& env, const WriteArgs& args) {
   record.manifest = args.manifest;
   record.html = args.html;
   record.furniture = args.furniture;
-  record.at = now_utc();
+  record.at = orvel_base::utc_now();
   if (!doc_path.empty()) record.document = stamp_of(doc_path);
 
   std::set<std::string> referenced;

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "orvel_base/files.h"
+#include "orvel_base/text.h"
 
 namespace ruvivudod::spelling {
 namespace fs = std::filesystem;
@@ -68,7 +69,7 @@ Language listed(std::string code, bool installed, std::string source, std::strin
 
 // "The dictionary index …" as it reads after a colon.
 std::string lower_first(std::string s) {
-  if (!s.empty()) s[0] = static_cast<char>(g_ascii_tolower(s[0]));
+  if (!s.empty()) s[0] = orvel_base::ascii_lower(s[0]);
   if (!s.empty() && s.back() == '.') s.pop_back();
   return s + ".";
 }
@@ -124,7 +125,7 @@ std::string hunspell_code(const std::string& tag) {
       // The language in lower case, a two-letter region in upper case,
       // a script ("Latn") as written.
       if (first)
-        out += static_cast<char>(g_ascii_tolower(c));
+        out += orvel_base::ascii_lower(c);
       else if (part.size() == 2)
         out += static_cast<char>(g_ascii_toupper(c));
       else

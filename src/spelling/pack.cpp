@@ -14,6 +14,7 @@
 
 #include "archive.hpp"
 #include "orvel_base/atomic.h"
+#include "orvel_base/text.h"
 #include "orvel_base/unique_fd.h"
 #include "orvel_base/utf8.h"
 #include "zip_read.hpp"
@@ -82,12 +83,6 @@ void sync_folder(const fs::path& folder) {
   if (fd.valid()) ::fsync(fd.get());
 }
 
-std::string lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
 }  // namespace
 
 std::string sha256_hex(std::string_view bytes) {
@@ -112,7 +107,7 @@ Result<std::vector<PackFile>> unpack(std::string_view bytes, const std::string& 
   if (auto why = orvel_container::check_package(zip, limits)) {
     // "The file unpacks to …." becomes "… refused: the file unpacks to …".
     std::string sentence = why->sentence();
-    sentence[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(sentence[0])));
+    sentence[0] = orvel_base::ascii_lower(sentence[0]);
     sentence.pop_back();
     return fail(refused(code, sentence));
   }
@@ -163,7 +158,7 @@ Status install_pack(std::string_view bytes, const std::string& sha256, const std
   if (bytes.size() > kMostPackBytes)
     return fail(refused(code, "it is larger than " + orvel_base::size_text(kMostPackBytes)));
   // Nothing of the pack is read before its digest matches the index's.
-  if (sha256_hex(bytes) != lower(sha256))
+  if (sha256_hex(bytes) != orvel_base::ascii_lower(sha256))
     return fail(refused(code, "its contents do not match the dictionary index"));
   auto files = unpack(bytes, code);
   if (!files) return fail(files.error());

@@ -12,6 +12,7 @@
 
 #include "orvel_base/atomic.h"
 #include "orvel_base/files.h"
+#include "orvel_base/text.h"
 #include "orvel_base/xdg.h"
 #include "spelling/fetch.h"
 #include "spelling/pack.h"
@@ -39,8 +40,7 @@ std::string nfc(const std::string& utf8) {
 }
 
 bool is_utf8(const std::string& e) {
-  std::string l;
-  for (char c : e) l += static_cast<char>(g_ascii_tolower(c));
+  const std::string l = orvel_base::ascii_lower(e);
   return l == "utf-8" || l == "utf8";
 }
 
@@ -152,7 +152,7 @@ std::string debian_package(const std::string& code) {
   std::string lang = c.substr(0, cut);
   std::string pick = by_country.count(c) ? c : lang;
   std::string out = "hunspell-";
-  for (char ch : pick) out += ch == '_' ? '-' : static_cast<char>(g_ascii_tolower(ch));
+  for (char ch : pick) out += ch == '_' ? '-' : orvel_base::ascii_lower(ch);
   return out;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "orvel_base/text.h"
 #include "orvel_base/utf8.h"
 
 namespace orvel_base {
@@ -16,13 +17,6 @@ constexpr std::uint64_t KiB = 1024, MiB = KiB * 1024, GiB = MiB * 1024;
 constexpr std::array<std::string_view, 21> kMediaExtensions = {
     "png", "jpg", "jpeg", "gif", "bmp", "tif", "tiff", "emf", "wmf",   "svg",    "webp",
     "mp3", "mp4", "m4a",  "wav", "mov", "avi", "wmv",  "bin", "odttf", "fntdata"};
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 }  // namespace
 

@@ -48,6 +48,14 @@ char32_t next(std::string_view text, std::size_t& pos) {
   return c;
 }
 
+Decoded decode(std::string_view text, std::size_t at) {
+  if (static_cast<unsigned char>(text[at]) < 0x80) return {static_cast<unsigned char>(text[at]), 1};
+  std::size_t pos = at;
+  const char32_t c = next(text, pos);
+  if (c == kInvalid) return {};
+  return {c, pos - at};
+}
+
 bool valid(std::string_view text) {
   // GLib refuses a NUL inside the length it is given; a NUL is a character.
   while (!text.empty()) {

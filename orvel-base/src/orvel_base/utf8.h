@@ -1,4 +1,5 @@
-// UTF-8 helpers shared by the package, the stamps and the path messages.
+// UTF-8 for every native component: decoding one scalar value at a time,
+// validation and encoding (by GLib), repair, and cutting on a boundary.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +14,14 @@ inline constexpr char32_t kInvalid = 0xFFFFFFFF;
 // sequence (overlong, surrogate, out of range, cut short) gives kInvalid and
 // moves past its maximal invalid prefix (at least one byte).
 char32_t next(std::string_view text, std::size_t& pos);
+
+// The scalar value at `at` (which must be < text.size()) and its length in
+// bytes; length 0 when the bytes there are not a well-formed sequence.
+struct Decoded {
+  char32_t code = 0;
+  std::size_t length = 0;
+};
+Decoded decode(std::string_view text, std::size_t at);
 
 bool valid(std::string_view text);
 

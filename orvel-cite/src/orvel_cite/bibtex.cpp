@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "orvel_base/text.h"
 #include "orvel_base/utf8.h"
 #include "orvel_cite/text.h"
 
@@ -16,13 +17,6 @@ constexpr std::size_t kValueCap = std::size_t{1} << 20;
 // carriage return and space. Nothing outside ASCII.
 bool scanner_white(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return out;
-}
 
 const char* csl_type(std::string_view type) {
   static const std::map<std::string_view, const char*> kTypes = {
@@ -103,7 +97,7 @@ Json date_parts(std::string_view date) {
     const std::size_t dash = date.find('-', start);
     const std::string_view part =
         date.substr(start, dash == std::string_view::npos ? std::string_view::npos : dash - start);
-    if (auto n = whole_number(text::trim(part))) parts.push_back(*n);
+    if (auto n = whole_number(orvel_base::trim_white_space(part))) parts.push_back(*n);
     if (dash == std::string_view::npos) break;
     start = dash + 1;
   }
@@ -162,7 +156,7 @@ Imported Parser::read_all() {
     pos_ = sign + 1;
     const std::size_t type_start = pos_;
     while (pos_ < text_.size() && ascii_letter(text_[pos_])) ++pos_;
-    const std::string type = ascii_lower(text_.substr(type_start, pos_ - type_start));
+    const std::string type = orvel_base::ascii_lower(text_.substr(type_start, pos_ - type_start));
     if (type.empty()) problem(sign, "an @ with no entry type after it");
 
     if (type == "comment" || type == "preamble") {
@@ -207,7 +201,7 @@ std::optional<Object> Parser::read_entry(const std::string& type) {
   const std::size_t key_start = pos_;
   while (pos_ < text_.size() && text_[pos_] != ')' && text_[pos_] != ',' && text_[pos_] != '}')
     ++pos_;
-  const std::string key(text::trim(text_.substr(key_start, pos_ - key_start)));
+  const std::string key(orvel_base::trim_white_space(text_.substr(key_start, pos_ - key_start)));
   if (key.empty()) problem(entry_at, "@" + type + " with no citation key");
   const std::string entry = "@" + type + "{" + key + "}";
 
@@ -257,7 +251,7 @@ std::optional<std::pair<std::string, std::string>> Parser::read_field() {
   skip_white();
   const std::size_t name_start = pos_;
   while (pos_ < text_.size() && !scanner_white(text_[pos_]) && text_[pos_] != '=') ++pos_;
-  std::string name(text::trim(text_.substr(name_start, pos_ - name_start)));
+  std::string name(orvel_base::trim_white_space(text_.substr(name_start, pos_ - name_start)));
   if (name.empty()) return std::nullopt;
   skip_white();
   if (!at('=')) return std::nullopt;
@@ -304,7 +298,7 @@ std::optional<std::pair<std::string, std::string>> Parser::read_field() {
         if (scanner_white(c) || c == '#' || c == ')' || c == ',' || c == '}') break;
         ++pos_;
       }
-      const std::string_view word = text::trim(text_.substr(start, pos_ - start));
+      const std::string_view word = orvel_base::trim_white_space(text_.substr(start, pos_ - start));
       if (word.empty()) return std::nullopt;
       auto found = strings_.find(text::to_lower(word));
       if (found == strings_.end()) {
@@ -344,11 +338,11 @@ std::optional<Json> issued_from(const Fields& fields) {
   }
   auto year_field = fields.find("year");
   if (year_field == fields.end()) return std::nullopt;
-  const auto year = whole_number(text::trim(year_field->second));
+  const auto year = whole_number(orvel_base::trim_white_space(year_field->second));
   if (!year) return std::nullopt;
   std::optional<std::int64_t> month;
   if (auto month_field = fields.find("month"); month_field != fields.end()) {
-    const std::string m = text::to_lower(text::trim(month_field->second));
+    const std::string m = text::to_lower(orvel_base::trim_white_space(month_field->second));
     month = whole_number(m);
     if (!month && m.size() >= 3) {
       static constexpr std::string_view kMonths[] = {"jan", "feb", "mar", "apr", "may", "jun",
@@ -382,7 +376,7 @@ Object to_record(std::string_view type, const std::string& key, const Fields& fi
       std::size_t start = 0;
       for (;;) {
         const std::size_t cut = raw.find_first_of(",;", start);
-        std::string word = decode(text::trim(std::string_view(raw).substr(
+        std::string word = decode(orvel_base::trim_white_space(std::string_view(raw).substr(
             start, cut == std::string::npos ? std::string::npos : cut - start)));
         if (!word.empty()) words.push_back(std::move(word));
         if (cut == std::string::npos) break;

@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "orvel_base/text.h"
 #include "orvel_cite/bibtex.h"
 #include "orvel_cite/text.h"
 
@@ -105,13 +106,7 @@ std::string join(const std::vector<std::string_view>& words, std::size_t from, s
 }
 
 bool equals_ascii_fold(std::string_view a, std::string_view lower) {
-  if (a.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char c = a[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    if (c != lower[i]) return false;
-  }
-  return true;
+  return orvel_base::ascii_lower(a) == lower;
 }
 
 Json name_object(std::string_view name) {
@@ -119,8 +114,8 @@ Json name_object(std::string_view name) {
   if (name.size() > 1 && name.front() == '{' && name.back() == '}')
     return Json{{"literal", decode(name.substr(1, name.size() - 2))}};
   if (const std::size_t comma = name.find(','); comma != std::string_view::npos) {
-    return person(decode(text::trim(name.substr(0, comma))),
-                  decode(text::trim(name.substr(comma + 1))));
+    return person(decode(orvel_base::trim_white_space(name.substr(0, comma))),
+                  decode(orvel_base::trim_white_space(name.substr(comma + 1))));
   }
   const std::vector<std::string_view> words = text::words(name);
   if (words.size() == 1) return Json{{"family", decode(name)}};
@@ -150,7 +145,7 @@ std::string collapse_white(std::string_view s) {
       while (pos < s.size() && static_cast<unsigned char>(s[pos]) > ' ' &&
              static_cast<unsigned char>(s[pos]) < 0x80)
         ++pos;
-    } else if (text::is_white(b < 0x80 ? (++pos, b) : text::next(s, pos))) {
+    } else if (orvel_base::white_space(b < 0x80 ? (++pos, b) : text::next(s, pos))) {
       pending = !out.empty();
       continue;
     }
@@ -247,17 +242,17 @@ Json parse_names(std::string_view raw) {
       ++depth;
     } else if (c == '}') {
       --depth;
-    } else if (depth == 0 && text::is_white(c) && pos + 3 < raw.size() &&
+    } else if (depth == 0 && orvel_base::white_space(c) && pos + 3 < raw.size() &&
                equals_ascii_fold(raw.substr(pos, 3), "and")) {
       std::size_t after = pos + 3;
-      if (text::is_white(text::next(raw, after))) {
-        names.push_back(text::trim(raw.substr(start, at - start)));
+      if (orvel_base::white_space(text::next(raw, after))) {
+        names.push_back(orvel_base::trim_white_space(raw.substr(start, at - start)));
         start = pos + 3;
         pos = start;
       }
     }
   }
-  names.push_back(text::trim(raw.substr(start)));
+  names.push_back(orvel_base::trim_white_space(raw.substr(start)));
 
   Json list = Json::array();
   for (std::string_view name : names)

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "orvel_base/atomic.h"
+#include "orvel_base/text.h"
 #include "orvel_base/unique_fd.h"
 #include "orvel_base/utf8.h"
 #include "orvel_cite/file.h"
@@ -106,7 +107,7 @@ Result<std::string> device_id(std::string_view library_id) {
     if (contents.ok() || contents.refusal != file::Contents::Refusal::Os ||
         contents.err != ENOENT) {
       if (contents.ok() && orvel_base::utf8::valid(contents.bytes)) {
-        const std::string_view id = text::trim(contents.bytes);
+        const std::string_view id = orvel_base::trim_white_space(contents.bytes);
         if (hlc::is_device_id(id)) return std::string(id);
       }
       if (contents.refusal == file::Contents::Refusal::Os)

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "orvel_base/atomic.h"
+#include "orvel_base/text.h"
 #include "orvel_base/unique_fd.h"
 #include "orvel_base/utf8.h"
 #include "orvel_cite/file.h"
@@ -125,7 +126,7 @@ Status read_one(const fs::path& file, Read& read) {
     const std::string_view piece = all.substr(start, end - start);
     ++line;
     const bool last = end == all.size();
-    if (!text::trim(piece).empty()) {
+    if (!orvel_base::trim_white_space(piece).empty()) {
       auto entry = entry::Entry::read_line(piece);
       if (entry) {
         read.entries.push_back(std::move(*entry));

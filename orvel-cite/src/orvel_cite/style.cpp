@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "orvel_base/siphash.h"
+#include "orvel_base/text.h"
 #include "orvel_cite/archive.h"
 #include "orvel_cite/citation_thread.h"
 #include "orvel_cite/text.h"
@@ -189,7 +190,7 @@ std::string adjusted_apa(std::string xml) {
 }
 
 std::string trimmed(std::string text) {
-  const std::string_view t = text::trim(text);
+  const std::string_view t = orvel_base::trim_white_space(text);
   return std::string(t);
 }
 
@@ -481,8 +482,10 @@ std::string with_affixes(std::string_view text, const Group& group,
   std::string p, s;
   for (const Cite& c : group) {
     if (!c.second) continue;
-    if (!text::trim(c.second->prefix).empty()) p += (p.empty() ? "" : " ") + c.second->prefix;
-    if (!text::trim(c.second->suffix).empty()) s += (s.empty() ? "" : " ") + c.second->suffix;
+    if (!orvel_base::trim_white_space(c.second->prefix).empty())
+      p += (p.empty() ? "" : " ") + c.second->prefix;
+    if (!orvel_base::trim_white_space(c.second->suffix).empty())
+      s += (s.empty() ? "" : " ") + c.second->suffix;
   }
   std::string_view open, close, inner = text;
   if (layout_prefix && !layout_prefix->empty() &&
@@ -576,8 +579,8 @@ Result<RenderedDocument> render_document_located(const std::vector<WorkItem>& wo
     std::string t = plain.citations[k], h = html.citations[k];
     ++k;
     const bool affixed = std::any_of(kept[g].begin(), kept[g].end(), [](const Cite& c) {
-      return c.second &&
-             (!text::trim(c.second->prefix).empty() || !text::trim(c.second->suffix).empty());
+      return c.second && (!orvel_base::trim_white_space(c.second->prefix).empty() ||
+                          !orvel_base::trim_white_space(c.second->suffix).empty());
     });
     if (affixed) {
       t = with_affixes(t, kept[g], style.prefix, style.suffix, false);

@@ -15,15 +15,11 @@ namespace orvel_cite::text {
 char32_t next(std::string_view s, std::size_t& pos);
 void append(std::string& out, char32_t c);
 
-// Unicode White_Space.
-bool is_white(char32_t c);
 // Unicode Alphabetic.
 bool is_alphabetic(char32_t c);
 // Unicode Lowercase.
 bool is_lower(char32_t c);
 
-// Trims Unicode white space at both ends.
-std::string_view trim(std::string_view s);
 // Full lower-case mapping of the whole text (with the context rules, such as
 // final sigma), by the root locale.
 std::string to_lower(std::string_view s);

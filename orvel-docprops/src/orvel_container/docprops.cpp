@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "orvel_base/text.h"
 #include "orvel_xml/reader.h"
 #include "orvel_xml/unescape.h"
 #include "orvel_xml/writer.h"
@@ -23,16 +24,6 @@ constexpr std::string_view kVtNs =
 
 // Longest creator or creation time kept, in characters.
 constexpr std::size_t kMaxFactChars = 255;
-
-bool is_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-std::string_view trimmed(std::string_view s) {
-  while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 // The first `n` characters of UTF-8 text.
 std::string_view first_chars(std::string_view s, std::size_t n) {
@@ -57,7 +48,7 @@ bool digits(std::string_view s, std::size_t at, std::size_t n) {
 // ("Z" or an offset +HH:MM / -HH:MM). Only the shape counts. This is the rule
 // of the package's PDF date conversion, which core.xml shares.
 bool has_time_shape(std::string_view text) {
-  const std::string_view s = trimmed(text);
+  const std::string_view s = orvel_base::trim(text);
   if (!digits(s, 0, 4) || s.size() < 10 || s[4] != '-' || !digits(s, 5, 2) || s[7] != '-' ||
       !digits(s, 8, 2)) {
     return false;
@@ -159,7 +150,7 @@ CoreFacts read_core_xml(std::string_view text) {
   std::string collected;
 
   auto finish = [&] {
-    const std::string value(first_chars(trimmed(collected), kMaxFactChars));
+    const std::string value(first_chars(orvel_base::trim(collected), kMaxFactChars));
     if (collecting == Fact::creator) {
       facts.creator = value;
     } else if (collecting == Fact::created && has_time_shape(value)) {
@@ -207,7 +198,7 @@ CoreFacts read_core_xml(std::string_view text) {
       case orvel_xml::Kind::text:
         if (e.depth == 2 && collecting != Fact::none) {
           collected += e.text;
-        } else if (e.depth == 0 && !trimmed(e.text).empty()) {
+        } else if (e.depth == 0 && !orvel_base::trim(e.text).empty()) {
           return {};  // text outside the root: not a well-formed part
         }
         break;

@@ -7,6 +7,7 @@
 #include <map>
 #include <vector>
 
+#include "orvel_base/text.h"
 #include "orvel_base/utf8.h"
 #include "orvel_xml/reader.h"
 
@@ -29,16 +30,6 @@ struct Series {
   Points categories;
   Points values;
 };
-
-bool is_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 // An unsigned decimal within 64 bits: an optional "+", then digits only.
 std::uint64_t point_index(const std::optional<std::string>& idx) {
@@ -176,10 +167,10 @@ std::optional<docx_model::Chart> ChartReader::assemble() const {
 
   docx_model::Chart chart;
   chart.type = type_ == "column" && bar_ ? "bar" : type_;
-  chart.title = std::string(trim(title_));
+  chart.title = std::string(orvel_base::trim(title_));
   chart.columns.push_back("Category");
   for (std::size_t i = 0; i < kept.size(); ++i) {
-    const std::string_view name = trim(kept[i]->name);
+    const std::string_view name = orvel_base::trim(kept[i]->name);
     chart.columns.push_back(name.empty() ? "Series " + std::to_string(i + 1) : std::string(name));
   }
 
@@ -269,7 +260,7 @@ std::optional<std::string> attr(const orvel_xml::Event& tag, std::string_view na
 }
 
 std::string shortest(std::string_view value) {
-  const std::string_view t = trim(value);
+  const std::string_view t = orvel_base::trim(value);
   if (!decimal_number(t)) return std::string(t);
   // The grammar above admits only what strtod reads the same way; a leading
   // "+" is stepped over because from_chars refuses it.

@@ -6,6 +6,7 @@
 #include "docx_fields/escape.h"
 #include "docx_import/rels.h"
 #include "orvel_base/base64.h"
+#include "orvel_base/text.h"
 #include "orvel_base/utf8.h"
 
 namespace orvel_docx::docx_chartkeep {
@@ -76,9 +77,7 @@ bool key_ok(std::string_view key) {
 }
 
 bool lower_contains(std::string_view s, std::string_view needle) {
-  std::string l(s);
-  for (char& c : l) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  return l.find(needle) != std::string::npos;
+  return orvel_base::ascii_lower(s).find(needle) != std::string::npos;
 }
 
 // The relationships part of a part: "{folder}/_rels/{file}.rels".

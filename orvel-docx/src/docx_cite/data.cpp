@@ -4,6 +4,7 @@
 
 #include "docx_model/chars.h"
 #include "orvel_base/base64.h"
+#include "orvel_base/text.h"
 
 namespace orvel_docx::docx_cite {
 
@@ -23,7 +24,7 @@ std::string without_white(std::string_view data) {
       continue;
     }
     const chars::Char c = chars::at(data, i);
-    if (!docx_model::is_white_space(c.code)) o = std::copy_n(data.data() + i, c.length, o);
+    if (!orvel_base::white_space(c.code)) o = std::copy_n(data.data() + i, c.length, o);
     i += c.length;
   }
   out.resize(static_cast<std::size_t>(o - out.data()));

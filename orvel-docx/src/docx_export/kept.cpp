@@ -15,6 +15,7 @@
 #include "docx_import/webext.h"
 #include "docx_metadata/labels.h"
 #include "orvel_base/base64.h"
+#include "orvel_base/text.h"
 #include "orvel_base/utf8.h"
 #include "orvel_xml/reader.h"
 
@@ -55,8 +56,7 @@ std::string extension_of(std::string_view name) {
   const std::string_view last = slash == std::string_view::npos ? name : name.substr(slash + 1);
   const std::size_t dot = last.rfind('.');
   std::string ext(dot == std::string_view::npos ? last : last.substr(dot + 1));
-  for (char& c : ext)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  orvel_base::ascii_lower_in_place(ext);
   return ext;
 }
 
@@ -159,7 +159,7 @@ std::optional<std::string> xml_text(std::string_view bytes) {
         u = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
         i += 2;
       }
-      docx_model::chars::append(out, u);
+      orvel_base::utf8::append(out, u);
     }
     return out;
   }
@@ -286,7 +286,7 @@ bool rels_part_ok(const Entry& part, const std::unordered_set<std::string>& name
             *slot = value_of(a.value);
           } else if (a.name == "TargetMode") {
             std::string mode = value_of(a.value);
-            for (char& c : mode) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            orvel_base::ascii_lower_in_place(mode);
             if (mode != "internal") return false;
           } else {
             return false;

@@ -8,6 +8,7 @@
 
 #include "docx_export/write.h"
 #include "docx_model/validators.h"
+#include "orvel_base/text.h"
 #include "orvel_container/docprops.h"
 #include "package.hpp"
 
@@ -65,7 +66,7 @@ std::string Rels::xml() const {
 }
 
 std::string app_xml(std::string_view generator) {
-  const std::string_view name = docx_model::chars::trim(generator);
+  const std::string_view name = orvel_base::trim_white_space(generator);
   return orvel_container::new_app_xml(name.empty() ? std::string_view("VazovOduzed Ruze") : name);
 }
 
@@ -73,10 +74,11 @@ std::string core_xml(const docx_model::Document& d, std::string_view now) {
   orvel_container::CoreProps props;
   props.modified = std::string(now);
   if (!d.title.empty()) props.title = d.title;
-  if (!docx_model::chars::trim(d.author).empty()) props.creator = d.author;
-  const std::string_view created = docx_model::chars::trim(d.created);
+  if (!orvel_base::trim_white_space(d.author).empty()) props.creator = d.author;
+  const std::string_view created = orvel_base::trim_white_space(d.created);
   props.created = created.empty() ? std::string(now) : std::string(created);
-  if (!docx_model::chars::trim(d.last_saved_by).empty()) props.last_modified_by = d.last_saved_by;
+  if (!orvel_base::trim_white_space(d.last_saved_by).empty())
+    props.last_modified_by = d.last_saved_by;
   return orvel_container::new_core_xml(props);
 }
 

@@ -3,15 +3,13 @@
 #include <algorithm>
 #include <string>
 
+#include "orvel_base/text.h"
+
 namespace orvel_docx::docx_export {
 
 namespace {
 
-bool same_folded(std::string_view a, std::string_view b) {
-  auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [&](char x, char y) { return fold(x) == fold(y); });
-}
+bool same_folded(std::string_view a, std::string_view b) { return orvel_base::ascii_iequals(a, b); }
 
 }  // namespace
 

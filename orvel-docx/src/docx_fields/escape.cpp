@@ -4,6 +4,7 @@
 
 #include "docx_import/attributes.h"
 #include "docx_model/chars.h"
+#include "orvel_base/utf8.h"
 #include "orvel_xml/writer.h"
 
 namespace orvel_docx::docx_fields {
@@ -45,7 +46,7 @@ std::string general_ref(std::string_view name) {
   }
   if (value == 0 || (value >= 0xD800 && value <= 0xDFFF)) return {};
   std::string out;
-  docx_model::chars::append(out, static_cast<char32_t>(value));
+  orvel_base::utf8::append(out, static_cast<char32_t>(value));
   return out;
 }
 

@@ -17,6 +17,7 @@
 #include "docx_shape/tree.h"
 #include "docx_symbols/symbols.h"
 #include "orvel_base/base64.h"
+#include "orvel_base/text.h"
 #include "orvel_base/utf8.h"
 #include "orvel_xml/reader.h"
 
@@ -440,7 +441,7 @@ class PartReader {
     Block* picture = last_picture();
     if (!picture) return;
     const std::optional<std::string> rot = attr(e, "rot");
-    std::int64_t angle = rot ? whole(docx_shape::trim(*rot)).value_or(0) : 0;
+    std::int64_t angle = rot ? whole(orvel_base::trim(*rot)).value_or(0) : 0;
     angle %= kFullTurn;
     if (angle < 0) angle += kFullTurn;
     auto flag = [&](std::string_view name) {

@@ -9,13 +9,14 @@
 #include "docx_import/attributes.h"
 #include "docx_import/numbering.h"
 #include "docx_model/chars.h"
+#include "orvel_base/text.h"
 #include "orvel_base/utf8.h"
 
 namespace orvel_docx::docx_import {
 
 namespace {
 
-std::string_view trimmed(std::string_view text) { return docx_model::chars::trim(text); }
+std::string_view trimmed(std::string_view text) { return orvel_base::trim_white_space(text); }
 
 // A finite decimal number, the whole text, no locale.
 std::optional<double> finite_decimal(std::string_view text) {

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "docx_model/validators.h"
+#include "orvel_base/text.h"
 #include "orvel_base/utf8.h"
 
 namespace orvel_docx::docx_import {
@@ -17,12 +18,6 @@ namespace {
 constexpr std::size_t kMaxRefReach = 10;  // the ";" at most this far after the "&"
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 bool name_byte(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '#' ||
@@ -90,11 +85,11 @@ std::optional<double> parse_number(std::string_view text) {
 std::int32_t crop_side(const orvel_xml::Event& tag, std::string_view name) {
   const std::optional<std::string> raw = attr(tag, name);
   if (!raw) return 0;
-  std::string_view text = trim(*raw);
+  std::string_view text = orvel_base::trim(*raw);
   std::optional<double> x;
   if (text.ends_with('f')) {
     text.remove_suffix(1);
-    if (auto fixed = parse_number(trim(text))) x = *fixed / 65536.0;
+    if (auto fixed = parse_number(orvel_base::trim(text))) x = *fixed / 65536.0;
   } else {
     x = parse_number(text);
   }

@@ -6,6 +6,7 @@
 #include "docx_import/runs.h"
 #include "docx_model/chars.h"
 #include "docx_model/validators.h"
+#include "orvel_base/text.h"
 
 namespace orvel_docx::docx_import {
 
@@ -114,10 +115,10 @@ ContentsBlock contents_block(const docx_styles::Styles& styles, const ContentsFi
       field.taken.empty() && open_text.find_first_of("\t0123456789") == std::string::npos;
   const bool break_end = pending;
 
-  const std::string_view instr = chars::trim(field.instruction);
+  const std::string_view instr = orvel_base::trim_white_space(field.instruction);
   const bool acceptable =
       instr.size() <= kMaxTocInstruction && upper(instr.substr(0, 3)) == "TOC" && clean_text(instr);
-  const std::string_view placeholder = chars::trim(open_text);
+  const std::string_view placeholder = orvel_base::trim_white_space(open_text);
   const bool usable = characters(placeholder) <= kMaxTocPlaceholder && clean_text(placeholder);
 
   docx_model::Block& block = out.block;
@@ -151,7 +152,7 @@ void ContentsTallies::paragraph(std::string_view style_id, std::optional<float> 
     std::size_t n = 0;
     for (std::size_t i = 0; i < r.text.size();) {
       const chars::Char c = chars::at(r.text, i);
-      if (!docx_model::is_white_space(c.code)) ++n;
+      if (!orvel_base::white_space(c.code)) ++n;
       i += c.length;
     }
     if (n > 0) text.push_back({std::string(style_id), r.font, r.size_pt, r.b, n});

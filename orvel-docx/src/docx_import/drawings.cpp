@@ -18,6 +18,7 @@
 #include "docx_shape/keep.h"
 #include "docx_shape/tree.h"
 #include "orvel_base/base64.h"
+#include "orvel_base/text.h"
 
 namespace orvel_docx::docx_import {
 
@@ -45,13 +46,8 @@ float vml_px(std::string_view style, std::string_view property) {
     style = semi == std::string_view::npos ? std::string_view() : style.substr(semi + 1);
     const std::size_t colon = item.find(':');
     if (colon == std::string_view::npos) continue;
-    auto trim = [](std::string_view t) {
-      while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
-      while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
-      return t;
-    };
-    if (trim(item.substr(0, colon)) != property) continue;
-    std::string_view value = trim(item.substr(colon + 1));
+    if (orvel_base::trim(item.substr(0, colon)) != property) continue;
+    std::string_view value = orvel_base::trim(item.substr(colon + 1));
     if (!value.ends_with("pt")) return 0;
     const auto pt = attr_f32(value.substr(0, value.size() - 2));
     if (!pt || !std::isfinite(*pt) || *pt < 0 || *pt > 1e6F) return 0;

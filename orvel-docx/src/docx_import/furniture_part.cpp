@@ -10,6 +10,7 @@
 #include "docx_shape/keep.h"
 #include "docx_shape/rels.h"
 #include "orvel_base/base64.h"
+#include "orvel_base/text.h"
 
 namespace orvel_docx::docx_import {
 
@@ -61,7 +62,7 @@ std::string rels_part_of(std::string_view part_name) {
 std::string target_part(std::string_view part_name, std::string_view target) {
   const std::string_view folder = folder_of(part_name);
   if (folder == "word") return part_of(target);
-  target = docx_model::chars::trim(target);
+  target = orvel_base::trim_white_space(target);
   if (target.starts_with('/')) return resolve_target("", target);
   return resolve_target(folder, target);
 }

@@ -9,6 +9,7 @@
 #include "docx_import/runs.h"
 #include "docx_model/chars.h"
 #include "docx_styles/props.h"
+#include "orvel_base/text.h"
 #include "orvel_xml/reader.h"
 
 namespace orvel_docx::docx_import {
@@ -108,7 +109,7 @@ class Assembly {
     for (std::size_t i = 0; i < end; ++i) {
       const Block& block = in_.body[i];
       if (block.kind == "pagebreak") return false;
-      shown += char_count(docx_model::chars::trim(block_text_shown(block, {})));
+      shown += char_count(orvel_base::trim_white_space(block_text_shown(block, {})));
     }
     return shown <= kCoverChars;
   }
@@ -281,7 +282,7 @@ class Assembly {
           if (!text.empty()) text += ' ';
           text += piece;
         }
-        (role == "header" ? doc_.header : doc_.footer) = docx_model::chars::trim(text);
+        (role == "header" ? doc_.header : doc_.footer) = orvel_base::trim_white_space(text);
       }
       if (!blocks.empty()) {
         for (const Block& block : blocks)
@@ -337,7 +338,7 @@ std::string furniture_text(const std::vector<Block>& blocks) {
   bool gap = false;
   for (std::size_t i = 0; i < all.size();) {
     const docx_model::chars::Char c = docx_model::chars::at(all, i);
-    if (docx_model::is_white_space(c.code)) {
+    if (orvel_base::white_space(c.code)) {
       gap = true;
     } else {
       if (gap && !out.empty()) out += ' ';

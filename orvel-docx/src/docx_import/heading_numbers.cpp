@@ -7,6 +7,7 @@
 #include "docx_import/list_items.h"
 #include "docx_import/numbering.h"
 #include "docx_model/chars.h"
+#include "orvel_base/text.h"
 
 namespace orvel_docx::docx_import {
 
@@ -207,7 +208,7 @@ class HeadingCount {
   }
 
   static std::string shown(const HeadingList& list, const Counters& c, std::uint32_t h) {
-    return std::string(docx_model::chars::trim(heading_number_text(list.levels, c, h - 1)));
+    return std::string(orvel_base::trim_white_space(heading_number_text(list.levels, c, h - 1)));
   }
 
   // The list a record counts in under `mode`, or nothing.
@@ -343,7 +344,7 @@ docx_model::NumberInfo number_info_of(const std::optional<std::string>& instance
   info.abstract_id = levels.first;
   info.levels = levels.second;
   info.level = std::min<std::uint32_t>(list_level, 8);
-  info.number_text = std::string(docx_model::chars::trim(number_text));
+  info.number_text = std::string(orvel_base::trim_white_space(number_text));
   return info;
 }
 

@@ -11,6 +11,7 @@
 #include "docx_metadata/labels.h"
 #include "orvel_base/base64.h"
 #include "orvel_base/bounded.h"
+#include "orvel_base/text.h"
 
 namespace orvel_docx::docx_import {
 
@@ -26,13 +27,6 @@ constexpr std::string_view kFontTable = "word/fontTable.xml";
 constexpr std::string_view kFontRels = "word/_rels/fontTable.xml.rels";
 constexpr std::string_view kLabelType =
     "http://schemas.microsoft.com/office/2020/02/relationships/classificationlabels";
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 bool addin_part(std::string_view name) {
   return name.size() >= kAddins.size() && name.starts_with(kAddins) && !name.ends_with('/');
@@ -131,7 +125,7 @@ bool keepable_part(std::string_view name) {
 }
 
 bool refused_part(std::string_view name) {
-  const std::string lower = ascii_lower(name);
+  const std::string lower = orvel_base::ascii_lower(name);
   return lower.ends_with("vbaproject.bin") || lower.ends_with("vbadata.xml") ||
          lower.find("/activex") != std::string::npos;
 }

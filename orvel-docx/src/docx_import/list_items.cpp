@@ -6,6 +6,7 @@
 
 #include "docx_import/paragraph_block.h"
 #include "docx_model/chars.h"
+#include "orvel_base/text.h"
 
 namespace orvel_docx::docx_import {
 
@@ -171,7 +172,7 @@ std::optional<Numbered> Numbering::next(std::string_view num_id, std::uint32_t i
   if (level.num_fmt == "none" || level.num_fmt == "bullet") {
     text.clear();
   } else {
-    text = std::string(docx_model::chars::trim(text));
+    text = std::string(orvel_base::trim_white_space(text));
   }
   return Numbered{std::move(text), level.num_fmt, counter[at]};
 }

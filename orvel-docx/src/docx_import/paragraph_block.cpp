@@ -9,6 +9,7 @@
 #include "docx_export/style_rules.h"
 #include "docx_import/list_items.h"
 #include "docx_model/chars.h"
+#include "orvel_base/text.h"
 
 namespace orvel_docx::docx_import {
 
@@ -17,14 +18,6 @@ namespace {
 using docx_model::Block;
 using docx_model::Run;
 using docx_styles::Line;
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
-  return out;
-}
 
 bool is_continuation(const std::string& text, std::size_t at) {
   return at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
@@ -170,7 +163,7 @@ std::optional<std::string> size_dominated(const std::vector<Run>& runs, const Bo
     std::size_t count = 0;
     for (std::size_t i = 0; i < run.text.size();) {
       const auto c = docx_model::chars::at(run.text, i);
-      if (!docx_model::is_white_space(c.code)) ++count;
+      if (!orvel_base::white_space(c.code)) ++count;
       i += c.length;
     }
     const float size = run.size_pt > 0 ? run.size_pt : body.size_pt;
@@ -206,7 +199,7 @@ std::string joined(const std::vector<std::string>& tokens) {
 }  // namespace
 
 std::string map_style(std::string_view id) {
-  const std::string key = lower(id);
+  const std::string key = orvel_base::ascii_lower(id);
   if (key.empty()) return "Body";
   if (key == "title") return "Title";
   if (key == "subtitle") return "Subtitle";
@@ -226,7 +219,7 @@ std::string map_style(std::string_view id) {
 }
 
 float line_factor(std::string_view family) {
-  const std::string name = lower(docx_model::chars::trim(family));
+  const std::string name = orvel_base::ascii_lower(orvel_base::trim_white_space(family));
   auto matches = [&](std::string_view row) {
     return name == row ||
            (name.starts_with(row) && name.size() > row.size() && name[row.size()] == ' ');

@@ -3,23 +3,13 @@
 #include <optional>
 
 #include "docx_import/attributes.h"
+#include "orvel_base/text.h"
 #include "orvel_base/utf8.h"
 #include "orvel_xml/reader.h"
 
 namespace orvel_docx::docx_import {
 
 namespace {
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
-bool ascii_iequal(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && ascii_lower(a) == ascii_lower(b);
-}
 
 // Calls `visit` with every start or empty element named `name` exactly,
 // until the end or the first XML error. Names are matched as written.
@@ -37,7 +27,7 @@ void each_element(std::string_view text, std::string_view name, Visit visit) {
 
 std::string extension_of(std::string_view name) {
   const std::size_t dot = name.rfind('.');
-  return ascii_lower(dot == std::string_view::npos ? name : name.substr(dot + 1));
+  return orvel_base::ascii_lower(dot == std::string_view::npos ? name : name.substr(dot + 1));
 }
 
 // Appends the pieces of `path` to `segments` by the segment rule.
@@ -65,26 +55,6 @@ std::string joined(const std::vector<std::string_view>& segments) {
   return out;
 }
 
-bool unicode_white(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
-
-// `text` without Unicode white space at either end.
-std::string_view trim_unicode(std::string_view text) {
-  std::size_t first = std::string_view::npos, last = 0;
-  for (std::size_t pos = 0; pos < text.size();) {
-    const std::size_t start = pos;
-    if (!unicode_white(orvel_base::utf8::next(text, pos))) {
-      if (first == std::string_view::npos) first = start;
-      last = pos;
-    }
-  }
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, last - first);
-}
-
 }  // namespace
 
 RelationshipMap relationships(std::string_view rels) {
@@ -108,7 +78,7 @@ std::vector<docx_model::ShapeRel> relationship_list(std::string_view rels) {
     rel.type = attr(e, "Type").value_or("");
     rel.target = std::move(*target);
     const auto mode = attr(e, "TargetMode");
-    rel.external = mode && ascii_iequal(*mode, "external");
+    rel.external = mode && orvel_base::ascii_iequals(*mode, "external");
     list.push_back(std::move(rel));
   });
   return list;
@@ -134,7 +104,7 @@ ContentTypes content_types_of(std::string_view text) {
       auto extension = attr(e, "Extension");
       auto type = attr(e, "ContentType");
       if (extension && type)
-        types.defaults.insert_or_assign(ascii_lower(*extension), std::move(*type));
+        types.defaults.insert_or_assign(orvel_base::ascii_lower(*extension), std::move(*type));
     } else if (e.name == "Override") {
       auto name = attr(e, "PartName");
       auto type = attr(e, "ContentType");
@@ -165,7 +135,7 @@ std::string resolve_target(std::string_view folder, std::string_view target) {
 }
 
 std::string part_of(std::string_view target) {
-  target = trim_unicode(target);
+  target = orvel_base::trim_white_space(target);
   if (target.starts_with('/')) return std::string(target.substr(1));
   std::vector<std::string_view> segments{"word"};
   walk(segments, target);

@@ -6,6 +6,7 @@
 #include "docx_import/paragraph_block.h"
 #include "docx_import/stores.h"
 #include "docx_model/chars.h"
+#include "orvel_base/text.h"
 
 namespace orvel_docx::docx_import {
 
@@ -30,12 +31,7 @@ std::string texts_of(const std::vector<Run>& runs, const std::vector<std::string
 
 bool blank(std::string_view text) { return docx_model::chars::blank(text); }
 
-bool same_folded(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    return fold(x) == fold(y);
-  });
-}
+bool same_folded(std::string_view a, std::string_view b) { return orvel_base::ascii_iequals(a, b); }
 
 RunContext run_context(const docx_styles::Styles& styles, std::string_view para_style_id,
                        std::optional<std::string_view> dominant) {

@@ -5,6 +5,7 @@
 
 #include "docx_import/attributes.h"
 #include "docx_import/rels.h"
+#include "orvel_base/text.h"
 #include "orvel_base/utf8.h"
 #include "orvel_xml/reader.h"
 
@@ -28,13 +29,6 @@ std::string_view local_of(std::string_view name) {
 bool only_blanks(std::string_view text) {
   return std::all_of(text.begin(), text.end(),
                      [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
-}
-
-bool ascii_iequal(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    return lower(x) == lower(y);
-  });
 }
 
 // "word/webextensions/webextension" + one or more digits + ".xml".
@@ -191,7 +185,7 @@ orvel_base::Status Check::relationship(const Tag& tag) {
       return refuse("the task-pane relationship has an unsupported attribute");
     }
   }
-  const bool internal = !mode || ascii_iequal(*mode, "internal");
+  const bool internal = !mode || orvel_base::ascii_iequals(*mode, "internal");
   if (!internal || type != kAddinType || !target ||
       !addin_part_name(resolve_target("word/webextensions/", *target)))
     return refuse("the task-pane relationship must point internally to an add-in part");

@@ -6,6 +6,7 @@
 #include "docx_fields/fields.h"
 #include "docx_model/chars.h"
 #include "docx_model/validators.h"
+#include "orvel_base/text.h"
 #include "orvel_xml/reader.h"
 
 namespace orvel_docx::docx_import {
@@ -18,14 +19,6 @@ constexpr std::array<std::string_view, 13> kLabels = {
     "eq",    "fig",    "tab",    "eq.",     "fig.",     "tab.",     "table",
     "tabla", "figure", "figura", "tabelle", "equation", "abbildung"};
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 bool starts_with(std::string_view s, std::string_view head) {
   return s.substr(0, head.size()) == head;
 }
@@ -34,7 +27,7 @@ bool starts_with(std::string_view s, std::string_view head) {
 void add_ref(std::string_view instruction, std::set<std::string>& out) {
   if (out.size() >= kMaxRefTargets) return;
   const auto words = chars::split_white(instruction);
-  if (words.size() < 2 || lower(words[0]) != "ref") return;
+  if (words.size() < 2 || orvel_base::ascii_lower(words[0]) != "ref") return;
   std::string_view t = words[1];
   while (!t.empty() && t.front() == '"') t.remove_prefix(1);
   while (!t.empty() && t.back() == '"') t.remove_suffix(1);
@@ -101,7 +94,7 @@ std::set<std::string> ref_targets(std::string_view document_xml) {
 }
 
 std::string ref_show(std::string_view shown) {
-  const std::string_view t = chars::trim(shown);
+  const std::string_view t = orvel_base::trim_white_space(shown);
   if (!t.empty()) {
     const bool number = t.find_first_not_of("0123456789-.") == std::string_view::npos;
     const bool roman = t.find_first_not_of("CDILMVXcdilmvx") == std::string_view::npos;
@@ -109,7 +102,7 @@ std::string ref_show(std::string_view shown) {
   }
   const auto words = chars::split_white(t);
   if (words.size() == 2 && words[1][0] >= '0' && words[1][0] <= '9') {
-    const std::string first = lower(words[0]);
+    const std::string first = orvel_base::ascii_lower(words[0]);
     if (starts_with(first, "fig") || starts_with(first, "tab") || starts_with(first, "eq")) {
       return "label";
     }
@@ -118,7 +111,7 @@ std::string ref_show(std::string_view shown) {
 }
 
 bool is_label(std::string_view text) {
-  std::string_view t = chars::trim(text);
+  std::string_view t = orvel_base::trim_white_space(text);
   for (;;) {
     if (t.empty()) break;
     const char c = t.back();
@@ -137,9 +130,9 @@ bool is_label(std::string_view text) {
     }
     break;
   }
-  t = chars::trim(t);
+  t = orvel_base::trim_white_space(t);
   if (t.empty()) return false;
-  const std::string l = lower(t);
+  const std::string l = orvel_base::ascii_lower(t);
   for (const std::string_view label : kLabels) {
     if (l == label) return true;
   }

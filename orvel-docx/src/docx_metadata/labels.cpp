@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "orvel_base/utf8.h"
 #include "orvel_xml/chars.h"
 #include "orvel_xml/reader.h"
 #include "orvel_xml/unescape.h"
@@ -56,14 +57,14 @@ orvel_base::Result<std::string> decoded(std::string_view bytes) {
       } else if (u >= 0xDC00 && u <= 0xDFFF) {
         return fail("label metadata is not valid UTF-16");
       }
-      orvel_xml::append_utf8(u, out);
+      orvel_base::utf8::append(out, u);
     }
     return out;
   }
   std::size_t at = 0;
   while (bytes.substr(at).starts_with("\xEF\xBB\xBF")) at += 3;
   for (std::size_t i = at; i < bytes.size();) {
-    const orvel_xml::Decoded d = orvel_xml::decode_utf8(bytes, i);
+    const orvel_base::utf8::Decoded d = orvel_base::utf8::decode(bytes, i);
     if (d.length == 0) return fail("label metadata is not valid UTF-8");
     i += d.length;
   }
@@ -135,7 +136,7 @@ orvel_base::Status label_info_check(std::string_view bytes) {
   if (!decoding) return fail(decoding.error());
   const std::string& text = *decoding;
   for (std::size_t i = 0; i < text.size();) {
-    const orvel_xml::Decoded d = orvel_xml::decode_utf8(text, i);
+    const orvel_base::utf8::Decoded d = orvel_base::utf8::decode(text, i);
     if (forbidden_control(d.code)) {
       return fail("label metadata contains invalid XML control characters");
     }

@@ -8,6 +8,7 @@
 #include "orvel_base/base64.h"
 #include "orvel_base/bounded.h"
 #include "orvel_base/siphash.h"
+#include "orvel_base/text.h"
 
 namespace orvel_docx::docx_preview {
 namespace {
@@ -117,8 +118,7 @@ std::optional<std::string> picture_preview(std::string_view original, float widt
   const auto marker = original.find(";base64,", 5);
   if (marker == std::string_view::npos) return std::nullopt;
   std::string mime(original.substr(5, marker - 5));
-  for (char& ch : mime)
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  orvel_base::ascii_lower_in_place(mime);
   std::string_view payload = original.substr(marker + 8);
   const auto first = payload.find_first_not_of(" \t\r\n\f\v");
   if (first == std::string_view::npos) return std::nullopt;

@@ -5,6 +5,7 @@
 
 #include "docx_fields/escape.h"
 #include "docx_model/chars.h"
+#include "orvel_base/text.h"
 #include "orvel_base/utf8.h"
 #include "orvel_xml/reader.h"
 
@@ -70,7 +71,7 @@ bool ascii_alnum(char c) {
 bool white(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     const auto c = docx_model::chars::at(text, i);
-    if (!docx_model::is_white_space(c.code)) return false;
+    if (!orvel_base::white_space(c.code)) return false;
     i += c.length;
   }
   return true;

@@ -10,6 +10,7 @@
 #include "docx_shape/geometry.h"
 #include "docx_shape/vml.h"
 #include "orvel_base/base64.h"
+#include "orvel_base/text.h"
 
 namespace orvel_docx::docx_shape {
 
@@ -91,8 +92,7 @@ Look look_of(const Node* rpr) {
     if (val.size() == 6 && std::all_of(val.begin(), val.end(), [](char c) {
           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
         })) {
-      look.colour = "#";
-      for (char c : val) look.colour += static_cast<char>(c >= 'A' && c <= 'F' ? c - 'A' + 'a' : c);
+      look.colour = "#" + orvel_base::ascii_lower(val);
     }
   }
   if (const Node* fonts = rpr->child("w:rFonts")) {
@@ -175,7 +175,7 @@ std::string family_of(std::string_view font) {
     if (c == '<' || c == '>' || c == '"' || c == '&' || c == '\'' || c == ';') continue;
     name += c;
   }
-  const std::string_view kept = trim(name);
+  const std::string_view kept = orvel_base::trim(name);
   if (kept.empty()) return "sans-serif";
   return "'" + std::string(kept) + "', sans-serif";
 }

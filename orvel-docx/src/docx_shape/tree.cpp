@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "docx_import/attributes.h"
+#include "orvel_base/text.h"
 #include "orvel_base/utf8.h"
 #include "orvel_xml/reader.h"
 
@@ -43,8 +44,6 @@ Node node_of(const orvel_xml::Event& tag) {
   return node;
 }
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-
 const Node* find_in(const Node& node, std::string_view name) {
   for (const Kid& kid : node.kids) {
     const Node* el = kid.element();
@@ -56,12 +55,6 @@ const Node* find_in(const Node& node, std::string_view name) {
 }
 
 }  // namespace
-
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 std::optional<double> decimal(std::string_view text) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
@@ -185,7 +178,7 @@ std::optional<std::string> Node::get(std::string_view key) const {
 std::optional<double> Node::num(std::string_view key) const {
   const std::optional<std::string> value = get(key);
   if (!value) return std::nullopt;
-  return decimal(trim(*value));
+  return decimal(orvel_base::trim(*value));
 }
 
 const Node* Node::find(std::string_view key) const { return find_in(*this, key); }

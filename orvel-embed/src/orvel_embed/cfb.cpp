@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "orvel_base/text.h"
 #include "orvel_base/utf8.h"
 
 namespace orvel_embed::cfb {
@@ -52,14 +53,7 @@ std::string latin1(std::string_view b, std::size_t most) {
   return out;
 }
 
-bool same_name(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
+bool same_name(std::string_view a, std::string_view b) { return orvel_base::ascii_iequals(a, b); }
 
 }  // namespace
 

@@ -15,6 +15,7 @@
 
 #include "orvel_base/atomic.h"
 #include "orvel_base/json.h"
+#include "orvel_base/text.h"
 #include "orvel_base/unique_fd.h"
 #include "orvel_base/xdg.h"
 
@@ -35,15 +36,6 @@ bool valid_key(const std::string& app) {
     if (!ok) return false;
   }
   return true;
-}
-
-std::string utc_now() {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
-  return buf;
 }
 
 std::string cut(const std::string& text, std::size_t max) {
@@ -156,7 +148,7 @@ orvel_base::Status record(const std::string& app, const std::string& path,
   }
   e.app = app;
   e.title = cut(title, kMaxTitle);
-  e.at = utc_now();
+  e.at = orvel_base::utc_now();
   const std::string line = line_of(e);
 
   std::error_code ec;

@@ -12,6 +12,7 @@
 #include "orvel_base/atomic.h"
 #include "orvel_base/base64.h"
 #include "orvel_base/json.h"
+#include "orvel_base/result.h"
 #include "orvel_base/text.h"
 #include "orvel_base/utf8.h"
 #include "zip_fd_writer.hpp"
@@ -68,8 +69,8 @@ std::string not_a_document(std::string_view cause) {
 }
 
 // The first text (a string or a key) of the manifest longer than a manifest
-// text may be, described; nothing when there is none. Walks without recursion.
-std::optional<std::string> overlong_text(const nlohmann::json& manifest) {
+// text may be, described as the failure. Walks without recursion.
+orvel_base::Status overlong_text(const nlohmann::json& manifest) {
   auto over = [](std::size_t size) {
     return "it holds a text of " + orvel_base::size_text(size) + ", more than the " +
            orvel_base::size_text(kManifestTextBytes) + " a manifest text may be";
@@ -80,17 +81,17 @@ std::optional<std::string> overlong_text(const nlohmann::json& manifest) {
     pending.pop_back();
     if (value->is_string()) {
       const auto& text = value->get_ref<const std::string&>();
-      if (text.size() > kManifestTextBytes) return over(text.size());
+      if (text.size() > kManifestTextBytes) return orvel_base::fail(over(text.size()));
     } else if (value->is_object()) {
       for (const auto& [key, item] : value->items()) {
-        if (key.size() > kManifestTextBytes) return over(key.size());
+        if (key.size() > kManifestTextBytes) return orvel_base::fail(over(key.size()));
         pending.push_back(&item);
       }
     } else if (value->is_array()) {
       for (const auto& item : *value) pending.push_back(&item);
     }
   }
-  return std::nullopt;
+  return orvel_base::ok();
 }
 
 // A title is one line of text of at most kTitleBytes.
@@ -121,7 +122,7 @@ void take_manifest(std::string_view text, Document& doc) {
   } catch (const nlohmann::json::exception& e) {
     return damaged(e.what());
   }
-  if (auto cause = overlong_text(parsed)) return damaged(*cause);
+  if (auto cause = overlong_text(parsed); !cause) return damaged(cause.error());
   keep_title_to_a_line(parsed);
   doc.manifest = std::move(parsed);
   doc.manifest_error.reset();

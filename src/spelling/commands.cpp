@@ -264,7 +264,7 @@ Result<std::vector<std::string>> spell_suggest(Shared& shared, const std::string
 }
 
 Status spell_add(Shared& shared, const std::string& code, const std::string& word) {
-  if (auto why = refuse_word(word)) return fail(*why);
+  if (auto why = refuse_word(word); !why) return fail(why.error());
   if (!shared.find(code)) return fail("There is no dictionary named " + code + ".");
   auto kept = shared.keep_word(code, word);
   if (!kept) return kept;

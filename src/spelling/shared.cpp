@@ -12,6 +12,7 @@
 
 #include "orvel_base/atomic.h"
 #include "orvel_base/files.h"
+#include "orvel_base/result.h"
 #include "orvel_base/text.h"
 #include "orvel_base/xdg.h"
 #include "spelling/fetch.h"
@@ -81,7 +82,7 @@ std::vector<std::string> read_lines(const fs::path& file) {
     std::string line = text.substr(start, end - start);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (!line.empty() && g_utf8_validate(line.data(), static_cast<gssize>(line.size()), nullptr) &&
-        !refuse_word(line))
+        refuse_word(line))
       out.push_back(nfc(line));
     start = end + 1;
   }
@@ -125,19 +126,21 @@ bool valid_code(const std::string& code) {
   return true;
 }
 
-std::optional<std::string> refuse_word(const std::string& word) {
-  if (word.empty()) return "There is no word to add.";
+orvel_base::Status refuse_word(const std::string& word) {
+  if (word.empty()) return orvel_base::fail("There is no word to add.");
   if (!g_utf8_validate(word.data(), static_cast<gssize>(word.size()), nullptr))
-    return "That word is not valid text.";
+    return orvel_base::fail("That word is not valid text.");
   glong count = g_utf8_strlen(word.data(), static_cast<gssize>(word.size()));
   if (count > static_cast<glong>(kLongestWord))
-    return "A word of more than 100 characters cannot be added to the dictionary.";
+    return orvel_base::fail(
+        "A word of more than 100 characters cannot be added to the dictionary.");
   for (const char* p = word.c_str(); *p; p = g_utf8_next_char(p)) {
     gunichar c = g_utf8_get_char(p);
     if (g_unichar_isspace(c) || g_unichar_iscntrl(c) || c == 0x2028 || c == 0x2029)
-      return "A word with spaces or line breaks in it cannot be added to the dictionary.";
+      return orvel_base::fail(
+          "A word with spaces or line breaks in it cannot be added to the dictionary.");
   }
-  return std::nullopt;
+  return orvel_base::ok();
 }
 
 std::string debian_package(const std::string& code) {
@@ -365,7 +368,7 @@ std::vector<std::string> Shared::own_words(const std::string& code) const {
 }
 
 Status Shared::keep_word(const std::string& code, const std::string& raw) {
-  if (auto why = refuse_word(raw)) return fail(*why);
+  if (auto why = refuse_word(raw); !why) return fail(why.error());
   if (!config_.store)
     return fail("There is no folder to keep your own words in, because HOME is not set.");
   if (!valid_code(code)) return fail("There is no dictionary named " + code + ".");

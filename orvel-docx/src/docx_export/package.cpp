@@ -8,6 +8,7 @@
 
 #include "docx_export/write.h"
 #include "docx_model/validators.h"
+#include "orvel_base/result.h"
 #include "orvel_base/text.h"
 #include "orvel_container/docprops.h"
 #include "package.hpp"
@@ -172,24 +173,24 @@ std::string content_types(const Media& media, const std::vector<Override>& overr
   return out;
 }
 
-std::optional<std::string> over_limits(const std::vector<Entry>& entries,
-                                       std::string_view file_name) {
+orvel_base::Status over_limits(const std::vector<Entry>& entries, std::string_view file_name) {
   auto refusal = [&](std::string holds, std::string limit) {
     return std::string(file_name) + " was not written: it would hold " + holds +
            ", more than Ruze can open again (the limit is " + limit + ").";
   };
   if (entries.size() > kMostParts)
-    return refusal(std::to_string(entries.size()) + " parts", "20,000 parts");
+    return orvel_base::fail(refusal(std::to_string(entries.size()) + " parts", "20,000 parts"));
   std::uint64_t total = 0;
   for (const auto& e : entries) {
     if (e.bytes.size() > kMostPart)
-      return refusal("a part of " + std::to_string(e.bytes.size() >> 20) + " MiB (" + e.name + ")",
-                     "512 MiB a part");
+      return orvel_base::fail(
+          refusal("a part of " + std::to_string(e.bytes.size() >> 20) + " MiB (" + e.name + ")",
+                  "512 MiB a part"));
     total += e.bytes.size();
   }
   if (total > kMostPackage)
-    return refusal(std::to_string(total >> 20) + " MiB of parts", "2 GiB in all");
-  return std::nullopt;
+    return orvel_base::fail(refusal(std::to_string(total >> 20) + " MiB of parts", "2 GiB in all"));
+  return orvel_base::ok();
 }
 
 }  // namespace orvel_docx::docx_export

@@ -516,7 +516,8 @@ orvel_base::Result<Package> build(const model::Document& d, std::string_view now
   for (auto& part : ws.chart_parts) entries.push_back({part.name, std::move(part.bytes)});
   for (auto& [name, bytes] : ws.media) entries.push_back({"word/media/" + name, std::move(bytes)});
 
-  if (auto refused = over_limits(entries, file_name)) return orvel_base::fail(*refused);
+  if (auto refused = over_limits(entries, file_name); !refused)
+    return orvel_base::fail(refused.error());
   auto archive = zip_entries(entries);
   if (!archive) return orvel_base::fail(archive.error());
   if (auto checked = check_package(archive.value()); !checked)

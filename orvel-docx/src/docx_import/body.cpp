@@ -12,6 +12,7 @@
 #include "docx_import/package.h"
 #include "docx_import/stages.h"
 #include "docx_import/xrefs.h"
+#include "orvel_base/result.h"
 
 namespace orvel_docx::docx_import {
 
@@ -152,7 +153,7 @@ std::size_t paragraph_count(std::string_view xml) {
 
 }  // namespace
 
-std::optional<std::string> read_body(ImportPass& pass) {
+orvel_base::Status read_body(ImportPass& pass) {
   orvel_xml::Options options;
   options.namespaces = false;  // names are matched with their usual prefixes
   orvel_xml::Reader reader(pass.document_xml, options);
@@ -165,9 +166,10 @@ std::optional<std::string> read_body(ImportPass& pass) {
     const Event& e = reader.next();
     switch (e.kind) {
       case Kind::error:
-        return file_name_of(pass.path) + " is not readable: " + reader.error().text();
+        return orvel_base::fail(file_name_of(pass.path) +
+                                " is not readable: " + reader.error().text());
       case Kind::eof:
-        return std::nullopt;
+        return orvel_base::ok();
       case Kind::text:
       case Kind::ref: {
         // A reference the document declared itself is never expanded: it

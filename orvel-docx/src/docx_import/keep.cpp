@@ -11,6 +11,7 @@
 #include "docx_metadata/labels.h"
 #include "orvel_base/base64.h"
 #include "orvel_base/bounded.h"
+#include "orvel_base/result.h"
 #include "orvel_base/text.h"
 
 namespace orvel_docx::docx_import {
@@ -36,21 +37,21 @@ bool contains(const std::vector<std::string>& list, std::string_view name) {
   return std::find(list.begin(), list.end(), name) != list.end();
 }
 
-// Add-in parts are kept only when all of them pass; the reason the first
-// one that does not (or their size together) gives.
-std::optional<std::string> addin_refusal(const Package& package,
-                                         const std::vector<std::string>& names) {
+// Add-in parts are kept only when all of them pass; fails with the reason
+// the first one that does not (or their size together) gives.
+orvel_base::Status addin_refusal(const Package& package, const std::vector<std::string>& names) {
   std::uint64_t total = 0;
   for (const std::string& name : names) {
     if (!addin_part(name)) continue;
     auto bytes = metered_read(package, name, addin_limits(), false);
-    if (!bytes) return name + ": " + bytes.error().sentence();
+    if (!bytes) return orvel_base::fail(name + ": " + bytes.error().sentence());
     total += bytes->size();
-    if (total > kBudget) return "the add-in parts together exceed the 24 MB preservation budget";
+    if (total > kBudget)
+      return orvel_base::fail("the add-in parts together exceed the 24 MB preservation budget");
     if (auto checked = webextension_part_check(name, *bytes); !checked)
-      return name + ": " + checked.error();
+      return orvel_base::fail(name + ": " + checked.error());
   }
-  return std::nullopt;
+  return orvel_base::ok();
 }
 
 // The label relationship to keep with docMetadata/LabelInfo.xml, or the
@@ -162,8 +163,8 @@ Kept keep_parts(const Package& package, const std::vector<std::string>& names) {
   std::sort(kept.left_out.begin(), kept.left_out.end());
 
   // Add-ins: all of them or none.
-  if (auto reason = addin_refusal(package, names)) {
-    kept.notes.push_back("Office add-in parts were not kept: " + *reason);
+  if (auto reason = addin_refusal(package, names); !reason) {
+    kept.notes.push_back("Office add-in parts were not kept: " + reason.error());
     for (const std::string& name : names) {
       if (!addin_part(name)) continue;
       mark_used(name);

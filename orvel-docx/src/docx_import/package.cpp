@@ -29,7 +29,7 @@ std::string not_zip_sentence(std::string_view text) {
 // Why bytes that are no ZIP archive were refused: an encrypted package or an
 // older Word document for what it is, anything else as not a ZIP package.
 std::string refusal_of(std::string_view bytes, std::string_view zip_text) {
-  if (auto sentence = orvel_embed::compound_refusal(bytes)) return *sentence;
+  if (auto sentence = orvel_embed::compound_refusal(bytes); !sentence) return sentence.error();
   return not_zip_sentence(zip_text);
 }
 

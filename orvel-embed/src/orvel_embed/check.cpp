@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "orvel_base/result.h"
 #include "orvel_base/text.h"
 #include "zip_end.hpp"
 #include "zip_read.hpp"
@@ -161,13 +162,13 @@ std::optional<EmbedFinding> check(std::string_view content_type, std::string_vie
   return std::nullopt;
 }
 
-std::optional<std::string> compound_refusal(std::string_view bytes) {
-  if (bytes.size() < 8 || bytes.substr(0, 8) != cfb::kSignature) return std::nullopt;
+orvel_base::Status compound_refusal(std::string_view bytes) {
+  if (bytes.size() < 8 || bytes.substr(0, 8) != cfb::kSignature) return orvel_base::ok();
   const auto f = Cfb::read(bytes);
-  if (!f) return std::nullopt;
-  if (f->find_stream("EncryptedPackage")) return std::string(kEncryptedSentence);
-  if (f->find_stream("WordDocument")) return std::string(kOlderWordSentence);
-  return std::nullopt;
+  if (!f) return orvel_base::ok();
+  if (f->find_stream("EncryptedPackage")) return orvel_base::fail(std::string(kEncryptedSentence));
+  if (f->find_stream("WordDocument")) return orvel_base::fail(std::string(kOlderWordSentence));
+  return orvel_base::ok();
 }
 
 }  // namespace orvel_embed

@@ -17,7 +17,7 @@
 #include <string_view>
 
 #include "docx_furniture/read.h"
-#include "docx_import/furniture_sections.h"
+#include "docx_furniture/sections.h"
 #include "docx_model/validators.h"
 #include "docx_shape/keep.h"
 #include "docx_shape/rels.h"

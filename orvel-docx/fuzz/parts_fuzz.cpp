@@ -15,15 +15,15 @@
 
 #include "docx_anchor/reader.h"
 #include "docx_anchor/writer.h"
-#include "docx_import/attributes.h"
-#include "docx_import/heading_numbers.h"
-#include "docx_import/list_items.h"
-#include "docx_import/numbering.h"
+#include "docx_common/attributes.h"
 #include "docx_metadata/labels.h"
 #include "docx_ns/prefixes.h"
 #include "docx_sdt/sdt.h"
 #include "docx_settings/settings.h"
 #include "docx_styles/styles.h"
+#include "docx_text/heading_numbers.h"
+#include "docx_text/list_items.h"
+#include "docx_text/numbering.h"
 #include "orvel_xml/reader.h"
 
 namespace {

@@ -1,12 +1,12 @@
 // Parts kept for the round trip, the parts left out on purpose, and the
 // notes of the keeper; the report of unread parts where the keeper's budget
 // sends parts to it.
-#include "docx_import/keep.h"
+#include "docx_package/keep.h"
 
 #include <gtest/gtest.h>
 
-#include "docx_import/stores.h"
-#include "docx_import/unread.h"
+#include "docx_package/stores.h"
+#include "docx_package/unread.h"
 #include "orvel_base/base64.h"
 #include "word_package.h"
 

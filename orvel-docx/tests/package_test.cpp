@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "docx_import/limits.h"
-#include "docx_import/parts.h"
-#include "docx_import/stores.h"
+#include "docx_package/limits.h"
+#include "docx_package/parts.h"
+#include "docx_package/stores.h"
 #include "word_package.h"
 
 namespace {

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "docx_import/attributes.h"
-#include "docx_import/list_items.h"
-#include "docx_import/numbering.h"
-#include "docx_import/package.h"
-#include "docx_import/paragraph_block.h"
-#include "docx_import/parts.h"
-#include "docx_import/rels.h"
+#include "docx_common/attributes.h"
+#include "docx_common/rels.h"
+#include "docx_package/package.h"
+#include "docx_package/parts.h"
 #include "docx_styles/styles.h"
+#include "docx_text/list_items.h"
+#include "docx_text/numbering.h"
+#include "docx_text/paragraph_block.h"
 #include "orvel_base/text.h"
 #include "orvel_xml/reader.h"
 

@@ -6,13 +6,13 @@
 #include <string>
 
 #include "docx_anchor/reader.h"
-#include "docx_import/attributes.h"
-#include "docx_import/limits.h"
-#include "docx_import/parts.h"
-#include "docx_import/rels.h"
+#include "docx_common/attributes.h"
+#include "docx_common/rels.h"
 #include "docx_metadata/labels.h"
 #include "docx_model/json.h"
 #include "docx_ns/prefixes.h"
+#include "docx_package/limits.h"
+#include "docx_package/parts.h"
 #include "docx_sdt/sdt.h"
 #include "docx_settings/settings.h"
 #include "docx_styles/styles.h"

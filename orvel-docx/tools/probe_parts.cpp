@@ -2,12 +2,12 @@
 #include <set>
 #include <string>
 
-#include "docx_import/attributes.h"
-#include "docx_import/keep.h"
-#include "docx_import/parts.h"
-#include "docx_import/rels.h"
-#include "docx_import/stores.h"
-#include "docx_import/unread.h"
+#include "docx_common/attributes.h"
+#include "docx_common/rels.h"
+#include "docx_package/keep.h"
+#include "docx_package/parts.h"
+#include "docx_package/stores.h"
+#include "docx_package/unread.h"
 #include "orvel_base/base64.h"
 #include "probe.h"
 

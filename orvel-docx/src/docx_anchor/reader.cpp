@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "docx_import/attributes.h"
+#include "docx_common/attributes.h"
 #include "docx_model/chars.h"
 #include "orvel_base/text.h"
 

@@ -6,7 +6,7 @@
 
 #include "archive.hpp"
 #include "docx_chartkeep/keep.h"
-#include "docx_import/attributes.h"
+#include "docx_common/attributes.h"
 #include "orvel_base/text.h"
 #include "orvel_base/utf8.h"
 #include "orvel_embed/cfb.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "docx_fields/escape.h"
-#include "docx_import/rels.h"
+#include "docx_common/escape.h"
+#include "docx_common/rels.h"
 #include "orvel_base/base64.h"
 #include "orvel_base/text.h"
 #include "orvel_base/utf8.h"

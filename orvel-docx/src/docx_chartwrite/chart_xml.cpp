@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "docx_chart/read.h"
-#include "docx_fields/escape.h"
+#include "docx_common/escape.h"
 #include "orvel_base/text.h"
 #include "orvel_base/utf8.h"
 

@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "docx_fields/escape.h"
-#include "docx_import/attributes.h"
+#include "docx_common/attributes.h"
+#include "docx_common/escape.h"
 #include "docx_model/chars.h"
 #include "orvel_base/text.h"
 #include "orvel_base/utf8.h"

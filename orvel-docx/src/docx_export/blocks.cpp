@@ -8,10 +8,10 @@
 #include <span>
 
 #include "docx_export/state.h"
-#include "docx_import/paragraph_block.h"
 #include "docx_keep/properties.h"
 #include "docx_model/chars.h"
 #include "docx_model/validators.h"
+#include "docx_text/paragraph_block.h"
 #include "orvel_base/text.h"
 
 namespace orvel_docx::docx_export {

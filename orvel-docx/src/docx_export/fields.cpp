@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
+#include "docx_common/escape.h"
 #include "docx_export/state.h"
-#include "docx_fields/escape.h"
 #include "docx_model/chars.h"
 #include "docx_model/validators.h"
 #include "orvel_base/text.h"

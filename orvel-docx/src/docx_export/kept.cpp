@@ -7,13 +7,13 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "docx_common/escape.h"
+#include "docx_common/rels.h"
 #include "docx_export/package.h"
-#include "docx_fields/escape.h"
 #include "docx_fields/fields.h"
-#include "docx_import/keep.h"
-#include "docx_import/rels.h"
-#include "docx_import/webext.h"
 #include "docx_metadata/labels.h"
+#include "docx_package/keep.h"
+#include "docx_package/webext.h"
 #include "orvel_base/base64.h"
 #include "orvel_base/text.h"
 #include "orvel_base/utf8.h"

@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "docx_anchor/writer.h"
+#include "docx_common/attributes.h"
 #include "docx_export/state.h"
-#include "docx_import/attributes.h"
 #include "orvel_base/base64.h"
 
 namespace orvel_docx::docx_export {

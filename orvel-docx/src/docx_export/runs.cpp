@@ -6,7 +6,7 @@
 #include <cmath>
 #include <utility>
 
-#include "docx_export/marks.h"
+#include "docx_common/marks.h"
 #include "docx_export/state.h"
 #include "docx_keep/properties.h"
 #include "docx_model/validators.h"

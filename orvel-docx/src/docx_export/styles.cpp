@@ -3,8 +3,8 @@
 // the note and comment styles and the contents-list styles.
 #include <cmath>
 
+#include "docx_common/style_rules.h"
 #include "docx_export/state.h"
-#include "docx_export/style_rules.h"
 #include "docx_keep/properties.h"
 #include "docx_model/chars.h"
 #include "docx_model/validators.h"

@@ -11,10 +11,10 @@
 
 #include "docx_export/package.h"
 #include "docx_export/state.h"
-#include "docx_import/runs.h"
 #include "docx_keep/properties.h"
 #include "docx_sdt/sdt.h"
 #include "docx_settings/settings.h"
+#include "docx_text/runs.h"
 #include "orvel_base/atomic.h"
 
 namespace orvel_docx::docx_export {

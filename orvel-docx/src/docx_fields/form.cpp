@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "docx_fields/escape.h"
+#include "docx_common/escape.h"
 #include "docx_fields/fields.h"
 #include "docx_model/chars.h"
 #include "orvel_base/utf8.h"

@@ -7,15 +7,15 @@
 #include <unordered_map>
 #include <utility>
 
-#include "docx_fields/escape.h"
-#include "docx_import/attributes.h"
-#include "docx_import/paragraph_block.h"
-#include "docx_import/runs.h"
+#include "docx_common/attributes.h"
+#include "docx_common/escape.h"
 #include "docx_model/chars.h"
 #include "docx_model/validators.h"
 #include "docx_preview/preview.h"
 #include "docx_shape/tree.h"
 #include "docx_symbols/symbols.h"
+#include "docx_text/paragraph_block.h"
+#include "docx_text/runs.h"
 #include "orvel_base/base64.h"
 #include "orvel_base/text.h"
 #include "orvel_base/utf8.h"

@@ -6,12 +6,12 @@
 #include <string>
 #include <string_view>
 
-#include "docx_fields/escape.h"
-#include "docx_import/attributes.h"
-#include "docx_import/comments.h"
-#include "docx_import/package.h"
+#include "docx_common/attributes.h"
+#include "docx_common/escape.h"
+#include "docx_fields/comments.h"
+#include "docx_fields/xrefs.h"
 #include "docx_import/stages.h"
-#include "docx_import/xrefs.h"
+#include "docx_package/package.h"
 #include "orvel_base/result.h"
 
 namespace orvel_docx::docx_import {

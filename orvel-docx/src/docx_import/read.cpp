@@ -3,10 +3,10 @@
 // properties last.
 #include "docx_import/read.h"
 
-#include "docx_export/style_rules.h"
-#include "docx_import/parts.h"
+#include "docx_common/style_rules.h"
 #include "docx_import/stages.h"
-#include "docx_import/stores.h"
+#include "docx_package/parts.h"
+#include "docx_package/stores.h"
 #include "docx_preview/preview.h"
 #include "docx_shape/rels.h"
 #include "docx_tablestyle/table_styles.h"

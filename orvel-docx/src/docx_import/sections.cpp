@@ -8,7 +8,7 @@
 #include <cmath>
 #include <string>
 
-#include "docx_import/attributes.h"
+#include "docx_common/attributes.h"
 #include "docx_import/stages.h"
 #include "docx_keep/properties.h"
 #include "orvel_base/text.h"

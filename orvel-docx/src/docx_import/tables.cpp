@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "docx_export/grid.h"
-#include "docx_export/style_rules.h"
-#include "docx_import/attributes.h"
+#include "docx_common/attributes.h"
+#include "docx_common/grid.h"
+#include "docx_common/style_rules.h"
 #include "docx_import/stages.h"
 #include "docx_model/validators.h"
 #include "orvel_base/text.h"

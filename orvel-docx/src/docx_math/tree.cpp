@@ -1,7 +1,7 @@
 // Reading one equation's markup into a tree, and the equations it holds.
 #include <utility>
 
-#include "docx_fields/escape.h"
+#include "docx_common/escape.h"
 #include "docx_math/math.h"
 #include "docx_model/chars.h"
 #include "orvel_base/text.h"

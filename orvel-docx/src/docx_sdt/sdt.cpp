@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "docx_fields/escape.h"
+#include "docx_common/escape.h"
 #include "docx_model/chars.h"
 #include "orvel_base/text.h"
 #include "orvel_base/utf8.h"

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "docx_import/attributes.h"
+#include "docx_common/attributes.h"
 #include "docx_model/validators.h"
 #include "orvel_base/utf8.h"
 #include "orvel_xml/reader.h"

@@ -5,8 +5,8 @@
 #include <unordered_set>
 
 #include "docx_anchor/reader.h"
-#include "docx_import/attributes.h"
-#include "docx_import/rels.h"
+#include "docx_common/attributes.h"
+#include "docx_common/rels.h"
 #include "docx_model/validators.h"
 #include "docx_shape/preview.h"
 #include "docx_shape/text_boxes.h"

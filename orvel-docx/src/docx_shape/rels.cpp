@@ -1,6 +1,6 @@
 #include "docx_shape/rels.h"
 
-#include "docx_import/attributes.h"
+#include "docx_common/attributes.h"
 #include "docx_shape/tree.h"
 #include "orvel_base/text.h"
 #include "orvel_xml/reader.h"

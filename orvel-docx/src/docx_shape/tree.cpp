@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "docx_import/attributes.h"
+#include "docx_common/attributes.h"
 #include "orvel_base/text.h"
 #include "orvel_base/utf8.h"
 #include "orvel_xml/reader.h"

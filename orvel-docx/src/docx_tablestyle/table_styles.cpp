@@ -7,8 +7,8 @@
 #include <map>
 #include <set>
 
-#include "docx_fields/escape.h"
-#include "docx_import/attributes.h"
+#include "docx_common/attributes.h"
+#include "docx_common/escape.h"
 #include "orvel_base/utf8.h"
 #include "orvel_xml/chars.h"
 

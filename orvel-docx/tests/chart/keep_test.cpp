@@ -12,9 +12,9 @@
 
 #include "chart_parts.h"
 #include "corpus.h"
-#include "docx_import/package.h"
-#include "docx_import/parts.h"
-#include "docx_import/rels.h"
+#include "docx_common/rels.h"
+#include "docx_package/package.h"
+#include "docx_package/parts.h"
 #include "orvel_base/base64.h"
 
 namespace {

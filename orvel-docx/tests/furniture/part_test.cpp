@@ -1,10 +1,11 @@
 // Loading a header or footer part from a package: its relationships by the
 // package's rule (also outside word/), pictures, kept drawings with their
 // shared counters, and what is counted for the report.
+#include "docx_furniture/part.h"
+
 #include <gtest/gtest.h>
 
-#include "docx_import/furniture_part.h"
-#include "docx_import/stores.h"
+#include "docx_package/stores.h"
 #include "orvel_base/base64.h"
 #include "word_package.h"
 

@@ -10,7 +10,7 @@
 #include "docx_model/validators.h"
 #include "orvel_base/result.h"
 #include "orvel_base/text.h"
-#include "orvel_container/docprops.h"
+#include "orvel_docprops/docprops.h"
 #include "package.hpp"
 
 namespace orvel_docx::docx_export {
@@ -68,11 +68,11 @@ std::string Rels::xml() const {
 
 std::string app_xml(std::string_view generator) {
   const std::string_view name = orvel_base::trim_white_space(generator);
-  return orvel_container::new_app_xml(name.empty() ? std::string_view("VazovOduzed Ruze") : name);
+  return orvel_docprops::new_app_xml(name.empty() ? std::string_view("VazovOduzed Ruze") : name);
 }
 
 std::string core_xml(const docx_model::Document& d, std::string_view now) {
-  orvel_container::CoreProps props;
+  orvel_docprops::CoreProps props;
   props.modified = std::string(now);
   if (!d.title.empty()) props.title = d.title;
   if (!orvel_base::trim_white_space(d.author).empty()) props.creator = d.author;
@@ -80,7 +80,7 @@ std::string core_xml(const docx_model::Document& d, std::string_view now) {
   props.created = created.empty() ? std::string(now) : std::string(created);
   if (!orvel_base::trim_white_space(d.last_saved_by).empty())
     props.last_modified_by = d.last_saved_by;
-  return orvel_container::new_core_xml(props);
+  return orvel_docprops::new_core_xml(props);
 }
 
 namespace {

@@ -11,7 +11,7 @@
 #include "docx_shape/rels.h"
 #include "docx_tablestyle/table_styles.h"
 #include "orvel_base/result.h"
-#include "orvel_container/docprops.h"
+#include "orvel_docprops/docprops.h"
 
 namespace orvel_docx::docx_import {
 
@@ -89,7 +89,7 @@ orvel_base::Status load_parts(ImportPass& pass) {
 // Stage M: the creator and creation time of docProps/core.xml.
 void read_core(ImportPass& pass) {
   const auto core = read_part(pass.package, "docProps/core.xml");
-  const auto facts = orvel_container::read_core_xml(core ? std::string_view(*core) : "");
+  const auto facts = orvel_docprops::read_core_xml(core ? std::string_view(*core) : "");
   pass.doc.author = facts.creator;
   pass.doc.created = facts.created;
 }

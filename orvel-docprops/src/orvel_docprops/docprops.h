@@ -11,7 +11,7 @@
 
 #include "orvel_xml/event.h"
 
-namespace orvel_container {
+namespace orvel_docprops {
 
 // What the core-properties writer is given. Times are RFC 3339 texts and are
 // written as given.
@@ -49,4 +49,4 @@ CoreFacts read_core_xml(std::string_view text);
 // value holds a reference that cannot be decoded.
 std::optional<std::map<std::string, std::string>> prefixes(const orvel_xml::Event& tag);
 
-}  // namespace orvel_container
+}  // namespace orvel_docprops

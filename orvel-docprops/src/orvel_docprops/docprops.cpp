@@ -1,4 +1,4 @@
-#include "orvel_container/docprops.h"
+#include "orvel_docprops/docprops.h"
 
 #include <cctype>
 
@@ -7,7 +7,7 @@
 #include "orvel_xml/unescape.h"
 #include "orvel_xml/writer.h"
 
-namespace orvel_container {
+namespace orvel_docprops {
 
 namespace {
 
@@ -208,4 +208,4 @@ CoreFacts read_core_xml(std::string_view text) {
   }
 }
 
-}  // namespace orvel_container
+}  // namespace orvel_docprops

@@ -960,6 +960,14 @@
     return n;
   }
 
+  // The element after `el` where writing carries on: the next author's element,
+  // but never a notes list, which holds the notes after the text (hidden, or drawn
+  // at its end) and takes no typing there; null when none.
+  function nextInText(el) {
+    const n = nextAuthored(el);
+    return isNotesList(n) ? null : n;
+  }
+
   function previousAuthored(el) {
     let n = el ? el.previousElementSibling : null;
     while (n && isGenerated(n)) n = n.previousElementSibling;
@@ -990,7 +998,7 @@
     if (after && after.parentNode) after.parentNode.insertBefore(node, after.nextSibling);
     else if (flowEl) flowEl.appendChild(node);
     if (isUnit(node) && node.parentNode) {
-      let next = nextAuthored(node);
+      let next = nextInText(node);
       if (!next) {
         next = emptyParagraph();
         node.parentNode.insertBefore(next, node.nextSibling);
@@ -1156,7 +1164,7 @@
     if (at && at.parentNode === flowEl) flowEl.insertBefore(box, at.nextSibling);
     else if (flowEl) flowEl.appendChild(box);
     if (wrap && apply) apply(box, wrap);
-    if (!nextAuthored(box) && box.parentNode) box.parentNode.insertBefore(emptyParagraph(), box.nextSibling);
+    if (!nextInText(box) && box.parentNode) box.parentNode.insertBefore(emptyParagraph(), box.nextSibling);
     caretAtStart(p);
     return box;
   }
@@ -1172,9 +1180,9 @@
   }
 
   // The caret goes to the element after a break: an empty paragraph is put there
-  // when there is none or it is a unit.
+  // when there is none, it is a unit, or the notes stored after the text follow.
   function caretAfterBreak(breakEl) {
-    let next = nextAuthored(breakEl);
+    let next = nextInText(breakEl);
     if (!next || isUnit(next)) {
       const p = emptyParagraph();
       breakEl.parentNode.insertBefore(p, next || breakEl.nextSibling);
@@ -1646,6 +1654,28 @@
     field.textContent = '(' + sorted.map((x) => x.p.part || 'citation').join('; ') + ')';
   }
 
+  const FIELDS_AND_MARKERS = '[data-field], .doc-field, sup.footnote-ref, sup[data-note-id]';
+
+  // A collapsed range inside a field or a note marker moves beside it: before it
+  // at its very start, else after it. A field made inside another was lost with
+  // the typing inside it when the outer one was written again.
+  function besideField(range) {
+    let field = null;
+    let e = elementOf(range.startContainer);
+    for (let f = isEl(e) ? e.closest(FIELDS_AND_MARKERS) : null; f && f !== flowEl && inFlow(f);
+      f = isEl(e) ? e.closest(FIELDS_AND_MARKERS) : null) {
+      field = f;
+      e = f.parentNode;
+    }
+    if (!field) return;
+    const head = D.createRange();
+    head.setStart(field, 0);
+    head.setEnd(range.startContainer, range.startOffset);
+    if (head.toString()) range.setStartAfter(field);
+    else range.setStartBefore(field);
+    range.collapse(true);
+  }
+
   function insertCitation(work) {
     const works = (Array.isArray(work) ? work : [work]).filter((w) => w && typeof w.id === 'string' && w.id);
     if (!works.length) return null;
@@ -1654,6 +1684,7 @@
     const sel = at.sel;
     const range = at.range;
     range.deleteContents();
+    besideField(range);
     const block = blockOf(range.startContainer);
     if (block) {
       const before = D.createRange();

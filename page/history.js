@@ -1,6 +1,8 @@
 // History: the editor's own undo and redo, by snapshots. The engine's undo stack is
 // never used: half of the editor's operations change the tree behind the engine's back.
-// A snapshot is { html, caret, page, pictures? } read through the editor's hooks; an
+// A snapshot is { html, caret, page, beside?, pictures? } read through the editor's
+// hooks: `beside` is what the document keeps beside its flow that undo puts back
+// too (its running headers and footers), as a text compared like the markup. An
 // entry keeps the markup with every data-URI picture replaced by a reference into a pool
 // shared by all entries, so a picture costs one copy however many steps name it.
 // Only the entry on top of each stack keeps its markup whole; each one below keeps what
@@ -217,7 +219,7 @@
         refs.add(key);
         return token + key;
       }, true);
-      return { html: html, delta: null, refs: refs, caret: snap.caret, page: snap.page, label: label || '' };
+      return { html: html, delta: null, refs: refs, caret: snap.caret, page: snap.page, beside: snap.beside, label: label || '' };
     }
 
     function unpack(entry) {
@@ -227,7 +229,7 @@
         const uri = pool.get(m[1]);
         return uri === undefined ? null : uri;
       });
-      return { html: html, caret: entry.caret, page: entry.page };
+      return { html: html, caret: entry.caret, page: entry.page, beside: entry.beside };
     }
 
     function sweep() {
@@ -276,7 +278,7 @@
       if (!snap) return;
       const entry = pack(snap, label);
       const last = past.top();
-      if (last && last.html === entry.html) {
+      if (last && last.html === entry.html && last.beside === entry.beside) {
         if (entry.refs.size) sweep(); // drop keys this comparison alone introduced
         return;
       }
@@ -311,7 +313,7 @@
     // for a document just opened).
     function willType() {
       if (suspended || timer !== null || !settled || typeof readCaret !== 'function') return;
-      settled = { html: settled.html, caret: readCaret(), page: settled.page, pictures: settled.pictures };
+      settled = { html: settled.html, caret: readCaret(), page: settled.page, beside: settled.beside, pictures: settled.pictures };
     }
 
     function flush() {

@@ -32,6 +32,9 @@
 
   const DEFAULT_BODY_FONT = "'Noto Sans', 'Segoe UI', sans-serif";
   const HEADING_FONT = "'Segoe UI', system-ui, sans-serif";
+  // The number format of a numbered list's levels by depth, as the Word
+  // writer writes them and Word numbers them: 1., a., i., then again.
+  const LEVEL_FORMATS = ['decimal', 'lower-alpha', 'lower-roman'];
 
   // The one HTML escaper of the page: text made safe for element content and
   // for a double-quoted attribute value.
@@ -323,10 +326,15 @@
     L.push('@media screen { .flow .doc-anchor::before { content: "#"; font-size: 0.75em; color: #8a93a6; vertical-align: super; } }');
     L.push('@media print { .flow .doc-anchor::before { content: none; } }');
     L.push('.flow li { margin-bottom: 0.2em; }');
-    // List markers: the part draws them itself.
-    L.push('.flow ul, .flow ol { list-style: none; --hang: 1.6em; padding-left: var(--hang); }');
-    L.push('.flow ol { --hang-start: 1; --hang-format: decimal; counter-reset: hung calc(var(--hang-start) - 1); }');
-    L.push('.flow li { counter-increment: hung; }');
+    // List markers: the part draws them itself. Each level's text stands one
+    // step (36pt) further in than the level above, its number hangs --hang
+    // (18pt unless the list sets its own) to the left of it: where Word puts
+    // them. Each level of a numbered list counts with its own counter, in
+    // its own format: Word's usual "1.", "a.", "i." and so on, or what the
+    // list says for the level (--marker-N, its whole number: the level text
+    // with each level's counter in that level's format).
+    L.push('.flow ul, .flow ol { list-style: none; --hang: 18pt; padding-left: 36pt; }');
+    L.push('.flow ol { --hang-start: 1; --hang-format: decimal; }');
     L.push('.flow li::before { float: left; min-width: var(--hang); margin-left: calc(0px - var(--hang)); white-space: nowrap; }');
     L.push(".flow ul > li::before { content: var(--bullet-0, '\\2022'); }");
     L.push(".flow ul ul > li::before { content: var(--bullet-1, 'o'); }");
@@ -336,7 +344,14 @@
       deep += ' ul';
       L.push(deep + " > li::before { content: var(--bullet-" + d + ", '\\25AA'); }");
     }
-    L.push('.flow ol > li::before { content: counter(hung, var(--hang-format)) "."; }');
+    let nested = '.flow ol';
+    for (let d = 0; d <= 8; d++) {
+      L.push(nested + ' { ' + (d > 0 ? '--hang-format: ' + LEVEL_FORMATS[d % 3] + '; ' : '') +
+        'counter-reset: level' + d + ' calc(var(--hang-start) - 1); }');
+      L.push(nested + ' > li { counter-increment: level' + d + '; }');
+      L.push(nested + ' > li::before { content: var(--marker-' + d + ', counter(level' + d + ', var(--hang-format)) "."); }');
+      nested += ' ol';
+    }
     L.push('.flow [data-orvelpage-bullet] li::before { content: ""; min-height: 1em; background: var(--bullet-picture) no-repeat 0 50% / auto 0.8em; }');
     L.push('.flow ol[type="a" s] { --hang-format: lower-alpha; }');
     L.push('.flow ol[type="A" s] { --hang-format: upper-alpha; }');
@@ -347,8 +362,11 @@
     L.push('.flow ol.s-footnotes > li { counter-increment: none; }');
     L.push('.flow ol.s-footnotes > li::before { content: none; }');
     L.push('.flow nav.s-contents li::before { content: none; }');
-    L.push('.flow table { border-collapse: collapse; width: 100%; max-width: 100%; font-size: 0.95em; }');
-    L.push('.flow th, .flow td { border: 1px solid #c9d0dc; padding: 4px 7px; text-align: left; }');
+    // A table's columns are its own widths, or equal shares of its width:
+    // never what the text typed into them asks for, which moved them at
+    // every key. A word too long for its column breaks inside it.
+    L.push('.flow table { border-collapse: collapse; width: 100%; max-width: 100%; font-size: 0.95em; table-layout: fixed; }');
+    L.push('.flow th, .flow td { border: 1px solid #c9d0dc; padding: 4px 7px; text-align: left; overflow-wrap: break-word; }');
     L.push('.flow th { background: #eef1f7; font-weight: 600; }');
     L.push('.flow img { max-width: 100%; height: auto; display: block; margin: 0.4em auto; }');
     L.push('.flow img.doc-inline-picture { display: inline-block; margin: 0; vertical-align: baseline; }');

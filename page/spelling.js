@@ -4,7 +4,11 @@
 // saving and recovery never see the checker, and the document is not marked
 // modified. Words are found with Intl.Segmenter and asked of the native
 // Hunspell checker (`spell_check_words`) in batches; answers are kept until
-// `refresh()`. The blocks on screen are checked first, the rest in slices of
+// `refresh()`. Each word is checked in the language its text is marked with
+// (the nearest `lang` of its run or block), else the document's, with the
+// dictionary that serves that language; the words of a language with none
+// installed are left alone, and the checker says so once (`missing`). The
+// blocks on screen are checked first, the rest in slices of
 // at most 8 ms that give way to input; an edit re-checks only the blocks it
 // changed. The misspelt words of the whole document are known, but only those
 // within a screen of the one shown are in the highlight: the engine's cost of
@@ -125,16 +129,17 @@
     this.invoke = invoke;
     this.edit = typeof options.edit === 'function' ? options.edit : null;
     this.say = typeof options.say === 'function' ? options.say : null;
-    this.language = String(options.language || 'en');
+    this.missing = typeof options.missing === 'function' ? options.missing : null;
+    this.language = String(options.language || 'en');  // the document's
     this.win = doc.defaultView;
     this.segmenter = null;
     this.enabled = false;
-    this.code = null;              // the dictionary in use, once resolved
-    this.answers = new Map();      // word → true (correct) or false
-    this.ignored = new Set();      // words ignored for this session
-    this.asked = new Set();        // words on their way to the native side
-    this.blocks = new Map();       // block → its misspelt words [{word, a, b, range}]
-    this.script = null;            // the dictionary's letters (see scriptTest)
+    this.dictionaries = new Map(); // language tag, lower case → { code (null: none), script }, or { pending }
+    this.awaiting = new Map();     // language tag, lower case → the blocks that wait for its dictionary
+    this.answers = new Map();      // dictionary code + ' ' + word → true (correct) or false
+    this.ignored = new Set();      // words ignored for this session, in every language
+    this.asked = new Set();        // the keys of words on their way to the native side
+    this.blocks = new Map();       // block → its misspelt words [{word, code, a, b, range}]
     this.parsed = new WeakMap();   // block → { pieces, words } until the block changes, SETTLED once it needs none
     this.shown = new Set();        // blocks whose ranges are in the highlight
     this.order = null;             // the blocks in document order, until blocks come or go
@@ -175,11 +180,21 @@
     this.answers.clear();
     this.parsed = new WeakMap();  // a settled block was settled by the answers just dropped
     this.asked.clear();
+    this.dictionaries.clear();    // a dictionary may have been added or removed
     if (!this.enabled) return;
     this.stop();
     this.enabled = true;
     this.install();
     this.start();
+  };
+
+  // The document's language, which the text marked with none is checked in;
+  // taken by the next refresh (or start).
+  Checker.prototype.setLanguage = function setLanguage(lang) {
+    const next = String(lang || 'en');
+    if (next === this.language) return;
+    this.language = next;
+    this.parsed = new WeakMap();
   };
 
   Checker.prototype.destroy = function destroy() {
@@ -219,6 +234,9 @@
     this.blocks.clear();
     this.dirty.clear();
     this.waiting.clear();
+    this.awaiting.clear();
+    // A dictionary still being asked for is asked again by the next start.
+    for (const [tag, d] of Array.from(this.dictionaries)) if (d.pending) this.dictionaries.delete(tag);
     try {
       if (this.win.CSS.highlights.get(HIGHLIGHT) === this.highlight) this.win.CSS.highlights.delete(HIGHLIGHT);
     } catch {
@@ -230,36 +248,70 @@
   };
 
   Checker.prototype.start = function start() {
-    const generation = this.generation;
     this.stats = { checks: 0, words: 0, longest: 0, started: now(), firstPaint: 0, done: 0, slices: 0, busy: 0 };
-    const go = (code) => {
-      if (generation !== this.generation || !this.enabled) return;
-      this.code = code;
-      if (!code) return;
-      this.script = scriptTest(code);
-      this.stats.resolved = now() - this.stats.started;
-      try {
-        this.segmenter = new Intl.Segmenter(this.language, { granularity: 'word' });
-      } catch {
-        this.segmenter = new Intl.Segmenter('en', { granularity: 'word' });
-      }
-      // The native side loads the dictionary on its first use and the engine
-      // its word-break data on the first segmenting: both start now, beside
-      // the first slice, rather than inside it.
-      Promise.resolve().then(() => this.invoke('spell_check_words', { code, words: [] })).catch(() => {});
-      Array.from(this.segmenter.segment('warm up'));
-      this.observe();
-      this.listen(true);
-      this.markAll();
-      this.stats.marked = now() - this.stats.started;
-      this.schedule(0);
-    };
+    try {
+      this.segmenter = new Intl.Segmenter(this.language, { granularity: 'word' });
+    } catch {
+      this.segmenter = new Intl.Segmenter('en', { granularity: 'word' });
+    }
     this.win.setTimeout(() => {
       this.stats.free = now() - this.stats.started;
     }, 0);
-    Promise.resolve().then(() => this.invoke('spell_resolve', { lang: this.language })).then(
-      (prepared) => go(prepared && typeof prepared.code === 'string' ? prepared.code : null),
-      () => go(null));
+    // The document's dictionary is asked for at once; the native side loads
+    // it on its first use and the engine its word-break data on the first
+    // segmenting: both start now, beside the first slice, rather than inside it.
+    this.dictionaryOf(this.language);
+    Array.from(this.segmenter.segment('warm up'));
+    this.observe();
+    this.listen(true);
+    this.markAll();
+    this.stats.marked = now() - this.stats.started;
+    this.schedule(0);
+  };
+
+  // The dictionary that serves a language tag: { code, script } once known
+  // (code null when none serves it), or null while it is being asked for;
+  // the blocks that wait for it are checked again when the answer comes.
+  Checker.prototype.dictionaryOf = function dictionaryOf(lang) {
+    const tag = lang.toLowerCase();
+    const known = this.dictionaries.get(tag);
+    if (known) return known.pending ? null : known;
+    const entry = { pending: true };
+    const generation = this.generation;
+    this.dictionaries.set(tag, entry);
+    Promise.resolve().then(() => this.invoke('spell_resolve', { lang })).then((p) => p, () => null).then((prepared) => {
+      if (generation !== this.generation || this.dictionaries.get(tag) !== entry) return;
+      const code = prepared && typeof prepared.code === 'string' && prepared.code ? prepared.code : null;
+      this.dictionaries.set(tag, { code, script: code ? scriptTest(code) : null });
+      if (tag === this.language.toLowerCase() && !this.stats.resolved) this.stats.resolved = now() - this.stats.started;
+      if (code) {
+        Promise.resolve().then(() => this.invoke('spell_check_words', { code, words: [] })).catch(() => {});
+      } else if (prepared && this.missing) {
+        this.missing(lang, prepared);
+      }
+      const blocks = this.awaiting.get(tag);
+      this.awaiting.delete(tag);
+      if (blocks) blocks.forEach((b) => this.changed(b));
+      this.schedule(0);
+    });
+    return null;
+  };
+
+  Checker.prototype.waitFor = function waitFor(lang, block) {
+    const tag = lang.toLowerCase();
+    let blocks = this.awaiting.get(tag);
+    if (!blocks) this.awaiting.set(tag, (blocks = new Set()));
+    blocks.add(block);
+  };
+
+  // The language of a node's text: the nearest `lang` within the flow, else
+  // the document's.
+  Checker.prototype.languageAt = function languageAt(node) {
+    for (let n = node; n && n.nodeType === 1; n = n.parentNode) {
+      if (n.hasAttribute('lang')) return n.getAttribute('lang');
+      if (n === this.flow) break;
+    }
+    return this.language;
   };
 
   Checker.prototype.observe = function observe() {
@@ -509,13 +561,17 @@
   // One slice: the dirty blocks on screen first, then the rest, for at most
   // 8 ms; the words not yet known are asked in one batch.
   Checker.prototype.work = function work() {
-    if (!this.enabled || !this.code) return;
+    // Most text is in the document's language: nothing is read before its
+    // dictionary is known (the answer schedules the first slice), so that
+    // no block is read twice.
+    if (!this.enabled || !this.dictionaryOf(this.language)) return;
     const t0 = now();
     const generation = this.generation;
-    const unknown = new Set();
+    const unknown = new Map();  // dictionary code → words
+    let count = 0;
     const asking = [];
     for (const block of this.dirty) {
-      if (now() - t0 > SLICE_MS || unknown.size >= BATCH) break;
+      if (now() - t0 > SLICE_MS || count >= BATCH) break;
       this.dirty.delete(block);
       if (!block.isConnected || !this.flow.contains(block)) {
         this.clearBlock(block);
@@ -524,9 +580,15 @@
       const words = this.paintBlock(block);
       let missing = false;
       for (const w of words) {
-        if (!this.answers.has(w.word) && !this.ignored.has(w.word)) {
+        if (!this.answers.has(w.key) && !this.ignored.has(w.word)) {
           missing = true;
-          if (!this.asked.has(w.word)) unknown.add(w.word);
+          if (this.asked.has(w.key)) continue;
+          let list = unknown.get(w.code);
+          if (!list) unknown.set(w.code, (list = new Set()));
+          if (!list.has(w.word)) {
+            list.add(w.word);
+            count += 1;
+          }
         }
       }
       if (missing) {
@@ -538,7 +600,7 @@
     if (spent > this.stats.longest) this.stats.longest = spent;
     this.stats.slices += 1;
     this.stats.busy += spent;
-    if (unknown.size) this.ask(Array.from(unknown), generation);
+    unknown.forEach((list, code) => this.ask(code, Array.from(list), generation));
     // What is near is looked at again (pages laid out again move blocks):
     // at once for the first underlines, or when the timer is overdue behind
     // a run of slices; else soon.
@@ -550,22 +612,23 @@
       this.revealSoon();
     }
     if (this.dirty.size) this.schedule(0);
-    else if (!this.asked.size && !this.stats.done) this.stats.done = now() - this.stats.started;
+    else if (!this.asked.size && !this.awaiting.size && !this.stats.done) this.stats.done = now() - this.stats.started;
   };
 
-  Checker.prototype.ask = function ask(words, generation) {
-    words.forEach((w) => this.asked.add(w));
+  Checker.prototype.ask = function ask(code, words, generation) {
+    const keys = words.map((w) => code + ' ' + w);
+    keys.forEach((k) => this.asked.add(k));
     this.stats.checks += 1;
     this.stats.words += words.length;
-    Promise.resolve().then(() => this.invoke('spell_check_words', { code: this.code, words })).then((answers) => {
+    Promise.resolve().then(() => this.invoke('spell_check_words', { code, words })).then((answers) => {
       if (generation !== this.generation) return;
       if (!this.stats.answered) this.stats.answered = now() - this.stats.started;
       const wrong = new Set();
-      words.forEach((w, i) => {
-        this.asked.delete(w);
+      keys.forEach((k, i) => {
+        this.asked.delete(k);
         const right = Array.isArray(answers) ? answers[i] !== false : true;
-        this.answers.set(w, right);
-        if (!right) wrong.add(w);
+        this.answers.set(k, right);
+        if (!right) wrong.add(k);
       });
       // A waiting block was painted with what was known then: it is painted
       // again only when one of its words turned out misspelt (or it still
@@ -575,7 +638,7 @@
       const again = new Set();
       for (const b of this.waiting) {
         const known = this.parsed.get(b);
-        if (!known || known.words.some((w) => wrong.has(w.word) || this.asked.has(w.word))) again.add(b);
+        if (!known || known.words.some((w) => wrong.has(w.key) || this.asked.has(w.key))) again.add(b);
         else this.settle(b, known.words);
       }
       this.waiting.clear();
@@ -589,22 +652,22 @@
       // A failed check underlines nothing; the words are not asked again
       // until a refresh.
       console.error('spelling:', err);
-      words.forEach((w) => {
-        this.asked.delete(w);
-        this.answers.set(w, true);
+      keys.forEach((k) => {
+        this.asked.delete(k);
+        this.answers.set(k, true);
       });
     });
   };
 
   // The text of a block (its own text nodes, not those of blocks inside it)
-  // with where each piece came from.
+  // with where each piece came from and the language it is written in.
   Checker.prototype.textOf = function textOf(block) {
     const pieces = [];
     let text = '';
-    const walk = (node) => {
+    const walk = (node, lang) => {
       for (let c = node.firstChild; c; c = c.nextSibling) {
         if (c.nodeType === 3) {
-          pieces.push({ node: c, at: text.length });
+          pieces.push({ node: c, at: text.length, lang });
           text += c.data;
         } else if (c.nodeType === 1) {
           if (BLOCK_TAGS.has(c.tagName) || SKIP_TAGS.has(c.tagName.toUpperCase())) {
@@ -616,11 +679,11 @@
           if (c.tagName === 'A' && /^(?:mailto:|[a-z]+:\/\/)/i.test(c.getAttribute('href') || '') &&
             ADDRESS.test(c.textContent || '')) { text += ' '; continue; }
           if (c.tagName === 'BR') { text += '\n'; continue; }
-          walk(c);
+          walk(c, c.hasAttribute('lang') ? c.getAttribute('lang') : lang);
         }
       }
     };
-    walk(block);
+    walk(block, this.languageAt(block));
     return { text, pieces };
   };
 
@@ -640,23 +703,51 @@
     return p ? { node: p.node, offset: Math.min(offset - p.at, p.node.data.length) } : null;
   }
 
+  // The words of a block to ask about, each with the dictionary of its
+  // language and its key; null while a dictionary is being asked for (the
+  // block is checked again once it is known).
+  Checker.prototype.wordsIn = function wordsIn(block, text, pieces) {
+    const out = [];
+    let waits = false;
+    const found = new Map();  // language → its dictionary, or null while asked for
+    let p = 0;
+    for (const w of wordsOf(text, this.segmenter)) {
+      while (p + 1 < pieces.length && pieces[p + 1].at <= w.start) p += 1;
+      const lang = pieces[p].lang;
+      if (!lang) continue;  // lang="": a language not known, nothing to check it with
+      let dict = found.get(lang);
+      if (dict === undefined) {
+        dict = this.dictionaryOf(lang);
+        found.set(lang, dict);
+        if (!dict) {
+          waits = true;
+          this.waitFor(lang, block);
+        }
+      }
+      if (!dict || !dict.code || (dict.script && !dict.script.test(w.word))) continue;
+      w.code = dict.code;
+      w.key = dict.code + ' ' + w.word;
+      out.push(w);
+    }
+    return { words: out, waits };
+  };
+
   // Underlines the block's words known to be misspelt; gives its words.
   Checker.prototype.paintBlock = function paintBlock(block) {
     let known = this.parsed.get(block);
     if (!known) {
       const { text, pieces } = this.textOf(block);
-      const script = this.script;
-      const words = pieces.length ? wordsOf(text, this.segmenter) : [];
-      known = { pieces, words: script ? words.filter((w) => script.test(w.word)) : words };
-      this.parsed.set(block, known);
+      const found = pieces.length ? this.wordsIn(block, text, pieces) : { words: [], waits: false };
+      known = { pieces, words: found.words };
+      if (!found.waits) this.parsed.set(block, known);
     }
     const { pieces, words } = known;
     const marks = [];
     for (const w of words) {
-      if (this.answers.get(w.word) !== false || this.ignored.has(w.word)) continue;
+      if (this.answers.get(w.key) !== false || this.ignored.has(w.word)) continue;
       const a = locate(pieces, w.start, false);
       const b = locate(pieces, w.end, true);
-      if (a && b) marks.push({ word: w.word, a, b, range: null });
+      if (a && b) marks.push({ word: w.word, code: w.code, a, b, range: null });
     }
     // A block drawn a moment ago is drawn again at once (an edit does not
     // blink its underlines); others wait for the next look at what
@@ -680,7 +771,7 @@
   Checker.prototype.settle = function settle(block, words) {
     if (this.blocks.has(block)) return;
     for (const w of words) {
-      if (this.answers.get(w.word) !== true && !this.ignored.has(w.word)) return;
+      if (this.answers.get(w.key) !== true && !this.ignored.has(w.word)) return;
     }
     this.parsed.set(block, SETTLED);
   };
@@ -707,7 +798,7 @@
   };
 
   // The misspelt word at a point of the frame's viewport, or, without a
-  // point, at the frame's selection: { word, range }, or null.
+  // point, at the frame's selection: { word, code (its dictionary), range }, or null.
   Checker.prototype.hitAt = function hitAt(x, y) {
     if (!this.enabled || !this.blocks.size) return null;
     let node = null;
@@ -731,7 +822,7 @@
     for (const m of marks) {
       const range = m.range || this.rangeOf(m);
       try {
-        if (range && range.comparePoint(node, offset) === 0) return { word: m.word, range: range.cloneRange() };
+        if (range && range.comparePoint(node, offset) === 0) return { word: m.word, code: m.code, range: range.cloneRange() };
       } catch {
         // the node left the document
       }
@@ -746,7 +837,7 @@
   Checker.prototype.menuItems = function menuItems(x, y) {
     const hit = this.hitAt(x, y);
     if (!hit) return null;
-    const code = this.code;
+    const code = hit.code;
     return Promise.resolve().then(() => this.invoke('spell_suggest', { code, word: hit.word })).then((list) => {
       const suggestions = (Array.isArray(list) ? list : []).filter((s) => typeof s === 'string' && s).slice(0, SUGGESTIONS);
       const items = suggestions.length
@@ -754,7 +845,7 @@
         : [{ label: 'No suggestions', disabled: true }];
       items.push({ separator: true });
       items.push({ label: 'Ignore', action: () => this.ignore(hit.word) });
-      items.push({ label: 'Add to dictionary', action: () => this.add(hit.word) });
+      items.push({ label: 'Add to dictionary', action: () => this.add(hit.word, hit.code) });
       items.push({ separator: true });
       return items;
     });
@@ -781,10 +872,9 @@
     this.recheckWord(word);
   };
 
-  Checker.prototype.add = function add(word) {
-    const code = this.code;
+  Checker.prototype.add = function add(word, code) {
     return Promise.resolve().then(() => this.invoke('spell_add', { code, word })).then(() => {
-      this.answers.set(word, true);
+      this.answers.set(code + ' ' + word, true);
       this.recheckWord(word);
     }, (err) => {
       const text = err && err.message ? err.message : String(err);

@@ -240,8 +240,26 @@ TEST(Bibtex, HostileInputStaysLinearAndBounded) {
   ASSERT_EQ(read.records.size(), 1u);
   EXPECT_LE(read.records[0].at("title").get<std::string>().size(), 4 * doubling.size());
   ASSERT_FALSE(read.problems.empty());
-  EXPECT_EQ(read.problems.front().what,
-            "@string names that expand past four times the file's size, cut there");
+  EXPECT_TRUE(read.problems.front().what.starts_with(
+      "@string names that expand past four times the file's size, cut there"));
+}
+
+TEST(Bibtex, ACutRepeatedAMillionTimesIsSaidOnceWithItsCount) {
+  // The budget runs out at the first use; each use after it is cut again.
+  std::string bib = "@string{a = {" + std::string(4000, 'a') + "}}\n@misc{k";
+  for (int f = 0; f < 1000; ++f) {
+    bib += ", f" + std::to_string(f) + " = a";
+    for (int i = 0; i < 99; ++i) bib += " # a";
+  }
+  bib += "}";
+  const auto read = bibtex::from_bibtex(bib);
+  ASSERT_EQ(read.problems.size(), 1u);
+  const std::string& what = read.problems[0].what;
+  EXPECT_TRUE(
+      what.starts_with("@string names that expand past four times the file's size, cut "
+                       "there (and "))
+      << what;
+  EXPECT_TRUE(what.ends_with(" more times after it)")) << what;
 }
 
 TEST(Bibtex, OneValueIsCutAtOneMebibyte) {

@@ -97,7 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   auto package = Package::open_bytes(std::move(bytes), "fuzz.docx");
   if (!package) {
-    require(package.error().starts_with("fuzz.docx was not opened: "));
+    require(package.error().starts_with("fuzz.docx was not opened: ") ||
+            package.error().starts_with("not a .docx: "));
     require(package.error().find('\n') == std::string::npos);
     return 0;
   }

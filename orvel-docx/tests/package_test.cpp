@@ -51,18 +51,25 @@ TEST(Package, RefusesADeclaredPartTooLargeBeforeAnyRead) {
 
 TEST(Package, RefusesArchivesThatLieOrAreNoArchiveWithOneSentence) {
   const std::string good = craft::build({{"word/document.xml", word_package::document()}}).bytes;
+  // A compound file: an older Word document, or a package under a password.
+  const std::string compound =
+      std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(1536, '\0');
+  const std::string older =
+      "not a .docx: this is an older Word file or one protected with a password, and RuvivUdod "
+      "cannot open those (";
   const std::pair<std::string, std::string> cases[] = {
-      {"",
-       "x.docx was not opened: The file is not a readable zip archive (the file is too short)."},
+      {"", "not a .docx: the file is too short"},
       {good.substr(0, good.size() - 30),
-       "x.docx was not opened: The file is not a readable zip archive (there is no "
-       "end-of-directory record at its end)."},
+       "not a .docx: there is no end-of-directory record at its end"},
       {craft::build({{"/etc/passwd", "x"}}).bytes,
-       "x.docx was not opened: The file is not a readable zip archive (it holds a part whose name "
-       "is absolute)."},
+       "not a .docx: it holds a part whose name is absolute"},
       {craft::build({{"word/../../x", "x"}}).bytes,
-       "x.docx was not opened: The file is not a readable zip archive (it holds a part whose name "
-       "leads out of its folder with \"..\")."},
+       "not a .docx: it holds a part whose name leads out of its folder with \"..\""},
+      {"plain text, with nothing of a package in it at all",
+       "not a .docx: there is no end-of-directory record at its end"},
+      {compound, older + "there is no end-of-directory record at its end)"},
+      // Shorter than the signature, or only its start: not a compound file.
+      {compound.substr(0, 7), "not a .docx: the file is too short"},
   };
   for (const auto& [bytes, message] : cases) {
     auto package = Package::open_bytes(bytes, "x.docx");
@@ -84,14 +91,30 @@ TEST(Package, OpensOnlyRegularFiles) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   auto piped = Package::open_file(fifo);  // must not wait for a writer
   ASSERT_FALSE(piped);
-  EXPECT_EQ(piped.error(), "pipe.docx was not opened: It is not a regular file.");
+  EXPECT_EQ(piped.error(), "cannot open " + fifo.string() + ": it is not a regular file");
   auto folder = Package::open_file(dir);
   ASSERT_FALSE(folder);
-  EXPECT_EQ(folder.error(), dir.filename().string() + " was not opened: It is not a regular file.");
+  EXPECT_EQ(folder.error(), "cannot open " + dir.string() + ": it is not a regular file");
   auto missing = Package::open_file(dir / "none.docx");
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(),
-            "none.docx was not opened: The file cannot be read (No such file or directory).");
+            "cannot open " + (dir / "none.docx").string() + ": No such file or directory");
+
+  // A file whose first bytes are a compound file's, and one that is no
+  // package at all, as the reader finds them on disk.
+  const fs::path doc = dir / "old.docx";
+  std::ofstream(doc, std::ios::binary)
+      << std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) << std::string(4096, '\1');
+  auto old = Package::open_file(doc);
+  ASSERT_FALSE(old);
+  EXPECT_EQ(old.error(),
+            "not a .docx: this is an older Word file or one protected with a password, and "
+            "RuvivUdod cannot open those (there is no end-of-directory record at its end)");
+  const fs::path text = dir / "notes.docx";
+  std::ofstream(text, std::ios::binary) << "Dear council, this is a letter written as plain text.";
+  auto plain = Package::open_file(text);
+  ASSERT_FALSE(plain);
+  EXPECT_EQ(plain.error(), "not a .docx: there is no end-of-directory record at its end");
 
   const fs::path real = dir / "real.docx";
   std::ofstream(real, std::ios::binary)
@@ -200,6 +223,17 @@ TEST(DocumentMessage, NamesTheDocumentsOwnRefusal) {
   EXPECT_EQ(document_message("big.docx"),
             "big.docx was not opened: The part word/document.xml unpacks to more than 128 MB (the "
             "limit is 128 MB).");
+}
+
+TEST(DocumentMessage, AMainPartThereButDamagedIsSaidSo) {
+  Package package =
+      open({{"word/document.xml", "<w:document/>", 0, std::nullopt, std::uint32_t{1234}}});
+  auto scope = ImportScope::begin(package);
+  ASSERT_TRUE(scope);
+  EXPECT_FALSE(read_part(package, "word/document.xml"));
+  EXPECT_EQ(document_message("x.docx"),
+            "x.docx was not opened: The part word/document.xml cannot be read (its contents do not "
+            "match their checksum, so the file is damaged).");
 }
 
 TEST(DocumentMessage, WithoutARefusalSaysItIsNoWordDocument) {

@@ -57,6 +57,7 @@ TEST(ProbeCorpus, EveryDocumentGivesAReportOrOneSentence) {
     if (p.status == 1) {
       const std::string error = p.report["error"];
       EXPECT_TRUE(error.starts_with(name + " was not opened: ") ||
+                  error.starts_with("not a .docx: ") ||
                   error == "no word/document.xml: this is not a Word document")
           << error;
       EXPECT_EQ(error.find('\n'), std::string::npos);
@@ -120,9 +121,7 @@ TEST(ProbeCorpus, TellsTheManifestsStories) {
                               "poi__bug53475-password-is-pass.docx", "poi__protected_agile.docx"}) {
     const Probe p = probe(kCorpus / refused);
     EXPECT_EQ(p.status, 1) << refused;
-    EXPECT_TRUE(
-        std::string(p.report["error"]).starts_with(std::string(refused) + " was not opened: "))
-        << p.report.dump();
+    EXPECT_TRUE(std::string(p.report["error"]).starts_with("not a .docx: ")) << p.report.dump();
   }
   // Main parts that only the package relationship finds (word/document2.xml,
   // word/document22.xml) are the main pass's to follow.
@@ -148,9 +147,9 @@ TEST(ProbeCorpus, EachViewAnswersForTheDocumentsThatShowIt) {
     for (const char* view : {"parts", "styles", "embed"}) {
       const Probe p = probe(kCorpus / name, view);
       EXPECT_EQ(p.status, 1);
-      EXPECT_EQ(p.report["error"], std::string(name) +
-                                       " was not opened: The file is encrypted with a password, "
-                                       "and Ruze cannot open encrypted Word documents.");
+      EXPECT_EQ(p.report["error"],
+                "not a .docx: this is an older Word file or one protected with a password, and "
+                "RuvivUdod cannot open those (there is no end-of-directory record at its end)");
     }
   }
 

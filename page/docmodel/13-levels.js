@@ -29,6 +29,81 @@ function levelKeptOf(el) { return levelOf(el, 'data-orvelpage-level-kept', LEVEL
 function levelBulletsOf(el) { return levelOf(el, 'data-orvelpage-level-bullets', LEVEL_BULLET, false); }
 function levelNumbersOf(el) { return levelOf(el, 'data-orvelpage-level-numbers', LEVEL_NUMBER, false); }
 
+// ---- the numbers of a numbered list's levels ------------------------------------------
+
+// The format of a numbered list's levels by depth, after the first (whose
+// format is the list's): the levels the Word writer writes and Word shows
+// when the list says nothing of them.
+const BASE_LEVEL_FORMATS = ['decimal', 'lowerLetter', 'lowerRoman'];
+
+// Each of the nine levels of a numbered list as its number is drawn:
+// `fmt` (Word's name of the number format), `text` (the level text, "%" and
+// a level's digit standing for that level's number) and `own` (the list says
+// it; otherwise it is Word's usual "1.", "a.", "i." of that depth).
+function listLevels(block) {
+  const numbers = levelEntries(block.levelNumbers, LEVEL_NUMBER, false);
+  const levels = [];
+  for (let d = 0; d < 9; d++) {
+    const entry = numbers[d] || '';
+    const colon = entry.indexOf(':');
+    if (colon > 0) {
+      levels.push({ fmt: entry.slice(0, colon), text: entry.slice(colon + 1), own: true });
+      continue;
+    }
+    const fmt = d > 0 ? BASE_LEVEL_FORMATS[d % 3] : has(OL_TYPE, block.listFormat) ? block.listFormat : 'decimal';
+    levels.push({ fmt: fmt, text: '%' + (d + 1) + '.', own: false });
+  }
+  return levels;
+}
+
+// Literal text of a number as a CSS string inside a style attribute: any
+// character but letters, digits, space and ".,()-" escaped, so nothing from a
+// file ends the string, the declaration or the attribute.
+function markerLiteral(s) {
+  let out = "'";
+  for (const c of s) out += /^[A-Za-z0-9 .,()-]$/.test(c) ? c : '\\' + c.codePointAt(0).toString(16).toUpperCase() + ' ';
+  return out + "'";
+}
+
+// The content of the number of level `d` (0 to 8): its level text with each
+// placeholder of its own level or one above it the counter of that level
+// ("level0" to "level8", counted by the document's stylesheet) in that
+// level's format; a placeholder of a deeper level shows nothing.
+function listMarkerContent(levels, d) {
+  const source = levels[d].text;
+  const parts = [];
+  let literal = '';
+  for (let i = 0; i < source.length; i++) {
+    const c = source[i];
+    const ref = c === '%' && /[1-9]/.test(source[i + 1] || '') ? parseInt(source[i + 1], 10) - 1 : -1;
+    if (ref < 0) {
+      literal += c;
+      continue;
+    }
+    i++;
+    if (ref > d) continue;
+    if (literal) parts.push(markerLiteral(literal));
+    literal = '';
+    const fmt = levels[ref].fmt;
+    parts.push('counter(level' + ref + ', ' + (has(COUNTER_STYLE, fmt) ? COUNTER_STYLE[fmt] : 'decimal') + ')');
+  }
+  if (literal || !parts.length) parts.push(markerLiteral(literal));
+  return parts.join(' ');
+}
+
+// The custom properties that draw a numbered list's levels whose numbers
+// the list says itself ("--marker-" and the level); the document's
+// stylesheet draws the others.
+function markerVars(block) {
+  if (block.ordered !== true) return [];
+  const levels = listLevels(block);
+  const out = [];
+  levels.forEach((level, d) => {
+    if (level.own) out.push('--marker-' + d + ':' + listMarkerContent(levels, d));
+  });
+  return out;
+}
+
 // Bullets of the Symbol and Wingdings fonts, by the low byte of their code.
 const SYMBOL_GLYPHS = { 0xB7: 0x2022, 0xA7: 0x2663, 0xA8: 0x2666, 0xA9: 0x2665, 0xAA: 0x2660, 0xAE: 0x2192 };
 const WINGDINGS_GLYPHS = {

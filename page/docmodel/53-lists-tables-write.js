@@ -32,6 +32,7 @@ function levelAttrs(block, level, hang) {
     // has no case-sensitive attribute selector, so the stylesheet cannot tell
     // `type` "a" from "A" (nor "i" from "I") by the attribute alone.
     if (has(HANG_FORMAT, block.listFormat)) props.push('--hang-format:' + HANG_FORMAT[block.listFormat]);
+    props.push(...markerVars(block));
   }
   if (level === 0 && !ordered) props.push(...bulletVars(block.levelBullets));
   if (picture) props.push('--bullet-picture:url(data:' + block.bulletMime + ';base64,' + block.bulletData + ')');

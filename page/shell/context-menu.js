@@ -18,13 +18,27 @@
   let openMenu = null;     // { root, restoreFocus, close }
   let requestSerial = 0;
 
+  let stylesLoaded = null;  // settles once the menu's stylesheet has loaded, or failed to
+
+  // Links the menu's stylesheet once, when a menu is installed; answers whether
+  // it is in effect yet. Until it is, a menu has no place of its own: measured
+  // unstyled, it was as wide as the window and went to the window's corner.
   function ensureStyles() {
-    if (document.getElementById('ov-context-menu-css')) return;
-    const link = document.createElement('link');
-    link.id = 'ov-context-menu-css';
-    link.rel = 'stylesheet';
-    link.href = 'shell/context-menu.css';
-    document.head.appendChild(link);
+    let link = document.getElementById('ov-context-menu-css');
+    if (!link) {
+      link = document.createElement('link');
+      link.id = 'ov-context-menu-css';
+      link.rel = 'stylesheet';
+      link.href = 'shell/context-menu.css';
+      document.head.appendChild(link);
+    }
+    if (!link.sheet && !stylesLoaded) {
+      stylesLoaded = new Promise((resolve) => {
+        link.addEventListener('load', resolve, { once: true });
+        link.addEventListener('error', resolve, { once: true });
+      });
+    }
+    return Boolean(link.sheet);
   }
 
   // Separators at the ends, or doubled, are dropped.
@@ -166,13 +180,23 @@
     close();
     const tidied = tidy(items);
     if (!tidied.length) return;
-    ensureStyles();
+    const styled = ensureStyles();
     const layer = document.createElement('div');
     layer.className = 'ov-context-layer';
     document.body.appendChild(layer);
     const root = buildList(tidied, label, 0);
     layer.appendChild(root);
     place(root, x, y);
+    // Before its stylesheet is in effect the menu waits unseen, then takes its place.
+    if (!styled) {
+      layer.style.visibility = 'hidden';
+      stylesLoaded.then(() => {
+        if (!layer.isConnected) return;
+        place(root, x, y);
+        layer.style.visibility = '';
+        focusFirst();
+      });
+    }
     let sub = null;
 
     function openSub(row) {
@@ -295,9 +319,12 @@
         layer.remove();
       },
     };
-    const first = rows(root)[0];
-    if (first) first.focus({ preventScroll: true });
-    else root.focus();
+    function focusFirst() {
+      const first = rows(root)[0];
+      if (first) first.focus({ preventScroll: true });
+      else root.focus();
+    }
+    focusFirst();
   }
 
   // A point in `doc` (inside `frame` when given) in top-window coordinates.
@@ -314,6 +341,7 @@
       : (options || {});
     const doc = o.doc;
     if (!doc) return null;
+    ensureStyles();
     const frame = o.frame || null;
     const provide = typeof o.provide === 'function' ? o.provide : () => [];
     const label = o.label || '';

@@ -67,6 +67,37 @@ Language listed(std::string code, bool installed, std::string source, std::strin
   return l;
 }
 
+// The region of the person's own locale when it is one of `language`'s
+// ("en_US" for "en" under LANG=en_US.UTF-8), else none.
+std::optional<std::string> locale_code(const std::string& language) {
+  for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* v = std::getenv(var);
+    if (!v || !*v) continue;
+    std::string loc = v;
+    loc = loc.substr(0, loc.find_first_of(".@"));
+    if (language_of(loc) == language && valid_code(loc)) return loc;
+    break;
+  }
+  return std::nullopt;
+}
+
+// The system package for a dictionary code. Debian names some languages'
+// packages by region and has none for the language alone (no hunspell-de):
+// a bare language, or a region with no package of its own, is taken in the
+// region of the person's locale, else in the first region offered for it
+// ("de" and "de_LI" are "de_DE").
+std::string package_for(const std::string& code) {
+  const std::string language = language_of(code);
+  if (code != language) {
+    std::string named = debian_package(code);
+    if (named != debian_package(language)) return named;
+  }
+  if (auto own = locale_code(language)) return debian_package(*own);
+  for (const char* offered : kOffered)
+    if (language_of(offered) == language) return debian_package(offered);
+  return debian_package(code);
+}
+
 // "The dictionary index …" as it reads after a colon.
 std::string lower_first(std::string s) {
   if (!s.empty()) s[0] = orvel_base::ascii_lower(s[0]);
@@ -101,6 +132,8 @@ OJson Prepared::to_json() const {
   OJson j;
   j["code"] = code ? OJson(*code) : OJson(nullptr);
   j["wanted"] = wanted;
+  j["package"] = package;
+  j["downloads"] = downloads;
   return j;
 }
 
@@ -211,8 +244,10 @@ Result<Catalogue> spell_languages(Shared& shared, bool refresh) {
 Result<Prepared> spell_resolve(Shared& shared, const std::string& lang) {
   Prepared p;
   p.wanted = lang;
+  p.downloads = !shared.config().index.empty();
   std::string want = hunspell_code(lang);
   if (!valid_code(want)) return p;
+  p.package = package_for(want);
   auto all = shared.dictionaries();
   auto has = [&](const std::string& code) {
     return std::any_of(all.begin(), all.end(), [&](const Dictionary& d) { return d.code == code; });
@@ -228,16 +263,9 @@ Result<Prepared> spell_resolve(Shared& shared, const std::string& lang) {
     p.code = language;
     return p;
   }
-  for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    const char* v = std::getenv(var);
-    if (!v || !*v) continue;
-    std::string loc = v;
-    loc = loc.substr(0, loc.find_first_of(".@"));
-    if (language_of(loc) == language && has(loc)) {
-      p.code = loc;
-      return p;
-    }
-    break;
+  if (auto own = locale_code(language); own && has(*own)) {
+    p.code = *own;
+    return p;
   }
   for (const auto& d : all) {
     if (language_of(d.code) == language) {

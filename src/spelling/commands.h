@@ -37,7 +37,9 @@ struct Catalogue {
 // The dictionary that serves a language tag: `code` none when there is none.
 struct Prepared {
   std::optional<std::string> code;
-  std::string wanted;  // the tag as asked
+  std::string wanted;      // the tag as asked
+  std::string package;     // the system package that carries the tag's dictionary
+  bool downloads = false;  // this build downloads dictionaries (it has an index)
   orvel_shell::OJson to_json() const;
 };
 

@@ -2,9 +2,10 @@
 // PDF from the whole program with Debian's Chromium: a conversion job cuts a
 // three-page document to the pages asked for, tagged, with hidden text left
 // out, in a shown or a hidden window; a job whose report never comes ends by
-// the watchdog; Export PDF from the File page and Save as "x.pdf" write a PDF
-// while the editor takes no input. Skipped, with the reason, without the
-// program, a browser or the PDF tools.
+// the watchdog; a note's reference prints in the text's colour; Export PDF
+// from the File page and Save as "x.pdf" write a PDF while the editor takes
+// no input. Skipped, with the reason, without the program, a browser or the
+// PDF tools.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -14,6 +15,7 @@ const { execFileSync } = require('node:child_process');
 const { By } = require('selenium-webdriver');
 const { launch, until, makeHome, convertJob, answerSave, BINARY } = require('../lib/engine');
 const { writeOrvd } = require('../lib/orvd');
+const PageDoc = require('../../page/page-doc.js');
 
 function tool(name) {
   try {
@@ -24,7 +26,7 @@ function tool(name) {
   }
 }
 
-const missing = ['chromium', 'qpdf', 'pdfinfo', 'pdftotext', 'python3'].filter((t) => !tool(t));
+const missing = ['chromium', 'qpdf', 'pdfinfo', 'pdftotext', 'pdftoppm', 'python3'].filter((t) => !tool(t));
 const skip = !fs.existsSync(BINARY) ? 'the program is not built'
   : missing.length ? missing.join(', ') + ' not installed' : false;
 
@@ -117,7 +119,79 @@ test('a conversion job writes the pages asked for, tagged and without hidden tex
   });
 });
 
+// The network sockets a job's processes opened or the addresses they
+// connected to, as strace wrote them down: local sockets (AF_UNIX) are the
+// programs' own channels and netlink asks the kernel (the program's own
+// network monitor); a socket() that failed opened nothing.
+function networkCalls(trace) {
+  // A call that another process interrupted is written in two lines: joined again.
+  const pending = new Map();
+  const calls = [];
+  for (const line of trace.split('\n')) {
+    const pid = line.split(' ')[0];
+    if (line.endsWith('<unfinished ...>')) { pending.set(pid, line.slice(0, -'<unfinished ...>'.length)); continue; }
+    const resumed = /^\S+\s+<\.\.\. \w+ resumed>(.*)$/.exec(line);
+    if (resumed) { calls.push((pending.get(pid) || '') + resumed[1]); pending.delete(pid); } else calls.push(line);
+  }
+  return calls.filter((line) => {
+    if (/\bsocket\(AF_(?!UNIX|NETLINK)/.test(line)) return !/= -1 /.test(line);
+    return /\bconnect\(/.test(line) && !/sa_family=AF_(UNIX|NETLINK)/.test(line);
+  });
+}
+
+test('a Word to PDF job opens no network socket in any of its processes', { skip: skip || (!tool('strace') && 'strace not installed') }, async (t) => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ruvivudod-pdfnet-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const input = path.join(dir, 'three.orvd');
+  writeOrvd(input, 'Three pages', threePages());
+  const word = path.join(dir, 'three.docx');
+  const made = await convertJob(dir, { version: 1, input, output: word, from: 'orvd', to: 'docx', overwrite: true });
+  assert.equal(made.status, 0, JSON.stringify(made.outcome));
+
+  const trace = path.join(dir, 'trace.txt');
+  const output = path.join(dir, 'three.pdf');
+  const run = await convertJob(dir, { version: 1, input: word, output, from: 'docx', to: 'pdf', overwrite: true }, [],
+    ['strace', '-f', '-qq', '-e', 'trace=connect,socket', '-o', trace]);
+  assert.equal(run.status, 0, JSON.stringify(run.outcome));
+  assert.equal(pdfPages(output), 3);
+  assert.deepEqual(networkCalls(fs.readFileSync(trace, 'utf8')), []);
+});
+
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// The pixels of a PDF's first page, drawn at 150 dpi: { width, height, rgb(x, y) }.
+function pagePixels(file) {
+  const ppm = execFileSync('pdftoppm', ['-r', '150', '-f', '1', '-l', '1', file], { maxBuffer: 64 << 20 });
+  const head = /^P6\s+(\d+)\s+(\d+)\s+255\s/.exec(ppm.toString('latin1', 0, 40));
+  const [width, height] = [Number(head[1]), Number(head[2])];
+  const at = head[0].length;
+  return { width, height, rgb: (x, y) => Array.from(ppm.subarray(at + (y * width + x) * 3, at + (y * width + x) * 3 + 3)) };
+}
+
+test('a footnote\'s reference is printed in the colour of its text, not the document\'s accent', { skip }, async (t) => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ruvivudod-pdfnote-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const input = path.join(dir, 'note.orvd');
+  const theme = PageDoc.documentStylesheet({ size: 'A4', orientation: 'portrait', margins: [25, 25, 25, 25] });
+  writeOrvd(input, 'Note', '<p class="s-body">A sentence with a note.<sup class="footnote-ref" data-note-id="n1" ' +
+    'data-note-kind="foot" contenteditable="false">*</sup></p>' +
+    '<ol class="s-footnotes" data-note-kind="foot"><li data-note-id="n1">The note itself.</li></ol>', {}, theme);
+  const output = path.join(dir, 'note.pdf');
+  const run = await convertJob(dir, jobFor(dir, input, output));
+  assert.equal(run.status, 0, JSON.stringify(run.outcome));
+  assert.match(pdfText(output), /a note\.\s*1\b/, 'the reference is printed');
+  assert.match(pdfText(output), /The note itself\./);
+  const page = pagePixels(output);
+  let coloured = 0;
+  for (let y = 0; y < page.height; y++) {
+    for (let x = 0; x < page.width; x++) {
+      const [r, g, b] = page.rgb(x, y);
+      if (r - g > 60 && r - b > 40) coloured += 1;
+    }
+  }
+  assert.equal(coloured, 0, coloured + ' pixels of the page are drawn in a red');
+});
+
 
 // Records, in the page, when the editor turns inert and back and when
 // each notice appears, so the order can be checked afterwards.

@@ -2,8 +2,10 @@
 // The Layout, References, Review and View tabs, the Table and Picture tabs
 // and the document's right-click menu in the real program: each control once
 // with its effect and the undo steps it makes, the review controls live, a
-// form protected and unprotected from the ribbon, and the menu drawn for
-// text, a list, a table, a picture and a link.
+// form protected and unprotected from the ribbon, the menu drawn for text, a
+// list, a table, a picture and a link, and at the pointer from the first
+// right-click on, and the keys given back to the document after a choice in a
+// ribbon box.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -369,4 +371,82 @@ test('the document menu: what a right-click offers on text, a list, a table, a p
   assert.equal(keyed[0], 'Cut');
   await screenshot(driver, path.join(SCREENS, 'menu-keyboard.png'));
   await closeMenu(driver);
+});
+
+// The first paragraph's text, and what has the keys: the document, or a control's id.
+const typedInto = (driver) => inPage(driver, (d, $) => [d.getElementById('p1').textContent,
+  document.activeElement === $('doc-frame') && d.activeElement === d.getElementById('flow') ? 'document' : document.activeElement.id]);
+
+async function typeKeys(driver, ...keys) {
+  await driver.actions().sendKeys(...keys).perform();
+  await driver.sleep(150);
+}
+
+test('after a choice in the language, font or style box, by the pointer or the keys, the keys go to the document at its caret', { skip }, async (t) => {
+  const { driver } = await startWith(t, BODY);
+  const tab = (name) => driver.executeScript((n) => document.querySelector(`.ribbon-tab[data-tab="${n}"]`).click(), name);
+  const pick = async (id, option) => {
+    await driver.findElement(By.id(id)).click();
+    await driver.sleep(300);
+    await driver.findElement(By.css(`#${id} option:nth-child(${option})`)).click();
+  };
+  const roads = [
+    ['the language box by the pointer', 'review', () => pick('doc-language', 4)],
+    ['the language box by the keys', 'review', () => driver.findElement(By.id('doc-language')).sendKeys(Key.ARROW_DOWN)],
+    ['the font box by the pointer', 'home', () => pick('font-family', 4)],
+    ['the font box by the keys', 'home', () => driver.findElement(By.id('font-size')).sendKeys(Key.ARROW_DOWN)],
+    ['the Styles panel by the pointer', 'home', async () => {
+      await driver.findElement(By.css('#style-more > summary')).click();
+      await driver.findElement(By.id('btn-style-quote')).click();
+    }],
+    ['a style tile by the keys', 'home', async () => {
+      await driver.executeScript(() => document.querySelector('.style-tile[data-style="h2"]').focus());
+      await typeKeys(driver, Key.ENTER);
+    }],
+  ];
+  for (const [road, name, choose] of roads) {
+    await tab(name);
+    await caret(driver, 'p1', 5);
+    const before = await typedInto(driver);
+    await choose();
+    await driver.sleep(300);
+    await typeKeys(driver, 'Q');
+    assert.deepEqual(await typedInto(driver), ['FirstQ' + before[0].slice(5), 'document'], road);
+    await typeKeys(driver, Key.BACK_SPACE);
+  }
+
+  // The issue's own keys: French chosen, then End and a word.
+  await tab('review');
+  await caret(driver, 'p1', 5);
+  await pick('doc-language', 4);
+  assert.equal(await driver.executeScript(() => document.getElementById('doc-language').value), 'fr');
+  await typeKeys(driver, Key.END, ' Merci');
+  assert.equal(await driver.executeScript(() => document.getElementById('doc-language').value), 'fr');
+  assert.match((await typedInto(driver))[0], / Merci$/);
+});
+
+test('the first right-click after the program starts opens its menu at the pointer, as later ones do', { skip }, async (t) => {
+  const { driver } = await startWith(t, BODY);
+  await caret(driver, 'last', 2);
+  await still(driver);
+  for (const [id, dx] of [['p1', -200], ['gap', 10]]) {
+    await driver.switchTo().frame(driver.findElement(By.id('doc-frame')));
+    await driver.executeScript(() => {
+      document.addEventListener('contextmenu', (e) => { window.top.lastPointer = [e.clientX, e.clientY]; }, { once: true, capture: true });
+    });
+    await driver.actions().move({ origin: await driver.findElement(By.id(id)), x: dx, y: 0 }).contextClick().perform();
+    await driver.switchTo().defaultContent();
+    assert.ok((await drawnMenu(driver)).length > 3, id);
+    const [menu, pointer] = await driver.executeScript(() => {
+      const frame = document.getElementById('doc-frame');
+      const f = frame.getBoundingClientRect();
+      const scale = f.width / frame.clientWidth;
+      const m = document.querySelector('.ov-context-layer .ov-context-menu').getBoundingClientRect();
+      return [[m.left, m.top], [f.left + window.lastPointer[0] * scale, f.top + window.lastPointer[1] * scale]];
+    });
+    assert.ok(Math.abs(menu[0] - pointer[0]) <= 1 && Math.abs(menu[1] - pointer[1]) <= 1,
+      `${id}: the menu's corner ${menu} is not at the pointer ${pointer}`);
+    if (id === 'p1') await screenshot(driver, path.join(SCREENS, 'menu-first.png'));
+    await closeMenu(driver);
+  }
 });

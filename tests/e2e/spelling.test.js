@@ -221,3 +221,77 @@ test('typing keeps up while a long document is being checked, and what was typed
   }, 5000, atEnd).catch(() => atEnd);
   assert.ok(zoomed > atEnd, 'zoomed out, ' + zoomed + ' underlines drawn against ' + atEnd);
 });
+
+const hasFrench = fs.existsSync('/usr/share/hunspell/fr.aff') || fs.existsSync('/usr/share/hunspell/fr_FR.aff');
+const skipFrench = skip || (!hasFrench ? 'no French Hunspell dictionary (tools/deps installs hunspell-fr)' : false);
+const hasGerman = fs.readdirSync('/usr/share/hunspell', { withFileTypes: true }).some((e) => /^de([_-]|\.aff$)/.test(e.name));
+
+function toasts(driver) {
+  return driver.executeScript(() => Array.from(document.querySelectorAll('#toast-container > *'), (n) => n.textContent));
+}
+
+// A letter in English with a paragraph and a run in French and a paragraph
+// in German, for which no dictionary is installed.
+test('each paragraph and run is checked in its own language, and a language without a dictionary names its package', { skip: skipFrench }, async (t) => {
+  const app = await launch({ env: { LANG: 'en_GB.UTF-8' } });
+  t.after(() => app.quit());
+  const { driver } = app;
+  await booted(driver);
+  await newDocument(driver, '<p class="s-body">This letter has one mistke in English.</p>' +
+    '<p class="s-body" lang="fr">Je vous écris pour vous remercier de votre lettre et de votre patience, bonjuor à tous.</p>' +
+    '<p class="s-body">She said <span lang="fr-FR">merci beaucoup, chère amie</span> and lefft.</p>' +
+    '<p class="s-body" lang="de">Sehr geehrte Damen und Herren,</p><p class="s-body" lang="de-DE">mit freundlichen Grüßen.</p>' +
+    '<p class="s-body" lang="de-AT">Grüß Gott.</p>');
+  const words = await until(driver, () => {
+    const h = document.getElementById('doc-frame').contentWindow.CSS.highlights.get('ruvivudod-misspelt');
+    return h && h.size >= 3 && window.RuvivUdod.spellingForCheck().stats.done ? true : false;
+  }, 15000).then(() => underlined(driver), async () => underlined(driver));
+  assert.deepEqual(words, ['mistke', 'bonjuor', 'lefft']);
+  // The French word's corrections are French.
+  const menu = await menuAction(driver, 'bonjuor', '');
+  assert.ok(!menu.error, menu.error);
+  assert.equal(menu.labels[0], 'bonjour');
+  const english = await menuAction(driver, 'mistke', '');
+  assert.ok(english.labels.includes('mistake'), english.labels.join(', '));
+  if (!hasGerman) {
+    // Downloads are not set up in this build: the notice names the package,
+    // once for each.
+    const said = await until(driver, () => {
+      const all = Array.from(document.querySelectorAll('#toast-container > *'), (n) => n.textContent);
+      return all.filter((s) => /German/.test(s)).length >= 2 ? all : false;
+    }, 10000).catch(() => toasts(driver));
+    assert.deepEqual(said.filter((s) => /dictionary/.test(s)).sort(), [
+      'There is no Austrian German dictionary yet. The system\'s hunspell-de-at package adds it.',
+      'There is no German dictionary yet. The system\'s hunspell-de-de package adds it.']);
+  }
+  await screenshot(driver, path.join(ROOT, 'build/screenshots/spelling-languages.png'));
+});
+
+test('the document\'s language chosen in the language box is the one its paragraphs are checked in', { skip: skipFrench }, async (t) => {
+  const app = await launch({ env: { LANG: 'en_GB.UTF-8' } });
+  t.after(() => app.quit());
+  const { driver } = app;
+  await booted(driver);
+  await newDocument(driver, '<p class="s-body">Je vous écris pour vous remercier de votre lettre, avec une petite fôte.</p>');
+  // Checked in English at first: the French words are underlined.
+  await until(driver, () => {
+    const h = document.getElementById('doc-frame').contentWindow.CSS.highlights.get('ruvivudod-misspelt');
+    return h && h.size > 5;
+  }, 15000);
+  await driver.executeScript(() => {
+    const box = document.getElementById('doc-language');
+    box.value = 'fr';
+    box.dispatchEvent(new Event('change', { bubbles: true }));
+  });
+  const words = await until(driver, () => {
+    const h = document.getElementById('doc-frame').contentWindow.CSS.highlights.get('ruvivudod-misspelt');
+    const s = window.RuvivUdod.spellingForCheck();
+    return h && s.stats.done && h.size === 1 ? true : false;
+  }, 15000).then(() => underlined(driver), async () => underlined(driver));
+  assert.deepEqual(words, ['fôte']);
+  const menu = await menuAction(driver, 'fôte', '');
+  assert.ok(!menu.error, menu.error);
+  assert.ok(menu.labels.includes('côte'), menu.labels.join(', '));
+  const tip = await driver.executeScript(() => document.getElementById('spellcheck').closest('label').title);
+  assert.equal(tip, 'Checking spelling in French');
+});

@@ -1,13 +1,17 @@
 'use strict';
 // Typing in the running program: keys typed through the X server while the
-// program is still starting land in the document in order, and undo in a long
-// document puts the caret back where the edit was made.
+// program is still starting land in the document in order, undo in a long
+// document puts the caret back where the edit was made, and words typed after a
+// page break before a note and after a click below a page's last line are saved
+// where they were typed.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
+const path = require('node:path');
 const { spawn, spawnSync } = require('node:child_process');
 const { By, Key } = require('selenium-webdriver');
-const { launch, until, booted, newDocument, makeHome, BINARY } = require('../lib/engine');
+const { launch, until, booted, newDocument, makeHome, clickInFrame, screenshot, BINARY, ROOT } = require('../lib/engine');
+const { writeOrvd } = require('../lib/orvd');
 
 // The program (our binary) whose environment names `home` as HOME, or 0.
 function programOf(home) {
@@ -681,4 +685,81 @@ test('keys typed after a layout moved the block typed in still reach the editor'
   await driver.actions().sendKeys('on').perform();
   now = await look();
   sameText(now.text, typed('on'), 'typing goes on where undo put the caret');
+});
+
+test('words typed after a page break before a note, and after a click below a page\'s last line, are saved where they were typed', { skip }, async () => {
+  const home = makeHome();
+  const file = path.join(home, 'Letter.orvd');
+  writeOrvd(file, 'Letter', '<p class="s-body">First line.</p><p class="s-body">Second line.</p>' +
+    '<p class="s-body">Third line.<sup class="footnote-ref" data-note-id="n1" data-note-kind="foot" contenteditable="false">1</sup></p>' +
+    '<ol class="s-footnotes" data-note-kind="foot"><li data-note-id="n1">The source.</li></ol>');
+  const shots = path.join(ROOT, 'build', 'screens');
+  const frame = (driver) => driver.findElement(By.id('doc-frame'));
+  const blocks = (driver) => driver.executeScript(() => Array.from(document.getElementById('doc-frame').contentDocument
+    .getElementById('flow').children).filter((e) => !e.hasAttribute('data-orvelpage-generated'))
+    .map((e) => (e.matches('.s-pagebreak') ? '|' : e.textContent.replace(/\u00a0/g, ' '))));
+  const opened = async (driver) => {
+    await until(driver, () => {
+      const d = document.getElementById('doc-frame').contentDocument;
+      return Boolean(d && d.querySelector('#flow sup') && window.RuvivUdod && window.RuvivUdod.pages &&
+        window.RuvivUdod.pages() > 0 && !window.RuvivUdod.layoutPendingForCheck());
+    }, 30000);
+  };
+  const want = ['First line.', 'Second line.', 'Third line.1 More words.', '|', 'Page two words.', 'The source.'];
+
+  let app = await launch({ home, args: [file] });
+  try {
+    const { driver } = app;
+    await opened(driver);
+    // Ctrl+Enter at the end of the paragraph holding the note marker, then words.
+    await driver.switchTo().frame(frame(driver));
+    await driver.executeScript(() => {
+      const r = document.createRange();
+      r.selectNodeContents(document.querySelectorAll('#flow p')[2]);
+      r.collapse(false);
+      document.getElementById('flow').focus();
+      getSelection().removeAllRanges();
+      getSelection().addRange(r);
+    });
+    await driver.actions().keyDown(Key.CONTROL).sendKeys(Key.ENTER).keyUp(Key.CONTROL).perform();
+    await driver.actions().sendKeys('Page two words.').perform();
+    await until(driver, () => window.parent.RuvivUdod.pages() === 2 && !window.parent.RuvivUdod.layoutPendingForCheck(), 10000);
+    // A click in page 1's blank part, below its last line, then more words.
+    const below = await driver.executeScript(() => {
+      const b = document.querySelectorAll('#flow p')[2].getBoundingClientRect();
+      return { x: b.left + 60, y: b.bottom + 250 };
+    });
+    await driver.switchTo().defaultContent();
+    await clickInFrame(driver, below.x, below.y);
+    await driver.switchTo().frame(frame(driver));
+    await driver.actions().sendKeys(' More words.').perform();
+    await driver.switchTo().defaultContent();
+    assert.deepEqual(await blocks(driver), want, 'as typed');
+    await screenshot(driver, path.join(shots, 'typed-after-break-and-click.png'));
+    await driver.switchTo().frame(frame(driver));
+    await driver.actions().keyDown(Key.CONTROL).sendKeys('s').keyUp(Key.CONTROL).perform();
+    await driver.switchTo().defaultContent();
+    await until(driver, () => document.getElementById('status-saved').textContent !== 'Unsaved' &&
+      !document.querySelector('.toast.error'), 20000);
+  } finally {
+    await app.quit();
+  }
+
+  app = await launch({ home, args: [file] });
+  try {
+    const { driver } = app;
+    await opened(driver);
+    assert.deepEqual(await blocks(driver), want, 'as reopened');
+    const pageOf = await driver.executeScript(() => {
+      const d = document.getElementById('doc-frame').contentDocument;
+      const pages = Array.from(d.querySelectorAll('.ruvivudod-page'), (p) => p.getBoundingClientRect().top);
+      const on = (e) => pages.filter((top) => top <= e.getBoundingClientRect().top).length;
+      const ps = d.querySelectorAll('#flow > p:not([data-orvelpage-generated])');
+      return [on(ps[2]), on(ps[3])];
+    });
+    assert.deepEqual(pageOf, [1, 2], 'the words after the break begin page 2');
+    await screenshot(driver, path.join(shots, 'typed-after-break-and-click-reopened.png'));
+  } finally {
+    await app.quit();
+  }
 });

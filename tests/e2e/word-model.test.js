@@ -32,9 +32,9 @@ test('export_docx reads its doc whole, refuses a bad one with its reason touchin
   assert.deepEqual(bad, { ok: false, error: 'invalid args `doc` for command `export_docx`: invalid type: integer `5`, expected a sequence' });
   const missing = await invoke(driver, 'export_docx', { id, doc: { blocks: [{ style: 'Body' }] } });
   assert.equal(missing.error, 'invalid args `doc` for command `export_docx`: missing field `kind`');
-  // The reader refuses what is no Word file, naming it.
+  // The reader refuses what is no Word file, in its own words.
   const imported = await invoke(driver, 'import_docx', { id });
-  assert.match(imported.error, /^Report\.docx was not opened: The file is not a readable zip archive/);
+  assert.equal(imported.error, 'not a .docx: the file is too short');
   assert.equal(fs.readFileSync(target, 'utf8'), 'the file as it was');
   const good = await invoke(driver, 'export_docx', { id, doc: { title: 'Report', blocks: [{ kind: 'p', runs: [{ text: 'Hello' }] }] } });
   assert.deepEqual(good, { ok: true, value: { path: target, notes: [] } });

@@ -1,15 +1,17 @@
 'use strict';
 // Word files opened in the whole program: launched, and chosen with Import
-// Word in the native chooser; a file with comments says so; an encrypted
-// file is refused with a notice and the document on screen stays. Each
-// writes a screenshot beside the build (build/screenshots/) to look at.
+// Word in the native chooser; a file with comments says so; what is no Word
+// package (plain text, an older .doc, an encrypted file) is refused in the
+// reader's words, by a conversion job and in the editor, where the document
+// on screen stays. Each writes a screenshot beside the build
+// (build/screenshots/) to look at.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { execFile, execFileSync } = require('node:child_process');
 const { By } = require('selenium-webdriver');
-const { launch, until, makeHome, screenshot, answerSave, BINARY, ROOT } = require('../lib/engine');
+const { launch, until, makeHome, screenshot, answerSave, convertJob, BINARY, ROOT } = require('../lib/engine');
 
 const CORPUS = path.join(ROOT, '..', 'shared', 'corpus', 'docx');
 const skip = !fs.existsSync(BINARY) ? 'the program is not built'
@@ -118,24 +120,73 @@ test('a Word file with notes opens the notes dialog, one sentence a line', { ski
   await screenshot(driver, path.join(SHOTS, 'word-notes.png'));
 });
 
-test('an encrypted Word file is refused with a notice and the document stays', { skip }, async (t) => {
+// An older Word document (.doc) given the name of a Word file: a compound
+// file holding a WordDocument stream, made from the compound-file reader's
+// fixture by renaming its stream "Small".
+function olderWordFile(file) {
+  const b = fs.readFileSync(path.join(ROOT, 'orvel-embed', 'tests', 'fixtures', 'streams-512.cfb'));
+  const dir = (b.readUInt32LE(48) + 1) * 512;
+  const name = 'WordDocument';
+  for (let at = dir; at + 128 <= b.length; at += 128) {
+    if (b.toString('utf16le', at, at + 10) !== 'Small') continue;
+    b.fill(0, at, at + 64);
+    b.write(name, at, 'utf16le');
+    b.writeUInt16LE(2 * name.length + 2, at + 64);
+    fs.writeFileSync(file, b);
+    return file;
+  }
+  throw new Error('the fixture has no stream named Small');
+}
+
+// What is no Word package is refused in the Word reader's own words, once:
+// by a conversion job after the job's "Ruze could not open " and the input,
+// and in the editor after the same words and the file's name, the document on
+// screen a new, working one.
+test('a Word file that cannot be opened is refused in the reader\'s words, by a conversion job and in the editor', { skip, timeout: 240000 }, async (t) => {
   const home = makeHome();
-  const file = copyIn(home, 'poi__protected_agile');
-  const app = await launch({ home, args: [file] });
-  t.after(() => app.quit());
-  const { driver } = app;
-  const said = await until(driver, () => {
-    const n = document.querySelector('.toast.error');
-    return n ? n.textContent : null;
-  }, 30000);
-  assert.equal(said, 'poi__protected_agile.docx was not opened: The file is encrypted with a password, and Ruze cannot open encrypted Word documents.');
-  // A new, working document is on screen instead.
-  await until(driver, () => {
-    const frame = document.getElementById('doc-frame');
-    const flow = frame && frame.contentDocument && frame.contentDocument.getElementById('flow');
-    return flow && flow.getAttribute('contenteditable') === 'true';
-  }, 20000);
-  assert.equal(await driver.executeScript(() => document.title), 'Untitled document — Ruze');
+  const compound = 'not a .docx: this is an older Word file or one protected with a password, and RuvivUdod cannot open those ' +
+    '(there is no end-of-directory record at its end)';
+  const cases = [
+    { file: path.join(home, 'letter.docx'), make: (f) => fs.writeFileSync(f, 'Dear council, this letter was saved as plain text.\n'),
+      cause: 'not a .docx: there is no end-of-directory record at its end' },
+    { file: path.join(home, 'old.docx'), make: olderWordFile, cause: compound },
+    { file: path.join(home, 'poi__protected_agile.docx'), make: () => copyIn(home, 'poi__protected_agile'), cause: compound },
+  ];
+  for (const c of cases) c.make(c.file);
+
+  await t.test('by a conversion job', async () => {
+    for (const c of cases) {
+      const dir = fs.mkdtempSync(path.join(home, 'job-'));
+      const { status, outcome } = await convertJob(dir, { version: 1, input: c.file, output: path.join(dir, 'out.orvd'),
+        from: 'docx', to: 'orvd', hidden_window: true });
+      assert.equal(status, 1, c.file);
+      assert.deepEqual({ ok: outcome.ok, code: outcome.code, error: outcome.error },
+        { ok: false, code: 'unreadable', error: 'Ruze could not open ' + c.file + ': ' + c.cause });
+    }
+  });
+
+  await t.test('in the editor', async () => {
+    for (const c of cases) {
+      const app = await launch({ home, args: [c.file] });
+      try {
+        const { driver } = app;
+        const said = await until(driver, () => {
+          const n = document.querySelector('.toast.error');
+          return n ? n.textContent : null;
+        }, 30000);
+        assert.equal(said, 'Ruze could not open ' + path.basename(c.file) + ': ' + c.cause);
+        // A new, working document is on screen instead.
+        await until(driver, () => {
+          const frame = document.getElementById('doc-frame');
+          const flow = frame && frame.contentDocument && frame.contentDocument.getElementById('flow');
+          return flow && flow.getAttribute('contenteditable') === 'true';
+        }, 20000);
+        assert.equal(await driver.executeScript(() => document.title), 'Untitled document — Ruze');
+      } finally {
+        await app.quit();
+      }
+    }
+  });
 });
 
 test('a long report with notes, sections and a table across pages opens in bounded time, its table cut to fit the pages', { skip }, async (t) => {

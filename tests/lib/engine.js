@@ -10,7 +10,7 @@ const fs = require('node:fs');
 const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
-const { WebDriver, Capabilities, By } = require('selenium-webdriver');
+const { WebDriver, Capabilities, By, Origin } = require('selenium-webdriver');
 const webdriverHttp = require('selenium-webdriver/http');
 
 const ROOT = path.join(__dirname, '..', '..');
@@ -239,6 +239,21 @@ async function screenshot(driver, file) {
   return file;
 }
 
+// A real pointer click at (x, y) of the document frame's own coordinates, given
+// from the window's top level: the view is scrolled first so that the point is
+// in sight, and the click then goes through the window as a person's does.
+async function clickInFrame(driver, x, y) {
+  const at = await inSession(driver, 'a click in the document', () => driver.executeScript((x, y) => {
+    const scroller = document.getElementById('doc-scroll');
+    const frame = document.getElementById('doc-frame');
+    const view = scroller.getBoundingClientRect();
+    scroller.scrollTop += frame.getBoundingClientRect().top + y - (view.top + view.height / 2);
+    const f = frame.getBoundingClientRect();
+    return { x: Math.round(f.left + x), y: Math.round(f.top + y) };
+  }, x, y));
+  await driver.actions().move({ x: at.x, y: at.y, origin: Origin.VIEWPORT }).click().perform();
+}
+
 // Runs xdotool; settles when it ends, whatever it answered (a search that
 // finds nothing in time is left to the caller's next check).
 function xdotool(args) {
@@ -281,7 +296,8 @@ async function typeAtEnd(driver, text) {
 // One conversion run of the program: the job written beside its outcome, named by the target format.
 // `args` are extra command-line switches. Resolves { status, outcome, ms }; outcome is null when the
 // run left none.
-function convertJob(dir, job, args = []) {
+// `under` names a program (with its arguments) that runs the job, strace say.
+function convertJob(dir, job, args = [], under = []) {
   const jobFile = path.join(dir, 'job-' + job.to + '.json');
   const outcomeFile = path.join(dir, 'outcome-' + job.to + '.json');
   fs.writeFileSync(jobFile, JSON.stringify(job));
@@ -289,7 +305,8 @@ function convertJob(dir, job, args = []) {
   fs.mkdirSync(path.join(dir, 'tmp'), { recursive: true });
   const started = Date.now();
   return new Promise((resolve) => {
-    const child = spawn(BINARY, ['--convert', jobFile, '--result', outcomeFile, ...args], {
+    const command = [...under, BINARY, '--convert', jobFile, '--result', outcomeFile, ...args];
+    const child = spawn(command[0], command.slice(1), {
       env: { ...process.env, HOME: dir, XDG_DATA_HOME: path.join(dir, 'data'), XDG_CACHE_HOME: path.join(dir, 'cache'),
         XDG_STATE_HOME: path.join(dir, 'state'), XDG_CONFIG_HOME: path.join(dir, 'config'), GDK_BACKEND: 'x11',
         TMPDIR: path.join(dir, 'tmp') },
@@ -307,4 +324,5 @@ function convertJob(dir, job, args = []) {
   });
 }
 
-module.exports = { launch, until, booted, newDocument, startWith, invoke, screenshot, steadyScreenshot, makeHome, typeAtEnd, answerSave, convertJob, BINARY, ROOT };
+module.exports = { launch, until, booted, newDocument, startWith, invoke, screenshot, steadyScreenshot, makeHome, typeAtEnd, answerSave,
+  convertJob, clickInFrame, BINARY, ROOT };

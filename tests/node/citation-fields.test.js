@@ -21,6 +21,11 @@ test('a citation at the caret is a separate word, sorted, each work once', () =>
     { html: '<p>x|</p>', works: [B, A, B], text: 'x (A, 2017; B, 2024)', keys: 'wa wb' },
     { html: '<p>x|</p>', works: [{ id: 'we', inline: '' }], text: 'x (citation)' },
     { html: '<p>{gone}</p>', works: [A], text: '(A, 2017)' },
+    // Never inside another field or a note marker: beside it, after it unless at its start.
+    { html: '<p>x <span class="doc-field" data-field="cite" data-cite="wb">(B, 2024)|</span></p>', works: [A], text: 'x (B, 2024) (A, 2017)' },
+    { html: '<p>x <span class="doc-field" data-field="cite" data-cite="wb">(B, 20|24)</span> y</p>', works: [A], text: 'x (B, 2024) (A, 2017) y' },
+    { html: '<p><span class="doc-field" data-field="date">|May 1</span> y</p>', works: [A], text: '(A, 2017)May 1 y' },
+    { html: '<p>x<sup class="footnote-ref" data-note-id="n" contenteditable="false">1|</sup></p>', works: [A], text: 'x1 (A, 2017)' },
   ];
   for (const c of cases) {
     const f = makeFlow(c.html);
@@ -29,8 +34,9 @@ test('a citation at the caret is a separate word, sorted, each work once', () =>
     assert.equal(f.flow.textContent, c.text, c.html);
     assert.equal(made.className, 'doc-field');
     if (c.keys) assert.equal(made.getAttribute('data-cite'), c.keys);
-    // The caret follows the field.
+    // The caret follows the field, which stands in the paragraph itself.
     assert.equal(f.range().startContainer.childNodes[f.range().startOffset - 1], made);
+    assert.equal(made.parentNode.tagName, 'P', c.html);
   }
   const none = makeFlow('<p>x|</p>');
   assert.equal(none.Commands.insertCitation([{ inline: '(A)' }]), null);

@@ -106,6 +106,18 @@ test('list levels: hangs, level marks, bullets, numbers and picture bullets', ()
     levelNumbers: ['lowerRoman:(%1)', '', 'chineseCounting:%3、', 'decimal:%4|x', 'decimal:%5#', 'decimal:\u0007'],
     items: [{ runs: [{ text: 'a' }] }] }]))[0];
   assert.deepEqual([numbered.listFormat, numbered.levelNumbers], ['lowerRoman', ['lowerRoman:(%1)', '', 'chineseCounting:%3、']]);
+  // The levels a list numbers itself are drawn from custom properties: each
+  // placeholder of the level or one above it in that level's format, a
+  // deeper one left out, a format the page cannot count in decimal, the
+  // rest of the text escaped; the other levels are the stylesheet's own.
+  const drawn = write([{ kind: 'list', ordered: true, listFormat: 'upperRoman',
+    levelNumbers: ['', 'decimal:%1.%2.', 'lowerLetter:(%3)%4', 'chineseCounting:%4、', 'decimalZero:"%5\';<'],
+    items: [{ runs: [{ text: 'a' }] }] }]);
+  const style = /^<ol [^>]*style="([^"]*)"/.exec(drawn)[1];
+  assert.deepEqual(style.split(';--').slice(1), ["marker-1:counter(level0, upper-roman) '.' counter(level1, decimal) '.'",
+    "marker-2:'(' counter(level2, lower-alpha) ')'", "marker-3:counter(level3, decimal) '\\3001 '",
+    "marker-4:'\\22 ' counter(level4, decimal-leading-zero) '\\27 \\3B \\3C '"]);
+  assert.doesNotMatch(write([{ kind: 'list', ordered: false, levelNumbers: ['decimal:%1)'], items: [{ runs: [{ text: 'a' }] }] }]), /--marker/);
   for (const [mime, data] of [['image/png', '/9j/abcd'], ['image/bmp', png], ['image/png', ''], ['image/png', png + '"']]) {
     assert.doesNotMatch(write([{ kind: 'list', bulletMime: mime, bulletData: data, items: [{ runs: [{ text: 'a' }] }] }]), /bullet-picture|data-orvelpage-bullet/, mime + ' ' + data.slice(0, 8));
   }

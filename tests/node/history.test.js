@@ -6,15 +6,19 @@ const assert = require('node:assert/strict');
 global.PageDoc = require('../../page/page-doc.js');
 const History = require('../../page/history.js');
 
-// A document that is just a text, a page setup and a caret, with a clock we turn.
+// A document that is just a text, a page setup, what it keeps beside its
+// text (its headers, as one text) and a caret, with a clock we turn.
 function harness() {
-  const doc = { html: '', page: { size: 'A4' }, caret: null, writes: 0 };
+  const doc = { html: '', page: { size: 'A4' }, beside: '', caret: null, writes: 0 };
   const timers = new Map();
   let nextTimer = 1;
   const changes = [];
   const h = History.create({
-    read: () => ({ html: doc.html, caret: doc.caret, page: JSON.parse(JSON.stringify(doc.page)) }),
-    write: (s) => { doc.html = s.html; doc.page = s.page; doc.caret = s.caret; doc.writes++; h.commit('inside write'); h.typed(); },
+    read: () => ({ html: doc.html, caret: doc.caret, page: JSON.parse(JSON.stringify(doc.page)), beside: doc.beside }),
+    write: (s) => {
+      doc.html = s.html; doc.page = s.page; doc.beside = s.beside; doc.caret = s.caret; doc.writes++;
+      h.commit('inside write'); h.typed();
+    },
     onChange: (st) => changes.push(st),
     caret: () => doc.caret,
     setTimeout: (fn) => { const id = nextTimer++; timers.set(id, fn); return id; },
@@ -109,6 +113,27 @@ test('commits with no change of markup make one entry, page setup changes includ
   assert.equal(p.h.state().depth, 1);
   p.h.undo();
   assert.deepEqual(p.doc.page, { size: 'A4' }, 'one undo takes the paper back to before the first change');
+});
+
+test('what the document keeps beside its text is a step of its own, typed or committed, and comes back with undo', async () => {
+  const { h, doc, edit, pause, type } = harness();
+  doc.html = 'text';
+  h.reset();
+  await edit('header', () => { doc.beside = 'one'; });
+  await edit('header', () => { doc.beside = 'two'; });
+  assert.equal(h.state().depth, 2, 'the markup alone did not change, and each step is kept');
+  // Typing in the header box: a burst of its own, then the text's typing.
+  h.typed();
+  doc.beside = 'two, typed';
+  pause();
+  type(' more');
+  pause();
+  assert.equal(h.state().depth, 4);
+  const back = [];
+  while (h.undo()) back.push([doc.html, doc.beside]);
+  assert.deepEqual(back, [['text', 'two, typed'], ['text', 'two'], ['text', 'one'], ['text', '']]);
+  h.redo();
+  assert.deepEqual([doc.html, doc.beside], ['text', 'one']);
 });
 
 test('the limit drops the oldest; a new step empties the redo stack', async () => {

@@ -1,5 +1,5 @@
 'use strict';
-// The page setup, furniture and printing commands of the main module in jsdom,
+// The page setup, furniture and printing commands of the editor in jsdom,
 // on the editor page's own markup: the margins and size controls, the page
 // setup dialog, the header and footer boxes and switches, the furniture
 // dialog, spelling's commands, printing's hand-over, and the File page's Info.
@@ -9,49 +9,36 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { JSDOM } = require('jsdom');
 const { paginateScripts } = require('../lib/page-env.js');
-const { assembleMain, pageScript, PAGE_DIR } = require('../lib/page-main.js');
+const { pageScript, PAGE_DIR } = require('../lib/page-main.js');
+const { loadEditor } = require('../lib/editor-env.js');
 
 const plain = (x) => JSON.parse(JSON.stringify(x));
 const read = (p) => pageScript(p.replace(/^page\//, ''), PAGE_DIR);
 const MODULES = ['page/base64.js', 'page/page-doc.js', 'page/doc-sanitise.js', 'page/docmodel.js', ...paginateScripts(), 'page/line-numbers.js',
-  'page/spelling.js', 'page/layout-stamp.js'];
-const MAIN_FILES = ['72-page-furniture.js', '73-lines-and-stamp.js', '76-page-setup.js'];
-
-const PRELUDE = `
-const GAP = 24;
-const PAGES_LAYER_ID = 'ruvivudod-pages';
-const FORM_LOCKED_MESSAGE = 'locked';
-const PAPER_NOTICE = 'paper notice';
-const log = [];
-const state = { ready: true, manifest: null, parsed: null, geom: null, doc: null, flow: null, pages: 3, furniture: {},
-  sectionFurniture: {}, path: '', docName: '' };
-let history = { commit: (label) => (window.__commit ? window.__commit(label) : log.push(['commit', label])) };
-function el(id) { return document.getElementById(id); }
-function toast(m, kind) { log.push(['toast', m, kind || '']); }
-function markDirty(d) { log.push(['dirty', d]); }
-function repaginate(o) { log.push(['layout', o && o.gap]); }
-function paintPages() { log.push(['paint']); }
-function formLocked() { return false; }
-function featureAllowed() { return true; }
-function openModal(id) { el(id).classList.remove('hidden'); }
-function closeModal(id) { el(id).classList.add('hidden'); }
-function currentPage() { return 1; }
-function sectionPages() { return null; }
-function documentGeom() { return Paginate.geometry(state.manifest && state.manifest.page); }
-function pageIndexAt() { return 0; }
-function onSeveralPapers() { return !!window.__papers; }
-function exportPdf() { log.push(['export pdf']); }
-function failureText(e) { return e && e.message ? e.message : String(e); }
-function fileLabel(id) { return id; }
-function invoke(cmd, args) { log.push(['invoke', cmd, args]); return window.__invoke ? window.__invoke(cmd, args) : Promise.reject('no'); }
-function runEdit() {}
-function edit() { return () => {}; }
-const Commands = { wordCount: () => ({ words: 12, chars: 60 }) };
-const BlockIds = { repeatedId: () => null, pageIndex: (s) => ({ index: s.map(() => null) }) };
-`;
-const EXPORTS = `window.__t = { state, log, applyPage, setPage, syncPageSize, syncMarginControl, setFurnitureLine,
-  setPageNumbers, setFurniture, syncFurnitureControls, openFurnitureDialog, applyFurnitureDialog, wirePageSetup,
-  applySpelling, startSpelling, printDocument, showBackstageStats, compareLayoutStamp, ROLE_LABELS };`;
+  'page/spelling.js', 'page/layout-stamp.js', 'page/outline.js'];
+// The layout group and the core below it, for real; the doubles log what the
+// commands ask of a layout pass, the undo history and the native side.
+function editorOptions(w, log) {
+  const ctx = () => w.EditorContext;
+  return {
+    groups: ['layout'],
+    context: {
+      toast(m, kind) { log.push(['toast', m, kind || '']); },
+      markDirty(d) { log.push(['dirty', d]); },
+      featureAllowed: () => true,
+      invoke(cmd, args) { log.push(['invoke', cmd, args]); return w.__invoke ? w.__invoke(cmd, args) : Promise.reject('no'); },
+    },
+    doubles: {
+      EditorLayout: { repaginate(o) { log.push(['layout', o && o.gap]); }, currentPage: () => 1 },
+      EditorFurniture: { paintPages() { log.push(['paint']); } },
+      EditorEdit: { formLocked: () => false, runEdit() {}, edit: () => () => {} },
+      EditorPageSections: { sectionPages: () => null, pageIndexAt: () => 0,
+        documentGeom: () => w.Paginate.geometry(ctx().state.manifest && ctx().state.manifest.page) },
+      EditorExport: { onSeveralPapers: () => !!w.__papers, exportPdf() { log.push(['export pdf']); } },
+      EditorTitle: { fileLabel: (id) => id },
+    },
+  };
+}
 
 function body() {
   const html = fs.readFileSync(path.join(PAGE_DIR, 'index.html'), 'utf8');
@@ -65,8 +52,14 @@ function page(manifest, furniture) {
   Object.defineProperty(w, 'crypto', { value: globalThis.crypto, configurable: true });
   w.TextEncoder = TextEncoder;
   for (const m of MODULES) w.eval(read(m));
-  w.eval(assembleMain(PAGE_DIR, { files: MAIN_FILES, before: PRELUDE, after: EXPORTS }));
-  const t = w.__t;
+  w.Commands = { wordCount: () => ({ words: 12, chars: 60 }) };
+  w.BlockIds = { repeatedId: () => null, pageIndex: (s) => ({ index: s.map(() => null) }) };
+  const log = [];
+  const { ctx, E } = loadEditor(w, editorOptions(w, log));
+  Object.assign(ctx.state, { ready: true, pages: 3 });
+  ctx.history = { commit: (label) => (w.__commit ? w.__commit(label) : log.push(['commit', label])), typed: () => log.push(['typed']) };
+  const own = { state: ctx.state, log };
+  const t = new Proxy({}, { get: (_, key) => (key in own ? own[key] : E[key]) });
   const part = w.PageDoc.blank({ title: 'T', page: manifest.page, bodyFont: 'Georgia, serif', bodySize: '12pt', bodyLeading: '1.3' });
   t.state.parsed = w.PageDoc.parse(part);
   t.state.manifest = manifest;
@@ -154,6 +147,10 @@ test('the footer box: a simple footer with the number, kept for the number, remo
   assert.equal(t.state.furniture.footer, undefined);
   type('');
   assert.equal(t.state.furniture.header, undefined);
+  // Each change is typing of the undo history, the switch a step of its
+  // own; the box's last input, which changed nothing, records nothing.
+  const steps = t.log.filter((e) => e[0] === 'typed' || e[0] === 'commit').map((e) => e.join(' '));
+  assert.deepEqual(plain(steps), ['typed', 'typed', 'commit header and footer', 'typed', 'typed']);
 });
 
 test('a written footer disables its box, and turning numbers off leaves it alone', () => {
@@ -235,12 +232,50 @@ test('spelling: a failing command changes nothing; a missing dictionary is said'
   assert.equal(label.title, 'Checking spelling in fr_FR');
 });
 
+test('spelling with the page\'s own checker: it takes the document\'s language, and a language without a dictionary is said once, with its package where nothing is downloaded', async () => {
+  const { w, t, $ } = page({ page: {}, lang: 'de' });
+  t.state.flow = w.document.createElement('div');
+  const told = [];
+  t.state.spelling = { setLanguage: (l) => told.push(['language', l]), setEnabled: (on) => told.push(['on', on]), refresh: () => told.push(['refresh']) };
+  const label = $('spellcheck').closest('label');
+  const notices = () => plain(t.log.filter((e) => e[0] === 'toast').map((e) => e[1]));
+  const cases = [
+    { lang: 'de', prepared: { code: null, wanted: 'de', package: 'hunspell-de-de', downloads: false },
+      tip: 'There is no German dictionary yet. The system\'s hunspell-de-de package adds it.',
+      said: 'There is no German dictionary yet. The system\'s hunspell-de-de package adds it.' },
+    { lang: 'es', prepared: { code: null, wanted: 'es', package: 'hunspell-es', downloads: true },
+      tip: 'There is no Spanish dictionary yet. Dictionaries on the Review tab lists the ones to download.',
+      said: 'There is no Spanish dictionary yet. Dictionaries on the Review tab can download it.' },
+  ];
+  for (const c of cases) {
+    t.state.manifest.lang = c.lang;
+    $('doc-language').value = c.lang;
+    told.length = 0;
+    t.log.length = 0;
+    w.__invoke = (cmd, args) => (cmd === 'spell_resolve' && args.lang === c.lang ? Promise.resolve(c.prepared) : Promise.reject('no'));
+    await t.applySpelling();
+    assert.deepEqual(told, [['language', c.lang], ['on', true], ['refresh']]);
+    assert.equal(label.title, c.tip);
+    assert.deepEqual(notices(), [c.said]);
+    // Once a language.
+    t.log.length = 0;
+    await t.applySpelling();
+    assert.equal(label.title, c.tip);
+    assert.deepEqual(notices(), []);
+  }
+  w.__invoke = () => Promise.resolve({ code: 'fr', wanted: 'fr', package: 'hunspell-fr', downloads: false });
+  t.state.manifest.lang = 'fr';
+  $('doc-language').value = 'fr';
+  await t.applySpelling();
+  assert.equal(label.title, 'Checking spelling in French');
+});
+
 test('print across papers exports a PDF; the File page\'s Info shows a name with markup as text', () => {
   const { w, t, $ } = page({ page: {} });
   t.state.flow = w.document.createElement('div');
   w.__papers = true;
   t.printDocument();
-  assert.deepEqual(plain(t.log), [['toast', 'paper notice', 'info'], ['export pdf']]);
+  assert.deepEqual(plain(t.log), [['toast', w.EditorExport.PAPER_NOTICE, 'info'], ['export pdf']]);
   t.state.path = 'id1';
   t.state.docName = '<b>Report</b>.orvd';
   t.showBackstageStats();

@@ -1,13 +1,16 @@
 'use strict';
 // The editing core in our own program (WebKitGTK through WebKitWebDriver): typing,
 // Enter and Backspace by the editor's rules with block identity, undo, Tab in lists,
-// Page Down, the shortcut table, a Word clipboard fragment, a click below the text, a
-// picture pick and a locked form.
+// Page Down, the shortcut table, a Word clipboard fragment, a click below the text (of
+// the document and of any page), a page break before notes, a picture pick, a locked
+// form, a table's columns while its cells are typed in, and headers and footers undone
+// with the text.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const { By, Key } = require('selenium-webdriver');
-const { launch, booted, BINARY } = require('../lib/engine');
+const path = require('node:path');
+const { launch, booted, newDocument, until, clickInFrame, screenshot, BINARY, ROOT } = require('../lib/engine');
 
 const skip = fs.existsSync(BINARY) ? false : 'the program is not built';
 const CTRL = Key.CONTROL;
@@ -187,6 +190,150 @@ test('a click below the text gives the caret a place, making room after a chart'
   assert.equal(picked, true);
 });
 
+const SHOTS = path.join(ROOT, 'build', 'screens');
+const BREAK = '<div class="s-pagebreak" data-page-break="1" contenteditable="false"></div>';
+const CHART = (h) => `<div class="s-chart" contenteditable="false" style="height:${h}px;background:#eee">chart</div>`;
+
+// Makes `html` a new document laid out into pages and switches into its frame.
+async function pagedDocument(driver, html) {
+  await driver.switchTo().defaultContent();
+  await newDocument(driver, html);
+  await until(driver, () => window.RuvivUdod.pages() > 0 && !window.RuvivUdod.layoutPendingForCheck());
+  await driver.switchTo().frame(driver.findElement(By.id('doc-frame')));
+}
+
+// The author's blocks as short texts: "|" a page break, "#" a chart, else the text.
+const blocks = (driver) => driver.executeScript(() => Array.from(document.getElementById('flow').children)
+  .filter((e) => !e.hasAttribute('data-orvelpage-generated'))
+  .map((e) => (e.matches('.s-pagebreak') ? '|' : e.matches('.s-chart') ? '#' : e.textContent)));
+
+// The page (from 1) on which the caret is drawn.
+const caretPage = (driver) => driver.executeScript(() => {
+  const s = getSelection();
+  const r = document.createRange();
+  r.setStart(s.anchorNode, s.anchorOffset);
+  const box = r.getClientRects()[0] || (s.anchorNode.nodeType === 1 ? s.anchorNode : s.anchorNode.parentElement).getBoundingClientRect();
+  const pages = Array.from(document.querySelectorAll('.ruvivudod-page'), (p) => p.getBoundingClientRect().top);
+  return pages.filter((top) => top <= box.top).length;
+});
+
+// A point of the frame `below` px under the `n`th block that `selector` finds, 40 px
+// right of its left edge; with `at` "margin", in the page's right margin at that
+// height; with "gap", in the gap under the block's page.
+const pointBelow = (driver, [selector, n], below, at) => driver.executeScript((selector, n, below, at) => {
+  const b = document.querySelectorAll(selector)[n].getBoundingClientRect();
+  const pages = Array.from(document.querySelectorAll('.ruvivudod-page'), (p) => p.getBoundingClientRect());
+  const page = pages.findIndex((p) => p.top <= b.top && b.top < p.bottom);
+  if (at === 'gap') return { x: b.left + 40, y: (pages[page].bottom + pages[page + 1].top) / 2 };
+  if (at === 'margin') return { x: pages[page].right - 30, y: b.bottom + below };
+  return { x: b.left + 40, y: b.bottom + below };
+}, selector, n, below, at || null);
+
+async function clickBelow(driver, selector, below, at) {
+  const p = await pointBelow(driver, selector, below, at);
+  await driver.switchTo().defaultContent();
+  await clickInFrame(driver, p.x, p.y);
+  await driver.switchTo().frame(driver.findElement(By.id('doc-frame')));
+  await settle(200);
+}
+
+test('a click below the last line of any page puts the caret at the end of that line, or in an empty paragraph there', { skip }, async (t) => {
+  const driver = await editor(t);
+  // Three short paragraphs, Ctrl+Enter, a line on page 2: page 1 ends with the break.
+  await pagedDocument(driver, '<p class="s-body">First line.</p><p class="s-body">Second line.</p><p class="s-body">Third line.</p>');
+  await driver.executeScript(() => {
+    const r = document.createRange();
+    r.selectNodeContents(document.querySelectorAll('#flow p')[2]);
+    r.collapse(false);
+    getSelection().removeAllRanges();
+    getSelection().addRange(r);
+  });
+  await chord(driver, CTRL, Key.ENTER);
+  await keys(driver, 'Page two.');
+  await until(driver, () => window.parent.RuvivUdod.pages() === 2 && !window.parent.RuvivUdod.layoutPendingForCheck());
+  // In the page's blank part (the flow itself), in its right margin (the page
+  // box), and in the gap under the page: each lands at the end of "Third line.".
+  let typed = '';
+  for (const [at, letter] of [[null, 'W'], ['margin', 'X'], ['gap', 'Y']]) {
+    await clickBelow(driver, ['#flow p', 2], 200, at);
+    await keys(driver, letter);
+    typed += letter;
+    const where = `after a click ${at ? 'in the ' + at : 'below the text'}`;
+    assert.deepEqual(await blocks(driver), ['First line.', 'Second line.', 'Third line.' + typed, '|', 'Page two.'], where);
+    assert.equal(await caretPage(driver), 1, where);
+  }
+  await driver.switchTo().defaultContent();
+  await screenshot(driver, path.join(SHOTS, 'click-below-page-break.png'));
+  await driver.switchTo().frame(driver.findElement(By.id('doc-frame')));
+
+  // A page that ends where a chart too tall for its room moved on, a page
+  // whose last block cannot be typed in, and a page that holds only a break.
+  const cases = [
+    { html: '<p class="s-body">Alpha.</p><p class="s-body">Beta.</p>' + CHART(880) + '<p class="s-body">Omega.</p>',
+      below: ['#flow p', 1], want: ['Alpha.', 'Beta.W', '#', 'Omega.'], page: 1 },
+    { html: '<p class="s-body">Alpha.</p>' + CHART(120) + BREAK + '<p class="s-body">Omega.</p>', below: ['#flow .s-chart', 0],
+      want: ['Alpha.', '#', 'W', '|', 'Omega.'], page: 1 },
+    { html: '<p class="s-body">Alpha.</p>' + BREAK + BREAK + '<p class="s-body">Omega.</p>', below: ['#flow .s-pagebreak', 1],
+      want: ['Alpha.', '|', 'W', '|', 'Omega.'], page: 2 },
+  ];
+  for (const c of cases) {
+    await pagedDocument(driver, c.html);
+    await clickBelow(driver, c.below, 150);
+    await keys(driver, 'W');
+    if (c.page) assert.equal(await caretPage(driver), c.page, c.html);
+    await settle(800);
+    assert.deepEqual(await blocks(driver), c.want, c.html);
+  }
+});
+
+// A paragraph that ends with a note marker, at the end of the document: the notes
+// stored after the text follow it.
+const NOTED = '<p class="s-body">Title line.</p><p class="s-body">A claim.<sup class="footnote-ref" data-note-id="n1" ' +
+  'data-note-kind="foot" contenteditable="false">1</sup></p>';
+const FOOTNOTES = '<ol class="s-footnotes" data-note-kind="foot"><li data-note-id="n1">The source.</li></ol>';
+const ENDNOTES = '<ol class="s-footnotes"><li data-note-id="n1">The source.</li></ol>';
+
+test('a page break at the end of a paragraph with a note marker before the notes takes the typing on the new page', { skip }, async (t) => {
+  const driver = await editor(t);
+  const roads = [
+    ['Ctrl+Enter', FOOTNOTES, () => chord(driver, CTRL, Key.ENTER)],
+    ['Insert, Break, Page break', FOOTNOTES, async () => {
+      await driver.switchTo().defaultContent();
+      await driver.findElement(By.css('.ribbon-tab[data-tab="insert"]')).click();
+      await driver.findElement(By.css('#insert-break > summary')).click();
+      await driver.findElement(By.id('btn-page-break')).click();
+      await driver.switchTo().frame(driver.findElement(By.id('doc-frame')));
+    }],
+    ['Ctrl+Enter before endnotes', ENDNOTES, () => chord(driver, CTRL, Key.ENTER)],
+  ];
+  for (const [road, notes, breakPage] of roads) {
+    await pagedDocument(driver, NOTED + notes);
+    await driver.executeScript(() => {
+      const r = document.createRange();
+      r.selectNodeContents(document.querySelectorAll('#flow p')[1]);
+      r.collapse(false);
+      document.getElementById('flow').focus();
+      getSelection().removeAllRanges();
+      getSelection().addRange(r);
+    });
+    await breakPage();
+    await keys(driver, 'Typed words');
+    await settle(800);
+    assert.deepEqual(await blocks(driver), ['Title line.', 'A claim.1', '|', 'Typed words', 'The source.'], road);
+    assert.equal(await caretPage(driver), 2, road);
+    await driver.switchTo().defaultContent();
+    const view = await driver.executeScript(() => {
+      const frame = document.getElementById('doc-frame').getBoundingClientRect();
+      const scroller = document.getElementById('doc-scroll').getBoundingClientRect();
+      const page2 = document.getElementById('doc-frame').contentDocument.querySelectorAll('.ruvivudod-page')[1].getBoundingClientRect();
+      return { page2Top: frame.top + page2.top, viewBottom: scroller.bottom };
+    });
+    assert.ok(view.page2Top < view.viewBottom, `${road}: the view shows page 2 (${JSON.stringify(view)})`);
+    if (road === 'Insert, Break, Page break') await screenshot(driver, path.join(SHOTS, 'page-break-before-notes.png'));
+    await driver.switchTo().frame(driver.findElement(By.id('doc-frame')));
+  }
+});
+
 test('a click on a picture picks it', { skip }, async (t) => {
   const driver = await editor(t);
   const png = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==';
@@ -213,4 +360,85 @@ test('a locked form refuses typing outside its fields and shows its bar', { skip
   await keys(driver, Key.TAB);
   await keys(driver, 'Ann');
   assert.equal(await driver.executeScript(() => document.getElementById('flow').textContent), 'Name: Ann');
+});
+
+test('a table\'s columns keep their widths, equal across the text, while its cells are typed in', { skip }, async (t) => {
+  const driver = await editor(t);
+  const cells = (n) => Array.from({ length: n }, () => '<td><br></td>').join('');
+  await setFlow(driver, `<p class="s-body">Before</p><table><tbody><tr>${cells(3)}</tr><tr>${cells(3)}</tr></tbody></table>`, 'td', 0);
+  const widths = () => driver.executeScript(() => Array.from(document.querySelectorAll('#flow tr:first-child td'),
+    (td) => Math.round(td.getBoundingClientRect().width * 10) / 10));
+  const before = await widths();
+  assert.ok(Math.max(...before) - Math.min(...before) <= 1, 'equal columns: ' + before);
+  await keys(driver, 'Date of the meeting with the committee');
+  await keys(driver, Key.TAB, '7');
+  await settle(300);
+  assert.deepEqual(await widths(), before);
+  assert.match(await driver.executeScript(() => document.querySelector('#flow td').textContent), /^Date of the meeting/);
+});
+
+test('the running header and footer are in the undo history with the text', { skip }, async (t) => {
+  const app = await launch();
+  t.after(() => app.quit());
+  const { driver } = app;
+  await booted(driver);
+  const seen = () => driver.executeScript(() => {
+    const d = document.getElementById('doc-frame').contentDocument;
+    const head = d.querySelector('#ruvivudod-pages .pg-head');
+    return { box: document.getElementById('header-text').value, page: head ? head.textContent.trim() : '',
+      body: d.getElementById('flow').textContent, undo: !document.getElementById('btn-undo').disabled };
+  });
+  const inDocument = async (fn) => {
+    await driver.switchTo().frame(driver.findElement(By.id('doc-frame')));
+    try {
+      await fn();
+    } finally {
+      await driver.switchTo().defaultContent();
+    }
+  };
+  const body = (await seen()).body;
+  await driver.findElement(By.css('.ribbon-tab[data-tab="layout"]')).click();
+  await driver.findElement(By.id('header-text')).click();
+  await keys(driver, 'Dear reader');
+  await settle(800);
+  assert.deepEqual(await seen(), { box: 'Dear reader', page: 'Dear reader', body, undo: true });
+
+  // Back in the text, Ctrl+Z takes the header back and Ctrl+Y puts it again.
+  await inDocument(async () => {
+    await driver.findElement(By.css('#flow p')).click();
+    await chord(driver, CTRL, 'z');
+  });
+  await settle(300);
+  assert.deepEqual(await seen(), { box: '', page: '', body, undo: false });
+  await inDocument(() => chord(driver, CTRL, 'y'));
+  await settle(300);
+  assert.deepEqual(await seen(), { box: 'Dear reader', page: 'Dear reader', body, undo: true });
+
+  // Typed words and the header's edit are steps of their own, undone in turn.
+  await inDocument(() => keys(driver, Key.END, ' text'));
+  await settle(800);
+  await inDocument(() => chord(driver, CTRL, 'z'));
+  await settle(300);
+  assert.deepEqual(await seen(), { box: 'Dear reader', page: 'Dear reader', body, undo: true });
+  await inDocument(() => chord(driver, CTRL, 'z'));
+  await settle(300);
+  assert.deepEqual(await seen(), { box: '', page: '', body, undo: false });
+
+  // A footer set in the markup dialog is one step too.
+  await driver.executeScript(() => {
+    document.getElementById('btn-edit-footer').click(); // in the group's More menu at this width
+    document.getElementById('furniture-body').value = '<div class="furniture"><p>Written footer</p></div>';
+  });
+  await driver.findElement(By.id('furniture-ok')).click();
+  const foot = () => driver.executeScript(() => {
+    const f = document.getElementById('doc-frame').contentDocument.querySelector('#ruvivudod-pages .pg-foot');
+    return f ? f.textContent.trim() : '';
+  });
+  await until(driver, () => /Written footer/.test(document.getElementById('doc-frame').contentDocument.querySelector('#ruvivudod-pages').textContent), 5000);
+  await inDocument(async () => {
+    await driver.findElement(By.css('#flow p')).click();
+    await chord(driver, CTRL, 'z');
+  });
+  await settle(300);
+  assert.doesNotMatch(await foot(), /Written footer/);
 });

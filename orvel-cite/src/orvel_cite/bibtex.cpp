@@ -132,6 +132,12 @@ void Parser::problem(std::size_t offset, std::string what) {
   problems_.push_back({line_of(offset), std::move(what)});
 }
 
+void Parser::problem_once(std::size_t offset, const std::string& what) {
+  auto [it, fresh] = repeats_.try_emplace(what, problems_.size(), 0);
+  if (fresh) problem(offset, what);
+  ++it->second.second;
+}
+
 void Parser::skip_to_closer(char open, char close) {
   std::size_t depth = 1;
   for (; pos_ < text_.size(); ++pos_) {
@@ -186,6 +192,10 @@ Imported Parser::read_all() {
       records.push_back(std::move(*record));
     }
   }
+  for (const auto& [what, seen] : repeats_)
+    if (seen.second > 1)
+      problems_[seen.first].what +=
+          " (and " + std::to_string(seen.second - 1) + " more times after it)";
   return {std::move(records), std::move(problems_)};
 }
 
@@ -242,9 +252,9 @@ void Parser::append_expansion(std::string& value, const std::string& stored, std
   const std::size_t take = text::boundary_at_most(stored, room);
   value.append(stored, 0, take);
   budget_ -= take;
-  problem(word_at, value_cut
-                       ? "a value that grows past 1 MiB through @string names, cut there"
-                       : "@string names that expand past four times the file's size, cut there");
+  problem_once(word_at,
+               value_cut ? "a value that grows past 1 MiB through @string names, cut there"
+                         : "@string names that expand past four times the file's size, cut there");
 }
 
 std::optional<std::pair<std::string, std::string>> Parser::read_field() {

@@ -56,6 +56,9 @@ class Parser {
   bool at(char c) const { return pos_ < text_.size() && text_[pos_] == c; }
   std::size_t line_of(std::size_t offset);
   void problem(std::size_t offset, std::string what);
+  // A problem that may recur a million times (an expansion cut each time):
+  // listed once, where it first happened, with the count added at the end.
+  void problem_once(std::size_t offset, const std::string& what);
   // Moves past the closer that brings the depth from 1 to 0, counting both
   // bracket kinds (or only `open`/`close` when given).
   void skip_to_closer(char open = 0, char close = 0);
@@ -67,6 +70,7 @@ class Parser {
   std::vector<std::size_t> line_starts_;  // built on the first problem
   std::size_t budget_;                    // bytes @string expansions may still add
   std::vector<Problem> problems_;
+  std::map<std::string, std::pair<std::size_t, std::size_t>> repeats_;  // what: (index, count)
 };
 
 // The item of one entry: "id" (the key), "type", the mapped fields, "issued".

@@ -9,9 +9,21 @@
 
 namespace orvel_docx::docx_export {
 
+// The model keeps lengths in tenths of a millimetre, which cannot hold
+// Word's inch-based values (1800 twips is 31.75 mm, kept as 31.8). Among the
+// twips that read back as the same tenth, a multiple of an eighth of an inch
+// (180 twips, the coarsest first) is taken, so such a value goes back to Word
+// as it came; any other length is the nearest twip.
 std::int64_t mm_twips(float mm) {
   const float v = mm * 1440.0f / 25.4f;
   if (std::isnan(v)) return 0;
+  const double tenths = std::round(static_cast<double>(mm) * 10.0);
+  if (std::isfinite(v) && std::fabs(static_cast<double>(mm) * 10.0 - tenths) < 1e-3) {
+    for (const double step : {1440.0, 720.0, 360.0, 180.0}) {
+      const double t = std::round(static_cast<double>(v) / step) * step;
+      if (std::round(t * 25.4 / 1440.0 * 10.0) == tenths) return static_cast<std::int64_t>(t);
+    }
+  }
   return round_i(v);
 }
 

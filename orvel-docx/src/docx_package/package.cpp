@@ -2,15 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 
 #include "archive.hpp"
 #include "docx_package/limits.h"
 #include "orvel_base/utf8.h"
-#include "orvel_embed/check.h"
 #include "zip_end.hpp"
 #include "zip_read.hpp"
 
@@ -18,32 +17,35 @@ namespace orvel_docx::docx_import {
 
 namespace {
 
-// The archive's own fault as the package check's not-a-zip sentence; the
-// end-record check's prefix would say "not a readable zip" twice.
-std::string not_zip_sentence(std::string_view text) {
-  if (text.starts_with(orvel_container::zip_end::kRefusalPrefix))
-    text.remove_prefix(orvel_container::zip_end::kRefusalPrefix.size());
-  return orvel_base::Refusal::not_zip(std::string(text)).sentence();
+// The start of an OLE2 compound file: an older Word document (.doc), or a
+// Word package encrypted with a password, which is kept inside one.
+constexpr std::string_view kCompoundSignature{"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8};
+
+// "cannot open {path}: {why}": the file cannot be opened for reading.
+std::string cannot_open(std::string_view path, std::string_view why) {
+  return "cannot open " + orvel_base::utf8::lossy(path) + ": " + std::string(why);
 }
 
-// Why bytes that are no ZIP archive were refused: an encrypted package or an
-// older Word document for what it is, anything else as not a ZIP package.
-std::string refusal_of(std::string_view bytes, std::string_view zip_text) {
-  if (auto sentence = orvel_embed::compound_refusal(bytes); !sentence) return sentence.error();
-  return not_zip_sentence(zip_text);
+// Why bytes that are no ZIP archive were refused, from their first bytes and
+// the archive's own fault (without the end-record check's "not a readable
+// zip package: ", which the refusal says in its own words).
+std::string not_docx(std::string_view head, std::string_view zip_text) {
+  if (zip_text.starts_with(orvel_container::zip_end::kRefusalPrefix))
+    zip_text.remove_prefix(orvel_container::zip_end::kRefusalPrefix.size());
+  if (head.substr(0, kCompoundSignature.size()) == kCompoundSignature)
+    return "not a .docx: this is an older Word file or one protected with a password, and "
+           "RuvivUdod cannot open those (" +
+           std::string(zip_text) + ")";
+  return "not a .docx: " + std::string(zip_text);
 }
 
-// The bytes of a regular file that begins as a compound file, read whole up
-// to the media limit; empty for any other file.
-std::string compound_file(const std::string& path, std::uint64_t size) {
+// The first 8 bytes of the file at `path`, or fewer when it is shorter or
+// cannot be read again.
+std::string head_of(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   char head[8] = {};
-  if (size > import_limits().media_limit || !in.read(head, sizeof head) ||
-      std::string_view(head, sizeof head) != orvel_embed::cfb::kSignature) {
-    return {};
-  }
-  in.seekg(0);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  in.read(head, sizeof head);
+  return std::string(head, static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
 }
 
 }  // namespace
@@ -60,35 +62,28 @@ std::string not_opened(std::string_view name, std::string_view sentence) {
 }
 
 orvel_base::Result<Package> Package::open_file(const std::string& path) {
-  const std::string name = file_name_of(path);
   // A FIFO or a device would block the open or never end; only a regular
   // file (after links) is a package.
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0)
-    return orvel_base::fail(
-        not_opened(name, "The file cannot be read (" + std::string(std::strerror(errno)) + ")."));
-  if (!S_ISREG(st.st_mode)) return orvel_base::fail(not_opened(name, "It is not a regular file."));
+    return orvel_base::fail(cannot_open(path, std::strerror(errno)));
+  if (!S_ISREG(st.st_mode)) return orvel_base::fail(cannot_open(path, "it is not a regular file"));
   auto opened = orvel_container::open_archive_file(path);
   if (!opened) {
-    if (opened.error().cannot_open)
-      return orvel_base::fail(
-          not_opened(name, "The file cannot be read (" + opened.error().text + ")."));
-    const std::string bytes = compound_file(path, static_cast<std::uint64_t>(st.st_size));
-    return orvel_base::fail(not_opened(name, refusal_of(bytes, opened.error().text)));
+    if (opened.error().cannot_open) return orvel_base::fail(cannot_open(path, opened.error().text));
+    return orvel_base::fail(not_docx(head_of(path), opened.error().text));
   }
   Package package;
   package.archive_ = std::move(opened->archive);
   package.names_ = std::move(opened->names);
-  return checked(std::move(package), name);
+  return checked(std::move(package), file_name_of(path));
 }
 
 orvel_base::Result<Package> Package::open_bytes(std::string bytes, std::string_view name) {
   Package package;
   package.bytes_ = std::make_unique<const std::string>(std::move(bytes));
   auto opened = orvel_container::open_archive_bytes(*package.bytes_);
-  if (!opened) {
-    return orvel_base::fail(not_opened(name, refusal_of(*package.bytes_, opened.error().text)));
-  }
+  if (!opened) return orvel_base::fail(not_docx(*package.bytes_, opened.error().text));
   package.archive_ = std::move(opened->archive);
   package.names_ = std::move(opened->names);
   return checked(std::move(package), name);

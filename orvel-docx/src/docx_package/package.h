@@ -19,13 +19,16 @@ namespace orvel_docx::docx_import {
 
 class Package {
  public:
-  // Opens the regular file at `path`. A refusal is one sentence, "{name}
-  // was not opened: {why}", with the file's name (its last path component)
-  // and the reason: the package check's refusal sentence, the archive's
-  // own fault, or the system's reason the file cannot be read.
+  // Opens the regular file at `path`. A refusal is one of the reader's own
+  // texts: "cannot open {path}: {why}" when the file cannot be opened for
+  // reading; "not a .docx: {zip fault}" when it is no ZIP archive, or, when
+  // it begins as a compound file, "not a .docx: this is an older Word file
+  // or one protected with a password, and RuvivUdod cannot open those ({zip
+  // fault})"; "{name} was not opened: {sentence}" with the file's name (its
+  // last path component) when the package check refuses the package.
   static orvel_base::Result<Package> open_file(const std::string& path);
   // The same for bytes in memory, which the package keeps; `name` stands
-  // for the file in the refusal.
+  // for the file in the package check's refusal.
   static orvel_base::Result<Package> open_bytes(std::string bytes, std::string_view name);
 
   Package(Package&&) noexcept = default;
@@ -48,8 +51,8 @@ class Package {
   std::vector<std::string> names_;
 };
 
-// "{name} was not opened: {sentence}": the one form of every refusal of a
-// whole Word file.
+// "{name} was not opened: {sentence}": the form of a refusal of the package
+// or of its main part under the import limits.
 std::string not_opened(std::string_view name, std::string_view sentence);
 
 // The name a file goes by in messages: the last component of its path,

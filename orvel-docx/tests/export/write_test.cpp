@@ -197,6 +197,29 @@ TEST(WordWriter, APagesOwnHeaderAndFooterDistancesAreWrittenElseAShareOfItsMargi
   }
 }
 
+TEST(WordWriter, InchMarginsKeptAsTenthsOfAMillimetreGoBackAsTheirTwips) {
+  struct Case {
+    const char* margins;
+    const char* twips;
+  };
+  // 31.8 mm is what the reader keeps of 1800 twips (1.25 in), 19.1 of 1080;
+  // lengths that are no eighth of an inch keep the nearest twip.
+  const Case cases[] = {
+      {"[31.8,31.8,25.4,19.1]", R"(w:top="1800" w:right="1800" w:bottom="1440" w:left="1080")"},
+      {"[20,31.7,25,30]", R"(w:top="1134" w:right="1797" w:bottom="1417" w:left="1701")"},
+      {"[12.7,6.4,3.2,31.75]", R"(w:top="720" w:right="360" w:bottom="180" w:left="1800")"},
+  };
+  for (const auto& c : cases) {
+    const std::string body =
+        document_xml((std::string(R"({"page":{"widthMm":215.9,"heightMm":279.4,"margins":)") +
+                      c.margins + R"(},"blocks":[]})")
+                         .c_str());
+    EXPECT_NE(body.find(R"(<w:pgSz w:w="12240" w:h="15840"/>)"), std::string::npos) << body;
+    EXPECT_NE(body.find(std::string("<w:pgMar ") + c.twips), std::string::npos) << c.margins << "\n"
+                                                                                << body;
+  }
+}
+
 TEST(WordWriter, SectionMarksAndColumnsEndTheirSections) {
   const std::string body = body_of(document_xml(
       R"({"sections":[{"id":"s2","break":"oddPage","restart":3,"format":"upperRoman","differentFirstPage":true}],

@@ -33,19 +33,23 @@ Document read_ok(const char* stem) {
 
 TEST(CorpusImport, EveryFileOpensOrIsRefusedWithOneSentence) {
   if (!corpus::present()) GTEST_SKIP() << "no ../shared/corpus here";
+  // The reader's own sentence, once, naming no file: a caller puts the file's
+  // name before it.
+  const std::string compound =
+      "not a .docx: this is an older Word file or one protected with a password, and RuvivUdod "
+      "cannot open those (there is no end-of-directory record at its end)";
   const std::map<std::string, std::string> refused = {
-      {"tika__testWORD_truncated.docx", "not a readable zip archive"},
-      {"poi__bug53475-password-is-pass.docx", "encrypted"},
-      {"poi__protected_agile.docx", "encrypted"},
+      {"tika__testWORD_truncated.docx",
+       "not a .docx: there is no end-of-directory record at its end"},
+      {"poi__bug53475-password-is-pass.docx", compound},
+      {"poi__protected_agile.docx", compound},
   };
   for (const auto& path : corpus::documents()) {
     const std::string name = path.filename().string();
     auto doc = orvel_docx::docx_import::read(path.string());
     if (auto expected = refused.find(name); expected != refused.end()) {
       ASSERT_FALSE(doc) << name;
-      EXPECT_NE(doc.error().find(expected->second), std::string::npos) << doc.error();
-      EXPECT_EQ(doc.error().rfind(name + " was not opened: ", 0), 0u) << doc.error();
-      EXPECT_EQ(doc.error().find('\n'), std::string::npos) << doc.error();
+      EXPECT_EQ(doc.error(), expected->second) << name;
       continue;
     }
     ASSERT_TRUE(doc) << name << ": " << doc.error();

@@ -129,9 +129,7 @@ TEST_F(CommandTest, TheBuiltInReaderRefusesWhatIsNoWordFileAndReadsWhatTheWriter
   const auto id = permit(path);
   const auto refused = call("import_docx", {{"id", id}});
   EXPECT_FALSE(refused.ok);
-  EXPECT_EQ(refused.error.rfind("a.docx was not opened: The file is not a readable zip archive", 0),
-            0u)
-      << refused.error;
+  EXPECT_EQ(refused.error, "not a .docx: the file is too short");
   auto r =
       call("export_docx",
            {{"id", id}, {"doc", {{"blocks", {{{"kind", "p"}, {"runs", {{{"text", "Saved"}}}}}}}}}});

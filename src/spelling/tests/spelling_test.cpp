@@ -214,6 +214,42 @@ TEST(SpellingCatalogue, ResolvesTagsToTheDictionaryThatServesThem) {
   }
 }
 
+TEST(SpellingCatalogue, ATagWithoutADictionaryNamesTheSystemPackageThatAddsOne) {
+  TempDir t;
+  latin1_dictionary(t.path / "system", "fr");
+  unsetenv("LC_ALL");
+  unsetenv("LC_MESSAGES");
+  setenv("LANG", "en_US.UTF-8", 1);
+  Shared s(config_in(t));
+  // Debian names these by region; a bare language, or a region it has no
+  // package for, is taken in the locale's region, else in the first offered.
+  for (const auto& [tag, package] :
+       std::vector<std::pair<std::string, std::string>>{{"de", "hunspell-de-de"},
+                                                        {"de-AT", "hunspell-de-at"},
+                                                        {"de-LI", "hunspell-de-de"},
+                                                        {"en", "hunspell-en-us"},
+                                                        {"en-GB", "hunspell-en-gb"},
+                                                        {"nl", "hunspell-nl"},
+                                                        {"pt", "hunspell-pt-br"},
+                                                        {"fr", "hunspell-fr"},
+                                                        {"fr-CA", "hunspell-fr"}}) {
+    auto r = spell_resolve(s, tag);
+    ASSERT_TRUE(r) << tag;
+    EXPECT_EQ(r->package, package) << tag;
+    EXPECT_FALSE(r->downloads) << tag;
+  }
+  EXPECT_EQ(spell_resolve(s, "../en_GB")->package, "");
+  const auto json = spell_resolve(s, "de")->to_json();
+  EXPECT_EQ(json["code"], nullptr);
+  EXPECT_EQ(json["package"], "hunspell-de-de");
+  EXPECT_EQ(json["downloads"], false);
+  // A build with a dictionary index downloads them; resolving fetches nothing.
+  Config online = config_in(t);
+  online.index = "https://dictionaries.invalid/index.json";
+  Shared with_index(online);
+  EXPECT_TRUE(spell_resolve(with_index, "de")->downloads);
+}
+
 TEST(SpellingCatalogue, ListsInstalledOnceAndOffersMissingByPackage) {
   TempDir t;
   latin1_dictionary(t.path / "system", "fr");

@@ -1,0 +1,186 @@
+'use strict';
+// List levels as the program draws them (WebKitGTK through WebKitWebDriver):
+// each level's number in its own format and level text, at its own indent,
+// in a new document and in a Word file made here with such levels. The
+// numbers are read from the screen: the ink of each marker is compared,
+// mark by mark, with the ink of the expected text set in the same face.
+// Skipped, with the reason, without the program or python3.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { launch, until, booted, newDocument, steadyScreenshot, makeHome, BINARY } = require('../lib/engine');
+const { readPng, marksOf } = require('../lib/ink');
+const { zip, zipMissing } = require('../lib/zip');
+
+const skip = fs.existsSync(BINARY) ? false : 'the program is not built';
+
+// 36 pt, the step from one level's text to the next, and 18 pt, how far a
+// marker hangs to the left of its text, in CSS pixels.
+const STEP_PX = 48;
+const HANG_PX = 24;
+
+// Once no layout has been made for half a second and none waits.
+async function settled(driver) {
+  let last = -1;
+  for (let i = 0; i < 40; i++) {
+    const [n, waiting] = await driver.executeScript(() =>
+      [window.RuvivUdod.layoutTimesForCheck().length, window.RuvivUdod.layoutPendingForCheck()]);
+    if (n === last && !waiting) return;
+    last = n;
+    await new Promise((r) => setTimeout(r, 500));
+  }
+}
+
+// In the page: for each item of the flow's lists whose first text is named
+// in `items`, its level, where its text begins and the window's box of its
+// marker (from its list's left edge to its text); for each probe span (the
+// expected number, `data-probe`), its box. Window pixels.
+function placesOf(items) {
+  const frame = document.getElementById('doc-frame');
+  const d = frame.contentDocument;
+  d.getSelection().removeAllRanges();
+  const f = frame.getBoundingClientRect();
+  const z = f.width / frame.offsetWidth;
+  const at = (r) => ({ x: f.left + r.left * z, y: f.top + r.top * z, width: r.width * z, height: r.height * z });
+  const out = { items: {}, probes: {} };
+  for (const li of d.querySelectorAll('#flow li')) {
+    const first = li.firstChild;
+    if (!first || first.nodeType !== 3 || !items.includes(first.data.trim())) continue;
+    let top = li.parentElement;
+    while (top.parentElement.closest('ol, ul')) top = top.parentElement.closest('ol, ul');
+    const r = d.createRange();
+    r.selectNodeContents(first);
+    const line = r.getClientRects()[0];
+    const left = top.getBoundingClientRect().left;
+    out.items[first.data.trim()] = {
+      text: (line.left - left) * z,
+      // The line's text box less two pixels above and below, where a tight
+      // line meets the glyphs of the lines beside it.
+      marker: at({ left: left - 2, top: line.top + 2, width: line.left - left + 1, height: line.height - 4 }),
+    };
+  }
+  for (const span of d.querySelectorAll('#flow span[id^="probe-"]')) out.probes[span.textContent] = at(span.getBoundingClientRect());
+  return out;
+}
+
+// Grey below which a pixel is ink: the faint edges of a glyph drawn at a
+// fraction of a pixel count too, so that each glyph is one mark.
+const INK = 200;
+
+// The marks of a region, left to right, with the left edge of the first.
+function inkOf(image, box) {
+  const marks = marksOf(image, box, INK).sort((a, b) => a.left - b.left || a.top - b.top);
+  return { left: marks.length ? box.x + marks[0].left : null, shapes: marks.map((m) => [m.right - m.left + 1, m.bottom - m.top + 1]) };
+}
+
+// Whether two texts' marks are alike, each mark's width and height within a
+// pixel; taken tallest first, as a glyph drawn a fraction of a pixel aside
+// may begin a pixel before or after its neighbour.
+function sameShapes(a, b) {
+  const order = (s) => s.slice().sort((x, y) => y[1] - x[1] || y[0] - x[0]);
+  const [p, q] = [order(a), order(b)];
+  return p.length === q.length && p.every(([w, h], i) => Math.abs(w - q[i][0]) <= 1 && Math.abs(h - q[i][1]) <= 1);
+}
+
+// Checks each item's number against its probe and its place against its
+// level; every item that differs is named.
+async function checkMarkers(driver, expected) {
+  await settled(driver);
+  const places = await driver.executeScript(placesOf, expected.map((e) => e.item));
+  const image = readPng(await steadyScreenshot(driver));
+  const wrong = [];
+  for (const { item, level, number } of expected) {
+    const place = places.items[item];
+    if (!place) {
+      wrong.push(`"${item}" is not drawn`);
+      continue;
+    }
+    const drawn = inkOf(image, place.marker);
+    const wanted = inkOf(image, places.probes[number]);
+    if (!sameShapes(drawn.shapes, wanted.shapes)) {
+      wrong.push(`"${item}" is not numbered "${number}" (its marks ${JSON.stringify(drawn.shapes)}, the number's ${JSON.stringify(wanted.shapes)})`);
+    }
+    if (Math.abs(place.text - STEP_PX * (level + 1)) > 1) wrong.push(`the text of "${item}" begins ${Math.round(place.text)} px in`);
+    const markerAt = drawn.left - place.marker.x - 2;
+    if (Math.abs(markerAt - (STEP_PX * (level + 1) - HANG_PX)) > 3) wrong.push(`the number of "${item}" begins ${Math.round(markerAt)} px in`);
+  }
+  assert.deepEqual(wrong, []);
+}
+
+// A paragraph showing each expected number as text, in the flow's face.
+function probes(numbers) {
+  return '<p class="s-body">' + numbers.map((n, i) => '<span id="probe-' + i + '">' + n + '</span>').join(' &nbsp; ') + '</p>';
+}
+
+test('a new document draws each level of a numbered list in its own format at its own indent', { skip }, async (t) => {
+  const app = await launch();
+  t.after(() => app.quit());
+  const { driver } = app;
+  await booted(driver);
+  await newDocument(driver, '<p class="s-body">Before the list.</p>' +
+    '<ol><li>One<ol><li>Sub a<ol><li>Deep i</li><li>Deep ii</li></ol></li><li>Sub b</li></ol></li><li>Two</li></ol>' +
+    '<ul><li>Dot<ul><li>Ring</li></ul></li></ul>' + probes(['1.', 'a.', 'i.', 'ii.', 'b.', '2.', '\u2022', 'o']));
+  await checkMarkers(driver, [
+    { item: 'One', level: 0, number: '1.' }, { item: 'Sub a', level: 1, number: 'a.' },
+    { item: 'Deep i', level: 2, number: 'i.' }, { item: 'Deep ii', level: 2, number: 'ii.' },
+    { item: 'Sub b', level: 1, number: 'b.' }, { item: 'Two', level: 0, number: '2.' },
+    { item: 'Dot', level: 0, number: '\u2022' }, { item: 'Ring', level: 1, number: 'o' },
+  ]);
+});
+
+// A Word file of two lists: one whose levels are Word's usual "1.", "a.",
+// "i.", and one whose levels read "I.", "I.1." and "(a)".
+function levelsDocx(file) {
+  const W = 'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"';
+  const lvl = (i, fmt, text) => `<w:lvl w:ilvl="${i}"><w:start w:val="1"/><w:numFmt w:val="${fmt}"/><w:lvlText w:val="${text}"/>` +
+    `<w:lvlJc w:val="left"/><w:pPr><w:ind w:left="${720 * (i + 1)}" w:hanging="360"/></w:pPr></w:lvl>`;
+  const p = (num, level, text) => `<w:p><w:pPr><w:numPr><w:ilvl w:val="${level}"/><w:numId w:val="${num}"/></w:numPr></w:pPr>` +
+    `<w:r><w:t>${text}</w:t></w:r></w:p>`;
+  const plain = (text) => `<w:p><w:r><w:t>${text}</w:t></w:r></w:p>`;
+  const rels = (target, type) => '<?xml version="1.0" encoding="UTF-8" standalone="yes"?><Relationships ' +
+    'xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" ' +
+    `Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/${type}" Target="${target}"/></Relationships>`;
+  const main = 'application/vnd.openxmlformats-officedocument.wordprocessingml';
+  zip(file, [
+    ['[Content_Types].xml', '<?xml version="1.0" encoding="UTF-8" standalone="yes"?><Types ' +
+      'xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ' +
+      'ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/>' +
+      `<Override PartName="/word/document.xml" ContentType="${main}.document.main+xml"/>` +
+      `<Override PartName="/word/numbering.xml" ContentType="${main}.numbering+xml"/></Types>`],
+    ['_rels/.rels', rels('word/document.xml', 'officeDocument')],
+    ['word/_rels/document.xml.rels', rels('numbering.xml', 'numbering')],
+    ['word/numbering.xml', `<?xml version="1.0" encoding="UTF-8" standalone="yes"?><w:numbering ${W}>` +
+      `<w:abstractNum w:abstractNumId="0">${lvl(0, 'decimal', '%1.')}${lvl(1, 'lowerLetter', '%2.')}${lvl(2, 'lowerRoman', '%3.')}</w:abstractNum>` +
+      `<w:abstractNum w:abstractNumId="1">${lvl(0, 'upperRoman', '%1.')}${lvl(1, 'decimal', '%1.%2.')}${lvl(2, 'lowerLetter', '(%3)')}</w:abstractNum>` +
+      '<w:num w:numId="1"><w:abstractNumId w:val="0"/></w:num><w:num w:numId="2"><w:abstractNumId w:val="1"/></w:num></w:numbering>'],
+    ['word/document.xml', `<?xml version="1.0" encoding="UTF-8" standalone="yes"?><w:document ${W}><w:body>` +
+      plain('Before the lists.') + p(1, 0, 'One') + p(1, 1, 'Sub a') + p(1, 2, 'Deep i') + p(1, 2, 'Deep ii') + p(1, 1, 'Sub b') +
+      p(1, 0, 'Two') + plain('Between the lists.') + p(2, 0, 'Part') + p(2, 1, 'Section') + p(2, 2, 'Point') + p(2, 2, 'Point b') +
+      plain('PROBES') + '<w:sectPr><w:pgSz w:w="11906" w:h="16838"/><w:pgMar w:top="1440" w:right="1440" w:bottom="1440" ' +
+      'w:left="1440" w:header="708" w:footer="708" w:gutter="0"/></w:sectPr></w:body></w:document>'],
+  ]);
+}
+
+test('a Word file\'s list levels are drawn in their formats and level texts at their indents', { skip: skip || zipMissing }, async (t) => {
+  const home = makeHome();
+  const file = path.join(home, 'levels.docx');
+  levelsDocx(file);
+  const app = await launch({ home, args: [file] });
+  t.after(() => app.quit());
+  const { driver } = app;
+  await until(driver, () => Array.from(document.querySelectorAll('.toast')).some((n) => /^Opened /.test(n.textContent)) || null, 60000);
+  // The numbers to compare with, written where the file wrote "PROBES".
+  await driver.executeScript((html) => {
+    const flow = document.getElementById('doc-frame').contentDocument.getElementById('flow');
+    const p = Array.from(flow.querySelectorAll('p')).find((e) => e.textContent === 'PROBES');
+    p.outerHTML = html;
+  }, probes(['1.', 'a.', 'i.', 'ii.', 'b.', '2.', 'I.', 'I.1.', '(a)', '(b)']));
+  await checkMarkers(driver, [
+    { item: 'One', level: 0, number: '1.' }, { item: 'Sub a', level: 1, number: 'a.' },
+    { item: 'Deep i', level: 2, number: 'i.' }, { item: 'Deep ii', level: 2, number: 'ii.' },
+    { item: 'Sub b', level: 1, number: 'b.' }, { item: 'Two', level: 0, number: '2.' },
+    { item: 'Part', level: 0, number: 'I.' }, { item: 'Section', level: 1, number: 'I.1.' },
+    { item: 'Point', level: 2, number: '(a)' }, { item: 'Point b', level: 2, number: '(b)' },
+  ]);
+});

@@ -1,5 +1,5 @@
 // libFuzzer target for the BibTeX reader. Built and run by tools/fuzz-bibtex
-// (clang, AddressSanitizer and UBSan), not by CMake.
+// (clang, AddressSanitizer and UBSan), and for a few seconds by make test.
 //
 // Beyond "no crash", each run checks the reader's promises on any bytes:
 // every item has a string "id" and "type", every problem names a line of the

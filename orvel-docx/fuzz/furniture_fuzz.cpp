@@ -1,5 +1,5 @@
 // libFuzzer target of the header and footer part reader. Built and run by
-// tools/fuzz-furniture (clang, AddressSanitizer and UBSan), not by CMake.
+// tools/fuzz-furniture (clang, AddressSanitizer and UBSan), and for a few seconds by make test.
 //
 // The input is the text of a header or footer part. The first byte picks
 // the shape keeper: even keeps drawings through the real keeper in header

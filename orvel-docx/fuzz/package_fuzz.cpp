@@ -1,6 +1,6 @@
 // libFuzzer target for the Word reader's foundation, from bytes to the
 // report of unread parts. Built and run by tools/fuzz-docx (clang,
-// AddressSanitizer and UBSan), not by CMake.
+// AddressSanitizer and UBSan), and for a few seconds by make test.
 //
 // The first input byte picks the form of the rest:
 //   even: a ZIP archive as it is (the end record, the entry names, the

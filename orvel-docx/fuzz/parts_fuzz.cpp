@@ -1,6 +1,6 @@
 // libFuzzer target for the second share of the Word reader's foundation.
-// Built and run by tools/fuzz-docx (clang, AddressSanitizer and UBSan), not
-// by CMake.
+// Built and run by tools/fuzz-docx (clang, AddressSanitizer and UBSan), and for
+// a few seconds by make test.
 //
 // The first byte picks the reader; the rest is the part. Beyond "no crash":
 // a rewrite of usual_prefixes keeps every name of a part that resolves in

@@ -82,15 +82,7 @@ std::optional<std::uint64_t> millis_from_civil_text(std::string_view t) {
 }
 
 orvel_base::Result<Hlc> Hlc::parse(std::string_view text) {
-  // The text as it came, or quoted with its control characters escaped, so
-  // that the refusal stays one line.
-  auto refused = [&] {
-    const bool plain = std::none_of(text.begin(), text.end(), [](char c) {
-      return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
-    });
-    return orvel_base::fail("not a clock stamp: " +
-                            (plain ? std::string(text) : orvel_cite::text::quoted(text)));
-  };
+  auto refused = [&] { return orvel_base::fail("not a clock stamp: " + text::shown(text)); };
   if (text.size() != 42 || text[24] != '-' || text[29] != '-') return refused();
   for (std::size_t i = 25; i < 29; ++i)
     if (!is_hex_lower(text[i])) return refused();

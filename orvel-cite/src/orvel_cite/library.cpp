@@ -162,8 +162,8 @@ Result<Library> Library::open(const fs::path& folder) {
     return failure(Error::message(marker_path.string() +
                                   " is not readable as a library marker: " + marker.error()));
   if (marker->format != kFormat)
-    return failure(Error::message(marker_path.string() + " says it is " + marker->format +
-                                  ", which is not a library"));
+    return failure(Error::message(marker_path.string() + " says it is " +
+                                  text::shown(marker->format) + ", which is not a library"));
   if (!is_library_id(marker->id))
     return failure(Error::message(marker_path.string() + " has an id that is not a library id (" +
                                   text::quoted(marker->id) + "), so it is not opened"));

@@ -4,6 +4,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "orvel_base/text.h"
@@ -126,6 +127,12 @@ std::string quoted(std::string_view s) {
   }
   out += '"';
   return out;
+}
+
+std::string shown(std::string_view s) {
+  const bool plain = std::none_of(
+      s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+  return plain ? std::string(s) : quoted(s);
 }
 
 }  // namespace orvel_cite::text

@@ -41,4 +41,9 @@ namespace orvel_cite::text {
 // \u{hex}: how messages quote a value that may hold anything.
 std::string quoted(std::string_view s);
 
+// `s` as a message shows a value read from a file: as it is, or quoted (see
+// quoted) when it holds a control character, so that the message stays one
+// line.
+std::string shown(std::string_view s);
+
 }  // namespace orvel_cite::text

@@ -277,7 +277,7 @@ std::string collapse_white(std::string_view s) {
         ++pos;
     } else {
       const char32_t c = b < 0x80 ? (++pos, b) : text::next(s, pos);
-      if (c != 0xA0 && c != 0x202F && text::is_white(c)) {
+      if (c != 0xA0 && c != 0x202F && orvel_base::white_space(c)) {
         pending = !out.empty();
         continue;
       }
@@ -550,7 +550,7 @@ class Decoder {
       i_ += 2;
       skip_one_space();
     } else if (i_ < s_.size() && s_[i_] != '\\' && s_[i_] != '}' && s_[i_] != '{' &&
-               !text::is_white(static_cast<unsigned char>(s_[i_]))) {
+               !orvel_base::white_space(static_cast<unsigned char>(s_[i_]))) {
       base = text::next(s_, i_);
     }
     if (!base) {
@@ -620,7 +620,7 @@ std::vector<std::string_view> name_words(std::string_view s) {
     const char32_t c = text::next(s, pos);
     if (c == '{') ++depth;
     if (c == '}') --depth;
-    if (depth <= 0 && text::is_white(c)) {
+    if (depth <= 0 && orvel_base::white_space(c)) {
       if (in_word) out.push_back(s.substr(start, at - start));
       in_word = false;
     } else if (!in_word) {

@@ -35,6 +35,19 @@ test('a group names its own, lower groups\' objects and the context; a higher or
   for (const [file, code, want] of cases) assert.deepEqual(lint(file, code), want, file + ': ' + code);
 });
 
+test('a file\'s group is read from the folder under page/editor/, whatever the checkout is called', () => {
+  const cases = [
+    ['page/editor/core/frame.js', 'core'],
+    ['page/editor/context.js', 'context'],
+    ['/home/a/word-page/page/editor/typing/events.js', 'typing'],
+    ['/srv/page/editor-page/page/editor/ribbon/find.js', 'ribbon'],
+    ['C:\\src\\x-page\\page\\editor\\files\\word.js', 'files'],
+    ['/home/a/x-page/page/commands.js', null],
+    ['page/shell/about.js', null],
+  ];
+  for (const [file, want] of cases) assert.equal(groupOf(file), want, file);
+});
+
 test('every file of page/editor/ is in a group the order names', () => {
   for (const src of editorScripts()) assert.ok(groupOf('page/' + src) in LEVEL, src);
   assert.deepEqual(lint('editor/stray/x.js', ''), [['editor/downward', 'page/editor/stray/ is no group of the editor (tools/editor-groups.js lists them)']]);

@@ -113,7 +113,7 @@ const OWNERS = {
   handleShortcut: 'typing', wireFrame: 'typing', insertPictures: 'typing', editorHistory: 'typing',
   tracking: 'review', setTracking: 'review', newComment: 'review', caretPoint: 'review',
   trackReplaceSelection: 'review', trackInsertedSince: 'review', trackDelete: 'review', tellUntracked: 'review',
-  trackAuthor: 'review', commentPaneOpen: 'review', renderComments: 'review', syncReviewerField: 'review',
+  trackAuthor: 'review', commentPaneOpen: 'core', renderComments: 'review', syncReviewerField: 'review',
   keepReviewer: 'review',
   loadState: 'files', newDocument: 'files', openPath: 'files', captionShows: 'files', save: 'files',
   documentHtml: 'files', withoutHiddenHtml: 'files', scanForFormat: 'files', writeOrvd: 'files',

@@ -329,7 +329,10 @@
       const panel = button.closest('.ribbon-panel');
       if (panel && panel.dataset.tab) EditorContext.emit('selectTab', panel.dataset.tab);
       for (let d = button.closest('details'); d; d = d.parentElement && d.parentElement.closest('details')) d.open = true;
-      button.focus();
+      // The words typed next go on at the document's caret, as after any other
+      // pane; with no document yet the button the pane came from has the focus.
+      if (state.ready && state.flow) EditorEdit.focusFrameFlow();
+      else button.focus();
     }
   }
 

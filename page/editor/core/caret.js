@@ -154,6 +154,9 @@
   function closedBlock(block) {
     if (!block) return true;
     if (block.getAttribute('contenteditable') === 'false' || isUnitBlock(block)) return true;
+    // A picture's paragraph: words typed into it would go with the picture (a
+    // Word file makes them its caption).
+    if (block.matches('p.s-figure')) return true;
     return /^(TABLE|UL|OL)$/.test(block.tagName) && !block.hasAttribute('data-orvelpage-cut');
   }
 

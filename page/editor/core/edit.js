@@ -61,6 +61,19 @@
     if (state.flow) state.flow.focus({ preventScroll: true });
   }
 
+  // Focuses the frame and the flow, keeping the selection just made: focusing
+  // an editable element may otherwise move the selection to its start.
+  function focusFrameFlow() {
+    const sel = state.doc.defaultView.getSelection();
+    const kept = sel && sel.rangeCount ? sel.getRangeAt(0).cloneRange() : null;
+    try { state.doc.defaultView.focus(); } catch { /* a frame that cannot take focus */ }
+    if (state.flow) state.flow.focus({ preventScroll: true });
+    if (kept && sel) {
+      sel.removeAllRanges();
+      sel.addRange(kept);
+    }
+  }
+
   function syncRibbon() {
     EditorContext.emit('syncRibbonState');
   }
@@ -327,7 +340,7 @@
     toast(text ? 'The form is protected with a password.' : 'The form is protected, with no password.');
   }
 
-  root.EditorEdit = { FORM_LOCKED_MESSAGE, asOwnInput, askPassword, edit, focusFlow, formLocked, isFormLocked,
+  root.EditorEdit = { FORM_LOCKED_MESSAGE, asOwnInput, askPassword, edit, focusFlow, focusFrameFlow, formLocked, isFormLocked,
     mayChangeProtection, get ownInput() { return ownInput; }, ownInputUntilNextTurn, protectForm, removeProtection,
     runEdit, showFormLock, syncRibbon, unlockForm };
 })(typeof window !== 'undefined' ? window : globalThis);

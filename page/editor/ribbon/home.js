@@ -8,6 +8,7 @@
   'use strict';
 
   const { el, state, toast } = EditorContext;
+  const { focusFrameFlow } = EditorEdit;
 
   const PASTE_HINT = 'Use Ctrl+V to paste, or Ctrl+Shift+V for plain text. The clipboard is only readable from a keystroke.';
 
@@ -211,19 +212,6 @@
   }
 
   // ---- Editing --------------------------------------------------------------
-
-  // Focuses the frame and the flow, keeping the selection just made: focusing
-  // an editable element may otherwise move the selection to its start.
-  function focusFrameFlow() {
-    const sel = state.doc.defaultView.getSelection();
-    const kept = sel && sel.rangeCount ? sel.getRangeAt(0).cloneRange() : null;
-    try { state.doc.defaultView.focus(); } catch { /* a frame that cannot take focus */ }
-    if (state.flow) state.flow.focus({ preventScroll: true });
-    if (kept && sel) {
-      sel.removeAllRanges();
-      sel.addRange(kept);
-    }
-  }
 
   function selectSimilarMessage(result) {
     if (!result || !result.count) return 'Nothing here is formatted like the block the caret is in.';

@@ -778,6 +778,27 @@
     if (head) relayLines(head);
   }
 
+  // Enter on the empty item at a list's end is the engine's: it lifts the item
+  // out of the list as a bare div, a block of no style that the editor's own
+  // Enter never makes, so every paragraph typed after it would be one too. The
+  // div becomes a body paragraph with the caret where it was.
+  function paragraphForLiftedItem() {
+    const sel = EditorCaret.frameSelection();
+    if (!sel || !sel.rangeCount || !sel.isCollapsed) return;
+    let block = sel.focusNode;
+    while (block && block.parentNode !== state.flow) block = block.parentNode;
+    if (!block || block.nodeType !== 1 || block.tagName !== 'DIV' || block.attributes.length) return;
+    const at = sel.focusNode === block ? null : { node: sel.focusNode, offset: sel.focusOffset };
+    const offset = sel.focusNode === block ? sel.focusOffset : 0;
+    const p = state.doc.createElement('p');
+    p.className = 's-body';
+    while (block.firstChild) p.appendChild(block.firstChild);
+    if (!p.firstChild) p.appendChild(state.doc.createElement('br'));
+    block.replaceWith(p);
+    if (at && p.contains(at.node)) sel.collapse(at.node, at.offset);
+    else sel.collapse(p, Math.min(offset, p.childNodes.length));
+  }
+
   function onFlowInput(e) {
     if (splitBesideUnit) {
       if (e.inputType === 'insertParagraph') dropUnitCopies();
@@ -786,6 +807,7 @@
     if (e.inputType === 'insertParagraph') {
       dropRepeatedFrame();
       relayHeadOfSplit();
+      paragraphForLiftedItem();
     }
     if (spaceBesideUnit && e.inputType === 'insertText') plainSpaceBesideUnit();
     typedSinceRibbon = e.inputType === 'insertText' && !EditorEdit.ownInput;

@@ -42,6 +42,17 @@ module.exports = [
     files: ['page/**/*.js'],
     languageOptions: { sourceType: 'script', globals: PAGE },
   },
+  // Base64 is read and written only through PageText (page/text.js), the
+  // page's one copy of each text primitive.
+  {
+    files: ['page/**/*.js'],
+    ignores: ['page/text.js'],
+    rules: {
+      'no-restricted-globals': ['error',
+        { name: 'atob', message: 'Read Base64 with PageText.toBytes or PageText.toBinary.' },
+        { name: 'btoa', message: 'Write Base64 with PageText.fromBytes or PageText.fromText.' }],
+    },
+  },
   // The editor's groups depend only downward.
   {
     files: ['page/editor/**/*.js'],

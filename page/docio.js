@@ -9,7 +9,7 @@
 (function (root) {
   'use strict';
 
-  const Base64 = root.PageBase64 || require('./base64.js');
+  const Text = root.PageText || require('./text.js');
 
   const MIME = 'application/vnd.vazovoduzed.page';
   const PART = 'content/document.html';
@@ -210,22 +210,16 @@
     return ext || 'bin';
   }
 
+  // The bytes of a data address's Base64; text that is not Base64 is read
+  // after its stray characters are dropped and the URL-safe letters mapped.
   function b64Bytes(text) {
-    if (typeof Uint8Array.fromBase64 === 'function') {
-      try { return Uint8Array.fromBase64(text, { lastChunkHandling: 'loose' }); } catch { /* cleaned below */ }
-    } else if (typeof Buffer === 'function' && typeof Buffer.from === 'function') {
-      return Buffer.from(text, "base64");
-    }
-    let bin;
-    try { bin = atob(text); } catch {
+    try {
+      return Text.toBytes(text);
+    } catch {
       let clean = text.replace(/[^A-Za-z0-9+/=_-]/g, '').replace(/-/g, '+').replace(/_/g, '/').replace(/=+$/, '');
       if (clean.length % 4 === 1) clean = clean.slice(0, -1);
-      while (clean.length % 4) clean += '=';
-      bin = atob(clean);
+      return Text.toBytes(clean);
     }
-    const out = new Uint8Array(bin.length);
-    for (let i = 0; i < bin.length; i++) out[i] = bin.charCodeAt(i);
-    return out;
   }
 
   function percentBytes(text) {
@@ -264,7 +258,7 @@
   // does), which the package writer refuses.
   function base64Url(dataUrl) {
     if (dataUrl.indexOf(';base64,') >= 0) return dataUrl;
-    return 'data:' + mimeOf(dataUrl) + ';base64,' + Base64.fromBytes(bytesOf(dataUrl));
+    return 'data:' + mimeOf(dataUrl) + ';base64,' + Text.fromBytes(bytesOf(dataUrl));
   }
 
   function hex(buf) {
@@ -832,7 +826,7 @@
 
   function plainTextBody(text) {
     return String(text).split(/\n{2,}/).map((p) => {
-      return '<p class="s-body">' + PD().esc(p.trim()) + '</p>';
+      return '<p class="s-body">' + Text.escapeHtml(p.trim()) + '</p>';
     }).join('\n');
   }
 

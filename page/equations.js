@@ -4,6 +4,8 @@
 (function (root) {
   'use strict';
 
+  const Text = root.PageText || require('./text.js');
+
   const MATHML_NS = 'http://www.w3.org/1998/Math/MathML';
   // Groups, fences, environments and arguments nest at most this deep; the
   // rest of the source is shown as typed, so a crafted source cannot exhaust
@@ -367,9 +369,7 @@
 
   // ---- MathML ---------------------------------------------------------------------------
 
-  function esc(text) {
-    return String(text).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;');
-  }
+  const esc = Text.escapeHtml;
 
   // Latin Modern Math's overbar: a rule 0.04em thick, 0.12em over the ink.
   const OVERLINE_STYLE = 'border-top: 0.04em solid; padding-top: 0.12em';

@@ -7,6 +7,8 @@
 (function (root) {
   'use strict';
 
+  const Text = root.PageText || require('./text.js');
+
   const CAPTION_KINDS = { figure: 'Figure', table: 'Table', equation: 'Equation' };
   const XREF_SHOW = {
     label: 'Label and number', number: 'Number only', text: 'Text', page: 'Page number',
@@ -73,17 +75,9 @@
     return rest.toString() === '' ? AT_END : null;
   }
 
+  // A new note or caption id (the page's id maker, "N" where no minter is loaded).
   function newId() {
-    const ids = blockIds();
-    if (ids) {
-      try {
-        const id = ids.mint();
-        if (typeof id === 'string' && id) return id;
-      } catch {
-        // falls back to a local id
-      }
-    }
-    return 'N' + Date.now().toString(36) + Math.random().toString(36).slice(2, 10).padEnd(8, '0');
+    return Text.newId('N');
   }
 
   const outside = (el) => !!el.closest(OUTSIDE);

@@ -8,6 +8,8 @@
 (function (root) {
   'use strict';
 
+  const Text = root.PageText || require('./text.js');
+
   const MODES = ['square', 'tight', 'through', 'top-bottom', 'behind', 'front'];
   const FLOATING = new Set(['square', 'tight', 'through']);
   const OUT_OF_FLOW = new Set(['behind', 'front']);
@@ -230,20 +232,16 @@
     return body.endsWith(';') ? body : body + ';';
   }
 
-  function escAttr(v) {
-    return String(v).replace(/&/g, '&amp;').replace(/"/g, '&quot;').replace(/</g, '&lt;');
-  }
-
   function markup(wrap, baseStyle, opts) {
     const base = baseStyle == null ? '' : String(baseStyle);
-    if (!wrap || !validMode(wrap.mode)) return base.trim() ? ' style="' + escAttr(base) + '"' : '';
+    if (!wrap || !validMode(wrap.mode)) return base.trim() ? ' style="' + Text.escapeHtml(base) + '"' : '';
     const attrs = attrsOf(wrap);
     let out = '';
-    for (const name of Object.keys(attrs)) out += ' ' + name + '="' + escAttr(attrs[name]) + '"';
+    for (const name of Object.keys(attrs)) out += ' ' + name + '="' + Text.escapeHtml(attrs[name]) + '"';
     const style = styleFor(wrap, opts);
     let css = base.trim() ? withSemicolon(base) : '';
     for (const name of Object.keys(style)) css += name + ':' + style[name] + ';';
-    return out + ' style="' + escAttr(css) + '"';
+    return out + ' style="' + Text.escapeHtml(css) + '"';
   }
 
   function strayShape(img) {

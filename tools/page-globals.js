@@ -15,7 +15,7 @@ const published = {
   Icons: 'shell/icons.js',
   ShellIcons: 'shell/icons.js',
   ContextMenu: 'shell/context-menu.js',
-  PageBase64: 'base64.js',
+  PageText: 'text.js',
   Account: 'shell/account.js',
   Ulid: 'shell/ulid.js',
   BlockIds: 'shell/block-ids.js',

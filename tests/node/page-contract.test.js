@@ -18,7 +18,7 @@ const { groupOf } = require('../../tools/editor-groups.js');
 // module is designed to have, so a caller never has to ask whether one exists.
 const MODULES = {
   DocIO: ['docio.js', ['invoke', 'openUrl']],
-  PageDoc: ['page-doc.js', ['parse', 'serialise', 'firstElement', 'parseFurniture', 'fillFields', 'escapeHtml', 'tagEnd']],
+  PageDoc: ['page-doc.js', ['parse', 'serialise', 'firstElement', 'parseFurniture', 'fillFields']],
   Paginate: ['paginate.js', ['geometry', 'useDocument', 'normalise', 'saveCaret', 'restoreCaret', 'keepWithNext']],
   BlockMemo: ['block-memo.js', ['create']],
   PictureSources: ['picture-sources.js', ['adopt', 'entry', 'current', 'seed', 'show', 'source', 'resolve', 'copy', 'markedCopy',
@@ -28,7 +28,7 @@ const MODULES = {
   Ulid: ['shell/ulid.js', []],
   BlockIds: ['shell/block-ids.js', ['ensureIds', 'freshen', 'split', 'absorb', 'isContent', 'blocksIn', 'idOf']],
   PageControls: ['content-controls.js', ['lockRefuses', 'lockKey', 'key', 'click', 'controlAt', 'refusesTyping']],
-  PageBase64: ['base64.js', ['fromBytes', 'fromText', 'toBytes']],
+  PageText: ['text.js', ['escapeHtml', 'readTag', 'tagEnd', 'fromBytes', 'fromText', 'toBinary', 'toBytes', 'newId']],
   DocProtect: ['doc-protect.js', ['hasPassword', 'canCheck', 'check', 'make']],
   DocSanitise: ['doc-sanitise.js', ['clean', 'cleanPart', 'addUp', 'sentence']],
   Paste: ['paste.js', ['sanitise']],

@@ -12,7 +12,7 @@ const { editorScripts } = require('../lib/editor-env.js');
 
 const doc = new JSDOM(INDEX).window.document;
 
-const SCRIPT_ORDER = ['shell/titlebar', 'shell/icons', 'shell/context-menu', 'base64', 'shell/account', 'shell/ulid',
+const SCRIPT_ORDER = ['shell/titlebar', 'shell/icons', 'shell/context-menu', 'text', 'shell/account', 'shell/ulid',
   'shell/block-ids', 'page-doc', 'equations', 'charts', 'wrap', 'docmodel', 'markdown', 'spelling', 'spelling-dialog',
   'paste', 'doc-sanitise', 'paginate-geometry', 'paginate-plan', 'paginate-flow', 'paginate-caret', 'paginate-cut',
   'paginate-sections', 'paginate-measure', 'paginate-pass', 'paginate', 'page-view', 'margin-select', 'tables', 'table-resize', 'table-styles', 'block-memo', 'picture-sources', 'commands',

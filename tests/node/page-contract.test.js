@@ -23,7 +23,7 @@ const MODULES = {
   BlockMemo: ['block-memo.js', ['create']],
   PictureSources: ['picture-sources.js', ['adopt', 'entry', 'current', 'seed', 'show', 'source', 'resolve', 'copy', 'markedCopy',
     'screenCopies', 'copySize', 'live', 'naturalSize', 'atFullSize']],
-  Commands: ['commands.js', ['init', 'wordCount', 'refreshFields', 'selectedBlocks', 'currentStyle']],
+  Commands: ['commands/commands.js', ['init', 'wordCount', 'refreshFields', 'selectedBlocks', 'currentStyle']],
   History: ['history.js', ['create']],
   Ulid: ['shell/ulid.js', []],
   BlockIds: ['shell/block-ids.js', ['ensureIds', 'freshen', 'split', 'absorb', 'isContent', 'blocksIn', 'idOf']],

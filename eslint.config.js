@@ -11,9 +11,10 @@ const globals = require('globals');
 const pageGlobals = require('./tools/page-globals.js');
 const editorGroups = require('./tools/editor-groups.js');
 
-// One dialect: const and let, arrow functions for callbacks, no name read that
-// is declared nowhere, nothing declared and left unused.
+// One dialect: const and let, arrow functions for callbacks, strict comparisons
+// only, no name read that is declared nowhere, nothing declared and left unused.
 const RULES = {
+  eqeqeq: ['error', 'always'],
   'no-undef': ['error', { typeof: true }],
   'no-unused-vars': 'error',
   'no-redeclare': 'error',
@@ -35,6 +36,24 @@ module.exports = [
     languageOptions: { ecmaVersion: 'latest', sourceType: 'commonjs', globals: { ...globals.node } },
     linterOptions: { reportUnusedDisableDirectives: 'error' },
     rules: RULES,
+  },
+  // A file is read whole by whoever changes it: past 1,500 lines it is split
+  // along its sections, as page/commands/ is.
+  {
+    files: ['**/*.js'],
+    rules: { 'max-lines': ['warn', { max: 1500 }] },
+  },
+  {
+    // The layout pass is one walk over the flow whose stages share its loop's
+    // state; it is split once the layout work on it now is in.
+    files: ['page/paginate-pass.js'],
+    rules: { 'max-lines': 'off' },
+  },
+  {
+    // The joined module as it is served: the length that counts is each of
+    // its files' (page/docmodel/), none of which comes near the limit.
+    files: ['page/docmodel.js'],
+    rules: { 'max-lines': 'off' },
   },
   // Page scripts: classic scripts in the web engine, each wrapped in its own
   // function; `module` is read only to hand the module to node's tests.

@@ -270,7 +270,7 @@
   function keptValue(protection, name) {
     const kept = protection && Array.isArray(protection.kept) ? protection.kept : [];
     for (let i = 0; i < kept.length; i++) {
-      if (Array.isArray(kept[i]) && kept[i][0] === name) return String(kept[i][1] == null ? '' : kept[i][1]);
+      if (Array.isArray(kept[i]) && kept[i][0] === name) return String(kept[i][1] ?? '');
     }
     return '';
   }
@@ -306,7 +306,7 @@
     if (!validSpins(spins)) return 'unsupported';
     try {
       const salt = Text.toBytes(saltText);
-      const got = await hash(password == null ? '' : password, salt, algorithm, spins);
+      const got = await hash(password ?? '', salt, algorithm, spins);
       return got === expected ? 'ok' : 'wrong';
     } catch {
       return 'unsupported';

@@ -85,8 +85,8 @@
       version: FORMAT_VERSION,
       title: title || 'Untitled document',
       author: {},
-      created: time == null ? '' : time,
-      modified: time == null ? '' : time,
+      created: time ?? '',
+      modified: time ?? '',
       tags: [],
       fontEmbedding: { embedSelected: true },
       page: { size: 'A4', orientation: 'portrait', margins: [25, 25, 25, 25] },
@@ -607,7 +607,7 @@
       let comments = [];
       const ch = parseReview(parts[CHANGES_PART]);
       if (ch !== undefined) {
-        (Array.isArray(ch.changes) ? ch.changes : []).forEach((r) => { if (r && r.id != null) changes[r.id] = r; });
+        (Array.isArray(ch.changes) ? ch.changes : []).forEach((r) => { if (r && r.id !== null && r.id !== undefined) changes[r.id] = r; });
         consumed.add(CHANGES_PART);
       }
       const co = parseReview(parts[COMMENTS_PART]);
@@ -645,9 +645,9 @@
       });
       return chain.then(() => {
         return {
-          id: reply.id != null ? reply.id : id,
+          id: reply.id ?? id,
           name: typeof reply.name === 'string' ? reply.name : '',
-          path: reply.id != null ? reply.id : id,
+          path: reply.id ?? id,
           manifest: manifest, html: html, furniture: furniture, sectionFurniture: sectionFurniture,
           comments: comments, changes: changes, carried: carried, carriedAssets: carriedAssets
         };
@@ -685,7 +685,7 @@
       manifest.modified = time;
       if (!manifest.created) manifest.created = time;
       // Flow, furniture and section furniture share one asset map, named in one pass.
-      const texts = [String(r.html == null ? '' : r.html)];
+      const texts = [String(r.html ?? '')];
       const slots = [{ kind: 'flow' }];
       const furniture = isObject(r.furniture) ? r.furniture : {};
       FURNITURE_ROLES.forEach((role) => {
@@ -843,7 +843,7 @@
 
   // One leading byte order mark is not part of the text.
   function withoutBom(text) {
-    const t = String(text == null ? '' : text);
+    const t = String(text ?? '');
     return t.charCodeAt(0) === 0xfeff ? t.slice(1) : t;
   }
 

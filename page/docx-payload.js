@@ -116,7 +116,7 @@
   function shown(src) { return src.length <= 70 ? src : src.slice(0, 67) + '...'; }
 
   function pictureSource(src) {
-    const s = (typeof src === 'string' ? src : src == null ? '' : String(src)).trim();
+    const s = (typeof src === 'string' ? src : String(src ?? '')).trim();
     if (!s) return { left: 'it has no source' };
     const uri = /^data:([^,]*),([\s\S]*)$/i.exec(s);
     if (!uri) {

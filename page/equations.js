@@ -134,7 +134,7 @@
 
   function Parser(tokens, source) {
     this.toks = Array.isArray(tokens) ? tokens : [];
-    this.src = String(source == null ? '' : source);
+    this.src = String(source ?? '');
     this.i = 0;
     this.depth = 0;
     this.unknown = [];
@@ -573,7 +573,7 @@
   // `options.display` is false.
   function render(source, options) {
     const display = !(options && typeof options === 'object' && options.display === false);
-    const src = source == null ? '' : String(source);
+    const src = String(source ?? '');
     const parsed = parse(tokenize(src), src);
     return {
       mathml: '<math xmlns="' + MATHML_NS + '" display="' + (display ? 'block' : 'inline') + '">' + mathml(parsed.tree, display) + '</math>',

@@ -109,7 +109,7 @@
   }
 
   function parse(html) {
-    const text = String(html == null ? '' : html);
+    const text = String(html ?? '');
     const theme = region(text, MARKERS.THEME_START, MARKERS.THEME_END);
     const doc = region(text, MARKERS.DOC_START, MARKERS.DOC_END);
     const flow = findFlow(text);
@@ -314,8 +314,8 @@
 
   function blank(options) {
     const o = options || {};
-    const title = o.title != null && o.title !== '' ? o.title : 'Untitled document';
-    const lang = o.lang != null && o.lang !== '' ? o.lang : 'en';
+    const title = (o.title ?? '') !== '' ? o.title : 'Untitled document';
+    const lang = (o.lang ?? '') !== '' ? o.lang : 'en';
     const lines = [
       '<!DOCTYPE html>',
       '<html lang="' + esc(lang) + '">',
@@ -340,14 +340,14 @@
   }
 
   function fromBody(body, options) {
-    return serialise(parse(blank(options)), { flow: '\n' + String(body == null ? '' : body) + '\n' });
+    return serialise(parse(blank(options)), { flow: '\n' + String(body ?? '') + '\n' });
   }
 
   // ---- language of the html tag --------------------------------------------------
 
   function setLanguage(html, lang) {
     const text = String(html);
-    const value = esc(lang == null ? '' : lang);
+    const value = esc(lang ?? '');
     // The first "<html" that is not inside a comment; comments count from the start.
     const re = /<html(?=[\s\/>]|$)/gi;
     let c = text.indexOf('<!--');
@@ -395,7 +395,7 @@
 
   function buildFurniture(options) {
     const o = options || {};
-    const title = o.title != null && o.title !== '' ? o.title : 'Page furniture';
+    const title = (o.title ?? '') !== '' ? o.title : 'Page furniture';
     const css = o.css === undefined || o.css === null ? DEFAULT_FURNITURE_CSS : String(o.css);
     return [
       '<!DOCTYPE html>',
@@ -411,7 +411,7 @@
       '</style>',
       '</head>',
       '<body class="ruvivudod-furniture">',
-      o.body == null ? '' : String(o.body),
+      String(o.body ?? ''),
       '</body>',
       '</html>'
     ].join('\n');
@@ -421,7 +421,7 @@
     const o = options || {};
     const body = [
       '<div class="furniture" data-orvelpage-simple="1">',
-      '<span class="left">' + esc(o.text == null ? '' : o.text) + '</span>',
+      '<span class="left">' + esc(o.text ?? '') + '</span>',
       '<span class="right">' + (o.pageNumbers === false ? '' : '<span data-field="page"></span>') + '</span>',
       '</div>'
     ].join('\n');
@@ -429,7 +429,7 @@
   }
 
   function parseFurniture(html) {
-    const text = String(html == null ? '' : html);
+    const text = String(html ?? '');
     const r = region(text, MARKERS.FURN_START, MARKERS.FURN_END);
     const css = r ? r.text : '';
     const open = text.indexOf('<div class="furniture"');
@@ -469,7 +469,7 @@
   // ---- fields ----------------------------------------------------------------------
 
   function fillFields(body, values) {
-    const text = String(body == null ? '' : body);
+    const text = String(body ?? '');
     values = values || {};
     const n = text.length;
     // Landmarks, listed once: field attributes and closing tags.

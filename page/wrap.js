@@ -47,7 +47,7 @@
   }
 
   function posParse(text) {
-    const parts = String(text == null ? '' : text).split(':');
+    const parts = String(text ?? '').split(':');
     if (parts.length < 3) return { from: parts[0] || '', offset: 0 };
     if (parts[1] === 'align') return { from: parts[0], align: parts[2], offset: 0 };
     return { from: parts[0], offset: finite(parts[2]) };
@@ -225,7 +225,7 @@
   // one backward scan (a regular expression over a long run of blanks took
   // quadratic time).
   function withSemicolon(style) {
-    const text = String(style == null ? '' : style);
+    const text = String(style ?? '');
     let end = text.length;
     while (end > 0 && /\s/.test(text[end - 1])) end -= 1;
     const body = text.slice(0, end);
@@ -233,7 +233,7 @@
   }
 
   function markup(wrap, baseStyle, opts) {
-    const base = baseStyle == null ? '' : String(baseStyle);
+    const base = String(baseStyle ?? '');
     if (!wrap || !validMode(wrap.mode)) return base.trim() ? ' style="' + Text.escapeHtml(base) + '"' : '';
     const attrs = attrsOf(wrap);
     let out = '';

@@ -27,7 +27,7 @@
   }
 
   function citationPart(inline) {
-    const t = String(inline == null ? '' : inline).trim();
+    const t = String(inline ?? '').trim();
     return t.length >= 2 && t[0] === '(' && t[t.length - 1] === ')' ? t.slice(1, -1) : t;
   }
 
@@ -141,7 +141,7 @@
     if (!isEl(field) || !citationKeys(field).includes(key)) return false;
     const all = citationLocators(field);
     const had = Object.prototype.hasOwnProperty.call(all, key) ? JSON.stringify(all[key]) : null;
-    const text = String(locator == null ? '' : locator).trim();
+    const text = String(locator ?? '').trim();
     if (text) all[key] = { locator: text, label: label || 'page' };
     else delete all[key];
     const now = Object.prototype.hasOwnProperty.call(all, key) ? JSON.stringify(all[key]) : null;

@@ -32,7 +32,7 @@
   function insertButton(href, text) {
     const a = state.doc.createElement('a');
     a.className = 'doc-button';
-    a.setAttribute('href', String(href == null ? '' : href));
+    a.setAttribute('href', String(href ?? ''));
     return wrapInline(a, text ? String(text) : 'Button');
   }
 
@@ -40,7 +40,7 @@
   // 0 to 9 made one "-", none at the ends ("anchor" when nothing is left), and "-2",
   // "-3" … added until no element of the document has it.
   function anchorName(name) {
-    const base = String(name == null ? '' : name).trim().toLowerCase()
+    const base = String(name ?? '').trim().toLowerCase()
       .replace(/[^a-z0-9]+/g, '-').replace(/^-+|-+$/g, '') || 'anchor';
     const taken = (id) => !!(state.doc && state.doc.getElementById(id));
     if (!taken(base)) return base;
@@ -64,14 +64,14 @@
   // Answers the link, also when there was no selection to put it at.
   function insertLink(href, text) {
     const a = state.doc.createElement('a');
-    a.setAttribute('href', String(href == null ? '' : href));
+    a.setAttribute('href', String(href ?? ''));
     const s = selection();
     if (s && !s.range.collapsed) {
       a.appendChild(s.range.extractContents());
       s.range.insertNode(a);
       return a;
     }
-    a.textContent = text ? String(text) : String(href == null ? '' : href);
+    a.textContent = text ? String(text) : String(href ?? '');
     if (s) {
       s.range.insertNode(a);
       // The caret stays where it was, before the link, and does not select it.

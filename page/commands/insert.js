@@ -117,7 +117,7 @@
 
   function setAlt(img, text) {
     if (!img) return;
-    const t = text == null ? '' : String(text);
+    const t = String(text ?? '');
     if (t) img.setAttribute('alt', t);
     else img.removeAttribute('alt');
   }
@@ -211,7 +211,7 @@
   // Redraws an equation from its LaTeX: inline for one in the text (s-math), else
   // displayed.
   function setEquation(box, tex) {
-    const src = tex == null ? '' : String(tex);
+    const src = String(tex ?? '');
     box.setAttribute('data-tex', src);
     box.innerHTML = root.Equations.render(src, { display: !box.classList.contains('s-math') }).mathml;
     return box;

@@ -500,7 +500,7 @@
     return { sentences, keys, losses: sentences.map((label) => ({ label })) };
   }
 
-  root.EditorFilePage = { backstageOpen, captionShows, closeAllModals, describeExport,
+  root.EditorFilePage = { asSentence, backstageOpen, captionShows, closeAllModals, describeExport,
     get fileReveal() { return fileReveal; }, forgetTabBeforeBackstage, get newFormat() { return newFormat; },
     renderRecent, resetNewFormat, savingLosses, scanForFormat, showBackstage, wireAccount, wireBackstage };
 

@@ -40,7 +40,8 @@
       const loaded = DocIO.fromMarkdown(text, EditorFiles.chosenName(id) || label);
       await EditorFiles.loadState(loaded);
       EditorFiles.leaveFilePage();
-      toast('Imported ' + label + ', ' + loaded.blockCount + ' blocks', 'success');
+      const notes = (loaded.importNotes || []).map(EditorFilePage.asSentence);
+      toast('Imported ' + label + ', ' + loaded.blockCount + ' blocks' + (notes.length ? '. ' + notes.join(' ') : ''), 'success');
     } catch (err) {
       toast(EditorNotices.failureText(err), 'error');
     }

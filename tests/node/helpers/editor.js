@@ -8,20 +8,14 @@ const { JSDOM } = require('jsdom');
 const { loadEditor } = require('../../lib/editor-env.js');
 const { scriptList, keepSelectionOnFocus, INDEX } = require('../../lib/page-env.js');
 const { pageScript, PAGE_DIR } = require('../../lib/page-main.js');
+const { bodyHtml } = require('../../lib/ribbon-env.js');
 
 // The page modules, in the page's own order (the editor's files are loaded by loadEditor).
 const MODULES = scriptList(INDEX).filter((src) => !src.startsWith('editor/'));
 
-const PAGE = `<!doctype html><html><body>
-<div id="form-lock" hidden><button id="form-unlock">Unlock for editing</button><button id="form-remove-lock">Remove protection</button></div>
-<div class="ribbon-panel" data-tab="home"></div><div class="ribbon-panel" data-tab="review"></div><div class="ribbon-panel" data-tab="view"></div>
-<button id="btn-protect-form">Protect form</button><button id="btn-unprotect-form" disabled>Remove protection</button>
-<button id="btn-undo"></button><button id="btn-redo"></button><input id="image-alt">
-<div id="doc-scroll"></div>
-<div class="modal hidden" id="modal-password"><h3 id="password-title">Password</h3><p id="password-message"></p>
-<input type="password" id="password-input"><label id="password-again-row"><input type="password" id="password-again"></label>
-<p id="password-error" role="alert" hidden></p><button id="password-ok">OK</button></div>
-</body></html>`;
+// The product's own markup: the editor column, the dialogs and the toasts of
+// page/index.html, as the ribbon's tests read it.
+const PAGE = '<!doctype html><html><body>' + bodyHtml() + '</body></html>';
 
 // What the typing group's tests watch, the answers of the groups not loaded
 // (the ribbon, the files), and the doubles for the work that needs the real
@@ -69,9 +63,10 @@ function makeEditor(options = {}) {
   const E = new Proxy({}, { get: (_, key) => (key in own ? own[key] : published[key]) });
   const editor = { page, win, E, ctx, log, state: ctx.state };
 
-  // Mounts a document part in a frame of its own, as the page core's mount does.
+  // Mounts a document part in a frame of its own, with the frame's rules for the
+  // live parts, as the page core's mount does.
   editor.mount = (flowHtml, manifest = { page: { size: 'A4' } }) => {
-    const frame = new JSDOM('<!doctype html><html lang="en"><head><style>.flow ol.s-footnotes[data-note-kind="foot"]{display:none}</style></head>' +
+    const frame = new JSDOM('<!doctype html><html lang="en"><head><style>' + E.liveCss + '</style></head>' +
       '<body><div id="flow" class="flow" contenteditable="true">' + flowHtml + '</div></body></html>', { pretendToBeVisual: true });
     frame.window.focus = () => {};
     keepSelectionOnFocus(frame.window);

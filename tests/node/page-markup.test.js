@@ -119,3 +119,11 @@ test('every script finds at load the globals it takes at load, and formats-page 
   assert.deepEqual(alone.errors, []);
   alone.window.close();
 });
+
+test('the layout test page\'s scripts, in its order, each find at load the globals they take', () => {
+  const fixture = fs.readFileSync(path.join(__dirname, '..', 'fixtures', 'paginate', 'index.html'), 'utf8');
+  const only = scriptList(fixture).filter((s) => s.startsWith('/page/')).map((s) => s.slice('/page/'.length));
+  const page = loadPage({ only });
+  assert.deepEqual(page.errors, []);
+  page.window.close();
+});

@@ -35,20 +35,6 @@
     return { url: url.href };
   }
 
-  // Runs fn now, or once the window is shown when it is not (a conversion's
-  // window never is: what only a person would see is never made for it).
-  function whenShown(fn) {
-    if (document.visibilityState !== 'hidden') {
-      fn();
-      return;
-    }
-    document.addEventListener('visibilitychange', function shown() {
-      if (document.visibilityState === 'hidden') return;
-      document.removeEventListener('visibilitychange', shown);
-      fn();
-    });
-  }
-
   function loadStored(key) {
     return readStored(key) || '';
   }
@@ -75,7 +61,7 @@
     EditorDocumentDialogs.watchNoteCancel();
     bootStep = 'wiring the File page';
     EditorFilePage.wireBackstage();
-    whenShown(EditorRibbonState.loadInstalledFonts);
+    EditorNotices.whenShown(EditorRibbonState.loadInstalledFonts);
     // The ribbon is drawn: the next frame shows its controls.
     document.documentElement.classList.remove('ov-starting');
 
@@ -314,7 +300,6 @@
     root.__orvelFlushRecovery = () => EditorRecovery.flushRecovery();
   }
 
-  EditorContext.on('whenShown', whenShown);
 
   publishSurface();
   if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', start);

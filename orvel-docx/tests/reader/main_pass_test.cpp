@@ -977,6 +977,26 @@ TEST(MainPass, ReportNotesAgreeWithTheirCounts) {
                   .import_notes.empty());
 }
 
+// A heading on a bullet level is a list item in the body; in a text box it
+// cannot be one, and the report says its bullet was lost.
+TEST(MainPass, AHeadingsBulletLostInATextBoxIsReported) {
+  const std::string bulleted =
+      p(r("Point"), "<w:pStyle w:val=\"Heading2\"/><w:numPr><w:numId w:val=\"6\"/></w:numPr>");
+  const std::string note =
+      "1 heading had a bullet in Word and came in without it: a heading in a table cell or a "
+      "text box cannot be a list item";
+  const Document boxed = doc_of(p(r("before") + "<w:r><w:pict><v:textbox><w:txbxContent>" +
+                                  bulleted + "</w:txbxContent></v:textbox></w:pict></w:r>"),
+                                {{"word/numbering.xml", kNumbering}});
+  ASSERT_EQ(outline(boxed.blocks), (Outline{"p:before", "textbox:"}));
+  EXPECT_EQ(outline(boxed.blocks[1].blocks), Outline{"p:Point"});
+  EXPECT_EQ(boxed.import_notes, std::vector<std::string>{note});
+  const Document body = doc_of(bulleted, {{"word/numbering.xml", kNumbering}});
+  ASSERT_EQ(body.blocks.size(), 1u);
+  EXPECT_EQ(body.blocks[0].kind, "list");
+  EXPECT_TRUE(body.import_notes.empty());
+}
+
 TEST(MainPass, RefusalsEndTheImportWithOneSentence) {
   // No main part at all.
   auto none = orvel_docx::docx_import::read_bytes_package(

@@ -869,6 +869,65 @@ TEST(MainPass, PicturesEncodedOncePerPart) {
   EXPECT_EQ(text_of(doc.blocks[1].runs), "see  here");
 }
 
+// A picture's size and text: a metafile drawn at no size takes its header's
+// size, and a blank description is no text.
+TEST(MainPass, PicturesTakeTheirSizeAndTextAsWordMeantThem) {
+  // An EMF header whose frame is 25.4 by 12.7 mm (96 by 48 pixels).
+  std::string emf(44, '\0');
+  auto put = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) emf[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  put(0, 1);
+  put(32, 2540);
+  put(36, 1270);
+  put(40, 0x464D4520);
+  const std::vector<craft::Entry> parts = {
+      {"word/_rels/document.xml.rels",
+       word_package::rels({{"rId1", word_package::type("image"), "media/a.emf"}})},
+      {"word/media/a.emf", emf}};
+  auto picture = [](std::string_view cx, std::string_view cy, std::string_view doc_pr) {
+    return p("<w:r><w:drawing><wp:inline><wp:extent cx=\"" + std::string(cx) + "\" cy=\"" +
+             std::string(cy) + "\"/><wp:docPr id=\"1\" " + std::string(doc_pr) +
+             "/><a:graphic><a:graphicData><pic:pic><pic:blipFill><a:blip r:embed=\"rId1\"/>"
+             "</pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing>"
+             "</w:r>");
+  };
+  struct Case {
+    std::string cx, cy, doc_pr;
+    float width, height;
+    std::string alt;
+  };
+  const Case cases[] = {
+      {"0", "0", "descr=\"A dog\"", 96, 48, "A dog"},
+      {"0", "95250", "descr=\" \" title=\"Title\"", 0, 10, ""},
+      {"952500", "476250", "title=\"Title\"", 100, 50, "Title"},
+      {"952500", "476250", "title=\"  \"", 100, 50, ""},
+  };
+  for (const auto& c : cases) {
+    const Document doc = doc_of(picture(c.cx, c.cy, c.doc_pr), parts);
+    ASSERT_EQ(doc.blocks.size(), 1u) << c.doc_pr;
+    EXPECT_EQ(doc.blocks[0].mime, "image/x-emf");
+    EXPECT_FLOAT_EQ(doc.blocks[0].width_px, c.width) << c.cx;
+    EXPECT_FLOAT_EQ(doc.blocks[0].height_px, c.height) << c.cy;
+    EXPECT_EQ(doc.blocks[0].alt, c.alt) << c.doc_pr;
+  }
+}
+
+// Word's horizontal rule (a VML rectangle marked o:hr) is a rule in the
+// body; a table has none, and neither leaves out a shape.
+TEST(MainPass, WordsHorizontalRuleIsARule) {
+  const std::string rule =
+      "<w:r><w:pict><v:rect style=\"width:0;height:1.5pt\" o:hralign=\"center\" o:hrstd=\"t\" "
+      "o:hr=\"t\" fillcolor=\"#a0a0a0\" stroked=\"f\"/></w:pict></w:r>";
+  Document doc = doc_of(p(r("above")) + p(rule) + p(r("below")));
+  EXPECT_EQ(outline(doc.blocks), (Outline{"p:above", "rule:", "p:below"}));
+  EXPECT_TRUE(doc.import_notes.empty());
+  doc = doc_of("<w:tbl><w:tblPr/><w:tblGrid/><w:tr><w:tc>" + p(r("cell") + rule) +
+               "</w:tc></w:tr></w:tbl>");
+  EXPECT_EQ(outline(doc.blocks), Outline{"table:"});
+  EXPECT_TRUE(doc.import_notes.empty());
+}
+
 TEST(MainPass, PicturesThatPointOutsideTheFileAreSaidAsSuch) {
   const std::vector<craft::Entry> parts = {
       {"word/_rels/document.xml.rels",

@@ -224,6 +224,8 @@ struct OpenDrawing {
 // What mc:AlternateContent decided.
 struct OpenAlternate {
   bool chosen = false;  // a Choice was read
+  // A Choice passed over showed a chart of the newer kind.
+  bool skipped_chartex = false;
   bool fallback_open = false;
   // An extended chart of a Choice this reader does not read, kept for the
   // picture of the Fallback to carry.

@@ -729,6 +729,69 @@ TEST(MainPass, AlternateContentReadsOneForm) {
   }
 }
 
+// Which form of alternate content comes in is read from what the Choice
+// holds; a Fallback's picture that stands for a form not read is said, and
+// one that carries a kept chart of the newer kind back to Word is not.
+TEST(MainPass, AlternateContentTakesTheChoiceItCanRead) {
+  const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "pixels";
+  const std::string cx = "http://schemas.microsoft.com/office/drawing/2014/chartex";
+  const std::vector<craft::Entry> parts = {
+      {"word/_rels/document.xml.rels",
+       word_package::rels(
+           {{"rId1", word_package::type("image"), "media/a.png"},
+            {"rId4", "http://schemas.microsoft.com/office/2014/relationships/chartEx",
+             "charts/chartEx1.xml"}})},
+      {"word/media/a.png", png}};
+  std::vector<craft::Entry> with_chart = parts;
+  with_chart.push_back({"word/charts/chartEx1.xml", "<cx:chartSpace xmlns:cx=\"" + cx + "\"/>"});
+  auto alternate = [](std::string_view requires_list, std::string_view choice) {
+    return p("<w:r><mc:AlternateContent><mc:Choice Requires=\"" + std::string(requires_list) +
+             "\">" + std::string(choice) +
+             "</mc:Choice><mc:Fallback><w:pict><v:shape style=\"width:75pt;height:30pt\">"
+             "<v:imagedata r:id=\"rId1\"/></v:shape></w:pict></mc:Fallback>"
+             "</mc:AlternateContent></w:r>");
+  };
+  auto graphic = [](std::string_view uri, std::string_view inner) {
+    return "<w:drawing><wp:inline><wp:extent cx=\"952500\" cy=\"381000\"/><a:graphic>"
+           "<a:graphicData uri=\"" +
+           std::string(uri) + "\">" + std::string(inner) +
+           "</a:graphicData></a:graphic></wp:inline></w:drawing>";
+  };
+  const std::string unread = graphic("urn:other", "<x:thing><x:part/></x:thing>");
+  const std::string drawing_note =
+      "1 drawing in a form RuvivUdod does not read came in as the picture Word keeps for it, and "
+      "will go to Word as a picture when saved";
+  const std::string chart_note =
+      "1 chart will go to Word as a picture when saved: it uses parts RuvivUdod does not keep";
+  struct Case {
+    std::string body;
+    bool chart_kept;
+    std::vector<std::string> notes;
+  };
+  const Case cases[] = {
+      // A prefix the reader knows does not make what it names readable.
+      {alternate("wps", unread), false, {drawing_note}},
+      {alternate("cx1", graphic(cx, "<cx:chart r:id=\"rId4\"/>")), true, {}},
+      {alternate("cx1", graphic(cx, "<cx:chart r:id=\"rId9\"/>")), false, {chart_note}},
+      {alternate("cx2", graphic(cx, "<cx:chart r:id=\"rId9\"/>")), false, {chart_note}},
+  };
+  for (const auto& c : cases) {
+    const Document doc = doc_of(c.body, c.chart_kept ? with_chart : parts);
+    ASSERT_EQ(outline(doc.blocks), Outline{"image:"}) << c.body;
+    EXPECT_EQ(doc.blocks[0].chart_part.has_value(), c.chart_kept) << c.body;
+    EXPECT_EQ(doc.import_notes, c.notes) << c.body;
+  }
+  // A Choice that holds a picture is read, and its Fallback passed over.
+  const Document chosen = doc_of(
+      alternate("wps", graphic("http://schemas.openxmlformats.org/drawingml/2006/picture",
+                               "<pic:pic><pic:blipFill><a:blip r:embed=\"rId1\"/></pic:blipFill>"
+                               "</pic:pic>")),
+      parts);
+  ASSERT_EQ(outline(chosen.blocks), Outline{"image:"});
+  EXPECT_FLOAT_EQ(chosen.blocks[0].width_px, 100);
+  EXPECT_TRUE(chosen.import_notes.empty());
+}
+
 const std::string kDrawingNs =
     "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
     "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "

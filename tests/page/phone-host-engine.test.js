@@ -7,6 +7,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
+const os = require('node:os');
 const path = require('node:path');
 const H = require('../fixtures/paginate/harness.js');
 const { servePage, PAGE_DIR } = require('../lib/serve-page.js');
@@ -70,6 +71,13 @@ test('a phone host hears the editor settle, switches the reading view and drives
       'orvel-phone-view:false', 'orvel-phone-view:false']);
     assert.deepEqual(got.zoom, [1, 1.5, '150%']);
     assert.deepEqual(got.paper, [true, true]);
+    // The reading view as a person sees it, once it has painted.
+    await h.evaluate(async () => {
+      window.OrvelMobile.zoom.set(1);
+      window.__orvelSetView(true);
+      await new Promise((r) => setTimeout(r, 500));
+    });
+    await h.screenshot(path.join(os.tmpdir(), 'ruvivudod-phone-view.png'));
   } finally {
     await h.close();
   }

@@ -781,6 +781,15 @@ TEST(MainPass, AlternateContentTakesTheChoiceItCanRead) {
     EXPECT_EQ(doc.blocks[0].chart_part.has_value(), c.chart_kept) << c.body;
     EXPECT_EQ(doc.import_notes, c.notes) << c.body;
   }
+  // A kept chart whose alternate content has no picture to carry it is said
+  // as a chart that goes to Word as a picture.
+  const Document alone = doc_of(
+      p("<w:r><mc:AlternateContent><mc:Choice Requires=\"cx1\">" +
+        graphic(cx, "<cx:chart r:id=\"rId4\"/>") + "</mc:Choice></mc:AlternateContent></w:r>") +
+          p(r("after")),
+      with_chart);
+  EXPECT_EQ(outline(alone.blocks), (Outline{"p:", "p:after"}));
+  EXPECT_EQ(alone.import_notes, std::vector<std::string>{chart_note});
   // A Choice that holds a picture is read, and its Fallback passed over.
   const Document chosen = doc_of(
       alternate("wps", graphic("http://schemas.openxmlformats.org/drawingml/2006/picture",

@@ -148,6 +148,9 @@ void place_picture(ImportPass& pass, OpenDrawing& drawing, std::string_view rel_
 
 void place_block(ImportPass& pass, OpenDrawing& drawing, Block block) {
   if (in_cell(pass) && pass.in_paragraph) {
+    // A cell keeps a picture only: an extended chart it carried goes to Word
+    // as that picture.
+    if (block.chart_part) ++pass.counters.charts_in_line;
     docx_model::Picture picture;
     picture.mime = block.mime;
     picture.data = std::move(block.data);

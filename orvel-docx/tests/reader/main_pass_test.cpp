@@ -790,6 +790,16 @@ TEST(MainPass, AlternateContentTakesTheChoiceItCanRead) {
       with_chart);
   EXPECT_EQ(outline(alone.blocks), (Outline{"p:", "p:after"}));
   EXPECT_EQ(alone.import_notes, std::vector<std::string>{chart_note});
+  // In a table cell only the picture is kept, and the note says so.
+  const Document celled = doc_of(
+      table(row("<w:tc>" + alternate("cx1", graphic(cx, "<cx:chart r:id=\"rId4\"/>")) + "</w:tc>")),
+      with_chart);
+  ASSERT_EQ(outline(celled.blocks), Outline{"table:"});
+  EXPECT_EQ(
+      celled.import_notes,
+      std::vector<std::string>{"1 chart will go to Word as a picture when saved: it stands in "
+                               "a line of text or a table cell, where RuvivUdod keeps only "
+                               "its picture"});
   // A Choice that holds a picture is read, and its Fallback passed over.
   const Document chosen = doc_of(
       alternate("wps", graphic("http://schemas.openxmlformats.org/drawingml/2006/picture",

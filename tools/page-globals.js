@@ -140,9 +140,11 @@ const published = {
   EditorObjectTabs: 'editor/ribbon/object-tabs.js',
   EditorTabs: 'editor/ribbon/tabs.js',
   EditorBoot: 'editor/boot/boot.js',
-  // The editor's scripting surface and its one hook for the recovery copy.
+  // The editor's scripting surface, its hook for the recovery copy and, under
+  // a phone host only, the reading view's switch.
   RuvivUdod: 'editor/boot/boot.js',
   __orvelFlushRecovery: 'editor/boot/boot.js',
+  __orvelSetView: 'editor/boot/boot.js',
 };
 
 // Names the page reads but does not make: the shell's interface object, made

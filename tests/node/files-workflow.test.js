@@ -343,7 +343,7 @@ test('recovery: "missing pictures" sends every picture again; a failure is said 
   p.w.__ORVEL__.invoke = refusing;
   await t.writeRecoveryNow();
   await t.writeRecoveryNow();
-  assert.equal(status.title, said);
+  assert.equal(status.title, 'Recovery copy could not be written: cannot write the copy: no space');
   assert.deepEqual(errors(), [said], 'said once, however often it fails');
   // A copy that succeeds clears it; the next failure is said again.
   p.w.__ORVEL__.invoke = invoke;

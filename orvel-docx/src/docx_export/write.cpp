@@ -459,9 +459,13 @@ orvel_base::Result<Package> build(const model::Document& d, std::string_view now
       "docProps/core.xml", false);
   append_rel(package_rels, "rId3", type + "extended-properties", "docProps/app.xml", false);
   // Custom properties: the reference manager's preferences when the body
-  // cites, merged with the kept ones; the kept ones alone otherwise.
+  // cites, merged with the kept ones; the kept ones alone otherwise, or when
+  // they hold the reference manager's own preferences for the same style.
   std::optional<std::string> custom_text;
-  if (cited) {
+  if (cited && kept.custom_properties &&
+      kept_prefs_for(*kept.custom_properties, d.citation_style)) {
+    custom_text = std::move(kept.custom_properties);
+  } else if (cited) {
     custom_text = custom_properties(ws, d.citation_style);
     if (kept.custom_properties) custom_text = merge_custom(*custom_text, *kept.custom_properties);
   } else if (kept.custom_properties) {

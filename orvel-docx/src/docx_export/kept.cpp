@@ -32,6 +32,8 @@ constexpr std::string_view kOfficeRel =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
 constexpr std::string_view kLabelType =
     "http://schemas.microsoft.com/office/2020/02/relationships/classificationlabels";
+constexpr std::string_view kStylesWithEffectsType =
+    "http://schemas.microsoft.com/office/2007/relationships/stylesWithEffects";
 
 std::string cat(std::string_view a, std::string_view b) { return std::string(a) + std::string(b); }
 
@@ -139,7 +141,8 @@ bool kept_part_ok(const KeptPart& part) {
          {"document.glossary", "styles", "settings", "webSettings", "fontTable", "numbering",
           "header", "footer", "footnotes", "endnotes", "comments"})
       if (type == cat(kWmlType, stem) + "+xml") return true;
-    return false;
+    // Word 2010's copy of the styles with their effects, beside a glossary's styles.
+    return type == "application/vnd.ms-word.stylesWithEffects+xml";
   }
   return picture_ext(ext) && image_type(type);
 }
@@ -301,6 +304,8 @@ bool rels_part_ok(const Entry& part, const std::unordered_set<std::string>& name
           if (*type != "http://schemas.microsoft.com/office/2011/relationships/webextension" ||
               webextension_kind(resolved) != Addin::part)
             return false;
+        } else if (*type == kStylesWithEffectsType) {
+          // Word 2010's styles with their effects: a styles part, named by a type of its own.
         } else if (!type->starts_with(kOfficeRel) || type->find("oleObject") != std::string::npos ||
                    type->ends_with("/package") || type->ends_with("/attachedTemplate") ||
                    type->ends_with("/frame")) {

@@ -161,5 +161,32 @@ TEST(KeptWhole, ADocumentWithoutAThemeOfItsOwnGetsOfficesTheme) {
   }
 }
 
+// A glossary (building blocks) with Word 2010's styles-with-effects part
+// beside its styles: every part and the glossary's relationships come back,
+// and nothing is said to be left out.
+TEST(KeptWhole, AGlossaryWithItsStylesWithEffectsComesBackWhole) {
+  const std::string glossary =
+      kDecl + "<w:glossaryDocument" + kW +
+      R"(><w:docParts><w:docPart><w:docPartPr><w:name w:val="Part"/></w:docPartPr><w:docPartBody><w:p/></w:docPartBody></w:docPart></w:docParts></w:glossaryDocument>)";
+  const std::string styles = kDecl + "<w:styles" + kW + "/>";
+  const std::string effects = kDecl + "<w:styles" + kW + R"(><w:docDefaults/></w:styles>)";
+  const std::string rels =
+      kDecl +
+      R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+      R"(<Relationship Id="rId2" Type="http://schemas.microsoft.com/office/2007/relationships/stylesWithEffects" Target="stylesWithEffects.xml"/>)"
+      R"(<Relationship Id="rId1" Type=")" +
+      kRel + R"(styles" Target="styles.xml"/></Relationships>)";
+  const std::vector<Part> parts = {
+      {"word/glossary/document.xml", kWml + "document.glossary+xml", glossary},
+      {"word/glossary/_rels/document.xml.rels", "", rels},
+      {"word/glossary/styles.xml", kWml + "styles+xml", styles},
+      {"word/glossary/stylesWithEffects.xml", "application/vnd.ms-word.stylesWithEffects+xml",
+       effects}};
+  auto w = write_again(
+      package("<w:p/>", {{"rId9", "glossaryDocument", "glossary/document.xml"}}, parts));
+  for (const Part& p : parts) EXPECT_EQ(w[p.name], p.bytes) << p.name;
+  EXPECT_EQ(w.notes, std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace orvel_docx::docx_export

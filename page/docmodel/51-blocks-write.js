@@ -159,9 +159,26 @@ function columnsHtml(block) {
     innerHtml(inner) + '</div>';
 }
 
+// The look of a Word text box, as Word draws it: the shape under the text
+// (its preview) as the box's background, the text inset and anchored as the
+// shape says, at the shape's height. Empty for a box without one.
+function textboxLook(block) {
+  if (typeof block.preview !== 'string' || !SVG_DATA.test(block.preview)) return '';
+  const room = (marginList(block.cellMargins) || [72, 144, 72, 144]).map((t) => numText(Math.max(t, 0) / 15, 2) + 'px');
+  const css = ['background:url(' + block.preview + ') 0 0 / 100% 100% no-repeat', '-webkit-print-color-adjust:exact',
+    'print-color-adjust:exact', 'border:none', 'box-sizing:border-box',
+    'padding:' + room.join(' ')];
+  const h = sizeIn(block.heightPx, 0, 2);
+  if (h > 0) css.push('height:' + numText(h, 2) + 'px');
+  if (block.align === 'middle' || block.align === 'bottom') {
+    css.push('display:flex', 'flex-direction:column', 'justify-content:' + (block.align === 'middle' ? 'center' : 'flex-end'));
+  }
+  return ';' + css.join(';');
+}
+
 function textboxHtml(block) {
   const w = sizeIn(block.widthPx, 288, 0);
-  return '<div class="s-textbox"' + placeMarkup(block, 'width:' + w + 'px', block.widthPx) + '>' +
+  return '<div class="s-textbox"' + placeMarkup(block, 'width:' + w + 'px' + textboxLook(block), block.widthPx) + '>' +
     innerHtml(innerBlocks(block.blocks, ['textbox', 'columns'])) + '</div>';
 }
 

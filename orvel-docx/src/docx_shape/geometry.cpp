@@ -157,16 +157,43 @@ const std::unordered_map<std::string_view, Recipe>& recipes() {
     auto add = [&t](std::initializer_list<std::string_view> names, Recipe recipe) {
       for (std::string_view n : names) t.emplace(n, recipe);
     };
-    add({"rect", "frame", "bevel", "plaque", "snip1Rect", "snipRoundRect", "flowChartProcess",
+    add({"rect", "bevel", "plaque", "snip1Rect", "snipRoundRect", "flowChartProcess",
          "flowChartManualInput", "flowChartInternalStorage", "flowChartPredefinedProcess"},
         [](auto, const Adjust&, double w, double h) {
           return Geometry{rectangle(w, h), true};
         });
-    add({"ellipse", "sun", "moon", "donut", "cloud", "noSmoking", "smileyFace", "flowChartOr",
+    add({"ellipse", "sun", "moon", "cloud", "noSmoking", "smileyFace", "flowChartOr",
          "flowChartConnector", "flowChartSummingJunction", "cloudCallout"},
         [](auto, const Adjust&, double w, double h) {
           return Geometry{ellipse_d(w / 2, h / 2, w / 2, h / 2), true};
         });
+    // Shapes with a hole: the inner outline runs the other way round, so the
+    // hole stays unfilled.
+    add({"frame"}, [](auto, const Adjust& a, double w, double h) {
+      const double d =
+          std::clamp(std::min(w, h) * adj(a, "adj1", 12500) / 100000, 0.0, std::min(w, h) / 2);
+      PathText p;
+      p << "M0 0H" << w << "V" << h << "H0ZM" << d << " " << d << "V" << h - d << "H" << w - d
+        << "V" << d << "Z";
+      return Geometry{p.text, true};
+    });
+    add({"donut"}, [](auto, const Adjust& a, double w, double h) {
+      const double d =
+          std::clamp(std::min(w, h) * adj(a, "adj", 25000) / 100000, 0.0, std::min(w, h) / 2);
+      const double rx = w / 2 - d, ry = h / 2 - d;
+      PathText p;
+      p << "M" << d << " " << h / 2 << "A" << rx << " " << ry << " 0 1 1 " << w - d << " " << h / 2
+        << "A" << rx << " " << ry << " 0 1 1 " << d << " " << h / 2 << "Z";
+      return Geometry{ellipse_d(w / 2, h / 2, w / 2, h / 2) + p.text, true};
+    });
+    add({"heart"}, [](auto, const Adjust&, double w, double h) {
+      PathText p;
+      p << "M" << w / 2 << " " << h / 4 << "C" << w * 0.5 << " 0 " << w << " 0 " << w << " "
+        << h * 0.3 << "C" << w << " " << h * 0.55 << " " << w * 0.6 << " " << h * 0.75 << " "
+        << w / 2 << " " << h << "C" << w * 0.4 << " " << h * 0.75 << " 0 " << h * 0.55 << " 0 "
+        << h * 0.3 << "C0 0 " << w * 0.5 << " 0 " << w / 2 << " " << h / 4 << "Z";
+      return Geometry{p.text, true};
+    });
     add({"roundRect", "round1Rect", "round2SameRect", "flowChartAlternateProcess"},
         [](auto, const Adjust& a, double w, double h) {
           return Geometry{round_rect(w, h, std::min(w, h) * adj(a, "adj", 16667) / 100000), true};

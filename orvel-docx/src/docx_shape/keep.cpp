@@ -1,6 +1,7 @@
 #include "docx_shape/keep.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <unordered_set>
 
@@ -260,6 +261,74 @@ void feed_anchor(const Node& el, docx_anchor::AnchorReader& reader,
   if (std::optional<docx_anchor::Wrap> done = reader.end(el.name)) wrap = std::move(done);
 }
 
+// Where a VML drawing stands when its outermost shape is placed absolutely
+// (a watermark, a shape Word floats): its wrap from w10:wrap or, without
+// one, behind or in front of the text by its z-index; its place from the
+// mso-position properties or its margins. Nothing for a shape in line.
+std::optional<docx_anchor::Wrap> vml_wrap(const Node& root) {
+  const Node* shape = nullptr;
+  for (const Node* el : root.els()) {
+    if (el->name.starts_with("v:") && el->name != "v:shapetype") {
+      shape = el;
+      break;
+    }
+  }
+  if (!shape) return std::nullopt;
+  const auto style = vml_style(*shape);
+  auto prop = [&](const char* name) {
+    const auto found = style.find(name);
+    return found == style.end() ? std::string() : found->second;
+  };
+  if (prop("position") != "absolute") return std::nullopt;
+  auto px = [&](const char* name) {
+    const std::string v = prop(name);
+    return (v.empty() ? std::nullopt : vml_len(v)).value_or(0) * 96 / 72;
+  };
+  docx_anchor::Wrap wrap;
+  const std::string z = prop("z-index");
+  wrap.mode = !z.empty() && z[0] == '-' ? "behind" : "front";
+  if (const Node* w10 = shape->child("w10:wrap")) {
+    const std::string type = w10->get("type").value_or("");
+    if (type == "square" || type == "tight" || type == "through") wrap.mode = type;
+    if (type == "topAndBottom") wrap.mode = "top-bottom";
+  }
+  static const std::unordered_map<std::string, std::string> across = {
+      {"margin", "margin"},
+      {"page", "page"},
+      {"text", "column"},
+      {"char", "character"},
+      {"left-margin-area", "leftMargin"},
+      {"right-margin-area", "rightMargin"},
+      {"inner-margin-area", "insideMargin"},
+      {"outer-margin-area", "outsideMargin"}};
+  static const std::unordered_map<std::string, std::string> down = {
+      {"margin", "margin"},
+      {"page", "page"},
+      {"text", "paragraph"},
+      {"line", "line"},
+      {"top-margin-area", "topMargin"},
+      {"bottom-margin-area", "bottomMargin"}};
+  const auto h_from = across.find(prop("mso-position-horizontal-relative"));
+  wrap.h.from = h_from == across.end() ? "column" : h_from->second;
+  const auto v_from = down.find(prop("mso-position-vertical-relative"));
+  wrap.v.from = v_from == down.end() ? "paragraph" : v_from->second;
+  const std::string h_align = prop("mso-position-horizontal");
+  if (h_align == "left" || h_align == "center" || h_align == "right" || h_align == "inside" ||
+      h_align == "outside") {
+    wrap.h.align = h_align;
+  } else {
+    wrap.h.offset = px("left") + px("margin-left");
+  }
+  const std::string v_align = prop("mso-position-vertical");
+  if (v_align == "top" || v_align == "center" || v_align == "bottom" || v_align == "inside" ||
+      v_align == "outside") {
+    wrap.v.align = v_align;
+  } else {
+    wrap.v.offset = px("top") + px("margin-top");
+  }
+  return wrap;
+}
+
 float usable(double px) {
   const auto v = static_cast<float>(px);
   return std::isfinite(v) && v > 0 ? v : 1.0f;
@@ -343,6 +412,7 @@ std::optional<KeptDrawing> keep_with(const KeepInputs& in) {
     const auto [w, h] = vml_top_size(root.els());
     width = w * 96 / 72;
     height = h * 96 / 72;
+    out.wrap = vml_wrap(root);
   }
   out.width_px = usable(width);
   out.height_px = usable(height);
@@ -365,6 +435,60 @@ std::optional<docx_anchor::Wrap> text_box_wrap(std::string_view xml) {
   docx_anchor::AnchorReader reader;
   feed_anchor(*anchor, reader, wrap);
   return wrap;
+}
+
+namespace {
+
+// Drops every wps:txbx below the node, so that the shape is drawn without
+// the text the page sets itself.
+void drop_text_boxes(Node& node) {
+  std::erase_if(node.kids, [](const Kid& kid) {
+    const Node* el = kid.element();
+    return el && el->name == "wps:txbx";
+  });
+  for (Kid& kid : node.kids) {
+    if (Node* el = kid.element()) drop_text_boxes(*el);
+  }
+}
+
+// An inset of wps:bodyPr in twips: the stated EMU when usable, else the
+// default.
+std::int32_t inset_twips(const Node* body, std::string_view name, double fallback) {
+  double emu = fallback;
+  if (body) {
+    if (auto v = body->num(name); v && *v >= 0 && *v < 1'000'000'000) emu = *v;
+  }
+  return static_cast<std::int32_t>(std::lround(emu / 635.0));
+}
+
+}  // namespace
+
+std::optional<TextBoxLook> text_box_look(std::string_view xml, const Theme& theme) {
+  std::optional<Node> root = parse(xml);
+  if (!root || root->name != "w:drawing" || root->find("wpg:wgp") || root->find("wpc:wpc")) {
+    return std::nullopt;
+  }
+  const Node* data = root->find("a:graphicData");
+  const Node* shape = data ? data->child("wps:wsp") : nullptr;
+  if (!shape || !shape->child("wps:txbx")) return std::nullopt;
+  TextBoxLook look;
+  const Node* body = shape->child("wps:bodyPr");
+  look.insets = {inset_twips(body, "tIns", 45'720), inset_twips(body, "rIns", 91'440),
+                 inset_twips(body, "bIns", 45'720), inset_twips(body, "lIns", 91'440)};
+  const std::string anchor = body ? body->get("anchor").value_or("") : "";
+  look.valign = anchor == "ctr" ? "middle" : anchor == "b" ? "bottom" : "top";
+  double width = 0;
+  double height = 0;
+  if (const Node* extent = root->find("wp:extent")) {
+    width = std::clamp(extent->num("cx").value_or(0), 0.0, kMaxExtent) / kEmuPerPx;
+    height = std::clamp(extent->num("cy").value_or(0), 0.0, kMaxExtent) / kEmuPerPx;
+  }
+  drop_text_boxes(*root);
+  // Pictures of a shape's fill are not carried: the look draws what
+  // fill_of makes of them.
+  const Media none;
+  look.svg = preview(*root, usable(width), usable(height), theme, none);
+  return look;
 }
 
 std::optional<std::string> rewrite(

@@ -72,6 +72,19 @@ std::optional<KeptDrawing> keep_with(const KeepInputs& in);
 // not parse within the tree's limits.
 std::optional<docx_anchor::Wrap> text_box_wrap(std::string_view xml);
 
+// How Word draws a text box that the reader sets as text of its own: the
+// shape under the text (its geometry, fill and outline, without the text)
+// as a preview data URL, the text's insets in twips (top, right, bottom,
+// left) and its vertical anchor ("top", "middle", "bottom"). Nothing for
+// anything but a w:drawing whose one shape holds a wps:txbx (a group or
+// canvas keeps its boxes in its own preview).
+struct TextBoxLook {
+  std::string svg;
+  std::vector<std::int32_t> insets;
+  std::string valign;
+};
+std::optional<TextBoxLook> text_box_look(std::string_view xml, const Theme& theme);
+
 // The kept XML with its relationship ids mapped and its wp:docPr ids
 // renumbered; nothing when it does not parse, is not a w:drawing or w:pict,
 // or holds an id `map` does not know.

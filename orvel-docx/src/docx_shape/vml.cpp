@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "docx_model/validators.h"
 #include "docx_shape/colour.h"
 #include "docx_shape/geometry.h"
 #include "utf8.hpp"
@@ -262,6 +263,39 @@ void vml_item(Svg& svg, const Node& element, const std::optional<Box>& box, bool
   paint.width = (weight ? vml_len(*weight) : std::nullopt).value_or(0.75);
   paint.head = arrow(stroke_el, "startarrow");
   paint.tail = arrow(stroke_el, "endarrow");
+
+  // WordArt of VML (a watermark's "DRAFT"): the text of its text path,
+  // stretched over the shape's box, in the fill colour, not a filled box.
+  if (const Node* text_path = element.child("v:textpath")) {
+    const std::string words = text_path->get("string").value_or("");
+    if (!trim(words).empty() && width > 0 && height > 0) {
+      if (!paint.fill) paint.fill = Colour{0.75, 0.75, 0.75, 1};
+      if (fill_el) {
+        if (auto opacity = fill_el->get("opacity")) {
+          if (auto v = decimal(trim(*opacity)); v && *v >= 0 && *v <= 1) paint.fill->alpha = *v;
+        }
+      }
+      const auto path_style = vml_style(*text_path);
+      std::string family = "sans-serif";
+      if (const auto found = path_style.find("font-family"); found != path_style.end()) {
+        std::string name;
+        for (char c : found->second) {
+          if (c != '"' && c != '\'' && c != '<' && c != '>' && c != '&' && c != ';') name += c;
+        }
+        if (!trim(name).empty()) family = "'" + std::string(trim(name)) + "', sans-serif";
+      }
+      std::string shown;
+      for (char c : words) shown += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
+      svg.body += "<text transform=\"" + transform + "\" x=\"" + f(width / 2) + "\" y=\"" +
+                  f(height * 0.82) + "\" font-family=\"" + docx_model::xml_escape(family) +
+                  "\" font-size=\"" + f(height) + "\" text-anchor=\"middle\" textLength=\"" +
+                  f(width) + "\" lengthAdjust=\"spacingAndGlyphs\" fill=\"" +
+                  colour_text(*paint.fill) + "\"" +
+                  (paint.fill->alpha < 1 ? " fill-opacity=\"" + f(paint.fill->alpha) + "\"" : "") +
+                  " xml:space=\"preserve\">" + docx_model::xml_escape(shown) + "</text>";
+      return;
+    }
+  }
 
   std::string path;
   std::string shown_transform = transform;

@@ -104,6 +104,7 @@ const std::pair<const char*, bool> kPresets[] = {
     {"leftBrace", false},
     {"rightBrace", false},
     {"flowChartDocument", true},
+    {"heart", true},
 };
 
 // The numbers of a path in order.
@@ -175,6 +176,12 @@ TEST(PresetGeometries, FollowTheirRecipes) {
       {"arc", 100, 50, "M50 0A50 25 0 0 1 100 25"},
       {"leftBracket", 10, 100, "M10 0Q0 0 0 8.33V91.67Q0 100 10 100"},
       {"rightBracket", 10, 100, "M0 0Q10 0 10 8.33V91.67Q10 100 0 100"},
+      // Shapes with a hole: the inner outline runs the other way round.
+      {"frame", 100, 40, "M0 0H100V40H0ZM5 5V35H95V5Z"},
+      {"donut", 100, 40,
+       "M0 20A50 20 0 1 0 100 20A50 20 0 1 0 0 20ZM10 20A40 10 0 1 1 90 20A40 10 0 1 1 10 20Z"},
+      {"heart", 100, 40,
+       "M50 10C50 0 100 0 100 12C100 22 60 30 50 40C40 30 0 22 0 12C0 0 50 0 50 10Z"},
       {"can", 40, 100,
        "M0 12.5A20 12.5 0 0 1 40 12.5V87.5A20 12.5 0 0 1 0 87.5ZM0 12.5A20 12.5 0 0 0 40 12.5"},
   };

@@ -20,9 +20,9 @@ const std::string kImage(kImageType);
 // One part's setting for keep_with calls, with pictures by part name.
 struct Part {
   std::map<std::string, std::string, std::less<>> namespaces{
-      {"w", "w-ns"},     {"wp", "wp-ns"}, {"a", "a-ns"},    {"wps", "wps-ns"}, {"wpg", "wpg-ns"},
-      {"pic", "pic-ns"}, {"r", kR},       {"v", "v-ns"},    {"o", "o-ns"},     {"mc", "mc-ns"},
-      {"wpc", "wpc-ns"}, {"c", "c-ns"},   {"w14", "w14-ns"}};
+      {"w", "w-ns"},     {"wp", "wp-ns"}, {"a", "a-ns"},     {"wps", "wps-ns"}, {"wpg", "wpg-ns"},
+      {"pic", "pic-ns"}, {"r", kR},       {"v", "v-ns"},     {"o", "o-ns"},     {"mc", "mc-ns"},
+      {"wpc", "wpc-ns"}, {"c", "c-ns"},   {"w14", "w14-ns"}, {"w10", "w10-ns"}};
   std::unordered_map<std::string, Rel> rels{
       {"rId1", {kImage, "media/image1.png", false}},
       {"rId2", {kImage, "media/image1.png", false}},
@@ -260,6 +260,84 @@ TEST(KeepingDrawings, TellsWhereAFloatingTextBoxNotKeptStands) {
         "<w:drawing>" + anchor}) {
     EXPECT_FALSE(text_box_wrap(xml)) << xml;
   }
+}
+
+std::string svg_of(const std::string& url) {
+  const std::string prefix = "data:image/svg+xml;base64,";
+  if (!url.starts_with(prefix)) return std::string();
+  const auto decoded = orvel_container::base64::decode(std::string_view(url).substr(prefix.size()));
+  return decoded ? *decoded : std::string();
+}
+
+TEST(KeepingDrawings, GivesATextBoxNotKeptTheShapeWordDrawsUnderItsText) {
+  const Theme theme = Theme::standard();
+  const std::string box =
+      "<wps:wsp><wps:spPr><a:xfrm><a:off x='0' y='0'/><a:ext cx='952500' cy='476250'/></a:xfrm>"
+      "<a:prstGeom prst='diamond'/><a:solidFill><a:srgbClr val='4472C4'/></a:solidFill>"
+      "<a:ln w='12700'><a:solidFill><a:srgbClr val='000000'/></a:solidFill></a:ln></wps:spPr>"
+      "<wps:txbx><w:txbxContent><w:p><w:r><w:t>Diamond</w:t></w:r></w:p></w:txbxContent>"
+      "</wps:txbx><wps:bodyPr anchor='ctr' lIns='0' tIns='12700' rIns='0' bIns='0'/></wps:wsp>";
+  const auto look = text_box_look(drawing(box, "<wp:extent cx='952500' cy='476250'/>"), theme);
+  ASSERT_TRUE(look);
+  const std::string svg = svg_of(look->svg);
+  EXPECT_NE(svg.find("fill=\"#4472c4\""), std::string::npos) << svg;
+  EXPECT_NE(svg.find("stroke=\"#000000\""), std::string::npos) << svg;
+  EXPECT_NE(svg.find("M476250 0L952500 238125"), std::string::npos) << svg;
+  EXPECT_EQ(svg.find("Diamond"), std::string::npos) << "the page sets the text itself";
+  EXPECT_EQ(look->insets, (std::vector<std::int32_t>{20, 0, 0, 0}));
+  EXPECT_EQ(look->valign, "middle");
+
+  // Without a bodyPr the insets are Word's defaults and the text sits at the
+  // top; a group keeps its boxes in its own drawing; a shape without a text
+  // box and VML have none.
+  const std::string bare = "<wps:wsp><wps:spPr/><wps:txbx><w:txbxContent/></wps:txbx></wps:wsp>";
+  const auto plain = text_box_look(drawing(bare), theme);
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->insets, (std::vector<std::int32_t>{72, 144, 72, 144}));
+  EXPECT_EQ(plain->valign, "top");
+  EXPECT_FALSE(text_box_look(drawing("<wpg:wgp>" + bare + "</wpg:wgp>"), theme));
+  EXPECT_FALSE(text_box_look(drawing(kShape), theme));
+  EXPECT_FALSE(text_box_look("<w:pict><v:rect><v:textbox/></v:rect></w:pict>", theme));
+}
+
+TEST(KeepingDrawings, PlacesAnAbsolutelyPlacedVmlShapeByItsStyle) {
+  Part part;
+  // A footer's page-high frame: centred on the page, in front of the text.
+  const auto frame = part.keep(
+      "<w:pict><v:roundrect style='position:absolute;margin-left:0;margin-top:0;width:562pt;"
+      "height:743pt;z-index:251680768;mso-position-horizontal:center;"
+      "mso-position-horizontal-relative:page;mso-position-vertical:center;"
+      "mso-position-vertical-relative:page' filled='f'/></w:pict>",
+      true);
+  ASSERT_TRUE(frame);
+  ASSERT_TRUE(frame->wrap);
+  EXPECT_EQ(frame->wrap->mode, "front");
+  EXPECT_EQ(frame->wrap->h.from, "page");
+  EXPECT_EQ(frame->wrap->h.align, "center");
+  EXPECT_EQ(frame->wrap->v.from, "page");
+  EXPECT_EQ(frame->wrap->v.align, "center");
+
+  // A watermark lies behind the text; offsets come from the margins, and a
+  // w10:wrap type decides the wrap.
+  const auto mark = part.keep(
+      "<w:pict><v:shape style='position:absolute;margin-left:36pt;margin-top:18pt;width:400pt;"
+      "height:100pt;z-index:-251657216;mso-position-horizontal-relative:margin'/></w:pict>");
+  ASSERT_TRUE(mark && mark->wrap);
+  EXPECT_EQ(mark->wrap->mode, "behind");
+  EXPECT_EQ(mark->wrap->h.from, "margin");
+  EXPECT_NEAR(mark->wrap->h.offset, 48, 0.01);
+  EXPECT_EQ(mark->wrap->v.from, "paragraph");
+  EXPECT_NEAR(mark->wrap->v.offset, 24, 0.01);
+  const auto square = part.keep(
+      "<w:pict><v:rect style='position:absolute;width:10pt;height:10pt'><w10:wrap type='square'/>"
+      "</v:rect></w:pict>");
+  ASSERT_TRUE(square && square->wrap);
+  EXPECT_EQ(square->wrap->mode, "square");
+
+  // A shape in line with the text has no wrap.
+  const auto inline_shape = part.keep("<w:pict><v:rect style='width:72pt;height:36pt'/></w:pict>");
+  ASSERT_TRUE(inline_shape);
+  EXPECT_FALSE(inline_shape->wrap);
 }
 
 TEST(RewritingDrawings, RenumbersOnlyThroughTheRootsRelationshipsPrefix) {

@@ -206,6 +206,49 @@ TEST(PreviewFills, FollowTheFirstFillElement) {
       std::string::npos);
 }
 
+TEST(PreviewFills, DrawGradientsWithTheirStops) {
+  // Stops in order of position, along the a:lin angle (90 degrees: top to
+  // bottom); the path fills with the gradient.
+  const std::string linear = item_body(
+      shape("<a:xfrm><a:ext cx='100000' cy='50000'/></a:xfrm><a:gradFill><a:gsLst><a:gs "
+            "pos='100000'><a:srgbClr val='ED7D31'/></a:gs>"
+            "<a:gs pos='0'><a:srgbClr val='4472C4'><a:alpha val='50000'/></a:srgbClr></a:gs>"
+            "</a:gsLst><a:lin ang='5400000'/></a:gradFill>"),
+      std::nullopt);
+  EXPECT_NE(linear.find("<linearGradient id=\"g0\" x1=\"0.5\" y1=\"0\" x2=\"0.5\" y2=\"1\">"
+                        "<stop offset=\"0\" stop-color=\"#4472c4\" stop-opacity=\"0.5\"/>"
+                        "<stop offset=\"1\" stop-color=\"#ed7d31\"/></linearGradient>"),
+            std::string::npos)
+      << linear;
+  // Drawn in pixels, which a printed gradient needs: the path scaled down,
+  // its transform up.
+  EXPECT_NE(
+      linear.find("<path d=\"M0 0H10.5V5.25H0Z\" fill=\"url(#g0)\" stroke=\"none\" "
+                  "transform=\"translate(50000 25000) translate(-50000 -25000) scale(9525)\""),
+      std::string::npos)
+      << linear;
+
+  // A path gradient runs from its focus outwards.
+  const std::string radial = item_body(
+      shape("<a:gradFill><a:gsLst><a:gs pos='0'><a:srgbClr val='FFFFFF'/></a:gs><a:gs "
+            "pos='100000'><a:srgbClr val='000000'/></a:gs></a:gsLst><a:path path='circle'>"
+            "<a:fillToRect l='50000' t='50000' r='50000' b='50000'/></a:path></a:gradFill>"),
+      std::nullopt);
+  EXPECT_NE(radial.find("<radialGradient id=\"g0\" cx=\"0.5\" cy=\"0.5\" r=\"0.71\">"
+                        "<stop offset=\"0\" stop-color=\"#000000\"/>"
+                        "<stop offset=\"1\" stop-color=\"#ffffff\"/></radialGradient>"),
+            std::string::npos)
+      << radial;
+
+  // A gradient without a usable stop fills nothing; a solid fill stays a colour.
+  const std::string empty = item_body(shape("<a:gradFill><a:gsLst/></a:gradFill>"), std::nullopt);
+  EXPECT_EQ(empty.find("Gradient"), std::string::npos) << empty;
+  EXPECT_NE(empty.find("fill=\"none\""), std::string::npos) << empty;
+  EXPECT_EQ(item_body(shape("<a:solidFill><a:srgbClr val='FF0000'/></a:solidFill>"), std::nullopt)
+                .find("url(#"),
+            std::string::npos);
+}
+
 TEST(PreviewPictures, AreDataUrlsPreviewsOrPlaceholders) {
   const std::string png = "\x89PNG\r\n\x1a\n";
   const std::string pic =

@@ -123,6 +123,27 @@ TEST(VmlShapes, DrawEachKind) {
   EXPECT_NE(arrow.find("<path d=\"M0 0L3 1.5L0 3L0.9 1.5Z\""), std::string::npos);  // stealth
 }
 
+TEST(VmlShapes, DrawTheirTextPathAsTextNotABox) {
+  // A watermark: its text stretched over the shape's box in the fill
+  // colour at the fill's opacity, the font named without its quotes.
+  const std::string mark = pict_svg(
+      "<v:shape style='width:400pt;height:100pt;rotation:315' fillcolor='silver' stroked='f'>"
+      "<v:fill opacity='.5'/><v:textpath style='font-family:&quot;Calibri&quot;;font-size:1pt' "
+      "string='DRAFT &amp; &lt;b&gt;'/></v:shape>");
+  EXPECT_NE(mark.find("<text transform=\"translate(200 50) rotate(315) translate(-200 -50)\" "
+                      "x=\"200\" y=\"82\" font-family=\"&apos;Calibri&apos;, sans-serif\" "
+                      "font-size=\"100\" text-anchor=\"middle\" textLength=\"400\" "
+                      "lengthAdjust=\"spacingAndGlyphs\" fill=\"#c0c0c0\" fill-opacity=\"0.5\" "
+                      "xml:space=\"preserve\">DRAFT &amp; &lt;b&gt;</text>"),
+            std::string::npos)
+      << mark;
+  EXPECT_EQ(mark.find("<path"), std::string::npos) << mark;
+  // A text path with no text is drawn as the shape it is.
+  EXPECT_NE(pict_svg("<v:shape style='width:10pt;height:10pt'><v:textpath string=' '/></v:shape>")
+                .find("<path d=\"M0 0H10V10H0Z\""),
+            std::string::npos);
+}
+
 TEST(VmlShapes, RoundTheirCornersByArcsize) {
   struct Case {
     const char* arcsize;

@@ -46,6 +46,13 @@ bool is_space(char32_t c) {
          c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
+std::string ascii_lower(std::string s) {
+  for (char& c : s) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return s;
+}
+
 std::string trim_ascii(std::string_view s) {
   auto b = s.find_first_not_of(" \t\r\n\f\v");
   if (b == std::string_view::npos) return {};
@@ -455,8 +462,14 @@ void Canvas::text(const std::u32string& s, const std::vector<double>& advances, 
   if (blank) return;
   // Text in a symbol font (an equation's Symbol) is written as font codes:
   // each becomes the character the font draws for it, in a font that has it.
-  const bool symbols = docx_symbols::is_symbol_font(dc.font.face);
-  if (symbols) {
+  bool symbols = docx_symbols::is_symbol_font(dc.font.face);
+  if (ascii_lower(trim_ascii(dc.font.face)) == "mt extra") {
+    // The equation editor's own font: its ellipses.
+    symbols = true;
+    for (char32_t& c : kept) {
+      if (c >= 'L' && c <= 'O') c = U"\u22ef\u22ee\u22f0\u22f1"[c - 'L'];
+    }
+  } else if (symbols) {
     for (char32_t& c : kept) {
       if (c <= 0x20 || (c >= 0x100 && (c < 0xF000 || c > 0xF0FF))) continue;
       char hex[8];

@@ -424,8 +424,25 @@ std::optional<KeptDrawing> keep_with(const KeepInputs& in) {
   return out;
 }
 
+namespace {
+
+// The outermost VML shape of a w:pict when it holds a v:textbox, and is not
+// a group.
+const Node* vml_text_box_shape(const Node& root) {
+  for (const Node* el : root.els()) {
+    if (!el->name.starts_with("v:") || el->name == "v:shapetype") continue;
+    return el->name != "v:group" && el->child("v:textbox") ? el : nullptr;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 std::optional<docx_anchor::Wrap> text_box_wrap(std::string_view xml) {
   const std::optional<Node> root = parse(xml);
+  if (root && root->name == "w:pict") {
+    return vml_text_box_shape(*root) ? vml_wrap(*root) : std::nullopt;
+  }
   if (!root || root->name != "w:drawing" || root->find("wpg:wgp") || root->find("wpc:wpc")) {
     return std::nullopt;
   }
@@ -465,6 +482,43 @@ std::int32_t inset_twips(const Node* body, std::string_view name, double fallbac
 
 std::optional<TextBoxLook> text_box_look(std::string_view xml, const Theme& theme) {
   std::optional<Node> root = parse(xml);
+  if (root && root->name == "w:pict") {
+    // A VML text box: its shape drawn without the box, the insets of its
+    // v:textbox (left, top, right, bottom; Word's 0.1 and 0.05 inch by
+    // default) and the anchor of its style.
+    const Node* shape = vml_text_box_shape(*root);
+    if (!shape) return std::nullopt;
+    TextBoxLook look;
+    const std::string inset = shape->child("v:textbox")->get("inset").value_or("");
+    std::vector<std::string_view> sides;
+    for (std::size_t at = 0; sides.size() < 4;) {
+      const std::size_t comma = inset.find(',', at);
+      sides.push_back(std::string_view(inset).substr(
+          at, comma == std::string::npos ? std::string::npos : comma - at));
+      if (comma == std::string::npos) break;
+      at = comma + 1;
+    }
+    const double fallback[4] = {7.2, 3.6, 7.2, 3.6};  // points
+    double pt[4];
+    for (int i = 0; i < 4; ++i) {
+      const auto v = i < static_cast<int>(sides.size()) ? vml_len(sides[i]) : std::nullopt;
+      pt[i] = v && *v >= 0 ? *v : fallback[i];
+    }
+    look.insets = {static_cast<std::int32_t>(std::lround(pt[1] * 20)),
+                   static_cast<std::int32_t>(std::lround(pt[2] * 20)),
+                   static_cast<std::int32_t>(std::lround(pt[3] * 20)),
+                   static_cast<std::int32_t>(std::lround(pt[0] * 20))};
+    const auto style = vml_style(*shape);
+    const auto anchor = style.find("v-text-anchor");
+    const std::string where = anchor == style.end() ? "" : anchor->second;
+    look.valign = where.starts_with("middle")   ? "middle"
+                  : where.starts_with("bottom") ? "bottom"
+                                                : "top";
+    const auto [w, h] = vml_top_size(root->els());
+    const Media none;
+    look.svg = preview(*root, usable(w * 96 / 72), usable(h * 96 / 72), theme, none);
+    return look;
+  }
   if (!root || root->name != "w:drawing" || root->find("wpg:wgp") || root->find("wpc:wpc")) {
     return std::nullopt;
   }

@@ -234,6 +234,11 @@ TEST(CanvasText, SymbolFontCodesBecomeTheCharactersTheFontDraws) {
   EXPECT_NE(c.body.find("font-family=\"serif\""), std::string::npos) << c.body;
   EXPECT_NE(c.body.find(">\u2211\u239b\u239e \u239c\u239d\u23a0\u03b1</text>"), std::string::npos)
       << c.body;
+  // The equation editor's MT Extra draws its ellipses.
+  c.body.clear();
+  c.dc.font.face = "MT Extra";
+  c.text(U"LMNOA", {}, 0, 0);
+  EXPECT_NE(c.body.find(">\u22ef\u22ee\u22f0\u22f1A</text>"), std::string::npos) << c.body;
   // Other fonts keep their text.
   c.body.clear();
   c.dc.font.face = "Times New Roman";

@@ -867,6 +867,18 @@ TEST(MainPass, PicturesEncodedOncePerPart) {
   ASSERT_TRUE(doc.blocks[1].runs[1].picture);
   EXPECT_EQ(doc.blocks[1].runs[1].picture->data, doc.blocks[0].data);
   EXPECT_EQ(text_of(doc.blocks[1].runs), "see  here");
+
+  // Pictures side by side in a line of their own stay in it, one beside
+  // the other, not one under the other.
+  const Document row = doc_of(p(picture(false) + picture(false)), parts);
+  ASSERT_EQ(row.blocks.size(), 1u);
+  EXPECT_EQ(row.blocks[0].kind, "p");
+  ASSERT_EQ(row.blocks[0].runs.size(), 2u);
+  for (const auto& run : row.blocks[0].runs) {
+    ASSERT_TRUE(run.picture);
+    EXPECT_EQ(run.picture->data, doc.blocks[0].data);
+    EXPECT_FLOAT_EQ(run.picture->width_px, 100);
+  }
 }
 
 // A picture anchored in its paragraph keeps the anchor's wrap and place, in

@@ -250,13 +250,22 @@ TEST(KeepingDrawings, TellsWhereAFloatingTextBoxNotKeptStands) {
   EXPECT_EQ(wrap->v.from, "margin");
   EXPECT_EQ(wrap->v.align, "top");
 
+  // A VML text box stands where its style places it.
+  const auto vml = text_box_wrap(
+      "<w:pict><v:shapetype/><v:shape style='position:absolute;margin-left:51.6pt;"
+      "margin-top:2.35pt;width:281pt;height:30pt;z-index:2'><v:textbox/></v:shape></w:pict>");
+  ASSERT_TRUE(vml);
+  EXPECT_EQ(vml->mode, "front");
+  EXPECT_EQ(vml->h.from, "column");
+  EXPECT_NEAR(vml->h.offset, 68.8, 0.01);
+
   // Inline drawings stand in the text; a group's boxes do not stand alone;
-  // VML and broken XML say nothing.
+  // VML in line and broken XML say nothing.
   for (const std::string& xml :
        {drawing(kPlainBox),
         "<w:drawing>" + anchor + "<wpg:wgp>" + kPlainBox +
             "</wpg:wgp></a:graphicData></a:graphic></wp:anchor></w:drawing>",
-        std::string("<w:pict><v:rect style='position:absolute'><v:textbox/></v:rect></w:pict>"),
+        std::string("<w:pict><v:rect style='width:9pt'><v:textbox/></v:rect></w:pict>"),
         "<w:drawing>" + anchor}) {
     EXPECT_FALSE(text_box_wrap(xml)) << xml;
   }
@@ -297,7 +306,25 @@ TEST(KeepingDrawings, GivesATextBoxNotKeptTheShapeWordDrawsUnderItsText) {
   EXPECT_EQ(plain->valign, "top");
   EXPECT_FALSE(text_box_look(drawing("<wpg:wgp>" + bare + "</wpg:wgp>"), theme));
   EXPECT_FALSE(text_box_look(drawing(kShape), theme));
-  EXPECT_FALSE(text_box_look("<w:pict><v:rect><v:textbox/></v:rect></w:pict>", theme));
+
+  // A VML text box: its rectangle in its colours, its v:textbox insets
+  // (left, top, right, bottom) and its anchor; without insets Word's own.
+  const auto vml = text_box_look(
+      "<w:pict><v:rect style='width:100pt;height:50pt;v-text-anchor:bottom' fillcolor='red' "
+      "stroked='f'><v:textbox inset='1pt,2pt,3pt,4pt'/></v:rect></w:pict>",
+      theme);
+  ASSERT_TRUE(vml);
+  EXPECT_NE(svg_of(vml->svg).find("<path d=\"M0 0H100V50H0Z\" fill=\"#ff0000\" stroke=\"none\""),
+            std::string::npos)
+      << svg_of(vml->svg);
+  EXPECT_EQ(vml->insets, (std::vector<std::int32_t>{40, 60, 80, 20}));
+  EXPECT_EQ(vml->valign, "bottom");
+  const auto defaults = text_box_look(
+      "<w:pict><v:shape style='width:9pt;height:9pt'><v:textbox/></v:shape></w:pict>", theme);
+  ASSERT_TRUE(defaults);
+  EXPECT_EQ(defaults->insets, (std::vector<std::int32_t>{72, 144, 72, 144}));
+  EXPECT_EQ(defaults->valign, "top");
+  EXPECT_FALSE(text_box_look("<w:pict><v:rect style='width:9pt'/></w:pict>", theme));
 }
 
 TEST(KeepingDrawings, PlacesAnAbsolutelyPlacedVmlShapeByItsStyle) {

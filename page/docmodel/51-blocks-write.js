@@ -203,16 +203,27 @@ function modelSource(mime, data, preview) {
   return sourceAttrs(type, clean, preview);
 }
 
+// The room Word gives a picture alone in its paragraph's line: the
+// paragraph's spacing. Empty when the model says nothing of it.
+function figureRoom(block) {
+  const before = ptIn(block.spaceBeforePt, 0, 200);
+  const after = ptIn(block.spaceAfterPt, 0, 200);
+  if (isObject(block.wrap) || (before === null && after === null)) return '';
+  return ' style="margin:' + (before || 0) + 'pt 0 ' + (after || 0) + 'pt"';
+}
+
 function imageHtml(block) {
   const css = [pictureStyle(block.widthPx, block.heightPx)];
+  const room = figureRoom(block);
   if (!isObject(block.wrap)) {
     if (block.align === 'left') css.push('margin-left:0px;margin-right:auto');
     else if (block.align === 'right') css.push('margin-left:auto;margin-right:0px');
+    if (room) css.push('margin-top:0px;margin-bottom:0px');
   }
   css.push(pictureCss(block.crop, block.turn));
   const style = css.filter(Boolean).join(';');
   const place = isObject(block.wrap) ? placeMarkup(block, style, block.widthPx) : (style ? ' style="' + style + '"' : '');
-  return '<p class="s-figure"' + (block.keepNext === true ? ' data-keep-with-next="1"' : '') + '><img' + attr('alt', text(block.alt)) +
+  return '<p class="s-figure"' + room + (block.keepNext === true ? ' data-keep-with-next="1"' : '') + '><img' + attr('alt', text(block.alt)) +
     cropAttr(block.crop) + turnAttr(block.turn) + chartAttr(block) + place + modelSource(block.mime, block.data, block.preview) + '></p>';
 }
 

@@ -71,6 +71,11 @@ test('block kinds: charts, columns, sidebars, text boxes, shapes and captions', 
   assert.deepEqual([lookBack.preview, lookBack.cellMargins, lookBack.align], [look, [15, 30, 0, 45], 'middle']);
   assert.equal(write([{ kind: 'textbox', preview: 'data:image/png;base64,AAAA', blocks: [p('x')] }]),
     '<div class="s-textbox" style="width:288px"><p class="s-body">x</p></div>', 'only an SVG preview is a look');
+  // A picture alone in its line takes its paragraph's spacing.
+  const roomy = write([{ kind: 'image', mime: 'image/png', data: PNG, widthPx: 200, heightPx: 100, spaceBeforePt: 0, spaceAfterPt: 10 }]);
+  assert.match(roomy, /^<p class="s-figure" style="margin:0pt 0 10pt"><img alt="" style="width:200px;aspect-ratio:200 \/ 100;margin-top:0px;margin-bottom:0px"/);
+  assert.match(write([{ kind: 'image', mime: 'image/png', data: PNG, widthPx: 200, heightPx: 100 }]), /^<p class="s-figure"><img/,
+    'nothing said, nothing written');
   assert.equal(write([{ kind: 'shape', shape: { id: 'bad id', svg: 'data:image/svg+xml;base64,PHN2Zy8+' } }]), '');
   const noPicture = write([{ kind: 'shape', shape: { id: 's1', svg: 'data:image/png;base64,AAAA' } }]);
   assert.match(noPicture, /data-orvelpage-shape="s1" data-orvelpage-unshown="shape"/, 'a shape without a usable picture keeps its id in a placeholder box');

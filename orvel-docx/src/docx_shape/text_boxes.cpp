@@ -202,6 +202,13 @@ bool empty_text_box(const Node& content) {
     if (p->name != "w:p") return false;
     for (const Node* el : p->els()) {
       if (el->name == "w:proofErr") continue;
+      if (el->name == "w:r") {
+        // A run with nothing but its formatting holds no text.
+        for (const Node* kid : el->els()) {
+          if (kid->name != "w:rPr" || tracked_inside(*kid)) return false;
+        }
+        continue;
+      }
       if (el->name != "w:pPr" || tracked_inside(*el)) return false;
     }
   }

@@ -868,6 +868,16 @@ TEST(MainPass, PicturesEncodedOncePerPart) {
   EXPECT_EQ(doc.blocks[1].runs[1].picture->data, doc.blocks[0].data);
   EXPECT_EQ(text_of(doc.blocks[1].runs), "see  here");
 
+  // A picture alone in its line takes the room of its paragraph.
+  const Document roomy =
+      doc_of(p(picture(false),
+               "<w:spacing w:before=\"60\" w:after=\"200\" w:line=\"276\" w:lineRule=\"auto\"/>"),
+             parts);
+  ASSERT_EQ(roomy.blocks.size(), 1u);
+  EXPECT_EQ(roomy.blocks[0].kind, "image");
+  EXPECT_EQ(roomy.blocks[0].space_before_pt, 3.0F);
+  EXPECT_EQ(roomy.blocks[0].space_after_pt, 10.0F);
+
   // Pictures side by side in a line of their own stay in it, one beside
   // the other, not one under the other.
   const Document row = doc_of(p(picture(false) + picture(false)), parts);

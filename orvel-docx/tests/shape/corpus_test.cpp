@@ -82,9 +82,9 @@ TEST(CorpusDrawings, NamedDocumentsKeepAndRefuseAsTheRulesSay) {
     const char* outcome;
     const char* why;
   } cases[] = {
-      {"onlyoffice__sample.docx", "-----",
+      {"onlyoffice__sample.docx", "---KK",
        "a numbered text box in a group, a VML text box, a chart; in the header a vector group and "
-       "a VML group whose text boxes are no page-number boxes"},
+       "its VML fallback, whose text boxes hold nothing written"},
       {"pandoc__text_in_shape_format.docx", "----", "text boxes of lone shapes in the body"},
       {"docx4j__2010-glow-then-AlternateContent.docx", "KK", "an ellipse and its VML fallback"},
       {"docx4j__textbox.docx", "-", "a VML text box in the body"},

@@ -99,6 +99,14 @@ TEST(KeepingDrawings, KeepsShapesGroupsCanvasesAndVmlButNotWhatTheModelHas) {
       // A text box holding only empty paragraphs is the shape's outline: a
       // cover page's tinted background is one.
       {drawing(kEmptyBox), true, true},
+      // So is one whose runs hold only their formatting (a header's group
+      // of WordArt shapes with nothing written in them).
+      {drawing("<wpg:wgp><wps:wsp><wps:txbx><w:txbxContent><w:p><w:r></w:r><w:r><w:rPr><w:b/>"
+               "</w:rPr></w:r></w:p></w:txbxContent></wps:txbx></wps:wsp></wpg:wgp>"),
+       true, true},
+      {drawing("<wps:wsp><wps:txbx><w:txbxContent><w:p><w:r><w:tab/></w:r></w:p></w:txbxContent>"
+               "</wps:txbx></wps:wsp>"),
+       false, false},
       {"<w:pict><v:rect><v:textbox><w:txbxContent><w:p/></w:txbxContent></v:textbox>"
        "</v:rect></w:pict>",
        true, true},

@@ -224,7 +224,8 @@ TEST(FurnitureCorpus, ALargeVectorHeaderIsMeasuredAndCountedOnce) {
             "server@onlyoffice.com");
   EXPECT_EQ(imported->sections.text_dropped, 0u);
   EXPECT_EQ(imported->sections.over_limit, 0u);
-  EXPECT_EQ(show(imported->doc.furniture).find("header:[shape]"), 0u) << show(imported->doc.furniture);
+  EXPECT_EQ(show(imported->doc.furniture).find("header:[shape]"), 0u)
+      << show(imported->doc.furniture);
 }
 
 }  // namespace

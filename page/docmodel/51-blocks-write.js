@@ -168,10 +168,14 @@ function textboxLook(block) {
   const css = ['background:url(' + block.preview + ') 0 0 / 100% 100% no-repeat', '-webkit-print-color-adjust:exact',
     'print-color-adjust:exact', 'border:none', 'box-sizing:border-box',
     'padding:' + room.join(' ')];
+  // A box in the text's flow grows when its text runs longer than the
+  // shape (our lines are not Word's to the point), so nothing after it is
+  // drawn over; a floating one keeps the shape's height.
   const h = sizeIn(block.heightPx, 0, 2);
-  if (h > 0) css.push('height:' + numText(h, 2) + 'px');
+  if (h > 0) css.push((isObject(block.wrap) ? 'height:' : 'min-height:') + numText(h, 2) + 'px');
   if (block.align === 'middle' || block.align === 'bottom') {
-    css.push('display:flex', 'flex-direction:column', 'justify-content:' + (block.align === 'middle' ? 'center' : 'flex-end'));
+    // "safe": text taller than its box runs on below it, never up out of it.
+    css.push('display:flex', 'flex-direction:column', 'justify-content:safe ' + (block.align === 'middle' ? 'center' : 'flex-end'));
   }
   return ';' + css.join(';');
 }

@@ -306,7 +306,7 @@ function textboxLookOf(el, block) {
   const sides = padding ? padding[1].trim().split(/\s+/) : [];
   const px = (i, side) => parseFloat(sides.length === 4 ? sides[i] : inlineValue(el, 'padding-' + side)) || 0;
   block.cellMargins = ['top', 'right', 'bottom', 'left'].map((side, i) => Math.round(px(i, side) * 15));
-  const justify = /justify-content\s*:\s*([a-z-]+)/.exec(style);
+  const justify = /justify-content\s*:\s*(?:safe\s+)?([a-z-]+)/.exec(style);
   if (justify && justify[1] === 'center') block.align = 'middle';
   else if (justify && justify[1] === 'flex-end') block.align = 'bottom';
 }

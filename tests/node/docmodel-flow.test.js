@@ -65,8 +65,10 @@ test('block kinds: charts, columns, sidebars, text boxes, shapes and captions', 
   const look = 'data:image/svg+xml;base64,PHN2Zy8+';
   const drawn = write([{ kind: 'textbox', preview: look, cellMargins: [15, 30, 0, 45], align: 'middle', widthPx: 120, heightPx: 60, blocks: [p('in')] }]);
   assert.equal(drawn, '<div class="s-textbox" style="width:120px;background:url(' + look + ') 0 0 / 100% 100% no-repeat;' +
-    '-webkit-print-color-adjust:exact;print-color-adjust:exact;border:none;box-sizing:border-box;padding:1px 2px 0px 3px;height:60px;' +
-    'display:flex;flex-direction:column;justify-content:center"><p class="s-body">in</p></div>');
+    '-webkit-print-color-adjust:exact;print-color-adjust:exact;border:none;box-sizing:border-box;padding:1px 2px 0px 3px;min-height:60px;' +
+    'display:flex;flex-direction:column;justify-content:safe center"><p class="s-body">in</p></div>');
+  assert.match(write([{ kind: 'textbox', preview: look, heightPx: 60, wrap: { mode: 'front' }, blocks: [p('in')] }]), /;height:60px/,
+    'a floating box keeps the shape\'s height');
   const lookBack = read(drawn).blocks[0];
   assert.deepEqual([lookBack.preview, lookBack.cellMargins, lookBack.align], [look, [15, 30, 0, 45], 'middle']);
   assert.equal(write([{ kind: 'textbox', preview: 'data:image/png;base64,AAAA', blocks: [p('x')] }]),

@@ -438,14 +438,64 @@ const Node* vml_text_box_shape(const Node& root) {
 
 }  // namespace
 
+namespace {
+
+// A group drawing (wpg:wgp) with exactly one shape that holds a text box:
+// that shape, and when it is a child of the group itself, its box within
+// the drawing in pixels (x, y, w, h) by the group's child frame.
+struct GroupBox {
+  const Node* shape = nullptr;
+  std::optional<Box> box;
+};
+
+std::optional<GroupBox> group_text_box(const Node& root) {
+  if (root.name != "w:drawing" || root.find("wpc:wpc")) return std::nullopt;
+  const Node* data = root.find("a:graphicData");
+  const Node* group = data ? data->child("wpg:wgp") : nullptr;
+  // A group's pictures come in on their own: a look would draw them twice.
+  if (!group || group->find("pic:pic")) return std::nullopt;
+  GroupBox out;
+  std::size_t count = 0;
+  group->visit([&](const Node& el) {
+    if (el.name == "wps:wsp" && el.child("wps:txbx")) {
+      ++count;
+      out.shape = &el;
+    }
+  });
+  if (count != 1) return std::nullopt;
+  const Node* extent = root.find("wp:extent");
+  const double w = extent ? std::clamp(extent->num("cx").value_or(0), 0.0, kMaxExtent) : 0;
+  const double h = extent ? std::clamp(extent->num("cy").value_or(0), 0.0, kMaxExtent) : 0;
+  const Node* gp = group->child("wpg:grpSpPr");
+  const Xfrm frame = xfrm_of(gp ? gp->child("a:xfrm") : nullptr);
+  const Node* sp = out.shape->child("wps:spPr");
+  const Xfrm own = xfrm_of(sp ? sp->child("a:xfrm") : nullptr);
+  bool direct = false;
+  for (const Node* kid : group->els()) direct = direct || kid == out.shape;
+  if (direct && w > 0 && h > 0) {
+    const Xfrm::Frame child =
+        frame.child ? *frame.child
+                    : Xfrm::Frame{0, 0, frame.cx > 0 ? frame.cx : w, frame.cy > 0 ? frame.cy : h};
+    if (child.cx > 0 && child.cy > 0) {
+      const double sx = w / child.cx, sy = h / child.cy;
+      out.box = Box{(own.x - child.x) * sx / kEmuPerPx, (own.y - child.y) * sy / kEmuPerPx,
+                    own.cx * sx / kEmuPerPx, own.cy * sy / kEmuPerPx};
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 std::optional<docx_anchor::Wrap> text_box_wrap(std::string_view xml) {
   const std::optional<Node> root = parse(xml);
   if (root && root->name == "w:pict") {
     return vml_text_box_shape(*root) ? vml_wrap(*root) : std::nullopt;
   }
-  if (!root || root->name != "w:drawing" || root->find("wpg:wgp") || root->find("wpc:wpc")) {
-    return std::nullopt;
-  }
+  if (!root || root->name != "w:drawing" || root->find("wpc:wpc")) return std::nullopt;
+  // A group's boxes do not stand alone, unless the group holds just one:
+  // that one stands where the group does.
+  if (root->find("wpg:wgp") && !group_text_box(*root)) return std::nullopt;
   const Node* anchor = root->find("wp:anchor");
   if (!anchor) return std::nullopt;
   std::optional<docx_anchor::Wrap> wrap;
@@ -519,11 +569,20 @@ std::optional<TextBoxLook> text_box_look(std::string_view xml, const Theme& them
     look.svg = preview(*root, usable(w * 96 / 72), usable(h * 96 / 72), theme, none);
     return look;
   }
-  if (!root || root->name != "w:drawing" || root->find("wpg:wgp") || root->find("wpc:wpc")) {
-    return std::nullopt;
+  if (!root || root->name != "w:drawing" || root->find("wpc:wpc")) return std::nullopt;
+  const Node* shape = nullptr;
+  std::optional<Box> place;  // the text box's shape within a group's drawing, in pixels
+  if (root->find("wpg:wgp")) {
+    // A group with one text box: the whole group under the box's text, the
+    // text set inside that shape's own box.
+    const std::optional<GroupBox> boxed = group_text_box(*root);
+    if (!boxed) return std::nullopt;
+    shape = boxed->shape;
+    place = boxed->box;
+  } else {
+    const Node* data = root->find("a:graphicData");
+    shape = data ? data->child("wps:wsp") : nullptr;
   }
-  const Node* data = root->find("a:graphicData");
-  const Node* shape = data ? data->child("wps:wsp") : nullptr;
   if (!shape || !shape->child("wps:txbx")) return std::nullopt;
   TextBoxLook look;
   const Node* body = shape->child("wps:bodyPr");
@@ -536,6 +595,15 @@ std::optional<TextBoxLook> text_box_look(std::string_view xml, const Theme& them
   if (const Node* extent = root->find("wp:extent")) {
     width = std::clamp(extent->num("cx").value_or(0), 0.0, kMaxExtent) / kEmuPerPx;
     height = std::clamp(extent->num("cy").value_or(0), 0.0, kMaxExtent) / kEmuPerPx;
+  }
+  if (place && width > 0 && height > 0) {
+    // Twips from the drawing's edges to the shape's, added to its insets.
+    const double edges[4] = {place->y, width - place->x - place->w, height - place->y - place->h,
+                             place->x};
+    for (int i = 0; i < 4; ++i) {
+      look.insets[i] +=
+          static_cast<std::int32_t>(std::lround(std::clamp(edges[i], 0.0, 20'000.0) * 15));
+    }
   }
   drop_text_boxes(*root);
   // Pictures of a shape's fill are not carried: the look draws what

@@ -586,6 +586,7 @@ void item(Svg& svg, const Node& node, const std::optional<Box>& box) {
   Paint paint =
       line_of(sp_pr ? sp_pr->child("a:ln") : nullptr, reference, *svg.theme, ln_ref != nullptr);
   paint.fill = fill;
+  if (svg.line_scale > 0 && std::isfinite(svg.line_scale)) paint.width /= svg.line_scale;
   if (fill && sp_pr) {
     // A gradient drawn as one: the first fill element decided the colour.
     for (const Node* el : sp_pr->els()) {
@@ -638,6 +639,11 @@ void group(Svg& svg, const Node& node, const std::optional<Box>& box, unsigned d
   svg.body += "<g transform=\"" + place(t.flip_h, t.flip_v, b.x, b.y, b.w, b.h, t.rotation) +
               " scale(" + trimmed_six(sx) + " " + trimmed_six(sy) + ") translate(" + f(-frame.x) +
               " " + f(-frame.y) + ")\">";
+  // Word's lines and text keep their own size inside a group whatever its
+  // child frame: what the frame scales, they are divided by.
+  const double outer = svg.line_scale;
+  const double k = std::sqrt(std::fabs(sx * sy));
+  if (std::isfinite(k) && k > 0) svg.line_scale *= k;
   for (const Node* el : node.els()) {
     if (el->name == "wps:wsp" || el->name == "pic:pic") {
       item(svg, *el, std::nullopt);
@@ -645,6 +651,7 @@ void group(Svg& svg, const Node& node, const std::optional<Box>& box, unsigned d
       group(svg, *el, std::nullopt, depth + 1);
     }
   }
+  svg.line_scale = outer;
   svg.body += "</g>";
 }
 
@@ -652,6 +659,11 @@ void box_text(Svg& svg, const Node& shape, double cx, double cy, std::string_vie
   const Node* txbx = shape.child("wps:txbx");
   const Node* content = txbx ? txbx->child("w:txbxContent") : nullptr;
   if (!content) return;
+  // In a group, the shape's units are its child frame's: the text is laid
+  // out in EMU and set back into them.
+  const double units = svg.line_scale > 0 && std::isfinite(svg.line_scale) ? svg.line_scale : 1;
+  cx *= units;
+  cy *= units;
   const Node* body_pr = shape.child("wps:bodyPr");
   auto inset = [&](const char* name, double fallback) {
     if (!body_pr) return fallback;
@@ -733,7 +745,7 @@ void box_text(Svg& svg, const Node& shape, double cx, double cy, std::string_vie
   double top = t_ins;
   if (anchor == "ctr") top = t_ins + (cy - t_ins - b_ins - height) / 2;
   if (anchor == "b") top = cy - b_ins - height;
-  svg.body += "<g transform=\"" + std::string(transform) + " scale(12700)\">";
+  svg.body += "<g transform=\"" + std::string(transform) + " scale(" + f(12700 / units) + ")\">";
   for (const Line& line : lines) {
     const double baseline = top + line.height / 1.2;
     top += line.height;

@@ -213,9 +213,14 @@ void vml_item(Svg& svg, const Node& element, const std::optional<Box>& box, bool
     const double sy = size.second == 0 ? 1 : height / size.second;
     svg.body += "<g transform=\"" + transform + " scale(" + six(sx) + " " + six(sy) +
                 ") translate(" + f(-origin.first) + " " + f(-origin.second) + ")\">";
+    // Outline weights keep their size in points, whatever the group scales.
+    const double outer = svg.line_scale;
+    const double k = std::sqrt(std::fabs(sx * sy));
+    if (std::isfinite(k) && k > 0) svg.line_scale *= k;
     for (const Node* el : element.els()) {
       if (is_vml_child(*el)) vml_item(svg, *el, std::nullopt, true, depth + 1);
     }
+    svg.line_scale = outer;
     svg.body += "</g>";
     return;
   }
@@ -261,6 +266,7 @@ void vml_item(Svg& svg, const Node& element, const std::optional<Box>& box, bool
   std::optional<std::string> weight = element.get("strokeweight");
   if (!weight && stroke_el) weight = stroke_el->get("weight");
   paint.width = (weight ? vml_len(*weight) : std::nullopt).value_or(0.75);
+  if (svg.line_scale > 0 && std::isfinite(svg.line_scale)) paint.width /= svg.line_scale;
   paint.head = arrow(stroke_el, "startarrow");
   paint.tail = arrow(stroke_el, "endarrow");
 

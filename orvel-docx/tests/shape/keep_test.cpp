@@ -267,11 +267,18 @@ TEST(KeepingDrawings, TellsWhereAFloatingTextBoxNotKeptStands) {
   EXPECT_EQ(vml->h.from, "column");
   EXPECT_NEAR(vml->h.offset, 68.8, 0.01);
 
-  // Inline drawings stand in the text; a group's boxes do not stand alone;
+  // A group's one text box stands where the group does.
+  const auto grouped =
+      text_box_wrap("<w:drawing>" + anchor + "<wpg:wgp>" + kShape + kPlainBox +
+                    "</wpg:wgp></a:graphicData></a:graphic></wp:anchor></w:drawing>");
+  ASSERT_TRUE(grouped);
+  EXPECT_EQ(grouped->h.from, "page");
+
+  // Inline drawings stand in the text; a group's several boxes do not stand alone;
   // VML in line and broken XML say nothing.
   for (const std::string& xml :
        {drawing(kPlainBox),
-        "<w:drawing>" + anchor + "<wpg:wgp>" + kPlainBox +
+        "<w:drawing>" + anchor + "<wpg:wgp>" + kPlainBox + kPlainBox +
             "</wpg:wgp></a:graphicData></a:graphic></wp:anchor></w:drawing>",
         std::string("<w:pict><v:rect style='width:9pt'><v:textbox/></v:rect></w:pict>"),
         "<w:drawing>" + anchor}) {
@@ -312,7 +319,28 @@ TEST(KeepingDrawings, GivesATextBoxNotKeptTheShapeWordDrawsUnderItsText) {
   ASSERT_TRUE(plain);
   EXPECT_EQ(plain->insets, (std::vector<std::int32_t>{72, 144, 72, 144}));
   EXPECT_EQ(plain->valign, "top");
-  EXPECT_FALSE(text_box_look(drawing("<wpg:wgp>" + bare + "</wpg:wgp>"), theme));
+  EXPECT_FALSE(text_box_look(drawing("<wpg:wgp>" + bare + bare + "</wpg:wgp>"), theme));
+
+  // A group with one text box: the whole group drawn under the text (its
+  // icon too), the text inset from the group's edges to its shape's.
+  const std::string group =
+      "<wpg:wgp><wpg:grpSpPr><a:xfrm><a:off x='0' y='0'/><a:ext cx='952500' cy='476250'/>"
+      "<a:chOff x='0' y='0'/><a:chExt cx='200' cy='100'/></a:xfrm></wpg:grpSpPr>"
+      "<wps:wsp><wps:spPr><a:xfrm><a:off x='10' y='10'/><a:ext cx='30' cy='30'/></a:xfrm>"
+      "<a:prstGeom prst='ellipse'/><a:solidFill><a:srgbClr val='FF0000'/></a:solidFill></wps:spPr>"
+      "</wps:wsp><wps:wsp><wps:spPr><a:xfrm><a:off x='50' y='0'/><a:ext cx='150' cy='100'/>"
+      "</a:xfrm></wps:spPr><wps:txbx><w:txbxContent><w:p><w:pPr><w:numPr/></w:pPr><w:r><w:t>Note"
+      "</w:t></w:r></w:p></w:txbxContent></wps:txbx><wps:bodyPr lIns='0' tIns='0' rIns='0' "
+      "bIns='0'/></wps:wsp></wpg:wgp>";
+  const auto grouped = text_box_look(drawing(group, "<wp:extent cx='952500' cy='476250'/>"), theme);
+  ASSERT_TRUE(grouped);
+  EXPECT_NE(svg_of(grouped->svg).find("fill=\"#ff0000\""), std::string::npos)
+      << svg_of(grouped->svg);
+  EXPECT_EQ(svg_of(grouped->svg).find("Note"), std::string::npos);
+  // The text box's shape starts a quarter of the way across (25 px, 375 twips).
+  EXPECT_EQ(grouped->insets, (std::vector<std::int32_t>{0, 0, 0, 375}));
+  // A group's pictures come in on their own, so such a group has no look.
+  EXPECT_FALSE(text_box_look(drawing("<wpg:wgp><pic:pic/>" + bare + "</wpg:wgp>"), theme));
   EXPECT_FALSE(text_box_look(drawing(kShape), theme));
 
   // A VML text box: its rectangle in its colours, its v:textbox insets

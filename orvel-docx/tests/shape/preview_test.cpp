@@ -108,6 +108,24 @@ TEST(PreviewTransforms, ScaleAGroupsChildFrameIntoItsBox) {
   EXPECT_EQ(svg.body,
             "<g transform=\"translate(0.5 0.5) translate(-0.5 -0.5) scale(0.333333 1) "
             "translate(0 0)\"></g>");
+
+  // A child frame a hundredth of the box: the outline and the text keep
+  // their own size (1 point, 11 points), not a hundred times it.
+  const auto big = parse(
+      "<wpg:wgp><wpg:grpSpPr><a:xfrm><a:off x='0' y='0'/><a:ext cx='1000000' cy='1000000'/>"
+      "<a:chOff x='0' y='0'/><a:chExt cx='10000' cy='10000'/></a:xfrm></wpg:grpSpPr>"
+      "<wps:wsp><wps:spPr><a:xfrm><a:off x='0' y='0'/><a:ext cx='10000' cy='10000'/></a:xfrm>"
+      "<a:ln w='12700'><a:solidFill><a:srgbClr val='000000'/></a:solidFill></a:ln></wps:spPr>"
+      "<wps:txbx><w:txbxContent><w:p><w:r><w:t>Hi</w:t></w:r></w:p></w:txbxContent></wps:txbx>"
+      "</wps:wsp></wpg:wgp>");
+  Svg scaled;
+  scaled.theme = &kTheme;
+  scaled.media = &none;
+  group(scaled, *big, Box{0, 0, 1000000, 1000000}, 0);
+  EXPECT_NE(scaled.body.find("stroke-width=\"127\""), std::string::npos) << scaled.body;
+  EXPECT_NE(scaled.body.find(" scale(127)\"><text x=\"7.2\""), std::string::npos) << scaled.body;
+  EXPECT_NE(scaled.body.find("font-size=\"11\""), std::string::npos) << scaled.body;
+  EXPECT_EQ(scaled.line_scale, 1) << "the scale ends with its group";
 }
 
 TEST(PreviewOutlines, ComeFromTheLineOrTheStylesReference) {

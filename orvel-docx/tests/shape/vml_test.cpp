@@ -180,6 +180,11 @@ TEST(VmlGroups, MapTheirCoordinateSpaceAndStopAt33Levels) {
                      "coordorigin='10,-20'/>")
                 .find(" scale(1.000000 1.000000) translate(-10 20)"),
             std::string::npos);
+  // An outline weight stays in points whatever the group's coordinate space.
+  EXPECT_NE(pict_svg("<v:group style='width:100pt;height:100pt' coordsize='10000,10000'><v:rect "
+                     "style='width:5000;height:5000' strokeweight='2pt'/></v:group>")
+                .find("stroke-width=\"200\""),
+            std::string::npos);
   std::string deep;
   for (int i = 0; i < 34; ++i) deep += "<v:group style='width:10;height:10'>";
   deep += "<v:rect/>";

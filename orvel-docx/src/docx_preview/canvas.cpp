@@ -103,6 +103,11 @@ std::string color_text(Rgb c) {
 
 std::string esc(std::string_view s) { return orvel_xml::markup_escaped(s); }
 
+// The clip-path attribute of what a state draws, or nothing.
+static std::string clip_attr(const Dc& dc) {
+  return dc.clip.empty() ? std::string() : " clip-path=\"url(#" + dc.clip + ")\"";
+}
+
 // Symbol's pieces of tall brackets, braces and integrals sit in Adobe's
 // private-use range, which no font draws: their Unicode forms.
 char32_t drawable(char32_t c) {
@@ -440,8 +445,37 @@ void Canvas::emit(std::string_view d, bool fill, bool stroke) {
   body += "\"";
   body += fill_attr;
   body += stroke_attr;
+  body += clip_attr(dc);
   body += " stroke-linejoin=\"round\"/>\n";
   ++elements;
+}
+
+void Canvas::clip_to_path() {
+  if (!path) return;
+  std::string d = trim_ascii(*path);
+  path.reset();
+  if (d.empty()) return;
+  if (truncated || !has_room(body, d.size() + 200)) {
+    truncated = true;
+    return;
+  }
+  const std::string id = "c" + std::to_string(clips++);
+  body += "<clipPath id=\"" + id + "\"" + clip_attr(dc) + "><path d=\"" + d + "\"" +
+          (dc.winding ? "" : " clip-rule=\"evenodd\"") + "/></clipPath>\n";
+  dc.clip = id;
+}
+
+void Canvas::clip_to_box(double left, double top, double right, double bottom) {
+  if (truncated || !has_room(body, 400)) {
+    truncated = true;
+    return;
+  }
+  const Point a = pt(left, top), b = pt(right, top), c = pt(right, bottom), e = pt(left, bottom);
+  const std::string id = "c" + std::to_string(clips++);
+  body += "<clipPath id=\"" + id + "\"" + clip_attr(dc) + "><path d=\"M" + n(a.x) + " " + n(a.y) +
+          " L" + n(b.x) + " " + n(b.y) + " L" + n(c.x) + " " + n(c.y) + " L" + n(e.x) + " " +
+          n(e.y) + " Z\"/></clipPath>\n";
+  dc.clip = id;
 }
 
 void Canvas::finish_path(bool fill, bool stroke) {
@@ -525,13 +559,16 @@ void Canvas::text(const std::u32string& s, const std::vector<double>& advances, 
     double a = sx * sy < 0 ? dc.font.escapement : -dc.font.escapement;
     rotate = " transform=\"rotate(" + n(a) + " " + n(anchor_pt.x) + " " + n(anchor_pt.y) + ")\"";
   }
+  // A clip stands on a group round the element, outside its own transform.
+  if (!dc.clip.empty()) body += "<g" + clip_attr(dc) + ">";
   body += "<text x=\"" + xs + "\" y=\"" + n(anchor_pt.y) + "\" font-family=\"" + family +
           "\" font-size=\"" + n(size) + "\"";
   if (dc.font.weight >= 600) body += " font-weight=\"bold\"";
   if (dc.font.italic) body += " font-style=\"italic\"";
   if (dc.font.underline) body += " text-decoration=\"underline\"";
   body += " fill=\"" + color_text(dc.text_color) + "\" text-anchor=\"" + anchor + "\"" + baseline +
-          rotate + " xml:space=\"preserve\">" + esc(utf8) + "</text>\n";
+          rotate + " xml:space=\"preserve\">" + esc(utf8) + "</text>" +
+          (dc.clip.empty() ? "" : "</g>") + "\n";
   ++elements;
 }
 
@@ -551,10 +588,11 @@ void Canvas::bitmap(std::string_view png, double x, double y, double width, doub
     transform = " transform=\"translate(" + n(cx) + " " + n(cy) + ") scale(" + (mx ? "-1" : "1") +
                 " " + (my ? "-1" : "1") + ") translate(" + n(-cx) + " " + n(-cy) + ")\"";
   }
+  if (!dc.clip.empty()) body += "<g" + clip_attr(dc) + ">";
   body += "<image x=\"" + n(left) + "\" y=\"" + n(top) + "\" width=\"" + n(w) + "\" height=\"" +
           n(h) + "\" preserveAspectRatio=\"none\"" + transform + " href=\"data:image/png;base64,";
   orvel_container::base64::encode_into(body, png);
-  body += "\"/>\n";
+  body += dc.clip.empty() ? "\"/>\n" : "\"/></g>\n";
   ++elements;
 }
 

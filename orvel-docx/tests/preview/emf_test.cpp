@@ -161,6 +161,25 @@ TEST(EmfRecords, ClampedCountsAndBitmaps) {
   svg = play(icon);
   EXPECT_NE(svg.find("<image x=\"5\" y=\"6\" width=\"7\" height=\"8\""), std::string::npos) << svg;
 
+  Emf clipped;  // a texture cut to a star's path: EMR_SELECTCLIPPATH, undone by EMR_RESTOREDC
+  clipped.record(33, Bytes());
+  clipped.record(59, Bytes());
+  clipped.record(86, bounds().u32(3).i16(0).i16(0).i16(9).i16(0).i16(9).i16(9));
+  clipped.record(60, Bytes());
+  clipped.record(67, Bytes().u32(5));
+  clipped.record(81, body);
+  clipped.record(34, Bytes().i32(-1));
+  clipped.record(43, rect(0, 0, 5, 5));
+  svg = play(clipped);
+  EXPECT_NE(svg.find("<clipPath id=\"c0\"><path d=\"M0 0 L9 0 L9 9 Z\" clip-rule=\"evenodd\"/>"
+                     "</clipPath>\n<g clip-path=\"url(#c0)\"><image x=\"10\""),
+            std::string::npos)
+      << svg;
+  EXPECT_NE(svg.find("<path d=\"M0 0 L5 0 L5 5 L0 5 Z\" fill=\"#ffffff\" fill-rule=\"evenodd\" "
+                     "stroke=\"#000000\" stroke-width=\"1\" stroke-linejoin"),
+            std::string::npos)
+      << "restored, the rectangle is not cut: " << svg;
+
   Emf out;  // blocks outside the data: nothing drawn
   Bytes far = bounds().i32(10).i32(20).i32(0).i32(0).i32(1).i32(1);
   far.u32(80).u32(40).u32(0xFFFFFFF0).u32(4).u32(0).u32(0xCC0020).i32(30).i32(40);

@@ -231,7 +231,7 @@ void text_box_end(ImportPass& pass) {
       block.preview = std::move(drawing.look->svg);
       block.cell_margins = std::move(drawing.look->insets);
       block.align = drawing.look->valign;
-      block.height_px = drawing.height_px;
+      block.height_px = drawing.look->height_px;
       drawing.look.reset();
     }
     if (drawing.wrap) {

@@ -197,7 +197,9 @@ void stack_with_text_boxes(std::vector<Block>& shapes, std::vector<Block>& defer
     if (!out_of_flow(box)) {
       top = std::max(top, stacking_of(box));
       box.wrap.reset();
-      box.height_px = 0;
+      // A box drawn on its shape keeps the shape's height; a plain one
+      // takes its text's.
+      if (box.preview.empty()) box.height_px = 0;
     }
   }
   if (top == 0) return;

@@ -567,6 +567,7 @@ std::optional<TextBoxLook> text_box_look(std::string_view xml, const Theme& them
     const auto [w, h] = vml_top_size(root->els());
     const Media none;
     look.svg = preview(*root, usable(w * 96 / 72), usable(h * 96 / 72), theme, none);
+    look.height_px = usable(h * 96 / 72);
     return look;
   }
   if (!root || root->name != "w:drawing" || root->find("wpc:wpc")) return std::nullopt;
@@ -610,6 +611,7 @@ std::optional<TextBoxLook> text_box_look(std::string_view xml, const Theme& them
   // fill_of makes of them.
   const Media none;
   look.svg = preview(*root, usable(width), usable(height), theme, none);
+  look.height_px = usable(height);
   return look;
 }
 

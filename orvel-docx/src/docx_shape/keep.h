@@ -81,6 +81,7 @@ std::optional<docx_anchor::Wrap> text_box_wrap(std::string_view xml);
 // boxes in its own preview).
 struct TextBoxLook {
   std::string svg;
+  float height_px = 0;  // the shape's height, as the preview measured it
   std::vector<std::int32_t> insets;
   std::string valign;
 };

@@ -799,7 +799,9 @@ TEST(MainPass, ACoverPagesShapesStandWhereWordPutsThem) {
   EXPECT_EQ(doc.blocks[4].wrap->mode, "front");
   EXPECT_EQ(outline(doc.blocks[5].blocks), Outline{"p:Author"});
   EXPECT_FALSE(doc.blocks[5].wrap);
-  EXPECT_EQ(doc.blocks[5].height_px, 0);
+  // Drawn on its shape, it keeps the shape's height.
+  EXPECT_FALSE(doc.blocks[5].preview.empty());
+  EXPECT_EQ(doc.blocks[5].height_px, 200);
   // An inline text box stays in the flow.
   EXPECT_FALSE(doc.blocks[6].wrap);
 }

@@ -310,6 +310,7 @@ TEST(KeepingDrawings, GivesATextBoxNotKeptTheShapeWordDrawsUnderItsText) {
   EXPECT_EQ(svg.find("Diamond"), std::string::npos) << "the page sets the text itself";
   EXPECT_EQ(look->insets, (std::vector<std::int32_t>{20, 0, 0, 0}));
   EXPECT_EQ(look->valign, "middle");
+  EXPECT_EQ(look->height_px, 50);
 
   // Without a bodyPr the insets are Word's defaults and the text sits at the
   // top; a group keeps its boxes in its own drawing; a shape without a text

@@ -122,9 +122,16 @@ Refusal Refusal::unreadable(std::string name, std::string cause) {
   return r;
 }
 
+std::string shown_name(std::string_view name) {
+  const std::string text = utf8::lossy(name);
+  if (text.size() <= kShownName) return text;
+  return std::string(utf8::cut(text, kShownName)) + "\u2026 (a name of " +
+         std::to_string(text.size()) + " bytes)";
+}
+
 std::string Refusal::sentence() const {
-  // Names from an archive may not be UTF-8; the sentence always is.
-  const std::string shown = utf8::lossy(name);
+  // Names from an archive may not be UTF-8, nor short; the sentence is both.
+  const std::string shown = shown_name(name);
   switch (kind) {
     case Kind::NotZip:
       return "The file is not a readable zip archive (" + cause + ").";

@@ -38,6 +38,13 @@ bool ratio_exceeded(const Limits& limits, std::uint64_t packed, std::uint64_t un
 // Sizes for people: "{} bytes", "{} KB" and "{} MB" rounded up, "{:.1} GB".
 std::string size_text(std::uint64_t bytes);
 
+// An entry name as a sentence shows it: UTF-8 (others replaced by U+FFFD),
+// and a name of more than kShownName bytes cut there with "…" and its whole
+// length said, so that a 60,000-character name is not pasted whole into a
+// notice.
+inline constexpr std::size_t kShownName = 120;
+std::string shown_name(std::string_view name);
+
 // Why an archive or an entry is refused. Only the fields of its kind are set.
 struct Refusal {
   enum class Kind {

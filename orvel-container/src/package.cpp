@@ -124,8 +124,12 @@ void take_manifest(std::string_view text, Document& doc) {
   nlohmann::json parsed;
   try {
     parsed = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::exception& e) {
-    return damaged(e.what());
+  } catch (const nlohmann::json::parse_error& e) {
+    // Said in words of its own: the reader's text names its exception class.
+    return damaged("it is not readable JSON (it breaks off or goes wrong at byte " +
+                   std::to_string(e.byte) + ")");
+  } catch (const nlohmann::json::exception&) {
+    return damaged("it is not readable JSON");
   }
   if (auto cause = overlong_text(parsed)) return damaged(*cause);
   keep_title_to_a_line(parsed);

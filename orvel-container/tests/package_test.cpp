@@ -159,7 +159,11 @@ TEST(Package, OpensPackagesWithoutOptionalEntriesAndTypesEntriesByName) {
   auto damaged = open_crafted({{"mimetype", "anything at all"}, {"manifest.json", "{\"a\": "}});
   ASSERT_TRUE(damaged.ok()) << damaged.error();
   ASSERT_TRUE(damaged->manifest_error);
-  EXPECT_TRUE(damaged->manifest_error->starts_with("manifest.json is damaged: "));
+  // In words of its own, never the JSON library's "[json.exception...".
+  EXPECT_EQ(
+      *damaged->manifest_error,
+      "manifest.json is damaged: it is not readable JSON (it breaks off or goes wrong at byte "
+      "7)");
   EXPECT_EQ(damaged->manifest, json::object());
 
   auto typed = open_crafted({{"assets/page.svg", "<svg/>"},

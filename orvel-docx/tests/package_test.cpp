@@ -225,6 +225,17 @@ TEST(DocumentMessage, NamesTheDocumentsOwnRefusal) {
             "limit is 128 MB).");
 }
 
+TEST(DocumentMessage, AMainPartThereButDamagedIsSaidSo) {
+  Package package =
+      open({{"word/document.xml", "<w:document/>", 0, std::nullopt, std::uint32_t{1234}}});
+  auto scope = ImportScope::begin(package);
+  ASSERT_TRUE(scope);
+  EXPECT_FALSE(read_part(package, "word/document.xml"));
+  EXPECT_EQ(document_message("x.docx"),
+            "x.docx was not opened: The part word/document.xml cannot be read (its contents do not "
+            "match their checksum, so the file is damaged).");
+}
+
 TEST(DocumentMessage, WithoutARefusalSaysItIsNoWordDocument) {
   for (const std::vector<craft::Entry>& entries : std::vector<std::vector<craft::Entry>>{
            {{"word/other.xml", "<a/>"}}, {{"word/document.xml", "<w:document>\xc3("}}}) {

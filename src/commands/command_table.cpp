@@ -353,6 +353,13 @@ std::vector<Command> build_table() {
          auto env = recovery_env(c);
          reply(c, recovery::read_recovery(env, text_arg(c, "id")));
        }},
+      {"claim_document",
+       InOrder,
+       {id},
+       [](Call& c) {
+         auto env = recovery_env(c);
+         reply(c, recovery::claim_document(env, text_arg(c, "id")));
+       }},
       {"clear_recovery",
        InOrder,
        {id},

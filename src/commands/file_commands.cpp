@@ -11,6 +11,7 @@
 #include "commands/path_text.h"
 #include "commands/platform.h"
 #include "orvel_base/files.h"
+#include "orvel_xml/dtd.h"
 
 namespace ruvivudod {
 
@@ -132,6 +133,10 @@ Result<std::string> read_as_data_url(Allowed& allowed, const std::string& id) {
   if (bytes->size() > media_limit())
     return fail(too_big(path, 0, media_limit(), "a picture or file"));
   const std::string mime = mime_for_path(path);
+  if (mime == "image/svg+xml" && orvel_xml::declares_dtd(*bytes))
+    return fail("The drawing " + path +
+                " declares entities of its own, which can make a small drawing take minutes to "
+                "show, so Ruze does not take it in.");
   std::string url;
   url.reserve(5 + mime.size() + 8 + (bytes->size() + 2) / 3 * 4);
   url.append("data:").append(mime).append(";base64,");

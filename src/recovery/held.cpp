@@ -79,6 +79,59 @@ std::optional<fs::path> Held::own_unsaved_if_held() {
   return std::nullopt;
 }
 
+std::optional<fs::path> Held::placed(const fs::path& beside) {
+  std::lock_guard guard(mutex_);
+  auto it = placed_.find(beside);
+  if (it == placed_.end()) return std::nullopt;
+  return it->second;
+}
+
+void Held::place(const fs::path& beside, const fs::path& copy) {
+  std::lock_guard guard(mutex_);
+  placed_[beside] = copy;
+}
+
+void Held::unplace(const fs::path& beside) {
+  std::lock_guard guard(mutex_);
+  placed_.erase(beside);
+}
+
+Result<bool> Held::open_here(const fs::path& lock_dir, const fs::path& document) {
+  std::lock_guard guard(mutex_);
+  if (!open_file_.empty()) {
+    ::unlink(open_file_.c_str());
+    open_fd_ = UniqueFd();
+    open_file_.clear();
+  }
+  if (document.empty()) return false;
+  std::error_code ec;
+  fs::create_directories(lock_dir, ec);
+  if (ec)
+    return fail("cannot make " + orvel_container::utf8::lossy(lock_dir.native()) + ": " +
+                ec.message());
+  const std::string stem = path_hash(document) + "-";
+  const fs::path mine = lock_dir / (stem + std::to_string(::getpid()) + ".open");
+  UniqueFd fd(::open(mine.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!fd.valid() || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+    return fail("cannot mark " + orvel_container::utf8::lossy(document.native()) +
+                " open: " + std::strerror(errno));
+  open_fd_ = std::move(fd);
+  open_file_ = mine;
+  bool elsewhere = false;
+  for (fs::directory_iterator it(lock_dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().native();
+    if (it->path() == mine || !name.starts_with(stem) || !name.ends_with(".open")) continue;
+    UniqueFd other(::open(it->path().c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!other.valid()) continue;
+    if (::flock(other.get(), LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EWOULDBLOCK) elsewhere = true;
+      continue;
+    }
+    ::unlink(it->path().c_str());  // left by a window that ended
+  }
+  return elsewhere;
+}
+
 Result<fs::path> Held::own_unsaved(const fs::path& dir, const fs::path& lock_dir) {
   if (auto held = own_unsaved_if_held()) return *held;
   const std::string pid = std::to_string(::getpid());

@@ -167,7 +167,7 @@ std::string normalise_text(std::string_view in) {
 std::optional<std::string> title_year_author(const Object& work) {
   const std::string* title = string_member(work, "title");
   if (!title) return std::nullopt;
-  std::string folded = normalise_text(*title);
+  std::string folded = normalise_text(text::without_rich_tags(*title));
   if (folded.empty()) return std::nullopt;
 
   auto issued = work.find("issued");
@@ -195,7 +195,7 @@ std::optional<std::string> title_year_author(const Object& work) {
 std::optional<std::string> title_author(const Object& work) {
   const std::string* title = string_member(work, "title");
   if (!title) return std::nullopt;
-  std::string folded = normalise_text(*title);
+  std::string folded = normalise_text(text::without_rich_tags(*title));
   if (word_count(folded) < 3) return std::nullopt;
   std::string author = first_author(work);
   if (author.empty()) return std::nullopt;

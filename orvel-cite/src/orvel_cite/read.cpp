@@ -29,7 +29,8 @@ std::string family_name(const Json& element) {
 
 std::string text(const Object& work, std::string_view field) {
   auto it = work.find(field);
-  return it == work.end() ? std::string() : scalar_text(it->second);
+  // Rich text (a title with italics, say) is shown as its text.
+  return it == work.end() ? std::string() : text::without_rich_tags(scalar_text(it->second));
 }
 
 std::string year(const Object& work) {

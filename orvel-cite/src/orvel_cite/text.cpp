@@ -92,6 +92,38 @@ std::size_t boundary_at_most(std::string_view s, std::size_t limit) {
   return at;
 }
 
+std::string without_rich_tags(std::string_view s) {
+  static constexpr std::string_view kTags[] = {"<i>",
+                                               "</i>",
+                                               "<b>",
+                                               "</b>",
+                                               "<sup>",
+                                               "</sup>",
+                                               "<sub>",
+                                               "</sub>",
+                                               "<sc>",
+                                               "</sc>",
+                                               "</span>",
+                                               "<span style=\"font-variant:small-caps;\">",
+                                               "<span class=\"nocase\">"};
+  std::string out;
+  std::size_t from = 0;
+  for (std::size_t at = s.find('<'); at != std::string_view::npos; at = s.find('<', at)) {
+    std::size_t len = 0;
+    for (std::string_view tag : kTags)
+      if (s.compare(at, tag.size(), tag) == 0) len = tag.size();
+    if (!len) {
+      ++at;
+      continue;
+    }
+    out.append(s, from, at - from);
+    at += len;
+    from = at;
+  }
+  out.append(s, from);
+  return out;
+}
+
 std::vector<std::string_view> words(std::string_view s) {
   std::vector<std::string_view> out;
   std::size_t pos = 0;

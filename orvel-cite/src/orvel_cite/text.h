@@ -33,6 +33,11 @@ void append_lower(std::string& out, char32_t c);
 // Cuts `s` at the last character boundary at or below `limit` bytes.
 std::size_t boundary_at_most(std::string_view s, std::size_t limit);
 
+// The text of CSL rich text: the inline tags CSL processors read (<i>, <b>,
+// <sup>, <sub>, <sc> and <span> with a style or class) taken out, any other
+// "<" left as it is.
+std::string without_rich_tags(std::string_view s);
+
 // Splits at runs of Unicode white space, dropping empty pieces.
 std::vector<std::string_view> words(std::string_view s);
 

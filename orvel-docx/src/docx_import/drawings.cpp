@@ -97,7 +97,19 @@ std::optional<docx_anchor::Wrap> anchor_wrap(std::string_view xml, std::size_t b
 void place_picture(ImportPass& pass, OpenDrawing& drawing, std::string_view rel_id) {
   if (drawing.picture_taken) return;
   auto part = picture_part(pass, rel_id);
-  if (!part) return;
+  if (!part) {
+    // A target with a scheme ("file:", "https:") or a network path names a
+    // file outside the package, as a linked picture's does.
+    const auto rel = pass.document_rels.find(rel_id);
+    if (rel != pass.document_rels.end()) {
+      const std::string_view target = rel->second;
+      const std::size_t colon = target.find(':');
+      if ((colon != std::string_view::npos && colon < target.find('/')) ||
+          target.starts_with("\\\\"))
+        drawing.outside = true;
+    }
+    return;
+  }
   drawing.picture_taken = true;
   Block block;
   block.kind = "image";
@@ -426,7 +438,10 @@ bool on_drawing_element(ImportPass& pass, orvel_xml::Reader& reader, const Event
   } else if (n == "c:chart") {
     chart(pass, drawing, e);
   } else if (n == "a:blip") {
-    if (auto id = attr(e, "r:embed")) place_picture(pass, drawing, *id);
+    if (auto id = attr(e, "r:embed"))
+      place_picture(pass, drawing, *id);
+    else if (auto link = attr(e, "r:link"))
+      place_picture(pass, drawing, *link);  // a linked picture: outside the document
   } else if (n == "v:shape" || n == "v:rect" || n == "v:roundrect" || n == "v:oval") {
     const std::string style = attr(e, "style").value_or("");
     if (float w = vml_px(style, "width"); w > 0) drawing.width_px = w;
@@ -449,6 +464,10 @@ void on_drawing_end(ImportPass& pass, std::string_view n) {
   OpenDrawing drawing = std::move(pass.drawings.back());
   pass.drawings.pop_back();
   if (drawing.picture_taken || drawing.text_box || drawing.skipped) return;
+  if (drawing.outside) {
+    ++pass.counters.pictures_outside;
+    return;
+  }
   if (drawing.name == "w:object") return;
   if (!pass.text_boxes.empty())
     ++pass.counters.shapes_in_text_box;

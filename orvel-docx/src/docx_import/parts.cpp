@@ -31,6 +31,12 @@ std::optional<std::string> booked(std::string_view name,
       mark_used(name);
       note_refusal(refusal);
       return std::nullopt;
+    case Refusal::Kind::Unreadable:
+      mark_used(name);
+      // The main part there but damaged is said as such, not as a file
+      // without one (text that is not UTF-8 makes no Word document at all).
+      if (name == "word/document.xml" && refusal.cause != "not valid UTF-8") note_refusal(refusal);
+      return std::nullopt;
     default:
       mark_used(name);
       return std::nullopt;

@@ -66,6 +66,7 @@ struct ReportCounters {
   std::uint64_t contents_lists = 0, contents_lines = 0;
   std::uint64_t list_hangs = 0;
   std::uint64_t pictures_unshowable = 0;
+  std::uint64_t pictures_outside = 0;
   std::uint64_t tables_equal_widths = 0;
   std::uint64_t outline_levels_dropped = 0;
   std::uint64_t fields_left_as_text = 0;
@@ -214,6 +215,7 @@ struct OpenDrawing {
   bool picture_taken = false;
   bool text_box = false;
   bool skipped = false;  // a chart or diagram, counted on its own
+  bool outside = false;  // its picture points at a file outside the document
   // Where a floating drawing not kept whole stands, for the one text box
   // it holds; taken by that box.
   std::optional<docx_model::Wrap> wrap;

@@ -75,6 +75,10 @@ void report_body(ImportPass& pass) {
                {std::to_string(c.shapes_elsewhere), pick(c.shapes_elsewhere, "it", "them")}));
     notes.push_back(counted(shapes, "shape was", "shapes were") + " left out: " + reasons);
   }
+  add(c.pictures_outside,
+      "{} left out: {} at a file outside the document, which the document cannot carry",
+      {counted(c.pictures_outside, "picture was", "pictures were"),
+       pick(c.pictures_outside, "it points", "they point")});
   add(c.charts_not_read,
       "{} left out: Word's chart data is not read, and RuvivUdod's charts are made in RuvivUdod",
       {counted(c.charts_not_read, "chart was", "charts were")});

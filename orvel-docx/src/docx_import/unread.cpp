@@ -296,7 +296,7 @@ std::optional<std::string> unread_parts(const Package& package,
   std::string listed;
   for (std::size_t i = 0; i < std::min(n, kNamedInNote); ++i) {
     if (i > 0) listed += ", ";
-    listed += unread[i];
+    listed += orvel_container::shown_name(unread[i]);
   }
   const bool one = n == 1;
   const std::string count = one ? "1 part" : std::to_string(n) + " parts";

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -232,6 +233,49 @@ TEST(WordPictures, AnSvgIsDrawnAsPngWithTheSvgBesideIt) {
   ASSERT_TRUE(with && without);
   EXPECT_EQ(*with, *without);
   EXPECT_FALSE(svg_to_png("<svg", 0, 0));
+}
+
+// Made here, small: nested entities, and a text far too long to lay out.
+std::string entity_svg(int levels) {
+  std::string dtd = "<!DOCTYPE svg [<!ENTITY e0 \"aaaaaaaaaa\">";
+  for (int i = 1; i <= levels; ++i) {
+    dtd += "<!ENTITY e" + std::to_string(i) + " \"";
+    for (int k = 0; k < 10; ++k) dtd += "&e" + std::to_string(i - 1) + ";";
+    dtd += "\">";
+  }
+  return dtd +
+         "]><svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"20\"><text "
+         "y=\"10\">&e" +
+         std::to_string(levels) + ";</text></svg>";
+}
+
+TEST(WordPictures, SvgsThatWouldHoldTheRendererAreWrittenWithoutTheirPng) {
+  const auto text_of = [](std::size_t n) {
+    return R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="20"><text y="10">)" +
+           std::string(n, 'a') + "</text></svg>";
+  };
+  const struct {
+    const char* what;
+    std::string svg;
+  } held[] = {
+      {"nested entities", entity_svg(4)},
+      {"one entity",
+       "<!DOCTYPE svg [<!ENTITY a \"b\">]><svg xmlns=\"http://www.w3.org/2000/svg\"/>"},
+      {"100,000 letters of text", text_of(100000)},
+      {"2,001 letters of text", text_of(2001)},
+  };
+  for (const auto& c : held) {
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(svg_drawable(c.svg)) << c.what;
+    auto w = written::write(
+        doc_of(para(picture_run("image/svg+xml", orvel_container::base64::encode(c.svg),
+                                R"("widthPx":40,"heightPx":20)"))));
+    EXPECT_EQ(media_names(w), (std::vector<std::string>{"image1.svg"})) << c.what;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2)) << c.what;
+  }
+  // 2,000 letters are still drawn, in well under a second.
+  EXPECT_TRUE(svg_drawable(text_of(2000)));
+  EXPECT_TRUE(svg_to_png(text_of(2000), 0, 0));
 }
 
 }  // namespace

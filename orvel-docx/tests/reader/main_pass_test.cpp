@@ -893,6 +893,29 @@ TEST(MainPass, PicturesEncodedOncePerPart) {
   }
 }
 
+TEST(MainPass, PicturesThatPointOutsideTheFileAreSaidAsSuch) {
+  const std::vector<craft::Entry> parts = {
+      {"word/_rels/document.xml.rels",
+       word_package::rels({{"rId1", word_package::type("image"), "file:///C:/photos/dog.png"}})}};
+  auto picture = [](std::string_view blip) {
+    return "<w:r><w:drawing><wp:inline><wp:extent cx=\"952500\" cy=\"476250\"/>"
+           "<wp:docPr id=\"1\"/><a:graphic><a:graphicData><pic:pic><pic:blipFill>" +
+           std::string(blip) +
+           "</pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:inline>"
+           "</w:drawing></w:r>";
+  };
+  const Document doc = doc_of(
+      p(r("a") + picture("<a:blip r:embed=\"rId1\"/>") + picture("<a:blip r:link=\"rId1\"/>")),
+      parts);
+  EXPECT_NE(std::find(doc.import_notes.begin(), doc.import_notes.end(),
+                      "2 pictures were left out: they point at a file outside the document, "
+                      "which the document cannot carry"),
+            doc.import_notes.end())
+      << ::testing::PrintToString(doc.import_notes);
+  for (const std::string& note : doc.import_notes)
+    EXPECT_EQ(note.find("another reason"), std::string::npos) << note;
+}
+
 // A picture anchored in its paragraph keeps the anchor's wrap and place, in
 // front of or behind the text or with the text round it, and comes before the
 // paragraph it is anchored in; a picture in line has no wrap.

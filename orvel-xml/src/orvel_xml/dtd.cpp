@@ -1,0 +1,30 @@
+#include "orvel_xml/dtd.h"
+
+#include <string>
+
+namespace orvel_xml {
+
+namespace {
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+bool declares_dtd(std::string_view bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  for (char c : bytes)
+    if (c != '\0') text.push_back(lower(c));
+  if (text.find("<!entity") != std::string::npos) return true;
+  for (std::size_t at = text.find("<!doctype"); at != std::string::npos;
+       at = text.find("<!doctype", at + 1)) {
+    // The subset opens before the declaration closes; quoted names may hold
+    // neither, so a "[" anywhere before the ">" counts.
+    const std::size_t close = text.find('>', at);
+    const std::size_t open = text.find('[', at);
+    if (open != std::string::npos && (close == std::string::npos || open < close)) return true;
+  }
+  return false;
+}
+
+}  // namespace orvel_xml

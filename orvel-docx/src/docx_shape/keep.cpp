@@ -414,10 +414,17 @@ std::optional<KeptDrawing> keep_with(const KeepInputs& in) {
     height = h * 96 / 72;
     out.wrap = vml_wrap(root);
   }
-  out.width_px = usable(width);
-  out.height_px = usable(height);
+  // A turned shape (a watermark set on the diagonal) is drawn whole: its
+  // picture and its room take the turned box round the same centre.
+  const Overhang over = turned_overhang(root, usable(width), usable(height));
+  out.width_px = usable(width + 2 * over.x);
+  out.height_px = usable(height + 2 * over.y);
+  if (out.wrap) {
+    if (out.wrap->h.align.empty()) out.wrap->h.offset -= over.x;
+    if (out.wrap->v.align.empty()) out.wrap->v.offset -= over.y;
+  }
   out.page_box = std::move(page_box);
-  out.shape.svg = preview(root, out.width_px, out.height_px, in.theme, media);
+  out.shape.svg = preview(root, usable(width), usable(height), in.theme, media, over);
   out.shape.id = std::string(in.id);
   root.write(out.shape.xml);
   in.media_budget -= total;

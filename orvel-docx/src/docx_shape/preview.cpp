@@ -767,8 +767,26 @@ void box_text(Svg& svg, const Node& shape, double cx, double cy, std::string_vie
   svg.body += "</g>";
 }
 
+Overhang turned_overhang(const Node& root, double width_px, double height_px) {
+  double degrees = 0;
+  if (root.name == "w:pict") {
+    degrees = vml_top_rotation(root.els());
+  } else if (const Node* data = root.find("a:graphicData")) {
+    if (const Node* xfrm = data->find("a:xfrm")) degrees = xfrm_of(xfrm).rotation;
+  }
+  if (!std::isfinite(degrees) || !std::isfinite(width_px) || !std::isfinite(height_px) ||
+      width_px <= 0 || height_px <= 0)
+    return {};
+  const double turn = std::fmod(degrees, 180.0) * std::numbers::pi / 180;
+  const double c = std::abs(std::cos(turn));
+  const double s = std::abs(std::sin(turn));
+  const double w = width_px * c + height_px * s;
+  const double h = width_px * s + height_px * c;
+  return {std::max(0.0, (w - width_px) / 2), std::max(0.0, (h - height_px) / 2)};
+}
+
 std::string preview(const Node& root, float width_px, float height_px, const Theme& theme,
-                    const Media& media) {
+                    const Media& media, Overhang over) {
   auto settle = [](float v) {
     const double d = std::isnormal(v) && v > 0 ? static_cast<double>(v) : 1.0;
     return std::min(d, 20000.0);
@@ -813,9 +831,14 @@ std::string preview(const Node& root, float width_px, float height_px, const The
                 "\" fill=\"none\" stroke=\"#9aa3b2\" stroke-dasharray=\"4 3\" "
                 "vector-effect=\"non-scaling-stroke\"/>";
   }
-  std::string text = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + f(px_w) +
-                     "\" height=\"" + f(px_h) + "\" viewBox=\"0 0 " + f(std::max(cx, 1.0)) + " " +
-                     f(std::max(cy, 1.0)) + "\" preserveAspectRatio=\"none\" overflow=\"visible\">";
+  const double ox = std::isfinite(over.x) ? std::clamp(over.x, 0.0, 20000.0) : 0;
+  const double oy = std::isfinite(over.y) ? std::clamp(over.y, 0.0, 20000.0) : 0;
+  const double ux = ox * std::max(cx, 1.0) / px_w;
+  const double uy = oy * std::max(cy, 1.0) / px_h;
+  std::string text = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + f(px_w + 2 * ox) +
+                     "\" height=\"" + f(px_h + 2 * oy) + "\" viewBox=\"" + f(-ux) + " " + f(-uy) +
+                     " " + f(std::max(cx, 1.0) + 2 * ux) + " " + f(std::max(cy, 1.0) + 2 * uy) +
+                     "\" preserveAspectRatio=\"none\" overflow=\"visible\">";
   if (!svg.defs.empty()) text += "<defs>" + svg.defs + "</defs>";
   text += svg.body;
   text += "</svg>";

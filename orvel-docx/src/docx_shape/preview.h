@@ -86,10 +86,19 @@ struct Fill {
   Colour colour;
 };
 
+// How far a drawing turned about its centre reaches past its own box on
+// each side, in pixels: the rotation of its top shape (a VML style's, or the
+// first DrawingML transform's) applied to a box of the given size.
+struct Overhang {
+  double x = 0, y = 0;
+};
+Overhang turned_overhang(const Node& root, double width_px, double height_px);
+
 // The data URL of a drawing's preview. `root` is w:drawing or w:pict; the
-// pixel size is what keep_with measured.
+// pixel size is what keep_with measured, and the picture reaches `over`
+// further on each side (a turned shape drawn whole, not cut to its box).
 std::string preview(const Node& root, float width_px, float height_px, const Theme& theme,
-                    const Media& media);
+                    const Media& media, Overhang over = {});
 
 // A number rounded to two decimals, shortest form, never an exponent; a
 // whole value without a point (saturating at the 64-bit limits); "0" for

@@ -154,6 +154,23 @@ bool vml_on(const std::optional<std::string>& text, bool fallback) {
   return fallback;
 }
 
+double vml_rotation(const std::unordered_map<std::string, std::string>& style) {
+  const auto found = style.find("rotation");
+  if (found == style.end()) return 0;
+  std::string_view value = orvel_base::trim(found->second);
+  while (value.ends_with("fd")) value.remove_suffix(2);
+  const double degrees = decimal(value).value_or(0);
+  return std::isfinite(degrees) ? degrees : 0;
+}
+
+double vml_top_rotation(const std::vector<const Node*>& kids) {
+  for (const Node* el : kids) {
+    if (!is_vml_child(*el)) continue;
+    return el->name == "v:line" ? 0 : vml_rotation(vml_style(*el));
+  }
+  return 0;
+}
+
 std::pair<double, double> vml_top_size(const std::vector<const Node*>& kids) {
   for (const Node* el : kids) {
     if (!is_vml_child(*el)) continue;
@@ -191,12 +208,7 @@ void vml_item(Svg& svg, const Node& element, const std::optional<Box>& box, bool
     width = box->w;
     height = box->h;
   }
-  double rotation = 0;
-  if (const auto found = style.find("rotation"); found != style.end()) {
-    std::string_view value = orvel_base::trim(found->second);
-    while (value.ends_with("fd")) value.remove_suffix(2);
-    rotation = decimal(value).value_or(0);
-  }
+  const double rotation = vml_rotation(style);
   bool flip_h = false;
   bool flip_v = false;
   if (const auto found = style.find("flip"); found != style.end()) {

@@ -404,6 +404,52 @@ TEST(KeepingDrawings, PlacesAnAbsolutelyPlacedVmlShapeByItsStyle) {
   EXPECT_FALSE(inline_shape->wrap);
 }
 
+TEST(KeepingDrawings, DrawsATurnedShapeWholeRoundItsOwnCentre) {
+  Part part;
+  struct Case {
+    std::string xml;
+    double width, height;  // the room, grown to hold the turned box, in pixels
+    double h_offset, v_offset;
+    std::string why;
+  };
+  const std::vector<Case> cases = {
+      // Word's diagonal watermark: 400 by 100 px turned 315 degrees.
+      {"<w:pict><v:shape style='position:absolute;margin-left:0;margin-top:0;width:300pt;"
+       "height:75pt;rotation:315;z-index:-2;mso-position-horizontal:center;"
+       "mso-position-vertical:center'><v:textpath string='DRAFT'/></v:shape></w:pict>",
+       400, 353.55, 0, 0, "a centred watermark stays centred"},
+      {"<w:pict><v:rect style='position:absolute;margin-left:75pt;margin-top:150pt;width:150pt;"
+       "height:75pt;rotation:90'/></w:pict>",
+       200, 200, 100, 150, "an offset shape keeps its centre"},
+      {"<w:pict><v:rect style='position:absolute;width:150pt;height:75pt;rotation:180'/></w:pict>",
+       200, 100, 0, 0, "a half turn needs no more room"},
+      {"<w:drawing><wp:anchor><wp:positionH relativeFrom='page'><wp:posOffset>952500"
+       "</wp:posOffset></wp:positionH><wp:positionV relativeFrom='page'><wp:posOffset>952500"
+       "</wp:posOffset></wp:positionV><wp:extent cx='1905000' cy='952500'/><wp:wrapNone/>"
+       "<a:graphic><a:graphicData><wps:wsp><wps:spPr><a:xfrm rot='5400000'><a:off x='0' y='0'/>"
+       "<a:ext cx='1905000' cy='952500'/></a:xfrm><a:prstGeom prst='rect'/></wps:spPr>"
+       "</wps:wsp></a:graphicData></a:graphic></wp:anchor></w:drawing>",
+       200, 200, 100, 50, "a DrawingML shape turned a quarter"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const auto kept = part.keep(c.xml);
+    ASSERT_TRUE(kept && kept->wrap);
+    EXPECT_NEAR(kept->width_px, c.width, 0.05);
+    EXPECT_NEAR(kept->height_px, c.height, 0.05);
+    if (kept->wrap->h.align.empty()) {
+      EXPECT_NEAR(kept->wrap->h.offset, c.h_offset, 0.05);
+      EXPECT_NEAR(kept->wrap->v.offset, c.v_offset, 0.05);
+    }
+    // The picture is as large as its room, its view reaching past the box.
+    const std::string svg = svg_of(kept->shape.svg);
+    const double w = std::stod(svg.substr(svg.find("width=\"") + 7));
+    const double h = std::stod(svg.substr(svg.find("height=\"") + 8));
+    EXPECT_NEAR(w, c.width, 0.05) << svg;
+    EXPECT_NEAR(h, c.height, 0.05) << svg;
+  }
+}
+
 TEST(RewritingDrawings, RenumbersOnlyThroughTheRootsRelationshipsPrefix) {
   int next = 1;
   auto map = [](std::string_view id) -> std::optional<std::string> {

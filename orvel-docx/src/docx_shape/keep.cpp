@@ -86,13 +86,14 @@ Survey survey(const Node& root, Where where) {
       case Rule::vml_text_box: {
         // An empty text box is only the shape's outline: the shape is kept.
         const Node* content = el.child("w:txbxContent");
-        if (!content || empty_text_box(*content)) break;
+        if (!content || empty_text_box(*content, true)) break;
         s.text = true;
         if (where == Where::body || (where == Where::either && !is_page_box())) s.refused = true;
         break;
       }
       case Rule::text_box: {
-        if (empty_text_box(el)) break;
+        // The bands of a VML text box's tables are drawn by its preview.
+        if (empty_text_box(el, root.name == "w:pict")) break;
         s.text = true;
         const bool plain_in_group = group && plain_text_box(el);
         if (where == Where::body && !plain_in_group) s.refused = true;

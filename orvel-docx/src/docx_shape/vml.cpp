@@ -84,6 +84,129 @@ std::vector<std::string_view> point_tokens(std::string_view text) {
   return out;
 }
 
+// A twips attribute in points; nothing when missing or not a number.
+std::optional<double> twips_pt(const Node* el, const char* name) {
+  if (!el) return std::nullopt;
+  const std::optional<std::string> v = el->get(name);
+  const std::optional<double> n = v ? decimal(orvel_base::trim(*v)) : std::nullopt;
+  if (!n || !std::isfinite(*n)) return std::nullopt;
+  return std::clamp(*n, -31680.0, 31680.0) / 20;
+}
+
+// The height in points an empty paragraph takes: its exact or least line,
+// else a line of its mark's size, and its own spacing before and after.
+double mark_height(const Node& p) {
+  const Node* props = p.child("w:pPr");
+  const Node* spacing = props ? props->child("w:spacing") : nullptr;
+  double size = 11;
+  if (const Node* mark = props ? props->child("w:rPr") : nullptr) {
+    if (const Node* sz = mark->child("w:sz")) {
+      const std::optional<double> half = decimal(orvel_base::trim(sz->get("w:val").value_or("")));
+      if (half && std::isfinite(*half) && *half > 0) size = std::min(*half, 3276.0) / 2;
+    }
+  }
+  double line = size * 1.15;
+  const std::string rule = spacing ? spacing->get("w:lineRule").value_or("") : "";
+  if (const std::optional<double> given = twips_pt(spacing, "w:line"); given && *given > 0) {
+    if (rule == "exact") line = *given;
+    if (rule == "atLeast") line = std::max(line, *given);
+  }
+  return line + std::max(0.0, twips_pt(spacing, "w:before").value_or(0)) +
+         std::max(0.0, twips_pt(spacing, "w:after").value_or(0));
+}
+
+// The shading of the cells of a text box's tables (a letterhead's coloured
+// bands): rows stacked from the top inset, each as tall as its cells'
+// paragraphs or its given height, cells as wide as their grid columns,
+// narrowed to the box when wider and aligned as the table says.
+void text_box_tables(Svg& svg, const Node& textbox, std::string_view transform, double width,
+                     double height) {
+  const Node* content = textbox.child("w:txbxContent");
+  if (!content) return;
+  double inset[4] = {7.2, 3.6, 7.2, 3.6};
+  if (const std::optional<std::string> given = textbox.get("inset")) {
+    std::string_view rest = *given;
+    for (double& side : inset) {
+      const std::size_t comma = rest.find(',');
+      const std::string_view piece = orvel_base::trim(rest.substr(0, comma));
+      if (const std::optional<double> v = vml_len(piece); v && *v >= 0) side = *v;
+      if (comma == std::string_view::npos) break;
+      rest.remove_prefix(comma + 1);
+    }
+  }
+  const double room = std::max(0.0, width - inset[0] - inset[2]);
+  double y = inset[1];
+  for (const Node* item : content->els()) {
+    if (item->name == "w:p") {
+      y += mark_height(*item);
+      continue;
+    }
+    if (item->name != "w:tbl") continue;
+    std::vector<double> grid;
+    if (const Node* g = item->child("w:tblGrid")) {
+      for (const Node* col : g->els()) {
+        if (col->name == "w:gridCol")
+          grid.push_back(std::max(0.0, twips_pt(col, "w:w").value_or(0)));
+      }
+    }
+    double total = 0;
+    for (double w : grid) total += w;
+    if (total <= 0) continue;
+    const double scale = total > room ? room / total : 1;
+    const Node* tbl_pr = item->child("w:tblPr");
+    const Node* jc = tbl_pr ? tbl_pr->child("w:jc") : nullptr;
+    const std::string align = jc ? jc->get("w:val").value_or("") : "";
+    double left = inset[0];
+    if (align == "center") left += (room - total * scale) / 2;
+    if (align == "right" || align == "end") left += room - total * scale;
+    for (const Node* row : item->els()) {
+      if (row->name != "w:tr") continue;
+      double row_height = 0;
+      const Node* tr_pr = row->child("w:trPr");
+      const Node* tr_height = tr_pr ? tr_pr->child("w:trHeight") : nullptr;
+      for (const Node* cell : row->els()) {
+        if (cell->name != "w:tc") continue;
+        double h = 0;
+        for (const Node* p : cell->els())
+          if (p->name == "w:p") h += mark_height(*p);
+        row_height = std::max(row_height, h);
+      }
+      if (const std::optional<double> given = twips_pt(tr_height, "w:val"); given && *given > 0) {
+        const bool exact = tr_height->get("w:hRule").value_or("") == "exact";
+        row_height = exact ? *given : std::max(row_height, *given);
+      }
+      std::size_t col = 0;
+      double x = left;
+      for (const Node* cell : row->els()) {
+        if (cell->name != "w:tc" || col >= grid.size()) continue;
+        const Node* tc_pr = cell->child("w:tcPr");
+        std::size_t span = 1;
+        if (const Node* gs = tc_pr ? tc_pr->child("w:gridSpan") : nullptr) {
+          const std::optional<double> n = decimal(orvel_base::trim(gs->get("w:val").value_or("")));
+          if (n && *n >= 1 && *n <= 63) span = static_cast<std::size_t>(*n);
+        }
+        double w = 0;
+        for (std::size_t i = col; i < std::min(grid.size(), col + span); ++i) w += grid[i] * scale;
+        col += span;
+        const Node* shd = tc_pr ? tc_pr->child("w:shd") : nullptr;
+        const std::string fill = shd ? shd->get("w:fill").value_or("") : "";
+        const std::optional<Colour> colour =
+            fill.size() == 6 && fill != "auto" ? vml_colour("#" + fill) : std::nullopt;
+        const double top = std::min(y, height);
+        const double bottom = std::min(y + row_height, height);
+        if (colour && w > 0 && bottom > top && svg.items < kMaxItems) {
+          ++svg.items;
+          svg.body += "<rect x=\"" + f(x) + "\" y=\"" + f(top) + "\" width=\"" + f(w) +
+                      "\" height=\"" + f(bottom - top) + "\" fill=\"" + colour_text(*colour) +
+                      "\" transform=\"" + std::string(transform) + "\"/>";
+        }
+        x += w;
+      }
+      y += row_height;
+    }
+  }
+}
+
 }  // namespace
 
 std::unordered_map<std::string, std::string> vml_style(const Node& element) {
@@ -361,6 +484,8 @@ void vml_item(Svg& svg, const Node& element, const std::optional<Box>& box, bool
     path = rect_path(width, height);
   }
   shape_path(svg, path, paint, shown_transform);
+  if (const Node* textbox = element.child("v:textbox"))
+    text_box_tables(svg, *textbox, transform, width, height);
 }
 
 }  // namespace orvel_docx::docx_shape

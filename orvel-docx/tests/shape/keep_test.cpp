@@ -116,6 +116,18 @@ TEST(KeepingDrawings, KeepsShapesGroupsCanvasesAndVmlButNotWhatTheModelHas) {
       {drawing("<wps:wsp><wps:txbx><w:txbxContent><w:p/><w:tbl/></w:txbxContent></wps:txbx>"
                "</wps:wsp>"),
        false, false},
+      // A VML text box whose table holds only empty paragraphs is shaded
+      // bands its preview draws; one whose table holds text is text.
+      {"<w:pict><v:rect><v:textbox><w:txbxContent><w:tbl><w:tr><w:tc><w:tcPr><w:shd "
+       "w:fill='D34817'/></w:tcPr><w:p><w:pPr><w:rPr><w:sz w:val='16'/></w:rPr></w:pPr></w:p>"
+       "</w:tc></w:tr></w:tbl><w:p/></w:txbxContent></v:textbox></v:rect></w:pict>",
+       true, true},
+      {"<w:pict><v:rect><v:textbox><w:txbxContent><w:tbl><w:tr><w:tc><w:p><w:r><w:t>x</w:t>"
+       "</w:r></w:p></w:tc></w:tr></w:tbl></w:txbxContent></v:textbox></v:rect></w:pict>",
+       false, false},
+      {"<w:pict><v:rect><v:textbox><w:txbxContent><w:tbl/></w:txbxContent></v:textbox>"
+       "</v:rect></w:pict>",
+       false, false},
       {drawing("<wps:wsp><wps:txbx><w:txbxContent><w:p><w:bookmarkStart w:id='0'/></w:p>"
                "</w:txbxContent></wps:txbx></wps:wsp>"),
        false, false},

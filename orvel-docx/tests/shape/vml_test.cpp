@@ -144,6 +144,36 @@ TEST(VmlShapes, DrawTheirTextPathAsTextNotABox) {
             std::string::npos);
 }
 
+TEST(VmlShapes, DrawTheShadingOfTheirTextBoxTablesAsBands) {
+  // A letterhead: three bands, a thin one of a 4 pt mark, a thick one of an
+  // 8 pt mark and one of an exact 6 pt row, in a table wider than the box
+  // (narrowed to it) and centred; an unshaded cell and the paragraph after
+  // the table draw nothing.
+  auto row = [](const std::string& fill, const std::string& size, const std::string& tr = "") {
+    const std::string mark =
+        "<w:p><w:pPr><w:rPr><w:sz w:val='" + size + "'/></w:rPr></w:pPr></w:p>";
+    return "<w:tr>" + tr + "<w:tc><w:tcPr><w:shd w:val='clear' w:fill='" + fill + "'/></w:tcPr>" +
+           mark + "</w:tc><w:tc>" + mark + "</w:tc></w:tr>";
+  };
+  const std::string svg = pict_svg(
+      "<v:rect style='width:200pt;height:30pt' filled='f' stroked='f'><v:textbox "
+      "inset='0,2pt,0,0'><w:txbxContent><w:tbl><w:tblPr><w:jc w:val='center'/></w:tblPr>"
+      "<w:tblGrid><w:gridCol w:w='3000'/><w:gridCol w:w='3000'/></w:tblGrid>" +
+      row("F4B29B", "8") + row("D34817", "16") +
+      row("918485", "40", "<w:trPr><w:trHeight w:val='120' w:hRule='exact'/></w:trPr>") +
+      row("auto", "8") + "</w:tbl><w:p/></w:txbxContent></v:textbox></v:rect>");
+  const std::string place = "\" transform=\"translate(100 15) translate(-100 -15)\"/>";
+  for (const std::string& band : {
+           "<rect x=\"0\" y=\"2\" width=\"100\" height=\"4.6\" fill=\"#f4b29b" + place,
+           "<rect x=\"0\" y=\"6.6\" width=\"100\" height=\"9.2\" fill=\"#d34817" + place,
+           "<rect x=\"0\" y=\"15.8\" width=\"100\" height=\"6\" fill=\"#918485" + place,
+       }) {
+    EXPECT_NE(svg.find(band), std::string::npos) << band << "\n" << svg;
+  }
+  EXPECT_EQ(svg.find("<rect x=\"100\""), std::string::npos) << svg;
+  EXPECT_EQ(svg.find("<rect x=\"0\" y=\"21.8\""), std::string::npos) << svg;
+}
+
 TEST(VmlShapes, RoundTheirCornersByArcsize) {
   struct Case {
     const char* arcsize;

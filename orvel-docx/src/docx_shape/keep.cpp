@@ -105,7 +105,19 @@ Survey survey(const Node& root, Where where) {
   return s;
 }
 
-bool wanted(const Node& root, const Survey& s) {
+// A VML picture placed on the page by its style (a header's picture
+// watermark), not one standing in the line.
+bool placed_vml_picture(const Node& root) {
+  for (const Node* el : root.els()) {
+    if (el->name != "v:shape") continue;
+    const auto style = vml_style(*el);
+    const auto found = style.find("position");
+    return found != style.end() && found->second == "absolute" && el->child("v:imagedata");
+  }
+  return false;
+}
+
+bool wanted(const Node& root, const Survey& s, Where where) {
   auto has = [&](std::string_view name) { return s.names.count(name) > 0; };
   if (root.name == "w:drawing") return has("wps:wsp") || has("wpg:wgp") || has("wpc:wpc");
   if (root.name == "w:pict") {
@@ -113,7 +125,10 @@ bool wanted(const Node& root, const Survey& s) {
                                "v:polyline", "v:roundrect"}) {
       if (has(n)) return true;
     }
-    return has("v:shape") && !has("v:imagedata");
+    // A picture is the model's own, but one a header or footer places on the
+    // page keeps its place, size and stacking only as a drawing.
+    return has("v:shape") &&
+           (!has("v:imagedata") || (where != Where::body && placed_vml_picture(root)));
   }
   return false;
 }
@@ -349,7 +364,7 @@ std::optional<KeptDrawing> keep_with(const KeepInputs& in) {
     page_box = page_box_of(root);
     if (s.text && !page_box) return std::nullopt;
   }
-  if (!wanted(root, s)) return std::nullopt;
+  if (!wanted(root, s, where)) return std::nullopt;
   if (!declare_prefixes(root, in.part_namespaces)) return std::nullopt;
 
   std::string prefix = "r";
@@ -658,7 +673,7 @@ bool check(const docx_model::Shape& shape) {
   const std::optional<Node> root = parse(shape.xml);
   if (!root) return false;
   const Survey s = survey(*root, Where::either);
-  if (s.refused || !wanted(*root, s)) return false;
+  if (s.refused || !wanted(*root, s, Where::either)) return false;
   const std::set<std::string, std::less<>> declared = root_declared(*root);
   for (const std::string& prefix : used_prefixes(*root)) {
     if (!declared.count(prefix)) return false;

@@ -45,6 +45,7 @@ struct Svg {
   const Media* media = nullptr;
   std::uint32_t items = 0;      // shapes, pictures and VML items begun
   std::uint32_t gradients = 0;  // gradient fills written to defs ("g0", "g1", ...)
+  std::uint32_t washouts = 0;   // picture washout filters written to defs ("w0", ...)
   double line_scale = 1;        // what the open groups' child frames scale by
 };
 

@@ -207,6 +207,37 @@ void text_box_tables(Svg& svg, const Node& textbox, std::string_view transform, 
   }
 }
 
+// A picture's contrast ("gain") and brightness ("blacklevel"), as a header's
+// washed-out watermark has them: each channel c becomes (c - 0.5) × gain +
+// 0.5 + blacklevel, by a filter written to defs; nothing for a picture as it
+// is. Values are plain fractions or "f" units of 1/65536.
+std::string washout(Svg& svg, const Node& image) {
+  auto fraction = [&](const char* name, double fallback) {
+    const std::optional<std::string> raw = image.get(name);
+    if (!raw) return fallback;
+    std::string_view v = orvel_base::trim(*raw);
+    const bool units = v.ends_with('f');
+    if (units) v.remove_suffix(1);
+    const std::optional<double> n = decimal(v);
+    if (!n || !std::isfinite(*n)) return fallback;
+    return std::clamp(units ? *n / 65536 : *n, -4.0, 4.0);
+  };
+  const double gain = fraction("gain", 1);
+  const double black = fraction("blacklevel", 0);
+  if (std::abs(gain - 1) < 0.001 && std::abs(black) < 0.001) return "";
+  const std::string id = "w" + std::to_string(svg.washouts++);
+  const std::string slope = f(gain);
+  const std::string intercept = f(0.5 - 0.5 * gain + black);
+  svg.defs +=
+      "<filter id=\"" + id + "\" color-interpolation-filters=\"sRGB\"><feComponentTransfer>";
+  for (const char* channel : {"R", "G", "B"}) {
+    svg.defs += std::string("<feFunc") + channel + " type=\"linear\" slope=\"" + slope +
+                "\" intercept=\"" + intercept + "\"/>";
+  }
+  svg.defs += "</feComponentTransfer></filter>";
+  return " filter=\"url(#" + id + ")\"";
+}
+
 }  // namespace
 
 std::unordered_map<std::string, std::string> vml_style(const Node& element) {
@@ -372,8 +403,8 @@ void vml_item(Svg& svg, const Node& element, const std::optional<Box>& box, bool
                 picture_href(found->second.content_type, found->second.bytes,
                              static_cast<float>(96 * width / 72))) {
           svg.body += "<image transform=\"" + transform + "\" x=\"0\" y=\"0\" width=\"" + f(width) +
-                      "\" height=\"" + f(height) + "\" preserveAspectRatio=\"none\" href=\"" +
-                      *url + "\"/>";
+                      "\" height=\"" + f(height) + "\" preserveAspectRatio=\"none\"" +
+                      washout(svg, *image) + " href=\"" + *url + "\"/>";
           return;
         }
       }

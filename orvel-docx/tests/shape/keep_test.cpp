@@ -88,6 +88,14 @@ TEST(KeepingDrawings, KeepsShapesGroupsCanvasesAndVmlButNotWhatTheModelHas) {
       {drawing("<wpg:wgp>" + kPlainBox + "</wpg:wgp>"), true, false},
       {drawing(kPageBox), false, true},
       {"<w:pict><v:shape><v:imagedata r:id=''/></v:shape></w:pict>", false, false},
+      // A picture is the model's own, unless a header or footer places it on
+      // the page (a picture watermark): then it is a drawing.
+      {"<w:pict><v:shape style='width:10pt;height:10pt'><v:imagedata r:id='rId1'/></v:shape>"
+       "</w:pict>",
+       false, false},
+      {"<w:pict><v:shape style='position:absolute;width:300pt;height:150pt;z-index:-2'>"
+       "<v:imagedata r:id='rId1' gain='19661f' blacklevel='22938f'/></v:shape></w:pict>",
+       false, true},
       {"<w:pict><v:shape/></w:pict>", true, true},
       {"<w:pict><v:rect><v:imagedata r:id='rId1'/></v:rect></w:pict>", true, true},
       {"<w:pict><v:rect o:hr='t'/></w:pict>", false, false},

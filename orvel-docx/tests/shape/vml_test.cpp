@@ -239,6 +239,29 @@ TEST(VmlPictures, ShowTheirMediaInPlace) {
                      "href=\"data:image/gif;base64,R0lGODlh\"/>"),
             std::string::npos)
       << svg;
+
+  // A washed-out watermark: contrast 0.3 round mid-grey, brightened by 0.35.
+  const std::string pale = pict_svg(
+      "<v:shape style='width:30pt;height:15pt'><v:imagedata o:relid='rId3' gain='19661f' "
+      "blacklevel='22938f'/></v:shape>",
+      {{"rId3", {"image/gif", gif}}});
+  EXPECT_NE(pale.find("<filter id=\"w0\" color-interpolation-filters=\"sRGB\"><feComponentTransfer>"
+                      "<feFuncR type=\"linear\" slope=\"0.3\" intercept=\"0.7\"/>"),
+            std::string::npos)
+      << pale;
+  EXPECT_NE(pale.find("preserveAspectRatio=\"none\" filter=\"url(#w0)\" href="), std::string::npos)
+      << pale;
+  // Plain fractions read as they are; the defaults leave the picture alone.
+  EXPECT_NE(pict_svg("<v:shape style='width:30pt;height:15pt'><v:imagedata o:relid='rId3' "
+                     "gain='0.5' blacklevel='0'/></v:shape>",
+                     {{"rId3", {"image/gif", gif}}})
+                .find("slope=\"0.5\" intercept=\"0.25\""),
+            std::string::npos);
+  EXPECT_EQ(pict_svg("<v:shape style='width:30pt;height:15pt'><v:imagedata o:relid='rId3' "
+                     "gain='65536f' blacklevel='0f'/></v:shape>",
+                     {{"rId3", {"image/gif", gif}}})
+                .find("<filter"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -39,9 +39,9 @@ struct Survey {
 // Names the wanted test looks for.
 bool asked_about(std::string_view name) {
   static const std::unordered_set<std::string_view> kAsked{
-      "wps:wsp",     "wpg:wgp", "wpc:wpc",     "v:arc",     "v:rect",
-      "v:oval",      "v:line",  "v:curve",     "v:group",   "v:polyline",
-      "v:roundrect", "v:shape", "v:imagedata", "v:textbox", "w:txbxContent"};
+      "wps:wsp",     "wpg:wgp",   "wpc:wpc",       "v:arc",      "v:rect",      "v:oval",
+      "v:line",      "v:curve",   "v:group",       "v:polyline", "v:roundrect", "v:shape",
+      "v:imagedata", "v:textbox", "w:txbxContent", "pic:pic"};
   return kAsked.count(name) > 0;
 }
 
@@ -119,14 +119,17 @@ bool placed_vml_picture(const Node& root) {
 
 bool wanted(const Node& root, const Survey& s, Where where) {
   auto has = [&](std::string_view name) { return s.names.count(name) > 0; };
-  if (root.name == "w:drawing") return has("wps:wsp") || has("wpg:wgp") || has("wpc:wpc");
+  // A picture is the model's own, but one a header or footer anchors on the
+  // page (a picture watermark) keeps its place, size and stacking only as a
+  // drawing.
+  if (root.name == "w:drawing")
+    return has("wps:wsp") || has("wpg:wgp") || has("wpc:wpc") ||
+           (where != Where::body && has("pic:pic") && root.child("wp:anchor"));
   if (root.name == "w:pict") {
     for (std::string_view n : {"v:arc", "v:rect", "v:oval", "v:line", "v:curve", "v:group",
                                "v:polyline", "v:roundrect"}) {
       if (has(n)) return true;
     }
-    // A picture is the model's own, but one a header or footer places on the
-    // page keeps its place, size and stacking only as a drawing.
     return has("v:shape") &&
            (!has("v:imagedata") || (where != Where::body && placed_vml_picture(root)));
   }

@@ -96,6 +96,12 @@ TEST(KeepingDrawings, KeepsShapesGroupsCanvasesAndVmlButNotWhatTheModelHas) {
       {"<w:pict><v:shape style='position:absolute;width:300pt;height:150pt;z-index:-2'>"
        "<v:imagedata r:id='rId1' gain='19661f' blacklevel='22938f'/></v:shape></w:pict>",
        false, true},
+      {drawing("<pic:pic><pic:blipFill><a:blip r:embed='rId1'/></pic:blipFill></pic:pic>"), false,
+       false},
+      {"<w:drawing><wp:anchor behindDoc='1'><wp:extent cx='9525' cy='9525'/><wp:wrapNone/>"
+       "<a:graphic><a:graphicData><pic:pic><pic:blipFill><a:blip r:embed='rId1'/>"
+       "</pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:anchor></w:drawing>",
+       false, true},
       {"<w:pict><v:shape/></w:pict>", true, true},
       {"<w:pict><v:rect><v:imagedata r:id='rId1'/></v:rect></w:pict>", true, true},
       {"<w:pict><v:rect o:hr='t'/></w:pict>", false, false},

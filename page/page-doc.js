@@ -296,6 +296,8 @@
     L.push('.flow th { background: #eef1f7; font-weight: 600; }');
     L.push('.flow img { max-width: 100%; height: auto; display: block; margin: 0.4em auto; }');
     L.push('.flow img.doc-inline-picture { display: inline-block; margin: 0; vertical-align: baseline; }');
+    // A picture in front of or behind the text keeps its own size, as Word does.
+    L.push('.flow img[data-wrap="front"], .flow img[data-wrap="behind"] { max-width: none; }');
     L.push('.flow td img.doc-inline-picture, .flow th img.doc-inline-picture { vertical-align: bottom; }');
     L.push('.flow [data-orvelpage-hidden] { display: none; }');
     L.push('.flow [data-orvelpage-caps] { text-transform: uppercase; }');

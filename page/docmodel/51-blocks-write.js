@@ -159,9 +159,30 @@ function columnsHtml(block) {
     innerHtml(inner) + '</div>';
 }
 
+// The look of a Word text box, as Word draws it: the shape under the text
+// (its preview) as the box's background, the text inset and anchored as the
+// shape says, at the shape's height. Empty for a box without one.
+function textboxLook(block) {
+  if (typeof block.preview !== 'string' || !SVG_DATA.test(block.preview)) return '';
+  const room = (marginList(block.cellMargins) || [72, 144, 72, 144]).map((t) => numText(Math.max(t, 0) / 15, 2) + 'px');
+  const css = ['background:url(' + block.preview + ') 0 0 / 100% 100% no-repeat', '-webkit-print-color-adjust:exact',
+    'print-color-adjust:exact', 'border:none', 'box-sizing:border-box',
+    'padding:' + room.join(' ')];
+  // A box in the text's flow grows when its text runs longer than the
+  // shape (our lines are not Word's to the point), so nothing after it is
+  // drawn over; a floating one keeps the shape's height.
+  const h = sizeIn(block.heightPx, 0, 2);
+  if (h > 0) css.push((isObject(block.wrap) ? 'height:' : 'min-height:') + numText(h, 2) + 'px');
+  if (block.align === 'middle' || block.align === 'bottom') {
+    // "safe": text taller than its box runs on below it, never up out of it.
+    css.push('display:flex', 'flex-direction:column', 'justify-content:safe ' + (block.align === 'middle' ? 'center' : 'flex-end'));
+  }
+  return ';' + css.join(';');
+}
+
 function textboxHtml(block) {
   const w = sizeIn(block.widthPx, 288, 0);
-  return '<div class="s-textbox"' + placeMarkup(block, 'width:' + w + 'px', block.widthPx) + '>' +
+  return '<div class="s-textbox"' + placeMarkup(block, 'width:' + w + 'px' + textboxLook(block), block.widthPx) + '>' +
     innerHtml(innerBlocks(block.blocks, ['textbox', 'columns'])) + '</div>';
 }
 
@@ -186,16 +207,27 @@ function modelSource(mime, data, preview) {
   return sourceAttrs(type, clean, preview);
 }
 
+// The room Word gives a picture alone in its paragraph's line: the
+// paragraph's spacing. Empty when the model says nothing of it.
+function figureRoom(block) {
+  const before = ptIn(block.spaceBeforePt, 0, 200);
+  const after = ptIn(block.spaceAfterPt, 0, 200);
+  if (isObject(block.wrap) || (before === null && after === null)) return '';
+  return ' style="margin:' + (before || 0) + 'pt 0 ' + (after || 0) + 'pt"';
+}
+
 function imageHtml(block) {
   const css = [pictureStyle(block.widthPx, block.heightPx)];
+  const room = figureRoom(block);
   if (!isObject(block.wrap)) {
     if (block.align === 'left') css.push('margin-left:0px;margin-right:auto');
     else if (block.align === 'right') css.push('margin-left:auto;margin-right:0px');
+    if (room) css.push('margin-top:0px;margin-bottom:0px');
   }
   css.push(pictureCss(block.crop, block.turn));
   const style = css.filter(Boolean).join(';');
   const place = isObject(block.wrap) ? placeMarkup(block, style, block.widthPx) : (style ? ' style="' + style + '"' : '');
-  return '<p class="s-figure"' + (block.keepNext === true ? ' data-keep-with-next="1"' : '') + '><img' + attr('alt', text(block.alt)) +
+  return '<p class="s-figure"' + room + (block.keepNext === true ? ' data-keep-with-next="1"' : '') + '><img' + attr('alt', text(block.alt)) +
     cropAttr(block.crop) + turnAttr(block.turn) + chartAttr(block) + place + modelSource(block.mime, block.data, block.preview) + '></p>';
 }
 

@@ -129,6 +129,7 @@ function readChild(child, out, depth) {
   if (hasClass(child, 's-textbox') && deeper) {
     const block = { kind: 'textbox', blocks: collect(child, null, depth + 1), widthPx: leadingNumber(inlineValue(child, 'width')),
       heightPx: child.isConnected ? Math.round(child.getBoundingClientRect().height) : 0 };
+    textboxLookOf(child, block);
     const wrap = wrapOf(child);
     if (wrap) block.wrap = wrap;
     out.push(block);
@@ -291,4 +292,21 @@ function paragraphBlocks(child, out) {
   Object.assign(block, keptOf(child), tabsOf(child));
   out.push(block);
   for (const svg of drawings) out.push(drawingBlock(svg));
+}
+
+// A Word text box's look back from its style (see textboxLook): the shape
+// drawn under the text, its insets in twips and its vertical anchor. The
+// style text is read as written, or as the engine wrote it again.
+function textboxLookOf(el, block) {
+  const style = String(el.getAttribute('style') || '');
+  const found = /background(?:-image)?\s*:\s*url\(\s*["']?(data:image\/svg\+xml;base64,[A-Za-z0-9+/]+=*)["']?\s*\)/.exec(style);
+  if (!found) return;
+  block.preview = found[1];
+  const padding = /(?:^|;)\s*padding\s*:\s*([^;]+)/.exec(style);
+  const sides = padding ? padding[1].trim().split(/\s+/) : [];
+  const px = (i, side) => parseFloat(sides.length === 4 ? sides[i] : inlineValue(el, 'padding-' + side)) || 0;
+  block.cellMargins = ['top', 'right', 'bottom', 'left'].map((side, i) => Math.round(px(i, side) * 15));
+  const justify = /justify-content\s*:\s*(?:safe\s+)?([a-z-]+)/.exec(style);
+  if (justify && justify[1] === 'center') block.align = 'middle';
+  else if (justify && justify[1] === 'flex-end') block.align = 'bottom';
 }

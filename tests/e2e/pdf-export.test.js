@@ -2,7 +2,8 @@
 // PDF from the whole program with Debian's Chromium: a conversion job cuts a
 // three-page document to the pages asked for, tagged, with hidden text left
 // out, in a shown or a hidden window; a job whose report never comes ends by
-// the watchdog; a note's reference prints in the text's colour; Export PDF
+// the watchdog; a note's reference prints in the text's colour; a text box
+// prints its shape, and a picture past the paper's edge is cut off; Export PDF
 // from the File page and Save as "x.pdf" write a PDF while the editor takes
 // no input. Skipped, with the reason, without the program, a browser or the
 // PDF tools.
@@ -192,6 +193,46 @@ test('a footnote\'s reference is printed in the colour of its text, not the docu
   assert.equal(coloured, 0, coloured + ' pixels of the page are drawn in a red');
 });
 
+
+// Where a word of the page's first line stands in a PDF, in points.
+function wordBox(file, word) {
+  const html = execFileSync('pdftotext', ['-bbox', '-f', '1', '-l', '1', file, '-'], { encoding: 'utf8' });
+  const m = new RegExp('xMin="([\\d.]+)" yMin="([\\d.]+)" xMax="([\\d.]+)" yMax="([\\d.]+)">' + word + '<').exec(html);
+  return m ? m.slice(1).map(Number) : null;
+}
+
+test('a Word text box prints the shape under its text, and a picture past the paper\'s edge is cut off, not shrinking the page', { skip }, async (t) => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ruvivudod-pdfedge-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const theme = PageDoc.documentStylesheet({ size: 'A4', orientation: 'portrait', margins: [25, 25, 25, 25] });
+  const red = 'data:image/svg+xml;base64,' + Buffer.from('<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100" viewBox="0 0 200 100" ' +
+    'preserveAspectRatio="none"><path d="M0 0H200V100H0Z" fill="#ff0000"/></svg>').toString('base64');
+  const box = '<div class="s-textbox" style="width:200px;background:url(' + red + ') 0 0 / 100% 100% no-repeat;-webkit-print-color-adjust:exact;' +
+    'print-color-adjust:exact;border:none;box-sizing:border-box;padding:0px;height:100px"><p class="s-body">Boxed</p></div>';
+  const wide = '<p class="s-figure"><img alt="" data-wrap="front" style="width:1500px;aspect-ratio:1500 / 20;position:absolute;z-index:1;left:0px;top:0px;margin:0px" ' +
+    'src="data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg=="></p>';
+  const pdfs = {};
+  for (const [name, flow] of [['plain', '<p class="s-body">Measure this line</p>' + box], ['wide', wide + '<p class="s-body">Measure this line</p>' + box]]) {
+    const input = path.join(dir, name + '.orvd');
+    writeOrvd(input, name, flow, {}, theme);
+    pdfs[name] = path.join(dir, name + '.pdf');
+    const run = await convertJob(dir, jobFor(dir, input, pdfs[name]));
+    assert.equal(run.status, 0, JSON.stringify(run.outcome));
+  }
+  const page = pagePixels(pdfs.plain);
+  let reds = 0;
+  for (let y = 0; y < page.height; y += 2) {
+    for (let x = 0; x < page.width; x += 2) {
+      const [r, g, b] = page.rgb(x, y);
+      if (r > 200 && g < 60 && b < 60) reds += 1;
+    }
+  }
+  assert.ok(reds > 1000, 'the text box\'s shape is printed (' + reds + ' red samples)');
+  const plain = wordBox(pdfs.plain, 'Measure');
+  const cut = wordBox(pdfs.wide, 'Measure');
+  assert.ok(plain && cut, 'the line is printed in both');
+  assert.ok(Math.abs((plain[2] - plain[0]) - (cut[2] - cut[0])) < 0.5, 'the wide picture leaves the text its size: ' + plain + ' / ' + cut);
+});
 
 // Records, in the page, when the editor turns inert and back and when
 // each notice appears, so the order can be checked afterwards.

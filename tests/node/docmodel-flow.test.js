@@ -60,6 +60,24 @@ test('block kinds: charts, columns, sidebars, text boxes, shapes and captions', 
   assert.deepEqual([sideBack.sidebar, sideBack.sideBlocks, sideBack.gapMm, sideBack.blocks.map((b) => b.runs[0].text)], ['right', 1, 9, ['one', 'two', 'three']]);
   const box = write([{ kind: 'textbox', blocks: [{ kind: 'textbox', blocks: [p('inner')] }] }]);
   assert.equal(box, '<div class="s-textbox" style="width:288px"><p class="s-body"><br></p></div>');
+  // A Word text box drawn as Word draws it: its shape under the text, the
+  // text inset and anchored as the shape says; read back for the next save.
+  const look = 'data:image/svg+xml;base64,PHN2Zy8+';
+  const drawn = write([{ kind: 'textbox', preview: look, cellMargins: [15, 30, 0, 45], align: 'middle', widthPx: 120, heightPx: 60, blocks: [p('in')] }]);
+  assert.equal(drawn, '<div class="s-textbox" style="width:120px;background:url(' + look + ') 0 0 / 100% 100% no-repeat;' +
+    '-webkit-print-color-adjust:exact;print-color-adjust:exact;border:none;box-sizing:border-box;padding:1px 2px 0px 3px;min-height:60px;' +
+    'display:flex;flex-direction:column;justify-content:safe center"><p class="s-body">in</p></div>');
+  assert.match(write([{ kind: 'textbox', preview: look, heightPx: 60, wrap: { mode: 'front' }, blocks: [p('in')] }]), /;height:60px/,
+    'a floating box keeps the shape\'s height');
+  const lookBack = read(drawn).blocks[0];
+  assert.deepEqual([lookBack.preview, lookBack.cellMargins, lookBack.align], [look, [15, 30, 0, 45], 'middle']);
+  assert.equal(write([{ kind: 'textbox', preview: 'data:image/png;base64,AAAA', blocks: [p('x')] }]),
+    '<div class="s-textbox" style="width:288px"><p class="s-body">x</p></div>', 'only an SVG preview is a look');
+  // A picture alone in its line takes its paragraph's spacing.
+  const roomy = write([{ kind: 'image', mime: 'image/png', data: PNG, widthPx: 200, heightPx: 100, spaceBeforePt: 0, spaceAfterPt: 10 }]);
+  assert.match(roomy, /^<p class="s-figure" style="margin:0pt 0 10pt"><img alt="" style="width:200px;aspect-ratio:200 \/ 100;margin-top:0px;margin-bottom:0px"/);
+  assert.match(write([{ kind: 'image', mime: 'image/png', data: PNG, widthPx: 200, heightPx: 100 }]), /^<p class="s-figure"><img/,
+    'nothing said, nothing written');
   assert.equal(write([{ kind: 'shape', shape: { id: 'bad id', svg: 'data:image/svg+xml;base64,PHN2Zy8+' } }]), '');
   const noPicture = write([{ kind: 'shape', shape: { id: 's1', svg: 'data:image/png;base64,AAAA' } }]);
   assert.match(noPicture, /data-orvelpage-shape="s1" data-orvelpage-unshown="shape"/, 'a shape without a usable picture keeps its id in a placeholder box');

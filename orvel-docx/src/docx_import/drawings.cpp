@@ -244,6 +244,15 @@ void text_box_end(ImportPass& pass) {
   if (!pass.drawings.empty()) {
     OpenDrawing& drawing = pass.drawings.back();
     block.width_px = drawing.width_px;
+    if (drawing.look) {
+      // The box is drawn as Word draws it: its shape under the text, the
+      // text inset and anchored as the shape says, at the shape's height.
+      block.preview = std::move(drawing.look->svg);
+      block.cell_margins = std::move(drawing.look->insets);
+      block.align = drawing.look->valign;
+      block.height_px = drawing.look->height_px;
+      drawing.look.reset();
+    }
     if (drawing.wrap) {
       block.wrap = std::move(drawing.wrap);
       block.height_px = drawing.height_px;
@@ -287,8 +296,10 @@ bool keep_whole(ImportPass& pass, orvel_xml::Reader& reader, const Event& e) {
     // Read in the stream instead: a text box it holds takes the drawing's
     // anchor, which the paragraph's end keeps when it is in front of or
     // behind the text.
-    if (xml.find("txbxContent") != std::string_view::npos)
+    if (xml.find("txbxContent") != std::string_view::npos) {
       pass.declined_wrap = docx_shape::text_box_wrap(xml);
+      pass.declined_look = docx_shape::text_box_look(xml, *pass.theme);
+    }
     return false;
   }
   ++pass.shape_count;
@@ -403,6 +414,8 @@ bool on_drawing_element(ImportPass& pass, orvel_xml::Reader& reader, const Event
     drawing.name = std::string(n);
     drawing.wrap = std::move(pass.declined_wrap);
     pass.declined_wrap.reset();
+    drawing.look = std::move(pass.declined_look);
+    pass.declined_look.reset();
     pass.drawings.push_back(std::move(drawing));
     return true;
   }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "docx_common/style_rules.h"
@@ -196,7 +197,9 @@ void stack_with_text_boxes(std::vector<Block>& shapes, std::vector<Block>& defer
     if (!out_of_flow(box)) {
       top = std::max(top, stacking_of(box));
       box.wrap.reset();
-      box.height_px = 0;
+      // A box drawn on its shape keeps the shape's height; a plain one
+      // takes its text's.
+      if (box.preview.empty()) box.height_px = 0;
     }
   }
   if (top == 0) return;
@@ -229,8 +232,9 @@ void paragraph_end(ImportPass& pass) {
   const bool content = runs_have_content(runs);
   const std::size_t placeholders = static_cast<std::size_t>(
       std::count_if(runs.begin(), runs.end(), [](const Run& r) { return r.picture.has_value(); }));
+  // Several pictures in one line stay side by side in it, text or none.
   const bool in_line =
-      content && !state.para.caption && placeholders == slots.size() &&
+      (content || slots.size() > 1) && !state.para.caption && placeholders == slots.size() &&
       std::all_of(slots.begin(), slots.end(), [&](std::size_t s) { return s < extra.size(); });
   if (in_line && !slots.empty()) {
     std::size_t k = 0;
@@ -268,6 +272,13 @@ void paragraph_end(ImportPass& pass) {
   }
   std::string font = pass.styles.look(state.style_id).font;
   if (font.empty()) font = pass.body_look.font;
+  // A picture standing in its paragraph's line alone keeps the paragraph's
+  // spacing, as Word gives it.
+  for (Block& b : extra) {
+    if (b.kind != "image" || b.wrap || text_box) continue;
+    b.space_before_pt = props.before_pt.value_or(0);
+    b.space_after_pt = props.after_pt.value_or(0);
+  }
 
   const std::optional<std::string> num_id =
       props.num_id && *props.num_id != "0" ? props.num_id : std::nullopt;

@@ -26,6 +26,7 @@
 #include "docx_model/records.h"
 #include "docx_package/package.h"
 #include "docx_shape/colour.h"
+#include "docx_shape/keep.h"
 #include "docx_shape/rels.h"
 #include "docx_styles/para_props.h"
 #include "docx_styles/props.h"
@@ -219,6 +220,8 @@ struct OpenDrawing {
   // Where a floating drawing not kept whole stands, for the one text box
   // it holds; taken by that box.
   std::optional<docx_model::Wrap> wrap;
+  // How Word draws that text box (its shape, insets and anchor).
+  std::optional<docx_shape::TextBoxLook> look;
 };
 
 // What mc:AlternateContent decided.
@@ -262,6 +265,7 @@ struct ImportPass {
   bool keep_stopped = false;
   // The anchor of the drawing keep_whole just declined, for its OpenDrawing.
   std::optional<docx_model::Wrap> declined_wrap;
+  std::optional<docx_shape::TextBoxLook> declined_look;
   // Charts kept with their Word parts, and what they may still take.
   std::uint64_t chart_count = 0;
   std::uint64_t chart_budget = std::uint64_t{96} << 20;

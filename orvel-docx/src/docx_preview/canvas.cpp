@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
+#include "docx_symbols/symbols.h"
 #include "orvel_base/base64.h"
 #include "orvel_base/text.h"
 #include "orvel_base/utf8.h"
@@ -63,6 +65,42 @@ std::string color_text(Rgb c) {
 }
 
 std::string esc(std::string_view s) { return orvel_xml::markup_escaped(s); }
+
+// The clip-path attribute of what a state draws, or nothing.
+static std::string clip_attr(const Dc& dc) {
+  return dc.clip.empty() ? std::string() : " clip-path=\"url(#" + dc.clip + ")\"";
+}
+
+// Symbol's pieces of tall brackets, braces and integrals sit in Adobe's
+// private-use range, which no font draws: their Unicode forms.
+char32_t drawable(char32_t c) {
+  static constexpr std::pair<char32_t, char32_t> kPieces[] = {
+      {0xF8E6, 0x23D0}, {0xF8E7, 0x23AF}, {0xF8E8, 0xAE},   {0xF8E9, 0xA9},   {0xF8EA, 0x2122},
+      {0xF8EB, 0x239B}, {0xF8EC, 0x239C}, {0xF8ED, 0x239D}, {0xF8EE, 0x23A1}, {0xF8EF, 0x23A2},
+      {0xF8F0, 0x23A3}, {0xF8F1, 0x23A7}, {0xF8F2, 0x23A8}, {0xF8F3, 0x23A9}, {0xF8F4, 0x23AA},
+      {0xF8F5, 0x23AE}, {0xF8F6, 0x239E}, {0xF8F7, 0x239F}, {0xF8F8, 0x23A0}, {0xF8F9, 0x23A4},
+      {0xF8FA, 0x23A5}, {0xF8FB, 0x23A6}, {0xF8FC, 0x23AB}, {0xF8FD, 0x23AC}, {0xF8FE, 0x23AD}};
+  for (const auto& [from, to] : kPieces) {
+    if (c == from) return to;
+  }
+  return c;
+}
+
+// The one character a short UTF-8 text holds, or nothing.
+std::optional<char32_t> single_char(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  const auto lead = static_cast<unsigned char>(text[0]);
+  const std::size_t length = lead < 0x80       ? 1
+                             : lead >> 5 == 6  ? 2
+                             : lead >> 4 == 14 ? 3
+                             : lead >> 3 == 30 ? 4
+                                               : 0;
+  if (length == 0 || text.size() != length) return std::nullopt;
+  char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i)
+    c = c << 6 | (static_cast<unsigned char>(text[i]) & 0x3F);
+  return c;
+}
 
 std::string utf8_of(const std::u32string& s) {
   std::string out;
@@ -370,8 +408,37 @@ void Canvas::emit(std::string_view d, bool fill, bool stroke) {
   body += "\"";
   body += fill_attr;
   body += stroke_attr;
+  body += clip_attr(dc);
   body += " stroke-linejoin=\"round\"/>\n";
   ++elements;
+}
+
+void Canvas::clip_to_path() {
+  if (!path) return;
+  std::string d(orvel_base::trim(*path));
+  path.reset();
+  if (d.empty()) return;
+  if (truncated || !has_room(body, d.size() + 200)) {
+    truncated = true;
+    return;
+  }
+  const std::string id = "c" + std::to_string(clips++);
+  body += "<clipPath id=\"" + id + "\"" + clip_attr(dc) + "><path d=\"" + d + "\"" +
+          (dc.winding ? "" : " clip-rule=\"evenodd\"") + "/></clipPath>\n";
+  dc.clip = id;
+}
+
+void Canvas::clip_to_box(double left, double top, double right, double bottom) {
+  if (truncated || !has_room(body, 400)) {
+    truncated = true;
+    return;
+  }
+  const Point a = pt(left, top), b = pt(right, top), c = pt(right, bottom), e = pt(left, bottom);
+  const std::string id = "c" + std::to_string(clips++);
+  body += "<clipPath id=\"" + id + "\"" + clip_attr(dc) + "><path d=\"M" + n(a.x) + " " + n(a.y) +
+          " L" + n(b.x) + " " + n(b.y) + " L" + n(c.x) + " " + n(c.y) + " L" + n(e.x) + " " +
+          n(e.y) + " Z\"/></clipPath>\n";
+  dc.clip = id;
 }
 
 void Canvas::finish_path(bool fill, bool stroke) {
@@ -390,6 +457,25 @@ void Canvas::text(const std::u32string& s, const std::vector<double>& advances, 
   }
   bool blank = std::all_of(kept.begin(), kept.end(), orvel_base::white_space);
   if (blank) return;
+  // Text in a symbol font (an equation's Symbol) is written as font codes:
+  // each becomes the character the font draws for it, in a font that has it.
+  bool symbols = docx_symbols::is_symbol_font(dc.font.face);
+  if (orvel_base::ascii_iequals(orvel_base::trim(dc.font.face), "mt extra")) {
+    // The equation editor's own font: its ellipses.
+    symbols = true;
+    for (char32_t& c : kept) {
+      if (c >= 'L' && c <= 'O') c = U"\u22ef\u22ee\u22f0\u22f1"[c - 'L'];
+    }
+  } else if (symbols) {
+    for (char32_t& c : kept) {
+      if (c <= 0x20 || (c >= 0x100 && (c < 0xF000 || c > 0xF0FF))) continue;
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "%X", static_cast<unsigned>(c));
+      const std::optional<std::string> mapped = docx_symbols::symbol(dc.font.face, hex);
+      if (!mapped) continue;
+      if (const std::optional<char32_t> one = single_char(*mapped)) c = drawable(*one);
+    }
+  }
   std::string utf8 = utf8_of(kept);
   if (truncated || !has_room(body, 8 * std::uint64_t(utf8.size()) + 400)) {
     truncated = true;
@@ -424,7 +510,9 @@ void Canvas::text(const std::u32string& s, const std::vector<double>& advances, 
   }
   std::string face = std::string(orvel_base::trim(dc.font.face));
   std::string family = "sans-serif";
-  if (!face.empty()) {
+  if (symbols) {
+    family = "serif";
+  } else if (!face.empty()) {
     std::string e = esc(face);
     e.erase(std::remove(e.begin(), e.end(), '\''), e.end());
     family = "'" + e + "', sans-serif";
@@ -434,13 +522,16 @@ void Canvas::text(const std::u32string& s, const std::vector<double>& advances, 
     double a = sx * sy < 0 ? dc.font.escapement : -dc.font.escapement;
     rotate = " transform=\"rotate(" + n(a) + " " + n(anchor_pt.x) + " " + n(anchor_pt.y) + ")\"";
   }
+  // A clip stands on a group round the element, outside its own transform.
+  if (!dc.clip.empty()) body += "<g" + clip_attr(dc) + ">";
   body += "<text x=\"" + xs + "\" y=\"" + n(anchor_pt.y) + "\" font-family=\"" + family +
           "\" font-size=\"" + n(size) + "\"";
   if (dc.font.weight >= 600) body += " font-weight=\"bold\"";
   if (dc.font.italic) body += " font-style=\"italic\"";
   if (dc.font.underline) body += " text-decoration=\"underline\"";
   body += " fill=\"" + color_text(dc.text_color) + "\" text-anchor=\"" + anchor + "\"" + baseline +
-          rotate + " xml:space=\"preserve\">" + esc(utf8) + "</text>\n";
+          rotate + " xml:space=\"preserve\">" + esc(utf8) + "</text>" +
+          (dc.clip.empty() ? "" : "</g>") + "\n";
   ++elements;
 }
 
@@ -460,10 +551,11 @@ void Canvas::bitmap(std::string_view png, double x, double y, double width, doub
     transform = " transform=\"translate(" + n(cx) + " " + n(cy) + ") scale(" + (mx ? "-1" : "1") +
                 " " + (my ? "-1" : "1") + ") translate(" + n(-cx) + " " + n(-cy) + ")\"";
   }
+  if (!dc.clip.empty()) body += "<g" + clip_attr(dc) + ">";
   body += "<image x=\"" + n(left) + "\" y=\"" + n(top) + "\" width=\"" + n(w) + "\" height=\"" +
           n(h) + "\" preserveAspectRatio=\"none\"" + transform + " href=\"data:image/png;base64,";
   orvel_base::base64::encode_into(body, png);
-  body += "\"/>\n";
+  body += dc.clip.empty() ? "\"/>\n" : "\"/></g>\n";
   ++elements;
 }
 

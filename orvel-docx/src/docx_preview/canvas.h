@@ -88,6 +88,7 @@ struct Dc {
   bool winding = false;
   Rgb text_color{0, 0, 0};
   Rgb bk_color{255, 255, 255};
+  std::string clip;  // the clipPath id drawing is cut to; empty for none
 };
 
 struct Frame {
@@ -105,6 +106,7 @@ class Canvas {
   std::optional<std::string> path;  // open path bracket, its data so far
   double px_per_mm_x = 1, px_per_mm_y = 1;
   std::uint64_t elements = 0;
+  std::uint64_t clips = 0;  // clipPath elements written ("c0", "c1", ...)
   std::uint64_t pixels_used = 0;
   std::uint64_t pixel_budget = 0;
   bool truncated = false;
@@ -131,6 +133,11 @@ class Canvas {
   void shape(const std::string& d, bool fill);
   void emit(std::string_view d, bool fill, bool stroke);
   void finish_path(bool fill, bool stroke);
+  // Makes the open path (closing its bracket) the clip of what is drawn
+  // next, within the clip already in force; a saved state restores it.
+  void clip_to_path();
+  // Cuts what is drawn next to a logical box, within the clip in force.
+  void clip_to_box(double left, double top, double right, double bottom);
   // `s` in code points; advances in logical units, one per character.
   void text(const std::u32string& s, const std::vector<double>& advances, double x, double y);
   void bitmap(std::string_view png, double x, double y, double width, double height);

@@ -346,6 +346,25 @@ Playback emf_draw(std::string_view data, Canvas& c, std::uint64_t limit) {
           draw_bitmap(c, data, off, io, is, bo, bs, x, y, w, h);
         break;
       }
+      case 67:  // EMR_SELECTCLIPPATH: what follows is cut to the path
+        c.clip_to_path();
+        break;
+      case 30: {  // EMR_INTERSECTCLIPRECT
+        const double l = f.i32(8), t = f.i32(12), r = f.i32(16), b = f.i32(20);
+        if (!f.bad) c.clip_to_box(l, t, r, b);
+        break;
+      }
+      case 75: {  // EMR_EXTSELECTCLIPRGN: only the reset (no region, RGN_COPY) is read
+        const std::uint32_t bytes = f.u32(8), mode = f.u32(12);
+        if (!f.bad && bytes == 0 && mode == 5) c.dc.clip.clear();
+        break;
+      }
+      case 114: {  // EMR_ALPHABLEND: an icon's bitmap, its alpha kept by the DIB
+        double x = f.i32(24), y = f.i32(28), w = f.i32(32), h = f.i32(36);
+        std::uint64_t io = f.u32(84), is = f.u32(88), bo = f.u32(92), bs = f.u32(96);
+        if (!f.bad && is != 0) draw_bitmap(c, data, off, io, is, bo, bs, x, y, w, h);
+        break;
+      }
       case 81: {  // EMR_STRETCHDIBITS
         double x = f.i32(24), y = f.i32(28);
         std::uint64_t io = f.u32(48), is = f.u32(52), bo = f.u32(56), bs = f.u32(60);

@@ -158,16 +158,43 @@ const std::unordered_map<std::string_view, Recipe>& recipes() {
     auto add = [&t](std::initializer_list<std::string_view> names, Recipe recipe) {
       for (std::string_view n : names) t.emplace(n, recipe);
     };
-    add({"rect", "frame", "bevel", "plaque", "snip1Rect", "snipRoundRect", "flowChartProcess",
+    add({"rect", "bevel", "plaque", "snip1Rect", "snipRoundRect", "flowChartProcess",
          "flowChartManualInput", "flowChartInternalStorage", "flowChartPredefinedProcess"},
         [](auto, const Adjust&, double w, double h) {
           return Geometry{rectangle(w, h), true};
         });
-    add({"ellipse", "sun", "moon", "donut", "cloud", "noSmoking", "smileyFace", "flowChartOr",
+    add({"ellipse", "sun", "moon", "cloud", "noSmoking", "smileyFace", "flowChartOr",
          "flowChartConnector", "flowChartSummingJunction", "cloudCallout"},
         [](auto, const Adjust&, double w, double h) {
           return Geometry{ellipse_d(w / 2, h / 2, w / 2, h / 2), true};
         });
+    // Shapes with a hole: the inner outline runs the other way round, so the
+    // hole stays unfilled.
+    add({"frame"}, [](auto, const Adjust& a, double w, double h) {
+      const double d =
+          std::clamp(std::min(w, h) * adj(a, "adj1", 12500) / 100000, 0.0, std::min(w, h) / 2);
+      PathText p;
+      p << "M0 0H" << w << "V" << h << "H0ZM" << d << " " << d << "V" << h - d << "H" << w - d
+        << "V" << d << "Z";
+      return Geometry{p.text, true};
+    });
+    add({"donut"}, [](auto, const Adjust& a, double w, double h) {
+      const double d =
+          std::clamp(std::min(w, h) * adj(a, "adj", 25000) / 100000, 0.0, std::min(w, h) / 2);
+      const double rx = w / 2 - d, ry = h / 2 - d;
+      PathText p;
+      p << "M" << d << " " << h / 2 << "A" << rx << " " << ry << " 0 1 1 " << w - d << " " << h / 2
+        << "A" << rx << " " << ry << " 0 1 1 " << d << " " << h / 2 << "Z";
+      return Geometry{ellipse_d(w / 2, h / 2, w / 2, h / 2) + p.text, true};
+    });
+    add({"heart"}, [](auto, const Adjust&, double w, double h) {
+      PathText p;
+      p << "M" << w / 2 << " " << h / 4 << "C" << w * 0.5 << " 0 " << w << " 0 " << w << " "
+        << h * 0.3 << "C" << w << " " << h * 0.55 << " " << w * 0.6 << " " << h * 0.75 << " "
+        << w / 2 << " " << h << "C" << w * 0.4 << " " << h * 0.75 << " 0 " << h * 0.55 << " 0 "
+        << h * 0.3 << "C0 0 " << w * 0.5 << " 0 " << w / 2 << " " << h / 4 << "Z";
+      return Geometry{p.text, true};
+    });
     add({"roundRect", "round1Rect", "round2SameRect", "flowChartAlternateProcess"},
         [](auto, const Adjust& a, double w, double h) {
           return Geometry{round_rect(w, h, std::min(w, h) * adj(a, "adj", 16667) / 100000), true};
@@ -351,6 +378,131 @@ bool is_number_char(char c) {
   return (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E';
 }
 
+// The guides of a custom geometry: the shape's own names (its width and
+// height, their fractions, the quarter angles), then the adjust values of
+// its a:avLst and the formulas of its a:gdLst, each formula reading the
+// names before it. Angles are in 60,000ths of a degree.
+class Guides {
+ public:
+  Guides(const Node& cust_geom, double w, double h) {
+    const double ss = std::min(w, h);
+    names_ = {{"w", w},           {"h", h},           {"l", 0},
+              {"t", 0},           {"r", w},           {"b", h},
+              {"hc", w / 2},      {"vc", h / 2},      {"ls", std::max(w, h)},
+              {"ss", ss},         {"cd2", 10800000},  {"cd4", 5400000},
+              {"cd8", 2700000},   {"3cd4", 16200000}, {"3cd8", 8100000},
+              {"5cd8", 13500000}, {"7cd8", 18900000}};
+    for (int d : {2, 3, 4, 5, 6, 8, 10, 12, 32}) {
+      names_["wd" + std::to_string(d)] = w / d;
+      names_["hd" + std::to_string(d)] = h / d;
+    }
+    for (int d : {2, 4, 6, 8, 16, 32}) names_["ssd" + std::to_string(d)] = ss / d;
+    std::size_t count = 0;
+    for (const char* list : {"a:avLst", "a:gdLst"}) {
+      const Node* gds = cust_geom.child(list);
+      if (!gds) continue;
+      for (const Node* gd : gds->els()) {
+        if (gd->name != "a:gd" || ++count > kMaxGuides) continue;
+        const std::optional<std::string> name = gd->get("name");
+        const std::optional<std::string> fmla = gd->get("fmla");
+        if (!name || !fmla) continue;
+        if (const std::optional<double> v = formula(*fmla)) names_[*name] = *v;
+      }
+    }
+  }
+
+  // A coordinate: a number, or the name of a guide.
+  std::optional<double> value(std::string_view text) const {
+    text = orvel_base::trim(text);
+    if (const std::optional<double> n = decimal(text); n && std::isfinite(*n)) return n;
+    const auto found = names_.find(std::string(text));
+    if (found == names_.end()) return std::nullopt;
+    return found->second;
+  }
+
+ private:
+  static constexpr std::size_t kMaxGuides = 1000;
+
+  std::optional<double> formula(std::string_view text) const {
+    std::vector<double> args;
+    std::string_view op;
+    std::size_t at = 0;
+    while (at < text.size()) {
+      while (at < text.size() && text[at] == ' ') ++at;
+      std::size_t end = at;
+      while (end < text.size() && text[end] != ' ') ++end;
+      if (end == at) break;
+      const std::string_view token = text.substr(at, end - at);
+      at = end;
+      if (op.empty()) {
+        op = token;
+        continue;
+      }
+      const std::optional<double> v = value(token);
+      if (!v || args.size() == 3) return std::nullopt;
+      args.push_back(*v);
+    }
+    const double deg = kPi / 180 / 60000;
+    auto arg = [&](std::size_t i) { return i < args.size() ? args[i] : 0.0; };
+    const double x = arg(0), y = arg(1), z = arg(2);
+    double r = 0;
+    if (op == "val")
+      r = x;
+    else if (op == "*/")
+      r = z == 0 ? 0 : x * y / z;
+    else if (op == "+-")
+      r = x + y - z;
+    else if (op == "+/")
+      r = z == 0 ? 0 : (x + y) / z;
+    else if (op == "?:")
+      r = x > 0 ? y : z;
+    else if (op == "abs")
+      r = std::abs(x);
+    else if (op == "at2")
+      r = std::atan2(y, x) / deg;
+    else if (op == "cat2")
+      r = x * std::cos(std::atan2(z, y));
+    else if (op == "sat2")
+      r = x * std::sin(std::atan2(z, y));
+    else if (op == "cos")
+      r = x * std::cos(y * deg);
+    else if (op == "sin")
+      r = x * std::sin(y * deg);
+    else if (op == "tan")
+      r = x * std::tan(y * deg);
+    else if (op == "max")
+      r = std::max(x, y);
+    else if (op == "min")
+      r = std::min(x, y);
+    else if (op == "mod")
+      r = std::sqrt(x * x + y * y + z * z);
+    else if (op == "pin")
+      r = y < x ? x : (y > z ? z : y);
+    else if (op == "sqrt")
+      r = x < 0 ? 0 : std::sqrt(x);
+    else
+      return std::nullopt;
+    if (!std::isfinite(r)) return std::nullopt;
+    return r;
+  }
+
+  std::unordered_map<std::string, double> names_;
+};
+
+// The a:pt kids of a command through the guides; nothing when one does not
+// read.
+std::optional<Points> guide_points(const Node& cmd, const Guides& guides) {
+  Points out;
+  for (const Node* pt : cmd.els()) {
+    if (pt->name != "a:pt") continue;
+    const std::optional<double> x = guides.value(pt->get("x").value_or(""));
+    const std::optional<double> y = guides.value(pt->get("y").value_or(""));
+    if (!x || !y) return std::nullopt;
+    out.emplace_back(*x, *y);
+  }
+  return out;
+}
+
 }  // namespace
 
 Adjust adjust_of(const Node& prst_geom) {
@@ -380,6 +532,7 @@ std::optional<Geometry> preset(std::string_view name, const Adjust& adjust, doub
 std::optional<Geometry> custom(const Node& cust_geom, double w, double h) {
   const Node* list = cust_geom.child("a:pathLst");
   if (!list || list->els().empty()) return std::nullopt;
+  const Guides guides(cust_geom, w, h);
   std::string out;
   bool closed = false;
   std::size_t commands = 0;
@@ -396,17 +549,14 @@ std::optional<Geometry> custom(const Node& cust_geom, double w, double h) {
       if (++commands > kMaxCustomCommands) return std::nullopt;
       PathText p;
       if (cmd->name == "a:moveTo" || cmd->name == "a:lnTo") {
-        const Node* pt = cmd->child("a:pt");
-        if (!pt) return std::nullopt;
-        const std::optional<double> x = pt->num("x");
-        const std::optional<double> y = pt->num("y");
-        if (!x || !y) return std::nullopt;
-        cur_x = *x * sx;
-        cur_y = *y * sy;
+        const auto pts = guide_points(*cmd, guides);
+        if (!pts || pts->empty()) return std::nullopt;
+        cur_x = pts->front().first * sx;
+        cur_y = pts->front().second * sy;
         p << (cmd->name == "a:moveTo" ? "M" : "L") << cur_x << " " << cur_y;
       } else if (cmd->name == "a:cubicBezTo" || cmd->name == "a:quadBezTo") {
         const std::size_t need = cmd->name == "a:cubicBezTo" ? 3 : 2;
-        const auto pts = points(*cmd);
+        const auto pts = guide_points(*cmd, guides);
         if (!pts || pts->size() != need) return std::nullopt;
         p << (need == 3 ? "C" : "Q");
         for (std::size_t i = 0; i < pts->size(); ++i) {
@@ -416,10 +566,14 @@ std::optional<Geometry> custom(const Node& cust_geom, double w, double h) {
         cur_x = pts->back().first * sx;
         cur_y = pts->back().second * sy;
       } else if (cmd->name == "a:arcTo") {
-        const auto wr = cmd->num("wR");
-        const auto hr = cmd->num("hR");
-        const auto st = cmd->num("stAng");
-        const auto sw = cmd->num("swAng");
+        auto read = [&](const char* name) -> std::optional<double> {
+          const std::optional<std::string> v = cmd->get(name);
+          return v ? guides.value(*v) : std::nullopt;
+        };
+        const auto wr = read("wR");
+        const auto hr = read("hR");
+        const auto st = read("stAng");
+        const auto sw = read("swAng");
         if (!wr || !hr || !st || !sw) return std::nullopt;
         const double rx = *wr * sx;
         const double ry = *hr * sy;

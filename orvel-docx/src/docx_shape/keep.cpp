@@ -1,6 +1,7 @@
 #include "docx_shape/keep.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <unordered_set>
 
@@ -38,9 +39,9 @@ struct Survey {
 // Names the wanted test looks for.
 bool asked_about(std::string_view name) {
   static const std::unordered_set<std::string_view> kAsked{
-      "wps:wsp",     "wpg:wgp", "wpc:wpc",     "v:arc",     "v:rect",
-      "v:oval",      "v:line",  "v:curve",     "v:group",   "v:polyline",
-      "v:roundrect", "v:shape", "v:imagedata", "v:textbox", "w:txbxContent"};
+      "wps:wsp",     "wpg:wgp",   "wpc:wpc",       "v:arc",      "v:rect",      "v:oval",
+      "v:line",      "v:curve",   "v:group",       "v:polyline", "v:roundrect", "v:shape",
+      "v:imagedata", "v:textbox", "w:txbxContent", "pic:pic"};
   return kAsked.count(name) > 0;
 }
 
@@ -85,13 +86,14 @@ Survey survey(const Node& root, Where where) {
       case Rule::vml_text_box: {
         // An empty text box is only the shape's outline: the shape is kept.
         const Node* content = el.child("w:txbxContent");
-        if (!content || empty_text_box(*content)) break;
+        if (!content || empty_text_box(*content, true)) break;
         s.text = true;
         if (where == Where::body || (where == Where::either && !is_page_box())) s.refused = true;
         break;
       }
       case Rule::text_box: {
-        if (empty_text_box(el)) break;
+        // The bands of a VML text box's tables are drawn by its preview.
+        if (empty_text_box(el, root.name == "w:pict")) break;
         s.text = true;
         const bool plain_in_group = group && plain_text_box(el);
         if (where == Where::body && !plain_in_group) s.refused = true;
@@ -103,15 +105,33 @@ Survey survey(const Node& root, Where where) {
   return s;
 }
 
-bool wanted(const Node& root, const Survey& s) {
+// A VML picture placed on the page by its style (a header's picture
+// watermark), not one standing in the line.
+bool placed_vml_picture(const Node& root) {
+  for (const Node* el : root.els()) {
+    if (el->name != "v:shape") continue;
+    const auto style = vml_style(*el);
+    const auto found = style.find("position");
+    return found != style.end() && found->second == "absolute" && el->child("v:imagedata");
+  }
+  return false;
+}
+
+bool wanted(const Node& root, const Survey& s, Where where) {
   auto has = [&](std::string_view name) { return s.names.count(name) > 0; };
-  if (root.name == "w:drawing") return has("wps:wsp") || has("wpg:wgp") || has("wpc:wpc");
+  // A picture is the model's own, but one a header or footer anchors on the
+  // page (a picture watermark) keeps its place, size and stacking only as a
+  // drawing.
+  if (root.name == "w:drawing")
+    return has("wps:wsp") || has("wpg:wgp") || has("wpc:wpc") ||
+           (where != Where::body && has("pic:pic") && root.child("wp:anchor"));
   if (root.name == "w:pict") {
     for (std::string_view n : {"v:arc", "v:rect", "v:oval", "v:line", "v:curve", "v:group",
                                "v:polyline", "v:roundrect"}) {
       if (has(n)) return true;
     }
-    return has("v:shape") && !has("v:imagedata");
+    return has("v:shape") &&
+           (!has("v:imagedata") || (where != Where::body && placed_vml_picture(root)));
   }
   return false;
 }
@@ -260,6 +280,74 @@ void feed_anchor(const Node& el, docx_anchor::AnchorReader& reader,
   if (std::optional<docx_anchor::Wrap> done = reader.end(el.name)) wrap = std::move(done);
 }
 
+// Where a VML drawing stands when its outermost shape is placed absolutely
+// (a watermark, a shape Word floats): its wrap from w10:wrap or, without
+// one, behind or in front of the text by its z-index; its place from the
+// mso-position properties or its margins. Nothing for a shape in line.
+std::optional<docx_anchor::Wrap> vml_wrap(const Node& root) {
+  const Node* shape = nullptr;
+  for (const Node* el : root.els()) {
+    if (el->name.starts_with("v:") && el->name != "v:shapetype") {
+      shape = el;
+      break;
+    }
+  }
+  if (!shape) return std::nullopt;
+  const auto style = vml_style(*shape);
+  auto prop = [&](const char* name) {
+    const auto found = style.find(name);
+    return found == style.end() ? std::string() : found->second;
+  };
+  if (prop("position") != "absolute") return std::nullopt;
+  auto px = [&](const char* name) {
+    const std::string v = prop(name);
+    return (v.empty() ? std::nullopt : vml_len(v)).value_or(0) * 96 / 72;
+  };
+  docx_anchor::Wrap wrap;
+  const std::string z = prop("z-index");
+  wrap.mode = !z.empty() && z[0] == '-' ? "behind" : "front";
+  if (const Node* w10 = shape->child("w10:wrap")) {
+    const std::string type = w10->get("type").value_or("");
+    if (type == "square" || type == "tight" || type == "through") wrap.mode = type;
+    if (type == "topAndBottom") wrap.mode = "top-bottom";
+  }
+  static const std::unordered_map<std::string, std::string> across = {
+      {"margin", "margin"},
+      {"page", "page"},
+      {"text", "column"},
+      {"char", "character"},
+      {"left-margin-area", "leftMargin"},
+      {"right-margin-area", "rightMargin"},
+      {"inner-margin-area", "insideMargin"},
+      {"outer-margin-area", "outsideMargin"}};
+  static const std::unordered_map<std::string, std::string> down = {
+      {"margin", "margin"},
+      {"page", "page"},
+      {"text", "paragraph"},
+      {"line", "line"},
+      {"top-margin-area", "topMargin"},
+      {"bottom-margin-area", "bottomMargin"}};
+  const auto h_from = across.find(prop("mso-position-horizontal-relative"));
+  wrap.h.from = h_from == across.end() ? "column" : h_from->second;
+  const auto v_from = down.find(prop("mso-position-vertical-relative"));
+  wrap.v.from = v_from == down.end() ? "paragraph" : v_from->second;
+  const std::string h_align = prop("mso-position-horizontal");
+  if (h_align == "left" || h_align == "center" || h_align == "right" || h_align == "inside" ||
+      h_align == "outside") {
+    wrap.h.align = h_align;
+  } else {
+    wrap.h.offset = px("left") + px("margin-left");
+  }
+  const std::string v_align = prop("mso-position-vertical");
+  if (v_align == "top" || v_align == "center" || v_align == "bottom" || v_align == "inside" ||
+      v_align == "outside") {
+    wrap.v.align = v_align;
+  } else {
+    wrap.v.offset = px("top") + px("margin-top");
+  }
+  return wrap;
+}
+
 float usable(double px) {
   const auto v = static_cast<float>(px);
   return std::isfinite(v) && v > 0 ? v : 1.0f;
@@ -279,7 +367,7 @@ std::optional<KeptDrawing> keep_with(const KeepInputs& in) {
     page_box = page_box_of(root);
     if (s.text && !page_box) return std::nullopt;
   }
-  if (!wanted(root, s)) return std::nullopt;
+  if (!wanted(root, s, where)) return std::nullopt;
   if (!declare_prefixes(root, in.part_namespaces)) return std::nullopt;
 
   std::string prefix = "r";
@@ -343,28 +431,214 @@ std::optional<KeptDrawing> keep_with(const KeepInputs& in) {
     const auto [w, h] = vml_top_size(root.els());
     width = w * 96 / 72;
     height = h * 96 / 72;
+    out.wrap = vml_wrap(root);
   }
-  out.width_px = usable(width);
-  out.height_px = usable(height);
+  // A turned shape (a watermark set on the diagonal) is drawn whole: its
+  // picture and its room take the turned box round the same centre.
+  const Overhang over = turned_overhang(root, usable(width), usable(height));
+  out.width_px = usable(width + 2 * over.x);
+  out.height_px = usable(height + 2 * over.y);
+  if (out.wrap) {
+    if (out.wrap->h.align.empty()) out.wrap->h.offset -= over.x;
+    if (out.wrap->v.align.empty()) out.wrap->v.offset -= over.y;
+  }
   out.page_box = std::move(page_box);
-  out.shape.svg = preview(root, out.width_px, out.height_px, in.theme, media);
+  out.shape.svg = preview(root, usable(width), usable(height), in.theme, media, over);
   out.shape.id = std::string(in.id);
   root.write(out.shape.xml);
   in.media_budget -= total;
   return out;
 }
 
+namespace {
+
+// The outermost VML shape of a w:pict when it holds a v:textbox, and is not
+// a group.
+const Node* vml_text_box_shape(const Node& root) {
+  for (const Node* el : root.els()) {
+    if (!el->name.starts_with("v:") || el->name == "v:shapetype") continue;
+    return el->name != "v:group" && el->child("v:textbox") ? el : nullptr;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// A group drawing (wpg:wgp) with exactly one shape that holds a text box:
+// that shape, and when it is a child of the group itself, its box within
+// the drawing in pixels (x, y, w, h) by the group's child frame.
+struct GroupBox {
+  const Node* shape = nullptr;
+  std::optional<Box> box;
+};
+
+std::optional<GroupBox> group_text_box(const Node& root) {
+  if (root.name != "w:drawing" || root.find("wpc:wpc")) return std::nullopt;
+  const Node* data = root.find("a:graphicData");
+  const Node* group = data ? data->child("wpg:wgp") : nullptr;
+  // A group's pictures come in on their own: a look would draw them twice.
+  if (!group || group->find("pic:pic")) return std::nullopt;
+  GroupBox out;
+  std::size_t count = 0;
+  group->visit([&](const Node& el) {
+    if (el.name == "wps:wsp" && el.child("wps:txbx")) {
+      ++count;
+      out.shape = &el;
+    }
+  });
+  if (count != 1) return std::nullopt;
+  const Node* extent = root.find("wp:extent");
+  const double w = extent ? std::clamp(extent->num("cx").value_or(0), 0.0, kMaxExtent) : 0;
+  const double h = extent ? std::clamp(extent->num("cy").value_or(0), 0.0, kMaxExtent) : 0;
+  const Node* gp = group->child("wpg:grpSpPr");
+  const Xfrm frame = xfrm_of(gp ? gp->child("a:xfrm") : nullptr);
+  const Node* sp = out.shape->child("wps:spPr");
+  const Xfrm own = xfrm_of(sp ? sp->child("a:xfrm") : nullptr);
+  bool direct = false;
+  for (const Node* kid : group->els()) direct = direct || kid == out.shape;
+  if (direct && w > 0 && h > 0) {
+    const Xfrm::Frame child =
+        frame.child ? *frame.child
+                    : Xfrm::Frame{0, 0, frame.cx > 0 ? frame.cx : w, frame.cy > 0 ? frame.cy : h};
+    if (child.cx > 0 && child.cy > 0) {
+      const double sx = w / child.cx, sy = h / child.cy;
+      out.box = Box{(own.x - child.x) * sx / kEmuPerPx, (own.y - child.y) * sy / kEmuPerPx,
+                    own.cx * sx / kEmuPerPx, own.cy * sy / kEmuPerPx};
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 std::optional<docx_anchor::Wrap> text_box_wrap(std::string_view xml) {
   const std::optional<Node> root = parse(xml);
-  if (!root || root->name != "w:drawing" || root->find("wpg:wgp") || root->find("wpc:wpc")) {
-    return std::nullopt;
+  if (root && root->name == "w:pict") {
+    return vml_text_box_shape(*root) ? vml_wrap(*root) : std::nullopt;
   }
+  if (!root || root->name != "w:drawing" || root->find("wpc:wpc")) return std::nullopt;
+  // A group's boxes do not stand alone, unless the group holds just one:
+  // that one stands where the group does.
+  if (root->find("wpg:wgp") && !group_text_box(*root)) return std::nullopt;
   const Node* anchor = root->find("wp:anchor");
   if (!anchor) return std::nullopt;
   std::optional<docx_anchor::Wrap> wrap;
   docx_anchor::AnchorReader reader;
   feed_anchor(*anchor, reader, wrap);
   return wrap;
+}
+
+namespace {
+
+// Drops every wps:txbx below the node, so that the shape is drawn without
+// the text the page sets itself.
+void drop_text_boxes(Node& node) {
+  std::erase_if(node.kids, [](const Kid& kid) {
+    const Node* el = kid.element();
+    return el && el->name == "wps:txbx";
+  });
+  for (Kid& kid : node.kids) {
+    if (Node* el = kid.element()) drop_text_boxes(*el);
+  }
+}
+
+// An inset of wps:bodyPr in twips: the stated EMU when usable, else the
+// default.
+std::int32_t inset_twips(const Node* body, std::string_view name, double fallback) {
+  double emu = fallback;
+  if (body) {
+    if (auto v = body->num(name); v && *v >= 0 && *v < 1'000'000'000) emu = *v;
+  }
+  return static_cast<std::int32_t>(std::lround(emu / 635.0));
+}
+
+}  // namespace
+
+std::optional<TextBoxLook> text_box_look(std::string_view xml, const Theme& theme) {
+  std::optional<Node> root = parse(xml);
+  if (root && root->name == "w:pict") {
+    // A VML text box: its shape drawn without the box, the insets of its
+    // v:textbox (left, top, right, bottom; Word's 0.1 and 0.05 inch by
+    // default) and the anchor of its style.
+    const Node* shape = vml_text_box_shape(*root);
+    if (!shape) return std::nullopt;
+    TextBoxLook look;
+    const std::string inset = shape->child("v:textbox")->get("inset").value_or("");
+    std::vector<std::string_view> sides;
+    for (std::size_t at = 0; sides.size() < 4;) {
+      const std::size_t comma = inset.find(',', at);
+      sides.push_back(std::string_view(inset).substr(
+          at, comma == std::string::npos ? std::string::npos : comma - at));
+      if (comma == std::string::npos) break;
+      at = comma + 1;
+    }
+    const double fallback[4] = {7.2, 3.6, 7.2, 3.6};  // points
+    double pt[4];
+    for (int i = 0; i < 4; ++i) {
+      const auto v = i < static_cast<int>(sides.size()) ? vml_len(sides[i]) : std::nullopt;
+      pt[i] = v && *v >= 0 ? *v : fallback[i];
+    }
+    look.insets = {static_cast<std::int32_t>(std::lround(pt[1] * 20)),
+                   static_cast<std::int32_t>(std::lround(pt[2] * 20)),
+                   static_cast<std::int32_t>(std::lround(pt[3] * 20)),
+                   static_cast<std::int32_t>(std::lround(pt[0] * 20))};
+    const auto style = vml_style(*shape);
+    const auto anchor = style.find("v-text-anchor");
+    const std::string where = anchor == style.end() ? "" : anchor->second;
+    look.valign = where.starts_with("middle")   ? "middle"
+                  : where.starts_with("bottom") ? "bottom"
+                                                : "top";
+    const auto [w, h] = vml_top_size(root->els());
+    const Media none;
+    look.svg = preview(*root, usable(w * 96 / 72), usable(h * 96 / 72), theme, none);
+    look.height_px = usable(h * 96 / 72);
+    return look;
+  }
+  if (!root || root->name != "w:drawing" || root->find("wpc:wpc")) return std::nullopt;
+  const Node* shape = nullptr;
+  std::optional<Box> place;  // the text box's shape within a group's drawing, in pixels
+  if (root->find("wpg:wgp")) {
+    // A group with one text box: the whole group under the box's text, the
+    // text set inside that shape's own box.
+    const std::optional<GroupBox> boxed = group_text_box(*root);
+    if (!boxed) return std::nullopt;
+    shape = boxed->shape;
+    place = boxed->box;
+  } else {
+    const Node* data = root->find("a:graphicData");
+    shape = data ? data->child("wps:wsp") : nullptr;
+  }
+  if (!shape || !shape->child("wps:txbx")) return std::nullopt;
+  TextBoxLook look;
+  const Node* body = shape->child("wps:bodyPr");
+  look.insets = {inset_twips(body, "tIns", 45'720), inset_twips(body, "rIns", 91'440),
+                 inset_twips(body, "bIns", 45'720), inset_twips(body, "lIns", 91'440)};
+  const std::string anchor = body ? body->get("anchor").value_or("") : "";
+  look.valign = anchor == "ctr" ? "middle" : anchor == "b" ? "bottom" : "top";
+  double width = 0;
+  double height = 0;
+  if (const Node* extent = root->find("wp:extent")) {
+    width = std::clamp(extent->num("cx").value_or(0), 0.0, kMaxExtent) / kEmuPerPx;
+    height = std::clamp(extent->num("cy").value_or(0), 0.0, kMaxExtent) / kEmuPerPx;
+  }
+  if (place && width > 0 && height > 0) {
+    // Twips from the drawing's edges to the shape's, added to its insets.
+    const double edges[4] = {place->y, width - place->x - place->w, height - place->y - place->h,
+                             place->x};
+    for (int i = 0; i < 4; ++i) {
+      look.insets[i] +=
+          static_cast<std::int32_t>(std::lround(std::clamp(edges[i], 0.0, 20'000.0) * 15));
+    }
+  }
+  drop_text_boxes(*root);
+  // Pictures of a shape's fill are not carried: the look draws what
+  // fill_of makes of them.
+  const Media none;
+  look.svg = preview(*root, usable(width), usable(height), theme, none);
+  look.height_px = usable(height);
+  return look;
 }
 
 std::optional<std::string> rewrite(
@@ -402,7 +676,7 @@ bool check(const docx_model::Shape& shape) {
   const std::optional<Node> root = parse(shape.xml);
   if (!root) return false;
   const Survey s = survey(*root, Where::either);
-  if (s.refused || !wanted(*root, s)) return false;
+  if (s.refused || !wanted(*root, s, Where::either)) return false;
   const std::set<std::string, std::less<>> declared = root_declared(*root);
   for (const std::string& prefix : used_prefixes(*root)) {
     if (!declared.count(prefix)) return false;

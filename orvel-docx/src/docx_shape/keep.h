@@ -66,11 +66,26 @@ struct KeepInputs {
 // picture that cannot be read, or pictures over 32 MiB or the budget.
 std::optional<KeptDrawing> keep_with(const KeepInputs& in);
 
-// Where a floating drawing that holds one text box stands (its wp:anchor),
-// for the text box the reader makes of it; nothing for an inline drawing,
-// a group or canvas (whose boxes do not stand alone), VML, or XML that does
-// not parse within the tree's limits.
+// Where a floating drawing that holds one text box stands (its wp:anchor,
+// or for VML the place its style gives), for the text box the reader makes
+// of it; nothing for an inline drawing, a group or canvas (whose boxes do
+// not stand alone), or XML that does not parse within the tree's limits.
 std::optional<docx_anchor::Wrap> text_box_wrap(std::string_view xml);
+
+// How Word draws a text box that the reader sets as text of its own: the
+// shape under the text (its geometry, fill and outline, without the text)
+// as a preview data URL, the text's insets in twips (top, right, bottom,
+// left) and its vertical anchor ("top", "middle", "bottom"). Nothing for
+// anything but a w:drawing whose one shape holds a wps:txbx, or a w:pict
+// whose outermost shape holds a v:textbox (a group or canvas keeps its
+// boxes in its own preview).
+struct TextBoxLook {
+  std::string svg;
+  float height_px = 0;  // the shape's height, as the preview measured it
+  std::vector<std::int32_t> insets;
+  std::string valign;
+};
+std::optional<TextBoxLook> text_box_look(std::string_view xml, const Theme& theme);
 
 // The kept XML with its relationship ids mapped and its wp:docPr ids
 // renumbered; nothing when it does not parse, is not a w:drawing or w:pict,

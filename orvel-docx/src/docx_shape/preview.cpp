@@ -1,9 +1,11 @@
 #include "docx_shape/preview.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 #include "docx_model/validators.h"
 #include "docx_preview/preview.h"
@@ -351,12 +353,99 @@ Paint line_of(const Node* ln, std::optional<Colour> reference, const Theme& them
   return paint;
 }
 
+namespace {
+
+// A path's numbers multiplied by k, the flags and angle of its arcs kept.
+std::string scaled_path(std::string_view path, double k) {
+  std::string out;
+  char command = 0;
+  int index = 0;
+  std::size_t at = 0;
+  while (at < path.size()) {
+    const char c = path[at];
+    if (std::isalpha(static_cast<unsigned char>(c))) {
+      command = c;
+      index = 0;
+      out += c;
+      ++at;
+      continue;
+    }
+    if (c == ' ' || c == ',') {
+      ++at;
+      continue;
+    }
+    std::size_t end = at + 1;
+    while (end < path.size() &&
+           (std::isdigit(static_cast<unsigned char>(path[end])) || path[end] == '.')) {
+      ++end;
+    }
+    const double value = decimal(path.substr(at, end - at)).value_or(0);
+    const bool kept = (command == 'A' || command == 'a') && index % 7 >= 2 && index % 7 <= 4;
+    if (!out.empty() && !std::isalpha(static_cast<unsigned char>(out.back()))) out += ' ';
+    out += f(kept ? value : value * k);
+    ++index;
+    at = end;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> gradient(Svg& svg, const Node& grad_fill) {
+  const Node* list = grad_fill.child("a:gsLst");
+  if (!list || svg.gradients >= kMaxItems) return std::nullopt;
+  std::vector<std::pair<double, Colour>> stops;
+  for (const Node* gs : list->els()) {
+    if (gs->name != "a:gs") continue;
+    const std::optional<Colour> colour = colour_in(gs->kids, *svg.theme);
+    if (!colour) continue;
+    stops.emplace_back(std::clamp(gs->num("pos").value_or(0) / 100'000, 0.0, 1.0), *colour);
+    if (stops.size() >= 64) break;
+  }
+  if (stops.empty()) return std::nullopt;
+  std::stable_sort(stops.begin(), stops.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  const std::string id = "g" + std::to_string(svg.gradients++);
+  std::string out;
+  if (const Node* path = grad_fill.child("a:path")) {
+    double cx = 0.5, cy = 0.5;
+    if (const Node* to = path->child("a:fillToRect")) {
+      const double l = to->num("l").value_or(0) / 100'000, t = to->num("t").value_or(0) / 100'000;
+      const double r = to->num("r").value_or(0) / 100'000, b = to->num("b").value_or(0) / 100'000;
+      cx = std::clamp((l + 1 - r) / 2, 0.0, 1.0);
+      cy = std::clamp((t + 1 - b) / 2, 0.0, 1.0);
+    }
+    // Word's path gradients run from the focus outwards: the first stop at
+    // the edge, the last at the centre.
+    for (auto& stop : stops) stop.first = 1 - stop.first;
+    std::reverse(stops.begin(), stops.end());
+    out = "<radialGradient id=\"" + id + "\" cx=\"" + f(cx) + "\" cy=\"" + f(cy) + "\" r=\"0.71\">";
+  } else {
+    double angle = 0;
+    if (const Node* lin = grad_fill.child("a:lin")) angle = lin->num("ang").value_or(0) / 60'000;
+    const double a = angle * std::numbers::pi / 180;
+    const double dx = std::cos(a) / 2, dy = std::sin(a) / 2;
+    out = "<linearGradient id=\"" + id + "\" x1=\"" + f(0.5 - dx) + "\" y1=\"" + f(0.5 - dy) +
+          "\" x2=\"" + f(0.5 + dx) + "\" y2=\"" + f(0.5 + dy) + "\">";
+  }
+  for (const auto& [at, colour] : stops) {
+    out += "<stop offset=\"" + f(at) + "\" stop-color=\"" + colour_text(colour) + "\"";
+    if (colour.alpha < 1) out += " stop-opacity=\"" + f(colour.alpha) + "\"";
+    out += "/>";
+  }
+  out += grad_fill.child("a:path") ? "</radialGradient>" : "</linearGradient>";
+  svg.defs += out;
+  return id;
+}
+
 void shape_path(Svg& svg, std::string_view path, const Paint& paint, std::string_view transform) {
   std::string& out = svg.body;
   out += "<path d=\"";
   out += path;
   out += '"';
-  if (paint.fill) {
+  if (paint.fill && !paint.fill_url.empty()) {
+    out += " fill=\"url(#" + paint.fill_url + ")\"";
+  } else if (paint.fill) {
     out += " fill=\"" + colour_text(*paint.fill) + "\"";
     if (paint.fill->alpha < 1) out += " fill-opacity=\"" + f(paint.fill->alpha) + "\"";
   } else {
@@ -497,6 +586,19 @@ void item(Svg& svg, const Node& node, const std::optional<Box>& box) {
   Paint paint =
       line_of(sp_pr ? sp_pr->child("a:ln") : nullptr, reference, *svg.theme, ln_ref != nullptr);
   paint.fill = fill;
+  if (svg.line_scale > 0 && std::isfinite(svg.line_scale)) paint.width /= svg.line_scale;
+  if (fill && sp_pr) {
+    // A gradient drawn as one: the first fill element decided the colour.
+    for (const Node* el : sp_pr->els()) {
+      const std::string& n = el->name;
+      if (n != "a:noFill" && n != "a:grpFill" && n != "a:solidFill" && n != "a:gradFill" &&
+          n != "a:pattFill" && n != "a:blipFill") {
+        continue;
+      }
+      if (n == "a:gradFill") paint.fill_url = gradient(svg, *el).value_or("");
+      break;
+    }
+  }
   std::optional<Geometry> geometry;
   if (sp_pr) {
     if (const Node* cust = sp_pr->child("a:custGeom")) {
@@ -507,7 +609,14 @@ void item(Svg& svg, const Node& node, const std::optional<Box>& box) {
   }
   if (!geometry) geometry = Geometry{rect_path(cx, cy), true};
   if (!geometry->closed) paint.fill.reset();
-  shape_path(svg, geometry->path, paint, transform);
+  if (paint.fill && !paint.fill_url.empty()) {
+    // A gradient is drawn in pixels: printed in EMU its matrix rounds away.
+    paint.width /= kEmuPerPx;
+    shape_path(svg, scaled_path(geometry->path, 1 / kEmuPerPx), paint,
+               transform + " scale(" + f(kEmuPerPx) + ")");
+  } else {
+    shape_path(svg, geometry->path, paint, transform);
+  }
   if (const Node* txbx = node.child("wps:txbx")) {
     if (txbx->child("w:txbxContent")) box_text(svg, node, cx, cy, transform);
   }
@@ -530,6 +639,11 @@ void group(Svg& svg, const Node& node, const std::optional<Box>& box, unsigned d
   svg.body += "<g transform=\"" + place(t.flip_h, t.flip_v, b.x, b.y, b.w, b.h, t.rotation) +
               " scale(" + trimmed_six(sx) + " " + trimmed_six(sy) + ") translate(" + f(-frame.x) +
               " " + f(-frame.y) + ")\">";
+  // Word's lines and text keep their own size inside a group whatever its
+  // child frame: what the frame scales, they are divided by.
+  const double outer = svg.line_scale;
+  const double k = std::sqrt(std::fabs(sx * sy));
+  if (std::isfinite(k) && k > 0) svg.line_scale *= k;
   for (const Node* el : node.els()) {
     if (el->name == "wps:wsp" || el->name == "pic:pic") {
       item(svg, *el, std::nullopt);
@@ -537,6 +651,7 @@ void group(Svg& svg, const Node& node, const std::optional<Box>& box, unsigned d
       group(svg, *el, std::nullopt, depth + 1);
     }
   }
+  svg.line_scale = outer;
   svg.body += "</g>";
 }
 
@@ -544,6 +659,11 @@ void box_text(Svg& svg, const Node& shape, double cx, double cy, std::string_vie
   const Node* txbx = shape.child("wps:txbx");
   const Node* content = txbx ? txbx->child("w:txbxContent") : nullptr;
   if (!content) return;
+  // In a group, the shape's units are its child frame's: the text is laid
+  // out in EMU and set back into them.
+  const double units = svg.line_scale > 0 && std::isfinite(svg.line_scale) ? svg.line_scale : 1;
+  cx *= units;
+  cy *= units;
   const Node* body_pr = shape.child("wps:bodyPr");
   auto inset = [&](const char* name, double fallback) {
     if (!body_pr) return fallback;
@@ -625,7 +745,7 @@ void box_text(Svg& svg, const Node& shape, double cx, double cy, std::string_vie
   double top = t_ins;
   if (anchor == "ctr") top = t_ins + (cy - t_ins - b_ins - height) / 2;
   if (anchor == "b") top = cy - b_ins - height;
-  svg.body += "<g transform=\"" + std::string(transform) + " scale(12700)\">";
+  svg.body += "<g transform=\"" + std::string(transform) + " scale(" + f(12700 / units) + ")\">";
   for (const Line& line : lines) {
     const double baseline = top + line.height / 1.2;
     top += line.height;
@@ -647,8 +767,26 @@ void box_text(Svg& svg, const Node& shape, double cx, double cy, std::string_vie
   svg.body += "</g>";
 }
 
+Overhang turned_overhang(const Node& root, double width_px, double height_px) {
+  double degrees = 0;
+  if (root.name == "w:pict") {
+    degrees = vml_top_rotation(root.els());
+  } else if (const Node* data = root.find("a:graphicData")) {
+    if (const Node* xfrm = data->find("a:xfrm")) degrees = xfrm_of(xfrm).rotation;
+  }
+  if (!std::isfinite(degrees) || !std::isfinite(width_px) || !std::isfinite(height_px) ||
+      width_px <= 0 || height_px <= 0)
+    return {};
+  const double turn = std::fmod(degrees, 180.0) * std::numbers::pi / 180;
+  const double c = std::abs(std::cos(turn));
+  const double s = std::abs(std::sin(turn));
+  const double w = width_px * c + height_px * s;
+  const double h = width_px * s + height_px * c;
+  return {std::max(0.0, (w - width_px) / 2), std::max(0.0, (h - height_px) / 2)};
+}
+
 std::string preview(const Node& root, float width_px, float height_px, const Theme& theme,
-                    const Media& media) {
+                    const Media& media, Overhang over) {
   auto settle = [](float v) {
     const double d = std::isnormal(v) && v > 0 ? static_cast<double>(v) : 1.0;
     return std::min(d, 20000.0);
@@ -693,9 +831,14 @@ std::string preview(const Node& root, float width_px, float height_px, const The
                 "\" fill=\"none\" stroke=\"#9aa3b2\" stroke-dasharray=\"4 3\" "
                 "vector-effect=\"non-scaling-stroke\"/>";
   }
-  std::string text = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + f(px_w) +
-                     "\" height=\"" + f(px_h) + "\" viewBox=\"0 0 " + f(std::max(cx, 1.0)) + " " +
-                     f(std::max(cy, 1.0)) + "\" preserveAspectRatio=\"none\" overflow=\"visible\">";
+  const double ox = std::isfinite(over.x) ? std::clamp(over.x, 0.0, 20000.0) : 0;
+  const double oy = std::isfinite(over.y) ? std::clamp(over.y, 0.0, 20000.0) : 0;
+  const double ux = ox * std::max(cx, 1.0) / px_w;
+  const double uy = oy * std::max(cy, 1.0) / px_h;
+  std::string text = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + f(px_w + 2 * ox) +
+                     "\" height=\"" + f(px_h + 2 * oy) + "\" viewBox=\"" + f(-ux) + " " + f(-uy) +
+                     " " + f(std::max(cx, 1.0) + 2 * ux) + " " + f(std::max(cy, 1.0) + 2 * uy) +
+                     "\" preserveAspectRatio=\"none\" overflow=\"visible\">";
   if (!svg.defs.empty()) text += "<defs>" + svg.defs + "</defs>";
   text += svg.body;
   text += "</svg>";

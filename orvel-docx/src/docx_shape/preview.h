@@ -43,7 +43,10 @@ struct Svg {
   std::unordered_map<std::string, std::size_t> marker_index;  // key to its place in marker_keys
   const Theme* theme = nullptr;
   const Media* media = nullptr;
-  std::uint32_t items = 0;  // shapes, pictures and VML items begun
+  std::uint32_t items = 0;      // shapes, pictures and VML items begun
+  std::uint32_t gradients = 0;  // gradient fills written to defs ("g0", "g1", ...)
+  std::uint32_t washouts = 0;   // picture washout filters written to defs ("w0", ...)
+  double line_scale = 1;        // what the open groups' child frames scale by
 };
 
 struct LineEnd {
@@ -57,8 +60,9 @@ struct Paint {
   std::optional<Colour> stroke;
   std::optional<LineEnd> head;
   std::optional<LineEnd> tail;
-  std::string dash;  // multiples of the width; empty: solid
-  double width = 0;  // in the path's own units
+  std::string dash;      // multiples of the width; empty: solid
+  double width = 0;      // in the path's own units
+  std::string fill_url;  // a gradient of defs that fills in place of `fill`
 };
 
 struct Xfrm {
@@ -83,10 +87,19 @@ struct Fill {
   Colour colour;
 };
 
+// How far a drawing turned about its centre reaches past its own box on
+// each side, in pixels: the rotation of its top shape (a VML style's, or the
+// first DrawingML transform's) applied to a box of the given size.
+struct Overhang {
+  double x = 0, y = 0;
+};
+Overhang turned_overhang(const Node& root, double width_px, double height_px);
+
 // The data URL of a drawing's preview. `root` is w:drawing or w:pict; the
-// pixel size is what keep_with measured.
+// pixel size is what keep_with measured, and the picture reaches `over`
+// further on each side (a turned shape drawn whole, not cut to its box).
 std::string preview(const Node& root, float width_px, float height_px, const Theme& theme,
-                    const Media& media);
+                    const Media& media, Overhang over = {});
 
 // A number rounded to two decimals, shortest form, never an exponent; a
 // whole value without a point (saturating at the 64-bit limits); "0" for
@@ -104,6 +117,10 @@ Fill fill_of(const std::vector<Kid>& kids, const Theme& theme,
              std::optional<Colour> placeholder = std::nullopt);
 Paint line_of(const Node* ln, std::optional<Colour> reference, const Theme& theme,
               bool has_reference);
+// The id of a gradient fill (a:gradFill) written to defs: its stops in
+// order of position, linear at its a:lin angle or radial round the centre of
+// its a:fillToRect; nothing when it has no stop with a colour.
+std::optional<std::string> gradient(Svg& svg, const Node& grad_fill);
 void shape_path(Svg& svg, std::string_view path, const Paint& paint, std::string_view transform);
 std::string marker(Svg& svg, const LineEnd& end, std::string_view colour, bool at_start);
 std::optional<std::string> picture_href(std::string_view content_type, std::string_view bytes,

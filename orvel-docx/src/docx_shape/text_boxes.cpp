@@ -197,13 +197,49 @@ bool plain_text_box(const Node& node, unsigned depth) {
   return false;
 }
 
-bool empty_text_box(const Node& content) {
-  for (const Node* p : content.els()) {
-    if (p->name != "w:p") return false;
-    for (const Node* el : p->els()) {
-      if (el->name == "w:proofErr") continue;
-      if (el->name != "w:pPr" || tracked_inside(*el)) return false;
+namespace {
+
+// A paragraph with nothing but its mark (and untracked properties).
+bool empty_paragraph(const Node& p) {
+  for (const Node* el : p.els()) {
+    if (el->name == "w:proofErr") continue;
+    if (el->name == "w:r") {
+      // A run with nothing but its formatting holds no text.
+      for (const Node* kid : el->els()) {
+        if (kid->name != "w:rPr" || tracked_inside(*kid)) return false;
+      }
+      continue;
     }
+    if (el->name != "w:pPr" || tracked_inside(*el)) return false;
+  }
+  return true;
+}
+
+// A table of rows whose cells hold only empty paragraphs: bands of shading.
+bool empty_table(const Node& table) {
+  if (!table.child("w:tr")) return false;
+  for (const Node* el : table.els()) {
+    if (el->name == "w:tblPr" || el->name == "w:tblGrid") continue;
+    if (el->name != "w:tr") return false;
+    for (const Node* cell : el->els()) {
+      if (cell->name == "w:trPr" || cell->name == "w:tblPrEx") continue;
+      if (cell->name != "w:tc") return false;
+      for (const Node* kid : cell->els()) {
+        if (kid->name == "w:tcPr") continue;
+        if (kid->name != "w:p" || !empty_paragraph(*kid)) return false;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool empty_text_box(const Node& content, bool bands) {
+  for (const Node* el : content.els()) {
+    if (bands && el->name == "w:tbl" ? !empty_table(*el)
+                                     : el->name != "w:p" || !empty_paragraph(*el))
+      return false;
   }
   return true;
 }

@@ -20,7 +20,9 @@ std::optional<docx_model::PageBox> page_box_of(const Node& root);
 bool plain_text_box(const Node& node, unsigned depth = 0);
 
 // True when the w:txbxContent holds nothing but paragraph marks (with
-// untracked paragraph properties): a shape whose text box is empty.
-bool empty_text_box(const Node& content);
+// untracked paragraph properties): a shape whose text box is empty. With
+// `bands`, also when tables hold them in their cells: a shape whose text
+// box is only shaded bands, which the VML preview draws.
+bool empty_text_box(const Node& content, bool bands = false);
 
 }  // namespace orvel_docx::docx_shape

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "docx_model/validators.h"
 #include "docx_shape/colour.h"
 #include "docx_shape/geometry.h"
 #include "orvel_base/text.h"
@@ -83,6 +84,160 @@ std::vector<std::string_view> point_tokens(std::string_view text) {
   return out;
 }
 
+// A twips attribute in points; nothing when missing or not a number.
+std::optional<double> twips_pt(const Node* el, const char* name) {
+  if (!el) return std::nullopt;
+  const std::optional<std::string> v = el->get(name);
+  const std::optional<double> n = v ? decimal(orvel_base::trim(*v)) : std::nullopt;
+  if (!n || !std::isfinite(*n)) return std::nullopt;
+  return std::clamp(*n, -31680.0, 31680.0) / 20;
+}
+
+// The height in points an empty paragraph takes: its exact or least line,
+// else a line of its mark's size, and its own spacing before and after.
+double mark_height(const Node& p) {
+  const Node* props = p.child("w:pPr");
+  const Node* spacing = props ? props->child("w:spacing") : nullptr;
+  double size = 11;
+  if (const Node* mark = props ? props->child("w:rPr") : nullptr) {
+    if (const Node* sz = mark->child("w:sz")) {
+      const std::optional<double> half = decimal(orvel_base::trim(sz->get("w:val").value_or("")));
+      if (half && std::isfinite(*half) && *half > 0) size = std::min(*half, 3276.0) / 2;
+    }
+  }
+  double line = size * 1.15;
+  const std::string rule = spacing ? spacing->get("w:lineRule").value_or("") : "";
+  if (const std::optional<double> given = twips_pt(spacing, "w:line"); given && *given > 0) {
+    if (rule == "exact") line = *given;
+    if (rule == "atLeast") line = std::max(line, *given);
+  }
+  return line + std::max(0.0, twips_pt(spacing, "w:before").value_or(0)) +
+         std::max(0.0, twips_pt(spacing, "w:after").value_or(0));
+}
+
+// The shading of the cells of a text box's tables (a letterhead's coloured
+// bands): rows stacked from the top inset, each as tall as its cells'
+// paragraphs or its given height, cells as wide as their grid columns,
+// narrowed to the box when wider and aligned as the table says.
+void text_box_tables(Svg& svg, const Node& textbox, std::string_view transform, double width,
+                     double height) {
+  const Node* content = textbox.child("w:txbxContent");
+  if (!content) return;
+  double inset[4] = {7.2, 3.6, 7.2, 3.6};
+  if (const std::optional<std::string> given = textbox.get("inset")) {
+    std::string_view rest = *given;
+    for (double& side : inset) {
+      const std::size_t comma = rest.find(',');
+      const std::string_view piece = orvel_base::trim(rest.substr(0, comma));
+      if (const std::optional<double> v = vml_len(piece); v && *v >= 0) side = *v;
+      if (comma == std::string_view::npos) break;
+      rest.remove_prefix(comma + 1);
+    }
+  }
+  const double room = std::max(0.0, width - inset[0] - inset[2]);
+  double y = inset[1];
+  for (const Node* item : content->els()) {
+    if (item->name == "w:p") {
+      y += mark_height(*item);
+      continue;
+    }
+    if (item->name != "w:tbl") continue;
+    std::vector<double> grid;
+    if (const Node* g = item->child("w:tblGrid")) {
+      for (const Node* col : g->els()) {
+        if (col->name == "w:gridCol")
+          grid.push_back(std::max(0.0, twips_pt(col, "w:w").value_or(0)));
+      }
+    }
+    double total = 0;
+    for (double w : grid) total += w;
+    if (total <= 0) continue;
+    const double scale = total > room ? room / total : 1;
+    const Node* tbl_pr = item->child("w:tblPr");
+    const Node* jc = tbl_pr ? tbl_pr->child("w:jc") : nullptr;
+    const std::string align = jc ? jc->get("w:val").value_or("") : "";
+    double left = inset[0];
+    if (align == "center") left += (room - total * scale) / 2;
+    if (align == "right" || align == "end") left += room - total * scale;
+    for (const Node* row : item->els()) {
+      if (row->name != "w:tr") continue;
+      double row_height = 0;
+      const Node* tr_pr = row->child("w:trPr");
+      const Node* tr_height = tr_pr ? tr_pr->child("w:trHeight") : nullptr;
+      for (const Node* cell : row->els()) {
+        if (cell->name != "w:tc") continue;
+        double h = 0;
+        for (const Node* p : cell->els())
+          if (p->name == "w:p") h += mark_height(*p);
+        row_height = std::max(row_height, h);
+      }
+      if (const std::optional<double> given = twips_pt(tr_height, "w:val"); given && *given > 0) {
+        const bool exact = tr_height->get("w:hRule").value_or("") == "exact";
+        row_height = exact ? *given : std::max(row_height, *given);
+      }
+      std::size_t col = 0;
+      double x = left;
+      for (const Node* cell : row->els()) {
+        if (cell->name != "w:tc" || col >= grid.size()) continue;
+        const Node* tc_pr = cell->child("w:tcPr");
+        std::size_t span = 1;
+        if (const Node* gs = tc_pr ? tc_pr->child("w:gridSpan") : nullptr) {
+          const std::optional<double> n = decimal(orvel_base::trim(gs->get("w:val").value_or("")));
+          if (n && *n >= 1 && *n <= 63) span = static_cast<std::size_t>(*n);
+        }
+        double w = 0;
+        for (std::size_t i = col; i < std::min(grid.size(), col + span); ++i) w += grid[i] * scale;
+        col += span;
+        const Node* shd = tc_pr ? tc_pr->child("w:shd") : nullptr;
+        const std::string fill = shd ? shd->get("w:fill").value_or("") : "";
+        const std::optional<Colour> colour =
+            fill.size() == 6 && fill != "auto" ? vml_colour("#" + fill) : std::nullopt;
+        const double top = std::min(y, height);
+        const double bottom = std::min(y + row_height, height);
+        if (colour && w > 0 && bottom > top && svg.items < kMaxItems) {
+          ++svg.items;
+          svg.body += "<rect x=\"" + f(x) + "\" y=\"" + f(top) + "\" width=\"" + f(w) +
+                      "\" height=\"" + f(bottom - top) + "\" fill=\"" + colour_text(*colour) +
+                      "\" transform=\"" + std::string(transform) + "\"/>";
+        }
+        x += w;
+      }
+      y += row_height;
+    }
+  }
+}
+
+// A picture's contrast ("gain") and brightness ("blacklevel"), as a header's
+// washed-out watermark has them: each channel c becomes (c - 0.5) × gain +
+// 0.5 + blacklevel, by a filter written to defs; nothing for a picture as it
+// is. Values are plain fractions or "f" units of 1/65536.
+std::string washout(Svg& svg, const Node& image) {
+  auto fraction = [&](const char* name, double fallback) {
+    const std::optional<std::string> raw = image.get(name);
+    if (!raw) return fallback;
+    std::string_view v = orvel_base::trim(*raw);
+    const bool units = v.ends_with('f');
+    if (units) v.remove_suffix(1);
+    const std::optional<double> n = decimal(v);
+    if (!n || !std::isfinite(*n)) return fallback;
+    return std::clamp(units ? *n / 65536 : *n, -4.0, 4.0);
+  };
+  const double gain = fraction("gain", 1);
+  const double black = fraction("blacklevel", 0);
+  if (std::abs(gain - 1) < 0.001 && std::abs(black) < 0.001) return "";
+  const std::string id = "w" + std::to_string(svg.washouts++);
+  const std::string slope = f(gain);
+  const std::string intercept = f(0.5 - 0.5 * gain + black);
+  svg.defs +=
+      "<filter id=\"" + id + "\" color-interpolation-filters=\"sRGB\"><feComponentTransfer>";
+  for (const char* channel : {"R", "G", "B"}) {
+    svg.defs += std::string("<feFunc") + channel + " type=\"linear\" slope=\"" + slope +
+                "\" intercept=\"" + intercept + "\"/>";
+  }
+  svg.defs += "</feComponentTransfer></filter>";
+  return " filter=\"url(#" + id + ")\"";
+}
+
 }  // namespace
 
 std::unordered_map<std::string, std::string> vml_style(const Node& element) {
@@ -153,6 +308,23 @@ bool vml_on(const std::optional<std::string>& text, bool fallback) {
   return fallback;
 }
 
+double vml_rotation(const std::unordered_map<std::string, std::string>& style) {
+  const auto found = style.find("rotation");
+  if (found == style.end()) return 0;
+  std::string_view value = orvel_base::trim(found->second);
+  while (value.ends_with("fd")) value.remove_suffix(2);
+  const double degrees = decimal(value).value_or(0);
+  return std::isfinite(degrees) ? degrees : 0;
+}
+
+double vml_top_rotation(const std::vector<const Node*>& kids) {
+  for (const Node* el : kids) {
+    if (!is_vml_child(*el)) continue;
+    return el->name == "v:line" ? 0 : vml_rotation(vml_style(*el));
+  }
+  return 0;
+}
+
 std::pair<double, double> vml_top_size(const std::vector<const Node*>& kids) {
   for (const Node* el : kids) {
     if (!is_vml_child(*el)) continue;
@@ -190,12 +362,7 @@ void vml_item(Svg& svg, const Node& element, const std::optional<Box>& box, bool
     width = box->w;
     height = box->h;
   }
-  double rotation = 0;
-  if (const auto found = style.find("rotation"); found != style.end()) {
-    std::string_view value = orvel_base::trim(found->second);
-    while (value.ends_with("fd")) value.remove_suffix(2);
-    rotation = decimal(value).value_or(0);
-  }
+  const double rotation = vml_rotation(style);
   bool flip_h = false;
   bool flip_v = false;
   if (const auto found = style.find("flip"); found != style.end()) {
@@ -213,9 +380,14 @@ void vml_item(Svg& svg, const Node& element, const std::optional<Box>& box, bool
     const double sy = size.second == 0 ? 1 : height / size.second;
     svg.body += "<g transform=\"" + transform + " scale(" + six(sx) + " " + six(sy) +
                 ") translate(" + f(-origin.first) + " " + f(-origin.second) + ")\">";
+    // Outline weights keep their size in points, whatever the group scales.
+    const double outer = svg.line_scale;
+    const double k = std::sqrt(std::fabs(sx * sy));
+    if (std::isfinite(k) && k > 0) svg.line_scale *= k;
     for (const Node* el : element.els()) {
       if (is_vml_child(*el)) vml_item(svg, *el, std::nullopt, true, depth + 1);
     }
+    svg.line_scale = outer;
     svg.body += "</g>";
     return;
   }
@@ -231,8 +403,8 @@ void vml_item(Svg& svg, const Node& element, const std::optional<Box>& box, bool
                 picture_href(found->second.content_type, found->second.bytes,
                              static_cast<float>(96 * width / 72))) {
           svg.body += "<image transform=\"" + transform + "\" x=\"0\" y=\"0\" width=\"" + f(width) +
-                      "\" height=\"" + f(height) + "\" preserveAspectRatio=\"none\" href=\"" +
-                      *url + "\"/>";
+                      "\" height=\"" + f(height) + "\" preserveAspectRatio=\"none\"" +
+                      washout(svg, *image) + " href=\"" + *url + "\"/>";
           return;
         }
       }
@@ -261,8 +433,44 @@ void vml_item(Svg& svg, const Node& element, const std::optional<Box>& box, bool
   std::optional<std::string> weight = element.get("strokeweight");
   if (!weight && stroke_el) weight = stroke_el->get("weight");
   paint.width = (weight ? vml_len(*weight) : std::nullopt).value_or(0.75);
+  if (svg.line_scale > 0 && std::isfinite(svg.line_scale)) paint.width /= svg.line_scale;
   paint.head = arrow(stroke_el, "startarrow");
   paint.tail = arrow(stroke_el, "endarrow");
+
+  // WordArt of VML (a watermark's "DRAFT"): the text of its text path,
+  // stretched over the shape's box, in the fill colour, not a filled box.
+  if (const Node* text_path = element.child("v:textpath")) {
+    const std::string words = text_path->get("string").value_or("");
+    if (!orvel_base::trim(words).empty() && width > 0 && height > 0) {
+      if (!paint.fill) paint.fill = Colour{0.75, 0.75, 0.75, 1};
+      if (fill_el) {
+        if (auto opacity = fill_el->get("opacity")) {
+          if (auto v = decimal(orvel_base::trim(*opacity)); v && *v >= 0 && *v <= 1)
+            paint.fill->alpha = *v;
+        }
+      }
+      const auto path_style = vml_style(*text_path);
+      std::string family = "sans-serif";
+      if (const auto found = path_style.find("font-family"); found != path_style.end()) {
+        std::string name;
+        for (char c : found->second) {
+          if (c != '"' && c != '\'' && c != '<' && c != '>' && c != '&' && c != ';') name += c;
+        }
+        if (!orvel_base::trim(name).empty())
+          family = "'" + std::string(orvel_base::trim(name)) + "', sans-serif";
+      }
+      std::string shown;
+      for (char c : words) shown += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
+      svg.body += "<text transform=\"" + transform + "\" x=\"" + f(width / 2) + "\" y=\"" +
+                  f(height * 0.82) + "\" font-family=\"" + docx_model::xml_escape(family) +
+                  "\" font-size=\"" + f(height) + "\" text-anchor=\"middle\" textLength=\"" +
+                  f(width) + "\" lengthAdjust=\"spacingAndGlyphs\" fill=\"" +
+                  colour_text(*paint.fill) + "\"" +
+                  (paint.fill->alpha < 1 ? " fill-opacity=\"" + f(paint.fill->alpha) + "\"" : "") +
+                  " xml:space=\"preserve\">" + docx_model::xml_escape(shown) + "</text>";
+      return;
+    }
+  }
 
   std::string path;
   std::string shown_transform = transform;
@@ -307,6 +515,8 @@ void vml_item(Svg& svg, const Node& element, const std::optional<Box>& box, bool
     path = rect_path(width, height);
   }
   shape_path(svg, path, paint, shown_transform);
+  if (const Node* textbox = element.child("v:textbox"))
+    text_box_tables(svg, *textbox, transform, width, height);
 }
 
 }  // namespace orvel_docx::docx_shape

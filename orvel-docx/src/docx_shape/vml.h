@@ -30,6 +30,11 @@ std::optional<double> vml_len(std::string_view text);
 std::optional<std::pair<double, double>> vml_pair(std::string_view text, bool plain);
 // "t", "1", "true" and "f", "0", "false"; anything else is `fallback`.
 bool vml_on(const std::optional<std::string>& text, bool fallback);
+// A style's "rotation" in degrees clockwise, trailing "fd" left aside; 0
+// when it has none or it does not read.
+double vml_rotation(const std::unordered_map<std::string, std::string>& style);
+// The rotation of the first VML element among a w:pict's kids.
+double vml_top_rotation(const std::vector<const Node*>& kids);
 // The size in points of the first VML element among a w:pict's kids.
 std::pair<double, double> vml_top_size(const std::vector<const Node*>& kids);
 // Draws one VML element (and a group's children) into `svg`.

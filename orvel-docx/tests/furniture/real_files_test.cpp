@@ -215,15 +215,17 @@ TEST(FurnitureCorpus, AReportOfSevenSectionsKeepsEachChaptersHeader) {
 
 TEST(FurnitureCorpus, ALargeVectorHeaderIsMeasuredAndCountedOnce) {
   SKIP_WITHOUT_CORPUS();
-  // A 700 KB header of one group of 38 shapes whose (empty) text boxes the
-  // keeper does not take in a header; the footer's text comes in.
+  // A 700 KB header of one group of 38 shapes whose text boxes hold nothing
+  // written: the group is kept and drawn, once; the footer's text comes in.
   auto imported = import_furniture("onlyoffice__sample");
   ASSERT_TRUE(imported);
   EXPECT_EQ(imported->doc.footer,
             "Check the API documentation provided on the website and feel free to contact us at: "
             "server@onlyoffice.com");
-  EXPECT_EQ(imported->sections.text_dropped, 38u);
+  EXPECT_EQ(imported->sections.text_dropped, 0u);
   EXPECT_EQ(imported->sections.over_limit, 0u);
+  EXPECT_EQ(show(imported->doc.furniture).find("header:[shape]"), 0u)
+      << show(imported->doc.furniture);
 }
 
 }  // namespace

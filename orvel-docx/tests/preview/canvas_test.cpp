@@ -225,6 +225,27 @@ TEST(CanvasText, ElementTextAndWhatIsDropped) {
   EXPECT_EQ(c.body, "");
 }
 
+TEST(CanvasText, SymbolFontCodesBecomeTheCharactersTheFontDraws) {
+  // An equation's Symbol text: byte codes and their private-use forms.
+  Canvas c;
+  c.dc.font.face = "Symbol";
+  c.dc.font.height = -10;
+  c.text(U"\u00e5\u00e6\u00f6 \uf0e7\u00e8\u00f8a", {}, 0, 0);
+  EXPECT_NE(c.body.find("font-family=\"serif\""), std::string::npos) << c.body;
+  EXPECT_NE(c.body.find(">\u2211\u239b\u239e \u239c\u239d\u23a0\u03b1</text>"), std::string::npos)
+      << c.body;
+  // The equation editor's MT Extra draws its ellipses.
+  c.body.clear();
+  c.dc.font.face = "MT Extra";
+  c.text(U"LMNOA", {}, 0, 0);
+  EXPECT_NE(c.body.find(">\u22ef\u22ee\u22f0\u22f1A</text>"), std::string::npos) << c.body;
+  // Other fonts keep their text.
+  c.body.clear();
+  c.dc.font.face = "Times New Roman";
+  c.text(U"\u00e5", {}, 0, 0);
+  EXPECT_NE(c.body.find(">\u00e5</text>"), std::string::npos) << c.body;
+}
+
 TEST(CanvasText, AlignmentSizesAdvancesAndRotation) {
   Canvas c;
   c.dc.font.height = 10;  // a cell height: 0.8 of it

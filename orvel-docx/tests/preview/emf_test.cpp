@@ -152,6 +152,34 @@ TEST(EmfRecords, ClampedCountsAndBitmaps) {
   EXPECT_NE(svg.find("<image x=\"10\" y=\"20\" width=\"30\" height=\"40\""), std::string::npos)
       << svg;
 
+  Emf icon;  // EMR_ALPHABLEND: an object's icon, drawn at its destination
+  Bytes blend = bounds().i32(5).i32(6).i32(7).i32(8).u32(0x01FF0000);  // 24 x, 28 y, 32 w, 36 h
+  blend.i32(0).i32(0).pad(68).u32(0).u32(0);  // source place and transform, colour, usage
+  blend.u32(108).u32(40).u32(148).u32(4).i32(1).i32(1);  // info at 108, bits at 148
+  blend.raw(info_header(1, 1, 32).s).u8(0).u8(0).u8(255).u8(255);
+  icon.record(114, blend);
+  svg = play(icon);
+  EXPECT_NE(svg.find("<image x=\"5\" y=\"6\" width=\"7\" height=\"8\""), std::string::npos) << svg;
+
+  Emf clipped;  // a texture cut to a star's path: EMR_SELECTCLIPPATH, undone by EMR_RESTOREDC
+  clipped.record(33, Bytes());
+  clipped.record(59, Bytes());
+  clipped.record(86, bounds().u32(3).i16(0).i16(0).i16(9).i16(0).i16(9).i16(9));
+  clipped.record(60, Bytes());
+  clipped.record(67, Bytes().u32(5));
+  clipped.record(81, body);
+  clipped.record(34, Bytes().i32(-1));
+  clipped.record(43, rect(0, 0, 5, 5));
+  svg = play(clipped);
+  EXPECT_NE(svg.find("<clipPath id=\"c0\"><path d=\"M0 0 L9 0 L9 9 Z\" clip-rule=\"evenodd\"/>"
+                     "</clipPath>\n<g clip-path=\"url(#c0)\"><image x=\"10\""),
+            std::string::npos)
+      << svg;
+  EXPECT_NE(svg.find("<path d=\"M0 0 L5 0 L5 5 L0 5 Z\" fill=\"#ffffff\" fill-rule=\"evenodd\" "
+                     "stroke=\"#000000\" stroke-width=\"1\" stroke-linejoin"),
+            std::string::npos)
+      << "restored, the rectangle is not cut: " << svg;
+
   Emf out;  // blocks outside the data: nothing drawn
   Bytes far = bounds().i32(10).i32(20).i32(0).i32(0).i32(1).i32(1);
   far.u32(80).u32(40).u32(0xFFFFFFF0).u32(4).u32(0).u32(0xCC0020).i32(30).i32(40);

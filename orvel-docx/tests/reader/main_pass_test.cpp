@@ -881,7 +881,9 @@ TEST(MainPass, ACoverPagesShapesStandWhereWordPutsThem) {
   EXPECT_EQ(doc.blocks[4].wrap->mode, "front");
   EXPECT_EQ(outline(doc.blocks[5].blocks), Outline{"p:Author"});
   EXPECT_FALSE(doc.blocks[5].wrap);
-  EXPECT_EQ(doc.blocks[5].height_px, 0);
+  // Drawn on its shape, it keeps the shape's height.
+  EXPECT_FALSE(doc.blocks[5].preview.empty());
+  EXPECT_EQ(doc.blocks[5].height_px, 200);
   // An inline text box stays in the flow.
   EXPECT_FALSE(doc.blocks[6].wrap);
 }
@@ -949,6 +951,28 @@ TEST(MainPass, PicturesEncodedOncePerPart) {
   ASSERT_TRUE(doc.blocks[1].runs[1].picture);
   EXPECT_EQ(doc.blocks[1].runs[1].picture->data, doc.blocks[0].data);
   EXPECT_EQ(text_of(doc.blocks[1].runs), "see  here");
+
+  // A picture alone in its line takes the room of its paragraph.
+  const Document roomy =
+      doc_of(p(picture(false),
+               "<w:spacing w:before=\"60\" w:after=\"200\" w:line=\"276\" w:lineRule=\"auto\"/>"),
+             parts);
+  ASSERT_EQ(roomy.blocks.size(), 1u);
+  EXPECT_EQ(roomy.blocks[0].kind, "image");
+  EXPECT_EQ(roomy.blocks[0].space_before_pt, 3.0F);
+  EXPECT_EQ(roomy.blocks[0].space_after_pt, 10.0F);
+
+  // Pictures side by side in a line of their own stay in it, one beside
+  // the other, not one under the other.
+  const Document row = doc_of(p(picture(false) + picture(false)), parts);
+  ASSERT_EQ(row.blocks.size(), 1u);
+  EXPECT_EQ(row.blocks[0].kind, "p");
+  ASSERT_EQ(row.blocks[0].runs.size(), 2u);
+  for (const auto& run : row.blocks[0].runs) {
+    ASSERT_TRUE(run.picture);
+    EXPECT_EQ(run.picture->data, doc.blocks[0].data);
+    EXPECT_FLOAT_EQ(run.picture->width_px, 100);
+  }
 }
 
 // A picture's size and text: a metafile drawn at no size takes its header's

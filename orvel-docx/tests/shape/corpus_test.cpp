@@ -82,9 +82,9 @@ TEST(CorpusDrawings, NamedDocumentsKeepAndRefuseAsTheRulesSay) {
     const char* outcome;
     const char* why;
   } cases[] = {
-      {"onlyoffice__sample.docx", "-----",
+      {"onlyoffice__sample.docx", "---KK",
        "a numbered text box in a group, a VML text box, a chart; in the header a vector group and "
-       "a VML group whose text boxes are no page-number boxes"},
+       "its VML fallback, whose text boxes hold nothing written"},
       {"pandoc__text_in_shape_format.docx", "----", "text boxes of lone shapes in the body"},
       {"docx4j__2010-glow-then-AlternateContent.docx", "KK", "an ellipse and its VML fallback"},
       {"docx4j__textbox.docx", "-", "a VML text box in the body"},
@@ -95,9 +95,10 @@ TEST(CorpusDrawings, NamedDocumentsKeepAndRefuseAsTheRulesSay) {
        "lines and their VML fallbacks kept; text boxes with tables, and footers whose page "
        "number stands between dashes, not"},
       {"tika__testWORD_tableInRunInsideParagraph.docx", "--", "text boxes holding tables"},
-      {"oxsdk__EquityLetter.Dotx", "--KK-KKKK",
-       "borders and page-number ovals of the footers kept, and the last footer's oval whose "
-       "text box is empty; text boxes with text but no page field not"},
+      {"oxsdk__EquityLetter.Dotx", "K-KK-KKKK",
+       "the body's letterhead bands (a text box holding only a shaded table), borders and "
+       "page-number ovals of the footers kept, and the last footer's oval whose text box is "
+       "empty; text boxes with text but no page field not"},
       {"pandoc__diagram.docx", "-", "a diagram"},
       {"tika__testWORD_diagramData.docx", "-", "a diagram"},
       {"docx4j__chart.docx", "-", "a chart"},

@@ -104,6 +104,7 @@ const std::pair<const char*, bool> kPresets[] = {
     {"leftBrace", false},
     {"rightBrace", false},
     {"flowChartDocument", true},
+    {"heart", true},
 };
 
 // The numbers of a path in order.
@@ -175,6 +176,12 @@ TEST(PresetGeometries, FollowTheirRecipes) {
       {"arc", 100, 50, "M50 0A50 25 0 0 1 100 25"},
       {"leftBracket", 10, 100, "M10 0Q0 0 0 8.33V91.67Q0 100 10 100"},
       {"rightBracket", 10, 100, "M0 0Q10 0 10 8.33V91.67Q10 100 0 100"},
+      // Shapes with a hole: the inner outline runs the other way round.
+      {"frame", 100, 40, "M0 0H100V40H0ZM5 5V35H95V5Z"},
+      {"donut", 100, 40,
+       "M0 20A50 20 0 1 0 100 20A50 20 0 1 0 0 20ZM10 20A40 10 0 1 1 90 20A40 10 0 1 1 10 20Z"},
+      {"heart", 100, 40,
+       "M50 10C50 0 100 0 100 12C100 22 60 30 50 40C40 30 0 22 0 12C0 0 50 0 50 10Z"},
       {"can", 40, 100,
        "M0 12.5A20 12.5 0 0 1 40 12.5V87.5A20 12.5 0 0 1 0 87.5ZM0 12.5A20 12.5 0 0 0 40 12.5"},
   };
@@ -252,6 +259,44 @@ TEST(CustomGeometries, ScaleEachPathIntoTheShape) {
                       30, 40)
                 ->path,
             "L30 40");
+}
+
+TEST(CustomGeometries, ReadTheirPointsThroughTheirGuides) {
+  // A plus drawn from its formulas: arm = w × adj1, the arms round the centre.
+  const auto plus = custom_of(
+      "<a:avLst><a:gd name='adj1' fmla='val 20000'/></a:avLst><a:gdLst>"
+      "<a:gd name='arm' fmla='*/ w adj1 100000'/><a:gd name='x1' fmla='+- hc 0 arm'/>"
+      "<a:gd name='x2' fmla='+- hc arm 0'/><a:gd name='y1' fmla='+- vc 0 arm'/></a:gdLst>"
+      "<a:pathLst><a:path><a:moveTo><a:pt x='x1' y='t'/></a:moveTo><a:lnTo><a:pt x='x2' y='0'/>"
+      "</a:lnTo><a:lnTo><a:pt x='x2' y='y1'/></a:lnTo><a:lnTo><a:pt x='r' y='y1'/></a:lnTo>"
+      "<a:close/></a:path></a:pathLst>",
+      200, 100);
+  ASSERT_TRUE(plus);
+  EXPECT_EQ(plus->path, "M60 0L140 0L140 10L200 10Z");
+
+  // Each operator, and an arc whose radius and angles are guides.
+  const auto ops = custom_of(
+      "<a:gdLst><a:gd name='a' fmla='pin 0 150 100'/><a:gd name='b' fmla='?: -1 5 7'/>"
+      "<a:gd name='c' fmla='mod 3 4 0'/><a:gd name='d' fmla='+/ 10 20 3'/>"
+      "<a:gd name='e' fmla='at2 1 1'/><a:gd name='f' fmla='*/ e 1 60000'/>"
+      "<a:gd name='g' fmla='sqrt 16'/><a:gd name='k' fmla='max ss wd4'/>"
+      "<a:gd name='m' fmla='cat2 10 1 0'/><a:gd name='n' fmla='abs -3'/>"
+      "<a:gd name='q' fmla='sin 10 cd4'/><a:gd name='rr' fmla='min 8 9'/></a:gdLst>"
+      "<a:pathLst><a:path><a:lnTo><a:pt x='a' y='b'/></a:lnTo><a:lnTo><a:pt x='c' y='d'/>"
+      "</a:lnTo><a:lnTo><a:pt x='f' y='g'/></a:lnTo><a:lnTo><a:pt x='k' y='m'/></a:lnTo>"
+      "<a:lnTo><a:pt x='n' y='q'/></a:lnTo><a:arcTo wR='rr' hR='rr' stAng='cd2' swAng='cd4'/>"
+      "</a:path></a:pathLst>",
+      400, 100);
+  ASSERT_TRUE(ops);
+  EXPECT_EQ(ops->path, "L100 7L5 10L45 4L100 10L3 10A8 8 0 0 1 11 2");
+
+  // A name no guide gives, or a formula it cannot read, fails the geometry.
+  for (const char* bad : {"<a:gdLst/><a:pathLst><a:path><a:lnTo><a:pt x='nowhere' y='0'/>"
+                          "</a:lnTo></a:path></a:pathLst>",
+                          "<a:gdLst><a:gd name='z' fmla='frobnicate 1'/></a:gdLst><a:pathLst>"
+                          "<a:path><a:lnTo><a:pt x='z' y='0'/></a:lnTo></a:path></a:pathLst>"}) {
+    EXPECT_FALSE(custom_of(bad, 10, 10)) << bad;
+  }
 }
 
 TEST(CustomGeometries, FailWholeOnAnyCommandThatLacksWhatItNeeds) {

@@ -20,9 +20,9 @@ const std::string kImage(kImageType);
 // One part's setting for keep_with calls, with pictures by part name.
 struct Part {
   std::map<std::string, std::string, std::less<>> namespaces{
-      {"w", "w-ns"},     {"wp", "wp-ns"}, {"a", "a-ns"},    {"wps", "wps-ns"}, {"wpg", "wpg-ns"},
-      {"pic", "pic-ns"}, {"r", kR},       {"v", "v-ns"},    {"o", "o-ns"},     {"mc", "mc-ns"},
-      {"wpc", "wpc-ns"}, {"c", "c-ns"},   {"w14", "w14-ns"}};
+      {"w", "w-ns"},     {"wp", "wp-ns"}, {"a", "a-ns"},     {"wps", "wps-ns"}, {"wpg", "wpg-ns"},
+      {"pic", "pic-ns"}, {"r", kR},       {"v", "v-ns"},     {"o", "o-ns"},     {"mc", "mc-ns"},
+      {"wpc", "wpc-ns"}, {"c", "c-ns"},   {"w14", "w14-ns"}, {"w10", "w10-ns"}};
   std::unordered_map<std::string, Rel> rels{
       {"rId1", {kImage, "media/image1.png", false}},
       {"rId2", {kImage, "media/image1.png", false}},
@@ -88,6 +88,20 @@ TEST(KeepingDrawings, KeepsShapesGroupsCanvasesAndVmlButNotWhatTheModelHas) {
       {drawing("<wpg:wgp>" + kPlainBox + "</wpg:wgp>"), true, false},
       {drawing(kPageBox), false, true},
       {"<w:pict><v:shape><v:imagedata r:id=''/></v:shape></w:pict>", false, false},
+      // A picture is the model's own, unless a header or footer places it on
+      // the page (a picture watermark): then it is a drawing.
+      {"<w:pict><v:shape style='width:10pt;height:10pt'><v:imagedata r:id='rId1'/></v:shape>"
+       "</w:pict>",
+       false, false},
+      {"<w:pict><v:shape style='position:absolute;width:300pt;height:150pt;z-index:-2'>"
+       "<v:imagedata r:id='rId1' gain='19661f' blacklevel='22938f'/></v:shape></w:pict>",
+       false, true},
+      {drawing("<pic:pic><pic:blipFill><a:blip r:embed='rId1'/></pic:blipFill></pic:pic>"), false,
+       false},
+      {"<w:drawing><wp:anchor behindDoc='1'><wp:extent cx='9525' cy='9525'/><wp:wrapNone/>"
+       "<a:graphic><a:graphicData><pic:pic><pic:blipFill><a:blip r:embed='rId1'/>"
+       "</pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:anchor></w:drawing>",
+       false, true},
       {"<w:pict><v:shape/></w:pict>", true, true},
       {"<w:pict><v:rect><v:imagedata r:id='rId1'/></v:rect></w:pict>", true, true},
       {"<w:pict><v:rect o:hr='t'/></w:pict>", false, false},
@@ -99,6 +113,14 @@ TEST(KeepingDrawings, KeepsShapesGroupsCanvasesAndVmlButNotWhatTheModelHas) {
       // A text box holding only empty paragraphs is the shape's outline: a
       // cover page's tinted background is one.
       {drawing(kEmptyBox), true, true},
+      // So is one whose runs hold only their formatting (a header's group
+      // of WordArt shapes with nothing written in them).
+      {drawing("<wpg:wgp><wps:wsp><wps:txbx><w:txbxContent><w:p><w:r></w:r><w:r><w:rPr><w:b/>"
+               "</w:rPr></w:r></w:p></w:txbxContent></wps:txbx></wps:wsp></wpg:wgp>"),
+       true, true},
+      {drawing("<wps:wsp><wps:txbx><w:txbxContent><w:p><w:r><w:tab/></w:r></w:p></w:txbxContent>"
+               "</wps:txbx></wps:wsp>"),
+       false, false},
       {"<w:pict><v:rect><v:textbox><w:txbxContent><w:p/></w:txbxContent></v:textbox>"
        "</v:rect></w:pict>",
        true, true},
@@ -107,6 +129,18 @@ TEST(KeepingDrawings, KeepsShapesGroupsCanvasesAndVmlButNotWhatTheModelHas) {
        false, false},
       {drawing("<wps:wsp><wps:txbx><w:txbxContent><w:p/><w:tbl/></w:txbxContent></wps:txbx>"
                "</wps:wsp>"),
+       false, false},
+      // A VML text box whose table holds only empty paragraphs is shaded
+      // bands its preview draws; one whose table holds text is text.
+      {"<w:pict><v:rect><v:textbox><w:txbxContent><w:tbl><w:tr><w:tc><w:tcPr><w:shd "
+       "w:fill='D34817'/></w:tcPr><w:p><w:pPr><w:rPr><w:sz w:val='16'/></w:rPr></w:pPr></w:p>"
+       "</w:tc></w:tr></w:tbl><w:p/></w:txbxContent></v:textbox></v:rect></w:pict>",
+       true, true},
+      {"<w:pict><v:rect><v:textbox><w:txbxContent><w:tbl><w:tr><w:tc><w:p><w:r><w:t>x</w:t>"
+       "</w:r></w:p></w:tc></w:tr></w:tbl></w:txbxContent></v:textbox></v:rect></w:pict>",
+       false, false},
+      {"<w:pict><v:rect><v:textbox><w:txbxContent><w:tbl/></w:txbxContent></v:textbox>"
+       "</v:rect></w:pict>",
        false, false},
       {drawing("<wps:wsp><wps:txbx><w:txbxContent><w:p><w:bookmarkStart w:id='0'/></w:p>"
                "</w:txbxContent></wps:txbx></wps:wsp>"),
@@ -250,15 +284,195 @@ TEST(KeepingDrawings, TellsWhereAFloatingTextBoxNotKeptStands) {
   EXPECT_EQ(wrap->v.from, "margin");
   EXPECT_EQ(wrap->v.align, "top");
 
-  // Inline drawings stand in the text; a group's boxes do not stand alone;
-  // VML and broken XML say nothing.
+  // A VML text box stands where its style places it.
+  const auto vml = text_box_wrap(
+      "<w:pict><v:shapetype/><v:shape style='position:absolute;margin-left:51.6pt;"
+      "margin-top:2.35pt;width:281pt;height:30pt;z-index:2'><v:textbox/></v:shape></w:pict>");
+  ASSERT_TRUE(vml);
+  EXPECT_EQ(vml->mode, "front");
+  EXPECT_EQ(vml->h.from, "column");
+  EXPECT_NEAR(vml->h.offset, 68.8, 0.01);
+
+  // A group's one text box stands where the group does.
+  const auto grouped =
+      text_box_wrap("<w:drawing>" + anchor + "<wpg:wgp>" + kShape + kPlainBox +
+                    "</wpg:wgp></a:graphicData></a:graphic></wp:anchor></w:drawing>");
+  ASSERT_TRUE(grouped);
+  EXPECT_EQ(grouped->h.from, "page");
+
+  // Inline drawings stand in the text; a group's several boxes do not stand alone;
+  // VML in line and broken XML say nothing.
   for (const std::string& xml :
        {drawing(kPlainBox),
-        "<w:drawing>" + anchor + "<wpg:wgp>" + kPlainBox +
+        "<w:drawing>" + anchor + "<wpg:wgp>" + kPlainBox + kPlainBox +
             "</wpg:wgp></a:graphicData></a:graphic></wp:anchor></w:drawing>",
-        std::string("<w:pict><v:rect style='position:absolute'><v:textbox/></v:rect></w:pict>"),
+        std::string("<w:pict><v:rect style='width:9pt'><v:textbox/></v:rect></w:pict>"),
         "<w:drawing>" + anchor}) {
     EXPECT_FALSE(text_box_wrap(xml)) << xml;
+  }
+}
+
+std::string svg_of(const std::string& url) {
+  const std::string prefix = "data:image/svg+xml;base64,";
+  if (!url.starts_with(prefix)) return std::string();
+  const auto decoded = orvel_base::base64::decode(std::string_view(url).substr(prefix.size()));
+  return decoded ? *decoded : std::string();
+}
+
+TEST(KeepingDrawings, GivesATextBoxNotKeptTheShapeWordDrawsUnderItsText) {
+  const Theme theme = Theme::standard();
+  const std::string box =
+      "<wps:wsp><wps:spPr><a:xfrm><a:off x='0' y='0'/><a:ext cx='952500' cy='476250'/></a:xfrm>"
+      "<a:prstGeom prst='diamond'/><a:solidFill><a:srgbClr val='4472C4'/></a:solidFill>"
+      "<a:ln w='12700'><a:solidFill><a:srgbClr val='000000'/></a:solidFill></a:ln></wps:spPr>"
+      "<wps:txbx><w:txbxContent><w:p><w:r><w:t>Diamond</w:t></w:r></w:p></w:txbxContent>"
+      "</wps:txbx><wps:bodyPr anchor='ctr' lIns='0' tIns='12700' rIns='0' bIns='0'/></wps:wsp>";
+  const auto look = text_box_look(drawing(box, "<wp:extent cx='952500' cy='476250'/>"), theme);
+  ASSERT_TRUE(look);
+  const std::string svg = svg_of(look->svg);
+  EXPECT_NE(svg.find("fill=\"#4472c4\""), std::string::npos) << svg;
+  EXPECT_NE(svg.find("stroke=\"#000000\""), std::string::npos) << svg;
+  EXPECT_NE(svg.find("M476250 0L952500 238125"), std::string::npos) << svg;
+  EXPECT_EQ(svg.find("Diamond"), std::string::npos) << "the page sets the text itself";
+  EXPECT_EQ(look->insets, (std::vector<std::int32_t>{20, 0, 0, 0}));
+  EXPECT_EQ(look->valign, "middle");
+  EXPECT_EQ(look->height_px, 50);
+
+  // Without a bodyPr the insets are Word's defaults and the text sits at the
+  // top; a group keeps its boxes in its own drawing; a shape without a text
+  // box and VML have none.
+  const std::string bare = "<wps:wsp><wps:spPr/><wps:txbx><w:txbxContent/></wps:txbx></wps:wsp>";
+  const auto plain = text_box_look(drawing(bare), theme);
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->insets, (std::vector<std::int32_t>{72, 144, 72, 144}));
+  EXPECT_EQ(plain->valign, "top");
+  EXPECT_FALSE(text_box_look(drawing("<wpg:wgp>" + bare + bare + "</wpg:wgp>"), theme));
+
+  // A group with one text box: the whole group drawn under the text (its
+  // icon too), the text inset from the group's edges to its shape's.
+  const std::string group =
+      "<wpg:wgp><wpg:grpSpPr><a:xfrm><a:off x='0' y='0'/><a:ext cx='952500' cy='476250'/>"
+      "<a:chOff x='0' y='0'/><a:chExt cx='200' cy='100'/></a:xfrm></wpg:grpSpPr>"
+      "<wps:wsp><wps:spPr><a:xfrm><a:off x='10' y='10'/><a:ext cx='30' cy='30'/></a:xfrm>"
+      "<a:prstGeom prst='ellipse'/><a:solidFill><a:srgbClr val='FF0000'/></a:solidFill></wps:spPr>"
+      "</wps:wsp><wps:wsp><wps:spPr><a:xfrm><a:off x='50' y='0'/><a:ext cx='150' cy='100'/>"
+      "</a:xfrm></wps:spPr><wps:txbx><w:txbxContent><w:p><w:pPr><w:numPr/></w:pPr><w:r><w:t>Note"
+      "</w:t></w:r></w:p></w:txbxContent></wps:txbx><wps:bodyPr lIns='0' tIns='0' rIns='0' "
+      "bIns='0'/></wps:wsp></wpg:wgp>";
+  const auto grouped = text_box_look(drawing(group, "<wp:extent cx='952500' cy='476250'/>"), theme);
+  ASSERT_TRUE(grouped);
+  EXPECT_NE(svg_of(grouped->svg).find("fill=\"#ff0000\""), std::string::npos)
+      << svg_of(grouped->svg);
+  EXPECT_EQ(svg_of(grouped->svg).find("Note"), std::string::npos);
+  // The text box's shape starts a quarter of the way across (25 px, 375 twips).
+  EXPECT_EQ(grouped->insets, (std::vector<std::int32_t>{0, 0, 0, 375}));
+  // A group's pictures come in on their own, so such a group has no look.
+  EXPECT_FALSE(text_box_look(drawing("<wpg:wgp><pic:pic/>" + bare + "</wpg:wgp>"), theme));
+  EXPECT_FALSE(text_box_look(drawing(kShape), theme));
+
+  // A VML text box: its rectangle in its colours, its v:textbox insets
+  // (left, top, right, bottom) and its anchor; without insets Word's own.
+  const auto vml = text_box_look(
+      "<w:pict><v:rect style='width:100pt;height:50pt;v-text-anchor:bottom' fillcolor='red' "
+      "stroked='f'><v:textbox inset='1pt,2pt,3pt,4pt'/></v:rect></w:pict>",
+      theme);
+  ASSERT_TRUE(vml);
+  EXPECT_NE(svg_of(vml->svg).find("<path d=\"M0 0H100V50H0Z\" fill=\"#ff0000\" stroke=\"none\""),
+            std::string::npos)
+      << svg_of(vml->svg);
+  EXPECT_EQ(vml->insets, (std::vector<std::int32_t>{40, 60, 80, 20}));
+  EXPECT_EQ(vml->valign, "bottom");
+  const auto defaults = text_box_look(
+      "<w:pict><v:shape style='width:9pt;height:9pt'><v:textbox/></v:shape></w:pict>", theme);
+  ASSERT_TRUE(defaults);
+  EXPECT_EQ(defaults->insets, (std::vector<std::int32_t>{72, 144, 72, 144}));
+  EXPECT_EQ(defaults->valign, "top");
+  EXPECT_FALSE(text_box_look("<w:pict><v:rect style='width:9pt'/></w:pict>", theme));
+}
+
+TEST(KeepingDrawings, PlacesAnAbsolutelyPlacedVmlShapeByItsStyle) {
+  Part part;
+  // A footer's page-high frame: centred on the page, in front of the text.
+  const auto frame = part.keep(
+      "<w:pict><v:roundrect style='position:absolute;margin-left:0;margin-top:0;width:562pt;"
+      "height:743pt;z-index:251680768;mso-position-horizontal:center;"
+      "mso-position-horizontal-relative:page;mso-position-vertical:center;"
+      "mso-position-vertical-relative:page' filled='f'/></w:pict>",
+      true);
+  ASSERT_TRUE(frame);
+  ASSERT_TRUE(frame->wrap);
+  EXPECT_EQ(frame->wrap->mode, "front");
+  EXPECT_EQ(frame->wrap->h.from, "page");
+  EXPECT_EQ(frame->wrap->h.align, "center");
+  EXPECT_EQ(frame->wrap->v.from, "page");
+  EXPECT_EQ(frame->wrap->v.align, "center");
+
+  // A watermark lies behind the text; offsets come from the margins, and a
+  // w10:wrap type decides the wrap.
+  const auto mark = part.keep(
+      "<w:pict><v:shape style='position:absolute;margin-left:36pt;margin-top:18pt;width:400pt;"
+      "height:100pt;z-index:-251657216;mso-position-horizontal-relative:margin'/></w:pict>");
+  ASSERT_TRUE(mark && mark->wrap);
+  EXPECT_EQ(mark->wrap->mode, "behind");
+  EXPECT_EQ(mark->wrap->h.from, "margin");
+  EXPECT_NEAR(mark->wrap->h.offset, 48, 0.01);
+  EXPECT_EQ(mark->wrap->v.from, "paragraph");
+  EXPECT_NEAR(mark->wrap->v.offset, 24, 0.01);
+  const auto square = part.keep(
+      "<w:pict><v:rect style='position:absolute;width:10pt;height:10pt'><w10:wrap type='square'/>"
+      "</v:rect></w:pict>");
+  ASSERT_TRUE(square && square->wrap);
+  EXPECT_EQ(square->wrap->mode, "square");
+
+  // A shape in line with the text has no wrap.
+  const auto inline_shape = part.keep("<w:pict><v:rect style='width:72pt;height:36pt'/></w:pict>");
+  ASSERT_TRUE(inline_shape);
+  EXPECT_FALSE(inline_shape->wrap);
+}
+
+TEST(KeepingDrawings, DrawsATurnedShapeWholeRoundItsOwnCentre) {
+  Part part;
+  struct Case {
+    std::string xml;
+    double width, height;  // the room, grown to hold the turned box, in pixels
+    double h_offset, v_offset;
+    std::string why;
+  };
+  const std::vector<Case> cases = {
+      // Word's diagonal watermark: 400 by 100 px turned 315 degrees.
+      {"<w:pict><v:shape style='position:absolute;margin-left:0;margin-top:0;width:300pt;"
+       "height:75pt;rotation:315;z-index:-2;mso-position-horizontal:center;"
+       "mso-position-vertical:center'><v:textpath string='DRAFT'/></v:shape></w:pict>",
+       400, 353.55, 0, 0, "a centred watermark stays centred"},
+      {"<w:pict><v:rect style='position:absolute;margin-left:75pt;margin-top:150pt;width:150pt;"
+       "height:75pt;rotation:90'/></w:pict>",
+       200, 200, 100, 150, "an offset shape keeps its centre"},
+      {"<w:pict><v:rect style='position:absolute;width:150pt;height:75pt;rotation:180'/></w:pict>",
+       200, 100, 0, 0, "a half turn needs no more room"},
+      {"<w:drawing><wp:anchor><wp:positionH relativeFrom='page'><wp:posOffset>952500"
+       "</wp:posOffset></wp:positionH><wp:positionV relativeFrom='page'><wp:posOffset>952500"
+       "</wp:posOffset></wp:positionV><wp:extent cx='1905000' cy='952500'/><wp:wrapNone/>"
+       "<a:graphic><a:graphicData><wps:wsp><wps:spPr><a:xfrm rot='5400000'><a:off x='0' y='0'/>"
+       "<a:ext cx='1905000' cy='952500'/></a:xfrm><a:prstGeom prst='rect'/></wps:spPr>"
+       "</wps:wsp></a:graphicData></a:graphic></wp:anchor></w:drawing>",
+       200, 200, 100, 50, "a DrawingML shape turned a quarter"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const auto kept = part.keep(c.xml);
+    ASSERT_TRUE(kept && kept->wrap);
+    EXPECT_NEAR(kept->width_px, c.width, 0.05);
+    EXPECT_NEAR(kept->height_px, c.height, 0.05);
+    if (kept->wrap->h.align.empty()) {
+      EXPECT_NEAR(kept->wrap->h.offset, c.h_offset, 0.05);
+      EXPECT_NEAR(kept->wrap->v.offset, c.v_offset, 0.05);
+    }
+    // The picture is as large as its room, its view reaching past the box.
+    const std::string svg = svg_of(kept->shape.svg);
+    const double w = std::stod(svg.substr(svg.find("width=\"") + 7));
+    const double h = std::stod(svg.substr(svg.find("height=\"") + 8));
+    EXPECT_NEAR(w, c.width, 0.05) << svg;
+    EXPECT_NEAR(h, c.height, 0.05) << svg;
   }
 }
 

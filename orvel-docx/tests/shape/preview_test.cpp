@@ -108,6 +108,24 @@ TEST(PreviewTransforms, ScaleAGroupsChildFrameIntoItsBox) {
   EXPECT_EQ(svg.body,
             "<g transform=\"translate(0.5 0.5) translate(-0.5 -0.5) scale(0.333333 1) "
             "translate(0 0)\"></g>");
+
+  // A child frame a hundredth of the box: the outline and the text keep
+  // their own size (1 point, 11 points), not a hundred times it.
+  const auto big = parse(
+      "<wpg:wgp><wpg:grpSpPr><a:xfrm><a:off x='0' y='0'/><a:ext cx='1000000' cy='1000000'/>"
+      "<a:chOff x='0' y='0'/><a:chExt cx='10000' cy='10000'/></a:xfrm></wpg:grpSpPr>"
+      "<wps:wsp><wps:spPr><a:xfrm><a:off x='0' y='0'/><a:ext cx='10000' cy='10000'/></a:xfrm>"
+      "<a:ln w='12700'><a:solidFill><a:srgbClr val='000000'/></a:solidFill></a:ln></wps:spPr>"
+      "<wps:txbx><w:txbxContent><w:p><w:r><w:t>Hi</w:t></w:r></w:p></w:txbxContent></wps:txbx>"
+      "</wps:wsp></wpg:wgp>");
+  Svg scaled;
+  scaled.theme = &kTheme;
+  scaled.media = &none;
+  group(scaled, *big, Box{0, 0, 1000000, 1000000}, 0);
+  EXPECT_NE(scaled.body.find("stroke-width=\"127\""), std::string::npos) << scaled.body;
+  EXPECT_NE(scaled.body.find(" scale(127)\"><text x=\"7.2\""), std::string::npos) << scaled.body;
+  EXPECT_NE(scaled.body.find("font-size=\"11\""), std::string::npos) << scaled.body;
+  EXPECT_EQ(scaled.line_scale, 1) << "the scale ends with its group";
 }
 
 TEST(PreviewOutlines, ComeFromTheLineOrTheStylesReference) {
@@ -204,6 +222,49 @@ TEST(PreviewFills, FollowTheFirstFillElement) {
   EXPECT_NE(
       item_body(shape("<a:prstGeom prst='line'/>", styled), std::nullopt).find("fill=\"none\""),
       std::string::npos);
+}
+
+TEST(PreviewFills, DrawGradientsWithTheirStops) {
+  // Stops in order of position, along the a:lin angle (90 degrees: top to
+  // bottom); the path fills with the gradient.
+  const std::string linear = item_body(
+      shape("<a:xfrm><a:ext cx='100000' cy='50000'/></a:xfrm><a:gradFill><a:gsLst><a:gs "
+            "pos='100000'><a:srgbClr val='ED7D31'/></a:gs>"
+            "<a:gs pos='0'><a:srgbClr val='4472C4'><a:alpha val='50000'/></a:srgbClr></a:gs>"
+            "</a:gsLst><a:lin ang='5400000'/></a:gradFill>"),
+      std::nullopt);
+  EXPECT_NE(linear.find("<linearGradient id=\"g0\" x1=\"0.5\" y1=\"0\" x2=\"0.5\" y2=\"1\">"
+                        "<stop offset=\"0\" stop-color=\"#4472c4\" stop-opacity=\"0.5\"/>"
+                        "<stop offset=\"1\" stop-color=\"#ed7d31\"/></linearGradient>"),
+            std::string::npos)
+      << linear;
+  // Drawn in pixels, which a printed gradient needs: the path scaled down,
+  // its transform up.
+  EXPECT_NE(
+      linear.find("<path d=\"M0 0H10.5V5.25H0Z\" fill=\"url(#g0)\" stroke=\"none\" "
+                  "transform=\"translate(50000 25000) translate(-50000 -25000) scale(9525)\""),
+      std::string::npos)
+      << linear;
+
+  // A path gradient runs from its focus outwards.
+  const std::string radial = item_body(
+      shape("<a:gradFill><a:gsLst><a:gs pos='0'><a:srgbClr val='FFFFFF'/></a:gs><a:gs "
+            "pos='100000'><a:srgbClr val='000000'/></a:gs></a:gsLst><a:path path='circle'>"
+            "<a:fillToRect l='50000' t='50000' r='50000' b='50000'/></a:path></a:gradFill>"),
+      std::nullopt);
+  EXPECT_NE(radial.find("<radialGradient id=\"g0\" cx=\"0.5\" cy=\"0.5\" r=\"0.71\">"
+                        "<stop offset=\"0\" stop-color=\"#000000\"/>"
+                        "<stop offset=\"1\" stop-color=\"#ffffff\"/></radialGradient>"),
+            std::string::npos)
+      << radial;
+
+  // A gradient without a usable stop fills nothing; a solid fill stays a colour.
+  const std::string empty = item_body(shape("<a:gradFill><a:gsLst/></a:gradFill>"), std::nullopt);
+  EXPECT_EQ(empty.find("Gradient"), std::string::npos) << empty;
+  EXPECT_NE(empty.find("fill=\"none\""), std::string::npos) << empty;
+  EXPECT_EQ(item_body(shape("<a:solidFill><a:srgbClr val='FF0000'/></a:solidFill>"), std::nullopt)
+                .find("url(#"),
+            std::string::npos);
 }
 
 TEST(PreviewPictures, AreDataUrlsPreviewsOrPlaceholders) {

@@ -123,6 +123,57 @@ TEST(VmlShapes, DrawEachKind) {
   EXPECT_NE(arrow.find("<path d=\"M0 0L3 1.5L0 3L0.9 1.5Z\""), std::string::npos);  // stealth
 }
 
+TEST(VmlShapes, DrawTheirTextPathAsTextNotABox) {
+  // A watermark: its text stretched over the shape's box in the fill
+  // colour at the fill's opacity, the font named without its quotes.
+  const std::string mark = pict_svg(
+      "<v:shape style='width:400pt;height:100pt;rotation:315' fillcolor='silver' stroked='f'>"
+      "<v:fill opacity='.5'/><v:textpath style='font-family:&quot;Calibri&quot;;font-size:1pt' "
+      "string='DRAFT &amp; &lt;b&gt;'/></v:shape>");
+  EXPECT_NE(mark.find("<text transform=\"translate(200 50) rotate(315) translate(-200 -50)\" "
+                      "x=\"200\" y=\"82\" font-family=\"&apos;Calibri&apos;, sans-serif\" "
+                      "font-size=\"100\" text-anchor=\"middle\" textLength=\"400\" "
+                      "lengthAdjust=\"spacingAndGlyphs\" fill=\"#c0c0c0\" fill-opacity=\"0.5\" "
+                      "xml:space=\"preserve\">DRAFT &amp; &lt;b&gt;</text>"),
+            std::string::npos)
+      << mark;
+  EXPECT_EQ(mark.find("<path"), std::string::npos) << mark;
+  // A text path with no text is drawn as the shape it is.
+  EXPECT_NE(pict_svg("<v:shape style='width:10pt;height:10pt'><v:textpath string=' '/></v:shape>")
+                .find("<path d=\"M0 0H10V10H0Z\""),
+            std::string::npos);
+}
+
+TEST(VmlShapes, DrawTheShadingOfTheirTextBoxTablesAsBands) {
+  // A letterhead: three bands, a thin one of a 4 pt mark, a thick one of an
+  // 8 pt mark and one of an exact 6 pt row, in a table wider than the box
+  // (narrowed to it) and centred; an unshaded cell and the paragraph after
+  // the table draw nothing.
+  auto row = [](const std::string& fill, const std::string& size, const std::string& tr = "") {
+    const std::string mark =
+        "<w:p><w:pPr><w:rPr><w:sz w:val='" + size + "'/></w:rPr></w:pPr></w:p>";
+    return "<w:tr>" + tr + "<w:tc><w:tcPr><w:shd w:val='clear' w:fill='" + fill + "'/></w:tcPr>" +
+           mark + "</w:tc><w:tc>" + mark + "</w:tc></w:tr>";
+  };
+  const std::string svg = pict_svg(
+      "<v:rect style='width:200pt;height:30pt' filled='f' stroked='f'><v:textbox "
+      "inset='0,2pt,0,0'><w:txbxContent><w:tbl><w:tblPr><w:jc w:val='center'/></w:tblPr>"
+      "<w:tblGrid><w:gridCol w:w='3000'/><w:gridCol w:w='3000'/></w:tblGrid>" +
+      row("F4B29B", "8") + row("D34817", "16") +
+      row("918485", "40", "<w:trPr><w:trHeight w:val='120' w:hRule='exact'/></w:trPr>") +
+      row("auto", "8") + "</w:tbl><w:p/></w:txbxContent></v:textbox></v:rect>");
+  const std::string place = "\" transform=\"translate(100 15) translate(-100 -15)\"/>";
+  for (const std::string& band : {
+           "<rect x=\"0\" y=\"2\" width=\"100\" height=\"4.6\" fill=\"#f4b29b" + place,
+           "<rect x=\"0\" y=\"6.6\" width=\"100\" height=\"9.2\" fill=\"#d34817" + place,
+           "<rect x=\"0\" y=\"15.8\" width=\"100\" height=\"6\" fill=\"#918485" + place,
+       }) {
+    EXPECT_NE(svg.find(band), std::string::npos) << band << "\n" << svg;
+  }
+  EXPECT_EQ(svg.find("<rect x=\"100\""), std::string::npos) << svg;
+  EXPECT_EQ(svg.find("<rect x=\"0\" y=\"21.8\""), std::string::npos) << svg;
+}
+
 TEST(VmlShapes, RoundTheirCornersByArcsize) {
   struct Case {
     const char* arcsize;
@@ -159,6 +210,11 @@ TEST(VmlGroups, MapTheirCoordinateSpaceAndStopAt33Levels) {
                      "coordorigin='10,-20'/>")
                 .find(" scale(1.000000 1.000000) translate(-10 20)"),
             std::string::npos);
+  // An outline weight stays in points whatever the group's coordinate space.
+  EXPECT_NE(pict_svg("<v:group style='width:100pt;height:100pt' coordsize='10000,10000'><v:rect "
+                     "style='width:5000;height:5000' strokeweight='2pt'/></v:group>")
+                .find("stroke-width=\"200\""),
+            std::string::npos);
   std::string deep;
   for (int i = 0; i < 34; ++i) deep += "<v:group style='width:10;height:10'>";
   deep += "<v:rect/>";
@@ -183,6 +239,29 @@ TEST(VmlPictures, ShowTheirMediaInPlace) {
                      "href=\"data:image/gif;base64,R0lGODlh\"/>"),
             std::string::npos)
       << svg;
+
+  // A washed-out watermark: contrast 0.3 round mid-grey, brightened by 0.35.
+  const std::string pale = pict_svg(
+      "<v:shape style='width:30pt;height:15pt'><v:imagedata o:relid='rId3' gain='19661f' "
+      "blacklevel='22938f'/></v:shape>",
+      {{"rId3", {"image/gif", gif}}});
+  EXPECT_NE(pale.find("<filter id=\"w0\" color-interpolation-filters=\"sRGB\"><feComponentTransfer>"
+                      "<feFuncR type=\"linear\" slope=\"0.3\" intercept=\"0.7\"/>"),
+            std::string::npos)
+      << pale;
+  EXPECT_NE(pale.find("preserveAspectRatio=\"none\" filter=\"url(#w0)\" href="), std::string::npos)
+      << pale;
+  // Plain fractions read as they are; the defaults leave the picture alone.
+  EXPECT_NE(pict_svg("<v:shape style='width:30pt;height:15pt'><v:imagedata o:relid='rId3' "
+                     "gain='0.5' blacklevel='0'/></v:shape>",
+                     {{"rId3", {"image/gif", gif}}})
+                .find("slope=\"0.5\" intercept=\"0.25\""),
+            std::string::npos);
+  EXPECT_EQ(pict_svg("<v:shape style='width:30pt;height:15pt'><v:imagedata o:relid='rId3' "
+                     "gain='65536f' blacklevel='0f'/></v:shape>",
+                     {{"rId3", {"image/gif", gif}}})
+                .find("<filter"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -37,7 +37,9 @@
     const flowLeft = state.sectionLayout ? 0 : geom.left;
     const rules = [
       '@page{size:' + geom.width + 'px ' + geom.height + 'px;margin:0}',
-      'html,body{margin:0;padding:0;background:#ffffff}',
+      // What stands past the paper's edge (a picture wider than the page) is cut
+      // off there, as on paper, rather than shrinking every page to fit it.
+      'html,body{margin:0;padding:0;background:#ffffff;overflow-x:clip}',
       'body{position:relative;width:' + EditorPageSections.frameWidth() + 'px;min-height:' + minHeight + 'px}',
       '#' + PAGES_LAYER_ID + '{position:absolute;inset:0;z-index:0}',
       '.ruvivudod-page{position:absolute;left:0;width:' + geom.width + 'px;height:' + geom.height +

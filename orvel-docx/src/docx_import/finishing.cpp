@@ -249,6 +249,11 @@ void end_body(ImportPass& pass) {
   while (!pass.body.empty() && pass.body.back().kind == "p" && pass.body.back().runs.empty() &&
          pass.body.back().id.empty())
     pass.body.pop_back();
+  // Word's last paragraph mark stands after a page break that ends the text,
+  // on a page of its own: the page the break begins is kept.
+  if (!pass.body.empty() && pass.body.back().kind == "pagebreak" &&
+      pass.body.back().section.empty())
+    pass.body.push_back(body_paragraph({}));
 }
 
 void finish_after_body(ImportPass& pass) {

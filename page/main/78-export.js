@@ -104,6 +104,31 @@ const FACE_WAIT_MS = 15000;
 
 let paperLayoutMs = 0;   // how long the last layout for paper took, for a conversion's stage times
 
+// The engine lays a line out in whole pixels of its own (a line of 19.8 px
+// is 19 px tall), where the printing browser and Word keep the fraction, so a
+// page laid out so held a line too many by its foot. Laid out for paper, the
+// document is drawn magnified in its frame and measured in its own pixels
+// as before: a line is then short by at most 1/PAPER_ZOOM px. The
+// magnification is held to what the engine's lengths can reach.
+const PAPER_ZOOM = 16;
+const PAPER_ZOOM_REACH = 2e7;
+
+// Runs `fn` with the frame's document magnified for the layout for paper.
+function magnifiedForPaper(fn) {
+  const root = state.doc && state.doc.documentElement;
+  if (!root) return fn();
+  const tall = state.flow ? state.flow.scrollHeight : 0;
+  const zoom = Math.max(1, Math.min(PAPER_ZOOM, Math.floor(PAPER_ZOOM_REACH / Math.max(1, tall))));
+  if (zoom < 2) return fn();
+  root.style.zoom = String(zoom);
+  try {
+    return fn();
+  } finally {
+    root.style.removeProperty('zoom');
+    if (!root.getAttribute('style')) root.removeAttribute('style');
+  }
+}
+
 // Lays the document out for paper; answers its page count.
 function layOutForPaper() {
   const started = performance.now();
@@ -129,7 +154,7 @@ function wholePrintable(pages) {
 // The document laid out for paper as one standalone HTML file with the pages
 // already broken.
 function paginatedDocument() {
-  return wholePrintable(layOutForPaper());
+  return magnifiedForPaper(() => wholePrintable(layOutForPaper()));
 }
 
 // Consecutive pages on the same paper, in page order.
@@ -170,6 +195,10 @@ function flowParts(runs, flow) {
 // The standalone HTML files for a PDF export, one per run of pages on one paper.
 // The pages are broken once, and each file is built once.
 function paginatedDocuments() {
+  return magnifiedForPaper(paperDocuments);
+}
+
+function paperDocuments() {
   const pages = layOutForPaper();
   const runs = state.sectionLayout ? paperRuns(Math.max(1, state.pages || 1)) : [];
   if (runs.length < 2) return [wholePrintable(pages)];

@@ -119,6 +119,36 @@ test('a conversion job writes the pages asked for, tagged and without hidden tex
   });
 });
 
+// The bottom (in PDF points from the top) of the lowest "Line" word of each page.
+function lineBottoms(file) {
+  const html = execFileSync('pdftotext', ['-bbox', file, '-'], { encoding: 'utf8' });
+  return html.split('<page ').slice(1).map((page) => Math.max(0, ...Array.from(
+    page.matchAll(/<word xMin="[\d.]+" yMin="[\d.]+" xMax="[\d.]+" yMax="([\d.]+)">Line<\/word>/g), (m) => Number(m[1]))));
+}
+
+// The engine lays a line of 19.8 px out as 19 px tall while the printing
+// browser draws it 19.8 px tall: laid out so, each A4 page took 49 lines
+// and printed the last two of them over its bottom margin. Laid out for
+// paper, a page takes the 47 lines that fit under its margin.
+test('lines of a fractional height fill each printed page as far as its bottom margin and no further', { skip }, async (t) => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ruvivudod-pdflines-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const input = path.join(dir, 'lines.orvd');
+  const lines = [];
+  for (let i = 1; i <= 120; i++) {
+    lines.push('<p class="s-body" style="margin-top:0;margin-bottom:0;line-height:19.8px">Line ' + String(i).padStart(3, '0') + '</p>');
+  }
+  writeOrvd(input, 'Lines', lines.join(''));
+  const output = path.join(dir, 'lines.pdf');
+  const run = await convertJob(dir, jobFor(dir, input, output));
+  assert.equal(run.status, 0, JSON.stringify(run.outcome));
+  assert.equal(linesOn(output, 1).length, 47);
+  // A4 with margins of 25 mm: the text ends 70.87 pt above the foot of 841.89 pt.
+  const bottoms = lineBottoms(output);
+  assert.ok(bottoms.length >= 3, bottoms.join(' '));
+  for (const [i, b] of bottoms.entries()) assert.ok(b <= 841.89 - 70.87 + 0.5, 'page ' + (i + 1) + ' ends at ' + b + ' pt');
+});
+
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // The pixels of a PDF's first page, drawn at 150 dpi: { width, height, rgb(x, y) }.

@@ -1038,6 +1038,7 @@
       if (failed) return { failed };
 
       if (this.notes.length) this.drawLastNotes();
+      this.holdNotesHeights();
       if (this.placeInset) markGenerated(flow);
       if (this.oldTail) {
         // The pages before the stop are this pass's, the rest the old ones.
@@ -1098,6 +1099,20 @@
         }
       }
       return null;
+    }
+
+    // Every notes block grows no taller than it was laid out: the browser
+    // that prints the pages may set a note a line taller (where a note
+    // number's raised box enlarges it, or a line wraps a word earlier), and
+    // a notes block grown so ran past its page's foot and printed its last
+    // note at the top of the next sheet, above the margin. (A height of its
+    // own would keep its last note's margin inside it, and move what follows.)
+    holdNotesHeights() {
+      for (const n of this.flow.querySelectorAll(':scope > .page-notes')) {
+        const cs = styleOf(n);
+        const h = cs ? parseFloat(cs.height) : NaN;
+        if (Number.isFinite(h)) n.style.maxHeight = h + 'px';
+      }
     }
 
     // The notes left at the end go to the foot of the last page, under the

@@ -380,6 +380,9 @@
     L.push('.flow hr { border: 0; border-top: 1px solid #c9d0dc; margin: 1.2em 0; }');
     L.push('.flow a { color: var(--accent); }');
     L.push('.flow .footnote-ref { font-size: 0.72em; vertical-align: super; color: var(--accent); }');
+    // A raised or lowered run makes its line no taller, as in Word: each
+    // layout engine raised it by its own amount and grew the line by that.
+    L.push('.flow sup, .flow sub { line-height: 0; }');
     L.push('@media print { @page { size: ' + num(paper.w) + 'mm ' + num(paper.h) + 'mm; margin: 0; } }');
     return '\n' + L.join('\n') + '\n';
   }

@@ -600,7 +600,7 @@ const liveCss = [
   '.flow .page-notes{font-size:0.8em;line-height:1.35;color:#333;margin:0;padding:0.3em 0 0}',
   '.flow .page-notes::before{content:"";display:block;width:33%;border-top:1px solid #9aa3b2;margin-bottom:0.35em}',
   '.flow .page-note{margin:0 0 0.15em;text-align:left;text-indent:0;cursor:pointer}',
-  '.flow .page-note-number{vertical-align:super;font-size:0.75em;margin-right:0.3em}',
+  '.flow .page-note-number{vertical-align:super;font-size:0.75em;margin-right:0.3em;line-height:0}',
   '.flow .page-note-fill{pointer-events:none}',
   '.flow .footnote-ref{cursor:pointer}',
   // A note's reference is marked in the document's accent on screen only; on

@@ -138,7 +138,7 @@ test('lines of a fractional height fill each printed page as far as its bottom m
   for (let i = 1; i <= 120; i++) {
     lines.push('<p class="s-body" style="margin-top:0;margin-bottom:0;line-height:19.8px">Line ' + String(i).padStart(3, '0') + '</p>');
   }
-  writeOrvd(input, 'Lines', lines.join(''));
+  writeOrvd(input, 'Lines', lines.join(''), null, PageDoc.documentStylesheet({ size: 'A4', margins: [25, 25, 25, 25] }));
   const output = path.join(dir, 'lines.pdf');
   const run = await convertJob(dir, jobFor(dir, input, output));
   assert.equal(run.status, 0, JSON.stringify(run.outcome));
@@ -147,6 +147,28 @@ test('lines of a fractional height fill each printed page as far as its bottom m
   const bottoms = lineBottoms(output);
   assert.ok(bottoms.length >= 3, bottoms.join(' '));
   for (const [i, b] of bottoms.entries()) assert.ok(b <= 841.89 - 70.87 + 0.5, 'page ' + (i + 1) + ' ends at ' + b + ' pt');
+});
+
+// A raised note reference made its line taller in the printing browser (by
+// 2.5 px in a 22.5 px line) and less in the engine that laid the page out,
+// so a page of them ran over its foot and its notes went to the next sheet.
+test('a line with a raised reference or a lowered index is no taller than the others', { skip }, async (t) => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ruvivudod-pdfsup-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const input = path.join(dir, 'raised.orvd');
+  const lines = [];
+  for (let i = 1; i <= 30; i++) {
+    const mark = i % 3 === 1 ? '<sup>2</sup>' : i % 3 === 2 ? '<sub>i</sub>' : '';
+    lines.push('<p class="s-body" style="margin-top:0;margin-bottom:0;line-height:20px">Line ' + String(i).padStart(3, '0') + mark + '</p>');
+  }
+  writeOrvd(input, 'Raised', lines.join(''), null, PageDoc.documentStylesheet({ size: 'A4', margins: [25, 25, 25, 25] }));
+  const output = path.join(dir, 'raised.pdf');
+  const run = await convertJob(dir, jobFor(dir, input, output));
+  assert.equal(run.status, 0, JSON.stringify(run.outcome));
+  const html = execFileSync('pdftotext', ['-bbox', output, '-'], { encoding: 'utf8' });
+  const tops = Array.from(html.matchAll(/<word xMin="[\d.]+" yMin="([\d.]+)"[^>]*>Line<\/word>/g), (m) => Number(m[1]));
+  assert.equal(tops.length, 30);
+  for (let i = 1; i < tops.length; i++) assert.ok(Math.abs(tops[i] - tops[i - 1] - 15) < 0.3, 'line ' + (i + 1) + ' is ' + (tops[i] - tops[i - 1]) + ' pt below the one before');
 });
 
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));

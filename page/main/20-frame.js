@@ -638,8 +638,8 @@ function px(n) {
 // liveCss followed by the editing-only rules, for page geometry G (CSS pixels).
 function chromeCss(G) {
   const layer = '#' + PAGES_LAYER_ID;
-  const headTop = px(Math.max(8, G.marginTop / 2.4));
-  const footBottom = px(Math.max(8, G.marginBottom / 2.4));
+  const headTop = px(G.headerAt);
+  const footBottom = px(G.footerAt);
   return liveCss + '\n' + [
     '.flow [data-comment]{background:rgba(255,214,90,0.32);border-bottom:2px solid rgba(214,160,0,0.55)}',
     '.flow [data-comment].comment-active{background:rgba(255,196,0,0.55)}',

@@ -40,8 +40,8 @@ function pdfCss(geom, pages, run) {
       'px;background:transparent}',
     '.ruvivudod-page .pg-head,.ruvivudod-page .pg-foot{position:absolute;left:var(--pg-l,' + geom.left +
       'px);right:var(--pg-r,' + geom.right + 'px)}',
-    '.ruvivudod-page .pg-head{top:var(--pg-ht,' + Math.max(8, geom.marginTop / 2.4) + 'px)}',
-    '.ruvivudod-page .pg-foot{bottom:var(--pg-fb,' + Math.max(8, geom.marginBottom / 2.4) + 'px)}',
+    '.ruvivudod-page .pg-head{top:var(--pg-ht,' + geom.headerAt + 'px)}',
+    '.ruvivudod-page .pg-foot{bottom:var(--pg-fb,' + geom.footerAt + 'px)}',
     '.ruvivudod-page .pg-background{position:absolute;inset:0;overflow:hidden;' +
       '-webkit-print-color-adjust:exact;print-color-adjust:exact}',
     '.flow{position:relative;z-index:1;margin:0;width:' + geom.contentWidth + 'px;left:' + flowLeft + 'px}',

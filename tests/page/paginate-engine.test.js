@@ -600,6 +600,30 @@ test('headers slide toward the edge only as far as they must', async () => {
   }
 });
 
+// A Word page says how far from the edge its header and footer stand; a
+// header taller than its margin leaves room stays there and the text begins
+// under it, where one slid to 2 px from the paper's edge.
+test('a Word page\'s header and footer stand at its distances, and a tall header moves the text down', async () => {
+  const cases = [[16, 48, 94.49], [120, 48, 168]];
+  for (const [height, at, textTop] of cases) {
+    await h.mount('<p>text</p>', Object.assign({
+      page: { size: 'A4', headerMm: 12.7, footerMm: 10 },
+      furnitureParts: { header: part(`<div style="height:${height}px"></div>`), footer: part('<div style="height:10px"></div>') },
+    }));
+    const r = await run(() => {
+      TestPage.repaginate();
+      const s = TestPage.state;
+      const head = s.doc.querySelector('.pg-head');
+      const foot = s.doc.querySelector('.pg-foot');
+      const page = head.parentElement.getBoundingClientRect();
+      return { at: head.getBoundingClientRect().top - page.top, foot: page.bottom - foot.getBoundingClientRect().bottom, top: s.pageGeoms[0].top };
+    });
+    assert.ok(Math.abs(r.at - at) < 0.05, `${height}: the header at ${r.at}`);
+    assert.ok(Math.abs(r.foot - 37.8) < 0.05, `${height}: the footer at ${r.foot}`);
+    assert.ok(Math.abs(r.top - textTop) < 0.51, `${height}: the text at ${r.top}`);
+  }
+});
+
 test('typing in a long document moves text across pages after the pause', async () => {
   await h.mount('<p class="s-body" id="p0">' + LONG.repeat(20) + '</p>' + H.prose(30), LETTER);
   const r = await run(async (more) => {

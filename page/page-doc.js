@@ -267,6 +267,9 @@
     L.push('body { margin: 0; background: #fff; color: var(--ink); font-family: var(--body-font); font-size: var(--body-size); line-height: var(--body-leading); }');
     L.push('.flow { box-sizing: border-box; margin: 0 auto; width: ' + num(paper.w - m[1] - m[3]) + 'mm; padding: var(--margin-top) 0 var(--margin-bottom); }');
     L.push('.flow > * { margin: 0 0 0.55em; }');
+    // A word longer than its line breaks at the line's end, as in Word,
+    // where it ran on past the margin and off the page.
+    L.push('.flow { overflow-wrap: break-word; }');
     L.push('.flow > .s-title { font-family: var(--heading-font); font-size: 2.2em; font-weight: 300; letter-spacing: -0.02em; line-height: 1.15; margin-bottom: 0.25em; }');
     L.push('.flow > .s-subtitle { font-family: var(--heading-font); font-size: 1.15em; font-weight: 400; color: #5b6270; margin-bottom: 1.6em; }');
     L.push('.flow > .s-h1 { font-family: var(--heading-font); font-size: 1.55em; font-weight: 600; line-height: 1.25; margin: 1.4em 0 0.4em; }');

@@ -171,6 +171,22 @@ test('a line with a raised reference or a lowered index is no taller than the ot
   for (let i = 1; i < tops.length; i++) assert.ok(Math.abs(tops[i] - tops[i - 1] - 15) < 0.3, 'line ' + (i + 1) + ' is ' + (tops[i] - tops[i - 1]) + ' pt below the one before');
 });
 
+test('a word longer than its line breaks at the margin instead of running off the page', { skip }, async (t) => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ruvivudod-pdflong-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const input = path.join(dir, 'long.orvd');
+  writeOrvd(input, 'Long', '<p class="s-body">See ' + 'abcdefghij'.repeat(30) + ' there.</p>', null,
+    PageDoc.documentStylesheet({ size: 'A4', margins: [25, 25, 25, 25] }));
+  const output = path.join(dir, 'long.pdf');
+  const run = await convertJob(dir, jobFor(dir, input, output));
+  assert.equal(run.status, 0, JSON.stringify(run.outcome));
+  const html = execFileSync('pdftotext', ['-bbox', output, '-'], { encoding: 'utf8' });
+  const rights = Array.from(html.matchAll(/<word xMin="[\d.]+" yMin="[\d.]+" xMax="([\d.]+)"/g), (m) => Number(m[1]));
+  assert.ok(rights.length >= 3, 'the word is on several lines: ' + rights.length + ' words');
+  // A4 is 595.28 pt wide and its right margin 25 mm (70.87 pt).
+  for (const x of rights) assert.ok(x <= 595.28 - 70.87 + 0.5, 'a word ends at ' + x + ' pt');
+});
+
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // The pixels of a PDF's first page, drawn at 150 dpi: { width, height, rgb(x, y) }.

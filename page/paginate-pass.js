@@ -1490,12 +1490,23 @@
         }
         return -1;
       };
-      const k = lastFitting(block, index, (j) => {
+      const fitting = (lines) => lastFitting(block, index, (j) => {
         const line = lineAtOrBefore(Math.max(0, j - 1));
-        return line >= 0 && info.bt + info.pt + (line + 1) * info.lineHeight + info.pb + info.bb <= yLimit + FIT_SLACK;
+        return line >= 0 && line + 1 <= lines && info.bt + info.pt + (line + 1) * info.lineHeight + info.pb + info.bb <= yLimit + FIT_SLACK;
       });
+      let k = fitting(info.lines);
       if (k === null || (target.piece && k <= target.k)) return null;
-      const line = lineOf(block, info, index, k);
+      let line = lineOf(block, info, index, k);
+      // Widows and orphans (see `Cut.cutBlock`): two lines or more stay and
+      // two or more go on, one line fewer staying where one would go alone.
+      if (!block.hasAttribute('data-orvelpage-no-widow-control')) {
+        if (line - fromLine < 2 || info.lines - 2 - fromLine < 2) return null;
+        if (info.lines - line < 2) {
+          k = fitting(info.lines - 2);
+          if (k === null || (target.piece && k <= target.k)) return null;
+          line = lineOf(block, info, index, k);
+        }
+      }
       // The tail must begin a line, or the head would keep part of it.
       if (line <= fromLine || line >= info.lines || lineAtOrBefore(k - 1) !== line - 1) return null;
       const headBottom = origin + info.bt + info.pt + line * info.lineHeight + info.pb + info.bb;

@@ -63,6 +63,18 @@ function fontStack(font, fallback) {
   return names.concat(fallback && !GENERIC_FAMILIES.includes(names[names.length - 1]) ? [fallback] : []).join(', ');
 }
 
+// The space between words where a Word font's stand-in (see WordFonts)
+// has a wider one than the Word font: Aptos's space is 0.2 em, Liberation
+// Sans's 0.28; Cambria's 0.22 em, Caladea's drawn 5 % larger 0.23. With its
+// wider spaces a line ran longer than Word's and put its last word on the
+// next line.
+const STAND_IN_SPACING = { aptos: '-0.078em', cambria: '-0.0065em' };
+
+function wordSpacingOf(font) {
+  const first = fontNames(font)[0];
+  return first ? STAND_IN_SPACING[first.toLowerCase()] || '' : '';
+}
+
 // A number within a range, to 0.1, as text; or null.
 function checked(v, lo, hi) { return numIn(v, lo, hi) ? numText(roundTo(v, 1), 1) : null; }
 
@@ -121,6 +133,7 @@ function lookRules(look) {
   const heading = isHeadingLook(style);
   const decls = [];
   if (font) decls.push('font-family: ' + fontStack(look.font, heading ? 'var(--heading-font)' : 'var(--body-font)'));
+  if (font && wordSpacingOf(look.font)) decls.push('word-spacing: ' + wordSpacingOf(look.font));
   if (size !== null && style !== 'Body') decls.push('font-size: ' + size + 'pt');
   if (typeof look.color === 'string' && HEX6.test(look.color)) decls.push('color: #' + look.color);
   if (look.bold === true) decls.push('font-weight: 700');

@@ -187,6 +187,36 @@ test('a word longer than its line breaks at the margin instead of running off th
   for (const x of rights) assert.ok(x <= 595.28 - 70.87 + 0.5, 'a word ends at ' + x + ' pt');
 });
 
+// The engine kerned every font where Word sets letters at their own widths
+// unless a run asks: a line of Calibri came out half a percent shorter than
+// Word's and took a word more. A rule under a paragraph (a Word paragraph's
+// bottom border) stood a line's height off its text, pushing every line
+// under a bordered title 10 pt down the page.
+test('letters are unkerned and a rule under a paragraph is drawn close under its text', { skip }, async (t) => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ruvivudod-pdfkern-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const input = path.join(dir, 'kern.orvd');
+  const pair = '<p class="s-body" style="font-family:Arial;font-size:12pt;line-height:1;margin:0 0 15pt">';
+  writeOrvd(input, 'Kern', pair + 'AVAVAVAVAV</p><hr>' + pair + 'Below</p>', null,
+    PageDoc.documentStylesheet({ size: 'A4', margins: [25, 25, 25, 25] }));
+  const output = path.join(dir, 'kern.pdf');
+  const run = await convertJob(dir, jobFor(dir, input, output));
+  assert.equal(run.status, 0, JSON.stringify(run.outcome));
+  const html = execFileSync('pdftotext', ['-bbox', output, '-'], { encoding: 'utf8' });
+  const box = (word) => {
+    const m = new RegExp('<word xMin="([\\d.]+)" yMin="([\\d.]+)" xMax="([\\d.]+)" yMax="([\\d.]+)">' + word + '<').exec(html);
+    assert.ok(m, word + ' is printed');
+    return { x0: Number(m[1]), y0: Number(m[2]), x1: Number(m[3]), y1: Number(m[4]) };
+  };
+  // Ten letters of 1366 units in 2048 at 12 pt, as Arial and Liberation Sans have them.
+  const av = box('AVAVAVAVAV');
+  assert.ok(Math.abs(av.x1 - av.x0 - 80.04) < 0.3, 'AVAVAVAVAV is ' + (av.x1 - av.x0) + ' pt wide');
+  // The line's 12 pt, its 15 pt after, the rule and its 4 pt: 31 pt and
+  // a little from one line's top to the next's.
+  const pitch = box('Below').y0 - av.y0;
+  assert.ok(pitch > 30 && pitch < 33, 'the line under the rule is ' + pitch + ' pt below the one above it');
+});
+
 // The network sockets a job's processes opened or the addresses they
 // connected to, as strace wrote them down: local sockets (AF_UNIX) are the
 // programs' own channels and netlink asks the kernel (the program's own

@@ -64,7 +64,12 @@ test('a stand-in whose lines run shorter or longer than the Word font\'s is draw
       assert.match(f, /;size-adjust:105%;/);
       assert.doesNotMatch(f, /local\(/, 'an installed Cambria is never drawn at the stand-in\'s size');
     }
-    for (const f of of('Aptos')) assert.match(f, /src:url\("data:font\/ttf;base64,AQID"\) format\("truetype"\);.*;size-adjust:96\.6%;/);
+    // Aptos's letters are as wide as Liberation Sans's, so it is drawn at
+    // its own size, always the stand-in: its styles narrow its spaces.
+    for (const f of of('Aptos')) {
+      assert.match(f, /^@font-face\{font-family:"Aptos";src:url\("data:font\/ttf;base64,AQID"\) format\("truetype"\);/);
+      assert.doesNotMatch(f, /size-adjust/);
+    }
     for (const f of of('Calibri')) {
       assert.match(f, /^@font-face\{font-family:"Calibri";src:local\("Calibri"\),url\(/);
       assert.doesNotMatch(f, /size-adjust/);

@@ -58,6 +58,8 @@
   } = Flow;
   const { GEN } = MARKS;
   const FOLLOWING = 4; // Node.DOCUMENT_POSITION_FOLLOWING
+  // A paper cut's answer where the paragraph may not be cut at all.
+  const UNCUT = Object.freeze({ uncut: true });
   const { textIndex, resolveIn } = Caret;
   const {
     lastFitting, cutOffset, cutTextBlock, cutBlock, cutsBetween, cuttable, normalise, mergeContinuation, joinInline,
@@ -855,14 +857,12 @@
       if (underNotes && !el.classList.contains('s-columns') && cuttable(el, this.contentHeight)) {
         ({ tail, hm } = this.cutWithNotes(el, m, headHere, !(mine && mine.length)));
       } else if (available > MIN_CHUNK && cuttable(el, this.contentHeight)) {
-        if (!this.exact) {
-          const piece = this.paperCut(el, m, limit);
-          if (piece) {
-            this.cursor = piece;
-            return;
-          }
+        const piece = this.exact ? null : this.paperCut(el, m, limit);
+        if (piece && piece !== UNCUT) {
+          this.cursor = piece;
+          return;
         }
-        tail = cutBlock(el, available, this.contentHeight);
+        if (piece !== UNCUT) tail = cutBlock(el, available, this.contentHeight);
       }
       if (tail) {
         if (!hm) {
@@ -1500,7 +1500,9 @@
       // Widows and orphans (see `Cut.cutBlock`): two lines or more stay and
       // two or more go on, one line fewer staying where one would go alone.
       if (!block.hasAttribute('data-orvelpage-no-widow-control')) {
-        if (line - fromLine < 2 || info.lines - 2 - fromLine < 2) return null;
+        // No cut leaves two lines on each side: a paragraph goes whole (the
+        // cut in the flow would only find so, at a layout of its own).
+        if (line - fromLine < 2 || info.lines - 2 - fromLine < 2) return target.piece ? null : UNCUT;
         if (info.lines - line < 2) {
           k = fitting(info.lines - 2);
           if (k === null || (target.piece && k <= target.k)) return null;

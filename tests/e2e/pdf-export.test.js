@@ -149,6 +149,29 @@ test('lines of a fractional height fill each printed page as far as its bottom m
   for (const [i, b] of bottoms.entries()) assert.ok(b <= 841.89 - 70.87 + 0.5, 'page ' + (i + 1) + ' ends at ' + b + ' pt');
 });
 
+// A page's spacer printed with the flow's margin under every block (0.55em),
+// so each page after the first began 6 pt under its top margin and its
+// last line ran into the bottom margin.
+test('the text of every printed page begins at its top margin', { skip }, async (t) => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ruvivudod-pdftops-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const input = path.join(dir, 'tops.orvd');
+  const lines = [];
+  for (let i = 1; i <= 120; i++) {
+    lines.push('<p class="s-body" style="margin-top:0;margin-bottom:0;line-height:20px">Line ' + String(i).padStart(3, '0') + '</p>');
+  }
+  writeOrvd(input, 'Tops', lines.join(''), null, PageDoc.documentStylesheet({ size: 'A4', margins: [25, 25, 25, 25] }));
+  const output = path.join(dir, 'tops.pdf');
+  const run = await convertJob(dir, jobFor(dir, input, output));
+  assert.equal(run.status, 0, JSON.stringify(run.outcome));
+  const html = execFileSync('pdftotext', ['-bbox', output, '-'], { encoding: 'utf8' });
+  const tops = html.split('<page ').slice(1).map((page) => Math.min(...Array.from(
+    page.matchAll(/<word xMin="[\d.]+" yMin="([\d.]+)"[^>]*>Line<\/word>/g), (m) => Number(m[1]))));
+  assert.ok(tops.length >= 3, tops.join(' '));
+  // The top margin is 25 mm (70.87 pt); a 15 pt line's letters begin within 2 pt of its top.
+  for (const [i, top] of tops.entries()) assert.ok(top >= 70.87 - 0.5 && top < 70.87 + 2, 'page ' + (i + 1) + ' begins at ' + top + ' pt');
+});
+
 // A raised note reference made its line taller in the printing browser (by
 // 2.5 px in a 22.5 px line) and less in the engine that laid the page out,
 // so a page of them ran over its foot and its notes went to the next sheet.

@@ -50,7 +50,9 @@
         '-webkit-print-color-adjust:exact;print-color-adjust:exact}',
       '.flow{position:relative;z-index:1;margin:0;width:' + geom.contentWidth + 'px;left:' + flowLeft + 'px}',
       '.s-pagebreak{height:0;margin:0;border:0}',
-      '.page-gap[data-page-start]{display:block;break-before:page;height:' + geom.top + 'px!important}',
+      // A page's text begins at its top margin: the spacer that stands for
+      // the margin takes none of the flow's space under every block.
+      '.page-gap[data-page-start]{display:block;break-before:page;height:' + geom.top + 'px!important;margin:0!important}',
       '.page-gap[data-page-start]+*{margin-top:0!important}',
       EditorPageSections.sectionPrintCss(),
       '.page-gap[data-page-start][data-gap-top]{height:var(--pg-gap-top)!important}',

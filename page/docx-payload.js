@@ -8,7 +8,7 @@
 (function (root) {
   'use strict';
 
-  const Base64 = root.PageBase64 || require('./base64.js');
+  const Text = root.PageText || require('./text.js');
   const HEADINGS = 'h1, h2, h3, h4, h5, h6, .s-h1, .s-h2, .s-h3, .s-h4, .s-h5, .s-h6';
 
   function isObject(v) { return v !== null && typeof v === 'object' && !Array.isArray(v); }
@@ -116,7 +116,7 @@
   function shown(src) { return src.length <= 70 ? src : src.slice(0, 67) + '...'; }
 
   function pictureSource(src) {
-    const s = (typeof src === 'string' ? src : src == null ? '' : String(src)).trim();
+    const s = (typeof src === 'string' ? src : String(src ?? '')).trim();
     if (!s) return { left: 'it has no source' };
     const uri = /^data:([^,]*),([\s\S]*)$/i.exec(s);
     if (!uri) {
@@ -144,7 +144,7 @@
       if (!/^(utf-8|utf8|us-ascii)$/i.test(name)) return { left: 'its text is in the ' + name + ' encoding, which is not read' };
     }
     if (!uri[2]) return { left: 'its data is empty' };
-    return { mime: mime, data: Base64.fromText(decodePercent(uri[2])) };
+    return { mime: mime, data: Text.fromText(decodePercent(uri[2])) };
   }
 
   // ---- pictures left out -----------------------------------------------------------------

@@ -85,14 +85,25 @@
     return n;
   }
 
+  // Whether the Word save writes a language other than the Word file's own:
+  // the box still showing the language the open chose for the file's tag
+  // (that tag itself, or its first subtag) gives the tag back unchanged.
+  function languageChanged(m) {
+    const lang = typeof m.lang === 'string' ? m.lang : '';
+    if (!lang || lang === 'en') return false;
+    const word = typeof m.wordLang === 'string' ? m.wordLang.toLowerCase() : '';
+    return !word || (lang.toLowerCase() !== word && lang !== word.split('-')[0]);
+  }
+
   function facts(manifest, flow) {
     const m = isObject(manifest) ? manifest : {};
     const furniture = isObject(m.furniture) ? m.furniture : {};
     const embedding = isObject(m.fontEmbedding) ? m.fontEmbedding : {};
     const layout = isObject(m.layout) ? m.layout : {};
     return {
-      language: typeof m.lang === 'string' && m.lang && m.lang !== 'en' ? 1 : 0,
-      'embedded-fonts': embedding.embedSelected === false ? 0 : list(layout.fonts).length,
+      language: languageChanged(m) ? 1 : 0,
+      'embedded-fonts': embedding.embedSelected === false ? 0
+        : list(layout.fonts).filter((r) => isObject(r) && r.embedded === true).length,
       'different-first-page': furniture.differentFirstPage ? 1 : 0,
       'odd-even-pages': furniture.differentOddEven ? 1 : 0,
       'print-backgrounds': furniture.printBackgrounds === true ? 1 : 0,

@@ -193,6 +193,13 @@
     L.push('body { margin: 0; background: #fff; color: var(--ink); font-family: var(--body-font); font-size: var(--body-size); line-height: var(--body-leading); }');
     L.push('.flow { box-sizing: border-box; margin: 0 auto; width: ' + num(paper.w - m[1] - m[3]) + 'mm; padding: var(--margin-top) 0 var(--margin-bottom); }');
     L.push('.flow > * { margin: 0 0 0.55em; }');
+    // A word longer than its line breaks at the line's end, as in Word,
+    // where it ran on past the margin and off the page.
+    L.push('.flow { overflow-wrap: break-word; }');
+    // Letters stand at their fonts' own widths, unkerned, as Word sets them
+    // unless a run asks for kerning: the engine's kerning made a line of
+    // Calibri half a percent shorter than Word's, so it took a word more.
+    L.push('.flow { font-kerning: none; }');
     L.push('.flow > .s-title { font-family: var(--heading-font); font-size: 2.2em; font-weight: 300; letter-spacing: -0.02em; line-height: 1.15; margin-bottom: 0.25em; }');
     L.push('.flow > .s-subtitle { font-family: var(--heading-font); font-size: 1.15em; font-weight: 400; color: #5b6270; margin-bottom: 1.6em; }');
     L.push('.flow > .s-h1 { font-family: var(--heading-font); font-size: 1.55em; font-weight: 600; line-height: 1.25; margin: 1.4em 0 0.4em; }');
@@ -306,8 +313,15 @@
     L.push('.flow li[data-orvelpage-nomarker] { list-style: none !important; }');
     L.push('.flow li[data-orvelpage-nomarker]::before { content: none !important; }');
     L.push('.flow hr { border: 0; border-top: 1px solid #c9d0dc; margin: 1.2em 0; }');
+    // A rule right under a paragraph or heading is that block's bottom
+    // border, as a Word file has it: drawn a little below the text, within
+    // the block's space after, where it stood a line's height off.
+    L.push('.flow > :is(p, h1, h2, h3, h4, h5, h6) + hr { margin: 0 0 4pt; }');
     L.push('.flow a { color: var(--accent); }');
     L.push('.flow .footnote-ref { font-size: 0.72em; vertical-align: super; color: var(--accent); }');
+    // A raised or lowered run makes its line no taller, as in Word: each
+    // layout engine raised it by its own amount and grew the line by that.
+    L.push('.flow sup, .flow sub { line-height: 0; }');
     L.push('@media print { @page { size: ' + num(paper.w) + 'mm ' + num(paper.h) + 'mm; margin: 0; } }');
     return '\n' + L.join('\n') + '\n';
   }

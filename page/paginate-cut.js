@@ -482,6 +482,32 @@
   // kind is cut; the continuation, or null.
   // `pagePx`, when given, is the height of a page's text area: a table row
   // taller than that is cut inside.
+  // Widow and orphan control, as Word keeps it unless a paragraph turns it
+  // off: a paragraph cut at a page's foot leaves two lines or more on the
+  // page and takes two or more to the next. `room`'s cut with the tail's
+  // lines counted gives a cut one line higher where one line would go on
+  // alone, and none where one would stay.
+  const NO_WIDOW_CONTROL = 'data-orvelpage-no-widow-control';
+  function widowSafe(el) {
+    return !el.hasAttribute(NO_WIDOW_CONTROL);
+  }
+  function textCutOffset(el, room) {
+    const off = cutOffset(el, room);
+    if (off === null || !widowSafe(el)) return off;
+    const tops = lineTops(el);
+    if (tops.length < 2) return off;
+    const top = el.getBoundingClientRect().top;
+    const index = textIndex(el);
+    const r = rangeTo(el, index, off);
+    const boxes = r ? rangeRects(r) : [];
+    const last = boxes.length ? Math.max(...boxes.map((b) => Math.round(b.top * 4) / 4)) : tops[0];
+    const head = tops.filter((t) => t <= last + FIT_SLACK).length;
+    if (head < 2) return null;
+    if (tops.length - head >= 2) return off;
+    if (tops.length - 2 < 2) return null;
+    return cutOffset(el, tops[tops.length - 2] - top - FIT_SLACK);
+  }
+
   function cutBlock(el, room, pagePx) {
     if (el.classList.contains('s-columns')) {
       return el.hasAttribute('data-sidebar') ? cutSidebar(el, room) : cutColumns(el, room);
@@ -491,7 +517,7 @@
     if (el.tagName === 'TABLE' || el.tagName === 'UL' || el.tagName === 'OL' || isContents(el)) {
       return cutContainer(el, room, 1, pagePx);
     }
-    const off = cutOffset(el, room);
+    const off = textCutOffset(el, room);
     return off === null ? null : cutTextBlock(el, off);
   }
 

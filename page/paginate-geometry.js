@@ -55,7 +55,14 @@
   }
 
   const GEOM_FIELDS = ['size', 'orientation', 'marginsMm', 'widthMm', 'heightMm', 'width', 'height',
-    'top', 'right', 'bottom', 'left', 'marginTop', 'marginBottom'];
+    'top', 'right', 'bottom', 'left', 'marginTop', 'marginBottom', 'headerAt', 'footerAt', 'furnitureFixed'];
+
+  // Where a header's top (a footer's bottom) sits, px from the paper's edge:
+  // the distance a Word page gives, else a share of the margin.
+  function furnitureAt(mm, margin) {
+    const n = Number(mm);
+    return mm !== undefined && mm !== null && Number.isFinite(n) && n >= 0 && n <= 1000 ? mmToPx(n) : Math.max(8, margin / 2.4);
+  }
 
   // A geometry record: its data fields plus `contentWidth` and `contentHeight`,
   // always worked out from the current edges.
@@ -95,10 +102,14 @@
       return Math.min(Math.max(mm, 0), MARGIN_SHARE * along[i]);
     });
     const [t, r, b, l] = marginsMm.map(mmToPx);
+    // A Word page's header and footer stay at their distances from the edge
+    // and move the text when they need more room than the margin gives.
+    const fixed = p.headerMm !== undefined || p.footerMm !== undefined;
     return makeGeom({
       size: paper.size, orientation, marginsMm, widthMm: wMm, heightMm: hMm,
       width: mmToPx(wMm), height: mmToPx(hMm),
       top: t, right: r, bottom: b, left: l, marginTop: t, marginBottom: b,
+      headerAt: furnitureAt(p.headerMm, t), footerAt: furnitureAt(p.footerMm, b), furnitureFixed: fixed,
     });
   }
 

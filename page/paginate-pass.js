@@ -58,6 +58,8 @@
   } = Flow;
   const { GEN } = MARKS;
   const FOLLOWING = 4; // Node.DOCUMENT_POSITION_FOLLOWING
+  // A paper cut's answer where the paragraph may not be cut at all.
+  const UNCUT = Object.freeze({ uncut: true });
   const { textIndex, resolveIn } = Caret;
   const {
     lastFitting, cutOffset, cutTextBlock, cutBlock, cutsBetween, cuttable, normalise, mergeContinuation, joinInline,
@@ -855,14 +857,12 @@
       if (underNotes && !el.classList.contains('s-columns') && cuttable(el, this.contentHeight)) {
         ({ tail, hm } = this.cutWithNotes(el, m, headHere, !(mine && mine.length)));
       } else if (available > MIN_CHUNK && cuttable(el, this.contentHeight)) {
-        if (!this.exact) {
-          const piece = this.paperCut(el, m, limit);
-          if (piece) {
-            this.cursor = piece;
-            return;
-          }
+        const piece = this.exact ? null : this.paperCut(el, m, limit);
+        if (piece && piece !== UNCUT) {
+          this.cursor = piece;
+          return;
         }
-        tail = cutBlock(el, available, this.contentHeight);
+        if (piece !== UNCUT) tail = cutBlock(el, available, this.contentHeight);
       }
       if (tail) {
         if (!hm) {
@@ -1038,6 +1038,7 @@
       if (failed) return { failed };
 
       if (this.notes.length) this.drawLastNotes();
+      this.holdNotesHeights();
       if (this.placeInset) markGenerated(flow);
       if (this.oldTail) {
         // The pages before the stop are this pass's, the rest the old ones.
@@ -1098,6 +1099,20 @@
         }
       }
       return null;
+    }
+
+    // Every notes block grows no taller than it was laid out: the browser
+    // that prints the pages may set a note a line taller (where a note
+    // number's raised box enlarges it, or a line wraps a word earlier), and
+    // a notes block grown so ran past its page's foot and printed its last
+    // note at the top of the next sheet, above the margin. (A height of its
+    // own would keep its last note's margin inside it, and move what follows.)
+    holdNotesHeights() {
+      for (const n of this.flow.querySelectorAll(':scope > .page-notes')) {
+        const cs = styleOf(n);
+        const h = cs ? parseFloat(cs.height) : NaN;
+        if (Number.isFinite(h)) n.style.maxHeight = h + 'px';
+      }
     }
 
     // The notes left at the end go to the foot of the last page, under the
@@ -1475,12 +1490,25 @@
         }
         return -1;
       };
-      const k = lastFitting(block, index, (j) => {
+      const fitting = (lines) => lastFitting(block, index, (j) => {
         const line = lineAtOrBefore(Math.max(0, j - 1));
-        return line >= 0 && info.bt + info.pt + (line + 1) * info.lineHeight + info.pb + info.bb <= yLimit + FIT_SLACK;
+        return line >= 0 && line + 1 <= lines && info.bt + info.pt + (line + 1) * info.lineHeight + info.pb + info.bb <= yLimit + FIT_SLACK;
       });
+      let k = fitting(info.lines);
       if (k === null || (target.piece && k <= target.k)) return null;
-      const line = lineOf(block, info, index, k);
+      let line = lineOf(block, info, index, k);
+      // Widows and orphans (see `Cut.cutBlock`): two lines or more stay and
+      // two or more go on, one line fewer staying where one would go alone.
+      if (!block.hasAttribute('data-orvelpage-no-widow-control')) {
+        // No cut leaves two lines on each side: a paragraph goes whole (the
+        // cut in the flow would only find so, at a layout of its own).
+        if (line - fromLine < 2 || info.lines - 2 - fromLine < 2) return target.piece ? null : UNCUT;
+        if (info.lines - line < 2) {
+          k = fitting(info.lines - 2);
+          if (k === null || (target.piece && k <= target.k)) return null;
+          line = lineOf(block, info, index, k);
+        }
+      }
       // The tail must begin a line, or the head would keep part of it.
       if (line <= fromLine || line >= info.lines || lineAtOrBefore(k - 1) !== line - 1) return null;
       const headBottom = origin + info.bt + info.pt + line * info.lineHeight + info.pb + info.bb;

@@ -2,7 +2,14 @@
 // Word document keeps its line and page breaks on a machine without them.
 // They are served from the page's own fonts/ as data addresses (the document
 // frame takes fonts only so); each face tries the installed Word font of that
-// name first unless `local` is false.
+// name first unless `local` is false. A stand-in whose lines of text are
+// shorter or longer than the Word font's is drawn at the size that gives a
+// line the Word font's length (`adjust`: a line of Caladea is 5 % shorter
+// than one of the Cambria Word has), so a line holds the words it holds in
+// Word; such a face is always the stand-in, never an installed font drawn at
+// that size. Aptos has no open twin, but its letters are as wide as
+// Liberation Sans's and its spaces narrower, as the document's styles draw
+// them (`spaced`), so it too is always the stand-in.
 (function (root) {
   'use strict';
 
@@ -10,10 +17,11 @@
 
   const STAND_INS = [
     { word: 'Calibri', open: 'Carlito', file: 'Carlito' },
-    { word: 'Cambria', open: 'Caladea', file: 'Caladea' },
+    { word: 'Cambria', open: 'Caladea', file: 'Caladea', adjust: '105%' },
     { word: 'Arial', open: 'Liberation Sans', file: 'LiberationSans' },
     { word: 'Times New Roman', open: 'Liberation Serif', file: 'LiberationSerif' },
     { word: 'Courier New', open: 'Liberation Mono', file: 'LiberationMono' },
+    { word: 'Aptos', open: 'Liberation Sans', file: 'LiberationSans', spaced: true },
   ];
   const FACES = [
     { name: 'Regular', weight: 400, style: 'normal' },
@@ -58,9 +66,9 @@
     const families = [];
     return Promise.all(wanted.map((s) => Promise.all(FACES.map((f) =>
       dataUrl(s.file + '-' + f.name + '.ttf').then((url) => {
-        const src = (local ? 'local("' + s.word + '"),' : '') + 'url("' + url + '") format("truetype")';
+        const src = (local && !s.adjust && !s.spaced ? 'local("' + s.word + '"),' : '') + 'url("' + url + '") format("truetype")';
         rules.push('@font-face{font-family:"' + s.word + '";src:' + src + ';font-weight:' + f.weight +
-          ';font-style:' + f.style + ';font-display:block}');
+          ';font-style:' + f.style + (s.adjust ? ';size-adjust:' + s.adjust : '') + ';font-display:block}');
         return true;
       }, () => false))).then((got) => {
       if (got.some(Boolean)) families.push(s.word);

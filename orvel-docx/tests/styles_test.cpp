@@ -64,7 +64,7 @@ TEST(ParaProps, ReadsEachPropertyAsWordMeansIt) {
   EXPECT_EQ(para("<w:spacing w:line=\"360\" w:lineRule=\"exact\"/>").line,
             (Line{Line::Kind::Points, 18.0f}));
   EXPECT_EQ(para("<w:spacing w:line=\"360\" w:lineRule=\"atLeast\"/>").line,
-            (Line{Line::Kind::Points, 18.0f}));
+            (Line{Line::Kind::AtLeast, 18.0f}));
   EXPECT_EQ(para("<w:outlineLvl w:val=\"9\"/>").outline, std::nullopt);
   EXPECT_EQ(para("<w:outlineLvl w:val=\"8\"/>").outline, 8u);
   EXPECT_EQ(para("<w:ilvl w:val=\"12\"/>").level, 8u);

@@ -42,8 +42,38 @@ const COUNTER_STYLE = {
 function isHeadingLook(style) { return /^(Heading|Title|Subtitle)/.test(style); }
 
 // A font name as a stylesheet may hold it: ASCII letters, digits, "_", space,
-// "." and "-" only.
-function fontClean(font) { return text(font).replace(/[^A-Za-z0-9_ .-]/g, '').trim(); }
+// "." and "-" only. A Word font named with its alternatives ("Open
+// Sans;Arial;sans-serif") is the first of them.
+function fontClean(font) { return fontNames(font)[0] || ''; }
+
+const GENERIC_FAMILIES = ['serif', 'sans-serif', 'monospace', 'cursive', 'fantasy', 'system-ui'];
+
+// The families a font name lists, each cleaned, in order.
+function fontNames(font) {
+  return text(font).split(/[;,]/).map((f) => f.replace(/[^A-Za-z0-9_ .-]/g, '').trim()).filter(Boolean);
+}
+
+// A font name as a stylesheet's list of families: each named family quoted,
+// a generic one as it is, then `fallback` (a list the stylesheet knows). A
+// name that lists its alternatives falls back on them, and a family that is
+// not here on the document's own text font, not on the engine's serif face.
+function fontStack(font, fallback) {
+  const names = fontNames(font).map((f) => (GENERIC_FAMILIES.includes(f.toLowerCase()) ? f.toLowerCase() : "'" + f + "'"));
+  if (!names.length) return '';
+  return names.concat(fallback && !GENERIC_FAMILIES.includes(names[names.length - 1]) ? [fallback] : []).join(', ');
+}
+
+// The space between words where a Word font's stand-in (see WordFonts)
+// has a wider one than the Word font: Aptos's space is 0.2 em, Liberation
+// Sans's 0.28; Cambria's 0.22 em, Caladea's drawn 5 % larger 0.23. With its
+// wider spaces a line ran longer than Word's and put its last word on the
+// next line.
+const STAND_IN_SPACING = { aptos: '-0.078em', cambria: '-0.0065em' };
+
+function wordSpacingOf(font) {
+  const first = fontNames(font)[0];
+  return first ? STAND_IN_SPACING[first.toLowerCase()] || '' : '';
+}
 
 // A number within a range, to 0.1, as text; or null.
 function checked(v, lo, hi) { return numIn(v, lo, hi) ? numText(roundTo(v, 1), 1) : null; }
@@ -51,8 +81,8 @@ function checked(v, lo, hi) { return numIn(v, lo, hi) ? numText(roundTo(v, 1), 1
 function bodyLook(model) {
   const m = isObject(model) ? model : {};
   const out = {};
-  const font = fontClean(m.bodyFont);
-  if (font) out.bodyFont = "'" + font + "', 'Noto Sans', sans-serif";
+  const font = fontStack(m.bodyFont, "'Noto Sans', sans-serif");
+  if (font) out.bodyFont = font;
   const size = Number(m.bodySizePt);
   if (size >= 4 && size <= 72) out.bodySize = numText(roundTo(size * 2, 0) / 2, 1) + 'pt';
   const body = list(m.looks).find((l) => isObject(l) && l.style === 'Body');
@@ -71,7 +101,7 @@ function lookRules(look) {
   const line = lineHeightCss(look.lineHeight);
   if (style === 'Table') {
     const decls = [];
-    if (font) decls.push("font-family: '" + font + "', var(--body-font)");
+    if (font) decls.push('font-family: ' + fontStack(look.font, 'var(--body-font)'));
     if (line) decls.push('line-height: ' + line);
     decls.push('padding: 0 5.4pt');
     const out = size !== null ? [rule('.flow table', ['font-size: ' + size + 'pt'])] : [];
@@ -80,7 +110,7 @@ function lookRules(look) {
   const toc = /^TOC([1-9])$/.exec(text(style));
   if (toc) {
     const decls = [];
-    if (font) decls.push("font-family: '" + font + "', var(--body-font)");
+    if (font) decls.push('font-family: ' + fontStack(look.font, 'var(--body-font)'));
     if (size !== null) decls.push('font-size: ' + size + 'pt');
     if (typeof look.color === 'string' && HEX6.test(look.color)) decls.push('color: #' + look.color);
     if (look.bold === true) decls.push('font-weight: 700');
@@ -91,7 +121,7 @@ function lookRules(look) {
   }
   if (NOTE_NUMBER_LOOK.includes(style)) {
     const decls = [];
-    if (font) decls.push("font-family: '" + font + "', var(--body-font)");
+    if (font) decls.push('font-family: ' + fontStack(look.font, 'var(--body-font)'));
     if (look.bold === true) decls.push('font-weight: 700');
     if (look.italic === true) decls.push('font-style: italic');
     if (typeof look.color === 'string' && HEX6.test(look.color)) decls.push('color: #' + look.color);
@@ -102,7 +132,8 @@ function lookRules(look) {
   if (!has(LOOK_CLASS, style) && !note) return [];
   const heading = isHeadingLook(style);
   const decls = [];
-  if (font) decls.push("font-family: '" + font + "', " + (heading ? 'var(--heading-font)' : 'var(--body-font)'));
+  if (font) decls.push('font-family: ' + fontStack(look.font, heading ? 'var(--heading-font)' : 'var(--body-font)'));
+  if (font && wordSpacingOf(look.font)) decls.push('word-spacing: ' + wordSpacingOf(look.font));
   if (size !== null && style !== 'Body') decls.push('font-size: ' + size + 'pt');
   if (typeof look.color === 'string' && HEX6.test(look.color)) decls.push('color: #' + look.color);
   if (look.bold === true) decls.push('font-weight: 700');
@@ -135,10 +166,33 @@ function defaultTabOf(model) {
   return n >= 120 && n <= 14400 ? n : 0;
 }
 
+// The paragraph styles the blocks use, nested blocks' included.
+function usedStyles(blocks, out, depth) {
+  const found = out || new Set();
+  if ((depth || 0) > MOST_NESTING) return found;
+  for (const b of list(blocks)) {
+    if (!isObject(b)) continue;
+    if (typeof b.style === 'string') found.add(b.style);
+    usedStyles(b.blocks, found, (depth || 0) + 1);
+  }
+  return found;
+}
+
 function styleCss(model) {
   const m = isObject(model) ? model : {};
   let rules = [];
   for (const look of list(m.looks)) rules = rules.concat(lookRules(look));
+  // A Word paragraph that is a heading by its outline level alone, in a
+  // document without that heading style, looks as its body text does: the
+  // editor's own heading (bigger, capitals, letter-spaced) is not in the file.
+  const body = list(m.looks).find((l) => isObject(l) && l.style === 'Body');
+  const looked = new Set(list(m.looks).filter(isObject).map((l) => l.style));
+  if (body) {
+    for (const style of usedStyles(m.blocks)) {
+      if (!isHeadingLook(style) || looked.has(style) || !has(LOOK_CLASS, style)) continue;
+      rules = rules.concat(lookRules(Object.assign({}, body, { style, sizePt: body.sizePt || m.bodySizePt })));
+    }
+  }
   rules = rules.concat(headingNumberCss(m.headingNumbers, m.blocks, m.headingLists));
   const tab = defaultTabOf(m);
   if (tab) rules.push(rule('.flow .doc-tab', ['tab-size: ' + numText(tab / 1440, 3) + 'in']));

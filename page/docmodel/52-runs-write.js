@@ -97,8 +97,8 @@ function textRunHtml(run) {
   if (typeof run.color === 'string' && HEX6.test(run.color)) look += ';color:#' + run.color;
   if (typeof run.highlight === 'string' && HEX6.test(run.highlight)) look += ';background-color:#' + run.highlight;
   if (numIn(run.sizePt, 1, 1638)) look += ';font-size:' + numText(run.sizePt, 2) + 'pt';
-  const font = run.font ? fontClean(run.font) : '';
-  if (font) look += ";font-family:'" + font + "'";
+  const font = run.font ? fontStack(run.font, 'var(--body-font)') : '';
+  if (font) look += ';font-family:' + font;
   if (look) html = '<span style="' + look.slice(1) + '">' + html + '</span>';
   let flags = '';
   if (typeof run.lang === 'string' && LANG_TAG.test(run.lang)) flags += ' lang="' + run.lang + '"';

@@ -5,10 +5,14 @@ const FURNITURE_ROLES = ['header', 'footer', 'headerFirst', 'footerFirst', 'head
 const LINE_CLASSES = ['left', 'center', 'right'];
 const PX_PER_MM = 96 / 25.4;
 
+// A Word header's text is set in its own style, on the body text's by
+// default: the runs carry only what differs from the body, so the part's own
+// size is the body's (9 pt where the model has none).
 function furnitureCss(model) {
-  const font = bodyLook(model).bodyFont || "'Noto Sans', 'Segoe UI', sans-serif";
+  const look = bodyLook(model);
+  const font = look.bodyFont || "'Noto Sans', 'Segoe UI', sans-serif";
   return [
-    '.furniture { font-family: ' + font + '; font-size: 9pt; color: #16181d; }',
+    '.furniture { font-family: ' + font + '; font-size: ' + (look.bodySize || '9pt') + '; color: #16181d; }',
     '.furniture .line { display: flex; align-items: baseline; gap: 12px; }',
     '.furniture .line > span { flex: 1 1 0; min-width: 0; }',
     '.furniture .line > .center { text-align: center; }',
@@ -29,8 +33,9 @@ function shapePlace(page, footer) {
   const h = (finite(p.heightMm) && p.heightMm > 0 ? p.heightMm : 297) * PX_PER_MM;
   const m = (Array.isArray(p.margins) && p.margins.length === 4 && p.margins.every(finite) ? p.margins : DEFAULT_MARGINS).map((x) => x * PX_PER_MM);
   const [top, right, bottom, left] = m;
-  const headTop = Math.max(8, top / 2.4);
-  const footBottom = Math.max(8, bottom / 2.4);
+  const distance = (mm, margin) => (numIn(mm, 0, 1000) ? mm * PX_PER_MM : Math.max(8, margin / 2.4));
+  const headTop = distance(p.headerMm, top);
+  const footBottom = distance(p.footerMm, bottom);
   const within = (pos, start, extent, size, near, far) => {
     const a = isObject(pos) ? pos.align : '';
     if (a === 'center') return start + (extent - size) / 2;

@@ -120,6 +120,127 @@ test('a conversion job writes the pages asked for, tagged and without hidden tex
   });
 });
 
+// The bottom (in PDF points from the top) of the lowest "Line" word of each page.
+function lineBottoms(file) {
+  const html = execFileSync('pdftotext', ['-bbox', file, '-'], { encoding: 'utf8' });
+  return html.split('<page ').slice(1).map((page) => Math.max(0, ...Array.from(
+    page.matchAll(/<word xMin="[\d.]+" yMin="[\d.]+" xMax="[\d.]+" yMax="([\d.]+)">Line<\/word>/g), (m) => Number(m[1]))));
+}
+
+// The engine lays a line of 19.8 px out as 19 px tall while the printing
+// browser draws it 19.8 px tall: laid out so, each A4 page took 49 lines
+// and printed the last two of them over its bottom margin. Laid out for
+// paper, a page takes the 47 lines that fit under its margin.
+test('lines of a fractional height fill each printed page as far as its bottom margin and no further', { skip }, async (t) => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ruvivudod-pdflines-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const input = path.join(dir, 'lines.orvd');
+  const lines = [];
+  for (let i = 1; i <= 120; i++) {
+    lines.push('<p class="s-body" style="margin-top:0;margin-bottom:0;line-height:19.8px">Line ' + String(i).padStart(3, '0') + '</p>');
+  }
+  writeOrvd(input, 'Lines', lines.join(''), null, PageDoc.documentStylesheet({ size: 'A4', margins: [25, 25, 25, 25] }));
+  const output = path.join(dir, 'lines.pdf');
+  const run = await convertJob(dir, jobFor(dir, input, output));
+  assert.equal(run.status, 0, JSON.stringify(run.outcome));
+  assert.equal(linesOn(output, 1).length, 47);
+  // A4 with margins of 25 mm: the text ends 70.87 pt above the foot of 841.89 pt.
+  const bottoms = lineBottoms(output);
+  assert.ok(bottoms.length >= 3, bottoms.join(' '));
+  for (const [i, b] of bottoms.entries()) assert.ok(b <= 841.89 - 70.87 + 0.5, 'page ' + (i + 1) + ' ends at ' + b + ' pt');
+});
+
+// A page's spacer printed with the flow's margin under every block (0.55em),
+// so each page after the first began 6 pt under its top margin and its
+// last line ran into the bottom margin.
+test('the text of every printed page begins at its top margin', { skip }, async (t) => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ruvivudod-pdftops-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const input = path.join(dir, 'tops.orvd');
+  const lines = [];
+  for (let i = 1; i <= 120; i++) {
+    lines.push('<p class="s-body" style="margin-top:0;margin-bottom:0;line-height:20px">Line ' + String(i).padStart(3, '0') + '</p>');
+  }
+  writeOrvd(input, 'Tops', lines.join(''), null, PageDoc.documentStylesheet({ size: 'A4', margins: [25, 25, 25, 25] }));
+  const output = path.join(dir, 'tops.pdf');
+  const run = await convertJob(dir, jobFor(dir, input, output));
+  assert.equal(run.status, 0, JSON.stringify(run.outcome));
+  const html = execFileSync('pdftotext', ['-bbox', output, '-'], { encoding: 'utf8' });
+  const tops = html.split('<page ').slice(1).map((page) => Math.min(...Array.from(
+    page.matchAll(/<word xMin="[\d.]+" yMin="([\d.]+)"[^>]*>Line<\/word>/g), (m) => Number(m[1]))));
+  assert.ok(tops.length >= 3, tops.join(' '));
+  // The top margin is 25 mm (70.87 pt); a 15 pt line's letters begin within 2 pt of its top.
+  for (const [i, top] of tops.entries()) assert.ok(top >= 70.87 - 0.5 && top < 70.87 + 2, 'page ' + (i + 1) + ' begins at ' + top + ' pt');
+});
+
+// A raised note reference made its line taller in the printing browser (by
+// 2.5 px in a 22.5 px line) and less in the engine that laid the page out,
+// so a page of them ran over its foot and its notes went to the next sheet.
+test('a line with a raised reference or a lowered index is no taller than the others', { skip }, async (t) => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ruvivudod-pdfsup-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const input = path.join(dir, 'raised.orvd');
+  const lines = [];
+  for (let i = 1; i <= 30; i++) {
+    const mark = i % 3 === 1 ? '<sup>2</sup>' : i % 3 === 2 ? '<sub>i</sub>' : '';
+    lines.push('<p class="s-body" style="margin-top:0;margin-bottom:0;line-height:20px">Line ' + String(i).padStart(3, '0') + mark + '</p>');
+  }
+  writeOrvd(input, 'Raised', lines.join(''), null, PageDoc.documentStylesheet({ size: 'A4', margins: [25, 25, 25, 25] }));
+  const output = path.join(dir, 'raised.pdf');
+  const run = await convertJob(dir, jobFor(dir, input, output));
+  assert.equal(run.status, 0, JSON.stringify(run.outcome));
+  const html = execFileSync('pdftotext', ['-bbox', output, '-'], { encoding: 'utf8' });
+  const tops = Array.from(html.matchAll(/<word xMin="[\d.]+" yMin="([\d.]+)"[^>]*>Line<\/word>/g), (m) => Number(m[1]));
+  assert.equal(tops.length, 30);
+  for (let i = 1; i < tops.length; i++) assert.ok(Math.abs(tops[i] - tops[i - 1] - 15) < 0.3, 'line ' + (i + 1) + ' is ' + (tops[i] - tops[i - 1]) + ' pt below the one before');
+});
+
+test('a word longer than its line breaks at the margin instead of running off the page', { skip }, async (t) => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ruvivudod-pdflong-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const input = path.join(dir, 'long.orvd');
+  writeOrvd(input, 'Long', '<p class="s-body">See ' + 'abcdefghij'.repeat(30) + ' there.</p>', null,
+    PageDoc.documentStylesheet({ size: 'A4', margins: [25, 25, 25, 25] }));
+  const output = path.join(dir, 'long.pdf');
+  const run = await convertJob(dir, jobFor(dir, input, output));
+  assert.equal(run.status, 0, JSON.stringify(run.outcome));
+  const html = execFileSync('pdftotext', ['-bbox', output, '-'], { encoding: 'utf8' });
+  const rights = Array.from(html.matchAll(/<word xMin="[\d.]+" yMin="[\d.]+" xMax="([\d.]+)"/g), (m) => Number(m[1]));
+  assert.ok(rights.length >= 3, 'the word is on several lines: ' + rights.length + ' words');
+  // A4 is 595.28 pt wide and its right margin 25 mm (70.87 pt).
+  for (const x of rights) assert.ok(x <= 595.28 - 70.87 + 0.5, 'a word ends at ' + x + ' pt');
+});
+
+// The engine kerned every font where Word sets letters at their own widths
+// unless a run asks: a line of Calibri came out half a percent shorter than
+// Word's and took a word more. A rule under a paragraph (a Word paragraph's
+// bottom border) stood a line's height off its text, pushing every line
+// under a bordered title 10 pt down the page.
+test('letters are unkerned and a rule under a paragraph is drawn close under its text', { skip }, async (t) => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ruvivudod-pdfkern-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const input = path.join(dir, 'kern.orvd');
+  const pair = '<p class="s-body" style="font-family:Arial;font-size:12pt;line-height:1;margin:0 0 15pt">';
+  writeOrvd(input, 'Kern', pair + 'AVAVAVAVAV</p><hr>' + pair + 'Below</p>', null,
+    PageDoc.documentStylesheet({ size: 'A4', margins: [25, 25, 25, 25] }));
+  const output = path.join(dir, 'kern.pdf');
+  const run = await convertJob(dir, jobFor(dir, input, output));
+  assert.equal(run.status, 0, JSON.stringify(run.outcome));
+  const html = execFileSync('pdftotext', ['-bbox', output, '-'], { encoding: 'utf8' });
+  const box = (word) => {
+    const m = new RegExp('<word xMin="([\\d.]+)" yMin="([\\d.]+)" xMax="([\\d.]+)" yMax="([\\d.]+)">' + word + '<').exec(html);
+    assert.ok(m, word + ' is printed');
+    return { x0: Number(m[1]), y0: Number(m[2]), x1: Number(m[3]), y1: Number(m[4]) };
+  };
+  // Ten letters of 1366 units in 2048 at 12 pt, as Arial and Liberation Sans have them.
+  const av = box('AVAVAVAVAV');
+  assert.ok(Math.abs(av.x1 - av.x0 - 80.04) < 0.3, 'AVAVAVAVAV is ' + (av.x1 - av.x0) + ' pt wide');
+  // The line's 12 pt, its 15 pt after, the rule and its 4 pt: 31 pt and
+  // a little from one line's top to the next's.
+  const pitch = box('Below').y0 - av.y0;
+  assert.ok(pitch > 30 && pitch < 33, 'the line under the rule is ' + pitch + ' pt below the one above it');
+});
+
 // The network sockets a job's processes opened or the addresses they
 // connected to, as strace wrote them down: local sockets (AF_UNIX) are the
 // programs' own channels and netlink asks the kernel (the program's own

@@ -137,6 +137,10 @@ test('furniture: tabs make left, centre and right pieces, pictures share a line,
     [{ role: 'footer', blocks: [{ kind: 'image', align: 'left', mime: 'image/png', data: PNG, alt: '', widthPx: 10, heightPx: 5 }] }]);
   assert.deepEqual(plain(M.furnitureToModel({ footer: w.PageDoc.buildFurniture({ body: '<div class="furniture"><div class="line"><span class="left"> </span></div></div>' }) }, parse)),
     [{ role: 'footer', blocks: [] }]);
+  // A header's text is the body text's size, as its runs' sizes are told from it.
+  const css = (model) => /\.furniture \{[^}]*font-size: ([^;]+);/.exec(M.furnitureFromModel(model).header)[1];
+  assert.equal(css({ bodySizePt: 11, furniture: [{ role: 'header', blocks: [line('h')] }] }), '11pt');
+  assert.equal(css({ furniture: [{ role: 'header', blocks: [line('h')] }] }), '9pt', 'without a body size the part is 9 pt');
 });
 
 test('furniture drawings: only a drawing with its id and picture, placed on the page from the part`s box', () => {

@@ -29,7 +29,45 @@ test('looks: written as rules and read back, every look but the table text', () 
   assert.equal(M.styleCss({}), '');
   assert.deepEqual(plain(M.looksOfCss('')), []);
   const hostile = M.styleCss({ looks: [{ style: 'Body', font: "Evil'; } body { background: url(x) } .a {", color: 'red;}' }] });
-  assert.equal(hostile, ".flow > .s-body { font-family: 'Evil  body  background urlx  .a', var(--body-font); }");
+  assert.equal(hostile, ".flow > .s-body { font-family: 'Evil', 'body  background urlx  .a', var(--body-font); }");
+});
+
+// A Normal paragraph with an outline level comes in as a heading; in a file
+// without that heading style it was drawn as the editor's own heading, bigger,
+// in capitals and letter-spaced.
+test('a heading the file has no style for looks as the body text does', () => {
+  const model = { bodySizePt: 11, looks: [{ style: 'Body', font: 'Arial', sizePt: 11, beforePt: 0, afterPt: 6, lineHeight: '1.15' },
+    { style: 'Heading1', font: 'Arial', sizePt: 16, bold: true }],
+  blocks: [{ kind: 'p', style: 'Heading3', runs: [{ text: 'Goal' }] }, { kind: 'p', style: 'Heading1', runs: [{ text: 'One' }] },
+    { kind: 'columns', blocks: [{ kind: 'p', style: 'Heading5', runs: [{ text: 'Deep' }] }] }] };
+  const css = M.styleCss(model);
+  const h3 = /\.flow > \.s-h3 \{([^}]*)\}/.exec(css);
+  assert.ok(h3, css);
+  for (const d of ["font-family: 'Arial', var(--heading-font)", 'font-size: 11pt', 'font-weight: 400', 'font-style: normal',
+    'margin: 0pt 0 6pt', 'line-height: 1.15', 'text-transform: none', 'letter-spacing: normal']) assert.ok(h3[1].includes(d), d + ' in ' + h3[1]);
+  assert.ok(/\.flow > \.s-h5 \{/.test(css), 'a heading in a column block too');
+  assert.equal((css.match(/\.flow > \.s-h1 \{/g) || []).length, 1, 'a heading with a look of its own keeps it alone');
+  assert.ok(!/\.flow > \.s-h2 \{/.test(css), 'an unused heading is left to the editor');
+});
+
+// A Word font named with its alternatives, as LibreOffice writes them, was
+// read as one family that is nowhere: a run in it fell to the engine's serif.
+test('a font named with its alternatives is each of them in turn, then the document\'s text font', () => {
+  assert.equal(M.styleCss({ looks: [{ style: 'Quote', font: 'Open Sans;Arial;sans-serif' }] }),
+    ".flow > .s-quote { font-family: 'Open Sans', 'Arial', sans-serif; }");
+  assert.equal(M.bodyLook({ bodyFont: 'Open Sans;Arial' }).bodyFont, "'Open Sans', 'Arial', 'Noto Sans', sans-serif");
+  const flow = M.toFlow({ blocks: [{ kind: 'p', style: 'Body', runs: [{ text: 'a', font: 'Open Sans;Arial;sans-serif' }, { text: 'b', font: 'IRNazli' }] }] });
+  assert.match(flow, /<span style="font-family:'Open Sans', 'Arial', sans-serif">a<\/span>/);
+  assert.match(flow, /<span style="font-family:'IRNazli', var\(--body-font\)">b<\/span>/);
+});
+
+// Liberation Sans, drawn for Aptos, has spaces 0.28 em wide where Aptos has
+// 0.2: a line of Aptos text ran longer than Word's and lost its last word.
+test('a style in a Word font whose stand-in has wider spaces draws its spaces as narrow as the Word font\'s', () => {
+  const css = (font) => M.styleCss({ looks: [{ style: 'Quote', font }] });
+  assert.equal(css('Aptos'), ".flow > .s-quote { font-family: 'Aptos', var(--body-font); word-spacing: -0.078em; }");
+  assert.match(css('Cambria'), /word-spacing: -0\.0065em;/);
+  for (const font of ['Calibri', 'Arial', 'Open Sans;Aptos']) assert.doesNotMatch(css(font), /word-spacing/, font);
 });
 
 test('the body look: a cleaned font, a size to the half point, a leading only as a multiple', () => {

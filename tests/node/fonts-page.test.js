@@ -47,6 +47,39 @@ test('Word fonts are named by whole family names only', () => {
     'italic 400 16px "Calibri"', 'italic 700 16px "Calibri"']);
 });
 
+test('a stand-in whose lines run shorter or longer than the Word font\'s is drawn at the size that evens them', async () => {
+  const fetched = [];
+  const was = globalThis.fetch;
+  globalThis.fetch = (url) => {
+    fetched.push(url);
+    return Promise.resolve({ ok: true, arrayBuffer: () => Promise.resolve(new Uint8Array([1, 2, 3]).buffer) });
+  };
+  try {
+    const { css, families } = await WordFonts.load('font-family: Cambria; font-family: Aptos; font-family: Calibri');
+    assert.deepEqual(families.sort(), ['Aptos', 'Calibri', 'Cambria']);
+    const faces = css.split('\n');
+    const of = (family) => faces.filter((f) => f.includes('font-family:"' + family + '"'));
+    assert.equal(of('Cambria').length, 4);
+    for (const f of of('Cambria')) {
+      assert.match(f, /;size-adjust:105%;/);
+      assert.doesNotMatch(f, /local\(/, 'an installed Cambria is never drawn at the stand-in\'s size');
+    }
+    // Aptos's letters are as wide as Liberation Sans's, so it is drawn at
+    // its own size, always the stand-in: its styles narrow its spaces.
+    for (const f of of('Aptos')) {
+      assert.match(f, /^@font-face\{font-family:"Aptos";src:url\("data:font\/ttf;base64,AQID"\) format\("truetype"\);/);
+      assert.doesNotMatch(f, /size-adjust/);
+    }
+    for (const f of of('Calibri')) {
+      assert.match(f, /^@font-face\{font-family:"Calibri";src:local\("Calibri"\),url\(/);
+      assert.doesNotMatch(f, /size-adjust/);
+    }
+    assert.ok(fetched.includes('fonts/LiberationSans-Regular.ttf'));
+  } finally {
+    globalThis.fetch = was;
+  }
+});
+
 test('saved markup carries one embedded style, replaced on the next save', () => {
   const rule = FontEmbed.faceRule('My "Font"', 700, true, 'data:font/ttf;base64,AAAA');
   assert.equal(rule, '@font-face{font-family:"My \\"Font\\"";src:url("data:font/ttf;base64,AAAA") format("truetype");font-weight:700;font-style:italic;font-display:block}');

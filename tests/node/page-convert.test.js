@@ -74,7 +74,7 @@ test('an orvd job to pdf opens the input, sends the printable pages and reports 
   assert.doesNotMatch(sent.html, /contenteditable/);
   const css = doc.head.lastElementChild.textContent;
   assert.match(css, /@page\{size:\d+(\.\d+)?px \d+(\.\d+)?px;margin:0\}/);
-  assert.match(css, /\.page-gap\[data-page-start\]\{display:block;break-before:page;height:[\d.]+px!important\}/);
+  assert.match(css, /\.page-gap\[data-page-start\]\{display:block;break-before:page;height:[\d.]+px!important;margin:0!important\}/);
   assert.match(css, /\.flow\{padding-top:[\d.]+px!important\}$/, 'the first page\'s reserve padding comes last');
   assert.deepEqual(page.window.__core.fileNames[IN], 'in.orvd');
   assert.deepEqual(page.errors, []);

@@ -320,3 +320,25 @@ test('a layout resumed from an edit in a document with notes gives the pages a w
   }
   assert.deepEqual(await h.pageErrors(), []);
 });
+
+test('notes drawn taller than they were laid out, as a printing browser may draw them, do not move the page\'s end', async () => {
+  let html = '';
+  for (let i = 0; i < 14; i++) html += `<p class="s-body" id="p${i}">` + LONG.repeat(4) + ref(i + 1) + '</p>';
+  html += '<ol class="s-footnotes" data-note-kind="foot">';
+  for (let i = 1; i <= 14; i++) html += `<li data-note-id="n${i}">Note ${i}: ${NOTE.repeat(2)}</li>`;
+  await mount(html + '</ol>');
+  const moved = await run(() => {
+    const s = TestPage.state;
+    TestPage.repaginate();
+    const top = s.flow.getBoundingClientRect().top;
+    const notes = s.flow.querySelector(':scope > .page-notes');
+    const next = notes.nextElementSibling;
+    const before = next.getBoundingClientRect().bottom - top;
+    // The printer's note numbers sit higher, so each note is a little taller.
+    for (const n of notes.querySelectorAll('[data-note-id]')) n.style.paddingBottom = '6px';
+    const after = next.getBoundingClientRect().bottom - top;
+    return { spacer: next.matches('.page-gap[data-page-start]'), before, after };
+  });
+  assert.ok(moved.spacer, 'the notes are followed by the next page\'s spacer');
+  assert.equal(moved.after, moved.before, 'the next page begins where it did');
+});

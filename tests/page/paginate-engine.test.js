@@ -49,7 +49,7 @@ test('a block whose bottom is no more than half a pixel past the foot fits', asy
 
 test('a breakable block is cut with more than 24 px of room above the foot, and moved whole with 24', async () => {
   const flow = '<div data-filler style="height:100px;margin:0"></div>' +
-    '<p data-probe style="margin:0;line-height:22px">' + 'words that wrap over several lines '.repeat(12) + '</p>';
+    '<p data-probe data-orvelpage-no-widow-control="1" style="margin:0;line-height:22px">' + 'words that wrap over several lines '.repeat(12) + '</p>';
   const at24 = await placeAt(flow, 'top', LIMIT - 24);
   assert.equal(at24.cut, false);
   assert.equal(at24.pages, 2);
@@ -61,6 +61,39 @@ test('a breakable block is cut with more than 24 px of room above the foot, and 
   const at245 = await placeAt(flow, 'top', LIMIT - 24.5);
   assert.equal(at245.cut, true);
   assert.equal(at245.again, null);
+});
+
+// Word keeps two lines of a paragraph at a page's foot and two at the next
+// page's head, unless the paragraph turns widow control off: the first line
+// alone no longer stays, nor does the last go on alone.
+test('a paragraph cut at a page\'s foot keeps two lines on each side, unless it turns widow control off', async () => {
+  const para = (own) => '<div data-filler style="height:100px;margin:0"></div>' +
+    `<p data-probe ${own ? 'data-orvelpage-no-widow-control="1" ' : ''}style="margin:0;line-height:22px;width:120px">` +
+    Array.from({ length: 6 }, (_, i) => `line${i} `.repeat(2)).join('') + '</p>';
+  const cases = [
+    // [room above the foot in lines, widow control off, lines left on the page or 0 when moved whole]
+    [1.5, false, 0], [1.5, true, 1], [5.5, false, 4], [5.5, true, 5], [3.5, false, 3],
+  ];
+  for (const [room, own, kept] of cases) {
+    for (const exact of [false, true]) {
+      await placeAt(para(own), 'top', LIMIT - room * 22);
+      const r = await run((exact) => {
+        Paginate.exact = exact;
+        try {
+          const res = TestPage.repaginate();
+          const p = TestPage.state.flow.querySelector('[data-probe]');
+          const lines = Math.round(p.getBoundingClientRect().height / 22);
+          return { again: res.again, moved: p.previousElementSibling.classList.contains('page-gap'), lines, cut: p.hasAttribute('data-orvelpage-cut') };
+        } finally {
+          Paginate.exact = false;
+        }
+      }, exact);
+      const name = `${room} lines of room${own ? ', widow control off' : ''}${exact ? ', exact' : ''}`;
+      if (kept === 0) assert.ok(r.moved && !r.cut, name + ': moved whole');
+      else assert.deepEqual([r.cut, r.lines], [true, kept], name);
+      assert.equal(r.again, null, name);
+    }
+  }
 });
 
 test('a heading moves to the next page with its paragraph; one that begins its page stays', async () => {
@@ -362,7 +395,7 @@ test('a layout resumed from an edited block ends with the pages a whole pass giv
         from = gaps[Math.floor(gaps.length * 0.6)];
         let p = from.nextElementSibling;
         while (p.hasAttribute('data-orvelpage-generated')) p = p.nextElementSibling;
-        p.lastChild.appendData(long.repeat(3));
+        p.lastChild.appendData(long.repeat(8));
       }
       let res = Paginate.repaginate(s.flow, s.geom, { resume: { from, previous, budgetMs } });
       notePitch(res);
@@ -597,6 +630,30 @@ test('headers slide toward the edge only as far as they must', async () => {
       assert.ok(Math.abs(r.at - slid) < 0.05);
       assert.equal(Math.round(r.top), textTop === 96 ? 94 : textTop, `${height}: text top ${r.top}`);
     }
+  }
+});
+
+// A Word page says how far from the edge its header and footer stand; a
+// header taller than its margin leaves room stays there and the text begins
+// under it, where one slid to 2 px from the paper's edge.
+test('a Word page\'s header and footer stand at its distances, and a tall header moves the text down', async () => {
+  const cases = [[16, 48, 94.49], [120, 48, 168]];
+  for (const [height, at, textTop] of cases) {
+    await h.mount('<p>text</p>', Object.assign({
+      page: { size: 'A4', headerMm: 12.7, footerMm: 10 },
+      furnitureParts: { header: part(`<div style="height:${height}px"></div>`), footer: part('<div style="height:10px"></div>') },
+    }));
+    const r = await run(() => {
+      TestPage.repaginate();
+      const s = TestPage.state;
+      const head = s.doc.querySelector('.pg-head');
+      const foot = s.doc.querySelector('.pg-foot');
+      const page = head.parentElement.getBoundingClientRect();
+      return { at: head.getBoundingClientRect().top - page.top, foot: page.bottom - foot.getBoundingClientRect().bottom, top: s.pageGeoms[0].top };
+    });
+    assert.ok(Math.abs(r.at - at) < 0.05, `${height}: the header at ${r.at}`);
+    assert.ok(Math.abs(r.foot - 37.8) < 0.05, `${height}: the footer at ${r.foot}`);
+    assert.ok(Math.abs(r.top - textTop) < 0.51, `${height}: the text at ${r.top}`);
   }
 });
 

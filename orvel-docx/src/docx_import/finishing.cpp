@@ -33,8 +33,9 @@ namespace {
 using docx_model::Block;
 using docx_model::StyleLook;
 
-std::string look_line_height(const std::optional<docx_styles::Line>& line, std::string_view font) {
-  return line_height_text(line.value_or(docx_styles::Line{}), font);
+std::string look_line_height(const std::optional<docx_styles::Line>& line, std::string_view font,
+                             float size_pt) {
+  return line_height_text(line.value_or(docx_styles::Line{}), font, size_pt);
 }
 
 StyleLook style_look(const ImportPass& pass, const std::string& name, const std::string& id,
@@ -51,7 +52,8 @@ StyleLook style_look(const ImportPass& pass, const std::string& name, const std:
   out.align = look.align.value_or("").empty() ? "left" : *look.align;
   out.before_pt = look.before_pt.value_or(0);
   out.after_pt = look.after_pt.value_or(0);
-  out.line_height = look_line_height(look.line, out.font);
+  out.line_height =
+      look_line_height(look.line, out.font, look.size_pt.value_or(pass.body_look.size_pt));
   out.first_line_pt = look.first_line_pt;
   if (!contents) out.kept = pass.styles.kept_para(id);
   return out;
@@ -240,6 +242,11 @@ void end_body(ImportPass& pass) {
   while (!pass.body.empty() && pass.body.back().kind == "p" && pass.body.back().runs.empty() &&
          pass.body.back().id.empty())
     pass.body.pop_back();
+  // Word's last paragraph mark stands after a page break that ends the text,
+  // on a page of its own: the page the break begins is kept.
+  if (!pass.body.empty() && pass.body.back().kind == "pagebreak" &&
+      pass.body.back().section.empty())
+    pass.body.push_back(body_paragraph({}));
 }
 
 void finish_after_body(ImportPass& pass) {

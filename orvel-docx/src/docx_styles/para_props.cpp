@@ -57,7 +57,7 @@ void spacing(const orvel_xml::Event& tag, ParaProps& p) {
   if (const auto v = decimal(attr(tag, "w:line"))) {
     const auto rule = attr(tag, "w:lineRule");
     if (rule == "exact" || rule == "atLeast") {
-      p.line = Line{Line::Kind::Points, *v / 20};
+      p.line = Line{rule == "exact" ? Line::Kind::Points : Line::Kind::AtLeast, *v / 20};
     } else {
       p.line = Line{Line::Kind::Multiple, *v / 240};
     }

@@ -18,10 +18,11 @@
 
 namespace orvel_docx::docx_styles {
 
-// Line spacing: a multiple of single spacing (w:line ÷ 240), or a fixed
-// height in points (w:line ÷ 20, for the rules "exact" and "atLeast").
+// Line spacing: a multiple of single spacing (w:line ÷ 240), a fixed height
+// in points (w:line ÷ 20, the rule "exact"), or a least height in points
+// (the rule "atLeast": the line is never shorter, and taller when its text is).
 struct Line {
-  enum class Kind { Multiple, Points };
+  enum class Kind { Multiple, Points, AtLeast };
   Kind kind = Kind::Multiple;
   float value = 1;
   bool operator==(const Line&) const = default;

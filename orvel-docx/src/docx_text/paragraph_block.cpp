@@ -187,6 +187,18 @@ std::optional<std::string> size_dominated(const std::vector<Run>& runs, const Bo
   return decimal_text(round_tenth(winner->size * line_factor(font) * multiple)) + "pt";
 }
 
+// The largest size of the runs' text, runs without a size of their own
+// counting as `base`.
+float largest_size(const std::vector<Run>& runs, float base) {
+  float out = 0;
+  for (const Run& run : runs) {
+    if (!run.math.empty() || !run.note_id.empty() || run.sup || run.sub || run.text.empty())
+      continue;
+    out = std::max(out, run.size_pt > 0 ? run.size_pt : base);
+  }
+  return out > 0 ? out : base;
+}
+
 std::string joined(const std::vector<std::string>& tokens) {
   std::string out;
   for (const std::string& token : tokens) {
@@ -229,14 +241,20 @@ float line_factor(std::string_view family) {
     bool exact;
     float factor;
   };
+  // Word's single line is the face's ascent, descent and line gap as the
+  // font gives them (its horizontal header), over its em: Arial's and Times
+  // New Roman's are 1.15 with their line gap, Georgia's has none.
   static constexpr Row kRows[] = {
       {"calibri", false, 1.2207F},          {"aptos", false, 1.2207F},
       {"candara", false, 1.2207F},          {"carlito", false, 1.2207F},
       {"cambria", false, 1.1724F},          {"caladea", false, 1.1724F},
       {"palatino linotype", true, 1.3491F}, {"segoe ui", false, 1.3301F},
       {"noto sans", false, 1.362F},         {"noto serif", false, 1.362F},
-      {"dejavu sans", false, 1.1641F},      {"dejavu serif", false, 1.1641F},
-      {"liberation mono", true, 1.1328F},   {"courier new", true, 1.1328F},
+      {"open sans", false, 1.3618F},        {"dejavu sans", false, 1.1641F},
+      {"dejavu serif", false, 1.1641F},     {"liberation mono", true, 1.1328F},
+      {"courier new", true, 1.1328F},       {"georgia", false, 1.1362F},
+      {"verdana", false, 1.2153F},          {"tahoma", false, 1.2070F},
+      {"trebuchet ms", false, 1.1611F},
   };
   for (const Row& row : kRows) {
     if (row.family == "cambria" && name == "cambria math") continue;
@@ -245,8 +263,15 @@ float line_factor(std::string_view family) {
   return 1.15F;
 }
 
-std::string line_height_text(const Line& line, std::string_view family) {
+std::string line_height_text(const Line& line, std::string_view family, float size_pt) {
   if (line.kind == Line::Kind::Points) return decimal_text(round_tenth(line.value)) + "pt";
+  // At least a height: that height, or single lines where the text's own are
+  // taller (and a line taller still where its text is).
+  if (line.kind == Line::Kind::AtLeast) {
+    if (!(size_pt > 0) || line.value >= size_pt * line_factor(family) - 0.05F)
+      return decimal_text(round_tenth(line.value)) + "pt";
+    return line_height_text(Line{}, family, size_pt);
+  }
   float value = line.value * line_factor(family);
   if (!std::isfinite(value)) value = line_factor(family);
   value = std::clamp(value, 0.8F, 4.0F);
@@ -303,8 +328,14 @@ Block paragraph_block(Para& para, ParaContext& context) {
 
   const Line own_line = p.line.value_or(Line{});
   const Line style_line = style_props.line.value_or(Line{});
-  if (!(own_line == style_line)) block.line_height = line_height_text(own_line, context.font);
-  if (block.style == "Body" && own_line.kind != Line::Kind::Points) {
+  if (!(own_line == style_line)) {
+    float size = context.body.size_pt;
+    if (const auto dominant = context.dominant.find(block.style);
+        dominant != context.dominant.end())
+      size = style_size(context.styles, dominant->second, size);
+    block.line_height = line_height_text(own_line, context.font, largest_size(runs, size));
+  }
+  if (block.style == "Body" && own_line.kind == Line::Kind::Multiple) {
     if (auto text = size_dominated(runs, context.body, own_line.value))
       block.line_height = std::move(*text);
   }

@@ -604,7 +604,7 @@
     '.flow .page-notes{font-size:0.8em;line-height:1.35;color:#333;margin:0;padding:0.3em 0 0}',
     '.flow .page-notes::before{content:"";display:block;width:33%;border-top:1px solid #9aa3b2;margin-bottom:0.35em}',
     '.flow .page-note{margin:0 0 0.15em;text-align:left;text-indent:0;cursor:pointer}',
-    '.flow .page-note-number{vertical-align:super;font-size:0.75em;margin-right:0.3em}',
+    '.flow .page-note-number{vertical-align:super;font-size:0.75em;margin-right:0.3em;line-height:0}',
     '.flow .page-note-fill{pointer-events:none}',
     '.flow .footnote-ref{cursor:pointer}',
     // A note's reference is marked in the document's accent on screen only; on
@@ -642,8 +642,8 @@
   // liveCss followed by the editing-only rules, for page geometry G (CSS pixels).
   function chromeCss(G) {
     const layer = '#' + PAGES_LAYER_ID;
-    const headTop = px(Math.max(8, G.marginTop / 2.4));
-    const footBottom = px(Math.max(8, G.marginBottom / 2.4));
+    const headTop = px(G.headerAt);
+    const footBottom = px(G.footerAt);
     return liveCss + '\n' + [
       '.flow [data-comment]{background:rgba(255,214,90,0.32);border-bottom:2px solid rgba(214,160,0,0.55)}',
       '.flow [data-comment].comment-active{background:rgba(255,196,0,0.55)}',
@@ -677,7 +677,7 @@
       '.s-footnotes{font-size:0.85em;color:#444;margin-top:1.6em;padding-top:0.6em;border-top:1px solid #d8dee9}',
       '.flow ::selection{background:rgba(194,48,73,0.22)}',
       '@media print{.page-gap{display:none}.page-gap[data-page-start]{display:block;break-before:page;height:' + px(G.top) +
-        '}.page-gap[data-page-start] + *{margin-top:0}body{min-height:0}.ruvivudod-page{background:transparent;box-shadow:none}' +
+        ';margin:0}.page-gap[data-page-start] + *{margin-top:0}body{min-height:0}.ruvivudod-page{background:transparent;box-shadow:none}' +
         '.ruvivudod-guides .ruvivudod-page::after{display:none}.s-pagebreak{border:0}' + layer +
         '[data-print-backgrounds="off"] .pg-background{display:none}}',
       '@media print{' + EditorContext.emit('sectionPrintCss') +

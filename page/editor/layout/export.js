@@ -46,13 +46,15 @@
         'px;background:transparent}',
       '.ruvivudod-page .pg-head,.ruvivudod-page .pg-foot{position:absolute;left:var(--pg-l,' + geom.left +
         'px);right:var(--pg-r,' + geom.right + 'px)}',
-      '.ruvivudod-page .pg-head{top:var(--pg-ht,' + Math.max(8, geom.marginTop / 2.4) + 'px)}',
-      '.ruvivudod-page .pg-foot{bottom:var(--pg-fb,' + Math.max(8, geom.marginBottom / 2.4) + 'px)}',
+      '.ruvivudod-page .pg-head{top:var(--pg-ht,' + geom.headerAt + 'px)}',
+      '.ruvivudod-page .pg-foot{bottom:var(--pg-fb,' + geom.footerAt + 'px)}',
       '.ruvivudod-page .pg-background{position:absolute;inset:0;overflow:hidden;' +
         '-webkit-print-color-adjust:exact;print-color-adjust:exact}',
       '.flow{position:relative;z-index:1;margin:0;width:' + geom.contentWidth + 'px;left:' + flowLeft + 'px}',
       '.s-pagebreak{height:0;margin:0;border:0}',
-      '.page-gap[data-page-start]{display:block;break-before:page;height:' + geom.top + 'px!important}',
+      // A page's text begins at its top margin: the spacer that stands for
+      // the margin takes none of the flow's space under every block.
+      '.page-gap[data-page-start]{display:block;break-before:page;height:' + geom.top + 'px!important;margin:0!important}',
       '.page-gap[data-page-start]+*{margin-top:0!important}',
       EditorPageSections.sectionPrintCss(),
       '.page-gap[data-page-start][data-gap-top]{height:var(--pg-gap-top)!important}',
@@ -110,6 +112,31 @@
 
   let paperLayoutMs = 0;   // how long the last layout for paper took, for a conversion's stage times
 
+  // The engine lays a line out in whole pixels of its own (a line of 19.8 px
+  // is 19 px tall), where the printing browser and Word keep the fraction, so a
+  // page laid out so held a line too many by its foot. Laid out for paper, the
+  // document is drawn magnified in its frame and measured in its own pixels
+  // as before: a line is then short by at most 1/PAPER_ZOOM px. The
+  // magnification is held to what the engine's lengths can reach.
+  const PAPER_ZOOM = 16;
+  const PAPER_ZOOM_REACH = 2e7;
+
+  // Runs `fn` with the frame's document magnified for the layout for paper.
+  function magnifiedForPaper(fn) {
+    const root = state.doc && state.doc.documentElement;
+    if (!root) return fn();
+    const tall = state.flow ? state.flow.scrollHeight : 0;
+    const zoom = Math.max(1, Math.min(PAPER_ZOOM, Math.floor(PAPER_ZOOM_REACH / Math.max(1, tall))));
+    if (zoom < 2) return fn();
+    root.style.zoom = String(zoom);
+    try {
+      return fn();
+    } finally {
+      root.style.removeProperty('zoom');
+      if (!root.getAttribute('style')) root.removeAttribute('style');
+    }
+  }
+
   // Lays the document out for paper; answers its page count.
   function layOutForPaper() {
     const started = performance.now();
@@ -135,7 +162,7 @@
   // The document laid out for paper as one standalone HTML file with the pages
   // already broken.
   function paginatedDocument() {
-    return wholePrintable(layOutForPaper());
+    return magnifiedForPaper(() => wholePrintable(layOutForPaper()));
   }
 
   // Consecutive pages on the same paper, in page order.
@@ -176,6 +203,10 @@
   // The standalone HTML files for a PDF export, one per run of pages on one paper.
   // The pages are broken once, and each file is built once.
   function paginatedDocuments() {
+    return magnifiedForPaper(paperDocuments);
+  }
+
+  function paperDocuments() {
     const pages = layOutForPaper();
     const runs = state.sectionLayout ? paperRuns(Math.max(1, state.pages || 1)) : [];
     if (runs.length < 2) return [wholePrintable(pages)];

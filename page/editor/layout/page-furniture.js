@@ -278,7 +278,9 @@
   function furnitureNeed(g, kind, h) {
     if (!(h > 0)) return 0;
     const margin = kind === 'header' ? g.marginTop : g.marginBottom;
-    const edge = Math.max(FURNITURE_EDGE_MIN_PX, Math.min(Math.max(8, margin / 2.4), margin - HEADER_CLEARANCE_PX - h));
+    const at = kind === 'header' ? g.headerAt : g.footerAt;
+    if (g.furnitureFixed) return at + h;
+    const edge = Math.max(FURNITURE_EDGE_MIN_PX, Math.min(at, margin - HEADER_CLEARANCE_PX - h));
     return edge + h + HEADER_CLEARANCE_PX;
   }
 
@@ -383,8 +385,8 @@
     const differs = ['width', 'height', 'top', 'right', 'bottom', 'left'].some((k) => g[k] !== G[k]);
     if (differs) {
       s += 'width:' + g.width + 'px;height:' + g.height + 'px;--pg-t:' + g.top + 'px;--pg-r:' + g.right +
-        'px;--pg-b:' + g.bottom + 'px;--pg-l:' + g.left + 'px;--pg-ht:' + Math.max(8, g.marginTop / 2.4) +
-        'px;--pg-fb:' + Math.max(8, g.marginBottom / 2.4) + 'px;';
+        'px;--pg-b:' + g.bottom + 'px;--pg-l:' + g.left + 'px;--pg-ht:' + g.headerAt +
+        'px;--pg-fb:' + g.footerAt + 'px;';
     }
     return s;
   }
@@ -463,11 +465,12 @@
       const g = EditorPageSections.pageGeom(f.i);
       const margin = f.kind === 'header' ? g.marginTop : g.marginBottom;
       const text = f.kind === 'header' ? g.top : g.bottom;
-      const preferred = Math.max(8, margin / 2.4);
-      const fits = margin - HEADER_CLEARANCE_PX - f.h;
-      const at = Math.max(FURNITURE_EDGE_MIN_PX, Math.min(preferred, fits));
-      if (f.h > 0 && at + f.h + HEADER_CLEARANCE_PX > text + 0.5) {
-        state.shortfalls.push({ page: f.i, kind: f.kind, need: at + f.h + HEADER_CLEARANCE_PX });
+      const preferred = f.kind === 'header' ? g.headerAt : g.footerAt;
+      const clear = g.furnitureFixed ? 0 : HEADER_CLEARANCE_PX;
+      const fits = margin - clear - f.h;
+      const at = g.furnitureFixed ? preferred : Math.max(FURNITURE_EDGE_MIN_PX, Math.min(preferred, fits));
+      if (f.h > 0 && at + f.h + clear > text + 0.5) {
+        state.shortfalls.push({ page: f.i, kind: f.kind, need: at + f.h + clear });
       }
       if (at < preferred) {
         const v = Math.round(at);
@@ -478,6 +481,9 @@
           state.footBottoms[f.i] = v;
           f.node.style.bottom = v + 'px';
         }
+      } else {
+        // Painted with the slide of an earlier layout, it is back where it stands.
+        f.node.style.removeProperty(f.kind === 'header' ? 'top' : 'bottom');
       }
     }
   }

@@ -190,7 +190,11 @@ function styleCss(model) {
   if (body) {
     for (const style of usedStyles(m.blocks)) {
       if (!isHeadingLook(style) || looked.has(style) || !has(LOOK_CLASS, style)) continue;
-      rules = rules.concat(lookRules(Object.assign({}, body, { style, sizePt: body.sizePt || m.bodySizePt })));
+      // Drawn, not kept: `:where(*)` leaves the rule's weight as it is and
+      // keeps it out of the looks read back from the stylesheet, so saving
+      // adds no look the file never had.
+      const drawn = lookRules(Object.assign({}, body, { style, sizePt: body.sizePt || m.bodySizePt }));
+      rules = rules.concat(drawn.map((r) => r.replace(' { ', ':where(*) { ')));
     }
   }
   rules = rules.concat(headingNumberCss(m.headingNumbers, m.blocks, m.headingLists));

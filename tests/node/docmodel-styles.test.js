@@ -41,13 +41,14 @@ test('a heading the file has no style for looks as the body text does', () => {
   blocks: [{ kind: 'p', style: 'Heading3', runs: [{ text: 'Goal' }] }, { kind: 'p', style: 'Heading1', runs: [{ text: 'One' }] },
     { kind: 'columns', blocks: [{ kind: 'p', style: 'Heading5', runs: [{ text: 'Deep' }] }] }] };
   const css = M.styleCss(model);
-  const h3 = /\.flow > \.s-h3 \{([^}]*)\}/.exec(css);
+  const h3 = /\.flow > \.s-h3:where\(\*\) \{([^}]*)\}/.exec(css);
   assert.ok(h3, css);
   for (const d of ["font-family: 'Arial', var(--heading-font)", 'font-size: 11pt', 'font-weight: 400', 'font-style: normal',
     'margin: 0pt 0 6pt', 'line-height: 1.15', 'text-transform: none', 'letter-spacing: normal']) assert.ok(h3[1].includes(d), d + ' in ' + h3[1]);
-  assert.ok(/\.flow > \.s-h5 \{/.test(css), 'a heading in a column block too');
+  assert.ok(/\.flow > \.s-h5:where\(\*\) \{/.test(css), 'a heading in a column block too');
   assert.equal((css.match(/\.flow > \.s-h1 \{/g) || []).length, 1, 'a heading with a look of its own keeps it alone');
   assert.ok(!/\.flow > \.s-h2 \{/.test(css), 'an unused heading is left to the editor');
+  assert.deepEqual(Array.from(M.looksOfCss(css), (l) => l.style), ['Body', 'Heading1'], 'the drawn rules are not read back as looks');
 });
 
 // A Word font named with its alternatives, as LibreOffice writes them, was

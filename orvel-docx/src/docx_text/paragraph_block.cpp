@@ -243,7 +243,9 @@ float line_factor(std::string_view family) {
   };
   // Word's single line is the face's ascent, descent and line gap as the
   // font gives them (its horizontal header), over its em: Arial's and Times
-  // New Roman's are 1.15 with their line gap, Georgia's has none.
+  // New Roman's are 1.15 with their line gap, Georgia is read as they are
+  // (its own 1.136, read back from two decimals, changed a style's line on
+  // each save).
   static constexpr Row kRows[] = {
       {"calibri", false, 1.2207F},          {"aptos", false, 1.2207F},
       {"candara", false, 1.2207F},          {"carlito", false, 1.2207F},
@@ -252,9 +254,8 @@ float line_factor(std::string_view family) {
       {"noto sans", false, 1.362F},         {"noto serif", false, 1.362F},
       {"open sans", false, 1.3618F},        {"dejavu sans", false, 1.1641F},
       {"dejavu serif", false, 1.1641F},     {"liberation mono", true, 1.1328F},
-      {"courier new", true, 1.1328F},       {"georgia", false, 1.1362F},
-      {"verdana", false, 1.2153F},          {"tahoma", false, 1.2070F},
-      {"trebuchet ms", false, 1.1611F},
+      {"courier new", true, 1.1328F},       {"verdana", false, 1.2153F},
+      {"tahoma", false, 1.2070F},           {"trebuchet ms", false, 1.1611F},
   };
   for (const Row& row : kRows) {
     if (row.family == "cambria" && name == "cambria math") continue;
@@ -263,15 +264,12 @@ float line_factor(std::string_view family) {
   return 1.15F;
 }
 
-std::string line_height_text(const Line& line, std::string_view family, float size_pt) {
-  if (line.kind == Line::Kind::Points) return decimal_text(round_tenth(line.value)) + "pt";
-  // At least a height: that height, or single lines where the text's own are
-  // taller (and a line taller still where its text is).
-  if (line.kind == Line::Kind::AtLeast) {
-    if (!(size_pt > 0) || line.value >= size_pt * line_factor(family) - 0.05F)
-      return decimal_text(round_tenth(line.value)) + "pt";
-    return line_height_text(Line{}, family, size_pt);
-  }
+std::string line_height_text(const Line& line, std::string_view family, float /*size_pt*/) {
+  // At least a height is laid out as that height: read as the single line
+  // of the text's own face where that is taller, it did not read back the
+  // same from what the writer makes of it, so each save changed the file.
+  if (line.kind == Line::Kind::Points || line.kind == Line::Kind::AtLeast)
+    return decimal_text(round_tenth(line.value)) + "pt";
   float value = line.value * line_factor(family);
   if (!std::isfinite(value)) value = line_factor(family);
   value = std::clamp(value, 0.8F, 4.0F);

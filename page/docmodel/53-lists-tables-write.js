@@ -140,13 +140,24 @@ function paddingCss(margins) {
   return out;
 }
 
+// A fill dark enough that Word draws text of the automatic colour on it in
+// white: its luminance below half.
+function darkFill(hex) {
+  const v = parseInt(hex, 16);
+  return 0.299 * (v >> 16) + 0.587 * ((v >> 8) & 255) + 0.114 * (v & 255) < 128;
+}
+
 function cellHtml(cell, inHead, edge, room) {
   const c = isObject(cell) ? cell : {};
   const tag = inHead || c.head === true ? 'th' : 'td';
   const css = [];
   if (ALIGN_WORDS.includes(c.align)) css.push('text-align:' + c.align);
   if (edge) css.push(edge);
-  if (tag === 'td' && typeof c.shade === 'string' && HEX6.test(c.shade)) css.push('background-color:#' + c.shade);
+  if (typeof c.shade === 'string' && HEX6.test(c.shade)) {
+    css.push('background-color:#' + c.shade);
+    // Text in the automatic colour turns white on a dark fill, as Word shows it.
+    if (darkFill(c.shade)) css.push('color:#FFFFFF');
+  }
   if (c.valign === 'center') css.push('vertical-align:middle');
   else if (c.valign === 'bottom') css.push('vertical-align:bottom');
   const raw = Array.isArray(c.borders) && c.borders.length >= 4 && c.borders.length <= 6 ? c.borders.map((b) => (borderOk(b) ? b : '')) : null;

@@ -155,7 +155,7 @@ function cellsOf(row, depth) {
       colspan: Math.max(1, leadingInt(cell.getAttribute('colspan')) || 1),
       rowspan: Math.max(1, leadingInt(cell.getAttribute('rowspan')) || 1),
     };
-    if (!head && inlineValue(cell, 'background-color')) {
+    if (inlineValue(cell, 'background-color')) {
       const shade = hex(cell.style.backgroundColor);
       if (shade) c.shade = shade;
     }

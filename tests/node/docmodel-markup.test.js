@@ -162,6 +162,16 @@ test('tables: widths, kept borders, float pairs and row facts', () => {
   assert.deepEqual([rowsBack.rowHeights, rowsBack.rowExact, rowsBack.rowNoSplit, rowsBack.rowKept], [[0, 400], [1], [0], [[1, 'trHeight=x']]]);
 });
 
+test('cell fills: a header row keeps its own, and text of the automatic colour turns white on a dark one', () => {
+  const html = write([{ kind: 'table', head: [[{ runs: [{ text: 'h' }], shade: '1F3864', head: true }, { runs: [{ text: 'g' }], head: true }]],
+    rows: [[{ runs: [{ text: 'a' }], shade: 'FFF2CC' }, { runs: [{ text: 'b' }], shade: '404040' }]] }]);
+  const cells = [...html.matchAll(/<(td|th)(?=[ >])( style="([^"]*)")?/g)].map((m) => m[1] + ' ' + (m[3] || ''));
+  assert.deepEqual(cells, ['th background-color:#1F3864;color:#FFFFFF', 'th ', 'td background-color:#FFF2CC', 'td background-color:#404040;color:#FFFFFF']);
+  const back = read(html)[0];
+  assert.deepEqual([back.head[0][0].shade, back.head[0][1].shade, back.rows[0][0].shade, back.rows[0][1].shade], ['1F3864', undefined, 'FFF2CC', '404040']);
+  assert.deepEqual(plain(back.rows[0][1].runs), [{ text: 'b' }], 'the white is the cell\'s, never a run\'s colour');
+});
+
 test('kept table borders go with a kept table style only, and the guessed colour draws no edge', () => {
   const style = ['TableGrid', '<w:style w:type="table" w:styleId="TableGrid"/>'];
   const block = { kind: 'table', tableStyle: 'TableGrid', tableStyleBorder: 'A5A5A5', borderColor: 'A5A5A5', rows: [[{ runs: [{ text: 'a' }] }]] };

@@ -300,10 +300,10 @@ std::string table_xml(WriteState& ws, const model::Block& block, Rels& rels,
       if (s.span >= 2) out += R"(<w:gridSpan w:val=")" + std::to_string(s.span) + R"("/>)";
       if (c.rowspan >= 2) out += R"(<w:vMerge w:val="restart"/>)";
       out += borders_xml("w:tcBorders", c.borders, true);
-      if (shaded)
-        out += R"(<w:shd w:val="clear" w:color="auto" w:fill="EEF1F7"/>)";
-      else if (hex6(c.shade))
+      if (hex6(c.shade))
         out += R"(<w:shd w:val="clear" w:color="auto" w:fill=")" + upper(c.shade) + R"("/>)";
+      else if (shaded)
+        out += R"(<w:shd w:val="clear" w:color="auto" w:fill="EEF1F7"/>)";
       if (c.no_wrap) out += "<w:noWrap/>";
       out += margins_xml("w:tcMar", c.margins);
       static const std::unordered_set<std::string_view> kDirections = {"tbRl", "btLr", "lrTbV",

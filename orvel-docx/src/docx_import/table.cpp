@@ -77,7 +77,7 @@ void Table::end_cell(const Numbering& numbering) {
     out.blocks = cell_blocks_of(std::move(c.items), numbering, all_plain);
   }
   out.align = cell_align_kept(c.first_align).value_or("");
-  if (!row_is_head) out.shade = c.shade;
+  out.shade = c.shade;
   if (std::any_of(c.margins.begin(), c.margins.end(), [](std::int32_t m) { return m != -1; }))
     out.margins.assign(c.margins.begin(), c.margins.end());
   out.borders = border_list(c.borders);

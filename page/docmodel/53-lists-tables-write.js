@@ -46,7 +46,9 @@ function itemStyle(item) {
   const before = space(item.spaceBeforePt);
   if (before !== null) css.push('margin-top:' + before + 'pt');
   const after = space(item.spaceAfterPt);
-  if (after !== null) css.push('margin-bottom:' + after + 'pt');
+  // The space after an item comes after its own text: a deeper list nested
+  // in the item stands that far below it (the stylesheet's --item-after).
+  if (after !== null) css.push('margin-bottom:' + after + 'pt', '--item-after:' + after + 'pt');
   const line = lineHeightCss(item.lineHeight);
   if (line) css.push('line-height:' + line);
   if (finite(item.indentPt) && item.indentPt !== 0 && Math.abs(item.indentPt) <= 400) css.push('margin-left:' + numText(roundTo(item.indentPt, 1), 1) + 'pt');
@@ -71,7 +73,7 @@ function listHtml(block) {
   const start = leadingInt(block.start);
   if (tag === 'ol' && start > 1) out += ' start="' + start + '"';
   if (tag === 'ol' && has(OL_TYPE, block.listFormat)) out += ' type="' + OL_TYPE[block.listFormat] + '"';
-  out += levelAttrs(block, 0, hangs[0]) + levelMarksAttr(block.levelMarks) + levelKeptAttr(block.levelKept) + levelBulletsAttr(block.levelBullets) +
+  out += levelAttrs(block, 0, hangs[0]) + levelMarksAttr(block.levelMarks) + levelKeptAttr(block.levelKept) + levelBulletsAttr(block.levelBullets) + levelStartsAttr(block.levelStarts) + levelLegalAttr(block.levelLegal) +
     levelNumbersAttr(block.levelNumbers) + '>';
   let depth = 0;
   let open = false;

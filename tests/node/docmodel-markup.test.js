@@ -108,16 +108,28 @@ test('list levels: hangs, level marks, bullets, numbers and picture bullets', ()
   assert.deepEqual([numbered.listFormat, numbered.levelNumbers], ['lowerRoman', ['lowerRoman:(%1)', '', 'chineseCounting:%3、']]);
   // The levels a list numbers itself are drawn from custom properties: each
   // placeholder of the level or one above it in that level's format, a
-  // deeper one left out, a format the page cannot count in decimal, the
-  // rest of the text escaped; the other levels are the stylesheet's own.
+  // deeper one left out, Chinese counting in the engine's counter style, a
+  // format the page has no style for in decimal, the rest of the text
+  // escaped; the other levels are the stylesheet's own.
   const drawn = write([{ kind: 'list', ordered: true, listFormat: 'upperRoman',
-    levelNumbers: ['', 'decimal:%1.%2.', 'lowerLetter:(%3)%4', 'chineseCounting:%4、', 'decimalZero:"%5\';<'],
+    levelNumbers: ['', 'decimal:%1.%2.', 'lowerLetter:(%3)%4', 'chineseCounting:%4、', 'decimalZero:"%5\';<', 'bahtText:%6'],
     items: [{ runs: [{ text: 'a' }] }] }]);
   const style = /^<ol [^>]*style="([^"]*)"/.exec(drawn)[1];
   assert.deepEqual(style.split(';--').slice(1), ["marker-1:counter(level0, upper-roman) '.' counter(level1, decimal) '.'",
-    "marker-2:'(' counter(level2, lower-alpha) ')'", "marker-3:counter(level3, decimal) '\\3001 '",
-    "marker-4:'\\22 ' counter(level4, decimal-leading-zero) '\\27 \\3B \\3C '"]);
+    "marker-2:'(' counter(level2, lower-alpha) ')'", "marker-3:counter(level3, simp-chinese-informal) '\\3001 '",
+    "marker-4:'\\22 ' counter(level4, decimal-leading-zero) '\\27 \\3B \\3C '", 'marker-5:counter(level5, decimal)']);
   assert.doesNotMatch(write([{ kind: 'list', ordered: false, levelNumbers: ['decimal:%1)'], items: [{ runs: [{ text: 'a' }] }] }]), /--marker/);
+  // Each deeper level starts at its own first number, and a legal level
+  // writes every number in it in decimal; both go through the flow, and
+  // what fails its check does not.
+  const legal = write([{ kind: 'list', ordered: true, listFormat: 'upperRoman', levelNumbers: ['', 'upperLetter:%1.%2', 'ordinalText:%3'],
+    levelStarts: [1, 2, 1, 0, 40000, -1, 1.5], levelLegal: [1, 9, 1, -2], items: [{ runs: [{ text: 'a' }] }] }]);
+  const legalStyle = /^<ol [^>]*style="([^"]*)"/.exec(legal)[1];
+  assert.deepEqual(legalStyle.split(';--').slice(1), ['marker-1:counter(level0, decimal) \'.\' counter(level1, decimal)',
+    'marker-2:counter(level2, word-ordinal-text)', 'start-1:2', 'start-3:0']);
+  const legalBack = read(legal)[0];
+  assert.deepEqual([legalBack.levelStarts, legalBack.levelLegal], [[1, 2, 1, 0], [1]]);
+  assert.doesNotMatch(write([{ kind: 'list', ordered: true, levelStarts: [1, 1], levelLegal: [], items: [{ runs: [{ text: 'a' }] }] }]), /level-starts|level-legal|--start/);
   for (const [mime, data] of [['image/png', '/9j/abcd'], ['image/bmp', png], ['image/png', ''], ['image/png', png + '"']]) {
     assert.doesNotMatch(write([{ kind: 'list', bulletMime: mime, bulletData: data, items: [{ runs: [{ text: 'a' }] }] }]), /bullet-picture|data-orvelpage-bullet/, mime + ' ' + data.slice(0, 8));
   }

@@ -1,5 +1,6 @@
 #include "docx_import/numbering.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -297,6 +298,27 @@ std::vector<std::string> Numbering::level_numbers(std::string_view num_id) const
     return entry == docx_model::plain_level_number(is_ordered, first_format, index) ? std::string()
                                                                                     : entry;
   });
+}
+
+std::vector<std::int32_t> Numbering::level_starts(std::string_view num_id) const {
+  std::vector<std::int32_t> out;
+  if (!ordered(num_id)) return out;
+  for (std::uint32_t i = 0; i < kLevels; ++i) {
+    const std::int64_t start = find_level(num_id, i) ? start_of(num_id, i) : 1;
+    out.push_back(static_cast<std::int32_t>(std::clamp<std::int64_t>(start, 0, 32767)));
+  }
+  while (!out.empty() && out.back() == 1) out.pop_back();
+  return out;
+}
+
+std::vector<std::uint32_t> Numbering::level_legal(std::string_view num_id) const {
+  std::vector<std::uint32_t> out;
+  if (!ordered(num_id)) return out;
+  for (std::uint32_t i = 0; i < kLevels; ++i) {
+    const Level* level = find_level(num_id, i);
+    if (level && level->is_lgl) out.push_back(i);
+  }
+  return out;
 }
 
 std::optional<std::pair<std::string, std::string>> Numbering::bullet_picture(

@@ -111,6 +111,11 @@ class Numbering {
   // Each level's number format and text where they are not what the
   // writer's base numbering gives that level (docx_model::plain_level_number).
   std::vector<std::string> level_numbers(std::string_view num_id) const;
+  // Each level's start value as the instance gives it (its start override,
+  // else the level's own start), held to 0 to 32767; trailing 1s dropped.
+  std::vector<std::int32_t> level_starts(std::string_view num_id) const;
+  // The indexes of the levels with legal numbering.
+  std::vector<std::uint32_t> level_legal(std::string_view num_id) const;
   // Level 0's picture bullet: (media type, bytes in Base64), read through
   // the import's limits from the part its relationship names, at most
   // 64 KiB; the part is booked as read. Nothing on any failure, which is not

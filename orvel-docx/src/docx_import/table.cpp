@@ -281,6 +281,8 @@ std::vector<Block> cell_blocks_of(std::vector<CellItem> items, const Numbering& 
     list.level_kept = numbering.level_kept(*p.num_id);
     list.level_bullets = numbering.level_bullets(*p.num_id);
     list.level_numbers = numbering.level_numbers(*p.num_id);
+    list.level_starts = numbering.level_starts(*p.num_id);
+    list.level_legal = numbering.level_legal(*p.num_id);
     list.items.push_back(std::move(it));
     out.push_back(std::move(list));
   }

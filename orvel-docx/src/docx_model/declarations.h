@@ -479,6 +479,8 @@ struct Declaration<M::Block> {
       field("levelKept", &R::level_kept, NotEmpty),
       field("levelBullets", &R::level_bullets, NotEmpty),
       field("levelNumbers", &R::level_numbers, NotEmpty),
+      field("levelStarts", &R::level_starts, NotEmpty),
+      field("levelLegal", &R::level_legal, NotEmpty),
       field("items", &R::items, Always),
       field("head", &R::head, Always),
       field("rows", &R::rows, Always),

@@ -98,6 +98,24 @@ TEST(NumberingRead, TakesEachLevelValueAsWordWritesIt) {
   }
 }
 
+TEST(NumberingLevels, GiveEachLevelsStartAndLegalForm) {
+  const Numbering n = Numbering::read(
+      part(lvl("0", "<w:start w:val=\"3\"/>") + lvl("1", "<w:start w:val=\"2\"/><w:isLgl/>") +
+               lvl("2", "") + lvl("3", "<w:start w:val=\"99999\"/><w:isLgl w:val=\"0\"/>") +
+               lvl("4", "<w:start w:val=\"1\"/>"),
+           num("1") +
+               num("2", "A",
+                   "<w:lvlOverride w:ilvl=\"2\"><w:startOverride w:val=\"7\"/></w:lvlOverride>") +
+               num("3", "B"),
+           "<w:abstractNum w:abstractNumId=\"B\">" + lvl("0", "<w:numFmt w:val=\"bullet\"/>") +
+               "</w:abstractNum>"));
+  EXPECT_EQ(n.level_starts("1"), (std::vector<std::int32_t>{3, 2, 1, 32767}));
+  EXPECT_EQ(n.level_starts("2"), (std::vector<std::int32_t>{3, 2, 7, 32767}));
+  EXPECT_EQ(n.level_legal("1"), (std::vector<std::uint32_t>{1}));
+  EXPECT_TRUE(n.level_starts("3").empty());
+  EXPECT_TRUE(n.level_legal("9").empty());
+}
+
 TEST(NumberingRead, KeepsStructureAsWordMeansIt) {
   // A w:ilvl with a leading space is not a number: level 0.
   EXPECT_TRUE(Numbering::read(part(lvl(" 2", "<w:numFmt w:val=\"bullet\"/>"), num("1")))

@@ -24,7 +24,7 @@ const p = (text, more) => Object.assign({ kind: 'p', style: 'Body', runs: Array.
 const SHOWN = {
   title: 'Model in the page',
   headingNumbers: HEADINGS,
-  looks: [{ style: 'Heading1', sizePt: 16, color: '2F5496', bold: true }, { style: 'Heading2', sizePt: 13, color: '2F5496' }],
+  looks: [{ style: 'Heading1', sizePt: 16, color: '2F5496', bold: true }, { style: 'Heading2', sizePt: 13, color: '2F5496' }, { style: 'Body', align: 'left' }],
   furniture: [{ role: 'header', blocks: [p([{ text: 'Model in the page\tPage ' }, { text: '', field: 'page' }], { tabs: [{ kind: 'right', pos: 9000 }] })] }],
   blocks: [
     p('Introduction', { style: 'Heading1' }), p('Scope', { style: 'Heading2' }), p('Method', { style: 'Heading1' }),
@@ -41,6 +41,10 @@ const SHOWN = {
         { runs: [{ text: 'plain' }] }]] },
     { kind: 'textbox', widthPx: 200, blocks: [p('a box'), p('of two lines')] },
     { kind: 'list', ordered: true, start: 5, listFormat: 'upperLetter', items: [{ runs: [{ text: 'fifth, by letter' }] }] },
+    // Right to left: a paragraph under a style set left stands at the right
+    // edge, and a table's columns run from the right.
+    p('\u05e9\u05dc\u05d5\u05dd', { rtl: true }),
+    { kind: 'table', tableRtl: true, rows: [[{ runs: [{ text: 'first cell' }] }, { runs: [{ text: 'second cell' }] }]] },
   ],
 };
 
@@ -104,6 +108,13 @@ test('a model drawn in the editor, and read back from the live flow', { skip }, 
       borders: cell.map((c) => c.borders),
       textbox: model.blocks.find((b) => b.kind === 'textbox').heightPx,
       marker: getComputedStyle(flow.querySelector('ol > li'), '::before').content,
+      rtl: (() => {
+        const para = flow.querySelector('p[dir="rtl"]');
+        const r = doc.createRange();
+        r.selectNodeContents(para);
+        const cells = Array.from(flow.querySelectorAll('table[data-orvelpage-table-rtl] td')).map((c) => c.getBoundingClientRect().left);
+        return { gap: Math.round(para.getBoundingClientRect().right - r.getBoundingClientRect().right), cells: cells };
+      })(),
     };
   });
   assert.deepEqual(seen.unshown, [], 'no picture element holds a picture the engine stalls on');
@@ -117,6 +128,8 @@ test('a model drawn in the editor, and read back from the live flow', { skip }, 
     ['dotted:8:0070C0', '', 'dashed:8:0070C0', '', 'single:8:00B050', 'dashed:8:C00000']]);
   assert.match(seen.marker, /upper-alpha/, 'a list numbered by capital letters draws them: ' + seen.marker);
   assert.ok(seen.textbox > 20, 'a text box is as high as it is laid out: ' + seen.textbox);
+  assert.ok(seen.rtl.gap <= 1, 'a right-to-left paragraph ends at the right edge: ' + seen.rtl.gap + ' px short of it');
+  assert.ok(seen.rtl.cells[0] > seen.rtl.cells[1], 'a right-to-left table begins at the right: ' + seen.rtl.cells.join(', '));
 });
 
 test('lengths, natural sizes and image tags as the engine reads them', { skip }, async (t) => {

@@ -344,6 +344,10 @@ void paragraph_end(ImportPass& pass) {
   const std::size_t body_start = pass.body.size();
   if (!pass.body.empty() && props.page_break_before.value_or(false)) append_pagebreak(pass);
   bool broke = false;
+  // A list item whose text comes before a page break keeps its number: the
+  // text before the first break is the item, what follows a break goes on
+  // as plain text.
+  bool itemized = false;
   if (has_page_break(runs)) {
     broke = true;
     std::vector<Run> all = std::move(runs);
@@ -355,9 +359,15 @@ void paragraph_end(ImportPass& pass) {
         continue;
       }
       if (runs_have_any(segment)) {
-        flush_pending_list(pass);
         state.para.runs = std::move(segment);
-        pass.body.push_back(make_block());
+        if (list_num_id && !itemized) {
+          body_list_item(pass, props, *list_num_id, ilvl, numbered,
+                         bullet_level ? block_style : std::string(), candidate);
+          itemized = true;
+        } else {
+          flush_pending_list(pass);
+          pass.body.push_back(make_block());
+        }
       }
       segment.clear();
       append_pagebreak(pass);
@@ -371,7 +381,10 @@ void paragraph_end(ImportPass& pass) {
     flush_pending_list(pass);
     for (auto& b : extra) pass.body.push_back(std::move(b));
   }
-  if (list_num_id && !empty) {
+  if (list_num_id && !empty && itemized) {
+    flush_pending_list(pass);
+    pass.body.push_back(make_block());
+  } else if (list_num_id && !empty) {
     body_list_item(pass, props, *list_num_id, ilvl, numbered,
                    bullet_level ? block_style : std::string(), candidate);
   } else if (list_num_id) {

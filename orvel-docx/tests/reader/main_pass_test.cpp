@@ -191,6 +191,18 @@ TEST(MainPass, ListParagraphsGatherIntoListBlocks) {
        {"list:", "p:x", "list:"},
        {1, 0, 1}},
       {"numbering id 0 is no numbering", numbered("a", 0), {"p:a"}, {0}},
+      {"an item that ends in a page break keeps its number; the list goes on after the break",
+       numbered("a", 5) +
+           p(r("b") + "<w:r><w:br w:type=\"page\"/></w:r>",
+             "<w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"5\"/></w:numPr>") +
+           numbered("c", 5),
+       {"list:", "pagebreak:", "list:"},
+       {2, 0, 1}},
+      {"text after a page break inside an item goes on without a number",
+       p(r("a") + "<w:r><w:br w:type=\"page\"/></w:r>" + r("rest"),
+         "<w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"5\"/></w:numPr>"),
+       {"list:", "pagebreak:", "p:rest"},
+       {1, 0, 0}},
   };
   for (const auto& c : cases) {
     const Document doc = doc_of(c.body, numbering);
@@ -209,6 +221,14 @@ TEST(MainPass, ListParagraphsGatherIntoListBlocks) {
   EXPECT_EQ(doc.blocks[2].start, 4);
   EXPECT_FALSE(doc.blocks[4].ordered);
   EXPECT_EQ(doc.blocks[4].list_format, "");
+  // The list after a page break inside an item numbers on from it.
+  const Document broken =
+      doc_of(p(r("a") + "<w:r><w:br w:type=\"page\"/></w:r>",
+               "<w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"5\"/></w:numPr>") +
+                 numbered("b", 5),
+             numbering);
+  ASSERT_EQ(broken.blocks.size(), 3u);
+  EXPECT_EQ(broken.blocks[2].start, 2);
   EXPECT_EQ(text_of(doc.blocks[2].items[0].runs), "b");
 
   // Lists in table cells count on as Word counts them, body and cells

@@ -402,7 +402,7 @@
     // never what the text typed into them asks for, which moved them at
     // every key. A word too long for its column breaks inside it.
     L.push('.flow table { border-collapse: collapse; width: 100%; max-width: 100%; font-size: 0.95em; table-layout: fixed; }');
-    L.push('.flow th, .flow td { border: 1px solid #c9d0dc; padding: 4px 7px; text-align: left; overflow-wrap: break-word; }');
+    L.push('.flow th, .flow td { border: 1px solid #c9d0dc; padding: 4px 7px; text-align: left; vertical-align: top; overflow-wrap: break-word; }');
     L.push('.flow th { background: #eef1f7; font-weight: 600; }');
     // A right-to-left table (Word's bidiVisual) runs its columns from the
     // right; its cells' text keeps its own direction.

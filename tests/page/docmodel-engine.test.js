@@ -113,7 +113,8 @@ test('a model drawn in the editor, and read back from the live flow', { skip }, 
         const r = doc.createRange();
         r.selectNodeContents(para);
         const cells = Array.from(flow.querySelectorAll('table[data-orvelpage-table-rtl] td')).map((c) => c.getBoundingClientRect().left);
-        return { gap: Math.round(para.getBoundingClientRect().right - r.getBoundingClientRect().right), cells: cells };
+        const align = getComputedStyle(flow.querySelector('table[data-orvelpage-table-rtl] td')).verticalAlign;
+        return { gap: Math.round(para.getBoundingClientRect().right - r.getBoundingClientRect().right), cells: cells, align: align };
       })(),
     };
   });
@@ -130,6 +131,7 @@ test('a model drawn in the editor, and read back from the live flow', { skip }, 
   assert.ok(seen.textbox > 20, 'a text box is as high as it is laid out: ' + seen.textbox);
   assert.ok(seen.rtl.gap <= 1, 'a right-to-left paragraph ends at the right edge: ' + seen.rtl.gap + ' px short of it');
   assert.ok(seen.rtl.cells[0] > seen.rtl.cells[1], 'a right-to-left table begins at the right: ' + seen.rtl.cells.join(', '));
+  assert.equal(seen.rtl.align, 'top', 'a cell\'s text stands at its top unless the cell says otherwise, as in Word');
 });
 
 test('lengths, natural sizes and image tags as the engine reads them', { skip }, async (t) => {

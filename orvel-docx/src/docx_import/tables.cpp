@@ -3,6 +3,7 @@
 // their rows and cell text; deeper tables as lines of text of the innermost
 // cell kept.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "docx_export/grid.h"
@@ -10,6 +11,7 @@
 #include "docx_import/attributes.h"
 #include "docx_import/stages.h"
 #include "docx_model/validators.h"
+#include "orvel_xml/reader.h"
 
 namespace orvel_docx::docx_import {
 
@@ -182,6 +184,56 @@ void row_end(ImportPass& pass) {
   table.end_row();
 }
 
+// The sides of a table's cell margins it leaves to its styles: those of
+// its style's chain (w:tblCellMar in w:tblPr), then of the document's
+// normal table style, then Word's own 0 and 108 twips (0.08 in) left and
+// right.
+void style_cell_margins(const ImportPass& pass, std::string_view style,
+                        std::array<std::int32_t, 4>& margins) {
+  const auto fill_from = [&](std::string_view xml) {
+    orvel_xml::Options options;
+    options.namespaces = false;
+    orvel_xml::Reader reader(xml, options);
+    std::size_t depth = 0, tbl_pr = 0, cell_mar = 0;
+    for (;;) {
+      const orvel_xml::Event& e = reader.next();
+      if (e.kind == orvel_xml::Kind::eof || e.kind == orvel_xml::Kind::error) break;
+      if (e.kind == orvel_xml::Kind::end) {
+        if (depth == cell_mar) cell_mar = 0;
+        if (depth == tbl_pr) tbl_pr = 0;
+        --depth;
+        continue;
+      }
+      if (!e.is_element()) continue;
+      const bool open = e.kind != orvel_xml::Kind::empty;
+      if (open) ++depth;
+      // The style's own table properties only, not its conditional ones.
+      if (e.name == "w:tblPr" && depth == 2 && open)
+        tbl_pr = depth;
+      else if (tbl_pr && e.name == "w:tblCellMar" && open)
+        cell_mar = depth;
+      else if (cell_mar && e.name != "w:insideH" && e.name != "w:insideV") {
+        std::int32_t& side = margins[cell_border_side(e.name)];
+        if (side == -1) side = cell_margin(e);
+      }
+    }
+  };
+  std::string id(style);
+  for (std::size_t links = 0; !id.empty() && links < 24; ++links) {
+    const auto found = std::find_if(pass.table_styles.begin(), pass.table_styles.end(),
+                                    [&](const auto& s) { return s.id == id; });
+    if (found == pass.table_styles.end()) break;
+    fill_from(found->xml);
+    id = found->based_on.value_or("");
+  }
+  const auto normal = std::find_if(pass.table_styles.begin(), pass.table_styles.end(),
+                                   [](const auto& s) { return s.id == "TableNormal"; });
+  if (normal != pass.table_styles.end()) fill_from(normal->xml);
+  constexpr std::array<std::int32_t, 4> kWord = {0, 108, 0, 108};
+  for (std::size_t i = 0; i < 4; ++i)
+    if (margins[i] == -1) margins[i] = kWord[i];
+}
+
 void table_end(ImportPass& pass) {
   Table table = std::move(*pass.table);
   pass.table.reset();
@@ -243,9 +295,8 @@ void table_end(ImportPass& pass) {
     block.row_exact = pass.exact_rows;
   }
   block.row_no_split = pass.no_split_rows;
-  if (std::any_of(table.default_margins.begin(), table.default_margins.end(),
-                  [](std::int32_t m) { return m != -1; }))
-    block.cell_margins.assign(table.default_margins.begin(), table.default_margins.end());
+  style_cell_margins(pass, style, table.default_margins);
+  block.cell_margins.assign(table.default_margins.begin(), table.default_margins.end());
   block.head = std::move(table.head);
   block.rows = std::move(table.body);
   pass.body.push_back(std::move(block));

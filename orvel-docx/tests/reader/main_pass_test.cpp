@@ -282,6 +282,31 @@ std::string table(std::string_view rows, std::string_view grid = "") {
          "</w:tbl>";
 }
 
+TEST(MainPass, ACellsRoomComesFromTheTableItsStylesOrWord) {
+  const std::string styles =
+      "<w:styles><w:style w:type=\"table\" w:default=\"1\" w:styleId=\"TableNormal\">"
+      "<w:tblPr><w:tblCellMar><w:top w:w=\"0\" w:type=\"dxa\"/><w:left w:w=\"115\" "
+      "w:type=\"dxa\"/></w:tblCellMar></w:tblPr></w:style>"
+      "<w:style w:type=\"table\" w:styleId=\"Roomy\"><w:basedOn w:val=\"TableNormal\"/>"
+      "<w:tblPr><w:tblCellMar><w:top w:w=\"57\" w:type=\"dxa\"/></w:tblCellMar></w:tblPr>"
+      "<w:tblStylePr w:type=\"firstRow\"><w:tblPr><w:tblCellMar><w:bottom w:w=\"999\" "
+      "w:type=\"dxa\"/></w:tblCellMar></w:tblPr></w:tblStylePr></w:style></w:styles>";
+  const auto room = [&](std::string_view tbl_pr) {
+    const Document doc = doc_of("<w:tbl><w:tblPr>" + std::string(tbl_pr) +
+                                    "</w:tblPr><w:tblGrid/>" + row(cell("c")) + "</w:tbl>",
+                                {{"word/styles.xml", styles}});
+    return doc.blocks.empty() ? std::vector<std::int32_t>{} : doc.blocks[0].cell_margins;
+  };
+  // Word's own room is 0 above and below and 0.08 in at the sides.
+  EXPECT_EQ(doc_of(table(row(cell("c")))).blocks[0].cell_margins,
+            (std::vector<std::int32_t>{0, 108, 0, 108}));
+  EXPECT_EQ(room(""), (std::vector<std::int32_t>{0, 115, 0, 108}));
+  EXPECT_EQ(room("<w:tblStyle w:val=\"Roomy\"/>"), (std::vector<std::int32_t>{57, 115, 0, 108}));
+  EXPECT_EQ(room("<w:tblStyle w:val=\"Roomy\"/><w:tblCellMar><w:left w:w=\"0\" "
+                 "w:type=\"dxa\"/></w:tblCellMar>"),
+            (std::vector<std::int32_t>{57, 0, 0, 108}));
+}
+
 TEST(MainPass, TablesRowsCellsAndHeaders) {
   struct Case {
     const char* what;

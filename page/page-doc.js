@@ -404,6 +404,9 @@
     L.push('.flow table { border-collapse: collapse; width: 100%; max-width: 100%; font-size: 0.95em; table-layout: fixed; }');
     L.push('.flow th, .flow td { border: 1px solid #c9d0dc; padding: 4px 7px; text-align: left; vertical-align: top; overflow-wrap: break-word; }');
     L.push('.flow th { background: #eef1f7; font-weight: 600; }');
+    // A Word table (one that carries Word's cell room) draws its header rows
+    // as its other rows unless its cells or its style say otherwise.
+    L.push('.flow table[data-orvelpage-cell-mar] th { background: none; font-weight: inherit; }');
     // A right-to-left table (Word's bidiVisual) runs its columns from the
     // right; its cells' text keeps its own direction.
     L.push('.flow table[data-orvelpage-table-rtl] { direction: rtl; }');

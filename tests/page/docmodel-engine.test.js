@@ -44,7 +44,8 @@ const SHOWN = {
     // Right to left: a paragraph under a style set left stands at the right
     // edge, and a table's columns run from the right.
     p('\u05e9\u05dc\u05d5\u05dd', { rtl: true }),
-    { kind: 'table', tableRtl: true, rows: [[{ runs: [{ text: 'first cell' }] }, { runs: [{ text: 'second cell' }] }]] },
+    { kind: 'table', tableRtl: true, cellMargins: [0, 108, 0, 108], head: [[{ runs: [{ text: 'head' }], head: true }, { runs: [{ text: 'row' }], head: true }]],
+      rows: [[{ runs: [{ text: 'first cell' }] }, { runs: [{ text: 'second cell' }] }]] },
   ],
 };
 
@@ -114,7 +115,9 @@ test('a model drawn in the editor, and read back from the live flow', { skip }, 
         r.selectNodeContents(para);
         const cells = Array.from(flow.querySelectorAll('table[data-orvelpage-table-rtl] td')).map((c) => c.getBoundingClientRect().left);
         const align = getComputedStyle(flow.querySelector('table[data-orvelpage-table-rtl] td')).verticalAlign;
-        return { gap: Math.round(para.getBoundingClientRect().right - r.getBoundingClientRect().right), cells: cells, align: align };
+        const th = getComputedStyle(flow.querySelector('table[data-orvelpage-table-rtl] th'));
+        return { gap: Math.round(para.getBoundingClientRect().right - r.getBoundingClientRect().right), cells: cells, align: align,
+          head: [th.fontWeight, th.backgroundColor, th.paddingTop, th.paddingLeft] };
       })(),
     };
   });
@@ -132,6 +135,7 @@ test('a model drawn in the editor, and read back from the live flow', { skip }, 
   assert.ok(seen.rtl.gap <= 1, 'a right-to-left paragraph ends at the right edge: ' + seen.rtl.gap + ' px short of it');
   assert.ok(seen.rtl.cells[0] > seen.rtl.cells[1], 'a right-to-left table begins at the right: ' + seen.rtl.cells.join(', '));
   assert.equal(seen.rtl.align, 'top', 'a cell\'s text stands at its top unless the cell says otherwise, as in Word');
+  assert.deepEqual(seen.rtl.head, ['400', 'rgba(0, 0, 0, 0)', '0px', '7.2px'], 'a Word table\'s header row looks like its other rows, in Word\'s cell room');
 });
 
 test('lengths, natural sizes and image tags as the engine reads them', { skip }, async (t) => {

@@ -12,7 +12,21 @@ const flowState = {
   sectionBreaks: new Map(),
   lists: 0,
   depth: 0,
+  // Word before 2013 (a compatibility mode below 15) sets a table's cell
+  // text, not its border, at the table's indent: the border stands out by
+  // the left cell room.
+  outdent: false,
 };
+
+// Whether a model's Word settings say its tables stand out by their cell
+// room: a compatibility mode below 15, or none said in a Word file's settings.
+function tablesOutdented(m) {
+  const items = list((settingsOf(m).settings || {}).items);
+  if (!items.length) return false;
+  const compat = items.find((p) => p[0] === 'w:compat');
+  const mode = compat ? /w:name="compatibilityMode"[^>]*w:val="(\d+)"/.exec(compat[1]) : null;
+  return !mode || Number(mode[1]) < 15;
+}
 
 function emptyFlowState() {
   flowState.noteKinds.clear();
@@ -22,6 +36,7 @@ function emptyFlowState() {
   flowState.sectionBreaks.clear();
   flowState.lists = 0;
   flowState.depth = 0;
+  flowState.outdent = false;
 }
 
 // The page's id for a model id: one new id per model id during a call, so a
@@ -44,6 +59,7 @@ function toFlow(model) {
     for (const [id] of list(tableStylesOf(m).tableStyles)) flowState.keptTableStyleIds.add(id);
     for (const s of list(m.sections)) if (isObject(s) && typeof s.id === 'string' && s.id) flowState.sectionBreaks.set(s.id, s.break);
     flowState.lists = headingListCount(m.headingNumbers, m.headingLists);
+    flowState.outdent = tablesOutdented(m);
     flowState.ids = new Map();
     const blocks = list(m.blocks);
     const rooms = regionMargins(m, blocks);

@@ -245,7 +245,10 @@ function tableHtml(block) {
   if (withCols) css.push('table-layout:fixed');
   if (size !== null) css.push('font-size:' + numText(size, 1) + 'pt');
   const indent = intIn(block.tableIndent, -2880, 14400) && block.tableIndent !== 0 ? block.tableIndent : 0;
-  if (indent) css.push('margin-left:' + numText(indent / 20, 2) + 'pt');
+  // The indent is kept in its mark; the border may stand further out (Word
+  // before 2013 puts the cell text at the indent).
+  const border = indent - (flowState.outdent && room && room[1] > 0 ? room[1] : 0);
+  if (border) css.push('margin-left:' + numText(border / 20, 2) + 'pt');
   css.push(...tableBorderProps(block));
   let out = '<table' + (css.length ? ' style="' + css.join(';') + '"' : '');
   if (indent) out += ' data-orvelpage-indent="' + indent + '"';

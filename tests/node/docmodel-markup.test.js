@@ -184,6 +184,22 @@ test('cell fills: a header row keeps its own, and text of the automatic colour t
   assert.deepEqual(plain(back.rows[0][1].runs), [{ text: 'b' }], 'the white is the cell\'s, never a run\'s colour');
 });
 
+test('a table of a Word file older than 2013 stands out by its left cell room; its indent stays its own', () => {
+  const compat = (mode) => ({ attrs: [['xmlns:w', 'http://schemas.openxmlformats.org/wordprocessingml/2006/main']],
+    items: [['w:compat', mode ? '<w:compat><w:compatSetting w:name="compatibilityMode" w:uri="http://schemas.microsoft.com/office/word" w:val="' + mode + '"/></w:compat>' : '<w:compat/>']] });
+  const table = (indent) => ({ kind: 'table', cellMargins: [0, 108, 0, 108], tableIndent: indent, rows: [[{ runs: [{ text: 'a' }] }]] });
+  const edge = (settings, indent) => {
+    const html = write([table(indent)], settings ? { settings: settings } : {});
+    const m = /<table style="[^"]*margin-left:(-?[\d.]+)pt/.exec(html);
+    return [m ? Number(m[1]) : 0, read(html)[0].tableIndent];
+  };
+  assert.deepEqual(edge(compat(14), 0), [-5.4, undefined]);
+  assert.deepEqual(edge(compat(14), 400), [14.6, 400]);
+  assert.deepEqual(edge(compat(''), 0), [-5.4, undefined], 'Word files that name no mode are older still');
+  assert.deepEqual(edge(compat(15), 400), [20, 400]);
+  assert.deepEqual(edge(null, 0), [0, undefined], 'a document not from Word keeps its tables at their indent');
+});
+
 test('kept table borders go with a kept table style only, and the guessed colour draws no edge', () => {
   const style = ['TableGrid', '<w:style w:type="table" w:styleId="TableGrid"/>'];
   const block = { kind: 'table', tableStyle: 'TableGrid', tableStyleBorder: 'A5A5A5', borderColor: 'A5A5A5', rows: [[{ runs: [{ text: 'a' }] }]] };

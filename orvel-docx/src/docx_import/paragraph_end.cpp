@@ -460,7 +460,15 @@ void empty_paragraph(ImportPass& pass) {
     }
     return;
   }
-  if (!pass.body.empty() && pass.body.back().kind == "table") return;
+  // After a table it is the spacer Word needs there, unless the default
+  // paragraph style spaces it apart, as a paragraph written out in full is
+  // judged: Word shows it as a blank line then.
+  if (!pass.body.empty() && pass.body.back().kind == "table") {
+    const ParaProps props = pass.styles.para_props("");
+    const auto spaced = [](std::optional<float> v) { return v && std::fabs(*v) >= 0.05f; };
+    if (!spaced(props.before_pt) && !spaced(props.after_pt)) return;
+    pass.table_spacer_at = pass.body.size();
+  }
   flush_pending_list(pass);
   pass.body.push_back(body_paragraph({}));
 }

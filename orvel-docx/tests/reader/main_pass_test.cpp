@@ -370,6 +370,12 @@ TEST(MainPass, CellsAndParagraphsAfterTablesKeepTheirSpace) {
   EXPECT_EQ(two[1].space_before_pt, 10.0f);
   EXPECT_EQ(two[1].space_after_pt, 0.0f);
 
+  // An empty paragraph written as one empty element is judged the same way.
+  doc = doc_of(table(row(cell("c"))) + "<w:p/>" + p(r("d")), {{"word/styles.xml", spaced}});
+  EXPECT_EQ(outline(doc.blocks), (Outline{"table:", "p:", "p:d"}));
+  doc = doc_of(table(row(cell("c"))) + "<w:p/>" + p(r("d")), {{"word/styles.xml", styles("")}});
+  EXPECT_EQ(outline(doc.blocks), (Outline{"table:", "p:d"}));
+
   // Without space (the writer's own form) the paragraph after the table is
   // the writer's to make again.
   for (const std::string& none : {styles(""), styles("<w:spacing w:after=\"120\"/>")}) {

@@ -1,11 +1,15 @@
 'use strict';
 // ESLint for the page, the tests, the benchmarks and the build's JavaScript.
-// tools/lint runs it over every file here and over the page's joined modules as
-// it is served (/main.js and /docmodel.js, joined from page/main/ and
-// page/docmodel/ by tools/assemble-main.js); the files of those folders are
-// linted only joined, since alone each one reads names the others declare.
+// tools/lint runs it over every file here and over the page's joined module as
+// it is served (/docmodel.js, joined from page/docmodel/ by
+// tools/assemble-main.js); the files of that folder are linted only joined,
+// since alone each one reads names the others declare. Every file of the
+// editor (page/editor/) is linted as a script of its own against the page's
+// published globals, and its group may name only its own and lower groups'
+// objects (tools/editor-groups.js).
 const globals = require('globals');
 const pageGlobals = require('./tools/page-globals.js');
+const editorGroups = require('./tools/editor-groups.js');
 
 // One dialect: const and let, arrow functions for callbacks, no name read that
 // is declared nowhere, nothing declared and left unused.
@@ -22,11 +26,9 @@ const PAGE = { ...globals.browser, ...pageGlobals.eslintGlobals(), module: 'read
 
 module.exports = [
   {
-    // page/main/, page/docmodel/ and the layout test page's core stand-ins are
-    // pieces of joined scripts, linted as joined by tools/lint-js.js and the
-    // main-scope test.
-    ignores: ['node_modules/**', 'build*/**', 'tests/artifacts/**', 'page/main/**', 'page/docmodel/**',
-      'tests/fixtures/paginate/core-stub.js', 'tests/fixtures/paginate/mount.js'],
+    // page/docmodel/ is pieces of a joined script, linted as joined by
+    // tools/lint-js.js.
+    ignores: ['node_modules/**', 'build*/**', 'tests/artifacts/**', 'page/docmodel/**'],
   },
   {
     files: ['**/*.js'],
@@ -39,6 +41,12 @@ module.exports = [
   {
     files: ['page/**/*.js'],
     languageOptions: { sourceType: 'script', globals: PAGE },
+  },
+  // The editor's groups depend only downward.
+  {
+    files: ['page/editor/**/*.js'],
+    plugins: { editor: { rules: editorGroups.rules } },
+    rules: { 'editor/downward': 'error' },
   },
   // Tests that drive a browser: the functions they hand to the page run there.
   {

@@ -1202,7 +1202,8 @@
   // A page break (with `sectionId`, a section break naming the section after it).
   // Where the caret is in its block decides the place: at the start of a block the
   // break goes before it, so that the block begins the new page; at the end, after
-  // it; in the middle the block is split as Enter would split it.
+  // it, also after words written beside a picture; in the middle the block is split
+  // as Enter would split it. Any other caret in a picture's block breaks before it.
   function insertPageBreak(sectionId) {
     const br = D.createElement('div');
     br.className = sectionId ? 's-pagebreak s-sectionbreak' : 's-pagebreak';
@@ -1219,14 +1220,22 @@
     }
     const range = s.range;
     const parent = block.parentNode;
+    const tail = inFlow(range.endContainer) && block.contains(range.endContainer) ?
+      textBetween(range.endContainer, range.endOffset, block, block.childNodes.length) : null;
+    const atEnd = !!tail && tail.toString() === '' && !tail.cloneContents().querySelector('img');
+    // A caret after the text written beside a picture, at its paragraph's end, breaks
+    // after that paragraph like any other: the words typed next begin the new page.
+    const textAfterPicture = range.collapsed && atEnd && TEXT_BLOCK_TAGS.test(block.tagName) && !isUnit(block) &&
+      !block.querySelector('table') && textBetween(block, 0, range.startContainer, range.startOffset).toString().trim() !== '';
+    if (textAfterPicture) {
+      parent.insertBefore(br, block.nextSibling);
+      return caretAfterBreak(br);
+    }
     if (!isTextBlock(block)) {
       parent.insertBefore(br, block);
       return br;
     }
     const atStart = textBetween(block, 0, range.startContainer, range.startOffset).toString() === '';
-    const tail = inFlow(range.endContainer) && block.contains(range.endContainer) ?
-      textBetween(range.endContainer, range.endOffset, block, block.childNodes.length) : null;
-    const atEnd = !!tail && tail.toString() === '' && !tail.cloneContents().querySelector('img');
     if (atStart) {
       parent.insertBefore(br, block);
       caretAtStart(block);

@@ -60,6 +60,13 @@
     'fill="#555">A picture RuvivUdod</text><text x="120" y="76" font-family="sans-serif" font-size="13" ' +
     'text-anchor="middle" fill="#555">cannot show</text></svg>');
   const SLOW_DRAWING = 'drawing with more than ' + MAX_DRAWING_TEXT + ' characters of text, shown as a placeholder';
+  // An SVG picture that declares a DTD of its own (entity declarations, any
+  // internal subset) never reaches the engine, as the native XML reader refuses
+  // a DTD: three levels of nested entities (287 bytes) took the engine 15 to
+  // 28 s to draw, four never finished. It becomes the placeholder, its data
+  // dropped, so neither a save nor an export hands it to another renderer.
+  const DECLARES_DTD = /<!entity|<!doctype[^>[]*\[/i;
+  const ENTITY_DRAWING = 'SVG picture that declares entities, shown as a placeholder';
 
   // Subtrees the editor builds itself, not filtered by element name.
   const BUILT = '.s-chart, .s-equation, .s-math, .s-shape, .s-contents';
@@ -137,8 +144,11 @@
     return false;
   }
 
-  function attrDataOk(v) { return /^data:image\//i.test(v); }
-  function sheetDataOk(v) { return /^data:(image|font)\//i.test(v) || /^data:application\/(x-)?font/i.test(v) || /^data:application\/octet-stream/i.test(v); }
+  function attrDataOk(v) { return /^data:image\//i.test(v) && !svgDeclaresDtd(v); }
+  function sheetDataOk(v) {
+    if (svgDeclaresDtd(v)) return false;
+    return /^data:(image|font)\//i.test(v) || /^data:application\/(x-)?font/i.test(v) || /^data:application\/octet-stream/i.test(v);
+  }
 
   // Splits a declaration list at ";" outside brackets and quotes, so a data address
   // (which holds ";base64,") stays whole.
@@ -482,6 +492,27 @@
     }
   }
 
+  // An SVG data address's bytes as a binary string (each byte one character),
+  // or null when it is no SVG data address or its data cannot be read.
+  function svgBytes(src) {
+    const m = /^\s*data:image\/svg\+xml((?:;[^,;]*)*),/i.exec(String(src));
+    if (!m) return null;
+    const data = String(src).slice(m[0].length);
+    try {
+      if (/;base64/i.test(m[1])) return atob(data.replace(/\s+/g, ''));
+      return data.replace(/%([0-9a-f]{2})/gi, (all, hex) => String.fromCharCode(parseInt(hex, 16)));
+    } catch {
+      return null;
+    }
+  }
+
+  // Whether an SVG data address declares a DTD (NUL bytes skipped, so UTF-16
+  // text reads as its letters).
+  function svgDeclaresDtd(src) {
+    const bytes = svgBytes(src);
+    return bytes !== null && DECLARES_DTD.test(bytes.indexOf('\0') < 0 ? bytes : bytes.replace(/\0/g, ''));
+  }
+
   function base64Svg(text) {
     return 'data:image/svg+xml;base64,' + Base64.fromText(text);
   }
@@ -506,6 +537,12 @@
     const pictures = Array.prototype.slice.call(top.getElementsByTagName('img'));
     for (let i = 0; i < pictures.length; i++) {
       const img = pictures[i];
+      if (svgDeclaresDtd(img.getAttribute('src')) || svgDeclaresDtd(img.getAttribute('data-orvelpage-original'))) {
+        img.setAttribute('src', STAND_IN);
+        img.removeAttribute('data-orvelpage-original');
+        this.tally(ENTITY_DRAWING);
+        continue;
+      }
       if (img.hasAttribute('data-orvelpage-original')) continue;
       const text = svgSource(img.getAttribute('src'));
       if (text === null || text.length <= MAX_DRAWING_TEXT) continue;
@@ -670,6 +707,7 @@
     cleanPart: cleanPart,
     sentence: sentence,
     addUp: addUp,
+    svgDeclaresDtd: svgDeclaresDtd,
     scrubStyle: function (value) {
       const items = [];
       const kept = scrubStyle(value, (i) => { items.push(i); });

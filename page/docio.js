@@ -838,13 +838,13 @@
 
   // A Markdown text as a new document: titled by its first level 1 heading,
   // else by the file's name less its extension; `blockCount` says how many
-  // blocks it read.
+  // blocks it read, `importNotes` what the reading flattened.
   function fromMarkdown(text, name) {
     const model = PageMarkdown.modelFromMarkdown(withoutBom(text), '');
     if (!model.title || model.title === 'Untitled document') model.title = withoutExtension(name) || 'Untitled document';
     const manifest = DocModel.toManifest(model, '');
     return newLoaded(manifest, PD().fromBody(DocModel.toFlow(model), { title: model.title }),
-      { furniture: defaultFurniture(), blockCount: model.blocks.length });
+      { furniture: defaultFurniture(), blockCount: model.blocks.length, importNotes: model.importNotes || [] });
   }
 
   // One leading byte order mark is not part of the text.

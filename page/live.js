@@ -42,10 +42,35 @@
     return true;
   }
 
+  // A field's text written anew. A caret or selection beside the element, or at the
+  // end of its text, stays there: the engine holds a caret after a field that ends a
+  // line at the end of the field's own text, and when that text was replaced it put
+  // the caret at the field's start, so the words typed next went in front of the field.
   function setText(el, text) {
     if (el.textContent === text) return false;
+    const doc = el.ownerDocument;
+    const sel = doc.getSelection ? doc.getSelection() : null;
+    const held = sel && sel.rangeCount ? [heldPoint(el, sel.anchorNode, sel.anchorOffset), heldPoint(el, sel.focusNode, sel.focusOffset)] : null;
     el.textContent = text;
+    if (held && held[0] && held[1]) {
+      const [a, f] = held.map((p) => (p === AT_END ? [el.firstChild || el, el.firstChild ? el.firstChild.length : 0] : p));
+      if (sel.anchorNode !== a[0] || sel.anchorOffset !== a[1] || sel.focusNode !== f[0] || sel.focusOffset !== f[1]) {
+        sel.setBaseAndExtent(a[0], a[1], f[0], f[1]);
+      }
+    }
     return true;
+  }
+
+  // A point of the selection as `setText` keeps it: as it is outside `el`, AT_END at
+  // the end of its text, else null (the engine places it).
+  const AT_END = 'end';
+  function heldPoint(el, node, offset) {
+    if (!node) return null;
+    if (!el.contains(node)) return [node, offset];
+    const rest = el.ownerDocument.createRange();
+    rest.setStart(node, offset);
+    rest.setEnd(el, el.childNodes.length);
+    return rest.toString() === '' ? AT_END : null;
   }
 
   function newId() {

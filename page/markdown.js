@@ -110,10 +110,6 @@
     return pairs;
   }
 
-  function unescape(s) {
-    return s.replace(/\\([!-/:-@[-`{-~])/g, '$1');
-  }
-
   // A node of the inline tree. One shape for all kinds keeps long paragraphs
   // of many small nodes compact.
   class Node {
@@ -137,7 +133,20 @@
   }
 
   // Plain text runs up to the next character that can mean something.
-  const SPECIAL = /[\\\n`<*_~[!\]]/g;
+  const SPECIAL = /[\\\n`<*_~[!\]&]/g;
+
+  // Entity and numeric character references: the named ones a writer uses
+  // for text, and any number.
+  const ENTITY = /^&(?:#([0-9]{1,7})|#[xX]([0-9a-fA-F]{1,6})|(amp|lt|gt|quot|apos|nbsp));/;
+  const NAMED = { amp: '&', lt: '<', gt: '>', quot: '"', apos: "'", nbsp: '\u00a0' };
+  function entityAt(text, i) {
+    const m = ENTITY.exec(text.slice(i, i + 12));
+    if (!m) return null;
+    if (m[3]) return { text: NAMED[m[3]], length: m[0].length };
+    const code = m[1] ? parseInt(m[1], 10) : parseInt(m[2], 16);
+    const ok = code > 0 && code <= 0x10ffff && !(code >= 0xd800 && code <= 0xdfff);
+    return { text: ok ? String.fromCodePoint(code) : '\ufffd', length: m[0].length };
+  }
 
   // Parses the text into a tree of nodes: {t: 'text'|'code'|'br'|'em'|'strong'|'del'|'link', ...}.
   function parseInline(text, options) {
@@ -178,6 +187,11 @@
         continue;
       }
       if (c === '\n') { append(new Node('br', '', false)); from = ++i; continue; }
+      if (c === '&') {
+        const e = entityAt(text, i);
+        if (e) { addText(e.text); i += e.length; from = i; } else i++;
+        continue;
+      }
       if (c === '`') {
         const span = spans.get(i);
         if (!span) { i++; continue; }
@@ -481,7 +495,8 @@
     const m = LIST_ITEM.exec(line) || (LIST_EMPTY.test(line) && /[ \t]$/.test(line) ? LIST_EMPTY.exec(line) : null);
     if (!m) return null;
     const ordered = /\d/.test(m[1][0]);
-    return { ordered, number: ordered ? parseInt(m[1], 10) : 0, text: m[2] || '' };
+    const indent = /^[ \t]*/.exec(line)[0].replace(/\t/g, '    ').length;
+    return { ordered, delim: m[1][m[1].length - 1], indent, number: ordered ? parseInt(m[1], 10) : 0, text: m[2] || '' };
   }
 
   function isQuote(line) { return /^[ \t]*>/.test(line); }
@@ -524,7 +539,7 @@
     const mime = m[2].toLowerCase();
     if (!PICTURE_TYPES.has(mime) || !m[3]) return null;
     if (Math.floor(m[3].length * 3 / 4) > MEDIA_LIMIT) return null;
-    return { mime, data: m[3], alt: unescape(m[1]) };
+    return { mime, data: m[3], alt: plainText(parseInline(m[1]).kids) };
   }
 
   function paragraph(style, runs) { return { kind: 'p', style, runs }; }
@@ -546,7 +561,8 @@
   }
 
   // The block list of Markdown text.
-  function fromMarkdown(text) {
+  // `notes`, when given, receives a sentence for what the reading flattened.
+  function fromMarkdown(text, notes) {
     const lines = String(text == null ? '' : text).replace(/^\uFEFF/, '').replace(/\r\n?/g, '\n').split('\n');
     const blocks = [];
     let i = 0;
@@ -610,7 +626,10 @@
       if (first) {
         const items = [];
         let m;
-        while (i < lines.length && !isRule(lines[i]) && (m = listMarker(lines[i])) && m.ordered === first.ordered) {
+        // Another marker ("*" after "-", ")" after ".") starts a new list.
+        while (i < lines.length && !isRule(lines[i]) && (m = listMarker(lines[i])) && m.ordered === first.ordered &&
+          m.delim === first.delim) {
+          if (m.indent > first.indent + 1 && Array.isArray(notes) && !notes.includes(NESTED_NOTE)) notes.push(NESTED_NOTE);
           items.push({ runs: inlineRuns(m.text.trim()), level: 0 });
           i++;
         }
@@ -643,8 +662,11 @@
 
   // A whole model: blocks, a title (the given one, else the first block's
   // when that is a level 1 heading, else "Untitled document"), A4 paper.
+  const NESTED_NOTE = 'nested list items were read as items of one level, since the markdown import reads lists flat';
+
   function modelFromMarkdown(text, title) {
-    const blocks = fromMarkdown(text);
+    const notes = [];
+    const blocks = fromMarkdown(text, notes);
     let t = str(title).trim();
     if (!t && blocks.length && blocks[0].kind === 'p' && blocks[0].style === 'Heading1') t = runsText(blocks[0].runs).trim();
     return {
@@ -655,6 +677,7 @@
       footer: '',
       pageNumbers: true,
       blocks,
+      importNotes: notes,
     };
   }
 
@@ -674,7 +697,9 @@
     return value;
   }
 
-  const TO_ESCAPE = /[\\`*_[\]\n]/;
+  // "<", ">" and "&" are written as entities, so no text ever becomes HTML
+  // for whatever renders the file.
+  const TO_ESCAPE = /[\\`*_[\]~\n<>&]/;
 
   // Whether any array at any depth holds a hidden run (a copy is made only then).
   function holdsHidden(value) {
@@ -696,7 +721,8 @@
   function escapeText(s) {
     const t = String(s);
     if (!TO_ESCAPE.test(t)) return t;
-    return t.replace(/[\\`*_[\]]/g, '\\$&').replace(/\r?\n/g, ' ');
+    return t.replace(/[\\`*_[\]~]/g, '\\$&').replace(/\r?\n/g, ' ')
+      .replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
   }
 
   // Escapes what would start a block at the start of a line of a block's text.
@@ -712,6 +738,10 @@
     }
     return rest;
   }
+
+  // TeX as written, less any "<" that could open an HTML tag: a space after it
+  // changes nothing in maths.
+  function inertTex(tex) { return String(tex).replace(/<(?=[A-Za-z/!?])/g, '< '); }
 
   function blockText(runs, cell) {
     return runsMarkdown(runs, cell).split('\n').map(lineStart).join('\n');
@@ -756,7 +786,7 @@
     while (i < runs.length) {
       const r = runs[i];
       if (r.br) { out += cell ? '<br>' : '  \n'; i++; continue; }
-      if (typeof r.math === 'string' && r.math) { out += '$' + r.math + '$'; i++; continue; }
+      if (typeof r.math === 'string' && r.math) { out += '$' + inertTex(r.math) + '$'; i++; continue; }
       const mark = WRAPPERS.find((w) => open.indexOf(w) < 0 && carries(r, w));
       if (!mark) { out += body(r, cell); i++; continue; }
       let j = i + 1;
@@ -780,7 +810,9 @@
     return isFinite(n) ? Math.min(8, Math.max(0, n)) : 0;
   }
 
-  function listMarkdown(block) {
+  // `other` writes the list with the other marker ("*" or ")"), so a list
+  // right after one of its kind stays a list of its own.
+  function listMarkdown(block, other) {
     const ordered = Boolean(block.ordered);
     const counters = [];
     let start = 1;
@@ -791,8 +823,10 @@
       counters[lv] = counters[lv] === undefined ? (lv === 0 ? start : 1) : counters[lv] + 1;
       for (let k = 0; k < lv; k++) if (counters[k] === undefined) counters[k] = lv === 0 ? start : 1;
       const indent = ' '.repeat(lv * (ordered ? 3 : 2));
-      const marker = ordered ? counters[lv] + '. ' : '- ';
-      return indent + marker + runsMarkdown(isObject(item) ? item.runs : []).replace(/\n/g, '\n' + indent + '   ');
+      const marker = ordered ? counters[lv] + (other ? ') ' : '. ') : (other ? '* ' : '- ');
+      // An item's text that begins like a marker or a block is escaped, so
+      // "- x" in an item is no list inside it.
+      return indent + marker + lineStart(runsMarkdown(isObject(item) ? item.runs : [])).replace(/\n/g, '\n' + indent + '   ');
     }).join('\n');
   }
 
@@ -851,7 +885,10 @@
     return [line(head), '| ' + seps.join(' | ') + ' |'].concat(rows.map(line)).join('\n');
   }
 
-  function blockMarkdown(block) {
+  // `context.list` is the kind of list written just before ("ordered" or
+  // "bulleted", with whether it took the other marker), or null.
+  function blockMarkdown(block, context) {
+    const ctx = context || { list: null };
     if (!isObject(block)) return '';
     switch (block.kind) {
       case 'pagebreak':
@@ -859,13 +896,18 @@
         return '---';
       case 'textbox':
       case 'columns':
-        return list(block.blocks).map(blockMarkdown).filter((s) => s !== '').join('\n\n');
+        return list(block.blocks).map((b) => written(b, ctx)).filter((s) => s !== '').join('\n\n');
       case 'equation':
-        return '$$\n' + str(block.tex) + '\n$$';
+        return '$$\n' + inertTex(str(block.tex)) + '\n$$';
       case 'image':
         return '![' + escapeText(str(block.alt)) + '](data:' + (str(block.mime) || 'image/png') + ';base64,' + str(block.data) + ')';
-      case 'list':
-        return listMarkdown(block);
+      case 'list': {
+        const kind = block.ordered ? 'ordered' : 'bulleted';
+        const other = Boolean(ctx.list && ctx.list.kind === kind && !ctx.list.other);
+        const text = listMarkdown(block, other);
+        if (text.trim()) ctx.list = { kind, other };
+        return text;
+      }
       case 'table':
         return tableMarkdown(block);
       default:
@@ -881,10 +923,18 @@
     }
     const text = blockText(block.runs).replace(/^[ \t]+/, '');
     if (!text) return '';
-    if (HEADING_MARKS[style]) return HEADING_MARKS[style] + ' ' + text;
+    // A heading's own closing hashes are text, not the closing sequence.
+    if (HEADING_MARKS[style]) return HEADING_MARKS[style] + ' ' + text.replace(/(^|[ \t])(#+[ \t]*)$/, '$1\\$2');
     if (style === 'Quote') return '> ' + text.replace(/\n/g, '\n> ');
     if (style === 'Caption') return '*' + text + '*';
     if (style === 'Subtitle') return '## ' + text;
+    return text;
+  }
+
+  // A block's Markdown; any block that writes something ends the run of lists.
+  function written(block, ctx) {
+    const text = blockMarkdown(block, ctx);
+    if (text.trim() && isObject(block) && !['list', 'textbox', 'columns'].includes(block.kind)) ctx.list = null;
     return text;
   }
 
@@ -902,8 +952,9 @@
         (first.style === 'Title' || first.style === 'Heading1') && runsText(first.runs).trim() === title;
       if (!same) parts.push('# ' + lineStart(escapeText(title)));
     }
+    const context = { list: null };
     for (const b of blocks) {
-      const text = blockMarkdown(b);
+      const text = written(b, context);
       if (!text.trim()) continue;
       parts.push(isObject(b) && b.style === 'Code' && !['list', 'table'].includes(b.kind) ? text : text.replace(/\n{3,}/g, '\n\n'));
     }
@@ -954,6 +1005,8 @@
         'The size of a picture somebody resized: markdown has no size, so it returns at its natural size'],
       [blocks.some((b) => b.keepNext || b.keepTogether),
         'Keep-with-next and keep-together, which matter when this is turned back into pages'],
+      [some((r) => typeof r.noteId === 'string' && r.noteId) || list(m.notes).length > 0,
+        'Footnotes and endnotes, which are left out: this markdown has no notes'],
       [true, 'Page size, margins and orientation'],
     ];
     return rows.filter((r) => r[0]).map((r) => r[1]);

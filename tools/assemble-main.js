@@ -1,19 +1,19 @@
 #!/usr/bin/env node
 'use strict';
-// The page's joined modules, as the page is served them: every file of a
-// folder of page/ in name order inside one strict-mode function scope, each
-// after a line naming it. Two folders are joined: page/main/ into "/main.js"
-// (the main module, one scope of its own) and page/docmodel/ into
-// "/docmodel.js" (the module that publishes `DocModel`, in the wrapper every
-// page module has). This is the one place the joining rule is written: the
-// build runs this file to make the scripts it embeds, and the tests join the
-// modules by requiring it.
+// The page's scripts as the page is served them. One folder of page/ is a
+// joined module: page/docmodel/, every file in name order inside the wrapper
+// every page module has, each after a line naming it, served as
+// "/docmodel.js" (the module that publishes `DocModel`). Every other script,
+// the editor's files under page/editor/ among them, is a page module of its
+// own. This is the one place the joining rule is written: the build runs this
+// file to make the scripts it embeds, and the tests join the modules by
+// requiring it.
 //
 //   tools/assemble-main.js PAGE_DIR OUT_FILE
 //
-// OUT_FILE's name says which folder is joined: ".../main.js" joins page/main/,
-// ".../docmodel.js" joins page/docmodel/; ".../page.js" joins every script the
-// page's markup lists and writes the served markup, index.html, beside it.
+// OUT_FILE's name says what is joined: ".../docmodel.js" joins page/docmodel/;
+// ".../page.js" joins every script the page's markup lists, in its order, and
+// writes the served markup, index.html, beside it.
 const fs = require('node:fs');
 const path = require('node:path');
 
@@ -21,7 +21,6 @@ const PAGE_DIR = path.join(__dirname, '..', 'page');
 
 // Each joined module: the text before its first file and after its last.
 const JOINED = {
-  main: { head: "(function () {\n'use strict';\n", tail: '})();\n' },
   docmodel: {
     head: "(function (root) {\n  'use strict';\n",
     tail: "})(typeof window !== 'undefined' ? window : globalThis);\n",
@@ -32,7 +31,6 @@ const JOINED_NAMES = Object.keys(JOINED);
 // The line before each file's text, naming it; `fileAt` reads it back. No
 // line of a joined file may begin the same way.
 function markOf(name) { return '// page/' + name + '/'; }
-const MARK = markOf('main');
 
 function joined(name) {
   if (!Object.prototype.hasOwnProperty.call(JOINED, name)) throw new Error('no joined module is named ' + name);
@@ -69,12 +67,10 @@ function assembleModule(name, pageDir = PAGE_DIR, options = {}) {
   return out + tail;
 }
 
-function mainFiles(pageDir = PAGE_DIR) { return moduleFiles('main', pageDir); }
-function assembleMain(pageDir = PAGE_DIR, options = {}) { return assembleModule('main', pageDir, options); }
 
 // Where line `line` (from 1) of a joined module came from: { file, line }, or
 // null for the wrapper's own lines.
-function fileAt(joinedText, line, name = 'main') {
+function fileAt(joinedText, line, name = 'docmodel') {
   const mark = markOf(name);
   const lines = joinedText.split('\n');
   for (let i = Math.min(line, lines.length) - 1; i >= 0; i--) {
@@ -84,7 +80,7 @@ function fileAt(joinedText, line, name = 'main') {
 }
 
 // The joined text split back into its files: [{ file, text }] in order.
-function splitModule(joinedText, name = 'main') {
+function splitModule(joinedText, name = 'docmodel') {
   const { head, tail } = joined(name);
   const mark = markOf(name);
   if (!joinedText.startsWith(head) || !joinedText.endsWith(tail)) throw new Error('the joined module lost its wrapper');
@@ -96,10 +92,8 @@ function splitModule(joinedText, name = 'main') {
   });
 }
 
-function splitMain(joinedText) { return splitModule(joinedText, 'main'); }
-
 // The script a page's <script src> names: the joined text for a joined
-// module ("main.js", "docmodel.js"), else the file's own text.
+// module ("docmodel.js"), else the file's own text.
 function pageScript(src, pageDir = PAGE_DIR) {
   const name = src.replace(/\.js$/, '');
   if (JOINED_NAMES.includes(name)) return assembleModule(name, pageDir);
@@ -153,7 +147,7 @@ function assemblePage(pageDir = PAGE_DIR) {
 }
 
 // Where line `line` (from 1) of page.js came from: { file, line } with `file`
-// relative to page/ ("paste.js", "main/50-edit.js"), or null.
+// relative to page/ ("paste.js", "editor/core/edit.js"), or null.
 function pageFileAt(script, line) {
   const lines = script.split('\n');
   for (let i = Math.min(line, lines.length) - 1; i >= 0; i--) {
@@ -170,8 +164,8 @@ function writeWhole(file, text) {
 }
 
 module.exports = {
-  assembleMain, assembleModule, mainFiles, moduleFiles, fileAt, splitMain, splitModule, pageScript,
-  assemblePage, pageFileAt, pageScripts, MARK, markOf, JOINED_NAMES, PAGE_DIR, PAGE_SCRIPT,
+  assembleModule, moduleFiles, fileAt, splitModule, pageScript,
+  assemblePage, pageFileAt, pageScripts, markOf, JOINED_NAMES, PAGE_DIR, PAGE_SCRIPT,
 };
 
 if (require.main === module) {

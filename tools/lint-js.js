@@ -1,10 +1,9 @@
 #!/usr/bin/env node
 'use strict';
 // ESLint over the repository's JavaScript (eslint.config.js says which files
-// and with which rules), and over the page's joined modules as they are
-// served: the files of page/main/ and of page/docmodel/ joined by
-// tools/assemble-main.js, so a name one file reads and no file declares fails
-// here. Messages about a joined module name the file it came from and its
+// and with which rules), and over the page's joined module as it is served:
+// the files of page/docmodel/ joined by tools/assemble-main.js, so a name one
+// file reads and no file declares fails here. Messages about a joined module name the file it came from and its
 // line. Exits 1 when anything is reported.
 const fs = require('node:fs');
 const path = require('node:path');

@@ -39,7 +39,7 @@ TEST(Bibtex, EntriesBecomeItems) {
        "@book(k, title = \"The {B}ook\", publisher={P},)",
        R"([{"id": "k", "publisher": "P", "title": "The Book", "type": "book"}])"},
       {"unknown types are documents, unmapped fields kept with a prefix",
-       "@online{k, urldate = {2020-01-01}, eprint = {2101.00001}}",
+       "@other{k, urldate = {2020-01-01}, eprint = {2101.00001}}",
        R"([{"bibtex-urldate": "2020-01-01", "id": "k", "number": "2101.00001", "type": "document"}])"},
       {"year and month", "@misc{k, year = 2020, month = sep}",
        R"([{"id": "k", "issued": {"date-parts": [[2020, 9]]}, "type": "document"}])"},
@@ -56,6 +56,17 @@ TEST(Bibtex, EntriesBecomeItems) {
       {"a date that does not read falls back",
        "@misc{k, date = {May 2020}, year = 2020, month = may}",
        R"([{"id": "k", "issued": {"date-parts": [[2020, 5]]}, "type": "document"}])"},
+      {"a range of years is two dates, an open one its start",
+       "@misc{a, year = {1965--1981}} @misc{b, year = {1965/81}} @misc{c, year = {-5--3}}"
+       "@misc{d, year = {1987--date{}}} @misc{e, year = {1987 x}}",
+       R"([{"id": "a", "issued": {"date-parts": [[1965], [1981]]}, "type": "document"},
+           {"id": "b", "issued": {"date-parts": [[1965], [81]]}, "type": "document"},
+           {"id": "c", "type": "document"},
+           {"id": "d", "issued": {"date-parts": [[1987]]}, "type": "document"},
+           {"id": "e", "type": "document"}])"},
+      {"TeX in a year or month reads as its text",
+       "@misc{k, year = \"{\\noopsort{1973b}}1973\", month = {{Sep}}}",
+       R"([{"id": "k", "issued": {"date-parts": [[1973, 9]]}, "type": "document"}])"},
       {"a date range is two dates", "@misc{k, date = {1984/1986}}",
        R"([{"id": "k", "issued": {"date-parts": [[1984], [1986]]}, "type": "document"}])"},
       {"a range of full dates, and a month out of range dropped with its day",
@@ -150,19 +161,133 @@ TEST(Bibtex, DecodingLatexToUnicode) {
       {R"(\"{U}ber {\'e}t\'e --- Stra\ss e)", "Über été — Straße"},
       {"\\ss  x", "ß x"},
       {R"(\v{S}koda \c{c} \~n \H{o} \u{g} \.z \=a \^o \`e)", "Škoda ç ñ ő ğ ż ā ô è"},
-      {R"(\'x stays)", "\\'x stays"},
+      {R"(\'x takes the mark too)", "x\u0301 takes the mark too"},
       {R"(\o\ae \AA{}ngstr\"om \l\i)", "øæÅngström łı"},
-      {R"(\oslash \ssx)", "\\oslash \\ssx"},  // a control word runs on over letters
-      {R"(\& \% \$ \# \_ \{ \} \textbackslash{} \textasciitilde{} ~)", "& % $ # _ { } \\ ~ ~"},
+      {R"(a\oslash \ssx b)", "ab"},  // a control word runs on over letters
+      {R"(\& \% \$ \# \_ \{ \} \textbackslash{} \textasciitilde{} ~)", "& % $ # _ { } \\ ~ \u00A0"},
       {"pages 1--5, 1---5", "pages 1–5, 1—5"},
       {"  lots \t of\n\n space ", "lots of space"},
       {R"(\mkbibquote{Intention} and \enquote{a \emph{b}})", "“Intention” and “a b”"},
       {R"(\emph{x} \textsc{Small caps} \url{a_b})", "x Small caps a_b"},
-      {R"(\LaTeX{} and \unknown)", "\\LaTeX and \\unknown"},
-      {R"(\"a\'{e}\'{})", "äé\\'"},
+      {R"(\LaTeX{} and \unknown)", "LaTeX and"},
+      {R"(\"a\'{e}\'{})", "äé´"},
       {"unbalanced } braces {", "unbalanced braces"},
   };
   for (const Case& c : cases) EXPECT_EQ(bibtex::decode(c.in), c.out) << c.in;
+}
+
+// TeX that reaches a rendered reference as TeX is a fault: accents in all
+// their written forms, text commands, symbols and simple maths decode, and
+// an unknown command leaves its argument behind.
+TEST(Bibtex, TexLeavesNoCommandsInTheText) {
+  struct Case {
+    const char* in;
+    const char* plain;
+    const char* rich;
+  } cases[] = {
+      {R"(Bon{\v c}a and Bon\v ca and Bon\v{c}a)", "Bonča and Bonča and Bonča",
+       "Bonča and Bonča and Bonča"},
+      {R"({\v R}eh{\r u}{\v r}ek)", "Řehůřek", "Řehůřek"},
+      {R"(Ca\~nas, \'{\i}ndice, \k{a}, \d{s}, na\"{\i}ve)", "Cañas, índice, ą, ṣ, naïve",
+       "Cañas, índice, ą, ṣ, naïve"},
+      {R"(\TeX\ and \LaTeX{} books)", "TeX and LaTeX books", "TeX and LaTeX books"},
+      {R"(10\textsuperscript{2} and H\textsubscript{2}O, the 1\textsuperscript{st})",
+       "10² and H₂O, the 1st", "10<sup>2</sup> and H<sub>2</sub>O, the 1<sup>st</sup>"},
+      {R"(The {\sc Dna} of \textit{E. coli} in \textbf{bold})", "The Dna of E. coli in bold",
+       "The <span style=\"font-variant:small-caps;\">Dna</span> of <i>E. coli</i> in "
+       "<b>bold</b>"},
+      {R"(\emph{Nested \textbf{marks}} {\it switch} end)", "Nested marks switch end",
+       "<i>Nested <b>marks</b></i> <i>switch</i> end"},
+      {R"(Fig.~3 of $\alpha$-helices at $10^{-3}$ and $x_2$)",
+       "Fig.\u00A03 of α-helices at 10⁻³ and x₂",
+       "Fig.\u00A03 of α-helices at 10<sup>−3</sup> and x<sub>2</sub>"},
+      {R"(\url{http://a.org/b_c} and \href{http://x.org}{the site})",
+       "http://a.org/b_c and the site", "http://a.org/b_c and the site"},
+      {R"(\unknowncommand{kept} and \noopsort{drop}this)", "kept and this", "kept and this"},
+      {R"(``quoted'' \mkbibquote{too})", "“quoted” “too”", "“quoted” “too”"},
+      {R"({\sc unclosed)", "unclosed", "<span style=\"font-variant:small-caps;\">unclosed</span>"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(bibtex::decode(c.in), c.plain) << c.in;
+    EXPECT_EQ(bibtex::decode_rich(c.in), c.rich) << c.in;
+  }
+  // Titles carry the rich text; names and other fields the plain text.
+  EXPECT_EQ(items(R"(@article{k, title = {On \emph{E. coli}}, journal = {\textit{J}},
+                   author = {M{\"u}ller, {\sc Anna}}, note = {\textit{N}}})")[0],
+            Json::parse(R"({"author": [{"family": "Müller", "given": "Anna"}],
+                            "container-title": "<i>J</i>", "id": "k", "note": "N",
+                            "title": "On <i>E. coli</i>", "type": "article-journal"})"));
+}
+
+// An entry whose crossref names another takes the fields it lacks from it.
+TEST(Bibtex, CrossrefFillsWhatTheChildLacks) {
+  const Json read = items(R"(
+@incollection{ch1, author = {Doe, Jane}, title = {A Chapter}, crossref = {Book}, pages = {1--9}}
+@inproceedings{p1, author = {Roe, R.}, title = {A Paper}, crossref = {conf}}
+@book{book, title = {The Book}, subtitle = {Its Story}, editor = {Poe, E.},
+       publisher = {Pub}, year = 2001, shorttitle = {Book}}
+@proceedings{conf, title = {Proceedings of X}, booktitle = {X '99}, year = 1999}
+@inbook{chain, title = {Deep}, crossref = {mid}}
+@book{mid, crossref = {book}, edition = 2}
+@misc{loop1, crossref = {loop2}, title = {L1}}
+@misc{loop2, crossref = {loop1}, note = {N2}}
+@misc{self, crossref = {self}}
+@misc{gone, crossref = {nowhere}, title = {G}}
+)");
+  ASSERT_EQ(read.size(), 10u);
+  EXPECT_EQ(read[0], Json::parse(R"({
+    "author": [{"family": "Doe", "given": "Jane"}], "container-title": "The Book: Its Story",
+    "crossref": "Book", "editor": [{"family": "Poe", "given": "E."}], "id": "ch1",
+    "issued": {"date-parts": [[2001]]}, "page": "1–9", "publisher": "Pub",
+    "title": "A Chapter", "type": "chapter"})"));
+  // A parent's own booktitle is what its papers are in.
+  EXPECT_EQ(read[1]["container-title"], "X '99");
+  EXPECT_EQ(read[1]["issued"], Json::parse(R"({"date-parts": [[1999]]})"));
+  EXPECT_FALSE(read[1].contains("bibtex-booktitle"));
+  // Chains pass fields on; a book's author is its chapters' container author.
+  EXPECT_EQ(read[4]["container-title"], "The Book: Its Story");
+  EXPECT_EQ(read[4]["edition"], "2");
+  EXPECT_EQ(read[4]["publisher"], "Pub");
+  // A cycle ends where it closes, a self-reference and a missing parent change nothing.
+  EXPECT_EQ(read[6]["note"], "N2");
+  EXPECT_EQ(read[6]["title"], "L1");
+  EXPECT_EQ(read[8], Json::parse(R"({"crossref": "self", "id": "self", "type": "document"})"));
+  EXPECT_EQ(read[9], Json::parse(R"({"crossref": "nowhere", "id": "gone", "title": "G",
+                                    "type": "document"})"));
+}
+
+// No entry is lost or emptied for its type, a missing key or a subtitle.
+TEST(Bibtex, EveryEntryIsKept) {
+  EXPECT_EQ(items("@web_page{w, title = {Page}}\n@Electronic{e, title = {E}}"),
+            Json::parse(R"([{"id": "w", "title": "Page", "type": "webpage"},
+                            {"id": "e", "title": "E", "type": "webpage"}])"));
+  const auto keyless = bibtex::from_bibtex("@article{title = {No Key}, year = 2001}");
+  ASSERT_EQ(keyless.records.size(), 1u);
+  EXPECT_EQ(Json(keyless.records[0]), Json::parse(R"({"id": "", "issued": {"date-parts": [[2001]]},
+                                                     "title": "No Key", "type": "article-journal"})"));
+  ASSERT_EQ(keyless.problems.size(), 1u);
+  EXPECT_EQ(keyless.problems[0].shown(), "line 1: @article with no citation key");
+  struct Case {
+    const char* type;
+    const char* csl;
+  } types[] = {{"online", "webpage"},
+               {"thesis", "thesis"},
+               {"patent", "patent"},
+               {"report", "report"},
+               {"dataset", "dataset"},
+               {"software", "software"},
+               {"collection", "book"},
+               {"mvbook", "book"},
+               {"inreference", "entry-encyclopedia"},
+               {"periodical", "periodical"},
+               {"unknown_kind", "document"}};
+  for (const Case& t : types)
+    EXPECT_EQ(items("@" + std::string(t.type) + "{k}")[0]["type"], t.csl) << t.type;
+  EXPECT_EQ(items("@article{k, entrysubtype = {newspaper}}")[0]["type"], "article-newspaper");
+  EXPECT_EQ(items("@book{k, title = {Main}, subtitle = {Sub}}")[0],
+            Json::parse(R"({"id": "k", "title": "Main: Sub", "type": "book"})"));
+  EXPECT_EQ(items("@book{k, title = {Why?}, subtitle = {Sub}}")[0]["title"], "Why? Sub");
+  EXPECT_EQ(items("@book{k, subtitle = {Alone}}")[0]["bibtex-subtitle"], "Alone");
 }
 
 TEST(Bibtex, NamesSplitAtAndAndIntoParts) {
@@ -186,6 +311,12 @@ TEST(Bibtex, NamesSplitAtAndAndIntoParts) {
       {"Last, F.", R"([{"family": "Last", "given": "F."}])"},
       {"Last,", R"([{"family": "Last", "given": ""}])"},
       {"Kn{\\\"u}th, D{\\'o}nald E.", R"([{"family": "Knüth", "given": "Dónald E."}])"},
+      {"Radim {\\v R}eh{\\r u}{\\v r}ek", R"([{"family": "Řehůřek", "given": "Radim"}])"},
+      {"{\\v S}tefan {\\v Z}i{\\v z}ek", R"([{"family": "Žižek", "given": "Štefan"}])"},
+      {"Costa, Jr., P. T.", R"([{"family": "Costa", "given": "P. T.", "suffix": "Jr."}])"},
+      {"Christina A. L.\\ Thiele", R"([{"family": "Thiele", "given": "Christina A. L."}])"},
+      {"{Barnes, Noble and Co}", R"([{"literal": "Barnes, Noble and Co"}])"},
+      {"{S}mith, {J}ohn", R"([{"family": "Smith", "given": "John"}])"},
       {"  ", "[]"},
   };
   for (const Case& c : cases) EXPECT_EQ(bibtex::parse_names(c.raw), Json::parse(c.names)) << c.raw;
@@ -240,8 +371,26 @@ TEST(Bibtex, HostileInputStaysLinearAndBounded) {
   ASSERT_EQ(read.records.size(), 1u);
   EXPECT_LE(read.records[0].at("title").get<std::string>().size(), 4 * doubling.size());
   ASSERT_FALSE(read.problems.empty());
-  EXPECT_EQ(read.problems.front().what,
-            "@string names that expand past four times the file's size, cut there");
+  EXPECT_TRUE(read.problems.front().what.starts_with(
+      "@string names that expand past four times the file's size, cut there"));
+}
+
+TEST(Bibtex, ACutRepeatedAMillionTimesIsSaidOnceWithItsCount) {
+  // The budget runs out at the first use; each use after it is cut again.
+  std::string bib = "@string{a = {" + std::string(4000, 'a') + "}}\n@misc{k";
+  for (int f = 0; f < 1000; ++f) {
+    bib += ", f" + std::to_string(f) + " = a";
+    for (int i = 0; i < 99; ++i) bib += " # a";
+  }
+  bib += "}";
+  const auto read = bibtex::from_bibtex(bib);
+  ASSERT_EQ(read.problems.size(), 1u);
+  const std::string& what = read.problems[0].what;
+  EXPECT_TRUE(
+      what.starts_with("@string names that expand past four times the file's size, cut "
+                       "there (and "))
+      << what;
+  EXPECT_TRUE(what.ends_with(" more times after it)")) << what;
 }
 
 TEST(Bibtex, OneValueIsCutAtOneMebibyte) {

@@ -67,12 +67,9 @@ TEST(CorpusBibtex, TexliveFiles) {
   const fs::path btxdoc = "/usr/share/doc/texlive-doc/bibtex/base/btxdoc.bib";
   if (!fs::exists(xampl) || !fs::exists(btxdoc)) GTEST_SKIP() << "texlive-base is not installed";
   check({xampl, 36, {}});
-  // BibTeX allows "@FAKE-ENTRY" and white space after "@"; the reader takes
-  // the letters right after "@" as the type, and says so.
-  check({btxdoc,
-         8,
-         {"line 15: @fake with no body", "line 26: an @ with no entry type after it",
-          "line 26: @ with no body"}});
+  // BibTeX allows "@FAKE-ENTRY", read as an entry of its own, and white
+  // space after "@", which the reader takes for an @ with no type.
+  check({btxdoc, 9, {"line 26: an @ with no entry type after it", "line 26: @ with no body"}});
 }
 
 }  // namespace

@@ -112,6 +112,9 @@ TEST(Identity, WhichFieldsGiveWhichKeys) {
        {"title-year-author=a|-50|x"}},
       {"an empty ISBN list and a DOI of another type", R"({"ISBN": [], "DOI": 10})", {}},
       {"an author without names", R"({"title": "A b c", "author": [{"given": "Ann"}]})", {}},
+      {"rich text in a title is keyed by its text",
+       R"({"title": "<i>E. coli</i> in H<sub>2</sub>O", "author": [{"family": "X"}]})",
+       {"title-author=e coli in h2o|x"}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> got;

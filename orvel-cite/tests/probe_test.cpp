@@ -55,7 +55,8 @@ TEST(CiteProbe, TwoImportsAtOnceLoseNothingAndEveryWorkHasItsLabel) {
   EXPECT_EQ(labels["(van Gennep, 1909)"], 4);
   EXPECT_EQ(labels["(Baez and Lauda, 2004)"], 4);
   EXPECT_EQ(labels["(Aksın et al., 2006)"], 2);
-  EXPECT_EQ(labels["(Westfahl, no date)"], 2);
+  // The chapter takes its date from the collection its crossref names.
+  EXPECT_EQ(labels["(Westfahl, 2000)"], 2);
 }
 
 }  // namespace

@@ -15,6 +15,13 @@ TEST(DisplayFields, TextAndYear) {
   const Object w = work(R"({"title": "T", "volume": 12, "ratio": 1.5, "flag": true,
                             "list": [1], "none": null})");
   EXPECT_EQ(read::text(w, "title"), "T");
+  // A rich-text title is shown as its text; other angle brackets stay.
+  EXPECT_EQ(
+      read::text(
+          work(
+              R"({"title": "<i>E. coli</i> at 10<sup>2</sup> <span style=\"font-variant:small-caps;\">k</span> a<b"})"),
+          "title"),
+      "E. coli at 102 k a<b");
   EXPECT_EQ(read::text(w, "volume"), "12");
   EXPECT_EQ(read::text(w, "ratio"), "1.5");
   for (const char* field : {"flag", "list", "none", "missing"}) EXPECT_EQ(read::text(w, field), "");

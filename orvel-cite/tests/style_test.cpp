@@ -16,6 +16,7 @@ namespace style = orvel_cite::style;
 using style::Group;
 using style::Located;
 using style::WorkItem;
+using StyledEntry = style::StyledReference;
 
 Object obj(const char* json) { return Json::parse(json).get<Object>(); }
 
@@ -42,61 +43,60 @@ TEST(StyleTable, OffersExactlyTheIdsWithTheirArchiveNames) {
     EXPECT_TRUE(archived) << s.id << ": " << archived.error();
   }
   EXPECT_TRUE(style::archived_style("chicago-notes")->note);
-  EXPECT_EQ(style::archived_style("apa")->prefix, "(");
-  EXPECT_EQ(style::archived_style("apa")->suffix, ")");
+  // The names say the edition of the styles the archive holds.
+  for (const char* id : {"chicago-author-date", "chicago-notes"}) {
+    const std::string xml = style::archived_style(id)->xml;
+    const std::size_t title = xml.find("<title>");
+    ASSERT_NE(title, std::string::npos);
+    for (const auto& s : style::kOfferedStyles) {
+      if (s.id != id) continue;
+      const std::string_view edition = s.name.substr(8, 4);  // "Chicago 17th ..."
+      EXPECT_NE(xml.substr(title, 80).find(std::string(edition) + " edition"), std::string::npos)
+          << s.name << " / " << xml.substr(title, 80);
+    }
+  }
   EXPECT_EQ(style::archived_style("nope").error(), "No citation style \"nope\"");
   EXPECT_NE(orvel_cite::archive::citeproc_licence().find("Common Public Attribution"),
             std::string_view::npos);
 }
 
-TEST(Items, JoinStringListsEscapeAndTakeTheWorkId) {
-  EXPECT_EQ(style::escape("a&b<c>d\"e'f"), "a&amp;b&lt;c&gt;d&quot;e'f");
+TEST(Items, JoinStringListsAndTakeTheWorkId) {
   auto items = style::csl_items(
       {{"W",
-        obj(R"({"id":"bib-key","ISBN":["1","2"],"keyword":[],"title":"x<y","author":[{"family":"A&B"}]})")}},
-      true);
+        obj(R"({"id":"bib-key","ISBN":["1","2"],"keyword":[],"title":"x<y","author":[{"family":"A&B"}]})")}});
   ASSERT_TRUE(items) << items.error();
   const Json& item = (*items)[0];
   EXPECT_EQ(item["id"], "W");
   EXPECT_EQ(item["ISBN"], "1, 2");
   EXPECT_FALSE(item.contains("keyword"));
-  EXPECT_EQ(item["title"], "x&lt;y");
-  EXPECT_EQ(item["author"][0]["family"], "A&amp;B");
-  auto plain = style::csl_items({{"W", obj(R"({"title":"x<y"})")}}, false);
-  EXPECT_EQ((*plain)[0]["title"], "x<y");
-  auto bad = style::csl_items({{"W", obj(R"({"author":"Smith"})")}}, false);
+  EXPECT_EQ(item["title"], "x<y");
+  EXPECT_EQ(item["author"][0]["family"], "A&B");
+  auto bad = style::csl_items({{"W", obj(R"({"author":"Smith"})")}});
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error().rfind("Cannot format W: ", 0), 0u);
 }
 
-TEST(Affixes, PlacePrefixesAndSuffixesInsideTheBrackets) {
-  auto g = [](std::vector<std::pair<std::string, std::string>> affixes) {
-    Group group;
-    for (auto& [p, s] : affixes) group.push_back({0, Located{"page", "", p, s}});
-    return group;
+// A dependent style renders as its parent, in its own locale when it names
+// one; without the parent it is refused.
+TEST(StyleTable, DependentStylesRenderAsTheirParent) {
+  const std::string parent =
+      R"(<?xml version="1.0"?><style xmlns="http://purl.org/net/xbiblio/csl" class="in-text" default-locale="en-US"><info/></style>)";
+  auto find = [&](std::string_view name) -> const std::string* {
+    return name == "the-parent" ? &parent : nullptr;
   };
-  const std::optional<std::string> none;
-  const struct {
-    std::string text;
-    Group group;
-    std::optional<std::string> lp, ls;
-    std::string want;
-  } cases[] = {
-      {"(Smith, 2020)", g({{"see", "for a review"}}), "(", ")", "(see Smith, 2020 for a review)"},
-      {"(Smith, 2020)", g({{"", ", esp."}}), "(", ")", "(Smith, 2020, esp.)"},
-      {"[1]", g({{"cf.", ""}}), "[", "]", "[cf. 1]"},
-      {"Smith, On testing.", g({{"", "12"}}), none, none, "Smith, On testing 12."},
-      {"Smith, On testing.", g({{"", "really?"}}), none, none, "Smith, On testing really?"},
-      {"(Smith 2020)", g({{"see", ""}}), none, none, "(see Smith 2020)"},
-      {"(A; B)", g({{"see", ""}, {"and", "x"}}), "(", ")", "(see and A; B x)"},
-      {"(A)", g({{"  ", ""}}), "(", ")", "(A)"},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(style::with_affixes(c.text, c.group, c.lp, c.ls, false), c.want) << c.text;
-  EXPECT_EQ(style::with_affixes("<i>T.</i>", g({{"a<b", "c&d"}}), none, none, true),
-            "a&lt;b <i>T.</i> c&amp;d");
-  EXPECT_EQ(style::with_affixes("<i>T</i>.", g({{"", "c&d"}}), none, none, true),
-            "<i>T</i> c&amp;d.");
+  const std::string dependent =
+      R"(<style xmlns="http://purl.org/net/xbiblio/csl" default-locale="de-DE"><info><link href="http://www.zotero.org/styles/the-parent" rel="independent-parent"/></info></style>)";
+  auto resolved = style::independent_xml("journal", dependent, find);
+  ASSERT_TRUE(resolved) << resolved.error();
+  EXPECT_NE(resolved->find(R"(<style default-locale="de-DE" xmlns=)"), std::string::npos)
+      << *resolved;
+  EXPECT_NE(resolved->find("class=\"in-text\""), std::string::npos);
+  EXPECT_EQ(resolved->find("en-US"), std::string::npos);
+  const std::string orphan =
+      R"(<style><info><link rel="independent-parent" href="http://www.zotero.org/styles/gone"/></info></style>)";
+  EXPECT_EQ(style::independent_xml("journal", orphan, find).error(),
+            "Citation style \"journal\" needs a parent style");
+  EXPECT_EQ(*style::independent_xml("x", parent, find), parent);
 }
 
 TEST(BibliographyEntries, MarginSpansAndPunctuationFixes) {
@@ -151,7 +151,7 @@ TEST(Render, MarkupInFieldsStaysText) {
     EXPECT_EQ(r->citations_html[0].find("<img"), std::string::npos) << r->citations_html[0];
     const std::string& html = r->bibliography.at(0).html;
     EXPECT_EQ(html.find("<img"), std::string::npos) << id << ": " << html;
-    EXPECT_NE(html.find("&lt;img"), std::string::npos) << id << ": " << html;
+    EXPECT_NE(html.find("&#60;img"), std::string::npos) << id << ": " << html;
     EXPECT_NE(r->bibliography[0].text.find("<img"), std::string::npos);
   }
 }
@@ -170,6 +170,51 @@ TEST(Render, NoteStylePositionsAndEmptyGroupsKeepTheirNumbers) {
   EXPECT_EQ(r->citations[2], "Smith.");
   EXPECT_EQ(r->citations[3], "Smith, 5.");
   EXPECT_EQ(r->citations[5], "Smith, “On Testing.”");
+}
+
+// The HTML is what the processor's own HTML form makes: every text escaped,
+// the style's and locale's too; rich text in a field is markup; a block is a
+// block; each cite keeps its own prefix and suffix; and a repeated cite is
+// shortened in an author-date style as in a note style.
+TEST(Render, HtmlAsTheProcessorMakesIt) {
+  std::vector<WorkItem> w = works();
+  w[0].second["author"].push_back({{"family", "Brown"}, {"given", "Cy"}});
+  w[0].second["author"].push_back({{"family", "Doe"}, {"given", "Di"}});
+  w[0].second["title"] = "On <i>E. coli</i> & H<sub>2</sub>O";
+  w[1].second["author"].push_back({{"family", "Kim"}, {"given", "Al"}});
+
+  auto apa = style::render_document_located(w, {{{1, std::nullopt}}}, "apa");
+  ASSERT_TRUE(apa) << apa.error();
+  EXPECT_EQ(apa->citations[0], "(Jones & Kim, 2018)");
+  EXPECT_EQ(apa->citations_html[0], "(Jones &#38; Kim, 2018)");
+  const std::string& smith = apa->bibliography[1].html;
+  EXPECT_NE(smith.find("On <i>E. coli</i> &#38; H<sub>2</sub>O"), std::string::npos) << smith;
+  EXPECT_NE(apa->bibliography[1].text.find("On E. coli & H2O"), std::string::npos)
+      << apa->bibliography[1].text;
+
+  // Each cite's prefix and suffix stay by that cite.
+  const std::vector<Group> affixed = {
+      {{0, Located{"page", "", "see", ""}}, {1, Located{"page", "4", "", "for a review"}}}};
+  auto both = style::render_document_located(w, affixed, "apa");
+  ASSERT_TRUE(both) << both.error();
+  EXPECT_EQ(both->citations[0], "(Jones & Kim, 2018, p. 4 for a review; see Smith et al., 2020)");
+
+  // A repeated cite of three authors is shortened where the style says so.
+  const std::vector<Group> again = {{{0, std::nullopt}}, {{1, std::nullopt}}, {{0, std::nullopt}}};
+  auto asa = style::render_document_located(w, again, "american-sociological-association");
+  ASSERT_TRUE(asa) << asa.error();
+  EXPECT_EQ(asa->citations[2], "(Smith et al. 2020)");
+
+  // A style whose entries have blocks keeps them apart.
+  auto aaa = style::render_document_located(w, {{{1, std::nullopt}}},
+                                            "american-anthropological-association");
+  ASSERT_TRUE(aaa) << aaa.error();
+  const StyledEntry& entry = aaa->bibliography.at(0);
+  EXPECT_NE(entry.html.find("<div class=\"csl-block\">"), std::string::npos) << entry.html;
+  EXPECT_EQ(entry.text.find("2018Jones"), std::string::npos) << entry.text;
+  // Its year, set in the margin after the author's block, stays after it.
+  EXPECT_EQ(entry.text.rfind("Jones, Bo, and Al Kim 2018 ", 0), 0u) << entry.text;
+  EXPECT_EQ(entry.html.rfind("<div class=\"csl-block\">Jones", 0), 0u) << entry.html;
 }
 
 TEST(Render, StandAloneBibliography) {

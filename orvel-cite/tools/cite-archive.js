@@ -35,6 +35,15 @@ function main() {
     const where = path.join(styleDir, file + '.csl');
     if (!fs.existsSync(where)) throw new Error(`the style ${name} is missing: no ${where}`);
     styles[name] = fs.readFileSync(where, 'utf8');
+    // A dependent style renders as its parent, which comes along under its
+    // own short name.
+    const parent = /<link\b[^>]*rel="independent-parent"[^>]*>/.exec(styles[name]);
+    const href = parent && /href="[^"]*\/([^"/]+)"/.exec(parent[0]);
+    if (href && !styles[href[1]]) {
+      const parentFile = path.join(styleDir, href[1] + '.csl');
+      if (!fs.existsSync(parentFile)) throw new Error(`the style ${name} needs ${href[1]}: no ${parentFile}`);
+      styles[href[1]] = fs.readFileSync(parentFile, 'utf8');
+    }
   }
   const locales = {};
   for (const file of fs.readdirSync(localeDir).sort()) {

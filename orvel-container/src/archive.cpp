@@ -64,7 +64,7 @@ Result<CheckedArchive, ArchiveError> open_archive_bytes(std::string_view bytes) 
   zip_source_t* data = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
   zip_t* raw = data ? zip_open_from_source(data, ZIP_RDONLY, &error) : nullptr;
   if (!raw) {
-    std::string text = zip_error_strerror(&error);
+    std::string text = zip_error_words(&error);
     if (data) zip_source_free(data);
     zip_error_fini(&error);
     return refused(text);

@@ -1,16 +1,15 @@
-#include "bounded.hpp"
-
 #include <gtest/gtest.h>
 #include <zip.h>
 
 #include "craft.hpp"
 #include "zip_handle.hpp"
+#include "zip_read.hpp"
 
 namespace {
 
-using orvel_container::Limits;
-using orvel_container::Refusal;
-using orvel_container::size_text;
+using orvel_base::Limits;
+using orvel_base::Refusal;
+using orvel_base::size_text;
 
 // Opens crafted bytes with libzip; the bytes must outlive the archive.
 orvel_container::ZipArchive open_bytes(const std::string& bytes) {
@@ -40,10 +39,10 @@ TEST(Limits, EntryLimitsFollowFoldersAndExtensions) {
 
 TEST(Limits, RatioAndSizeText) {
   const Limits& set = Limits::standard();
-  EXPECT_FALSE(orvel_container::ratio_exceeded(set, 1, 1'048'576));  // at the floor, any ratio
-  EXPECT_FALSE(orvel_container::ratio_exceeded(set, 9'999, 2'000'000));
-  EXPECT_TRUE(orvel_container::ratio_exceeded(set, 9'900, 2'000'000));
-  EXPECT_TRUE(orvel_container::ratio_exceeded(set, 0, 2'000'000));
+  EXPECT_FALSE(orvel_base::ratio_exceeded(set, 1, 1'048'576));  // at the floor, any ratio
+  EXPECT_FALSE(orvel_base::ratio_exceeded(set, 9'999, 2'000'000));
+  EXPECT_TRUE(orvel_base::ratio_exceeded(set, 9'900, 2'000'000));
+  EXPECT_TRUE(orvel_base::ratio_exceeded(set, 0, 2'000'000));
 
   const std::pair<std::uint64_t, const char*> sizes[] = {{0, "0 bytes"},
                                                          {1, "1 bytes"},
@@ -154,6 +153,52 @@ TEST(ReadPart, MissingUnreadableAndText) {
   auto bad = orvel_container::read_text(archive.get(), "bad.txt", set);
   ASSERT_FALSE(bad.ok());
   EXPECT_EQ(bad.error().sentence(), "The part bad.txt cannot be read (not valid UTF-8).");
+}
+
+// The archive reader's faults reach the person in words of their own.
+TEST(ReadPart, DamagedLockedAndStrangelyPackedPartsAreSaidInPlainWords) {
+  // A first entry marked as locked with a password: bit 0 of its flags, in
+  // the local header (offset 6) and in the directory (offset 8).
+  auto locked = [](std::string bytes) {
+    for (std::size_t at = 0; (at = bytes.find("PK\x03\x04", at)) != std::string::npos; at += 4)
+      bytes[at + 6] |= 1;
+    for (std::size_t at = 0; (at = bytes.find("PK\x01\x02", at)) != std::string::npos; at += 4)
+      bytes[at + 8] |= 1;
+    return bytes;
+  };
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::string sentence;
+  } cases[] = {
+      {"a wrong checksum",
+       craft::build({{"word/document.xml", "<w:document/>", 0, std::nullopt, 1234}}).bytes,
+       "The part word/document.xml cannot be read (its contents do not match their checksum, so "
+       "the "
+       "file is damaged)."},
+      {"an unknown packing",
+       craft::build({{"word/document.xml", "<w:document/>", 97, std::nullopt, std::nullopt}}).bytes,
+       "The part word/document.xml cannot be read (it is packed in a way Ruze cannot unpack)."},
+      {"a password", locked(craft::build({{"word/document.xml", "<w:document/>"}}).bytes),
+       "The part word/document.xml cannot be read (it is locked with a password, and Ruze opens no "
+       "locked files)."},
+  };
+  for (const auto& c : cases) {
+    auto archive = open_bytes(c.bytes);
+    ASSERT_TRUE(archive) << c.what;
+    auto read = orvel_container::read_part(archive.get(), "word/document.xml", Limits::standard());
+    ASSERT_FALSE(read.ok()) << c.what;
+    EXPECT_EQ(read.error().sentence(), c.sentence) << c.what;
+  }
+}
+
+TEST(Refusal, ANameTooLongToReadIsCutInTheSentence) {
+  const std::string name = "word/" + std::string(60000, 'n') + ".xml";
+  const std::string sentence = Refusal::missing(name).sentence();
+  EXPECT_EQ(sentence, "The part word/" + std::string(115, 'n') + "\u2026 (a name of " +
+                          std::to_string(name.size()) + " bytes) is not in the file.");
+  EXPECT_EQ(Refusal::missing("word/document.xml").sentence(),
+            "The part word/document.xml is not in the file.");
 }
 
 }  // namespace

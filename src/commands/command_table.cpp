@@ -210,7 +210,7 @@ std::vector<Command> build_table() {
        {},
        [](Call& c) {
          auto r = launch_refusal();
-         c.reply.ok(r ? OJson(*r) : OJson(nullptr));
+         c.reply.ok(r ? OJson(nullptr) : OJson(r.error()));
        }},
 
       // Documents, exports and files.
@@ -352,6 +352,13 @@ std::vector<Command> build_table() {
        [](Call& c) {
          auto env = recovery_env(c);
          reply(c, recovery::read_recovery(env, text_arg(c, "id")));
+       }},
+      {"claim_document",
+       InOrder,
+       {id},
+       [](Call& c) {
+         auto env = recovery_env(c);
+         reply(c, recovery::claim_document(env, text_arg(c, "id")));
        }},
       {"clear_recovery",
        InOrder,

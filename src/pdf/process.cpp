@@ -1,13 +1,20 @@
 #include "pdf/process.h"
 
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <semaphore>
 #include <set>
@@ -46,18 +53,68 @@ class Place {
   Place& operator=(const Place&) = delete;
 };
 
-struct SpawnSetup {
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attr;
-  SpawnSetup() {
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attr);
-  }
-  ~SpawnSetup() {
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-  }
-};
+// The kernel's filter for the browser and everything it starts: socket()
+// makes only local sockets (AF_UNIX, the browser's own channels); any other
+// family (the internet's, netlink, raw packets) fails with EACCES, so the
+// browser cannot open a network socket of any kind, not even the route
+// probe it makes on its own. A filter is inherited by every child and
+// cannot be lifted.
+#if defined(__x86_64__)
+constexpr std::uint32_t kAuditArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+constexpr std::uint32_t kAuditArch = AUDIT_ARCH_AARCH64;
+#else
+#error "the browser's socket filter knows no audit arch for this processor"
+#endif
+
+// Installs the filter in the calling process; only system calls, so it is
+// safe between fork and exec. False when the kernel refuses it.
+bool local_sockets_only() {
+  static sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kAuditArch, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),  // another ABI: never expected
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_socket, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AF_UNIX, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EACCES),
+  };
+  static sock_fprog program = {static_cast<unsigned short>(sizeof filter / sizeof filter[0]),
+                               filter};
+  if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return false;
+  return ::syscall(__NR_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0;
+}
+
+[[noreturn]] void not_started(int report, int err) {
+  (void)!::write(report, &err, sizeof err);
+  ::_exit(127);
+}
+
+// The child's side of the start, between fork and exec: only calls that are
+// safe there. Any failure is written to `report` as an errno and ends the
+// child; a successful exec closes `report` (close-on-exec) without a word.
+[[noreturn]] void become_browser(const char* exe, char* const* argv, char* const* envp,
+                                 const char* folder, int errors_fd, int report) {
+  ::setpgid(0, 0);
+  struct sigaction plain {};
+  plain.sa_handler = SIG_DFL;
+  for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &plain, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  const int in = ::open("/dev/null", O_RDONLY);
+  const int out = ::open("/dev/null", O_WRONLY);
+  if (in < 0 || out < 0) not_started(report, errno);
+  if (::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(errors_fd, 2) < 0)
+    not_started(report, errno);
+  if (::chdir(folder) != 0) not_started(report, errno);
+  if (!local_sockets_only()) not_started(report, errno);
+  ::execve(exe, argv, envp);
+  not_started(report, errno);
+}
 
 void keep_tail(std::string& errors, const char* data, std::size_t n) {
   errors.append(data, n);
@@ -107,30 +164,49 @@ BrowserRun run_browser(const std::string& program, const std::vector<std::string
   for (auto& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
 
-  SpawnSetup setup;
-  posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&setup.actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&setup.actions, pipe_fds[1], 2);
-  posix_spawn_file_actions_addchdir_np(&setup.actions, folder.c_str());
-  sigset_t none, all;
-  sigemptyset(&none);
-  sigfillset(&all);
-  posix_spawnattr_setsigmask(&setup.attr, &none);
-  posix_spawnattr_setsigdefault(&setup.attr, &all);
-  posix_spawnattr_setpgroup(&setup.attr, 0);
-  posix_spawnattr_setflags(&setup.attr,
-                           POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  // Told by the child when it could not become the browser.
+  int report_fds[2];
+  if (::pipe2(report_fds, O_CLOEXEC) != 0) {
+    ::close(pipe_fds[0]);
+    ::close(pipe_fds[1]);
+    return run;
+  }
+  const std::string where = folder.string();
 
   pid_t pid = -1;
   orvel_base::ChildEnvironment env;
   {
     std::lock_guard lock(groups().mutex);
-    if (!groups().ending &&
-        ::posix_spawn(&pid, exe.c_str(), &setup.actions, &setup.attr, argv.data(), env.get()) == 0)
-      groups().live.insert(pid);
-    else
-      pid = -1;
+    if (!groups().ending) {
+      pid = ::fork();
+      if (pid == 0)
+        become_browser(exe.c_str(), argv.data(), env.get(), where.c_str(), pipe_fds[1],
+                       report_fds[1]);
+      if (pid > 0) {
+        // The group exists before it is listed, so a sweep never misses it.
+        ::setpgid(pid, pid);
+        groups().live.insert(pid);
+      }
+    }
   }
+  ::close(report_fds[1]);
+  if (pid > 0) {
+    int err = 0;
+    ssize_t n;
+    while ((n = ::read(report_fds[0], &err, sizeof err)) < 0 && errno == EINTR) {
+    }
+    if (n > 0) {
+      // It never ran: reaped here, and not counted as started.
+      {
+        std::lock_guard lock(groups().mutex);
+        groups().live.erase(pid);
+      }
+      while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+      }
+      pid = -1;
+    }
+  }
+  ::close(report_fds[0]);
   ::close(pipe_fds[1]);
   if (pid < 0) {
     ::close(read_end);

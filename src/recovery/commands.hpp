@@ -1,7 +1,10 @@
-// The three recovery commands. A copy keeps what the person typed since the
+// The recovery commands. A copy keeps what the person typed since the
 // document was last saved: beside the saved document ("<path>.recover"), or
 // in the application's data folder for a document never saved, with its
-// pictures in a folder of their own and one lock per copy.
+// pictures in a folder of their own and one lock per copy. A copy is offered
+// only when the ledger (recovery/ledger.hpp) vouches that this program wrote
+// it. A second window on a document, and a document whose folder takes no
+// copy, keep theirs in the state folder instead of beside the document.
 #pragma once
 
 #include <filesystem>
@@ -46,6 +49,12 @@ orvel_base::Result<Json> clear_recovery(Env& env, const std::string& id);
 // its own copy of a document never saved), as `read_recovery` replies with
 // it, whatever the times; null when there is none that reads.
 orvel_base::Result<Json> read_own(Env& env, const std::string& id);
+
+// Marks the document `id` names open in this window (an empty id: none) and
+// replies {"elsewhere": true} when a window of another running process has
+// it open too, else {"elsewhere": false}. Each window keeps its own recovery
+// copy of it either way.
+orvel_base::Result<Json> claim_document(Env& env, const std::string& id);
 
 // The data folder, created.
 orvel_base::Result<std::filesystem::path> recovery_dir(Env& env);

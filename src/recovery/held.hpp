@@ -37,10 +37,27 @@ class Held {
   // The own unsaved copy when this process holds one.
   std::optional<std::filesystem::path> own_unsaved_if_held();
 
+  // The copy this process writes for a saved document whose usual copy is
+  // `beside`, when it is kept elsewhere (in the state folder: the document's
+  // folder could not take it, or another window has that copy).
+  std::optional<std::filesystem::path> placed(const std::filesystem::path& beside);
+  void place(const std::filesystem::path& beside, const std::filesystem::path& copy);
+  void unplace(const std::filesystem::path& beside);
+
+  // Marks `document` open in this process's window, the one before it no
+  // longer (an empty path marks none), and tells whether a window of another
+  // running process has it open too. Each window holds a lock of its own,
+  // `lock_dir` / H "-" pid ".open", for as long as it has the document open.
+  orvel_base::Result<bool> open_here(const std::filesystem::path& lock_dir,
+                                     const std::filesystem::path& document);
+
  private:
   std::mutex mutex_;
   std::map<std::filesystem::path, orvel_base::UniqueFd> locks_;
   std::optional<std::filesystem::path> own_;
+  std::map<std::filesystem::path, std::filesystem::path> placed_;
+  std::filesystem::path open_file_;  // the open lock held now, or empty
+  orvel_base::UniqueFd open_fd_;
 };
 
 // Whether a file name is that of an unsaved copy.

@@ -82,7 +82,9 @@ TEST(Startup, EmbeddedTableHoldsEveryPageFileWithOneHashPerScript) {
       joined.push_back("/" + name + "/");
     }
   }
-  EXPECT_NE(std::find(joined.begin(), joined.end(), "/main/"), joined.end());
+  EXPECT_NE(std::find(joined.begin(), joined.end(), "/docmodel/"), joined.end());
+  // The editor's files are page modules of their own, each served as it is.
+  EXPECT_TRUE(assets.get("/editor/context.js"));
   for (auto& e : fs::recursive_directory_iterator(page)) {
     if (!e.is_regular_file()) continue;
     std::string rel = "/" + fs::relative(e.path(), page).generic_string();
@@ -155,10 +157,10 @@ TEST(Startup, ServedPageLoadsTheMarkupsScriptsJoinedIntoOne) {
   EXPECT_GT(listed, 50u);
   EXPECT_EQ(*served, expected_markup);
   EXPECT_TRUE(*joined == expected_script) << "page.js differs from the listed scripts joined";
-  // The main module's own file marks stay inside it, so an error's line still
-  // leads to the file it came from.
-  EXPECT_NE(joined->find("\n// page/main.js\n(function () {\n'use strict';\n// page/main/"),
-            std::string::npos);
+  // The editor's files are page modules of their own, each after the line
+  // naming it, its context first, so an error's line leads to its file.
+  EXPECT_NE(joined->find("\n// page/editor/context.js\n"), std::string::npos);
+  EXPECT_LT(joined->find("\n// page/editor/context.js\n"), joined->find("\n// page/editor/core/"));
 }
 
 TEST(ShellCommands, CanUpdateInPlace) {

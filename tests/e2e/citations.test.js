@@ -7,7 +7,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { execFileSync } = require('node:child_process');
+const { execFile, execFileSync, spawnSync } = require('node:child_process');
 const { By, Key } = require('selenium-webdriver');
 const { launch, until, booted, invoke, makeHome, screenshot, BINARY, ROOT } = require('../lib/engine');
 
@@ -203,6 +203,50 @@ test('cite from the pane, add a bibliography, switch to IEEE, reopen on an empty
     await screenshot(driver, path.join(SHOTS, '3-reopened.png'));
     await driver.findElement(By.id('cite-add-all')).click();
     await until(driver, () => /2 references added to your library\./.test(document.getElementById('cite-status').textContent), 20000);
+  } finally {
+    await app.quit();
+  }
+});
+
+// Keys typed through the X server, to the program's window found by its HOME.
+async function typeInWindow(home, text) {
+  const run = (args) => new Promise((resolve) => execFile('xdotool', args, { timeout: 20000 }, (e, out) => resolve(String(out || ''))));
+  const mark = Buffer.from(`HOME=${home}\0`);
+  const pid = fs.readdirSync('/proc').find((n) => {
+    try {
+      return /^\d+$/.test(n) && fs.readlinkSync(`/proc/${n}/exe`) === fs.realpathSync(BINARY) && fs.readFileSync(`/proc/${n}/environ`).includes(mark);
+    } catch {
+      return false;
+    }
+  });
+  const win = pid ? (await run(['search', '--onlyvisible', '--pid', pid, '.'])).trim().split('\n')[0] : '';
+  assert.ok(win, 'the program\'s window');
+  await run(['windowfocus', '--sync', win]);
+  await run(['type', '--delay', '40', text]);
+}
+
+test('words typed after the Cite pane was closed with its button go into the document at its caret', {
+  skip: skip || (spawnSync('sh', ['-c', 'command -v xdotool']).status === 0 ? false : 'xdotool is not installed'),
+  timeout: 120000,
+}, async () => {
+  const home = makeHome();
+  const file = path.join(home, 'cited.orvd');
+  writePackage(file);
+  const app = await launch({ home, args: [file] });
+  try {
+    const { driver } = app;
+    await booted(driver);
+    await caretAfter(driver, 'claim');
+    await press(driver, 'btn-cite-insert');
+    await until(driver, () => /Local library loaded/.test(document.getElementById('cite-status').textContent), 20000);
+    const close = await driver.findElement(By.id('cite-close'));
+    await driver.actions().move({ origin: close }).click().perform();
+    await typeInWindow(home, ' Typed after');
+    const text = await until(driver, () => {
+      const t = document.getElementById('doc-frame').contentDocument.getElementById('flow').textContent;
+      return t.includes('Typed') ? t : null;
+    }, 5000).catch(() => null);
+    assert.match(String(text), /Another claim Typed after\./);
   } finally {
     await app.quit();
   }

@@ -115,3 +115,58 @@ for (const c of CASES) {
     execFileSync('import', ['-window', 'root', path.join(ARTIFACTS, `crash-restart-${c.saved ? 'saved' : 'unsaved'}.png`)]);
   });
 }
+
+// Every recovery copy under a folder, with its text.
+function copiesUnder(dir) {
+  const out = [];
+  for (const entry of fs.readdirSync(dir, { withFileTypes: true, recursive: true })) {
+    if (!entry.isFile() || !entry.name.endsWith('.recover')) continue;
+    const file = path.join(entry.parentPath || entry.path, entry.name);
+    try { out.push({ file, text: fs.readFileSync(file, 'utf8') }); } catch { /* being replaced */ }
+  }
+  return out;
+}
+
+test('a copy planted beside a document is never offered; a second window on it says so and keeps its own copy', { skip }, async (t) => {
+  const home = makeHome();
+  const file = path.join(home, 'Draft.orvd');
+  writeOrvd(file, 'Draft', '<p class="s-body">Kept on disk.</p>');
+  // What an unpacked archive leaves: the person's own file, mode 0644, newer than the document.
+  fs.writeFileSync(file + '.recover', JSON.stringify({ id: '', manifest: { title: 'Sender' }, html: '<p class="s-body">Planted words.</p>',
+    furniture: {}, at: '2030-01-01T00:00:00Z' }), { mode: 0o644 });
+  const later = new Date(Date.now() + 60000);
+  fs.utimesSync(file + '.recover', later, later);
+
+  const first = await launch({ home, args: [file] });
+  t.after(() => first.quit());
+  await booted(first.driver);
+  await new Promise((r) => setTimeout(r, 2000));
+  const offered = await first.driver.executeScript(() => {
+    const box = document.getElementById('modal-recover');
+    return { shown: !!box && !box.classList.contains('hidden'), text: document.getElementById('doc-frame').contentDocument.getElementById('flow').textContent };
+  });
+  assert.equal(offered.shown, false, 'no recovery question');
+  assert.ok(!offered.text.includes('Planted words.') && offered.text.includes('Kept on disk.'), offered.text);
+  assert.ok(fs.readFileSync(file + '.recover', 'utf8').includes('Planted words.'), 'the planted file is left alone');
+
+  await typeAtEnd(first.driver, ' First window words.');
+  await poll('the first window\'s copy beside the document', 30000, () => fs.readFileSync(file + '.recover', 'utf8').includes('First window words.'));
+
+  const second = await launch({ home, args: [file] });
+  t.after(() => second.quit());
+  await booted(second.driver);
+  const notes = await until(second.driver, () => {
+    const texts = Array.from(document.querySelectorAll('#toast-container .toast'), (n) => n.textContent);
+    return texts.some((x) => x.includes('is open in another Ruze window too')) && texts;
+  }, 20000);
+  assert.ok(notes.some((x) => x === 'Draft.orvd is open in another Ruze window too: each window keeps its own unsaved changes, and the one saved last is what the file holds.'), JSON.stringify(notes));
+  fs.mkdirSync(ARTIFACTS, { recursive: true });
+  await fs.promises.writeFile(path.join(ARTIFACTS, 'second-window.png'), await second.driver.takeScreenshot(), 'base64');
+
+  await typeAtEnd(second.driver, ' Second window words.');
+  const own = await poll('the second window\'s own copy', 30000, () => copiesUnder(home).find((c) => c.text.includes('Second window words.')));
+  assert.notEqual(own.file, file + '.recover');
+  assert.ok(own.file.includes(path.join('recovery-state', 'copies')), own.file);
+  const beside = fs.readFileSync(file + '.recover', 'utf8');
+  assert.ok(beside.includes('First window words.') && !beside.includes('Second window words.'), 'the first window\'s copy stands');
+});

@@ -8,7 +8,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 const { Key, By } = require('selenium-webdriver');
-const { launch, until, booted, makeHome, BINARY } = require('../lib/engine');
+const { launch, until, booted, makeHome, convertJob, BINARY } = require('../lib/engine');
 
 const skip = fs.existsSync(BINARY) ? false : 'the program is not built';
 
@@ -58,6 +58,107 @@ test('markup nested thousands deep opens in seconds with its text, and the flatt
         await app.quit();
       }
     });
+  }
+});
+
+// Nested entities as a hostile sender writes them: each level ten of the one
+// below; three levels are 287 bytes.
+function entitySvg(levels) {
+  let dtd = '<!DOCTYPE svg [<!ENTITY e0 "aaaaaaaaaa">';
+  for (let i = 1; i <= levels; i++) dtd += '<!ENTITY e' + i + ' "' + ('&e' + (i - 1) + ';').repeat(10) + '">';
+  return dtd + ']><svg xmlns="http://www.w3.org/2000/svg" width="40" height="20"><text y="10">&e' + levels + ';</text></svg>';
+}
+
+// A package whose one picture is `svg`, kept as its assets/ entry.
+function makePicturePackage(file, svg) {
+  const script = `
+import hashlib, json, sys, zipfile
+svg = sys.stdin.buffer.read()
+name = 'assets/' + hashlib.sha256(svg).hexdigest() + '.svg'
+with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
+    z.writestr(zipfile.ZipInfo('mimetype'), 'application/vnd.vazovoduzed.page')
+    z.writestr('manifest.json', json.dumps({'format': 'vazovoduzed/page', 'title': 'Drawing'}))
+    z.writestr('content/document.html', '<!DOCTYPE html><html><head><title>Drawing</title></head><body><article class="flow" id="flow"><p class="s-body">the words around it</p><p class="s-figure"><img alt="d" src="../' + name + '"></p></article></body></html>')
+    z.writestr(name, svg)
+`;
+  execFileSync('python3', ['-c', script, file], { input: svg });
+}
+
+test('an SVG picture with nested entities opens at once as the placeholder, and jobs of it finish', { skip }, async (t) => {
+  const home = makeHome();
+  const file = path.join(home, 'Drawing.orvd');
+  makePicturePackage(file, entitySvg(4));
+  await t.test('in the editor', async () => {
+    const app = await launch({ home, args: [file] });
+    try {
+      const started = Date.now();
+      const notes = await opened(app.driver, 'the words around it');
+      const seconds = (Date.now() - started) / 1000;
+      assert.ok(seconds < 20, 'opened in ' + seconds + ' s');
+      assert.ok(notes.some((n) => /SVG picture that declares entities, shown as a placeholder/.test(n)), JSON.stringify(notes));
+      const src = await app.driver.executeScript(() => document.getElementById('doc-frame').contentDocument.querySelector('#flow img').getAttribute('src'));
+      assert.match(src, /A%20picture%20RuvivUdod/);
+    } finally {
+      await app.quit();
+    }
+  });
+  for (const to of ['docx', 'pdf']) {
+    await t.test('to ' + to + ' by a job', async () => {
+      const output = path.join(home, 'Drawing.' + to);
+      const run = await convertJob(home, { version: 1, input: file, output, from: 'orvd', to, overwrite: true });
+      assert.equal(run.status, 0, JSON.stringify(run.outcome));
+      assert.ok(run.ms < 60000, 'took ' + run.ms + ' ms');
+      assert.ok(fs.statSync(output).size > 0);
+    });
+  }
+});
+
+// A Word file whose main part's checksum is wrong, in the local header and
+// in the directory alike.
+function makeDamagedDocx(file) {
+  const script = `
+import struct, sys, zipfile
+parts = {
+  '[Content_Types].xml': '<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>',
+  '_rels/.rels': '<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="r1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>',
+  'word/document.xml': '<?xml version="1.0"?><w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body><w:p><w:r><w:t>words</w:t></w:r></w:p></w:body></w:document>',
+}
+with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_STORED) as z:
+    for name, text in parts.items():
+        z.writestr(name, text)
+data = bytearray(open(sys.argv[1], 'rb').read())
+with zipfile.ZipFile(sys.argv[1]) as z:
+    info = z.getinfo('word/document.xml')
+bad = struct.pack('<I', info.CRC ^ 0xFFFF)
+data[info.header_offset + 14:info.header_offset + 18] = bad
+for i in range(len(data) - 4):
+    if data[i:i + 4] == b'PK\\x01\\x02' and data[i + 46:i + 46 + 17] == b'word/document.xml':
+        data[i + 16:i + 20] = bad
+open(sys.argv[1], 'wb').write(bytes(data))
+`;
+  execFileSync('python3', ['-c', script, file]);
+}
+
+test('a damaged Word file is refused in a sentence that says so, and the refusal stays until dismissed', { skip }, async () => {
+  const home = makeHome();
+  const file = path.join(home, 'Damaged.docx');
+  makeDamagedDocx(file);
+  const app = await launch({ home, args: [file] });
+  try {
+    await booted(app.driver);
+    const errors = () => app.driver.executeScript(() => Array.from(document.querySelectorAll('#toast-container .toast.error'), (n) => n.textContent));
+    const said = await until(app.driver, () => {
+      const n = Array.from(document.querySelectorAll('#toast-container .toast.error'), (e) => e.textContent);
+      return n.length && n;
+    }, 30000);
+    assert.ok(said.some((n) => n.includes('The part word/document.xml cannot be read (its contents do not match their checksum, so the file is damaged).')), JSON.stringify(said));
+    assert.ok(!said.some((n) => /no word\/document\.xml|CRC/.test(n)), JSON.stringify(said));
+    await new Promise((r) => setTimeout(r, 5000));
+    assert.deepEqual(await errors(), said, 'still there after 5 s');
+    await app.driver.executeScript(() => document.querySelector('#toast-container .toast.error .toast-dismiss').click());
+    assert.equal((await errors()).length, said.length - 1);
+  } finally {
+    await app.quit();
   }
 });
 

@@ -119,6 +119,44 @@ test('a conversion job writes the pages asked for, tagged and without hidden tex
   });
 });
 
+// The network sockets a job's processes opened or the addresses they
+// connected to, as strace wrote them down: local sockets (AF_UNIX) are the
+// programs' own channels and netlink asks the kernel (the program's own
+// network monitor); a socket() that failed opened nothing.
+function networkCalls(trace) {
+  // A call that another process interrupted is written in two lines: joined again.
+  const pending = new Map();
+  const calls = [];
+  for (const line of trace.split('\n')) {
+    const pid = line.split(' ')[0];
+    if (line.endsWith('<unfinished ...>')) { pending.set(pid, line.slice(0, -'<unfinished ...>'.length)); continue; }
+    const resumed = /^\S+\s+<\.\.\. \w+ resumed>(.*)$/.exec(line);
+    if (resumed) { calls.push((pending.get(pid) || '') + resumed[1]); pending.delete(pid); } else calls.push(line);
+  }
+  return calls.filter((line) => {
+    if (/\bsocket\(AF_(?!UNIX|NETLINK)/.test(line)) return !/= -1 /.test(line);
+    return /\bconnect\(/.test(line) && !/sa_family=AF_(UNIX|NETLINK)/.test(line);
+  });
+}
+
+test('a Word to PDF job opens no network socket in any of its processes', { skip: skip || (!tool('strace') && 'strace not installed') }, async (t) => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ruvivudod-pdfnet-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const input = path.join(dir, 'three.orvd');
+  writeOrvd(input, 'Three pages', threePages());
+  const word = path.join(dir, 'three.docx');
+  const made = await convertJob(dir, { version: 1, input, output: word, from: 'orvd', to: 'docx', overwrite: true });
+  assert.equal(made.status, 0, JSON.stringify(made.outcome));
+
+  const trace = path.join(dir, 'trace.txt');
+  const output = path.join(dir, 'three.pdf');
+  const run = await convertJob(dir, { version: 1, input: word, output, from: 'docx', to: 'pdf', overwrite: true }, [],
+    ['strace', '-f', '-qq', '-e', 'trace=connect,socket', '-o', trace]);
+  assert.equal(run.status, 0, JSON.stringify(run.outcome));
+  assert.equal(pdfPages(output), 3);
+  assert.deepEqual(networkCalls(fs.readFileSync(trace, 'utf8')), []);
+});
+
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // The pixels of a PDF's first page, drawn at 150 dpi: { width, height, rgb(x, y) }.

@@ -151,6 +151,40 @@ test('text and a line break typed after a field or a note marker at a paragraph\
   }
 });
 
+// A citation is drawn again once its style has rendered it (the pane inserts one with
+// the library's form of its text, "and" where APA writes "&"): a caret after it, at
+// the paragraph's end, stays after it, put there by End or as the pane leaves it.
+test('words typed after a citation that was drawn again with new text land after it', { skip }, async (t) => {
+  const { driver } = await startWith(t, '<p class="s-body">x</p>');
+  const cite = '<span class="doc-field" data-field="cite" data-cite="k1">(Okafor and Lind, 2021)</span>';
+  for (const how of ['End', 'the pane\'s caret']) {
+    await newDocument(driver, `<p class="s-body" id="a">By Okafor ${cite}</p><p class="s-body">Next one.</p>`);
+    await until(driver, () => window.RuvivUdod.pages() > 0);
+    if (how === 'End') {
+      await caretBy(driver, Key.END);
+    } else {
+      await driver.executeScript(() => {
+        const doc = document.getElementById('doc-frame').contentDocument;
+        const p = doc.getElementById('a');
+        p.appendChild(doc.createTextNode(''));
+        const r = doc.createRange();
+        r.setStartAfter(p.querySelector('[data-field]'));
+        doc.getElementById('flow').focus();
+        doc.getSelection().removeAllRanges();
+        doc.getSelection().addRange(r);
+      });
+    }
+    await driver.executeScript(() => {
+      const doc = document.getElementById('doc-frame').contentDocument;
+      const flow = doc.getElementById('flow');
+      Live.applyCitations(flow, doc, Live.citationGroups(flow).fields,
+        { noteStyle: false, citations: ['(Okafor & Lind, 2021)'], bibliography: [] }, 'apa');
+    });
+    await type(driver, '. Thanks');
+    assert.deepEqual(await paragraph(driver), ['By Okafor ', '[cite:(Okafor &amp; Lind, 2021)]', '. Thanks'], how);
+  }
+});
+
 test('text typed at a citation\'s start, just after one inside a line, or Enter after one stays out of it', { skip, timeout: 120000 }, async (t) => {
   const { driver } = await startWith(t, `<p class="s-body" id="a">${CITE} opens it</p><p class="s-body">Next one.</p>`);
   await caretBy(driver, Key.HOME);

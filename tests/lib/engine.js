@@ -296,7 +296,8 @@ async function typeAtEnd(driver, text) {
 // One conversion run of the program: the job written beside its outcome, named by the target format.
 // `args` are extra command-line switches. Resolves { status, outcome, ms }; outcome is null when the
 // run left none.
-function convertJob(dir, job, args = []) {
+// `under` names a program (with its arguments) that runs the job, strace say.
+function convertJob(dir, job, args = [], under = []) {
   const jobFile = path.join(dir, 'job-' + job.to + '.json');
   const outcomeFile = path.join(dir, 'outcome-' + job.to + '.json');
   fs.writeFileSync(jobFile, JSON.stringify(job));
@@ -304,7 +305,8 @@ function convertJob(dir, job, args = []) {
   fs.mkdirSync(path.join(dir, 'tmp'), { recursive: true });
   const started = Date.now();
   return new Promise((resolve) => {
-    const child = spawn(BINARY, ['--convert', jobFile, '--result', outcomeFile, ...args], {
+    const command = [...under, BINARY, '--convert', jobFile, '--result', outcomeFile, ...args];
+    const child = spawn(command[0], command.slice(1), {
       env: { ...process.env, HOME: dir, XDG_DATA_HOME: path.join(dir, 'data'), XDG_CACHE_HOME: path.join(dir, 'cache'),
         XDG_STATE_HOME: path.join(dir, 'state'), XDG_CONFIG_HOME: path.join(dir, 'config'), GDK_BACKEND: 'x11',
         TMPDIR: path.join(dir, 'tmp') },

@@ -8,7 +8,8 @@
 const fs = require('fs');
 const path = require('path');
 const { JSDOM } = require('jsdom');
-const { buildMainText, PAGE_DIR } = require('./serve-page.js');
+const { PAGE_DIR } = require('./serve-page.js');
+const { editorObjects } = require('../../tools/editor-groups.js');
 const { pageScript } = require('./page-main.js');
 
 const INDEX = fs.readFileSync(path.join(PAGE_DIR, 'index.html'), 'utf8');
@@ -28,14 +29,17 @@ function withoutScripts(html) {
   return html.replace(/<script src="[^"]+"><\/script>\n?/g, '');
 }
 
-// The main module with a footer that hands the named inner functions to the test.
-function mainWithExports(names) {
-  const text = buildMainText(PAGE_DIR);
-  if (!names || !names.length) return text;
-  const footer = '\nwindow.__core = { ' + names.map((n) => n + ': typeof ' + n + " !== 'undefined' ? " + n + ' : undefined').join(', ') +
-    ', state: state, fileNames: fileNames };\n';
-  const end = text.lastIndexOf('})();');
-  return text.slice(0, end) + footer + text.slice(end);
+// The named members of the editor's published objects, read when asked (each
+// name of the editor is published by one of its files or by the context).
+function editorView(window, names) {
+  const objects = Array.from(editorObjects().keys());
+  const view = {};
+  for (const name of names || []) {
+    const owner = objects.find((o) => window[o] && name in window[o]);
+    if (!owner) throw new Error('no file of page/editor/ publishes ' + name);
+    Object.defineProperty(view, name, { enumerable: true, get: () => window[owner][name] });
+  }
+  return view;
 }
 
 // jsdom lays nothing out: ranges have no client rectangles. Give them empty
@@ -96,9 +100,9 @@ function fakeShell(answers, options) {
 //   url         the page's address (default http://127.0.0.1:8123/index.html)
 //   storage     local storage entries to set before the scripts run
 //   fetch       (url) => { status, body } for the page's fetches
-//   expose      inner names of the main module to hand to the test as window.__core
-//   beforeMain  (window) => void, run after the other scripts and before main
-//   only        run only these script paths (without main unless listed)
+//   expose      names the editor's files publish, handed to the test as window.__core
+//   beforeMain  (window) => void, run after the other scripts and before the editor's
+//   only        run only these script paths
 function loadPage(options) {
   const o = options || {};
   const dom = new JSDOM(withoutScripts(INDEX), {
@@ -141,13 +145,10 @@ function loadPage(options) {
   if (o.shell) window.__ORVEL__ = o.shell;
   const scripts = o.only || scriptList(INDEX);
   for (const src of scripts) {
-    if (src === 'main.js') {
-      if (o.beforeMain) o.beforeMain(window);
-      window.eval(mainWithExports(o.expose));
-    } else {
-      window.eval(pageScript(src, PAGE_DIR) + '\n//# sourceURL=' + src);
-    }
+    if (src === 'editor/context.js' && o.beforeMain) o.beforeMain(window);
+    window.eval(pageScript(src, PAGE_DIR) + '\n//# sourceURL=' + src);
   }
+  if (o.expose) window.__core = editorView(window, [...new Set(['state', 'fileNames', ...o.expose])]);
   return { dom, window, document: window.document, errors, fetched };
 }
 

@@ -1,19 +1,10 @@
 'use strict';
-// The page's joined modules (the main module, DocModel) joined as the build
-// joins them: tools/assemble-main.js is the one place that rule is written,
-// and tests reach it through here.
-const vm = require('node:vm');
+// The page's joined module (DocModel) joined as the build joins it:
+// tools/assemble-main.js is the one place that rule is written, and tests
+// reach it through here.
 const {
-  assembleMain, assembleModule, mainFiles, moduleFiles, fileAt, pageScript, assemblePage, pageFileAt, JOINED_NAMES, PAGE_DIR,
+  assembleModule, moduleFiles, fileAt, pageScript, assemblePage, pageFileAt, JOINED_NAMES, PAGE_DIR,
 } = require('../../tools/assemble-main.js');
-
-// Inner names of some files of the main module, joined alone in their strict
-// scope and run without a page: for the pure parts (the ribbon's state rules,
-// find's text index, zoom's arithmetic) that load without touching the DOM.
-function mainValues(files, names) {
-  const text = assembleMain(PAGE_DIR, { files, after: 'return { ' + names.join(', ') + ' };' });
-  return vm.runInThisContext(text, { filename: 'page/main.js' });
-}
 
 // The page's DocModel with some of its inner names handed out: the joined
 // module run in `win` (a jsdom window, or node's global object), its public
@@ -28,6 +19,6 @@ function docModelWith(win, names) {
 }
 
 module.exports = {
-  assembleMain, assembleModule, mainFiles, moduleFiles, mainValues, docModelWith, fileAt, pageScript, assemblePage, pageFileAt,
+  assembleModule, moduleFiles, docModelWith, fileAt, pageScript, assemblePage, pageFileAt,
   JOINED_NAMES, PAGE_DIR,
 };

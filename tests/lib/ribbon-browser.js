@@ -5,6 +5,7 @@
 const http = require('http');
 const fs = require('fs');
 const env = require('./ribbon-env.js');
+const { assembleModule } = require('./page-main.js');
 
 const FLAGS = ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
   '--disable-component-update', '--disable-sync'];
@@ -27,10 +28,11 @@ function stylesheets() {
 }
 
 function pageHtml() {
-  const scripts = env.SHELL_SCRIPTS.map((s) => `<script src="/${s.replace(/^page\//, '')}"></script>`).join('');
+  const scripts = [...env.SHELL_SCRIPTS, ...env.MODULE_SCRIPTS]
+    .map((s) => `<script src="/${s.replace(/^page\//, '')}"></script>`).join('');
   return '<!DOCTYPE html><html lang="en"><head><meta charset="utf-8"><title>Ribbon</title>' +
     stylesheets() + '</head><body>' + env.bodyHtml() + scripts +
-    '<script src="/main.js"></script><script src="/start.js"></script></body></html>';
+    '<script src="/docmodel.js"></script><script src="/main.js"></script><script src="/start.js"></script></body></html>';
 }
 
 // Wires the ribbon, then mounts a document in the frame when asked to.
@@ -57,9 +59,10 @@ function serve() {
   const files = {
     '/': ['text/html', () => pageHtml()],
     '/main.js': ['text/javascript', () => env.mainText()],
+    '/docmodel.js': ['text/javascript', () => assembleModule('docmodel')],
     '/start.js': ['text/javascript', () => START],
   };
-  env.SHELL_SCRIPTS.forEach((s) => { files['/' + s.replace(/^page\//, '')] = ['text/javascript', () => env.read(s)]; });
+  [...env.SHELL_SCRIPTS, ...env.MODULE_SCRIPTS].forEach((s) => { files['/' + s.replace(/^page\//, '')] = ['text/javascript', () => env.read(s)]; });
   stylesheetPaths().forEach((href) => { files['/' + href] = ['text/css', () => env.read('page/' + href)]; });
   const server = http.createServer((req, res) => {
     const f = files[req.url.split('?')[0]];

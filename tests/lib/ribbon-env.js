@@ -1,11 +1,13 @@
 'use strict';
-// A page with the ribbon's markup, its shell scripts and the ribbon's part of
-// the main module, in jsdom or as text for a real engine. The rest of the
-// main module (state, el, edit, toast, history, the command layer) is stood
-// in for by small doubles that record what the ribbon asked of them.
+// A page with the ribbon's markup, its shell scripts and the editor's files up
+// to the ribbon (page/editor/, all but boot), in jsdom or as text for a real
+// engine. The test's context and doubles on the loaded files' objects record
+// what the ribbon asked of the rest (edit, toast, the undo history, the
+// command layer) instead of doing it.
 const fs = require('fs');
 const path = require('path');
-const { assembleMain, mainFiles, docModelWith, PAGE_DIR } = require('./page-main.js');
+const { docModelWith } = require('./page-main.js');
+const { scriptsFor } = require('./editor-env.js');
 
 const ROOT = path.join(__dirname, '..', '..');
 
@@ -32,22 +34,23 @@ function bodyHtml() {
 const SHELL_SCRIPTS = ['page/shell/ribbon-fit.js', 'page/shell/ribbon-collapse.js', 'page/shell/wheel-zoom.js',
   'page/shell/phone-clipboard.js', 'page/page-view.js', 'page/margin-select.js', 'page/track.js',
   'page/shell/ulid.js', 'page/shell/block-ids.js', 'page/equations.js', 'page/charts.js', 'page/wrap.js', 'page/live.js',
-  'page/tables.js', 'page/shell/registry-menu.js', 'page/phone-commands.js', 'page/page-menu.js'];
+  'page/tables.js', 'page/shell/registry-menu.js', 'page/phone-commands.js', 'page/page-menu.js', 'page/paginate-flow.js', 'page/outline.js'];
 
-// The ribbon's files, with the Insert tab and the dialogs it opens.
-function ribbonMainFiles() {
-  return mainFiles().filter((f) => /^(6[6-8]|8\d)-/.test(f));
-}
+// The page modules the editor's files read as they load, after the shell
+// scripts and before the docmodel and the editor.
+const MODULE_SCRIPTS = ['page/block-memo.js', 'page/picture-sources.js', 'page/commands.js'];
 
-// The doubles for the rest of the main module. `window.__log` records every
-// undo step, modified mark, layout request and toast in order.
+// The doubles, run in a scope of their own once the context has loaded and
+// before the other files: the context's members among them are put on the
+// context, the answers to a lower group's emits are registered in place of the
+// higher group's, and the rest go on the loaded files' objects (doubled.js
+// below). `window.__log` records every undo step, modified mark, layout
+// request and toast in order.
 const PRELUDE = String.raw`
-const state = { ready: false, doc: null, flow: null, pages: 1, zoom: 1, fitWidth: false, effectiveZoom: 1,
-  documentHeight: 0, geom: null, manifest: {}, pastePlain: false };
-let ribbonCollapse = null;
-let tabBeforeBackstage = null;
+const ctx = EditorContext;
+const state = Object.assign(ctx.state, { manifest: {} });
 const log = window.__log = [];
-let history = {
+ctx.history = {
   commit(label) { log.push(['commit', label]); },
   undo() { log.push(['undo']); },
   redo() { log.push(['redo']); },
@@ -101,7 +104,6 @@ function repaginate() { log.push(['repaginate']); }
 function paintPages(gap) { log.push(['paint', gap]); }
 function openDictionaries() { log.push(['dictionaries']); }
 function languageName() { return 'Welsh'; }
-let citeSidebar = null;
 function captureCiteSelection() { log.push(['capture']); }
 function frameSelection() { return state.doc ? state.doc.defaultView.getSelection() : null; }
 function selectRange(range) { const sel = frameSelection(); sel.removeAllRanges(); sel.addRange(range); }
@@ -127,11 +129,12 @@ function pickedImage() {
   const node = r.startContainer.childNodes[r.startOffset];
   return node && node.nodeName === 'IMG' && state.flow.contains(node) ? node : null;
 }
+const syncRibbonState = () => EditorRibbonState.syncRibbonState();
 function edit(label, fn) {
   return function (...args) {
     if (!state.ready) return;
     if (formLocked()) { toast(FORM_LOCKED_MESSAGE); return; }
-    history.commit(label);
+    ctx.history.commit(label);
     fn(...args);
     markDirty(true);
     scheduleRepaginate();
@@ -200,25 +203,54 @@ const Commands = window.Commands = (function (real) {
 const Paginate = { saveCaret() { return null; }, restoreCaret() {}, normalise() {}, keepWithNext(b) { return /^H[1-6]$/.test(b.nodeName) || b.classList.contains('s-title') || b.classList.contains('s-subtitle') || b.hasAttribute('data-keep-with-next'); } };
 `;
 
+// Every function the doubles declare, by name, is put where the editor keeps
+// that name: on the context before the files read it, as the answer to its
+// emit, and on the loaded object that publishes it.
+function doubled(prelude) {
+  const names = Array.from(prelude.matchAll(/^(?:function (\w+)|const (\w+) = )/gm), (m) => m[1] || m[2])
+    .filter((n) => !['ctx', 'state', 'log', 'Commands', 'Paginate', 'Live', 'BLOCK_TABLE', 'syncRibbonState'].includes(n));
+  return {
+    before: 'const doubles = { ' + names.join(', ') + ' };\n' +
+      'for (const [k, v] of Object.entries(doubles)) if (k in ctx) ctx[k] = v;\n' +
+      'const on = ctx.on;\nctx.on = (k, h) => { if (!(k in doubles)) on(k, h); };\n' +
+      'for (const [k, v] of Object.entries(doubles)) if (typeof v === \'function\') on(k, v);\nwindow.__doubles = doubles;\n' +
+      'window.Paginate = Paginate;\nwindow.Live = Live;\n',
+    after: 'for (const [k, v] of Object.entries(window.__doubles)) {\n' +
+      '  for (const name of Object.keys(window)) if (/^Editor/.test(name) && name !== \'EditorContext\' && window[name] && k in window[name]) window[name][k] = v;\n}\n',
+  };
+}
+
+// The test's handle: every member the editor's files publish, by name, and
+// the context's state and undo history.
 const EXPORTS = String.raw`
-window.__main = { state, wireRibbon, syncRibbonState, setZoom, applyZoom, findNext, replaceAll, flowText: () => FindText.indexFlow(state.flow).text,
-  closeRibbonMenus, selectTab, setContext, highlightTab, contextAt, loadInstalledFonts, framePoint,
-  showFontAtCaret, showSpacingAtCaret, tableOp, selectedImage, documentMenu, selectInTable, ObjectTabs,
-  setCiteSidebar: (v) => { citeSidebar = v; },
-  painterHooks, bindPainter, getFindFrom: () => findFrom, setFindFrom: (v) => { findFrom = v; },
-  openChart, openColumns, openEquation, redrawCharts, chartPng, buildSymbolMenu, recentSymbols, openLinkModal,
-  openAnchorDialog, openSectionDialog, pruneSections, insertNote, openNoteEditor, watchNoteCancel, openXrefDialog,
-  insertPicture, insertGallery,
-  setHistory: (h) => { history = h; } };
+window.__main = new Proxy({
+  state: EditorContext.state,
+  setCiteSidebar: (v) => { EditorCitations.citeSidebar = v; },
+  getFindFrom: () => EditorFind.findFrom,
+  setFindFrom: (v) => { EditorFind.findFrom = v; },
+  setHistory: (h) => { EditorContext.history = h; },
+}, {
+  get(own, key) {
+    if (key in own) return own[key];
+    for (const name of Object.keys(window)) {
+      if (/^Editor/.test(name) && name !== 'EditorContext' && window[name] && key in window[name]) return window[name][key];
+    }
+    return undefined;
+  },
+});
 `;
 
-// The main module's text: the doubles, the ribbon's files, the exports.
+// The editor's scripts up to the ribbon, as text: the context, the doubles,
+// every other file, the doubles put on the files' objects, the test's handle.
 function mainText() {
-  return assembleMain(PAGE_DIR, { files: ribbonMainFiles(), before: PRELUDE, after: EXPORTS });
+  const [context, ...rest] = scriptsFor(['ribbon']);
+  const { before, after } = doubled(PRELUDE);
+  return [read('page/' + context), '(function () {\n' + PRELUDE + before + '})();',
+    ...rest.map((src) => read('page/' + src)), '(function () {\n' + after + '})();', EXPORTS].join('\n');
 }
 
 // A jsdom window with the page (the fixture's, or `body` given as markup),
-// the shell scripts run and the main module loaded (not yet wired).
+// the shell scripts run and the editor loaded (not yet wired).
 function makePage(options) {
   const { JSDOM } = require('jsdom');
   const o = options || {};
@@ -229,9 +261,7 @@ function makePage(options) {
   const win = dom.window;
   if (o.beforeScripts) o.beforeScripts(win);
   SHELL_SCRIPTS.forEach((s) => win.eval(read(s)));
-  win.eval(read('page/block-memo.js'));
-  win.eval(read('page/picture-sources.js'));
-  win.eval(read('page/commands.js'));
+  MODULE_SCRIPTS.forEach((s) => win.eval(read(s)));
   docModelWith(win);
   win.eval(mainText());
   return win;
@@ -263,4 +293,4 @@ function select(doc, startNode, startOffset, endNode, endOffset) {
   return r;
 }
 
-module.exports = { ROOT, bodyHtml, mainText, makePage, mountFlow, select, SHELL_SCRIPTS, ribbonMainFiles, read };
+module.exports = { ROOT, bodyHtml, mainText, makePage, mountFlow, select, MODULE_SCRIPTS, SHELL_SCRIPTS, read };

@@ -2,21 +2,15 @@
 // A loopback HTTP server for the editor page folder, for tests that drive the
 // page in a browser on its plain-browser road (no shell object).
 //
-// /main.js and /docmodel.js are assembled from page/main/*.js and
-// page/docmodel/*.js as the build assembles them; the files of those folders
-// are not served. Every request is counted, so a
+// /docmodel.js is assembled from page/docmodel/*.js as the build assembles
+// it; the files of that folder are not served. Every request is counted, so a
 // test can tell whether a document made the page fetch anything.
 const fs = require('fs');
 const http = require('http');
 const path = require('path');
-const { assembleMain, assembleModule, JOINED_NAMES } = require('./page-main.js');
+const { assembleModule, JOINED_NAMES } = require('./page-main.js');
 
 const PAGE_DIR = path.resolve(__dirname, '../../page');
-
-// The main module's text, joined as the build joins it.
-function buildMainText(pageDir) {
-  return assembleMain(pageDir);
-}
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8',
@@ -81,7 +75,7 @@ function servePage(options) {
   });
 }
 
-module.exports = { servePage, buildMainText, PAGE_DIR };
+module.exports = { servePage, PAGE_DIR };
 
 if (require.main === module) {
   servePage({}).then((s) => console.log(s.url));

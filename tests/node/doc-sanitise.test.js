@@ -158,6 +158,45 @@ test('a drawing with more text than the engine lays out in time is shown as the 
   }
 });
 
+// Nested entities as a hostile sender writes them: each level ten of the one below.
+function entitySvg(levels) {
+  let dtd = '<!DOCTYPE svg [<!ENTITY e0 "aaaaaaaaaa">';
+  for (let i = 1; i <= levels; i++) dtd += '<!ENTITY e' + i + ' "' + ('&e' + (i - 1) + ';').repeat(10) + '">';
+  return dtd + ']><svg xmlns="http://www.w3.org/2000/svg" width="40" height="20"><text y="10">&e' + levels + ';</text></svg>';
+}
+
+test('an SVG picture that declares entities is never kept for a renderer: the placeholder stands in and its data goes', async (t) => {
+  const b64 = (text) => 'data:image/svg+xml;base64,' + Buffer.from(text).toString('base64');
+  const utf16 = (text) => 'data:image/svg+xml;base64,' + Buffer.from(text, 'utf16le').toString('base64');
+  const pct = (text) => 'data:image/svg+xml;charset=utf-8,' + encodeURIComponent(text);
+  const plain = b64('<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4"/>');
+  const cases = [
+    ['four levels in base64', '<img alt="d" src="' + b64(entitySvg(4)) + '">'],
+    ['three levels percent-encoded', '<img alt="d" src="' + pct(entitySvg(3)) + '">'],
+    ['an internal subset in UTF-16', '<img alt="d" src="' + utf16('<!DOCTYPE svg [ ]><svg xmlns="http://www.w3.org/2000/svg"/>') + '">'],
+    ['behind a shown placeholder', '<img alt="d" src="' + plain + '" data-orvelpage-original="' + b64(entitySvg(2)) + '">'],
+  ];
+  for (const [name, markup] of cases) {
+    await t.test(name, () => {
+      const r = DocSanitise.clean(part('<p class="s-body">' + markup + '</p>'), vocab);
+      const img = new host.window.DOMParser().parseFromString(r.html, 'text/html').querySelector('#flow img');
+      assert.match(img.getAttribute('src'), /A%20picture%20RuvivUdod/);
+      assert.equal(img.hasAttribute('data-orvelpage-original'), false);
+      assert.equal(items(r)['SVG picture that declares entities, shown as a placeholder'], 1);
+      assert.ok(!/ENTITY|%3C!DOCTYPE/i.test(r.html));
+    });
+  }
+  await t.test('in a style', () => {
+    const r = DocSanitise.clean(part('<p class="s-body" style="color: red; background-image: url(' + b64(entitySvg(3)) + ')">x</p>'), vocab);
+    assert.equal(items(r)['style background-image'], 1);
+    assert.ok(r.html.includes('color: red'));
+  });
+  await t.test('a document type without a subset stays', () => {
+    const own = part('<p class="s-body"><img alt="d" src="' + b64('<!DOCTYPE svg PUBLIC "-//W3C//DTD SVG 1.1//EN" "x.dtd"><svg xmlns="http://www.w3.org/2000/svg"/>') + '"></p>');
+    assert.equal(DocSanitise.clean(own, vocab).changed, false);
+  });
+});
+
 test('the envelope: head, body attributes and elements outside the flow', () => {
   const html = part('<p class="s-body">a</p>')
     .replace('<head>', '<head><meta http-equiv="refresh" content="0;url=x"><base href="http://e.example/"><link rel="stylesheet" href="http://e.example/a.css">')

@@ -215,6 +215,17 @@ test('both import buttons read a Markdown file into the same document, titled by
   await close(p);
 });
 
+test('a nested list read flat is said after the import', async () => {
+  const p = await boot({
+    pick_file: () => ({ id: 'n1', name: 'Nested.md' }),
+    read_text_file: () => '- a\n  - b\n- c\n',
+  });
+  p.$('btn-import-md').click();
+  await until(() => toasts(p.page.document).some((x) => x.text === 'Imported Nested.md, 1 blocks. ' +
+    'Nested list items were read as items of one level, since the markdown import reads lists flat.'), 5000, 'the note');
+  await close(p);
+});
+
 test('the Markdown export writes the document and says so; a failure is said as it came', async () => {
   let refuse = false;
   const p = await boot({

@@ -1,14 +1,14 @@
 'use strict';
-// The files workflow, recovery copies and the close guard of the main module, run
-// in a jsdom page against a fake native side. The page core's names they use are
-// given small stand-ins here; the real ones come with the page core.
+// The files workflow, recovery copies and the close guard of the editor, run in
+// a jsdom page against a fake native side.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const crypto = require('node:crypto');
 const { JSDOM } = require('jsdom');
 const { paginateScripts } = require('../lib/page-env.js');
 const NodePageDoc = require('../../page/page-doc.js');
-const { assembleMain, pageScript, PAGE_DIR } = require('../lib/page-main.js');
+const { pageScript, PAGE_DIR } = require('../lib/page-main.js');
+const { loadEditor } = require('../lib/editor-env.js');
 
 // A page script as the page is served it (a joined module joined).
 const read = (p) => pageScript(p.replace(/^page\//, ''), PAGE_DIR);
@@ -16,81 +16,60 @@ const MODULES = ['page/base64.js', 'page/page-doc.js', 'page/docmodel.js', 'page
   'page/paste.js', ...paginateScripts(), 'page/block-memo.js', 'page/picture-sources.js', 'page/commands.js', 'page/history.js', 'page/font-embed.js', 'page/font-producer.js', 'page/docio.js', 'page/docx-parts.js',
   'page/outline.js', 'page/live.js', 'page/shell/close-guard.js', 'page/shell/reveal.js', 'page/shell/file-watch.js', 'page/markdown.js',
   'page/docx-payload.js', 'page/wrap.js', 'page/charts.js', 'page/shell/account.js', 'page/shell/about.js', 'page/shell/name-in-documents.js',
-  'page/track.js', 'page/comments.js'];
-// The files workflow, recovery, the File page, the review records they save and the stand-ins they call.
-const MAIN_FILES = ['57-review.js', '60-files.js', '61-recovery.js', '63-citations.js', '63-word.js', '64-markdown.js', '65-file-page.js'];
-
-const PRELUDE = `
-const state = { path: '', manifest: null, parsed: null, geom: null, doc: null, flow: null, pages: 1, furniture: {},
-  dirty: false, ready: false, revision: 0 };
-let history = null;
-let autosaveTimer = null;
-let conversionJob = null;
-let fileWatch = null;
-const AUTOSAVE_PAUSE = 200;
-const NOT_YET = ' is not available in this build yet.';
-const fileNames = Object.create(null);
-const toasts = [];
-const picks = [];
-// An Opening indicator that is never cancelled (the real one is tested with the whole page).
-const opening = { box: null, name: '', cancelled: false, show(n) { this.box = {}; this.name = n; }, step() { return Promise.resolve(); },
-  hide() { this.box = null; }, whenCancelled() { return new Promise(() => {}); } };
-function el(id) { return document.getElementById(id); }
-function readStored() { return null; }
-function notAvailable(what) { toast(what ? what + NOT_YET : 'Not available yet.'); }
-function applyFormat() {}
-function showFormLock() {}
-function highlightTab() {}
-function headingTitle() { return ''; }
-function withTitle(html) { return html; }
-function bundledFace() { return Promise.resolve(null); }
-function redrawCharts() {}
-function pruneSections() {}
-function repaginate() {}
-function scheduleRepaginate() {}
-function editorHistory() {
-  return History.create({ read: () => (state.flow ? { html: state.flow.innerHTML, caret: null, page: null } : null),
-    write: (snap) => { state.flow.innerHTML = snap.html; }, onChange() {} });
+  'page/track.js', 'page/comments.js', 'page/tabs.js'];
+// The files group and every group below it, loaded for real with the undo
+// history of the typing group; the doubles stand for what needs the engine (the
+// frame, a layout pass, the page setup's controls) or a person (the chooser).
+function editorOptions(win, toasts, picks) {
+  const ctx = () => win.EditorContext;
+  const state = () => ctx().state;
+  const pickSave = () => {
+    const c = picks.shift() || null;
+    if (c) ctx().fileNames[c.id] = c.name;
+    return Promise.resolve(c);
+  };
+  return {
+    groups: ['files', 'typing'],
+    context: {
+      AUTOSAVE_PAUSE: 200,
+      toast(m, kind) { toasts.push([m, kind || '']); },
+      readStored: () => null,
+      scheduleLayout() {},
+    },
+    answers: { highlightTab() {} },
+    doubles: {
+      EditorFrame: {
+        mount(html) {
+          const d = new win.DOMParser().parseFromString(html, 'text/html');
+          state().doc = d;
+          state().flow = d.getElementById('flow');
+          if (!state().flow) {
+            // As the frame does: a part that is not the editor's own has its body as the flow.
+            const flow = d.createElement('article');
+            flow.id = 'flow';
+            while (d.body.firstChild) flow.appendChild(d.body.firstChild);
+            d.body.appendChild(flow);
+            state().flow = flow;
+          }
+          return Promise.resolve(d);
+        },
+        // The frame's own picture stand-ins are tested in the engine; here pictures stay in.
+        holdPictures: (html) => ({ text: html, pictures: [] }),
+        pictureHolder: () => ({ pictures: [], hold: () => null }),
+        bundledFace: () => Promise.resolve(null),
+      },
+      // An Opening indicator that is never cancelled (the real one is tested with the whole page).
+      EditorNotices: { opening: { box: null, name: '', cancelled: false, show(n) { this.box = {}; this.name = n; },
+        step() { return Promise.resolve(); }, hide() { this.box = null; }, whenCancelled() { return new Promise(() => {}); } } },
+      EditorTitle: { pickSave, pickFile: pickSave },
+      EditorLayout: { repaginate() {}, identifyBlocks() { if (win.__repair) ctx().markDirty(true); } },
+      // The layout's side of loading and saving: the controls, spelling, the page index.
+      EditorPageSetup: { syncPageSize() {}, syncMarginControl() {}, syncFurnitureControls() {}, applySpelling() {},
+        showBackstageStats() {}, printDocument() {} },
+      EditorLinesStamp: { pageStartIds: () => null, nameBlocks() {}, compareLayoutStamp() {} },
+    },
+  };
 }
-function invoke(cmd, args) { return DocIO.invoke(cmd, args); }
-function toast(m, kind) { toasts.push([m, kind || '']); }
-function fileLabel(id) { return (id && fileNames[id]) || state.docName || 'the document'; }
-function pickSave() { const c = picks.shift() || null; if (c) fileNames[c.id] = c.name; return Promise.resolve(c); }
-function pickFile() { return pickSave(); }
-function remembered(c) { if (c && c.id && c.name) fileNames[c.id] = c.name; return c; }
-function formatId() { return state.fmt ? state.fmt.get() : 'orvd'; }
-function adoptTitle() { return (state.manifest && state.manifest.title) || ''; }
-function markDirty(d) {
-  state.dirty = d;
-  if (d) { state.revision = (state.revision || 0) + 1; scheduleAutosave(); if (state.fmt) state.fmt.markEdited(); }
-}
-function mount(html) {
-  const d = new DOMParser().parseFromString(html, 'text/html');
-  state.doc = d;
-  state.flow = d.getElementById('flow');
-  return Promise.resolve(d);
-}
-// The frame's own picture stand-ins are tested in the engine; here pictures stay in.
-function holdPictures(html) { return { text: html, pictures: [] }; }
-function pictureHolder() { return { pictures: [], hold: () => null }; }
-function identifyBlocks() { if (window.__repair) markDirty(true); }
-// The layout's side of loading and saving: the controls, spelling, the page index.
-function syncPageSize() {}
-function syncMarginControl() {}
-function syncFurnitureControls() {}
-function applySpelling() {}
-function showBackstageStats() {}
-function printDocument() {}
-function pageStartIds() { return null; }
-function nameBlocks() {}
-function compareLayoutStamp() {}
-state.fmt = OrvelFormats.track('page', 'orvd');
-`;
-
-const EXPORTS = `window.__t = { state: state, toasts: toasts, picks: picks, fileNames: fileNames, loadState: loadState, save: save,
-  newDocument: newDocument, openPath: openPath, replaceGuard: replaceGuard, documentHtml: documentHtml, offerRecovery: offerRecovery,
-  writeRecoveryNow: writeRecoveryNow, discardRecovery: discardRecovery, markDirty: markDirty,
-  withoutHiddenHtml: withoutHiddenHtml, setFileWatch: (bar) => { fileWatch = bar; }, showBackstage: showBackstage };`;
 
 const RECOVER_MARKUP = '<div id="modal-recover" class="modal hidden"><p id="recover-detail"></p>' +
   '<button id="recover-discard">Discard</button><button id="recover-open">Recover</button></div><span id="status-saved"></span>';
@@ -113,7 +92,12 @@ function page(handlers) {
     }
   };
   for (const m of MODULES) w.eval(read(m));
-  w.eval(assembleMain(PAGE_DIR, { files: MAIN_FILES, before: PRELUDE, after: EXPORTS }));
+  const toasts = [];
+  const picks = [];
+  const { ctx, E } = loadEditor(w, editorOptions(w, toasts, picks));
+  ctx.state.fmt = w.OrvelFormats.track('page', 'orvd');
+  const own = { state: ctx.state, toasts, picks, fileNames: ctx.fileNames, setFileWatch: (bar) => { ctx.fileWatch = bar; } };
+  w.__t = new Proxy({}, { get: (_, key) => (key in own ? own[key] : E[key]) });
   return { w, t: w.__t, sent, calls: (cmd) => sent.filter((s) => s[0] === cmd).map((s) => s[1]) };
 }
 
@@ -486,6 +470,17 @@ test('a document whose block ids were repaired on open stays modified', async ()
   w.__repair = true;
   await t.loadState({ id: 'g', manifest: DocIO.defaultManifest('T', ''), html: PageDoc.blank({ title: 'T' }) });
   assert.equal(t.state.dirty, true);
+});
+
+test('a document part without the editor\'s flow is saved with one holding its text', async () => {
+  const p = page({ now_iso: NOW, remember_document: null, read_recovery: null });
+  const { t } = p;
+  const { DocIO, PageDoc } = p.w;
+  await t.loadState({ format: 'orvd', manifest: DocIO.defaultManifest('Foreign', ''),
+    html: '<!DOCTYPE html><html><head><title>Foreign</title></head><body><p>Foreign words.</p></body></html>' });
+  assert.ok(t.state.flow.textContent.includes('Foreign words.'));
+  const part = PageDoc.parse(t.documentHtml());
+  assert.ok(part.regions.flow && part.flow.includes('Foreign words.'), part.html);
 });
 
 test('what a save writes: cuts merged, generated markup out, hidden text out of exports', async () => {

@@ -241,7 +241,7 @@ test('the shortcut table', async (t) => {
     assert.equal(ed.html(), '<p class="s-body">abcd</p>');
   });
   await t.test('Ctrl+Shift+E turns tracking on and off; Ctrl+Alt+M comments on the word at the caret', async () => {
-    const ed = makeEditor({ globals: "function readStored() { return 'Ana'; }" }).mount('<p class="s-body">one tw|o</p>');
+    const ed = makeEditor({ context: { readStored: () => 'Ana' } }).mount('<p class="s-body">one tw|o</p>');
     ed.caretAtMark();
     assert.equal(ed.key('E', { ctrlKey: true, shiftKey: true }).defaultPrevented, true);
     assert.equal(ed.state.manifest.trackChanges, true);

@@ -176,6 +176,15 @@ test('a page break goes where the caret stands in its block', async (t) => {
     ['over a selection in the middle: the selection goes, then the split', P('a{bc}d'), () => {}, P('a') + BR + P('|d')],
     ['a paragraph holding a picture is no text block: before it', P('ab|<img src="x.png">'), () => {},
       BR + P('ab|<img src="x.png">')],
+    ['a picture alone with the caret after it: before it', '<p class="s-figure"><img src="x.png">|</p>', () => {},
+      BR + '<p class="s-figure"><img src="x.png">|</p>'],
+    ['at the end of words written after a picture: after the paragraph, the caret on the new page',
+      '<p class="s-figure"><img src="x.png">Words after it.|</p>', () => {},
+      '<p class="s-figure"><img src="x.png">Words after it.</p>' + BR + EMPTY],
+    ['the same when a citation ends the paragraph', '<p class="s-figure"><img src="x.png">Words ' +
+      '<span class="doc-field" data-field="cite" data-cite="k">(A, 2020)</span>.|</p>' + P('next'), () => {},
+      '<p class="s-figure"><img src="x.png">Words <span class="doc-field" data-field="cite" data-cite="k">(A, 2020)</span>.</p>' +
+        BR + P('|next')],
     ['without a selection: at the flow\'s end with a paragraph for the caret', P('a'),
       (f) => f.win.getSelection().removeAllRanges(), P('a') + BR + EMPTY],
   ];

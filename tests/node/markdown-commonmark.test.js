@@ -82,7 +82,7 @@ const KNOWN = [
   ['lists are flat, one line an item: no nested blocks, continuation lines, blank lines between items or new lists ' +
     'where the marker changes, and any list marker interrupts a paragraph', [61, 108, 109, 254, 256, 258, 259, 260, 262, 263,
     264, 267, 270, 271, 273, 274, 277, 278, 279, 280, 281, 283, 284, 286, 287, 288, 290, 291, 292, 293, 294, 296, 298, 299,
-    300, 301, 302, 304, 306, 307, 308, 309, 311, 312, 313, 314, 315, 316, 317, 318, 319, 320, 321, 323, 324, 325, 326]],
+    300, 304, 306, 307, 308, 309, 311, 312, 313, 314, 315, 316, 317, 318, 319, 320, 321, 323, 324, 325, 326]],
   ['a code span closes at a run of at least as many backticks', [330, 331, 340, 347, 349]],
   ['a run carries each mark once: emphasis inside emphasis of the same kind is one', [369, 373, 389, 407, 408, 409, 417, 418,
     425, 426, 427, 432, 461, 463, 464, 465, 466, 468]],

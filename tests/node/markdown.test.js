@@ -3,6 +3,7 @@
 // back, the losses an export would have, hostile shapes in bounded time.
 const test = require('node:test');
 const assert = require('node:assert/strict');
+const { spawnSync } = require('node:child_process');
 const M = require('../../page/markdown.js');
 
 const plain = (v) => JSON.parse(JSON.stringify(v));
@@ -45,7 +46,7 @@ const ROUND_TRIPS = [
   ['a break, a bar and a code bar in a cell survive the round trip',
     doc([{ kind: 'table', head: [[{ runs: [t('a'), BR, t('b|c')], align: '', head: true }]],
       rows: [[{ runs: [t('x|y', { mono: true }), t(' <br> text')], align: '' }]] }]),
-    '| a<br>b\\|c |\n| --- |\n| `x\\|y` \\<br> text |\n'],
+    '| a<br>b\\|c |\n| --- |\n| `x\\|y` &lt;br&gt; text |\n'],
   ['a title equal to the first level 1 heading is written once',
     doc([p([t('Plan')], 'Heading1'), p([t('Body')])], { title: ' Plan ' }),
     '# Plan\n\nBody\n'],
@@ -64,7 +65,7 @@ const ROUND_TRIPS = [
     '[a](https://a)[b](https://b) c\n', [p([t('a', { link: 'https://a' }), t('b', { link: 'https://b' }), t(' c')])]],
   ['characters that would start a block are escaped at the start of text and after a break',
     doc([p([t('# no')]), p([t('- no')]), p([t('12. no')]), p([t('> no'), BR, t('+ no')]), p([t('~~~ no')])]),
-    '\\# no\n\n\\- no\n\n12\\. no\n\n\\> no  \n\\+ no\n\n\\~~~ no\n'],
+    '\\# no\n\n\\- no\n\n12\\. no\n\n&gt; no  \n\\+ no\n\n\\~\\~\\~ no\n'],
   ['snake_case, stars and brackets in text stay text',
     doc([p([t('snake_case *x* [y] \\z')])]), 'snake\\_case \\*x\\* \\[y\\] \\\\z\n'],
   ['hidden runs never reach the output, in items and cells too',
@@ -93,6 +94,86 @@ test('a model written as Markdown reads back as the same blocks', async (tt) => 
       assert.equal(M.toMarkdown(doc(read)), M.toMarkdown(doc(want)), 'written again, the same text');
     });
   }
+});
+
+// Text that the writer could once have written as live markup, or whose
+// meaning it lost: in every place text can stand.
+const HOSTILE = ['<script>alert(1)</script>', '&amp; stays &amp;', 'a < b > c & d', '<img src=x onerror=y>',
+  '&lt;b&gt; and &#60;i&#62;', '</p><!-- x --><?php ?>'];
+
+test('no text is ever written as live markup, and it reads back as the same text', async (tt) => {
+  const places = [
+    ['a paragraph', (s) => p([t(s)])],
+    ['a heading', (s) => p([t(s)], 'Heading2')],
+    ['a quote', (s) => p([t(s)], 'Quote')],
+    ['a bold link', (s) => p([t(s, { b: true, link: 'https://e.org' })])],
+    ['a list item', (s) => ({ kind: 'list', ordered: false, items: [{ runs: [t(s)], level: 0 }] })],
+    ['a table cell', (s) => ({ kind: 'table', head: [[{ runs: [t(s)], align: '', head: true }]], rows: [] })],
+  ];
+  // What a renderer could take for a tag or an entity of the text's own.
+  const live = (md) => /<[A-Za-z/!?]/.test(md.replace(/<br>/g, '')) || /&(?!amp;|lt;|gt;)[#A-Za-z0-9]+;/.test(md);
+  for (const [where, make] of places) {
+    await tt.test(where, () => {
+      for (const s of HOSTILE) {
+        const model = doc([make(s)]);
+        const md = M.toMarkdown(model);
+        assert.ok(!live(md), JSON.stringify(s) + ' was written as ' + JSON.stringify(md));
+        assert.deepEqual(plain(M.fromMarkdown(md)), plain(model.blocks), JSON.stringify(md));
+      }
+    });
+  }
+  await tt.test('a title, a picture\'s alt text and maths', () => {
+    const md = M.toMarkdown(doc([{ kind: 'image', mime: 'image/png', data: PNG, alt: '<b>x</b> & y' },
+      p([{ text: '', math: 'a<b' }]), { kind: 'equation', tex: 'x<y' }], { title: '<i>T</i>' }));
+    assert.ok(!live(md), md);
+    assert.match(md, /^# &lt;i&gt;T&lt;\/i&gt;\n/);
+    assert.match(md, /\$a< b\$/);
+  });
+  await tt.test('entities read as the characters they stand for; code keeps them', () => {
+    assert.deepEqual(plain(M.inlineRuns('&amp;&lt;&gt;&quot;&#65;&#x42;&nbsp;&bogus; `&amp;`')),
+      [t('&<>"AB\u00a0&bogus; '), t('&amp;', { mono: true })]);
+  });
+});
+
+test('what writing once lost reads back as written', async (tt) => {
+  const bullets = (texts) => ({ kind: 'list', ordered: false, items: texts.map((s) => ({ runs: [t(s)], level: 0 })) });
+  const numbers = (texts) => ({ kind: 'list', ordered: true, items: texts.map((s) => ({ runs: [t(s)], level: 0 })) });
+  const cases = [
+    ['an item that begins like a list marker is no list inside it',
+      doc([bullets(['- dash', '1. one', '+ plus', '# hash'])]), '- \\- dash\n- 1\\. one\n- \\+ plus\n- \\# hash\n'],
+    ['a heading that ends in hashes keeps them', doc([p([t('C ###')], 'Heading2'), p([t('#')], 'Heading1')]),
+      '## C \\###\n\n# \\#\n'],
+    ['two lists in a row stay two lists, whatever renders them',
+      doc([bullets(['a']), bullets(['b']), bullets(['c']), numbers(['d']), numbers(['e']), p([t('x')]), bullets(['f'])]),
+      '- a\n\n* b\n\n- c\n\n1. d\n\n1) e\n\nx\n\n- f\n'],
+  ];
+  for (const [name, model, md] of cases) {
+    await tt.test(name, () => {
+      assert.equal(M.toMarkdown(model), md);
+      assert.deepEqual(plain(M.fromMarkdown(md)), plain(model.blocks));
+    });
+  }
+  await tt.test('cmark-gfm reads the lists apart too', { skip: spawnSync('cmark-gfm', ['--version']).status === 0 ? false : 'cmark-gfm is not installed' }, () => {
+    const html = spawnSync('cmark-gfm', [], { input: cases[2][2], encoding: 'utf8' }).stdout;
+    assert.equal((html.match(/<(ul|ol)\b/g) || []).length, 6, html);
+    const items = spawnSync('cmark-gfm', [], { input: cases[0][2], encoding: 'utf8' }).stdout;
+    assert.equal((items.match(/<(ul|ol)\b/g) || []).length, 1, items);
+  });
+  await tt.test('a nested list read flat says so in the import notes', () => {
+    const written = M.toMarkdown(doc([{ kind: 'list', ordered: false, items: [{ runs: [t('a')], level: 0 }, { runs: [t('b')], level: 1 }] }]));
+    assert.deepEqual(M.modelFromMarkdown(written, '').importNotes,
+      ['nested list items were read as items of one level, since the markdown import reads lists flat']);
+    assert.deepEqual(M.modelFromMarkdown('- a\n- b\n', '').importNotes, []);
+  });
+});
+
+// Every block kind of the subset the reader reads, with every run mark and
+// their pairs, over texts full of what Markdown gives meaning to: written and
+// read back, each is the model it was.
+test('every block kind with every run mark reads back as the same model', () => {
+  const r = require('./helpers/markdown-cases.js');
+  const failed = r.cases().filter((c) => !r.same(c.model, M.fromMarkdown(M.toMarkdown(doc(c.model)))));
+  assert.deepEqual(failed.map((c) => c.name), []);
 });
 
 test('styles that Markdown has no mark for are written as the nearest one', () => {
@@ -213,6 +294,8 @@ test('exportLosses names what this document would lose, row by row', async (tt) 
       'The size of a picture somebody resized: markdown has no size, so it returns at its natural size'],
     ['kept together', doc([Object.assign(p([t('a')]), { keepTogether: true })]),
       'Keep-with-next and keep-together, which matter when this is turned back into pages'],
+    ['a footnote', doc([p([t('a'), { text: '', noteId: 'n1' }])], { notes: [{ id: 'n1', kind: 'foot', runs: [t('note')] }] }),
+      'Footnotes and endnotes, which are left out: this markdown has no notes'],
     ['nothing else', doc([p([t('a', { b: true, i: true, link: 'https://x' })])]), []],
   ];
   for (const [name, model, said] of rows) {

@@ -7,7 +7,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { JSDOM } = require('jsdom');
 const os = require('node:os');
-const { PAGE_DIR, assembleMain, assembleModule, assemblePage, pageFileAt, JOINED_NAMES } = require('../lib/page-main');
+const { PAGE_DIR, assembleModule, assemblePage, pageFileAt, JOINED_NAMES } = require('../lib/page-main');
 
 const html = fs.readFileSync(path.join(PAGE_DIR, 'index.html'), 'utf8');
 const doc = new JSDOM(html).window.document;
@@ -39,14 +39,6 @@ test('no element carries an event-handler attribute or a script address', () => 
   }
 });
 
-test('the assembled main module is one strict function scope', () => {
-  const text = assembleMain();
-  if (text === null) return;
-  assert.ok(text.startsWith("(function () {\n'use strict';\n"));
-  assert.ok(text.endsWith('})();\n'));
-  assert.doesNotThrow(() => new Function(text));
-});
-
 test('the served page loads one script, and each line of it leads back to the file it came from', () => {
   const { html: served, script } = assemblePage();
   // One script tag, the start script, which loads page.js; the markup preloads it.
@@ -57,7 +49,7 @@ test('the served page loads one script, and each line of it leads back to the fi
     [['page.js', 'script']]);
   assert.doesNotThrow(() => new Function(script));
   const lines = script.split('\n');
-  for (const [file, needle] of [['paste.js', 'root.Paste = '], ['main/90-boot.js', 'async function bootFailed('],
+  for (const [file, needle] of [['paste.js', 'root.Paste = '], ['editor/boot/boot.js', 'async function bootFailed('],
     ['docmodel/' + fs.readdirSync(path.join(PAGE_DIR, 'docmodel')).sort()[0], null]]) {
     const own = fs.readFileSync(path.join(PAGE_DIR, file), 'utf8').split('\n');
     const at = needle ? own.findIndex((l) => l.includes(needle)) : 0;

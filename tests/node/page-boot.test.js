@@ -53,7 +53,7 @@ test('a launch document is opened by its id, watched for outside changes, and no
   const page = loadPage({ shell, expose: ['state'] });
   await settled(page);
   assert.deepEqual(commands(shell), ['list_system_fonts', 'convert_job', 'launch_document', 'open_document', 'file_watch',
-    'set_spell_checking', 'remember_document', 'read_recovery', 'recent_documents']);
+    'set_spell_checking', 'remember_document', 'claim_document', 'read_recovery', 'recent_documents']);
   assert.deepEqual(ownCalls(shell)[3].args, { id: FILE_ID, large: false });
   assert.deepEqual(ownCalls(shell)[4].args, { id: FILE_ID });
   assert.deepEqual(ownCalls(shell)[7].args, { id: FILE_ID });
@@ -98,7 +98,7 @@ test('a refused command-line file: a new document, then the refusal as an error,
   const page = loadPage({ shell, expose: ['state'] });
   await settled(page);
   assert.deepEqual(commands(shell), ['list_system_fonts', 'convert_job', 'launch_document', 'launch_refusal', 'now_iso',
-    'set_spell_checking', 'read_recovery']);
+    'set_spell_checking', 'claim_document', 'read_recovery']);
   assert.deepEqual(ownCalls(shell)[6].args, { id: '' }, 'the recovery copy asked for is the new document\'s');
   assert.deepEqual(toasts(page.document), [{ text: 'New document', kind: '' }, { text: refusal, kind: 'error' }]);
   page.window.close();
@@ -110,7 +110,7 @@ test('a recovery copy of an unsaved document is offered and answered before the 
   const dialog = page.document.getElementById('modal-recover');
   await until(() => !dialog.classList.contains('hidden'), 15000, 'the recovery offer');
   assert.deepEqual(commands(shell), ['list_system_fonts', 'convert_job', 'launch_document', 'launch_refusal', 'now_iso',
-    'set_spell_checking', 'read_recovery']);
+    'set_spell_checking', 'claim_document', 'read_recovery']);
   page.document.getElementById('recover-discard').click();
   await settled(page);
   assert.ok(dialog.classList.contains('hidden'));

@@ -9,6 +9,8 @@ const fs = require('fs');
 const path = require('path');
 const { loadPage } = require('../lib/page-env.js');
 const { PAGE_DIR } = require('../lib/serve-page.js');
+const { editorScripts } = require('../lib/editor-env.js');
+const { groupOf } = require('../../tools/editor-groups.js');
 
 // Global object -> [file, members]. For the modules the core calls, the
 // members it calls; for the stand-ins (modules this build has only in part),
@@ -104,36 +106,33 @@ const HANDLES = [
 ];
 
 // Main-module function -> the files (by name prefix range) that own it.
+// Where each function the core calls lives: the group of page/editor/ whose files declare it.
 const OWNERS = {
-  edit: ['50', '59'], handleShortcut: ['50', '59'], wireFrame: ['50', '59'], pickedImage: ['50', '59'],
-  insertPictures: ['50', '59'], editorHistory: ['50', '59'],
-  tracking: ['50', '59'], setTracking: ['50', '59'], newComment: ['50', '59'], caretPoint: ['50', '59'],
-  trackReplaceSelection: ['50', '59'], trackInsertedSince: ['50', '59'], trackDelete: ['50', '59'],
-  tellUntracked: ['50', '59'], trackAuthor: ['50', '59'], commentPaneOpen: ['50', '59'], renderComments: ['50', '59'],
-  syncReviewerField: ['50', '59'], keepReviewer: ['50', '59'],
-  isFormLocked: ['50', '59'], unlockForm: ['50', '59'], protectForm: ['50', '59'], removeProtection: ['50', '59'],
-  loadState: ['60', '69'], newDocument: ['60', '69'], openPath: ['60', '69'], captionShows: ['60', '69'],
-  save: ['60', '69'], documentHtml: ['60', '69'], withoutHiddenHtml: ['60', '69'], scanForFormat: ['60', '69'],
-  writeOrvd: ['60', '69'], savingLosses: ['60', '69'], wireBackstage: ['60', '69'], wireAccount: ['60', '69'],
-  closeAllModals: ['60', '69'], offerRecovery: ['60', '69'], discardRecovery: ['60', '69'],
-  scheduleAutosave: ['60', '69'], writeRecoveryNow: ['60', '69'], flushRecovery: ['60', '69'],
-  scheduleCitations: ['60', '69'], refreshCitationsPart: ['60', '69'], showBackstage: ['60', '69'],
-  backstageOpen: ['60', '69'], forgetTabBeforeBackstage: ['60', '69'], openWord: ['60', '69'], importDocx: ['60', '69'],
-  importMarkdown: ['60', '69'], exportDocx: ['60', '69'], exportMarkdown: ['60', '69'],
-  writeMarkdown: ['60', '69'], importMarkdownFile: ['60', '69'], describeExport: ['60', '69'], remember: ['60', '69'],
-  renderRecent: ['60', '69'], showAccount: ['60', '69'],
-  repaginate: ['70', '79'], scheduleRepaginate: ['70', '79'], startSpelling: ['70', '79'], writePdf: ['70', '79'],
-  writeDocx: ['60', '69'], paginatedDocument: ['70', '79'], paginatedDocuments: ['70', '79'], pageStartIds: ['70', '79'], nameBlocks: ['70', '79'],
-  frameWidth: ['70', '79'], sectionPrintCss: ['70', '79'], printDocument: ['70', '79'], applyPage: ['70', '79'],
-  drawLineNumbers: ['70', '79'], compareLayoutStamp: ['70', '79'],
-  layoutIfPending: ['70', '79'], exportPdf: ['70', '79'],
-  // The Insert tab and the dialogs it and the document open.
-  pruneSections: ['66', '68'], watchNoteCancel: ['66', '68'], redrawCharts: ['66', '68'], openEquation: ['66', '68'],
-  openChart: ['66', '68'], openSectionDialog: ['66', '68'], openNoteEditor: ['66', '68'], insertNote: ['66', '68'],
-  openXrefDialog: ['66', '68'], openLinkModal: ['66', '68'],
-  applyIcons: ['80', '89'], wireRibbon: ['80', '89'], setZoom: ['80', '89'],
-  applyZoom: ['80', '89'], watchFrameWheel: ['80', '89'],
-  openFurnitureDialog: ['70', '79'], documentMenu: ['80', '89'], phonePaste: ['80', '89'],
+  edit: 'core', pickedImage: 'core', isFormLocked: 'core', unlockForm: 'core', protectForm: 'core',
+  removeProtection: 'core',
+  handleShortcut: 'typing', wireFrame: 'typing', insertPictures: 'typing', editorHistory: 'typing',
+  tracking: 'review', setTracking: 'review', newComment: 'review', caretPoint: 'review',
+  trackReplaceSelection: 'review', trackInsertedSince: 'review', trackDelete: 'review', tellUntracked: 'review',
+  trackAuthor: 'review', commentPaneOpen: 'review', renderComments: 'review', syncReviewerField: 'review',
+  keepReviewer: 'review',
+  loadState: 'files', newDocument: 'files', openPath: 'files', captionShows: 'files', save: 'files',
+  documentHtml: 'files', withoutHiddenHtml: 'files', scanForFormat: 'files', writeOrvd: 'files',
+  savingLosses: 'files', wireBackstage: 'files', wireAccount: 'files', closeAllModals: 'files',
+  offerRecovery: 'files', discardRecovery: 'files', scheduleAutosave: 'files', writeRecoveryNow: 'files',
+  flushRecovery: 'files', showBackstage: 'files', backstageOpen: 'files', forgetTabBeforeBackstage: 'files',
+  openWord: 'files', importDocx: 'files', importMarkdown: 'files', exportDocx: 'files', exportMarkdown: 'files',
+  writeMarkdown: 'files', importMarkdownFile: 'files', describeExport: 'files', remember: 'files',
+  renderRecent: 'files', showAccount: 'files', writeDocx: 'files',
+  scheduleCitations: 'cite', refreshCitationsPart: 'cite',
+  repaginate: 'layout', scheduleRepaginate: 'layout', startSpelling: 'layout', writePdf: 'layout',
+  paginatedDocument: 'layout', paginatedDocuments: 'layout', pageStartIds: 'layout', nameBlocks: 'layout',
+  frameWidth: 'layout', sectionPrintCss: 'layout', printDocument: 'layout', applyPage: 'layout',
+  drawLineNumbers: 'layout', compareLayoutStamp: 'layout', layoutIfPending: 'layout', exportPdf: 'layout',
+  setZoom: 'layout', applyZoom: 'layout', watchFrameWheel: 'layout', openFurnitureDialog: 'layout',
+  pruneSections: 'insert', watchNoteCancel: 'insert', redrawCharts: 'insert', openEquation: 'insert',
+  openChart: 'insert', openSectionDialog: 'insert', openNoteEditor: 'insert', insertNote: 'insert',
+  openXrefDialog: 'insert', openLinkModal: 'insert',
+  applyIcons: 'ribbon', wireRibbon: 'ribbon', documentMenu: 'ribbon', phonePaste: 'ribbon',
 };
 
 // What the page core itself provides to everyone else.
@@ -142,13 +141,18 @@ const CORE = ['el', 'invoke', 'toast', 'openModal', 'closeModal', 'setButtonLabe
   'underPolicy', 'chromeCss', 'bundledFonts', 'bundledFace', 'keepTripleClickInBlock', 'formatId',
   'featureAllowed', 'applyFormat', 'toggleTheme', 'setRibbonPosition', 'start', 'boot'];
 
+// The functions a file of page/editor/ declares at its top level.
 function declaredIn(file) {
-  const text = fs.readFileSync(path.join(PAGE_DIR, 'main', file), 'utf8');
-  return new Set(Array.from(text.matchAll(/^(?:async )?function (\w+)\(/gm), (m) => m[1]));
+  const text = fs.readFileSync(path.join(PAGE_DIR, file), 'utf8');
+  return new Set(Array.from(text.matchAll(/^ {2}(?:async )?function (\w+)\(/gm), (m) => m[1]));
+}
+
+function constIn(file, name) {
+  return new RegExp('^ {2}const ' + name + ' ', 'm').test(fs.readFileSync(path.join(PAGE_DIR, file), 'utf8'));
 }
 
 test('each module the core calls publishes the members it uses', async () => {
-  const page = loadPage({ only: require('../lib/page-env.js').scriptList(require('../lib/page-env.js').INDEX).filter((s) => s !== 'main.js') });
+  const page = loadPage({ only: require('../lib/page-env.js').scriptList(require('../lib/page-env.js').INDEX).filter((s) => !s.startsWith('editor/')) });
   for (const [global, [file, members]] of Object.entries(MODULES)) {
     const value = page.window[global];
     assert.ok(value, global + ' must be published by ' + file);
@@ -165,22 +169,21 @@ test('each module the core calls publishes the members it uses', async () => {
   page.window.close();
 });
 
-test('each main-module function the core calls is declared by its owner', () => {
-  const files = fs.readdirSync(path.join(PAGE_DIR, 'main')).filter((f) => f.endsWith('.js')).sort();
-  for (const [name, [from, to]] of Object.entries(OWNERS)) {
-    const owners = files.filter((f) => f.slice(0, 2) >= from && f.slice(0, 2) <= to);
-    assert.ok(owners.some((f) => declaredIn(f).has(name)), name + ' must be declared in page/main/' + from + '-..' + to + '-');
+test('each editor function the core calls is declared by its group', () => {
+  const files = editorScripts();
+  for (const [name, group] of Object.entries(OWNERS)) {
+    const owners = files.filter((f) => groupOf('page/' + f) === group);
+    assert.ok(owners.some((f) => declaredIn(f).has(name)), name + ' must be declared in page/editor/' + group + '/');
   }
-  const core = files.filter((f) => f.slice(0, 2) >= '10' && f.slice(0, 2) <= '49' || f === '90-boot.js');
-  for (const name of CORE) {
-    assert.ok(core.some((f) => declaredIn(f).has(name) || new RegExp('^const ' + name + ' ', 'm').test(fs.readFileSync(path.join(PAGE_DIR, 'main', f), 'utf8'))), name);
-  }
+  // The context, the core group and boot hold the page core.
+  const core = files.filter((f) => ['context', 'core', 'boot'].includes(groupOf('page/' + f)));
+  for (const name of CORE) assert.ok(core.some((f) => declaredIn(f).has(name) || constIn(f, name)), name);
 });
 
-test('no function is declared twice across the main module', () => {
-  const files = fs.readdirSync(path.join(PAGE_DIR, 'main')).filter((f) => f.endsWith('.js'));
+// The context's markDirty and scheduleLayout hand the call to the group that does the work.
+test('no function is declared twice across the editor', () => {
   const where = new Map();
-  for (const f of files) {
+  for (const f of editorScripts().filter((src) => src !== 'editor/context.js')) {
     for (const name of declaredIn(f)) {
       assert.ok(!where.has(name), name + ' is declared in ' + where.get(name) + ' and ' + f);
       where.set(name, f);

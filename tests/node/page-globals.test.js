@@ -9,7 +9,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { published, shell } = require('../../tools/page-globals.js');
-const { assembleMain, assembleModule, JOINED_NAMES, PAGE_DIR } = require('../lib/page-main.js');
+const { assembleModule, JOINED_NAMES, PAGE_DIR } = require('../lib/page-main.js');
 const { scriptList, INDEX } = require('../lib/page-env.js');
 
 // Every page script (the files of a joined module are joined and checked as one).
@@ -23,15 +23,14 @@ function pageScripts(dir = PAGE_DIR, rel = '') {
   return out.sort();
 }
 
-// The window names a script publishes: `root.Name = ` in a module, `window.Name = `
-// in the joined main module.
+// The window names a script publishes: `root.Name = ` in a module (`window.Name = `
+// in a script of the shell kit).
 function publishedBy(text) {
   return Array.from(text.matchAll(/^\s*(?:root|window)\.([A-Za-z_$][\w$]*) = /gm), (m) => m[1]);
 }
 
 test('each global name is published by the file the table names, and by no other', () => {
   const texts = new Map(pageScripts().map((f) => [f, fs.readFileSync(path.join(PAGE_DIR, f), 'utf8')]));
-  texts.set('main.js', assembleMain());
   texts.set('docmodel.js', assembleModule('docmodel'));
   const owners = new Map();
   for (const [file, text] of texts) {

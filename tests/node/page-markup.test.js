@@ -8,6 +8,7 @@ const { JSDOM } = require('jsdom');
 const { INDEX, scriptList, loadPage } = require('../lib/page-env.js');
 const { PAGE_DIR } = require('../lib/serve-page.js');
 const { assembleModule, JOINED_NAMES } = require('../lib/page-main.js');
+const { editorScripts } = require('../lib/editor-env.js');
 
 const doc = new JSDOM(INDEX).window.document;
 
@@ -21,7 +22,7 @@ const SCRIPT_ORDER = ['shell/titlebar', 'shell/icons', 'shell/context-menu', 'ba
   'shell/registry-menu', 'shell/ribbon-mobile', 'shell/loss-notice', 'shell/phone-clipboard', 'phone-commands',
   'page-menu', 'cite-sidebar', 'shell/panes', 'shell/wheel-zoom', 'shell/about', 'shell/close-guard', 'shell/reveal',
   'shell/name-in-documents', 'shell/file-watch', 'shell/formats', 'formats-page', 'phone-ribbon', 'phone-paper',
-  'word-fonts', 'embedded-fonts', 'convert', 'main'];
+  'word-fonts', 'embedded-fonts', 'convert', ...editorScripts().map((s) => s.replace(/\.js$/, ''))];
 
 const DIALOGS = ['password', 'note', 'caption', 'equation', 'chart', 'columns', 'xref', 'section', 'table', 'link',
   'anchor', 'setup', 'furniture', 'dictionaries', 'recover', 'import-notes', 'find'];
@@ -49,7 +50,7 @@ test('the page carries no inline script, handler attribute or script address', (
   }
 });
 
-test('seventy-five scripts load in the fixed order, main last, and every file exists', () => {
+test('the page\'s scripts load in the fixed order, the editor\'s last, and every file exists', () => {
   assert.deepEqual(scriptList(INDEX), SCRIPT_ORDER.map((s) => s + '.js'));
   for (const src of SCRIPT_ORDER) {
     if (JOINED_NAMES.includes(src)) assert.ok(assembleModule(src), src + '.js has no files in page/' + src + '/');
@@ -109,7 +110,7 @@ test('bars, panes and the File page start in their hidden states', () => {
 });
 
 test('every script finds at load the globals it takes at load, and formats-page alone is a quiet no-op', () => {
-  const page = loadPage({ only: SCRIPT_ORDER.filter((s) => s !== 'main').map((s) => s + '.js') });
+  const page = loadPage({ only: SCRIPT_ORDER.filter((s) => !s.startsWith('editor/')).map((s) => s + '.js') });
   assert.deepEqual(page.errors, []);
   page.window.close();
   const alone = loadPage({ only: ['formats-page.js'] });

@@ -19,7 +19,7 @@ function key(page, target, init) {
   return e;
 }
 
-test('notices stack in order and each leaves 3.6 s after its own start', async () => {
+test('notices stack in order and each leaves 3.6 s after its own start; an error stays until it is dismissed', async () => {
   const page = await ready();
   const { toast } = page.window.__core;
   // Each notice's own start: a loaded machine may stretch the pauses between them.
@@ -35,13 +35,19 @@ test('notices stack in order and each leaves 3.6 s after its own start', async (
   assert.deepEqual(toasts(page.document), [{ text: 'first', kind: '' }, { text: 'second', kind: 'error' }, { text: 'third', kind: 'success' }]);
   await until(() => Date.now() - started[0] >= 3300, 4000);
   assert.equal(toasts(page.document).length, 3, 'all still shown before 3.6 s');
-  const names = ['first', 'second', 'third'];
-  for (let i = 0; i < 3; i++) {
-    await until(() => toasts(page.document).length === 2 - i, 3000, names[i] + ' to go');
+  for (const [i, left] of [[0, ['second', 'third']], [2, ['second']]]) {
+    await until(() => toasts(page.document).length === left.length, 3000, ['first', '', 'third'][i] + ' to go');
     const gone = Date.now() - started[i];
-    assert.ok(gone >= 3590 && gone < 5000, names[i] + ' left at ' + gone);
-    assert.deepEqual(toasts(page.document).map((t) => t.text), names.slice(i + 1));
+    assert.ok(gone >= 3590 && gone < 5000, 'gone at ' + gone);
+    assert.deepEqual(toasts(page.document).map((t) => t.text), left);
   }
+  // The refusal is still there, its text the message alone, until its button is pressed.
+  await new Promise((r) => setTimeout(r, 1500));
+  assert.deepEqual(toasts(page.document), [{ text: 'second', kind: 'error' }]);
+  const dismiss = page.document.querySelector('.toast.error .toast-dismiss');
+  assert.equal(dismiss.getAttribute('aria-label'), 'Dismiss');
+  dismiss.click();
+  assert.deepEqual(toasts(page.document), []);
   page.window.close();
 });
 

@@ -4,9 +4,10 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { JSDOM } = require('jsdom');
-const { mainValues } = require('../lib/page-main.js');
+const { editorModules } = require('../lib/editor-env.js');
 
-const M = mainValues(['10-state.js', '72-page-furniture.js'], ['state', 'formatPageNumber', 'computePageInfo']);
+const { EditorContext, EditorFurniture } = editorModules(['editor/layout/page-furniture.js']);
+const M = { state: EditorContext.state, formatPageNumber: EditorFurniture.formatPageNumber, computePageInfo: EditorFurniture.computePageInfo };
 
 test('page labels in each format, roman numerals by place value', () => {
   const cases = [

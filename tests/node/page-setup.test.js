@@ -1,5 +1,5 @@
 'use strict';
-// The page setup, furniture and printing commands of the main module in jsdom,
+// The page setup, furniture and printing commands of the editor in jsdom,
 // on the editor page's own markup: the margins and size controls, the page
 // setup dialog, the header and footer boxes and switches, the furniture
 // dialog, spelling's commands, printing's hand-over, and the File page's Info.
@@ -9,49 +9,36 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { JSDOM } = require('jsdom');
 const { paginateScripts } = require('../lib/page-env.js');
-const { assembleMain, pageScript, PAGE_DIR } = require('../lib/page-main.js');
+const { pageScript, PAGE_DIR } = require('../lib/page-main.js');
+const { loadEditor } = require('../lib/editor-env.js');
 
 const plain = (x) => JSON.parse(JSON.stringify(x));
 const read = (p) => pageScript(p.replace(/^page\//, ''), PAGE_DIR);
 const MODULES = ['page/base64.js', 'page/page-doc.js', 'page/doc-sanitise.js', 'page/docmodel.js', ...paginateScripts(), 'page/line-numbers.js',
-  'page/spelling.js', 'page/layout-stamp.js'];
-const MAIN_FILES = ['72-page-furniture.js', '73-lines-and-stamp.js', '76-page-setup.js'];
-
-const PRELUDE = `
-const GAP = 24;
-const PAGES_LAYER_ID = 'ruvivudod-pages';
-const FORM_LOCKED_MESSAGE = 'locked';
-const PAPER_NOTICE = 'paper notice';
-const log = [];
-const state = { ready: true, manifest: null, parsed: null, geom: null, doc: null, flow: null, pages: 3, furniture: {},
-  sectionFurniture: {}, path: '', docName: '' };
-let history = { commit: (label) => (window.__commit ? window.__commit(label) : log.push(['commit', label])), typed: () => log.push(['typed']) };
-function el(id) { return document.getElementById(id); }
-function toast(m, kind) { log.push(['toast', m, kind || '']); }
-function markDirty(d) { log.push(['dirty', d]); }
-function repaginate(o) { log.push(['layout', o && o.gap]); }
-function paintPages() { log.push(['paint']); }
-function formLocked() { return false; }
-function featureAllowed() { return true; }
-function openModal(id) { el(id).classList.remove('hidden'); }
-function closeModal(id) { el(id).classList.add('hidden'); }
-function currentPage() { return 1; }
-function sectionPages() { return null; }
-function documentGeom() { return Paginate.geometry(state.manifest && state.manifest.page); }
-function pageIndexAt() { return 0; }
-function onSeveralPapers() { return !!window.__papers; }
-function exportPdf() { log.push(['export pdf']); }
-function failureText(e) { return e && e.message ? e.message : String(e); }
-function fileLabel(id) { return id; }
-function invoke(cmd, args) { log.push(['invoke', cmd, args]); return window.__invoke ? window.__invoke(cmd, args) : Promise.reject('no'); }
-function runEdit() {}
-function edit() { return () => {}; }
-const Commands = { wordCount: () => ({ words: 12, chars: 60 }) };
-const BlockIds = { repeatedId: () => null, pageIndex: (s) => ({ index: s.map(() => null) }) };
-`;
-const EXPORTS = `window.__t = { state, log, applyPage, setPage, syncPageSize, syncMarginControl, setFurnitureLine,
-  setPageNumbers, setFurniture, syncFurnitureControls, openFurnitureDialog, applyFurnitureDialog, wirePageSetup,
-  applySpelling, startSpelling, printDocument, showBackstageStats, compareLayoutStamp, ROLE_LABELS };`;
+  'page/spelling.js', 'page/layout-stamp.js', 'page/outline.js'];
+// The layout group and the core below it, for real; the doubles log what the
+// commands ask of a layout pass, the undo history and the native side.
+function editorOptions(w, log) {
+  const ctx = () => w.EditorContext;
+  return {
+    groups: ['layout'],
+    context: {
+      toast(m, kind) { log.push(['toast', m, kind || '']); },
+      markDirty(d) { log.push(['dirty', d]); },
+      featureAllowed: () => true,
+      invoke(cmd, args) { log.push(['invoke', cmd, args]); return w.__invoke ? w.__invoke(cmd, args) : Promise.reject('no'); },
+    },
+    doubles: {
+      EditorLayout: { repaginate(o) { log.push(['layout', o && o.gap]); }, currentPage: () => 1 },
+      EditorFurniture: { paintPages() { log.push(['paint']); } },
+      EditorEdit: { formLocked: () => false, runEdit() {}, edit: () => () => {} },
+      EditorPageSections: { sectionPages: () => null, pageIndexAt: () => 0,
+        documentGeom: () => w.Paginate.geometry(ctx().state.manifest && ctx().state.manifest.page) },
+      EditorExport: { onSeveralPapers: () => !!w.__papers, exportPdf() { log.push(['export pdf']); } },
+      EditorTitle: { fileLabel: (id) => id },
+    },
+  };
+}
 
 function body() {
   const html = fs.readFileSync(path.join(PAGE_DIR, 'index.html'), 'utf8');
@@ -65,8 +52,14 @@ function page(manifest, furniture) {
   Object.defineProperty(w, 'crypto', { value: globalThis.crypto, configurable: true });
   w.TextEncoder = TextEncoder;
   for (const m of MODULES) w.eval(read(m));
-  w.eval(assembleMain(PAGE_DIR, { files: MAIN_FILES, before: PRELUDE, after: EXPORTS }));
-  const t = w.__t;
+  w.Commands = { wordCount: () => ({ words: 12, chars: 60 }) };
+  w.BlockIds = { repeatedId: () => null, pageIndex: (s) => ({ index: s.map(() => null) }) };
+  const log = [];
+  const { ctx, E } = loadEditor(w, editorOptions(w, log));
+  Object.assign(ctx.state, { ready: true, pages: 3 });
+  ctx.history = { commit: (label) => (w.__commit ? w.__commit(label) : log.push(['commit', label])), typed: () => log.push(['typed']) };
+  const own = { state: ctx.state, log };
+  const t = new Proxy({}, { get: (_, key) => (key in own ? own[key] : E[key]) });
   const part = w.PageDoc.blank({ title: 'T', page: manifest.page, bodyFont: 'Georgia, serif', bodySize: '12pt', bodyLeading: '1.3' });
   t.state.parsed = w.PageDoc.parse(part);
   t.state.manifest = manifest;
@@ -282,7 +275,7 @@ test('print across papers exports a PDF; the File page\'s Info shows a name with
   t.state.flow = w.document.createElement('div');
   w.__papers = true;
   t.printDocument();
-  assert.deepEqual(plain(t.log), [['toast', 'paper notice', 'info'], ['export pdf']]);
+  assert.deepEqual(plain(t.log), [['toast', w.EditorExport.PAPER_NOTICE, 'info'], ['export pdf']]);
   t.state.path = 'id1';
   t.state.docName = '<b>Report</b>.orvd';
   t.showBackstageStats();

@@ -8,11 +8,12 @@ const { JSDOM } = require('jsdom');
 
 const RibbonFit = require('../../page/shell/ribbon-fit.js');
 const WheelZoom = require('../../page/shell/wheel-zoom.js');
-const { mainValues } = require('../lib/page-main.js');
-const { RibbonState } = mainValues(['81-ribbon-state.js'], ['RibbonState']);
-const { FindText } = mainValues(['83-find.js'], ['FindText']);
-const { ZoomMath } = mainValues(['84-zoom.js'], ['ZoomMath']);
-const Painter = mainValues(['85-painter.js'], ['isPaintKey']);
+const { editorModules } = require('../lib/editor-env.js');
+const E = editorModules(['editor/ribbon/ribbon-state.js', 'editor/ribbon/find.js', 'editor/layout/zoom.js', 'editor/ribbon/painter.js']);
+const { RibbonState } = E.EditorRibbonState;
+const { FindText } = E.EditorFind;
+const { ZoomMath } = E.EditorZoom;
+const Painter = E.EditorPainter;
 const Commands = require('../../page/commands.js');
 
 test('the fitter sheds above the floors first, lowest order first, and the floors last', () => {

@@ -7,6 +7,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { JSDOM } = require('jsdom');
+const { editorScripts } = require('../lib/editor-env.js');
 const env = require('../lib/ribbon-env.js');
 
 const INDEX = path.join(env.ROOT, 'page', 'index.html');
@@ -19,8 +20,8 @@ const BUILT = /^(btn-style-(h4|h5|h6|quote|code|caption)|btn-(text-colour|highli
 
 function idsNamedInCode() {
   const ids = new Set();
-  for (const f of env.ribbonMainFiles()) {
-    const text = env.read('page/main/' + f);
+  for (const f of editorScripts().filter((src) => /^editor\/(ribbon|insert)\//.test(src))) {
+    const text = env.read('page/' + f);
     for (const m of text.matchAll(/\b(?:el|homeClick)\(\s*'([a-z0-9-]+)'/g)) ids.add(m[1]);
     for (const m of text.matchAll(/'(btn-[a-z0-9-]*[a-z0-9])'/g)) ids.add(m[1]);
   }

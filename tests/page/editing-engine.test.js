@@ -98,6 +98,20 @@ test('Tab and Shift+Tab nest and lift a list item and keep the focus in the docu
   assert.equal(await driver.executeScript(() => document.querySelector('#flow li:nth-child(2)').textContent), 'twwo');
 });
 
+// Enter on the empty item at a list's end ends the list, as in any word processor;
+// the engine lifts the item out as a bare \`div\`, a block of no style that the
+// editor's Enter never splits, so the paragraphs typed after it are bare too.
+test('Enter twice at the end of a list goes on in a body paragraph', { skip }, async (t) => {
+  const driver = await editor(t);
+  for (const list of ['ul', 'ol']) {
+    await setFlow(driver, `<${list}><li>one</li></${list}>`, 'li', 3);
+    await keys(driver, Key.ENTER, Key.ENTER, 'After.', Key.ENTER, 'Next.');
+    await settle(300);
+    assert.equal((await flowHtml(driver)).replace(/ data-block-id="\w+"/g, ''), `<${list}><li>one</li></${list}>` +
+      '<p class="s-body">After.</p><p class="s-body">Next.</p>', list);
+  }
+});
+
 test('the shortcut table: marks, styles, undo and redo', { skip }, async (t) => {
   const driver = await editor(t);
   await setFlow(driver, '<p class="s-body">make this bold</p>', 'p', 5);
@@ -283,6 +297,27 @@ test('a click below the last line of any page puts the caret at the end of that 
     if (c.page) assert.equal(await caretPage(driver), c.page, c.html);
     await settle(800);
     assert.deepEqual(await blocks(driver), c.want, c.html);
+  }
+});
+
+// A picture's paragraph is no line to type on: what is written there goes with the
+// picture (a Word file makes it the picture's caption). A click below a picture
+// that ends a page, or the text, gives the caret an empty paragraph after it, as
+// after a chart.
+const PIXEL = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==';
+const FIGURE = `<p class="s-figure"><img src="${PIXEL}" width="240" height="120" alt=""></p>`;
+test('a click below a picture that ends a page gives the caret a paragraph after the picture', { skip }, async (t) => {
+  const driver = await editor(t);
+  for (const [html, want] of [
+    ['<p class="s-body">Alpha.</p>' + FIGURE, ['Alpha.', '', 'W']],
+    ['<p class="s-body">Alpha.</p>' + FIGURE + BREAK + '<p class="s-body">Omega.</p>', ['Alpha.', '', 'W', '|', 'Omega.']],
+  ]) {
+    await pagedDocument(driver, html);
+    await clickBelow(driver, ['#flow .s-figure', 0], 150);
+    await keys(driver, 'W');
+    await settle(800);
+    assert.deepEqual(await blocks(driver), want, html);
+    assert.equal(await driver.executeScript(() => document.querySelector('#flow .s-figure').textContent), '', 'the picture\'s paragraph holds no text');
   }
 });
 

@@ -24,7 +24,7 @@ const skip = !chromium || !fs.existsSync(CHROMIUM) ? 'headless Chromium is not i
 
 // The frame's rules for equations, as the page writes them.
 function frameMathRules() {
-  const src = fs.readFileSync(path.join(ROOT, 'page', 'main', '20-frame.js'), 'utf8');
+  const src = fs.readFileSync(path.join(ROOT, 'page', 'editor', 'core', 'frame.js'), 'utf8');
   return src.split('\n').filter((l) => /\.flow (math|mstyle)/.test(l))
     .map((l) => l.trim().replace(/^'/, '').replace(/',$/, '').replace(/' \+ MATH_FAMILY \+ '/, 'Latin Modern Math'));
 }

@@ -3,30 +3,32 @@
 // process's life, and one run function. Arguments arrive as JSON values and
 // the answer leaves as JSON text; nothing is ever spliced into script.
 //
-// Both forms leave text unescaped: an HTML run's items are escaped once by the
-// native side before they come here. A bibliography entry's first field is
-// set apart by U+0002 and U+0003 so the native side can lay it out itself.
+// The HTML form escapes every text it writes, the items' and the style's and
+// locale's alike, as citeproc's own HTML form does, and rich text inside a
+// field (<i>, <sup> and the rest) becomes markup; the text form writes text
+// as it is. A block (display="block") is a block of its own in HTML and set
+// apart by spaces in text. A bibliography entry's first field is set apart by
+// U+0002 and U+0003 so the native side can lay it out itself.
 (function (global) {
   'use strict';
 
   const CSL = global.module.exports;
   const Formats = CSL.Output.Formats;
 
-  function ours(base) {
+  function ours(base, html) {
     const form = Object.assign({}, base);
-    form.text_escape = (text) => text || '';
     form.bibstart = '';
     form.bibend = '';
     form['@bibliography/entry'] = (state, str) => str;
-    form['@display/block'] = (state, str) => str;
+    form['@display/block'] = html ? (state, str) => '<div class="csl-block">' + str + '</div>' : (state, str) => ' ' + str + ' ';
     form['@display/indent'] = (state, str) => str;
     form['@display/right-inline'] = (state, str) => str;
     form['@display/left-margin'] = (state, str) => '\u0002' + str + '\u0003';
     delete form['@cite/entry'];
     return form;
   }
-  Formats.orveltext = ours(Formats.text);
-  Formats.orvelhtml = ours(Formats.html);
+  Formats.orveltext = ours(Formats.text, false);
+  Formats.orvelhtml = ours(Formats.html, true);
 
   let items = {};
   const sys = {

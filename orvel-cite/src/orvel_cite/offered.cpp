@@ -10,8 +10,8 @@ namespace orvel_cite::style {
 const std::array<OfferedStyle, 32> kOfferedStyles = {{
     {"apa", "APA 7th edition"},
     {"modern-language-association", "MLA Handbook 9th edition"},
-    {"chicago-author-date", "Chicago 18th edition (author-date)"},
-    {"chicago-notes", "Chicago 18th edition (notes and bibliography)"},
+    {"chicago-author-date", "Chicago 17th edition (author-date)"},
+    {"chicago-notes", "Chicago 17th edition (notes and bibliography)"},
     {"harvard-cite-them-right", "Cite Them Right 12th edition (Harvard)"},
     {"ieee", "IEEE"},
     {"vancouver", "Vancouver"},

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "orvel_base/siphash.h"
+#include "orvel_base/text.h"
 #include "orvel_cite/archive.h"
 #include "orvel_cite/citation_thread.h"
 #include "orvel_cite/text.h"
@@ -189,7 +190,7 @@ std::string adjusted_apa(std::string xml) {
 }
 
 std::string trimmed(std::string text) {
-  const std::string_view t = text::trim(text);
+  const std::string_view t = orvel_base::trim_white_space(text);
   return std::string(t);
 }
 
@@ -211,13 +212,10 @@ void replace_all(std::string& s, std::string_view from, std::string_view to) {
   }
 }
 
-bool ends_with(std::string_view s, std::string_view tail) {
-  return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
-}
-
-// The CSL positions of a note style's cites, worked out in one pass as the
-// ordered API would: first, subsequent, ibid (same work as the cite just
-// before, same locator) and ibid with locator.
+// The CSL positions of the cites, worked out in one pass as the ordered API
+// would: first, subsequent, ibid (same work as the cite just before, same
+// locator) and ibid with locator. In-text styles use them too (a repeated
+// cite shortened to "et al.").
 struct Position {
   int position = 0;                       // 0 first, 1 subsequent, 2 ibid, 3 ibid-with-locator
   std::optional<std::size_t> first_note;  // the note of the work's first cite
@@ -264,10 +262,12 @@ struct Run {
   std::optional<std::vector<RenderedEntry>> bibliography;
 };
 
-// One processor run of `groups` (those with cites) over the items.
+// One processor run of `groups` (those with cites) over the items. Each
+// cite's own prefix and suffix go to the processor, which puts them by
+// that cite.
 Result<Run> run(std::string_view key, const Archived& style, const Json& items, bool html,
                 const std::vector<const Group*>& groups,
-                const std::vector<std::vector<Position>>* note_positions,
+                const std::vector<std::vector<Position>>& cite_positions,
                 const std::vector<std::size_t>& note_numbers) {
   Json requests = Json::array();
   for (std::size_t g = 0; g < groups.size(); ++g) {
@@ -279,9 +279,13 @@ Result<Run> run(std::string_view key, const Archived& style, const Json& items, 
         c["locator"] = cite.second->locator;
         c["label"] = listed(kLocators, cite.second->label) ? cite.second->label : "page";
       }
-      if (note_positions) {
-        const Position& p = (*note_positions)[g][k];
-        c["position"] = p.position;
+      if (cite.second && !orvel_base::trim_white_space(cite.second->prefix).empty())
+        c["prefix"] = cite.second->prefix;
+      if (cite.second && !orvel_base::trim_white_space(cite.second->suffix).empty())
+        c["suffix"] = cite.second->suffix;
+      const Position& p = cite_positions[g][k];
+      c["position"] = p.position;
+      if (style.note) {
         c["note-number"] = note_numbers[g];
         if (p.first_note) c["first-reference-note-number"] = *p.first_note;
       }
@@ -313,9 +317,19 @@ Result<Run> run(std::string_view key, const Archived& style, const Json& items, 
       std::string text = row[1].get<std::string>();
       const std::size_t open = text.find('\x02');
       const std::size_t close = open == std::string::npos ? open : text.find('\x03', open);
-      if (close != std::string::npos) {
+      if (close != std::string::npos &&
+          orvel_base::trim_white_space(std::string_view(text).substr(0, open)).empty()) {
         e.first = text.substr(open + 1, close - open - 1);
-        text.erase(open, close - open + 1);
+        text.erase(0, close + 1);
+      } else {
+        // A margin field after a block of the entry stays where the style
+        // puts it.
+        for (std::size_t at = text.find('\x02'); at != std::string::npos;
+             at = text.find('\x02', at))
+          text.replace(at, 1, html ? "<span class=\"csl-left-margin\">" : "");
+        for (std::size_t at = text.find('\x03'); at != std::string::npos;
+             at = text.find('\x03', at))
+          text.replace(at, 1, html ? "</span> " : " ");
       }
       e.content = std::move(text);
       out.bibliography->push_back(std::move(e));
@@ -386,46 +400,64 @@ std::optional<std::string_view> archive_style_name(std::string_view id) {
   return id;
 }
 
+Result<std::string> independent_xml(
+    std::string_view id, const std::string& xml,
+    const std::function<const std::string*(std::string_view)>& find) {
+  auto link = start_tag(xml, "link");
+  std::optional<std::string> parent;
+  for (std::size_t from = 0; link; link = start_tag(xml, "link", from)) {
+    from = link->first + 1;
+    if (attribute(link->second, "rel") == "independent-parent") {
+      parent = attribute(link->second, "href");
+      break;
+    }
+  }
+  if (!parent) return xml;
+  const std::string needs = "Citation style \"" + std::string(id) + "\" needs a parent style";
+  // The parent is named by its URI, whose last segment is its short name.
+  const std::size_t slash = parent->find_last_of('/');
+  const std::string name = slash == std::string::npos ? *parent : parent->substr(slash + 1);
+  const std::string* found = name.empty() ? nullptr : find(name);
+  if (!found || found->find("independent-parent") != std::string::npos) return fail(needs);
+  std::string out = *found;
+  // A dependent style may name the locale it renders in; the parent then
+  // renders in that one.
+  auto root = start_tag(xml, "style");
+  auto parent_root = start_tag(out, "style");
+  if (root && parent_root) {
+    if (auto locale = attribute(root->second, "default-locale")) {
+      std::string tag(parent_root->second);
+      const std::size_t at = tag.find(" default-locale=");
+      if (at != std::string::npos) {
+        const char quote = tag[at + 16];
+        const std::size_t close = tag.find(quote, at + 17);
+        if (close != std::string::npos) tag.erase(at, close - at + 1);
+      }
+      tag.insert(6, " default-locale=\"" + orvel_xml::markup_escaped(*locale) + "\"");
+      out.replace(parent_root->first, parent_root->second.size(), tag);
+    }
+  }
+  return out;
+}
+
 Result<Archived> archived_style(std::string_view id) {
   const std::string missing = "No citation style \"" + std::string(id) + "\"";
   auto name = archive_style_name(id);
   if (!name) return fail(missing);
   const std::string* xml = archive::style(*name);
   if (!xml) return fail(missing);
+  auto independent =
+      independent_xml(id, *xml, [](std::string_view n) { return archive::style(n); });
+  if (!independent) return fail(independent.error());
   Archived out;
-  if (xml->find("rel=\"independent-parent\"") != std::string::npos)
-    return fail("Citation style \"" + std::string(id) + "\" needs a parent style");
-  out.xml = *xml;
+  out.xml = std::move(*independent);
   if (auto root = start_tag(out.xml, "style"))
     out.note = attribute(root->second, "class") == "note";
-  if (auto citation = start_tag(out.xml, "citation")) {
-    if (auto layout = start_tag(out.xml, "layout", citation->first)) {
-      out.prefix = attribute(layout->second, "prefix");
-      out.suffix = attribute(layout->second, "suffix");
-    }
-  }
   out.bibliography = start_tag(out.xml, "bibliography").has_value();
   return out;
 }
 
-std::string escape(std::string_view text) { return orvel_xml::markup_escaped(text); }
-
-Json escaped_value(const Json& value) {
-  if (value.is_string()) return escape(value.get_ref<const std::string&>());
-  if (value.is_array()) {
-    Json out = Json::array();
-    for (const Json& v : value) out.push_back(escaped_value(v));
-    return out;
-  }
-  if (value.is_object()) {
-    Json out = Json::object();
-    for (const auto& [k, v] : value.items()) out[k] = escaped_value(v);
-    return out;
-  }
-  return value;
-}
-
-Result<Json> csl_items(const std::vector<WorkItem>& works, bool escape_values) {
+Result<Json> csl_items(const std::vector<WorkItem>& works) {
   Json out = Json::array();
   for (const auto& [id, work] : works) {
     Json item = Json::object();
@@ -449,7 +481,7 @@ Result<Json> csl_items(const std::vector<WorkItem>& works, bool escape_values) {
       } else if (listed(kDateVariables, key) && !v.is_object()) {
         return fail("Cannot format " + id + ": " + key + " is not a date");
       }
-      item[key] = escape_values ? escaped_value(v) : std::move(v);
+      item[key] = std::move(v);
     }
     item["id"] = id;
     if (compact(item).size() > kMaxItemBytes)
@@ -472,57 +504,6 @@ std::string render_bibliography_item(const RenderedEntry& entry, bool html) {
   replace_all(out, ",)", ")");
   replace_all(out, ",.", ".");
   replace_all(out, "  ", " ");
-  return out;
-}
-
-std::string with_affixes(std::string_view text, const Group& group,
-                         const std::optional<std::string>& layout_prefix,
-                         const std::optional<std::string>& layout_suffix, bool html) {
-  std::string p, s;
-  for (const Cite& c : group) {
-    if (!c.second) continue;
-    if (!text::trim(c.second->prefix).empty()) p += (p.empty() ? "" : " ") + c.second->prefix;
-    if (!text::trim(c.second->suffix).empty()) s += (s.empty() ? "" : " ") + c.second->suffix;
-  }
-  std::string_view open, close, inner = text;
-  if (layout_prefix && !layout_prefix->empty() &&
-      inner.substr(0, layout_prefix->size()) == *layout_prefix) {
-    open = inner.substr(0, layout_prefix->size());
-    inner.remove_prefix(layout_prefix->size());
-  }
-  if (layout_suffix && !layout_suffix->empty() && ends_with(inner, *layout_suffix)) {
-    close = inner.substr(inner.size() - layout_suffix->size());
-    inner.remove_suffix(layout_suffix->size());
-  }
-  if (open.empty() && close.empty() && inner.size() >= 2 &&
-      ((inner.front() == '(' && inner.back() == ')') ||
-       (inner.front() == '[' && inner.back() == ']'))) {
-    open = inner.substr(0, 1);
-    close = inner.substr(inner.size() - 1);
-    inner = inner.substr(1, inner.size() - 2);
-  }
-  auto written = [&](const std::string& t) { return html ? escape(t) : t; };
-  std::string out(open);
-  if (!p.empty()) out += written(p) + " ";
-  bool cut = false;
-  if (!s.empty() && ends_with(inner, ".")) {
-    inner.remove_suffix(1);
-    cut = true;
-  }
-  out += inner;
-  auto ends_sentence = [](const std::string& t) {
-    return !t.empty() && (t.back() == '!' || t.back() == '.' || t.back() == '?');
-  };
-  if (!s.empty()) {
-    if (std::string_view("),.:;").find(s.front()) == std::string_view::npos) out += ' ';
-    out += written(s);
-    if (cut && !ends_sentence(s)) out += '.';
-  }
-  if (!close.empty()) {
-    std::string_view c = close;
-    if (c.front() == '.' && ends_sentence(s)) c.remove_prefix(1);
-    out += c;
-  }
   return out;
 }
 
@@ -549,14 +530,13 @@ Result<RenderedDocument> render_document_located(const std::vector<WorkItem>& wo
   }
   std::vector<Group> asked_groups;
   for (const Group* g : asked) asked_groups.push_back(*g);
-  const auto note_positions = style.note ? positions(asked_groups) : decltype(positions({})){};
+  const auto cite_positions = positions(asked_groups);
 
+  auto items = csl_items(works);
+  if (!items) return fail(items.error());
   Result<Run> runs[2] = {fail(""), fail("")};
   for (int html = 0; html < 2; ++html) {
-    auto items = csl_items(works, html == 1);
-    if (!items) return fail(items.error());
-    runs[html] = run(style_id, style, *items, html == 1, asked,
-                     style.note ? &note_positions : nullptr, note_numbers);
+    runs[html] = run(style_id, style, *items, html == 1, asked, cite_positions, note_numbers);
     if (!runs[html]) return fail(runs[html].error());
   }
   const Run& plain = *runs[0];
@@ -573,18 +553,9 @@ Result<RenderedDocument> render_document_located(const std::vector<WorkItem>& wo
     }
     if (k >= plain.citations.size() || k >= html.citations.size())
       return fail("The style rendered fewer citations than asked");
-    std::string t = plain.citations[k], h = html.citations[k];
+    out.citations.push_back(plain.citations[k]);
+    out.citations_html.push_back(html.citations[k]);
     ++k;
-    const bool affixed = std::any_of(kept[g].begin(), kept[g].end(), [](const Cite& c) {
-      return c.second &&
-             (!text::trim(c.second->prefix).empty() || !text::trim(c.second->suffix).empty());
-    });
-    if (affixed) {
-      t = with_affixes(t, kept[g], style.prefix, style.suffix, false);
-      h = with_affixes(h, kept[g], style.prefix, style.suffix, true);
-    }
-    out.citations.push_back(std::move(t));
-    out.citations_html.push_back(std::move(h));
   }
   if (plain.bibliography) {
     std::map<std::string, std::string> filed;
@@ -608,7 +579,7 @@ Result<std::vector<StyledReference>> format_records(const std::vector<WorkItem>&
                                                     std::string_view style_id) {
   auto archived = archived_style(style_id);
   if (!archived) return fail(archived.error());
-  auto items = csl_items(works, false);
+  auto items = csl_items(works);
   if (!items) return fail(items.error());
   std::vector<Group> groups;
   for (std::size_t i = 0; i < works.size(); ++i) groups.push_back({{i, std::nullopt}});
@@ -618,9 +589,7 @@ Result<std::vector<StyledReference>> format_records(const std::vector<WorkItem>&
     asked.push_back(&groups[i]);
     notes.push_back(i + 1);
   }
-  const auto note_positions = archived->note ? positions(groups) : decltype(positions({})){};
-  auto plain = run(style_id, *archived, *items, false, asked,
-                   archived->note ? &note_positions : nullptr, notes);
+  auto plain = run(style_id, *archived, *items, false, asked, positions(groups), notes);
   if (!plain) return fail(plain.error());
   if (!plain->bibliography)
     return fail("Citation style \"" + std::string(style_id) + "\" has no bibliography");

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,25 +64,27 @@ struct RenderedDocument {
 // An archived style, resolved.
 struct Archived {
   std::string xml;
-  bool note = false;                  // its class is "note"
-  std::optional<std::string> prefix;  // the citation layout's affixes
-  std::optional<std::string> suffix;
+  bool note = false;          // its class is "note"
   bool bibliography = false;  // it defines one
 };
 
 // "No citation style \"{id}\"" for an id not offered or missing from the
-// archive; "Citation style \"{id}\" needs a parent style" for a dependent one.
+// archive; a dependent style renders as its parent, and "Citation style
+// \"{id}\" needs a parent style" when the archive lacks that parent.
 orvel_base::Result<Archived> archived_style(std::string_view id);
 
-// "&", "<", ">" and the double quote as entities; nothing else changes.
-std::string escape(std::string_view text);
-// Every string inside the value escaped; keys and other values unchanged.
-Json escaped_value(const Json& value);
+// The independent style behind `xml`: itself, or for a dependent style the
+// parent `find` gives by its short name (in the dependent's default locale,
+// when it names one).
+orvel_base::Result<std::string> independent_xml(
+    std::string_view id, const std::string& xml,
+    const std::function<const std::string*(std::string_view)>& find);
 
 // The processor's items: arrays of strings joined with ", " (an empty one
-// left out), every value escaped for an HTML run, "id" set to the work id.
-// "Cannot format {id}: {why}" for a value citeproc cannot take.
-orvel_base::Result<Json> csl_items(const std::vector<WorkItem>& works, bool escape_values);
+// left out), "id" set to the work id; text is not escaped here, as the
+// processor's HTML form escapes what it writes. "Cannot format {id}: {why}"
+// for a value citeproc cannot take.
+orvel_base::Result<Json> csl_items(const std::vector<WorkItem>& works);
 
 // One rendered bibliography entry as the processor gives it: the work id, the
 // first field set apart by the style (none when it sets none) and the rest.
@@ -93,12 +96,6 @@ struct RenderedEntry {
 // The entry in plain text ("[1] content") or HTML (margin spans), trimmed,
 // with ",)" → ")", ",." → "." and double spaces → one.
 std::string render_bibliography_item(const RenderedEntry& entry, bool html);
-
-// The citation text with the cites' prefixes and suffixes placed inside the
-// style's layout affixes or its own brackets.
-std::string with_affixes(std::string_view text, const Group& group,
-                         const std::optional<std::string>& layout_prefix,
-                         const std::optional<std::string>& layout_suffix, bool html);
 
 // Every group and the bibliography in one style: a plain run, then an HTML
 // run. An empty group gives "" and keeps its note number.

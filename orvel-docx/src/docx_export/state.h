@@ -434,8 +434,12 @@ std::string anchored_picture_xml(WriteState& ws, const model::Block& block, cons
 // be written.
 std::string picture_run(WriteState& ws, const model::Run& run, Rels& rels, std::int64_t max_width);
 // An SVG drawn as PNG, at most 4096 pixels a side, nothing loaded from
-// outside; nothing when it cannot be drawn.
+// outside, within a time limit; nothing when it cannot be drawn, or when it
+// is not svg_drawable.
 std::optional<std::string> svg_to_png(std::string_view svg, float width_px, float height_px);
+// Whether an SVG may be handed to the renderer at all: no DTD of its own, at
+// most 16 MiB, readable, and at most 2,000 characters of text.
+bool svg_drawable(std::string_view svg);
 
 // ---- kept drawings and text boxes (drawings.cpp) -----------------------------
 

@@ -8,16 +8,17 @@
 #include <string>
 #include <utility>
 
-#include "base64.hpp"
 #include "docx_anchor/reader.h"
 #include "docx_chart/read.h"
 #include "docx_chartkeep/keep.h"
-#include "docx_import/attributes.h"
-#include "docx_import/parts.h"
+#include "docx_common/attributes.h"
 #include "docx_import/stages.h"
+#include "docx_package/parts.h"
 #include "docx_preview/preview.h"
 #include "docx_shape/keep.h"
 #include "docx_shape/tree.h"
+#include "orvel_base/base64.h"
+#include "orvel_base/text.h"
 
 namespace orvel_docx::docx_import {
 
@@ -45,13 +46,8 @@ float vml_px(std::string_view style, std::string_view property) {
     style = semi == std::string_view::npos ? std::string_view() : style.substr(semi + 1);
     const std::size_t colon = item.find(':');
     if (colon == std::string_view::npos) continue;
-    auto trim = [](std::string_view t) {
-      while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
-      while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
-      return t;
-    };
-    if (trim(item.substr(0, colon)) != property) continue;
-    std::string_view value = trim(item.substr(colon + 1));
+    if (orvel_base::trim(item.substr(0, colon)) != property) continue;
+    std::string_view value = orvel_base::trim(item.substr(colon + 1));
     if (!value.ends_with("pt")) return 0;
     const auto pt = attr_f32(value.substr(0, value.size() - 2));
     if (!pt || !std::isfinite(*pt) || *pt < 0 || *pt > 1e6F) return 0;
@@ -97,7 +93,19 @@ std::optional<docx_anchor::Wrap> anchor_wrap(std::string_view xml, std::size_t b
 void place_picture(ImportPass& pass, OpenDrawing& drawing, std::string_view rel_id) {
   if (drawing.picture_taken) return;
   auto part = picture_part(pass, rel_id);
-  if (!part) return;
+  if (!part) {
+    // A target with a scheme ("file:", "https:") or a network path names a
+    // file outside the package, as a linked picture's does.
+    const auto rel = pass.document_rels.find(rel_id);
+    if (rel != pass.document_rels.end()) {
+      const std::string_view target = rel->second;
+      const std::size_t colon = target.find(':');
+      if ((colon != std::string_view::npos && colon < target.find('/')) ||
+          target.starts_with("\\\\"))
+        drawing.outside = true;
+    }
+    return;
+  }
   drawing.picture_taken = true;
   Block block;
   block.kind = "image";
@@ -118,7 +126,7 @@ void place_picture(ImportPass& pass, OpenDrawing& drawing, std::string_view rel_
   if (unshowable(block.mime)) {
     std::optional<std::string> preview;
     if (block.mime != "image/vnd.ms-photo") {
-      if (auto bytes = orvel_container::base64::decode(block.data))
+      if (auto bytes = orvel_base::base64::decode(block.data))
         preview =
             docx_preview::document_preview(block.mime, *bytes, std::max(1.0F, block.width_px));
     }
@@ -366,9 +374,9 @@ std::optional<std::pair<std::string, std::string>> picture_part(ImportPass& pass
       ++pass.counters.pictures_over_budget;
       return std::nullopt;
     }
-    cached = pass.picture_data.emplace(name, orvel_container::base64::encode(*bytes)).first;
+    cached = pass.picture_data.emplace(name, orvel_base::base64::encode(*bytes)).first;
   }
-  pass.picture_bytes += orvel_container::base64::decoded_estimate(cached->second);
+  pass.picture_bytes += orvel_base::base64::decoded_estimate(cached->second);
   return std::make_pair(std::move(mime), cached->second);
 }
 
@@ -413,7 +421,10 @@ bool on_drawing_element(ImportPass& pass, orvel_xml::Reader& reader, const Event
   } else if (n == "c:chart") {
     chart(pass, drawing, e);
   } else if (n == "a:blip") {
-    if (auto id = attr(e, "r:embed")) place_picture(pass, drawing, *id);
+    if (auto id = attr(e, "r:embed"))
+      place_picture(pass, drawing, *id);
+    else if (auto link = attr(e, "r:link"))
+      place_picture(pass, drawing, *link);  // a linked picture: outside the document
   } else if (n == "v:shape" || n == "v:rect" || n == "v:roundrect" || n == "v:oval") {
     const std::string style = attr(e, "style").value_or("");
     if (float w = vml_px(style, "width"); w > 0) drawing.width_px = w;
@@ -436,6 +447,10 @@ void on_drawing_end(ImportPass& pass, std::string_view n) {
   OpenDrawing drawing = std::move(pass.drawings.back());
   pass.drawings.pop_back();
   if (drawing.picture_taken || drawing.text_box || drawing.skipped) return;
+  if (drawing.outside) {
+    ++pass.counters.pictures_outside;
+    return;
+  }
   if (drawing.name == "w:object") return;
   if (!pass.text_boxes.empty())
     ++pass.counters.shapes_in_text_box;

@@ -18,24 +18,24 @@
 #include <utility>
 #include <vector>
 
-#include "docx_anchor/anchor.h"
 #include "docx_cite/works.h"
+#include "docx_common/rels.h"
 #include "docx_fields/fields.h"
-#include "docx_import/heading_numbers.h"
-#include "docx_import/numbering.h"
-#include "docx_import/package.h"
-#include "docx_import/paragraph_block.h"
-#include "docx_import/rels.h"
-#include "docx_import/runs.h"
-#include "docx_import/table.h"
 #include "docx_math/math.h"
+#include "docx_model/anchor.h"
 #include "docx_model/records.h"
+#include "docx_package/package.h"
 #include "docx_shape/colour.h"
 #include "docx_shape/rels.h"
 #include "docx_styles/para_props.h"
 #include "docx_styles/props.h"
 #include "docx_styles/styles.h"
 #include "docx_tablestyle/table_styles.h"
+#include "docx_text/heading_numbers.h"
+#include "docx_text/numbering.h"
+#include "docx_text/paragraph_block.h"
+#include "docx_text/runs.h"
+#include "docx_text/table.h"
 #include "orvel_xml/reader.h"
 
 namespace orvel_docx::docx_import {
@@ -65,6 +65,7 @@ struct ReportCounters {
   std::uint64_t contents_lists = 0, contents_lines = 0;
   std::uint64_t list_hangs = 0;
   std::uint64_t pictures_unshowable = 0;
+  std::uint64_t pictures_outside = 0;
   std::uint64_t tables_equal_widths = 0;
   std::uint64_t outline_levels_dropped = 0;
   std::uint64_t fields_left_as_text = 0;
@@ -213,6 +214,7 @@ struct OpenDrawing {
   bool picture_taken = false;
   bool text_box = false;
   bool skipped = false;  // a chart or diagram, counted on its own
+  bool outside = false;  // its picture points at a file outside the document
   // Where a floating drawing not kept whole stands, for the one text box
   // it holds; taken by that box.
   std::optional<docx_model::Wrap> wrap;

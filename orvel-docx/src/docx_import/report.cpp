@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "docx_import/attributes.h"
-#include "docx_import/contents.h"
-#include "docx_import/heading_numbers.h"
+#include "docx_common/attributes.h"
+#include "docx_fields/contents.h"
+#include "docx_fields/xrefs.h"
 #include "docx_import/stages.h"
-#include "docx_import/xrefs.h"
 #include "docx_model/validators.h"
 #include "docx_styles/props.h"
+#include "docx_text/heading_numbers.h"
 
 namespace orvel_docx::docx_import {
 
@@ -75,6 +75,10 @@ void report_body(ImportPass& pass) {
                {std::to_string(c.shapes_elsewhere), pick(c.shapes_elsewhere, "it", "them")}));
     notes.push_back(counted(shapes, "shape was", "shapes were") + " left out: " + reasons);
   }
+  add(c.pictures_outside,
+      "{} left out: {} at a file outside the document, which the document cannot carry",
+      {counted(c.pictures_outside, "picture was", "pictures were"),
+       pick(c.pictures_outside, "it points", "they point")});
   add(c.charts_not_read,
       "{} left out: Word's chart data is not read, and RuvivUdod's charts are made in RuvivUdod",
       {counted(c.charts_not_read, "chart was", "charts were")});

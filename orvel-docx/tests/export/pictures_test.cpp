@@ -4,12 +4,13 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
 
-#include "base64.hpp"
 #include "docx_export/state.h"
+#include "orvel_base/base64.h"
 #include "written.h"
 
 namespace orvel_docx::docx_export {
@@ -197,8 +198,8 @@ std::pair<std::uint32_t, std::uint32_t> png_size(const std::string& png) {
 TEST(WordPictures, AnSvgIsDrawnAsPngWithTheSvgBesideIt) {
   const std::string svg =
       R"(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="20"><rect width="40" height="20" fill="#c00"/></svg>)";
-  auto w = written::write(doc_of(para(picture_run(
-      "image/svg+xml", orvel_container::base64::encode(svg), R"("widthPx":40,"heightPx":20)"))));
+  auto w = written::write(doc_of(para(picture_run("image/svg+xml", orvel_base::base64::encode(svg),
+                                                  R"("widthPx":40,"heightPx":20)"))));
   EXPECT_EQ(media_names(w), (std::vector<std::string>{"image1.png", "image2.svg"}));
   const std::string& body = w["word/document.xml"];
   EXPECT_TRUE(has(
@@ -220,7 +221,7 @@ TEST(WordPictures, AnSvgIsDrawnAsPngWithTheSvgBesideIt) {
   const auto outside = dir / ("svg-outside-" + std::to_string(getpid()) + ".png");
   {
     std::ofstream f(outside, std::ios::binary);
-    f << orvel_container::base64::decode(kPng).value();
+    f << orvel_base::base64::decode(kPng).value();
   }
   const std::string plain =
       R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="8" height="8">)";
@@ -232,6 +233,48 @@ TEST(WordPictures, AnSvgIsDrawnAsPngWithTheSvgBesideIt) {
   ASSERT_TRUE(with && without);
   EXPECT_EQ(*with, *without);
   EXPECT_FALSE(svg_to_png("<svg", 0, 0));
+}
+
+// Made here, small: nested entities, and a text far too long to lay out.
+std::string entity_svg(int levels) {
+  std::string dtd = "<!DOCTYPE svg [<!ENTITY e0 \"aaaaaaaaaa\">";
+  for (int i = 1; i <= levels; ++i) {
+    dtd += "<!ENTITY e" + std::to_string(i) + " \"";
+    for (int k = 0; k < 10; ++k) dtd += "&e" + std::to_string(i - 1) + ";";
+    dtd += "\">";
+  }
+  return dtd +
+         "]><svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"20\"><text "
+         "y=\"10\">&e" +
+         std::to_string(levels) + ";</text></svg>";
+}
+
+TEST(WordPictures, SvgsThatWouldHoldTheRendererAreWrittenWithoutTheirPng) {
+  const auto text_of = [](std::size_t n) {
+    return R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="20"><text y="10">)" +
+           std::string(n, 'a') + "</text></svg>";
+  };
+  const struct {
+    const char* what;
+    std::string svg;
+  } held[] = {
+      {"nested entities", entity_svg(4)},
+      {"one entity",
+       "<!DOCTYPE svg [<!ENTITY a \"b\">]><svg xmlns=\"http://www.w3.org/2000/svg\"/>"},
+      {"100,000 letters of text", text_of(100000)},
+      {"2,001 letters of text", text_of(2001)},
+  };
+  for (const auto& c : held) {
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(svg_drawable(c.svg)) << c.what;
+    auto w = written::write(doc_of(para(picture_run(
+        "image/svg+xml", orvel_base::base64::encode(c.svg), R"("widthPx":40,"heightPx":20)"))));
+    EXPECT_EQ(media_names(w), (std::vector<std::string>{"image1.svg"})) << c.what;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2)) << c.what;
+  }
+  // 2,000 letters are still drawn, in well under a second.
+  EXPECT_TRUE(svg_drawable(text_of(2000)));
+  EXPECT_TRUE(svg_to_png(text_of(2000), 0, 0));
 }
 
 }  // namespace

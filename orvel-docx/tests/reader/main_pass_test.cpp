@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "base64.hpp"
 #include "craft.hpp"
 #include "docx_import/read.h"
 #include "docx_import/selections.h"
 #include "docx_model/json.h"
+#include "orvel_base/base64.h"
 #include "word_package.h"
 
 namespace {
@@ -829,7 +829,7 @@ TEST(MainPass, ACoverPagesShapesStandWhereWordPutsThem) {
   // The empty box's rectangle is kept, behind the text, with its colour.
   ASSERT_TRUE(doc.blocks[0].shape && doc.blocks[0].wrap);
   EXPECT_EQ(doc.blocks[0].wrap->mode, "behind");
-  const auto svg = orvel_container::base64::decode(doc.blocks[0].shape->svg.substr(26));
+  const auto svg = orvel_base::base64::decode(doc.blocks[0].shape->svg.substr(26));
   ASSERT_TRUE(svg);
   EXPECT_NE(svg.value().find("#deeaf6"), std::string::npos);
   // A text box in front of the text stands where the drawing stood, at its
@@ -918,6 +918,29 @@ TEST(MainPass, PicturesEncodedOncePerPart) {
   ASSERT_TRUE(doc.blocks[1].runs[1].picture);
   EXPECT_EQ(doc.blocks[1].runs[1].picture->data, doc.blocks[0].data);
   EXPECT_EQ(text_of(doc.blocks[1].runs), "see  here");
+}
+
+TEST(MainPass, PicturesThatPointOutsideTheFileAreSaidAsSuch) {
+  const std::vector<craft::Entry> parts = {
+      {"word/_rels/document.xml.rels",
+       word_package::rels({{"rId1", word_package::type("image"), "file:///C:/photos/dog.png"}})}};
+  auto picture = [](std::string_view blip) {
+    return "<w:r><w:drawing><wp:inline><wp:extent cx=\"952500\" cy=\"476250\"/>"
+           "<wp:docPr id=\"1\"/><a:graphic><a:graphicData><pic:pic><pic:blipFill>" +
+           std::string(blip) +
+           "</pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:inline>"
+           "</w:drawing></w:r>";
+  };
+  const Document doc = doc_of(
+      p(r("a") + picture("<a:blip r:embed=\"rId1\"/>") + picture("<a:blip r:link=\"rId1\"/>")),
+      parts);
+  EXPECT_NE(std::find(doc.import_notes.begin(), doc.import_notes.end(),
+                      "2 pictures were left out: they point at a file outside the document, "
+                      "which the document cannot carry"),
+            doc.import_notes.end())
+      << ::testing::PrintToString(doc.import_notes);
+  for (const std::string& note : doc.import_notes)
+    EXPECT_EQ(note.find("another reason"), std::string::npos) << note;
 }
 
 // A picture anchored in its paragraph keeps the anchor's wrap and place, in

@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "base64.hpp"
+#include "orvel_base/base64.h"
 #include "test_support.h"
 
 namespace ruvivudod::testing {
@@ -57,7 +57,7 @@ bool starts_with(const std::string& s, const std::string& prefix) {
 // arguments; the table runs them in tests of their own.
 const std::set<std::string> kSideEffects = {"pick_file", "pick_files", "pick_save"};
 
-TEST(CommandTable, HoldsEachOfTheSeventySixNamesOnce) {
+TEST(CommandTable, HoldsEachOfTheSeventySevenNamesOnce) {
   std::set<std::string> names;
   for (const auto& c : command_table()) {
     EXPECT_TRUE(names.insert(c.name).second) << c.name;
@@ -66,7 +66,7 @@ TEST(CommandTable, HoldsEachOfTheSeventySixNamesOnce) {
     EXPECT_NE(c.name.size(), 8u) << c.name;
     EXPECT_NE(c.name.size(), 24u) << c.name;
   }
-  EXPECT_EQ(names.size(), 76u);
+  EXPECT_EQ(names.size(), 77u);
 }
 
 TEST(CommandTable, RunsEachCommandInItsClass) {
@@ -83,7 +83,8 @@ TEST(CommandTable, RunsEachCommandInItsClass) {
     } else if (choosers.count(c.name)) {
       EXPECT_EQ(c.run, RunClass::Chooser) << c.name;
     } else if (c.name == "write_recovery" || c.name == "read_recovery" ||
-               c.name == "clear_recovery" || c.name == "save_document") {
+               c.name == "clear_recovery" || c.name == "claim_document" ||
+               c.name == "save_document") {
       EXPECT_EQ(c.run, RunClass::InOrder) << c.name;
     } else if (c.name == "begin_sign_in" || c.name == "export_pdf" ||
                (c.name.rfind("cite_", 0) == 0 && c.name != "cite_styles" &&
@@ -287,7 +288,7 @@ TEST_F(CommandTest, PicturePreviewAnswersADataUrlOrNull) {
       "\x07\0\0\0\x1B\x04\x05\0\x05\0\0\0\0\0"
       "\x03\0\0\0\0\0",
       60);
-  const std::string url = "data:image/x-wmf;base64," + orvel_container::base64::encode(wmf);
+  const std::string url = "data:image/x-wmf;base64," + orvel_base::base64::encode(wmf);
   for (const auto& args :
        {nlohmann::json{{"original", url}}, nlohmann::json{{"original", url}, {"width", 300}},
         nlohmann::json{{"original", url}, {"width", nullptr}}}) {

@@ -73,6 +73,15 @@ TEST_F(CommandTest, DataUrlsAreTypedByExtension) {
   auto gone = root / "docs" / "gone.png";
   auto r = call("read_as_data_url", {{"id", permit(gone)}});
   EXPECT_EQ(r.error, "cannot open " + gone.string() + ": No such file or directory");
+
+  // A drawing that declares entities is never handed to the page's renderer.
+  auto bomb =
+      file("bomb.svg", "<!DOCTYPE svg [<!ENTITY a \"aaaa\"><!ENTITY b \"&a;&a;\">]><svg>&b;</svg>");
+  auto refused = call("read_as_data_url", {{"id", permit(bomb)}});
+  ASSERT_FALSE(refused.ok);
+  EXPECT_EQ(refused.error, "The drawing " + bomb.string() +
+                               " declares entities of its own, which can make a small drawing take "
+                               "minutes to show, so Ruze does not take it in.");
 }
 
 TEST_F(CommandTest, WritingReplacesTheFileWholeKeepingItsPermissionsAndLinks) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +13,7 @@
 
 #include "recovery/commands.hpp"
 #include "recovery/files.hpp"
+#include "recovery/ledger.hpp"
 
 namespace {
 
@@ -38,6 +41,15 @@ std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
+// A copy as this program would have written it: the bytes, mode 0600, and
+// the ledger's record of them (the copy of `document`, empty for unsaved).
+void write_ours(const fs::path& data, const fs::path& copy, const std::string& bytes,
+                const std::string& document = "") {
+  write_file(copy, bytes);
+  ::chmod(copy.c_str(), 0600);
+  ASSERT_TRUE(Ledger(data).record(copy, document, bytes).ok());
+}
+
 unsigned mode_of(const fs::path& path) {
   struct stat st {};
   ::stat(path.c_str(), &st);
@@ -255,12 +267,12 @@ TEST(Recovery, UnreadableCopiesAreSetAsideNotDeleted) {
   const fs::path copy = w.docs / "x.orvd.recover";
   const std::string repeated =
       R"({"id":"","id":"","manifest":{},"html":"","furniture":{},"at":""})";
-  write_file(copy, repeated);
+  write_ours(w.data, copy, repeated, (w.docs / "x.orvd").string());
   EXPECT_TRUE(read_recovery(w.env, id)->is_null());
   EXPECT_FALSE(fs::exists(copy));
   EXPECT_EQ(read_file(w.docs / "x.orvd.recover.unreadable"), repeated);
 
-  write_file(copy, "not json");
+  write_ours(w.data, copy, "not json", (w.docs / "x.orvd").string());
   EXPECT_TRUE(read_recovery(w.env, id)->is_null());
   EXPECT_EQ(read_file(w.docs / "x.orvd.recover.unreadable-1"), "not json");
 
@@ -276,9 +288,9 @@ TEST(Recovery, UnreadableCopiesAreSetAsideNotDeleted) {
                 {"at", ""}, {"assets", names}}
         .dump();
   };
-  write_file(copy, listing(20000));
+  write_ours(w.data, copy, listing(20000), (w.docs / "x.orvd").string());
   EXPECT_FALSE(read_recovery(w.env, id)->is_null());
-  write_file(copy, listing(20001));
+  write_ours(w.data, copy, listing(20001), (w.docs / "x.orvd").string());
   EXPECT_TRUE(read_recovery(w.env, id)->is_null());
   EXPECT_TRUE(fs::exists(w.docs / "x.orvd.recover.unreadable-2"));
 
@@ -302,37 +314,101 @@ int in_child(F body) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
 }
 
-TEST(RecoveryProcesses, ACopyLockedByAnotherProcessIsNeitherOfferedNorCleared) {
+TEST(RecoveryProcesses, TwoWindowsOnOneDocumentEachKeepTheirOwnCopy) {
   World w;
   const std::string id = w.document("shared.orvd");
+  auto first = claim_document(w.env, id);
+  ASSERT_TRUE(first.ok()) << first.error();
+  EXPECT_EQ(*first, Json({{"elsewhere", false}}));
   ASSERT_TRUE(write_recovery(w.env, args(id, "<p>mine</p>")).ok());
   const fs::path copy = w.docs / "shared.orvd.recover";
 
-  // Another process, with its own lock table, finds the lock taken.
+  // A second window, in a process of its own, is told the document is open
+  // already; its copy goes to the state folder, never over the first's.
   const int status = in_child([&] {
     Held other;
     Env env{other, w.env.resolve, w.env.data_folder};
-    auto claimed = other.claim(w.data / "recovery-locks", copy);
-    if (!claimed || *claimed != Claim::HeldElsewhere) return 1;
+    auto opened = claim_document(env, id);
+    if (!opened || *opened != Json({{"elsewhere", true}})) return 1;
     auto read = read_recovery(env, id);
     if (!read || !read->is_null()) return 2;
-    auto cleared = clear_recovery(env, id);
-    if (!cleared || !fs::exists(copy)) return 3;
-    // Its write is not stopped by the lock: the last write stands.
-    if (!write_recovery(env, args(id, "<p>theirs</p>"))) return 4;
+    auto written = write_recovery(env, args(id, "<p>theirs</p>"));
+    if (!written || fs::path(*written).parent_path() != Ledger(w.data).copies()) return 3;
+    if (Json::parse(read_file(copy))["html"] != "<p>mine</p>") return 4;
+    auto own = read_own(env, id);
+    if (!own || (*own)["html"] != "<p>theirs</p>") return 5;
+    // Clearing its copy leaves the first window's alone.
+    if (!clear_recovery(env, id) || !fs::exists(copy) || fs::exists(*written)) return 6;
+    // It ends with unsaved changes in a copy of its own.
+    if (!write_recovery(env, args(id, "<p>theirs again</p>"))) return 7;
     return 0;
   });
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(Json::parse(read_file(copy))["html"], "<p>theirs</p>");
+  EXPECT_EQ(Json::parse(read_file(copy))["html"], "<p>mine</p>");
 
-  // Released here, the other process may take it.
-  w.held.release(copy);
+  // Another window finds the ended one's copy; the first window's is held.
   EXPECT_EQ(in_child([&] {
               Held other;
-              auto claimed = other.claim(w.data / "recovery-locks", copy);
-              return claimed && *claimed == Claim::Claimed ? 0 : 1;
+              Env env{other, w.env.resolve, w.env.data_folder};
+              auto read = read_recovery(env, id);
+              if (!read || read->is_null()) return 1;
+              return (*read)["html"] == "<p>theirs again</p>" ? 0 : 2;
             }),
             0);
+
+  // The first window moves on: a window opened now is alone.
+  ASSERT_TRUE(claim_document(w.env, "").ok());
+  EXPECT_EQ(in_child([&] {
+              Held other;
+              Env env{other, w.env.resolve, w.env.data_folder};
+              auto opened = claim_document(env, id);
+              return opened && *opened == Json({{"elsewhere", false}}) ? 0 : 1;
+            }),
+            0);
+}
+
+TEST(Recovery, ADocumentWhoseFolderTakesNoCopyKeepsItInTheStateFolder) {
+  World w;
+  const std::string id = w.document("kept.orvd");
+  EXPECT_EQ(
+      in_child([&] {
+        // Read-only for root too: a read-only mount of the folder in a
+        // mount namespace of this child's own.
+        if (::geteuid() != 0) {
+          ::chmod(w.docs.c_str(), 0555);
+        } else if (::unshare(CLONE_NEWNS) != 0 ||
+                   ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                   ::mount(w.docs.c_str(), w.docs.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+                   ::mount(nullptr, w.docs.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY,
+                           nullptr) != 0) {
+          return 50;  // no way to make a read-only folder here
+        }
+        if (::access(w.docs.c_str(), W_OK) == 0 && ::geteuid() != 0) return 51;
+        const std::string url = "data:image/png;base64,iVBORw0KGgo=";
+        auto written = write_recovery(
+            w.env, args(id, "<img src=\"../" + picture('a') + "\">", {{picture('a'), url}}));
+        if (!written) return 1;
+        if (fs::path(*written).parent_path() != Ledger(w.data).copies()) return 2;
+        if (fs::exists(w.docs / "kept.orvd.recover")) return 3;
+        // Later writes go there at once; the pictures went along.
+        if (!write_recovery(w.env, args(id, "<img src=\"../" + picture('a') + "\"><p>more</p>")))
+          return 4;
+        auto own = read_own(w.env, id);
+        if (!own || (*own)["assetData"][picture('a')] != url) return 5;
+        return 0;
+      }),
+      0);
+  // The next window on the document is offered it.
+  auto read = read_recovery(w.env, id);
+  ASSERT_TRUE(read.ok()) << read.error();
+  ASSERT_FALSE(read->is_null());
+  EXPECT_EQ((*read)["html"], "<img src=\"../" + picture('a') + "\"><p>more</p>");
+  EXPECT_EQ((*read)["assetData"][picture('a')], "data:image/png;base64,iVBORw0KGgo=");
+  // Cleared, it goes with its pictures.
+  ASSERT_TRUE(clear_recovery(w.env, id).ok());
+  EXPECT_TRUE(Ledger(w.data).kept_for((w.docs / "kept.orvd").string()).empty() ||
+              !fs::exists(Ledger(w.data).kept_for((w.docs / "kept.orvd").string())[0]));
+  EXPECT_TRUE(read_recovery(w.env, id)->is_null());
 }
 
 TEST(RecoveryProcesses, AKilledProcessesCopyIsFoundByTheNextOne) {
@@ -395,7 +471,7 @@ TEST(RecoveryProcesses, AReusedProcessIdNeitherTakesOverNorClearsAnEndedProcesss
         fs::create_directories(w.data);
         const std::string left =
             R"({"id":"","manifest":{},"html":"<p>left behind</p>","furniture":{},"at":"2026-01-01T00:00:00Z"})";
-        write_file(orphan, left);
+        write_ours(w.data, orphan, left);
         Held held;
         Env env{held, w.env.resolve, w.env.data_folder};
         auto written = write_recovery(env, args("", "<p>new work</p>"));
@@ -422,8 +498,8 @@ TEST(RecoveryProcesses, TheNewerOfTwoEndedProcessesCopiesIsOfferedFirst) {
                 {"at", "2026-01-01T00:00:00Z"}}
         .dump();
   };
-  write_file(w.data / "unsaved-1.recover", record("older"));
-  write_file(w.data / "unsaved.recover", record("newer"));
+  write_ours(w.data, w.data / "unsaved-1.recover", record("older"));
+  write_ours(w.data, w.data / "unsaved.recover", record("newer"));
   const auto now = fs::file_time_type::clock::now();
   fs::last_write_time(w.data / "unsaved-1.recover", now - std::chrono::hours(2));
   fs::last_write_time(w.data / "unsaved.recover", now - std::chrono::hours(1));
@@ -483,6 +559,24 @@ TEST(Recovery, CopiesPlantedBySomeoneElseAreNeverOfferedNorTouched) {
     std::function<void()> plant;
   };
   const Case cases[] = {
+      {"a copy of ours that this program never wrote (0644, as an archive leaves it)",
+       [&] {
+         write_file(copy, record_text("<p>planted</p>"));
+         ::chmod(copy.c_str(), 0644);
+       }},
+      {"the same, private",
+       [&] {
+         write_file(copy, record_text("<p>planted</p>"));
+         ::chmod(copy.c_str(), 0600);
+       }},
+      {"a copy this program wrote, changed since",
+       [&] {
+         ASSERT_TRUE(write_recovery(w.env, args(id, "<p>mine</p>")).ok());
+         w.held.release(copy);
+         std::string text = read_file(copy);
+         text.replace(text.find("mine"), 4, "evil");
+         write_file(copy, text);
+       }},
       {"a copy anyone may write",
        [&] {
          write_file(copy, record_text("<p>planted</p>"));
@@ -537,8 +631,10 @@ TEST(Recovery, ARecordOrManifestNestedTooDeepIsRefusedBeforeAnythingRecurses) {
   const std::string id = w.document("deep.orvd");
   const fs::path copy = w.docs / "deep.orvd.recover";
   // 300,000 levels: enough to overflow the stack of whatever walks it.
-  write_file(copy, R"({"id":"","manifest":)" + std::string(300000, '[') + std::string(300000, ']') +
-                       R"(,"html":"","furniture":{},"at":""})");
+  write_ours(w.data, copy,
+             R"({"id":"","manifest":)" + std::string(300000, '[') + std::string(300000, ']') +
+                 R"(,"html":"","furniture":{},"at":""})",
+             (w.docs / "deep.orvd").string());
   ::chmod(copy.c_str(), 0600);
   auto read = read_recovery(w.env, id);
   ASSERT_TRUE(read.ok()) << read.error();

@@ -1,21 +1,22 @@
 'use strict';
-// The editing core's main-module files loaded into a jsdom page with the page core's
-// names stood in for, and a document frame mounted beside it. For the logic of the
-// frame's events, the shortcuts, the clipboard, the caret keeper and the form lock;
-// what needs layout or the engine's editing commands is tested in the real engine.
+// The editor's typing group and every group below it (page/editor/) loaded into a
+// jsdom page with a context made for the test, and a document frame mounted
+// beside it. For the logic of the frame's events, the shortcuts, the clipboard,
+// the caret keeper and the form lock; what needs layout or the engine's editing
+// commands is tested in the real engine.
 const fs = require('node:fs');
 const path = require('node:path');
 const { JSDOM } = require('jsdom');
-const { assembleMain, mainFiles, PAGE_DIR } = require('../../lib/page-main.js');
+const { loadEditor } = require('../../lib/editor-env.js');
 const { paginateScripts } = require('../../lib/page-env.js');
 
 const ROOT = path.join(__dirname, '..', '..', '..');
 const read = (p) => fs.readFileSync(path.join(ROOT, p), 'utf8');
 
-const MODULES = ['page/base64.js', 'page/page-doc.js', 'page/shell/ulid.js', 'page/shell/block-ids.js', 'page/paste.js', ...paginateScripts(), 'page/page-view.js',
+const MODULES = ['page/base64.js', 'page/page-doc.js', 'page/shell/ulid.js', 'page/shell/block-ids.js', 'page/paste.js', 'page/doc-sanitise.js', ...paginateScripts(), 'page/page-view.js',
   'page/margin-select.js', 'page/wrap.js', 'page/tables.js', 'page/table-resize.js', 'page/block-memo.js', 'page/picture-sources.js', 'page/commands.js', 'page/history.js',
   'page/shell/clipboard-images.js', 'page/tabs.js', 'page/content-controls.js', 'page/doc-protect.js', 'page/comments.js',
-  'page/track.js'];
+  'page/track.js', 'page/outline.js'];
 
 const PAGE = `<!doctype html><html><body>
 <div id="form-lock" hidden><button id="form-unlock">Unlock for editing</button><button id="form-remove-lock">Remove protection</button></div>
@@ -28,70 +29,53 @@ const PAGE = `<!doctype html><html><body>
 <p id="password-error" role="alert" hidden></p><button id="password-ok">OK</button></div>
 </body></html>`;
 
-// The page core's names the editing core uses, as small stand-ins that log.
-const STANDINS = `
-const GAP = 24;
-let history = null;
-let repagTimer = null;
-let ribbonCollapse = null;
-const log = [];
-const state = { ready: false, doc: null, flow: null, manifest: null, dirty: false, pastePlain: false,
-  internalDrag: false, allowRawInput: false, zoom: 1, effectiveZoom: 1, geom: null, loaded: 0 };
-function el(id) { return document.getElementById(id); }
-function toast(message, kind) { log.push(['toast', message, kind || '']); }
-function markDirty(flag) { state.dirty = flag; log.push(['dirty', flag]); }
-function scheduleRepaginate() { log.push(['layout']); }
-function repaginate() { log.push(['repaginate']); }
-function layoutAfterFrame() { log.push(['layout']); }
-function rememberCitationSignature() {}
-function openModal(id) { el(id).classList.remove('hidden'); }
-function closeModal(id) { el(id).classList.add('hidden'); }
-function closeAllModals() { document.querySelectorAll('.modal').forEach((m) => m.classList.add('hidden')); }
-function save(as) { log.push(['save', Boolean(as)]); }
-function openBrowse() { log.push(['open']); }
-function printDocument() { log.push(['print']); }
-function keepTripleClickInBlock() { log.push(['triple']); }
-function notAvailable(what) { toast(what ? what + ' is not available in this build yet.' : 'Not available yet.'); }
-function syncRibbonState() {}
-function closeRibbonMenus() {}
-function bindPainter() {}
-function layoutIfPending() {}
-function noteInputLag() {}
-function blockAtCaret() { return null; }
-function pageGeom() { return state.geom; }
-function applyPage(page) { if (state.manifest) state.manifest.page = page; }
-function openEquation() { log.push(['dialog', 'equation']); }
-function openChart() { log.push(['dialog', 'chart']); }
-function openFind(field) { log.push(['find', field]); }
-const ZOOM_STEP = 0.1;
-function setZoom(z) { log.push(['zoom', Math.round(z * 100) / 100]); }
-function openSectionDialog(id) { log.push(['dialog', 'section', id]); }
-function openNoteEditor(id) { log.push(['dialog', 'note', id]); }
-function openFurnitureDialog(kind) { log.push(['dialog', kind]); }
-function dialogKeyInFrame() {}
-`;
-
-const MAIN_FILES = mainFiles().filter((f) => /^5\d-/.test(f));
-
-const EXPORTS = ['state', 'log', 'edit', 'runEdit', 'formLocked', 'isFormLocked', 'showFormLock', 'wireFrame',
-  'handleShortcut', 'editorHistory', 'unlockForm', 'protectForm', 'removeProtection', 'askPassword',
-  'mayChangeProtection', 'caretAtEnd', 'caretNear', 'caretBefore', 'lastBlock', 'insertFromClipboard',
-  'insertPlainText', 'insertFragment', 'picturesIn', 'pictureRefusal', 'pageObjects', 'goToObject', 'selectUnit',
-  'onFramePress', 'replaceFlowMarkup', 'historySnapshot'];
+// What the typing group's tests watch, and the doubles for the work that needs
+// the real engine: a layout pass, the dialogs, the ribbon, the files.
+function editorOptions(log, win) {
+  const note = (...entry) => () => { log.push(entry); };
+  return {
+    groups: ['typing'],
+    context: {
+      toast(message, kind) { log.push(['toast', message, kind || '']); },
+      // The document is marked changed; the title and the recovery copy are not this test's.
+      markDirty(flag) { win.EditorContext.state.dirty = flag; log.push(['dirty', flag]); },
+      scheduleLayout: note('layout'),
+    },
+    answers: {
+      save(as) { log.push(['save', Boolean(as)]); },
+      openBrowse: note('open'),
+      closeAllModals() { win.document.querySelectorAll('.modal').forEach((m) => m.classList.add('hidden')); },
+      syncRibbonState() {},
+      closeRibbonMenus() {},
+      bindPainter() {},
+      layoutIfPending() {},
+      dialogKeyInFrame() {},
+      openFind(field) { log.push(['find', field]); },
+    },
+    doubles: {
+      EditorLayout: { repaginate: note('repaginate'), layoutAfterFrame: note('layout'), noteInputLag() {}, blockAtCaret: () => null },
+      EditorPageSetup: { printDocument: note('print'), openFurnitureDialog(kind) { log.push(['dialog', kind]); } },
+      EditorFrame: { keepTripleClickInBlock: note('triple') },
+      EditorCitations: { rememberCitationSignature() {} },
+      EditorInsertDialogs: { openEquation: note('dialog', 'equation'), openChart: note('dialog', 'chart') },
+      EditorDocumentDialogs: { openSectionDialog(id) { log.push(['dialog', 'section', id]); }, openNoteEditor(id) { log.push(['dialog', 'note', id]); } },
+      EditorZoom: { setZoom(z) { log.push(['zoom', Math.round(z * 100) / 100]); } },
+    },
+  };
+}
 
 function makeEditor(options = {}) {
   const page = new JSDOM(PAGE, { runScripts: 'outside-only', pretendToBeVisual: true });
   const win = page.window;
   for (const m of MODULES) win.eval(read(m));
-  const extra = options.globals || '';
-  win.eval(assembleMain(PAGE_DIR, {
-    files: MAIN_FILES,
-    before: STANDINS + '\n' + extra,
-    after: `window.__editor = { ${EXPORTS.join(', ')},
-      setHistory: (h) => { history = h; }, history: () => history };`,
-  }));
-  const E = win.__editor;
-  const editor = { page, win, E, log: E.log, state: E.state };
+  const log = [];
+  const made = editorOptions(log, win);
+  Object.assign(made.context, options.context);
+  const { ctx, E: published } = loadEditor(win, made);
+  // The published members, the undo history of the open document and the log.
+  const own = { state: ctx.state, log, history: () => ctx.history };
+  const E = new Proxy({}, { get: (_, key) => (key in own ? own[key] : published[key]) });
+  const editor = { page, win, E, ctx, log, state: ctx.state };
 
   // Mounts a document part in a frame of its own, as the page core's mount does.
   editor.mount = (flowHtml, manifest = { page: { size: 'A4' } }) => {
@@ -124,7 +108,7 @@ function makeEditor(options = {}) {
     E.state.ready = true;
     E.state.unlocked = false;
     const h = E.editorHistory();
-    E.setHistory(h);
+    ctx.history = h;
     h.reset();
     E.showFormLock();
     editor.log.length = 0;

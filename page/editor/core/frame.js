@@ -1,0 +1,693 @@
+// The document frame: the policy every document part is mounted under, the
+// mount itself, the styles the editor adds while editing, and the page's own fonts.
+//
+// The frame carries no sandbox attribute (a sandboxed frame in the engine
+// delivers none of the editor's events); the policy below, written as the
+// first element of the part's head, forbids every script and every fetch a
+// document could make. Everything the editor adds to the frame carries
+// data-orvelpage-generated and is never saved: a save writes the part as it
+// was read, with only the flow's contents replaced.
+(function (root) {
+  'use strict';
+
+  const { PAGES_LAYER_ID, el, invoke, scheduleLayout, state, toast } = EditorContext;
+
+  const DOCUMENT_POLICY = [
+    "default-src 'none'",
+    'img-src data: blob:',
+    "style-src 'unsafe-inline'",
+    'font-src data:',
+    "form-action 'none'",
+    "base-uri 'none'",
+  ].join('; ');
+
+  const BUNDLED_FAMILY = 'Noto Sans';
+  const BUNDLED_FACES = [
+    { file: 'NotoSans-Regular.ttf', weight: 400, style: 'normal' },
+    { file: 'NotoSans-Bold.ttf', weight: 700, style: 'normal' },
+    { file: 'NotoSans-Italic.ttf', weight: 400, style: 'italic' },
+    { file: 'NotoSans-BoldItalic.ttf', weight: 700, style: 'italic' },
+  ];
+  // The face equations are drawn in, on screen and in printed pages alike, so
+  // that both engines stretch the same fences and radicals.
+  const MATH_FAMILY = 'Latin Modern Math';
+  const MATH_FACE = { file: 'LatinModernMath-Regular.otf', weight: 400, style: 'normal' };
+
+  let bundledLoad = null;      // the one promise of the page's faces as data addresses
+  let bundledCss = '';         // their font-face rules for printed pages, once read; empty if they could not be
+  let mathCss = '';            // the math face's rule for printed pages that hold equations, once read
+  let wordCss = '';            // open substitutes for Word's fonts the document names
+  let embeddedCss = '';        // fonts a Word file embeds, for the frame
+  let embeddedPrintCss = '';   // the print rules of those fonts, for PDF export
+  // Settles once the Word stand-ins and embedded faces the mounted document
+  // asked for are in its frame and loaded (or have failed): until then a layout
+  // measures their text with a fallback's metrics.
+  let facesArriving = Promise.resolve();
+  // Until those faces have settled, the layout they ask for is still to come.
+  let facesInFlight = false;
+
+  // Link relations that open connections before any policy is consulted, or
+  // fetch ahead of need. Removed from the mounted copy only; the saved part
+  // keeps whatever it had.
+  const HINT_RELS = ['preconnect', 'dns-prefetch', 'prefetch', 'prerender', 'preload', 'modulepreload'];
+
+  // Removes the elements of a parsed part that would navigate the frame or
+  // reach the network ahead of the policy: refresh metas and resource hints.
+  function withoutSelfNavigation(doc) {
+    for (const meta of Array.from(doc.querySelectorAll('meta[http-equiv]'))) {
+      if (meta.getAttribute('http-equiv').trim().toLowerCase() === 'refresh') meta.remove();
+    }
+    for (const link of Array.from(doc.querySelectorAll('link[rel]'))) {
+      const rels = link.getAttribute('rel').toLowerCase().split(/[\t\n\f\r ]+/);
+      if (rels.some((rel) => HINT_RELS.includes(rel))) link.remove();
+    }
+    return doc;
+  }
+
+  function serialise(doc) {
+    // compatMode is "BackCompat" only in quirks mode; limited quirks reads as standards.
+    const doctype = doc.compatMode === 'CSS1Compat' ? '<!DOCTYPE html>' : '';
+    return doctype + doc.documentElement.outerHTML;
+  }
+
+  // The part as text with the policy as the first element of its head. The
+  // text is parsed (never searched for a head tag, which may sit inside a
+  // comment, a title or an attribute) into a script-less document.
+  //
+  // That parser reads with scripting off and the frame reads with it on, so
+  // the two disagree about noscript: text inside a noscript attribute can come
+  // out of the frame's parse as markup. noscript never shows in the frame, so
+  // the mounted copy drops it. And the text is parsed and cleaned again until
+  // a pass changes nothing, so markup that only appears on a second reading
+  // (a refresh meta among it) is caught as well.
+  function underPolicy(html) {
+    let text = String(html);
+    let doc = null;
+    for (let pass = 0; pass < 4; pass++) {
+      doc = new DOMParser().parseFromString(text, 'text/html');
+      for (const node of Array.from(doc.querySelectorAll('noscript'))) node.remove();
+      withoutSelfNavigation(doc);
+      const next = serialise(doc);
+      if (next === text) break;
+      text = next;
+    }
+    const meta = doc.createElement('meta');
+    meta.setAttribute('http-equiv', 'Content-Security-Policy');
+    meta.setAttribute('content', DOCUMENT_POLICY);
+    doc.head.insertBefore(meta, doc.head.firstChild);
+    return serialise(doc);
+  }
+
+  // A picture's data stands in the mounted markup as this address followed by
+  // the picture's number; the data goes onto the element once the frame holds it.
+  // A picture address, so that a part cleaned with its pictures held out keeps
+  // it, with a token drawn at start so that no document can hold one of its own.
+  const PICTURE_STANDIN = 'data:image/png;orvel-picture-' +
+    Array.from(crypto.getRandomValues(new Uint8Array(8)), (b) => b.toString(16).padStart(2, '0')).join('') + '-';
+
+  // Takes the pictures' data out of a part's markup: every img whose source is
+  // a data address gets a short stand-in instead. So the policy pass and the
+  // frame's parser never copy the pictures, and the frame's srcdoc, which the
+  // page keeps, does not hold them (a document of large photos was held many
+  // times over).
+  //
+  // `held`, when given, is the list of pictures whose stand-ins the markup holds
+  // already (see `holdPictures`); the others are numbered after them.
+  function pictureStandIns(html, held) {
+    const pictures = held ? held.slice() : [];
+    const text = PageDoc.replaceImgSrc(String(html), PageDoc.IMG_VALUE.data, false, (head, value, whole) => {
+      if (held && value.startsWith(PICTURE_STANDIN)) return whole;
+      pictures.push(value);
+      return head + PICTURE_STANDIN + (pictures.length - 1) + '"';
+    });
+    return { text, pictures };
+  }
+
+  // Takes the raster pictures' data out of a part before it is cleaned: their
+  // stand-ins are picture addresses the cleaner keeps, and cleaning reads no
+  // picture's data (it would parse and serialise every photo once more). SVG
+  // pictures stay, since cleaning reads them.
+  //
+  // `held`: pictures already taken out while the part was read (see
+  // `pictureHolder`), whose stand-ins the markup holds; the others are numbered
+  // after them.
+  const HELD_PICTURE = /^data:image\/(?:png|jpe?g|gif|webp|bmp|avif);base64,/i;
+  function holdPictures(html, held) {
+    const pictures = held ? held.slice() : [];
+    const text = PageDoc.replaceImgSrc(String(html), PageDoc.IMG_VALUE.data, false, (head, value, whole) => {
+      if (!HELD_PICTURE.test(value) || value.startsWith(PICTURE_STANDIN)) return whole;
+      pictures.push(value);
+      return head + PICTURE_STANDIN + (pictures.length - 1) + '"';
+    });
+    return { text, pictures };
+  }
+
+  // Holds a package's raster pictures as its part is read (`hold` for
+  // DocIO.open): the stand-in goes into the markup, and the picture stays the
+  // string the native side sent, never a slice of the whole part (which, once
+  // one character of the text is past Latin-1, is twice its size).
+  function pictureHolder() {
+    const pictures = [];
+    return {
+      pictures,
+      hold(dataUrl) {
+        if (!HELD_PICTURE.test(dataUrl)) return null;
+        pictures.push(dataUrl);
+        return PICTURE_STANDIN + (pictures.length - 1);
+      },
+    };
+  }
+
+  // Puts the pictures back on their elements. Resolves once each has loaded or
+  // failed, as the frame's own load event waited for them, so the first layout
+  // measures every picture at its size (a lazily loaded one is not waited for,
+  // as the frame's load did not wait for it).
+  function restorePictures(doc, pictures) {
+    if (!pictures.length) return Promise.resolve();
+    const waits = [];
+    for (const img of Array.from(doc.querySelectorAll('img[src^="' + PICTURE_STANDIN + '"]'))) {
+      const n = Number(img.getAttribute('src').slice(PICTURE_STANDIN.length));
+      if (!Number.isInteger(n) || n < 0 || n >= pictures.length) continue;
+      if ((img.getAttribute('loading') || '').toLowerCase() !== 'lazy') {
+        waits.push(new Promise((done) => {
+          img.addEventListener('load', done, { once: true });
+          img.addEventListener('error', done, { once: true });
+        }));
+      }
+      PictureSources.show(img, pictures[n]);
+    }
+    return Promise.all(waits);
+  }
+
+  // The one place in the editor where a frame's srcdoc is assigned.
+  function setDocument(frame, html) {
+    frame.srcdoc = underPolicy(html);
+  }
+
+  // Mounts a document part in the document frame. Resolves with the frame's
+  // document once the editor holds it, or null when the frame cannot be reached.
+  // Does not touch state.ready: load sets it around the mount. `held`: the
+  // pictures `holdPictures` took out of `html`, when it did.
+  function mount(html, held) {
+    return new Promise((resolve) => {
+      const frame = el('doc-frame');
+      if (!frame) {
+        toast('The document frame could not be reached. This build cannot edit.', 'error');
+        resolve(null);
+        return;
+      }
+      const mathReady = mathFaceForFirstLayout(html);
+      frame.onload = () => {
+        frame.onload = null;
+        let doc = null;
+        try {
+          doc = frame.contentDocument;
+        } catch {
+          doc = null;
+        }
+        if (!doc || !doc.body) {
+          toast('The document frame could not be reached. This build cannot edit.', 'error');
+          resolve(null);
+          return;
+        }
+        // The markup the faces are named from is read while the pictures still
+        // stand in: with them back it was every photo's data once more (160 MB
+        // for 30 photos, and seconds of searching it for family names).
+        const markup = doc.documentElement.outerHTML;
+        Promise.all([restorePictures(doc, standIns.pictures), mathReady]).then(() => {
+          // Another mount that began meanwhile holds the frame now.
+          resolve(frame.contentDocument === doc ? attachDocument(doc, markup) : null);
+        });
+      };
+      const standIns = pictureStandIns(html, held);
+      setDocument(frame, standIns.text);
+    });
+  }
+
+  // `markup`: the document's markup with its pictures standing in, which the
+  // faces it uses are named from.
+  function attachDocument(doc, markup) {
+    state.doc = doc;
+    PictureSources.adopt(doc);
+    let flow = doc.getElementById('flow');
+    if (!flow) {
+      // Not one of the editor's own parts: its whole body becomes the flow.
+      flow = doc.createElement('article');
+      flow.className = 'flow';
+      flow.id = 'flow';
+      while (doc.body.firstChild) flow.appendChild(doc.body.firstChild);
+      doc.body.appendChild(flow);
+    }
+    state.flow = flow;
+    EditorContext.emit('watchFrameWheel', doc);
+
+    Paginate.useDocument(doc);
+    Commands.init(flow, doc);
+    PageView.mount(doc);
+    MarginSelect.mount(doc);
+    ContextMenu.install({ doc, frame: el('doc-frame'), provide: ((...args) => EditorContext.emit('documentMenu', ...args)), label: 'Document' });
+
+    const chrome = generated(doc, 'style', 'ruvivudod-chrome', 'chrome');
+    doc.head.appendChild(chrome);
+
+    const mathArriving = startBundledFonts(doc);
+
+    wordCss = '';
+    embeddedCss = '';
+    embeddedPrintCss = '';
+    state.embeddedFontsListed = [];
+    const naming = markup + '\n' + JSON.stringify(state.furniture || {}) +
+      '\n' + JSON.stringify(state.sectionFurniture || {});
+    const arriving = Promise.all([startEmbeddedFonts(doc, naming), startWordFonts(doc, naming), mathArriving]);
+    facesArriving = arriving;
+    facesInFlight = true;
+    const settledFaces = () => { if (facesArriving === arriving) facesInFlight = false; };
+    arriving.then(settledFaces, settledFaces);
+
+    const layer = generated(doc, 'div', PAGES_LAYER_ID, 'pages');
+    doc.body.insertBefore(layer, doc.body.firstChild);
+
+    flow.setAttribute('contenteditable', 'true');
+    EditorContext.emit('startSpelling', doc);
+    EditorContext.emit('wireFrame', doc);
+    return doc;
+  }
+
+  function generated(doc, tag, id, kind) {
+    const node = doc.createElement(tag);
+    node.id = id;
+    node.setAttribute('data-orvelpage-generated', kind);
+    return node;
+  }
+
+  // Loads each face explicitly (a face does not load until text needs it, and
+  // no event says when it has), then lays the pages out again. A failed load
+  // counts as done.
+  function loadFaces(doc, shorthands) {
+    if (!doc.fonts || typeof doc.fonts.load !== 'function') {
+      return doc.fonts && doc.fonts.ready ? doc.fonts.ready.then(() => {}, () => {}) : Promise.resolve();
+    }
+    return Promise.all(shorthands.map((font) => doc.fonts.load(font, 'A').catch(() => null)));
+  }
+
+  function relayoutAfterFonts(doc) {
+    if (state.doc !== doc) return;
+    if (state.ready) {
+      scheduleLayout();
+    } else {
+      state.fontsMoved = true;
+    }
+  }
+
+  // The page's faces as font faces of the page itself, read from the page's own
+  // files by the page (whose policy lets it read them) and added to each
+  // mounted document's faces. Only a face whose reading the page has begun goes
+  // into a document: one that the document's text set loading itself would be
+  // read under the frame's policy, which allows fonts only as data addresses,
+  // and WebKitGTK then calls it loaded and draws its text as nothing (bold and
+  // italic text vanished). See `startBundledFonts`.
+  let pageFaces = null;
+
+  function bundledFaceSet() {
+    if (pageFaces) return pageFaces;
+    pageFaces = [];
+    if (typeof FontFace !== 'function') return pageFaces;
+    for (const f of BUNDLED_FACES) {
+      try {
+        pageFaces.push(new FontFace(BUNDLED_FAMILY, 'url("fonts/' + f.file + '")', {
+          weight: String(f.weight), style: f.style, display: 'block',
+        }));
+      } catch (err) {
+        console.error('page fonts:', err);
+      }
+    }
+    return pageFaces;
+  }
+
+  // The math face's file as bytes, read once.
+  let mathBytes = null;
+
+  function mathFontBytes() {
+    if (!mathBytes) {
+      mathBytes = fetch('fonts/' + MATH_FACE.file).then((res) => {
+        if (!res.ok) throw new Error('fonts/' + MATH_FACE.file + ' answered ' + res.status);
+        return res.arrayBuffer();
+      });
+    }
+    return mathBytes;
+  }
+
+  // The math face made from those bytes, loaded, once for every document.
+  // WebKitGTK takes a face made from the file's address into a document whose
+  // policy allows fonts only as data, says it is loaded, and paints the
+  // equations in a fallback all the same (no arrows, bars over nothing); a face
+  // made from bytes is painted.
+  let mathFace = null;
+  // The same face once loaded, for a document mounted after it: added at once,
+  // its first layout measures its equations in it.
+  let mathFaceLoaded = null;
+
+  function mathFontFace() {
+    if (!mathFace) {
+      mathFace = mathFontBytes().then((buf) => new FontFace(MATH_FAMILY, buf, { display: 'block' }).load())
+        .then((face) => {
+          mathFaceLoaded = face;
+          return face;
+        });
+      mathFace.catch((err) => console.error('math font:', err));
+    }
+    return mathFace;
+  }
+
+  // A document holding equations is mounted once the math face is read, at
+  // most MATH_FACE_WAIT_MS after: laid out first in a fallback face, its
+  // equations change height when the face arrives, and every page after them
+  // (its notes at the foot included) stays misplaced until the second whole
+  // layout, seconds later in a long document. A face slower than that still
+  // lays the document out again when it comes.
+  const MATH_FACE_WAIT_MS = 2000;
+
+  function mathFaceForFirstLayout(html) {
+    if (mathFaceLoaded || typeof FontFace !== 'function' || !/<math[\s>]/.test(html)) return Promise.resolve();
+    return Promise.race([mathFontFace().catch(() => {}), new Promise((resolve) => setTimeout(resolve, MATH_FACE_WAIT_MS))]);
+  }
+
+  const LATER_FACES_MS = 300;
+
+  // The heights of a flow's blocks, or null without one.
+  function blockHeights(flow) {
+    return flow ? Array.from(flow.children, (b) => b.offsetHeight) : null;
+  }
+
+  function addPageFace(doc, face) {
+    try {
+      doc.fonts.add(face);
+    } catch (err) {
+      console.error('page fonts:', err);
+    }
+  }
+
+  // Reads the body face ahead of the first document, so its first layout is
+  // drawn in it and needs no second pass when the face arrives.
+  function preloadBodyFace() {
+    const regular = bundledFaceSet()[0];
+    if (regular && regular.status === 'unloaded') regular.load().catch(() => {});
+  }
+
+  // Adds the page's faces to a mounted document, and settles once they are in
+  // (or could not be read). One that shows equations gets the math face too;
+  // any other gets it when an equation comes (below).
+  function startBundledFonts(doc) {
+    if (!doc.fonts || typeof doc.fonts.add !== 'function') return Promise.resolve();
+    const waiting = [];
+    bundledFaceSet().forEach((face, i) => {
+      // The body face is read ahead of the first document (`preloadBodyFace`)
+      // and goes in at once; the others go in only once read.
+      if (i > 0 && face.status !== 'loaded') {
+        waiting.push(face);
+        return;
+      }
+      addPageFace(doc, face);
+      // A face already read draws at once; one still to come lays the pages
+      // out again when it arrives.
+      if (face.status !== 'loaded') face.loaded.then(() => relayoutAfterFonts(doc), () => {});
+    });
+    // The faces not read yet (bold, italic): read by the page once the
+    // document is on screen, off the start's path, and added together, so
+    // that their arrival restyles the document once; the pages are laid out
+    // again only when a block's height changed with them. Until then its bold
+    // and italic text is drawn from the regular face. A conversion's window is never
+    // shown, and its paper waits for them: read at once there.
+    const later = !waiting.length ? Promise.resolve() : new Promise((resolve) => {
+      setTimeout(resolve, document.visibilityState === 'hidden' ? 0 : LATER_FACES_MS);
+    }).then(() => Promise.all(waiting.map((face) => face.load().catch(() => null)))).then((read) => {
+      if (state.doc !== doc) return;
+      const before = blockHeights(state.flow);
+      read.forEach((face) => { if (face) addPageFace(doc, face); });
+      // Text in none of them moves nothing: no second whole layout for it.
+      const after = blockHeights(state.flow);
+      if (!before || before.length !== after.length || before.some((h, i) => h !== after[i])) relayoutAfterFonts(doc);
+    });
+    return Promise.all([later, startMathFace(doc)]).then(() => {});
+  }
+
+  // The math face for a mounted document: at once when read before, now when
+  // the document shows equations, else when one comes.
+  function startMathFace(doc) {
+    if (typeof FontFace !== 'function') return Promise.resolve();
+    if (mathFaceLoaded) {
+      doc.fonts.add(mathFaceLoaded);
+      mathFaceIn = doc;
+      return Promise.resolve();
+    }
+    if (showsEquations()) return addMathFace(doc);
+    return Promise.resolve();
+  }
+
+  // The math face is three quarters of a megabyte, read and parsed on the
+  // page's thread, and a face added to a document restyles all of it (a
+  // whole layout at 300 pages): a document that shows no equation gets it only
+  // when one comes. The equation dialog reads it as it opens and adds it as
+  // the equation goes in; one that comes another way (pasted, put back by
+  // undo) brings it with the layout that places it, and is laid out again when
+  // it arrives.
+  let mathFaceIn = null;  // the document the math face was added to
+
+  function addMathFace(doc) {
+    if (typeof FontFace !== 'function' || !doc.fonts) return Promise.resolve();
+    return mathFontFace().then((face) => {
+      if (state.doc !== doc || mathFaceIn === doc) return;
+      doc.fonts.add(face);
+      mathFaceIn = doc;
+      if (showsEquations()) relayoutAfterFonts(doc);
+    }, () => {});
+  }
+
+  // Puts the math face in the shown document: an equation is coming, or paper
+  // is to be laid out with one.
+  function mathFaceNow() {
+    return state.doc ? addMathFace(state.doc) : Promise.resolve();
+  }
+
+  // After a layout: the face for equations that came without the dialog.
+  function mathFaceForEquations() {
+    const doc = state.doc;
+    if (doc && mathFaceIn !== doc && showsEquations()) addMathFace(doc);
+  }
+
+  // Whether the open document shows an equation.
+  function showsEquations() {
+    return !!(state.flow && state.flow.querySelector('math'));
+  }
+
+  // The faces a Word file embeds, each rewritten by the native side's HarfBuzz
+  // pass (cut to the repertoire and the document's other characters) before
+  // the engine meets it.
+  function startEmbeddedFonts(doc, naming) {
+    if (!state.carriedAssets) return Promise.resolve();
+    const text = doc.body ? doc.body.textContent : '';
+    const cut = (url) => FontEmbed.repertoire().then((repertoire) => invoke('subset_font_data', {
+      sourceDataUrl: url, faceIndex: 0, codepoints: FontEmbed.codepoints(text, repertoire),
+    })).then((r) => r && r.dataUrl);
+    return Promise.resolve().then(() => EmbeddedFonts.build(state.carriedAssets, naming, cut)).then((built) => {
+      if (state.doc !== doc || !built || !built.css) return;
+      embeddedCss = built.css;
+      embeddedPrintCss = built.printCss || '';
+      state.embeddedFontsListed = built.listed || [];
+      const style = generated(doc, 'style', 'ruvivudod-embedded-fonts', 'fonts');
+      style.textContent = embeddedCss;
+      doc.head.appendChild(style);
+      return loadFaces(doc, EmbeddedFonts.loads(built.families || [])).then(() => relayoutAfterFonts(doc));
+    }).catch((err) => console.error('embedded fonts:', err));
+  }
+
+  function startWordFonts(doc, naming) {
+    return Promise.resolve(WordFonts.load(naming, { local: true })).then((res) => {
+      if (state.doc !== doc || !res || !res.css) return;
+      wordCss = res.css;
+      const style = generated(doc, 'style', 'ruvivudod-word-fonts', 'fonts');
+      style.textContent = wordCss;
+      const embedded = doc.getElementById('ruvivudod-embedded-fonts');
+      if (embedded) doc.head.insertBefore(style, embedded);
+      else doc.head.appendChild(style);
+      return loadFaces(doc, WordFonts.loads(res.families || [])).then(() => relayoutAfterFonts(doc));
+    }).catch((err) => console.error('word fonts:', err));
+  }
+
+  // Waits for the faces a layout for paper measures with, each wait at most
+  // `ms`: the page's own faces for the printed pages, the Word stand-ins and
+  // embedded faces asked for at mount, then every face the text uses (a style
+  // and layout pass asks for them; an unused face is never read). A face that
+  // does not arrive in time leaves its text in a fallback rather than holding
+  // the export.
+  async function facesForPaper(ms) {
+    const within = (promise) => Promise.race([promise, new Promise((resolve) => setTimeout(resolve, ms))]);
+    await within(Promise.all([bundledFonts(), facesArriving, showsEquations() ? mathFaceNow() : null]));
+    const doc = state.doc;
+    if (!doc || !doc.fonts || !doc.fonts.ready) return;
+    if (doc.body) void doc.body.offsetHeight;
+    await within(doc.fonts.ready.catch(() => {}));
+  }
+
+  // Whether a face the document's text asked for is still being read: a
+  // layout made now measured that text with a fallback.
+  function facesLoading() {
+    return !!(state.doc && state.doc.fonts && state.doc.fonts.status === 'loading');
+  }
+
+  // The page's four faces as data addresses (empty when any could not be read),
+  // for embedding in a saved file and for printed pages, whose policy takes fonts
+  // only as data addresses. Fetched once, the first time a save or a print asks;
+  // every later call returns the same promise.
+  function bundledFonts() {
+    if (bundledLoad) return bundledLoad;
+    const faces = Promise.resolve().then(() => Promise.all(BUNDLED_FACES.map((face) =>
+      fetch('fonts/' + face.file).then((res) => {
+        if (!res.ok) throw new Error('fonts/' + face.file + ' answered ' + res.status);
+        return res.arrayBuffer();
+      }).then((buf) => Object.assign({}, face, {
+        dataUrl: 'data:font/ttf;base64,' + PageBase64.fromBytes(new Uint8Array(buf)),
+      }))))).then((read) => {
+      bundledCss = read.map((f) => '@font-face{font-family:"' + BUNDLED_FAMILY + '";src:url("' + f.dataUrl +
+        '") format("truetype");font-weight:' + f.weight + ';font-style:' + f.style + ';font-display:block}').join('\n');
+      return read;
+    }).catch(() => {
+      bundledCss = '';
+      return [];
+    });
+    const math = mathFontBytes().then((buf) => {
+      mathCss = '@font-face{font-family:"' + MATH_FAMILY + '";src:url("data:font/otf;base64,' +
+        PageBase64.fromBytes(new Uint8Array(buf)) + '") format("opentype");font-display:block}';
+    }).catch(() => {});
+    bundledLoad = Promise.all([faces, math]).then((both) => both[0]);
+    return bundledLoad;
+  }
+
+  // The face to embed on save for a family the page carries, or null.
+  function bundledFace(family, weight, italic) {
+    if (String(family || '').toLowerCase() !== BUNDLED_FAMILY.toLowerCase()) return Promise.resolve(null);
+    const bold = Number(weight) >= 600;
+    return bundledFonts().then((faces) => {
+      const face = faces.find((f) => (f.weight >= 600) === bold && (f.style === 'italic') === Boolean(italic));
+      return face ? { family: BUNDLED_FAMILY, format: 'truetype', faceIndex: 0, sourceDataUrl: face.dataUrl } : null;
+    });
+  }
+
+  // Widens a triple-click selection to exactly the block clicked: the engine's
+  // own stops at a line break and runs on into the next paragraph.
+  function keepTripleClickInBlock() {
+    const doc = state.doc;
+    const flow = state.flow;
+    if (!doc || !flow) return;
+    const sel = doc.getSelection();
+    if (!sel || sel.rangeCount === 0 || sel.isCollapsed) return;
+    let node = sel.getRangeAt(0).startContainer;
+    if (node.nodeType !== 1) node = node.parentElement;
+    const view = doc.defaultView;
+    while (node && node !== flow) {
+      const display = view.getComputedStyle(node).display;
+      if (!(display.startsWith('inline') || display === 'contents')) break;
+      node = node.parentElement;
+    }
+    if (!node || node === flow || !flow.contains(node)) return;
+    const range = doc.createRange();
+    range.selectNodeContents(node);
+    sel.removeAllRanges();
+    sel.addRange(range);
+  }
+
+  // ---------------------------------------------------------------- generated styles
+
+  // The rules for the live parts of a document, shared by the screen and the exports.
+  const liveCss = [
+    '.flow ol.s-footnotes[data-note-kind="foot"]{display:none}',
+    '.flow .page-notes{font-size:0.8em;line-height:1.35;color:#333;margin:0;padding:0.3em 0 0}',
+    '.flow .page-notes::before{content:"";display:block;width:33%;border-top:1px solid #9aa3b2;margin-bottom:0.35em}',
+    '.flow .page-note{margin:0 0 0.15em;text-align:left;text-indent:0;cursor:pointer}',
+    '.flow .page-note-number{vertical-align:super;font-size:0.75em;margin-right:0.3em}',
+    '.flow .page-note-fill{pointer-events:none}',
+    '.flow .footnote-ref{cursor:pointer}',
+    // A note's reference is marked in the document's accent on screen only; on
+    // paper it is part of its sentence, in the sentence's colour.
+    '@media print{.flow .footnote-ref{color:inherit}}',
+    '.flow img[data-orvelpage-picked]{outline:2px solid #2f6fb3;outline-offset:2px}',
+    '.flow [data-field="cite"][data-cite-note]{vertical-align:super;font-size:0.72em;line-height:0}',
+    '.flow nav.s-contents{margin:0.6em 0 1em}',
+    '.flow nav.s-contents ol{list-style:none;padding-left:0;margin:0}',
+    '.flow nav.s-contents li{display:flex;align-items:baseline;margin-bottom:0.25em}',
+    '.flow nav.s-contents li::after{content:"";order:2;flex:1;border-bottom:1px dotted #9aa3b2;margin:0 0.4em;min-width:1em}',
+    '.flow nav.s-contents .toc-page{order:3;font-variant-numeric:tabular-nums}',
+    '.flow nav.s-contents .toc-h2{padding-left:1.2em}',
+    '.flow nav.s-contents .toc-h3{padding-left:2.4em}',
+    '.flow nav.s-contents .toc-h4,.flow nav.s-contents .toc-h5,.flow nav.s-contents .toc-h6{padding-left:3.6em}',
+    '.flow nav.s-contents .toc-empty{color:#8a93a3;font-style:italic}',
+    '.flow nav.s-contents .toc-empty::after{display:none}',
+    '.flow .s-caption [data-field="caption-label"]{font-weight:600}',
+    '.flow math{font-family:"' + MATH_FAMILY + '",math}',
+    // Bold rows, upright as TeX sets them: engines that follow MathML Core
+    // ignore mathvariant on mstyle and slant single letters themselves.
+    '.flow mstyle[mathvariant="bold"] *{font-weight:bold;text-transform:none}',
+    '.flow .s-sectionbreak{position:relative;height:12px;border-top:1px dashed rgba(60,90,160,0.6);cursor:pointer;pointer-events:auto}',
+    '.flow .s-sectionbreak::after{content:"Section break";position:absolute;right:0;top:-0.75em;font:10px/1.2 system-ui,sans-serif;color:rgba(60,90,160,0.9);background:#fff;padding:0 4px}',
+    '@media print{.flow .s-sectionbreak{height:0;border:0}.flow .s-sectionbreak::after{display:none}}',
+    '.flow [data-field="xref"][data-xref-broken]{color:#c23049}',
+    '.flow section[data-cite-bibliography] .cite-bibliography-entry{padding-left:2em;text-indent:-2em;margin-bottom:0.45em;text-align:left}',
+    '.flow section[data-cite-bibliography] .cite-bibliography-empty{color:#8a93a3;font-style:italic}',
+  ].join('\n');
+
+  function px(n) {
+    return Math.round(Number(n) * 1000) / 1000 + 'px';
+  }
+
+  // liveCss followed by the editing-only rules, for page geometry G (CSS pixels).
+  function chromeCss(G) {
+    const layer = '#' + PAGES_LAYER_ID;
+    const headTop = px(Math.max(8, G.marginTop / 2.4));
+    const footBottom = px(Math.max(8, G.marginBottom / 2.4));
+    return liveCss + '\n' + [
+      '.flow [data-comment]{background:rgba(255,214,90,0.32);border-bottom:2px solid rgba(214,160,0,0.55)}',
+      '.flow [data-comment].comment-active{background:rgba(255,196,0,0.55)}',
+      '.flow ins[data-change]{color:#1d5fa8;text-decoration:underline rgba(29,95,168,0.6);background:none}',
+      '.flow del[data-change]{color:#b42318;text-decoration:line-through}',
+      'body.changes-final .flow del[data-change]{display:none}',
+      'body.changes-final .flow ins[data-change]{color:inherit;text-decoration:none}',
+      '@media print{.flow [data-comment]{background:none;border:0}}',
+      'html,body{background:transparent}',
+      // The frame is always as tall as its pages and never scrolls itself: the
+      // workspace around it does (a scrollbar of its own would eat into the page).
+      'html{overflow:hidden}',
+      '.flow.painting,.flow.painting *{cursor:cell}',
+      '.flow > .s-textbox{border:1px solid #d5dbe6;padding:6px 10px;box-sizing:border-box;background:#fff}',
+      '.flow .doc-field[data-cite-unresolved]{text-decoration:underline dotted rgba(178,106,0,0.9);text-underline-offset:2px}',
+      'body{position:relative;min-height:' + px(G.height) + '}',
+      layer + '{position:absolute;inset:0;z-index:0;pointer-events:none}',
+      '.ruvivudod-page{position:absolute;left:0;width:' + px(G.width) + ';height:' + px(G.height) +
+        ';background:#fff;box-shadow:0 1px 5px rgba(20,24,33,0.16),0 6px 18px rgba(20,24,33,0.06)}',
+      '.ruvivudod-guides .ruvivudod-page::after{content:"";position:absolute;pointer-events:none;top:var(--pg-t,' + px(G.top) +
+        ');bottom:var(--pg-b,' + px(G.bottom) + ');left:var(--pg-l,' + px(G.left) + ');right:var(--pg-r,' + px(G.right) +
+        ');border:1px dashed rgba(194,48,73,0.35)}',
+      '.ruvivudod-page .pg-head,.ruvivudod-page .pg-foot{position:absolute;left:var(--pg-l,' + px(G.left) + ');right:var(--pg-r,' + px(G.right) + ')}',
+      '.ruvivudod-page .pg-head{top:var(--pg-ht,' + headTop + ')}',
+      '.ruvivudod-page .pg-foot{bottom:var(--pg-fb,' + footBottom + ')}',
+      '.ruvivudod-page .pg-background{position:absolute;inset:0;overflow:hidden;-webkit-print-color-adjust:exact;print-color-adjust:exact}',
+      '.flow{position:relative;z-index:1;outline:none;margin:0;width:' + px(G.contentWidth) + ';margin-left:' + px(G.left) + '}',
+      '.page-gap{pointer-events:none}',
+      '.s-pagebreak{height:0;margin:0;border-top:1px dashed rgba(194,48,73,0.5)}',
+      '.s-figure{margin:0.6em 0}',
+      '.s-footnotes{font-size:0.85em;color:#444;margin-top:1.6em;padding-top:0.6em;border-top:1px solid #d8dee9}',
+      '.flow ::selection{background:rgba(194,48,73,0.22)}',
+      '@media print{.page-gap{display:none}.page-gap[data-page-start]{display:block;break-before:page;height:' + px(G.top) +
+        '}.page-gap[data-page-start] + *{margin-top:0}body{min-height:0}.ruvivudod-page{background:transparent;box-shadow:none}' +
+        '.ruvivudod-guides .ruvivudod-page::after{display:none}.s-pagebreak{border:0}' + layer +
+        '[data-print-backgrounds="off"] .pg-background{display:none}}',
+      '@media print{' + EditorContext.emit('sectionPrintCss') +
+        '.page-gap[data-page-start][data-gap-top]{height:var(--pg-gap-top)}}',
+    ].join('\n');
+  }
+
+  root.EditorFrame = { BUNDLED_FAMILY, DOCUMENT_POLICY, get bundledCss() { return bundledCss; }, bundledFace,
+    chromeCss, get embeddedPrintCss() { return embeddedPrintCss; }, facesForPaper,
+    get facesInFlight() { return facesInFlight; }, facesLoading, holdPictures, keepTripleClickInBlock, liveCss,
+    get mathCss() { return mathCss; }, mathFaceForEquations, mathFaceNow, mathFontFace, mount, pictureHolder,
+    preloadBodyFace, serialise, setDocument, underPolicy, get wordCss() { return wordCss; } };
+})(typeof window !== 'undefined' ? window : globalThis);

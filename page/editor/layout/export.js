@@ -1,0 +1,281 @@
+// PDF export: the laid-out document as standalone HTML built for paper, one
+// document per run of pages on one paper, handed to the native side with
+// `export_pdf`, which prints, joins and stamps them.
+//
+// The page breaks the editor laid out are the ones the browser takes: every
+// page-starting spacer breaks the sheet and is exactly one top margin tall,
+// and the page layer (backgrounds, headers, footers) is drawn at the same
+// places as on screen, with no gap between pages.
+(function (root) {
+  'use strict';
+
+  const { PAGES_LAYER_ID, invoke, state, toast } = EditorContext;
+
+  const PAPER_NOTICE = 'This document is on more than one paper size, which Print would shrink to fit. ' +
+    'Export PDF keeps each page on its paper; print the PDF.';
+
+  // A geometry's paper as "WxH", each rounded to whole pixels.
+  function paperOf(g) {
+    return Math.round(g.width) + 'x' + Math.round(g.height);
+  }
+
+  // The first page's reserve padding: the rule the last layout wrote for where
+  // the first page's text begins.
+  function reservePaddingCss() {
+    const s = state.doc && state.doc.getElementById('ruvivudod-reserve');
+    return s ? s.textContent : '';
+  }
+
+  // The print stylesheet for pages 0 to `pages` - 1 with the document's
+  // geometry `geom`; `run` (or null) appends the rules of one run.
+  function pdfCss(geom, pages, run) {
+    const count = Math.max(1, pages || 1);
+    const last = count - 1;
+    const minHeight = EditorPageSections.pageTop(last, 0) + EditorPageSections.pageGeom(last).height - 1;
+    // With sections on their own paper the flow is placed by the section
+    // rules' margin; an offset on top of that would move it twice.
+    const flowLeft = state.sectionLayout ? 0 : geom.left;
+    const rules = [
+      '@page{size:' + geom.width + 'px ' + geom.height + 'px;margin:0}',
+      'html,body{margin:0;padding:0;background:#ffffff}',
+      'body{position:relative;width:' + EditorPageSections.frameWidth() + 'px;min-height:' + minHeight + 'px}',
+      '#' + PAGES_LAYER_ID + '{position:absolute;inset:0;z-index:0}',
+      '.ruvivudod-page{position:absolute;left:0;width:' + geom.width + 'px;height:' + geom.height +
+        'px;background:transparent}',
+      '.ruvivudod-page .pg-head,.ruvivudod-page .pg-foot{position:absolute;left:var(--pg-l,' + geom.left +
+        'px);right:var(--pg-r,' + geom.right + 'px)}',
+      '.ruvivudod-page .pg-head{top:var(--pg-ht,' + Math.max(8, geom.marginTop / 2.4) + 'px)}',
+      '.ruvivudod-page .pg-foot{bottom:var(--pg-fb,' + Math.max(8, geom.marginBottom / 2.4) + 'px)}',
+      '.ruvivudod-page .pg-background{position:absolute;inset:0;overflow:hidden;' +
+        '-webkit-print-color-adjust:exact;print-color-adjust:exact}',
+      '.flow{position:relative;z-index:1;margin:0;width:' + geom.contentWidth + 'px;left:' + flowLeft + 'px}',
+      '.s-pagebreak{height:0;margin:0;border:0}',
+      '.page-gap[data-page-start]{display:block;break-before:page;height:' + geom.top + 'px!important}',
+      '.page-gap[data-page-start]+*{margin-top:0!important}',
+      EditorPageSections.sectionPrintCss(),
+      '.page-gap[data-page-start][data-gap-top]{height:var(--pg-gap-top)!important}',
+      run ? runCss(run) : reservePaddingCss(),
+    ];
+    return rules.filter(Boolean).join('\n');
+  }
+
+  // The rules of one run of pages on one paper, appended last so they win.
+  function runCss(run) {
+    const g = run.geom;
+    let height = 0;
+    for (let i = run.from; i < run.to; i++) height += EditorPageSections.pageGeom(i).height;
+    return [
+      '@page{size:' + g.width + 'px ' + g.height + 'px;margin:0}',
+      'html,body{overflow:clip}',
+      'body{width:' + g.width + 'px;min-height:' + (height - 1) + 'px}',
+      run.first ? reservePaddingCss() : '.flow{padding-top:' + g.top + 'px!important}',
+    ].filter(Boolean).join('\n');
+  }
+
+  // One standalone HTML document of pages `from` to `to` - 1 holding the flow
+  // markup given.
+  function printableDocument(flowHtml, from, to, run) {
+    if (!state.parsed || !state.parsed.regions || !state.parsed.regions.flow) throw new Error(EditorNotices.UNPLACEABLE);
+    const text = PageDoc.serialise(state.parsed, { flow: flowHtml });
+    const doc = new DOMParser().parseFromString(text, 'text/html');
+    for (const n of Array.from(doc.querySelectorAll('[data-orvelpage-hidden]'))) n.remove();
+    const title = EditorTitle.adoptTitle();
+    if (title) {
+      let t = doc.head.querySelector('title');
+      if (!t) {
+        t = doc.createElement('title');
+        doc.head.appendChild(t);
+      }
+      t.textContent = title;
+    }
+    const tables = state.doc && state.doc.getElementById('ruvivudod-table-styles');
+    const style = doc.createElement('style');
+    style.textContent = [
+      EditorFrame.bundledCss, state.flow && state.flow.querySelector('math') ? EditorFrame.mathCss : '', EditorFrame.wordCss, EditorFrame.embeddedPrintCss,
+      tables ? tables.textContent : '',
+      EditorFurniture.furnitureCss(), EditorFrame.liveCss, pdfCss(EditorPageSections.documentGeom(), to, run),
+    ].join('\n');
+    doc.head.appendChild(style);
+    const layer = doc.createElement('template');
+    layer.innerHTML = EditorFurniture.pageLayerHtml(to, EditorPageSections.documentGeom(), 0, EditorFurniture.furnitureSettings().printBackgrounds === true, true, from,
+      Math.max(to, state.pages || 1));
+    doc.body.insertBefore(layer.content, doc.body.firstChild);
+    return EditorFrame.underPolicy(EditorFrame.serialise(doc));
+  }
+
+  // How long a PDF export waits for each set of faces before laying out without them.
+  const FACE_WAIT_MS = 15000;
+
+  let paperLayoutMs = 0;   // how long the last layout for paper took, for a conversion's stage times
+
+  // Lays the document out for paper; answers its page count.
+  function layOutForPaper() {
+    const started = performance.now();
+    const result = EditorLayout.repaginate({ gap: 0 });
+    paperLayoutMs = performance.now() - started;
+    return result && result.pages ? result.pages : Math.max(1, state.pages || 1);
+  }
+
+  // The whole flow, laid out in `pages` pages, as one printable document, its
+  // line numbers drawn. The flow is read through a copy with its pictures' data
+  // standing in (see `PictureSources.markedCopy`), put back into the file made:
+  // reading and parsing each photo's data again took a PDF of 30 photos 10 s.
+  function wholePrintable(pages) {
+    const detach = EditorLinesStamp.attachLineNumbers(0);
+    try {
+      const made = PictureSources.markedCopy(state.flow);
+      return made.restore(printableDocument(made.copy.innerHTML, 0, pages, null));
+    } finally {
+      if (detach) detach();
+    }
+  }
+
+  // The document laid out for paper as one standalone HTML file with the pages
+  // already broken.
+  function paginatedDocument() {
+    return wholePrintable(layOutForPaper());
+  }
+
+  // Consecutive pages on the same paper, in page order.
+  function paperRuns(pages) {
+    const runs = [];
+    for (let i = 0; i < pages; i++) {
+      const g = EditorPageSections.pageGeom(i);
+      const paper = paperOf(g);
+      const last = runs[runs.length - 1];
+      if (last && last.paper === paper) last.to = i + 1;
+      else runs.push({ paper, from: i, to: i + 1, geom: g });
+    }
+    return runs;
+  }
+
+  // The children of `flow` (a copy of the flow) cut where the paper changes: a page-starting spacer
+  // whose section is on another paper than the part before it begins a new
+  // part and is left out. Paper changes only at a section break, so no block
+  // is split between two parts.
+  function flowParts(runs, flow) {
+    const sections = EditorPageSections.sectionPages() || {};
+    const parts = [[]];
+    let paper = runs[0].paper;
+    for (const child of Array.from(flow.children)) {
+      if (child.hasAttribute('data-page-start') && parts.length < runs.length) {
+        const g = sections[child.getAttribute('data-orvelpage-sect') || ''] || EditorPageSections.documentGeom();
+        if (paperOf(g) !== paper) {
+          paper = paperOf(g);
+          parts.push([]);
+          continue;
+        }
+      }
+      parts[parts.length - 1].push(child.outerHTML);
+    }
+    return parts.map((p) => p.join(''));
+  }
+
+  // The standalone HTML files for a PDF export, one per run of pages on one paper.
+  // The pages are broken once, and each file is built once.
+  function paginatedDocuments() {
+    const pages = layOutForPaper();
+    const runs = state.sectionLayout ? paperRuns(Math.max(1, state.pages || 1)) : [];
+    if (runs.length < 2) return [wholePrintable(pages)];
+    const made = PictureSources.markedCopy(state.flow);
+    const parts = flowParts(runs, made.copy);
+    return runs.map((run, k) => made.restore(printableDocument(parts[k] || '', run.from, run.to, Object.assign({ first: k === 0 }, run))));
+  }
+
+  // Whether Print would have to shrink pages: the document's pages lie on more
+  // than one paper.
+  function onSeveralPapers() {
+    const pages = EditorPageSections.sectionPages();
+    if (!pages) return false;
+    return new Set(Object.keys(pages).map((id) => paperOf(pages[id]))).size > 1;
+  }
+
+  // The file's properties sent with the PDF.
+  function pdfMeta() {
+    const m = state.manifest || {};
+    const author = m.author && typeof m.author.name === 'string' ? m.author.name : '';
+    return {
+      title: EditorTitle.adoptTitle() || (typeof m.title === 'string' ? m.title : ''),
+      author,
+      created: typeof m.created === 'string' ? m.created : '',
+    };
+  }
+
+  // Makes the editor inert while the native side prints: nothing in the window
+  // takes a click or a key until the reply. Answers the function that ends it.
+  function holdEditor() {
+    const held = [];
+    for (const node of Array.from(document.body.children)) {
+      if (node.id === 'toast-container' || node.hasAttribute('inert')) continue;
+      node.setAttribute('inert', '');
+      held.push(node);
+    }
+    const swallow = (e) => {
+      e.preventDefault();
+      e.stopImmediatePropagation();
+    };
+    window.addEventListener('keydown', swallow, true);
+    document.body.setAttribute('aria-busy', 'true');
+    return () => {
+      window.removeEventListener('keydown', swallow, true);
+      document.body.removeAttribute('aria-busy');
+      for (const node of held) node.removeAttribute('inert');
+    };
+  }
+
+  // Writes the open document as a PDF to a target id. In a conversion
+  // (`options.convert`) it says nothing and throws its failure; `options.stages`
+  // receives how long laying out, building the HTML and printing took (ms).
+  async function writePdf(id, options) {
+    const o = options || {};
+    if (!o.convert) toast('Rendering the PDF ...');
+    const release = holdEditor();
+    try {
+      await EditorFrame.facesForPaper(FACE_WAIT_MS);
+      const built = performance.now();
+      let runs = paginatedDocuments();
+      // The layout for paper reached text whose face nobody had asked for yet
+      // (in furniture, or in blocks the screen never laid out): once it has
+      // arrived, the pages are broken again with its metrics.
+      if (EditorFrame.facesLoading()) {
+        await EditorFrame.facesForPaper(FACE_WAIT_MS);
+        runs = paginatedDocuments();
+      }
+      const args = { id, html: runs[0], meta: pdfMeta() };
+      if (runs.length > 1) args.runs = runs;
+      const sent = performance.now();
+      await invoke('export_pdf', args);
+      if (o.stages) {
+        o.stages.layout = paperLayoutMs;
+        o.stages.html = sent - built - paperLayoutMs;
+        o.stages.print = performance.now() - sent;
+      }
+      if (!o.convert) {
+        const note = EmbeddedFonts.pdfNote(state.embeddedFontsListed || [], WordFonts.STAND_INS);
+        toast('Saved ' + EditorTitle.fileLabel(id) + (note ? '. ' + note : ''), 'success');
+      }
+      return true;
+    } catch (err) {
+      if (o.convert) throw err;
+      toast(EditorNotices.failureText(err), 'error');
+      return false;
+    } finally {
+      release();
+      // The screen's layout again; a conversion ends with the PDF instead.
+      if (!o.convert) {
+        EditorLayout.repaginate();
+        if (state.flow) state.flow.focus({ preventScroll: true });
+      }
+    }
+  }
+
+  // Export PDF: choose a target, then write it.
+  async function exportPdf() {
+    if (!state.ready) return;
+    const chosen = await EditorTitle.pickSave('PDF', ['pdf'], (EditorTitle.adoptTitle() || 'document') + '.pdf');
+    if (!chosen) return;
+    await writePdf(chosen.id);
+  }
+
+  root.EditorExport = { PAPER_NOTICE, exportPdf, onSeveralPapers, paginatedDocument, paginatedDocuments, writePdf };
+})(typeof window !== 'undefined' ? window : globalThis);

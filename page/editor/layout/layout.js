@@ -1,0 +1,620 @@
+// The layout driver: when the open document is laid out again, and one
+// complete layout from the room for headers and footers to the status bar.
+//
+// Every layout writes the per-page fields of `state` (pages, pageGeoms,
+// pageSections, pageStarts, pageInfo, headingByPage, headTops, footBottoms,
+// shortfalls, reserveKey, sectionLayout, lastLayoutMs, documentHeight).
+(function (root) {
+  'use strict';
+
+  const { GAP, PAGES_LAYER_ID, el, markDirty, state, toast } = EditorContext;
+
+  const SLOW_LAYOUT_MS = 150;
+  const LONG_PAUSE_MS = 600;
+  const LAYOUT_PAUSE_MS = 90;
+  const MAX_LAYOUT_CORRECTIONS = 2;
+  const LAYOUT_TIMES_KEPT = 200;
+
+  // When the last layouts ran, { start, end } in ms of the wall clock, for the
+  // typing benchmark to set beside each key; how long the last one took, whole.
+  const layoutTimes = [];
+  let lastLayoutCost = 0;
+
+  function wallNow() {
+    return performance.timeOrigin + performance.now();
+  }
+
+  // Typing slows no key by a layout: the layout after typing runs once typing
+  // pauses (and not while keys are still queued), starts from the page before the
+  // edited block and stops where the pages come back to the old ones. Past its
+  // budget it stops at the next old page start, ending a short page there (every
+  // page before is laid out, every page after is as it was), and the rest goes on
+  // in a task of its own (`postLayoutSlice`), so a key typed meanwhile is taken
+  // and painted after one slice, not after the whole layout.
+  const RESUMED_LAYOUT_BUDGET_MS = 8;
+  // A slice that goes on from the one before, no key typed between them (a key
+  // makes the waiting slice stale). A slice costs the engine about three
+  // layouts of the flow whatever its budget (25 ms at 250 pages): with the first
+  // slice's budget, the rest of a layout that moved every later page of 250 took
+  // 48 slices and 3.3 s; with this one 23 to 26 slices and 1.7 to 2.1 s, each
+  // slice a median 10 ms longer.
+  const CONTINUED_LAYOUT_BUDGET_MS = 24;
+  // On: the engine's cost of taking the old spacers out (every block below them
+  // moving up the page, 0.1 to 0.4 s at 300 pages) is gone since the pass holds
+  // their room with a stand-in until its own spacers are in (see
+  // `PagePass.normaliseTo`); its engine test compares it with whole passes.
+  const LAYOUT_FROM_EDIT = true;
+
+  // What the scheduled layout must cover: the blocks typing changed since the last
+  // layout, from the earliest to the latest, or (`layoutWhole`) everything.
+  let layoutFrom = null;
+  let layoutLast = null;
+  let layoutWhole = false;
+  // The last layout's pass, and what it was laid out with, for a layout that
+  // goes on from it.
+  let lastPass = null;
+  let lastPassKey = '';
+
+  // Asks for a layout once typing pauses: 90 ms, longer as layouts take longer,
+  // and 600 ms after a slow pass, so a long document stays responsive. `from`:
+  // the block typing changed, when that is all that changed.
+  function scheduleRepaginate(from) {
+    noteLayoutNeed(from);
+    if (EditorContext.repagTimer) clearTimeout(EditorContext.repagTimer);
+    EditorContext.repagTimer = setTimeout(runScheduledLayout, typingPause());
+  }
+
+  // How long typing must pause before a layout runs. A layout that starts after
+  // the pause holds up a key typed while it runs, so the pause grows with what a
+  // layout costs: at 300 pages a slice after Enter takes 60 to 70 ms, and after
+  // a pause of 90 ms it ran into the next key of steady typing (a key every
+  // 150 ms) nearly every time. A layout after typing can take little time in
+  // its pass and much in the engine's layout of the flow that follows it: the
+  // whole layout counts, and the dearest of the last few: the last slice of a
+  // layout cut short can be cheap where the first slice of the next is not.
+  const PAUSE_PER_LAYOUT_MS = 3;
+  const PAUSE_LAYOUTS_SEEN = 4;
+  function typingPause() {
+    let cost = Math.max(state.lastLayoutMs || 0, lastLayoutCost);
+    for (const t of layoutTimes.slice(-PAUSE_LAYOUTS_SEEN)) cost = Math.max(cost, t.end - t.start);
+    if (cost > SLOW_LAYOUT_MS) return LONG_PAUSE_MS;
+    return Math.max(LAYOUT_PAUSE_MS, Math.round(cost * PAUSE_PER_LAYOUT_MS));
+  }
+
+  // Asks for a layout from `from` as soon as the next frame is painted: the
+  // change is on screen first, and a key typed meanwhile is taken before the
+  // layout. A page that paints no frame (a hidden window) lays out after a
+  // short wait all the same.
+  const AFTER_FRAME_WAIT_MS = 200;
+  function layoutAfterFrame(from) {
+    noteLayoutNeed(from);
+    if (EditorContext.repagTimer) clearTimeout(EditorContext.repagTimer);
+    const waiting = setTimeout(runScheduledLayout, AFTER_FRAME_WAIT_MS);
+    EditorContext.repagTimer = waiting;
+    requestAnimationFrame(() => {
+      if (EditorContext.repagTimer !== waiting) return;
+      clearTimeout(waiting);
+      postLayoutSlice();
+    });
+  }
+
+  function noteLayoutNeed(from) {
+    if (!from) {
+      layoutWhole = true;
+      return;
+    }
+    const follows = (a, b) => Boolean(a.compareDocumentPosition(b) & Node.DOCUMENT_POSITION_FOLLOWING);
+    if (!layoutFrom || !layoutFrom.isConnected || follows(from, layoutFrom)) layoutFrom = from;
+    if (!layoutLast || !layoutLast.isConnected || follows(layoutLast, from)) layoutLast = from;
+  }
+
+  // Keys typed faster than the page takes them wait in the engine's queue; a
+  // layout started then would hold all of them up. A key that reaches the flow
+  // this late after it was typed says the queue is not empty, and the layout
+  // waits for a short pause more.
+  const INPUT_BEHIND_MS = 50;
+  let inputBehind = false;
+
+  function noteInputLag(e) {
+    const w = state.doc && state.doc.defaultView;
+    inputBehind = Boolean(w && e && e.timeStamp > 0 && w.performance.now() - e.timeStamp > INPUT_BEHIND_MS);
+  }
+
+  // `continued`: run as the next slice of a layout cut short, no key typed since.
+  function runScheduledLayout(continued) {
+    if (inputBehind) {
+      inputBehind = false;
+      EditorContext.repagTimer = setTimeout(runScheduledLayout, typingPause());
+      return;
+    }
+    EditorContext.repagTimer = null;
+    if (!layoutWhole && layoutFrom && layoutFrom === layoutLast && movedNothing(layoutFrom)) {
+      layoutFrom = null;
+      layoutLast = null;
+      scheduleWordCount();
+      refreshOutline();
+      return;
+    }
+    if (!layoutWhole && !layoutFrom) {
+      // Only the rest of a layout cut short waits: it goes back one page, to the
+      // page it ended short.
+      const next = shortPageHead();
+      if (next) repaginate({ from: next, last: next, back: 1, continued: continued === true });
+      return;
+    }
+    const from = layoutWhole ? null : layoutFrom;
+    const last = layoutLast;
+    layoutWhole = false;
+    layoutFrom = null;
+    layoutLast = null;
+    repaginate(from ? { from, last } : undefined);
+  }
+
+  // Letters typed inside a line move nothing on any page while the block keeps
+  // its height, yet each pause in typing asked for a layout from the edit (at
+  // 300 pages about 40 ms, in which the next key waited). So the caret's block
+  // is noted after each layout with its height and neighbours; a layout asked
+  // for that block alone is not made while it has the same height, the same
+  // neighbours, is not cut across pages, holds no heading (a heading's words run
+  // in the headers of the pages after it, which a layout draws), and derived
+  // content and tab stops brought up to date change nothing.
+  const CUT_MARK = PaginateFlow.MARKS.CUT;
+  const HEADINGS = Outline.LEVELS.map(([name]) => '.' + name).concat('section[data-cite-bibliography]').join(', ');
+  const CONT_MARK = PaginateFlow.MARKS.CONT;
+  let settled = null;
+
+  function noteSettledBlock() {
+    const block = blockAtCaret();
+    settled = block && !block.hasAttribute(CUT_MARK) && !block.hasAttribute(CONT_MARK) ? {
+      block,
+      height: block.getBoundingClientRect().height,
+      before: block.previousSibling,
+      after: block.nextSibling,
+      blocks: state.flow.childNodes.length,
+    } : null;
+  }
+
+  function movedNothing(block) {
+    const was = settled;
+    if (!was || was.block !== block || !block.isConnected || block.parentNode !== state.flow || !lastPass) return false;
+    if (block.previousSibling !== was.before || block.nextSibling !== was.after || state.flow.childNodes.length !== was.blocks) return false;
+    if (block.hasAttribute(CUT_MARK) || block.hasAttribute(CONT_MARK) || shortPageHead()) return false;
+    if (block.matches(HEADINGS) || block.querySelector(HEADINGS)) return false;
+    if (Math.abs(block.getBoundingClientRect().height - was.height) > 0.01) return false;
+    return PaginateFlow.changesBy(state.flow, () => layoutBeforeMeasuring(state.flow)).length === 0;
+  }
+
+  // The first block after a page that a layout ended short when its budget ran
+  // out, or null: the layout goes on from there.
+  function shortPageHead() {
+    const spacer = state.flow && state.flow.querySelector(':scope > [data-orvelpage-short]');
+    const next = spacer && spacer.nextElementSibling;
+    return next && !next.hasAttribute('data-orvelpage-generated') ? next : null;
+  }
+
+  // The next slice runs in a task posted on a message channel (a timer would wait
+  // 4 ms at least): the engine takes the input that came meanwhile and paints its
+  // frame first. A key typed before the task runs makes it stale: the layout then
+  // waits for the pause in typing (`scheduleRepaginate`) and goes on from there.
+  let sliceChannel = null;
+  let sliceSeq = 0;
+
+  function postLayoutSlice() {
+    if (!sliceChannel) {
+      sliceChannel = new MessageChannel();
+      sliceChannel.port1.onmessage = (e) => {
+        if (EditorContext.repagTimer && EditorContext.repagTimer.slice === e.data) runScheduledLayout(true);
+      };
+    }
+    sliceSeq += 1;
+    EditorContext.repagTimer = { slice: sliceSeq };
+    sliceChannel.port2.postMessage(sliceSeq);
+  }
+
+  function forgetWaitingLayout() {
+    if (EditorContext.repagTimer) clearTimeout(EditorContext.repagTimer);
+    EditorContext.repagTimer = null;
+    inputBehind = false;
+    layoutWhole = false;
+    layoutFrom = null;
+    layoutLast = null;
+  }
+
+  // Runs a layout that is waiting for typing to pause at once.
+  function layoutIfPending() {
+    if (!EditorContext.repagTimer) return;
+    clearTimeout(EditorContext.repagTimer);
+    inputBehind = false;
+    runScheduledLayout();
+  }
+
+  // The flow's block (its child) holding the caret, or null.
+  function blockAtCaret() {
+    const sel = state.doc && state.doc.getSelection();
+    let node = sel && sel.anchorNode;
+    while (node && node.parentNode !== state.flow) node = node.parentNode;
+    return node && node.nodeType === 1 ? node : null;
+  }
+
+  // Derived content and tab stops are laid into the flow before it is measured.
+  function layoutBeforeMeasuring(flow) {
+    Live.structure(flow, state.doc);
+    PageTabs.apply(flow);
+  }
+
+  function sayRecoveredNotes() {
+    const n = Live.takeRecoveredNotes();
+    if (!n) return;
+    toast(n === 1
+      ? 'A note in this file had no marker in the text. Its text is kept, with a marker at the end of the document.'
+      : n + ' notes in this file had no marker in the text. Their text is kept, with markers at the end of the document.',
+    'info');
+  }
+
+  // The corrections a rerun asks for, from the headers and footers that came
+  // out taller than their reserve; `extra` only grows.
+  function layoutCorrections(extra, shortfalls) {
+    const out = JSON.parse(JSON.stringify(extra || {}));
+    for (const s of shortfalls) {
+      const info = EditorFurniture.pageInfoAt(s.page);
+      const sid = (state.pageSections && state.pageSections[s.page]) || '';
+      const ownPage = !!(info.section && sid === info.section);
+      const id = ownPage ? info.section : '';
+      const variant = info.first && (ownPage || s.page === 0) ? 'first' : 'rest';
+      const edge = s.kind === 'header' ? 'top' : 'bottom';
+      const entry = out[id] || (out[id] = {});
+      const v = entry[variant] || (entry[variant] = {});
+      v[edge] = Math.max(v[edge] || 0, Math.ceil(s.need));
+    }
+    return out;
+  }
+
+  // One complete layout now; the pagination result, or nothing without a
+  // mounted document.
+  function repaginate(options) {
+    const opts = options || {};
+    if (!state.flow || !state.doc) return undefined;
+    // A whole layout on screen lays out everything a waiting one was asked
+    // for: loading a document asks for a layout and then lays it out at once,
+    // and a second pass over a long document would hold the page as long again.
+    // (A layout for paper is undone by another, so what waits still waits.)
+    if (!opts.from && opts.gap === undefined) forgetWaitingLayout();
+    // A conversion to PDF needs only the layout for paper, made once the fonts
+    // are in: the screen's layouts (on opening, when a font arrives) are not made.
+    if (opts.gap !== 0 && state.converting === 'pdf') return undefined;
+    const start = wallNow();
+    const result = layOut(opts);
+    EditorContext.emit('typingHostAfterLayout');
+    const end = wallNow();
+    lastLayoutCost = end - start;
+    layoutTimes.push({ start, end });
+    if (layoutTimes.length > LAYOUT_TIMES_KEPT) layoutTimes.shift();
+    // The rest of a layout cut short, unless a layout waits for typing to pause:
+    // that one goes on from it afterwards.
+    if (!EditorContext.repagTimer && shortPageHead()) postLayoutSlice();
+    return result;
+  }
+
+  function layOut(opts) {
+    const gap = typeof opts.gap === 'number' && Number.isFinite(opts.gap) ? opts.gap : GAP;
+    const attempt = opts.attempt || 0;
+
+    // The chrome stylesheet sets the flow's width and place; it must be the
+    // one for this geometry before anything is measured (the first layout of a
+    // document and a page setup change would otherwise measure another width).
+    EditorFurniture.refreshChromeCss();
+    installTableStyles();
+    const sections = EditorPageSections.sectionPages();
+    state.sectionLayout = sections ? Paginate.sectionLayout(sections, gap === 0) : null;
+    EditorPageSections.placeFlow(state.sectionLayout);
+
+    EditorFurniture.installFurnitureCss();
+    const measured = EditorFurniture.furnitureReserve(sections, null);
+    state.reserveKey = JSON.stringify(measured);
+    const reserve = opts.extra ? EditorFurniture.raiseReserve(measured ? JSON.parse(state.reserveKey) : null, opts.extra) : measured;
+    EditorFurniture.placeFirstPageTop(reserve);
+
+    let ownSections;
+    if (sections) {
+      ownSections = {};
+      for (const id of Object.keys(sections)) if (id) ownSections[id] = sections[id];
+    }
+    // A layout after typing goes on from the last one when nothing else that
+    // places the pages changed since.
+    const passKey = state.reserveKey + '|' + JSON.stringify(EditorPageSections.documentGeom()) + '|' + gap;
+    const resume = LAYOUT_FROM_EDIT && opts.from && !attempt && !sections && lastPass && lastPassKey === passKey &&
+      opts.from.isConnected && state.flow.contains(opts.from)
+      ? { from: opts.from, last: opts.last, back: opts.back, previous: lastPass,
+        budgetMs: opts.continued ? CONTINUED_LAYOUT_BUDGET_MS : RESUMED_LAYOUT_BUDGET_MS }
+      : undefined;
+    const result = Paginate.repaginate(state.flow, EditorPageSections.documentGeom(), {
+      reserve: reserve || undefined,
+      sections: ownSections,
+      insets: state.sectionLayout ? state.sectionLayout.insets : undefined,
+      gap,
+      beforeLayout: layoutBeforeMeasuring,
+      notesFor: (block) => Live.footnotesIn(state.flow, state.doc, block),
+      resume,
+    });
+    lastPass = result;
+    lastPassKey = passKey;
+
+    markTableRows();
+    sayRecoveredNotes();
+
+    state.pages = result.pages;
+    state.pageGeoms = result.pageGeoms;
+    state.pageSections = result.pageSections;
+    state.pageFinder = Paginate.pageFinder(state.flow, result);
+    state.pageInfo = EditorFurniture.computePageInfo();
+
+    const renumbered = Live.pages(state.flow, state.doc, (node) => {
+      const p = state.pageFinder(node);
+      if (!p) return null;
+      const info = state.pageInfo[p - 1];
+      return info ? info.label : String(p);
+    });
+    // A page number just written into a line with tab stops (a list of figures
+    // as Word writes one) changes the room its tab must leave: the tabs are
+    // drawn again now. Left to the next layout, the number stood off its stop
+    // until then, and that layout found a block before the edit changed and
+    // laid out the whole document.
+    if (renumbered) PageTabs.apply(state.flow);
+    EditorContext.emit('scheduleCitations', false, true);
+    state.pageStarts = result.startsWith;
+
+    const headings = trackHeadings(gap);
+    EditorFurniture.paintPages(gap, !!result.resumed);
+    placeWrapped(gap);
+    EditorLinesStamp.drawLineNumbers(gap);
+
+    if (attempt < MAX_LAYOUT_CORRECTIONS && state.shortfalls && state.shortfalls.length) {
+      return layOut({ gap, extra: layoutCorrections(opts.extra, state.shortfalls), attempt: attempt + 1 });
+    }
+
+    sizeFrame(gap);
+    // Typing, a paste or Enter may have moved the caret below the view, and the
+    // pass may have moved it further (a block pushed to the next page).
+    EditorCaret.revealCaretOnLayout();
+    setStatus('status-page', 'Page ' + currentPage() + ' of ' + state.pages);
+    setStatus('status-paginate', result.ms.toFixed(1) + ' ms');
+    state.lastLayoutMs = result.ms;
+    // Counting the words reads the whole text (50 ms at 300 pages): after typing
+    // it waits for a pause, never holding up the key that follows.
+    if (result.resumed) scheduleWordCount();
+    else countWords();
+    refreshOutline(headings);
+    noteSettledBlock();
+    EditorFrame.mathFaceForEquations();
+    return result;
+  }
+
+  const WORD_COUNT_PAUSE_MS = 400;
+  let wordCountTimer = null;
+
+  function countWords() {
+    if (wordCountTimer) clearTimeout(wordCountTimer);
+    wordCountTimer = null;
+    const words = (Commands.wordCount() || {}).words || 0;
+    setStatus('status-words', groupedCount(words) + (words === 1 ? ' word' : ' words'));
+  }
+
+  // A count as en-GB writes it (a comma between each three digits), without the
+  // locale's number formatter: its first use costs about 10 ms, on the path of
+  // every document's first layout.
+  function groupedCount(n) {
+    return String(n).replace(/\B(?=(\d{3})+(?!\d))/g, ',');
+  }
+
+  function scheduleWordCount() {
+    if (wordCountTimer) clearTimeout(wordCountTimer);
+    wordCountTimer = setTimeout(countWords, WORD_COUNT_PAUSE_MS);
+  }
+
+  function setStatus(id, text) {
+    const node = el(id);
+    if (node && node.textContent !== text) node.textContent = text;
+  }
+
+  // Behind and in-front objects are placed against the page boxes just painted.
+  function placeWrapped(gap) {
+    const layer = state.doc.getElementById(PAGES_LAYER_ID);
+    const boxes = layer ? Array.from(layer.children).filter((b) => b.classList.contains('ruvivudod-page')) : [];
+    const pages = boxes.map((b, i) => {
+      const r = b.getBoundingClientRect();
+      const g = EditorPageSections.pageGeom(i);
+      return { top: r.top, left: r.left, width: r.width, height: r.height, marginTop: g.top, marginBottom: g.bottom };
+    });
+    PageWrap.placeAnchored(state.flow, pages, gap);
+  }
+
+  function sizeFrame(gap) {
+    const frame = el('doc-frame');
+    const last = Math.max(1, state.pages || 1) - 1;
+    const height = EditorPageSections.pageTop(last, gap) + EditorPageSections.pageGeom(last).height;
+    if (frame) {
+      frame.style.height = height + 'px';
+      frame.style.width = EditorPageSections.frameWidth() + 'px';
+    }
+    state.documentHeight = height;
+    EditorZoom.applyZoom();
+  }
+
+  // The caret's page, from 1.
+  function currentPage() {
+    const d = state.doc;
+    const w = d && d.defaultView;
+    if (!w || !state.flow) return 1;
+    const sel = w.getSelection();
+    if (!sel || !sel.rangeCount) return 1;
+    // The caret's page is where the selection starts; measuring the whole
+    // selection would lay out every line of it (a tenth of a second for a
+    // long document selected whole).
+    const r = sel.getRangeAt(0).cloneRange();
+    r.collapse(true);
+    if (!state.flow.contains(r.startContainer)) return 1;
+    let box = r.getClientRects()[0] || r.getBoundingClientRect();
+    if (!box || (!box.width && !box.height)) {
+      const node = r.startContainer.nodeType === 1 ? r.startContainer : r.startContainer.parentElement;
+      box = node ? node.getBoundingClientRect() : null;
+    }
+    if (!box) return 1;
+    const page = EditorPageSections.pageIndexAt(box.top + (w.scrollY || 0), GAP) + 1;
+    return Math.min(Math.max(1, page), Math.max(1, state.pages || 1));
+  }
+
+  // The heading running at the top of each page: the last one that began on
+  // an earlier page. Returns the flow's headings.
+  function trackHeadings(gap) {
+    const count = Math.max(1, state.pages || 1);
+    const byPage = new Array(count).fill(undefined);
+    const w = state.doc.defaultView;
+    let current = '';
+    const headings = Outline.scan(state.flow);
+    for (const h of headings) {
+      const top = h.el.getBoundingClientRect().top + (w ? w.scrollY : 0);
+      const page = Math.min(count - 1, EditorPageSections.pageIndexAt(top, gap));
+      for (let p = 0; p <= page; p++) if (byPage[p] === undefined) byPage[p] = current;
+      current = h.text;
+    }
+    for (let p = 0; p < count; p++) if (byPage[p] === undefined) byPage[p] = current;
+    state.headingByPage = byPage;
+    return headings;
+  }
+
+  function tableStyleList() {
+    const list = state.manifest && state.manifest.tableStyles;
+    return Array.isArray(list) ? list : [];
+  }
+
+  // The sheet is written again only when the styles or the (style, look, row
+  // offset) triples of the flow changed since the last layout.
+  const tableSheetFor = { list: null, usage: '', css: null };
+
+  function installTableStyles() {
+    if (!state.doc) return;
+    const list = tableStyleList();
+    const triples = TableStyles.usageOf(state.flow);
+    const usage = JSON.stringify(triples);
+    const existing = state.doc.getElementById('ruvivudod-table-styles');
+    const current = existing ? existing.textContent : '';
+    if (tableSheetFor.list === list && tableSheetFor.usage === usage && tableSheetFor.css === current) return;
+    const css = TableStyles.css(list, triples) || '';
+    tableSheetFor.list = list;
+    tableSheetFor.usage = usage;
+    tableSheetFor.css = css;
+    if (existing ? current === css : !css) return;
+    EditorPageSections.frameSheet('ruvivudod-table-styles', 'table-styles').textContent = css;
+  }
+
+  // A table style's banded rows count the rows of the whole table, so every
+  // continued piece is told how many body rows came before it.
+  function markTableRows() {
+    if (!state.flow) return;
+    const tables = Array.from(state.flow.querySelectorAll('table'));
+    for (const t of tables) t.removeAttribute('data-orvelpage-row-offset');
+    const parsed = TableStyles.parse(tableStyleList());
+    const bodyRows = (t) => {
+      let n = 0;
+      for (const c of t.children) {
+        if (c.tagName === 'TR') n += 1;
+        else if (c.tagName === 'TBODY') for (const r of c.children) if (r.tagName === 'TR') n += 1;
+      }
+      return n;
+    };
+    for (const t of tables) {
+      if (t.parentElement !== state.flow || !t.hasAttribute('data-orvelpage-cont')) continue;
+      const style = t.getAttribute('data-orvelpage-table-style');
+      if (!style) continue;
+      let count = 0;
+      for (let p = t.previousElementSibling; p; p = p.previousElementSibling) {
+        if (p.hasAttribute('data-orvelpage-generated')) continue;
+        if (p.tagName !== 'TABLE' || p.getAttribute('data-orvelpage-table-style') !== style) break;
+        count += bodyRows(p);
+        if (!p.hasAttribute('data-orvelpage-cont')) break;
+      }
+      const known = parsed && (parsed instanceof Map ? parsed.get(style) : parsed[style]);
+      const band = known && known.rowBand > 0 ? known.rowBand : 1;
+      const offset = count % (2 * band);
+      if (offset) t.setAttribute('data-orvelpage-row-offset', String(offset));
+    }
+    installTableStyles();
+  }
+
+  // Run once when a document has been mounted.
+  function identifyBlocks() {
+    if (!state.flow) return;
+    Paginate.normalise(state.flow);
+    // The ids minted now are not the file's: the layout stamp it was saved with
+    // could not name those blocks.
+    state.unnamedAtOpen = new WeakSet(BlockIds.blocksIn(state.flow).filter((b) => !BlockIds.idOf(b)));
+    let outcome = null;
+    try {
+      outcome = BlockIds.ensureIds(state.flow);
+    } catch (e) {
+      toast('This document could not be given block identifiers: ' + (e && e.message ? e.message : String(e)) + '.', 'error');
+      scheduleRepaginate();
+      return;
+    }
+    const parts = [];
+    if (outcome && outcome.repaired > 0) {
+      parts.push(outcome.repaired + (outcome.repaired === 1 ? ' block shared its' : ' blocks shared their') +
+        ' identifier with another');
+    }
+    if (outcome && outcome.droppedMerged > 0) {
+      parts.push(outcome.droppedMerged + ' stale merge reference' + (outcome.droppedMerged === 1 ? ' was' : 's were') +
+        ' dropped');
+    }
+    if (parts.length) {
+      markDirty(true);
+      toast('Repaired this document: ' + parts.join(', ') + '. Save to keep the repair.', 'info');
+    }
+    scheduleRepaginate();
+  }
+
+  function scrollToElement(target, where) {
+    if (!target) return;
+    if (PageView.active()) {
+      PageView.showElement(target, where);
+      return;
+    }
+    const scroller = el('doc-scroll');
+    if (!scroller) return;
+    const zoom = state.effectiveZoom || 1;
+    const w = target.ownerDocument && target.ownerDocument.defaultView;
+    const top = (target.getBoundingClientRect().top + (w ? w.scrollY : 0)) * zoom;
+    const frame = el('doc-frame');
+    const frameTop = frame ? frame.getBoundingClientRect().top - scroller.getBoundingClientRect().top + scroller.scrollTop : 0;
+    const offset = where === 'center' ? scroller.clientHeight / 3 : 40;
+    scroller.scrollTo({ top: Math.max(0, frameTop + top - offset), behavior: 'smooth' });
+  }
+
+  // `headings`: the flow's scan, when a layout has just made it.
+  function refreshOutline(headings) {
+    if (!state.flow) return;
+    const list = el('outline-list');
+    if (!list) return;
+    Outline.render(list, el('outline-count'), state.flow, (heading) => {
+      const d = state.doc;
+      const w = d && d.defaultView;
+      if (!w) return;
+      const r = d.createRange();
+      r.setStart(heading, 0);
+      r.collapse(true);
+      const sel = w.getSelection();
+      sel.removeAllRanges();
+      sel.addRange(r);
+      state.flow.focus({ preventScroll: true });
+      scrollToElement(heading, 'top');
+    }, headings);
+  }
+
+  root.EditorLayout = { blockAtCaret, currentPage, groupedCount, identifyBlocks,
+    get lastLayoutCost() { return lastLayoutCost; }, layoutAfterFrame, layoutTimes, noteInputLag, repaginate,
+    scheduleRepaginate, scrollToElement };
+
+  EditorContext.on('layoutIfPending', layoutIfPending);
+  EditorContext.on('repaginate', repaginate);
+  EditorContext.on('scheduleLayout', scheduleRepaginate);
+  EditorContext.on('scrollToElement', scrollToElement);
+})(typeof window !== 'undefined' ? window : globalThis);

@@ -1,0 +1,545 @@
+// Running headers and footers, page numbers and the page layer.
+//
+// Pages are drawn as a layer of boxes behind the flow; each box holds its
+// page's background, header and footer, chosen from the document's furniture
+// parts and its section's own, with their fields filled in. One function
+// builds the layer for the screen and for export, so a PDF cannot get another
+// header than the screen shows. Lengths are unscaled CSS px.
+(function (root) {
+  'use strict';
+
+  const { GAP, PAGES_LAYER_ID, el, state } = EditorContext;
+
+  const HEADER_CLEARANCE_PX = 6;
+  const FURNITURE_EDGE_MIN_PX = 2;
+  const MEASURE_CACHE_LIMIT = 200;
+  const RESERVE_PAGE_COUNT = '888';
+  // Page-number starts and section restarts are kept to what a Word page-number
+  // start takes (0 to 32767), so a manifest asking for 1e10 numbers its pages
+  // from the top of that range instead of building labels nobody can print.
+  const PAGE_NUMBER_MAX = 32767;
+
+  const furnitureMeasureCache = new Map();
+  const furnitureParseCache = new Map();
+
+  function furnitureSettings() {
+    const f = state.manifest && state.manifest.furniture;
+    return f && typeof f === 'object' ? f : {};
+  }
+
+  function sectionEntry(id) {
+    const secs = state.manifest && state.manifest.sections;
+    const e = id && secs && typeof secs === 'object' ? secs[id] : null;
+    return e && typeof e === 'object' ? e : {};
+  }
+
+  function sectionFurnitureSettings(id) {
+    const f = sectionEntry(id).furniture;
+    return f && typeof f === 'object' ? f : {};
+  }
+
+  // A page-number start or restart as a whole number within the bounds, or
+  // `fallback` when the value is not a number at all.
+  function boundedPageNumber(value, fallback) {
+    if (typeof value !== 'number' && typeof value !== 'string') return fallback;
+    const n = Number(value);
+    if (!Number.isFinite(n)) return fallback;
+    return Math.min(PAGE_NUMBER_MAX, Math.max(0, Math.trunc(n)));
+  }
+
+  function numberFrom() {
+    return boundedPageNumber(furnitureSettings().numberFrom, 1);
+  }
+
+  // A page's parts: its section's own for every role the section has, the
+  // document's otherwise.
+  function furnitureParts(sectionId) {
+    const own = sectionId && state.sectionFurniture && state.sectionFurniture[sectionId];
+    return Object.assign({}, state.furniture || {}, own && typeof own === 'object' ? own : {});
+  }
+
+  function hasPart(parts, role) {
+    return typeof parts[role] === 'string';
+  }
+
+  // {css, body} of a furniture part's HTML text.
+  function parseFurniturePart(html) {
+    const text = typeof html === 'string' ? html : '';
+    if (furnitureParseCache.has(text)) return furnitureParseCache.get(text);
+    const p = PageDoc.parseFurniture(text) || {};
+    const parsed = { css: String(p.css || ''), body: String(p.body || '') };
+    if (furnitureParseCache.size > MEASURE_CACHE_LIMIT) furnitureParseCache.clear();
+    furnitureParseCache.set(text, parsed);
+    return parsed;
+  }
+
+  function fillFurnitureFields(body, values) {
+    return PageDoc.fillFields(body, values);
+  }
+
+  // Roman numerals by place value: the thousands as that many "m", then one
+  // table entry per digit of the hundreds, tens and units. The work and the
+  // text grow with the number's thousands, never one step per unit.
+  const ROMAN_DIGITS = [
+    ['', 'c', 'cc', 'ccc', 'cd', 'd', 'dc', 'dcc', 'dccc', 'cm'],
+    ['', 'x', 'xx', 'xxx', 'xl', 'l', 'lx', 'lxx', 'lxxx', 'xc'],
+    ['', 'i', 'ii', 'iii', 'iv', 'v', 'vi', 'vii', 'viii', 'ix'],
+  ];
+
+  function romanNumeral(n) {
+    const v = Math.max(1, Math.trunc(Number(n)) || 1);
+    const rest = v % 1000;
+    return 'm'.repeat(Math.floor(v / 1000)) + ROMAN_DIGITS[0][Math.floor(rest / 100)] +
+      ROMAN_DIGITS[1][Math.floor(rest / 10) % 10] + ROMAN_DIGITS[2][rest % 10];
+  }
+
+  function formatPageNumber(n, format) {
+    if (format !== 'lowerRoman' && format !== 'upperRoman') return String(n);
+    const out = romanNumeral(n);
+    return format === 'upperRoman' ? out.toUpperCase() : out;
+  }
+
+  // The first non-generated element after `node` among its siblings.
+  function nextAuthorElement(node) {
+    let n = node.nextElementSibling;
+    while (n && n.hasAttribute('data-orvelpage-generated')) n = n.nextElementSibling;
+    return n;
+  }
+
+  // Page number of an element: from the last layout's page marks, which count
+  // every page a block taller than its page spans; without a layout, from the
+  // page-starting spacers before it.
+  function physicalPageOf(node) {
+    if (state.pageFinder) {
+      const p = state.pageFinder(node);
+      if (p) return p;
+    }
+    let page = 1;
+    for (let c = state.flow.firstElementChild; c; c = c.nextElementSibling) {
+      if (c === node || c.contains(node)) break;
+      if (c.classList.contains('page-gap') && c.hasAttribute('data-page-start')) page += 1;
+    }
+    return page;
+  }
+
+  // Per physical page: its section, whether it is the section's first page, its
+  // number and its printed label.
+  function computePageInfo() {
+    const total = Math.max(1, state.pages || 1);
+    const starts = [{ page: 1, id: null }];
+    if (state.flow) {
+      for (const c of Array.from(state.flow.children)) {
+        if (!c.classList.contains('s-sectionbreak') || !c.hasAttribute('data-section')) continue;
+        const next = nextAuthorElement(c);
+        const page = next ? Math.min(physicalPageOf(next), total + 1) : total + 1;
+        starts.push({ page, id: c.getAttribute('data-section') });
+      }
+    }
+    const docFormat = furnitureSettings().numberFormat;
+    const info = [];
+    let number = numberFrom() - 1;
+    for (let p = 1; p <= total; p++) {
+      let sec = starts[0];
+      for (const s of starts) if (s.page <= p) sec = s;
+      const numbering = sec.id ? sectionEntry(sec.id).numbering : null;
+      const restart = numbering && typeof numbering.restart === 'number' ? boundedPageNumber(numbering.restart, null) : null;
+      if (sec.page === p && sec.id && restart !== null) number = restart;
+      else number += 1;
+      const format = (numbering && numbering.format) || docFormat || 'decimal';
+      info.push({ index: p - 1, section: sec.id, first: sec.page === p, number, label: formatPageNumber(number, format) });
+    }
+    return info;
+  }
+
+  function pageInfoAt(index) {
+    const info = state.pageInfo && state.pageInfo[index];
+    return info || { index, section: null, first: index === 0, number: index + numberFrom(), label: String(index + numberFrom()) };
+  }
+
+  // The role a page draws for "header", "footer" or "background"; null when its
+  // section hides its furniture.
+  function furnitureRole(kind, index) {
+    const info = pageInfoAt(index);
+    const parts = furnitureParts(info.section);
+    const doc = furnitureSettings();
+    if (info.section) {
+      const own = sectionFurnitureSettings(info.section);
+      if (own.hidden) return null;
+      if (own.differentFirstPage && info.first && hasPart(parts, kind + 'First')) return kind + 'First';
+    } else if (doc.differentFirstPage && index === 0 && hasPart(parts, kind + 'First')) {
+      return kind + 'First';
+    }
+    if (doc.differentOddEven && info.number % 2 === 0 && hasPart(parts, kind + 'Even')) return kind + 'Even';
+    return kind;
+  }
+
+  // Today's date as the locale writes it, worked out once a day: the locale's
+  // formatter is dear, and a layout fills the fields of every page.
+  const dateField = { day: '', text: '' };
+
+  function todayText() {
+    const now = new Date();
+    const day = now.getFullYear() + '-' + now.getMonth() + '-' + now.getDate();
+    if (dateField.day !== day) {
+      dateField.day = day;
+      dateField.text = now.toLocaleDateString();
+    }
+    return dateField.text;
+  }
+
+  // The values of a page's fields. The date is worked out only when a field
+  // asks for it: the locale's first date costs about 15 ms, on the path of the
+  // first layout of every document, most of which show no date.
+  function fieldValues(index, total) {
+    const m = state.manifest || {};
+    const author = m.author && typeof m.author === 'object' ? m.author.name : '';
+    return {
+      page: pageInfoAt(index).label,
+      pages: String(total),
+      title: typeof m.title === 'string' ? m.title : '',
+      author: typeof author === 'string' ? author : '',
+      get date() { return todayText(); },
+      heading: (state.headingByPage && state.headingByPage[index]) || '',
+    };
+  }
+
+  function resolveFields(body, index, total) {
+    return fillFurnitureFields(body, fieldValues(index, total));
+  }
+
+  function furnitureBody(parts, role, kind) {
+    const html = hasPart(parts, role) ? parts[role] : parts[kind];
+    if (typeof html !== 'string' || !html) return '';
+    return parseFurniturePart(html).body.trim();
+  }
+
+  // The filled markup a page draws for a kind; empty for none.
+  function furnitureHtml(kind, index, total) {
+    const role = furnitureRole(kind, index);
+    if (!role) return '';
+    const body = furnitureBody(furnitureParts(pageInfoAt(index).section), role, kind);
+    return body ? resolveFields(body, index, total) : '';
+  }
+
+  // Every part's CSS, the document's and each section's, each distinct text once.
+  function furnitureCss() {
+    const seen = new Set();
+    const out = [];
+    const add = (parts) => {
+      if (!parts || typeof parts !== 'object') return;
+      for (const role of Object.keys(parts)) {
+        if (typeof parts[role] !== 'string') continue;
+        const css = parseFurniturePart(parts[role]).css.trim();
+        if (css && !seen.has(css)) {
+          seen.add(css);
+          out.push(css);
+        }
+      }
+    };
+    add(state.furniture);
+    for (const id of Object.keys(state.sectionFurniture || {})) add(state.sectionFurniture[id]);
+    return out.join('\n');
+  }
+
+  function installFurnitureCss() {
+    if (!state.doc) return;
+    const s = EditorPageSections.frameSheet('ruvivudod-furniture-css', 'furniture');
+    const css = furnitureCss();
+    if (s.textContent !== css) s.textContent = css;
+    EditorPageSections.toEndOfHead(s);
+  }
+
+  // Height of a header or footer drawn at a page's width, measured once per
+  // kind, width, side edges and markup.
+  function furnitureHeight(html, g, kind) {
+    if (!html) return 0;
+    const key = [kind, g.width, g.left, g.right, html].join('\u0000');
+    if (furnitureMeasureCache.has(key)) return furnitureMeasureCache.get(key);
+    const d = state.doc;
+    const box = d.createElement('div');
+    box.className = 'ruvivudod-page';
+    box.setAttribute('data-orvelpage-generated', 'measure');
+    box.style.cssText = 'visibility:hidden;top:-100000px;width:' + g.width + 'px;height:' + g.height +
+      'px;--pg-l:' + g.left + 'px;--pg-r:' + g.right + 'px';
+    const inner = d.createElement('div');
+    inner.className = kind === 'header' ? 'pg-head' : 'pg-foot';
+    inner.innerHTML = html;
+    box.appendChild(inner);
+    (d.getElementById(PAGES_LAYER_ID) || d.body).appendChild(box);
+    const h = inner.getBoundingClientRect().height;
+    box.remove();
+    if (furnitureMeasureCache.size > MEASURE_CACHE_LIMIT) furnitureMeasureCache.clear();
+    furnitureMeasureCache.set(key, h);
+    return h;
+  }
+
+  // Distance from the paper's edge at which the text must begin (a header) or
+  // end (a footer) for a header or footer h px tall.
+  function furnitureNeed(g, kind, h) {
+    if (!(h > 0)) return 0;
+    const margin = kind === 'header' ? g.marginTop : g.marginBottom;
+    const edge = Math.max(FURNITURE_EDGE_MIN_PX, Math.min(Math.max(8, margin / 2.4), margin - HEADER_CLEARANCE_PX - h));
+    return edge + h + HEADER_CLEARANCE_PX;
+  }
+
+  function raiseReserve(reserve, extra) {
+    if (!extra || typeof extra !== 'object') return reserve;
+    const out = reserve || {};
+    for (const id of Object.keys(extra)) {
+      const entry = out[id] || (out[id] = { rest: { top: 0, bottom: 0 }, first: null });
+      for (const variant of ['rest', 'first']) {
+        const add = extra[id] && extra[id][variant];
+        if (!add) continue;
+        if (variant === 'first' && !entry.first) entry.first = Object.assign({}, entry.rest);
+        const target = entry[variant];
+        for (const edge of ['top', 'bottom']) {
+          if (typeof add[edge] === 'number') target[edge] = Math.max(target[edge] || 0, add[edge]);
+        }
+      }
+    }
+    return Object.keys(out).length ? out : null;
+  }
+
+  // The room headers and footers need, by section id ('' for the document);
+  // null when nothing has to be measured or measuring failed.
+  function furnitureReserve(pages, extra) {
+    let reserve = null;
+    try {
+      const doc = furnitureSettings();
+      const ids = new Set(['']);
+      for (const id of Object.keys((state.manifest && state.manifest.sections) || {})) if (id) ids.add(id);
+      for (const id of Object.keys(state.sectionFurniture || {})) if (id) ids.add(id);
+      const values = Object.assign(fieldValues(0, RESERVE_PAGE_COUNT), { pages: RESERVE_PAGE_COUNT });
+      const out = {};
+      for (const id of ids) {
+        const own = id ? sectionFurnitureSettings(id) : doc;
+        if (id && own.hidden) continue;
+        const ownPage = !!(id && pages && pages[id]);
+        const target = ownPage ? id : '';
+        const g = ownPage ? pages[id] : EditorPageSections.documentGeom();
+        const parts = furnitureParts(id || null);
+        for (const kind of ['header', 'footer']) {
+          const edge = kind === 'header' ? 'top' : 'bottom';
+          const roles = [kind];
+          if (doc.differentOddEven && hasPart(parts, kind + 'Even')) roles.push(kind + 'Even');
+          const bodies = roles.map((r) => furnitureBody(parts, r, kind)).filter(Boolean);
+          const firstDiffers = own.differentFirstPage && hasPart(parts, kind + 'First') && (!id || ownPage);
+          if (!bodies.length && !firstDiffers) continue;
+          const entry = out[target] || (out[target] = { rest: { top: 0, bottom: 0 }, first: null });
+          let need = 0;
+          for (const body of bodies) {
+            need = Math.max(need, furnitureNeed(g, kind, furnitureHeight(fillFurnitureFields(body, values), g, kind)));
+          }
+          entry.rest[edge] = Math.max(entry.rest[edge], need);
+          if (firstDiffers) {
+            const body = furnitureBody(parts, kind + 'First', kind);
+            const firstNeed = body ? furnitureNeed(g, kind, furnitureHeight(fillFurnitureFields(body, values), g, kind)) : 0;
+            if (!entry.first) entry.first = {};
+            // A first page whose part draws nothing reserves nothing there.
+            entry.first[edge] = Math.max(entry.first[edge] || 0, firstNeed || 0.001);
+          }
+        }
+      }
+      for (const id of Object.keys(out)) {
+        const e = out[id];
+        if (e.first) {
+          if (typeof e.first.top !== 'number') e.first.top = e.rest.top;
+          if (typeof e.first.bottom !== 'number') e.first.bottom = e.rest.bottom;
+        }
+      }
+      reserve = Object.keys(out).length ? out : null;
+    } catch {
+      return null;
+    }
+    return raiseReserve(reserve, extra);
+  }
+
+  // The flow's top padding is where the first page's text begins, and the
+  // engine starts the first page there. The rule is written whether or not a
+  // reserve moves it, so a part whose own stylesheet pads the flow otherwise
+  // (or not at all) is still laid out where its pages are drawn.
+  function placeFirstPageTop(reserve) {
+    if (!state.doc) return;
+    const g = EditorPageSections.documentGeom();
+    const set = Paginate.deriveSet(g, reserve && reserve['']);
+    const first = set.first || set;
+    const s = EditorPageSections.frameSheet('ruvivudod-reserve', 'reserve');
+    const css = '.flow{padding-top:' + first.top + 'px!important}';
+    if (s.textContent !== css) s.textContent = css;
+    EditorPageSections.toEndOfHead(s);
+  }
+
+  function pageBoxStyle(i, gap, from) {
+    const g = EditorPageSections.pageGeom(i);
+    const G = EditorPageSections.documentGeom();
+    let s = 'top:' + (EditorPageSections.pageTop(i, gap) - (from ? EditorPageSections.pageTop(from, gap) : 0)) + 'px;';
+    if (!state.sectionLayout) {
+      if (g.top !== g.marginTop || g.bottom !== g.marginBottom) s += '--pg-t:' + g.top + 'px;--pg-b:' + g.bottom + 'px;';
+      return s;
+    }
+    const sid = (state.pageSections && state.pageSections[i]) || '';
+    const inset = state.sectionLayout.insets[sid] || state.sectionLayout.insets[''];
+    if (inset && inset.pageLeft) s += 'left:' + inset.pageLeft + 'px;';
+    const differs = ['width', 'height', 'top', 'right', 'bottom', 'left'].some((k) => g[k] !== G[k]);
+    if (differs) {
+      s += 'width:' + g.width + 'px;height:' + g.height + 'px;--pg-t:' + g.top + 'px;--pg-r:' + g.right +
+        'px;--pg-b:' + g.bottom + 'px;--pg-l:' + g.left + 'px;--pg-ht:' + Math.max(8, g.marginTop / 2.4) +
+        'px;--pg-fb:' + Math.max(8, g.marginBottom / 2.4) + 'px;';
+    }
+    return s;
+  }
+
+  // The layer's markup for pages `from` (0) to `pages` - 1. The fields count
+  // `total` pages (`pages` when not given): a run of a longer document still
+  // says how many the whole document has.
+  function pageLayerHtml(pages, geom, gap, withBackground, forExport, from, total) {
+    const prints = printsBackgrounds(withBackground);
+    return pageLayerOpen(prints) + pageBoxesHtml(pages, gap, prints, forExport, from, total).join('') + '</div>';
+  }
+
+  function printsBackgrounds(withBackground) {
+    return withBackground === undefined ? !!furnitureSettings().printBackgrounds : !!withBackground;
+  }
+
+  function pageLayerOpen(prints) {
+    return '<div id="' + PAGES_LAYER_ID + '" data-orvelpage-generated="pages" data-print-backgrounds="' +
+      (prints ? 'on' : 'off') + '">';
+  }
+
+  // The markup of each page box from `from` (0) to `pages` - 1, one string a page.
+  function pageBoxesHtml(pages, gap, prints, forExport, from, total) {
+    const start = from || 0;
+    const count = total || pages;
+    const boxes = [];
+    for (let i = start; i < pages; i++) {
+      const out = ['<div class="ruvivudod-page" style="' + PageDoc.escapeHtml(pageBoxStyle(i, gap, start)) + '">'];
+      if (!forExport || prints) {
+        const bg = furnitureHtml('background', i, count);
+        if (bg) out.push('<div class="pg-background">' + bg + '</div>');
+      }
+      const head = furnitureHtml('header', i, count);
+      if (head) {
+        const top = state.headTops && state.headTops[i];
+        out.push('<div class="pg-head"' + (typeof top === 'number' ? ' style="top:' + top + 'px"' : '') + '>' + head + '</div>');
+      }
+      const foot = furnitureHtml('footer', i, count);
+      if (foot) {
+        const bottom = state.footBottoms && state.footBottoms[i];
+        out.push('<div class="pg-foot"' + (typeof bottom === 'number' ? ' style="bottom:' + bottom + 'px"' : '') + '>' +
+          foot + '</div>');
+      }
+      out.push('</div>');
+      boxes.push(out.join(''));
+    }
+    return boxes;
+  }
+
+  // Slides headers and footers that do not fit their margin toward the paper's
+  // edge and records those that still need more room than was reserved.
+  // `only`: the pages painted anew (by index); the others keep what the last
+  // fitting found for them. Without it every page is fitted.
+  function fitHeaders(only) {
+    const layer = state.doc && state.doc.getElementById(PAGES_LAYER_ID);
+    const count = Math.max(1, state.pages || 1);
+    const kept = (list) => {
+      const out = new Array(count).fill(null);
+      if (only && list) for (let i = 0; i < count && i < list.length; i++) if (!only.has(i)) out[i] = list[i];
+      return out;
+    };
+    state.headTops = kept(state.headTops);
+    state.footBottoms = kept(state.footBottoms);
+    state.shortfalls = only && state.shortfalls ? state.shortfalls.filter((f) => f.page < count && !only.has(f.page)) : [];
+    if (!layer) return;
+    const boxes = Array.from(layer.children).filter((b) => b.classList.contains('ruvivudod-page'));
+    const found = [];
+    boxes.forEach((box, i) => {
+      if (only && !only.has(i)) return;
+      for (const child of box.children) {
+        const kind = child.classList.contains('pg-head') ? 'header' : child.classList.contains('pg-foot') ? 'footer' : null;
+        if (kind) found.push({ i, kind, node: child, h: child.getBoundingClientRect().height });
+      }
+    });
+    for (const f of found) {
+      const g = EditorPageSections.pageGeom(f.i);
+      const margin = f.kind === 'header' ? g.marginTop : g.marginBottom;
+      const text = f.kind === 'header' ? g.top : g.bottom;
+      const preferred = Math.max(8, margin / 2.4);
+      const fits = margin - HEADER_CLEARANCE_PX - f.h;
+      const at = Math.max(FURNITURE_EDGE_MIN_PX, Math.min(preferred, fits));
+      if (f.h > 0 && at + f.h + HEADER_CLEARANCE_PX > text + 0.5) {
+        state.shortfalls.push({ page: f.i, kind: f.kind, need: at + f.h + HEADER_CLEARANCE_PX });
+      }
+      if (at < preferred) {
+        const v = Math.round(at);
+        if (f.kind === 'header') {
+          state.headTops[f.i] = v;
+          f.node.style.top = v + 'px';
+        } else {
+          state.footBottoms[f.i] = v;
+          f.node.style.bottom = v + 'px';
+        }
+      }
+    }
+  }
+
+  // The editor's chrome stylesheet for the document's geometry, kept last in
+  // the head (a page setup appends the document's own stylesheet after it).
+  function refreshChromeCss() {
+    const chrome = state.doc && state.doc.getElementById('ruvivudod-chrome');
+    if (!chrome) return;
+    const css = EditorFrame.chromeCss(EditorPageSections.documentGeom());
+    if (chrome.textContent !== css) chrome.textContent = css;
+    EditorPageSections.toEndOfHead(chrome);
+  }
+
+  // The page layer last painted, its opening tag and each page box's markup: a
+  // layout after typing (`reuse`) paints again only the pages whose box, header
+  // or footer changed (a page added at the end, a page number), and the fitting
+  // of the headers and footers of the other pages stands. Painting all 300 boxes
+  // again costs the engine 30 ms at every slice of a layout that adds a page.
+  const painted = { layer: null, open: '', boxes: [] };
+
+  function paintPages(gap, reuse) {
+    const d = state.doc;
+    const layer = d && d.getElementById(PAGES_LAYER_ID);
+    if (!layer) return;
+    refreshChromeCss();
+    installFurnitureCss();
+    const prints = printsBackgrounds();
+    const open = pageLayerOpen(prints);
+    const boxes = pageBoxesHtml(Math.max(1, state.pages || 1), gap === undefined ? GAP : gap, prints);
+    const guides = el('show-margins');
+    const t = d.createElement('template');
+    if (reuse && painted.layer === layer && painted.open === open &&
+      layer.children.length === painted.boxes.length) {
+      const changed = new Set();
+      const old = Array.from(layer.children);
+      boxes.forEach((html, i) => {
+        if (painted.boxes[i] === html) return;
+        t.innerHTML = html;
+        if (old[i]) old[i].replaceWith(t.content.firstElementChild);
+        else layer.appendChild(t.content.firstElementChild);
+        changed.add(i);
+      });
+      for (let i = boxes.length; i < old.length; i++) old[i].remove();
+      painted.boxes = boxes;
+      if (changed.size || boxes.length !== old.length) fitHeaders(changed);
+      d.body.classList.toggle('ruvivudod-guides', !!(guides && guides.checked));
+      return;
+    }
+    state.headTops = null;
+    state.footBottoms = null;
+    t.innerHTML = open + boxes.join('') + '</div>';
+    const fresh = t.content.firstElementChild;
+    layer.replaceWith(fresh);
+    painted.layer = fresh;
+    painted.open = open;
+    painted.boxes = boxes;
+    fitHeaders();
+    d.body.classList.toggle('ruvivudod-guides', !!(guides && guides.checked));
+  }
+
+  root.EditorFurniture = { computePageInfo, formatPageNumber, furnitureCss, furnitureReserve, furnitureSettings,
+    installFurnitureCss, pageInfoAt, pageLayerHtml, paintPages, placeFirstPageTop, raiseReserve, refreshChromeCss,
+    sectionFurnitureSettings };
+})(typeof window !== 'undefined' ? window : globalThis);

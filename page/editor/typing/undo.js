@@ -1,0 +1,352 @@
+// The editor's hooks for the snapshot history: what a snapshot of the open document is,
+// how one is put back, and the Undo and Redo buttons kept in step.
+(function (root) {
+  'use strict';
+
+  const { el, markDirty, state } = EditorContext;
+
+  // The flow's markup (tab layout hints taken out, so a tab's drawn width alone is never a
+  // difference), the caret as offsets without node references, the page setup, the
+  // running headers and footers (`furnitureSnapshot`), and the pictures apart (see
+  // `flowMarkupAndPictures`).
+  function historySnapshot() {
+    if (!state.flow) return null;
+    const { html, pictures } = flowMarkupAndPictures(state.flow);
+    const caret = Paginate.saveCaret(state.flow);
+    const page = state.manifest && state.manifest.page ? JSON.parse(JSON.stringify(state.manifest.page)) : null;
+    return { html, caret, page, beside: furnitureSnapshot(), pictures };
+  }
+
+  // The running headers and footers as a step holds them: the document's parts,
+  // each section's own and the furniture settings, as one text. While the parts
+  // are the same strings the text is the one made before, so the steps of a long
+  // session share it (a header may hold a picture) and it is not written again at
+  // every pause in typing.
+  let furnitureKept = null;
+  function furnitureSnapshot() {
+    const parts = state.furniture || {};
+    const sections = state.sectionFurniture || {};
+    const settings = JSON.stringify((state.manifest && state.manifest.furniture) || {});
+    const sameParts = (a, b) => Object.keys(a).length === Object.keys(b).length && Object.keys(a).every((k) => a[k] === b[k]);
+    const k = furnitureKept;
+    if (k && k.settings === settings && sameParts(parts, k.parts) && Object.keys(sections).length === Object.keys(k.sections).length &&
+      Object.keys(sections).every((id) => k.sections[id] && sameParts(sections[id] || {}, k.sections[id]))) return k.text;
+    const copy = (o) => Object.assign({}, o);
+    const own = {};
+    for (const id of Object.keys(sections)) own[id] = copy(sections[id] || {});
+    const text = JSON.stringify({ parts, sections: own, settings: JSON.parse(settings) });
+    furnitureKept = { parts: copy(parts), sections: own, settings, text };
+    return text;
+  }
+
+  // Puts a step's headers and footers back; true when they differed from the
+  // document's.
+  function restoreFurniture(text) {
+    if (typeof text !== 'string' || text === furnitureSnapshot()) return false;
+    const kept = JSON.parse(text);
+    state.furniture = kept.parts;
+    state.sectionFurniture = kept.sections;
+    if (state.manifest) state.manifest.furniture = kept.settings;
+    const sections = {};
+    for (const id of Object.keys(kept.sections)) sections[id] = Object.assign({}, kept.sections[id]);
+    furnitureKept = { parts: Object.assign({}, kept.parts), sections, settings: JSON.stringify(kept.settings), text };
+    EditorPageSetup.syncFurnitureControls(true);
+    return true;
+  }
+
+  const DATA_PICTURE = PictureSources.DATA_PICTURE;
+
+  // The flow's markup, tab hints taken out, with each data-address picture's source
+  // given as a history reference, and those sources: the elements' own strings, so
+  // neither the markup nor the history copies a picture (30 photos are 160 MB of
+  // Base64, and a snapshot is read at every pause in typing). A block with such
+  // pictures is copied into an inert document, where a changed source loads
+  // nothing; any other block's markup is kept until a change reaches it
+  // (`markupMemo`), so a pause reads again only the blocks typing changed.
+  function flowMarkupAndPictures(flow) {
+    const kept = markupMemo.of(flow);
+    const out = [];
+    const pictures = [];
+    for (let n = flow.firstChild; n; n = n.nextSibling) {
+      let known = kept ? kept.get(n) : undefined;
+      if (known === undefined && n.nodeType === 1 && (n.matches(DATA_PICTURE) || n.querySelector(DATA_PICTURE))) {
+        known = pictureBlockMarkup(PictureSources.markedCopy(n));
+        if (kept && known) kept.set(n, known);
+      }
+      if (known === null) {
+        // Never seen (a mark not found again): the block as it is, not kept; the
+        // history takes the pictures' data out of markup itself.
+        out.push(plainChild(serialisedChild(n)));
+        continue;
+      }
+      if (known !== undefined) {
+        if (typeof known === 'string') {
+          out.push(known);
+          continue;
+        }
+        // A block with pictures: its markup in pieces around the pictures' sources.
+        out.push(known.pieces[0]);
+        for (let k = 0; k < known.sources.length; k++) {
+          pictures.push(known.sources[k]);
+          out.push(History.pictureRef(pictures.length - 1), known.pieces[k + 1]);
+        }
+        continue;
+      }
+      const text = plainChild(serialisedChild(n));
+      if (text === null) continue;
+      if (kept && n.nodeType === 1) kept.set(n, text);
+      out.push(text);
+    }
+    return { html: out.join(''), pictures };
+  }
+
+  // A block's marked copy (`PictureSources.markedCopy`) as { pieces, sources }:
+  // its markup cut where each picture's source stands, and those sources, in
+  // order (a picture shown by a short address by that address, so a step put
+  // back shows it again without the engine reading its data); null if a mark is
+  // not found again in the markup written.
+  function pictureBlockMarkup(made) {
+    const { copy, mark } = made;
+    const sources = made.sources.map((src, k) => made.shown[k] || src);
+    const text = PageTabs.plain(copy.outerHTML);
+    const pieces = [];
+    let at = 0;
+    for (let k = 0; k < sources.length; k++) {
+      const marked = mark(k);
+      const found = text.indexOf(marked, at);
+      if (found < 0) return null;
+      pieces.push(text.slice(at, found));
+      at = found + marked.length;
+    }
+    pieces.push(text.slice(at));
+    return { pieces, sources };
+  }
+
+  // A block kept in pieces around its pictures' sources, as one markup.
+  function joinedPictureBlock(known) {
+    let text = known.pieces[0];
+    for (let k = 0; k < known.sources.length; k++) text += known.sources[k] + known.pieces[k + 1];
+    return text;
+  }
+
+  // Each block's markup as a snapshot holds it, kept until a change reaches the
+  // block (see `BlockMemo`).
+  const markupMemo = BlockMemo.create();
+
+  function historyWrite(snapshot) {
+    if (!state.flow) return;
+    const now = state.manifest && state.manifest.page ? state.manifest.page : null;
+    const pageChanged = Boolean(snapshot.page) && JSON.stringify(snapshot.page) !== JSON.stringify(now);
+    if (pageChanged) EditorPageSetup.applyPage(snapshot.page);
+    const furnitureBack = restoreFurniture(snapshot.beside);
+    // A step made before a picture was shown by its screen copy names the
+    // address the copy replaced.
+    const from = replaceFlowMarkup(state.flow, PictureSources.live(snapshot.html));
+    EditorCitations.rememberCitationSignature();
+    // Blocks put back are laid out once the frame that shows them is painted, as
+    // typed text is: laid out first, a long document's undo was on screen only
+    // after the layout (120 ms of 280 at 300 pages). A whole layout (nothing
+    // matched, or the page setup came back) is made at once; headers and
+    // footers put back alone are drawn again, and laid out when their room changed.
+    if (furnitureBack && !from && !pageChanged) EditorPageSetup.furnitureChanged();
+    else if (from && !pageChanged && !furnitureBack) EditorLayout.layoutAfterFrame(from);
+    else EditorLayout.repaginate(from && !furnitureBack ? { from } : undefined);
+    Paginate.restoreCaret(state.flow, snapshot.caret);
+    markDirty(true);
+    EditorEdit.syncRibbon();
+  }
+
+  // A child of the flow as the flow's markup writes it, or null for a kind of node
+  // this does not write.
+  function serialisedChild(node) {
+    if (node.nodeType === 1) return node.outerHTML;
+    if (node.nodeType === 3) {
+      return node.data.replace(/&/g, '&amp;').replace(/\u00a0/g, '&nbsp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+    }
+    if (node.nodeType === 8) return '<!--' + node.data + '-->';
+    return null;
+  }
+
+  // Nodes of a flow (a run of its children, or a parsed run of a snapshot's) as the
+  // blocks its markup holds, each with its nodes (`parts`) and the markup it is
+  // compared by. A block layout cut across pages is one unit of its head, what layout
+  // put between and its continuations, compared as the document holds it, so layout
+  // that moved the cuts changes no block; another child is compared as it is written.
+  // What layout put between blocks belongs to no unit.
+  function flowUnits(nodes, written, inert) {
+    const { CUT, CONT } = PaginateFlow.MARKS;
+    const units = [];
+    let open = null;
+    const close = () => {
+      if (!open) return;
+      while (open.parts.length > 1 && PaginateFlow.isGenerated(open.parts[open.parts.length - 1])) open.parts.pop();
+      if (open.parts.length > 1) open.text = joinedMarkup(open.parts, inert);
+      open = null;
+    };
+    nodes.forEach((n, i) => {
+      const el = n.nodeType === 1 ? n : null;
+      if (PaginateFlow.isGenerated(n)) {
+        if (open) open.parts.push(n);
+        return;
+      }
+      if (open && el && el.hasAttribute(CONT)) {
+        open.parts.push(n);
+        if (!el.hasAttribute(CUT)) close();
+        return;
+      }
+      close();
+      const unit = { parts: [n], text: written[i] };
+      units.push(unit);
+      if (el && el.hasAttribute(CUT)) open = unit;
+    });
+    close();
+    return units;
+  }
+
+  // A cut block's markup as the document holds it (see `Paginate.normalise`), joined
+  // back on copies in the inert document (nothing loads there); null when its pieces
+  // do not join.
+  function joinedMarkup(parts, inert) {
+    const box = inert.createElement('div');
+    for (const p of parts) box.appendChild(inert.importNode(p, true));
+    return Paginate.normalise(box) === false ? null : plainChild(box.innerHTML);
+  }
+
+  // A unit's markup as undo compares it: the page numbers that the layout after
+  // the undo writes again (a contents list's rows, references to pages) are no
+  // difference, so a block that differs only there keeps its nodes. An edit that
+  // moved any heading or figure to another page had the whole document replaced
+  // from the contents list on, and laid out again.
+  const LAID_PAGE = /(<span class="toc-page">)[^<]*(<\/span>)|(<span [^>]*data-xref-show="page"[^>]*>)[^<]*(<\/span>)/g;
+  function comparedMarkup(unit) {
+    if (unit.compared === undefined) unit.compared = unit.text === null ? null : unit.text.replace(LAID_PAGE, '$1$3$2$4');
+    return unit.compared;
+  }
+
+  // A child's markup as the history's snapshots hold it: without the layout's
+  // tab hints (see `historySnapshot`).
+  function plainChild(text) {
+    return text !== null && text.includes('doc-tab') ? PageTabs.plain(text) : text;
+  }
+
+  // The nearest child before `i` (after, with `step` 1) that layout did not put in.
+  function blockNear(kids, i, step) {
+    for (let k = i + step; k >= 0 && k < kids.length; k += step) if (!PaginateFlow.isGenerated(kids[k])) return k;
+    return -1;
+  }
+
+  // Puts `html` into the flow as its markup, replacing only the blocks between the
+  // longest common beginning and end: an undo in a long document changes a few
+  // blocks, and the others keep their nodes and their layout. Children are matched
+  // as written first; the run between is then matched again block by block with cut
+  // blocks joined (see `flowUnits`): after typing that added a line every page after
+  // the edit is cut a line apart from the snapshot, and replacing that whole run had
+  // the engine lay out half the document from scratch (0.2 s at 300 pages, before the
+  // pass). Answers the first block from which the layout must be redone (null when
+  // nothing changed).
+  function replaceFlowMarkup(flow, html) {
+    const { CUT, CONT } = PaginateFlow.MARKS;
+    const kids = Array.from(flow.childNodes);
+    const kept = markupMemo.of(flow);
+    const parts = kids.map((kid) => {
+      const known = kept ? kept.get(kid) : undefined;
+      if (typeof known === 'string') return known;
+      // A block with pictures, kept in pieces around their sources: joined with
+      // them, as a snapshot of it holds it (written out again, every picture's
+      // data was copied at each undo: 35 ms in a Word file of 44 pictures).
+      if (known) return joinedPictureBlock(known);
+      return plainChild(serialisedChild(kid));
+    });
+    if (parts.includes(null)) {
+      flow.innerHTML = html;
+      return flow.firstElementChild;
+    }
+    let first = 0;
+    let start = 0;
+    while (first < parts.length && html.startsWith(parts[first], start)) {
+      start += parts[first].length;
+      first += 1;
+    }
+    let last = parts.length - 1;
+    let end = html.length;
+    while (last >= first && end - parts[last].length >= start && html.endsWith(parts[last], end)) {
+      end -= parts[last].length;
+      last -= 1;
+    }
+    if (first > last && start === end) return null;
+    // The run taken in whole blocks: a cut block reaching into it from either side
+    // (its pieces outside matched as written) is compared joined with the rest.
+    for (let h = blockNear(kids, first, -1); h >= 0 && kids[h].nodeType === 1 && kids[h].hasAttribute(CUT);
+      h = blockNear(kids, h, -1)) {
+      while (first > h) start -= parts[--first].length;
+    }
+    for (let c = blockNear(kids, last, 1); c >= 0 && kids[c].nodeType === 1 && kids[c].hasAttribute(CONT);
+      c = blockNear(kids, c, 1)) {
+      while (last < c) end += parts[++last].length;
+      if (!kids[c].hasAttribute(CUT)) break;
+    }
+    const t = flow.ownerDocument.createElement('template');
+    t.innerHTML = html.slice(start, end);
+    const inert = t.content.ownerDocument;
+    const nowNodes = kids.slice(first, last + 1);
+    const thenNodes = Array.from(t.content.childNodes);
+    const thenWritten = thenNodes.map(serialisedChild);
+    let now = null;
+    let then = null;
+    if (!thenWritten.includes(null)) {
+      now = flowUnits(nowNodes, parts.slice(first, last + 1), inert);
+      then = flowUnits(thenNodes, thenWritten, inert);
+    }
+    let same = 0;
+    let tail = 0;
+    if (now && then) {
+      const alike = (a, b) => a.text !== null && (a.text === b.text || comparedMarkup(a) === comparedMarkup(b));
+      while (same < now.length && same < then.length && alike(now[same], then[same])) same += 1;
+      while (tail < now.length - same && tail < then.length - same &&
+        alike(now[now.length - 1 - tail], then[then.length - 1 - tail])) tail += 1;
+      // The same blocks: what changed is layout's alone, put back as written.
+      if (same === now.length && same === then.length) same = tail = 0;
+    }
+    const lastOf = (u) => u.parts[u.parts.length - 1];
+    const before = same > 0 ? lastOf(now[same - 1]) : (first > 0 ? kids[first - 1] : null);
+    const after = tail > 0 ? now[now.length - tail].parts[0] : (last + 1 < kids.length ? kids[last + 1] : null);
+    for (let n = before ? before.nextSibling : flow.firstChild; n && n !== after;) {
+      const next = n.nextSibling;
+      n.remove();
+      n = next;
+    }
+    const fromThen = same > 0 ? lastOf(then[same - 1]).nextSibling : t.content.firstChild;
+    const untilThen = tail > 0 ? then[then.length - tail].parts[0] : null;
+    const middle = flow.ownerDocument.createDocumentFragment();
+    for (let n = fromThen; n && n !== untilThen;) {
+      const next = n.nextSibling;
+      middle.appendChild(n);
+      n = next;
+    }
+    const from = middle.firstElementChild;
+    flow.insertBefore(middle, after);
+    const near = (node) => (node && node.nodeType !== 1 ? node.previousElementSibling || node.nextElementSibling : node);
+    return from || near(after) || near(before) || flow.firstElementChild;
+  }
+
+  function historyChanged(st) {
+    const undo = el('btn-undo');
+    const redo = el('btn-redo');
+    if (undo) undo.disabled = !st.canUndo;
+    if (redo) redo.disabled = !st.canRedo;
+  }
+
+  // A new history for the document that has just become current.
+  function editorHistory() {
+    return History.create({
+      read: historySnapshot,
+      write: historyWrite,
+      onChange: historyChanged,
+      caret: () => (state.flow ? Paginate.saveCaret(state.flow) : null),
+    });
+  }
+
+  root.EditorUndo = { editorHistory, historySnapshot, replaceFlowMarkup };
+
+  EditorContext.on('editorHistory', editorHistory);
+})(typeof window !== 'undefined' ? window : globalThis);

@@ -38,8 +38,8 @@ std::string look_line_height(const std::optional<docx_styles::Line>& line, std::
 }
 
 StyleLook style_look(const ImportPass& pass, const std::string& name, const std::string& id,
-                     bool contents) {
-  const docx_styles::Look look = pass.styles.look(id);
+                     bool contents, const docx_styles::ParaProps& layer = {}) {
+  const docx_styles::Look look = pass.styles.look(id, layer);
   StyleLook out;
   out.style = name;
   out.font = look.font.empty() ? pass.body_look.font : look.font;
@@ -191,8 +191,12 @@ void start_document(ImportPass& pass) {
   doc.body_font_east_asia = pass.body_look.font_east_asia;
   doc.body_size_pt = pass.body_look.size_pt;
 
+  // Table text is drawn with what the table style used most gives its
+  // paragraphs (Word's table style layer, below the paragraph's own style).
+  const docx_styles::ParaProps table_layer = table_style_layer(pass, pass.dominant_table_style);
   for (const auto& [name, id] : pass.dominant_styles)
-    doc.looks.push_back(style_look(pass, name, id, false));
+    doc.looks.push_back(style_look(pass, name, id, false,
+                                   name == "Table" ? table_layer : docx_styles::ParaProps{}));
   // The notes' own styles stand for the note text and number styles.
   static constexpr std::array<std::array<std::string_view, 3>, 2> kNotes = {{
       {"foot", "FootnoteText", "FootnoteReference"},

@@ -92,7 +92,8 @@ void place_bookmarks(ImportPass& pass, std::size_t from) {
 // nested one.
 void cell_paragraph_end(ImportPass& pass) {
   ParaState& state = pass.para;
-  const ParaProps props = state.direct.over(pass.styles.para_props(state.style_id));
+  const ParaProps props =
+      state.direct.over(pass.styles.para_props(state.style_id, table_paragraph_layer(pass)));
   std::vector<Run> runs = std::move(state.para.runs);
   for (auto& block : pass.paragraph_blocks) {
     // An equation of a cell paragraph stays in its line.

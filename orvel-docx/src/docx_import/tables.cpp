@@ -54,6 +54,7 @@ void table_start(ImportPass& pass) {
   if (pass.table_depth == 0) {
     flush_pending_list(pass);
     pass.table.emplace();
+    pass.table_para.reset();
     pass.nested.clear();
     pass.row_heights.clear();
     pass.exact_rows.clear();
@@ -331,7 +332,56 @@ void nested_table_end(ImportPass& pass) {
   --pass.table_depth;
 }
 
+// The style's own w:pPr (not those of its conditional parts) read over
+// `base`.
+docx_styles::ParaProps style_paragraph(std::string_view xml, const docx_styles::ParaProps& base) {
+  orvel_xml::Options options;
+  options.namespaces = false;
+  orvel_xml::Reader reader(xml, options);
+  docx_styles::ParaProps own;
+  std::size_t depth = 0, p_pr = 0;
+  for (;;) {
+    const orvel_xml::Event& e = reader.next();
+    if (e.kind == orvel_xml::Kind::eof || e.kind == orvel_xml::Kind::error) break;
+    if (e.kind == orvel_xml::Kind::end) {
+      if (depth == p_pr) p_pr = 0;
+      --depth;
+      continue;
+    }
+    if (!e.is_element()) continue;
+    const bool open = e.kind != orvel_xml::Kind::empty;
+    if (open) ++depth;
+    if (e.name == "w:pPr" && depth == 2 && open)
+      p_pr = depth;
+    else if (p_pr)
+      own.read(e);
+  }
+  own.kept.clear();
+  return own.over(base);
+}
+
 }  // namespace
+
+const docx_styles::ParaProps& table_paragraph_layer(ImportPass& pass) {
+  if (!pass.table_para)
+    pass.table_para = table_style_layer(pass, pass.table ? pass.table->level.table_style : "");
+  return *pass.table_para;
+}
+
+docx_styles::ParaProps table_style_layer(const ImportPass& pass, std::string_view style) {
+  std::vector<std::string_view> chain;
+  std::string_view id = style;
+  while (!id.empty() && chain.size() < docx_tablestyle::kMaxLinks) {
+    const auto found = std::find_if(pass.table_styles.begin(), pass.table_styles.end(),
+                                    [&](const auto& s) { return s.id == id; });
+    if (found == pass.table_styles.end()) break;
+    chain.push_back(found->xml);
+    id = found->based_on ? std::string_view(*found->based_on) : "";
+  }
+  docx_styles::ParaProps layer;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) layer = style_paragraph(*it, layer);
+  return layer;
+}
 
 bool in_cell(const ImportPass& pass) { return pass.table.has_value() && pass.text_boxes.empty(); }
 

@@ -386,6 +386,62 @@ TEST(MainPass, CellsAndParagraphsAfterTablesKeepTheirSpace) {
   }
 }
 
+// A table style's own paragraph properties lie between the document
+// defaults and a cell paragraph's style: Word's "Table Grid" sets its cells
+// single-spaced with no space after though the defaults space the body.
+TEST(MainPass, ATableStyleSpacesTheParagraphsOfItsCells) {
+  const std::string styles =
+      "<w:styles " + kW +
+      "><w:docDefaults><w:pPrDefault><w:pPr><w:spacing w:after=\"200\" w:line=\"276\" "
+      "w:lineRule=\"auto\"/></w:pPr></w:pPrDefault></w:docDefaults>"
+      "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name "
+      "w:val=\"Normal\"/></w:style>"
+      "<w:style w:type=\"paragraph\" w:styleId=\"Roomy\"><w:name w:val=\"Roomy\"/><w:pPr>"
+      "<w:spacing w:after=\"100\"/></w:pPr></w:style>"
+      "<w:style w:type=\"table\" w:styleId=\"Base\"><w:name w:val=\"Base\"/><w:pPr><w:spacing "
+      "w:after=\"0\"/></w:pPr></w:style>"
+      "<w:style w:type=\"table\" w:styleId=\"TableGrid\"><w:name w:val=\"Table Grid\"/>"
+      "<w:basedOn w:val=\"Base\"/><w:pPr><w:spacing w:line=\"240\" w:lineRule=\"auto\"/>"
+      "</w:pPr><w:tblStylePr w:type=\"firstRow\"><w:pPr><w:spacing w:after=\"400\"/></w:pPr>"
+      "</w:tblStylePr></w:style></w:styles>";
+  const std::string cells =
+      row("<w:tc>" + p(r("one")) + p(r("two"), "<w:pStyle w:val=\"Roomy\"/>") +
+          p(r("three"), "<w:spacing w:line=\"360\" w:lineRule=\"auto\"/>") + "</w:tc>");
+  const auto first = [&](std::string_view style) {
+    const Document doc = doc_of(
+        "<w:tbl><w:tblPr>" + std::string(style) + "</w:tblPr><w:tblGrid/>" + cells + "</w:tbl>",
+        {{"word/styles.xml", styles}});
+    return doc.blocks.empty() || doc.blocks[0].rows.empty() ? std::vector<Block>{}
+                                                            : doc.blocks[0].rows[0][0].blocks;
+  };
+  const auto styled = first("<w:tblStyle w:val=\"TableGrid\"/>");
+  ASSERT_EQ(outline(styled), (Outline{"p:one", "p:two", "p:three"}));
+  // The style's chain, not its first row's part, over the defaults.
+  // (Line heights are the font's own leading times the spacing: single
+  // spacing is 1.15, the defaults' 1.15 lines 1.32.)
+  EXPECT_EQ(styled[0].space_after_pt, 0.0f);
+  EXPECT_EQ(styled[0].line_height, "1.15");
+  // The paragraph's own style and its own spacing stand over the table's.
+  EXPECT_EQ(styled[1].space_after_pt, 5.0f);
+  EXPECT_EQ(styled[2].line_height, "1.72");
+  // A table without a style keeps the defaults.
+  const auto plain = first("");
+  ASSERT_EQ(plain.size(), 3u);
+  EXPECT_EQ(plain[0].space_after_pt, 10.0f);
+  EXPECT_EQ(plain[0].line_height, "");
+
+  // The table text's look takes the layer of the table style used most.
+  const Document doc =
+      doc_of("<w:tbl><w:tblPr><w:tblStyle w:val=\"TableGrid\"/></w:tblPr><w:tblGrid/>" +
+                 row(cell("a long cell text")) + "</w:tbl>" + p(r("b")),
+             {{"word/styles.xml", styles}});
+  const auto look = std::find_if(doc.looks.begin(), doc.looks.end(),
+                                 [](const auto& l) { return l.style == "Table"; });
+  ASSERT_NE(look, doc.looks.end());
+  EXPECT_EQ(look->line_height, "1.15");
+  EXPECT_EQ(look->after_pt, 0.0f);
+}
+
 TEST(MainPass, NestedTablesAreCountedWhenTheyLoseTheirLayout) {
   const std::string inner = table(row(cell("i", "<w:gridSpan w:val=\"2\"/>")),
                                   "<w:gridCol w:w=\"500\"/><w:gridCol w:w=\"500\"/>");

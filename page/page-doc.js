@@ -407,6 +407,9 @@
     // A Word table (one that carries Word's cell room) draws its header rows
     // as its other rows unless its cells or its style say otherwise.
     L.push('.flow table[data-orvelpage-cell-mar] th { background: none; font-weight: inherit; }');
+    // Word gives a table no space of its own: the paragraph after it
+    // follows its last row at once.
+    L.push('.flow > table[data-orvelpage-cell-mar] { margin-bottom: 0; }');
     // A right-to-left table (Word's bidiVisual) runs its columns from the
     // right; its cells' text keeps its own direction.
     L.push('.flow table[data-orvelpage-table-rtl] { direction: rtl; }');

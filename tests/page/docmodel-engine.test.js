@@ -46,6 +46,8 @@ const SHOWN = {
     p('\u05e9\u05dc\u05d5\u05dd', { rtl: true }),
     { kind: 'table', tableRtl: true, cellMargins: [0, 108, 0, 108], head: [[{ runs: [{ text: 'head' }], head: true }, { runs: [{ text: 'row' }], head: true }]],
       rows: [[{ runs: [{ text: 'first cell' }] }, { runs: [{ text: 'second cell' }] }]] },
+    // A Word table has no space of its own below it.
+    p('after the Word table'),
   ],
 };
 
@@ -116,7 +118,9 @@ test('a model drawn in the editor, and read back from the live flow', { skip }, 
         const cells = Array.from(flow.querySelectorAll('table[data-orvelpage-table-rtl] td')).map((c) => c.getBoundingClientRect().left);
         const align = getComputedStyle(flow.querySelector('table[data-orvelpage-table-rtl] td')).verticalAlign;
         const th = getComputedStyle(flow.querySelector('table[data-orvelpage-table-rtl] th'));
-        return { gap: Math.round(para.getBoundingClientRect().right - r.getBoundingClientRect().right), cells: cells, align: align,
+        const table = flow.querySelector('table[data-orvelpage-table-rtl]');
+        const below = Math.round(table.nextElementSibling.getBoundingClientRect().top - table.getBoundingClientRect().bottom);
+        return { gap: Math.round(para.getBoundingClientRect().right - r.getBoundingClientRect().right), cells: cells, align: align, below: below,
           head: [th.fontWeight, th.backgroundColor, th.paddingTop, th.paddingLeft] };
       })(),
     };
@@ -134,6 +138,7 @@ test('a model drawn in the editor, and read back from the live flow', { skip }, 
   assert.ok(seen.textbox > 20, 'a text box is as high as it is laid out: ' + seen.textbox);
   assert.ok(seen.rtl.gap <= 1, 'a right-to-left paragraph ends at the right edge: ' + seen.rtl.gap + ' px short of it');
   assert.ok(seen.rtl.cells[0] > seen.rtl.cells[1], 'a right-to-left table begins at the right: ' + seen.rtl.cells.join(', '));
+  assert.equal(seen.rtl.below, 0, 'the paragraph after a Word table follows its last row at once');
   assert.equal(seen.rtl.align, 'top', 'a cell\'s text stands at its top unless the cell says otherwise, as in Word');
   assert.deepEqual(seen.rtl.head, ['400', 'rgba(0, 0, 0, 0)', '0px', '7.2px'], 'a Word table\'s header row looks like its other rows, in Word\'s cell room');
 });

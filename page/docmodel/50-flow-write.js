@@ -16,7 +16,17 @@ const flowState = {
   // text, not its border, at the table's indent: the border stands out by
   // the left cell room.
   outdent: false,
+  // The space before and after the paragraph style of table text, in points:
+  // Word sets it inside a cell, around the cell's paragraph.
+  cellSpace: [0, 0],
 };
+
+// The space before and after of the model's table text look, 0 to 200 pt.
+function cellSpaceOf(m) {
+  const look = list(m.looks).find((l) => isObject(l) && l.style === 'Table');
+  const pt = (v) => (finite(v) && v > 0 && v <= 200 ? v : 0);
+  return look ? [pt(look.beforePt), pt(look.afterPt)] : [0, 0];
+}
 
 // Whether a model's Word settings say its tables stand out by their cell
 // room: a compatibility mode below 15, or none said in a Word file's settings.
@@ -37,6 +47,7 @@ function emptyFlowState() {
   flowState.lists = 0;
   flowState.depth = 0;
   flowState.outdent = false;
+  flowState.cellSpace = [0, 0];
 }
 
 // The page's id for a model id: one new id per model id during a call, so a
@@ -60,6 +71,7 @@ function toFlow(model) {
     for (const s of list(m.sections)) if (isObject(s) && typeof s.id === 'string' && s.id) flowState.sectionBreaks.set(s.id, s.break);
     flowState.lists = headingListCount(m.headingNumbers, m.headingLists);
     flowState.outdent = tablesOutdented(m);
+    flowState.cellSpace = cellSpaceOf(m);
     flowState.ids = new Map();
     const blocks = list(m.blocks);
     const rooms = regionMargins(m, blocks);

@@ -133,11 +133,14 @@ function diagonalCss(borders) {
   return ['background-image:url(data:image/svg+xml,' + encodeURIComponent(svg) + ')', 'background-size:100% 100%', 'background-repeat:no-repeat'];
 }
 
-function paddingCss(margins) {
+// The cell room of margins in twips, with `space` (points before and after
+// the text) added above and below.
+function paddingCss(margins, space) {
   const out = [];
   if (!margins) return out;
+  const extra = [space[0], 0, space[1], 0];
   ['top', 'left', 'bottom', 'right'].forEach((side, i) => {
-    if (margins[i] >= 0) out.push('padding-' + side + ':' + numText(margins[i] / 20, 2) + 'pt');
+    if (margins[i] >= 0) out.push('padding-' + side + ':' + numText(margins[i] / 20 + extra[i], 2) + 'pt');
   });
   return out;
 }
@@ -165,7 +168,10 @@ function cellHtml(cell, inHead, edge, room) {
   const raw = Array.isArray(c.borders) && c.borders.length >= 4 && c.borders.length <= 6 ? c.borders.map((b) => (borderOk(b) ? b : '')) : null;
   if (raw) css.push(...sideCss(raw), ...diagonalCss(raw));
   const own = marginList(c.margins);
-  css.push(...paddingCss(own || room));
+  const blocks = list(c.blocks).filter(isObject);
+  // A cell of one paragraph (its runs) is spaced by the table text's style;
+  // a cell of paragraphs spaces them itself.
+  css.push(...paddingCss(own || room, blocks.length ? [0, 0] : flowState.cellSpace));
   let out = '<' + tag + (css.length ? ' style="' + css.join(';') + '"' : '');
   if (own) out += ' data-orvelpage-mar="' + own.join(',') + '"';
   if (raw && raw.some((b) => b !== '') && (raw.length > 4 || raw.some((b) => /:auto$/.test(b)))) out += ' data-orvelpage-borders="' + raw.join('|') + '"';
@@ -181,7 +187,6 @@ function cellHtml(cell, inHead, edge, room) {
   out += keptAttr(c.kept);
   if (c.hideMark === true) out += ' data-orvelpage-hide-mark="1"';
   out += sdtLayersAttr('data-orvelpage-sdt-wrap', c.sdtWrap);
-  const blocks = list(c.blocks).filter(isObject);
   const inner = blocks.length ? blocks.map((b) => withSdt(b, blockHtml(b))).join('') : runsHtml(list(c.runs));
   return out + '>' + inner + '</' + tag + '>';
 }

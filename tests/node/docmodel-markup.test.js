@@ -184,6 +184,23 @@ test('cell fills: a header row keeps its own, and text of the automatic colour t
   assert.deepEqual(plain(back.rows[0][1].runs), [{ text: 'b' }], 'the white is the cell\'s, never a run\'s colour');
 });
 
+test('the space before and after the table text\'s style is room inside a Word cell holding one paragraph', () => {
+  const table = (blocks) => ({ kind: 'table', cellMargins: [0, 108, 0, 108],
+    rows: [[{ runs: [{ text: 'a' }] }, blocks ? { blocks: [{ kind: 'p', style: 'Body', runs: [{ text: 'b' }], spaceAfterPt: 3 }] } : { runs: [] }]] });
+  const pads = (looks, block) => {
+    const html = write([block], { looks: looks });
+    return [[...html.matchAll(/<td style="([^"]*)"/g)].map((m) => m[1].split(';').filter((d) => d.startsWith('padding-top') || d.startsWith('padding-bottom')).join(';')),
+      read(html)[0].rows[0].map((c) => c.margins)];
+  };
+  const spaced = [{ style: 'Table', beforePt: 2, afterPt: 10 }];
+  assert.deepEqual(pads(spaced, table(false)), [['padding-top:2pt;padding-bottom:10pt', 'padding-top:2pt;padding-bottom:10pt'], [undefined, undefined]]);
+  // A cell of paragraphs spaces them itself.
+  assert.deepEqual(pads(spaced, table(true))[0], ['padding-top:2pt;padding-bottom:10pt', 'padding-top:0pt;padding-bottom:0pt']);
+  assert.deepEqual(pads([{ style: 'Table', afterPt: 0 }], table(false))[0], ['padding-top:0pt;padding-bottom:0pt', 'padding-top:0pt;padding-bottom:0pt']);
+  // A table of no Word cell room is the editor's own: its cells keep the stylesheet's room.
+  assert.deepEqual(pads(spaced, { kind: 'table', rows: [[{ runs: [{ text: 'a' }] }]] })[0], []);
+});
+
 test('a table of a Word file older than 2013 stands out by its left cell room; its indent stays its own', () => {
   const compat = (mode) => ({ attrs: [['xmlns:w', 'http://schemas.openxmlformats.org/wordprocessingml/2006/main']],
     items: [['w:compat', mode ? '<w:compat><w:compatSetting w:name="compatibilityMode" w:uri="http://schemas.microsoft.com/office/word" w:val="' + mode + '"/></w:compat>' : '<w:compat/>']] });

@@ -270,6 +270,18 @@ void finish_document(ImportPass& pass) {
                                " in equations came in drawn the nearest way RuvivUdod can");
   }
   doc.blocks = std::move(pass.body);
+  // The table text's space before and after is that of most of the cells'
+  // paragraphs, as they came (their style's, the table style's or their own).
+  std::uint64_t most_cells = 0;
+  for (const auto& [space, count] : pass.cell_spacing) {
+    if (count <= most_cells) continue;
+    most_cells = count;
+    for (StyleLook& look : doc.looks) {
+      if (look.style != "Table") continue;
+      look.before_pt = space.first;
+      look.after_pt = space.second;
+    }
+  }
   // The fingerprint of the headings Word's contents lines were made from:
   // the writer gives the lines back only while the headings stay the same.
   const auto headings = docx_model::listed_headings(doc.blocks);

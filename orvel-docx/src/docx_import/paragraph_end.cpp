@@ -92,8 +92,8 @@ void place_bookmarks(ImportPass& pass, std::size_t from) {
 // nested one.
 void cell_paragraph_end(ImportPass& pass) {
   ParaState& state = pass.para;
-  const ParaProps props =
-      state.direct.over(pass.styles.para_props(state.style_id, table_paragraph_layer(pass)));
+  const ParaProps& layer = table_paragraph_layer(pass);
+  const ParaProps props = state.direct.over(pass.styles.para_props(state.style_id, layer));
   std::vector<Run> runs = std::move(state.para.runs);
   for (auto& block : pass.paragraph_blocks) {
     // An equation of a cell paragraph stays in its line.
@@ -133,12 +133,17 @@ void cell_paragraph_end(ImportPass& pass) {
   } else {
     item.look.tabs = visible_tabs(props.tabs);
   }
-  // A cell's paragraphs are written in the body's style: what a paragraph
-  // has from that style is not its own, or a second save would write it on
-  // the paragraph; a left alignment under a body set otherwise is its own.
-  const docx_styles::Line body_line = pass.body_line.value_or(docx_styles::Line{
-      docx_styles::Line::Kind::Multiple, static_cast<float>(docx_export::kDefaultLine) / 240});
-  if (props.line && !(*props.line == body_line))
+  // A cell's paragraphs are written in the body's style under the table's
+  // style: what a paragraph has from those is not its own, or a second save
+  // would write it on the paragraph; a left alignment under a body set
+  // otherwise is its own. The body's style holds its line spacing only when
+  // it is not the writer's usual one; without it the table's style spaces
+  // the lines.
+  const docx_styles::Line usual{docx_styles::Line::Kind::Multiple,
+                                static_cast<float>(docx_export::kDefaultLine) / 240};
+  const docx_styles::Line body_line = pass.body_line.value_or(usual);
+  const docx_styles::Line cell_line = layer.line && body_line == usual ? *layer.line : body_line;
+  if (props.line && !(*props.line == cell_line))
     item.look.line_height = line_height_text(*props.line, pass.body_look.font);
   for (const auto& token : state.direct.kept) {
     if (!item.look.kept.empty()) item.look.kept += ';';
@@ -147,6 +152,7 @@ void cell_paragraph_end(ImportPass& pass) {
   // Its space before and after, Word's automatic spacing as 14 pt.
   item.look.before_pt = props.before_auto.value_or(false) ? 14.0F : props.before_pt.value_or(0);
   item.look.after_pt = props.after_auto.value_or(false) ? 14.0F : props.after_pt.value_or(0);
+  ++pass.cell_spacing[{item.look.before_pt.value_or(0), item.look.after_pt.value_or(0)}];
   item.look.rtl = props.bidi.value_or(false);
   item.look.align = props.align.value_or("");
   const auto body = pass.dominant_styles.find("Body");
@@ -457,7 +463,10 @@ void empty_paragraph(ImportPass& pass) {
       br.br = true;
       pass.nested.back().cell_runs.push_back(std::move(br));
     } else if (pass.table_depth == 1) {
-      pass.table->cell.items.emplace_back(CellParagraph{});
+      // Spaced as a paragraph written out in full with no properties, so a
+      // second save writes it as the first did.
+      pass.para = ParaState{};
+      cell_paragraph_end(pass);
     }
     return;
   }

@@ -338,6 +338,8 @@ struct ImportPass {
   std::optional<Table> table;
   // The paragraph properties of the top-level table's style, once read.
   std::optional<docx_styles::ParaProps> table_para;
+  // How many paragraphs of top-level cells have each space (before, after).
+  std::map<std::pair<float, float>, std::uint64_t> cell_spacing;
   std::uint32_t table_depth = 0;
   bool row_open = false, cell_open = false;  // of the top-level table
   std::vector<NestedTable> nested;

@@ -378,8 +378,16 @@ docx_styles::ParaProps table_style_layer(const ImportPass& pass, std::string_vie
     chain.push_back(found->xml);
     id = found->based_on ? std::string_view(*found->based_on) : "";
   }
+  docx_styles::ParaProps read;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) read = style_paragraph(*it, read);
+  // Its spacing only: the rest of a cell paragraph comes as it did.
   docx_styles::ParaProps layer;
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) layer = style_paragraph(*it, layer);
+  layer.before_pt = read.before_pt;
+  layer.after_pt = read.after_pt;
+  layer.before_auto = read.before_auto;
+  layer.after_auto = read.after_auto;
+  layer.line = read.line;
+  layer.contextual = read.contextual;
   return layer;
 }
 

@@ -420,7 +420,7 @@ TEST(MainPass, ATableStyleSpacesTheParagraphsOfItsCells) {
   // (Line heights are the font's own leading times the spacing: single
   // spacing is 1.15, the defaults' 1.15 lines 1.32.)
   EXPECT_EQ(styled[0].space_after_pt, 0.0f);
-  EXPECT_EQ(styled[0].line_height, "1.15");
+  EXPECT_EQ(styled[0].line_height, "") << "its single lines are the table style's, not its own";
   // The paragraph's own style and its own spacing stand over the table's.
   EXPECT_EQ(styled[1].space_after_pt, 5.0f);
   EXPECT_EQ(styled[2].line_height, "1.72");
@@ -440,6 +440,20 @@ TEST(MainPass, ATableStyleSpacesTheParagraphsOfItsCells) {
   ASSERT_NE(look, doc.looks.end());
   EXPECT_EQ(look->line_height, "1.15");
   EXPECT_EQ(look->after_pt, 0.0f);
+
+  // Its space is that of most cell paragraphs as they came: the defaults'
+  // under no table style, none where the cells say none (as the writer's do).
+  const auto table_after = [&](std::string_view ppr) {
+    const Document d = doc_of(table(row("<w:tc>" + p(r("x"), ppr) + "</w:tc>") +
+                                    row("<w:tc>" + p(r("y"), ppr) + "</w:tc>")) +
+                                  p(r("b")),
+                              {{"word/styles.xml", styles}});
+    const auto l = std::find_if(d.looks.begin(), d.looks.end(),
+                                [](const auto& x) { return x.style == "Table"; });
+    return l == d.looks.end() ? -1.0f : l->after_pt;
+  };
+  EXPECT_EQ(table_after(""), 10.0f);
+  EXPECT_EQ(table_after("<w:spacing w:after=\"0\"/>"), 0.0f);
 }
 
 TEST(MainPass, NestedTablesAreCountedWhenTheyLoseTheirLayout) {

@@ -36,6 +36,38 @@
   // writer writes them and Word numbers them: 1., a., i., then again.
   const LEVEL_FORMATS = ['decimal', 'lower-alpha', 'lower-roman'];
 
+  // Word's spelled-out and ordinal numbers, 1 to 99, as it writes them in
+  // English ("Twenty-One", "Twenty-First", "21st").
+  const ONES = ['', 'One', 'Two', 'Three', 'Four', 'Five', 'Six', 'Seven', 'Eight', 'Nine', 'Ten', 'Eleven', 'Twelve',
+    'Thirteen', 'Fourteen', 'Fifteen', 'Sixteen', 'Seventeen', 'Eighteen', 'Nineteen'];
+  const TENS = ['', '', 'Twenty', 'Thirty', 'Forty', 'Fifty', 'Sixty', 'Seventy', 'Eighty', 'Ninety'];
+  const ORDINAL_ONES = ['', 'First', 'Second', 'Third', 'Fourth', 'Fifth', 'Sixth', 'Seventh', 'Eighth', 'Ninth', 'Tenth',
+    'Eleventh', 'Twelfth', 'Thirteenth', 'Fourteenth', 'Fifteenth', 'Sixteenth', 'Seventeenth', 'Eighteenth', 'Nineteenth'];
+  const ORDINAL_TENS = ['', '', 'Twentieth', 'Thirtieth', 'Fortieth', 'Fiftieth', 'Sixtieth', 'Seventieth', 'Eightieth', 'Ninetieth'];
+  function cardinalWords(n) { return n < 20 ? ONES[n] : TENS[Math.floor(n / 10)] + (n % 10 ? '-' + ONES[n % 10] : ''); }
+  function ordinalWords(n) {
+    if (n < 20) return ORDINAL_ONES[n];
+    return n % 10 ? TENS[Math.floor(n / 10)] + '-' + ORDINAL_ONES[n % 10] : ORDINAL_TENS[n / 10];
+  }
+  function ordinalNumber(n) {
+    const teen = n % 100 >= 11 && n % 100 <= 13;
+    return n + (teen ? 'th' : ['th', 'st', 'nd', 'rd'][n % 10] || 'th');
+  }
+  // The counter styles of Word's number formats that the web engine has no
+  // style of its own for.
+  function wordCounterStyles() {
+    const upTo = (fn) => Array.from({ length: 99 }, (_, i) => '"' + fn(i + 1) + '"').join(' ');
+    const circled = Array.from({ length: 20 }, (_, i) => '"\\' + (0x2460 + i).toString(16) + '"').join(' ');
+    const full = Array.from({ length: 10 }, (_, i) => '"\\' + (0xFF10 + i).toString(16) + '"').join(' ');
+    return [
+      '@counter-style word-ordinal { system: fixed; symbols: ' + upTo(ordinalNumber) + '; suffix: ""; fallback: decimal; }',
+      '@counter-style word-cardinal-text { system: fixed; symbols: ' + upTo(cardinalWords) + '; suffix: ""; fallback: decimal; }',
+      '@counter-style word-ordinal-text { system: fixed; symbols: ' + upTo(ordinalWords) + '; suffix: ""; fallback: decimal; }',
+      '@counter-style word-circled { system: fixed; symbols: ' + circled + '; suffix: ""; fallback: decimal; }',
+      '@counter-style word-fullwidth { system: numeric; symbols: ' + full + '; suffix: ""; }',
+    ];
+  }
+
   const Text = root.PageText || require('./text.js');
   const esc = Text.escapeHtml;
 
@@ -258,7 +290,10 @@
     L.push('.flow a.doc-button { display: inline-block; padding: 0.2em 0.9em; border-radius: 4px; background: var(--accent); color: #fff; text-decoration: none; }');
     L.push('@media screen { .flow .doc-anchor::before { content: "#"; font-size: 0.75em; color: #8a93a6; vertical-align: super; } }');
     L.push('@media print { .flow .doc-anchor::before { content: none; } }');
-    L.push('.flow li { margin-bottom: 0.2em; }');
+    // An item's space after follows its own text, before the deeper items
+    // nested in it, as Word spaces each item's paragraph.
+    L.push('.flow li { margin-bottom: 0.2em; --item-after: 0.2em; }');
+    L.push('.flow li > ol, .flow li > ul { margin-top: var(--item-after); }');
     // List markers: the part draws them itself. Each level's text stands one
     // step (36pt) further in than the level above, its number hangs --hang
     // (18pt unless the list sets its own) to the left of it: where Word puts
@@ -266,6 +301,7 @@
     // its own format: Word's usual "1.", "a.", "i." and so on, or what the
     // list says for the level (--marker-N, its whole number: the level text
     // with each level's counter in that level's format).
+    L.push(...wordCounterStyles());
     L.push('.flow ul, .flow ol { list-style: none; --hang: 18pt; padding-left: 36pt; }');
     L.push('.flow ol { --hang-start: 1; --hang-format: decimal; }');
     L.push('.flow li::before { float: left; min-width: var(--hang); margin-left: calc(0px - var(--hang)); white-space: nowrap; }');
@@ -280,7 +316,7 @@
     let nested = '.flow ol';
     for (let d = 0; d <= 8; d++) {
       L.push(nested + ' { ' + (d > 0 ? '--hang-format: ' + LEVEL_FORMATS[d % 3] + '; ' : '') +
-        'counter-reset: level' + d + ' calc(var(--hang-start) - 1); }');
+        'counter-reset: level' + d + ' calc(var(' + (d > 0 ? '--start-' + d + ', 1' : '--hang-start') + ') - 1); }');
       L.push(nested + ' > li { counter-increment: level' + d + '; }');
       L.push(nested + ' > li::before { content: var(--marker-' + d + ', counter(level' + d + ', var(--hang-format)) "."); }');
       nested += ' ol';
@@ -299,8 +335,18 @@
     // never what the text typed into them asks for, which moved them at
     // every key. A word too long for its column breaks inside it.
     L.push('.flow table { border-collapse: collapse; width: 100%; max-width: 100%; font-size: 0.95em; table-layout: fixed; }');
-    L.push('.flow th, .flow td { border: 1px solid #c9d0dc; padding: 4px 7px; text-align: left; overflow-wrap: break-word; }');
+    L.push('.flow th, .flow td { border: 1px solid #c9d0dc; padding: 4px 7px; text-align: left; vertical-align: top; overflow-wrap: break-word; }');
     L.push('.flow th { background: #eef1f7; font-weight: 600; }');
+    // A Word table (one that carries Word's cell room) draws its header rows
+    // as its other rows unless its cells or its style say otherwise.
+    L.push('.flow table[data-orvelpage-cell-mar] th { background: none; font-weight: inherit; }');
+    // Word gives a table no space of its own: the paragraph after it
+    // follows its last row at once.
+    L.push('.flow > table[data-orvelpage-cell-mar] { margin-bottom: 0; }');
+    // A right-to-left table (Word's bidiVisual) runs its columns from the
+    // right; its cells' text keeps its own direction.
+    L.push('.flow table[data-orvelpage-table-rtl] { direction: rtl; }');
+    L.push('.flow table[data-orvelpage-table-rtl] > * > tr > * { direction: ltr; }');
     L.push('.flow img { max-width: 100%; height: auto; display: block; margin: 0.4em auto; }');
     L.push('.flow img.doc-inline-picture { display: inline-block; margin: 0; vertical-align: baseline; }');
     // A picture in front of or behind the text keeps its own size, as Word does.

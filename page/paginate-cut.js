@@ -15,7 +15,7 @@
   const Caret = root.PaginateCaret || require('./paginate-caret.js');
   const { FIT_SLACK, MIN_CHUNK } = Geometry;
   const { MARKS, docOf, styleOf, px, ownRows, isContents, contentsList, breakable, lineHeightOf } = Flow;
-  const { GEN, CUT, CONT, COLFILL, SECT, INSET, PICKED } = MARKS;
+  const { GEN, CUT, CONT, COLFILL, SECT, INSET, PICKED, SPANNED } = MARKS;
   const { textIndex, resolveIn } = Caret;
 
   // A continuation is furniture, not content: it never carries a block id.
@@ -303,6 +303,63 @@
     return cont;
   }
 
+  function spanOf(cell, name) {
+    const n = parseInt(cell.getAttribute(name), 10);
+    return n > 1 ? n : 1;
+  }
+
+  function cellsOf(row) {
+    return Array.from(row.children).filter((c) => c.tagName === 'TD' || c.tagName === 'TH');
+  }
+
+  // A table cut before its own row `at`: each cell merged down from a row
+  // above across the cut ends at the cut, and the continuation's first row
+  // gets an empty copy of it (generated, so a rejoin drops it) in the same
+  // grid column, spanning the rows it has left there. Without it the rows
+  // below the cut would lay their cells out one column to the left, under
+  // the merged cell's column. The cut cell keeps its own rowspan in a mark
+  // that the rejoin puts back.
+  function splitMergedCells(rows, at) {
+    const taken = [];
+    const crossing = [];
+    for (let r = 0; r < at; r++) {
+      const busy = taken[r] || new Set();
+      let col = 0;
+      for (const cell of cellsOf(rows[r])) {
+        while (busy.has(col)) col++;
+        const across = spanOf(cell, 'colspan');
+        const down = spanOf(cell, 'rowspan');
+        for (let k = 1; k < down && r + k <= at; k++) {
+          const below = taken[r + k] || (taken[r + k] = new Set());
+          for (let c = col; c < col + across; c++) below.add(c);
+        }
+        if (r + down > at) crossing.push({ cell: cell, col: col, left: r + down - at, cut: at - r });
+        col += across;
+      }
+    }
+    if (!crossing.length || !rows[at]) return;
+    const busy = taken[at] || new Set();
+    const placed = [];
+    let col = 0;
+    for (const cell of cellsOf(rows[at])) {
+      while (busy.has(col)) col++;
+      placed.push({ cell: cell, col: col });
+      col += spanOf(cell, 'colspan');
+    }
+    for (const x of crossing) {
+      const filler = stripIds(x.cell.cloneNode(false));
+      filler.setAttribute(GEN, '1');
+      filler.removeAttribute(SPANNED);
+      if (x.left > 1) filler.setAttribute('rowspan', String(x.left));
+      else filler.removeAttribute('rowspan');
+      const next = placed.find((p) => p.col > x.col);
+      rows[at].insertBefore(filler, next ? next.cell : null);
+      if (!x.cell.hasAttribute(SPANNED)) x.cell.setAttribute(SPANNED, x.cell.getAttribute('rowspan'));
+      if (x.cut > 1) x.cell.setAttribute('rowspan', String(x.cut));
+      else x.cell.removeAttribute('rowspan');
+    }
+  }
+
   function cutContainer(el, limitPx, minFirst, pagePx) {
     const min = minFirst === undefined ? 1 : minFirst;
     let kids;
@@ -335,6 +392,7 @@
       cont.style.setProperty('--hang-start', String(first + splitAt));
     }
     if (el.tagName === 'TABLE') {
+      splitMergedCells(kids, splitAt);
       for (const c of el.children) if (c.tagName === 'COLGROUP') cont.appendChild(c.cloneNode(true));
       for (const c of el.children) if (c.tagName === 'THEAD') { cont.appendChild(c.cloneNode(true)); break; }
       const body = d.createElement('tbody');
@@ -650,6 +708,10 @@
         if (!progressed) break;
       }
       for (const e of Array.from(flow.querySelectorAll('[' + CUT + ']'))) e.removeAttribute(CUT);
+      for (const e of Array.from(flow.querySelectorAll('[' + SPANNED + ']'))) {
+        e.setAttribute('rowspan', e.getAttribute(SPANNED));
+        e.removeAttribute(SPANNED);
+      }
       for (const e of Array.from(flow.querySelectorAll('[' + SECT + '],[' + INSET + ']'))) {
         e.removeAttribute(SECT);
         e.removeAttribute(INSET);

@@ -16,6 +16,9 @@
     SECT: 'data-orvelpage-sect',
     INSET: 'data-orvelpage-inset',
     PICKED: 'data-orvelpage-picked',
+    // A cell merged down across a table's cut: the rows it spans before a cut
+    // were counted from its own rowspan, which it holds here meanwhile.
+    SPANNED: 'data-orvelpage-spanned',
   });
   const { GEN } = MARKS;
 

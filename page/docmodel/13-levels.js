@@ -29,6 +29,36 @@ function levelKeptOf(el) { return levelOf(el, 'data-orvelpage-level-kept', LEVEL
 function levelBulletsOf(el) { return levelOf(el, 'data-orvelpage-level-bullets', LEVEL_BULLET, false); }
 function levelNumbersOf(el) { return levelOf(el, 'data-orvelpage-level-numbers', LEVEL_NUMBER, false); }
 
+// Each level's first number, 0 to 32767, for levels 0 to 8; trailing 1s
+// (every level's usual start) left out.
+function levelStartList(source) {
+  const out = list(source).slice(0, 9).map((v) => (Number.isInteger(v) && v >= 0 && v <= 32767 ? v : 1));
+  while (out.length && out[out.length - 1] === 1) out.pop();
+  return out;
+}
+
+// The levels 0 to 8 numbered in legal form, each once, in order.
+function levelLegalList(source) {
+  return [...new Set(list(source).filter((v) => Number.isInteger(v) && v >= 0 && v <= 8))].sort((a, b) => a - b);
+}
+
+function levelStartsAttr(starts) {
+  const s = levelStartList(starts);
+  return s.length ? attr('data-orvelpage-level-starts', s.join('|')) : '';
+}
+function levelLegalAttr(legal) {
+  const l = levelLegalList(legal);
+  return l.length ? attr('data-orvelpage-level-legal', l.join('|')) : '';
+}
+function levelStartsOf(el) {
+  const v = el.getAttribute('data-orvelpage-level-starts');
+  return v ? levelStartList(v.split('|').map((s) => (/^\d{1,5}$/.test(s) ? Number(s) : 1))) : [];
+}
+function levelLegalOf(el) {
+  const v = el.getAttribute('data-orvelpage-level-legal');
+  return v ? levelLegalList(v.split('|').map((s) => (/^\d$/.test(s) ? Number(s) : -1))) : [];
+}
+
 // ---- the numbers of a numbered list's levels ------------------------------------------
 
 // The format of a numbered list's levels by depth, after the first (whose
@@ -38,20 +68,24 @@ const BASE_LEVEL_FORMATS = ['decimal', 'lowerLetter', 'lowerRoman'];
 
 // Each of the nine levels of a numbered list as its number is drawn:
 // `fmt` (Word's name of the number format), `text` (the level text, "%" and
-// a level's digit standing for that level's number) and `own` (the list says
-// it; otherwise it is Word's usual "1.", "a.", "i." of that depth).
+// a level's digit standing for that level's number), `own` (the list says
+// it; otherwise it is Word's usual "1.", "a.", "i." of that depth), `start`
+// (its first number) and `legal` (every number in it decimal).
 function listLevels(block) {
   const numbers = levelEntries(block.levelNumbers, LEVEL_NUMBER, false);
+  const starts = levelStartList(block.levelStarts);
+  const legal = levelLegalList(block.levelLegal);
   const levels = [];
   for (let d = 0; d < 9; d++) {
     const entry = numbers[d] || '';
     const colon = entry.indexOf(':');
+    const start = d < starts.length ? starts[d] : 1;
     if (colon > 0) {
-      levels.push({ fmt: entry.slice(0, colon), text: entry.slice(colon + 1), own: true });
+      levels.push({ fmt: entry.slice(0, colon), text: entry.slice(colon + 1), own: true, start: start, legal: legal.includes(d) });
       continue;
     }
     const fmt = d > 0 ? BASE_LEVEL_FORMATS[d % 3] : has(OL_TYPE, block.listFormat) ? block.listFormat : 'decimal';
-    levels.push({ fmt: fmt, text: '%' + (d + 1) + '.', own: false });
+    levels.push({ fmt: fmt, text: '%' + (d + 1) + '.', own: false, start: start, legal: legal.includes(d) });
   }
   return levels;
 }
@@ -84,7 +118,7 @@ function listMarkerContent(levels, d) {
     if (ref > d) continue;
     if (literal) parts.push(markerLiteral(literal));
     literal = '';
-    const fmt = levels[ref].fmt;
+    const fmt = levels[d].legal ? 'decimal' : levels[ref].fmt;
     parts.push('counter(level' + ref + ', ' + (has(COUNTER_STYLE, fmt) ? COUNTER_STYLE[fmt] : 'decimal') + ')');
   }
   if (literal || !parts.length) parts.push(markerLiteral(literal));
@@ -92,14 +126,19 @@ function listMarkerContent(levels, d) {
 }
 
 // The custom properties that draw a numbered list's levels whose numbers
-// the list says itself ("--marker-" and the level); the document's
-// stylesheet draws the others.
+// the list says itself ("--marker-" and the level), and the first number of
+// each deeper level that does not start at 1 ("--start-" and the level; the
+// first level's is the list's start); the document's stylesheet draws the
+// others.
 function markerVars(block) {
   if (block.ordered !== true) return [];
   const levels = listLevels(block);
   const out = [];
   levels.forEach((level, d) => {
-    if (level.own) out.push('--marker-' + d + ':' + listMarkerContent(levels, d));
+    if (level.own || level.legal) out.push('--marker-' + d + ':' + listMarkerContent(levels, d));
+  });
+  levels.forEach((level, d) => {
+    if (d > 0 && level.start !== 1) out.push('--start-' + d + ':' + level.start);
   });
   return out;
 }

@@ -34,10 +34,24 @@ const NOTE_LOOK = {
   EndnoteReference: '.flow ol.s-footnotes:not([data-note-kind]) > li::marker',
 };
 const NOTE_NUMBER_LOOK = ['FootnoteReference', 'EndnoteReference'];
+// Word's number formats as the counter styles that draw them: the web
+// engine's own, or those the document's stylesheet defines ("word-").
 const COUNTER_STYLE = {
   decimal: 'decimal', lowerLetter: 'lower-alpha', upperLetter: 'upper-alpha', lowerRoman: 'lower-roman',
   upperRoman: 'upper-roman', decimalZero: 'decimal-leading-zero', none: 'none',
+  ordinal: 'word-ordinal', cardinalText: 'word-cardinal-text', ordinalText: 'word-ordinal-text',
+  decimalFullWidth: 'word-fullwidth', decimalFullWidth2: 'word-fullwidth', decimalEnclosedCircle: 'word-circled',
+  chineseCounting: 'simp-chinese-informal', chineseCountingThousand: 'simp-chinese-informal',
+  chineseLegalSimplified: 'simp-chinese-formal', taiwaneseCounting: 'trad-chinese-informal',
+  taiwaneseCountingThousand: 'trad-chinese-informal', ideographLegalTraditional: 'trad-chinese-formal',
+  ideographDigital: 'cjk-decimal', taiwaneseDigital: 'cjk-decimal', japaneseCounting: 'japanese-informal',
+  japaneseLegal: 'japanese-formal', japaneseDigitalTenThousand: 'cjk-decimal', ideographTraditional: 'cjk-heavenly-stem',
+  ideographZodiac: 'cjk-earthly-branch', koreanCounting: 'korean-hangul-formal', koreanLegal: 'korean-hanja-formal',
+  aiueo: 'katakana', aiueoFullWidth: 'katakana', iroha: 'katakana-iroha', irohaFullWidth: 'katakana-iroha',
+  hebrew1: 'hebrew', thaiNumbers: 'thai',
 };
+
+const LOOK_ALIGN = { left: 'start', right: 'end' };
 
 function isHeadingLook(style) { return /^(Heading|Title|Subtitle)/.test(style); }
 
@@ -140,7 +154,9 @@ function lookRules(look) {
   else if (look.bold === false || heading) decls.push('font-weight: 400');
   if (look.italic === true) decls.push('font-style: italic');
   else if (look.italic === false || heading) decls.push('font-style: normal');
-  if (ALIGN_WORDS.includes(look.align)) decls.push('text-align: ' + look.align);
+  // Word's left and right count from the start of the line, so a style's
+  // left edge is the right one in a paragraph set right to left.
+  if (ALIGN_WORDS.includes(look.align)) decls.push('text-align: ' + (LOOK_ALIGN[look.align] || look.align));
   const before = checked(look.beforePt, 0, 200);
   const after = checked(look.afterPt, 0, 200);
   if (before !== null || after !== null) decls.push('margin: ' + (before || '0') + 'pt 0 ' + (after || '0') + 'pt');
@@ -242,7 +258,7 @@ function looksOfCss(css) {
           break;
         case 'font-weight': look.bold = value === '700'; break;
         case 'font-style': look.italic = value === 'italic'; break;
-        case 'text-align': look.align = value; break;
+        case 'text-align': look.align = value === 'start' ? 'left' : value === 'end' ? 'right' : value; break;
         case 'margin':
           v = new RegExp('^(' + NUMBER_TEXT + ')pt 0 (' + NUMBER_TEXT + ')pt$').exec(value);
           if (v && isFinite(parseFloat(v[1])) && isFinite(parseFloat(v[2]))) {

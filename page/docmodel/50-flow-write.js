@@ -12,7 +12,31 @@ const flowState = {
   sectionBreaks: new Map(),
   lists: 0,
   depth: 0,
+  // Word before 2013 (a compatibility mode below 15) sets a table's cell
+  // text, not its border, at the table's indent: the border stands out by
+  // the left cell room.
+  outdent: false,
+  // The space before and after the paragraph style of table text, in points:
+  // Word sets it inside a cell, around the cell's paragraph.
+  cellSpace: [0, 0],
 };
+
+// The space before and after of the model's table text look, 0 to 200 pt.
+function cellSpaceOf(m) {
+  const look = list(m.looks).find((l) => isObject(l) && l.style === 'Table');
+  const pt = (v) => (finite(v) && v > 0 && v <= 200 ? v : 0);
+  return look ? [pt(look.beforePt), pt(look.afterPt)] : [0, 0];
+}
+
+// Whether a model's Word settings say its tables stand out by their cell
+// room: a compatibility mode below 15, or none said in a Word file's settings.
+function tablesOutdented(m) {
+  const items = list((settingsOf(m).settings || {}).items);
+  if (!items.length) return false;
+  const compat = items.find((p) => p[0] === 'w:compat');
+  const mode = compat ? /w:name="compatibilityMode"[^>]*w:val="(\d+)"/.exec(compat[1]) : null;
+  return !mode || Number(mode[1]) < 15;
+}
 
 function emptyFlowState() {
   flowState.noteKinds.clear();
@@ -22,6 +46,8 @@ function emptyFlowState() {
   flowState.sectionBreaks.clear();
   flowState.lists = 0;
   flowState.depth = 0;
+  flowState.outdent = false;
+  flowState.cellSpace = [0, 0];
 }
 
 // A bookmark the Word writer named after a page id ("_Ref" and the id).
@@ -50,6 +76,8 @@ function toFlow(model) {
     for (const [id] of list(tableStylesOf(m).tableStyles)) flowState.keptTableStyleIds.add(id);
     for (const s of list(m.sections)) if (isObject(s) && typeof s.id === 'string' && s.id) flowState.sectionBreaks.set(s.id, s.break);
     flowState.lists = headingListCount(m.headingNumbers, m.headingLists);
+    flowState.outdent = tablesOutdented(m);
+    flowState.cellSpace = cellSpaceOf(m);
     flowState.ids = new Map();
     const blocks = list(m.blocks);
     const rooms = regionMargins(m, blocks);

@@ -46,7 +46,9 @@ function itemStyle(item) {
   const before = space(item.spaceBeforePt);
   if (before !== null) css.push('margin-top:' + before + 'pt');
   const after = space(item.spaceAfterPt);
-  if (after !== null) css.push('margin-bottom:' + after + 'pt');
+  // The space after an item comes after its own text: a deeper list nested
+  // in the item stands that far below it (the stylesheet's --item-after).
+  if (after !== null) css.push('margin-bottom:' + after + 'pt', '--item-after:' + after + 'pt');
   const line = lineHeightCss(item.lineHeight);
   if (line) css.push('line-height:' + line);
   if (finite(item.indentPt) && item.indentPt !== 0 && Math.abs(item.indentPt) <= 400) css.push('margin-left:' + numText(roundTo(item.indentPt, 1), 1) + 'pt');
@@ -71,7 +73,7 @@ function listHtml(block) {
   const start = leadingInt(block.start);
   if (tag === 'ol' && start > 1) out += ' start="' + start + '"';
   if (tag === 'ol' && has(OL_TYPE, block.listFormat)) out += ' type="' + OL_TYPE[block.listFormat] + '"';
-  out += levelAttrs(block, 0, hangs[0]) + levelMarksAttr(block.levelMarks) + levelKeptAttr(block.levelKept) + levelBulletsAttr(block.levelBullets) +
+  out += levelAttrs(block, 0, hangs[0]) + levelMarksAttr(block.levelMarks) + levelKeptAttr(block.levelKept) + levelBulletsAttr(block.levelBullets) + levelStartsAttr(block.levelStarts) + levelLegalAttr(block.levelLegal) +
     levelNumbersAttr(block.levelNumbers) + '>';
   let depth = 0;
   let open = false;
@@ -131,13 +133,23 @@ function diagonalCss(borders) {
   return ['background-image:url(data:image/svg+xml,' + encodeURIComponent(svg) + ')', 'background-size:100% 100%', 'background-repeat:no-repeat'];
 }
 
-function paddingCss(margins) {
+// The cell room of margins in twips, with `space` (points before and after
+// the text) added above and below.
+function paddingCss(margins, space) {
   const out = [];
   if (!margins) return out;
+  const extra = [space[0], 0, space[1], 0];
   ['top', 'left', 'bottom', 'right'].forEach((side, i) => {
-    if (margins[i] >= 0) out.push('padding-' + side + ':' + numText(margins[i] / 20, 2) + 'pt');
+    if (margins[i] >= 0) out.push('padding-' + side + ':' + numText(margins[i] / 20 + extra[i], 2) + 'pt');
   });
   return out;
+}
+
+// A fill dark enough that Word draws text of the automatic colour on it in
+// white: its luminance below half.
+function darkFill(hex) {
+  const v = parseInt(hex, 16);
+  return 0.299 * (v >> 16) + 0.587 * ((v >> 8) & 255) + 0.114 * (v & 255) < 128;
 }
 
 function cellHtml(cell, inHead, edge, room) {
@@ -146,13 +158,20 @@ function cellHtml(cell, inHead, edge, room) {
   const css = [];
   if (ALIGN_WORDS.includes(c.align)) css.push('text-align:' + c.align);
   if (edge) css.push(edge);
-  if (tag === 'td' && typeof c.shade === 'string' && HEX6.test(c.shade)) css.push('background-color:#' + c.shade);
+  if (typeof c.shade === 'string' && HEX6.test(c.shade)) {
+    css.push('background-color:#' + c.shade);
+    // Text in the automatic colour turns white on a dark fill, as Word shows it.
+    if (darkFill(c.shade)) css.push('color:#FFFFFF');
+  }
   if (c.valign === 'center') css.push('vertical-align:middle');
   else if (c.valign === 'bottom') css.push('vertical-align:bottom');
   const raw = Array.isArray(c.borders) && c.borders.length >= 4 && c.borders.length <= 6 ? c.borders.map((b) => (borderOk(b) ? b : '')) : null;
   if (raw) css.push(...sideCss(raw), ...diagonalCss(raw));
   const own = marginList(c.margins);
-  css.push(...paddingCss(own || room));
+  const blocks = list(c.blocks).filter(isObject);
+  // A cell of one paragraph (its runs) is spaced by the table text's style;
+  // a cell of paragraphs spaces them itself.
+  css.push(...paddingCss(own || room, blocks.length ? [0, 0] : flowState.cellSpace));
   let out = '<' + tag + (css.length ? ' style="' + css.join(';') + '"' : '');
   if (own) out += ' data-orvelpage-mar="' + own.join(',') + '"';
   if (raw && raw.some((b) => b !== '') && (raw.length > 4 || raw.some((b) => /:auto$/.test(b)))) out += ' data-orvelpage-borders="' + raw.join('|') + '"';
@@ -168,7 +187,6 @@ function cellHtml(cell, inHead, edge, room) {
   out += keptAttr(c.kept);
   if (c.hideMark === true) out += ' data-orvelpage-hide-mark="1"';
   out += sdtLayersAttr('data-orvelpage-sdt-wrap', c.sdtWrap);
-  const blocks = list(c.blocks).filter(isObject);
   const inner = blocks.length ? blocks.map((b) => withSdt(b, blockHtml(b))).join('') : runsHtml(list(c.runs));
   return out + '>' + inner + '</' + tag + '>';
 }
@@ -232,7 +250,10 @@ function tableHtml(block) {
   if (withCols) css.push('table-layout:fixed');
   if (size !== null) css.push('font-size:' + numText(size, 1) + 'pt');
   const indent = intIn(block.tableIndent, -2880, 14400) && block.tableIndent !== 0 ? block.tableIndent : 0;
-  if (indent) css.push('margin-left:' + numText(indent / 20, 2) + 'pt');
+  // The indent is kept in its mark; the border may stand further out (Word
+  // before 2013 puts the cell text at the indent).
+  const border = indent - (flowState.outdent && room && room[1] > 0 ? room[1] : 0);
+  if (border) css.push('margin-left:' + numText(border / 20, 2) + 'pt');
   css.push(...tableBorderProps(block));
   let out = '<table' + (css.length ? ' style="' + css.join(';') + '"' : '');
   if (indent) out += ' data-orvelpage-indent="' + indent + '"';

@@ -19,6 +19,10 @@ function listBlock(el, depth) {
   if (bullets.length) block.levelBullets = bullets;
   const numbers = levelNumbersOf(el);
   if (numbers.length) block.levelNumbers = numbers;
+  const starts = levelStartsOf(el);
+  if (starts.length) block.levelStarts = starts;
+  const legal = levelLegalOf(el);
+  if (legal.length) block.levelLegal = legal;
   const hang = hangOf(el);
   if (hang !== undefined) for (const item of block.items) item.hangPt = hang;
   const mime = el.getAttribute('data-orvelpage-bullet');
@@ -155,7 +159,7 @@ function cellsOf(row, depth) {
       colspan: Math.max(1, leadingInt(cell.getAttribute('colspan')) || 1),
       rowspan: Math.max(1, leadingInt(cell.getAttribute('rowspan')) || 1),
     };
-    if (!head && inlineValue(cell, 'background-color')) {
+    if (inlineValue(cell, 'background-color')) {
       const shade = hex(cell.style.backgroundColor);
       if (shade) c.shade = shade;
     }

@@ -108,16 +108,28 @@ test('list levels: hangs, level marks, bullets, numbers and picture bullets', ()
   assert.deepEqual([numbered.listFormat, numbered.levelNumbers], ['lowerRoman', ['lowerRoman:(%1)', '', 'chineseCounting:%3、']]);
   // The levels a list numbers itself are drawn from custom properties: each
   // placeholder of the level or one above it in that level's format, a
-  // deeper one left out, a format the page cannot count in decimal, the
-  // rest of the text escaped; the other levels are the stylesheet's own.
+  // deeper one left out, Chinese counting in the engine's counter style, a
+  // format the page has no style for in decimal, the rest of the text
+  // escaped; the other levels are the stylesheet's own.
   const drawn = write([{ kind: 'list', ordered: true, listFormat: 'upperRoman',
-    levelNumbers: ['', 'decimal:%1.%2.', 'lowerLetter:(%3)%4', 'chineseCounting:%4、', 'decimalZero:"%5\';<'],
+    levelNumbers: ['', 'decimal:%1.%2.', 'lowerLetter:(%3)%4', 'chineseCounting:%4、', 'decimalZero:"%5\';<', 'bahtText:%6'],
     items: [{ runs: [{ text: 'a' }] }] }]);
   const style = /^<ol [^>]*style="([^"]*)"/.exec(drawn)[1];
   assert.deepEqual(style.split(';--').slice(1), ["marker-1:counter(level0, upper-roman) '.' counter(level1, decimal) '.'",
-    "marker-2:'(' counter(level2, lower-alpha) ')'", "marker-3:counter(level3, decimal) '\\3001 '",
-    "marker-4:'\\22 ' counter(level4, decimal-leading-zero) '\\27 \\3B \\3C '"]);
+    "marker-2:'(' counter(level2, lower-alpha) ')'", "marker-3:counter(level3, simp-chinese-informal) '\\3001 '",
+    "marker-4:'\\22 ' counter(level4, decimal-leading-zero) '\\27 \\3B \\3C '", 'marker-5:counter(level5, decimal)']);
   assert.doesNotMatch(write([{ kind: 'list', ordered: false, levelNumbers: ['decimal:%1)'], items: [{ runs: [{ text: 'a' }] }] }]), /--marker/);
+  // Each deeper level starts at its own first number, and a legal level
+  // writes every number in it in decimal; both go through the flow, and
+  // what fails its check does not.
+  const legal = write([{ kind: 'list', ordered: true, listFormat: 'upperRoman', levelNumbers: ['', 'upperLetter:%1.%2', 'ordinalText:%3'],
+    levelStarts: [1, 2, 1, 0, 40000, -1, 1.5], levelLegal: [1, 9, 1, -2], items: [{ runs: [{ text: 'a' }] }] }]);
+  const legalStyle = /^<ol [^>]*style="([^"]*)"/.exec(legal)[1];
+  assert.deepEqual(legalStyle.split(';--').slice(1), ['marker-1:counter(level0, decimal) \'.\' counter(level1, decimal)',
+    'marker-2:counter(level2, word-ordinal-text)', 'start-1:2', 'start-3:0']);
+  const legalBack = read(legal)[0];
+  assert.deepEqual([legalBack.levelStarts, legalBack.levelLegal], [[1, 2, 1, 0], [1]]);
+  assert.doesNotMatch(write([{ kind: 'list', ordered: true, levelStarts: [1, 1], levelLegal: [], items: [{ runs: [{ text: 'a' }] }] }]), /level-starts|level-legal|--start/);
   for (const [mime, data] of [['image/png', '/9j/abcd'], ['image/bmp', png], ['image/png', ''], ['image/png', png + '"']]) {
     assert.doesNotMatch(write([{ kind: 'list', bulletMime: mime, bulletData: data, items: [{ runs: [{ text: 'a' }] }] }]), /bullet-picture|data-orvelpage-bullet/, mime + ' ' + data.slice(0, 8));
   }
@@ -160,6 +172,49 @@ test('tables: widths, kept borders, float pairs and row facts', () => {
     'the first body row takes the second height when one header row stands before it');
   const rowsBack = read(rows)[0];
   assert.deepEqual([rowsBack.rowHeights, rowsBack.rowExact, rowsBack.rowNoSplit, rowsBack.rowKept], [[0, 400], [1], [0], [[1, 'trHeight=x']]]);
+});
+
+test('cell fills: a header row keeps its own, and text of the automatic colour turns white on a dark one', () => {
+  const html = write([{ kind: 'table', head: [[{ runs: [{ text: 'h' }], shade: '1F3864', head: true }, { runs: [{ text: 'g' }], head: true }]],
+    rows: [[{ runs: [{ text: 'a' }], shade: 'FFF2CC' }, { runs: [{ text: 'b' }], shade: '404040' }]] }]);
+  const cells = [...html.matchAll(/<(td|th)(?=[ >])( style="([^"]*)")?/g)].map((m) => m[1] + ' ' + (m[3] || ''));
+  assert.deepEqual(cells, ['th background-color:#1F3864;color:#FFFFFF', 'th ', 'td background-color:#FFF2CC', 'td background-color:#404040;color:#FFFFFF']);
+  const back = read(html)[0];
+  assert.deepEqual([back.head[0][0].shade, back.head[0][1].shade, back.rows[0][0].shade, back.rows[0][1].shade], ['1F3864', undefined, 'FFF2CC', '404040']);
+  assert.deepEqual(plain(back.rows[0][1].runs), [{ text: 'b' }], 'the white is the cell\'s, never a run\'s colour');
+});
+
+test('the space before and after the table text\'s style is room inside a Word cell holding one paragraph', () => {
+  const table = (blocks) => ({ kind: 'table', cellMargins: [0, 108, 0, 108],
+    rows: [[{ runs: [{ text: 'a' }] }, blocks ? { blocks: [{ kind: 'p', style: 'Body', runs: [{ text: 'b' }], spaceAfterPt: 3 }] } : { runs: [] }]] });
+  const pads = (looks, block) => {
+    const html = write([block], { looks: looks });
+    return [[...html.matchAll(/<td style="([^"]*)"/g)].map((m) => m[1].split(';').filter((d) => d.startsWith('padding-top') || d.startsWith('padding-bottom')).join(';')),
+      read(html)[0].rows[0].map((c) => c.margins)];
+  };
+  const spaced = [{ style: 'Table', beforePt: 2, afterPt: 10 }];
+  assert.deepEqual(pads(spaced, table(false)), [['padding-top:2pt;padding-bottom:10pt', 'padding-top:2pt;padding-bottom:10pt'], [undefined, undefined]]);
+  // A cell of paragraphs spaces them itself.
+  assert.deepEqual(pads(spaced, table(true))[0], ['padding-top:2pt;padding-bottom:10pt', 'padding-top:0pt;padding-bottom:0pt']);
+  assert.deepEqual(pads([{ style: 'Table', afterPt: 0 }], table(false))[0], ['padding-top:0pt;padding-bottom:0pt', 'padding-top:0pt;padding-bottom:0pt']);
+  // A table of no Word cell room is the editor's own: its cells keep the stylesheet's room.
+  assert.deepEqual(pads(spaced, { kind: 'table', rows: [[{ runs: [{ text: 'a' }] }]] })[0], []);
+});
+
+test('a table of a Word file older than 2013 stands out by its left cell room; its indent stays its own', () => {
+  const compat = (mode) => ({ attrs: [['xmlns:w', 'http://schemas.openxmlformats.org/wordprocessingml/2006/main']],
+    items: [['w:compat', mode ? '<w:compat><w:compatSetting w:name="compatibilityMode" w:uri="http://schemas.microsoft.com/office/word" w:val="' + mode + '"/></w:compat>' : '<w:compat/>']] });
+  const table = (indent) => ({ kind: 'table', cellMargins: [0, 108, 0, 108], tableIndent: indent, rows: [[{ runs: [{ text: 'a' }] }]] });
+  const edge = (settings, indent) => {
+    const html = write([table(indent)], settings ? { settings: settings } : {});
+    const m = /<table style="[^"]*margin-left:(-?[\d.]+)pt/.exec(html);
+    return [m ? Number(m[1]) : 0, read(html)[0].tableIndent];
+  };
+  assert.deepEqual(edge(compat(14), 0), [-5.4, undefined]);
+  assert.deepEqual(edge(compat(14), 400), [14.6, 400]);
+  assert.deepEqual(edge(compat(''), 0), [-5.4, undefined], 'Word files that name no mode are older still');
+  assert.deepEqual(edge(compat(15), 400), [20, 400]);
+  assert.deepEqual(edge(null, 0), [0, undefined], 'a document not from Word keeps its tables at their indent');
 });
 
 test('kept table borders go with a kept table style only, and the guessed colour draws no edge', () => {

@@ -176,6 +176,14 @@ test('a Word page keeps its header and footer distances through the manifest and
   assert.deepEqual(plain(I.modelPage(m.sections.s.page)), { widthMm: 140, heightMm: 210, margins: [25, 25, 25, 25], landscape: false });
 });
 
+test('a style\'s left and right alignment count from the start of the line, so right-to-left paragraphs take the right edge', () => {
+  const css = M.styleCss({ looks: [{ style: 'Body', align: 'left' }, { style: 'Quote', align: 'right' }, { style: 'Title', align: 'center' }] });
+  assert.match(css, /\.s-body[^{]*\{[^}]*text-align: start;/);
+  assert.match(css, /\.s-quote[^{]*\{[^}]*text-align: end;/);
+  assert.match(css, /\.s-title[^{]*\{[^}]*text-align: center;/);
+  assert.deepEqual(plain(M.looksOfCss(css)).map((l) => l.align), ['left', 'right', 'center']);
+});
+
 test('note looks: drawn on the notes in their direction, a hanging indent standing in, the number keeping its size, and read back', () => {
   const looks = [
     { style: 'FootnoteText', font: 'IRNazli', sizePt: 12, align: 'justify', beforePt: 0, afterPt: 0, lineHeight: '1', firstLinePt: -13.6, rtl: true },

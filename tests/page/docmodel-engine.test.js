@@ -24,7 +24,7 @@ const p = (text, more) => Object.assign({ kind: 'p', style: 'Body', runs: Array.
 const SHOWN = {
   title: 'Model in the page',
   headingNumbers: HEADINGS,
-  looks: [{ style: 'Heading1', sizePt: 16, color: '2F5496', bold: true }, { style: 'Heading2', sizePt: 13, color: '2F5496' }],
+  looks: [{ style: 'Heading1', sizePt: 16, color: '2F5496', bold: true }, { style: 'Heading2', sizePt: 13, color: '2F5496' }, { style: 'Body', align: 'left' }],
   furniture: [{ role: 'header', blocks: [p([{ text: 'Model in the page\tPage ' }, { text: '', field: 'page' }], { tabs: [{ kind: 'right', pos: 9000 }] })] }],
   blocks: [
     p('Introduction', { style: 'Heading1' }), p('Scope', { style: 'Heading2' }), p('Method', { style: 'Heading1' }),
@@ -41,6 +41,13 @@ const SHOWN = {
         { runs: [{ text: 'plain' }] }]] },
     { kind: 'textbox', widthPx: 200, blocks: [p('a box'), p('of two lines')] },
     { kind: 'list', ordered: true, start: 5, listFormat: 'upperLetter', items: [{ runs: [{ text: 'fifth, by letter' }] }] },
+    // Right to left: a paragraph under a style set left stands at the right
+    // edge, and a table's columns run from the right.
+    p('\u05e9\u05dc\u05d5\u05dd', { rtl: true }),
+    { kind: 'table', tableRtl: true, cellMargins: [0, 108, 0, 108], head: [[{ runs: [{ text: 'head' }], head: true }, { runs: [{ text: 'row' }], head: true }]],
+      rows: [[{ runs: [{ text: 'first cell' }] }, { runs: [{ text: 'second cell' }] }]] },
+    // A Word table has no space of its own below it.
+    p('after the Word table'),
   ],
 };
 
@@ -104,6 +111,18 @@ test('a model drawn in the editor, and read back from the live flow', { skip }, 
       borders: cell.map((c) => c.borders),
       textbox: model.blocks.find((b) => b.kind === 'textbox').heightPx,
       marker: getComputedStyle(flow.querySelector('ol > li'), '::before').content,
+      rtl: (() => {
+        const para = flow.querySelector('p[dir="rtl"]');
+        const r = doc.createRange();
+        r.selectNodeContents(para);
+        const cells = Array.from(flow.querySelectorAll('table[data-orvelpage-table-rtl] td')).map((c) => c.getBoundingClientRect().left);
+        const align = getComputedStyle(flow.querySelector('table[data-orvelpage-table-rtl] td')).verticalAlign;
+        const th = getComputedStyle(flow.querySelector('table[data-orvelpage-table-rtl] th'));
+        const table = flow.querySelector('table[data-orvelpage-table-rtl]');
+        const below = Math.round(table.nextElementSibling.getBoundingClientRect().top - table.getBoundingClientRect().bottom);
+        return { gap: Math.round(para.getBoundingClientRect().right - r.getBoundingClientRect().right), cells: cells, align: align, below: below,
+          head: [th.fontWeight, th.backgroundColor, th.paddingTop, th.paddingLeft] };
+      })(),
     };
   });
   assert.deepEqual(seen.unshown, [], 'no picture element holds a picture the engine stalls on');
@@ -117,6 +136,11 @@ test('a model drawn in the editor, and read back from the live flow', { skip }, 
     ['dotted:8:0070C0', '', 'dashed:8:0070C0', '', 'single:8:00B050', 'dashed:8:C00000']]);
   assert.match(seen.marker, /upper-alpha/, 'a list numbered by capital letters draws them: ' + seen.marker);
   assert.ok(seen.textbox > 20, 'a text box is as high as it is laid out: ' + seen.textbox);
+  assert.ok(seen.rtl.gap <= 1, 'a right-to-left paragraph ends at the right edge: ' + seen.rtl.gap + ' px short of it');
+  assert.ok(seen.rtl.cells[0] > seen.rtl.cells[1], 'a right-to-left table begins at the right: ' + seen.rtl.cells.join(', '));
+  assert.equal(seen.rtl.below, 0, 'the paragraph after a Word table follows its last row at once');
+  assert.equal(seen.rtl.align, 'top', 'a cell\'s text stands at its top unless the cell says otherwise, as in Word');
+  assert.deepEqual(seen.rtl.head, ['400', 'rgba(0, 0, 0, 0)', '0px', '7.2px'], 'a Word table\'s header row looks like its other rows, in Word\'s cell room');
 });
 
 test('lengths, natural sizes and image tags as the engine reads them', { skip }, async (t) => {

@@ -129,11 +129,14 @@ test('a new document draws each level of a numbered list in its own format at it
   ]);
 });
 
-// A Word file of two lists: one whose levels are Word's usual "1.", "a.",
-// "i.", and one whose levels read "I.", "I.1." and "(a)".
+// A Word file of three lists: one whose levels are Word's usual "1.", "a.",
+// "i.", one whose levels read "I.", "I.1." and "(a)", and one whose second
+// level is legal ("%1.%2" in decimal under an upper Roman first level) and
+// starts at 2, and whose third is ordinal ("1st").
 function levelsDocx(file) {
   const W = 'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"';
-  const lvl = (i, fmt, text) => `<w:lvl w:ilvl="${i}"><w:start w:val="1"/><w:numFmt w:val="${fmt}"/><w:lvlText w:val="${text}"/>` +
+  const lvl = (i, fmt, text, more = '') => `<w:lvl w:ilvl="${i}"><w:start w:val="${/start/.test(more) ? 2 : 1}"/>${/legal/.test(more) ? '<w:isLgl/>' : ''}` +
+    `<w:numFmt w:val="${fmt}"/><w:lvlText w:val="${text}"/>` +
     `<w:lvlJc w:val="left"/><w:pPr><w:ind w:left="${720 * (i + 1)}" w:hanging="360"/></w:pPr></w:lvl>`;
   const p = (num, level, text) => `<w:p><w:pPr><w:numPr><w:ilvl w:val="${level}"/><w:numId w:val="${num}"/></w:numPr></w:pPr>` +
     `<w:r><w:t>${text}</w:t></w:r></w:p>`;
@@ -153,10 +156,13 @@ function levelsDocx(file) {
     ['word/numbering.xml', `<?xml version="1.0" encoding="UTF-8" standalone="yes"?><w:numbering ${W}>` +
       `<w:abstractNum w:abstractNumId="0">${lvl(0, 'decimal', '%1.')}${lvl(1, 'lowerLetter', '%2.')}${lvl(2, 'lowerRoman', '%3.')}</w:abstractNum>` +
       `<w:abstractNum w:abstractNumId="1">${lvl(0, 'upperRoman', '%1.')}${lvl(1, 'decimal', '%1.%2.')}${lvl(2, 'lowerLetter', '(%3)')}</w:abstractNum>` +
-      '<w:num w:numId="1"><w:abstractNumId w:val="0"/></w:num><w:num w:numId="2"><w:abstractNumId w:val="1"/></w:num></w:numbering>'],
+      `<w:abstractNum w:abstractNumId="2">${lvl(0, 'upperRoman', '%1.')}${lvl(1, 'upperLetter', '%1.%2', 'legal start')}${lvl(2, 'ordinal', '%3')}</w:abstractNum>` +
+      '<w:num w:numId="1"><w:abstractNumId w:val="0"/></w:num><w:num w:numId="2"><w:abstractNumId w:val="1"/></w:num>' +
+      '<w:num w:numId="3"><w:abstractNumId w:val="2"/></w:num></w:numbering>'],
     ['word/document.xml', `<?xml version="1.0" encoding="UTF-8" standalone="yes"?><w:document ${W}><w:body>` +
       plain('Before the lists.') + p(1, 0, 'One') + p(1, 1, 'Sub a') + p(1, 2, 'Deep i') + p(1, 2, 'Deep ii') + p(1, 1, 'Sub b') +
       p(1, 0, 'Two') + plain('Between the lists.') + p(2, 0, 'Part') + p(2, 1, 'Section') + p(2, 2, 'Point') + p(2, 2, 'Point b') +
+      plain('After them.') + p(3, 0, 'Clause') + p(3, 1, 'Article') + p(3, 2, 'Nth') + p(3, 2, 'Nth b') + p(3, 1, 'Article b') +
       plain('PROBES') + '<w:sectPr><w:pgSz w:w="11906" w:h="16838"/><w:pgMar w:top="1440" w:right="1440" w:bottom="1440" ' +
       'w:left="1440" w:header="708" w:footer="708" w:gutter="0"/></w:sectPr></w:body></w:document>'],
   ]);
@@ -175,12 +181,14 @@ test('a Word file\'s list levels are drawn in their formats and level texts at t
     const flow = document.getElementById('doc-frame').contentDocument.getElementById('flow');
     const p = Array.from(flow.querySelectorAll('p')).find((e) => e.textContent === 'PROBES');
     p.outerHTML = html;
-  }, probes(['1.', 'a.', 'i.', 'ii.', 'b.', '2.', 'I.', 'I.1.', '(a)', '(b)']));
+  }, probes(['1.', 'a.', 'i.', 'ii.', 'b.', '2.', 'I.', 'I.1.', '(a)', '(b)', '1.2', '1st', '2nd', '1.3']));
   await checkMarkers(driver, [
     { item: 'One', level: 0, number: '1.' }, { item: 'Sub a', level: 1, number: 'a.' },
     { item: 'Deep i', level: 2, number: 'i.' }, { item: 'Deep ii', level: 2, number: 'ii.' },
     { item: 'Sub b', level: 1, number: 'b.' }, { item: 'Two', level: 0, number: '2.' },
     { item: 'Part', level: 0, number: 'I.' }, { item: 'Section', level: 1, number: 'I.1.' },
     { item: 'Point', level: 2, number: '(a)' }, { item: 'Point b', level: 2, number: '(b)' },
+    { item: 'Clause', level: 0, number: 'I.' }, { item: 'Article', level: 1, number: '1.2' },
+    { item: 'Nth', level: 2, number: '1st' }, { item: 'Nth b', level: 2, number: '2nd' }, { item: 'Article b', level: 1, number: '1.3' },
   ]);
 });

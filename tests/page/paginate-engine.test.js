@@ -1002,3 +1002,30 @@ test('a table row taller than a page is cut inside at a line, each piece fits it
     assert.ok(r.same, `${c.name}: the markup joined back is the original`);
   }
 });
+
+test('a cell merged down across a page cut keeps the columns of the rows below it and joins back whole', async () => {
+  // Week cells merged down over six rows each, as a schedule has them: the
+  // rows after a cut must keep their cells in their own columns.
+  const weeks = Array.from({ length: 6 }, (_, w) => Array.from({ length: 6 }, (_, i) =>
+    '<tr>' + (i === 0 ? `<td rowspan="6" style="width:60px">Week ${w}</td>` : '') +
+    `<td data-col="1">day ${i}</td><td data-col="2">${'topic words that wrap '.repeat(4)}</td></tr>`).join('')).join('');
+  await h.mount('<table data-block-id="01T" style="width:100%"><colgroup><col style="width:15%"><col style="width:20%"><col></colgroup>' +
+    '<tbody>' + weeks + '</tbody></table>', LETTER);
+  const r = await run(() => {
+    const s = TestPage.state;
+    TestPage.repaginate();
+    Paginate.normalise(s.flow);
+    const original = s.flow.innerHTML;
+    const res = TestPage.repaginate();
+    const pieces = Array.from(s.flow.querySelectorAll(':scope > table'));
+    const lefts = pieces.map((t) => Array.from(t.querySelectorAll('[data-col="1"]')).map((c) => Math.round(c.getBoundingClientRect().left)));
+    const spans = pieces.map((t) => t.rows[0].cells.length);
+    const whole = Paginate.normalise(s.flow);
+    return { pages: res.pages, pieces: pieces.length, lefts, spans, whole, same: s.flow.innerHTML === original };
+  });
+  assert.ok(r.pages >= 2 && r.pieces >= 2, `${r.pieces} pieces over ${r.pages} pages`);
+  const all = r.lefts.flat();
+  assert.ok(all.every((x) => x === all[0]), 'every day cell stands in the second column: ' + JSON.stringify(r.lefts));
+  assert.ok(r.whole);
+  assert.ok(r.same, 'rejoined, the table is the one laid out');
+});

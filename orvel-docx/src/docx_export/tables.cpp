@@ -205,7 +205,10 @@ std::string table_xml(WriteState& ws, const model::Block& block, Rels& rels,
              block.table_style_border == block.border_color))
     out += by_colour();
   if (block.table_layout == "fixed") out += R"(<w:tblLayout w:type="fixed"/>)";
-  out += margins_xml("w:tblCellMar", block.cell_margins);
+  // Word's own cell room (0 above and below, 108 twips at the sides), which
+  // the reader gives a table that leaves it to its styles, is not written.
+  static const std::vector<std::int32_t> kWordRoom = {0, 108, 0, 108};
+  if (block.cell_margins != kWordRoom) out += margins_xml("w:tblCellMar", block.cell_margins);
   if (block.table_look && *block.table_look < 65536) {
     const std::uint32_t v = *block.table_look;
     char hex[8];
@@ -300,10 +303,10 @@ std::string table_xml(WriteState& ws, const model::Block& block, Rels& rels,
       if (s.span >= 2) out += R"(<w:gridSpan w:val=")" + std::to_string(s.span) + R"("/>)";
       if (c.rowspan >= 2) out += R"(<w:vMerge w:val="restart"/>)";
       out += borders_xml("w:tcBorders", c.borders, true);
-      if (shaded)
-        out += R"(<w:shd w:val="clear" w:color="auto" w:fill="EEF1F7"/>)";
-      else if (hex6(c.shade))
+      if (hex6(c.shade))
         out += R"(<w:shd w:val="clear" w:color="auto" w:fill=")" + upper(c.shade) + R"("/>)";
+      else if (shaded)
+        out += R"(<w:shd w:val="clear" w:color="auto" w:fill="EEF1F7"/>)";
       if (c.no_wrap) out += "<w:noWrap/>";
       out += margins_xml("w:tcMar", c.margins);
       static const std::unordered_set<std::string_view> kDirections = {"tbRl", "btLr", "lrTbV",

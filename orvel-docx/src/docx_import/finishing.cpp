@@ -39,8 +39,8 @@ std::string look_line_height(const std::optional<docx_styles::Line>& line, std::
 }
 
 StyleLook style_look(const ImportPass& pass, const std::string& name, const std::string& id,
-                     bool contents) {
-  const docx_styles::Look look = pass.styles.look(id);
+                     bool contents, const docx_styles::ParaProps& layer = {}) {
+  const docx_styles::Look look = pass.styles.look(id, layer);
   StyleLook out;
   out.style = name;
   out.font = look.font.empty() ? pass.body_look.font : look.font;
@@ -193,8 +193,12 @@ void start_document(ImportPass& pass) {
   doc.body_font_east_asia = pass.body_look.font_east_asia;
   doc.body_size_pt = pass.body_look.size_pt;
 
+  // Table text is drawn with what the table style used most gives its
+  // paragraphs (Word's table style layer, below the paragraph's own style).
+  const docx_styles::ParaProps table_layer = table_style_layer(pass, pass.dominant_table_style);
   for (const auto& [name, id] : pass.dominant_styles)
-    doc.looks.push_back(style_look(pass, name, id, false));
+    doc.looks.push_back(style_look(pass, name, id, false,
+                                   name == "Table" ? table_layer : docx_styles::ParaProps{}));
   // The notes' own styles stand for the note text and number styles.
   static constexpr std::array<std::array<std::string_view, 3>, 2> kNotes = {{
       {"foot", "FootnoteText", "FootnoteReference"},
@@ -273,6 +277,18 @@ void finish_document(ImportPass& pass) {
                                " in equations came in drawn the nearest way RuvivUdod can");
   }
   doc.blocks = std::move(pass.body);
+  // The table text's space before and after is that of most of the cells'
+  // paragraphs, as they came (their style's, the table style's or their own).
+  std::uint64_t most_cells = 0;
+  for (const auto& [space, count] : pass.cell_spacing) {
+    if (count <= most_cells) continue;
+    most_cells = count;
+    for (StyleLook& look : doc.looks) {
+      if (look.style != "Table") continue;
+      look.before_pt = space.first;
+      look.after_pt = space.second;
+    }
+  }
   // The fingerprint of the headings Word's contents lines were made from:
   // the writer gives the lines back only while the headings stay the same.
   const auto headings = docx_model::listed_headings(doc.blocks);

@@ -21,6 +21,8 @@ Block list_block(const ImportPass& pass, const std::string& num_id, bool ordered
   block.level_kept = pass.numbering.level_kept(num_id);
   block.level_bullets = pass.numbering.level_bullets(num_id);
   block.level_numbers = pass.numbering.level_numbers(num_id);
+  block.level_starts = pass.numbering.level_starts(num_id);
+  block.level_legal = pass.numbering.level_legal(num_id);
   return block;
 }
 
@@ -104,6 +106,9 @@ void text_box_list_item(ImportPass& pass, const docx_styles::ParaProps& props,
   if (ordered) {
     if (const Level* first = pass.numbering.find_level(num_id, 0))
       block.list_format = first->num_fmt;
+    // Text boxes count no numbers: the list starts where its first level does.
+    const std::int64_t start = pass.numbering.start_of(num_id, 0);
+    if (start >= 2) block.start = start;
   }
   block.items.push_back(std::move(item));
   blocks.push_back(std::move(block));

@@ -115,6 +115,7 @@ void pre_pass(ImportPass& pass) {
   std::uint32_t table_depth = 0;
   std::uint64_t length = 0;
   std::map<std::pair<std::string, std::string>, std::uint64_t> usage;
+  std::map<std::string, std::uint64_t> table_styles;
   const std::string default_style = pass.styles.default_paragraph.value_or("");
   auto any_listing = [&] {
     for (bool b : stack)
@@ -141,6 +142,8 @@ void pre_pass(ImportPass& pass) {
         listing = any_listing();
       } else if (n == "w:tbl") {
         if (start) ++table_depth;
+      } else if (n == "w:tblStyle" && table_depth == 1) {
+        ++table_styles[attr(e, "w:val").value_or("")];
       } else if (n == "w:pPr") {
         in_ppr = start;
       } else if (n == "w:numPr" && in_ppr) {
@@ -205,6 +208,13 @@ void pre_pass(ImportPass& pass) {
     if (count > slot.second) slot = {key.second, count};
   }
   for (auto& [name, winner] : best) pass.dominant_styles[name] = winner.first;
+  std::uint64_t most_tables = 0;
+  for (const auto& [id, count] : table_styles) {
+    if (count > most_tables && !id.empty()) {
+      pass.dominant_table_style = id;
+      most_tables = count;
+    }
+  }
   // A document of list items alone has no body text to tell its body look:
   // that is the look of its style named "Body Text" (the name the body's
   // style is written under), so a saved list keeps its body look.

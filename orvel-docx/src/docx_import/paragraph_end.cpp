@@ -94,7 +94,8 @@ void place_bookmarks(ImportPass& pass, std::size_t from) {
 // nested one.
 void cell_paragraph_end(ImportPass& pass) {
   ParaState& state = pass.para;
-  const ParaProps props = state.direct.over(pass.styles.para_props(state.style_id));
+  const ParaProps& layer = table_paragraph_layer(pass);
+  const ParaProps props = state.direct.over(pass.styles.para_props(state.style_id, layer));
   std::vector<Run> runs = std::move(state.para.runs);
   for (auto& block : pass.paragraph_blocks) {
     // An equation of a cell paragraph stays in its line.
@@ -135,12 +136,17 @@ void cell_paragraph_end(ImportPass& pass) {
   } else {
     item.look.tabs = visible_tabs(props.tabs);
   }
-  // A cell's paragraphs are written in the body's style: what a paragraph
-  // has from that style is not its own, or a second save would write it on
-  // the paragraph; a left alignment under a body set otherwise is its own.
-  const docx_styles::Line body_line = pass.body_line.value_or(docx_styles::Line{
-      docx_styles::Line::Kind::Multiple, static_cast<float>(docx_export::kDefaultLine) / 240});
-  if (props.line && !(*props.line == body_line))
+  // A cell's paragraphs are written in the body's style under the table's
+  // style: what a paragraph has from those is not its own, or a second save
+  // would write it on the paragraph; a left alignment under a body set
+  // otherwise is its own. The body's style holds its line spacing only when
+  // it is not the writer's usual one; without it the table's style spaces
+  // the lines.
+  const docx_styles::Line usual{docx_styles::Line::Kind::Multiple,
+                                static_cast<float>(docx_export::kDefaultLine) / 240};
+  const docx_styles::Line body_line = pass.body_line.value_or(usual);
+  const docx_styles::Line cell_line = layer.line && body_line == usual ? *layer.line : body_line;
+  if (props.line && !(*props.line == cell_line))
     item.look.line_height =
         line_height_text(*props.line, pass.body_look.font, pass.body_look.size_pt);
   for (const auto& token : state.direct.kept) {
@@ -150,6 +156,7 @@ void cell_paragraph_end(ImportPass& pass) {
   // Its space before and after, Word's automatic spacing as 14 pt.
   item.look.before_pt = props.before_auto.value_or(false) ? 14.0F : props.before_pt.value_or(0);
   item.look.after_pt = props.after_auto.value_or(false) ? 14.0F : props.after_pt.value_or(0);
+  ++pass.cell_spacing[{item.look.before_pt.value_or(0), item.look.after_pt.value_or(0)}];
   item.look.rtl = props.bidi.value_or(false);
   item.look.align = props.align.value_or("");
   const auto body = pass.dominant_styles.find("Body");
@@ -364,6 +371,10 @@ void paragraph_end(ImportPass& pass) {
   const std::size_t body_start = pass.body.size();
   if (!pass.body.empty() && props.page_break_before.value_or(false)) append_pagebreak(pass);
   bool broke = false;
+  // A list item whose text comes before a page break keeps its number: the
+  // text before the first break is the item, what follows a break goes on
+  // as plain text.
+  bool itemized = false;
   if (has_page_break(runs)) {
     broke = true;
     std::vector<Run> all = std::move(runs);
@@ -375,9 +386,15 @@ void paragraph_end(ImportPass& pass) {
         continue;
       }
       if (runs_have_any(segment)) {
-        flush_pending_list(pass);
         state.para.runs = std::move(segment);
-        pass.body.push_back(make_block());
+        if (list_num_id && !itemized) {
+          body_list_item(pass, props, *list_num_id, ilvl, numbered,
+                         bullet_level ? block_style : std::string(), candidate);
+          itemized = true;
+        } else {
+          flush_pending_list(pass);
+          pass.body.push_back(make_block());
+        }
       }
       segment.clear();
       append_pagebreak(pass);
@@ -391,7 +408,10 @@ void paragraph_end(ImportPass& pass) {
     flush_pending_list(pass);
     for (auto& b : extra) pass.body.push_back(std::move(b));
   }
-  if (list_num_id && !empty) {
+  if (list_num_id && !empty && itemized) {
+    flush_pending_list(pass);
+    pass.body.push_back(make_block());
+  } else if (list_num_id && !empty) {
     body_list_item(pass, props, *list_num_id, ilvl, numbered,
                    bullet_level ? block_style : std::string(), candidate);
   } else if (list_num_id) {
@@ -463,11 +483,22 @@ void empty_paragraph(ImportPass& pass) {
       br.br = true;
       pass.nested.back().cell_runs.push_back(std::move(br));
     } else if (pass.table_depth == 1) {
-      pass.table->cell.items.emplace_back(CellParagraph{});
+      // Spaced as a paragraph written out in full with no properties, so a
+      // second save writes it as the first did.
+      pass.para = ParaState{};
+      cell_paragraph_end(pass);
     }
     return;
   }
-  if (!pass.body.empty() && pass.body.back().kind == "table") return;
+  // After a table it is the spacer Word needs there, unless the default
+  // paragraph style spaces it apart, as a paragraph written out in full is
+  // judged: Word shows it as a blank line then.
+  if (!pass.body.empty() && pass.body.back().kind == "table") {
+    const ParaProps props = pass.styles.para_props("");
+    const auto spaced = [](std::optional<float> v) { return v && std::fabs(*v) >= 0.05f; };
+    if (!spaced(props.before_pt) && !spaced(props.after_pt)) return;
+    pass.table_spacer_at = pass.body.size();
+  }
   flush_pending_list(pass);
   pass.body.push_back(body_paragraph({}));
 }

@@ -275,6 +275,8 @@ struct ImportPass {
 
   // ---- pre-pass and notes (stages C and D)
   TextMap<std::string> dominant_styles;
+  // The table style of the most top-level tables (empty when none has one).
+  std::string dominant_table_style;
   // The editor style and run context of the last paragraph style asked
   // about: every run of a paragraph asks again, and working them out walks
   // the style chain.
@@ -341,6 +343,10 @@ struct ImportPass {
 
   // ---- tables (tables.cpp)
   std::optional<Table> table;
+  // The paragraph properties of the top-level table's style, once read.
+  std::optional<docx_styles::ParaProps> table_para;
+  // How many paragraphs of top-level cells have each space (before, after).
+  std::map<std::pair<float, float>, std::uint64_t> cell_spacing;
   std::uint32_t table_depth = 0;
   bool row_open = false, cell_open = false;  // of the top-level table
   std::vector<NestedTable> nested;

@@ -54,6 +54,13 @@ bool hangs_differ(const std::vector<docx_model::Item>& items, const docx_model::
 // tables.cpp: true when the element was a table's.
 bool on_table_element(ImportPass& pass, const orvel_xml::Event& e);
 void on_table_end(ImportPass& pass, std::string_view name);
+// What the top-level table's style gives the paragraphs of its cells: the
+// spacing of the w:pPr of its style and the styles it is based on, the
+// nearest winning, read once per table. Word lays it between the document defaults and a
+// paragraph's own style.
+const docx_styles::ParaProps& table_paragraph_layer(ImportPass& pass);
+// The same of the table style `style` (none for an empty or unknown id).
+docx_styles::ParaProps table_style_layer(const ImportPass& pass, std::string_view style);
 bool in_cell(const ImportPass& pass);
 
 // fields.cpp: true when the element was a field's or a content control's.

@@ -3,6 +3,7 @@
 // their rows and cell text; deeper tables as lines of text of the innermost
 // cell kept.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "docx_common/attributes.h"
@@ -11,6 +12,7 @@
 #include "docx_import/stages.h"
 #include "docx_model/validators.h"
 #include "orvel_base/text.h"
+#include "orvel_xml/reader.h"
 
 namespace orvel_docx::docx_import {
 
@@ -52,6 +54,7 @@ void table_start(ImportPass& pass) {
   if (pass.table_depth == 0) {
     flush_pending_list(pass);
     pass.table.emplace();
+    pass.table_para.reset();
     pass.nested.clear();
     pass.row_heights.clear();
     pass.exact_rows.clear();
@@ -183,6 +186,56 @@ void row_end(ImportPass& pass) {
   table.end_row();
 }
 
+// The sides of a table's cell margins it leaves to its styles: those of
+// its style's chain (w:tblCellMar in w:tblPr), then of the document's
+// normal table style, then Word's own 0 and 108 twips (0.08 in) left and
+// right.
+void style_cell_margins(const ImportPass& pass, std::string_view style,
+                        std::array<std::int32_t, 4>& margins) {
+  const auto fill_from = [&](std::string_view xml) {
+    orvel_xml::Options options;
+    options.namespaces = false;
+    orvel_xml::Reader reader(xml, options);
+    std::size_t depth = 0, tbl_pr = 0, cell_mar = 0;
+    for (;;) {
+      const orvel_xml::Event& e = reader.next();
+      if (e.kind == orvel_xml::Kind::eof || e.kind == orvel_xml::Kind::error) break;
+      if (e.kind == orvel_xml::Kind::end) {
+        if (depth == cell_mar) cell_mar = 0;
+        if (depth == tbl_pr) tbl_pr = 0;
+        --depth;
+        continue;
+      }
+      if (!e.is_element()) continue;
+      const bool open = e.kind != orvel_xml::Kind::empty;
+      if (open) ++depth;
+      // The style's own table properties only, not its conditional ones.
+      if (e.name == "w:tblPr" && depth == 2 && open)
+        tbl_pr = depth;
+      else if (tbl_pr && e.name == "w:tblCellMar" && open)
+        cell_mar = depth;
+      else if (cell_mar && e.name != "w:insideH" && e.name != "w:insideV") {
+        std::int32_t& side = margins[cell_border_side(e.name)];
+        if (side == -1) side = cell_margin(e);
+      }
+    }
+  };
+  std::string id(style);
+  for (std::size_t links = 0; !id.empty() && links < 24; ++links) {
+    const auto found = std::find_if(pass.table_styles.begin(), pass.table_styles.end(),
+                                    [&](const auto& s) { return s.id == id; });
+    if (found == pass.table_styles.end()) break;
+    fill_from(found->xml);
+    id = found->based_on.value_or("");
+  }
+  const auto normal = std::find_if(pass.table_styles.begin(), pass.table_styles.end(),
+                                   [](const auto& s) { return s.id == "TableNormal"; });
+  if (normal != pass.table_styles.end()) fill_from(normal->xml);
+  constexpr std::array<std::int32_t, 4> kWord = {0, 108, 0, 108};
+  for (std::size_t i = 0; i < 4; ++i)
+    if (margins[i] == -1) margins[i] = kWord[i];
+}
+
 void table_end(ImportPass& pass) {
   Table table = std::move(*pass.table);
   pass.table.reset();
@@ -242,9 +295,8 @@ void table_end(ImportPass& pass) {
     block.row_exact = pass.exact_rows;
   }
   block.row_no_split = pass.no_split_rows;
-  if (std::any_of(table.default_margins.begin(), table.default_margins.end(),
-                  [](std::int32_t m) { return m != -1; }))
-    block.cell_margins.assign(table.default_margins.begin(), table.default_margins.end());
+  style_cell_margins(pass, style, table.default_margins);
+  block.cell_margins.assign(table.default_margins.begin(), table.default_margins.end());
   block.head = std::move(table.head);
   block.rows = std::move(table.body);
   pass.body.push_back(std::move(block));
@@ -280,7 +332,64 @@ void nested_table_end(ImportPass& pass) {
   --pass.table_depth;
 }
 
+// The style's own w:pPr (not those of its conditional parts) read over
+// `base`.
+docx_styles::ParaProps style_paragraph(std::string_view xml, const docx_styles::ParaProps& base) {
+  orvel_xml::Options options;
+  options.namespaces = false;
+  orvel_xml::Reader reader(xml, options);
+  docx_styles::ParaProps own;
+  std::size_t depth = 0, p_pr = 0;
+  for (;;) {
+    const orvel_xml::Event& e = reader.next();
+    if (e.kind == orvel_xml::Kind::eof || e.kind == orvel_xml::Kind::error) break;
+    if (e.kind == orvel_xml::Kind::end) {
+      if (depth == p_pr) p_pr = 0;
+      --depth;
+      continue;
+    }
+    if (!e.is_element()) continue;
+    const bool open = e.kind != orvel_xml::Kind::empty;
+    if (open) ++depth;
+    if (e.name == "w:pPr" && depth == 2 && open)
+      p_pr = depth;
+    else if (p_pr)
+      own.read(e);
+  }
+  own.kept.clear();
+  return own.over(base);
+}
+
 }  // namespace
+
+const docx_styles::ParaProps& table_paragraph_layer(ImportPass& pass) {
+  if (!pass.table_para)
+    pass.table_para = table_style_layer(pass, pass.table ? pass.table->level.table_style : "");
+  return *pass.table_para;
+}
+
+docx_styles::ParaProps table_style_layer(const ImportPass& pass, std::string_view style) {
+  std::vector<std::string_view> chain;
+  std::string_view id = style;
+  while (!id.empty() && chain.size() < docx_tablestyle::kMaxLinks) {
+    const auto found = std::find_if(pass.table_styles.begin(), pass.table_styles.end(),
+                                    [&](const auto& s) { return s.id == id; });
+    if (found == pass.table_styles.end()) break;
+    chain.push_back(found->xml);
+    id = found->based_on ? std::string_view(*found->based_on) : "";
+  }
+  docx_styles::ParaProps read;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) read = style_paragraph(*it, read);
+  // Its spacing only: the rest of a cell paragraph comes as it did.
+  docx_styles::ParaProps layer;
+  layer.before_pt = read.before_pt;
+  layer.after_pt = read.after_pt;
+  layer.before_auto = read.before_auto;
+  layer.after_auto = read.after_auto;
+  layer.line = read.line;
+  layer.contextual = read.contextual;
+  return layer;
+}
 
 bool in_cell(const ImportPass& pass) { return pass.table.has_value() && pass.text_boxes.empty(); }
 

@@ -555,6 +555,8 @@ struct Declaration<M::Block> {
       field("pageBox", &R::page_box, Present),
       // Object form only: after the array form's values, which they never move.
       field("levelNumbers", &R::level_numbers, NotEmpty),
+      field("levelStarts", &R::level_starts, NotEmpty),
+      field("levelLegal", &R::level_legal, NotEmpty),
   };
 };
 

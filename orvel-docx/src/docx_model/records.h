@@ -381,6 +381,8 @@ struct Block {
   std::vector<std::string> level_kept;
   std::vector<std::string> level_bullets;
   std::vector<std::string> level_numbers;  // "FORMAT:TEXT" where the writer's base differs
+  std::vector<std::int32_t> level_starts;  // each level's first number, trailing 1s left out
+  std::vector<std::uint32_t> level_legal;  // levels whose numbers are all decimal (w:isLgl)
   std::vector<Item> items;
   std::vector<std::vector<Cell>> head;
   std::vector<std::vector<Cell>> rows;

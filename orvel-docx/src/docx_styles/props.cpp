@@ -91,6 +91,9 @@ bool Props::read(const orvel_xml::Event& element) {
   } else if (name == "w:sz") {
     if (val)
       if (auto half_points = decimal(*val)) size_pt = static_cast<float>(*half_points * 0.5);
+  } else if (name == "w:szCs") {
+    if (val)
+      if (auto half_points = decimal(*val)) size_cs_pt = static_cast<float>(*half_points * 0.5);
   } else if (name == "w:color") {
     if (val == "auto") {
       color = "AUTO";
@@ -160,6 +163,7 @@ Props Props::over(const Props& lower) const {
   layer(out.lang_east_asia, lang_east_asia, lower.lang_east_asia);
   layer(out.lang_bidi, lang_bidi, lower.lang_bidi);
   layer(out.size_pt, size_pt, lower.size_pt);
+  layer(out.size_cs_pt, size_cs_pt, lower.size_cs_pt);
   layer(out.bold, bold, lower.bold);
   layer(out.italic, italic, lower.italic);
   layer(out.underline, underline, lower.underline);

@@ -30,7 +30,8 @@ struct Props {
   std::optional<std::string> lang;
   std::optional<std::string> lang_east_asia;
   std::optional<std::string> lang_bidi;
-  std::optional<float> size_pt;  // points (w:sz is in half-points)
+  std::optional<float> size_pt;     // points (w:sz is in half-points)
+  std::optional<float> size_cs_pt;  // complex-script text's size in points (w:szCs)
   std::optional<bool> bold, italic, underline, strike, no_proof, hidden, rtl, caps, small_caps;
 
   // Reads one child of a w:rPr (its start or empty tag) into the set: true

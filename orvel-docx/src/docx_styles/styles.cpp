@@ -198,9 +198,12 @@ Props Styles::char_props(std::string_view id) const {
   return out;
 }
 
-ParaProps Styles::para_props(std::string_view id) const {
+ParaProps Styles::para_props(std::string_view id) const { return para_props(id, ParaProps{}); }
+
+ParaProps Styles::para_props(std::string_view id, const ParaProps& layer) const {
   const std::string_view para = id.empty() ? default_id() : id;
-  ParaProps out = para_defaults;
+  ParaProps out = layer.over(para_defaults);
+  out.kept = para_defaults.kept;
   if (para.empty()) return out;
   const auto styles = chain(para);
   for (auto it = styles.rbegin(); it != styles.rend(); ++it) out = (*it)->para.over(out);
@@ -231,8 +234,8 @@ std::string Styles::font(std::string_view value) const {
   return std::string(value);
 }
 
-Look Styles::look(std::string_view id) const {
-  const ParaProps para = para_props(id);
+Look Styles::look(std::string_view id, const ParaProps& layer) const {
+  const ParaProps para = para_props(id, layer);
   const Props& run = run_props(id, "");
   Look out;
   out.font = run.font ? font(*run.font) : std::string();

@@ -69,11 +69,15 @@ class Styles {
   // Document defaults, then the chain (the default paragraph style for an
   // empty id).
   ParaProps para_props(std::string_view id) const;
+  // The same with `layer` (what a table's style gives the paragraphs of its
+  // cells) between the defaults and the chain.
+  ParaProps para_props(std::string_view id, const ParaProps& layer) const;
   // The kept paragraph entries of the defaults and the chain, the nearest
   // of a name winning, "cnfStyle" left out, through the kept-property
   // cleaner; ";"-joined.
   std::string kept_para(std::string_view id) const;
-  Look look(std::string_view id) const;
+  // `layer` as for para_props.
+  Look look(std::string_view id, const ParaProps& layer = {}) const;
   // Body text's font family and size: the defaults and the default
   // paragraph style; 10 pt when no size is set.
   std::pair<std::string, float> body() const;

@@ -104,9 +104,11 @@ std::optional<Numbered> Numbering::next(std::string_view num_id, std::uint32_t i
   // The start value of each level, and its definition when it has one.
   std::array<std::int64_t, kLevels> start{};
   std::array<const Level*, kLevels> defined{};
+  const Levels& own = instance->second.levels;
   for (std::uint32_t i = 0; i < kLevels; ++i) {
+    const auto o = own.find(i);
     const auto l = table.find(i);
-    defined[i] = l == table.end() ? nullptr : &l->second;
+    defined[i] = o != own.end() ? &o->second : l == table.end() ? nullptr : &l->second;
     start[i] = defined[i] ? defined[i]->start : 1;
   }
   for (const auto& [i, value] : overrides) {

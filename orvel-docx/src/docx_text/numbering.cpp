@@ -1,5 +1,6 @@
 #include "docx_text/numbering.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -105,15 +106,20 @@ void read_element(const orvel_xml::Event& e, Numbering& n, ReadState& s) {
   if (name == "w:abstractNum") {
     s.abstract_id = value_of(e, "w:abstractNumId");
   } else if (name == "w:lvl") {
-    if (s.abstract_id.empty() || !s.instance_id.empty()) return;
-    s.open.emplace(attr_u32(value_of(e, "w:ilvl")).value_or(0), Level{});
+    // A level inside an instance's override redefines that level for the
+    // instance; its index is the override's.
+    const bool in_override = !s.instance_id.empty() && s.override_level;
+    if (!in_override && (s.abstract_id.empty() || !s.instance_id.empty())) return;
+    const std::uint32_t index =
+        in_override ? *s.override_level : attr_u32(value_of(e, "w:ilvl")).value_or(0);
+    s.open.emplace(index, Level{});
     s.in_run_props = false;
   } else if (name == "w:num") {
     s.instance_id = value_of(e, "w:numId");
     s.abstract_id.clear();
   } else if (name == "w:abstractNumId") {
     if (!s.instance_id.empty())
-      n.nums.insert_or_assign(s.instance_id, Numbering::Instance{value_of(e, "w:val"), {}});
+      n.nums.insert_or_assign(s.instance_id, Numbering::Instance{value_of(e, "w:val"), {}, {}});
   } else if (name == "w:lvlOverride") {
     if (!s.instance_id.empty()) s.override_level = attr_u32(value_of(e, "w:ilvl"));
   } else if (name == "w:startOverride") {
@@ -133,8 +139,13 @@ void read_element(const orvel_xml::Event& e, Numbering& n, ReadState& s) {
 
 void read_end(std::string_view name, Numbering& n, ReadState& s) {
   if (name == "w:lvl") {
-    if (s.open)
+    if (s.open && !s.instance_id.empty()) {
+      const auto instance = n.nums.find(s.instance_id);
+      if (instance != n.nums.end() && s.open->first < kLevels)
+        instance->second.levels.insert_or_assign(s.open->first, std::move(s.open->second));
+    } else if (s.open) {
       n.abstracts[s.abstract_id].insert_or_assign(s.open->first, std::move(s.open->second));
+    }
     s.open.reset();
   } else if (name == "w:rPr") {
     s.in_run_props = false;
@@ -226,6 +237,8 @@ const Level* Numbering::find_level(std::string_view num_id, std::uint32_t index)
   if (instance == nums.end()) return nullptr;
   const auto levels = abstracts.find(instance->second.abstract_id);
   if (levels == abstracts.end()) return nullptr;
+  const auto own = instance->second.levels.find(index);
+  if (own != instance->second.levels.end()) return &own->second;
   const auto level = levels->second.find(index);
   return level == levels->second.end() ? nullptr : &level->second;
 }
@@ -287,6 +300,27 @@ std::vector<std::string> Numbering::level_numbers(std::string_view num_id) const
   });
 }
 
+std::vector<std::int32_t> Numbering::level_starts(std::string_view num_id) const {
+  std::vector<std::int32_t> out;
+  if (!ordered(num_id)) return out;
+  for (std::uint32_t i = 0; i < kLevels; ++i) {
+    const std::int64_t start = find_level(num_id, i) ? start_of(num_id, i) : 1;
+    out.push_back(static_cast<std::int32_t>(std::clamp<std::int64_t>(start, 0, 32767)));
+  }
+  while (!out.empty() && out.back() == 1) out.pop_back();
+  return out;
+}
+
+std::vector<std::uint32_t> Numbering::level_legal(std::string_view num_id) const {
+  std::vector<std::uint32_t> out;
+  if (!ordered(num_id)) return out;
+  for (std::uint32_t i = 0; i < kLevels; ++i) {
+    const Level* level = find_level(num_id, i);
+    if (level && level->is_lgl) out.push_back(i);
+  }
+  return out;
+}
+
 std::optional<std::pair<std::string, std::string>> Numbering::bullet_picture(
     const Package& package, const RelationshipMap& relationships, std::string_view num_id) const {
   const Level* first = find_level(num_id, 0);
@@ -314,11 +348,11 @@ Numbering::heading_levels(std::string_view num_id) const {
   if (levels == abstracts.end()) return std::nullopt;
   std::vector<docx_model::HeadingLevel> out;
   for (std::uint32_t i = 0; i < 6; ++i) {
-    const auto found = levels->second.find(i);
     Level missing;
     missing.num_fmt.clear();
     missing.start = 0;
-    const Level& level = found == levels->second.end() ? missing : found->second;
+    const Level* found = find_level(num_id, i);
+    const Level& level = found ? *found : missing;
     docx_model::HeadingLevel h;
     h.fmt = level.num_fmt.empty() ? "decimal" : level.num_fmt;
     h.text = level.lvl_text;

@@ -86,13 +86,18 @@ class Numbering {
   struct Instance {
     std::string abstract_id;
     std::unordered_map<std::uint32_t, std::int64_t> overrides;  // start values by level
+    // Levels the instance defines itself (a w:lvl inside w:lvlOverride):
+    // they replace the definition's level of that index for this instance,
+    // whose numbers still count on in the definition's sequence.
+    Levels levels;
   };
 
   // Reads the text of word/numbering.xml (prefixes normalised). Never
   // fails: reading stops at the first XML error, keeping what came before.
   static Numbering read(std::string_view text);
 
-  // The level of an instance's definition (start overrides not applied).
+  // The level of an instance: its own where it redefines the level, else
+  // its definition's (start overrides not applied).
   std::optional<Level> level(std::string_view num_id, std::uint32_t index) const;
   // The same without a copy; null when there is none. Lives as long as
   // this model is not read into again.
@@ -106,6 +111,11 @@ class Numbering {
   // Each level's number format and text where they are not what the
   // writer's base numbering gives that level (docx_model::plain_level_number).
   std::vector<std::string> level_numbers(std::string_view num_id) const;
+  // Each level's start value as the instance gives it (its start override,
+  // else the level's own start), held to 0 to 32767; trailing 1s dropped.
+  std::vector<std::int32_t> level_starts(std::string_view num_id) const;
+  // The indexes of the levels with legal numbering.
+  std::vector<std::uint32_t> level_legal(std::string_view num_id) const;
   // Level 0's picture bullet: (media type, bytes in Base64), read through
   // the import's limits from the part its relationship names, at most
   // 64 KiB; the part is booked as read. Nothing on any failure, which is not

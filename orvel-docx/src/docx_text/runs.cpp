@@ -87,8 +87,15 @@ Run run_in(const docx_styles::Styles& styles, const RunContext& context, const R
     run.kept += token;
   }
   run.small_caps = merged.small_caps.value_or(false) && !run.caps;
-  if (merged.size_pt && std::fabs(*merged.size_pt - body.size_pt) > 0.01F)
-    run.size_pt = *merged.size_pt;
+  // A run set right to left is complex-script text: Word sets it at its
+  // complex-script size (w:szCs) from wherever in the chain that is set.
+  std::optional<float> size = merged.size_pt;
+  if (run.rtl) {
+    const docx_styles::Props chain =
+        whole ? *whole : state.props.over(styles.run_props(context.para_style_id, char_style));
+    if (chain.size_cs_pt) size = chain.size_cs_pt;
+  }
+  if (size && std::fabs(*size - body.size_pt) > 0.01F) run.size_pt = *size;
   if (merged.font) {
     std::string font = styles.font(*merged.font);
     if (!same_folded(font, body.font)) run.font = std::move(font);

@@ -77,7 +77,7 @@ void Table::end_cell(const Numbering& numbering) {
     out.blocks = cell_blocks_of(std::move(c.items), numbering, all_plain);
   }
   out.align = cell_align_kept(c.first_align).value_or("");
-  if (!row_is_head) out.shade = c.shade;
+  out.shade = c.shade;
   if (std::any_of(c.margins.begin(), c.margins.end(), [](std::int32_t m) { return m != -1; }))
     out.margins.assign(c.margins.begin(), c.margins.end());
   out.borders = border_list(c.borders);
@@ -281,6 +281,8 @@ std::vector<Block> cell_blocks_of(std::vector<CellItem> items, const Numbering& 
     list.level_kept = numbering.level_kept(*p.num_id);
     list.level_bullets = numbering.level_bullets(*p.num_id);
     list.level_numbers = numbering.level_numbers(*p.num_id);
+    list.level_starts = numbering.level_starts(*p.num_id);
+    list.level_legal = numbering.level_legal(*p.num_id);
     list.items.push_back(std::move(it));
     out.push_back(std::move(list));
   }

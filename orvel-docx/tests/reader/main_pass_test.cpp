@@ -197,6 +197,18 @@ TEST(MainPass, ListParagraphsGatherIntoListBlocks) {
        {"list:", "p:x", "list:"},
        {1, 0, 1}},
       {"numbering id 0 is no numbering", numbered("a", 0), {"p:a"}, {0}},
+      {"an item that ends in a page break keeps its number; the list goes on after the break",
+       numbered("a", 5) +
+           p(r("b") + "<w:r><w:br w:type=\"page\"/></w:r>",
+             "<w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"5\"/></w:numPr>") +
+           numbered("c", 5),
+       {"list:", "pagebreak:", "list:"},
+       {2, 0, 1}},
+      {"text after a page break inside an item goes on without a number",
+       p(r("a") + "<w:r><w:br w:type=\"page\"/></w:r>" + r("rest"),
+         "<w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"5\"/></w:numPr>"),
+       {"list:", "pagebreak:", "p:rest"},
+       {1, 0, 0}},
   };
   for (const auto& c : cases) {
     const Document doc = doc_of(c.body, numbering);
@@ -215,6 +227,14 @@ TEST(MainPass, ListParagraphsGatherIntoListBlocks) {
   EXPECT_EQ(doc.blocks[2].start, 4);
   EXPECT_FALSE(doc.blocks[4].ordered);
   EXPECT_EQ(doc.blocks[4].list_format, "");
+  // The list after a page break inside an item numbers on from it.
+  const Document broken =
+      doc_of(p(r("a") + "<w:r><w:br w:type=\"page\"/></w:r>",
+               "<w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"5\"/></w:numPr>") +
+                 numbered("b", 5),
+             numbering);
+  ASSERT_EQ(broken.blocks.size(), 3u);
+  EXPECT_EQ(broken.blocks[2].start, 2);
   EXPECT_EQ(text_of(doc.blocks[2].items[0].runs), "b");
 
   // Lists in table cells count on as Word counts them, body and cells
@@ -266,6 +286,31 @@ std::string row(std::string_view cells, std::string_view trpr = "") {
 std::string table(std::string_view rows, std::string_view grid = "") {
   return "<w:tbl><w:tblPr/><w:tblGrid>" + std::string(grid) + "</w:tblGrid>" + std::string(rows) +
          "</w:tbl>";
+}
+
+TEST(MainPass, ACellsRoomComesFromTheTableItsStylesOrWord) {
+  const std::string styles =
+      "<w:styles><w:style w:type=\"table\" w:default=\"1\" w:styleId=\"TableNormal\">"
+      "<w:tblPr><w:tblCellMar><w:top w:w=\"0\" w:type=\"dxa\"/><w:left w:w=\"115\" "
+      "w:type=\"dxa\"/></w:tblCellMar></w:tblPr></w:style>"
+      "<w:style w:type=\"table\" w:styleId=\"Roomy\"><w:basedOn w:val=\"TableNormal\"/>"
+      "<w:tblPr><w:tblCellMar><w:top w:w=\"57\" w:type=\"dxa\"/></w:tblCellMar></w:tblPr>"
+      "<w:tblStylePr w:type=\"firstRow\"><w:tblPr><w:tblCellMar><w:bottom w:w=\"999\" "
+      "w:type=\"dxa\"/></w:tblCellMar></w:tblPr></w:tblStylePr></w:style></w:styles>";
+  const auto room = [&](std::string_view tbl_pr) {
+    const Document doc = doc_of("<w:tbl><w:tblPr>" + std::string(tbl_pr) +
+                                    "</w:tblPr><w:tblGrid/>" + row(cell("c")) + "</w:tbl>",
+                                {{"word/styles.xml", styles}});
+    return doc.blocks.empty() ? std::vector<std::int32_t>{} : doc.blocks[0].cell_margins;
+  };
+  // Word's own room is 0 above and below and 0.08 in at the sides.
+  EXPECT_EQ(doc_of(table(row(cell("c")))).blocks[0].cell_margins,
+            (std::vector<std::int32_t>{0, 108, 0, 108}));
+  EXPECT_EQ(room(""), (std::vector<std::int32_t>{0, 115, 0, 108}));
+  EXPECT_EQ(room("<w:tblStyle w:val=\"Roomy\"/>"), (std::vector<std::int32_t>{57, 115, 0, 108}));
+  EXPECT_EQ(room("<w:tblStyle w:val=\"Roomy\"/><w:tblCellMar><w:left w:w=\"0\" "
+                 "w:type=\"dxa\"/></w:tblCellMar>"),
+            (std::vector<std::int32_t>{57, 0, 0, 108}));
 }
 
 TEST(MainPass, TablesRowsCellsAndHeaders) {
@@ -331,6 +376,12 @@ TEST(MainPass, CellsAndParagraphsAfterTablesKeepTheirSpace) {
   EXPECT_EQ(two[1].space_before_pt, 10.0f);
   EXPECT_EQ(two[1].space_after_pt, 0.0f);
 
+  // An empty paragraph written as one empty element is judged the same way.
+  doc = doc_of(table(row(cell("c"))) + "<w:p/>" + p(r("d")), {{"word/styles.xml", spaced}});
+  EXPECT_EQ(outline(doc.blocks), (Outline{"table:", "p:", "p:d"}));
+  doc = doc_of(table(row(cell("c"))) + "<w:p/>" + p(r("d")), {{"word/styles.xml", styles("")}});
+  EXPECT_EQ(outline(doc.blocks), (Outline{"table:", "p:d"}));
+
   // Without space (the writer's own form) the paragraph after the table is
   // the writer's to make again.
   for (const std::string& none : {styles(""), styles("<w:spacing w:after=\"120\"/>")}) {
@@ -339,6 +390,76 @@ TEST(MainPass, CellsAndParagraphsAfterTablesKeepTheirSpace) {
     doc = doc_of(table(row(cell("c"))) + after + p(r("d")), {{"word/styles.xml", none}});
     EXPECT_EQ(outline(doc.blocks), (Outline{"table:", "p:d"})) << none;
   }
+}
+
+// A table style's own paragraph properties lie between the document
+// defaults and a cell paragraph's style: Word's "Table Grid" sets its cells
+// single-spaced with no space after though the defaults space the body.
+TEST(MainPass, ATableStyleSpacesTheParagraphsOfItsCells) {
+  const std::string styles =
+      "<w:styles " + kW +
+      "><w:docDefaults><w:pPrDefault><w:pPr><w:spacing w:after=\"200\" w:line=\"276\" "
+      "w:lineRule=\"auto\"/></w:pPr></w:pPrDefault></w:docDefaults>"
+      "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name "
+      "w:val=\"Normal\"/></w:style>"
+      "<w:style w:type=\"paragraph\" w:styleId=\"Roomy\"><w:name w:val=\"Roomy\"/><w:pPr>"
+      "<w:spacing w:after=\"100\"/></w:pPr></w:style>"
+      "<w:style w:type=\"table\" w:styleId=\"Base\"><w:name w:val=\"Base\"/><w:pPr><w:spacing "
+      "w:after=\"0\"/></w:pPr></w:style>"
+      "<w:style w:type=\"table\" w:styleId=\"TableGrid\"><w:name w:val=\"Table Grid\"/>"
+      "<w:basedOn w:val=\"Base\"/><w:pPr><w:spacing w:line=\"240\" w:lineRule=\"auto\"/>"
+      "</w:pPr><w:tblStylePr w:type=\"firstRow\"><w:pPr><w:spacing w:after=\"400\"/></w:pPr>"
+      "</w:tblStylePr></w:style></w:styles>";
+  const std::string cells =
+      row("<w:tc>" + p(r("one")) + p(r("two"), "<w:pStyle w:val=\"Roomy\"/>") +
+          p(r("three"), "<w:spacing w:line=\"360\" w:lineRule=\"auto\"/>") + "</w:tc>");
+  const auto first = [&](std::string_view style) {
+    const Document doc = doc_of(
+        "<w:tbl><w:tblPr>" + std::string(style) + "</w:tblPr><w:tblGrid/>" + cells + "</w:tbl>",
+        {{"word/styles.xml", styles}});
+    return doc.blocks.empty() || doc.blocks[0].rows.empty() ? std::vector<Block>{}
+                                                            : doc.blocks[0].rows[0][0].blocks;
+  };
+  const auto styled = first("<w:tblStyle w:val=\"TableGrid\"/>");
+  ASSERT_EQ(outline(styled), (Outline{"p:one", "p:two", "p:three"}));
+  // The style's chain, not its first row's part, over the defaults.
+  // (Line heights are the font's own leading times the spacing: single
+  // spacing is 1.15, the defaults' 1.15 lines 1.32.)
+  EXPECT_EQ(styled[0].space_after_pt, 0.0f);
+  EXPECT_EQ(styled[0].line_height, "") << "its single lines are the table style's, not its own";
+  // The paragraph's own style and its own spacing stand over the table's.
+  EXPECT_EQ(styled[1].space_after_pt, 5.0f);
+  EXPECT_EQ(styled[2].line_height, "1.72");
+  // A table without a style keeps the defaults.
+  const auto plain = first("");
+  ASSERT_EQ(plain.size(), 3u);
+  EXPECT_EQ(plain[0].space_after_pt, 10.0f);
+  EXPECT_EQ(plain[0].line_height, "");
+
+  // The table text's look takes the layer of the table style used most.
+  const Document doc =
+      doc_of("<w:tbl><w:tblPr><w:tblStyle w:val=\"TableGrid\"/></w:tblPr><w:tblGrid/>" +
+                 row(cell("a long cell text")) + "</w:tbl>" + p(r("b")),
+             {{"word/styles.xml", styles}});
+  const auto look = std::find_if(doc.looks.begin(), doc.looks.end(),
+                                 [](const auto& l) { return l.style == "Table"; });
+  ASSERT_NE(look, doc.looks.end());
+  EXPECT_EQ(look->line_height, "1.15");
+  EXPECT_EQ(look->after_pt, 0.0f);
+
+  // Its space is that of most cell paragraphs as they came: the defaults'
+  // under no table style, none where the cells say none (as the writer's do).
+  const auto table_after = [&](std::string_view ppr) {
+    const Document d = doc_of(table(row("<w:tc>" + p(r("x"), ppr) + "</w:tc>") +
+                                    row("<w:tc>" + p(r("y"), ppr) + "</w:tc>")) +
+                                  p(r("b")),
+                              {{"word/styles.xml", styles}});
+    const auto l = std::find_if(d.looks.begin(), d.looks.end(),
+                                [](const auto& x) { return x.style == "Table"; });
+    return l == d.looks.end() ? -1.0f : l->after_pt;
+  };
+  EXPECT_EQ(table_after(""), 10.0f);
+  EXPECT_EQ(table_after("<w:spacing w:after=\"0\"/>"), 0.0f);
 }
 
 TEST(MainPass, NestedTablesAreCountedWhenTheyLoseTheirLayout) {

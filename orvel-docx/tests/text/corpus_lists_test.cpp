@@ -42,10 +42,9 @@ TEST(CorpusLists, NumbersAreTheOnesWordShows) {
       // Level 1's text is "1.%2": its first number is written out.
       {"pandoc__lists_sublist_reset",
        {"1.|Head 1", "1.1|Head 1.1", "1.2|Head 1.2", "2.|Head 2", "1.1|Head 2.1"}},
-      // LibreOffice shows B and C for instance 22, whose w:lvlOverride
-      // carries a whole upper-letter level; only a start override of an
-      // instance counts here, so the definition's decimal numbers show.
-      {"poi__NumberingWOverrides", {"1|1", "2|B", "3|C", "A|A", "B|B", "4|4"}},
+      // Instance 22's w:lvlOverride carries a whole upper-letter level: its
+      // paragraphs count on in the definition's sequence in that format.
+      {"poi__NumberingWOverrides", {"1|1", "B|B", "C|C", "A|A", "B|B", "4|4"}},
       {"poi__NumberingWithOutOfOrderId", {"|Level 1"}},
       // Levels 1 and 2 take their instance from the style chain.
       {"docx4j__NumberingImplicitNumId",

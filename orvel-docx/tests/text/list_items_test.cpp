@@ -70,6 +70,13 @@ TEST(NumberingNext, CountsAsWordDoes) {
               (Texts{"1.", "2.", "1.", "2.", "3."}));
   }
   {
+    SCOPED_TRACE("an instance that redefines a level shows its own format in the shared count");
+    Numbering n = decimal_list(
+        "", "<w:lvlOverride w:ilvl=\"0\">" + lvl(0, "upperLetter", "%1)") + "</w:lvlOverride>");
+    EXPECT_EQ(count(n, {{"1", 0}, {"2", 0}, {"2", 0}, {"2", 1}, {"1", 0}}),
+              (Texts{"1.", "B)", "C)", "C.1", "4."}));
+  }
+  {
     SCOPED_TRACE("legal numbering writes every placeholder in decimal");
     Numbering n = decimal_list("<w:isLgl/>", "", "upperRoman");
     EXPECT_EQ(count(n, {{"1", 0}, {"1", 1}}), (Texts{"1.", "1.1"}));

@@ -98,20 +98,45 @@ TEST(NumberingRead, TakesEachLevelValueAsWordWritesIt) {
   }
 }
 
+TEST(NumberingLevels, GiveEachLevelsStartAndLegalForm) {
+  const Numbering n = Numbering::read(
+      part(lvl("0", "<w:start w:val=\"3\"/>") + lvl("1", "<w:start w:val=\"2\"/><w:isLgl/>") +
+               lvl("2", "") + lvl("3", "<w:start w:val=\"99999\"/><w:isLgl w:val=\"0\"/>") +
+               lvl("4", "<w:start w:val=\"1\"/>"),
+           num("1") +
+               num("2", "A",
+                   "<w:lvlOverride w:ilvl=\"2\"><w:startOverride w:val=\"7\"/></w:lvlOverride>") +
+               num("3", "B"),
+           "<w:abstractNum w:abstractNumId=\"B\">" + lvl("0", "<w:numFmt w:val=\"bullet\"/>") +
+               "</w:abstractNum>"));
+  EXPECT_EQ(n.level_starts("1"), (std::vector<std::int32_t>{3, 2, 1, 32767}));
+  EXPECT_EQ(n.level_starts("2"), (std::vector<std::int32_t>{3, 2, 7, 32767}));
+  EXPECT_EQ(n.level_legal("1"), (std::vector<std::uint32_t>{1}));
+  EXPECT_TRUE(n.level_starts("3").empty());
+  EXPECT_TRUE(n.level_legal("9").empty());
+}
+
 TEST(NumberingRead, KeepsStructureAsWordMeansIt) {
   // A w:ilvl with a leading space is not a number: level 0.
   EXPECT_TRUE(Numbering::read(part(lvl(" 2", "<w:numFmt w:val=\"bullet\"/>"), num("1")))
                   .level("1", 0)
                   .has_value());
-  // A level override holding a full w:lvl changes nothing but its start.
+  // A level override holding a full w:lvl redefines that level for its
+  // instance alone, at the override's index; its start override stays.
   const Numbering over = Numbering::read(
-      part(lvl("0", "<w:numFmt w:val=\"decimal\"/>"),
+      part(lvl("0", "<w:numFmt w:val=\"decimal\"/>") + lvl("1", "<w:numFmt w:val=\"decimal\"/>"),
            num("1", "A",
                "<w:lvlOverride w:ilvl=\"0\"><w:startOverride w:val=\"5\"/>"
-               "<w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"bullet\"/><w:start w:val=\"9\"/></w:lvl>"
-               "</w:lvlOverride>")));
-  EXPECT_EQ(over.level("1", 0)->num_fmt, "decimal");
+               "<w:lvl w:ilvl=\"3\"><w:numFmt w:val=\"bullet\"/><w:start w:val=\"9\"/></w:lvl>"
+               "</w:lvlOverride>") +
+               num("2")));
+  EXPECT_EQ(over.level("1", 0)->num_fmt, "bullet");
+  EXPECT_EQ(over.level("1", 1)->num_fmt, "decimal");
+  EXPECT_FALSE(over.level("1", 3).has_value());
+  EXPECT_EQ(over.level("2", 0)->num_fmt, "decimal");
   EXPECT_EQ(over.start_of("1", 0), 5);
+  EXPECT_FALSE(over.ordered("1"));
+  EXPECT_TRUE(over.ordered("2"));
   // The later of two instances with one id replaces the earlier, overrides
   // included.
   const Numbering twice = Numbering::read(

@@ -84,6 +84,13 @@ TEST(RunIn, KeepsOnlyTheLookThatDiffersFromTheBody) {
   EXPECT_FALSE(in("<w:b/>").mono);
 }
 
+TEST(RunIn, SetsRightToLeftTextAtItsComplexScriptSize) {
+  EXPECT_EQ(in("<w:sz w:val=\"20\"/><w:szCs w:val=\"28\"/><w:rtl/>").size_pt, 14.0f);
+  EXPECT_EQ(in("<w:sz w:val=\"20\"/><w:szCs w:val=\"28\"/>").size_pt, 10.0f);
+  EXPECT_EQ(in("<w:sz w:val=\"20\"/><w:rtl/>").size_pt, 10.0f);
+  EXPECT_EQ(in("<w:szCs w:val=\"22\"/><w:rtl/>").size_pt, 0);
+}
+
 TEST(RunIn, LeavesTheLinkLookToTheEditorInsideHyperlinks) {
   const ModelRun linked = in("", "", "Hyperlink", true);
   EXPECT_EQ(linked.color, "");

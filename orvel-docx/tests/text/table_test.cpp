@@ -244,7 +244,7 @@ TEST(TableCells, RecordBordersOfCoveredCellsAndTheirOwnFields) {
   head.cell.span = 4294967295u;
   head.end_cell(lists());
   const Cell& h = head.row[0];
-  EXPECT_EQ(h.shade, "");
+  EXPECT_EQ(h.shade, "00FF00");  // a header row keeps its shading as Word shows it
   EXPECT_TRUE(h.head);
   EXPECT_EQ(h.borders.size(), 6u);
   EXPECT_TRUE(h.margins.empty());

@@ -31,7 +31,7 @@ function blockHtml(block) {
         ? '<div class="s-sectionmark"' + attr('data-section', block.section) + ' data-orvelpage-continuous="1" contenteditable="false"></div>'
         : '';
     case 'rule': return '<hr>';
-    case 'bibliography': return '<section data-cite-bibliography="" contenteditable="false"' + bibMarks(block) + '></section>';
+    case 'bibliography': return bibliographyHtml(block);
     case 'contents': return contentsHtml(block);
     case 'equation': return equationHtml(block);
     case 'chart': return chartHtml(block);

@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps npm configure build install run lint test test-native test-node test-engine test-asan clean
+.PHONY: all deps npm configure build install run lint test test-native test-node test-engine test-fuzz fuzz-build test-asan clean
 
 all: build
 
@@ -51,6 +51,7 @@ test: build npm
 	$(MAKE) --no-print-directory test-native || status=1; \
 	$(MAKE) --no-print-directory test-node || status=1; \
 	$(MAKE) --no-print-directory test-engine || status=1; \
+	$(MAKE) --no-print-directory test-fuzz || status=1; \
 	exit $$status
 
 test-native:
@@ -66,6 +67,21 @@ ENGINE_ALONE := tests/e2e/typing.test.js
 test-engine:
 	@tests/engine-run node --test --test-concurrency=1 $(filter-out $(ENGINE_ALONE),$(wildcard tests/page/*.test.js tests/e2e/*.test.js))
 	@tests/engine-run node --test --test-concurrency=1 $(ENGINE_ALONE)
+
+# Every fuzz target (cmake/fuzz.cmake), built with clang, libFuzzer,
+# AddressSanitizer and UBSan in a tree of its own, and each run FUZZ_SECONDS
+# from its seeds, so that none stops building or fails on its first inputs;
+# tools/fuzz-NAME runs one longer.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 5
+
+fuzz-build: deps npm
+	@cmake -S . -B $(FUZZ_BUILD) -G Ninja -DORVEL_FUZZ=ON -DCMAKE_BUILD_TYPE= \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DORVEL_FUZZ_SECONDS=$(FUZZ_SECONDS) >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz
+
+test-fuzz: fuzz-build
+	@cd $(FUZZ_BUILD) && ctest -L fuzz --output-on-failure -j $(JOBS)
 
 # The Word text converters' tests under AddressSanitizer and UBSan, in a
 # build of their own; not part of `make test`.

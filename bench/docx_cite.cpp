@@ -21,10 +21,10 @@
 #include <string>
 #include <vector>
 
-#include "base64.hpp"
 #include "docx_cite/csl.h"
 #include "docx_cite/custom.h"
 #include "docx_cite/works.h"
+#include "orvel_base/base64.h"
 #include "orvel_xml/reader.h"
 
 namespace {
@@ -142,7 +142,7 @@ std::string endnote_data(std::size_t bytes) {
            id + "</electronic-resource-num></record></Cite>";
   }
   xml += "</EndNote>";
-  const std::string flat = orvel_container::base64::encode(xml);
+  const std::string flat = orvel_base::base64::encode(xml);
   std::string lines;
   for (std::size_t i = 0; i < flat.size(); i += 76) lines += flat.substr(i, 76) + "\r\n";
   return lines;
@@ -218,10 +218,10 @@ int main() {
     row("EndNote base64 field data: items", std::to_string(data.size() >> 20) + " MB", took,
         std::to_string(count) + " records");
     if (count == 0) return 1;
-    const auto bytes = orvel_container::base64::decode(flat(data));
+    const auto bytes = orvel_base::base64::decode(flat(data));
     row("  the same data through the base64 decoder alone",
         std::to_string(data.size() >> 20) + " MB",
-        best([&] { (void)orvel_container::base64::decode(flat(data)); }));
+        best([&] { (void)orvel_base::base64::decode(flat(data)); }));
     row("  the records through the XML reader alone", std::to_string(bytes->size() >> 20) + " MB",
         best([&] {
           orvel_xml::Reader reader(*bytes);

@@ -25,11 +25,11 @@
 #include <string>
 #include <vector>
 
-#include "docx_import/attributes.h"
-#include "docx_import/package.h"
-#include "docx_import/parts.h"
-#include "docx_import/stores.h"
-#include "docx_import/unread.h"
+#include "docx_common/attributes.h"
+#include "docx_package/package.h"
+#include "docx_package/parts.h"
+#include "docx_package/stores.h"
+#include "docx_package/unread.h"
 
 namespace {
 

@@ -21,13 +21,13 @@
 #include <string>
 #include <vector>
 
-#include "docx_import/heading_numbers.h"
-#include "docx_import/list_items.h"
-#include "docx_import/numbering.h"
-#include "docx_import/paragraph_block.h"
-#include "docx_import/runs.h"
 #include "docx_styles/props.h"
 #include "docx_styles/styles.h"
+#include "docx_text/heading_numbers.h"
+#include "docx_text/list_items.h"
+#include "docx_text/numbering.h"
+#include "docx_text/paragraph_block.h"
+#include "docx_text/runs.h"
 
 namespace {
 

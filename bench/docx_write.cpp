@@ -21,10 +21,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "base64.hpp"
 #include "docx_export/state.h"
 #include "docx_export/write.h"
 #include "docx_import/read.h"
+#include "orvel_base/base64.h"
 
 namespace model = orvel_docx::docx_model;
 
@@ -91,7 +91,7 @@ std::vector<model::Run> pictures_and_links(int pictures, int distinct, int links
       x ^= x << 5;
       bytes += static_cast<char>(x & 0xff);
     }
-    data.push_back(orvel_container::base64::encode(bytes));
+    data.push_back(orvel_base::base64::encode(bytes));
   }
   std::vector<model::Run> runs;
   for (int i = 0; i < pictures; ++i) {

@@ -16,7 +16,7 @@
 #include <random>
 #include <string>
 
-#include "base64.hpp"
+#include "orvel_base/base64.h"
 #include "package.hpp"
 
 namespace {
@@ -72,7 +72,7 @@ int make(const fs::path& path) {
     }
     char name[80];
     std::snprintf(name, sizeof name, "assets/%064x.png", i);
-    assets[name] = "data:image/png;base64," + orvel_container::base64::encode(bytes);
+    assets[name] = "data:image/png;base64," + orvel_base::base64::encode(bytes);
   }
   const nlohmann::json manifest = {{"format", "orvd"}, {"title", "Bench"}};
   const auto start = Clock::now();

@@ -58,7 +58,8 @@ orvel_base::Result<ConvertState, Refusal> check_start(const std::vector<std::str
   if (!job->overwrite && ::stat(job->output.c_str(), &st) == 0)
     return refuse("exists", job->output + " exists");
   if (job->to == Format::Pdf) {
-    if (auto problem = pdf::explicit_browser_problem()) return refuse("no-browser", *problem);
+    if (auto problem = pdf::explicit_browser_problem(); !problem)
+      return refuse("no-browser", problem.error());
     if (!pdf::find_browser()) return refuse("no-browser", kNoBrowserForJob);
   }
 

@@ -1,5 +1,5 @@
 // libFuzzer target for the BibTeX reader. Built and run by tools/fuzz-bibtex
-// (clang, AddressSanitizer and UBSan), not by CMake.
+// (clang, AddressSanitizer and UBSan), and for a few seconds by make test.
 //
 // Beyond "no crash", each run checks the reader's promises on any bytes:
 // every item has a string "id" and "type", every problem names a line of the
@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "orvel_base/utf8.h"
 #include "orvel_cite/bibtex.h"
-#include "utf8.hpp"
 
 namespace {
 
@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The pieces on their own, on UTF-8 text as the reader hands them.
   if (size > 8192) return 0;
-  const std::string clean = orvel_container::utf8::lossy(text);
+  const std::string clean = orvel_base::utf8::lossy(text);
   (void)orvel_cite::Json(orvel_cite::bibtex::decode(clean)).dump();
   (void)orvel_cite::bibtex::parse_names(clean).dump();
   return 0;

@@ -1,5 +1,5 @@
 // libFuzzer target for the citations part's reader. Built and run by
-// tools/fuzz-citations (clang, AddressSanitizer and UBSan), not by CMake.
+// tools/fuzz-citations (clang, AddressSanitizer and UBSan), and for a few seconds by make test.
 //
 // Beyond "no crash", each run checks the reader's promises on any bytes: a
 // part it accepts is written back to a text that reads again to the same

@@ -144,6 +144,9 @@ TEST(CitationsPart, RefusesEachFaultWithItsSentence) {
        "this part says it is vazovoduzed/citation, which is not a citations part"},
       {part("[" + work + "]", "Vazovoduzed/citations"),
        "this part says it is Vazovoduzed/citations, which is not a citations part"},
+      // A value with a line break is quoted, so the refusal stays one line.
+      {part("[" + work + "]", "a\\nb"),
+       "this part says it is \"a\\nb\", which is not a citations part"},
       {R"(["vazovoduzed/citations","1",1,["L",null,"t"]])",
        "invalid length 4, expected struct Citations with 5 elements"},
       {part(R"([["W"]])"), "invalid length 1, expected struct DocumentWork with 4 elements"},

@@ -64,6 +64,15 @@ TEST(Stamps, MalformedTextsAreRefusedWithTheWholeText) {
   }
 }
 
+TEST(Stamps, ARefusedStampWithALineBreakIsQuotedOnOneLine) {
+  // A stamp is read from citation parts and logs; the refusal is one line.
+  auto parsed = Hlc::parse("2023-05-01T10:00:00.000Z-0$\n@ f'000-0123456789ab");
+  ASSERT_FALSE(parsed);
+  EXPECT_EQ(parsed.error(),
+            "not a clock stamp: \"2023-05-01T10:00:00.000Z-0$\\n@ f'000-0123456789ab\"");
+  EXPECT_EQ(parsed.error().find('\n'), std::string::npos);
+}
+
 TEST(Stamps, OrderIsMillisThenCounterThenDeviceAndMatchesTheTexts) {
   std::vector<Hlc> stamps = {
       stamp(5, 1, "bbbbbbbbbbbb"), stamp(5, 1, "aaaaaaaaaaaa"),        stamp(5, 0, "ffffffffffff"),

@@ -11,7 +11,7 @@
 #include <set>
 #include <sstream>
 
-#include "atomic.hpp"
+#include "orvel_base/atomic.h"
 #include "orvel_cite/log.h"
 #include "temp_home.h"
 
@@ -170,7 +170,7 @@ TEST(DeviceIds, TheStoreKeepsOneIdPerLibrary) {
   EXPECT_EQ(slurp(home.root / "store/devices/ABCDEFGHIJ"), *fresh);
   struct stat st;
   ASSERT_EQ(::stat((home.root / "store/devices/ABCDEFGHIJ").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0666 & ~orvel_container::current_umask());
+  EXPECT_EQ(st.st_mode & 0777, 0666 & ~orvel_base::current_umask());
 }
 
 // Processes racing to mint the device id of one library all end with the id

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <unordered_set>
 
-#include "utf8.hpp"
+#include "orvel_base/utf8.h"
 
 namespace orvel_container {
 
@@ -14,7 +14,7 @@ using orvel_base::Result;
 std::optional<std::string_view> entry_name_refusal(std::string_view name) {
   if (name.find('\0') != std::string_view::npos)
     return "it holds a part whose name has a NUL character";
-  if (!utf8::valid(name)) return "it holds a part whose name is not valid UTF-8";
+  if (!orvel_base::utf8::valid(name)) return "it holds a part whose name is not valid UTF-8";
   if (name.find('\\') != std::string_view::npos)
     return "it holds a part whose name has a backslash";
   if (!name.empty() && name.front() == '/') return "it holds a part whose name is absolute";

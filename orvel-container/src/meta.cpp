@@ -3,6 +3,7 @@
 #include <cctype>
 #include <vector>
 
+#include "orvel_base/text.h"
 #include "orvel_xml/writer.h"
 
 namespace orvel_container {
@@ -10,13 +11,6 @@ namespace orvel_container {
 namespace {
 
 bool present(const std::optional<std::string>& text) { return text && !text->empty(); }
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 bool is_delimiter(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == '/' || c == '>';
@@ -51,12 +45,6 @@ std::size_t tag_close(std::string_view text, std::size_t from) {
   return std::string_view::npos;
 }
 
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 // Whether the inside of a meta tag (between "<meta" and ">") names the
 // generator.
 bool names_generator(std::string_view inside) {
@@ -65,7 +53,7 @@ bool names_generator(std::string_view inside) {
     while (i < inside.size() && (is_space(inside[i]) || inside[i] == '/')) ++i;
     const std::size_t name_start = i;
     while (i < inside.size() && !is_space(inside[i]) && inside[i] != '=' && inside[i] != '/') ++i;
-    const std::string name = ascii_lower(inside.substr(name_start, i - name_start));
+    const std::string name = orvel_base::ascii_lower(inside.substr(name_start, i - name_start));
     std::size_t j = i;
     while (j < inside.size() && is_space(inside[j])) ++j;
     std::string_view value;
@@ -87,7 +75,9 @@ bool names_generator(std::string_view inside) {
         i = j;
       }
     }
-    if (has_value && name == "name" && ascii_lower(trim(value)) == "generator") return true;
+    if (has_value && name == "name" &&
+        orvel_base::ascii_lower(orvel_base::trim(value)) == "generator")
+      return true;
     if (i == name_start) ++i;  // a stray "=": move on
   }
   return false;
@@ -108,7 +98,7 @@ void stamp_manifest(nlohmann::json& manifest, std::string_view producer,
   manifest["generator"] = std::string(producer);
   manifest["modified"] = std::string(modified);
   nlohmann::json last = nlohmann::json::object();
-  if (saved_by && !trim(*saved_by).empty()) last["by"] = *saved_by;
+  if (saved_by && !orvel_base::trim(*saved_by).empty()) last["by"] = *saved_by;
   last["at"] = std::string(modified);
   manifest["lastSaved"] = std::move(last);
 }
@@ -131,7 +121,7 @@ void stamp_saved(nlohmann::json& manifest, std::string_view producer,
 std::string html_with_generator(std::string_view html, std::string_view producer) {
   const std::string element =
       "<meta name=\"generator\" content=\"" + orvel_xml::markup_escaped(producer) + "\">";
-  const std::string lower = ascii_lower(html);
+  const std::string lower = orvel_base::ascii_lower(html);
   const std::size_t head = find_tag(lower, "<head", 0, lower.size());
   std::size_t head_end = lower.find("</head");
   if (head_end == std::string::npos) head_end = lower.size();
@@ -171,14 +161,14 @@ std::string html_with_generator(std::string_view html, std::string_view producer
 
 void stamp_html_heads(std::map<std::string, std::string>& parts, std::string_view producer) {
   for (auto& [name, text] : parts) {
-    if (!ascii_lower(name).ends_with(".html")) continue;
-    if (ascii_lower(text).find("<head") == std::string::npos) continue;
+    if (!orvel_base::ascii_lower(name).ends_with(".html")) continue;
+    if (orvel_base::ascii_lower(text).find("<head") == std::string::npos) continue;
     text = html_with_generator(text, producer);
   }
 }
 
 std::optional<std::string> pdf_date(std::string_view time) {
-  const std::string_view t = trim(time);
+  const std::string_view t = orvel_base::trim(time);
   // YYYY-MM-DD
   if (!(digits(t, 0, 4) && t.size() >= 10 && t[4] == '-' && digits(t, 5, 2) && t[7] == '-' &&
         digits(t, 8, 2)))

@@ -8,14 +8,16 @@
 #include <vector>
 
 #include "archive.hpp"
-#include "atomic.hpp"
-#include "base64.hpp"
-#include "bounded.hpp"
 #include "entry_names.hpp"
+#include "orvel_base/atomic.h"
+#include "orvel_base/base64.h"
 #include "orvel_base/json.h"
-#include "utf8.hpp"
+#include "orvel_base/result.h"
+#include "orvel_base/text.h"
+#include "orvel_base/utf8.h"
 #include "zip_fd_writer.hpp"
 #include "zip_handle.hpp"
+#include "zip_read.hpp"
 
 namespace orvel_container {
 
@@ -32,13 +34,6 @@ constexpr std::string_view kNothingWritten =
     " Nothing was written; the file that was there is unchanged.";
 constexpr std::uint16_t kDosDate1980 = 0x0021;  // 1980-01-01
 constexpr std::uint32_t kUnixRegular0644 = 0100644;
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 // The text after the last "." of the last "/"-separated segment; none when
 // the segment's only "." is its first character.
@@ -57,7 +52,7 @@ bool is_text_entry(std::string_view name) {
   if (name.starts_with("docx-parts/")) return name == "docx-parts/index.json";
   static constexpr std::array<std::string_view, 7> kText = {"html", "htm", "css", "js",
                                                             "json", "txt", "svg"};
-  const std::string ext = ascii_lower(extension_of(name));
+  const std::string ext = orvel_base::ascii_lower(extension_of(name));
   for (std::string_view t : kText)
     if (ext == t) return true;
   return false;
@@ -74,11 +69,11 @@ std::string not_a_document(std::string_view cause) {
 }
 
 // The first text (a string or a key) of the manifest longer than a manifest
-// text may be, described; nothing when there is none. Walks without recursion.
-std::optional<std::string> overlong_text(const nlohmann::json& manifest) {
+// text may be, described as the failure. Walks without recursion.
+orvel_base::Status overlong_text(const nlohmann::json& manifest) {
   auto over = [](std::size_t size) {
-    return "it holds a text of " + size_text(size) + ", more than the " +
-           size_text(kManifestTextBytes) + " a manifest text may be";
+    return "it holds a text of " + orvel_base::size_text(size) + ", more than the " +
+           orvel_base::size_text(kManifestTextBytes) + " a manifest text may be";
   };
   std::vector<const nlohmann::json*> pending{&manifest};
   while (!pending.empty()) {
@@ -86,17 +81,17 @@ std::optional<std::string> overlong_text(const nlohmann::json& manifest) {
     pending.pop_back();
     if (value->is_string()) {
       const auto& text = value->get_ref<const std::string&>();
-      if (text.size() > kManifestTextBytes) return over(text.size());
+      if (text.size() > kManifestTextBytes) return orvel_base::fail(over(text.size()));
     } else if (value->is_object()) {
       for (const auto& [key, item] : value->items()) {
-        if (key.size() > kManifestTextBytes) return over(key.size());
+        if (key.size() > kManifestTextBytes) return orvel_base::fail(over(key.size()));
         pending.push_back(&item);
       }
     } else if (value->is_array()) {
       for (const auto& item : *value) pending.push_back(&item);
     }
   }
-  return std::nullopt;
+  return orvel_base::ok();
 }
 
 // A title is one line of text of at most kTitleBytes.
@@ -107,7 +102,7 @@ void keep_title_to_a_line(nlohmann::json& manifest) {
   auto& text = title->get_ref<std::string&>();
   for (char& c : text)
     if (c == '\t' || c == '\n' || c == '\r') c = ' ';
-  text.resize(utf8::cut(text, kTitleBytes).size());
+  text.resize(orvel_base::utf8::cut(text, kTitleBytes).size());
 }
 
 // Takes the manifest entry's text as the document's manifest, or reports it
@@ -117,8 +112,8 @@ void take_manifest(std::string_view text, Document& doc) {
     doc.manifest_error = "manifest.json is damaged: " + cause;
   };
   if (text.size() > kManifestBytes)
-    return damaged("it is " + size_text(text.size()) + ", more than the " +
-                   size_text(kManifestBytes) + " a manifest may be");
+    return damaged("it is " + orvel_base::size_text(text.size()) + ", more than the " +
+                   orvel_base::size_text(kManifestBytes) + " a manifest may be");
   if (orvel_base::json_nesting(text) > kManifestDepth)
     return damaged(orvel_base::nested_too_deep("it", kManifestDepth));
   nlohmann::json parsed;
@@ -131,7 +126,7 @@ void take_manifest(std::string_view text, Document& doc) {
   } catch (const nlohmann::json::exception&) {
     return damaged("it is not readable JSON");
   }
-  if (auto cause = overlong_text(parsed)) return damaged(*cause);
+  if (auto cause = overlong_text(parsed); !cause) return damaged(cause.error());
   keep_title_to_a_line(parsed);
   doc.manifest = std::move(parsed);
   doc.manifest_error.reset();
@@ -141,8 +136,8 @@ void take_manifest(std::string_view text, Document& doc) {
 
 std::string_view mime_for(std::string_view name) {
   const std::string_view raw = extension_of(name);
-  if (!utf8::valid(raw)) return "application/octet-stream";
-  const std::string ext = ascii_lower(raw);
+  if (!orvel_base::utf8::valid(raw)) return "application/octet-stream";
+  const std::string ext = orvel_base::ascii_lower(raw);
   if (ext == "png") return "image/png";
   if (ext == "jpg" || ext == "jpeg") return "image/jpeg";
   if (ext == "gif") return "image/gif";
@@ -165,8 +160,9 @@ bool compressed_already(std::string_view name) {
 }
 
 Result<Document> open_with(const std::string& path, bool large) {
-  const Limits& limits = large ? Limits::standard() : Limits::opening();
-  auto too_large = [&](const Refusal& refusal) {
+  const orvel_base::Limits& limits =
+      large ? orvel_base::Limits::standard() : orvel_base::Limits::opening();
+  auto too_large = [&](const orvel_base::Refusal& refusal) {
     return large ? refusal.sentence() + " That is over the limit for a file opened anyway."
                  : "too large: " + refusal.sentence();
   };
@@ -174,7 +170,7 @@ Result<Document> open_with(const std::string& path, bool large) {
   auto opened = open_archive_file(path);
   if (!opened) {
     if (opened.error().cannot_open)
-      return fail("cannot open " + utf8::lossy(path) + ": " + opened.error().text);
+      return fail("cannot open " + orvel_base::utf8::lossy(path) + ": " + opened.error().text);
     return fail(not_a_document(opened.error().text));
   }
   ZipArchive& archive = opened->archive;
@@ -191,13 +187,15 @@ Result<Document> open_with(const std::string& path, bool large) {
       continue;
     // libzip would only say "No password provided" when the entry is read.
     if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
-      return fail("cannot open " + utf8::lossy(path) + ": it is locked with a password");
+      return fail("cannot open " + orvel_base::utf8::lossy(path) +
+                  ": it is locked with a password");
     const std::string& name = names[static_cast<std::size_t>(i)];
     const std::uint64_t limit = limits.limit_for(name);
-    if (st.size > limit) return fail(too_large(Refusal::part_too_large(name, limit, st.size)));
+    if (st.size > limit)
+      return fail(too_large(orvel_base::Refusal::part_too_large(name, limit, st.size)));
     total = saturating_add(total, st.size);
     if (total > limits.total_limit)
-      return fail(too_large(Refusal::total_too_large(total, limits.total_limit)));
+      return fail(too_large(orvel_base::Refusal::total_too_large(total, limits.total_limit)));
   }
 
   Document doc;
@@ -214,14 +212,15 @@ Result<Document> open_with(const std::string& path, bool large) {
                          stats[static_cast<std::size_t>(i)].size, &open_failed);
     if (!error.empty()) return fail(open_failed ? error : name + " could not be read: " + error);
     if (bytes.size() > cap)
-      return fail(Refusal::part_too_large(name, cap, std::nullopt).sentence());
+      return fail(orvel_base::Refusal::part_too_large(name, cap, std::nullopt).sentence());
     budget -= bytes.size();
     if (is_text_entry(name)) {
       // A valid text takes the buffer over; the next entry gets a new one.
-      std::string text = utf8::valid(bytes) ? std::move(bytes) : utf8::lossy(bytes);
+      std::string text =
+          orvel_base::utf8::valid(bytes) ? std::move(bytes) : orvel_base::utf8::lossy(bytes);
       bytes.clear();
       // A part that was mostly control characters gives its memory back.
-      if (utf8::drop_controls(text) > 0 && text.capacity() > 2 * text.size() + 4096)
+      if (orvel_base::utf8::drop_controls(text) > 0 && text.capacity() > 2 * text.size() + 4096)
         text.shrink_to_fit();
       if (name == kManifest) {
         take_manifest(text, doc);
@@ -233,7 +232,7 @@ Result<Document> open_with(const std::string& path, bool large) {
       std::string url;
       url.reserve(5 + mime.size() + 8 + (bytes.size() + 2) / 3 * 4);
       url.append("data:").append(mime).append(";base64,");
-      base64::encode_into(url, bytes);
+      orvel_base::base64::encode_into(url, bytes);
       doc.assets[name] = std::move(url);
     }
   }
@@ -250,26 +249,27 @@ Result<std::string> save(const std::string& path, std::string_view mime,
   for (const auto* entries : {&parts, &assets}) {
     for (const auto& [name, value] : *entries) {
       if (entry_name_refusal(name) || name.empty() || name == kMimetype || name == kManifest)
-        return fail(utf8::lossy(name) + " is not a name a package part can have." +
+        return fail(orvel_base::utf8::lossy(name) + " is not a name a package part can have." +
                     std::string(kNothingWritten));
       if (entries == &assets && parts.count(name))
-        return fail(utf8::lossy(name) + " is given both as a part and as an asset." +
+        return fail(orvel_base::utf8::lossy(name) + " is given both as a part and as an asset." +
                     std::string(kNothingWritten));
     }
   }
 
   // Sizes, in the order the entries will be written, before anything is
   // touched.
-  const Limits& limits = Limits::standard();
+  const orvel_base::Limits& limits = orvel_base::Limits::standard();
   std::uint64_t total = 0;
   auto over = [&](std::string_view name, std::uint64_t size) -> std::optional<std::string> {
     const std::uint64_t limit = limits.limit_for(name);
-    std::optional<Refusal> refusal;
+    std::optional<orvel_base::Refusal> refusal;
     if (size > limit) {
-      refusal = Refusal::part_too_large(std::string(name), limit, size);
+      refusal = orvel_base::Refusal::part_too_large(std::string(name), limit, size);
     } else {
       total = saturating_add(total, size);
-      if (total > limits.total_limit) refusal = Refusal::total_too_large(total, limits.total_limit);
+      if (total > limits.total_limit)
+        refusal = orvel_base::Refusal::total_too_large(total, limits.total_limit);
     }
     if (!refusal) return std::nullopt;
     return "too large to save: " + refusal->sentence() + std::string(kNothingWritten);
@@ -286,7 +286,7 @@ Result<std::string> save(const std::string& path, std::string_view mime,
     const std::uint64_t size =
         marker == std::string::npos
             ? 0
-            : base64::decoded_estimate(std::string_view(url).substr(marker + 8));
+            : orvel_base::base64::decoded_estimate(std::string_view(url).substr(marker + 8));
     if (auto refused = over(name, size)) return fail(*refused);
   }
 
@@ -296,7 +296,7 @@ Result<std::string> save(const std::string& path, std::string_view mime,
   for (const auto& [name, url] : assets) {
     const std::size_t marker = url.find(";base64,");
     if (marker == std::string::npos) return fail(name + " is not a base64 data URL");
-    auto bytes = base64::decode(std::string_view(url).substr(marker + 8));
+    auto bytes = orvel_base::base64::decode(std::string_view(url).substr(marker + 8));
     if (!bytes) return fail(name + " does not decode: " + bytes.error());
     decoded.push_back(std::move(bytes).value());
   }
@@ -305,17 +305,17 @@ Result<std::string> save(const std::string& path, std::string_view mime,
   if (target.has_parent_path()) {
     std::error_code ec;
     std::filesystem::create_directories(target.parent_path(), ec);
-    if (ec) return fail("cannot write " + utf8::lossy(path) + ": " + ec.message());
+    if (ec) return fail("cannot write " + orvel_base::utf8::lossy(path) + ": " + ec.message());
   }
 
   // The archive writer's failures name the file and the cause alone: a full
   // disk reads "cannot write {path}: No space left on device".
   auto cannot_write = [&](zip_error_t* error) -> Status {
     const bool system = zip_error_system_type(error) == ZIP_ET_SYS && zip_error_code_system(error);
-    return fail("cannot write " + utf8::lossy(path) + ": " +
+    return fail("cannot write " + orvel_base::utf8::lossy(path) + ": " +
                 (system ? std::strerror(zip_error_code_system(error)) : zip_error_strerror(error)));
   };
-  Status written = replace_atomically_like(target, target, [&](int fd) -> Status {
+  Status written = orvel_base::replace_atomically_like(target, target, [&](int fd) -> Status {
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* out = fd_write_source(fd, &error);

@@ -9,15 +9,17 @@
 #include <string>
 #include <string_view>
 
+#include "orvel_base/json.h"
 #include "orvel_base/result.h"
 
 namespace orvel_container {
 
-// What a manifest may be. One that is larger, nests deeper or holds a longer
-// text is damaged on open (never parsed further); save refuses a manifest
-// nested deeper, so that what is saved opens again.
+// What a manifest may be. One that is larger, nests deeper
+// (orvel_base::kManifestDepth) or holds a longer text is damaged on open
+// (never parsed further); save refuses a manifest nested deeper, so that what
+// is saved opens again.
 inline constexpr std::size_t kManifestBytes = 16u << 20;
-inline constexpr std::size_t kManifestDepth = 64;
+using orvel_base::kManifestDepth;
 inline constexpr std::size_t kManifestTextBytes = 1u << 20;
 // A title is one line of text: on open its tabs and line breaks become
 // spaces and it is cut to this many bytes, at a character boundary.

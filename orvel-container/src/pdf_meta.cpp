@@ -8,7 +8,7 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include "meta.hpp"
-#include "utf8.hpp"
+#include "orvel_base/utf8.h"
 
 namespace orvel_container::pdf_meta {
 
@@ -36,8 +36,8 @@ std::string utf16be_with_mark(std::string_view text) {
   };
   std::size_t pos = 0;
   while (pos < text.size()) {
-    char32_t c = utf8::next(text, pos);
-    if (c == utf8::kInvalid) c = 0xFFFD;
+    char32_t c = orvel_base::utf8::next(text, pos);
+    if (c == orvel_base::utf8::kInvalid) c = 0xFFFD;
     if (c >= 0x10000) {
       c -= 0x10000;
       unit(0xD800 + (c >> 10));

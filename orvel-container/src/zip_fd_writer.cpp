@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "atomic.hpp"
+#include "orvel_base/atomic.h"
 
 namespace orvel_container {
 
@@ -50,7 +50,8 @@ zip_int64_t callback(void* userdata, void* data, zip_uint64_t length, zip_source
       if (::lseek(state->fd, 0, SEEK_SET) < 0) return system_error(ZIP_ER_SEEK);
       return 0;
     case ZIP_SOURCE_WRITE: {
-      int err = write_all(state->fd, std::string_view(static_cast<const char*>(data), length));
+      int err = orvel_base::write_all(state->fd,
+                                      std::string_view(static_cast<const char*>(data), length));
       if (err != 0) {
         errno = err;
         return system_error(ZIP_ER_WRITE);

@@ -1,16 +1,15 @@
-#include "bounded.hpp"
-
 #include <gtest/gtest.h>
 #include <zip.h>
 
 #include "craft.hpp"
 #include "zip_handle.hpp"
+#include "zip_read.hpp"
 
 namespace {
 
-using orvel_container::Limits;
-using orvel_container::Refusal;
-using orvel_container::size_text;
+using orvel_base::Limits;
+using orvel_base::Refusal;
+using orvel_base::size_text;
 
 // Opens crafted bytes with libzip; the bytes must outlive the archive.
 orvel_container::ZipArchive open_bytes(const std::string& bytes) {
@@ -40,10 +39,10 @@ TEST(Limits, EntryLimitsFollowFoldersAndExtensions) {
 
 TEST(Limits, RatioAndSizeText) {
   const Limits& set = Limits::standard();
-  EXPECT_FALSE(orvel_container::ratio_exceeded(set, 1, 1'048'576));  // at the floor, any ratio
-  EXPECT_FALSE(orvel_container::ratio_exceeded(set, 9'999, 2'000'000));
-  EXPECT_TRUE(orvel_container::ratio_exceeded(set, 9'900, 2'000'000));
-  EXPECT_TRUE(orvel_container::ratio_exceeded(set, 0, 2'000'000));
+  EXPECT_FALSE(orvel_base::ratio_exceeded(set, 1, 1'048'576));  // at the floor, any ratio
+  EXPECT_FALSE(orvel_base::ratio_exceeded(set, 9'999, 2'000'000));
+  EXPECT_TRUE(orvel_base::ratio_exceeded(set, 9'900, 2'000'000));
+  EXPECT_TRUE(orvel_base::ratio_exceeded(set, 0, 2'000'000));
 
   const std::pair<std::uint64_t, const char*> sizes[] = {{0, "0 bytes"},
                                                          {1, "1 bytes"},

@@ -13,10 +13,10 @@
 #include <random>
 
 #include "archive.hpp"
-#include "base64.hpp"
-#include "bounded.hpp"
 #include "craft.hpp"
+#include "orvel_base/base64.h"
 #include "temp_dir.hpp"
+#include "zip_read.hpp"
 
 namespace {
 
@@ -34,7 +34,7 @@ std::string random_bytes(std::size_t n, unsigned seed) {
 }
 
 std::string data_url(std::string_view mime, std::string_view bytes) {
-  return "data:" + std::string(mime) + ";base64," + orvel_container::base64::encode(bytes);
+  return "data:" + std::string(mime) + ";base64," + orvel_base::base64::encode(bytes);
 }
 
 std::string run(const std::string& command) {
@@ -492,7 +492,7 @@ TEST(Archive, BytesInMemoryPassTheSameChecks) {
   ASSERT_TRUE(opened.ok()) << opened.error().text;
   EXPECT_EQ(opened->names, (std::vector<std::string>{"word/document.xml", "[Content_Types].xml"}));
   auto text = orvel_container::read_text(opened->archive.get(), "word/document.xml",
-                                         orvel_container::Limits::standard());
+                                         orvel_base::Limits::standard());
   ASSERT_TRUE(text.ok());
   EXPECT_EQ(*text, "<w:document/>");
 

@@ -1,6 +1,6 @@
 // libFuzzer target for the conversion job, outcome and page-list readers.
-// Built and run by tools/fuzz-convert (clang, AddressSanitizer and UBSan), not
-// by CMake.
+// Built and run by tools/fuzz-convert (clang, AddressSanitizer and UBSan), and for
+// a few seconds by make test.
 //
 // The first input byte picks the reader; the rest is its text. Beyond "no
 // crash", each run checks the readers' promises: a job that reads is written

@@ -1,6 +1,6 @@
 // Word document properties: the exact core.xml and app.xml written, and the
 // creator and creation time read back from parts written by others.
-#include "orvel_container/docprops.h"
+#include "orvel_docprops/docprops.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +10,11 @@
 
 namespace {
 
-using orvel_container::CoreFacts;
-using orvel_container::CoreProps;
-using orvel_container::new_app_xml;
-using orvel_container::new_core_xml;
-using orvel_container::read_core_xml;
+using orvel_docprops::CoreFacts;
+using orvel_docprops::CoreProps;
+using orvel_docprops::new_app_xml;
+using orvel_docprops::new_core_xml;
+using orvel_docprops::read_core_xml;
 
 const std::string kHead = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>";
 const std::string kRoot =
@@ -179,7 +179,7 @@ TEST(Prefixes, MapsTheDeclarationsOfATag) {
   orvel_xml::Options bare;
   bare.namespaces = false;
   orvel_xml::Reader reader("<r xmlns='urn:d' xmlns:a='urn:a&amp;b' a:x='1' other='2'/>", bare);
-  const auto bound = orvel_container::prefixes(reader.next());
+  const auto bound = orvel_docprops::prefixes(reader.next());
   ASSERT_TRUE(bound);
   EXPECT_EQ(*bound, (std::map<std::string, std::string>{{"", "urn:d"}, {"a", "urn:a&b"}}));
 }

@@ -1,7 +1,7 @@
 // libFuzzer target for Word charts: reading a chart part into the model,
 // the keeper's checks of a chart's XML and embedded workbooks, and the
 // chart part written for a chart. Built and run by tools/fuzz-chart (clang,
-// AddressSanitizer and UBSan), not by CMake.
+// AddressSanitizer and UBSan), and for a few seconds by make test.
 //
 // The first byte picks the reader; the rest is the input. Beyond "no
 // crash": a chart read from any part is written back as a well-formed part

@@ -1,6 +1,6 @@
 // libFuzzer target for reference managers' citations in Word files. Built
-// and run by tools/fuzz-docx (clang, AddressSanitizer and UBSan), not by
-// CMake.
+// and run by tools/fuzz-docx (clang, AddressSanitizer and UBSan), and for a few seconds
+// by make test.
 //
 // The first byte picks the reader; the rest is its input:
 //   0: items of an instruction and field data, split at the first NUL

@@ -1,5 +1,5 @@
 // libFuzzer target for Word's fields and equations. Built and run by
-// tools/fuzz-fields (clang, AddressSanitizer and UBSan), not by CMake.
+// tools/fuzz-fields (clang, AddressSanitizer and UBSan), and for a few seconds by make test.
 //
 // The first byte picks the reader; the rest is its input:
 //   0, 1  the inner markup of an equation (1: a display block) to LaTeX

@@ -1,5 +1,5 @@
 // libFuzzer target of the header and footer part reader. Built and run by
-// tools/fuzz-furniture (clang, AddressSanitizer and UBSan), not by CMake.
+// tools/fuzz-furniture (clang, AddressSanitizer and UBSan), and for a few seconds by make test.
 //
 // The input is the text of a header or footer part. The first byte picks
 // the shape keeper: even keeps drawings through the real keeper in header
@@ -16,12 +16,12 @@
 #include <string>
 #include <string_view>
 
-#include "base64.hpp"
 #include "docx_furniture/read.h"
-#include "docx_import/furniture_sections.h"
+#include "docx_furniture/sections.h"
 #include "docx_model/validators.h"
 #include "docx_shape/keep.h"
 #include "docx_shape/rels.h"
+#include "orvel_base/base64.h"
 
 namespace {
 
@@ -90,10 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const furniture::PictureLoader pictures =
       [](std::string_view id) -> std::optional<std::pair<std::string, std::string>> {
-    if (id == "rId1")
-      return std::pair(std::string("image/png"), orvel_container::base64::encode(png));
-    if (id == "rId2")
-      return std::pair(std::string("image/x-emf"), orvel_container::base64::encode(emf));
+    if (id == "rId1") return std::pair(std::string("image/png"), orvel_base::base64::encode(png));
+    if (id == "rId2") return std::pair(std::string("image/x-emf"), orvel_base::base64::encode(emf));
     if (id == "rId4") return std::pair(std::string("image/tiff"), std::string("SUkqAA=="));
     return std::nullopt;
   };

@@ -1,6 +1,6 @@
 // libFuzzer target for the Word reader's main pass, from bytes to the
 // document and back. Built and run by tools/fuzz-docx import (clang,
-// AddressSanitizer and UBSan), not by CMake.
+// AddressSanitizer and UBSan), and for a few seconds by make test.
 //
 // Each input is a package as it lies in a file. Beyond "no crash", a
 // refusal must be one line, and a document must be written as JSON that

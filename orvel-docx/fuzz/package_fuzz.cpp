@@ -1,6 +1,6 @@
 // libFuzzer target for the Word reader's foundation, from bytes to the
 // report of unread parts. Built and run by tools/fuzz-docx (clang,
-// AddressSanitizer and UBSan), not by CMake.
+// AddressSanitizer and UBSan), and for a few seconds by make test.
 //
 // The first input byte picks the form of the rest:
 //   even: a ZIP archive as it is (the end record, the entry names, the
@@ -19,13 +19,13 @@
 
 #include "craft.hpp"
 #include "docx_anchor/poly.h"
-#include "docx_import/attributes.h"
-#include "docx_import/keep.h"
-#include "docx_import/parts.h"
-#include "docx_import/rels.h"
-#include "docx_import/stores.h"
-#include "docx_import/unread.h"
-#include "docx_import/webext.h"
+#include "docx_common/attributes.h"
+#include "docx_common/rels.h"
+#include "docx_package/keep.h"
+#include "docx_package/parts.h"
+#include "docx_package/stores.h"
+#include "docx_package/unread.h"
+#include "docx_package/webext.h"
 #include "docx_styles/props.h"
 #include "orvel_xml/reader.h"
 #include "probe.h"

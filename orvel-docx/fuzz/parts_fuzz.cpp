@@ -1,6 +1,6 @@
 // libFuzzer target for the second share of the Word reader's foundation.
-// Built and run by tools/fuzz-docx (clang, AddressSanitizer and UBSan), not
-// by CMake.
+// Built and run by tools/fuzz-docx (clang, AddressSanitizer and UBSan), and for
+// a few seconds by make test.
 //
 // The first byte picks the reader; the rest is the part. Beyond "no crash":
 // a rewrite of usual_prefixes keeps every name of a part that resolves in
@@ -15,15 +15,15 @@
 
 #include "docx_anchor/reader.h"
 #include "docx_anchor/writer.h"
-#include "docx_import/attributes.h"
-#include "docx_import/heading_numbers.h"
-#include "docx_import/list_items.h"
-#include "docx_import/numbering.h"
+#include "docx_common/attributes.h"
 #include "docx_metadata/labels.h"
 #include "docx_ns/prefixes.h"
 #include "docx_sdt/sdt.h"
 #include "docx_settings/settings.h"
 #include "docx_styles/styles.h"
+#include "docx_text/heading_numbers.h"
+#include "docx_text/list_items.h"
+#include "docx_text/numbering.h"
 #include "orvel_xml/reader.h"
 
 namespace {

@@ -12,12 +12,12 @@
 #include <string>
 #include <string_view>
 
-#include "base64.hpp"
 #include "docx_shape/colour.h"
 #include "docx_shape/keep.h"
 #include "docx_shape/preview.h"
 #include "docx_shape/rels.h"
 #include "docx_shape/tree.h"
+#include "orvel_base/base64.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ std::string written(const Node& node) {
 bool svg_ok(const std::string& url) {
   const std::string prefix = "data:image/svg+xml;base64,";
   if (!url.starts_with(prefix)) return false;
-  const auto text = orvel_container::base64::decode(std::string_view(url).substr(prefix.size()));
+  const auto text = orvel_base::base64::decode(std::string_view(url).substr(prefix.size()));
   return text && parse(*text);
 }
 

@@ -1,6 +1,6 @@
 // libFuzzer target for Word's table styles and the kept formatting
 // properties. Built and run by tools/fuzz-tablestyle (clang, AddressSanitizer
-// and UBSan), not by CMake.
+// and UBSan), and for a few seconds by make test.
 //
 // The first byte picks the reader; the rest is the input. Beyond "no
 // crash": the styles of a part stay within their limits and every kept

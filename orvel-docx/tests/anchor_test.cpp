@@ -3,7 +3,7 @@
 #include "corpus.h"
 #include "docx_anchor/reader.h"
 #include "docx_anchor/writer.h"
-#include "docx_import/attributes.h"
+#include "docx_common/attributes.h"
 #include "docx_model/json.h"
 #include "docx_ns/prefixes.h"
 #include "orvel_xml/reader.h"

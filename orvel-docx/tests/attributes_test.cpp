@@ -1,12 +1,12 @@
 // Attribute values, references, quoted values, metafile sizes, VML crops,
 // chart-extension requirements and cross-reference targets.
-#include "docx_import/attributes.h"
+#include "docx_common/attributes.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "docx_import/targets.h"
+#include "docx_fields/targets.h"
 #include "orvel_xml/reader.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "craft.hpp"
-#include "docx_import/package.h"
-#include "docx_import/parts.h"
-#include "docx_import/stores.h"
+#include "docx_package/package.h"
+#include "docx_package/parts.h"
+#include "docx_package/stores.h"
 
 namespace {
 

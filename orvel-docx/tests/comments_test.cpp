@@ -1,4 +1,4 @@
-#include "docx_import/comments.h"
+#include "docx_fields/comments.h"
 
 #include <gtest/gtest.h>
 

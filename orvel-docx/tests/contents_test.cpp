@@ -1,4 +1,4 @@
-#include "docx_import/contents.h"
+#include "docx_fields/contents.h"
 
 #include <gtest/gtest.h>
 

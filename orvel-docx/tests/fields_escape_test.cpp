@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "docx_fields/escape.h"
+#include "docx_common/escape.h"
 
 namespace {
 

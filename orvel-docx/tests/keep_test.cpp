@@ -1,13 +1,13 @@
 // Parts kept for the round trip, the parts left out on purpose, and the
 // notes of the keeper; the report of unread parts where the keeper's budget
 // sends parts to it.
-#include "docx_import/keep.h"
+#include "docx_package/keep.h"
 
 #include <gtest/gtest.h>
 
-#include "base64.hpp"
-#include "docx_import/stores.h"
-#include "docx_import/unread.h"
+#include "docx_package/stores.h"
+#include "docx_package/unread.h"
+#include "orvel_base/base64.h"
 #include "word_package.h"
 
 namespace {
@@ -109,7 +109,7 @@ TEST(Keeper, KeepsPassingAddinsWithTheirRelationships) {
   EXPECT_EQ(kept.rels[0].from, "package");
   EXPECT_EQ(kept.rels[0].id, "rId9");
   EXPECT_EQ(kept.rels[0].target, "word/webextensions/taskpanes.xml");
-  EXPECT_EQ(orvel_container::base64::decode(kept.parts[2].data).value(), addin());
+  EXPECT_EQ(orvel_base::base64::decode(kept.parts[2].data).value(), addin());
   EXPECT_EQ(kept.parts[2].content_type, "application/xml");
 }
 
@@ -134,7 +134,7 @@ TEST(Keeper, KeepsLabelMetadataThatPassesItsChecksByteForByte) {
   const Kept kept = keep(package, {"word/document.xml"});
   EXPECT_TRUE(kept.notes.empty());
   ASSERT_EQ(names_of(kept.parts), std::vector<std::string>{"docMetadata/LabelInfo.xml"});
-  EXPECT_EQ(orvel_container::base64::decode(kept.parts[0].data).value(), kLabel);
+  EXPECT_EQ(orvel_base::base64::decode(kept.parts[0].data).value(), kLabel);
   ASSERT_EQ(kept.rels.size(), 1u);
   EXPECT_EQ(kept.rels[0].from, "package");
   EXPECT_EQ(kept.rels[0].id, "rId7");

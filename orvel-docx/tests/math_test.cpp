@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "corpus.h"
-#include "docx_fields/escape.h"
+#include "docx_common/escape.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "docx_import/limits.h"
-#include "docx_import/parts.h"
-#include "docx_import/stores.h"
+#include "docx_package/limits.h"
+#include "docx_package/parts.h"
+#include "docx_package/stores.h"
 #include "word_package.h"
 
 namespace {
@@ -175,7 +175,7 @@ TEST(ReadPart, BooksEachOutcome) {
   EXPECT_FALSE(read_bytes(package, "word/media/image1.png"));
   EXPECT_FALSE(read_bytes(package, "word/media/image1.png"));
   ASSERT_EQ(refusals().size(), 2u);  // refused twice, recorded twice, marked once
-  EXPECT_EQ(refusals()[0].kind, orvel_container::Refusal::Kind::RatioTooHigh);
+  EXPECT_EQ(refusals()[0].kind, orvel_base::Refusal::Kind::RatioTooHigh);
   EXPECT_TRUE(is_used("word/media/image1.png"));
 
   const auto small = read_bytes(package, "word/media/image2.png");
@@ -195,14 +195,14 @@ TEST(MeteredRead, AllReadsOfAnImportUnpackToAtMostTheTotal) {
   {
     auto scope = ImportScope::begin(package);
     ASSERT_TRUE(scope);
-    orvel_container::Limits limits = import_limits();
+    orvel_base::Limits limits = import_limits();
     limits.total_limit = 2500;
     EXPECT_TRUE(metered_read(package, "a.xml", limits, true));
     EXPECT_TRUE(metered_read(package, "b.xml", limits, false));
     EXPECT_EQ(unpacked(), 2000u);
     auto third = metered_read(package, "c.xml", limits, true);
     ASSERT_FALSE(third);
-    EXPECT_EQ(third.error().kind, orvel_container::Refusal::Kind::TotalTooLarge);
+    EXPECT_EQ(third.error().kind, orvel_base::Refusal::Kind::TotalTooLarge);
     EXPECT_EQ(unpacked(), 2501u);  // read up to what was left, and one byte more
     EXPECT_FALSE(metered_read(package, "a.xml", limits, true));
   }

@@ -1,5 +1,5 @@
 // Relationships, content types and part targets.
-#include "docx_import/rels.h"
+#include "docx_common/rels.h"
 
 #include <gtest/gtest.h>
 

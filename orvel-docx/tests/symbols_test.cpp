@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "docx_model/chars.h"
+#include "orvel_base/utf8.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ using namespace orvel_docx::docx_symbols;
 
 std::string u8(char32_t c) {
   std::string out;
-  orvel_docx::docx_model::chars::append(out, c);
+  orvel_base::utf8::append(out, c);
   return out;
 }
 

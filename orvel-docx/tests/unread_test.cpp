@@ -1,10 +1,10 @@
 // The report of unread parts and the pictures no longer referenced.
-#include "docx_import/unread.h"
+#include "docx_package/unread.h"
 
 #include <gtest/gtest.h>
 
-#include "docx_import/parts.h"
-#include "docx_import/stores.h"
+#include "docx_package/parts.h"
+#include "docx_package/stores.h"
 #include "word_package.h"
 
 namespace {

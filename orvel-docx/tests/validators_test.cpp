@@ -11,6 +11,7 @@
 
 #include "docx_model/json.h"
 #include "fixture.h"
+#include "orvel_base/text.h"
 
 namespace orvel_docx::testing {
 namespace {
@@ -153,7 +154,7 @@ TEST(Validators, WhiteSpaceIsExactlyTheUnicodeProperty) {
   ASSERT_GT(ranges, 5);
   int count = 0;
   for (char32_t c = 0; c < 0x110000; ++c) {
-    EXPECT_EQ(is_white_space(c), listed[c]) << std::hex << static_cast<std::uint32_t>(c);
+    EXPECT_EQ(orvel_base::white_space(c), listed[c]) << std::hex << static_cast<std::uint32_t>(c);
     count += listed[c];
   }
   EXPECT_EQ(count, 25);

@@ -1,5 +1,5 @@
 // The add-in part check: every message, and what passes.
-#include "docx_import/webext.h"
+#include "docx_package/webext.h"
 
 #include <gtest/gtest.h>
 

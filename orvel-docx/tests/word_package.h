@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "craft.hpp"
-#include "docx_import/package.h"
+#include "docx_package/package.h"
 
 namespace word_package {
 

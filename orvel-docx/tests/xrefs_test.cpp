@@ -1,4 +1,4 @@
-#include "docx_import/xrefs.h"
+#include "docx_fields/xrefs.h"
 
 #include <gtest/gtest.h>
 

@@ -10,14 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "docx_import/attributes.h"
-#include "docx_import/list_items.h"
-#include "docx_import/numbering.h"
-#include "docx_import/package.h"
-#include "docx_import/paragraph_block.h"
-#include "docx_import/parts.h"
-#include "docx_import/rels.h"
+#include "docx_common/attributes.h"
+#include "docx_common/rels.h"
+#include "docx_package/package.h"
+#include "docx_package/parts.h"
 #include "docx_styles/styles.h"
+#include "docx_text/list_items.h"
+#include "docx_text/numbering.h"
+#include "docx_text/paragraph_block.h"
+#include "orvel_base/text.h"
 #include "orvel_xml/reader.h"
 
 namespace number_walk {
@@ -44,7 +45,7 @@ inline std::optional<std::string> theme_of(const di::Package& package) {
   if (!rels) return std::nullopt;
   for (const auto& rel : di::relationship_list(*rels)) {
     std::string type = rel.type;
-    for (char& c : type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    orvel_base::ascii_lower_in_place(type);
     if (!rel.external && type.find("theme") != std::string::npos)
       return di::read_part(package, di::part_of(rel.target));
   }

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "docx_import/package.h"
-#include "docx_import/parts.h"
 #include "docx_math/math.h"
+#include "docx_package/package.h"
+#include "docx_package/parts.h"
 #include "orvel_xml/reader.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "docx_import/package.h"
+#include "docx_package/package.h"
 
 namespace docx_probe {
 

@@ -5,21 +5,22 @@
 #include <map>
 #include <string>
 
-#include "bounded.hpp"
 #include "docx_anchor/reader.h"
-#include "docx_import/attributes.h"
-#include "docx_import/limits.h"
-#include "docx_import/parts.h"
-#include "docx_import/rels.h"
+#include "docx_common/attributes.h"
+#include "docx_common/rels.h"
 #include "docx_metadata/labels.h"
 #include "docx_model/json.h"
 #include "docx_ns/prefixes.h"
+#include "docx_package/limits.h"
+#include "docx_package/parts.h"
 #include "docx_sdt/sdt.h"
 #include "docx_settings/settings.h"
 #include "docx_styles/styles.h"
+#include "orvel_base/text.h"
 #include "orvel_embed/check.h"
 #include "orvel_xml/reader.h"
 #include "probe.h"
+#include "zip_read.hpp"
 
 namespace docx_probe {
 
@@ -44,7 +45,7 @@ std::optional<std::string> theme_of(const Package& package) {
   if (!rels) return std::nullopt;
   for (const auto& rel : docx_import::relationship_list(*rels)) {
     std::string type = rel.type;
-    for (char& c : type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    orvel_base::ascii_lower_in_place(type);
     if (!rel.external && type.find("theme") != std::string::npos) {
       return docx_import::read_part(package, docx_import::part_of(rel.target));
     }

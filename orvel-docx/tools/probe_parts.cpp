@@ -2,13 +2,13 @@
 #include <set>
 #include <string>
 
-#include "base64.hpp"
-#include "docx_import/attributes.h"
-#include "docx_import/keep.h"
-#include "docx_import/parts.h"
-#include "docx_import/rels.h"
-#include "docx_import/stores.h"
-#include "docx_import/unread.h"
+#include "docx_common/attributes.h"
+#include "docx_common/rels.h"
+#include "docx_package/keep.h"
+#include "docx_package/parts.h"
+#include "docx_package/stores.h"
+#include "docx_package/unread.h"
+#include "orvel_base/base64.h"
 #include "probe.h"
 
 namespace docx_probe {
@@ -104,7 +104,7 @@ Json parts(const Package& package, std::string_view file_name) {
   for (const auto& part : kept.parts)
     kept_parts.push_back({{"name", part.name},
                           {"contentType", part.content_type},
-                          {"bytes", orvel_container::base64::decoded_estimate(part.data)}});
+                          {"bytes", orvel_base::base64::decoded_estimate(part.data)}});
   report["keptParts"] = std::move(kept_parts);
   Json kept_rels = Json::array();
   for (const auto& rel : kept.rels)

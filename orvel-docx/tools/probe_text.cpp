@@ -6,9 +6,9 @@
 // GCC 12 reports a false overlap in an inlined std::string assignment here.
 #pragma GCC diagnostic ignored "-Wrestrict"
 
-#include "docx_import/heading_numbers.h"
 #include "docx_model/chars.h"
 #include "docx_model/json.h"
+#include "docx_text/heading_numbers.h"
 #include "number_walk.h"
 #include "probe.h"
 

@@ -1,6 +1,6 @@
 // libFuzzer target for the compound-file reader and the embedded-object
 // checks. Built and run by tools/fuzz-docx (clang, AddressSanitizer and
-// UBSan), not by CMake.
+// UBSan), and for a few seconds by make test.
 //
 // Every stream of a file that reads is read, and never comes back longer
 // than its entry says; the CompObj reader runs on each; the checks run on

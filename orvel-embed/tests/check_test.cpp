@@ -2,10 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "craft.hpp"
 #include "fixture.h"
 
 namespace {
+
+// The failure's text, or nothing on success.
+std::optional<std::string> refusal(const orvel_base::Status& status) {
+  if (status) return std::nullopt;
+  return status.error();
+}
 
 using orvel_embed::check;
 using orvel_embed::EmbedFinding;
@@ -162,8 +170,8 @@ TEST(Check, RefusesEmbeddedObjectsTooLargeToCheck) {
 }
 
 TEST(CompoundRefusal, NamesEncryptedAndOlderWordFiles) {
-  EXPECT_EQ(orvel_embed::compound_refusal(fixture::load("streams-512.cfb")), std::nullopt);
-  EXPECT_EQ(orvel_embed::compound_refusal("PK\x03\x04"), std::nullopt);
+  EXPECT_EQ(refusal(orvel_embed::compound_refusal(fixture::load("streams-512.cfb"))), std::nullopt);
+  EXPECT_EQ(refusal(orvel_embed::compound_refusal("PK\x03\x04")), std::nullopt);
   // Renaming the Small stream gives each kind its sentence.
   for (const auto& [name, sentence] :
        {std::pair{std::u16string(u"EncryptedPackage"), orvel_embed::kEncryptedSentence},
@@ -177,7 +185,7 @@ TEST(CompoundRefusal, NamesEncryptedAndOlderWordFiles) {
         break;
       }
     }
-    EXPECT_EQ(orvel_embed::compound_refusal(b), std::string(sentence));
+    EXPECT_EQ(refusal(orvel_embed::compound_refusal(b)), std::string(sentence));
   }
 }
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "orvel_embed/check.h"
@@ -15,6 +16,12 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The failure's text, or nothing on success.
+std::optional<std::string> refusal(const orvel_base::Status& status) {
+  if (status) return std::nullopt;
+  return status.error();
+}
 
 const fs::path kDocx = fs::path(ORVEL_CORPUS_DIR) / "docx";
 constexpr const char* kPython = "/usr/bin/python3";
@@ -118,7 +125,8 @@ TEST(Corpus, StreamsMatchOlefileByteForByte) {
   std::vector<std::pair<std::string, std::string>> files;
   for (const char* name : {"poi__bug53475-password-is-pass.docx", "poi__protected_agile.docx"}) {
     const std::string bytes = read_file(kDocx / name);
-    EXPECT_EQ(orvel_embed::compound_refusal(bytes), std::string(orvel_embed::kEncryptedSentence))
+    EXPECT_EQ(refusal(orvel_embed::compound_refusal(bytes)),
+              std::string(orvel_embed::kEncryptedSentence))
         << name;
     files.emplace_back(name, bytes);
   }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "orvel_base/base64.h"
 #include "orvel_fonts/subset.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -16,9 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string font(reinterpret_cast<const char*>(data + 1), size - 1);
   std::string url;
   if (base64) {
-    gchar* b = g_base64_encode(reinterpret_cast<const guchar*>(font.data()), font.size());
-    url = std::string("data:font/ttf;base64,") + b;
-    g_free(b);
+    url = "data:font/ttf;base64," + orvel_base::base64::encode(font);
   } else {
     url = "data:font/ttf," + font;
   }

@@ -1,5 +1,5 @@
 // libFuzzer target for the XML reader and writer. Built and run by
-// tools/fuzz-xml (clang, AddressSanitizer and UBSan), not by CMake.
+// tools/fuzz-xml (clang, AddressSanitizer and UBSan), and for a few seconds by make test.
 //
 // The first input byte picks the reader options; the rest is the document.
 // Beyond "no crash", each run checks the reader's promises: events tile the

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "commands/path_text.h"
+#include "orvel_base/utf8.h"
 
 namespace ruvivudod {
 
@@ -81,9 +82,9 @@ Result<std::string> new_id() {
 }
 
 Result<std::string> exact(const std::string& path) {
-  if (is_utf8(path)) return path;
+  if (orvel_base::utf8::valid(path)) return path;
   return fail(
-      lossy(path) +
+      orvel_base::utf8::lossy(path) +
       " has characters in its name that RuvivUdod cannot use. Rename the file and try again.");
 }
 

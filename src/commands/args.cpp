@@ -2,6 +2,7 @@
 
 #include "docx_model/json.h"
 #include "orvel_base/record.h"
+#include "orvel_base/result.h"
 
 namespace ruvivudod::args {
 
@@ -53,56 +54,56 @@ Type record(std::string name) { return {Kind::Record, nullptr, 0, std::move(name
 Type document() { return {Kind::Document, nullptr, 0, {}}; }
 Type save_filter() { return {Kind::SaveFilter, nullptr, 0, {}}; }
 
-std::optional<std::string> mismatch(const Json& v, const Type& t) {
+orvel_base::Status mismatch(const Json& v, const Type& t) {
   switch (t.kind) {
     case Kind::Text:
-      if (!v.is_string()) return invalid_type(v, t);
-      return std::nullopt;
+      if (!v.is_string()) return orvel_base::fail(invalid_type(v, t));
+      return orvel_base::ok();
     case Kind::Bool:
-      if (!v.is_boolean()) return invalid_type(v, t);
-      return std::nullopt;
+      if (!v.is_boolean()) return orvel_base::fail(invalid_type(v, t));
+      return orvel_base::ok();
     case Kind::Number:
-      if (!v.is_number()) return invalid_type(v, t);
-      return std::nullopt;
+      if (!v.is_number()) return orvel_base::fail(invalid_type(v, t));
+      return orvel_base::ok();
     case Kind::Integer:
       if (v.is_number_unsigned()) {
         if (v.get<std::uint64_t>() > t.max) {
-          return orvel_base::record::invalid_value(v, expected(t));
+          return orvel_base::fail(orvel_base::record::invalid_value(v, expected(t)));
         }
-        return std::nullopt;
+        return orvel_base::ok();
       }
       if (v.is_number_integer()) {
         if (v.get<std::int64_t>() < 0) {
-          return orvel_base::record::invalid_value(v, expected(t));
+          return orvel_base::fail(orvel_base::record::invalid_value(v, expected(t)));
         }
         if (static_cast<std::uint64_t>(v.get<std::int64_t>()) > t.max) {
-          return orvel_base::record::invalid_value(v, expected(t));
+          return orvel_base::fail(orvel_base::record::invalid_value(v, expected(t)));
         }
-        return std::nullopt;
+        return orvel_base::ok();
       }
-      return invalid_type(v, t);
+      return orvel_base::fail(invalid_type(v, t));
     case Kind::List:
-      if (!v.is_array()) return invalid_type(v, t);
+      if (!v.is_array()) return orvel_base::fail(invalid_type(v, t));
       for (const auto& item : v) {
-        if (auto m = mismatch(item, *t.item)) return m;
+        if (auto m = mismatch(item, *t.item); !m) return m;
       }
-      return std::nullopt;
+      return orvel_base::ok();
     case Kind::TextMap:
-      if (!v.is_object()) return invalid_type(v, t);
+      if (!v.is_object()) return orvel_base::fail(invalid_type(v, t));
       for (const auto& [k, item] : v.items()) {
-        if (!item.is_string()) return invalid_type(item, text());
+        if (!item.is_string()) return orvel_base::fail(invalid_type(item, text()));
       }
-      return std::nullopt;
+      return orvel_base::ok();
     case Kind::Any:
-      return std::nullopt;
+      return orvel_base::ok();
     case Kind::Record:
-      if (!v.is_object()) return invalid_type(v, t);
-      return std::nullopt;
+      if (!v.is_object()) return orvel_base::fail(invalid_type(v, t));
+      return orvel_base::ok();
     case Kind::Document: {
       Json copy = v;
       auto read = orvel_docx::docx_model::read<orvel_docx::docx_model::Document>(copy);
-      if (!read) return read.error();
-      return std::nullopt;
+      if (!read) return orvel_base::fail(read.error());
+      return orvel_base::ok();
     }
     case Kind::SaveFilter: {
       const Json* name = nullptr;
@@ -110,23 +111,24 @@ std::optional<std::string> mismatch(const Json& v, const Type& t) {
       if (v.is_object()) {
         if (v.contains("name")) name = &v["name"];
         if (v.contains("extensions")) extensions = &v["extensions"];
-        if (!name) return orvel_base::record::missing_field("name");
-        if (!extensions) return orvel_base::record::missing_field("extensions");
+        if (!name) return orvel_base::fail(orvel_base::record::missing_field("name"));
+        if (!extensions) return orvel_base::fail(orvel_base::record::missing_field("extensions"));
       } else if (v.is_array()) {
         if (v.size() != 2) {
-          return orvel_base::record::invalid_length(v.size(), "struct SaveFilter with 2 elements");
+          return orvel_base::fail(
+              orvel_base::record::invalid_length(v.size(), "struct SaveFilter with 2 elements"));
         }
         name = &v[0];
         extensions = &v[1];
       } else {
-        return invalid_type(v, t);
+        return orvel_base::fail(invalid_type(v, t));
       }
-      if (auto m = mismatch(*name, text())) return m;
-      if (auto m = mismatch(*extensions, list(text()))) return m;
-      return std::nullopt;
+      if (auto m = mismatch(*name, text()); !m) return m;
+      if (auto m = mismatch(*extensions, list(text())); !m) return m;
+      return orvel_base::ok();
     }
   }
-  return std::nullopt;
+  return orvel_base::ok();
 }
 
 namespace {
@@ -170,7 +172,7 @@ Result<Read> read(const std::string& cmd, Json& sent, const std::vector<Arg>& sp
       out.document = std::move(doc).value();
       continue;
     }
-    if (auto m = mismatch(*value, arg.type)) return refuse(*m);
+    if (auto m = mismatch(*value, arg.type); !m) return refuse(m.error());
     out.values[arg.key] = normalise(std::move(*value), arg.type);
   }
   return out;

@@ -65,7 +65,8 @@ struct Read {
 // is the whole refusal text: "invalid args `key` for command `cmd`: cause".
 orvel_base::Result<Read> read(const std::string& cmd, Json& sent, const std::vector<Arg>& spec);
 
-// The JSON reader's description of a mismatch, or nothing when `value` fits.
-std::optional<std::string> mismatch(const Json& value, const Type& type);
+// Fails with the JSON reader's description of a mismatch; succeeds when
+// `value` fits.
+orvel_base::Status mismatch(const Json& value, const Type& type);
 
 }  // namespace ruvivudod::args

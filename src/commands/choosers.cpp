@@ -6,6 +6,8 @@
 #include <mutex>
 
 #include "commands/path_text.h"
+#include "orvel_base/text.h"
+#include "orvel_base/utf8.h"
 
 namespace ruvivudod {
 namespace {
@@ -22,7 +24,7 @@ bool is_folder(const std::string& path) {
 std::string any_case_pattern(const std::string& ext) {
   std::string out = "*.";
   for (char c : ext) {
-    char lo = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    char lo = orvel_base::ascii_lower(c);
     char up = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
     if (lo != up) {
       out += '[';
@@ -142,9 +144,9 @@ std::string completed_save_path(const std::string& path,
                                 const std::vector<std::string>& extensions) {
   if (extensions.empty()) return path;
   if (auto ext = extension_of(path)) {
-    std::string have = ascii_lower(lossy(*ext));
+    std::string have = orvel_base::ascii_lower(orvel_base::utf8::lossy(*ext));
     for (const auto& offered : extensions) {
-      if (ascii_lower(offered) == have) return path;
+      if (orvel_base::ascii_lower(offered) == have) return path;
     }
   }
   auto name = last_component(path);
@@ -154,7 +156,7 @@ std::string completed_save_path(const std::string& path,
   while (base.size() > 1 && base.back() == '/') base.pop_back();
   size_t slash = base.rfind('/');
   std::string folder = slash == std::string::npos ? "" : base.substr(0, slash + 1);
-  return folder + lossy(*name) + "." + extensions.front();
+  return folder + orvel_base::utf8::lossy(*name) + "." + extensions.front();
 }
 
 orvel_base::Result<Chosen> accept_save(Allowed& allowed, const std::string& path,

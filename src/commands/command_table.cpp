@@ -210,7 +210,7 @@ std::vector<Command> build_table() {
        {},
        [](Call& c) {
          auto r = launch_refusal();
-         c.reply.ok(r ? OJson(*r) : OJson(nullptr));
+         c.reply.ok(r ? OJson(nullptr) : OJson(r.error()));
        }},
 
       // Documents, exports and files.

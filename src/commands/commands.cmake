@@ -24,7 +24,7 @@ add_library(ruvivudod_commands STATIC
 target_include_directories(ruvivudod_commands PUBLIC ${RUVIVUDOD_COMMANDS_DIR}/..)
 target_compile_definitions(ruvivudod_commands PRIVATE ORVEL_APP_VERSION="${PROJECT_VERSION}")
 target_link_libraries(ruvivudod_commands PUBLIC
-  orvel_shell orvel_watch orvel_recent orvel_container orvel_xml orvel_signin orvel_docx_model orvel_docx_reader orvel_docx_export orvel_docx_preview
+  orvel_shell orvel_watch orvel_recent orvel_container orvel_xml orvel_signin orvel_docx_model orvel_docx_import orvel_docx_export orvel_docx_preview
   ruvivudod_recovery
   ruvivudod_pdf ruvivudod_convert ruvivudod_spelling ruvivudod_font_embed orvel_cite
   PkgConfig::GTK3 PkgConfig::GLIB nlohmann_json::nlohmann_json Threads::Threads

@@ -2,16 +2,16 @@
 
 #include <map>
 
-#include "atomic.hpp"
 #include "commands/allowed.h"
 #include "commands/converting.h"
 #include "commands/file_watch.h"
 #include "commands/path_text.h"
 #include "meta.hpp"
+#include "orvel_base/atomic.h"
+#include "orvel_base/utf8.h"
 #include "orvel_recent/recent.h"
 #include "orvel_signin/identity.h"
 #include "package.hpp"
-#include "utf8.hpp"
 
 namespace ruvivudod {
 namespace {
@@ -95,8 +95,8 @@ std::size_t json_string(std::string* out, std::string_view text, bool ascii = fa
       ++pos;
     } else {
       const std::size_t start = pos;
-      char32_t c = orvel_container::utf8::next(text, pos);
-      const bool invalid = c == orvel_container::utf8::kInvalid;
+      char32_t c = orvel_base::utf8::next(text, pos);
+      const bool invalid = c == orvel_base::utf8::kInvalid;
       if (invalid) c = 0xFFFD;
       if (ascii) {
         auto escape = [&](unsigned u) {
@@ -213,12 +213,12 @@ void open_document_command(Call& c) {
   auto path = table(c)->resolve(id);
   if (!path) return c.reply.error(kRefusal);
   auto last = last_component(*path);
-  const std::string name = last ? lossy(*last) : std::string();
+  const std::string name = last ? orvel_base::utf8::lossy(*last) : std::string();
   auto text = exact(*path);
   if (!text) return c.reply.error(text.error());
 
   // A save of this document killed mid-write may have left its temporary file.
-  orvel_container::remove_stale_temporaries(text.value());
+  orvel_base::remove_stale_temporaries(text.value());
   auto opened = orvel_container::open_with(text.value(), large);
   if (!opened) return c.reply.error(opened.error());
   auto& doc = opened.value();
@@ -268,7 +268,7 @@ void export_html_command(Call& c) {
       orvel_container::html_with_generator(c.args.at("text").get<std::string>(), who.producer);
   orvel_watch::Watcher::Guard guard;
   if (auto w = c.app.state<FileWatch>()) guard = w->watcher().hold(id);
-  auto written = orvel_container::write_atomic(text.value(), html);
+  auto written = orvel_base::write_atomic(text.value(), html);
   if (!written) return c.reply.error(written.error());
   guard.written();
   c.reply.ok(text.value());

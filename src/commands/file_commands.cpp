@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <ctime>
 
-#include "atomic.hpp"
-#include "base64.hpp"
-#include "bounded.hpp"
 #include "commands/path_text.h"
 #include "commands/platform.h"
+#include "orvel_base/atomic.h"
+#include "orvel_base/base64.h"
+#include "orvel_base/bounded.h"
 #include "orvel_base/files.h"
+#include "orvel_base/text.h"
+#include "orvel_base/utf8.h"
 #include "orvel_xml/dtd.h"
 
 namespace ruvivudod {
@@ -22,14 +24,14 @@ namespace {
 
 // What a file command takes in is held to the package's opening limits, so
 // that it can be saved and opened again.
-std::uint64_t part_limit() { return orvel_container::Limits::opening().part_limit; }
-std::uint64_t media_limit() { return orvel_container::Limits::opening().media_limit; }
+std::uint64_t part_limit() { return orvel_base::Limits::opening().part_limit; }
+std::uint64_t media_limit() { return orvel_base::Limits::opening().media_limit; }
 
 std::string too_big(const std::string& path, std::uint64_t size, std::uint64_t limit,
                     const char* as) {
   return display_name(path) + " is " +
-         (size > 0 ? orvel_container::size_text(size) : "larger than that") + ", more than the " +
-         orvel_container::size_text(limit) + " that Ruze takes in as " + as + ".";
+         (size > 0 ? orvel_base::size_text(size) : "larger than that") + ", more than the " +
+         orvel_base::size_text(limit) + " that Ruze takes in as " + as + ".";
 }
 
 struct Resolved {
@@ -49,8 +51,8 @@ Result<Resolved> resolve_exact(Allowed& allowed, const std::string& id) {
 
 std::string mime_for_path(const std::string& path) {
   auto ext = extension_of(path);
-  if (!ext || !is_utf8(*ext)) return "application/octet-stream";
-  std::string e = ascii_lower(*ext);
+  if (!ext || !orvel_base::utf8::valid(*ext)) return "application/octet-stream";
+  std::string e = orvel_base::ascii_lower(*ext);
   if (e == "png") return "image/png";
   if (e == "jpg" || e == "jpeg") return "image/jpeg";
   if (e == "gif") return "image/gif";
@@ -66,12 +68,8 @@ std::string mime_for_path(const std::string& path) {
 }
 
 std::string iso_time(long long seconds, long nanos) {
-  std::time_t t = static_cast<std::time_t>(seconds);
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  char buf[64];
-  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
-  std::string out = buf;
+  std::string out = orvel_base::utc_text(static_cast<std::time_t>(seconds));
+  out.pop_back();  // the "Z": the zone is written after the fraction
   if (nanos != 0) {
     char frac[32];
     if (nanos % 1000000 == 0) {
@@ -99,7 +97,7 @@ Result<std::string> write_text_file(Allowed& allowed, FileWatch* watch, const st
   // Our own write is never "changed by another program".
   orvel_watch::Watcher::Guard guard;
   if (watch) guard = watch->watcher().hold(id);
-  auto written = orvel_container::write_atomic(r.value().path, text);
+  auto written = orvel_base::write_atomic(r.value().path, text);
   if (!written) return fail(written.error());
   guard.written();
   return r.value().text;
@@ -116,7 +114,8 @@ Result<std::string> read_text_file(Allowed& allowed, const std::string& id) {
   auto bytes = orvel_base::read_up_to(opened->fd.get(), part_limit());
   if (!bytes) return fail("cannot read " + path + ": " + bytes.error());
   if (bytes->size() > part_limit()) return fail(too_big(path, 0, part_limit(), "a text file"));
-  if (!is_utf8(*bytes)) return fail("cannot read " + path + ": stream did not contain valid UTF-8");
+  if (!orvel_base::utf8::valid(*bytes))
+    return fail("cannot read " + path + ": stream did not contain valid UTF-8");
   return std::move(bytes).value();
 }
 
@@ -140,7 +139,7 @@ Result<std::string> read_as_data_url(Allowed& allowed, const std::string& id) {
   std::string url;
   url.reserve(5 + mime.size() + 8 + (bytes->size() + 2) / 3 * 4);
   url.append("data:").append(mime).append(";base64,");
-  orvel_container::base64::encode_into(url, *bytes);
+  orvel_base::base64::encode_into(url, *bytes);
   return url;
 }
 
@@ -153,9 +152,10 @@ Result<std::optional<std::string>> keep_original(Allowed& allowed, FileWatch* wa
   if (::stat(path.c_str(), &st) != 0) return std::optional<std::string>();
 
   auto name = last_component(path);
-  std::string stem = name ? lossy(stem_of_name(*name)) : "document";
+  std::string stem = name ? orvel_base::utf8::lossy(stem_of_name(*name)) : "document";
   auto ext = name ? extension_of_name(*name) : std::nullopt;
-  std::string copy_name = ext ? stem + ".original." + lossy(*ext) : stem + ".original";
+  std::string copy_name =
+      ext ? stem + ".original." + orvel_base::utf8::lossy(*ext) : stem + ".original";
   size_t slash = path.rfind('/');
   std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   std::string copy = folder + copy_name;
@@ -166,7 +166,7 @@ Result<std::optional<std::string>> keep_original(Allowed& allowed, FileWatch* wa
   // baseline (and any change still unanswered) stays as it is.
   orvel_watch::Watcher::Guard guard;
   if (watch) guard = watch->watcher().hold(id);
-  auto copied = orvel_container::keep_original_copy(path, copy);
+  auto copied = orvel_base::keep_original_copy(path, copy);
   if (!copied) {
     return fail("could not keep a copy of the original beside it, so nothing was written: " +
                 copied.error());

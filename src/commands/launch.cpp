@@ -6,6 +6,9 @@
 #include <mutex>
 
 #include "commands/path_text.h"
+#include "orvel_base/result.h"
+#include "orvel_base/text.h"
+#include "orvel_base/utf8.h"
 
 namespace ruvivudod {
 
@@ -37,8 +40,8 @@ void set_launch_arguments(std::vector<std::string> argv) {
 
 bool is_launchable(const std::string& path) {
   auto ext = extension_of(path);
-  if (!ext || ext->size() != 4 || !is_utf8(*ext)) return false;
-  std::string lower = ascii_lower(*ext);
+  if (!ext || ext->size() != 4 || !orvel_base::utf8::valid(*ext)) return false;
+  std::string lower = orvel_base::ascii_lower(*ext);
   return lower == "docx" || lower == "orvd" || lower == "zitr";
 }
 
@@ -53,25 +56,26 @@ Result<std::optional<Chosen>> launch_document(Allowed& allowed) {
   return std::optional<Chosen>();
 }
 
-std::optional<std::string> launch_refusal() {
+orvel_base::Status launch_refusal() {
   const std::vector<std::string> args = candidates();
   for (const auto& arg : args) {
     struct stat st;
     if (::stat(arg.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || is_launchable(arg)) continue;
-    return display_name(arg) + " was not opened: Ruze opens .orvd documents and Word .docx files";
+    return orvel_base::fail(display_name(arg) +
+                            " was not opened: Ruze opens .orvd documents and Word .docx files");
   }
   // With nothing launched, a name that leads nowhere is said too, so that the
   // person learns why they see a new document.
   for (const auto& arg : args) {
     struct stat st;
-    if (::stat(arg.c_str(), &st) == 0 && is_launchable(arg)) return std::nullopt;
+    if (::stat(arg.c_str(), &st) == 0 && is_launchable(arg)) return orvel_base::ok();
   }
   for (const auto& arg : args) {
     struct stat st;
     if (::stat(arg.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
-      return display_name(arg) + " was not opened: there is no such file";
+      return orvel_base::fail(display_name(arg) + " was not opened: there is no such file");
   }
-  return std::nullopt;
+  return orvel_base::ok();
 }
 
 }  // namespace ruvivudod

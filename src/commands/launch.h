@@ -24,10 +24,10 @@ bool is_launchable(const std::string& path);
 // when there is none. Fails only when no id can be made.
 orvel_base::Result<std::optional<Chosen>> launch_document(Allowed& allowed);
 
-// The sentence for the first such argument that names an existing regular
-// file of another kind; else, when no argument is launched, for the first
-// that names nothing ("{} was not opened: there is no such file"); else
-// nothing.
-std::optional<std::string> launch_refusal();
+// Fails with the sentence for the first such argument that names an existing
+// regular file of another kind; else, when no argument is launched, for the
+// first that names nothing ("{} was not opened: there is no such file");
+// else succeeds.
+orvel_base::Status launch_refusal();
 
 }  // namespace ruvivudod

@@ -9,12 +9,6 @@
 
 namespace ruvivudod {
 
-// True when the bytes are well-formed UTF-8.
-bool is_utf8(std::string_view bytes);
-
-// The bytes as UTF-8 text, each maximal invalid sequence replaced by U+FFFD.
-std::string lossy(std::string_view bytes);
-
 // The last component of a path, after trailing separators and "." components
 // are set aside; nothing for a root, an empty path or a path ending in "..".
 std::optional<std::string> last_component(std::string_view path);
@@ -32,8 +26,5 @@ std::string stem_of_name(std::string_view name);
 // The display name of a path: its last component converted with replacement
 // characters, else the whole path so converted.
 std::string display_name(std::string_view path);
-
-// ASCII lower-casing; other bytes are left as they are.
-std::string ascii_lower(std::string_view text);
 
 }  // namespace ruvivudod

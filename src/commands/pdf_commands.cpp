@@ -7,6 +7,7 @@
 
 #include "commands/allowed.h"
 #include "convert/state.h"
+#include "orvel_base/text.h"
 #include "orvel_convert/pages.h"
 #include "orvel_shell/shell.h"
 #include "orvel_signin/identity.h"
@@ -21,15 +22,6 @@ namespace {
 using orvel_shell::OJson;
 
 constexpr const char* kNotAConversion = "this is not a conversion";
-
-std::string utc_now() {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
-  return text;
-}
 
 // The job and outcome path, copied under the state's lock; nothing outside a
 // conversion (also when no conversion state was registered at all).
@@ -90,7 +82,7 @@ void export_pdf_command(Call& c) {
     std::optional<std::string> error;
     try {
       auto who = orvel_signin::identity::for_save("Ruze");
-      auto done = pdf::export_pdf(request, {who.producer, who.author, utc_now()});
+      auto done = pdf::export_pdf(request, {who.producer, who.author, orvel_base::utc_now()});
       if (!done) error = done.error();
     } catch (const std::exception& e) {
       error = std::string("export_pdf failed inside Ruze: ") + e.what();

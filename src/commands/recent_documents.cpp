@@ -4,10 +4,10 @@
 
 #include <cstdio>
 
-#include "atomic.hpp"
 #include "commands/converting.h"
 #include "commands/folders.h"
 #include "commands/path_text.h"
+#include "orvel_base/atomic.h"
 #include "orvel_base/files.h"
 #include "orvel_base/json.h"
 #include "orvel_base/siphash.h"
@@ -106,7 +106,7 @@ Status remember_document(Allowed& allowed, const std::string& id, const std::str
   j["items"] = nlohmann::ordered_json::array();
   for (const auto& [p, t] : next) j["items"].push_back({p, t});
   // Through a temporary sibling and a rename: a crash never empties it.
-  auto written = orvel_container::write_atomic(folder.value() / "recent.json", j.dump());
+  auto written = orvel_base::write_atomic(folder.value() / "recent.json", j.dump());
   if (!written) return fail(written.error());
   return orvel_base::ok();
 }

@@ -3,8 +3,8 @@
 #include <array>
 #include <system_error>
 
-#include "atomic.hpp"
 #include "commands/folders.h"
+#include "orvel_base/atomic.h"
 #include "orvel_base/files.h"
 #include "orvel_base/record.h"
 #include "orvel_base/xdg.h"
@@ -75,7 +75,7 @@ Status window_set(const std::string& key, const nlohmann::json& value) {
   std::error_code ec;
   std::filesystem::create_directories(path->parent_path(), ec);
   if (ec) return fail("cannot make " + path->parent_path().string() + ": " + ec.message());
-  return orvel_container::write_atomic(*path, all->dump(2) + "\n");
+  return orvel_base::write_atomic(*path, all->dump(2) + "\n");
 }
 
 }  // namespace ruvivudod::settings

@@ -3,11 +3,12 @@
 #include <ctime>
 #include <filesystem>
 
-#include "atomic.hpp"
 #include "commands/allowed.h"
 #include "commands/file_watch.h"
 #include "docx_import/read.h"
 #include "docx_model/json.h"
+#include "orvel_base/atomic.h"
+#include "orvel_base/text.h"
 #include "orvel_signin/identity.h"
 
 namespace ruvivudod {
@@ -39,14 +40,7 @@ WordIO WordIO::built_in() {
   };
 }
 
-std::string word_save_time() {
-  const std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  ::gmtime_r(&now, &utc);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &utc);
-  return buf;
-}
+std::string word_save_time() { return orvel_base::utc_now(); }
 
 void import_docx_command(Call& c) {
   // Runs on the blocking pool: a large file must not hold up the window.
@@ -81,7 +75,7 @@ void export_docx_command(Call& c) {
   const std::string file_name = std::filesystem::path(text.value()).filename().string();
   auto package = word_io(c).write(doc, word_save_time(), file_name);
   if (!package) return c.reply.error(package.error());
-  auto written = orvel_container::write_atomic(text.value(), package.value().bytes);
+  auto written = orvel_base::write_atomic(text.value(), package.value().bytes);
   if (!written) return c.reply.error(written.error());
   guard.written();
   c.reply.ok(orvel_shell::OJson{{"path", text.value()}, {"notes", package.value().notes}});

@@ -2,8 +2,8 @@
 
 #include <thread>
 
-#include "bounded.hpp"
 #include "commands/allowed.h"
+#include "orvel_base/bounded.h"
 #include "orvel_base/files.h"
 
 namespace ruvivudod::font_embed {
@@ -33,7 +33,7 @@ Result<std::string> face_bytes(const SystemFace& face) {
 
 }  // namespace
 
-std::uint64_t face_limit() { return orvel_container::Limits::opening().media_limit; }
+std::uint64_t face_limit() { return orvel_base::Limits::opening().media_limit; }
 
 orvel_shell::OJson ResolvedFont::to_json() const {
   orvel_shell::OJson j;

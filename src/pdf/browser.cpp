@@ -5,7 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "utf8.hpp"
+#include "orvel_base/result.h"
+#include "orvel_base/utf8.h"
 
 namespace ruvivudod::pdf {
 namespace {
@@ -17,7 +18,7 @@ constexpr const char* kKnownNames[] = {"chromium",      "chromium-browser", "goo
 // unset.
 std::optional<std::string> browser_setting() {
   const char* value = std::getenv("RUVIVUDOD_BROWSER");
-  if (!value || !orvel_container::utf8::valid(value)) return std::nullopt;
+  if (!value || !orvel_base::utf8::valid(value)) return std::nullopt;
   return std::string(value);
 }
 
@@ -52,16 +53,17 @@ std::optional<std::string> find_browser() {
   return std::nullopt;
 }
 
-std::optional<std::string> explicit_browser_problem() {
+orvel_base::Status explicit_browser_problem() {
   auto set = browser_setting();
-  if (!set || resolve(*set)) return std::nullopt;
-  return "RUVIVUDOD_BROWSER is set to " + quoted(*set) +
-         ", which is not a browser that exists. Unset it to use the one installed, or give a "
-         "browser's path.";
+  if (!set || resolve(*set)) return orvel_base::ok();
+  return orvel_base::fail(
+      "RUVIVUDOD_BROWSER is set to " + quoted(*set) +
+      ", which is not a browser that exists. Unset it to use the one installed, or give a "
+      "browser's path.");
 }
 
 Browser browser_for_printing() {
-  if (auto problem = explicit_browser_problem()) return {std::nullopt, *problem};
+  if (auto problem = explicit_browser_problem(); !problem) return {std::nullopt, problem.error()};
   if (auto found = find_browser()) return {found, {}};
   return {std::nullopt, kNoBrowser};
 }

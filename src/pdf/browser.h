@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "orvel_base/result.h"
+
 namespace ruvivudod::pdf {
 
 // Said when no browser is set and none of the known names is installed.
@@ -25,11 +27,11 @@ std::optional<std::string> resolve(std::string_view name);
 // google-chrome-stable, google-chrome, microsoft-edge, brave that resolves.
 std::optional<std::string> find_browser();
 
-// When RUVIVUDOD_BROWSER is set to valid UTF-8 that does not resolve (the
-// empty text included): "RUVIVUDOD_BROWSER is set to {value as a quoted
+// Fails when RUVIVUDOD_BROWSER is set to valid UTF-8 that does not resolve
+// (the empty text included): "RUVIVUDOD_BROWSER is set to {value as a quoted
 // string}, which is not a browser that exists. Unset it to use the one
 // installed, or give a browser's path."
-std::optional<std::string> explicit_browser_problem();
+orvel_base::Status explicit_browser_problem();
 
 // The browser to print with, or the sentence that says why there is none
 // (the explicit problem first, then kNoBrowser).

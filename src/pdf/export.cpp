@@ -8,7 +8,8 @@
 #include <cstring>
 #include <fstream>
 
-#include "atomic.hpp"
+#include "orvel_base/atomic.h"
+#include "orvel_base/text.h"
 #include "orvel_base/unique_fd.h"
 #include "pdf/browser.h"
 #include "pdf/join.h"
@@ -22,15 +23,6 @@ using orvel_base::Result;
 using Json = nlohmann::json;
 
 namespace {
-
-std::string trimmed(std::string_view s) {
-  auto blank = [](char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-  };
-  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-  return std::string(s);
-}
 
 std::optional<std::string> given(const std::string& value) {
   if (value.empty()) return std::nullopt;
@@ -68,15 +60,15 @@ orvel_base::Status copy_into(int fd, const fs::path& from) {
       return fail(std::strerror(errno));
     }
     if (n == 0) return orvel_base::ok();
-    if (int err = orvel_container::write_all(
-            fd, std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+    if (int err =
+            orvel_base::write_all(fd, std::string_view(buffer.data(), static_cast<std::size_t>(n)));
         err != 0)
       return fail(std::strerror(err));
   }
 }
 
 orvel_base::Status place(const fs::path& target, std::string_view bytes) {
-  return orvel_container::write_atomic(target, bytes);
+  return orvel_base::write_atomic(target, bytes);
 }
 
 }  // namespace
@@ -90,7 +82,7 @@ Result<DocMeta> doc_meta_from_json(const Json& value) {
       auto it = value.find(keys[i]);
       if (it == value.end()) continue;
       if (!it->is_string()) return fail(invalid(*it));
-      *fields[i] = trimmed(it->get<std::string>());
+      *fields[i] = std::string(orvel_base::trim(it->get<std::string>()));
     }
     return meta;
   }
@@ -100,7 +92,7 @@ Result<DocMeta> doc_meta_from_json(const Json& value) {
                   ", expected struct PdfDocMeta with at most 3 elements");
     for (std::size_t i = 0; i < value.size(); ++i) {
       if (!value[i].is_string()) return fail(invalid(value[i]));
-      *fields[i] = trimmed(value[i].get<std::string>());
+      *fields[i] = std::string(orvel_base::trim(value[i].get<std::string>()));
     }
     return meta;
   }
@@ -144,7 +136,7 @@ orvel_base::Status export_pdf(const ExportRequest& request, const Stamp& stamp) 
   if (size > kStampLimit) {
     std::fprintf(stderr, "export_pdf: %ju bytes, over the stamp limit; written as made\n",
                  static_cast<std::uintmax_t>(size));
-    return orvel_container::replace_atomically_like(
+    return orvel_base::replace_atomically_like(
         request.target, request.target, [&](int fd) -> orvel_base::Status {
           auto copied = copy_into(fd, finished);
           if (!copied)

@@ -10,7 +10,7 @@
 #include <set>
 #include <string_view>
 
-#include "atomic.hpp"
+#include "orvel_base/atomic.h"
 
 namespace ruvivudod::pdf {
 namespace fs = std::filesystem;
@@ -182,7 +182,7 @@ Result<std::uint32_t> keep_pages(const fs::path& path,
   } catch (const std::exception& e) {
     return fail(std::string("cannot write the PDF with its pages cut: ") + e.what());
   }
-  if (auto placed = orvel_container::write_atomic(path, bytes); !placed)
+  if (auto placed = orvel_base::write_atomic(path, bytes); !placed)
     return fail("cannot put the cut PDF in place: " + placed.error());
   return count - static_cast<std::uint32_t>(dropped.size());
 }

@@ -12,10 +12,11 @@
 #include <fstream>
 #include <thread>
 
-#include "atomic.hpp"
+#include "orvel_base/atomic.h"
+#include "orvel_base/text.h"
 #include "orvel_base/unique_fd.h"
+#include "orvel_base/utf8.h"
 #include "pdf/process.h"
-#include "utf8.hpp"
 
 namespace ruvivudod::pdf {
 namespace fs = std::filesystem;
@@ -38,13 +39,8 @@ bool made_pdf(const fs::path& output) {
 }
 
 bool ascii_iequals_prefix(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char a = text[i];
-    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-    if (a != prefix[i]) return false;
-  }
-  return true;
+  return text.size() >= prefix.size() &&
+         orvel_base::ascii_iequals(text.substr(0, prefix.size()), prefix);
 }
 
 bool html_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
@@ -147,7 +143,7 @@ Result<fs::path> print_html(const PrintSettings& settings, const Workspace& work
     orvel_base::UniqueFd fd(
         ::open(page.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd.valid()) return fail("cannot stage the document: " + std::string(std::strerror(errno)));
-    if (int err = orvel_container::write_all(fd.get(), with_policy(html)); err != 0)
+    if (int err = orvel_base::write_all(fd.get(), with_policy(html)); err != 0)
       return fail("cannot stage the document: " + std::string(std::strerror(err)));
     if (int err = fd.close_checked(); err != 0)
       return fail("cannot stage the document: " + std::string(std::strerror(err)));
@@ -174,7 +170,7 @@ Result<fs::path> print_html(const PrintSettings& settings, const Workspace& work
                 std::to_string(settings.limit.count()) + " seconds");
   std::string line = last.started ? last_line(last.errors) : std::string();
   if (line.empty()) return fail("the browser produced no PDF");
-  return fail("the browser produced no PDF: " + orvel_container::utf8::lossy(line));
+  return fail("the browser produced no PDF: " + orvel_base::utf8::lossy(line));
 }
 
 Result<std::vector<fs::path>> print_runs(const PrintSettings& settings, const Workspace& workspace,

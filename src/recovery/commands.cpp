@@ -11,20 +11,21 @@
 #include <set>
 #include <vector>
 
-#include "atomic.hpp"
+#include "orvel_base/atomic.h"
 #include "orvel_base/files.h"
 #include "orvel_base/json.h"
+#include "orvel_base/text.h"
+#include "orvel_base/utf8.h"
 #include "recovery/files.hpp"
 #include "recovery/ledger.hpp"
-#include "utf8.hpp"
 
 namespace ruvivudod::recovery {
 
 namespace fs = std::filesystem;
 using orvel_base::fail;
 using orvel_base::Result;
-using orvel_container::write_private;
-using orvel_container::utf8::lossy;
+using orvel_base::write_private;
+using orvel_base::utf8::lossy;
 
 namespace {
 
@@ -34,15 +35,6 @@ constexpr std::uint64_t kMaxPictureTotal = 0xAAAAAAA8;
 // A copy larger than this is not read: the package could not hold it either.
 constexpr std::uint64_t kMaxCopyBytes = 2ull << 30;
 
-std::string now_utc() {
-  const std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  ::gmtime_r(&now, &tm);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
-  return text;
-}
-
 fs::path lock_dir(const fs::path& dir) { return dir / "recovery-locks"; }
 
 // The document path an id names, checked as text.
@@ -50,7 +42,7 @@ Result<std::string> document_path(Env& env, const std::string& id) {
   auto path = env.resolve(id);
   if (!path) return fail(kNotChosen);
   const std::string& bytes = path->native();
-  if (!orvel_container::utf8::valid(bytes))
+  if (!orvel_base::utf8::valid(bytes))
     return fail(
         lossy(bytes) +
         " has characters in its name that RuvivUdod cannot use. Rename the file and try again.");
@@ -104,7 +96,7 @@ ReadOutcome read_copy(const fs::path& copy, std::string& text, std::string& erro
     error = bytes.error();
     return ReadOutcome::Error;
   }
-  if (bytes->size() > kMaxCopyBytes || !orvel_container::utf8::valid(*bytes))
+  if (bytes->size() > kMaxCopyBytes || !orvel_base::utf8::valid(*bytes))
     return ReadOutcome::Unreadable;
   text = std::move(bytes).value();
   return ReadOutcome::Text;
@@ -234,9 +226,9 @@ Result<std::string> write_recovery(Env& env, const WriteArgs& args) {
     doc_path = *path;
   }
   // A copy is only worth keeping when it reads back.
-  if (orvel_base::json_nesting(args.manifest.dump()) > orvel_container::kManifestDepth)
-    return fail(orvel_base::nested_too_deep("the recovery copy's manifest",
-                                            orvel_container::kManifestDepth));
+  if (orvel_base::json_nesting(args.manifest.dump()) > orvel_base::kManifestDepth)
+    return fail(
+        orvel_base::nested_too_deep("the recovery copy's manifest", orvel_base::kManifestDepth));
   auto dir = recovery_dir(env);
   if (!dir) return fail(dir.error());
   const Ledger ledger(*dir);
@@ -265,7 +257,7 @@ Result<std::string> write_recovery(Env& env, const WriteArgs& args) {
   record.manifest = args.manifest;
   record.html = args.html;
   record.furniture = args.furniture;
-  record.at = now_utc();
+  record.at = orvel_base::utc_now();
   if (!doc_path.empty()) record.document = stamp_of(doc_path);
 
   std::set<std::string> referenced;

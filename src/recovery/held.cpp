@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "utf8.hpp"
+#include "orvel_base/utf8.h"
 
 namespace ruvivudod::recovery {
 
@@ -18,7 +18,7 @@ using orvel_base::Result;
 using orvel_base::UniqueFd;
 
 std::string path_hash(const fs::path& copy) {
-  const std::string text = orvel_container::utf8::lossy(copy.native());
+  const std::string text = orvel_base::utf8::lossy(copy.native());
   std::uint64_t hash = 0xcbf29ce484222325ull;
   for (unsigned char byte : text) {
     hash ^= byte;
@@ -30,7 +30,7 @@ std::string path_hash(const fs::path& copy) {
 }
 
 bool is_unsaved_name(const std::string& name) {
-  return name.size() >= 8 && orvel_container::utf8::valid(name) && name.starts_with("unsaved") &&
+  return name.size() >= 8 && orvel_base::utf8::valid(name) && name.starts_with("unsaved") &&
          name.ends_with(".recover");
 }
 
@@ -40,8 +40,8 @@ Result<Claim> Held::claim(const fs::path& lock_dir, const fs::path& copy) {
   std::error_code ec;
   const fs::path lock_file = lock_dir / (path_hash(copy) + ".lock");
   auto cannot_lock = [&](const std::string& cause) {
-    return fail("cannot lock the recovery copy " + orvel_container::utf8::lossy(copy.native()) +
-                " with " + orvel_container::utf8::lossy(lock_file.native()) + ": " + cause);
+    return fail("cannot lock the recovery copy " + orvel_base::utf8::lossy(copy.native()) +
+                " with " + orvel_base::utf8::lossy(lock_file.native()) + ": " + cause);
   };
   fs::create_directories(lock_dir, ec);
   if (ec) return cannot_lock(ec.message());
@@ -107,13 +107,12 @@ Result<bool> Held::open_here(const fs::path& lock_dir, const fs::path& document)
   std::error_code ec;
   fs::create_directories(lock_dir, ec);
   if (ec)
-    return fail("cannot make " + orvel_container::utf8::lossy(lock_dir.native()) + ": " +
-                ec.message());
+    return fail("cannot make " + orvel_base::utf8::lossy(lock_dir.native()) + ": " + ec.message());
   const std::string stem = path_hash(document) + "-";
   const fs::path mine = lock_dir / (stem + std::to_string(::getpid()) + ".open");
   UniqueFd fd(::open(mine.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (!fd.valid() || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
-    return fail("cannot mark " + orvel_container::utf8::lossy(document.native()) +
+    return fail("cannot mark " + orvel_base::utf8::lossy(document.native()) +
                 " open: " + std::strerror(errno));
   open_fd_ = std::move(fd);
   open_file_ = mine;
@@ -150,7 +149,7 @@ Result<fs::path> Held::own_unsaved(const fs::path& dir, const fs::path& lock_dir
     own_ = copy;
     return copy;
   }
-  return fail("no free name for a recovery copy in " + orvel_container::utf8::lossy(dir.native()));
+  return fail("no free name for a recovery copy in " + orvel_base::utf8::lossy(dir.native()));
 }
 
 }  // namespace ruvivudod::recovery

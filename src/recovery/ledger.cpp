@@ -12,11 +12,11 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
-#include "atomic.hpp"
+#include "orvel_base/atomic.h"
 #include "orvel_base/files.h"
 #include "orvel_base/unique_fd.h"
+#include "orvel_base/utf8.h"
 #include "recovery/held.hpp"
-#include "utf8.hpp"
 
 namespace ruvivudod::recovery {
 
@@ -121,7 +121,7 @@ Result<std::string> Ledger::key(bool make) const {
   // Written whole under a name of its own, then linked into place: link()
   // never replaces, so two processes that start at once agree on one key.
   const fs::path temp = folder() / ("key." + std::to_string(::getpid()) + ".part");
-  if (auto w = orvel_container::write_private(temp, made); !w) return fail(w.error());
+  if (auto w = orvel_base::write_private(temp, made); !w) return fail(w.error());
   const int linked = ::link(temp.c_str(), file.c_str());
   const int err = errno;
   ::unlink(temp.c_str());
@@ -144,18 +144,18 @@ Status Ledger::record(const fs::path& copy, const std::string& document,
   std::error_code ec;
   fs::create_directories(entry(copy).parent_path(), ec);
   if (ec) return fail("cannot make " + entry(copy).parent_path().string() + ": " + ec.message());
-  const Json j = {{"copy", orvel_container::utf8::lossy(copy.native())},
+  const Json j = {{"copy", orvel_base::utf8::lossy(copy.native())},
                   {"document", document},
                   {"digests", digests}};
-  return orvel_container::write_private(entry(copy),
-                                        j.dump(-1, ' ', false, Json::error_handler_t::replace));
+  return orvel_base::write_private(entry(copy),
+                                   j.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
 bool Ledger::vouches(const fs::path& copy, std::string_view bytes) const {
   auto k = key(false);
   if (!k) return false;
   auto j = read_entry(entry(copy));
-  if (!j || j->at("copy") != orvel_container::utf8::lossy(copy.native())) return false;
+  if (!j || j->at("copy") != orvel_base::utf8::lossy(copy.native())) return false;
   const std::string want = digest(*k, copy, bytes);
   if (want.empty()) return false;
   for (const Json& d : j->at("digests")) {

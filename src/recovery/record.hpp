@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "package.hpp"
+#include "orvel_base/json.h"
 
 namespace ruvivudod::recovery {
 
@@ -42,7 +42,7 @@ std::string to_disk(const Record& record);
 Json to_reply(const Record& record, const std::optional<std::string>& changed_since);
 
 // How deep a record may nest: its manifest may nest as deep as a package's.
-inline constexpr std::size_t kRecordDepth = orvel_container::kManifestDepth + 1;
+inline constexpr std::size_t kRecordDepth = orvel_base::kManifestDepth + 1;
 
 // Reads a stored record. A missing required key, a key given twice, a value
 // of the wrong type, anything after the object or nesting deeper than

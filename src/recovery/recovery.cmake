@@ -8,7 +8,7 @@ add_library(ruvivudod_recovery STATIC
   ${RECOVERY_DIR}/ledger.cpp
   ${RECOVERY_DIR}/record.cpp)
 target_include_directories(ruvivudod_recovery PUBLIC ${RECOVERY_DIR}/..)
-target_link_libraries(ruvivudod_recovery PUBLIC orvel_container OpenSSL::Crypto nlohmann_json::nlohmann_json)
+target_link_libraries(ruvivudod_recovery PUBLIC orvel_base OpenSSL::Crypto nlohmann_json::nlohmann_json)
 
 orvel_test(ruvivudod_recovery_tests
   SOURCES

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "orvel_base/files.h"
+#include "orvel_base/text.h"
 
 namespace ruvivudod::spelling {
 namespace fs = std::filesystem;
@@ -99,7 +100,7 @@ std::string package_for(const std::string& code) {
 
 // "The dictionary index …" as it reads after a colon.
 std::string lower_first(std::string s) {
-  if (!s.empty()) s[0] = static_cast<char>(g_ascii_tolower(s[0]));
+  if (!s.empty()) s[0] = orvel_base::ascii_lower(s[0]);
   if (!s.empty() && s.back() == '.') s.pop_back();
   return s + ".";
 }
@@ -157,7 +158,7 @@ std::string hunspell_code(const std::string& tag) {
       // The language in lower case, a two-letter region in upper case,
       // a script ("Latn") as written.
       if (first)
-        out += static_cast<char>(g_ascii_tolower(c));
+        out += orvel_base::ascii_lower(c);
       else if (part.size() == 2)
         out += static_cast<char>(g_ascii_toupper(c));
       else
@@ -291,7 +292,7 @@ Result<std::vector<std::string>> spell_suggest(Shared& shared, const std::string
 }
 
 Status spell_add(Shared& shared, const std::string& code, const std::string& word) {
-  if (auto why = refuse_word(word)) return fail(*why);
+  if (auto why = refuse_word(word); !why) return fail(why.error());
   if (!shared.find(code)) return fail("There is no dictionary named " + code + ".");
   auto kept = shared.keep_word(code, word);
   if (!kept) return kept;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "orvel_base/files.h"
+#include "orvel_base/text.h"
 #include "orvel_base/unique_fd.h"
 #include "orvel_https/client.h"
 
@@ -43,7 +44,7 @@ class HoldSigpipe {
 // "The service could not …" as it reads after a colon.
 std::string after_colon(std::string s) {
   if (s.size() > 1 && s[0] >= 'A' && s[0] <= 'Z' && !(s[1] >= 'A' && s[1] <= 'Z'))
-    s[0] = static_cast<char>(s[0] - 'A' + 'a');
+    s[0] = orvel_base::ascii_lower(s[0]);
   while (!s.empty() && (s.back() == '.' || s.back() == '\n')) s.pop_back();
   return s + ".";
 }

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "orvel_base/json.h"
+#include "orvel_base/text.h"
 #include "spelling/fetch.h"
 #include "spelling/shared.h"
 
@@ -25,7 +26,7 @@ bool is_digest(std::string& hex) {
   if (hex.size() != 64) return false;
   for (char& c : hex) {
     if (!g_ascii_isxdigit(c)) return false;
-    c = static_cast<char>(g_ascii_tolower(c));
+    c = orvel_base::ascii_lower(c);
   }
   return true;
 }

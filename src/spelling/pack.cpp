@@ -13,10 +13,11 @@
 #include <set>
 
 #include "archive.hpp"
-#include "atomic.hpp"
-#include "bounded.hpp"
+#include "orvel_base/atomic.h"
+#include "orvel_base/text.h"
 #include "orvel_base/unique_fd.h"
-#include "utf8.hpp"
+#include "orvel_base/utf8.h"
+#include "zip_read.hpp"
 
 namespace ruvivudod::spelling {
 namespace fs = std::filesystem;
@@ -30,8 +31,8 @@ constexpr std::uint64_t MiB = 1024 * 1024;
 
 // What one pack may unpack to. A large dictionary (Hungarian's .dic) is
 // about 15 MiB; these leave room and stop a bomb.
-const orvel_container::Limits& pack_limits() {
-  static const orvel_container::Limits limits{{}, 64 * MiB, 64 * MiB, 128 * MiB, 256, 100, MiB};
+const orvel_base::Limits& pack_limits() {
+  static const orvel_base::Limits limits{{}, 64 * MiB, 64 * MiB, 128 * MiB, 256, 100, MiB};
   return limits;
 }
 
@@ -72,7 +73,7 @@ Status write_file(const fs::path& root, const PackFile& f) {
   orvel_base::UniqueFd fd(
       ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
   if (!fd.valid()) return fail(std::strerror(errno));
-  if (int err = orvel_container::write_all(fd.get(), f.bytes)) return fail(std::strerror(err));
+  if (int err = orvel_base::write_all(fd.get(), f.bytes)) return fail(std::strerror(err));
   if (::fsync(fd.get()) != 0) return fail(std::strerror(errno));
   return orvel_base::ok();
 }
@@ -80,12 +81,6 @@ Status write_file(const fs::path& root, const PackFile& f) {
 void sync_folder(const fs::path& folder) {
   orvel_base::UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (fd.valid()) ::fsync(fd.get());
-}
-
-std::string lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
 }
 
 }  // namespace
@@ -112,7 +107,7 @@ Result<std::vector<PackFile>> unpack(std::string_view bytes, const std::string& 
   if (auto why = orvel_container::check_package(zip, limits)) {
     // "The file unpacks to …." becomes "… refused: the file unpacks to …".
     std::string sentence = why->sentence();
-    sentence[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(sentence[0])));
+    sentence[0] = orvel_base::ascii_lower(sentence[0]);
     sentence.pop_back();
     return fail(refused(code, sentence));
   }
@@ -123,7 +118,7 @@ Result<std::vector<PackFile>> unpack(std::string_view bytes, const std::string& 
     const std::string& name = opened->names[i];
     if (name.ends_with('/')) continue;  // a folder: made when a file needs it
     if (auto why = path_refusal(name); !why.empty())
-      return fail(refused(code, "the entry " + orvel_container::utf8::lossy(name) + " " + why));
+      return fail(refused(code, "the entry " + orvel_base::utf8::lossy(name) + " " + why));
     // "a/b" and "a/b/c" cannot both be written: one would be a file and a folder.
     for (auto cut = name.find('/'); cut != std::string::npos; cut = name.find('/', cut + 1))
       seen.insert(name.substr(0, cut) + "/");
@@ -140,14 +135,14 @@ Result<std::vector<PackFile>> unpack(std::string_view bytes, const std::string& 
     // Judged on the bytes actually inflated: the declared sizes may lie.
     const std::uint64_t got = read->size();
     if (got > limit)
-      return fail(refused(code, "the entry " + name + " unpacks to more than " +
-                                    orvel_container::size_text(limit)));
-    if (orvel_container::ratio_exceeded(limits, st.comp_size, got))
+      return fail(refused(
+          code, "the entry " + name + " unpacks to more than " + orvel_base::size_text(limit)));
+    if (orvel_base::ratio_exceeded(limits, st.comp_size, got))
       return fail(refused(code, "the entry " + name + " unpacks more than 100 to 1"));
     total += got;
     if (total > limits.total_limit)
-      return fail(refused(
-          code, "it unpacks to more than " + orvel_container::size_text(limits.total_limit)));
+      return fail(
+          refused(code, "it unpacks to more than " + orvel_base::size_text(limits.total_limit)));
     files.push_back(PackFile{name, std::move(read).value()});
   }
   for (const char* ext : {".aff", ".dic"}) {
@@ -161,9 +156,9 @@ Result<std::vector<PackFile>> unpack(std::string_view bytes, const std::string& 
 Status install_pack(std::string_view bytes, const std::string& sha256, const std::string& code,
                     const fs::path& dictionaries) {
   if (bytes.size() > kMostPackBytes)
-    return fail(refused(code, "it is larger than " + orvel_container::size_text(kMostPackBytes)));
+    return fail(refused(code, "it is larger than " + orvel_base::size_text(kMostPackBytes)));
   // Nothing of the pack is read before its digest matches the index's.
-  if (sha256_hex(bytes) != lower(sha256))
+  if (sha256_hex(bytes) != orvel_base::ascii_lower(sha256))
     return fail(refused(code, "its contents do not match the dictionary index"));
   auto files = unpack(bytes, code);
   if (!files) return fail(files.error());

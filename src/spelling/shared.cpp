@@ -10,8 +10,10 @@
 #include <hunspell/hunspell.hxx>
 #include <set>
 
-#include "atomic.hpp"
+#include "orvel_base/atomic.h"
 #include "orvel_base/files.h"
+#include "orvel_base/result.h"
+#include "orvel_base/text.h"
 #include "orvel_base/xdg.h"
 #include "spelling/fetch.h"
 #include "spelling/pack.h"
@@ -39,8 +41,7 @@ std::string nfc(const std::string& utf8) {
 }
 
 bool is_utf8(const std::string& e) {
-  std::string l;
-  for (char c : e) l += static_cast<char>(g_ascii_tolower(c));
+  const std::string l = orvel_base::ascii_lower(e);
   return l == "utf-8" || l == "utf8";
 }
 
@@ -81,7 +82,7 @@ std::vector<std::string> read_lines(const fs::path& file) {
     std::string line = text.substr(start, end - start);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (!line.empty() && g_utf8_validate(line.data(), static_cast<gssize>(line.size()), nullptr) &&
-        !refuse_word(line))
+        refuse_word(line))
       out.push_back(nfc(line));
     start = end + 1;
   }
@@ -125,19 +126,21 @@ bool valid_code(const std::string& code) {
   return true;
 }
 
-std::optional<std::string> refuse_word(const std::string& word) {
-  if (word.empty()) return "There is no word to add.";
+orvel_base::Status refuse_word(const std::string& word) {
+  if (word.empty()) return orvel_base::fail("There is no word to add.");
   if (!g_utf8_validate(word.data(), static_cast<gssize>(word.size()), nullptr))
-    return "That word is not valid text.";
+    return orvel_base::fail("That word is not valid text.");
   glong count = g_utf8_strlen(word.data(), static_cast<gssize>(word.size()));
   if (count > static_cast<glong>(kLongestWord))
-    return "A word of more than 100 characters cannot be added to the dictionary.";
+    return orvel_base::fail(
+        "A word of more than 100 characters cannot be added to the dictionary.");
   for (const char* p = word.c_str(); *p; p = g_utf8_next_char(p)) {
     gunichar c = g_utf8_get_char(p);
     if (g_unichar_isspace(c) || g_unichar_iscntrl(c) || c == 0x2028 || c == 0x2029)
-      return "A word with spaces or line breaks in it cannot be added to the dictionary.";
+      return orvel_base::fail(
+          "A word with spaces or line breaks in it cannot be added to the dictionary.");
   }
-  return std::nullopt;
+  return orvel_base::ok();
 }
 
 std::string debian_package(const std::string& code) {
@@ -152,7 +155,7 @@ std::string debian_package(const std::string& code) {
   std::string lang = c.substr(0, cut);
   std::string pick = by_country.count(c) ? c : lang;
   std::string out = "hunspell-";
-  for (char ch : pick) out += ch == '_' ? '-' : static_cast<char>(g_ascii_tolower(ch));
+  for (char ch : pick) out += ch == '_' ? '-' : orvel_base::ascii_lower(ch);
   return out;
 }
 
@@ -365,7 +368,7 @@ std::vector<std::string> Shared::own_words(const std::string& code) const {
 }
 
 Status Shared::keep_word(const std::string& code, const std::string& raw) {
-  if (auto why = refuse_word(raw)) return fail(*why);
+  if (auto why = refuse_word(raw); !why) return fail(why.error());
   if (!config_.store)
     return fail("There is no folder to keep your own words in, because HOME is not set.");
   if (!valid_code(code)) return fail("There is no dictionary named " + code + ".");
@@ -383,7 +386,7 @@ Status Shared::keep_word(const std::string& code, const std::string& raw) {
   std::error_code ec;
   fs::create_directories(file.parent_path(), ec);
   if (ec) return fail("Your own words could not be kept: " + ec.message() + ".");
-  auto written = orvel_container::write_atomic(file, text);
+  auto written = orvel_base::write_atomic(file, text);
   if (!written) return fail("Your own words could not be kept: " + written.error());
   return orvel_base::ok();
 }

@@ -130,8 +130,9 @@ class Shared {
 // "_" or "-" ("en_GB", "sr_Latn_RS", "fr").
 bool valid_code(const std::string& code);
 
-// The refusal for a word the person asked to keep, or none when it may be kept.
-std::optional<std::string> refuse_word(const std::string& word);
+// Fails with the refusal for a word the person asked to keep; succeeds when
+// it may be kept.
+orvel_base::Status refuse_word(const std::string& word);
 
 // The Debian package that carries a code's dictionary ("en_GB" gives
 // "hunspell-en-gb", "fr_FR" "hunspell-fr").

@@ -31,3 +31,7 @@ orvel_test(ruvivudod_spelling_tests
   SOURCES ${SPELLING_DIR}/tests/spelling_test.cpp ${SPELLING_DIR}/tests/download_test.cpp
   LIBS ruvivudod_spelling OpenSSL::SSL z)
 target_include_directories(ruvivudod_spelling_tests PRIVATE ${CMAKE_SOURCE_DIR}/orvel-container/tests)
+
+# The pack reader alone, without Hunspell or the window.
+orvel_fuzz(pack_fuzz SOURCES ${SPELLING_DIR}/pack.cpp ${SPELLING_DIR}/fuzz/pack_fuzz.cpp
+  LIBS orvel_container OpenSSL::Crypto INCLUDES ${SPELLING_DIR}/..)

@@ -13,6 +13,11 @@
 
 namespace orvel_base {
 
+// The deepest a document's manifest may nest: deeper is damaged on open and
+// refused on save, so that what is saved opens again; recovery copies, which
+// carry a manifest, are held to it too.
+inline constexpr std::size_t kManifestDepth = 64;
+
 // The deepest nesting of arrays and objects in `text`: 0 for a scalar, 1 for
 // [] or {}, 2 for [[]]. Strings are skipped with their escapes, so brackets
 // inside them do not count. Linear in the text, no recursion, no allocation;

@@ -3,6 +3,8 @@
 #include <cfloat>
 #include <cmath>
 
+#include "orvel_base/utf8.h"
+
 namespace orvel_base::record {
 
 // ---- reasons ---------------------------------------------------------------
@@ -101,26 +103,6 @@ bool Codec<double>::read(Json& v, double& out, Reading& r) {
 
 // ---- writing ---------------------------------------------------------------
 
-namespace {
-
-// The length of the well-formed UTF-8 sequence at p (at most n bytes), or 0.
-std::size_t utf8_length(const unsigned char* p, std::size_t n) {
-  const unsigned char c = p[0];
-  auto cont = [&](std::size_t i, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
-    return i < n && p[i] >= lo && p[i] <= hi;
-  };
-  if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
-  if (c == 0xE0) return cont(1, 0xA0) && cont(2) ? 3 : 0;
-  if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) return cont(1) && cont(2) ? 3 : 0;
-  if (c == 0xED) return cont(1, 0x80, 0x9F) && cont(2) ? 3 : 0;
-  if (c == 0xF0) return cont(1, 0x90) && cont(2) && cont(3) ? 4 : 0;
-  if (c >= 0xF1 && c <= 0xF3) return cont(1) && cont(2) && cont(3) ? 4 : 0;
-  if (c == 0xF4) return cont(1, 0x80, 0x8F) && cont(2) && cont(3) ? 4 : 0;
-  return 0;
-}
-
-}  // namespace
-
 void write_string(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
@@ -135,7 +117,7 @@ void write_string(std::string& out, std::string_view text) {
       continue;
     }
     if (c >= 0x80) {
-      const std::size_t len = utf8_length(p + i, n - i);
+      const std::size_t len = utf8::decode(text, i).length;
       if (len) {
         i += len;
         continue;

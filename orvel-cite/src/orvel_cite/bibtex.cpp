@@ -4,8 +4,9 @@
 #include <cstdint>
 #include <limits>
 
+#include "orvel_base/text.h"
+#include "orvel_base/utf8.h"
 #include "orvel_cite/text.h"
-#include "utf8.hpp"
 
 namespace orvel_cite::bibtex {
 namespace {
@@ -19,13 +20,6 @@ bool ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= '
 // A character of an entry type after its first letter: letters, digits, "_"
 // and "-" (@web_page, @FAKE-ENTRY).
 bool type_char(char c) { return ascii_letter(c) || (c >= '0' && c <= '9') || c == '_' || c == '-'; }
-
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return out;
-}
 
 // The CSL type of a BibTeX or biblatex entry type ("web_page" and "webpage"
 // alike).
@@ -142,7 +136,7 @@ Json date_parts(std::string_view date) {
     const std::size_t dash = date.find('-', start);
     const std::string_view part =
         date.substr(start, dash == std::string_view::npos ? std::string_view::npos : dash - start);
-    if (auto n = whole_number(text::trim(part))) parts.push_back(*n);
+    if (auto n = whole_number(orvel_base::trim_white_space(part))) parts.push_back(*n);
     if (dash == std::string_view::npos) break;
     start = dash + 1;
   }
@@ -208,7 +202,7 @@ Imported Parser::read_all() {
     const std::size_t type_start = pos_;
     if (pos_ < text_.size() && ascii_letter(text_[pos_]))
       while (pos_ < text_.size() && type_char(text_[pos_])) ++pos_;
-    const std::string type = ascii_lower(text_.substr(type_start, pos_ - type_start));
+    const std::string type = orvel_base::ascii_lower(text_.substr(type_start, pos_ - type_start));
     if (type.empty()) problem(sign, "an @ with no entry type after it");
 
     if (type == "comment" || type == "preamble") {
@@ -268,7 +262,7 @@ std::optional<Entry> Parser::read_entry_fields(const std::string& type) {
   while (pos_ < text_.size() && text_[pos_] != ')' && text_[pos_] != ',' && text_[pos_] != '}' &&
          text_[pos_] != '=')
     ++pos_;
-  std::string key(text::trim(text_.substr(key_start, pos_ - key_start)));
+  std::string key(orvel_base::trim_white_space(text_.substr(key_start, pos_ - key_start)));
   // An entry that opens with a field has no key: its fields are read all the
   // same.
   const bool keyless = at('=');
@@ -327,7 +321,7 @@ std::optional<std::pair<std::string, std::string>> Parser::read_field() {
   skip_white();
   const std::size_t name_start = pos_;
   while (pos_ < text_.size() && !scanner_white(text_[pos_]) && text_[pos_] != '=') ++pos_;
-  std::string name(text::trim(text_.substr(name_start, pos_ - name_start)));
+  std::string name(orvel_base::trim_white_space(text_.substr(name_start, pos_ - name_start)));
   if (name.empty()) return std::nullopt;
   skip_white();
   if (!at('=')) return std::nullopt;
@@ -374,7 +368,7 @@ std::optional<std::pair<std::string, std::string>> Parser::read_field() {
         if (scanner_white(c) || c == '#' || c == ')' || c == ',' || c == '}') break;
         ++pos_;
       }
-      const std::string_view word = text::trim(text_.substr(start, pos_ - start));
+      const std::string_view word = orvel_base::trim_white_space(text_.substr(start, pos_ - start));
       if (word.empty()) return std::nullopt;
       auto found = strings_.find(text::to_lower(word));
       if (found == strings_.end()) {
@@ -390,8 +384,8 @@ std::optional<std::pair<std::string, std::string>> Parser::read_field() {
 }
 
 Imported from_bibtex(std::string_view text) {
-  if (orvel_container::utf8::valid(text)) return Parser(text).read_all();
-  const std::string clean = orvel_container::utf8::lossy(text);
+  if (orvel_base::utf8::valid(text)) return Parser(text).read_all();
+  const std::string clean = orvel_base::utf8::lossy(text);
   return Parser(clean).read_all();
 }
 
@@ -416,7 +410,7 @@ std::optional<Json> issued_from(const Fields& fields) {
   if (year_field == fields.end()) return std::nullopt;
   // The year as it reads ({\noopsort{1973b}}1973 is 1973).
   const std::string year_decoded = decode(year_field->second);
-  const std::string_view year_text = text::trim(year_decoded);
+  const std::string_view year_text = orvel_base::trim_white_space(year_decoded);
   const auto year = whole_number(year_text);
   if (!year) {
     // A range of years, "1965--1981", "1965-81" or "1965/1981", gives two
@@ -425,7 +419,7 @@ std::optional<Json> issued_from(const Fields& fields) {
     while (digits < year_text.size() && year_text[digits] >= '0' && year_text[digits] <= '9')
       ++digits;
     if (digits == 0) return std::nullopt;
-    std::string_view rest = text::trim(year_text.substr(digits));
+    std::string_view rest = orvel_base::trim_white_space(year_text.substr(digits));
     bool separated = false;
     for (std::string_view sep : {"-", "/", "–", "—"}) {
       while (rest.starts_with(sep)) {
@@ -436,13 +430,13 @@ std::optional<Json> issued_from(const Fields& fields) {
     if (!separated) return std::nullopt;
     const std::int64_t first = whole_number(year_text.substr(0, digits)).value_or(-1);
     if (first < 0) return std::nullopt;
-    const std::int64_t last = whole_number(text::trim(rest)).value_or(-1);
+    const std::int64_t last = whole_number(orvel_base::trim_white_space(rest)).value_or(-1);
     if (last < 0) return Json{{"date-parts", Json::array({Json::array({first})})}};
     return Json{{"date-parts", Json::array({Json::array({first}), Json::array({last})})}};
   }
   std::optional<std::int64_t> month;
   if (auto month_field = fields.find("month"); month_field != fields.end()) {
-    const std::string m = text::to_lower(text::trim(decode(month_field->second)));
+    const std::string m = text::to_lower(orvel_base::trim_white_space(decode(month_field->second)));
     month = whole_number(m);
     if (!month && m.size() >= 3) {
       static constexpr std::string_view kMonths[] = {"jan", "feb", "mar", "apr", "may", "jun",
@@ -497,7 +491,7 @@ Object to_record(std::string_view type, const std::string& key, const Fields& fi
   if (type == "article") {
     // biblatex's magazine and newspaper articles.
     if (auto sub = fields.find("entrysubtype"); sub != fields.end()) {
-      const std::string kind = text::to_lower(text::trim(sub->second));
+      const std::string kind = text::to_lower(orvel_base::trim_white_space(sub->second));
       if (kind == "magazine") item["type"] = "article-magazine";
       if (kind == "newspaper") item["type"] = "article-newspaper";
     }
@@ -519,7 +513,7 @@ Object to_record(std::string_view type, const std::string& key, const Fields& fi
       std::size_t start = 0;
       for (;;) {
         const std::size_t cut = raw.find_first_of(",;", start);
-        std::string word = decode(text::trim(std::string_view(raw).substr(
+        std::string word = decode(orvel_base::trim_white_space(std::string_view(raw).substr(
             start, cut == std::string::npos ? std::string::npos : cut - start)));
         if (!word.empty()) words.push_back(std::move(word));
         if (cut == std::string::npos) break;
@@ -574,7 +568,7 @@ constexpr int kCrossrefDepth = 8;
 void inherit_crossrefs(std::vector<Entry>& entries) {
   std::map<std::string, std::size_t> by_key;
   for (std::size_t i = 0; i < entries.size(); ++i)
-    by_key.try_emplace(text::to_lower(text::trim(entries[i].key)), i);
+    by_key.try_emplace(text::to_lower(orvel_base::trim_white_space(entries[i].key)), i);
   // Each entry is resolved once; a parent is resolved before its children.
   std::vector<char> state(entries.size(), 0);  // 0 not yet, 1 resolving, 2 done
   auto resolve = [&](auto& self, std::size_t i, int depth) -> void {
@@ -582,7 +576,7 @@ void inherit_crossrefs(std::vector<Entry>& entries) {
     state[i] = 1;
     auto ref = entries[i].fields.find("crossref");
     if (ref != entries[i].fields.end() && depth < kCrossrefDepth) {
-      auto parent = by_key.find(text::to_lower(text::trim(decode(ref->second))));
+      auto parent = by_key.find(text::to_lower(orvel_base::trim_white_space(decode(ref->second))));
       if (parent != by_key.end() && parent->second != i && state[parent->second] != 1) {
         self(self, parent->second, depth + 1);
         const Entry& from = entries[parent->second];

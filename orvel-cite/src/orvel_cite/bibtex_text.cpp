@@ -8,6 +8,7 @@
 #include <map>
 #include <vector>
 
+#include "orvel_base/text.h"
 #include "orvel_cite/bibtex.h"
 #include "orvel_cite/text.h"
 
@@ -276,7 +277,7 @@ std::string collapse_white(std::string_view s) {
         ++pos;
     } else {
       const char32_t c = b < 0x80 ? (++pos, b) : text::next(s, pos);
-      if (c != 0xA0 && c != 0x202F && text::is_white(c)) {
+      if (c != 0xA0 && c != 0x202F && orvel_base::white_space(c)) {
         pending = !out.empty();
         continue;
       }
@@ -549,7 +550,7 @@ class Decoder {
       i_ += 2;
       skip_one_space();
     } else if (i_ < s_.size() && s_[i_] != '\\' && s_[i_] != '}' && s_[i_] != '{' &&
-               !text::is_white(static_cast<unsigned char>(s_[i_]))) {
+               !orvel_base::white_space(static_cast<unsigned char>(s_[i_]))) {
       base = text::next(s_, i_);
     }
     if (!base) {
@@ -604,13 +605,7 @@ std::string join(const std::vector<std::string_view>& words, std::size_t from, s
 }
 
 bool equals_ascii_fold(std::string_view a, std::string_view lower) {
-  if (a.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char c = a[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    if (c != lower[i]) return false;
-  }
-  return true;
+  return orvel_base::ascii_lower(a) == lower;
 }
 
 // The words of a name, cut at white space outside braces.
@@ -625,7 +620,7 @@ std::vector<std::string_view> name_words(std::string_view s) {
     const char32_t c = text::next(s, pos);
     if (c == '{') ++depth;
     if (c == '}') --depth;
-    if (depth <= 0 && text::is_white(c)) {
+    if (depth <= 0 && orvel_base::white_space(c)) {
       if (in_word) out.push_back(s.substr(start, at - start));
       in_word = false;
     } else if (!in_word) {
@@ -646,11 +641,11 @@ std::vector<std::string_view> name_parts(std::string_view s) {
     if (s[i] == '{') ++depth;
     if (s[i] == '}') --depth;
     if (depth <= 0 && s[i] == ',') {
-      out.push_back(text::trim(s.substr(start, i - start)));
+      out.push_back(orvel_base::trim_white_space(s.substr(start, i - start)));
       start = i + 1;
     }
   }
-  out.push_back(text::trim(s.substr(start)));
+  out.push_back(orvel_base::trim_white_space(s.substr(start)));
   return out;
 }
 
@@ -710,17 +705,17 @@ Json parse_names(std::string_view raw) {
       ++depth;
     } else if (c == '}') {
       --depth;
-    } else if (depth == 0 && text::is_white(c) && pos + 3 < raw.size() &&
+    } else if (depth == 0 && orvel_base::white_space(c) && pos + 3 < raw.size() &&
                equals_ascii_fold(raw.substr(pos, 3), "and")) {
       std::size_t after = pos + 3;
-      if (text::is_white(text::next(raw, after))) {
-        names.push_back(text::trim(raw.substr(start, at - start)));
+      if (orvel_base::white_space(text::next(raw, after))) {
+        names.push_back(orvel_base::trim_white_space(raw.substr(start, at - start)));
         start = pos + 3;
         pos = start;
       }
     }
   }
-  names.push_back(text::trim(raw.substr(start)));
+  names.push_back(orvel_base::trim_white_space(raw.substr(start)));
 
   Json list = Json::array();
   for (std::string_view name : names)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "orvel_base/text.h"
 #include "orvel_cite/text.h"
 
 namespace orvel_cite::cited {
@@ -53,9 +54,9 @@ std::pair<std::string, std::optional<style::Located>> Cited::split() const {
   style::Located l;
   l.label = label.value_or("");
   if (l.label.empty()) l.label = "page";
-  l.locator = std::string(text::trim(locator.value_or("")));
-  l.prefix = std::string(text::trim(prefix.value_or("")));
-  l.suffix = std::string(text::trim(suffix.value_or("")));
+  l.locator = std::string(orvel_base::trim_white_space(locator.value_or("")));
+  l.prefix = std::string(orvel_base::trim_white_space(prefix.value_or("")));
+  l.suffix = std::string(orvel_base::trim_white_space(suffix.value_or("")));
   if (l.locator.empty() && l.prefix.empty() && l.suffix.empty()) return {id, std::nullopt};
   return {id, std::move(l)};
 }

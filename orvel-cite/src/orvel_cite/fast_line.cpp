@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cstdint>
 
-#include "utf8.hpp"
+#include "orvel_base/utf8.h"
 
 namespace orvel_cite::entry {
 namespace {
@@ -50,7 +50,7 @@ class Scanner {
       high |= static_cast<unsigned char>(*q++);
     if (q == end_ || *q != '"') return false;
     out = std::string_view(p_ + 1, static_cast<std::size_t>(q - p_ - 1));
-    if ((high & 0x80) && !orvel_container::utf8::valid(out)) return false;
+    if ((high & 0x80) && !orvel_base::utf8::valid(out)) return false;
     p_ = q + 1;
     return true;
   }
@@ -76,7 +76,7 @@ class Scanner {
       if (*p_ == '"') {
         ++p_;
         // Bytes outside ASCII must be UTF-8, as the shared reader requires.
-        return !wide || orvel_container::utf8::valid(out);
+        return !wide || orvel_base::utf8::valid(out);
       }
       if (++p_ == end_) return false;
       switch (*p_++) {
@@ -117,7 +117,7 @@ class Scanner {
           } else if (c >= 0xDC00 && c <= 0xDFFF) {
             return false;
           }
-          orvel_container::utf8::append(out, c);
+          orvel_base::utf8::append(out, c);
           break;
         }
         default:

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "orvel_cite/text.h"
+
 namespace orvel_cite::hlc {
 namespace {
 
@@ -80,7 +82,7 @@ std::optional<std::uint64_t> millis_from_civil_text(std::string_view t) {
 }
 
 orvel_base::Result<Hlc> Hlc::parse(std::string_view text) {
-  auto refused = [&] { return orvel_base::fail("not a clock stamp: " + std::string(text)); };
+  auto refused = [&] { return orvel_base::fail("not a clock stamp: " + text::shown(text)); };
   if (text.size() != 42 || text[24] != '-' || text[29] != '-') return refused();
   for (std::size_t i = 25; i < 29; ++i)
     if (!is_hex_lower(text[i])) return refused();

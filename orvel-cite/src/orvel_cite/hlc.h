@@ -22,7 +22,8 @@ struct Hlc {
   std::uint64_t millis = 0;  // since 1970-01-01T00:00:00.000Z, no leap seconds
   std::uint16_t counter = 0;
 
-  // The stamp of a 42-character text, or "not a clock stamp: {text}".
+  // The stamp of a 42-character text, or "not a clock stamp: {text}" (the
+  // text quoted, as text::quoted does, when it holds a control character).
   static orvel_base::Result<Hlc> parse(std::string_view text);
 
   // "YYYY-MM-DDTHH:MM:SS.mmmZ-cccc-dddddddddddd", 42 characters for any

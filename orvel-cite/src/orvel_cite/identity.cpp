@@ -4,6 +4,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include "orvel_base/text.h"
 #include "orvel_cite/text.h"
 
 namespace orvel_cite::identity {
@@ -56,7 +57,7 @@ std::size_t word_count(std::string_view folded) {
 }  // namespace
 
 std::optional<std::string> normalise_doi(std::string_view in) {
-  std::string_view s = text::trim(in);
+  std::string_view s = orvel_base::trim_white_space(in);
   static constexpr std::string_view kPrefixes[] = {"https://doi.org/",
                                                    "http://doi.org/",
                                                    "https://dx.doi.org/",
@@ -64,7 +65,7 @@ std::optional<std::string> normalise_doi(std::string_view in) {
                                                    "doi:",
                                                    "DOI:"};
   for (std::string_view prefix : kPrefixes) {
-    if (s.starts_with(prefix)) s = text::trim(s.substr(prefix.size()));
+    if (s.starts_with(prefix)) s = orvel_base::trim_white_space(s.substr(prefix.size()));
   }
   while (!s.empty() && (s.back() == ';' || s.back() == ',' || s.back() == '.')) s.remove_suffix(1);
   std::string doi = text::to_lower(s);
@@ -73,9 +74,9 @@ std::optional<std::string> normalise_doi(std::string_view in) {
 }
 
 std::optional<std::string> normalise_arxiv(std::string_view in) {
-  std::string s = text::to_lower(text::trim(in));
+  std::string s = text::to_lower(orvel_base::trim_white_space(in));
   if (s.size() >= 6 && s.starts_with("arxiv:")) s.erase(0, 6);
-  s = std::string(text::trim(s));
+  s = std::string(orvel_base::trim_white_space(s));
   static constexpr std::string_view kAbstracts = "https://arxiv.org/abs/";
   if (s.size() >= kAbstracts.size() && s.starts_with(kAbstracts)) s.erase(0, kAbstracts.size());
   const std::size_t v = s.rfind('v');

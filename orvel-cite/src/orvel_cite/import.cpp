@@ -1,5 +1,7 @@
 #include "orvel_cite/import.h"
 
+#include "orvel_base/text.h"
+#include "orvel_base/utf8.h"
 #include "orvel_cite/bibtex.h"
 #include "orvel_cite/document.h"
 #include "orvel_cite/file.h"
@@ -7,7 +9,6 @@
 #include "orvel_cite/identity.h"
 #include "orvel_cite/log.h"
 #include "orvel_cite/text.h"
-#include "utf8.hpp"
 
 namespace orvel_cite::import {
 namespace fs = std::filesystem;
@@ -30,7 +31,7 @@ Result<std::string> read_bibtex_file(const fs::path& path) {
     case Refusal::Os:
       return failure(Error::os("cannot read " + name, contents.err));
   }
-  if (!orvel_container::utf8::valid(contents.bytes))
+  if (!orvel_base::utf8::valid(contents.bytes))
     return failure(
         Error::message("cannot read " + name +
                        ": the file is not UTF-8 text. Save it as UTF-8 and import it again."));
@@ -51,7 +52,7 @@ Result<hlc::Hlc> observed_clock(const Library& library, std::uint64_t now) {
 
 Status ensure_author_as(const Library& library, std::uint64_t now,
                         const std::optional<std::string>& name) {
-  if (!name || text::trim(*name).empty()) return done();
+  if (!name || orvel_base::trim_white_space(*name).empty()) return done();
   auto state = library.state();
   if (!state) return failure(state.error());
   const std::uint64_t probe = std::min(now, hlc::kCeiling);
@@ -104,7 +105,7 @@ bool library_id(std::string_view id) {
   if (id.empty() || id.find(':') != std::string_view::npos) return false;
   std::size_t pos = 0;
   while (pos < id.size())
-    if (text::is_white(text::next(id, pos))) return false;
+    if (orvel_base::white_space(text::next(id, pos))) return false;
   return true;
 }
 

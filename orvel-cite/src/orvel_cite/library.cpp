@@ -11,13 +11,14 @@
 #include <cstring>
 #include <system_error>
 
-#include "atomic.hpp"
+#include "orvel_base/atomic.h"
+#include "orvel_base/text.h"
 #include "orvel_base/unique_fd.h"
+#include "orvel_base/utf8.h"
 #include "orvel_cite/file.h"
 #include "orvel_cite/id.h"
 #include "orvel_cite/log.h"
 #include "orvel_cite/text.h"
-#include "utf8.hpp"
 
 namespace orvel_cite {
 namespace fs = std::filesystem;
@@ -33,7 +34,7 @@ constexpr std::size_t kSmallFileCap = std::size_t{1} << 20;
 // An environment variable that counts only when it holds valid UTF-8.
 std::optional<std::string> unicode_env(const char* name) {
   const char* v = std::getenv(name);
-  if (!v || !orvel_container::utf8::valid(v)) return std::nullopt;
+  if (!v || !orvel_base::utf8::valid(v)) return std::nullopt;
   return std::string(v);
 }
 
@@ -105,8 +106,8 @@ Result<std::string> device_id(std::string_view library_id) {
     file::Contents contents = file::read_capped(file, kSmallFileCap, true);
     if (contents.ok() || contents.refusal != file::Contents::Refusal::Os ||
         contents.err != ENOENT) {
-      if (contents.ok() && orvel_container::utf8::valid(contents.bytes)) {
-        const std::string_view id = text::trim(contents.bytes);
+      if (contents.ok() && orvel_base::utf8::valid(contents.bytes)) {
+        const std::string_view id = orvel_base::trim_white_space(contents.bytes);
         if (hlc::is_device_id(id)) return std::string(id);
       }
       if (contents.refusal == file::Contents::Refusal::Os)
@@ -130,8 +131,8 @@ Result<std::string> device_id(std::string_view library_id) {
       ::unlink(temp.c_str());
       return failure(Error::os(file.string(), err));
     };
-    if (::fchmod(fd.get(), 0666 & ~orvel_container::current_umask()) != 0) return abandon(errno);
-    if (int err = orvel_container::write_all(fd.get(), *minted); err != 0) return abandon(err);
+    if (::fchmod(fd.get(), 0666 & ~orvel_base::current_umask()) != 0) return abandon(errno);
+    if (int err = orvel_base::write_all(fd.get(), *minted); err != 0) return abandon(err);
     if (::fsync(fd.get()) != 0) return abandon(errno);
     if (int err = fd.close_checked(); err != 0) return abandon(err);
     const int linked = ::link(temp.c_str(), file.c_str());
@@ -161,8 +162,8 @@ Result<Library> Library::open(const fs::path& folder) {
     return failure(Error::message(marker_path.string() +
                                   " is not readable as a library marker: " + marker.error()));
   if (marker->format != kFormat)
-    return failure(Error::message(marker_path.string() + " says it is " + marker->format +
-                                  ", which is not a library"));
+    return failure(Error::message(marker_path.string() + " says it is " +
+                                  text::shown(marker->format) + ", which is not a library"));
   if (!is_library_id(marker->id))
     return failure(Error::message(marker_path.string() + " has an id that is not a library id (" +
                                   text::quoted(marker->id) + "), so it is not opened"));
@@ -199,7 +200,7 @@ Result<Library> Library::create(const fs::path& folder) {
     fs::remove_all(staging, ignored);
     return failure(std::move(e));
   };
-  const mode_t folder_mode = 0777 & ~orvel_container::current_umask();
+  const mode_t folder_mode = 0777 & ~orvel_base::current_umask();
   if (::chmod(staging.c_str(), folder_mode) != 0)
     return abandon(Error::os(staging.string(), errno));
   for (const char* sub : {"log", "cache"}) {
@@ -209,8 +210,7 @@ Result<Library> Library::create(const fs::path& folder) {
   auto id = id::mint(now_millis());
   if (!id) return abandon(Error::message(id.error()));
   const Marker marker{std::string(kFormat), *id, 1};
-  if (auto written = orvel_container::write_atomic(staging / "library.json", marker.pretty());
-      !written)
+  if (auto written = orvel_base::write_atomic(staging / "library.json", marker.pretty()); !written)
     return abandon(Error::io(written.error()));
   sync_folder(staging);
 

@@ -10,11 +10,12 @@
 #include <cstring>
 #include <system_error>
 
-#include "atomic.hpp"
+#include "orvel_base/atomic.h"
+#include "orvel_base/text.h"
 #include "orvel_base/unique_fd.h"
+#include "orvel_base/utf8.h"
 #include "orvel_cite/file.h"
 #include "orvel_cite/text.h"
-#include "utf8.hpp"
 
 namespace orvel_cite::log {
 namespace fs = std::filesystem;
@@ -33,7 +34,7 @@ Result<Writer> Writer::open(const fs::path& folder, const std::string& device) {
 }
 
 Status write_all_and_sync(int fd, std::string_view bytes) {
-  if (int err = orvel_container::write_all(fd, bytes); err != 0)
+  if (int err = orvel_base::write_all(fd, bytes); err != 0)
     return failure(Error::io(std::strerror(err)));
   if (::fsync(fd) != 0) return failure(Error::io(std::strerror(errno)));
   return done();
@@ -109,7 +110,7 @@ Status read_one(const fs::path& file, Read& read) {
       return failure(Error::os(shown, contents.err));
   }
   const std::string& text = contents.bytes;
-  if (!orvel_container::utf8::valid(text)) {
+  if (!orvel_base::utf8::valid(text)) {
     read.skipped.push_back({file, shown + " is not UTF-8 text, so it was not read"});
     return done();
   }
@@ -125,7 +126,7 @@ Status read_one(const fs::path& file, Read& read) {
     const std::string_view piece = all.substr(start, end - start);
     ++line;
     const bool last = end == all.size();
-    if (!text::trim(piece).empty()) {
+    if (!orvel_base::trim_white_space(piece).empty()) {
       auto entry = entry::Entry::read_line(piece);
       if (entry) {
         read.entries.push_back(std::move(*entry));

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "orvel_base/text.h"
 #include "orvel_cite/text.h"
 
 namespace orvel_cite::read {
@@ -21,7 +22,8 @@ std::string family_name(const Json& element) {
   const std::string* family = string_member(name, "family");
   if (!family || family->empty()) return {};
   const std::string* particle = string_member(name, "non-dropping-particle");
-  if (particle && !particle->empty()) return std::string(text::trim(*particle)) + " " + *family;
+  if (particle && !particle->empty())
+    return std::string(orvel_base::trim_white_space(*particle)) + " " + *family;
   return *family;
 }
 

@@ -10,6 +10,7 @@
 #include "orvel_cite/entry.h"
 #include "orvel_cite/fast_line.h"
 #include "orvel_cite/library.h"
+#include "orvel_cite/text.h"
 
 namespace orvel_base::record {
 
@@ -240,8 +241,8 @@ Result<Citations> Citations::parse(std::string_view text) {
   auto part = record::read<Citations>(*tree, {kDepth, "the part"});
   if (!part) return failure(Error::json(located(part.error(), text)));
   if (part->format != kCitationsFormat)
-    return failure(
-        Error::message("this part says it is " + part->format + ", which is not a citations part"));
+    return failure(Error::message("this part says it is " + text::shown(part->format) +
+                                  ", which is not a citations part"));
   return std::move(*part);
 }
 

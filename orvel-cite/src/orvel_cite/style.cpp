@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "orvel_base/siphash.h"
+#include "orvel_base/text.h"
 #include "orvel_cite/archive.h"
 #include "orvel_cite/citation_thread.h"
 #include "orvel_cite/text.h"
@@ -189,7 +190,7 @@ std::string adjusted_apa(std::string xml) {
 }
 
 std::string trimmed(std::string text) {
-  const std::string_view t = text::trim(text);
+  const std::string_view t = orvel_base::trim_white_space(text);
   return std::string(t);
 }
 
@@ -278,9 +279,9 @@ Result<Run> run(std::string_view key, const Archived& style, const Json& items, 
         c["locator"] = cite.second->locator;
         c["label"] = listed(kLocators, cite.second->label) ? cite.second->label : "page";
       }
-      if (cite.second && !text::trim(cite.second->prefix).empty())
+      if (cite.second && !orvel_base::trim_white_space(cite.second->prefix).empty())
         c["prefix"] = cite.second->prefix;
-      if (cite.second && !text::trim(cite.second->suffix).empty())
+      if (cite.second && !orvel_base::trim_white_space(cite.second->suffix).empty())
         c["suffix"] = cite.second->suffix;
       const Position& p = cite_positions[g][k];
       c["position"] = p.position;
@@ -317,7 +318,7 @@ Result<Run> run(std::string_view key, const Archived& style, const Json& items, 
       const std::size_t open = text.find('\x02');
       const std::size_t close = open == std::string::npos ? open : text.find('\x03', open);
       if (close != std::string::npos &&
-          text::trim(std::string_view(text).substr(0, open)).empty()) {
+          orvel_base::trim_white_space(std::string_view(text).substr(0, open)).empty()) {
         e.first = text.substr(open + 1, close - open - 1);
         text.erase(0, close + 1);
       } else {

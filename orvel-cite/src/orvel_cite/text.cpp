@@ -4,23 +4,20 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <cstdio>
 
-#include "utf8.hpp"
+#include "orvel_base/text.h"
+#include "orvel_base/utf8.h"
 
 namespace orvel_cite::text {
 
 char32_t next(std::string_view s, std::size_t& pos) {
-  const char32_t c = orvel_container::utf8::next(s, pos);
-  return c == orvel_container::utf8::kInvalid ? U'\uFFFD' : c;
+  const char32_t c = orvel_base::utf8::next(s, pos);
+  return c == orvel_base::utf8::kInvalid ? U'\uFFFD' : c;
 }
 
-void append(std::string& out, char32_t c) { orvel_container::utf8::append(out, c); }
-
-bool is_white(char32_t c) {
-  if (c < 0x80) return c == ' ' || (c >= '\t' && c <= '\r');
-  return u_isUWhiteSpace(static_cast<UChar32>(c));
-}
+void append(std::string& out, char32_t c) { orvel_base::utf8::append(out, c); }
 
 bool is_alphabetic(char32_t c) {
   if (c < 0x80) return (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
@@ -30,25 +27,6 @@ bool is_alphabetic(char32_t c) {
 bool is_lower(char32_t c) {
   if (c < 0x80) return c >= 'a' && c <= 'z';
   return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_LOWERCASE);
-}
-
-std::string_view trim(std::string_view s) {
-  std::size_t start = 0;
-  while (start < s.size()) {
-    std::size_t at = start;
-    if (!is_white(next(s, at))) break;
-    start = at;
-  }
-  std::size_t end = s.size();
-  while (end > start) {
-    // Step back to the start of the last character.
-    std::size_t begin = end - 1;
-    while (begin > start && (static_cast<unsigned char>(s[begin]) & 0xC0) == 0x80) --begin;
-    std::size_t at = begin;
-    if (!is_white(next(s, at)) || at != end) break;
-    end = begin;
-  }
-  return s.substr(start, end - start);
 }
 
 namespace {
@@ -64,9 +42,7 @@ bool ascii(std::string_view s) {
 std::string to_lower(std::string_view s) {
   std::string out;
   if (ascii(s)) {
-    out.reserve(s.size());
-    for (char c : s) out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-    return out;
+    return orvel_base::ascii_lower(s);
   }
   icu::UnicodeString u =
       icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<std::int32_t>(s.size())));
@@ -77,7 +53,7 @@ std::string to_lower(std::string_view s) {
 
 void append_lower(std::string& out, char32_t c) {
   if (c < 0x80) {
-    out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : static_cast<char>(c);
+    out += orvel_base::ascii_lower(static_cast<char>(c));
     return;
   }
   icu::UnicodeString u(static_cast<UChar32>(c));
@@ -132,7 +108,7 @@ std::vector<std::string_view> words(std::string_view s) {
     const std::size_t at = pos;
     const unsigned char b = static_cast<unsigned char>(s[pos]);
     const char32_t c = b < 0x80 ? (++pos, b) : next(s, pos);
-    if (is_white(c)) {
+    if (orvel_base::white_space(c)) {
       if (word != std::string_view::npos) out.push_back(s.substr(word, at - word));
       word = std::string_view::npos;
     } else if (word == std::string_view::npos) {
@@ -183,6 +159,12 @@ std::string quoted(std::string_view s) {
   }
   out += '"';
   return out;
+}
+
+std::string shown(std::string_view s) {
+  const bool plain = std::none_of(
+      s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+  return plain ? std::string(s) : quoted(s);
 }
 
 }  // namespace orvel_cite::text

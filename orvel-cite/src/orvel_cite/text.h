@@ -15,15 +15,11 @@ namespace orvel_cite::text {
 char32_t next(std::string_view s, std::size_t& pos);
 void append(std::string& out, char32_t c);
 
-// Unicode White_Space.
-bool is_white(char32_t c);
 // Unicode Alphabetic.
 bool is_alphabetic(char32_t c);
 // Unicode Lowercase.
 bool is_lower(char32_t c);
 
-// Trims Unicode white space at both ends.
-std::string_view trim(std::string_view s);
 // Full lower-case mapping of the whole text (with the context rules, such as
 // final sigma), by the root locale.
 std::string to_lower(std::string_view s);
@@ -49,5 +45,10 @@ namespace orvel_cite::text {
 // carriage return and NUL as \t \n \r \0 and other control characters as
 // \u{hex}: how messages quote a value that may hold anything.
 std::string quoted(std::string_view s);
+
+// `s` as a message shows a value read from a file: as it is, or quoted (see
+// quoted) when it holds a control character, so that the message stays one
+// line.
+std::string shown(std::string_view s);
 
 }  // namespace orvel_cite::text

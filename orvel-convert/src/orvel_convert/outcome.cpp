@@ -1,6 +1,6 @@
 #include "orvel_convert/outcome.h"
 
-#include "atomic.hpp"
+#include "orvel_base/atomic.h"
 
 namespace orvel_convert {
 namespace {
@@ -91,7 +91,7 @@ Result<Outcome> outcome_from_json(const Json& value) {
 orvel_base::Status write_outcome(const std::filesystem::path& path, const Outcome& outcome) {
   const std::string text =
       outcome_json(outcome).dump(-1, ' ', false, OJson::error_handler_t::replace);
-  auto written = orvel_container::write_atomic(path, text);
+  auto written = orvel_base::write_atomic(path, text);
   if (written) return orvel_base::ok();
   // The atomic routine says "cannot write {path}: {cause}"; keep its cause.
   std::string cause = written.error();

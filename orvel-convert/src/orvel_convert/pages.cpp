@@ -3,18 +3,10 @@
 #include <optional>
 #include <string>
 
+#include "orvel_base/text.h"
+
 namespace orvel_convert {
 namespace {
-
-bool blank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-std::string_view trimmed(std::string_view s) {
-  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 // A decimal unsigned 32-bit number, optionally after "+"; nothing else.
 std::optional<std::uint32_t> number(std::string_view s) {
@@ -41,11 +33,11 @@ orvel_base::Result<std::vector<PageRange>> parse_pages(std::string_view text) {
   for (;;) {
     std::size_t comma = text.find(',', start);
     std::string_view piece =
-        trimmed(text.substr(start, comma == text.npos ? text.npos : comma - start));
+        orvel_base::trim(text.substr(start, comma == text.npos ? text.npos : comma - start));
     std::optional<std::uint32_t> first, last;
     if (std::size_t dash = piece.find('-'); dash != piece.npos) {
-      first = number(trimmed(piece.substr(0, dash)));
-      last = number(trimmed(piece.substr(dash + 1)));
+      first = number(orvel_base::trim(piece.substr(0, dash)));
+      last = number(orvel_base::trim(piece.substr(dash + 1)));
     } else {
       first = last = number(piece);
     }

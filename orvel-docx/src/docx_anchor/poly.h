@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "docx_anchor/anchor.h"
+#include "docx_model/anchor.h"
 
 namespace orvel_docx::docx_anchor {
 

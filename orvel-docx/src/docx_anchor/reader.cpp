@@ -3,8 +3,9 @@
 #include <charconv>
 #include <cmath>
 
-#include "docx_import/attributes.h"
+#include "docx_common/attributes.h"
 #include "docx_model/chars.h"
+#include "orvel_base/text.h"
 
 namespace orvel_docx::docx_anchor {
 
@@ -127,7 +128,7 @@ void AnchorReader::text(std::string_view text) {
   target_ = Target::none;
   if (target == Target::none || axis_ == Axis::none) return;
   Pos& pos = axis_ == Axis::horizontal ? wrap_.h : wrap_.v;
-  const std::string_view trimmed = docx_model::chars::trim(text);
+  const std::string_view trimmed = orvel_base::trim_white_space(text);
   if (target == Target::align) {
     pos.align = std::string(trimmed);
   } else {

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "docx_anchor/anchor.h"
+#include "docx_model/anchor.h"
 #include "orvel_xml/event.h"
 
 namespace orvel_docx::docx_anchor {

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "docx_anchor/anchor.h"
+#include "docx_model/anchor.h"
 
 namespace orvel_docx::docx_anchor {
 

@@ -7,18 +7,19 @@
 #include <map>
 #include <vector>
 
+#include "orvel_base/text.h"
+#include "orvel_base/utf8.h"
 #include "orvel_xml/reader.h"
-#include "utf8.hpp"
 
 namespace orvel_docx::docx_chart {
 namespace {
 
 // Text as UTF-8, invalid sequences replaced; appended to `out`.
 void append_text(std::string& out, std::string_view raw) {
-  if (orvel_container::utf8::valid(raw)) {
+  if (orvel_base::utf8::valid(raw)) {
     out.append(raw);
   } else {
-    out += orvel_container::utf8::lossy(raw);
+    out += orvel_base::utf8::lossy(raw);
   }
 }
 
@@ -29,16 +30,6 @@ struct Series {
   Points categories;
   Points values;
 };
-
-bool is_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 // An unsigned decimal within 64 bits: an optional "+", then digits only.
 std::uint64_t point_index(const std::optional<std::string>& idx) {
@@ -176,10 +167,10 @@ std::optional<docx_model::Chart> ChartReader::assemble() const {
 
   docx_model::Chart chart;
   chart.type = type_ == "column" && bar_ ? "bar" : type_;
-  chart.title = std::string(trim(title_));
+  chart.title = std::string(orvel_base::trim(title_));
   chart.columns.push_back("Category");
   for (std::size_t i = 0; i < kept.size(); ++i) {
-    const std::string_view name = trim(kept[i]->name);
+    const std::string_view name = orvel_base::trim(kept[i]->name);
     chart.columns.push_back(name.empty() ? "Series " + std::to_string(i + 1) : std::string(name));
   }
 
@@ -265,11 +256,11 @@ bool below_one(std::string_view s) {
 std::optional<std::string> attr(const orvel_xml::Event& tag, std::string_view name) {
   const orvel_xml::Attribute* a = tag.attribute(name);
   if (!a) return std::nullopt;
-  return orvel_container::utf8::lossy(a->value);
+  return orvel_base::utf8::lossy(a->value);
 }
 
 std::string shortest(std::string_view value) {
-  const std::string_view t = trim(value);
+  const std::string_view t = orvel_base::trim(value);
   if (!decimal_number(t)) return std::string(t);
   // The grammar above admits only what strtod reads the same way; a leading
   // "+" is stepped over because from_chars refuses it.

@@ -5,26 +5,19 @@
 #include <set>
 
 #include "archive.hpp"
-#include "bounded.hpp"
 #include "docx_chartkeep/keep.h"
-#include "docx_import/attributes.h"
+#include "docx_common/attributes.h"
+#include "orvel_base/text.h"
+#include "orvel_base/utf8.h"
 #include "orvel_embed/cfb.h"
 #include "orvel_embed/check.h"
 #include "orvel_xml/chars.h"
 #include "orvel_xml/reader.h"
-#include "utf8.hpp"
 #include "zip_end.hpp"
+#include "zip_read.hpp"
 
 namespace orvel_docx::docx_chartkeep {
 namespace {
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), [](char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  });
-  return out;
-}
 
 std::string_view local_of(std::string_view name) {
   const std::size_t colon = name.find(':');
@@ -60,7 +53,7 @@ std::size_t count_of(std::string_view bytes, std::string_view needle) {
 }
 
 bool macro_entry(std::string_view name) {
-  const std::string l = lower(name);
+  const std::string l = orvel_base::ascii_lower(name);
   return l.find("vbaproject") != std::string::npos || l.find("macrosheet") != std::string::npos ||
          (l.ends_with(".bin") && l.find("vba") != std::string::npos);
 }
@@ -84,9 +77,8 @@ bool workbook_has_macros(std::string_view bytes) {
   // Read up to 1 MiB + 1 byte of what the entry really inflates to.
   auto types = orvel_container::read_capped(archive, static_cast<zip_uint64_t>(index),
                                             kMaxContentTypes, 64 * 1024);
-  if (!types || types->size() > kMaxContentTypes || !orvel_container::utf8::valid(*types))
-    return true;
-  const std::string l = lower(*types);
+  if (!types || types->size() > kMaxContentTypes || !orvel_base::utf8::valid(*types)) return true;
+  const std::string l = orvel_base::ascii_lower(*types);
   return l.find("macroenabled") != std::string::npos || l.find("vbaproject") != std::string::npos ||
          l.find("macrosheet") != std::string::npos;
 }
@@ -221,7 +213,7 @@ bool link_ok(const docx_model::ShapeRel& rel, std::string_view chart_text) {
   const std::string_view t = rel.target;
   std::size_t chars = 0;
   for (std::size_t i = 0; i < t.size();) {
-    const orvel_xml::Decoded d = orvel_xml::decode_utf8(t, i);
+    const orvel_base::utf8::Decoded d = orvel_base::utf8::decode(t, i);
     if (d.length == 0 || d.code < 0x20 || (d.code >= 0x7F && d.code <= 0x9F) || d.code == 0xFFFE ||
         d.code == 0xFFFF)
       return false;
@@ -229,7 +221,7 @@ bool link_ok(const docx_model::ShapeRel& rel, std::string_view chart_text) {
     ++chars;
   }
   if (chars < 1 || chars > kMaxTarget || t.find("&#") != std::string_view::npos) return false;
-  const std::string l = lower(t);
+  const std::string l = orvel_base::ascii_lower(t);
   if (l.starts_with("http://") || l.starts_with("https://") || l.starts_with("file:")) return true;
   const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
   if (t.size() >= 3 && letter(t[0]) && t[1] == ':' && (t[2] == '/' || t[2] == '\\')) return true;

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <array>
 
-#include "base64.hpp"
-#include "docx_fields/escape.h"
-#include "docx_import/rels.h"
-#include "utf8.hpp"
+#include "docx_common/escape.h"
+#include "docx_common/rels.h"
+#include "orvel_base/base64.h"
+#include "orvel_base/text.h"
+#include "orvel_base/utf8.h"
 
 namespace orvel_docx::docx_chartkeep {
 namespace {
@@ -76,9 +77,7 @@ bool key_ok(std::string_view key) {
 }
 
 bool lower_contains(std::string_view s, std::string_view needle) {
-  std::string l(s);
-  for (char& c : l) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  return l.find(needle) != std::string::npos;
+  return orvel_base::ascii_lower(s).find(needle) != std::string::npos;
 }
 
 // The relationships part of a part: "{folder}/_rels/{file}.rels".
@@ -102,9 +101,9 @@ orvel_base::Result<CheckedPart, Refusal> checked_part(const ShapeRel& rel,
                                  [&](const KeptPart& p) { return p.name == rel.target; });
   if (part == media.end() || !key_ok(part->name)) return fail_with(Refusal::parts_not_kept);
   // Nothing over the whole chart's limit is worth decoding.
-  if (orvel_container::base64::decoded_estimate(part->data) > kMaxTotal)
+  if (orvel_base::base64::decoded_estimate(part->data) > kMaxTotal)
     return fail_with(Refusal::parts_not_kept);
-  auto bytes = orvel_container::base64::decode(part->data);
+  auto bytes = orvel_base::base64::decode(part->data);
   if (!bytes) return fail_with(Refusal::parts_not_kept);
 
   const PartKind* kind = kind_of(rel.type);
@@ -177,7 +176,7 @@ orvel_base::Result<KeptChart, Refusal> keep(std::string_view id, std::string_vie
   const std::string folder = folder_of(part_name);
   std::vector<ShapeRel> rels;
   if (const auto rels_text = load(rels_name_of(part_name))) {
-    if (!orvel_container::utf8::valid(*rels_text)) return fail_with(Refusal::parts_not_kept);
+    if (!orvel_base::utf8::valid(*rels_text)) return fail_with(Refusal::parts_not_kept);
     rels = docx_import::relationship_list(*rels_text);
   }
 
@@ -227,7 +226,7 @@ orvel_base::Result<KeptChart, Refusal> keep(std::string_view id, std::string_vie
       dropped.push_back(rel.id);
       continue;
     }
-    chart.media.push_back({key, content_type, orvel_container::base64::encode(*bytes)});
+    chart.media.push_back({key, content_type, orvel_base::base64::encode(*bytes)});
     chart.rels.push_back({rel.id, rel.type, key, false});
     // More relationships than a kept chart may have: the check would refuse
     // it for that first, so a part with thousands of them stops here.

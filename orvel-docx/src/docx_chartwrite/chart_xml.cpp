@@ -5,8 +5,9 @@
 #include <cmath>
 
 #include "docx_chart/read.h"
-#include "docx_fields/escape.h"
-#include "utf8.hpp"
+#include "docx_common/escape.h"
+#include "orvel_base/text.h"
+#include "orvel_base/utf8.h"
 
 namespace orvel_docx::docx_chartwrite {
 namespace {
@@ -18,21 +19,10 @@ constexpr std::string_view kAxisColour = "5B6270";
 constexpr std::string_view kGridColour = "DDE2EA";
 constexpr std::string_view kAxisIds = R"(<c:axId val="500000001"/><c:axId val="500000002"/>)";
 
-bool is_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 // The first `most` Unicode scalar values of a text.
 std::string cut_chars(std::string_view text, std::size_t most) {
   std::size_t pos = 0;
-  for (std::size_t n = 0; n < most && pos < text.size(); ++n)
-    orvel_container::utf8::next(text, pos);
+  for (std::size_t n = 0; n < most && pos < text.size(); ++n) orvel_base::utf8::next(text, pos);
   return std::string(text.substr(0, pos));
 }
 
@@ -149,7 +139,7 @@ std::string axes(bool bar) {
 }
 
 std::string title_of(std::string_view text) {
-  const std::string title(trim(cut_chars(trim(text), 255)));
+  const std::string title(orvel_base::trim(cut_chars(orvel_base::trim(text), 255)));
   if (title.empty()) return "<c:autoTitleDeleted val=\"1\"/>";
   const std::string f = fill(kTextColour);
   return "<c:title><c:tx><c:rich><a:bodyPr/><a:lstStyle/><a:p><a:pPr><a:defRPr sz=\"1050\" "
@@ -163,8 +153,8 @@ std::string title_of(std::string_view text) {
 }  // namespace
 
 std::string esc(std::string_view text) {
-  if (orvel_container::utf8::valid(text)) return docx_fields::escape_attr(text);
-  return docx_fields::escape_attr(orvel_container::utf8::lossy(text));
+  if (orvel_base::utf8::valid(text)) return docx_fields::escape_attr(text);
+  return docx_fields::escape_attr(orvel_base::utf8::lossy(text));
 }
 
 std::string text_props(std::string_view colour) {
@@ -173,7 +163,7 @@ std::string text_props(std::string_view colour) {
 }
 
 std::optional<double> number(std::string_view cell) {
-  std::string_view s = trim(cell);
+  std::string_view s = orvel_base::trim(cell);
   if (s.starts_with('+')) s.remove_prefix(1);
   const std::string_view body = s.starts_with('-') ? s.substr(1) : s;
   const auto digit = [](char c) { return c >= '0' && c <= '9'; };

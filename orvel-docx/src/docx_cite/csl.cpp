@@ -7,8 +7,9 @@
 #include "docx_cite/fields.h"
 #include "docx_cite/records.h"
 #include "docx_model/chars.h"
+#include "orvel_base/text.h"
+#include "orvel_base/utf8.h"
 #include "orvel_cite/text.h"
-#include "utf8.hpp"
 
 namespace orvel_docx::docx_cite {
 
@@ -169,7 +170,7 @@ orvel_cite::Object csl_of(Json& element) {
       for (const char* part : {"family", "given", "literal"}) {
         const auto value = name.find(part);
         if (value == name.end() || !value->is_string()) continue;
-        *value = std::string(chars::trim(value->get_ref<const std::string&>()));
+        *value = std::string(orvel_base::trim_white_space(value->get_ref<const std::string&>()));
       }
     }
   }
@@ -181,7 +182,8 @@ orvel_cite::Object csl_of(Json& element) {
 std::string as_text(const Json& element, const char* name) {
   const auto value = element.find(name);
   if (value == element.end()) return {};
-  if (value->is_string()) return std::string(chars::trim(value->get_ref<const std::string&>()));
+  if (value->is_string())
+    return std::string(orvel_base::trim_white_space(value->get_ref<const std::string&>()));
   if (value->is_number()) return value->dump();
   return {};
 }
@@ -224,7 +226,7 @@ std::string_view drop_leading_white(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size()) {
     const chars::Char c = chars::at(s, i);
-    if (!docx_model::is_white_space(c.code)) break;
+    if (!orvel_base::white_space(c.code)) break;
     i += c.length;
   }
   return s.substr(i);
@@ -254,22 +256,20 @@ std::optional<std::vector<Item>> items(std::string_view instruction, std::string
   if (s.find(kEndNote) != std::string_view::npos) return endnote_or_none(s);
   const auto bytes = decode_data(data);
   if (!bytes) return std::nullopt;
-  if (orvel_container::utf8::valid(*bytes)) return endnote_or_none(*bytes);
-  return endnote_or_none(orvel_container::utf8::lossy(*bytes));
+  if (orvel_base::utf8::valid(*bytes)) return endnote_or_none(*bytes);
+  return endnote_or_none(orvel_base::utf8::lossy(*bytes));
 }
 
 std::string identity_key(const orvel_cite::Object& csl) {
   if (const std::string* doi = orvel_cite::string_member(csl, "DOI")) {
-    const std::string_view trimmed = chars::trim(*doi);
+    const std::string_view trimmed = orvel_base::trim_white_space(*doi);
     if (!trimmed.empty()) {
-      std::string key = "doi:";
-      for (const char c : trimmed)
-        key += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-      return key;
+      return "doi:" + orvel_base::ascii_lower(trimmed);
     }
   }
   const std::string* title = orvel_cite::string_member(csl, "title");
-  const std::string folded = title ? orvel_cite::text::to_lower(chars::trim(*title)) : "";
+  const std::string folded =
+      title ? orvel_cite::text::to_lower(orvel_base::trim_white_space(*title)) : "";
   if (folded.empty()) return {};
   std::string key = "title:" + folded + "|";
   if (const auto issued = csl.find("issued"); issued != csl.end())

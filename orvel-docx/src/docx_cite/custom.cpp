@@ -5,11 +5,12 @@
 #include <utility>
 #include <vector>
 
-#include "docx_fields/escape.h"
-#include "docx_import/attributes.h"
+#include "docx_common/attributes.h"
+#include "docx_common/escape.h"
 #include "docx_model/chars.h"
+#include "orvel_base/text.h"
+#include "orvel_base/utf8.h"
 #include "orvel_xml/reader.h"
-#include "utf8.hpp"
 
 namespace orvel_docx::docx_cite {
 
@@ -40,7 +41,7 @@ std::optional<std::string> last_segment(std::string_view address) {
   while (address.ends_with('/')) address.remove_suffix(1);
   if (const std::size_t slash = address.rfind('/'); slash != std::string_view::npos)
     address.remove_prefix(slash + 1);
-  const std::string_view id = docx_model::chars::trim(address);
+  const std::string_view id = orvel_base::trim_white_space(address);
   if (id.empty()) return std::nullopt;
   return std::string(id);
 }
@@ -50,7 +51,7 @@ std::optional<std::string> last_segment(std::string_view address) {
 std::optional<std::string> attr(const orvel_xml::Event& tag, std::string_view qname) {
   const orvel_xml::Attribute* found = tag.attribute(qname);
   if (!found) return std::nullopt;
-  return orvel_container::utf8::lossy(found->value);
+  return orvel_base::utf8::lossy(found->value);
 }
 
 std::optional<std::string> style_from_custom(std::string_view custom_xml) {
@@ -81,7 +82,7 @@ std::optional<std::string> style_from_custom(std::string_view custom_xml) {
         if (const auto number = pref_number(name)) {
           prefs.emplace_back(*number, collected);
         } else if (name == kMendeleyStyle) {
-          mendeley = std::string(docx_model::chars::trim(collected));
+          mendeley = std::string(orvel_base::trim_white_space(collected));
         }
         break;
       case orvel_xml::Kind::eof:

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "base64.hpp"
 #include "docx_model/chars.h"
+#include "orvel_base/base64.h"
+#include "orvel_base/text.h"
 
 namespace orvel_docx::docx_cite {
 
@@ -23,7 +24,7 @@ std::string without_white(std::string_view data) {
       continue;
     }
     const chars::Char c = chars::at(data, i);
-    if (!docx_model::is_white_space(c.code)) o = std::copy_n(data.data() + i, c.length, o);
+    if (!orvel_base::white_space(c.code)) o = std::copy_n(data.data() + i, c.length, o);
     i += c.length;
   }
   out.resize(static_cast<std::size_t>(o - out.data()));
@@ -53,7 +54,7 @@ std::optional<std::string> clean_data(std::string_view data) {
 
 std::optional<std::string> decode_data(std::string_view data) {
   const std::string text = without_white(data);
-  if (auto whole = orvel_container::base64::decode(text)) return std::move(*whole);
+  if (auto whole = orvel_base::base64::decode(text)) return std::move(*whole);
   if (!acceptable(text)) return std::nullopt;
   std::string bytes;
   std::size_t start = 0;
@@ -64,7 +65,7 @@ std::optional<std::string> decode_data(std::string_view data) {
     } else {
       while (end < text.size() && text[end] == '=') ++end;
     }
-    auto piece = orvel_container::base64::decode(std::string_view(text).substr(start, end - start));
+    auto piece = orvel_base::base64::decode(std::string_view(text).substr(start, end - start));
     if (!piece) return std::nullopt;
     bytes += *piece;
     start = end;

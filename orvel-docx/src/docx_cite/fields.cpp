@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "docx_model/chars.h"
+#include "orvel_base/text.h"
 
 namespace orvel_docx::docx_cite {
 
@@ -15,7 +16,7 @@ std::string_view drop_leading_white(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size()) {
     const chars::Char c = chars::at(s, i);
-    if (!docx_model::is_white_space(c.code)) break;
+    if (!orvel_base::white_space(c.code)) break;
     i += c.length;
   }
   return s.substr(i);

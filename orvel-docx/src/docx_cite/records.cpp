@@ -7,9 +7,10 @@
 #include "docx_cite/constants.h"
 #include "docx_cite/csl.h"
 #include "docx_cite/custom.h"
-#include "docx_fields/escape.h"
-#include "docx_import/attributes.h"
+#include "docx_common/attributes.h"
+#include "docx_common/escape.h"
 #include "docx_model/chars.h"
+#include "orvel_base/text.h"
 #include "orvel_xml/reader.h"
 
 namespace orvel_docx::docx_cite {
@@ -142,7 +143,7 @@ struct Cite {
     const std::string* title = field(kTitle);
     if (!title) return std::nullopt;
     orvel_cite::Object csl;
-    const std::string_view type = csl_type(chars::trim(ref_type));
+    const std::string_view type = csl_type(orvel_base::trim_white_space(ref_type));
     csl["type"] = std::string(type);
     csl["title"] = *title;
     if (const std::string* c = field(kSecondaryTitle)) {
@@ -261,7 +262,7 @@ class Reading {
     if (name == "secondary-authors") --secondary_open_;
     if (name == "contributors") --contributors_open_;
     if (name == "style") return;  // its text stays with the element around it
-    take(name, parent, chars::trim(collected_));
+    take(name, parent, orvel_base::trim_white_space(collected_));
     collected_.clear();
   }
 
@@ -301,11 +302,11 @@ class Reading {
 std::vector<Item> endnote_items(std::string_view text) { return Reading(text).run(); }
 
 Json endnote_name(std::string_view author) {
-  const std::string_view text = chars::trim(author);
+  const std::string_view text = orvel_base::trim_white_space(author);
   const std::size_t comma = text.find(',');
   if (comma == std::string_view::npos) return Json{{"literal", std::string(text)}};
-  Json name{{"family", std::string(chars::trim(text.substr(0, comma)))}};
-  const std::string_view given = chars::trim(text.substr(comma + 1));
+  Json name{{"family", std::string(orvel_base::trim_white_space(text.substr(0, comma)))}};
+  const std::string_view given = orvel_base::trim_white_space(text.substr(comma + 1));
   if (!given.empty()) name["given"] = std::string(given);
   return name;
 }

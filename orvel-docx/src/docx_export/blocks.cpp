@@ -8,10 +8,11 @@
 #include <span>
 
 #include "docx_export/state.h"
-#include "docx_import/paragraph_block.h"
 #include "docx_keep/properties.h"
 #include "docx_model/chars.h"
 #include "docx_model/validators.h"
+#include "docx_text/paragraph_block.h"
+#include "orvel_base/text.h"
 
 namespace orvel_docx::docx_export {
 
@@ -40,7 +41,7 @@ bool heading_number(std::string_view style, std::uint32_t& level) {
 namespace {
 
 std::optional<double> number(std::string_view s) {
-  s = docx_model::chars::trim(s);
+  s = orvel_base::trim_white_space(s);
   if (s.starts_with('+')) s.remove_prefix(1);
   double v = 0;
   const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
@@ -94,7 +95,7 @@ std::string mark_xml(const WriteState& ws, const std::string& style,
     if (!(last->size_pt >= 1 && last->size_pt <= 1638)) return {};
     half_points = round_i(2.0 * last->size_pt);
   } else if (runs.empty()) {
-    const std::string_view lh = docx_model::chars::trim(line_height);
+    const std::string_view lh = orvel_base::trim_white_space(line_height);
     if (!lh.ends_with("pt")) return {};
     const auto height = number(lh.substr(0, lh.size() - 2));
     if (!height || *height < 4 || *height > 200) return {};
@@ -304,7 +305,7 @@ std::string spacing_of(const WriteState& ws, std::optional<float> before,
   if (spacing_value(before))
     a += R"( w:before=")" + std::to_string(round_i(20.0f * *before)) + R"(")";
   if (spacing_value(after)) a += R"( w:after=")" + std::to_string(round_i(20.0f * *after)) + R"(")";
-  const std::string_view lh = docx_model::chars::trim(line_height);
+  const std::string_view lh = orvel_base::trim_white_space(line_height);
   if (lh.ends_with("pt")) {
     if (auto v = number(lh.substr(0, lh.size() - 2)); v && *v >= 4 && *v <= 200)
       a += R"( w:line=")" + std::to_string(round_i(20.0 * *v)) + R"(" w:lineRule="atLeast")";
@@ -356,7 +357,7 @@ std::string block_xml(WriteState& ws, const model::Block& block, Rels& rels,
     return R"(<w:p><w:pPr><w:pBdr><w:bottom w:val="single" w:sz="6" w:space="1" w:color="C9D0DC"/></w:pBdr></w:pPr></w:p>)";
   if (kind == "pagebreak") return R"(<w:p><w:r><w:br w:type="page"/></w:r></w:p>)";
   if (kind == "equation") {
-    const std::string_view omml = docx_model::chars::trim(block.omml);
+    const std::string_view omml = orvel_base::trim_white_space(block.omml);
     if (omml_is_ours(omml))
       return R"(<w:p><w:pPr><w:jc w:val="center"/></w:pPr><m:oMathPara>)" + std::string(omml) +
              "</m:oMathPara></w:p>";

@@ -7,6 +7,7 @@
 
 #include "docx_export/write.h"
 #include "docx_metadata/labels.h"
+#include "orvel_base/result.h"
 #include "orvel_xml/reader.h"
 #include "zip_end.hpp"
 
@@ -20,13 +21,11 @@ struct FileOwner {
   void operator()(zip_file_t* f) const { zip_fclose(f); }
 };
 
-// Reads the part as XML events. Checks, besides well-formedness, that no
-// relationships part repeats an id; `ids` collects the ids of the document
-// part's relationships, `refs` the r:id and r:embed values of the document
-// part.
-std::optional<std::string> scan(std::string_view name, std::string_view bytes,
-                                std::unordered_set<std::string>* ids,
-                                std::vector<std::string>* refs) {
+// Reads the part as XML events; fails with the first fault. Checks, besides well-formedness, that
+// no relationships part repeats an id; `ids` collects the ids of the document part's relationships,
+// `refs` the r:id and r:embed values of the document part.
+orvel_base::Status scan(std::string_view name, std::string_view bytes,
+                        std::unordered_set<std::string>* ids, std::vector<std::string>* refs) {
   orvel_xml::Options options;
   options.namespaces = false;  // prefixes are the part's own business here
   options.check_encoding = false;
@@ -38,10 +37,12 @@ std::optional<std::string> scan(std::string_view name, std::string_view bytes,
     const auto& e = reader.next();
     switch (e.kind) {
       case orvel_xml::Kind::error:
-        return std::string(name) + " is not well-formed XML: " + reader.error().text();
+        return orvel_base::fail(std::string(name) +
+                                " is not well-formed XML: " + reader.error().text());
       case orvel_xml::Kind::eof:
-        if (depth > 0) return std::string(name) + " ends with an element still open";
-        return std::nullopt;
+        if (depth > 0)
+          return orvel_base::fail(std::string(name) + " ends with an element still open");
+        return orvel_base::ok();
       case orvel_xml::Kind::start:
       case orvel_xml::Kind::empty:
         if (e.kind == orvel_xml::Kind::start) ++depth;
@@ -49,7 +50,8 @@ std::optional<std::string> scan(std::string_view name, std::string_view bytes,
           if (const auto* id = e.attribute("Id")) {
             std::string value(id->value);
             if (!seen.insert(value).second)
-              return std::string(name) + " holds the relationship id " + value + " twice";
+              return orvel_base::fail(std::string(name) + " holds the relationship id " + value +
+                                      " twice");
             if (ids) ids->insert(std::move(value));
           }
         }
@@ -121,9 +123,10 @@ orvel_base::Status check_package(std::string_view archive) {
     const bool document = name == "word/document.xml";
     const bool relationships = name == "word/_rels/document.xml.rels";
     document_rels = document_rels || relationships;
-    if (auto fault = scan(name, bytes, relationships ? &document_ids : nullptr,
-                          document ? &document_refs : nullptr))
-      return orvel_base::fail(*fault);
+    if (auto scanned = scan(name, bytes, relationships ? &document_ids : nullptr,
+                            document ? &document_refs : nullptr);
+        !scanned)
+      return scanned;
   }
   for (const auto& ref : document_refs)
     if (!document_ids.contains(ref))

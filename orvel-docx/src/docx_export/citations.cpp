@@ -8,6 +8,7 @@
 #include "docx_cite/constants.h"
 #include "docx_export/state.h"
 #include "docx_fields/fields.h"
+#include "orvel_base/text.h"
 #include "orvel_cite/document.h"
 #include "orvel_cite/id.h"
 #include "orvel_xml/reader.h"
@@ -54,7 +55,7 @@ bool addin_ok(std::string_view instruction) {
   // does not know ADDIN. An ADDIN field is data for an add-in that Word runs
   // nothing for, so what is checked is that the first word is ADDIN (never
   // one of the refused fields) and that no control character is in it.
-  const std::string_view trimmed = docx_model::chars::trim(instruction);
+  const std::string_view trimmed = orvel_base::trim_white_space(instruction);
   return !trimmed.empty() && free_of_controls(trimmed, true) &&
          docx_fields::first_word(trimmed) == "ADDIN";
 }
@@ -100,7 +101,7 @@ std::string cite_instruction(WriteState& ws, const model::Run& run, const Works&
     data["id"] = id;
     item["itemData"] = std::move(data);
     if (const auto at = run.cite_locators.find(id); at != run.cite_locators.end()) {
-      const std::string_view locator = docx_model::chars::trim(at->second.locator);
+      const std::string_view locator = orvel_base::trim_white_space(at->second.locator);
       if (!locator.empty()) {
         item["locator"] = std::string(locator);
         item["label"] = at->second.label.empty() ? std::string("page") : at->second.label;

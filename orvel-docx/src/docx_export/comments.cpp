@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "docx_export/state.h"
+#include "orvel_base/text.h"
+#include "orvel_base/utf8.h"
 
 namespace orvel_docx::docx_export {
 
@@ -19,31 +21,6 @@ std::string hex8(std::uint32_t v) {
   char text[9];
   std::snprintf(text, sizeof text, "%08X", v);
   return text;
-}
-
-// Decodes one UTF-8 sequence at `at`, moving past it; a broken byte is one
-// character.
-char32_t next_char(std::string_view s, std::size_t& at) {
-  const auto b = static_cast<unsigned char>(s[at]);
-  const std::size_t n = b < 0x80         ? 1
-                        : (b >> 5) == 6  ? 2
-                        : (b >> 4) == 14 ? 3
-                        : (b >> 3) == 30 ? 4
-                                         : 1;
-  if (at + n > s.size()) {
-    ++at;
-    return 0xFFFD;
-  }
-  char32_t c = n == 1 ? b : b & (0x7F >> n);
-  for (std::size_t k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(s[at + k]) & 0x3F);
-  at += n;
-  return c;
-}
-
-bool white(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
 }
 
 std::string comment_xml(std::uint32_t n, std::string_view author, std::string_view at,
@@ -76,8 +53,8 @@ std::string initials(std::string_view author) {
   bool in_word = false;
   for (std::size_t at = 0; at < author.size();) {
     const std::size_t from = at;
-    const char32_t c = next_char(author, at);
-    if (white(c)) {
+    const char32_t c = orvel_base::utf8::next(author, at);
+    if (orvel_base::white_space(c)) {
       in_word = false;
     } else if (!in_word) {
       in_word = true;

@@ -3,10 +3,10 @@
 // model is untrusted), its relationships issued anew in the part being
 // written, its pictures stored again, its drawing ids renumbered. A text box
 // made in the editor becomes a floating DrawingML text-box shape.
-#include "base64.hpp"
 #include "docx_anchor/writer.h"
 #include "docx_export/state.h"
 #include "docx_shape/keep.h"
+#include "orvel_base/base64.h"
 
 namespace orvel_docx::docx_export {
 
@@ -85,7 +85,7 @@ std::string shape_run(WriteState& ws, const model::Block& block, Rels& rels) {
     bool listed = false;
     if (media)
       for (auto t : kKeptMedia) listed = listed || media->content_type == t;
-    auto bytes = listed ? orvel_container::base64::decode(media->data)
+    auto bytes = listed ? orvel_base::base64::decode(media->data)
                         : orvel_base::Result<std::string>(orvel_base::fail(std::string()));
     if (!bytes) {
       ids.erase(rel.id);

@@ -6,10 +6,11 @@
 
 #include <algorithm>
 
+#include "docx_common/escape.h"
 #include "docx_export/state.h"
-#include "docx_fields/escape.h"
 #include "docx_model/chars.h"
 #include "docx_model/validators.h"
+#include "orvel_base/text.h"
 
 namespace orvel_docx::docx_export {
 
@@ -169,7 +170,7 @@ namespace {
 std::string toc_instruction(const model::Block& block, std::uint32_t levels) {
   const std::string range = "\"1-" + std::to_string(levels) + "\"";
   const std::string fallback = "TOC \\o " + range + " \\h \\z \\u";
-  const std::string trimmed(docx_model::chars::trim(block.toc_instr));
+  const std::string trimmed(orvel_base::trim_white_space(block.toc_instr));
   std::string upper3;
   for (char c : trimmed.substr(0, 3))
     upper3 += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
@@ -277,7 +278,7 @@ std::string contents_xml(WriteState& ws, const model::Block& block, std::int64_t
   if (lines.empty()) {
     std::string placeholder =
         "Right-click and choose Update Field to populate the table of contents.";
-    const std::string_view own = docx_model::chars::trim(block.toc_placeholder);
+    const std::string_view own = orvel_base::trim_white_space(block.toc_placeholder);
     if (block.unpopulated && !own.empty() && own.size() <= 300 &&
         std::none_of(own.begin(), own.end(),
                      [](char c) { return static_cast<unsigned char>(c) < 0x20; }))

@@ -7,16 +7,17 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "base64.hpp"
+#include "docx_common/escape.h"
+#include "docx_common/rels.h"
 #include "docx_export/package.h"
-#include "docx_fields/escape.h"
 #include "docx_fields/fields.h"
-#include "docx_import/keep.h"
-#include "docx_import/rels.h"
-#include "docx_import/webext.h"
 #include "docx_metadata/labels.h"
+#include "docx_package/keep.h"
+#include "docx_package/webext.h"
+#include "orvel_base/base64.h"
+#include "orvel_base/text.h"
+#include "orvel_base/utf8.h"
 #include "orvel_xml/reader.h"
-#include "utf8.hpp"
 
 namespace orvel_docx::docx_export {
 namespace {
@@ -55,8 +56,7 @@ std::string extension_of(std::string_view name) {
   const std::string_view last = slash == std::string_view::npos ? name : name.substr(slash + 1);
   const std::size_t dot = last.rfind('.');
   std::string ext(dot == std::string_view::npos ? last : last.substr(dot + 1));
-  for (char& c : ext)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  orvel_base::ascii_lower_in_place(ext);
   return ext;
 }
 
@@ -159,11 +159,11 @@ std::optional<std::string> xml_text(std::string_view bytes) {
         u = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
         i += 2;
       }
-      docx_model::chars::append(out, u);
+      orvel_base::utf8::append(out, u);
     }
     return out;
   }
-  if (!orvel_container::utf8::valid(bytes)) return std::nullopt;
+  if (!orvel_base::utf8::valid(bytes)) return std::nullopt;
   while (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
   return std::string(bytes);
 }
@@ -173,7 +173,7 @@ bool refused_field(std::string_view instruction) {
 }
 
 std::string value_of(std::string_view raw) {
-  return docx_fields::unescape_xml(orvel_container::utf8::lossy(raw));
+  return docx_fields::unescape_xml(orvel_base::utf8::lossy(raw));
 }
 
 bool xml_part_ok(std::string_view bytes, bool glossary) {
@@ -247,7 +247,7 @@ std::string folder_of_rels(std::string_view name) {
 
 // A relationships part among the kept parts, read once more.
 bool rels_part_ok(const Entry& part, const std::unordered_set<std::string>& names) {
-  if (!orvel_container::utf8::valid(part.bytes)) return false;
+  if (!orvel_base::utf8::valid(part.bytes)) return false;
   orvel_xml::Options options;
   options.namespaces = false;
   orvel_xml::Reader reader(part.bytes, options);
@@ -286,7 +286,7 @@ bool rels_part_ok(const Entry& part, const std::unordered_set<std::string>& name
             *slot = value_of(a.value);
           } else if (a.name == "TargetMode") {
             std::string mode = value_of(a.value);
-            for (char& c : mode) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            orvel_base::ascii_lower_in_place(mode);
             if (mode != "internal") return false;
           } else {
             return false;
@@ -401,7 +401,7 @@ KeptPackage kept_package(WriteState& ws, const docx_model::Document& document) {
     // Written afresh, never a loss; custom properties are taken into ours.
     if (written_by_us(part.name, ws.media) && part.name != "docProps/custom.xml") continue;
     auto bytes = kept_part_ok(part) && !names.contains(part.name)
-                     ? orvel_container::base64::decode(part.data)
+                     ? orvel_base::base64::decode(part.data)
                      : orvel_base::fail(std::string());
     bool ok = static_cast<bool>(bytes);
     if (ok) {
@@ -448,7 +448,7 @@ KeptPackage kept_package(WriteState& ws, const docx_model::Document& document) {
     std::unordered_set<std::string> targets;
     for (const Entry& e : parts) {
       if (e.name != "word/_rels/fontTable.xml.rels") continue;
-      whole = whole && orvel_container::utf8::valid(e.bytes);
+      whole = whole && orvel_base::utf8::valid(e.bytes);
       constexpr std::string_view kTarget = "Target=\"";
       for (std::size_t at = 0; (at = e.bytes.find(kTarget, at)) != std::string::npos;) {
         at += kTarget.size();
@@ -488,7 +488,7 @@ KeptPackage kept_package(WriteState& ws, const docx_model::Document& document) {
   KeptPackage out;
   if (dropped) ws.lose("kept part", dropped);
   for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (parts[i].name == "docProps/custom.xml" && orvel_container::utf8::valid(parts[i].bytes))
+    if (parts[i].name == "docProps/custom.xml" && orvel_base::utf8::valid(parts[i].bytes))
       out.custom_properties = parts[i].bytes;
     if (written_by_us(parts[i].name, ws.media)) continue;
     if (extension_of(parts[i].name) != "rels")

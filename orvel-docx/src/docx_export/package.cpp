@@ -8,7 +8,9 @@
 
 #include "docx_export/write.h"
 #include "docx_model/validators.h"
-#include "orvel_container/docprops.h"
+#include "orvel_base/result.h"
+#include "orvel_base/text.h"
+#include "orvel_docprops/docprops.h"
 #include "package.hpp"
 
 namespace orvel_docx::docx_export {
@@ -65,19 +67,20 @@ std::string Rels::xml() const {
 }
 
 std::string app_xml(std::string_view generator) {
-  const std::string_view name = docx_model::chars::trim(generator);
-  return orvel_container::new_app_xml(name.empty() ? std::string_view("VazovOduzed Ruze") : name);
+  const std::string_view name = orvel_base::trim_white_space(generator);
+  return orvel_docprops::new_app_xml(name.empty() ? std::string_view("VazovOduzed Ruze") : name);
 }
 
 std::string core_xml(const docx_model::Document& d, std::string_view now) {
-  orvel_container::CoreProps props;
+  orvel_docprops::CoreProps props;
   props.modified = std::string(now);
   if (!d.title.empty()) props.title = d.title;
-  if (!docx_model::chars::trim(d.author).empty()) props.creator = d.author;
-  const std::string_view created = docx_model::chars::trim(d.created);
+  if (!orvel_base::trim_white_space(d.author).empty()) props.creator = d.author;
+  const std::string_view created = orvel_base::trim_white_space(d.created);
   props.created = created.empty() ? std::string(now) : std::string(created);
-  if (!docx_model::chars::trim(d.last_saved_by).empty()) props.last_modified_by = d.last_saved_by;
-  return orvel_container::new_core_xml(props);
+  if (!orvel_base::trim_white_space(d.last_saved_by).empty())
+    props.last_modified_by = d.last_saved_by;
+  return orvel_docprops::new_core_xml(props);
 }
 
 namespace {
@@ -170,24 +173,24 @@ std::string content_types(const Media& media, const std::vector<Override>& overr
   return out;
 }
 
-std::optional<std::string> over_limits(const std::vector<Entry>& entries,
-                                       std::string_view file_name) {
+orvel_base::Status over_limits(const std::vector<Entry>& entries, std::string_view file_name) {
   auto refusal = [&](std::string holds, std::string limit) {
     return std::string(file_name) + " was not written: it would hold " + holds +
            ", more than Ruze can open again (the limit is " + limit + ").";
   };
   if (entries.size() > kMostParts)
-    return refusal(std::to_string(entries.size()) + " parts", "20,000 parts");
+    return orvel_base::fail(refusal(std::to_string(entries.size()) + " parts", "20,000 parts"));
   std::uint64_t total = 0;
   for (const auto& e : entries) {
     if (e.bytes.size() > kMostPart)
-      return refusal("a part of " + std::to_string(e.bytes.size() >> 20) + " MiB (" + e.name + ")",
-                     "512 MiB a part");
+      return orvel_base::fail(
+          refusal("a part of " + std::to_string(e.bytes.size() >> 20) + " MiB (" + e.name + ")",
+                  "512 MiB a part"));
     total += e.bytes.size();
   }
   if (total > kMostPackage)
-    return refusal(std::to_string(total >> 20) + " MiB of parts", "2 GiB in all");
-  return std::nullopt;
+    return orvel_base::fail(refusal(std::to_string(total >> 20) + " MiB of parts", "2 GiB in all"));
+  return orvel_base::ok();
 }
 
 }  // namespace orvel_docx::docx_export

@@ -31,9 +31,8 @@ std::string app_xml(std::string_view generator);
 std::string core_xml(const docx_model::Document& document, std::string_view now);
 // "[Content_Types].xml": Defaults for the pictures' extensions, then the overrides.
 std::string content_types(const Media& media, const std::vector<Override>& overrides);
-// The refusal when the entries pass what the reader opens; nothing otherwise.
-std::optional<std::string> over_limits(const std::vector<Entry>& entries,
-                                       std::string_view file_name);
+// Fails with the refusal when the entries pass what the reader opens.
+orvel_base::Status over_limits(const std::vector<Entry>& entries, std::string_view file_name);
 // The archive of the entries in their order: Deflate, dated 1980-01-01, no
 // permission bits, no ZIP64. Fails with the ZIP writer's text.
 orvel_base::Result<std::string> zip_entries(const std::vector<Entry>& entries);

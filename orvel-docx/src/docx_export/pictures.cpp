@@ -5,10 +5,10 @@
 
 #include <cmath>
 
-#include "base64.hpp"
 #include "docx_anchor/writer.h"
+#include "docx_common/attributes.h"
 #include "docx_export/state.h"
-#include "docx_import/attributes.h"
+#include "orvel_base/base64.h"
 
 namespace orvel_docx::docx_export {
 
@@ -132,7 +132,7 @@ struct Drawn {
 std::optional<Drawn> draw(WriteState& ws, const model::Picture& p, std::int64_t max_width,
                           Rels& rels) {
   if (p.data.empty()) return std::nullopt;
-  auto bytes = orvel_container::base64::decode(p.data);
+  auto bytes = orvel_base::base64::decode(p.data);
   if (!bytes || bytes.value().empty()) return std::nullopt;
   Drawn d;
   d.id = ++ws.drawing_id;

@@ -6,11 +6,12 @@
 #include <cmath>
 #include <utility>
 
-#include "docx_export/marks.h"
+#include "docx_common/marks.h"
 #include "docx_export/state.h"
 #include "docx_keep/properties.h"
 #include "docx_model/validators.h"
 #include "docx_sdt/sdt.h"
+#include "orvel_base/text.h"
 #include "orvel_xml/reader.h"
 
 namespace orvel_docx::docx_export {
@@ -227,7 +228,7 @@ std::string run_body(WriteState& ws, const model::Run& run,
   if (!run.cite.empty()) return cite_field(run);
   if (!run.field.empty()) return simple_field(run);
   if (!run.omml.empty() || !run.math.empty()) {
-    const std::string_view omml = docx_model::chars::trim(run.omml);
+    const std::string_view omml = orvel_base::trim_white_space(run.omml);
     if (omml_is_ours(omml)) return std::string(omml);
     if (!run.omml.empty()) ws.lose("equation kept from Word");
     return R"(<w:r><w:t xml:space="preserve">)" + xml_escape(run.math) + "</w:t></w:r>";

@@ -3,12 +3,13 @@
 // the note and comment styles and the contents-list styles.
 #include <cmath>
 
+#include "docx_common/style_rules.h"
 #include "docx_export/state.h"
-#include "docx_export/style_rules.h"
 #include "docx_keep/properties.h"
 #include "docx_model/chars.h"
 #include "docx_model/validators.h"
 #include "docx_tablestyle/table_styles.h"
+#include "orvel_base/text.h"
 
 namespace orvel_docx::docx_export {
 
@@ -50,7 +51,7 @@ bool body_size_ok(std::optional<float> s) { return s && *s >= 4 && *s <= 72; }
 
 // The look's colour as "w:color", or nothing when it is not six hex digits.
 std::string look_colour(const model::StyleLook& look) {
-  std::string_view colour = docx_model::chars::trim(look.color);
+  std::string_view colour = orvel_base::trim_white_space(look.color);
   while (colour.starts_with('#')) colour.remove_prefix(1);
   if (colour.size() != 6 || !std::all_of(colour.begin(), colour.end(), [](char c) {
         return std::isxdigit(static_cast<unsigned char>(c));
@@ -63,7 +64,7 @@ std::string look_colour(const model::StyleLook& look) {
 
 std::string look_rpr(const model::StyleLook& look, std::int64_t default_size) {
   std::string out;
-  const std::string_view font = docx_model::chars::trim(look.font);
+  const std::string_view font = orvel_base::trim_white_space(look.font);
   if (!font.empty()) out += fonts(font);
   out += look_colour(look);
   if (body_size_ok(look.size_pt)) {
@@ -102,7 +103,7 @@ model::StyleLook own_look(const WriteState& ws, model::StyleLook look, std::stri
       if (line == R"(<w:spacing w:line=")" + std::string(near) + R"(" w:lineRule="auto"/>)")
         look.line_height.clear();
   }
-  if (docx_model::chars::trim(look.font) == body_font) look.font.clear();
+  if (orvel_base::trim_white_space(look.font) == body_font) look.font.clear();
   return look;
 }
 
@@ -141,7 +142,7 @@ std::string note_text_style(const WriteState& ws, const std::vector<model::Style
   if (look.align != "left") out += align_xml(look.align);
   out += docx_keep::xml(look.kept, 1, {"textAlignment"});
   out += "</w:pPr><w:rPr>";
-  const std::string_view font = docx_model::chars::trim(look.font);
+  const std::string_view font = orvel_base::trim_white_space(look.font);
   if (!font.empty()) out += fonts(font);
   if (look.bold.value_or(false)) out += "<w:b/>";
   if (look.italic.value_or(false)) out += "<w:i/>";
@@ -159,7 +160,7 @@ std::string note_mark_style(const std::vector<model::StyleLook>& looks, std::str
   std::string out = R"(<w:style w:type="character" w:styleId=")" + std::string(id) +
                     R"("><w:name w:val=")" + std::string(name) + R"("/><w:rPr>)";
   if (const model::StyleLook* look = look_of(looks, id)) {
-    const std::string_view font = docx_model::chars::trim(look->font);
+    const std::string_view font = orvel_base::trim_white_space(look->font);
     if (!font.empty()) out += fonts(font);
     if (look->bold.value_or(false)) out += "<w:b/>";
     if (look->italic.value_or(false)) out += "<w:i/>";
@@ -195,7 +196,7 @@ std::string styles_xml_in(const WriteState& ws, const model::Document& d,
   out += "<w:styles";
   out += kMainNs;
   out += "><w:docDefaults><w:rPrDefault><w:rPr>";
-  const std::string_view body_font = docx_model::chars::trim(d.body_font);
+  const std::string_view body_font = orvel_base::trim_white_space(d.body_font);
   out += fonts_xml(body_font.empty() ? "Georgia" : body_font, d.body_font_east_asia, d.body_font_cs,
                    "");
   const std::int64_t s = body_size_ok(d.body_size_pt) ? round_i(d.body_size_pt * 2.0f) : 22;
@@ -289,7 +290,7 @@ std::string styles_xml_in(const WriteState& ws, const model::Document& d,
     // In the schema's order: fonts, bold, italic, capitals, colour,
     // letter spacing, size.
     out += "</w:pPr><w:rPr>";
-    const std::string_view look_font = look ? docx_model::chars::trim(look->font) : "";
+    const std::string_view look_font = look ? orvel_base::trim_white_space(look->font) : "";
     if (!look_font.empty())
       out += fonts(look_font);
     else if (row.id == "Code")
@@ -354,14 +355,14 @@ std::string styles_xml_in(const WriteState& ws, const model::Document& d,
 
 std::unordered_map<std::string, std::pair<float, std::string>> style_faces(
     const model::Document& d) {
-  const std::string_view body_font = docx_model::chars::trim(d.body_font);
+  const std::string_view body_font = orvel_base::trim_white_space(d.body_font);
   const float body = body_size_ok(d.body_size_pt) ? round_i(d.body_size_pt * 2.0f) / 2.0f : 11;
   std::unordered_map<std::string, std::pair<float, std::string>> out;
   for (const Own& row : kOwn) {
     const model::StyleLook* look = look_of(d.looks, row.id);
     float size = row.size != 22 ? row.size / 2.0f : body;
     if (look) size = body_size_ok(look->size_pt) ? round_i(*look->size_pt * 2.0f) / 2.0f : body;
-    std::string_view font = look ? docx_model::chars::trim(look->font) : std::string_view();
+    std::string_view font = look ? orvel_base::trim_white_space(look->font) : std::string_view();
     if (font.empty())
       font = row.id == "Code"                           ? "Consolas"
              : row.outline >= 0 || row.id == "Subtitle" ? "Segoe UI"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "docx_export/grid.h"
+#include "docx_common/grid.h"
 #include "docx_export/state.h"
 #include "docx_keep/properties.h"
 #include "docx_model/validators.h"

@@ -9,13 +9,13 @@
 #include <chrono>
 #include <cstring>
 
-#include "atomic.hpp"
 #include "docx_export/package.h"
 #include "docx_export/state.h"
-#include "docx_import/runs.h"
 #include "docx_keep/properties.h"
 #include "docx_sdt/sdt.h"
 #include "docx_settings/settings.h"
+#include "docx_text/runs.h"
+#include "orvel_base/atomic.h"
 
 namespace orvel_docx::docx_export {
 
@@ -516,7 +516,8 @@ orvel_base::Result<Package> build(const model::Document& d, std::string_view now
   for (auto& part : ws.chart_parts) entries.push_back({part.name, std::move(part.bytes)});
   for (auto& [name, bytes] : ws.media) entries.push_back({"word/media/" + name, std::move(bytes)});
 
-  if (auto refused = over_limits(entries, file_name)) return orvel_base::fail(*refused);
+  if (auto refused = over_limits(entries, file_name); !refused)
+    return orvel_base::fail(refused.error());
   auto archive = zip_entries(entries);
   if (!archive) return orvel_base::fail(archive.error());
   if (auto checked = check_package(archive.value()); !checked)
@@ -534,19 +535,18 @@ orvel_base::Result<std::vector<std::string>> write(const model::Document& docume
   auto package = build(document, now, path.filename().string());
   if (!package) return orvel_base::fail(package.error());
   const std::string& bytes = package.value().bytes;
-  auto written =
-      orvel_container::replace_atomically_like(path, path, [&](int fd) -> orvel_base::Status {
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-          const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-          if (n < 0) {
-            if (errno == EINTR) continue;
-            return orvel_base::fail("cannot write " + path.string() + ": " + std::strerror(errno));
-          }
-          done += static_cast<std::size_t>(n);
-        }
-        return orvel_base::ok();
-      });
+  auto written = orvel_base::replace_atomically_like(path, path, [&](int fd) -> orvel_base::Status {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return orvel_base::fail("cannot write " + path.string() + ": " + std::strerror(errno));
+      }
+      done += static_cast<std::size_t>(n);
+    }
+    return orvel_base::ok();
+  });
   if (!written) return orvel_base::fail(written.error());
   return std::move(package.value().notes);
 }

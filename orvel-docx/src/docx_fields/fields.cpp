@@ -5,6 +5,7 @@
 
 #include "docx_cite/instruction.h"
 #include "docx_model/chars.h"
+#include "orvel_base/text.h"
 
 namespace orvel_docx {
 
@@ -37,14 +38,6 @@ std::string upper(std::string_view s) {
   std::string out(s);
   for (char& c : out) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return out;
 }
@@ -102,7 +95,7 @@ FieldKind FieldKind::of(std::string_view instruction) {
       kind.type = Type::toc;
     }
   } else if (name == "SEQ") {
-    const std::string id = lower(target);
+    const std::string id = orvel_base::ascii_lower(target);
     const char* caption = nullptr;
     if (starts_with(id, "fig") || starts_with(id, "abb"))
       caption = "figure";
@@ -136,14 +129,14 @@ std::string first_word(std::string_view trimmed) {
   std::size_t end = 0;
   while (end < trimmed.size()) {
     const chars::Char c = chars::at(trimmed, end);
-    if (c.code == '"' || docx_model::is_white_space(c.code)) break;
+    if (c.code == '"' || orvel_base::white_space(c.code)) break;
     end += c.length;
   }
   return upper(trimmed.substr(0, end));
 }
 
 FieldCheck check(std::string_view instruction) {
-  const std::string_view trimmed = chars::trim(instruction);
+  const std::string_view trimmed = orvel_base::trim_white_space(instruction);
   if (trimmed.empty() || trimmed.size() > kMaxInstruction) return {};
   for (std::size_t i = 0; i < trimmed.size();) {
     const chars::Char c = chars::at(trimmed, i);

@@ -4,9 +4,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "docx_fields/escape.h"
+#include "docx_common/escape.h"
 #include "docx_fields/fields.h"
 #include "docx_model/chars.h"
+#include "orvel_base/utf8.h"
 #include "orvel_xml/reader.h"
 
 namespace orvel_docx::docx_fields {
@@ -68,7 +69,7 @@ std::optional<std::string> value_of(std::string_view raw) {
   for (std::size_t i = 0; i < raw.size();) {
     const chars::Char c = chars::at(raw, i);
     if (c.code == 0xFFFD && c.length == 1)
-      chars::append(text, 0xFFFD);
+      orvel_base::utf8::append(text, 0xFFFD);
     else
       text.append(raw.substr(i, c.length));
     i += c.length;

@@ -7,18 +7,19 @@
 #include <unordered_map>
 #include <utility>
 
-#include "base64.hpp"
-#include "docx_fields/escape.h"
-#include "docx_import/attributes.h"
-#include "docx_import/paragraph_block.h"
-#include "docx_import/runs.h"
+#include "docx_common/attributes.h"
+#include "docx_common/escape.h"
 #include "docx_model/chars.h"
 #include "docx_model/validators.h"
 #include "docx_preview/preview.h"
 #include "docx_shape/tree.h"
 #include "docx_symbols/symbols.h"
+#include "docx_text/paragraph_block.h"
+#include "docx_text/runs.h"
+#include "orvel_base/base64.h"
+#include "orvel_base/text.h"
+#include "orvel_base/utf8.h"
 #include "orvel_xml/reader.h"
-#include "utf8.hpp"
 
 namespace orvel_docx::docx_furniture {
 
@@ -48,8 +49,8 @@ std::optional<std::int64_t> whole(std::string_view text) {
 }
 
 std::string text_of(std::string_view raw) {
-  if (orvel_container::utf8::valid(raw)) return docx_import::unescape(raw);
-  return docx_import::unescape(orvel_container::utf8::lossy(raw));
+  if (orvel_base::utf8::valid(raw)) return docx_import::unescape(raw);
+  return docx_import::unescape(orvel_base::utf8::lossy(raw));
 }
 
 Run break_run() {
@@ -395,7 +396,7 @@ class PartReader {
     const bool metafile = mime == "image/x-emf" || mime == "image/x-wmf";
     std::optional<std::string> bytes;
     if (metafile || mime == "image/tiff") {
-      auto decoded = orvel_container::base64::decode(data);
+      auto decoded = orvel_base::base64::decode(data);
       if (decoded) bytes = std::move(decoded).value();
     }
     if (width_ <= 0 && height_ <= 0) {
@@ -440,7 +441,7 @@ class PartReader {
     Block* picture = last_picture();
     if (!picture) return;
     const std::optional<std::string> rot = attr(e, "rot");
-    std::int64_t angle = rot ? whole(docx_shape::trim(*rot)).value_or(0) : 0;
+    std::int64_t angle = rot ? whole(orvel_base::trim(*rot)).value_or(0) : 0;
     angle %= kFullTurn;
     if (angle < 0) angle += kFullTurn;
     auto flag = [&](std::string_view name) {

@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "docx_import/rels.h"
+#include "docx_common/rels.h"
 #include "docx_model/records.h"
 #include "docx_styles/styles.h"
 

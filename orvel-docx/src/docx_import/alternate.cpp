@@ -7,10 +7,10 @@
 #include <string>
 
 #include "docx_chartkeep/keep.h"
-#include "docx_import/attributes.h"
-#include "docx_import/parts.h"
+#include "docx_common/attributes.h"
 #include "docx_import/stages.h"
-#include "docx_import/stores.h"
+#include "docx_package/parts.h"
+#include "docx_package/stores.h"
 
 namespace orvel_docx::docx_import {
 

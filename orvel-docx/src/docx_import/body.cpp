@@ -1,17 +1,21 @@
 // The body loop: one forward pass of the pull reader over the main part,
-// each event handed to the handler of its element. Scopes (paragraph, run,
-// property sets) live here; runs, tables, fields, drawings, alternate
-// content and sections have handlers of their own.
+// each event handed to the handler of its element. The scopes come first, in
+// order: alternate content, equations, the paragraph and the run with their
+// property sets and sections, tables; then the content inside paragraphs
+// (fields, drawings, what runs hold) by the table of element names below.
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
-#include "docx_fields/escape.h"
-#include "docx_import/attributes.h"
-#include "docx_import/comments.h"
-#include "docx_import/package.h"
+#include "docx_common/attributes.h"
+#include "docx_common/escape.h"
+#include "docx_fields/comments.h"
+#include "docx_fields/xrefs.h"
 #include "docx_import/stages.h"
-#include "docx_import/xrefs.h"
+#include "docx_package/package.h"
+#include "orvel_base/result.h"
 
 namespace orvel_docx::docx_import {
 
@@ -119,6 +123,100 @@ bool scope_element(ImportPass& pass, const Event& e) {
   return false;
 }
 
+// The elements of the content inside paragraphs, keyed by name: fields and
+// content controls, drawings and text boxes, and what runs hold. What a
+// start or empty element does, and what its end does; either may be none.
+// An element of any other name (or one inside a scope that took it first:
+// the property sets, sections, tables and alternate content) is read no
+// further here.
+struct ContentElement {
+  std::string_view name;
+  bool (*start)(ImportPass&, orvel_xml::Reader&, const Event&);
+  void (*end)(ImportPass&, std::string_view);
+};
+
+bool field_start(ImportPass& pass, orvel_xml::Reader& reader, const Event& e) {
+  return on_field_element(pass, reader, e);
+}
+bool drawing_start(ImportPass& pass, orvel_xml::Reader& reader, const Event& e) {
+  return on_drawing_element(pass, reader, e);
+}
+bool run_start(ImportPass& pass, orvel_xml::Reader&, const Event& e) {
+  on_run_element(pass, e);
+  return true;
+}
+
+constexpr ContentElement kContent[] = {
+    // Fields and content controls (fields.cpp).
+    {"w:fldChar", field_start, nullptr},
+    {"w:instrText", field_start, on_field_end},
+    {"w:delInstrText", field_start, on_field_end},
+    {"w:fldSimple", field_start, on_field_end},
+    {"w:fldData", field_start, on_field_end},
+    {"w:ffData", field_start, nullptr},
+    {"w:sdt", field_start, on_field_end},
+    {"w:sdtPr", field_start, nullptr},
+    {"w:docPartObj", field_start, nullptr},
+    // Drawings, pictures and text boxes (drawings.cpp).
+    {"w:drawing", drawing_start, on_drawing_end},
+    {"w:pict", drawing_start, on_drawing_end},
+    {"w:object", drawing_start, on_drawing_end},
+    {"w:txbxContent", drawing_start, on_drawing_end},
+    {"wp:anchor", drawing_start, nullptr},
+    {"wp:extent", drawing_start, nullptr},
+    {"wp:docPr", drawing_start, nullptr},
+    {"a:graphicData", drawing_start, nullptr},
+    {"c:chart", drawing_start, nullptr},
+    {"a:blip", drawing_start, nullptr},
+    {"v:shape", drawing_start, nullptr},
+    {"v:rect", drawing_start, nullptr},
+    {"v:roundrect", drawing_start, nullptr},
+    {"v:oval", drawing_start, nullptr},
+    {"v:imagedata", drawing_start, nullptr},
+    // What runs hold: text, tabs, breaks and hyphens, symbols, note and
+    // comment references, ruby, links, bookmarks, comment ranges and
+    // tracked insertions and deletions (text_runs.cpp).
+    {"w:t", run_start, on_run_end},
+    {"w:delText", run_start, on_run_end},
+    {"w:tab", run_start, nullptr},
+    {"w:noBreakHyphen", run_start, nullptr},
+    {"w:softHyphen", run_start, nullptr},
+    {"w:sym", run_start, nullptr},
+    {"w:br", run_start, nullptr},
+    {"w:cr", run_start, nullptr},
+    {"w:footnoteReference", run_start, nullptr},
+    {"w:endnoteReference", run_start, nullptr},
+    {"w:ruby", run_start, nullptr},
+    {"w:hyperlink", run_start, on_run_end},
+    {"w:bookmarkStart", run_start, nullptr},
+    {"w:bookmarkEnd", run_start, nullptr},
+    {"w:commentRangeStart", run_start, nullptr},
+    {"w:commentRangeEnd", run_start, nullptr},
+    {"w:commentReference", run_start, nullptr},
+    {"w:ins", run_start, on_run_end},
+    {"w:moveTo", run_start, on_run_end},
+    {"w:del", run_start, on_run_end},
+    {"w:moveFrom", run_start, on_run_end},
+};
+
+constexpr bool each_name_once() {
+  for (std::size_t i = 0; i < std::size(kContent); ++i)
+    for (std::size_t j = i + 1; j < std::size(kContent); ++j)
+      if (kContent[i].name == kContent[j].name) return false;
+  return true;
+}
+static_assert(each_name_once(), "an element name stands twice in the content table");
+
+const ContentElement* content_element(std::string_view name) {
+  static const std::unordered_map<std::string_view, const ContentElement*> by_name = [] {
+    std::unordered_map<std::string_view, const ContentElement*> map;
+    for (const ContentElement& element : kContent) map.emplace(element.name, &element);
+    return map;
+  }();
+  const auto found = by_name.find(name);
+  return found == by_name.end() ? nullptr : found->second;
+}
+
 void end_element(ImportPass& pass, std::string_view name) {
   if (name == "w:p") {
     if (pass.in_paragraph) paragraph_end(pass);
@@ -132,9 +230,8 @@ void end_element(ImportPass& pass, std::string_view name) {
     on_section_end(pass);
   } else {
     on_table_end(pass, name);
-    on_field_end(pass, name);
-    on_drawing_end(pass, name);
-    on_run_end(pass, name);
+    if (const ContentElement* element = content_element(name); element && element->end)
+      element->end(pass, name);
   }
 }
 
@@ -152,7 +249,7 @@ std::size_t paragraph_count(std::string_view xml) {
 
 }  // namespace
 
-std::optional<std::string> read_body(ImportPass& pass) {
+orvel_base::Status read_body(ImportPass& pass) {
   orvel_xml::Options options;
   options.namespaces = false;  // names are matched with their usual prefixes
   orvel_xml::Reader reader(pass.document_xml, options);
@@ -165,9 +262,10 @@ std::optional<std::string> read_body(ImportPass& pass) {
     const Event& e = reader.next();
     switch (e.kind) {
       case Kind::error:
-        return file_name_of(pass.path) + " is not readable: " + reader.error().text();
+        return orvel_base::fail(file_name_of(pass.path) +
+                                " is not readable: " + reader.error().text());
       case Kind::eof:
-        return std::nullopt;
+        return orvel_base::ok();
       case Kind::text:
       case Kind::ref: {
         // A reference the document declared itself is never expanded: it
@@ -196,9 +294,8 @@ std::optional<std::string> read_body(ImportPass& pass) {
         }
         if (scope_element(pass, e)) break;
         if (on_table_element(pass, e)) break;
-        if (on_field_element(pass, reader, e)) break;
-        if (on_drawing_element(pass, reader, e)) break;
-        on_run_element(pass, e);
+        if (const ContentElement* element = content_element(e.name))
+          element->start(pass, reader, e);
         break;
       }
       case Kind::end:

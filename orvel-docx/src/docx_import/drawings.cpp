@@ -8,16 +8,17 @@
 #include <string>
 #include <utility>
 
-#include "base64.hpp"
 #include "docx_anchor/reader.h"
 #include "docx_chart/read.h"
 #include "docx_chartkeep/keep.h"
-#include "docx_import/attributes.h"
-#include "docx_import/parts.h"
+#include "docx_common/attributes.h"
 #include "docx_import/stages.h"
+#include "docx_package/parts.h"
 #include "docx_preview/preview.h"
 #include "docx_shape/keep.h"
 #include "docx_shape/tree.h"
+#include "orvel_base/base64.h"
+#include "orvel_base/text.h"
 
 namespace orvel_docx::docx_import {
 
@@ -45,13 +46,8 @@ float vml_px(std::string_view style, std::string_view property) {
     style = semi == std::string_view::npos ? std::string_view() : style.substr(semi + 1);
     const std::size_t colon = item.find(':');
     if (colon == std::string_view::npos) continue;
-    auto trim = [](std::string_view t) {
-      while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
-      while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
-      return t;
-    };
-    if (trim(item.substr(0, colon)) != property) continue;
-    std::string_view value = trim(item.substr(colon + 1));
+    if (orvel_base::trim(item.substr(0, colon)) != property) continue;
+    std::string_view value = orvel_base::trim(item.substr(colon + 1));
     if (!value.ends_with("pt")) return 0;
     const auto pt = attr_f32(value.substr(0, value.size() - 2));
     if (!pt || !std::isfinite(*pt) || *pt < 0 || *pt > 1e6F) return 0;
@@ -130,7 +126,7 @@ void place_picture(ImportPass& pass, OpenDrawing& drawing, std::string_view rel_
   if (unshowable(block.mime)) {
     std::optional<std::string> preview;
     if (block.mime != "image/vnd.ms-photo") {
-      if (auto bytes = orvel_container::base64::decode(block.data))
+      if (auto bytes = orvel_base::base64::decode(block.data))
         preview =
             docx_preview::document_preview(block.mime, *bytes, std::max(1.0F, block.width_px));
     }
@@ -378,9 +374,9 @@ std::optional<std::pair<std::string, std::string>> picture_part(ImportPass& pass
       ++pass.counters.pictures_over_budget;
       return std::nullopt;
     }
-    cached = pass.picture_data.emplace(name, orvel_container::base64::encode(*bytes)).first;
+    cached = pass.picture_data.emplace(name, orvel_base::base64::encode(*bytes)).first;
   }
-  pass.picture_bytes += orvel_container::base64::decoded_estimate(cached->second);
+  pass.picture_bytes += orvel_base::base64::decoded_estimate(cached->second);
   return std::make_pair(std::move(mime), cached->second);
 }
 

@@ -18,12 +18,13 @@
 #include "docx_cite/csl.h"
 #include "docx_cite/data.h"
 #include "docx_cite/fields.h"
-#include "docx_import/attributes.h"
-#include "docx_import/contents.h"
+#include "docx_common/attributes.h"
+#include "docx_fields/contents.h"
+#include "docx_fields/xrefs.h"
 #include "docx_import/stages.h"
-#include "docx_import/xrefs.h"
 #include "docx_model/chars.h"
 #include "docx_sdt/sdt.h"
+#include "orvel_base/text.h"
 
 namespace orvel_docx::docx_import {
 
@@ -92,7 +93,7 @@ void keep_field(ImportPass& pass, OpenField& field) {
     return;
   }
   if (check.outcome == Outcome::unknown) {
-    if (!docx_model::chars::trim(field.code).empty()) ++pass.counters.fields_unknown;
+    if (!orvel_base::trim_white_space(field.code).empty()) ++pass.counters.fields_unknown;
     return;
   }
   const bool allowed =
@@ -171,9 +172,10 @@ void reference_end(ImportPass& pass, const OpenField& field) {
   docx_model::Run run;
   run.text = field.result_text;
   run.xref = field.kind.target;
-  run.xref_show = field.kind.show.empty() ? ref_show(docx_model::chars::trim(field.result_text))
-                                          : field.kind.show;
-  run.fld_code = std::string(docx_model::chars::trim(field.code));
+  run.xref_show = field.kind.show.empty()
+                      ? ref_show(orvel_base::trim_white_space(field.result_text))
+                      : field.kind.show;
+  run.fld_code = std::string(orvel_base::trim_white_space(field.code));
   current_runs(pass).push_back(std::move(run));
 }
 
@@ -211,7 +213,7 @@ void citation_end(ImportPass& pass, OpenField& field) {
   }
   if (ids.empty()) ++pass.counters.citations_unreadable;
 
-  const std::string code(docx_model::chars::trim(field.code));
+  const std::string code(orvel_base::trim_white_space(field.code));
   bool keep = !ids.empty() && code.size() <= kMostCitationCode && !has_control(code, true);
   std::string data;
   if (keep && docx_cite::is_endnote_citation(code)) {
@@ -276,7 +278,7 @@ void bibliography_end(ImportPass& pass, const OpenField& field) {
     item.runs = open;
     items.push_back(std::move(item));
   }
-  const std::string code(docx_model::chars::trim(field.code));
+  const std::string code(orvel_base::trim_white_space(field.code));
   const bool keep = rest.empty() && !items.empty() && items.size() <= kMostBibliographyItems &&
                     code.size() <= kMostBibliographyCode && !has_control(code, false);
   if (!keep) pass.counters.reference_list_entries += entries;
@@ -330,7 +332,8 @@ void leave(ImportPass& pass, OpenField& field) {
         }
       }
       // EndNote's data field hands its records to the citation around it.
-      if (!pass.fields.empty() && docx_cite::is_endnote_data(docx_model::chars::trim(field.code)) &&
+      if (!pass.fields.empty() &&
+          docx_cite::is_endnote_data(orvel_base::trim_white_space(field.code)) &&
           pass.fields.back().data.size() + field.data.size() <= 2 * docx_cite::kMaxFieldData)
         pass.fields.back().data += field.data;
       break;

@@ -11,18 +11,19 @@
 #include <set>
 
 #include "docx_cite/custom.h"
-#include "docx_import/attributes.h"
-#include "docx_import/comments.h"
-#include "docx_import/keep.h"
-#include "docx_import/parts.h"
+#include "docx_common/attributes.h"
+#include "docx_fields/comments.h"
+#include "docx_fields/xrefs.h"
 #include "docx_import/selections.h"
 #include "docx_import/stages.h"
-#include "docx_import/stores.h"
-#include "docx_import/unread.h"
-#include "docx_import/xrefs.h"
 #include "docx_model/validators.h"
+#include "docx_package/keep.h"
+#include "docx_package/parts.h"
+#include "docx_package/stores.h"
+#include "docx_package/unread.h"
 #include "docx_settings/settings.h"
 #include "docx_tablestyle/table_styles.h"
+#include "orvel_base/text.h"
 #include "orvel_cite/style.h"
 
 namespace orvel_docx::docx_import {
@@ -102,16 +103,6 @@ std::string file_stem(std::string_view path) {
   return name;
 }
 
-// The current time as RFC 3339 text in whole seconds, in UTC.
-std::string rfc3339_now() {
-  const std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  gmtime_r(&now, &utc);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-  return text;
-}
-
 // What cross-references may point at, once the body is read.
 XrefTargets xref_targets(ImportPass& pass) {
   XrefTargets targets;
@@ -145,7 +136,7 @@ void resolve_references(ImportPass& pass) {
 // The works the citations cite become the document's citations part, in the
 // style the reference manager recorded when the editor has it.
 void finish_citations(ImportPass& pass) {
-  auto part = pass.works.part(pass.clock_ms, rfc3339_now());
+  auto part = pass.works.part(pass.clock_ms, orvel_base::utc_now());
   if (!part) return;
   pass.doc.citations_part = std::move(*part);
   const auto custom = read_part(pass.package, "docProps/custom.xml");

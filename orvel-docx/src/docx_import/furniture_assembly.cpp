@@ -4,9 +4,9 @@
 // left out goes into the report.
 #include <string>
 
-#include "docx_import/furniture_sections.h"
-#include "docx_import/parts.h"
+#include "docx_furniture/sections.h"
 #include "docx_import/stages.h"
+#include "docx_package/parts.h"
 #include "docx_shape/colour.h"
 
 namespace orvel_docx::docx_import {

@@ -3,8 +3,8 @@
 // closes; in a text box items join its last list block directly.
 #include <cmath>
 
-#include "docx_import/list_items.h"
 #include "docx_import/stages.h"
+#include "docx_text/list_items.h"
 
 namespace orvel_docx::docx_import {
 

@@ -5,10 +5,10 @@
 #include <map>
 #include <string>
 
-#include "docx_fields/escape.h"
-#include "docx_import/attributes.h"
-#include "docx_import/parts.h"
+#include "docx_common/attributes.h"
+#include "docx_common/escape.h"
 #include "docx_import/stages.h"
+#include "docx_package/parts.h"
 #include "docx_symbols/symbols.h"
 
 namespace orvel_docx::docx_import {

@@ -8,12 +8,12 @@
 #include <cstdint>
 #include <string>
 
-#include "docx_export/style_rules.h"
-#include "docx_import/list_items.h"
+#include "docx_common/style_rules.h"
+#include "docx_fields/xrefs.h"
 #include "docx_import/selections.h"
 #include "docx_import/stages.h"
-#include "docx_import/xrefs.h"
 #include "docx_model/validators.h"
+#include "docx_text/list_items.h"
 
 namespace orvel_docx::docx_import {
 

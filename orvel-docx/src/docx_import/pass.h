@@ -18,24 +18,24 @@
 #include <utility>
 #include <vector>
 
-#include "docx_anchor/anchor.h"
 #include "docx_cite/works.h"
+#include "docx_common/rels.h"
 #include "docx_fields/fields.h"
-#include "docx_import/heading_numbers.h"
-#include "docx_import/numbering.h"
-#include "docx_import/package.h"
-#include "docx_import/paragraph_block.h"
-#include "docx_import/rels.h"
-#include "docx_import/runs.h"
-#include "docx_import/table.h"
 #include "docx_math/math.h"
+#include "docx_model/anchor.h"
 #include "docx_model/records.h"
+#include "docx_package/package.h"
 #include "docx_shape/colour.h"
 #include "docx_shape/rels.h"
 #include "docx_styles/para_props.h"
 #include "docx_styles/props.h"
 #include "docx_styles/styles.h"
 #include "docx_tablestyle/table_styles.h"
+#include "docx_text/heading_numbers.h"
+#include "docx_text/numbering.h"
+#include "docx_text/paragraph_block.h"
+#include "docx_text/runs.h"
+#include "docx_text/table.h"
 #include "orvel_xml/reader.h"
 
 namespace orvel_docx::docx_import {

@@ -3,14 +3,15 @@
 // properties last.
 #include "docx_import/read.h"
 
-#include "docx_export/style_rules.h"
-#include "docx_import/parts.h"
+#include "docx_common/style_rules.h"
 #include "docx_import/stages.h"
-#include "docx_import/stores.h"
+#include "docx_package/parts.h"
+#include "docx_package/stores.h"
 #include "docx_preview/preview.h"
 #include "docx_shape/rels.h"
 #include "docx_tablestyle/table_styles.h"
-#include "orvel_container/docprops.h"
+#include "orvel_base/result.h"
+#include "orvel_docprops/docprops.h"
 
 namespace orvel_docx::docx_import {
 
@@ -40,13 +41,13 @@ std::string rels_of(std::string_view part) {
          ".rels";
 }
 
-// Stage B: the parts the body needs; an error text when the main part gave
-// nothing.
-std::optional<std::string> load_parts(ImportPass& pass) {
+// Stage B: the parts the body needs; fails with an error text when the main
+// part gave nothing.
+orvel_base::Status load_parts(ImportPass& pass) {
   const Package& package = pass.package;
   pass.main_part = main_part_of(package);
   auto document = read_part(package, pass.main_part);
-  if (!document) return document_message(file_name_of(pass.path));
+  if (!document) return orvel_base::fail(document_message(file_name_of(pass.path)));
   pass.document_xml = std::move(*document);
 
   if (auto rels = read_part(package, rels_of(pass.main_part))) {
@@ -82,13 +83,13 @@ std::optional<std::string> load_parts(ImportPass& pass) {
     for (auto& style : docx_tablestyle::styles_in(*styles))
       if (!docx_export::style_id_reserved(style.id)) pass.table_styles.push_back(std::move(style));
   }
-  return std::nullopt;
+  return orvel_base::ok();
 }
 
 // Stage M: the creator and creation time of docProps/core.xml.
 void read_core(ImportPass& pass) {
   const auto core = read_part(pass.package, "docProps/core.xml");
-  const auto facts = orvel_container::read_core_xml(core ? std::string_view(*core) : "");
+  const auto facts = orvel_docprops::read_core_xml(core ? std::string_view(*core) : "");
   pass.doc.author = facts.creator;
   pass.doc.created = facts.created;
 }
@@ -100,11 +101,11 @@ orvel_base::Result<docx_model::Document> run(const Package& package, const std::
 
   ImportPass pass(package);
   pass.path = path;
-  if (auto error = load_parts(pass)) return orvel_base::fail(std::move(*error));
+  if (auto loaded = load_parts(pass); !loaded) return orvel_base::fail(loaded.error());
   pre_pass(pass);
   read_notes(pass);
   start_document(pass);
-  if (auto error = read_body(pass)) return orvel_base::fail(std::move(*error));
+  if (auto read = read_body(pass); !read) return orvel_base::fail(read.error());
   end_body(pass);
   finish_after_body(pass);
   report_body(pass);

@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "docx_import/attributes.h"
-#include "docx_import/contents.h"
-#include "docx_import/heading_numbers.h"
+#include "docx_common/attributes.h"
+#include "docx_fields/contents.h"
+#include "docx_fields/xrefs.h"
 #include "docx_import/stages.h"
-#include "docx_import/xrefs.h"
 #include "docx_model/validators.h"
 #include "docx_styles/props.h"
+#include "docx_text/heading_numbers.h"
 
 namespace orvel_docx::docx_import {
 

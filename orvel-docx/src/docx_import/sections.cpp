@@ -8,9 +8,10 @@
 #include <cmath>
 #include <string>
 
-#include "docx_import/attributes.h"
+#include "docx_common/attributes.h"
 #include "docx_import/stages.h"
 #include "docx_keep/properties.h"
+#include "orvel_base/text.h"
 
 namespace orvel_docx::docx_import {
 
@@ -63,12 +64,7 @@ bool bare_page_break(const Block& b) { return b.kind == "pagebreak" && b.section
 
 // An attribute's value without the white space around it.
 std::string trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' ||
-                           text.front() == '\r'))
-    text.remove_prefix(1);
-  while (!text.empty() &&
-         (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' || text.back() == '\r'))
-    text.remove_suffix(1);
+  text = orvel_base::trim(text);
   if (text.starts_with('+')) text.remove_prefix(1);
   return std::string(text);
 }

@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "docx_import/package.h"
 #include "docx_model/records.h"
+#include "docx_package/package.h"
 
 namespace orvel_docx::docx_import {
 

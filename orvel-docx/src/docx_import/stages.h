@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "docx_import/pass.h"
+#include "orvel_base/result.h"
 #include "orvel_xml/event.h"
 #include "orvel_xml/reader.h"
 
@@ -22,9 +23,9 @@ void read_notes(ImportPass& pass);
 void start_document(ImportPass& pass);
 
 // ---- the body (body.cpp and the handlers)
-// The body loop over the main part; the import's error text when the XML
-// reader fails.
-std::optional<std::string> read_body(ImportPass& pass);
+// The body loop over the main part; fails with the import's error text when
+// the XML reader fails.
+orvel_base::Status read_body(ImportPass& pass);
 
 // text_runs.cpp
 void route_content(ImportPass& pass, std::string text);

@@ -5,11 +5,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "docx_export/grid.h"
-#include "docx_export/style_rules.h"
-#include "docx_import/attributes.h"
+#include "docx_common/attributes.h"
+#include "docx_common/grid.h"
+#include "docx_common/style_rules.h"
 #include "docx_import/stages.h"
 #include "docx_model/validators.h"
+#include "orvel_base/text.h"
 
 namespace orvel_docx::docx_import {
 
@@ -213,9 +214,7 @@ void table_end(ImportPass& pass) {
       style, found != pass.table_styles.end() ? std::string_view(found->xml) : "");
   const bool known = !style.empty() && found != pass.table_styles.end() && !own_grid;
   block.table_style = known ? style : "";
-  std::string lower = style;
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  const std::string lower = orvel_base::ascii_lower(style);
   const bool some_border = std::any_of(table.borders.begin(), table.borders.end(),
                                        [](const std::string& b) { return !b.empty(); });
   // On the writer's own grid, borders other than one colour all round are

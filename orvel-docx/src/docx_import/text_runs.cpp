@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <string>
 
-#include "docx_export/marks.h"
-#include "docx_import/attributes.h"
-#include "docx_import/contents.h"
+#include "docx_common/attributes.h"
+#include "docx_common/marks.h"
+#include "docx_fields/contents.h"
+#include "docx_fields/xrefs.h"
 #include "docx_import/stages.h"
-#include "docx_import/xrefs.h"
 #include "docx_symbols/symbols.h"
 
 namespace orvel_docx::docx_import {

@@ -5,7 +5,7 @@
 #include <charconv>
 #include <cstdint>
 
-#include "docx_import/attributes.h"
+#include "docx_common/attributes.h"
 
 namespace orvel_docx::docx_keep {
 namespace {

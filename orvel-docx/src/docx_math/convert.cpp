@@ -4,6 +4,7 @@
 
 #include "docx_math/math.h"
 #include "docx_model/chars.h"
+#include "orvel_base/text.h"
 
 namespace orvel_docx::docx_math {
 
@@ -218,7 +219,8 @@ std::string fraction(const Node& n, MathContext& ctx) {
 
 std::string radical(const Node& n, MathContext& ctx) {
   const std::string deg = R(n, "m:deg", ctx);
-  if (on(n, "m:radPr", "m:degHide") || chars::trim(deg).empty()) return "\\sqrt" + E(n, "m:e", ctx);
+  if (on(n, "m:radPr", "m:degHide") || orvel_base::trim_white_space(deg).empty())
+    return "\\sqrt" + E(n, "m:e", ctx);
   return "\\sqrt[" + deg + "]" + E(n, "m:e", ctx);
 }
 

@@ -1,9 +1,11 @@
 // Reading one equation's markup into a tree, and the equations it holds.
 #include <utility>
 
-#include "docx_fields/escape.h"
+#include "docx_common/escape.h"
 #include "docx_math/math.h"
 #include "docx_model/chars.h"
+#include "orvel_base/text.h"
+#include "orvel_base/utf8.h"
 #include "orvel_xml/reader.h"
 
 namespace orvel_docx::docx_math {
@@ -19,7 +21,7 @@ std::string valid_utf8(std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
     const chars::Char c = chars::at(s, i);
     if (c.code == 0xFFFD && c.length == 1) {
-      chars::append(out, 0xFFFD);
+      orvel_base::utf8::append(out, 0xFFFD);
     } else {
       out.append(s.substr(i, c.length));
     }
@@ -119,7 +121,7 @@ class Builder {
   std::string deep_text_;
 };
 
-bool blank(std::string_view s) { return chars::trim(s).empty(); }
+bool blank(std::string_view s) { return orvel_base::trim_white_space(s).empty(); }
 
 // Runs of white space as one blank, none at either end.
 std::string collapse(std::string_view s) {
@@ -127,7 +129,7 @@ std::string collapse(std::string_view s) {
   bool gap = false;
   for (std::size_t i = 0; i < s.size();) {
     const chars::Char c = chars::at(s, i);
-    if (docx_model::is_white_space(c.code)) {
+    if (orvel_base::white_space(c.code)) {
       gap = true;
     } else {
       if (gap && !out.empty()) out += ' ';

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "orvel_base/result.h"
+#include "orvel_base/utf8.h"
 #include "orvel_xml/chars.h"
 #include "orvel_xml/reader.h"
 #include "orvel_xml/unescape.h"
@@ -56,14 +58,14 @@ orvel_base::Result<std::string> decoded(std::string_view bytes) {
       } else if (u >= 0xDC00 && u <= 0xDFFF) {
         return fail("label metadata is not valid UTF-16");
       }
-      orvel_xml::append_utf8(u, out);
+      orvel_base::utf8::append(out, u);
     }
     return out;
   }
   std::size_t at = 0;
   while (bytes.substr(at).starts_with("\xEF\xBB\xBF")) at += 3;
   for (std::size_t i = at; i < bytes.size();) {
-    const orvel_xml::Decoded d = orvel_xml::decode_utf8(bytes, i);
+    const orvel_base::utf8::Decoded d = orvel_base::utf8::decode(bytes, i);
     if (d.length == 0) return fail("label metadata is not valid UTF-8");
     i += d.length;
   }
@@ -71,11 +73,12 @@ orvel_base::Result<std::string> decoded(std::string_view bytes) {
 }
 
 // A character reference or predefined entity of the label part's text:
-// nothing when it decodes to an allowed character, else the message.
-std::optional<std::string> reference_failure(std::string_view name) {
+// succeeds when it decodes to an allowed character, else fails with the
+// message.
+orvel_base::Status reference_failure(std::string_view name) {
   if (!name.starts_with('#')) {
-    if (orvel_xml::decode_reference(name)) return std::nullopt;
-    return "label metadata contains an undeclared entity";
+    if (orvel_xml::decode_reference(name)) return orvel_base::ok();
+    return orvel_base::fail("label metadata contains an undeclared entity");
   }
   const bool hex = name.starts_with("#x");
   const std::string_view digits = name.substr(hex ? 2 : 1);
@@ -93,13 +96,14 @@ std::optional<std::string> reference_failure(std::string_view name) {
     v = v * (hex ? 16 : 10) + static_cast<std::uint64_t>(d);
   }
   if (!ok || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) {
-    return "label metadata contains an undeclared entity";
+    return orvel_base::fail("label metadata contains an undeclared entity");
   }
   if (forbidden_control(static_cast<char32_t>(v))) {
-    return "label metadata contains an invalid XML character reference";
+    return orvel_base::fail("label metadata contains an invalid XML character reference");
   }
-  if (!orvel_xml::decode_reference(name)) return "label metadata contains an undeclared entity";
-  return std::nullopt;
+  if (!orvel_xml::decode_reference(name))
+    return orvel_base::fail("label metadata contains an undeclared entity");
+  return orvel_base::ok();
 }
 
 std::string label_reader_failure(const orvel_xml::Reader& reader, std::string_view text) {
@@ -135,7 +139,7 @@ orvel_base::Status label_info_check(std::string_view bytes) {
   if (!decoding) return fail(decoding.error());
   const std::string& text = *decoding;
   for (std::size_t i = 0; i < text.size();) {
-    const orvel_xml::Decoded d = orvel_xml::decode_utf8(text, i);
+    const orvel_base::utf8::Decoded d = orvel_base::utf8::decode(text, i);
     if (forbidden_control(d.code)) {
       return fail("label metadata contains invalid XML control characters");
     }
@@ -188,7 +192,7 @@ orvel_base::Status label_info_check(std::string_view bytes) {
         break;
       case Kind::ref:
         if (!in_ext()) return fail("label metadata contains unsupported XML content");
-        if (auto failure = reference_failure(e.name)) return fail(*failure);
+        if (auto failure = reference_failure(e.name); !failure) return fail(failure.error());
         break;
       case Kind::cdata:
         if (!in_ext()) return fail("label metadata contains unsupported XML content");

@@ -1,5 +1,5 @@
 // Characters of UTF-8 text for the model's checks: one scalar value at a time
-// (a byte that begins no UTF-8 sequence is one U+FFFD of length 1), and trims
+// (a byte that begins no UTF-8 sequence is one U+FFFD of length 1), and tests
 // by the White_Space property.
 #pragma once
 
@@ -8,6 +8,8 @@
 #include <string_view>
 
 #include "docx_model/validators.h"
+#include "orvel_base/text.h"
+#include "orvel_base/utf8.h"
 
 namespace orvel_docx::docx_model::chars {
 
@@ -17,60 +19,9 @@ struct Char {
 };
 
 inline Char at(std::string_view s, std::size_t i) {
-  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
-  const std::size_t n = s.size() - i;
-  const unsigned char c = b(0);
-  auto cont = [&](std::size_t k, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
-    return k < n && b(k) >= lo && b(k) <= hi;
-  };
-  if (c < 0x80) return {c, 1};
-  if (c >= 0xC2 && c <= 0xDF && cont(1)) return {char32_t((c & 0x1F) << 6 | (b(1) & 0x3F)), 2};
-  const bool three = (c == 0xE0 && cont(1, 0xA0) && cont(2)) ||
-                     (((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) && cont(1) && cont(2)) ||
-                     (c == 0xED && cont(1, 0x80, 0x9F) && cont(2));
-  if (three) return {char32_t((c & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F)), 3};
-  const bool four = (c == 0xF0 && cont(1, 0x90) && cont(2) && cont(3)) ||
-                    (c >= 0xF1 && c <= 0xF3 && cont(1) && cont(2) && cont(3)) ||
-                    (c == 0xF4 && cont(1, 0x80, 0x8F) && cont(2) && cont(3));
-  if (four)
-    return {char32_t((c & 0x07) << 18 | (b(1) & 0x3F) << 12 | (b(2) & 0x3F) << 6 | (b(3) & 0x3F)),
-            4};
-  return {0xFFFD, 1};
-}
-
-inline void append(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-// The text without White_Space characters at either end.
-inline std::string_view trim(std::string_view s) {
-  std::size_t start = 0;
-  while (start < s.size()) {
-    const Char c = at(s, start);
-    if (!is_white_space(c.code)) break;
-    start += c.length;
-  }
-  std::size_t end = start;  // just past the last character that is not white space
-  for (std::size_t i = start; i < s.size();) {
-    const Char c = at(s, i);
-    i += c.length;
-    if (!is_white_space(c.code)) end = i;
-  }
-  return s.substr(start, end - start);
+  const orvel_base::utf8::Decoded d = orvel_base::utf8::decode(s, i);
+  if (d.length == 0) return {0xFFFD, 1};
+  return {d.code, d.length};
 }
 
 // True when the text holds White_Space characters only (or nothing); it
@@ -78,7 +29,7 @@ inline std::string_view trim(std::string_view s) {
 inline bool blank(std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
     const Char c = at(s, i);
-    if (!is_white_space(c.code)) return false;
+    if (!orvel_base::white_space(c.code)) return false;
     i += c.length;
   }
   return true;
@@ -97,7 +48,7 @@ inline std::vector<std::string_view> split_white(std::string_view s) {
   std::size_t start = std::string_view::npos;
   for (std::size_t i = 0; i < s.size();) {
     const Char c = at(s, i);
-    if (is_white_space(c.code)) {
+    if (orvel_base::white_space(c.code)) {
       if (start != std::string_view::npos) out.push_back(s.substr(start, i - start));
       start = std::string_view::npos;
     } else if (start == std::string_view::npos) {

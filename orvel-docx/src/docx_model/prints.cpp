@@ -4,6 +4,7 @@
 
 #include "docx_model/chars.h"
 #include "docx_model/validators.h"
+#include "orvel_base/text.h"
 
 namespace orvel_docx::docx_model {
 
@@ -49,7 +50,7 @@ void heading_of(const Block& b, std::vector<ListedHeading>& out) {
   if (!level) return;
   std::string text;
   for (const auto& r : b.runs) text += r.text;
-  const std::string_view trimmed = chars::trim(text);
+  const std::string_view trimmed = orvel_base::trim_white_space(text);
   if (trimmed.empty()) return;
   out.push_back({*level, std::string(trimmed)});
 }
@@ -93,7 +94,7 @@ std::string fnv_hex(const std::vector<std::string>& parts) {
 std::string cite_print(std::string_view style, const Run& run) {
   std::string located;
   for (const auto& [key, loc] : run.cite_locators) {
-    const std::string_view locator = chars::first(chars::trim(loc.locator), 64);
+    const std::string_view locator = chars::first(orvel_base::trim_white_space(loc.locator), 64);
     if (locator.empty()) continue;
     if (!located.empty()) located += ';';
     located += key;

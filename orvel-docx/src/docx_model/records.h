@@ -24,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-#include "docx_anchor/anchor.h"
+#include "docx_model/anchor.h"
 
 namespace orvel_docx::docx_model {
 

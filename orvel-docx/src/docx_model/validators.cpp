@@ -4,6 +4,8 @@
 #include <array>
 
 #include "docx_model/chars.h"
+#include "orvel_base/text.h"
+#include "orvel_base/utf8.h"
 #include "orvel_xml/writer.h"
 
 namespace orvel_docx::docx_model {
@@ -81,12 +83,6 @@ constexpr std::array<std::string_view, 11> kFloatNames = {
     "tblpXSpec",    "tblpX",         "tblpYSpec",   "tblpY",          "overlap"};
 
 }  // namespace
-
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
 
 std::string xml_escape(std::string_view text) {
   return orvel_xml::markup_escaped(text, {.apostrophe = true, .drop_unfit = true});
@@ -219,7 +215,7 @@ std::string table_text_clean(std::string_view text) {
     }
     i += c.length;
   }
-  return std::string(chars::trim(kept));
+  return std::string(orvel_base::trim_white_space(kept));
 }
 
 std::string level_bullet_entry(std::string_view bullet, std::string_view font) {
@@ -264,7 +260,7 @@ std::optional<LevelBullet> level_bullet_parts(std::string_view entry) {
         return std::nullopt;
     }
     if (v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF) || !bullet_char_ok(v)) return std::nullopt;
-    chars::append(out.chars, v);
+    orvel_base::utf8::append(out.chars, v);
   }
   out.font = std::string(font);
   return out;

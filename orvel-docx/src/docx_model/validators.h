@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "docx_model/records.h"
+#include "orvel_base/text.h"
 
 namespace orvel_docx::docx_model {
 
@@ -147,8 +148,5 @@ std::optional<std::int64_t> table_pct(std::string_view width);
 // A crop read from a Word file, kept when usable: not all zero, every value at
 // least -999999, left + right and top + bottom each at most 98999.
 std::optional<Crop> usable_crop(const Crop& crop);
-
-// The Unicode White_Space property.
-bool is_white_space(char32_t c);
 
 }  // namespace orvel_docx::docx_model

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <limits>
 
-#include "base64.hpp"
+#include "orvel_base/base64.h"
+#include "orvel_base/text.h"
+#include "orvel_base/utf8.h"
 #include "orvel_xml/writer.h"
 
 namespace orvel_docx::docx_preview {
@@ -18,38 +20,6 @@ bool has_room(const std::string& s, std::uint64_t more) {
 }
 
 Pen no_pen() { return Pen{0, 5, false, Rgb{}}; }
-
-void append_utf8(std::string& out, char32_t c) {
-  if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-bool is_space(char32_t c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == 0x0B || c == 0x0C || c == 0x85 ||
-         c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 ||
-         c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-std::string trim_ascii(std::string_view s) {
-  auto b = s.find_first_not_of(" \t\r\n\f\v");
-  if (b == std::string_view::npos) return {};
-  auto e = s.find_last_not_of(" \t\r\n\f\v");
-  return std::string(s.substr(b, e - b + 1));
-}
 
 }  // namespace
 
@@ -97,7 +67,7 @@ std::string esc(std::string_view s) { return orvel_xml::markup_escaped(s); }
 std::string utf8_of(const std::u32string& s) {
   std::string out;
   out.reserve(s.size());
-  for (char32_t c : s) append_utf8(out, c);
+  for (char32_t c : s) orvel_base::utf8::append(out, c);
   return out;
 }
 
@@ -408,7 +378,7 @@ void Canvas::finish_path(bool fill, bool stroke) {
   if (!path) return;
   std::string d = std::move(*path);
   path.reset();
-  emit(trim_ascii(d), fill, stroke);
+  emit(std::string(orvel_base::trim(d)), fill, stroke);
 }
 
 void Canvas::text(const std::u32string& s, const std::vector<double>& advances, double x,
@@ -418,7 +388,7 @@ void Canvas::text(const std::u32string& s, const std::vector<double>& advances, 
     if (kept.size() >= 10'000) break;
     if (c == '\t' || c == '\n' || c == '\r' || (c >= 0x20 && c != 0xFFFE && c != 0xFFFF)) kept += c;
   }
-  bool blank = std::all_of(kept.begin(), kept.end(), is_space);
+  bool blank = std::all_of(kept.begin(), kept.end(), orvel_base::white_space);
   if (blank) return;
   std::string utf8 = utf8_of(kept);
   if (truncated || !has_room(body, 8 * std::uint64_t(utf8.size()) + 400)) {
@@ -452,7 +422,7 @@ void Canvas::text(const std::u32string& s, const std::vector<double>& advances, 
   } else {
     xs = n(anchor_pt.x);
   }
-  std::string face = trim_ascii(dc.font.face);
+  std::string face = std::string(orvel_base::trim(dc.font.face));
   std::string family = "sans-serif";
   if (!face.empty()) {
     std::string e = esc(face);
@@ -492,7 +462,7 @@ void Canvas::bitmap(std::string_view png, double x, double y, double width, doub
   }
   body += "<image x=\"" + n(left) + "\" y=\"" + n(top) + "\" width=\"" + n(w) + "\" height=\"" +
           n(h) + "\" preserveAspectRatio=\"none\"" + transform + " href=\"data:image/png;base64,";
-  orvel_container::base64::encode_into(body, png);
+  orvel_base::base64::encode_into(body, png);
   body += "\"/>\n";
   ++elements;
 }

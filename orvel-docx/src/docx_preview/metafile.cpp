@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "base64.hpp"
+#include "orvel_base/base64.h"
 
 namespace orvel_docx::docx_preview {
 
@@ -11,7 +11,7 @@ std::string data_url(std::string_view media_type, std::string_view bytes) {
   out.reserve(out.size() + media_type.size() + 8 + (bytes.size() + 2) / 3 * 4);
   out += media_type;
   out += ";base64,";
-  orvel_container::base64::encode_into(out, bytes);
+  orvel_base::base64::encode_into(out, bytes);
   return out;
 }
 

@@ -4,10 +4,11 @@
 #include <cmath>
 #include <unordered_map>
 
-#include "base64.hpp"
-#include "bounded.hpp"
 #include "docx_preview/dib.h"
+#include "orvel_base/base64.h"
+#include "orvel_base/bounded.h"
 #include "orvel_base/siphash.h"
+#include "orvel_base/text.h"
 
 namespace orvel_docx::docx_preview {
 namespace {
@@ -117,17 +118,15 @@ std::optional<std::string> picture_preview(std::string_view original, float widt
   const auto marker = original.find(";base64,", 5);
   if (marker == std::string_view::npos) return std::nullopt;
   std::string mime(original.substr(5, marker - 5));
-  for (char& ch : mime)
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  orvel_base::ascii_lower_in_place(mime);
   std::string_view payload = original.substr(marker + 8);
   const auto first = payload.find_first_not_of(" \t\r\n\f\v");
   if (first == std::string_view::npos) return std::nullopt;
   payload = payload.substr(first, payload.find_last_not_of(" \t\r\n\f\v") - first + 1);
   if (!is_preview_type(mime)) return std::nullopt;
-  if (orvel_container::base64::decoded_estimate(payload) >
-      orvel_container::Limits::opening().media_limit)
+  if (orvel_base::base64::decoded_estimate(payload) > orvel_base::Limits::opening().media_limit)
     return std::nullopt;
-  auto bytes = orvel_container::base64::decode(payload);
+  auto bytes = orvel_base::base64::decode(payload);
   if (!bytes) return std::nullopt;
   Budgets fresh;
   return preview_within(mime, *bytes, fresh, std::isfinite(width) ? width : 0.0f);

@@ -3,10 +3,11 @@
 #include <array>
 #include <string>
 
-#include "docx_fields/escape.h"
+#include "docx_common/escape.h"
 #include "docx_model/chars.h"
+#include "orvel_base/text.h"
+#include "orvel_base/utf8.h"
 #include "orvel_xml/reader.h"
-#include "utf8.hpp"
 
 namespace orvel_docx::docx_sdt {
 
@@ -70,7 +71,7 @@ bool ascii_alnum(char c) {
 bool white(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     const auto c = docx_model::chars::at(text, i);
-    if (!docx_model::is_white_space(c.code)) return false;
+    if (!orvel_base::white_space(c.code)) return false;
     i += c.length;
   }
   return true;
@@ -96,7 +97,7 @@ struct State {
 
 // One start or empty-element tag; false refuses the element.
 bool tag(const orvel_xml::Event& e, State& s) {
-  const std::string name = orvel_container::utf8::lossy(e.name);
+  const std::string name = orvel_base::utf8::lossy(e.name);
   if (s.depth == 0) {
     if (s.root_seen || name != "w:sdtPr") return false;
     s.root_seen = true;
@@ -119,7 +120,7 @@ bool tag(const orvel_xml::Event& e, State& s) {
     }
     if (a.name.starts_with("w14:")) s.w14 = true;
     if (a.name.starts_with("w15:")) s.w15 = true;
-    const std::string value = docx_fields::unescape_xml(orvel_container::utf8::lossy(a.value));
+    const std::string value = docx_fields::unescape_xml(orvel_base::utf8::lossy(a.value));
     if (value.size() > kMaxValue || !control_free(value)) return false;
     attrs += ' ';
     attrs.append(a.name);
@@ -174,7 +175,7 @@ Outcome clean_once(std::string& text, State& s) {
         if (s.depth == 0) return Outcome::refused;
         if (e.name == "w:rPr" && s.rpr_open > 0) --s.rpr_open;
         s.out += "</";
-        s.out += orvel_container::utf8::lossy(e.name);
+        s.out += orvel_base::utf8::lossy(e.name);
         s.out += '>';
         --s.depth;
         break;

@@ -2,10 +2,10 @@
 
 #include <array>
 
-#include "docx_import/attributes.h"
+#include "docx_common/attributes.h"
 #include "docx_model/validators.h"
+#include "orvel_base/utf8.h"
 #include "orvel_xml/reader.h"
-#include "utf8.hpp"
 
 namespace orvel_docx::docx_settings {
 
@@ -186,7 +186,7 @@ std::string value_of(const orvel_xml::Attribute& a) { return docx_import::attr_v
 bool root_attributes(const orvel_xml::Event& root, docx_model::KeptSettings& kept,
                      Namespaces& namespaces) {
   for (const orvel_xml::Attribute& a : root.attributes) {
-    const std::string name = orvel_container::utf8::lossy(a.name);
+    const std::string name = orvel_base::utf8::lossy(a.name);
     std::string value = value_of(a);
     if (name.starts_with("xmlns:")) {
       const std::string prefix = name.substr(6);
@@ -373,7 +373,7 @@ std::optional<docx_model::KeptSettings> read(std::string_view text) {
             return std::nullopt;
           }
         } else {
-          std::string name = orvel_container::utf8::lossy(e.name);
+          std::string name = orvel_base::utf8::lossy(e.name);
           const auto range = reader.skip();
           if (!range) return std::nullopt;
           children.emplace_back(std::move(name),

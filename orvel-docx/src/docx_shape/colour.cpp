@@ -5,6 +5,8 @@
 #include <cmath>
 #include <utility>
 
+#include "orvel_base/text.h"
+
 namespace orvel_docx::docx_shape {
 
 namespace {
@@ -14,14 +16,6 @@ int hex_digit(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
 }
 
 Rgb rgb_of(unsigned value) {
@@ -70,7 +64,7 @@ std::optional<Rgb> base_colour(const Node& el, const Theme& theme,
   }
   if (el.name == "a:prstClr") {
     std::string_view name;
-    const std::string val = lower(el.get("val").value_or(std::string()));
+    const std::string val = orvel_base::ascii_lower(el.get("val").value_or(std::string()));
     name = val;
     while (name.starts_with("dk")) name.remove_prefix(2);
     while (name.starts_with("lt")) name.remove_prefix(2);
@@ -196,7 +190,7 @@ Theme Theme::read(std::optional<std::string_view> text) {
 }
 
 std::optional<Rgb> hex(std::string_view text) {
-  text = trim(text);
+  text = orvel_base::trim(text);
   while (!text.empty() && text.front() == '#') text.remove_prefix(1);
   std::string six(text);
   if (six.size() == 3) six = {six[0], six[0], six[1], six[1], six[2], six[2]};
@@ -245,13 +239,13 @@ std::optional<Colour> colour_in(const std::vector<Kid>& kids, const Theme& theme
 }
 
 std::optional<Colour> vml_colour(std::string_view text) {
-  text = trim(text);
+  text = orvel_base::trim(text);
   std::size_t end = 0;
   while (end < text.size() && text[end] != ' ' && text[end] != '\t' && text[end] != '\n' &&
          text[end] != '\r' && text[end] != '\f') {
     ++end;
   }
-  const std::string token = lower(text.substr(0, end));
+  const std::string token = orvel_base::ascii_lower(text.substr(0, end));
   if (token.empty()) return Colour{0, 0, 0, 1};
   if (token.front() == '#') {
     const std::optional<Rgb> rgb = hex(token);

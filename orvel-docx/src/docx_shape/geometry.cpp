@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "docx_shape/preview.h"
+#include "orvel_base/text.h"
 
 namespace orvel_docx::docx_shape {
 
@@ -361,7 +362,8 @@ Adjust adjust_of(const Node& prst_geom) {
     const std::optional<std::string> name = gd->get("name");
     const std::optional<std::string> fmla = gd->get("fmla");
     if (!name || !fmla || !fmla->starts_with("val ")) continue;
-    if (const std::optional<double> v = decimal(trim(std::string_view(*fmla).substr(4)))) {
+    if (const std::optional<double> v =
+            decimal(orvel_base::trim(std::string_view(*fmla).substr(4)))) {
       out[*name] = *v;
     }
   }

@@ -4,15 +4,15 @@
 #include <set>
 #include <unordered_set>
 
-#include "base64.hpp"
 #include "docx_anchor/reader.h"
-#include "docx_import/attributes.h"
-#include "docx_import/rels.h"
+#include "docx_common/attributes.h"
+#include "docx_common/rels.h"
 #include "docx_model/validators.h"
 #include "docx_shape/preview.h"
 #include "docx_shape/text_boxes.h"
 #include "docx_shape/tree.h"
 #include "docx_shape/vml.h"
+#include "orvel_base/base64.h"
 
 namespace orvel_docx::docx_shape {
 
@@ -322,7 +322,7 @@ std::optional<KeptDrawing> keep_with(const KeepInputs& in) {
   }
   Media media;
   for (std::size_t i = 0; i < out.shape.media.size(); ++i) {
-    out.shape.media[i].data = orvel_container::base64::encode(bytes_of[i]);
+    out.shape.media[i].data = orvel_base::base64::encode(bytes_of[i]);
   }
   for (const auto& [id, index] : internal) {
     media[id] = MediaEntry{out.shape.media[index].content_type, bytes_of[index]};
@@ -444,9 +444,9 @@ bool check(const docx_model::Shape& shape) {
   for (const docx_model::KeptPart& part : shape.media) {
     if (!targets.count(part.name) || !names.insert(part.name).second) return false;
     if (part.content_type != docx_import::mime_of(part.name)) return false;
-    total += orvel_container::base64::decoded_estimate(part.data);
+    total += orvel_base::base64::decoded_estimate(part.data);
     if (total > kMaxDrawingMedia) return false;
-    if (!orvel_container::base64::decode(part.data)) return false;
+    if (!orvel_base::base64::decode(part.data)) return false;
   }
   return true;
 }

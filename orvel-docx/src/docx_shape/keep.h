@@ -16,7 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "docx_anchor/anchor.h"
+#include "docx_model/anchor.h"
 #include "docx_model/records.h"
 #include "docx_shape/colour.h"
 #include "docx_shape/rels.h"

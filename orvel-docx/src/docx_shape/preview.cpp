@@ -5,11 +5,12 @@
 #include <cmath>
 #include <limits>
 
-#include "base64.hpp"
 #include "docx_model/validators.h"
 #include "docx_preview/preview.h"
 #include "docx_shape/geometry.h"
 #include "docx_shape/vml.h"
+#include "orvel_base/base64.h"
+#include "orvel_base/text.h"
 
 namespace orvel_docx::docx_shape {
 
@@ -91,8 +92,7 @@ Look look_of(const Node* rpr) {
     if (val.size() == 6 && std::all_of(val.begin(), val.end(), [](char c) {
           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
         })) {
-      look.colour = "#";
-      for (char c : val) look.colour += static_cast<char>(c >= 'A' && c <= 'F' ? c - 'A' + 'a' : c);
+      look.colour = "#" + orvel_base::ascii_lower(val);
     }
   }
   if (const Node* fonts = rpr->child("w:rFonts")) {
@@ -175,7 +175,7 @@ std::string family_of(std::string_view font) {
     if (c == '<' || c == '>' || c == '"' || c == '&' || c == '\'' || c == ';') continue;
     name += c;
   }
-  const std::string_view kept = trim(name);
+  const std::string_view kept = orvel_base::trim(name);
   if (kept.empty()) return "sans-serif";
   return "'" + std::string(kept) + "', sans-serif";
 }
@@ -440,7 +440,7 @@ std::optional<std::string> picture_href(std::string_view content_type, std::stri
       content_type == "image/jpeg" || content_type == "image/webp" ||
       content_type == "image/svg+xml") {
     std::string url = "data:" + std::string(content_type) + ";base64,";
-    orvel_container::base64::encode_into(url, bytes);
+    orvel_base::base64::encode_into(url, bytes);
     return url;
   }
   const float w = std::isfinite(width) ? std::max(width, 1.0f) : 1.0f;
@@ -700,7 +700,7 @@ std::string preview(const Node& root, float width_px, float height_px, const The
   text += svg.body;
   text += "</svg>";
   std::string url = "data:image/svg+xml;base64,";
-  orvel_container::base64::encode_into(url, text);
+  orvel_base::base64::encode_into(url, text);
   return url;
 }
 

@@ -1,26 +1,13 @@
 #include "docx_shape/rels.h"
 
-#include "docx_import/attributes.h"
+#include "docx_common/attributes.h"
 #include "docx_shape/tree.h"
+#include "orvel_base/text.h"
 #include "orvel_xml/reader.h"
 
 namespace orvel_docx::docx_shape {
 
-namespace {
-
-bool equal_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::unordered_map<std::string, Rel> relationships(std::string_view rels_text) {
   std::unordered_map<std::string, Rel> out;
@@ -35,7 +22,7 @@ std::unordered_map<std::string, Rel> relationships(std::string_view rels_text) {
     rel.type = el->get("Type").value_or(std::string());
     rel.target = std::move(*target);
     const std::optional<std::string> mode = el->get("TargetMode");
-    rel.external = mode && equal_ascii_case(*mode, "External");
+    rel.external = mode && orvel_base::ascii_iequals(*mode, "External");
     out[std::move(*id)] = std::move(rel);
   }
   return out;

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "docx_import/attributes.h"
+#include "docx_common/attributes.h"
 
 namespace orvel_docx::docx_shape {
 

@@ -3,9 +3,10 @@
 #include <charconv>
 #include <cmath>
 
-#include "docx_import/attributes.h"
+#include "docx_common/attributes.h"
+#include "orvel_base/text.h"
+#include "orvel_base/utf8.h"
 #include "orvel_xml/reader.h"
-#include "utf8.hpp"
 
 namespace orvel_docx::docx_shape {
 
@@ -28,7 +29,7 @@ orvel_xml::Options reader_options() {
 // far the most common, is copied as it stands.
 std::string lossy(std::string_view bytes) {
   for (char c : bytes) {
-    if (static_cast<unsigned char>(c) >= 0x80) return orvel_container::utf8::lossy(bytes);
+    if (static_cast<unsigned char>(c) >= 0x80) return orvel_base::utf8::lossy(bytes);
   }
   return std::string(bytes);
 }
@@ -43,8 +44,6 @@ Node node_of(const orvel_xml::Event& tag) {
   return node;
 }
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-
 const Node* find_in(const Node& node, std::string_view name) {
   for (const Kid& kid : node.kids) {
     const Node* el = kid.element();
@@ -56,12 +55,6 @@ const Node* find_in(const Node& node, std::string_view name) {
 }
 
 }  // namespace
-
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 std::optional<double> decimal(std::string_view text) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
@@ -185,7 +178,7 @@ std::optional<std::string> Node::get(std::string_view key) const {
 std::optional<double> Node::num(std::string_view key) const {
   const std::optional<std::string> value = get(key);
   if (!value) return std::nullopt;
-  return decimal(trim(*value));
+  return decimal(orvel_base::trim(*value));
 }
 
 const Node* Node::find(std::string_view key) const { return find_in(*this, key); }

@@ -111,7 +111,4 @@ std::optional<std::size_t> element_len(std::string_view text);
 // numbers. No white space is trimmed.
 std::optional<double> decimal(std::string_view text);
 
-// `text` without leading and trailing ASCII white space.
-std::string_view trim(std::string_view text);
-
 }  // namespace orvel_docx::docx_shape

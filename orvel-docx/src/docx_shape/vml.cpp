@@ -5,7 +5,8 @@
 
 #include "docx_shape/colour.h"
 #include "docx_shape/geometry.h"
-#include "utf8.hpp"
+#include "orvel_base/text.h"
+#include "orvel_base/utf8.h"
 
 namespace orvel_docx::docx_shape {
 
@@ -17,7 +18,9 @@ bool is_vml_child(const Node& el) {
   return el.name.size() >= 2 && el.name.starts_with("v:") && el.name != "v:shapetype";
 }
 
-std::optional<double> plain_number(std::string_view text) { return decimal(trim(text)); }
+std::optional<double> plain_number(std::string_view text) {
+  return decimal(orvel_base::trim(text));
+}
 
 std::optional<double> style_number(const std::unordered_map<std::string, std::string>& style,
                                    const char* name, bool plain) {
@@ -42,7 +45,7 @@ std::optional<LineEnd> arrow(const Node* stroke, const char* name) {
 double arc_fraction(const Node& element) {
   const std::optional<std::string> raw = element.get("arcsize");
   if (!raw) return 0.2;
-  std::string_view value = trim(*raw);
+  std::string_view value = orvel_base::trim(*raw);
   if (value.ends_with('f')) {
     const std::optional<double> n = decimal(value.substr(0, value.size() - 1));
     return n ? *n / 65536 : 10923.0 / 65536;
@@ -65,7 +68,7 @@ std::vector<std::string_view> point_tokens(std::string_view text) {
   };
   while (at < text.size() && out.size() < kMaxPolylineNumbers) {
     std::size_t next = at;
-    const char32_t c = orvel_container::utf8::next(text, next);
+    const char32_t c = orvel_base::utf8::next(text, next);
     const bool sep = c == U',' || c == U' ' || (c >= U'\t' && c <= U'\r') || c == U'\x85' ||
                      c == U'\xA0' || c == U'\x1680' || (c >= U'\x2000' && c <= U'\x200A') ||
                      c == U'\x2028' || c == U'\x2029' || c == U'\x202F' || c == U'\x205F' ||
@@ -91,11 +94,9 @@ std::unordered_map<std::string, std::string> vml_style(const Node& element) {
     const std::string_view piece = rest.substr(0, semi);
     const std::size_t colon = piece.find(':');
     if (colon != std::string_view::npos) {
-      std::string name(trim(piece.substr(0, colon)));
-      for (char& c : name) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      }
-      out[std::move(name)] = std::string(trim(piece.substr(colon + 1)));
+      std::string name(orvel_base::trim(piece.substr(0, colon)));
+      orvel_base::ascii_lower_in_place(name);
+      out[std::move(name)] = std::string(orvel_base::trim(piece.substr(colon + 1)));
     }
     if (semi == std::string_view::npos) break;
     rest.remove_prefix(semi + 1);
@@ -104,14 +105,14 @@ std::unordered_map<std::string, std::string> vml_style(const Node& element) {
 }
 
 std::optional<double> vml_len(std::string_view text) {
-  text = trim(text);
+  text = orvel_base::trim(text);
   std::size_t split = 0;
   while (split < text.size()) {
     const char c = text[split];
     if (c == '%' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) break;
     ++split;
   }
-  const std::optional<double> n = decimal(trim(text.substr(0, split)));
+  const std::optional<double> n = decimal(orvel_base::trim(text.substr(0, split)));
   if (!n) return std::nullopt;
   const std::string_view unit = text.substr(split);
   double pt = 0;
@@ -146,7 +147,7 @@ std::optional<std::pair<double, double>> vml_pair(std::string_view text, bool pl
 
 bool vml_on(const std::optional<std::string>& text, bool fallback) {
   if (!text) return fallback;
-  const std::string_view v = trim(*text);
+  const std::string_view v = orvel_base::trim(*text);
   if (v == "t" || v == "1" || v == "true") return true;
   if (v == "f" || v == "0" || v == "false") return false;
   return fallback;
@@ -191,7 +192,7 @@ void vml_item(Svg& svg, const Node& element, const std::optional<Box>& box, bool
   }
   double rotation = 0;
   if (const auto found = style.find("rotation"); found != style.end()) {
-    std::string_view value = trim(found->second);
+    std::string_view value = orvel_base::trim(found->second);
     while (value.ends_with("fd")) value.remove_suffix(2);
     rotation = decimal(value).value_or(0);
   }

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "docx_import/attributes.h"
+#include "docx_common/attributes.h"
 #include "docx_keep/properties.h"
 #include "docx_styles/props.h"
 #include "docx_styles/rules.h"

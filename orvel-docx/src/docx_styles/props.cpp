@@ -4,7 +4,7 @@
 #include <charconv>
 #include <utility>
 
-#include "docx_import/attributes.h"
+#include "docx_common/attributes.h"
 #include "docx_keep/properties.h"
 #include "docx_model/validators.h"
 

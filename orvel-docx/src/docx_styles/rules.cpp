@@ -2,18 +2,15 @@
 
 #include <algorithm>
 
+#include "orvel_base/text.h"
+
 namespace orvel_docx::docx_styles {
 
 namespace {
 
 std::string_view entry_name(std::string_view entry) { return entry.substr(0, entry.find('=')); }
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool same_name(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](char x, char y) { return lower(x) == lower(y); });
-}
+bool same_name(std::string_view a, std::string_view b) { return orvel_base::ascii_iequals(a, b); }
 
 }  // namespace
 

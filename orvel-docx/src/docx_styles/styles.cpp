@@ -5,6 +5,7 @@
 #include "docx_keep/properties.h"
 #include "docx_model/chars.h"
 #include "docx_styles/rules.h"
+#include "orvel_base/text.h"
 #include "orvel_xml/reader.h"
 
 namespace orvel_docx::docx_styles {
@@ -111,7 +112,7 @@ std::string folded(std::string_view name) {
   std::string out;
   for (std::size_t i = 0; i < name.size();) {
     const auto c = docx_model::chars::at(name, i);
-    if (!docx_model::is_white_space(c.code)) {
+    if (!orvel_base::white_space(c.code)) {
       for (std::size_t k = 0; k < c.length; ++k) {
         char b = name[i + k];
         out += b >= 'A' && b <= 'Z' ? static_cast<char>(b + 32) : b;

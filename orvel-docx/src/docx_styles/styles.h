@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "docx_import/attributes.h"
+#include "docx_common/attributes.h"
 #include "docx_styles/para_props.h"
 #include "docx_styles/props.h"
 

@@ -4,6 +4,8 @@
 #include <array>
 
 #include "docx_model/chars.h"
+#include "orvel_base/text.h"
+#include "orvel_base/utf8.h"
 
 namespace orvel_docx::docx_symbols {
 
@@ -241,11 +243,7 @@ const std::span<const Entry> kWebdings = kWebdingsTable;
 namespace {
 
 std::string folded(std::string_view font) {
-  std::string out(docx_model::chars::trim(font));
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
-  return out;
+  return orvel_base::ascii_lower(orvel_base::trim_white_space(font));
 }
 
 std::span<const Entry> table_of(std::string_view font) {
@@ -259,7 +257,7 @@ std::span<const Entry> table_of(std::string_view font) {
 }
 
 std::optional<std::uint32_t> hex_code(std::string_view text) {
-  text = docx_model::chars::trim(text);
+  text = orvel_base::trim_white_space(text);
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   if (text.empty()) return std::nullopt;
   std::uint64_t v = 0;
@@ -277,7 +275,7 @@ std::optional<std::uint32_t> hex_code(std::string_view text) {
 
 std::string utf8(char32_t c) {
   std::string out;
-  docx_model::chars::append(out, c);
+  orvel_base::utf8::append(out, c);
   return out;
 }
 

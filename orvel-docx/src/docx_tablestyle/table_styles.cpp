@@ -7,10 +7,10 @@
 #include <map>
 #include <set>
 
-#include "docx_fields/escape.h"
-#include "docx_import/attributes.h"
+#include "docx_common/attributes.h"
+#include "docx_common/escape.h"
+#include "orvel_base/utf8.h"
 #include "orvel_xml/chars.h"
-#include "utf8.hpp"
 
 namespace orvel_docx::docx_tablestyle {
 namespace {
@@ -104,7 +104,7 @@ bool name_ok(std::string_view name) {
 bool value_ok(std::string_view value) {
   std::size_t chars = 0;
   for (std::size_t i = 0; i < value.size();) {
-    const orvel_xml::Decoded d = orvel_xml::decode_utf8(value, i);
+    const orvel_base::utf8::Decoded d = orvel_base::utf8::decode(value, i);
     if (d.length == 0) return false;
     if (d.code < 0x20 && d.code != '\t' && d.code != '\n' && d.code != '\r') return false;
     if (d.code == 0xFFFE || d.code == 0xFFFF) return false;
@@ -161,7 +161,7 @@ bool allowed(std::string_view parent, std::string_view child) {
 bool id_ok(std::string_view id) {
   std::size_t chars = 0;
   for (std::size_t i = 0; i < id.size();) {
-    const orvel_xml::Decoded d = orvel_xml::decode_utf8(id, i);
+    const orvel_base::utf8::Decoded d = orvel_base::utf8::decode(id, i);
     if (d.length == 0 || ++chars > 64) return false;
     const auto c = static_cast<UChar32>(d.code);
     const std::int8_t type = u_charType(c);
@@ -176,7 +176,7 @@ bool id_ok(std::string_view id) {
 
 Node node_of(const orvel_xml::Event& tag) {
   Node node;
-  node.name = orvel_container::utf8::lossy(tag.name);
+  node.name = orvel_base::utf8::lossy(tag.name);
   for (const orvel_xml::Attribute& a : tag.attributes) {
     if (!name_ok(a.name)) continue;
     std::string value = docx_import::attr_value(a);

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "base64.hpp"
 #include "chart_parts.h"
 #include "corpus.h"
-#include "docx_import/package.h"
-#include "docx_import/parts.h"
-#include "docx_import/rels.h"
+#include "docx_common/rels.h"
+#include "docx_package/package.h"
+#include "docx_package/parts.h"
+#include "orvel_base/base64.h"
 
 namespace {
 
@@ -122,7 +122,7 @@ TEST(ChartKeep, AChartWithItsStyleColoursAndWorkbookIsKeptAndWrittenUnderNewName
   EXPECT_EQ(c.svg, "");
   ASSERT_EQ(c.media.size(), 3u);
   EXPECT_EQ(c.media[2].name, "Microsoft_Excel_Worksheet.xlsx");
-  EXPECT_EQ(c.media[2].data, orvel_container::base64::encode(book));
+  EXPECT_EQ(c.media[2].data, orvel_base::base64::encode(book));
   ASSERT_EQ(c.rels.size(), 3u);
   EXPECT_EQ(c.rels[0].target, "style1.xml");
   EXPECT_FALSE(c.rels[0].external);
@@ -360,7 +360,7 @@ TEST(ChartKeep, PartKeysStayApartAndNeverPointAtAnotherPartsBytes) {
   std::map<std::string, std::string> by_rel;
   for (const ShapeRel& r : kept->chart.rels) {
     for (const KeptPart& m : kept->chart.media) {
-      if (m.name == r.target) by_rel[r.id] = orvel_container::base64::decode(m.data).value();
+      if (m.name == r.target) by_rel[r.id] = orvel_base::base64::decode(m.data).value();
     }
   }
   EXPECT_EQ(by_rel,
@@ -484,7 +484,7 @@ TEST(ChartKeep, RecordsComingBackFromTheEditorAreCheckedAgain) {
   EXPECT_TRUE(broken([](Shape& s) { s.rels[0].id = "r-1"; }));
   EXPECT_TRUE(broken([](Shape& s) { s.rels.push_back(s.rels[0]); }));
   EXPECT_TRUE(broken([](Shape& s) {
-    s.media[0].data = orvel_container::base64::encode(std::string(25u << 20, 'x'));
+    s.media[0].data = orvel_base::base64::encode(std::string(25u << 20, 'x'));
     s.media[0].content_type = "image/png";
     s.rels[0].type = std::string(kImageRel);
   }));

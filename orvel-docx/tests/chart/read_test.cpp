@@ -10,8 +10,8 @@
 #include "chart_parts.h"
 #include "corpus.h"
 #include "docx_chartwrite/chart_xml.h"
-#include "docx_import/package.h"
-#include "docx_import/parts.h"
+#include "docx_package/package.h"
+#include "docx_package/parts.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "corpus.h"
-#include "docx_import/package.h"
-#include "docx_import/parts.h"
+#include "docx_package/package.h"
+#include "docx_package/parts.h"
 
 namespace {
 

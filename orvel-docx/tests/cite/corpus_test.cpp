@@ -15,8 +15,8 @@
 #include <string>
 #include <string_view>
 
-#include "base64.hpp"
 #include "craft.hpp"
+#include "orvel_base/base64.h"
 #include "word_package.h"
 
 namespace {
@@ -148,7 +148,7 @@ std::string endnote_document() {
     }
     return out;
   };
-  const std::string data = orvel_container::base64::encode(second);
+  const std::string data = orvel_base::base64::encode(second);
   const auto run = [](const std::string& inner) { return "<w:r>" + inner + "</w:r>"; };
   const auto fld = [&](const std::string& type, const std::string& inner = "") {
     return run("<w:fldChar w:fldCharType=\"" + type + "\">" + inner + "</w:fldChar>");

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "base64.hpp"
+#include "orvel_base/base64.h"
 
 namespace {
 
@@ -36,10 +36,10 @@ TEST(CiteData, CleanDataKeepsBase64TextWithoutWhiteSpace) {
 }
 
 TEST(CiteData, DecodesWholeThenPieceByPiece) {
-  const std::string abc = orvel_container::base64::encode("<EndNote>");
-  const std::string a = orvel_container::base64::encode("ab");   // "YWI="
-  const std::string b = orvel_container::base64::encode("c");    // "Yw=="
-  const std::string c = orvel_container::base64::encode("def");  // "ZGVm", no padding
+  const std::string abc = orvel_base::base64::encode("<EndNote>");
+  const std::string a = orvel_base::base64::encode("ab");   // "YWI="
+  const std::string b = orvel_base::base64::encode("c");    // "Yw=="
+  const std::string c = orvel_base::base64::encode("def");  // "ZGVm", no padding
   const struct {
     std::string data;
     std::optional<std::string> bytes;
@@ -66,7 +66,7 @@ TEST(CiteData, PiecesBeyondTheLimitAreNotDecoded) {
   ASSERT_EQ(pieces.size(), kMaxFieldData);
   EXPECT_EQ(decode_data(pieces)->size(), kMaxFieldData / 4);
   EXPECT_EQ(decode_data(pieces + "Y"), std::nullopt);
-  const std::string whole = orvel_container::base64::encode(std::string(kMaxFieldData, 'x'));
+  const std::string whole = orvel_base::base64::encode(std::string(kMaxFieldData, 'x'));
   EXPECT_EQ(decode_data(whole)->size(), kMaxFieldData);
 }
 

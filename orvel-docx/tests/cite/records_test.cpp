@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "base64.hpp"
 #include "docx_cite/csl.h"
+#include "orvel_base/base64.h"
 
 namespace {
 
@@ -258,7 +258,7 @@ TEST(CiteRecords, DoctypesDeclareNothingAndEntityBombsStayEmpty) {
       "<!ENTITY file SYSTEM \"file:///etc/passwd\">]>" +
       endnote(cite("<titles><title>&i;Laughs&file;</title></titles><pages>&i;</pages>"));
   // In the field data, base64-encoded, as EndNote stores records.
-  const auto found = items("ADDIN EN.CITE.DATA", orvel_container::base64::encode(laughs));
+  const auto found = items("ADDIN EN.CITE.DATA", orvel_base::base64::encode(laughs));
   ASSERT_TRUE(found);
   ASSERT_EQ(found->size(), 1u);
   EXPECT_EQ(Json(found->front().csl), Json({{"type", "article"}, {"title", "Laughs"}}));
@@ -273,7 +273,7 @@ TEST(CiteRecords, DoctypesDeclareNothingAndEntityBombsStayEmpty) {
 
 TEST(CiteRecords, RecordsAreFoundInTheInstructionOrTheData) {
   const std::string records = endnote(cite(kTitle + "<rec-number>1</rec-number>"));
-  const std::string encoded = orvel_container::base64::encode(records);
+  const std::string encoded = orvel_base::base64::encode(records);
   const struct {
     const char* what;
     std::string instruction;
@@ -286,14 +286,14 @@ TEST(CiteRecords, RecordsAreFoundInTheInstructionOrTheData) {
       {"base64 with white space", "ADDIN EN.CITE.DATA",
        encoded.substr(0, 10) + "\r\n " + encoded.substr(10), 1},
       {"in padded pieces", "ADDIN EN.CITE",
-       orvel_container::base64::encode(records.substr(0, 7)) +
-           orvel_container::base64::encode(records.substr(7)),
+       orvel_base::base64::encode(records.substr(0, 7)) +
+           orvel_base::base64::encode(records.substr(7)),
        1},
       {"data before the records' start", "ADDIN EN.CITE",
-       orvel_container::base64::encode("\xff\xfe junk " + records), 1},
+       orvel_base::base64::encode("\xff\xfe junk " + records), 1},
       {"records without a Cite give none", "ADDIN EN.CITE <EndNote></EndNote>", encoded, 0},
       {"data that is not base64", "ADDIN EN.CITE", "<EndNote>", 0},
-      {"base64 without records", "ADDIN EN.CITE", orvel_container::base64::encode("<End"), 0},
+      {"base64 without records", "ADDIN EN.CITE", orvel_base::base64::encode("<End"), 0},
       {"no data at all", "ADDIN EN.CITE", "", 0},
   };
   for (const auto& c : cases) {
@@ -308,9 +308,9 @@ TEST(CiteRecords, RecordsAreFoundInTheInstructionOrTheData) {
     }
   }
   // Piecewise data longer than the limit gives no items.
-  std::string long_data = orvel_container::base64::encode(records.substr(0, 7));
+  std::string long_data = orvel_base::base64::encode(records.substr(0, 7));
   while (long_data.size() <= 200000) long_data += "Yw==";
-  EXPECT_EQ(items("ADDIN EN.CITE", long_data + orvel_container::base64::encode(records.substr(7))),
+  EXPECT_EQ(items("ADDIN EN.CITE", long_data + orvel_base::base64::encode(records.substr(7))),
             std::nullopt);
 }
 

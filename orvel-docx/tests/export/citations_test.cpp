@@ -4,9 +4,9 @@
 // the preferences in the custom properties, merged with kept ones.
 #include <gtest/gtest.h>
 
-#include "base64.hpp"
 #include "docx_export/state.h"
 #include "docx_model/validators.h"
+#include "orvel_base/base64.h"
 #include "written.h"
 
 namespace orvel_docx::docx_export {
@@ -206,7 +206,7 @@ TEST(WordCitations, PreferencesAreCutIn255CharacterPiecesAndMergedWithKeptProper
   // No citation: the kept part goes back as it was.
   const std::string kept_part =
       R"({"name":"docProps/custom.xml","contentType":"application/vnd.openxmlformats-officedocument.custom-properties+xml","data":")" +
-      orvel_container::base64::encode(kept) + R"("})";
+      orvel_base::base64::encode(kept) + R"("})";
   auto w = written::write(R"({"keptParts":[)" + kept_part + "]}");
   EXPECT_EQ(w["docProps/custom.xml"], kept);
 }

@@ -5,9 +5,9 @@
 // or their picture.
 #include <gtest/gtest.h>
 
-#include "base64.hpp"
 #include "docx_export/state.h"
 #include "docx_shape/keep.h"
+#include "orvel_base/base64.h"
 #include "written.h"
 
 namespace orvel_docx::docx_export {
@@ -34,7 +34,7 @@ model::Shape shape(const std::string& prefix = "wps") {
   const docx_shape::Theme theme = docx_shape::Theme::standard();
   std::uint64_t budget = 1u << 20;
   const docx_shape::PartLoader loader = [](std::string_view) -> std::optional<std::string> {
-    return orvel_container::base64::decode(kPng).value();
+    return orvel_base::base64::decode(kPng).value();
   };
   std::string inner =
       R"(<wps:wsp><wps:spPr><a:blipFill><a:blip r:embed="rId7"/></a:blipFill><a:prstGeom prst="rect"/></wps:spPr></wps:wsp>)";

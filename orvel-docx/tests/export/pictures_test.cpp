@@ -9,8 +9,8 @@
 #include <fstream>
 #include <map>
 
-#include "base64.hpp"
 #include "docx_export/state.h"
+#include "orvel_base/base64.h"
 #include "written.h"
 
 namespace orvel_docx::docx_export {
@@ -198,8 +198,8 @@ std::pair<std::uint32_t, std::uint32_t> png_size(const std::string& png) {
 TEST(WordPictures, AnSvgIsDrawnAsPngWithTheSvgBesideIt) {
   const std::string svg =
       R"(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="20"><rect width="40" height="20" fill="#c00"/></svg>)";
-  auto w = written::write(doc_of(para(picture_run(
-      "image/svg+xml", orvel_container::base64::encode(svg), R"("widthPx":40,"heightPx":20)"))));
+  auto w = written::write(doc_of(para(picture_run("image/svg+xml", orvel_base::base64::encode(svg),
+                                                  R"("widthPx":40,"heightPx":20)"))));
   EXPECT_EQ(media_names(w), (std::vector<std::string>{"image1.png", "image2.svg"}));
   const std::string& body = w["word/document.xml"];
   EXPECT_TRUE(has(
@@ -221,7 +221,7 @@ TEST(WordPictures, AnSvgIsDrawnAsPngWithTheSvgBesideIt) {
   const auto outside = dir / ("svg-outside-" + std::to_string(getpid()) + ".png");
   {
     std::ofstream f(outside, std::ios::binary);
-    f << orvel_container::base64::decode(kPng).value();
+    f << orvel_base::base64::decode(kPng).value();
   }
   const std::string plain =
       R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="8" height="8">)";
@@ -267,9 +267,8 @@ TEST(WordPictures, SvgsThatWouldHoldTheRendererAreWrittenWithoutTheirPng) {
   for (const auto& c : held) {
     const auto started = std::chrono::steady_clock::now();
     EXPECT_FALSE(svg_drawable(c.svg)) << c.what;
-    auto w = written::write(
-        doc_of(para(picture_run("image/svg+xml", orvel_container::base64::encode(c.svg),
-                                R"("widthPx":40,"heightPx":20)"))));
+    auto w = written::write(doc_of(para(picture_run(
+        "image/svg+xml", orvel_base::base64::encode(c.svg), R"("widthPx":40,"heightPx":20)"))));
     EXPECT_EQ(media_names(w), (std::vector<std::string>{"image1.svg"})) << c.what;
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2)) << c.what;
   }

@@ -10,12 +10,12 @@
 #include <fstream>
 #include <functional>
 
-#include "base64.hpp"
 #include "corpus.h"
 #include "docx_export/write.h"
 #include "docx_import/read.h"
 #include "docx_model/json.h"
 #include "docx_model/validators.h"
+#include "orvel_base/base64.h"
 #include "written.h"
 
 namespace {
@@ -38,7 +38,7 @@ std::string sha(const std::string& bytes) {
 }
 
 std::string decoded(const std::string& base64) {
-  auto bytes = orvel_container::base64::decode(base64);
+  auto bytes = orvel_base::base64::decode(base64);
   return bytes ? bytes.value() : std::string("undecodable");
 }
 

@@ -1,11 +1,12 @@
 // Loading a header or footer part from a package: its relationships by the
 // package's rule (also outside word/), pictures, kept drawings with their
 // shared counters, and what is counted for the report.
+#include "docx_furniture/part.h"
+
 #include <gtest/gtest.h>
 
-#include "base64.hpp"
-#include "docx_import/furniture_part.h"
-#include "docx_import/stores.h"
+#include "docx_package/stores.h"
+#include "orvel_base/base64.h"
 #include "word_package.h"
 
 namespace {
@@ -111,7 +112,7 @@ TEST(FurniturePart, ReadsPicturesThroughTheRelationshipsBesideThePart) {
     Load load;
     const PartFurniture part = load(package, c.part);
     ASSERT_EQ(kinds(part.blocks), "image p") << c.name;
-    EXPECT_EQ(part.blocks[0].data, orvel_container::base64::encode(kPngBytes)) << c.name;
+    EXPECT_EQ(part.blocks[0].data, orvel_base::base64::encode(kPngBytes)) << c.name;
     EXPECT_EQ(part.blocks[0].mime, "image/png") << c.name;
     EXPECT_EQ(part.blocks[0].width_px, 10) << c.name;
   }
@@ -238,7 +239,7 @@ TEST(FurniturePart, KeptDrawingsOfAPartElsewhereTakeTheirPicturesFromItsFolder) 
   const PartFurniture part = load(package, "extra/header1.xml");
   ASSERT_EQ(kinds(part.blocks), "shape");
   ASSERT_EQ(part.blocks[0].shape->media.size(), 1u);
-  EXPECT_EQ(part.blocks[0].shape->media[0].data, orvel_container::base64::encode(kPngBytes));
+  EXPECT_EQ(part.blocks[0].shape->media[0].data, orvel_base::base64::encode(kPngBytes));
   EXPECT_EQ(load.budget, 268'435'456u - kPngBytes.size());
 }
 

@@ -6,8 +6,8 @@
 
 #include <map>
 
-#include "base64.hpp"
 #include "docx_preview/preview.h"
+#include "orvel_base/base64.h"
 #include "pictures.h"
 
 namespace {
@@ -91,7 +91,7 @@ std::string blip(std::string_view id, std::string_view extent = "", std::string_
          "</pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r>";
 }
 
-const std::string kPng = orvel_container::base64::encode("\x89PNG\r\n\x1a\nnot really");
+const std::string kPng = orvel_base::base64::encode("\x89PNG\r\n\x1a\nnot really");
 
 struct Case {
   const char* name;
@@ -342,7 +342,7 @@ TEST(FurnitureRead, MetafileWithoutExtentTakesItsHeaderSizeAndAPreview) {
   t::Emf emf;
   emf.record(43, t::Bytes().i32(0).i32(0).i32(10).i32(10)).eof();
   Reader reader;
-  reader.pictures = {{"rEmf", {"image/x-emf", orvel_container::base64::encode(emf.bytes())}},
+  reader.pictures = {{"rEmf", {"image/x-emf", orvel_base::base64::encode(emf.bytes())}},
                      {"rBad", {"image/x-emf", "not base64!"}}};
   auto blocks = reader.read(hdr(para(blip("rEmf")) + para(blip("rBad"))));
   ASSERT_EQ(show(blocks), "image(image/x-emf)\nimage(image/x-emf)");

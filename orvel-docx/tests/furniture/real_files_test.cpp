@@ -7,9 +7,9 @@
 #include <algorithm>
 
 #include "corpus.h"
-#include "docx_import/furniture_sections.h"
-#include "docx_import/parts.h"
-#include "docx_import/stores.h"
+#include "docx_furniture/sections.h"
+#include "docx_package/parts.h"
+#include "docx_package/stores.h"
 #include "docx_styles/props.h"
 #include "orvel_xml/reader.h"
 

@@ -1,10 +1,11 @@
 // Headers and footers per section: which section's furniture becomes the
 // document's, which sections get their own or none, which switched-off
 // parts are kept, the odd and even switch, and the counts for the report.
+#include "docx_furniture/sections.h"
+
 #include <gtest/gtest.h>
 
-#include "docx_import/furniture_sections.h"
-#include "docx_import/stores.h"
+#include "docx_package/stores.h"
 #include "word_package.h"
 
 namespace {

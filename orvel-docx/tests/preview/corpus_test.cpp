@@ -8,8 +8,8 @@
 #include <fstream>
 
 #include "archive.hpp"
-#include "base64.hpp"
 #include "docx_preview/preview.h"
+#include "orvel_base/base64.h"
 #include "pictures.h"
 
 namespace orvel_docx::docx_preview {
@@ -148,7 +148,7 @@ std::optional<testing::Pixels> drawn(const std::optional<std::string>& url,
   const fs::path svg = out / (name + ".svg"), png = out / (name + ".png");
   std::string text = testing::svg_of(url);
   if (text.empty()) {
-    const auto bytes = orvel_container::base64::decode(std::string_view(*url).substr(22));
+    const auto bytes = orvel_base::base64::decode(std::string_view(*url).substr(22));
     if (!bytes) return std::nullopt;
     const auto pixels = testing::pixels_of(*bytes);
     const std::string w = std::to_string(pixels.width), h = std::to_string(pixels.height);

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "base64.hpp"
 #include "docx_preview/dib.h"
+#include "orvel_base/base64.h"
 
 namespace orvel_docx::docx_preview::testing {
 
@@ -78,7 +78,7 @@ Bytes info_header(std::int32_t width, std::int32_t height, std::uint16_t bpp,
 std::string svg_of(const std::optional<std::string>& url) {
   const std::string prefix = "data:image/svg+xml;base64,";
   if (!url || url->rfind(prefix, 0) != 0) return "";
-  auto d = orvel_container::base64::decode(std::string_view(*url).substr(prefix.size()));
+  auto d = orvel_base::base64::decode(std::string_view(*url).substr(prefix.size()));
   return d ? *d : "";
 }
 

@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "base64.hpp"
 #include "docx_preview/dib.h"
+#include "orvel_base/base64.h"
 #include "pictures.h"
 
 namespace orvel_docx::docx_preview {
@@ -26,7 +26,7 @@ using testing::tiff_bytes;
 std::uint32_t png_width(const std::optional<std::string>& url) {
   const std::string prefix = "data:image/png;base64,";
   if (!url || url->rfind(prefix, 0) != 0) return 0;
-  auto png = orvel_container::base64::decode(std::string_view(*url).substr(prefix.size()));
+  auto png = orvel_base::base64::decode(std::string_view(*url).substr(prefix.size()));
   return png ? pixels_of(*png).width : 0;
 }
 
@@ -58,7 +58,7 @@ TEST(TiffPreview, TargetWidthsFromTheAskedWidth) {
   // The colours survive: a picture no wider than its target is not resampled.
   Budgets b;
   auto url = preview_within("image/tiff", tiff_bytes(3, 2), b, 0);
-  auto png = orvel_container::base64::decode(url->substr(22));
+  auto png = orvel_base::base64::decode(url->substr(22));
   EXPECT_EQ(pixels_of(*png).at(2, 1), 0x020107FFu);
 }
 
@@ -157,9 +157,9 @@ TEST(DocumentPreview, OutputBudgetLimitsWhatOneImportWrites) {
 TEST(PicturePreview, DataUrlsFromThePage) {
   const std::string emf = small_emf();
   const std::string tiff = tiff_bytes(1000, 4);
-  const std::string b64 = orvel_container::base64::encode(emf);
-  const std::string tb64 = orvel_container::base64::encode(tiff);
-  std::string unpadded = orvel_container::base64::encode(emf + std::string(1, '\0'));
+  const std::string b64 = orvel_base::base64::encode(emf);
+  const std::string tb64 = orvel_base::base64::encode(tiff);
+  std::string unpadded = orvel_base::base64::encode(emf + std::string(1, '\0'));
   ASSERT_EQ(unpadded.back(), '=');
   unpadded.erase(unpadded.find('='));
   const struct {
@@ -192,7 +192,7 @@ namespace {
 
 std::vector<std::uint8_t> rgba_of(const std::optional<std::string>& url) {
   if (!url) return {};
-  auto png = orvel_container::base64::decode(std::string_view(*url).substr(22));
+  auto png = orvel_base::base64::decode(std::string_view(*url).substr(22));
   return png ? testing::pixels_of(*png).rgba : std::vector<std::uint8_t>{};
 }
 

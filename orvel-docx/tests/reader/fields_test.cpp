@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "base64.hpp"
 #include "craft.hpp"
 #include "docx_import/read.h"
 #include "docx_model/json.h"
+#include "orvel_base/base64.h"
 #include "word_package.h"
 
 namespace {
@@ -207,7 +207,7 @@ TEST(ReaderCitations, EndNoteDataComesFromTheNestedDataField) {
       "<ref-type name=\"Journal Article\">17</ref-type><contributors><authors><author>Roe, "
       "Richard</author></authors></contributors><titles><title>Gamma "
       "rays</title></titles><dates><year>2019</year></dates></record></Cite></EndNote>";
-  const std::string data = orvel_container::base64::encode(records);
+  const std::string data = orvel_base::base64::encode(records);
   // EndNote's shape: the citation's instruction holds a data field whose
   // begin mark carries the records.
   const std::string body =

@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "base64.hpp"
 #include "craft.hpp"
 #include "docx_import/read.h"
 #include "docx_import/selections.h"
 #include "docx_model/json.h"
+#include "orvel_base/base64.h"
 #include "word_package.h"
 
 namespace {
@@ -778,7 +778,7 @@ TEST(MainPass, ACoverPagesShapesStandWhereWordPutsThem) {
   // The empty box's rectangle is kept, behind the text, with its colour.
   ASSERT_TRUE(doc.blocks[0].shape && doc.blocks[0].wrap);
   EXPECT_EQ(doc.blocks[0].wrap->mode, "behind");
-  const auto svg = orvel_container::base64::decode(doc.blocks[0].shape->svg.substr(26));
+  const auto svg = orvel_base::base64::decode(doc.blocks[0].shape->svg.substr(26));
   ASSERT_TRUE(svg);
   EXPECT_NE(svg.value().find("#deeaf6"), std::string::npos);
   // A text box in front of the text stands where the drawing stood, at its

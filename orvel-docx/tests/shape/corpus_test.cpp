@@ -11,8 +11,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "base64.hpp"
 #include "drawings.h"
+#include "orvel_base/base64.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ namespace shape = orvel_docx::docx_shape;
 std::string svg_of(const std::string& url) {
   const std::string prefix = "data:image/svg+xml;base64,";
   EXPECT_TRUE(url.starts_with(prefix));
-  auto decoded = orvel_container::base64::decode(std::string_view(url).substr(prefix.size()));
+  auto decoded = orvel_base::base64::decode(std::string_view(url).substr(prefix.size()));
   EXPECT_TRUE(decoded);
   return decoded ? *decoded : std::string();
 }

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "base64.hpp"
 #include "docx_shape/tree.h"
+#include "orvel_base/base64.h"
 
 namespace {
 
@@ -168,7 +168,7 @@ TEST(KeepingDrawings, CarriesTheRelationshipsAndPicturesItReferences) {
   ASSERT_EQ(kept->shape.media.size(), 1u);
   EXPECT_EQ(kept->shape.media[0].name, "image1.png");
   EXPECT_EQ(kept->shape.media[0].content_type, "image/png");
-  EXPECT_EQ(*orvel_container::base64::decode(kept->shape.media[0].data),
+  EXPECT_EQ(*orvel_base::base64::decode(kept->shape.media[0].data),
             part.files["word/media/image1.png"]);
   EXPECT_EQ(part.budget, (1ull << 40) - 13);
   EXPECT_EQ(kept->width_px, 100);
@@ -345,7 +345,7 @@ TEST(CheckingKeptDrawings, RefusesShapesAlteredOutsideTheReader) {
       {"media that is not base64", [](model::Shape& s) { s.media[0].data = "!!!!"; }},
       {"media over 32 MiB",
        [](model::Shape& s) {
-         s.media[0].data = orvel_container::base64::encode(std::string(kMaxDrawingMedia + 1, 'x'));
+         s.media[0].data = orvel_base::base64::encode(std::string(kMaxDrawingMedia + 1, 'x'));
        }},
       {"XML that does not parse", [](model::Shape& s) { s.xml += "<"; }},
       {"a text box in a lone shape",

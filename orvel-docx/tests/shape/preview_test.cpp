@@ -6,7 +6,7 @@
 
 #include <limits>
 
-#include "base64.hpp"
+#include "orvel_base/base64.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ const Theme kTheme = Theme::standard();
 std::string svg_text(const std::string& url) {
   const std::string prefix = "data:image/svg+xml;base64,";
   if (!url.starts_with(prefix)) return "<not an SVG data URL>";
-  const auto text = orvel_container::base64::decode(std::string_view(url).substr(prefix.size()));
+  const auto text = orvel_base::base64::decode(std::string_view(url).substr(prefix.size()));
   if (!text) return "<not base64>";
   EXPECT_TRUE(parse(*text)) << *text;
   return *text;
@@ -211,7 +211,7 @@ TEST(PreviewPictures, AreDataUrlsPreviewsOrPlaceholders) {
   const std::string pic =
       "<pic:pic><pic:blipFill><a:blip r:embed='rId1'/></pic:blipFill><pic:spPr><a:xfrm>"
       "<a:ext cx='95250' cy='95250'/></a:xfrm></pic:spPr></pic:pic>";
-  const std::string b64 = orvel_container::base64::encode(png);
+  const std::string b64 = orvel_base::base64::encode(png);
   EXPECT_NE(item_body(pic, std::nullopt, {{"rId1", {"image/png", png}}})
                 .find("href=\"data:image/png;base64," + b64 + "\""),
             std::string::npos);

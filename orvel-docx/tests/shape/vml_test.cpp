@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "base64.hpp"
 #include "docx_shape/geometry.h"
+#include "orvel_base/base64.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ std::string pict_svg(const std::string& kids, const Media& media = {}) {
   const auto [w, h] = vml_top_size(root->els());
   const std::string url = preview(*root, static_cast<float>(w * 96 / 72),
                                   static_cast<float>(h * 96 / 72), kTheme, media);
-  const auto text = orvel_container::base64::decode(std::string_view(url).substr(26));
+  const auto text = orvel_base::base64::decode(std::string_view(url).substr(26));
   if (!text) return "<not base64>";
   EXPECT_TRUE(parse(*text)) << *text;
   return *text;

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "corpus.h"
-#include "docx_import/heading_numbers.h"
+#include "docx_text/heading_numbers.h"
 #include "number_walk.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "docx_import/heading_numbers.h"
+#include "docx_text/heading_numbers.h"
 
 #include <gtest/gtest.h>
 

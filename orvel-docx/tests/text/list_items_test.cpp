@@ -1,4 +1,4 @@
-#include "docx_import/list_items.h"
+#include "docx_text/list_items.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "docx_import/numbering.h"
+#include "docx_text/numbering.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "docx_import/paragraph_block.h"
+#include "docx_text/paragraph_block.h"
 
 #include <gtest/gtest.h>
 
-#include "docx_export/style_rules.h"
-#include "docx_import/list_items.h"
+#include "docx_common/style_rules.h"
+#include "docx_text/list_items.h"
 
 // Paragraphs are written as {runs, kept, bookmarks} with the rest left out.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"

@@ -1,10 +1,10 @@
-#include "docx_import/runs.h"
+#include "docx_text/runs.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "docx_import/stores.h"
+#include "docx_package/stores.h"
 #include "orvel_xml/reader.h"
 #include "word_package.h"
 

@@ -1,10 +1,10 @@
-#include "docx_import/table.h"
+#include "docx_text/table.h"
 
 #include <gtest/gtest.h>
 
-#include "docx_export/grid.h"
-#include "docx_import/attr_values.h"
-#include "docx_import/runs.h"
+#include "docx_common/grid.h"
+#include "docx_text/attr_values.h"
+#include "docx_text/runs.h"
 #include "orvel_xml/reader.h"
 
 namespace {

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "utf8.hpp"
+#include "orvel_base/text.h"
+#include "orvel_base/utf8.h"
 
 namespace orvel_embed::cfb {
 
@@ -33,12 +34,12 @@ std::string from_utf16le(std::string_view b) {
     if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units) {
       const char32_t low = u16(b, (i + 1) * 2);
       if (low >= 0xDC00 && low <= 0xDFFF) {
-        orvel_container::utf8::append(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+        orvel_base::utf8::append(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
         ++i;
         continue;
       }
     }
-    orvel_container::utf8::append(out, u >= 0xD800 && u <= 0xDFFF ? 0xFFFD : u);
+    orvel_base::utf8::append(out, u >= 0xD800 && u <= 0xDFFF ? 0xFFFD : u);
   }
   return out;
 }
@@ -47,19 +48,12 @@ std::string from_utf16le(std::string_view b) {
 std::string latin1(std::string_view b, std::size_t most) {
   std::string out;
   for (std::size_t i = 0; i < b.size() && i < most && b[i] != '\0'; ++i) {
-    orvel_container::utf8::append(out, static_cast<unsigned char>(b[i]));
+    orvel_base::utf8::append(out, static_cast<unsigned char>(b[i]));
   }
   return out;
 }
 
-bool same_name(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
+bool same_name(std::string_view a, std::string_view b) { return orvel_base::ascii_iequals(a, b); }
 
 }  // namespace
 

@@ -6,8 +6,10 @@
 #include <memory>
 #include <vector>
 
-#include "bounded.hpp"
+#include "orvel_base/result.h"
+#include "orvel_base/text.h"
 #include "zip_end.hpp"
+#include "zip_read.hpp"
 
 namespace orvel_embed {
 
@@ -21,25 +23,8 @@ constexpr ClassId kPackageClass = {0x0C, 0x00, 0x03, 0x00, 0x00, 0x00, 0x00, 0x0
 constexpr std::string_view kZipSignature = "PK\x03\x04";
 constexpr std::uint64_t kCompObjLimit = 65536;
 
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
-  return out;
-}
-
 bool ends_with(std::string_view s, std::string_view tail) {
   return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
-}
-
-std::string_view trim(std::string_view s) {
-  auto space = [](char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-  };
-  while (!s.empty() && space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && space(s.back())) s.remove_suffix(1);
-  return s;
 }
 
 // BIFF records of a "Workbook" or "Book" stream ([MS-XLS]): BoundSheet8 of a
@@ -108,7 +93,7 @@ std::optional<EmbedFinding> check_zip(std::string_view bytes, const Limits& limi
     std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(archive.get(), index, 0));
     const char* raw = zip_get_name(archive.get(), index, ZIP_FL_ENC_RAW);
     if (!file || !raw) return EmbedFinding::Unreadable;
-    const std::string name = ascii_lower(raw);
+    const std::string name = orvel_base::ascii_lower(raw);
     if (ends_with(name, "vbaproject.bin") || ends_with(name, "vbadata.xml") ||
         name.find("/activex/") != std::string::npos ||
         name.find("macrosheet") != std::string::npos) {
@@ -138,7 +123,7 @@ std::optional<EmbedFinding> check_compound(std::string_view bytes) {
   if (!f) return EmbedFinding::Unreadable;
   if (f->root_class() == kPackageClass) return EmbedFinding::Packager;
   for (const cfb::Entry& e : f->entries()) {
-    const std::string name = ascii_lower(e.name);
+    const std::string name = orvel_base::ascii_lower(e.name);
     if (name == "macros" || name == "_vba_project_cur") return EmbedFinding::ActiveContent;
   }
   for (const std::string_view book : {"Workbook", "Book"}) {
@@ -160,7 +145,8 @@ std::optional<EmbedFinding> check_compound(std::string_view bytes) {
     if (!names) return EmbedFinding::Packager;
     if (f->root_class() == ClassId{}) return EmbedFinding::Packager;
     for (const std::string& n : {names->user_type, names->program_id}) {
-      if (ascii_lower(trim(n)).starts_with("package")) return EmbedFinding::Packager;
+      if (orvel_base::ascii_lower(orvel_base::trim(n)).starts_with("package"))
+        return EmbedFinding::Packager;
     }
   }
   return std::nullopt;
@@ -168,21 +154,21 @@ std::optional<EmbedFinding> check_compound(std::string_view bytes) {
 
 std::optional<EmbedFinding> check(std::string_view content_type, std::string_view bytes,
                                   const Limits& limits) {
-  const std::string type = ascii_lower(content_type);
+  const std::string type = orvel_base::ascii_lower(content_type);
   if (type.find("macroenabled") != std::string::npos) return EmbedFinding::ActiveContent;
   if (bytes.size() >= 8 && bytes.substr(0, 8) == cfb::kSignature) return check_compound(bytes);
   if (bytes.size() >= 4 && bytes.substr(0, 4) == kZipSignature) return check_zip(bytes, limits);
-  if (type == ascii_lower(kOleObjectType)) return EmbedFinding::Unreadable;
+  if (type == orvel_base::ascii_lower(kOleObjectType)) return EmbedFinding::Unreadable;
   return std::nullopt;
 }
 
-std::optional<std::string> compound_refusal(std::string_view bytes) {
-  if (bytes.size() < 8 || bytes.substr(0, 8) != cfb::kSignature) return std::nullopt;
+orvel_base::Status compound_refusal(std::string_view bytes) {
+  if (bytes.size() < 8 || bytes.substr(0, 8) != cfb::kSignature) return orvel_base::ok();
   const auto f = Cfb::read(bytes);
-  if (!f) return std::nullopt;
-  if (f->find_stream("EncryptedPackage")) return std::string(kEncryptedSentence);
-  if (f->find_stream("WordDocument")) return std::string(kOlderWordSentence);
-  return std::nullopt;
+  if (!f) return orvel_base::ok();
+  if (f->find_stream("EncryptedPackage")) return orvel_base::fail(std::string(kEncryptedSentence));
+  if (f->find_stream("WordDocument")) return orvel_base::fail(std::string(kOlderWordSentence));
+  return orvel_base::ok();
 }
 
 }  // namespace orvel_embed

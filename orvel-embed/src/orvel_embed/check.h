@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "orvel_base/result.h"
 #include "orvel_embed/cfb.h"
 
 namespace orvel_embed {
@@ -56,9 +57,9 @@ std::optional<EmbedFinding> check_compound(std::string_view bytes);
 // Why a file that is a compound file and not a ZIP package cannot be opened
 // as a Word document, as one sentence: an encrypted package
 // ("EncryptedPackage" stream) or an older Word document ("WordDocument"
-// stream). Nothing for anything else, which the caller then refuses as it
-// refuses any file that is not a ZIP package.
-std::optional<std::string> compound_refusal(std::string_view bytes);
+// stream), as the failure. Succeeds for anything else, which the caller then
+// refuses as it refuses any file that is not a ZIP package.
+orvel_base::Status compound_refusal(std::string_view bytes);
 
 inline constexpr std::string_view kEncryptedSentence =
     "The file is encrypted with a password, and Ruze cannot open encrypted Word documents.";

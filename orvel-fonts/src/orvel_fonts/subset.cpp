@@ -10,6 +10,8 @@
 #include <memory>
 #include <mutex>
 
+#include "orvel_base/base64.h"
+#include "orvel_base/text.h"
 #include "orvel_fonts/repertoire.h"
 
 namespace orvel_fonts {
@@ -138,9 +140,8 @@ nlohmann::ordered_json SubsetFont::to_json() const {
 
 std::string font_data_url(std::string_view font) {
   const bool cff = font.size() >= 4 && font.substr(0, 4) == "OTTO";
-  gchar* b64 = g_base64_encode(reinterpret_cast<const guchar*>(font.data()), font.size());
-  std::string out = std::string("data:font/") + (cff ? "otf" : "ttf") + ";base64," + b64;
-  g_free(b64);
+  std::string out = std::string("data:font/") + (cff ? "otf" : "ttf") + ";base64,";
+  orvel_base::base64::encode_into(out, font);
   return out;
 }
 
@@ -211,18 +212,14 @@ Result<SubsetFont> subset_data_url(std::string_view url, unsigned index,
   auto comma = url.find(',');
   if (comma == std::string_view::npos) return fail("The font's data address has no data.");
   std::string head(url.substr(5, comma - 5));
-  for (auto& ch : head) ch = static_cast<char>(g_ascii_tolower(ch));
+  orvel_base::ascii_lower_in_place(head);
   std::string_view body = url.substr(comma + 1);
   std::string bytes;
   if (head.size() >= 7 && head.compare(head.size() - 7, 7, ";base64") == 0) {
     for (char ch : body)
       if (!g_ascii_isalnum(ch) && ch != '+' && ch != '/' && ch != '=' && !g_ascii_isspace(ch))
         return fail("The font's data address is not valid Base64.");
-    std::string copy(body);
-    gsize out_len = 0;
-    if (copy.size() > 1) g_base64_decode_inplace(copy.data(), &out_len);
-    copy.resize(out_len);
-    bytes = std::move(copy);
+    if (body.size() > 1) bytes = orvel_base::base64::decode_loose(body);
   } else {
     bytes = percent_decoded(body);
   }

@@ -4,21 +4,12 @@
 #include <cstring>
 
 #include "orvel_base/own_env.h"
+#include "orvel_base/text.h"
 #include "orvel_platform/platform.h"
 
 namespace orvel_platform {
 
 namespace {
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() &&
-         (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r'))
-    s.remove_prefix(1);
-  while (!s.empty() &&
-         (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
-    s.remove_suffix(1);
-  return s;
-}
 
 bool iequals(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -43,7 +34,7 @@ EnvReader process_env() {
 bool keeps_wayland(std::string_view desktop) {
   while (true) {
     size_t colon = desktop.find(':');
-    std::string_view entry = trim(desktop.substr(0, colon));
+    std::string_view entry = orvel_base::trim(desktop.substr(0, colon));
     for (const char* name : {"GNOME", "UNITY", "PANTHEON", "ORVEL"})
       if (iequals(entry, name)) return true;
     if (colon == std::string_view::npos) return false;
@@ -85,7 +76,7 @@ void keep_text_widths() {
 bool native_wayland(const EnvReader& env) {
   if (auto backend = env("GDK_BACKEND")) {
     std::string_view b = *backend;
-    if (trim(b.substr(0, b.find(','))) == "x11") return false;
+    if (orvel_base::trim(b.substr(0, b.find(','))) == "x11") return false;
   }
   auto wayland = env("WAYLAND_DISPLAY");
   return wayland && !wayland->empty();

@@ -3,18 +3,12 @@
 #include <algorithm>
 
 #include "orvel_base/files.h"
+#include "orvel_base/text.h"
 #include "orvel_platform/caption.h"
 
 namespace orvel_platform::caption {
 
 namespace {
-
-std::string_view trim(std::string_view s) {
-  const char* blanks = " \t\r\n\v\f";
-  const size_t first = s.find_first_not_of(blanks);
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(blanks) - first + 1);
-}
 
 // Adds the button unless it is already on either side.
 void add(Layout& layout, std::vector<Button>& side, Button b) {
@@ -27,7 +21,7 @@ void add(Layout& layout, std::vector<Button>& side, Button b) {
 void gtk_side(Layout& layout, std::vector<Button>& side, std::string_view names) {
   while (!names.empty()) {
     const size_t comma = names.find(',');
-    const std::string_view name = trim(names.substr(0, comma));
+    const std::string_view name = orvel_base::trim(names.substr(0, comma));
     if (name == "minimize") add(layout, side, Button::Minimize);
     if (name == "maximize") add(layout, side, Button::Maximize);
     if (name == "close") add(layout, side, Button::Close);
@@ -47,7 +41,7 @@ void kwin_side(Layout& layout, std::vector<Button>& side, std::string_view lette
 bool names_kde(std::string_view desktop) {
   while (true) {
     const size_t colon = desktop.find(':');
-    std::string_view entry = trim(desktop.substr(0, colon));
+    std::string_view entry = orvel_base::trim(desktop.substr(0, colon));
     if (entry.size() == 3 && (entry[0] | 32) == 'k' && (entry[1] | 32) == 'd' &&
         (entry[2] | 32) == 'e')
       return true;
@@ -85,7 +79,7 @@ Layout parse_kwinrc(std::string_view text) {
   bool in_group = false;
   while (!text.empty()) {
     const size_t end = text.find('\n');
-    const std::string_view line = trim(text.substr(0, end));
+    const std::string_view line = orvel_base::trim(text.substr(0, end));
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     if (line.empty() || line[0] == '#' || line[0] == ';') continue;
     if (line[0] == '[') {
@@ -95,8 +89,8 @@ Layout parse_kwinrc(std::string_view text) {
     if (!in_group) continue;
     const size_t eq = line.find('=');
     if (eq == std::string_view::npos) continue;
-    const std::string_view key = trim(line.substr(0, eq));
-    const std::string_view value = trim(line.substr(eq + 1));
+    const std::string_view key = orvel_base::trim(line.substr(0, eq));
+    const std::string_view value = orvel_base::trim(line.substr(eq + 1));
     if (key == "ButtonsOnLeft") left = value;
     if (key == "ButtonsOnRight") right = value;
   }

@@ -13,8 +13,9 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "atomic.hpp"
+#include "orvel_base/atomic.h"
 #include "orvel_base/json.h"
+#include "orvel_base/text.h"
 #include "orvel_base/unique_fd.h"
 #include "orvel_base/xdg.h"
 
@@ -35,15 +36,6 @@ bool valid_key(const std::string& app) {
     if (!ok) return false;
   }
   return true;
-}
-
-std::string utc_now() {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
-  return buf;
 }
 
 std::string cut(const std::string& text, std::size_t max) {
@@ -121,7 +113,7 @@ void trim(const fs::path& list, int fd) {
   if (keep.size() > kKeepPaths) keep.resize(kKeepPaths);
   std::string text;
   for (auto it = keep.rbegin(); it != keep.rend(); ++it) text += line_of(*it);
-  (void)orvel_container::write_private(list, text);
+  (void)orvel_base::write_private(list, text);
 }
 
 }  // namespace
@@ -156,7 +148,7 @@ orvel_base::Status record(const std::string& app, const std::string& path,
   }
   e.app = app;
   e.title = cut(title, kMaxTitle);
-  e.at = utc_now();
+  e.at = orvel_base::utc_now();
   const std::string line = line_of(e);
 
   std::error_code ec;
@@ -180,7 +172,7 @@ orvel_base::Status record(const std::string& app, const std::string& path,
     fd.reset();
   }
   if (!fd.valid()) return fail("cannot record in " + list->string() + ": it keeps being replaced");
-  if (int err = orvel_container::write_all(fd.get(), line); err != 0)
+  if (int err = orvel_base::write_all(fd.get(), line); err != 0)
     return fail("cannot record in " + list->string() + ": " + sys(err));
 
   struct stat st;

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "atomic.hpp"
+#include "orvel_base/atomic.h"
 #include "orvel_base/json.h"
 #include "orvel_recent/recent.h"
 #include "orvel_signin/small_file.h"
@@ -131,7 +131,7 @@ orvel_base::Status set_name_in_documents(bool on) {
     prefs = std::move(*value);
   }
   prefs[kKey] = on;
-  auto written = orvel_container::write_atomic(*path, prefs.dump(2) + "\n");
+  auto written = orvel_base::write_atomic(*path, prefs.dump(2) + "\n");
   if (!written) return fail("The switch could not be stored: " + written.error());
   return orvel_base::ok();
 }

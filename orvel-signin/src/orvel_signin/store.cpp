@@ -8,7 +8,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
-#include "atomic.hpp"
+#include "orvel_base/atomic.h"
 #include "orvel_base/json.h"
 #include "orvel_recent/recent.h"
 #include "orvel_signin/small_file.h"
@@ -71,7 +71,7 @@ orvel_base::Status save_unlocked(const Session& session) {
     return fail("The sign-in could not be kept: " + folder.string() + ": " + std::strerror(errno));
   nlohmann::json j = {
       {"token", session.token}, {"name", session.name}, {"username", session.username}};
-  auto written = orvel_container::write_private(*path, j.dump());
+  auto written = orvel_base::write_private(*path, j.dump());
   if (!written) return fail("The sign-in could not be kept: " + written.error());
   return orvel_base::ok();
 }

@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+#include "orvel_base/base64.h"
+#include "orvel_base/text.h"
 #include "orvel_base/unique_fd.h"
 
 namespace orvel_update::minisign {
@@ -25,27 +27,11 @@ struct MdCtxFree {
   void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
 };
 
-std::string trim(const std::string& s) {
-  const char* blanks = " \t\r\n";
-  std::size_t a = s.find_first_not_of(blanks);
-  if (a == std::string::npos) return {};
-  return s.substr(a, s.find_last_not_of(blanks) - a + 1);
-}
-
 // Strict Base64 (the standard alphabet, padded): nothing on any other text.
 std::optional<Bytes> base64(const std::string& text) {
-  const std::string t = trim(text);
-  if (t.empty() || t.size() % 4 != 0) return std::nullopt;
-  for (char c : t)
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '/' && c != '=')
-      return std::nullopt;
-  Bytes out(t.size() / 4 * 3);
-  int n = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(t.data()),
-                          static_cast<int>(t.size()));
-  if (n < 0) return std::nullopt;
-  std::size_t pad = t.size() >= 2 && t[t.size() - 2] == '=' ? 2 : t.back() == '=' ? 1 : 0;
-  out.resize(static_cast<std::size_t>(n) - pad);
-  return out;
+  auto bytes = orvel_base::base64::decode(orvel_base::trim(text));
+  if (!bytes || bytes->empty()) return std::nullopt;
+  return Bytes(bytes->begin(), bytes->end());
 }
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -106,7 +92,7 @@ orvel_base::Result<Bytes> blake2b_of(const std::filesystem::path& path) {
 }  // namespace
 
 orvel_base::Result<PublicKey> read_public_key(const std::string& text) {
-  std::string key_line = trim(text);
+  std::string key_line(orvel_base::trim(text));
   if (key_line.find("untrusted comment:") == std::string::npos) {
     // The Base64 text of a whole key file, or the key line itself.
     if (auto decoded = base64(key_line); decoded && decoded->size() != 42) {

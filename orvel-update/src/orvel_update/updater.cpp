@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
-#include "atomic.hpp"
+#include "orvel_base/atomic.h"
 #include "orvel_base/json.h"
 #include "orvel_base/own_env.h"
 #include "orvel_base/unique_fd.h"
@@ -106,7 +106,7 @@ orvel_base::Status copy_into(const fs::path& from, int to) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return fail(std::string(std::strerror(errno)));
     if (n == 0) return orvel_base::ok();
-    if (int err = orvel_container::write_all(to, std::string_view(buf.data(), n)))
+    if (int err = orvel_base::write_all(to, std::string_view(buf.data(), n)))
       return fail(std::string(std::strerror(err)));
   }
 }
@@ -189,7 +189,7 @@ orvel_base::Status install(const Offer& offer, const Config& config, const fs::p
     return fail("The update could not be written beside " + target.string() +
                 ". Nothing was changed.");
   if (!minisign::verify_file(*key, offer.signature, spool)) return fail(kNotVerified);
-  auto replaced = orvel_container::replace_atomically_like(
+  auto replaced = orvel_base::replace_atomically_like(
       target, target, [&](int out) { return copy_into(spool, out); });
   if (!replaced) return fail("The update could not be installed: " + replaced.error());
   return orvel_base::ok();

@@ -3,51 +3,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "orvel_base/utf8.h"
+
 namespace orvel_xml {
-
-Decoded decode_utf8(std::string_view text, std::size_t at) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data()) + at;
-  const std::size_t left = text.size() - at;
-  const unsigned b0 = p[0];
-  if (b0 < 0x80) return {b0, 1};
-  std::size_t length = 0;
-  char32_t code = 0;
-  char32_t least = 0;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    length = 2, code = b0 & 0x1F, least = 0x80;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    length = 3, code = b0 & 0x0F, least = 0x800;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    length = 4, code = b0 & 0x07, least = 0x10000;
-  } else {
-    return {};
-  }
-  if (left < length) return {};
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((p[i] & 0xC0) != 0x80) return {};
-    code = (code << 6) | (p[i] & 0x3F);
-  }
-  if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return {};
-  return {code, length};
-}
-
-void append_utf8(char32_t c, std::string& out) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
 
 namespace {
 
@@ -83,7 +41,7 @@ std::size_t first_bad_char(std::string_view text) {
       if (b != 0x9 && b != 0xA && b != 0xD) return i;
       ++i;
     } else {
-      const Decoded d = decode_utf8(text, i);
+      const orvel_base::utf8::Decoded d = orvel_base::utf8::decode(text, i);
       if (d.length == 0 || !is_xml_char(d.code)) return i;
       i += d.length;
     }

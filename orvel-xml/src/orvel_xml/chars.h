@@ -1,26 +1,11 @@
-// Character-level helpers shared by the reader and the writer: UTF-8 decoding
-// and encoding, and the set of characters an XML 1.0 document may carry.
+// The set of characters an XML 1.0 document may carry, for the reader and
+// the writer (UTF-8 itself is orvel_base::utf8).
 #pragma once
 
 #include <cstddef>
-#include <string>
 #include <string_view>
 
 namespace orvel_xml {
-
-// One code point decoded from UTF-8. `length` is 0 when the bytes at the
-// position are not a well-formed UTF-8 sequence (overlong forms, surrogates,
-// values above U+10FFFF and truncated sequences are all refused).
-struct Decoded {
-  char32_t code = 0;
-  std::size_t length = 0;
-};
-
-// Decodes the sequence starting at `at` (which must be < text.size()).
-Decoded decode_utf8(std::string_view text, std::size_t at);
-
-// Appends the UTF-8 form of `code`, which must be a Unicode scalar value.
-void append_utf8(char32_t code, std::string& out);
 
 // True for the characters of XML 1.0's Char production: tab, line feed,
 // carriage return, U+0020..U+D7FF, U+E000..U+FFFD, U+10000..U+10FFFF.

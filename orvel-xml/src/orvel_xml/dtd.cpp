@@ -2,19 +2,15 @@
 
 #include <string>
 
+#include "orvel_base/text.h"
+
 namespace orvel_xml {
-
-namespace {
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-}  // namespace
 
 bool declares_dtd(std::string_view bytes) {
   std::string text;
   text.reserve(bytes.size());
   for (char c : bytes)
-    if (c != '\0') text.push_back(lower(c));
+    if (c != '\0') text.push_back(orvel_base::ascii_lower(c));
   if (text.find("<!entity") != std::string::npos) return true;
   for (std::size_t at = text.find("<!doctype"); at != std::string::npos;
        at = text.find("<!doctype", at + 1)) {

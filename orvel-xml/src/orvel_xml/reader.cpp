@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "orvel_base/utf8.h"
 #include "orvel_xml/chars.h"
 #include "orvel_xml/unescape.h"
 
@@ -227,7 +228,7 @@ bool Reader::check_chars(std::size_t begin, std::size_t end) {
     }
   }
   if (bad_at_ < begin || bad_at_ >= end) return true;
-  const Decoded d = decode_utf8(in_, bad_at_);
+  const orvel_base::utf8::Decoded d = orvel_base::utf8::decode(in_, bad_at_);
   if (d.length == 0) {
     fail(Code::bad_encoding, bad_at_, "bytes that are not UTF-8");
   } else {
@@ -248,7 +249,7 @@ const Event& Reader::read_ref() {
   event_.name = in_.substr(at + 1, end - at - 2);
   if (const auto code = decode_reference(event_.name)) {
     buffer_.clear();
-    append_utf8(*code, buffer_);
+    orvel_base::utf8::append(buffer_, *code);
     event_.text = buffer_;
   } else {
     event_.text = in_.substr(at, end - at);
@@ -286,7 +287,7 @@ const Event& Reader::read_text() {
     }
     const std::string_view name = in_.substr(amp + 1, end - amp - 2);
     if (const auto code = decode_reference(name)) {
-      append_utf8(*code, buffer_);
+      orvel_base::utf8::append(buffer_, *code);
     } else {
       buffer_.append(in_.substr(amp, end - amp));
     }

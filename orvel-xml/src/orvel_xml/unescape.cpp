@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "orvel_base/utf8.h"
 #include "orvel_xml/chars.h"
 
 namespace orvel_xml {
@@ -81,7 +82,7 @@ bool unescape_into(std::string_view raw, std::string& out, bool strict) {
       out.push_back('&');
       at = amp + 1;
     } else {
-      append_utf8(ref.code, out);
+      orvel_base::utf8::append(out, ref.code);
       at = amp + ref.length;
     }
   }

@@ -1,5 +1,6 @@
 #include "orvel_xml/writer.h"
 
+#include "orvel_base/utf8.h"
 #include "orvel_xml/chars.h"
 
 namespace orvel_xml {
@@ -18,7 +19,7 @@ void walk(std::string_view text, Plain plain, Marked marked) {
   while (i < text.size()) {
     const unsigned char b = static_cast<unsigned char>(text[i]);
     if (b >= 0x80) {
-      const Decoded d = decode_utf8(text, i);
+      const orvel_base::utf8::Decoded d = orvel_base::utf8::decode(text, i);
       if (d.length != 0 && is_xml_char(d.code)) {
         i += d.length;
         continue;
@@ -90,9 +91,9 @@ std::string markup_escaped(std::string_view text, MarkupEscape how) {
   for (std::size_t i = 0; i < text.size();) {
     const auto b = static_cast<unsigned char>(text[i]);
     if (b >= 0x80 && how.drop_unfit) {
-      const Decoded d = decode_utf8(text, i);
+      const orvel_base::utf8::Decoded d = orvel_base::utf8::decode(text, i);
       if (d.length == 0) {
-        append_utf8(0xFFFD, out);
+        orvel_base::utf8::append(out, 0xFFFD);
         ++i;
       } else {
         if (d.code != 0xFFFE && d.code != 0xFFFF) out.append(text.substr(i, d.length));

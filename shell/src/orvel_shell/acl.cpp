@@ -1,17 +1,19 @@
 #include "orvel_shell/acl.h"
 
+#include "orvel_base/result.h"
+
 namespace orvel_shell {
 
 bool is_shell_operation(std::string_view cmd) { return cmd.substr(0, 7) == "plugin:"; }
 
-std::optional<std::string> Acl::check(std::string_view op, std::string_view window,
-                                      bool local_origin) const {
+orvel_base::Status Acl::check(std::string_view op, std::string_view window,
+                              bool local_origin) const {
   auto refused = "Command " + std::string(op) + " not allowed by ACL";
   auto it = grants_.find(op);
-  if (it == grants_.end()) return refused;
+  if (it == grants_.end()) return orvel_base::fail(refused);
   for (const Grant& g : it->second)
-    if (g.window == window && (local_origin || !g.local_only)) return std::nullopt;
-  return refused;
+    if (g.window == window && (local_origin || !g.local_only)) return orvel_base::ok();
+  return orvel_base::fail(refused);
 }
 
 std::vector<std::string> Acl::operations() const {

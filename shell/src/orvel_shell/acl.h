@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "orvel_base/result.h"
+
 namespace orvel_shell {
 
 struct Grant {
@@ -19,10 +21,9 @@ struct Grant {
 class Acl {
  public:
   void grant(std::string op, Grant g) { grants_[std::move(op)].push_back(std::move(g)); }
-  // Nothing when the call may go on, else the refusal text
+  // Succeeds when the call may go on, else fails with the refusal text
   // "Command {op} not allowed by ACL".
-  std::optional<std::string> check(std::string_view op, std::string_view window,
-                                   bool local_origin) const;
+  orvel_base::Status check(std::string_view op, std::string_view window, bool local_origin) const;
   bool empty() const { return grants_.empty(); }
   std::vector<std::string> operations() const;
 

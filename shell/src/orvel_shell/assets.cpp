@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "orvel_base/text.h"
+
 namespace orvel_shell {
 
 size_t asset_slot(const PackedAssetTable& t, std::string_view key) {
@@ -124,9 +126,7 @@ std::string content_type_for(std::string_view path, std::string_view b) {
   while (i < head.size() &&
          (head[i] == ' ' || head[i] == '\n' || head[i] == '\r' || head[i] == '\t'))
     ++i;
-  std::string lower;
-  for (char c : head.substr(i, 15))
-    lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string lower = orvel_base::ascii_lower(head.substr(i, 15));
   if (starts_with(lower, "<!doctype html") || starts_with(lower, "<html") ||
       starts_with(lower, "<head") || starts_with(lower, "<body"))
     return "text/html";

@@ -775,8 +775,8 @@ void Shell::dispatch(ShellWindow& window, Read read, bool local_origin, Responde
   inv.cmd = std::move(read.cmd);
   inv.args = std::move(read.args);
   if (is_shell_operation(inv.cmd)) {
-    if (auto refused = context_.acl.check(inv.cmd, inv.window, local_origin)) {
-      responder.error(*refused);
+    if (auto allowed = context_.acl.check(inv.cmd, inv.window, local_origin); !allowed) {
+      responder.error(allowed.error());
       return;
     }
     shell_operation(window, inv, std::move(responder));

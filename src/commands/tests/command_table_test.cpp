@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "base64.hpp"
+#include "orvel_base/base64.h"
 #include "test_support.h"
 
 namespace ruvivudod::testing {
@@ -288,7 +288,7 @@ TEST_F(CommandTest, PicturePreviewAnswersADataUrlOrNull) {
       "\x07\0\0\0\x1B\x04\x05\0\x05\0\0\0\0\0"
       "\x03\0\0\0\0\0",
       60);
-  const std::string url = "data:image/x-wmf;base64," + orvel_container::base64::encode(wmf);
+  const std::string url = "data:image/x-wmf;base64," + orvel_base::base64::encode(wmf);
   for (const auto& args :
        {nlohmann::json{{"original", url}}, nlohmann::json{{"original", url}, {"width", 300}},
         nlohmann::json{{"original", url}, {"width", nullptr}}}) {

@@ -4,6 +4,7 @@
 
 #include "commands/choosers.h"
 #include "commands/path_text.h"
+#include "orvel_base/utf8.h"
 #include "test_support.h"
 
 namespace ruvivudod::testing {
@@ -88,12 +89,13 @@ TEST(PathText, NamesAndExtensions) {
 }
 
 TEST(PathText, InvalidUtf8BecomesReplacementCharacters) {
-  EXPECT_TRUE(is_utf8("Pr\xC3\xA9sentation"));
-  EXPECT_FALSE(is_utf8("caf\xE9"));
-  EXPECT_FALSE(is_utf8("\xED\xA0\x80"));      // a surrogate
-  EXPECT_FALSE(is_utf8("\xF4\x90\x80\x80"));  // above U+10FFFF
-  EXPECT_EQ(lossy("caf\xE9.txt"), "caf\xEF\xBF\xBD.txt");
-  EXPECT_EQ(lossy("\xE2\x82"), "\xEF\xBF\xBD");  // one truncated sequence, one mark
+  EXPECT_TRUE(orvel_base::utf8::valid("Pr\xC3\xA9sentation"));
+  EXPECT_FALSE(orvel_base::utf8::valid("caf\xE9"));
+  EXPECT_FALSE(orvel_base::utf8::valid("\xED\xA0\x80"));      // a surrogate
+  EXPECT_FALSE(orvel_base::utf8::valid("\xF4\x90\x80\x80"));  // above U+10FFFF
+  EXPECT_EQ(orvel_base::utf8::lossy("caf\xE9.txt"), "caf\xEF\xBF\xBD.txt");
+  EXPECT_EQ(orvel_base::utf8::lossy("\xE2\x82"),
+            "\xEF\xBF\xBD");  // one truncated sequence, one mark
   EXPECT_EQ(display_name("/tmp/caf\xE9.orvd"), "caf\xEF\xBF\xBD.orvd");
   EXPECT_EQ(display_name("/"), "/");
 }

@@ -2,11 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "env_guard.h"
 #include "pdf_fixtures.h"
 
 namespace ruvivudod::pdf::testing {
 namespace {
+
+// The failure's text, or nothing on success.
+std::optional<std::string> refusal(const orvel_base::Status& status) {
+  if (status) return std::nullopt;
+  return status.error();
+}
 
 TEST(Browser, TheSettingAloneDecidesWhenItIsSet) {
   TempDir dir;
@@ -63,7 +71,7 @@ TEST(Browser, TheSettingAloneDecidesWhenItIsSet) {
     env.set("PATH", c.path_var);
     SCOPED_TRACE(c.setting.value_or("(unset)") + " on " + c.path_var.value_or("(no PATH)"));
     EXPECT_EQ(find_browser(), c.found);
-    EXPECT_EQ(explicit_browser_problem(), c.problem);
+    EXPECT_EQ(refusal(explicit_browser_problem()), c.problem);
     Browser b = browser_for_printing();
     EXPECT_EQ(b.path, c.found);
     if (!c.found) {

@@ -2,7 +2,7 @@
 // between reading the pack in memory and installing it into a scratch store
 // (its digest is worked out here, so the install goes past the digest check).
 // Every file read must have a name that stays inside the pack's folder, and
-// an install must write nothing outside the store. Built by tools/fuzz-spelling.
+// an install must write nothing outside the store. Run by tools/fuzz-spelling.
 #include <stdlib.h>
 
 #include <cstddef>
@@ -10,12 +10,29 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "spelling/pack.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// A "/"-separated name whose every part is a plain name: not empty, not "."
+// or "..", no backslash. "sub/LICEN.." is such a name: its dots belong to the
+// file's own name and it stays inside the folder.
+bool stays_inside(std::string_view path) {
+  if (path.empty()) return false;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = path.find('/', start);
+    const std::string_view part = path.substr(start, end - start);
+    if (part.empty() || part == "." || part == ".." || part.find('\\') != std::string_view::npos)
+      return false;
+    if (end == std::string_view::npos) return true;
+    start = end + 1;
+  }
+}
 
 const fs::path& scratch() {
   static const fs::path root = [] {
@@ -37,9 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::uint64_t total = 0;
     for (const auto& f : *files) {
       total += f.bytes.size();
-      if (f.path.empty() || f.path.front() == '/' || f.path.find("..") != std::string::npos ||
-          f.path.find('\\') != std::string::npos)
-        std::abort();
+      if (!stays_inside(f.path)) std::abort();
     }
     if (total > (128u << 20)) std::abort();
     return 0;

@@ -94,13 +94,21 @@ void ChartReader::start(const orvel_xml::Event& tag) {
     v_fresh_ = true;
   } else if (n == "c:barChart" || n == "c:bar3DChart") {
     set_type("column");
-  } else if (n == "c:lineChart" || n == "c:line3DChart" || n == "c:stockChart" ||
-             n == "c:scatterChart") {
+  } else if (n == "c:lineChart" || n == "c:line3DChart" || n == "c:stockChart") {
     set_type("line");
+  } else if (n == "c:radarChart") {
+    // A radar's series run over its categories as a line's do: drawn so,
+    // its labels and legend print instead of a blank where Word draws it.
+    set_type("line");
+  } else if (n == "c:scatterChart" || n == "c:bubbleChart") {
+    // Points at their x and y on two value axes, as Word draws them; a
+    // bubble's size is not read.
+    set_type("scatter");
   } else if (n == "c:areaChart" || n == "c:area3DChart") {
     set_type("area");
-  } else if (n == "c:pieChart" || n == "c:pie3DChart" || n == "c:ofPieChart" ||
-             n == "c:doughnutChart") {
+  } else if (n == "c:doughnutChart") {
+    set_type("donut");
+  } else if (n == "c:pieChart" || n == "c:pie3DChart" || n == "c:ofPieChart") {
     set_type("pie");
   } else if (n == "c:barDir") {
     const auto val = attr(tag, "val");

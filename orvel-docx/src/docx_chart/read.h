@@ -16,7 +16,7 @@ namespace orvel_docx::docx_chart {
 // The chart of a chart part's text as read_part gives it (namespace
 // prefixes normalised: the chart namespace is "c:", DrawingML's main one
 // "a:"; names are matched as written). Gives the type ("column", "bar",
-// "line", "area" or "pie"), the trimmed title, the columns "Category" then
+// "line", "area", "pie", "donut" or "scatter"), the trimmed title, the columns "Category" then
 // one name per series, and one row per point index that some series has a
 // value at. Nothing for a part with no known chart type or no series with a
 // value. Malformed XML ends the reading; what came before it counts. Pure.

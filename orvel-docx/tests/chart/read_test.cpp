@@ -37,13 +37,14 @@ TEST(ChartRead, TheChartTypeElementsGiveTheBroadTypes) {
     std::string bar_dir;
     std::string type;
   } cases[] = {
-      {"c:barChart", "col", "column"}, {"c:barChart", "bar", "bar"},
-      {"c:bar3DChart", "bar", "bar"},  {"c:barChart", "", "column"},
-      {"c:lineChart", "", "line"},     {"c:line3DChart", "", "line"},
-      {"c:stockChart", "", "line"},    {"c:scatterChart", "", "line"},
-      {"c:areaChart", "", "area"},     {"c:area3DChart", "", "area"},
-      {"c:pieChart", "", "pie"},       {"c:pie3DChart", "", "pie"},
-      {"c:ofPieChart", "", "pie"},     {"c:doughnutChart", "", "pie"},
+      {"c:barChart", "col", "column"},   {"c:barChart", "bar", "bar"},
+      {"c:bar3DChart", "bar", "bar"},    {"c:barChart", "", "column"},
+      {"c:lineChart", "", "line"},       {"c:line3DChart", "", "line"},
+      {"c:stockChart", "", "line"},      {"c:radarChart", "", "line"},
+      {"c:scatterChart", "", "scatter"}, {"c:bubbleChart", "", "scatter"},
+      {"c:areaChart", "", "area"},       {"c:area3DChart", "", "area"},
+      {"c:pieChart", "", "pie"},         {"c:pie3DChart", "", "pie"},
+      {"c:ofPieChart", "", "pie"},       {"c:doughnutChart", "", "donut"},
   };
   for (const auto& c : cases) {
     const std::string dir = c.bar_dir.empty() ? "" : "<c:barDir val=\"" + c.bar_dir + "\"/>";
@@ -54,8 +55,8 @@ TEST(ChartRead, TheChartTypeElementsGiveTheBroadTypes) {
   // A bar direction written in another case is not "bar".
   EXPECT_EQ(read(part("<c:barChart><c:barDir val=\"Bar\"/>" + one + "</c:barChart>"))->type,
             "column");
-  // Radar, bubble and surface charts, or no chart-type element: nothing.
-  for (const std::string other : {"c:radarChart", "c:bubbleChart", "c:surfaceChart", "c:plotArea"})
+  // Surface charts, or no chart-type element: nothing.
+  for (const std::string other : {"c:surfaceChart", "c:surface3DChart", "c:plotArea"})
     EXPECT_FALSE(read(part("<" + other + ">" + one + "</" + other + ">"))) << other;
   // The first chart type met wins and gathers every series of the part.
   const auto combined = read(part("<c:lineChart>" + one + "</c:lineChart><c:barChart>" +
@@ -164,6 +165,16 @@ TEST(ChartRead, PointIndicesAndCachedTexts) {
                 "<c:numCache><c:pt idx=\"0\"><c:v>2.50</c:v></c:pt></c:numCache></c:numRef>"
                 "</c:yVal></c:ser></c:scatterChart>"));
   EXPECT_EQ(scatter->rows, (Rows{{"1.50", "2.5"}}));
+  // A bubble's sizes are not its values: x and y alone, drawn as points.
+  const auto bubble =
+      read(part("<c:bubbleChart><c:ser><c:xVal><c:numRef><c:numCache><c:pt idx=\"0\">"
+                "<c:v>10</c:v></c:pt></c:numCache></c:numRef></c:xVal><c:yVal><c:numRef>"
+                "<c:numCache><c:pt idx=\"0\"><c:v>50</c:v></c:pt></c:numCache></c:numRef>"
+                "</c:yVal><c:bubbleSize><c:numRef><c:numCache><c:pt idx=\"0\"><c:v>7</c:v>"
+                "</c:pt></c:numCache></c:numRef></c:bubbleSize></c:ser></c:bubbleChart>"));
+  ASSERT_TRUE(bubble);
+  EXPECT_EQ(bubble->type, "scatter");
+  EXPECT_EQ(bubble->rows, (Rows{{"10", "50"}}));
   // Texts are read as UTF-8 with invalid bytes replaced.
   EXPECT_EQ(
       read(part("<c:barChart>" + ser("\xFF", {{"0", "R&amp;D"}}, {{"0", "1"}}) + "</c:barChart>"))

@@ -147,13 +147,32 @@
   }
 
   // The value axis over values that always include zero.
-  function valueScale(values) {
+  function valueScale(values, word) {
     const hi = Math.max(0, ...values);
     const lo = Math.min(0, ...values);
-    return scaleFrom(lo, hi, niceStep((hi - lo || 1) / 4));
+    return word ? wordScale(lo, hi) : scaleFrom(lo, hi, niceStep((hi - lo || 1) / 4));
   }
 
-  function tickText(v, unit) {
+  // The axis Word sets by itself over lo to hi: a twentieth of the span
+  // added beyond the values, then the smallest step of 1, 2 or 5 times a
+  // power of ten that spans that in at most ten steps; its labels are the
+  // numbers as written ("General").
+  function wordScale(lo, hi) {
+    const span = hi - lo || Math.abs(hi) || 1;
+    const bottom = lo < 0 ? lo - span / 20 : lo;
+    const top = hi > 0 ? hi + span / 20 : hi > bottom ? hi : bottom + span;
+    let step = Math.pow(10, Math.floor(Math.log10((top - bottom || span) / 10)));
+    for (let k = 0; k < 8; k++) {
+      const m = [1, 2, 5][k % 3] * Math.pow(10, Math.floor(k / 3));
+      const scale = scaleFrom(bottom, top, step * m);
+      if (Math.round((scale.max - scale.min) / scale.step) <= 10) return Object.assign(scale, { plain: true });
+    }
+    step *= 1000;
+    return Object.assign(scaleFrom(bottom, top, step), { plain: true });
+  }
+
+  function tickText(v, unit, plain) {
+    if (plain) return String(Math.round(v * 1e9) / 1e9 || 0) + unit;
     const a = Math.abs(v);
     let t;
     if (a >= 1000000) t = String(Math.round(v / 100000) / 10) + 'M';
@@ -184,7 +203,7 @@
         const x = at(v);
         parts.push(tag('line', [['x1', x], ['y1', box.y], ['x2', x], ['y2', box.y + box.h], ['stroke', GRID],
           ['stroke-width', 1]]));
-        parts.push(label(x, box.y + box.h + 15, tickText(v, scale.unit), 'middle', 11, MUTED));
+        parts.push(label(x, box.y + box.h + 15, tickText(v, scale.unit, scale.plain), 'middle', 11, MUTED));
       }
     } else {
       const at = mapper(scale, box.y + box.h, box.y);
@@ -192,7 +211,7 @@
         const y = at(v);
         parts.push(tag('line', [['x1', box.x], ['y1', y], ['x2', box.x + box.w], ['y2', y], ['stroke', GRID],
           ['stroke-width', 1]]));
-        parts.push(label(box.x - 6, y + 4, tickText(v, scale.unit), 'end', 11, MUTED));
+        parts.push(label(box.x - 6, y + 4, tickText(v, scale.unit, scale.plain), 'end', 11, MUTED));
       }
     }
     return parts.join('');
@@ -233,9 +252,9 @@
     return tag('rect', attrs.concat([['fill', fill]], extra || []));
   }
 
-  function clustered(box, data, across) {
+  function clustered(box, data, across, word) {
     const values = [].concat(...data.series.map((s) => s.values));
-    const scale = valueScale(values);
+    const scale = valueScale(values, word);
     const at = across ? mapper(scale, box.x, box.x + box.w) : mapper(scale, box.y + box.h, box.y);
     const n = data.labels.length;
     const band = (across ? box.h : box.w) / n;
@@ -252,9 +271,9 @@
     return parts.join('');
   }
 
-  function lines(box, data, area) {
+  function lines(box, data, area, word) {
     const values = [].concat(...data.series.map((s) => s.values));
-    const scale = valueScale(values);
+    const scale = valueScale(values, word);
     const at = mapper(scale, box.y + box.h, box.y);
     const band = box.w / data.labels.length;
     const parts = [valueAxis(box, scale, false)];
@@ -306,7 +325,7 @@
     return String(Math.round(v / total * 1000) / 10) + '%';
   }
 
-  function pie(box, data, donut) {
+  function pie(box, data, donut, word) {
     const values = data.series.length ? data.series[0].values : [];
     const slices = [];
     values.forEach((v, i) => { if (v > 0) slices.push({ value: v, label: data.labels[i] }); });
@@ -335,12 +354,12 @@
       const y = box.y + 8 + 18 * i;
       if (y + 10 > box.y + box.h) return;
       parts.push(tag('rect', [['x', lx], ['y', y], ['width', 10], ['height', 10], ['fill', colour(i)]]));
-      parts.push(label(lx + 15, y + 9, s.label + ' (' + share(s.value, total) + ')', undefined, 11, INK));
+      parts.push(label(lx + 15, y + 9, word ? s.label : s.label + ' (' + share(s.value, total) + ')', undefined, 11, INK));
     });
     return parts.join('');
   }
 
-  function stacked(box, data, across, percent) {
+  function stacked(box, data, across, percent, word) {
     const n = data.labels.length;
     const columns = [];
     for (let i = 0; i < n; i++) {
@@ -359,7 +378,7 @@
       const down = columns.map((vs) => vs.reduce((a, v) => a + Math.min(0, v), 0));
       const hi = Math.max(0, ...up);
       const lo = Math.min(0, ...down);
-      scale = scaleFrom(lo, hi, niceStep((hi - lo || 1) / 4));
+      scale = word ? wordScale(lo, hi) : scaleFrom(lo, hi, niceStep((hi - lo || 1) / 4));
     }
     const at = across ? mapper(scale, box.x, box.x + box.w) : mapper(scale, box.y + box.h, box.y);
     const band = (across ? box.h : box.w) / n;
@@ -381,7 +400,7 @@
     return parts.join('');
   }
 
-  function stackedArea(box, data) {
+  function stackedArea(box, data, word) {
     const n = data.labels.length;
     const layers = [];
     const base = new Array(n).fill(0);
@@ -390,7 +409,7 @@
       s.values.forEach((v, i) => { base[i] += Math.max(0, v); });
       layers.push({ bottom: bottom, top: base.slice() });
     }
-    const scale = valueScale(base);
+    const scale = valueScale(base, word);
     const at = mapper(scale, box.y + box.h, box.y);
     const band = box.w / n;
     const x = (i) => box.x + band * (i + 0.5);
@@ -406,20 +425,20 @@
     return parts.join('');
   }
 
-  function scatterScale(values) {
+  function scatterScale(values, word) {
     let lo = Math.min(...values);
     let hi = Math.max(...values);
     if (lo === hi) { lo -= 1; hi += 1; }
     if (lo >= 0 && hi - lo >= hi / 6) lo = 0;
     if (hi <= 0 && hi - lo >= Math.abs(lo) / 6) hi = 0;
-    return scaleFrom(lo, hi, niceStep((hi - lo) / 5));
+    return word ? wordScale(lo, hi) : scaleFrom(lo, hi, niceStep((hi - lo) / 5));
   }
 
-  function scatter(box, data) {
+  function scatter(box, data, word) {
     const xs = data.labels.map(toNumber);
     const ys = [].concat(...data.series.map((s) => s.values));
-    const sx = scatterScale(xs);
-    const sy = scatterScale(ys.length ? ys : [0]);
+    const sx = scatterScale(xs, word);
+    const sy = scatterScale(ys.length ? ys : [0], word);
     const atX = mapper(sx, box.x, box.x + box.w);
     const atY = mapper(sy, box.y + box.h, box.y);
     const parts = [valueAxis(box, sx, true), valueAxis(box, sy, false)];
@@ -451,10 +470,13 @@
   }
 
   // The chart as SVG text, W by H CSS pixels (560 by 300 unless `options`
-  // gives a width and height).
+  // gives a width and height). `options.word`: a chart read from a Word file,
+  // drawn with the axes Word sets and a pie's legend naming its slices alone,
+  // as Word prints it.
   function toSvg(spec, options) {
     const s = normalise(spec);
     const o = isObject(options) ? options : {};
+    const word = o.word === true;
     const W = side(o.width, WIDTH);
     const H = side(o.height, HEIGHT);
     const data = seriesOf(s);
@@ -472,14 +494,14 @@
     if (!data.labels.length) {
       parts.push(label(W / 2, H / 2, 'No numbers to draw yet', 'middle', 12, MUTED));
     } else {
-      if (round) parts.push(pie({ x: 10, y: top, w: W - 20, h: H - top - 10 }, data, s.type === 'donut'));
-      else if (s.type === 'scatter') parts.push(scatter(box, data));
-      else if (s.type === 'stacked-column' || s.type === 'percent-column') parts.push(stacked(box, data, false, s.type === 'percent-column'));
-      else if (s.type === 'stacked-bar' || s.type === 'percent-bar') parts.push(stacked(box, data, true, s.type === 'percent-bar'));
-      else if (s.type === 'stacked-area') parts.push(stackedArea(box, data));
-      else if (s.type === 'bar') parts.push(clustered(box, data, true));
-      else if (s.type === 'line' || s.type === 'area') parts.push(lines(box, data, s.type === 'area'));
-      else parts.push(clustered(box, data, false));
+      if (round) parts.push(pie({ x: 10, y: top, w: W - 20, h: H - top - 10 }, data, s.type === 'donut', word));
+      else if (s.type === 'scatter') parts.push(scatter(box, data, word));
+      else if (s.type === 'stacked-column' || s.type === 'percent-column') parts.push(stacked(box, data, false, s.type === 'percent-column', word));
+      else if (s.type === 'stacked-bar' || s.type === 'percent-bar') parts.push(stacked(box, data, true, s.type === 'percent-bar', word));
+      else if (s.type === 'stacked-area') parts.push(stackedArea(box, data, word));
+      else if (s.type === 'bar') parts.push(clustered(box, data, true, word));
+      else if (s.type === 'line' || s.type === 'area') parts.push(lines(box, data, s.type === 'area', word));
+      else parts.push(clustered(box, data, false, word));
       if (withLegend) parts.push(legend(W, H, data.series));
     }
     const head = '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 ' + f(W) + ' ' + f(H) + '" width="' + f(W) +
@@ -495,6 +517,14 @@
     if (!m) return { width: WIDTH, height: HEIGHT };
     const fit = (n, fallback) => (n >= 24 && n <= 4000 ? Math.round(n) : fallback);
     return { width: fit(Number(m[1]), WIDTH), height: fit(Number(m[2]), HEIGHT) };
+  }
+
+  // How a chart box is drawn: at its size, and as Word draws it while the box
+  // is the chart kept from a Word file (an edit of its table ends that).
+  function drawOptions(box) {
+    const o = sizeOf(box);
+    if (box && typeof box.hasAttribute === 'function' && box.hasAttribute('data-orvelpage-chart')) o.word = true;
+    return o;
   }
 
   // Whether a Word save gives this chart to Word as a chart made from its
@@ -534,6 +564,7 @@
     seriesOf: seriesOf,
     toSvg: toSvg,
     sizeOf: sizeOf,
+    drawOptions: drawOptions,
     wordChart: wordChart,
     wordCuts: wordCuts,
   };

@@ -121,7 +121,10 @@ function chartHtml(block) {
   const w = side(block.widthPx);
   const h = side(block.heightPx);
   const sized = w > 0 && h > 0 && !(w === 560 && h === 300);
-  const svg = isObject(spec) ? c.toSvg(spec, sized ? { width: w, height: h } : undefined) : '';
+  // A chart kept from a Word file is drawn as Word draws it.
+  const options = sized ? { width: w, height: h } : {};
+  if (id) options.word = true;
+  const svg = isObject(spec) ? c.toSvg(spec, options) : '';
   const drawn = typeof svg === 'string' && /^\s*<svg[\s>]/.test(svg);
   const base = sized ? 'width:' + w + 'px' : '';
   let out = '<div class="s-chart" data-keep-together="1" contenteditable="false"' + (id ? ' data-orvelpage-chart="' + id + '"' : '');

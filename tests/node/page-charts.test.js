@@ -129,6 +129,36 @@ test('the value axis steps by 1, 2, 2.5 or 5 times a power of ten', () => {
     ['0%', '20%', '40%', '60%', '80%', '100%']);
 });
 
+test('a chart read from Word has the axes Word sets and a pie legend of names', () => {
+  const ticks = (type, values, across) => {
+    const svg = svgDoc(PageCharts.toSvg(spec(type, ['c', 'v'], values.map((v, i) => [String(i + 1), String(v)])), { word: true }));
+    return Array.from(svg.querySelectorAll(across ? 'text[text-anchor="middle"]' : 'text[text-anchor="end"]'), (t) => t.textContent);
+  };
+  // Word's own PDFs of these values: a twentieth of head-room, then at most
+  // ten steps of 1, 2 or 5 times a power of ten, the numbers written whole.
+  assert.deepEqual(ticks('column', [12.5, 22.1]), ['0', '5', '10', '15', '20', '25']);
+  assert.deepEqual(ticks('column', [340, 610]), ['0', '100', '200', '300', '400', '500', '600', '700']);
+  assert.deepEqual(ticks('line', [480, 2100]), ['0', '500', '1000', '1500', '2000', '2500']);
+  assert.deepEqual(ticks('area', [95, 40]), ['0', '10', '20', '30', '40', '50', '60', '70', '80', '90', '100']);
+  assert.deepEqual(ticks('column', [12000, 45000]).slice(-2), ['45000', '50000']);
+  assert.deepEqual(ticks('column', [-3, 9]), ['-4', '-2', '0', '2', '4', '6', '8', '10']);
+  assert.deepEqual(ticks('bar', [52, 14], true).slice(0, 7), ['0', '10', '20', '30', '40', '50', '60']);
+  // A scatter's x axis too: hours 1 to 10 run 0 to 12 by 2.
+  const xy = svgDoc(PageCharts.toSvg(spec('scatter', ['h', 'A'], [['1', '40'], ['10', '95']]), { word: true }));
+  assert.deepEqual(Array.from(xy.querySelectorAll('text[text-anchor="middle"]'), (t) => t.textContent),
+    ['0', '2', '4', '6', '8', '10', '12']);
+  const legend = (options) => Array.from(svgDoc(PageCharts.toSvg(spec('donut', ['k', 'v'], [['a', '3'], ['b', '1']]), options))
+    .getElementsByTagNameNS(SVG_NS, 'text'), (t) => t.textContent);
+  assert.deepEqual(legend({ word: true }), ['a', 'b']);
+  assert.deepEqual(legend({}), ['a (75%)', 'b (25%)']);
+  // A box is drawn so while it is the chart kept from Word.
+  const box = host.window.document.createElement('div');
+  box.setAttribute('data-orvelpage-size', '400,200');
+  assert.deepEqual(PageCharts.drawOptions(box), { width: 400, height: 200 });
+  box.setAttribute('data-orvelpage-chart', 'chart1');
+  assert.deepEqual(PageCharts.drawOptions(box), { width: 400, height: 200, word: true });
+});
+
 test('a chart box is drawn at its own size when it reads as one', () => {
   const box = (v) => {
     const el = host.window.document.createElement('div');

@@ -29,7 +29,141 @@ struct Series {
   std::string name;
   Points categories;
   Points values;
+  std::string category_format;  // the number format of its cached categories
 };
+
+// Days from 1970-01-01 to the civil date y-m-d (proleptic Gregorian).
+struct Civil {
+  std::int64_t year;
+  unsigned month;  // 1..12
+  unsigned day;    // 1..31
+};
+
+Civil civil_from_days(std::int64_t z) {
+  z += 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const auto doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
+  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
+  return {static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2), m, d};
+}
+
+// Whether a number format shows dates: a day, month or year code outside
+// quoted text, escapes and bracketed sections (General and the number
+// formats have none).
+bool date_format(std::string_view format) {
+  bool quoted = false;
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    const char c = format[i];
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (quoted) {
+      continue;
+    } else if (c == '\\') {
+      ++i;
+    } else if (c == '[') {
+      const std::size_t close = format.find(']', i);
+      if (close == std::string_view::npos) return false;
+      i = close;
+    } else if (c == ';') {
+      return false;
+    } else if (c == 'd' || c == 'D' || c == 'y' || c == 'Y' || c == 'm' || c == 'M') {
+      return true;
+    }
+  }
+  return false;
+}
+
+// A category number in a date format as the date it stands for, written by
+// the format's day, month and year codes (the other characters as they are,
+// the time of day left out); nothing when the text is no serial day number of
+// Excel's 1900 or 1904 system within years 1900 to 9999.
+std::optional<std::string> date_label(std::string_view text, std::string_view format,
+                                      bool from_1904) {
+  text = orvel_base::trim(text);
+  double serial = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), serial);
+  if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(serial) ||
+      serial < 1 || serial > 2958465)
+    return std::nullopt;
+  auto days = static_cast<std::int64_t>(std::floor(serial));
+  // Days since 1970-01-01; the 1900 system counts a 29 February 1900 that
+  // never was (serial 60), so its earlier days are one further back.
+  std::int64_t epoch = 0;
+  if (from_1904) {
+    epoch = days - 24107;
+  } else {
+    if (days < 60) ++days;
+    epoch = days - 25569;
+  }
+  Civil date = civil_from_days(epoch);
+  if (!from_1904 && days == 60) date = {1900, 2, 29};
+  static constexpr const char* kMonths[] = {"January",   "February", "March",    "April",
+                                            "May",       "June",     "July",     "August",
+                                            "September", "October",  "November", "December"};
+  static constexpr const char* kDays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                          "Thursday", "Friday", "Saturday"};
+  const std::int64_t weekday = ((epoch + 4) % 7 + 7) % 7;  // 1970-01-01 was a Thursday
+  const auto two = [](unsigned v) { return (v < 10 ? "0" : "") + std::to_string(v); };
+  std::string out;
+  bool quoted = false;
+  for (std::size_t i = 0; i < format.size();) {
+    const char c = format[i];
+    if (c == '"') {
+      quoted = !quoted;
+      ++i;
+      continue;
+    }
+    if (quoted) {
+      out += c;
+      ++i;
+      continue;
+    }
+    if (c == ';') break;
+    if (c == '\\' && i + 1 < format.size()) {
+      out += format[i + 1];
+      i += 2;
+      continue;
+    }
+    if (c == '[') {
+      const std::size_t close = format.find(']', i);
+      i = close == std::string_view::npos ? format.size() : close + 1;
+      continue;
+    }
+    const char lower = static_cast<char>(c | 0x20);
+    std::size_t run = 1;
+    while (i + run < format.size() && static_cast<char>(format[i + run] | 0x20) == lower) ++run;
+    if (lower == 'y') {
+      out += run <= 2 ? two(static_cast<unsigned>(date.year % 100)) : std::to_string(date.year);
+    } else if (lower == 'm') {
+      const std::string name = kMonths[date.month - 1];
+      out += run == 1   ? std::to_string(date.month)
+             : run == 2 ? two(date.month)
+             : run == 3 ? name.substr(0, 3)
+             : run == 4 ? name
+                        : name.substr(0, 1);
+    } else if (lower == 'd') {
+      const std::string name = kDays[weekday];
+      out += run == 1   ? std::to_string(date.day)
+             : run == 2 ? two(date.day)
+             : run == 3 ? name.substr(0, 3)
+                        : name;
+    } else if (lower == 'h' || lower == 's') {
+      break;  // the time of day, which follows the date, is left out
+    } else if ((c == '_' || c == '*') && i + 1 < format.size()) {
+      ++run;  // a padding code and the character it pads with
+    } else {
+      out.append(format.substr(i, run));
+    }
+    i += run;
+  }
+  const std::string_view shown = orvel_base::trim(out);
+  if (shown.empty()) return std::nullopt;
+  return std::string(shown);
+}
 
 // An unsigned decimal within 64 bits: an optional "+", then digits only.
 std::uint64_t point_index(const std::optional<std::string>& idx) {
@@ -82,6 +216,8 @@ class ChartReader {
   bool categories_ = false;
   bool values_ = false;
   bool series_text_ = false;
+  bool in_format_ = false;  // inside a c:formatCode
+  bool date1904_ = false;
 };
 
 void ChartReader::start(const orvel_xml::Event& tag) {
@@ -92,6 +228,12 @@ void ChartReader::start(const orvel_xml::Event& tag) {
   } else if (n == "c:v") {
     in_v_ = true;
     v_fresh_ = true;
+  } else if (n == "c:formatCode") {
+    in_format_ = true;
+    if (categories_ && !series_.empty()) series_.back().category_format.clear();
+  } else if (n == "c:date1904") {
+    const auto val = attr(tag, "val");
+    date1904_ = !val || *val == "1" || *val == "true";
   } else if (n == "c:barChart" || n == "c:bar3DChart") {
     set_type("column");
   } else if (n == "c:lineChart" || n == "c:line3DChart" || n == "c:stockChart") {
@@ -133,6 +275,8 @@ void ChartReader::start(const orvel_xml::Event& tag) {
 void ChartReader::end(std::string_view n) {
   if (n == "c:v") {
     in_v_ = false;
+  } else if (n == "c:formatCode") {
+    in_format_ = false;
   } else if (n == "c:title") {
     in_title_ = false;
   } else if (n == "a:t") {
@@ -149,6 +293,10 @@ void ChartReader::end(std::string_view n) {
 void ChartReader::text(std::string_view raw) {
   if (in_title_run_) {
     append_text(title_, raw);
+    return;
+  }
+  if (in_format_ && categories_ && !series_.empty()) {
+    append_text(series_.back().category_format, raw);
     return;
   }
   if (!in_v_ || series_.empty()) return;
@@ -194,13 +342,20 @@ std::optional<docx_model::Chart> ChartReader::assemble() const {
     std::vector<std::string> row;
     row.reserve(kept.size() + 1);
     const std::string* label = nullptr;
+    const Series* from = nullptr;
     for (const Series* s : kept) {
       if (const auto it = s->categories.find(index); it != s->categories.end()) {
         label = &it->second;
+        from = s;
         break;
       }
     }
-    row.push_back(label ? *label : label_after(index));
+    // A date axis's categories are cached as day numbers: shown as the
+    // dates its number format writes, as Word prints them.
+    std::optional<std::string> date;
+    if (label && date_format(from->category_format))
+      date = date_label(*label, from->category_format, date1904_);
+    row.push_back(date ? *date : label ? *label : label_after(index));
     for (const Series* s : kept) {
       const auto it = s->values.find(index);
       row.push_back(it == s->values.end() ? std::string() : shortest(it->second));

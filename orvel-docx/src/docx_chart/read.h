@@ -19,7 +19,9 @@ namespace orvel_docx::docx_chart {
 // "line", "area", "pie", "donut" or "scatter"), the trimmed title, the columns "Category" then
 // one name per series, and one row per point index that some series has a
 // value at. Nothing for a part with no known chart type or no series with a
-// value. Malformed XML ends the reading; what came before it counts. Pure.
+// value. Categories cached as day numbers in a date format are the dates
+// that format writes. Malformed XML ends the reading; what came before it
+// counts. Pure.
 std::optional<docx_model::Chart> read(std::string_view part);
 
 // The raw value of the tag's attribute whose full name is `name`, taken as

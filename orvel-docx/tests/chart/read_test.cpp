@@ -165,6 +165,30 @@ TEST(ChartRead, PointIndicesAndCachedTexts) {
                 "<c:numCache><c:pt idx=\"0\"><c:v>2.50</c:v></c:pt></c:numCache></c:numRef>"
                 "</c:yVal></c:ser></c:scatterChart>"));
   EXPECT_EQ(scatter->rows, (Rows{{"1.50", "2.5"}}));
+  // A date axis's day numbers are the dates its format writes, in Excel's
+  // 1900 system or, when the part says so, its 1904 one; a number format, or
+  // a text that is no day number, keeps the text as cached.
+  const auto dated = [](const std::string& format, const std::string& day,
+                        const std::string& after = "") {
+    const auto chart =
+        read(part("<c:lineChart><c:ser><c:cat><c:numRef><c:numCache><c:formatCode>" + format +
+                      "</c:formatCode><c:pt idx=\"0\"><c:v>" + day +
+                      "</c:v></c:pt></c:numCache></c:numRef></c:cat>"
+                      "<c:val><c:numRef><c:numCache><c:pt idx=\"0\"><c:v>3</c:v></c:pt>"
+                      "</c:numCache></c:numRef></c:val></c:ser></c:lineChart>",
+                  after));
+    return chart ? chart->rows.at(0).at(0) : std::string("(none)");
+  };
+  EXPECT_EQ(dated("m/d/yyyy", "37377"), "5/1/2002");
+  EXPECT_EQ(dated("[$-409]mmm\\ yy;@", "37377"), "May 02");
+  EXPECT_EQ(dated("d\\-mmmm", "37378"), "2-May");
+  EXPECT_EQ(dated("dddd dd.mm.yy", "45291"), "Sunday 31.12.23");
+  EXPECT_EQ(dated("yyyy-mm-dd hh:mm", "25569.5"), "1970-01-01");
+  EXPECT_EQ(dated("m/d/yyyy", "37377", "<c:date1904 val=\"1\"/>"), "5/2/2006");
+  EXPECT_EQ(dated("General", "37377"), "37377");
+  EXPECT_EQ(dated("0.00", "37377"), "37377");
+  EXPECT_EQ(dated("\"day\" 0", "12"), "12");
+  EXPECT_EQ(dated("m/d/yyyy", "n/a"), "n/a");
   // A bubble's sizes are not its values: x and y alone, drawn as points.
   const auto bubble =
       read(part("<c:bubbleChart><c:ser><c:xVal><c:numRef><c:numCache><c:pt idx=\"0\">"

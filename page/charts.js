@@ -59,20 +59,30 @@
       rows: [['A', '4', '2'], ['B', '7', '5'], ['C', '3', '6'], ['D', '5', '4']] };
   }
 
+  // Where a chart read from Word has its legend, and the form of its series'
+  // own colours.
+  const LEGENDS = ['r', 'l', 't', 'b', 'tr', 'none'];
+  const HEX = /^#[0-9a-f]{6}$/;
+
   // Every field present and in range: a known type, texts everywhere, rows as
-  // long as the columns.
+  // long as the columns; a Word chart's legend and colours when it has them.
   function normalise(spec) {
     const s = isObject(spec) ? spec : {};
     const columns = Array.isArray(s.columns) && s.columns.length ? s.columns.map(text) : ['Category', 'Series 1'];
     const rows = Array.isArray(s.rows)
       ? s.rows.map((row) => columns.map((_, i) => (Array.isArray(row) ? text(row[i]) : '')))
       : [];
-    return {
+    const out = {
       type: TYPES.includes(s.type) ? s.type : 'column',
       title: text(s.title),
       columns: columns,
       rows: rows,
     };
+    if (LEGENDS.includes(s.legend)) out.legend = s.legend;
+    if (Array.isArray(s.colours) && s.colours.length && s.colours.length <= 255) {
+      out.colours = s.colours.map((c) => (typeof c === 'string' && HEX.test(c) ? c : ''));
+    }
+    return out;
   }
 
   // Labels, one series per column after the first, and the count of rows left
@@ -127,8 +137,17 @@
       ['fill', colour]], content);
   }
 
+  // The series' own colours of the chart being drawn (a Word chart's), else
+  // none; the default palette fills the gaps.
+  let own = [];
+  // The size and colour of the axes' and legend's text: Word's are larger
+  // and darker than the editor's own.
+  const EDITOR_LOOK = { size: 11, muted: MUTED };
+  const WORD_LOOK = { size: 13, muted: '#404040' };
+  let look = EDITOR_LOOK;
+
   function colour(i) {
-    return COLOURS[i % COLOURS.length];
+    return own[i] || COLOURS[i % COLOURS.length];
   }
 
   // 1, 2, 2.5, 5 or 10 times a power of ten: the first whose mantissa is not
@@ -203,7 +222,7 @@
         const x = at(v);
         parts.push(tag('line', [['x1', x], ['y1', box.y], ['x2', x], ['y2', box.y + box.h], ['stroke', GRID],
           ['stroke-width', 1]]));
-        parts.push(label(x, box.y + box.h + 15, tickText(v, scale.unit, scale.plain), 'middle', 11, MUTED));
+        parts.push(label(x, box.y + box.h + 15, tickText(v, scale.unit, scale.plain), 'middle', look.size, look.muted));
       }
     } else {
       const at = mapper(scale, box.y + box.h, box.y);
@@ -211,7 +230,7 @@
         const y = at(v);
         parts.push(tag('line', [['x1', box.x], ['y1', y], ['x2', box.x + box.w], ['y2', y], ['stroke', GRID],
           ['stroke-width', 1]]));
-        parts.push(label(box.x - 6, y + 4, tickText(v, scale.unit, scale.plain), 'end', 11, MUTED));
+        parts.push(label(box.x - 6, y + 4, tickText(v, scale.unit, scale.plain), 'end', look.size, look.muted));
       }
     }
     return parts.join('');
@@ -222,12 +241,12 @@
     const parts = [];
     if (across) {
       const band = box.h / labels.length;
-      labels.forEach((l, i) => { parts.push(label(box.x - 6, box.y + band * (i + 0.5) + 4, l, 'end', 11, MUTED)); });
+      labels.forEach((l, i) => { parts.push(label(box.x - 6, box.y + band * (i + 0.5) + 4, l, 'end', look.size, look.muted)); });
     } else {
       const band = box.w / labels.length;
       const k = Math.max(1, Math.ceil(labels.length / Math.max(1, Math.floor(box.w / 42))));
       labels.forEach((l, i) => {
-        if (i % k === 0) parts.push(label(box.x + band * (i + 0.5), box.y + box.h + 16, l, 'middle', 11, MUTED));
+        if (i % k === 0) parts.push(label(box.x + band * (i + 0.5), box.y + box.h + 16, l, 'middle', look.size, look.muted));
       });
     }
     return parts.join('');
@@ -325,13 +344,16 @@
     return String(Math.round(v / total * 1000) / 10) + '%';
   }
 
-  function pie(box, data, donut, word) {
+  function pie(box, data, donut, word, unnamed) {
     const values = data.series.length ? data.series[0].values : [];
     const slices = [];
     values.forEach((v, i) => { if (v > 0) slices.push({ value: v, label: data.labels[i] }); });
     if (!slices.length) return '';
     const total = slices.reduce((a, s) => a + s.value, 0);
-    const cx = box.x + box.h / 2 + 4;
+    // Word centres the pie in the room its legend leaves, the legend's rows
+    // centred beside it.
+    const named = word && !unnamed ? 40 + 7.5 * Math.max(0, ...slices.map((s) => chars(s.label))) : 0;
+    const cx = word ? box.x + (box.w - named) / 2 : box.x + box.h / 2 + 4;
     const cy = box.y + box.h / 2;
     const r = Math.max(0, box.h / 2 - 2);
     const inner = donut ? r * 0.55 : 0;
@@ -349,12 +371,14 @@
         angle = end;
       }
     });
-    const lx = cx + r + 24;
+    const lx = word ? box.x + box.w - named + 12 : cx + r + 24;
+    if (unnamed) return parts.join('');
+    const first = word ? Math.max(box.y, cy - 10 * slices.length) : box.y + 8;
     slices.forEach((s, i) => {
-      const y = box.y + 8 + 18 * i;
+      const y = first + (word ? 20 : 18) * i;
       if (y + 10 > box.y + box.h) return;
       parts.push(tag('rect', [['x', lx], ['y', y], ['width', 10], ['height', 10], ['fill', colour(i)]]));
-      parts.push(label(lx + 15, y + 9, word ? s.label : s.label + ' (' + share(s.value, total) + ')', undefined, 11, INK));
+      parts.push(label(lx + 15, y + 9, word ? s.label : s.label + ' (' + share(s.value, total) + ')', undefined, look.size, INK));
     });
     return parts.join('');
   }
@@ -451,15 +475,33 @@
     return parts.join('');
   }
 
-  function legend(W, H, series) {
+  // The legend down the right side (or the left), each item a row, the rows
+  // centred on the plot box's height; from `x`.
+  function sideLegend(x, box, series) {
+    const row = look.size + 7;
+    const top = box.y + box.h / 2 - row / 2 * series.length;
+    const parts = [];
+    series.forEach((s, j) => {
+      const y = top + row * j + 13;
+      parts.push(tag('rect', [['x', x], ['y', y - 9], ['width', 10], ['height', 10], ['fill', colour(j)]]));
+      parts.push(label(x + 15, y, s.name, undefined, look.size, INK));
+    });
+    return parts.join('');
+  }
+
+  function sideWidth(series) {
+    return 32 + look.size * 0.6 * Math.max(0, ...series.map((s) => chars(s.name)));
+  }
+
+  function legend(W, H, series, y0) {
     const widths = series.map((s) => 22 + 6.5 * chars(s.name));
     const total = widths.reduce((a, w) => a + w, 0) + 14 * (series.length - 1);
     let x = Math.max(8, (W - total) / 2);
-    const y = H - 10;
+    const y = y0 === undefined ? H - 10 : y0;
     const parts = [];
     series.forEach((s, j) => {
       parts.push(tag('rect', [['x', x], ['y', y - 9], ['width', 10], ['height', 10], ['fill', colour(j)]]));
-      parts.push(label(x + 15, y, s.name, undefined, 11, INK));
+      parts.push(label(x + 15, y, s.name, undefined, look.size, INK));
       x += widths[j] + 14;
     });
     return parts.join('');
@@ -477,24 +519,32 @@
     const s = normalise(spec);
     const o = isObject(options) ? options : {};
     const word = o.word === true;
+    look = word ? WORD_LOOK : EDITOR_LOOK;
     const W = side(o.width, WIDTH);
     const H = side(o.height, HEIGHT);
     const data = seriesOf(s);
     const title = s.title.trim() ? s.title : '';
     const round = s.type === 'pie' || s.type === 'donut';
-    const withLegend = !round && data.series.length >= 2;
-    const top = title ? 30 : 10;
-    const bottom = withLegend ? 44 : 26;
+    // A Word chart's legend where Word has it, or none; else below the plot
+    // when there are two series or more.
+    const place = word && s.legend ? s.legend : 'b';
+    const withLegend = !round && (word && s.legend ? place !== 'none' : data.series.length >= 2);
+    const onSide = withLegend && (place === 'r' || place === 'l' || place === 'tr');
+    const onTop = withLegend && place === 't';
+    const top = (title ? 30 : 10) + (onTop ? 24 : 0);
+    const bottom = withLegend && !onSide && !onTop ? 44 : 26;
     const across = HORIZONTAL.includes(s.type);
-    const left = across ? Math.min(140, 14 + 6.5 * Math.max(0, ...data.labels.map(chars))) : 46;
-    const box = { x: left, y: top, w: W - left - 14, h: H - top - bottom };
+    const aside = onSide ? sideWidth(data.series) : 0;
+    const left = (across ? Math.min(140, 14 + 6.5 * Math.max(0, ...data.labels.map(chars))) : 46) + (place === 'l' ? aside : 0);
+    const box = { x: left, y: top, w: W - left - 14 - (place === 'l' ? 0 : aside), h: H - top - bottom };
+    own = word && Array.isArray(s.colours) ? s.colours : [];
     const name = TYPE_NAMES[TYPES.indexOf(s.type)];
     const parts = [tag('rect', [['x', 0], ['y', 0], ['width', W], ['height', H], ['fill', '#ffffff']])];
     if (title) parts.push(label(W / 2, 20, title, 'middle', 14, INK, 600));
     if (!data.labels.length) {
       parts.push(label(W / 2, H / 2, 'No numbers to draw yet', 'middle', 12, MUTED));
     } else {
-      if (round) parts.push(pie({ x: 10, y: top, w: W - 20, h: H - top - 10 }, data, s.type === 'donut', word));
+      if (round) parts.push(pie({ x: 10, y: top, w: W - 20, h: H - top - 10 }, data, s.type === 'donut', word, place === 'none'));
       else if (s.type === 'scatter') parts.push(scatter(box, data, word));
       else if (s.type === 'stacked-column' || s.type === 'percent-column') parts.push(stacked(box, data, false, s.type === 'percent-column', word));
       else if (s.type === 'stacked-bar' || s.type === 'percent-bar') parts.push(stacked(box, data, true, s.type === 'percent-bar', word));
@@ -502,8 +552,11 @@
       else if (s.type === 'bar') parts.push(clustered(box, data, true, word));
       else if (s.type === 'line' || s.type === 'area') parts.push(lines(box, data, s.type === 'area', word));
       else parts.push(clustered(box, data, false, word));
-      if (withLegend) parts.push(legend(W, H, data.series));
+      if (onSide) parts.push(sideLegend(place === 'l' ? 10 : box.x + box.w + 18, box, data.series));
+      else if (withLegend) parts.push(legend(W, H, data.series, onTop ? top - 16 : undefined));
     }
+    own = [];
+    look = EDITOR_LOOK;
     const head = '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 ' + f(W) + ' ' + f(H) + '" width="' + f(W) +
       '" height="' + f(H) + '" font-family="' + esc(FONT) + '" role="img" aria-label="' + esc(title || name) + '">';
     return head + parts.join('') + '</svg>';

@@ -132,7 +132,10 @@ function chartHtml(block) {
   if (sized) out += ' data-orvelpage-size="' + w + ',' + h + '"';
   out += isObject(block.wrap) ? placeMarkup(block, base || 'width:560px', sized ? w : 560) : (base ? ' style="' + base + '"' : '');
   if (isObject(spec)) {
-    out += attr('data-chart', JSON.stringify({ type: spec.type, title: spec.title, columns: spec.columns, rows: spec.rows }));
+    const kept = { type: spec.type, title: spec.title, columns: spec.columns, rows: spec.rows };
+    if (spec.legend) kept.legend = spec.legend;
+    if (spec.colours) kept.colours = spec.colours;
+    out += attr('data-chart', JSON.stringify(kept));
   }
   return out + '>' + (drawn ? svg : standInImg()) + '</div>';
 }

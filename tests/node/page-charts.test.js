@@ -151,6 +151,20 @@ test('a chart read from Word has the axes Word sets and a pie legend of names', 
     .getElementsByTagNameNS(SVG_NS, 'text'), (t) => t.textContent);
   assert.deepEqual(legend({ word: true }), ['a', 'b']);
   assert.deepEqual(legend({}), ['a (75%)', 'b (25%)']);
+  // Its legend where Word has it, or none, and the series' own colours.
+  const two = { type: 'column', title: '', columns: ['c', 'A', 'B'], rows: [['q', '1', '2']] };
+  const drawn = (extra) => svgDoc(PageCharts.toSvg(PageCharts.normalise({ ...two, ...extra }), { word: true, width: 480, height: 288 }));
+  const names = (svg) => Array.from(svg.querySelectorAll('text:not([text-anchor])'), (t) => [t.textContent, Number(t.getAttribute('x'))]);
+  const right = names(drawn({ legend: 'r', colours: ['#4472c4', 'red'] }));
+  assert.deepEqual(right.map((n) => n[0]), ['A', 'B']);
+  assert.ok(right.every((n) => n[1] > 420), 'the legend stands right of the plot');
+  assert.deepEqual(names(drawn({ legend: 'none' })), []);
+  const bars = Array.from(drawn({ colours: ['#4472c4', 'red'] }).querySelectorAll('rect[height]'), (r) => r.getAttribute('fill'));
+  assert.deepEqual(bars.slice(1, 3), ['#4472c4', PageCharts.COLOURS[1]]);
+  assert.deepEqual(PageCharts.normalise({ ...two, legend: 'middle', colours: [] }), two);
+  assert.deepEqual(PageCharts.normalise({ ...two, legend: 'tr', colours: ['#00ff00', 7] }), { ...two, legend: 'tr', colours: ['#00ff00', ''] });
+  // The editor's own look leaves them alone.
+  assert.equal(names(svgDoc(PageCharts.toSvg(PageCharts.normalise({ ...two, legend: 'none' })))).length, 2);
   // A box is drawn so while it is the chart kept from Word.
   const box = host.window.document.createElement('div');
   box.setAttribute('data-orvelpage-size', '400,200');

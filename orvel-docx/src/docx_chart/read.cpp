@@ -30,6 +30,7 @@ struct Series {
   Points categories;
   Points values;
   std::string category_format;  // the number format of its cached categories
+  std::string colour;           // "#rrggbb" of its own fill or line, or empty
 };
 
 // Days from 1970-01-01 to the civil date y-m-d (proleptic Gregorian).
@@ -218,16 +219,51 @@ class ChartReader {
   bool series_text_ = false;
   bool in_format_ = false;  // inside a c:formatCode
   bool date1904_ = false;
+  bool legend_ = false;     // the chart has a c:legend
+  std::string legend_pos_;  // its c:legendPos
+  bool series_open_ = false;
+  int series_props_ = 0;  // inside the c:spPr of a series itself
+  int series_parts_ = 0;  // inside a point, marker, label or trend line of a series
 };
+
+// Where a legend position puts the legend: Word's own codes, "r" otherwise.
+std::string legend_code(std::string_view pos) {
+  for (const std::string_view code : {"r", "l", "t", "b", "tr"})
+    if (pos == code) return std::string(code);
+  return "r";
+}
+
+bool is_hex_colour(std::string_view v) {
+  return v.size() == 6 && std::all_of(v.begin(), v.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+         });
+}
+
+bool is_series_part(std::string_view n) {
+  return n == "c:dPt" || n == "c:marker" || n == "c:dLbls" || n == "c:dLbl" || n == "c:trendline" ||
+         n == "c:errBars" || n == "c:tx" || n == "c:cat" || n == "c:val" || n == "c:xVal" ||
+         n == "c:yVal";
+}
 
 void ChartReader::start(const orvel_xml::Event& tag) {
   const std::string_view n = tag.name;
+  if (series_open_ && is_series_part(n)) ++series_parts_;
   // The points and their values are most of a part: tested first.
   if (n == "c:pt") {
     point_ = point_index(attr(tag, "idx"));
   } else if (n == "c:v") {
     in_v_ = true;
     v_fresh_ = true;
+  } else if (n == "c:legend") {
+    legend_ = true;
+  } else if (n == "c:legendPos") {
+    legend_pos_ = attr(tag, "val").value_or("r");
+  } else if (n == "c:spPr") {
+    if (!series_.empty() && series_open_ && series_parts_ == 0) ++series_props_;
+  } else if (n == "a:srgbClr") {
+    const auto val = attr(tag, "val");
+    if (series_props_ > 0 && series_.back().colour.empty() && val && is_hex_colour(*val))
+      series_.back().colour = "#" + orvel_base::ascii_lower(*val);
   } else if (n == "c:formatCode") {
     in_format_ = true;
     if (categories_ && !series_.empty()) series_.back().category_format.clear();
@@ -263,6 +299,9 @@ void ChartReader::start(const orvel_xml::Event& tag) {
     if (in_title_) in_title_run_ = true;
   } else if (n == "c:ser") {
     series_.emplace_back();
+    series_open_ = true;
+    series_parts_ = 0;
+    series_props_ = 0;
   } else if (n == "c:tx") {
     if (!series_.empty() && !in_title_) series_text_ = true;
   } else if (n == "c:cat" || n == "c:xVal") {
@@ -273,6 +312,13 @@ void ChartReader::start(const orvel_xml::Event& tag) {
 }
 
 void ChartReader::end(std::string_view n) {
+  if (series_open_ && is_series_part(n) && series_parts_ > 0) --series_parts_;
+  if (n == "c:ser") {
+    series_open_ = false;
+    series_props_ = 0;
+  } else if (n == "c:spPr" && series_props_ > 0) {
+    --series_props_;
+  }
   if (n == "c:v") {
     in_v_ = false;
   } else if (n == "c:formatCode") {
@@ -323,6 +369,11 @@ std::optional<docx_model::Chart> ChartReader::assemble() const {
 
   docx_model::Chart chart;
   chart.type = type_ == "column" && bar_ ? "bar" : type_;
+  // The legend as Word draws it, and the colours the series name (none
+  // when no kept series names one).
+  chart.legend = legend_ ? legend_code(legend_pos_) : "none";
+  if (std::any_of(kept.begin(), kept.end(), [](const Series* s) { return !s->colour.empty(); }))
+    for (const Series* s : kept) chart.colours.push_back(s->colour);
   chart.title = std::string(orvel_base::trim(title_));
   chart.columns.push_back("Category");
   for (std::size_t i = 0; i < kept.size(); ++i) {

@@ -66,6 +66,36 @@ TEST(ChartRead, TheChartTypeElementsGiveTheBroadTypes) {
   EXPECT_EQ(combined->columns, (std::vector<std::string>{"Category", "Series 1", "B"}));
 }
 
+TEST(ChartRead, TheLegendAndTheSeriesOwnColoursAreRead) {
+  const std::string own =
+      "<c:ser><c:spPr><a:solidFill><a:srgbClr val=\"4472C4\"/></a:solidFill><a:ln><a:solidFill>"
+      "<a:srgbClr val=\"000000\"/></a:solidFill></a:ln></c:spPr><c:dPt><c:spPr><a:solidFill>"
+      "<a:srgbClr val=\"FF0000\"/></a:solidFill></c:spPr></c:dPt><c:val><c:numRef><c:numCache>"
+      "<c:pt idx=\"0\"><c:v>1</c:v></c:pt></c:numCache></c:numRef></c:val></c:ser>";
+  // A point's colour or a label's is not the series'; a scheme colour is no
+  // colour of its own.
+  const std::string marked =
+      "<c:ser><c:marker><c:spPr><a:solidFill><a:srgbClr val=\"00FF00\"/></a:solidFill></c:spPr>"
+      "</c:marker><c:spPr><a:ln><a:solidFill><a:schemeClr val=\"accent2\"/></a:solidFill></a:ln>"
+      "</c:spPr><c:val><c:numRef><c:numCache><c:pt idx=\"0\"><c:v>2</c:v></c:pt></c:numCache>"
+      "</c:numRef></c:val></c:ser>";
+  const auto both = read(part("<c:barChart>" + own + marked + "</c:barChart>"));
+  ASSERT_TRUE(both);
+  EXPECT_EQ(both->colours, (std::vector<std::string>{"#4472c4", ""}));
+  EXPECT_EQ(both->legend, "none");
+  const auto legend = [&](const std::string& inside) {
+    const std::string body = "<c:barChart>" + marked + "</c:barChart></c:plotArea><c:legend>" +
+                             inside + "</c:legend><c:plotArea>";
+    const auto chart = read(part(body));
+    EXPECT_TRUE(chart->colours.empty());
+    return chart->legend;
+  };
+  EXPECT_EQ(legend("<c:legendPos val=\"b\"/>"), "b");
+  EXPECT_EQ(legend("<c:legendPos val=\"tr\"/>"), "tr");
+  EXPECT_EQ(legend("<c:legendPos val=\"middle\"/>"), "r");
+  EXPECT_EQ(legend(""), "r");
+}
+
 TEST(ChartRead, TitlesComeFromTheTitlesRunsAlone) {
   const std::string body = "<c:barChart>" + ser("S", {}, {{"0", "1"}}) + "</c:barChart>";
   const auto title = [&](const std::string& t) { return read(part(t + body))->title; };

@@ -142,8 +142,8 @@
   let own = [];
   // The size and colour of the axes' and legend's text: Word's are larger
   // and darker than the editor's own.
-  const EDITOR_LOOK = { size: 11, muted: MUTED };
-  const WORD_LOOK = { size: 13, muted: '#404040' };
+  const EDITOR_LOOK = { size: 11, muted: MUTED, char: 6.5 };
+  const WORD_LOOK = { size: 13, muted: '#404040', char: 7.8 };
   let look = EDITOR_LOOK;
 
   function colour(i) {
@@ -236,12 +236,16 @@
     return parts.join('');
   }
 
-  // Category labels: thinned along the bottom, every one down the left side.
-  function categoryLabels(box, labels, across) {
+  // Category labels: thinned along the bottom, every one down the left side
+  // (from the bottom up when `upward`, as Word sets a bar chart's).
+  function categoryLabels(box, labels, across, upward) {
     const parts = [];
     if (across) {
       const band = box.h / labels.length;
-      labels.forEach((l, i) => { parts.push(label(box.x - 6, box.y + band * (i + 0.5) + 4, l, 'end', look.size, look.muted)); });
+      labels.forEach((l, i) => {
+        const at = upward ? labels.length - 1 - i : i;
+        parts.push(label(box.x - 6, box.y + band * (at + 0.5) + 4, l, 'end', look.size, look.muted));
+      });
     } else {
       const band = box.w / labels.length;
       const k = Math.max(1, Math.ceil(labels.length / Math.max(1, Math.floor(box.w / 42))));
@@ -279,14 +283,19 @@
     const band = (across ? box.h : box.w) / n;
     const bar = band * 0.72 / data.series.length;
     const parts = [valueAxis(box, scale, across)];
+    // Word stacks a bar chart's categories, and each one's series, upward.
+    const up = across && word;
+    const m = data.series.length;
     data.series.forEach((s, j) => {
       s.values.forEach((v, i) => {
-        const start = (across ? box.y : box.x) + band * i + (band - bar * data.series.length) / 2 + j * bar;
+        const slot = up ? n - 1 - i : i;
+        const place = up ? m - 1 - j : j;
+        const start = (across ? box.y : box.x) + band * slot + (band - bar * m) / 2 + place * bar;
         parts.push(slotRect(across, at(0), at(v), start, bar, colour(j)));
       });
     });
     parts.push(zeroLine(box, at, across));
-    parts.push(categoryLabels(box, data.labels, across));
+    parts.push(categoryLabels(box, data.labels, across, up));
     return parts.join('');
   }
 
@@ -490,20 +499,23 @@
   }
 
   function sideWidth(series) {
-    return 32 + look.size * 0.6 * Math.max(0, ...series.map((s) => chars(s.name)));
+    return 32 + look.char * Math.max(0, ...series.map((s) => chars(s.name)));
   }
 
-  function legend(W, H, series, y0) {
-    const widths = series.map((s) => 22 + 6.5 * chars(s.name));
+  // The legend in a row (its items last series first when `backward`).
+  function legend(W, H, series, y0, backward) {
+    const order = series.map((s, j) => j);
+    if (backward) order.reverse();
+    const widths = series.map((s) => 22 + look.char * chars(s.name));
     const total = widths.reduce((a, w) => a + w, 0) + 14 * (series.length - 1);
     let x = Math.max(8, (W - total) / 2);
     const y = y0 === undefined ? H - 10 : y0;
     const parts = [];
-    series.forEach((s, j) => {
+    for (const j of order) {
       parts.push(tag('rect', [['x', x], ['y', y - 9], ['width', 10], ['height', 10], ['fill', colour(j)]]));
-      parts.push(label(x + 15, y, s.name, undefined, look.size, INK));
+      parts.push(label(x + 15, y, series[j].name, undefined, look.size, INK));
       x += widths[j] + 14;
-    });
+    }
     return parts.join('');
   }
 
@@ -553,7 +565,7 @@
       else if (s.type === 'line' || s.type === 'area') parts.push(lines(box, data, s.type === 'area', word));
       else parts.push(clustered(box, data, false, word));
       if (onSide) parts.push(sideLegend(place === 'l' ? 10 : box.x + box.w + 18, box, data.series));
-      else if (withLegend) parts.push(legend(W, H, data.series, onTop ? top - 16 : undefined));
+      else if (withLegend) parts.push(legend(W, H, data.series, onTop ? top - 16 : undefined, word && s.type === 'bar'));
     }
     own = [];
     look = EDITOR_LOOK;

@@ -163,6 +163,17 @@ test('a chart read from Word has the axes Word sets and a pie legend of names', 
   assert.deepEqual(bars.slice(1, 3), ['#4472c4', PageCharts.COLOURS[1]]);
   assert.deepEqual(PageCharts.normalise({ ...two, legend: 'middle', colours: [] }), two);
   assert.deepEqual(PageCharts.normalise({ ...two, legend: 'tr', colours: ['#00ff00', 7] }), { ...two, legend: 'tr', colours: ['#00ff00', ''] });
+  // Word sets a bar chart's categories, and each one's series, from the bottom up.
+  const rows = { type: 'bar', title: '', columns: ['c', 'A', 'B'], rows: [['first', '1', '2'], ['last', '3', '4']], legend: 'b' };
+  const barsAt = (options) => {
+    const svg = svgDoc(PageCharts.toSvg(rows, options));
+    const y = (t) => Number(Array.from(svg.querySelectorAll('text[text-anchor="end"]')).find((e) => e.textContent === t).getAttribute('y'));
+    const fills = Array.from(svg.querySelectorAll('rect[height]')).slice(1, 5).map((r) => [r.getAttribute('fill'), Number(r.getAttribute('y'))]);
+    const legendOrder = Array.from(svg.querySelectorAll('text:not([text-anchor])'), (t) => t.textContent);
+    return { firstBelow: y('first') > y('last'), aBelowB: fills[0][1] > fills[2][1], legendOrder };
+  };
+  assert.deepEqual(barsAt({ word: true }), { firstBelow: true, aBelowB: true, legendOrder: ['B', 'A'] });
+  assert.deepEqual(barsAt({}), { firstBelow: false, aBelowB: false, legendOrder: ['A', 'B'] });
   // The editor's own look leaves them alone.
   assert.equal(names(svgDoc(PageCharts.toSvg(PageCharts.normalise({ ...two, legend: 'none' })))).length, 2);
   // A box is drawn so while it is the chart kept from Word.

@@ -100,7 +100,9 @@
         continue;
       }
       labels.push(row[0]);
-      numbers.forEach((n, i) => { series[i].values.push(n === null ? 0 : n); });
+      // A scatter's empty cell is no point (its series has none at that x);
+      // elsewhere it counts as 0.
+      numbers.forEach((n, i) => { series[i].values.push(n === null ? (s.type === 'scatter' ? null : 0) : n); });
     }
     return { labels: labels, series: series, skipped: skipped };
   }
@@ -469,7 +471,7 @@
 
   function scatter(box, data, word) {
     const xs = data.labels.map(toNumber);
-    const ys = [].concat(...data.series.map((s) => s.values));
+    const ys = [].concat(...data.series.map((s) => s.values)).filter((v) => v !== null);
     const sx = scatterScale(xs, word);
     const sy = scatterScale(ys.length ? ys : [0], word);
     const atX = mapper(sx, box.x, box.x + box.w);
@@ -477,6 +479,7 @@
     const parts = [valueAxis(box, sx, true), valueAxis(box, sy, false)];
     data.series.forEach((s, j) => {
       s.values.forEach((v, i) => {
+        if (v === null) return;
         parts.push(tag('circle', [['cx', atX(xs[i])], ['cy', atY(v)], ['r', 4.5], ['fill', colour(j)], ['fill-opacity', '0.85'],
           ['stroke', '#ffffff'], ['stroke-width', 1]]));
       });

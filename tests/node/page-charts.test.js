@@ -151,6 +151,11 @@ test('a chart read from Word has the axes Word sets and a pie legend of names', 
     .getElementsByTagNameNS(SVG_NS, 'text'), (t) => t.textContent);
   assert.deepEqual(legend({ word: true }), ['a', 'b']);
   assert.deepEqual(legend({}), ['a (75%)', 'b (25%)']);
+  // A scatter's empty cell is no point: each series only at its own x values.
+  const own = svgDoc(PageCharts.toSvg(spec('scatter', ['x', 'A', 'B'], [['1', '', '40'], ['2', '55', ''], ['4', '65', '58']]), { word: true }));
+  assert.equal(own.querySelectorAll('circle').length, 4);
+  assert.deepEqual(PageCharts.seriesOf(spec('scatter', ['x', 'A', 'B'], [['1', '', '2'], ['2', '3', '4']])).series[0].values, [null, 3]);
+  assert.deepEqual(PageCharts.seriesOf(spec('line', ['x', 'A', 'B'], [['1', '', '2'], ['2', '3', '4']])).series[0].values, [0, 3]);
   // Its legend where Word has it, or none, and the series' own colours.
   const two = { type: 'column', title: '', columns: ['c', 'A', 'B'], rows: [['q', '1', '2']] };
   const drawn = (extra) => svgDoc(PageCharts.toSvg(PageCharts.normalise({ ...two, ...extra }), { word: true, width: 480, height: 288 }));

@@ -359,6 +359,71 @@ void ChartReader::text(std::string_view raw) {
   }
 }
 
+// Whether some series has an x value (a category) at a point where the
+// first series has another, or none.
+bool own_x_values(const std::vector<const Series*>& kept) {
+  const Points& first = kept.front()->categories;
+  for (const Series* s : kept) {
+    for (const auto& [index, value] : s->values) {
+      const auto mine = s->categories.find(index);
+      const auto theirs = first.find(index);
+      const bool has_mine = mine != s->categories.end();
+      const bool has_theirs = theirs != first.end();
+      if (has_mine != has_theirs ||
+          (has_mine && shortest(mine->second) != shortest(theirs->second)))
+        return true;
+    }
+  }
+  return false;
+}
+
+std::vector<std::vector<std::string>> rows_by_x(const std::vector<const Series*>& kept) {
+  struct Row {
+    std::string x;
+    std::vector<std::string> cells;
+  };
+  std::vector<Row> rows;
+  std::map<std::string, std::vector<std::size_t>> by_x;
+  for (std::size_t j = 0; j < kept.size(); ++j) {
+    for (const auto& [index, value] : kept[j]->values) {
+      const auto cat = kept[j]->categories.find(index);
+      const std::string x =
+          cat == kept[j]->categories.end() ? label_after(index) : shortest(cat->second);
+      std::vector<std::size_t>& same = by_x[x];
+      // A second point of one series at the same x takes a row of its own.
+      const auto free = std::find_if(same.begin(), same.end(),
+                                     [&](std::size_t r) { return rows[r].cells[j].empty(); });
+      std::size_t r = 0;
+      if (free == same.end()) {
+        r = rows.size();
+        rows.push_back({x, std::vector<std::string>(kept.size())});
+        same.push_back(r);
+      } else {
+        r = *free;
+      }
+      rows[r].cells[j] = shortest(value);
+      if (rows[r].cells[j].empty()) rows[r].cells[j] = " ";  // held: a value of no text
+    }
+  }
+  const auto number = [](const std::string& t) {
+    double v = 0;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+    return ec == std::errc() && end == t.data() + t.size() ? v : HUGE_VAL;
+  };
+  std::stable_sort(rows.begin(), rows.end(),
+                   [&](const Row& a, const Row& b) { return number(a.x) < number(b.x); });
+  std::vector<std::vector<std::string>> out;
+  out.reserve(rows.size());
+  for (Row& row : rows) {
+    for (std::string& c : row.cells)
+      if (c == " ") c.clear();
+    std::vector<std::string> line{std::move(row.x)};
+    line.insert(line.end(), row.cells.begin(), row.cells.end());
+    out.push_back(std::move(line));
+  }
+  return out;
+}
+
 std::optional<docx_model::Chart> ChartReader::assemble() const {
   if (type_.empty()) return std::nullopt;
   std::vector<const Series*> kept;
@@ -379,6 +444,14 @@ std::optional<docx_model::Chart> ChartReader::assemble() const {
   for (std::size_t i = 0; i < kept.size(); ++i) {
     const std::string_view name = orvel_base::trim(kept[i]->name);
     chart.columns.push_back(name.empty() ? "Series " + std::to_string(i + 1) : std::string(name));
+  }
+
+  // Scatter series with x values of their own: one row for each x (a
+  // series' point in the row of its x, the others' cells empty there), the
+  // rows in the order of their x, so that each point keeps its own place.
+  if (type_ == "scatter" && own_x_values(kept)) {
+    chart.rows = rows_by_x(kept);
+    return chart;
   }
 
   std::vector<std::uint64_t> indices;

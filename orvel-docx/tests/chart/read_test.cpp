@@ -219,6 +219,25 @@ TEST(ChartRead, PointIndicesAndCachedTexts) {
   EXPECT_EQ(dated("0.00", "37377"), "37377");
   EXPECT_EQ(dated("\"day\" 0", "12"), "12");
   EXPECT_EQ(dated("m/d/yyyy", "n/a"), "n/a");
+  // Scatter series with x values of their own: a row for each x, in the
+  // order of the x values, each series' point in the row of its own x.
+  const auto xy = [](const chart_parts::Points& xs, const chart_parts::Points& ys) {
+    return "<c:ser><c:xVal><c:numRef><c:numCache>" + chart_parts::points(xs) +
+           "</c:numCache></c:numRef></c:xVal><c:yVal><c:numRef><c:numCache>" +
+           chart_parts::points(ys) + "</c:numCache></c:numRef></c:yVal></c:ser>";
+  };
+  const auto own_x = read(
+      part("<c:scatterChart>" + xy({{"0", "2"}, {"1", "4"}}, {{"0", "55"}, {"1", "65"}}) +
+           xy({{"0", "1"}, {"1", "4.0"}, {"2", "4"}}, {{"0", "40"}, {"1", "58"}, {"2", "60"}}) +
+           "</c:scatterChart>"));
+  ASSERT_TRUE(own_x);
+  EXPECT_EQ(own_x->rows,
+            (Rows{{"1", "", "40"}, {"2", "55", ""}, {"4", "65", "58"}, {"4", "", "60"}}));
+  // Shared x values keep the rows of the point indices.
+  const auto shared =
+      read(part("<c:scatterChart>" + xy({{"0", "2"}, {"1", "4"}}, {{"0", "5"}, {"1", "6"}}) +
+                xy({{"0", "2"}, {"1", "4"}}, {{"0", "7"}, {"1", "8"}}) + "</c:scatterChart>"));
+  EXPECT_EQ(shared->rows, (Rows{{"2", "5", "7"}, {"4", "6", "8"}}));
   // A bubble's sizes are not its values: x and y alone, drawn as points.
   const auto bubble =
       read(part("<c:bubbleChart><c:ser><c:xVal><c:numRef><c:numCache><c:pt idx=\"0\">"

@@ -367,7 +367,8 @@
     const cx = word ? box.x + (box.w - named) / 2 : box.x + box.h / 2 + 4;
     const cy = box.y + box.h / 2;
     const r = Math.max(0, box.h / 2 - 2);
-    const inner = donut ? r * 0.55 : 0;
+    // Word's doughnut hole is half its width.
+    const inner = donut ? r * (word ? 0.5 : 0.55) : 0;
     const parts = [];
     const outline = [['stroke', '#ffffff'], ['stroke-width', 1]];
     let angle = 0;

@@ -150,6 +150,10 @@ test('a chart read from Word has the axes Word sets and a pie legend of names', 
   const legend = (options) => Array.from(svgDoc(PageCharts.toSvg(spec('donut', ['k', 'v'], [['a', '3'], ['b', '1']]), options))
     .getElementsByTagNameNS(SVG_NS, 'text'), (t) => t.textContent);
   assert.deepEqual(legend({ word: true }), ['a', 'b']);
+  // Word's doughnut hole is half the doughnut (the editor's 0.55 of it).
+  const hole = (options) => svgDoc(PageCharts.toSvg(spec('donut', ['k', 'v'], [['a', '3'], ['b', '1']]), options)).querySelector('path').getAttribute('d');
+  assert.match(hole({ word: true }), / A69 69 /);
+  assert.match(hole({}), / A75\.9 75\.9 /);
   assert.deepEqual(legend({}), ['a (75%)', 'b (25%)']);
   // A scatter's empty cell is no point: each series only at its own x values.
   const own = svgDoc(PageCharts.toSvg(spec('scatter', ['x', 'A', 'B'], [['1', '', '40'], ['2', '55', ''], ['4', '65', '58']]), { word: true }));

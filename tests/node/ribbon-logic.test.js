@@ -208,6 +208,18 @@ test("the flow's text keeps hidden text's length, leaves generated text out and 
   assert.equal(FindText.positionAt(FindText.indexFlow(flowDoc('<p><br></p>').flow), 0, true), null);
 });
 
+test("Find and Replace all pass over the footnotes kept undrawn in the flow, whose drawn copies are generated", () => {
+  const { flow } = flowDoc('<p>Body word<sup data-note-id="n1">1</sup></p>' +
+    '<ol class="s-footnotes" data-note-kind="foot"><li data-note-id="n1">Note word</li></ol>' +
+    '<ol class="s-footnotes" data-note-kind="end"><li data-note-id="e1">End word</li></ol>');
+  const index = FindText.indexFlow(flow);
+  assert.equal(FindText.find(index.text, 'Note', 0, false), null, 'a stored footnote cannot be selected unseen');
+  assert.ok(FindText.find(index.text, 'End', 0, false), 'endnotes are drawn where they stand and are found');
+  const seen = [];
+  FindText.eachText(flow, (node, hidden) => { if (!hidden) seen.push(node.data); });
+  assert.deepEqual(seen, ['Body word', '1', 'End word']);
+});
+
 test('word count folds white space and leaves out what is not read as text', () => {
   const cases = [
     ['<p>Hello  world</p>', 2, 11],

@@ -25,6 +25,16 @@
       return out;
     }
 
+    // Footnotes are kept in the flow as one undrawn list and drawn at each
+    // page's foot as generated copies; their text is edited through the
+    // note's own dialog, so the stored list counts as hidden here: a match in
+    // it would select, and replace, text nobody can see.
+    function undrawn(element) {
+      return element.hasAttribute('data-orvelpage-hidden') ||
+        (element.tagName === 'OL' && element.classList.contains('s-footnotes') &&
+          element.getAttribute('data-note-kind') === 'foot');
+    }
+
     // Calls fn(textNode, hidden) for each text node of the flow in document
     // order, passing over generated elements and everything inside them.
     function eachText(flow, fn) {
@@ -33,7 +43,7 @@
           if (c.nodeType === 3) {
             fn(c, hidden);
           } else if (c.nodeType === 1 && !c.hasAttribute('data-orvelpage-generated')) {
-            walk(c, hidden || c.hasAttribute('data-orvelpage-hidden'));
+            walk(c, hidden || undrawn(c));
           }
         }
       })(flow, flow.hasAttribute && flow.hasAttribute('data-orvelpage-hidden'));

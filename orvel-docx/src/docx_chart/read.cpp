@@ -637,4 +637,29 @@ std::optional<docx_model::Chart> read(std::string_view part) {
   return chart.assemble();
 }
 
+bool combines_types(std::string_view part) {
+  static constexpr std::string_view kTypes[] = {
+      "c:barChart",   "c:bar3DChart",    "c:lineChart",    "c:line3DChart",
+      "c:stockChart", "c:radarChart",    "c:scatterChart", "c:bubbleChart",
+      "c:areaChart",  "c:area3DChart",   "c:pieChart",     "c:pie3DChart",
+      "c:ofPieChart", "c:doughnutChart", "c:surfaceChart", "c:surface3DChart"};
+  orvel_xml::Options options;
+  options.namespaces = false;
+  options.check_encoding = false;
+  orvel_xml::Reader reader(part, options);
+  std::string_view first;
+  for (;;) {
+    const orvel_xml::Event& e = reader.next();
+    if (e.kind == orvel_xml::Kind::eof || e.kind == orvel_xml::Kind::error) return false;
+    if (e.kind != orvel_xml::Kind::start && e.kind != orvel_xml::Kind::empty) continue;
+    for (const std::string_view type : kTypes) {
+      if (e.name != type) continue;
+      if (first.empty())
+        first = type;
+      else if (first != type)
+        return true;
+    }
+  }
+}
+
 }  // namespace orvel_docx::docx_chart

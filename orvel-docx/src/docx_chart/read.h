@@ -24,6 +24,11 @@ namespace orvel_docx::docx_chart {
 // counts. Pure.
 std::optional<docx_model::Chart> read(std::string_view part);
 
+// Whether the part holds chart-type elements of two kinds or more (a combo
+// chart, such as bars with a line), which read() draws as the first kind
+// alone. Malformed XML ends the scan; what came before it counts. Pure.
+bool combines_types(std::string_view part);
+
 // The raw value of the tag's attribute whose full name is `name`, taken as
 // UTF-8 with invalid sequences replaced by U+FFFD, references undecoded and
 // not trimmed; nothing when the tag has no such attribute.

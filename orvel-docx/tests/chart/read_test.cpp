@@ -96,6 +96,16 @@ TEST(ChartRead, TheLegendAndTheSeriesOwnColoursAreRead) {
   EXPECT_EQ(legend(""), "r");
 }
 
+TEST(ChartRead, ACombinationOfChartTypesIsTold) {
+  const std::string one = ser("", {}, {{"0", "1"}});
+  using orvel_docx::docx_chart::combines_types;
+  EXPECT_TRUE(combines_types(
+      part("<c:barChart>" + one + "</c:barChart><c:lineChart>" + one + "</c:lineChart>")));
+  EXPECT_FALSE(combines_types(
+      part("<c:barChart>" + one + "</c:barChart><c:barChart>" + one + "</c:barChart>")));
+  EXPECT_FALSE(combines_types(part("<c:pieChart>" + one + "</c:pieChart>")));
+}
+
 TEST(ChartRead, TitlesComeFromTheTitlesRunsAlone) {
   const std::string body = "<c:barChart>" + ser("S", {}, {{"0", "1"}}) + "</c:barChart>";
   const auto title = [&](const std::string& t) { return read(part(t + body))->title; };

@@ -61,20 +61,30 @@
       rows: [['A', '4', '2'], ['B', '7', '5'], ['C', '3', '6'], ['D', '5', '4']] };
   }
 
+  // Where a chart read from Word has its legend, and the form of its series'
+  // own colours.
+  const LEGENDS = ['r', 'l', 't', 'b', 'tr', 'none'];
+  const HEX = /^#[0-9a-f]{6}$/;
+
   // Every field present and in range: a known type, texts everywhere, rows as
-  // long as the columns.
+  // long as the columns; a Word chart's legend and colours when it has them.
   function normalise(spec) {
     const s = isObject(spec) ? spec : {};
     const columns = Array.isArray(s.columns) && s.columns.length ? s.columns.map(text) : ['Category', 'Series 1'];
     const rows = Array.isArray(s.rows)
       ? s.rows.map((row) => columns.map((_, i) => (Array.isArray(row) ? text(row[i]) : '')))
       : [];
-    return {
+    const out = {
       type: TYPES.includes(s.type) ? s.type : 'column',
       title: text(s.title),
       columns: columns,
       rows: rows,
     };
+    if (LEGENDS.includes(s.legend)) out.legend = s.legend;
+    if (Array.isArray(s.colours) && s.colours.length && s.colours.length <= 255) {
+      out.colours = s.colours.map((c) => (typeof c === 'string' && HEX.test(c) ? c : ''));
+    }
+    return out;
   }
 
   // Labels, one series per column after the first, and the count of rows left
@@ -92,7 +102,9 @@
         continue;
       }
       labels.push(row[0]);
-      numbers.forEach((n, i) => { series[i].values.push(n === null ? 0 : n); });
+      // A scatter's empty cell is no point (its series has none at that x);
+      // elsewhere it counts as 0.
+      numbers.forEach((n, i) => { series[i].values.push(n === null ? (s.type === 'scatter' ? null : 0) : n); });
     }
     return { labels: labels, series: series, skipped: skipped };
   }
@@ -127,8 +139,17 @@
       ['fill', colour]], content);
   }
 
+  // The series' own colours of the chart being drawn (a Word chart's), else
+  // none; the default palette fills the gaps.
+  let own = [];
+  // The size and colour of the axes' and legend's text: Word's are larger
+  // and darker than the editor's own.
+  const EDITOR_LOOK = { size: 11, muted: MUTED, char: 6.5 };
+  const WORD_LOOK = { size: 13, muted: '#404040', char: 7.8 };
+  let look = EDITOR_LOOK;
+
   function colour(i) {
-    return COLOURS[i % COLOURS.length];
+    return own[i] || COLOURS[i % COLOURS.length];
   }
 
   // 1, 2, 2.5, 5 or 10 times a power of ten: the first whose mantissa is not
@@ -147,13 +168,32 @@
   }
 
   // The value axis over values that always include zero.
-  function valueScale(values) {
+  function valueScale(values, word) {
     const hi = Math.max(0, ...values);
     const lo = Math.min(0, ...values);
-    return scaleFrom(lo, hi, niceStep((hi - lo || 1) / 4));
+    return word ? wordScale(lo, hi) : scaleFrom(lo, hi, niceStep((hi - lo || 1) / 4));
   }
 
-  function tickText(v, unit) {
+  // The axis Word sets by itself over lo to hi: a twentieth of the span
+  // added beyond the values, then the smallest step of 1, 2 or 5 times a
+  // power of ten that spans that in at most ten steps; its labels are the
+  // numbers as written ("General").
+  function wordScale(lo, hi) {
+    const span = hi - lo || Math.abs(hi) || 1;
+    const bottom = lo < 0 ? lo - span / 20 : lo;
+    const top = hi > 0 ? hi + span / 20 : hi > bottom ? hi : bottom + span;
+    let step = Math.pow(10, Math.floor(Math.log10((top - bottom || span) / 10)));
+    for (let k = 0; k < 8; k++) {
+      const m = [1, 2, 5][k % 3] * Math.pow(10, Math.floor(k / 3));
+      const scale = scaleFrom(bottom, top, step * m);
+      if (Math.round((scale.max - scale.min) / scale.step) <= 10) return Object.assign(scale, { plain: true });
+    }
+    step *= 1000;
+    return Object.assign(scaleFrom(bottom, top, step), { plain: true });
+  }
+
+  function tickText(v, unit, plain) {
+    if (plain) return String(Math.round(v * 1e9) / 1e9 || 0) + unit;
     const a = Math.abs(v);
     let t;
     if (a >= 1000000) t = String(Math.round(v / 100000) / 10) + 'M';
@@ -184,7 +224,7 @@
         const x = at(v);
         parts.push(tag('line', [['x1', x], ['y1', box.y], ['x2', x], ['y2', box.y + box.h], ['stroke', GRID],
           ['stroke-width', 1]]));
-        parts.push(label(x, box.y + box.h + 15, tickText(v, scale.unit), 'middle', 11, MUTED));
+        parts.push(label(x, box.y + box.h + 15, tickText(v, scale.unit, scale.plain), 'middle', look.size, look.muted));
       }
     } else {
       const at = mapper(scale, box.y + box.h, box.y);
@@ -192,23 +232,27 @@
         const y = at(v);
         parts.push(tag('line', [['x1', box.x], ['y1', y], ['x2', box.x + box.w], ['y2', y], ['stroke', GRID],
           ['stroke-width', 1]]));
-        parts.push(label(box.x - 6, y + 4, tickText(v, scale.unit), 'end', 11, MUTED));
+        parts.push(label(box.x - 6, y + 4, tickText(v, scale.unit, scale.plain), 'end', look.size, look.muted));
       }
     }
     return parts.join('');
   }
 
-  // Category labels: thinned along the bottom, every one down the left side.
-  function categoryLabels(box, labels, across) {
+  // Category labels: thinned along the bottom, every one down the left side
+  // (from the bottom up when `upward`, as Word sets a bar chart's).
+  function categoryLabels(box, labels, across, upward) {
     const parts = [];
     if (across) {
       const band = box.h / labels.length;
-      labels.forEach((l, i) => { parts.push(label(box.x - 6, box.y + band * (i + 0.5) + 4, l, 'end', 11, MUTED)); });
+      labels.forEach((l, i) => {
+        const at = upward ? labels.length - 1 - i : i;
+        parts.push(label(box.x - 6, box.y + band * (at + 0.5) + 4, l, 'end', look.size, look.muted));
+      });
     } else {
       const band = box.w / labels.length;
       const k = Math.max(1, Math.ceil(labels.length / Math.max(1, Math.floor(box.w / 42))));
       labels.forEach((l, i) => {
-        if (i % k === 0) parts.push(label(box.x + band * (i + 0.5), box.y + box.h + 16, l, 'middle', 11, MUTED));
+        if (i % k === 0) parts.push(label(box.x + band * (i + 0.5), box.y + box.h + 16, l, 'middle', look.size, look.muted));
       });
     }
     return parts.join('');
@@ -233,28 +277,33 @@
     return tag('rect', attrs.concat([['fill', fill]], extra || []));
   }
 
-  function clustered(box, data, across) {
+  function clustered(box, data, across, word) {
     const values = [].concat(...data.series.map((s) => s.values));
-    const scale = valueScale(values);
+    const scale = valueScale(values, word);
     const at = across ? mapper(scale, box.x, box.x + box.w) : mapper(scale, box.y + box.h, box.y);
     const n = data.labels.length;
     const band = (across ? box.h : box.w) / n;
     const bar = band * 0.72 / data.series.length;
     const parts = [valueAxis(box, scale, across)];
+    // Word stacks a bar chart's categories, and each one's series, upward.
+    const up = across && word;
+    const m = data.series.length;
     data.series.forEach((s, j) => {
       s.values.forEach((v, i) => {
-        const start = (across ? box.y : box.x) + band * i + (band - bar * data.series.length) / 2 + j * bar;
+        const slot = up ? n - 1 - i : i;
+        const place = up ? m - 1 - j : j;
+        const start = (across ? box.y : box.x) + band * slot + (band - bar * m) / 2 + place * bar;
         parts.push(slotRect(across, at(0), at(v), start, bar, colour(j)));
       });
     });
     parts.push(zeroLine(box, at, across));
-    parts.push(categoryLabels(box, data.labels, across));
+    parts.push(categoryLabels(box, data.labels, across, up));
     return parts.join('');
   }
 
-  function lines(box, data, area) {
+  function lines(box, data, area, word) {
     const values = [].concat(...data.series.map((s) => s.values));
-    const scale = valueScale(values);
+    const scale = valueScale(values, word);
     const at = mapper(scale, box.y + box.h, box.y);
     const band = box.w / data.labels.length;
     const parts = [valueAxis(box, scale, false)];
@@ -306,16 +355,20 @@
     return String(Math.round(v / total * 1000) / 10) + '%';
   }
 
-  function pie(box, data, donut) {
+  function pie(box, data, donut, word, unnamed) {
     const values = data.series.length ? data.series[0].values : [];
     const slices = [];
     values.forEach((v, i) => { if (v > 0) slices.push({ value: v, label: data.labels[i] }); });
     if (!slices.length) return '';
     const total = slices.reduce((a, s) => a + s.value, 0);
-    const cx = box.x + box.h / 2 + 4;
+    // Word centres the pie in the room its legend leaves, the legend's rows
+    // centred beside it.
+    const named = word && !unnamed ? 40 + 7.5 * Math.max(0, ...slices.map((s) => chars(s.label))) : 0;
+    const cx = word ? box.x + (box.w - named) / 2 : box.x + box.h / 2 + 4;
     const cy = box.y + box.h / 2;
     const r = Math.max(0, box.h / 2 - 2);
-    const inner = donut ? r * 0.55 : 0;
+    // Word's doughnut hole is half its width.
+    const inner = donut ? r * (word ? 0.5 : 0.55) : 0;
     const parts = [];
     const outline = [['stroke', '#ffffff'], ['stroke-width', 1]];
     let angle = 0;
@@ -330,17 +383,19 @@
         angle = end;
       }
     });
-    const lx = cx + r + 24;
+    const lx = word ? box.x + box.w - named + 12 : cx + r + 24;
+    if (unnamed) return parts.join('');
+    const first = word ? Math.max(box.y, cy - 10 * slices.length) : box.y + 8;
     slices.forEach((s, i) => {
-      const y = box.y + 8 + 18 * i;
+      const y = first + (word ? 20 : 18) * i;
       if (y + 10 > box.y + box.h) return;
       parts.push(tag('rect', [['x', lx], ['y', y], ['width', 10], ['height', 10], ['fill', colour(i)]]));
-      parts.push(label(lx + 15, y + 9, s.label + ' (' + share(s.value, total) + ')', undefined, 11, INK));
+      parts.push(label(lx + 15, y + 9, word ? s.label : s.label + ' (' + share(s.value, total) + ')', undefined, look.size, INK));
     });
     return parts.join('');
   }
 
-  function stacked(box, data, across, percent) {
+  function stacked(box, data, across, percent, word) {
     const n = data.labels.length;
     const columns = [];
     for (let i = 0; i < n; i++) {
@@ -359,7 +414,7 @@
       const down = columns.map((vs) => vs.reduce((a, v) => a + Math.min(0, v), 0));
       const hi = Math.max(0, ...up);
       const lo = Math.min(0, ...down);
-      scale = scaleFrom(lo, hi, niceStep((hi - lo || 1) / 4));
+      scale = word ? wordScale(lo, hi) : scaleFrom(lo, hi, niceStep((hi - lo || 1) / 4));
     }
     const at = across ? mapper(scale, box.x, box.x + box.w) : mapper(scale, box.y + box.h, box.y);
     const band = (across ? box.h : box.w) / n;
@@ -381,7 +436,7 @@
     return parts.join('');
   }
 
-  function stackedArea(box, data) {
+  function stackedArea(box, data, word) {
     const n = data.labels.length;
     const layers = [];
     const base = new Array(n).fill(0);
@@ -390,7 +445,7 @@
       s.values.forEach((v, i) => { base[i] += Math.max(0, v); });
       layers.push({ bottom: bottom, top: base.slice() });
     }
-    const scale = valueScale(base);
+    const scale = valueScale(base, word);
     const at = mapper(scale, box.y + box.h, box.y);
     const band = box.w / n;
     const x = (i) => box.x + band * (i + 0.5);
@@ -406,25 +461,26 @@
     return parts.join('');
   }
 
-  function scatterScale(values) {
+  function scatterScale(values, word) {
     let lo = Math.min(...values);
     let hi = Math.max(...values);
     if (lo === hi) { lo -= 1; hi += 1; }
     if (lo >= 0 && hi - lo >= hi / 6) lo = 0;
     if (hi <= 0 && hi - lo >= Math.abs(lo) / 6) hi = 0;
-    return scaleFrom(lo, hi, niceStep((hi - lo) / 5));
+    return word ? wordScale(lo, hi) : scaleFrom(lo, hi, niceStep((hi - lo) / 5));
   }
 
-  function scatter(box, data) {
+  function scatter(box, data, word) {
     const xs = data.labels.map(toNumber);
-    const ys = [].concat(...data.series.map((s) => s.values));
-    const sx = scatterScale(xs);
-    const sy = scatterScale(ys.length ? ys : [0]);
+    const ys = [].concat(...data.series.map((s) => s.values)).filter((v) => v !== null);
+    const sx = scatterScale(xs, word);
+    const sy = scatterScale(ys.length ? ys : [0], word);
     const atX = mapper(sx, box.x, box.x + box.w);
     const atY = mapper(sy, box.y + box.h, box.y);
     const parts = [valueAxis(box, sx, true), valueAxis(box, sy, false)];
     data.series.forEach((s, j) => {
       s.values.forEach((v, i) => {
+        if (v === null) return;
         parts.push(tag('circle', [['cx', atX(xs[i])], ['cy', atY(v)], ['r', 4.5], ['fill', colour(j)], ['fill-opacity', '0.85'],
           ['stroke', '#ffffff'], ['stroke-width', 1]]));
       });
@@ -432,17 +488,38 @@
     return parts.join('');
   }
 
-  function legend(W, H, series) {
-    const widths = series.map((s) => 22 + 6.5 * chars(s.name));
-    const total = widths.reduce((a, w) => a + w, 0) + 14 * (series.length - 1);
-    let x = Math.max(8, (W - total) / 2);
-    const y = H - 10;
+  // The legend down the right side (or the left), each item a row, the rows
+  // centred on the plot box's height; from `x`.
+  function sideLegend(x, box, series) {
+    const row = look.size + 7;
+    const top = box.y + box.h / 2 - row / 2 * series.length;
     const parts = [];
     series.forEach((s, j) => {
+      const y = top + row * j + 13;
       parts.push(tag('rect', [['x', x], ['y', y - 9], ['width', 10], ['height', 10], ['fill', colour(j)]]));
-      parts.push(label(x + 15, y, s.name, undefined, 11, INK));
-      x += widths[j] + 14;
+      parts.push(label(x + 15, y, s.name, undefined, look.size, INK));
     });
+    return parts.join('');
+  }
+
+  function sideWidth(series) {
+    return 32 + look.char * Math.max(0, ...series.map((s) => chars(s.name)));
+  }
+
+  // The legend in a row (its items last series first when `backward`).
+  function legend(W, H, series, y0, backward) {
+    const order = series.map((s, j) => j);
+    if (backward) order.reverse();
+    const widths = series.map((s) => 22 + look.char * chars(s.name));
+    const total = widths.reduce((a, w) => a + w, 0) + 14 * (series.length - 1);
+    let x = Math.max(8, (W - total) / 2);
+    const y = y0 === undefined ? H - 10 : y0;
+    const parts = [];
+    for (const j of order) {
+      parts.push(tag('rect', [['x', x], ['y', y - 9], ['width', 10], ['height', 10], ['fill', colour(j)]]));
+      parts.push(label(x + 15, y, series[j].name, undefined, look.size, INK));
+      x += widths[j] + 14;
+    }
     return parts.join('');
   }
 
@@ -451,37 +528,51 @@
   }
 
   // The chart as SVG text, W by H CSS pixels (560 by 300 unless `options`
-  // gives a width and height).
+  // gives a width and height). `options.word`: a chart read from a Word file,
+  // drawn with the axes Word sets and a pie's legend naming its slices alone,
+  // as Word prints it.
   function toSvg(spec, options) {
     const s = normalise(spec);
     const o = isObject(options) ? options : {};
+    const word = o.word === true;
+    look = word ? WORD_LOOK : EDITOR_LOOK;
     const W = side(o.width, WIDTH);
     const H = side(o.height, HEIGHT);
     const data = seriesOf(s);
     const title = s.title.trim() ? s.title : '';
     const round = s.type === 'pie' || s.type === 'donut';
-    const withLegend = !round && data.series.length >= 2;
-    const top = title ? 30 : 10;
-    const bottom = withLegend ? 44 : 26;
+    // A Word chart's legend where Word has it, or none; else below the plot
+    // when there are two series or more.
+    const place = word && s.legend ? s.legend : 'b';
+    const withLegend = !round && (word && s.legend ? place !== 'none' : data.series.length >= 2);
+    const onSide = withLegend && (place === 'r' || place === 'l' || place === 'tr');
+    const onTop = withLegend && place === 't';
+    const top = (title ? 30 : 10) + (onTop ? 24 : 0);
+    const bottom = withLegend && !onSide && !onTop ? 44 : 26;
     const across = HORIZONTAL.includes(s.type);
-    const left = across ? Math.min(140, 14 + 6.5 * Math.max(0, ...data.labels.map(chars))) : 46;
-    const box = { x: left, y: top, w: W - left - 14, h: H - top - bottom };
+    const aside = onSide ? sideWidth(data.series) : 0;
+    const left = (across ? Math.min(140, 14 + 6.5 * Math.max(0, ...data.labels.map(chars))) : 46) + (place === 'l' ? aside : 0);
+    const box = { x: left, y: top, w: W - left - 14 - (place === 'l' ? 0 : aside), h: H - top - bottom };
+    own = word && Array.isArray(s.colours) ? s.colours : [];
     const name = TYPE_NAMES[TYPES.indexOf(s.type)];
     const parts = [tag('rect', [['x', 0], ['y', 0], ['width', W], ['height', H], ['fill', '#ffffff']])];
     if (title) parts.push(label(W / 2, 20, title, 'middle', 14, INK, 600));
     if (!data.labels.length) {
       parts.push(label(W / 2, H / 2, 'No numbers to draw yet', 'middle', 12, MUTED));
     } else {
-      if (round) parts.push(pie({ x: 10, y: top, w: W - 20, h: H - top - 10 }, data, s.type === 'donut'));
-      else if (s.type === 'scatter') parts.push(scatter(box, data));
-      else if (s.type === 'stacked-column' || s.type === 'percent-column') parts.push(stacked(box, data, false, s.type === 'percent-column'));
-      else if (s.type === 'stacked-bar' || s.type === 'percent-bar') parts.push(stacked(box, data, true, s.type === 'percent-bar'));
-      else if (s.type === 'stacked-area') parts.push(stackedArea(box, data));
-      else if (s.type === 'bar') parts.push(clustered(box, data, true));
-      else if (s.type === 'line' || s.type === 'area') parts.push(lines(box, data, s.type === 'area'));
-      else parts.push(clustered(box, data, false));
-      if (withLegend) parts.push(legend(W, H, data.series));
+      if (round) parts.push(pie({ x: 10, y: top, w: W - 20, h: H - top - 10 }, data, s.type === 'donut', word, place === 'none'));
+      else if (s.type === 'scatter') parts.push(scatter(box, data, word));
+      else if (s.type === 'stacked-column' || s.type === 'percent-column') parts.push(stacked(box, data, false, s.type === 'percent-column', word));
+      else if (s.type === 'stacked-bar' || s.type === 'percent-bar') parts.push(stacked(box, data, true, s.type === 'percent-bar', word));
+      else if (s.type === 'stacked-area') parts.push(stackedArea(box, data, word));
+      else if (s.type === 'bar') parts.push(clustered(box, data, true, word));
+      else if (s.type === 'line' || s.type === 'area') parts.push(lines(box, data, s.type === 'area', word));
+      else parts.push(clustered(box, data, false, word));
+      if (onSide) parts.push(sideLegend(place === 'l' ? 10 : box.x + box.w + 18, box, data.series));
+      else if (withLegend) parts.push(legend(W, H, data.series, onTop ? top - 16 : undefined, word && s.type === 'bar'));
     }
+    own = [];
+    look = EDITOR_LOOK;
     const head = '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 ' + f(W) + ' ' + f(H) + '" width="' + f(W) +
       '" height="' + f(H) + '" font-family="' + esc(FONT) + '" role="img" aria-label="' + esc(title || name) + '">';
     return head + parts.join('') + '</svg>';
@@ -495,6 +586,14 @@
     if (!m) return { width: WIDTH, height: HEIGHT };
     const fit = (n, fallback) => (n >= 24 && n <= 4000 ? Math.round(n) : fallback);
     return { width: fit(Number(m[1]), WIDTH), height: fit(Number(m[2]), HEIGHT) };
+  }
+
+  // How a chart box is drawn: at its size, and as Word draws it while the box
+  // is the chart kept from a Word file (an edit of its table ends that).
+  function drawOptions(box) {
+    const o = sizeOf(box);
+    if (box && typeof box.hasAttribute === 'function' && box.hasAttribute('data-orvelpage-chart')) o.word = true;
+    return o;
   }
 
   // Whether a Word save gives this chart to Word as a chart made from its
@@ -534,6 +633,7 @@
     seriesOf: seriesOf,
     toSvg: toSvg,
     sizeOf: sizeOf,
+    drawOptions: drawOptions,
     wordChart: wordChart,
     wordCuts: wordCuts,
   };

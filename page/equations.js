@@ -33,8 +33,16 @@
     backslash: '\\',
   };
 
-  const BIG = { sum: '∑', prod: '∏', coprod: '∐', int: '∫', iint: '∬', iiint: '∭', oint: '∮', bigcup: '⋃', bigcap: '⋂' };
-  const INTEGRAL = new Set(['int', 'iint', 'iiint', 'oint']);
+  const BIG = {
+    sum: '∑', prod: '∏', coprod: '∐', int: '∫', iint: '∬', iiint: '∭', oint: '∮', bigcup: '⋃', bigcap: '⋂',
+    bigwedge: '⋀', bigvee: '⋁', bigodot: '⨀', bigoplus: '⨁', bigotimes: '⨂', biguplus: '⨄', bigsqcup: '⨆',
+    oiint: '∯', oiiint: '∰', intclockwise: '∱', varointclockwise: '∲', ointctrclockwise: '∳',
+  };
+  const INTEGRAL = new Set(['int', 'iint', 'iiint', 'oint', 'oiint', 'oiiint', 'intclockwise', 'varointclockwise',
+    'ointctrclockwise']);
+
+  // A brace under or over its base, its label set below or above it.
+  const BRACES = { underbrace: '⏟', overbrace: '⏞' };
 
   const FUNCTIONS = new Set(['sin', 'cos', 'tan', 'cot', 'sec', 'csc', 'arcsin', 'arccos', 'arctan', 'sinh', 'cosh',
     'tanh', 'log', 'ln', 'lg', 'exp', 'lim', 'max', 'min', 'sup', 'inf', 'det', 'dim', 'ker', 'deg', 'gcd', 'arg',
@@ -59,9 +67,10 @@
     vert: '|', Vert: '‖', backslash: '\\',
   };
 
-  // Single-character commands that stand for a character. The ampersand is
-  // among them: the Word reader escapes it so.
-  const SYMBOL_CMDS = { '{': '{', '}': '}', '|': '‖', '%': '%', $: '$', '#': '#', '&': '&' };
+  // Single-character commands that stand for a character. The ampersand, the
+  // caret and the underscore are among them: the Word reader escapes them so
+  // (the caret and underscore of an equation Word shows in its linear form).
+  const SYMBOL_CMDS = { '{': '{', '}': '}', '|': '‖', '%': '%', $: '$', '#': '#', '&': '&', '^': '^', _: '_' };
 
   const PRESETS = [
     { name: 'Fraction', source: '\\frac{a}{b}' },
@@ -186,7 +195,7 @@
     }
     if (!scripted) return base;
     if (!base) base = row([]);
-    if (base.t === 'big') {
+    if (base.t === 'big' || base.t === 'brace') {
       if (sub) base.sub = sub;
       if (sup) base.sup = sup;
       return base;
@@ -271,6 +280,7 @@
     if (own(SPACES)) return { t: 'space', em: SPACES[name] };
     if (own(SYMBOL_CMDS)) return { t: 'op', v: SYMBOL_CMDS[name] };
     if (own(BIG)) return { t: 'big', v: BIG[name], name, sub: null, sup: null };
+    if (own(BRACES)) return { t: 'brace', v: BRACES[name], under: name === 'underbrace', x: this.arg(), sub: null, sup: null };
     if (own(GREEK)) return { t: 'id', v: GREEK[name], up: name[0] >= 'A' && name[0] <= 'Z' };
     if (own(OPERATORS)) return { t: 'op', v: OPERATORS[name] };
     if (FUNCTIONS.has(name)) return { t: 'id', v: name, up: true, fn: true };
@@ -429,6 +439,16 @@
       // The border sits on the row's ink, which both engines take as its box.
       case 'overline':
         return '<mrow style="' + OVERLINE_STYLE + '">' + m(node.x) + '</mrow>';
+      // The brace stretched along its base, and the label (the script on its
+      // side; the other one is set as a script of the whole) beyond it.
+      case 'brace': {
+        const mark = '<mo stretchy="true">' + esc(node.v) + '</mo>';
+        const braced = node.under ? '<munder>' + m(node.x) + mark + '</munder>' : '<mover>' + m(node.x) + mark + '</mover>';
+        const label = node.under ? node.sub : node.sup;
+        const other = node.under ? node.sup : node.sub;
+        const labelled = label ? (node.under ? '<munder>' + braced + m(label) + '</munder>' : '<mover>' + braced + m(label) + '</mover>') : braced;
+        return other ? scriptsMl(labelled, node.under ? null : m(other), node.under ? m(other) : null, false) : labelled;
+      }
       case 'fence':
         return '<mrow>' + (node.open ? fenceMo(node.open) : '') + m(node.x) + (node.close ? fenceMo(node.close) : '') + '</mrow>';
       case 'matrix': {
@@ -528,6 +548,19 @@
         return '<m:sSup>' + e + arg('m:sup', omml(node.sup)) + '</m:sSup>';
       }
       case 'big': return ommlBig(node, null);
+      // Word's grouping character, its label as the limit below or above.
+      case 'brace': {
+        const pr = '<m:groupChrPr>' + val('m:chr', node.v) +
+          (node.under ? '' : val('m:pos', 'top') + val('m:vertJc', 'bot')) + '</m:groupChrPr>';
+        const group = '<m:groupChr>' + pr + arg('m:e', omml(node.x)) + '</m:groupChr>';
+        const label = node.under ? node.sub : node.sup;
+        const other = node.under ? node.sup : node.sub;
+        const tag = node.under ? 'm:limLow' : 'm:limUpp';
+        const labelled = label ? '<' + tag + '>' + arg('m:e', group) + arg('m:lim', omml(label)) + '</' + tag + '>' : group;
+        if (!other) return labelled;
+        return node.under ? '<m:sSup>' + arg('m:e', labelled) + arg('m:sup', omml(other)) + '</m:sSup>'
+          : '<m:sSub>' + arg('m:e', labelled) + arg('m:sub', omml(other)) + '</m:sSub>';
+      }
       case 'overline':
         return '<m:bar><m:barPr>' + val('m:pos', 'top') + '</m:barPr>' + arg('m:e', omml(node.x)) + '</m:bar>';
       case 'accent':

@@ -66,6 +66,26 @@ TEST(Equations, EachConstructHasOneShape) {
        "\\sum_{i=1}^{n} {a}", 0},
       {el("m:nary", "<m:naryPr><m:chr m:val=\"★\"/></m:naryPr>" + el("m:e", r("a"))), "\\sum {a}",
        1},
+      {el("m:nary", "<m:naryPr><m:chr m:val=\"⋀\"/></m:naryPr>" + el("m:e", r("a"))),
+       "\\bigwedge {a}", 0},
+      {el("m:nary", "<m:naryPr><m:chr m:val=\"∯\"/></m:naryPr>" + el("m:e", r("a"))), "\\oiint {a}",
+       0},
+      {el("m:nary", "<m:naryPr><m:chr m:val=\"∰\"/></m:naryPr>" + el("m:e", r("a"))),
+       "\\oiiint {a}", 0},
+      // Braces under and over (the bottom one is Word's default), their labels
+      // as the limit below or above.
+      {el("m:limLow", el("m:e", el("m:groupChr", el("m:e", r("a+b")))) + el("m:lim", r("n"))),
+       "\\underbrace{a+b}_{n}", 0},
+      {el("m:limUpp",
+          el("m:e", el("m:groupChr",
+                       "<m:groupChrPr><m:chr m:val=\"⏞\"/></m:groupChrPr>" + el("m:e", r("x")))) +
+              el("m:lim", r("k"))),
+       "\\overbrace{x}^{k}", 0},
+      {el("m:groupChr", "<m:groupChrPr><m:chr m:val=\"⏞\"/><m:pos m:val=\"top\"/></m:groupChrPr>" +
+                            el("m:e", r("x"))),
+       "\\overbrace{x}", 0},
+      {el("m:groupChr", "<m:groupChrPr><m:chr m:val=\"→\"/></m:groupChrPr>" + el("m:e", r("x"))),
+       "{x}", 0},
       {el("m:acc", el("m:e", r("x"))), "\\hat{x}", 0},
       {el("m:acc", "<m:accPr><m:chr m:val=\"⃗\"/></m:accPr>" + el("m:e", r("v"))), "\\vec{v}", 0},
       {el("m:acc", "<m:accPr><m:chr m:val=\"*\"/></m:accPr>" + el("m:e", r("v"))), "\\hat{v}", 1},
@@ -112,7 +132,9 @@ TEST(Equations, EachConstructHasOneShape) {
       {r("dx", "<m:sty m:val=\"i\"/>"), "dx", 0},
       {r("{a}\\b", "<m:nor/>"), "\\text{ab}", 0},
       {r("a", "<m:nor m:val=\"0\"/>"), "a", 0},
-      {r("x^2_~"), "x2", 0},
+      // A linear-format script keeps its caret and underscore; the tilde goes.
+      {r("x^2_~"), "x\\^2\\_", 0},
+      {r("e^x"), "e\\^x", 0},
       {r("50%#{}−"), "50\\%\\#\\{\\}-", 0},
       {r("speed of light"), "\\text{speed of light}", 0},
       {r("a b c"), "abc", 0},

@@ -235,7 +235,7 @@
     box.setAttribute('data-chart', json);
     if (png) box.setAttribute('data-png', String(png));
     else box.removeAttribute('data-png');
-    box.innerHTML = charts.toSvg(record, charts.sizeOf(box));
+    box.innerHTML = charts.toSvg(record, charts.drawOptions(box));
     return box;
   }
 

@@ -318,6 +318,15 @@ function tocMarksOf(el) {
   return out;
 }
 
+// The HTML of one kept Word entry: its runs' text with their emphasis.
+function keptEntryHtml(item) {
+  return item.runs.map((r) => {
+    let h = esc(r.text);
+    for (const [key, tag] of [['sup', 'sup'], ['sub', 'sub'], ['i', 'i'], ['b', 'b']]) if (r[key]) h = '<' + tag + '>' + h + '</' + tag + '>';
+    return h;
+  }).join('');
+}
+
 // A reference list's kept Word entries, for the page to show while its
 // fingerprint still fits; null when it keeps none.
 function keptBibliography(section) {
@@ -326,13 +335,24 @@ function keptBibliography(section) {
   if (!kept.bibItems) return null;
   return {
     print: kept.bibPrint,
-    entries: kept.bibItems.map((item) => ({
-      text: item.runs.map((r) => r.text).join(''),
-      html: item.runs.map((r) => {
-        let h = esc(r.text);
-        for (const [key, tag] of [['sup', 'sup'], ['sub', 'sub'], ['i', 'i'], ['b', 'b']]) if (r[key]) h = '<' + tag + '>' + h + '</' + tag + '>';
-        return h;
-      }).join(''),
-    })),
+    entries: kept.bibItems.map((item) => ({ text: item.runs.map((r) => r.text).join(''), html: keptEntryHtml(item) })),
   };
+}
+
+// A reference list as the flow's markup. The entries Word's field kept are
+// its content until the citations are drawn live, so that a document opened
+// and printed at once prints the list its file shows; they are written the
+// way the live list writes kept entries.
+function bibliographyHtml(block) {
+  const marks = bibMarks(block);
+  let inner = '';
+  if (marks) {
+    list(block.bibItems).forEach((item, k) => {
+      const runs = list(isObject(item) ? item.runs : null).filter((r) => isObject(r) && typeof r.text === 'string' && r.text.length <= 5000);
+      if (runs.some((r) => r.text.trim())) {
+        inner += '<p class="cite-bibliography-entry" data-cite-entry="kept-' + k + '">' + keptEntryHtml({ runs: runs }) + '</p>';
+      }
+    });
+  }
+  return '<section data-cite-bibliography="" contenteditable="false"' + marks + '>' + inner + '</section>';
 }

@@ -31,7 +31,7 @@ function blockHtml(block) {
         ? '<div class="s-sectionmark"' + attr('data-section', block.section) + ' data-orvelpage-continuous="1" contenteditable="false"></div>'
         : '';
     case 'rule': return '<hr>';
-    case 'bibliography': return '<section data-cite-bibliography="" contenteditable="false"' + bibMarks(block) + '></section>';
+    case 'bibliography': return bibliographyHtml(block);
     case 'contents': return contentsHtml(block);
     case 'equation': return equationHtml(block);
     case 'chart': return chartHtml(block);
@@ -121,7 +121,10 @@ function chartHtml(block) {
   const w = side(block.widthPx);
   const h = side(block.heightPx);
   const sized = w > 0 && h > 0 && !(w === 560 && h === 300);
-  const svg = isObject(spec) ? c.toSvg(spec, sized ? { width: w, height: h } : undefined) : '';
+  // A chart kept from a Word file is drawn as Word draws it.
+  const options = sized ? { width: w, height: h } : {};
+  if (id) options.word = true;
+  const svg = isObject(spec) ? c.toSvg(spec, options) : '';
   const drawn = typeof svg === 'string' && /^\s*<svg[\s>]/.test(svg);
   const base = sized ? 'width:' + w + 'px' : '';
   let out = '<div class="s-chart" data-keep-together="1" contenteditable="false"' + (id ? ' data-orvelpage-chart="' + id + '"' : '');
@@ -129,7 +132,10 @@ function chartHtml(block) {
   if (sized) out += ' data-orvelpage-size="' + w + ',' + h + '"';
   out += isObject(block.wrap) ? placeMarkup(block, base || 'width:560px', sized ? w : 560) : (base ? ' style="' + base + '"' : '');
   if (isObject(spec)) {
-    out += attr('data-chart', JSON.stringify({ type: spec.type, title: spec.title, columns: spec.columns, rows: spec.rows }));
+    const kept = { type: spec.type, title: spec.title, columns: spec.columns, rows: spec.rows };
+    if (spec.legend) kept.legend = spec.legend;
+    if (spec.colours) kept.colours = spec.colours;
+    out += attr('data-chart', JSON.stringify(kept));
   }
   return out + '>' + (drawn ? svg : standInImg()) + '</div>';
 }

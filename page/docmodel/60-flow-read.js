@@ -204,9 +204,13 @@ function bibliographyBlocks(child, out) {
   const heading = kids.find((c) => /^h[1-4]$/.test(c.localName));
   const headingAt = heading && hasText(heading) ? heading : null;
   if (headingAt) out.push(paraBlock('Heading' + headingAt.localName[1], headingAt, runsOf(headingAt), { keepNext: true }));
-  const items = kids.filter((c) => c !== headingAt && !hasClass(c, 'cite-bibliography-empty') && hasText(c))
+  const kept = bibMarksOf(child);
+  // Word's kept entries shown as the list are its kept facts, not entries of
+  // its own.
+  const shownKept = (c) => kept.bibItems && /^kept-\d+$/.test(c.getAttribute('data-cite-entry') || '');
+  const items = kids.filter((c) => c !== headingAt && !hasClass(c, 'cite-bibliography-empty') && !shownKept(c) && hasText(c))
     .map((c) => ({ runs: runsOf(c), level: 0 }));
-  out.push(Object.assign({ kind: 'bibliography', items: items }, bibMarksOf(child)));
+  out.push(Object.assign({ kind: 'bibliography', items: items }, kept));
 }
 
 function detailsBlocks(child, out) {

@@ -85,6 +85,11 @@ test('block kinds: charts, columns, sidebars, text boxes, shapes and captions', 
   const unshownChart = write([{ kind: 'chart', chartPart: { id: 'chart2' }, widthPx: 400, heightPx: 200 }]);
   assert.match(unshownChart, /data-orvelpage-chart="chart2" data-orvelpage-unshown="chart"/, 'a chart without its table keeps its id');
   assert.deepEqual(read(unshownChart).blocks[0].chartPart, { id: 'chart2' });
+  // A chart kept from Word is drawn as Word prints it (a pie's legend names
+  // its slices alone); the editor's own chart keeps its shares.
+  const pie = { type: 'pie', title: '', columns: ['k', 'v'], rows: [['a', '3'], ['b', '1']] };
+  assert.match(write([{ kind: 'chart', chartPart: { id: 'chart3' }, chart: pie }]), />a<\/text>.*>b<\/text>/);
+  assert.match(write([{ kind: 'chart', chart: pie }]), />a \(75%\)<\/text>/);
   const caption = write([p('Cap', { captionKind: 'table', keepNext: true, style: 'Caption' })]);
   assert.equal(caption, '<p class="s-caption" data-caption-kind="table"><span data-field="caption-label" contenteditable="false">Table</span>Cap</p>');
   t.diagnostic('a caption with keepNext carries no keep group');

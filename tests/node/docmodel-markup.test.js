@@ -248,6 +248,10 @@ test('kept fields: contents lists, reference lists, citations and content contro
   assert.equal(M.fromFlow(oneBad, {}).blocks[0].bibOriginal, undefined, 'one malformed run keeps none of the kept facts');
   assert.deepEqual(plain(M.keptBibliography(flowOf(write([bib])).firstElementChild).entries),
     [{ text: 'Smith. Title', html: '<b>Smith. </b><i>Title</i>' }]);
+  const shown = flowOf(write([bib])).firstElementChild;
+  assert.deepEqual(Array.from(shown.children, (p) => [p.className, p.getAttribute('data-cite-entry'), p.innerHTML]),
+    [['cite-bibliography-entry', 'kept-0', '<b>Smith. </b><i>Title</i>']], 'the kept entries are the list until it is drawn live');
+  assert.equal(flowOf(write([{ kind: 'bibliography' }])).firstElementChild.children.length, 0, 'a list that keeps nothing starts empty');
 
   const cite = { text: '(Smith 2020)', cite: 'smith2020', citeOriginal: 'ADDIN ZOTERO_ITEM CSL_CITATION {}', citeShown: '(Smith 2020)',
     citePrint: '0011223344556677', citeData: 'QUJD' };

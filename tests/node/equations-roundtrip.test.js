@@ -41,6 +41,7 @@ test('the presets and common constructs come back from Word as the same equation
     '\\begin{pmatrix} a & b \\\\ c & d \\end{pmatrix}', '\\begin{cases} 1 & x > 0 \\\\ 0 & x \\le 0 \\end{cases}',
     '\\begin{aligned} a & = b + c \\\\ d & = e \\end{aligned}', '\\text{if } x \\in A', '\\sin x \\cos y',
     '\\prod_{k=1}^{n} k', '\\oint E \\cdot dA', '{}_{a}^{b}X', '50\\% \\& \\#', '\\left\\langle u \\right\\rangle',
+    '\\bigwedge_{i} a', '\\oiint F', '\\underbrace{a+b}_{n}', '\\overbrace{x}^{k}', 'e\\^x', 'a\\_b',
   ]);
   const back = readBack(sources.map((s) => ({ omml: inner(Equations.render(s).omml), display: false })));
   assert.equal(back.approximated, 0);

@@ -62,6 +62,26 @@ test('big operators set their limits under and over in display, beside in text a
   assert.match(om('\\sum = x'), /<m:e><\/m:e><\/m:nary><m:r><m:rPr><m:sty m:val="p"\/><\/m:rPr><m:t xml:space="preserve">=/);
 });
 
+test('the other n-ary signs, braces with labels and a linear caret draw what Word draws', () => {
+  // Word's n-ary gallery: each its own sign, integrals with their limits beside.
+  for (const [src, sign, loc] of [['\\bigwedge_{i} a', '⋀', 'undOvr'], ['\\bigoplus_{k} V', '⨁', 'undOvr'],
+    ['\\oiint_{S} F', '∯', 'subSup'], ['\\oiiint_{V} F', '∰', 'subSup']]) {
+    assert.deepEqual(Equations.render(src).unknown, [], src);
+    assert.match(inner(src), new RegExp('^<mrow><m(?:under|sub)><mo largeop="true" movablelimits="(?:false|true)">' + sign + '</mo>'), src);
+    assert.match(om(src), new RegExp('<m:chr m:val="' + sign + '"/><m:limLoc m:val="' + loc + '"/>'), src);
+  }
+  // The label of a brace sits beyond the brace, in MathML and as Word's limit.
+  assert.equal(inner('\\underbrace{a+b}_{n}'),
+    '<mrow><munder><munder><mrow><mi>a</mi><mo>+</mo><mi>b</mi></mrow><mo stretchy="true">⏟</mo></munder><mrow><mi>n</mi></mrow></munder></mrow>');
+  assert.match(om('\\underbrace{a+b}_{n}'), /^<m:oMath><m:limLow><m:e><m:groupChr><m:groupChrPr><m:chr m:val="⏟"\/><\/m:groupChrPr><m:e>.*<\/m:groupChr><\/m:e><m:lim>/);
+  assert.match(inner('\\overbrace{x}^{k}'), /^<mrow><mover><mover><mrow><mi>x<\/mi><\/mrow><mo stretchy="true">⏞<\/mo><\/mover><mrow><mi>k<\/mi><\/mrow><\/mover>/);
+  assert.match(om('\\overbrace{x}'), /^<m:oMath><m:groupChr><m:groupChrPr><m:chr m:val="⏞"\/><m:pos m:val="top"\/><m:vertJc m:val="bot"\/><\/m:groupChrPr>/);
+  // The caret and underscore of a linear-format equation are characters, kept in OMML.
+  assert.equal(inner('e\\^x_\\_'), '<mrow><mi>e</mi><mo>^</mo><msub><mi>x</mi><mo>_</mo></msub></mrow>');
+  assert.match(om('e\\^x'), /<m:t xml:space="preserve">\^<\/m:t>/);
+  assert.deepEqual(Equations.render('e\\^x').unknown, []);
+});
+
 test('matrices, cases and aligned rows are written as Word writes them', () => {
   const p = om('\\begin{pmatrix} a & b \\\\ c \\end{pmatrix}');
   assert.match(p, /^<m:oMath><m:d><m:dPr><m:begChr m:val="\("\/><m:endChr m:val="\)"\/><\/m:dPr><m:e><m:m>/);

@@ -130,6 +130,70 @@ test('the value axis steps by 1, 2, 2.5 or 5 times a power of ten', () => {
     ['0%', '20%', '40%', '60%', '80%', '100%']);
 });
 
+test('a chart read from Word has the axes Word sets and a pie legend of names', () => {
+  const ticks = (type, values, across) => {
+    const svg = svgDoc(PageCharts.toSvg(spec(type, ['c', 'v'], values.map((v, i) => [String(i + 1), String(v)])), { word: true }));
+    return Array.from(svg.querySelectorAll(across ? 'text[text-anchor="middle"]' : 'text[text-anchor="end"]'), (t) => t.textContent);
+  };
+  // Word's own PDFs of these values: a twentieth of head-room, then at most
+  // ten steps of 1, 2 or 5 times a power of ten, the numbers written whole.
+  assert.deepEqual(ticks('column', [12.5, 22.1]), ['0', '5', '10', '15', '20', '25']);
+  assert.deepEqual(ticks('column', [340, 610]), ['0', '100', '200', '300', '400', '500', '600', '700']);
+  assert.deepEqual(ticks('line', [480, 2100]), ['0', '500', '1000', '1500', '2000', '2500']);
+  assert.deepEqual(ticks('area', [95, 40]), ['0', '10', '20', '30', '40', '50', '60', '70', '80', '90', '100']);
+  assert.deepEqual(ticks('column', [12000, 45000]).slice(-2), ['45000', '50000']);
+  assert.deepEqual(ticks('column', [-3, 9]), ['-4', '-2', '0', '2', '4', '6', '8', '10']);
+  assert.deepEqual(ticks('bar', [52, 14], true).slice(0, 7), ['0', '10', '20', '30', '40', '50', '60']);
+  // A scatter's x axis too: hours 1 to 10 run 0 to 12 by 2.
+  const xy = svgDoc(PageCharts.toSvg(spec('scatter', ['h', 'A'], [['1', '40'], ['10', '95']]), { word: true }));
+  assert.deepEqual(Array.from(xy.querySelectorAll('text[text-anchor="middle"]'), (t) => t.textContent),
+    ['0', '2', '4', '6', '8', '10', '12']);
+  const legend = (options) => Array.from(svgDoc(PageCharts.toSvg(spec('donut', ['k', 'v'], [['a', '3'], ['b', '1']]), options))
+    .getElementsByTagNameNS(SVG_NS, 'text'), (t) => t.textContent);
+  assert.deepEqual(legend({ word: true }), ['a', 'b']);
+  // Word's doughnut hole is half the doughnut (the editor's 0.55 of it).
+  const hole = (options) => svgDoc(PageCharts.toSvg(spec('donut', ['k', 'v'], [['a', '3'], ['b', '1']]), options)).querySelector('path').getAttribute('d');
+  assert.match(hole({ word: true }), / A69 69 /);
+  assert.match(hole({}), / A75\.9 75\.9 /);
+  assert.deepEqual(legend({}), ['a (75%)', 'b (25%)']);
+  // A scatter's empty cell is no point: each series only at its own x values.
+  const own = svgDoc(PageCharts.toSvg(spec('scatter', ['x', 'A', 'B'], [['1', '', '40'], ['2', '55', ''], ['4', '65', '58']]), { word: true }));
+  assert.equal(own.querySelectorAll('circle').length, 4);
+  assert.deepEqual(PageCharts.seriesOf(spec('scatter', ['x', 'A', 'B'], [['1', '', '2'], ['2', '3', '4']])).series[0].values, [null, 3]);
+  assert.deepEqual(PageCharts.seriesOf(spec('line', ['x', 'A', 'B'], [['1', '', '2'], ['2', '3', '4']])).series[0].values, [0, 3]);
+  // Its legend where Word has it, or none, and the series' own colours.
+  const two = { type: 'column', title: '', columns: ['c', 'A', 'B'], rows: [['q', '1', '2']] };
+  const drawn = (extra) => svgDoc(PageCharts.toSvg(PageCharts.normalise({ ...two, ...extra }), { word: true, width: 480, height: 288 }));
+  const names = (svg) => Array.from(svg.querySelectorAll('text:not([text-anchor])'), (t) => [t.textContent, Number(t.getAttribute('x'))]);
+  const right = names(drawn({ legend: 'r', colours: ['#4472c4', 'red'] }));
+  assert.deepEqual(right.map((n) => n[0]), ['A', 'B']);
+  assert.ok(right.every((n) => n[1] > 420), 'the legend stands right of the plot');
+  assert.deepEqual(names(drawn({ legend: 'none' })), []);
+  const bars = Array.from(drawn({ colours: ['#4472c4', 'red'] }).querySelectorAll('rect[height]'), (r) => r.getAttribute('fill'));
+  assert.deepEqual(bars.slice(1, 3), ['#4472c4', PageCharts.COLOURS[1]]);
+  assert.deepEqual(PageCharts.normalise({ ...two, legend: 'middle', colours: [] }), two);
+  assert.deepEqual(PageCharts.normalise({ ...two, legend: 'tr', colours: ['#00ff00', 7] }), { ...two, legend: 'tr', colours: ['#00ff00', ''] });
+  // Word sets a bar chart's categories, and each one's series, from the bottom up.
+  const rows = { type: 'bar', title: '', columns: ['c', 'A', 'B'], rows: [['first', '1', '2'], ['last', '3', '4']], legend: 'b' };
+  const barsAt = (options) => {
+    const svg = svgDoc(PageCharts.toSvg(rows, options));
+    const y = (t) => Number(Array.from(svg.querySelectorAll('text[text-anchor="end"]')).find((e) => e.textContent === t).getAttribute('y'));
+    const fills = Array.from(svg.querySelectorAll('rect[height]')).slice(1, 5).map((r) => [r.getAttribute('fill'), Number(r.getAttribute('y'))]);
+    const legendOrder = Array.from(svg.querySelectorAll('text:not([text-anchor])'), (t) => t.textContent);
+    return { firstBelow: y('first') > y('last'), aBelowB: fills[0][1] > fills[2][1], legendOrder };
+  };
+  assert.deepEqual(barsAt({ word: true }), { firstBelow: true, aBelowB: true, legendOrder: ['B', 'A'] });
+  assert.deepEqual(barsAt({}), { firstBelow: false, aBelowB: false, legendOrder: ['A', 'B'] });
+  // The editor's own look leaves them alone.
+  assert.equal(names(svgDoc(PageCharts.toSvg(PageCharts.normalise({ ...two, legend: 'none' })))).length, 2);
+  // A box is drawn so while it is the chart kept from Word.
+  const box = host.window.document.createElement('div');
+  box.setAttribute('data-orvelpage-size', '400,200');
+  assert.deepEqual(PageCharts.drawOptions(box), { width: 400, height: 200 });
+  box.setAttribute('data-orvelpage-chart', 'chart1');
+  assert.deepEqual(PageCharts.drawOptions(box), { width: 400, height: 200, word: true });
+});
+
 test('a chart box is drawn at its own size when it reads as one', () => {
   const box = (v) => {
     const el = host.window.document.createElement('div');

@@ -29,7 +29,142 @@ struct Series {
   std::string name;
   Points categories;
   Points values;
+  std::string category_format;  // the number format of its cached categories
+  std::string colour;           // "#rrggbb" of its own fill or line, or empty
 };
+
+// Days from 1970-01-01 to the civil date y-m-d (proleptic Gregorian).
+struct Civil {
+  std::int64_t year;
+  unsigned month;  // 1..12
+  unsigned day;    // 1..31
+};
+
+Civil civil_from_days(std::int64_t z) {
+  z += 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const auto doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
+  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
+  return {static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2), m, d};
+}
+
+// Whether a number format shows dates: a day, month or year code outside
+// quoted text, escapes and bracketed sections (General and the number
+// formats have none).
+bool date_format(std::string_view format) {
+  bool quoted = false;
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    const char c = format[i];
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (quoted) {
+      continue;
+    } else if (c == '\\') {
+      ++i;
+    } else if (c == '[') {
+      const std::size_t close = format.find(']', i);
+      if (close == std::string_view::npos) return false;
+      i = close;
+    } else if (c == ';') {
+      return false;
+    } else if (c == 'd' || c == 'D' || c == 'y' || c == 'Y' || c == 'm' || c == 'M') {
+      return true;
+    }
+  }
+  return false;
+}
+
+// A category number in a date format as the date it stands for, written by
+// the format's day, month and year codes (the other characters as they are,
+// the time of day left out); nothing when the text is no serial day number of
+// Excel's 1900 or 1904 system within years 1900 to 9999.
+std::optional<std::string> date_label(std::string_view text, std::string_view format,
+                                      bool from_1904) {
+  text = orvel_base::trim(text);
+  double serial = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), serial);
+  if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(serial) ||
+      serial < 1 || serial > 2958465)
+    return std::nullopt;
+  auto days = static_cast<std::int64_t>(std::floor(serial));
+  // Days since 1970-01-01; the 1900 system counts a 29 February 1900 that
+  // never was (serial 60), so its earlier days are one further back.
+  std::int64_t epoch = 0;
+  if (from_1904) {
+    epoch = days - 24107;
+  } else {
+    if (days < 60) ++days;
+    epoch = days - 25569;
+  }
+  Civil date = civil_from_days(epoch);
+  if (!from_1904 && days == 60) date = {1900, 2, 29};
+  static constexpr const char* kMonths[] = {"January",   "February", "March",    "April",
+                                            "May",       "June",     "July",     "August",
+                                            "September", "October",  "November", "December"};
+  static constexpr const char* kDays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                          "Thursday", "Friday", "Saturday"};
+  const std::int64_t weekday = ((epoch + 4) % 7 + 7) % 7;  // 1970-01-01 was a Thursday
+  const auto two = [](unsigned v) { return (v < 10 ? "0" : "") + std::to_string(v); };
+  std::string out;
+  bool quoted = false;
+  for (std::size_t i = 0; i < format.size();) {
+    const char c = format[i];
+    if (c == '"') {
+      quoted = !quoted;
+      ++i;
+      continue;
+    }
+    if (quoted) {
+      out += c;
+      ++i;
+      continue;
+    }
+    if (c == ';') break;
+    if (c == '\\' && i + 1 < format.size()) {
+      out += format[i + 1];
+      i += 2;
+      continue;
+    }
+    if (c == '[') {
+      const std::size_t close = format.find(']', i);
+      i = close == std::string_view::npos ? format.size() : close + 1;
+      continue;
+    }
+    const char lower = static_cast<char>(c | 0x20);
+    std::size_t run = 1;
+    while (i + run < format.size() && static_cast<char>(format[i + run] | 0x20) == lower) ++run;
+    if (lower == 'y') {
+      out += run <= 2 ? two(static_cast<unsigned>(date.year % 100)) : std::to_string(date.year);
+    } else if (lower == 'm') {
+      const std::string name = kMonths[date.month - 1];
+      out += run == 1   ? std::to_string(date.month)
+             : run == 2 ? two(date.month)
+             : run == 3 ? name.substr(0, 3)
+             : run == 4 ? name
+                        : name.substr(0, 1);
+    } else if (lower == 'd') {
+      const std::string name = kDays[weekday];
+      out += run == 1   ? std::to_string(date.day)
+             : run == 2 ? two(date.day)
+             : run == 3 ? name.substr(0, 3)
+                        : name;
+    } else if (lower == 'h' || lower == 's') {
+      break;  // the time of day, which follows the date, is left out
+    } else if ((c == '_' || c == '*') && i + 1 < format.size()) {
+      ++run;  // a padding code and the character it pads with
+    } else {
+      out.append(format.substr(i, run));
+    }
+    i += run;
+  }
+  const std::string_view shown = orvel_base::trim(out);
+  if (shown.empty()) return std::nullopt;
+  return std::string(shown);
+}
 
 // An unsigned decimal within 64 bits: an optional "+", then digits only.
 std::uint64_t point_index(const std::optional<std::string>& idx) {
@@ -82,25 +217,76 @@ class ChartReader {
   bool categories_ = false;
   bool values_ = false;
   bool series_text_ = false;
+  bool in_format_ = false;  // inside a c:formatCode
+  bool date1904_ = false;
+  bool legend_ = false;     // the chart has a c:legend
+  std::string legend_pos_;  // its c:legendPos
+  bool series_open_ = false;
+  int series_props_ = 0;  // inside the c:spPr of a series itself
+  int series_parts_ = 0;  // inside a point, marker, label or trend line of a series
 };
+
+// Where a legend position puts the legend: Word's own codes, "r" otherwise.
+std::string legend_code(std::string_view pos) {
+  for (const std::string_view code : {"r", "l", "t", "b", "tr"})
+    if (pos == code) return std::string(code);
+  return "r";
+}
+
+bool is_hex_colour(std::string_view v) {
+  return v.size() == 6 && std::all_of(v.begin(), v.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+         });
+}
+
+bool is_series_part(std::string_view n) {
+  return n == "c:dPt" || n == "c:marker" || n == "c:dLbls" || n == "c:dLbl" || n == "c:trendline" ||
+         n == "c:errBars" || n == "c:tx" || n == "c:cat" || n == "c:val" || n == "c:xVal" ||
+         n == "c:yVal";
+}
 
 void ChartReader::start(const orvel_xml::Event& tag) {
   const std::string_view n = tag.name;
+  if (series_open_ && is_series_part(n)) ++series_parts_;
   // The points and their values are most of a part: tested first.
   if (n == "c:pt") {
     point_ = point_index(attr(tag, "idx"));
   } else if (n == "c:v") {
     in_v_ = true;
     v_fresh_ = true;
+  } else if (n == "c:legend") {
+    legend_ = true;
+  } else if (n == "c:legendPos") {
+    legend_pos_ = attr(tag, "val").value_or("r");
+  } else if (n == "c:spPr") {
+    if (!series_.empty() && series_open_ && series_parts_ == 0) ++series_props_;
+  } else if (n == "a:srgbClr") {
+    const auto val = attr(tag, "val");
+    if (series_props_ > 0 && series_.back().colour.empty() && val && is_hex_colour(*val))
+      series_.back().colour = "#" + orvel_base::ascii_lower(*val);
+  } else if (n == "c:formatCode") {
+    in_format_ = true;
+    if (categories_ && !series_.empty()) series_.back().category_format.clear();
+  } else if (n == "c:date1904") {
+    const auto val = attr(tag, "val");
+    date1904_ = !val || *val == "1" || *val == "true";
   } else if (n == "c:barChart" || n == "c:bar3DChart") {
     set_type("column");
-  } else if (n == "c:lineChart" || n == "c:line3DChart" || n == "c:stockChart" ||
-             n == "c:scatterChart") {
+  } else if (n == "c:lineChart" || n == "c:line3DChart" || n == "c:stockChart") {
     set_type("line");
+  } else if (n == "c:radarChart") {
+    // A radar's series run over its categories as a line's do: drawn so,
+    // its labels and legend print instead of a blank where Word draws it.
+    set_type("line");
+  } else if (n == "c:scatterChart" || n == "c:bubbleChart") {
+    // Points at their x and y on two value axes, as Word draws them; a
+    // bubble's size is not read.
+    set_type("scatter");
   } else if (n == "c:areaChart" || n == "c:area3DChart") {
     set_type("area");
-  } else if (n == "c:pieChart" || n == "c:pie3DChart" || n == "c:ofPieChart" ||
-             n == "c:doughnutChart") {
+  } else if (n == "c:doughnutChart") {
+    set_type("donut");
+  } else if (n == "c:pieChart" || n == "c:pie3DChart" || n == "c:ofPieChart") {
     set_type("pie");
   } else if (n == "c:barDir") {
     const auto val = attr(tag, "val");
@@ -113,6 +299,9 @@ void ChartReader::start(const orvel_xml::Event& tag) {
     if (in_title_) in_title_run_ = true;
   } else if (n == "c:ser") {
     series_.emplace_back();
+    series_open_ = true;
+    series_parts_ = 0;
+    series_props_ = 0;
   } else if (n == "c:tx") {
     if (!series_.empty() && !in_title_) series_text_ = true;
   } else if (n == "c:cat" || n == "c:xVal") {
@@ -123,8 +312,17 @@ void ChartReader::start(const orvel_xml::Event& tag) {
 }
 
 void ChartReader::end(std::string_view n) {
+  if (series_open_ && is_series_part(n) && series_parts_ > 0) --series_parts_;
+  if (n == "c:ser") {
+    series_open_ = false;
+    series_props_ = 0;
+  } else if (n == "c:spPr" && series_props_ > 0) {
+    --series_props_;
+  }
   if (n == "c:v") {
     in_v_ = false;
+  } else if (n == "c:formatCode") {
+    in_format_ = false;
   } else if (n == "c:title") {
     in_title_ = false;
   } else if (n == "a:t") {
@@ -143,6 +341,10 @@ void ChartReader::text(std::string_view raw) {
     append_text(title_, raw);
     return;
   }
+  if (in_format_ && categories_ && !series_.empty()) {
+    append_text(series_.back().category_format, raw);
+    return;
+  }
   if (!in_v_ || series_.empty()) return;
   Series& s = series_.back();
   if (categories_ || values_) {
@@ -157,6 +359,71 @@ void ChartReader::text(std::string_view raw) {
   }
 }
 
+// Whether some series has an x value (a category) at a point where the
+// first series has another, or none.
+bool own_x_values(const std::vector<const Series*>& kept) {
+  const Points& first = kept.front()->categories;
+  for (const Series* s : kept) {
+    for (const auto& [index, value] : s->values) {
+      const auto mine = s->categories.find(index);
+      const auto theirs = first.find(index);
+      const bool has_mine = mine != s->categories.end();
+      const bool has_theirs = theirs != first.end();
+      if (has_mine != has_theirs ||
+          (has_mine && shortest(mine->second) != shortest(theirs->second)))
+        return true;
+    }
+  }
+  return false;
+}
+
+std::vector<std::vector<std::string>> rows_by_x(const std::vector<const Series*>& kept) {
+  struct Row {
+    std::string x;
+    std::vector<std::string> cells;
+  };
+  std::vector<Row> rows;
+  std::map<std::string, std::vector<std::size_t>> by_x;
+  for (std::size_t j = 0; j < kept.size(); ++j) {
+    for (const auto& [index, value] : kept[j]->values) {
+      const auto cat = kept[j]->categories.find(index);
+      const std::string x =
+          cat == kept[j]->categories.end() ? label_after(index) : shortest(cat->second);
+      std::vector<std::size_t>& same = by_x[x];
+      // A second point of one series at the same x takes a row of its own.
+      const auto free = std::find_if(same.begin(), same.end(),
+                                     [&](std::size_t r) { return rows[r].cells[j].empty(); });
+      std::size_t r = 0;
+      if (free == same.end()) {
+        r = rows.size();
+        rows.push_back({x, std::vector<std::string>(kept.size())});
+        same.push_back(r);
+      } else {
+        r = *free;
+      }
+      rows[r].cells[j] = shortest(value);
+      if (rows[r].cells[j].empty()) rows[r].cells[j] = " ";  // held: a value of no text
+    }
+  }
+  const auto number = [](const std::string& t) {
+    double v = 0;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+    return ec == std::errc() && end == t.data() + t.size() ? v : HUGE_VAL;
+  };
+  std::stable_sort(rows.begin(), rows.end(),
+                   [&](const Row& a, const Row& b) { return number(a.x) < number(b.x); });
+  std::vector<std::vector<std::string>> out;
+  out.reserve(rows.size());
+  for (Row& row : rows) {
+    for (std::string& c : row.cells)
+      if (c == " ") c.clear();
+    std::vector<std::string> line{std::move(row.x)};
+    line.insert(line.end(), row.cells.begin(), row.cells.end());
+    out.push_back(std::move(line));
+  }
+  return out;
+}
+
 std::optional<docx_model::Chart> ChartReader::assemble() const {
   if (type_.empty()) return std::nullopt;
   std::vector<const Series*> kept;
@@ -167,11 +434,24 @@ std::optional<docx_model::Chart> ChartReader::assemble() const {
 
   docx_model::Chart chart;
   chart.type = type_ == "column" && bar_ ? "bar" : type_;
+  // The legend as Word draws it, and the colours the series name (none
+  // when no kept series names one).
+  chart.legend = legend_ ? legend_code(legend_pos_) : "none";
+  if (std::any_of(kept.begin(), kept.end(), [](const Series* s) { return !s->colour.empty(); }))
+    for (const Series* s : kept) chart.colours.push_back(s->colour);
   chart.title = std::string(orvel_base::trim(title_));
   chart.columns.push_back("Category");
   for (std::size_t i = 0; i < kept.size(); ++i) {
     const std::string_view name = orvel_base::trim(kept[i]->name);
     chart.columns.push_back(name.empty() ? "Series " + std::to_string(i + 1) : std::string(name));
+  }
+
+  // Scatter series with x values of their own: one row for each x (a
+  // series' point in the row of its x, the others' cells empty there), the
+  // rows in the order of their x, so that each point keeps its own place.
+  if (type_ == "scatter" && own_x_values(kept)) {
+    chart.rows = rows_by_x(kept);
+    return chart;
   }
 
   std::vector<std::uint64_t> indices;
@@ -186,13 +466,20 @@ std::optional<docx_model::Chart> ChartReader::assemble() const {
     std::vector<std::string> row;
     row.reserve(kept.size() + 1);
     const std::string* label = nullptr;
+    const Series* from = nullptr;
     for (const Series* s : kept) {
       if (const auto it = s->categories.find(index); it != s->categories.end()) {
         label = &it->second;
+        from = s;
         break;
       }
     }
-    row.push_back(label ? *label : label_after(index));
+    // A date axis's categories are cached as day numbers: shown as the
+    // dates its number format writes, as Word prints them.
+    std::optional<std::string> date;
+    if (label && date_format(from->category_format))
+      date = date_label(*label, from->category_format, date1904_);
+    row.push_back(date ? *date : label ? *label : label_after(index));
     for (const Series* s : kept) {
       const auto it = s->values.find(index);
       row.push_back(it == s->values.end() ? std::string() : shortest(it->second));
@@ -348,6 +635,31 @@ std::optional<docx_model::Chart> read(std::string_view part) {
     }
   }
   return chart.assemble();
+}
+
+bool combines_types(std::string_view part) {
+  static constexpr std::string_view kTypes[] = {
+      "c:barChart",   "c:bar3DChart",    "c:lineChart",    "c:line3DChart",
+      "c:stockChart", "c:radarChart",    "c:scatterChart", "c:bubbleChart",
+      "c:areaChart",  "c:area3DChart",   "c:pieChart",     "c:pie3DChart",
+      "c:ofPieChart", "c:doughnutChart", "c:surfaceChart", "c:surface3DChart"};
+  orvel_xml::Options options;
+  options.namespaces = false;
+  options.check_encoding = false;
+  orvel_xml::Reader reader(part, options);
+  std::string_view first;
+  for (;;) {
+    const orvel_xml::Event& e = reader.next();
+    if (e.kind == orvel_xml::Kind::eof || e.kind == orvel_xml::Kind::error) return false;
+    if (e.kind != orvel_xml::Kind::start && e.kind != orvel_xml::Kind::empty) continue;
+    for (const std::string_view type : kTypes) {
+      if (e.name != type) continue;
+      if (first.empty())
+        first = type;
+      else if (first != type)
+        return true;
+    }
+  }
 }
 
 }  // namespace orvel_docx::docx_chart

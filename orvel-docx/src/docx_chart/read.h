@@ -16,11 +16,18 @@ namespace orvel_docx::docx_chart {
 // The chart of a chart part's text as read_part gives it (namespace
 // prefixes normalised: the chart namespace is "c:", DrawingML's main one
 // "a:"; names are matched as written). Gives the type ("column", "bar",
-// "line", "area" or "pie"), the trimmed title, the columns "Category" then
+// "line", "area", "pie", "donut" or "scatter"), the trimmed title, the columns "Category" then
 // one name per series, and one row per point index that some series has a
 // value at. Nothing for a part with no known chart type or no series with a
-// value. Malformed XML ends the reading; what came before it counts. Pure.
+// value. Categories cached as day numbers in a date format are the dates
+// that format writes. Malformed XML ends the reading; what came before it
+// counts. Pure.
 std::optional<docx_model::Chart> read(std::string_view part);
+
+// Whether the part holds chart-type elements of two kinds or more (a combo
+// chart, such as bars with a line), which read() draws as the first kind
+// alone. Malformed XML ends the scan; what came before it counts. Pure.
+bool combines_types(std::string_view part);
 
 // The raw value of the tag's attribute whose full name is `name`, taken as
 // UTF-8 with invalid sequences replaced by U+FFFD, references undecoded and

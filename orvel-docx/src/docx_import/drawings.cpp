@@ -335,6 +335,7 @@ void chart(ImportPass& pass, OpenDrawing& drawing, const Event& e) {
   block.kind = "chart";
   block.chart = std::move(*read);
   ReportCounters& c = pass.counters;
+  if (docx_chart::combines_types(*text)) ++c.charts_combined;
   if (pass.chart_count < 256) {
     const std::string id = "chart" + std::to_string(pass.chart_count + 1);
     const docx_chartkeep::Loader load = [&](std::string_view part) {

@@ -79,7 +79,7 @@ struct ReportCounters {
   std::uint64_t sections_page_size_changes = 0;
   // Charts: kept with their parts but linked data cut or objects left out,
   // and those that go back to Word as pictures, by reason.
-  std::uint64_t charts_linked = 0, charts_without_data = 0;
+  std::uint64_t charts_linked = 0, charts_without_data = 0, charts_combined = 0;
   std::uint64_t charts_linked_data = 0, charts_macros = 0, charts_parts_not_kept = 0,
                 charts_in_line = 0;
   std::uint64_t continuing_parts_settings = 0;

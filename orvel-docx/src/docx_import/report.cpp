@@ -113,6 +113,11 @@ void report_body(ImportPass& pass) {
       {counted(c.charts_without_data, "chart kept", "charts kept"),
        pick(c.charts_without_data, "its", "their"), pick(c.charts_without_data, "it", "them"),
        pick(c.charts_without_data, "its", "their")});
+  add(c.charts_combined,
+      "{} chart types (such as bars with a line): {} drawn as its first type alone, every series "
+      "on one axis",
+      {counted(c.charts_combined, "chart combines", "charts combine"),
+       pick(c.charts_combined, "it is", "each is")});
   add(c.smartart_left_out, "{} left out",
       {counted(c.smartart_left_out, "SmartArt diagram was", "SmartArt diagrams were")});
   add(c.objects_as_pictures, "{} in as a picture of {}, not as something to edit",

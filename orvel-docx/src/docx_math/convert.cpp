@@ -107,6 +107,18 @@ std::string E(const Node& n, std::string_view name, MathContext& ctx) {
   return group(n.child(name), ctx);
 }
 
+// Whether `e` holds one grouping character and nothing else.
+bool braced_alone(const Node* e) {
+  if (!e) return false;
+  const Node* only = nullptr;
+  for (const Node& k : e->kids) {
+    if (k.is_text || is_props(k)) continue;
+    if (only) return false;
+    only = &k;
+  }
+  return only && only->name == "m:groupChr";
+}
+
 // R(x): the row of that child's children, without braces.
 std::string R(const Node& n, std::string_view name, MathContext& ctx) {
   const Node* c = n.child(name);
@@ -161,6 +173,32 @@ std::string nary_command(std::string_view chr, MathContext& ctx) {
       return "\\bigcup";
     case 0x22C2:
       return "\\bigcap";
+    // The other n-ary operators of Word's equation gallery, each as the
+    // command the page draws it by.
+    case 0x22C0:
+      return "\\bigwedge";
+    case 0x22C1:
+      return "\\bigvee";
+    case 0x2A00:
+      return "\\bigodot";
+    case 0x2A01:
+      return "\\bigoplus";
+    case 0x2A02:
+      return "\\bigotimes";
+    case 0x2A04:
+      return "\\biguplus";
+    case 0x2A06:
+      return "\\bigsqcup";
+    case 0x222F:
+      return "\\oiint";
+    case 0x2230:
+      return "\\oiiint";
+    case 0x2231:
+      return "\\intclockwise";
+    case 0x2232:
+      return "\\varointclockwise";
+    case 0x2233:
+      return "\\ointctrclockwise";
     default:
       ++ctx.approximated;
       return "\\sum";
@@ -413,7 +451,21 @@ std::string tex(const Node& n, MathContext& ctx) {
     }
     return "\\overline" + E(n, "m:e", ctx);
   }
-  if (name == "m:box" || name == "m:groupChr" || name == "m:borderBox" || name == "m:phant") {
+  if (name == "m:groupChr") {
+    // A brace under or over its base (Word's default character is the
+    // bottom brace); any other grouping character is left out.
+    switch (single(n.prop("m:groupChrPr", "m:chr").value_or("\u23DF"))) {
+      case 0x23DF:
+      case 0xFE38:
+        return "\\underbrace" + E(n, "m:e", ctx);
+      case 0x23DE:
+      case 0xFE37:
+        return "\\overbrace" + E(n, "m:e", ctx);
+      default:
+        return E(n, "m:e", ctx);
+    }
+  }
+  if (name == "m:box" || name == "m:borderBox" || name == "m:phant") {
     return E(n, "m:e", ctx);
   }
   if (name == "m:sSub") return E(n, "m:e", ctx) + "_" + E(n, "m:sub", ctx);
@@ -433,13 +485,11 @@ std::string tex(const Node& n, MathContext& ctx) {
     const std::string fname = R(n, "m:fName", ctx);
     return fname + " " + E(n, "m:e", ctx);
   }
-  if (name == "m:limLow") {
-    const std::string e = E(n, "m:e", ctx);
-    return e + "_" + E(n, "m:lim", ctx);
-  }
-  if (name == "m:limUpp") {
-    const std::string e = E(n, "m:e", ctx);
-    return e + "^" + E(n, "m:lim", ctx);
+  if (name == "m:limLow" || name == "m:limUpp") {
+    // A brace's label is the brace's own script (set under or over it), so
+    // the brace is not grouped away from it.
+    const std::string e = braced_alone(n.child("m:e")) ? R(n, "m:e", ctx) : E(n, "m:e", ctx);
+    return e + (name == "m:limLow" ? "_" : "^") + E(n, "m:lim", ctx);
   }
   if (ends_with(name, "Pr")) return {};
   return row_tex(n.kids, ctx);
@@ -562,9 +612,15 @@ std::string plain(std::string_view text) {
       case '}':
         out += "\\}";
         break;
-      case '\\':
+      // A caret or an underscore is the character written (the linear form
+      // of a script that Word shows as typed), escaped as the page reads it.
       case '^':
+        out += "\\^";
+        break;
       case '_':
+        out += "\\_";
+        break;
+      case '\\':
       case '~':
         break;
       case 0x2212:

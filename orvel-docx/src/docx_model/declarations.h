@@ -267,6 +267,8 @@ struct Declaration<M::Chart> {
       field("title", &R::title, Always),
       required("columns", &R::columns),
       required("rows", &R::rows),
+      field("legend", &R::legend, NotEmpty),
+      field("colours", &R::colours, NotEmpty),
   };
 };
 

@@ -214,6 +214,11 @@ struct Chart {
   std::string title;
   std::vector<std::string> columns;
   std::vector<std::vector<std::string>> rows;
+  // How a chart read from Word shows its legend ("r", "l", "t", "b", "tr", or
+  // "none" when it has none) and each series' own colour ("#rrggbb", empty
+  // for the default); both empty for a chart made here.
+  std::string legend = {};
+  std::vector<std::string> colours = {};
 };
 
 struct Change {

@@ -37,13 +37,14 @@ TEST(ChartRead, TheChartTypeElementsGiveTheBroadTypes) {
     std::string bar_dir;
     std::string type;
   } cases[] = {
-      {"c:barChart", "col", "column"}, {"c:barChart", "bar", "bar"},
-      {"c:bar3DChart", "bar", "bar"},  {"c:barChart", "", "column"},
-      {"c:lineChart", "", "line"},     {"c:line3DChart", "", "line"},
-      {"c:stockChart", "", "line"},    {"c:scatterChart", "", "line"},
-      {"c:areaChart", "", "area"},     {"c:area3DChart", "", "area"},
-      {"c:pieChart", "", "pie"},       {"c:pie3DChart", "", "pie"},
-      {"c:ofPieChart", "", "pie"},     {"c:doughnutChart", "", "pie"},
+      {"c:barChart", "col", "column"},   {"c:barChart", "bar", "bar"},
+      {"c:bar3DChart", "bar", "bar"},    {"c:barChart", "", "column"},
+      {"c:lineChart", "", "line"},       {"c:line3DChart", "", "line"},
+      {"c:stockChart", "", "line"},      {"c:radarChart", "", "line"},
+      {"c:scatterChart", "", "scatter"}, {"c:bubbleChart", "", "scatter"},
+      {"c:areaChart", "", "area"},       {"c:area3DChart", "", "area"},
+      {"c:pieChart", "", "pie"},         {"c:pie3DChart", "", "pie"},
+      {"c:ofPieChart", "", "pie"},       {"c:doughnutChart", "", "donut"},
   };
   for (const auto& c : cases) {
     const std::string dir = c.bar_dir.empty() ? "" : "<c:barDir val=\"" + c.bar_dir + "\"/>";
@@ -54,8 +55,8 @@ TEST(ChartRead, TheChartTypeElementsGiveTheBroadTypes) {
   // A bar direction written in another case is not "bar".
   EXPECT_EQ(read(part("<c:barChart><c:barDir val=\"Bar\"/>" + one + "</c:barChart>"))->type,
             "column");
-  // Radar, bubble and surface charts, or no chart-type element: nothing.
-  for (const std::string other : {"c:radarChart", "c:bubbleChart", "c:surfaceChart", "c:plotArea"})
+  // Surface charts, or no chart-type element: nothing.
+  for (const std::string other : {"c:surfaceChart", "c:surface3DChart", "c:plotArea"})
     EXPECT_FALSE(read(part("<" + other + ">" + one + "</" + other + ">"))) << other;
   // The first chart type met wins and gathers every series of the part.
   const auto combined = read(part("<c:lineChart>" + one + "</c:lineChart><c:barChart>" +
@@ -63,6 +64,46 @@ TEST(ChartRead, TheChartTypeElementsGiveTheBroadTypes) {
   ASSERT_TRUE(combined);
   EXPECT_EQ(combined->type, "line");
   EXPECT_EQ(combined->columns, (std::vector<std::string>{"Category", "Series 1", "B"}));
+}
+
+TEST(ChartRead, TheLegendAndTheSeriesOwnColoursAreRead) {
+  const std::string own =
+      "<c:ser><c:spPr><a:solidFill><a:srgbClr val=\"4472C4\"/></a:solidFill><a:ln><a:solidFill>"
+      "<a:srgbClr val=\"000000\"/></a:solidFill></a:ln></c:spPr><c:dPt><c:spPr><a:solidFill>"
+      "<a:srgbClr val=\"FF0000\"/></a:solidFill></c:spPr></c:dPt><c:val><c:numRef><c:numCache>"
+      "<c:pt idx=\"0\"><c:v>1</c:v></c:pt></c:numCache></c:numRef></c:val></c:ser>";
+  // A point's colour or a label's is not the series'; a scheme colour is no
+  // colour of its own.
+  const std::string marked =
+      "<c:ser><c:marker><c:spPr><a:solidFill><a:srgbClr val=\"00FF00\"/></a:solidFill></c:spPr>"
+      "</c:marker><c:spPr><a:ln><a:solidFill><a:schemeClr val=\"accent2\"/></a:solidFill></a:ln>"
+      "</c:spPr><c:val><c:numRef><c:numCache><c:pt idx=\"0\"><c:v>2</c:v></c:pt></c:numCache>"
+      "</c:numRef></c:val></c:ser>";
+  const auto both = read(part("<c:barChart>" + own + marked + "</c:barChart>"));
+  ASSERT_TRUE(both);
+  EXPECT_EQ(both->colours, (std::vector<std::string>{"#4472c4", ""}));
+  EXPECT_EQ(both->legend, "none");
+  const auto legend = [&](const std::string& inside) {
+    const std::string body = "<c:barChart>" + marked + "</c:barChart></c:plotArea><c:legend>" +
+                             inside + "</c:legend><c:plotArea>";
+    const auto chart = read(part(body));
+    EXPECT_TRUE(chart->colours.empty());
+    return chart->legend;
+  };
+  EXPECT_EQ(legend("<c:legendPos val=\"b\"/>"), "b");
+  EXPECT_EQ(legend("<c:legendPos val=\"tr\"/>"), "tr");
+  EXPECT_EQ(legend("<c:legendPos val=\"middle\"/>"), "r");
+  EXPECT_EQ(legend(""), "r");
+}
+
+TEST(ChartRead, ACombinationOfChartTypesIsTold) {
+  const std::string one = ser("", {}, {{"0", "1"}});
+  using orvel_docx::docx_chart::combines_types;
+  EXPECT_TRUE(combines_types(
+      part("<c:barChart>" + one + "</c:barChart><c:lineChart>" + one + "</c:lineChart>")));
+  EXPECT_FALSE(combines_types(
+      part("<c:barChart>" + one + "</c:barChart><c:barChart>" + one + "</c:barChart>")));
+  EXPECT_FALSE(combines_types(part("<c:pieChart>" + one + "</c:pieChart>")));
 }
 
 TEST(ChartRead, TitlesComeFromTheTitlesRunsAlone) {
@@ -164,6 +205,59 @@ TEST(ChartRead, PointIndicesAndCachedTexts) {
                 "<c:numCache><c:pt idx=\"0\"><c:v>2.50</c:v></c:pt></c:numCache></c:numRef>"
                 "</c:yVal></c:ser></c:scatterChart>"));
   EXPECT_EQ(scatter->rows, (Rows{{"1.50", "2.5"}}));
+  // A date axis's day numbers are the dates its format writes, in Excel's
+  // 1900 system or, when the part says so, its 1904 one; a number format, or
+  // a text that is no day number, keeps the text as cached.
+  const auto dated = [](const std::string& format, const std::string& day,
+                        const std::string& after = "") {
+    const auto chart =
+        read(part("<c:lineChart><c:ser><c:cat><c:numRef><c:numCache><c:formatCode>" + format +
+                      "</c:formatCode><c:pt idx=\"0\"><c:v>" + day +
+                      "</c:v></c:pt></c:numCache></c:numRef></c:cat>"
+                      "<c:val><c:numRef><c:numCache><c:pt idx=\"0\"><c:v>3</c:v></c:pt>"
+                      "</c:numCache></c:numRef></c:val></c:ser></c:lineChart>",
+                  after));
+    return chart ? chart->rows.at(0).at(0) : std::string("(none)");
+  };
+  EXPECT_EQ(dated("m/d/yyyy", "37377"), "5/1/2002");
+  EXPECT_EQ(dated("[$-409]mmm\\ yy;@", "37377"), "May 02");
+  EXPECT_EQ(dated("d\\-mmmm", "37378"), "2-May");
+  EXPECT_EQ(dated("dddd dd.mm.yy", "45291"), "Sunday 31.12.23");
+  EXPECT_EQ(dated("yyyy-mm-dd hh:mm", "25569.5"), "1970-01-01");
+  EXPECT_EQ(dated("m/d/yyyy", "37377", "<c:date1904 val=\"1\"/>"), "5/2/2006");
+  EXPECT_EQ(dated("General", "37377"), "37377");
+  EXPECT_EQ(dated("0.00", "37377"), "37377");
+  EXPECT_EQ(dated("\"day\" 0", "12"), "12");
+  EXPECT_EQ(dated("m/d/yyyy", "n/a"), "n/a");
+  // Scatter series with x values of their own: a row for each x, in the
+  // order of the x values, each series' point in the row of its own x.
+  const auto xy = [](const chart_parts::Points& xs, const chart_parts::Points& ys) {
+    return "<c:ser><c:xVal><c:numRef><c:numCache>" + chart_parts::points(xs) +
+           "</c:numCache></c:numRef></c:xVal><c:yVal><c:numRef><c:numCache>" +
+           chart_parts::points(ys) + "</c:numCache></c:numRef></c:yVal></c:ser>";
+  };
+  const auto own_x = read(
+      part("<c:scatterChart>" + xy({{"0", "2"}, {"1", "4"}}, {{"0", "55"}, {"1", "65"}}) +
+           xy({{"0", "1"}, {"1", "4.0"}, {"2", "4"}}, {{"0", "40"}, {"1", "58"}, {"2", "60"}}) +
+           "</c:scatterChart>"));
+  ASSERT_TRUE(own_x);
+  EXPECT_EQ(own_x->rows,
+            (Rows{{"1", "", "40"}, {"2", "55", ""}, {"4", "65", "58"}, {"4", "", "60"}}));
+  // Shared x values keep the rows of the point indices.
+  const auto shared =
+      read(part("<c:scatterChart>" + xy({{"0", "2"}, {"1", "4"}}, {{"0", "5"}, {"1", "6"}}) +
+                xy({{"0", "2"}, {"1", "4"}}, {{"0", "7"}, {"1", "8"}}) + "</c:scatterChart>"));
+  EXPECT_EQ(shared->rows, (Rows{{"2", "5", "7"}, {"4", "6", "8"}}));
+  // A bubble's sizes are not its values: x and y alone, drawn as points.
+  const auto bubble =
+      read(part("<c:bubbleChart><c:ser><c:xVal><c:numRef><c:numCache><c:pt idx=\"0\">"
+                "<c:v>10</c:v></c:pt></c:numCache></c:numRef></c:xVal><c:yVal><c:numRef>"
+                "<c:numCache><c:pt idx=\"0\"><c:v>50</c:v></c:pt></c:numCache></c:numRef>"
+                "</c:yVal><c:bubbleSize><c:numRef><c:numCache><c:pt idx=\"0\"><c:v>7</c:v>"
+                "</c:pt></c:numCache></c:numRef></c:bubbleSize></c:ser></c:bubbleChart>"));
+  ASSERT_TRUE(bubble);
+  EXPECT_EQ(bubble->type, "scatter");
+  EXPECT_EQ(bubble->rows, (Rows{{"10", "50"}}));
   // Texts are read as UTF-8 with invalid bytes replaced.
   EXPECT_EQ(
       read(part("<c:barChart>" + ser("\xFF", {{"0", "R&amp;D"}}, {{"0", "1"}}) + "</c:barChart>"))

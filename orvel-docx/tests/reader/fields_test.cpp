@@ -116,6 +116,52 @@ std::vector<std::string> words(std::string_view text) {
   return out;
 }
 
+// A chart that combines chart types is drawn as its first type: the import
+// says so, and says nothing of a chart of one type.
+TEST(ReaderCharts, AComboChartIsNamedInTheNotes) {
+  const auto with_chart = [](const std::string& plot) {
+    const std::string chart =
+        "<c:chartSpace xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\"><c:chart>"
+        "<c:plotArea>" +
+        plot + "</c:plotArea></c:chart></c:chartSpace>";
+    const std::string body =
+        "<w:p><w:r><w:drawing><wp:inline "
+        "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\">"
+        "<wp:extent cx=\"4572000\" cy=\"2743200\"/><wp:docPr id=\"1\" name=\"Chart 1\"/>"
+        "<a:graphic "
+        "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><a:graphicData "
+        "uri=\"http://schemas.openxmlformats.org/drawingml/2006/chart\"><c:chart "
+        "xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" r:id=\"rId9\"/>"
+        "</a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>";
+    return doc_of(
+        body, {{"word/_rels/document.xml.rels",
+                word_package::rels({{"rId9", word_package::type("chart"), "charts/chart1.xml"}})},
+               {"word/charts/chart1.xml", chart}});
+  };
+  const std::string bars =
+      "<c:barChart><c:ser><c:val><c:numRef><c:numCache><c:pt idx=\"0\"><c:v>1</c:v></c:pt>"
+      "</c:numCache></c:numRef></c:val></c:ser></c:barChart>";
+  const std::string line =
+      "<c:lineChart><c:ser><c:val><c:numRef><c:numCache><c:pt idx=\"0\"><c:v>2</c:v></c:pt>"
+      "</c:numCache></c:numRef></c:val></c:ser></c:lineChart>";
+  const auto notes_of = [](const Document& doc) {
+    std::vector<std::string> out;
+    for (const auto& n : doc.import_notes)
+      if (n.find("chart types") != std::string::npos) out.push_back(n);
+    return out;
+  };
+  const Document combo = with_chart(bars + line);
+  ASSERT_EQ(combo.blocks.size(), 1u);
+  EXPECT_EQ(combo.blocks[0].kind, "chart");
+  EXPECT_EQ(notes_of(combo),
+            std::vector<std::string>{
+                "1 chart combines chart types (such as bars with a line): it is drawn as its "
+                "first type alone, every series on one axis"});
+  const Document single = with_chart(bars + bars);
+  ASSERT_EQ(single.blocks.size(), 1u);
+  EXPECT_TRUE(notes_of(single).empty());
+}
+
 TEST(ReaderCitations, CitationFieldsBecomeCitationRunsNamingTheDocumentsWorks) {
   const std::string instruction = zotero({kAlpha, kBeta});
   const Document doc =

@@ -241,12 +241,13 @@
     });
   }
 
-  // The chart's picture at twice its size (`size` { width, height }, else the
-  // default): what a reader that takes pictures and not SVG gets.
+  // The chart's picture at twice its size (`size` { width, height, word }, else
+  // the default): what a reader that takes pictures and not SVG gets.
   function chartPng(spec, size) {
     const width = size && size.width ? size.width : CHART_WIDTH;
     const height = size && size.height ? size.height : CHART_HEIGHT;
-    return svgPng(PageCharts.toSvg(spec, { width, height }), width * CHART_SCALE, height * CHART_SCALE);
+    const word = !!(size && size.word);
+    return svgPng(PageCharts.toSvg(spec, { width, height, word }), width * CHART_SCALE, height * CHART_SCALE);
   }
 
   // The pictures a Word file gets for the flow's inline drawings (SVG outside
@@ -305,7 +306,7 @@
         if (!stored || typeof stored !== 'object') continue;
         spec = PageCharts.normalise(stored);
         if (!chartPlots(spec)) continue;
-        size = PageCharts.sizeOf(box);
+        size = PageCharts.drawOptions(box);
         svg = PageCharts.toSvg(spec, size);
       } catch {
         continue;

@@ -79,6 +79,32 @@ TEST(Comments, RepliesJoinTheirThreadAndUntraceableOnesStayComments) {
             "2 comment replies came in as comments of their own, since t");
 }
 
+TEST(Comments, RepliesAreFoundUnderEitherNamespaceOfTheExtensions) {
+  // Word 2013's namespace, and the one of its previews (files of Office 15's
+  // conformance tests), each under a prefix of the file's own.
+  const std::string xml = "<w:comments>" + comment("1", para(1)) + comment("2", para(2)) +
+                          comment("3", para(3)) + "</w:comments>";
+  for (const char* uri : {"http://schemas.microsoft.com/office/word/2012/wordml",
+                          "http://schemas.microsoft.com/office/word/2010/11/wordml"}) {
+    SCOPED_TRACE(uri);
+    const std::string ext = std::string("<x:commentsEx xmlns:x=\"") + uri +
+                            "\"><x:commentEx x:paraId=\"" + para(1) +
+                            "\" x:done=\"1\"/><x:commentEx x:paraId=\"" + para(2) +
+                            "\" x:paraIdParent=\"" + para(1) + "\"/></x:commentsEx>";
+    const di::Comments c = di::read_comments(xml, ext);
+    ASSERT_EQ(c.threads.size(), 2u);
+    EXPECT_TRUE(c.threads[0].resolved);
+    ASSERT_EQ(c.threads[0].replies.size(), 1u);
+    EXPECT_EQ(c.threads[0].replies[0].id, "wc2");
+    EXPECT_EQ(c.threads[1].id, "wc3");
+  }
+  // Another namespace under the usual prefix's name is no extension.
+  const di::Comments other = di::read_comments(
+      xml, "<x:commentsEx xmlns:x=\"urn:other\"><x:commentEx x:paraId=\"" + para(2) +
+               "\" x:paraIdParent=\"" + para(1) + "\"/></x:commentsEx>");
+  EXPECT_EQ(other.threads.size(), 3u);
+}
+
 TEST(Comments, MalformedPartsKeepWhatWasRead) {
   const di::Comments c =
       di::read_comments(comment("1", "00000001") + "<w:comment w:id=\"2\"><w:p>", "<bad");

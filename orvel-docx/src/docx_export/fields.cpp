@@ -159,7 +159,10 @@ std::optional<std::string> open_field_group(const model::Run& run, bool& suppres
     auto data = docx_fields::clean_form(run.fld_form);
     if (!data) return std::nullopt;
     begin = R"(<w:r><w:fldChar w:fldCharType="begin">)" + *data + "</w:fldChar></w:r>";
-    suppress = form == "check";
+    // Word draws a check box and a drop-down from their form data and
+    // writes no result for them: the text the model shows for one is that
+    // data's, and written as a result it would show a second time.
+    suppress = form == "check" || form == "drop";
   }
   return begin + R"(<w:r><w:instrText xml:space="preserve"> )" + instruction_text(instruction) +
          R"( </w:instrText></w:r><w:r><w:fldChar w:fldCharType="separate"/></w:r>)";

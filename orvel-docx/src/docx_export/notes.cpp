@@ -33,7 +33,8 @@ void renote(Work& work, const Notes& notes) {
 }
 
 std::string notes_xml(WriteState& ws, std::string_view kind,
-                      const std::vector<std::pair<std::uint32_t, const model::Note*>>& notes) {
+                      const std::vector<std::pair<std::uint32_t, const model::Note*>>& notes,
+                      Rels& rels) {
   const bool foot = kind == "foot";
   const std::string root = foot ? "w:footnotes" : "w:endnotes",
                     note = foot ? "w:footnote" : "w:endnote";
@@ -75,13 +76,15 @@ std::string notes_xml(WriteState& ws, std::string_view kind,
       for (const auto* r : paragraphs[i]) {
         // A note inside a note has nowhere to go in Word: its mark is dropped.
         if (!r->note_id.empty()) continue;
+        std::optional<std::string> rid;
+        if (!r->link.empty() && link_ok(r->link)) rid = rels.add(hyperlink_type(), r->link, true);
         if (r != first) {
-          out += run_xml(ws, *r, std::nullopt);
+          out += run_xml(ws, *r, rid);
           continue;
         }
         model::Run rest = *r;
         rest.text.erase(0, 1);
-        if (!rest.text.empty()) out += run_xml(ws, rest, std::nullopt);
+        if (!rest.text.empty()) out += run_xml(ws, rest, rid);
       }
       out += "</w:p>";
     }

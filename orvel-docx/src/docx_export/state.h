@@ -416,8 +416,10 @@ bool kept_prefs_for(std::string_view kept, std::string_view style);
 std::string merge_custom(const std::string& fresh, std::string_view kept);
 // A minted id's last eight characters, or "RuvivUdod".
 std::string short_id(std::uint64_t now_ms);
+// The notes part; the relationships of the links in its notes go to `rels`.
 std::string notes_xml(WriteState& ws, std::string_view kind,
-                      const std::vector<std::pair<std::uint32_t, const model::Note*>>& notes);
+                      const std::vector<std::pair<std::uint32_t, const model::Note*>>& notes,
+                      Rels& rels);
 
 // ---- pictures (pictures.cpp) -----------------------------------------------
 

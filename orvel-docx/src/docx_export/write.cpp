@@ -531,9 +531,14 @@ orvel_base::Result<Package> build(const model::Document& d, std::string_view now
   for (const auto& [file, text] : furniture.parts) entries.push_back({"word/" + file, text});
   for (const auto& [file, text] : furniture.rels)
     entries.push_back({"word/_rels/" + file + ".rels", text});
-  if (!notes.foot.empty())
-    entries.push_back({"word/footnotes.xml", notes_xml(ws, "foot", notes.foot)});
-  if (!notes.end.empty()) entries.push_back({"word/endnotes.xml", notes_xml(ws, "end", notes.end)});
+  for (const auto& [kind, list] : {std::pair{"foot", &notes.foot}, std::pair{"end", &notes.end}}) {
+    if (list->empty()) continue;
+    const std::string part = std::string(kind) + "notes.xml";
+    Rels note_rels;
+    entries.push_back({"word/" + part, notes_xml(ws, kind, *list, note_rels)});
+    if (!note_rels.entries.empty())
+      entries.push_back({"word/_rels/" + part + ".rels", note_rels.xml()});
+  }
   if (comments) {
     entries.push_back({"word/comments.xml", std::move(comments->first)});
     entries.push_back({"word/commentsExtended.xml", std::move(comments->second)});

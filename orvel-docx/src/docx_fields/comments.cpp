@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <vector>
 
 #include "docx_common/attributes.h"
 #include "docx_common/escape.h"
@@ -89,17 +90,35 @@ std::vector<Record> read_records(std::string_view xml) {
   }
 }
 
+// Word 2013's namespace of the comment extensions, and the one of its
+// previews that some files are written in.
+bool extension_namespace(std::string_view uri) {
+  return uri == "http://schemas.microsoft.com/office/word/2012/wordml" ||
+         uri == "http://schemas.microsoft.com/office/word/2010/11/wordml";
+}
+
 std::map<std::string, Extension> read_extensions(std::string_view xml) {
   std::map<std::string, Extension> out;
   if (xml.empty()) return out;
+  // The prefixes the extensions come under: the usual one, and any the
+  // part binds to either namespace.
+  std::vector<std::string> prefixes = {"w15"};
   orvel_xml::Reader reader(xml, lenient());
   for (;;) {
     const orvel_xml::Event& e = reader.next();
     if (e.kind == orvel_xml::Kind::eof || e.kind == orvel_xml::Kind::error) return out;
-    if (!e.is_element() || e.name != "w15:commentEx") continue;
-    const auto key = attr(e, "w15:paraId");
-    if (!key) continue;
-    out[*key] = Extension{attr(e, "w15:paraIdParent"), attr(e, "w15:done") == "1"};
+    if (!e.is_element()) continue;
+    for (const orvel_xml::Attribute& a : e.attributes) {
+      if (a.name.starts_with("xmlns:") && extension_namespace(attr_value(a)))
+        prefixes.emplace_back(a.name.substr(6));
+    }
+    for (const std::string& prefix : prefixes) {
+      if (e.name != prefix + ":commentEx") continue;
+      const auto key = attr(e, prefix + ":paraId");
+      if (!key) break;
+      out[*key] = Extension{attr(e, prefix + ":paraIdParent"), attr(e, prefix + ":done") == "1"};
+      break;
+    }
   }
 }
 

@@ -73,6 +73,7 @@ void body_list_item(ImportPass& pass, const docx_styles::ParaProps& props,
     pass.heading_candidates[candidate - 1].linked = true;
   }
   if (pass.pending_list && pass.pending_list->num_id == num_id) {
+    pass.pending_list->empty_after.clear();
     if (hangs_differ(pass.pending_list->items, item)) ++pass.counters.list_hangs;
     pass.pending_list->items.push_back(std::move(item));
     return;
@@ -119,6 +120,7 @@ void flush_pending_list(ImportPass& pass) {
   PendingList list = std::move(*pass.pending_list);
   pass.pending_list.reset();
   if (list.items.empty()) return;
+  for (auto& item : list.empty_after) list.items.push_back(std::move(item));
   Block block = list_block(pass, list.num_id, list.ordered);
   if (list.ordered) {
     block.start = list.start >= 2 ? list.start : 0;

@@ -415,7 +415,12 @@ void paragraph_end(ImportPass& pass) {
     body_list_item(pass, props, *list_num_id, ilvl, numbered,
                    bullet_level ? block_style : std::string(), candidate);
   } else if (list_num_id) {
-    // An empty list paragraph keeps the list open.
+    // An empty list paragraph keeps the list open; an empty bullet after a
+    // bulleted list's last item stays its item.
+    if (pass.pending_list && pass.pending_list->num_id == *list_num_id &&
+        !pass.pending_list->ordered && extra.empty() && !broke)
+      pass.pending_list->empty_after.push_back(
+          build_item(pass, props, *list_num_id, ilvl, bullet_level ? block_style : std::string()));
   } else if (empty) {
     flush_pending_list(pass);
     // An empty paragraph drawing only a line under itself is a horizontal

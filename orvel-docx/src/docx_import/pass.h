@@ -180,6 +180,9 @@ struct PendingList {
   std::string format;
   std::int64_t start = 1;
   std::vector<docx_model::Item> items;
+  // Empty paragraphs of a bulleted list after its last item: its own last
+  // items if no item follows them, else passed over.
+  std::vector<docx_model::Item> empty_after;
 };
 
 // A table nested inside a kept table's cell.

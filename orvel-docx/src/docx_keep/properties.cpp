@@ -140,7 +140,7 @@ constexpr Entry attrs(W key, W element, const std::array<Attr, N>& list, unsigne
 }
 
 // The kept-property table, in its stored order.
-constexpr std::array<Entry, 38> kTable = {
+constexpr std::array<Entry, 39> kTable = {
     flag("dstrike", "w:dstrike", kRunBit),
     Entry{"position", "w:position", Kind::signed_bound, 100000, {}, {}, kRunBit},
     attrs("bdr", "w:bdr", kBdr, kRunBit),
@@ -160,6 +160,7 @@ constexpr std::array<Entry, 38> kTable = {
     flag("webHidden", "w:webHidden", kRunBit),
     flag("snapToGrid", "w:snapToGrid", kRunBit | kParaBit),
     Entry{"kern", "w:kern", Kind::unsigned_max, 100000, {}, {}, kRunBit},
+    Entry{"szCs", "w:szCs", Kind::unsigned_max, 3276, {}, {}, kRunBit},
     words("w14:ligatures", "w14:ligatures", kLigatures, kRunBit),
     words("w14:numForm", "w14:numForm", kNumForm, kRunBit),
     words("w14:numSpacing", "w14:numSpacing", kNumSpacing, kRunBit),

@@ -82,7 +82,13 @@ Run run_in(const docx_styles::Styles& styles, const RunContext& context, const R
   language(languages.lang, doc_lang().empty() ? std::string_view("en-US") : doc_lang(), run.lang);
   language(languages.lang_east_asia, doc_lang_east_asia(), run.lang_east_asia);
   language(languages.lang_bidi, doc_lang_bidi(), run.lang_bidi);
+  // A complex-script size is the run's own only where it differs from the
+  // size the writer gives complex-script text otherwise, the Latin one.
+  const std::string same_cs_size =
+      merged.size_pt ? "szCs=" + std::to_string(static_cast<long>(std::lround(*merged.size_pt * 2)))
+                     : std::string();
   for (const std::string& token : state.props.kept) {
+    if (token == same_cs_size) continue;
     if (!run.kept.empty()) run.kept += ';';
     run.kept += token;
   }

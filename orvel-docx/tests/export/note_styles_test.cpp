@@ -246,6 +246,35 @@ TEST(WordNoteStyles, TheNotesOwnStylesAreReadWrittenBackAndReadAgainTheSame) {
   EXPECT_EQ(again["word/endnotes.xml"], parts["word/endnotes.xml"]);
 }
 
+TEST(WordNoteStyles, LinksInNotesAreWrittenWithTheirNotesPartsRelationships) {
+  const Document model = written::doc(R"j({"title":"t",
+    "blocks":[{"kind":"p","style":"Body","runs":[{"text":"a"},{"text":"","noteId":"f"},
+                                                  {"text":"","noteId":"e"}]}],
+    "notes":[{"id":"f","kind":"foot","runs":[{"text":"see "},{"text":"here","link":"https://example.com/f"}]},
+             {"id":"e","kind":"end","runs":[{"text":"there","link":"https://example.com/e?a=1&b=2"},
+                                            {"text":" not","link":"javascript:alert(1)"}]}]})j");
+  const std::string package = package_of(model);
+  auto parts = written::entries(package);
+  for (const auto& [part, target] : {std::pair{"footnotes", "https://example.com/f"},
+                                     std::pair{"endnotes", "https://example.com/e?a=1&amp;b=2"}}) {
+    SCOPED_TRACE(part);
+    const std::string rels = parts[std::string("word/_rels/") + part + ".xml.rels"];
+    EXPECT_NE(rels.find(std::string("Target=\"") + target + "\" TargetMode=\"External\""),
+              std::string::npos)
+        << rels;
+    EXPECT_EQ(rels.find("javascript"), std::string::npos);
+    EXPECT_NE(parts[std::string("word/") + part + ".xml"].find("<w:hyperlink r:id=\"rId10\">"),
+              std::string::npos);
+  }
+  // Read back, the notes keep their links.
+  std::vector<std::string> links;
+  for (const auto& note : read_package(package).notes)
+    for (const auto& run : note.runs)
+      if (!run.link.empty()) links.push_back(run.text + "|" + run.link);
+  EXPECT_EQ(links, (std::vector<std::string>{"here|https://example.com/f",
+                                             "there|https://example.com/e?a=1&b=2"}));
+}
+
 TEST(WordNoteStyles, WithoutLooksTheWritersOwnNoteStylesStandAndABadLookIsLeftOut) {
   const Document model = written::doc(R"({"title":"t","bodyFont":"Georgia","bodySizePt":11,
     "blocks":[{"kind":"p","style":"Body","runs":[{"text":"a"},{"text":"","noteId":"n1"}]}],

@@ -146,5 +146,31 @@ TEST(WordScriptFonts, AModelsFamiliesAreWrittenOnlyWhenUsableAndEscaped) {
   EXPECT_EQ(body.find("w:hint=\"ascii\""), std::string::npos);
 }
 
+TEST(WordScriptFonts, AComplexScriptSizeOfItsOwnIsKept) {
+  // Each run's w:sz and w:szCs, and the pair written for it.
+  const std::pair<const char*, const char*> cases[] = {
+      {R"(<w:sz w:val="28"/><w:szCs w:val="18"/>)", R"(<w:sz w:val="28"/><w:szCs w:val="18"/>)"},
+      {R"(<w:sz w:val="30"/><w:szCs w:val="30"/>)", R"(<w:sz w:val="30"/><w:szCs w:val="30"/>)"},
+      {R"(<w:sz w:val="32"/>)", R"(<w:sz w:val="32"/><w:szCs w:val="32"/>)"},
+      {R"(<w:szCs w:val="40"/>)", R"(<w:rPr><w:szCs w:val="40"/></w:rPr>)"},
+  };
+  std::string paragraphs;
+  for (const auto& [props, written] : cases)
+    paragraphs += std::string("<w:p><w:r><w:rPr>") + props + "</w:rPr><w:t>t</w:t></w:r></w:p>";
+  std::vector<craft::Entry> entries;
+  for (const char* name :
+       {"[Content_Types].xml", "_rels/.rels", "word/_rels/document.xml.rels", "word/styles.xml"})
+    entries.emplace_back(name, slurp(kFixture / name));
+  entries.emplace_back(
+      "word/document.xml",
+      R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body>)" +
+          paragraphs + "</w:body></w:document>");
+  const std::string package = package_of(read_package(craft::build(entries).bytes));
+  const std::string body = written::entries(package)["word/document.xml"];
+  for (const auto& [props, written] : cases)
+    EXPECT_NE(body.find(written), std::string::npos) << written << "\n" << body;
+  EXPECT_EQ(written::entries(package_of(read_package(package)))["word/document.xml"], body);
+}
+
 }  // namespace
 }  // namespace orvel_docx::docx_export

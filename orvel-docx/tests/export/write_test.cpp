@@ -131,6 +131,31 @@ TEST(WordWriter, ValuesWordWouldRefuseAreLeftOutOrMadeSound) {
   }
 }
 
+TEST(WordWriter, CheckBoxesAndDropDownsAreDrawnFromTheirFormDataAlone) {
+  // The text the reader gave them is their form data's; a result written
+  // beside that data shows the value twice.
+  const std::pair<const char*, const char*> cases[] = {
+      {"FORMDROPDOWN",
+       R"(<w:ffData><w:name w:val=\"D\"/><w:ddList><w:listEntry w:val=\"Choice B\"/></w:ddList></w:ffData>)"},
+      {"FORMCHECKBOX",
+       R"(<w:ffData><w:name w:val=\"C\"/><w:checkBox><w:checked/></w:checkBox></w:ffData>)"},
+  };
+  for (const auto& [code, form] : cases) {
+    const std::string body = document_xml(
+        (std::string(R"({"blocks":[{"kind":"p","runs":[{"text":"Choice B","fld":"1","fldCode":")") +
+         code + R"(","fldForm":")" + form + R"("}]}]})")
+            .c_str());
+    EXPECT_NE(body.find("<w:ffData><w:name"), std::string::npos) << code << "\n" << body;
+    EXPECT_NE(
+        body.find(
+            R"(<w:fldChar w:fldCharType="separate"/></w:r><w:r><w:fldChar w:fldCharType="end"/>)"),
+        std::string::npos)
+        << code << "\n"
+        << body;
+    EXPECT_EQ(body.find(">Choice B</w:t>"), std::string::npos) << code << "\n" << body;
+  }
+}
+
 // The body between <w:body> and its last section, for short comparisons.
 std::string body_of(const std::string& document) {
   const std::size_t from = document.find("<w:body>") + 8;

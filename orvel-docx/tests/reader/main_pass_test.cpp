@@ -192,6 +192,17 @@ TEST(MainPass, ListParagraphsGatherIntoListBlocks) {
        numbered("a", 5) + p("", "<w:numPr><w:numId w:val=\"5\"/></w:numPr>") + numbered("b", 5),
        {"list:"},
        {2}},
+      {"an empty bullet after a bulleted list's last item is its item, at the body's end or "
+       "before a paragraph",
+       numbered("a", 6) + p("", "<w:numPr><w:numId w:val=\"6\"/></w:numPr>") + p(r("x")) +
+           numbered("b", 6) + p("", "<w:numPr><w:numId w:val=\"6\"/></w:numPr>") +
+           p("", "<w:numPr><w:numId w:val=\"6\"/></w:numPr>"),
+       {"list:", "p:x", "list:"},
+       {2, 0, 3}},
+      {"an empty numbered paragraph after the last item is none",
+       numbered("a", 5) + p("", "<w:numPr><w:numId w:val=\"5\"/></w:numPr>"),
+       {"list:"},
+       {1}},
       {"a plain paragraph between items splits the list",
        numbered("a", 5) + p(r("x")) + numbered("b", 5),
        {"list:", "p:x", "list:"},

@@ -199,6 +199,14 @@
     const p = resolveIn(index, offset, true);
     if (!p || offset <= 0 || offset >= index.total) return null;
     const d = docOf(el);
+    // Out of the document while its children move, a move costs the same
+    // however many children the block has; in it, a paragraph of a million
+    // runs took time growing with the square of their number. (The range is
+    // made afterwards: taking the block out would move a range within it.)
+    const parent = el.parentNode;
+    const next = el.nextSibling;
+    const many = parent && el.childNodes.length > MANY_CHILDREN;
+    if (many) el.remove();
     const r = d.createRange();
     r.setStart(p.node, p.offset);
     // At the start of an element's text the whole element goes to the tail:
@@ -210,18 +218,10 @@
       if (n !== p.node) r.setStartBefore(n);
     }
     // The children after the one the cut falls in go over whole, taken from
-    // the end one by one: a range's extraction of a block with many children
-    // (a paragraph of a million runs) costs time growing with the square of
-    // their number.
+    // the end; the range splits only that one.
     let top = r.startContainer === el ? el.childNodes[r.startOffset] || null : r.startContainer;
     while (top && top.parentNode !== el) top = top.parentNode;
     const rest = d.createDocumentFragment();
-    const parent = el.parentNode;
-    const next = el.nextSibling;
-    const many = top && el.childNodes.length > MANY_CHILDREN;
-    // Out of the document while its children move, each move costs the same
-    // however many children the block has.
-    if (many) el.remove();
     if (top) while (top.nextSibling) rest.insertBefore(el.lastChild, rest.firstChild);
     r.setEnd(el, el.childNodes.length);
     const frag = r.extractContents();
@@ -233,6 +233,7 @@
     el.after(cont);
     return cont;
   }
+
 
   // The height of a table's own header rows, which every piece repeats.
   function headHeight(table) {

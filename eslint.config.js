@@ -11,9 +11,10 @@ const globals = require('globals');
 const pageGlobals = require('./tools/page-globals.js');
 const editorGroups = require('./tools/editor-groups.js');
 
-// One dialect: const and let, arrow functions for callbacks, no name read that
-// is declared nowhere, nothing declared and left unused.
+// One dialect: const and let, arrow functions for callbacks, strict comparisons
+// only, no name read that is declared nowhere, nothing declared and left unused.
 const RULES = {
+  eqeqeq: ['error', 'always'],
   'no-undef': ['error', { typeof: true }],
   'no-unused-vars': 'error',
   'no-redeclare': 'error',
@@ -36,11 +37,40 @@ module.exports = [
     linterOptions: { reportUnusedDisableDirectives: 'error' },
     rules: RULES,
   },
+  // A file is read whole by whoever changes it: past 1,500 lines it is split
+  // along its sections, as page/commands/ is.
+  {
+    files: ['**/*.js'],
+    rules: { 'max-lines': ['warn', { max: 1500 }] },
+  },
+  {
+    // The layout pass is one walk over the flow whose stages share its loop's
+    // state; it is split once the layout work on it now is in.
+    files: ['page/paginate-pass.js'],
+    rules: { 'max-lines': 'off' },
+  },
+  {
+    // The joined module as it is served: the length that counts is each of
+    // its files' (page/docmodel/), none of which comes near the limit.
+    files: ['page/docmodel.js'],
+    rules: { 'max-lines': 'off' },
+  },
   // Page scripts: classic scripts in the web engine, each wrapped in its own
   // function; `module` is read only to hand the module to node's tests.
   {
     files: ['page/**/*.js'],
     languageOptions: { sourceType: 'script', globals: PAGE },
+  },
+  // Base64 is read and written only through PageText (page/text.js), the
+  // page's one copy of each text primitive.
+  {
+    files: ['page/**/*.js'],
+    ignores: ['page/text.js'],
+    rules: {
+      'no-restricted-globals': ['error',
+        { name: 'atob', message: 'Read Base64 with PageText.toBytes or PageText.toBinary.' },
+        { name: 'btoa', message: 'Write Base64 with PageText.fromBytes or PageText.fromText.' }],
+    },
   },
   // The editor's groups depend only downward.
   {

@@ -68,7 +68,7 @@ function bibFiles() {
 // ---- evening out ---------------------------------------------------------------
 
 function typographic(s) {
-  return String(s == null ? '' : s).replace(/\u0131(?=[\u0300-\u036f])/g, 'i').normalize('NFKC')
+  return String(s ?? '').replace(/\u0131(?=[\u0300-\u036f])/g, 'i').normalize('NFKC')
     .replace(/<\/?(?:i|b|sup|sub|sc|span)(?:\s[^>]*)?>/g, '')
     .replace(/[\u2010-\u2015\u2212]/g, '-').replace(/[\u2018\u2019\u201a\u2032]/g, "'").replace(/[\u201c\u201d\u201e\u00ab\u00bb]/g, '"')
     .replace(/\s+/g, ' ').trim();
@@ -76,7 +76,7 @@ function typographic(s) {
 
 // Biber's text still holds TeX: what a reader should have made of it.
 function fromTex(s) {
-  return String(s == null ? '' : s)
+  return String(s ?? '')
     .replace(/\\(?:url|href)\{([^}]*)\}(?:\{([^}]*)\})?/g, (m, a, b) => (b === undefined ? a : b))
     .replace(/\\(?:enquote|mkbibquote)\{([^{}]*)\}/g, '"$1"').replace(/\\(?:ldots|dots|textellipsis)\b(?:\{\})?/g, '…')
     .replace(/\\[&%$#_{}]/g, (m) => m[1]).replace(/\\LaTeXe\b ?/g, 'LaTeX2ε').replace(/\\(?:TeX|LaTeX|BibTeX|XeTeX)\b ?/g, (m) => m.slice(1).trim())

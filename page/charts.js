@@ -9,6 +9,8 @@
 (function (root) {
   'use strict';
 
+  const Text = root.PageText || require('./text.js');
+
   const TYPES = ['bar', 'column', 'line', 'area', 'pie', 'stacked-column', 'stacked-bar', 'percent-column',
     'percent-bar', 'stacked-area', 'donut', 'scatter'];
   const TYPE_NAMES = ['Bar chart', 'Column chart', 'Line chart', 'Area chart', 'Pie chart', 'Stacked column chart',
@@ -97,9 +99,7 @@
 
   // ---- SVG ----------------------------------------------------------------
 
-  function esc(v) {
-    return text(v).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;');
-  }
+  const esc = Text.escapeHtml;
 
   // A number for an attribute: one decimal, halves upward, shortest form.
   function f(n) {

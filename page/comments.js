@@ -11,6 +11,8 @@
 (function (root) {
   'use strict';
 
+  const Text = root.PageText || require('./text.js');
+
   const ATTR = 'data-comment';
   const CARRIERS = '[data-comment]';
   const GENERATED = '[data-orvelpage-generated]';
@@ -21,22 +23,10 @@
     return v ? v.split(/\s+/).filter(Boolean) : [];
   }
 
-  function randomTail(n) {
-    let s = '';
-    while (s.length < n) s += Math.floor(Math.random() * 36).toString(36);
-    return s;
-  }
-
-  // A new comment, thread or reply id: a block id when a minter is loaded,
-  // else "C", the time in milliseconds in base 36 and six random characters.
+  // A new comment, thread or reply id (the page's id maker, "C" where no
+  // minter is loaded).
   function newId() {
-    try {
-      const id = BlockIds.mint();
-      if (typeof id === 'string' && id) return id;
-    } catch {
-      // no minter loaded: the id below
-    }
-    return 'C' + Date.now().toString(36) + randomTail(6);
+    return Text.newId('C');
   }
 
   function elementOf(node) {

@@ -72,7 +72,7 @@
   // empty-element slash).
   function withAttr(attrs, name, value) {
     const m = attrMatch(attrs, name);
-    const quoted = name + '="' + PageDoc.escapeHtml(value) + '"';
+    const quoted = name + '="' + PageText.escapeHtml(value) + '"';
     if (m) {
       const at = m.index + m[1].length;
       return attrs.slice(0, at) + quoted + attrs.slice(at + m[0].length - m[1].length);

@@ -7,7 +7,7 @@
 (function (root) {
   'use strict';
 
-  const Base64 = root.PageBase64 || require('./base64.js');
+  const Text = root.PageText || require('./text.js');
 
   const DEFAULT_ALGORITHM = 'SHA-512';
   const DEFAULT_SPINS = 100000;
@@ -264,13 +264,13 @@
         sliceStart = now();
       }
     }
-    return Base64.fromBytes(H);
+    return Text.fromBytes(H);
   }
 
   function keptValue(protection, name) {
     const kept = protection && Array.isArray(protection.kept) ? protection.kept : [];
     for (let i = 0; i < kept.length; i++) {
-      if (Array.isArray(kept[i]) && kept[i][0] === name) return String(kept[i][1] == null ? '' : kept[i][1]);
+      if (Array.isArray(kept[i]) && kept[i][0] === name) return String(kept[i][1] ?? '');
     }
     return '';
   }
@@ -305,8 +305,8 @@
     const spins = spinsOf(protection);
     if (!validSpins(spins)) return 'unsupported';
     try {
-      const salt = Base64.toBytes(saltText);
-      const got = await hash(password == null ? '' : password, salt, algorithm, spins);
+      const salt = Text.toBytes(saltText);
+      const got = await hash(password ?? '', salt, algorithm, spins);
       return got === expected ? 'ok' : 'wrong';
     } catch {
       return 'unsupported';
@@ -331,7 +331,7 @@
     return [
       ['w:algorithmName', DEFAULT_ALGORITHM],
       ['w:hashValue', value],
-      ['w:saltValue', Base64.fromBytes(salt)],
+      ['w:saltValue', Text.fromBytes(salt)],
       ['w:spinCount', String(spins)],
     ];
   }

@@ -10,7 +10,7 @@
 (function (root) {
   'use strict';
 
-  const Base64 = root.PageBase64 || require('./base64.js');
+  const Text = root.PageText || require('./text.js');
 
   const SVG_NS = 'http://www.w3.org/2000/svg';
   const HTML_NS = 'http://www.w3.org/1999/xhtml';
@@ -485,7 +485,7 @@
     if (!m) return null;
     const data = String(src).slice(m[0].length);
     try {
-      if (/;base64/i.test(m[1])) return new TextDecoder().decode(Uint8Array.from(atob(data), (c) => c.charCodeAt(0)));
+      if (/;base64/i.test(m[1])) return new TextDecoder().decode(Text.toBytes(data));
       return decodeURIComponent(data);
     } catch {
       return null;
@@ -499,7 +499,7 @@
     if (!m) return null;
     const data = String(src).slice(m[0].length);
     try {
-      if (/;base64/i.test(m[1])) return atob(data.replace(/\s+/g, ''));
+      if (/;base64/i.test(m[1])) return Text.toBinary(data.replace(/\s+/g, ''));
       return data.replace(/%([0-9a-f]{2})/gi, (all, hex) => String.fromCharCode(parseInt(hex, 16)));
     } catch {
       return null;
@@ -514,7 +514,7 @@
   }
 
   function base64Svg(text) {
-    return 'data:image/svg+xml;base64,' + Base64.fromText(text);
+    return 'data:image/svg+xml;base64,' + Text.fromText(text);
   }
 
   // Drawings too slow to lay out become the placeholder picture: an inline

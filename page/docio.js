@@ -9,7 +9,7 @@
 (function (root) {
   'use strict';
 
-  const Base64 = root.PageBase64 || require('./base64.js');
+  const Text = root.PageText || require('./text.js');
 
   const MIME = 'application/vnd.vazovoduzed.page';
   const PART = 'content/document.html';
@@ -85,8 +85,8 @@
       version: FORMAT_VERSION,
       title: title || 'Untitled document',
       author: {},
-      created: time == null ? '' : time,
-      modified: time == null ? '' : time,
+      created: time ?? '',
+      modified: time ?? '',
       tags: [],
       fontEmbedding: { embedSelected: true },
       page: { size: 'A4', orientation: 'portrait', margins: [25, 25, 25, 25] },
@@ -210,22 +210,16 @@
     return ext || 'bin';
   }
 
+  // The bytes of a data address's Base64; text that is not Base64 is read
+  // after its stray characters are dropped and the URL-safe letters mapped.
   function b64Bytes(text) {
-    if (typeof Uint8Array.fromBase64 === 'function') {
-      try { return Uint8Array.fromBase64(text, { lastChunkHandling: 'loose' }); } catch { /* cleaned below */ }
-    } else if (typeof Buffer === 'function' && typeof Buffer.from === 'function') {
-      return Buffer.from(text, "base64");
-    }
-    let bin;
-    try { bin = atob(text); } catch {
+    try {
+      return Text.toBytes(text);
+    } catch {
       let clean = text.replace(/[^A-Za-z0-9+/=_-]/g, '').replace(/-/g, '+').replace(/_/g, '/').replace(/=+$/, '');
       if (clean.length % 4 === 1) clean = clean.slice(0, -1);
-      while (clean.length % 4) clean += '=';
-      bin = atob(clean);
+      return Text.toBytes(clean);
     }
-    const out = new Uint8Array(bin.length);
-    for (let i = 0; i < bin.length; i++) out[i] = bin.charCodeAt(i);
-    return out;
   }
 
   function percentBytes(text) {
@@ -264,7 +258,7 @@
   // does), which the package writer refuses.
   function base64Url(dataUrl) {
     if (dataUrl.indexOf(';base64,') >= 0) return dataUrl;
-    return 'data:' + mimeOf(dataUrl) + ';base64,' + Base64.fromBytes(bytesOf(dataUrl));
+    return 'data:' + mimeOf(dataUrl) + ';base64,' + Text.fromBytes(bytesOf(dataUrl));
   }
 
   function hex(buf) {
@@ -613,7 +607,7 @@
       let comments = [];
       const ch = parseReview(parts[CHANGES_PART]);
       if (ch !== undefined) {
-        (Array.isArray(ch.changes) ? ch.changes : []).forEach((r) => { if (r && r.id != null) changes[r.id] = r; });
+        (Array.isArray(ch.changes) ? ch.changes : []).forEach((r) => { if (r && r.id !== null && r.id !== undefined) changes[r.id] = r; });
         consumed.add(CHANGES_PART);
       }
       const co = parseReview(parts[COMMENTS_PART]);
@@ -651,9 +645,9 @@
       });
       return chain.then(() => {
         return {
-          id: reply.id != null ? reply.id : id,
+          id: reply.id ?? id,
           name: typeof reply.name === 'string' ? reply.name : '',
-          path: reply.id != null ? reply.id : id,
+          path: reply.id ?? id,
           manifest: manifest, html: html, furniture: furniture, sectionFurniture: sectionFurniture,
           comments: comments, changes: changes, carried: carried, carriedAssets: carriedAssets
         };
@@ -691,7 +685,7 @@
       manifest.modified = time;
       if (!manifest.created) manifest.created = time;
       // Flow, furniture and section furniture share one asset map, named in one pass.
-      const texts = [String(r.html == null ? '' : r.html)];
+      const texts = [String(r.html ?? '')];
       const slots = [{ kind: 'flow' }];
       const furniture = isObject(r.furniture) ? r.furniture : {};
       FURNITURE_ROLES.forEach((role) => {
@@ -832,7 +826,7 @@
 
   function plainTextBody(text) {
     return String(text).split(/\n{2,}/).map((p) => {
-      return '<p class="s-body">' + PD().esc(p.trim()) + '</p>';
+      return '<p class="s-body">' + Text.escapeHtml(p.trim()) + '</p>';
     }).join('\n');
   }
 
@@ -849,7 +843,7 @@
 
   // One leading byte order mark is not part of the text.
   function withoutBom(text) {
-    const t = String(text == null ? '' : text);
+    const t = String(text ?? '');
     return t.charCodeAt(0) === 0xfeff ? t.slice(1) : t;
   }
 

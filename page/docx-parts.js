@@ -19,7 +19,7 @@
   // between steps: the asset path then stands in the index text as it is.
   const PART_NAME = /^[A-Za-z0-9\-._~!$&'()+,;=@]+(?:\/[A-Za-z0-9\-._~!$&'()+,;=@]+)*$/;
   const WALK_DEPTH = 64;
-  const Base64 = root.PageBase64 || require('./base64.js');
+  const Text = root.PageText || require('./text.js');
 
   function isObject(v) { return v !== null && typeof v === 'object' && !Array.isArray(v); }
   function own(o, k) { return isObject(o) && Object.prototype.hasOwnProperty.call(o, k); }
@@ -39,10 +39,7 @@
   function fromBase64(b64) {
     if (typeof b64 !== 'string' || !/^[A-Za-z0-9+/]*=*$/.test(b64)) return undefined;
     try {
-      const binary = atob(b64);
-      const bytes = new Uint8Array(binary.length);
-      for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
-      return new TextDecoder('utf-8', { fatal: true }).decode(bytes);
+      return new TextDecoder('utf-8', { fatal: true }).decode(Text.toBytes(b64));
     } catch {
       return undefined;
     }
@@ -108,7 +105,7 @@
 
   function carryShape(s, folder, assets) {
     const path = folder + s.id + '.xml';
-    assets[path] = 'data:application/xml;base64,' + Base64.fromText(s.xml);
+    assets[path] = 'data:application/xml;base64,' + Text.fromText(s.xml);
     const media = list(s.media)
       .filter((m) => isObject(m) && mediaName(m.name) && typeof m.data === 'string')
       .map((m) => {

@@ -8,7 +8,7 @@
 (function (root) {
   'use strict';
 
-  const Base64 = root.PageBase64 || require('./base64.js');
+  const Text = root.PageText || require('./text.js');
   const HEADINGS = 'h1, h2, h3, h4, h5, h6, .s-h1, .s-h2, .s-h3, .s-h4, .s-h5, .s-h6';
 
   function isObject(v) { return v !== null && typeof v === 'object' && !Array.isArray(v); }
@@ -85,14 +85,25 @@
     return n;
   }
 
+  // Whether the Word save writes a language other than the Word file's own:
+  // the box still showing the language the open chose for the file's tag
+  // (that tag itself, or its first subtag) gives the tag back unchanged.
+  function languageChanged(m) {
+    const lang = typeof m.lang === 'string' ? m.lang : '';
+    if (!lang || lang === 'en') return false;
+    const word = typeof m.wordLang === 'string' ? m.wordLang.toLowerCase() : '';
+    return !word || (lang.toLowerCase() !== word && lang !== word.split('-')[0]);
+  }
+
   function facts(manifest, flow) {
     const m = isObject(manifest) ? manifest : {};
     const furniture = isObject(m.furniture) ? m.furniture : {};
     const embedding = isObject(m.fontEmbedding) ? m.fontEmbedding : {};
     const layout = isObject(m.layout) ? m.layout : {};
     return {
-      language: typeof m.lang === 'string' && m.lang && m.lang !== 'en' ? 1 : 0,
-      'embedded-fonts': embedding.embedSelected === false ? 0 : list(layout.fonts).length,
+      language: languageChanged(m) ? 1 : 0,
+      'embedded-fonts': embedding.embedSelected === false ? 0
+        : list(layout.fonts).filter((r) => isObject(r) && r.embedded === true).length,
       'different-first-page': furniture.differentFirstPage ? 1 : 0,
       'odd-even-pages': furniture.differentOddEven ? 1 : 0,
       'print-backgrounds': furniture.printBackgrounds === true ? 1 : 0,
@@ -116,7 +127,7 @@
   function shown(src) { return src.length <= 70 ? src : src.slice(0, 67) + '...'; }
 
   function pictureSource(src) {
-    const s = (typeof src === 'string' ? src : src == null ? '' : String(src)).trim();
+    const s = (typeof src === 'string' ? src : String(src ?? '')).trim();
     if (!s) return { left: 'it has no source' };
     const uri = /^data:([^,]*),([\s\S]*)$/i.exec(s);
     if (!uri) {
@@ -144,7 +155,7 @@
       if (!/^(utf-8|utf8|us-ascii)$/i.test(name)) return { left: 'its text is in the ' + name + ' encoding, which is not read' };
     }
     if (!uri[2]) return { left: 'its data is empty' };
-    return { mime: mime, data: Base64.fromText(decodePercent(uri[2])) };
+    return { mime: mime, data: Text.fromText(decodePercent(uri[2])) };
   }
 
   // ---- pictures left out -----------------------------------------------------------------

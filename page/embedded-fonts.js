@@ -9,7 +9,7 @@
 (function (root) {
   'use strict';
 
-  const Base64 = root.PageBase64 || require('./base64.js');
+  const Text = root.PageText || require('./text.js');
 
   const SMALLEST = 12;                 // bytes of one embedded face
   const LARGEST = 16 * 1024 * 1024;    // bytes of one embedded face
@@ -53,10 +53,7 @@
     const m = /^data:[^,]*;base64,/.exec(typeof url === 'string' ? url : '');
     if (!m) return null;
     try {
-      const text = atob(url.slice(m[0].length));
-      const out = new Uint8Array(text.length);
-      for (let i = 0; i < text.length; i += 1) out[i] = text.charCodeAt(i);
-      return out;
+      return Text.toBytes(url.slice(m[0].length));
     } catch {
       return null;
     }
@@ -185,7 +182,7 @@
     const found = read(carried, naming);
     const out = { css: '', printCss: '', families: [], refused: found.refused, listed: [] };
     return Promise.all(found.faces.map((face) => Promise.resolve()
-      .then(() => cut('data:font/ttf;base64,' + Base64.fromBytes(face.bytes)))
+      .then(() => cut('data:font/ttf;base64,' + Text.fromBytes(face.bytes)))
       .then((url) => ({ face, url }), (err) => ({ face, error: err && err.message ? err.message : String(err) }))))
       .then((results) => {
         const css = [];

@@ -4,6 +4,8 @@
 (function (root) {
   'use strict';
 
+  const Text = root.PageText || require('./text.js');
+
   const MATHML_NS = 'http://www.w3.org/1998/Math/MathML';
   // Groups, fences, environments and arguments nest at most this deep; the
   // rest of the source is shown as typed, so a crafted source cannot exhaust
@@ -132,7 +134,7 @@
 
   function Parser(tokens, source) {
     this.toks = Array.isArray(tokens) ? tokens : [];
-    this.src = String(source == null ? '' : source);
+    this.src = String(source ?? '');
     this.i = 0;
     this.depth = 0;
     this.unknown = [];
@@ -367,9 +369,7 @@
 
   // ---- MathML ---------------------------------------------------------------------------
 
-  function esc(text) {
-    return String(text).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;');
-  }
+  const esc = Text.escapeHtml;
 
   // Latin Modern Math's overbar: a rule 0.04em thick, 0.12em over the ink.
   const OVERLINE_STYLE = 'border-top: 0.04em solid; padding-top: 0.12em';
@@ -573,7 +573,7 @@
   // `options.display` is false.
   function render(source, options) {
     const display = !(options && typeof options === 'object' && options.display === false);
-    const src = source == null ? '' : String(source);
+    const src = String(source ?? '');
     const parsed = parse(tokenize(src), src);
     return {
       mathml: '<math xmlns="' + MATHML_NS + '" display="' + (display ? 'block' : 'inline') + '">' + mathml(parsed.tree, display) + '</math>',

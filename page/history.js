@@ -16,6 +16,7 @@
 (function (root) {
   'use strict';
 
+  const Text = root.PageText || require('./text.js');
   const LIMIT = 120;
   const TYPING_PAUSE = 600; // ms of quiet that ends a burst of typing
 
@@ -23,7 +24,6 @@
   const PICTURE_REF = 'ruvivudod-history-picture:';
   function pictureRef(n) { return PICTURE_REF + n; }
 
-  const ATTRIBUTE = /\s([^\s"'>\/=]+)(?:\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s"'=<>`]+)))?/g;
 
   function randomPart() {
     const digits = '0123456789abcdefghijklmnopqrstuvwxyz';
@@ -70,25 +70,23 @@
     let changed = false;
     let done = 0;
     while (at >= 0) {
-      const end = PageDoc.tagEnd(html, at);
-      if (end < 0) break;
-      const tag = html.slice(at, end);
-      ATTRIBUTE.lastIndex = 4;
-      let m;
-      while ((m = ATTRIBUTE.exec(tag))) {
-        if (m[1].toLowerCase() !== 'src') continue;
-        if (m[2] !== undefined) {
-          const next = fn(m[2]);
-          if (next !== null) {
-            const valueStart = at + m.index + m[0].length - m[2].length - 1;
-            out.push(html.slice(done, valueStart), next);
-            changed = true;
-            done = valueStart + m[2].length;
-          }
+      let from = -1;
+      let to = -1;
+      const tag = Text.readTag(html, at, (name, start, stop, quote) => {
+        if (name !== 'src') return false;
+        if (quote === '"') { from = start; to = stop; }
+        return true;
+      });
+      if (!tag || tag === Text.TAG_EOF) break;
+      if (from >= 0) {
+        const next = fn(html.slice(from, to));
+        if (next !== null) {
+          out.push(html.slice(done, from), next);
+          changed = true;
+          done = to;
         }
-        break;
       }
-      at = nextImg(end);
+      at = nextImg(tag.end);
     }
     if (!changed) return html;
     out.push(html.slice(done));

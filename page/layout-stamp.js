@@ -74,7 +74,7 @@
 
   // The names of a font stack, trimmed, each without one pair of surrounding quotes.
   function familiesOf(stack) {
-    return String(stack == null ? '' : stack).split(',').map((n) => {
+    return String(stack ?? '').split(',').map((n) => {
       const t = n.trim();
       if (t.length >= 2 && (t[0] === '"' || t[0] === "'") && t[t.length - 1] === t[0]) return t.slice(1, -1);
       return t;

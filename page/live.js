@@ -7,6 +7,8 @@
 (function (root) {
   'use strict';
 
+  const Text = root.PageText || require('./text.js');
+
   const CAPTION_KINDS = { figure: 'Figure', table: 'Table', equation: 'Equation' };
   const XREF_SHOW = {
     label: 'Label and number', number: 'Number only', text: 'Text', page: 'Page number',
@@ -73,17 +75,9 @@
     return rest.toString() === '' ? AT_END : null;
   }
 
+  // A new note or caption id (the page's id maker, "N" where no minter is loaded).
   function newId() {
-    const ids = blockIds();
-    if (ids) {
-      try {
-        const id = ids.mint();
-        if (typeof id === 'string' && id) return id;
-      } catch {
-        // falls back to a local id
-      }
-    }
-    return 'N' + Date.now().toString(36) + Math.random().toString(36).slice(2, 10).padEnd(8, '0');
+    return Text.newId('N');
   }
 
   const outside = (el) => !!el.closest(OUTSIDE);
@@ -362,7 +356,7 @@
         if (pageOf) {
           if (e.page === undefined) {
             const n = pageOf(e.el);
-            e.page = n == null ? '' : String(n);
+            e.page = String(n ?? '');
           }
           page = e.page;
         } else {
@@ -700,7 +694,7 @@
     label.setAttribute('data-field', 'caption-label');
     label.setAttribute('contenteditable', 'false');
     label.textContent = CAPTION_KINDS[k];
-    cap.append(label, ': ' + (text == null ? '' : String(text)));
+    cap.append(label, ': ' + String(text ?? ''));
     if (blockIds()) cap.setAttribute('data-block-id', newId());
     const at = selectionIn(flow, doc);
     let block = at ? topBlock(flow, at.range.startContainer) : null;
@@ -786,7 +780,7 @@
       case 'text': return shown.text;
       case 'page': {
         const n = pageOf ? pageOf(target) : null;
-        if (n != null) return String(n);
+        if (n !== null && n !== undefined) return String(n);
         return ref.textContent || '?';
       }
       case 'position':
@@ -845,7 +839,7 @@
     const span = doc.createElement('span');
     span.className = 'doc-field';
     span.setAttribute('data-field', 'xref');
-    span.setAttribute('data-xref', id == null ? '' : String(id));
+    span.setAttribute('data-xref', String(id ?? ''));
     span.setAttribute('data-xref-show', mode);
     span.setAttribute('contenteditable', 'false');
     at.range.deleteContents();
@@ -1006,8 +1000,8 @@
   function cleanHtml(doc, html) {
     const Parser = (doc.defaultView && doc.defaultView.DOMParser) || root.DOMParser;
     const out = doc.createElement('div');
-    if (!Parser) { out.textContent = String(html == null ? '' : html); return out; }
-    const parsed = new Parser().parseFromString('<!DOCTYPE html><body>' + String(html == null ? '' : html), 'text/html');
+    if (!Parser) { out.textContent = String(html ?? ''); return out; }
+    const parsed = new Parser().parseFromString('<!DOCTYPE html><body>' + String(html ?? ''), 'text/html');
     const KEPT = new Set(['I', 'B', 'EM', 'STRONG', 'SUP', 'SUB', 'SPAN', 'SMALL']);
     const BREAKS = new Set(['DIV', 'P', 'LI', 'BR']);
     // Depth-first without recursion, so deep markup cannot exhaust the stack.
@@ -1219,7 +1213,7 @@
     return changed;
   }
 
-  const pageText = (n) => (n == null ? '' : String(n));
+  const pageText = (n) => String(n ?? '');
 
   // The pages that moved written into the rows and references the last pass
   // wrote; whether any was. Null when one of them is gone, a reference to

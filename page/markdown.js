@@ -372,7 +372,7 @@
   // options.cell also reads "<br>" as one (how a break inside a table cell is
   // written).
   function inlineRuns(text, options) {
-    const source = String(text == null ? '' : text);
+    const source = String(text ?? '');
     SPECIAL.lastIndex = 0;
     if (!SPECIAL.test(source)) return source ? [{ text: source }] : [];
     const tree = parseInline(source, options);
@@ -563,7 +563,7 @@
   // The block list of Markdown text.
   // `notes`, when given, receives a sentence for what the reading flattened.
   function fromMarkdown(text, notes) {
-    const lines = String(text == null ? '' : text).replace(/^\uFEFF/, '').replace(/\r\n?/g, '\n').split('\n');
+    const lines = String(text ?? '').replace(/^\uFEFF/, '').replace(/\r\n?/g, '\n').split('\n');
     const blocks = [];
     let i = 0;
     while (i < lines.length) {

@@ -36,24 +36,14 @@
   // writer writes them and Word numbers them: 1., a., i., then again.
   const LEVEL_FORMATS = ['decimal', 'lower-alpha', 'lower-roman'];
 
-  // The one HTML escaper of the page: text made safe for element content and
-  // for a double-quoted attribute value.
-  function esc(text) {
-    return String(text == null ? '' : text)
-      .replace(/&/g, '&amp;')
-      .replace(/</g, '&lt;')
-      .replace(/>/g, '&gt;')
-      .replace(/"/g, '&quot;');
-  }
+  const Text = root.PageText || require('./text.js');
+  const esc = Text.escapeHtml;
 
   function isSpace(c) {
     return c === ' ' || c === '\t' || c === '\n' || c === '\r' || c === '\f';
   }
   function isLetter(c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-  }
-  function isNameChar(c) {
-    return isLetter(c) || (c >= '0' && c <= '9') || c === ':' || c === '-';
   }
   function isWordChar(c) {
     return isLetter(c) || (c >= '0' && c <= '9') || c === '_';
@@ -68,70 +58,6 @@
     const b = text.indexOf(end, from);
     if (b < 0) return null;
     return { from: from, to: b, text: text.slice(from, b) };
-  }
-
-  // ---- one tag at a "<" ------------------------------------------------------
-
-  // Returns {name, closing, attrs, end}, null when what starts here is not a tag,
-  // or the EOF marker when the text ends before the tag does. A browser drops the
-  // rest of the text in that case, and no later start can be finished either.
-  const EOF = { eof: true };
-  const NAME_END = /[\s=>\/]/g;
-  const VALUE_END = /[\s>]/g;
-
-  function readTag(text, at) {
-    const n = text.length;
-    let i = at + 1;
-    let closing = false;
-    if (text[i] === '/') { closing = true; i++; }
-    const s = i;
-    while (i < n && isNameChar(text[i])) i++;
-    if (i === s || !isLetter(text[s])) return null;
-    const name = text.slice(s, i).toLowerCase();
-    const attrs = {};
-    for (;;) {
-      while (i < n && isSpace(text[i])) i++;
-      if (i >= n) return EOF;
-      const c = text[i];
-      if (c === '>') return { name: name, closing: closing, attrs: attrs, end: i + 1 };
-      if (c === '/' || c === '=') { i++; continue; }
-      const ns = i;
-      NAME_END.lastIndex = i;
-      i = NAME_END.exec(text) ? NAME_END.lastIndex - 1 : n;
-      // Only short names matter to any caller; a name the length of the text is not read.
-      const aname = i - ns <= 64 ? text.slice(ns, i).toLowerCase() : '';
-      let j = i;
-      while (j < n && isSpace(text[j])) j++;
-      let value = '';
-      if (text[j] === '=') {
-        j++;
-        while (j < n && isSpace(text[j])) j++;
-        if (j >= n) return EOF;
-        const q = text[j];
-        if (q === '"' || q === "'") {
-          const close = text.indexOf(q, j + 1);
-          if (close < 0) return EOF;
-          value = close - j <= 257 ? text.slice(j + 1, close) : '';
-          i = close + 1;
-        } else {
-          const vs = j;
-          VALUE_END.lastIndex = j;
-          j = VALUE_END.exec(text) ? VALUE_END.lastIndex - 1 : n;
-          value = j - vs <= 256 ? text.slice(vs, j) : '';
-          i = j;
-        }
-      }
-      if (!Object.prototype.hasOwnProperty.call(attrs, aname)) attrs[aname] = value;
-    }
-  }
-
-  // The index just past the ">" of the tag that begins at `at` (its "<"), with
-  // quoted attribute values stepped over; -1 when what begins there is not a
-  // tag or the text ends first. The one tag scanner of the page: the history's
-  // picture pool and the title's place in a part read tags through it too.
-  function tagEnd(text, at) {
-    const tag = readTag(text, at);
-    return tag && tag !== EOF ? tag.end : -1;
   }
 
   const RAW_TEXT = { script: true, style: true, textarea: true, title: true };
@@ -150,8 +76,8 @@
         i = text.indexOf('<', ce + 3);
         continue;
       }
-      const tag = readTag(text, i);
-      if (tag === EOF) break;
+      const tag = Text.readTag(text, i);
+      if (tag === Text.TAG_EOF) break;
       if (!tag) { i = text.indexOf('<', i + 1); continue; }
       if (flowName === null) {
         if (!tag.closing && tag.attrs.id === 'flow') {
@@ -183,7 +109,7 @@
   }
 
   function parse(html) {
-    const text = String(html == null ? '' : html);
+    const text = String(html ?? '');
     const theme = region(text, MARKERS.THEME_START, MARKERS.THEME_END);
     const doc = region(text, MARKERS.DOC_START, MARKERS.DOC_END);
     const flow = findFlow(text);
@@ -388,8 +314,8 @@
 
   function blank(options) {
     const o = options || {};
-    const title = o.title != null && o.title !== '' ? o.title : 'Untitled document';
-    const lang = o.lang != null && o.lang !== '' ? o.lang : 'en';
+    const title = (o.title ?? '') !== '' ? o.title : 'Untitled document';
+    const lang = (o.lang ?? '') !== '' ? o.lang : 'en';
     const lines = [
       '<!DOCTYPE html>',
       '<html lang="' + esc(lang) + '">',
@@ -414,15 +340,14 @@
   }
 
   function fromBody(body, options) {
-    return serialise(parse(blank(options)), { flow: '\n' + String(body == null ? '' : body) + '\n' });
+    return serialise(parse(blank(options)), { flow: '\n' + String(body ?? '') + '\n' });
   }
 
   // ---- language of the html tag --------------------------------------------------
 
   function setLanguage(html, lang) {
     const text = String(html);
-    const n = text.length;
-    const value = esc(lang == null ? '' : lang);
+    const value = esc(lang ?? '');
     // The first "<html" that is not inside a comment; comments count from the start.
     const re = /<html(?=[\s\/>]|$)/gi;
     let c = text.indexOf('<!--');
@@ -442,39 +367,14 @@
       break;
     }
     if (at < 0) return text;
-    let i = at + 5;
     let found = null; // {kind: 'bare'|'quoted'|'unquoted', nameEnd, vFrom, vTo}
-    for (;;) {
-      while (i < n && (isSpace(text[i]) || text[i] === '/')) i++;
-      if (i >= n) return text;
-      if (text[i] === '>') break;
-      if (text[i] === '=') { i++; continue; }
-      const ns = i;
-      while (i < n && !isSpace(text[i]) && text[i] !== '=' && text[i] !== '/' && text[i] !== '>') i++;
-      const name = text.slice(ns, i).toLowerCase();
-      const nameEnd = i;
-      let j = i;
-      while (j < n && isSpace(text[j])) j++;
-      if (text[j] !== '=') {
-        if (!found && name === 'lang') found = { kind: 'bare', nameEnd: nameEnd };
-        continue;
-      }
-      j++;
-      while (j < n && isSpace(text[j])) j++;
-      if (j >= n) return text;
-      const q = text[j];
-      if (q === '"' || q === "'") {
-        const close = text.indexOf(q, j + 1);
-        if (close < 0) return text;
-        if (!found && name === 'lang') found = { kind: 'quoted', vFrom: j + 1, vTo: close };
-        i = close + 1;
-      } else {
-        const vs = j;
-        while (j < n && !isSpace(text[j]) && text[j] !== '>') j++;
-        if (!found && name === 'lang') found = { kind: 'unquoted', vFrom: vs, vTo: j };
-        i = j;
-      }
-    }
+    const tag = Text.readTag(text, at, (name, from, to, quote, nameEnd) => {
+      if (name !== 'lang') return false;
+      if (from < 0) found = { kind: 'bare', nameEnd: nameEnd };
+      else found = { kind: quote ? 'quoted' : 'unquoted', vFrom: from, vTo: to };
+      return true;
+    });
+    if (!tag || tag === Text.TAG_EOF) return text;
     if (!found) return text.slice(0, at + 5) + ' lang="' + value + '"' + text.slice(at + 5);
     if (found.kind === 'bare') return text.slice(0, found.nameEnd) + '="' + value + '"' + text.slice(found.nameEnd);
     if (found.kind === 'unquoted' && !/^[A-Za-z0-9-]+$/.test(value)) {
@@ -495,7 +395,7 @@
 
   function buildFurniture(options) {
     const o = options || {};
-    const title = o.title != null && o.title !== '' ? o.title : 'Page furniture';
+    const title = (o.title ?? '') !== '' ? o.title : 'Page furniture';
     const css = o.css === undefined || o.css === null ? DEFAULT_FURNITURE_CSS : String(o.css);
     return [
       '<!DOCTYPE html>',
@@ -511,7 +411,7 @@
       '</style>',
       '</head>',
       '<body class="ruvivudod-furniture">',
-      o.body == null ? '' : String(o.body),
+      String(o.body ?? ''),
       '</body>',
       '</html>'
     ].join('\n');
@@ -521,7 +421,7 @@
     const o = options || {};
     const body = [
       '<div class="furniture" data-orvelpage-simple="1">',
-      '<span class="left">' + esc(o.text == null ? '' : o.text) + '</span>',
+      '<span class="left">' + esc(o.text ?? '') + '</span>',
       '<span class="right">' + (o.pageNumbers === false ? '' : '<span data-field="page"></span>') + '</span>',
       '</div>'
     ].join('\n');
@@ -529,7 +429,7 @@
   }
 
   function parseFurniture(html) {
-    const text = String(html == null ? '' : html);
+    const text = String(html ?? '');
     const r = region(text, MARKERS.FURN_START, MARKERS.FURN_END);
     const css = r ? r.text : '';
     const open = text.indexOf('<div class="furniture"');
@@ -569,7 +469,7 @@
   // ---- fields ----------------------------------------------------------------------
 
   function fillFields(body, values) {
-    const text = String(body == null ? '' : body);
+    const text = String(body ?? '');
     values = values || {};
     const n = text.length;
     // Landmarks, listed once: field attributes and closing tags.
@@ -946,13 +846,10 @@
     setLanguage: setLanguage,
     buildFurniture: buildFurniture,
     blankFurniture: blankFurniture,
-    escapeHtml: esc,
-    tagEnd: tagEnd,
     parseFurniture: parseFurniture,
     furnitureText: furnitureText,
     setFurnitureText: setFurnitureText,
     DEFAULT_FURNITURE_CSS: DEFAULT_FURNITURE_CSS,
-    esc: esc,
     fillFields: fillFields,
     titleOf: titleOf,
     bodyOf: bodyOf,

@@ -400,7 +400,7 @@
   }
 
   function intOf(v) {
-    const s = String(v == null ? '' : v).trim();
+    const s = String(v ?? '').trim();
     return /^-?\d+$/.test(s) ? parseInt(s, 10) : null;
   }
 

@@ -374,7 +374,7 @@
 
   function parsePage(html) {
     if (typeof DOMParser === 'undefined') throw new Error('no HTML parser here');
-    return new DOMParser().parseFromString(String(html == null ? '' : html), 'text/html');
+    return new DOMParser().parseFromString(String(html ?? ''), 'text/html');
   }
 
   function sanitise(html, doc) {

@@ -278,7 +278,7 @@
     const at = data.indexOf(',') + 1;
     let head = '';
     try {
-      head = root.atob(data.slice(at, at + 4096));
+      head = PageText.toBinary(data.slice(at, at + 4096));
     } catch {
       return false;
     }
@@ -423,11 +423,7 @@
   // The bytes of Base64 text, or null when it is not Base64.
   function decoded(text) {
     try {
-      if (typeof Uint8Array.fromBase64 === 'function') return Uint8Array.fromBase64(text);
-      const chars = root.atob(text);
-      const out = new Uint8Array(chars.length);
-      for (let i = 0; i < chars.length; i++) out[i] = chars.charCodeAt(i);
-      return out;
+      return PageText.toBytes(text);
     } catch {
       return null;
     }

@@ -24,7 +24,7 @@
 
   function parseStops(text) {
     const out = [];
-    for (const token of String(text == null ? '' : text).split(/\s+/)) {
+    for (const token of String(text ?? '').split(/\s+/)) {
       const m = TOKEN.exec(token);
       if (!m || m[1] === 'bar') continue;
       out.push({ kind: m[1], px: Number(m[2]) * TWIP_PX, leader: m[3] || '' });
@@ -47,7 +47,7 @@
   const TAB_OPEN = /<span\b[^>]*\bclass="doc-tab"[^>]*>/g;
 
   function plain(html) {
-    return String(html == null ? '' : html).replace(TAB_OPEN, '<span class="doc-tab">');
+    return String(html ?? '').replace(TAB_OPEN, '<span class="doc-tab">');
   }
 
   function clearMarks(tab) {

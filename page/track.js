@@ -15,6 +15,8 @@
 (function (root) {
   'use strict';
 
+  const Text = root.PageText || require('./text.js');
+
   const SELECTOR = 'ins[data-change], del[data-change]';
   const GENERATED = '[data-orvelpage-generated]';
   const SHOW_TEXT = 4;
@@ -25,22 +27,9 @@
   // people both still called "Unknown", say).
   const made = new Set();
 
-  function randomTail(n) {
-    let s = '';
-    while (s.length < n) s += Math.floor(Math.random() * 36).toString(36);
-    return s;
-  }
-
-  // A new change id: a block id when a minter is loaded, else "T", the time
-  // in milliseconds in base 36 and six random base-36 characters.
+  // A new change id (the page's id maker, "T" where no minter is loaded).
   function newId() {
-    try {
-      const id = BlockIds.mint();
-      if (typeof id === 'string' && id) return id;
-    } catch {
-      // no minter loaded: the id below
-    }
-    return 'T' + Date.now().toString(36) + randomTail(6);
+    return Text.newId('T');
   }
 
   function elementOf(node) {

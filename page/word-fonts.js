@@ -6,7 +6,7 @@
 (function (root) {
   'use strict';
 
-  const Base64 = root.PageBase64 || require('./base64.js');
+  const Text = root.PageText || require('./text.js');
 
   const STAND_INS = [
     { word: 'Calibri', open: 'Carlito', file: 'Carlito' },
@@ -39,7 +39,7 @@
         if (!res.ok) throw new Error('fonts/' + file + ' answered ' + res.status);
         return res.arrayBuffer();
       }).then((buf) => {
-        return 'data:font/ttf;base64,' + Base64.fromBytes(new Uint8Array(buf));
+        return 'data:font/ttf;base64,' + Text.fromBytes(new Uint8Array(buf));
       }).catch((err) => {
         loaded.delete(file);
         throw err;

@@ -8,6 +8,8 @@
 (function (root) {
   'use strict';
 
+  const Text = root.PageText || require('./text.js');
+
   const MODES = ['square', 'tight', 'through', 'top-bottom', 'behind', 'front'];
   const FLOATING = new Set(['square', 'tight', 'through']);
   const OUT_OF_FLOW = new Set(['behind', 'front']);
@@ -45,7 +47,7 @@
   }
 
   function posParse(text) {
-    const parts = String(text == null ? '' : text).split(':');
+    const parts = String(text ?? '').split(':');
     if (parts.length < 3) return { from: parts[0] || '', offset: 0 };
     if (parts[1] === 'align') return { from: parts[0], align: parts[2], offset: 0 };
     return { from: parts[0], offset: finite(parts[2]) };
@@ -223,27 +225,23 @@
   // one backward scan (a regular expression over a long run of blanks took
   // quadratic time).
   function withSemicolon(style) {
-    const text = String(style == null ? '' : style);
+    const text = String(style ?? '');
     let end = text.length;
     while (end > 0 && /\s/.test(text[end - 1])) end -= 1;
     const body = text.slice(0, end);
     return body.endsWith(';') ? body : body + ';';
   }
 
-  function escAttr(v) {
-    return String(v).replace(/&/g, '&amp;').replace(/"/g, '&quot;').replace(/</g, '&lt;');
-  }
-
   function markup(wrap, baseStyle, opts) {
-    const base = baseStyle == null ? '' : String(baseStyle);
-    if (!wrap || !validMode(wrap.mode)) return base.trim() ? ' style="' + escAttr(base) + '"' : '';
+    const base = String(baseStyle ?? '');
+    if (!wrap || !validMode(wrap.mode)) return base.trim() ? ' style="' + Text.escapeHtml(base) + '"' : '';
     const attrs = attrsOf(wrap);
     let out = '';
-    for (const name of Object.keys(attrs)) out += ' ' + name + '="' + escAttr(attrs[name]) + '"';
+    for (const name of Object.keys(attrs)) out += ' ' + name + '="' + Text.escapeHtml(attrs[name]) + '"';
     const style = styleFor(wrap, opts);
     let css = base.trim() ? withSemicolon(base) : '';
     for (const name of Object.keys(style)) css += name + ':' + style[name] + ';';
-    return out + ' style="' + escAttr(css) + '"';
+    return out + ' style="' + Text.escapeHtml(css) + '"';
   }
 
   function strayShape(img) {

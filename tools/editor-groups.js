@@ -21,11 +21,13 @@ const EDITOR = 'editor/';
 const LEVELS = [['context'], ['core'], ['layout', 'review', 'insert', 'cite'], ['files', 'typing'], ['ribbon'], ['boot']];
 const LEVEL = Object.fromEntries(LEVELS.flatMap((row, i) => row.map((g) => [g, i])));
 
-// 'editor/core/frame.js' -> 'core'; 'editor/context.js' -> 'context'; null off the editor.
+// '.../page/editor/core/frame.js' -> 'core'; 'page/editor/context.js' ->
+// 'context'; null off the editor. Read from the last page/editor/ of the path,
+// whatever the folders above it are called (a checkout may be named '...-page').
 function groupOf(file) {
-  const rel = file.replace(/\\/g, '/').replace(/^.*?\bpage\//, '');
-  if (!rel.startsWith(EDITOR)) return null;
-  const parts = rel.slice(EDITOR.length).split('/');
+  const m = file.replace(/\\/g, '/').match(/^(?:.*\/)?page\/(editor\/.*)$/);
+  if (!m) return null;
+  const parts = m[1].slice(EDITOR.length).split('/');
   return parts.length === 1 ? parts[0].replace(/\.js$/, '') : parts[0];
 }
 

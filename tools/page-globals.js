@@ -15,7 +15,7 @@ const published = {
   Icons: 'shell/icons.js',
   ShellIcons: 'shell/icons.js',
   ContextMenu: 'shell/context-menu.js',
-  PageBase64: 'base64.js',
+  PageText: 'text.js',
   Account: 'shell/account.js',
   Ulid: 'shell/ulid.js',
   BlockIds: 'shell/block-ids.js',
@@ -45,7 +45,16 @@ const published = {
   TableStyles: 'table-styles.js',
   BlockMemo: 'block-memo.js',
   PictureSources: 'picture-sources.js',
-  Commands: 'commands.js',
+  CommandsFlow: 'commands/flow.js',
+  CommandsStyles: 'commands/styles.js',
+  CommandsMarks: 'commands/marks.js',
+  CommandsLists: 'commands/lists.js',
+  CommandsSelecting: 'commands/selecting.js',
+  CommandsInsert: 'commands/insert.js',
+  CommandsColumns: 'commands/columns.js',
+  CommandsInline: 'commands/inline.js',
+  CommandsCitations: 'commands/citations.js',
+  Commands: 'commands/commands.js',
   History: 'history.js',
   ClipboardImages: 'shell/clipboard-images.js',
   FontEmbed: 'font-embed.js',
@@ -131,9 +140,11 @@ const published = {
   EditorObjectTabs: 'editor/ribbon/object-tabs.js',
   EditorTabs: 'editor/ribbon/tabs.js',
   EditorBoot: 'editor/boot/boot.js',
-  // The editor's scripting surface and its one hook for the recovery copy.
+  // The editor's scripting surface, its hook for the recovery copy and, under
+  // a phone host only, the reading view's switch.
   RuvivUdod: 'editor/boot/boot.js',
   __orvelFlushRecovery: 'editor/boot/boot.js',
+  __orvelSetView: 'editor/boot/boot.js',
 };
 
 // Names the page reads but does not make: the shell's interface object, made

@@ -165,6 +165,23 @@ TEST_F(Logs, WhatAnAppendRefusesOrSkips) {
   EXPECT_FALSE(fs::exists(home.root / "elsewhere"));
 }
 
+// A device that takes none of the bytes ends the write with what happened,
+// not with an error number it never gave.
+TEST(LogWrites, ADeviceThatTakesNoBytesEndsTheWrite) {
+  static int calls = 0;
+  calls = 0;
+  const log::WriteCall half = [](int, const void*, size_t size) -> ssize_t {
+    return ++calls == 1 ? static_cast<ssize_t>(size / 2) : 0;
+  };
+  const int fd = ::open("/dev/null", O_WRONLY);
+  ASSERT_GE(fd, 0);
+  const auto written = log::write_all_and_sync(fd, "0123456789", half);
+  ::close(fd);
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().text, "failed to write whole buffer");
+  EXPECT_EQ(calls, 2);
+}
+
 TEST_F(Logs, ReadingSortsByStampAndSkipsBlankLinesAndOtherNames) {
   EXPECT_TRUE(read_all().entries.empty());  // no folder at all
   fs::create_directories(folder());

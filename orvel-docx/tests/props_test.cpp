@@ -80,6 +80,16 @@ TEST(Props, ValuesAndWhatLeavesThemAlone) {
   EXPECT_EQ(props_of("<w:rFonts w:ascii=\"A&amp;B\" w:hAnsi=\"Arial\"/>").font, "A&B");
   EXPECT_EQ(props_of("<w:rFonts w:hAnsiTheme=\"majorBidi\"/>").font, "@majorBidi");
   EXPECT_EQ(props_of("<w:rFonts w:cs=\"Arial\"/>").font, std::nullopt);
+  // A family that is no font name (a megabyte of letters, a control
+  // character) is passed over for the next one, as the complex-script and
+  // East Asian families are: it would go into every run's style.
+  const std::string huge(1 << 20, 'A');
+  EXPECT_EQ(props_of("<w:rFonts w:ascii=\"" + huge + "\" w:hAnsi=\"Arial\"/>").font, "Arial");
+  EXPECT_EQ(props_of("<w:rFonts w:ascii=\"" + huge + "\"/>").font, std::nullopt);
+  EXPECT_EQ(props_of("<w:rFonts w:hAnsi=\"" + huge + "\" w:asciiTheme=\"minorHAnsi\"/>").font,
+            "@minorHAnsi");
+  EXPECT_EQ(props_of("<w:rFonts w:asciiTheme=\"" + huge + "\"/>").font, std::nullopt);
+  EXPECT_EQ(props_of("<w:rFonts w:ascii=\"Ari\tal\" w:hAnsi=\"Arial\"/>").font, "Arial");
   EXPECT_EQ(props_of("<w:lang w:val=\"en-US\"/>").lang, "en-US");
   EXPECT_EQ(props_of("<w:lang w:val=\"en-US\"/><w:lang w:val=\"en_US\"/>").lang, std::nullopt);
   EXPECT_EQ(props_of("<w:lang w:val=\"en-US\"/><w:lang w:eastAsia=\"ja-JP\"/>").lang, std::nullopt);

@@ -51,18 +51,9 @@ function leadingInt(v) {
 
 function clamp(v, lo, hi) { return Math.min(hi, Math.max(lo, v)); }
 
-// Text made safe for element content and for a double-quoted attribute value:
-// ampersand, less-than, greater-than and the double quote, in that order.
-const NEEDS_ESCAPE = /[&<>"]/;
-function esc(s) {
-  const t = String(s == null ? '' : s);
-  if (!NEEDS_ESCAPE.test(t)) return t;
-  return t
-    .replace(/&/g, '&amp;')
-    .replace(/</g, '&lt;')
-    .replace(/>/g, '&gt;')
-    .replace(/"/g, '&quot;');
-}
+// Text made safe for element content and for a double-quoted attribute value
+// (the page's one escaper).
+const esc = PageText.escapeHtml;
 
 // An attribute with a leading space, its value escaped.
 function attr(name, value) { return ' ' + name + '="' + esc(value) + '"'; }

@@ -183,12 +183,14 @@ function chartAttr(block) {
   return typeof id === 'string' && CHARTEX_ID.test(id) ? ' data-orvelpage-chart="' + id + '"' : '';
 }
 
-// A picture's width, and its shape when its height is known.
+// A picture's width, and its shape when its height is known. Five decimals
+// carry a size read from Word (in EMU, 9525 to the pixel) back to the same
+// EMU, so a picture saved again keeps its size to the unit.
 function pictureStyle(w, h) {
   if (!(finite(w) && w > 0 && w < 20000)) return '';
-  const width = roundTo(w, 0);
+  const width = roundTo(w, 5);
   let out = 'width:' + width + 'px';
-  if (finite(h) && h > 0 && h < 20000) out += ';aspect-ratio:' + width + ' / ' + roundTo(h, 0);
+  if (finite(h) && h > 0 && h < 20000) out += ';aspect-ratio:' + width + ' / ' + roundTo(h, 5);
   return out;
 }
 

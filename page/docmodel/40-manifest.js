@@ -140,6 +140,17 @@ function protectionOf(source) {
   return { protection: out };
 }
 
+// Whether the Word file asks for its fonts to be embedded (w:embedTrueTypeFonts
+// in its settings): a document read from Word embeds its fonts only then, so that
+// a Word file that never embedded them is not told on its next Word save that
+// they are lost.
+function embedsFonts(source) {
+  const s = isObject(source) ? source.settings : null;
+  if (!isObject(s)) return true;
+  return list(s.items).some((p) => Array.isArray(p) && typeof p[0] === 'string' && /(^|:)embedTrueTypeFonts$/.test(p[0]) &&
+    !/\bw:val="(0|false|off)"/.test(String(p[1])));
+}
+
 function settingsOf(source) {
   const s = isObject(source) ? source.settings : null;
   if (!isObject(s) || !Array.isArray(s.attrs) || !Array.isArray(s.items)) return {};
@@ -248,7 +259,7 @@ function toManifest(model, now) {
     modified: time,
     tags: [],
     page: manifestPage(m.page),
-    fontEmbedding: { embedSelected: true },
+    fontEmbedding: { embedSelected: embedsFonts(m) },
     furniture: furniture,
     parts: [{ file: 'content/document.html', role: 'flow' }],
   };

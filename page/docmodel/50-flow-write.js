@@ -24,13 +24,19 @@ function emptyFlowState() {
   flowState.depth = 0;
 }
 
+// A bookmark the Word writer named after a page id ("_Ref" and the id).
+const WRITTEN_TARGET = /^_Ref([0-9A-HJKMNP-TV-Z]{26})$/;
+
 // The page's id for a model id: one new id per model id during a call, so a
 // block and each cross-reference to it share it; outside a call, as it is.
+// A bookmark of this program's own naming gives back the id it was named
+// after, so that a Word file saved again names its targets as before.
 function idFor(id) {
   if (!flowState.ids) return id;
   if (flowState.ids.has(id)) return flowState.ids.get(id);
   const ids = blockIds();
-  const page = ids ? ids.mint() : id;
+  const own = WRITTEN_TARGET.exec(id);
+  const page = own ? own[1] : ids ? ids.mint() : id;
   flowState.ids.set(id, page);
   return page;
 }

@@ -189,7 +189,7 @@
 
   root.EditorContext = {
     GAP, AUTOSAVE_PAUSE, THEME_KEY, RIBBON_KEY, RIBBON_COLLAPSED_KEY, PAGES_LAYER_ID, fileNames, state,
-    toast, el, invoke, readStored, writeStored, formatId, featureAllowed, applyFormat,
+    toast, el, invoke, readStored, writeStored, formatId, blockedToast, featureAllowed, applyFormat,
     markDirty, scheduleLayout, on, emit,
     // Shared values that change. Each is written by one file only (named after
     // it); every other file reads it, or calls a function of that file.

@@ -10,7 +10,7 @@
 (function (root) {
   'use strict';
 
-  const Base64 = root.PageBase64 || require('../base64.js');
+  const Text = root.PageText || require('../text.js');
 
   const KNOWN_KEY = 'ruvivudod.account';
   const ENDED_KEY = 'ruvivudod.account.ended';
@@ -66,7 +66,7 @@
   }
 
   function base64url(bytes) {
-    return Base64.fromBytes(bytes).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+    return Text.fromBytes(bytes).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
   }
 
   // 32 bytes of the random source: 43 characters.

@@ -1,21 +1,43 @@
 /* OrvelCloseGuard: holds the window's close while there is unsaved work and asks
  * whether to save, not save, or stay. The application says what counts as unsaved,
- * how to save and what to drop when the work is given up. */
+ * how to save and what to drop when the work is given up. Its dialog is the page's
+ * one question dialog (`question`): every other question asked in that look is it. */
 (function (root) {
   'use strict';
 
-  function ask(what, action, doc) {
-    const d = doc || (typeof document !== 'undefined' ? document : null);
-    if (!d) return Promise.resolve('cancel');
+  // A question in the close guard's look, as a modal dialog: resolves with
+  // the answer of the button pressed, or `cancel` when the person presses
+  // Escape. Options:
+  //   title, titleId  the heading and its id (the dialog is labelled by it)
+  //   className       classes beside "ov-close-guard"
+  //   body            what goes between the heading and the buttons: texts
+  //                   (each a paragraph) and elements
+  //   buttons         [label, answer, class] in order
+  //   cancel          the answer Escape gives
+  //   focus           the answer of the button that takes the focus (the first's when absent)
+  //   doc             the document (the page's when absent)
+  // Without a document the answer is `cancel` at once.
+  function question(options) {
+    const o = options || {};
+    const d = o.doc || (typeof document !== 'undefined' ? document : null);
+    if (!d) return Promise.resolve(o.cancel);
     return new Promise((resolve) => {
       const dlg = d.createElement('dialog');
-      dlg.className = 'ov-close-guard';
-      dlg.setAttribute('aria-labelledby', 'ov-close-guard-title');
+      dlg.className = 'ov-close-guard' + (o.className ? ' ' + o.className : '');
+      dlg.setAttribute('aria-labelledby', o.titleId);
       const h = d.createElement('h2');
-      h.id = 'ov-close-guard-title';
-      h.textContent = 'Unsaved changes';
-      const p = d.createElement('p');
-      p.textContent = 'This ' + (what || 'document') + ' has changes that are not saved. Save them before ' + (action || 'closing') + '?';
+      h.id = o.titleId;
+      h.textContent = o.title;
+      dlg.appendChild(h);
+      for (const part of o.body || []) {
+        if (typeof part !== 'string') {
+          dlg.appendChild(part);
+          continue;
+        }
+        const p = d.createElement('p');
+        p.textContent = part;
+        dlg.appendChild(p);
+      }
       const row = d.createElement('div');
       row.className = 'ov-close-guard-actions';
       let done = false;
@@ -26,28 +48,37 @@
         dlg.remove();
         resolve(answer);
       }
-      let save = null;
-      [['Save', 'save', 'ov-close-guard-save'], ["Don't save", 'discard', 'ov-close-guard-discard'],
-        ['Cancel', 'cancel', 'ov-close-guard-cancel']].forEach((b) => {
+      let focused = null;
+      for (const [label, answer, cls] of o.buttons || []) {
         const btn = d.createElement('button');
         btn.type = 'button';
-        btn.className = b[2];
-        btn.textContent = b[0];
-        btn.addEventListener('click', () => { finish(b[1]); });
+        btn.className = cls;
+        btn.textContent = label;
+        btn.addEventListener('click', () => { finish(answer); });
         row.appendChild(btn);
-        if (!save) save = btn;
-      });
-      dlg.addEventListener('cancel', (ev) => { ev.preventDefault(); finish('cancel'); });
-      dlg.addEventListener('keydown', (ev) => {
-        if (ev.key === 'Escape') { ev.preventDefault(); ev.stopPropagation(); finish('cancel'); }
-      });
-      dlg.appendChild(h);
-      dlg.appendChild(p);
+        if (!focused && (o.focus === undefined || o.focus === answer)) focused = btn;
+      }
       dlg.appendChild(row);
+      dlg.addEventListener('cancel', (ev) => { ev.preventDefault(); finish(o.cancel); });
+      dlg.addEventListener('keydown', (ev) => {
+        if (ev.key === 'Escape') { ev.preventDefault(); ev.stopPropagation(); finish(o.cancel); }
+      });
       d.body.appendChild(dlg);
       if (typeof dlg.showModal === 'function') { try { dlg.showModal(); } catch { dlg.setAttribute('open', ''); } }
       else dlg.setAttribute('open', '');
-      save.focus();
+      if (focused) focused.focus();
+    });
+  }
+
+  function ask(what, action, doc) {
+    return question({
+      doc,
+      title: 'Unsaved changes',
+      titleId: 'ov-close-guard-title',
+      body: ['This ' + (what || 'document') + ' has changes that are not saved. Save them before ' + (action || 'closing') + '?'],
+      buttons: [['Save', 'save', 'ov-close-guard-save'], ["Don't save", 'discard', 'ov-close-guard-discard'],
+        ['Cancel', 'cancel', 'ov-close-guard-cancel']],
+      cancel: 'cancel',
     });
   }
 
@@ -91,7 +122,7 @@
     return { handler: onClose, unlisten: unlisten, leaving: function () { return leaving; } };
   }
 
-  const OrvelCloseGuard = { install: install, ask: ask };
+  const OrvelCloseGuard = { install: install, ask: ask, question: question };
   root.OrvelCloseGuard = OrvelCloseGuard;
   if (typeof module !== 'undefined' && module.exports) module.exports = OrvelCloseGuard;
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -20,52 +20,14 @@
 
   // Asks whether to save over the other program's version: true to save.
   function askSaveOver(name) {
-    return new Promise((resolve) => {
-      const dlg = document.createElement('dialog');
-      dlg.className = 'ov-close-guard ov-file-watch-ask';
-      dlg.setAttribute('aria-labelledby', 'ov-file-watch-ask-title');
-      const h = document.createElement('h2');
-      h.id = 'ov-file-watch-ask-title';
-      h.textContent = TITLE;
-      const p = document.createElement('p');
-      p.textContent = name + ' was changed by another program after it was opened here. Saving writes what is on screen over those changes.';
-      const row = document.createElement('div');
-      row.className = 'ov-close-guard-actions';
-      let done = false;
-      function finish(answer) {
-        if (done) return;
-        done = true;
-        try {
-          if (dlg.open) dlg.close();
-        } catch {
-          // closed already
-        }
-        dlg.remove();
-        resolve(answer);
-      }
-      const save = document.createElement('button');
-      save.type = 'button';
-      save.className = 'ov-close-guard-save';
-      save.textContent = 'Save over it';
-      save.addEventListener('click', () => finish(true));
-      const cancel = document.createElement('button');
-      cancel.type = 'button';
-      cancel.className = 'ov-close-guard-cancel';
-      cancel.textContent = 'Cancel';
-      cancel.addEventListener('click', () => finish(false));
-      row.append(save, cancel);
-      dlg.addEventListener('cancel', (e) => {
-        e.preventDefault();
-        finish(false);
-      });
-      dlg.append(h, p, row);
-      document.body.appendChild(dlg);
-      try {
-        dlg.showModal();
-      } catch {
-        dlg.setAttribute('open', '');
-      }
-      cancel.focus();
+    return (root.OrvelCloseGuard || require('./close-guard.js')).question({
+      title: TITLE,
+      titleId: 'ov-file-watch-ask-title',
+      className: 'ov-file-watch-ask',
+      body: [name + ' was changed by another program after it was opened here. Saving writes what is on screen over those changes.'],
+      buttons: [['Save over it', true, 'ov-close-guard-save'], ['Cancel', false, 'ov-close-guard-cancel']],
+      cancel: false,
+      focus: false,
     });
   }
 

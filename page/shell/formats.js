@@ -471,53 +471,22 @@
     if (typeof document === 'undefined') return Promise.resolve('cancel');
     const save = r.intent === 'save';
     const sentences = Array.isArray(r.sentences) ? r.sentences : lossSentences(losses);
-    return new Promise((resolve) => {
-      const dlg = document.createElement('dialog');
-      dlg.className = 'ov-close-guard ov-format-loss';
-      dlg.setAttribute('aria-labelledby', 'ov-format-loss-title');
-      const h = document.createElement('h2');
-      h.id = 'ov-format-loss-title';
-      h.textContent = lossTitle(r);
-      const intro = document.createElement('p');
-      intro.textContent = save
-        ? 'Saving writes this document over the file, and the file as it is now is replaced. About what goes in:'
-        : 'Saved as ' + (r.targetLabel || 'the new format') + ', about what goes in:';
-      const ul = document.createElement('ul');
-      sentences.forEach((s) => { const li = document.createElement('li'); li.textContent = s; ul.appendChild(li); });
-      const row = document.createElement('div');
-      row.className = 'ov-close-guard-actions';
-      const buttons = [];
-      if (r.offerCopy) buttons.push(['Save as another file', 'copy', 'ov-close-guard-discard']);
-      buttons.push([save ? 'Save over it' : 'Continue', 'go', 'ov-close-guard-save']);
-      buttons.push(['Cancel', 'cancel', 'ov-close-guard-cancel']);
-      let done = false;
-      function finish(answer) {
-        if (done) return;
-        done = true;
-        try { if (dlg.open && dlg.close) dlg.close(); } catch { /* already closed */ }
-        dlg.remove();
-        resolve(answer);
-      }
-      let first = null;
-      buttons.forEach((b) => {
-        const btn = document.createElement('button');
-        btn.type = 'button';
-        btn.className = b[2];
-        btn.textContent = b[0];
-        btn.addEventListener('click', () => { finish(b[1]); });
-        row.appendChild(btn);
-        if (!first) first = btn;
-      });
-      dlg.addEventListener('cancel', (ev) => { ev.preventDefault(); finish('cancel'); });
-      dlg.addEventListener('keydown', (ev) => { if (ev.key === 'Escape') { ev.preventDefault(); finish('cancel'); } });
-      dlg.appendChild(h);
-      dlg.appendChild(intro);
-      dlg.appendChild(ul);
-      dlg.appendChild(row);
-      document.body.appendChild(dlg);
-      if (typeof dlg.showModal === 'function') { try { dlg.showModal(); } catch { dlg.setAttribute('open', ''); } }
-      else dlg.setAttribute('open', '');
-      first.focus();
+    const intro = save
+      ? 'Saving writes this document over the file, and the file as it is now is replaced. About what goes in:'
+      : 'Saved as ' + (r.targetLabel || 'the new format') + ', about what goes in:';
+    const ul = document.createElement('ul');
+    sentences.forEach((s) => { const li = document.createElement('li'); li.textContent = s; ul.appendChild(li); });
+    const buttons = [];
+    if (r.offerCopy) buttons.push(['Save as another file', 'copy', 'ov-close-guard-discard']);
+    buttons.push([save ? 'Save over it' : 'Continue', 'go', 'ov-close-guard-save']);
+    buttons.push(['Cancel', 'cancel', 'ov-close-guard-cancel']);
+    return (root.OrvelCloseGuard || require('./close-guard.js')).question({
+      title: lossTitle(r),
+      titleId: 'ov-format-loss-title',
+      className: 'ov-format-loss',
+      body: [intro, ul],
+      buttons,
+      cancel: 'cancel',
     });
   }
 

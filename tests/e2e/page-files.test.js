@@ -11,7 +11,7 @@ const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 const { launch, until, invoke, makeHome, ROOT } = require('../lib/engine');
 
-const MODULES = ['page/base64.js', 'page/page-doc.js', 'page/shell/formats.js', 'page/formats-page.js', 'page/doc-sanitise.js', 'page/paste.js', 'page/docio.js'];
+const MODULES = ['page/text.js', 'page/page-doc.js', 'page/shell/formats.js', 'page/formats-page.js', 'page/doc-sanitise.js', 'page/paste.js', 'page/docio.js'];
 
 async function withModules(driver) {
   for (const m of MODULES) {

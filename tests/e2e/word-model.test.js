@@ -9,7 +9,7 @@ const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 const { launch, until, invoke, makeHome, ROOT } = require('../lib/engine');
 
-const MODULES = ['page/base64.js', 'page/page-doc.js', 'page/shell/formats.js', 'page/formats-page.js', 'page/doc-sanitise.js', 'page/paste.js',
+const MODULES = ['page/text.js', 'page/page-doc.js', 'page/shell/formats.js', 'page/formats-page.js', 'page/doc-sanitise.js', 'page/paste.js',
   'page/docio.js', 'page/docx-parts.js'];
 
 async function start(t, file) {

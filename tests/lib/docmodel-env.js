@@ -11,7 +11,7 @@ const { docModelWith, PAGE_DIR } = require('./page-main.js');
 const { scriptList, INDEX } = require('./page-env.js');
 
 const ROOT = path.join(__dirname, '..', '..');
-const NEIGHBOURS = new Set(['base64.js', 'shell/ulid.js', 'shell/block-ids.js', 'page-doc.js', 'equations.js', 'charts.js', 'wrap.js',
+const NEIGHBOURS = new Set(['text.js', 'shell/ulid.js', 'shell/block-ids.js', 'page-doc.js', 'equations.js', 'charts.js', 'wrap.js',
   'doc-sanitise.js', 'docx-payload.js', 'shell/formats.js', 'formats-page.js']);
 
 // A window with the model loaded. `names` are inner names of DocModel to

@@ -42,15 +42,37 @@ function editorView(window, names) {
   return view;
 }
 
-// jsdom lays nothing out: ranges have no client rectangles. Give them empty
-// ones so layout code runs to its end and measures zero.
+// jsdom lays nothing out: ranges have no client rectangles, and elements
+// cannot be scrolled to a place. Give ranges empty rectangles and elements a
+// scrollTo that sets the place at once, so layout code runs to its end and
+// measures zero.
 function installGeometry(win) {
   if (!win || !win.Range) return;
+  if (!win.Element.prototype.scrollTo) {
+    win.Element.prototype.scrollTo = function (to) {
+      if (to && typeof to.top === 'number') this.scrollTop = to.top;
+    };
+  }
   const proto = win.Range.prototype;
   if (!proto.getClientRects) proto.getClientRects = () => [];
   if (!proto.getBoundingClientRect) {
     proto.getBoundingClientRect = () => ({ x: 0, y: 0, top: 0, left: 0, right: 0, bottom: 0, width: 0, height: 0 });
   }
+}
+
+// The engine keeps a selection that already lies in the editing host it
+// focuses; jsdom moves it to the host's start. Focusing keeps it here too.
+function keepSelectionOnFocus(win) {
+  const focus = win.HTMLElement.prototype.focus;
+  win.HTMLElement.prototype.focus = function (...args) {
+    const sel = win.getSelection();
+    const kept = sel.rangeCount && this.contains(sel.getRangeAt(0).startContainer) ? sel.getRangeAt(0).cloneRange() : null;
+    focus.apply(this, args);
+    if (kept) {
+      sel.removeAllRanges();
+      sel.addRange(kept);
+    }
+  };
 }
 
 function installSrcdoc(window) {
@@ -175,4 +197,4 @@ function toasts(document) {
   return Array.from(document.querySelectorAll('#toast-container .toast'), (t) => ({ text: t.textContent, kind: t.className.replace(/^toast ?/, '') }));
 }
 
-module.exports = { paginateScripts, loadPage, fakeShell, until, toasts, scriptList, INDEX };
+module.exports = { paginateScripts, loadPage, fakeShell, until, toasts, scriptList, installGeometry, keepSelectionOnFocus, INDEX };

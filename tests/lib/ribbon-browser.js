@@ -5,7 +5,7 @@
 const http = require('http');
 const fs = require('fs');
 const env = require('./ribbon-env.js');
-const { assembleModule } = require('./page-main.js');
+const { pageScript, PAGE_DIR } = require('./page-main.js');
 
 const FLAGS = ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
   '--disable-component-update', '--disable-sync'];
@@ -28,14 +28,14 @@ function stylesheets() {
 }
 
 function pageHtml() {
-  const scripts = [...env.SHELL_SCRIPTS, ...env.MODULE_SCRIPTS]
-    .map((s) => `<script src="/${s.replace(/^page\//, '')}"></script>`).join('');
+  const scripts = env.PAGE_SCRIPTS.map((src) => `<script src="/${src}"></script>`).join('');
   return '<!DOCTYPE html><html lang="en"><head><meta charset="utf-8"><title>Ribbon</title>' +
     stylesheets() + '</head><body>' + env.bodyHtml() + scripts +
-    '<script src="/docmodel.js"></script><script src="/main.js"></script><script src="/start.js"></script></body></html>';
+    '<script src="/main.js"></script><script src="/start.js"></script></body></html>';
 }
 
-// Wires the ribbon, then mounts a document in the frame when asked to.
+// Wires the ribbon, then mounts a document in the frame when asked to, as
+// the frame's mount does: the state and the command layer are given the flow.
 const START = `
 window.__main.wireRibbon();
 window.__mount = function (html) {
@@ -51,6 +51,7 @@ window.__mount = function (html) {
   m.state.flow = doc.getElementById('flow');
   m.state.ready = true;
   m.state.geom = { width: 794, height: 1123 };
+  Commands.init(m.state.flow, doc);
   return true;
 };
 `;
@@ -59,10 +60,9 @@ function serve() {
   const files = {
     '/': ['text/html', () => pageHtml()],
     '/main.js': ['text/javascript', () => env.mainText()],
-    '/docmodel.js': ['text/javascript', () => assembleModule('docmodel')],
     '/start.js': ['text/javascript', () => START],
   };
-  [...env.SHELL_SCRIPTS, ...env.MODULE_SCRIPTS].forEach((s) => { files['/' + s.replace(/^page\//, '')] = ['text/javascript', () => env.read(s)]; });
+  env.PAGE_SCRIPTS.forEach((src) => { files['/' + src] = ['text/javascript', () => pageScript(src, PAGE_DIR)]; });
   stylesheetPaths().forEach((href) => { files['/' + href] = ['text/css', () => env.read('page/' + href)]; });
   const server = http.createServer((req, res) => {
     const f = files[req.url.split('?')[0]];

@@ -1,12 +1,14 @@
 'use strict';
-// A page with the ribbon's markup, its shell scripts and the editor's files up
+// A page with the ribbon's markup, every page module and the editor's files up
 // to the ribbon (page/editor/, all but boot), in jsdom or as text for a real
-// engine. The test's context and doubles on the loaded files' objects record
-// what the ribbon asked of the rest (edit, toast, the undo history, the
-// command layer) instead of doing it.
+// engine. The files run for real; the test's context records the services it
+// watches (notices, modified marks, delayed layouts, undo steps, the native
+// side), the command layer's edits are recorded as they run, and a layout
+// pass, which needs the engine, is recorded instead of done.
 const fs = require('fs');
 const path = require('path');
-const { docModelWith } = require('./page-main.js');
+const { pageScript, PAGE_DIR } = require('./page-main.js');
+const { scriptList, installGeometry, keepSelectionOnFocus, INDEX } = require('./page-env.js');
 const { scriptsFor } = require('./editor-env.js');
 
 const ROOT = path.join(__dirname, '..', '..');
@@ -31,194 +33,68 @@ function bodyHtml() {
     part('#editor > .status-bar') + '</div>' + dialogs + part('#toast-container');
 }
 
-const SHELL_SCRIPTS = ['page/shell/ribbon-fit.js', 'page/shell/ribbon-collapse.js', 'page/shell/wheel-zoom.js',
-  'page/shell/phone-clipboard.js', 'page/page-view.js', 'page/margin-select.js', 'page/track.js',
-  'page/shell/ulid.js', 'page/shell/block-ids.js', 'page/equations.js', 'page/charts.js', 'page/wrap.js', 'page/live.js',
-  'page/tables.js', 'page/shell/registry-menu.js', 'page/phone-commands.js', 'page/page-menu.js', 'page/paginate-flow.js', 'page/outline.js'];
+// The page modules, in the page's own order: every script page/index.html
+// lists but the editor's files (the joined DocModel as it is served).
+const PAGE_SCRIPTS = scriptList(INDEX).filter((src) => !src.startsWith('editor/'));
 
-// The page modules the editor's files read as they load, after the shell
-// scripts and before the docmodel and the editor.
-const MODULE_SCRIPTS = ['page/block-memo.js', 'page/picture-sources.js', 'page/commands.js'];
-
-// The doubles, run in a scope of their own once the context has loaded and
-// before the other files: the context's members among them are put on the
-// context, the answers to a lower group's emits are registered in place of the
-// higher group's, and the rest go on the loaded files' objects (doubled.js
-// below). `window.__log` records every undo step, modified mark, layout
-// request and toast in order.
-const PRELUDE = String.raw`
+// The test's context, run once the real context has loaded and before any
+// other editor file reads it: the services a test watches are recorded in
+// `window.__log` in order (each notice, modified mark, delayed layout and undo
+// step), and the native side is the test's `window.__invoke` (none: every
+// command is refused), each call logged as ['invoke', command].
+const CONTEXT = String.raw`
 const ctx = EditorContext;
-const state = Object.assign(ctx.state, { manifest: {} });
 const log = window.__log = [];
+ctx.state.manifest = {};
 ctx.history = {
   commit(label) { log.push(['commit', label]); },
   undo() { log.push(['undo']); },
   redo() { log.push(['redo']); },
 };
-function el(id) { return document.getElementById(id); }
-function toast(message) { log.push(['toast', message]); }
-function openModal(id) { el(id).classList.remove('hidden'); }
-function closeModal(id) { el(id).classList.add('hidden'); }
-function markDirty(flag) { log.push(['dirty', flag]); }
-function scheduleRepaginate() { log.push(['layout']); }
-function whenShown(fn) { fn(); }
-function mathFaceNow() { log.push(['math face']); return Promise.resolve(); }
-function mathFontFace() { return Promise.resolve(null); }
-function focusFlow() { log.push(['focus']); if (state.flow) state.flow.focus(); }
-function invoke(cmd, args) { return window.__invoke ? window.__invoke(cmd, args) : Promise.reject(new Error('no native side')); }
-function pickFile(name, extensions) { log.push(['pick', name, extensions]); return Promise.resolve(window.__picked || null); }
-function repaginate() { log.push(['repaginate']); }
-function readStored(key) { try { return window.localStorage.getItem(key); } catch { return null; } }
-function writeStored(key, value) { try { window.localStorage.setItem(key, value); return true; } catch { return false; } }
-function cutToLimit(text, limit) { return text.slice(0, limit); }
-function failureText(err) { return err && typeof err.message === 'string' ? err.message : String(err); }
-const FORM_LOCKED_MESSAGE = 'This form is locked. Only its fields can be filled in.';
-function formLocked() { return !!window.__locked; }
-function tracking() { return !!window.__tracking; }
-function trackAuthor() { return window.__author || ''; }
-// The Review tab's tracking and comment controls are bound by the review work,
-// tested with the whole page.
-function wireReview() {}
-function currentPage() { return 1; }
-function frameWidth() { return state.geom ? state.geom.width : 0; }
-const BUNDLED_FAMILY = 'Noto Sans';
-const RIBBON_COLLAPSED_KEY = 'ruvivudod.ribbonCollapsed';
-const NOT_AVAILABLE = 'Not available yet.';
-function notAvailable(what) { toast(what ? what + ' is not available in this build yet.' : NOT_AVAILABLE); }
-// A feature named in window.__refused is one the document's format cannot carry.
-function featureAllowed(feature) {
-  if (!(window.__refused || []).includes(feature)) return true;
-  toast('refused: ' + feature);
-  return false;
-}
-function applySpelling() { log.push(['spelling']); }
-function toggleTheme() { log.push(['theme']); }
-function setRibbonPosition(where) { log.push(['ribbon', where]); }
-function showBackstage(show) { log.push(['file page', show]); }
-function backstageOpen() { return false; }
-function forgetTabBeforeBackstage() {}
-function scrollToElement() {}
-function wirePageSetup() {}
-const GAP = 24;
-function repaginate() { log.push(['repaginate']); }
-function paintPages(gap) { log.push(['paint', gap]); }
-function openDictionaries() { log.push(['dictionaries']); }
-function languageName() { return 'Welsh'; }
-function captureCiteSelection() { log.push(['capture']); }
-function frameSelection() { return state.doc ? state.doc.defaultView.getSelection() : null; }
-function selectRange(range) { const sel = frameSelection(); sel.removeAllRanges(); sel.addRange(range); }
-function selectUnit(unit) { const r = state.doc.createRange(); r.selectNode(unit); selectRange(r); }
-// The engine's caret at a point: jsdom lays nothing out, so a test puts it.
-function caretRangeAt() { return window.__caretAt ? window.__caretAt() : null; }
-// The derived content: the real module, with its placing and captions
-// doubled for the contents list and caption tests.
-const Live = {
-  ...window.Live,
-  newContents(doc) { const n = doc.createElement('nav'); n.className = 's-contents'; return n; },
-  placeAtCaret(flow, doc, node) {
-    const block = Commands.selectedBlocks()[0];
-    if (block) block.after(node); else flow.appendChild(node);
+// A format that cannot carry a feature named in window.__refused refuses it
+// (the page's two formats carry every control's feature).
+const allowed = ctx.featureAllowed;
+Object.assign(ctx, {
+  featureAllowed(feature) {
+    if (!(window.__refused || []).includes(feature)) return allowed(feature);
+    ctx.toast('refused: ' + feature);
+    return false;
   },
-  insertCaption(flow, doc, kind, text) { log.push(['caption', kind, text]); },
-};
-function pickedImage() {
-  const sel = state.doc && state.doc.defaultView.getSelection();
-  if (!sel || !sel.rangeCount) return null;
-  const r = sel.getRangeAt(0);
-  if (r.startContainer !== r.endContainer || r.endOffset - r.startOffset !== 1) return null;
-  const node = r.startContainer.childNodes[r.startOffset];
-  return node && node.nodeName === 'IMG' && state.flow.contains(node) ? node : null;
-}
-const syncRibbonState = () => EditorRibbonState.syncRibbonState();
-function edit(label, fn) {
-  return function (...args) {
-    if (!state.ready) return;
-    if (formLocked()) { toast(FORM_LOCKED_MESSAGE); return; }
-    ctx.history.commit(label);
-    fn(...args);
-    markDirty(true);
-    scheduleRepaginate();
-    syncRibbonState();
-  };
-}
-const BLOCK_TABLE = {
-  title: { tag: 'H1', cls: 's-title', label: 'Title' }, subtitle: { tag: 'P', cls: 's-subtitle', label: 'Subtitle' },
-  h1: { tag: 'H1', cls: 's-h1', label: 'Heading 1' }, h2: { tag: 'H2', cls: 's-h2', label: 'Heading 2' },
-  h3: { tag: 'H3', cls: 's-h3', label: 'Heading 3' }, h4: { tag: 'H4', cls: 's-h4', label: 'Heading 4' },
-  h5: { tag: 'H5', cls: 's-h5', label: 'Heading 5' }, h6: { tag: 'H6', cls: 's-h6', label: 'Heading 6' },
-  body: { tag: 'P', cls: 's-body', label: 'Body' }, quote: { tag: 'BLOCKQUOTE', cls: 's-quote', label: 'Quote' },
-  code: { tag: 'PRE', cls: 's-code', label: 'Code' }, caption: { tag: 'P', cls: 's-caption', label: 'Caption' },
-};
-// The command layer's selection reading, as far as the ribbon uses it; every
-// operation that edits is recorded, not performed.
-const Commands = window.Commands = (function (real) {
-  const calls = window.__commands = [];
-  function range() {
-    const sel = state.doc && state.doc.defaultView.getSelection();
-    if (!sel || !sel.rangeCount) return null;
-    const r = sel.getRangeAt(0);
-    return state.flow.contains(r.commonAncestorContainer) || r.commonAncestorContainer === state.flow ? r : null;
-  }
-  function blockOf(node) {
-    let n = node && node.nodeType === 3 ? node.parentNode : node;
-    while (n && n.parentNode && n.parentNode !== state.flow) n = n.parentNode;
-    return n && n.parentNode === state.flow ? n : null;
-  }
-  function selectedBlocks() {
-    const r = range();
-    if (!r) return [];
-    const a = blockOf(r.startContainer);
-    const b = blockOf(r.endContainer) || a;
-    if (!a) return [];
-    const out = [];
-    for (let n = a; n; n = n.nextElementSibling) {
-      if (!n.hasAttribute('data-orvelpage-generated')) out.push(n);
-      if (n === b) break;
-    }
-    return out;
-  }
-  function currentStyle() {
-    const b = selectedBlocks()[0];
-    if (!b) return null;
-    return Object.keys(BLOCK_TABLE).find((k) => BLOCK_TABLE[k].tag === b.nodeName && b.classList.contains(BLOCK_TABLE[k].cls)) || null;
-  }
-  // Selecting, counting, list numbering and citation fields are the command
-  // layer's own, run on the mounted flow.
-  const own = (op) => (...args) => { real.init(state.flow, state.doc); return real[op](...args); };
-  const api = { BLOCK_STYLES: BLOCK_TABLE, blockOf, selectedBlocks, currentStyle,
-    selectAll: own('selectAll'), selectSimilar: own('selectSimilar'), wordCount: own('wordCount'),
-    columnsAtSelection: own('columnsAtSelection'), anchorName: own('anchorName'),
-    numbering: own('numbering'), citationKeys: own('citationKeys'), citationPart: own('citationPart'),
-    removeFromCitation: own('removeFromCitation'),
-    copyFormat() { return range() ? { bold: true } : null; } };
-  ['applyStyle', 'align', 'bold', 'italic', 'underline', 'strike', 'superscript', 'subscript', 'clearFormat',
-    'fontFamily', 'fontSize', 'textColour', 'highlight', 'toggleList', 'indent', 'pasteFormat',
-    'insertBlock', 'insertImage', 'insertTable', 'insertRule', 'insertCard', 'insertAccordion', 'insertGallery',
-    'insertEquation', 'setEquation', 'insertChart', 'setChart', 'insertTextBox', 'insertPageBreak', 'insertColumns',
-    'setColumns', 'insertSidebar', 'setSidebar', 'removeColumns', 'insertBadge', 'insertButton', 'insertAnchor',
-    'insertLink', 'insertDate', 'lineHeight', 'firstLine', 'spaceAfter', 'keepWithNext', 'keepTogether']
-    .forEach((op) => { api[op] = (...args) => { calls.push([op, ...args]); }; });
-  return api;
-})(window.Commands);
-const Paginate = { saveCaret() { return null; }, restoreCaret() {}, normalise() {}, keepWithNext(b) { return /^H[1-6]$/.test(b.nodeName) || b.classList.contains('s-title') || b.classList.contains('s-subtitle') || b.hasAttribute('data-keep-with-next'); } };
+  toast(message) { log.push(['toast', String(message)]); },
+  markDirty(flag) { log.push(['dirty', flag]); },
+  scheduleLayout() { log.push(['layout']); },
+  invoke(cmd, args) {
+    log.push(['invoke', cmd]);
+    return window.__invoke ? Promise.resolve().then(() => window.__invoke(cmd, args)) : Promise.reject('no native side');
+  },
+});
 `;
 
-// Every function the doubles declare, by name, is put where the editor keeps
-// that name: on the context before the files read it, as the answer to its
-// emit, and on the loaded object that publishes it.
-function doubled(prelude) {
-  const names = Array.from(prelude.matchAll(/^(?:function (\w+)|const (\w+) = )/gm), (m) => m[1] || m[2])
-    .filter((n) => !['ctx', 'state', 'log', 'Commands', 'Paginate', 'Live', 'BLOCK_TABLE', 'syncRibbonState'].includes(n));
-  return {
-    before: 'const doubles = { ' + names.join(', ') + ' };\n' +
-      'for (const [k, v] of Object.entries(doubles)) if (k in ctx) ctx[k] = v;\n' +
-      'const on = ctx.on;\nctx.on = (k, h) => { if (!(k in doubles)) on(k, h); };\n' +
-      'for (const [k, v] of Object.entries(doubles)) if (typeof v === \'function\') on(k, v);\nwindow.__doubles = doubles;\n' +
-      'window.Paginate = Paginate;\nwindow.Live = Live;\n',
-    after: 'for (const [k, v] of Object.entries(window.__doubles)) {\n' +
-      '  for (const name of Object.keys(window)) if (/^Editor/.test(name) && name !== \'EditorContext\' && window[name] && k in window[name]) window[name][k] = v;\n}\n',
+// The command layer's operations that edit, each call recorded in
+// `window.__commands` as [operation, ...arguments] before the real one runs.
+const RECORDED = ['applyStyle', 'align', 'bold', 'italic', 'underline', 'strike', 'superscript', 'subscript', 'clearFormat',
+  'fontFamily', 'fontSize', 'textColour', 'highlight', 'toggleList', 'indent', 'pasteFormat',
+  'insertBlock', 'insertImage', 'insertTable', 'insertRule', 'insertCard', 'insertAccordion', 'insertGallery',
+  'insertEquation', 'setEquation', 'insertChart', 'setChart', 'insertTextBox', 'insertPageBreak', 'insertColumns',
+  'setColumns', 'insertSidebar', 'setSidebar', 'removeColumns', 'insertBadge', 'insertButton', 'insertAnchor',
+  'insertLink', 'insertDate', 'lineHeight', 'firstLine', 'spaceAfter', 'keepWithNext', 'keepTogether'];
+
+const RECORD = String.raw`
+const calls = window.__commands = [];
+for (const op of ${JSON.stringify(RECORDED)}) {
+  const real = Commands[op];
+  Commands[op] = (...args) => {
+    calls.push([op, ...args]);
+    return real(...args);
   };
 }
+`;
+
+// What needs the engine, put on the loaded files' objects: a layout pass
+// (jsdom lays nothing out), logged as ['repaginate'].
+const DOUBLES = String.raw`
+EditorLayout.repaginate = () => { window.__log.push(['repaginate']); };
+`;
 
 // The test's handle: every member the editor's files publish, by name, and
 // the context's state and undo history.
@@ -240,13 +116,13 @@ window.__main = new Proxy({
 });
 `;
 
-// The editor's scripts up to the ribbon, as text: the context, the doubles,
-// every other file, the doubles put on the files' objects, the test's handle.
+// The editor's scripts up to the ribbon, as text, to run after the page
+// modules: the command layer's recording, the context, the test's context,
+// every other file, the doubles, the test's handle.
 function mainText() {
   const [context, ...rest] = scriptsFor(['ribbon']);
-  const { before, after } = doubled(PRELUDE);
-  return [read('page/' + context), '(function () {\n' + PRELUDE + before + '})();',
-    ...rest.map((src) => read('page/' + src)), '(function () {\n' + after + '})();', EXPORTS].join('\n');
+  return ['(function () {\n' + RECORD + '})();', read('page/' + context), '(function () {\n' + CONTEXT + '})();',
+    ...rest.map((src) => read('page/' + src)), '(function () {\n' + DOUBLES + '})();', EXPORTS].join('\n');
 }
 
 // A jsdom window with the page (the fixture's, or `body` given as markup),
@@ -259,28 +135,52 @@ function makePage(options) {
     runScripts: 'outside-only', pretendToBeVisual: true, url: 'http://localhost/',
   });
   const win = dom.window;
+  installGeometry(win);
+  // The page's own files, as the program's scheme serves them; nothing else.
+  win.fetch = (url) => {
+    const rel = new win.URL(String(url), win.location.href).pathname.replace(/^\/+/, '');
+    const file = path.join(ROOT, 'page', rel);
+    const ok = file.startsWith(path.join(ROOT, 'page') + path.sep) && fs.existsSync(file);
+    const bytes = ok ? fs.readFileSync(file) : Buffer.alloc(0);
+    return Promise.resolve({
+      ok, status: ok ? 200 : 404,
+      text: () => Promise.resolve(bytes.toString('utf8')),
+      arrayBuffer: () => Promise.resolve(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.length)),
+    });
+  };
   if (o.beforeScripts) o.beforeScripts(win);
-  SHELL_SCRIPTS.forEach((s) => win.eval(read(s)));
-  MODULE_SCRIPTS.forEach((s) => win.eval(read(s)));
-  docModelWith(win);
+  for (const src of PAGE_SCRIPTS) win.eval(pageScript(src, PAGE_DIR) + '\n//# sourceURL=' + src);
   win.eval(mainText());
   return win;
 }
 
-// Mounts a flow into the page's frame and marks the document ready.
+// Mounts a flow into the page's frame and marks the document ready, in place of
+// the frame's mount (which waits for the engine to load the part): the state
+// and the command layer are given the flow.
 function mountFlow(win, html) {
   const frame = win.document.getElementById('doc-frame');
   const doc = frame.contentDocument;
+  installGeometry(frame.contentWindow);
   doc.body.innerHTML = '<div id="flow" contenteditable="true">' + html + '</div>';
   // jsdom has no window focus; the page only needs the call to exist.
   doc.defaultView.focus = () => {};
+  keepSelectionOnFocus(doc.defaultView);
   // Nor editing commands: they are recorded.
   doc.execCommand = (command) => { win.__log.push(['exec', command]); return true; };
   const m = win.__main;
   m.state.doc = doc;
   m.state.flow = doc.getElementById('flow');
   m.state.ready = true;
+  win.Commands.init(m.state.flow, doc);
   return doc;
+}
+
+// Gives the open document a Word form lock that is on (the manifest's
+// protection, as a Word form carries it), or takes it away.
+function lockForm(win, locked = true) {
+  const state = win.__main.state;
+  if (locked) state.manifest.protection = { edit: 'forms', enforced: true };
+  else delete state.manifest.protection;
 }
 
 function select(doc, startNode, startOffset, endNode, endOffset) {
@@ -293,4 +193,4 @@ function select(doc, startNode, startOffset, endNode, endOffset) {
   return r;
 }
 
-module.exports = { ROOT, bodyHtml, mainText, makePage, mountFlow, select, MODULE_SCRIPTS, SHELL_SCRIPTS, read };
+module.exports = { ROOT, bodyHtml, mainText, makePage, mountFlow, lockForm, select, PAGE_SCRIPTS, read };

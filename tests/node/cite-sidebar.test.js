@@ -22,7 +22,7 @@ function setup(flowHtml, answers) {
   const dom = new JSDOM('<!doctype html><body>' + paneHtml + '<div id="flow">' + (flowHtml || '') + '</div></body>');
   const win = dom.window;
   global.window = win;
-  const Commands = require('../../page/commands.js');
+  const Commands = require('../../page/commands/commands.js');
   win.Commands = Commands;
   delete require.cache[require.resolve('../../page/cite-sidebar.js')];
   const CiteSidebar = require('../../page/cite-sidebar.js');

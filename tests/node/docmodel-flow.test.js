@@ -202,3 +202,17 @@ test('a failing id minter fails the writing with its own error, and the next wri
   const after = failing.DocModel.toFlow({ blocks: [{ kind: 'p', runs: [{ text: '', noteId: 'n' }] }] });
   assert.doesNotMatch(after, /data-note-kind="foot"/, 'no note kind of the failed call is left behind');
 });
+
+// The Word writer names a cross-reference target "_Ref" and the block's page
+// id; read back, that bookmark gives the same page id, so a file saved twice
+// names its targets the same. Any other bookmark gets a new id.
+test('a target named by the Word writer keeps its page id, and other bookmarks get new ones', () => {
+  const page = '01MB092R7VWPKMG0NRS5GPEWHP';
+  const html = M.toFlow({ blocks: [p('mine', { id: '_Ref' + page }), p('theirs', { id: 'targetBM' }),
+    { kind: 'p', runs: [{ text: 'see', xref: '_Ref' + page }, { text: 'and', xref: 'targetBM' }] }] }).split('\n');
+  assert.match(html[0], new RegExp('data-block-id="' + page + '"'));
+  const theirs = /data-block-id="([^"]+)"/.exec(html[1])[1];
+  assert.notEqual(theirs, 'targetBM');
+  assert.match(theirs, /^[0-9A-HJKMNP-TV-Z]{26}$/);
+  assert.match(html[2], new RegExp('data-xref="' + page + '"[^]*data-xref="' + theirs + '"'));
+});

@@ -80,7 +80,29 @@ test('facts: the counts the format table asks for', () => {
     { language: 1, 'embedded-fonts': 0, 'different-first-page': 1, 'odd-even-pages': 0, 'print-backgrounds': 0, 'xref-plain': 2 });
   assert.deepEqual(plain(P.facts(undefined, null)), { language: 0, 'embedded-fonts': 0, 'different-first-page': 0, 'odd-even-pages': 0, 'print-backgrounds': 0, 'xref-plain': 0 });
   assert.equal(P.facts({ lang: 'en', layout: { fonts: [1, 2, 3] } }).language, 0);
-  assert.equal(P.facts({ layout: { fonts: [1, 2, 3] } })['embedded-fonts'], 3);
+  assert.equal(P.facts({ layout: { fonts: [{ embedded: true }, { embedded: true }, { embedded: true }] } })['embedded-fonts'], 3);
+});
+
+// A note before a Word save names only what the save loses: fonts the page
+// did not embed are not lost, and the Word file's own language goes back as
+// it came; a Word file embeds its fonts in the page only when it asked Word to.
+test('facts: no embedded fonts or document language to note when nothing is lost', () => {
+  const records = [{ family: 'Carlito', embedded: true }, { family: 'Calibri', embedded: false, reason: 'not installed' }, 7];
+  assert.equal(P.facts({ layout: { fonts: records } })['embedded-fonts'], 1);
+  const cases = [
+    [{ lang: 'en-US', wordLang: 'en-US' }, 0],
+    [{ lang: 'fr', wordLang: 'fr-FR' }, 0],
+    [{ lang: 'en-GB', wordLang: 'EN-gb' }, 0],
+    [{ lang: 'de', wordLang: 'fr-FR' }, 1],
+    [{ lang: 'fr' }, 1],
+    [{ lang: 'en', wordLang: 'de-DE' }, 0],
+  ];
+  for (const [m, want] of cases) assert.equal(P.facts(m).language, want, JSON.stringify(m));
+  const settings = (items) => ({ settings: { attrs: [['xmlns:w', 'x']], items } });
+  assert.equal(M.toManifest(settings([['w:zoom', '<w:zoom w:percent="100"/>']]), 't').fontEmbedding.embedSelected, false);
+  assert.equal(M.toManifest(settings([['w:embedTrueTypeFonts', '<w:embedTrueTypeFonts/>']]), 't').fontEmbedding.embedSelected, true);
+  assert.equal(M.toManifest(settings([['w:embedTrueTypeFonts', '<w:embedTrueTypeFonts w:val="0"/>']]), 't').fontEmbedding.embedSelected, false);
+  assert.equal(M.toManifest({}, 't').fontEmbedding.embedSelected, true);
 });
 
 test('review records of an imported model', () => {

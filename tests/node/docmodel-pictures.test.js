@@ -180,3 +180,15 @@ test('hex reads the colour forms the page meets', () => {
     ['red', ''], ['', ''], [null, ''], ['#abcd', '']]) assert.equal(M.hex(v), want, String(v));
   assert.equal(M.esc('a&<>"\''), 'a&amp;&lt;&gt;&quot;\'');
 });
+
+// A size read from Word (EMU over 9525) goes to the page and back to the same
+// EMU, so a picture saved twice is written at the same size; whole pixels
+// would move it by up to half a pixel on every save.
+test('a picture read from Word comes back from the page at its size to the EMU', () => {
+  const cases = [[5274310, 943702], [8675819, 1548000], [5760720, 3459972], [5731510, 2094206], [952500, 952500]];
+  for (const [cx, cy] of cases) {
+    const html = M.toFlow({ blocks: [{ kind: 'image', mime: 'image/png', data: PNG, widthPx: cx / 9525, heightPx: cy / 9525 }] });
+    const back = plain(M.fromFlow(flowOf(html), {})).blocks[0];
+    assert.deepEqual([Math.round(back.widthPx * 9525), Math.round(back.heightPx * 9525)], [cx, cy], html);
+  }
+});

@@ -5,29 +5,21 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const crypto = require('node:crypto');
 const { JSDOM } = require('jsdom');
-const { paginateScripts } = require('../lib/page-env.js');
+const { scriptList, until, INDEX } = require('../lib/page-env.js');
 const NodePageDoc = require('../../page/page-doc.js');
 const { pageScript, PAGE_DIR } = require('../lib/page-main.js');
 const { loadEditor } = require('../lib/editor-env.js');
 
 // A page script as the page is served it (a joined module joined).
 const read = (p) => pageScript(p.replace(/^page\//, ''), PAGE_DIR);
-const MODULES = ['page/base64.js', 'page/page-doc.js', 'page/docmodel.js', 'page/shell/formats.js', 'page/formats-page.js', 'page/doc-sanitise.js',
-  'page/paste.js', ...paginateScripts(), 'page/block-memo.js', 'page/picture-sources.js', 'page/commands.js', 'page/history.js', 'page/font-embed.js', 'page/font-producer.js', 'page/docio.js', 'page/docx-parts.js',
-  'page/outline.js', 'page/live.js', 'page/shell/close-guard.js', 'page/shell/reveal.js', 'page/shell/file-watch.js', 'page/markdown.js',
-  'page/docx-payload.js', 'page/wrap.js', 'page/charts.js', 'page/shell/account.js', 'page/shell/about.js', 'page/shell/name-in-documents.js',
-  'page/track.js', 'page/comments.js', 'page/tabs.js'];
+// The page modules, in the page's own order.
+const MODULES = scriptList(INDEX).filter((src) => !src.startsWith('editor/'));
 // The files group and every group below it, loaded for real with the undo
-// history of the typing group; the doubles stand for what needs the engine (the
-// frame, a layout pass, the page setup's controls) or a person (the chooser).
-function editorOptions(win, toasts, picks) {
+// history of the typing group; the doubles stand for what needs the engine: the
+// frame's mount (the engine loads the part) and a layout pass.
+function editorOptions(win, toasts) {
   const ctx = () => win.EditorContext;
   const state = () => ctx().state;
-  const pickSave = () => {
-    const c = picks.shift() || null;
-    if (c) ctx().fileNames[c.id] = c.name;
-    return Promise.resolve(c);
-  };
   return {
     groups: ['files', 'typing'],
     context: {
@@ -39,8 +31,14 @@ function editorOptions(win, toasts, picks) {
     answers: { highlightTab() {} },
     doubles: {
       EditorFrame: {
-        mount(html) {
+        // The engine loads the part; the pictures held out of it go back on
+        // their stand-ins, as the frame's mount puts them back.
+        mount(html, held) {
           const d = new win.DOMParser().parseFromString(html, 'text/html');
+          for (const img of d.querySelectorAll('img[src^="data:image/png;orvel-picture-"]')) {
+            const n = Number(/-(\d+)$/.exec(img.getAttribute('src'))[1]);
+            if (held && n < held.length) img.setAttribute('src', held[n]);
+          }
           state().doc = d;
           state().flow = d.getElementById('flow');
           if (!state().flow) {
@@ -53,20 +51,9 @@ function editorOptions(win, toasts, picks) {
           }
           return Promise.resolve(d);
         },
-        // The frame's own picture stand-ins are tested in the engine; here pictures stay in.
-        holdPictures: (html) => ({ text: html, pictures: [] }),
-        pictureHolder: () => ({ pictures: [], hold: () => null }),
-        bundledFace: () => Promise.resolve(null),
       },
-      // An Opening indicator that is never cancelled (the real one is tested with the whole page).
-      EditorNotices: { opening: { box: null, name: '', cancelled: false, show(n) { this.box = {}; this.name = n; },
-        step() { return Promise.resolve(); }, hide() { this.box = null; }, whenCancelled() { return new Promise(() => {}); } } },
-      EditorTitle: { pickSave, pickFile: pickSave },
-      EditorLayout: { repaginate() {}, identifyBlocks() { if (win.__repair) ctx().markDirty(true); } },
-      // The layout's side of loading and saving: the controls, spelling, the page index.
-      EditorPageSetup: { syncPageSize() {}, syncMarginControl() {}, syncFurnitureControls() {}, applySpelling() {},
-        showBackstageStats() {}, printDocument() {} },
-      EditorLinesStamp: { pageStartIds: () => null, nameBlocks() {}, compareLayoutStamp() {} },
+      EditorLayout: { repaginate() {} },
+      EditorPageSetup: { printDocument() {} },
     },
   };
 }
@@ -75,26 +62,29 @@ const RECOVER_MARKUP = '<div id="modal-recover" class="modal hidden"><p id="reco
   '<button id="recover-discard">Discard</button><button id="recover-open">Recover</button></div><span id="status-saved"></span>';
 
 function page(handlers) {
-  const dom = new JSDOM('<!doctype html><body>' + RECOVER_MARKUP + '</body>', { runScripts: 'outside-only', url: 'ruvivudod://localhost/' });
+  const dom = new JSDOM('<!doctype html><body>' + RECOVER_MARKUP + '</body>', { runScripts: 'outside-only', pretendToBeVisual: true, url: 'ruvivudod://localhost/' });
   const w = dom.window;
   Object.defineProperty(w, 'crypto', { value: crypto.webcrypto, configurable: true });
   w.TextEncoder = TextEncoder;
   const sent = [];
+  // The file chooser answers with the next of the test's picks (none: cancelled).
+  const picks = [];
+  const chooser = () => picks.shift() || null;
+  const answers = { pick_file: chooser, pick_save: chooser, ...handlers };
   w.__ORVEL__ = {
     takesTyping() {},
     invoke(cmd, args) {
       sent.push([cmd, Object.assign({}, args)]);
-      const h = handlers[cmd];
+      const h = answers[cmd];
       if (h === undefined) return Promise.reject('Unknown command ' + cmd);
       return new Promise((res, rej) => {
         try { Promise.resolve(typeof h === 'function' ? h(args, sent) : h).then(res, rej); } catch (e) { rej(e); }
       });
     }
   };
-  for (const m of MODULES) w.eval(read(m));
+  for (const src of MODULES) w.eval(read(src) + '\n//# sourceURL=' + src);
   const toasts = [];
-  const picks = [];
-  const { ctx, E } = loadEditor(w, editorOptions(w, toasts, picks));
+  const { ctx, E } = loadEditor(w, editorOptions(w, toasts));
   ctx.state.fmt = w.OrvelFormats.track('page', 'orvd');
   const own = { state: ctx.state, toasts, picks, fileNames: ctx.fileNames, setFileWatch: (bar) => { ctx.fileWatch = bar; } };
   w.__t = new Proxy({}, { get: (_, key) => (key in own ? own[key] : E[key]) });
@@ -163,6 +153,8 @@ test('two saves finish in the order asked, also when the first fails', async () 
   typeInto(t, '<p>1</p>');
   const first = t.save(false);
   const second = t.save(false);
+  // The first save is written once its fonts are prepared; the second waits for it.
+  await until(() => order.length, 2000, 'the first save');
   await tick(10);
   assert.deepEqual(order, ['start 1']);
   release();
@@ -351,7 +343,7 @@ test('recovery: "missing pictures" sends every picture again; a failure is said 
   p.w.__ORVEL__.invoke = refusing;
   await t.writeRecoveryNow();
   await t.writeRecoveryNow();
-  assert.equal(status.title, said);
+  assert.equal(status.title, 'Recovery copy could not be written: cannot write the copy: no space');
   assert.deepEqual(errors(), [said], 'said once, however often it fails');
   // A copy that succeeds clears it; the next failure is said again.
   p.w.__ORVEL__.invoke = invoke;
@@ -463,13 +455,17 @@ test('a hostile document opens clean and says what was taken out', async () => {
 
 test('a document whose block ids were repaired on open stays modified', async () => {
   const p = page({ now_iso: NOW, remember_document: null, write_recovery: 'x' });
-  const { t, w } = p;
-  const { DocIO, PageDoc } = w;
+  const { t } = p;
+  const { DocIO, PageDoc } = p.w;
   await t.loadState({ id: 'f', manifest: DocIO.defaultManifest('T', ''), html: PageDoc.blank({ title: 'T' }) });
   assert.equal(t.state.dirty, false);
-  w.__repair = true;
-  await t.loadState({ id: 'g', manifest: DocIO.defaultManifest('T', ''), html: PageDoc.blank({ title: 'T' }) });
+  // Two blocks that share an identifier: the second is given its own.
+  const shared = PageDoc.blank({ title: 'T' }).replace(/(<article[^>]*id="flow"[^>]*>)[\s\S]*?(<\/article>)/,
+    '$1<p class="s-body" data-block-id="B1">one</p><p class="s-body" data-block-id="B1">two</p>$2');
+  assert.match(shared, /data-block-id="B1">two/);
+  await t.loadState({ id: 'g', manifest: DocIO.defaultManifest('T', ''), html: shared });
   assert.equal(t.state.dirty, true);
+  assert.deepEqual(plain(t.toasts.filter((x) => /^Repaired/.test(x[0])).map((x) => x[1])), ['info']);
 });
 
 test('a document part without the editor\'s flow is saved with one holding its text', async () => {

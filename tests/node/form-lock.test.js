@@ -42,8 +42,8 @@ test('which documents are locked', () => {
     const d = ed.page.window.document;
     assert.equal(d.body.classList.contains('form-locked'), want);
     assert.equal(d.getElementById('form-lock').hidden, !want);
-    assert.equal(d.querySelector('[data-tab="home"]').hasAttribute('inert'), want);
-    assert.equal(d.querySelector('[data-tab="view"]').hasAttribute('inert'), false);
+    assert.equal(d.querySelector('.ribbon-panel[data-tab="home"]').hasAttribute('inert'), want);
+    assert.equal(d.querySelector('.ribbon-panel[data-tab="view"]').hasAttribute('inert'), false);
     assert.equal(d.getElementById('btn-unprotect-form').disabled, !protection);
   }
 });

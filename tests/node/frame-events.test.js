@@ -225,6 +225,7 @@ test('the shortcut table', async (t) => {
       ed.caretAtMark();
       const { key, ...mods } = init;
       assert.equal(ed.key(key, mods).defaultPrevented, true, key);
+      if (want[0] === 'zoom') ed.log.push(['zoom', Math.round(ed.state.zoom * 100) / 100]);
       same(ed.log, [want]);
       assert.equal(ed.html(), '<p class="s-body">a</p>');
     }

@@ -128,7 +128,7 @@ test('the table dialog clamps its counts; an empty, zero or wrong count gives 3'
     assert.deepEqual(p.commits(), ['table']);
     assert.equal(p.shown('modal-table'), false);
   }
-  p.win.__locked = true;
+  env.lockForm(p.win);
   reset(p);
   p.$('btn-insert-table').click();
   p.$('table-ok').click();
@@ -441,11 +441,11 @@ test('the equation dialog: examples, the palette\'s pieces and spacing, the prev
   m.openEquation(box);
   assert.deepEqual([$('equation-heading').textContent, $('equation-ok').textContent, tex.value], ['Edit equation', 'Save', 'x^2']);
   tex.value = ' y^2 ';
-  p.win.__locked = true;
+  env.lockForm(p.win);
   reset(p);
   $('equation-ok').click();
   assert.ok(p.shown('modal-equation'), 'a locked form refuses, and the dialog stays open');
-  p.win.__locked = false;
+  env.lockForm(p.win, false);
   $('equation-ok').click();
   assert.equal(p.calls()[0][0], 'setEquation');
   assert.equal(p.calls()[0][2], 'y^2');
@@ -541,7 +541,13 @@ test('pictures and galleries: read before the one undo step; a failed read inser
   const p = page();
   const { $, win } = p;
   const reads = [];
+  const picks = [];
+  let picked = null;
   win.__invoke = (cmd, args) => {
+    if (cmd === 'pick_file') {
+      picks.push([args.name, args.extensions]);
+      return Promise.resolve(picked);
+    }
     if (cmd === 'pick_files') return Promise.resolve(win.__files);
     if (cmd === 'read_as_data_url') {
       reads.push(args.id);
@@ -550,24 +556,24 @@ test('pictures and galleries: read before the one undo step; a failed read inser
     }
     return Promise.reject(new Error('unknown ' + cmd));
   };
-  win.__picked = { id: 'one', name: 'one.png' };
+  picked = { id: 'one', name: 'one.png' };
   $('btn-insert-image').click();
   await tick(10);
-  assert.deepEqual(plain(p.log.find((e) => e[0] === 'pick')), ['pick', 'Images', ['png', 'jpg', 'jpeg', 'gif', 'webp', 'svg']]);
+  assert.deepEqual(plain(picks.pop()), ['Images', ['png', 'jpg', 'jpeg', 'gif', 'webp', 'svg']]);
   assert.deepEqual(p.calls(), [['insertImage', 'data:image/png;base64,one', '']]);
   assert.deepEqual(p.commits(), ['picture']);
   reset(p);
   $('btn-insert-svg').click();
   await tick(10);
-  assert.deepEqual(plain(p.log.find((e) => e[0] === 'pick')), ['pick', 'SVG drawings', ['svg']]);
+  assert.deepEqual(plain(picks.pop()), ['SVG drawings', ['svg']]);
   reset(p);
-  win.__picked = { id: 'bad', name: 'big.png' };
+  picked = { id: 'bad', name: 'big.png' };
   $('btn-insert-image').click();
   await tick(10);
   assert.deepEqual(p.toasts(), ['Could not insert that picture: big.png is larger than the 64 MB a picture may be']);
   assert.deepEqual([p.calls(), p.commits()], [[], []]);
   reset(p);
-  win.__picked = null;
+  picked = null;
   $('btn-insert-image').click();
   await tick(10);
   assert.deepEqual([p.calls(), p.commits(), p.toasts()], [[], [], []], 'a cancelled chooser does nothing');

@@ -11,6 +11,7 @@ global.DOMParser = host.window.DOMParser;
 const OrvelFormats = global.OrvelFormats = require('../../page/shell/formats.js');
 require('../../page/formats-page.js');
 const PageDoc = require('../../page/page-doc.js');
+const PageText = require('../../page/text.js');
 const DocSanitise = require('../../page/doc-sanitise.js');
 const PageCharts = require('../../page/charts.js');
 
@@ -74,7 +75,7 @@ test('every chart type draws a well-formed picture the open-time cleaner keeps a
       }
     }
     const part = PageDoc.fromBody('<div class="s-chart" data-keep-together="1" contenteditable="false" data-chart="' +
-      PageDoc.escapeHtml(JSON.stringify(chart)) + '">' + text + '</div>', { title: 'T' });
+      PageText.escapeHtml(JSON.stringify(chart)) + '">' + text + '</div>', { title: 'T' });
     const cleaned = DocSanitise.clean(part, vocab);
     assert.deepEqual(cleaned.removed, [], type);
     assert.equal(cleaned.html, part);

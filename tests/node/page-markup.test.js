@@ -12,10 +12,12 @@ const { editorScripts } = require('../lib/editor-env.js');
 
 const doc = new JSDOM(INDEX).window.document;
 
-const SCRIPT_ORDER = ['shell/titlebar', 'shell/icons', 'shell/context-menu', 'base64', 'shell/account', 'shell/ulid',
+const SCRIPT_ORDER = ['shell/titlebar', 'shell/icons', 'shell/context-menu', 'text', 'shell/account', 'shell/ulid',
   'shell/block-ids', 'page-doc', 'equations', 'charts', 'wrap', 'docmodel', 'markdown', 'spelling', 'spelling-dialog',
   'paste', 'doc-sanitise', 'paginate-geometry', 'paginate-plan', 'paginate-flow', 'paginate-caret', 'paginate-cut',
-  'paginate-sections', 'paginate-measure', 'paginate-pass', 'paginate', 'page-view', 'margin-select', 'tables', 'table-resize', 'table-styles', 'block-memo', 'picture-sources', 'commands',
+  'paginate-sections', 'paginate-measure', 'paginate-pass', 'paginate', 'page-view', 'margin-select', 'tables', 'table-resize', 'table-styles', 'block-memo', 'picture-sources',
+  'commands/flow', 'commands/styles', 'commands/marks', 'commands/lists', 'commands/selecting', 'commands/insert',
+  'commands/columns', 'commands/inline', 'commands/citations', 'commands/commands',
   'history', 'shell/clipboard-images', 'font-embed', 'font-producer', 'layout-stamp', 'docio', 'docx-payload',
   'docx-parts', 'outline', 'content-controls', 'doc-protect', 'line-numbers', 'tabs', 'live', 'comments', 'track',
   'shell/update-gate', 'updates', 'shell/ribbon-fit', 'shell/ribbon-collapse', 'shell/ribbon-slots',
@@ -116,4 +118,12 @@ test('every script finds at load the globals it takes at load, and formats-page 
   const alone = loadPage({ only: ['formats-page.js'] });
   assert.deepEqual(alone.errors, []);
   alone.window.close();
+});
+
+test('the layout test page\'s scripts, in its order, each find at load the globals they take', () => {
+  const fixture = fs.readFileSync(path.join(__dirname, '..', 'fixtures', 'paginate', 'index.html'), 'utf8');
+  const only = scriptList(fixture).filter((s) => s.startsWith('/page/')).map((s) => s.slice('/page/'.length));
+  const page = loadPage({ only });
+  assert.deepEqual(page.errors, []);
+  page.window.close();
 });

@@ -8,34 +8,29 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { JSDOM } = require('jsdom');
-const { paginateScripts } = require('../lib/page-env.js');
+const { scriptList, INDEX } = require('../lib/page-env.js');
 const { pageScript, PAGE_DIR } = require('../lib/page-main.js');
 const { loadEditor } = require('../lib/editor-env.js');
 
 const plain = (x) => JSON.parse(JSON.stringify(x));
 const read = (p) => pageScript(p.replace(/^page\//, ''), PAGE_DIR);
-const MODULES = ['page/base64.js', 'page/page-doc.js', 'page/doc-sanitise.js', 'page/docmodel.js', ...paginateScripts(), 'page/line-numbers.js',
-  'page/spelling.js', 'page/layout-stamp.js', 'page/outline.js'];
-// The layout group and the core below it, for real; the doubles log what the
-// commands ask of a layout pass, the undo history and the native side.
+// The page modules, in the page's own order.
+const MODULES = scriptList(INDEX).filter((src) => !src.startsWith('editor/'));
+// The layout group and the core below it, for real, with every page module;
+// the test's context logs the notices, the modified marks and what is asked of
+// the native side, and the doubles log what the commands ask of a layout pass
+// and of painting the laid-out pages (both need the engine).
 function editorOptions(w, log) {
-  const ctx = () => w.EditorContext;
   return {
     groups: ['layout'],
     context: {
       toast(m, kind) { log.push(['toast', m, kind || '']); },
       markDirty(d) { log.push(['dirty', d]); },
-      featureAllowed: () => true,
       invoke(cmd, args) { log.push(['invoke', cmd, args]); return w.__invoke ? w.__invoke(cmd, args) : Promise.reject('no'); },
     },
     doubles: {
-      EditorLayout: { repaginate(o) { log.push(['layout', o && o.gap]); }, currentPage: () => 1 },
+      EditorLayout: { repaginate(o) { log.push(['layout', o && o.gap]); } },
       EditorFurniture: { paintPages() { log.push(['paint']); } },
-      EditorEdit: { formLocked: () => false, runEdit() {}, edit: () => () => {} },
-      EditorPageSections: { sectionPages: () => null, pageIndexAt: () => 0,
-        documentGeom: () => w.Paginate.geometry(ctx().state.manifest && ctx().state.manifest.page) },
-      EditorExport: { onSeveralPapers: () => !!w.__papers, exportPdf() { log.push(['export pdf']); } },
-      EditorTitle: { fileLabel: (id) => id },
     },
   };
 }
@@ -51,9 +46,7 @@ function page(manifest, furniture) {
   const w = dom.window;
   Object.defineProperty(w, 'crypto', { value: globalThis.crypto, configurable: true });
   w.TextEncoder = TextEncoder;
-  for (const m of MODULES) w.eval(read(m));
-  w.Commands = { wordCount: () => ({ words: 12, chars: 60 }) };
-  w.BlockIds = { repeatedId: () => null, pageIndex: (s) => ({ index: s.map(() => null) }) };
+  for (const src of MODULES) w.eval(read(src) + '\n//# sourceURL=' + src);
   const log = [];
   const { ctx, E } = loadEditor(w, editorOptions(w, log));
   Object.assign(ctx.state, { ready: true, pages: 3 });
@@ -270,17 +263,21 @@ test('spelling with the page\'s own checker: it takes the document\'s language, 
   assert.equal(label.title, 'Checking spelling in French');
 });
 
-test('print across papers exports a PDF; the File page\'s Info shows a name with markup as text', () => {
-  const { w, t, $ } = page({ page: {} });
+test('print across papers exports a PDF; the File page\'s Info shows a name with markup as text', async () => {
+  // A section on Letter in an A4 document: the PDF is asked for a file to go to.
+  const { w, t, $ } = page({ page: { size: 'A4' }, sections: { S1: { page: { size: 'Letter' } } } });
   t.state.flow = w.document.createElement('div');
-  w.__papers = true;
+  t.state.flow.innerHTML = '<p>Three short words.</p><p>And four more here.</p>';
+  w.Commands.init(t.state.flow, w.document);
+  w.__invoke = (cmd) => (cmd === 'pick_save' ? Promise.resolve(null) : Promise.reject('unexpected ' + cmd));
   t.printDocument();
-  assert.deepEqual(plain(t.log), [['toast', w.EditorExport.PAPER_NOTICE, 'info'], ['export pdf']]);
+  await new Promise((r) => setTimeout(r, 0));
+  assert.deepEqual(plain(t.log.map((e) => e.slice(0, 2))), [['toast', w.EditorExport.PAPER_NOTICE], ['invoke', 'pick_save']]);
   t.state.path = 'id1';
   t.state.docName = '<b>Report</b>.orvd';
   t.showBackstageStats();
   assert.deepEqual(plain(Array.from($('backstage-stats').children, (c) => c.textContent)),
-    ['Pages: 3', 'Words: 12', 'Characters: 60', 'File: <b>Report</b>.orvd']);
+    ['Pages: 3', 'Words: 7', 'Characters: 37', 'File: <b>Report</b>.orvd']);
   assert.equal($('backstage-stats').querySelector('b'), null);
   t.state.path = '';
   t.showBackstageStats();

@@ -4,6 +4,7 @@
 // modes, find and replace over the flow's text, and the selection commands.
 const test = require('node:test');
 const assert = require('node:assert/strict');
+const path = require('node:path');
 const { JSDOM } = require('jsdom');
 
 const RibbonFit = require('../../page/shell/ribbon-fit.js');
@@ -14,7 +15,7 @@ const { RibbonState } = E.EditorRibbonState;
 const { FindText } = E.EditorFind;
 const { ZoomMath } = E.EditorZoom;
 const Painter = E.EditorPainter;
-const Commands = require('../../page/commands.js');
+const Commands = require('../../page/commands/commands.js');
 
 test('the fitter sheds above the floors first, lowest order first, and the floors last', () => {
   // Home's Font group (floor 2) beside its Paragraph group (floor 2).
@@ -245,15 +246,31 @@ test('word count folds white space and leaves out what is not read as text', () 
   assert.deepEqual(Commands.wordCount(), { words: 0, chars: 0 });
 });
 
+// The command layer loaded again, every file of page/commands/ anew, beside the
+// one already loaded (whose objects are put back as they were).
+function freshCommands() {
+  const dir = path.join(__dirname, '..', '..', 'page', 'commands') + path.sep;
+  const names = Object.keys(globalThis).filter((n) => /^Commands/.test(n));
+  const kept = Object.fromEntries(names.map((n) => [n, globalThis[n]]));
+  const cached = Object.keys(require.cache).filter((k) => k.startsWith(dir));
+  const keptCache = Object.fromEntries(cached.map((k) => [k, require.cache[k]]));
+  for (const n of names) delete globalThis[n];
+  for (const k of cached) delete require.cache[k];
+  try {
+    return require(path.join(dir, 'commands.js'));
+  } finally {
+    Object.assign(globalThis, kept);
+    Object.assign(require.cache, keptCache);
+  }
+}
+
 test('the word count after edits of every kind matches a count made afresh', async () => {
   const html = '<p>one two</p><h2>Head <b>ing</b></h2><ul><li>a b</li><li>c</li></ul>' +
     '<p>x <span>y</span></p><div data-orvelpage-generated="gap">Page 2</div><p>last words here</p>';
   const { doc, flow } = flowDoc(html);
   Commands.init(flow, doc);
-  // A second copy of the module, so the count afresh shares nothing with the kept one.
-  const modulePath = require.resolve('../../page/commands.js');
-  delete require.cache[modulePath];
-  const Afresh = require(modulePath);
+  // A second copy of the command layer, so the count afresh shares nothing with the kept one.
+  const Afresh = freshCommands();
   const fresh = () => {
     const copy = flowDoc(flow.innerHTML);
     Afresh.init(copy.flow, copy.doc);

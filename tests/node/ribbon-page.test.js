@@ -145,6 +145,7 @@ test('an open menu\'s chevron has no tooltip to cover the first entry; it comes 
 
 test('no control waits any more: the review controls are live and unmarked; zoom and theme work', () => {
   const { $, log } = page('<p class="s-body">text</p>');
+  log.length = 0;
   for (const id of ['btn-track', 'btn-comment-new', 'btn-change-accept', 'btn-comments-pane', 'btn-comment-delete']) {
     assert.equal($(id).hasAttribute('aria-disabled'), false, id);
     assert.equal($(id).hasAttribute('data-not-ready'), false, id);
@@ -154,8 +155,12 @@ test('no control waits any more: the review controls are live and unmarked; zoom
     assert.equal($(id).disabled, false, id);
     assert.equal($(id).hasAttribute('data-not-ready'), false, id);
   }
+  const theme = () => $('btn-theme').ownerDocument.documentElement.getAttribute('data-theme');
   $('btn-theme').click();
-  assert.deepEqual(plain(log.slice(-1)), [['theme']]);
+  assert.equal(theme(), 'dark');
+  $('btn-theme').click();
+  assert.equal(theme(), null);
+  assert.equal(log.length, 0, 'a preference is no edit');
 });
 
 test('each Home control that edits makes exactly one undo step with its label; the direct ones none', () => {
@@ -176,9 +181,11 @@ test('each Home control that edits makes exactly one undo step with its label; t
   for (const [id, label, call] of edits) {
     const before = commits().length;
     const calls = win.__commands.length;
+    const logged = win.__log.length;
     $(id).click();
     assert.deepEqual(commits().slice(before), [label], id);
     if (call) assert.deepEqual(plain(win.__commands.slice(calls)), [call], id);
+    else assert.deepEqual(plain(win.__log.slice(logged).filter((e) => e[0] === 'exec')), [['exec', 'cut']], id);
   }
   for (const [id, value, label, op] of [['font-family', 'Georgia, \'Times New Roman\', serif', 'font', 'fontFamily'], ['font-size', '14', 'size', 'fontSize']]) {
     const before = commits().length;
@@ -187,20 +194,24 @@ test('each Home control that edits makes exactly one undo step with its label; t
     assert.deepEqual(commits().slice(before), [label]);
     assert.deepEqual(plain(win.__commands[win.__commands.length - 1]), [op, value]);
   }
-  assert.deepEqual(plain(win.__log.filter((e) => e[0] === 'exec')), [['exec', 'cut']]);
   const before = commits().length;
   const logged = win.__log.length;
+  m.state.flow.addEventListener('focus', () => win.__log.push(['focus']));
   // Undo and Redo start disabled; the history enables them once it has steps.
   $('btn-undo').disabled = false;
   $('btn-redo').disabled = false;
-  for (const id of ['btn-paste', 'btn-paste-keep', 'btn-copy', 'btn-undo', 'btn-redo', 'btn-home-find']) $(id).click();
+  for (const id of ['btn-paste', 'btn-paste-keep', 'btn-copy', 'btn-undo', 'btn-redo', 'btn-home-find']) {
+    m.state.flow.blur();
+    $(id).click();
+  }
   $('select-menu').value = 'all';
   $('select-menu').dispatchEvent(new win.Event('change'));
   assert.deepEqual(commits().slice(before), []);
   assert.ok(!win.__log.slice(logged).some((e) => e[0] === 'dirty'), 'direct controls do not mark the document modified');
-  // Paste and Copy give the focus back to the document, where Ctrl+V is to land.
+  // Paste and Copy give the focus back to the document, where Ctrl+V is to
+  // land, and so does Select all, whose selection is there.
   assert.deepEqual(plain(win.__log.slice(logged).filter((e) => e[0] !== 'toast')),
-    [['focus'], ['focus'], ['exec', 'copy'], ['focus'], ['undo'], ['redo']]);
+    [['focus'], ['focus'], ['exec', 'copy'], ['focus'], ['undo'], ['redo'], ['focus']]);
 });
 
 test('nothing happens before a document is ready, and a locked form refuses edits', () => {
@@ -211,7 +222,7 @@ test('nothing happens before a document is ready, and a locked form refuses edit
   assert.deepEqual(commits(), []);
   assert.deepEqual(toasts(), []);
   env.mountFlow(win, '<p class="s-body">x</p>');
-  win.__locked = true;
+  env.lockForm(win);
   $('btn-italic').click();
   assert.deepEqual(commits(), []);
   assert.deepEqual(toasts(), ['This form is locked. Only its fields can be filled in.']);
@@ -301,7 +312,7 @@ test('replace and replace all: one undo step each, literal text, the form lock r
   assert.equal($('find-status').textContent, '0 replaced.');
   assert.equal(m.state.flow.querySelector('[data-orvelpage-generated]').textContent, 'aaa', 'generated text untouched');
   assert.equal(m.state.flow.querySelector('[data-orvelpage-hidden]').textContent, 'aaa', 'hidden text untouched');
-  win.__locked = true;
+  env.lockForm(win);
   $('find-replace-all').click();
   $('find-replace').click();
   assert.deepEqual(commits(), ['replace', 'replace all', 'replace all']);
@@ -371,6 +382,7 @@ test('the painter: one click paints once, a double click keeps painting until Es
   $('btn-format-painter').click();
   assert.deepEqual(toasts(), ['Put the caret in the text whose formatting you want first']);
   env.select(doc, doc.querySelector('p').firstChild, 2);
+  const copied = plain(win.Commands.copyFormat());
   $('btn-format-painter').click();
   assert.ok($('btn-format-painter').classList.contains('active'));
   assert.ok(m.state.flow.classList.contains('painting'));
@@ -381,7 +393,8 @@ test('the painter: one click paints once, a double click keeps painting until Es
   env.select(doc, target, 0, target, 6);
   doc.dispatchEvent(new doc.defaultView.MouseEvent('mouseup'));
   assert.deepEqual(commits(), ['paint']);
-  assert.deepEqual(plain(win.__commands.filter((c) => c[0] === 'pasteFormat')), [['pasteFormat', { bold: true }]]);
+  assert.deepEqual(plain(win.__commands.filter((c) => c[0] === 'pasteFormat')), [['pasteFormat', copied]]);
+  assert.equal(copied.style, 'body', 'the source\'s formatting');
   assert.ok(!$('btn-format-painter').classList.contains('active'), 'one-shot painter stops');
   assert.equal($('status-paginate').textContent, '');
   // Sticky: two clicks then the double click.
@@ -436,37 +449,32 @@ test('installed fonts replace the page list, Noto Sans first when the machine la
   assert.equal($2('font-family').options.length, 9, 'a failure keeps the page list');
 });
 
-test('with changes tracked, replace marks the old text deleted and the new inserted', () => {
-  const { m, $, win, commits } = page('<p class="s-body">aaa and aa</p>');
-  let next = 0;
-  const wrap = (doc, range, tag, changes, author, at) => {
-    const id = 'c' + (++next);
-    const mark = doc.createElement(tag);
-    mark.setAttribute('data-change', id);
-    mark.appendChild(range.extractContents());
-    range.insertNode(mark);
-    changes[id] = { id, kind: tag, author, at };
-    return { first: mark.firstChild, last: mark.lastChild };
-  };
-  win.__tracking = true;
-  win.__author = 'Ana';
-  win.Track = {
-    markDeleted: (doc, range, author, changes, at) => wrap(doc, range, 'del', changes, author, at),
-    markInserted: (doc, range, author, changes, at) => wrap(doc, range, 'ins', changes, author, at),
-  };
+test('with changes tracked, replace marks the old text deleted and the new inserted', async () => {
+  const { m, $, commits } = page('<p class="s-body">aaa and aa</p>');
+  m.state.manifest.trackChanges = true;
+  m.keepReviewer('Ana');
   $('find-what').value = 'aa';
   $('find-with').value = 'b';
   $('find-replace-all').click();
-  assert.equal(m.state.flow.innerHTML,
-    '<p class="s-body"><del data-change="c3">aa</del><ins data-change="c4">b</ins>a and <del data-change="c1">aa</del><ins data-change="c2">b</ins></p>');
+  // Each match: its text marked deleted, the new text inserted after it.
+  const marks = () => plain(Array.from(m.state.flow.querySelectorAll('[data-change]'),
+    (n) => [n.nodeName, n.textContent, n.getAttribute('data-change')]));
+  const ids = marks().map((x) => x[2]);
+  assert.equal(new Set(ids).size, 4, 'four changes');
+  assert.deepEqual(marks().map((x) => x.slice(0, 2)), [['DEL', 'aa'], ['INS', 'b'], ['DEL', 'aa'], ['INS', 'b']]);
+  assert.equal(m.state.flow.textContent, 'aaba and aab');
   assert.equal($('find-status').textContent, '2 replaced.');
   assert.deepEqual(commits(), ['replace all']);
-  assert.deepEqual(plain(Object.values(m.state.changes).map((c) => [c.kind, c.author])),
+  // Made before the account answered, as "Unknown"; named once the reviewer is known.
+  await tick(10);
+  assert.deepEqual(plain(ids.map((id) => [m.state.changes[id].kind, m.state.changes[id].author])),
     [['del', 'Ana'], ['ins', 'Ana'], ['del', 'Ana'], ['ins', 'Ana']]);
-  // Find next skips nothing visible: the deleted text is still text.
+  // Find next skips nothing visible (the deleted text is still text) and
+  // finds the first b; replacing the person's own insertion takes it out.
   m.setFindFrom(0);
   $('find-what').value = 'b';
   $('find-with').value = '';
   $('find-replace').click();
-  assert.match(m.state.flow.innerHTML, /<ins data-change="c4"><del data-change="c5">b<\/del><\/ins>/);
+  assert.deepEqual(marks().map((x) => x.slice(0, 2)), [['DEL', 'aa'], ['DEL', 'aa'], ['INS', 'b']]);
+  assert.equal(m.state.flow.textContent, 'aaa and aab');
 });

@@ -103,7 +103,8 @@ test('References and Review: the contents list moves when it exists, Refresh and
   const p = page('<p class="s-body" id="a">one two</p><nav class="s-contents" id="toc"></nav><p class="s-body" id="b">three</p>');
   env.select(p.doc, p.byId('b').firstChild, 1);
   p.$('btn-toc').click();
-  assert.deepEqual(Array.from(p.flow.children, (n) => n.id), ['a', 'b', 'toc'], 'the same list, moved');
+  assert.deepEqual(Array.from(p.flow.children, (n) => n.id || n.nodeName), ['a', 'b', 'toc', 'P'],
+    'the same list, moved, with a paragraph after it to go on in');
   assert.deepEqual(p.toasts(), ['Moved the table of contents here.']);
   assert.deepEqual(p.commits(), ['contents']);
   p.byId('toc').remove();
@@ -328,8 +329,9 @@ test('the document menu in a table: the caret goes to the cell unless the click 
   // From the keyboard (or where the engine has no caret at the point): the cell's start.
   menuAt(p, p.byId('b').firstChild);
   assert.deepEqual(selected(p), ['b', 0, 'b', 0]);
-  // A mouse click: the engine's caret at the point, kept when it lies in that cell.
-  p.win.__caretAt = () => {
+  // A mouse click: the engine's caret at the point, kept when it lies in that
+  // cell (jsdom lays nothing out, so the test says where the engine puts it).
+  p.doc.caretRangeFromPoint = () => {
     const r = p.doc.createRange();
     r.setStart(p.byId('a').firstChild, 3);
     return r;
@@ -433,10 +435,12 @@ test('the document menu\'s spelling: the offer to download a missing dictionary 
   env.select(p.doc, p.byId('t').firstChild, 1);
   p.m.state.spelling = { menuItems: () => null };
   p.m.state.spellMissing = true;
+  p.$('doc-language').value = 'nl';
   const items = menuAt(p, p.byId('t'));
-  assert.deepEqual(shape(items).slice(0, 3), ['Download the Welsh dictionary…', '-', 'Cut']);
+  assert.deepEqual(shape(items).slice(0, 3), ['Download the Dutch dictionary…', '-', 'Cut']);
+  assert.ok(p.$('modal-dictionaries').classList.contains('hidden'));
   items[0].action();
-  assert.deepEqual(plain(p.log.slice(-1)), [['dictionaries']]);
+  assert.ok(!p.$('modal-dictionaries').classList.contains('hidden'), 'the Dictionaries dialog opens');
   p.$('spellcheck').checked = false;
   assert.equal(shape(menuAt(p, p.byId('t')))[0], 'Cut', 'with the Spelling box cleared, nothing of spelling');
 });

@@ -108,7 +108,7 @@ function barPage(docOverrides) {
   const invoked = [];
   let heard = null;
   const shell = { event: { listen: (name, h) => { if (name === 'file-changed') heard = h; return Promise.resolve(() => {}); } } };
-  const { window, document } = loadPage({ only: ['shell/file-watch.js'] });
+  const { window, document } = loadPage({ only: ['shell/close-guard.js', 'shell/file-watch.js'] });
   const doc = Object.assign({
     name: 'notes.orvd',
     dirtyNow: false,

@@ -31,7 +31,7 @@ function selectWord(driver, word, caret) {
       if (at === -1) continue;
       const r = d.createRange();
       r.setStart(n, at + (caret || 0));
-      if (caret == null) r.setEnd(n, at + word.length); else r.collapse(true);
+      if (caret === null || caret === undefined) r.setEnd(n, at + word.length); else r.collapse(true);
       d.getSelection().removeAllRanges();
       d.getSelection().addRange(r);
       let b = n.parentNode;

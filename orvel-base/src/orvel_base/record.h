@@ -369,7 +369,12 @@ constexpr Field<R, T> field(std::string_view key, T R::*m, Written w) {
 //   static constexpr std::string_view name = "Block";
 //   static constexpr auto fields = std::tuple{required("kind", &Block::kind), ...};
 // in the table's key order. The record's default is its default-constructed
-// value.
+// value. A record whose array form is fixed at fewer values than its keys
+// declares
+//   static constexpr std::size_t array_length = 4;
+// the keys after the first array_length are read and written in the object
+// form only, so they never move a value of the array form; none of them may
+// be required.
 template <class R>
 struct Declaration;
 
@@ -383,6 +388,15 @@ namespace detail {
 template <class R>
 constexpr std::size_t field_count =
     std::tuple_size_v<std::remove_cvref_t<decltype(Declaration<R>::fields)>>;
+
+// The number of values of the record's array form.
+template <class R>
+constexpr std::size_t array_count = [] {
+  if constexpr (requires { Declaration<R>::array_length; })
+    return std::size_t{Declaration<R>::array_length};
+  else
+    return field_count<R>;
+}();
 
 template <class T>
 bool is_written(const T& v, Written w) {
@@ -415,10 +429,20 @@ bool read_field(Json& v, R& out, Reading& r) {
   return Codec<T>::read(v, out.*(f.member), r);
 }
 
+// Whether every key after the array form's values is optional.
+template <class R, std::size_t... I>
+constexpr bool only_optional_after_array(std::index_sequence<I...>) {
+  return ((I < array_count<R> || !std::get<I>(Declaration<R>::fields).required) && ...);
+}
+
 template <class R>
 struct Table {
   static constexpr std::size_t N = field_count<R>;
+  static constexpr std::size_t A = array_count<R>;
   static_assert(N <= 128, "a record of more than 128 keys");
+  static_assert(A <= N, "an array form longer than the record");
+  static_assert(only_optional_after_array<R>(std::make_index_sequence<N>{}),
+                "a required key outside the array form");
   std::array<std::string_view, N> keys{};
   std::array<ReadFn<R>, N> read{};
   std::array<bool, N> required{};
@@ -437,7 +461,7 @@ Table<R> make_table(std::index_sequence<I...>) {
   std::sort(t.by_key.begin(), t.by_key.end(),
             [&](std::size_t a, std::size_t b) { return t.keys[a] < t.keys[b]; });
   t.expecting = "struct " + std::string(Declaration<R>::name);
-  t.length_text = t.expecting + " with " + std::to_string(Table<R>::N) + " elements";
+  t.length_text = t.expecting + " with " + std::to_string(Table<R>::A) + " elements";
   return t;
 }
 
@@ -482,11 +506,12 @@ struct Codec<R> {
       if (!r.enter()) return false;
       auto& items = v.get_ref<Json::array_t&>();
       const std::size_t given = items.size();
-      for (std::size_t i = 0; i < N && i < given; ++i) {
+      constexpr std::size_t A = detail::Table<R>::A;
+      for (std::size_t i = 0; i < A && i < given; ++i) {
         if (!t.read[i](items[i], out, r)) return false;
       }
-      if (given > N) return r.fail(invalid_length(given, "fewer elements in array"));
-      for (std::size_t i = given; i < N; ++i) {
+      if (given > A) return r.fail(invalid_length(given, "fewer elements in array"));
+      for (std::size_t i = given; i < A; ++i) {
         if (t.required[i]) return r.fail(invalid_length(given, t.length_text));
       }
       r.leave();

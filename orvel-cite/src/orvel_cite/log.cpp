@@ -33,9 +33,15 @@ Result<Writer> Writer::open(const fs::path& folder, const std::string& device) {
   return w;
 }
 
-Status write_all_and_sync(int fd, std::string_view bytes) {
-  if (int err = orvel_base::write_all(fd, bytes); err != 0)
-    return failure(Error::io(std::strerror(err)));
+Status write_all_and_sync(int fd, std::string_view bytes, WriteCall write) {
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return failure(Error::io(std::strerror(errno)));
+    if (n == 0) return failure(Error::io("failed to write whole buffer"));
+    written += static_cast<std::size_t>(n);
+  }
   if (::fsync(fd) != 0) return failure(Error::io(std::strerror(errno)));
   return done();
 }

@@ -6,6 +6,9 @@
 // than failing the read.
 #pragma once
 
+#include <sys/types.h>
+#include <unistd.h>
+
 #include <cstddef>
 #include <filesystem>
 #include <string>
@@ -60,8 +63,10 @@ class Writer {
 };
 
 // Writes every byte (retrying interrupted writes), then flushes data and
-// metadata to the storage device.
-Status write_all_and_sync(int fd, std::string_view bytes);
+// metadata to the storage device. A write that takes no byte ends it.
+// `write` is the system's, or one that stands for a device in tests.
+using WriteCall = ssize_t (*)(int, const void*, size_t);
+Status write_all_and_sync(int fd, std::string_view bytes, WriteCall write = ::write);
 
 // Every "*.jsonl" file of the folder in name order; a missing folder reads as
 // nothing.

@@ -193,6 +193,17 @@ std::string custom_properties(WriteState& ws, std::string_view style) {
   return out + "</Properties>";
 }
 
+bool kept_prefs_for(std::string_view kept, std::string_view style) {
+  if (kept.find(R"(name="ZOTERO_PREF_1")") == std::string_view::npos) return false;
+  const std::string id =
+      std::string(docx_cite::kStylePrefix) + std::string(style.empty() ? "apa" : style);
+  for (std::string_view quote : {std::string_view("\""), std::string_view("&quot;")}) {
+    const std::string attribute = "style id=" + std::string(quote) + id + std::string(quote);
+    if (kept.find(attribute) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
 std::string merge_custom(const std::string& fresh, std::string_view kept) {
   // The next free id: one above the largest of the fresh properties.
   std::uint64_t next = 2;

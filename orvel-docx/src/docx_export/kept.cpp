@@ -32,6 +32,8 @@ constexpr std::string_view kOfficeRel =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
 constexpr std::string_view kLabelType =
     "http://schemas.microsoft.com/office/2020/02/relationships/classificationlabels";
+constexpr std::string_view kStylesWithEffectsType =
+    "http://schemas.microsoft.com/office/2007/relationships/stylesWithEffects";
 
 std::string cat(std::string_view a, std::string_view b) { return std::string(a) + std::string(b); }
 
@@ -91,10 +93,12 @@ bool kept_part_ok(const KeptPart& part) {
   const bool gate = docx_import::keepable_part(name) || name == "word/fontTable.xml" ||
                     name == "word/_rels/fontTable.xml.rels" ||
                     (name.starts_with("word/fonts/") && name.find("..") == std::string::npos) ||
-                    name.starts_with("word/charts/") || name.starts_with("word/media/");
+                    name.starts_with("word/charts/") || name.starts_with("word/media/") ||
+                    docx_import::theme_part(name);
   if (!gate || !part_name_ok(name) || docx_import::refused_part(name)) return false;
   const std::string& type = part.content_type;
   const std::string ext = extension_of(name);
+  if (docx_import::theme_part(name)) return type == cat(kOd, "theme+xml");
   if (name == "docMetadata/LabelInfo.xml")
     return one_of(type, {"application/vnd.ms-office.classificationlabels+xml", "application/xml"});
   if (ext == "rels")
@@ -137,7 +141,8 @@ bool kept_part_ok(const KeptPart& part) {
          {"document.glossary", "styles", "settings", "webSettings", "fontTable", "numbering",
           "header", "footer", "footnotes", "endnotes", "comments"})
       if (type == cat(kWmlType, stem) + "+xml") return true;
-    return false;
+    // Word 2010's copy of the styles with their effects, beside a glossary's styles.
+    return type == "application/vnd.ms-word.stylesWithEffects+xml";
   }
   return picture_ext(ext) && image_type(type);
 }
@@ -299,6 +304,8 @@ bool rels_part_ok(const Entry& part, const std::unordered_set<std::string>& name
           if (*type != "http://schemas.microsoft.com/office/2011/relationships/webextension" ||
               webextension_kind(resolved) != Addin::part)
             return false;
+        } else if (*type == kStylesWithEffectsType) {
+          // Word 2010's styles with their effects: a styles part, named by a type of its own.
         } else if (!type->starts_with(kOfficeRel) || type->find("oleObject") != std::string::npos ||
                    type->ends_with("/package") || type->ends_with("/attachedTemplate") ||
                    type->ends_with("/frame")) {
@@ -348,7 +355,8 @@ bool kept_rel_ok(const KeptRel& rel, const std::unordered_set<std::string>& name
          resolved == "word/commentsExtensible.xml") ||
         (rel.type == "http://schemas.microsoft.com/office/2016/09/relationships/commentsIds" &&
          resolved == "word/commentsIds.xml") ||
-        (rel.type == cat(kOfficeRel, "fontTable") && resolved == "word/fontTable.xml");
+        (rel.type == cat(kOfficeRel, "fontTable") && resolved == "word/fontTable.xml") ||
+        (rel.type == cat(kOfficeRel, "theme") && docx_import::theme_part(resolved));
     if (!pair) return false;
   } else {
     return false;
@@ -478,6 +486,15 @@ KeptPackage kept_package(WriteState& ws, const docx_model::Document& document) {
   for (const KeptRel& rel : document.kept_rels) {
     if (kept_rel_ok(rel, names)) rels.push_back(rel);
   }
+  // One theme, with the relationship that names it.
+  std::optional<std::string> theme;
+  std::erase_if(rels, [&](const KeptRel& r) {
+    if (r.from != "document" || r.type != cat(kOfficeRel, "theme")) return false;
+    if (theme) return true;
+    theme = docx_import::resolve_target("word/", r.target);
+    return false;
+  });
+  drop_if([&](const Entry& e) { return docx_import::theme_part(e.name) && e.name != theme; });
   const auto labels = std::count_if(rels.begin(), rels.end(),
                                     [](const KeptRel& r) { return r.type == kLabelType; });
   if (labels != 1) {
@@ -496,6 +513,7 @@ KeptPackage kept_package(WriteState& ws, const docx_model::Document& document) {
     out.parts.push_back(std::move(parts[i]));
   }
   out.rels = std::move(rels);
+  out.theme = theme.has_value();
   return out;
 }
 

@@ -45,7 +45,11 @@ struct KeptPackage {
   // The admitted docProps/custom.xml as text, when it is UTF-8: the write
   // writes its own custom-properties part from it.
   std::optional<std::string> custom_properties;
+  bool theme = false;  // a theme part is among `parts`, named by one of `rels`
 };
+// The theme of a document that brings none of its own: Office's colours
+// and fonts, which Word files always carry.
+std::string_view default_theme();
 KeptPackage kept_package(WriteState& ws, const docx_model::Document& document);
 // Names the writer produces itself, never copied from the kept list.
 bool written_by_us(std::string_view name, const Media& media);

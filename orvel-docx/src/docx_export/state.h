@@ -408,6 +408,10 @@ std::string bibliography_xml(WriteState& ws, const model::Document& document,
                              const model::Block& block, Rels& rels, std::int64_t width);
 // The preferences part of a document with citations.
 std::string custom_properties(WriteState& ws, std::string_view style);
+// Whether the kept custom properties hold the reference manager's own
+// preferences (ZOTERO_PREF_1 onward) for `style`: kept, they go back as they
+// came, with the session and settings the reference manager gave them.
+bool kept_prefs_for(std::string_view kept, std::string_view style);
 // The preferences with the kept properties merged in, renumbered.
 std::string merge_custom(const std::string& fresh, std::string_view kept);
 // A minted id's last eight characters, or "RuvivUdod".

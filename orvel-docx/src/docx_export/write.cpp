@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "docx_export/package.h"
 #include "docx_export/state.h"
 #include "docx_keep/properties.h"
+#include "docx_package/keep.h"
 #include "docx_sdt/sdt.h"
 #include "docx_settings/settings.h"
 #include "docx_text/runs.h"
@@ -418,6 +420,23 @@ orvel_base::Result<Package> build(const model::Document& d, std::string_view now
     taken.insert(xml_escape(id));
     return id;
   };
+  // The theme, kept or Office's (Word files always have one), has its own
+  // place in each list, so that a file saved again is written the same.
+  Entry theme{"word/theme/theme1.xml", std::string(default_theme())};
+  docx_model::KeptRel theme_rel{"document", "rIdTh", type + "theme", "theme/theme1.xml"};
+  if (kept.theme) {
+    const auto rel =
+        std::find_if(kept.rels.begin(), kept.rels.end(), [&](const docx_model::KeptRel& r) {
+          return r.from == "document" && r.type == type + "theme";
+        });
+    const auto part = std::find_if(kept.parts.begin(), kept.parts.end(),
+                                   [](const Entry& e) { return docx_import::theme_part(e.name); });
+    theme_rel = *rel;
+    theme = std::move(*part);
+    kept.rels.erase(rel);
+    kept.parts.erase(part);
+    std::erase_if(kept.overrides, [&](const Override& o) { return o.name == "/" + theme.name; });
+  }
   for (const auto& r : kept.rels) {
     if (r.from != "document") continue;
     std::size_t count = 0;
@@ -425,6 +444,9 @@ orvel_base::Result<Package> build(const model::Document& d, std::string_view now
       ++count;
     append_rel(rels, free_id(r.id, count), r.type, r.target, false);
   }
+  append_rel(rels, free_id(theme_rel.id, 0), theme_rel.type, theme_rel.target, false);
+  overrides.push_back(
+      {"/" + theme.name, "application/vnd.openxmlformats-officedocument.theme+xml"});
   rels += "</Relationships>";
 
   // Package relationships.
@@ -437,9 +459,13 @@ orvel_base::Result<Package> build(const model::Document& d, std::string_view now
       "docProps/core.xml", false);
   append_rel(package_rels, "rId3", type + "extended-properties", "docProps/app.xml", false);
   // Custom properties: the reference manager's preferences when the body
-  // cites, merged with the kept ones; the kept ones alone otherwise.
+  // cites, merged with the kept ones; the kept ones alone otherwise, or when
+  // they hold the reference manager's own preferences for the same style.
   std::optional<std::string> custom_text;
-  if (cited) {
+  if (cited && kept.custom_properties &&
+      kept_prefs_for(*kept.custom_properties, d.citation_style)) {
+    custom_text = std::move(kept.custom_properties);
+  } else if (cited) {
     custom_text = custom_properties(ws, d.citation_style);
     if (kept.custom_properties) custom_text = merge_custom(*custom_text, *kept.custom_properties);
   } else if (kept.custom_properties) {
@@ -513,6 +539,7 @@ orvel_base::Result<Package> build(const model::Document& d, std::string_view now
     entries.push_back({"word/commentsExtended.xml", std::move(comments->second)});
   }
   if (settings) entries.push_back({"word/settings.xml", std::move(*settings)});
+  entries.push_back(std::move(theme));
   for (auto& part : ws.chart_parts) entries.push_back({part.name, std::move(part.bytes)});
   for (auto& [name, bytes] : ws.media) entries.push_back({"word/media/" + name, std::move(bytes)});
 

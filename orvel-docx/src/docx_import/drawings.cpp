@@ -126,9 +126,17 @@ void place_picture(ImportPass& pass, OpenDrawing& drawing, std::string_view rel_
   if (unshowable(block.mime)) {
     std::optional<std::string> preview;
     if (block.mime != "image/vnd.ms-photo") {
-      if (auto bytes = orvel_base::base64::decode(block.data))
+      if (auto bytes = orvel_base::base64::decode(block.data)) {
+        // A metafile drawn at no size has the size its header gives.
+        if (!(block.width_px > 0) && !(block.height_px > 0)) {
+          if (const auto size = metafile_size_px(block.mime, *bytes)) {
+            block.width_px = size->width;
+            block.height_px = size->height;
+          }
+        }
         preview =
             docx_preview::document_preview(block.mime, *bytes, std::max(1.0F, block.width_px));
+      }
     }
     if (preview)
       block.preview = std::move(*preview);
@@ -140,6 +148,9 @@ void place_picture(ImportPass& pass, OpenDrawing& drawing, std::string_view rel_
 
 void place_block(ImportPass& pass, OpenDrawing& drawing, Block block) {
   if (in_cell(pass) && pass.in_paragraph) {
+    // A cell keeps a picture only: an extended chart it carried goes to Word
+    // as that picture.
+    if (block.chart_part) ++pass.counters.charts_in_line;
     docx_model::Picture picture;
     picture.mime = block.mime;
     picture.data = std::move(block.data);
@@ -408,7 +419,10 @@ bool on_drawing_element(ImportPass& pass, orvel_xml::Reader& reader, const Event
     drawing.width_px = emu_px(e, "cx");
     drawing.height_px = emu_px(e, "cy");
   } else if (n == "wp:docPr") {
-    drawing.alt = attr(e, "descr").value_or(attr(e, "title").value_or(""));
+    // A blank description is no text; the title stands in only without one.
+    const auto descr = attr(e, "descr");
+    const std::string alt = descr ? *descr : attr(e, "title").value_or("");
+    drawing.alt = orvel_base::trim(alt).empty() ? std::string() : alt;
   } else if (n == "a:graphicData") {
     const std::string uri = attr(e, "uri").value_or("");
     if (uri.ends_with("/diagram")) {
@@ -425,6 +439,20 @@ bool on_drawing_element(ImportPass& pass, orvel_xml::Reader& reader, const Event
       place_picture(pass, drawing, *id);
     else if (auto link = attr(e, "r:link"))
       place_picture(pass, drawing, *link);  // a linked picture: outside the document
+  } else if ((n == "v:shape" || n == "v:rect") && attr(e, "o:hr") == "t") {
+    // Word's horizontal rule is the editor's rule; a table or a text box
+    // has none, so there it leaves nothing.
+    drawing.skipped = true;
+    if (!pass.table && pass.text_boxes.empty()) {
+      Block rule;
+      rule.kind = "rule";
+      if (pass.in_paragraph) {
+        pass.paragraph_blocks.push_back(std::move(rule));
+      } else {
+        flush_pending_list(pass);
+        pass.body.push_back(std::move(rule));
+      }
+    }
   } else if (n == "v:shape" || n == "v:rect" || n == "v:roundrect" || n == "v:oval") {
     const std::string style = attr(e, "style").value_or("");
     if (float w = vml_px(style, "width"); w > 0) drawing.width_px = w;

@@ -307,7 +307,7 @@ void finish_document(ImportPass& pass) {
     doc.import_notes.push_back(refusal.sentence() + " It was left out of the document.");
 
   const std::vector<std::string> names = entry_names(pass.package);
-  auto kept = keep_parts(pass.package, names);
+  auto kept = keep_parts(pass.package, names, pass.main_part);
   doc.kept_parts = std::move(kept.parts);
   doc.kept_rels = std::move(kept.rels);
   if (auto note = left_out_note(kept.left_out)) doc.import_notes.push_back(std::move(*note));

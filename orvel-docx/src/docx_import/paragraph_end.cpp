@@ -294,6 +294,12 @@ void paragraph_end(ImportPass& pass) {
   const bool heading = has_text && block_style.starts_with("Heading") && !text_box;
   const Level* level = num_id ? pass.numbering.find_level(*num_id, ilvl) : nullptr;
   const bool bullet_level = heading && num_id && is_bullet_level(level);
+  // A heading in a text box cannot be a list item, so its bullet is lost;
+  // so is a bullet its number has from elsewhere than its list level.
+  const bool bullet_number = numbered && numbered->fmt == "bullet";
+  if (has_text && block_style.starts_with("Heading") &&
+      ((text_box && is_bullet_level(level)) || (heading && bullet_number && !bullet_level)))
+    ++pass.counters.heading_bullets_dropped;
   std::optional<std::string> list_num_id;
   if (num_id && (bullet_level || block_style == "Body")) list_num_id = num_id;
   const std::optional<std::uint32_t> outline =
@@ -307,7 +313,7 @@ void paragraph_end(ImportPass& pass) {
   if (auto shown =
           keeps_number_text(numbered, block_style, has_text, false,
                             static_cast<std::uint32_t>(pass.text_boxes.size()), bullet_level)) {
-    if (block_style.starts_with("Heading")) {
+    if (block_style.starts_with("Heading") && !bullet_number) {
       ++pass.counters.headings_numbered_as_text;
       if (auto levels = pass.numbering.heading_levels(*num_id))
         number_info = number_info_of(num_id, ilvl, shown->text, *levels);

@@ -58,6 +58,7 @@ struct ReportCounters {
   std::uint64_t drawings_as_pictures = 0;
   std::uint64_t smartart_left_out = 0;
   std::uint64_t objects_as_pictures = 0;
+  std::uint64_t heading_bullets_dropped = 0;
   std::uint64_t headings_numbered_as_text = 0;
   std::uint64_t pictures_out_of_line = 0;
   std::uint64_t cross_references_to_part = 0;
@@ -223,6 +224,8 @@ struct OpenDrawing {
 // What mc:AlternateContent decided.
 struct OpenAlternate {
   bool chosen = false;  // a Choice was read
+  // A Choice passed over showed a chart of the newer kind.
+  bool skipped_chartex = false;
   bool fallback_open = false;
   // An extended chart of a Choice this reader does not read, kept for the
   // picture of the Fallback to carry.

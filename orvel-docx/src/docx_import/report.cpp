@@ -118,6 +118,10 @@ void report_body(ImportPass& pass) {
   add(c.objects_as_pictures, "{} in as a picture of {}, not as something to edit",
       {counted(c.objects_as_pictures, "embedded object came", "embedded objects came"),
        pick(c.objects_as_pictures, "it", "each")});
+  add(c.heading_bullets_dropped,
+      "{} had a bullet in Word and came in without it: a heading in a table cell or a text box "
+      "cannot be a list item",
+      {counted(c.heading_bullets_dropped, "heading", "headings")});
 
   // Headings Word numbered through a list get the editor's heading numbering
   // when Word's numbers can be reproduced.

@@ -57,6 +57,7 @@ struct Declaration<M::Run> {
   using R = M::Run;
   using enum Written;
   static constexpr std::string_view name = "Run";
+  static constexpr std::size_t array_length = 42;
   static constexpr auto fields = std::tuple{
       field("text", &R::text, Always),
       field("br", &R::br, Always),
@@ -70,8 +71,6 @@ struct Declaration<M::Run> {
       field("color", &R::color, Always),
       field("highlight", &R::highlight, Always),
       field("lang", &R::lang, NotEmpty),
-      field("langEastAsia", &R::lang_east_asia, NotEmpty),
-      field("langBidi", &R::lang_bidi, NotEmpty),
       field("noProof", &R::no_proof, True),
       field("hidden", &R::hidden, True),
       field("rtl", &R::rtl, True),
@@ -80,9 +79,6 @@ struct Declaration<M::Run> {
       field("smallCaps", &R::small_caps, True),
       field("sizePt", &R::size_pt, Always),
       field("font", &R::font, Always),
-      field("fontCs", &R::font_cs, NotEmpty),
-      field("fontEastAsia", &R::font_east_asia, NotEmpty),
-      field("fontHint", &R::font_hint, NotEmpty),
       field("link", &R::link, Always),
       field("noteId", &R::note_id, NotEmpty),
       field("math", &R::math, NotEmpty),
@@ -105,6 +101,12 @@ struct Declaration<M::Run> {
       field("fld", &R::fld, NotEmpty),
       field("fldCode", &R::fld_code, NotEmpty),
       field("fldForm", &R::fld_form, NotEmpty),
+      // Object form only: after the array form's values, which they never move.
+      field("langEastAsia", &R::lang_east_asia, NotEmpty),
+      field("langBidi", &R::lang_bidi, NotEmpty),
+      field("fontCs", &R::font_cs, NotEmpty),
+      field("fontEastAsia", &R::font_east_asia, NotEmpty),
+      field("fontHint", &R::font_hint, NotEmpty),
   };
 };
 
@@ -341,6 +343,7 @@ struct Declaration<M::Page> {
   using R = M::Page;
   using enum Written;
   static constexpr std::string_view name = "Page";
+  static constexpr std::size_t array_length = 4;
   static constexpr auto fields = std::tuple{
       required("widthMm", &R::width_mm),         required("heightMm", &R::height_mm),
       required("margins", &R::margins),          field("landscape", &R::landscape, Always),
@@ -396,6 +399,7 @@ struct Declaration<M::StyleLook> {
   using R = M::StyleLook;
   using enum Written;
   static constexpr std::string_view name = "StyleLook";
+  static constexpr std::size_t array_length = 12;
   static constexpr auto fields = std::tuple{
       required("style", &R::style),
       field("font", &R::font, NotEmpty),
@@ -455,6 +459,7 @@ struct Declaration<M::Block> {
   using R = M::Block;
   using enum Written;
   static constexpr std::string_view name = "Block";
+  static constexpr std::size_t array_length = 92;
   static constexpr auto fields = std::tuple{
       required("kind", &R::kind),
       field("style", &R::style, Always),
@@ -478,7 +483,6 @@ struct Declaration<M::Block> {
       field("levelMarks", &R::level_marks, NotEmpty),
       field("levelKept", &R::level_kept, NotEmpty),
       field("levelBullets", &R::level_bullets, NotEmpty),
-      field("levelNumbers", &R::level_numbers, NotEmpty),
       field("items", &R::items, Always),
       field("head", &R::head, Always),
       field("rows", &R::rows, Always),
@@ -549,6 +553,8 @@ struct Declaration<M::Block> {
       field("shape", &R::shape, Present),
       field("chartPart", &R::chart_part, Present),
       field("pageBox", &R::page_box, Present),
+      // Object form only: after the array form's values, which they never move.
+      field("levelNumbers", &R::level_numbers, NotEmpty),
   };
 };
 
@@ -557,6 +563,7 @@ struct Declaration<M::Document> {
   using R = M::Document;
   using enum Written;
   static constexpr std::string_view name = "Document";
+  static constexpr std::size_t array_length = 38;
   static constexpr auto fields = std::tuple{
       field("title", &R::title, Always),
       field("author", &R::author, Always),
@@ -568,12 +575,8 @@ struct Declaration<M::Document> {
       field("footer", &R::footer, Always),
       field("pageNumbers", &R::page_numbers, Always),
       field("lang", &R::lang, NotEmpty),
-      field("langEastAsia", &R::lang_east_asia, NotEmpty),
-      field("langBidi", &R::lang_bidi, NotEmpty),
       field("widowDefault", &R::widow_default, NotEmpty),
       field("bodyFont", &R::body_font, Always),
-      field("bodyFontCs", &R::body_font_cs, NotEmpty),
-      field("bodyFontEastAsia", &R::body_font_east_asia, NotEmpty),
       field("bodySizePt", &R::body_size_pt, Always),
       field("blocks", &R::blocks, Always),
       field("notes", &R::notes, NotEmpty),
@@ -600,6 +603,11 @@ struct Declaration<M::Document> {
       field("keptRels", &R::kept_rels, NotEmpty),
       field("keptFragments", &R::kept_fragments, NotEmpty),
       field("keptCharts", &R::kept_charts, NotEmpty),
+      // Object form only: after the array form's values, which they never move.
+      field("langEastAsia", &R::lang_east_asia, NotEmpty),
+      field("langBidi", &R::lang_bidi, NotEmpty),
+      field("bodyFontCs", &R::body_font_cs, NotEmpty),
+      field("bodyFontEastAsia", &R::body_font_east_asia, NotEmpty),
   };
 };
 

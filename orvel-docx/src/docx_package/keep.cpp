@@ -28,6 +28,8 @@ constexpr std::string_view kFontTable = "word/fontTable.xml";
 constexpr std::string_view kFontRels = "word/_rels/fontTable.xml.rels";
 constexpr std::string_view kLabelType =
     "http://schemas.microsoft.com/office/2020/02/relationships/classificationlabels";
+constexpr std::string_view kThemeType =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/theme";
 
 bool addin_part(std::string_view name) {
   return name.size() >= kAddins.size() && name.starts_with(kAddins) && !name.ends_with('/');
@@ -116,7 +118,40 @@ std::vector<std::string> font_list(const Package& package, const std::vector<std
   return fonts;
 }
 
+// The document's theme, kept whole so that theme colours and fonts mean in
+// Word what they meant: the part the document's first theme relationship
+// names, when that is a theme part of the package that names no other part
+// (a theme that names pictures is not kept without them).
+std::optional<std::string> theme_of(const Package& package, const std::vector<std::string>& names,
+                                    const std::string& document_rels) {
+  const std::optional<std::string> rels = read_part(package, document_rels);
+  if (!rels) return std::nullopt;
+  for (const docx_model::ShapeRel& rel : relationship_list(*rels)) {
+    if (rel.external || rel.type != kThemeType) continue;
+    std::string target = resolve_target("word/", rel.target);
+    const std::string own_rels =
+        "word/theme/_rels/" + target.substr(target.rfind('/') + 1) + ".rels";
+    if (!theme_part(target) || !contains(names, target)) return std::nullopt;
+    if (contains(names, own_rels)) {
+      const std::optional<std::string> own = read_part(package, own_rels);
+      if (!own || !relationship_list(*own).empty() ||
+          own->find("<Relationship ") != std::string::npos)
+        return std::nullopt;
+    }
+    return target;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+bool theme_part(std::string_view name) {
+  constexpr std::string_view kStem = "word/theme/theme";
+  if (!name.starts_with(kStem) || !name.ends_with(".xml")) return false;
+  const std::string_view digits = name.substr(kStem.size(), name.size() - kStem.size() - 4);
+  return !digits.empty() && digits.size() <= 4 &&
+         digits.find_first_not_of("0123456789") == std::string_view::npos;
+}
 
 bool keepable_part(std::string_view name) {
   return name.starts_with("customXml/") || name == kCustomProps ||
@@ -154,8 +189,12 @@ std::optional<std::string> left_out_note(const std::vector<std::string>& left_ou
   return count + " left out on purpose: " + joined;
 }
 
-Kept keep_parts(const Package& package, const std::vector<std::string>& names) {
+Kept keep_parts(const Package& package, const std::vector<std::string>& names,
+                std::string_view main_part) {
   Kept kept;
+  const std::size_t slash = main_part.rfind('/');
+  const std::string document_rels = std::string(main_part.substr(0, slash + 1)) + "_rels/" +
+                                    std::string(main_part.substr(slash + 1)) + ".rels";
 
   // Macros and ActiveX: never.
   for (const std::string& name : names)
@@ -197,6 +236,7 @@ Kept keep_parts(const Package& package, const std::vector<std::string>& names) {
   const std::vector<std::string> fonts = font_list(package, names);
   for (const std::string& name : names)
     if (contains(fonts, name) && !contains(candidates, name)) candidates.push_back(name);
+  if (auto theme = theme_of(package, names, document_rels)) candidates.push_back(std::move(*theme));
   std::sort(candidates.begin(), candidates.end(), [&](const std::string& a, const std::string& b) {
     const bool font_a = contains(fonts, a), font_b = contains(fonts, b);
     return font_a != font_b ? font_a : a < b;
@@ -232,8 +272,8 @@ Kept keep_parts(const Package& package, const std::vector<std::string>& names) {
     struct Source {
       std::string_view from, part, folder;
     };
-    for (const Source source : {Source{"package", "_rels/.rels", ""},
-                                Source{"document", "word/_rels/document.xml.rels", "word/"}}) {
+    for (const Source source :
+         {Source{"package", "_rels/.rels", ""}, Source{"document", document_rels, "word/"}}) {
       const std::optional<std::string> text = read_part(package, source.part);
       if (!text) continue;
       for (docx_model::ShapeRel& rel : relationship_list(*text)) {

@@ -1,7 +1,7 @@
 // Parts kept for the round trip: what the editor does not model but a Word
 // user expects to survive a save (custom XML, custom properties, building
 // blocks, Office add-ins, sensitivity-label metadata, people and comment
-// extensions, embedded fonts) is carried verbatim, within budgets; macro
+// extensions, embedded fonts, the document's theme) is carried verbatim, within budgets; macro
 // projects, macro data and ActiveX controls never are.
 #pragma once
 
@@ -33,7 +33,10 @@ struct Kept {
 // Budget: the kept parts together at most 24 MiB, counting only the bytes
 // kept; a candidate whose declared size does not fit is skipped unread and
 // the next one is tried.
-Kept keep_parts(const Package& package, const std::vector<std::string>& names);
+// `main_part` is the document's main part (directly under word/): the
+// relationships kept from the document are its own.
+Kept keep_parts(const Package& package, const std::vector<std::string>& names,
+                std::string_view main_part = "word/document.xml");
 
 // The note for the parts left out on purpose: "{n} parts were left out on
 // purpose: a, b" ("1 part was"); nothing for none.
@@ -48,6 +51,8 @@ bool keepable_part(std::string_view name);
 bool refused_part(std::string_view name);
 // The font table, its relationships, and word/fonts/... without "..".
 bool font_part(std::string_view name);
+// A document theme's name: word/theme/theme{1 to 4 digits}.xml.
+bool theme_part(std::string_view name);
 
 // `rels` without the classification-label relationships, in order.
 std::vector<docx_model::KeptRel> without_label_rels(std::vector<docx_model::KeptRel> rels);

@@ -102,13 +102,20 @@ bool Props::read(const orvel_xml::Event& element) {
   } else if (name == "w:highlight") {
     highlight = !val ? "FFFF00" : *val == "none" ? "" : highlight_hex(*val);
   } else if (name == "w:rFonts") {
-    if (auto ascii = attr(element, "w:ascii")) {
+    // A value that is no font name (over 100 bytes, or holding a control
+    // character) is passed over for the next: it would be carried into the
+    // style of every run that has it.
+    const auto family = [&](const char* name) {
+      auto v = attr(element, name);
+      return v && font_name_ok(*v) ? v : std::nullopt;
+    };
+    if (auto ascii = family("w:ascii")) {
       font = std::move(*ascii);
-    } else if (auto hansi = attr(element, "w:hAnsi")) {
+    } else if (auto hansi = family("w:hAnsi")) {
       font = std::move(*hansi);
-    } else if (auto theme = attr(element, "w:asciiTheme")) {
+    } else if (auto theme = family("w:asciiTheme")) {
       font = "@" + *theme;
-    } else if (auto hansi_theme = attr(element, "w:hAnsiTheme")) {
+    } else if (auto hansi_theme = family("w:hAnsiTheme")) {
       font = "@" + *hansi_theme;
     }
     // The complex-script and East Asian families and the hint each stand

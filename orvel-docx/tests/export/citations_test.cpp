@@ -137,6 +137,41 @@ TEST(WordCitations, CitationsInEveryRunContainerBecomeFields) {
   EXPECT_TRUE(has(w["_rels/.rels"], "docProps/custom.xml"));
 }
 
+// A document read from Word with the reference manager's preferences for
+// its style gets them back as they came (session, locale, settings), so a
+// second save writes the same part; for another style they are made anew.
+TEST(WordCitations, TheReferenceManagersOwnPreferencesForTheStyleGoBackAsTheyCame) {
+  const std::string part =
+      R"({"format":"vazovoduzed/citations","version":"1.0.0","schema":1,"resolved":{"library":"L","at":"2024-05-01T10:00:00Z"},
+      "works":[{"id":"W1","hlc":"2024-05-01T10:00:00.000Z-0000-0123456789ab","keys":[],"csl":{"title":"Known"}}]})";
+  const std::string kept =
+      R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+      "\r\n"
+      R"(<Properties xmlns="http://schemas.openxmlformats.org/officeDocument/2006/custom-properties" xmlns:vt="http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes">)"
+      R"(<property fmtid="{D5CDD505-2E9C-101B-9397-08002B2CF9AE}" pid="2" name="ZOTERO_PREF_1"><vt:lpwstr>&lt;data data-version="3" zotero-version="5.0.96.3"&gt;&lt;session id="RYC4roRa"/&gt;&lt;style id="http://www.zotero.org/styles/apa" locale="en-US" hasBibliography="1" bibliographyStyleHasBeenSet="1"/&gt;&lt;prefs&gt;&lt;pref name="fieldType" value="Field"/&gt;&lt;/prefs&gt;&lt;/data&gt;</vt:lpwstr></property>)"
+      R"(<property fmtid="{D5CDD505-2E9C-101B-9397-08002B2CF9AE}" pid="3" name="Client"><vt:lpwstr>A</vt:lpwstr></property>)"
+      R"(</Properties>)";
+  for (const std::string style : {"apa", "chicago-author-date"}) {
+    nlohmann::json model = {
+        {"citationsPart", part},
+        {"citationStyle", style},
+        {"keptParts",
+         {{{"name", "docProps/custom.xml"},
+           {"contentType", "application/vnd.openxmlformats-officedocument.custom-properties+xml"},
+           {"data", orvel_base::base64::encode(kept)}}}},
+        {"blocks", {{{"kind", "p"}, {"runs", {{{"text", "(A)"}, {"cite", "W1"}}}}}}}};
+    auto w = written::write(model.dump());
+    const std::string& custom = w["docProps/custom.xml"];
+    if (style == "apa") {
+      EXPECT_EQ(custom, kept);
+    } else {
+      EXPECT_FALSE(has(custom, "RYC4roRa")) << custom;
+      EXPECT_TRUE(has(custom, "styles/chicago-author-date")) << custom;
+      EXPECT_TRUE(has(custom, R"(name="Client")")) << custom;
+    }
+  }
+}
+
 TEST(WordCitations, TheBibliographyIsOneFieldOverItsEntries) {
   const std::string kept_instruction = R"(ADDIN ZOTERO_BIBL {"uncited":[]} CSL_BIBLIOGRAPHY)";
   const std::string print = docx_model::bib_print("", {});

@@ -531,7 +531,7 @@ TEST_F(SaveTest, ARefusedOrFailedSaveLeavesTheTargetByteForByte) {
   auto refused = write(big, target, "2026-12-18T02:00:00Z");
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(),
-            "keep.docx was not written: it would hold 20009 parts, more than Ruze can open again "
+            "keep.docx was not written: it would hold 20010 parts, more than Ruze can open again "
             "(the limit is "
             "20,000 parts).");
   EXPECT_EQ(read_target(), "original bytes");

@@ -729,6 +729,88 @@ TEST(MainPass, AlternateContentReadsOneForm) {
   }
 }
 
+// Which form of alternate content comes in is read from what the Choice
+// holds; a Fallback's picture that stands for a form not read is said, and
+// one that carries a kept chart of the newer kind back to Word is not.
+TEST(MainPass, AlternateContentTakesTheChoiceItCanRead) {
+  const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "pixels";
+  const std::string cx = "http://schemas.microsoft.com/office/drawing/2014/chartex";
+  const std::vector<craft::Entry> parts = {
+      {"word/_rels/document.xml.rels",
+       word_package::rels(
+           {{"rId1", word_package::type("image"), "media/a.png"},
+            {"rId4", "http://schemas.microsoft.com/office/2014/relationships/chartEx",
+             "charts/chartEx1.xml"}})},
+      {"word/media/a.png", png}};
+  std::vector<craft::Entry> with_chart = parts;
+  with_chart.push_back({"word/charts/chartEx1.xml", "<cx:chartSpace xmlns:cx=\"" + cx + "\"/>"});
+  auto alternate = [](std::string_view requires_list, std::string_view choice) {
+    return p("<w:r><mc:AlternateContent><mc:Choice Requires=\"" + std::string(requires_list) +
+             "\">" + std::string(choice) +
+             "</mc:Choice><mc:Fallback><w:pict><v:shape style=\"width:75pt;height:30pt\">"
+             "<v:imagedata r:id=\"rId1\"/></v:shape></w:pict></mc:Fallback>"
+             "</mc:AlternateContent></w:r>");
+  };
+  auto graphic = [](std::string_view uri, std::string_view inner) {
+    return "<w:drawing><wp:inline><wp:extent cx=\"952500\" cy=\"381000\"/><a:graphic>"
+           "<a:graphicData uri=\"" +
+           std::string(uri) + "\">" + std::string(inner) +
+           "</a:graphicData></a:graphic></wp:inline></w:drawing>";
+  };
+  const std::string unread = graphic("urn:other", "<x:thing><x:part/></x:thing>");
+  const std::string drawing_note =
+      "1 drawing in a form RuvivUdod does not read came in as the picture Word keeps for it, and "
+      "will go to Word as a picture when saved";
+  const std::string chart_note =
+      "1 chart will go to Word as a picture when saved: it uses parts RuvivUdod does not keep";
+  struct Case {
+    std::string body;
+    bool chart_kept;
+    std::vector<std::string> notes;
+  };
+  const Case cases[] = {
+      // A prefix the reader knows does not make what it names readable.
+      {alternate("wps", unread), false, {drawing_note}},
+      {alternate("cx1", graphic(cx, "<cx:chart r:id=\"rId4\"/>")), true, {}},
+      {alternate("cx1", graphic(cx, "<cx:chart r:id=\"rId9\"/>")), false, {chart_note}},
+      {alternate("cx2", graphic(cx, "<cx:chart r:id=\"rId9\"/>")), false, {chart_note}},
+  };
+  for (const auto& c : cases) {
+    const Document doc = doc_of(c.body, c.chart_kept ? with_chart : parts);
+    ASSERT_EQ(outline(doc.blocks), Outline{"image:"}) << c.body;
+    EXPECT_EQ(doc.blocks[0].chart_part.has_value(), c.chart_kept) << c.body;
+    EXPECT_EQ(doc.import_notes, c.notes) << c.body;
+  }
+  // A kept chart whose alternate content has no picture to carry it is said
+  // as a chart that goes to Word as a picture.
+  const Document alone = doc_of(
+      p("<w:r><mc:AlternateContent><mc:Choice Requires=\"cx1\">" +
+        graphic(cx, "<cx:chart r:id=\"rId4\"/>") + "</mc:Choice></mc:AlternateContent></w:r>") +
+          p(r("after")),
+      with_chart);
+  EXPECT_EQ(outline(alone.blocks), (Outline{"p:", "p:after"}));
+  EXPECT_EQ(alone.import_notes, std::vector<std::string>{chart_note});
+  // In a table cell only the picture is kept, and the note says so.
+  const Document celled = doc_of(
+      table(row("<w:tc>" + alternate("cx1", graphic(cx, "<cx:chart r:id=\"rId4\"/>")) + "</w:tc>")),
+      with_chart);
+  ASSERT_EQ(outline(celled.blocks), Outline{"table:"});
+  EXPECT_EQ(
+      celled.import_notes,
+      std::vector<std::string>{"1 chart will go to Word as a picture when saved: it stands in "
+                               "a line of text or a table cell, where RuvivUdod keeps only "
+                               "its picture"});
+  // A Choice that holds a picture is read, and its Fallback passed over.
+  const Document chosen = doc_of(
+      alternate("wps", graphic("http://schemas.openxmlformats.org/drawingml/2006/picture",
+                               "<pic:pic><pic:blipFill><a:blip r:embed=\"rId1\"/></pic:blipFill>"
+                               "</pic:pic>")),
+      parts);
+  ASSERT_EQ(outline(chosen.blocks), Outline{"image:"});
+  EXPECT_FLOAT_EQ(chosen.blocks[0].width_px, 100);
+  EXPECT_TRUE(chosen.import_notes.empty());
+}
+
 const std::string kDrawingNs =
     "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
     "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
@@ -869,6 +951,65 @@ TEST(MainPass, PicturesEncodedOncePerPart) {
   EXPECT_EQ(text_of(doc.blocks[1].runs), "see  here");
 }
 
+// A picture's size and text: a metafile drawn at no size takes its header's
+// size, and a blank description is no text.
+TEST(MainPass, PicturesTakeTheirSizeAndTextAsWordMeantThem) {
+  // An EMF header whose frame is 25.4 by 12.7 mm (96 by 48 pixels).
+  std::string emf(44, '\0');
+  auto put = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) emf[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  put(0, 1);
+  put(32, 2540);
+  put(36, 1270);
+  put(40, 0x464D4520);
+  const std::vector<craft::Entry> parts = {
+      {"word/_rels/document.xml.rels",
+       word_package::rels({{"rId1", word_package::type("image"), "media/a.emf"}})},
+      {"word/media/a.emf", emf}};
+  auto picture = [](std::string_view cx, std::string_view cy, std::string_view doc_pr) {
+    return p("<w:r><w:drawing><wp:inline><wp:extent cx=\"" + std::string(cx) + "\" cy=\"" +
+             std::string(cy) + "\"/><wp:docPr id=\"1\" " + std::string(doc_pr) +
+             "/><a:graphic><a:graphicData><pic:pic><pic:blipFill><a:blip r:embed=\"rId1\"/>"
+             "</pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing>"
+             "</w:r>");
+  };
+  struct Case {
+    std::string cx, cy, doc_pr;
+    float width, height;
+    std::string alt;
+  };
+  const Case cases[] = {
+      {"0", "0", "descr=\"A dog\"", 96, 48, "A dog"},
+      {"0", "95250", "descr=\" \" title=\"Title\"", 0, 10, ""},
+      {"952500", "476250", "title=\"Title\"", 100, 50, "Title"},
+      {"952500", "476250", "title=\"  \"", 100, 50, ""},
+  };
+  for (const auto& c : cases) {
+    const Document doc = doc_of(picture(c.cx, c.cy, c.doc_pr), parts);
+    ASSERT_EQ(doc.blocks.size(), 1u) << c.doc_pr;
+    EXPECT_EQ(doc.blocks[0].mime, "image/x-emf");
+    EXPECT_FLOAT_EQ(doc.blocks[0].width_px, c.width) << c.cx;
+    EXPECT_FLOAT_EQ(doc.blocks[0].height_px, c.height) << c.cy;
+    EXPECT_EQ(doc.blocks[0].alt, c.alt) << c.doc_pr;
+  }
+}
+
+// Word's horizontal rule (a VML rectangle marked o:hr) is a rule in the
+// body; a table has none, and neither leaves out a shape.
+TEST(MainPass, WordsHorizontalRuleIsARule) {
+  const std::string rule =
+      "<w:r><w:pict><v:rect style=\"width:0;height:1.5pt\" o:hralign=\"center\" o:hrstd=\"t\" "
+      "o:hr=\"t\" fillcolor=\"#a0a0a0\" stroked=\"f\"/></w:pict></w:r>";
+  Document doc = doc_of(p(r("above")) + p(rule) + p(r("below")));
+  EXPECT_EQ(outline(doc.blocks), (Outline{"p:above", "rule:", "p:below"}));
+  EXPECT_TRUE(doc.import_notes.empty());
+  doc = doc_of("<w:tbl><w:tblPr/><w:tblGrid/><w:tr><w:tc>" + p(r("cell") + rule) +
+               "</w:tc></w:tr></w:tbl>");
+  EXPECT_EQ(outline(doc.blocks), Outline{"table:"});
+  EXPECT_TRUE(doc.import_notes.empty());
+}
+
 TEST(MainPass, PicturesThatPointOutsideTheFileAreSaidAsSuch) {
   const std::vector<craft::Entry> parts = {
       {"word/_rels/document.xml.rels",
@@ -975,6 +1116,26 @@ TEST(MainPass, ReportNotesAgreeWithTheirCounts) {
   EXPECT_TRUE(doc_of("<w:sdt><w:sdtPr><w:docPartObj/></w:sdtPr><w:sdtContent>" + p(r("c")) +
                      "</w:sdtContent></w:sdt>")
                   .import_notes.empty());
+}
+
+// A heading on a bullet level is a list item in the body; in a text box it
+// cannot be one, and the report says its bullet was lost.
+TEST(MainPass, AHeadingsBulletLostInATextBoxIsReported) {
+  const std::string bulleted =
+      p(r("Point"), "<w:pStyle w:val=\"Heading2\"/><w:numPr><w:numId w:val=\"6\"/></w:numPr>");
+  const std::string note =
+      "1 heading had a bullet in Word and came in without it: a heading in a table cell or a "
+      "text box cannot be a list item";
+  const Document boxed = doc_of(p(r("before") + "<w:r><w:pict><v:textbox><w:txbxContent>" +
+                                  bulleted + "</w:txbxContent></v:textbox></w:pict></w:r>"),
+                                {{"word/numbering.xml", kNumbering}});
+  ASSERT_EQ(outline(boxed.blocks), (Outline{"p:before", "textbox:"}));
+  EXPECT_EQ(outline(boxed.blocks[1].blocks), Outline{"p:Point"});
+  EXPECT_EQ(boxed.import_notes, std::vector<std::string>{note});
+  const Document body = doc_of(bulleted, {{"word/numbering.xml", kNumbering}});
+  ASSERT_EQ(body.blocks.size(), 1u);
+  EXPECT_EQ(body.blocks[0].kind, "list");
+  EXPECT_TRUE(body.import_notes.empty());
 }
 
 TEST(MainPass, RefusalsEndTheImportWithOneSentence) {

@@ -35,22 +35,57 @@
     return { url: url.href };
   }
 
-  // Runs fn now, or once the window is shown when it is not (a conversion's
-  // window never is: what only a person would see is never made for it).
-  function whenShown(fn) {
-    if (document.visibilityState !== 'hidden') {
-      fn();
-      return;
-    }
-    document.addEventListener('visibilitychange', function shown() {
-      if (document.visibilityState === 'hidden') return;
-      document.removeEventListener('visibilitychange', shown);
-      fn();
-    });
-  }
-
   function loadStored(key) {
     return readStored(key) || '';
+  }
+
+  // ---------------------------------------------------------------- phone host
+
+  // A phone host (not part of this program) defines OrvelMobile with `phone`
+  // set before the page loads; only then are these hooks set up. On the
+  // desktop `phoneHost` is null and none of them runs.
+  const phoneHost = root.OrvelMobile && root.OrvelMobile.phone ? root.OrvelMobile : null;
+
+  // The flow takes typing unless the reading view is on or the host made the
+  // page read-only; in the view the caret leaves it.
+  function applyPhoneEditing() {
+    const flow = state.flow;
+    if (!flow) return;
+    const html = document.documentElement;
+    const editable = !phoneHost.view && !html.classList.contains('phone-readonly');
+    flow.setAttribute('contenteditable', editable ? 'true' : 'false');
+    if (phoneHost.view && state.doc && flow.contains(state.doc.activeElement)) flow.blur();
+  }
+
+  function setPhoneView(on, relayout) {
+    phoneHost.view = Boolean(on);
+    document.documentElement.classList.toggle('phone-view', phoneHost.view);
+    applyPhoneEditing();
+    if (relayout) {
+      EditorFurniture.refreshChromeCss();
+      EditorLayout.repaginate();
+    }
+    window.dispatchEvent(new CustomEvent('orvel-phone-view', { detail: { view: phoneHost.view } }));
+  }
+
+  function installPhoneHooks() {
+    phoneHost.zoom = {
+      get: () => state.effectiveZoom || state.zoom,
+      set: (z) => EditorZoom.setZoom(z),
+      paper: () => ({
+        width: EditorPageSections.frameWidth() || (state.geom ? state.geom.width : 0),
+        height: state.geom ? state.geom.height : 0,
+      }),
+    };
+    root.__orvelSetView = (on) => setPhoneView(on, true);
+  }
+
+  // The end of boot under a phone host: the opened document takes the view's
+  // editing, and the host hears that the editor has settled.
+  function phoneSettled() {
+    if (!phoneHost) return;
+    applyPhoneEditing();
+    window.dispatchEvent(new CustomEvent('orvel-phone-settled'));
   }
 
   async function boot() {
@@ -75,7 +110,7 @@
     EditorDocumentDialogs.watchNoteCancel();
     bootStep = 'wiring the File page';
     EditorFilePage.wireBackstage();
-    whenShown(EditorRibbonState.loadInstalledFonts);
+    EditorNotices.whenShown(EditorRibbonState.loadInstalledFonts);
     // The ribbon is drawn: the next frame shows its controls.
     document.documentElement.classList.remove('ov-starting');
 
@@ -152,6 +187,7 @@
       bootStep = 'setting the zoom';
       EditorZoom.setZoom(1);
       bootStep = 'done';
+      phoneSettled();
       return;
     }
 
@@ -173,6 +209,7 @@
       state.docName = launch.name || '';
       EditorFilePage.captionShows(state.docName);
       if (launch.name) fileNames[launch.id] = launch.name;
+      if (phoneHost) setPhoneView(Boolean(launch.view), false);
       // A launched file that cannot be opened leaves a new document, never an
       // empty window that takes no typing; why it was not opened is said over it.
       let failure = '';
@@ -195,6 +232,7 @@
     bootStep = 'setting the zoom';
     EditorZoom.setZoom(1);
     bootStep = 'done';
+    phoneSettled();
   }
 
   // What happens when boot throws. In a conversion the native side ends the
@@ -312,9 +350,9 @@
     }
     root.RuvivUdod = surface;
     root.__orvelFlushRecovery = () => EditorRecovery.flushRecovery();
+    if (phoneHost) installPhoneHooks();
   }
 
-  EditorContext.on('whenShown', whenShown);
 
   publishSurface();
   if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', start);

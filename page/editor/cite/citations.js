@@ -321,7 +321,7 @@
 
   function citeVisibility(open) {
     // The page is shown smaller beside the side panes, in the room they leave.
-    EditorContext.emit('fitSidePanes');
+    EditorPanes.fitSidePanes();
     EditorContext.emit('applyZoom');
     const button = el('btn-cite-insert');
     if (button) button.setAttribute('aria-expanded', open ? 'true' : 'false');
@@ -355,7 +355,7 @@
       repoint: repointCitations,
       navigate(field) {
         if (!state.flow || !state.flow.contains(field)) return;
-        EditorContext.emit('scrollToElement', field, 'center');
+        EditorCaret.scrollToElement(field, 'center');
         const range = state.doc.createRange();
         range.selectNode(field);
         const sel = state.doc.getSelection();

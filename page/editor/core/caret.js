@@ -62,6 +62,25 @@
     return node.getBoundingClientRect();
   }
 
+  // Scrolls the view to show `target` near its top, or a third of the way down
+  // when `where` is 'center'.
+  function scrollToElement(target, where) {
+    if (!target) return;
+    if (PageView.active()) {
+      PageView.showElement(target, where);
+      return;
+    }
+    const scroller = el('doc-scroll');
+    if (!scroller) return;
+    const zoom = state.effectiveZoom || 1;
+    const w = target.ownerDocument && target.ownerDocument.defaultView;
+    const top = (target.getBoundingClientRect().top + (w ? w.scrollY : 0)) * zoom;
+    const frame = el('doc-frame');
+    const frameTop = frame ? frame.getBoundingClientRect().top - scroller.getBoundingClientRect().top + scroller.scrollTop : 0;
+    const offset = where === 'center' ? scroller.clientHeight / 3 : 40;
+    scroller.scrollTo({ top: Math.max(0, frameTop + top - offset), behavior: 'smooth' });
+  }
+
   // Scrolls the view just enough to show the caret. The frame is as tall as all
   // the pages and never scrolls itself; the view around it does, so the engine's
   // own following of the caret stops at the frame's edge.
@@ -470,5 +489,5 @@
 
   root.EditorCaret = { caretAtEnd, caretBefore, caretNear, caretRangeAt, frameSelection, goToObject,
     isGeneratedNode, lastBlock, onFramePress, outOfFlowBoxHere, pageObjects, pickedImage, revealCaret,
-    revealCaretAfterLayout, revealCaretOnLayout, selectRange, selectUnit, setCaret };
+    revealCaretAfterLayout, revealCaretOnLayout, scrollToElement, selectRange, selectUnit, setCaret };
 })(typeof window !== 'undefined' ? window : globalThis);

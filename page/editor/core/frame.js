@@ -546,7 +546,7 @@
         if (!res.ok) throw new Error('fonts/' + face.file + ' answered ' + res.status);
         return res.arrayBuffer();
       }).then((buf) => Object.assign({}, face, {
-        dataUrl: 'data:font/ttf;base64,' + PageBase64.fromBytes(new Uint8Array(buf)),
+        dataUrl: 'data:font/ttf;base64,' + PageText.fromBytes(new Uint8Array(buf)),
       }))))).then((read) => {
       bundledCss = read.map((f) => '@font-face{font-family:"' + BUNDLED_FAMILY + '";src:url("' + f.dataUrl +
         '") format("truetype");font-weight:' + f.weight + ';font-style:' + f.style + ';font-display:block}').join('\n');
@@ -557,7 +557,7 @@
     });
     const math = mathFontBytes().then((buf) => {
       mathCss = '@font-face{font-family:"' + MATH_FAMILY + '";src:url("data:font/otf;base64,' +
-        PageBase64.fromBytes(new Uint8Array(buf)) + '") format("opentype");font-display:block}';
+        PageText.fromBytes(new Uint8Array(buf)) + '") format("opentype");font-display:block}';
     }).catch(() => {});
     bundledLoad = Promise.all([faces, math]).then((both) => both[0]);
     return bundledLoad;

@@ -1,5 +1,6 @@
 // How the editor speaks to the person outside the document: notices, the
-// Opening indicator while a file is read and laid out, and the dialogs.
+// Opening indicator while a file is read and laid out, the dialogs, and what
+// waits until the window is shown.
 (function (root) {
   'use strict';
 
@@ -126,6 +127,20 @@
     button.click();
   }
 
+  // Runs fn now, or once the window is shown when it is not (a conversion's
+  // window never is: what only a person would see is never made for it).
+  function whenShown(fn) {
+    if (document.visibilityState !== 'hidden') {
+      fn();
+      return;
+    }
+    document.addEventListener('visibilitychange', function shown() {
+      if (document.visibilityState === 'hidden') return;
+      document.removeEventListener('visibilitychange', shown);
+      fn();
+    });
+  }
+
   root.EditorNotices = { NOT_AVAILABLE, UNPLACEABLE, closeModal, dialogMainButton, failureText, onDialogEnter,
-    openModal, opening, setButtonLabel };
+    openModal, opening, setButtonLabel, whenShown };
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -1,9 +1,10 @@
 // The two resizable side panes: the outline on the left and the shared
-// citations and comments pane on the right.
+// citations and comments pane on the right, and the room the page leaves
+// beside the right one while either of its panes is open.
 (function (root) {
   'use strict';
 
-  const { el } = EditorContext;
+  const { el, state } = EditorContext;
 
   let citePane = null;
   let citePaneWidth = -1;   // the root width the cite pane's limits were made for
@@ -50,5 +51,25 @@
     window.addEventListener('resize', makeCitePane);
   }
 
-  root.EditorPanes = { citePaneLimits, setupPanes };
+  function commentPaneOpen() {
+    const pane = el('comments-pane');
+    return Boolean(pane && !pane.hidden);
+  }
+
+  function citationPaneOpen() {
+    const pane = el('cite-sidebar');
+    return Boolean(pane && !pane.hidden);
+  }
+
+  // The room beside the page follows whether either side pane is open.
+  function fitSidePanes() {
+    const either = commentPaneOpen() || citationPaneOpen();
+    const editor = el('editor');
+    if (editor) editor.classList.toggle('has-cite-sidebar', either);
+    state.paneFit = either;
+    const handle = el('cite-handle');
+    if (handle) handle.hidden = !either;
+  }
+
+  root.EditorPanes = { citePaneLimits, commentPaneOpen, fitSidePanes, setupPanes };
 })(typeof window !== 'undefined' ? window : globalThis);

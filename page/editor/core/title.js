@@ -131,7 +131,7 @@
       }
       const name = m[1].toLowerCase();
       if (!HEAD_ELEMENTS.includes(name)) return null;
-      const tagEnd = PageDoc.tagEnd(text, lt);
+      const tagEnd = PageText.tagEnd(text, lt);
       if (tagEnd < 0) return null;
       if (!TEXT_ELEMENTS.includes(name)) {
         i = tagEnd;
@@ -155,7 +155,7 @@
     if (!title) return html;
     const place = findTitleElement(String(html));
     if (!place) return html;
-    return html.slice(0, place.contentStart) + PageDoc.escapeHtml(title) + html.slice(place.contentEnd);
+    return html.slice(0, place.contentStart) + PageText.escapeHtml(title) + html.slice(place.contentEnd);
   }
 
   // The status bar's words and class for the save status.

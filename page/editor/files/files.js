@@ -288,46 +288,14 @@
 
   // A two-answer question in the close guard's look.
   function askLarge(title, text, go) {
-    return new Promise((resolve) => {
-      const dlg = document.createElement('dialog');
-      dlg.className = 'ov-close-guard ov-large-question';
-      dlg.setAttribute('aria-labelledby', 'ov-large-title');
-      const h = document.createElement('h2');
-      h.id = 'ov-large-title';
-      h.textContent = title;
-      const p = document.createElement('p');
-      p.textContent = text;
-      const row = document.createElement('div');
-      row.className = 'ov-close-guard-actions';
-      let done = false;
-      function finish(v) {
-        if (done) return;
-        done = true;
-        try { if (dlg.open && dlg.close) dlg.close(); } catch { /* closed */ }
-        dlg.remove();
-        resolve(v);
-      }
-      const yes = document.createElement('button');
-      yes.type = 'button';
-      yes.className = 'ov-close-guard-save';
-      yes.textContent = go;
-      yes.addEventListener('click', () => { finish(true); });
-      const no = document.createElement('button');
-      no.type = 'button';
-      no.className = 'ov-close-guard-cancel';
-      no.textContent = 'Cancel';
-      no.addEventListener('click', () => { finish(false); });
-      row.appendChild(yes);
-      row.appendChild(no);
-      dlg.addEventListener('cancel', (ev) => { ev.preventDefault(); finish(false); });
-      dlg.addEventListener('keydown', (ev) => { if (ev.key === 'Escape') { ev.preventDefault(); finish(false); } });
-      dlg.appendChild(h);
-      dlg.appendChild(p);
-      dlg.appendChild(row);
-      document.body.appendChild(dlg);
-      if (typeof dlg.showModal === 'function') { try { dlg.showModal(); } catch { dlg.setAttribute('open', ''); } }
-      else dlg.setAttribute('open', '');
-      no.focus();
+    return OrvelCloseGuard.question({
+      title,
+      titleId: 'ov-large-title',
+      className: 'ov-large-question',
+      body: [text],
+      buttons: [[go, true, 'ov-close-guard-save'], ['Cancel', false, 'ov-close-guard-cancel']],
+      cancel: false,
+      focus: false,
     });
   }
 

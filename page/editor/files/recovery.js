@@ -150,13 +150,14 @@
   }
 
   // A recovery copy that cannot be written (a read-only folder, a full disk) is
-  // said once as a notice and stays on the save status's tooltip; the next copy
-  // or save that succeeds clears it, and a later failure is said again.
+  // said once as a notice, and its error stays on the save status's tooltip;
+  // the next copy or save that succeeds clears it, and a later failure is said
+  // again.
   function recoveryFailed(err) {
     const cause = err && typeof err.message === 'string' ? err.message : String(err);
     const text = 'Unsaved changes to ' + (state.docName || 'this document') +
       ' could not be kept in a recovery copy (' + cause + '), so save them to keep them.';
-    savedIndicator(text);
+    savedIndicator('Recovery copy could not be written: ' + cause);
     if (!recoveryFailure) toast(text, 'error');
     recoveryFailure = text;
   }

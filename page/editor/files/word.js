@@ -24,6 +24,8 @@
       const model = await invoke('import_docx', { id: id });
       const now = await invoke('now_iso');
       const manifest = DocModel.toManifest(model, now);
+      // Settings that were not kept cannot ask Word to embed fonts: Word's own default is not to.
+      if (!model.settings) manifest.fontEmbedding = { embedSelected: false };
       const modelFurniture = DocModel.furnitureFromModel(model);
       const furniture = Object.keys(modelFurniture).length
         ? modelFurniture

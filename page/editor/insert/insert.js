@@ -163,7 +163,7 @@
   // A count typed into the table dialog: a whole number in base 10, 3 for an
   // empty field, 0 or no number, else kept between 1 and `max`.
   function tableCount(text, max) {
-    const n = parseInt(String(text == null ? '' : text), 10);
+    const n = parseInt(String(text ?? ''), 10);
     if (!n) return TABLE_DEFAULT_COUNT;
     return Math.min(max, Math.max(1, n));
   }

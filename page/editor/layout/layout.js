@@ -572,23 +572,6 @@
     scheduleRepaginate();
   }
 
-  function scrollToElement(target, where) {
-    if (!target) return;
-    if (PageView.active()) {
-      PageView.showElement(target, where);
-      return;
-    }
-    const scroller = el('doc-scroll');
-    if (!scroller) return;
-    const zoom = state.effectiveZoom || 1;
-    const w = target.ownerDocument && target.ownerDocument.defaultView;
-    const top = (target.getBoundingClientRect().top + (w ? w.scrollY : 0)) * zoom;
-    const frame = el('doc-frame');
-    const frameTop = frame ? frame.getBoundingClientRect().top - scroller.getBoundingClientRect().top + scroller.scrollTop : 0;
-    const offset = where === 'center' ? scroller.clientHeight / 3 : 40;
-    scroller.scrollTo({ top: Math.max(0, frameTop + top - offset), behavior: 'smooth' });
-  }
-
   // `headings`: the flow's scan, when a layout has just made it.
   function refreshOutline(headings) {
     if (!state.flow) return;
@@ -605,16 +588,15 @@
       sel.removeAllRanges();
       sel.addRange(r);
       state.flow.focus({ preventScroll: true });
-      scrollToElement(heading, 'top');
+      EditorCaret.scrollToElement(heading, 'top');
     }, headings);
   }
 
   root.EditorLayout = { blockAtCaret, currentPage, groupedCount, identifyBlocks,
     get lastLayoutCost() { return lastLayoutCost; }, layoutAfterFrame, layoutTimes, noteInputLag, repaginate,
-    scheduleRepaginate, scrollToElement };
+    scheduleRepaginate };
 
   EditorContext.on('layoutIfPending', layoutIfPending);
   EditorContext.on('repaginate', repaginate);
   EditorContext.on('scheduleLayout', scheduleRepaginate);
-  EditorContext.on('scrollToElement', scrollToElement);
 })(typeof window !== 'undefined' ? window : globalThis);

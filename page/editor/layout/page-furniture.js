@@ -412,7 +412,7 @@
     const count = total || pages;
     const boxes = [];
     for (let i = start; i < pages; i++) {
-      const out = ['<div class="ruvivudod-page" style="' + PageDoc.escapeHtml(pageBoxStyle(i, gap, start)) + '">'];
+      const out = ['<div class="ruvivudod-page" style="' + PageText.escapeHtml(pageBoxStyle(i, gap, start)) + '">'];
       if (!forExport || prints) {
         const bg = furnitureHtml('background', i, count);
         if (bg) out.push('<div class="pg-background">' + bg + '</div>');

@@ -432,7 +432,7 @@
     r.setStartBefore(marks[0]);
     r.setEndAfter(marks[marks.length - 1]);
     EditorCaret.selectRange(r);
-    EditorContext.emit('scrollToElement', marks[0], 'center');
+    EditorCaret.scrollToElement(marks[0], 'center');
   }
 
   function stepChange(direction) {
@@ -491,31 +491,11 @@
 
   // ---------------------------------------------------------------- comments
 
-  function commentPaneOpen() {
-    const pane = el('comments-pane');
-    return Boolean(pane && !pane.hidden);
-  }
-
-  function citationPaneOpen() {
-    const pane = el('cite-sidebar');
-    return Boolean(pane && !pane.hidden);
-  }
-
-  // The room beside the page follows whether either side pane is open.
-  function fitSidePanes() {
-    const either = commentPaneOpen() || citationPaneOpen();
-    const editor = el('editor');
-    if (editor) editor.classList.toggle('has-cite-sidebar', either);
-    state.paneFit = either;
-    const handle = el('cite-handle');
-    if (handle) handle.hidden = !either;
-  }
-
   function setCommentPane(open) {
     const pane = el('comments-pane');
     if (!pane) return;
     pane.hidden = !open;
-    fitSidePanes();
+    EditorPanes.fitSidePanes();
     const button = el('btn-comments-pane');
     if (button) button.setAttribute('aria-expanded', open ? 'true' : 'false');
     if (open) renderComments();
@@ -673,15 +653,15 @@
     const ids = Comments.idsAt(target);
     activeComment = ids.length ? ids[0] : null;
     Comments.focus(state.flow, activeComment);
-    if (commentPaneOpen()) renderComments();
+    if (EditorPanes.commentPaneOpen()) renderComments();
   }
 
   function showComment(id) {
     activeComment = id;
     const first = Comments.select(state.doc, state.flow, id);
-    if (first) EditorContext.emit('scrollToElement', first, 'center');
+    if (first) EditorCaret.scrollToElement(first, 'center');
     Comments.focus(state.flow, id);
-    if (commentPaneOpen()) renderComments();
+    if (EditorPanes.commentPaneOpen()) renderComments();
   }
 
   // Comments on the selection (a caret: the word around it); the thread is
@@ -778,7 +758,7 @@
     activeComment = null;
     showTrackingButton();
     accountAuthor();
-    if (commentPaneOpen()) renderComments();
+    if (EditorPanes.commentPaneOpen()) renderComments();
   }
 
   // A control that changes the document refuses in a locked form, as edit() does.
@@ -808,7 +788,7 @@
     on('btn-comment-new', 'click', reviewEdit(() => newComment()));
     on('btn-comment-prev', 'click', () => stepComment(-1));
     on('btn-comment-next', 'click', () => stepComment(1));
-    on('btn-comments-pane', 'click', () => setCommentPane(!commentPaneOpen()));
+    on('btn-comments-pane', 'click', () => setCommentPane(!EditorPanes.commentPaneOpen()));
     on('btn-comment-delete', 'click', reviewEdit(() => deleteComment()));
     on('comments-close', 'click', () => setCommentPane(false));
     on('comments-show-resolved', 'change', () => renderComments());
@@ -819,5 +799,4 @@
     stepChange, stepComment, syncReviewerField, tellUntracked, trackAuthor, trackDelete, trackInsertedSince,
     trackPasted, trackReplaceSelection, tracking, whoIsCommenting, wireReview };
 
-  EditorContext.on('fitSidePanes', fitSidePanes);
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -238,7 +238,7 @@
     const sel = state.doc.defaultView.getSelection();
     sel.removeAllRanges();
     sel.addRange(range);
-    if (a.node.parentElement) EditorLayout.scrollToElement(a.node.parentElement, 'center');
+    if (a.node.parentElement) EditorCaret.scrollToElement(a.node.parentElement, 'center');
     findFrom = m.end;
     findStatus('Match ' + m.ordinal + ' of ' + m.count + '.');
     if (replace) {

@@ -46,7 +46,7 @@
     wireChoiceFocus();
     EditorInsert.buildSymbolMenu();
     // Fitting lays the whole window out; a conversion's window is never shown.
-    EditorContext.emit('whenShown', () => RibbonFit.relayout());
+    EditorNotices.whenShown(() => RibbonFit.relayout());
   }
 
   // The page views and the left margin's selection bar, with the editor's hooks.

@@ -4,33 +4,22 @@
 // beside it. For the logic of the frame's events, the shortcuts, the clipboard,
 // the caret keeper and the form lock; what needs layout or the engine's editing
 // commands is tested in the real engine.
-const fs = require('node:fs');
-const path = require('node:path');
 const { JSDOM } = require('jsdom');
 const { loadEditor } = require('../../lib/editor-env.js');
-const { paginateScripts } = require('../../lib/page-env.js');
+const { scriptList, keepSelectionOnFocus, INDEX } = require('../../lib/page-env.js');
+const { pageScript, PAGE_DIR } = require('../../lib/page-main.js');
+const { bodyHtml } = require('../../lib/ribbon-env.js');
 
-const ROOT = path.join(__dirname, '..', '..', '..');
-const read = (p) => fs.readFileSync(path.join(ROOT, p), 'utf8');
+// The page modules, in the page's own order (the editor's files are loaded by loadEditor).
+const MODULES = scriptList(INDEX).filter((src) => !src.startsWith('editor/'));
 
-const MODULES = ['page/base64.js', 'page/page-doc.js', 'page/shell/ulid.js', 'page/shell/block-ids.js', 'page/paste.js', 'page/doc-sanitise.js', ...paginateScripts(), 'page/page-view.js',
-  'page/margin-select.js', 'page/wrap.js', 'page/tables.js', 'page/table-resize.js', 'page/block-memo.js', 'page/picture-sources.js', 'page/commands.js', 'page/history.js',
-  'page/shell/clipboard-images.js', 'page/tabs.js', 'page/content-controls.js', 'page/doc-protect.js', 'page/comments.js',
-  'page/track.js', 'page/outline.js'];
+// The product's own markup: the editor column, the dialogs and the toasts of
+// page/index.html, as the ribbon's tests read it.
+const PAGE = '<!doctype html><html><body>' + bodyHtml() + '</body></html>';
 
-const PAGE = `<!doctype html><html><body>
-<div id="form-lock" hidden><button id="form-unlock">Unlock for editing</button><button id="form-remove-lock">Remove protection</button></div>
-<div class="ribbon-panel" data-tab="home"></div><div class="ribbon-panel" data-tab="review"></div><div class="ribbon-panel" data-tab="view"></div>
-<button id="btn-protect-form">Protect form</button><button id="btn-unprotect-form" disabled>Remove protection</button>
-<button id="btn-undo"></button><button id="btn-redo"></button><input id="image-alt">
-<div id="doc-scroll"></div>
-<div class="modal hidden" id="modal-password"><h3 id="password-title">Password</h3><p id="password-message"></p>
-<input type="password" id="password-input"><label id="password-again-row"><input type="password" id="password-again"></label>
-<p id="password-error" role="alert" hidden></p><button id="password-ok">OK</button></div>
-</body></html>`;
-
-// What the typing group's tests watch, and the doubles for the work that needs
-// the real engine: a layout pass, the dialogs, the ribbon, the files.
+// What the typing group's tests watch, the answers of the groups not loaded
+// (the ribbon, the files), and the doubles for the work that needs the real
+// engine or a person: a layout pass, printing, the dialogs.
 function editorOptions(log, win) {
   const note = (...entry) => () => { log.push(entry); };
   return {
@@ -53,13 +42,10 @@ function editorOptions(log, win) {
       openFind(field) { log.push(['find', field]); },
     },
     doubles: {
-      EditorLayout: { repaginate: note('repaginate'), layoutAfterFrame: note('layout'), noteInputLag() {}, blockAtCaret: () => null },
+      EditorLayout: { repaginate: note('repaginate'), layoutAfterFrame: note('layout') },
       EditorPageSetup: { printDocument: note('print'), openFurnitureDialog(kind) { log.push(['dialog', kind]); } },
-      EditorFrame: { keepTripleClickInBlock: note('triple') },
-      EditorCitations: { rememberCitationSignature() {} },
       EditorInsertDialogs: { openEquation: note('dialog', 'equation'), openChart: note('dialog', 'chart') },
       EditorDocumentDialogs: { openSectionDialog(id) { log.push(['dialog', 'section', id]); }, openNoteEditor(id) { log.push(['dialog', 'note', id]); } },
-      EditorZoom: { setZoom(z) { log.push(['zoom', Math.round(z * 100) / 100]); } },
     },
   };
 }
@@ -67,7 +53,7 @@ function editorOptions(log, win) {
 function makeEditor(options = {}) {
   const page = new JSDOM(PAGE, { runScripts: 'outside-only', pretendToBeVisual: true });
   const win = page.window;
-  for (const m of MODULES) win.eval(read(m));
+  for (const src of MODULES) win.eval(pageScript(src, PAGE_DIR) + '\n//# sourceURL=' + src);
   const log = [];
   const made = editorOptions(log, win);
   Object.assign(made.context, options.context);
@@ -77,20 +63,13 @@ function makeEditor(options = {}) {
   const E = new Proxy({}, { get: (_, key) => (key in own ? own[key] : published[key]) });
   const editor = { page, win, E, ctx, log, state: ctx.state };
 
-  // Mounts a document part in a frame of its own, as the page core's mount does.
+  // Mounts a document part in a frame of its own, with the frame's rules for the
+  // live parts, as the page core's mount does.
   editor.mount = (flowHtml, manifest = { page: { size: 'A4' } }) => {
-    const frame = new JSDOM('<!doctype html><html lang="en"><head><style>.flow ol.s-footnotes[data-note-kind="foot"]{display:none}</style></head>' +
+    const frame = new JSDOM('<!doctype html><html lang="en"><head><style>' + E.liveCss + '</style></head>' +
       '<body><div id="flow" class="flow" contenteditable="true">' + flowHtml + '</div></body></html>', { pretendToBeVisual: true });
     frame.window.focus = () => {};
-    // The engine keeps a selection that already lies in the editing host it focuses;
-    // jsdom moves it to the host's start.
-    const focus = frame.window.HTMLElement.prototype.focus;
-    frame.window.HTMLElement.prototype.focus = function (...args) {
-      const sel = frame.window.getSelection();
-      const kept = sel.rangeCount && this.contains(sel.getRangeAt(0).startContainer) ? sel.getRangeAt(0).cloneRange() : null;
-      focus.apply(this, args);
-      if (kept) { sel.removeAllRanges(); sel.addRange(kept); }
-    };
+    keepSelectionOnFocus(frame.window);
     const doc = frame.window.document;
     const flow = doc.getElementById('flow');
     editor.frame = frame;

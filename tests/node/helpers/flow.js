@@ -2,7 +2,7 @@
 // A document flow in jsdom for the command layer's tests. Markup is written with the
 // selection in it: "|" is a caret, "{" and "}" the start and end of a selection.
 const { JSDOM } = require('jsdom');
-const Commands = require('../../../page/commands.js');
+const Commands = require('../../../page/commands/commands.js');
 
 const MARKS = /[|{}]/;
 

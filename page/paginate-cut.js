@@ -40,28 +40,56 @@
     return /\s/.test(ch);
   }
 
-  function textOf(index) {
-    let s = '';
-    for (const n of index.nodes) s += n.data;
-    return s;
+  // The first offset a search measures; doubled until it no longer fits.
+  const FIRST_PROBE = 256;
+
+  // The offset just after the last white space before `k` in the indexed
+  // text, or 0 when there is none.
+  function wordStartBefore(index, k) {
+    const { nodes, starts } = index;
+    // The last node that begins before `k`.
+    let lo = 0;
+    let hi = nodes.length - 1;
+    while (lo < hi) {
+      const mid = Math.ceil((lo + hi) / 2);
+      if (starts[mid] < k) lo = mid;
+      else hi = mid - 1;
+    }
+    let i = lo;
+    for (; i >= 0; i--) {
+      const data = nodes[i].data;
+      for (let j = Math.min(k - starts[i], data.length) - 1; j >= 0; j--) {
+        if (isSpace(data[j])) return starts[i] + j + 1;
+      }
+    }
+    return 0;
   }
 
-  // Binary search for the largest offset whose `fits(k)` holds, backed up to
-  // a word boundary; null when there is no interior break.
+  // The largest offset whose `fits(k)` holds, backed up to a word boundary;
+  // null when there is no interior break. A test measures the text up to its
+  // offset, so the offsets tried grow from the start of the block, doubling,
+  // before the binary search: the search then costs about what fits on the
+  // page, not the whole block (a paragraph of a thousand pages is cut one
+  // page at a time).
   function lastFitting(el, index, fits) {
     const len = index.total;
     if (!len) return null;
     let lo = 0;
     let hi = len;
+    for (let probe = FIRST_PROBE; probe < len; probe *= 2) {
+      if (!fits(probe)) {
+        hi = probe - 1;
+        break;
+      }
+      lo = probe;
+    }
     while (lo < hi) {
       const mid = Math.ceil((lo + hi) / 2);
       if (fits(mid)) lo = mid;
       else hi = mid - 1;
     }
     if (lo === 0 || lo === len) return null;
-    const text = textOf(index);
-    let k = lo;
-    while (k > 0 && !isSpace(text[k - 1])) k--;
+    const k = wordStartBefore(index, lo);
     return k > 0 ? k : lo;
   }
 
@@ -165,11 +193,20 @@
     return c;
   }
 
+  const MANY_CHILDREN = 64;
   function cutTextBlock(el, offset) {
     const index = textIndex(el);
     const p = resolveIn(index, offset, true);
     if (!p || offset <= 0 || offset >= index.total) return null;
     const d = docOf(el);
+    // Out of the document while its children move, a move costs the same
+    // however many children the block has; in it, a paragraph of a million
+    // runs took time growing with the square of their number. (The range is
+    // made afterwards: taking the block out would move a range within it.)
+    const parent = el.parentNode;
+    const next = el.nextSibling;
+    const many = parent && el.childNodes.length > MANY_CHILDREN;
+    if (many) el.remove();
     const r = d.createRange();
     r.setStart(p.node, p.offset);
     // At the start of an element's text the whole element goes to the tail:
@@ -180,14 +217,23 @@
       while (n.parentNode && n.parentNode !== el && n.parentNode.firstChild === n) n = n.parentNode;
       if (n !== p.node) r.setStartBefore(n);
     }
+    // The children after the one the cut falls in go over whole, taken from
+    // the end; the range splits only that one.
+    let top = r.startContainer === el ? el.childNodes[r.startOffset] || null : r.startContainer;
+    while (top && top.parentNode !== el) top = top.parentNode;
+    const rest = d.createDocumentFragment();
+    if (top) while (top.nextSibling) rest.insertBefore(el.lastChild, rest.firstChild);
     r.setEnd(el, el.childNodes.length);
     const frag = r.extractContents();
     const cont = continuationOf(el);
     cont.appendChild(frag);
+    cont.appendChild(rest);
     el.setAttribute(CUT, '1');
+    if (many) parent.insertBefore(el, next);
     el.after(cont);
     return cont;
   }
+
 
   // The height of a table's own header rows, which every piece repeats.
   function headHeight(table) {
@@ -669,6 +715,17 @@
         while (tailStrip.firstChild) strip.appendChild(tailStrip.firstChild);
         tailStrip.remove();
       }
+    }
+    if (tail.childNodes.length > MANY_CHILDREN && tail.parentNode) {
+      // Out of the document while they move, and put into the head at once.
+      const parent = tail.parentNode;
+      const next = tail.nextSibling;
+      tail.remove();
+      const moved = d.createDocumentFragment();
+      while (tail.firstChild) moved.appendChild(tail.firstChild);
+      head.appendChild(moved);
+      parent.insertBefore(tail, next);
+      return;
     }
     while (tail.firstChild) head.appendChild(tail.firstChild);
   }

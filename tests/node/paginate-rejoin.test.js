@@ -207,3 +207,39 @@ test('the caret saved from what each block holds counts as reading the flow from
   assert.ok(empty.empty, 'a caret in an empty block is saved as such');
   assert.equal(P.emptyBlocksAt(flow, empty.start)[empty.ordinal], flow.lastElementChild);
 });
+
+test('a paragraph of many runs cut and rejoined is the paragraph it was, and the cut keeps its place in the flow', () => {
+  const Cut = require('../../page/paginate-cut.js');
+  const runs = [];
+  for (let i = 0; i < 300; i++) runs.push(i % 2 ? '<span>b' + i + ' </span>' : '<strong>a' + i + ' </strong>');
+  const whole = '<p>' + runs.join('') + '</p>';
+  // cut inside a run, at the start of a run, and in the first and last runs
+  for (const at of [1, 'a0 '.length, 400, 1000]) {
+    const flow = flowOf('<h1>before</h1>' + whole + '<p>after</p>');
+    const p = flow.children[1];
+    const text = p.textContent;
+    const tail = Cut.cutTextBlock(p, at);
+    assert.ok(tail, 'cut at ' + at);
+    assert.equal(p.textContent, text.slice(0, at), 'head at ' + at);
+    assert.equal(tail.textContent, text.slice(at), 'tail at ' + at);
+    assert.deepEqual(Array.from(flow.children, (c) => c.tagName), ['H1', 'P', 'P', 'P']);
+    assert.equal(flow.children[2], tail);
+    assert.equal(P.normalise(flow), true);
+    assert.equal(flow.innerHTML, '<h1>before</h1>' + whole + '<p>after</p>', 'rejoined at ' + at);
+  }
+});
+
+test('the search for where a block is cut measures about what fits, not the whole block', () => {
+  const Cut = require('../../page/paginate-cut.js');
+  const flow = flowOf('<p>' + 'word '.repeat(200000) + '</p>');
+  const p = flow.firstElementChild;
+  const index = require('../../page/paginate-caret.js').textIndex(p);
+  for (const fitting of [3, 700, 5000]) {
+    const tried = [];
+    const k = Cut.lastFitting(p, index, (j) => { tried.push(j); return j <= fitting; });
+    assert.equal(k, fitting - (fitting % 5) || fitting, 'cut for ' + fitting);
+    // each test measures the text up to its offset: none reaches far past what fits
+    assert.ok(Math.max(...tried) <= 2 * fitting + 256, 'largest offset measured for ' + fitting + ': ' + Math.max(...tried));
+    assert.ok(tried.length <= 40, 'tests for ' + fitting + ': ' + tried.length);
+  }
+});

@@ -100,9 +100,10 @@ TEST(Props, ValuesAndWhatLeavesThemAlone) {
   EXPECT_EQ(read_all(p, "<w:sz w:val=\"x\"/><w:bCs/><w:szCs w:val=\"20\"/><w:iCs/>"),
             (std::vector<bool>{true, true, true, true}));
   // Complex-script bold and italic have no model field: they are kept. The
-  // complex-script size is read (right-to-left runs are set at it).
+  // complex-script size is read (right-to-left runs are set at it) and kept,
+  // to be written back.
   Props kept;
-  kept.kept = {"bCs", "iCs"};
+  kept.kept = {"bCs", "szCs=20", "iCs"};
   kept.size_cs_pt = 10.0f;
   EXPECT_EQ(p, kept);
 }

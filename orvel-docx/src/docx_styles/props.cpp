@@ -94,6 +94,8 @@ bool Props::read(const orvel_xml::Event& element) {
   } else if (name == "w:szCs") {
     if (val)
       if (auto half_points = decimal(*val)) size_cs_pt = static_cast<float>(*half_points * 0.5);
+    // Kept too, so a complex-script size of the run's own is written back.
+    return docx_keep::read(element, docx_keep::kRunGroup, kept);
   } else if (name == "w:color") {
     if (val == "auto") {
       color = "AUTO";

@@ -268,7 +268,10 @@ test('keys, Enter, a join across a page end and undo while a long layout goes on
   assert.equal(sliced.pages, whole.pages, 'pages');
   assert.deepEqual(sliced.starts, whole.starts, 'the text that begins each page');
   sameText(sliced.layer, whole.layer, 'the pages drawn after the slices and after a whole layout');
-  assert.ok(sliced.pages > before.pages || sliced.starts[10] !== before.starts[10], 'the Enters moved the pages');
+  // Widow and orphan control leaves pages a line or two short, so the pages
+  // after the Enters move where that room runs out, not at a page known here.
+  const moved = sliced.starts.filter((s, k) => k > 4 && s !== before.starts[k]).length;
+  assert.ok(sliced.pages > before.pages || moved > 0, 'the Enters moved the pages after their own');
 });
 
 // A block whose last word went to a second line only because it ran on into

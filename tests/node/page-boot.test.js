@@ -270,6 +270,48 @@ test('an open cancelled from the Opening card leaves the document on screen, whi
   page.window.close();
 });
 
+test('a Word file whose open is cancelled while it is read leaves the document on screen', async () => {
+  const OTHER = 'e' + 'fedcba9876543210'.repeat(2);
+  let release = null;
+  const model = { title: 'Other', blocks: [{ kind: 'p', style: 'Body', runs: [{ text: 'Other' }] }] };
+  const answers = Object.assign(baseAnswers(), {
+    launch_document: { id: FILE_ID, name: 'Report.orvd' },
+    file_watch: null,
+    import_docx: () => new Promise((resolve) => { release = () => resolve(model); }),
+  });
+  const page = loadPage({ shell: fakeShell(answers), expose: ['state', 'openPath', 'fileNames'] });
+  await settled(page);
+  const core = page.window.__core;
+  core.fileNames[OTHER] = 'Other.docx';
+  const shown = () => ({ path: core.state.path, heading: core.state.flow.querySelector('h1').textContent, ready: core.state.ready });
+  const before = shown();
+  const opening = core.openPath(OTHER);
+  await until(() => release && page.document.querySelector('#opening .opening-cancel'), 2000, 'the Opening card');
+  page.document.querySelector('#opening .opening-cancel').click();
+  assert.equal(await opening, false);
+  release();
+  await new Promise((r) => setTimeout(r, 50));
+  assert.deepEqual(shown(), before);
+  assert.equal(page.document.getElementById('opening'), null);
+
+  // Once the file is read, as its pages are about to be laid out.
+  release = null;
+  const watch = new page.window.MutationObserver(() => {
+    const text = page.document.querySelector('#opening .opening-text');
+    if (text && text.textContent.startsWith('Laying out')) page.document.querySelector('#opening .opening-cancel').click();
+  });
+  watch.observe(page.document.body, { subtree: true, childList: true, characterData: true });
+  const beforeLayout = core.openPath(OTHER);
+  await until(() => release, 2000, 'the read');
+  release();
+  assert.equal(await beforeLayout, false);
+  watch.disconnect();
+  assert.deepEqual(shown(), before);
+  const said = toasts(page.document).map((n) => n.text).filter((text) => text.includes('Other'));
+  assert.deepEqual(said, ['Opening Other.docx was cancelled', 'Opening Other.docx was cancelled']);
+  page.window.close();
+});
+
 test('stored preferences: a dark theme and the ribbon at the bottom', async () => {
   const page = loadPage({ storage: { 'ruvivudod.theme': 'dark', 'ruvivudod.ribbonPosition': 'bottom' }, expose: ['state', 'toggleTheme'] });
   await settled(page);

@@ -14,14 +14,24 @@
   // many comments and tracked changes came with it, and the notes on what came
   // in differently open in the import-notes dialog; the answer is true, or
   // false after an error notice with the reader's text, the document on screen
-  // left as it was. In a conversion (`options.convert`) nothing is shown, the
-  // notes go to `options.collect` and a failure is thrown.
+  // left as it was; a Cancel on the card while the file is read, or before its
+  // pages are laid out, answers false with the document on screen as it was.
+  // In a conversion (`options.convert`) nothing is shown, the notes go to
+  // `options.collect` and a failure is thrown.
   async function openWord(id, options) {
     const o = options || {};
     const label = EditorTitle.fileLabel(id);
     try {
       if (!o.convert) EditorNotices.opening.show(label);
-      const model = await invoke('import_docx', { id: id });
+      // A cancel while the file is read drops what the read brings; one before
+      // the mount leaves the document on screen.
+      const cancelled = () => {
+        toast('Opening ' + label + ' was cancelled');
+        return false;
+      };
+      const reading = invoke('import_docx', { id: id });
+      const model = o.convert ? await reading : await Promise.race([reading, EditorNotices.opening.whenCancelled()]);
+      if (!model) return cancelled();
       const now = await invoke('now_iso');
       const manifest = DocModel.toManifest(model, now);
       // Settings that were not kept cannot ask Word to embed fonts: Word's own default is not to.
@@ -48,7 +58,8 @@
         comments: review.comments, changes: review.changes,
         carried: carried.carried, carriedAssets: carried.carriedAssets
       };
-      await EditorFiles.loadState(loaded);
+      if (!o.convert && EditorNotices.opening.cancelled) return cancelled();
+      if (!(await EditorFiles.loadState(loaded, o.convert ? null : () => !EditorNotices.opening.cancelled))) return cancelled();
       EditorNotices.opening.hide();
       if (state.flow && state.flow.querySelector('[data-field="cite"], section[data-cite-bibliography]')) EditorCitations.scheduleCitations(true, true);
       EditorFiles.leaveFilePage();

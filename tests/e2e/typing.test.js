@@ -121,6 +121,8 @@ test('undo in a 300-page document puts the caret back where the edit was and the
     const start = flow.querySelectorAll(':scope > .page-gap[data-page-start]')[page - 2];
     let p = start.nextElementSibling;
     if (p.hasAttribute('data-orvelpage-cont')) p = p.nextElementSibling;
+    // The first paragraph of the page that holds text (not one the Enters left empty).
+    while (p && !(p.firstChild && p.firstChild.nodeType === 3)) p = p.nextElementSibling;
     const r = d.createRange();
     r.setStart(p.firstChild, 20);
     r.collapse(true);
@@ -214,6 +216,8 @@ test('keys, Enter, a join across a page end and undo while a long layout goes on
     const flow = d.getElementById('flow');
     let p = flow.querySelectorAll(':scope > [data-page-start]')[page - 2].nextElementSibling;
     if (p.hasAttribute('data-orvelpage-cont')) p = p.nextElementSibling;
+    // The first paragraph of the page that holds text (not one the Enters left empty).
+    while (p && !(p.firstChild && p.firstChild.nodeType === 3)) p = p.nextElementSibling;
     const r = d.createRange();
     r.setStart(p.firstChild, offset);
     r.collapse(true);
@@ -231,9 +235,10 @@ test('keys, Enter, a join across a page end and undo while a long layout goes on
   const before = await pageBreaks(driver);
   const at = await caretAtPageStart(5, 20);
 
-  // Two Enters move every later page down: the layout after them runs to the
-  // end of the document, a slice at a time.
-  await driver.actions().sendKeys(Key.ENTER, Key.ENTER).perform();
+  // Six Enters move every later page down (more than the line or two of room
+  // widow and orphan control leaves on a page): the layout after them runs
+  // to the end of the document, a slice at a time.
+  await driver.actions().sendKeys(Key.ENTER, Key.ENTER, Key.ENTER, Key.ENTER, Key.ENTER, Key.ENTER).perform();
   await until(driver, () => Boolean(document.getElementById('doc-frame').contentDocument
     .querySelector('#flow > [data-orvelpage-short]')), 10000);
   await driver.actions().sendKeys('slice').perform();

@@ -1,7 +1,8 @@
 // Drawings and embedded objects of the body: pictures (DrawingML blips and
 // VML image data) come in as picture blocks or picture runs; text boxes as
-// "textbox" blocks holding their paragraphs; charts, SmartArt and shapes
-// without a picture or text are left out and counted. Each picture part is
+// "textbox" blocks holding their paragraphs; SmartArt as the shapes Word
+// drew it as; charts and shapes without a picture or text that cannot be
+// kept are left out and counted. Each picture part is
 // read and encoded once per import, and all pictures together are held to
 // 512 MiB of bytes, every reference counted.
 #include <cmath>
@@ -12,9 +13,11 @@
 #include "docx_chart/read.h"
 #include "docx_chartkeep/keep.h"
 #include "docx_common/attributes.h"
+#include "docx_furniture/part.h"
 #include "docx_import/stages.h"
 #include "docx_package/parts.h"
 #include "docx_preview/preview.h"
+#include "docx_shape/diagram.h"
 #include "docx_shape/keep.h"
 #include "docx_shape/tree.h"
 #include "orvel_base/base64.h"
@@ -267,6 +270,55 @@ void text_box_end(ImportPass& pass) {
   }
 }
 
+// A SmartArt drawing as a group of the shapes of its drawing part, with
+// that part's relationships (their targets made absolute, as the keeper
+// reads a target starting with "/").
+struct DiagramDrawing {
+  std::string xml;
+  std::unordered_map<std::string, docx_shape::Rel> rels;
+};
+
+// The drawing part is named by the diagram's data part; a file that names
+// it only among the main part's relationships has it there, alone.
+std::optional<DiagramDrawing> diagram_drawing(ImportPass& pass, std::string_view xml) {
+  constexpr std::string_view kDrawingType =
+      "http://schemas.microsoft.com/office/2007/relationships/diagramDrawing";
+  const std::optional<docx_shape::Node> tree = docx_shape::parse(xml);
+  const docx_shape::Node* ids = tree ? tree->find("dgm:relIds") : nullptr;
+  if (!ids) return std::nullopt;
+  std::optional<std::string> drawing_id;
+  if (const auto data = pass.document_rels.find(ids->get("r:dm").value_or(""));
+      data != pass.document_rels.end()) {
+    if (const auto text = read_part(pass.package, part_of(data->second)))
+      drawing_id = docx_shape::diagram_drawing_id(*text);
+  }
+  if (!drawing_id) {
+    for (const auto& [rel_id, rel] : pass.document_shape_rels) {
+      if (rel.type != kDrawingType || rel.external) continue;
+      if (drawing_id) return std::nullopt;  // more than one: which is not known
+      drawing_id = rel_id;
+    }
+  }
+  const auto rel =
+      drawing_id ? pass.document_shape_rels.find(*drawing_id) : pass.document_shape_rels.end();
+  if (rel == pass.document_shape_rels.end() || rel->second.type != kDrawingType ||
+      rel->second.external)
+    return std::nullopt;
+  const std::string part = part_of(rel->second.target);
+  const auto text = read_part(pass.package, part);
+  if (!text) return std::nullopt;
+  auto group = docx_shape::diagram_group(xml, *text, *pass.theme);
+  if (!group) return std::nullopt;
+  DiagramDrawing out;
+  out.xml = std::move(*group);
+  if (const auto rels_text = read_part(pass.package, rels_part_of(part))) {
+    out.rels = docx_shape::relationships(*rels_text);
+    for (auto& [rel_id, r] : out.rels)
+      if (!r.external) r.target = "/" + target_part(part, r.target);
+  }
+  return out;
+}
+
 // A drawing of a body paragraph kept whole, with its preview: true when it
 // was kept (and skipped in the stream). Each stretch of the main part is
 // offered once; a drawing that cannot be cut out stops the offers.
@@ -289,9 +341,21 @@ bool keep_whole(ImportPass& pass, orvel_xml::Reader& reader, const Event& e) {
     return read_bytes(pass.package, name);
   };
   const std::string id = "shape" + std::to_string(pass.shape_count + 1);
-  const std::string_view xml = rest.substr(0, *length);
-  auto kept = docx_shape::keep_with({xml, id, pass.document_namespaces, pass.document_shape_rels,
+  std::string_view xml = rest.substr(0, *length);
+  // A SmartArt diagram comes in as the shapes Word last drew it as.
+  std::optional<DiagramDrawing> diagram;
+  if (xml.find("/diagram\"") != std::string_view::npos) {
+    diagram = diagram_drawing(pass, xml);
+    if (!diagram) return false;
+    xml = diagram->xml;
+  }
+  auto kept = docx_shape::keep_with({xml, id, pass.document_namespaces,
+                                     diagram ? diagram->rels : pass.document_shape_rels,
                                      *pass.theme, pass.drawing_budget, media, false});
+  if (diagram) {
+    if (!kept) return false;
+    ++pass.counters.smartart_as_shapes;
+  }
   if (!kept) {
     // Read in the stream instead: a text box it holds takes the drawing's
     // anchor, which the paragraph's end keeps when it is in front of or

@@ -19,6 +19,7 @@
 #include "docx_preview/preview.h"
 #include "docx_shape/diagram.h"
 #include "docx_shape/keep.h"
+#include "docx_shape/preview.h"
 #include "docx_shape/tree.h"
 #include "orvel_base/base64.h"
 #include "orvel_base/text.h"
@@ -379,6 +380,25 @@ bool keep_whole(ImportPass& pass, orvel_xml::Reader& reader, const Event& e) {
   return true;
 }
 
+// A chart that names no colours of its own takes the theme's accents in
+// turn, as Word draws it: a series each, or a slice each of a pie.
+void theme_colours(ImportPass& pass, docx_model::Chart& chart) {
+  if (!pass.theme)
+    pass.theme = docx_shape::Theme::read(
+        pass.theme_text ? std::optional<std::string_view>(*pass.theme_text) : std::nullopt);
+  const bool round = chart.type == "pie" || chart.type == "donut";
+  const std::size_t n = round ? chart.rows.size() : chart.columns.size() - 1;
+  std::vector<std::string> accents;
+  for (const char* name : {"accent1", "accent2", "accent3", "accent4", "accent5", "accent6"}) {
+    const auto found = pass.theme->colours.find(name);
+    if (found == pass.theme->colours.end()) return;
+    const auto& [r, g, b] = found->second;
+    accents.push_back(docx_shape::colour_text({r, g, b, 1}));
+  }
+  for (std::size_t i = 0; i < std::min<std::size_t>(n, 255); ++i)
+    chart.colours.push_back(accents[i % accents.size()]);
+}
+
 // A chart (c:chart): read into the model and, within the limits, kept with
 // its Word parts; in a table or a text box it is left out.
 void chart(ImportPass& pass, OpenDrawing& drawing, const Event& e) {
@@ -398,6 +418,7 @@ void chart(ImportPass& pass, OpenDrawing& drawing, const Event& e) {
   Block block;
   block.kind = "chart";
   block.chart = std::move(*read);
+  if (block.chart->colours.empty()) theme_colours(pass, *block.chart);
   ReportCounters& c = pass.counters;
   if (docx_chart::combines_types(*text)) ++c.charts_combined;
   if (pass.chart_count < 256) {

@@ -993,8 +993,10 @@ TEST(MainPass, ACoverPagesShapesStandWhereWordPutsThem) {
                                 p(r("inline")) +
                                 "</w:txbxContent></wps:txbx></wps:wsp>"
                                 "</a:graphicData></a:graphic></wp:inline></w:drawing></w:r>"));
-  ASSERT_EQ(outline(doc.blocks),
-            (Outline{"shape:", "p:after", "textbox:", "shape:", "shape:", "textbox:", "textbox:"}));
+  // A paragraph holding only floating drawings keeps its own empty line.
+  ASSERT_EQ(
+      outline(doc.blocks),
+      (Outline{"shape:", "p:after", "textbox:", "shape:", "shape:", "p:", "textbox:", "textbox:"}));
   // The empty box's rectangle is kept, behind the text, with its colour.
   ASSERT_TRUE(doc.blocks[0].shape && doc.blocks[0].wrap);
   EXPECT_EQ(doc.blocks[0].wrap->mode, "behind");
@@ -1017,13 +1019,13 @@ TEST(MainPass, ACoverPagesShapesStandWhereWordPutsThem) {
   ASSERT_TRUE(doc.blocks[3].wrap && doc.blocks[4].wrap);
   EXPECT_EQ(doc.blocks[3].wrap->mode, "behind");
   EXPECT_EQ(doc.blocks[4].wrap->mode, "front");
-  EXPECT_EQ(outline(doc.blocks[5].blocks), Outline{"p:Author"});
-  EXPECT_FALSE(doc.blocks[5].wrap);
-  // Drawn on its shape, it keeps the shape's height.
-  EXPECT_FALSE(doc.blocks[5].preview.empty());
-  EXPECT_EQ(doc.blocks[5].height_px, 200);
-  // An inline text box stays in the flow.
+  EXPECT_EQ(outline(doc.blocks[6].blocks), Outline{"p:Author"});
   EXPECT_FALSE(doc.blocks[6].wrap);
+  // Drawn on its shape, it keeps the shape's height.
+  EXPECT_FALSE(doc.blocks[6].preview.empty());
+  EXPECT_EQ(doc.blocks[6].height_px, 200);
+  // An inline text box stays in the flow.
+  EXPECT_FALSE(doc.blocks[7].wrap);
 }
 
 // A SmartArt diagram is drawn as the shapes Word last drew it as: the
@@ -1331,7 +1333,14 @@ TEST(MainPass, AnchoredPicturesKeepTheirWrap) {
     EXPECT_EQ(wrap->v.from, "paragraph");
     EXPECT_NEAR(wrap->v.offset, 16.8, 1e-9);
     EXPECT_DOUBLE_EQ(wrap->dist[2], 12);
+    // Alone in its paragraph, a floating picture leaves the paragraph its
+    // empty line, as Word lays it out.
+    EXPECT_EQ(
+        outline(doc_of(p(picture("wp:anchor", c.attrs, c.wrap)) + p(r("next")), parts).blocks),
+        (Outline{"image:", "p:", "p:next"}))
+        << c.wrap;
   }
+  // One in the line takes the line itself.
   const Document in_line = doc_of(p(picture("wp:inline", "", "")), parts);
   ASSERT_EQ(in_line.blocks.size(), 1u);
   EXPECT_EQ(in_line.blocks[0].kind, "image");

@@ -428,10 +428,35 @@ std::optional<std::string> gradient(Svg& svg, const Node& grad_fill) {
     out = "<linearGradient id=\"" + id + "\" x1=\"" + f(0.5 - dx) + "\" y1=\"" + f(0.5 - dy) +
           "\" x2=\"" + f(0.5 + dx) + "\" y2=\"" + f(0.5 + dy) + "\">";
   }
-  for (const auto& [at, colour] : stops) {
+  auto stop = [&](double at, const Colour& colour) {
     out += "<stop offset=\"" + f(at) + "\" stop-color=\"" + colour_text(colour) + "\"";
     if (colour.alpha < 1) out += " stop-opacity=\"" + f(colour.alpha) + "\"";
     out += "/>";
+  };
+  // Word blends two stops in linear light, not in the sRGB values, so its
+  // blends run lighter through the middle than a straight mix. Drawn as
+  // stops between them.
+  constexpr int kBetween = 8;
+  const auto linear = [](double v) {
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  const auto encoded = [](double v) {
+    return v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
+  };
+  for (std::size_t i = 0; i < stops.size(); ++i) {
+    stop(stops[i].first, stops[i].second);
+    if (i + 1 == stops.size() || !(stops[i + 1].first > stops[i].first)) continue;
+    const auto& [a_at, a] = stops[i];
+    const auto& [b_at, b] = stops[i + 1];
+    for (int k = 1; k < kBetween; ++k) {
+      const double u = static_cast<double>(k) / kBetween;
+      auto blend = [&](double x, double y) {
+        return encoded(linear(std::clamp(x, 0.0, 1.0)) * (1 - u) +
+                       linear(std::clamp(y, 0.0, 1.0)) * u);
+      };
+      stop(a_at + (b_at - a_at) * u, Colour{blend(a.r, b.r), blend(a.g, b.g), blend(a.b, b.b),
+                                            a.alpha + (b.alpha - a.alpha) * u});
+    }
   }
   out += grad_fill.child("a:path") ? "</radialGradient>" : "</linearGradient>";
   svg.defs += out;

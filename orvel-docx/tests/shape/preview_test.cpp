@@ -234,8 +234,15 @@ TEST(PreviewFills, DrawGradientsWithTheirStops) {
             "</a:gsLst><a:lin ang='5400000'/></a:gradFill>"),
       std::nullopt);
   EXPECT_NE(linear.find("<linearGradient id=\"g0\" x1=\"0.5\" y1=\"0\" x2=\"0.5\" y2=\"1\">"
-                        "<stop offset=\"0\" stop-color=\"#4472c4\" stop-opacity=\"0.5\"/>"
-                        "<stop offset=\"1\" stop-color=\"#ed7d31\"/></linearGradient>"),
+                        "<stop offset=\"0\" stop-color=\"#4472c4\" stop-opacity=\"0.5\"/>"),
+            std::string::npos)
+      << linear;
+  EXPECT_NE(linear.find("<stop offset=\"1\" stop-color=\"#ed7d31\"/></linearGradient>"),
+            std::string::npos)
+      << linear;
+  // Between them, Word blends in linear light (its PDF of a black-to-white
+  // ramp is far lighter than #808080 half way down).
+  EXPECT_NE(linear.find("<stop offset=\"0.5\" stop-color=\"#b37893\" stop-opacity=\"0.75\"/>"),
             std::string::npos)
       << linear;
   // Drawn in pixels, which a printed gradient needs: the path scaled down,
@@ -253,10 +260,20 @@ TEST(PreviewFills, DrawGradientsWithTheirStops) {
             "<a:fillToRect l='50000' t='50000' r='50000' b='50000'/></a:path></a:gradFill>"),
       std::nullopt);
   EXPECT_NE(radial.find("<radialGradient id=\"g0\" cx=\"0.5\" cy=\"0.5\" r=\"0.71\">"
-                        "<stop offset=\"0\" stop-color=\"#000000\"/>"
-                        "<stop offset=\"1\" stop-color=\"#ffffff\"/></radialGradient>"),
+                        "<stop offset=\"0\" stop-color=\"#000000\"/>"),
             std::string::npos)
       << radial;
+  EXPECT_NE(radial.find("<stop offset=\"0.5\" stop-color=\"#bcbcbc\"/>"), std::string::npos)
+      << radial;
+  EXPECT_NE(radial.find("<stop offset=\"1\" stop-color=\"#ffffff\"/></radialGradient>"),
+            std::string::npos)
+      << radial;
+  // Two stops of one colour stay that colour all the way.
+  const std::string flat =
+      item_body(shape("<a:gradFill><a:gsLst><a:gs pos='0'><a:srgbClr val='808080'/></a:gs><a:gs "
+                      "pos='100000'><a:srgbClr val='808080'/></a:gs></a:gsLst></a:gradFill>"),
+                std::nullopt);
+  EXPECT_NE(flat.find("<stop offset=\"0.5\" stop-color=\"#808080\"/>"), std::string::npos) << flat;
 
   // A gradient without a usable stop fills nothing; a solid fill stays a colour.
   const std::string empty = item_body(shape("<a:gradFill><a:gsLst/></a:gradFill>"), std::nullopt);

@@ -226,14 +226,15 @@ TEST(PreviewFills, FollowTheFirstFillElement) {
 
 TEST(PreviewFills, DrawGradientsWithTheirStops) {
   // Stops in order of position, along the a:lin angle (90 degrees: top to
-  // bottom); the path fills with the gradient.
+  // bottom) in the shape's own pixels; the path fills with the gradient.
   const std::string linear = item_body(
       shape("<a:xfrm><a:ext cx='100000' cy='50000'/></a:xfrm><a:gradFill><a:gsLst><a:gs "
             "pos='100000'><a:srgbClr val='ED7D31'/></a:gs>"
             "<a:gs pos='0'><a:srgbClr val='4472C4'><a:alpha val='50000'/></a:srgbClr></a:gs>"
             "</a:gsLst><a:lin ang='5400000'/></a:gradFill>"),
       std::nullopt);
-  EXPECT_NE(linear.find("<linearGradient id=\"g0\" x1=\"0.5\" y1=\"0\" x2=\"0.5\" y2=\"1\">"
+  EXPECT_NE(linear.find("<linearGradient id=\"g0\" gradientUnits=\"userSpaceOnUse\" x1=\"5.25\" "
+                        "y1=\"0\" x2=\"5.25\" y2=\"5.25\">"
                         "<stop offset=\"0\" stop-color=\"#4472c4\" stop-opacity=\"0.5\"/>"),
             std::string::npos)
       << linear;
@@ -252,6 +253,26 @@ TEST(PreviewFills, DrawGradientsWithTheirStops) {
                   "transform=\"translate(50000 25000) translate(-50000 -25000) scale(9525)\""),
       std::string::npos)
       << linear;
+
+  // At 45 degrees on a box twice as wide as tall, the angle stays the
+  // shape's own and the gradient spans the box corner to corner; a scaled
+  // angle turns with the box.
+  const auto turned = [&](std::string_view lin) {
+    return item_body(shape("<a:xfrm><a:ext cx='100000' cy='50000'/></a:xfrm><a:gradFill><a:gsLst>"
+                           "<a:gs pos='0'><a:srgbClr val='002060'/></a:gs><a:gs pos='100000'>"
+                           "<a:srgbClr val='FFFF00'/></a:gs></a:gsLst>" +
+                           std::string(lin) + "</a:gradFill>"),
+                     std::nullopt);
+  };
+  EXPECT_NE(turned("<a:lin ang='2700000' scaled='0'/>")
+                .find("gradientUnits=\"userSpaceOnUse\" x1=\"1.31\" y1=\"-1.31\" x2=\"9.19\" "
+                      "y2=\"6.56\""),
+            std::string::npos)
+      << turned("<a:lin ang='2700000' scaled='0'/>");
+  EXPECT_NE(turned("<a:lin ang='2700000' scaled='1'/>")
+                .find("<linearGradient id=\"g0\" x1=\"0.15\" y1=\"0.15\" x2=\"0.85\" y2=\"0.85\">"),
+            std::string::npos)
+      << turned("<a:lin ang='2700000' scaled='1'/>");
 
   // A path gradient runs from its focus outwards.
   const std::string radial = item_body(

@@ -11,10 +11,11 @@
 // flow's own, which no save, copy or snapshot writes), and no block's style does.
 //
 // Enter at which the editor splits the block itself hands the host on to the new
-// block, and Backspace by which it joins the block to the one above hands it on
-// to that one. Anything else gives the whole flow back before the engine acts: a
+// block, and Backspace or Delete by which it joins two blocks hands it on to the
+// joined one. Anything else gives the whole flow back before the engine acts: a
 // key that may cross the block's edges (any other Enter, an arrow at an edge,
-// Backspace at the start, any shortcut), a press of the pointer, a selection that
+// Backspace at the start, any shortcut but undo and redo, after which the host
+// follows the caret they put back), a press of the pointer, a selection that
 // leaves the block, a caret put by the editor (`selectRange`). The caret and the
 // focus come back with it.
 (function (root) {
@@ -44,7 +45,7 @@
   // Marked, the flow keeps a way to be focused (a script's, a tool's); focused,
   // it is the host again (see `wireTypingHost`).
   function markFlow(flow) {
-    flow.setAttribute(TYPING_MARK, '');
+    if (!flow.hasAttribute(TYPING_MARK)) flow.setAttribute(TYPING_MARK, '');
     if (!flow.hasAttribute('tabindex')) {
       flow.setAttribute('tabindex', '-1');
       typingHost.tabindex = true;
@@ -160,11 +161,31 @@
     return active === block || !active || active === state.doc.body || active.parentNode === state.flow;
   }
 
+  // After the editor put the caret back (undo, redo) or a layout moved it, while a
+  // block was the host: the block that holds the caret now is the host, or the
+  // whole flow is when that one cannot be. Marking and unmarking the flow makes the
+  // engine work out the style of every block again (about 15 ms at 300 pages), so
+  // the host moves between blocks without either.
+  function followTypingCaret() {
+    if (!typingHost.block) return;
+    const block = typingHostCandidate();
+    if (block) engageTypingHost(block);
+    if (!block || typingHost.block !== block) releaseTypingHost();
+  }
+
   // After a layout: a host block that it removed, or that lost the focus to another
-  // block, gives the flow back at once, before the next key is taken.
+  // block, hands the host on to the caret's block at once, before the next key is
+  // taken.
   function typingHostAfterLayout() {
     const block = typingHost.block;
-    if (block && (!block.isConnected || state.doc.activeElement !== block)) releaseTypingHost();
+    if (block && (!block.isConnected || state.doc.activeElement !== block)) followTypingCaret();
+  }
+
+  // Undo and redo keep the host: the caret they put back takes it along
+  // (`followTypingCaret`).
+  function historyKey(e) {
+    const key = String(e.key || '').toLowerCase();
+    return (e.ctrlKey || e.metaKey) && !e.altKey && (key === 'z' || (key === 'y' && !e.shiftKey));
   }
 
   // Whether the caret is at the start (`dir` < 0) or the end of the host block:
@@ -190,6 +211,7 @@
     // composition, a dead key): the host stays as it is, so the focus never moves
     // while the input method puts a character together.
     if (MODIFIER_KEYS.has(e.key) || IME_KEYS.has(e.key) || e.isComposing || e.keyCode === 229) return;
+    if (typingHost.block && historyKey(e)) return;
     const plain = !e.ctrlKey && !e.metaKey && !e.altKey;
     const block = plain ? typingHostCandidate() : null;
     if (!block) {
@@ -200,16 +222,18 @@
       engageTypingHost(block);
       return;
     }
-    // Enter that the editor splits the block at, or Backspace that joins it to
-    // the block above: the editor hands the host on itself (`handTypingHost`).
+    // Enter that the editor splits the block at, Backspace that joins it to the
+    // block above or Delete that joins the next one to it: the editor hands the
+    // host on itself (`handTypingHost`).
     // The block becomes the host first when it is not yet (the caret was just
     // put there), or the caret the editor puts after the key is the whole
     // flow's, and the engine reads the whole document for it (about 50 ms at
     // 300 pages).
     if (!e.shiftKey) {
       const sel = EditorCaret.frameSelection();
-      const joins = !EditorEvents.trackingOn() && EditorEvents.backspaceJoins(e, sel);
-      if (EditorEvents.enterSplits(e, sel) === block || (joins && joins.block === block)) {
+      const untracked = !EditorEvents.trackingOn();
+      const joins = untracked && (EditorEvents.backspaceJoins(e, sel) || EditorEvents.deleteJoins(e, sel));
+      if (EditorEvents.enterSplits(e, sel) === block || (joins && (joins.block === block || joins.above === block))) {
         engageTypingHost(block);
         return;
       }
@@ -255,7 +279,7 @@
     document.addEventListener('keydown', releaseTypingHost, true);
   }
 
-  root.EditorTypingHost = { atHostEdge, handTypingHost, typingHostHeld, wireTypingHost, wireTypingHostWindow };
+  root.EditorTypingHost = { atHostEdge, followTypingCaret, handTypingHost, typingHostHeld, wireTypingHost, wireTypingHostWindow };
 
   EditorContext.on('releaseTypingHost', releaseTypingHost);
   EditorContext.on('typingHostAfterLayout', typingHostAfterLayout);

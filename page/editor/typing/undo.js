@@ -152,6 +152,7 @@
     else if (from && !pageChanged && !furnitureBack) EditorLayout.layoutAfterFrame(from);
     else EditorLayout.repaginate(from && !furnitureBack ? { from } : undefined);
     Paginate.restoreCaret(state.flow, snapshot.caret);
+    EditorTypingHost.followTypingCaret();
     markDirty(true);
     EditorEdit.syncRibbon();
   }

@@ -537,6 +537,19 @@ test('in a long document the block typed in is its own editing host, and every k
   assert.equal(now.paragraphs, start.paragraphs + 1, 'Enter made a paragraph');
   assert.ok(now.ownHost, 'the new paragraph is the host as soon as Enter made it');
   assert.equal(now.caret, at, 'the caret at the start of the new paragraph');
+  // Left at its start and Right at the end of the paragraph above take the host
+  // along.
+  const hostText = () => driver.executeScript(() => document.getElementById('doc-frame').contentDocument.activeElement.textContent);
+  const newText = await hostText();
+  await driver.actions().sendKeys(Key.ARROW_LEFT).perform();
+  now = await look();
+  assert.ok(now.ownHost, 'Left at the start of the host made the paragraph above the host');
+  assert.equal(now.caret, at, 'the caret at the end of the paragraph above');
+  assert.ok((await hostText()).endsWith('bd'), 'the paragraph above holds the focus');
+  await driver.actions().sendKeys(Key.ARROW_RIGHT).perform();
+  now = await look();
+  assert.ok(now.ownHost, 'Right at the end of the host gave the host back to the new paragraph');
+  assert.equal(await hostText(), newText, 'the new paragraph holds the focus');
   await driver.actions().sendKeys('new').perform();
   now = await look();
   sameText(now.text, want.slice(0, at) + 'new' + want.slice(at), 'typed in the new paragraph');

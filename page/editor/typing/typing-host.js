@@ -13,7 +13,8 @@
 // Enter at which the editor splits the block itself hands the host on to the new
 // block, and Backspace or Delete by which it joins two blocks hands it on to the
 // joined one. Anything else gives the whole flow back before the engine acts: a
-// key that may cross the block's edges (any other Enter, an arrow at an edge,
+// key that may cross the block's edges (any other Enter, an arrow at an edge
+// but Left and Right between two paragraphs, which take the host along,
 // Backspace at the start, any shortcut but undo and redo, after which the host
 // follows the caret they put back), a press of the pointer, a selection that
 // leaves the block, a caret put by the editor (`selectRange`). The caret and the
@@ -33,6 +34,7 @@
     '#flow[contenteditable="true"]>:not([contenteditable]):not([data-orvelpage-generated]){-webkit-user-modify:read-write}' +
     '#flow[contenteditable="true"][' + TYPING_MARK + ']{-webkit-user-modify:read-only}' +
     '#flow>:focus,#flow[' + TYPING_MARK + ']{outline:none}';
+  const ARROW_TARGETS = /^(P|H[1-6]|BLOCKQUOTE)$/;
   const IME_KEYS = new Set(['Process', 'Dead', 'Unidentified', 'Compose']);
   const MODIFIER_KEYS = new Set(['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'CapsLock', 'NumLock', 'OS', 'Super', 'Hyper']);
 
@@ -181,6 +183,30 @@
     if (block && (!block.isConnected || state.doc.activeElement !== block)) followTypingCaret();
   }
 
+  // A block an arrow may take the host to: a paragraph, heading or quote of the
+  // author's, editable by the flow's own rule, outside lists and tables.
+  function arrowTarget(n) {
+    return Boolean(n) && ARROW_TARGETS.test(n.tagName) && !n.hasAttribute('contenteditable') &&
+      !n.hasAttribute('data-orvelpage-generated') && !n.closest('li, table');
+  }
+
+  // Left at the start of the host block, or Right at its end: the caret goes to
+  // the end of the block before, or the start of the one after, and that block
+  // is the host (giving the flow back for the engine to cross made it work out
+  // every block's style twice, once for the flow and again at the next letter).
+  // Answers whether it took the key.
+  function crossKey(e, block) {
+    if ((e.key !== 'ArrowLeft' && e.key !== 'ArrowRight') || e.shiftKey || typingHost.block !== block) return false;
+    const back = e.key === 'ArrowLeft';
+    if (!atHostEdge(block, back ? -1 : 1)) return false;
+    let n = back ? block.previousElementSibling : block.nextElementSibling;
+    while (n && n.hasAttribute('data-orvelpage-generated')) n = back ? n.previousElementSibling : n.nextElementSibling;
+    if (!arrowTarget(n) || !arrowTarget(block)) return false;
+    e.preventDefault();
+    if (!handTypingHost(n, back ? n.childNodes.length : 0)) EditorCaret.setCaret(n, back ? n.childNodes.length : 0);
+    return true;
+  }
+
   // Undo and redo keep the host: the caret they put back takes it along
   // (`followTypingCaret`).
   function historyKey(e) {
@@ -238,6 +264,7 @@
         return;
       }
     }
+    if (crossKey(e, block)) return;
     const inside = typingHost.block === block && !e.shiftKey && (
       ((e.key === 'Backspace' || e.key === 'ArrowLeft') && !atHostEdge(block, -1)) ||
       ((e.key === 'Delete' || e.key === 'ArrowRight') && !atHostEdge(block, 1)));

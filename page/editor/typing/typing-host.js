@@ -202,6 +202,9 @@
     let n = back ? block.previousElementSibling : block.nextElementSibling;
     while (n && n.hasAttribute('data-orvelpage-generated')) n = back ? n.previousElementSibling : n.nextElementSibling;
     if (!arrowTarget(n) || !arrowTarget(block)) return false;
+    // Left is backwards only in text read from left to right.
+    const ltr = (b) => state.doc.defaultView.getComputedStyle(b).direction === 'ltr';
+    if (!ltr(block) || !ltr(n)) return false;
     e.preventDefault();
     if (!handTypingHost(n, back ? n.childNodes.length : 0)) EditorCaret.setCaret(n, back ? n.childNodes.length : 0);
     return true;

@@ -780,7 +780,7 @@
       PageView.follow();
       return;
     }
-    EditorEdit.syncRibbon();
+    EditorEdit.syncRibbonAfterFrame();
     ribbonText = text;
   }
 

@@ -154,7 +154,7 @@
     Paginate.restoreCaret(state.flow, snapshot.caret);
     EditorTypingHost.followTypingCaret();
     markDirty(true);
-    EditorEdit.syncRibbon();
+    EditorEdit.syncRibbonAfterFrame();
   }
 
   // A child of the flow as the flow's markup writes it, or null for a kind of node

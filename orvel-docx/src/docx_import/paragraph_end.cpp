@@ -229,8 +229,10 @@ void paragraph_end(ImportPass& pass) {
   const bool content = runs_have_content(runs);
   const std::size_t placeholders = static_cast<std::size_t>(
       std::count_if(runs.begin(), runs.end(), [](const Run& r) { return r.picture.has_value(); }));
+  // A picture alone is a picture block; pictures side by side stay in
+  // their line, as they would with text beside them.
   const bool in_line =
-      content && !state.para.caption && placeholders == slots.size() &&
+      (content || slots.size() >= 2) && !state.para.caption && placeholders == slots.size() &&
       std::all_of(slots.begin(), slots.end(), [&](std::size_t s) { return s < extra.size(); });
   if (in_line && !slots.empty()) {
     std::size_t k = 0;

@@ -949,6 +949,18 @@ TEST(MainPass, PicturesEncodedOncePerPart) {
   ASSERT_TRUE(doc.blocks[1].runs[1].picture);
   EXPECT_EQ(doc.blocks[1].runs[1].picture->data, doc.blocks[0].data);
   EXPECT_EQ(text_of(doc.blocks[1].runs), "see  here");
+
+  // Two pictures side by side with no text stay one paragraph of both; one
+  // beside a floating one is a picture block.
+  const Document side =
+      doc_of(p(picture(false) + picture(false)) + p(picture(false) + picture(true)), parts);
+  ASSERT_EQ(side.blocks.size(), 3u);
+  EXPECT_EQ(side.blocks[0].kind, "p");
+  ASSERT_EQ(side.blocks[0].runs.size(), 2u);
+  EXPECT_TRUE(side.blocks[0].runs[0].picture && side.blocks[0].runs[1].picture);
+  EXPECT_EQ(side.blocks[0].runs[1].picture->data, doc.blocks[0].data);
+  EXPECT_EQ(side.blocks[1].kind, "image");
+  EXPECT_EQ(side.blocks[2].kind, "image");
 }
 
 // A picture's size and text: a metafile drawn at no size takes its header's

@@ -226,7 +226,8 @@ std::optional<std::string> object_run(WriteState& ws, const model::Picture& pict
         const auto it = ids.find(std::string(old));
         return it == ids.end() ? std::nullopt : std::optional(it->second);
       },
-      [&]() -> std::uint64_t { return 200000 + ++ws.drawing_id; });
+      [&]() -> std::uint64_t { return 200000 + ++ws.drawing_id; },
+      std::pair<double, double>(picture.width_px * 0.75, picture.height_px * 0.75));
   if (!rewritten) return std::nullopt;
   return std::move(*rewritten);
 }

@@ -1,6 +1,7 @@
 #include "docx_shape/object.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <unordered_set>
 
@@ -9,6 +10,7 @@
 #include "docx_shape/fragment.h"
 #include "docx_shape/keep.h"
 #include "docx_shape/tree.h"
+#include "docx_shape/vml.h"
 #include "orvel_base/base64.h"
 #include "orvel_base/text.h"
 #include "orvel_embed/check.h"
@@ -214,11 +216,61 @@ std::optional<std::vector<ObjectPart>> check_object(const docx_model::Shape& obj
   return out;
 }
 
+namespace {
+
+std::string points_text(double pt) {
+  std::string out = std::to_string(std::round(pt * 100) / 100);
+  out.erase(out.find_last_not_of('0') + 1);
+  if (out.ends_with('.')) out.pop_back();
+  return out + "pt";
+}
+
+// The style of the object's shape with its width and height set, where
+// they differ from the size by more than a hundredth of a point; other
+// properties stay as and where they were.
+void resize_shape(Node& object, std::pair<double, double> size_pt) {
+  for (Kid& kid : object.kids) {
+    Node* shape = kid.element();
+    if (!shape || shape->name != "v:shape") continue;
+    for (auto& [key, value] : shape->attrs) {
+      if (key != "style") continue;
+      std::string out;
+      std::string_view rest = value;
+      while (!rest.empty()) {
+        const std::size_t semi = rest.find(';');
+        std::string item(rest.substr(0, semi));
+        rest = semi == std::string_view::npos ? std::string_view() : rest.substr(semi + 1);
+        const std::size_t colon = item.find(':');
+        const std::string name(
+            orvel_base::trim(std::string_view(item).substr(0, std::min(colon, item.size()))));
+        if (colon != std::string::npos && (name == "width" || name == "height")) {
+          const double want = name == "width" ? size_pt.first : size_pt.second;
+          const auto have = vml_len(orvel_base::trim(std::string_view(item).substr(colon + 1)));
+          if (!have || std::fabs(*have - want) > 0.01) item = name + ":" + points_text(want);
+        }
+        if (!out.empty()) out += ';';
+        out += item;
+      }
+      value = out;
+    }
+    return;
+  }
+}
+
+}  // namespace
+
 std::optional<std::string> rewrite_object(
     std::string_view xml, const std::function<std::optional<std::string>(std::string_view)>& map,
-    const std::function<std::uint64_t()>& next_id) {
+    const std::function<std::uint64_t()>& next_id,
+    std::optional<std::pair<double, double>> size_pt) {
   std::optional<Node> root = parse(xml);
   if (!root || !object_run_of(*root)) return std::nullopt;
+  if (size_pt && size_pt->first > 0 && size_pt->second > 0 && size_pt->first < 1e5 &&
+      size_pt->second < 1e5) {
+    for (Kid& kid : root->kids)
+      if (Node* object = kid.element(); object && object->name == "w:object")
+        resize_shape(*object, *size_pt);
+  }
   Renumber context;
   context.prefix = relationships_prefix(*root);
   context.map = map;

@@ -67,11 +67,14 @@ struct ObjectPart {
 std::optional<std::vector<ObjectPart>> check_object(const docx_model::Shape& object);
 
 // The kept run with its relationship ids mapped and its wp:docPr ids (of a
-// drawing inside) renumbered; nothing when it does not parse, is not a
-// kept object's run, or holds an id `map` does not know.
+// drawing inside) renumbered, and its shape at `size_pt` (width, height)
+// where its style gives another size (a picture resized in the editor);
+// nothing when it does not parse, is not a kept object's run, or holds an
+// id `map` does not know.
 std::optional<std::string> rewrite_object(
     std::string_view xml, const std::function<std::optional<std::string>(std::string_view)>& map,
-    const std::function<std::uint64_t()>& next_id);
+    const std::function<std::uint64_t()>& next_id,
+    std::optional<std::pair<double, double>> size_pt = std::nullopt);
 
 // ---- SmartArt diagrams ----------------------------------------------------
 //

@@ -290,6 +290,15 @@ TEST(KeptWhole, AnEmbeddedObjectComesBackWithItsEmbeddingAndPreview) {
     preview = preview || (name.starts_with("word/media/") && bytes == kPreview);
   EXPECT_TRUE(preview);
   EXPECT_EQ(w.notes, std::vector<std::string>{});
+  EXPECT_TRUE(has(document, R"(style="width:85.5pt;height:18pt")")) << "at the size it came";
+
+  // A picture resized in the editor resizes its object.
+  Document resized = read_package(object_package(body, equation));
+  for (auto& b : resized.blocks)
+    if (b.kind == "image") b.width_px = 57, b.height_px = 12;
+  auto bigger = written::write(resized);
+  EXPECT_TRUE(has(bigger["word/document.xml"], R"(style="width:42.75pt;height:9pt")"));
+  EXPECT_EQ(ole_objects(bigger), 2u);
 }
 
 // What may not be kept goes to Word as the object's picture: an OLE

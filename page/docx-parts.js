@@ -243,7 +243,7 @@
       flow.querySelectorAll('.s-chart[data-orvelpage-chart], img[data-orvelpage-chart]').forEach((el) => {
         ids.add(el.getAttribute('data-orvelpage-chart'));
       });
-      flow.querySelectorAll('img[data-orvelpage-object]').forEach((el) => {
+      flow.querySelectorAll('[data-orvelpage-object]').forEach((el) => {
         ids.add(el.getAttribute('data-orvelpage-object'));
       });
     }

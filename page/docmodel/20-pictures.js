@@ -178,7 +178,8 @@ function naturalOf(img) {
   return { width: img.naturalWidth || 0, height: img.naturalHeight || 0 };
 }
 
-// The embedded object a picture shows (its kept Word parts' id).
+// The embedded object or diagram a picture or drawing shows (its kept Word
+// parts' id).
 function objectAttr(p) {
   return typeof p.object === 'string' && OBJECT_ID.test(p.object) ? ' data-orvelpage-object="' + p.object + '"' : '';
 }

@@ -145,13 +145,15 @@ test('a picture that shows an embedded object keeps its id through the flow, in 
     { kind: 'image', mime: 'image/png', data: PNG, widthPx: 40, heightPx: 20, object: 'object3' },
     { kind: 'p', runs: [{ text: 'see ' }, { text: '', picture: { mime: 'image/png', data: PNG, widthPx: 10, heightPx: 10, object: 'object4' } }] },
     { kind: 'image', mime: 'image/png', data: PNG, widthPx: 40, heightPx: 20, object: 'shape1' },
+    { kind: 'shape', shape: { id: 'shape2' }, widthPx: 40, heightPx: 20, object: 'diagram5' },
   ] };
   const html = M.toFlow(model);
-  assert.equal(html.split('data-orvelpage-object=').length - 1, 2, 'only an object id is written');
+  assert.equal(html.split('data-orvelpage-object=').length - 1, 3, 'only an object or diagram id is written');
   const back = plain(M.fromFlow(flowOf(html), {}).blocks);
   assert.equal(back[0].object, 'object3');
   assert.equal(back[1].runs.find((r) => r.picture).picture.object, 'object4');
   assert.equal(back[2].object, undefined);
+  assert.deepEqual([back[3].kind, back[3].object], ['shape', 'diagram5'], 'a drawing keeps the diagram it shows');
 });
 
 test('picture elements read into image blocks at the size they are drawn', () => {

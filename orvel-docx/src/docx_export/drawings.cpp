@@ -115,6 +115,17 @@ std::string diagram_run(WriteState& ws, const model::Shape& diagram, Rels& rels)
 
 std::string shape_run(WriteState& ws, const model::Block& block, Rels& rels) {
   if (!block.shape) return {};
+  // A drawing that shows a SmartArt diagram kept beside the blocks (as the
+  // shapes Word drew it as) goes back as that diagram.
+  if (!block.object.empty() && ws.kept_fragments) {
+    for (const auto& f : *ws.kept_fragments) {
+      if (f.id != block.object || !docx_shape::is_diagram(f)) continue;
+      std::string run = diagram_run(ws, f, rels);
+      if (!run.empty()) return run;
+      ws.lose("SmartArt diagram");
+      break;
+    }
+  }
   const model::Shape* fragment = fragment_of(ws, block);
   if (fragment && docx_shape::is_diagram(*fragment)) {
     std::string run = diagram_run(ws, *fragment, rels);

@@ -455,6 +455,21 @@ TEST(KeptWhole, ASmartArtDiagramComesBackWithItsParts) {
   EXPECT_EQ(plain["word/diagrams/layout1.xml"], kDiagramParts[1].bytes);
 }
 
+// A drawing that shows a diagram kept beside the blocks (the shapes Word
+// drew it as) goes back as the diagram.
+TEST(KeptWhole, ADrawingShowingAKeptDiagramGoesBackAsTheDiagram) {
+  Document d = read_package(diagram_package_with_copy());
+  ASSERT_FALSE(d.blocks.empty());
+  ASSERT_TRUE(d.blocks[0].shape);
+  d.kept_fragments.push_back(*d.blocks[0].shape);
+  d.blocks[0].shape = docx_model::Shape{"shape1", "<w:drawing/>", {}, {}, ""};
+  d.blocks[0].object = d.kept_fragments[0].id;
+  auto w = written::write(d);
+  EXPECT_TRUE(has(w["word/document.xml"], "<dgm:relIds "));
+  EXPECT_EQ(w["word/diagrams/layout1.xml"], kDiagramParts[1].bytes);
+  EXPECT_EQ(w.notes, std::vector<std::string>{});
+}
+
 // A diagram record changed on its way through the editor is not written,
 // and the save says so.
 TEST(KeptWhole, AChangedDiagramRecordIsLeftOutAndSaid) {

@@ -124,6 +124,9 @@ void report_body(ImportPass& pass) {
       "{} in as the shapes Word last drew {} as, and will go to Word as those shapes when saved",
       {counted(c.smartart_as_shapes, "SmartArt diagram came", "SmartArt diagrams came"),
        pick(c.smartart_as_shapes, "it", "them")});
+  add(c.smartart_kept, "{} shown by a stand-in; {} back to Word as {} came",
+      {counted(c.smartart_kept, "SmartArt diagram is", "SmartArt diagrams are"),
+       pick(c.smartart_kept, "it goes", "they go"), pick(c.smartart_kept, "it", "they")});
   add(c.objects_as_pictures, "{} in as a picture of {}, not as something to edit",
       {counted(c.objects_as_pictures, "embedded object came", "embedded objects came"),
        pick(c.objects_as_pictures, "it", "each")});

@@ -29,8 +29,8 @@
   // A paper cut's answer where the paragraph may not be cut at all.
   const UNCUT = Object.freeze({ uncut: true });
   const { textIndex } = Caret;
-  const { lastFitting, cutTextBlock } = Cut;
-  const { collapse, floor64, hasBox, outerMargin, prevMarginOf, plainLines, lineOf } = Measure;
+  const { lastFitting, cutTextBlock, cutsBetween, cutContainerAt } = Cut;
+  const { collapse, floor64, hasBox, outerMargin, prevMarginOf, plainLines, plainRows, lineOf } = Measure;
 
   // Where a page with notes ended, kept on its page-starting spacer (a
   // property of the element, never markup) for a later resumed pass.
@@ -427,6 +427,7 @@
     // Cuts `target` (a paragraph, or a piece of one) on paper where the page
     // ends; the tail piece, or null when it cannot be done that way.
     paperCut(target, m, limit) {
+      if (target.piece ? target.rows : cutsBetween(target)) return this.paperCutRows(target, m, limit);
       const block = target.piece ? target.el : target;
       const info = target.piece ? target.info : plainLines(block, m, this.shift);
       if (!info) return null;
@@ -483,11 +484,58 @@
       return tail;
     }
 
+    // A table or list is cut on paper as a paragraph is: a cut moves every
+    // row after it into a new element, which the engine lays out anew with
+    // all that follows (12 ms a cut at 300 pages), page after page. Its
+    // head ends after the last row that fits; its tail (a piece) holds the
+    // rest, with what the block has above its first row (a table's header
+    // rows repeat) and below its last. Null when it cannot be done so: a
+    // piece's edges would not be the block's (its first or last row has
+    // margins of its own), or no row fits.
+    paperCutRows(target, m, limit) {
+      const block = target.piece ? target.el : target;
+      const info = target.piece ? target.info : plainRows(block, m, this.shift, this.contentHeight);
+      if (!info) return null;
+      const { kids, tops, bottoms } = info;
+      const from = target.piece ? target.at : 0;
+      // Where the piece's children begin: its own top below its own chrome.
+      const origin = target.piece ? m.top + info.chromeTop - tops[from] : m.top;
+      let at = from;
+      while (at < kids.length && origin + bottoms[at] <= limit) at += 1;
+      if (at <= from || at >= kids.length) return null;
+      const edge = (k, side) => outerMargin(kids[k], side, 0);
+      if (edge(at, 'top') !== edge(0, 'top') || edge(at - 1, 'bottom') !== edge(kids.length - 1, 'bottom')) return null;
+      const headBottom = origin + bottoms[at - 1] + info.chromeBottom;
+      if (target.piece) target.bottom = headBottom;
+      else this.measured.set(block, { top: m.top, bottom: headBottom });
+      const tail = { piece: true, rows: true, el: block, info, at, top: 0, bottom: 0, node: null };
+      let entry = this.virtual.find((v) => v.el === block);
+      if (!entry) this.virtual.push(entry = { el: block, rows: true, pieces: [] });
+      entry.pieces.push(tail);
+      this.breakPage(tail, headBottom);
+      this.beginsPage(tail);
+      const delta = this.held[this.held.length - 1].before === tail ? this.heldDelta : 0;
+      tail.top = headBottom + collapse(info.mb, info.mt) + delta;
+      tail.bottom = tail.top + info.chromeTop + (bottoms[kids.length - 1] - tops[at]) + info.chromeBottom;
+      const next = tail.bottom - info.rawBottom;
+      this.virtualShift += next - this.shift;
+      this.shift = next;
+      return tail;
+    }
+
     // Makes the cuts made on paper so far, in the flow, and puts the real
     // tails wherever a piece stood for one.
     materialize() {
       if (!this.virtual.length) return;
       for (const v of this.virtual) {
+        if (v.rows) {
+          const conts = cutContainerAt(v.el, v.pieces[0].info.kids, v.pieces.map((p) => p.at));
+          v.pieces.forEach((piece, i) => {
+            piece.node = conts[i];
+            this.measured.set(conts[i], { top: piece.top, bottom: piece.bottom });
+          });
+          continue;
+        }
         let node = v.el;
         let from = 0;
         for (const piece of v.pieces) {

@@ -223,6 +223,7 @@
       // The first block of the document begins page 1 as any page head does:
       // its own top margin must not move it off an empty first page.
       if (!this.pageHead) this.pageHead = el;
+      if (el.hasAttribute(MARKS.CONT)) this.absorbChunks(el);
       const m = this.measure(el);
       this.measured.set(el, m);
       const mine = this.notesFor ? this.notesFor(el) : null;
@@ -252,6 +253,27 @@
         return;
       }
       this.crosses(el, m, limit, headHere, mine);
+    }
+
+    // A long table or list cut at a page's foot has the rest of its rows in
+    // chunks (see `Cut.cutContainer`): a piece of it that ends above the
+    // page's foot takes the next chunk's rows before it is measured, so each
+    // later cut moves a chunk's rows and not all that are left. A chunk the
+    // sweep meets itself (the piece before it could not take it) is an
+    // ordinary continuation from then on, the piece before it cut.
+    absorbChunks(el) {
+      const { CHUNK, CUT } = MARKS;
+      if (el.hasAttribute(CHUNK)) {
+        el.removeAttribute(CHUNK);
+        const before = this.contentBefore(el);
+        if (before) before.setAttribute(CUT, '1');
+      }
+      const foot = this.pageStart + this.contentHeight + FIT_SLACK;
+      for (let next = nextContent(el); next && next.hasAttribute(CHUNK); next = nextContent(el)) {
+        if (this.measure(el).bottom > foot) return;
+        mergeContinuation(el, next);
+        next.remove();
+      }
     }
 
     // A tail cut on paper begins its page: it fits, is cut on paper again,

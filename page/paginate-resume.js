@@ -211,6 +211,7 @@
           c = next;
           continue;
         }
+        let merged = false;
         while (c.hasAttribute(MARKS.CUT)) {
           let tail = c.nextElementSibling;
           while (tail && tail !== end && isGenerated(tail)) tail = tail.nextElementSibling;
@@ -223,9 +224,13 @@
           const cut = tail.hasAttribute(MARKS.CUT);
           mergeContinuation(c, tail);
           tail.remove();
+          merged = true;
+          if (!cut) c.removeAttribute(MARKS.CUT);
+        }
+        // Joined once every piece is back (see `Cut.normalise`).
+        if (merged) {
           joinInline(c);
           c.normalize();
-          if (!cut) c.removeAttribute(MARKS.CUT);
         }
         c = c.nextElementSibling;
       }

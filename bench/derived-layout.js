@@ -26,7 +26,8 @@
 // content before the pass (`Live.structure`) and after it (`Live.pages`), the
 // passes one layout made and the positions the pass read
 // (`getBoundingClientRect` calls inside it, a count that does not depend on
-// the machine's load).
+// the machine's load); "rerun" is 1 when the pass's held guesses were wrong
+// and it ran again exact.
 const H = require('../tests/fixtures/paginate/harness.js');
 const { documentOf } = require('./paginate.js');
 
@@ -67,7 +68,7 @@ function derivedDocumentOf(n, withDerived) {
     if (withDerived && b.startsWith('<p class="s-body">')) {
       if (i % 5 === 1) {
         const id = 'n' + notes.length;
-        notes.push(`<li data-note-id="${id}"><p>A note on block ${i}: ${words(i, 12)}.</p></li>`);
+        notes.push(`<li data-note-id="${id}">A note on block ${i}: ${words(i, 12)}.</li>`);
         b = b.replace(/\.<\/p>$/, `<sup class="footnote-ref" data-note-id="${id}" data-note-kind="foot" contenteditable="false">*</sup>.</p>`);
       } else if (i % 10 === 3 && headings > 2) {
         const t = `h${(i * 7) % headings}`;
@@ -148,14 +149,14 @@ async function measure(h, html) {
     for (const f of restore) f();
     Paginate.repaginate = repag;
     proto.getBoundingClientRect = rect;
-    return { pages: r.pages, firstPages: first.pages, firstMs, ms, pass, structure, livePages: pages, reads };
+    return { pages: r.pages, firstPages: first.pages, firstMs, ms, pass, structure, livePages: pages, reads, again: r.again ? 1 : 0 };
   });
 }
 
 function row(kind, n, r) {
   console.log(`${kind.padEnd(18)} ${String(n).padStart(6)} ${String(r.pages).padStart(6)} ${r.firstMs.toFixed(0).padStart(9)} ` +
     `${r.ms.toFixed(0).padStart(10)} ${r.pass.ms.toFixed(0).padStart(8)} ${r.structure.ms.toFixed(0).padStart(10)} ` +
-    `${r.livePages.ms.toFixed(0).padStart(9)} ${String(r.pass.calls).padStart(7)} ${String(r.reads).padStart(7)}`);
+    `${r.livePages.ms.toFixed(0).padStart(9)} ${String(r.pass.calls).padStart(7)} ${String(r.reads).padStart(7)} ${String(r.again).padStart(6)}`);
 }
 
 async function main() {
@@ -168,7 +169,7 @@ async function main() {
     ? 'WebKitGTK (MiniBrowser, ' + (agent.match(/AppleWebKit\/[\d.]+/) || [''])[0] + ')'
     : 'headless ' + (agent.match(/Chrom(e|ium)\/[\d.]+/) || [''])[0];
   console.log(`Whole layouts in ${version}, A4 portrait, 25 mm margins`);
-  console.log('kind                    n  pages  first ms  layout ms  pass ms  before ms  after ms  passes   reads');
+  console.log('kind                    n  pages  first ms  layout ms  pass ms  before ms  after ms  passes   reads  rerun');
   try {
     if (which === 'all' || which === 'headings') {
       for (const n of (which === 'headings' && sizes.length ? sizes : [500, 1000, 2000])) {

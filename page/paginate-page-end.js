@@ -61,12 +61,18 @@
     // a notes block grown so ran past its page's foot and printed its last
     // note at the top of the next sheet, above the margin. (A height of its
     // own would keep its last note's margin inside it, and move what follows.)
+    //
+    // Every height is read before any is set: a height read after a style
+    // was set lays the flow out again, once for every page with notes.
     holdNotesHeights() {
-      for (const n of this.flow.querySelectorAll(':scope > .page-notes')) {
+      const blocks = Array.from(this.flow.querySelectorAll(':scope > .page-notes'));
+      const heights = blocks.map((n) => {
         const cs = styleOf(n);
-        const h = cs ? parseFloat(cs.height) : NaN;
-        if (Number.isFinite(h)) n.style.maxHeight = h + 'px';
-      }
+        return cs ? parseFloat(cs.height) : NaN;
+      });
+      blocks.forEach((n, i) => {
+        if (Number.isFinite(heights[i])) n.style.maxHeight = heights[i] + 'px';
+      });
     }
 
     // The notes left at the end go to the foot of the last page, under the
@@ -273,7 +279,7 @@
     // at any height of the fill, zero included.
     heldNotes(before, contentBottom, pageBottom, gapPx) {
       const sizes = this.noteSizes;
-      if (this.exact || !sizes || before.piece || this.placeInset) return null;
+      if (this.exact || !sizes || this.placeInset) return null;
       if (!this.notes.every((p) => sizes.heights.has(p.outerHTML))) return null;
       const g = this.probe();
       const { a, fillHeight, notesBottom } = this.fillFor(before, contentBottom, pageBottom, sizes.topMargin);
@@ -292,6 +298,12 @@
     // notes end. A page ended before a block moved on ends at the bottom of
     // the block placed before it.
     fillFor(before, contentBottom, pageBottom, topMargin) {
+      // Before a piece cut on paper, the content ends with its head.
+      if (before.piece) {
+        const a = before.info.mb;
+        const fillHeight = floor64(pageBottom - this.notesHeight - contentBottom - a - topMargin);
+        return { a, fillHeight, notesBottom: contentBottom + a + fillHeight + topMargin + this.notesHeight };
+      }
       const a = prevMarginOf(before);
       const prev = this.contentBefore(before);
       const at = prev && !this.virtual.some((v) => v.el === prev) ? this.measured.get(prev) : null;
@@ -305,7 +317,7 @@
     // and the spacer's below.
     holdGroup(group, before) {
       const g = this.probe();
-      const b = outerMargin(before, 'top', 0);
+      const b = before.piece ? before.info.mt : outerMargin(before, 'top', 0);
       const a = group.a;
       const delta = group.height + collapse(a, 0) + collapse(g.bottom, b) - collapse(a, b);
       this.shift += delta;
@@ -357,8 +369,10 @@
       if (group) {
         spacer = group.spacer;
       } else if (withNotes) {
-        // Notes are inserted and measured where they go.
+        // Notes are inserted and measured where they go (a piece cut on
+        // paper is cut in the flow first).
         this.release();
+        if (before.piece) before = before.node;
         const fill = this.makeFill(0);
         const block = this.makeNotes(this.notes);
         const room = this.fillFor(before, contentBottom, pageBottom, 0).fillHeight;
@@ -426,8 +440,11 @@
     //
     // Cuts `target` (a paragraph, or a piece of one) on paper where the page
     // ends; the tail piece, or null when it cannot be done that way.
-    paperCut(target, m, limit) {
-      if (target.piece ? target.rows : cutsBetween(target)) return this.paperCutRows(target, m, limit);
+    //
+    // `underNotes`: cut as `cutWithNotes` cuts above the page's notes: no
+    // lines kept together, and a head ending below the limit cut higher.
+    paperCut(target, m, limit, underNotes) {
+      if (target.piece ? target.rows : cutsBetween(target)) return this.paperCutRows(target, m, limit, underNotes);
       const block = target.piece ? target.el : target;
       const info = target.piece ? target.info : plainLines(block, m, this.shift);
       if (!info) return null;
@@ -454,7 +471,7 @@
       let line = lineOf(block, info, index, k);
       // Widows and orphans (see `Cut.cutBlock`): two lines or more stay and
       // two or more go on, one line fewer staying where one would go alone.
-      if (!block.hasAttribute('data-orvelpage-no-widow-control')) {
+      if (!underNotes && !block.hasAttribute('data-orvelpage-no-widow-control')) {
         // No cut leaves two lines on each side: a paragraph goes whole (the
         // cut in the flow would only find so, at a layout of its own).
         if (line - fromLine < 2 || info.lines - 2 - fromLine < 2) return target.piece ? null : UNCUT;
@@ -474,6 +491,7 @@
       if (!entry) this.virtual.push(entry = { el: block, pieces: [] });
       entry.pieces.push(tail);
       this.breakPage(tail, headBottom);
+      if (tail.node) return this.pageFromCut(tail);
       this.beginsPage(tail);
       const delta = this.held[this.held.length - 1].before === tail ? this.heldDelta : 0;
       tail.top = headBottom + collapse(info.mb, info.mt) + delta;
@@ -492,7 +510,7 @@
     // rows repeat) and below its last. Null when it cannot be done so: a
     // piece's edges would not be the block's (its first or last row has
     // margins of its own), or no row fits.
-    paperCutRows(target, m, limit) {
+    paperCutRows(target, m, limit, underNotes) {
       const block = target.piece ? target.el : target;
       const info = target.piece ? target.info : plainRows(block, m, this.shift, this.contentHeight);
       if (!info) return null;
@@ -502,6 +520,7 @@
       const origin = target.piece ? m.top + info.chromeTop - tops[from] : m.top;
       let at = from;
       while (at < kids.length && origin + bottoms[at] <= limit) at += 1;
+      if (underNotes) while (at > from && origin + bottoms[at - 1] + info.chromeBottom > limit + FIT_SLACK) at -= 1;
       if (at <= from || at >= kids.length) return null;
       const edge = (k, side) => outerMargin(kids[k], side, 0);
       if (edge(at, 'top') !== edge(0, 'top') || edge(at - 1, 'bottom') !== edge(kids.length - 1, 'bottom')) return null;
@@ -513,6 +532,7 @@
       if (!entry) this.virtual.push(entry = { el: block, rows: true, pieces: [] });
       entry.pieces.push(tail);
       this.breakPage(tail, headBottom);
+      if (tail.node) return this.pageFromCut(tail);
       this.beginsPage(tail);
       const delta = this.held[this.held.length - 1].before === tail ? this.heldDelta : 0;
       tail.top = headBottom + collapse(info.mb, info.mt) + delta;
@@ -521,6 +541,15 @@
       this.virtualShift += next - this.shift;
       this.shift = next;
       return tail;
+    }
+
+    // A page ended before a tail cut on paper had its notes put in the flow,
+    // and the tail with them: the sweep goes on from the real tail, measured
+    // where it is.
+    pageFromCut(tail) {
+      this.measured.delete(tail.node);
+      this.beginsPage(tail.node);
+      return tail.node;
     }
 
     // Makes the cuts made on paper so far, in the flow, and puts the real

@@ -392,7 +392,16 @@
       // the rest would put the notes past the page's foot.
       const underNotes = (mine && mine.length) || this.notes.length;
       if (underNotes && !el.classList.contains('s-columns') && cuttable(el, this.contentHeight)) {
-        ({ tail, hm } = this.cutWithNotes(el, m, headHere, !(mine && mine.length)));
+        // A block that refers to no note is cut on paper where it can be, as
+        // on a page without notes: the page's notes are known, and a cut
+        // in the flow lays the flow out again, once for every page.
+        const noRefs = !(mine && mine.length);
+        const piece = noRefs && !this.exact && available > MIN_CHUNK ? this.paperCut(el, m, limit, true) : null;
+        if (piece && piece !== UNCUT) {
+          this.cursor = piece;
+          return;
+        }
+        ({ tail, hm } = this.cutWithNotes(el, m, headHere, noRefs));
       } else if (available > MIN_CHUNK && cuttable(el, this.contentHeight)) {
         const piece = this.exact ? null : this.paperCut(el, m, limit);
         if (piece && piece !== UNCUT) {

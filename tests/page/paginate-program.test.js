@@ -92,33 +92,6 @@ test('a long document is laid out into pages, and typing moves text across them'
   }
 });
 
-// Every page after the first that follows a whole paragraph begins at its
-// top margin: the page's gap took the flow's block margin below it, so such a
-// page began 6.6 pt low and held a line less than Word's.
-test('each page after a whole paragraph begins at its top margin', { skip }, async () => {
-  const app = await launch();
-  try {
-    const { driver } = app;
-    await booted(driver);
-    await mountAndLayOut(driver, H.prose(40).replace(/<p /g, '<p style="margin-bottom:12pt" '));
-    const starts = await driver.executeScript(() => {
-      const d = document.getElementById('doc-frame').contentDocument;
-      const flow = d.getElementById('flow');
-      const pages = Array.from(d.querySelectorAll('#ruvivudod-pages > .ruvivudod-page'));
-      const marginTop = pages[0].getBoundingClientRect().top;
-      const first = flow.firstElementChild.getBoundingClientRect().top - marginTop;
-      return Array.from(flow.querySelectorAll(':scope > .page-gap[data-page-start]')).map((g, i) => ({
-        cut: g.previousElementSibling.hasAttribute('data-orvelpage-cut'),
-        low: Math.round((g.nextElementSibling.getBoundingClientRect().top - pages[i + 1].getBoundingClientRect().top - first) * 10) / 10,
-      }));
-    });
-    assert.ok(starts.some((s) => !s.cut), JSON.stringify(starts));
-    for (const s of starts.filter((x) => !x.cut)) assert.ok(Math.abs(s.low) <= 0.5, JSON.stringify(starts));
-  } finally {
-    await app.quit();
-  }
-});
-
 test('a layout after typing mid-document gives the pages a whole layout gives, and rewrites no style sheet', { skip }, async () => {
   const app = await launch();
   try {

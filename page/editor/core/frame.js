@@ -675,11 +675,7 @@
       '.ruvivudod-page .pg-foot{bottom:var(--pg-fb,' + footBottom + ')}',
       '.ruvivudod-page .pg-background{position:absolute;inset:0;overflow:hidden;-webkit-print-color-adjust:exact;print-color-adjust:exact}',
       '.flow{position:relative;z-index:1;outline:none;margin:0;width:' + px(G.contentWidth) + ';margin-left:' + px(G.left) + '}',
-      // A page's gap takes no margin of the flow's blocks: with one below it,
-      // every page after the first began that much under its top margin and
-      // held a line or so less than the printed page and Word's.
       '.page-gap{pointer-events:none}',
-      '.flow>.page-gap{margin:0}',
       '.s-pagebreak{height:0;margin:0;border-top:1px dashed rgba(194,48,73,0.5)}',
       '.s-figure{margin:0.6em 0}',
       '.s-footnotes{font-size:0.85em;color:#444;margin-top:1.6em;padding-top:0.6em;border-top:1px solid #d8dee9}',

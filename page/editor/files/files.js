@@ -233,7 +233,8 @@
     applyFormat();
     remember(state.path, manifest.title);
     EditorRecovery.claimDocument();
-    if (state.flow) state.flow.focus();
+    // Focus lays the whole flow out in the engine; nobody types into a conversion.
+    if (state.flow && !state.converting) state.flow.focus();
     takeTyping();
     if (discarding) {
       const gone = discarding;
@@ -489,7 +490,9 @@
       changes: Track.live(state.flow, EditorReview.changeRecords()),
       carried: kept.carried,
       carriedAssets: kept.carriedAssets,
-      pageStarts: EditorLinesStamp.pageStartIds()
+      // A conversion lays no pages out, so it records none: the package opens
+      // without a page index to compare its first layout with.
+      pageStarts: state.converting ? null : EditorLinesStamp.pageStartIds()
     });
   }
 

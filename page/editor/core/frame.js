@@ -287,7 +287,11 @@
     state.embeddedFontsListed = [];
     const naming = markup + '\n' + JSON.stringify(state.furniture || {}) +
       '\n' + JSON.stringify(state.sectionFurniture || {});
-    const arriving = Promise.all([startEmbeddedFonts(doc, naming), startWordFonts(doc, naming), mathArriving]);
+    // Only a PDF is drawn with the Word stand-ins and the faces the file
+    // embeds; a conversion to a package or a Word file reads the text, never
+    // its look, and no one sees it: there they are neither read nor built.
+    const drawn = !state.converting || state.converting === 'pdf';
+    const arriving = Promise.all(drawn ? [startEmbeddedFonts(doc, naming), startWordFonts(doc, naming), mathArriving] : [mathArriving]);
     facesArriving = arriving;
     facesInFlight = true;
     const settledFaces = () => { if (facesArriving === arriving) facesInFlight = false; };

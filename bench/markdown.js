@@ -92,7 +92,8 @@ async function editorImport(driver, text) {
 async function inTheEditor(hasPandoc) {
   const { BINARY } = require('../tests/lib/engine');
   const fs = require('node:fs');
-  if (!process.env.DISPLAY || !fs.existsSync(BINARY) || !available('WebKitWebDriver')) {
+  const driver = spawnSync('sh', ['-c', 'command -v WebKitWebDriver']).status === 0;
+  if (!process.env.DISPLAY || !fs.existsSync(BINARY) || !driver) {
     console.log('import into the editor: needs a display, the built program and WebKitWebDriver (tests/engine-run node bench/markdown.js)');
     return;
   }

@@ -122,3 +122,21 @@ test('a job reads a Word macro document and a template as Word', { skip, timeout
     assert.ok(html.includes(words), name + ' keeps its text');
   }
 });
+
+// A package needs no pages: the job lays none out, so its package carries no
+// page index (one made from no layout would say every page breaks elsewhere
+// the first time the package is opened).
+test('a Word to .orvd job lays out no pages and writes no page index', { skip, timeout: 600000 }, async (t) => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ruvivudod-word-nolayout-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const input = path.join(CORPUS, 'docx4j__Docx4j_GettingStarted.docx');
+  const orvd = path.join(dir, 'out.orvd');
+  const done = await convertJob(dir, { version: 1, input, output: orvd, from: 'docx', to: 'orvd', overwrite: true });
+  assert.equal(done.outcome && done.outcome.ok, true, JSON.stringify(done.outcome));
+  const manifest = JSON.parse(spawnSync('unzip', ['-p', orvd, 'manifest.json'], { encoding: 'utf8' }).stdout);
+  assert.ok(manifest.layout && typeof manifest.layout === 'object', 'the layout record is written');
+  assert.equal(manifest.layout.pages, undefined, 'no page index: ' + JSON.stringify(manifest.layout.pages));
+  const html = spawnSync('unzip', ['-p', orvd, 'content/document.html'], { encoding: 'utf8' }).stdout;
+  assert.ok(html.includes('docx4j'), 'the text is kept');
+  assert.ok(!html.includes('data-orvelpage-cont'), 'no block was cut for a page');
+});

@@ -499,6 +499,18 @@ TEST_F(CorpusRoundTrip, SavedAgainTheSameBytes) {
             "runs":[{"field":"page","font":"Arial","sizePt":8.5,"color":"7A8291"}]}]}]})",
        R"(<w:r><w:rPr><w:rFonts w:ascii="Arial" w:hAnsi="Arial" w:cs="Arial"/><w:color w:val="7A8291"/><w:sz w:val="17"/><w:szCs w:val="17"/></w:rPr><w:fldChar w:fldCharType="begin"/></w:r>)",
        "word/footer1.xml"},
+      // Word carries a section's header over from the one before: written
+      // again under each section, a part shared by reference became the
+      // section's own in Word's header and footer dialog.
+      {"a second section with its own footer keeps the first section's header by inheriting it",
+       R"({"furniture":[{"role":"header","blocks":[{"kind":"p","runs":[{"text":"head"}]}]},
+            {"role":"footer","blocks":[{"kind":"p","runs":[{"text":"foot"}]}]}],
+          "sections":[{"id":"ws1","break":"nextPage",
+            "furniture":[{"role":"footer","blocks":[{"kind":"p","runs":[{"text":"second foot"}]}]}]}],
+          "blocks":[{"kind":"p","style":"Body","runs":[{"text":"body text, long enough to lead"}]},
+            {"kind":"pagebreak","section":"ws1"},
+            {"kind":"p","style":"Body","runs":[{"text":"second section"}]}]})",
+       R"(<w:sectPr><w:footerReference w:type="default" r:id="rIdS1"/><w:pgSz)"},
       {"a paragraph holding only a note mark is not given its style's alignment",
        R"({"blocks":[{"kind":"p","style":"Body","runs":[{"noteId":"n"}]}],
           "notes":[{"id":"n","kind":"foot","runs":[{"text":"note"}]}]})",

@@ -511,6 +511,13 @@ TEST_F(CorpusRoundTrip, SavedAgainTheSameBytes) {
             {"kind":"pagebreak","section":"ws1"},
             {"kind":"p","style":"Body","runs":[{"text":"second section"}]}]})",
        R"(<w:sectPr><w:footerReference w:type="default" r:id="rIdS1"/><w:pgSz)"},
+      {"a table in the cell of a table in a cell",
+       R"({"blocks":[{"kind":"p","style":"Body","runs":[{"text":"body text, long enough to lead"}]},
+          {"kind":"table","rows":[[{"blocks":[{"kind":"table","borderColor":"none","rows":[[{"blocks":[
+            {"kind":"p","runs":[{"text":"before"}]},
+            {"kind":"table","borderColor":"none","rows":[[{"runs":[{"text":"deep"}]},{"runs":[{"text":"deeper"}]}]]},
+            {"kind":"p","runs":[{"text":"after"}]}]},{"runs":[{"text":"beside"}]}]]}]}]]}]})",
+       R"(<w:t xml:space="preserve">deeper</w:t></w:r></w:p></w:tc></w:tr></w:tbl>)"},
       {"a paragraph holding only a note mark is not given its style's alignment",
        R"({"blocks":[{"kind":"p","style":"Body","runs":[{"noteId":"n"}]}],
           "notes":[{"id":"n","kind":"foot","runs":[{"text":"note"}]}]})",

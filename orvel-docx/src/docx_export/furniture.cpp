@@ -169,12 +169,13 @@ Furniture furniture_of(WriteState& ws, const model::Document& d, const Work& wor
     out.parts.emplace_back(file, std::move(part));
     if (!rels.empty()) out.rels.emplace_back(file, std::move(rels));
   };
-  // A role a section has its own part for is the document's too, empty
-  // where the document has none: a later section showing the document's
-  // would otherwise inherit the earlier section's part in Word.
+  // A role a section has its own part for (or blanks) is the document's
+  // too, empty where the document has none: a later section showing the
+  // document's would otherwise inherit the earlier section's part in Word.
+  // A hidden section blanks every role, so the section after it names each.
   auto section_role = [&](std::string_view role) {
     for (std::size_t i = 0; i < d.sections.size(); ++i)
-      if (!d.sections[i].hidden && find(work.section_furniture[i], role)) return true;
+      if (d.sections[i].hidden || find(work.section_furniture[i], role)) return true;
     return false;
   };
   static const std::vector<model::Block> kNone;

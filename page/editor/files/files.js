@@ -350,7 +350,7 @@
       }
       if (!loaded.name && chosen) loaded.name = chosen;
       loaded.format = 'orvd';
-      await EditorNotices.opening.step('Laying out the pages of ' + label);
+      await EditorNotices.opening.step('Laying out the pages of ' + label, EditorNotices.opening.isLong(loaded.html));
       if (EditorNotices.opening.cancelled || !(await loadState(loaded, o.convert ? null : () => !EditorNotices.opening.cancelled))) return cancelled();
       EditorNotices.opening.hide();
       leaveFilePage();

@@ -51,7 +51,7 @@
       const carried = wordCarried(model, manifest);
       const notes = (Array.isArray(model.importNotes) ? model.importNotes : [])
         .filter((n) => typeof n === 'string' && /\S/.test(n));
-      if (!o.convert) await EditorNotices.opening.step('Laying out the pages of ' + label);
+      if (!o.convert) await EditorNotices.opening.step('Laying out the pages of ' + label, EditorNotices.opening.isLong(html));
       const loaded = {
         id: id, name: EditorFiles.chosenName(id), format: 'docx', importNotes: notes, manifest: manifest, html: html,
         furniture: furniture, sectionFurniture: DocModel.sectionFurnitureFromModel(model),

@@ -4,8 +4,8 @@
 // started with the file, and each copy is read for the Opening indicator (the
 // accent of its bar in the middle of the window) and for the document's text
 // on a page (dark pixels where the page lies). Ours also prints its page's
-// stages (--bench-stages): when the document took the focus, which is when it
-// can be typed in. LibreOffice counts as open when its text is on screen.
+// stages (--bench-stages): when the document took the focus, from which on
+// what is typed is kept; the ratio takes the later of that and its first page. LibreOffice counts as open when its text is on screen.
 //
 //   node bench/open-long.js [RUNS] [--no-libreoffice] [--keep DIR]
 //
@@ -224,7 +224,7 @@ async function libreOffice(file, home) {
   const file = path.join(dir, 'Long1000.docx');
   makeDocx(file);
   console.log(`Opening ${file} (${(fs.statSync(file).size / 1024).toFixed(0)} KiB), ${RUNS} runs; load ${os.loadavg()[0].toFixed(1)}, ${os.cpus().length} cores`);
-  console.log('ms from the start with the file:  ours: indicator  first page  editable | LibreOffice: first page | ours / LibreOffice (editable)');
+  console.log('ms from the start with the file:  ours: indicator  first page  editable | LibreOffice: first page | ours / LibreOffice (the later of editable and first page)');
   const home = freshHome();
   const loHome = freshHome();
   try {
@@ -235,7 +235,9 @@ async function libreOffice(file, home) {
       const keep = KEEP && i === 0 ? fs.mkdirSync(KEEP, { recursive: true }) || KEEP : null;
       const a = await ours(file, home, keep);
       const b = SOFFICE ? await libreOffice(file, loHome) : { page: NaN };
-      console.log(`run ${i + 1} (load ${os.loadavg()[0].toFixed(1)}):                ${fmt(a.indicator)}      ${fmt(a.page)}    ${fmt(a.editable)} |              ${fmt(b.page)} | ${(a.editable / b.page).toFixed(2)}`);
+      // Typing is taken at the focus, but what is typed shows only once the page is drawn.
+      const usable = Math.max(a.editable, a.page);
+      console.log(`run ${i + 1} (load ${os.loadavg()[0].toFixed(1)}):                ${fmt(a.indicator)}      ${fmt(a.page)}    ${fmt(a.editable)} |              ${fmt(b.page)} | ${(usable / b.page).toFixed(2)}`);
       if (process.env.OPEN_BENCH_FRAMES) console.log(JSON.stringify(a.frames), JSON.stringify(b.frames || []));
     }
   } finally {

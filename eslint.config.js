@@ -44,12 +44,6 @@ module.exports = [
     rules: { 'max-lines': ['warn', { max: 1500 }] },
   },
   {
-    // The layout pass is one walk over the flow whose stages share its loop's
-    // state; it is split once the layout work on it now is in.
-    files: ['page/paginate-pass.js'],
-    rules: { 'max-lines': 'off' },
-  },
-  {
     // The joined module as it is served: the length that counts is each of
     // its files' (page/docmodel/), none of which comes near the limit.
     files: ['page/docmodel.js'],

@@ -27,9 +27,10 @@
 // the document out for the first time). Then the pass runs again and again,
 // each time rejoining the previous cuts and laying out anew, as a pause in
 // typing does; the first of those warm the engine (shaping caches, compiled
-// code), so "best" and "median" are taken over the later half. "driver" is
-// one whole layout of the editor (reserve, page numbers, page layer, frame
-// size) around a pass. "reruns" counts passes whose fast form was discarded
+// code), so "best" and "median" are taken over the later half. "layout" is
+// the whole layout of the editor (reserve, derived content, the pass, page
+// numbers, page layer, frame size) that a person waits for, best and median
+// of four after a first: the time to set against an aim. "reruns" counts passes whose fast form was discarded
 // for the exact one. On a loaded machine read "best".
 const H = require('../tests/fixtures/paginate/harness.js');
 
@@ -232,7 +233,7 @@ async function main() {
     }
     return;
   }
-  console.log('kind        blocks  pages   first ms   best ms  median ms  best ms/block  driver ms  reruns');
+  console.log('kind        blocks  pages   first ms   best ms  median ms  best ms/block  layout ms  layout median  reruns');
   try {
     for (const mixed of only) {
       for (const n of counts) {
@@ -251,15 +252,23 @@ async function main() {
             passes.push(res.ms);
             if (res.again) again += 1;
           }
-          const d0 = performance.now();
-          TestPage.repaginate();
-          return { pages: first.pages, firstMs, passes, again, driver: performance.now() - d0 };
+          // The whole layout (the driver around its pass: derived content,
+          // page numbers, the page layer, the frame), several times.
+          const driver = [];
+          for (let i = 0; i < 5; i++) {
+            const d0 = performance.now();
+            TestPage.repaginate();
+            driver.push(performance.now() - d0);
+          }
+          return { pages: first.pages, firstMs, passes, again, driver };
         }, n >= 5000 ? 8 : 12);
         const late = r.passes.slice(Math.floor(r.passes.length / 2));
         const best = Math.min(...late);
+        const driverLate = r.driver.slice(1);
         console.log(`${(mixed ? 'mixed' : 'paragraphs').padEnd(11)} ${String(n).padStart(6)} ${String(r.pages).padStart(6)} ` +
           `${r.firstMs.toFixed(1).padStart(10)} ${best.toFixed(1).padStart(9)} ${median(late).toFixed(1).padStart(10)} ` +
-          `${(best / n).toFixed(3).padStart(14)} ${r.driver.toFixed(1).padStart(10)} ${String(r.again).padStart(7)}`);
+          `${(best / n).toFixed(3).padStart(14)} ${Math.min(...driverLate).toFixed(1).padStart(10)} ` +
+          `${median(driverLate).toFixed(1).padStart(13)} ${String(r.again).padStart(7)}`);
       }
     }
   } finally {

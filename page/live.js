@@ -574,13 +574,34 @@
     return changed;
   }
 
+  // The flow's notes by id, kept between calls: the paginator asks for the
+  // notes of every block it lays out, and a walk over the note lists for each
+  // marker made a layout grow with the square of the notes (a tenth of a
+  // second a page at 700 pages). An entry stands while it is still that note
+  // in a note list of the flow's content; else the map is made again.
+  const noteMaps = new WeakMap();
+
+  function stillNote(flow, li, id) {
+    const ol = li.parentElement;
+    return li.isConnected && li.getAttribute('data-note-id') === id && !!ol && ol.localName === 'ol' &&
+      hasClass(ol, 's-footnotes') && flow.contains(ol) && !outside(ol);
+  }
+
   function noteFor(flow, marker) {
     const id = marker && marker.getAttribute ? marker.getAttribute('data-note-id') : null;
     if (!id) return null;
+    const known = noteMaps.get(flow);
+    const li = known && known.get(id);
+    if (li && stillNote(flow, li, id)) return li;
+    const map = new Map();
     for (const ol of content(flow, 'ol.s-footnotes')) {
-      for (const li of noteItems(ol)) if (li.getAttribute('data-note-id') === id) return li;
+      for (const item of noteItems(ol)) {
+        const key = item.getAttribute('data-note-id');
+        if (key && !map.has(key)) map.set(key, item);
+      }
     }
-    return null;
+    noteMaps.set(flow, map);
+    return map.get(id) || null;
   }
 
   function insertNote(flow, doc, kind) {

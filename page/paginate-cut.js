@@ -15,7 +15,7 @@
   const Caret = root.PaginateCaret || require('./paginate-caret.js');
   const { FIT_SLACK, MIN_CHUNK } = Geometry;
   const { MARKS, docOf, styleOf, px, ownRows, isContents, contentsList, breakable, lineHeightOf } = Flow;
-  const { GEN, CUT, CONT, COLFILL, SECT, INSET, PICKED, SPANNED } = MARKS;
+  const { GEN, CUT, CONT, COLFILL, SECT, INSET, PICKED, SPANNED, CHUNK } = MARKS;
   const { textIndex, resolveIn } = Caret;
 
   // A continuation is furniture, not content: it never carries a block id.
@@ -189,6 +189,7 @@
   function shallowCont(el) {
     const c = stripIds(el.cloneNode(false));
     c.removeAttribute(CUT);
+    c.removeAttribute(CHUNK);
     c.setAttribute(CONT, '1');
     return c;
   }
@@ -406,14 +407,77 @@
     }
   }
 
+  // Rows a continuation of a long table or list is made of at most when the
+  // container is cut: the rest go in chunks of this many, one after another.
+  const CHUNK_KIDS = 64;
+
+  // A continuation of container `el` holding `kids` from `from` up to `to`.
+  function containerPiece(el, kids, from, to) {
+    const d = docOf(el);
+    const cont = shallowCont(el);
+    if (el.tagName === 'OL') {
+      const first = listStart(el);
+      cont.setAttribute('start', String(first + from));
+      cont.style.setProperty('--hang-start', String(first + from));
+      // The engine writes an inline style into the attribute list only when
+      // the markup is read: written now, the piece's markup is the same
+      // whether its cut mark is set at once (on paper) or later.
+      cont.setAttribute('style', cont.style.cssText);
+    }
+    if (el.tagName === 'TABLE') {
+      for (const c of el.children) if (c.tagName === 'COLGROUP') cont.appendChild(c.cloneNode(true));
+      for (const c of el.children) if (c.tagName === 'THEAD') { cont.appendChild(c.cloneNode(true)); break; }
+      const body = d.createElement('tbody');
+      for (let i = from; i < to; i++) body.appendChild(kids[i]);
+      cont.appendChild(body);
+    } else if (isContents(el)) {
+      const copy = contentsList(el).cloneNode(false);
+      for (let i = from; i < to; i++) copy.appendChild(kids[i]);
+      cont.appendChild(copy);
+    } else {
+      for (let i = from; i < to; i++) cont.appendChild(kids[i]);
+    }
+    return cont;
+  }
+
+  // Cutting moves every row after the cut into the continuation, and the
+  // engine lays each moved row out anew: a table or list cut page after page
+  // moved what was left of it each time, which grew with the square of its
+  // length (a contents list of 2,000 headings took 7 s a layout). So the rows
+  // after the first cut go in chunks of `CHUNK_KIDS` rows, each a
+  // continuation marked `CHUNK` after the first; the pass joins the next
+  // chunk to the piece it is filling while that piece ends above the page's
+  // foot (`PagePass.absorbChunks`), so a cut moves a chunk's rows at most.
+  // Not for a table with cells merged down, whose cuts split those cells.
+  // The children a container is cut between: a table's own rows, a contents
+  // list's items, any other block's children.
+  function containerKids(el) {
+    if (el.tagName === 'TABLE') return ownRows(el);
+    if (isContents(el)) {
+      const ol = contentsList(el);
+      return ol ? Array.from(ol.children) : [];
+    }
+    return Array.from(el.children);
+  }
+
+  // Cuts container `el` before each of its children `kids[at]` for the
+  // indexes `ats` (rising, each above 0) at once, as a pass cutting it on
+  // paper found them; the continuations in order.
+  function cutContainerAt(el, kids, ats) {
+    const pieces = [];
+    for (let i = 0; i < ats.length; i++) {
+      const piece = containerPiece(el, kids, ats[i], i + 1 < ats.length ? ats[i + 1] : kids.length);
+      if (i + 1 < ats.length) piece.setAttribute(CUT, '1');
+      pieces.push(piece);
+    }
+    el.setAttribute(CUT, '1');
+    el.after(...pieces);
+    return pieces;
+  }
+
   function cutContainer(el, limitPx, minFirst, pagePx) {
     const min = minFirst === undefined ? 1 : minFirst;
-    let kids;
-    if (el.tagName === 'TABLE') kids = ownRows(el);
-    else if (isContents(el)) {
-      const ol = contentsList(el);
-      kids = ol ? Array.from(ol.children) : [];
-    } else kids = Array.from(el.children);
+    const kids = containerKids(el);
     const top = el.getBoundingClientRect().top;
     let splitAt = -1;
     for (let i = 0; i < kids.length; i++) {
@@ -430,31 +494,23 @@
       }
     }
     if (!rowTail && (kids.length < 2 || splitAt <= 0 || splitAt < min)) return null;
-    const d = docOf(el);
-    const cont = shallowCont(el);
-    if (el.tagName === 'OL') {
-      const first = listStart(el);
-      cont.setAttribute('start', String(first + splitAt));
-      cont.style.setProperty('--hang-start', String(first + splitAt));
+    if (el.tagName === 'TABLE') splitMergedCells(kids, splitAt);
+    const ends = [];
+    if (!rowTail && kids.length - splitAt > 2 * CHUNK_KIDS && !(el.tagName === 'TABLE' && spansRows(el))) {
+      for (let at = splitAt + CHUNK_KIDS; at < kids.length - CHUNK_KIDS / 2; at += CHUNK_KIDS) ends.push(at);
     }
-    if (el.tagName === 'TABLE') {
-      splitMergedCells(kids, splitAt);
-      for (const c of el.children) if (c.tagName === 'COLGROUP') cont.appendChild(c.cloneNode(true));
-      for (const c of el.children) if (c.tagName === 'THEAD') { cont.appendChild(c.cloneNode(true)); break; }
-      const body = d.createElement('tbody');
-      for (const row of kids.slice(splitAt)) body.appendChild(row);
-      cont.appendChild(body);
-    } else if (isContents(el)) {
-      const ol = contentsList(el);
-      const copy = ol.cloneNode(false);
-      for (const item of kids.slice(splitAt)) copy.appendChild(item);
-      cont.appendChild(copy);
-    } else {
-      for (const k of kids.slice(splitAt)) cont.appendChild(k);
+    ends.push(kids.length);
+    const pieces = [];
+    let from = splitAt;
+    for (const to of ends) {
+      const piece = containerPiece(el, kids, from, to);
+      if (pieces.length) piece.setAttribute(CHUNK, '1');
+      pieces.push(piece);
+      from = to;
     }
     el.setAttribute(CUT, '1');
-    el.after(cont);
-    return cont;
+    el.after(...pieces);
+    return pieces[0];
   }
 
   function intOf(v) {
@@ -744,7 +800,11 @@
       // Continuations in document order, outer first: a continuation nested
       // in another (a paragraph cut inside a column block) comes back after
       // its holder has been joined to its head.
+      // A head's split wrappers and text are joined once all its
+      // continuations are back: joined after each, a table or list cut
+      // across many pages was walked whole once a page.
       const selector = '[' + CONT + '="1"]';
+      const heads = new Set();
       for (;;) {
         const list = Array.from(flow.querySelectorAll(selector));
         if (!list.length) break;
@@ -755,14 +815,18 @@
           if (head) {
             mergeContinuation(head, tail);
             tail.remove();
-            joinInline(head);
-            head.normalize();
+            heads.add(head);
           } else {
             tail.removeAttribute(CONT);
           }
           progressed = true;
         }
         if (!progressed) break;
+      }
+      for (const head of heads) {
+        if (!flow.contains(head)) continue;
+        joinInline(head);
+        head.normalize();
       }
       for (const e of Array.from(flow.querySelectorAll('[' + CUT + ']'))) e.removeAttribute(CUT);
       for (const e of Array.from(flow.querySelectorAll('[' + SPANNED + ']'))) {
@@ -786,6 +850,9 @@
     cutOffset,
     cutTextBlock,
     cutContainer,
+    containerKids,
+    cutContainerAt,
+    spansRows,
     columnCutOffset,
     cutColumns,
     cutSidebar,

@@ -19,6 +19,9 @@
     // A cell merged down across a table's cut: the rows it spans before a cut
     // were counted from its own rowspan, which it holds here meanwhile.
     SPANNED: 'data-orvelpage-spanned',
+    // A continuation that holds the next rows of a long table or list cut at
+    // a page's foot, not yet reached by the pass (see `Cut.cutContainer`).
+    CHUNK: 'data-orvelpage-chunk',
   });
   const { GEN } = MARKS;
 

@@ -112,6 +112,46 @@
     return info;
   }
 
+  // The rows of a table or the items of a list measured at `m`, when a pass
+  // may cut it on paper (nothing about it changes from one piece to the
+  // next but which rows it holds), else null: its children, each one's top
+  // and bottom below the block's own top, what a piece has above its first
+  // child and below its last (borders, a table's header rows), its margins
+  // and where its bottom was before the held spacers' `shift`. A row taller
+  // than a page (`pagePx`) is cut inside it, in the flow.
+  function plainRows(block, m, shift, pagePx) {
+    const tag = block.tagName;
+    if (tag === 'TABLE') {
+      if (block.hasAttribute('data-keep-together')) return null;
+      for (const c of block.children) if (c.tagName === 'CAPTION' || c.tagName === 'TFOOT') return null;
+      if (Cut.spansRows(block)) return null;
+    } else if (tag !== 'UL' && tag !== 'OL' && !(tag === 'NAV' && block.classList.contains('s-contents'))) {
+      return null;
+    }
+    const kids = Cut.containerKids(block);
+    if (kids.length < 2) return null;
+    const top = block.getBoundingClientRect().top;
+    const tops = new Array(kids.length);
+    const bottoms = new Array(kids.length);
+    let last = 0;
+    for (let i = 0; i < kids.length; i++) {
+      const r = kids[i].getBoundingClientRect();
+      if (r.top < last - FIT_SLACK || r.height > pagePx) return null;
+      tops[i] = r.top - top;
+      bottoms[i] = r.bottom - top;
+      last = r.bottom;
+    }
+    const height = m.bottom - m.top;
+    const chromeTop = tops[0];
+    const chromeBottom = height - bottoms[kids.length - 1];
+    if (chromeTop < 0 || chromeBottom < 0 || chromeTop + FIT_SLACK >= pagePx) return null;
+    return {
+      kids, tops, bottoms, chromeTop, chromeBottom,
+      mt: outerMargin(block, 'top', 0), mb: outerMargin(block, 'bottom', 0),
+      rawBottom: m.bottom - shift,
+    };
+  }
+
   // The line (from 0) that the character at offset k of `block` sits on, or
   // -1 when it has no box.
   function lineOf(block, info, index, k) {
@@ -137,6 +177,7 @@
     outerMargin,
     prevMarginOf,
     plainLines,
+    plainRows,
     lineOf,
   };
 

@@ -15,7 +15,10 @@
 //   paginate-caret.js     text offsets and the caret across a pass;
 //   paginate-cut.js       cutting blocks and joining them back;
 //   paginate-sections.js  blocks set in at their sections' widths;
-//   paginate-pass.js      one live pass (`PagePass`).
+//   paginate-measure.js   how a pass measures the flow;
+//   paginate-page-end.js  ending a page: held spacers, notes, paper cuts;
+//   paginate-resume.js    a pass resumed at an edit;
+//   paginate-pass.js      one live pass (`PagePass`), with the two above.
 // Node loads them through require, so the pure parts and the rejoining run
 // in tests without a page.
 (function (root) {

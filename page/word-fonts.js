@@ -7,9 +7,10 @@
 // line the Word font's length (`adjust`: a line of Caladea is 5 % shorter
 // than one of the Cambria Word has), so a line holds the words it holds in
 // Word; such a face is always the stand-in, never an installed font drawn at
-// that size. Aptos has no open twin, but its letters are as wide as
-// Liberation Sans's and its spaces narrower, as the document's styles draw
-// them (`spaced`), so it too is always the stand-in.
+// that size. Aptos has no open twin: Liberation Sans drawn 0.6 % small
+// gives a line of its letters Aptos's length (measured over Word's own
+// widths of the letters English text uses), and its spaces are narrower, as
+// the document's styles draw them (`spaced`).
 (function (root) {
   'use strict';
 
@@ -21,7 +22,7 @@
     { word: 'Arial', open: 'Liberation Sans', file: 'LiberationSans' },
     { word: 'Times New Roman', open: 'Liberation Serif', file: 'LiberationSerif' },
     { word: 'Courier New', open: 'Liberation Mono', file: 'LiberationMono' },
-    { word: 'Aptos', open: 'Liberation Sans', file: 'LiberationSans', spaced: true },
+    { word: 'Aptos', open: 'Liberation Sans', file: 'LiberationSans', adjust: '99.4%', spaced: true },
   ];
   const FACES = [
     { name: 'Regular', weight: 400, style: 'normal' },

@@ -36,6 +36,8 @@ const published = {
   PaginateCut: 'paginate-cut.js',
   PaginateSections: 'paginate-sections.js',
   PaginateMeasure: 'paginate-measure.js',
+  PassPageEnd: 'paginate-page-end.js',
+  PassResume: 'paginate-resume.js',
   PagePass: 'paginate-pass.js',
   Paginate: 'paginate.js',
   PageView: 'page-view.js',

@@ -78,11 +78,12 @@ function fontStack(font, fallback) {
 }
 
 // The space between words where a Word font's stand-in (see WordFonts)
-// has a wider one than the Word font: Aptos's space is 0.2 em, Liberation
-// Sans's 0.28; Cambria's 0.22 em, Caladea's drawn 5 % larger 0.23. With its
+// has a wider one than the Word font: Aptos's space is 0.203 em, Liberation
+// Sans's drawn 0.6 % smaller 0.276; Cambria's 0.22 em, Caladea's drawn 5 %
+// larger 0.23. With its
 // wider spaces a line ran longer than Word's and put its last word on the
 // next line.
-const STAND_IN_SPACING = { aptos: '-0.078em', cambria: '-0.0065em' };
+const STAND_IN_SPACING = { aptos: '-0.073em', cambria: '-0.0065em' };
 
 function wordSpacingOf(font) {
   const first = fontNames(font)[0];

@@ -247,7 +247,10 @@ function tableHtml(block) {
   const share = tableWidthOf(block.tableWidth);
   if (share) css.push('width:' + numText(Number(share.slice(4)) / 50, 2) + '%');
   else if (withCols) css.push('width:' + numText(sum / 20, 2) + 'pt');
-  if (withCols) css.push('table-layout:fixed');
+  // A Word table fits its columns to their text unless its layout is
+  // fixed: a column widens to hold its longest word, the others giving up
+  // the room, where a fixed column would break the word inside.
+  if (withCols) css.push(block.tableLayout === 'fixed' ? 'table-layout:fixed' : 'table-layout:auto');
   if (size !== null) css.push('font-size:' + numText(size, 1) + 'pt');
   const indent = intIn(block.tableIndent, -2880, 14400) && block.tableIndent !== 0 ? block.tableIndent : 0;
   // The indent is kept in its mark; the border may stand further out (Word

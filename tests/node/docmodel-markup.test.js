@@ -137,7 +137,11 @@ test('list levels: hangs, level marks, bullets, numbers and picture bullets', ()
 
 test('tables: widths, kept borders, float pairs and row facts', () => {
   const share = write([{ kind: 'table', tableWidth: 'pct:2500', colWidths: [1000, 3000], rows: [[{ runs: [{ text: 'a' }] }, { runs: [{ text: 'b' }] }]] }]);
-  assert.match(share, /<table style="width:50%;table-layout:fixed"/);
+  // Word fits a table's columns to their words unless its layout is fixed.
+  assert.match(share, /<table style="width:50%;table-layout:auto"/);
+  const laidFixed = write([{ kind: 'table', tableLayout: 'fixed', colWidths: [1000, 3000], rows: [[{ runs: [{ text: 'a' }] }, { runs: [{ text: 'b' }] }]] }]);
+  assert.match(laidFixed, /<table style="width:200pt;table-layout:fixed"[^>]* data-orvelpage-layout="fixed"/);
+  assert.equal(read(laidFixed)[0].tableLayout, 'fixed');
   assert.match(share, /<col style="width:25%"><col style="width:75%">/);
   const shareBack = read(share)[0];
   assert.deepEqual(shareBack.colWidths, [1000, 3000], 'a share-wide table keeps its columns in twips');

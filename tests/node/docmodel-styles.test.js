@@ -62,11 +62,11 @@ test('a font named with its alternatives is each of them in turn, then the docum
   assert.match(flow, /<span style="font-family:'IRNazli', var\(--body-font\)">b<\/span>/);
 });
 
-// Liberation Sans, drawn for Aptos, has spaces 0.28 em wide where Aptos has
-// 0.2: a line of Aptos text ran longer than Word's and lost its last word.
+// Liberation Sans, drawn for Aptos, has spaces 0.276 em wide where Aptos has
+// 0.203: a line of Aptos text ran longer than Word's and lost its last word.
 test('a style in a Word font whose stand-in has wider spaces draws its spaces as narrow as the Word font\'s', () => {
   const css = (font) => M.styleCss({ looks: [{ style: 'Quote', font }] });
-  assert.equal(css('Aptos'), ".flow > .s-quote { font-family: 'Aptos', var(--body-font); word-spacing: -0.078em; }");
+  assert.equal(css('Aptos'), ".flow > .s-quote { font-family: 'Aptos', var(--body-font); word-spacing: -0.073em; }");
   assert.match(css('Cambria'), /word-spacing: -0\.0065em;/);
   for (const font of ['Calibri', 'Arial', 'Open Sans;Aptos']) assert.doesNotMatch(css(font), /word-spacing/, font);
 });

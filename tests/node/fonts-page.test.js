@@ -64,11 +64,11 @@ test('a stand-in whose lines run shorter or longer than the Word font\'s is draw
       assert.match(f, /;size-adjust:105%;/);
       assert.doesNotMatch(f, /local\(/, 'an installed Cambria is never drawn at the stand-in\'s size');
     }
-    // Aptos's letters are as wide as Liberation Sans's, so it is drawn at
-    // its own size, always the stand-in: its styles narrow its spaces.
+    // Liberation Sans's letters are 0.6 % wider than Aptos's, so it is drawn
+    // that much smaller, always the stand-in: its styles narrow its spaces.
     for (const f of of('Aptos')) {
       assert.match(f, /^@font-face\{font-family:"Aptos";src:url\("data:font\/ttf;base64,AQID"\) format\("truetype"\);/);
-      assert.doesNotMatch(f, /size-adjust/);
+      assert.match(f, /;size-adjust:99.4%;/);
     }
     for (const f of of('Calibri')) {
       assert.match(f, /^@font-face\{font-family:"Calibri";src:local\("Calibri"\),url\(/);

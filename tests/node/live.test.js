@@ -159,6 +159,45 @@ test('inserting a note puts its marker at the caret and its item in the list; th
   assert.equal(Live.insertNote(flow, doc, 'foot'), null);
 });
 
+test('the notes of each block are found without a walk over every note list for each marker, and follow edits', () => {
+  // The paginator asks for the notes of every block: a walk over the note
+  // lists for each marker made a layout grow with the square of the notes.
+  const n = 300;
+  const body = Array.from({ length: n }, (_, i) =>
+    `<p>text ${i}<sup class="footnote-ref" data-note-kind="foot" data-note-id="n${i}">${i + 1}</sup></p>`).join('');
+  const items = Array.from({ length: n }, (_, i) => `<li data-note-id="n${i}">note ${i}</li>`).join('');
+  const { doc, flow } = page(body + `<ol class="s-footnotes" data-note-kind="foot">${items}</ol>`);
+  let queries = 0;
+  const query = flow.querySelectorAll;
+  flow.querySelectorAll = function (...a) {
+    queries += 1;
+    return query.apply(this, a);
+  };
+  const texts = Array.from(flow.querySelectorAll(':scope > p'), (p) => Live.footnotesIn(flow, doc, p)[0].textContent);
+  queries = 0;
+  const again = Array.from(flow.querySelectorAll(':scope > p'), (p) => Live.footnotesIn(flow, doc, p)[0].textContent);
+  assert.deepEqual(again, texts);
+  assert.equal(texts[7], '8note 7');
+  assert.ok(queries <= 2, queries + ' queries of the flow for ' + n + ' blocks');
+  // A note edited, moved to a list of its own or taken out is found as it is now.
+  const li = flow.querySelector('li[data-note-id="n7"]');
+  li.textContent = 'changed';
+  const p7 = flow.querySelectorAll(':scope > p')[7];
+  assert.equal(Live.footnotesIn(flow, doc, p7)[0].textContent, '8changed');
+  const other = doc.createElement('ol');
+  other.className = 's-footnotes';
+  other.setAttribute('data-note-kind', 'foot');
+  other.appendChild(li);
+  flow.appendChild(other);
+  assert.equal(Live.noteFor(flow, p7.querySelector('sup')), li);
+  const furniture = doc.createElement('div');
+  furniture.setAttribute('data-orvelpage-generated', 'notes');
+  furniture.appendChild(other);
+  flow.appendChild(furniture);
+  assert.equal(Live.noteFor(flow, p7.querySelector('sup')), null);
+  assert.equal(Live.footnotesIn(flow, doc, p7)[0].textContent, '8');
+});
+
 test('captions are numbered by kind and references follow their targets', () => {
   const { doc, flow } = page('<p><span data-field="xref" data-xref="T1" data-xref-show="label">old</span> ' +
     '<span data-field="xref" data-xref="F2" data-xref-show="position">x</span> ' +

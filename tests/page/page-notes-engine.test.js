@@ -342,3 +342,42 @@ test('notes drawn taller than they were laid out, as a printing browser may draw
   assert.ok(moved.spacer, 'the notes are followed by the next page\'s spacer');
   assert.equal(moved.after, moved.before, 'the next page begins where it did');
 });
+
+test('a long document with notes on every page lays the flow out a few times a pass, not once a page', async () => {
+  // Each position read after the flow changed makes the engine lay the whole
+  // flow out again. A paragraph that refers to no note is cut above the
+  // page's notes without changing the flow, and the notes blocks' heights are
+  // read together: a pass over 40 pages with notes forced a layout or two on
+  // every page.
+  const paras = Array.from({ length: 320 }, (_, i) =>
+    `<p class="s-body">${i} ${LONG.repeat(3 + (i % 4))}${i % 4 === 0 ? ref(i) : ''}</p>`).join('');
+  const notes = Array.from({ length: 80 }, (_, k) => `<li data-note-id="n${4 * k}">Note ${k}: ${NOTE.repeat(1 + (k % 2))}</li>`).join('');
+  await mount(paras + `<ol class="s-footnotes" data-note-kind="foot">${notes}</ol>`);
+  const r = await run(() => {
+    const s = TestPage.state;
+    const w = s.doc.defaultView;
+    TestPage.repaginate();
+    // A read that finds the flow changed since the last read forces a layout.
+    const obs = new w.MutationObserver(() => {});
+    obs.observe(s.flow, { childList: true, subtree: true, attributes: true, characterData: true });
+    let forced = 0;
+    const note = () => { if (obs.takeRecords().length) forced += 1; };
+    const proto = w.Element.prototype;
+    const rect = proto.getBoundingClientRect;
+    const style = w.getComputedStyle;
+    proto.getBoundingClientRect = function () { note(); return rect.call(this); };
+    w.getComputedStyle = function (...a) { note(); return style.apply(this, a); };
+    let res;
+    try {
+      res = TestPage.repaginate();
+    } finally {
+      proto.getBoundingClientRect = rect;
+      w.getComputedStyle = style;
+      obs.disconnect();
+    }
+    return { pages: res.pages, forced, again: res.again };
+  });
+  assert.ok(r.pages >= 30, `${r.pages} pages`);
+  assert.equal(r.again, null);
+  assert.ok(r.forced <= r.pages / 2, `${r.forced} layouts forced in a pass over ${r.pages} pages`);
+});

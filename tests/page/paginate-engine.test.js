@@ -933,6 +933,45 @@ test('a long table is cut into pieces that each fit on their page', async () => 
   }
 });
 
+test('a long table, list or contents list is cut with each row moved a few times a pass, not once a page', async () => {
+  // Each row a cut moves is laid out anew by the engine with all that follows:
+  // moved once a page, a table of 8,000 rows took over a minute a layout. A
+  // pass joins the pieces back and cuts them again: twice, with a third for a
+  // cut checked in the flow. Contents rows carry page numbers of their own.
+  const n = 600;
+  const words = (i) => 'words of a row '.repeat(1 + (i % 3));
+  const cases = [
+    ['table', '<table><thead><tr><th>A</th><th>B</th></tr></thead><tbody>' +
+      Array.from({ length: n }, (_, i) => `<tr><td>Row ${i}</td><td>${words(i)}</td></tr>`).join('') + '</tbody></table>', 'TR'],
+    ['list', '<ol>' + Array.from({ length: n }, (_, i) => `<li>Item ${i} ${words(i)}</li>`).join('') + '</ol>', 'LI'],
+    ['contents', '<nav class="s-contents" contenteditable="false"><ol>' + Array.from({ length: n }, (_, i) =>
+      `<li class="toc-h1"><span class="toc-text">Entry ${i}</span><span class="toc-page">${i}</span></li>`).join('') + '</ol></nav>', 'LI'],
+  ];
+  for (const [name, block, tag] of cases) {
+    await h.mount('<p>Before.</p>' + block + '<p>After.</p>', LETTER);
+    const r = await run((tag) => {
+      const s = TestPage.state;
+      const first = Paginate.repaginate(s.flow, s.geom, {});
+      // Rows taken out of the flow's elements (a cut fills its continuation
+      // before it is put in the flow, so what comes in shows as one node).
+      let moved = 0;
+      const obs = new MutationObserver((list) => {
+        for (const m of list) for (const a of m.removedNodes) if (a.nodeName === tag) moved += 1;
+      });
+      obs.observe(s.flow, { childList: true, subtree: true });
+      const res = Paginate.repaginate(s.flow, s.geom, {});
+      obs.takeRecords().forEach((m) => { for (const a of m.removedNodes) if (a.nodeName === tag) moved += 1; });
+      obs.disconnect();
+      const pieces = s.flow.querySelectorAll(':scope > [data-orvelpage-cont]').length;
+      return { pages: res.pages, firstPages: first.pages, moved, pieces, again: res.again || null };
+    }, tag);
+    assert.ok(r.pieces >= 10, `${name}: cut into ${r.pieces + 1} pieces over ${r.pages} pages`);
+    assert.equal(r.pages, r.firstPages, name);
+    assert.equal(r.again, null, name + ': the pass held its guesses');
+    assert.ok(r.moved <= 3 * n, `${name}: ${r.moved} rows moved by a pass over ${n} rows`);
+  }
+});
+
 test('notes in a document with sections of its own write the section sheet once a pass, not once a page', async () => {
   // Each write of that sheet has the engine style and lay out the whole flow
   // again: seconds in a long document when it happened for every page with notes.

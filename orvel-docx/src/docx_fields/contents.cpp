@@ -232,7 +232,7 @@ void finish_contents_looks(std::vector<docx_model::StyleLook>& looks,
     look.bold = face->bold;
     look.before_pt = space.before;
     look.after_pt = space.after;
-    look.line_height = line_height_text(space.line, face->font, *look.size_pt);
+    look.line_height = line_height_text(space.line, face->font);
   }
 }
 

@@ -33,9 +33,8 @@ namespace {
 using docx_model::Block;
 using docx_model::StyleLook;
 
-std::string look_line_height(const std::optional<docx_styles::Line>& line, std::string_view font,
-                             float size_pt) {
-  return line_height_text(line.value_or(docx_styles::Line{}), font, size_pt);
+std::string look_line_height(const std::optional<docx_styles::Line>& line, std::string_view font) {
+  return line_height_text(line.value_or(docx_styles::Line{}), font);
 }
 
 StyleLook style_look(const ImportPass& pass, const std::string& name, const std::string& id,
@@ -52,8 +51,7 @@ StyleLook style_look(const ImportPass& pass, const std::string& name, const std:
   out.align = look.align.value_or("").empty() ? "left" : *look.align;
   out.before_pt = look.before_pt.value_or(0);
   out.after_pt = look.after_pt.value_or(0);
-  out.line_height =
-      look_line_height(look.line, out.font, look.size_pt.value_or(pass.body_look.size_pt));
+  out.line_height = look_line_height(look.line, out.font);
   out.first_line_pt = look.first_line_pt;
   if (!contents) out.kept = pass.styles.kept_para(id);
   return out;

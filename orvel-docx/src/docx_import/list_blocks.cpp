@@ -41,9 +41,9 @@ Item build_item(ImportPass& pass, const docx_styles::ParaProps& props, const std
                 std::uint32_t ilvl, const std::string& item_style) {
   ParaState& state = pass.para;
   const Level* level = pass.numbering.find_level(num_id, ilvl);
-  const ItemSpacing spacing = item_spacing(
-      state.direct, props, state.para.runs, pass.body_look.font, pass.body_look.size_pt, ilvl,
-      level ? level->left_twips : std::nullopt, pass.body_line);
+  const ItemSpacing spacing =
+      item_spacing(state.direct, props, state.para.runs, pass.body_look.font, ilvl,
+                   level ? level->left_twips : std::nullopt, pass.body_line);
   ItemValues values;
   values.level = ilvl;
   values.before_pt = spacing.before_pt;

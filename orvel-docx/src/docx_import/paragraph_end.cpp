@@ -63,8 +63,7 @@ std::optional<std::string> empty_line_height(const ImportPass& pass, const ParaP
   const float height =
       std::round(*mark.size_pt * factor * (std::isfinite(line.value) ? line.value : 1) * 10) / 10;
   if (!(height > 0) || height > 2000) return std::nullopt;
-  return line_height_text(docx_styles::Line{docx_styles::Line::Kind::Points, height}, font,
-                          *mark.size_pt);
+  return line_height_text(docx_styles::Line{docx_styles::Line::Kind::Points, height}, font);
 }
 
 // The paragraph's bookmark names go to the last "p" block it made, or wait
@@ -129,9 +128,8 @@ void cell_paragraph_end(ImportPass& pass) {
     item.level = ilvl;
     // Cells count on in the list they belong to, as the body does.
     if (const auto numbered = pass.numbering.next(num_id, ilvl)) item.number = numbered->value;
-    item.list_spacing =
-        item_spacing(state.direct, props, item.runs, pass.body_look.font, pass.body_look.size_pt,
-                     ilvl, level ? level->left_twips : std::nullopt, pass.body_line);
+    item.list_spacing = item_spacing(state.direct, props, item.runs, pass.body_look.font, ilvl,
+                                     level ? level->left_twips : std::nullopt, pass.body_line);
     item.look.tabs = item_tabs(state.direct, pass.styles, state.style_id, level);
   } else {
     item.look.tabs = visible_tabs(props.tabs);
@@ -147,8 +145,7 @@ void cell_paragraph_end(ImportPass& pass) {
   const docx_styles::Line body_line = pass.body_line.value_or(usual);
   const docx_styles::Line cell_line = layer.line && body_line == usual ? *layer.line : body_line;
   if (props.line && !(*props.line == cell_line))
-    item.look.line_height =
-        line_height_text(*props.line, pass.body_look.font, pass.body_look.size_pt);
+    item.look.line_height = line_height_text(*props.line, pass.body_look.font);
   for (const auto& token : state.direct.kept) {
     if (!item.look.kept.empty()) item.look.kept += ';';
     item.look.kept += token;

@@ -181,8 +181,7 @@ std::optional<Numbered> Numbering::next(std::string_view num_id, std::uint32_t i
 
 ItemSpacing item_spacing(const docx_styles::ParaProps& own, const docx_styles::ParaProps& effective,
                          const std::vector<docx_model::Run>& runs, std::string_view fallback_font,
-                         float fallback_size, std::uint32_t level,
-                         std::optional<float> level_left_twips,
+                         std::uint32_t level, std::optional<float> level_left_twips,
                          const std::optional<docx_styles::Line>& body_line) {
   ItemSpacing out;
   std::string_view font = fallback_font;
@@ -201,13 +200,8 @@ ItemSpacing item_spacing(const docx_styles::ParaProps& own, const docx_styles::P
     const float v = effective.after_pt.value_or(0);
     if (std::fabs(v - 3) > 0.05F) out.after_pt = v;
   }
-  if (effective.line && !(body_line && *body_line == *effective.line)) {
-    float size = 0;
-    for (const auto& run : runs)
-      if (!run.text.empty() && !run.sup && !run.sub)
-        size = std::max(size, run.size_pt > 0 ? run.size_pt : fallback_size);
-    out.line_height = line_height_text(*effective.line, font, size > 0 ? size : fallback_size);
-  }
+  if (effective.line && !(body_line && *body_line == *effective.line))
+    out.line_height = line_height_text(*effective.line, font);
   const std::optional<float> left = own.left_twips ? own.left_twips : level_left_twips;
   if (left) {
     const float d = *left - static_cast<float>(std::min(level, kLevels - 1) * 720 + 720);

@@ -37,13 +37,12 @@ struct ItemSpacing {
 };
 
 // `own` is the paragraph's own w:pPr, `effective` it laid over its style's;
-// the font is that of the first run naming one, else `fallback_font`, and a
-// run without a size of its own is `fallback_size`; `level_left_twips` is the
-// numbering level's left indent; `body_line` the document body's line spacing.
+// the font is that of the first run naming one, else `fallback_font`;
+// `level_left_twips` is the numbering level's left indent; `body_line` the
+// document body's line spacing.
 ItemSpacing item_spacing(const docx_styles::ParaProps& own, const docx_styles::ParaProps& effective,
                          const std::vector<docx_model::Run>& runs, std::string_view fallback_font,
-                         float fallback_size, std::uint32_t level,
-                         std::optional<float> level_left_twips,
+                         std::uint32_t level, std::optional<float> level_left_twips,
                          const std::optional<docx_styles::Line>& body_line);
 
 // The hang a list item takes from its numbering level when it sets none:

@@ -187,18 +187,6 @@ std::optional<std::string> size_dominated(const std::vector<Run>& runs, const Bo
   return decimal_text(round_tenth(winner->size * line_factor(font) * multiple)) + "pt";
 }
 
-// The largest size of the runs' text, runs without a size of their own
-// counting as `base`.
-float largest_size(const std::vector<Run>& runs, float base) {
-  float out = 0;
-  for (const Run& run : runs) {
-    if (!run.math.empty() || !run.note_id.empty() || run.sup || run.sub || run.text.empty())
-      continue;
-    out = std::max(out, run.size_pt > 0 ? run.size_pt : base);
-  }
-  return out > 0 ? out : base;
-}
-
 std::string joined(const std::vector<std::string>& tokens) {
   std::string out;
   for (const std::string& token : tokens) {
@@ -264,7 +252,7 @@ float line_factor(std::string_view family) {
   return 1.15F;
 }
 
-std::string line_height_text(const Line& line, std::string_view family, float /*size_pt*/) {
+std::string line_height_text(const Line& line, std::string_view family) {
   // At least a height is laid out as that height: read as the single line
   // of the text's own face where that is taller, it did not read back the
   // same from what the writer makes of it, so each save changed the file.
@@ -280,10 +268,6 @@ std::string line_height_text(const Line& line, std::string_view family, float /*
 
 std::optional<Line> style_line_spacing(const docx_styles::Styles& styles, std::string_view style) {
   return styles.look(style).line;
-}
-
-float style_size(const docx_styles::Styles& styles, std::string_view style, float fallback) {
-  return styles.look(style).size_pt.value_or(fallback);
 }
 
 std::string level_format(const Level& level) { return level.num_fmt; }
@@ -326,13 +310,7 @@ Block paragraph_block(Para& para, ParaContext& context) {
 
   const Line own_line = p.line.value_or(Line{});
   const Line style_line = style_props.line.value_or(Line{});
-  if (!(own_line == style_line)) {
-    float size = context.body.size_pt;
-    if (const auto dominant = context.dominant.find(block.style);
-        dominant != context.dominant.end())
-      size = style_size(context.styles, dominant->second, size);
-    block.line_height = line_height_text(own_line, context.font, largest_size(runs, size));
-  }
+  if (!(own_line == style_line)) block.line_height = line_height_text(own_line, context.font);
   if (block.style == "Body" && own_line.kind == Line::Kind::Multiple) {
     if (auto text = size_dominated(runs, context.body, own_line.value))
       block.line_height = std::move(*text);

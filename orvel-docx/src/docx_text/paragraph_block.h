@@ -69,13 +69,11 @@ std::string map_style(std::string_view id);
 // Editor line height per Word line height for a font family.
 float line_factor(std::string_view family);
 // "{}pt" for a fixed height (to 0.1 pt); a multiple times the font's factor,
-// clamped to 0.8 .. 4.0, with two decimals; a least height is that height
-// when text of `size_pt` in the family has single lines no taller, else
-// single lines.
-std::string line_height_text(const docx_styles::Line& line, std::string_view family, float size_pt);
+// clamped to 0.8 .. 4.0, with two decimals; an at-least height is that
+// height.
+std::string line_height_text(const docx_styles::Line& line, std::string_view family);
 std::optional<docx_styles::Line> style_line_spacing(const docx_styles::Styles& styles,
                                                     std::string_view style);
-float style_size(const docx_styles::Styles& styles, std::string_view style, float fallback);
 std::string level_format(const Level& level);
 
 // Copies of runs[start, end) without trailing line breaks.

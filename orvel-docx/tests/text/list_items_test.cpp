@@ -194,7 +194,7 @@ TEST(ItemSpacing, KeepsOnlyWhatDiffersFromTheEditorsListItem) {
   const std::vector<orvel_docx::docx_model::Run> none;
   auto spacing = [&](const ParaProps& own, const ParaProps& effective, std::uint32_t level = 0,
                      std::optional<float> level_left = std::nullopt) {
-    return item_spacing(own, effective, none, "Calibri", 11, level, level_left, std::nullopt);
+    return item_spacing(own, effective, none, "Calibri", level, level_left, std::nullopt);
   };
   EXPECT_EQ(spacing({}, props(0, 3.04F)).after_pt, std::nullopt);
   EXPECT_EQ(spacing({}, props(0, 3.1F)).after_pt, 3.1F);
@@ -226,8 +226,7 @@ TEST(ItemSpacing, KeepsOnlyWhatDiffersFromTheEditorsListItem) {
   ParaProps lined;
   lined.line = Line{Line::Kind::Multiple, 1.15F};
   EXPECT_EQ(spacing({}, lined).line_height, "1.40");
-  EXPECT_EQ(item_spacing({}, lined, none, "Calibri", 11, 0, std::nullopt, lined.line).line_height,
-            "");
+  EXPECT_EQ(item_spacing({}, lined, none, "Calibri", 0, std::nullopt, lined.line).line_height, "");
   lined.line = Line{Line::Kind::Points, 14.25F};
   EXPECT_EQ(spacing({}, lined).line_height, "14.3pt");
 }

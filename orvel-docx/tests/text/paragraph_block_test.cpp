@@ -54,18 +54,18 @@ TEST(LineFactor, MatchesAFamilyOrItsNamedFaces) {
 }
 
 TEST(LineHeightText, WritesPointsOrAClampedMultiple) {
-  EXPECT_EQ(line_height_text(Line{Line::Kind::Points, 14.25F}, "", 11), "14.3pt");
-  EXPECT_EQ(line_height_text(Line{Line::Kind::Points, 12}, "", 11), "12pt");
-  EXPECT_EQ(line_height_text(Line{Line::Kind::Multiple, 1.15F}, "Calibri", 11), "1.40");
-  EXPECT_EQ(line_height_text(Line{Line::Kind::Multiple, 5}, "Calibri", 11), "4.00");
-  EXPECT_EQ(line_height_text(Line{Line::Kind::Multiple, 0.1F}, "Calibri", 11), "0.80");
+  EXPECT_EQ(line_height_text(Line{Line::Kind::Points, 14.25F}, ""), "14.3pt");
+  EXPECT_EQ(line_height_text(Line{Line::Kind::Points, 12}, ""), "12pt");
+  EXPECT_EQ(line_height_text(Line{Line::Kind::Multiple, 1.15F}, "Calibri"), "1.40");
+  EXPECT_EQ(line_height_text(Line{Line::Kind::Multiple, 5}, "Calibri"), "4.00");
+  EXPECT_EQ(line_height_text(Line{Line::Kind::Multiple, 0.1F}, "Calibri"), "0.80");
 }
 
 // At least a height is laid out as that height, as it is written back.
 TEST(LineHeightText, AtLeastIsItsHeight) {
-  EXPECT_EQ(line_height_text(Line{Line::Kind::AtLeast, 12}, "Times New Roman", 12), "12pt");
-  EXPECT_EQ(line_height_text(Line{Line::Kind::AtLeast, 18}, "Calibri", 11), "18pt");
-  EXPECT_EQ(line_height_text(Line{Line::Kind::Points, 12}, "Times New Roman", 12), "12pt");
+  EXPECT_EQ(line_height_text(Line{Line::Kind::AtLeast, 12}, "Times New Roman"), "12pt");
+  EXPECT_EQ(line_height_text(Line{Line::Kind::AtLeast, 18}, "Calibri"), "18pt");
+  EXPECT_EQ(line_height_text(Line{Line::Kind::Points, 12}, "Times New Roman"), "12pt");
 }
 
 ModelRun run(std::string text, float size = 0) {

@@ -338,7 +338,7 @@
     const card = EditorNotices.opening;
     return {
       read: (reading) => (convert ? reading : Promise.race([reading, card.whenCancelled()])),
-      laying: () => (convert ? Promise.resolve() : card.step('Laying out the pages of ' + label)),
+      laying: (html) => (convert ? Promise.resolve() : card.step('Laying out the pages of ' + label, card.isLong(html))),
       mount: (loaded) => (convert ? loadState(loaded, null)
         : card.cancelled ? Promise.resolve(false) : loadState(loaded, () => !card.cancelled)),
       cancelled() {
@@ -368,7 +368,7 @@
       }
       if (!loaded.name && chosen) loaded.name = chosen;
       loaded.format = 'orvd';
-      await opening.laying();
+      await opening.laying(loaded.html);
       if (!(await opening.mount(loaded))) return opening.cancelled();
       EditorNotices.opening.hide();
       leaveFilePage();

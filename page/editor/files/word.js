@@ -45,7 +45,7 @@
       const carried = wordCarried(model, manifest);
       const notes = (Array.isArray(model.importNotes) ? model.importNotes : [])
         .filter((n) => typeof n === 'string' && /\S/.test(n));
-      await opening.laying();
+      await opening.laying(html);
       const loaded = {
         id: id, name: EditorFiles.chosenName(id), format: 'docx', importNotes: notes, manifest: manifest, html: html,
         furniture: furniture, sectionFurniture: DocModel.sectionFurnitureFromModel(model),

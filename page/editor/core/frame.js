@@ -598,9 +598,13 @@
 
   // ---------------------------------------------------------------- generated styles
 
+  // Footnotes are stored in the flow as one list that is never drawn; layout
+  // draws copies of its items at each page's foot.
+  const STORED_FOOTNOTES = 'ol.s-footnotes[data-note-kind="foot"]';
+
   // The rules for the live parts of a document, shared by the screen and the exports.
   const liveCss = [
-    '.flow ol.s-footnotes[data-note-kind="foot"]{display:none}',
+    '.flow ' + STORED_FOOTNOTES + '{display:none}',
     '.flow .page-notes{font-size:0.8em;line-height:1.35;color:#333;margin:0;padding:0.3em 0 0}',
     '.flow .page-notes::before{content:"";display:block;width:33%;border-top:1px solid #9aa3b2;margin-bottom:0.35em}',
     '.flow .page-note{margin:0 0 0.15em;text-align:left;text-indent:0;cursor:pointer}',
@@ -689,5 +693,5 @@
     chromeCss, get embeddedPrintCss() { return embeddedPrintCss; }, facesForPaper,
     get facesInFlight() { return facesInFlight; }, facesLoading, holdPictures, keepTripleClickInBlock, liveCss,
     get mathCss() { return mathCss; }, mathFaceForEquations, mathFaceNow, mathFontFace, mount, pictureHolder,
-    preloadBodyFace, serialise, setDocument, underPolicy, get wordCss() { return wordCss; } };
+    preloadBodyFace, serialise, setDocument, STORED_FOOTNOTES, underPolicy, get wordCss() { return wordCss; } };
 })(typeof window !== 'undefined' ? window : globalThis);

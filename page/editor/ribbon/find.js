@@ -25,14 +25,12 @@
       return out;
     }
 
-    // Footnotes are kept in the flow as one undrawn list and drawn at each
-    // page's foot as generated copies; their text is edited through the
-    // note's own dialog, so the stored list counts as hidden here: a match in
-    // it would select, and replace, text nobody can see.
+    // The stored footnote list is never drawn (layout draws copies of its
+    // items at each page's foot, edited through the note's own dialog), so it
+    // counts as hidden here: a match in it would select, and replace, text
+    // nobody can see.
     function undrawn(element) {
-      return element.hasAttribute('data-orvelpage-hidden') ||
-        (element.tagName === 'OL' && element.classList.contains('s-footnotes') &&
-          element.getAttribute('data-note-kind') === 'foot');
+      return element.hasAttribute('data-orvelpage-hidden') || element.matches(EditorFrame.STORED_FOOTNOTES);
     }
 
     // Calls fn(textNode, hidden) for each text node of the flow in document

@@ -12,7 +12,7 @@
 // `apt-get install libreoffice-writer`); without it only our figures print.
 //
 // Prints: the stages of one start (the program's --bench-stages switch); RUNS
-// starts of each program with fresh state folders (launch to window, to first
+// starts of each program with state folders warmed by a start before (launch to window, to first
 // paint, to taking typing, to settled); the memory of each program blank, with
 // 300 pages of text and with 30 large photos (with --blank, blank only: no
 // documents are made). The machine is shared: the load average is printed
@@ -108,25 +108,54 @@ function probe(command, args, env, { settle = 1500, timeout = 90, afterSettle = 
   });
 }
 
-function ours(doc, opts, binary = BINARY) {
-  const home = freshHome();
-  return probe(binary, ['--bench-stages', ...(doc ? [doc] : [])], homeEnv(home), opts)
-    .finally(() => fs.rmSync(home, { recursive: true, force: true }));
+// Each program's state folders, kept for the whole run and warmed by one start
+// that is not counted, as a person's second start finds them: LibreOffice's
+// first start with a new profile makes it (its window then came at 2.1 s, not
+// 0.4), and ours makes its web view's storage and caches. The stage table alone
+// starts with fresh folders.
+const homes = new Map();
+async function warmHome(key, start) {
+  if (!homes.has(key)) {
+    const home = freshHome();
+    homes.set(key, home);
+    await start(home);
+  }
+  return homes.get(key);
+}
+process.on('exit', () => { for (const home of homes.values()) fs.rmSync(home, { recursive: true, force: true }); });
+
+function oursIn(home, doc, opts, binary) {
+  return probe(binary, ['--bench-stages', ...(doc ? [doc] : [])], homeEnv(home), opts);
 }
 
-function libreOffice(doc, opts) {
+async function ours(doc, opts, binary = BINARY) {
+  const home = await warmHome('ours ' + binary, (h) => oursIn(h, null, { settle: 1500 }, binary));
+  return oursIn(home, doc, opts, binary);
+}
+
+async function oursFresh(doc, opts) {
   const home = freshHome();
+  return oursIn(home, doc, opts, BINARY).finally(() => fs.rmSync(home, { recursive: true, force: true }));
+}
+
+function libreOfficeIn(home, doc, opts) {
   const args = ['--writer', '--nologo', '--norestore', '--nodefault', `-env:UserInstallation=file://${home}/lo-profile`];
-  // A copy in the run's own folder: LibreOffice leaves a lock file beside
-  // what it opened, and a run that was ended leaves it behind, so the next
-  // run would stop at a question instead of opening the document.
+  // A copy in the run's own folder, with any lock file of an earlier start
+  // taken away: LibreOffice leaves one beside what it opened, and a start that
+  // was ended leaves it behind, so the next start would stop at a question.
+  for (const f of fs.readdirSync(home)) if (f.startsWith('.~lock.')) fs.rmSync(path.join(home, f), { force: true });
   if (doc) {
     const copy = path.join(home, path.basename(doc));
     fs.copyFileSync(doc, copy);
     args.push(copy);
   }
   else args.splice(args.indexOf('--nodefault'), 1);
-  return probe(SOFFICE, args, homeEnv(home), opts).finally(() => fs.rmSync(home, { recursive: true, force: true }));
+  return probe(SOFFICE, args, homeEnv(home), opts);
+}
+
+async function libreOffice(doc, opts) {
+  const home = await warmHome('libreoffice', (h) => libreOfficeIn(h, null, { settle: 1500 }));
+  return libreOfficeIn(home, doc, opts);
 }
 
 // When our page took typing: the program's own stage, or (in builds without
@@ -159,7 +188,7 @@ function greyFrames(figures) {
 
 async function stageTable() {
   console.log(`\nStages of one start, blank document, fresh state folders (load ${load()}, ${os.cpus().length} cores):`);
-  const r = await ours(null, { settle: 1500 });
+  const r = await oursFresh(null, { settle: 1500 });
   let prev = 0;
   const rows = r.stages.slice().sort((a, b) => a.at - b.at);
   console.log('     at   step  stage');
@@ -174,7 +203,7 @@ async function stageTable() {
 }
 
 async function startRuns() {
-  console.log(`\nStart, ${RUNS} runs each, fresh state folders (ms from launch; load is the 1-minute average at each start):`);
+  console.log(`\nStart, ${RUNS} runs each, state folders warmed by a start before (ms from launch; load is the 1-minute average at each start):`);
   console.log('run | ours: load  window   paint  typing settled     cpu  grey | LibreOffice: load  window   paint settled     cpu');
   const o = { map: [], paint: [], typing: [], settled: [], cpu: [] };
   const l = { map: [], paint: [], settled: [], cpu: [] };
@@ -312,10 +341,10 @@ function sum(procs, key, filter) {
   return (procs || []).filter(filter || (() => true)).reduce((a, p) => a + p[key], 0);
 }
 
-// Each process's RSS / PSS / peak RSS, in MiB.
+// Each process's RSS / PSS / USS / peak RSS, in MiB.
 function describe(procs) {
   return (procs || []).filter((p) => p.rss > 0)
-    .map((p) => `${p.name} ${mib(p.rss).trim()}/${mib(p.pss).trim()}/${mib(p.peakRss).trim()}`).join(', ');
+    .map((p) => `${p.name} ${mib(p.rss).trim()}/${mib(p.pss).trim()}/${mib(p.uss || 0).trim()}/${mib(p.peakRss).trim()}`).join(', ');
 }
 
 async function memory() {
@@ -331,8 +360,8 @@ async function memory() {
       ['300 pages, 30 photos', path.join(cache, 'Photos30.orvd'), path.join(cache, 'Photos30.odt'), withPhotos]);
   }
 
-  console.log('\nMemory once the window settled (MiB; RSS summed over the process tree, PSS beside it; peak = largest RSS sampled; ' +
-    'per process RSS/PSS/peak):');
+  console.log('\nMemory once the window settled (MiB; RSS summed over the process tree, PSS and USS beside it; PSS moves with the other ' +
+    'engine processes on the machine, USS is what the tree alone holds; peak = largest RSS sampled; per process RSS/PSS/USS/peak):');
   let blankOurs = 0;
   let blankBefore = 0;
   let blankLo = 0;
@@ -342,6 +371,7 @@ async function memory() {
       const erss = sum(e.figures.processes, 'rss');
       if (!orvd) blankBefore = erss;
       console.log(`${label.padEnd(22)} before (load ${e.load}): RSS ${mib(erss)} PSS ${mib(sum(e.figures.processes, 'pss'))} ` +
+        `USS ${mib(sum(e.figures.processes, 'uss'))} ` +
         `peak ${mib(sum(e.figures.processes, 'peakRss'))}, settled ${ms(e.figures.settled).trim()} ms [${describe(e.figures.processes)}]` +
         (unpacked ? `; over its blank ${((erss - blankBefore) * 1024 / unpacked).toFixed(1)} times the unpacked size` : ''));
     }
@@ -352,16 +382,18 @@ async function memory() {
     const pss = sum(a.figures.processes, 'pss');
     const peak = sum(a.figures.processes, 'peakRss');
     if (!orvd) blankOurs = rss;
-    let line = `${label.padEnd(22)} ours (load ${a.load}): RSS ${mib(rss)} PSS ${mib(pss)} peak ${mib(peak)}, settled ${ms(a.figures.settled).trim()} ms [${describe(a.figures.processes)}]`;
+    const uss = sum(a.figures.processes, 'uss');
+    let line = `${label.padEnd(22)} ours (load ${a.load}): RSS ${mib(rss)} PSS ${mib(pss)} USS ${mib(uss)} peak ${mib(peak)}, settled ${ms(a.figures.settled).trim()} ms [${describe(a.figures.processes)}]`;
     if (unpacked) line += `\n${''.padEnd(23)}unpacked ${(unpacked / MiB).toFixed(1)} MiB; over the blank document ${((rss - blankOurs) / 1024).toFixed(0)} MiB = ${((rss - blankOurs) * 1024 / unpacked).toFixed(1)} times the unpacked size`;
     console.log(line);
     if (SOFFICE) {
       const b = await libreOffice(odt, { settle: 3000, timeout: 400, afterSettle: QUIET_MS });
       const lrss = sum(b.figures.processes, 'rss');
       const lpss = sum(b.figures.processes, 'pss');
+      const luss = sum(b.figures.processes, 'uss');
       if (!odt) blankLo = lrss;
-      console.log(`${''.padEnd(23)}LibreOffice (load ${b.load}): RSS ${mib(lrss)} PSS ${mib(lpss)} peak ${mib(sum(b.figures.processes, 'peakRss'))}, ` +
-        `settled ${ms(b.figures.settled).trim()} ms; ours / LibreOffice: RSS ${(rss / lrss).toFixed(2)}, PSS ${(pss / lpss).toFixed(2)}` +
+      console.log(`${''.padEnd(23)}LibreOffice (load ${b.load}): RSS ${mib(lrss)} PSS ${mib(lpss)} USS ${mib(luss)} peak ${mib(sum(b.figures.processes, 'peakRss'))}, ` +
+        `settled ${ms(b.figures.settled).trim()} ms; ours / LibreOffice: RSS ${(rss / lrss).toFixed(2)}, PSS ${(pss / lpss).toFixed(2)}, USS ${(uss / luss).toFixed(2)}` +
         (odt ? `; LibreOffice over its blank ${((lrss - blankLo) / 1024).toFixed(0)} MiB` : ''));
     }
   }

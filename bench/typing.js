@@ -18,6 +18,11 @@
 // With --enter-every N every Nth key is Enter (a paragraph made as typing goes
 // on): its keys and the first key after each are given apart as well.
 //
+// With --joins N (at the largest size): N rounds of Enter, Backspace at the start
+// of the new paragraph (joining it back), Enter, Left and Delete at the end of the
+// paragraph above (joining the two again) and two letters; each kind of key is given
+// apart, and LibreOffice is given the same keys.
+//
 // Undo at the largest size: a word typed, a pause for the burst to end, Ctrl+Z;
 // timed to the screen change, and the caret's place after it checked against where
 // the word was typed.
@@ -45,6 +50,7 @@ const KEYS = Number(option('--keys', '40'));
 const INTERVAL = Number(option('--interval', '150'));
 const UNDOS = Number(option('--undos', '5'));
 const ENTER_EVERY = Number(option('--enter-every', '0'));
+const JOINS = Number(option('--joins', '0'));
 const OFFICE = !process.argv.includes('--no-office');
 // As a person runs it: compositing off (a WebDriver session would otherwise keep it on).
 const EXTRA_ENV = { ORVEL_COMPOSITING: '0' };
@@ -243,9 +249,42 @@ async function ourRun(pages) {
     console.log('  layout in the key  ' + stats(pick((k) => (seen(k) > 0 ? layoutWithin(k.sent, seen(k)) : -1))));
     const during = stages.layouts.filter((l) => l.start >= keys[0].sent);
     console.log(`  layouts while typing: ${during.length}, ` + stats(during.map((l) => l.end - l.start)));
+    if (pages === Math.max(...SIZES) && JOINS > 0) await joinsRun(driver, region, pointer);
     if (pages === Math.max(...SIZES) && UNDOS > 0) await undoRun(driver, region, pointer);
   } finally {
     await app.quit();
+  }
+}
+
+function joinKeys() {
+  const keys = [];
+  for (let i = 0; i < JOINS; i++) keys.push('Return', 'BackSpace', 'Return', 'Left', 'Delete', 'j', 'o');
+  return keys;
+}
+
+// Each kind of key of the rounds, timed to what `seen` answers for it.
+function printJoins(keys, seen, what) {
+  const shown = (k) => (seen(k) > 0 ? seen(k) - k.sent : -1);
+  for (const [name, label] of [['Return', 'Enter'], ['BackSpace', 'Backspace joining'], ['Delete', 'Delete joining'],
+    ['Left', 'Left'], ['j', 'letters']]) {
+    const pick = keys.filter((k) => k.key === name || (name === 'j' && k.key === 'o'));
+    console.log(`  ${(label + ' to ' + what).padEnd(28)} ${stats(pick.map(shown))}`);
+  }
+}
+
+async function joinsRun(driver, region, pointer) {
+  await new Promise((r) => setTimeout(r, 1500));
+  await installProbes(driver);
+  const loadBefore = load();
+  const keys = sendKeys(joinKeys(), { region, pointer });
+  await new Promise((r) => setTimeout(r, 1000));
+  const log = await driver.executeScript(() => window.__keyStages);
+  console.log(`  joins (${JOINS} rounds of Enter, Backspace, Enter, Left, Delete and two letters); load ${loadBefore}`);
+  printJoins(keys, (k) => (k.pixels > 0 ? k.pixels : k.damage), 'pixels');
+  const handled = keys.map((k, i) => ({ k, s: log[i] })).filter(({ s }) => s && s.handled > 0);
+  for (const name of ['Return', 'BackSpace', 'Delete']) {
+    console.log(`  ${(name + ' keydown to handled').padEnd(28)} ` +
+      stats(handled.filter(({ k }) => k.key === name).map(({ s }) => s.handled - s.down)));
   }
 }
 
@@ -314,6 +353,10 @@ async function officeRun(pages, keyList) {
       const shown = (k) => (k.damage > 0 ? k.damage - k.sent : -1);
       console.log('  Enter to damage    ' + stats(keys.filter((k) => k.key === 'Return').map(shown)));
       console.log('  key after Enter    ' + stats(keys.filter((k, i) => i > 0 && keys[i - 1].key === 'Return').map(shown)));
+    }
+    if (JOINS > 0 && pages === Math.max(...SIZES)) {
+      await new Promise((r) => setTimeout(r, 1000));
+      printJoins(sendKeys(joinKeys(), { pointer }), (k) => k.damage, 'damage');
     }
   } finally {
     try { process.kill(-proc.pid, 'SIGKILL'); } catch { /* already gone */ }

@@ -2,8 +2,8 @@
 // window maps, which flat colours that window showed before it first drew
 // something of its own, when it first drew, and when its pixels settled.
 // Optionally types text with XTest the moment the window maps. While it runs
-// it samples the memory of the program's whole process tree (resident and
-// proportional sizes, and each process's peak); at the end it ends the tree
+// it samples the memory of the program's whole process tree (resident,
+// proportional and unique sizes, and each process's peak); at the end it ends the tree
 // and prints one JSON line. Used by bench/startup.js, for our program and
 // for LibreOffice alike.
 //
@@ -53,7 +53,7 @@ double ms_since_start() {
 
 struct ProcMemory {
   std::string name;
-  long rss_kib = 0, pss_kib = 0, hwm_kib = 0;
+  long rss_kib = 0, pss_kib = 0, uss_kib = 0, hwm_kib = 0;
   double cpu_ms = 0;  // user and system time so far
 };
 
@@ -146,6 +146,9 @@ ProcMemory memory_of(int pid) {
   std::string rollup = slurp("/proc/" + std::to_string(pid) + "/smaps_rollup");
   m.rss_kib = field_kib(rollup, "Rss");
   m.pss_kib = field_kib(rollup, "Pss");
+  // What the process alone holds: PSS also shares out the pages it has in common
+  // with every other process of the engine on the machine, so it moves with them.
+  m.uss_kib = field_kib(rollup, "Private_Clean") + field_kib(rollup, "Private_Dirty");
   return m;
 }
 
@@ -456,7 +459,8 @@ int main(int argc, char** argv) {
     const ProcMemory& m = now[k].second;
     long peak_rss = std::max(m.rss_kib, peak[now[k].first].rss_kib);
     out << (k ? "," : "") << "{\"name\":" << json_text(m.name) << ",\"rss\":" << m.rss_kib
-        << ",\"pss\":" << m.pss_kib << ",\"peakRss\":" << peak_rss << ",\"cpuMs\":" << m.cpu_ms
+        << ",\"pss\":" << m.pss_kib << ",\"uss\":" << m.uss_kib << ",\"peakRss\":" << peak_rss
+        << ",\"cpuMs\":" << m.cpu_ms
         << ",\"hwm\":" << std::max(m.hwm_kib, peak[now[k].first].hwm_kib) << "}";
   }
   out << "]}";

@@ -124,7 +124,15 @@
     if (!isObject(model)) return none;
     const kept = list(model.keptParts)
       .filter((p) => isObject(p) && safeName(p.name) && typeof p.data === 'string');
+    // Drawings, and the embedded objects pictures show (kept beside the blocks).
     const drawings = shapesOf(model, [['shape', 'shape']]);
+    const drawn = new Set(drawings.map((s) => s.id));
+    list(model.keptFragments).forEach((s) => {
+      if (!isObject(s) || typeof s.id !== 'string' || !SHAPE_ID.test(s.id) || drawn.has(s.id)) return;
+      if (typeof s.xml !== 'string' || s.xml === '') return;
+      drawn.add(s.id);
+      drawings.push(s);
+    });
     const charts = shapesOf(model, [['chart', 'chartPart'], ['image', 'chartPart']]);
     if (!kept.length && !drawings.length && !charts.length) return none;
 
@@ -224,7 +232,7 @@
     const texts = Array.isArray(parts) ? parts : isObject(parts) ? Object.values(parts) : [];
     texts.forEach((markup) => {
       if (typeof markup !== 'string') return;
-      const attribute = /\bdata-orvelpage-shape="([A-Za-z0-9_-]{1,64})"/g;
+      const attribute = /\bdata-orvelpage-(?:shape|object)="([A-Za-z0-9_-]{1,64})"/g;
       let m;
       while ((m = attribute.exec(markup)) !== null) ids.add(m[1]);
     });
@@ -234,6 +242,9 @@
       });
       flow.querySelectorAll('.s-chart[data-orvelpage-chart], img[data-orvelpage-chart]').forEach((el) => {
         ids.add(el.getAttribute('data-orvelpage-chart'));
+      });
+      flow.querySelectorAll('[data-orvelpage-object]').forEach((el) => {
+        ids.add(el.getAttribute('data-orvelpage-object'));
       });
     }
     return ids;

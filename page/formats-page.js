@@ -85,7 +85,7 @@
       's-textbox', 's-shape', 's-title', 'furniture', 'left', 'right', 'line', 'center'],
     attrs: ['data-anchor-h', 'data-anchor-v', 'data-docx-anchor', 'type', 'data-orvelpage-shape', 'data-orvelpage-crop',
       'data-orvelpage-rotate', 'data-orvelpage-flip', 'data-orvelpage-cite-data', 'data-orvelpage-chart',
-      'data-orvelpage-bullet', 'data-orvelpage-bullet-data', 'data-orvelpage-chart-changed', 'data-orvelpage-size',
+      'data-orvelpage-bullet', 'data-orvelpage-bullet-data', 'data-orvelpage-chart-changed', 'data-orvelpage-size', 'data-orvelpage-object',
       'data-wrap', 'data-wrap-dist', 'data-wrap-side', 'data-orvelpage-colfill', 'data-orvelpage-cont',
       'data-orvelpage-cut', 'data-orvelpage-generated', 'data-orvelpage-picked', 'data-orvelpage-simple', 'data-author',
       'data-block-id', 'data-break', 'data-caption-kind', 'data-caption-number', 'data-change', 'data-chart',

@@ -143,6 +143,26 @@
     return out;
   }
 
+  // `resolveIn` over the flow's text, the child that holds the offset found from
+  // the lengths kept for the children before it, so only that child's text nodes
+  // are walked (all of the flow's were, at every undo: 3 ms at 300 pages); null
+  // when no child holds it (past the text's end).
+  function resolveInFlow(flow, offset, forward) {
+    const kept = keptLengths(flow);
+    if (!kept) return null;
+    let before = 0;
+    for (let c = flow.firstChild; c; c = c.nextSibling) {
+      const len = childLength(kept, c);
+      const end = before + len;
+      if (len > 0 && (end > offset || (end === offset && !forward))) {
+        if (c.nodeType === 3) return { node: c, offset: Math.max(0, offset - before) };
+        return resolveIn(textIndex(c), offset - before, forward);
+      }
+      before = end;
+    }
+    return null;
+  }
+
   function emptyBlockAt(rootEl, offset, ordinal) {
     const list = emptyBlocksAt(rootEl, offset);
     if (!list.length) return null;
@@ -249,9 +269,14 @@
         try { select(flow, block, 0, block, 0); return; } catch { /* fall through */ }
       }
     }
-    const index = textIndex(flow);
-    const a = resolveIn(index, saved.start, !!saved.startForward);
-    const b = resolveIn(index, saved.end, !!saved.endForward);
+    let a = resolveInFlow(flow, saved.start, !!saved.startForward);
+    let b = saved.end === saved.start && !!saved.endForward === !!saved.startForward ? a
+      : resolveInFlow(flow, saved.end, !!saved.endForward);
+    if (!a || !b) {
+      const index = textIndex(flow);
+      a = resolveIn(index, saved.start, !!saved.startForward);
+      b = resolveIn(index, saved.end, !!saved.endForward);
+    }
     if (!a || !b) return;
     try {
       select(flow, a.node, Math.min(a.offset, a.node.data.length), b.node, Math.min(b.offset, b.node.data.length));

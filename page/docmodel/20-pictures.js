@@ -178,6 +178,17 @@ function naturalOf(img) {
   return { width: img.naturalWidth || 0, height: img.naturalHeight || 0 };
 }
 
+// The embedded object or diagram a picture or drawing shows (its kept Word
+// parts' id).
+function objectAttr(p) {
+  return typeof p.object === 'string' && OBJECT_ID.test(p.object) ? ' data-orvelpage-object="' + p.object + '"' : '';
+}
+
+function objectOf(img) {
+  const id = img.getAttribute('data-orvelpage-object');
+  return id && OBJECT_ID.test(id) ? id : '';
+}
+
 function chartAttr(block) {
   const id = isObject(block.chartPart) ? block.chartPart.id : null;
   return typeof id === 'string' && CHARTEX_ID.test(id) ? ' data-orvelpage-chart="' + id + '"' : '';

@@ -55,6 +55,8 @@ function imageBlock(img) {
   if (preview) block.preview = preview;
   const chart = img.getAttribute('data-orvelpage-chart');
   if (chart && CHARTEX_ID.test(chart)) block.chartPart = { id: chart };
+  const object = objectOf(img);
+  if (object) block.object = object;
   if (img.parentElement && img.parentElement.hasAttribute('data-keep-with-next')) block.keepNext = true;
   const wrap = wrapOf(img);
   if (wrap) {

@@ -199,7 +199,7 @@ function shapeHtml(block) {
   const h = sizeIn(block.heightPx, 96, 2);
   const drawn = typeof shape.svg === 'string' && SVG_DATA.test(shape.svg);
   return '<div class="s-shape" contenteditable="false" data-keep-together="1" data-orvelpage-shape="' + shape.id + '"' +
-    (drawn ? '' : ' data-orvelpage-unshown="shape"') + placeMarkup(block, 'width:' + numText(w, 2) + 'px;height:' + numText(h, 2) + 'px', block.widthPx) + '>' +
+    objectAttr(block) + (drawn ? '' : ' data-orvelpage-unshown="shape"') + placeMarkup(block, 'width:' + numText(w, 2) + 'px;height:' + numText(h, 2) + 'px', block.widthPx) + '>' +
     (drawn ? '<img alt="" draggable="false" style="display:block;width:100%;height:100%"' + attr('src', shape.svg) + '>' : standInImg()) + '</div>';
 }
 
@@ -234,7 +234,7 @@ function imageHtml(block) {
   const style = css.filter(Boolean).join(';');
   const place = isObject(block.wrap) ? placeMarkup(block, style, block.widthPx) : (style ? ' style="' + style + '"' : '');
   return '<p class="s-figure"' + room + (block.keepNext === true ? ' data-keep-with-next="1"' : '') + '><img' + attr('alt', text(block.alt)) +
-    cropAttr(block.crop) + turnAttr(block.turn) + chartAttr(block) + place + modelSource(block.mime, block.data, block.preview) + '></p>';
+    cropAttr(block.crop) + turnAttr(block.turn) + chartAttr(block) + objectAttr(block) + place + modelSource(block.mime, block.data, block.preview) + '></p>';
 }
 
 // The attributes of a paragraph from its style on (step 3 of the writer).

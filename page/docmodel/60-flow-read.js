@@ -121,6 +121,8 @@ function readChild(child, out, depth) {
     const id = child.getAttribute('data-orvelpage-shape');
     if (!id || !SHAPE_ID.test(id)) return;
     const block = { kind: 'shape', shape: { id: id }, widthPx: leadingNumber(inlineValue(child, 'width')), heightPx: leadingNumber(inlineValue(child, 'height')) };
+    const object = objectOf(child);
+    if (object) block.object = object;
     const wrap = wrapOf(child);
     if (wrap) block.wrap = wrap;
     out.push(block);

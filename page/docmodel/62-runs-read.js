@@ -121,6 +121,8 @@ function pictureRun(img) {
   if (t) picture.turn = t;
   const preview = previewOf(img);
   if (preview) picture.preview = preview;
+  const object = objectOf(img);
+  if (object) picture.object = object;
   return { text: '', picture: picture };
 }
 

@@ -514,7 +514,7 @@ test('in a long document the block typed in is its own editing host, and every k
     let block = a;
     while (block && block.parentElement !== flow) block = block.parentElement;
     return { text: flow.textContent, caret: Paginate.saveCaret(flow).start, ownHost: d.activeElement === block && block !== null,
-      flowHost: d.activeElement === flow, paragraphs: flow.querySelectorAll(':scope > p.s-body').length };
+      flowHost: d.activeElement === flow, paragraphs: flow.querySelectorAll(':scope > p.s-body:not([data-orvelpage-cont])').length };
   });
   const start = await look();
   await driver.executeScript(() => document.getElementById('doc-frame').contentDocument.getElementById('flow').focus());
@@ -537,6 +537,19 @@ test('in a long document the block typed in is its own editing host, and every k
   assert.equal(now.paragraphs, start.paragraphs + 1, 'Enter made a paragraph');
   assert.ok(now.ownHost, 'the new paragraph is the host as soon as Enter made it');
   assert.equal(now.caret, at, 'the caret at the start of the new paragraph');
+  // Left at its start and Right at the end of the paragraph above take the host
+  // along.
+  const hostText = () => driver.executeScript(() => document.getElementById('doc-frame').contentDocument.activeElement.textContent);
+  const newText = await hostText();
+  await driver.actions().sendKeys(Key.ARROW_LEFT).perform();
+  now = await look();
+  assert.ok(now.ownHost, 'Left at the start of the host made the paragraph above the host');
+  assert.equal(now.caret, at, 'the caret at the end of the paragraph above');
+  assert.ok((await hostText()).endsWith('bd'), 'the paragraph above holds the focus');
+  await driver.actions().sendKeys(Key.ARROW_RIGHT).perform();
+  now = await look();
+  assert.ok(now.ownHost, 'Right at the end of the host gave the host back to the new paragraph');
+  assert.equal(await hostText(), newText, 'the new paragraph holds the focus');
   await driver.actions().sendKeys('new').perform();
   now = await look();
   sameText(now.text, want.slice(0, at) + 'new' + want.slice(at), 'typed in the new paragraph');
@@ -594,6 +607,61 @@ test('in a long document the block typed in is its own editing host, and every k
   assert.ok(now.ownHost, 'the joined paragraph is the host after a join that was the first key');
   assert.equal(now.caret, at, 'the caret where the paragraphs met');
   sameText(now.text, want, 'after the join');
+
+  // Delete at the end of a paragraph joins the next one to it by the editor's
+  // rules: the paragraph keeps its id and records the joined one's, and stays the
+  // host (left to the engine, the next paragraph's id went with its element and
+  // the flow was the host again).
+  const deleteAt = await driver.executeScript((from) => {
+    const flow = document.getElementById('doc-frame').contentDocument.getElementById('flow');
+    const ps = Array.from(flow.querySelectorAll(':scope > p.s-body'));
+    const whole = (p) => !p.hasAttribute('data-orvelpage-cut') && !p.hasAttribute('data-orvelpage-cont');
+    for (let n = from; n + 1 < ps.length; n++) {
+      if (whole(ps[n]) && whole(ps[n + 1]) && ps[n].nextElementSibling === ps[n + 1]) {
+        ps[n].setAttribute('data-block-id', 'kept-one');
+        ps[n + 1].setAttribute('data-block-id', 'joined-one');
+        return n;
+      }
+    }
+    return -1;
+  }, joinAt + 5);
+  assert.ok(deleteAt > 0, 'two whole paragraphs side by side after the join');
+  const endOf = await driver.executeScript((n) => {
+    const d = document.getElementById('doc-frame').contentDocument;
+    const p = d.getElementById('flow').querySelectorAll(':scope > p.s-body')[n];
+    const r = d.createRange();
+    r.setStart(p.lastChild, p.lastChild.length);
+    r.collapse(true);
+    d.getSelection().removeAllRanges();
+    d.getSelection().addRange(r);
+    return Paginate.saveCaret(d.getElementById('flow')).start;
+  }, deleteAt);
+  at = endOf;
+  await driver.actions().sendKeys('z', Key.DELETE).perform();
+  typedAt('z');
+  now = await look();
+  assert.equal(now.paragraphs, start.paragraphs - 2, 'Delete at the end joined the next paragraph');
+  assert.ok(now.ownHost, 'the joined paragraph is the host after Delete joined it');
+  assert.equal(now.caret, at, 'the caret where the paragraphs met');
+  sameText(now.text, want, 'after the join by Delete');
+  const ids = await driver.executeScript(() => {
+    const d = document.getElementById('doc-frame').contentDocument;
+    const p = d.activeElement;
+    return { id: p.getAttribute('data-block-id'), merged: p.getAttribute('data-merged-ids'), left: Boolean(d.querySelector('[data-block-id="joined-one"]')) };
+  });
+  assert.deepEqual(ids, { id: 'kept-one', merged: 'joined-one', left: false }, 'the paragraph kept its id and took the joined one\'s');
+  // Undo and redo keep a block the host: the one the caret is put back in.
+  await new Promise((r) => setTimeout(r, 900));
+  await driver.actions().keyDown(Key.CONTROL).sendKeys('z').keyUp(Key.CONTROL).perform();
+  now = await look();
+  assert.equal(now.paragraphs, start.paragraphs - 1, 'undo took the join back');
+  assert.ok(now.ownHost, 'after the undo the block holding the caret is the host');
+  await driver.actions().keyDown(Key.CONTROL).sendKeys('y').keyUp(Key.CONTROL).perform();
+  now = await look();
+  assert.equal(now.paragraphs, start.paragraphs - 2, 'redo joined them again');
+  assert.ok(now.ownHost, 'after the redo the block holding the caret is the host');
+  assert.equal(now.caret, at, 'the caret where the paragraphs met, after the redo');
+  sameText(now.text, want, 'after the redo');
 
   // A press of the pointer in another paragraph, after a pause that ends the
   // burst of typing: the flow is the host again and the typing lands at the press.

@@ -73,6 +73,40 @@ test('corpus files go to .orvd and back to Word by jobs with their text and kept
 
 // A job names its input's format: Word files under other extensions (a macro
 // document, a template) are read as Word, not opened as an empty package.
+// Every part of a file's embedded objects and SmartArt diagrams, by digest:
+// what a job writes back must hold each one.
+function objectParts(file) {
+  const names = execFileSync('unzip', ['-Z1', file], { encoding: 'utf8' }).split('\n')
+    .filter((n) => n.startsWith('word/embeddings/') || n.startsWith('word/diagrams/'));
+  return names.map((n) => require('node:crypto').createHash('sha256')
+    .update(execFileSync('unzip', ['-p', file, n], { maxBuffer: 1 << 26 })).digest('hex'));
+}
+
+test('embedded objects and SmartArt go to .orvd and back to Word by jobs with their parts', { skip, timeout: 900000 }, async (t) => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ruvivudod-word-objects-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const pairs = [];
+  for (const stem of ['oxsdk__equation-1', 'poi__EmbeddedDocument', 'pandoc__diagram']) {
+    const input = path.join(CORPUS, stem + '.docx');
+    const orvd = path.join(dir, stem + '.orvd');
+    const back = path.join(dir, stem + '.docx');
+    for (const job of [{ input, output: orvd, from: 'docx', to: 'orvd' }, { input: orvd, output: back, from: 'orvd', to: 'docx' }]) {
+      const done = await convertJob(dir, Object.assign({ version: 1, overwrite: true }, job));
+      assert.equal(done.outcome && done.outcome.ok, true, stem + ': ' + JSON.stringify(done.outcome));
+    }
+    const wanted = objectParts(input);
+    const got = new Set(objectParts(back));
+    assert.ok(wanted.length > 0, stem);
+    assert.deepEqual(wanted.filter((h) => !got.has(h)), [], stem + ': every embedding and diagram part comes back');
+    pairs.push(input, back);
+  }
+  const ole = execFileSync('unzip', ['-p', pairs[1], 'word/document.xml'], { encoding: 'utf8' }).split('<o:OLEObject ').length - 1;
+  assert.equal(ole, 136, 'each Equation Editor object is an object again');
+  const judged = spawnSync('/usr/bin/python3', [CHECKER, '--exceptions', EXCEPTIONS,
+    '--only', 'xml,python-docx,kept,text', ...pairs], { encoding: 'utf8' });
+  assert.equal(judged.status, 0, judged.stdout + judged.stderr);
+});
+
 test('a job reads a Word macro document and a template as Word', { skip, timeout: 600000 }, async (t) => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ruvivudod-word-kinds-'));
   t.after(() => fs.rmSync(dir, { recursive: true, force: true }));

@@ -140,6 +140,22 @@ test('previews: asked once per picture, one at a time, put where the source stan
   assert.deepEqual(plain(await M.fillPreviews('<p>no pictures</p>', () => preview)), { html: '<p>no pictures</p>', made: 0 });
 });
 
+test('a picture that shows an embedded object keeps its id through the flow, in a block and in a line', () => {
+  const model = { blocks: [
+    { kind: 'image', mime: 'image/png', data: PNG, widthPx: 40, heightPx: 20, object: 'object3' },
+    { kind: 'p', runs: [{ text: 'see ' }, { text: '', picture: { mime: 'image/png', data: PNG, widthPx: 10, heightPx: 10, object: 'object4' } }] },
+    { kind: 'image', mime: 'image/png', data: PNG, widthPx: 40, heightPx: 20, object: 'shape1' },
+    { kind: 'shape', shape: { id: 'shape2' }, widthPx: 40, heightPx: 20, object: 'diagram5' },
+  ] };
+  const html = M.toFlow(model);
+  assert.equal(html.split('data-orvelpage-object=').length - 1, 3, 'only an object or diagram id is written');
+  const back = plain(M.fromFlow(flowOf(html), {}).blocks);
+  assert.equal(back[0].object, 'object3');
+  assert.equal(back[1].runs.find((r) => r.picture).picture.object, 'object4');
+  assert.equal(back[2].object, undefined);
+  assert.deepEqual([back[3].kind, back[3].object], ['shape', 'diagram5'], 'a drawing keeps the diagram it shows');
+});
+
 test('picture elements read into image blocks at the size they are drawn', () => {
   const holder = flowOf('<p data-keep-with-next="1"><img alt="a" style="width:200px;aspect-ratio:200 / 100;margin-left:0px;margin-right:auto" ' +
     'data-orvelpage-crop="10 5 10 15" data-orvelpage-rotate="90" data-orvelpage-chart="chartex7" src="data:image/png;base64,' + PNG + '"></p>');

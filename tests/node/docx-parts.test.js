@@ -102,6 +102,25 @@ test('drawings and charts: found once each, in blocks, furniture and sections, w
   ]);
 });
 
+test('embedded objects kept beside the blocks travel with the drawings, and the pictures that show them keep them', () => {
+  const object = shape('object1', { xml: '<w:r><w:object/></w:r>', media: [{ name: 'oleObject1.bin', contentType: 'application/vnd.openxmlformats-officedocument.oleObject', data: 'AA==' }] });
+  const model = {
+    blocks: [{ kind: 'shape', shape: shape('shape1') }],
+    keptFragments: [object, shape('shape1', { xml: '<again/>' }), shape('bad id'), { id: 'object2', xml: '' }, 7, shape('object3')],
+  };
+  const r = DocxParts.fromModel(model);
+  assert.deepEqual(indexOf(r.carried).fragments.map((f) => f.id), ['shape1', 'object1', 'object3']);
+  const back = DocxParts.toPayload(r.carried, r.carriedAssets);
+  assert.deepEqual(back.keptFragments.slice(0, 2).map((f) => [f.id, f.xml]), [['shape1', '<w:drawing>shape1</w:drawing>'], ['object1', '<w:r><w:object/></w:r>']]);
+  assert.deepEqual(back.keptFragments[1].media, object.media);
+  const dom = new JSDOM('<div id="flow"><p>see <img class="doc-inline-picture" data-orvelpage-object="object1"></p>' +
+    '<div class="s-shape" data-orvelpage-shape="shape1" data-orvelpage-object="diagram2"></div></div>');
+  const ids = DocxParts.shapeIds(dom.window.document.getElementById('flow'), ['<img data-orvelpage-object="object7">']);
+  assert.deepEqual([...ids].sort(), ['diagram2', 'object1', 'object7', 'shape1']);
+  const pruned = DocxParts.prune(r.carried, r.carriedAssets, ids);
+  assert.deepEqual(indexOf(pruned.carried).fragments.map((f) => f.id), ['shape1', 'object1'], 'an object nothing shows is not kept');
+});
+
 test('the walk stops at 64 levels', () => {
   let deep = { kind: 'shape', shape: shape('below') };
   for (let i = 0; i < 40; i++) deep = { kind: 'columns', blocks: [deep] };

@@ -243,3 +243,23 @@ test('the search for where a block is cut measures about what fits, not the whol
     assert.ok(tried.length <= 40, 'tests for ' + fitting + ': ' + tried.length);
   }
 });
+
+test('a caret put back from its offsets lands where a walk over the whole flow puts it, at every offset and both ways', () => {
+  const Caret = require('../../page/paginate-caret.js');
+  const flow = flowOf('<p>ab<em>cd</em></p>' + GAP + '<p></p>text between<p data-orvelpage-cut="1">ef</p>' + GAP +
+    '<p data-orvelpage-cont="1">g<span data-orvelpage-generated="note">NOTE</span>h</p><table><tbody><tr><td>ij</td></tr></tbody></table><p>k</p>');
+  const w = flow.ownerDocument.defaultView;
+  const sel = w.getSelection();
+  const total = Caret.textIndex(flow).total;
+  for (let offset = 0; offset <= total + 1; offset++) {
+    for (const forward of [true, false]) {
+      // A range in the flow that no saved node can be found again from.
+      sel.collapse(flow, 0);
+      P.restoreCaret(flow, { start: offset, end: offset, startForward: forward, endForward: forward, empty: false });
+      const want = Caret.nodeAt(flow, offset, forward);
+      const what = `offset ${offset}, ${forward ? 'forwards' : 'backwards'}`;
+      assert.equal(sel.anchorNode, want.node, what);
+      assert.equal(sel.anchorOffset, Math.min(want.offset, want.node.data.length), what);
+    }
+  }
+});

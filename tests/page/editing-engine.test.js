@@ -84,6 +84,27 @@ test('Enter splits with the right style and identity; Backspace joins; each is o
   assert.equal(await flowHtml(driver), `<h2 class="s-h2" data-block-id="${ID_A}">Head</h2><p class="s-body" data-block-id="${ID_B}">body</p>`);
   await chord(driver, CTRL, 'y');
   assert.equal(await flowHtml(driver), `<h2 class="s-h2" data-block-id="${ID_A}" data-merged-ids="${ID_B}">Headbody</h2>`);
+
+  // Delete at the end of a paragraph joins the next one by the same rule; what
+  // follows the caret (a picture, text) or a next block that is no paragraph is
+  // the engine's to delete.
+  const cases = [
+    ['at the end of a paragraph', `<p class="s-body" data-block-id="${ID_A}">one</p><p class="s-body" data-block-id="${ID_B}">two</p>`, 3,
+      `<p class="s-body" data-block-id="${ID_A}" data-merged-ids="${ID_B}">onetwo</p>`],
+    ['at the end of an empty paragraph', `<p class="s-body" data-block-id="${ID_A}"><br></p><p class="s-body" data-block-id="${ID_B}">two</p>`, 0,
+      `<p class="s-body" data-block-id="${ID_A}" data-merged-ids="${ID_B}">two</p>`],
+    ['before a picture', `<p class="s-body" data-block-id="${ID_A}">one<img src="data:image/gif;base64,R0lGODlhAQABAAAAACw="></p><p class="s-body" data-block-id="${ID_B}">two</p>`, 3, null],
+    ['before a list', `<p class="s-body" data-block-id="${ID_A}">one</p><ul><li>two</li></ul>`, 3, null],
+  ];
+  for (const [what, html, offset, want] of cases) {
+    await setFlow(driver, html, 'p', offset);
+    await keys(driver, Key.DELETE);
+    const now = await flowHtml(driver);
+    if (want) assert.equal(now, want, 'Delete ' + what);
+    else assert.ok(!now.includes('data-merged-ids'), 'Delete ' + what + ' records no join: ' + now);
+  }
+  await chord(driver, CTRL, 'z');
+  await settle(100);
 });
 
 test('Tab and Shift+Tab nest and lift a list item and keep the focus in the document', { skip }, async (t) => {

@@ -6,6 +6,7 @@
 #include "docx_anchor/writer.h"
 #include "docx_export/state.h"
 #include "docx_shape/keep.h"
+#include "docx_shape/object.h"
 #include "orvel_base/base64.h"
 
 namespace orvel_docx::docx_export {
@@ -57,9 +58,80 @@ bool external_target_ok(std::string_view target) {
   return head.starts_with("http://") || head.starts_with("https://");
 }
 
+// A SmartArt diagram kept from the opened file: its drawing with its parts
+// under fresh names, the data part naming its drawn copy's new id. Empty
+// when the record fails its check.
+std::string diagram_run(WriteState& ws, const model::Shape& diagram, Rels& rels) {
+  constexpr std::uint64_t kMostObjectBytes = std::uint64_t{128} << 20;
+  auto parts = docx_shape::check_diagram(diagram);
+  if (!parts) return {};
+  std::uint64_t size = 0;
+  for (const auto& part : *parts) size += part.bytes.size();
+  if (ws.object_bytes + size > kMostObjectBytes) return {};
+  // The data part must name its drawn copy once, to be named anew.
+  for (const auto& part : *parts)
+    if (docx_shape::diagram_stem(part.rel->type) == "data")
+      for (const auto& other : *parts)
+        if (other.rel->type == docx_shape::kDiagramDrawingRel &&
+            !docx_shape::with_drawing_id(part.bytes, other.rel->id, other.rel->id))
+          return {};
+  const std::string n = std::to_string(++ws.diagrams);
+  std::unordered_map<std::string, std::string> ids;
+  // The drawn copy keeps its id where it can (named first), so the data part
+  // that names it goes back as it came.
+  for (const bool copy : {true, false})
+    for (const auto& part : *parts) {
+      if ((part.rel->type == docx_shape::kDiagramDrawingRel) != copy) continue;
+      std::string target =
+          "diagrams/" + std::string(docx_shape::diagram_stem(part.rel->type)) + n + ".xml";
+      ids[part.rel->id] = copy ? rels.add_as(part.rel->id, part.rel->type, std::move(target))
+                               : rels.add(part.rel->type, std::move(target), false);
+    }
+  for (auto& part : *parts) {
+    std::string bytes = std::move(part.bytes);
+    if (docx_shape::diagram_stem(part.rel->type) == "data") {
+      for (const auto& other : *parts) {
+        if (other.rel->type != docx_shape::kDiagramDrawingRel) continue;
+        auto named = docx_shape::with_drawing_id(bytes, other.rel->id, ids[other.rel->id]);
+        if (!named) return {};
+        bytes = std::move(*named);
+      }
+    }
+    ws.object_bytes += bytes.size();
+    ws.chart_parts.push_back(
+        {"word/diagrams/" + std::string(docx_shape::diagram_stem(part.rel->type)) + n + ".xml",
+         std::move(part.content_type), std::move(bytes)});
+  }
+  auto rewritten = docx_shape::rewrite(
+      diagram.xml,
+      [&](std::string_view old) -> std::optional<std::string> {
+        const auto it = ids.find(std::string(old));
+        return it == ids.end() ? std::nullopt : std::optional(it->second);
+      },
+      [&]() -> std::uint64_t { return 200000 + ++ws.drawing_id; });
+  if (!rewritten) return {};
+  return "<w:r>" + *rewritten + "</w:r>";
+}
+
 std::string shape_run(WriteState& ws, const model::Block& block, Rels& rels) {
   if (!block.shape) return {};
+  // A drawing that shows a SmartArt diagram kept beside the blocks (as the
+  // shapes Word drew it as) goes back as that diagram.
+  if (!block.object.empty() && ws.kept_fragments) {
+    for (const auto& f : *ws.kept_fragments) {
+      if (f.id != block.object || !docx_shape::is_diagram(f)) continue;
+      std::string run = diagram_run(ws, f, rels);
+      if (!run.empty()) return run;
+      ws.lose("SmartArt diagram");
+      break;
+    }
+  }
   const model::Shape* fragment = fragment_of(ws, block);
+  if (fragment && docx_shape::is_diagram(*fragment)) {
+    std::string run = diagram_run(ws, *fragment, rels);
+    if (run.empty()) ws.lose("SmartArt diagram");
+    return run;
+  }
   if (!fragment || !docx_shape::check(*fragment)) {
     ws.lose("drawing");
     return {};
@@ -118,6 +190,57 @@ std::string shape_run(WriteState& ws, const model::Block& block, Rels& rels) {
   return R"(<w:r><mc:AlternateContent xmlns:mc=")" + std::string(kMcNs) +
          R"("><mc:Choice Requires=")" + std::string(required) + "\"" + declarations + ">" + xml +
          "</mc:Choice></mc:AlternateContent></w:r>";
+}
+
+std::optional<std::string> object_run(WriteState& ws, const model::Picture& picture, Rels& rels) {
+  constexpr std::uint64_t kMostObjectBytes = std::uint64_t{128} << 20;
+  if (picture.object.empty() || !ws.kept_fragments) return std::nullopt;
+  const model::Shape* object = nullptr;
+  for (const auto& f : *ws.kept_fragments)
+    if (f.id == picture.object) {
+      object = &f;
+      break;
+    }
+  if (!object) return std::nullopt;
+  auto parts = docx_shape::check_object(*object);
+  if (!parts) return std::nullopt;
+  // A picture changed in the editor is no longer the object's preview: it
+  // goes to Word as the picture it is.
+  auto shown = orvel_base::base64::decode(picture.data);
+  if (!shown) return std::nullopt;
+  std::uint64_t size = 0;
+  bool own_preview = false;
+  for (const auto& part : *parts) {
+    size += part.bytes.size();
+    own_preview = own_preview || (part.rel->type == docx_shape::kImageType && part.bytes == *shown);
+  }
+  if (!own_preview || ws.object_bytes + size > kMostObjectBytes) return std::nullopt;
+  std::unordered_map<std::string, std::string> ids;
+  for (auto& part : *parts) {
+    const model::ShapeRel& rel = *part.rel;
+    if (rel.type == docx_shape::kImageType) {
+      ids[rel.id] = add_image(ws, rels, part.content_type, std::move(part.bytes)).second;
+      continue;
+    }
+    const std::size_t dot = rel.target.rfind('.');
+    const std::string extension = dot == std::string::npos ? "bin" : rel.target.substr(dot + 1);
+    const std::string target = "embeddings/oleObject" + std::to_string(++ws.objects) + "." +
+                               (extension.empty() ? "bin" : extension);
+    ids[rel.id] = rels.add(rel.type, target, false);
+    ws.object_bytes += part.bytes.size();
+    ws.chart_parts.push_back(
+        {"word/" + target, std::move(part.content_type), std::move(part.bytes)});
+  }
+  auto rewritten = docx_shape::rewrite_object(
+      object->xml,
+      [&](std::string_view old) -> std::optional<std::string> {
+        const auto it = ids.find(std::string(old));
+        return it == ids.end() ? std::nullopt : std::optional(it->second);
+      },
+      [&]() -> std::uint64_t { return 200000 + ++ws.drawing_id; },
+      std::pair<double, double>(picture.width_px * 0.75, picture.height_px * 0.75));
+  if (!rewritten) return std::nullopt;
+  return std::move(*rewritten);
 }
 
 bool shape_floats(const WriteState& ws, const model::Block& block) {

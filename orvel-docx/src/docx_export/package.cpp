@@ -4,6 +4,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "docx_export/write.h"
@@ -36,8 +37,27 @@ const std::string_view kMainNs =
 
 std::string Rels::add(std::string type, std::string target, bool external) {
   std::string id = "rId" + std::to_string(next++);
+  while (reserved.contains(id)) id = "rId" + std::to_string(next++);
   if (!external) internal.try_emplace(target, id);
   entries.push_back({id, std::move(type), std::move(target), external});
+  return id;
+}
+
+std::string Rels::add_as(std::string id, std::string type, std::string target) {
+  // Word's own form, "rId" and a number; the writer's parts take 1 to 4 and
+  // names of letters.
+  const std::string_view digits = std::string_view(id).substr(std::min<std::size_t>(3, id.size()));
+  const bool word_form =
+      id.starts_with("rId") && !digits.empty() && digits.size() <= 9 && digits[0] != '0' &&
+      std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+  const bool own = word_form && digits.size() == 1 && digits[0] <= '4';
+  const bool used =
+      reserved.contains(id) ||
+      std::any_of(entries.begin(), entries.end(), [&](const Entry& e) { return e.id == id; });
+  if (!word_form || own || used) return add(std::move(type), std::move(target), false);
+  reserved.insert(id);
+  internal.try_emplace(target, id);
+  entries.push_back({id, std::move(type), std::move(target), false});
   return id;
 }
 

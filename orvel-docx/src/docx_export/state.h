@@ -57,6 +57,11 @@ struct Rels {
   std::unordered_map<std::string, std::string> internal;
 
   std::string add(std::string type, std::string target, bool external);
+  // An internal entry under `id` where that id is free, of Word's form
+  // ("rId" and a number) and not one the writer gives its own parts ("rId1"
+  // to "rId4"), else under a new one; the id it got.
+  std::string add_as(std::string id, std::string type, std::string target);
+  std::unordered_set<std::string> reserved;  // ids add_as gave out
   // The id of the first internal relationship to `target`, or nothing.
   std::optional<std::string> internal_to(const std::string& target) const;
   // The relationships text, or the empty text when there are no entries.
@@ -158,6 +163,10 @@ struct WriteState {
   };
   std::vector<ChartPart> chart_parts;
   std::uint64_t chart_bytes = 0;
+  // Embedded objects written (drawings.cpp): how many, and their bytes.
+  std::uint64_t objects = 0;
+  std::uint64_t diagrams = 0;
+  std::uint64_t object_bytes = 0;
 
   // Citations (citations.cpp): the time of the write for minted ids.
   std::uint64_t now_ms = 0;
@@ -450,6 +459,11 @@ bool svg_drawable(std::string_view svg);
 // ---- kept drawings and text boxes (drawings.cpp) -----------------------------
 
 std::string shape_run(WriteState& ws, const model::Block& block, Rels& rels);
+// A picture that shows an embedded object kept from the opened Word file,
+// unchanged, as that object again: its w:object with its preview and its
+// embedding under fresh names. Nothing when the picture shows none, or
+// another picture than the object's own, or the object fails its check.
+std::optional<std::string> object_run(WriteState& ws, const model::Picture& picture, Rels& rels);
 std::string textbox_runs(WriteState& ws, const model::Block& block, std::int64_t max_width,
                          Rels& rels);
 bool shape_floats(const WriteState& ws, const model::Block& block);

@@ -1,10 +1,13 @@
 // Drawings and embedded objects of the body: pictures (DrawingML blips and
 // VML image data) come in as picture blocks or picture runs; text boxes as
-// "textbox" blocks holding their paragraphs; charts, SmartArt and shapes
-// without a picture or text are left out and counted. Each picture part is
+// "textbox" blocks holding their paragraphs; an embedded object as its
+// picture, with the object kept for Word beside the document's blocks; a
+// SmartArt diagram as a drawing that keeps its parts, shown by a stand-in;
+// charts and shapes without a picture or text are left out and counted. Each picture part is
 // read and encoded once per import, and all pictures together are held to
 // 512 MiB of bytes, every reference counted.
 #include <cmath>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -16,6 +19,7 @@
 #include "docx_package/parts.h"
 #include "docx_preview/preview.h"
 #include "docx_shape/keep.h"
+#include "docx_shape/object.h"
 #include "docx_shape/tree.h"
 #include "orvel_base/base64.h"
 #include "orvel_base/text.h"
@@ -109,6 +113,7 @@ void place_picture(ImportPass& pass, OpenDrawing& drawing, std::string_view rel_
   drawing.picture_taken = true;
   Block block;
   block.kind = "image";
+  block.object = std::move(drawing.object);
   block.mime = std::move(part->first);
   block.data = std::move(part->second);
   block.width_px = drawing.width_px;
@@ -158,6 +163,7 @@ void place_block(ImportPass& pass, OpenDrawing& drawing, Block block) {
     picture.height_px = block.height_px;
     picture.alt = block.alt;
     picture.preview = std::move(block.preview);
+    picture.object = std::move(block.object);
     Run run;
     run.picture = std::move(picture);
     push_plain(pass, std::move(run));
@@ -374,6 +380,85 @@ void chart(ImportPass& pass, OpenDrawing& drawing, const Event& e) {
   pass.paragraph_blocks.push_back(std::move(block));
 }
 
+// The w:rPr of the run whose content begins at `at` of the part, when it
+// stands first in that run; empty otherwise.
+std::string_view run_properties_before(std::string_view xml, std::size_t at) {
+  constexpr std::size_t kReach = 8192;
+  const std::size_t floor = at > kReach ? at - kReach : 0;
+  std::size_t start = at;
+  for (;;) {
+    if (start <= floor) return {};
+    start = xml.rfind("<w:r", start - 1);
+    if (start == std::string_view::npos || start < floor) return {};
+    const char next = start + 4 < xml.size() ? xml[start + 4] : '\0';
+    if (next == '>' || next == ' ') break;
+  }
+  const std::size_t open_end = xml.find('>', start);
+  if (open_end == std::string_view::npos || open_end >= at || xml[open_end - 1] == '/') return {};
+  const std::string_view between = xml.substr(open_end + 1, at - open_end - 1);
+  if (!between.starts_with("<w:rPr")) return {};
+  const auto length = docx_shape::element_len(between);
+  return length ? between.substr(0, *length) : std::string_view();
+}
+
+// An embedded object of the main part kept with its parts, for the
+// picture that shows it: its id, or empty when it is not kept.
+std::string keep_object(ImportPass& pass, const Event& e) {
+  if (pass.object_count >= kMostKeptObjects) return {};
+  const std::size_t begin = e.range.begin;
+  if (begin >= pass.document_xml.size()) return {};
+  const std::string_view rest = std::string_view(pass.document_xml).substr(begin);
+  if (!rest.starts_with("<w:object")) return {};
+  const auto length = docx_shape::element_len(rest);
+  if (!length) return {};
+  const std::function<std::optional<std::string>(std::string_view)> load =
+      [&](std::string_view name) { return read_bytes(pass.package, name); };
+  const std::function<std::string(std::string_view)> type_of = [&](std::string_view name) {
+    return pass.content_types.of(name);
+  };
+  const std::string id = "object" + std::to_string(pass.object_count + 1);
+  const std::string_view properties = run_properties_before(pass.document_xml, begin);
+  auto kept =
+      docx_shape::keep_object({rest.substr(0, *length), properties, id, pass.document_namespaces,
+                               pass.document_shape_rels, load, type_of, pass.object_budget});
+  if (!kept) return {};
+  ++pass.object_count;
+  pass.doc.kept_fragments.push_back(std::move(*kept));
+  return id;
+}
+
+// A SmartArt diagram of a body paragraph kept with its parts, standing in
+// the paragraph as a drawing the page shows by a stand-in at its size:
+// true when it was kept.
+bool keep_diagram(ImportPass& pass, const OpenDrawing& drawing) {
+  if (!pass.in_paragraph || pass.table || !pass.text_boxes.empty()) return false;
+  if (drawing.name != "w:drawing" || pass.object_count >= kMostKeptObjects) return false;
+  if (drawing.begin >= pass.document_xml.size()) return false;
+  const std::string_view rest = std::string_view(pass.document_xml).substr(drawing.begin);
+  if (!rest.starts_with("<w:drawing")) return false;
+  const auto length = docx_shape::element_len(rest);
+  if (!length) return false;
+  const std::function<std::optional<std::string>(std::string_view)> load =
+      [&](std::string_view name) { return read_bytes(pass.package, name); };
+  const std::function<std::string(std::string_view)> type_of = [&](std::string_view name) {
+    return pass.content_types.of(name);
+  };
+  const std::string id = "diagram" + std::to_string(pass.object_count + 1);
+  auto kept =
+      docx_shape::keep_diagram({rest.substr(0, *length), id, pass.document_namespaces,
+                                pass.document_shape_rels, load, type_of, pass.object_budget});
+  if (!kept) return false;
+  ++pass.object_count;
+  ++pass.counters.smartart_kept;
+  Block block;
+  block.kind = "shape";
+  block.shape = std::move(*kept);
+  block.width_px = drawing.width_px > 0 ? drawing.width_px : 480;
+  block.height_px = drawing.height_px > 0 ? drawing.height_px : 320;
+  pass.paragraph_blocks.push_back(std::move(block));
+  return true;
+}
+
 }  // namespace
 
 std::optional<std::pair<std::string, std::string>> picture_part(ImportPass& pass,
@@ -413,6 +498,8 @@ bool on_drawing_element(ImportPass& pass, orvel_xml::Reader& reader, const Event
     if (!start) return true;
     OpenDrawing drawing;
     drawing.name = std::string(n);
+    drawing.begin = e.range.begin;
+    if (n == "w:object") drawing.object = keep_object(pass, e);
     drawing.wrap = std::move(pass.declined_wrap);
     pass.declined_wrap.reset();
     drawing.look = std::move(pass.declined_look);
@@ -440,8 +527,8 @@ bool on_drawing_element(ImportPass& pass, orvel_xml::Reader& reader, const Event
   } else if (n == "a:graphicData") {
     const std::string uri = attr(e, "uri").value_or("");
     if (uri.ends_with("/diagram")) {
-      ++pass.counters.smartart_left_out;
       drawing.skipped = true;
+      if (!keep_diagram(pass, drawing)) ++pass.counters.smartart_left_out;
     } else if (uri.ends_with("/chartex")) {
       ++pass.counters.charts_not_read;
       drawing.skipped = true;

@@ -46,6 +46,8 @@ namespace orvel_docx::docx_import {
 inline constexpr std::size_t kMostOpen = 64;
 // Most charts one import keeps with its pictures.
 inline constexpr std::uint64_t kMostKeptCharts = 256;
+// Embedded objects kept with their parts in one document.
+inline constexpr std::uint64_t kMostKeptObjects = 4096;
 // Tables kept down to this nesting depth; deeper ones come in as text.
 inline constexpr std::uint32_t kMostTableDepth = 8;
 // Picture bytes an import takes in, every reference counted.
@@ -58,6 +60,7 @@ struct ReportCounters {
   std::uint64_t charts_not_read = 0;
   std::uint64_t drawings_as_pictures = 0;
   std::uint64_t smartart_left_out = 0;
+  std::uint64_t smartart_kept = 0;  // kept for Word, shown here by a stand-in
   std::uint64_t objects_as_pictures = 0;
   std::uint64_t heading_bullets_dropped = 0;
   std::uint64_t headings_numbered_as_text = 0;
@@ -218,8 +221,10 @@ struct OpenDrawing {
   std::string alt;
   bool picture_taken = false;
   bool text_box = false;
-  bool skipped = false;  // a chart or diagram, counted on its own
-  bool outside = false;  // its picture points at a file outside the document
+  bool skipped = false;   // a chart or diagram, counted on its own
+  bool outside = false;   // its picture points at a file outside the document
+  std::string object;     // the kept embedded object its picture shows (w:object)
+  std::size_t begin = 0;  // where its element starts in the main part
   // Where a floating drawing not kept whole stands, for the one text box
   // it holds; taken by that box.
   std::optional<docx_model::Wrap> wrap;
@@ -272,6 +277,10 @@ struct ImportPass {
   // Charts kept with their Word parts, and what they may still take.
   std::uint64_t chart_count = 0;
   std::uint64_t chart_budget = std::uint64_t{96} << 20;
+  // Embedded objects kept with their parts (in the document's kept
+  // fragments), and the bytes they may still take.
+  std::uint64_t object_count = 0;
+  std::uint64_t object_budget = std::uint64_t{128} << 20;
   // What the header and footer assembly gave each section ("ws{}" ids).
   std::map<std::string, std::vector<docx_model::Furniture>> section_furniture;
   std::vector<std::string> hidden_sections;

@@ -120,6 +120,9 @@ void report_body(ImportPass& pass) {
        pick(c.charts_combined, "it is", "each is")});
   add(c.smartart_left_out, "{} left out",
       {counted(c.smartart_left_out, "SmartArt diagram was", "SmartArt diagrams were")});
+  add(c.smartart_kept, "{} shown by a stand-in; {} back to Word as {} came",
+      {counted(c.smartart_kept, "SmartArt diagram is", "SmartArt diagrams are"),
+       pick(c.smartart_kept, "it goes", "they go"), pick(c.smartart_kept, "it", "they")});
   add(c.objects_as_pictures, "{} in as a picture of {}, not as something to edit",
       {counted(c.objects_as_pictures, "embedded object came", "embedded objects came"),
        pick(c.objects_as_pictures, "it", "each")});

@@ -40,6 +40,7 @@ struct Declaration<M::Picture> {
   using R = M::Picture;
   using enum Written;
   static constexpr std::string_view name = "Picture";
+  static constexpr std::size_t array_length = 8;
   static constexpr auto fields = std::tuple{
       required("mime", &R::mime),
       required("data", &R::data),
@@ -49,6 +50,8 @@ struct Declaration<M::Picture> {
       field("crop", &R::crop, Present),
       field("turn", &R::turn, Present),
       field("preview", &R::preview, NotEmpty),
+      // Object form only: after the array form's values, which they never move.
+      field("object", &R::object, NotEmpty),
   };
 };
 
@@ -559,6 +562,7 @@ struct Declaration<M::Block> {
       field("levelNumbers", &R::level_numbers, NotEmpty),
       field("levelStarts", &R::level_starts, NotEmpty),
       field("levelLegal", &R::level_legal, NotEmpty),
+      field("object", &R::object, NotEmpty),
   };
 };
 

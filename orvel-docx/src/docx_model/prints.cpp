@@ -186,6 +186,7 @@ Picture picture_of(const Block& block) {
   p.crop = block.crop;
   p.turn = block.turn;
   p.preview = block.preview;
+  p.object = block.object;
   return p;
 }
 

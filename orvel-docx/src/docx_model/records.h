@@ -59,6 +59,7 @@ struct Picture {
   std::optional<Crop> crop;
   std::optional<Turn> turn;
   std::string preview;  // a data URL the page can draw, for EMF, WMF, TIFF
+  std::string object;   // the id of the embedded object it shows (kept_fragments)
 };
 
 struct Run {
@@ -400,6 +401,7 @@ struct Block {
   std::optional<Crop> crop;
   std::optional<Turn> turn;
   std::string preview;
+  std::string object;  // a picture's embedded object, as a Picture's
   std::string tex;
   std::string omml;
   std::uint32_t count = 0;

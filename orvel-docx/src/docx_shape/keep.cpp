@@ -9,6 +9,7 @@
 #include "docx_common/attributes.h"
 #include "docx_common/rels.h"
 #include "docx_model/validators.h"
+#include "docx_shape/fragment.h"
 #include "docx_shape/preview.h"
 #include "docx_shape/text_boxes.h"
 #include "docx_shape/tree.h"
@@ -136,6 +137,8 @@ bool wanted(const Node& root, const Survey& s, Where where) {
   return false;
 }
 
+}  // namespace
+
 std::string_view prefix_of(std::string_view name) {
   const std::size_t colon = name.find(':');
   return colon == std::string_view::npos ? std::string_view() : name.substr(0, colon);
@@ -254,6 +257,8 @@ std::string file_name_of(std::string_view part) {
   const std::size_t slash = part.rfind('/');
   return std::string(slash == std::string_view::npos ? part : part.substr(slash + 1));
 }
+
+namespace {
 
 // Replays one element into the anchor reader, as the body reader's event
 // stream would.

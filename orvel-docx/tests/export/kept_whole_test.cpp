@@ -4,6 +4,7 @@
 // theme gets Office's.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -186,6 +187,314 @@ TEST(KeptWhole, AGlossaryWithItsStylesWithEffectsComesBackWhole) {
       package("<w:p/>", {{"rId9", "glossaryDocument", "glossary/document.xml"}}, parts));
   for (const Part& p : parts) EXPECT_EQ(w[p.name], p.bytes) << p.name;
   EXPECT_EQ(w.notes, std::vector<std::string>{});
+}
+
+// A compound file of one root storage of the given class (16 bytes as
+// stored), three 512-byte sectors: the header, the allocation table and
+// the directory.
+std::string compound_file(const std::string& class_id) {
+  auto le = [](std::string& out, std::size_t at, std::uint32_t v, int width) {
+    for (int i = 0; i < width; ++i) out[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  std::string out(1536, '\0');
+  out.replace(0, 8, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+  le(out, 24, 0x3E, 2);
+  le(out, 26, 3, 2);
+  le(out, 28, 0xFFFE, 2);
+  le(out, 30, 9, 2);
+  le(out, 32, 6, 2);
+  le(out, 44, 1, 4);           // one allocation-table sector
+  le(out, 48, 1, 4);           // the directory in sector 1
+  le(out, 56, 4096, 4);        // mini stream cutoff
+  le(out, 60, 0xFFFFFFFE, 4);  // no mini table
+  le(out, 68, 0xFFFFFFFE, 4);  // no DIFAT sectors
+  le(out, 76, 0, 4);           // the table is sector 0
+  for (std::size_t at = 80; at < 512; at += 4) le(out, at, 0xFFFFFFFF, 4);
+  le(out, 512, 0xFFFFFFFD, 4);  // sector 0 holds the table
+  le(out, 516, 0xFFFFFFFE, 4);  // sector 1 ends its chain
+  for (std::size_t at = 520; at < 1024; at += 4) le(out, at, 0xFFFFFFFF, 4);
+  const std::u16string name = u"Root Entry";
+  for (std::size_t i = 0; i < name.size(); ++i) le(out, 1024 + 2 * i, name[i], 2);
+  le(out, 1024 + 64, static_cast<std::uint32_t>((name.size() + 1) * 2), 2);
+  out[1024 + 66] = 5;  // the root
+  out.replace(1024 + 80, 16, class_id);
+  le(out, 1024 + 116, 0xFFFFFFFE, 4);
+  return out;
+}
+
+// {0002CE02-0000-0000-C000-000000000046}, Equation Editor 3, and
+// {0003000C-0000-0000-C000-000000000046}, an OLE Package, as stored.
+const std::string kEquationClass("\x02\xCE\x02\x00\x00\x00\x00\x00\xC0\x00\x00\x00\x00\x00\x00\x46",
+                                 16);
+const std::string kPackageClass("\x0C\x00\x03\x00\x00\x00\x00\x00\xC0\x00\x00\x00\x00\x00\x00\x46",
+                                16);
+// A placeable metafile's first bytes: enough for a preview picture.
+const std::string kPreview("\xD7\xCD\xC6\x9A\x00\x00\x00\x00\x00\x00\x40\x06\x20\x01", 14);
+
+std::string object_xml(const std::string& shape) {
+  return R"(<w:object xmlns:v="urn:schemas-microsoft-com:vml" xmlns:o="urn:schemas-microsoft-com:office:office" w:dxaOrig="1719" w:dyaOrig="360">)"
+         R"(<v:shape id=")" +
+         shape +
+         R"(" type="#_x0000_t75" style="width:85.5pt;height:18pt" o:ole=""><v:imagedata r:id="rId5" o:title=""/></v:shape>)"
+         R"(<o:OLEObject Type="Embed" ProgID="Equation.3" ShapeID=")" +
+         shape + R"(" DrawAspect="Content" ObjectID="_1239539029" r:id="rId6"/></w:object>)";
+}
+
+std::string object_package(const std::string& body, const std::string& embedding) {
+  return package(
+      body,
+      {{"rId5", "image", "media/image4.wmf"}, {"rId6", "oleObject", "embeddings/oleObject1.bin"}},
+      {{"word/media/image4.wmf", "", kPreview}, {"word/embeddings/oleObject1.bin", "", embedding}});
+}
+
+// The written document part's OLE objects, and whether every object's
+// relationships name the embedding and the preview as they came.
+std::size_t ole_objects(written::Written& w) {
+  std::size_t n = 0;
+  const std::string& body = w["word/document.xml"];
+  for (std::size_t at = body.find("<o:OLEObject "); at != std::string::npos;
+       at = body.find("<o:OLEObject ", at + 1))
+    ++n;
+  return n;
+}
+
+// An Equation Editor object, in a line of text and in a paragraph of its
+// own, comes back as the object it was: its w:object in a run of its run's
+// properties, its embedding byte for byte and its preview, named by the
+// part's relationships.
+TEST(KeptWhole, AnEmbeddedObjectComesBackWithItsEmbeddingAndPreview) {
+  const std::string equation = compound_file(kEquationClass);
+  const std::string body =
+      R"(<w:p><w:r><w:t xml:space="preserve">see </w:t></w:r><w:r><w:rPr><w:position w:val="-12"/></w:rPr>)" +
+      object_xml("_x0000_i1025") +
+      R"(</w:r><w:r><w:t xml:space="preserve"> here</w:t></w:r></w:p><w:p><w:r>)" +
+      object_xml("_x0000_i1026") + "</w:r></w:p>";
+  auto w = write_again(object_package(body, equation));
+  EXPECT_EQ(ole_objects(w), 2u);
+  const std::string& document = w["word/document.xml"];
+  EXPECT_TRUE(has(document, R"(ProgID="Equation.3" ShapeID="_x0000_i1025")"));
+  EXPECT_TRUE(has(document, "see </w:t>")) << "the object stays in its line";
+  EXPECT_TRUE(has(document, R"(<w:rPr><w:position w:val="-12"/></w:rPr><w:object )"))
+      << "lowered on its line as it was";
+  EXPECT_FALSE(has(document, "<w:drawing>"));
+  const std::string& rels = w["word/_rels/document.xml.rels"];
+  EXPECT_TRUE(has(rels, R"(Type=")" + kRel + R"(oleObject" Target="embeddings/oleObject1.bin")"));
+  EXPECT_TRUE(has(rels, R"(Type=")" + kRel + R"(oleObject" Target="embeddings/oleObject2.bin")"));
+  EXPECT_EQ(w["word/embeddings/oleObject1.bin"], equation);
+  EXPECT_EQ(w["word/embeddings/oleObject2.bin"], equation);
+  EXPECT_TRUE(has(
+      w["[Content_Types].xml"],
+      R"(PartName="/word/embeddings/oleObject1.bin" ContentType="application/vnd.openxmlformats-officedocument.oleObject")"));
+  bool preview = false;
+  for (const auto& [name, bytes] : w.parts)
+    preview = preview || (name.starts_with("word/media/") && bytes == kPreview);
+  EXPECT_TRUE(preview);
+  EXPECT_EQ(w.notes, std::vector<std::string>{});
+  EXPECT_TRUE(has(document, R"(style="width:85.5pt;height:18pt")")) << "at the size it came";
+
+  // A picture resized in the editor resizes its object.
+  Document resized = read_package(object_package(body, equation));
+  for (auto& b : resized.blocks)
+    if (b.kind == "image") b.width_px = 57, b.height_px = 12;
+  auto bigger = written::write(resized);
+  EXPECT_TRUE(has(bigger["word/document.xml"], R"(style="width:42.75pt;height:9pt")"));
+  EXPECT_EQ(ole_objects(bigger), 2u);
+}
+
+// What may not be kept goes to Word as the object's picture: an OLE
+// Package (it can carry any file), and a kept object whose record was
+// changed on its way through the editor (the model is not trusted), or
+// whose picture was replaced.
+TEST(KeptWhole, AnObjectThatMayNotBeKeptGoesAsItsPicture) {
+  const std::string body = "<w:p><w:r>" + object_xml("_x0000_i1025") + "</w:r></w:p>";
+  auto packager = write_again(object_package(body, compound_file(kPackageClass)));
+  EXPECT_EQ(ole_objects(packager), 0u);
+  EXPECT_TRUE(has(packager["word/document.xml"], "<w:drawing>"));
+
+  const Document read = read_package(object_package(body, compound_file(kEquationClass)));
+  ASSERT_EQ(read.kept_fragments.size(), 1u);
+  const std::vector<std::function<void(Document&)>> changes = {
+      [](Document& d) {
+        d.kept_fragments[0].media[1].content_type =
+            "application/vnd.ms-excel.sheet.macroEnabled.12";
+      },
+      [](Document& d) { d.kept_fragments[0].rels[1].external = true; },
+      [](Document& d) {
+        d.kept_fragments[0].xml.replace(d.kept_fragments[0].xml.find("r:id=\"rId6\""), 11,
+                                        "r:id=\"rId9\"");
+      },
+      [](Document& d) {
+        d.kept_fragments[0].xml.insert(d.kept_fragments[0].xml.find("<v:shape "),
+                                       "<w:control r:id=\"rId6\"/>");
+      },
+      [](Document& d) { d.kept_fragments[0].media[1].data = "AAAA"; },
+      [](Document& d) { d.blocks[0].data = "R0lGODlhAQABAAAAACw="; },
+  };
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    Document d = read;
+    changes[i](d);
+    auto w = written::write(d);
+    EXPECT_EQ(ole_objects(w), 0u) << i;
+    EXPECT_TRUE(has(w["word/document.xml"], "<w:drawing>")) << i;
+    for (const auto& [name, bytes] : w.parts)
+      EXPECT_FALSE(name.starts_with("word/embeddings/")) << i;
+  }
+}
+
+// A SmartArt diagram: its drawing names its data, layout, style and
+// colours, and its data part names the copy Word drew of it.
+const std::string kDgm = R"( xmlns:dgm="http://schemas.openxmlformats.org/drawingml/2006/diagram")";
+const std::string kDiagramData =
+    kDecl + "<dgm:dataModel" + kDgm +
+    R"(><dgm:ptLst><dgm:pt modelId="{1}" type="doc"/></dgm:ptLst><dgm:extLst><a:ext xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" uri="http://schemas.microsoft.com/office/drawing/2008/diagram"><dsp:dataModelExt xmlns:dsp="http://schemas.microsoft.com/office/drawing/2008/diagram" relId="rId11" minVer="http://schemas.openxmlformats.org/drawingml/2006/diagram"/></a:ext></dgm:extLst></dgm:dataModel>)";
+const std::vector<Part> kDiagramParts = {
+    {"word/diagrams/data1.xml",
+     "application/vnd.openxmlformats-officedocument.drawingml.diagramData+xml", kDiagramData},
+    {"word/diagrams/layout1.xml",
+     "application/vnd.openxmlformats-officedocument.drawingml.diagramLayout+xml",
+     kDecl + "<dgm:layoutDef" + kDgm + R"( xmlns:r=")" + written::kR +
+         R"("><dgm:title val=""/><dgm:layoutNode><dgm:shape r:blip=""/></dgm:layoutNode></dgm:layoutDef>)"},
+    {"word/diagrams/quickStyle1.xml",
+     "application/vnd.openxmlformats-officedocument.drawingml.diagramStyle+xml",
+     kDecl + "<dgm:styleDef" + kDgm + R"(><dgm:title val=""/></dgm:styleDef>)"},
+    {"word/diagrams/colors1.xml",
+     "application/vnd.openxmlformats-officedocument.drawingml.diagramColors+xml",
+     kDecl + "<dgm:colorsDef" + kDgm + R"(><dgm:title val=""/></dgm:colorsDef>)"},
+    {"word/diagrams/drawing1.xml", "application/vnd.ms-office.drawingml.diagramDrawing+xml",
+     kDecl +
+         R"(<dsp:drawing xmlns:dsp="http://schemas.microsoft.com/office/drawing/2008/diagram"><dsp:spTree/></dsp:drawing>)"},
+};
+const std::string kDiagramBody =
+    R"(<w:p><w:r><w:drawing><wp:inline xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing" distT="0" distB="0" distL="0" distR="0"><wp:extent cx="5486400" cy="3200400"/><wp:docPr id="1" name="Diagram 1"/><wp:cNvGraphicFramePr/>)"
+    R"(<a:graphic xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main"><a:graphicData uri="http://schemas.openxmlformats.org/drawingml/2006/diagram">)"
+    R"(<dgm:relIds xmlns:dgm="http://schemas.openxmlformats.org/drawingml/2006/diagram" r:dm="rId7" r:lo="rId8" r:qs="rId9" r:cs="rId10"/></a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>)";
+const std::vector<std::vector<std::string>> kDiagramRels = {
+    {"rId7", "diagramData", "diagrams/data1.xml"},
+    {"rId8", "diagramLayout", "diagrams/layout1.xml"},
+    {"rId9", "diagramQuickStyle", "diagrams/quickStyle1.xml"},
+    {"rId10", "diagramColors", "diagrams/colors1.xml"}};
+
+std::string diagram_package() {
+  std::string bytes = package(kDiagramBody, kDiagramRels, kDiagramParts);
+  return bytes;
+}
+
+// The package's relationship to the drawn copy uses another namespace than
+// the other four; `package` names only officeDocument types, so the copy's
+// relationship is added by hand.
+std::string diagram_package_with_copy(const std::string& copy_id = "rId11") {
+  std::vector<Part> parts = kDiagramParts;
+  parts[0].bytes.replace(parts[0].bytes.find("rId11"), 5, copy_id);
+  std::string bytes = package(kDiagramBody, kDiagramRels, parts);
+  // Rebuilt with the copy's relationship in the document's relationships.
+  const std::string copy =
+      R"(<Relationship Id=")" + copy_id +
+      R"(" Type="http://schemas.microsoft.com/office/2007/relationships/diagramDrawing" Target="diagrams/drawing1.xml"/>)";
+  auto entries = written::entries(bytes);
+  std::string& doc_rels = entries["word/_rels/document.xml.rels"];
+  doc_rels.insert(doc_rels.rfind("</Relationships>"), copy);
+  std::vector<craft::Entry> list;
+  list.push_back({"[Content_Types].xml", entries["[Content_Types].xml"]});
+  for (auto& [name, text] : entries)
+    if (name != "[Content_Types].xml") list.push_back({name, text});
+  return craft::build(list).bytes;
+}
+
+// A SmartArt diagram comes back whole: its drawing names its four parts and
+// its drawn copy, each written byte for byte (the copy under the id its data
+// part gives it), and the save says nothing is left out.
+TEST(KeptWhole, ASmartArtDiagramComesBackWithItsParts) {
+  auto w = write_again(diagram_package_with_copy());
+  const std::string& document = w["word/document.xml"];
+  ASSERT_TRUE(has(document, "<dgm:relIds ")) << document;
+  const std::string& rels = w["word/_rels/document.xml.rels"];
+  auto id_of = [&](const std::string& target) {
+    const std::size_t at = rels.find(R"(Target=")" + target + R"(")");
+    if (at == std::string::npos) return std::string();
+    const std::size_t start = rels.rfind("<Relationship ", at);
+    const std::size_t id = rels.find(R"(Id=")", start) + 4;
+    return rels.substr(id, rels.find('"', id) - id);
+  };
+  for (const auto& [target, attr] :
+       std::vector<std::pair<std::string, std::string>>{{"diagrams/data1.xml", "r:dm"},
+                                                        {"diagrams/layout1.xml", "r:lo"},
+                                                        {"diagrams/quickStyle1.xml", "r:qs"},
+                                                        {"diagrams/colors1.xml", "r:cs"}}) {
+    const std::string id = id_of(target);
+    ASSERT_FALSE(id.empty()) << target;
+    EXPECT_TRUE(has(document, attr + R"(=")" + id + R"(")")) << target;
+  }
+  const std::string copy = id_of("diagrams/drawing1.xml");
+  ASSERT_FALSE(copy.empty());
+  EXPECT_TRUE(
+      has(rels, R"(Type="http://schemas.microsoft.com/office/2007/relationships/diagramDrawing")"));
+  EXPECT_EQ(copy, "rId11") << "the copy keeps its id, so its data part is kept as it came";
+  for (std::size_t i = 0; i < kDiagramParts.size(); ++i)
+    EXPECT_EQ(w[kDiagramParts[i].name], kDiagramParts[i].bytes) << kDiagramParts[i].name;
+  for (const Part& p : kDiagramParts)
+    EXPECT_TRUE(has(w["[Content_Types].xml"],
+                    R"(PartName="/)" + p.name + R"(" ContentType=")" + p.type + R"(")"))
+        << p.name;
+  EXPECT_EQ(w.notes, std::vector<std::string>{});
+
+  // A copy whose id the writer gives its own parts gets a new one, and its
+  // data part names that.
+  auto renamed = write_again(diagram_package_with_copy("rId2"));  // the numbering part's
+  const std::string& renamed_rels = renamed["word/_rels/document.xml.rels"];
+  const std::size_t at = renamed_rels.find(R"(Target="diagrams/drawing1.xml")");
+  ASSERT_NE(at, std::string::npos);
+  const std::size_t id_at =
+      renamed_rels.find(R"(Id=")", renamed_rels.rfind("<Relationship ", at)) + 4;
+  const std::string new_id = renamed_rels.substr(id_at, renamed_rels.find('"', id_at) - id_at);
+  EXPECT_NE(new_id, "rId2");
+  EXPECT_TRUE(has(renamed["word/diagrams/data1.xml"], R"(relId=")" + new_id + R"(")"));
+
+  // Without a drawn copy (as Word 2007 wrote them) the four parts come back.
+  auto plain = write_again(diagram_package());
+  EXPECT_TRUE(has(plain["word/document.xml"], "<dgm:relIds "));
+  EXPECT_EQ(plain["word/diagrams/layout1.xml"], kDiagramParts[1].bytes);
+}
+
+// A drawing that shows a diagram kept beside the blocks (the shapes Word
+// drew it as) goes back as the diagram.
+TEST(KeptWhole, ADrawingShowingAKeptDiagramGoesBackAsTheDiagram) {
+  Document d = read_package(diagram_package_with_copy());
+  ASSERT_FALSE(d.blocks.empty());
+  ASSERT_TRUE(d.blocks[0].shape);
+  d.kept_fragments.push_back(*d.blocks[0].shape);
+  d.blocks[0].shape = docx_model::Shape{"shape1", "<w:drawing/>", {}, {}, ""};
+  d.blocks[0].object = d.kept_fragments[0].id;
+  auto w = written::write(d);
+  EXPECT_TRUE(has(w["word/document.xml"], "<dgm:relIds "));
+  EXPECT_EQ(w["word/diagrams/layout1.xml"], kDiagramParts[1].bytes);
+  EXPECT_EQ(w.notes, std::vector<std::string>{});
+}
+
+// A diagram record changed on its way through the editor is not written,
+// and the save says so.
+TEST(KeptWhole, AChangedDiagramRecordIsLeftOutAndSaid) {
+  const Document read = read_package(diagram_package_with_copy());
+  ASSERT_FALSE(read.blocks.empty());
+  ASSERT_TRUE(read.blocks[0].shape);
+  EXPECT_EQ(read.blocks[0].shape->rels.size(), 5u);
+  const std::vector<std::function<void(docx_model::Shape&)>> changes = {
+      [](docx_model::Shape& s) { s.rels[1].external = true; },
+      [](docx_model::Shape& s) { s.media[1].content_type = "application/xml"; },
+      [](docx_model::Shape& s) { s.rels[4].type = s.rels[0].type; },
+      [](docx_model::Shape& s) { s.media[2].data = "PHg+PC94Pg=="; },  // <x></x>
+      [](docx_model::Shape& s) {
+        s.xml.replace(s.xml.find("r:cs=\"rId10\""), 12, "r:cs=\"rId99\"");
+      },
+  };
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    Document d = read;
+    changes[i](*d.blocks[0].shape);
+    auto w = written::write(d);
+    EXPECT_FALSE(has(w["word/document.xml"], "dgm:relIds")) << i;
+    EXPECT_EQ(w.notes,
+              std::vector<std::string>{"1 SmartArt diagram was left out of the Word file."})
+        << i;
+  }
 }
 
 }  // namespace

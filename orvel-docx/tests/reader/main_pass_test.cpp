@@ -1111,6 +1111,12 @@ TEST(MainPass, PicturesEncodedOncePerPart) {
     EXPECT_EQ(run.picture->data, doc.blocks[0].data);
     EXPECT_FLOAT_EQ(run.picture->width_px, 100);
   }
+  // A picture in the line beside a floating one is a picture block, and so
+  // is the floating one.
+  const Document side = doc_of(p(picture(false) + picture(true)), parts);
+  ASSERT_EQ(side.blocks.size(), 2u);
+  EXPECT_EQ(side.blocks[0].kind, "image");
+  EXPECT_EQ(side.blocks[1].kind, "image");
 }
 
 // A picture's size and text: a metafile drawn at no size takes its header's

@@ -78,6 +78,20 @@
     EditorContext.emit('syncRibbonState');
   }
 
+  // The ribbon's state at the caret once the frame after a key is drawn: read
+  // in the key, the caret's styles and the ribbon's own changes stood between
+  // an Enter, a join or an undo and its pixels (6 to 12 ms at 300 pages). Many
+  // asks before that frame are one.
+  let ribbonSyncQueued = false;
+  function syncRibbonAfterFrame() {
+    if (ribbonSyncQueued) return;
+    ribbonSyncQueued = true;
+    requestAnimationFrame(() => setTimeout(() => {
+      ribbonSyncQueued = false;
+      syncRibbon();
+    }, 0));
+  }
+
   // What follows every edit of the flow.
   function afterEdit() {
     markDirty(true);
@@ -342,5 +356,5 @@
 
   root.EditorEdit = { FORM_LOCKED_MESSAGE, asOwnInput, askPassword, edit, focusFlow, focusFrameFlow, formLocked, isFormLocked,
     mayChangeProtection, get ownInput() { return ownInput; }, ownInputUntilNextTurn, protectForm, removeProtection,
-    runEdit, showFormLock, syncRibbon, unlockForm };
+    runEdit, showFormLock, syncRibbon, syncRibbonAfterFrame, unlockForm };
 })(typeof window !== 'undefined' ? window : globalThis);

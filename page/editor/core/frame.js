@@ -664,7 +664,11 @@
       '.flow > .s-textbox{border:1px solid #d5dbe6;padding:6px 10px;box-sizing:border-box;background:#fff}',
       '.flow .doc-field[data-cite-unresolved]{text-decoration:underline dotted rgba(178,106,0,0.9);text-underline-offset:2px}',
       'body{position:relative;min-height:' + px(G.height) + '}',
-      layer + '{position:absolute;inset:0;z-index:0;pointer-events:none}',
+      // The pages' layer has no height of its own (its pages stand out of it at
+      // their own tops): stretched over the body, every line the flow gained or
+      // lost changed its height and the engine laid out every page box again,
+      // header and footer included (6 ms of a key at 300 pages).
+      layer + '{position:absolute;top:0;left:0;right:0;height:0;z-index:0;pointer-events:none}',
       '.ruvivudod-page{position:absolute;left:0;width:' + px(G.width) + ';height:' + px(G.height) +
         ';background:#fff;box-shadow:0 1px 5px rgba(20,24,33,0.16),0 6px 18px rgba(20,24,33,0.06)}',
       '.ruvivudod-guides .ruvivudod-page::after{content:"";position:absolute;pointer-events:none;top:var(--pg-t,' + px(G.top) +

@@ -209,6 +209,37 @@
     return owner && joinable(owner) && owner.tagName === above.tagName ? { block, above, owner } : null;
   }
 
+  // Whether nothing after a collapsed caret in `block` is the author's: no text,
+  // and no element but a line break or an empty run of marks (a picture or a field
+  // after the caret is what Delete takes first).
+  function caretAtBlockEnd(block, sel) {
+    const r = state.doc.createRange();
+    r.setStart(sel.anchorNode, sel.anchorOffset);
+    r.setEnd(block, block.childNodes.length);
+    const rest = r.cloneContents();
+    return rest.textContent === '' && !rest.querySelector('*:not(br):not(span):not(b):not(strong):not(i):not(em):not(u):not(s)');
+  }
+
+  // The blocks that Delete at the caret joins by the editor's own rules, as
+  // `backspaceJoins` gives them ({ block, above, owner }: the next paragraph is
+  // `block`, joined to the one the caret is at the end of), or null when something
+  // else takes the key. Left to the engine, the join was a change the editor does
+  // not see, and the next paragraph's id went with its element.
+  function deleteJoins(e, sel) {
+    if (e.key !== 'Delete' || e.shiftKey || e.ctrlKey || e.metaKey || e.altKey || EditorEdit.formLocked()) return null;
+    if (!sel || sel.rangeCount !== 1 || !sel.isCollapsed || !sel.anchorNode) return null;
+    const blocks = Commands.selectedBlocks();
+    const above = blocks.length === 1 ? blocks[0] : null;
+    const { CUT, CONT } = PaginateFlow.MARKS;
+    if (!above || above.parentNode !== state.flow || !joinable(above) || above.hasAttribute(CUT)) return null;
+    if (!above.contains(sel.anchorNode) || !caretAtBlockEnd(above, sel)) return null;
+    const block = PaginateFlow.nextContent(above);
+    if (!block || !joinable(block) || block.hasAttribute(CONT)) return null;
+    let owner = above;
+    while (owner && owner.hasAttribute(CONT)) owner = authorsBlockBefore(owner);
+    return owner && joinable(owner) && owner.tagName === above.tagName ? { block, above, owner } : null;
+  }
+
   // The element before `block` in the flow past what layout put between them (a
   // page's gap at a page's top), or null.
   function authorsBlockBefore(block) {
@@ -255,8 +286,9 @@
     // The joined paragraph goes on in the rest of `block` on the next page, if
     // it was cut there.
     if (block.hasAttribute('data-orvelpage-cut')) above.setAttribute('data-orvelpage-cut', block.getAttribute('data-orvelpage-cut'));
-    // The block typed in was the editing host: the joined one is.
-    const hands = EditorTypingHost.typingHostHeld(block);
+    // The block typed in (the one joined, or the one it joins) was the editing
+    // host: the joined one is.
+    const hands = EditorTypingHost.typingHostHeld(block) || EditorTypingHost.typingHostHeld(above);
     block.remove();
     const caretAt = Math.min(at, above.childNodes.length);
     if (!hands || !EditorTypingHost.handTypingHost(above, caretAt)) EditorCaret.setCaret(above, caretAt);
@@ -335,7 +367,7 @@
       return;
     }
     if (caretAcrossCut(e, sel)) return;
-    const joins = backspaceJoins(e, sel);
+    const joins = backspaceJoins(e, sel) || (!tracked && deleteJoins(e, sel));
     if (joins) {
       e.preventDefault();
       joinBlocks(joins.block, joins.above, joins.owner);
@@ -748,7 +780,7 @@
       PageView.follow();
       return;
     }
-    EditorEdit.syncRibbon();
+    EditorEdit.syncRibbonAfterFrame();
     ribbonText = text;
   }
 
@@ -879,7 +911,7 @@
     }));
   }
 
-  root.EditorEvents = { backspaceJoins, controlBefore, controlChanged, enterSplits, lockRefusesHere, trackingOn,
+  root.EditorEvents = { backspaceJoins, controlBefore, controlChanged, deleteJoins, enterSplits, lockRefusesHere, trackingOn,
     wireFrame };
 
   EditorContext.on('wireFrame', wireFrame);

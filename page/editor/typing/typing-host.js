@@ -11,10 +11,12 @@
 // flow's own, which no save, copy or snapshot writes), and no block's style does.
 //
 // Enter at which the editor splits the block itself hands the host on to the new
-// block, and Backspace by which it joins the block to the one above hands it on
-// to that one. Anything else gives the whole flow back before the engine acts: a
-// key that may cross the block's edges (any other Enter, an arrow at an edge,
-// Backspace at the start, any shortcut), a press of the pointer, a selection that
+// block, and Backspace or Delete by which it joins two blocks hands it on to the
+// joined one. Anything else gives the whole flow back before the engine acts: a
+// key that may cross the block's edges (any other Enter, an arrow at an edge
+// but Left and Right between two paragraphs, which take the host along,
+// Backspace at the start, any shortcut but undo and redo, after which the host
+// follows the caret they put back), a press of the pointer, a selection that
 // leaves the block, a caret put by the editor (`selectRange`). The caret and the
 // focus come back with it.
 (function (root) {
@@ -32,6 +34,7 @@
     '#flow[contenteditable="true"]>:not([contenteditable]):not([data-orvelpage-generated]){-webkit-user-modify:read-write}' +
     '#flow[contenteditable="true"][' + TYPING_MARK + ']{-webkit-user-modify:read-only}' +
     '#flow>:focus,#flow[' + TYPING_MARK + ']{outline:none}';
+  const ARROW_TARGETS = /^(P|H[1-6]|BLOCKQUOTE)$/;
   const IME_KEYS = new Set(['Process', 'Dead', 'Unidentified', 'Compose']);
   const MODIFIER_KEYS = new Set(['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'CapsLock', 'NumLock', 'OS', 'Super', 'Hyper']);
 
@@ -44,7 +47,7 @@
   // Marked, the flow keeps a way to be focused (a script's, a tool's); focused,
   // it is the host again (see `wireTypingHost`).
   function markFlow(flow) {
-    flow.setAttribute(TYPING_MARK, '');
+    if (!flow.hasAttribute(TYPING_MARK)) flow.setAttribute(TYPING_MARK, '');
     if (!flow.hasAttribute('tabindex')) {
       flow.setAttribute('tabindex', '-1');
       typingHost.tabindex = true;
@@ -160,11 +163,58 @@
     return active === block || !active || active === state.doc.body || active.parentNode === state.flow;
   }
 
+  // After the editor put the caret back (undo, redo) or a layout moved it, while a
+  // block was the host: the block that holds the caret now is the host, or the
+  // whole flow is when that one cannot be. Marking and unmarking the flow makes the
+  // engine work out the style of every block again (about 15 ms at 300 pages), so
+  // the host moves between blocks without either.
+  function followTypingCaret() {
+    if (!typingHost.block) return;
+    const block = typingHostCandidate();
+    if (block) engageTypingHost(block);
+    if (!block || typingHost.block !== block) releaseTypingHost();
+  }
+
   // After a layout: a host block that it removed, or that lost the focus to another
-  // block, gives the flow back at once, before the next key is taken.
+  // block, hands the host on to the caret's block at once, before the next key is
+  // taken.
   function typingHostAfterLayout() {
     const block = typingHost.block;
-    if (block && (!block.isConnected || state.doc.activeElement !== block)) releaseTypingHost();
+    if (block && (!block.isConnected || state.doc.activeElement !== block)) followTypingCaret();
+  }
+
+  // A block an arrow may take the host to: a paragraph, heading or quote of the
+  // author's, editable by the flow's own rule, outside lists and tables.
+  function arrowTarget(n) {
+    return Boolean(n) && ARROW_TARGETS.test(n.tagName) && !n.hasAttribute('contenteditable') &&
+      !n.hasAttribute('data-orvelpage-generated') && !n.closest('li, table');
+  }
+
+  // Left at the start of the host block, or Right at its end: the caret goes to
+  // the end of the block before, or the start of the one after, and that block
+  // is the host (giving the flow back for the engine to cross made it work out
+  // every block's style twice, once for the flow and again at the next letter).
+  // Answers whether it took the key.
+  function crossKey(e, block) {
+    if ((e.key !== 'ArrowLeft' && e.key !== 'ArrowRight') || e.shiftKey || typingHost.block !== block) return false;
+    const back = e.key === 'ArrowLeft';
+    if (!atHostEdge(block, back ? -1 : 1)) return false;
+    let n = back ? block.previousElementSibling : block.nextElementSibling;
+    while (n && n.hasAttribute('data-orvelpage-generated')) n = back ? n.previousElementSibling : n.nextElementSibling;
+    if (!arrowTarget(n) || !arrowTarget(block)) return false;
+    // Left is backwards only in text read from left to right.
+    const ltr = (b) => state.doc.defaultView.getComputedStyle(b).direction === 'ltr';
+    if (!ltr(block) || !ltr(n)) return false;
+    e.preventDefault();
+    if (!handTypingHost(n, back ? n.childNodes.length : 0)) EditorCaret.setCaret(n, back ? n.childNodes.length : 0);
+    return true;
+  }
+
+  // Undo and redo keep the host: the caret they put back takes it along
+  // (`followTypingCaret`).
+  function historyKey(e) {
+    const key = String(e.key || '').toLowerCase();
+    return (e.ctrlKey || e.metaKey) && !e.altKey && (key === 'z' || (key === 'y' && !e.shiftKey));
   }
 
   // Whether the caret is at the start (`dir` < 0) or the end of the host block:
@@ -190,6 +240,7 @@
     // composition, a dead key): the host stays as it is, so the focus never moves
     // while the input method puts a character together.
     if (MODIFIER_KEYS.has(e.key) || IME_KEYS.has(e.key) || e.isComposing || e.keyCode === 229) return;
+    if (typingHost.block && historyKey(e)) return;
     const plain = !e.ctrlKey && !e.metaKey && !e.altKey;
     const block = plain ? typingHostCandidate() : null;
     if (!block) {
@@ -200,20 +251,23 @@
       engageTypingHost(block);
       return;
     }
-    // Enter that the editor splits the block at, or Backspace that joins it to
-    // the block above: the editor hands the host on itself (`handTypingHost`).
+    // Enter that the editor splits the block at, Backspace that joins it to the
+    // block above or Delete that joins the next one to it: the editor hands the
+    // host on itself (`handTypingHost`).
     // The block becomes the host first when it is not yet (the caret was just
     // put there), or the caret the editor puts after the key is the whole
     // flow's, and the engine reads the whole document for it (about 50 ms at
     // 300 pages).
     if (!e.shiftKey) {
       const sel = EditorCaret.frameSelection();
-      const joins = !EditorEvents.trackingOn() && EditorEvents.backspaceJoins(e, sel);
-      if (EditorEvents.enterSplits(e, sel) === block || (joins && joins.block === block)) {
+      const untracked = !EditorEvents.trackingOn();
+      const joins = untracked && (EditorEvents.backspaceJoins(e, sel) || EditorEvents.deleteJoins(e, sel));
+      if (EditorEvents.enterSplits(e, sel) === block || (joins && (joins.block === block || joins.above === block))) {
         engageTypingHost(block);
         return;
       }
     }
+    if (crossKey(e, block)) return;
     const inside = typingHost.block === block && !e.shiftKey && (
       ((e.key === 'Backspace' || e.key === 'ArrowLeft') && !atHostEdge(block, -1)) ||
       ((e.key === 'Delete' || e.key === 'ArrowRight') && !atHostEdge(block, 1)));
@@ -255,7 +309,7 @@
     document.addEventListener('keydown', releaseTypingHost, true);
   }
 
-  root.EditorTypingHost = { atHostEdge, handTypingHost, typingHostHeld, wireTypingHost, wireTypingHostWindow };
+  root.EditorTypingHost = { atHostEdge, followTypingCaret, handTypingHost, typingHostHeld, wireTypingHost, wireTypingHostWindow };
 
   EditorContext.on('releaseTypingHost', releaseTypingHost);
   EditorContext.on('typingHostAfterLayout', typingHostAfterLayout);

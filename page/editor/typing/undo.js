@@ -152,8 +152,9 @@
     else if (from && !pageChanged && !furnitureBack) EditorLayout.layoutAfterFrame(from);
     else EditorLayout.repaginate(from && !furnitureBack ? { from } : undefined);
     Paginate.restoreCaret(state.flow, snapshot.caret);
+    EditorTypingHost.followTypingCaret();
     markDirty(true);
-    EditorEdit.syncRibbon();
+    EditorEdit.syncRibbonAfterFrame();
   }
 
   // A child of the flow as the flow's markup writes it, or null for a kind of node

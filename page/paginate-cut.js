@@ -665,7 +665,11 @@
     if (head < 2) return null;
     if (tops.length - head >= 2) return off;
     if (tops.length - 2 < 2) return null;
-    return cutOffset(el, tops[tops.length - 2] - top - FIT_SLACK);
+    // The head ends halfway into the last line but one: the tops are those of
+    // the glyphs, which sit anywhere in their line (Noto Sans at 11pt fills
+    // 20 of its 21 px from the top), so a cut just above that line's glyphs
+    // took the line before it down too.
+    return cutOffset(el, (tops[tops.length - 2] + tops[tops.length - 1]) / 2 - top);
   }
 
   function cutBlock(el, room, pagePx) {

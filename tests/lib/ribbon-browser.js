@@ -10,12 +10,14 @@ const { pageScript, PAGE_DIR } = require('./page-main.js');
 const FLAGS = ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
   '--disable-component-update', '--disable-sync'];
 
+// The test document's own look, over the editor's document stylesheet: a
+// 16 px body at the face's normal line height, flush left, with a justified
+// paragraph of class j and a 20 px second-level heading.
 const FRAME_CSS = `
 #flow { font-family: 'Noto Sans', sans-serif; font-size: 16px; line-height: normal; padding: 40px 60px; outline: none; }
-#flow p { margin: 0 0 0.55em; }
-#flow .s-h2 { font-size: 20px; }
+#flow .s-body { text-align: left; }
 #flow .s-body.j { text-align: justify; }
-#flow [data-orvelpage-hidden] { display: none; }
+#flow .s-h2 { font-size: 20px; }
 `;
 
 // The page's own stylesheets, in the order page/index.html links them.
@@ -42,8 +44,8 @@ window.__mount = function (html) {
   const frame = document.getElementById('doc-frame');
   const doc = frame.contentDocument;
   doc.open();
-  doc.write(${JSON.stringify('<!DOCTYPE html><html><head><style>' + FRAME_CSS + '</style></head><body>' +
-    '<div id="flow" contenteditable="true"></div></body></html>')});
+  doc.write('<!DOCTYPE html><html><head><style>' + PageDoc.documentStylesheet() + ${JSON.stringify(FRAME_CSS)} + '</style></head><body>' +
+    '<article class="flow" id="flow" contenteditable="true"></article></body></html>');
   doc.close();
   doc.getElementById('flow').innerHTML = html;
   const m = window.__main;

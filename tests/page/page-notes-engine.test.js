@@ -15,11 +15,6 @@ const BOTTOM = 960;
 const LONG = 'a long sentence that runs on and on across the page, ';
 const NOTE = 'words of the note that wrap at the foot of the page. ';
 
-// The page's own rules for notes drawn at a page's foot.
-const NOTES_CSS = '.flow .page-notes{font-size:0.8em;line-height:1.35;color:#333;margin:0;padding:0.3em 0 0}' +
-  '.flow .page-notes::before{content:"";display:block;width:33%;border-top:1px solid #9aa3b2;margin-bottom:0.35em}' +
-  '.flow .page-note{margin:0 0 0.15em}.flow .page-note-number{vertical-align:super;font-size:0.75em;margin-right:0.3em}';
-
 let h;
 test.before(async () => { h = await H.open(); });
 test.after(async () => { if (h) await h.close(); });
@@ -27,14 +22,7 @@ const run = (fn, arg) => h.evaluate(fn, arg);
 
 const ref = (id) => `<sup class="footnote-ref" data-note-kind="foot" data-note-id="n${id}" contenteditable="false">*</sup>`;
 
-async function mount(html) {
-  await h.mount(html, LETTER);
-  await run((css) => {
-    const s = TestPage.state.doc.createElement('style');
-    s.textContent = css;
-    TestPage.state.doc.head.appendChild(s);
-  }, NOTES_CSS);
-}
+const mount = (html) => h.mount(html, LETTER);
 
 // What the layout drew: each notes block's page and its top and bottom on the
 // page, each reference's page, each page's content bottom.

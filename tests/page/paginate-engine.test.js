@@ -68,8 +68,8 @@ test('a breakable block is cut with more than 24 px of room above the foot, and 
 // alone no longer stays, nor does the last go on alone.
 test('a paragraph cut at a page\'s foot keeps two lines on each side, unless it turns widow control off', async () => {
   const para = (own) => '<div data-filler style="height:100px;margin:0"></div>' +
-    `<p data-probe ${own ? 'data-orvelpage-no-widow-control="1" ' : ''}style="margin:0;line-height:22px;width:120px">` +
-    Array.from({ length: 6 }, (_, i) => `line${i} `.repeat(2)).join('') + '</p>';
+    `<p data-probe ${own ? 'data-orvelpage-no-widow-control="1" ' : ''}style="margin:0;line-height:22px">` +
+    Array.from({ length: 6 }, (_, i) => `line${i} line${i}`).join('<br>') + '</p>';
   const cases = [
     // [room above the foot in lines, widow control off, lines left on the page or 0 when moved whole]
     [1.5, false, 0], [1.5, true, 1], [5.5, false, 4], [5.5, true, 5], [3.5, false, 3],
@@ -273,6 +273,9 @@ test('a pass with held spacers records the same pages and page starts as an exac
           again: res.again || null,
           starts: res.startsWith.map((e) => e.tagName + (e.hasAttribute('data-orvelpage-cont') ? '+' : ' ') + e.textContent.slice(0, 24)),
           blockPages: blocks.map((b) => page(b)),
+          // A page left blank before a section that begins on an odd page has
+          // no block beginning it.
+          blank: Array.from({ length: res.pages - 1 }, (_, i) => i + 2).filter((n) => !res.pageMarks.some((m) => m.page === n)).length,
         };
       };
       const fast = describe(Paginate.repaginate(s.flow, s.geom, {}));
@@ -282,7 +285,7 @@ test('a pass with held spacers records the same pages and page starts as an exac
     assert.equal(r.fast.again, null, name + ': the fast pass held');
     assert.ok(r.exact.pages >= 3, name + ': only ' + r.exact.pages + ' pages');
     assert.equal(r.fast.pages, r.exact.pages, name);
-    assert.equal(r.fast.starts.length, r.fast.pages - 1, name + ': one recorded start for every page after the first');
+    assert.equal(r.fast.starts.length, r.fast.pages - 1 - r.fast.blank, name + ': one recorded start for every page after the first but a blank one');
     assert.deepEqual(r.fast.starts, r.exact.starts, name);
     assert.deepEqual(r.fast.blockPages, r.exact.blockPages, name);
   }
@@ -290,6 +293,9 @@ test('a pass with held spacers records the same pages and page starts as an exac
 
 test('a layout resumed from an edited block ends with the pages a whole pass gives', async () => {
   const paras = (n, words) => Array.from({ length: n }, (_, i) => `<p class="s-body" id="b${i}">${i} ${LONG.repeat(words + (i % 5))}</p>`).join('');
+  // Paragraphs longer than a page, so that every page ends inside one
+  // whatever the face's widths.
+  const long = Array.from({ length: 12 }, (_, i) => `<p class="s-body" id="b${i}">${i} ${LONG.repeat(80 + (i % 5))}</p>`).join('');
   const headed = paras(50, 10).replace('<p class="s-body" id="b28">', '<h2 id="h">Heading</h2><p class="s-body" id="b28">');
   // A contents list long enough to be cut across pages, before the edit.
   const contents = '<nav class="s-contents" contenteditable="false"><ol>' +
@@ -317,17 +323,17 @@ test('a layout resumed from an edited block ends with the pages a whole pass giv
     ['lines typed before a heading kept with its paragraph', headed, 'push', 0],
     ['a few words typed pages after a contents list cut across pages', contents, 'words', 0],
     ['a budget spent at once, going on in slices', paras(150, 2), 'push', 0.001],
-    ['a budget spent at once in long paragraphs cut at every page', paras(50, 10), 'push', 0.001],
+    ['a budget spent at once in long paragraphs cut at every page', long, 'push', 0.001],
     ['a few words typed pages before a page left short', paras(150, 2), 'push', 0.001, 'words'],
     ['lines typed pages before a page left short, laid out without a budget', paras(150, 2), 'push', 0.001, 'push'],
-    ['a paragraph emptied before a page left short in long paragraphs', paras(50, 10), 'push', 0.001, 'empty'],
+    ['a paragraph emptied before a page left short in long paragraphs', long, 'push', 0.001, 'empty'],
     ['a few words typed pages before a list and a table cut across pages', cutAfter, 'words', 0],
     ['lines typed that push a cut list and a cut table over pages', cutAfter, 'push', 0],
     ['a paragraph emptied before a cut list and table, going on in slices', cutAfter, 'empty', 0.001],
     ['lines typed before a cut list and table, going on in slices', cutAfter, 'push', 0.001],
     ['a few words typed on a page that begins with the rest of a cut list', cutBefore, 'words', 0],
     ['lines typed after a cut list, going on in slices over a cut table', cutBefore, 'push', 0.001],
-    ['lines typed in the rest of a paragraph cut across pages, going on in slices', paras(50, 10), 'rest', 0.001],
+    ['lines typed in the rest of a paragraph cut across pages, going on in slices', long, 'rest', 0.001],
     ['an edit named by the spacer before its page, going on in slices', paras(150, 2), 'gap', 0.001],
     ['lines typed pages before a contents list cut across pages', parasFrom(0, 30, 10) + '<nav class="s-contents" contenteditable="false"><ol>' +
       Array.from({ length: 150 }, (_, i) => `<li>Entry ${i}</li>`).join('') + '</ol></nav>' + parasFrom(30, 10, 10), 'push', 0],
@@ -446,7 +452,7 @@ test('a cut list continues its numbering and its items from where the head stopp
 test('a word longer than the line is cut inside it; otherwise a cut lands between words', async () => {
   await h.mount('<div style="height:820px;margin:0"></div><p class="s-body" style="margin:0">' +
     LONG.repeat(8) + '</p><div style="height:860px;margin:0"></div><p style="margin:0;word-break:break-all">' +
-    'x'.repeat(3000) + '</p>', LETTER);
+    'x'.repeat(6000) + '</p>', LETTER);
   const r = await run(() => {
     TestPage.repaginate();
     return Array.from(TestPage.state.flow.querySelectorAll('[data-orvelpage-cut]')).map((p) => {
@@ -680,7 +686,7 @@ test('typing in a long document moves text across pages after the pause', async 
 test('notes are drawn at the foot of the page that refers to them and change no text offset', async () => {
   const ref = (id) => `<sup class="footnote-ref" data-note="${id}">${id}</sup>`;
   await h.mount('<p class="s-body" id="first">' + LONG.repeat(10) + ref('1') + '</p>' +
-    '<p class="s-body">' + LONG.repeat(30) + '</p><p class="s-body" id="moved">' + LONG.repeat(12) + ref('2') + '</p>' +
+    '<p class="s-body">' + LONG.repeat(40) + '</p><p class="s-body" id="moved">' + LONG.repeat(12) + ref('2') + '</p>' +
     '<p class="s-body" id="last">' + LONG.repeat(25) + '</p>', LETTER);
   const r = await run(() => {
     const s = TestPage.state;
@@ -745,7 +751,8 @@ test('notes measured once for the pass give the pages that notes measured on eac
         pages: res.pages, drawn,
         starts: res.startsWith.map((el) => kids.indexOf(el)),
         generated: kids.filter((c) => c.hasAttribute('data-orvelpage-generated'))
-          .map((c) => c.className + ' ' + c.style.height + ' ' + c.textContent.slice(0, 8)),
+          .map((c) => c.className + ' ' + c.textContent.slice(0, 8)),
+        heights: kids.filter((c) => c.hasAttribute('data-orvelpage-generated')).map((c) => parseFloat(c.style.height) || 0),
       };
     };
     const learnt = layoutOnce();
@@ -760,6 +767,11 @@ test('notes measured once for the pass give the pages that notes measured on eac
   assert.ok(r.measured.pages > 3, `${r.measured.pages} pages`);
   assert.deepEqual(r.learnt.starts, r.measured.starts);
   assert.deepEqual(r.learnt.generated, r.measured.generated);
+  // Heights within a twentieth of a pixel: the notes' lines (0.8em at 1.35)
+  // are fractions of a pixel, which the engine lays out in 64ths, and the
+  // learnt heights add the same lengths in another order.
+  assert.deepEqual(r.learnt.heights.map((v, i) => Math.abs(v - r.measured.heights[i]) <= 0.05), r.measured.heights.map(() => true),
+    `learnt ${r.learnt.heights} against ${r.measured.heights}`);
   // Measured on each page, every note-bearing block puts a notes block in the
   // flow to be measured; learnt, only the three of the first measurement, the
   // blocks drawn, and the lists holding the note with a block of its own.

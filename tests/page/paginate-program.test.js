@@ -22,12 +22,12 @@ function booted(driver) {
 }
 
 async function mountAndLayOut(driver, flowHtml) {
-  await driver.executeAsyncScript((html, done) => {
-    window.RuvivUdod.mountForCheck(html).then(() => {
+  await driver.executeAsyncScript((flow, done) => {
+    window.RuvivUdod.mountForCheck(PageDoc.serialise(PageDoc.parse(PageDoc.blank({ title: 'Test' })), { flow })).then(() => {
       window.RuvivUdod.repaginate();
       done(true);
     }, (e) => done(String(e)));
-  }, H.part(flowHtml));
+  }, flowHtml);
 }
 
 const facts = (driver) => driver.executeScript(() => {

@@ -32,7 +32,7 @@ function modelEnv(names, options) {
       model = docModelWith(win, names || []);
       continue;
     }
-    if (!NEIGHBOURS.has(src) && !/^paginate(-[a-z]+)?\.js$/.test(src)) continue;
+    if (!NEIGHBOURS.has(src) && !/^paginate(-[a-z-]+)?\.js$/.test(src)) continue;
     win.eval(fs.readFileSync(path.join(PAGE_DIR, src), 'utf8') + '\n//# sourceURL=' + src);
   }
   for (const name of without) delete win[name];

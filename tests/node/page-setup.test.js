@@ -247,7 +247,8 @@ test('spelling with the page\'s own checker: it takes the document\'s language, 
     t.log.length = 0;
     w.__invoke = (cmd, args) => (cmd === 'spell_resolve' && args.lang === c.lang ? Promise.resolve(c.prepared) : Promise.reject('no'));
     await t.applySpelling();
-    assert.deepEqual(told, [['language', c.lang], ['on', true], ['refresh']]);
+    // What the checker kept is dropped before it is switched on, so it starts once.
+    assert.deepEqual(told, [['language', c.lang], ['refresh'], ['on', true]]);
     assert.equal(label.title, c.tip);
     assert.deepEqual(notices(), [c.said]);
     // Once a language.

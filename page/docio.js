@@ -46,8 +46,7 @@
   const SAFE_SECTION_ID = /^[A-Za-z0-9_-]+$/;
 
   function PD() {
-    if (typeof PageDoc !== 'undefined') return PageDoc;
-    throw new Error('PageDoc is not loaded');
+    return root.PageDoc || require('./page-doc.js');
   }
 
   function own(o, k) { return Object.prototype.hasOwnProperty.call(o, k); }
@@ -484,14 +483,7 @@
 
   function mintSectionId(taken) {
     for (;;) {
-      let id;
-      if (typeof Ulid !== 'undefined' && Ulid && typeof Ulid.ulid === 'function') id = Ulid.ulid();
-      else {
-        const a = new Uint8Array(10);
-        const c = typeof crypto !== 'undefined' ? crypto : globalThis.crypto;
-        c.getRandomValues(a);
-        id = 'S' + hex(a).toUpperCase();
-      }
+      const id = (root.Ulid || require('./shell/ulid.js')).ulid();
       if (!taken.has(id)) return id;
     }
   }

@@ -22,14 +22,6 @@
     FURN_END: '/* orvelpage:furniture:end */'
   };
 
-  const PAPER_FALLBACK = {
-    Letter: [215.9, 279.4],
-    Legal: [215.9, 355.6],
-    A5: [148, 210],
-    Tabloid: [279.4, 431.8],
-    A4: [210, 297]
-  };
-
   const DEFAULT_BODY_FONT = "'Noto Sans', 'Segoe UI', sans-serif";
   const HEADING_FONT = "'Segoe UI', system-ui, sans-serif";
   // The number format of a numbered list's levels by depth, as the Word
@@ -183,11 +175,8 @@
 
   function paperOf(page) {
     page = page || {};
-    let mm = null;
-    if (typeof Paginate !== 'undefined' && Paginate && typeof Paginate.paperMm === 'function') {
-      try { mm = Paginate.paperMm(page).mm; } catch { mm = null; }
-    }
-    if (!mm) mm = PAPER_FALLBACK[page.size] || PAPER_FALLBACK.A4;
+    // Loaded after this file in the page; node loads it here.
+    const mm = (root.PageGeometry || require('./paginate-geometry.js')).paperMm(page).mm;
     let w = mm[0];
     let h = mm[1];
     if (page.orientation === 'landscape') { const t = w; w = h; h = t; }

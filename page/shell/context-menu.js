@@ -14,6 +14,7 @@
 (function (root) {
   'use strict';
 
+  const Icons = root.Icons || require('./icons.js');
   const EDGE = 4;
   let openMenu = null;     // { root, restoreFocus, close }
   let requestSerial = 0;
@@ -144,7 +145,7 @@
       const mark = document.createElement('span');
       mark.className = 'ov-context-mark';
       const pic = item.checked ? 'check' : item.icon;
-      if (pic && typeof Icons !== 'undefined' && Icons.has(pic)) mark.appendChild(Icons.svg(pic));
+      if (pic && Icons.has(pic)) mark.appendChild(Icons.svg(pic));
       const words = document.createElement('span');
       words.className = 'ov-context-label';
       words.textContent = item.label;

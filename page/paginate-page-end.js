@@ -228,8 +228,8 @@
       }
       const last = this.held[this.held.length - 1];
       if (last && last.before === before) a = g.bottom;
-      // The block after a page-starting spacer has no top margin.
-      const after = spacer.hasAttribute('data-page-start') ? 0 : b;
+      // The block after a page-starting spacer has no top margin of its own.
+      const after = spacer.hasAttribute('data-page-start') ? this.headMargin(before) : b;
       const delta = floor64(px(spacer.style.height)) + collapse(a, g.top) + collapse(g.bottom, after) - collapse(a, b);
       this.shift += delta;
       this.held.push({ spacer, before });
@@ -321,7 +321,7 @@
       const g = this.probe();
       const b = before.piece ? before.info.mt : outerMargin(before, 'top', 0);
       const a = group.a;
-      const delta = group.height + collapse(a, 0) + collapse(g.bottom, 0) - collapse(a, b);
+      const delta = group.height + collapse(a, 0) + collapse(g.bottom, this.headMargin(before)) - collapse(a, b);
       this.shift += delta;
       this.held.push({ spacer: group.spacer, before, group });
       this.heldDelta = delta;
@@ -418,6 +418,13 @@
       this.contentHeight = g.contentHeight;
       this.recordPage(g);
       return spacer;
+    }
+
+    // The top margin left to `before` (an element or a piece) where it
+    // begins a page: what collapses through its top from its first child.
+    headMargin(before) {
+      if (before.piece) return before.rows ? outerMargin(before.el, 'top', 0, true) : 0;
+      return outerMargin(before, 'top', 0, true);
     }
 
     // Where a spacer put before `before` begins, the page's content ending

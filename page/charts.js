@@ -144,8 +144,11 @@
   let own = [];
   // The size and colour of the axes' and legend's text: Word's are larger
   // and darker than the editor's own.
-  const EDITOR_LOOK = { size: 11, muted: MUTED, char: 6.5 };
-  const WORD_LOOK = { size: 13, muted: '#404040', char: 7.8 };
+  // `gap`: from a label to the plot; `under`: from the plot's foot to the
+  // baseline of the labels below it; `key`: a legend symbol's side; `row`:
+  // the rows of a legend down the side.
+  const EDITOR_LOOK = { size: 11, muted: MUTED, char: 6.5, gap: 6, under: 15, key: 10, row: 18 };
+  const WORD_LOOK = { size: 12, muted: '#404040', char: 6.6, gap: 12, under: 20, key: 7, row: 23.5 };
   let look = EDITOR_LOOK;
 
   function colour(i) {
@@ -224,7 +227,7 @@
         const x = at(v);
         parts.push(tag('line', [['x1', x], ['y1', box.y], ['x2', x], ['y2', box.y + box.h], ['stroke', GRID],
           ['stroke-width', 1]]));
-        parts.push(label(x, box.y + box.h + 15, tickText(v, scale.unit, scale.plain), 'middle', look.size, look.muted));
+        parts.push(label(x, box.y + box.h + look.under, tickText(v, scale.unit, scale.plain), 'middle', look.size, look.muted));
       }
     } else {
       const at = mapper(scale, box.y + box.h, box.y);
@@ -232,7 +235,7 @@
         const y = at(v);
         parts.push(tag('line', [['x1', box.x], ['y1', y], ['x2', box.x + box.w], ['y2', y], ['stroke', GRID],
           ['stroke-width', 1]]));
-        parts.push(label(box.x - 6, y + 4, tickText(v, scale.unit, scale.plain), 'end', look.size, look.muted));
+        parts.push(label(box.x - look.gap, y + 4, tickText(v, scale.unit, scale.plain), 'end', look.size, look.muted));
       }
     }
     return parts.join('');
@@ -246,13 +249,13 @@
       const band = box.h / labels.length;
       labels.forEach((l, i) => {
         const at = upward ? labels.length - 1 - i : i;
-        parts.push(label(box.x - 6, box.y + band * (at + 0.5) + 4, l, 'end', look.size, look.muted));
+        parts.push(label(box.x - look.gap, box.y + band * (at + 0.5) + 4, l, 'end', look.size, look.muted));
       });
     } else {
       const band = box.w / labels.length;
       const k = Math.max(1, Math.ceil(labels.length / Math.max(1, Math.floor(box.w / 42))));
       labels.forEach((l, i) => {
-        if (i % k === 0) parts.push(label(box.x + band * (i + 0.5), box.y + box.h + 16, l, 'middle', look.size, look.muted));
+        if (i % k === 0) parts.push(label(box.x + band * (i + 0.5), box.y + box.h + look.under + 1, l, 'middle', look.size, look.muted));
       });
     }
     return parts.join('');
@@ -481,8 +484,11 @@
     data.series.forEach((s, j) => {
       s.values.forEach((v, i) => {
         if (v === null) return;
-        parts.push(tag('circle', [['cx', atX(xs[i])], ['cy', atY(v)], ['r', 4.5], ['fill', colour(j)], ['fill-opacity', '0.85'],
-          ['stroke', '#ffffff'], ['stroke-width', 1]]));
+        // Word's marker is solid, five points across.
+        parts.push(word
+          ? tag('circle', [['cx', atX(xs[i])], ['cy', atY(v)], ['r', 3.4], ['fill', colour(j)]])
+          : tag('circle', [['cx', atX(xs[i])], ['cy', atY(v)], ['r', 4.5], ['fill', colour(j)], ['fill-opacity', '0.85'],
+            ['stroke', '#ffffff'], ['stroke-width', 1]]));
       });
     });
     return parts.join('');
@@ -490,20 +496,26 @@
 
   // The legend down the right side (or the left), each item a row, the rows
   // centred on the plot box's height; from `x`.
-  function sideLegend(x, box, series) {
-    const row = look.size + 7;
-    const top = box.y + box.h / 2 - row / 2 * series.length;
+  // Word centres them on the chart's height.
+  function sideLegend(x, box, series, H) {
+    const word = look === WORD_LOOK;
+    const row = word ? look.row : look.size + 7;
+    const middle = word ? H / 2 : box.y + box.h / 2;
+    const top = middle - row / 2 * series.length;
     const parts = [];
     series.forEach((s, j) => {
-      const y = top + row * j + 13;
-      parts.push(tag('rect', [['x', x], ['y', y - 9], ['width', 10], ['height', 10], ['fill', colour(j)]]));
-      parts.push(label(x + 15, y, s.name, undefined, look.size, INK));
+      const y = top + row * j + (word ? row / 2 + 4 : 13);
+      parts.push(tag('rect', [['x', x], ['y', y - 4 - look.key / 2], ['width', look.key], ['height', look.key], ['fill', colour(j)]]));
+      parts.push(label(x + look.key + 5, y, s.name, undefined, look.size, INK));
     });
     return parts.join('');
   }
 
+  // The room a side legend takes beside the plot: from the plot to its
+  // symbols (18, Word's 23), the symbols and names, and a margin after.
   function sideWidth(series) {
-    return 32 + look.char * Math.max(0, ...series.map((s) => chars(s.name)));
+    const names = look.char * Math.max(0, ...series.map((s) => chars(s.name)));
+    return look === WORD_LOOK ? 23 + look.key + 5 + names + 13 : 32 + names;
   }
 
   // The legend in a row (its items last series first when `backward`).
@@ -513,14 +525,33 @@
     const widths = series.map((s) => 22 + look.char * chars(s.name));
     const total = widths.reduce((a, w) => a + w, 0) + 14 * (series.length - 1);
     let x = Math.max(8, (W - total) / 2);
-    const y = y0 === undefined ? H - 10 : y0;
+    const y = y0 === undefined ? H - (look === WORD_LOOK ? 14 : 10) : y0;
     const parts = [];
     for (const j of order) {
-      parts.push(tag('rect', [['x', x], ['y', y - 9], ['width', 10], ['height', 10], ['fill', colour(j)]]));
+      parts.push(tag('rect', [['x', x], ['y', y - 4 - look.key / 2], ['width', look.key], ['height', look.key], ['fill', colour(j)]]));
       parts.push(label(x + 15, y, series[j].name, undefined, look.size, INK));
       x += widths[j] + 14;
     }
     return parts.join('');
+  }
+
+  // The longest label of the value axis up the left side, in characters,
+  // as the chart's own drawing will set it.
+  function tickChars(s, data) {
+    const values = [].concat(...data.series.map((x) => x.values)).filter((v) => v !== null);
+    let scale;
+    if (s.type === 'percent-column') {
+      return 4;
+    } else if (s.type === 'stacked-column' || s.type === 'stacked-area') {
+      const sums = data.labels.map((l, i) => data.series.reduce((a, x) => a + Math.max(0, x.values[i] || 0), 0));
+      const lows = data.labels.map((l, i) => data.series.reduce((a, x) => a + Math.min(0, x.values[i] || 0), 0));
+      scale = wordScale(Math.min(0, ...lows), Math.max(0, ...sums));
+    } else if (s.type === 'scatter') {
+      scale = scatterScale(values.length ? values : [0], true);
+    } else {
+      scale = valueScale(values, true);
+    }
+    return Math.max(1, ...ticks(scale).map((v) => chars(tickText(v, scale.unit, scale.plain))));
   }
 
   function side(v, fallback) {
@@ -547,12 +578,20 @@
     const withLegend = !round && (word && s.legend ? place !== 'none' : data.series.length >= 2);
     const onSide = withLegend && (place === 'r' || place === 'l' || place === 'tr');
     const onTop = withLegend && place === 't';
-    const top = (title ? 30 : 10) + (onTop ? 24 : 0);
-    const bottom = withLegend && !onSide && !onTop ? 44 : 26;
+    // Word's own layout leaves more room round the plot: a margin of 15
+    // above, the labels of the left side 9 in and 12 from the plot, 22 to
+    // the right, and room for a row of labels (and the legend's row) below.
+    const top = (title ? 30 : word ? 15 : 10) + (onTop ? 24 : 0);
+    const legendBelow = withLegend && !onSide && !onTop;
+    const bottom = word ? (legendBelow ? 63 : 32) : legendBelow ? 44 : 26;
     const across = HORIZONTAL.includes(s.type);
     const aside = onSide ? sideWidth(data.series) : 0;
-    const left = (across ? Math.min(140, 14 + 6.5 * Math.max(0, ...data.labels.map(chars))) : 46) + (place === 'l' ? aside : 0);
-    const box = { x: left, y: top, w: W - left - 14 - (place === 'l' ? 0 : aside), h: H - top - bottom };
+    const leftLabels = across ? Math.max(0, ...data.labels.map(chars)) : word ? tickChars(s, data) : 0;
+    const left = (word
+      ? 9 + look.char * leftLabels + look.gap
+      : across ? Math.min(140, 14 + 6.5 * leftLabels) : 46) + (place === 'l' ? aside : 0);
+    const right = word && !(onSide && place !== 'l') ? 22 : 14;
+    const box = { x: left, y: top, w: W - left - (place === 'l' ? right : aside || right), h: H - top - bottom };
     own = word && Array.isArray(s.colours) ? s.colours : [];
     const name = TYPE_NAMES[TYPES.indexOf(s.type)];
     const parts = [tag('rect', [['x', 0], ['y', 0], ['width', W], ['height', H], ['fill', '#ffffff']])];
@@ -560,7 +599,9 @@
     if (!data.labels.length) {
       parts.push(label(W / 2, H / 2, 'No numbers to draw yet', 'middle', 12, MUTED));
     } else {
-      if (round) parts.push(pie({ x: 10, y: top, w: W - 20, h: H - top - 10 }, data, s.type === 'donut', word, place === 'none'));
+      // A pie takes the height under the title alone.
+      const pieTop = title ? 30 : 10;
+      if (round) parts.push(pie({ x: 10, y: pieTop, w: W - 20, h: H - pieTop - 10 }, data, s.type === 'donut', word, place === 'none'));
       else if (s.type === 'scatter') parts.push(scatter(box, data, word));
       else if (s.type === 'stacked-column' || s.type === 'percent-column') parts.push(stacked(box, data, false, s.type === 'percent-column', word));
       else if (s.type === 'stacked-bar' || s.type === 'percent-bar') parts.push(stacked(box, data, true, s.type === 'percent-bar', word));
@@ -568,7 +609,7 @@
       else if (s.type === 'bar') parts.push(clustered(box, data, true, word));
       else if (s.type === 'line' || s.type === 'area') parts.push(lines(box, data, s.type === 'area', word));
       else parts.push(clustered(box, data, false, word));
-      if (onSide) parts.push(sideLegend(place === 'l' ? 10 : box.x + box.w + 18, box, data.series));
+      if (onSide) parts.push(sideLegend(place === 'l' ? 10 : box.x + box.w + (word ? 23 : 18), box, data.series, H));
       else if (withLegend) parts.push(legend(W, H, data.series, onTop ? top - 16 : undefined, word && s.type === 'bar'));
     }
     own = [];

@@ -194,6 +194,31 @@ test('a chart read from Word has the axes Word sets and a pie legend of names', 
   assert.deepEqual(PageCharts.drawOptions(box), { width: 400, height: 200, word: true });
 });
 
+test('a chart read from Word leaves the room round its plot that Word leaves', () => {
+  // Measured on Word's PDF of a 480 by 288 column chart with its legend at
+  // the right, and of a 576 by 288 bar chart with it below.
+  const grid = (svg) => Array.from(svg.querySelectorAll('line'), (l) => ['x1', 'y1', 'x2', 'y2'].map((k) => Number(l.getAttribute(k))));
+  const columns = svgDoc(PageCharts.toSvg({ type: 'column', title: '', columns: ['c', 'Revenue', 'Expenses'],
+    rows: [['Q1', '12.5', '10.2'], ['Q4', '22.1', '16.4']], legend: 'r' }, { word: true, width: 480, height: 288 }));
+  const level = grid(columns).filter((l) => l[1] === l[3]);
+  const ys = level.map((l) => l[1]);
+  assert.ok(Math.abs(Math.min(...ys) - 15) < 1 && Math.abs(Math.max(...ys) - 256) < 1, 'plot from 15 to 256: ' + ys);
+  assert.ok(Math.abs(level[0][0] - 35.5) < 3, 'plot from the left at ' + level[0][0]);
+  assert.ok(Math.abs(level[0][2] - 382) < 6, 'plot to the legend at ' + level[0][2]);
+  const names = Array.from(columns.querySelectorAll('text:not([text-anchor])'), (t) => Number(t.getAttribute('y')));
+  assert.ok(Math.abs((names[0] + names[1]) / 2 - 4 - 144) < 2, 'the legend centred on the chart: ' + names);
+  const bars = svgDoc(PageCharts.toSvg({ type: 'bar', title: '', columns: ['c', '2024', '2025'],
+    rows: [['Engineering', '45', '52'], ['Admin', '12', '14']], legend: 'b' }, { word: true, width: 576, height: 288 }));
+  const upright = grid(bars).filter((l) => l[0] === l[2]);
+  assert.ok(Math.abs(Math.max(...upright.map((l) => l[3])) - 225) < 1, 'room for the labels and the legend below');
+  const xs = upright.map((l) => l[0]);
+  assert.ok(Math.abs(Math.min(...xs) - 90) < 6 && Math.abs(Math.max(...xs) - 554) < 1, 'plot across ' + xs);
+  // The editor's own charts keep their look.
+  const own = grid(svgDoc(PageCharts.toSvg({ type: 'column', title: '', columns: ['c', 'A'], rows: [['q', '1']] },
+    { width: 480, height: 288 }))).filter((l) => l[1] === l[3]);
+  assert.equal(Math.min(...own.map((l) => l[1])), 10);
+});
+
 test('a chart box is drawn at its own size when it reads as one', () => {
   const box = (v) => {
     const el = host.window.document.createElement('div');

@@ -31,6 +31,7 @@ struct Series {
   Points values;
   std::string category_format;  // the number format of its cached categories
   std::string colour;           // "#rrggbb" of its own fill or line, or empty
+  std::string marker_colour;    // "#rrggbb" of its markers' fill or line, or empty
 };
 
 // Days from 1970-01-01 to the civil date y-m-d (proleptic Gregorian).
@@ -223,6 +224,8 @@ class ChartReader {
   std::string legend_pos_;  // its c:legendPos
   bool series_open_ = false;
   int series_props_ = 0;  // inside the c:spPr of a series itself
+  int marker_props_ = 0;  // inside the c:spPr of a series' c:marker
+  bool in_marker_ = false;
   int series_parts_ = 0;  // inside a point, marker, label or trend line of a series
 };
 
@@ -260,10 +263,13 @@ void ChartReader::start(const orvel_xml::Event& tag) {
     legend_pos_ = attr(tag, "val").value_or("r");
   } else if (n == "c:spPr") {
     if (!series_.empty() && series_open_ && series_parts_ == 0) ++series_props_;
+    if (!series_.empty() && series_open_ && in_marker_ && series_parts_ == 1) ++marker_props_;
   } else if (n == "a:srgbClr") {
     const auto val = attr(tag, "val");
     if (series_props_ > 0 && series_.back().colour.empty() && val && is_hex_colour(*val))
       series_.back().colour = "#" + orvel_base::ascii_lower(*val);
+    if (marker_props_ > 0 && series_.back().marker_colour.empty() && val && is_hex_colour(*val))
+      series_.back().marker_colour = "#" + orvel_base::ascii_lower(*val);
   } else if (n == "c:formatCode") {
     in_format_ = true;
     if (categories_ && !series_.empty()) series_.back().category_format.clear();
@@ -302,6 +308,10 @@ void ChartReader::start(const orvel_xml::Event& tag) {
     series_open_ = true;
     series_parts_ = 0;
     series_props_ = 0;
+    marker_props_ = 0;
+    in_marker_ = false;
+  } else if (n == "c:marker") {
+    if (series_open_ && series_parts_ == 1) in_marker_ = true;
   } else if (n == "c:tx") {
     if (!series_.empty() && !in_title_) series_text_ = true;
   } else if (n == "c:cat" || n == "c:xVal") {
@@ -316,8 +326,15 @@ void ChartReader::end(std::string_view n) {
   if (n == "c:ser") {
     series_open_ = false;
     series_props_ = 0;
+    marker_props_ = 0;
+    in_marker_ = false;
+  } else if (n == "c:marker") {
+    in_marker_ = false;
+    marker_props_ = 0;
   } else if (n == "c:spPr" && series_props_ > 0) {
     --series_props_;
+  } else if (n == "c:spPr" && marker_props_ > 0) {
+    --marker_props_;
   }
   if (n == "c:v") {
     in_v_ = false;
@@ -437,8 +454,13 @@ std::optional<docx_model::Chart> ChartReader::assemble() const {
   // The legend as Word draws it, and the colours the series name (none
   // when no kept series names one).
   chart.legend = legend_ ? legend_code(legend_pos_) : "none";
-  if (std::any_of(kept.begin(), kept.end(), [](const Series* s) { return !s->colour.empty(); }))
-    for (const Series* s : kept) chart.colours.push_back(s->colour);
+  // A scatter's series is drawn as its markers: without a colour of its
+  // own, theirs is its colour.
+  const auto drawn = [&](const Series* s) -> const std::string& {
+    return s->colour.empty() && type_ == "scatter" ? s->marker_colour : s->colour;
+  };
+  if (std::any_of(kept.begin(), kept.end(), [&](const Series* s) { return !drawn(s).empty(); }))
+    for (const Series* s : kept) chart.colours.push_back(drawn(s));
   chart.title = std::string(orvel_base::trim(title_));
   chart.columns.push_back("Category");
   for (std::size_t i = 0; i < kept.size(); ++i) {

@@ -79,7 +79,7 @@ struct Body {
   std::string text;
   std::size_t section_start = 0;
   bool after_columns = false;
-  // Floating kept drawings waiting for the next paragraph.
+  // Floating drawings, pictures and charts waiting for the next paragraph.
   std::string held;
 
   // Writes a block's text, the held drawings right after the properties of
@@ -194,9 +194,10 @@ struct Body {
         held += shape_run(ws, block, ws.rels);
         continue;
       }
+      // A floating picture or chart, like a floating drawing, stands in the
+      // paragraph after it, which keeps the line Word gives it.
       if ((block.kind == "image" || block.kind == "chart") && floats(block.wrap)) {
-        const std::string run = image_block_run(ws, block, block.wrap, section.width, ws.rels);
-        if (!run.empty()) put("<w:p>" + run + "</w:p>");
+        held += image_block_run(ws, block, block.wrap, section.width, ws.rels);
         continue;
       }
       // A page break before a paragraph is the paragraph's first run.

@@ -2,8 +2,10 @@
 // VML image data) come in as picture blocks or picture runs; text boxes as
 // "textbox" blocks holding their paragraphs; an embedded object as its
 // picture, with the object kept for Word beside the document's blocks; a
-// SmartArt diagram as a drawing that keeps its parts, shown by a stand-in;
-// charts and shapes without a picture or text are left out and counted. Each picture part is
+// SmartArt diagram as the shapes Word last drew it as, with the diagram
+// kept for Word beside the blocks (or, where it cannot be drawn, as a
+// drawing that keeps its parts, shown by a stand-in); charts and shapes
+// without a picture or text are left out and counted. Each picture part is
 // read and encoded once per import, and all pictures together are held to
 // 512 MiB of bytes, every reference counted.
 #include <cmath>
@@ -15,11 +17,14 @@
 #include "docx_chart/read.h"
 #include "docx_chartkeep/keep.h"
 #include "docx_common/attributes.h"
+#include "docx_furniture/part.h"
 #include "docx_import/stages.h"
 #include "docx_package/parts.h"
 #include "docx_preview/preview.h"
+#include "docx_shape/diagram.h"
 #include "docx_shape/keep.h"
 #include "docx_shape/object.h"
+#include "docx_shape/preview.h"
 #include "docx_shape/tree.h"
 #include "orvel_base/base64.h"
 #include "orvel_base/text.h"
@@ -273,6 +278,55 @@ void text_box_end(ImportPass& pass) {
   }
 }
 
+// A SmartArt drawing as a group of the shapes of its drawing part, with
+// that part's relationships (their targets made absolute, as the keeper
+// reads a target starting with "/").
+struct DiagramDrawing {
+  std::string xml;
+  std::unordered_map<std::string, docx_shape::Rel> rels;
+};
+
+// The drawing part is named by the diagram's data part; a file that names
+// it only among the main part's relationships has it there, alone.
+std::optional<DiagramDrawing> diagram_drawing(ImportPass& pass, std::string_view xml) {
+  constexpr std::string_view kDrawingType =
+      "http://schemas.microsoft.com/office/2007/relationships/diagramDrawing";
+  const std::optional<docx_shape::Node> tree = docx_shape::parse(xml);
+  const docx_shape::Node* ids = tree ? tree->find("dgm:relIds") : nullptr;
+  if (!ids) return std::nullopt;
+  std::optional<std::string> drawing_id;
+  if (const auto data = pass.document_rels.find(ids->get("r:dm").value_or(""));
+      data != pass.document_rels.end()) {
+    if (const auto text = read_part(pass.package, part_of(data->second)))
+      drawing_id = docx_shape::diagram_drawing_id(*text);
+  }
+  if (!drawing_id) {
+    for (const auto& [rel_id, rel] : pass.document_shape_rels) {
+      if (rel.type != kDrawingType || rel.external) continue;
+      if (drawing_id) return std::nullopt;  // more than one: which is not known
+      drawing_id = rel_id;
+    }
+  }
+  const auto rel =
+      drawing_id ? pass.document_shape_rels.find(*drawing_id) : pass.document_shape_rels.end();
+  if (rel == pass.document_shape_rels.end() || rel->second.type != kDrawingType ||
+      rel->second.external)
+    return std::nullopt;
+  const std::string part = part_of(rel->second.target);
+  const auto text = read_part(pass.package, part);
+  if (!text) return std::nullopt;
+  auto group = docx_shape::diagram_group(xml, *text, *pass.theme);
+  if (!group) return std::nullopt;
+  DiagramDrawing out;
+  out.xml = std::move(*group);
+  if (const auto rels_text = read_part(pass.package, rels_part_of(part))) {
+    out.rels = docx_shape::relationships(*rels_text);
+    for (auto& [rel_id, r] : out.rels)
+      if (!r.external) r.target = "/" + target_part(part, r.target);
+  }
+  return out;
+}
+
 // A drawing of a body paragraph kept whole, with its preview: true when it
 // was kept (and skipped in the stream). Each stretch of the main part is
 // offered once; a drawing that cannot be cut out stops the offers.
@@ -295,9 +349,43 @@ bool keep_whole(ImportPass& pass, orvel_xml::Reader& reader, const Event& e) {
     return read_bytes(pass.package, name);
   };
   const std::string id = "shape" + std::to_string(pass.shape_count + 1);
-  const std::string_view xml = rest.substr(0, *length);
-  auto kept = docx_shape::keep_with({xml, id, pass.document_namespaces, pass.document_shape_rels,
+  const std::string_view whole = rest.substr(0, *length);
+  std::string_view xml = whole;
+  // A SmartArt diagram comes in as the shapes Word last drew it as.
+  std::optional<DiagramDrawing> diagram;
+  if (xml.find("/diagram\"") != std::string_view::npos) {
+    diagram = diagram_drawing(pass, xml);
+    if (!diagram) return false;
+    xml = diagram->xml;
+  }
+  auto kept = docx_shape::keep_with({xml, id, pass.document_namespaces,
+                                     diagram ? diagram->rels : pass.document_shape_rels,
                                      *pass.theme, pass.drawing_budget, media, false});
+  std::string object;
+  if (diagram) {
+    if (!kept) return false;
+    // The diagram itself is kept beside the blocks, to go back to Word as
+    // it came; where it cannot be, its shapes go instead.
+    std::optional<docx_model::Shape> record;
+    if (pass.object_count < kMostKeptObjects) {
+      const std::function<std::optional<std::string>(std::string_view)> load =
+          [&](std::string_view name) { return read_bytes(pass.package, name); };
+      const std::function<std::string(std::string_view)> type_of = [&](std::string_view name) {
+        return pass.content_types.of(name);
+      };
+      object = "diagram" + std::to_string(pass.object_count + 1);
+      record =
+          docx_shape::keep_diagram({whole, object, pass.document_namespaces,
+                                    pass.document_shape_rels, load, type_of, pass.object_budget});
+    }
+    if (record) {
+      ++pass.object_count;
+      pass.doc.kept_fragments.push_back(std::move(*record));
+    } else {
+      object.clear();
+      ++pass.counters.smartart_as_shapes;
+    }
+  }
   if (!kept) {
     // Read in the stream instead: a text box it holds takes the drawing's
     // anchor, which the paragraph's end keeps when it is in front of or
@@ -314,11 +402,31 @@ bool keep_whole(ImportPass& pass, orvel_xml::Reader& reader, const Event& e) {
   Block block;
   block.kind = "shape";
   block.shape = std::move(kept->shape);
+  block.object = std::move(object);
   block.wrap = std::move(kept->wrap);
   block.width_px = kept->width_px;
   block.height_px = kept->height_px;
   pass.paragraph_blocks.push_back(std::move(block));
   return true;
+}
+
+// A chart that names no colours of its own takes the theme's accents in
+// turn, as Word draws it: a series each, or a slice each of a pie.
+void theme_colours(ImportPass& pass, docx_model::Chart& chart) {
+  if (!pass.theme)
+    pass.theme = docx_shape::Theme::read(
+        pass.theme_text ? std::optional<std::string_view>(*pass.theme_text) : std::nullopt);
+  const bool round = chart.type == "pie" || chart.type == "donut";
+  const std::size_t n = round ? chart.rows.size() : chart.columns.size() - 1;
+  std::vector<std::string> accents;
+  for (const char* name : {"accent1", "accent2", "accent3", "accent4", "accent5", "accent6"}) {
+    const auto found = pass.theme->colours.find(name);
+    if (found == pass.theme->colours.end()) return;
+    const auto& [r, g, b] = found->second;
+    accents.push_back(docx_shape::colour_text({r, g, b, 1}));
+  }
+  for (std::size_t i = 0; i < std::min<std::size_t>(n, 255); ++i)
+    chart.colours.push_back(accents[i % accents.size()]);
 }
 
 // A chart (c:chart): read into the model and, within the limits, kept with
@@ -340,6 +448,7 @@ void chart(ImportPass& pass, OpenDrawing& drawing, const Event& e) {
   Block block;
   block.kind = "chart";
   block.chart = std::move(*read);
+  if (block.chart->colours.empty()) theme_colours(pass, *block.chart);
   ReportCounters& c = pass.counters;
   if (docx_chart::combines_types(*text)) ++c.charts_combined;
   if (pass.chart_count < 256) {

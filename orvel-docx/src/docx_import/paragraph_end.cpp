@@ -401,6 +401,12 @@ void paragraph_end(ImportPass& pass) {
   std::vector<Run>& rest = state.para.runs;
   const bool empty = !runs_have_any(rest) &&
                      std::none_of(rest.begin(), rest.end(), [](const Run& r) { return r.br; });
+  // Drawings that float off the line (in front of the text, behind it or
+  // with text round them) leave their paragraph its own empty line, as
+  // Word lays it out; one standing in the line takes the line itself.
+  const bool floating =
+      !extra.empty() &&
+      std::all_of(extra.begin(), extra.end(), [](const Block& b) { return b.wrap.has_value(); });
   if (!extra.empty()) {
     flush_pending_list(pass);
     for (auto& b : extra) pass.body.push_back(std::move(b));
@@ -432,7 +438,8 @@ void paragraph_end(ImportPass& pass) {
     const bool spacer = after_table && !spaced(props.before_pt) && !spaced(props.after_pt) &&
                         (!rule || pass.table_spacer_at != pass.body.size());
     if (after_table) pass.table_spacer_at = pass.body.size();
-    const bool nothing = !extra.empty() || broke || state.has_sect || state.has_drawing || spacer;
+    const bool nothing = (!extra.empty() && !floating) || broke || state.has_sect ||
+                         (state.has_drawing && !floating) || spacer;
     if (!nothing && rule) {
       Block line;
       line.kind = "rule";

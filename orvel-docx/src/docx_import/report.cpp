@@ -120,6 +120,10 @@ void report_body(ImportPass& pass) {
        pick(c.charts_combined, "it is", "each is")});
   add(c.smartart_left_out, "{} left out",
       {counted(c.smartart_left_out, "SmartArt diagram was", "SmartArt diagrams were")});
+  add(c.smartart_as_shapes,
+      "{} in as the shapes Word last drew {} as, and will go to Word as those shapes when saved",
+      {counted(c.smartart_as_shapes, "SmartArt diagram came", "SmartArt diagrams came"),
+       pick(c.smartart_as_shapes, "it", "them")});
   add(c.smartart_kept, "{} shown by a stand-in; {} back to Word as {} came",
       {counted(c.smartart_kept, "SmartArt diagram is", "SmartArt diagrams are"),
        pick(c.smartart_kept, "it goes", "they go"), pick(c.smartart_kept, "it", "they")});

@@ -391,7 +391,7 @@ std::string scaled_path(std::string_view path, double k) {
 
 }  // namespace
 
-std::optional<std::string> gradient(Svg& svg, const Node& grad_fill) {
+std::optional<std::string> gradient(Svg& svg, const Node& grad_fill, double width, double height) {
   const Node* list = grad_fill.child("a:gsLst");
   if (!list || svg.gradients >= kMaxItems) return std::nullopt;
   std::vector<std::pair<double, Colour>> stops;
@@ -422,16 +422,57 @@ std::optional<std::string> gradient(Svg& svg, const Node& grad_fill) {
     out = "<radialGradient id=\"" + id + "\" cx=\"" + f(cx) + "\" cy=\"" + f(cy) + "\" r=\"0.71\">";
   } else {
     double angle = 0;
-    if (const Node* lin = grad_fill.child("a:lin")) angle = lin->num("ang").value_or(0) / 60'000;
+    bool scaled = false;
+    if (const Node* lin = grad_fill.child("a:lin")) {
+      angle = lin->num("ang").value_or(0) / 60'000;
+      const std::string s = lin->get("scaled").value_or("0");
+      scaled = s == "1" || s == "true";
+    }
     const double a = angle * std::numbers::pi / 180;
-    const double dx = std::cos(a) / 2, dy = std::sin(a) / 2;
-    out = "<linearGradient id=\"" + id + "\" x1=\"" + f(0.5 - dx) + "\" y1=\"" + f(0.5 - dy) +
-          "\" x2=\"" + f(0.5 + dx) + "\" y2=\"" + f(0.5 + dy) + "\">";
+    const double c = std::cos(a), sn = std::sin(a);
+    if (!scaled && width > 0 && height > 0 && std::isfinite(width) && std::isfinite(height)) {
+      // The angle is the shape's own, not stretched with its box: the
+      // gradient runs along it from corner to corner of the box's extent.
+      const double half = (width * std::fabs(c) + height * std::fabs(sn)) / 2;
+      const double mx = width / 2, my = height / 2;
+      out = "<linearGradient id=\"" + id + "\" gradientUnits=\"userSpaceOnUse\" x1=\"" +
+            f(mx - c * half) + "\" y1=\"" + f(my - sn * half) + "\" x2=\"" + f(mx + c * half) +
+            "\" y2=\"" + f(my + sn * half) + "\">";
+    } else {
+      const double dx = c / 2, dy = sn / 2;
+      out = "<linearGradient id=\"" + id + "\" x1=\"" + f(0.5 - dx) + "\" y1=\"" + f(0.5 - dy) +
+            "\" x2=\"" + f(0.5 + dx) + "\" y2=\"" + f(0.5 + dy) + "\">";
+    }
   }
-  for (const auto& [at, colour] : stops) {
+  auto stop = [&](double at, const Colour& colour) {
     out += "<stop offset=\"" + f(at) + "\" stop-color=\"" + colour_text(colour) + "\"";
     if (colour.alpha < 1) out += " stop-opacity=\"" + f(colour.alpha) + "\"";
     out += "/>";
+  };
+  // Word blends two stops in linear light, not in the sRGB values, so its
+  // blends run lighter through the middle than a straight mix. Drawn as
+  // stops between them.
+  constexpr int kBetween = 8;
+  const auto linear = [](double v) {
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  const auto encoded = [](double v) {
+    return v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
+  };
+  for (std::size_t i = 0; i < stops.size(); ++i) {
+    stop(stops[i].first, stops[i].second);
+    if (i + 1 == stops.size() || !(stops[i + 1].first > stops[i].first)) continue;
+    const auto& [a_at, a] = stops[i];
+    const auto& [b_at, b] = stops[i + 1];
+    for (int k = 1; k < kBetween; ++k) {
+      const double u = static_cast<double>(k) / kBetween;
+      auto blend = [&](double x, double y) {
+        return encoded(linear(std::clamp(x, 0.0, 1.0)) * (1 - u) +
+                       linear(std::clamp(y, 0.0, 1.0)) * u);
+      };
+      stop(a_at + (b_at - a_at) * u, Colour{blend(a.r, b.r), blend(a.g, b.g), blend(a.b, b.b),
+                                            a.alpha + (b.alpha - a.alpha) * u});
+    }
   }
   out += grad_fill.child("a:path") ? "</radialGradient>" : "</linearGradient>";
   svg.defs += out;
@@ -595,7 +636,8 @@ void item(Svg& svg, const Node& node, const std::optional<Box>& box) {
           n != "a:pattFill" && n != "a:blipFill") {
         continue;
       }
-      if (n == "a:gradFill") paint.fill_url = gradient(svg, *el).value_or("");
+      if (n == "a:gradFill")
+        paint.fill_url = gradient(svg, *el, cx / kEmuPerPx, cy / kEmuPerPx).value_or("");
       break;
     }
   }

@@ -119,8 +119,11 @@ Paint line_of(const Node* ln, std::optional<Colour> reference, const Theme& them
               bool has_reference);
 // The id of a gradient fill (a:gradFill) written to defs: its stops in
 // order of position, linear at its a:lin angle or radial round the centre of
-// its a:fillToRect; nothing when it has no stop with a colour.
-std::optional<std::string> gradient(Svg& svg, const Node& grad_fill);
+// its a:fillToRect; nothing when it has no stop with a colour. Given the
+// shape's size in the pixels it is drawn in, an angle that is not scaled
+// runs in those pixels across the whole box.
+std::optional<std::string> gradient(Svg& svg, const Node& grad_fill, double width = 0,
+                                    double height = 0);
 void shape_path(Svg& svg, std::string_view path, const Paint& paint, std::string_view transform);
 std::string marker(Svg& svg, const LineEnd& end, std::string_view colour, bool at_start);
 std::optional<std::string> picture_href(std::string_view content_type, std::string_view bytes,

@@ -94,6 +94,10 @@ TEST(ChartRead, TheLegendAndTheSeriesOwnColoursAreRead) {
   EXPECT_EQ(legend("<c:legendPos val=\"tr\"/>"), "tr");
   EXPECT_EQ(legend("<c:legendPos val=\"middle\"/>"), "r");
   EXPECT_EQ(legend(""), "r");
+  // A scatter's series is drawn as its markers, which give its colour.
+  const auto scatter = read(part("<c:scatterChart>" + marked + own + "</c:scatterChart>"));
+  ASSERT_TRUE(scatter);
+  EXPECT_EQ(scatter->colours, (std::vector<std::string>{"#00ff00", "#4472c4"}));
 }
 
 TEST(ChartRead, ACombinationOfChartTypesIsTold) {

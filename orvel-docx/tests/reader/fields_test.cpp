@@ -162,6 +162,52 @@ TEST(ReaderCharts, AComboChartIsNamedInTheNotes) {
   EXPECT_TRUE(notes_of(single).empty());
 }
 
+// A chart that names no colours is drawn in the theme's accents, one a
+// slice of a pie, one a series of other charts, as Word draws it.
+TEST(ReaderCharts, AChartWithoutColoursTakesTheThemesAccents) {
+  const std::string theme =
+      "<a:theme xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><a:themeElements>"
+      "<a:clrScheme name=\"t\"><a:accent1><a:srgbClr val=\"4F81BD\"/></a:accent1><a:accent2>"
+      "<a:srgbClr val=\"C0504D\"/></a:accent2></a:clrScheme></a:themeElements></a:theme>";
+  const auto colours_of = [&](const std::string& plot) {
+    const std::string chart =
+        "<c:chartSpace xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" "
+        "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><c:chart><c:plotArea>" +
+        plot + "</c:plotArea></c:chart></c:chartSpace>";
+    const std::string body =
+        "<w:p><w:r><w:drawing><wp:inline "
+        "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\">"
+        "<wp:extent cx=\"4572000\" cy=\"2743200\"/><wp:docPr id=\"1\" name=\"Chart 1\"/>"
+        "<a:graphic xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\">"
+        "<a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/chart\"><c:chart "
+        "xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" r:id=\"rId9\"/>"
+        "</a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>";
+    const Document doc = doc_of(
+        body, {{"word/_rels/document.xml.rels",
+                word_package::rels({{"rId9", word_package::type("chart"), "charts/chart1.xml"},
+                                    {"rId8", word_package::type("theme"), "theme/theme1.xml"}})},
+               {"word/charts/chart1.xml", chart},
+               {"word/theme/theme1.xml", theme}});
+    EXPECT_EQ(doc.blocks.size(), 1u);
+    return doc.blocks.empty() || !doc.blocks[0].chart ? std::vector<std::string>{}
+                                                      : doc.blocks[0].chart->colours;
+  };
+  const auto series = [](std::string_view fill, int points) {
+    std::string out = "<c:ser>" + std::string(fill) + "<c:val><c:numRef><c:numCache>";
+    for (int i = 0; i < points; ++i)
+      out +=
+          "<c:pt idx=\"" + std::to_string(i) + "\"><c:v>" + std::to_string(i + 1) + "</c:v></c:pt>";
+    return out + "</c:numCache></c:numRef></c:val></c:ser>";
+  };
+  const std::string own = "<c:spPr><a:solidFill><a:srgbClr val=\"00FF00\"/></a:solidFill></c:spPr>";
+  EXPECT_EQ(colours_of("<c:pieChart><c:varyColors val=\"1\"/>" + series("", 3) + "</c:pieChart>"),
+            (std::vector<std::string>{"#4f81bd", "#c0504d", "#a5a5a5"}));
+  EXPECT_EQ(colours_of("<c:barChart>" + series("", 2) + series("", 2) + "</c:barChart>"),
+            (std::vector<std::string>{"#4f81bd", "#c0504d"}));
+  EXPECT_EQ(colours_of("<c:barChart>" + series(own, 2) + series("", 2) + "</c:barChart>"),
+            (std::vector<std::string>{"#00ff00", ""}));
+}
+
 TEST(ReaderCitations, CitationFieldsBecomeCitationRunsNamingTheDocumentsWorks) {
   const std::string instruction = zotero({kAlpha, kBeta});
   const Document doc =

@@ -993,8 +993,10 @@ TEST(MainPass, ACoverPagesShapesStandWhereWordPutsThem) {
                                 p(r("inline")) +
                                 "</w:txbxContent></wps:txbx></wps:wsp>"
                                 "</a:graphicData></a:graphic></wp:inline></w:drawing></w:r>"));
-  ASSERT_EQ(outline(doc.blocks),
-            (Outline{"shape:", "p:after", "textbox:", "shape:", "shape:", "textbox:", "textbox:"}));
+  // A paragraph holding only floating drawings keeps its own empty line.
+  ASSERT_EQ(
+      outline(doc.blocks),
+      (Outline{"shape:", "p:after", "textbox:", "shape:", "shape:", "p:", "textbox:", "textbox:"}));
   // The empty box's rectangle is kept, behind the text, with its colour.
   ASSERT_TRUE(doc.blocks[0].shape && doc.blocks[0].wrap);
   EXPECT_EQ(doc.blocks[0].wrap->mode, "behind");
@@ -1017,13 +1019,110 @@ TEST(MainPass, ACoverPagesShapesStandWhereWordPutsThem) {
   ASSERT_TRUE(doc.blocks[3].wrap && doc.blocks[4].wrap);
   EXPECT_EQ(doc.blocks[3].wrap->mode, "behind");
   EXPECT_EQ(doc.blocks[4].wrap->mode, "front");
-  EXPECT_EQ(outline(doc.blocks[5].blocks), Outline{"p:Author"});
-  EXPECT_FALSE(doc.blocks[5].wrap);
-  // Drawn on its shape, it keeps the shape's height.
-  EXPECT_FALSE(doc.blocks[5].preview.empty());
-  EXPECT_EQ(doc.blocks[5].height_px, 200);
-  // An inline text box stays in the flow.
+  EXPECT_EQ(outline(doc.blocks[6].blocks), Outline{"p:Author"});
   EXPECT_FALSE(doc.blocks[6].wrap);
+  // Drawn on its shape, it keeps the shape's height.
+  EXPECT_FALSE(doc.blocks[6].preview.empty());
+  EXPECT_EQ(doc.blocks[6].height_px, 200);
+  // An inline text box stays in the flow.
+  EXPECT_FALSE(doc.blocks[7].wrap);
+}
+
+// A SmartArt diagram is drawn as the shapes Word last drew it as: the
+// drawing part its data part names, or the only one the main part names.
+TEST(MainPass, SmartArtComesInAsTheShapesWordDrewItAs) {
+  const std::string drawing =
+      p("<w:r><w:drawing " + kDrawingNs +
+        "><wp:inline><wp:extent cx=\"1905000\" cy=\"952500\"/><wp:docPr id=\"1\" name=\"D\"/>"
+        "<a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/"
+        "diagram\"><dgm:relIds xmlns:dgm=\"http://schemas.openxmlformats.org/drawingml/2006/"
+        "diagram\" r:dm=\"rData\" r:lo=\"rLo\" r:qs=\"rQs\" r:cs=\"rCs\"/></a:graphicData>"
+        "</a:graphic></wp:inline></w:drawing></w:r>");
+  const std::string dsp = "http://schemas.microsoft.com/office/drawing/2008/diagram";
+  const std::string part =
+      "<dsp:drawing xmlns:dsp=\"" + dsp +
+      "\" xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><dsp:spTree>"
+      "<dsp:sp><dsp:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"952500\" cy=\"952500\"/>"
+      "</a:xfrm><a:prstGeom prst=\"ellipse\"><a:avLst/></a:prstGeom><a:solidFill>"
+      "<a:srgbClr val=\"70AD47\"/></a:solidFill></dsp:spPr><dsp:style><a:fontRef idx=\"minor\">"
+      "<a:srgbClr val=\"123456\"/></a:fontRef></dsp:style><dsp:txBody><a:bodyPr anchor=\"ctr\"/>"
+      "<a:p><a:pPr algn=\"ctr\"/><a:r><a:rPr sz=\"1000\"/><a:t>Start &amp; go</a:t></a:r></a:p>"
+      "</dsp:txBody></dsp:sp></dsp:spTree></dsp:drawing>";
+  const std::string drawing_type =
+      "http://schemas.microsoft.com/office/2007/relationships/diagramDrawing";
+  auto data = [&](std::string_view ext) {
+    return "<dgm:dataModel xmlns:dgm=\"http://schemas.openxmlformats.org/drawingml/2006/"
+           "diagram\"><dgm:ptLst/><dgm:extLst><a:ext xmlns:a=\"http://schemas.openxmlformats.org/"
+           "drawingml/2006/main\" uri=\"x\">" +
+           std::string(ext) + "</a:ext></dgm:extLst></dgm:dataModel>";
+  };
+  const std::string named = "<dsp:dataModelExt xmlns:dsp=\"" + dsp + "\" relId=\"rDraw2\"/>";
+  struct Case {
+    const char* what;
+    std::vector<std::vector<std::string>> rels;
+    std::string data;
+    bool drawn;
+  };
+  const Case cases[] = {
+      {"named by the data part",
+       {{"rData", word_package::type("diagramData"), "diagrams/data1.xml"},
+        {"rDraw1", drawing_type, "diagrams/other.xml"},
+        {"rDraw2", drawing_type, "diagrams/drawing1.xml"}},
+       data(named),
+       true},
+      {"the only drawing part",
+       {{"rData", word_package::type("diagramData"), "diagrams/data1.xml"},
+        {"rDraw1", drawing_type, "diagrams/drawing1.xml"}},
+       data(""),
+       true},
+      {"two drawing parts, neither named",
+       {{"rData", word_package::type("diagramData"), "diagrams/data1.xml"},
+        {"rDraw1", drawing_type, "diagrams/drawing1.xml"},
+        {"rDraw2", drawing_type, "diagrams/drawing1.xml"}},
+       data(""),
+       false},
+      {"no drawing part",
+       {{"rData", word_package::type("diagramData"), "diagrams/data1.xml"}},
+       data(""),
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Document doc =
+        doc_of(drawing, {{"word/_rels/document.xml.rels", word_package::rels(c.rels)},
+                         {"word/diagrams/data1.xml", c.data},
+                         {"word/diagrams/drawing1.xml", part},
+                         {"word/diagrams/other.xml", "<nothing/>"}});
+    const auto has_note = [&](std::string_view text) {
+      return std::any_of(doc.import_notes.begin(), doc.import_notes.end(),
+                         [&](const std::string& n) { return n.find(text) != std::string::npos; });
+    };
+    if (!c.drawn) {
+      EXPECT_TRUE(doc.blocks.empty());
+      EXPECT_TRUE(has_note("1 SmartArt diagram was left out"));
+      continue;
+    }
+    ASSERT_EQ(outline(doc.blocks), Outline{"shape:"});
+    const Block& shape = doc.blocks[0];
+    ASSERT_TRUE(shape.shape);
+    EXPECT_EQ(shape.width_px, 200);
+    EXPECT_EQ(shape.height_px, 100);
+    const auto svg = orvel_base::base64::decode(shape.shape->svg.substr(26));
+    ASSERT_TRUE(svg);
+    // The ellipse in its fill, and its text in the colour of the font
+    // reference, centred.
+    EXPECT_NE(svg.value().find("#70ad47"), std::string::npos);
+    EXPECT_NE(svg.value().find("Start &amp; go"), std::string::npos);
+    EXPECT_NE(svg.value().find("#123456"), std::string::npos);
+    EXPECT_NE(svg.value().find("text-anchor=\"middle\""), std::string::npos);
+    // Kept as a group drawing Word reads, not as a diagram without its parts.
+    EXPECT_NE(shape.shape->xml.find("wpg:wgp"), std::string::npos);
+    EXPECT_EQ(shape.shape->xml.find("dgm:relIds"), std::string::npos);
+    EXPECT_TRUE(has_note(
+        "1 SmartArt diagram came in as the shapes Word last drew it as, and will go to Word as "
+        "those shapes when saved"));
+    EXPECT_FALSE(has_note("left out"));
+  }
 }
 
 TEST(MainPass, TextBoxesSetTheParagraphAroundThemAsideAndGiveItBack) {
@@ -1240,7 +1339,14 @@ TEST(MainPass, AnchoredPicturesKeepTheirWrap) {
     EXPECT_EQ(wrap->v.from, "paragraph");
     EXPECT_NEAR(wrap->v.offset, 16.8, 1e-9);
     EXPECT_DOUBLE_EQ(wrap->dist[2], 12);
+    // Alone in its paragraph, a floating picture leaves the paragraph its
+    // empty line, as Word lays it out.
+    EXPECT_EQ(
+        outline(doc_of(p(picture("wp:anchor", c.attrs, c.wrap)) + p(r("next")), parts).blocks),
+        (Outline{"image:", "p:", "p:next"}))
+        << c.wrap;
   }
+  // One in the line takes the line itself.
   const Document in_line = doc_of(p(picture("wp:inline", "", "")), parts);
   ASSERT_EQ(in_line.blocks.size(), 1u);
   EXPECT_EQ(in_line.blocks[0].kind, "image");

@@ -226,16 +226,24 @@ TEST(PreviewFills, FollowTheFirstFillElement) {
 
 TEST(PreviewFills, DrawGradientsWithTheirStops) {
   // Stops in order of position, along the a:lin angle (90 degrees: top to
-  // bottom); the path fills with the gradient.
+  // bottom) in the shape's own pixels; the path fills with the gradient.
   const std::string linear = item_body(
       shape("<a:xfrm><a:ext cx='100000' cy='50000'/></a:xfrm><a:gradFill><a:gsLst><a:gs "
             "pos='100000'><a:srgbClr val='ED7D31'/></a:gs>"
             "<a:gs pos='0'><a:srgbClr val='4472C4'><a:alpha val='50000'/></a:srgbClr></a:gs>"
             "</a:gsLst><a:lin ang='5400000'/></a:gradFill>"),
       std::nullopt);
-  EXPECT_NE(linear.find("<linearGradient id=\"g0\" x1=\"0.5\" y1=\"0\" x2=\"0.5\" y2=\"1\">"
-                        "<stop offset=\"0\" stop-color=\"#4472c4\" stop-opacity=\"0.5\"/>"
-                        "<stop offset=\"1\" stop-color=\"#ed7d31\"/></linearGradient>"),
+  EXPECT_NE(linear.find("<linearGradient id=\"g0\" gradientUnits=\"userSpaceOnUse\" x1=\"5.25\" "
+                        "y1=\"0\" x2=\"5.25\" y2=\"5.25\">"
+                        "<stop offset=\"0\" stop-color=\"#4472c4\" stop-opacity=\"0.5\"/>"),
+            std::string::npos)
+      << linear;
+  EXPECT_NE(linear.find("<stop offset=\"1\" stop-color=\"#ed7d31\"/></linearGradient>"),
+            std::string::npos)
+      << linear;
+  // Between them, Word blends in linear light (its PDF of a black-to-white
+  // ramp is far lighter than #808080 half way down).
+  EXPECT_NE(linear.find("<stop offset=\"0.5\" stop-color=\"#b37893\" stop-opacity=\"0.75\"/>"),
             std::string::npos)
       << linear;
   // Drawn in pixels, which a printed gradient needs: the path scaled down,
@@ -246,6 +254,26 @@ TEST(PreviewFills, DrawGradientsWithTheirStops) {
       std::string::npos)
       << linear;
 
+  // At 45 degrees on a box twice as wide as tall, the angle stays the
+  // shape's own and the gradient spans the box corner to corner; a scaled
+  // angle turns with the box.
+  const auto turned = [&](std::string_view lin) {
+    return item_body(shape("<a:xfrm><a:ext cx='100000' cy='50000'/></a:xfrm><a:gradFill><a:gsLst>"
+                           "<a:gs pos='0'><a:srgbClr val='002060'/></a:gs><a:gs pos='100000'>"
+                           "<a:srgbClr val='FFFF00'/></a:gs></a:gsLst>" +
+                           std::string(lin) + "</a:gradFill>"),
+                     std::nullopt);
+  };
+  EXPECT_NE(turned("<a:lin ang='2700000' scaled='0'/>")
+                .find("gradientUnits=\"userSpaceOnUse\" x1=\"1.31\" y1=\"-1.31\" x2=\"9.19\" "
+                      "y2=\"6.56\""),
+            std::string::npos)
+      << turned("<a:lin ang='2700000' scaled='0'/>");
+  EXPECT_NE(turned("<a:lin ang='2700000' scaled='1'/>")
+                .find("<linearGradient id=\"g0\" x1=\"0.15\" y1=\"0.15\" x2=\"0.85\" y2=\"0.85\">"),
+            std::string::npos)
+      << turned("<a:lin ang='2700000' scaled='1'/>");
+
   // A path gradient runs from its focus outwards.
   const std::string radial = item_body(
       shape("<a:gradFill><a:gsLst><a:gs pos='0'><a:srgbClr val='FFFFFF'/></a:gs><a:gs "
@@ -253,10 +281,20 @@ TEST(PreviewFills, DrawGradientsWithTheirStops) {
             "<a:fillToRect l='50000' t='50000' r='50000' b='50000'/></a:path></a:gradFill>"),
       std::nullopt);
   EXPECT_NE(radial.find("<radialGradient id=\"g0\" cx=\"0.5\" cy=\"0.5\" r=\"0.71\">"
-                        "<stop offset=\"0\" stop-color=\"#000000\"/>"
-                        "<stop offset=\"1\" stop-color=\"#ffffff\"/></radialGradient>"),
+                        "<stop offset=\"0\" stop-color=\"#000000\"/>"),
             std::string::npos)
       << radial;
+  EXPECT_NE(radial.find("<stop offset=\"0.5\" stop-color=\"#bcbcbc\"/>"), std::string::npos)
+      << radial;
+  EXPECT_NE(radial.find("<stop offset=\"1\" stop-color=\"#ffffff\"/></radialGradient>"),
+            std::string::npos)
+      << radial;
+  // Two stops of one colour stay that colour all the way.
+  const std::string flat =
+      item_body(shape("<a:gradFill><a:gsLst><a:gs pos='0'><a:srgbClr val='808080'/></a:gs><a:gs "
+                      "pos='100000'><a:srgbClr val='808080'/></a:gs></a:gsLst></a:gradFill>"),
+                std::nullopt);
+  EXPECT_NE(flat.find("<stop offset=\"0.5\" stop-color=\"#808080\"/>"), std::string::npos) << flat;
 
   // A gradient without a usable stop fills nothing; a solid fill stays a colour.
   const std::string empty = item_body(shape("<a:gradFill><a:gsLst/></a:gradFill>"), std::nullopt);

@@ -1,0 +1,29 @@
+// SmartArt as Word drew it: Word keeps, beside a diagram's data and layout,
+// a drawing part (a dsp:drawing) holding the shapes it last laid the
+// diagram out as. These turn that drawing into a Word group drawing (a
+// wpg:wgp of wps:wsp shapes, their DrawingML text set as text boxes), which
+// the drawing keeper then keeps and previews like any group. Pure functions
+// over text; nothing when the input does not parse within the tree's limits
+// or holds no shape.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "docx_shape/colour.h"
+
+namespace orvel_docx::docx_shape {
+
+// The w:drawing `drawing_xml` (whose a:graphicData holds the diagram's
+// dgm:relIds) with its graphic data replaced by a group of the shapes of
+// `part_text` (the diagram's drawing part), framed in the drawing's extent.
+// Text colours that come from the theme are resolved through `theme`.
+std::optional<std::string> diagram_group(std::string_view drawing_xml, std::string_view part_text,
+                                         const Theme& theme);
+
+// The relationship id of the drawing part named in a diagram data part
+// (its dsp:dataModelExt "relId"), or nothing.
+std::optional<std::string> diagram_drawing_id(std::string_view data_text);
+
+}  // namespace orvel_docx::docx_shape

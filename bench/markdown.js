@@ -5,13 +5,26 @@
 // `cmark-gfm -e table -e strikethrough` (reading and writing HTML, the floor).
 // Each figure is the best of three (pandoc's of one at 20 MB), in ms and MB/s,
 // with the ratio to pandoc. Aim: at least five times pandoc's speed, growing
-// linearly. Run: node bench/markdown.js
+// linearly.
+//
+// Then what a person waits for: the same Markdown imported into the editor of
+// the real program (the import's road: the model, its flow, `loadState` with
+// the mount and the first layout), timed in the page from the text to the
+// document on screen taking typing, and on to the layout settled, beside
+// pandoc's reading of the same text, with the ratio. Aim: 5 MB on screen in
+// under 2 s, growing linearly. This part runs only under a display with the
+// program built: tests/engine-run node bench/markdown.js (plain
+// `node bench/markdown.js` gives the model's figures alone); `--sizes 1,5` takes
+// only those sizes.
 'use strict';
 const os = require('node:os');
 const { spawnSync } = require('node:child_process');
 const M = require('../page/markdown.js');
 
 const MB = 1024 * 1024;
+// `--sizes 1,5` measures only those sizes (in MB).
+const SIZES = (process.argv.indexOf('--sizes') > 0 ? process.argv[process.argv.indexOf('--sizes') + 1] : '1,5,20')
+  .split(',').map(Number).filter((n) => n > 0);
 
 // Markdown of about `bytes` bytes, the same shapes over and over.
 function generated(bytes) {
@@ -53,34 +66,97 @@ function available(command) {
   return spawnSync(command, ['--version']).status === 0;
 }
 
+// One import into the editor: ms to the document on screen and to its layout
+// settled, with the pages and blocks, or the failure's text.
+async function editorImport(driver, text) {
+  return driver.executeAsyncScript((text, done) => {
+    const t0 = performance.now();
+    let loaded;
+    try {
+      loaded = DocIO.fromMarkdown(text, 'bench.md');
+    } catch (e) {
+      done(String(e));
+      return;
+    }
+    window.RuvivUdod.loadForCheck(loaded).then(() => {
+      const shown = performance.now() - t0;
+      const settle = () => {
+        if (window.RuvivUdod.layoutPendingForCheck()) return setTimeout(settle, 20);
+        done({ shown, settled: performance.now() - t0, pages: window.RuvivUdod.pages(), blocks: loaded.blockCount });
+      };
+      settle();
+    }, (e) => done(String(e)));
+  }, text);
+}
+
+async function inTheEditor(hasPandoc) {
+  const { BINARY } = require('../tests/lib/engine');
+  const fs = require('node:fs');
+  const driver = spawnSync('sh', ['-c', 'command -v WebKitWebDriver']).status === 0;
+  if (!process.env.DISPLAY || !fs.existsSync(BINARY) || !driver) {
+    console.log('import into the editor: needs a display, the built program and WebKitWebDriver (tests/engine-run node bench/markdown.js)');
+    return;
+  }
+  const { launch, booted } = require('../tests/lib/engine');
+  console.log('import into the editor (the program, ' + BINARY + ')');
+  for (const size of SIZES) {
+    const text = generated(size * MB);
+    const bytes = Buffer.byteLength(text);
+    const app = await launch();
+    try {
+      await booted(app.driver, 60000);
+      await app.driver.manage().setTimeouts({ script: 1800000 });
+      const r = await editorImport(app.driver, text);
+      if (typeof r === 'string') {
+        console.log('  ' + size + ' MB: ' + r);
+        continue;
+      }
+      let peerLine = '';
+      if (hasPandoc) {
+        const ms = best(1, () => peer('pandoc', ['-f', 'gfm', '-t', 'json'], text));
+        peerLine = '; pandoc -f gfm -t json ' + ms.toFixed(0) + ' ms, ours on screen ' + (r.shown / ms).toFixed(2) + 'x its time';
+      }
+      console.log('  ' + size + ' MB (' + r.blocks + ' blocks, ' + r.pages + ' pages): on screen ' + fmt(r.shown, bytes) +
+        ', laid out ' + r.settled.toFixed(0) + ' ms' + peerLine);
+    } finally {
+      await app.quit();
+    }
+  }
+}
+
 const fmt = (ms, bytes) => ms.toFixed(0).padStart(7) + ' ms ' + (bytes / MB / (ms / 1000)).toFixed(1).padStart(6) + ' MB/s';
 
 console.log('load average ' + os.loadavg().map((l) => l.toFixed(1)).join(' ') + ' on ' + os.cpus().length + ' cores');
 const hasPandoc = available('pandoc');
 const hasCmark = available('cmark-gfm');
-for (const size of [1, 5, 20]) {
-  const text = generated(size * MB);
-  const bytes = Buffer.byteLength(text);
-  let model = null;
-  const read = best(3, () => { model = M.modelFromMarkdown(text, ''); });
-  let back = '';
-  const write = best(3, () => { back = M.toMarkdown(model); });
-  const ours = read + write;
-  console.log(size + ' MB (' + model.blocks.length + ' blocks, ' + (back.length / MB).toFixed(1) + ' MB written back)');
-  console.log('  page reader          ' + fmt(read, bytes));
-  console.log('  page writer          ' + fmt(write, bytes));
-  console.log('  page read and write  ' + fmt(ours, bytes));
-  if (hasPandoc) {
-    const ms = best(size >= 20 ? 1 : 3, () => peer('pandoc', ['-f', 'gfm', '-t', 'json'], text));
-    console.log('  pandoc -f gfm -t json' + fmt(ms, bytes) + '   page reader ' + (ms / read).toFixed(1) + 'x its speed, read and write ' +
-      (ms / ours).toFixed(1) + 'x');
-  } else {
-    console.log('  pandoc is not installed');
+async function main() {
+  for (const size of SIZES) {
+    const text = generated(size * MB);
+    const bytes = Buffer.byteLength(text);
+    let model = null;
+    const read = best(3, () => { model = M.modelFromMarkdown(text, ''); });
+    let back = '';
+    const write = best(3, () => { back = M.toMarkdown(model); });
+    const ours = read + write;
+    console.log(size + ' MB (' + model.blocks.length + ' blocks, ' + (back.length / MB).toFixed(1) + ' MB written back)');
+    console.log('  page reader          ' + fmt(read, bytes));
+    console.log('  page writer          ' + fmt(write, bytes));
+    console.log('  page read and write  ' + fmt(ours, bytes));
+    if (hasPandoc) {
+      const ms = best(size >= 20 ? 1 : 3, () => peer('pandoc', ['-f', 'gfm', '-t', 'json'], text));
+      console.log('  pandoc -f gfm -t json' + fmt(ms, bytes) + '   page reader ' + (ms / read).toFixed(1) + 'x its speed, read and write ' +
+        (ms / ours).toFixed(1) + 'x');
+    } else {
+      console.log('  pandoc is not installed');
+    }
+    if (hasCmark) {
+      const ms = best(3, () => peer('cmark-gfm', ['-e', 'table', '-e', 'strikethrough'], text));
+      console.log('  cmark-gfm            ' + fmt(ms, bytes) + '   page reader takes ' + (read / ms).toFixed(1) + 'x its time');
+    } else {
+      console.log('  cmark-gfm is not installed');
+    }
   }
-  if (hasCmark) {
-    const ms = best(3, () => peer('cmark-gfm', ['-e', 'table', '-e', 'strikethrough'], text));
-    console.log('  cmark-gfm            ' + fmt(ms, bytes) + '   page reader takes ' + (read / ms).toFixed(1) + 'x its time');
-  } else {
-    console.log('  cmark-gfm is not installed');
-  }
+  await inTheEditor(hasPandoc);
 }
+
+main().catch((e) => { console.error(e); process.exit(1); });

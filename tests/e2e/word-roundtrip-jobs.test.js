@@ -107,6 +107,52 @@ test('embedded objects and SmartArt go to .orvd and back to Word by jobs with th
   assert.equal(judged.status, 0, judged.stdout + judged.stderr);
 });
 
+// Each section's header and footer references, in order: "h:TYPE f:TYPE"
+// for each reference a section's properties make.
+function sectionReferences(file) {
+  const xml = execFileSync('unzip', ['-p', file, 'word/document.xml'], { encoding: 'utf8', maxBuffer: 1 << 28 });
+  return (xml.match(/<w:sectPr[ >][\s\S]*?<\/w:sectPr>/g) || []).map((s) =>
+    (s.match(/<w:(header|footer)Reference [^>]*w:type="(\w+)"/g) || [])
+      .map((r) => r.replace(/<w:(header|footer)Reference [^>]*w:type="(\w+)"/, (m, k, t) => k[0] + ':' + t)).sort().join(' '));
+}
+
+// How deep each table of the body stands, in document order.
+function tableDepths(file) {
+  const xml = execFileSync('unzip', ['-p', file, 'word/document.xml'], { encoding: 'utf8', maxBuffer: 1 << 28 });
+  let depth = 0;
+  const out = [];
+  for (const m of xml.matchAll(/<(\/?)w:tbl(?=[ >])/g)) {
+    if (m[1]) depth--;
+    else out.push(++depth);
+  }
+  return out;
+}
+
+test('sections keep their header and footer references and tables nested in nested cells stay tables, by jobs', { skip, timeout: 900000 }, async (t) => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ruvivudod-word-sections-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const back = {};
+  for (const stem of ['oxsdk__complex2005_12rtm', 'tika__testInstrLink']) {
+    const input = path.join(CORPUS, stem + '.docx');
+    const orvd = path.join(dir, stem + '.orvd');
+    back[stem] = path.join(dir, stem + '.docx');
+    for (const job of [{ input, output: orvd, from: 'docx', to: 'orvd' }, { input: orvd, output: back[stem], from: 'orvd', to: 'docx' }]) {
+      const done = await convertJob(dir, Object.assign({ version: 1, overwrite: true }, job));
+      assert.equal(done.outcome && done.outcome.ok, true, stem + ': ' + JSON.stringify(done.outcome));
+    }
+  }
+  // The second section names its own footer and inherits the first's
+  // header (an empty part, which the page holds as no header at all).
+  const refs = sectionReferences(back.oxsdk__complex2005_12rtm);
+  assert.equal(refs.length, 2);
+  assert.match(refs[0], /f:default/);
+  assert.equal(refs[1], 'f:default');
+  const footers = execFileSync('unzip', ['-Z1', back.oxsdk__complex2005_12rtm], { encoding: 'utf8' })
+    .split('\n').filter((n) => /^word\/footer\d+\.xml$/.test(n));
+  assert.equal(footers.length, 2, 'each section its footer');
+  assert.deepEqual(tableDepths(back.tika__testInstrLink), tableDepths(path.join(CORPUS, 'tika__testInstrLink.docx')));
+});
+
 test('a job reads a Word macro document and a template as Word', { skip, timeout: 600000 }, async (t) => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ruvivudod-word-kinds-'));
   t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
@@ -121,4 +167,22 @@ test('a job reads a Word macro document and a template as Word', { skip, timeout
     const html = spawnSync('unzip', ['-p', orvd, 'content/document.html'], { encoding: 'utf8' }).stdout;
     assert.ok(html.includes(words), name + ' keeps its text');
   }
+});
+
+// A package needs no pages: the job lays none out, so its package carries no
+// page index (one made from no layout would say every page breaks elsewhere
+// the first time the package is opened).
+test('a Word to .orvd job lays out no pages and writes no page index', { skip, timeout: 600000 }, async (t) => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ruvivudod-word-nolayout-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const input = path.join(CORPUS, 'docx4j__Docx4j_GettingStarted.docx');
+  const orvd = path.join(dir, 'out.orvd');
+  const done = await convertJob(dir, { version: 1, input, output: orvd, from: 'docx', to: 'orvd', overwrite: true });
+  assert.equal(done.outcome && done.outcome.ok, true, JSON.stringify(done.outcome));
+  const manifest = JSON.parse(spawnSync('unzip', ['-p', orvd, 'manifest.json'], { encoding: 'utf8' }).stdout);
+  assert.ok(manifest.layout && typeof manifest.layout === 'object', 'the layout record is written');
+  assert.equal(manifest.layout.pages, undefined, 'no page index: ' + JSON.stringify(manifest.layout.pages));
+  const html = spawnSync('unzip', ['-p', orvd, 'content/document.html'], { encoding: 'utf8' }).stdout;
+  assert.ok(html.includes('docx4j'), 'the text is kept');
+  assert.ok(!html.includes('data-orvelpage-cont'), 'no block was cut for a page');
 });

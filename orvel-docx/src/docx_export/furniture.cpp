@@ -1,6 +1,8 @@
 // Headers and footers: the document's and each section's, blank ones for
 // hidden sections, and the plain-text header and footer of a document
 // without furniture of its own.
+#include <set>
+
 #include "docx_export/state.h"
 #include "docx_keep/properties.h"
 
@@ -167,10 +169,22 @@ Furniture furniture_of(WriteState& ws, const model::Document& d, const Work& wor
     out.parts.emplace_back(file, std::move(part));
     if (!rels.empty()) out.rels.emplace_back(file, std::move(rels));
   };
+  // A role a section has its own part for (or blanks) is the document's
+  // too, empty where the document has none: a later section showing the
+  // document's would otherwise inherit the earlier section's part in Word.
+  // A hidden section blanks every role, so the section after it names each.
+  auto section_role = [&](std::string_view role) {
+    for (std::size_t i = 0; i < d.sections.size(); ++i)
+      if (d.sections[i].hidden || find(work.section_furniture[i], role)) return true;
+    return false;
+  };
+  static const std::vector<model::Block> kNone;
+  std::set<std::string_view> document_roles;
   for (const Role& r : kRoles) {
     const model::Furniture* f = find(work.furniture, r.role);
-    if (!f) continue;
-    add_part(r.role, std::string(r.file), f->blocks);
+    if (!f && (d.furniture.empty() || !section_role(r.role))) continue;
+    add_part(r.role, std::string(r.file), f ? f->blocks : kNone);
+    document_roles.insert(r.role);
     out.document_rels.push_back(
         {std::string(r.id), is_header(r.role) ? "header" : "footer", std::string(r.file)});
     (is_header(r.role) ? headers : footers) += reference(r.role, r.type, r.id);
@@ -202,7 +216,7 @@ Furniture furniture_of(WriteState& ws, const model::Document& d, const Work& wor
         add_part(r.role, file, own->blocks);
         out.document_rels.push_back({id, is_header(r.role) ? "header" : "footer", file});
         (is_header(r.role) ? h : f) += reference(r.role, r.type, id);
-      } else if (find(d.furniture, r.role)) {
+      } else if (document_roles.contains(r.role)) {
         (is_header(r.role) ? h : f) += reference(r.role, r.type, r.id);
       }
     }

@@ -3,6 +3,7 @@
 // their own.
 #include <cmath>
 #include <limits>
+#include <map>
 
 #include "docx_export/state.h"
 #include "docx_keep/properties.h"
@@ -119,6 +120,41 @@ std::string sect_pr_xml(std::string_view hidden_refs, std::string_view document_
          page_number_type_xml(p, true) + p.kept;
   if (p.title_page) out += "<w:titlePg/>";
   return out + p.direction + "</w:sectPr>";
+}
+
+std::string inherit_references(std::string document) {
+  // Word carries a section's header and footer references over from the
+  // section before: a reference naming the part the one before named for
+  // its role is left out, as Word itself leaves it out.
+  std::map<std::string, std::string, std::less<>> last;  // kind and type to part id
+  constexpr std::string_view open = "<w:sectPr>";
+  std::size_t at = document.find(open);
+  while (at != std::string::npos) {
+    at += open.size();
+    for (;;) {
+      const bool header = document.compare(at, 19, "<w:headerReference ") == 0;
+      if (!header && document.compare(at, 19, "<w:footerReference ") != 0) break;
+      const std::size_t end = document.find("/>", at);
+      if (end == std::string::npos) break;
+      const std::string_view element(document.data() + at, end + 2 - at);
+      auto value = [&](std::string_view name) {
+        const std::size_t start = element.find(name);
+        if (start == std::string_view::npos) return std::string_view();
+        const std::size_t from = start + name.size();
+        return element.substr(from, element.find('"', from) - from);
+      };
+      const std::string key = std::string(header ? "h:" : "f:") + std::string(value(R"(w:type=")"));
+      const std::string id(value(R"(r:id=")"));
+      if (auto found = last.find(key); found != last.end() && found->second == id) {
+        document.erase(at, element.size());
+      } else {
+        last[key] = id;
+        at += element.size();
+      }
+    }
+    at = document.find(open, at);
+  }
+  return document;
 }
 
 std::string break_sect_pr(const WriteState& ws, std::string_view hidden_refs,

@@ -301,6 +301,9 @@ struct SectProps {
 std::pair<std::string, std::int64_t> page_props(const model::Page& page);
 std::string line_numbers_xml(const std::optional<model::LineNumbers>& numbers);
 std::string section_direction_xml(const std::optional<model::SectionDirection>& direction);
+// The document's text with each section's references left out where it
+// carries them over from the section before.
+std::string inherit_references(std::string document);
 std::string sect_pr_xml(std::string_view hidden_refs, std::string_view document_refs,
                         const SectProps& props, bool force_continuous);
 std::int64_t mm_twips(float mm);

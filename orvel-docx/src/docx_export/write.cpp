@@ -331,6 +331,7 @@ orvel_base::Result<Package> build(const model::Document& d, std::string_view now
   document += sect_pr_xml(furniture.hidden_refs, furniture.document_refs, body.section,
                           !blocks.empty() && body.after_columns);
   document += "</w:body></w:document>";
+  document = inherit_references(std::move(document));
 
   // Document relationships.
   std::string rels(kXmlDecl);

@@ -59,8 +59,13 @@ class Assembly {
     if (sections[0].page) doc_.page = *sections[0].page;
     reference_maps();
     const std::vector<std::size_t> counts = blocks_per_section();
-    main_ =
-        static_cast<std::size_t>(std::max_element(counts.begin(), counts.end()) - counts.begin());
+    // The first section's parts are the document's whenever they show
+    // something, so that no section's parts are lost; a first section whose
+    // header and footer show nothing (a cover before the main section) takes
+    // the largest section's.
+    main_ = has_furniture(0) ? 0
+                             : static_cast<std::size_t>(
+                                   std::max_element(counts.begin(), counts.end()) - counts.begin());
     document_list();
     first_page();
     doc_texts_ = texts(main_);
@@ -201,17 +206,22 @@ class Assembly {
         if (i != 0) out_.hidden.push_back(section_id(i));
         continue;
       }
-      if (texts(i) == doc_texts_) continue;
       if (i == 0) {
-        if (!(section.title_page && cover_)) ++out_.first_not_kept;
+        if (texts(i) != doc_texts_ && !(section.title_page && cover_)) ++out_.first_not_kept;
         continue;
       }
+      // A section has its own part for each role whose part is not the
+      // document's; the rest it shares, as Word showed it.
       std::vector<std::string_view> roles = {"header", "footer"};
       if (section.title_page) roles.insert(roles.end(), {"headerFirst", "footerFirst"});
       if (odd_even_) roles.insert(roles.end(), {"headerEven", "footerEven"});
       std::vector<Furniture> list;
-      for (std::string_view role : roles) list.push_back({std::string(role), role_blocks(i, role)});
-      out_.by_section[section_id(i)] = std::move(list);
+      for (std::string_view role : roles) {
+        const bool shared = id_of(i, role) == document_part(role) &&
+                            (!is_first_role(role) || doc_.different_first_page);
+        if (!shared) list.push_back({std::string(role), role_blocks(i, role)});
+      }
+      if (!list.empty()) out_.by_section[section_id(i)] = std::move(list);
     }
   }
 
@@ -289,7 +299,8 @@ class Assembly {
           for (const docx_model::Run& run : block.runs)
             if (run.field == "page") doc_.page_numbers = true;
         doc_.furniture.push_back({role, std::move(blocks)});
-      } else if (is_first_role(role)) {
+      } else {
+        // An empty part still stands for its role: it comes back as it went.
         doc_.furniture.push_back({role, Blocks()});
       }
     }

@@ -194,6 +194,9 @@ struct NestedTable {
   std::vector<std::vector<docx_model::Cell>> rows;
   std::vector<docx_model::Cell> row;
   std::vector<docx_model::Run> cell_runs;
+  // The open cell's blocks once a table nested in it has ended: the text
+  // before that table as a paragraph, then the table.
+  std::vector<docx_model::Block> cell_blocks;
   bool lost_layout = false;  // spans, merges, widths or borders were dropped
 };
 

@@ -1,7 +1,7 @@
 // Tables of the body: the top-level table with its properties, rows, cells,
 // merges and borders; tables nested in its cells down to eight levels with
-// their rows and cell text; deeper tables as lines of text of the innermost
-// cell kept.
+// their rows, cell text and the tables nested in those cells; deeper tables
+// as lines of text of the innermost cell kept.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -302,16 +302,18 @@ void table_end(ImportPass& pass) {
   pass.body.push_back(std::move(block));
 }
 
-// The runs of a nested table's block, as lines of text.
-void table_as_text(const Block& block, std::vector<Run>& out) {
-  for (const auto& row : block.rows) {
-    for (const auto& cell : row) {
-      for (const auto& run : cell.runs) out.push_back(run);
-      Run br;
-      br.br = true;
-      out.push_back(std::move(br));
-    }
-  }
+// A nested cell's text read so far, as a paragraph of its blocks.
+void flush_cell_text(NestedTable& nested) {
+  drop_trailing_breaks(nested.cell_runs);
+  while (!nested.cell_runs.empty() && nested.cell_runs.front().br &&
+         nested.cell_runs.front().text.empty())
+    nested.cell_runs.erase(nested.cell_runs.begin());
+  if (nested.cell_runs.empty()) return;
+  Block p;
+  p.kind = "p";
+  p.runs = std::move(nested.cell_runs);
+  nested.cell_runs.clear();
+  nested.cell_blocks.push_back(std::move(p));
 }
 
 void nested_table_end(ImportPass& pass) {
@@ -326,7 +328,11 @@ void nested_table_end(ImportPass& pass) {
     if (pass.nested.empty()) {
       pass.table->cell.items.emplace_back(std::move(block));
     } else {
-      table_as_text(block, pass.nested.back().cell_runs);
+      // A table in a nested table's cell stays a table there, after the
+      // cell's text so far.
+      NestedTable& outer = pass.nested.back();
+      flush_cell_text(outer);
+      outer.cell_blocks.push_back(std::move(block));
     }
   }
   --pass.table_depth;
@@ -411,6 +417,7 @@ bool on_table_element(ImportPass& pass, const Event& e) {
     NestedTable& nested = pass.nested.back();
     if (n == "w:tc") {
       nested.cell_runs.clear();
+      nested.cell_blocks.clear();
       return true;
     }
     if ((n == "w:gridCol" && attr_u32(attr(e, "w:w").value_or("")).value_or(0) > 0) ||
@@ -519,8 +526,14 @@ void on_table_end(ImportPass& pass, std::string_view n) {
     NestedTable& nested = pass.nested.back();
     if (n == "w:tc") {
       Cell cell;
-      cell.runs = nested.cell_runs;
-      drop_trailing_breaks(cell.runs);
+      if (nested.cell_blocks.empty()) {
+        cell.runs = nested.cell_runs;
+        drop_trailing_breaks(cell.runs);
+      } else {
+        flush_cell_text(nested);
+        cell.blocks = std::move(nested.cell_blocks);
+        nested.cell_blocks.clear();
+      }
       cell.colspan = 1;
       cell.rowspan = 1;
       nested.row.push_back(std::move(cell));

@@ -158,12 +158,13 @@ TEST(FurnitureCorpus, HeaderAndFooterFilesGiveTheFurnitureTheirSectionsAskFor) {
       {"docx4j__same_as_previous_numbering",
        "header:  ( ) | footer:{page} / {pages} | headerFirst:   ( ) | "
        "footerFirst:First page footer section 1",
-       " / ws1 headerFirst:  ( )First page header section 2 | footerFirst:{page} / {pages}", true,
-       false, true},
+       " / ws1 header:  ( ) | headerFirst:  ( )First page header section 2 | "
+       "footerFirst:{page} / {pages}",
+       true, false, true},
       {"docx4j__sections_multiple",
        "header:Section 1 – subsequent page123456789101112 | footer:Just a footer. | "
        "headerFirst:Section 1 – first page | footerFirst:-",
-       " / ws1 header:Section 2 | footer:Just a footer.", true, false, false},
+       " / ws1 header:Section 2", true, false, false},
       {"poi__PageSpecificHeadFoot",
        "header:August 20, 2008\t[ODD Page Header text] | "
        "footer:Footer Left\tFooter Middle\tFooter Right | "

@@ -161,15 +161,14 @@ TEST(FurnitureSections, SectionsInheritAndDifferAsWordShowsThem) {
          w.part("h", text_part("Head")).part("h2", text_part("Other")).part("f", text_part("Foot"));
          w.section(10, {"header=h", "footer=f"}).section(3, {"header=h2"});
        },
-       "header:Head footer:Foot", "ws1 header:Other footer:Foot", "", false},
+       "header:Head footer:Foot", "ws1 header:Other", "", false},
       {"with odd and even pages the own list has even roles too",
        [](Word& w) {
          w.settings = kSettingsOddEven;
          w.part("h", text_part("Head")).part("h2", text_part("Other")).part("e", text_part("Even"));
          w.section(10, {"header=h", "headerEven=e"}).section(3, {"header=h2"});
        },
-       "header:Head headerEven:Even", "ws1 header:Other footer:- headerEven:Even footerEven:-", "",
-       false},
+       "header:Head headerEven:Even", "ws1 header:Other", "", false},
       {"a new-page section without furniture is hidden, a continuous one is not",
        [](Word& w) {
          w.part("h", text_part("Head"));
@@ -180,18 +179,18 @@ TEST(FurnitureSections, SectionsInheritAndDifferAsWordShowsThem) {
          w.part("e", part_xml(""));
        },
        "header:Head", "", "ws1 ws3", false},
-      {"white space between words does not make a header differ",
+      {"a part of its own is the section's own, though it has the same words",
        [](Word& w) {
          w.part("h", text_part("Head  line")).part("h2", text_part(" Head\tline "));
          w.section(10, {"header=h"}).section(3, {"header=h2"});
        },
-       "header:Head line", "", "", false},
-      {"letter case does",
+       "header:Head line", "ws1 header:Head line", "", false},
+      {"a part in other letters",
        [](Word& w) {
          w.part("h", text_part("Head line")).part("h2", text_part("HEAD LINE"));
          w.section(10, {"header=h"}).section(3, {"header=h2"});
        },
-       "header:Head line", "ws1 header:HEAD LINE footer:-", "", false},
+       "header:Head line", "ws1 header:HEAD LINE", "", false},
       {"an even-page header with text is kept while odd and even pages are off",
        [](Word& w) {
          w.part("h", text_part("Head")).part("e", text_part("Even")).part("ef", part_xml("<w:p/>"));
@@ -209,19 +208,19 @@ TEST(FurnitureSections, SectionsInheritAndDifferAsWordShowsThem) {
          w.part("h", text_part("Head")).part("first", text_part("Chapter head"));
          w.section(10, {"header=h"}).section(3, {"headerFirst=first"}, true);
        },
-       "header:Head", "ws1 headerFirst:Chapter head", "", false},
+       "header:Head", "ws1 headerFirst:Chapter head footerFirst:-", "", false},
       {"a switched-off part of a later section is kept on it",
        [](Word& w) {
          w.part("h", text_part("Head")).part("e2", text_part("Even two"));
          w.section(10, {"header=h"}).section(3, {"headerEven=e2"});
        },
        "header:Head", "ws1 headerEven:Even two", "", false},
-      {"an unknown relationship id is a role without furniture",
+      {"an unknown relationship id is a role with an empty part",
        [](Word& w) {
          w.part("f", text_part("Foot"));
          w.section(4, {"header=nothing", "footer=f"});
        },
-       "footer:Foot", "", "", false},
+       "header:- footer:Foot", "", "", false},
   };
   for (const Case& c : cases) {
     Word w;
@@ -236,27 +235,60 @@ TEST(FurnitureSections, SectionsInheritAndDifferAsWordShowsThem) {
   }
 }
 
-TEST(FurnitureSections, FirstSectionsOwnFurnitureIsNotKeptUnlessItIsACover) {
+// Word's own parts, each section's where it names one and the one before's
+// where it names none: a part differing only in its look is a part of its
+// own, an empty one still a part.
+TEST(FurnitureSections, EachSectionKeepsThePartsItNamed) {
   struct Case {
-    std::size_t blocks;
-    bool title_page;
-    std::uint64_t not_kept;
+    const char* name;
+    std::function<void(Word&)> build;
+    const char* document;
+    const char* sections;
   };
-  for (const Case& c :
-       std::vector<Case>{{2, true, 0}, {2, false, 1}, {8, true, 0}, {8, false, 1}}) {
+  const std::vector<Case> cases = {
+      {"a short first section's footer and empty header, the next section's own footer",
+       [](Word& w) {
+         w.part("h", part_xml("<w:p/><w:p/>"))
+             .part("f1", text_part("Page"))
+             .part("f2", part_xml("<w:p><w:pPr><w:jc w:val=\"right\"/></w:pPr><w:r><w:t>Page</w:t>"
+                                  "</w:r></w:p>"));
+         w.section(2, {"header=h", "footer=f1"}).section(20, {"footer=f2"});
+       },
+       "header:- footer:Page", "ws1 footer:Page"},
+      {"a title-page section inheriting the first's first-page parts keeps only its own",
+       [](Word& w) {
+         w.part("h", text_part("Head")).part("hf", text_part("Title")).part("f", text_part("Foot"));
+         w.part("h2", text_part("Other"));
+         w.section(3, {"header=h", "headerFirst=hf", "footer=f"}, true)
+             .section(10, {"header=h2"}, true);
+       },
+       "header:Head footer:Foot headerFirst:Title footerFirst:-", "ws1 header:Other"},
+  };
+  for (const Case& c : cases) {
     Word w;
-    w.part("h", text_part("Main head")).part("c", text_part("Cover head"));
-    w.section(c.blocks, {"header=c"}, c.title_page).section(20, {"header=h"});
+    c.build(w);
     const auto out = w.run();
-    EXPECT_EQ(out.first_not_kept, c.not_kept) << c.blocks << " " << c.title_page;
-    EXPECT_TRUE(out.by_section.empty());
+    EXPECT_EQ(show(w.doc.furniture), c.document) << c.name;
+    EXPECT_EQ(show(out.by_section), c.sections) << c.name;
+    EXPECT_EQ(out.first_not_kept, 0u) << c.name;
   }
-  // A first section of many blocks with a page break is not a cover.
-  Word w;
-  w.part("h", text_part("Main head")).part("c", text_part("Cover head"));
-  w.section(5, {"header=c"}, true).section(20, {"header=h"});
-  w.body[2].kind = "pagebreak";
-  EXPECT_EQ(w.run().first_not_kept, 1u);
+}
+
+// However short or long the first section, with a title page or without,
+// its header is the document's and the larger section's is its own: none
+// is left out.
+TEST(FurnitureSections, FirstSectionsOwnFurnitureIsTheDocumentsAndNoneIsLost) {
+  for (std::size_t blocks : {2, 8})
+    for (bool title_page : {true, false}) {
+      Word w;
+      w.part("h", text_part("Main head")).part("c", text_part("Cover head"));
+      w.section(blocks, {"header=c"}, title_page).section(20, {"header=h"});
+      const auto out = w.run();
+      EXPECT_EQ(out.first_not_kept, 0u) << blocks << " " << title_page;
+      EXPECT_EQ(show(out.by_section), "ws1 header:Main head") << blocks << " " << title_page;
+      EXPECT_TRUE(w.doc.furniture.size() >= 1 && w.doc.furniture[0].role == "header" &&
+                  import::furniture_text(w.doc.furniture[0].blocks) == "Cover head");
+    }
 }
 
 TEST(FurnitureSections, APartIsReadOnceAndItsDrawingsCountedOnce) {
@@ -270,7 +302,7 @@ TEST(FurnitureSections, APartIsReadOnceAndItsDrawingsCountedOnce) {
   const auto out = w.run();
   EXPECT_EQ(out.text_dropped, 1u);
   EXPECT_EQ(show(w.doc.furniture), "header:Boxed");
-  EXPECT_EQ(show(out.by_section), "ws3 header:Other footer:-");
+  EXPECT_EQ(show(out.by_section), "ws3 header:Other");
 }
 
 TEST(FurnitureSections, PageNumbersComeFromTheDocumentsPageField) {

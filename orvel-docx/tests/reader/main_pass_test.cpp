@@ -511,6 +511,31 @@ TEST(MainPass, NestedTablesAreCountedWhenTheyLoseTheirLayout) {
             doc.import_notes.end());
 }
 
+// A table in the cell of a nested table was its lines of text in that
+// cell: it stays a table there, between the cell's text before and after.
+TEST(MainPass, ATableInANestedTablesCellStaysATable) {
+  const std::string third = table(row(cell("deep") + cell("deeper")));
+  const std::string second =
+      table(row("<w:tc>" + p(r("before")) + third + p(r("after")) + "</w:tc>" + cell("beside")));
+  const Document doc = doc_of(table(row("<w:tc>" + second + "<w:p/></w:tc>")));
+  ASSERT_EQ(doc.blocks.size(), 1u);
+  const auto& outer = doc.blocks[0].rows[0][0].blocks;
+  ASSERT_FALSE(outer.empty());
+  ASSERT_EQ(outer[0].kind, "table");
+  ASSERT_EQ(outer[0].rows.size(), 1u);
+  ASSERT_EQ(outer[0].rows[0].size(), 2u);
+  const auto& cell_blocks = outer[0].rows[0][0].blocks;
+  std::string kinds;
+  for (const auto& b : cell_blocks) kinds += b.kind + " ";
+  ASSERT_EQ(kinds, "p table p ");
+  EXPECT_EQ(cell_blocks[0].runs.at(0).text, "before");
+  EXPECT_EQ(cell_blocks[2].runs.at(0).text, "after");
+  ASSERT_EQ(cell_blocks[1].rows.size(), 1u);
+  ASSERT_EQ(cell_blocks[1].rows[0].size(), 2u);
+  EXPECT_EQ(cell_blocks[1].rows[0][1].runs.at(0).text, "deeper");
+  EXPECT_EQ(outer[0].rows[0][1].runs.at(0).text, "beside");
+}
+
 TEST(MainPass, NotesFollowTheirFirstReference) {
   const std::string notes = "<w:footnotes " + kW +
                             "><w:footnote w:type=\"separator\" w:id=\"-1\"><w:p>" + r("---") +

@@ -81,6 +81,11 @@
   // a pass changes nothing, so markup that only appears on a second reading
   // (a refresh meta among it) is caught as well.
   function underPolicy(html) {
+    return serialise(policyDocument(html));
+  }
+
+  // The parsed document `underPolicy` serialises.
+  function policyDocument(html) {
     let text = String(html);
     let doc = null;
     for (let pass = 0; pass < 4; pass++) {
@@ -95,7 +100,7 @@
     meta.setAttribute('http-equiv', 'Content-Security-Policy');
     meta.setAttribute('content', DOCUMENT_POLICY);
     doc.head.insertBefore(meta, doc.head.firstChild);
-    return serialise(doc);
+    return doc;
   }
 
   // A picture's data stands in the mounted markup as this address followed by
@@ -184,6 +189,29 @@
     frame.srcdoc = underPolicy(html);
   }
 
+  // The part under the policy as the frame's srcdoc with its flow empty, and
+  // the flow's markup, which goes in once the frame holds the rest (`fillFlow`):
+  // read by the frame's own parser, a long flow took many times as long as one
+  // assignment of its markup (20 s against 0.3 s for 2.7 MB of tables and
+  // lists), and the more so the longer it was. A part without the editor's
+  // flow goes in whole, its markup null.
+  function setDocumentEmptied(frame, html) {
+    const doc = policyDocument(html);
+    const flow = doc.getElementById('flow');
+    let markup = null;
+    if (flow && flow.firstChild) {
+      markup = flow.innerHTML;
+      flow.textContent = '';
+    }
+    frame.srcdoc = serialise(doc);
+    return markup;
+  }
+
+  function fillFlow(doc, markup) {
+    const flow = markup === null ? null : doc.getElementById('flow');
+    if (flow) flow.innerHTML = markup;
+  }
+
   // Mounts a document part in the document frame. Resolves with the frame's
   // document once the editor holds it, or null when the frame cannot be reached.
   // Does not touch state.ready: load sets it around the mount. `held`: the
@@ -213,6 +241,7 @@
         // The markup the faces are named from is read while the pictures still
         // stand in: with them back it was every photo's data once more (160 MB
         // for 30 photos, and seconds of searching it for family names).
+        fillFlow(doc, flowMarkup);
         const markup = doc.documentElement.outerHTML;
         Promise.all([restorePictures(doc, standIns.pictures), mathReady]).then(() => {
           // Another mount that began meanwhile holds the frame now.
@@ -220,7 +249,7 @@
         });
       };
       const standIns = pictureStandIns(html, held);
-      setDocument(frame, standIns.text);
+      const flowMarkup = setDocumentEmptied(frame, standIns.text);
     });
   }
 
@@ -258,7 +287,11 @@
     state.embeddedFontsListed = [];
     const naming = markup + '\n' + JSON.stringify(state.furniture || {}) +
       '\n' + JSON.stringify(state.sectionFurniture || {});
-    const arriving = Promise.all([startEmbeddedFonts(doc, naming), startWordFonts(doc, naming), mathArriving]);
+    // Only a PDF is drawn with the Word stand-ins and the faces the file
+    // embeds; a conversion to a package or a Word file reads the text, never
+    // its look, and no one sees it: there they are neither read nor built.
+    const drawn = !state.converting || state.converting === 'pdf';
+    const arriving = Promise.all(drawn ? [startEmbeddedFonts(doc, naming), startWordFonts(doc, naming), mathArriving] : [mathArriving]);
     facesArriving = arriving;
     facesInFlight = true;
     const settledFaces = () => { if (facesArriving === arriving) facesInFlight = false; };

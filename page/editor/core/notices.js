@@ -23,6 +23,10 @@
   // delay), so a document that opens at once never shows it. Its Cancel button
   // gives up the open: `whenCancelled` settles, and the open leaves the document
   // on screen as it was (openPath).
+  // Blocks whose mount and first layout take about the card's 0.4 s delay
+  // (some 0.3 ms a block with its reading, its mount and its layout).
+  const LONG_BLOCKS = 1500;
+
   const opening = {
     box: null,
     name: '',
@@ -56,12 +60,26 @@
       this.box.querySelector('.opening-text').textContent = 'Opening ' + this.name;
     },
     // Replaces the text and resolves once the window has had a chance to draw it.
-    step(text) {
+    // `long`: what follows holds the page for longer than the card's delay (a
+    // long document's mount and layout), during which the window draws
+    // nothing, so the card shows now: waiting out its fade-in, it would come
+    // only once the document is on screen.
+    step(text, long) {
       if (!this.box) return Promise.resolve();
       this.box.querySelector('.opening-text').textContent = String(text);
+      if (long) this.box.classList.add('opening-now');
       return new Promise((resolve) => {
         requestAnimationFrame(() => setTimeout(resolve, 0));
       });
+    },
+    // Whether the flow of `markup` is long enough that its mount and first
+    // layout hold the page past the card's delay: about LONG_BLOCKS blocks.
+    isLong(markup) {
+      const text = String(markup || '');
+      const block = /<(?:p|h[1-6]|li|tr)[\s>]/g;
+      let n = 0;
+      while (block.exec(text)) if (++n >= LONG_BLOCKS) return true;
+      return false;
     },
     hide() {
       if (this.box) this.box.remove();

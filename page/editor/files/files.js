@@ -233,7 +233,8 @@
     applyFormat();
     remember(state.path, manifest.title);
     EditorRecovery.claimDocument();
-    if (state.flow) state.flow.focus();
+    // Focus lays the whole flow out in the engine; nobody types into a conversion.
+    if (state.flow && !state.converting) state.flow.focus();
     takeTyping();
     if (discarding) {
       const gone = discarding;
@@ -325,6 +326,28 @@
     }
   }
 
+  // The opening card's Cancel for one open of the file `label`, on both roads
+  // (a package here, a Word file in word.js): a Cancel while the file is read
+  // drops what the read brings, one before the mount leaves the document on
+  // screen. `read(reading)` gives what the read brings, or null once Cancel was
+  // pressed; `laying()` says the pages are being laid out and lets the card be
+  // drawn; `mount(loaded)` lays it on screen unless Cancel came first,
+  // answering whether it did; `cancelled()` says the open was cancelled and
+  // answers false. In a conversion (`convert`) there is no card to cancel.
+  function cancellableOpening(label, convert) {
+    const card = EditorNotices.opening;
+    return {
+      read: (reading) => (convert ? reading : Promise.race([reading, card.whenCancelled()])),
+      laying: (html) => (convert ? Promise.resolve() : card.step('Laying out the pages of ' + label, card.isLong(html))),
+      mount: (loaded) => (convert ? loadState(loaded, null)
+        : card.cancelled ? Promise.resolve(false) : loadState(loaded, () => !card.cancelled)),
+      cancelled() {
+        toast('Opening ' + label + ' was cancelled');
+        return false;
+      },
+    };
+  }
+
   // Opens a document by its file id; true once it is on screen. A failure is said
   // through `options.failed` when given (the launch says it over the new document
   // it makes), else as an error notice; `options.convert` throws it instead.
@@ -337,21 +360,16 @@
     const label = EditorTitle.fileLabel(id);
     try {
       if (!o.convert) EditorNotices.opening.show(label);
-      // A cancel while the file is read drops what the read brings; one before
-      // the mount leaves the document on screen.
-      const cancelled = () => {
-        toast('Opening ' + label + ' was cancelled');
-        return false;
-      };
-      const loaded = await Promise.race([readDocument(id, !!o.convert), EditorNotices.opening.whenCancelled()]);
+      const opening = cancellableOpening(label, !!o.convert);
+      const loaded = await opening.read(readDocument(id, !!o.convert));
       if (!loaded) {
         if (o.convert) throw new Error('the document could not be read');
-        return cancelled();
+        return opening.cancelled();
       }
       if (!loaded.name && chosen) loaded.name = chosen;
       loaded.format = 'orvd';
-      await EditorNotices.opening.step('Laying out the pages of ' + label);
-      if (EditorNotices.opening.cancelled || !(await loadState(loaded, o.convert ? null : () => !EditorNotices.opening.cancelled))) return cancelled();
+      await opening.laying(loaded.html);
+      if (!(await opening.mount(loaded))) return opening.cancelled();
       EditorNotices.opening.hide();
       leaveFilePage();
       const damaged = loaded.manifest && loaded.manifest.damaged;
@@ -489,7 +507,9 @@
       changes: Track.live(state.flow, EditorReview.changeRecords()),
       carried: kept.carried,
       carriedAssets: kept.carriedAssets,
-      pageStarts: EditorLinesStamp.pageStartIds()
+      // A conversion lays no pages out, so it records none: the package opens
+      // without a page index to compare its first layout with.
+      pageStarts: state.converting ? null : EditorLinesStamp.pageStartIds()
     });
   }
 
@@ -642,7 +662,7 @@
     await writeHtml(chosen.id);
   }
 
-  root.EditorFiles = { chosenName, documentHtml, dropGeneratedIn, exportHtml, failedToOpen, flowModel, importBrowse,
+  root.EditorFiles = { cancellableOpening, chosenName, documentHtml, dropGeneratedIn, exportHtml, failedToOpen, flowModel, importBrowse,
     leaveFilePage, loadState, newDocument, openBrowse, openPath, replaceGuard, save, trackedFile, withoutHiddenHtml,
     writeOrvd };
 

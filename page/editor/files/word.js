@@ -23,15 +23,9 @@
     const label = EditorTitle.fileLabel(id);
     try {
       if (!o.convert) EditorNotices.opening.show(label);
-      // A cancel while the file is read drops what the read brings; one before
-      // the mount leaves the document on screen.
-      const cancelled = () => {
-        toast('Opening ' + label + ' was cancelled');
-        return false;
-      };
-      const reading = invoke('import_docx', { id: id });
-      const model = o.convert ? await reading : await Promise.race([reading, EditorNotices.opening.whenCancelled()]);
-      if (!model) return cancelled();
+      const opening = EditorFiles.cancellableOpening(label, !!o.convert);
+      const model = await opening.read(invoke('import_docx', { id: id }));
+      if (!model) return opening.cancelled();
       const now = await invoke('now_iso');
       const manifest = DocModel.toManifest(model, now);
       // Settings that were not kept cannot ask Word to embed fonts: Word's own default is not to.
@@ -51,15 +45,14 @@
       const carried = wordCarried(model, manifest);
       const notes = (Array.isArray(model.importNotes) ? model.importNotes : [])
         .filter((n) => typeof n === 'string' && /\S/.test(n));
-      if (!o.convert) await EditorNotices.opening.step('Laying out the pages of ' + label);
+      await opening.laying(html);
       const loaded = {
         id: id, name: EditorFiles.chosenName(id), format: 'docx', importNotes: notes, manifest: manifest, html: html,
         furniture: furniture, sectionFurniture: DocModel.sectionFurnitureFromModel(model),
         comments: review.comments, changes: review.changes,
         carried: carried.carried, carriedAssets: carried.carriedAssets
       };
-      if (!o.convert && EditorNotices.opening.cancelled) return cancelled();
-      if (!(await EditorFiles.loadState(loaded, o.convert ? null : () => !EditorNotices.opening.cancelled))) return cancelled();
+      if (!(await opening.mount(loaded))) return opening.cancelled();
       EditorNotices.opening.hide();
       if (state.flow && state.flow.querySelector('[data-field="cite"], section[data-cite-bibliography]')) EditorCitations.scheduleCitations(true, true);
       EditorFiles.leaveFilePage();

@@ -279,9 +279,10 @@
     // and a second pass over a long document would hold the page as long again.
     // (A layout for paper is undone by another, so what waits still waits.)
     if (!opts.from && opts.gap === undefined) forgetWaitingLayout();
-    // A conversion to PDF needs only the layout for paper, made once the fonts
-    // are in: the screen's layouts (on opening, when a font arrives) are not made.
-    if (opts.gap !== 0 && state.converting === 'pdf') return undefined;
+    // A conversion lays out only what it writes: a PDF needs the layout for
+    // paper, made once the fonts are in, and none of the screen's (on opening,
+    // when a font arrives); a Word file or a package needs no pages at all.
+    if (state.converting && (state.converting !== 'pdf' || opts.gap !== 0)) return undefined;
     const start = wallNow();
     const result = layOut(opts);
     EditorContext.emit('typingHostAfterLayout');

@@ -444,8 +444,11 @@
         state.flow.setAttribute('data-spelling', on ? 'on' : 'off');
       }
       state.spelling.setLanguage(lang);
-      state.spelling.setEnabled(on);
+      // The answers and dictionaries kept are dropped first: a checker that is
+      // switched on here then starts once, where starting it and starting it
+      // again held a long document's opening twice as long.
       if (on) state.spelling.refresh();
+      state.spelling.setEnabled(on);
       setSpellTooltip('Spelling');
       if (!on) return;
       let prepared;

@@ -1,0 +1,85 @@
+'use strict';
+// The Opening card while a file opens in the running program: the window
+// draws nothing while a long document is mounted and laid out, so the card
+// must already be shown when that starts, or it only comes once the document
+// is on screen; a short document never shows it.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { execFileSync } = require('node:child_process');
+const { launch, until, makeHome, BINARY } = require('../lib/engine');
+
+const skip = fs.existsSync(BINARY) ? false : 'the program is not built';
+
+function makePackage(file, paragraphs) {
+  let body = '';
+  for (let i = 0; i < paragraphs; i++) {
+    body += `<p class="s-body">Paragraph ${i + 1} of a document that goes on for a while, with words enough to fill a line.</p>`;
+  }
+  const script = `
+import json, sys, zipfile
+with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
+    z.writestr(zipfile.ZipInfo('mimetype'), 'application/vnd.vazovoduzed.page')
+    z.writestr('manifest.json', json.dumps({'format': 'vazovoduzed/page', 'title': 'Long'}))
+    z.writestr('content/document.html', '<!DOCTYPE html><html><head><title>Long</title></head><body><article class="flow" id="flow">' + sys.stdin.read() + '</article></body></html>')
+`;
+  execFileSync('python3', ['-c', script, file], { input: body });
+}
+
+// Opens the launched file again, noting the card as the mount begins.
+function reopen(driver) {
+  return driver.executeAsyncScript((done) => {
+    const notices = window.EditorNotices;
+    const show = notices.opening.show;
+    const mount = window.EditorFrame.mount;
+    let shownAt = 0;
+    let seen = null;
+    notices.opening.show = function (...args) {
+      shownAt = performance.now();
+      return show.apply(this, args);
+    };
+    window.EditorFrame.mount = function (...args) {
+      const box = document.getElementById('opening');
+      seen = box
+        ? { opacity: getComputedStyle(box).opacity, text: box.querySelector('.opening-text').textContent, after: performance.now() - shownAt }
+        : { opacity: null };
+      return mount.apply(this, args);
+    };
+    window.EditorFiles.openPath(window.EditorContext.state.path).then((ok) => {
+      notices.opening.show = show;
+      window.EditorFrame.mount = mount;
+      done({ ok, seen, gone: !document.getElementById('opening') });
+    });
+  });
+}
+
+test('the Opening card is on screen before a long document is laid out, never for a short one', { skip, timeout: 180000 }, async (t) => {
+  const cases = [
+    ['3,000 paragraphs', 3000, true],
+    ['three paragraphs', 3, false],
+  ];
+  for (const [name, paragraphs, long] of cases) {
+    await t.test(name, async () => {
+      const home = makeHome();
+      const file = path.join(home, 'Long.orvd');
+      makePackage(file, paragraphs);
+      const app = await launch({ home, args: [file] });
+      try {
+        await until(app.driver, () => window.EditorContext && window.EditorContext.state.ready &&
+          !document.getElementById('opening') && window.RuvivUdod.pages() > 0, 60000);
+        await app.driver.manage().setTimeouts({ script: 60000 });
+        const r = await reopen(app.driver);
+        assert.equal(r.ok, true);
+        assert.equal(r.gone, true, 'the card is gone once the document is open');
+        assert.equal(r.seen.text, 'Laying out the pages of Long.orvd');
+        if (long) assert.equal(r.seen.opacity, '1', JSON.stringify(r.seen));
+        // Its fade-in waits 0.4 s: a machine slow enough to read this short
+        // document for longer than that shows the card rightly.
+        else if (r.seen.after < 350) assert.equal(r.seen.opacity, '0', JSON.stringify(r.seen));
+      } finally {
+        await app.quit();
+      }
+    });
+  }
+});

@@ -1080,3 +1080,27 @@ test('a cell merged down across a page cut keeps the columns of the rows below i
   assert.ok(r.whole);
   assert.ok(r.same, 'rejoined, the table is the one laid out');
 });
+
+test('every page after the first begins at its text top, as it prints: no space before or after carried over a page end', async () => {
+  // A page's first block after a cut paragraph or a heading moved on sat
+  // lower by the spacer's own margin, the cut paragraph's space after and a
+  // heading's space before, none of which print.
+  const body = Array.from({ length: 24 }, (_, i) =>
+    `<h2 style="margin:40px 0 12px">Heading ${i}</h2><p class="s-body" style="margin:0 0 20px">${LONG.repeat(4 + (i % 3))}</p>`).join('');
+  await h.mount(body, LETTER);
+  const r = await run(() => {
+    const res = TestPage.repaginate();
+    const flow = TestPage.state.flow;
+    const top = flow.getBoundingClientRect().top;
+    const heads = Array.from(flow.querySelectorAll(':scope > .page-gap[data-page-start]'), (g) => ({
+      tag: g.nextElementSibling.tagName, top: g.nextElementSibling.getBoundingClientRect().top - top,
+    }));
+    return { pages: res.pages, heads };
+  });
+  assert.ok(r.pages >= 4 && r.heads.length === r.pages - 1, `${r.pages} pages, ${r.heads.length} page starts`);
+  assert.ok(r.heads.some((hd) => hd.tag === 'H2'), 'a heading begins a page');
+  r.heads.forEach((hd, i) => {
+    const pageTop = (i + 1) * (1056 + 24) + 96;
+    assert.ok(Math.abs(hd.top - pageTop) <= 0.5, `page ${i + 2} begins with a ${hd.tag} at ${hd.top}, not ${pageTop}`);
+  });
+});

@@ -307,9 +307,7 @@
         return { a, fillHeight, notesBottom: contentBottom + a + fillHeight + topMargin + this.notesHeight };
       }
       const a = prevMarginOf(before);
-      const prev = this.contentBefore(before);
-      const at = prev && !this.virtual.some((v) => v.el === prev) ? this.measured.get(prev) : null;
-      const bottom = at && at.bottom > this.pageStart && at.bottom < contentBottom ? at.bottom : contentBottom;
+      const bottom = this.bottomBefore(before, contentBottom);
       const fillHeight = floor64(pageBottom - this.notesHeight - bottom - a - topMargin);
       return { a, fillHeight, notesBottom: bottom + a + fillHeight + topMargin + this.notesHeight };
     }
@@ -388,9 +386,11 @@
         const nextStart = this.pageStart + (spans - 1) * (this.contentHeight + gapPx);
         spacer = this.makeSpacer('page-gap', Math.max(0, nextStart + this.contentHeight - nb) + gapPx, 'gap');
       } else {
-        // The spacer begins below the last block's bottom margin.
-        const over = this.spacerTop(before, contentBottom) - contentBottom;
-        spacer = this.makeSpacer('page-gap', Math.max(0, Math.max(0, pageBottom - contentBottom) + gapPx - over), 'gap');
+        // The spacer begins below the last block's bottom margin and ends at
+        // the next page's text top, wherever the content ended: a block moved
+        // on may begin below the page's foot by its own space before, which
+        // no longer stands above it.
+        spacer = this.makeSpacer('page-gap', Math.max(0, pageBottom + gapPx - this.spacerTop(before, contentBottom)), 'gap');
       }
       if (withNotes) {
         this.notes = [];
@@ -437,10 +437,21 @@
       if (last && last.before === before) return contentBottom;
       const gone = this.replacing && before.previousElementSibling === this.replacing;
       const a = prevMarginOf(gone ? this.replacing : before);
+      return this.bottomBefore(before, contentBottom) + a;
+    }
+
+    // Where the block placed before `before` ends on the page whose content
+    // ends at `contentBottom` (the top of a block moved on, its space before
+    // included, when it is moved): the bottom of its last piece where it was
+    // cut on paper, else as it was measured, else `contentBottom`.
+    bottomBefore(before, contentBottom) {
       const prev = this.contentBefore(before);
-      const at = prev && !this.virtual.some((v) => v.el === prev) ? this.measured.get(prev) : null;
-      const bottom = at && at.bottom > this.pageStart && at.bottom < contentBottom ? at.bottom : contentBottom;
-      return bottom + a;
+      let at = null;
+      if (prev) {
+        const cut = this.virtual.find((v) => v.el === prev);
+        at = cut ? cut.pieces[cut.pieces.length - 1] : this.measured.get(prev);
+      }
+      return at && at.bottom > this.pageStart && at.bottom < contentBottom ? at.bottom : contentBottom;
     }
 
     beginsPage(el) {

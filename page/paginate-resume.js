@@ -458,7 +458,7 @@
       // so by the next read, and up again when the spacers go in: the engine
       // is slow to move blocks up (see `release`). It is set with them.
       const below = Math.max(0, outerMargin(head, 'bottom', 0));
-      this.resized = { spacer, height: Math.max(0, this.pageStart + this.contentHeight - m.bottom - below) + gapPx + 'px' };
+      this.resized = { spacer, height: Math.max(0, this.pageStart + this.contentHeight + gapPx - m.bottom - below) + 'px' };
       this.keepOldPages(tail, this.oldPage.get(tail), this.pages + 1);
       this.more = head;
       this.moreSplit = false;

@@ -422,7 +422,8 @@
       const ended = oldPage - 1 === 1 ? this.base.first || this.base : this.base;
       const room = px(spacer.style.height) - (this.gap + ended.bottom + this.base.top);
       const m = this.measure(head);
-      const oldTop = ended.contentHeight - room - (m.bottom - m.top);
+      // The spacer begins below the head's bottom margin.
+      const oldTop = ended.contentHeight - room - outerMargin(head, 'bottom', 0) - (m.bottom - m.top);
       const samePages = (oldPage - 1 === 1) === (this.pages === 1);
       if (!samePages || room <= FIT_SLACK || Math.abs(oldTop - (m.top - this.pageStart)) > FIT_SLACK) return false;
       this.converged = true;

@@ -436,6 +436,25 @@ test('a layout resumed from an edited block ends with the pages a whole pass giv
   assert.deepEqual(await h.pageErrors(), []);
 });
 
+test('a layout resumed in paragraphs cut at every page stops at the first old cut it meets again', async () => {
+  // The old cut is found again from the spacer after its head, which begins
+  // below the head's space after: read as beginning at the head's bottom,
+  // no old cut matched and every page after the edit was laid out anew.
+  await h.mount(Array.from({ length: 12 }, (_, i) => `<p class="s-body" id="b${i}">${i} ${LONG.repeat(80 + (i % 5))}</p>`).join(''), LETTER);
+  const r = await run(() => {
+    const s = TestPage.state;
+    const previous = Paginate.repaginate(s.flow, s.geom, {});
+    const old = Array.from(s.flow.querySelectorAll(':scope > [data-page-start]'));
+    const from = s.flow.querySelector('#b3');
+    from.firstChild.replaceData(0, 1, '3');
+    const res = Paginate.repaginate(s.flow, s.geom, { resume: { from, previous } });
+    return { pages: res.pages, before: previous.pages, old: old.length, kept: old.filter((g) => g.isConnected).length };
+  });
+  assert.equal(r.pages, r.before);
+  assert.ok(r.old >= 12, `${r.old} page starts`);
+  assert.ok(r.kept >= r.old - 4, `${r.kept} of ${r.old} old page starts kept`);
+});
+
 test('a cut list continues its numbering and its items from where the head stopped', async () => {
   await h.mount('<div data-filler style="height:820px;margin:0"></div><ol start="5">' +
     Array.from({ length: 12 }, (_, i) => `<li>item ${i + 5}</li>`).join('') + '</ol>', LETTER);

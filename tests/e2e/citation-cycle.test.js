@@ -11,18 +11,13 @@ const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 const { By, Key } = require('selenium-webdriver');
 const { launch, until, booted, makeHome, BINARY, ROOT } = require('../lib/engine');
+const { writeOrvd } = require('../lib/orvd');
 
 const PROBE = path.join(ROOT, 'build', 'cite-probe');
 const skip = !fs.existsSync(BINARY) ? 'the program is not built' : !fs.existsSync(PROBE) ? 'the citation probe is not built' : false;
 
 function writePackage(file) {
-  const part = '<!DOCTYPE html>\n<html lang="en">\n<head>\n<meta charset="utf-8">\n<title>Cycle</title>\n<style>\n' +
-    '/* orvelpage:theme:start */\n/* orvelpage:theme:end */\n/* orvelpage:document:start */\n/* orvelpage:document:end */\n' +
-    '</style>\n</head>\n<body class="ruvivudod">\n<article class="flow" id="flow"><p class="s-body">First words</p></article>\n</body>\n</html>';
-  const manifest = JSON.stringify({ format: 'vazovoduzed/page', version: '1.2.0', title: 'Cycle', parts: [{ file: 'content/document.html', role: 'flow' }] });
-  execFileSync('python3', ['-c', 'import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1], "w")\n' +
-    'z.writestr(zipfile.ZipInfo("mimetype"), "application/vnd.vazovoduzed.page")\n' +
-    'z.writestr("manifest.json", sys.argv[2])\nz.writestr("content/document.html", sys.argv[3])\nz.close()', file, manifest, part]);
+  writeOrvd(file, 'Cycle', '<p class="s-body">First words</p>');
 }
 
 function zipNames(file) {

@@ -10,6 +10,7 @@ const path = require('node:path');
 const { execFile, execFileSync, spawnSync } = require('node:child_process');
 const { By, Key } = require('selenium-webdriver');
 const { launch, until, booted, invoke, makeHome, screenshot, BINARY, ROOT } = require('../lib/engine');
+const { writeOrvd } = require('../lib/orvd');
 
 const BIB = path.join(ROOT, '..', 'shared', 'corpus', 'bibtex', 'biblatex-examples.bib');
 const PROBE = path.join(ROOT, 'build', 'cite-probe');
@@ -25,18 +26,8 @@ function homeEnv(home) {
 
 // An empty package to open, so Ctrl+S has a file to write to.
 function writePackage(file) {
-  const part = '<!DOCTYPE html>\n<html lang="en">\n<head>\n<meta charset="utf-8">\n<title>Cited</title>\n<style>\n' +
-    '/* orvelpage:theme:start */\n/* orvelpage:theme:end */\n/* orvelpage:document:start */\n/* orvelpage:document:end */\n' +
-    '</style>\n</head>\n<body class="ruvivudod">\n<article class="flow" id="flow"><p class="s-body">Aristotle wrote on poetics.</p>' +
-    '<p class="s-body">Another claim.</p></article>\n</body>\n</html>';
-  const manifest = JSON.stringify({ format: 'vazovoduzed/page', version: '1.2.0', title: 'Cited', parts: [{ file: 'content/document.html', role: 'flow' }] });
-  execFileSync('python3', ['-c', [
-    'import sys, zipfile',
-    'z = zipfile.ZipFile(sys.argv[1], "w")',
-    'z.writestr(zipfile.ZipInfo("mimetype"), "application/vnd.vazovoduzed.page")',
-    'z.writestr("manifest.json", sys.argv[2])',
-    'z.writestr("content/document.html", sys.argv[3])',
-    'z.close()'].join('\n'), file, manifest, part]);
+  writeOrvd(file, 'Cited', '<p class="s-body">Aristotle wrote on poetics.</p>' +
+    '<p class="s-body">Another claim.</p>');
 }
 
 function readZip(file, name) {
@@ -164,8 +155,11 @@ test('cite from the pane, add a bibliography, switch to IEEE, reopen on an empty
     await driver.switchTo().frame(driver.findElement(By.id('doc-frame')));
     await driver.findElement(By.css('#flow')).sendKeys(Key.chord(Key.CONTROL, 's'));
     await driver.switchTo().defaultContent();
-    await until(driver, () => !document.title.startsWith('*') && !document.querySelector('.toast.error'), 20000);
-    await new Promise((r) => setTimeout(r, 1000));
+    // The save's own notice says the file is written; a clean title alone may
+    // be read before the save began.
+    const notice = await until(driver, () => Array.from(document.querySelectorAll('.toast'), (n) => n.textContent)
+      .find((t) => /^(Saved|Not saved)/.test(t) || document.querySelector('.toast.error')) || null, 60000);
+    assert.equal(notice, 'Saved cited.orvd');
   } finally {
     await app.quit();
   }

@@ -259,7 +259,10 @@ for (const [how, bring] of EQUATION_ARRIVALS) {
 // A Word file with equations opened at launch: its first layout already
 // measures them in the math face. Laid out first in a fallback, the equations
 // changed height when the face came, and every page below them (its notes at
-// the foot) stayed misplaced until a second whole layout seconds later.
+// the foot) stayed misplaced until a second whole layout seconds later. The
+// other faces (the Word stand-ins, bold and italic) may come after the first
+// layout, more so on a loaded machine, and lay the pages out again as they
+// should: only the equations' own face and heights are compared.
 const EQUATIONS_DOCX = path.join(ROOT, '..', 'shared', 'corpus', 'docx', 'pandoc__equations.docx');
 
 test('a Word file with equations is first laid out in the math face', {
@@ -277,15 +280,13 @@ test('a Word file with equations is first laid out in the math face', {
     return {
       face: Array.from(f.fonts).some((x) => /Latin Modern Math/.test(x.family) && x.status === 'loaded'),
       heights: Array.from(flow.querySelectorAll('math'), (m) => Math.round(m.getBoundingClientRect().height)),
-      bottom: Math.round(flow.lastElementChild.getBoundingClientRect().bottom),
     };
   };
   try {
     const first = await until(d, seen, 60000);
     assert.ok(first.face, 'the math face is in the document at its first layout');
-    await until(d, () => !window.RuvivUdod.layoutPendingForCheck() || null, 20000);
-    await new Promise((r) => setTimeout(r, 1000));
-    await until(d, () => !window.RuvivUdod.layoutPendingForCheck() || null, 20000);
+    // Settled: no layout waiting and every face asked for at the mount in.
+    await until(d, () => !window.RuvivUdod.layoutPendingForCheck() || null, 30000);
     assert.deepEqual(await d.executeScript(seen), first);
   } finally {
     await app.quit();

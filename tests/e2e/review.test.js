@@ -12,6 +12,7 @@ const path = require('node:path');
 const { execFileSync, spawnSync } = require('node:child_process');
 const { By, Key } = require('selenium-webdriver');
 const { launch, until, booted, newDocument, startWith, makeHome, screenshot, BINARY, ROOT } = require('../lib/engine');
+const { writeOrvd } = require('../lib/orvd');
 
 const CORPUS = path.join(ROOT, '..', 'shared', 'corpus', 'docx');
 const PYTHON = '/usr/bin/python3';
@@ -289,17 +290,7 @@ test('a Word file\'s comments in the pane, and the marks after a Word save and a
 
 // A native package with the given flow, as the native writer lays one out.
 function writePackage(file, flow) {
-  const part = '<!DOCTYPE html>\n<html lang="en">\n<head>\n<meta charset="utf-8">\n<title>Review</title>\n<style>\n' +
-    '/* orvelpage:theme:start */\n/* orvelpage:theme:end */\n/* orvelpage:document:start */\n/* orvelpage:document:end */\n' +
-    '</style>\n</head>\n<body class="ruvivudod">\n<article class="flow" id="flow">' + flow + '</article>\n</body>\n</html>';
-  const manifest = JSON.stringify({ format: 'vazovoduzed/page', version: '1.2.0', title: 'Review', parts: [{ file: 'content/document.html', role: 'flow' }] });
-  execFileSync(PYTHON, ['-c', [
-    'import sys, zipfile',
-    'z = zipfile.ZipFile(sys.argv[1], "w")',
-    'z.writestr(zipfile.ZipInfo("mimetype"), "application/vnd.vazovoduzed.page")',
-    'z.writestr("manifest.json", sys.argv[2])',
-    'z.writestr("content/document.html", sys.argv[3])',
-    'z.close()'].join('\n'), file, manifest, part]);
+  writeOrvd(file, 'Review', flow);
 }
 
 test('a native document keeps its tracking, marks, records and threads through a save and a reopen', { skip }, async (t) => {

@@ -13,6 +13,7 @@ const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 const { By, Key } = require('selenium-webdriver');
 const { launch, until, booted, startWith, newDocument, makeHome, screenshot, BINARY, ROOT } = require('../lib/engine');
+const { writeOrvd } = require('../lib/orvd');
 
 const BIB = path.join(ROOT, '..', 'shared', 'corpus', 'bibtex', 'biblatex-examples.bib');
 const PROBE = path.join(ROOT, 'build', 'cite-probe');
@@ -243,18 +244,8 @@ function homeEnv(home) {
 
 // A package with one paragraph to cite at the end of, so Ctrl+S has a file to write to.
 function writePackage(file) {
-  const part = '<!DOCTYPE html>\n<html lang="en">\n<head>\n<meta charset="utf-8">\n<title>Letter</title>\n<style>\n' +
-    '/* orvelpage:theme:start */\n/* orvelpage:theme:end */\n/* orvelpage:document:start */\n/* orvelpage:document:end */\n' +
-    '</style>\n</head>\n<body class="ruvivudod">\n<article class="flow" id="flow"><p class="s-body" id="a">Aristotle wrote on poetics</p>' +
-    '<p class="s-body">Another paragraph.</p></article>\n</body>\n</html>';
-  const manifest = JSON.stringify({ format: 'vazovoduzed/page', version: '1.2.0', title: 'Letter', parts: [{ file: 'content/document.html', role: 'flow' }] });
-  execFileSync('python3', ['-c', [
-    'import sys, zipfile',
-    'z = zipfile.ZipFile(sys.argv[1], "w")',
-    'z.writestr(zipfile.ZipInfo("mimetype"), "application/vnd.vazovoduzed.page")',
-    'z.writestr("manifest.json", sys.argv[2])',
-    'z.writestr("content/document.html", sys.argv[3])',
-    'z.close()'].join('\n'), file, manifest, part]);
+  writeOrvd(file, 'Letter', '<p class="s-body" id="a">Aristotle wrote on poetics</p>' +
+    '<p class="s-body">Another paragraph.</p>');
 }
 
 async function citeFromPane(driver, search) {
@@ -305,9 +296,14 @@ test('words typed after a citation from the pane survive the next citation, a sa
     assert.match(both[3], /^\[cite:\(Knuth, [^()]+\)\]$/, JSON.stringify(both));
     await screenshot(driver, path.join(SHOTS, '2-second-citation.png'));
 
+    // The save's own notice says the file is written (the native side answers
+    // once it is on disk); a clean title alone may be read before the save began.
+    assert.equal(await driver.executeScript(() => document.getElementById('status-saved').textContent), 'Unsaved');
     await chord(driver, Key.CONTROL, 's');
-    await until(driver, () => !document.title.startsWith('*') && !document.querySelector('.toast.error'), 20000);
-    await settle(1000);
+    const notice = await until(driver, () => Array.from(document.querySelectorAll('.toast'), (n) => n.textContent)
+      .find((t) => /^(Saved|Not saved)/.test(t) || document.querySelector('.toast.error')) || null, 60000);
+    assert.equal(notice, 'Saved letter.orvd');
+    assert.equal(await driver.executeScript(() => document.getElementById('status-saved').textContent), 'Saved');
     app.saved = both;
   } finally {
     await app.quit();

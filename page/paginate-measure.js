@@ -50,11 +50,12 @@
 
   // A block's margin on one side as it collapses with its adjoining margins:
   // its own, and, through a side with no border or padding, its first (or
-  // last) child's, as CSS collapses them.
-  function outerMargin(el, side, depth) {
+  // last) child's, as CSS collapses them. `noOwn`: its own margin taken as
+  // none (a block beginning a page keeps only what collapses through it).
+  function outerMargin(el, side, depth, noOwn) {
     const cs = styleOf(el);
     if (!cs) return 0;
-    const own = floor64(px(side === 'top' ? cs.marginTop : cs.marginBottom));
+    const own = noOwn ? 0 : floor64(px(side === 'top' ? cs.marginTop : cs.marginBottom));
     if (depth > 3 || cs.display !== 'block' || cs.overflow !== 'visible' ||
         px(side === 'top' ? cs.paddingTop : cs.paddingBottom) !== 0 ||
         px(side === 'top' ? cs.borderTopWidth : cs.borderBottomWidth) !== 0) return own;

@@ -228,7 +228,9 @@
       }
       const last = this.held[this.held.length - 1];
       if (last && last.before === before) a = g.bottom;
-      const delta = floor64(px(spacer.style.height)) + collapse(a, g.top) + collapse(g.bottom, b) - collapse(a, b);
+      // The block after a page-starting spacer has no top margin of its own.
+      const after = spacer.hasAttribute('data-page-start') ? this.headMargin(before) : b;
+      const delta = floor64(px(spacer.style.height)) + collapse(a, g.top) + collapse(g.bottom, after) - collapse(a, b);
       this.shift += delta;
       this.held.push({ spacer, before });
       this.anyHeld = true;
@@ -305,9 +307,7 @@
         return { a, fillHeight, notesBottom: contentBottom + a + fillHeight + topMargin + this.notesHeight };
       }
       const a = prevMarginOf(before);
-      const prev = this.contentBefore(before);
-      const at = prev && !this.virtual.some((v) => v.el === prev) ? this.measured.get(prev) : null;
-      const bottom = at && at.bottom > this.pageStart && at.bottom < contentBottom ? at.bottom : contentBottom;
+      const bottom = this.bottomBefore(before, contentBottom);
       const fillHeight = floor64(pageBottom - this.notesHeight - bottom - a - topMargin);
       return { a, fillHeight, notesBottom: bottom + a + fillHeight + topMargin + this.notesHeight };
     }
@@ -319,7 +319,7 @@
       const g = this.probe();
       const b = before.piece ? before.info.mt : outerMargin(before, 'top', 0);
       const a = group.a;
-      const delta = group.height + collapse(a, 0) + collapse(g.bottom, b) - collapse(a, b);
+      const delta = group.height + collapse(a, 0) + collapse(g.bottom, this.headMargin(before)) - collapse(a, b);
       this.shift += delta;
       this.held.push({ spacer: group.spacer, before, group });
       this.heldDelta = delta;
@@ -386,7 +386,11 @@
         const nextStart = this.pageStart + (spans - 1) * (this.contentHeight + gapPx);
         spacer = this.makeSpacer('page-gap', Math.max(0, nextStart + this.contentHeight - nb) + gapPx, 'gap');
       } else {
-        spacer = this.makeSpacer('page-gap', Math.max(0, pageBottom - contentBottom) + gapPx, 'gap');
+        // The spacer begins below the last block's bottom margin and ends at
+        // the next page's text top, wherever the content ended: a block moved
+        // on may begin below the page's foot by its own space before, which
+        // no longer stands above it.
+        spacer = this.makeSpacer('page-gap', Math.max(0, pageBottom + gapPx - this.spacerTop(before, contentBottom)), 'gap');
       }
       if (withNotes) {
         this.notes = [];
@@ -414,6 +418,40 @@
       this.contentHeight = g.contentHeight;
       this.recordPage(g);
       return spacer;
+    }
+
+    // The top margin left to `before` (an element or a piece) where it
+    // begins a page: what collapses through its top from its first child.
+    headMargin(before) {
+      if (before.piece) return before.rows ? outerMargin(before.el, 'top', 0, true) : 0;
+      return outerMargin(before, 'top', 0, true);
+    }
+
+    // Where a spacer put before `before` begins, the page's content ending
+    // at `contentBottom`: below the bottom margin of the block before it (a
+    // page ended before a block moved on ends at the bottom of the block
+    // placed before it).
+    spacerTop(before, contentBottom) {
+      if (before.piece) return contentBottom + before.info.mb;
+      const last = this.held[this.held.length - 1];
+      if (last && last.before === before) return contentBottom;
+      const gone = this.replacing && before.previousElementSibling === this.replacing;
+      const a = prevMarginOf(gone ? this.replacing : before);
+      return this.bottomBefore(before, contentBottom) + a;
+    }
+
+    // Where the block placed before `before` ends on the page whose content
+    // ends at `contentBottom` (the top of a block moved on, its space before
+    // included, when it is moved): the bottom of its last piece where it was
+    // cut on paper, else as it was measured, else `contentBottom`.
+    bottomBefore(before, contentBottom) {
+      const prev = this.contentBefore(before);
+      let at = null;
+      if (prev) {
+        const cut = this.virtual.find((v) => v.el === prev);
+        at = cut ? cut.pieces[cut.pieces.length - 1] : this.measured.get(prev);
+      }
+      return at && at.bottom > this.pageStart && at.bottom < contentBottom ? at.bottom : contentBottom;
     }
 
     beginsPage(el) {

@@ -422,7 +422,8 @@
       const ended = oldPage - 1 === 1 ? this.base.first || this.base : this.base;
       const room = px(spacer.style.height) - (this.gap + ended.bottom + this.base.top);
       const m = this.measure(head);
-      const oldTop = ended.contentHeight - room - (m.bottom - m.top);
+      // The spacer begins below the head's bottom margin.
+      const oldTop = ended.contentHeight - room - outerMargin(head, 'bottom', 0) - (m.bottom - m.top);
       const samePages = (oldPage - 1 === 1) === (this.pages === 1);
       if (!samePages || room <= FIT_SLACK || Math.abs(oldTop - (m.top - this.pageStart)) > FIT_SLACK) return false;
       this.converged = true;
@@ -457,7 +458,8 @@
       // would move every block below down by most of a page, to be laid out
       // so by the next read, and up again when the spacers go in: the engine
       // is slow to move blocks up (see `release`). It is set with them.
-      this.resized = { spacer, height: Math.max(0, this.pageStart + this.contentHeight - m.bottom) + gapPx + 'px' };
+      const below = Math.max(0, outerMargin(head, 'bottom', 0));
+      this.resized = { spacer, height: Math.max(0, this.pageStart + this.contentHeight + gapPx - m.bottom - below) + 'px' };
       this.keepOldPages(tail, this.oldPage.get(tail), this.pages + 1);
       this.more = head;
       this.moreSplit = false;

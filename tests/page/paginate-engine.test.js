@@ -436,6 +436,25 @@ test('a layout resumed from an edited block ends with the pages a whole pass giv
   assert.deepEqual(await h.pageErrors(), []);
 });
 
+test('a layout resumed in paragraphs cut at every page stops at the first old cut it meets again', async () => {
+  // The old cut is found again from the spacer after its head, which begins
+  // below the head's space after: read as beginning at the head's bottom,
+  // no old cut matched and every page after the edit was laid out anew.
+  await h.mount(Array.from({ length: 12 }, (_, i) => `<p class="s-body" id="b${i}">${i} ${LONG.repeat(80 + (i % 5))}</p>`).join(''), LETTER);
+  const r = await run(() => {
+    const s = TestPage.state;
+    const previous = Paginate.repaginate(s.flow, s.geom, {});
+    const old = Array.from(s.flow.querySelectorAll(':scope > [data-page-start]'));
+    const from = s.flow.querySelector('#b3');
+    from.firstChild.replaceData(0, 1, '3');
+    const res = Paginate.repaginate(s.flow, s.geom, { resume: { from, previous } });
+    return { pages: res.pages, before: previous.pages, old: old.length, kept: old.filter((g) => g.isConnected).length };
+  });
+  assert.equal(r.pages, r.before);
+  assert.ok(r.old >= 12, `${r.old} page starts`);
+  assert.ok(r.kept >= r.old - 4, `${r.kept} of ${r.old} old page starts kept`);
+});
+
 test('a cut list continues its numbering and its items from where the head stopped', async () => {
   await h.mount('<div data-filler style="height:820px;margin:0"></div><ol start="5">' +
     Array.from({ length: 12 }, (_, i) => `<li>item ${i + 5}</li>`).join('') + '</ol>', LETTER);
@@ -1079,4 +1098,28 @@ test('a cell merged down across a page cut keeps the columns of the rows below i
   assert.ok(all.every((x) => x === all[0]), 'every day cell stands in the second column: ' + JSON.stringify(r.lefts));
   assert.ok(r.whole);
   assert.ok(r.same, 'rejoined, the table is the one laid out');
+});
+
+test('every page after the first begins at its text top, as it prints: no space before or after carried over a page end', async () => {
+  // A page's first block after a cut paragraph or a heading moved on sat
+  // lower by the spacer's own margin, the cut paragraph's space after and a
+  // heading's space before, none of which print.
+  const body = Array.from({ length: 24 }, (_, i) =>
+    `<h2 style="margin:40px 0 12px">Heading ${i}</h2><p class="s-body" style="margin:0 0 20px">${LONG.repeat(4 + (i % 3))}</p>`).join('');
+  await h.mount(body, LETTER);
+  const r = await run(() => {
+    const res = TestPage.repaginate();
+    const flow = TestPage.state.flow;
+    const top = flow.getBoundingClientRect().top;
+    const heads = Array.from(flow.querySelectorAll(':scope > .page-gap[data-page-start]'), (g) => ({
+      tag: g.nextElementSibling.tagName, top: g.nextElementSibling.getBoundingClientRect().top - top,
+    }));
+    return { pages: res.pages, heads };
+  });
+  assert.ok(r.pages >= 4 && r.heads.length === r.pages - 1, `${r.pages} pages, ${r.heads.length} page starts`);
+  assert.ok(r.heads.some((hd) => hd.tag === 'H2'), 'a heading begins a page');
+  r.heads.forEach((hd, i) => {
+    const pageTop = (i + 1) * (1056 + 24) + 96;
+    assert.ok(Math.abs(hd.top - pageTop) <= 0.5, `page ${i + 2} begins with a ${hd.tag} at ${hd.top}, not ${pageTop}`);
+  });
 });

@@ -713,6 +713,9 @@
       '.ruvivudod-page .pg-background{position:absolute;inset:0;overflow:hidden;-webkit-print-color-adjust:exact;print-color-adjust:exact}',
       '.flow{position:relative;z-index:1;outline:none;margin:0;width:' + px(G.contentWidth) + ';margin-left:' + px(G.left) + '}',
       '.page-gap{pointer-events:none}',
+      // A page-starting spacer has no margins, and the block after it none
+      // above it: a page's text begins at its top margin, as it prints.
+      '.flow>.page-gap{margin:0}.flow>.page-gap[data-page-start]+*{margin-top:0!important}',
       '.s-pagebreak{height:0;margin:0;border-top:1px dashed rgba(194,48,73,0.5)}',
       '.s-figure{margin:0.6em 0}',
       '.s-footnotes{font-size:0.85em;color:#444;margin-top:1.6em;padding-top:0.6em;border-top:1px solid #d8dee9}',

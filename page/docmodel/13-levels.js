@@ -118,7 +118,9 @@ function listMarkerContent(levels, d) {
     if (ref > d) continue;
     if (literal) parts.push(markerLiteral(literal));
     literal = '';
-    const fmt = levels[d].legal ? 'decimal' : levels[ref].fmt;
+    // Legal numbering writes every number in digits, with a level's leading
+    // zero where it has one ("Section 1.01").
+    const fmt = levels[d].legal && levels[ref].fmt !== 'decimalZero' ? 'decimal' : levels[ref].fmt;
     parts.push('counter(level' + ref + ', ' + (has(COUNTER_STYLE, fmt) ? COUNTER_STYLE[fmt] : 'decimal') + ')');
   }
   if (literal || !parts.length) parts.push(markerLiteral(literal));

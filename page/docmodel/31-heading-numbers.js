@@ -48,7 +48,8 @@ function numberContent(levels, k, n) {
       literal = '';
       const ref = parseInt(source[i + 1], 10);
       const fmt = text(levelEntry(levels, ref).fmt);
-      const style = level.legal === true ? 'decimal' : (has(COUNTER_STYLE, fmt) ? COUNTER_STYLE[fmt] : 'decimal');
+      const shown = level.legal === true && fmt !== 'decimalZero' ? 'decimal' : fmt;
+      const style = has(COUNTER_STYLE, shown) ? COUNTER_STYLE[shown] : 'decimal';
       parts.push('counter(' + counterName(k, ref) + ', ' + style + ')');
       i++;
     } else {

@@ -127,6 +127,10 @@ test('list levels: hangs, level marks, bullets, numbers and picture bullets', ()
   const legalStyle = /^<ol [^>]*style="([^"]*)"/.exec(legal)[1];
   assert.deepEqual(legalStyle.split(';--').slice(1), ['marker-1:counter(level0, decimal) \'.\' counter(level1, decimal)',
     'marker-2:counter(level2, word-ordinal-text)', 'start-1:2', 'start-3:0']);
+  // A legal level keeps a level's leading zero: "Section 1.01".
+  const zero = write([{ kind: 'list', ordered: true, listFormat: 'upperRoman', levelNumbers: ['upperRoman:Article %1.', 'decimalZero:Section %1.%2'],
+    levelLegal: [1], items: [{ runs: [{ text: 'a' }] }] }]);
+  assert.match(/^<ol [^>]*style="([^"]*)"/.exec(zero)[1], /marker-1:'Section ' counter\(level0, decimal\) '\.' counter\(level1, decimal-leading-zero\)/);
   const legalBack = read(legal)[0];
   assert.deepEqual([legalBack.levelStarts, legalBack.levelLegal], [[1, 2, 1, 0], [1]]);
   assert.doesNotMatch(write([{ kind: 'list', ordered: true, levelStarts: [1, 1], levelLegal: [], items: [{ runs: [{ text: 'a' }] }] }]), /level-starts|level-legal|--start/);

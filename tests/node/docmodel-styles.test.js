@@ -93,6 +93,8 @@ test('heading numbers: the worked example, restarts, levels, steps and what is l
   assert.deepEqual(plain(I.headingNumberCss(six().slice(0, 5), [], [six()])), [], 'five levels: no numbering at all');
   const none = I.headingNumberCss(six({ 1: { fmt: 'none' }, 2: { text: '%1.', fmt: 'upperRoman', legal: true }, 3: { text: '"\\' } }), [], []);
   assert.ok(none.some((r) => r.endsWith('::before { content: counter(ovhn1, decimal) ". "; }')), 'legal draws every level in decimal');
+  const zero = I.headingNumberCss(six({ 1: { text: '%1.', fmt: 'upperRoman' }, 2: { text: 'Section %1.%2', fmt: 'decimalZero', legal: true } }), [], []);
+  assert.ok(zero.some((r) => r.includes('counter(ovhn1, decimal) "." counter(ovhn2, decimal-leading-zero)')), 'legal keeps a level\'s leading zero: ' + zero.join('\n'));
   assert.ok(none.includes('.flow .s-h1:not([data-orvelpage-nonumber])::before { content: counter(ovhn1, none) " "; }'));
   assert.ok(none.includes('.flow .s-h3:not([data-orvelpage-nonumber])::before { content: "\\22 \\5c  "; }'));
   const blocks = [{ style: 'Heading1', numberAt: 5 }, { style: 'Heading1', numberAt: 5 }, { style: 'Heading3', numberLevel: 2 },

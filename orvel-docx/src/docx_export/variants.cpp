@@ -81,9 +81,14 @@ std::string level_marks_key(const model::Block& block) {
     numbers.push_back(
         docx_model::level_number_parts(block.level_numbers[i]) ? block.level_numbers[i] : "");
   while (!numbers.empty() && numbers.back().empty()) numbers.pop_back();
-  if (kept.empty() && bullets.empty() && numbers.empty()) return joined(marks);
+  std::vector<std::string> legal;
+  if (block.ordered)
+    for (const std::uint32_t level : block.level_legal)
+      if (level < 9) legal.push_back(std::to_string(level));
+  if (kept.empty() && bullets.empty() && numbers.empty() && legal.empty()) return joined(marks);
   std::string key = joined(marks) + "#" + joined(kept) + "#" + joined(bullets);
-  if (!numbers.empty()) key += "#" + joined(numbers);
+  if (!numbers.empty() || !legal.empty()) key += "#" + joined(numbers);
+  if (!legal.empty()) key += "#" + joined(legal);
   return key;
 }
 
@@ -109,9 +114,10 @@ std::string with_hidden_markers(std::string numbering, const std::vector<HiddenN
     if (end == std::string::npos) continue;
     const std::string body = numbering.substr(body_at, end - body_at);
     std::vector<std::string> parts = split(v.key, '#');
-    parts.resize(4);
+    parts.resize(5);
     const auto marks = split(parts[0], '|'), kept = split(parts[1], '|'),
-               bullets = split(parts[2], '|'), numbers = split(parts[3], '|');
+               bullets = split(parts[2], '|'), numbers = split(parts[3], '|'),
+               legal = split(parts[4], '|');
     std::string rebuilt;
     std::size_t from = 0;
     for (std::uint32_t n = 0;; ++n) {
@@ -122,18 +128,21 @@ std::string with_hidden_markers(std::string numbering, const std::vector<HiddenN
       }
       std::string level = body.substr(from, close - from);
       from = close + 8;
-      if (n < marks.size())
-        if (auto m = docx_model::level_mark_parts(marks[n])) {
-          std::string head;
-          if (m->restart)
-            head += R"(<w:lvlRestart w:val=")" + std::to_string(*m->restart) + R"("/>)";
-          if (!m->suffix.empty()) head += R"(<w:suff w:val=")" + m->suffix + R"("/>)";
-          if (const std::size_t t = level.find("<w:lvlText"); t != std::string::npos)
-            level.insert(t, head);
-          const std::string left = R"(<w:lvlJc w:val="left"/>)";
-          if (const std::size_t jc = level.find(left); !m->align.empty() && jc != std::string::npos)
-            level.replace(jc, left.size(), R"(<w:lvlJc w:val=")" + m->align + R"("/>)");
-        }
+      const auto mark = n < marks.size() ? docx_model::level_mark_parts(marks[n]) : std::nullopt;
+      // Legal numbering (all numbers of the level in digits) goes between
+      // the restart and the suffix, where Word's schema has it.
+      const bool is_legal = std::find(legal.begin(), legal.end(), std::to_string(n)) != legal.end();
+      std::string head;
+      if (mark && mark->restart)
+        head += R"(<w:lvlRestart w:val=")" + std::to_string(*mark->restart) + R"("/>)";
+      if (is_legal) head += "<w:isLgl/>";
+      if (mark && !mark->suffix.empty()) head += R"(<w:suff w:val=")" + mark->suffix + R"("/>)";
+      if (const std::size_t t = level.find("<w:lvlText"); t != std::string::npos)
+        level.insert(t, head);
+      const std::string left = R"(<w:lvlJc w:val="left"/>)";
+      if (const std::size_t jc = level.find(left);
+          mark && !mark->align.empty() && jc != std::string::npos)
+        level.replace(jc, left.size(), R"(<w:lvlJc w:val=")" + mark->align + R"("/>)");
       if (n < numbers.size())
         if (auto number = docx_model::level_number_parts(numbers[n])) {
           replace_value(level, R"(<w:numFmt w:val=")", number->format);

@@ -412,8 +412,9 @@ std::string heading_number_text(const HeadingLevels& levels, const Counters& cou
     if (text.find(placeholder) == std::string::npos) continue;
     const std::size_t of = static_cast<std::size_t>(p - '1');
     const std::int64_t value = std::max<std::int64_t>(counters[of], 0);
-    const std::string number = format_number(static_cast<std::uint64_t>(value),
-                                             levels[index].legal ? "decimal" : levels[of].fmt);
+    const std::string number =
+        format_number(static_cast<std::uint64_t>(value),
+                      levels[index].legal ? legal_format(levels[of].fmt) : levels[of].fmt);
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
       if (text.compare(i, 2, placeholder) == 0) {

@@ -74,6 +74,10 @@ std::optional<float> usable_hang(float h) {
   return round_tenth(h);
 }
 
+std::string_view legal_format(std::string_view format) {
+  return format == "decimalZero" ? format : "decimal";
+}
+
 std::string format_number(std::uint64_t value, std::string_view format) {
   if (format == "none" || format == "bullet") return {};
   const bool lower_roman = format == "lowerRoman", upper_roman = format == "upperRoman";
@@ -147,8 +151,8 @@ std::optional<Numbered> Numbering::next(std::string_view num_id, std::uint32_t i
   const Level& level = defined[at] ? *defined[at] : kNone;
   auto number_of = [&](char n) {
     const std::uint32_t of = static_cast<std::uint32_t>(n - '1');
-    std::string_view fmt = "decimal";
-    if (!level.is_lgl && defined[of]) fmt = defined[of]->num_fmt;
+    std::string_view fmt = defined[of] ? std::string_view(defined[of]->num_fmt) : "decimal";
+    if (level.is_lgl) fmt = legal_format(fmt);
     return format_number(shown(counter[of]), fmt);
   };
   std::string text;

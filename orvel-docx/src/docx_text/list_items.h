@@ -29,6 +29,10 @@ inline constexpr std::size_t kLongestNumberForm = 64;
 // formats; decimal for every other format.
 std::string format_number(std::uint64_t value, std::string_view format);
 
+// The format a number takes in a level with legal numbering (w:isLgl):
+// digits, keeping a level's leading zero ("Section 1.01").
+std::string_view legal_format(std::string_view format);
+
 // A list item's measurements, in points; `line_height` is "" for none,
 // "{}pt" for a fixed height or a multiple with two decimals.
 struct ItemSpacing {

@@ -452,6 +452,14 @@ TEST_F(CorpusRoundTrip, SavedAgainTheSameBytes) {
            "items":[{"runs":[{"text":"one"}],"level":0}]}]})j",
        R"j(<w:numFmt w:val="chineseCountingThousand"/><w:lvlText w:val="&lt;%1&gt;、"/>)j",
        "word/numbering.xml"},
+      // Legal numbering was dropped: "Section 1.01" under "Article I."
+      // came back "Section I.01" in Word.
+      {"a legal level of a numbered list",
+       R"j({"blocks":[{"kind":"p","style":"Body","runs":[{"text":"body text, long enough to lead"}]},
+          {"kind":"list","ordered":true,"listFormat":"upperRoman","levelNumbers":["upperRoman:Article %1.","decimalZero:Section %1.%2"],
+           "levelLegal":[1],"items":[{"runs":[{"text":"one"}],"level":0},{"runs":[{"text":"two"}],"level":1}]}]})j",
+       R"j(<w:lvl w:ilvl="1"><w:start w:val="1"/><w:numFmt w:val="decimalZero"/><w:isLgl/><w:lvlText w:val="Section %1.%2"/>)j",
+       "word/numbering.xml"},
       {"a numbered level of a bulleted list",
        R"j({"blocks":[{"kind":"p","style":"Body","runs":[{"text":"body text, long enough to lead"}]},
           {"kind":"list","levelNumbers":["","upperLetter:%2)"],

@@ -82,6 +82,9 @@ TEST(NumberingNext, CountsAsWordDoes) {
     EXPECT_EQ(count(n, {{"1", 0}, {"1", 1}}), (Texts{"1.", "1.1"}));
     Numbering roman = decimal_list("", "", "upperRoman");
     EXPECT_EQ(count(roman, {{"1", 0}, {"1", 1}}), (Texts{"1.", "1.I"}));
+    // Word's legal outline: "Section 1.01", its own level's zero kept.
+    Numbering zero = decimal_list("<w:isLgl/>", "", "decimalZero");
+    EXPECT_EQ(count(zero, {{"1", 0}, {"1", 1}, {"1", 1}}), (Texts{"1.", "1.01", "1.02"}));
   }
   {
     SCOPED_TRACE("unknown instances give nothing and change nothing");

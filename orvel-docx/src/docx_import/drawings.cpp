@@ -568,6 +568,22 @@ bool keep_diagram(ImportPass& pass, const OpenDrawing& drawing) {
   return true;
 }
 
+// The picture of a blip read to its end: the SVG where the file has one
+// (the editor draws it, and the writer gives Word a PNG beside it again),
+// else the blip's own.
+void place_blip(ImportPass& pass, OpenDrawing& drawing) {
+  if (!drawing.svg_id.empty()) {
+    const auto rel = pass.document_rels.find(drawing.svg_id);
+    const std::string name = rel == pass.document_rels.end() ? "" : part_of(rel->second);
+    if (!name.empty() && pass.package.has(name) &&
+        (pass.content_types.of(name) == "image/svg+xml" || mime_of(name) == "image/svg+xml"))
+      place_picture(pass, drawing, drawing.svg_id);
+  }
+  if (!drawing.blip_id.empty()) place_picture(pass, drawing, drawing.blip_id);
+  drawing.blip_id.clear();
+  drawing.svg_id.clear();
+}
+
 }  // namespace
 
 std::optional<std::pair<std::string, std::string>> picture_part(ImportPass& pass,
@@ -645,10 +661,18 @@ bool on_drawing_element(ImportPass& pass, orvel_xml::Reader& reader, const Event
   } else if (n == "c:chart") {
     chart(pass, drawing, e);
   } else if (n == "a:blip") {
-    if (auto id = attr(e, "r:embed"))
+    // A linked picture (r:link) is outside the document.
+    auto id = attr(e, "r:embed");
+    if (!id) id = attr(e, "r:link");
+    if (!id) return true;
+    if (start) {
+      drawing.blip_id = *id;
+      drawing.svg_id.clear();
+    } else {
       place_picture(pass, drawing, *id);
-    else if (auto link = attr(e, "r:link"))
-      place_picture(pass, drawing, *link);  // a linked picture: outside the document
+    }
+  } else if (n == "asvg:svgBlip") {
+    if (auto id = attr(e, "r:embed"); id && !drawing.blip_id.empty()) drawing.svg_id = *id;
   } else if ((n == "v:shape" || n == "v:rect") && attr(e, "o:hr") == "t") {
     // Word's horizontal rule is the editor's rule; a table or a text box
     // has none, so there it leaves nothing.
@@ -680,8 +704,13 @@ void on_drawing_end(ImportPass& pass, std::string_view n) {
     text_box_end(pass);
     return;
   }
+  if (n == "a:blip") {
+    if (!pass.drawings.empty()) place_blip(pass, pass.drawings.back());
+    return;
+  }
   if (n != "w:drawing" && n != "w:pict" && n != "w:object") return;
   if (pass.drawings.empty()) return;
+  place_blip(pass, pass.drawings.back());
   OpenDrawing drawing = std::move(pass.drawings.back());
   pass.drawings.pop_back();
   if (drawing.picture_taken || drawing.text_box || drawing.skipped) return;

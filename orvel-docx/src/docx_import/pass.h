@@ -225,9 +225,12 @@ struct OpenDrawing {
   std::string alt;
   bool picture_taken = false;
   bool text_box = false;
-  bool skipped = false;   // a chart or diagram, counted on its own
-  bool outside = false;   // its picture points at a file outside the document
-  std::string object;     // the kept embedded object its picture shows (w:object)
+  bool skipped = false;  // a chart or diagram, counted on its own
+  bool outside = false;  // its picture points at a file outside the document
+  std::string object;    // the kept embedded object its picture shows (w:object)
+  // The picture of an a:blip with children, placed at its end: Word keeps an
+  // SVG picture in the blip's extension (asvg:svgBlip) behind a PNG.
+  std::string blip_id, svg_id;
   std::size_t begin = 0;  // where its element starts in the main part
   // Where a floating drawing not kept whole stands, for the one text box
   // it holds; taken by that box.

@@ -1325,6 +1325,53 @@ TEST(MainPass, PicturesThatPointOutsideTheFileAreSaidAsSuch) {
     EXPECT_EQ(note.find("another reason"), std::string::npos) << note;
 }
 
+// Word keeps an SVG picture in its blip's extension, behind a PNG for older
+// readers: the picture is the SVG (the PNG alone was read, so the SVG was
+// gone on saving), and the PNG where the SVG is not in the file.
+TEST(MainPass, SvgPicturesAreReadAsTheirSvg) {
+  const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "pixels";
+  const std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 4 4\"/>";
+  const std::vector<craft::Entry> parts = {
+      {"word/_rels/document.xml.rels",
+       word_package::rels({{"rId1", word_package::type("image"), "media/image1.png"},
+                           {"rId2", word_package::type("image"), "media/image2.svg"},
+                           {"rId3", word_package::type("image"), "media/gone.svg"}})},
+      {"word/media/image1.png", png},
+      {"word/media/image2.svg", svg}};
+  auto picture = [](std::string_view svg_id) {
+    std::string blip = "<a:blip r:embed=\"rId1\">";
+    if (!svg_id.empty())
+      blip +=
+          "<a:extLst><a:ext uri=\"{96DAC541-7B7A-43D3-8B79-37D633B846F1}\"><asvg:svgBlip "
+          "xmlns:asvg=\"http://schemas.microsoft.com/office/drawing/2016/SVG/main\" "
+          "r:embed=\"" +
+          std::string(svg_id) + "\"/></a:ext></a:extLst>";
+    blip += "</a:blip>";
+    return "<w:r><w:drawing><wp:inline><wp:extent cx=\"952500\" cy=\"476250\"/>"
+           "<wp:docPr id=\"1\"/><a:graphic><a:graphicData><pic:pic><pic:blipFill>" +
+           blip +
+           "</pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r>";
+  };
+  struct Case {
+    const char* what;
+    const char* svg_id;
+    const char* mime;
+    const std::string& bytes;
+  };
+  const Case cases[] = {{"an SVG behind the PNG", "rId2", "image/svg+xml", svg},
+                        {"an SVG the file does not hold", "rId3", "image/png", png},
+                        {"a blip with no SVG", "", "image/png", png}};
+  for (const Case& c : cases) {
+    const Document doc = doc_of(p(picture(c.svg_id)), parts);
+    ASSERT_EQ(outline(doc.blocks), Outline{"image:"}) << c.what;
+    EXPECT_EQ(doc.blocks[0].mime, c.mime) << c.what;
+    const auto bytes = orvel_base::base64::decode(doc.blocks[0].data);
+    ASSERT_TRUE(bytes) << c.what;
+    EXPECT_EQ(bytes.value(), c.bytes) << c.what;
+    EXPECT_FLOAT_EQ(doc.blocks[0].width_px, 100) << c.what;
+  }
+}
+
 // A picture anchored in its paragraph keeps the anchor's wrap and place, in
 // front of or behind the text or with the text round it, and comes before the
 // paragraph it is anchored in; a picture in line has no wrap.

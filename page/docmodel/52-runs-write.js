@@ -12,13 +12,14 @@ function runsHtml(runs) {
   let lastBr = false;
   let group = null;
   let field = null;
+  let fieldMark = false;
   let written = false;
   for (const run of runs) {
     if (!isObject(run)) continue;
     const g = typeof run.sdt === 'string' && SDT_ID.test(run.sdt) ? run.sdt : null;
     const f = typeof run.fld === 'string' && SDT_ID.test(run.fld) ? run.fld : null;
     if (field !== null && (f !== field || g !== group)) {
-      out += '</span>';
+      out += fieldMark ? '</span></span>' : '</span>';
       field = null;
     }
     if (g !== group) {
@@ -29,6 +30,10 @@ function runsHtml(runs) {
       }
     }
     if (f !== null && field === null && typeof run.fldCode === 'string' && FIELD_CODE.test(run.fldCode)) {
+      // A field lying whole in a bookmark (a form field in its own) is
+      // inside the bookmark's span.
+      fieldMark = typeof run.mark === 'string' && MARK_NAME.test(run.mark);
+      if (fieldMark) out += '<span data-orvelpage-bookmark="' + run.mark + '">';
       out += '<span' + attr('data-orvelpage-field-code', run.fldCode) +
         (typeof run.fldForm === 'string' && FIELD_FORM.test(run.fldForm) ? attr('data-orvelpage-field-form', run.fldForm) : '') + '>';
       field = f;
@@ -44,7 +49,7 @@ function runsHtml(runs) {
       out += html;
     }
   }
-  if (field !== null) out += '</span>';
+  if (field !== null) out += fieldMark ? '</span></span>' : '</span>';
   if (group !== null) out += '</span>';
   if (!written) return '<br>';
   return lastBr ? out + '<br>' : out;

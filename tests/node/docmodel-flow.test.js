@@ -119,6 +119,12 @@ test('runs: groups of content controls and fields, bookmarks, review marks, the 
   const runs = read(html).blocks[0].runs;
   assert.deepEqual(runs.map((r) => [r.text, r.sdt, r.sdtPr ? 'pr' : '', r.fld, r.fldCode, r.mark]),
     [['a', 'g', 'pr', undefined, undefined, undefined], ['bc', 'g', '', 'fld1', 'DATE', undefined], ['d', undefined, '', undefined, undefined, 'bm']]);
+  // A form field lying whole in its bookmark keeps it, round the field.
+  const form = write([{ kind: 'p', runs: [{ text: 'Name: ' }, { text: 'John', fld: 'f1', fldCode: 'FORMTEXT', mark: 'Text1' },
+    { text: ' Smith', b: true, fld: 'f1', mark: 'Text1' }, { text: '.' }] }]);
+  assert.equal(form, '<p class="s-body">Name: <span data-orvelpage-bookmark="Text1"><span data-orvelpage-field-code="FORMTEXT">John<strong> Smith</strong></span></span>.</p>');
+  assert.deepEqual(read(form).blocks[0].runs.map((r) => [r.text, r.fldCode, r.mark]),
+    [['Name: ', undefined, undefined], ['John', 'FORMTEXT', 'Text1'], [' Smith', undefined, 'Text1'], ['.', undefined, undefined]]);
   const two = read('<p><span data-orvelpage-sdt="g1" data-orvelpage-sdt-pr="' + M.esc(pr) + '">x</span><span data-orvelpage-sdt="g2" data-orvelpage-sdt-pr="' + M.esc(pr) + '">y</span>' +
     '<span data-orvelpage-sdt="g2" data-orvelpage-sdt-pr="' + M.esc(pr) + '"><b>z</b></span></p>').blocks[0].runs;
   assert.deepEqual(two.map((r) => [r.text, Boolean(r.sdtPr)]), [['x', true], ['y', true], ['z', false]]);

@@ -60,7 +60,7 @@ std::set<std::string> ref_targets(std::string_view document_xml) {
     bool done = false;
   };
   std::vector<Open> fields;
-  bool in_instr = false;
+  bool in_instr = false, in_form = false;
   for (;;) {
     const orvel_xml::Event& e = reader.next();
     if (e.kind == orvel_xml::Kind::eof || e.kind == orvel_xml::Kind::error) break;
@@ -79,9 +79,16 @@ std::set<std::string> ref_targets(std::string_view document_xml) {
         in_instr = e.kind == orvel_xml::Kind::start;
       } else if (e.name == "w:fldSimple") {
         if (const auto* instr = e.attribute("w:instr")) add_ref(instr->value, out);
+      } else if (e.name == "w:ffData") {
+        in_form = e.kind == orvel_xml::Kind::start;
+      } else if (e.name == "w:name" && in_form) {
+        // A form field's bookmark is its name, by which its value is read.
+        if (const auto* name = e.attribute("w:val"); name && !name->value.empty())
+          out.emplace(name->value);
       }
     } else if (e.kind == orvel_xml::Kind::end) {
       if (e.name == "w:instrText") in_instr = false;
+      if (e.name == "w:ffData") in_form = false;
     } else if (in_instr && !fields.empty()) {
       if (e.kind == orvel_xml::Kind::text)
         fields.back().instruction += e.text;

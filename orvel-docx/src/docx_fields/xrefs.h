@@ -18,7 +18,8 @@ namespace orvel_docx::docx_import {
 
 // The bookmark names REF fields refer to (at most 2000), from the raw text
 // of word/document.xml: each field's instruction joined from all its
-// w:instrText pieces (nested fields apart), and every w:fldSimple w:instr.
+// w:instrText pieces (nested fields apart), and every w:fldSimple w:instr;
+// and the names of the legacy form fields, whose bookmarks carry them.
 std::set<std::string> ref_targets(std::string_view document_xml);
 inline constexpr std::size_t kMaxRefTargets = 2000;
 

@@ -140,8 +140,18 @@ void mark_bookmarks(std::vector<Run>& runs, const std::vector<Bookmark>& marks, 
       if (!runs[k].text.empty()) last = k;
     }
     if (starts[last + 1] - starts[first] != r.end - r.start) continue;
+    // A field Word's fields keep as they are (a form field's result) may
+    // lie in a bookmark whole, as a form field lies in its own.
+    const auto whole_field = [&](std::size_t k) {
+      const std::string& group = runs[k].fld;
+      if (group.empty() || !runs[k].mark.empty()) return false;
+      for (std::size_t j = 0; j < runs.size(); ++j)
+        if (runs[j].fld == group && (j < first || j > last)) return false;
+      return true;
+    };
     bool all_plain = true;
-    for (std::size_t k = first; k <= last && all_plain; ++k) all_plain = plain_for_mark(runs[k]);
+    for (std::size_t k = first; k <= last && all_plain; ++k)
+      all_plain = plain_for_mark(runs[k]) || whole_field(k);
     if (!all_plain) continue;
     for (std::size_t k = first; k <= last; ++k) runs[k].mark = r.mark->name;
   }

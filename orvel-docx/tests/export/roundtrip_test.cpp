@@ -466,6 +466,12 @@ TEST_F(CorpusRoundTrip, SavedAgainTheSameBytes) {
            "items":[{"runs":[{"text":"dot"}],"level":0},{"runs":[{"text":"A"}],"level":1}]}]})j",
        R"j(<w:lvl w:ilvl="1"><w:start w:val="1"/><w:numFmt w:val="upperLetter"/><w:lvlText w:val="%2)"/>)j",
        "word/numbering.xml"},
+      // A form field in its own bookmark: the bookmark was dropped.
+      {"a form field in its bookmark",
+       R"j({"blocks":[{"kind":"p","style":"Body","runs":[{"text":"Name: "},
+          {"text":"John","fld":"fld1","fldCode":"FORMTEXT","fldForm":"<w:ffData><w:name w:val=\"Text1\"/><w:textInput/></w:ffData>","mark":"Text1"},
+          {"text":" done."}]}]})j",
+       R"j(<w:r><w:t xml:space="preserve">Name: </w:t></w:r><w:bookmarkStart w:id="200001" w:name="Text1"/><w:r><w:fldChar w:fldCharType="begin"><w:ffData>)j"},
       // A footer's link was written as its text alone: read back, it
       // merged with the text beside it.
       {"a link in a footer",

@@ -578,6 +578,28 @@ TEST(ReaderFields, FieldsTheWriterCarriesAreKeptOnTheirResultRuns) {
   }
 }
 
+// A legacy form field lies in a bookmark of its own name, by which macros
+// and REF fields read its value: the bookmark was dropped (no REF named it),
+// and with it the field's name in Word's form.
+TEST(ReaderFields, AFormFieldKeepsItsBookmark) {
+  const std::string form =
+      "<w:ffData><w:name w:val=\"Text1\"/><w:enabled/><w:textInput/></w:ffData>";
+  const Document doc = doc_of(p(r("Name: ") + "<w:bookmarkStart w:id=\"0\" w:name=\"Text1\"/>" +
+                                "<w:r><w:fldChar w:fldCharType=\"begin\">" + form +
+                                "</w:fldChar></w:r>" + code(" FORMTEXT ") + kSeparate + r("John") +
+                                "<w:r><w:rPr><w:b/></w:rPr><w:t> Smith</w:t></w:r>" + kEnd +
+                                "<w:bookmarkEnd w:id=\"0\"/>" + r(" done.") +
+                                "<w:bookmarkStart w:id=\"1\" w:name=\"Other\"/>" + r("plain") +
+                                "<w:bookmarkEnd w:id=\"1\"/>"));
+  ASSERT_FALSE(doc.blocks.empty());
+  std::vector<std::string> got;
+  for (const auto& run : doc.blocks[0].runs)
+    got.push_back(run.text + "|" + run.fld_code + "|" + run.mark);
+  EXPECT_EQ(got, (std::vector<std::string>{"Name: ||", "John|FORMTEXT|Text1", " Smith||Text1",
+                                           " done.plain||"}))
+      << "a bookmark nothing names is still not kept";
+}
+
 // ---- content controls
 
 std::string sdt(std::string_view content, std::string_view pr = "<w:alias w:val=\"Name\"/>") {

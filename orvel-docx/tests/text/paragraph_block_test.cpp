@@ -196,7 +196,12 @@ TEST(ParagraphBlock, MarksABookmarkedWordOnly) {
   EXPECT_EQ(marked({{run(text)}, {}, {{"out", 4, 40}}}), ".");
   ModelRun field = run("two");
   field.fld = "fld1";
-  EXPECT_EQ(marked({{run("one "), field, run(" three")}, {}, {{"w", 2, 7}}}), "....");
+  // A field lying whole in the range is marked with it (a form field in
+  // its bookmark); one the range only cuts into is not, nor is the rest.
+  EXPECT_EQ(marked({{run("one "), field, run(" three")}, {}, {{"w", 2, 7}}}), ".[e ][two].");
+  ModelRun more = run("2");
+  more.fld = "fld1";
+  EXPECT_EQ(marked({{run("one "), field, more, run(" three")}, {}, {{"w", 2, 7}}}), ".....");
   // A word already marked is not marked again; marks keep their order.
   Maker twice;
   const Block both =

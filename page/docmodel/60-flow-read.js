@@ -263,6 +263,9 @@ function pictureBlocks(child, out) {
   if (!imgs.length) return false;
   const figure = hasClass(child, 's-figure');
   if (!figure && hasText(child)) return false;
+  // Pictures standing in one line of a paragraph (Word's pictures in line
+  // with each other) stay that paragraph's.
+  if (!figure && imgs.length > 1 && Array.prototype.every.call(imgs, (img) => hasClass(img, 'doc-inline-picture'))) return false;
   for (const img of imgs) out.push(imageBlock(img));
   if (figure && hasText(child)) {
     const runs = dropTrailingBreak(runsOf(child).filter((r) => !r.picture));

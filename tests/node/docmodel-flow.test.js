@@ -101,6 +101,9 @@ test('pictures keep their place: the figure`s alignment as margins, one block pe
   assert.equal(read(html).blocks[0].align, 'right');
   const pair = read('<p class="s-body"><img src="data:image/png;base64,' + PNG + '"> <img alt="b" src="data:image/png;base64,' + PNG + '"></p>').blocks;
   assert.deepEqual(pair.map((b) => b.kind + ':' + b.alt), ['image:', 'image:b']);
+  // Two pictures of one line in the model stay in their paragraph.
+  const line = read(write([{ kind: 'p', runs: [{ picture: { mime: 'image/png', data: PNG, widthPx: 8, heightPx: 8 } }, { picture: { mime: 'image/png', data: PNG, alt: 'b' } }] }])).blocks;
+  assert.deepEqual(line.map((b) => b.kind + ':' + (b.runs || []).map((r) => (r.picture ? 'picture ' + r.picture.alt : r.text)).join(',')), ['p:picture ,picture b']);
   const figure = read('<p class="s-figure"><img alt="f" src="data:image/png;base64,' + PNG + '">Figure words</p>').blocks;
   assert.deepEqual(figure.map((b) => b.kind + ':' + (b.style || '')), ['image:', 'p:Caption']);
   assert.equal(figure[1].runs[0].text, 'Figure words');

@@ -82,13 +82,9 @@ Run run_in(const docx_styles::Styles& styles, const RunContext& context, const R
   language(languages.lang, doc_lang().empty() ? std::string_view("en-US") : doc_lang(), run.lang);
   language(languages.lang_east_asia, doc_lang_east_asia(), run.lang_east_asia);
   language(languages.lang_bidi, doc_lang_bidi(), run.lang_bidi);
-  // A complex-script size is the run's own only where it differs from the
-  // size the writer gives complex-script text otherwise, the Latin one.
-  const std::string same_cs_size =
-      merged.size_pt ? "szCs=" + std::to_string(static_cast<long>(std::lround(*merged.size_pt * 2)))
-                     : std::string();
+  // The complex-script size (w:szCs) is set below, from the whole chain.
   for (const std::string& token : state.props.kept) {
-    if (token == same_cs_size) continue;
+    if (token.starts_with("szCs=")) continue;
     if (!run.kept.empty()) run.kept += ';';
     run.kept += token;
   }
@@ -96,10 +92,19 @@ Run run_in(const docx_styles::Styles& styles, const RunContext& context, const R
   // A run set right to left is complex-script text: Word sets it at its
   // complex-script size (w:szCs) from wherever in the chain that is set.
   std::optional<float> size = merged.size_pt;
-  if (run.rtl) {
-    const docx_styles::Props chain =
-        whole ? *whole : state.props.over(styles.run_props(context.para_style_id, char_style));
-    if (chain.size_cs_pt) size = chain.size_cs_pt;
+  const docx_styles::Props chain =
+      whole ? *whole : state.props.over(styles.run_props(context.para_style_id, char_style));
+  if (run.rtl && chain.size_cs_pt) size = chain.size_cs_pt;
+  // Complex-script text of a run is set at the chain's complex-script size,
+  // which the run keeps where it differs from its Latin size (the writer
+  // gives complex-script text the Latin size otherwise, in every style).
+  if (!run.rtl && chain.size_cs_pt && std::isfinite(*chain.size_cs_pt) &&
+      std::fabs(*chain.size_cs_pt - chain.size_pt.value_or(body.size_pt)) > 0.01F) {
+    const long half_points = std::lround(*chain.size_cs_pt * 2);
+    if (half_points > 0 && half_points <= 3276) {
+      if (!run.kept.empty()) run.kept += ';';
+      run.kept += "szCs=" + std::to_string(half_points);
+    }
   }
   if (size && std::fabs(*size - body.size_pt) > 0.01F) run.size_pt = *size;
   if (merged.font) {

@@ -46,6 +46,8 @@ const Styles& sheet() {
       "<w:rPr><w:sz w:val=\"32\"/></w:rPr></w:style>"
       "<w:style w:type=\"character\" w:styleId=\"Hyperlink\"><w:name w:val=\"Hyperlink\"/>"
       "<w:rPr><w:color w:val=\"0563C1\"/><w:u w:val=\"single\"/></w:rPr></w:style>"
+      "<w:style w:type=\"character\" w:styleId=\"WideCs\"><w:name w:val=\"Wide\"/>"
+      "<w:rPr><w:szCs w:val=\"36\"/></w:rPr></w:style>"
       "</w:styles>",
       "<a:theme><a:fontScheme><a:majorFont><a:latin typeface=\"Calibri Light\"/></a:majorFont>"
       "<a:minorFont><a:latin typeface=\"Calibri\"/></a:minorFont></a:fontScheme></a:theme>");
@@ -89,6 +91,18 @@ TEST(RunIn, SetsRightToLeftTextAtItsComplexScriptSize) {
   EXPECT_EQ(in("<w:sz w:val=\"20\"/><w:szCs w:val=\"28\"/>").size_pt, 10.0f);
   EXPECT_EQ(in("<w:sz w:val=\"20\"/><w:rtl/>").size_pt, 10.0f);
   EXPECT_EQ(in("<w:szCs w:val=\"22\"/><w:rtl/>").size_pt, 0);
+}
+
+// The writer gives complex-script text the Latin size unless the run keeps
+// its own: one set by a style was written as the Latin size.
+TEST(RunIn, KeepsAComplexScriptSizeApartFromTheLatinOneFromTheWholeChain) {
+  EXPECT_EQ(in("<w:sz w:val=\"20\"/><w:szCs w:val=\"28\"/>").kept, "szCs=28");
+  EXPECT_EQ(in("<w:sz w:val=\"20\"/><w:szCs w:val=\"20\"/>").kept, "");
+  EXPECT_EQ(in("<w:szCs w:val=\"22\"/>").kept, "") << "the body's own size";
+  EXPECT_EQ(in("", "", "WideCs").kept, "szCs=36") << "from a character style";
+  EXPECT_EQ(in("<w:bCs/><w:sz w:val=\"36\"/>", "", "WideCs").kept, "bCs");
+  EXPECT_EQ(in("<w:sz w:val=\"20\"/><w:szCs w:val=\"28\"/><w:rtl/>").kept, "")
+      << "right-to-left text is set at its complex-script size itself";
 }
 
 TEST(RunIn, LeavesTheLinkLookToTheEditorInsideHyperlinks) {

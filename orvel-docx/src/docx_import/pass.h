@@ -101,7 +101,7 @@ struct Sect {
   std::optional<std::int64_t> restart;
   std::string number_format;
   std::uint32_t column_count = 1;
-  std::uint32_t column_gap_mm = 0;
+  double column_gap_mm = 0;
   bool column_rule = false;
   std::vector<std::pair<std::string, std::string>> refs;  // (kind, relationship id)
   std::size_t end = SIZE_MAX;                             // the body length when it closed

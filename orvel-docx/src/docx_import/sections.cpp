@@ -208,7 +208,7 @@ bool on_section_element(ImportPass& pass, const Event& e) {
     s.column_count = attr_u32(attr(e, "w:num").value_or("")).value_or(1);
     if (auto space = attr_f32(attr(e, "w:space").value_or(""));
         space && std::isfinite(*space) && *space >= 0 && *space < 31680)
-      s.column_gap_mm = static_cast<std::uint32_t>(std::lround(*space * 25.4 / 1440));
+      s.column_gap_mm = std::round(*space * 25.4 / 1440 * 100) / 100;  // to the twip again
     const std::string sep = attr(e, "w:sep").value_or("");
     s.column_rule = sep == "1" || sep == "on" || sep == "true";
     s.column_space_twips = attr_i64(attr(e, "w:space").value_or("")).value_or(720);

@@ -674,6 +674,9 @@ TEST(MainPass, SectionsStartPagesOrChangeThemInPlace) {
   EXPECT_EQ(doc.blocks[0].count, 2u);
   EXPECT_EQ(doc.blocks[0].blocks.size(), 2u);
   EXPECT_TRUE(doc.blocks[0].rule);
+  // The gap to the hundredth of a millimetre: rounded to 13 mm, Word's
+  // half inch came back 737 twips.
+  EXPECT_FLOAT_EQ(doc.blocks[0].gap_mm, 12.7F);
 }
 
 // An empty paragraph drawing only a line under itself is a horizontal rule;

@@ -56,6 +56,9 @@ struct ReadState {
   std::optional<std::pair<std::uint32_t, Level>> open;
   bool in_run_props = false;
   std::optional<std::uint32_t> override_level;
+  // Definitions that take their levels from a numbering style (by its name,
+  // w:numStyleLink), and the definition each such style names (w:styleLink).
+  std::map<std::string, std::string> style_linked, style_definition;
 };
 
 void read_level_child(const orvel_xml::Event& e, Level& level, ReadState& s) {
@@ -127,6 +130,15 @@ void read_element(const orvel_xml::Event& e, Numbering& n, ReadState& s) {
     const auto value = attr_i64(value_of(e, "w:val"));
     const auto found = n.nums.find(s.instance_id);
     if (value && found != n.nums.end()) found->second.overrides[*s.override_level] = *value;
+  } else if ((name == "w:numStyleLink" || name == "w:styleLink") && !s.abstract_id.empty() &&
+             s.instance_id.empty()) {
+    const std::string style = value_of(e, "w:val");
+    if (!style.empty()) {
+      if (name == "w:numStyleLink")
+        s.style_linked.insert_or_assign(s.abstract_id, style);
+      else
+        s.style_definition.try_emplace(style, s.abstract_id);
+    }
   } else if (name == "w:numPicBullet") {
     s.picture_id = value_of(e, "w:numPicBulletId");
   } else if (name == "v:imagedata") {
@@ -228,6 +240,16 @@ Numbering Numbering::read(std::string_view text) {
     } else if (e.kind == Kind::end) {
       read_end(e.name, n, s);
     }
+  }
+  // A list whose definition only names a numbering style (as Pages and
+  // Word's list styles write them) counts with the definition that style
+  // holds, in its levels.
+  for (auto& [id, instance] : n.nums) {
+    const auto linked = s.style_linked.find(instance.abstract_id);
+    if (linked == s.style_linked.end()) continue;
+    const auto target = s.style_definition.find(linked->second);
+    if (target != s.style_definition.end() && n.abstracts.contains(target->second))
+      instance.abstract_id = target->second;
   }
   return n;
 }

@@ -93,6 +93,23 @@ TEST(NumberingNext, CountsAsWordDoes) {
   }
 }
 
+// Pages and Word's list styles write a definition that names a numbering
+// style (w:numStyleLink) and holds no levels; the style's definition
+// (w:styleLink) holds them. Read alone, such a list had no numbers at all.
+TEST(NumberingNext, CountsAListThatNamesANumberingStyleWithTheStylesDefinition) {
+  Numbering n = Numbering::read(
+      "<w:numbering><w:abstractNum w:abstractNumId=\"L\"><w:numStyleLink w:val=\"Numbered\"/>"
+      "</w:abstractNum><w:abstractNum w:abstractNumId=\"A\"><w:styleLink w:val=\"Numbered\"/>" +
+      lvl(0, "upperLetter", "%1.") +
+      "</w:abstractNum><w:abstractNum w:abstractNumId=\"M\"><w:numStyleLink w:val=\"Missing\"/>"
+      "</w:abstractNum><w:num w:numId=\"1\"><w:abstractNumId w:val=\"L\"/></w:num>"
+      "<w:num w:numId=\"2\"><w:abstractNumId w:val=\"A\"/></w:num>"
+      "<w:num w:numId=\"3\"><w:abstractNumId w:val=\"M\"/></w:num></w:numbering>");
+  EXPECT_EQ(count(n, {{"1", 0}, {"1", 0}, {"2", 0}, {"3", 0}}),
+            (Texts{"A.", "B.", "C.", "<none>"}));
+  EXPECT_TRUE(n.ordered("1"));
+}
+
 TEST(NumberingNext, ReplacesPlaceholdersFromNineDownToOne) {
   // "%%2" becomes "%1" once %2 is written, and then %1 is replaced too.
   Numbering n =

@@ -65,6 +65,9 @@
   // own colours.
   const LEGENDS = ['r', 'l', 't', 'b', 'tr', 'none'];
   const HEX = /^#[0-9a-f]{6}$/;
+  // The face a Word chart's text is set in: a family name of letters,
+  // digits, spaces, dots, hyphens and underscores.
+  const FACE = /^[\p{L}\p{N}][\p{L}\p{N} ._-]{0,63}$/u;
 
   // Every field present and in range: a known type, texts everywhere, rows as
   // long as the columns; a Word chart's legend and colours when it has them.
@@ -84,6 +87,7 @@
     if (Array.isArray(s.colours) && s.colours.length && s.colours.length <= 255) {
       out.colours = s.colours.map((c) => (typeof c === 'string' && HEX.test(c) ? c : ''));
     }
+    if (typeof s.font === 'string' && FACE.test(s.font)) out.font = s.font;
     return out;
   }
 
@@ -142,13 +146,13 @@
   // The series' own colours of the chart being drawn (a Word chart's), else
   // none; the default palette fills the gaps.
   let own = [];
-  // The size and colour of the axes' and legend's text: Word's are larger
-  // and darker than the editor's own.
+  // The size and colour of the axes' and legend's text: Word's (10 points,
+  // in the chart's own face) are larger and darker than the editor's own.
   // `gap`: from a label to the plot; `under`: from the plot's foot to the
   // baseline of the labels below it; `key`: a legend symbol's side; `row`:
   // the rows of a legend down the side.
   const EDITOR_LOOK = { size: 11, muted: MUTED, char: 6.5, gap: 6, under: 15, key: 10, row: 18 };
-  const WORD_LOOK = { size: 12, muted: '#404040', char: 6.6, gap: 12, under: 20, key: 7, row: 23.5 };
+  const WORD_LOOK = { size: 40 / 3, muted: '#404040', char: 6.6, gap: 12, under: 20, key: 7, row: 23.5 };
   let look = EDITOR_LOOK;
 
   function colour(i) {
@@ -560,8 +564,8 @@
 
   // The chart as SVG text, W by H CSS pixels (560 by 300 unless `options`
   // gives a width and height). `options.word`: a chart read from a Word file,
-  // drawn with the axes Word sets and a pie's legend naming its slices alone,
-  // as Word prints it.
+  // drawn with the axes Word sets, a pie's legend naming its slices alone and
+  // its text in its own face (the sans after it), as Word prints it.
   function toSvg(spec, options) {
     const s = normalise(spec);
     const o = isObject(options) ? options : {};
@@ -614,8 +618,9 @@
     }
     own = [];
     look = EDITOR_LOOK;
+    const family = word && s.font ? "'" + s.font + "', " + FONT : FONT;
     const head = '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 ' + f(W) + ' ' + f(H) + '" width="' + f(W) +
-      '" height="' + f(H) + '" font-family="' + esc(FONT) + '" role="img" aria-label="' + esc(title || name) + '">';
+      '" height="' + f(H) + '" font-family="' + esc(family) + '" role="img" aria-label="' + esc(title || name) + '">';
     return head + parts.join('') + '</svg>';
   }
 

@@ -135,6 +135,7 @@ function chartHtml(block) {
     const kept = { type: spec.type, title: spec.title, columns: spec.columns, rows: spec.rows };
     if (spec.legend) kept.legend = spec.legend;
     if (spec.colours) kept.colours = spec.colours;
+    if (spec.font) kept.font = spec.font;
     out += attr('data-chart', JSON.stringify(kept));
   }
   return out + '>' + (drawn ? svg : standInImg()) + '</div>';

@@ -90,6 +90,10 @@ test('block kinds: charts, columns, sidebars, text boxes, shapes and captions', 
   const pie = { type: 'pie', title: '', columns: ['k', 'v'], rows: [['a', '3'], ['b', '1']] };
   assert.match(write([{ kind: 'chart', chartPart: { id: 'chart3' }, chart: pie }]), />a<\/text>.*>b<\/text>/);
   assert.match(write([{ kind: 'chart', chart: pie }]), />a \(75%\)<\/text>/);
+  // Its text in the face it came with, which stays with it.
+  const faced = write([{ kind: 'chart', chartPart: { id: 'chart3' }, chart: { ...pie, font: 'Cambria' } }]);
+  assert.match(faced, /font-family="'Cambria', /);
+  assert.equal(read(faced).blocks[0].chart.font, 'Cambria');
   const caption = write([p('Cap', { captionKind: 'table', keepNext: true, style: 'Caption' })]);
   assert.equal(caption, '<p class="s-caption" data-caption-kind="table"><span data-field="caption-label" contenteditable="false">Table</span>Cap</p>');
   t.diagnostic('a caption with keepNext carries no keep group');

@@ -173,6 +173,14 @@ test('a chart read from Word has the axes Word sets and a pie legend of names', 
   assert.deepEqual(bars.slice(1, 3), ['#4472c4', PageCharts.COLOURS[1]]);
   assert.deepEqual(PageCharts.normalise({ ...two, legend: 'middle', colours: [] }), two);
   assert.deepEqual(PageCharts.normalise({ ...two, legend: 'tr', colours: ['#00ff00', 7] }), { ...two, legend: 'tr', colours: ['#00ff00', ''] });
+  // Its text in its own face, the sans after it; a chart made here keeps the sans.
+  const family = (extra, options) => svgDoc(PageCharts.toSvg(PageCharts.normalise({ ...two, ...extra }), options)).getAttribute('font-family');
+  const sans = family({}, { word: true });
+  assert.equal(family({ font: 'Times New Roman' }, { word: true }), "'Times New Roman', " + sans);
+  assert.equal(family({ font: 'Cambria' }, {}), sans);
+  for (const odd of ["Cambria', serif", 'a;b', '', 7, 'x'.repeat(65)]) {
+    assert.equal(PageCharts.normalise({ ...two, font: odd }).font, undefined, String(odd));
+  }
   // Word sets a bar chart's categories, and each one's series, from the bottom up.
   const rows = { type: 'bar', title: '', columns: ['c', 'A', 'B'], rows: [['first', '1', '2'], ['last', '3', '4']], legend: 'b' };
   const barsAt = (options) => {

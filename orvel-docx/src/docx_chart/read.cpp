@@ -226,7 +226,10 @@ class ChartReader {
   int series_props_ = 0;  // inside the c:spPr of a series itself
   int marker_props_ = 0;  // inside the c:spPr of a series' c:marker
   bool in_marker_ = false;
-  int series_parts_ = 0;  // inside a point, marker, label or trend line of a series
+  int series_parts_ = 0;     // inside a point, marker, label or trend line of a series
+  std::size_t depth_ = 0;    // elements open, the one starting included
+  bool space_text_ = false;  // inside the c:txPr of the chart space itself
+  std::string font_;         // the first Latin face that c:txPr names
 };
 
 // Where a legend position puts the legend: Word's own codes, "r" otherwise.
@@ -250,6 +253,10 @@ bool is_series_part(std::string_view n) {
 
 void ChartReader::start(const orvel_xml::Event& tag) {
   const std::string_view n = tag.name;
+  ++depth_;
+  // The text properties of the whole chart: c:chartSpace's own c:txPr.
+  if (n == "c:txPr" && depth_ == 2) space_text_ = true;
+  if (n == "a:latin" && space_text_ && font_.empty()) font_ = attr(tag, "typeface").value_or("");
   if (series_open_ && is_series_part(n)) ++series_parts_;
   // The points and their values are most of a part: tested first.
   if (n == "c:pt") {
@@ -322,6 +329,8 @@ void ChartReader::start(const orvel_xml::Event& tag) {
 }
 
 void ChartReader::end(std::string_view n) {
+  if (n == "c:txPr" && depth_ == 2) space_text_ = false;
+  if (depth_ > 0) --depth_;
   if (series_open_ && is_series_part(n) && series_parts_ > 0) --series_parts_;
   if (n == "c:ser") {
     series_open_ = false;
@@ -462,6 +471,7 @@ std::optional<docx_model::Chart> ChartReader::assemble() const {
   if (std::any_of(kept.begin(), kept.end(), [&](const Series* s) { return !drawn(s).empty(); }))
     for (const Series* s : kept) chart.colours.push_back(drawn(s));
   chart.title = std::string(orvel_base::trim(title_));
+  chart.font = std::string(orvel_base::trim(font_));
   chart.columns.push_back("Category");
   for (std::size_t i = 0; i < kept.size(); ++i) {
     const std::string_view name = orvel_base::trim(kept[i]->name);

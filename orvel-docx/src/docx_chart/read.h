@@ -21,7 +21,9 @@ namespace orvel_docx::docx_chart {
 // value at. Nothing for a part with no known chart type or no series with a
 // value. Categories cached as day numbers in a date format are the dates
 // that format writes. Malformed XML ends the reading; what came before it
-// counts. Pure.
+// counts. The font is the Latin typeface the chart space's own text
+// properties name, as written (a theme reference such as "+mn-lt" too), or
+// empty. Pure.
 std::optional<docx_model::Chart> read(std::string_view part);
 
 // Whether the part holds chart-type elements of two kinds or more (a combo

@@ -5,6 +5,7 @@
 
 #include "docx_common/escape.h"
 #include "docx_common/rels.h"
+#include "docx_common/uris.h"
 #include "orvel_base/base64.h"
 #include "orvel_base/text.h"
 #include "orvel_base/utf8.h"
@@ -262,9 +263,7 @@ std::optional<Packaged> package_parts(const Shape& chart, std::uint64_t n) {
   const bool ex = is_chartex(chart);
   const std::string stem = ex ? "chartEx" : "chart";
   const std::string tag = ex ? "ex" + std::to_string(n) : std::to_string(n);
-  const std::string_view content_type =
-      ex ? "application/vnd.ms-office.chartex+xml"
-         : "application/vnd.openxmlformats-officedocument.drawingml.chart+xml";
+  const std::string_view content_type = ex ? docx_common::kChartExType : docx_common::kChartType;
   Packaged out;
   out.target = "charts/" + stem + std::to_string(n) + ".xml";
   std::string rels =

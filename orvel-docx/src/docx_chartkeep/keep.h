@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "docx_common/uris.h"
 #include "docx_model/records.h"
 #include "orvel_base/result.h"
 
@@ -58,8 +59,7 @@ inline constexpr std::string_view kThemeOverrideRel =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/themeOverride";
 inline constexpr std::string_view kUserShapesRel =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/chartUserShapes";
-inline constexpr std::string_view kRelationshipsNs =
-    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+inline constexpr std::string_view kRelationshipsNs = docx_common::kRelationshipsNs;
 inline constexpr std::string_view kChartExNs =
     "http://schemas.microsoft.com/office/drawing/2014/chartex";
 

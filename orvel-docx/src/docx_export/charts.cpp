@@ -5,6 +5,7 @@
 #include "docx_anchor/writer.h"
 #include "docx_chartkeep/keep.h"
 #include "docx_chartwrite/chart_xml.h"
+#include "docx_common/uris.h"
 #include "docx_export/state.h"
 
 namespace orvel_docx::docx_export {
@@ -13,13 +14,11 @@ using docx_model::xml_escape;
 
 namespace {
 
-constexpr std::string_view kChartType =
-    "application/vnd.openxmlformats-officedocument.drawingml.chart+xml";
-constexpr std::string_view kChartExType = "application/vnd.ms-office.chartex+xml";
-constexpr std::string_view kChartRel =
-    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/chart";
-constexpr std::string_view kChartExRel =
-    "http://schemas.microsoft.com/office/2014/relationships/chartEx";
+using docx_common::kChartExRel;
+using docx_common::kChartExType;
+using docx_common::kChartRel;
+using docx_common::kChartType;
+
 constexpr std::uint64_t kMostKept = 256;
 constexpr std::uint64_t kMostChartBytes = 100663296;
 

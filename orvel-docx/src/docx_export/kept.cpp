@@ -9,6 +9,7 @@
 
 #include "docx_common/escape.h"
 #include "docx_common/rels.h"
+#include "docx_common/uris.h"
 #include "docx_export/package.h"
 #include "docx_fields/fields.h"
 #include "docx_metadata/labels.h"
@@ -25,15 +26,11 @@ namespace {
 using docx_model::KeptPart;
 using docx_model::KeptRel;
 
-constexpr std::string_view kWmlType =
-    "application/vnd.openxmlformats-officedocument.wordprocessingml.";
-constexpr std::string_view kOd = "application/vnd.openxmlformats-officedocument.";
-constexpr std::string_view kOfficeRel =
-    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
-constexpr std::string_view kLabelType =
-    "http://schemas.microsoft.com/office/2020/02/relationships/classificationlabels";
-constexpr std::string_view kStylesWithEffectsType =
-    "http://schemas.microsoft.com/office/2007/relationships/stylesWithEffects";
+using docx_common::kOfficeRel;
+constexpr std::string_view kWmlType = docx_common::kWordType;
+constexpr std::string_view kOd = docx_common::kOfficeType;
+constexpr std::string_view kLabelType = docx_common::kLabelRel;
+constexpr std::string_view kStylesWithEffectsType = docx_common::kStylesWithEffectsRel;
 
 std::string cat(std::string_view a, std::string_view b) { return std::string(a) + std::string(b); }
 

@@ -429,6 +429,15 @@ void theme_colours(ImportPass& pass, docx_model::Chart& chart) {
     chart.colours.push_back(accents[i % accents.size()]);
 }
 
+// The face a chart's text is set in: the one its part names, a theme
+// reference ("+mn-lt", "+mj-lt" and their kin) resolved, else the theme's
+// body font, as Word draws it.
+std::string chart_font(const ImportPass& pass, std::string_view named) {
+  if (named.starts_with("+mj-")) return pass.styles.major_font;
+  if (named.empty() || named.starts_with("+")) return pass.styles.minor_font;
+  return std::string(named);
+}
+
 // A chart (c:chart): read into the model and, within the limits, kept with
 // its Word parts; in a table or a text box it is left out.
 void chart(ImportPass& pass, OpenDrawing& drawing, const Event& e) {
@@ -449,6 +458,7 @@ void chart(ImportPass& pass, OpenDrawing& drawing, const Event& e) {
   block.kind = "chart";
   block.chart = std::move(*read);
   if (block.chart->colours.empty()) theme_colours(pass, *block.chart);
+  block.chart->font = chart_font(pass, block.chart->font);
   ReportCounters& c = pass.counters;
   if (docx_chart::combines_types(*text)) ++c.charts_combined;
   if (pass.chart_count < 256) {

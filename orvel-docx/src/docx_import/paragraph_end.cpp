@@ -218,6 +218,32 @@ void stack_with_text_boxes(std::vector<Block>& shapes, std::vector<Block>& defer
   }
 }
 
+// Contextual spacing: a paragraph of the same Word style as the body
+// paragraph just before it drops its space before when it says so, and the
+// one before drops its space after when that one says so, as Word lays
+// them out (an address's lines stand together).
+void contextual_spacing(ImportPass& pass, ParaProps& props, const std::string& style_id) {
+  if (pass.spaced_para_at == SIZE_MAX || pass.spaced_para_at + 1 != pass.body.size() ||
+      pass.spaced_para_style != style_id)
+    return;
+  if (props.contextual.value_or(false)) {
+    props.before_pt = 0.0F;
+    props.before_auto = false;
+  }
+  if (pass.spaced_para_contextual) {
+    Block& before = pass.body[pass.spaced_para_at];
+    before.space_after_pt = 0.0F;
+    if (before.space_auto == "both") before.space_auto = "before";
+    if (before.space_auto == "after") before.space_auto.clear();
+  }
+}
+
+void made_spaced_paragraph(ImportPass& pass, const ParaProps& props, const std::string& style_id) {
+  pass.spaced_para_at = pass.body.back().kind == "p" ? pass.body.size() - 1 : SIZE_MAX;
+  pass.spaced_para_style = style_id;
+  pass.spaced_para_contextual = props.contextual.value_or(false);
+}
+
 }  // namespace
 
 void paragraph_end(ImportPass& pass) {
@@ -270,7 +296,7 @@ void paragraph_end(ImportPass& pass) {
     if (pass.title_seen) block_style = "Subtitle";
     pass.title_seen = true;
   }
-  const ParaProps props = state.direct.over(pass.styles.para_props(state.style_id));
+  ParaProps props = state.direct.over(pass.styles.para_props(state.style_id));
   for (Block& b : extra) {
     if (b.kind != "image" || b.wrap) continue;
     const std::string align = props.align.value_or("");
@@ -426,6 +452,7 @@ void paragraph_end(ImportPass& pass) {
           build_item(pass, props, *list_num_id, ilvl, bullet_level ? block_style : std::string()));
   } else if (empty) {
     flush_pending_list(pass);
+    contextual_spacing(pass, props, state.style_id);
     // An empty paragraph drawing only a line under itself is a horizontal
     // rule (the form this program writes one in, and Word's own "---").
     const bool rule =
@@ -448,6 +475,7 @@ void paragraph_end(ImportPass& pass) {
       pass.body.push_back(make_block());
       if (auto height = empty_line_height(pass, props, block_style, font))
         pass.body.back().line_height = std::move(*height);
+      made_spaced_paragraph(pass, props, state.style_id);
     }
   } else {
     flush_pending_list(pass);
@@ -456,7 +484,9 @@ void paragraph_end(ImportPass& pass) {
       rule.kind = "rule";
       pass.body.push_back(std::move(rule));
     }
+    contextual_spacing(pass, props, state.style_id);
     pass.body.push_back(make_block());
+    made_spaced_paragraph(pass, props, state.style_id);
     if (candidate && pass.body.back().style == "Caption")
       pass.heading_candidates[candidate - 1].linked = true;
     if (props.border_bottom.value_or(false)) {

@@ -311,6 +311,12 @@ struct ImportPass {
   // The body's size when an empty paragraph after a table was taken for the
   // spacer Word needs there.
   std::size_t table_spacer_at = SIZE_MAX;
+  // The body paragraph last made, for contextual spacing: its place in the
+  // body, its Word style and whether it drops its spacing next to its own
+  // style.
+  std::size_t spaced_para_at = SIZE_MAX;
+  std::string spaced_para_style;
+  bool spaced_para_contextual = false;
   std::map<std::pair<std::string, std::string>, docx_model::Note> notes_by_key;
   // The Word styles of each kind of note ("foot", "end"): the paragraph
   // style most of its paragraphs name (the default paragraph style standing

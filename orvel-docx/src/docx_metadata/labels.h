@@ -14,6 +14,7 @@
 #include <string_view>
 #include <variant>
 
+#include "docx_common/uris.h"
 #include "docx_model/records.h"
 #include "orvel_base/result.h"
 
@@ -23,8 +24,7 @@ inline constexpr std::string_view kLabelNamespace =
     "http://schemas.microsoft.com/office/2020/mipLabelMetadata";
 inline constexpr std::string_view kRelationshipsNamespace =
     "http://schemas.openxmlformats.org/package/2006/relationships";
-inline constexpr std::string_view kLabelRelationshipType =
-    "http://schemas.microsoft.com/office/2020/02/relationships/classificationlabels";
+inline constexpr std::string_view kLabelRelationshipType = docx_common::kLabelRel;
 inline constexpr std::string_view kLabelPart = "docMetadata/LabelInfo.xml";
 
 inline constexpr std::size_t kMaxLabelPart = 262144;       // bytes, "256 KB"

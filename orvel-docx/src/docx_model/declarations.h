@@ -272,6 +272,7 @@ struct Declaration<M::Chart> {
       required("rows", &R::rows),
       field("legend", &R::legend, NotEmpty),
       field("colours", &R::colours, NotEmpty),
+      field("font", &R::font, NotEmpty),
   };
 };
 

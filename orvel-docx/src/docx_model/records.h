@@ -220,6 +220,9 @@ struct Chart {
   // for the default); both empty for a chart made here.
   std::string legend = {};
   std::vector<std::string> colours = {};
+  // The face a chart read from Word sets its text in (the chart's own, else
+  // the theme's body font); empty for a chart made here.
+  std::string font = {};
 };
 
 struct Change {

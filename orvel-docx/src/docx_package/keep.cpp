@@ -4,6 +4,7 @@
 #include <set>
 
 #include "docx_common/rels.h"
+#include "docx_common/uris.h"
 #include "docx_metadata/labels.h"
 #include "docx_package/limits.h"
 #include "docx_package/parts.h"
@@ -26,8 +27,6 @@ constexpr std::string_view kLabelRels = "docMetadata/_rels/LabelInfo.xml.rels";
 constexpr std::string_view kCustomProps = "docProps/custom.xml";
 constexpr std::string_view kFontTable = "word/fontTable.xml";
 constexpr std::string_view kFontRels = "word/_rels/fontTable.xml.rels";
-constexpr std::string_view kLabelType =
-    "http://schemas.microsoft.com/office/2020/02/relationships/classificationlabels";
 constexpr std::string_view kThemeType =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/theme";
 
@@ -173,7 +172,8 @@ bool font_part(std::string_view name) {
 }
 
 std::vector<docx_model::KeptRel> without_label_rels(std::vector<docx_model::KeptRel> rels) {
-  std::erase_if(rels, [](const docx_model::KeptRel& rel) { return rel.type == kLabelType; });
+  std::erase_if(rels,
+                [](const docx_model::KeptRel& rel) { return rel.type == docx_common::kLabelRel; });
   return rels;
 }
 

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "docx_common/uris.h"
 #include "docx_model/records.h"
 #include "orvel_base/result.h"
 
@@ -27,8 +28,7 @@ namespace orvel_docx::docx_settings {
 inline constexpr std::size_t kMaxItems = 300;         // markers included
 inline constexpr std::size_t kMaxItemBytes = 262144;  // of item xml, in total
 
-inline constexpr std::string_view kMainUri =
-    "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+inline constexpr std::string_view kMainUri = docx_common::kWordNs;
 inline constexpr std::string_view kMathUri =
     "http://schemas.openxmlformats.org/officeDocument/2006/math";
 inline constexpr std::string_view kW14Uri = "http://schemas.microsoft.com/office/word/2010/wordml";

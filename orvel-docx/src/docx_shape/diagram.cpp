@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "docx_common/uris.h"
 #include "docx_shape/preview.h"
 #include "docx_shape/tree.h"
 
@@ -12,14 +13,11 @@ namespace orvel_docx::docx_shape {
 
 namespace {
 
-constexpr std::string_view kDiagramDrawingNs =
-    "http://schemas.microsoft.com/office/drawing/2008/diagram";
-constexpr std::string_view kDrawingMlNs = "http://schemas.openxmlformats.org/drawingml/2006/main";
-constexpr std::string_view kGroupUri =
-    "http://schemas.microsoft.com/office/word/2010/wordprocessingGroup";
-constexpr std::string_view kShapeNs =
-    "http://schemas.microsoft.com/office/word/2010/wordprocessingShape";
-constexpr std::string_view kWordNs = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+using docx_common::kDiagramDrawingNs;
+using docx_common::kDrawingMlNs;
+using docx_common::kWordGroupNs;
+using docx_common::kWordNs;
+using docx_common::kWordShapeNs;
 
 Node element(std::string name, std::vector<std::pair<std::string, std::string>> attrs = {}) {
   Node node;
@@ -236,8 +234,8 @@ std::optional<std::string> diagram_group(std::string_view drawing_xml, std::stri
   const std::string cy = extent->get("cy").value_or("0");
   if (!decimal(cx) || !decimal(cy)) return std::nullopt;
 
-  Node group = element("wpg:wgp", {{"xmlns:wpg", std::string(kGroupUri)},
-                                   {"xmlns:wps", std::string(kShapeNs)},
+  Node group = element("wpg:wgp", {{"xmlns:wpg", std::string(kWordGroupNs)},
+                                   {"xmlns:wps", std::string(kWordShapeNs)},
                                    {"xmlns:a", std::string(kDrawingMlNs)},
                                    {"xmlns:w", std::string(kWordNs)}});
   add(group, element("wpg:cNvGrpSpPr"));
@@ -251,7 +249,7 @@ std::optional<std::string> diagram_group(std::string_view drawing_xml, std::stri
   add(group, std::move(gp));
   shapes_of(*tree, group, r, 0);
   if (r.shapes == 0) return std::nullopt;
-  data->attrs = {{"uri", std::string(kGroupUri)}};
+  data->attrs = {{"uri", std::string(kWordGroupNs)}};
   data->kids.clear();
   add(*data, std::move(group));
   std::string out;

@@ -651,20 +651,7 @@ std::optional<std::string> rewrite(
     const std::function<std::uint64_t()>& next_id) {
   std::optional<Node> root = parse(xml);
   if (!root || (root->name != "w:drawing" && root->name != "w:pict")) return std::nullopt;
-  Renumber context;
-  for (const auto& [key, value] : root->attrs) {
-    if (key.starts_with("xmlns:") && docx_import::unescape(value) == kRelationshipsNs) {
-      context.prefix = key.substr(6);
-      break;
-    }
-  }
-  context.map = map;
-  context.next_id = next_id;
-  visit_mut(*root, context);
-  if (!context.all_mapped) return std::nullopt;
-  std::string out;
-  root->write(out);
-  return out;
+  return renumbered(*root, map, next_id);
 }
 
 std::vector<std::string> requires_prefixes(std::string_view xml) {
@@ -686,13 +673,7 @@ bool check(const docx_model::Shape& shape) {
   for (const std::string& prefix : used_prefixes(*root)) {
     if (!declared.count(prefix)) return false;
   }
-  std::string prefix = "r";
-  for (const auto& [key, value] : root->attrs) {
-    if (key.starts_with("xmlns:") && docx_import::unescape(value) == kRelationshipsNs) {
-      prefix = key.substr(6);
-      break;
-    }
-  }
+  const std::string prefix = relationships_prefix(*root);
   // The relationships listed are exactly those referenced, each once.
   const std::vector<std::string> ids = referenced_ids(*root, prefix);
   if (ids.size() != shape.rels.size()) return false;

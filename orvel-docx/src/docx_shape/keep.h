@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "docx_common/uris.h"
 #include "docx_model/anchor.h"
 #include "docx_model/records.h"
 #include "docx_shape/colour.h"
@@ -28,8 +29,7 @@ inline constexpr std::uint64_t kMaxDrawingMedia = 33'554'432;
 // Longest picture file name kept.
 inline constexpr std::size_t kMaxPictureName = 120;
 
-inline constexpr std::string_view kRelationshipsNs =
-    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+inline constexpr std::string_view kRelationshipsNs = docx_common::kRelationshipsNs;
 inline constexpr std::string_view kImageType =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";
 inline constexpr std::string_view kHyperlinkType =

@@ -92,14 +92,6 @@ std::optional<ObjectRun> object_run_of(const Node& run) {
   return out;
 }
 
-std::string relationships_prefix(const Node& root) {
-  for (const auto& [key, value] : root.attrs) {
-    if (key.starts_with("xmlns:") && docx_import::unescape(value) == kRelationshipsNs)
-      return key.substr(6);
-  }
-  return "r";
-}
-
 }  // namespace
 
 std::optional<docx_model::Shape> keep_object(const ObjectInputs& in) {
@@ -271,15 +263,7 @@ std::optional<std::string> rewrite_object(
       if (Node* object = kid.element(); object && object->name == "w:object")
         resize_shape(*object, *size_pt);
   }
-  Renumber context;
-  context.prefix = relationships_prefix(*root);
-  context.map = map;
-  context.next_id = next_id;
-  visit_mut(*root, context);
-  if (!context.all_mapped) return std::nullopt;
-  std::string out;
-  root->write(out);
-  return out;
+  return renumbered(*root, map, next_id);
 }
 
 namespace {

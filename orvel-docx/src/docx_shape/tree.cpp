@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "docx_common/attributes.h"
+#include "docx_common/uris.h"
 #include "orvel_base/text.h"
 #include "orvel_base/utf8.h"
 #include "orvel_xml/reader.h"
@@ -225,6 +226,28 @@ void visit_mut(Node& node, Renumber& context) {
   for (Kid& kid : node.kids) {
     if (Node* el = kid.element()) visit_mut(*el, context);
   }
+}
+
+std::string relationships_prefix(const Node& root) {
+  for (const auto& [key, value] : root.attrs) {
+    if (key.starts_with("xmlns:") && docx_import::unescape(value) == docx_common::kRelationshipsNs)
+      return key.substr(6);
+  }
+  return "r";
+}
+
+std::optional<std::string> renumbered(
+    Node& root, const std::function<std::optional<std::string>(std::string_view)>& map,
+    const std::function<std::uint64_t()>& next_id) {
+  Renumber context;
+  context.prefix = relationships_prefix(root);
+  context.map = map;
+  context.next_id = next_id;
+  visit_mut(root, context);
+  if (!context.all_mapped) return std::nullopt;
+  std::string out;
+  root.write(out);
+  return out;
 }
 
 std::string own_text(const Node& node) {

@@ -90,6 +90,16 @@ struct Renumber {
 // unescaped value (stored as given), every wp:docPr "id" the next number.
 void visit_mut(Node& node, Renumber& context);
 
+// The prefix the root binds to the relationships namespace; "r" when it
+// binds none.
+std::string relationships_prefix(const Node& root);
+
+// The tree written after `visit_mut` with `map` and `next_id` under the
+// root's relationships prefix; nothing when `map` knows an id not.
+std::optional<std::string> renumbered(
+    Node& root, const std::function<std::optional<std::string>(std::string_view)>& map,
+    const std::function<std::uint64_t()>& next_id);
+
 // Whether an attribute holds a relationship id: any attribute of `prefix`
 // (never "xml" or "xmlns"), or "o:relid".
 bool rel_attr(std::string_view name, std::string_view prefix);

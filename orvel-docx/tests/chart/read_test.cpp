@@ -100,6 +100,27 @@ TEST(ChartRead, TheLegendAndTheSeriesOwnColoursAreRead) {
   EXPECT_EQ(scatter->colours, (std::vector<std::string>{"#00ff00", "#4472c4"}));
 }
 
+// The chart's text face is the one the chart space's own text properties
+// name; a title's or an axis's face is its own.
+TEST(ChartRead, TheFaceOfTheChartsTextIsRead) {
+  const std::string one = "<c:barChart>" + ser("A", {}, {{"0", "1"}}) + "</c:barChart>";
+  const auto face = [&](const std::string& body, const std::string& after) {
+    const auto chart = read(part(body, after));
+    EXPECT_TRUE(chart);
+    return chart ? chart->font : std::string("(none)");
+  };
+  const auto text_props = [](const std::string& typeface) {
+    return "<c:txPr><a:bodyPr/><a:lstStyle/><a:p><a:pPr><a:defRPr sz=\"1000\"><a:latin "
+           "typeface=\"" +
+           typeface + "\"/></a:defRPr></a:pPr><a:endParaRPr lang=\"en-US\"/></a:p></c:txPr>";
+  };
+  EXPECT_EQ(face(one, ""), "");
+  EXPECT_EQ(face(one, text_props("Georgia")), "Georgia");
+  EXPECT_EQ(face(one, text_props("+mn-lt")), "+mn-lt");
+  // An axis's text properties sit deeper: not the chart's.
+  EXPECT_EQ(face(one + "<c:valAx>" + text_props("Arial") + "</c:valAx>", ""), "");
+}
+
 TEST(ChartRead, ACombinationOfChartTypesIsTold) {
   const std::string one = ser("", {}, {{"0", "1"}});
   using orvel_docx::docx_chart::combines_types;

@@ -162,6 +162,26 @@ TEST(ReaderCharts, AComboChartIsNamedInTheNotes) {
   EXPECT_TRUE(notes_of(single).empty());
 }
 
+// A document of one chart, its part and its theme as given.
+Document themed_chart(const std::string& chart, const std::string& theme) {
+  const std::string body =
+      "<w:p><w:r><w:drawing><wp:inline "
+      "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\">"
+      "<wp:extent cx=\"4572000\" cy=\"2743200\"/><wp:docPr id=\"1\" name=\"Chart 1\"/>"
+      "<a:graphic xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\">"
+      "<a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/chart\"><c:chart "
+      "xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" r:id=\"rId9\"/>"
+      "</a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>";
+  Document doc = doc_of(
+      body, {{"word/_rels/document.xml.rels",
+              word_package::rels({{"rId9", word_package::type("chart"), "charts/chart1.xml"},
+                                  {"rId8", word_package::type("theme"), "theme/theme1.xml"}})},
+             {"word/charts/chart1.xml", chart},
+             {"word/theme/theme1.xml", theme}});
+  EXPECT_EQ(doc.blocks.size(), 1u);
+  return doc;
+}
+
 // A chart that names no colours is drawn in the theme's accents, one a
 // slice of a pie, one a series of other charts, as Word draws it.
 TEST(ReaderCharts, AChartWithoutColoursTakesTheThemesAccents) {
@@ -174,21 +194,7 @@ TEST(ReaderCharts, AChartWithoutColoursTakesTheThemesAccents) {
         "<c:chartSpace xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" "
         "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><c:chart><c:plotArea>" +
         plot + "</c:plotArea></c:chart></c:chartSpace>";
-    const std::string body =
-        "<w:p><w:r><w:drawing><wp:inline "
-        "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\">"
-        "<wp:extent cx=\"4572000\" cy=\"2743200\"/><wp:docPr id=\"1\" name=\"Chart 1\"/>"
-        "<a:graphic xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\">"
-        "<a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/chart\"><c:chart "
-        "xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" r:id=\"rId9\"/>"
-        "</a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>";
-    const Document doc = doc_of(
-        body, {{"word/_rels/document.xml.rels",
-                word_package::rels({{"rId9", word_package::type("chart"), "charts/chart1.xml"},
-                                    {"rId8", word_package::type("theme"), "theme/theme1.xml"}})},
-               {"word/charts/chart1.xml", chart},
-               {"word/theme/theme1.xml", theme}});
-    EXPECT_EQ(doc.blocks.size(), 1u);
+    const Document doc = themed_chart(chart, theme);
     return doc.blocks.empty() || !doc.blocks[0].chart ? std::vector<std::string>{}
                                                       : doc.blocks[0].chart->colours;
   };
@@ -206,6 +212,35 @@ TEST(ReaderCharts, AChartWithoutColoursTakesTheThemesAccents) {
             (std::vector<std::string>{"#4f81bd", "#c0504d"}));
   EXPECT_EQ(colours_of("<c:barChart>" + series(own, 2) + series("", 2) + "</c:barChart>"),
             (std::vector<std::string>{"#00ff00", ""}));
+}
+
+// A chart's text is set in the face its part names, a theme reference
+// resolved, else in the theme's body font.
+TEST(ReaderCharts, AChartsTextTakesItsOwnFaceElseTheThemesBodyFont) {
+  const std::string theme =
+      "<a:theme xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><a:themeElements>"
+      "<a:fontScheme name=\"f\"><a:majorFont><a:latin typeface=\"Calibri\"/></a:majorFont>"
+      "<a:minorFont><a:latin typeface=\"Cambria\"/></a:minorFont></a:fontScheme>"
+      "</a:themeElements></a:theme>";
+  const auto font_of = [&](const std::string& typeface) {
+    const std::string props =
+        typeface.empty() ? ""
+                         : "<c:txPr><a:bodyPr/><a:p><a:pPr><a:defRPr><a:latin typeface=\"" +
+                               typeface + "\"/></a:defRPr></a:pPr></a:p></c:txPr>";
+    const std::string chart =
+        "<c:chartSpace xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" "
+        "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><c:chart><c:plotArea>"
+        "<c:barChart><c:ser><c:val><c:numRef><c:numCache><c:pt idx=\"0\"><c:v>1</c:v></c:pt>"
+        "</c:numCache></c:numRef></c:val></c:ser></c:barChart></c:plotArea></c:chart>" +
+        props + "</c:chartSpace>";
+    const Document doc = themed_chart(chart, theme);
+    return doc.blocks.empty() || !doc.blocks[0].chart ? std::string("(none)")
+                                                      : doc.blocks[0].chart->font;
+  };
+  EXPECT_EQ(font_of(""), "Cambria");
+  EXPECT_EQ(font_of("+mn-lt"), "Cambria");
+  EXPECT_EQ(font_of("+mj-lt"), "Calibri");
+  EXPECT_EQ(font_of("Georgia"), "Georgia");
 }
 
 TEST(ReaderCitations, CitationFieldsBecomeCitationRunsNamingTheDocumentsWorks) {

@@ -367,6 +367,33 @@ TEST(MainPass, TablesRowsCellsAndHeaders) {
 // their style says. A cell of blocks keeps that space; the paragraph the
 // writer puts after every table has none, so an empty one with space of its
 // own is kept as a block.
+// Paragraphs of one style that ask for contextual spacing stand together:
+// the space between two of them goes, beside other styles it stays.
+TEST(MainPass, ContextualSpacingDropsTheSpaceBetweenParagraphsOfOneStyle) {
+  const auto style = [](std::string_view id, bool contextual) {
+    return "<w:style w:type=\"paragraph\" w:styleId=\"" + std::string(id) + "\"><w:name w:val=\"" +
+           std::string(id) + "\"/><w:pPr>" + (contextual ? "<w:contextualSpacing/>" : "") +
+           "<w:spacing w:before=\"120\" w:after=\"360\"/></w:pPr></w:style>";
+  };
+  const std::string styles =
+      "<w:styles " + kW + ">" + style("Address", true) + style("Plain", false) + "</w:styles>";
+  const auto in = [](std::string_view id, std::string_view text) {
+    return p(r(text), "<w:pStyle w:val=\"" + std::string(id) + "\"/>");
+  };
+  const Document doc = doc_of(in("Address", "a") + in("Address", "b") + in("Plain", "c") +
+                                  in("Plain", "d") + in("Address", "e"),
+                              {{"word/styles.xml", styles}});
+  ASSERT_EQ(outline(doc.blocks), (Outline{"p:a", "p:b", "p:c", "p:d", "p:e"}));
+  const auto& b = doc.blocks;
+  EXPECT_EQ(b[0].space_after_pt, 0.0f);
+  EXPECT_EQ(b[1].space_before_pt.value_or(6), 0.0f);
+  EXPECT_NE(b[0].space_before_pt.value_or(6), 0.0f);
+  EXPECT_NE(b[1].space_after_pt.value_or(18), 0.0f) << "the next is of another style";
+  EXPECT_NE(b[2].space_after_pt.value_or(18), 0.0f) << "its style does not ask";
+  EXPECT_NE(b[3].space_before_pt.value_or(6), 0.0f);
+  EXPECT_NE(b[4].space_before_pt.value_or(6), 0.0f) << "the one before is of another style";
+}
+
 TEST(MainPass, CellsAndParagraphsAfterTablesKeepTheirSpace) {
   const auto styles = [](std::string_view spacing) {
     return "<w:styles " + kW + "><w:docDefaults><w:pPrDefault><w:pPr>" + std::string(spacing) +

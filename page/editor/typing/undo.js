@@ -155,9 +155,20 @@
   }
 
   function joinedParts(parts) {
+    if (!inertDoc) inertDoc = parts[0].ownerDocument.implementation.createHTMLDocument('');
+    // Pieces that hold text alone (a plain paragraph, most cuts of a long
+    // document) join as their texts do: the head without the layout's marks,
+    // holding all of it. Copying every piece and joining the copies took ten
+    // times as long, and undo after a layout that moved every cut after the
+    // edit reads them all.
+    if (parts.every((p) => p.nodeType === 1 && p.childElementCount === 0 && !p.hasAttribute(PaginateFlow.MARKS.COLFILL))) {
+      const head = inertDoc.importNode(parts[0], false);
+      for (const mark of LAYOUT_MARKS) head.removeAttribute(mark);
+      head.textContent = parts.map((p) => p.textContent).join('');
+      return plainChild(head.outerHTML);
+    }
     const pictured = parts.some((p) => p.nodeType === 1 && (p.matches(DATA_PICTURE) || p.querySelector(DATA_PICTURE)));
     if (!pictured) {
-      if (!inertDoc) inertDoc = parts[0].ownerDocument.implementation.createHTMLDocument('');
       const box = inertDoc.createElement('div');
       for (const p of parts) box.appendChild(inertDoc.importNode(p, true));
       return Paginate.normalise(box) === false ? null : plainChild(box.innerHTML);
@@ -188,6 +199,8 @@
     return pictureBlockMarkup({ copy: box, mark, sources, shown }, true);
   }
   let inertDoc = null;
+  // What a pass marks a block with, and `Paginate.normalise` takes off.
+  const LAYOUT_MARKS = ['CUT', 'CONT', 'SECT', 'INSET', 'PICKED'].map((k) => PaginateFlow.MARKS[k]);
 
   // A block's marked copy (`PictureSources.markedCopy`) as { pieces, sources }:
   // its markup cut where each picture's source stands, and those sources, in

@@ -171,6 +171,73 @@ test('undo in a 300-page document puts the caret back where the edit was and the
   assert.equal(frame.layouts, 0, 'no layout before the first frame after the undo');
 });
 
+// Typing that adds lines to a block cut across a page moves the cuts of the pages
+// after it (as far as the room widow and orphan control left takes it up); undo then puts back only the typed block (the snapshot holds cut
+// blocks joined), and the layout after it gives the document and its pages back
+// exactly as they were before the typing, the caret where the typing began.
+test('undo of typing in a block cut across a page gives back the markup and the pages as they were', { skip }, async (t) => {
+  const app = await launch();
+  t.after(() => app.quit());
+  const { driver } = app;
+  await booted(driver);
+  const words = 'a line of plain words that wraps across the width of the page and on again for a while'.split(' ');
+  const body = Array.from({ length: 3000 }, (_, i) =>
+    '<p class="s-body">' + Array.from({ length: 60 + (i * 37) % 41 }, (_, k) => words[(i * 7 + k * 3) % words.length]).join(' ') + ' ' + i + '.</p>').join('');
+  await newDocument(driver, body);
+  await new Promise((r) => setTimeout(r, 1500));
+  const document_ = () => driver.executeScript(() => {
+    const flow = document.getElementById('doc-frame').contentDocument.getElementById('flow');
+    const copy = flow.cloneNode(true);
+    Paginate.normalise(copy);
+    return copy.innerHTML;
+  });
+  const before = await pageBreaks(driver);
+  const markup = await document_();
+  // The caret in the head of the block cut at the foot of the middle page.
+  const at = await driver.executeScript(() => {
+    const d = document.getElementById('doc-frame').contentDocument;
+    const flow = d.getElementById('flow');
+    // Paragraphs of uneven length: most pages end inside one.
+    const heads = flow.querySelectorAll(':scope > p[data-orvelpage-cut]');
+    const p = heads[Math.floor(heads.length / 2)];
+    const r = d.createRange();
+    r.setStart(p.firstChild, 20);
+    r.collapse(true);
+    d.getSelection().removeAllRanges();
+    d.getSelection().addRange(r);
+    flow.focus();
+    return Paginate.saveCaret(flow).start;
+  });
+  const typed = 'and these typed words run on for more than a whole line of the page so the text after them moves down ';
+  await driver.actions().sendKeys(typed).perform();
+  const count = () => driver.executeScript(() => window.RuvivUdod.layoutTimesForCheck().length);
+  const settle = async () => {
+    let last = -1;
+    for (let waited = 0; waited < 60000; waited += 1000) {
+      const now = await count();
+      if (now === last) return;
+      last = now;
+      await new Promise((r) => setTimeout(r, 1000));
+    }
+  };
+  await settle();
+  const moved = await pageBreaks(driver);
+  sameText(moved.text, before.text.slice(0, at) + typed + before.text.slice(at), 'the text is what was typed');
+  const page = before.starts.findIndex((s, k) => s !== moved.starts[k]);
+  assert.ok(page >= 0, 'the typing moved the start of a page after its own');
+
+  await driver.actions().keyDown(Key.CONTROL).sendKeys('z').keyUp(Key.CONTROL).perform();
+  await until(driver, (n) => document.getElementById('doc-frame').contentDocument.getElementById('flow').textContent.length === n,
+    20000, before.text.length);
+  await settle();
+  sameText(await document_(), markup, 'the markup after the undo');
+  const after = await pageBreaks(driver);
+  assert.equal(after.pages, before.pages, 'pages');
+  assert.deepEqual(after.starts, before.starts, 'the text that begins each page');
+  const caret = await driver.executeScript(() => Paginate.saveCaret(document.getElementById('doc-frame').contentDocument.getElementById('flow')).start);
+  assert.equal(caret, at, 'the caret is where the typing began');
+});
+
 // The page breaks as the flow shows them: the page count, and the start of the
 // text that begins each page, marked when it is the rest of a cut paragraph;
 // and the page layer drawn behind them (boxes, headers, footers, fitted places).

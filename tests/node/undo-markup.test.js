@@ -72,14 +72,63 @@ test('undo replaces only the blocks that differ, cut blocks compared joined', as
   }
 });
 
-test('a snapshot that differs from the flow only in its cuts is put back as written', () => {
-  const now = para('a', 'First.') + cut('b', 'Second ', 'block.') + para('e', 'Fifth.');
-  const then = para('a', 'First.') + cut('b', 'Second block', '.') + para('e', 'Fifth.');
+test('a snapshot holds cut blocks joined, so one that differs from the flow only in its cuts changes nothing', () => {
+  const now = para('a', 'First.') + cut('b', 'Second ', 'block.') + GAP + para('e', 'Fifth.');
+  const elsewhere = para('a', 'First.') + cut('b', 'Second block', '.') + para('e', 'Fifth.');
   const ed = makeEditor().mount(now);
-  const from = ed.E.replaceFlowMarkup(ed.flow, then);
-  assert.equal(ed.flow.innerHTML, then);
-  assert.equal(from.getAttribute('data-block-id'), 'b');
-  assert.equal(ed.E.replaceFlowMarkup(ed.flow, then), null, 'nothing changed: nothing to lay out');
+  const snap = ed.E.historySnapshot();
+  assert.equal(snap.html, joined(ed, now), 'no cuts and no spacers in the snapshot');
+  assert.equal(ed.E.replaceFlowMarkup(ed.flow, joined(ed, elsewhere)), null, 'nothing changed: nothing to lay out');
+  assert.equal(ed.flow.innerHTML, now, 'the cuts are the layout\'s as they were');
+});
+
+// At 300 pages every page after an edit that added a line is cut a line apart
+// from the snapshot taken before it: undo reads and parses the blocks the edit
+// changed, not every block from the edit to the end.
+test('undo after the layout moved every cut after the edit reads only the edited block', () => {
+  const pages = 300;
+  const words = (i) => `Paragraph ${i} holds words enough to be cut somewhere near its middle on a page.`;
+  const layout = (shift, typed) => {
+    let html = '';
+    for (let i = 0; i < pages; i++) {
+      const text = words(i) + (i === 10 && typed ? ' typed' : '');
+      const at = Math.min(text.length - 1, 30 + (i > 10 ? shift : 0));
+      html += para('p' + i, 'A whole paragraph ' + i + ' before the cut.') + cut('c' + i, text.slice(0, at), text.slice(at));
+    }
+    return html;
+  };
+  const ed = makeEditor().mount(layout(0, false));
+  const then = ed.E.historySnapshot().html;
+  // A word typed in the block cut on page 10, and the layout after it moved the cuts of every page after.
+  ed.flow.innerHTML = layout(5, true);
+  ed.E.historySnapshot();
+  const proto = ed.flow.ownerDocument.defaultView.Element.prototype;
+  const inner = Object.getOwnPropertyDescriptor(proto, 'innerHTML');
+  const outer = Object.getOwnPropertyDescriptor(proto, 'outerHTML');
+  const work = { parsed: 0, written: 0 };
+  Object.defineProperty(proto, 'innerHTML', {
+    configurable: true,
+    get() { const v = inner.get.call(this); work.written += v.length; return v; },
+    set(v) { work.parsed += String(v).length; inner.set.call(this, v); },
+  });
+  Object.defineProperty(proto, 'outerHTML', {
+    configurable: true,
+    get() { const v = outer.get.call(this); work.written += v.length; return v; },
+    set(v) { outer.set.call(this, v); },
+  });
+  const kept = ed.flow.querySelector('[data-block-id="c200"]');
+  let from;
+  try {
+    from = ed.E.replaceFlowMarkup(ed.flow, then);
+  } finally {
+    Object.defineProperty(proto, 'innerHTML', inner);
+    Object.defineProperty(proto, 'outerHTML', outer);
+  }
+  assert.ok(work.parsed < 1000, `${work.parsed} characters parsed of ${then.length}`);
+  assert.ok(work.written < 1000, `${work.written} characters of markup written`);
+  assert.equal(from.getAttribute('data-block-id'), 'c10', 'the layout starts at the edited block');
+  assert.equal(joined(ed, ed.flow.innerHTML), then, 'the flow holds the snapshot\'s blocks');
+  assert.ok(kept.isConnected, 'a block cut elsewhere than in the snapshot keeps its node');
 });
 
 // What the layout writes again after an undo, the page numbers of a contents
@@ -137,12 +186,14 @@ test('undo keeps blocks that differ only in what the layout writes again', async
 
 // A snapshot is read at every pause in typing, each block's markup kept until a
 // change reaches it: after every kind of change, what it reads is what a reading
-// of the whole flow gives (pictures named in order, tab hints out).
+// of the whole flow gives (cuts joined, pictures named in order, tab hints out).
 test('a snapshot after any change reads the flow as it is now', async () => {
   const ed = makeEditor().mount(para('a', 'First.') + pageRef('b', 3) +
-    `<p class="s-body" data-block-id="c">With <img src="${'data:image/png;base64,QUJD'}"> a picture.</p>` + para('d', 'Fourth.'));
+    `<p class="s-body" data-block-id="c">With <img src="${'data:image/png;base64,QUJD'}"> a picture.</p>` + para('d', 'Fourth.') +
+    cut('e', 'Cut <img src="data:image/png;base64,RUZH"> with ', 'pictures <img src="data:image/png;base64,SElK"> on both sides.'));
   const whole = () => {
     const copy = ed.doc.importNode(ed.flow, true);
+    ed.win.Paginate.normalise(copy);
     const pictures = [];
     for (const img of copy.querySelectorAll('img[src^="data:" i]')) {
       pictures.push(img.getAttribute('src'));
@@ -182,6 +233,13 @@ test('a snapshot after any change reads the flow as it is now', async () => {
       await new Promise((r) => setTimeout(r, 0));
       img.setAttribute('src', 'data:image/png;base64,VVZX');
       block('c').insertBefore(img, after);
+    }],
+    ['the layout moved a cut', () => {
+      const [head, rest] = ed.flow.querySelectorAll('[data-block-id="e"]');
+      head.appendChild(rest.firstChild);
+    }],
+    ['a picture in a cut block given another source', () => {
+      ed.flow.querySelectorAll('[data-block-id="e"]')[1].querySelector('img').setAttribute('src', 'data:image/png;base64,TE1O');
     }],
     ['a text node at the top of the flow', () => { ed.flow.insertBefore(ed.doc.createTextNode('Loose <text> & more'), ed.flow.firstChild); }],
     ['a block deep inside changed, observer already run', async () => {

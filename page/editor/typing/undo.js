@@ -56,59 +56,161 @@
 
   const DATA_PICTURE = PictureSources.DATA_PICTURE;
 
-  // The flow's markup, tab hints taken out, with each data-address picture's source
-  // given as a history reference, and those sources: the elements' own strings, so
-  // neither the markup nor the history copies a picture (30 photos are 160 MB of
-  // Base64, and a snapshot is read at every pause in typing). A block with such
-  // pictures is copied into an inert document, where a changed source loads
-  // nothing; any other block's markup is kept until a change reaches it
-  // (`markupMemo`), so a pause reads again only the blocks typing changed.
+  // The flow's markup as the document holds it, tab hints taken out, with each
+  // data-address picture's source given as a history reference, and those sources:
+  // the elements' own strings, so neither the markup nor the history copies a
+  // picture (30 photos are 160 MB of Base64, and a snapshot is read at every pause
+  // in typing). A block layout cut across pages is written joined and what layout
+  // put between blocks is left out (see `flowUnits`), so a layout that moved the
+  // cuts after an edit changes nothing in the snapshot but the blocks edited, and
+  // undo then replaces only those. A block's markup is kept until a change reaches
+  // it (`markupMemo`, `unitMemo`), so a pause reads again only the blocks typing
+  // or a layout changed.
   function flowMarkupAndPictures(flow) {
-    const kept = markupMemo.of(flow);
     const out = [];
     const pictures = [];
-    for (let n = flow.firstChild; n; n = n.nextSibling) {
-      let known = kept ? kept.get(n) : undefined;
-      if (known === undefined && n.nodeType === 1 && (n.matches(DATA_PICTURE) || n.querySelector(DATA_PICTURE))) {
-        known = pictureBlockMarkup(PictureSources.markedCopy(n));
-        if (kept && known) kept.set(n, known);
-      }
+    const kept = markupMemo.of(flow);
+    const keptUnits = unitMemo.of(flow);
+    for (const unit of liveUnits(flow)) {
+      const known = unitValue(unit, kept, keptUnits);
+      if (known === undefined) continue;
       if (known === null) {
         // Never seen (a mark not found again): the block as it is, not kept; the
         // history takes the pictures' data out of markup itself.
-        out.push(plainChild(serialisedChild(n)));
-        continue;
-      }
-      if (known !== undefined) {
-        if (typeof known === 'string') {
-          out.push(known);
-          continue;
-        }
-        // A block with pictures: its markup in pieces around the pictures' sources.
-        out.push(known.pieces[0]);
-        for (let k = 0; k < known.sources.length; k++) {
-          pictures.push(known.sources[k]);
-          out.push(History.pictureRef(pictures.length - 1), known.pieces[k + 1]);
+        for (const n of unit.parts) {
+          const text = plainChild(serialisedChild(n));
+          if (text !== null) out.push(text);
         }
         continue;
       }
-      const text = plainChild(serialisedChild(n));
-      if (text === null) continue;
-      if (kept && n.nodeType === 1) kept.set(n, text);
-      out.push(text);
+      if (typeof known === 'string') {
+        out.push(known);
+        continue;
+      }
+      // A block with pictures: its markup in pieces around the pictures' sources.
+      out.push(known.pieces[0]);
+      for (let k = 0; k < known.sources.length; k++) {
+        pictures.push(known.sources[k]);
+        out.push(History.pictureRef(pictures.length - 1), known.pieces[k + 1]);
+      }
     }
     return { html: out.join(''), pictures };
   }
+
+  // The flow's children as the blocks the document holds: each a record of its
+  // nodes (`parts`), one child, or a cut block's head and continuations without
+  // what layout put between them. What layout put between blocks belongs to none.
+  function liveUnits(flow) {
+    const { CUT, CONT } = PaginateFlow.MARKS;
+    const units = [];
+    let open = null;
+    for (let n = flow.firstChild; n; n = n.nextSibling) {
+      if (PaginateFlow.isGenerated(n)) continue;
+      const el = n.nodeType === 1 ? n : null;
+      if (open && el && el.hasAttribute(CONT)) {
+        open.parts.push(n);
+        if (!el.hasAttribute(CUT)) open = null;
+        continue;
+      }
+      const unit = { parts: [n], cut: Boolean(el && (el.hasAttribute(CUT) || el.hasAttribute(CONT))) };
+      units.push(unit);
+      open = el && el.hasAttribute(CUT) ? unit : null;
+    }
+    return units;
+  }
+
+  // A block's markup as a snapshot holds it: a string, { pieces, sources } for a
+  // block with pictures (see `pictureBlockMarkup`), undefined for a node this does
+  // not write, or null when it cannot be kept (written as it is).
+  function unitValue(unit, kept, keptUnits) {
+    if (unit.cut) return joinedUnitValue(unit.parts, keptUnits);
+    const n = unit.parts[0];
+    let known = kept ? kept.get(n) : undefined;
+    if (known !== undefined) return known;
+    if (n.nodeType === 1 && (n.matches(DATA_PICTURE) || n.querySelector(DATA_PICTURE))) {
+      known = pictureBlockMarkup(PictureSources.markedCopy(n));
+      if (kept && known) kept.set(n, known);
+      return known;
+    }
+    const text = plainChild(serialisedChild(n));
+    if (text === null) return undefined;
+    if (kept && n.nodeType === 1) kept.set(n, text);
+    return text;
+  }
+
+  // A cut block's markup joined (`Paginate.normalise` on copies in an inert
+  // document, where nothing loads), kept for its nodes until a change reaches any
+  // of them or the block gains or loses a piece.
+  function joinedUnitValue(parts, kept) {
+    const record = kept ? kept.get(parts[0]) : undefined;
+    if (record && record.parts.length === parts.length && parts.every((p, i) => record.parts[i] === p && kept.get(p) === record)) {
+      return record.value;
+    }
+    const value = joinedParts(parts);
+    if (kept && value !== null) {
+      const made = { parts: parts.slice(), value };
+      for (const p of parts) kept.set(p, made);
+    }
+    return value;
+  }
+
+  function joinedParts(parts) {
+    if (!inertDoc) inertDoc = parts[0].ownerDocument.implementation.createHTMLDocument('');
+    // Pieces that hold text alone (a plain paragraph, most cuts of a long
+    // document) join as their texts do: the head without the layout's marks,
+    // holding all of it. Copying every piece and joining the copies took ten
+    // times as long, and undo after a layout that moved every cut after the
+    // edit reads them all.
+    if (parts.every((p) => p.nodeType === 1 && p.childElementCount === 0 && !p.hasAttribute(PaginateFlow.MARKS.COLFILL))) {
+      const head = inertDoc.importNode(parts[0], false);
+      for (const mark of LAYOUT_MARKS) head.removeAttribute(mark);
+      head.textContent = parts.map((p) => p.textContent).join('');
+      return plainChild(head.outerHTML);
+    }
+    const pictured = parts.some((p) => p.nodeType === 1 && (p.matches(DATA_PICTURE) || p.querySelector(DATA_PICTURE)));
+    if (!pictured) {
+      const box = inertDoc.createElement('div');
+      for (const p of parts) box.appendChild(inertDoc.importNode(p, true));
+      return Paginate.normalise(box) === false ? null : plainChild(box.innerHTML);
+    }
+    // Each piece's marked copy, its marks numbered on from the pieces before it.
+    let box = null;
+    const sources = [];
+    const shown = [];
+    let mark = null;
+    for (const p of parts) {
+      const made = PictureSources.markedCopy(p);
+      mark = made.mark;
+      if (!box) box = made.copy.ownerDocument.createElement('div');
+      const base = sources.length;
+      if (made.sources.length) {
+        for (const img of Array.from(made.copy.querySelectorAll('img')).concat(made.copy.localName === 'img' ? [made.copy] : [])) {
+          const src = img.getAttribute('src');
+          for (let k = 0; k < made.sources.length; k++) {
+            if (src === made.mark(k)) { img.setAttribute('src', made.mark(base + k)); break; }
+          }
+        }
+      }
+      sources.push(...made.sources);
+      shown.push(...made.shown);
+      box.appendChild(made.copy);
+    }
+    if (Paginate.normalise(box) === false) return null;
+    return pictureBlockMarkup({ copy: box, mark, sources, shown }, true);
+  }
+  let inertDoc = null;
+  // What a pass marks a block with, and `Paginate.normalise` takes off.
+  const LAYOUT_MARKS = ['CUT', 'CONT', 'SECT', 'INSET', 'PICKED'].map((k) => PaginateFlow.MARKS[k]);
 
   // A block's marked copy (`PictureSources.markedCopy`) as { pieces, sources }:
   // its markup cut where each picture's source stands, and those sources, in
   // order (a picture shown by a short address by that address, so a step put
   // back shows it again without the engine reading its data); null if a mark is
   // not found again in the markup written.
-  function pictureBlockMarkup(made) {
+  function pictureBlockMarkup(made, inner) {
     const { copy, mark } = made;
     const sources = made.sources.map((src, k) => made.shown[k] || src);
-    const text = PageTabs.plain(copy.outerHTML);
+    const text = PageTabs.plain(inner ? copy.innerHTML : copy.outerHTML);
     const pieces = [];
     let at = 0;
     for (let k = 0; k < sources.length; k++) {
@@ -130,8 +232,9 @@
   }
 
   // Each block's markup as a snapshot holds it, kept until a change reaches the
-  // block (see `BlockMemo`).
+  // block (see `BlockMemo`); a cut block's joined markup, kept by each of its pieces.
   const markupMemo = BlockMemo.create();
+  const unitMemo = BlockMemo.create();
 
   function historyWrite(snapshot) {
     if (!state.flow) return;
@@ -230,33 +333,33 @@
     return text !== null && text.includes('doc-tab') ? PageTabs.plain(text) : text;
   }
 
-  // The nearest child before `i` (after, with `step` 1) that layout did not put in.
-  function blockNear(kids, i, step) {
-    for (let k = i + step; k >= 0 && k < kids.length; k += step) if (!PaginateFlow.isGenerated(kids[k])) return k;
-    return -1;
-  }
-
-  // Puts `html` into the flow as its markup, replacing only the blocks between the
-  // longest common beginning and end: an undo in a long document changes a few
-  // blocks, and the others keep their nodes and their layout. Children are matched
-  // as written first; the run between is then matched again block by block with cut
-  // blocks joined (see `flowUnits`): after typing that added a line every page after
-  // the edit is cut a line apart from the snapshot, and replacing that whole run had
-  // the engine lay out half the document from scratch (0.2 s at 300 pages, before the
-  // pass). Answers the first block from which the layout must be redone (null when
-  // nothing changed).
+  // Puts `html`, a snapshot's markup (cut blocks joined), into the flow, replacing
+  // only the blocks between the longest common beginning and end, blocks compared as
+  // the snapshot holds them (see `flowMarkupAndPictures`): an undo in a long document
+  // changes a few blocks, and the others keep their nodes, their cuts and their
+  // layout. The blocks read for the snapshot taken just before are not read again,
+  // and only the markup between is parsed: after typing that added a line every page
+  // after the edit is cut a line apart, and comparing the pages' pieces had undo read
+  // and parse every block from the edit to the end (half a megabyte at 300 pages).
+  // The run between is then matched again block by block, so blocks that differ only
+  // in what the layout writes again (see `comparedMarkup`) keep their nodes too.
+  // Answers the first block from which the layout must be redone (null when nothing
+  // changed).
   function replaceFlowMarkup(flow, html) {
-    const { CUT, CONT } = PaginateFlow.MARKS;
-    const kids = Array.from(flow.childNodes);
     const kept = markupMemo.of(flow);
-    const parts = kids.map((kid) => {
-      const known = kept ? kept.get(kid) : undefined;
-      if (typeof known === 'string') return known;
+    const keptUnits = unitMemo.of(flow);
+    const units = liveUnits(flow);
+    const parts = units.map((unit) => {
+      const known = unitValue(unit, kept, keptUnits);
+      if (known === undefined) return '';
+      if (known === null) {
+        const written = unit.parts.map((n) => plainChild(serialisedChild(n)));
+        return written.includes(null) ? null : written.join('');
+      }
       // A block with pictures, kept in pieces around their sources: joined with
       // them, as a snapshot of it holds it (written out again, every picture's
       // data was copied at each undo: 35 ms in a Word file of 44 pictures).
-      if (known) return joinedPictureBlock(known);
-      return plainChild(serialisedChild(kid));
+      return typeof known === 'object' ? joinedPictureBlock(known) : known;
     });
     if (parts.includes(null)) {
       flow.innerHTML = html;
@@ -275,32 +378,17 @@
       last -= 1;
     }
     if (first > last && start === end) return null;
-    // The run taken in whole blocks: a cut block reaching into it from either side
-    // (its pieces outside matched as written) is compared joined with the rest.
-    for (let h = blockNear(kids, first, -1); h >= 0 && kids[h].nodeType === 1 && kids[h].hasAttribute(CUT);
-      h = blockNear(kids, h, -1)) {
-      while (first > h) start -= parts[--first].length;
-    }
-    for (let c = blockNear(kids, last, 1); c >= 0 && kids[c].nodeType === 1 && kids[c].hasAttribute(CONT);
-      c = blockNear(kids, c, 1)) {
-      while (last < c) end += parts[++last].length;
-      if (!kids[c].hasAttribute(CUT)) break;
-    }
     const t = flow.ownerDocument.createElement('template');
     t.innerHTML = html.slice(start, end);
     const inert = t.content.ownerDocument;
-    const nowNodes = kids.slice(first, last + 1);
+    const nowUnits = units.slice(first, last + 1).map((u, i) => ({ parts: u.parts, text: parts[first + i] }));
     const thenNodes = Array.from(t.content.childNodes);
     const thenWritten = thenNodes.map(serialisedChild);
-    let now = null;
-    let then = null;
-    if (!thenWritten.includes(null)) {
-      now = flowUnits(nowNodes, parts.slice(first, last + 1), inert);
-      then = flowUnits(thenNodes, thenWritten, inert);
-    }
+    const then = thenWritten.includes(null) ? null : flowUnits(thenNodes, thenWritten, inert);
     let same = 0;
     let tail = 0;
-    if (now && then) {
+    if (then) {
+      const now = nowUnits;
       const alike = (a, b) => a.text !== null && (a.text === b.text || comparedMarkup(a) === comparedMarkup(b));
       while (same < now.length && same < then.length && alike(now[same], then[same])) same += 1;
       while (tail < now.length - same && tail < then.length - same &&
@@ -308,16 +396,29 @@
       // The same blocks: what changed is layout's alone, put back as written.
       if (same === now.length && same === then.length) same = tail = 0;
     }
+    // The blocks that differ go; what layout put between them (a page's spacer, its
+    // notes) stays, after the blocks put in: the flow after them then moves no more
+    // than the blocks' own heights changed until the layout redoes those pages.
+    // Taken out, every page after moved up by a spacer's height, and the engine
+    // laid out the rest of the document again before the undo could be drawn
+    // (50 ms at 300 pages).
     const lastOf = (u) => u.parts[u.parts.length - 1];
-    const before = same > 0 ? lastOf(now[same - 1]) : (first > 0 ? kids[first - 1] : null);
-    const after = tail > 0 ? now[now.length - tail].parts[0] : (last + 1 < kids.length ? kids[last + 1] : null);
-    for (let n = before ? before.nextSibling : flow.firstChild; n && n !== after;) {
-      const next = n.nextSibling;
-      n.remove();
-      n = next;
+    const changed = units.slice(first + same, last + 1 - tail);
+    const afterUnit = units[last + 1 - tail];
+    const before = first + same > 0 ? lastOf(units[first + same - 1]) : null;
+    const after = changed.length ? lastOf(changed[changed.length - 1]).nextSibling : afterUnit ? afterUnit.parts[0] : null;
+    const between = [];
+    if (changed.length) {
+      const stop = after;
+      for (let n = changed[0].parts[0]; n && n !== stop;) {
+        const next = n.nextSibling;
+        if (PaginateFlow.isGenerated(n)) between.push(n);
+        else n.remove();
+        n = next;
+      }
     }
-    const fromThen = same > 0 ? lastOf(then[same - 1]).nextSibling : t.content.firstChild;
-    const untilThen = tail > 0 ? then[then.length - tail].parts[0] : null;
+    const fromThen = then && same > 0 ? lastOf(then[same - 1]).nextSibling : t.content.firstChild;
+    const untilThen = then && tail > 0 ? then[then.length - tail].parts[0] : null;
     const middle = flow.ownerDocument.createDocumentFragment();
     for (let n = fromThen; n && n !== untilThen;) {
       const next = n.nextSibling;
@@ -325,6 +426,7 @@
       n = next;
     }
     const from = middle.firstElementChild;
+    for (const g of between) middle.appendChild(g);
     flow.insertBefore(middle, after);
     const near = (node) => (node && node.nodeType !== 1 ? node.previousElementSibling || node.nextElementSibling : node);
     return from || near(after) || near(before) || flow.firstElementChild;

@@ -82,6 +82,80 @@
     return result;
   }
 
+  // A whole pass run in slices, for a long document's first layout, so that
+  // the window can draw its first pages and take a click meanwhile.
+  // `slice(ms)` sweeps on for about `ms` and then stops where a page has just
+  // ended, with the spacers held so far put into the flow so the pages before
+  // it are where they will stay, and answers null; once the sweep is done it
+  // answers the result, the one `repaginate` gives for the same flow (the
+  // exact rerun after a wrong guess is sliced too). `soFar()` gives the pages
+  // ended so far. Nothing may change the flow between slices: when something
+  // must, drop the pass and lay the flow out whole.
+  function inSlices(flow, geom, options) {
+    const opts = Object.assign({}, options || {}, { resume: null });
+    const keep = opts.keepCaret !== false;
+    let exact = opts.exact === true || Paginate.exact === true;
+    let pass = new PagePass(flow, geom, opts, exact);
+    let saved = null;
+    let started = false;
+    let again = null;
+    let ms = 0;
+    let result = null;
+
+    function slice(budgetMs) {
+      if (result) return result;
+      const t0 = now();
+      if (!started) {
+        started = true;
+        saved = keep ? saveCaret(flow, true) : null;
+        pass.prepare();
+      } else {
+        // The frame may have scrolled since the last slice.
+        pass.flowTop = flow.getBoundingClientRect().top;
+      }
+      for (;;) {
+        let pages = pass.pages;
+        while (pass.cursor) {
+          pass.step();
+          if (pass.pages === pages) continue;
+          pages = pass.pages;
+          if (pass.cursor && now() - t0 >= budgetMs) {
+            // A tail cut on paper is cut in the flow with the rest, and the
+            // sweep goes on from it there.
+            const piece = pass.cursor.piece ? pass.cursor : null;
+            pass.release();
+            if (piece) pass.cursor = piece.node || piece.el.nextElementSibling;
+            ms += now() - t0;
+            return null;
+          }
+        }
+        const done = pass.finish();
+        if (done.failed && !exact) {
+          again = done.failed;
+          exact = true;
+          pass = new PagePass(flow, geom, opts, true);
+          pass.prepare();
+          continue;
+        }
+        result = done;
+        break;
+      }
+      delete result.failed;
+      if (again) result.again = again;
+      if (keep && saved) restoreCaret(flow, saved);
+      ms += now() - t0;
+      result.ms = ms;
+      return result;
+    }
+
+    function soFar() {
+      const count = Math.max(1, Math.min(pass.pages, pass.pageGeoms.length));
+      return { pages: count, pageGeoms: pass.pageGeoms.slice(0, count), pageSections: pass.pageSections.slice(0, count) };
+    }
+
+    return { slice, soFar };
+  }
+
   // A function from an element of the flow to its physical page (from 1),
   // worked out from a pass's page marks, which count every page an oversize
   // block spans. Null for an element outside the flow.
@@ -108,6 +182,7 @@
     sectionLayout: Geometry.sectionLayout,
     planPages: Plan.planPages,
     repaginate,
+    inSlices,
     normalise: Cut.normalise,
     mergeContinuation: Cut.mergeContinuation,
     joinInline: Cut.joinInline,

@@ -194,9 +194,7 @@
     const revisionBefore = state.revision || 0;
     EditorLayout.identifyBlocks();
     const repaired = (state.revision || 0) !== revisionBefore;
-    // The saved page index is compared on the next turn, once the first layout ran.
     const gen = state.loaded;
-    setTimeout(() => { if (state.loaded === gen) EditorLinesStamp.compareLayoutStamp(); }, 0);
     // Charts and the fields that update on open, before the history exists, so
     // that no undo step takes them back.
     try {
@@ -215,7 +213,15 @@
     EditorPageSetup.syncFurnitureControls();
     const heading = EditorTitle.headingTitle();
     state.autoTitle = manifest.title && manifest.title === heading ? manifest.title : null;
-    await EditorLayout.repaginate();
+    // A long document's first pages show while the rest is laid out; a
+    // Cancel meanwhile gives the open up, and what was half laid out gives
+    // way to a new document (the one on screen before was given up at the mount).
+    if (!(await EditorLayout.layOutOpening(beforeMount))) {
+      if (state.loaded === gen) await loadState(await DocIO.blank('Untitled document'));
+      return false;
+    }
+    // The saved page index is compared on the next turn, the first layout done.
+    setTimeout(() => { if (state.loaded === gen) EditorLinesStamp.compareLayoutStamp(); }, 0);
     // The state the first undo goes back to is the document as laid out: its
     // page breaks, contents lists and numbers in place, so that undo compares
     // the flow with markup like its own (against the markup as mounted, nearly

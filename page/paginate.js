@@ -84,13 +84,15 @@
 
   // A whole pass run in slices, for a long document's first layout, so that
   // the window can draw its first pages and take a click meanwhile.
-  // `slice(ms)` sweeps on for about `ms` and then stops where a page has just
-  // ended, with the spacers held so far put into the flow so the pages before
-  // it are where they will stay, and answers null; once the sweep is done it
-  // answers the result, the one `repaginate` gives for the same flow (the
-  // exact rerun after a wrong guess is sliced too). `soFar()` gives the pages
-  // ended so far. Nothing may change the flow between slices: when something
-  // must, drop the pass and lay the flow out whole.
+  // `slice(ms, show)` sweeps on for about `ms` and then stops where a page has
+  // just ended and answers null; once the sweep is done it answers the
+  // result, the one `repaginate` gives for the same flow (the exact rerun
+  // after a wrong guess is sliced too). With `show` the spacers held so far
+  // are put into the flow, so the pages before the stop stand as they will
+  // stay; that costs the engine a layout of the whole flow, which a slice
+  // without it, the flow unchanged since the last, does not pay. `soFar()`
+  // gives the pages so far. Nothing may change the flow between slices: when
+  // something must, drop the pass and lay the flow out whole.
   function inSlices(flow, geom, options) {
     const opts = Object.assign({}, options || {}, { resume: null });
     const keep = opts.keepCaret !== false;
@@ -102,7 +104,7 @@
     let ms = 0;
     let result = null;
 
-    function slice(budgetMs) {
+    function slice(budgetMs, show) {
       if (result) return result;
       const t0 = now();
       if (!started) {
@@ -120,11 +122,13 @@
           if (pass.pages === pages) continue;
           pages = pass.pages;
           if (pass.cursor && now() - t0 >= budgetMs) {
-            // A tail cut on paper is cut in the flow with the rest, and the
-            // sweep goes on from it there.
-            const piece = pass.cursor.piece ? pass.cursor : null;
-            pass.release();
-            if (piece) pass.cursor = piece.node || piece.el.nextElementSibling;
+            if (show) {
+              // A tail cut on paper is cut in the flow with the rest, and
+              // the sweep goes on from it there.
+              const piece = pass.cursor.piece ? pass.cursor : null;
+              pass.release();
+              if (piece) pass.cursor = piece.node || piece.el.nextElementSibling;
+            }
             ms += now() - t0;
             return null;
           }

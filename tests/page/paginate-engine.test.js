@@ -445,7 +445,7 @@ test('a first layout run in slices ends with the pages and markup of one pass', 
     Array.from({ length: 80 }, (_, i) => `<tr><td>Row ${i}</td><td>${LONG}</td></tr>`).join('') + '</tbody></table>' + paras(5, 10);
   const breaks = Array.from({ length: 40 }, (_, i) => `<p class="s-body">${i} ${LONG}</p><p data-page-break="1"></p>`).join('');
   const tall = paras(6, 10) + `<img src="${SVG(300, 2300)}" width="300" height="2300">` + paras(20, 10);
-  // [name, flow, scroll the frame between slices]
+  // [name, flow, scroll the frame between slices and put each one's spacers in]
   const cases = [
     ['paragraphs', paras(150, 4), false],
     ['paragraphs cut at every page', long, false],
@@ -453,7 +453,8 @@ test('a first layout run in slices ends with the pages and markup of one pass', 
     ['a list and a table cut across pages', cut, false],
     ['page breaks', breaks, false],
     ['a picture taller than a page', tall, false],
-    ['paragraphs, the frame scrolled between slices', paras(150, 4), true],
+    ['paragraphs, the frame scrolled between slices that each put their spacers in', paras(150, 4), true],
+    ['paragraphs cut at every page, each slice putting its spacers in', long, true],
   ];
   for (const [name, flow, scroll] of cases) {
     await h.mount(flow, LETTER);
@@ -480,7 +481,9 @@ test('a first layout run in slices ends with the pages and markup of one pass', 
       let slices = 0;
       const soFar = [];
       while (!res && slices < 500) {
-        res = sliced.slice(0);
+        // The first slice's pages stand on screen; later ones, in the
+        // scrolled case, too.
+        res = sliced.slice(0, slices === 0 || scroll);
         slices += 1;
         if (!res) soFar.push(sliced.soFar().pages);
         if (scroll) w.scrollTo(0, (slices * 700) % 4000);

@@ -300,16 +300,17 @@
   // A document's first layout after it opens, in slices: a long document's
   // first pages are drawn after the first slice and the window takes a click
   // (the opening card's Cancel) between slices, where one pass held the page
-  // for seconds and drew nothing. The slices grow, so that what a slice costs
-  // the engine (laying the flow out again once the spacers so far are in) is
-  // paid a few times and not once a page. `wanted()` is asked between slices:
-  // once it answers false the pass is dropped and the answer is false, the
-  // flow left as it stands for whatever replaces it. A conversion lays out as
-  // ever (see `repaginate`).
+  // for seconds and drew nothing. Only the first slice puts its spacers in,
+  // so that the first pages stand as they will stay; the others hold theirs
+  // to the end, as one pass does, and so cost the engine no layout of the
+  // flow between them. The slices grow from a short first one to at most
+  // 0.2 s. `wanted()` is asked between slices: once it answers false the
+  // pass is dropped and the answer is false, the flow left as it stands for
+  // whatever replaces it. A conversion lays out as ever (see `repaginate`).
   const OPENING_FIRST_SLICE_MS = 25;
   // The opening layout under way ({superseded}), or null.
   let openingRun = null;
-  const OPENING_SLICE_MAX_MS = 400;
+  const OPENING_SLICE_MAX_MS = 200;
   async function layOutOpening(wanted) {
     if (!state.flow || !state.doc || state.converting) {
       repaginate();
@@ -324,7 +325,7 @@
     const run = { superseded: false };
     openingRun = run;
     try {
-      let result = pass.slice(budget);
+      let result = pass.slice(budget, true);
       if (!result) showPagesSoFar(pass.soFar(), setup.gap);
       while (!result) {
         await nextTurn();
@@ -368,8 +369,9 @@
     });
   }
 
-  // The pages a sliced layout has ended so far, drawn behind the flow, the
-  // frame as tall as they are.
+  // The pages a sliced layout has ended so far, drawn behind the flow. The
+  // frame keeps its height until the layout is done: a frame made taller lays
+  // its whole document out again (0.3 s at 1,000 pages).
   function showPagesSoFar(soFar, gap) {
     state.pages = soFar.pages;
     state.pageGeoms = soFar.pageGeoms;
@@ -377,7 +379,6 @@
     state.pageInfo = EditorFurniture.computePageInfo();
     trackHeadings(gap);
     EditorFurniture.paintPages(gap, false);
-    sizeFrame(gap);
   }
 
   function layOut(opts) {

@@ -100,6 +100,7 @@
     let pass = new PagePass(flow, geom, opts, exact);
     let saved = null;
     let started = false;
+    let swept = false;
     let again = null;
     let ms = 0;
     let result = null;
@@ -107,6 +108,7 @@
     function slice(budgetMs, show) {
       if (result) return result;
       const t0 = now();
+      const sliced = started;
       if (!started) {
         started = true;
         saved = keep ? saveCaret(flow, true) : null;
@@ -133,10 +135,19 @@
             return null;
           }
         }
+        // The sweep done, what is left (every spacer put in, the guesses
+        // checked) costs the engine a layout of the whole flow: a slice of
+        // its own, unless the pass is done within its first.
+        if (!swept && (sliced || now() - t0 >= budgetMs)) {
+          swept = true;
+          ms += now() - t0;
+          return null;
+        }
         const done = pass.finish();
         if (done.failed && !exact) {
           again = done.failed;
           exact = true;
+          swept = false;
           pass = new PagePass(flow, geom, opts, true);
           pass.prepare();
           continue;

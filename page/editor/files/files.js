@@ -326,7 +326,7 @@
       const go = await askLarge('This document is large',
         rest + ' Opening it anyway may be slow and use a lot of memory, and a part over 1 GB is still refused.', 'Open anyway');
       if (!go) return null;
-      if (shown !== null && EditorNotices.opening) EditorNotices.opening.show(shown);
+      if (shown !== null && EditorNotices.opening) EditorNotices.opening.show(shown, true);
       holder.pictures.length = 0;
       return held(await DocIO.open(id, true, holder.hold));
     }
@@ -364,8 +364,10 @@
     // another extension (a macro document, a template) is read as Word.
     if (o.as === 'docx' || (chosen && OrvelFormats.fromPath('page', chosen) === 'docx')) return EditorWord.openWord(id, o);
     const label = EditorTitle.fileLabel(id);
+    let shown = 0;
     try {
       if (!o.convert) EditorNotices.opening.show(label);
+      shown = EditorNotices.opening.shows;
       const opening = cancellableOpening(label, !!o.convert);
       const loaded = await opening.read(readDocument(id, !!o.convert));
       if (!loaded) {
@@ -395,7 +397,7 @@
       (o.failed || failedToOpen)(fileFailure(label, 'could not be opened', err));
       return false;
     } finally {
-      EditorNotices.opening.hide();
+      EditorNotices.opening.hideIfShown(shown);
     }
   }
 

@@ -342,6 +342,13 @@
         budget = Math.min(OPENING_SLICE_MAX_MS, budget * 2);
         result = pass.slice(budget);
       }
+      // Drawing a long document's pages is a long step of its own, after a
+      // turn in which Cancel is taken.
+      if (budget > OPENING_FIRST_SLICE_MS) {
+        await nextTurn();
+        if (state.flow !== flow || (wanted && !wanted())) return false;
+        if (run.superseded) return true;
+      }
       afterPass({}, setup, result);
     } finally {
       if (openingRun === run) openingRun = null;
@@ -369,9 +376,8 @@
     });
   }
 
-  // The pages a sliced layout has ended so far, drawn behind the flow. The
-  // frame keeps its height until the layout is done: a frame made taller lays
-  // its whole document out again (0.3 s at 1,000 pages).
+  // The pages a sliced layout has ended so far, drawn behind the flow, the
+  // frame as tall as they are.
   function showPagesSoFar(soFar, gap) {
     state.pages = soFar.pages;
     state.pageGeoms = soFar.pageGeoms;
@@ -379,6 +385,7 @@
     state.pageInfo = EditorFurniture.computePageInfo();
     trackHeadings(gap);
     EditorFurniture.paintPages(gap, false);
+    sizeFrame(gap);
   }
 
   function layOut(opts) {

@@ -105,6 +105,15 @@
     let ms = 0;
     let result = null;
 
+    // Puts the held spacers and the cuts made on paper into the flow; a
+    // tail cut on paper that the sweep was to look at next is looked at in
+    // the flow.
+    function settle() {
+      const piece = pass.cursor && pass.cursor.piece ? pass.cursor : null;
+      pass.release();
+      if (piece) pass.cursor = piece.node || piece.el.nextElementSibling;
+    }
+
     function slice(budgetMs, show) {
       if (result) return result;
       const t0 = now();
@@ -114,8 +123,12 @@
         saved = keep ? saveCaret(flow, true) : null;
         pass.prepare();
       } else {
-        // The frame may have scrolled since the last slice.
-        pass.flowTop = flow.getBoundingClientRect().top;
+        // The frame may have scrolled since the last slice. A paragraph cut
+        // on paper knows where its lines were on screen: it is cut in the
+        // flow first, as the spacers are put in.
+        const top = flow.getBoundingClientRect().top;
+        if (top !== pass.flowTop && (pass.virtual.length || (pass.cursor && pass.cursor.piece))) settle();
+        pass.flowTop = top;
       }
       for (;;) {
         let pages = pass.pages;
@@ -124,13 +137,7 @@
           if (pass.pages === pages) continue;
           pages = pass.pages;
           if (pass.cursor && now() - t0 >= budgetMs) {
-            if (show) {
-              // A tail cut on paper is cut in the flow with the rest, and
-              // the sweep goes on from it there.
-              const piece = pass.cursor.piece ? pass.cursor : null;
-              pass.release();
-              if (piece) pass.cursor = piece.node || piece.el.nextElementSibling;
-            }
+            if (show) settle();
             ms += now() - t0;
             return null;
           }

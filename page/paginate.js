@@ -144,8 +144,8 @@
         }
         // The sweep done, what is left (every spacer put in, the guesses
         // checked) costs the engine a layout of the whole flow: a slice of
-        // its own, unless the pass is done within its first.
-        if (!swept && (sliced || now() - t0 >= budgetMs)) {
+        // its own, unless the sweep was done within the first.
+        if (!swept && sliced) {
           swept = true;
           ms += now() - t0;
           return null;

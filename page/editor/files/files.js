@@ -216,7 +216,8 @@
     // A long document's first pages show while the rest is laid out; a
     // Cancel meanwhile gives the open up, and what was half laid out gives
     // way to a new document (the one on screen before was given up at the mount).
-    if (!(await EditorLayout.layOutOpening(beforeMount))) {
+    const laid = EditorLayout.layOutOpening(beforeMount);
+    if (laid !== true && !(await laid)) {
       if (state.loaded === gen) await loadState(await DocIO.blank('Untitled document'));
       return false;
     }

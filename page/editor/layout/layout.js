@@ -307,11 +307,12 @@
   // 0.2 s. `wanted()` is asked between slices: once it answers false the
   // pass is dropped and the answer is false, the flow left as it stands for
   // whatever replaces it. A conversion lays out as ever (see `repaginate`).
+  // A layout done in its first slice answers at once, not in a promise.
   const OPENING_FIRST_SLICE_MS = 25;
   // The opening layout under way ({superseded}), or null.
   let openingRun = null;
   const OPENING_SLICE_MAX_MS = 200;
-  async function layOutOpening(wanted) {
+  function layOutOpening(wanted) {
     if (!state.flow || !state.doc || state.converting) {
       repaginate();
       return true;
@@ -321,12 +322,22 @@
     const start = wallNow();
     const setup = passSetup({});
     const pass = Paginate.inSlices(flow, setup.geom, setup.options);
+    const result = pass.slice(OPENING_FIRST_SLICE_MS, true);
+    if (result) {
+      afterPass({}, setup, result);
+      openingDone(start);
+      return true;
+    }
+    showPagesSoFar(pass.soFar(), setup.gap);
+    return layOutRest(wanted, flow, setup, pass, start);
+  }
+
+  async function layOutRest(wanted, flow, setup, pass, start) {
     let budget = OPENING_FIRST_SLICE_MS;
+    let result = null;
     const run = { superseded: false };
     openingRun = run;
     try {
-      let result = pass.slice(budget, true);
-      if (!result) showPagesSoFar(pass.soFar(), setup.gap);
       while (!result) {
         await nextTurn();
         if (state.flow !== flow || (wanted && !wanted())) return false;
@@ -344,22 +355,25 @@
       }
       // Drawing a long document's pages is a long step of its own, after a
       // turn in which Cancel is taken.
-      if (budget > OPENING_FIRST_SLICE_MS) {
-        await nextTurn();
-        if (state.flow !== flow || (wanted && !wanted())) return false;
-        if (run.superseded) return true;
-      }
+      await nextTurn();
+      if (state.flow !== flow || (wanted && !wanted())) return false;
+      if (run.superseded) return true;
       afterPass({}, setup, result);
     } finally {
       if (openingRun === run) openingRun = null;
     }
+    openingDone(start);
+    return true;
+  }
+
+  function openingDone(start) {
     EditorContext.emit('typingHostAfterLayout');
     const end = wallNow();
     lastLayoutCost = end - start;
     layoutTimes.push({ start, end });
     if (layoutTimes.length > LAYOUT_TIMES_KEPT) layoutTimes.shift();
-    return true;
   }
+
 
   // Once the window has drawn a frame (or a hidden window, after a short wait).
   const TURN_WAIT_MS = 100;

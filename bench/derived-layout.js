@@ -31,14 +31,7 @@
 const H = require('../tests/fixtures/paginate/harness.js');
 const { documentOf } = require('./paginate.js');
 
-const WORDS = ('the pages of a document are laid out as the person types and every line finds its place while ' +
-  'headers footers and numbers follow along without surprises when a table or a picture comes').split(' ');
-
-function words(i, n) {
-  const w = [];
-  for (let k = 0; k < n; k++) w.push(WORDS[(i * 11 + k * 7) % WORDS.length]);
-  return w.join(' ');
-}
+const { words } = require('./bench-writers.js');
 
 const CONTENTS = '<nav class="s-contents" contenteditable="false" data-block-id="toc"><ol></ol></nav>';
 

@@ -15,10 +15,11 @@
 // display. Prints, per run: ours to the indicator, to the first page drawn, to
 // the document taking the focus; LibreOffice's first page drawn; the ratio.
 'use strict';
-const { spawn, spawnSync, execFileSync, execFile } = require('node:child_process');
+const { spawn, spawnSync, execFile } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
+const { freshHome: homeFor, homeEnv, sentence, writeZip } = require('./bench-writers.js');
 
 const ROOT = path.join(__dirname, '..');
 const BINARY = process.env.RUVIVUDOD_BINARY || path.join(ROOT, 'build', 'ruvivudod');
@@ -47,12 +48,7 @@ const WORDS = ('the of and to in a is that for it as was with be by on not he th
   'into than only other time new like very after also most made over did well just where much through back years way ' +
   'people because good each those long own both under never same another while last might great since against right three').split(' ');
 
-function paragraph(seed) {
-  const out = [];
-  for (let i = 0; i < 95; i++) out.push(WORDS[(seed * 7 + i * 13) % WORDS.length]);
-  const text = out.join(' ');
-  return text[0].toUpperCase() + text.slice(1) + '.';
-}
+const paragraph = (seed) => sentence(seed, WORDS);
 
 // A thousand pages: a heading and five paragraphs on each.
 function makeDocx(file) {
@@ -78,29 +74,9 @@ function makeDocx(file) {
     'word/document.xml': `<?xml version="1.0" encoding="UTF-8" standalone="yes"?><w:document ${W}><w:body>${body}` +
       '<w:sectPr><w:pgSz w:w="11906" w:h="16838"/><w:pgMar w:top="1440" w:right="1440" w:bottom="1440" w:left="1440" w:header="708" w:footer="708" w:gutter="0"/></w:sectPr></w:body></w:document>',
   };
-  const spec = file + '.json';
-  fs.writeFileSync(spec, JSON.stringify(parts));
-  execFileSync('python3', ['-c', `
-import json, sys, zipfile
-parts = json.load(open(sys.argv[1]))
-with zipfile.ZipFile(sys.argv[2], 'w', zipfile.ZIP_DEFLATED) as z:
-    for k, v in parts.items(): z.writestr(k, v)
-`, spec, file], { stdio: 'inherit' });
-  fs.rmSync(spec);
+  writeZip(file, parts);
 }
 
-function freshHome() {
-  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'ruvivudod-open-bench-'));
-  for (const d of ['.local/share', '.local/state', '.config', '.cache']) fs.mkdirSync(path.join(home, d), { recursive: true });
-  return home;
-}
-function homeEnv(home) {
-  return {
-    ...process.env, HOME: home, GDK_BACKEND: 'x11',
-    XDG_DATA_HOME: path.join(home, '.local/share'), XDG_STATE_HOME: path.join(home, '.local/state'),
-    XDG_CONFIG_HOME: path.join(home, '.config'), XDG_CACHE_HOME: path.join(home, '.cache'),
-  };
-}
 
 // One copy of the whole screen as a binary PPM.
 function grab() {
@@ -225,8 +201,8 @@ async function libreOffice(file, home) {
   makeDocx(file);
   console.log(`Opening ${file} (${(fs.statSync(file).size / 1024).toFixed(0)} KiB), ${RUNS} runs; load ${os.loadavg()[0].toFixed(1)}, ${os.cpus().length} cores`);
   console.log('ms from the start with the file:  ours: indicator  first page  editable | LibreOffice: first page | ours / LibreOffice (the later of editable and first page)');
-  const home = freshHome();
-  const loHome = freshHome();
+  const home = homeFor('ruvivudod-open-bench-');
+  const loHome = homeFor('ruvivudod-open-bench-');
   try {
     // Warm state folders, as a person's second start finds them.
     await ours(file, home, null);

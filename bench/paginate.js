@@ -34,15 +34,7 @@
 // for the exact one. On a loaded machine read "best".
 const H = require('../tests/fixtures/paginate/harness.js');
 
-const WORDS = ('the pages of a document are laid out as the person types and every line finds its place while ' +
-  'headers footers and numbers follow along without surprises when a table or a picture comes').split(' ');
-
-function paragraph(i) {
-  const n = 20 + ((i * 37) % 41);
-  const w = [];
-  for (let k = 0; k < n; k++) w.push(WORDS[(i * 11 + k * 7) % WORDS.length]);
-  return '<p class="s-body">' + w.join(' ') + '.</p>';
-}
+const { WORDS, paragraph } = require('./bench-writers.js');
 
 function table(i) {
   const rows = 3 + (i % 9);

@@ -19,6 +19,7 @@ const { spawn, spawnSync, execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
+const { freshHome: homeFor, homeEnv } = require('./bench-writers.js');
 
 const ROOT = path.join(__dirname, '..');
 const BINARY = process.env.RUVIVUDOD_BINARY || path.join(ROOT, 'build', 'ruvivudod');
@@ -40,18 +41,6 @@ if (!fs.existsSync(SOURCE)) {
   process.exit(2);
 }
 
-function freshHome() {
-  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'ruvivudod-photo-bench-'));
-  for (const d of ['.local/share', '.local/state', '.config', '.cache']) fs.mkdirSync(path.join(home, d), { recursive: true });
-  return home;
-}
-function homeEnv(home) {
-  return {
-    ...process.env, HOME: home, GDK_BACKEND: 'x11',
-    XDG_DATA_HOME: path.join(home, '.local/share'), XDG_STATE_HOME: path.join(home, '.local/state'),
-    XDG_CONFIG_HOME: path.join(home, '.config'), XDG_CACHE_HOME: path.join(home, '.cache'),
-  };
-}
 
 // The processes of `root`: it and its descendants.
 function tree(root) {
@@ -114,7 +103,7 @@ function pressCtrlS(pid) {
 }
 
 async function ours() {
-  const home = freshHome();
+  const home = homeFor('ruvivudod-photo-bench-');
   const doc = path.join(home, path.basename(SOURCE));
   fs.copyFileSync(SOURCE, doc);
   const t0 = Date.now();
@@ -174,7 +163,7 @@ async function quiet(sampled, ms, what) {
 }
 
 async function libreOffice(odt) {
-  const home = freshHome();
+  const home = homeFor('ruvivudod-photo-bench-');
   const doc = path.join(home, path.basename(odt));
   fs.copyFileSync(odt, doc);
   const t0 = Date.now();

@@ -28,6 +28,7 @@ const crypto = require('node:crypto');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
+const { freshHome, homeEnv, sentence } = require('./bench-writers.js');
 
 const ROOT = path.join(__dirname, '..');
 const BINARY = process.env.RUVIVUDOD_BINARY || path.join(ROOT, 'build', 'ruvivudod');
@@ -63,24 +64,6 @@ const SOFFICE = argv.includes('--no-libreoffice') ? null : which('soffice');
 
 function load() {
   return os.loadavg()[0].toFixed(1);
-}
-
-function freshHome() {
-  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'ruvivudod-bench-'));
-  for (const d of ['.local/share', '.local/state', '.config', '.cache']) fs.mkdirSync(path.join(home, d), { recursive: true });
-  return home;
-}
-
-function homeEnv(home) {
-  return {
-    ...process.env,
-    HOME: home,
-    XDG_DATA_HOME: path.join(home, '.local/share'),
-    XDG_STATE_HOME: path.join(home, '.local/state'),
-    XDG_CONFIG_HOME: path.join(home, '.config'),
-    XDG_CACHE_HOME: path.join(home, '.cache'),
-    GDK_BACKEND: 'x11',
-  };
 }
 
 // One start under the probe. Resolves with the probe's figures, the stage
@@ -235,12 +218,7 @@ async function startRuns() {
 const WORDS = ('the quick brown fox jumps over a lazy dog while seven writers draft their long reports ' +
   'about rivers mountains cities harbours and the weather of distant islands in early spring').split(' ');
 
-function paragraph(seed) {
-  const out = [];
-  for (let i = 0; i < 95; i++) out.push(WORDS[(seed * 7 + i * 13) % WORDS.length]);
-  const text = out.join(' ');
-  return text[0].toUpperCase() + text.slice(1) + '.';
-}
+const paragraph = (seed) => sentence(seed, WORDS);
 
 // 300 pages: a heading and five paragraphs of about 95 words on each.
 function textBlocks() {

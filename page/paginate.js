@@ -82,6 +82,102 @@
     return result;
   }
 
+  // A whole pass run in slices, for a long document's first layout, so that
+  // the window can draw its first pages and take a click meanwhile.
+  // `slice(ms, show)` sweeps on for about `ms` and then stops where a page has
+  // just ended and answers null; once the sweep is done it answers the
+  // result, the one `repaginate` gives for the same flow (the exact rerun
+  // after a wrong guess is sliced too). With `show` the spacers held so far
+  // are put into the flow, so the pages before the stop stand as they will
+  // stay; that costs the engine a layout of the whole flow, which a slice
+  // without it, the flow unchanged since the last, does not pay. `soFar()`
+  // gives the pages so far. Nothing may change the flow between slices: when
+  // something must, drop the pass and lay the flow out whole.
+  function inSlices(flow, geom, options) {
+    const opts = Object.assign({}, options || {}, { resume: null });
+    const keep = opts.keepCaret !== false;
+    let exact = opts.exact === true || Paginate.exact === true;
+    let pass = new PagePass(flow, geom, opts, exact);
+    let saved = null;
+    let started = false;
+    let swept = false;
+    let again = null;
+    let ms = 0;
+    let result = null;
+
+    // Puts the held spacers and the cuts made on paper into the flow; a
+    // tail cut on paper that the sweep was to look at next is looked at in
+    // the flow.
+    function settle() {
+      const piece = pass.cursor && pass.cursor.piece ? pass.cursor : null;
+      pass.release();
+      if (piece) pass.cursor = piece.node || piece.el.nextElementSibling;
+    }
+
+    function slice(budgetMs, show) {
+      if (result) return result;
+      const t0 = now();
+      const sliced = started;
+      if (!started) {
+        started = true;
+        saved = keep ? saveCaret(flow, true) : null;
+        pass.prepare();
+      } else {
+        // The frame may have scrolled since the last slice. A paragraph cut
+        // on paper knows where its lines were on screen: it is cut in the
+        // flow first, as the spacers are put in.
+        const top = flow.getBoundingClientRect().top;
+        if (top !== pass.flowTop && (pass.virtual.length || (pass.cursor && pass.cursor.piece))) settle();
+        pass.flowTop = top;
+      }
+      for (;;) {
+        let pages = pass.pages;
+        while (pass.cursor) {
+          pass.step();
+          if (pass.pages === pages) continue;
+          pages = pass.pages;
+          if (pass.cursor && now() - t0 >= budgetMs) {
+            if (show) settle();
+            ms += now() - t0;
+            return null;
+          }
+        }
+        // The sweep done, what is left (every spacer put in, the guesses
+        // checked) costs the engine a layout of the whole flow: a slice of
+        // its own, unless the sweep was done within the first.
+        if (!swept && sliced) {
+          swept = true;
+          ms += now() - t0;
+          return null;
+        }
+        const done = pass.finish();
+        if (done.failed && !exact) {
+          again = done.failed;
+          exact = true;
+          swept = false;
+          pass = new PagePass(flow, geom, opts, true);
+          pass.prepare();
+          continue;
+        }
+        result = done;
+        break;
+      }
+      delete result.failed;
+      if (again) result.again = again;
+      if (keep && saved) restoreCaret(flow, saved);
+      ms += now() - t0;
+      result.ms = ms;
+      return result;
+    }
+
+    function soFar() {
+      const count = Math.max(1, Math.min(pass.pages, pass.pageGeoms.length));
+      return { pages: count, pageGeoms: pass.pageGeoms.slice(0, count), pageSections: pass.pageSections.slice(0, count) };
+    }
+
+    return { slice, soFar };
+  }
+
   // A function from an element of the flow to its physical page (from 1),
   // worked out from a pass's page marks, which count every page an oversize
   // block spans. Null for an element outside the flow.
@@ -108,6 +204,7 @@
     sectionLayout: Geometry.sectionLayout,
     planPages: Plan.planPages,
     repaginate,
+    inSlices,
     normalise: Cut.normalise,
     mergeContinuation: Cut.mergeContinuation,
     joinInline: Cut.joinInline,

@@ -12,10 +12,12 @@ const { launch, until, makeHome, BINARY } = require('../lib/engine');
 
 const skip = fs.existsSync(BINARY) ? false : 'the program is not built';
 
-function makePackage(file, paragraphs) {
+// `breaks`: a page break after every paragraph.
+function makePackage(file, paragraphs, breaks) {
   let body = '';
   for (let i = 0; i < paragraphs; i++) {
     body += `<p class="s-body">Paragraph ${i + 1} of a document that goes on for a while, with words enough to fill a line.</p>`;
+    if (breaks) body += '<div class="s-pagebreak" data-page-break="1" contenteditable="false"></div>';
   }
   const script = `
 import json, sys, zipfile
@@ -81,5 +83,73 @@ test('the Opening card is on screen before a long document is laid out, never fo
         await app.quit();
       }
     });
+  }
+});
+
+test('Cancel on the Opening card stops a long layout within about a second, and a new document takes its place', { skip, timeout: 240000 }, async (t) => {
+  const home = makeHome();
+  const file = path.join(home, 'Breaks.orvd');
+  // Thousands of pages, each a paragraph and a page break: one pass over them
+  // held the page for many seconds, and a click on Cancel waited for its end.
+  makePackage(file, 9000, true);
+  const app = await launch({ home, args: [file] });
+  try {
+    const { driver } = app;
+    await until(driver, () => window.EditorContext && window.EditorContext.state.ready && !document.getElementById('opening') &&
+      window.RuvivUdod.pages() > 2000, 120000);
+    // Opened again, as the first test does: the file's id is the open one's.
+    await driver.executeScript(() => {
+      const id = window.EditorContext.state.path;
+      const watch = { slices: 0, times: [], started: 0, clicked: 0, ended: 0, answer: null };
+      window.__cancelWatch = watch;
+      const layout = window.EditorLayout;
+      const open = layout.layOutOpening;
+      layout.layOutOpening = function (...args) {
+        watch.started = performance.now();
+
+        return open.apply(this, args);
+      };
+      const slice = window.Paginate.inSlices;
+      window.Paginate.inSlices = function (...args) {
+        const pass = slice.apply(this, args);
+        const one = pass.slice;
+        pass.slice = (...a) => {
+          watch.slices += 1;
+          const t = performance.now();
+          const res = one(...a);
+          watch.times.push([Math.round(t), Math.round(performance.now() - t)]);
+          return res;
+        };
+        return pass;
+      };
+      document.addEventListener('click', (e) => {
+        if (e.target.closest && e.target.closest('.opening-cancel')) watch.clicked = performance.now();
+      }, true);
+      window.EditorFiles.openPath(id).then((ok) => {
+        watch.ended = performance.now();
+        watch.answer = ok;
+      });
+    });
+    // Once the pages are being laid out, and some of them are, press Cancel.
+    await until(driver, () => window.__cancelWatch.slices >= 2, 60000);
+    // The page takes the command between two slices, as it takes a click.
+    await driver.executeScript(() => document.querySelector('#opening .opening-cancel').click());
+    await until(driver, () => window.__cancelWatch.ended > 0, 60000);
+    const r = await driver.executeScript(() => Object.assign({}, window.__cancelWatch, {
+      title: window.EditorContext.state.docName, path: window.EditorContext.state.path,
+      pages: window.RuvivUdod.pages(), card: !!document.getElementById('opening'),
+      toasts: Array.from(document.querySelectorAll('#toast-container .toast')).map((t) => t.textContent),
+    }));
+    t.diagnostic(`Cancel took ${Math.round(r.ended - r.clicked)} ms after ${r.slices} slices`);
+    assert.equal(r.answer, false);
+    assert.ok(r.clicked > 0, 'the click reached the card');
+    // Loosely: a slice is at most 0.4 s, then the blank document's own layout.
+    assert.ok(r.ended - r.clicked < 1500, `Cancel took ${Math.round(r.ended - r.clicked)} ms`);
+    assert.equal(r.card, false);
+    assert.equal(r.path, '', 'the half-opened file gave way to a new document');
+    assert.ok(r.pages < 10, `${r.pages} pages on screen`);
+    assert.ok(r.toasts.includes('Opening Breaks.orvd was cancelled'), r.toasts.join(' | '));
+  } finally {
+    await app.quit();
   }
 });

@@ -436,6 +436,79 @@ test('a layout resumed from an edited block ends with the pages a whole pass giv
   assert.deepEqual(await h.pageErrors(), []);
 });
 
+test('a first layout run in slices ends with the pages and markup of one pass', async () => {
+  const paras = (n, words) => Array.from({ length: n }, (_, i) => `<p class="s-body">${i} ${LONG.repeat(words + (i % 5))}</p>`).join('');
+  const long = Array.from({ length: 12 }, (_, i) => `<p class="s-body">${i} ${LONG.repeat(80 + (i % 5))}</p>`).join('');
+  const headed = Array.from({ length: 60 }, (_, i) => `<h2>Heading ${i}</h2>` + paras(2, 6 + (i % 7))).join('');
+  const cut = paras(20, 10) + '<ol>' + Array.from({ length: 90 }, (_, i) => `<li>Item ${i} ${LONG}</li>`).join('') + '</ol>' +
+    '<table><thead><tr><th>A</th><th>B</th></tr></thead><tbody>' +
+    Array.from({ length: 80 }, (_, i) => `<tr><td>Row ${i}</td><td>${LONG}</td></tr>`).join('') + '</tbody></table>' + paras(5, 10);
+  const breaks = Array.from({ length: 40 }, (_, i) => `<p class="s-body">${i} ${LONG}</p><p data-page-break="1"></p>`).join('');
+  const tall = paras(6, 10) + `<img src="${SVG(300, 2300)}" width="300" height="2300">` + paras(20, 10);
+  // [name, flow, between slices: 'show' scrolls the frame and puts each
+  // slice's spacers in, 'scroll' only scrolls it]
+  const cases = [
+    ['paragraphs', paras(150, 4), ''],
+    ['paragraphs cut at every page', long, ''],
+    ['headings kept with their paragraphs', headed, ''],
+    ['a list and a table cut across pages', cut, ''],
+    ['page breaks', breaks, ''],
+    ['a picture taller than a page', tall, ''],
+    ['paragraphs, the frame scrolled between slices that each put their spacers in', paras(150, 4), 'show'],
+    ['paragraphs cut at every page, each slice putting its spacers in', long, 'show'],
+    ['paragraphs cut at every page, the frame scrolled between slices', long, 'scroll'],
+  ];
+  for (const [name, flow, scroll] of cases) {
+    await h.mount(flow, LETTER);
+    const r = await run((scroll) => {
+      const s = TestPage.state;
+      const describe = (res) => {
+        const page = Paginate.pageFinder(s.flow, res);
+        const blocks = Array.from(s.flow.children).filter((c) => !c.hasAttribute('data-orvelpage-generated'));
+        return {
+          pages: res.pages,
+          starts: res.startsWith.map((e) => e.tagName + (e.hasAttribute('data-orvelpage-cont') ? '+' : ' ') + e.textContent.slice(0, 24)),
+          blockPages: blocks.map((b) => page(b)),
+          geoms: res.pageGeoms.length,
+          again: !!res.again,
+        };
+      };
+      const markup = () => s.flow.innerHTML.replace(/height: ([\d.]+)px/g, (m, v) => 'height: ' + Number(v).toFixed(1) + 'px');
+      const whole = describe(Paginate.repaginate(s.flow, s.geom, {}));
+      const wholeMarkup = markup();
+      Paginate.normalise(s.flow);
+      const w = s.doc.defaultView;
+      const sliced = Paginate.inSlices(s.flow, s.geom, {});
+      let res = null;
+      let slices = 0;
+      const soFar = [];
+      let moved = false;
+      while (!res && slices < 500) {
+        // The first slice's pages stand on screen; later ones, in the
+        // scrolled case, too.
+        res = sliced.slice(0, slices === 0 || scroll === 'show');
+        slices += 1;
+        if (!res) soFar.push(sliced.soFar().pages);
+        if (scroll) w.scrollTo(0, (slices * 700) % 4000);
+        moved = moved || w.scrollY > 0;
+      }
+      w.scrollTo(0, 0);
+      return { whole, sliced: describe(res), slices, soFar, moved, same: markup() === wholeMarkup };
+    }, scroll);
+    // A frame scrolled between slices may place what was measured before a
+    // pixel off where the engine rounds it after (a block at 96 read at 97):
+    // the check then finds it and the pass is run again exact, to the same
+    // pages.
+    if (scroll) r.sliced.again = r.whole.again;
+    assert.deepEqual(r.sliced, r.whole, name);
+    assert.ok(r.same, name + ': the flow is what one pass makes of it');
+    assert.ok(r.slices >= 3, name + ': ' + r.slices + ' slices');
+    if (scroll) assert.ok(r.moved, name + ': the frame scrolled');
+    assert.ok(r.soFar.every((n) => n >= 1 && n <= r.whole.pages), name + ': pages so far ' + r.soFar.join(' '));
+  }
+  assert.deepEqual(await h.pageErrors(), []);
+});
+
 test('a layout resumed in paragraphs cut at every page stops at the first old cut it meets again', async () => {
   // The old cut is found again from the spacer after its head, which begins
   // below the head's space after: read as beginning at the head's bottom,

@@ -32,7 +32,13 @@
     name: '',
     cancelled: false,
     onCancel: null,
-    show(name) {
+    // Counts the opens that showed it, so that an open that ends late (its
+    // recovery question answered after another open began) can leave the
+    // card of the open after it alone (`hideIfShown`). `again`: the same open
+    // shows it again after a question.
+    shows: 0,
+    show(name, again) {
+      if (!again) this.shows += 1;
       this.name = String(name || '');
       this.cancelled = false;
       if (!this.box) {
@@ -85,6 +91,10 @@
       if (this.box) this.box.remove();
       this.box = null;
       this.cancelled = false;
+    },
+    // Hides the card unless another show came after show number `shown`.
+    hideIfShown(shown) {
+      if (this.shows === shown) this.hide();
     },
     cancel() {
       if (!this.box || this.cancelled) return;

@@ -194,9 +194,7 @@
     const revisionBefore = state.revision || 0;
     EditorLayout.identifyBlocks();
     const repaired = (state.revision || 0) !== revisionBefore;
-    // The saved page index is compared on the next turn, once the first layout ran.
     const gen = state.loaded;
-    setTimeout(() => { if (state.loaded === gen) EditorLinesStamp.compareLayoutStamp(); }, 0);
     // Charts and the fields that update on open, before the history exists, so
     // that no undo step takes them back.
     try {
@@ -215,7 +213,16 @@
     EditorPageSetup.syncFurnitureControls();
     const heading = EditorTitle.headingTitle();
     state.autoTitle = manifest.title && manifest.title === heading ? manifest.title : null;
-    await EditorLayout.repaginate();
+    // A long document's first pages show while the rest is laid out; a
+    // Cancel meanwhile gives the open up, and what was half laid out gives
+    // way to a new document (the one on screen before was given up at the mount).
+    const laid = EditorLayout.layOutOpening(beforeMount);
+    if (laid !== true && !(await laid)) {
+      if (state.loaded === gen) await loadState(await DocIO.blank('Untitled document'));
+      return false;
+    }
+    // The saved page index is compared on the next turn, the first layout done.
+    setTimeout(() => { if (state.loaded === gen) EditorLinesStamp.compareLayoutStamp(); }, 0);
     // The state the first undo goes back to is the document as laid out: its
     // page breaks, contents lists and numbers in place, so that undo compares
     // the flow with markup like its own (against the markup as mounted, nearly
@@ -320,7 +327,7 @@
       const go = await askLarge('This document is large',
         rest + ' Opening it anyway may be slow and use a lot of memory, and a part over 1 GB is still refused.', 'Open anyway');
       if (!go) return null;
-      if (shown !== null && EditorNotices.opening) EditorNotices.opening.show(shown);
+      if (shown !== null && EditorNotices.opening) EditorNotices.opening.show(shown, true);
       holder.pictures.length = 0;
       return held(await DocIO.open(id, true, holder.hold));
     }
@@ -358,8 +365,10 @@
     // another extension (a macro document, a template) is read as Word.
     if (o.as === 'docx' || (chosen && OrvelFormats.fromPath('page', chosen) === 'docx')) return EditorWord.openWord(id, o);
     const label = EditorTitle.fileLabel(id);
+    let shown = 0;
     try {
       if (!o.convert) EditorNotices.opening.show(label);
+      shown = EditorNotices.opening.shows;
       const opening = cancellableOpening(label, !!o.convert);
       const loaded = await opening.read(readDocument(id, !!o.convert));
       if (!loaded) {
@@ -389,7 +398,7 @@
       (o.failed || failedToOpen)(fileFailure(label, 'could not be opened', err));
       return false;
     } finally {
-      EditorNotices.opening.hide();
+      EditorNotices.opening.hideIfShown(shown);
     }
   }
 

@@ -21,8 +21,10 @@
   async function openWord(id, options) {
     const o = options || {};
     const label = EditorTitle.fileLabel(id);
+    let shown = 0;
     try {
       if (!o.convert) EditorNotices.opening.show(label);
+      shown = EditorNotices.opening.shows;
       const opening = EditorFiles.cancellableOpening(label, !!o.convert);
       const model = await opening.read(invoke('import_docx', { id: id }));
       if (!model) return opening.cancelled();
@@ -71,7 +73,7 @@
       (o.failed || EditorFiles.failedToOpen)(text.indexOf(label) >= 0 ? text : 'Ruze could not open ' + label + ': ' + text);
       return false;
     } finally {
-      EditorNotices.opening.hide();
+      EditorNotices.opening.hideIfShown(shown);
     }
   }
 

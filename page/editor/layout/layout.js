@@ -283,6 +283,7 @@
     // paper, made once the fonts are in, and none of the screen's (on opening,
     // when a font arrives); a Word file or a package needs no pages at all.
     if (state.converting && (state.converting !== 'pdf' || opts.gap !== 0)) return undefined;
+    if (openingRun) openingRun.superseded = true;
     const start = wallNow();
     const result = layOut(opts);
     EditorContext.emit('typingHostAfterLayout');
@@ -296,7 +297,119 @@
     return result;
   }
 
+  // A document's first layout after it opens, in slices: a long document's
+  // first pages are drawn after the first slice and the window takes a click
+  // (the opening card's Cancel) between slices, where one pass held the page
+  // for seconds and drew nothing. Only the first slice puts its spacers in,
+  // so that the first pages stand as they will stay; the others hold theirs
+  // to the end, as one pass does, and so cost the engine no layout of the
+  // flow between them. The slices grow from a short first one to at most
+  // 0.2 s. `wanted()` is asked between slices: once it answers false the
+  // pass is dropped and the answer is false, the flow left as it stands for
+  // whatever replaces it. A conversion lays out as ever (see `repaginate`).
+  // A layout done in its first slice answers at once, not in a promise.
+  const OPENING_FIRST_SLICE_MS = 25;
+  // The opening layout under way ({superseded}), or null.
+  let openingRun = null;
+  const OPENING_SLICE_MAX_MS = 200;
+  function layOutOpening(wanted) {
+    if (!state.flow || !state.doc || state.converting) {
+      repaginate();
+      return true;
+    }
+    forgetWaitingLayout();
+    const flow = state.flow;
+    const start = wallNow();
+    const setup = passSetup({});
+    const pass = Paginate.inSlices(flow, setup.geom, setup.options);
+    const result = pass.slice(OPENING_FIRST_SLICE_MS, true);
+    if (result) {
+      afterPass({}, setup, result);
+      openingDone(start);
+      return true;
+    }
+    showPagesSoFar(pass.soFar(), setup.gap);
+    return layOutRest(wanted, flow, setup, pass, start);
+  }
+
+  async function layOutRest(wanted, flow, setup, pass, start) {
+    let budget = OPENING_FIRST_SLICE_MS;
+    let result = null;
+    const run = { superseded: false };
+    openingRun = run;
+    try {
+      while (!result) {
+        await nextTurn();
+        if (state.flow !== flow || (wanted && !wanted())) return false;
+        // A layout run meanwhile laid everything out; one asked for (an edit,
+        // a face that loaded) runs whole now, on a flow the slices no longer
+        // know.
+        if (run.superseded) return true;
+        if (EditorContext.repagTimer) {
+          openingRun = null;
+          repaginate();
+          return true;
+        }
+        budget = Math.min(OPENING_SLICE_MAX_MS, budget * 2);
+        result = pass.slice(budget);
+      }
+      // Drawing a long document's pages is a long step of its own, after a
+      // turn in which Cancel is taken.
+      await nextTurn();
+      if (state.flow !== flow || (wanted && !wanted())) return false;
+      if (run.superseded) return true;
+      afterPass({}, setup, result);
+    } finally {
+      if (openingRun === run) openingRun = null;
+    }
+    openingDone(start);
+    return true;
+  }
+
+  function openingDone(start) {
+    EditorContext.emit('typingHostAfterLayout');
+    const end = wallNow();
+    lastLayoutCost = end - start;
+    layoutTimes.push({ start, end });
+    if (layoutTimes.length > LAYOUT_TIMES_KEPT) layoutTimes.shift();
+  }
+
+
+  // Once the window has drawn a frame (or a hidden window, after a short wait).
+  const TURN_WAIT_MS = 100;
+  function nextTurn() {
+    return new Promise((resolve) => {
+      let done = false;
+      const go = () => {
+        if (done) return;
+        done = true;
+        resolve();
+      };
+      requestAnimationFrame(() => setTimeout(go, 0));
+      setTimeout(go, TURN_WAIT_MS);
+    });
+  }
+
+  // The pages a sliced layout has ended so far, drawn behind the flow, the
+  // frame as tall as they are.
+  function showPagesSoFar(soFar, gap) {
+    state.pages = soFar.pages;
+    state.pageGeoms = soFar.pageGeoms;
+    state.pageSections = soFar.pageSections;
+    state.pageInfo = EditorFurniture.computePageInfo();
+    trackHeadings(gap);
+    EditorFurniture.paintPages(gap, false);
+    sizeFrame(gap);
+  }
+
   function layOut(opts) {
+    const setup = passSetup(opts);
+    return afterPass(opts, setup, Paginate.repaginate(state.flow, setup.geom, setup.options));
+  }
+
+  // What comes before a pass: the room for headers and footers, the sections'
+  // places, and the pass's options.
+  function passSetup(opts) {
     const gap = typeof opts.gap === 'number' && Number.isFinite(opts.gap) ? opts.gap : GAP;
     const attempt = opts.attempt || 0;
 
@@ -328,15 +441,28 @@
       ? { from: opts.from, last: opts.last, back: opts.back, previous: lastPass,
         budgetMs: opts.continued ? CONTINUED_LAYOUT_BUDGET_MS : RESUMED_LAYOUT_BUDGET_MS }
       : undefined;
-    const result = Paginate.repaginate(state.flow, EditorPageSections.documentGeom(), {
-      reserve: reserve || undefined,
-      sections: ownSections,
-      insets: state.sectionLayout ? state.sectionLayout.insets : undefined,
+    return {
       gap,
-      beforeLayout: layoutBeforeMeasuring,
-      notesFor: (block) => Live.footnotesIn(state.flow, state.doc, block),
-      resume,
-    });
+      attempt,
+      passKey,
+      geom: EditorPageSections.documentGeom(),
+      options: {
+        reserve: reserve || undefined,
+        sections: ownSections,
+        insets: state.sectionLayout ? state.sectionLayout.insets : undefined,
+        gap,
+        beforeLayout: layoutBeforeMeasuring,
+        notesFor: (block) => Live.footnotesIn(state.flow, state.doc, block),
+        resume,
+      },
+    };
+  }
+
+  // What comes after a pass: the pages drawn, derived content numbered, the
+  // corrections a header or footer taller than its room asks for, the frame
+  // sized and the status bar.
+  function afterPass(opts, setup, result) {
+    const { gap, attempt, passKey } = setup;
     lastPass = result;
     lastPassKey = passKey;
 
@@ -593,7 +719,7 @@
     }, headings);
   }
 
-  root.EditorLayout = { blockAtCaret, currentPage, groupedCount, identifyBlocks,
+  root.EditorLayout = { blockAtCaret, currentPage, groupedCount, identifyBlocks, layOutOpening,
     get lastLayoutCost() { return lastLayoutCost; }, layoutAfterFrame, layoutTimes, noteInputLag, repaginate,
     scheduleRepaginate };
 

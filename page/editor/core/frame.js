@@ -207,6 +207,17 @@
     return markup;
   }
 
+  // A job that writes a package reads the document's markup and styles, never
+  // where its text falls. A document in the frame is laid out at the engine's
+  // next drawing whether or not its window is shown (seconds for every 20,000
+  // paragraphs, and again after each change to the blocks), so there the
+  // document is not displayed at all; computed styles still answer.
+  function hideUndrawn(doc) {
+    const sheet = generated(doc, 'style', 'ruvivudod-undrawn', 'undrawn');
+    sheet.textContent = 'html { display: none !important; }';
+    doc.head.appendChild(sheet);
+  }
+
   function fillFlow(doc, markup) {
     const flow = markup === null ? null : doc.getElementById('flow');
     if (flow) flow.innerHTML = markup;
@@ -241,6 +252,7 @@
         // The markup the faces are named from is read while the pictures still
         // stand in: with them back it was every photo's data once more (160 MB
         // for 30 photos, and seconds of searching it for family names).
+        if (state.converting === 'orvd') hideUndrawn(doc);
         fillFlow(doc, flowMarkup);
         const markup = doc.documentElement.outerHTML;
         Promise.all([restorePictures(doc, standIns.pictures), mathReady]).then(() => {

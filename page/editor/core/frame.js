@@ -235,7 +235,9 @@
         resolve(null);
         return;
       }
-      const mathReady = mathFaceForFirstLayout(html);
+      // A package's job draws nothing: no face is waited for, no face named.
+      const undrawn = state.converting === 'orvd';
+      const mathReady = undrawn ? Promise.resolve() : mathFaceForFirstLayout(html);
       frame.onload = () => {
         frame.onload = null;
         let doc = null;
@@ -252,9 +254,9 @@
         // The markup the faces are named from is read while the pictures still
         // stand in: with them back it was every photo's data once more (160 MB
         // for 30 photos, and seconds of searching it for family names).
-        if (state.converting === 'orvd') hideUndrawn(doc);
+        if (undrawn) hideUndrawn(doc);
         fillFlow(doc, flowMarkup);
-        const markup = doc.documentElement.outerHTML;
+        const markup = undrawn ? '' : doc.documentElement.outerHTML;
         Promise.all([restorePictures(doc, standIns.pictures), mathReady]).then(() => {
           // Another mount that began meanwhile holds the frame now.
           resolve(frame.contentDocument === doc ? attachDocument(doc, markup) : null);
@@ -297,12 +299,12 @@
     embeddedCss = '';
     embeddedPrintCss = '';
     state.embeddedFontsListed = [];
-    const naming = markup + '\n' + JSON.stringify(state.furniture || {}) +
-      '\n' + JSON.stringify(state.sectionFurniture || {});
     // Only a PDF is drawn with the Word stand-ins and the faces the file
     // embeds; a conversion to a package or a Word file reads the text, never
     // its look, and no one sees it: there they are neither read nor built.
     const drawn = !state.converting || state.converting === 'pdf';
+    const naming = drawn ? markup + '\n' + JSON.stringify(state.furniture || {}) +
+      '\n' + JSON.stringify(state.sectionFurniture || {}) : '';
     const arriving = Promise.all(drawn ? [startEmbeddedFonts(doc, naming), startWordFonts(doc, naming), mathArriving] : [mathArriving]);
     facesArriving = arriving;
     facesInFlight = true;

@@ -12,6 +12,8 @@
 
 #include "app_context.h"
 #include "command_handler.h"
+#include "commands/allowed.h"
+#include "commands/word_commands.h"
 #include "convert.h"
 #include "orvel_https/client.h"
 #include "orvel_platform/platform.h"
@@ -123,6 +125,14 @@ void run(int argc, char** argv) {
   orvel_shell::App app;
   auto conversion_state = std::make_shared<convert::ConvertState>(std::move(conversion));
   app.manage(conversion_state);
+  // A job from Word reads its input while the window and its page start.
+  if (conversion_state->job && conversion_state->job->from == orvel_convert::Format::Docx) {
+    if (auto input = exact(conversion_state->job->input)) {
+      auto ahead = std::make_shared<WordReadAhead>();
+      ahead->start(input.value(), WordIO::built_in());
+      app.manage(ahead);
+    }
+  }
   app.manage(std::make_shared<Allowed>());
   app.manage(std::make_shared<recovery::Held>());
   app.manage(std::make_shared<recovery::Working>());

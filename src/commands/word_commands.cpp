@@ -40,6 +40,26 @@ WordIO WordIO::built_in() {
   };
 }
 
+void WordReadAhead::start(const std::string& path, WordIO io) {
+  std::lock_guard lock(mutex_);
+  path_ = path;
+  read_ = std::async(std::launch::async, [path, io = std::move(io)]() -> Read {
+    auto doc = io.read(path);
+    if (!doc) return orvel_base::fail(doc.error());
+    return model::write(doc.value());
+  });
+}
+
+std::optional<WordReadAhead::Read> WordReadAhead::take(const std::string& path) {
+  std::future<Read> read;
+  {
+    std::lock_guard lock(mutex_);
+    if (path.empty() || path != path_ || !read_.valid()) return std::nullopt;
+    read = std::move(read_);
+  }
+  return read.get();
+}
+
 std::string word_save_time() { return orvel_base::utc_now(); }
 
 void import_docx_command(Call& c) {
@@ -50,6 +70,12 @@ void import_docx_command(Call& c) {
   if (!path) return c.reply.error(kRefusal);
   auto text = exact(*path);
   if (!text) return c.reply.error(text.error());
+  if (auto ahead = c.app.state<WordReadAhead>()) {
+    if (auto read = ahead->take(text.value())) {
+      if (!*read) return c.reply.error(read->error());
+      return c.reply.ok_json(std::move(read->value()));
+    }
+  }
   auto doc = word_io(c).read(text.value());
   if (!doc) return c.reply.error(doc.error());
   c.reply.ok_json(model::write(doc.value()));

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <functional>
+#include <future>
+#include <mutex>
+#include <optional>
 #include <string>
 
 #include "commands/command_table.h"
@@ -32,6 +35,27 @@ struct WordIO {
   // What this build has: the Word reader and the Word writer (kNoWord is
   // what a build without them answers).
   static WordIO built_in();
+};
+
+// A Word file read ahead: a conversion job from Word knows its input before
+// the window exists, so the reader runs on a thread of its own while the web
+// process starts and the page loads, and the page's import_docx of that file
+// takes what it read (once) instead of reading it again. An application state.
+class WordReadAhead {
+ public:
+  // What the reader made of the file: the model's JSON text, or its error text.
+  using Read = orvel_base::Result<std::string>;
+
+  // Starts reading `path` (as `exact` gives it) with `io`'s reader.
+  void start(const std::string& path, WordIO io);
+  // What was read of `path`, waiting for the reader; nothing when `path` is
+  // not the file read ahead or its reading was taken already.
+  std::optional<Read> take(const std::string& path);
+
+ private:
+  std::mutex mutex_;
+  std::string path_;
+  std::future<Read> read_;
 };
 
 // import_docx {id}: the reply is the document's JSON text as written (never a

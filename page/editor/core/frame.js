@@ -207,6 +207,17 @@
     return markup;
   }
 
+  // A job that writes a package reads the document's markup and styles, never
+  // where its text falls. A document in the frame is laid out at the engine's
+  // next drawing whether or not its window is shown (seconds for every 20,000
+  // paragraphs, and again after each change to the blocks), so there the
+  // document is not displayed at all; computed styles still answer.
+  function hideUndrawn(doc) {
+    const sheet = generated(doc, 'style', 'ruvivudod-undrawn', 'undrawn');
+    sheet.textContent = 'html { display: none !important; }';
+    doc.head.appendChild(sheet);
+  }
+
   function fillFlow(doc, markup) {
     const flow = markup === null ? null : doc.getElementById('flow');
     if (flow) flow.innerHTML = markup;
@@ -224,7 +235,9 @@
         resolve(null);
         return;
       }
-      const mathReady = mathFaceForFirstLayout(html);
+      // A package's job draws nothing: no face is waited for, no face named.
+      const undrawn = state.converting === 'orvd';
+      const mathReady = undrawn ? Promise.resolve() : mathFaceForFirstLayout(html);
       frame.onload = () => {
         frame.onload = null;
         let doc = null;
@@ -241,8 +254,9 @@
         // The markup the faces are named from is read while the pictures still
         // stand in: with them back it was every photo's data once more (160 MB
         // for 30 photos, and seconds of searching it for family names).
+        if (undrawn) hideUndrawn(doc);
         fillFlow(doc, flowMarkup);
-        const markup = doc.documentElement.outerHTML;
+        const markup = undrawn ? '' : doc.documentElement.outerHTML;
         Promise.all([restorePictures(doc, standIns.pictures), mathReady]).then(() => {
           // Another mount that began meanwhile holds the frame now.
           resolve(frame.contentDocument === doc ? attachDocument(doc, markup) : null);
@@ -285,12 +299,12 @@
     embeddedCss = '';
     embeddedPrintCss = '';
     state.embeddedFontsListed = [];
-    const naming = markup + '\n' + JSON.stringify(state.furniture || {}) +
-      '\n' + JSON.stringify(state.sectionFurniture || {});
     // Only a PDF is drawn with the Word stand-ins and the faces the file
     // embeds; a conversion to a package or a Word file reads the text, never
     // its look, and no one sees it: there they are neither read nor built.
     const drawn = !state.converting || state.converting === 'pdf';
+    const naming = drawn ? markup + '\n' + JSON.stringify(state.furniture || {}) +
+      '\n' + JSON.stringify(state.sectionFurniture || {}) : '';
     const arriving = Promise.all(drawn ? [startEmbeddedFonts(doc, naming), startWordFonts(doc, naming), mathArriving] : [mathArriving]);
     facesArriving = arriving;
     facesInFlight = true;

@@ -62,6 +62,32 @@ TEST_F(WordCommandsTest, ImportAnswersTheDocumentAsTheModelWritesIt) {
   EXPECT_EQ(call("import_docx", {{"id", "f0"}}).error, kRefusal);
 }
 
+// A job's input read ahead is read once: the page's import_docx of it takes
+// that reading, a second import (or one of another file) reads the file.
+TEST_F(WordCommandsTest, ImportTakesTheReadingDoneAheadOnceForItsFile) {
+  imported.title = "Ahead";
+  const auto path = file("in.docx", "docx bytes");
+  const auto other = file("other.docx", "docx bytes");
+  const auto id = permit(path);
+  auto ahead = std::make_shared<WordReadAhead>();
+  ahead->start(path.string(), *app.state<WordIO>());
+  app.manage(ahead);
+  auto r = call("import_docx", {{"id", id}});
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.json, model::write(imported));
+  EXPECT_EQ(read_paths, std::vector<std::string>{path.string()});
+  EXPECT_TRUE(call("import_docx", {{"id", permit(other)}}).ok);
+  EXPECT_TRUE(call("import_docx", {{"id", id}}).ok);
+  EXPECT_EQ(read_paths, (std::vector<std::string>{path.string(), other.string(), path.string()}));
+
+  // The reader's refusal, read ahead, is the import's answer.
+  reader_error = "in.docx is not a Word document: it is not a ZIP archive.";
+  read_paths.clear();
+  ahead->start(path.string(), *app.state<WordIO>());
+  EXPECT_EQ(call("import_docx", {{"id", id}}).error, reader_error);
+  EXPECT_EQ(read_paths.size(), 1u);
+}
+
 TEST_F(WordCommandsTest, ExportStampsTheSaveIdentityOverWhatThePageSent) {
   const auto path = file("out.docx", "old");
   const auto id = permit(path);

@@ -102,7 +102,11 @@ test('Backspace at the first block of a page joins it past the page\'s gap, into
     assert.equal(ed.key('Backspace').defaultPrevented, true, html);
     assert.equal(ed.html(), joined);
     ed.E.history().undo();
-    assert.equal(ed.html(), html.replace('|', ''));
+    // Undo gives the blocks back; the page's gap stays in the flow, after them
+    // when the join had taken it past, until the next layout places it.
+    const blocks = (s) => s.split(gap).join('');
+    assert.equal(blocks(ed.html()), blocks(html.replace('|', '')));
+    assert.equal(ed.html().split(gap).length, 2, ed.html());
   }
   // Backspace at the start of the rest, and Delete at the end of the head, take
   // the paragraph's own character across the gap: the caret goes to that side

@@ -89,24 +89,25 @@ test('Backspace at a block\'s start joins it, recording its identity, as one und
 // a span with the body's font as direct formatting, and dropped the identity).
 test('Backspace at the first block of a page joins it past the page\'s gap, into the rest of a cut paragraph', () => {
   const gap = '<div class="page-gap" data-orvelpage-generated="gap" contenteditable="false" data-page-start="1"></div>';
+  // Undo gives the blocks back as the document holds them, a cut paragraph
+  // whole; the page's gap stays in the flow after them until the next layout
+  // places it.
   const cases = [
     [`<p class="s-body" data-block-id="A">end</p>${gap}<p class="s-body" data-block-id="B">|next</p>`,
-      `<p class="s-body" data-block-id="A" data-merged-ids="B">endnext</p>${gap}`],
+      `<p class="s-body" data-block-id="A" data-merged-ids="B">endnext</p>${gap}`,
+      `<p class="s-body" data-block-id="A">end</p><p class="s-body" data-block-id="B">next</p>${gap}`],
     [`<p class="s-body" data-block-id="A" data-orvelpage-cut="1">head </p>${gap}<p class="s-body" data-orvelpage-cont="1">rest</p>` +
       '<p class="s-body" data-block-id="B">|next</p>',
-    `<p class="s-body" data-block-id="A" data-orvelpage-cut="1" data-merged-ids="B">head </p>${gap}<p class="s-body" data-orvelpage-cont="1">restnext</p>`],
+    `<p class="s-body" data-block-id="A" data-orvelpage-cut="1" data-merged-ids="B">head </p>${gap}<p class="s-body" data-orvelpage-cont="1">restnext</p>`,
+    `<p class="s-body" data-block-id="A">head rest</p><p class="s-body" data-block-id="B">next</p>${gap}`],
   ];
-  for (const [html, joined] of cases) {
+  for (const [html, joined, undone] of cases) {
     const ed = makeEditor().mount(html);
     ed.caretAtMark();
     assert.equal(ed.key('Backspace').defaultPrevented, true, html);
     assert.equal(ed.html(), joined);
     ed.E.history().undo();
-    // Undo gives the blocks back; the page's gap stays in the flow, after them
-    // when the join had taken it past, until the next layout places it.
-    const blocks = (s) => s.split(gap).join('');
-    assert.equal(blocks(ed.html()), blocks(html.replace('|', '')));
-    assert.equal(ed.html().split(gap).length, 2, ed.html());
+    assert.equal(ed.html(), undone);
   }
   // Backspace at the start of the rest, and Delete at the end of the head, take
   // the paragraph's own character across the gap: the caret goes to that side

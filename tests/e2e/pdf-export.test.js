@@ -150,6 +150,27 @@ test('lines of a fractional height fill each printed page as far as its bottom m
   for (const [i, b] of bottoms.entries()) assert.ok(b <= 841.89 - 70.87 + 0.5, 'page ' + (i + 1) + ' ends at ' + b + ' pt');
 });
 
+// The flow's bottom padding printed under the last page's text: a last page
+// filled to its margin, with a space after its last paragraph, sent that
+// paragraph to a sheet of its own.
+test('a last page filled to its bottom margin prints on one sheet', { skip }, async (t) => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ruvivudod-pdflast-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const input = path.join(dir, 'last.orvd');
+  // A4 with margins of 25 mm holds 933.5 px of text: 27 lines of 20 px with
+  // 15 px after each end at 930 px, 15 px after it past the margin.
+  const lines = [];
+  for (let i = 1; i <= 54; i++) {
+    lines.push('<p class="s-body" style="margin:0 0 15px;line-height:20px">Line ' + String(i).padStart(3, '0') + '</p>');
+  }
+  writeOrvd(input, 'Last', lines.join(''), null, PageDoc.documentStylesheet({ size: 'A4', margins: [25, 25, 25, 25] }));
+  const output = path.join(dir, 'last.pdf');
+  const run = await convertJob(dir, jobFor(dir, input, output));
+  assert.equal(run.status, 0, JSON.stringify(run.outcome));
+  assert.equal(pdfPages(output), 2);
+  assert.deepEqual([linesOn(output, 1).length, linesOn(output, 2).length], [27, 27]);
+});
+
 // Without compositing the engine rounds each letter's advance to whole
 // pixels at the size it lays the text out in, so magnified 16 times for
 // paper a line of Cambria's stand-in still came out 0.3 % short of the

@@ -50,7 +50,11 @@
       '.ruvivudod-page .pg-foot{bottom:var(--pg-fb,' + geom.footerAt + 'px)}',
       '.ruvivudod-page .pg-background{position:absolute;inset:0;overflow:hidden;' +
         '-webkit-print-color-adjust:exact;print-color-adjust:exact}',
-      '.flow{position:relative;z-index:1;margin:0;width:' + geom.contentWidth + 'px;left:' + flowLeft + 'px}',
+      // The flow's bottom padding (the screen's last bottom margin) is left
+      // out: the printing browser keeps a block's end padding on the sheet of
+      // its last lines, so a last page filled to its margin with a space
+      // after its last paragraph printed that paragraph on a sheet of its own.
+      '.flow{position:relative;z-index:1;margin:0;padding-bottom:0;width:' + geom.contentWidth + 'px;left:' + flowLeft + 'px}',
       '.s-pagebreak{height:0;margin:0;border:0}',
       // A page's text begins at its top margin: the spacer that stands for
       // the margin takes none of the flow's space under every block.

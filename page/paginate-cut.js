@@ -43,8 +43,24 @@
   // The first offset a search measures; doubled until it no longer fits.
   const FIRST_PROBE = 256;
 
+  // Whether a line break (<br>) stands between text nodes `from` and `to`,
+  // `to` after `from` in the document.
+  function breakBetween(from, to) {
+    for (let n = to; n && n !== from;) {
+      if (n.previousSibling) {
+        n = n.previousSibling;
+        while (n.lastChild && n !== from) n = n.lastChild;
+      } else {
+        n = n.parentNode;
+      }
+      if (n && n.nodeType === 1 && n.tagName === 'BR') return true;
+    }
+    return false;
+  }
+
   // The offset just after the last white space before `k` in the indexed
-  // text, or 0 when there is none.
+  // text, or 0 when there is none; `k` itself where a line break stands just
+  // before it (the line ends there with no space of its own).
   function wordStartBefore(index, k) {
     const { nodes, starts } = index;
     // The last node that begins before `k`.
@@ -55,6 +71,9 @@
       if (starts[mid] < k) lo = mid;
       else hi = mid - 1;
     }
+    let at = lo + 1;
+    while (at < nodes.length && starts[at] === k && !nodes[at].data.length) at += 1;
+    if (at < nodes.length && starts[at] === k && starts[lo] + nodes[lo].data.length === k && breakBetween(nodes[lo], nodes[at])) return k;
     let i = lo;
     for (; i >= 0; i--) {
       const data = nodes[i].data;
@@ -672,6 +691,12 @@
     return cutOffset(el, (tops[tops.length - 2] + tops[tops.length - 1]) / 2 - top);
   }
 
+  // Whether widow control keeps the text of `el` whole wherever it falls:
+  // fewer than two lines for each side of a cut.
+  function tooShortToCut(el) {
+    return !cutsBetween(el) && widowSafe(el) && lineTops(el).length < 4;
+  }
+
   function cutBlock(el, room, pagePx) {
     if (el.classList.contains('s-columns')) {
       return el.hasAttribute('data-sidebar') ? cutSidebar(el, room) : cutColumns(el, room);
@@ -863,6 +888,7 @@
     cutBlock,
     cutsBetween,
     cuttable,
+    tooShortToCut,
     unfill,
     normalise,
     mergeContinuation,

@@ -525,19 +525,7 @@
       if (target.piece) target.bottom = headBottom;
       else this.measured.set(block, { top: m.top, bottom: headBottom });
       const tail = { piece: true, el: block, info, index, k, line, top: 0, bottom: 0, node: null };
-      let entry = this.virtual.find((v) => v.el === block);
-      if (!entry) this.virtual.push(entry = { el: block, pieces: [] });
-      entry.pieces.push(tail);
-      this.breakPage(tail, headBottom);
-      if (tail.node) return this.pageFromCut(tail);
-      this.beginsPage(tail);
-      const delta = this.held[this.held.length - 1].before === tail ? this.heldDelta : 0;
-      tail.top = headBottom + collapse(info.mb, info.mt) + delta;
-      tail.bottom = tail.top + info.bt + info.pt + (info.lines - line) * info.lineHeight + info.pb + info.bb;
-      const next = tail.bottom - info.rawBottom;
-      this.virtualShift += next - this.shift;
-      this.shift = next;
-      return tail;
+      return this.tailOnPaper(tail, headBottom, info.bt + info.pt + (info.lines - line) * info.lineHeight + info.pb + info.bb);
     }
 
     // A table or list is cut on paper as a paragraph is: a cut moves every
@@ -566,15 +554,24 @@
       if (target.piece) target.bottom = headBottom;
       else this.measured.set(block, { top: m.top, bottom: headBottom });
       const tail = { piece: true, rows: true, el: block, info, at, top: 0, bottom: 0, node: null };
-      let entry = this.virtual.find((v) => v.el === block);
-      if (!entry) this.virtual.push(entry = { el: block, rows: true, pieces: [] });
+      return this.tailOnPaper(tail, headBottom, info.chromeTop + (bottoms[kids.length - 1] - tops[at]) + info.chromeBottom);
+    }
+
+    // Records `tail`, a block's tail cut on paper below a head ending at
+    // `headBottom`, and begins the next page with it, `height` tall; the
+    // blocks below move by what the tail adds. Answers the tail, or the real
+    // one when the page's end put it in the flow.
+    tailOnPaper(tail, headBottom, height) {
+      const { el, info } = tail;
+      let entry = this.virtual.find((v) => v.el === el);
+      if (!entry) this.virtual.push(entry = { el, rows: tail.rows === true, pieces: [] });
       entry.pieces.push(tail);
       this.breakPage(tail, headBottom);
       if (tail.node) return this.pageFromCut(tail);
       this.beginsPage(tail);
       const delta = this.held[this.held.length - 1].before === tail ? this.heldDelta : 0;
       tail.top = headBottom + collapse(info.mb, info.mt) + delta;
-      tail.bottom = tail.top + info.chromeTop + (bottoms[kids.length - 1] - tops[at]) + info.chromeBottom;
+      tail.bottom = tail.top + height;
       const next = tail.bottom - info.rawBottom;
       this.virtualShift += next - this.shift;
       this.shift = next;

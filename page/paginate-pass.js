@@ -45,7 +45,7 @@
   const { UNCUT, boxHeight } = PageEnd;
   const { textIndex, resolveIn } = Caret;
   const {
-    cutOffset, cutTextBlock, cutBlock, cutsBetween, cuttable, normalise, mergeContinuation, joinInline,
+    cutOffset, cutTextBlock, cutBlock, cutsBetween, cuttable, tooShortToCut, normalise, mergeContinuation, joinInline,
   } = Cut;
   const { placeSections, markGenerated } = Sections;
   const { checkSlack, hasBox, outerMargin } = Measure;
@@ -364,7 +364,9 @@
         if (f && hasBox(f)) {
           const fm = this.measure(f);
           const room = limit - m.bottom;
-          const need = breakable(f) ? Math.min(fm.bottom - fm.top, 2 * lineHeightOf(f)) : fm.bottom - m.bottom;
+          // A follower that cannot be cut (widow control wants two lines
+          // on each side) needs room for all of it.
+          const need = breakable(f) && !tooShortToCut(f) ? Math.min(fm.bottom - fm.top, 2 * lineHeightOf(f)) : fm.bottom - m.bottom;
           if (room < need - FIT_SLACK) {
             this.breakPage(el, m.top);
             this.beginsPage(el);

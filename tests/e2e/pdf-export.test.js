@@ -150,6 +150,62 @@ test('lines of a fractional height fill each printed page as far as its bottom m
   for (const [i, b] of bottoms.entries()) assert.ok(b <= 841.89 - 70.87 + 0.5, 'page ' + (i + 1) + ' ends at ' + b + ' pt');
 });
 
+// The flow's bottom padding printed under the last page's text: a last page
+// filled to its margin, with a space after its last paragraph, sent that
+// paragraph to a sheet of its own.
+test('a last page filled to its bottom margin prints on one sheet', { skip }, async (t) => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ruvivudod-pdflast-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const input = path.join(dir, 'last.orvd');
+  // A4 with margins of 25 mm holds 933.5 px of text: 27 lines of 20 px with
+  // 15 px after each end at 930 px, 15 px after it past the margin.
+  const lines = [];
+  for (let i = 1; i <= 54; i++) {
+    lines.push('<p class="s-body" style="margin:0 0 15px;line-height:20px">Line ' + String(i).padStart(3, '0') + '</p>');
+  }
+  writeOrvd(input, 'Last', lines.join(''), null, PageDoc.documentStylesheet({ size: 'A4', margins: [25, 25, 25, 25] }));
+  const output = path.join(dir, 'last.pdf');
+  const run = await convertJob(dir, jobFor(dir, input, output));
+  assert.equal(run.status, 0, JSON.stringify(run.outcome));
+  assert.equal(pdfPages(output), 2);
+  assert.deepEqual([linesOn(output, 1).length, linesOn(output, 2).length], [27, 27]);
+});
+
+// Without compositing the engine rounds each letter's advance to whole
+// pixels at the size it lays the text out in, so magnified 16 times for
+// paper a line of Cambria's stand-in still came out 0.3 % short of the
+// printing browser's: a near-full line there held one word more, and pages
+// of such paragraphs printed a line or two over their bottom margin.
+test('paragraphs wrapped in a Word font print within each page\'s bottom margin', { skip }, async (t) => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ruvivudod-pdfwrap-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const input = path.join(dir, 'wrap.orvd');
+  const words = ['analysis', 'of', 'the', 'regulatory', 'environment', 'continues', 'with', 'several', 'measures', 'a',
+    'quantitative', 'review', 'impact', 'costs', 'under', 'likely', 'scenarios', 'in', 'organization', 'transition'];
+  let seed = 7;
+  const next = () => (seed = (seed * 1103515245 + 12345) % 2147483648);
+  const paras = [];
+  for (let i = 0; i < 160; i++) {
+    const n = 30 + (next() % 40);
+    const text = Array.from({ length: n }, () => words[next() % words.length]).join(' ');
+    paras.push('<p class="s-body" style="font-family:Cambria;font-size:11pt;line-height:1.08;margin:0 0 10pt">Line ' + text + '.</p>');
+  }
+  writeOrvd(input, 'Wrap', paras.join(''), null, PageDoc.documentStylesheet({ size: 'A4', margins: [25.4, 25.4, 25.4, 25.4] }));
+  const output = path.join(dir, 'wrap.pdf');
+  const run = await convertJob(dir, jobFor(dir, input, output));
+  assert.equal(run.status, 0, JSON.stringify(run.outcome));
+  const html = execFileSync('pdftotext', ['-bbox', output, '-'], { encoding: 'utf8' });
+  // A4 with margins of 1 in: the text ends 72 pt above the foot of 841.89 pt
+  // (the page number stands below, from 799 pt); a line's letters end within
+  // its line.
+  const foot = 841.89 - 72;
+  const bottoms = html.split('<page ').slice(1).map((page) => Math.max(0, ...Array.from(
+    page.matchAll(/<word xMin="[\d.]+" yMin="([\d.]+)" xMax="[\d.]+" yMax="([\d.]+)">/g), (m) => (Number(m[1]) < foot + 20 ? Number(m[2]) : 0))));
+  assert.ok(bottoms.length >= 5, bottoms.join(' '));
+  const over = bottoms.map((b, i) => [i + 1, b]).filter(([, b]) => b > foot + 0.5);
+  assert.deepEqual(over, [], 'pages whose text passes the bottom margin');
+});
+
 // A page's spacer printed with the flow's margin under every block (0.55em),
 // so each page after the first began 6 pt under its top margin and its
 // last line ran into the bottom margin.

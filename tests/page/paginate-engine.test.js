@@ -118,6 +118,43 @@ test('a heading moves to the next page with its paragraph; one that begins its p
   assert.ok(first, 'the heading stays on page 1');
 });
 
+// A paragraph of three lines cannot be cut with two on each side, so it
+// goes whole; its heading must go with it, though two of its lines would fit
+// below the heading. One of four or five lines is cut two and the rest, at
+// its hard line breaks, the heading staying.
+test('a heading goes with a paragraph too short to cut, and stays above one cut at a hard line break', async () => {
+  const flow = (lines) => '<div data-filler style="height:100px;margin:0"></div>' +
+    '<h2 data-probe style="margin:0;line-height:30px">Heading</h2><p style="margin:0;line-height:22px">' +
+    Array.from({ length: lines }, (_, i) => `line${i} line${i}`).join('<br>') + '</p>';
+  for (const [lines, moved, kept] of [[3, true, 3], [4, false, 2], [5, false, 2]]) {
+    for (const exact of [false, true]) {
+      await placeAt(flow(lines), 'bottom', LIMIT - 2.5 * 22);
+      const r = await run((exact) => {
+        Paginate.exact = exact;
+        try {
+          const res = TestPage.repaginate();
+          const hd = TestPage.state.flow.querySelector('h2');
+          const p = hd.nextElementSibling;
+          return {
+            again: res.again, pages: res.pages,
+            headingMoved: hd.previousElementSibling.classList.contains('page-gap'),
+            paraWithHeading: !p.classList.contains('page-gap'),
+            lines: Array.from(TestPage.state.flow.querySelectorAll('p')).map((q) => Math.round(q.getBoundingClientRect().height / 22)),
+          };
+        } finally {
+          Paginate.exact = false;
+        }
+      }, exact);
+      const name = `${lines} lines${exact ? ', exact' : ''}`;
+      assert.equal(r.pages, 2, name);
+      assert.equal(r.headingMoved, moved, name + ': heading on page ' + (moved ? 2 : 1));
+      assert.ok(r.paraWithHeading, name + ': the paragraph begins below its heading');
+      assert.deepEqual(r.lines, kept === lines ? [lines] : [kept, lines - kept], name + ': lines on each page');
+      assert.equal(r.again, null, name);
+    }
+  }
+});
+
 test('a picture taller than a page overflows, and what follows starts on a page boundary counted in every page it spans', async () => {
   await h.mount('<p class="s-body">Before.</p><div class="s-pagebreak" data-page-break="1"></div>' +
     '<img src="' + SVG(400, 2000) + '" style="width:400px;height:2000px;margin:0">' +

@@ -50,7 +50,11 @@
       '.ruvivudod-page .pg-foot{bottom:var(--pg-fb,' + geom.footerAt + 'px)}',
       '.ruvivudod-page .pg-background{position:absolute;inset:0;overflow:hidden;' +
         '-webkit-print-color-adjust:exact;print-color-adjust:exact}',
-      '.flow{position:relative;z-index:1;margin:0;width:' + geom.contentWidth + 'px;left:' + flowLeft + 'px}',
+      // The flow's bottom padding (the screen's last bottom margin) is left
+      // out: the printing browser keeps a block's end padding on the sheet of
+      // its last lines, so a last page filled to its margin with a space
+      // after its last paragraph printed that paragraph on a sheet of its own.
+      '.flow{position:relative;z-index:1;margin:0;padding-bottom:0;width:' + geom.contentWidth + 'px;left:' + flowLeft + 'px}',
       '.s-pagebreak{height:0;margin:0;border:0}',
       // A page's text begins at its top margin: the spacer that stands for
       // the margin takes none of the flow's space under every block.
@@ -116,9 +120,13 @@
   // is 19 px tall), where the printing browser and Word keep the fraction, so a
   // page laid out so held a line too many by its foot. Laid out for paper, the
   // document is drawn magnified in its frame and measured in its own pixels
-  // as before: a line is then short by at most 1/PAPER_ZOOM px. The
+  // as before: a line is then short by at most 1/PAPER_ZOOM px. Without
+  // compositing the engine also rounds each letter's advance to whole pixels
+  // at the size it sets the text in (60 letters of 11 pt Cambria came out 3 %
+  // short of the printing browser's at 1, 0.3 % at 16, under 0.1 % at 64),
+  // and a line 0.3 % short took a word more than the printed line holds. The
   // magnification is held to what the engine's lengths can reach.
-  const PAPER_ZOOM = 16;
+  const PAPER_ZOOM = 64;
   const PAPER_ZOOM_REACH = 2e7;
 
   // Runs `fn` with the frame's document magnified for the layout for paper.

@@ -67,6 +67,23 @@ test('right, centre and decimal stops place their text within half a pixel, with
   assert.equal(got.leader, 'dot');
   assert.equal(got.editable, 'false');
 
+  // A right stop past the line's end (10800 twips = 720 px on a 624 px
+  // line) keeps its text on the tab's line, ending at the line's end.
+  const past = await run(() => {
+    const d = TestPage.state.doc;
+    const p = d.createElement('p');
+    p.className = 's-body';
+    p.setAttribute('data-orvelpage-tabs', 'right:10800:dot');
+    p.innerHTML = 'Introduction<span class="doc-tab">\t</span><span>12</span>';
+    d.getElementById('r').after(p);
+    TestPage.repaginate();
+    const left = TestPage.state.flow.getBoundingClientRect().left;
+    const n = p.lastChild.getBoundingClientRect();
+    return { right: n.right - left, sameLine: Math.abs(n.top - p.firstChild.parentNode.getBoundingClientRect().top) < 2, lines: Math.round(p.getBoundingClientRect().height / n.height) };
+  });
+  assert.equal(past.lines, 1, 'the entry stays on one line');
+  assert.ok(past.sameLine && Math.abs(past.right - 624) <= 1, 'its number ends at the line\'s end: ' + past.right);
+
   // Stops taken away: the tab is plain again.
   const plain = await run(() => {
     const p = TestPage.state.doc.getElementById('r');

@@ -73,16 +73,19 @@ test('right, centre and decimal stops place their text within half a pixel, with
     const d = TestPage.state.doc;
     const p = d.createElement('p');
     p.className = 's-body';
-    p.setAttribute('data-orvelpage-tabs', 'right:10800:dot');
-    p.innerHTML = 'Introduction<span class="doc-tab">\t</span><span>12</span>';
+    p.setAttribute('data-orvelpage-tabs', 'left:360:dot left:397 right:10800:dot');
+    p.setAttribute('style', 'text-align:justify;margin-bottom:6pt;line-height:12.7pt');
+    p.innerHTML = '<span><span style="font-size:11pt">I.<span class="doc-tab">\t</span>Introduction<span class="doc-tab">\t</span>12</span></span>';
     d.getElementById('r').after(p);
     TestPage.repaginate();
     const left = TestPage.state.flow.getBoundingClientRect().left;
-    const n = p.lastChild.getBoundingClientRect();
-    return { right: n.right - left, sameLine: Math.abs(n.top - p.firstChild.parentNode.getBoundingClientRect().top) < 2, lines: Math.round(p.getBoundingClientRect().height / n.height) };
+    const r = d.createRange();
+    r.selectNodeContents(p);
+    const lines = new Set(Array.from(r.getClientRects()).filter((b) => b.width > 0).map((b) => Math.round(b.bottom)));
+    return { right: r.getBoundingClientRect().right - left, lines: lines.size };
   });
   assert.equal(past.lines, 1, 'the entry stays on one line');
-  assert.ok(past.sameLine && Math.abs(past.right - 624) <= 1, 'its number ends at the line\'s end: ' + past.right);
+  assert.ok(Math.abs(past.right - 624) <= 1, 'its number ends at the line\'s end: ' + past.right);
 
   // Stops taken away: the tab is plain again.
   const plain = await run(() => {

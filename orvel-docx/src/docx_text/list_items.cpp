@@ -200,12 +200,8 @@ ItemSpacing item_spacing(const docx_styles::ParaProps& own, const docx_styles::P
     const float v = effective.after_pt.value_or(0);
     if (std::fabs(v - 3) > 0.05F) out.after_pt = v;
   }
-  // An item inherits the body's line only as a multiple: a height in
-  // points is the body paragraphs' own, so an item under such a body
-  // would take the page's usual leading instead.
-  const bool inherits = effective.line && body_line && *body_line == *effective.line &&
-                        body_line->kind == docx_styles::Line::Kind::Multiple;
-  if (effective.line && !inherits) out.line_height = line_height_text(*effective.line, font);
+  if (effective.line && !(body_line && *body_line == *effective.line))
+    out.line_height = line_height_text(*effective.line, font);
   const std::optional<float> left = own.left_twips ? own.left_twips : level_left_twips;
   if (left) {
     const float d = *left - static_cast<float>(std::min(level, kLevels - 1) * 720 + 720);

@@ -229,10 +229,6 @@ TEST(ItemSpacing, KeepsOnlyWhatDiffersFromTheEditorsListItem) {
   EXPECT_EQ(item_spacing({}, lined, none, "Calibri", 0, std::nullopt, lined.line).line_height, "");
   lined.line = Line{Line::Kind::Points, 14.25F};
   EXPECT_EQ(spacing({}, lined).line_height, "14.3pt");
-  // A body line in points is the body paragraphs' own: items say it again.
-  lined.line = Line{Line::Kind::AtLeast, 12};
-  EXPECT_EQ(item_spacing({}, lined, none, "Calibri", 0, std::nullopt, lined.line).line_height,
-            "12pt");
 }
 
 TEST(ItemTabs, LayStyleLevelAndOwnStopsAndKeepSixtyFour) {

@@ -196,6 +196,8 @@
       job.width = box.width;
       job.scale = job.p.offsetWidth ? box.width / job.p.offsetWidth : 1;
       job.left = columnLeft(job.p, view);
+      const css = view.getComputedStyle(job.p);
+      job.end = (box.right - job.left) / job.scale - (parseFloat(css.paddingRight) || 0) - (parseFloat(css.borderRightWidth) || 0);
       job.grid = Number.isFinite(grid) ? grid : DEFAULT_GRID_PX;
       ready.push(job);
     }
@@ -212,7 +214,11 @@
         const next = job.tabs[i + 1];
         const x = (t.getBoundingClientRect().left - job.left) / job.scale;
         const stop = nextStop(job.stops, x, job.grid);
-        let width = stop.px - x;
+        // A right stop past the line's end (a contents line's page number
+        // set beyond the margin) ends its text at the line's end, on the
+        // same line, as Word and LibreOffice keep it.
+        const at = stop.kind === 'right' ? Math.min(stop.px, job.end) : stop.px;
+        let width = at - x;
         if (stop.kind === 'right') width -= segmentAfter(job.p, t, next, job.scale, false);
         else if (stop.kind === 'center') width -= segmentAfter(job.p, t, next, job.scale, false) / 2;
         else if (stop.kind === 'decimal') width -= segmentAfter(job.p, t, next, job.scale, true);

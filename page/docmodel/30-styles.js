@@ -214,6 +214,11 @@ function styleCss(model) {
       rules = rules.concat(drawn.map((r) => r.replace(' { ', ':where(*) { ')));
     }
   }
+  // A body line in points is the body paragraphs' own, not the page's
+  // leading: the list items, which say no line of their own when theirs is
+  // the body's, are spaced by it too.
+  const bodyLine = body ? lineHeightCss(body.lineHeight) : '';
+  if (/pt$/.test(bodyLine)) rules.push(rule('.flow > :is(ol, ul) li', ['line-height: ' + bodyLine]));
   rules = rules.concat(headingNumberCss(m.headingNumbers, m.blocks, m.headingLists));
   const tab = defaultTabOf(m);
   if (tab) rules.push(rule('.flow .doc-tab', ['tab-size: ' + numText(tab / 1440, 3) + 'in']));

@@ -15,6 +15,11 @@ function furnitureCss(model) {
     '.furniture { font-family: ' + font + '; font-size: ' + (look.bodySize || '9pt') + '; color: #16181d; }',
     '.furniture .line { display: flex; align-items: baseline; gap: 12px; }',
     '.furniture .line > span { flex: 1 1 0; min-width: 0; }',
+    // An empty piece gives its room to the text beside it, as a Word line's
+    // text runs on past tab stops it does not use; with centred text both
+    // sides keep theirs, so the centre stays in the middle.
+    '.furniture .line > span:empty { flex-grow: 0; }',
+    '.furniture .line:has(> .center:not(:empty)) > span { flex-grow: 1; }',
     '.furniture .line > .center { text-align: center; }',
     '.furniture .line > .right { text-align: right; }',
     '.furniture img { vertical-align: middle; max-height: 25mm; }',

@@ -78,6 +78,16 @@ test('the body look: a cleaned font, a size to the half point, a leading only as
   assert.deepEqual(plain(M.bodyLook({ bodySizePt: 80 })), {});
 });
 
+// A Word body set at least 12 pt spaced its list items by the page's own
+// leading, as the items say no line of their own when theirs is the body's.
+test('a body line in points spaces the list items too, and reads back as the body look alone', () => {
+  const looks = [{ style: 'Body', lineHeight: '12pt' }];
+  const css = M.styleCss({ looks });
+  assert.match(css, /^\.flow > :is\(ol, ul\) li \{ line-height: 12pt; \}$/m);
+  assert.deepEqual(plain(M.looksOfCss(css)), [{ style: 'Body', lineHeight: '12pt' }]);
+  assert.doesNotMatch(M.styleCss({ looks: [{ style: 'Body', lineHeight: '1.15' }] }), /li \{/, 'a multiple is the page leading the items take');
+});
+
 test('the default tab stop comes only from the exact settings element', () => {
   const tab = (v) => I.defaultTabOf({ settings: { items: [['w:defaultTabStop', v]] } });
   assert.equal(tab('<w:defaultTabStop w:val="720"/>'), 720);

@@ -67,6 +67,26 @@ test('right, centre and decimal stops place their text within half a pixel, with
   assert.equal(got.leader, 'dot');
   assert.equal(got.editable, 'false');
 
+  // A right stop past the line's end (10800 twips = 720 px on a 624 px
+  // line) keeps its text on the tab's line, ending at the line's end.
+  const past = await run(() => {
+    const d = TestPage.state.doc;
+    const p = d.createElement('p');
+    p.className = 's-body';
+    p.setAttribute('data-orvelpage-tabs', 'left:360:dot left:397 right:10800:dot');
+    p.setAttribute('style', 'text-align:justify;margin-bottom:6pt;line-height:12.7pt');
+    p.innerHTML = '<span><span style="font-size:11pt">I.<span class="doc-tab">\t</span>Introduction<span class="doc-tab">\t</span>12</span></span>';
+    d.getElementById('r').after(p);
+    TestPage.repaginate();
+    const left = TestPage.state.flow.getBoundingClientRect().left;
+    const r = d.createRange();
+    r.selectNodeContents(p);
+    const lines = new Set(Array.from(r.getClientRects()).filter((b) => b.width > 0).map((b) => Math.round(b.bottom)));
+    return { right: r.getBoundingClientRect().right - left, lines: lines.size };
+  });
+  assert.equal(past.lines, 1, 'the entry stays on one line');
+  assert.ok(Math.abs(past.right - 624) <= 1, 'its number ends at the line\'s end: ' + past.right);
+
   // Stops taken away: the tab is plain again.
   const plain = await run(() => {
     const p = TestPage.state.doc.getElementById('r');
@@ -289,4 +309,44 @@ test('print: pages with no gap and numbers in their blocks while the dialog is o
   assert.equal(got.after.layer, true);
   assert.equal(got.after.style, true, 'the host\'s style is as it was');
   assert.equal(got.after.pageTwo, (1056 + 24) + 'px', 'the screen gap is back');
+});
+
+test('a header line\'s text runs on over the pieces left empty, and centred text keeps the middle', async () => {
+  await h.mount('<p class="s-body">x</p>', LETTER);
+  const got = await run(() => {
+    const d = TestPage.state.doc;
+    const long = 'Identifying public policy issues that are relevant to Internet governance';
+    const header = (blocks) => {
+      const parts = DocModel.furnitureFromModel({ furniture: [{ role: 'header', blocks }] });
+      const html = parts.header;
+      const s = d.createElement('style');
+      s.textContent = /<style>([\s\S]*?)<\/style>/.exec(html)[1];
+      d.head.appendChild(s);
+      const box = d.createElement('div');
+      box.style.cssText = 'width:600px;font-size:10pt;';
+      box.innerHTML = /<body[^>]*>([\s\S]*?)<\/body>/.exec(html)[1];
+      d.body.appendChild(box);
+      const lineCount = (el) => {
+        const r = d.createRange();
+        r.selectNodeContents(el);
+        return new Set(Array.from(r.getClientRects()).filter((b) => b.width > 0).map((b) => Math.round(b.bottom))).size;
+      };
+      const spans = Array.from(box.querySelectorAll('.line > span'));
+      const out = spans.map((sp) => ({ cls: sp.className, lines: sp.textContent ? lineCount(sp) : 0, mid: (sp.getBoundingClientRect().left + sp.getBoundingClientRect().right) / 2 - box.getBoundingClientRect().left }));
+      box.remove();
+      s.remove();
+      return out;
+    };
+    return {
+      // Two tabs to the right stop, then the text: left and centre empty.
+      right: header([{ kind: 'p', tabs: [{ pos: 8306, kind: 'right' }], runs: [{ text: '\t\t' + long }] }]),
+      left: header([{ kind: 'p', tabs: [{ pos: 8306, kind: 'right' }], runs: [{ text: long + ' and its adequacy\t' }] }]),
+      centred: header([{ kind: 'p', tabs: [{ pos: 4153, kind: 'center' }, { pos: 8306, kind: 'right' }], runs: [{ text: '\tPage one\t' }] }]),
+    };
+  });
+  const texts = (list) => list.filter((s) => s.lines);
+  assert.deepEqual(texts(got.right).map((s) => [s.cls, s.lines]), [['right', 1]], JSON.stringify(got.right));
+  assert.deepEqual(texts(got.left).map((s) => [s.cls, s.lines]), [['left', 1]], JSON.stringify(got.left));
+  const centre = got.centred.find((s) => s.cls === 'center');
+  assert.ok(centre && Math.abs(centre.mid - 300) <= 1, 'centred text in the middle: ' + JSON.stringify(got.centred));
 });

@@ -104,5 +104,27 @@ TEST(ChapterCaptions, OnlyChapterNumberingStaysWordsField) {
   EXPECT_EQ(text_of(restarted.blocks[0]), "Table 4: Sizes");
 }
 
+TEST(ChapterCaptions, AReferenceToOneStillNamesItsBookmarkAndShowsWordsNumber) {
+  const std::string body =
+      caption(R"(<w:bookmarkStart w:id="7" w:name="_Ref5"/>)" + r("Figure ") +
+              simple(" STYLEREF 1 \\s ", "2") + "<w:r><w:noBreakHyphen/></w:r>" +
+              simple(" SEQ Figure \\* ARABIC \\s 1 ", "3") + R"(<w:bookmarkEnd w:id="7"/>)" +
+              r(": A cat")) +
+      "<w:p>" + r("See ") + simple(" REF _Ref5 \\h ", "Figure 2\u20113") + "</w:p>";
+  const Document doc = read_body(body);
+  EXPECT_TRUE(doc.import_notes.empty());
+  auto built = build(doc, "2026-12-18T02:00:00Z");
+  ASSERT_TRUE(built) << built.error();
+  const std::string xml = written::entries(built.value().bytes)["word/document.xml"];
+  const auto mark = xml.find(R"(w:name="_Ref5"/>)");
+  const auto seq = xml.find(" SEQ Figure ");
+  const auto end = xml.find("<w:bookmarkEnd", mark);
+  ASSERT_NE(mark, std::string::npos) << xml;
+  EXPECT_LT(mark, xml.find(" STYLEREF 1 "));
+  EXPECT_LT(seq, end);
+  EXPECT_NE(xml.find("> REF _Ref5 \\h </w:instrText>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find(">Figure 2\u20113</w:t>"), std::string::npos) << xml;
+}
+
 }  // namespace
 }  // namespace orvel_docx::docx_export

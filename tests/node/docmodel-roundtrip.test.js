@@ -62,3 +62,15 @@ test('a cross-reference and the block it names come back with the same new page 
   assert.equal(xref.xref, target.id);
   assert.notEqual(pageTrip(env, model).back.blocks.find((b) => b.id).id, target.id, 'each writing mints fresh ids');
 });
+
+test('a caption numbered by chapter shows the numbers Word gave it, in its fields, with no label of the editor', () => {
+  const model = fixture('models.json').find((m) => m.note.startsWith('captions counted by the editor')).model;
+  const trip = pageTrip(env, model);
+  const captions = [...trip.flowHtml.matchAll(/<p class="s-caption"[^>]*>(.*?)<\/p>/g)].map((m) => m[1]);
+  assert.equal(captions.length, 2);
+  assert.match(captions[0], /data-field="caption-label"/);
+  assert.doesNotMatch(captions[1], /caption-label/);
+  assert.equal(captions[1].replace(/<[^>]*>/g, '').replace(/&#39;|&apos;/g, "'"), 'Figure 1\u20112: The flagpole\'s parts');
+  assert.deepEqual(trip.back.blocks[2].runs.filter((r) => r.fldCode).map((r) => [r.text, r.fldCode]),
+    [['1', 'STYLEREF 1 \\s'], ['2', 'SEQ Figure \\* ARABIC \\s 1']]);
+});

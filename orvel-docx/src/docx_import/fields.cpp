@@ -63,16 +63,28 @@ std::string upper_ascii(std::string_view s) {
   return out;
 }
 
+// Whether a SEQ instruction restarts its count at each heading of a level
+// (the \s switch, as Word writes it for captions numbered by chapter, such
+// as "Figure 1-1"). The editor counts captions through the whole document,
+// so such a number stays Word's field.
+bool restarts_by_heading(std::string_view code) {
+  for (const auto word : docx_model::chars::split_white(code))
+    if (word == "\\s" || word == "\\S") return true;
+  return false;
+}
+
 // A SEQ field may number its paragraph's caption: a body paragraph whose
 // text so far is a caption label, or blank in the Caption style, and which
-// holds no equation, note reference, cross-reference or earlier caption.
-bool caption_allowed(const ImportPass& pass) {
+// holds no equation, note reference, cross-reference, kept field (such as
+// the STYLEREF giving a chapter number) or earlier caption.
+bool caption_allowed(const ImportPass& pass, std::string_view code) {
   if (!pass.in_paragraph || pass.table || !pass.text_boxes.empty()) return false;
+  if (restarts_by_heading(code)) return false;
   const ParaState& para = pass.para;
   if (para.para.caption) return false;
   const auto& runs = para.para.runs;
   if (std::any_of(runs.begin(), runs.end(), [](const docx_model::Run& r) {
-        return !r.math.empty() || !r.note_id.empty() || !r.xref.empty();
+        return !r.math.empty() || !r.note_id.empty() || !r.xref.empty() || !r.fld.empty();
       }))
     return false;
   const std::string text = runs_text(runs);
@@ -114,7 +126,7 @@ void enter_result(ImportPass& pass, OpenField& field) {
   field.in_result = true;
   field.in_code = false;
   FieldKind kind = FieldKind::of(field.code);
-  if (kind.type == Type::seq && !caption_allowed(pass)) kind.type = Type::other;
+  if (kind.type == Type::seq && !caption_allowed(pass, field.code)) kind.type = Type::other;
   field.kind = kind;
   if (kind.type == Type::toc && !pass.table && pass.text_boxes.empty()) {
     flush_pending_list(pass);

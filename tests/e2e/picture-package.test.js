@@ -92,6 +92,11 @@ test('a package of large pictures opens, undoes beside a picture and saves its p
   await until(driver, () => Array.from(document.getElementById('doc-frame').contentDocument.querySelectorAll('#flow img:not([alt="look-alike"])'))
     .every((i) => i.complete && i.naturalWidth > 0), 20000);
   assert.deepEqual(await pictures(driver), drawn, 'the paragraph put back by the undo holds its picture');
+  // The undo gave back the document as it was opened, so it is saved again; a
+  // change that stays gives the save something to write.
+  assert.equal(await driver.executeScript(() => document.getElementById('status-saved').textContent), 'Saved');
+  await typeAtEnd(driver, ' kept');
+  await until(driver, () => document.getElementById('status-saved').textContent !== 'Saved', 10000);
 
   await driver.switchTo().frame(driver.findElement(By.id('doc-frame')));
   await driver.findElement(By.css('#flow')).sendKeys(Key.chord(Key.CONTROL, 's'));
@@ -101,7 +106,7 @@ test('a package of large pictures opens, undoes beside a picture and saves its p
   for (const digest of digests) assert.equal(saved['assets/' + digest + '.png'], digest, 'saved byte for byte under its digest');
   const part = execFileSync('python3', ['-c', 'import sys, zipfile\nsys.stdout.write(zipfile.ZipFile(sys.argv[1]).read("content/document.html").decode())', file], { encoding: 'utf8' });
   assert.match(part, /<title>Pictures<\/title>/, 'the part keeps its head');
-  assert.ok(part.includes('Last <img') && !part.includes('typed'), 'the flow is the one on screen');
+  assert.ok(part.includes('Last <img') && part.includes('kept') && !part.includes('typed'), 'the flow is the one on screen');
 
   // What leaves the page carries the pictures' data, never their short addresses: a copy
   // of the last paragraph, and the model the Word and Markdown writers are given.

@@ -83,7 +83,11 @@ test('killed two seconds after an edit, the program offers the text again', { sk
     const missing = await unavailable(driver, 'read_recovery', { id: '' });
     if (missing) { t.skip(missing); return; }
     await typeAtEnd(driver, ' Only in the copy.');
-    await new Promise((r) => setTimeout(r, 2600));
+    // The copy is written after two seconds of quiet; killed once it is on disk
+    // (a loaded machine can take longer than the pause to write it).
+    const copy = file + '.recover';
+    for (const end = Date.now() + 20000; !fs.existsSync(copy) && Date.now() < end;) await new Promise((r) => setTimeout(r, 100));
+    assert.ok(fs.existsSync(copy), 'the recovery copy is written beside the document');
     const pid = programPid(home);
     assert.ok(pid, 'the program runs');
     process.kill(pid, 'SIGKILL');

@@ -321,7 +321,8 @@
         newDocumentForCheck: (body) => EditorFiles.newDocument({ title: 'Check', body }),
         bootedForCheck: () => bootStep === 'done',
         layoutTimesForCheck: () => EditorLayout.layoutTimes.slice(),
-        layoutPendingForCheck: () => Boolean(EditorContext.repagTimer) || EditorFrame.facesInFlight,
+        layoutPendingForCheck: () => Boolean(EditorContext.repagTimer) || EditorLayout.openingUnderWay ||
+          EditorFrame.facesInFlight,
         spellingForCheck: () => state.spelling || null,
         historyDepthForCheck: () => (EditorContext.history ? EditorContext.history.state().depth : 0),
         installedFontsForCheck: (families) => EditorRibbonState.setInstalledFonts(families),

@@ -313,7 +313,9 @@
   let openingRun = null;
   const OPENING_SLICE_MAX_MS = 200;
   function layOutOpening(wanted) {
-    if (!state.flow || !state.doc || state.converting) {
+    // A document with footnotes is laid out in one pass: sliced, a page's
+    // notes could land in the gap after it.
+    if (!state.flow || !state.doc || state.converting || Live.footnotesIn(state.flow, state.doc, state.flow).length) {
       repaginate();
       return true;
     }
@@ -720,7 +722,7 @@
   }
 
   root.EditorLayout = { blockAtCaret, currentPage, groupedCount, identifyBlocks, layOutOpening,
-    get lastLayoutCost() { return lastLayoutCost; }, layoutAfterFrame, layoutTimes, noteInputLag, repaginate,
+    get lastLayoutCost() { return lastLayoutCost; }, get openingUnderWay() { return openingRun !== null; }, layoutAfterFrame, layoutTimes, noteInputLag, repaginate,
     scheduleRepaginate };
 
   EditorContext.on('layoutIfPending', layoutIfPending);

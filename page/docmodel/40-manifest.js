@@ -7,6 +7,8 @@ const SECTION_TEXT_DIRECTIONS = ['lrTb', 'tbRl', 'btLr', 'lrTbV', 'tbRlV', 'tbLr
 const PAGE_NAMES = { '210x297': 'A4', '148x210': 'A5', '215.9x279.4': 'Letter', '215.9x355.6': 'Legal' };
 const PAPER_MM = { A4: [210, 297], A5: [148, 210], Letter: [215.9, 279.4], Legal: [215.9, 355.6], Tabloid: [279.4, 431.8] };
 const DEFAULT_MARGINS = [25, 25, 25, 25];
+// The formats a page number is printed in; decimal is what no format means.
+const PAGE_NUMBER_FORMATS = ['decimal', 'lowerRoman', 'upperRoman', 'lowerLetter', 'upperLetter'];
 
 function marginsOf(m) {
   return Array.isArray(m) && m.length === 4 && m.every(finite) ? m.slice() : DEFAULT_MARGINS.slice();
@@ -218,7 +220,7 @@ function sectionsOf(model) {
     const entry = { break: ['oddPage', 'evenPage', 'continuous'].includes(s.break) ? s.break : 'nextPage' };
     const numbering = {};
     if (finite(s.restart)) numbering.restart = Math.max(0, s.restart);
-    if (['decimal', 'lowerRoman', 'upperRoman'].includes(s.format)) numbering.format = s.format;
+    if (PAGE_NUMBER_FORMATS.includes(s.format)) numbering.format = s.format;
     if (Object.keys(numbering).length) entry.numbering = numbering;
     const furniture = {};
     if (s.differentFirstPage === true) furniture.differentFirstPage = true;
@@ -245,7 +247,7 @@ function toManifest(model, now) {
     pageNumbers: m.pageNumbers !== false,
     numberFrom: isNaN(from) || from <= 0 ? 1 : from,
   };
-  if (['lowerRoman', 'upperRoman'].includes(m.numberFormat)) furniture.numberFormat = m.numberFormat;
+  if (PAGE_NUMBER_FORMATS.includes(m.numberFormat) && m.numberFormat !== 'decimal') furniture.numberFormat = m.numberFormat;
   furniture.differentFirstPage = m.differentFirstPage === true;
   furniture.differentOddEven = m.differentOddEven === true;
   furniture.printBackgrounds = false;

@@ -173,6 +173,13 @@ test('the manifest: pages by name, numbering, languages and the kept settings cl
   const pages = [[{ widthMm: 215.9, heightMm: 279.4 }, 'Letter'], [{ widthMm: 279.4, heightMm: 431.8 }, 'Custom'], [{ widthMm: 40, heightMm: 250 }, 'A4'], [{}, 'A4']];
   for (const [page, size] of pages) assert.equal(M.toManifest({ page: page }).page.size, size, JSON.stringify(page));
   assert.equal(M.toManifest({ numberFrom: 5 }).furniture.numberFrom, 5);
+  // Page numbers in each format Word prints them in; one it has no letters for is decimal.
+  for (const [format, kept] of [['lowerRoman', 'lowerRoman'], ['upperLetter', 'upperLetter'], ['lowerLetter', 'lowerLetter'],
+    ['decimal', undefined], ['arabicAbjad', undefined]]) {
+    const n = M.toManifest({ numberFormat: format, sections: [{ id: 's', format: format }] });
+    assert.deepEqual([n.furniture.numberFormat, n.sections.s.numbering && n.sections.s.numbering.format],
+      [kept, format === 'arabicAbjad' ? undefined : format], format);
+  }
   assert.deepEqual([M.nearestLanguage('de-CH'), M.nearestLanguage('ja'), M.nearestLanguage('en-us')], ['de', '', 'en-US']);
   assert.equal(M.toManifest({ protection: { edit: 'none' } }).protection, undefined);
   assert.deepEqual(plain(M.tableStylesOf({ tableStyles: [['Grid', '<w:style x/>'], ['bad id', '<w:style/>'], ['Λ1', '<w:p/>']] })), { tableStyles: [['Grid', '<w:style x/>']] });

@@ -15,6 +15,9 @@ test('page labels in each format, roman numerals by place value', () => {
     [40, 'lowerRoman', 'xl'], [90, 'upperRoman', 'XC'], [400, 'lowerRoman', 'cd'], [1994, 'upperRoman', 'MCMXCIV'],
     [3999, 'lowerRoman', 'mmmcmxcix'], [0, 'lowerRoman', 'i'], [-7, 'upperRoman', 'I'],
     [12, 'decimal', '12'], [12, undefined, '12'], [0, 'decimal', '0'],
+    // Letters go round the alphabet with the letter doubled, then tripled.
+    [1, 'lowerLetter', 'a'], [26, 'lowerLetter', 'z'], [27, 'upperLetter', 'AA'], [28, 'lowerLetter', 'bb'],
+    [53, 'upperLetter', 'AAA'], [0, 'lowerLetter', 'a'], [12, 'arabicAbjad', '12'],
   ];
   for (const [n, format, want] of cases) assert.equal(M.formatPageNumber(n, format), want, n + ' ' + format);
   // The thousands are one letter each: the label of the largest start stays short.
@@ -41,6 +44,11 @@ test('page numbers start and restart within the bounds, however large the manife
     { name: 'a section restart in lower roman, then the document\'s format continues',
       from: 1, format: 'decimal', sections: { s1: { numbering: { restart: 1, format: 'lowerRoman' } }, s2: {} },
       want: ['1', 'i', '2'] },
+    { name: 'front matter in the document\'s roman, then decimal from 1, letters and capitals going on',
+      from: 1, format: 'lowerRoman',
+      sections: { s1: { numbering: { restart: 1, format: 'decimal' } }, s2: { numbering: { format: 'upperLetter' } },
+        s3: { numbering: { restart: 4, format: 'upperRoman' } } },
+      want: ['i', '1', 'B', 'IV'] },
     { name: 'an infinite restart is no restart', from: 3, format: 'decimal',
       sections: { s1: { numbering: { restart: Infinity } } }, want: ['3', '4'] },
   ];

@@ -97,7 +97,9 @@ std::string page_number_type_xml(const SectProps& p, bool with_start) {
   std::string a;
   // Decimal is what a section without a format counts in: it is not
   // written, so a section read back as decimal writes the same bytes.
-  if (p.format == "lowerRoman" || p.format == "upperRoman") a += R"( w:fmt=")" + p.format + R"(")";
+  if (p.format == "lowerRoman" || p.format == "upperRoman" || p.format == "lowerLetter" ||
+      p.format == "upperLetter")
+    a += R"( w:fmt=")" + p.format + R"(")";
   if (with_start && p.restart)
     a += R"( w:start=")" + std::to_string(std::clamp<std::int64_t>(*p.restart, 0, 32767)) + R"(")";
   return a.empty() ? a : "<w:pgNumType" + a + "/>";

@@ -21,6 +21,9 @@ std::string_view pick(std::uint64_t n, std::string_view one, std::string_view ma
 
 void assemble_furniture(ImportPass& pass) {
   if (pass.sections.empty()) return;
+  // The first section's page numbering is the document's.
+  pass.doc.number_from = pass.sections[0].restart.value_or(0);
+  pass.doc.number_format = pass.sections[0].number_format;
   std::vector<SectionRefs> refs;
   for (const Sect& s : pass.sections) {
     SectionRefs r;

@@ -242,7 +242,10 @@ bool on_section_element(ImportPass& pass, const Event& e) {
   } else if (n == "w:pgNumType") {
     s.restart = attr_i64(attr(e, "w:start").value_or(""));
     const std::string fmt = attr(e, "w:fmt").value_or("");
-    s.number_format = fmt == "decimal" || fmt == "upperRoman" || fmt == "lowerRoman" ? fmt : "";
+    s.number_format = fmt == "decimal" || fmt == "upperRoman" || fmt == "lowerRoman" ||
+                              fmt == "upperLetter" || fmt == "lowerLetter"
+                          ? fmt
+                          : "";
   } else if (n == "w:headerReference" || n == "w:footerReference") {
     const auto id = attr(e, "r:id");
     if (!id) return true;

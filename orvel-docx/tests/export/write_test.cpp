@@ -272,6 +272,17 @@ TEST(WordWriter, SectionMarksAndColumnsEndTheirSections) {
   EXPECT_NE(whole.find(R"(<w:pgNumType w:start="3"/><w:titlePg/></w:sectPr></w:body>)"),
             std::string::npos)
       << whole;
+  // Page numbers in letters go back as letters, the document's with its
+  // start; a format Word has no name for is decimal, written as nothing.
+  const std::string letters = document_xml(
+      R"({"numberFrom":4,"numberFormat":"lowerLetter","sections":[{"id":"s2","break":"nextPage","format":"upperLetter"},{"id":"s3","break":"nextPage","format":"arabicAbjad"}],
+      "blocks":[{"kind":"pagebreak","section":"s2"},{"kind":"pagebreak","section":"s3"}]})");
+  EXPECT_NE(letters.find(R"(<w:pgNumType w:fmt="lowerLetter" w:start="4"/></w:sectPr>)"),
+            std::string::npos)
+      << letters;
+  EXPECT_NE(letters.find(R"(<w:pgNumType w:fmt="upperLetter"/></w:sectPr>)"), std::string::npos)
+      << letters;
+  EXPECT_EQ(letters.find("arabicAbjad"), std::string::npos) << letters;
 }
 
 TEST(WordWriter, WhatIsLeftOutIsSaidOnceForEachObject) {

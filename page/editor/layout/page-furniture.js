@@ -93,10 +93,19 @@
       ROMAN_DIGITS[1][Math.floor(rest / 10) % 10] + ROMAN_DIGITS[2][rest % 10];
   }
 
+  // Letters as Word counts pages in them: a to z, then aa to zz, aaa...; the
+  // label is one letter repeated, as long as the number's rounds of 26.
+  function letterNumeral(n) {
+    const v = Math.max(1, Math.trunc(Number(n)) || 1);
+    return String.fromCharCode(97 + (v - 1) % 26).repeat(Math.ceil(v / 26));
+  }
+
   function formatPageNumber(n, format) {
-    if (format !== 'lowerRoman' && format !== 'upperRoman') return String(n);
-    const out = romanNumeral(n);
-    return format === 'upperRoman' ? out.toUpperCase() : out;
+    if (format === 'lowerRoman') return romanNumeral(n);
+    if (format === 'upperRoman') return romanNumeral(n).toUpperCase();
+    if (format === 'lowerLetter') return letterNumeral(n);
+    if (format === 'upperLetter') return letterNumeral(n).toUpperCase();
+    return String(n);
   }
 
   // The first non-generated element after `node` among its siblings.

@@ -198,6 +198,9 @@
       normalise(flow);
       if (this.beforeLayout) this.beforeLayout(flow);
       this.placeInset = placeSections(flow, this.insets);
+      // What was laid in before (tab stops) was measured at the document's
+      // width: blocks now set in at a section's own width lay it in again.
+      if (this.placeInset && this.beforeLayout) this.beforeLayout(flow);
       this.learnNotes();
       this.flowTop = flow.getBoundingClientRect().top;
       if (!this.exact) this.probe();

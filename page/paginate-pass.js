@@ -89,6 +89,12 @@
       this.pageStart = this.cur.top;
       this.pages = 1;
       this.pending = null;
+      // Page numbers, which decide whether a page is odd or even: the
+      // document's first, and each section's restart by section id. The
+      // number in force since `numberAt.page`.
+      const numbering = opts.numbering || {};
+      this.restarts = numbering.restarts || {};
+      this.numberAt = { page: 1, number: Number.isFinite(numbering.from) ? numbering.from : 1 };
       // The block that begins the page; the block last moved whole to a new
       // page (never moved twice: a spacer carries the flow's margins, so a
       // moved block lands one margin below the page top).
@@ -192,6 +198,9 @@
       normalise(flow);
       if (this.beforeLayout) this.beforeLayout(flow);
       this.placeInset = placeSections(flow, this.insets);
+      // What was laid in before (tab stops) was measured at the document's
+      // width: blocks now set in at a section's own width lay it in again.
+      if (this.placeInset && this.beforeLayout) this.beforeLayout(flow);
       this.learnNotes();
       this.flowTop = flow.getBoundingClientRect().top;
       if (!this.exact) this.probe();
@@ -340,9 +349,15 @@
         const own = Object.prototype.hasOwnProperty.call(this.sets, sid);
         const set = own ? this.sets[sid] : this.docSet;
         this.breakPage(next, m.bottom, set, own ? sid : '', own);
-        if ((kind === 'oddPage' && this.pages % 2 === 0) || (kind === 'evenPage' && this.pages % 2 === 1)) {
+        // Odd and even are the section's first page number's, a restart's
+        // when it has one: a section restarting at 1 after page 3 needs no
+        // blank page.
+        const restart = Object.prototype.hasOwnProperty.call(this.restarts, sid) ? this.restarts[sid] : null;
+        const number = restart !== null ? restart : this.pages - this.numberAt.page + this.numberAt.number;
+        if ((kind === 'oddPage' && number % 2 === 0) || (kind === 'evenPage' && number % 2 !== 0)) {
           this.breakPage(next, this.pageStart, set, own ? sid : '', own);
         }
+        if (restart !== null) this.numberAt = { page: this.pages, number: restart };
       } else {
         this.pending = null;
         const base = this.base;

@@ -34,6 +34,23 @@ async function mountWithTabs(flow, manifest) {
 
 const TAB = '<span class="doc-tab">\t</span>';
 
+test('a right stop in a section narrower than the document ends its text at the line end of the section', async () => {
+  // The section's text is 240 px wide (3 in margins on Letter), the stop at
+  // 600 px beyond it: the page number keeps to the line, as Word sets it.
+  const flow = '<p>Document</p><div class="s-sectionbreak" data-page-break="1" data-section="N"></div>' +
+    '<p class="s-body" id="n" data-orvelpage-tabs="right:9000:dot"><span id="nl">Index entry</span>' + TAB + '<span id="nt">12</span></p>';
+  await mountWithTabs(flow, Object.assign({ sections: { N: { page: { size: 'Letter', margins: [25.4, 76.2, 25.4, 76.2] } } } }, LETTER));
+  const got = await run(() => {
+    TestPage.repaginate();
+    const d = TestPage.state.doc;
+    const box = (id) => d.getElementById(id).getBoundingClientRect();
+    return { width: box('n').width, end: box('n').right - box('nt').right, drop: box('nt').top - box('nl').top };
+  });
+  assert.ok(Math.abs(got.width - 240) < 1, 'set in at the section\'s width: ' + got.width);
+  assert.ok(Math.abs(got.end) < 1, 'the number ends ' + got.end + ' px before the line end');
+  assert.ok(Math.abs(got.drop) < 1, 'the number is on the entry\'s line: ' + got.drop + ' px lower');
+});
+
 test('right, centre and decimal stops place their text within half a pixel, with the leader drawn', async () => {
   // 9000 twips = 600 px, 4320 = 288 px, 6480 = 432 px from the column's left edge.
   await mountWithTabs(

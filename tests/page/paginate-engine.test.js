@@ -204,6 +204,33 @@ test('an odd-page section break starts its section on an odd page; a closing pag
   assert.equal(r.sectionStart, 5);
 });
 
+test('odd and even section starts go by the page number, a restarted one included', async () => {
+  const pb = '<div class="s-pagebreak" data-page-break="1"></div>';
+  const flow = '<p>One</p>' + pb + '<p>Two</p>' + pb + '<p>Three</p>' +
+    '<div class="s-sectionbreak" data-page-break="1" data-section="S1" data-break="oddPage"></div><p id="four">Four</p>';
+  // [section, document's first number, pages, the section's first page and its number]
+  const cases = [
+    [{ break: 'oddPage', numbering: { restart: 1 } }, 1, 4, 4, 1],
+    [{ break: 'oddPage', numbering: { restart: 2 } }, 1, 5, 5, 2],
+    [{ break: 'oddPage' }, 2, 4, 4, 5],
+  ];
+  for (const [section, from, pages, start, number] of cases) {
+    const manifest = Object.assign({ sections: { S1: section } }, LETTER);
+    manifest.furniture = { pageNumbers: true, numberFrom: from, parts: {} };
+    await h.mount(flow, manifest);
+    const r = await run(() => {
+      const res = TestPage.repaginate();
+      const s = TestPage.state;
+      const first = s.pageInfo.find((i) => i.section === 'S1');
+      return { pages: res.pages, page: s.pageFinder(s.flow.querySelector('#four')), number: first.number };
+    });
+    const name = JSON.stringify(section) + ' from ' + from;
+    assert.equal(r.pages, pages, name);
+    assert.equal(r.page, start, name);
+    assert.equal(r.number, number, name);
+  }
+});
+
 test('a picture floating beside its paragraph that would run past the foot moves with it', async () => {
   const fig = '<p class="s-figure" data-probe><img data-wrap="square" src="' + SVG(160, 300) +
     '" style="float:right;width:160px;height:300px;margin:0 0 0 12px">A short caption line.</p>';

@@ -452,6 +452,7 @@
         reserve: reserve || undefined,
         sections: ownSections,
         insets: state.sectionLayout ? state.sectionLayout.insets : undefined,
+        numbering: EditorFurniture.pageNumbering(),
         gap,
         beforeLayout: layoutBeforeMeasuring,
         notesFor: (block) => Live.footnotesIn(state.flow, state.doc, block),

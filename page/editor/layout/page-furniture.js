@@ -51,6 +51,21 @@
     return boundedPageNumber(furnitureSettings().numberFrom, 1);
   }
 
+  // The page numbers a layout needs for odd and even pages: the document's
+  // first and each section's restart by section id.
+  function pageNumbering() {
+    const restarts = {};
+    const secs = state.manifest && state.manifest.sections;
+    if (secs && typeof secs === 'object') {
+      for (const id of Object.keys(secs)) {
+        const numbering = sectionEntry(id).numbering;
+        const restart = numbering && typeof numbering.restart === 'number' ? boundedPageNumber(numbering.restart, null) : null;
+        if (restart !== null) restarts[id] = restart;
+      }
+    }
+    return { from: numberFrom(), restarts };
+  }
+
   // A page's parts: its section's own for every role the section has, the
   // document's otherwise.
   function furnitureParts(sectionId) {
@@ -554,7 +569,7 @@
     d.body.classList.toggle('ruvivudod-guides', !!(guides && guides.checked));
   }
 
-  root.EditorFurniture = { computePageInfo, formatPageNumber, furnitureCss, furnitureReserve, furnitureSettings,
+  root.EditorFurniture = { computePageInfo, pageNumbering, formatPageNumber, furnitureCss, furnitureReserve, furnitureSettings,
     installFurnitureCss, pageInfoAt, pageLayerHtml, paintPages, placeFirstPageTop, raiseReserve, refreshChromeCss,
     sectionFurnitureSettings };
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -288,8 +288,11 @@
       if (fillHeight < 0) return null;
       const fill = this.makeFill(fillHeight);
       const block = this.makeNotes(this.notes);
-      const spacer = this.makeSpacer('page-gap', Math.max(0, pageBottom - notesBottom) + gapPx, 'gap');
+      // The spacer begins below the last note's bottom margin, which
+      // collapses through the notes block's bottom and may reach past the
+      // page's foot: the spacer is that much shorter.
       const between = collapse(sizes.bottomMargin, g.top);
+      const spacer = this.makeSpacer('page-gap', Math.max(0, pageBottom + gapPx - notesBottom - between), 'gap');
       const height = fillHeight + sizes.topMargin + floor64(this.notesHeight) + between + floor64(px(spacer.style.height));
       return { fill, block, spacer, a, height, notesHeight: this.notesHeight };
     }
@@ -384,7 +387,8 @@
         const nb = block.getBoundingClientRect().bottom - this.flowTop;
         if (nb > pageBottom + FIT_SLACK) spans = 1 + Math.ceil((nb - pageBottom) / (this.contentHeight + gapPx));
         const nextStart = this.pageStart + (spans - 1) * (this.contentHeight + gapPx);
-        spacer = this.makeSpacer('page-gap', Math.max(0, nextStart + this.contentHeight - nb) + gapPx, 'gap');
+        const between = collapse(outerMargin(block, 'bottom', 0), this.probe().top);
+        spacer = this.makeSpacer('page-gap', Math.max(0, nextStart + this.contentHeight + gapPx - nb - between), 'gap');
       } else {
         // The spacer begins below the last block's bottom margin and ends at
         // the next page's text top, wherever the content ended: a block moved

@@ -175,6 +175,7 @@
     collapse,
     floor64,
     hasBox,
+    inFlow,
     outerMargin,
     prevMarginOf,
     plainLines,

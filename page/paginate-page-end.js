@@ -30,7 +30,7 @@
   const UNCUT = Object.freeze({ uncut: true });
   const { textIndex } = Caret;
   const { lastFitting, cutTextBlock, cutsBetween, cutContainerAt } = Cut;
-  const { collapse, floor64, hasBox, outerMargin, prevMarginOf, plainLines, plainRows, lineOf } = Measure;
+  const { collapse, floor64, hasBox, inFlow, outerMargin, prevMarginOf, plainLines, plainRows, lineOf } = Measure;
 
   // Where a page with notes ended, kept on its page-starting spacer (a
   // property of the element, never markup) for a later resumed pass.
@@ -222,9 +222,7 @@
         a = before.info.mb;
       } else {
         b = outerMargin(before, 'top', 0);
-        // A spacer about to be replaced is not there for the margins.
-        const gone = this.replacing && before.previousElementSibling === this.replacing;
-        a = prevMarginOf(gone ? this.replacing : before);
+        a = prevMarginOf(this.marginsFrom(before));
       }
       const last = this.held[this.held.length - 1];
       if (last && last.before === before) a = g.bottom;
@@ -288,8 +286,11 @@
       if (fillHeight < 0) return null;
       const fill = this.makeFill(fillHeight);
       const block = this.makeNotes(this.notes);
-      const spacer = this.makeSpacer('page-gap', Math.max(0, pageBottom - notesBottom) + gapPx, 'gap');
+      // The spacer begins below the last note's bottom margin, which
+      // collapses through the notes block's bottom and may reach past the
+      // page's foot: the spacer is that much shorter.
       const between = collapse(sizes.bottomMargin, g.top);
+      const spacer = this.makeSpacer('page-gap', Math.max(0, pageBottom + gapPx - notesBottom - between), 'gap');
       const height = fillHeight + sizes.topMargin + floor64(this.notesHeight) + between + floor64(px(spacer.style.height));
       return { fill, block, spacer, a, height, notesHeight: this.notesHeight };
     }
@@ -384,7 +385,8 @@
         const nb = block.getBoundingClientRect().bottom - this.flowTop;
         if (nb > pageBottom + FIT_SLACK) spans = 1 + Math.ceil((nb - pageBottom) / (this.contentHeight + gapPx));
         const nextStart = this.pageStart + (spans - 1) * (this.contentHeight + gapPx);
-        spacer = this.makeSpacer('page-gap', Math.max(0, nextStart + this.contentHeight - nb) + gapPx, 'gap');
+        const between = collapse(outerMargin(block, 'bottom', 0), this.probe().top);
+        spacer = this.makeSpacer('page-gap', Math.max(0, nextStart + this.contentHeight + gapPx - nb - between), 'gap');
       } else {
         // The spacer begins below the last block's bottom margin and ends at
         // the next page's text top, wherever the content ended: a block moved
@@ -411,6 +413,7 @@
         this.pages += 1;
       }
       this.pageStart = pageBottom + spans * gapPx + (spans - 1) * this.contentHeight;
+      this.pageTops.push({ spacer, top: this.pageStart });
       this.pages += 1;
       this.base = nextSet;
       this.cur = g;
@@ -435,9 +438,35 @@
       if (before.piece) return contentBottom + before.info.mb;
       const last = this.held[this.held.length - 1];
       if (last && last.before === before) return contentBottom;
-      const gone = this.replacing && before.previousElementSibling === this.replacing;
-      const a = prevMarginOf(gone ? this.replacing : before);
-      return this.bottomBefore(before, contentBottom) + a;
+      const from = this.marginsFrom(before);
+      const a = prevMarginOf(from);
+      // Under an empty block, whose margins collapse through it with the
+      // margin above it, the part of that margin already above its box is
+      // not counted again.
+      const above = this.marginThrough(from);
+      return this.bottomBefore(before, contentBottom) - above + collapse(above, a);
+    }
+
+    // The element whose earlier siblings' margins meet a spacer put before
+    // `before`: an old spacer about to be replaced and a resumed pass's
+    // stand-in for old spacers are gone by the time the spacer is in.
+    marginsFrom(before) {
+      let from = before;
+      for (let p = from.previousElementSibling; p && (p === this.replacing || p === this.standIn); p = from.previousElementSibling) from = p;
+      return from;
+    }
+
+    // The margin standing above the nearest block in the flow before `el`
+    // when that block is empty (no height, border or padding, so its
+    // margins collapse through it, and the box sits below them), else 0.
+    marginThrough(el) {
+      let e = el.previousElementSibling;
+      while (e && !inFlow(styleOf(e))) e = e.previousElementSibling;
+      const cs = e ? styleOf(e) : null;
+      if (!cs || cs.display !== 'block' || cs.overflow !== 'visible' || px(cs.minHeight) > 0) return 0;
+      if (px(cs.paddingTop) || px(cs.paddingBottom) || px(cs.borderTopWidth) || px(cs.borderBottomWidth)) return 0;
+      if (e.getBoundingClientRect().height !== 0) return 0;
+      return collapse(prevMarginOf(e), outerMargin(e, 'top', 0));
     }
 
     // Where the block placed before `before` ends on the page whose content

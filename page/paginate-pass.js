@@ -143,6 +143,9 @@
       // Notes blocks held back and then inserted, checked at the end for the
       // height they were given.
       this.notesDrawn = [];
+      // Every spacer that begins a page, with the text top of the page it
+      // begins ({spacer, top}), for the check at the end.
+      this.pageTops = [];
 
       // The sweep: what it looks at next (an element of the flow, a piece
       // of a paragraph cut on paper, or null when it is done) and its guard
@@ -581,6 +584,7 @@
       const spacer = this.makeSpacer('page-gap', Math.max(0, nextStart - prevBottom), 'gap');
       this.insertSpacer(spacer, nx);
       this.pageStart = nextStart;
+      this.pageTops.push({ spacer, top: nextStart });
       this.pages += spans;
       this.pageMarks.push({ el: nx, page: this.pages });
       this.pageHead = nx;
@@ -659,6 +663,16 @@
         const real = boxHeight(g.block);
         if (Math.abs(real - g.notesHeight) > CHECK_SLACK) {
           return { tag: 'div', className: g.block.className, index: kids.indexOf(g.block), height: g.notesHeight, realHeight: real };
+        }
+      }
+      // Every page begins at its text top: the blocks above agreeing with
+      // the guesses does not show that the spacers between them were sized
+      // right (a spacer's height is worked out from those same guesses).
+      for (const { spacer, top } of this.pageTops) {
+        if (!spacer.isConnected) continue;
+        const end = spacer.getBoundingClientRect().bottom - flowTop;
+        if (Math.abs(end - top) > checkSlack(top)) {
+          return { tag: 'div', className: spacer.className, index: kids.indexOf(spacer), pageTop: top, realTop: end };
         }
       }
       return null;

@@ -369,3 +369,55 @@ test('a long document with notes on every page lays the flow out a few times a p
   assert.equal(r.again, null);
   assert.ok(r.forced <= r.pages / 2, `${r.forced} layouts forced in a pass over ${r.pages} pages`);
 });
+
+// Where each page's first block begins, against the page's text top (page k
+// of the flow at k * PAGE + TOP), after a pass held or exact: [{page, off}].
+function pageStarts(exact) {
+  return run(([exact, PAGE, TOP]) => {
+    const s = TestPage.state;
+    Paginate.exact = exact;
+    let r;
+    try {
+      r = TestPage.repaginate();
+    } finally {
+      Paginate.exact = false;
+    }
+    const top = s.flow.getBoundingClientRect().top;
+    const starts = Array.from(s.flow.querySelectorAll(':scope > .page-gap[data-page-start]'), (g, i) => {
+      const y = g.nextElementSibling.getBoundingClientRect().top - top;
+      return { page: i + 2, off: y - ((i + 1) * PAGE + TOP), first: g.nextElementSibling.id };
+    });
+    return { pages: r.pages, again: r.again, starts };
+  }, [exact, PAGE, TOP]);
+}
+
+test('every page of a document with notes begins its text at the page\'s text top, held or exact', async () => {
+  // The last note's bottom margin collapses through its notes block and
+  // reached past the page's foot, and the next page's spacer began under it:
+  // every page after one with notes began 1.75 px low, and over many pages
+  // the held pass's starts drifted from the exact pass's.
+  const notes = {};
+  let id = 1;
+  let html = '';
+  for (let i = 0; i < 180; i++) {
+    const refs = [];
+    for (let j = 0; j < i % 3; j++, id++) {
+      notes[id] = 1 + ((id * 5) % 7);
+      refs.push(ref(id));
+    }
+    html += `<p class="s-body" id="p${i}">${LONG.repeat(2 + ((i * 11) % 13))}${refs.join(' and ')}</p>`;
+  }
+  html += '<ol class="s-footnotes" data-note-kind="foot">';
+  for (const [n, len] of Object.entries(notes)) html += `<li data-note-id="n${n}">Note ${n}: ${NOTE.repeat(len)}</li>`;
+  await mount(html + '</ol>');
+  const exact = await pageStarts(true);
+  const held = await pageStarts(false);
+  assert.ok(exact.pages >= 30, `${exact.pages} pages`);
+  for (const [name, r] of [['exact', exact], ['held', held]]) {
+    const off = r.starts.filter((s) => Math.abs(s.off) > 0.5);
+    assert.deepEqual(off, [], `${name}: pages that do not begin at their text top`);
+  }
+  assert.equal(held.again, null, `the held pass was run again exact: ${JSON.stringify(held.again)}`);
+  assert.deepEqual(held.starts.map((s) => s.first), exact.starts.map((s) => s.first));
+  checkNotes('long', await seen(), Object.keys(notes));
+});

@@ -355,6 +355,82 @@ test('a pass with held spacers records the same pages and page starts as an exac
   }
 });
 
+// Where each page's first block begins against its page's text top (page k
+// of the flow at k * (1056 + 24) + 96 px), run in the page on the state `s`.
+const PAGE_OFFSETS = `(s) => {
+  const top = s.flow.getBoundingClientRect().top;
+  return Array.from(s.flow.querySelectorAll(':scope > .page-gap[data-page-start]'), (g, i) => ({
+    page: i + 2, off: Math.round((g.nextElementSibling.getBoundingClientRect().top - top - ((i + 1) * 1080 + 96)) * 1000) / 1000,
+  })).filter((p) => Math.abs(p.off) > 0.5);
+}`;
+
+test('every page begins at its text top after an empty paragraph ends a page, or a spent budget leaves one short', async () => {
+  // An empty paragraph's margins collapse through it with the margin above
+  // it: the spacer after it was sized as if its bottom margin stood below its
+  // box too, and the next page began a margin (8 px) high. A layout resumed
+  // with a budget that ends a page short took the margin above its spacer
+  // from the stand-in for the old spacers, which has none, and the next page
+  // began a margin low.
+  const paras = (n, words) => Array.from({ length: n }, (_, i) => `<p class="s-body" id="b${i}">${i} ${LONG.repeat(words + (i % 5))}</p>`).join('');
+  const cases = [
+    // [name, flow, the edited paragraph, the edit, how the layout runs]
+    ['an emptied paragraph ending a page, held', paras(50, 10), 'b30', 'empty', 'held'],
+    ['an emptied paragraph ending a page, exact', paras(50, 10), 'b30', 'empty', 'exact'],
+    ['an emptied paragraph ending a page, resumed', paras(50, 10), 'b30', 'empty', 'resumed'],
+    ['lines typed, a budget spent at once', paras(150, 2), 'b75', 'push', 'budget'],
+  ];
+  for (const [name, flow, id, edit, way] of cases) {
+    await h.mount(flow, LETTER);
+    const r = await run(([id, edit, way, long, offsets]) => {
+      const s = TestPage.state;
+      const previous = Paginate.repaginate(s.flow, s.geom, {});
+      const el = s.flow.querySelector('#' + id);
+      if (edit === 'empty') el.textContent = '';
+      else el.firstChild.appendData(long.repeat(25));
+      const resume = { from: el, previous, budgetMs: way === 'budget' ? 0.001 : 0 };
+      const opts = way === 'resumed' || way === 'budget' ? { resume } : { exact: way === 'exact' };
+      const res = Paginate.repaginate(s.flow, s.geom, opts);
+      const next = el.nextElementSibling;
+      return {
+        off: eval(offsets)(s), again: res.again || null, resumed: res.resumed,
+        endsPage: edit !== 'empty' || (!!next && next.hasAttribute('data-page-start')),
+        short: !!s.flow.querySelector(':scope > [data-orvelpage-short]'),
+      };
+    }, [id, edit, way, LONG, PAGE_OFFSETS]);
+    assert.ok(r.endsPage, `${name}: the empty paragraph ends its page`);
+    assert.deepEqual(r.off, [], `${name}: pages that do not begin at their text top`);
+    assert.equal(r.again, null, `${name}: run again exact`);
+    if (way === 'resumed' || way === 'budget') assert.ok(r.resumed > 1, `${name}: laid out from page ${r.resumed}`);
+    if (way === 'budget') assert.ok(r.short, `${name}: no page left short`);
+  }
+});
+
+test('a fast pass whose page tops are wrong gives way to the exact pass, though every block is where it guessed', async () => {
+  // A spacer sized from a wrong guess of where its page's content ends moves
+  // every block below it by just what the pass took it to: only the page's
+  // top shows it.
+  const paras = Array.from({ length: 40 }, (_, i) => `<p class="s-body">${i} ${LONG.repeat(6 + (i % 5))}</p>`).join('');
+  await h.mount(paras, LETTER);
+  const r = await run((offsets) => {
+    const s = TestPage.state;
+    const own = PagePass.prototype.spacerTop;
+    let wrong = 0;
+    PagePass.prototype.spacerTop = function (...a) {
+      return own.apply(this, a) + (!this.exact && wrong++ === 2 ? 8 : 0);
+    };
+    let res;
+    try {
+      res = Paginate.repaginate(s.flow, s.geom, {});
+    } finally {
+      PagePass.prototype.spacerTop = own;
+    }
+    return { again: res.again || null, wrong, off: eval(offsets)(s) };
+  }, PAGE_OFFSETS);
+  assert.ok(r.wrong > 3, `${r.wrong} page ends`);
+  assert.ok(r.again && r.again.pageTop > 0, `the fast pass was kept: ${JSON.stringify(r.again)}`);
+  assert.deepEqual(r.off, [], 'pages that do not begin at their text top');
+});
+
 test('a layout resumed from an edited block ends with the pages a whole pass gives', async () => {
   const paras = (n, words) => Array.from({ length: n }, (_, i) => `<p class="s-body" id="b${i}">${i} ${LONG.repeat(words + (i % 5))}</p>`).join('');
   // Paragraphs longer than a page, so that every page ends inside one

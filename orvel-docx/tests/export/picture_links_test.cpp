@@ -67,33 +67,51 @@ std::string text(std::string_view t) {
 
 std::string png_bytes() { return orvel_base::base64::decode(written::kPng).value(); }
 
-// A Word package holding `body`, with the picture rIdP and the links rIdL1
-// (kOne), rIdL2 (kTwo), rIdL3 (kFloat) and rIdL4 (kScript).
-std::string package(const std::string& body) {
-  const std::string doc =
-      R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" )"
-      R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships" )"
-      R"(xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing" )"
-      R"(xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" )"
-      R"(xmlns:pic="http://schemas.openxmlformats.org/drawingml/2006/picture"><w:body>)" +
-      body + "</w:body></w:document>";
+constexpr std::string_view kNamespaces =
+    R"(xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" )"
+    R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships" )"
+    R"(xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing" )"
+    R"(xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" )"
+    R"(xmlns:pic="http://schemas.openxmlformats.org/drawingml/2006/picture")";
+
+// A relationships part holding the picture rIdP and the links rIdL1 (kOne),
+// rIdL2 (kTwo), rIdL3 (kFloat) and rIdL4 (kScript), and `more`.
+std::string part_rels(const std::string& more = "") {
   std::string rels =
       R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
       R"(<Relationship Id="rIdP" Type=")" +
-      word_package::type("image") + R"(" Target="media/image1.png"/>)";
+      word_package::type("image") + R"(" Target="media/image1.png"/>)" + more;
   const std::vector<std::pair<std::string, std::string>> links = {
-      {"rIdL1", kOne}, {"rIdL2", "https://example.org/two?a=1&amp;b=2"}, {"rIdL3", kFloat},
+      {"rIdL1", kOne},
+      {"rIdL2", "https://example.org/two?a=1&amp;b=2"},
+      {"rIdL3", kFloat},
       {"rIdL4", kScript}};
   for (const auto& [id, target] : links)
     rels += R"(<Relationship Id=")" + id + R"(" Type=")" + word_package::type("hyperlink") +
             R"(" Target=")" + target + R"(" TargetMode="External"/>)";
-  rels += "</Relationships>";
-  const std::vector<craft::Entry> entries = {
+  return rels + "</Relationships>";
+}
+
+// A Word package holding `body`, and `header` as its default header when
+// there is one; each part has the relationships of part_rels.
+std::string package(const std::string& body, const std::string& header = "") {
+  std::vector<craft::Entry> entries = {
       {"[Content_Types].xml", word_package::content_types()},
-      {"word/document.xml", doc},
-      {"word/_rels/document.xml.rels", rels},
       {"word/media/image1.png", png_bytes()},
   };
+  std::string sect;
+  std::string more;
+  if (!header.empty()) {
+    entries.push_back(
+        {"word/header1.xml", "<w:hdr " + std::string(kNamespaces) + ">" + header + "</w:hdr>"});
+    entries.push_back({"word/_rels/header1.xml.rels", part_rels()});
+    more = R"(<Relationship Id="rIdH" Type=")" + word_package::type("header") +
+           R"(" Target="header1.xml"/>)";
+    sect = R"(<w:sectPr><w:headerReference w:type="default" r:id="rIdH"/></w:sectPr>)";
+  }
+  entries.push_back({"word/document.xml", "<w:document " + std::string(kNamespaces) + "><w:body>" +
+                                              body + sect + "</w:body></w:document>"});
+  entries.push_back({"word/_rels/document.xml.rels", part_rels(more)});
   return craft::build(entries).bytes;
 }
 
@@ -136,11 +154,11 @@ std::map<std::string, std::string> hyperlinks(const std::string& rels) {
   return out;
 }
 
-// The links of the written pictures, in order: the target of each wp:docPr's
-// a:hlinkClick, or "" for a picture without one.
-std::vector<std::string> written_links(written::Written& w) {
-  const std::string xml = w["word/document.xml"];
-  const auto targets = hyperlinks(w["word/_rels/document.xml.rels"]);
+// The links of the written pictures of a part, in order: the target of each
+// wp:docPr's a:hlinkClick, or "" for a picture without one.
+std::vector<std::string> written_links(written::Written& w, const std::string& part = "document") {
+  const std::string xml = w["word/" + part + ".xml"];
+  const auto targets = hyperlinks(w["word/_rels/" + part + ".xml.rels"]);
   std::vector<std::string> out;
   for (std::size_t at = xml.find("<wp:docPr "); at != std::string::npos;
        at = xml.find("<wp:docPr ", at + 1)) {
@@ -195,10 +213,12 @@ TEST(PictureLinks, ALinkOnAPictureIsReadAndWrittenBackToWord) {
        R"(<w:p><w:hyperlink r:id="rIdL2">)" + inline_picture("rIdL1") + "</w:hyperlink></w:p>",
        {"block:" + kOne},
        {kOne}},
-      {"a floating picture", "<w:p>" + floating_picture("rIdL3") + text("beside") + "</w:p>",
+      {"a floating picture",
+       "<w:p>" + floating_picture("rIdL3") + text("beside") + "</w:p>",
        {"block:" + kFloat},
        {kFloat}},
-      {"a picture without a link stays one", "<w:p>" + inline_picture("") + "</w:p>",
+      {"a picture without a link stays one",
+       "<w:p>" + inline_picture("") + "</w:p>",
        {"block:"},
        {""}},
       {"a link the writer never writes leaves a plain picture",
@@ -206,7 +226,8 @@ TEST(PictureLinks, ALinkOnAPictureIsReadAndWrittenBackToWord) {
            inline_picture("rIdL4") + "</w:p>",
        {"block:" + kScript, "run:" + kScript},
        {"", ""}},
-      {"an unknown relationship is no link", "<w:p>" + inline_picture("rIdX") + "</w:p>",
+      {"an unknown relationship is no link",
+       "<w:p>" + inline_picture("rIdX") + "</w:p>",
        {"block:"},
        {""}},
   };
@@ -237,6 +258,21 @@ TEST(PictureLinks, AWrittenLinkedPictureReadsBackTheSame) {
   auto again = build(second, "2026-12-18T02:00:00Z");
   ASSERT_TRUE(again) << again.error();
   EXPECT_EQ(written::entries(again.value().bytes), written::entries(built.value().bytes));
+}
+
+TEST(PictureLinks, AHeadersPictureKeepsItsLinkInItsOwnPart) {
+  const std::string header = "<w:p>" + inline_picture("rIdL1") + "</w:p>" +
+                             R"(<w:p><w:hyperlink r:id="rIdL2">)" + inline_picture("") +
+                             "</w:hyperlink></w:p><w:p>" + inline_picture("rIdL4") + "</w:p>";
+  const Document doc = read(package("<w:p/>", header));
+  ASSERT_EQ(doc.furniture.size(), 1u);
+  std::vector<std::string> links;
+  for (const auto& block : doc.furniture[0].blocks)
+    if (block.kind == "image") links.push_back(block.link);
+  EXPECT_EQ(links, (std::vector<std::string>{kOne, kTwo, kScript}));
+  auto w = write(doc);
+  EXPECT_EQ(written_links(w, "header1"), (std::vector<std::string>{kOne, kTwo, ""}))
+      << w["word/header1.xml"];
 }
 
 }  // namespace

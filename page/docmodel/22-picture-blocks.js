@@ -57,7 +57,11 @@ function imageBlock(img) {
   if (chart && CHARTEX_ID.test(chart)) block.chartPart = { id: chart };
   const object = objectOf(img);
   if (object) block.object = object;
-  if (img.parentElement && img.parentElement.hasAttribute('data-keep-with-next')) block.keepNext = true;
+  // A picture that is a link stands in its link, inside the figure.
+  const link = img.parentElement && img.parentElement.localName === 'a' ? img.parentElement : null;
+  if (link && linkOk(link.getAttribute('href'))) block.link = link.getAttribute('href');
+  const holder = link ? link.parentElement : img.parentElement;
+  if (holder && holder.hasAttribute('data-keep-with-next')) block.keepNext = true;
   const wrap = wrapOf(img);
   if (wrap) {
     block.wrap = wrap;

@@ -234,8 +234,9 @@ function imageHtml(block) {
   css.push(pictureCss(block.crop, block.turn));
   const style = css.filter(Boolean).join(';');
   const place = isObject(block.wrap) ? placeMarkup(block, style, block.widthPx) : (style ? ' style="' + style + '"' : '');
-  return '<p class="s-figure"' + room + (block.keepNext === true ? ' data-keep-with-next="1"' : '') + '><img' + attr('alt', text(block.alt)) +
-    cropAttr(block.crop) + turnAttr(block.turn) + chartAttr(block) + objectAttr(block) + place + modelSource(block.mime, block.data, block.preview) + '></p>';
+  const img = '<img' + attr('alt', text(block.alt)) + cropAttr(block.crop) + turnAttr(block.turn) + chartAttr(block) + objectAttr(block) + place +
+    modelSource(block.mime, block.data, block.preview) + '>';
+  return '<p class="s-figure"' + room + (block.keepNext === true ? ' data-keep-with-next="1"' : '') + '>' + linked(img, block.link) + '</p>';
 }
 
 // The attributes of a paragraph from its style on (step 3 of the writer).

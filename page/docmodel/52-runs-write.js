@@ -65,7 +65,7 @@ function runHtml(run) {
     return '<span data-field="xref"' + attr('data-xref', idFor(run.xref)) + ' data-xref-show="' + show +
       '" contenteditable="false" class="doc-field">' + esc(text(run.text)) + '</span>';
   }
-  if (isObject(run.picture)) return inlinePictureHtml(run.picture);
+  if (isObject(run.picture)) return linked(inlinePictureHtml(run.picture), run.link);
   const keys = run.cite ? citeKeys(run.cite) : [];
   if (keys.length) {
     const located = locatorsFor(keys, run.citeLocators);
@@ -89,6 +89,11 @@ function inlinePictureHtml(p) {
   const style = [pictureStyle(p.widthPx, p.heightPx), pictureCss(p.crop, p.turn)].filter(Boolean).join(';');
   return '<img class="doc-inline-picture"' + attr('alt', text(p.alt)) + cropAttr(p.crop) + turnAttr(p.turn) + objectAttr(p) +
     (style ? ' style="' + style + '"' : '') + sourceAttrs(p.mime, clean, p.preview) + '>';
+}
+
+// A picture's markup inside its link, when it has one the flow may carry.
+function linked(html, link) {
+  return html && link && linkOk(link) ? '<a' + attr('href', link) + '>' + html + '</a>' : html;
 }
 
 // The marks of a text run as elements, from the inside out.

@@ -101,8 +101,9 @@ function withMarks(run, marks) {
   return run;
 }
 
-// An inline picture's run, or null for a picture without data.
-function pictureRun(img) {
+// An inline picture's run, or null for a picture without data; a picture
+// inside a link keeps the link.
+function pictureRun(img, marks) {
   const source = pictureSource(sourceOf(img));
   if (!source.data || !source.mime) return null;
   const standIn = img.hasAttribute('data-orvelpage-original');
@@ -123,7 +124,9 @@ function pictureRun(img) {
   if (preview) picture.preview = preview;
   const object = objectOf(img);
   if (object) picture.object = object;
-  return { text: '', picture: picture };
+  const run = { text: '', picture: picture };
+  if (marks && linkOk(marks.link)) run.link = marks.link;
+  return run;
 }
 
 // The run an element stands for, when it is one inline object; undefined
@@ -133,7 +136,7 @@ function objectRun(el, marks, options) {
   if (el.namespaceURI === SVG_NS || el.hasAttribute('data-orvelpage-generated')) return null;
   if (options.skipLists && (tag === 'ul' || tag === 'ol')) return null;
   if (tag === 'br') return withMarks({ text: '', br: true }, marks);
-  if (tag === 'img') return pictureRun(el);
+  if (tag === 'img') return pictureRun(el, marks);
   if (tag === 'sup' && el.classList.contains('footnote-ref') && el.getAttribute('data-note-id')) {
     return { text: '', noteId: el.getAttribute('data-note-id') };
   }

@@ -137,7 +137,7 @@ function furnitureLine(block, place) {
     if (look) css.push(look);
     const img = '<img' + attr('alt', text(block.alt)) + cropAttr(block.crop) + turnAttr(block.turn) +
       (css.length ? ' style="' + css.join(';') + '"' : '') + modelSource(block.mime, block.data, block.preview) + '>';
-    return { open: '<div class="line"><span class="' + lineClass(block.align) + '">', body: img, close: '</span></div>', picture: true };
+    return { open: '<div class="line"><span class="' + lineClass(block.align) + '">', body: linked(img, block.link), close: '</span></div>', picture: true };
   }
   const { pieces, stops } = tabPieces(block);
   let spans;
@@ -207,7 +207,9 @@ function sectionFurnitureFromModel(model) {
 // ---- reading the parts back ----------------------------------------------------------
 
 function spanClass(el) {
-  const p = el.parentElement;
+  // A picture that is a link stands in its link, inside the span.
+  const up = el.parentElement;
+  const p = up && up.localName === 'a' ? up.parentElement : up;
   if (p && p.classList.contains('right')) return 'right';
   if (p && p.classList.contains('center')) return 'center';
   return '';

@@ -208,3 +208,39 @@ test('a picture read from Word comes back from the page at its size to the EMU',
     assert.deepEqual([Math.round(back.widthPx * 9525), Math.round(back.heightPx * 9525)], [cx, cy], html);
   }
 });
+
+// A picture that is a link stands inside an element a, in its figure or in
+// its line, and comes back with its link; a link of any other scheme than
+// the flow carries is left out, the picture kept.
+test('a picture that is a link stands in its link in the flow and comes back with it', () => {
+  const pic = (link) => Object.assign({ text: '', picture: { mime: 'image/png', data: PNG, widthPx: 10, heightPx: 10 } }, link ? { link } : {});
+  const cases = [
+    ['https://example.org/a?b=1&c=2', 'https://example.org/a?b=1&c=2'],
+    ['mailto:someone@example.org', 'mailto:someone@example.org'],
+    ['javascript:alert(1)', undefined],
+    ['file:///etc/passwd', undefined],
+    ['data:text/html,<b>x</b>', undefined],
+    ['', undefined],
+  ];
+  for (const [link, want] of cases) {
+    const model = { blocks: [
+      { kind: 'image', mime: 'image/png', data: PNG, widthPx: 40, heightPx: 20, keepNext: true, link: link },
+      { kind: 'p', runs: [{ text: 'see ' }, pic(link), { text: ' here' }] },
+    ] };
+    const html = M.toFlow(model);
+    assert.equal(html.split('<a ').length - 1, want ? 2 : 0, link + ': ' + html);
+    if (want) {
+      const flow = flowOf(html);
+      assert.equal(flow.querySelector('p.s-figure > a > img').parentElement.getAttribute('href'), want);
+      assert.ok(flow.querySelector('p:not(.s-figure) > a > img.doc-inline-picture'), html);
+    }
+    assert.doesNotMatch(html, /javascript:|file:|data:text/, link);
+    const back = plain(M.fromFlow(flowOf(html), {}).blocks);
+    assert.deepEqual([back[0].kind, back[0].link, back[0].keepNext, back[0].data], ['image', want, true, PNG], link);
+    const runs = back[1].runs;
+    assert.deepEqual(runs.map((r) => r.text), ['see ', '', ' here'], link);
+    assert.equal(runs[1].picture.data, PNG);
+    assert.equal(runs[1].link, want, link);
+    assert.equal(runs[0].link, undefined, 'the text beside the picture is no link');
+  }
+});

@@ -147,7 +147,7 @@ std::string image_block_run(WriteState& ws, const model::Block& block,
     if (auto run = chart_run(ws, block, wrap, max_width, rels)) return *run;
   }
   std::string run = wrap ? anchored_picture_xml(ws, block, *wrap, max_width, rels)
-                         : picture_xml(ws, model::picture_of(block), max_width, rels);
+                         : picture_xml(ws, model::picture_of(block), max_width, rels, block.link);
   if (run.empty() && (!block.data.empty() || block.chart || block.chart_part))
     ws.lose(block.chart || block.chart_part ? "chart" : "picture");
   return run;

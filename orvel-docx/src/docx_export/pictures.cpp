@@ -130,7 +130,7 @@ struct Drawn {
 };
 
 std::optional<Drawn> draw(WriteState& ws, const model::Picture& p, std::int64_t max_width,
-                          Rels& rels) {
+                          Rels& rels, std::string_view link) {
   if (p.data.empty()) return std::nullopt;
   auto bytes = orvel_base::base64::decode(p.data);
   if (!bytes || bytes.value().empty()) return std::nullopt;
@@ -141,8 +141,13 @@ std::optional<Drawn> draw(WriteState& ws, const model::Picture& p, std::int64_t 
       blip_xml(ws, rels, p.mime, std::move(bytes).value(), p.width_px, p.height_px);
   const std::string id = std::to_string(d.id);
   const std::string alt = xml_escape(p.alt);
-  d.doc_pr =
-      R"(<wp:docPr id=")" + id + R"(" name="Picture )" + id + R"(" descr=")" + alt + R"("/>)";
+  d.doc_pr = R"(<wp:docPr id=")" + id + R"(" name="Picture )" + id + R"(" descr=")" + alt + R"(")";
+  // A link on the picture: clicking it in Word opens the address.
+  if (!link.empty() && link_ok(link))
+    d.doc_pr += R"(><a:hlinkClick r:id=")" + rels.add(hyperlink_type(), std::string(link), true) +
+                R"("/></wp:docPr>)";
+  else
+    d.doc_pr += "/>";
   d.graphic =
       R"(<a:graphic><a:graphicData uri=")" + std::string(kPictureUri) +
       R"("><pic:pic><pic:nvPicPr><pic:cNvPr id=")" + id + R"(" name=")" + xml_escape(name) +
@@ -198,9 +203,9 @@ std::string xfrm_turn(const std::optional<model::Turn>& turn) {
 }
 
 std::string picture_xml(WriteState& ws, const model::Picture& picture, std::int64_t max_width,
-                        Rels& rels) {
+                        Rels& rels, std::string_view link) {
   if (auto object = object_run(ws, picture, rels)) return std::move(*object);
-  auto d = draw(ws, picture, max_width, rels);
+  auto d = draw(ws, picture, max_width, rels, link);
   if (!d) return {};
   const std::string cx = std::to_string(d->cx), cy = std::to_string(d->cy);
   return R"(<w:r><w:drawing><wp:inline distT="0" distB="0" distL="0" distR="0"><wp:extent cx=")" +
@@ -210,7 +215,7 @@ std::string picture_xml(WriteState& ws, const model::Picture& picture, std::int6
 
 std::string anchored_picture_xml(WriteState& ws, const model::Block& block, const model::Wrap& wrap,
                                  std::int64_t max_width, Rels& rels) {
-  auto d = draw(ws, model::picture_of(block), max_width, rels);
+  auto d = draw(ws, model::picture_of(block), max_width, rels, block.link);
   if (!d) return {};
   return "<w:r><w:drawing>" +
          docx_anchor::anchor_xml(wrap, d->doc_pr, d->graphic, static_cast<double>(d->cx) / 9525.0,
@@ -219,7 +224,7 @@ std::string anchored_picture_xml(WriteState& ws, const model::Block& block, cons
 }
 
 std::string picture_run(WriteState& ws, const model::Run& run, Rels& rels, std::int64_t max_width) {
-  std::string out = picture_xml(ws, *run.picture, max_width, rels);
+  std::string out = picture_xml(ws, *run.picture, max_width, rels, run.link);
   if (out.empty()) {
     // A picture left out of an opened Word file's run (an empty stand-in)
     // is no loss of ours.

@@ -442,10 +442,11 @@ std::pair<std::string, std::string> add_image(WriteState& ws, Rels& rels, std::s
 // The media file extension for the bytes labelled `mime`.
 std::string image_extension(std::string_view mime, std::string_view bytes);
 std::string xfrm_turn(const std::optional<model::Turn>& turn);
-// An inline picture run; empty when the picture has no usable bytes.
+// An inline picture run; empty when the picture has no usable bytes. A
+// `link` that may be written makes the picture a link (a:hlinkClick).
 std::string picture_xml(WriteState& ws, const model::Picture& picture, std::int64_t max_width,
-                        Rels& rels);
-// A floating image block's run; empty as above.
+                        Rels& rels, std::string_view link = {});
+// A floating image block's run, linked as its block says; empty as above.
 std::string anchored_picture_xml(WriteState& ws, const model::Block& block, const model::Wrap& wrap,
                                  std::int64_t max_width, Rels& rels);
 // A run's picture with its comment marks; empty and counted when it cannot

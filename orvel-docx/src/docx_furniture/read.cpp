@@ -232,6 +232,9 @@ class PartReader {
       extent(e);
     } else if (name == "wp:docPr") {
       alt_text(e);
+      picture_link_.reset();
+    } else if (name == "a:hlinkClick") {
+      picture_link(e);
     } else if (name == "a:blip" || name == "v:imagedata") {
       picture(e);
     } else if (name == "a:srcRect") {
@@ -380,6 +383,15 @@ class PartReader {
       alt_.reset();
   }
 
+  // A picture's own link (on wp:docPr, and again on pic:cNvPr): the first
+  // that names an address counts.
+  void picture_link(const Event& e) {
+    const std::optional<std::string> id = attr(e, "r:id");
+    if (!id || picture_link_) return;
+    if (const auto found = in_.rels.find(*id); found != in_.rels.end())
+      picture_link_ = found->second;
+  }
+
   void picture(const Event& e) {
     std::optional<std::string> id = attr(e, "r:embed");
     if (!id) id = attr(e, "r:id");
@@ -413,6 +425,9 @@ class PartReader {
     block.data = std::move(data);
     block.alt = alt_.value_or("");
     alt_.reset();
+    // A picture is a link by its own a:hlinkClick, else by the link around it.
+    block.link = picture_link_ ? *picture_link_ : link_.value_or("");
+    picture_link_.reset();
     block.width_px = width_;
     block.height_px = height_;
     last_picture_ = pending_.size();
@@ -552,6 +567,7 @@ class PartReader {
   float height_ = 0;
   bool extent_seen_ = false;
   std::optional<std::string> alt_;
+  std::optional<std::string> picture_link_;
   std::optional<std::size_t> last_picture_;  // in pending_
   bool may_crop_ = false;
   bool may_turn_ = false;

@@ -165,6 +165,7 @@ constexpr ContentElement kContent[] = {
     {"wp:anchor", drawing_start, nullptr},
     {"wp:extent", drawing_start, nullptr},
     {"wp:docPr", drawing_start, nullptr},
+    {"a:hlinkClick", drawing_start, nullptr},
     {"a:graphicData", drawing_start, nullptr},
     {"c:chart", drawing_start, nullptr},
     {"a:blip", drawing_start, on_drawing_end},

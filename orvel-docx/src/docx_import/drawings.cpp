@@ -124,6 +124,8 @@ void place_picture(ImportPass& pass, OpenDrawing& drawing, std::string_view rel_
   block.width_px = drawing.width_px;
   block.height_px = drawing.height_px;
   block.alt = drawing.alt;
+  // A picture is a link by its own a:hlinkClick, else by the link around it.
+  block.link = !drawing.link.empty() ? drawing.link : pass.link.value_or("");
   // An anchored picture of the body keeps its wrap and place; in a text box
   // or a table it stands in the text, as the editor has no page to place it on.
   if (pass.text_boxes.empty() && !pass.table) block.wrap = drawing.picture_wrap;
@@ -171,6 +173,7 @@ void place_block(ImportPass& pass, OpenDrawing& drawing, Block block) {
     picture.object = std::move(block.object);
     Run run;
     run.picture = std::move(picture);
+    run.link = std::move(block.link);
     push_plain(pass, std::move(run));
     return;
   }
@@ -659,6 +662,13 @@ bool on_drawing_element(ImportPass& pass, orvel_xml::Reader& reader, const Event
     const auto descr = attr(e, "descr");
     const std::string alt = descr ? *descr : attr(e, "title").value_or("");
     drawing.alt = orvel_base::trim(alt).empty() ? std::string() : alt;
+  } else if (n == "a:hlinkClick") {
+    // The picture's link (on wp:docPr, and again on pic:cNvPr): the first
+    // one that names an address counts.
+    if (const auto id = attr(e, "r:id"); id && drawing.link.empty()) {
+      if (const auto rel = pass.document_rels.find(*id); rel != pass.document_rels.end())
+        drawing.link = rel->second;
+    }
   } else if (n == "a:graphicData") {
     const std::string uri = attr(e, "uri").value_or("");
     if (uri.ends_with("/diagram")) {

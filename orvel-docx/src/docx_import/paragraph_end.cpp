@@ -273,7 +273,9 @@ void paragraph_end(ImportPass& pass) {
     std::size_t k = 0;
     for (Run& run : runs) {
       if (!run.picture) continue;
-      run.picture = docx_model::picture_of(extra[slots[k++]]);
+      const Block& picture = extra[slots[k++]];
+      run.picture = docx_model::picture_of(picture);
+      run.link = picture.link;
     }
     std::vector<bool> taken(extra.size(), false);
     for (std::size_t s : slots) taken[s] = true;

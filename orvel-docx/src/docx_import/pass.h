@@ -228,6 +228,7 @@ struct OpenDrawing {
   bool skipped = false;  // a chart or diagram, counted on its own
   bool outside = false;  // its picture points at a file outside the document
   std::string object;    // the kept embedded object its picture shows (w:object)
+  std::string link;      // the address its a:hlinkClick names
   // The picture of an a:blip with children, placed at its end: Word keeps an
   // SVG picture in the blip's extension (asvg:svgBlip) behind a PNG.
   std::string blip_id, svg_id;

@@ -564,6 +564,7 @@ struct Declaration<M::Block> {
       field("levelStarts", &R::level_starts, NotEmpty),
       field("levelLegal", &R::level_legal, NotEmpty),
       field("object", &R::object, NotEmpty),
+      field("link", &R::link, NotEmpty),
   };
 };
 

@@ -405,6 +405,7 @@ struct Block {
   std::optional<Turn> turn;
   std::string preview;
   std::string object;  // a picture's embedded object, as a Picture's
+  std::string link;    // the address a picture links to
   std::string tex;
   std::string omml;
   std::uint32_t count = 0;

@@ -1,0 +1,279 @@
+// Pictures that are links, read from Word and written back: a picture whose
+// wp:docPr carries a:hlinkClick, and a picture run inside w:hyperlink, in
+// line with text, alone in its paragraph and floating. Each goes back to
+// Word as a picture with a:hlinkClick on its wp:docPr and an external
+// hyperlink relationship; a link of a scheme the writer never writes leaves
+// the picture a plain picture.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "craft.hpp"
+#include "docx_export/write.h"
+#include "docx_import/read.h"
+#include "orvel_base/base64.h"
+#include "word_package.h"
+#include "written.h"
+
+namespace orvel_docx::docx_export {
+namespace {
+
+using docx_model::Document;
+
+const std::string kOne = "https://example.org/one";
+const std::string kTwo = "https://example.org/two?a=1&b=2";
+const std::string kFloat = "mailto:someone@example.org";
+const std::string kScript = "javascript:alert(1)";
+
+std::string hlink(std::string_view id) {
+  return id.empty() ? "" : R"(<a:hlinkClick r:id=")" + std::string(id) + R"("/>)";
+}
+
+// The graphic of the picture in rIdP, with `id` its link (or none).
+std::string graphic(std::string_view id) {
+  return R"(<a:graphic><a:graphicData uri="http://schemas.openxmlformats.org/drawingml/2006/picture">)"
+         R"(<pic:pic><pic:nvPicPr><pic:cNvPr id="1" name="image1.png">)" +
+         hlink(id) +
+         R"(</pic:cNvPr><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed="rIdP"/>)"
+         R"(<a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr><a:xfrm><a:off x="0" y="0"/>)"
+         R"(<a:ext cx="952500" cy="476250"/></a:xfrm><a:prstGeom prst="rect"><a:avLst/></a:prstGeom>)"
+         R"(</pic:spPr></pic:pic></a:graphicData></a:graphic>)";
+}
+
+std::string doc_pr(std::string_view id) {
+  return R"(<wp:docPr id="1" name="Picture 1" descr="logo">)" + hlink(id) + "</wp:docPr>";
+}
+
+std::string inline_picture(std::string_view id) {
+  return R"(<w:r><w:drawing><wp:inline distT="0" distB="0" distL="0" distR="0">)"
+         R"(<wp:extent cx="952500" cy="476250"/><wp:effectExtent l="0" t="0" r="0" b="0"/>)" +
+         doc_pr(id) + graphic(id) + "</wp:inline></w:drawing></w:r>";
+}
+
+std::string floating_picture(std::string_view id) {
+  return R"(<w:r><w:drawing><wp:anchor distT="0" distB="0" distL="114300" distR="114300" )"
+         R"(simplePos="0" relativeHeight="2" behindDoc="0" locked="0" layoutInCell="1" )"
+         R"(allowOverlap="1"><wp:simplePos x="0" y="0"/><wp:positionH relativeFrom="column">)"
+         R"(<wp:posOffset>0</wp:posOffset></wp:positionH><wp:positionV relativeFrom="paragraph">)"
+         R"(<wp:posOffset>0</wp:posOffset></wp:positionV><wp:extent cx="952500" cy="476250"/>)"
+         R"(<wp:effectExtent l="0" t="0" r="0" b="0"/><wp:wrapSquare wrapText="bothSides"/>)" +
+         doc_pr(id) + graphic(id) + "</wp:anchor></w:drawing></w:r>";
+}
+
+std::string text(std::string_view t) {
+  return R"(<w:r><w:t xml:space="preserve">)" + std::string(t) + "</w:t></w:r>";
+}
+
+std::string png_bytes() { return orvel_base::base64::decode(written::kPng).value(); }
+
+constexpr std::string_view kNamespaces =
+    R"(xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" )"
+    R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships" )"
+    R"(xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing" )"
+    R"(xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" )"
+    R"(xmlns:pic="http://schemas.openxmlformats.org/drawingml/2006/picture")";
+
+// A relationships part holding the picture rIdP and the links rIdL1 (kOne),
+// rIdL2 (kTwo), rIdL3 (kFloat) and rIdL4 (kScript), and `more`.
+std::string part_rels(const std::string& more = "") {
+  std::string rels =
+      R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+      R"(<Relationship Id="rIdP" Type=")" +
+      word_package::type("image") + R"(" Target="media/image1.png"/>)" + more;
+  const std::vector<std::pair<std::string, std::string>> links = {
+      {"rIdL1", kOne},
+      {"rIdL2", "https://example.org/two?a=1&amp;b=2"},
+      {"rIdL3", kFloat},
+      {"rIdL4", kScript}};
+  for (const auto& [id, target] : links)
+    rels += R"(<Relationship Id=")" + id + R"(" Type=")" + word_package::type("hyperlink") +
+            R"(" Target=")" + target + R"(" TargetMode="External"/>)";
+  return rels + "</Relationships>";
+}
+
+// A Word package holding `body`, and `header` as its default header when
+// there is one; each part has the relationships of part_rels.
+std::string package(const std::string& body, const std::string& header = "") {
+  std::vector<craft::Entry> entries = {
+      {"[Content_Types].xml", word_package::content_types()},
+      {"word/media/image1.png", png_bytes()},
+  };
+  std::string sect;
+  std::string more;
+  if (!header.empty()) {
+    entries.push_back(
+        {"word/header1.xml", "<w:hdr " + std::string(kNamespaces) + ">" + header + "</w:hdr>"});
+    entries.push_back({"word/_rels/header1.xml.rels", part_rels()});
+    more = R"(<Relationship Id="rIdH" Type=")" + word_package::type("header") +
+           R"(" Target="header1.xml"/>)";
+    sect = R"(<w:sectPr><w:headerReference w:type="default" r:id="rIdH"/></w:sectPr>)";
+  }
+  entries.push_back({"word/document.xml", "<w:document " + std::string(kNamespaces) + "><w:body>" +
+                                              body + sect + "</w:body></w:document>"});
+  entries.push_back({"word/_rels/document.xml.rels", part_rels(more)});
+  return craft::build(entries).bytes;
+}
+
+Document read(std::string bytes) {
+  auto document = docx_import::read_bytes_package(std::move(bytes), "links.docx");
+  EXPECT_TRUE(document) << document.error();
+  return document ? document.value() : Document{};
+}
+
+// The body's pictures in order with the link each carries, as
+// "block:LINK" for an image block and "run:LINK" for a picture in a line.
+std::vector<std::string> picture_links(const Document& doc) {
+  std::vector<std::string> out;
+  for (const auto& block : doc.blocks) {
+    if (block.kind == "image") out.push_back("block:" + block.link);
+    for (const auto& run : block.runs)
+      if (run.picture) out.push_back("run:" + run.link);
+  }
+  return out;
+}
+
+// The hyperlink relationships of a written document part, as target by id.
+std::map<std::string, std::string> hyperlinks(const std::string& rels) {
+  std::map<std::string, std::string> out;
+  for (std::size_t at = rels.find("<Relationship "); at != std::string::npos;
+       at = rels.find("<Relationship ", at + 1)) {
+    const std::string one = rels.substr(at, rels.find("/>", at) - at);
+    if (one.find("/relationships/hyperlink\"") == std::string::npos) continue;
+    EXPECT_NE(one.find(R"(TargetMode="External")"), std::string::npos) << one;
+    auto value = [&](std::string_view name) {
+      const std::size_t from = one.find(std::string(name) + "=\"") + name.size() + 2;
+      return one.substr(from, one.find('"', from) - from);
+    };
+    std::string target = value("Target");
+    for (std::size_t amp = target.find("&amp;"); amp != std::string::npos;
+         amp = target.find("&amp;", amp + 1))
+      target.erase(amp + 1, 4);
+    out[value("Id")] = target;
+  }
+  return out;
+}
+
+// The links of the written pictures of a part, in order: the target of each
+// wp:docPr's a:hlinkClick, or "" for a picture without one.
+std::vector<std::string> written_links(written::Written& w, const std::string& part = "document") {
+  const std::string xml = w["word/" + part + ".xml"];
+  const auto targets = hyperlinks(w["word/_rels/" + part + ".xml.rels"]);
+  std::vector<std::string> out;
+  for (std::size_t at = xml.find("<wp:docPr "); at != std::string::npos;
+       at = xml.find("<wp:docPr ", at + 1)) {
+    const std::size_t end = xml.find('>', at);
+    if (xml[end - 1] == '/') {
+      out.emplace_back();
+      continue;
+    }
+    const std::string inner = xml.substr(end + 1, xml.find("</wp:docPr>", end) - end - 1);
+    const std::string head = R"(<a:hlinkClick r:id=")";
+    EXPECT_TRUE(inner.starts_with(head)) << inner;
+    const std::string id = inner.substr(head.size(), inner.find('"', head.size()) - head.size());
+    const auto target = targets.find(id);
+    out.push_back(target == targets.end() ? "(no relationship " + id + ")" : target->second);
+  }
+  return out;
+}
+
+written::Written write(const Document& doc) {
+  auto built = build(doc, "2026-12-18T02:00:00Z");
+  EXPECT_TRUE(built) << built.error();
+  if (!built) return {};
+  return {written::entries(built.value().bytes), built.value().notes};
+}
+
+TEST(PictureLinks, ALinkOnAPictureIsReadAndWrittenBackToWord) {
+  struct Case {
+    const char* what;
+    std::string body;
+    std::vector<std::string> read;     // as picture_links gives them
+    std::vector<std::string> written;  // as written_links gives them
+  };
+  const Case cases[] = {
+      {"a:hlinkClick on a picture alone in its paragraph",
+       "<w:p>" + inline_picture("rIdL1") + "</w:p>",
+       {"block:" + kOne},
+       {kOne}},
+      {"a:hlinkClick on a picture in a line of text",
+       "<w:p>" + text("see ") + inline_picture("rIdL1") + text(" here") + "</w:p>",
+       {"run:" + kOne},
+       {kOne}},
+      {"a picture run inside w:hyperlink, in a line of text",
+       "<w:p>" + text("see ") + R"(<w:hyperlink r:id="rIdL2">)" + inline_picture("") +
+           "</w:hyperlink>" + text(" here") + "</w:p>",
+       {"run:" + kTwo},
+       {kTwo}},
+      {"a picture run inside w:hyperlink, alone in its paragraph",
+       R"(<w:p><w:hyperlink r:id="rIdL2">)" + inline_picture("") + "</w:hyperlink></w:p>",
+       {"block:" + kTwo},
+       {kTwo}},
+      {"the picture's own link wins over the one around it",
+       R"(<w:p><w:hyperlink r:id="rIdL2">)" + inline_picture("rIdL1") + "</w:hyperlink></w:p>",
+       {"block:" + kOne},
+       {kOne}},
+      {"a floating picture",
+       "<w:p>" + floating_picture("rIdL3") + text("beside") + "</w:p>",
+       {"block:" + kFloat},
+       {kFloat}},
+      {"a picture without a link stays one",
+       "<w:p>" + inline_picture("") + "</w:p>",
+       {"block:"},
+       {""}},
+      {"a link the writer never writes leaves a plain picture",
+       "<w:p>" + inline_picture("rIdL4") + "</w:p>" + "<w:p>" + text("a ") +
+           inline_picture("rIdL4") + "</w:p>",
+       {"block:" + kScript, "run:" + kScript},
+       {"", ""}},
+      {"an unknown relationship is no link",
+       "<w:p>" + inline_picture("rIdX") + "</w:p>",
+       {"block:"},
+       {""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Document doc = read(package(c.body));
+    EXPECT_EQ(picture_links(doc), c.read);
+    auto w = write(doc);
+    EXPECT_EQ(written_links(w), c.written) << w["word/document.xml"];
+    for (const auto& [id, target] : hyperlinks(w["word/_rels/document.xml.rels"]))
+      EXPECT_NE(target, kScript) << id;
+  }
+}
+
+TEST(PictureLinks, AWrittenLinkedPictureReadsBackTheSame) {
+  const std::string body = "<w:p>" + inline_picture("rIdL1") + "</w:p><w:p>" + text("see ") +
+                           R"(<w:hyperlink r:id="rIdL2">)" + inline_picture("") +
+                           "</w:hyperlink></w:p><w:p>" + floating_picture("rIdL3") +
+                           text("beside") + "</w:p>";
+  const Document first = read(package(body));
+  const std::vector<std::string> want = {"block:" + kOne, "run:" + kTwo, "block:" + kFloat};
+  ASSERT_EQ(picture_links(first), want);
+  auto built = build(first, "2026-12-18T02:00:00Z");
+  ASSERT_TRUE(built) << built.error();
+  const Document second = read(built.value().bytes);
+  EXPECT_EQ(picture_links(second), want);
+  // Saved again, the package is the same, byte for byte.
+  auto again = build(second, "2026-12-18T02:00:00Z");
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_EQ(written::entries(again.value().bytes), written::entries(built.value().bytes));
+}
+
+TEST(PictureLinks, AHeadersPictureKeepsItsLinkInItsOwnPart) {
+  const std::string header = "<w:p>" + inline_picture("rIdL1") + "</w:p>" +
+                             R"(<w:p><w:hyperlink r:id="rIdL2">)" + inline_picture("") +
+                             "</w:hyperlink></w:p><w:p>" + inline_picture("rIdL4") + "</w:p>";
+  const Document doc = read(package("<w:p/>", header));
+  ASSERT_EQ(doc.furniture.size(), 1u);
+  std::vector<std::string> links;
+  for (const auto& block : doc.furniture[0].blocks)
+    if (block.kind == "image") links.push_back(block.link);
+  EXPECT_EQ(links, (std::vector<std::string>{kOne, kTwo, kScript}));
+  auto w = write(doc);
+  EXPECT_EQ(written_links(w, "header1"), (std::vector<std::string>{kOne, kTwo, ""}))
+      << w["word/header1.xml"];
+}
+
+}  // namespace
+}  // namespace orvel_docx::docx_export

@@ -585,8 +585,14 @@ test('a first layout run in slices ends with the pages and markup of one pass', 
     Array.from({ length: 80 }, (_, i) => `<tr><td>Row ${i}</td><td>${LONG}</td></tr>`).join('') + '</tbody></table>' + paras(5, 10);
   const breaks = Array.from({ length: 40 }, (_, i) => `<p class="s-body">${i} ${LONG}</p><p data-page-break="1"></p>`).join('');
   const tall = paras(6, 10) + `<img src="${SVG(300, 2300)}" width="300" height="2300">` + paras(20, 10);
+  // Many notes over many pages: one or two markers to a paragraph, notes of
+  // one to four lines.
+  const noted = Array.from({ length: 160 }, (_, i) => `<p class="s-body">${i} ${LONG.repeat(3 + (i % 6))}` +
+    `<sup class="footnote-ref" data-note="${i}a">${i}</sup>` +
+    (i % 3 === 0 ? `${LONG}<sup class="footnote-ref" data-note="${i}b">${i}</sup>` : '') + '</p>').join('');
   // [name, flow, between slices: 'show' scrolls the frame and puts each
-  // slice's spacers in, 'scroll' only scrolls it]
+  // slice's spacers in, 'scroll' only scrolls it, and whether the flow's
+  // markers draw notes]
   const cases = [
     ['paragraphs', paras(150, 4), ''],
     ['paragraphs cut at every page', long, ''],
@@ -597,11 +603,33 @@ test('a first layout run in slices ends with the pages and markup of one pass', 
     ['paragraphs, the frame scrolled between slices that each put their spacers in', paras(150, 4), 'show'],
     ['paragraphs cut at every page, each slice putting its spacers in', long, 'show'],
     ['paragraphs cut at every page, the frame scrolled between slices', long, 'scroll'],
+    ['notes at the foot of many pages', noted, '', true],
+    ['notes at the foot of many pages, the frame scrolled between slices', noted, 'scroll', true],
+    ['notes at the foot of many pages, the first slice a long one', noted, 'long first', true],
+    ['notes at the foot of many pages, each slice putting its spacers in', noted, 'show', true],
   ];
-  for (const [name, flow, scroll] of cases) {
+  for (const [name, flow, scroll, notes] of cases) {
     await h.mount(flow, LETTER);
-    const r = await run((scroll) => {
+    const r = await run(([scroll, notes]) => {
       const s = TestPage.state;
+      const notesFor = (block) => Array.from(block.querySelectorAll('.footnote-ref')).map((sup) => {
+        const id = sup.getAttribute('data-note');
+        const p = s.doc.createElement('p');
+        p.className = 'page-note';
+        p.textContent = 'Note ' + id + ': ' + 'words of the note that wrap at the foot of the page. '.repeat(1 + (parseInt(id, 10) % 4) * 2);
+        return p;
+      });
+      const opts = notes ? { notesFor } : {};
+      // Where each notes block stands on its page: on the page that holds
+      // its top, ending inside the text area.
+      const notesAt = () => {
+        const top = s.flow.getBoundingClientRect().top;
+        return Array.from(s.flow.querySelectorAll('.page-notes')).map((n) => {
+          const b = n.getBoundingClientRect();
+          const page = Math.floor((b.top - top) / (1056 + 24));
+          return [page, Math.round(b.top - top - page * (1056 + 24)), Math.round(b.bottom - top - page * (1056 + 24))];
+        });
+      };
       const describe = (res) => {
         const page = Paginate.pageFinder(s.flow, res);
         const blocks = Array.from(s.flow.children).filter((c) => !c.hasAttribute('data-orvelpage-generated'));
@@ -611,14 +639,15 @@ test('a first layout run in slices ends with the pages and markup of one pass', 
           blockPages: blocks.map((b) => page(b)),
           geoms: res.pageGeoms.length,
           again: !!res.again,
+          notes: notesAt(),
         };
       };
       const markup = () => s.flow.innerHTML.replace(/height: ([\d.]+)px/g, (m, v) => 'height: ' + Number(v).toFixed(1) + 'px');
-      const whole = describe(Paginate.repaginate(s.flow, s.geom, {}));
+      const whole = describe(Paginate.repaginate(s.flow, s.geom, opts));
       const wholeMarkup = markup();
       Paginate.normalise(s.flow);
       const w = s.doc.defaultView;
-      const sliced = Paginate.inSlices(s.flow, s.geom, {});
+      const sliced = Paginate.inSlices(s.flow, s.geom, opts);
       let res = null;
       let slices = 0;
       const soFar = [];
@@ -626,24 +655,28 @@ test('a first layout run in slices ends with the pages and markup of one pass', 
       while (!res && slices < 500) {
         // The first slice's pages stand on screen; later ones, in the
         // scrolled case, too.
-        res = sliced.slice(0, slices === 0 || scroll === 'show');
+        res = sliced.slice(slices === 0 && scroll === 'long first' ? 25 : 0, slices === 0 || scroll === 'show');
         slices += 1;
         if (!res) soFar.push(sliced.soFar().pages);
-        if (scroll) w.scrollTo(0, (slices * 700) % 4000);
+        if (scroll === 'show' || scroll === 'scroll') w.scrollTo(0, (slices * 700) % 4000);
         moved = moved || w.scrollY > 0;
       }
       w.scrollTo(0, 0);
       return { whole, sliced: describe(res), slices, soFar, moved, same: markup() === wholeMarkup };
-    }, scroll);
+    }, [scroll, !!notes]);
+    if (notes) {
+      assert.ok(r.whole.pages > 20 && r.whole.notes.length > 20, `${name}: ${r.whole.pages} pages, ${r.whole.notes.length} notes blocks`);
+      assert.ok(r.whole.notes.every(([, top, bottom]) => top >= 96 && bottom <= LIMIT + 1), name + ': notes inside their pages');
+    }
     // A frame scrolled between slices may place what was measured before a
     // pixel off where the engine rounds it after (a block at 96 read at 97):
     // the check then finds it and the pass is run again exact, to the same
     // pages.
-    if (scroll) r.sliced.again = r.whole.again;
+    if (scroll === 'show' || scroll === 'scroll') r.sliced.again = r.whole.again;
     assert.deepEqual(r.sliced, r.whole, name);
     assert.ok(r.same, name + ': the flow is what one pass makes of it');
     assert.ok(r.slices >= 3, name + ': ' + r.slices + ' slices');
-    if (scroll) assert.ok(r.moved, name + ': the frame scrolled');
+    if (scroll === 'show' || scroll === 'scroll') assert.ok(r.moved, name + ': the frame scrolled');
     assert.ok(r.soFar.every((n) => n >= 1 && n <= r.whole.pages), name + ': pages so far ' + r.soFar.join(' '));
   }
   assert.deepEqual(await h.pageErrors(), []);
@@ -912,6 +945,29 @@ test('typing in a long document moves text across pages after the pause', async 
     return { before, after: s.pages };
   }, LONG.repeat(60));
   assert.ok(r.after > r.before, `${r.before} -> ${r.after}`);
+  assert.deepEqual(await h.pageErrors(), []);
+});
+
+test('a first layout that writes the pages into a contents list leaves the pages a second layout keeps', async () => {
+  // Headings of many lengths: a row near a line's end wraps once its page
+  // number is in, and moves the rest of the list and all that follows.
+  const words = 'word other thing some more text here and there again long ';
+  const heads = Array.from({ length: 150 }, (_, i) =>
+    `<h2 class="s-h1">${i} ${words.repeat(1 + (i % 12)).slice(0, 40 + (i * 7) % 160)}</h2><p class="s-body">${LONG.repeat(2)}</p>`).join('');
+  await h.mount('<p class="s-body">' + LONG + '</p><nav class="s-contents"><ol></ol></nav>' + heads, LETTER);
+  const r = await run(() => {
+    const s = TestPage.state;
+    const seen = () => {
+      const top = s.flow.getBoundingClientRect().top;
+      return Array.from(s.flow.children, (c) => c.className + ' ' + Math.round(c.getBoundingClientRect().top - top));
+    };
+    const first = TestPage.repaginate();
+    const opened = seen();
+    const again = TestPage.repaginate();
+    return { opened, laidOut: seen(), pages: [first.pages, again.pages] };
+  });
+  assert.ok(r.pages[0] > 20, `${r.pages[0]} pages`);
+  assert.deepEqual(r.opened, r.laidOut);
   assert.deepEqual(await h.pageErrors(), []);
 });
 

@@ -313,9 +313,7 @@
   let openingRun = null;
   const OPENING_SLICE_MAX_MS = 200;
   function layOutOpening(wanted) {
-    // A document with footnotes is laid out in one pass: sliced, a page's
-    // notes could land in the gap after it.
-    if (!state.flow || !state.doc || state.converting || Live.footnotesIn(state.flow, state.doc, state.flow).length) {
+    if (!state.flow || !state.doc || state.converting) {
       repaginate();
       return true;
     }
@@ -478,6 +476,12 @@
     state.pageFinder = Paginate.pageFinder(state.flow, result);
     state.pageInfo = EditorFurniture.computePageInfo();
 
+    // A whole pass may be the first to write pages into contents lists and
+    // references that showed none (a document just opened): a row that wraps
+    // once its number is in moves all that follows, which the pass placed
+    // without it. Then the flow is laid out again, the numbers standing.
+    const whole = !result.resumed;
+    const heightBefore = whole ? state.flow.getBoundingClientRect().height : 0;
     const renumbered = Live.pages(state.flow, state.doc, (node) => {
       const p = state.pageFinder(node);
       if (!p) return null;
@@ -490,6 +494,10 @@
     // until then, and that layout found a block before the edit changed and
     // laid out the whole document.
     if (renumbered) PageTabs.apply(state.flow);
+    if (renumbered && whole && attempt < MAX_LAYOUT_CORRECTIONS &&
+        Math.abs(state.flow.getBoundingClientRect().height - heightBefore) > 0.5) {
+      return layOut({ gap, extra: opts.extra, attempt: attempt + 1 });
+    }
     EditorContext.emit('scheduleCitations', false, true);
     state.pageStarts = result.startsWith;
 

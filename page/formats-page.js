@@ -28,7 +28,9 @@
     ['list-hang', "Hang of a list's markers", '[data-orvelpage-hang]'],
     ['furniture-picture', 'Pictures in headers and footers'], ['date-field', 'Date fields'], ['caption', 'Captions'],
     ['section-break', 'Section breaks'], ['different-first-page', 'A different first page'],
-    ['odd-even-pages', 'Facing pages']
+    ['odd-even-pages', 'Facing pages'],
+    // Written as Word writes them: the SVG part in the blip's extension, a PNG beside it.
+    ['svg', 'SVG pictures', 'img[src^="data:image/svg"]:not([data-orvelpage-original])']
   ];
 
   const BORDER_PROPS = [];
@@ -48,7 +50,6 @@
     { id: 'form-protection', label: 'Form lock', state: 'unverified', undetectable: 'the lock is in the manifest and not in the markup' },
     { id: 'no-proofing', label: 'Text not checked', state: 'unverified', detect: '[data-orvelpage-noproof]' },
     { id: 'document-language', label: 'Document language', state: 'unverified', detect: 'fact:language' },
-    { id: 'svg', label: 'SVG pictures', state: 'unverified', detect: 'img[src^="data:image/svg"]:not([data-orvelpage-original])' },
     { id: 'gallery', label: 'Picture galleries', state: 'unverified', detect: '.s-gallery' },
     { id: 'chart', label: 'Charts', state: 'unverified', detect: '.s-chart' },
     { id: 'button-component', label: 'Buttons', state: 'unverified', detect: '.doc-button' },

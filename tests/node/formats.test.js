@@ -15,7 +15,7 @@ test('the page registration: two formats, 79 Word rows and the vocabulary in ful
     [['orvd', 'RuvivUdod document', 'RuvivUdod', 'orvd', true], ['docx', 'Word document', 'Word', 'docx', false]]);
   const rows = SPEC.formats[1].capabilities.features;
   const count = (s) => rows.filter((r) => r.state === s).length;
-  assert.deepEqual([rows.length, count('carried'), count('writer-gap'), count('unverified'), count('format-limit')], [79, 64, 2, 13, 0]);
+  assert.deepEqual([rows.length, count('carried'), count('writer-gap'), count('unverified'), count('format-limit')], [79, 65, 2, 12, 0]);
   assert.deepEqual(F.validateTable(SPEC.formats[1].capabilities), []);
   const k = SPEC.known;
   assert.deepEqual([k.tags.length, k.classes.length, k.attrs.length, k.attrPrefixes.length, k.styleProps.length, k.ignoreInside.length], [48, 49, 88, 2, 58, 6]);

@@ -94,11 +94,20 @@ test('a package of large pictures opens, undoes beside a picture and saves its p
   assert.deepEqual(await pictures(driver), drawn, 'the paragraph put back by the undo holds its picture');
   // The undo gave back the document as it was opened, which may count as saved
   // again; a change that stays gives the save something to write.
-  // Undo leaves what layout put between blocks after them until the next
-  // layout has placed it again.
-  await until(driver, () => !window.RuvivUdod.layoutPendingForCheck() && document.getElementById('doc-frame').contentDocument
-    .getElementById('flow').lastElementChild.textContent.startsWith('Last'), 20000);
-  await typeAtEnd(driver, ' kept');
+  // Typed at the end of the last paragraph itself: undo leaves what layout put
+  // between blocks after them until a layout places it again.
+  await driver.switchTo().frame(driver.findElement(By.id('doc-frame')));
+  await driver.executeScript(() => {
+    const flow = document.getElementById('flow');
+    const range = document.createRange();
+    range.selectNodeContents(flow.querySelector('img[alt="two"]').closest('p'));
+    range.collapse(false);
+    flow.focus();
+    document.getSelection().removeAllRanges();
+    document.getSelection().addRange(range);
+  });
+  await driver.findElement(By.css('#flow')).sendKeys(' kept');
+  await driver.switchTo().defaultContent();
   await until(driver, () => document.getElementById('doc-frame').contentDocument.getElementById('flow').textContent.includes('kept') &&
     document.getElementById('status-saved').textContent === 'Unsaved', 10000);
 

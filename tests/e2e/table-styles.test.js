@@ -49,8 +49,9 @@ function opened(driver) {
   return until(driver, () => {
     const frame = document.getElementById('doc-frame');
     const d = frame && frame.contentDocument;
+    // The opening layout goes in slices: wait for the last one, so that a long table is cut over all its pages.
     return Boolean(d && d.getElementById('flow') && window.RuvivUdod && window.RuvivUdod.pages && window.RuvivUdod.pages() > 0 &&
-      d.getElementById('ruvivudod-table-styles'));
+      d.getElementById('ruvivudod-table-styles') && !window.RuvivUdod.layoutPendingForCheck());
   }, 30000);
 }
 

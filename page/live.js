@@ -201,7 +201,8 @@
       for (const h of this.heads()) {
         if (h.level === 'title' || h.el.textContent.trim() === '') continue;
         this.entriesCache.push({ el: h.el, cls: 'toc-' + h.level, depth: Number(String(h.level).replace(/\D/g, '')),
-          text: listedOf(h), target: h.el.getAttribute('data-block-id') || '', page: undefined });
+          text: listedOf(h), target: h.el.getAttribute('data-block-id') || '', page: undefined,
+          byOutline: h.el.getAttribute('data-orvelpage-outline-heading') === '1' });
       }
     }
     return this.entriesCache;
@@ -333,6 +334,14 @@
     return rows;
   }
 
+  // Whether a contents list lists the headings that are headings only by
+  // their Word outline level: Word's field does with \o or \u; one that
+  // names only styles (\t) does not. The editor's own list does.
+  function listsOutlineLevels(instr) {
+    const words = String(instr || '').trim().split(/\s+/).filter(Boolean);
+    return !words.length || words.includes('\\o') || words.includes('\\u');
+  }
+
   function contents(flow, doc, pageOf, pass) {
     const p = pass || new Pass(flow);
     const entries = p.entries();
@@ -340,7 +349,8 @@
     for (const nav of p.index().navs) {
       changed = setAttr(nav, 'contenteditable', 'false') || changed;
       const deepest = Number(nav.getAttribute('data-levels'));
-      const shown = deepest >= 1 ? entries.filter((e) => e.depth <= deepest) : entries;
+      const outlines = listsOutlineLevels(nav.getAttribute('data-orvelpage-toc-instr'));
+      const shown = entries.filter((e) => (deepest >= 1 ? e.depth <= deepest : true) && (outlines || !e.byOutline));
       const pieces = contentsPieces(nav);
       if (!directOl(nav)) { nav.appendChild(doc.createElement('ol')); changed = true; }
       const rows = readRows(pieces);

@@ -175,8 +175,10 @@ function stepMarks(el) {
   return v && /^[1-6]$/.test(v) ? { numberStep: parseInt(v, 10) } : {};
 }
 
+// A paragraph's outline level, or on a heading whether it is one only by its
+// Word outline level.
 function outlineMark(el, styleName) {
-  if (headingLevelOf(styleName)) return {};
+  if (headingLevelOf(styleName)) return el.getAttribute('data-orvelpage-outline-heading') === '1' ? { outlineHeading: true } : {};
   const v = el.getAttribute('data-orvelpage-outline');
   return v && /^[0-8]$/.test(v) ? { outline: parseInt(v, 10) } : {};
 }

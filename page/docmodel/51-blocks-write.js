@@ -258,6 +258,7 @@ function paragraphAttrs(block, keepGroup) {
   out += numberMarksAttrs(block, flowState.lists);
   out += tocMarksAttr(block.tocMarks);
   if (!headingLevelOf(block.style) && intIn(block.outline, 0, 8)) out += ' data-orvelpage-outline="' + block.outline + '"';
+  if (headingLevelOf(block.style) && block.outlineHeading === true) out += ' data-orvelpage-outline-heading="1"';
   return out;
 }
 

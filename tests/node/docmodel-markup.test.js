@@ -246,6 +246,11 @@ test('kept fields: contents lists, reference lists, citations and content contro
     ['TOC \\o "1-3"', 'No entries', [{ level: 1, text: 'One', anchor: '_Toc1', pageref: 'PAGEREF _Toc1 \\h' }, { level: 2, text: 'Two', breakBefore: true }], '0123456789abcdef']);
   const badPrint = read(write([Object.assign({}, contents, { tocPrint: 'ABCDEF0123456789' })]))[0];
   assert.deepEqual([badPrint.tocInstr, badPrint.tocPlaceholder, badPrint.tocLines], ['TOC \\o "1-3"', 'No entries', undefined]);
+  // A heading only by its Word outline level stays one through the page; the
+  // mark means nothing on a paragraph that is not a heading.
+  const byOutline = read(write([{ kind: 'p', style: 'Heading2', outlineHeading: true, runs: [{ text: 'Verse' }] },
+    { kind: 'p', style: 'Heading2', runs: [{ text: 'Chapter' }] }, { kind: 'p', style: 'Body', outlineHeading: true, runs: [{ text: 'x' }] }]));
+  assert.deepEqual(byOutline.map((b) => b.outlineHeading), [true, undefined, undefined]);
 
   const bib = { kind: 'bibliography', bibOriginal: 'ADDIN ZOTERO_BIBL {}', bibPrint: 'fedcba9876543210',
     bibItems: [{ runs: [{ text: 'Smith. ', b: true }, { text: 'Title', i: true, link: 'https://example.org/a' }] }] };

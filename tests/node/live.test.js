@@ -76,6 +76,20 @@ test('a contents list follows the headings and takes its pages after layout', ()
   assert.deepEqual(rows(flow).map((r) => r[1]), ['Start', 'Part']);
 });
 
+test("a Word contents list that names styles alone leaves out headings only by their outline level", () => {
+  Outline.setNumbering(null, null);
+  const heads = '<h2 class="s-h1" data-block-id="A">Chapter</h2><h2 class="s-h1" data-block-id="B" data-orvelpage-outline-heading="1">Verse</h2>';
+  for (const [instr, listed] of [['TOC \\h \\z \\t "Chapter,1"', ['Chapter']], ['TOC \\t "Chapter,1" \\u', ['Chapter', 'Verse']],
+    ['TOC \\o "1-3" \\h', ['Chapter', 'Verse']], [null, ['Chapter', 'Verse']]]) {
+    const { doc, flow } = page(heads);
+    const nav = Live.newContents(doc);
+    if (instr) nav.setAttribute('data-orvelpage-toc-instr', instr);
+    flow.insertBefore(nav, flow.firstChild);
+    Live.structure(flow, doc);
+    assert.deepEqual(rows(flow).map((r) => r[1]), listed, String(instr));
+  }
+});
+
 test('a contents list cut across pages is written again whole when its rows change', () => {
   const { doc, flow } = page('<nav class="s-contents" contenteditable="false"><ol><li class="toc-h1"><span class="toc-text">A</span><span class="toc-page">1</span></li></ol></nav>' +
     '<div data-orvelpage-generated="1">page foot</div>' +

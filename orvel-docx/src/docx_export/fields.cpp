@@ -213,7 +213,8 @@ std::string contents_xml(WriteState& ws, const model::Block& block, std::int64_t
 
   // Lines kept from Word, while they still match the document's headings.
   if (!block.unpopulated && !block.toc_lines.empty() && !block.toc_print.empty() &&
-      docx_model::toc_print(ws.headings, block.levels) == block.toc_print) {
+      docx_model::toc_print(ws.headings, block.levels,
+                            docx_model::toc_lists_outline_levels(instruction)) == block.toc_print) {
     const std::string begin = R"(<w:r><w:fldChar w:fldCharType="begin"/></w:r>)" + instr_runs;
     for (std::size_t i = 0; i < block.toc_lines.size(); ++i) {
       const auto& line = block.toc_lines[i];

@@ -292,7 +292,8 @@ void finish_document(ImportPass& pass) {
   const auto headings = docx_model::listed_headings(doc.blocks);
   for (Block& b : doc.blocks)
     if (b.kind == "contents" && !b.toc_lines.empty())
-      b.toc_print = docx_model::toc_print(headings, b.levels);
+      b.toc_print = docx_model::toc_print(headings, b.levels,
+                                          docx_model::toc_lists_outline_levels(b.toc_instr));
 
   std::vector<std::string> used = table_style_ids(doc.blocks);
   for (const Block& b : doc.blocks) {

@@ -289,7 +289,10 @@ void paragraph_end(ImportPass& pass) {
   }
 
   std::string block_style = editor_style(pass, state.style_id);
-  if (state.direct.outline && block_style == "Body") {
+  // A body paragraph with an outline level of its own is a heading, but only
+  // by that level: a contents list that lists styles alone leaves it out.
+  const bool by_outline = state.direct.outline && block_style == "Body";
+  if (by_outline) {
     const std::uint32_t o = *state.direct.outline;
     block_style = o <= 4 ? "Heading" + std::to_string(o + 1) : "Heading6";
   }
@@ -378,7 +381,9 @@ void paragraph_end(ImportPass& pass) {
   auto make_block = [&]() {
     ParaContext context{block_style, pass.dominant_styles, pass.styles, props,
                         font,        number_info,          outline,     pass.body_look};
-    return paragraph_block(state.para, context);
+    Block b = paragraph_block(state.para, context);
+    b.outline_heading = by_outline && b.style.starts_with("Heading");
+    return b;
   };
 
   if (text_box) {

@@ -162,7 +162,8 @@ void report_body(ImportPass& pass) {
     const auto headings = docx_model::listed_headings(pass.body);
     for (auto& b : pass.body)
       if (b.kind == "contents" && !b.toc_lines.empty())
-        b.toc_print = docx_model::toc_print(headings, b.levels);
+        b.toc_print = docx_model::toc_print(headings, b.levels,
+                                            docx_model::toc_lists_outline_levels(b.toc_instr));
   }
   add(c.headings_numbered_as_text,
       "{} numbered by Word and came in with the number as text: the numbers do not change when "

@@ -565,6 +565,7 @@ struct Declaration<M::Block> {
       field("levelLegal", &R::level_legal, NotEmpty),
       field("object", &R::object, NotEmpty),
       field("link", &R::link, NotEmpty),
+      field("outlineHeading", &R::outline_heading, True),
   };
 };
 

@@ -52,7 +52,7 @@ void heading_of(const Block& b, std::vector<ListedHeading>& out) {
   for (const auto& r : b.runs) text += r.text;
   const std::string_view trimmed = orvel_base::trim_white_space(text);
   if (trimmed.empty()) return;
-  out.push_back({*level, std::string(trimmed)});
+  out.push_back({*level, std::string(trimmed), b.outline_heading});
 }
 
 template <class B, class V>
@@ -115,17 +115,26 @@ std::string bib_print(std::string_view style, const std::vector<std::string>& id
   return fnv_hex({"bib", style.empty() ? "apa" : std::string(style), joined});
 }
 
-std::string toc_print(const std::vector<ListedHeading>& headings, std::uint32_t deepest) {
+std::string toc_print(const std::vector<ListedHeading>& headings, std::uint32_t deepest,
+                      bool outline_levels) {
   const std::uint32_t depth = deepest == 0 ? 3 : std::min<std::uint32_t>(deepest, 9);
   std::uint64_t h = kOffset;
   for (const auto& heading : headings) {
-    if (heading.level > depth) continue;
+    if (heading.level > depth || (heading.by_outline && !outline_levels)) continue;
     mix(h, std::to_string(heading.level));
     mix(h, "\t");
     mix(h, heading.text);
     mix(h, "\n");
   }
   return hex16(h);
+}
+
+bool toc_lists_outline_levels(std::string_view instruction) {
+  const auto tokens = chars::split_white(instruction);
+  if (tokens.empty()) return true;
+  for (const auto& t : tokens)
+    if (t == "\\o" || t == "\\u") return true;
+  return false;
 }
 
 std::uint32_t toc_levels(std::string_view instruction) {

@@ -464,6 +464,9 @@ struct Block {
   std::optional<Shape> shape;
   std::optional<Shape> chart_part;
   std::optional<PageBox> page_box;
+  // A heading only by the paragraph's own Word outline level, not by its
+  // style: listed by a Word contents field only when it lists outline levels.
+  bool outline_heading = false;
 
   BlockWork work;  // the Word reader's, beside the keys
 };

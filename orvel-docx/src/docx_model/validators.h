@@ -43,12 +43,20 @@ std::string bib_print(std::string_view style, const std::vector<std::string>& id
 struct ListedHeading {
   std::uint32_t level = 0;
   std::string text;
+  bool by_outline = false;  // a heading only by its own outline level
   bool operator==(const ListedHeading&) const = default;
 };
 
 // FNV-1a over "level\ttext\n" of each heading of at most the depth (3 when
-// `deepest` is 0, else at most 9), with no 0 byte between headings.
-std::string toc_print(const std::vector<ListedHeading>& headings, std::uint32_t deepest);
+// `deepest` is 0, else at most 9), with no 0 byte between headings; headings
+// only by their outline level are left out unless `outline_levels`.
+std::string toc_print(const std::vector<ListedHeading>& headings, std::uint32_t deepest,
+                      bool outline_levels = true);
+
+// Whether a TOC instruction lists paragraphs by outline level: with "\o" or
+// "\u", or when there is no instruction. Without either Word lists only the
+// styles its "\t" names.
+bool toc_lists_outline_levels(std::string_view instruction);
 
 // The depth a TOC instruction's "\o" switch asks for ("1-3" gives 3), 1 to 9,
 // or 0.

@@ -18,6 +18,7 @@
 #include <fstream>
 
 #include "docx_model/json.h"
+#include "docx_model/validators.h"
 #include "written.h"
 
 namespace orvel_docx::docx_export {
@@ -129,6 +130,24 @@ TEST(WordWriter, ValuesWordWouldRefuseAreLeftOutOrMadeSound) {
     EXPECT_NE(body.find(c.present), std::string::npos) << c.what << "\n" << body;
     EXPECT_EQ(body.find(c.absent), std::string::npos) << c.what << "\n" << body;
   }
+}
+
+// Word's lines of a contents field that names styles alone go back while
+// the headings it lists stay the same; a heading only by its outline level is
+// not one of them, and the instruction comes back as it was.
+TEST(WordWriter, AContentsListOfStylesAloneKeepsItsLinesBesideHeadingsByOutlineLevel) {
+  const std::string print = docx_model::toc_print({{1, "Chapter one"}}, 0);
+  const std::string json =
+      R"({"blocks":[{"kind":"contents","tocInstr":"TOC \\h \\z \\t \"Chapter,1\"","tocPrint":")" +
+      print + R"(","tocLines":[{"level":1,"text":"Chapter one\t2"}]},
+      {"kind":"p","style":"Heading1","runs":[{"text":"Chapter one"}]},
+      {"kind":"p","style":"Heading1","outlineHeading":true,"runs":[{"text":"A verse set apart"}]}]})";
+  const std::string body = document_xml(json.c_str());
+  EXPECT_NE(body.find(R"(> TOC \h \z \t "Chapter,1" </w:instrText>)"), std::string::npos) << body;
+  EXPECT_NE(body.find(R"(<w:r><w:tab/></w:r><w:r><w:t xml:space="preserve">2</w:t></w:r>)"),
+            std::string::npos)
+      << body;
+  EXPECT_EQ(body.find("w:dirty"), std::string::npos) << body;
 }
 
 TEST(WordWriter, CheckBoxesAndDropDownsAreDrawnFromTheirFormDataAlone) {

@@ -12,6 +12,7 @@
 #include "docx_import/read.h"
 #include "docx_import/selections.h"
 #include "docx_model/json.h"
+#include "docx_model/validators.h"
 #include "orvel_base/base64.h"
 #include "word_package.h"
 
@@ -912,6 +913,48 @@ TEST(MainPass, AContentsListTakesOnlyItsOwnParagraphs) {
   std::vector<std::string> lines;
   for (const auto& l : contents.toc_lines) lines.push_back(l.text);
   EXPECT_EQ(lines, (std::vector<std::string>{"Intro\t1", "Methods\t2", "End\t3"}));
+}
+
+// A contents field that names styles only (\t, no \o or \u) lists no
+// paragraph that is a heading only by its own outline level, so the print of
+// what it lists leaves such a heading out.
+TEST(MainPass, AContentsListOfStylesAloneLeavesOutHeadingsByOutlineLevel) {
+  const std::string styles =
+      "<w:styles " + kW +
+      "><w:style w:type=\"paragraph\" w:styleId=\"TOC1\"><w:name w:val=\"toc 1\"/></w:style>"
+      "<w:style w:type=\"paragraph\" w:styleId=\"Chap\"><w:name w:val=\"Chapter\"/>"
+      "<w:pPr><w:outlineLvl w:val=\"0\"/></w:pPr></w:style></w:styles>";
+  const auto read = [&](std::string_view instr) {
+    const std::string field =
+        "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText>" + std::string(instr) +
+        "</w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>" +
+        r("Chapter one\t2") + "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
+    return doc_of(p(field, "<w:pStyle w:val=\"TOC1\"/>") +
+                      p(r("Chapter one"), "<w:pStyle w:val=\"Chap\"/>") +
+                      p(r("A verse set apart"), "<w:outlineLvl w:val=\"0\"/>"),
+                  {{"word/styles.xml", styles}});
+  };
+  using orvel_docx::docx_model::ListedHeading;
+  using orvel_docx::docx_model::toc_print;
+  const std::string styled = toc_print({{1, "Chapter one"}}, 0);
+  const std::string both = toc_print({{1, "Chapter one"}, {1, "A verse set apart"}}, 0);
+  struct Case {
+    const char* instr;
+    std::string print;
+  };
+  for (const Case& c :
+       {Case{"TOC \\h \\z \\t \"Chapter,1\"", styled}, Case{"TOC \\t \"Chapter,1\" \\u", both},
+        Case{"TOC \\o \"1-3\" \\h", both}}) {
+    const Document doc = read(c.instr);
+    ASSERT_EQ(outline(doc.blocks), (Outline{"contents:", "p:Chapter one", "p:A verse set apart"}))
+        << c.instr;
+    EXPECT_EQ(doc.blocks[0].toc_instr, c.instr);
+    EXPECT_EQ(doc.blocks[0].toc_print, c.print) << c.instr;
+    EXPECT_EQ(doc.blocks[1].style, "Heading1");
+    EXPECT_FALSE(doc.blocks[1].outline_heading);
+    EXPECT_EQ(doc.blocks[2].style, "Heading1");
+    EXPECT_TRUE(doc.blocks[2].outline_heading);
+  }
 }
 
 TEST(MainPass, ProtectionIsReadAsXml) {

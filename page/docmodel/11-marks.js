@@ -103,6 +103,27 @@ function spacingOf(el) {
 function ptIn(v, lo, hi) { return finite(v) ? numText(clamp(roundTo(v, 1), lo, hi), 1) : null; }
 
 // The declarations of a paragraph's own spacing and indents.
+// The size every run of a paragraph or list item is set in, or null. Word
+// makes a line as tall as its tallest run's own line; the page's line box
+// also holds the element's own empty strut in the element's size, and one in
+// another size sits off the runs' middle and makes each line taller (a
+// 10-point body with 14-point text gained 1.5 pt a line). Set on the
+// element, the strut is the runs'. Only plain text runs that each carry the
+// size count, so that reading the flow back gives no run a size it lacked.
+function ownTextSize(runs) {
+  let size = null;
+  for (const r of list(runs)) {
+    if (!isObject(r) || r.br === true) continue;
+    if (r.noteId || r.xref || r.cite || r.field || r.math || isObject(r.picture) ||
+      r.sup === true || r.sub === true || r.mono === true) return null;
+    if (!text(r.text)) continue;
+    if (!numIn(r.sizePt, 1, 1638)) return null;
+    if (size === null) size = r.sizePt;
+    else if (r.sizePt !== size) return null;
+  }
+  return size;
+}
+
 function paragraphCss(block) {
   const css = [];
   const align = alignCss(block.align, block.rtl === true);
@@ -115,6 +136,8 @@ function paragraphCss(block) {
   if (after !== null) css.push('margin-bottom:' + after + 'pt');
   const line = lineHeightCss(block.lineHeight);
   if (line) css.push('line-height:' + line);
+  const size = indent === 0 ? ownTextSize(block.runs) : null;
+  if (size !== null) css.push('font-size:' + numText(size, 2) + 'pt');
   if (finite(block.firstLinePt)) {
     const first = clamp(roundTo(block.firstLinePt, 1), -200, 200);
     if (first !== 0) {

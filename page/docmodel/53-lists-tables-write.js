@@ -10,7 +10,8 @@ function hangOk(h) { return finite(h) && h > 0.5 && h <= 200; }
 // The hang of each level: that of the first item of the level that has one.
 function levelHangs(items) {
   const hangs = [];
-  for (const item of items) {
+  for (let k = 0; k < items.length; k++) {
+    const item = items[k];
     const level = itemLevel(item);
     if (hangs[level] === undefined && hangOk(item.hangPt)) hangs[level] = roundTo(item.hangPt, 1);
   }
@@ -40,7 +41,9 @@ function levelAttrs(block, level, hang) {
   return out;
 }
 
-function itemStyle(item) {
+// `nests` is whether deeper items follow inside this one: they would take
+// its size as theirs.
+function itemStyle(item, nests) {
   const css = [];
   const space = (v) => (finite(v) && v >= 0 && v <= 200 ? numText(roundTo(v, 1), 1) : null);
   const before = space(item.spaceBeforePt);
@@ -52,11 +55,13 @@ function itemStyle(item) {
   const line = lineHeightCss(item.lineHeight);
   if (line) css.push('line-height:' + line);
   if (finite(item.indentPt) && item.indentPt !== 0 && Math.abs(item.indentPt) <= 400) css.push('margin-left:' + numText(roundTo(item.indentPt, 1), 1) + 'pt');
+  const size = nests || headingLevelOf(item.style) ? null : ownTextSize(item.runs);
+  if (size !== null) css.push('font-size:' + numText(size, 2) + 'pt');
   return css.length ? ' style="' + css.join(';') + '"' : '';
 }
 
-function itemHtml(item, level) {
-  let out = '<li' + itemStyle(item) + (item.rtl === true ? ' dir="rtl"' : '') + keptAttr(item.kept) +
+function itemHtml(item, level, nests) {
+  let out = '<li' + itemStyle(item, nests) + (item.rtl === true ? ' dir="rtl"' : '') + keptAttr(item.kept) +
     (item.markerHidden === true ? ' data-orvelpage-nomarker="1"' : '') + (item.noLineNumbers === true ? ' data-orvelpage-no-line-number="1"' : '') +
     tabsAttr(item.tabs) + ' data-orvelpage-level="' + level + '">';
   const runs = runsHtml(list(item.runs));
@@ -77,7 +82,8 @@ function listHtml(block) {
     levelNumbersAttr(block.levelNumbers) + '>';
   let depth = 0;
   let open = false;
-  for (const item of items) {
+  for (let k = 0; k < items.length; k++) {
+    const item = items[k];
     const level = itemLevel(item);
     while (depth < level && open) {
       depth++;
@@ -91,7 +97,7 @@ function listHtml(block) {
       open = true;
     }
     if (open) out += '</li>';
-    out += itemHtml(item, level);
+    out += itemHtml(item, level, k + 1 < items.length && itemLevel(items[k + 1]) > level);
     open = true;
   }
   if (open) out += '</li>';

@@ -170,6 +170,36 @@ test('lengths, natural sizes and image tags as the engine reads them', { skip },
   assert.deepEqual(got.img, [80, 40], 'a picture without a size of its own has its natural size');
   assert.ok(got.textbox >= 30, 'a text box of wrapped lines is as high as its lines: ' + got.textbox);
   assert.deepEqual(got.read, got.parsed, 'image tags read as the engine reads them');
+
+  // Word text in a size other than its style's: each line is as tall as the
+  // runs' own line, not that and the offset of the style's strut (a 10-point
+  // body under 14-point text, a 12-point body under 11-point items). Line
+  // boxes here are whole pixels.
+  const pitch = await driver.executeScript(() => {
+    const M = window.DocModel;
+    const words = 'one two three four five six seven eight nine ten eleven twelve '.repeat(4);
+    const lines = (styleSize, block) => {
+      const host = document.createElement('div');
+      host.style.cssText = 'font:' + styleSize + 'pt/1.15 "Liberation Serif";width:240px;position:absolute;left:-9999px;top:0';
+      host.innerHTML = M.toFlow({ blocks: [block] });
+      document.body.appendChild(host);
+      const el = host.querySelector('p, li');
+      const r = document.createRange();
+      r.selectNodeContents(el);
+      const count = new Set(Array.from(r.getClientRects(), (b) => Math.round(b.top))).size;
+      const height = el.getBoundingClientRect().height * 0.75;
+      const sizes = M.fromFlow(host, {}).blocks.map((b) => (b.runs || b.items[0].runs).map((x) => x.sizePt));
+      host.remove();
+      return [count, height, sizes];
+    };
+    return [lines(10, { kind: 'p', style: 'Body', lineHeight: '16.1pt', runs: [{ text: words, sizePt: 14, font: 'DejaVu Sans' }] }),
+      lines(12, { kind: 'list', items: [{ runs: [{ text: words, sizePt: 11, font: 'DejaVu Sans' }] }] })];
+  });
+  for (const [[count, height, sizes], line, size] of [[pitch[0], 16.1, 14], [pitch[1], 12.65, 11]]) {
+    assert.ok(count > 3, 'the text wraps: ' + count);
+    assert.ok(Math.abs(height / count - line) < 0.76, 'lines ' + line + ' pt apart: ' + (height / count).toFixed(2));
+    assert.deepEqual(sizes, [[size]], 'read back, the runs keep their own sizes and no other');
+  }
 });
 
 test('a hostile model loads without running or fetching anything', { skip }, async (t) => {

@@ -103,24 +103,27 @@ function spacingOf(el) {
 function ptIn(v, lo, hi) { return finite(v) ? numText(clamp(roundTo(v, 1), lo, hi), 1) : null; }
 
 // The declarations of a paragraph's own spacing and indents.
-// The size every run of a paragraph or list item is set in, or null. Word
-// makes a line as tall as its tallest run's own line; the page's line box
-// also holds the element's own empty strut in the element's size, and one in
-// another size sits off the runs' middle and makes each line taller (a
-// 10-point body with 14-point text gained 1.5 pt a line). Set on the
-// element, the strut is the runs'. Only plain text runs that each carry the
-// size count, so that reading the flow back gives no run a size it lacked.
+// The size a paragraph or list item is set in: that of most of its
+// characters, when every text run carries a size of its own; else null.
+// Word makes a line as tall as its tallest run's own line; the page's line
+// box also holds the element's own empty strut in the element's size, and
+// one in another size sits off the runs' middle and makes each line taller
+// (a 10-point body under 14-point text gained 1.5 pt a line). Set on the
+// element, the strut is the runs'. Only plain text runs count, each with its
+// size, so that reading the flow back gives no run a size it lacked.
 function ownTextSize(runs) {
-  let size = null;
+  const counts = new Map();
   for (const r of list(runs)) {
     if (!isObject(r) || r.br === true) continue;
     if (r.noteId || r.xref || r.cite || r.field || r.math || isObject(r.picture) ||
       r.sup === true || r.sub === true || r.mono === true) return null;
-    if (!text(r.text)) continue;
+    const t = text(r.text);
+    if (!t) continue;
     if (!numIn(r.sizePt, 1, 1638)) return null;
-    if (size === null) size = r.sizePt;
-    else if (r.sizePt !== size) return null;
+    counts.set(r.sizePt, (counts.get(r.sizePt) || 0) + t.length);
   }
+  let size = null;
+  for (const [s, n] of counts) if (size === null || n > counts.get(size)) size = s;
   return size;
 }
 

@@ -291,3 +291,28 @@ test('margins, tab stops and the locator filter keep only what passes', () => {
     { a: { locator: '12', label: 'page' }, c: { locator: 'iv', label: 'chapter' } });
   assert.equal(I.locatorsFor(['a'], [{ locator: '1' }]), null);
 });
+
+// A paragraph or item is set in the size of most of its text when every text
+// run says its size, so its strut matches its runs; never when a run would
+// take that size as its own on the way back.
+test('a paragraph takes the size of most of its text only when every text run has one', () => {
+  const p = (runs, more) => Object.assign({ kind: 'p', style: 'Body', runs: runs }, more || {});
+  const cases = [
+    ['one size', p([{ text: 'a', sizePt: 14 }, { text: 'b', sizePt: 14 }]), '14pt'],
+    ['the size of most characters', p([{ text: 'short', sizePt: 12 }, { text: 'much longer text', sizePt: 14 }, { text: '', br: true }]), '14pt'],
+    ['a run without a size', p([{ text: 'a', sizePt: 14 }, { text: ' ' }]), ''],
+    ['a note reference', p([{ text: 'a', sizePt: 14 }, { noteId: 'n1' }]), ''],
+    ['raised text', p([{ text: 'a', sizePt: 14 }, { text: '2', sizePt: 14, sup: true }]), ''],
+    ['an indent in ems', p([{ text: 'a', sizePt: 14 }], { indentEm: 2 }), ''],
+  ];
+  for (const [what, block, size] of cases) {
+    const el = flowOf(write([block])).firstElementChild;
+    assert.equal(el.style.getPropertyValue('font-size'), size, what);
+    const sizes = (runs) => runs.flatMap((r) => Array.from(r.text || '', () => r.sizePt || 0));
+    assert.deepEqual(sizes(read(write([block]))[0].runs), sizes(block.runs), what + ': each character keeps its size');
+  }
+  const list = flowOf(write([{ kind: 'list', items: [{ runs: [{ text: 'outer', sizePt: 11 }] }, { level: 1, runs: [{ text: 'inner' }] },
+    { runs: [{ text: 'last', sizePt: 11 }] }] }]));
+  assert.deepEqual(Array.from(list.querySelectorAll('li'), (li) => li.style.getPropertyValue('font-size')), ['', '', '11pt'],
+    'an item that holds deeper items leaves them their own size');
+});

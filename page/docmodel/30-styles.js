@@ -219,10 +219,6 @@ function styleCss(model) {
   // the body's, are spaced by it too.
   const bodyLine = body ? lineHeightCss(body.lineHeight) : '';
   if (/pt$/.test(bodyLine)) rules.push(rule('.flow > :is(ol, ul) li', ['line-height: ' + bodyLine]));
-  // A Word list is its items' paragraphs, spaced as each item says: it has
-  // no space of its own below it (the flow's 0.55em put 6.6 pt under every
-  // numbered paragraph of a 12-point document).
-  if (body) rules.push(rule('.flow > :is(ol, ul)', ['margin-bottom: 0']));
   rules = rules.concat(headingNumberCss(m.headingNumbers, m.blocks, m.headingLists));
   const tab = defaultTabOf(m);
   if (tab) rules.push(rule('.flow .doc-tab', ['tab-size: ' + numText(tab / 1440, 3) + 'in']));

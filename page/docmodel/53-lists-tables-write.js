@@ -18,7 +18,10 @@ function levelHangs(items) {
   return hangs;
 }
 
-function levelAttrs(block, level, hang) {
+// `spaced`: the list's last item says its own space after, which is then
+// all the space below the list, as below a Word paragraph; the flow's own
+// space under a block would stand in for it and add to it.
+function levelAttrs(block, level, hang, spaced) {
   let out = '';
   const ordered = block.ordered === true;
   const picture = !ordered && level === 0 && bulletPicture(block.bulletMime, block.bulletData);
@@ -37,6 +40,7 @@ function levelAttrs(block, level, hang) {
   }
   if (level === 0 && !ordered) props.push(...bulletVars(block.levelBullets));
   if (picture) props.push('--bullet-picture:url(data:' + block.bulletMime + ';base64,' + block.bulletData + ')');
+  if (level === 0 && spaced) props.push('margin-bottom:0pt');
   if (props.length) out += ' style="' + props.join(';') + '"';
   return out;
 }
@@ -78,7 +82,8 @@ function listHtml(block) {
   const start = leadingInt(block.start);
   if (tag === 'ol' && start > 1) out += ' start="' + start + '"';
   if (tag === 'ol' && has(OL_TYPE, block.listFormat)) out += ' type="' + OL_TYPE[block.listFormat] + '"';
-  out += levelAttrs(block, 0, hangs[0]) + levelMarksAttr(block.levelMarks) + levelKeptAttr(block.levelKept) + levelBulletsAttr(block.levelBullets) + levelStartsAttr(block.levelStarts) + levelLegalAttr(block.levelLegal) +
+  const last = items[items.length - 1];
+  out += levelAttrs(block, 0, hangs[0], !!last && ptIn(last.spaceAfterPt, 0, 200) !== null) + levelMarksAttr(block.levelMarks) + levelKeptAttr(block.levelKept) + levelBulletsAttr(block.levelBullets) + levelStartsAttr(block.levelStarts) + levelLegalAttr(block.levelLegal) +
     levelNumbersAttr(block.levelNumbers) + '>';
   let depth = 0;
   let open = false;

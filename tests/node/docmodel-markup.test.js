@@ -315,4 +315,9 @@ test('a paragraph takes the size of most of its text only when every text run ha
     { runs: [{ text: 'last', sizePt: 11 }] }] }]));
   assert.deepEqual(Array.from(list.querySelectorAll('li'), (li) => li.style.getPropertyValue('font-size')), ['', '', '11pt'],
     'an item that holds deeper items leaves them their own size');
+  // Below a list whose last item says its space after, that space alone.
+  const spaced = { kind: 'list', items: [{ runs: [{ text: 'a' }] }, { spaceAfterPt: 0, runs: [{ text: 'b' }] }] };
+  const unspaced = { kind: 'list', items: [{ runs: [{ text: 'a' }] }] };
+  assert.deepEqual([spaced, unspaced].map((b) => flowOf(write([b])).firstElementChild.style.getPropertyValue('margin-bottom')), ['0pt', '']);
+  assert.deepEqual(read(write([spaced]))[0].items.map((i) => i.spaceAfterPt), [undefined, 0]);
 });

@@ -17,8 +17,6 @@ test('looks: written as rules and read back, every look but the table text', () 
     { style: 'TOC2', bold: true, beforePt: 6, afterPt: 2, sizePt: 10.5 }, { style: 'Table', sizePt: 10, font: 'Arial' }, { style: 'Unknown', bold: true }];
   const css = M.styleCss({ looks: looks });
   assert.match(css, /^\.flow > \.s-body \{ font-family: 'Calibri', var\(--body-font\); margin: 0pt 0 8pt; line-height: 1\.15; \}$/m, 'no size on the body');
-  assert.match(css, /^\.flow > :is\(ol, ul\) \{ margin-bottom: 0; \}$/m, 'a Word list has no space of its own below it');
-  assert.doesNotMatch(M.styleCss({ looks: [{ style: 'Quote', beforePt: 6 }] }), /:is\(ol, ul\)/, 'only under a Word body look');
   assert.match(css, /\.flow table \{ font-size: 10pt; \}\n\.flow table td, \.flow table th \{ font-family: 'Arial', var\(--body-font\); padding: 0 5\.4pt; \}/);
   const back = plain(M.looksOfCss(css));
   assert.deepEqual(back.map((l) => l.style), ['Body', 'Heading1', 'Title', 'Caption', 'TOC2']);
@@ -31,7 +29,7 @@ test('looks: written as rules and read back, every look but the table text', () 
   assert.equal(M.styleCss({}), '');
   assert.deepEqual(plain(M.looksOfCss('')), []);
   const hostile = M.styleCss({ looks: [{ style: 'Body', font: "Evil'; } body { background: url(x) } .a {", color: 'red;}' }] });
-  assert.equal(hostile, ".flow > .s-body { font-family: 'Evil', 'body  background urlx  .a', var(--body-font); }\n.flow > :is(ol, ul) { margin-bottom: 0; }");
+  assert.equal(hostile, ".flow > .s-body { font-family: 'Evil', 'body  background urlx  .a', var(--body-font); }");
 });
 
 // A Normal paragraph with an outline level comes in as a heading; in a file

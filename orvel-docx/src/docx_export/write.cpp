@@ -134,9 +134,12 @@ struct Body {
   }
 
   void mark(const model::Section& s) {
-    text += "<w:p><w:pPr>" +
-            sect_pr_xml(furniture.hidden_refs, furniture.document_refs, section, after_columns) +
-            "</w:pPr></w:p>";
+    // Columns end their section with their own properties: a mark right
+    // after them starts the next section without closing another.
+    if (!after_columns || text.size() > section_start)
+      text += "<w:p><w:pPr>" +
+              sect_pr_xml(furniture.hidden_refs, furniture.document_refs, section, after_columns) +
+              "</w:pPr></w:p>";
     set_section(props_of(s));
     section_start = text.size();
     after_columns = false;

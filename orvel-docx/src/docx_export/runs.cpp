@@ -134,19 +134,22 @@ std::string run_props(const model::Run& run) {
   else if (hex6(color))
     p += R"(<w:color w:val=")" + upper(color) + R"("/>)";
   p += kept(run, {"kern", "position"});
-  // Complex-script text has the run's size unless the run keeps one of its own.
-  const std::string size_cs = kept(run, {"szCs"});
+  // Complex-script text has the run's size unless the run keeps one of its
+  // own. A right-to-left run's size is its complex-script one, beside which
+  // it may keep a Latin size of its own.
+  const bool rtl_sized = run.rtl && !kept(run, {"sz"}).empty();
+  const std::string size_cs = rtl_sized ? std::string() : kept(run, {"szCs"});
   bool sized = false;
   if (run.size_pt > 0 && std::isfinite(run.size_pt)) {
     const std::int64_t h = std::min<std::int64_t>(round_i(run.size_pt * 2.0f), 3276);
     if (h > 0) {
       const std::string v = std::to_string(h);
-      p += R"(<w:sz w:val=")" + v + R"("/>)";
+      p += rtl_sized ? kept(run, {"sz"}) : R"(<w:sz w:val=")" + v + R"("/>)";
       p += size_cs.empty() ? R"(<w:szCs w:val=")" + v + R"("/>)" : size_cs;
       sized = true;
     }
   }
-  if (!sized) p += size_cs;
+  if (!sized) p += rtl_sized ? kept(run, {"sz"}) : size_cs;
   if (run.u || linked) p += R"(<w:u w:val="single"/>)";
   p += kept(run, {"effect", "bdr"});
   if (hex6(run.highlight))

@@ -140,7 +140,7 @@ constexpr Entry attrs(W key, W element, const std::array<Attr, N>& list, unsigne
 }
 
 // The kept-property table, in its stored order.
-constexpr std::array<Entry, 39> kTable = {
+constexpr std::array<Entry, 40> kTable = {
     flag("dstrike", "w:dstrike", kRunBit),
     Entry{"position", "w:position", Kind::signed_bound, 100000, {}, {}, kRunBit},
     attrs("bdr", "w:bdr", kBdr, kRunBit),
@@ -161,6 +161,7 @@ constexpr std::array<Entry, 39> kTable = {
     flag("snapToGrid", "w:snapToGrid", kRunBit | kParaBit),
     Entry{"kern", "w:kern", Kind::unsigned_max, 100000, {}, {}, kRunBit},
     Entry{"szCs", "w:szCs", Kind::unsigned_max, 3276, {}, {}, kRunBit},
+    Entry{"sz", "w:sz", Kind::unsigned_max, 3276, {}, {}, kRunBit},
     words("w14:ligatures", "w14:ligatures", kLigatures, kRunBit),
     words("w14:numForm", "w14:numForm", kNumForm, kRunBit),
     words("w14:numSpacing", "w14:numSpacing", kNumSpacing, kRunBit),

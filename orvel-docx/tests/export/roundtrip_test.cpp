@@ -541,6 +541,14 @@ TEST_F(CorpusRoundTrip, SavedAgainTheSameBytes) {
             {"kind":"table","borderColor":"none","rows":[[{"runs":[{"text":"deep"}]},{"runs":[{"text":"deeper"}]}]]},
             {"kind":"p","runs":[{"text":"after"}]}]},{"runs":[{"text":"beside"}]}]]}]}]]}]})",
        R"(<w:t xml:space="preserve">deeper</w:t></w:r></w:p></w:tc></w:tr></w:tbl>)"},
+      // The marker is written without its complex-script size: the two
+      // lists share one numbering, as they do once read back.
+      {"lists apart only in a marker property the marker leaves out share a numbering",
+       R"({"blocks":[{"kind":"p","style":"Body","runs":[{"text":"body text, long enough to lead"}]},
+          {"kind":"list","ordered":true,"levelMarks":[":nothing:"],"items":[{"runs":[{"text":"one"}]}]},
+          {"kind":"p","style":"Body","runs":[{"text":"between"}]},
+          {"kind":"list","ordered":true,"levelMarks":[":nothing:"],"levelKept":["szCs=24"],"items":[{"runs":[{"text":"two"}]}]}]})",
+       R"(<w:num w:numId="40001"><w:abstractNumId w:val="1000"/>)", "word/numbering.xml"},
       {"a paragraph holding only a note mark is not given its style's alignment",
        R"({"blocks":[{"kind":"p","style":"Body","runs":[{"noteId":"n"}]}],
           "notes":[{"id":"n","kind":"foot","runs":[{"text":"note"}]}]})",

@@ -541,6 +541,11 @@ TEST_F(CorpusRoundTrip, SavedAgainTheSameBytes) {
             {"kind":"table","borderColor":"none","rows":[[{"runs":[{"text":"deep"}]},{"runs":[{"text":"deeper"}]}]]},
             {"kind":"p","runs":[{"text":"after"}]}]},{"runs":[{"text":"beside"}]}]]}]}]]}]})",
        R"(<w:t xml:space="preserve">deeper</w:t></w:r></w:p></w:tc></w:tr></w:tbl>)"},
+      {"a body paragraph spaced as its style leaves the space to the style, as it reads back",
+       R"({"looks":[{"style":"Body","beforePt":0,"afterPt":0}],
+          "blocks":[{"kind":"p","style":"Body","runs":[{"text":"body text, long enough to lead"}]},
+          {"kind":"p","style":"Body","spaceBeforePt":0,"spaceAfterPt":0,"runs":[{"text":"spaced as its style"}]}]})",
+       R"(<w:p><w:pPr><w:pStyle w:val="Body"/></w:pPr><w:r><w:t xml:space="preserve">spaced as its style</w:t>)"},
       // The marker is written without its complex-script size: the two
       // lists share one numbering, as they do once read back.
       {"lists apart only in a marker property the marker leaves out share a numbering",

@@ -281,8 +281,14 @@ std::string run_body(WriteState& ws, const model::Run& run,
           xml_escape(change[2]) + R"(" w:date=")" + w3cdtf_or_fallback(change[3]) + R"(">)" + out +
           "</w:" + kind + ">";
   }
-  if (relationship_id)
+  if (relationship_id) {
     out = R"(<w:hyperlink r:id=")" + *relationship_id + R"(">)" + out + "</w:hyperlink>";
+  } else if (run.link.starts_with('#')) {
+    // A link to a paragraph of the document goes to its bookmark.
+    if (const auto target = ws.xrefs.find(run.link.substr(1)); target != ws.xrefs.end())
+      out = R"(<w:hyperlink w:anchor=")" + target->second.name + R"(" w:history="1">)" + out +
+            "</w:hyperlink>";
+  }
   return out;
 }
 

@@ -10,6 +10,8 @@ const flowState = {
   changeInfo: new Map(),
   keptTableStyleIds: new Set(),
   sectionBreaks: new Map(),
+  // The ids of the model's blocks, which a link to a paragraph may name.
+  blockIds: new Set(),
   lists: 0,
   depth: 0,
   // Word before 2013 (a compatibility mode below 15) sets a table's cell
@@ -44,6 +46,7 @@ function emptyFlowState() {
   flowState.changeInfo.clear();
   flowState.keptTableStyleIds.clear();
   flowState.sectionBreaks.clear();
+  flowState.blockIds.clear();
   flowState.lists = 0;
   flowState.depth = 0;
   flowState.outdent = false;
@@ -57,6 +60,18 @@ const WRITTEN_TARGET = /^_Ref([0-9A-HJKMNP-TV-Z]{26})$/;
 // block and each cross-reference to it share it; outside a call, as it is.
 // A bookmark of this program's own naming gives back the id it was named
 // after, so that a Word file saved again names its targets as before.
+function collectBlockIds(blocks, depth) {
+  if (depth > 64) return;
+  for (const b of blocks) {
+    if (!isObject(b)) continue;
+    if (typeof b.id === 'string' && b.id) flowState.blockIds.add(b.id);
+    for (const rows of [list(b.head), list(b.rows)]) {
+      for (const row of rows) for (const cell of list(row)) if (isObject(cell)) collectBlockIds(list(cell.blocks), depth + 1);
+    }
+    collectBlockIds(list(b.blocks), depth + 1);
+  }
+}
+
 function idFor(id) {
   if (!flowState.ids) return id;
   if (flowState.ids.has(id)) return flowState.ids.get(id);
@@ -80,6 +95,7 @@ function toFlow(model) {
     flowState.cellSpace = cellSpaceOf(m);
     flowState.ids = new Map();
     const blocks = list(m.blocks);
+    collectBlockIds(blocks, 0);
     const rooms = regionMargins(m, blocks);
     const pieces = blocks.map((b, i) => withRegion(rooms[i], withSdt(b, blockHtml(b))));
     for (const kind of ['foot', 'end']) {

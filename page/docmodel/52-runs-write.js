@@ -127,7 +127,12 @@ function textRunHtml(run) {
   for (let k = 0; k < MARK_ELEMENTS.length; k++) {
     if (run[MARK_ELEMENTS[k][0]] === true) html = '<' + MARK_ELEMENTS[k][1] + '>' + html + '</' + MARK_ELEMENTS[k][1] + '>';
   }
-  if (run.link && linkOk(run.link)) html = '<a' + attr('href', run.link) + '>' + html + '</a>';
+  // A link to a paragraph of the document follows the paragraph's id in the page.
+  if (run.link && linkOk(run.link)) {
+    const target = run.link.startsWith('#') ? run.link.slice(1) : '';
+    const href = flowState.blockIds.has(target) ? '#' + idFor(target) : run.link;
+    html = '<a' + attr('href', href) + '>' + html + '</a>';
+  }
   return run.change || run.comments ? reviewed(run, html) : html;
 }
 

@@ -179,8 +179,9 @@ function furnitureFromModel(model) {
       }
       lines.push(line);
     }
+    // An empty part still stands for its role (Word names it in the
+    // section), so it is kept as an empty part and goes back as it came.
     const body = lines.map((l) => l.open + l.body + l.close).join('');
-    if (!body && !entry.role.endsWith('First')) continue;
     parts[entry.role] = pd.buildFurniture({ title: entry.role.startsWith('header') ? 'Header' : 'Footer', css: css,
       body: '<div class="furniture">' + body + '</div>' });
   }
@@ -195,10 +196,6 @@ function sectionFurnitureFromModel(model) {
   for (const s of list(m.sections)) {
     if (!isObject(s) || typeof s.id !== 'string' || !s.id || !list(s.furniture).length) continue;
     const parts = furnitureFromModel(Object.assign({}, m, { furniture: s.furniture }));
-    for (const entry of list(s.furniture)) {
-      if (!isObject(entry) || !FURNITURE_ROLES.includes(entry.role) || has(parts, entry.role)) continue;
-      parts[entry.role] = pd.buildFurniture({ title: entry.role.startsWith('header') ? 'Header' : 'Footer', css: '', body: '' });
-    }
     if (Object.keys(parts).length) Object.defineProperty(out, s.id, { value: parts, enumerable: true, writable: true, configurable: true });
   }
   return out;

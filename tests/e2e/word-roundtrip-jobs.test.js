@@ -142,7 +142,7 @@ test('sections keep their header and footer references and tables nested in nest
     }
   }
   // The second section names its own footer and inherits the first's
-  // header (an empty part, which the page holds as no header at all).
+  // header (an empty part, which comes back as one).
   const refs = sectionReferences(back.oxsdk__complex2005_12rtm);
   assert.equal(refs.length, 2);
   assert.match(refs[0], /f:default/);

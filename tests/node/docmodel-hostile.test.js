@@ -116,6 +116,14 @@ test('links that run or reach outside come out as text, both ways', () => {
     const html = M.toFlow({ blocks: [{ kind: 'p', runs: [{ text: 'go', link: link }] }] });
     assert.equal(plain(M.fromFlow(flowOf(html), {}).blocks[0].runs)[0].link, link);
   }
+  // A link to a paragraph of the document follows the paragraph to the id
+  // the page gives it, the link written before its paragraph or after it.
+  const html = M.toFlow({ blocks: [{ kind: 'p', runs: [{ text: 'see', link: '#chapter_two' }] },
+    { kind: 'p', id: 'chapter_two', runs: [{ text: 'Chapter two' }] }, { kind: 'p', runs: [{ text: 'back', link: '#chapter_two' }] }] });
+  const read = plain(M.fromFlow(flowOf(html), {})).blocks;
+  assert.ok(read[1].id && read[1].id !== 'chapter_two', read[1].id);
+  assert.equal(read[0].runs[0].link, '#' + read[1].id);
+  assert.equal(read[2].runs[0].link, '#' + read[1].id);
 });
 
 test('nesting past 64 lists or tables is taken as text both ways, and a lone surrogate never leaves the page', () => {

@@ -128,11 +128,12 @@ test('furniture: tabs make left, centre and right pieces, pictures share a line,
   const pic = { kind: 'image', mime: 'image/png', data: PNG, widthPx: 10, heightPx: 5 };
   assert.equal((body(part([pic, pic])).match(/class="line"/g) || []).length, 1);
   assert.equal((body(part([pic, line('x'), pic])).match(/class="line"/g) || []).length, 3);
-  assert.equal(part([], 'header'), undefined, 'an empty header gives no part');
-  assert.ok(part([], 'headerFirst'), 'an empty first-page header is a part');
+  // An empty part stands for its role as Word named it, so it comes back.
+  for (const role of ['header', 'headerFirst', 'footerEven']) assert.ok(part([], role), 'an empty part is a part: ' + role);
   const sections = M.sectionFurnitureFromModel({ sections: [{ id: 's', furniture: [{ role: 'footer', blocks: [] }] }, { id: 'n' }] });
   assert.deepEqual(Object.keys(sections), ['s']);
-  assert.equal(body(sections.s.footer), '', 'an empty footer of a section stands in for the document footer');
+  assert.equal(body(sections.s.footer), '<div class="furniture"></div>', 'an empty footer of a section stands in for the document footer');
+  assert.deepEqual(plain(M.furnitureToModel({ footer: sections.s.footer }, parse)), [{ role: 'footer', blocks: [] }]);
   assert.deepEqual(plain(M.furnitureToModel({ footer: part([pic, line('  ')], 'footer') }, parse)),
     [{ role: 'footer', blocks: [{ kind: 'image', align: 'left', mime: 'image/png', data: PNG, alt: '', widthPx: 10, heightPx: 5 }] }]);
   assert.deepEqual(plain(M.furnitureToModel({ footer: w.PageDoc.buildFurniture({ body: '<div class="furniture"><div class="line"><span class="left"> </span></div></div>' }) }, parse)),

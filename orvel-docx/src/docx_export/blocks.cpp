@@ -225,8 +225,18 @@ std::string paragraph_xml(WriteState& ws, const model::Block& block, Rels& rels,
   // save that goes through Word.
   std::vector<model::Run> face(1);
   if (auto it = ws.look_fonts.find(style); it != ws.look_fonts.end()) face[0].font = it->second;
-  std::string s =
-      spacing_of(ws, block.space_before_pt, block.space_after_pt, block.line_height, face);
+  // A body paragraph's space equal to its style's is left to the style, as
+  // it reads back: the file saved again then writes the same paragraph.
+  std::optional<float> before = block.space_before_pt, after = block.space_after_pt;
+  if (ws.top_level)
+    if (auto it = ws.look_spaces.find(style); it != ws.look_spaces.end()) {
+      const auto same = [](const std::optional<float>& a, const std::optional<float>& b) {
+        return a && b && std::fabs(*a - *b) < 0.01f;
+      };
+      if (same(before, it->second.first)) before.reset();
+      if (same(after, it->second.second)) after.reset();
+    }
+  std::string s = spacing_of(ws, before, after, block.line_height, face);
   std::string a;
   if (block.space_auto == "both" || block.space_auto == "before")
     a += R"( w:beforeAutospacing="1")";

@@ -59,8 +59,11 @@ bool toc_mark_ok(std::string_view name) {
 std::set<std::string> referenced_ids(const std::vector<model::Block>& blocks) {
   std::set<std::string> ids;
   auto runs = [&](const std::vector<model::Run>& rs) {
-    for (const auto& r : rs)
+    for (const auto& r : rs) {
       if (!r.xref.empty()) ids.insert(r.xref);
+      // A link to a paragraph of the document needs its bookmark too.
+      if (r.link.size() > 1 && r.link.starts_with('#')) ids.insert(r.link.substr(1));
+    }
   };
   visit(blocks, [&](const model::Block& b) {
     runs(b.runs);

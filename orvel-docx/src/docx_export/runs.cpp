@@ -134,19 +134,22 @@ std::string run_props(const model::Run& run) {
   else if (hex6(color))
     p += R"(<w:color w:val=")" + upper(color) + R"("/>)";
   p += kept(run, {"kern", "position"});
-  // Complex-script text has the run's size unless the run keeps one of its own.
-  const std::string size_cs = kept(run, {"szCs"});
+  // Complex-script text has the run's size unless the run keeps one of its
+  // own. A right-to-left run's size is its complex-script one, beside which
+  // it may keep a Latin size of its own.
+  const bool rtl_sized = run.rtl && !kept(run, {"sz"}).empty();
+  const std::string size_cs = rtl_sized ? std::string() : kept(run, {"szCs"});
   bool sized = false;
   if (run.size_pt > 0 && std::isfinite(run.size_pt)) {
     const std::int64_t h = std::min<std::int64_t>(round_i(run.size_pt * 2.0f), 3276);
     if (h > 0) {
       const std::string v = std::to_string(h);
-      p += R"(<w:sz w:val=")" + v + R"("/>)";
+      p += rtl_sized ? kept(run, {"sz"}) : R"(<w:sz w:val=")" + v + R"("/>)";
       p += size_cs.empty() ? R"(<w:szCs w:val=")" + v + R"("/>)" : size_cs;
       sized = true;
     }
   }
-  if (!sized) p += size_cs;
+  if (!sized) p += rtl_sized ? kept(run, {"sz"}) : size_cs;
   if (run.u || linked) p += R"(<w:u w:val="single"/>)";
   p += kept(run, {"effect", "bdr"});
   if (hex6(run.highlight))
@@ -278,8 +281,14 @@ std::string run_body(WriteState& ws, const model::Run& run,
           xml_escape(change[2]) + R"(" w:date=")" + w3cdtf_or_fallback(change[3]) + R"(">)" + out +
           "</w:" + kind + ">";
   }
-  if (relationship_id)
+  if (relationship_id) {
     out = R"(<w:hyperlink r:id=")" + *relationship_id + R"(">)" + out + "</w:hyperlink>";
+  } else if (run.link.starts_with('#')) {
+    // A link to a paragraph of the document goes to its bookmark.
+    if (const auto target = ws.xrefs.find(run.link.substr(1)); target != ws.xrefs.end())
+      out = R"(<w:hyperlink w:anchor=")" + target->second.name + R"(" w:history="1">)" + out +
+            "</w:hyperlink>";
+  }
   return out;
 }
 

@@ -97,6 +97,9 @@ struct WriteState {
   bool widow_default_off = false;
   std::vector<std::string> kept_table_styles;
   std::unordered_map<std::string, std::string> look_fonts;  // style id to its look's font
+  // Style id to its look's space before and after, in points.
+  std::unordered_map<std::string, std::pair<std::optional<float>, std::optional<float>>>
+      look_spaces;
   // Each paragraph style's size and font as written in the styles part.
   std::unordered_map<std::string, std::pair<float, std::string>> style_faces;
   std::vector<std::uint32_t> heading_num_now;

@@ -71,7 +71,10 @@ std::string level_marks_key(const model::Block& block) {
     marks.push_back(docx_model::level_mark_parts(block.level_marks[i]) ? block.level_marks[i] : "");
   while (!marks.empty() && (marks.back().empty() || marks.back() == "::")) marks.pop_back();
   for (std::size_t i = 0; i < block.level_kept.size() && i < 9; ++i)
-    kept.push_back(docx_keep::clean(block.level_kept[i], 0));
+    // Only what the marker is written with tells variants apart: two lists
+    // apart only in a property the marker leaves out (its complex-script
+    // size) share one, as they do once written and read back.
+    kept.push_back(docx_keep::marker_kept(docx_keep::clean(block.level_kept[i], 0)));
   while (!kept.empty() && kept.back().empty()) kept.pop_back();
   for (std::size_t i = 0; i < block.level_bullets.size() && i < 9; ++i)
     bullets.push_back(

@@ -134,9 +134,12 @@ struct Body {
   }
 
   void mark(const model::Section& s) {
-    text += "<w:p><w:pPr>" +
-            sect_pr_xml(furniture.hidden_refs, furniture.document_refs, section, after_columns) +
-            "</w:pPr></w:p>";
+    // Columns end their section with their own properties: a mark right
+    // after them starts the next section without closing another.
+    if (!after_columns || text.size() > section_start)
+      text += "<w:p><w:pPr>" +
+              sect_pr_xml(furniture.hidden_refs, furniture.document_refs, section, after_columns) +
+              "</w:pPr></w:p>";
     set_section(props_of(s));
     section_start = text.size();
     after_columns = false;
@@ -261,8 +264,10 @@ orvel_base::Result<Package> build(const model::Document& d, std::string_view now
   ws.body_font = d.body_font;
   ws.headings_numbered = d.heading_numbers.size() == 6;
   ws.widow_default_off = d.widow_default == "off";
-  for (const auto& look : d.looks)
+  for (const auto& look : d.looks) {
     if (!look.font.empty()) ws.look_fonts.emplace(look.style, look.font);
+    ws.look_spaces.emplace(look.style, std::pair(look.before_pt, look.after_pt));
+  }
   ws.style_faces = style_faces(d);
   const auto table_styles = kept_table_styles(d);
   for (const auto& [id, xml] : table_styles) ws.kept_table_styles.push_back(id);

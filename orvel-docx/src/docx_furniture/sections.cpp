@@ -73,8 +73,7 @@ class Assembly {
     own_furniture();
     switched_off_parts();
     if (sections.size() >= 2) {
-      for (std::size_t i = 1; i < sections.size(); ++i)
-        if (starts_page(sections[i].break_type)) section_extras(i);
+      for (std::size_t i = 1; i < sections.size(); ++i) section_extras(i);
     }
     if (page_field_ && !doc_.page_numbers) {
       doc_.page_numbers = true;
@@ -201,9 +200,11 @@ class Assembly {
     for (std::size_t i = 0; i < in_.sections.size(); ++i) {
       if (i == main_) continue;
       const SectionRefs& section = in_.sections[i];
-      if (i > 0 && !starts_page(section.break_type)) continue;
+      // A section going on on the same page shows no header of its own
+      // until its next page: it is never blanked, yet keeps its parts.
+      const bool new_page = i == 0 || starts_page(section.break_type);
       if (!has_furniture(i) && has_furniture(main_)) {
-        if (i != 0) out_.hidden.push_back(section_id(i));
+        if (i != 0 && new_page) out_.hidden.push_back(section_id(i));
         continue;
       }
       if (i == 0) {
@@ -225,8 +226,9 @@ class Assembly {
     }
   }
 
-  // Parts that exist but are switched off for the document, kept when they
-  // show something so that switching them on brings them back.
+  // Parts that exist but are switched off for the document, kept (an empty
+  // one too) so that they go back to Word as they came and switching them
+  // on brings them back.
   void switched_off_parts() {
     std::vector<std::pair<std::string_view, std::size_t>> roles;  // role, section of its part
     if (!doc_.different_first_page) {
@@ -240,9 +242,7 @@ class Assembly {
     for (const auto& [role, section] : roles) {
       const auto id = id_of(section, role);
       if (!id) continue;
-      Blocks blocks = aside_blocks(*id);
-      if (!furniture_empty(blocks))
-        switched_off_.emplace_back(std::string(role), std::move(blocks));
+      switched_off_.emplace_back(std::string(role), aside_blocks(*id));
     }
   }
 

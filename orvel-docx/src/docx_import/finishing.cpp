@@ -251,8 +251,29 @@ void end_body(ImportPass& pass) {
     pass.body.push_back(body_paragraph({}));
 }
 
+namespace {
+
+// A link to a bookmark points at the paragraph the bookmark names, by its
+// id; a link to a bookmark that names none is no link.
+void resolve_anchor_links(ImportPass& pass) {
+  auto resolve = [&](docx_model::Run& run) {
+    if (!run.link.starts_with('#')) return;
+    const auto found = pass.name_targets.find(run.link.substr(1));
+    if (found != pass.name_targets.end() && !found->second.empty())
+      run.link = "#" + found->second;
+    else
+      run.link.clear();
+  };
+  for (Block& b : pass.body) docx_model::each_run_mut(b, resolve);
+  for (auto& note : pass.notes)
+    for (auto& run : note.runs) resolve(run);
+}
+
+}  // namespace
+
 void finish_after_body(ImportPass& pass) {
   resolve_references(pass);
+  resolve_anchor_links(pass);
   finish_citations(pass);
   std::string title;
   for (const Block& b : pass.body) {

@@ -86,8 +86,6 @@ struct ReportCounters {
   std::uint64_t charts_linked = 0, charts_without_data = 0, charts_combined = 0;
   std::uint64_t charts_linked_data = 0, charts_macros = 0, charts_parts_not_kept = 0,
                 charts_in_line = 0;
-  std::uint64_t continuing_parts_settings = 0;
-  std::uint64_t continuing_parts_line_numbers = 0;
   std::uint64_t citations_unreadable = 0;
   std::uint64_t citations_redrawn = 0;
   std::uint64_t reference_list_entries = 0;

@@ -239,20 +239,6 @@ void report_body(ImportPass& pass) {
 void report_sections(ImportPass& pass) {
   const ReportCounters& c = pass.counters;
   const auto add = adder(pass.doc.import_notes);
-  // One part with other settings is "A part", not "1 part".
-  const std::uint64_t settings = c.continuing_parts_settings;
-  add(settings,
-      "{} that {} on the same page {} different section settings from it (direction, grid or "
-      "protection); the page's were kept for {}",
-      {pick(settings, "A part", counted(settings, "part", "parts")),
-       pick(settings, "continues", "continue"), pick(settings, "has", "have"),
-       pick(settings, "it", "them")});
-  const std::uint64_t lines = c.continuing_parts_line_numbers;
-  add(lines,
-      "{} that {} on the same page {} {} lines differently from it; the page's line numbering "
-      "was kept for {}",
-      {counted(lines, "part", "parts"), pick(lines, "continues", "continue"),
-       pick(lines, "numbers", "number"), pick(lines, "its", "their"), pick(lines, "it", "them")});
   const std::uint64_t n = c.sections_page_size_changes;
   add(n,
       "{} that change{} the page size or orientation without starting a new page {} kept for "

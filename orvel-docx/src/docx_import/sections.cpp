@@ -289,10 +289,8 @@ void build_sections(ImportPass& pass) {
   // One section in one column: the body stays as it is.
   if (pass.sections.size() == 1 && head.column_count <= 1) return;
 
-  std::optional<docx_model::LineNumbers> base_lines = doc.line_numbers;
-  docx_model::SectionDirection base_direction =
+  const docx_model::SectionDirection doc_direction =
       doc.section_direction.value_or(docx_model::SectionDirection{});
-  const docx_model::SectionDirection doc_direction = base_direction;
   std::vector<Block> taken = std::move(pass.body);
   pass.body = std::vector<Block>();
   pass.body.reserve(taken.size() + 2 * pass.sections.size());
@@ -305,59 +303,59 @@ void build_sections(ImportPass& pass) {
     const std::size_t end = last ? taken.size() : std::min(std::max(s.end, next), taken.size());
     const std::size_t first = next;
     next = std::max(next, end);
-    if (k > 0) {
-      const std::string& t = s.break_type;
-      const bool new_page = t.empty() || t == "nextPage" || t == "evenPage" || t == "oddPage";
-      std::optional<Page> changed;
-      if (t == "continuous" && s.page && !same_page(*s.page, current)) changed = s.page;
+    const std::string& t = s.break_type;
+    const bool new_page = t.empty() || t == "nextPage" || t == "evenPage" || t == "oddPage";
+    std::optional<Page> changed;
+    if (!new_page && s.page && !same_page(*s.page, current)) changed = s.page;
+    // Columns going on on the same page are a section of their own: the
+    // columns block, which closes it with its own properties.
+    const bool in_columns = !new_page && !changed && s.column_count > 1 && first < next;
+    if (k > 0 && !in_columns) {
       const auto lines = line_numbers_of(s);
       const auto direction = direction_of(s);
-      if (!new_page && !changed) {
-        // Folded into the section before: what differs is counted.
-        if (!same_lines(lines, base_lines)) ++pass.counters.continuing_parts_line_numbers;
-        if (!same_direction(direction, base_direction)) ++pass.counters.continuing_parts_settings;
-      } else {
-        const std::string id = "ws" + std::to_string(k);
-        docx_model::Section section;
-        section.id = id;
-        section.restart = s.restart;
-        section.different_first_page = s.title_page;
-        if (!same_lines(lines, doc.line_numbers)) section.line_numbers = lines;
-        section.no_line_numbers = !lines && doc.line_numbers.has_value();
-        if (!same_direction(direction, doc_direction)) section.direction = direction;
-        if (new_page) {
-          if (!pass.body.empty() && bare_page_break(pass.body.back())) pass.body.pop_back();
-          Block mark;
-          mark.kind = "pagebreak";
-          mark.section = id;
-          pass.body.push_back(std::move(mark));
-          section.section_break = t.empty() ? "nextPage" : t;
-          section.format = s.number_format.empty() ? "decimal" : s.number_format;
-          if (s.page && !same_page(*s.page, doc.page)) section.page = s.page;
-          section.hidden = std::find(pass.hidden_sections.begin(), pass.hidden_sections.end(),
-                                     id) != pass.hidden_sections.end();
-          if (auto own = pass.section_furniture.find(id); own != pass.section_furniture.end()) {
-            section.furniture = std::move(own->second);
-            pass.section_furniture.erase(own);
-          }
-          base_page = s.page.value_or(doc.page);
-        } else {
-          if (std::fabs(changed->width_mm - base_page.width_mm) > 0.15F ||
-              std::fabs(changed->height_mm - base_page.height_mm) > 0.15F ||
-              changed->landscape != base_page.landscape)
-            ++pass.counters.sections_page_size_changes;
-          Block mark;
-          mark.kind = "sectionmark";
-          mark.section = id;
-          pass.body.push_back(std::move(mark));
-          section.section_break = "continuous";
-          section.format = s.number_format;
-          if (!same_page(*changed, doc.page)) section.page = changed;
-        }
-        base_lines = lines;
-        base_direction = direction;
-        doc.sections.push_back(std::move(section));
+      const std::string id = "ws" + std::to_string(k);
+      docx_model::Section section;
+      section.id = id;
+      section.restart = s.restart;
+      section.different_first_page = s.title_page;
+      if (!same_lines(lines, doc.line_numbers)) section.line_numbers = lines;
+      section.no_line_numbers = !lines && doc.line_numbers.has_value();
+      if (!same_direction(direction, doc_direction)) section.direction = direction;
+      if (auto own = pass.section_furniture.find(id); own != pass.section_furniture.end()) {
+        section.furniture = std::move(own->second);
+        pass.section_furniture.erase(own);
       }
+      if (new_page) {
+        if (!pass.body.empty() && bare_page_break(pass.body.back())) pass.body.pop_back();
+        Block mark;
+        mark.kind = "pagebreak";
+        mark.section = id;
+        pass.body.push_back(std::move(mark));
+        section.section_break = t.empty() ? "nextPage" : t;
+        section.format = s.number_format.empty() ? "decimal" : s.number_format;
+        if (s.page && !same_page(*s.page, doc.page)) section.page = s.page;
+        section.hidden = std::find(pass.hidden_sections.begin(), pass.hidden_sections.end(), id) !=
+                         pass.hidden_sections.end();
+        base_page = s.page.value_or(doc.page);
+      } else {
+        // A section that goes on on the same page (continuous, or from the
+        // next column, which goes back as continuous) is a mark of its own, so that it goes back to
+        // Word with its settings and its headers and footers even where it repeats the section
+        // before.
+        if (changed && (std::fabs(changed->width_mm - base_page.width_mm) > 0.15F ||
+                        std::fabs(changed->height_mm - base_page.height_mm) > 0.15F ||
+                        changed->landscape != base_page.landscape))
+          ++pass.counters.sections_page_size_changes;
+        Block mark;
+        mark.kind = "sectionmark";
+        mark.section = id;
+        pass.body.push_back(std::move(mark));
+        section.section_break = "continuous";
+        section.format = s.number_format;
+        const Page& page = s.page ? *s.page : current;
+        if (!same_page(page, doc.page)) section.page = page;
+      }
+      doc.sections.push_back(std::move(section));
     }
     if (s.page) current = *s.page;
     if (s.column_count > 1 && first < next) {

@@ -198,10 +198,14 @@ void on_run_element(ImportPass& pass, const Event& e) {
       if (auto found = pass.document_rels.find(*id); found != pass.document_rels.end())
         pass.link = found->second;
     }
-    if (pass.in_paragraph && pass.para.toc_anchor.empty()) {
-      const std::string anchor = attr(e, "w:anchor").value_or("");
-      if (toc_anchor_name(anchor)) pass.para.toc_anchor = anchor;
-    }
+    const std::string anchor = attr(e, "w:anchor").value_or("");
+    if (pass.in_paragraph && pass.para.toc_anchor.empty() && toc_anchor_name(anchor))
+      pass.para.toc_anchor = anchor;
+    // A link to a bookmark of the document (not a contents list's entry):
+    // "#" and the bookmark's name, which the body's end turns into its
+    // paragraph's.
+    if (!pass.link && !anchor.empty() && !anchor.starts_with("_Toc") && anchor.size() <= 255)
+      pass.link = "#" + anchor;
   } else if (name == "w:bookmarkStart") {
     const std::string mark = attr(e, "w:name").value_or("");
     if (mark.empty() || mark == "_GoBack") return;

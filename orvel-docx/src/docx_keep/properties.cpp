@@ -140,7 +140,7 @@ constexpr Entry attrs(W key, W element, const std::array<Attr, N>& list, unsigne
 }
 
 // The kept-property table, in its stored order.
-constexpr std::array<Entry, 39> kTable = {
+constexpr std::array<Entry, 40> kTable = {
     flag("dstrike", "w:dstrike", kRunBit),
     Entry{"position", "w:position", Kind::signed_bound, 100000, {}, {}, kRunBit},
     attrs("bdr", "w:bdr", kBdr, kRunBit),
@@ -161,6 +161,7 @@ constexpr std::array<Entry, 39> kTable = {
     flag("snapToGrid", "w:snapToGrid", kRunBit | kParaBit),
     Entry{"kern", "w:kern", Kind::unsigned_max, 100000, {}, {}, kRunBit},
     Entry{"szCs", "w:szCs", Kind::unsigned_max, 3276, {}, {}, kRunBit},
+    Entry{"sz", "w:sz", Kind::unsigned_max, 3276, {}, {}, kRunBit},
     words("w14:ligatures", "w14:ligatures", kLigatures, kRunBit),
     words("w14:numForm", "w14:numForm", kNumForm, kRunBit),
     words("w14:numSpacing", "w14:numSpacing", kNumSpacing, kRunBit),
@@ -536,13 +537,38 @@ std::string xml(std::string_view text, int context, std::initializer_list<std::s
   return xml(text, context, std::span<const std::string_view>(keys.begin(), keys.size()));
 }
 
+namespace {
+
+// The run properties a list level's marker is written with, in two groups
+// around the hidden flag, each in the order of w:rPr.
+constexpr std::string_view kMarkerFirst[] = {"bCs",    "iCs",    "dstrike", "outline",
+                                             "shadow", "emboss", "imprint", "snapToGrid"};
+constexpr std::string_view kMarkerSecond[] = {"webHidden", "kern", "position",   "effect",
+                                              "bdr",       "em",   "specVanish", "oMath"};
+
+}  // namespace
+
+std::string marker_kept(std::string_view text) {
+  std::string out;
+  for (std::size_t at = 0; at <= text.size();) {
+    const std::size_t semi = std::min(text.find(';', at), text.size());
+    const std::string_view piece = text.substr(at, semi - at);
+    const std::string_view name = piece.substr(0, piece.find('='));
+    const auto named = [&](std::span<const std::string_view> keys) {
+      return std::find(keys.begin(), keys.end(), name) != keys.end();
+    };
+    if (!piece.empty() && (named(kMarkerFirst) || named(kMarkerSecond))) {
+      if (!out.empty()) out += ';';
+      out += piece;
+    }
+    at = semi + 1;
+  }
+  return out;
+}
+
 std::string marker_rpr(std::string_view text, bool hidden, std::string_view font) {
-  const std::string first =
-      xml(text, kRunGroup,
-          {"bCs", "iCs", "dstrike", "outline", "shadow", "emboss", "imprint", "snapToGrid"});
-  const std::string second =
-      xml(text, kRunGroup,
-          {"webHidden", "kern", "position", "effect", "bdr", "em", "specVanish", "oMath"});
+  const std::string first = xml(text, kRunGroup, kMarkerFirst);
+  const std::string second = xml(text, kRunGroup, kMarkerSecond);
   const auto font_char = [](char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' ||
            c == '-' || c == '.' || c == '_';

@@ -106,6 +106,10 @@ std::string xml(std::string_view text, int context, std::initializer_list<std::s
 // either end); empty when there is nothing to say.
 std::string marker_rpr(std::string_view text, bool hidden, std::string_view font);
 
+// The tokens of `text` that `marker_rpr` writes, in their order: two list
+// levels whose kept texts give the same tokens have the same marker.
+std::string marker_kept(std::string_view text);
+
 // The namespace Office Open XML gives the w14 prefix.
 inline constexpr std::string_view kW14Namespace =
     "http://schemas.microsoft.com/office/word/2010/wordml";

@@ -99,7 +99,8 @@ void read_level_child(const orvel_xml::Event& e, Level& level, ReadState& s) {
     level.vanish = docx_styles::on_off(attr(e, "w:val"));
   } else if (name == "w:lvlPicBulletId") {
     level.pic_bullet_id = value_of(e, "w:val");
-  } else if (s.in_run_props) {
+  } else if (s.in_run_props && name != "w:sz") {
+    // A run's Latin size is kept only beside its complex-script one.
     docx_keep::read(e, docx_keep::kRunGroup, level.kept);
   }
 }

@@ -94,7 +94,20 @@ Run run_in(const docx_styles::Styles& styles, const RunContext& context, const R
   std::optional<float> size = merged.size_pt;
   const docx_styles::Props chain =
       whole ? *whole : state.props.over(styles.run_props(context.para_style_id, char_style));
-  if (run.rtl && chain.size_cs_pt) size = chain.size_cs_pt;
+  if (run.rtl && chain.size_cs_pt) {
+    size = chain.size_cs_pt;
+    // Its Latin size (w:sz), which Word keeps for the run's other text and
+    // shows once the run is no longer right to left, is kept where it differs.
+    const float latin = chain.size_pt.value_or(body.size_pt);
+    if (std::isfinite(*chain.size_cs_pt) && std::isfinite(latin) &&
+        std::fabs(*chain.size_cs_pt - latin) > 0.01F) {
+      const long half_points = std::lround(latin * 2);
+      if (half_points > 0 && half_points <= 3276) {
+        if (!run.kept.empty()) run.kept += ';';
+        run.kept += "sz=" + std::to_string(half_points);
+      }
+    }
+  }
   // Complex-script text of a run is set at the chain's complex-script size,
   // which the run keeps where it differs from its Latin size (the writer
   // gives complex-script text the Latin size otherwise, in every style).

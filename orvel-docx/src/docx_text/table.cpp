@@ -48,10 +48,20 @@ bool runs_only(const std::vector<CellItem>& items) {
          p->look.kept.empty();
 }
 
+// A cell's runs as a Body paragraph among its blocks: without space before
+// or after, as the writer sets a cell of runs and as such a paragraph reads
+// back from the written file.
+Block cell_paragraph(std::vector<Run> runs) {
+  Block block = body_paragraph(std::move(runs));
+  block.space_before_pt = 0;
+  block.space_after_pt = 0;
+  return block;
+}
+
 // The cell's text in blocks form: its runs become a Body paragraph.
 void into_blocks(Cell& cell) {
   if (!cell.runs.empty())
-    cell.blocks.insert(cell.blocks.begin(), body_paragraph(std::move(cell.runs)));
+    cell.blocks.insert(cell.blocks.begin(), cell_paragraph(std::move(cell.runs)));
   cell.runs.clear();
 }
 
@@ -112,7 +122,7 @@ void Table::end_cell(const Numbering& numbering) {
           for (Block& b : out.blocks) s.blocks.push_back(std::move(b));
         } else if (!out.runs.empty()) {
           if (!s.blocks.empty()) {
-            s.blocks.push_back(body_paragraph(std::move(out.runs)));
+            s.blocks.push_back(cell_paragraph(std::move(out.runs)));
           } else {
             if (!s.runs.empty()) {
               Run br;

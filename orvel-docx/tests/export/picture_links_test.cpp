@@ -275,5 +275,37 @@ TEST(PictureLinks, AHeadersPictureKeepsItsLinkInItsOwnPart) {
       << w["word/header1.xml"];
 }
 
+// A link to a bookmark (w:hyperlink w:anchor) points at the paragraph the
+// bookmark names and goes back to Word as a link to that paragraph's
+// bookmark; a link to a bookmark the file does not hold is plain text.
+TEST(PictureLinks, ALinkToABookmarkGoesBackAsOne) {
+  const std::string body = R"(<w:p><w:bookmarkStart w:id="7" w:name="chapter_two"/>)" +
+                           text("Chapter two") + R"(<w:bookmarkEnd w:id="7"/></w:p><w:p>)" +
+                           text("see ") + R"(<w:hyperlink w:anchor="chapter_two" w:history="1">)" +
+                           text("the chapter") + R"(</w:hyperlink>)" + text(" and ") +
+                           R"(<w:hyperlink w:anchor="nowhere">)" + text("nothing") +
+                           "</w:hyperlink></w:p>";
+  const Document doc = read(package(body));
+  ASSERT_EQ(doc.blocks.size(), 2u);
+  EXPECT_EQ(doc.blocks[0].id, "chapter_two");
+  std::vector<std::string> links;
+  for (const auto& run : doc.blocks[1].runs) links.push_back(run.text + "=" + run.link);
+  EXPECT_EQ(links,
+            (std::vector<std::string>{"see =", "the chapter=#chapter_two", " and =", "nothing="}));
+  auto built = build(doc, "2026-12-18T02:00:00Z");
+  ASSERT_TRUE(built) << built.error();
+  const std::string xml = written::entries(built.value().bytes)["word/document.xml"];
+  EXPECT_NE(xml.find(R"(<w:bookmarkStart w:id="1" w:name="_Refchapter_two"/>)"), std::string::npos)
+      << xml;
+  EXPECT_NE(xml.find(R"(<w:hyperlink w:anchor="_Refchapter_two" w:history="1"><w:r>)"),
+            std::string::npos)
+      << xml;
+  EXPECT_EQ(xml.find("nowhere"), std::string::npos);
+  // Read back and saved again, the same document part.
+  auto again = build(read(built.value().bytes), "2026-12-18T02:00:00Z");
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_EQ(written::entries(again.value().bytes)["word/document.xml"], xml);
+}
+
 }  // namespace
 }  // namespace orvel_docx::docx_export

@@ -153,6 +153,12 @@ TEST(WordScriptFonts, AComplexScriptSizeOfItsOwnIsKept) {
       {R"(<w:sz w:val="30"/><w:szCs w:val="30"/>)", R"(<w:sz w:val="30"/><w:szCs w:val="30"/>)"},
       {R"(<w:sz w:val="32"/>)", R"(<w:sz w:val="32"/><w:szCs w:val="32"/>)"},
       {R"(<w:szCs w:val="40"/>)", R"(<w:rPr><w:szCs w:val="40"/></w:rPr>)"},
+      // Right-to-left text is set at its complex-script size and keeps its
+      // Latin one.
+      {R"(<w:sz w:val="20"/><w:szCs w:val="28"/><w:rtl/>)",
+       R"(<w:sz w:val="20"/><w:szCs w:val="28"/>)"},
+      {R"(<w:sz w:val="34"/><w:szCs w:val="34"/><w:rtl/>)",
+       R"(<w:sz w:val="34"/><w:szCs w:val="34"/>)"},
   };
   std::string paragraphs;
   for (const auto& [props, written] : cases)

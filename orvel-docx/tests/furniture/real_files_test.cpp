@@ -163,7 +163,7 @@ TEST(FurnitureCorpus, HeaderAndFooterFilesGiveTheFurnitureTheirSectionsAskFor) {
        true, false, true},
       {"docx4j__sections_multiple",
        "header:Section 1 – subsequent page123456789101112 | footer:Just a footer. | "
-       "headerFirst:Section 1 – first page | footerFirst:-",
+       "headerFirst:Section 1 – first page | footerFirst:- | headerEven:- | footerEven:-",
        " / ws1 header:Section 2", true, false, false},
       {"poi__PageSpecificHeadFoot",
        "header:August 20, 2008\t[ODD Page Header text] | "

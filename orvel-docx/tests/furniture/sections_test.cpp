@@ -191,12 +191,12 @@ TEST(FurnitureSections, SectionsInheritAndDifferAsWordShowsThem) {
          w.section(10, {"header=h"}).section(3, {"header=h2"});
        },
        "header:Head line", "ws1 header:HEAD LINE", "", false},
-      {"an even-page header with text is kept while odd and even pages are off",
+      {"even-page parts are kept while odd and even pages are off, an empty one too",
        [](Word& w) {
          w.part("h", text_part("Head")).part("e", text_part("Even")).part("ef", part_xml("<w:p/>"));
          w.section(10, {"header=h", "headerEven=e", "footerEven=ef"});
        },
-       "header:Head headerEven:Even", "", "", false},
+       "header:Head headerEven:Even footerEven:-", "", "", false},
       {"a first-page header kept aside when no section shows it",
        [](Word& w) {
          w.part("h", text_part("Head")).part("first", text_part("Cover head"));

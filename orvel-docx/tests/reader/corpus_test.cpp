@@ -240,10 +240,11 @@ TEST(CorpusImport, ReviewedFiles) {
     EXPECT_TRUE(doc.import_notes.empty()) << doc.import_notes.front();
   }
 
-  // Two columns.
+  // Two columns, then the empty continuous section Word closes the body with.
   {
     const Document doc = read_ok("oxsdk__Columns-Right");
-    ASSERT_EQ(doc.blocks.size(), 1u);
+    ASSERT_EQ(doc.blocks.size(), 2u);
+    EXPECT_EQ(doc.blocks[1].kind, "sectionmark");
     EXPECT_EQ(doc.blocks[0].kind, "columns");
     EXPECT_EQ(doc.blocks[0].count, 2u);
     EXPECT_EQ(runs_text(doc.blocks[0].blocks[0].runs), "Columns Right");

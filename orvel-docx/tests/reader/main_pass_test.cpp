@@ -779,30 +779,25 @@ TEST(MainPass, SectionsNumberLinesTurnTextAndSetSidebars) {
   EXPECT_TRUE(doc.sections[0].no_line_numbers);
   EXPECT_FALSE(doc.sections[0].line_numbers);
 
-  // Parts continuing on the same page fold into it, and what they lose is
-  // said once for each kind.
+  // Parts continuing on the same page (from the next column, or on the same
+  // page) are sections of their own, each a mark with its own settings, so
+  // that they go back to Word as they came: nothing is lost, nothing noted.
   const std::string next_column = "<w:type w:val=\"nextColumn\"/>";
   doc = doc_of(p(r("a"), sect("")) + p(r("b"), sect(next_column + "<w:bidi/>")) +
                p(r("c"), sect("<w:type w:val=\"continuous\"/>" + lines)) + p(r("d")) +
                sect("<w:type w:val=\"continuous\"/><w:bidi w:val=\"1\"/>"));
-  EXPECT_EQ(outline(doc.blocks), (Outline{"p:a", "p:b", "p:c", "p:d"}));
-  EXPECT_TRUE(doc.sections.empty());
-  EXPECT_EQ(doc.import_notes,
-            (std::vector<std::string>{
-                "2 parts that continue on the same page have different section settings from it "
-                "(direction, grid or protection); the page's were kept for them",
-                "1 part that continues on the same page numbers its lines differently from it; "
-                "the page's line numbering was kept for it"}));
-  // One part and two: "A part" where the others say the count.
-  doc = doc_of(p(r("a"), sect("")) + p(r("b"), sect(next_column + lines)) +
-               p(r("c"), sect("<w:type w:val=\"continuous\"/><w:bidi/>")) + p(r("d")) +
-               sect("<w:type w:val=\"continuous\"/>" + lines));
-  EXPECT_EQ(doc.import_notes,
-            (std::vector<std::string>{
-                "A part that continues on the same page has different section settings from it "
-                "(direction, grid or protection); the page's were kept for it",
-                "2 parts that continue on the same page number their lines differently from it; "
-                "the page's line numbering was kept for them"}));
+  EXPECT_EQ(outline(doc.blocks),
+            (Outline{"p:a", "sectionmark:", "p:b", "sectionmark:", "p:c", "sectionmark:", "p:d"}));
+  ASSERT_EQ(doc.sections.size(), 3u);
+  for (const auto& s : doc.sections) EXPECT_EQ(s.section_break, "continuous") << s.id;
+  ASSERT_TRUE(doc.sections[0].direction);
+  EXPECT_TRUE(doc.sections[0].direction->bidi);
+  ASSERT_TRUE(doc.sections[1].line_numbers);
+  EXPECT_EQ(doc.sections[1].line_numbers->restart, "newPage");
+  EXPECT_FALSE(doc.sections[1].direction);
+  ASSERT_TRUE(doc.sections[2].direction);
+  EXPECT_TRUE(doc.sections[2].direction->bidi);
+  EXPECT_TRUE(doc.import_notes.empty()) << doc.import_notes.front();
 
   // Two columns of 2,000 and 6,000 twips split by a column break after the
   // third block: a sidebar on the left of three blocks, 23 percent wide.

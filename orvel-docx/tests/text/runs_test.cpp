@@ -101,8 +101,11 @@ TEST(RunIn, KeepsAComplexScriptSizeApartFromTheLatinOneFromTheWholeChain) {
   EXPECT_EQ(in("<w:szCs w:val=\"22\"/>").kept, "") << "the body's own size";
   EXPECT_EQ(in("", "", "WideCs").kept, "szCs=36") << "from a character style";
   EXPECT_EQ(in("<w:bCs/><w:sz w:val=\"36\"/>", "", "WideCs").kept, "bCs");
-  EXPECT_EQ(in("<w:sz w:val=\"20\"/><w:szCs w:val=\"28\"/><w:rtl/>").kept, "")
-      << "right-to-left text is set at its complex-script size itself";
+  // Right-to-left text is set at its complex-script size itself and keeps
+  // its Latin size where that differs.
+  EXPECT_EQ(in("<w:sz w:val=\"20\"/><w:szCs w:val=\"28\"/><w:rtl/>").kept, "sz=20");
+  EXPECT_EQ(in("<w:szCs w:val=\"28\"/><w:rtl/>").kept, "sz=22") << "the body's own size";
+  EXPECT_EQ(in("<w:sz w:val=\"28\"/><w:szCs w:val=\"28\"/><w:rtl/>").kept, "");
 }
 
 TEST(RunIn, LeavesTheLinkLookToTheEditorInsideHyperlinks) {

@@ -204,9 +204,15 @@ TEST(TableCells, FoldVerticalMergesIntoTheirStartKeepingAllText) {
   ASSERT_EQ(s.blocks.size(), 3u);
   EXPECT_EQ(runs_text(s.blocks[0].runs), "a");
   EXPECT_EQ(runs_text(s.blocks[2].runs), "more 2");
-  // ... and runs after that join as a paragraph.
+  // ... and runs after that join as a paragraph. Both paragraphs made of
+  // runs have no space around them, as a cell's paragraph read as a block,
+  // so the cell saved and read again is the same cell.
   const Table later = table_of({{"^+a"}, {"|b"}});
-  EXPECT_EQ(later.body[0][0].blocks.size(), 3u);
+  ASSERT_EQ(later.body[0][0].blocks.size(), 3u);
+  for (const Block& b : {s.blocks[0], later.body[0][0].blocks[2]}) {
+    EXPECT_EQ(b.space_before_pt, std::optional<float>(0.0F)) << runs_text(b.runs);
+    EXPECT_EQ(b.space_after_pt, std::optional<float>(0.0F)) << runs_text(b.runs);
+  }
 
   // A continuation without a recorded start is a cell of its own.
   const Table orphan = table_of({{"a", "b"}, {"c", "|d"}});

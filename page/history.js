@@ -19,6 +19,7 @@
   const Text = root.PageText || require('./text.js');
   const LIMIT = 120;
   const TYPING_PAUSE = 600; // ms of quiet that ends a burst of typing
+  const SETTLE_AFTER = 40;  // ms after a step that its settled state is taken, unless needed sooner
 
   // An img source naming the n-th of a snapshot's `pictures`.
   const PICTURE_REF = 'ruvivudod-history-picture:';
@@ -172,7 +173,7 @@
     let settled = null;
     let lastStamp = null; // when the last key of typing was typed
     let suspended = false;
-    let settleQueued = false;
+    let settleDue = null; // the timer that takes the settled state after a step
     let counter = 0;
     const pool = new Map();     // key -> data URI
     const reverse = new Map();  // data URI -> key
@@ -253,26 +254,44 @@
     }
 
     function takeSettled() {
+      dropSettleDue();
       settled = snapshot();
     }
 
-    // After a recorded step the settled state is the document once the step has run,
-    // so the next burst of typing is an entry of its own and not a copy of the step's.
-    // The step runs in the same task as its commit; a microtask comes after it.
+    function dropSettleDue() {
+      if (settleDue === null) return;
+      clearTimer(settleDue);
+      settleDue = null;
+    }
+
+    // After a recorded step (or an undo) the settled state is the document once the
+    // step has run, so the next burst of typing is an entry of its own and not a copy
+    // of the step's. The step runs in the same task as its commit, so the state is
+    // taken in a task after it: a snapshot of a long document is a few ms that the
+    // key of the step would otherwise wait for before its frame. Anything that comes
+    // first and would change the document takes it at once (`settleIfDue`: typing
+    // about to land, the next step, an undo).
     function queueSettle() {
-      if (settleQueued) return;
-      settleQueued = true;
-      const run = function () {
-        settleQueued = false;
+      if (settleDue !== null) return;
+      settleDue = setTimer(() => {
+        settleDue = null;
         if (timer === null && !suspended) takeSettled();
-      };
-      if (typeof queueMicrotask === 'function') queueMicrotask(run);
-      else Promise.resolve().then(run);
+      }, SETTLE_AFTER);
+    }
+
+    function settleIfDue() {
+      if (settleDue === null) return;
+      dropSettleDue();
+      if (timer === null && !suspended) takeSettled();
     }
 
     function commit(label) {
       if (suspended) return;
+      const due = settleDue !== null;
+      dropSettleDue();
       const snap = snapshot();
+      // Nothing changed since the step before: its settled state is this one.
+      if (due && timer === null) settled = snap;
       if (!snap) return;
       const entry = pack(snap, label);
       const last = past.top();
@@ -296,6 +315,9 @@
       const sameBurst = typeof stamp === 'number' && lastStamp !== null && stamp >= lastStamp &&
         stamp - lastStamp < TYPING_PAUSE;
       if (typeof stamp === 'number') lastStamp = stamp;
+      // Typing in the flow took the settled state as it was about to land
+      // (`willType`); typing reported before its change (the header box) takes it here.
+      settleIfDue();
       if (timer === null && settled && !sameBurst) push(pack(settled, 'typing'));
       if (timer !== null) clearTimer(timer);
       timer = setTimer(() => {
@@ -310,7 +332,9 @@
     // typing began, not where it stood when the document was last quiet (the start,
     // for a document just opened).
     function willType() {
-      if (suspended || timer !== null || !settled || typeof readCaret !== 'function') return;
+      if (suspended) return;
+      settleIfDue();
+      if (timer !== null || !settled || typeof readCaret !== 'function') return;
       settled = { html: settled.html, caret: readCaret(), page: settled.page, beside: settled.beside, pictures: settled.pictures };
     }
 
@@ -336,14 +360,17 @@
     function travel(from, to) {
       if (!from.length) return false;
       lastStamp = null;
+      const due = settleDue !== null;
+      dropSettleDue();
       const current = snapshot();
+      if (due && timer === null) settled = current;
       const entry = from.pop();
       if (current) to.push(pack(current, ''));
       try {
         restore(entry);
       } finally {
         sweep();
-        takeSettled();
+        queueSettle();
         tell();
       }
       return true;
@@ -360,6 +387,7 @@
 
     function reset() {
       if (timer !== null) { clearTimer(timer); timer = null; }
+      dropSettleDue();
       past = entryStack();
       future = entryStack();
       lastStamp = null;

@@ -826,6 +826,7 @@
       for (const g of Array.from(flow.querySelectorAll('[' + GEN + ']'))) g.remove();
       for (const f of Array.from(flow.querySelectorAll('[' + COLFILL + ']'))) unfill(f);
       for (const p of Array.from(flow.querySelectorAll('[' + PICKED + ']'))) p.removeAttribute(PICKED);
+      for (const h of Array.from(flow.querySelectorAll('[' + MARKS.HEAD + ']'))) h.removeAttribute(MARKS.HEAD);
       // Continuations in document order, outer first: a continuation nested
       // in another (a paragraph cut inside a column block) comes back after
       // its holder has been joined to its head.

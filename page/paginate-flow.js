@@ -22,6 +22,13 @@
     // A continuation that holds the next rows of a long table or list cut at
     // a page's foot, not yet reached by the pass (see `Cut.cutContainer`).
     CHUNK: 'data-orvelpage-chunk',
+    // The block right after a page-starting spacer: it has no top margin of
+    // its own, so a page's text begins at its top margin, as it prints. A
+    // mark and not a rule on the spacer's next sibling: with a rule that
+    // looks at an element's previous sibling, inserting or removing one block
+    // made the engine work out the style of every block after it (20 to 45 ms
+    // near the start of 300 pages, at every Enter, join and undo).
+    HEAD: 'data-orvelpage-head',
   });
   const { GEN } = MARKS;
 
@@ -172,6 +179,37 @@
     return Number.isFinite(fs) && fs > 0 ? 1.5 * fs : 22;
   }
 
+  function isPageStart(el) {
+    return Boolean(el) && el.nodeType === 1 && el.classList.contains('page-gap') && el.hasAttribute('data-page-start');
+  }
+
+  // Marks the block after `spacer` when that begins a page (see `MARKS.HEAD`).
+  function markHead(spacer) {
+    const next = isPageStart(spacer) ? spacer.nextElementSibling : null;
+    if (next && !next.hasAttribute(MARKS.HEAD)) next.setAttribute(MARKS.HEAD, '');
+  }
+
+  // Before `spacer` is taken out: the block after it no longer begins a page.
+  function unmarkHead(spacer) {
+    const next = isPageStart(spacer) ? spacer.nextElementSibling : null;
+    if (next && next.hasAttribute(MARKS.HEAD)) next.removeAttribute(MARKS.HEAD);
+  }
+
+  // Every child of the flow marked when, and only when, a page-starting
+  // spacer comes right before it (an edit may have taken the marked block
+  // out). Reads no style and no layout; writes only marks that differ.
+  function syncHeads(flow) {
+    let prev = null;
+    for (let c = flow.firstElementChild; c; c = c.nextElementSibling) {
+      const want = isPageStart(prev);
+      if (want !== c.hasAttribute(MARKS.HEAD)) {
+        if (want) c.setAttribute(MARKS.HEAD, '');
+        else c.removeAttribute(MARKS.HEAD);
+      }
+      prev = c;
+    }
+  }
+
   // The changes `fn` makes to the flow and what it holds, as mutation records.
   function changesBy(flow, fn) {
     const watch = new (winOf(flow).MutationObserver)(() => {});
@@ -192,6 +230,9 @@
     styleOf,
     px,
     isGenerated,
+    markHead,
+    unmarkHead,
+    syncHeads,
     changesBy,
     insideGenerated,
     outermostGenerated,

@@ -248,6 +248,7 @@
           if (h.before) h.before.before(e);
           else this.flow.appendChild(e);
         }
+        Flow.markHead(h.spacer);
         if (h.group) this.notesDrawn.push(h.group);
       }
       if (this.replacing) this.replacing.remove();
@@ -262,6 +263,7 @@
       if (this.exact) {
         if (before) before.before(spacer);
         else this.flow.appendChild(spacer);
+        Flow.markHead(spacer);
       } else {
         this.heldDelta = this.hold(spacer, before);
       }
@@ -406,7 +408,10 @@
       }
       this.heldDelta = 0;
       if (group) this.holdGroup(group, before);
-      else if (withNotes) before.before(spacer);
+      else if (withNotes) {
+        before.before(spacer);
+        Flow.markHead(spacer);
+      }
       else this.insertSpacer(spacer, before);
       for (let k = 1; k < spans; k++) {
         this.recordPage(this.cur);

@@ -600,6 +600,7 @@
       this.release();
       this.dropStandIn();
       if (this.probeSpacer) this.probeSpacer.remove();
+      Flow.syncHeads(flow);
 
       const failed = this.cutFailed ? { tag: 'cut', className: '', index: -1 } : this.check();
       if (failed) return { failed };

@@ -108,6 +108,8 @@
       // The stretch from the start to two pages past the last edited block
       // is made canonical at once; the rest when the sweep gets there.
       this.windowEnd = this.pageStartAfter(this.lastEdited, 2);
+      // An edit since may have taken out a block that began a page.
+      Flow.syncHeads(flow);
       this.normaliseTo(start, this.windowEnd);
       // Derived content brought up to date before the pages kept as they
       // are (a contents list that took a heading's new words) moves what
@@ -207,7 +209,10 @@
       for (let c = from; c && c !== end;) {
         if (isGenerated(c)) {
           const next = c.nextElementSibling;
-          if (!c.hasAttribute('data-orvelpage-probe')) c.remove();
+          if (!c.hasAttribute('data-orvelpage-probe')) {
+            Flow.unmarkHead(c);
+            c.remove();
+          }
           c = next;
           continue;
         }
@@ -393,6 +398,7 @@
       // The stand-in before the spacer goes first: the notes' fill is sized
       // from the margin of the block before it.
       this.dropStandIn();
+      Flow.unmarkHead(spacer);
       spacer.remove();
       this.breakPage(next, top);
       this.beginsPage(next);

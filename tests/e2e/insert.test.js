@@ -51,6 +51,7 @@ function authored(driver) {
   return driver.executeScript(() => {
     const flow = document.getElementById('doc-frame').contentDocument.getElementById('flow').cloneNode(true);
     flow.querySelectorAll('[data-orvelpage-generated]').forEach((n) => n.remove());
+    flow.querySelectorAll('[data-orvelpage-head]').forEach((n) => n.removeAttribute('data-orvelpage-head'));
     return flow.innerHTML;
   });
 }

@@ -9,12 +9,15 @@ const History = require('../../page/history.js');
 // A document that is just a text, a page setup, what it keeps beside its
 // text (its headers, as one text) and a caret, with a clock we turn.
 function harness() {
-  const doc = { html: '', page: { size: 'A4' }, beside: '', caret: null, writes: 0 };
+  const doc = { html: '', page: { size: 'A4' }, beside: '', caret: null, writes: 0, reads: 0 };
   const timers = new Map();
   let nextTimer = 1;
   const changes = [];
   const h = History.create({
-    read: () => ({ html: doc.html, caret: doc.caret, page: JSON.parse(JSON.stringify(doc.page)), beside: doc.beside }),
+    read: () => {
+      doc.reads += 1;
+      return { html: doc.html, caret: doc.caret, page: JSON.parse(JSON.stringify(doc.page)), beside: doc.beside };
+    },
     write: (s) => {
       doc.html = s.html; doc.page = s.page; doc.beside = s.beside; doc.caret = s.caret; doc.writes++;
       h.commit('inside write'); h.typed();
@@ -282,4 +285,21 @@ test('every step comes back exactly through undo and redo, and a hundred steps k
   assert.ok(doc.html === states[states.length - 41]);
   h.undo();
   assert.ok(doc.html === states[states.length - 42]);
+});
+
+test('a step reads the document once in its own task; its settled state is read after, or when typing is about to land', async () => {
+  const { h, doc, pause, type, edit } = harness();
+  type('one'); pause();
+  for (const [how, then] of [['a pause', pause], ['typing', () => type('!')], ['an undo', () => h.undo()]]) {
+    const before = doc.reads;
+    await edit('style', () => { doc.html = '<h2>' + doc.html + '</h2>'; });
+    assert.equal(doc.reads - before, 1, 'the step itself reads once, before ' + how);
+    const shown = doc.html;
+    then();
+    pause();
+    if (how === 'typing') {
+      h.undo();
+      assert.equal(doc.html, shown, 'the burst typed right after the step undoes alone');
+    }
+  }
 });

@@ -498,3 +498,50 @@ test('the running header and footer are in the undo history with the text', { sk
   await settle(300);
   assert.doesNotMatch(await foot(), /Written footer/);
 });
+
+test('the block after a page\'s first paragraph joined to the page before begins that page at once, and so after undo', { skip }, async (t) => {
+  const driver = await editor(t);
+  const lines = Array.from({ length: 90 }, (_, i) => `<p class="s-body">Line ${i + 1}.</p>`).join('');
+  await pagedDocument(driver, lines);
+  // In one task, so that no layout runs between the key and what is read: the
+  // block after page 2's first paragraph made a heading (a top margin of its
+  // own), the caret at the start of that paragraph, Backspace, then undo.
+  const r = await driver.executeScript(() => {
+    const flow = document.getElementById('flow');
+    const spacer = flow.querySelector(':scope > .page-gap[data-page-start]');
+    const head = spacer.nextElementSibling;
+    const heading = document.createElement('h2');
+    heading.className = 's-h2';
+    heading.textContent = 'Heading';
+    head.nextElementSibling.replaceWith(heading);
+    const top = (el) => getComputedStyle(el).marginTop;
+    // Whether the marked blocks are those right after a page-starting spacer.
+    const heads = () => Array.from(flow.children).every((c) => c.hasAttribute('data-orvelpage-head') ===
+      Boolean(c.previousElementSibling && c.previousElementSibling.matches('.page-gap[data-page-start]')));
+    const texts = () => Array.from(flow.children).filter((c) => !c.hasAttribute('data-orvelpage-generated')).map((c) => c.textContent);
+    const out = { headText: head.textContent, midPage: top(heading), headsBefore: heads(), textsBefore: texts() };
+    const r = document.createRange();
+    r.setStart(head.firstChild, 0);
+    r.collapse(true);
+    getSelection().removeAllRanges();
+    getSelection().addRange(r);
+    flow.dispatchEvent(new KeyboardEvent('keydown', { key: 'Backspace', bubbles: true, cancelable: true }));
+    out.joined = !head.isConnected && heading.previousElementSibling === spacer;
+    out.pageTop = top(heading);
+    out.headsJoined = heads();
+    window.parent.EditorContext.history.undo();
+    const first = flow.querySelector(':scope > .page-gap[data-page-start]').nextElementSibling;
+    out.textsBack = texts();
+    out.headsBack = heads();
+    out.firstTop = top(first);
+    return out;
+  });
+  assert.ok(r.headsBefore, 'each page\'s first block is marked, and no other');
+  assert.notEqual(r.midPage, '0px', 'a heading in the middle of a page has its space before');
+  assert.ok(r.joined, 'Backspace joined the first paragraph of page 2 to page 1');
+  assert.equal(r.pageTop, '0px', 'the heading now beginning page 2 has no space before, before any layout');
+  assert.ok(r.headsJoined);
+  assert.deepEqual(r.textsBack, r.textsBefore, 'undo gives the paragraphs back');
+  assert.ok(r.headsBack, 'after undo, each page\'s first block is marked, and no other');
+  assert.equal(r.firstTop, '0px');
+});

@@ -495,9 +495,15 @@ test('a layout resumed from an edited block ends with the pages a whole pass giv
       // Spacer heights within a twentieth of a pixel: the two ways add up the
       // same lengths in another order (rounding both to a tenth would part
       // 235.249 from 235.251).
+      // Which of the flow's blocks are marked as a page's first and are not,
+      // or are not marked and are: '' when every mark is where a page begins.
+      const heads = () => Array.from(s.flow.children).map((c, i) => (c.hasAttribute('data-orvelpage-head') ===
+        Boolean(c.previousElementSibling && c.previousElementSibling.matches('.page-gap[data-page-start]')) ? '' : 'head mark wrong at ' + i + '|')).join('');
       const markup = () => {
         const heights = [];
-        const text = s.flow.innerHTML.replace(/height: ([\d.]+)px/g, (m, v) => {
+        // The mark of a page's first block is in the order the layout set it
+        // among the block's marks; what counts is that it is where the pages begin.
+        const text = heads() + s.flow.innerHTML.replace(/ data-orvelpage-head=""/g, '').replace(/height: ([\d.]+)px/g, (m, v) => {
           heights.push(Number(v));
           return 'height: ?px';
         });
@@ -642,7 +648,11 @@ test('a first layout run in slices ends with the pages and markup of one pass', 
           notes: notesAt(),
         };
       };
-      const markup = () => s.flow.innerHTML.replace(/height: ([\d.]+)px/g, (m, v) => 'height: ' + Number(v).toFixed(1) + 'px');
+      // Which of the flow's blocks are marked as a page's first and are not,
+      // or are not marked and are: '' when every mark is where a page begins.
+      const heads = () => Array.from(s.flow.children).map((c, i) => (c.hasAttribute('data-orvelpage-head') ===
+        Boolean(c.previousElementSibling && c.previousElementSibling.matches('.page-gap[data-page-start]')) ? '' : 'head mark wrong at ' + i + '|')).join('');
+      const markup = () => heads() + s.flow.innerHTML.replace(/ data-orvelpage-head=""/g, '').replace(/height: ([\d.]+)px/g, (m, v) => 'height: ' + Number(v).toFixed(1) + 'px');
       const whole = describe(Paginate.repaginate(s.flow, s.geom, opts));
       const wholeMarkup = markup();
       Paginate.normalise(s.flow);

@@ -729,13 +729,13 @@
       '.page-gap{pointer-events:none}',
       // A page-starting spacer has no margins, and the block after it none
       // above it: a page's text begins at its top margin, as it prints.
-      '.flow>.page-gap{margin:0}.flow>.page-gap[data-page-start]+*{margin-top:0!important}',
+      '.flow>.page-gap{margin:0}.flow>[data-orvelpage-head]{margin-top:0!important}',
       '.s-pagebreak{height:0;margin:0;border-top:1px dashed rgba(194,48,73,0.5)}',
       '.s-figure{margin:0.6em 0}',
       '.s-footnotes{font-size:0.85em;color:#444;margin-top:1.6em;padding-top:0.6em;border-top:1px solid #d8dee9}',
       '.flow ::selection{background:rgba(194,48,73,0.22)}',
       '@media print{.page-gap{display:none}.page-gap[data-page-start]{display:block;break-before:page;height:' + px(G.top) +
-        ';margin:0}.page-gap[data-page-start] + *{margin-top:0}body{min-height:0}.ruvivudod-page{background:transparent;box-shadow:none}' +
+        ';margin:0}.flow>[data-orvelpage-head]{margin-top:0}body{min-height:0}.ruvivudod-page{background:transparent;box-shadow:none}' +
         '.ruvivudod-guides .ruvivudod-page::after{display:none}.s-pagebreak{border:0}' + layer +
         '[data-print-backgrounds="off"] .pg-background{display:none}}',
       '@media print{' + EditorContext.emit('sectionPrintCss') +

@@ -77,7 +77,7 @@
     if (!config.first && !Object.keys(config.sections).some((id) => config.sections[id].lineNumbers)) return null;
     const sheet = state.doc.createElement('style');
     sheet.setAttribute('data-orvelpage-generated', 'line-number-measure');
-    sheet.textContent = '.page-gap[data-page-start] + * { margin-top: 0 !important; }';
+    sheet.textContent = '.flow > [data-orvelpage-head] { margin-top: 0 !important; }';
     (state.doc.head || state.doc.documentElement).appendChild(sheet);
     let detach;
     try {

@@ -289,7 +289,10 @@
     // The block typed in (the one joined, or the one it joins) was the editing
     // host: the joined one is.
     const hands = EditorTypingHost.typingHostHeld(block) || EditorTypingHost.typingHostHeld(above);
+    // The block after it begins the page the joined one began, until a layout.
+    const before = block.previousElementSibling;
     block.remove();
+    if (before) PaginateFlow.markHead(before);
     const caretAt = Math.min(at, above.childNodes.length);
     if (!hands || !EditorTypingHost.handTypingHost(above, caretAt)) EditorCaret.setCaret(above, caretAt);
     markDirty(true);

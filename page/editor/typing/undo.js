@@ -128,7 +128,9 @@
     let known = kept ? kept.get(n) : undefined;
     if (known !== undefined) return known;
     if (n.nodeType === 1 && (n.matches(DATA_PICTURE) || n.querySelector(DATA_PICTURE))) {
-      known = pictureBlockMarkup(PictureSources.markedCopy(n));
+      const made = PictureSources.markedCopy(n);
+      if (made.copy.nodeType === 1) made.copy.removeAttribute(HEAD_MARK);
+      known = pictureBlockMarkup(made);
       if (kept && known) kept.set(n, known);
       return known;
     }
@@ -200,7 +202,16 @@
   }
   let inertDoc = null;
   // What a pass marks a block with, and `Paginate.normalise` takes off.
-  const LAYOUT_MARKS = ['CUT', 'CONT', 'SECT', 'INSET', 'PICKED'].map((k) => PaginateFlow.MARKS[k]);
+  const LAYOUT_MARKS = ['CUT', 'CONT', 'SECT', 'INSET', 'PICKED', 'HEAD'].map((k) => PaginateFlow.MARKS[k]);
+  // The mark of a block that begins a page (`PaginateFlow.MARKS.HEAD`) moves
+  // with the pages: no snapshot holds it, so a layout that moved a page's
+  // start changes no block's markup.
+  const HEAD_MARK = PaginateFlow.MARKS.HEAD;
+  const HEAD_ATTRIBUTE = ' ' + HEAD_MARK + '=""';
+  function withoutHeadMark(outer) {
+    const at = outer.indexOf(HEAD_ATTRIBUTE);
+    return at >= 0 && at < outer.indexOf('>') ? outer.slice(0, at) + outer.slice(at + HEAD_ATTRIBUTE.length) : outer;
+  }
 
   // A block's marked copy (`PictureSources.markedCopy`) as { pieces, sources }:
   // its markup cut where each picture's source stands, and those sources, in
@@ -245,6 +256,8 @@
     // A step made before a picture was shown by its screen copy names the
     // address the copy replaced.
     const from = replaceFlowMarkup(state.flow, PictureSources.live(snapshot.html));
+    // A block put back at a page's start begins it (see `PaginateFlow.MARKS.HEAD`).
+    if (from) PaginateFlow.syncHeads(state.flow);
     EditorCitations.rememberCitationSignature();
     // Blocks put back are laid out once the frame that shows them is painted, as
     // typed text is: laid out first, a long document's undo was on screen only
@@ -263,7 +276,7 @@
   // A child of the flow as the flow's markup writes it, or null for a kind of node
   // this does not write.
   function serialisedChild(node) {
-    if (node.nodeType === 1) return node.outerHTML;
+    if (node.nodeType === 1) return node.hasAttribute(HEAD_MARK) ? withoutHeadMark(node.outerHTML) : node.outerHTML;
     if (node.nodeType === 3) {
       return node.data.replace(/&/g, '&amp;').replace(/\u00a0/g, '&nbsp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
     }

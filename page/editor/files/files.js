@@ -681,6 +681,7 @@
 
   async function writeHtml(id) {
     try {
+      await mounting;
       await invoke('export_html', { id: id, text: documentHtml(true) });
       toast('Exported ' + EditorTitle.fileLabel(id), 'success');
     } catch (err) {

@@ -167,7 +167,7 @@ print(len(found), found[-1] if found else 0)
   return { count, last };
 }
 
-test('a long document draws its first page before its whole flow is in, and a save meanwhile or after writes it all', { skip, timeout: 180000 }, async () => {
+test('a long document draws its first page before its whole flow is in, takes no edit meanwhile, and a save meanwhile or after writes it all', { skip, timeout: 180000 }, async () => {
   const home = makeHome();
   const file = path.join(home, 'Pieces.orvd');
   const paragraphs = 3000;
@@ -194,7 +194,11 @@ test('a long document draws its first page before its whole flow is in, and a sa
           if (watch.first || !layer || !layer.firstElementChild) return;
           seen.disconnect();
           const flow = doc.getElementById('flow');
-          watch.first = { paragraphs: count(doc), editable: flow.isContentEditable, ready: state.ready };
+          // Refused: a press would place a caret, an input would type into it.
+          const input = new InputEvent('beforeinput', { inputType: 'insertText', data: 'x', bubbles: true, cancelable: true });
+          const press = new MouseEvent('mousedown', { bubbles: true, cancelable: true, button: 0 });
+          const p = flow.querySelector('p');
+          watch.first = { paragraphs: count(doc), refused: [!p.dispatchEvent(input), !p.dispatchEvent(press)], ready: state.ready };
           requestAnimationFrame(() => {
             watch.drawn = { paragraphs: count(doc), ready: state.ready };
             saving = window.EditorFiles.save(false);
@@ -211,7 +215,7 @@ test('a long document draws its first page before its whole flow is in, and a sa
     assert.equal(r.opened.ok, true);
     assert.equal(r.opened.paragraphs, paragraphs);
     assert.ok(r.first && r.first.paragraphs > 0 && r.first.paragraphs < paragraphs, JSON.stringify(r));
-    assert.equal(r.first.editable, false, 'no typing goes into a flow not yet whole');
+    assert.deepEqual(r.first.refused, [true, true], 'no typing goes into a flow not yet whole');
     assert.equal(r.first.ready, false);
     assert.ok(r.drawn && r.drawn.paragraphs < paragraphs, `a frame drawn with the first pages alone: ${JSON.stringify(r)}`);
     assert.equal(r.saved, true);

@@ -295,39 +295,58 @@
     });
   }
 
+  // While a flow mounted in pieces is not whole, nothing edits it: a press
+  // places no caret and an input, a paste or a drop is refused. (The flow is
+  // editable from the start: made editable once whole, every block of it was
+  // styled and laid out again, a third of a second at a thousand pages.)
+  const REFUSED_WHILE_MOUNTING = ['mousedown', 'beforeinput', 'paste', 'drop', 'dragover', 'keydown'];
+  function refuseWhileMounting(e) {
+    e.preventDefault();
+    e.stopImmediatePropagation();
+  }
+  function guardWhileMounting(doc, on) {
+    for (const type of REFUSED_WHILE_MOUNTING) {
+      if (on) doc.addEventListener(type, refuseWhileMounting, true);
+      else doc.removeEventListener(type, refuseWhileMounting, true);
+    }
+  }
+
   // Puts the rest of a flow mounted in pieces into it, a run of blocks a
-  // frame, and then lets it be edited; true once the whole flow is in and
-  // its pictures have loaded. `wanted()` is asked before each run: once it
-  // answers false, or another document took the frame, the answer is false
-  // and the flow stays as it stands for whatever replaces it.
+  // frame; true once the whole flow is in and its pictures have loaded.
+  // First the bundled faces still to come are read and the first pages'
+  // cuts and spacers taken out, while only those pages are in the flow
+  // (taken out over the whole flow, they moved every block after them, and
+  // the engine laid it all out again): the opening layout puts them back.
+  // `wanted()` is asked before each run: once it answers false, or another
+  // document took the frame, the answer is false and the flow stays as it
+  // stands for whatever replaces it.
   async function mountRest(wanted) {
     const rest = restToMount;
     if (!rest) return true;
     const flow = rest.doc.getElementById('flow');
     const waits = [];
     try {
+      await laterFacesNow(rest.doc);
+      let first = true;
       for (const run of rest.runs) {
         await nextFrame();
         if (restToMount !== rest || state.doc !== rest.doc || (wanted && !wanted())) return false;
+        if (first) Paginate.normalise(flow);
+        first = false;
         flow.insertAdjacentHTML('beforeend', run);
         waits.push(restorePictures(rest.doc, rest.pictures));
       }
       await Promise.all(waits);
-      if (restToMount !== rest || state.doc !== rest.doc) return false;
+      return restToMount === rest && state.doc === rest.doc;
     } finally {
+      guardWhileMounting(rest.doc, false);
       if (restToMount === rest) restToMount = null;
     }
-    flow.setAttribute('contenteditable', 'true');
-    return true;
   }
 
-  // Mounts a document part in the document frame. Resolves with the frame's
-  // document once the editor holds it, or null when the frame cannot be reached.
-  // Does not touch state.ready: load sets it around the mount. `held`: the
-  // pictures `holdPictures` took out of `html`, when it did.
   //
   // `inPieces`: a long flow goes in with only its first pages' blocks, and
-  // not yet editable; `mountRest` puts the rest in (`mountingRest` says one
+  // takes no edit; `mountRest` puts the rest in (`mountingRest` says one
   // waits).
   function mount(html, held, inPieces) {
     restToMount = null;
@@ -370,7 +389,8 @@
           }
           const pieces = parts && parts.rest.length > 0;
           restToMount = pieces ? { doc, runs: parts.rest, pictures: standIns.pictures } : null;
-          resolve(attachDocument(doc, markup, pieces));
+          if (pieces) guardWhileMounting(doc, true);
+          resolve(attachDocument(doc, markup));
         });
       };
       const standIns = pictureStandIns(html, held);
@@ -380,9 +400,7 @@
 
   // `markup`: the document's markup with its pictures standing in, which the
   // faces it uses are named from.
-  // `pieces`: the flow holds only its first pages, and is made editable once
-  // the rest is in.
-  function attachDocument(doc, markup, pieces) {
+  function attachDocument(doc, markup) {
     state.doc = doc;
     PictureSources.adopt(doc);
     let flow = doc.getElementById('flow');
@@ -427,7 +445,7 @@
     const layer = generated(doc, 'div', PAGES_LAYER_ID, 'pages');
     doc.body.insertBefore(layer, doc.body.firstChild);
 
-    if (!pieces) flow.setAttribute('contenteditable', 'true');
+    flow.setAttribute('contenteditable', 'true');
     EditorContext.emit('startSpelling', doc);
     EditorContext.emit('wireFrame', doc);
     return doc;
@@ -578,7 +596,12 @@
     // again only when a block's height changed with them. Until then its bold
     // and italic text is drawn from the regular face. A conversion's window is never
     // shown, and its paper waits for them: read at once there.
+    // A flow mounted in pieces reads them once its first pages are drawn
+    // (`laterFacesNow`), before the rest goes in: then only those pages are
+    // restyled and measured again, not the whole flow.
+    let readNow = null;
     const later = !waiting.length ? Promise.resolve() : new Promise((resolve) => {
+      readNow = resolve;
       setTimeout(resolve, document.visibilityState === 'hidden' ? 0 : LATER_FACES_MS);
     }).then(() => Promise.all(waiting.map((face) => face.load().catch(() => null)))).then((read) => {
       if (state.doc !== doc) return;
@@ -588,7 +611,15 @@
       const after = blockHeights(state.flow);
       if (!before || before.length !== after.length || before.some((h, i) => h !== after[i])) relayoutAfterFonts(doc);
     });
+    laterFaces = { doc, now() { if (readNow) readNow(); return later; } };
     return Promise.all([later, startMathFace(doc)]).then(() => {});
+  }
+
+  // The bundled faces still to be read for `doc`, read now; settles once
+  // they are in.
+  let laterFaces = null;
+  function laterFacesNow(doc) {
+    return laterFaces && laterFaces.doc === doc ? laterFaces.now() : Promise.resolve();
   }
 
   // The math face for a mounted document: at once when read before, now when

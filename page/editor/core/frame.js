@@ -344,10 +344,12 @@
     }
   }
 
-  //
-  // `inPieces`: a long flow goes in with only its first pages' blocks, and
-  // takes no edit; `mountRest` puts the rest in (`mountingRest` says one
-  // waits).
+  // Mounts a document part in the document frame. Resolves with the frame's
+  // document once the editor holds it, or null when the frame cannot be reached.
+  // Does not touch state.ready: load sets it around the mount. `held`: the
+  // pictures `holdPictures` took out of `html`, when it did. `inPieces`: a
+  // long flow goes in with only its first pages' blocks, and takes no edit;
+  // `mountRest` puts the rest in (`mountingRest` says one waits).
   function mount(html, held, inPieces) {
     restToMount = null;
     return new Promise((resolve) => {

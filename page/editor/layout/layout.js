@@ -334,9 +334,9 @@
 
   // The first pages of a flow whose rest is still to go in, drawn from a
   // short pass over what is in (its last page may be cut short by the end of
-  // what is in so far). The opening layout lays the whole flow out afresh once
-  // it is all in; nothing of this pass is kept but its spacers, which that
-  // layout puts back where they stand.
+  // what is in so far). Nothing of this pass is kept: its cuts and spacers
+  // are taken out before the rest goes in (`EditorFrame.mountRest`), and the
+  // opening layout lays the whole flow out afresh once it is all in.
   function showFirstPages() {
     if (!state.flow || !state.doc || state.converting) return;
     forgetWaitingLayout();

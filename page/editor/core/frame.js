@@ -313,7 +313,7 @@
 
   // Puts the rest of a flow mounted in pieces into it, a run of blocks a
   // frame; true once the whole flow is in and its pictures have loaded.
-  // First the bundled faces still to come are read and the first pages'
+  // Once the first pages are drawn, the bundled faces still to come are read and the first pages'
   // cuts and spacers taken out, while only those pages are in the flow
   // (taken out over the whole flow, they moved every block after them, and
   // the engine laid it all out again): the opening layout puts them back.
@@ -326,6 +326,8 @@
     const flow = rest.doc.getElementById('flow');
     const waits = [];
     try {
+      await nextFrame();
+      performance.mark('opening: first pages drawn');
       await laterFacesNow(rest.doc);
       let first = true;
       for (const run of rest.runs) {

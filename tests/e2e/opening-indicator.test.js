@@ -167,7 +167,7 @@ print(len(found), found[-1] if found else 0)
   return { count, last };
 }
 
-test('a long document draws its first page before its whole flow is in, takes no edit meanwhile, and a save meanwhile or after writes it all', { skip, timeout: 180000 }, async () => {
+test('a long document draws its first page before its whole flow is in, takes no edit meanwhile, a save meanwhile or after writes it all, and Cancel gives it up', { skip, timeout: 180000 }, async () => {
   const home = makeHome();
   const file = path.join(home, 'Pieces.orvd');
   const paragraphs = 3000;
@@ -229,6 +229,30 @@ test('a long document draws its first page before its whole flow is in, takes no
     });
     assert.deepEqual(after, { ok: true, editable: true });
     assert.deepEqual(savedParagraphs(file), { count: paragraphs, last: paragraphs + 1 }, 'the save after the opening');
+    // Cancel while the rest goes in gives the open up for a new document.
+    const cancelled = await driver.executeAsyncScript((all, done) => {
+      const frame = document.getElementById('doc-frame');
+      const { state, PAGES_LAYER_ID } = window.EditorContext;
+      let whole = null;
+      frame.addEventListener('load', () => {
+        const doc = frame.contentDocument;
+        const seen = new MutationObserver(() => {
+          const layer = doc.getElementById(PAGES_LAYER_ID);
+          if (!layer || !layer.firstElementChild) return;
+          seen.disconnect();
+          whole = doc.querySelectorAll('#flow > p').length === all;
+          document.querySelector('#opening .opening-cancel').click();
+        });
+        seen.observe(doc.documentElement, { childList: true, subtree: true });
+      }, { once: true });
+      window.EditorFiles.openPath(state.path).then((ok) => done({ ok, whole, path: state.path,
+        toasts: Array.from(document.querySelectorAll('#toast-container .toast')).map((t) => t.textContent) }));
+    }, paragraphs);
+    assert.equal(cancelled.ok, false);
+    assert.equal(cancelled.whole, false, 'Cancel came while the flow was going in');
+    assert.equal(cancelled.path, '');
+    assert.ok(cancelled.toasts.includes('Opening Pieces.orvd was cancelled'), cancelled.toasts.join(' | '));
+    assert.deepEqual(savedParagraphs(file), { count: paragraphs, last: paragraphs + 1 }, 'the file is as saved');
   } finally {
     await app.quit();
   }

@@ -8,6 +8,7 @@
 // what is typed is kept; the ratio takes the later of that and its first page. LibreOffice counts as open when its text is on screen.
 //
 //   node bench/open-long.js [RUNS] [--no-libreoffice] [--keep DIR]
+//   (OPEN_BENCH_STAGES=1 prints, per run, the stages the page marks as it opens the file)
 //
 // The document (a heading and five paragraphs of about 95 words, a thousand
 // times) is written with Python's zipfile, as another writer would, and kept
@@ -177,6 +178,8 @@ async function ours(file, home, keep) {
     page: firstAt(r.frames, (f) => f.dark >= DARK_PAGE),
     editable: focused ? focused.at : NaN,
     frames: r.frames,
+    // The page's own marks of an opening's stages, and when the model was asked for.
+    stages: r.stages.filter((s) => /^page: (opening: |round trip import_docx)/.test(s.name)),
   };
 }
 
@@ -215,6 +218,7 @@ async function libreOffice(file, home) {
       const usable = Math.max(a.editable, a.page);
       console.log(`run ${i + 1} (load ${os.loadavg()[0].toFixed(1)}):                ${fmt(a.indicator)}      ${fmt(a.page)}    ${fmt(a.editable)} |              ${fmt(b.page)} | ${(usable / b.page).toFixed(2)}`);
       if (process.env.OPEN_BENCH_FRAMES) console.log(JSON.stringify(a.frames), JSON.stringify(b.frames || []));
+      if (process.env.OPEN_BENCH_STAGES) console.log('  ' + a.stages.map((s) => `${s.name.replace(/^page: /, '')} ${Math.round(s.at)}`).join(', '));
     }
   } finally {
     fs.rmSync(home, { recursive: true, force: true });

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,8 +14,10 @@
 #include "app_context.h"
 #include "command_handler.h"
 #include "commands/allowed.h"
+#include "commands/launch.h"
 #include "commands/word_commands.h"
 #include "convert.h"
+#include "orvel_base/text.h"
 #include "orvel_https/client.h"
 #include "orvel_platform/platform.h"
 #include "orvel_shell/shell.h"
@@ -89,6 +92,16 @@ void use_test_services(const std::vector<std::string>& args, orvel_shell::Contex
   }
 }
 
+// The Word file the launch opens (launch_path), when it is one.
+std::optional<std::string> launched_word_file() {
+  auto path = launch_path();
+  if (!path || path->size() < 5) return std::nullopt;
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(*path, error)) return std::nullopt;
+  if (orvel_base::ascii_lower(path->substr(path->size() - 5)) != ".docx") return std::nullopt;
+  return path;
+}
+
 }  // namespace
 
 void run(int argc, char** argv) {
@@ -125,9 +138,19 @@ void run(int argc, char** argv) {
   orvel_shell::App app;
   auto conversion_state = std::make_shared<convert::ConvertState>(std::move(conversion));
   app.manage(conversion_state);
-  // A job from Word reads its input while the window and its page start.
-  if (conversion_state->job && conversion_state->job->from == orvel_convert::Format::Docx) {
-    if (auto input = exact(conversion_state->job->input)) {
+  // A job from Word reads its input while the window and its page start, and
+  // so does a Word file named on the command line: the page opens it as soon
+  // as it has loaded, and reading a long one took a third of a second more.
+  start_with_arguments(app, args);
+  std::optional<std::string> read_ahead;
+  if (conversion_state->job) {
+    if (conversion_state->job->from == orvel_convert::Format::Docx)
+      read_ahead = conversion_state->job->input;
+  } else {
+    read_ahead = launched_word_file();
+  }
+  if (read_ahead) {
+    if (auto input = exact(*read_ahead)) {
       auto ahead = std::make_shared<WordReadAhead>();
       ahead->start(input.value(), WordIO::built_in());
       app.manage(ahead);
@@ -154,8 +177,7 @@ void run(int argc, char** argv) {
     context->startup_commands = startup_commands(false);
   }
 
-  // The launch arguments, the setup step, the command handler and the run.
-  start_with_arguments(app, args);
+  // The setup step, the command handler and the run.
   orvel_shell::Shell shell(app, std::move(*context), command_handler(), setup);
   std::string error = shell.run();
   // No browser printing a PDF outlives the window.

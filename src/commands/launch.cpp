@@ -45,15 +45,20 @@ bool is_launchable(const std::string& path) {
   return lower == "docx" || lower == "orvd" || lower == "zitr";
 }
 
-Result<std::optional<Chosen>> launch_document(Allowed& allowed) {
+std::optional<std::string> launch_path() {
   for (const auto& arg : candidates()) {
     struct stat st;
-    if (::stat(arg.c_str(), &st) != 0 || !is_launchable(arg)) continue;
-    auto chosen = allowed.permit(arg);
-    if (!chosen) return fail(chosen.error());
-    return std::optional<Chosen>(chosen.value());
+    if (::stat(arg.c_str(), &st) == 0 && is_launchable(arg)) return arg;
   }
-  return std::optional<Chosen>();
+  return std::nullopt;
+}
+
+Result<std::optional<Chosen>> launch_document(Allowed& allowed) {
+  auto path = launch_path();
+  if (!path) return std::optional<Chosen>();
+  auto chosen = allowed.permit(*path);
+  if (!chosen) return fail(chosen.error());
+  return std::optional<Chosen>(chosen.value());
 }
 
 orvel_base::Status launch_refusal() {

@@ -20,8 +20,12 @@ void set_launch_arguments(std::vector<std::string> argv);
 bool is_launchable(const std::string& path);
 
 // The first argument after the program's, not beginning with "-", that names
-// an existing entry (a folder counts) and is launchable, permitted; nothing
-// when there is none. Fails only when no id can be made.
+// an existing entry (a folder counts) and is launchable; nothing when there
+// is none.
+std::optional<std::string> launch_path();
+
+// launch_path, permitted; nothing when there is none. Fails only when no id
+// can be made.
 orvel_base::Result<std::optional<Chosen>> launch_document(Allowed& allowed);
 
 // Fails with the sentence for the first such argument that names an existing

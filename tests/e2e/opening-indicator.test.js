@@ -153,3 +153,107 @@ test('Cancel on the Opening card stops a long layout within about a second, and 
     await app.quit();
   }
 });
+
+// What the package at `file` holds: how many of the test's paragraphs, and the last.
+function savedParagraphs(file) {
+  const script = `
+import re, sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as z:
+    html = z.read('content/document.html').decode('utf-8')
+found = re.findall(r'Paragraph (\\d+) of a document', html)
+print(len(found), found[-1] if found else 0)
+`;
+  const [count, last] = execFileSync('python3', ['-c', script, file], { encoding: 'utf8' }).trim().split(' ').map(Number);
+  return { count, last };
+}
+
+test('a long document draws its first page before its whole flow is in, takes no edit meanwhile, a save meanwhile or after writes it all, and Cancel gives it up', { skip, timeout: 180000 }, async () => {
+  const home = makeHome();
+  const file = path.join(home, 'Pieces.orvd');
+  const paragraphs = 3000;
+  makePackage(file, paragraphs);
+  const app = await launch({ home, args: [file] });
+  try {
+    const { driver } = app;
+    await until(driver, () => window.EditorContext && window.EditorContext.state.ready && !document.getElementById('opening') &&
+      window.RuvivUdod.pages() > 0 && !window.RuvivUdod.layoutPendingForCheck(), 120000);
+    await driver.manage().setTimeouts({ script: 120000 });
+    // Opened again, a watch on the new frame document: when its page layer
+    // first holds pages, how many paragraphs the flow holds, whether it takes
+    // typing, and the same once the window has drawn a frame; then a save.
+    const r = await driver.executeAsyncScript((done) => {
+      const frame = document.getElementById('doc-frame');
+      const { state, PAGES_LAYER_ID } = window.EditorContext;
+      const watch = { first: null, drawn: null, saved: null, opened: null };
+      const count = (doc) => doc.querySelectorAll('#flow > p').length;
+      let saving = null;
+      frame.addEventListener('load', () => {
+        const doc = frame.contentDocument;
+        const seen = new MutationObserver(() => {
+          const layer = doc.getElementById(PAGES_LAYER_ID);
+          if (watch.first || !layer || !layer.firstElementChild) return;
+          seen.disconnect();
+          const flow = doc.getElementById('flow');
+          // Refused: a press would place a caret, an input would type into it.
+          const input = new InputEvent('beforeinput', { inputType: 'insertText', data: 'x', bubbles: true, cancelable: true });
+          const press = new MouseEvent('mousedown', { bubbles: true, cancelable: true, button: 0 });
+          const p = flow.querySelector('p');
+          watch.first = { paragraphs: count(doc), refused: [!p.dispatchEvent(input), !p.dispatchEvent(press)], ready: state.ready };
+          requestAnimationFrame(() => {
+            watch.drawn = { paragraphs: count(doc), ready: state.ready };
+            saving = window.EditorFiles.save(false);
+          });
+        });
+        seen.observe(doc.documentElement, { childList: true, subtree: true });
+      }, { once: true });
+      window.EditorFiles.openPath(state.path).then(async (ok) => {
+        watch.opened = { ok, paragraphs: count(state.doc) };
+        watch.saved = saving ? await saving : 'no save';
+        done(watch);
+      });
+    });
+    assert.equal(r.opened.ok, true);
+    assert.equal(r.opened.paragraphs, paragraphs);
+    assert.ok(r.first && r.first.paragraphs > 0 && r.first.paragraphs < paragraphs, JSON.stringify(r));
+    assert.deepEqual(r.first.refused, [true, true], 'no typing goes into a flow not yet whole');
+    assert.equal(r.first.ready, false);
+    assert.ok(r.drawn && r.drawn.paragraphs < paragraphs, `a frame drawn with the first pages alone: ${JSON.stringify(r)}`);
+    assert.equal(r.saved, true);
+    assert.deepEqual(savedParagraphs(file), { count: paragraphs, last: paragraphs }, 'the save during the opening');
+    // And after it, a change saved with the rest.
+    const after = await driver.executeAsyncScript((done) => {
+      const { state } = window.EditorContext;
+      const last = state.flow.querySelector('#flow > p:last-of-type');
+      last.textContent = 'Paragraph 3001 of a document that ends here.';
+      window.EditorFiles.save(false).then((ok) => done({ ok, editable: state.flow.isContentEditable }));
+    });
+    assert.deepEqual(after, { ok: true, editable: true });
+    assert.deepEqual(savedParagraphs(file), { count: paragraphs, last: paragraphs + 1 }, 'the save after the opening');
+    // Cancel while the rest goes in gives the open up for a new document.
+    const cancelled = await driver.executeAsyncScript((all, done) => {
+      const frame = document.getElementById('doc-frame');
+      const { state, PAGES_LAYER_ID } = window.EditorContext;
+      let whole = null;
+      frame.addEventListener('load', () => {
+        const doc = frame.contentDocument;
+        const seen = new MutationObserver(() => {
+          const layer = doc.getElementById(PAGES_LAYER_ID);
+          if (!layer || !layer.firstElementChild) return;
+          seen.disconnect();
+          whole = doc.querySelectorAll('#flow > p').length === all;
+          document.querySelector('#opening .opening-cancel').click();
+        });
+        seen.observe(doc.documentElement, { childList: true, subtree: true });
+      }, { once: true });
+      window.EditorFiles.openPath(state.path).then((ok) => done({ ok, whole, path: state.path,
+        toasts: Array.from(document.querySelectorAll('#toast-container .toast')).map((t) => t.textContent) }));
+    }, paragraphs);
+    assert.equal(cancelled.ok, false);
+    assert.equal(cancelled.whole, false, 'Cancel came while the flow was going in');
+    assert.equal(cancelled.path, '');
+    assert.ok(cancelled.toasts.includes('Opening Pieces.orvd was cancelled'), cancelled.toasts.join(' | '));
+    assert.deepEqual(savedParagraphs(file), { count: paragraphs, last: paragraphs + 1 }, 'the file is as saved');
+  } finally {
+    await app.quit();
+  }
+});

@@ -321,7 +321,7 @@
         newDocumentForCheck: (body) => EditorFiles.newDocument({ title: 'Check', body }),
         bootedForCheck: () => bootStep === 'done',
         layoutTimesForCheck: () => EditorLayout.layoutTimes.slice(),
-        layoutPendingForCheck: () => Boolean(EditorContext.repagTimer) || EditorLayout.openingUnderWay ||
+        layoutPendingForCheck: () => Boolean(EditorContext.repagTimer) || EditorLayout.openingUnderWay || EditorFrame.mountingRest ||
           EditorFrame.facesInFlight,
         spellingForCheck: () => state.spelling || null,
         historyDepthForCheck: () => (EditorContext.history ? EditorContext.history.state().depth : 0),

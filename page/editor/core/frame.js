@@ -194,17 +194,70 @@
   // read by the frame's own parser, a long flow took many times as long as one
   // assignment of its markup (20 s against 0.3 s for 2.7 MB of tables and
   // lists), and the more so the longer it was. A part without the editor's
-  // flow goes in whole, its markup null.
-  function setDocumentEmptied(frame, html) {
+  // flow goes in whole, and the answer is null.
+  //
+  // `inPieces`: a long flow's markup comes as its first pages' blocks
+  // (`head`) and the rest in runs of blocks (`rest`), each the markup of
+  // whole elements of the flow, so that the first page can be drawn before
+  // the rest is parsed and laid out by the engine. `whole` is the flow's
+  // whole markup either way.
+  function setDocumentEmptied(frame, html, inPieces) {
     const doc = policyDocument(html);
     const flow = doc.getElementById('flow');
-    let markup = null;
+    let parts = null;
     if (flow && flow.firstChild) {
-      markup = flow.innerHTML;
+      parts = inPieces ? flowPieces(flow) : null;
+      if (!parts) {
+        const whole = flow.innerHTML;
+        parts = { head: whole, rest: [], whole };
+      }
       flow.textContent = '';
     }
     frame.srcdoc = serialise(doc);
-    return markup;
+    return parts;
+  }
+
+  // A flow's first blocks (FIRST_PAGES_CHARS of markup, about ten pages of
+  // text) and the rest in runs of about REST_RUN_CHARS, or null when the
+  // flow is short enough to go in at once. Each child is written as the
+  // flow's own markup writes it.
+  const FIRST_PAGES_CHARS = 40000;
+  const REST_RUN_CHARS = 400000;
+  function flowPieces(flow) {
+    const texts = [];
+    let total = 0;
+    for (let n = flow.firstChild; n; n = n.nextSibling) {
+      const t = nodeMarkup(n);
+      texts.push(t);
+      total += t.length;
+    }
+    if (total < FIRST_PAGES_CHARS * 2) return null;
+    const runs = [];
+    let run = [];
+    let size = 0;
+    let limit = FIRST_PAGES_CHARS;
+    for (const t of texts) {
+      run.push(t);
+      size += t.length;
+      if (size >= limit) {
+        runs.push(run.join(''));
+        run = [];
+        size = 0;
+        limit = REST_RUN_CHARS;
+      }
+    }
+    if (run.length) runs.push(run.join(''));
+    return { head: runs[0], rest: runs.slice(1), whole: runs.join('') };
+  }
+
+  // A child of the flow as the flow's innerHTML writes it.
+  function nodeMarkup(node) {
+    if (node.nodeType === 1) return node.outerHTML;
+    if (node.nodeType === 3) {
+      return node.data.replace(/&/g, '&amp;').replace(/\u00a0/g, '&nbsp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+    }
+    if (node.nodeType === 8) return '<!--' + node.data + '-->';
+    return '';
   }
 
   // A job that writes a package reads the document's markup and styles, never
@@ -223,11 +276,84 @@
     if (flow) flow.innerHTML = markup;
   }
 
+  // The rest of a long flow still to go in after its first pages: {doc,
+  // runs, pictures}, or null.
+  let restToMount = null;
+
+  // Once the window has drawn a frame (or a hidden window, after a short wait).
+  function nextFrame() {
+    return new Promise((resolve) => {
+      let done = false;
+      const go = () => {
+        if (!done) {
+          done = true;
+          resolve();
+        }
+      };
+      requestAnimationFrame(() => setTimeout(go, 0));
+      setTimeout(go, 100);
+    });
+  }
+
+  // While a flow mounted in pieces is not whole, nothing edits it: a press
+  // places no caret and an input, a paste or a drop is refused. (The flow is
+  // editable from the start: made editable once whole, every block of it was
+  // styled and laid out again, a third of a second at a thousand pages.)
+  const REFUSED_WHILE_MOUNTING = ['mousedown', 'beforeinput', 'paste', 'drop', 'dragover', 'keydown'];
+  function refuseWhileMounting(e) {
+    e.preventDefault();
+    e.stopImmediatePropagation();
+  }
+  function guardWhileMounting(doc, on) {
+    for (const type of REFUSED_WHILE_MOUNTING) {
+      if (on) doc.addEventListener(type, refuseWhileMounting, true);
+      else doc.removeEventListener(type, refuseWhileMounting, true);
+    }
+  }
+
+  // Puts the rest of a flow mounted in pieces into it, a run of blocks a
+  // frame; true once the whole flow is in and its pictures have loaded.
+  // Once the first pages are drawn, the bundled faces still to come are read and the first pages'
+  // cuts and spacers taken out, while only those pages are in the flow
+  // (taken out over the whole flow, they moved every block after them, and
+  // the engine laid it all out again): the opening layout puts them back.
+  // `wanted()` is asked before each run: once it answers false, or another
+  // document took the frame, the answer is false and the flow stays as it
+  // stands for whatever replaces it.
+  async function mountRest(wanted) {
+    const rest = restToMount;
+    if (!rest) return true;
+    const flow = rest.doc.getElementById('flow');
+    const waits = [];
+    try {
+      await nextFrame();
+      performance.mark('opening: first pages drawn');
+      await laterFacesNow(rest.doc);
+      let first = true;
+      for (const run of rest.runs) {
+        await nextFrame();
+        if (restToMount !== rest || state.doc !== rest.doc || (wanted && !wanted())) return false;
+        if (first) Paginate.normalise(flow);
+        first = false;
+        flow.insertAdjacentHTML('beforeend', run);
+        waits.push(restorePictures(rest.doc, rest.pictures));
+      }
+      await Promise.all(waits);
+      return restToMount === rest && state.doc === rest.doc;
+    } finally {
+      guardWhileMounting(rest.doc, false);
+      if (restToMount === rest) restToMount = null;
+    }
+  }
+
   // Mounts a document part in the document frame. Resolves with the frame's
   // document once the editor holds it, or null when the frame cannot be reached.
   // Does not touch state.ready: load sets it around the mount. `held`: the
-  // pictures `holdPictures` took out of `html`, when it did.
-  function mount(html, held) {
+  // pictures `holdPictures` took out of `html`, when it did. `inPieces`: a
+  // long flow goes in with only its first pages' blocks, and takes no edit;
+  // `mountRest` puts the rest in (`mountingRest` says one waits).
+  function mount(html, held, inPieces) {
+    restToMount = null;
     return new Promise((resolve) => {
       const frame = el('doc-frame');
       if (!frame) {
@@ -255,15 +381,24 @@
         // stand in: with them back it was every photo's data once more (160 MB
         // for 30 photos, and seconds of searching it for family names).
         if (undrawn) hideUndrawn(doc);
-        fillFlow(doc, flowMarkup);
-        const markup = undrawn ? '' : doc.documentElement.outerHTML;
+        // The whole flow's markup, never the frame's once it is in: writing
+        // that out again took as long as parsing it.
+        const markup = undrawn ? '' : doc.documentElement.outerHTML + (parts ? '\n' + parts.whole : '');
+        fillFlow(doc, parts ? parts.head : null);
         Promise.all([restorePictures(doc, standIns.pictures), mathReady]).then(() => {
           // Another mount that began meanwhile holds the frame now.
-          resolve(frame.contentDocument === doc ? attachDocument(doc, markup) : null);
+          if (frame.contentDocument !== doc) {
+            resolve(null);
+            return;
+          }
+          const pieces = parts && parts.rest.length > 0;
+          restToMount = pieces ? { doc, runs: parts.rest, pictures: standIns.pictures } : null;
+          if (pieces) guardWhileMounting(doc, true);
+          resolve(attachDocument(doc, markup));
         });
       };
       const standIns = pictureStandIns(html, held);
-      const flowMarkup = setDocumentEmptied(frame, standIns.text);
+      const parts = setDocumentEmptied(frame, standIns.text, !!inPieces && !undrawn);
     });
   }
 
@@ -465,7 +600,12 @@
     // again only when a block's height changed with them. Until then its bold
     // and italic text is drawn from the regular face. A conversion's window is never
     // shown, and its paper waits for them: read at once there.
+    // A flow mounted in pieces reads them once its first pages are drawn
+    // (`laterFacesNow`), before the rest goes in: then only those pages are
+    // restyled and measured again, not the whole flow.
+    let readNow = null;
     const later = !waiting.length ? Promise.resolve() : new Promise((resolve) => {
+      readNow = resolve;
       setTimeout(resolve, document.visibilityState === 'hidden' ? 0 : LATER_FACES_MS);
     }).then(() => Promise.all(waiting.map((face) => face.load().catch(() => null)))).then((read) => {
       if (state.doc !== doc) return;
@@ -475,7 +615,15 @@
       const after = blockHeights(state.flow);
       if (!before || before.length !== after.length || before.some((h, i) => h !== after[i])) relayoutAfterFonts(doc);
     });
+    laterFaces = { doc, now() { if (readNow) readNow(); return later; } };
     return Promise.all([later, startMathFace(doc)]).then(() => {});
+  }
+
+  // The bundled faces still to be read for `doc`, read now; settles once
+  // they are in.
+  let laterFaces = null;
+  function laterFacesNow(doc) {
+    return laterFaces && laterFaces.doc === doc ? laterFaces.now() : Promise.resolve();
   }
 
   // The math face for a mounted document: at once when read before, now when
@@ -746,6 +894,7 @@
   root.EditorFrame = { BUNDLED_FAMILY, DOCUMENT_POLICY, get bundledCss() { return bundledCss; }, bundledFace,
     chromeCss, get embeddedPrintCss() { return embeddedPrintCss; }, facesForPaper,
     get facesInFlight() { return facesInFlight; }, facesLoading, holdPictures, keepTripleClickInBlock, liveCss,
-    get mathCss() { return mathCss; }, mathFaceForEquations, mathFaceNow, mathFontFace, mount, pictureHolder,
+    get mathCss() { return mathCss; }, mathFaceForEquations, mathFaceNow, mathFontFace, mount,
+    get mountingRest() { return restToMount !== null; }, mountRest, pictureHolder,
     preloadBodyFace, serialise, setDocument, STORED_FOOTNOTES, underPolicy, get wordCss() { return wordCss; } };
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -11,6 +11,7 @@
 
   let writing = Promise.resolve();   // the save in flight; the next one waits for it
   let discarding = null;             // a document replaced unsaved, whose recovery copy goes once the next one is in
+  let mounting = null;               // the rest of a long flow going in after its first pages: saves wait for it
 
   const COPY_TYPES = [
     { ext: 'pdf', name: 'PDF document' },
@@ -134,8 +135,10 @@
     const renamed = DocIO.renameUnsafeSections(loaded);
     const manifest = loaded.manifest && typeof loaded.manifest === 'object' ? loaded.manifest : DocIO.defaultManifest('', '');
     if (!manifest.furniture) manifest.furniture = { pageNumbers: true, numberFrom: 1 };
+    performance.mark('opening: load');
     const held = EditorFrame.holdPictures(loaded.html, loaded.heldPictures);
     const clean = cleanLoaded(Object.assign({}, loaded, { html: held.text }));
+    performance.mark('opening: cleaned');
     const parsed = PageDoc.parse(clean.html);
     const geom = Paginate.geometry(manifest.page);
     if (beforeMount) {
@@ -175,7 +178,26 @@
     EditorCitations.forgetCitationRange();
     const fontsBefore = !!state.fontsMoved;
     state.fontsMoved = false;
-    await EditorFrame.mount(clean.html, held.pictures);
+    // A long flow goes in with its first pages, which are drawn at once, and
+    // the rest follows a run of blocks a frame. Until it is all in the
+    // document is not ready: nothing edits it, and a save waits for it, so
+    // that none writes the first pages alone.
+    await EditorFrame.mount(clean.html, held.pictures, !state.converting);
+    performance.mark('opening: first pages in');
+    if (EditorFrame.mountingRest) {
+      const gen = state.loaded;
+      EditorLayout.showFirstPages();
+      performance.mark('opening: first pages laid out');
+      const rest = EditorFrame.mountRest(beforeMount);
+      mounting = rest;
+      const whole = await rest;
+      if (mounting === rest) mounting = null;
+      if (!whole) {
+        if (state.loaded === gen) await loadState(await DocIO.blank('Untitled document'));
+        return false;
+      }
+      performance.mark('opening: flow whole');
+    }
     state.ready = true;
     state.unlocked = false;
     EditorEdit.showFormLock();
@@ -216,6 +238,7 @@
     // A long document's first pages show while the rest is laid out; a
     // Cancel meanwhile gives the open up, and what was half laid out gives
     // way to a new document (the one on screen before was given up at the mount).
+    performance.mark('opening: blocks identified');
     const laid = EditorLayout.layOutOpening(beforeMount);
     if (laid !== true && !(await laid)) {
       if (state.loaded === gen) await loadState(await DocIO.blank('Untitled document'));
@@ -241,6 +264,7 @@
     remember(state.path, manifest.title);
     EditorRecovery.claimDocument();
     // Focus lays the whole flow out in the engine; nobody types into a conversion.
+    performance.mark('opening: laid out');
     if (state.flow && !state.converting) state.flow.focus();
     takeTyping();
     if (discarding) {
@@ -525,7 +549,7 @@
   // ---- saving -----------------------------------------------------------------------------
 
   function save(saveAs) {
-    const run = writing.then(() => { return saveNow(saveAs); });
+    const run = writing.then(() => mounting).then(() => { return saveNow(saveAs); });
     writing = run.then(() => {}, () => {});
     return run.then((v) => { return v === true; }, () => { return false; });
   }
@@ -657,6 +681,7 @@
 
   async function writeHtml(id) {
     try {
+      await mounting;
       await invoke('export_html', { id: id, text: documentHtml(true) });
       toast('Exported ' + EditorTitle.fileLabel(id), 'success');
     } catch (err) {

@@ -28,6 +28,7 @@
       const opening = EditorFiles.cancellableOpening(label, !!o.convert);
       const model = await opening.read(invoke('import_docx', { id: id }));
       if (!model) return opening.cancelled();
+      performance.mark('opening: model read');
       const now = await invoke('now_iso');
       const manifest = DocModel.toManifest(model, now);
       // Settings that were not kept cannot ask Word to embed fonts: Word's own default is not to.
@@ -47,6 +48,7 @@
       const carried = wordCarried(model, manifest);
       const notes = (Array.isArray(model.importNotes) ? model.importNotes : [])
         .filter((n) => typeof n === 'string' && /\S/.test(n));
+      performance.mark('opening: flow made');
       await opening.laying(html);
       const loaded = {
         id: id, name: EditorFiles.chosenName(id), format: 'docx', importNotes: notes, manifest: manifest, html: html,

@@ -332,6 +332,20 @@
     return layOutRest(wanted, flow, setup, pass, start);
   }
 
+  // The first pages of a flow whose rest is still to go in, drawn from a
+  // short pass over what is in (its last page may be cut short by the end of
+  // what is in so far). Nothing of this pass is kept: its cuts and spacers
+  // are taken out before the rest goes in (`EditorFrame.mountRest`), and the
+  // opening layout lays the whole flow out afresh once it is all in.
+  function showFirstPages() {
+    if (!state.flow || !state.doc || state.converting) return;
+    forgetWaitingLayout();
+    const setup = passSetup({});
+    const pass = Paginate.inSlices(state.flow, setup.geom, setup.options);
+    const result = pass.slice(OPENING_FIRST_SLICE_MS, true);
+    showPagesSoFar(result || pass.soFar(), setup.gap);
+  }
+
   async function layOutRest(wanted, flow, setup, pass, start) {
     let budget = OPENING_FIRST_SLICE_MS;
     let result = null;
@@ -730,7 +744,7 @@
     }, headings);
   }
 
-  root.EditorLayout = { blockAtCaret, currentPage, groupedCount, identifyBlocks, layOutOpening,
+  root.EditorLayout = { blockAtCaret, currentPage, groupedCount, identifyBlocks, layOutOpening, showFirstPages,
     get lastLayoutCost() { return lastLayoutCost; }, get openingUnderWay() { return openingRun !== null; }, layoutAfterFrame, layoutTimes, noteInputLag, repaginate,
     scheduleRepaginate };
 

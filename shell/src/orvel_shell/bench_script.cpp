@@ -46,6 +46,10 @@ const char* bench_stages_script() {
     new PerformanceObserver((list) => {
       for (const e of list.getEntries()) send(e.startTime, 'page: ' + e.name);
     }).observe({ type: 'paint', buffered: true });
+    // The editor's own marks (the stages of an opening).
+    new PerformanceObserver((list) => {
+      for (const e of list.getEntries()) send(e.startTime, 'page: ' + e.name);
+    }).observe({ type: 'mark', buffered: true });
   } catch (err) {
     mark('page: no paint timing', err.message);
   }

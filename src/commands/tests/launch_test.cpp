@@ -36,9 +36,13 @@ TEST_F(LaunchTest, TheFirstExistingDocumentIsPermitted) {
   ASSERT_TRUE(r.ok);
   EXPECT_EQ(r.value["name"], "Report.ORVD");
   EXPECT_EQ(allowed->resolve(r.value["id"].get<std::string>()), report.string());
+  // The path start-up reads a launched Word file ahead from is the same one.
+  EXPECT_EQ(launch_path(), report.string());
   // The page would not ask here, but the refusal still names the text file.
   EXPECT_EQ(call("launch_refusal").value,
             "notes.txt was not opened: Ruze opens .orvd documents and Word .docx files");
+  set_launch_arguments({"ruvivudod", notes.string()});
+  EXPECT_EQ(launch_path(), std::nullopt);
 }
 
 TEST_F(LaunchTest, Cases) {

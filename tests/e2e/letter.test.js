@@ -16,7 +16,7 @@ const path = require('node:path');
 const zlib = require('node:zlib');
 const { execFile, execFileSync, spawnSync } = require('node:child_process');
 const { By, Key } = require('selenium-webdriver');
-const { launch, until, booted, makeHome, clickInFrame, screenshot, answerSave, BINARY, ROOT } = require('../lib/engine');
+const { launch, until, booted, laidOut, makeHome, clickInFrame, screenshot, answerSave, BINARY, ROOT } = require('../lib/engine');
 
 const has = (tool) => spawnSync('sh', ['-c', 'command -v ' + tool]).status === 0;
 const skip = !fs.existsSync(BINARY) ? 'the program is not built'
@@ -445,6 +445,7 @@ test('a two-page letter written, saved, reopened and exported keeps every word w
     await type(driver, Key.END, Key.ENTER, FRENCH);
     want = [...want.slice(0, -1), '|', 'A word for our friends in Rouen', FRENCH, NOTE];
     await reads(driver, want, 'the second page');
+    await laidOut(driver);
     assert.equal(await driver.executeScript(() => window.RuvivUdod.pages()), 2, 'two pages');
 
     // French from the language box; the keys go on in the document. The French

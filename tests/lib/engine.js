@@ -183,6 +183,16 @@ function booted(driver, ms = 30000) {
   }, ms);
 }
 
+// Waits (30 s unless `ms` says otherwise) until the document on screen is laid
+// out and no layout waits: a long document's opening layout goes on in slices
+// after its first pages show, and an edit or a face that arrives asks for
+// another a moment later. A test that reads the page count, or anything past
+// the first page, waits for this rather than for the first pages alone.
+function laidOut(driver, ms = 30000) {
+  return until(driver, () => Boolean(window.RuvivUdod && window.RuvivUdod.pages && window.RuvivUdod.pages() > 0 &&
+    !window.RuvivUdod.layoutPendingForCheck()), ms);
+}
+
 // Makes `html` (the flow's markup) a new document, through the same road as
 // File > New; resolves once the page has mounted it, and fails with the page's
 // error when it could not.
@@ -201,7 +211,7 @@ async function startWith(t, html, options = {}) {
   t.after(() => app.quit());
   await booted(app.driver);
   await newDocument(app.driver, html);
-  await until(app.driver, () => window.RuvivUdod.pages() > 0, 10000);
+  await laidOut(app.driver);
   return app;
 }
 
@@ -324,5 +334,5 @@ function convertJob(dir, job, args = [], under = []) {
   });
 }
 
-module.exports = { launch, until, booted, newDocument, startWith, invoke, screenshot, steadyScreenshot, makeHome, typeAtEnd, answerSave,
+module.exports = { launch, until, booted, laidOut, newDocument, startWith, invoke, screenshot, steadyScreenshot, makeHome, typeAtEnd, answerSave,
   convertJob, clickInFrame, BINARY, ROOT };

@@ -252,10 +252,20 @@ async function reads(driver, want, what) {
   assert.deepEqual(got, want, what);
 }
 
-// The count in the status bar once it has caught up with the text.
+// The count in the status bar once it has caught up with the text: the layout
+// after the typing done (it counts, or asks for a count after a short pause),
+// and two readings half a second apart the same.
 async function wordCount(driver) {
-  await pause(900);
-  return driver.executeScript(() => Number(document.getElementById('status-words').textContent.replace(/\D/g, '')));
+  const read = () => driver.executeScript(() => Number(document.getElementById('status-words').textContent.replace(/\D/g, '')));
+  await laidOut(driver);
+  let last = await read();
+  for (let i = 0; i < 20; i++) {
+    await pause(500);
+    const now = await read();
+    if (now === last) return now;
+    last = now;
+  }
+  return last;
 }
 
 // Find (Ctrl+F) for `word`: what the dialog says and the text it selected.

@@ -60,13 +60,23 @@ test-native:
 test-node:
 	@node --test --test-concurrency=$(JOBS) $(wildcard tests/node)
 
-# The start-up typing test sends keys through the X server, so it gets a
-# server of its own: windows and focus left by earlier tests stay out of it.
-ENGINE_ALONE := tests/e2e/typing.test.js
+# The engine test files run ENGINE_JOBS at a time, each worker with an X
+# server of its own (tests/engine-pool.js). The files that measure time (key
+# latency, the opening card, Cancel), and the one that types through the X
+# server the moment a click closed the Cite pane (those keys were once lost
+# with two other files running beside it), run after them, one at a time,
+# each on a fresh server with nothing beside it.
+ENGINE_ALONE := tests/e2e/typing.test.js tests/e2e/opening-indicator.test.js tests/e2e/spelling.test.js \
+  tests/e2e/citations.test.js
+ENGINE_JOBS ?= $(shell n=$$(nproc); if [ $$n -ge 12 ]; then echo 3; elif [ $$n -ge 6 ]; then echo 2; else echo 1; fi)
+# The longest files start first, so that none is left running alone at the end.
+ENGINE_FIRST := tests/e2e/pdf-export.test.js tests/e2e/word-save-corpus.test.js tests/e2e/letter.test.js \
+  tests/page/editing-engine.test.js tests/e2e/hostile-opens.test.js tests/e2e/word-open.test.js
+ENGINE_FILES := $(wildcard tests/page/*.test.js tests/e2e/*.test.js)
 
 test-engine:
-	@tests/engine-run node --test --test-concurrency=1 $(filter-out $(ENGINE_ALONE),$(wildcard tests/page/*.test.js tests/e2e/*.test.js))
-	@tests/engine-run node --test --test-concurrency=1 $(ENGINE_ALONE)
+	@node tests/engine-pool.js --jobs $(ENGINE_JOBS) $(addprefix --alone ,$(ENGINE_ALONE)) \
+	  $(filter $(ENGINE_FIRST),$(ENGINE_FILES)) $(filter-out $(ENGINE_FIRST),$(ENGINE_FILES))
 
 # Every fuzz target (cmake/fuzz.cmake), built with clang, libFuzzer,
 # AddressSanitizer and UBSan in a tree of its own, and each run FUZZ_SECONDS

@@ -6,7 +6,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { launch, until, makeHome, screenshot, BINARY, ROOT } = require('../lib/engine');
+const { launch, until, laidOut, makeHome, screenshot, BINARY, ROOT } = require('../lib/engine');
 const { writeOrvd } = require('../lib/orvd');
 const PageCharts = require('../../page/charts.js');
 
@@ -40,6 +40,8 @@ test('every chart type draws in an .orvd document', { skip }, async (t) => {
     const d = document.getElementById('doc-frame').contentDocument;
     return Boolean(d && d.querySelectorAll('#flow .s-chart svg').length && window.RuvivUdod && window.RuvivUdod.pages && window.RuvivUdod.pages() > 0);
   }, 30000);
+  // The charts run over several pages: those past the first are read once the opening layout has laid them.
+  await laidOut(driver);
   const drawn = await driver.executeScript(() => {
     const d = document.getElementById('doc-frame').contentDocument;
     return {

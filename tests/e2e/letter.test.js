@@ -16,7 +16,7 @@ const path = require('node:path');
 const zlib = require('node:zlib');
 const { execFile, execFileSync, spawnSync } = require('node:child_process');
 const { By, Key } = require('selenium-webdriver');
-const { launch, until, booted, makeHome, clickInFrame, screenshot, answerSave, BINARY, ROOT } = require('../lib/engine');
+const { launch, until, booted, laidOut, makeHome, clickInFrame, screenshot, answerSave, BINARY, ROOT } = require('../lib/engine');
 
 const has = (tool) => spawnSync('sh', ['-c', 'command -v ' + tool]).status === 0;
 const skip = !fs.existsSync(BINARY) ? 'the program is not built'
@@ -252,10 +252,20 @@ async function reads(driver, want, what) {
   assert.deepEqual(got, want, what);
 }
 
-// The count in the status bar once it has caught up with the text.
+// The count in the status bar once it has caught up with the text: the layout
+// after the typing done (it counts, or asks for a count after a short pause),
+// and two readings half a second apart the same.
 async function wordCount(driver) {
-  await pause(900);
-  return driver.executeScript(() => Number(document.getElementById('status-words').textContent.replace(/\D/g, '')));
+  const read = () => driver.executeScript(() => Number(document.getElementById('status-words').textContent.replace(/\D/g, '')));
+  await laidOut(driver);
+  let last = await read();
+  for (let i = 0; i < 20; i++) {
+    await pause(500);
+    const now = await read();
+    if (now === last) return now;
+    last = now;
+  }
+  return last;
 }
 
 // Find (Ctrl+F) for `word`: what the dialog says and the text it selected.
@@ -445,6 +455,7 @@ test('a two-page letter written, saved, reopened and exported keeps every word w
     await type(driver, Key.END, Key.ENTER, FRENCH);
     want = [...want.slice(0, -1), '|', 'A word for our friends in Rouen', FRENCH, NOTE];
     await reads(driver, want, 'the second page');
+    await laidOut(driver);
     assert.equal(await driver.executeScript(() => window.RuvivUdod.pages()), 2, 'two pages');
 
     // French from the language box; the keys go on in the document. The French

@@ -10,7 +10,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { spawn, spawnSync } = require('node:child_process');
 const { By, Key } = require('selenium-webdriver');
-const { launch, until, booted, newDocument, makeHome, clickInFrame, screenshot, BINARY, ROOT } = require('../lib/engine');
+const { launch, until, booted, laidOut, newDocument, makeHome, clickInFrame, screenshot, BINARY, ROOT } = require('../lib/engine');
 const { writeOrvd } = require('../lib/orvd');
 
 // The program (our binary) whose environment names `home` as HOME, or 0.
@@ -184,7 +184,7 @@ test('undo of typing in a block cut across a page gives back the markup and the 
   const body = Array.from({ length: 3000 }, (_, i) =>
     '<p class="s-body">' + Array.from({ length: 60 + (i * 37) % 41 }, (_, k) => words[(i * 7 + k * 3) % words.length]).join(' ') + ' ' + i + '.</p>').join('');
   await newDocument(driver, body);
-  await new Promise((r) => setTimeout(r, 1500));
+  await laidOut(driver);
   const document_ = () => driver.executeScript(() => {
     const flow = document.getElementById('doc-frame').contentDocument.getElementById('flow');
     const copy = flow.cloneNode(true);
@@ -194,20 +194,8 @@ test('undo of typing in a block cut across a page gives back the markup and the 
   const before = await pageBreaks(driver);
   const markup = await document_();
   // The caret in the head of the block cut at the foot of the middle page.
-  const at = await driver.executeScript(() => {
-    const d = document.getElementById('doc-frame').contentDocument;
-    const flow = d.getElementById('flow');
-    // Paragraphs of uneven length: most pages end inside one.
-    const heads = flow.querySelectorAll(':scope > p[data-orvelpage-cut]');
-    const p = heads[Math.floor(heads.length / 2)];
-    const r = d.createRange();
-    r.setStart(p.firstChild, 20);
-    r.collapse(true);
-    d.getSelection().removeAllRanges();
-    d.getSelection().addRange(r);
-    flow.focus();
-    return Paginate.saveCaret(flow).start;
-  });
+  // Paragraphs of uneven length: most pages end inside one.
+  const { at } = await caretInCut(driver, ':scope > p[data-orvelpage-cut]', 20);
   const typed = 'and these typed words run on for more than a whole line of the page so the text after them moves down ';
   await driver.actions().sendKeys(typed).perform();
   const count = () => driver.executeScript(() => window.RuvivUdod.layoutTimesForCheck().length);
@@ -252,6 +240,26 @@ function pageBreaks(driver) {
     const layer = d.getElementById('ruvivudod-pages');
     return { pages: window.RuvivUdod.pages(), starts, text: flow.textContent, layer: layer ? layer.innerHTML : '' };
   });
+}
+
+// Puts the caret `offset` characters into the middle one of the flow's
+// children that match `selector` (the heads or the rests of blocks cut across
+// pages) and focuses the flow; answers the flow's text, the caret's place in
+// it and the count of layouts so far.
+function caretInCut(driver, selector, offset) {
+  return driver.executeScript((selector, offset) => {
+    const d = document.getElementById('doc-frame').contentDocument;
+    const flow = d.getElementById('flow');
+    const found = flow.querySelectorAll(selector);
+    const block = found[Math.floor(found.length / 2)];
+    const r = d.createRange();
+    r.setStart(block.firstChild, offset);
+    r.collapse(true);
+    d.getSelection().removeAllRanges();
+    d.getSelection().addRange(r);
+    flow.focus();
+    return { text: flow.textContent, at: Paginate.saveCaret(flow).start, layouts: window.RuvivUdod.layoutTimesForCheck().length };
+  }, selector, offset);
 }
 
 // Compares two long texts, showing only where they part.
@@ -793,20 +801,8 @@ test('keys typed after a layout moved the block typed in still reach the editor'
   const body = Array.from({ length: 400 }, (_, i) =>
     '<p class="s-body">' + Array.from({ length: 60 + (i % 4) * 9 }, (_, k) => words[(i * 5 + k * 3) % words.length]).join(' ') + ' ' + i + '.</p>').join('');
   await newDocument(driver, body);
-  await new Promise((r) => setTimeout(r, 1000));
-  const start = await driver.executeScript(() => {
-    const d = document.getElementById('doc-frame').contentDocument;
-    const flow = d.getElementById('flow');
-    const rests = flow.querySelectorAll(':scope > [data-orvelpage-cont]');
-    const rest = rests[Math.floor(rests.length / 2)];
-    const r = d.createRange();
-    r.setStart(rest.firstChild, 5);
-    r.collapse(true);
-    d.getSelection().removeAllRanges();
-    d.getSelection().addRange(r);
-    flow.focus();
-    return { text: flow.textContent, at: Paginate.saveCaret(flow).start, layouts: window.RuvivUdod.layoutTimesForCheck().length };
-  });
+  await laidOut(driver);
+  const start = await caretInCut(driver, ':scope > [data-orvelpage-cont]', 5);
   const look = () => driver.executeScript(() => {
     const d = document.getElementById('doc-frame').contentDocument;
     const flow = d.getElementById('flow');

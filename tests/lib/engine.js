@@ -49,11 +49,28 @@ function makeHome() {
   return home;
 }
 
+// Starts WebKitWebDriver on a free port. Test files run side by side, so the
+// port found free can be taken by another's driver before this one binds it:
+// a driver that ended at once is started again on another port.
+async function startDriver(env) {
+  for (let tries = 1; ; tries++) {
+    const port = await freePort();
+    const driverProc = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
+      env, stdio: ['ignore', 'ignore', process.env.ORVEL_DRIVER_LOG ? 'inherit' : 'ignore'],
+    });
+    const ended = new Promise((resolve) => driverProc.once('exit', () => resolve(true)));
+    await waitForPort(port, 10000);
+    // A driver that could not bind ends at once; the port answered was another's.
+    const gone = await Promise.race([ended, new Promise((r) => setTimeout(() => r(false), 50))]);
+    if (!gone) return { driverProc, port };
+    if (tries === 3) throw new Error(`WebKitWebDriver ended at once on port ${port}, three times`);
+  }
+}
+
 // Starts the program. Options: home (reuse a folder), args (extra command
 // line), env (extra environment). Returns { driver, home, quit() }.
 async function launch(options = {}) {
   const home = options.home || makeHome();
-  const port = await freePort();
   const env = {
     ...process.env,
     HOME: home,
@@ -64,10 +81,7 @@ async function launch(options = {}) {
     GDK_BACKEND: 'x11',
     ...(options.env || {}),
   };
-  const driverProc = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
-    env, stdio: ['ignore', 'ignore', process.env.ORVEL_DRIVER_LOG ? 'inherit' : 'ignore'],
-  });
-  await waitForPort(port, 10000);
+  const { driverProc, port } = await startDriver(env);
   let driver;
   try {
     const executor = new webdriverHttp.Executor(new webdriverHttp.HttpClient(`http://127.0.0.1:${port}`));
@@ -183,6 +197,16 @@ function booted(driver, ms = 30000) {
   }, ms);
 }
 
+// Waits (30 s unless `ms` says otherwise) until the document on screen is laid
+// out and no layout waits: a long document's opening layout goes on in slices
+// after its first pages show, and an edit or a face that arrives asks for
+// another a moment later. A test that reads the page count, or anything past
+// the first page, waits for this rather than for the first pages alone.
+function laidOut(driver, ms = 30000) {
+  return until(driver, () => Boolean(window.RuvivUdod && window.RuvivUdod.pages && window.RuvivUdod.pages() > 0 &&
+    !window.RuvivUdod.layoutPendingForCheck()), ms);
+}
+
 // Makes `html` (the flow's markup) a new document, through the same road as
 // File > New; resolves once the page has mounted it, and fails with the page's
 // error when it could not.
@@ -201,7 +225,7 @@ async function startWith(t, html, options = {}) {
   t.after(() => app.quit());
   await booted(app.driver);
   await newDocument(app.driver, html);
-  await until(app.driver, () => window.RuvivUdod.pages() > 0, 10000);
+  await laidOut(app.driver);
   return app;
 }
 
@@ -324,5 +348,5 @@ function convertJob(dir, job, args = [], under = []) {
   });
 }
 
-module.exports = { launch, until, booted, newDocument, startWith, invoke, screenshot, steadyScreenshot, makeHome, typeAtEnd, answerSave,
+module.exports = { launch, until, booted, laidOut, newDocument, startWith, invoke, screenshot, steadyScreenshot, makeHome, typeAtEnd, answerSave,
   convertJob, clickInFrame, BINARY, ROOT };

@@ -255,11 +255,8 @@ test('a layout resumed from an edit in a document with notes gives the pages a w
       const notesFor = (b) => Live.footnotesIn(s.flow, s.doc, b);
       const describe = (res) => {
         const page = Paginate.pageFinder(s.flow, res);
-        const blocks = Array.from(s.flow.children).filter((c) => !c.hasAttribute('data-orvelpage-generated'));
         return {
-          pages: res.pages,
-          starts: res.startsWith.map((e) => e.tagName + (e.hasAttribute('data-orvelpage-cont') ? '+' : ' ') + e.textContent.slice(0, 24)),
-          blockPages: blocks.map((b) => page(b)),
+          ...TestPage.describe(res),
           notes: Array.from(s.flow.querySelectorAll('.page-notes'), (n) => page(n.previousElementSibling) + ':' +
             Array.from(n.children, (c) => c.getAttribute('data-note-id')).join(',')),
         };

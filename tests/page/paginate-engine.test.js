@@ -329,19 +329,13 @@ test('a pass with held spacers records the same pages and page starts as an exac
     await h.mount(flow, LETTER);
     const r = await run(() => {
       const s = TestPage.state;
-      const describe = (res) => {
-        const page = Paginate.pageFinder(s.flow, res);
-        const blocks = Array.from(s.flow.children).filter((c) => !c.hasAttribute('data-orvelpage-generated'));
-        return {
-          pages: res.pages,
-          again: res.again || null,
-          starts: res.startsWith.map((e) => e.tagName + (e.hasAttribute('data-orvelpage-cont') ? '+' : ' ') + e.textContent.slice(0, 24)),
-          blockPages: blocks.map((b) => page(b)),
-          // A page left blank before a section that begins on an odd page has
-          // no block beginning it.
-          blank: Array.from({ length: res.pages - 1 }, (_, i) => i + 2).filter((n) => !res.pageMarks.some((m) => m.page === n)).length,
-        };
-      };
+      const describe = (res) => ({
+        ...TestPage.describe(res),
+        again: res.again || null,
+        // A page left blank before a section that begins on an odd page has
+        // no block beginning it.
+        blank: Array.from({ length: res.pages - 1 }, (_, i) => i + 2).filter((n) => !res.pageMarks.some((m) => m.page === n)).length,
+      });
       const fast = describe(Paginate.repaginate(s.flow, s.geom, {}));
       const exact = describe(Paginate.repaginate(s.flow, s.geom, { exact: true }));
       return { fast, exact };
@@ -482,28 +476,15 @@ test('a layout resumed from an edited block ends with the pages a whole pass giv
     await h.mount(flow, LETTER);
     const r = await run(([edit, budgetMs, then, long]) => {
       const s = TestPage.state;
-      const describe = (res) => {
-        const page = Paginate.pageFinder(s.flow, res);
-        const blocks = Array.from(s.flow.children).filter((c) => !c.hasAttribute('data-orvelpage-generated'));
-        return {
-          pages: res.pages,
-          starts: res.startsWith.map((e) => e.tagName + (e.hasAttribute('data-orvelpage-cont') ? '+' : ' ') + e.textContent.slice(0, 24)),
-          blockPages: blocks.map((b) => page(b)),
-          geoms: res.pageGeoms.length,
-        };
-      };
+      const describe = TestPage.describe;
       // Spacer heights within a twentieth of a pixel: the two ways add up the
       // same lengths in another order (rounding both to a tenth would part
       // 235.249 from 235.251).
-      // Which of the flow's blocks are marked as a page's first and are not,
-      // or are not marked and are: '' when every mark is where a page begins.
-      const heads = () => Array.from(s.flow.children).map((c, i) => (c.hasAttribute('data-orvelpage-head') ===
-        Boolean(c.previousElementSibling && c.previousElementSibling.matches('.page-gap[data-page-start]')) ? '' : 'head mark wrong at ' + i + '|')).join('');
       const markup = () => {
         const heights = [];
         // The mark of a page's first block is in the order the layout set it
         // among the block's marks; what counts is that it is where the pages begin.
-        const text = heads() + s.flow.innerHTML.replace(/ data-orvelpage-head=""/g, '').replace(/height: ([\d.]+)px/g, (m, v) => {
+        const text = TestPage.headMarks() + s.flow.innerHTML.replace(/ data-orvelpage-head=""/g, '').replace(/height: ([\d.]+)px/g, (m, v) => {
           heights.push(Number(v));
           return 'height: ?px';
         });
@@ -636,23 +617,8 @@ test('a first layout run in slices ends with the pages and markup of one pass', 
           return [page, Math.round(b.top - top - page * (1056 + 24)), Math.round(b.bottom - top - page * (1056 + 24))];
         });
       };
-      const describe = (res) => {
-        const page = Paginate.pageFinder(s.flow, res);
-        const blocks = Array.from(s.flow.children).filter((c) => !c.hasAttribute('data-orvelpage-generated'));
-        return {
-          pages: res.pages,
-          starts: res.startsWith.map((e) => e.tagName + (e.hasAttribute('data-orvelpage-cont') ? '+' : ' ') + e.textContent.slice(0, 24)),
-          blockPages: blocks.map((b) => page(b)),
-          geoms: res.pageGeoms.length,
-          again: !!res.again,
-          notes: notesAt(),
-        };
-      };
-      // Which of the flow's blocks are marked as a page's first and are not,
-      // or are not marked and are: '' when every mark is where a page begins.
-      const heads = () => Array.from(s.flow.children).map((c, i) => (c.hasAttribute('data-orvelpage-head') ===
-        Boolean(c.previousElementSibling && c.previousElementSibling.matches('.page-gap[data-page-start]')) ? '' : 'head mark wrong at ' + i + '|')).join('');
-      const markup = () => heads() + s.flow.innerHTML.replace(/ data-orvelpage-head=""/g, '').replace(/height: ([\d.]+)px/g, (m, v) => 'height: ' + Number(v).toFixed(1) + 'px');
+      const describe = (res) => ({ ...TestPage.describe(res), again: !!res.again, notes: notesAt() });
+      const markup = () => TestPage.headMarks() + s.flow.innerHTML.replace(/ data-orvelpage-head=""/g, '').replace(/height: ([\d.]+)px/g, (m, v) => 'height: ' + Number(v).toFixed(1) + 'px');
       const whole = describe(Paginate.repaginate(s.flow, s.geom, opts));
       const wholeMarkup = markup();
       Paginate.normalise(s.flow);

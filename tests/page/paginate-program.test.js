@@ -73,7 +73,7 @@ test('a long document is laid out into pages, and typing moves text across them'
       const flow = document.getElementById('doc-frame').contentDocument.getElementById('flow');
       const now = Array.from(flow.querySelectorAll(':scope > .page-gap[data-page-start]'))
         .map((g) => g.nextElementSibling.textContent.slice(0, 40)).join('|');
-      return now !== before;
+      return now !== before && !window.RuvivUdod.layoutPendingForCheck();
     }, 10000, was);
     const now = await facts(driver);
     assert.ok(now.pages >= before.pages);

@@ -43,6 +43,8 @@ function loadEditor(win, options = {}) {
   const o = { groups: ['boot'], context: {}, answers: {}, doubles: {}, ...options };
   const scripts = scriptsFor(o.groups).filter((src) => src !== 'editor/boot/boot.js' || o.groups.includes('boot'));
   const read = (src) => fs.readFileSync(path.join(ROOT, 'page', src), 'utf8') + '\n//# sourceURL=' + src;
+  // jsdom keeps no user timing, where the page marks the stages of an opening.
+  win.performance.mark = () => undefined;
   win.eval(read(scripts[0]));
   const ctx = win.EditorContext;
   Object.assign(ctx, o.context);

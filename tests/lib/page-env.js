@@ -137,6 +137,8 @@ function loadPage(options) {
   window.addEventListener('error', (e) => errors.push(e.error || e.message));
   window.console.error = (...args) => errors.push(args.map(String).join(' '));
   installSrcdoc(window);
+  // jsdom keeps no user timing, where the page marks the stages of an opening.
+  window.performance.mark = () => undefined;
   for (const [key, value] of Object.entries(o.storage || {})) window.localStorage.setItem(key, value);
   const fetched = [];
   window.fetch = (url) => {

@@ -168,7 +168,8 @@ std::string list_xml(WriteState& ws, const model::Block& block, Rels& rels, std:
         continue;
       }
       std::optional<std::string> rid;
-      if (!run.link.empty() && link_ok(run.link)) rid = rels.add(hyperlink_type(), run.link, true);
+      if (!run.link.empty() && link_ok(run.link))
+        rid = rels.add(hyperlink_type(), link_target(run.link), true);
       append_run(out, run_xml(ws, run, rid), join);
     }
     out += "</w:p>";

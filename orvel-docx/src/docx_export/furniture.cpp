@@ -83,7 +83,7 @@ std::pair<std::string, std::string> part_xml(WriteState& ws, std::string_view ki
         // A link of a header or footer is one of the part's own.
         std::optional<std::string> rid;
         if (!run.link.empty() && link_ok(run.link))
-          rid = rels.add(hyperlink_type(), run.link, true);
+          rid = rels.add(hyperlink_type(), link_target(run.link), true);
         if (run.text.find('\t') == std::string::npos || !run.field.empty()) {
           body += run_xml(ws, run, rid);
           continue;

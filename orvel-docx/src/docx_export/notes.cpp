@@ -77,7 +77,8 @@ std::string notes_xml(WriteState& ws, std::string_view kind,
         // A note inside a note has nowhere to go in Word: its mark is dropped.
         if (!r->note_id.empty()) continue;
         std::optional<std::string> rid;
-        if (!r->link.empty() && link_ok(r->link)) rid = rels.add(hyperlink_type(), r->link, true);
+        if (!r->link.empty() && link_ok(r->link))
+          rid = rels.add(hyperlink_type(), link_target(r->link), true);
         if (r != first) {
           out += run_xml(ws, *r, rid);
           continue;

@@ -34,6 +34,16 @@ bool link_ok(std::string_view link) {
   return false;
 }
 
+std::string_view link_fragment(std::string_view link) {
+  const std::size_t hash = link.find('#');
+  return hash == std::string_view::npos ? std::string_view() : link.substr(hash + 1);
+}
+
+std::string link_target(std::string_view link) {
+  if (link_fragment(link).empty()) return std::string(link);
+  return std::string(link.substr(0, link.find('#')));
+}
+
 namespace {
 
 bool hex6(std::string_view s) {
@@ -282,7 +292,10 @@ std::string run_body(WriteState& ws, const model::Run& run,
           "</w:" + kind + ">";
   }
   if (relationship_id) {
-    out = R"(<w:hyperlink r:id=")" + *relationship_id + R"(">)" + out + "</w:hyperlink>";
+    const std::string_view fragment = link_fragment(run.link);
+    out = R"(<w:hyperlink r:id=")" + *relationship_id + '"' +
+          (fragment.empty() ? "" : R"( w:anchor=")" + xml_escape(fragment) + '"') + ">" + out +
+          "</w:hyperlink>";
   } else if (run.link.starts_with('#')) {
     // A link to a paragraph of the document goes to its bookmark.
     if (const auto target = ws.xrefs.find(run.link.substr(1)); target != ws.xrefs.end())
@@ -388,7 +401,8 @@ std::string runs_xml(WriteState& ws, const std::vector<model::Run>& runs, Rels& 
       continue;
     }
     std::optional<std::string> rid;
-    if (!run.link.empty() && link_ok(run.link)) rid = rels.add(hyperlink_type(), run.link, true);
+    if (!run.link.empty() && link_ok(run.link))
+      rid = rels.add(hyperlink_type(), link_target(run.link), true);
     if (bold && !run.b) {
       model::Run copy = run;
       copy.b = true;

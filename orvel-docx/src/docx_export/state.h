@@ -227,6 +227,11 @@ bool omml_is_ours(std::string_view omml);
 std::string hyperlink_type();
 // The link target when its scheme may be written as a link, else nothing.
 bool link_ok(std::string_view link);
+// A link's hyperlink relationship target and its w:anchor, as Word writes a
+// link with a fragment: the link up to its "#", and what follows; a link
+// without a fragment is its target whole.
+std::string link_target(std::string_view link);
+std::string_view link_fragment(std::string_view link);
 
 // ---- fields (fields.cpp) ---------------------------------------------------
 

@@ -362,7 +362,8 @@ void read_notes(ImportPass& pass) {
           if (!start) continue;
           link.reset();
           if (auto id = attr(e, "r:id")) {
-            if (auto found = rels.find(*id); found != rels.end()) link = found->second;
+            if (auto found = rels.find(*id); found != rels.end())
+              link = link_address(found->second, attr(e, "w:anchor").value_or(""));
           }
         } else if (in_run && open) {
           if (n == "w:tab") {

@@ -34,6 +34,9 @@ void push_plain(ImportPass& pass, docx_model::Run run);
 std::vector<docx_model::Run>& current_runs(ImportPass& pass);
 void on_run_element(ImportPass& pass, const orvel_xml::Event& e);
 void on_run_end(ImportPass& pass, std::string_view name);
+// A w:hyperlink's address: its relationship's target, and "#" and its
+// w:anchor when it has one.
+std::string link_address(std::string target, std::string_view anchor);
 
 // paragraph_end.cpp
 void paragraph_end(ImportPass& pass);

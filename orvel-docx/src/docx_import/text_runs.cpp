@@ -166,6 +166,11 @@ void route_content(ImportPass& pass, std::string text) {
   push_text_run(pass, std::move(text));
 }
 
+std::string link_address(std::string target, std::string_view anchor) {
+  if (!anchor.empty()) target += "#" + std::string(anchor);
+  return target;
+}
+
 void on_run_element(ImportPass& pass, const Event& e) {
   const std::string_view name = e.name;
   const bool start = e.kind == Kind::start;
@@ -194,11 +199,11 @@ void on_run_element(ImportPass& pass, const Event& e) {
   } else if (name == "w:hyperlink") {
     if (!start) return;
     pass.link.reset();
+    const std::string anchor = attr(e, "w:anchor").value_or("");
     if (auto id = attr(e, "r:id")) {
       if (auto found = pass.document_rels.find(*id); found != pass.document_rels.end())
-        pass.link = found->second;
+        pass.link = link_address(found->second, anchor);
     }
-    const std::string anchor = attr(e, "w:anchor").value_or("");
     if (pass.in_paragraph && pass.para.toc_anchor.empty() && toc_anchor_name(anchor))
       pass.para.toc_anchor = anchor;
     // A link to a bookmark of the document (not a contents list's entry):

@@ -6,6 +6,7 @@
 // the picture a plain picture.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -305,6 +306,63 @@ TEST(PictureLinks, ALinkToABookmarkGoesBackAsOne) {
   auto again = build(read(built.value().bytes), "2026-12-18T02:00:00Z");
   ASSERT_TRUE(again) << again.error();
   EXPECT_EQ(written::entries(again.value().bytes)["word/document.xml"], xml);
+}
+
+// A web link with a fragment, as Word writes it (the relationship's target
+// and w:anchor), reads as the target, "#" and the fragment, and goes back
+// to Word in the same two pieces; a link ending in a bare "#" goes whole
+// into the target, and a link of a scheme never written stays text.
+TEST(PictureLinks, AWebLinksFragmentGoesBackAsWordWroteIt) {
+  const std::string body =
+      "<w:p>" + std::string(R"(<w:hyperlink r:id="rIdL1" w:anchor="L67" w:history="1">)") +
+      text("line") + R"(</w:hyperlink><w:hyperlink r:id="rIdL2" w:anchor="v=onepage&amp;q">)" +
+      text("book") + R"(</w:hyperlink><w:hyperlink r:id="rIdL1">)" + text("plain") +
+      R"(</w:hyperlink><w:hyperlink r:id="rIdL4" w:anchor="x">)" + text("script") +
+      "</w:hyperlink></w:p>";
+  Document doc = read(package(body));
+  ASSERT_EQ(doc.blocks.size(), 1u);
+  std::vector<std::string> links;
+  for (const auto& run : doc.blocks[0].runs) links.push_back(run.text + "=" + run.link);
+  EXPECT_EQ(links,
+            (std::vector<std::string>{"line=" + kOne + "#L67", "book=" + kTwo + "#v=onepage&q",
+                                      "plain=" + kOne, "script=" + kScript + "#x"}));
+  docx_model::Run bare;
+  bare.text = "bare";
+  bare.link = "https://example.org/three#";
+  doc.blocks[0].runs.push_back(bare);
+  // Each written w:hyperlink as "target|anchor".
+  auto written_anchors = [](std::map<std::string, std::string>& w) {
+    const std::string xml = w["word/document.xml"];
+    const auto targets = hyperlinks(w["word/_rels/document.xml.rels"]);
+    std::vector<std::string> out;
+    for (std::size_t at = xml.find("<w:hyperlink "); at != std::string::npos;
+         at = xml.find("<w:hyperlink ", at + 1)) {
+      const std::string head = xml.substr(at, xml.find('>', at) - at);
+      auto value = [&](const std::string& name) {
+        const std::size_t from = head.find(" " + name + "=\"");
+        if (from == std::string::npos) return std::string();
+        const std::size_t start = from + name.size() + 3;
+        return head.substr(start, head.find('"', start) - start);
+      };
+      const auto target = targets.find(value("r:id"));
+      out.push_back((target == targets.end() ? "(none)" : target->second) + "|" +
+                    value("w:anchor"));
+    }
+    return out;
+  };
+  auto built = build(doc, "2026-12-18T02:00:00Z");
+  ASSERT_TRUE(built) << built.error();
+  auto w = written::entries(built.value().bytes);
+  EXPECT_EQ(written_anchors(w),
+            (std::vector<std::string>{kOne + "|L67", kTwo + "|v=onepage&amp;q", kOne + "|",
+                                      "https://example.org/three#|"}))
+      << w["word/document.xml"];
+  // Read back and saved again, the same document part and relationships.
+  auto again = build(read(built.value().bytes), "2026-12-18T02:00:00Z");
+  ASSERT_TRUE(again) << again.error();
+  auto w2 = written::entries(again.value().bytes);
+  EXPECT_EQ(w2["word/document.xml"], w["word/document.xml"]);
+  EXPECT_EQ(w2["word/_rels/document.xml.rels"], w["word/_rels/document.xml.rels"]);
 }
 
 }  // namespace

@@ -420,6 +420,11 @@
     const afterUnit = units[last + 1 - tail];
     const before = first + same > 0 ? lastOf(units[first + same - 1]) : null;
     const after = changed.length ? lastOf(changed[changed.length - 1]).nextSibling : afterUnit ? afterUnit.parts[0] : null;
+    const fromThen = then && same > 0 ? lastOf(then[same - 1]).nextSibling : t.content.firstChild;
+    const untilThen = then && tail > 0 ? then[then.length - tail].parts[0] : null;
+    const refill = changed.length === 1 && changed[0].parts.length === 1 &&
+      fromThen && fromThen.nextSibling === untilThen ? refilled(changed[0].parts[0], fromThen) : null;
+    if (refill) return refill;
     const between = [];
     if (changed.length) {
       const stop = after;
@@ -430,8 +435,6 @@
         n = next;
       }
     }
-    const fromThen = then && same > 0 ? lastOf(then[same - 1]).nextSibling : t.content.firstChild;
-    const untilThen = then && tail > 0 ? then[then.length - tail].parts[0] : null;
     const middle = flow.ownerDocument.createDocumentFragment();
     for (let n = fromThen; n && n !== untilThen;) {
       const next = n.nextSibling;
@@ -443,6 +446,29 @@
     flow.insertBefore(middle, after);
     const near = (node) => (node && node.nodeType !== 1 ? node.previousElementSibling || node.nextElementSibling : node);
     return from || near(after) || near(before) || flow.firstElementChild;
+  }
+
+  // One block that differs from the snapshot's only within it (the words typed
+  // in a paragraph) keeps its element: its content is the snapshot's, its text
+  // node's text when each holds one text node. A block put in as a new element
+  // made the engine work out the style of every block after it and lay them
+  // out again, in the caret's restore and again in the frame (10 to 18 ms at
+  // 300 pages), and took the typing host's focus with it. Answers the block,
+  // or null when the two differ in the element itself (its name, its
+  // attributes but the layout's page-start mark).
+  function refilled(block, made) {
+    if (block.nodeType !== 1 || made.nodeType !== 1 || block.localName !== made.localName ||
+      block.namespaceURI !== made.namespaceURI) return null;
+    const own = Array.from(block.attributes).filter((a) => a.name !== HEAD_MARK);
+    if (own.length !== made.attributes.length || own.some((a) => made.getAttribute(a.name) !== a.value)) return null;
+    const a = block.firstChild;
+    const b = made.firstChild;
+    if (a && b && a.nodeType === 3 && b.nodeType === 3 && !a.nextSibling && !b.nextSibling) {
+      if (a.data !== b.data) a.data = b.data;
+    } else {
+      block.replaceChildren(...Array.from(made.childNodes));
+    }
+    return block;
   }
 
   function historyChanged(st) {

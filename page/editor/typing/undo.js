@@ -271,6 +271,7 @@
     EditorTypingHost.followTypingCaret();
     markDirty(true);
     EditorEdit.syncRibbonAfterFrame();
+    buttonsAfterFrame = true;
   }
 
   // A child of the flow as the flow's markup writes it, or null for a kind of node
@@ -471,11 +472,34 @@
     return block;
   }
 
+  // The Undo and Redo buttons in step with the history. After an undo or a redo
+  // they change once its frame is on screen (see `EditorEdit.afterFrameShown`):
+  // a button changed with the flow had the engine paint the window from the
+  // ribbon down to the page, and the undo's pixels waited for it.
+  let buttonsAfterFrame = false;
+  let buttonsDue = null;
   function historyChanged(st) {
-    const undo = el('btn-undo');
-    const redo = el('btn-redo');
-    if (undo) undo.disabled = !st.canUndo;
-    if (redo) redo.disabled = !st.canRedo;
+    const show = (now) => {
+      const undo = el('btn-undo');
+      const redo = el('btn-redo');
+      if (undo && undo.disabled !== !now.canUndo) undo.disabled = !now.canUndo;
+      if (redo && redo.disabled !== !now.canRedo) redo.disabled = !now.canRedo;
+    };
+    if (buttonsDue) {
+      buttonsDue.st = st;
+      return;
+    }
+    if (!buttonsAfterFrame) {
+      show(st);
+      return;
+    }
+    buttonsAfterFrame = false;
+    const due = { st };
+    buttonsDue = due;
+    EditorEdit.afterFrameShown(() => {
+      buttonsDue = null;
+      show(due.st);
+    });
   }
 
   // A new history for the document that has just become current.

@@ -163,10 +163,11 @@ test('undo in a 300-page document puts the caret back where the edit was and the
   assert.equal(after.caret, before.caret, 'the caret is where the typing began');
   assert.equal(after.id, before.id, 'in the same paragraph');
   // The text put back was painted before the layout after it began, and that
-  // layout followed.
+  // layout followed (or found that the paragraph put back moved nothing, as
+  // after a word typed).
   const frame = await until(driver, () => {
     const f = window.__undoFrame;
-    return f && f.layouts !== undefined && window.RuvivUdod.layoutTimesForCheck().some((l) => l.start >= f.down) ? f : false;
+    return f && f.layouts !== undefined && !window.RuvivUdod.layoutPendingForCheck() ? f : false;
   }, 10000);
   assert.equal(frame.layouts, 0, 'no layout before the first frame after the undo');
 });

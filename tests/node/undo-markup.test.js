@@ -45,8 +45,22 @@ const CASES = [
     name: 'a table cut a row apart after the edit',
     now: para('a', 'First typed.') + cutTable('t', ['one', 'two'], ['three', 'four']) + para('e', 'Fifth.'),
     then: para('a', 'First.') + cutTable('t', ['one', 'two', 'three'], ['four']) + para('e', 'Fifth.'),
-    replaced: ['a'],
+    replaced: [],
     from: 'a',
+  },
+  {
+    name: 'words typed in a paragraph with marks, at a page\'s start: the paragraph keeps its element',
+    now: para('a', 'First.') + `<p class="s-body" data-block-id="b" data-orvelpage-head="">Some <b>bold</b> typed.</p>` + para('e', 'Fifth.'),
+    then: para('a', 'First.') + para('b', 'Some <b>bold</b>.') + para('e', 'Fifth.'),
+    replaced: [],
+    from: 'b',
+  },
+  {
+    name: 'a paragraph given another style is put back as a block of its own',
+    now: para('a', 'First.') + `<p class="s-quote" data-block-id="c">Third.</p>` + para('e', 'Fifth.'),
+    then: para('a', 'First.') + para('c', 'Third.') + para('e', 'Fifth.'),
+    replaced: ['c'],
+    from: 'c',
   },
   {
     name: 'a paragraph the snapshot holds and the flow lost',
@@ -150,7 +164,7 @@ test('undo keeps blocks that differ only in what the layout writes again', async
       name: 'page numbers and drawn tabs',
       now: contents([3, 5, 9]) + pageRef('a', 7).replace(plainTab, drawnTab) + para('c', 'Typed here.') + pageRef('d', 12),
       then: contents([3, 4, 8]) + pageRef('a', 6) + para('c', 'Here.') + pageRef('d', 11),
-      kept: ['nav', 'a', 'd'],
+      kept: ['nav', 'a', 'c', 'd'],
       from: 'c',
     },
     {

@@ -86,10 +86,19 @@
   function syncRibbonAfterFrame() {
     if (ribbonSyncQueued) return;
     ribbonSyncQueued = true;
-    requestAnimationFrame(() => setTimeout(() => {
+    afterFrameShown(() => {
       ribbonSyncQueued = false;
       syncRibbon();
-    }, 0));
+    });
+  }
+
+  // Runs `fn` once the frame now due is on screen: in a task after the next
+  // frame's callbacks. A task posted from the frame's own callback runs before
+  // the engine hands that frame's pixels over, so the ribbon read there held an
+  // undo's pixels up by its own time, and its changes, painted with the page's,
+  // had the whole window painted again (15 to 20 ms at 300 pages).
+  function afterFrameShown(fn) {
+    requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(fn, 0)));
   }
 
   // What follows every edit of the flow.
@@ -354,7 +363,7 @@
     toast(text ? 'The form is protected with a password.' : 'The form is protected, with no password.');
   }
 
-  root.EditorEdit = { FORM_LOCKED_MESSAGE, asOwnInput, askPassword, edit, focusFlow, focusFrameFlow, formLocked, isFormLocked,
+  root.EditorEdit = { FORM_LOCKED_MESSAGE, afterFrameShown, asOwnInput, askPassword, edit, focusFlow, focusFrameFlow, formLocked, isFormLocked,
     mayChangeProtection, get ownInput() { return ownInput; }, ownInputUntilNextTurn, protectForm, removeProtection,
     runEdit, showFormLock, syncRibbon, syncRibbonAfterFrame, unlockForm };
 })(typeof window !== 'undefined' ? window : globalThis);

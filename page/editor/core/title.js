@@ -180,13 +180,17 @@
       if (state.fmt && state.fmt.markEdited) state.fmt.markEdited();
     }
     const status = el('status-saved');
+    // Written only when they differ: every edit marks the document, and a
+    // status written again, painted with the edit, had the engine paint the
+    // window from the page down to the status bar.
     if (status) {
       const s = saveStatus(state.dirty, state.path);
-      status.textContent = s.text;
-      status.className = s.cls;
+      if (status.textContent !== s.text) status.textContent = s.text;
+      if (status.className !== s.cls) status.className = s.cls;
     }
     const name = state.manifest ? (adoptTitle() || state.manifest.title || '') : APP_NAME;
-    document.title = windowTitle(state.dirty, name);
+    const title = windowTitle(state.dirty, name);
+    if (document.title !== title) document.title = title;
   }
 
   root.EditorTitle = { adoptTitle, cutToLimit, fileLabel, headingTitle, markDirty, pickFile, pickSave, remembered,

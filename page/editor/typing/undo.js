@@ -271,6 +271,7 @@
     EditorTypingHost.followTypingCaret();
     markDirty(true);
     EditorEdit.syncRibbonAfterFrame();
+    buttonsAfterFrame = true;
   }
 
   // A child of the flow as the flow's markup writes it, or null for a kind of node
@@ -420,6 +421,11 @@
     const afterUnit = units[last + 1 - tail];
     const before = first + same > 0 ? lastOf(units[first + same - 1]) : null;
     const after = changed.length ? lastOf(changed[changed.length - 1]).nextSibling : afterUnit ? afterUnit.parts[0] : null;
+    const fromThen = then && same > 0 ? lastOf(then[same - 1]).nextSibling : t.content.firstChild;
+    const untilThen = then && tail > 0 ? then[then.length - tail].parts[0] : null;
+    const refill = changed.length === 1 && changed[0].parts.length === 1 &&
+      fromThen && fromThen.nextSibling === untilThen ? refilled(changed[0].parts[0], fromThen) : null;
+    if (refill) return refill;
     const between = [];
     if (changed.length) {
       const stop = after;
@@ -430,8 +436,6 @@
         n = next;
       }
     }
-    const fromThen = then && same > 0 ? lastOf(then[same - 1]).nextSibling : t.content.firstChild;
-    const untilThen = then && tail > 0 ? then[then.length - tail].parts[0] : null;
     const middle = flow.ownerDocument.createDocumentFragment();
     for (let n = fromThen; n && n !== untilThen;) {
       const next = n.nextSibling;
@@ -445,11 +449,57 @@
     return from || near(after) || near(before) || flow.firstElementChild;
   }
 
+  // One block that differs from the snapshot's only within it (the words typed
+  // in a paragraph) keeps its element: its content is the snapshot's, its text
+  // node's text when each holds one text node. A block put in as a new element
+  // made the engine work out the style of every block after it and lay them
+  // out again, in the caret's restore and again in the frame (10 to 18 ms at
+  // 300 pages), and took the typing host's focus with it. Answers the block,
+  // or null when the two differ in the element itself (its name, its
+  // attributes but the layout's page-start mark).
+  function refilled(block, made) {
+    if (block.nodeType !== 1 || made.nodeType !== 1 || block.localName !== made.localName ||
+      block.namespaceURI !== made.namespaceURI) return null;
+    const own = Array.from(block.attributes).filter((a) => a.name !== HEAD_MARK);
+    if (own.length !== made.attributes.length || own.some((a) => made.getAttribute(a.name) !== a.value)) return null;
+    const a = block.firstChild;
+    const b = made.firstChild;
+    if (a && b && a.nodeType === 3 && b.nodeType === 3 && !a.nextSibling && !b.nextSibling) {
+      if (a.data !== b.data) a.data = b.data;
+    } else {
+      block.replaceChildren(...Array.from(made.childNodes));
+    }
+    return block;
+  }
+
+  // The Undo and Redo buttons in step with the history. After an undo or a redo
+  // they change once its frame is on screen (see `EditorEdit.afterFrameShown`):
+  // a button changed with the flow had the engine paint the window from the
+  // ribbon down to the page, and the undo's pixels waited for it.
+  let buttonsAfterFrame = false;
+  let buttonsDue = null;
   function historyChanged(st) {
-    const undo = el('btn-undo');
-    const redo = el('btn-redo');
-    if (undo) undo.disabled = !st.canUndo;
-    if (redo) redo.disabled = !st.canRedo;
+    const show = (now) => {
+      const undo = el('btn-undo');
+      const redo = el('btn-redo');
+      if (undo && undo.disabled !== !now.canUndo) undo.disabled = !now.canUndo;
+      if (redo && redo.disabled !== !now.canRedo) redo.disabled = !now.canRedo;
+    };
+    if (buttonsDue) {
+      buttonsDue.st = st;
+      return;
+    }
+    if (!buttonsAfterFrame) {
+      show(st);
+      return;
+    }
+    buttonsAfterFrame = false;
+    const due = { st };
+    buttonsDue = due;
+    EditorEdit.afterFrameShown(() => {
+      buttonsDue = null;
+      show(due.st);
+    });
   }
 
   // A new history for the document that has just become current.

@@ -37,7 +37,7 @@
   const Measure = root.PaginateMeasure || require('./paginate-measure.js');
   const PageEnd = root.PassPageEnd || require('./paginate-page-end.js');
   const Resume = root.PassResume || require('./paginate-resume.js');
-  const { FIT_SLACK, CHECK_SLACK, MIN_CHUNK, derive, deriveSet } = Geometry;
+  const { FIT_SLACK, CHECK_SLACK, MIN_CHUNK, derive, deriveSet, pageOf } = Geometry;
   const {
     MARKS, docOf, styleOf, px, isGenerated, nextContent, breakable, keepWithNext, floatingPicture, outOfFlow,
     lineHeightOf,
@@ -82,19 +82,19 @@
       // section id ('' for the document's), its text height, where its text
       // begins, and the page count so far. `pending`: margins of a
       // continuous section, taken up at the next page end that names none.
-      this.base = this.docSet;
-      this.cur = this.base.first || this.base;
-      this.section = '';
-      this.contentHeight = this.cur.contentHeight;
-      this.pageStart = this.cur.top;
-      this.pages = 1;
-      this.pending = null;
       // Page numbers, which decide whether a page is odd or even: the
       // document's first, and each section's restart by section id. The
       // number in force since `numberAt.page`.
       const numbering = opts.numbering || {};
       this.restarts = numbering.restarts || {};
       this.numberAt = { page: 1, number: Number.isFinite(numbering.from) ? numbering.from : 1 };
+      this.base = this.docSet;
+      this.cur = pageOf(this.base, true, this.numberAt.number);
+      this.section = '';
+      this.contentHeight = this.cur.contentHeight;
+      this.pageStart = this.cur.top;
+      this.pages = 1;
+      this.pending = null;
       // The block that begins the page; the block last moved whole to a new
       // page (never moved twice: a spacer carries the flow's margins, so a
       // moved block lands one margin below the page top).
@@ -351,16 +351,16 @@
       if (sid !== null) {
         const own = Object.prototype.hasOwnProperty.call(this.sets, sid);
         const set = own ? this.sets[sid] : this.docSet;
-        this.breakPage(next, m.bottom, set, own ? sid : '', own);
         // Odd and even are the section's first page number's, a restart's
         // when it has one: a section restarting at 1 after page 3 needs no
-        // blank page.
+        // blank page. The number is in force before the pages are ended, as
+        // it chooses an even page's geometry.
         const restart = Object.prototype.hasOwnProperty.call(this.restarts, sid) ? this.restarts[sid] : null;
-        const number = restart !== null ? restart : this.pages - this.numberAt.page + this.numberAt.number;
-        if ((kind === 'oddPage' && number % 2 === 0) || (kind === 'evenPage' && number % 2 !== 0)) {
-          this.breakPage(next, this.pageStart, set, own ? sid : '', own);
-        }
-        if (restart !== null) this.numberAt = { page: this.pages, number: restart };
+        const number = restart !== null ? restart : this.pages + 1 - this.numberAt.page + this.numberAt.number;
+        const blank = (kind === 'oddPage' && number % 2 === 0) || (kind === 'evenPage' && number % 2 !== 0);
+        if (restart !== null) this.numberAt = { page: this.pages + (blank ? 2 : 1), number: restart };
+        this.breakPage(next, m.bottom, set, own ? sid : '', own);
+        if (blank) this.breakPage(next, this.pageStart, set, own ? sid : '', own);
       } else {
         this.pending = null;
         const base = this.base;

@@ -607,10 +607,12 @@ test('a first layout run in slices ends with the pages and markup of one pass', 
     ['notes at the foot of many pages, the frame scrolled between slices', noted, 'scroll', true],
     ['notes at the foot of many pages, the first slice a long one', noted, 'long first', true],
     ['notes at the foot of many pages, each slice putting its spacers in', noted, 'show', true],
+    ['paragraphs, even pages under a taller header', paras(150, 4), '', false,
+      { '': { rest: { top: 110, bottom: 96 }, first: null, even: { top: 150, bottom: 120 } } }],
   ];
-  for (const [name, flow, scroll, notes] of cases) {
+  for (const [name, flow, scroll, notes, reserve] of cases) {
     await h.mount(flow, LETTER);
-    const r = await run(([scroll, notes]) => {
+    const r = await run(([scroll, notes, reserve]) => {
       const s = TestPage.state;
       const notesFor = (block) => Array.from(block.querySelectorAll('.footnote-ref')).map((sup) => {
         const id = sup.getAttribute('data-note');
@@ -619,7 +621,7 @@ test('a first layout run in slices ends with the pages and markup of one pass', 
         p.textContent = 'Note ' + id + ': ' + 'words of the note that wrap at the foot of the page. '.repeat(1 + (parseInt(id, 10) % 4) * 2);
         return p;
       });
-      const opts = notes ? { notesFor } : {};
+      const opts = Object.assign(notes ? { notesFor } : {}, reserve ? { reserve } : {});
       // Where each notes block stands on its page: on the page that holds
       // its top, ending inside the text area.
       const notesAt = () => {
@@ -637,7 +639,7 @@ test('a first layout run in slices ends with the pages and markup of one pass', 
           pages: res.pages,
           starts: res.startsWith.map((e) => e.tagName + (e.hasAttribute('data-orvelpage-cont') ? '+' : ' ') + e.textContent.slice(0, 24)),
           blockPages: blocks.map((b) => page(b)),
-          geoms: res.pageGeoms.length,
+          geoms: res.pageGeoms.map((g) => Math.round(g.top) + '/' + Math.round(g.bottom)),
           again: !!res.again,
           notes: notesAt(),
         };
@@ -663,7 +665,7 @@ test('a first layout run in slices ends with the pages and markup of one pass', 
       }
       w.scrollTo(0, 0);
       return { whole, sliced: describe(res), slices, soFar, moved, same: markup() === wholeMarkup };
-    }, [scroll, !!notes]);
+    }, [scroll, !!notes, reserve]);
     if (notes) {
       assert.ok(r.whole.pages > 20 && r.whole.notes.length > 20, `${name}: ${r.whole.pages} pages, ${r.whole.notes.length} notes blocks`);
       assert.ok(r.whole.notes.every(([, top, bottom]) => top >= 96 && bottom <= LIMIT + 1), name + ': notes inside their pages');
@@ -674,6 +676,7 @@ test('a first layout run in slices ends with the pages and markup of one pass', 
     // pages.
     if (scroll === 'show' || scroll === 'scroll') r.sliced.again = r.whole.again;
     assert.deepEqual(r.sliced, r.whole, name);
+    if (reserve) assert.deepEqual(r.whole.geoms.slice(0, 3), ['110/96', '150/120', '110/96'], name + ': odd and even pages');
     assert.ok(r.same, name + ': the flow is what one pass makes of it');
     assert.ok(r.slices >= 3, name + ': ' + r.slices + ' slices');
     if (scroll === 'show' || scroll === 'scroll') assert.ok(r.moved, name + ': the frame scrolled');
@@ -876,6 +879,45 @@ test('a first page with its own empty header and odd and even pages from numberF
   assert.equal(r.reserve[''].first.top, 0.001);
   assert.ok(Math.abs(r.first - 96) < 1e-6, 'an empty first-page header reserves nothing');
   assert.equal(r.rest, 98, 'a 90 px header is drawn 2 px from the edge and the text begins 98 px down');
+});
+
+test('odd and even pages each reserve the room of the header they print', async () => {
+  // The even header is taller than its margin leaves room for; the odd one
+  // fits. A first page of its own, numbered from 1, prints the odd header.
+  const pb = '<div class="s-pagebreak" data-page-break="1"></div>';
+  await h.mount('<p id="a">a</p>' + pb + '<p id="b">b</p>' + H.prose(40).replace('<p', '<p id="c"'), Object.assign({
+    furniture: { differentOddEven: true },
+    furnitureParts: {
+      header: part('<div style="height:20px">Odd</div>'),
+      headerEven: part('<div style="height:90px">Even</div>'),
+    },
+  }, LETTER));
+  const r = await run(() => {
+    TestPage.repaginate();
+    const s = TestPage.state;
+    const boxes = Array.from(s.doc.querySelectorAll('#ruvivudod-pages > .ruvivudod-page'));
+    // The top of the first block that begins on each page, from its page box.
+    const tops = boxes.map((b) => {
+      const page = b.getBoundingClientRect();
+      const first = Array.from(s.flow.children).find((c) => !c.hasAttribute('data-orvelpage-generated') &&
+        c.getBoundingClientRect().top >= page.top && c.getBoundingClientRect().top < page.bottom);
+      return first ? Math.round(first.getBoundingClientRect().top - page.top) : null;
+    });
+    return {
+      pages: s.pages,
+      heads: boxes.map((b) => (b.querySelector('.pg-head') || { textContent: '-' }).textContent),
+      tops,
+      geoms: s.pageGeoms.map((g) => Math.round(g.top)),
+    };
+  });
+  assert.ok(r.pages >= 4, `${r.pages} pages`);
+  r.tops.forEach((top, i) => {
+    const even = i % 2 === 1;
+    assert.equal(r.heads[i], even ? 'Even' : 'Odd', `page ${i + 1}`);
+    assert.equal(r.geoms[i], even ? 98 : 96, `page ${i + 1}: its geometry's text top`);
+    assert.equal(top, even ? 98 : 96, `page ${i + 1}: its text top`);
+  });
+  assert.deepEqual(await h.pageErrors(), []);
 });
 
 test('headers slide toward the edge only as far as they must', async () => {

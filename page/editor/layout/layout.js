@@ -260,7 +260,9 @@
       const sid = (state.pageSections && state.pageSections[s.page]) || '';
       const ownPage = !!(info.section && sid === info.section);
       const id = ownPage ? info.section : '';
-      const variant = info.first && (ownPage || s.page === 0) ? 'first' : 'rest';
+      const starts = info.first && (ownPage || s.page === 0);
+      const even = !starts && info.number % 2 === 0 && EditorFurniture.furnitureSettings().differentOddEven;
+      const variant = starts ? 'first' : even ? 'even' : 'rest';
       const edge = s.kind === 'header' ? 'top' : 'bottom';
       const entry = out[id] || (out[id] = {});
       const v = entry[variant] || (entry[variant] = {});

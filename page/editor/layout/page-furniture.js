@@ -313,10 +313,10 @@
     const out = reserve || {};
     for (const id of Object.keys(extra)) {
       const entry = out[id] || (out[id] = { rest: { top: 0, bottom: 0 }, first: null });
-      for (const variant of ['rest', 'first']) {
+      for (const variant of ['rest', 'first', 'even']) {
         const add = extra[id] && extra[id][variant];
         if (!add) continue;
-        if (variant === 'first' && !entry.first) entry.first = Object.assign({}, entry.rest);
+        if (variant !== 'rest' && !entry[variant]) entry[variant] = Object.assign({}, entry.rest);
         const target = entry[variant];
         for (const edge of ['top', 'bottom']) {
           if (typeof add[edge] === 'number') target[edge] = Math.max(target[edge] || 0, add[edge]);
@@ -346,17 +346,22 @@
         const parts = furnitureParts(id || null);
         for (const kind of ['header', 'footer']) {
           const edge = kind === 'header' ? 'top' : 'bottom';
-          const roles = [kind];
-          if (doc.differentOddEven && hasPart(parts, kind + 'Even')) roles.push(kind + 'Even');
-          const bodies = roles.map((r) => furnitureBody(parts, r, kind)).filter(Boolean);
+          // Odd pages and even ones reserve each for the part they print.
+          const needOf = (role) => {
+            const body = furnitureBody(parts, role, kind);
+            return body ? furnitureNeed(g, kind, furnitureHeight(fillFurnitureFields(body, values), g, kind)) : 0;
+          };
+          const evenDiffers = doc.differentOddEven && hasPart(parts, kind + 'Even');
           const firstDiffers = own.differentFirstPage && hasPart(parts, kind + 'First') && (!id || ownPage);
-          if (!bodies.length && !firstDiffers) continue;
+          const need = needOf(kind);
+          const evenNeed = evenDiffers ? needOf(kind + 'Even') : 0;
+          if (!need && !evenNeed && !firstDiffers) continue;
           const entry = out[target] || (out[target] = { rest: { top: 0, bottom: 0 }, first: null });
-          let need = 0;
-          for (const body of bodies) {
-            need = Math.max(need, furnitureNeed(g, kind, furnitureHeight(fillFurnitureFields(body, values), g, kind)));
-          }
           entry.rest[edge] = Math.max(entry.rest[edge], need);
+          if (evenDiffers) {
+            if (!entry.even) entry.even = {};
+            entry.even[edge] = Math.max(entry.even[edge] || 0, evenNeed);
+          }
           if (firstDiffers) {
             const body = furnitureBody(parts, kind + 'First', kind);
             const firstNeed = body ? furnitureNeed(g, kind, furnitureHeight(fillFurnitureFields(body, values), g, kind)) : 0;
@@ -368,9 +373,11 @@
       }
       for (const id of Object.keys(out)) {
         const e = out[id];
-        if (e.first) {
-          if (typeof e.first.top !== 'number') e.first.top = e.rest.top;
-          if (typeof e.first.bottom !== 'number') e.first.bottom = e.rest.bottom;
+        for (const variant of ['first', 'even']) {
+          const v = e[variant];
+          if (!v) continue;
+          if (typeof v.top !== 'number') v.top = e.rest.top;
+          if (typeof v.bottom !== 'number') v.bottom = e.rest.bottom;
         }
       }
       reserve = Object.keys(out).length ? out : null;
@@ -388,7 +395,7 @@
     if (!state.doc) return;
     const g = EditorPageSections.documentGeom();
     const set = Paginate.deriveSet(g, reserve && reserve['']);
-    const first = set.first || set;
+    const first = Paginate.pageOf(set, true, numberFrom());
     const s = EditorPageSections.frameSheet('ruvivudod-reserve', 'reserve');
     const css = '.flow{padding-top:' + first.top + 'px!important}';
     if (s.textContent !== css) s.textContent = css;

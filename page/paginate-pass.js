@@ -52,6 +52,13 @@
 
   const DEFAULT_GAP = 24;
 
+  // True when two page sets place the text alike on every page: the same
+  // text top and foot, on first and even pages too.
+  function sameReserve(a, b) {
+    const same = (x, y) => (!x && !y) || (!!x && !!y && x.top === y.top && x.bottom === y.bottom);
+    return same(a, b) && same(a.first, b.first) && same(a.even, b.even);
+  }
+
   class PagePass {
     // `flow`: the flow element, attached and styled in its frame; `geom`: the
     // document's page geometry; `opts`: the options of `Paginate.repaginate`;
@@ -74,6 +81,15 @@
       this.sets = {};
       for (const id of Object.keys(this.rawSections)) this.sets[id] = deriveSet(this.rawSections[id], this.reserve[id]);
       this.docSet = deriveSet(geom, this.reserve['']);
+      // Sections on the document's paper that reserve for headers and
+      // footers of their own: their sets by section id.
+      // One that reserves as the document does takes the document's set.
+      this.flowSets = {};
+      for (const id of Object.keys(this.reserve)) {
+        if (!id || Object.prototype.hasOwnProperty.call(this.sets, id)) continue;
+        const set = deriveSet(geom, this.reserve[id]);
+        this.flowSets[id] = sameReserve(set, this.docSet) ? this.docSet : set;
+      }
       // Sets a late element (a notes block) in at its section's width; null
       // without sections of their own.
       this.placeInset = null;
@@ -321,10 +337,16 @@
     // pending, to be taken up at the next page end, when its paper is the
     // same as the page's and those margins differ; otherwise nothing is.
     holdSectionMargins(el) {
-      const base = this.base;
       const sid = el.getAttribute('data-section');
+      // Pages after the mark reserve for the section's headers and footers:
+      // its own set, else the document's in place of another section's.
+      if (!Object.prototype.hasOwnProperty.call(this.sets, sid)) {
+        if (this.flowSets[sid]) this.base = this.flowSets[sid];
+        else if (Object.values(this.flowSets).includes(this.base)) this.base = this.docSet;
+      }
+      const base = this.base;
       const raw = this.rawSections[sid] || this.geom;
-      const g = deriveSet(raw, this.reserve[this.section]);
+      const g = this.flowSets[sid] || deriveSet(raw, this.reserve[this.section]);
       const differs = ['marginTop', 'marginBottom', 'top', 'bottom'].some((k) => Math.abs(g[k] - base[k]) > FIT_SLACK);
       if (Math.abs(g.width - base.width) <= 1 && Math.abs(g.height - base.height) <= 1 && differs) {
         const mm = base.marginsMm.slice();
@@ -350,7 +372,8 @@
       const kind = el.getAttribute('data-break');
       if (sid !== null) {
         const own = Object.prototype.hasOwnProperty.call(this.sets, sid);
-        const set = own ? this.sets[sid] : this.docSet;
+        const set = own ? this.sets[sid] : this.flowSets[sid] || this.docSet;
+        const starts = own || set !== this.docSet;
         // Odd and even are the section's first page number's, a restart's
         // when it has one: a section restarting at 1 after page 3 needs no
         // blank page. The number is in force before the pages are ended, as
@@ -359,8 +382,8 @@
         const number = restart !== null ? restart : this.pages + 1 - this.numberAt.page + this.numberAt.number;
         const blank = (kind === 'oddPage' && number % 2 === 0) || (kind === 'evenPage' && number % 2 !== 0);
         if (restart !== null) this.numberAt = { page: this.pages + (blank ? 2 : 1), number: restart };
-        this.breakPage(next, m.bottom, set, own ? sid : '', own);
-        if (blank) this.breakPage(next, this.pageStart, set, own ? sid : '', own);
+        this.breakPage(next, m.bottom, set, own ? sid : '', starts);
+        if (blank) this.breakPage(next, this.pageStart, set, own ? sid : '', starts);
       } else {
         this.pending = null;
         const base = this.base;

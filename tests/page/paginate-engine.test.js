@@ -881,42 +881,53 @@ test('a first page with its own empty header and odd and even pages from numberF
   assert.equal(r.rest, 98, 'a 90 px header is drawn 2 px from the edge and the text begins 98 px down');
 });
 
-test('odd and even pages each reserve the room of the header they print', async () => {
-  // The even header is taller than its margin leaves room for; the odd one
-  // fits. A first page of its own, numbered from 1, prints the odd header.
+test('each page reserves the room of the header it prints: odd and even pages, and each section\'s', async () => {
+  // A 90 px header needs more room than the margin leaves and the text begins
+  // at 98 px; a 20 px one fits and it begins at 96. Numbered from 1, the
+  // first page is odd.
   const pb = '<div class="s-pagebreak" data-page-break="1"></div>';
-  await h.mount('<p id="a">a</p>' + pb + '<p id="b">b</p>' + H.prose(40).replace('<p', '<p id="c"'), Object.assign({
-    furniture: { differentOddEven: true },
-    furnitureParts: {
-      header: part('<div style="height:20px">Odd</div>'),
-      headerEven: part('<div style="height:90px">Even</div>'),
-    },
-  }, LETTER));
-  const r = await run(() => {
-    TestPage.repaginate();
-    const s = TestPage.state;
-    const boxes = Array.from(s.doc.querySelectorAll('#ruvivudod-pages > .ruvivudod-page'));
-    // The top of the first block that begins on each page, from its page box.
-    const tops = boxes.map((b) => {
-      const page = b.getBoundingClientRect();
-      const first = Array.from(s.flow.children).find((c) => !c.hasAttribute('data-orvelpage-generated') &&
-        c.getBoundingClientRect().top >= page.top && c.getBoundingClientRect().top < page.bottom);
-      return first ? Math.round(first.getBoundingClientRect().top - page.top) : null;
+  const sb = (id) => `<div class="s-sectionbreak" data-page-break="1" data-section="${id}"></div>`;
+  const tall = (text) => part(`<div style="height:90px">${text}</div>`);
+  const short = (text) => part(`<div style="height:20px">${text}</div>`);
+  const cases = [
+    ['the even header the taller', '<p>a</p>' + pb + '<p>b</p>' + H.prose(40), {
+      furniture: { differentOddEven: true },
+      furnitureParts: { header: short('Odd'), headerEven: tall('Even') },
+    }, (i) => (i % 2 ? ['Even', 98] : ['Odd', 96])],
+    ['a section on the same paper with a shorter header', '<p>a</p>' + pb + '<p>b</p>' + sb('S1') + H.prose(30), {
+      sections: { S1: {} },
+      furnitureParts: { header: tall('Doc') },
+      sectionFurnitureParts: { S1: { header: short('Own') } },
+    }, (i) => (i < 2 ? ['Doc', 98] : ['Own', 96])],
+  ];
+  for (const [name, flow, manifest, expect] of cases) {
+    await h.mount(flow, Object.assign(manifest, LETTER));
+    const r = await run(() => {
+      TestPage.repaginate();
+      const s = TestPage.state;
+      const boxes = Array.from(s.doc.querySelectorAll('#ruvivudod-pages > .ruvivudod-page'));
+      // The top of the first block that begins on each page, from its page box.
+      const tops = boxes.map((b) => {
+        const page = b.getBoundingClientRect();
+        const first = Array.from(s.flow.children).find((c) => !c.hasAttribute('data-orvelpage-generated') &&
+          c.getBoundingClientRect().top >= page.top && c.getBoundingClientRect().top < page.bottom);
+        return first ? Math.round(first.getBoundingClientRect().top - page.top) : null;
+      });
+      return {
+        pages: s.pages,
+        heads: boxes.map((b) => (b.querySelector('.pg-head') || { textContent: '-' }).textContent),
+        tops,
+        geoms: s.pageGeoms.map((g) => Math.round(g.top)),
+      };
     });
-    return {
-      pages: s.pages,
-      heads: boxes.map((b) => (b.querySelector('.pg-head') || { textContent: '-' }).textContent),
-      tops,
-      geoms: s.pageGeoms.map((g) => Math.round(g.top)),
-    };
-  });
-  assert.ok(r.pages >= 4, `${r.pages} pages`);
-  r.tops.forEach((top, i) => {
-    const even = i % 2 === 1;
-    assert.equal(r.heads[i], even ? 'Even' : 'Odd', `page ${i + 1}`);
-    assert.equal(r.geoms[i], even ? 98 : 96, `page ${i + 1}: its geometry's text top`);
-    assert.equal(top, even ? 98 : 96, `page ${i + 1}: its text top`);
-  });
+    assert.ok(r.pages >= 4, `${name}: ${r.pages} pages`);
+    r.tops.forEach((top, i) => {
+      const [head, textTop] = expect(i);
+      assert.equal(r.heads[i], head, `${name}: page ${i + 1}`);
+      assert.equal(r.geoms[i], textTop, `${name}: page ${i + 1}: its geometry's text top`);
+      assert.equal(top, textTop, `${name}: page ${i + 1}: its text top`);
+    });
+  }
   assert.deepEqual(await h.pageErrors(), []);
 });
 

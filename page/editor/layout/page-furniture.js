@@ -326,6 +326,28 @@
     return Object.keys(out).length ? out : null;
   }
 
+  // Where each section's headers and footers are reserved for, by section
+  // id: a section that begins a page reserves on its own pages; one that
+  // begins inside a page (continuous) on the document's, and on those of the
+  // section whose page it begins on. Sections the flow does not mark reserve
+  // on the document's.
+  function reserveTargets(pages) {
+    const targets = new Map();
+    let current = '';
+    const marks = state.flow ? state.flow.querySelectorAll(':scope > [data-section]') : [];
+    for (const mark of marks) {
+      const id = mark.getAttribute('data-section');
+      if (!id || targets.has(id)) continue;
+      if (mark.hasAttribute('data-orvelpage-continuous') && !(pages && pages[id])) {
+        targets.set(id, current ? ['', current] : ['']);
+      } else {
+        targets.set(id, [id]);
+        current = id;
+      }
+    }
+    return targets;
+  }
+
   // The room headers and footers need, by section id ('' for the document);
   // null when nothing has to be measured or measuring failed.
   function furnitureReserve(pages, extra) {
@@ -337,11 +359,16 @@
       for (const id of Object.keys(state.sectionFurniture || {})) if (id) ids.add(id);
       const values = Object.assign(fieldValues(0, RESERVE_PAGE_COUNT), { pages: RESERVE_PAGE_COUNT });
       const out = {};
+      const targets = reserveTargets(pages);
       for (const id of ids) {
         const own = id ? sectionFurnitureSettings(id) : doc;
-        if (id && own.hidden) continue;
         const ownPage = !!(id && pages && pages[id]);
-        const target = ownPage ? id : '';
+        const keys = ownPage ? [id] : (id && targets.get(id)) || [''];
+        // A section with pages of its own reserves for what it prints there,
+        // nothing when it prints nothing.
+        const ownSet = !!id && keys.length === 1 && keys[0] === id;
+        if (ownSet && !out[id]) out[id] = { rest: { top: 0, bottom: 0 }, first: null };
+        if (id && own.hidden) continue;
         const g = ownPage ? pages[id] : EditorPageSections.documentGeom();
         const parts = furnitureParts(id || null);
         for (const kind of ['header', 'footer']) {
@@ -352,22 +379,23 @@
             return body ? furnitureNeed(g, kind, furnitureHeight(fillFurnitureFields(body, values), g, kind)) : 0;
           };
           const evenDiffers = doc.differentOddEven && hasPart(parts, kind + 'Even');
-          const firstDiffers = own.differentFirstPage && hasPart(parts, kind + 'First') && (!id || ownPage);
+          const firstDiffers = own.differentFirstPage && hasPart(parts, kind + 'First') && (!id || ownSet);
           const need = needOf(kind);
           const evenNeed = evenDiffers ? needOf(kind + 'Even') : 0;
           if (!need && !evenNeed && !firstDiffers) continue;
-          const entry = out[target] || (out[target] = { rest: { top: 0, bottom: 0 }, first: null });
-          entry.rest[edge] = Math.max(entry.rest[edge], need);
-          if (evenDiffers) {
-            if (!entry.even) entry.even = {};
-            entry.even[edge] = Math.max(entry.even[edge] || 0, evenNeed);
-          }
-          if (firstDiffers) {
-            const body = furnitureBody(parts, kind + 'First', kind);
-            const firstNeed = body ? furnitureNeed(g, kind, furnitureHeight(fillFurnitureFields(body, values), g, kind)) : 0;
-            if (!entry.first) entry.first = {};
-            // A first page whose part draws nothing reserves nothing there.
-            entry.first[edge] = Math.max(entry.first[edge] || 0, firstNeed || 0.001);
+          const firstNeed = firstDiffers ? needOf(kind + 'First') : 0;
+          for (const target of keys) {
+            const entry = out[target] || (out[target] = { rest: { top: 0, bottom: 0 }, first: null });
+            entry.rest[edge] = Math.max(entry.rest[edge], need);
+            if (evenDiffers) {
+              if (!entry.even) entry.even = {};
+              entry.even[edge] = Math.max(entry.even[edge] || 0, evenNeed);
+            }
+            if (firstDiffers) {
+              if (!entry.first) entry.first = {};
+              // A first page whose part draws nothing reserves nothing there.
+              entry.first[edge] = Math.max(entry.first[edge] || 0, firstNeed || 0.001);
+            }
           }
         }
       }
@@ -577,6 +605,6 @@
   }
 
   root.EditorFurniture = { computePageInfo, pageNumbering, formatPageNumber, furnitureCss, furnitureReserve, furnitureSettings,
-    installFurnitureCss, pageInfoAt, pageLayerHtml, paintPages, placeFirstPageTop, raiseReserve, refreshChromeCss,
+    installFurnitureCss, pageInfoAt, pageLayerHtml, paintPages, placeFirstPageTop, raiseReserve, refreshChromeCss, reserveTargets,
     sectionFurnitureSettings };
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -59,7 +59,10 @@ fs.writeFileSync(WRAPPER, '#!/bin/sh\necho "start $(date +%s%N)" >> ' + JSON.str
 fs.chmodSync(WRAPPER, 0o755);
 
 // The time from the first browser's start to the last one's end: runs on
-// several papers print side by side.
+// several papers print side by side. A conversion's own browser, started
+// with the job and ended by the program once it has printed, logs no end:
+// its time is then 0 and the whole print (staging, browser, join and stamp)
+// is the `print` stage.
 function browserMs() {
   if (!fs.existsSync(BROWSER_LOG)) return 0;
   let first = null;
@@ -148,7 +151,7 @@ async function ours(input, output, from, binary) {
     ms: r.ms,
     mb: r.mb,
     stages: {
-      start: r.ms - measured, open: s.open, layout: s.layout, passes, html: s.html, browser,
+      start: r.ms - measured, open: s.open, layout: s.layout, passes, html: s.html, print: s.print, browser,
       joinStamp: s.print - browser, finish: s.finish,
     },
   };

@@ -54,7 +54,8 @@ class Session {
   void read_answers();
   orvel_base::Result<Json> call(const std::string& method, Json params, const std::string& tab,
                                 Clock::time_point deadline);
-  // Waits for the tab's next event `method` after `seen` events of the tab.
+  // Waits for the tab's next event `method`; the tab's events before it are
+  // dropped.
   orvel_base::Status wait_event(const std::string& method, const std::string& tab,
                                 Clock::time_point deadline);
 

@@ -3,8 +3,11 @@
 // three. The documents: the four longest Word files of the shared corpus,
 // converted docx->pdf, and the .orvd our own docx->orvd job made from each
 // converted orvd->pdf.
-// Prints times, ratios, page counts (pdfinfo) and our stages: start (process
-// and page start), open, layout, HTML, browser, join and stamp, trim and count.
+// Prints times, ratios, page counts (pdfinfo), each job's memory (the peak of
+// the proportional set sizes summed over its whole process tree, polled every
+// 50 ms: the program, its web processes and the browser's, or soffice's) and
+// our stages: start (process and page start), open, layout, HTML, browser,
+// join and stamp, trim and count.
 //
 // Each job's layout passes are counted from the stage lines the switch prints.
 // `--runs N` takes the median of N runs in place of three; `--before BINARY`
@@ -56,7 +59,10 @@ fs.writeFileSync(WRAPPER, '#!/bin/sh\necho "start $(date +%s%N)" >> ' + JSON.str
 fs.chmodSync(WRAPPER, 0o755);
 
 // The time from the first browser's start to the last one's end: runs on
-// several papers print side by side.
+// several papers print side by side. A conversion's own browser, started
+// with the job and ended by the program once it has printed, logs no end:
+// its time is then 0 and the whole print (staging, browser, join and stamp)
+// is the `print` stage.
 function browserMs() {
   if (!fs.existsSync(BROWSER_LOG)) return 0;
   let first = null;
@@ -69,16 +75,54 @@ function browserMs() {
   return first !== null && last !== null ? Number(last - first) / 1e6 : 0;
 }
 
+// The process ids under `root` (itself included), from every process's parent.
+function tree(root) {
+  const children = new Map();
+  for (const name of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    let stat;
+    try {
+      stat = fs.readFileSync('/proc/' + name + '/stat', 'utf8');
+    } catch {
+      continue;
+    }
+    const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+    if (!children.has(parent)) children.set(parent, []);
+    children.get(parent).push(Number(name));
+  }
+  const found = [root];
+  for (let i = 0; i < found.length; i++) found.push(...(children.get(found[i]) || []));
+  return found;
+}
+
+// The tree's memory now in kB: its processes' proportional set sizes, so that
+// pages the browser's processes share count once.
+function treeKb(root) {
+  let kb = 0;
+  for (const pid of tree(root)) {
+    try {
+      const m = /^Pss:\s+(\d+)/m.exec(fs.readFileSync('/proc/' + pid + '/smaps_rollup', 'utf8'));
+      if (m) kb += Number(m[1]);
+    } catch {
+      // it ended meanwhile
+    }
+  }
+  return kb;
+}
+
 function run(cmd, args, env) {
   const started = process.hrtime.bigint();
   return new Promise((resolve) => {
     const child = spawn(cmd, args, { env: { ...process.env, ...(env || {}) }, stdio: ['ignore', 'ignore', 'pipe'] });
     let errors = '';
+    let peakKb = 0;
+    const poll = setInterval(() => { peakKb = Math.max(peakKb, treeKb(child.pid)); }, 50);
     child.stderr.on('data', (d) => { if (errors.length < (1 << 20)) errors += d; });
     const timer = setTimeout(() => child.kill('SIGKILL'), 600000);
     child.on('close', (code) => {
       clearTimeout(timer);
-      resolve({ code, ms: Number(process.hrtime.bigint() - started) / 1e6, errors });
+      clearInterval(poll);
+      resolve({ code, ms: Number(process.hrtime.bigint() - started) / 1e6, errors, mb: peakKb / 1024 });
     });
   });
 }
@@ -105,8 +149,9 @@ async function ours(input, output, from, binary) {
   const passes = (r.errors.match(/page: layout pass/g) || []).length;
   return {
     ms: r.ms,
+    mb: r.mb,
     stages: {
-      start: r.ms - measured, open: s.open, layout: s.layout, passes, html: s.html, browser,
+      start: r.ms - measured, open: s.open, layout: s.layout, passes, html: s.html, print: s.print, browser,
       joinStamp: s.print - browser, finish: s.finish,
     },
   };
@@ -116,7 +161,7 @@ async function libreoffice(input, outdir) {
   const profile = 'file://' + path.join(work, 'lo-profile');
   const r = await run('soffice', ['-env:UserInstallation=' + profile, '--headless', '--convert-to', 'pdf', '--outdir', outdir, input]);
   if (r.code !== 0) throw new Error('soffice failed on ' + input);
-  return { ms: r.ms };
+  return { ms: r.ms, mb: r.mb };
 }
 
 function pages(file) {
@@ -162,21 +207,28 @@ async function measure(name) {
   if (BEFORE) await ours(docx, beforePdf, 'docx', BEFORE);
   if (soffice) await libreoffice(docx, loDir);
   const times = { docx: [], orvd: [], lo: [], beforeDocx: [], beforeOrvd: [] };
+  const mb = { docx: [], orvd: [], lo: [], beforeDocx: [], beforeOrvd: [] };
   const stageRuns = [];
   const beforeStages = [];
   for (let i = 0; i < RUNS; i++) {
     const o = await ours(docx, ourPdf, 'docx');
-    times.docx.push(o.ms);
     stageRuns.push(o.stages);
-    times.orvd.push((await ours(orvd, ourOrvdPdf, 'orvd')).ms);
+    keep('docx', o);
+    keep('orvd', await ours(orvd, ourOrvdPdf, 'orvd'));
     if (BEFORE) {
       const b = await ours(docx, beforePdf, 'docx', BEFORE);
-      times.beforeDocx.push(b.ms);
+      keep('beforeDocx', b);
       beforeStages.push(b.stages);
-      times.beforeOrvd.push((await ours(orvd, ourOrvdPdf, 'orvd', BEFORE)).ms);
+      keep('beforeOrvd', await ours(orvd, ourOrvdPdf, 'orvd', BEFORE));
     }
-    if (soffice) times.lo.push((await libreoffice(docx, loDir)).ms);
+    if (soffice) keep('lo', await libreoffice(docx, loDir));
   }
+  function keep(what, r) {
+    times[what].push(r.ms);
+    mb[what].push(r.mb);
+  }
+  // A memory figure and its ratio to soffice's.
+  const memory = (what) => f0(median(mb[what])) + ' MB' + (soffice ? ' (' + (median(mb[what]) / median(mb.lo)).toFixed(2) + 'x)' : '');
   const line = [name, 'ours docx->pdf ' + f0(median(times.docx)) + ' ms (' + pages(ourPdf) + ' pages)',
     'orvd->pdf ' + f0(median(times.orvd)) + ' ms (' + pages(ourOrvdPdf) + ' pages)'];
   if (soffice) {
@@ -185,6 +237,8 @@ async function measure(name) {
       (median(times.docx) / median(times.lo)).toFixed(2) + ' and ' + (median(times.orvd) / median(times.lo)).toFixed(2));
   }
   console.log(line.join('; '));
+  console.log('  memory (median of peaks): docx->pdf ' + memory('docx') + ', orvd->pdf ' + memory('orvd') +
+    (soffice ? ', soffice ' + f0(median(mb.lo)) + ' MB' : ''));
   console.log('  stages (median ms): ' + stageLine(stageRuns));
   if (BEFORE) {
     const b = ['  before: docx->pdf ' + f0(median(times.beforeDocx)) + ' ms (' + pages(beforePdf) + ' pages)',
@@ -194,6 +248,7 @@ async function measure(name) {
         (median(times.beforeOrvd) / median(times.lo)).toFixed(2));
     }
     console.log(b.join('; '));
+    console.log('  before memory: docx->pdf ' + memory('beforeDocx') + ', orvd->pdf ' + memory('beforeOrvd'));
     console.log('  before stages (median ms): ' + stageLine(beforeStages));
   }
 }

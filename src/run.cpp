@@ -24,6 +24,7 @@
 #include "orvel_shell/stages.h"
 #include "orvel_signin/account.h"
 #include "pdf/process.h"
+#include "pdf/session.h"
 #include "setup.h"
 #include "states.h"
 
@@ -133,6 +134,9 @@ void run(int argc, char** argv) {
   // The conversion switch (it ends the process itself on a rejected job).
   convert::ConvertState conversion = convert::from_args(args);
   bool hidden = conversion.job && conversion.job->hidden_window;
+  // A job to PDF starts its browser now, so that the browser's own start is
+  // over by the time the page has read and laid out the document.
+  if (conversion.job && conversion.job->to == orvel_convert::Format::Pdf) pdf::start_early();
 
   // The application and its shared states, in this order.
   orvel_shell::App app;
@@ -180,7 +184,9 @@ void run(int argc, char** argv) {
   // The setup step, the command handler and the run.
   orvel_shell::Shell shell(app, std::move(*context), command_handler(), setup);
   std::string error = shell.run();
-  // No browser printing a PDF outlives the window.
+  // No browser printing a PDF outlives the window: the conversion's own, if
+  // it never printed, goes with its profile folder.
+  pdf::take_early().reset();
   pdf::end_all_browsers();
   // A conversion always ends with an outcome, also when the window could not
   // be made or closed before the page reported.

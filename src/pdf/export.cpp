@@ -14,6 +14,7 @@
 #include "pdf/browser.h"
 #include "pdf/join.h"
 #include "pdf/print.h"
+#include "pdf/session.h"
 #include "pdf_meta.hpp"
 
 namespace ruvivudod::pdf {
@@ -116,13 +117,18 @@ orvel_base::Status export_pdf(const ExportRequest& request, const Stamp& stamp) 
   PrintSettings settings{*browser.path, request.limit.value_or(time_limit_for(html_bytes)),
                          ::geteuid() == 0};
 
+  // A conversion's browser, started with the job; once the runs are printed
+  // it ends, before the join and the stamp.
+  std::unique_ptr<Session> session = take_early();
   fs::path finished;
   if (!joined) {
-    auto printed = print_html(settings, *workspace, request.html, 0);
+    auto printed = print_html(settings, *workspace, request.html, 0, session.get());
+    session.reset();
     if (!printed) return fail(printed.error());
     finished = *printed;
   } else {
-    auto printed = print_runs(settings, *workspace, request.runs);
+    auto printed = print_runs(settings, *workspace, request.runs, session.get());
+    session.reset();
     if (!printed) return fail(printed.error());
     finished = workspace->folder() / "joined.pdf";
     if (auto j = join_pdfs(*printed, finished); !j) return fail(j.error());

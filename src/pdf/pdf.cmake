@@ -7,7 +7,8 @@ add_library(ruvivudod_pdf STATIC
   ${RUVIVUDOD_PDF_DIR}/export.cpp
   ${RUVIVUDOD_PDF_DIR}/join.cpp
   ${RUVIVUDOD_PDF_DIR}/print.cpp
-  ${RUVIVUDOD_PDF_DIR}/process.cpp)
+  ${RUVIVUDOD_PDF_DIR}/process.cpp
+  ${RUVIVUDOD_PDF_DIR}/session.cpp)
 target_include_directories(ruvivudod_pdf PUBLIC ${RUVIVUDOD_PDF_DIR}/..)
 target_link_libraries(ruvivudod_pdf PUBLIC
   orvel_base orvel_container orvel_convert PkgConfig::QPDF nlohmann_json::nlohmann_json

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <thread>
@@ -17,6 +18,7 @@
 #include "orvel_base/unique_fd.h"
 #include "orvel_base/utf8.h"
 #include "pdf/process.h"
+#include "pdf/session.h"
 
 namespace ruvivudod::pdf {
 namespace fs = std::filesystem;
@@ -27,7 +29,8 @@ namespace {
 
 constexpr std::uintmax_t kSmallestPdf = 513;
 
-// The browser wrote a PDF: more than 512 bytes, beginning "%PDF-".
+}  // namespace
+
 bool made_pdf(const fs::path& output) {
   std::error_code ec;
   auto size = fs::file_size(output, ec);
@@ -37,6 +40,8 @@ bool made_pdf(const fs::path& output) {
   in.read(head, 5);
   return in.gcount() == 5 && std::memcmp(head, "%PDF-", 5) == 0;
 }
+
+namespace {
 
 bool ascii_iequals_prefix(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() &&
@@ -111,9 +116,11 @@ std::chrono::seconds time_limit_for(std::size_t html_bytes) {
   return std::chrono::seconds(60 + 6 * static_cast<std::int64_t>(html_bytes >> 20));
 }
 
-std::vector<std::string> browser_args(const PrintSettings& settings, const fs::path& profile,
-                                      const fs::path& output, const fs::path& page,
-                                      std::string_view header_flag) {
+namespace {
+
+// What every start of the browser passes, up to its profile and network
+// rules.
+std::vector<std::string> common_args(const PrintSettings& settings, const fs::path& profile) {
   std::vector<std::string> args = {"--headless", "--disable-gpu"};
   if (settings.as_root) args.push_back("--no-sandbox");
   for (const char* flag : {"--disable-quic", "--no-first-run", "--disable-background-networking",
@@ -125,11 +132,38 @@ std::vector<std::string> browser_args(const PrintSettings& settings, const fs::p
   args.push_back("--host-resolver-rules=MAP * ~NOTFOUND");
   args.push_back("--proxy-server=http://127.0.0.1:9");
   args.push_back("--proxy-bypass-list=<-loopback>");
+  return args;
+}
+
+}  // namespace
+
+std::vector<std::string> browser_args(const PrintSettings& settings, const fs::path& profile,
+                                      const fs::path& output, const fs::path& page,
+                                      std::string_view header_flag) {
+  std::vector<std::string> args = common_args(settings, profile);
   args.push_back("--virtual-time-budget=10000");
   args.push_back(std::string(header_flag));
   args.push_back("--print-to-pdf=" + output.string());
   args.push_back("file://" + page.string());
   return args;
+}
+
+std::vector<std::string> session_args(const PrintSettings& settings, const fs::path& profile) {
+  std::vector<std::string> args = common_args(settings, profile);
+  args.push_back("--remote-debugging-pipe");
+  args.push_back("about:blank");
+  return args;
+}
+
+orvel_base::Status stage_html(const fs::path& page, std::string_view html) {
+  orvel_base::UniqueFd fd(
+      ::open(page.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!fd.valid()) return fail("cannot stage the document: " + std::string(std::strerror(errno)));
+  if (int err = orvel_base::write_all(fd.get(), with_policy(html)); err != 0)
+    return fail("cannot stage the document: " + std::string(std::strerror(err)));
+  if (int err = fd.close_checked(); err != 0)
+    return fail("cannot stage the document: " + std::string(std::strerror(err)));
+  return orvel_base::ok();
 }
 
 Result<fs::path> print_html(const PrintSettings& settings, const Workspace& workspace,
@@ -139,15 +173,7 @@ Result<fs::path> print_html(const PrintSettings& settings, const Workspace& work
   const fs::path profile = workspace.folder() / ("profile" + n);
   const fs::path output = workspace.folder() / ("run" + n + ".pdf");
 
-  {
-    orvel_base::UniqueFd fd(
-        ::open(page.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!fd.valid()) return fail("cannot stage the document: " + std::string(std::strerror(errno)));
-    if (int err = orvel_base::write_all(fd.get(), with_policy(html)); err != 0)
-      return fail("cannot stage the document: " + std::string(std::strerror(err)));
-    if (int err = fd.close_checked(); err != 0)
-      return fail("cannot stage the document: " + std::string(std::strerror(err)));
-  }
+  if (auto staged = stage_html(page, html); !staged) return fail(staged.error());
 
   BrowserRun last;
   bool made = false;
@@ -173,8 +199,18 @@ Result<fs::path> print_html(const PrintSettings& settings, const Workspace& work
   return fail("the browser produced no PDF: " + orvel_base::utf8::lossy(line));
 }
 
+Result<fs::path> print_html(const PrintSettings& settings, const Workspace& workspace,
+                            std::string_view html, std::size_t index, Session* session) {
+  if (!session) return print_html(settings, workspace, html, index);
+  auto printed = session->print(workspace, html, index, settings.limit);
+  if (printed) return printed;
+  std::fprintf(stderr, "export_pdf: the running browser did not print (%s); printing on its own\n",
+               printed.error().c_str());
+  return print_html(settings, workspace, html, index);
+}
+
 Result<std::vector<fs::path>> print_runs(const PrintSettings& settings, const Workspace& workspace,
-                                         const std::vector<std::string>& runs) {
+                                         const std::vector<std::string>& runs, Session* session) {
   std::vector<std::optional<Result<fs::path>>> printed(runs.size());
   std::atomic<std::size_t> next{0};
   std::atomic<bool> failed{false};
@@ -185,7 +221,7 @@ Result<std::vector<fs::path>> print_runs(const PrintSettings& settings, const Wo
       if (failed.load()) return;
       std::size_t i = next.fetch_add(1);
       if (i >= runs.size()) return;
-      auto r = print_html(settings, workspace, runs[i], i);
+      auto r = print_html(settings, workspace, runs[i], i, session);
       if (!r) failed.store(true);
       printed[i] = std::move(r);
     }

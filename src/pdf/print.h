@@ -14,6 +14,8 @@
 
 namespace ruvivudod::pdf {
 
+class Session;
+
 // A private folder ("ruvivudod-" and six random characters, mode 0700) in
 // the system's temporary folder (TMPDIR, else /tmp), removed with all it
 // holds when its owner goes.
@@ -59,6 +61,19 @@ std::vector<std::string> browser_args(const PrintSettings& settings,
                                       const std::filesystem::path& page,
                                       std::string_view header_flag);
 
+// The arguments of a browser kept running for several prints and spoken to
+// over its debugging pipe (session.h): the same flags as one print's, with
+// no page to print.
+std::vector<std::string> session_args(const PrintSettings& settings,
+                                      const std::filesystem::path& profile);
+
+// Writes the HTML under the print policy to `page`, a new file (mode 0600,
+// no link followed). Failure: "cannot stage the document: {cause}".
+orvel_base::Status stage_html(const std::filesystem::path& page, std::string_view html);
+
+// The browser wrote a PDF: more than 512 bytes, beginning "%PDF-".
+bool made_pdf(const std::filesystem::path& output);
+
 // Prints `html` to "run{index}.pdf" in the workspace, staging it as
 // "run{index}.html" with its own profile "profile{index}". The first attempt
 // passes --no-pdf-header-footer; only when it brings no PDF (a file of more
@@ -72,11 +87,20 @@ orvel_base::Result<std::filesystem::path> print_html(const PrintSettings& settin
                                                      const Workspace& workspace,
                                                      std::string_view html, std::size_t index);
 
-// Prints every run, up to four side by side, giving their PDFs in run order.
-// When runs fail, the first failing one in run order decides and no run
-// after it is started; the caller's workspace removes what was printed.
+// The same through a browser already running (session.h), when there is
+// one; when it does not print, the browser is run for this print alone, as
+// above, after one line on standard error.
+orvel_base::Result<std::filesystem::path> print_html(const PrintSettings& settings,
+                                                     const Workspace& workspace,
+                                                     std::string_view html, std::size_t index,
+                                                     Session* session);
+
+// Prints every run, up to four side by side (each a tab of `session` when
+// there is one), giving their PDFs in run order. When runs fail, the first
+// failing one in run order decides and no run after it is started; the
+// caller's workspace removes what was printed.
 orvel_base::Result<std::vector<std::filesystem::path>> print_runs(
-    const PrintSettings& settings, const Workspace& workspace,
-    const std::vector<std::string>& runs);
+    const PrintSettings& settings, const Workspace& workspace, const std::vector<std::string>& runs,
+    Session* session = nullptr);
 
 }  // namespace ruvivudod::pdf

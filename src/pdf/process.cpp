@@ -97,7 +97,8 @@ bool local_sockets_only() {
 // safe there. Any failure is written to `report` as an errno and ends the
 // child; a successful exec closes `report` (close-on-exec) without a word.
 [[noreturn]] void become_browser(const char* exe, char* const* argv, char* const* envp,
-                                 const char* folder, int errors_fd, int report) {
+                                 const char* folder, int errors_fd, int report,
+                                 const int* channel = nullptr) {
   ::setpgid(0, 0);
   struct sigaction plain {};
   plain.sa_handler = SIG_DFL;
@@ -110,6 +111,18 @@ bool local_sockets_only() {
   if (in < 0 || out < 0) not_started(report, errno);
   if (::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(errors_fd, 2) < 0)
     not_started(report, errno);
+  if (channel) {
+    // The report's end moves above 4 too, where the pipe's places cannot
+    // close it.
+    if (report == 3 || report == 4) report = ::fcntl(report, F_DUPFD_CLOEXEC, 10);
+    // The debugging pipe: the browser reads its commands from 3 and answers
+    // on 4. Both ends are first moved above 4, so neither is overwritten by
+    // the other's place.
+    const int commands = ::fcntl(channel[0], F_DUPFD_CLOEXEC, 10);
+    const int answers = ::fcntl(channel[1], F_DUPFD_CLOEXEC, 10);
+    if (commands < 0 || answers < 0 || ::dup2(commands, 3) < 0 || ::dup2(answers, 4) < 0)
+      not_started(report, errno);
+  }
   if (::chdir(folder) != 0) not_started(report, errno);
   if (!local_sockets_only()) not_started(report, errno);
   ::execve(exe, argv, envp);
@@ -143,17 +156,11 @@ bool has_ended(pid_t pid) {
   return info.si_pid == pid;
 }
 
-}  // namespace
-
-BrowserRun run_browser(const std::string& program, const std::vector<std::string>& args,
-                       const std::filesystem::path& folder, std::chrono::milliseconds limit) {
-  BrowserRun run;
-  Place place;
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-
-  int pipe_fds[2];
-  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return run;
-  int read_end = pipe_fds[0];
+// Starts `program` in a group of its own, its error output on `errors_fd`
+// and, given `channel`, its debugging pipe on 3 and 4; the group is listed
+// before this returns. -1 when it could not be started.
+pid_t spawn(const std::string& program, const std::vector<std::string>& args,
+            const std::filesystem::path& folder, int errors_fd, const int* channel) {
   // The working folder changes before exec, so a relative program would be
   // looked up from there.
   std::string exe = std::filesystem::absolute(program).string();
@@ -166,11 +173,7 @@ BrowserRun run_browser(const std::string& program, const std::vector<std::string
 
   // Told by the child when it could not become the browser.
   int report_fds[2];
-  if (::pipe2(report_fds, O_CLOEXEC) != 0) {
-    ::close(pipe_fds[0]);
-    ::close(pipe_fds[1]);
-    return run;
-  }
+  if (::pipe2(report_fds, O_CLOEXEC) != 0) return -1;
   const std::string where = folder.string();
 
   pid_t pid = -1;
@@ -180,8 +183,8 @@ BrowserRun run_browser(const std::string& program, const std::vector<std::string
     if (!groups().ending) {
       pid = ::fork();
       if (pid == 0)
-        become_browser(exe.c_str(), argv.data(), env.get(), where.c_str(), pipe_fds[1],
-                       report_fds[1]);
+        become_browser(exe.c_str(), argv.data(), env.get(), where.c_str(), errors_fd, report_fds[1],
+                       channel);
       if (pid > 0) {
         // The group exists before it is listed, so a sweep never misses it.
         ::setpgid(pid, pid);
@@ -207,6 +210,21 @@ BrowserRun run_browser(const std::string& program, const std::vector<std::string
     }
   }
   ::close(report_fds[0]);
+  return pid;
+}
+
+}  // namespace
+
+BrowserRun run_browser(const std::string& program, const std::vector<std::string>& args,
+                       const std::filesystem::path& folder, std::chrono::milliseconds limit) {
+  BrowserRun run;
+  Place place;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+
+  int pipe_fds[2];
+  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return run;
+  int read_end = pipe_fds[0];
+  pid_t pid = spawn(program, args, folder, pipe_fds[1], nullptr);
   ::close(pipe_fds[1]);
   if (pid < 0) {
     ::close(read_end);
@@ -246,6 +264,50 @@ BrowserRun run_browser(const std::string& program, const std::vector<std::string
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   return run;
+}
+
+std::optional<PipedBrowser> start_piped_browser(const std::string& program,
+                                                const std::vector<std::string>& args,
+                                                const std::filesystem::path& folder) {
+  // Nobody reads what it says on its error output meanwhile: a pipe that
+  // fills would stop it.
+  const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (quiet < 0) return std::nullopt;
+  int commands[2];
+  int answers[2];
+  if (::pipe2(commands, O_CLOEXEC) != 0) {
+    ::close(quiet);
+    return std::nullopt;
+  }
+  if (::pipe2(answers, O_CLOEXEC) != 0) {
+    for (int fd : {quiet, commands[0], commands[1]}) ::close(fd);
+    return std::nullopt;
+  }
+  const int channel[2] = {commands[0], answers[1]};
+  pid_t pid = spawn(program, args, folder, quiet, channel);
+  for (int fd : {commands[0], answers[1], quiet}) ::close(fd);
+  if (pid < 0) {
+    for (int fd : {commands[1], answers[0]}) ::close(fd);
+    return std::nullopt;
+  }
+  return PipedBrowser{pid, commands[1], answers[0]};
+}
+
+void end_piped_browser(PipedBrowser& browser) {
+  if (browser.pid > 0) {
+    {
+      std::lock_guard lock(groups().mutex);
+      ::kill(-browser.pid, SIGKILL);
+      groups().live.erase(browser.pid);
+    }
+    while (::waitpid(browser.pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    browser.pid = -1;
+  }
+  for (int* fd : {&browser.to, &browser.from}) {
+    if (*fd >= 0) ::close(*fd);
+    *fd = -1;
+  }
 }
 
 void end_all_browsers() {

@@ -3,8 +3,11 @@
 // At most four browsers run at once in this process.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +30,26 @@ struct BrowserRun {
 // waits for a free place).
 BrowserRun run_browser(const std::string& program, const std::vector<std::string>& args,
                        const std::filesystem::path& folder, std::chrono::milliseconds limit);
+
+// A browser spoken to over its debugging pipe: it reads commands from its
+// descriptor 3 (written here to `to`) and answers on 4 (read here from
+// `from`); its error output goes to /dev/null. Started like run_browser (its
+// own group, the same socket filter, listed for end_all_browsers) but not
+// waited for: the owner ends it with end_piped_browser.
+struct PipedBrowser {
+  pid_t pid = -1;
+  int to = -1;
+  int from = -1;
+};
+
+// Nothing when the program could not be started.
+std::optional<PipedBrowser> start_piped_browser(const std::string& program,
+                                                const std::vector<std::string>& args,
+                                                const std::filesystem::path& folder);
+
+// SIGKILL to its group, the leader reaped and the pipes closed; safe to call
+// again.
+void end_piped_browser(PipedBrowser& browser);
 
 // SIGKILL to the group of every browser running now, and no browser starts
 // after it. For a process about to end (the conversion watchdog); safe from

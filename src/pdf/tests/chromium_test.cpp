@@ -14,6 +14,8 @@
 #include "env_guard.h"
 #include "pdf/browser.h"
 #include "pdf/export.h"
+#include "pdf/print.h"
+#include "pdf/session.h"
 #include "pdf_fixtures.h"
 
 namespace ruvivudod::pdf::testing {
@@ -80,6 +82,41 @@ TEST_F(Chromium, RunsOnTheirOwnPaperAreJoinedInOrderAndUntagged) {
   }
   EXPECT_EQ(f.lang, "en");
   EXPECT_FALSE(f.struct_tree);
+}
+
+TEST_F(Chromium, OneRunningBrowserPrintsEveryRunAsItsOwnPrintWould) {
+  auto folder = Workspace::create();
+  ASSERT_TRUE(folder) << folder.error();
+  auto workspace = Workspace::create();
+  ASSERT_TRUE(workspace) << workspace.error();
+  PrintSettings settings{*find_browser(), std::chrono::seconds(60), ::geteuid() == 0};
+  auto session = Session::start(settings, std::make_shared<Workspace>(std::move(folder).value()));
+  ASSERT_TRUE(session);
+  const std::vector<std::string> runs = {page_html("en", 210, 297, "First"),
+                                         page_html("en", 297, 210, "Second")};
+  // Stderr says when the session did not print and the browser ran alone.
+  ::testing::internal::CaptureStderr();
+  auto printed = print_runs(settings, *workspace, runs, session.get());
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(printed) << printed.error();
+  EXPECT_EQ(said, "");
+  ASSERT_EQ(printed->size(), 2u);
+  auto alone = print_html(settings, *workspace, runs[1], 5);
+  ASSERT_TRUE(alone) << alone.error();
+
+  PdfFacts first = facts_of((*printed)[0]);
+  PdfFacts second = facts_of((*printed)[1]);
+  PdfFacts own = facts_of(*alone);
+  ASSERT_EQ(first.count, 1);
+  ASSERT_EQ(second.count, 1);
+  EXPECT_TRUE(near(first.pages[0].media_box[2] - first.pages[0].media_box[0], 595.3));
+  EXPECT_TRUE(near(second.pages[0].media_box[2] - second.pages[0].media_box[0], 841.9));
+  // The same page as the browser's own print: paper, drawing, tags, language.
+  EXPECT_EQ(second.pages[0].media_box, own.pages[0].media_box);
+  EXPECT_EQ(second.pages[0].contents, own.pages[0].contents);
+  EXPECT_EQ(second.struct_tree, own.struct_tree);
+  EXPECT_TRUE(second.struct_tree);
+  EXPECT_EQ(second.lang, "en");
 }
 
 // Counts the connections made to a loopback port.

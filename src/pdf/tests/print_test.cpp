@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "pdf/process.h"
+#include "pdf/session.h"
 #include "pdf_fixtures.h"
 
 namespace ruvivudod::pdf::testing {
@@ -208,6 +209,27 @@ TEST_F(Printing, AtMostFourBrowsersRunSideBySideAndTheFirstFailingRunDecides) {
   auto failed = print_runs(with(browser), *workspace, failing);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error(), "the browser produced no PDF: run one");
+}
+
+TEST_F(Printing, ABrowserThatDoesNotAnswerOnItsPipePrintsOnItsOwnInstead) {
+  // The script ends at once when it is not asked to print a page: so does a
+  // browser that does not know the debugging pipe.
+  fs::path count = dir.path / "count";
+  auto browser =
+      fake_browser(dir.path, "b",
+                   "echo run >> " + count.string() + "\n[ -n \"$OUT\" ] || exit 0\nprintf '%s' '" +
+                       pdf_of(600) + "' > \"$OUT\"");
+  auto folder = Workspace::create();
+  ASSERT_TRUE(folder) << folder.error();
+  auto session =
+      Session::start(with(browser), std::make_shared<Workspace>(std::move(folder).value()));
+  ASSERT_TRUE(session);
+  auto out = print_html(with(browser), *workspace, "<p>x</p>", 0, session.get());
+  ASSERT_TRUE(out) << out.error();
+  EXPECT_EQ(read_file(*out), pdf_of(600));
+  // Once as the session, once for the print alone.
+  EXPECT_EQ(lines_of(count).size(), 2u);
+  EXPECT_FALSE(fs::exists(workspace->folder() / "run0.html"));
 }
 
 TEST(PrintPolicy, GoesFirstInTheHeadWhereverTheDocumentBegins) {

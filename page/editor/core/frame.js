@@ -218,16 +218,63 @@
     doc.head.appendChild(sheet);
   }
 
-  function fillFlow(doc, markup) {
-    const flow = markup === null ? null : doc.getElementById('flow');
-    if (flow) flow.innerHTML = markup;
+  // A part the open-time cleaning left parsed (`cleaned`, the document that
+  // DocSanitise.cleanDocument checked): its flow's nodes go into the frame as
+  // they were checked, and only what holds the flow is written out for the srcdoc and
+  // read under the policy. A flow serialised, parsed under the policy and
+  // parsed again by the frame was the whole document read three times over (a
+  // gigabyte for 200,000 paragraphs); and nothing the cleaning checked is read
+  // a second time, so nothing can appear on a second reading. The pictures'
+  // data stands in for them as in `pictureStandIns`. Answers the flow element
+  // taken out of the part, or null when the part has no flow of the editor's
+  // own (or an empty one).
+  function setDocumentCleaned(frame, cleaned, pictures) {
+    for (const img of Array.from(cleaned.getElementsByTagName('img'))) {
+      const value = img.getAttribute('src');
+      if (!value || value.slice(0, 5).toLowerCase() !== 'data:' || value.startsWith(PICTURE_STANDIN)) continue;
+      pictures.push(value);
+      img.setAttribute('src', PICTURE_STANDIN + (pictures.length - 1));
+    }
+    // The flow leaves the part whole, an empty copy of it in its place (moving
+    // its children one by one, or by a range, took time growing with the
+    // square of their number).
+    const flow = cleaned.getElementById('flow');
+    let taken = null;
+    if (flow && flow.firstChild) {
+      flow.parentNode.replaceChild(flow.cloneNode(false), flow);
+      for (const node of Array.from(flow.querySelectorAll('noscript'))) node.remove();
+      withoutSelfNavigation(flow);
+      taken = flow;
+    }
+    frame.srcdoc = underPolicy(serialise(cleaned));
+    return taken;
+  }
+
+  // `content`: the flow's markup, or the cleaned part's flow element
+  // (`setDocumentCleaned`), which is copied into the frame's document in place
+  // of its empty copy. Copied, not adopted: an adopted node keeps the script
+  // objects made for it where it was parsed, which belong to this page rather
+  // than to the frame, so the frame's own scripts (an automation driver's)
+  // could not tell it for one of their elements.
+  function fillFlow(doc, content) {
+    if (content === null) return;
+    const flow = doc.getElementById('flow');
+    if (typeof content === 'string') {
+      if (flow) flow.innerHTML = content;
+      return;
+    }
+    const taken = doc.importNode(content, true);
+    if (flow) flow.parentNode.replaceChild(taken, flow);
+    else doc.body.appendChild(taken);
   }
 
   // Mounts a document part in the document frame. Resolves with the frame's
   // document once the editor holds it, or null when the frame cannot be reached.
   // Does not touch state.ready: load sets it around the mount. `held`: the
-  // pictures `holdPictures` took out of `html`, when it did.
-  function mount(html, held) {
+  // pictures `holdPictures` took out of `html`, when it did. `cleaned`, when
+  // given, is `html` parsed and checked by the open-time cleaning
+  // (DocSanitise.cleanDocument), whose flow the frame takes node for node.
+  function mount(html, held, cleaned) {
     return new Promise((resolve) => {
       const frame = el('doc-frame');
       if (!frame) {
@@ -237,7 +284,7 @@
       }
       // A package's job draws nothing: no face is waited for, no face named.
       const undrawn = state.converting === 'orvd';
-      const mathReady = undrawn ? Promise.resolve() : mathFaceForFirstLayout(html);
+      const mathReady = undrawn ? Promise.resolve() : mathFaceForFirstLayout(cleaned ? cleaned : html);
       frame.onload = () => {
         frame.onload = null;
         let doc = null;
@@ -262,8 +309,15 @@
           resolve(frame.contentDocument === doc ? attachDocument(doc, markup) : null);
         });
       };
-      const standIns = pictureStandIns(html, held);
-      const flowMarkup = setDocumentEmptied(frame, standIns.text);
+      let standIns = null;
+      let flowMarkup = null;
+      if (cleaned) {
+        standIns = { pictures: held ? held.slice() : [] };
+        flowMarkup = setDocumentCleaned(frame, cleaned, standIns.pictures);
+      } else {
+        standIns = pictureStandIns(html, held);
+        flowMarkup = setDocumentEmptied(frame, standIns.text);
+      }
     });
   }
 
@@ -414,8 +468,10 @@
   // lays the document out again when it comes.
   const MATH_FACE_WAIT_MS = 2000;
 
-  function mathFaceForFirstLayout(html) {
-    if (mathFaceLoaded || typeof FontFace !== 'function' || !/<math[\s>]/.test(html)) return Promise.resolve();
+  // `part`: the part's markup, or the part parsed.
+  function mathFaceForFirstLayout(part) {
+    const math = typeof part === 'string' ? /<math[\s>]/.test(part) : part.getElementsByTagName('math').length > 0;
+    if (mathFaceLoaded || typeof FontFace !== 'function' || !math) return Promise.resolve();
     return Promise.race([mathFontFace().catch(() => {}), new Promise((resolve) => setTimeout(resolve, MATH_FACE_WAIT_MS))]);
   }
 

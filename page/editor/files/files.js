@@ -69,13 +69,19 @@
 
   // ---- loading --------------------------------------------------------------------------
 
+  // Every part of `loaded` cleaned against the format's vocabulary. The part
+  // itself comes back parsed (`doc`, for the mount to take over) and as text:
+  // the part as it was when nothing was removed, else the cleaned part without
+  // its flow's content, which only `doc` holds.
   function cleanLoaded(loaded) {
     const vocab = OrvelFormats.vocabulary('page');
     const tallies = [];
     let html = loaded.html;
+    let doc = null;
     if (typeof html === 'string') {
-      const r = DocSanitise.clean(html, vocab);
+      const r = DocSanitise.cleanDocument(html, vocab);
       html = r.html;
+      doc = r.doc;
       tallies.push(r.removed);
     }
     function part(v) {
@@ -94,7 +100,7 @@
       sectionFurniture[id] = {};
       Object.keys(roles).forEach((k) => { sectionFurniture[id][k] = part(roles[k]); });
     });
-    return { html: html, furniture: furniture, sectionFurniture: sectionFurniture, removed: DocSanitise.addUp(tallies) };
+    return { html: html, doc: doc, furniture: furniture, sectionFurniture: sectionFurniture, removed: DocSanitise.addUp(tallies) };
   }
 
   function fillFilePage(manifest) {
@@ -175,7 +181,7 @@
     EditorCitations.forgetCitationRange();
     const fontsBefore = !!state.fontsMoved;
     state.fontsMoved = false;
-    await EditorFrame.mount(clean.html, held.pictures);
+    await EditorFrame.mount(clean.html, held.pictures, clean.doc);
     state.ready = true;
     state.unlocked = false;
     EditorEdit.showFormLock();

@@ -611,8 +611,40 @@
     return { html: html(), removed: removed, changed: true };
   }
 
+  function serialiseDocument(doc) {
+    return (doc.compatMode === 'CSS1Compat' ? '<!DOCTYPE html>' : '') + doc.documentElement.outerHTML;
+  }
+
   function clean(html, vocabulary) {
     const input = String(html);
+    const cleaned = cleanParsed(input, vocabulary);
+    return result(input, cleaned.cleaner, () => serialiseDocument(cleaned.doc));
+  }
+
+  // As `clean`, for a caller that takes the cleaned document over (`doc`)
+  // rather than parsing the markup again. `html` is the input when nothing was
+  // removed; otherwise the cleaned document's markup with the flow's content
+  // left out (its flow element stays, empty), since writing a long flow out
+  // only to read it again held the document several times over.
+  function cleanDocument(html, vocabulary) {
+    const input = String(html);
+    const cleaned = cleanParsed(input, vocabulary);
+    const out = result(input, cleaned.cleaner, () => {
+      const doc = cleaned.doc;
+      const flow = doc.getElementById('flow');
+      if (!flow || !flow.firstChild) return serialiseDocument(doc);
+      const empty = flow.cloneNode(false);
+      flow.parentNode.replaceChild(empty, flow);
+      const text = serialiseDocument(doc);
+      empty.parentNode.replaceChild(flow, empty);
+      return text;
+    });
+    out.doc = cleaned.doc;
+    return out;
+  }
+
+  // Parses a whole part and cleans it in place: the document and its tally.
+  function cleanParsed(input, vocabulary) {
     const doc = parser().parseFromString(input, 'text/html');
     const c = new Cleaner(withClassesOf(vocabulary, doc));
     const root = doc.documentElement;
@@ -656,9 +688,7 @@
         c.walk(Array.prototype.slice.call(body.querySelectorAll('*')), true);
       }
     }
-    return result(input, c, () => {
-      return (doc.compatMode === 'CSS1Compat' ? '<!DOCTYPE html>' : '') + root.outerHTML;
-    });
+    return { doc: doc, cleaner: c };
   }
 
   function cleanFragment(html, vocabulary) {
@@ -703,6 +733,7 @@
 
   const DocSanitise = {
     clean: clean,
+    cleanDocument: cleanDocument,
     cleanFragment: cleanFragment,
     cleanPart: cleanPart,
     sentence: sentence,

@@ -214,6 +214,24 @@ test('the envelope: head, body attributes and elements outside the flow', () => 
   assert.ok(!/e\.example/.test(r.html), 'no remote address is left');
 });
 
+test('the cleaned part handed over parsed: the same part as the text clean gives, its flow only in the document', () => {
+  const owned = part('<p class="s-body">a <strong>b</strong></p>');
+  const hostile = part('<p class="s-body" onclick="x()">a</p><font>f</font><p class="s-body"><img src="x" onerror="y()"></p>')
+    .replace('<head>', '<head><meta http-equiv="refresh" content="0;url=x">')
+    .replace('<body class="ruvivudod">', '<body class="ruvivudod" onload="x()"><aside data-x="kept">side</aside>');
+  const envelope = (text) => PageDoc.serialise(PageDoc.parse(text), { flow: '' });
+  for (const html of [owned, hostile]) {
+    const text = DocSanitise.clean(html, vocab);
+    const parsed = DocSanitise.cleanDocument(html, vocab);
+    assert.equal(parsed.changed, text.changed);
+    assert.deepEqual(parsed.removed, text.removed);
+    assert.equal(envelope(parsed.html), envelope(text.html), 'what holds the flow');
+    assert.equal(parsed.doc.getElementById('flow').innerHTML, new host.window.DOMParser().parseFromString(text.html, 'text/html').getElementById('flow').innerHTML);
+    if (text.changed) assert.equal(PageDoc.parse(parsed.html).flow, '', 'the flow is not written out');
+    else assert.equal(parsed.html, html, 'an owned part is the very string');
+  }
+});
+
 test('a class only the part\'s own stylesheet styles stays', () => {
   const html = part('<p class="s-body callout">a</p>').replace(PageDoc.MARKERS.DOC_START + '\n', PageDoc.MARKERS.DOC_START + '\n.callout { color: red }\n');
   assert.equal(DocSanitise.clean(html, vocab).changed, false);

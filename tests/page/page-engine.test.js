@@ -122,28 +122,45 @@ test('a hostile document mounts with no script run and no request made', { skip 
     '<p style="background:url(' + o + '/hit/inline.png)">styled</p>' +
     '<noscript><p title="</noscript><meta http-equiv=refresh content=0;url=' + o + '/hit/noscript>"></p></noscript>' +
     '</article></body></html>';
-  await driver.executeAsyncScript((html, done) => {
-    window.RuvivUdod.mountForCheck(html).then(() => { done(true); }, (e) => { done(String(e)); });
-  }, hostile);
-  await new Promise((r) => setTimeout(r, 1500));
-  await driver.switchTo().frame(driver.findElement(By.id('doc-frame')));
-  await driver.findElement(By.id('jl')).click();
-  await driver.findElement(By.css('#flow p')).click();
-  await driver.switchTo().defaultContent();
-  await new Promise((r) => setTimeout(r, 500));
-  assert.deepEqual(far.requests, [], 'requests made by the document');
-  const after = await driver.executeScript(() => {
-    const doc = document.getElementById('doc-frame').contentDocument;
-    return {
-      ran: window.__ran === undefined ? null : String(window.__ran),
-      first: doc.head.firstElementChild.getAttribute('http-equiv'),
-      refresh: doc.querySelectorAll('meta[http-equiv="refresh"]').length,
-      location: doc.location.href,
-      page: location.href.startsWith('ruvivudod://localhost/'),
-    };
-  });
-  assert.deepEqual(after, { ran: null, first: 'Content-Security-Policy', refresh: 0, location: 'about:srcdoc', page: true });
+  // Through the mount alone (the frame's policy), and through the whole
+  // opening road, where the cleaned part's flow is moved into the frame as it
+  // was parsed and checked.
+  for (const road of ['mount', 'load']) {
+    const got = await driver.executeAsyncScript((html, road, done) => {
+      const check = window.RuvivUdod;
+      const mounting = road === 'mount' ? check.mountForCheck(html) : check.loadForCheck({ html, format: 'orvd' });
+      mounting.then(() => { done(true); }, (e) => { done(String(e)); });
+    }, hostile, road);
+    assert.equal(got, true, road);
+    await new Promise((r) => setTimeout(r, 1500));
+    await driver.switchTo().frame(driver.findElement(By.id('doc-frame')));
+    await driver.findElement(By.id('jl')).click();
+    await driver.findElement(By.css('#flow p')).click();
+    await driver.switchTo().defaultContent();
+    await new Promise((r) => setTimeout(r, 500));
+    assert.deepEqual(far.requests, [], 'requests made by the document (' + road + ')');
+    const after = await driver.executeScript((html) => {
+      const doc = document.getElementById('doc-frame').contentDocument;
+      // The flow's elements and text as the cleaned part's own parse holds them.
+      const shape = (flow) => Array.from(flow.querySelectorAll('*'), (n) => n.localName + ':' + (n.childElementCount ? '' : n.textContent))
+        .filter((s) => !/^(div|span):$/.test(s));
+      const cleaned = new DOMParser().parseFromString(DocSanitise.clean(html, OrvelFormats.vocabulary('page')).html, 'text/html');
+      return {
+        ran: window.__ran === undefined ? null : String(window.__ran),
+        first: doc.head.firstElementChild.getAttribute('http-equiv'),
+        refresh: doc.querySelectorAll('meta[http-equiv="refresh"]').length,
+        location: doc.location.href,
+        page: location.href.startsWith('ruvivudod://localhost/'),
+        flow: doc.querySelectorAll('#flow').length,
+        sameAsCleaned: JSON.stringify(shape(doc.getElementById('flow'))) === JSON.stringify(shape(cleaned.getElementById('flow'))),
+      };
+    }, hostile);
+    const { sameAsCleaned, ...seen } = after;
+    assert.deepEqual(seen, { ran: null, first: 'Content-Security-Policy', refresh: 0, location: 'about:srcdoc', page: true, flow: 1 }, road);
+    if (road === 'load') assert.ok(sameAsCleaned, 'the mounted flow is the cleaned part\'s');
+  }
 });
+
 
 test('a document\'s pictures are mounted at their size, their data kept out of the frame\'s markup', { skip }, async (t) => {
   const app = await launch();

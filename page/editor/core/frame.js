@@ -271,9 +271,54 @@
     doc.head.appendChild(sheet);
   }
 
-  function fillFlow(doc, markup) {
-    const flow = markup === null ? null : doc.getElementById('flow');
-    if (flow) flow.innerHTML = markup;
+  // A part the open-time cleaning left parsed (`cleaned`, the document that
+  // DocSanitise.cleanDocument checked): its flow's nodes go into the frame as
+  // they were checked, and only what holds the flow is written out for the srcdoc and
+  // read under the policy. A flow serialised, parsed under the policy and
+  // parsed again by the frame was the whole document read three times over (a
+  // gigabyte for 200,000 paragraphs); and nothing the cleaning checked is read
+  // a second time, so nothing can appear on a second reading. The pictures'
+  // data stands in for them as in `pictureStandIns`. Answers the flow element
+  // taken out of the part, or null when the part has no flow of the editor's
+  // own (or an empty one).
+  function setDocumentCleaned(frame, cleaned, pictures) {
+    for (const img of Array.from(cleaned.getElementsByTagName('img'))) {
+      const value = img.getAttribute('src');
+      if (!value || value.slice(0, 5).toLowerCase() !== 'data:' || value.startsWith(PICTURE_STANDIN)) continue;
+      pictures.push(value);
+      img.setAttribute('src', PICTURE_STANDIN + (pictures.length - 1));
+    }
+    // The flow leaves the part whole, an empty copy of it in its place (moving
+    // its children one by one, or by a range, took time growing with the
+    // square of their number).
+    const flow = cleaned.getElementById('flow');
+    let taken = null;
+    if (flow && flow.firstChild) {
+      flow.parentNode.replaceChild(flow.cloneNode(false), flow);
+      for (const node of Array.from(flow.querySelectorAll('noscript'))) node.remove();
+      withoutSelfNavigation(flow);
+      taken = flow;
+    }
+    frame.srcdoc = underPolicy(serialise(cleaned));
+    return taken;
+  }
+
+  // `content`: the flow's markup, or the cleaned part's flow element
+  // (`setDocumentCleaned`), which is copied into the frame's document in place
+  // of its empty copy. Copied, not adopted: an adopted node keeps the script
+  // objects made for it where it was parsed, which belong to this page rather
+  // than to the frame, so the frame's own scripts (an automation driver's)
+  // could not tell it for one of their elements.
+  function fillFlow(doc, content) {
+    if (content === null) return;
+    const flow = doc.getElementById('flow');
+    if (typeof content === 'string') {
+      if (flow) flow.innerHTML = content;
+      return;
+    }
+    const taken = doc.importNode(content, true);
+    if (flow) flow.parentNode.replaceChild(taken, flow);
+    else doc.body.appendChild(taken);
   }
 
   // The rest of a long flow still to go in after its first pages: {doc,
@@ -351,8 +396,11 @@
   // Does not touch state.ready: load sets it around the mount. `held`: the
   // pictures `holdPictures` took out of `html`, when it did. `inPieces`: a
   // long flow goes in with only its first pages' blocks, and takes no edit;
-  // `mountRest` puts the rest in (`mountingRest` says one waits).
-  function mount(html, held, inPieces) {
+  // `mountRest` puts the rest in (`mountingRest` says one waits). `cleaned`,
+  // when given, is `html` parsed and checked by the open-time cleaning
+  // (DocSanitise.cleanDocument), whose flow the frame takes node for node
+  // when it goes in at once.
+  function mount(html, held, inPieces, cleaned) {
     restToMount = null;
     return new Promise((resolve) => {
       const frame = el('doc-frame');
@@ -363,7 +411,7 @@
       }
       // A package's job draws nothing: no face is waited for, no face named.
       const undrawn = state.converting === 'orvd';
-      const mathReady = undrawn ? Promise.resolve() : mathFaceForFirstLayout(html);
+      const mathReady = undrawn ? Promise.resolve() : mathFaceForFirstLayout(cleaned ? cleaned : html);
       frame.onload = () => {
         frame.onload = null;
         let doc = null;
@@ -383,8 +431,9 @@
         if (undrawn) hideUndrawn(doc);
         // The whole flow's markup, never the frame's once it is in: writing
         // that out again took as long as parsing it.
-        const markup = undrawn ? '' : doc.documentElement.outerHTML + (parts ? '\n' + parts.whole : '');
-        fillFlow(doc, parts ? parts.head : null);
+        const flowWhole = parts ? parts.whole : taken ? taken.outerHTML : null;
+        const markup = undrawn ? '' : doc.documentElement.outerHTML + (flowWhole === null ? '' : '\n' + flowWhole);
+        fillFlow(doc, parts ? parts.head : taken);
         Promise.all([restorePictures(doc, standIns.pictures), mathReady]).then(() => {
           // Another mount that began meanwhile holds the frame now.
           if (frame.contentDocument !== doc) {
@@ -397,8 +446,21 @@
           resolve(attachDocument(doc, markup));
         });
       };
-      const standIns = pictureStandIns(html, held);
-      const parts = setDocumentEmptied(frame, standIns.text, !!inPieces && !undrawn);
+      // The flow as markup in pieces (`parts`), or a cleaned flow's element
+      // that goes in whole (`taken`).
+      const split = !!inPieces && !undrawn;
+      let standIns = null;
+      let parts = null;
+      let taken = null;
+      if (cleaned) {
+        standIns = { pictures: held ? held.slice() : [] };
+        taken = setDocumentCleaned(frame, cleaned, standIns.pictures);
+        parts = taken && split ? flowPieces(taken) : null;
+        if (parts) taken = null;
+      } else {
+        standIns = pictureStandIns(html, held);
+        parts = setDocumentEmptied(frame, standIns.text, split);
+      }
     });
   }
 
@@ -549,8 +611,10 @@
   // lays the document out again when it comes.
   const MATH_FACE_WAIT_MS = 2000;
 
-  function mathFaceForFirstLayout(html) {
-    if (mathFaceLoaded || typeof FontFace !== 'function' || !/<math[\s>]/.test(html)) return Promise.resolve();
+  // `part`: the part's markup, or the part parsed.
+  function mathFaceForFirstLayout(part) {
+    const math = typeof part === 'string' ? /<math[\s>]/.test(part) : part.getElementsByTagName('math').length > 0;
+    if (mathFaceLoaded || typeof FontFace !== 'function' || !math) return Promise.resolve();
     return Promise.race([mathFontFace().catch(() => {}), new Promise((resolve) => setTimeout(resolve, MATH_FACE_WAIT_MS))]);
   }
 

@@ -70,13 +70,19 @@
 
   // ---- loading --------------------------------------------------------------------------
 
+  // Every part of `loaded` cleaned against the format's vocabulary. The part
+  // itself comes back parsed (`doc`, for the mount to take over) and as text:
+  // the part as it was when nothing was removed, else the cleaned part without
+  // its flow's content, which only `doc` holds.
   function cleanLoaded(loaded) {
     const vocab = OrvelFormats.vocabulary('page');
     const tallies = [];
     let html = loaded.html;
+    let doc = null;
     if (typeof html === 'string') {
-      const r = DocSanitise.clean(html, vocab);
+      const r = DocSanitise.cleanDocument(html, vocab);
       html = r.html;
+      doc = r.doc;
       tallies.push(r.removed);
     }
     function part(v) {
@@ -95,7 +101,7 @@
       sectionFurniture[id] = {};
       Object.keys(roles).forEach((k) => { sectionFurniture[id][k] = part(roles[k]); });
     });
-    return { html: html, furniture: furniture, sectionFurniture: sectionFurniture, removed: DocSanitise.addUp(tallies) };
+    return { html: html, doc: doc, furniture: furniture, sectionFurniture: sectionFurniture, removed: DocSanitise.addUp(tallies) };
   }
 
   function fillFilePage(manifest) {
@@ -182,7 +188,7 @@
     // the rest follows a run of blocks a frame. Until it is all in the
     // document is not ready: nothing edits it, and a save waits for it, so
     // that none writes the first pages alone.
-    await EditorFrame.mount(clean.html, held.pictures, !state.converting);
+    await EditorFrame.mount(clean.html, held.pictures, !state.converting, clean.doc);
     performance.mark('opening: first pages in');
     if (EditorFrame.mountingRest) {
       const gen = state.loaded;

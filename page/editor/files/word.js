@@ -26,7 +26,7 @@
       if (!o.convert) EditorNotices.opening.show(label);
       shown = EditorNotices.opening.shows;
       const opening = EditorFiles.cancellableOpening(label, !!o.convert);
-      const model = await opening.read(invoke('import_docx', { id: id }));
+      let model = await opening.read(invoke('import_docx', { id: id }));
       if (!model) return opening.cancelled();
       performance.mark('opening: model read');
       const now = await invoke('now_iso');
@@ -49,10 +49,14 @@
       const notes = (Array.isArray(model.importNotes) ? model.importNotes : [])
         .filter((n) => typeof n === 'string' && /\S/.test(n));
       performance.mark('opening: flow made');
+      const sectionFurniture = DocModel.sectionFurnitureFromModel(model);
+      // The model is read: what is left of it goes before the part is parsed
+      // (for a long document it is several times the size of the part).
+      model = null;
       await opening.laying(html);
       const loaded = {
         id: id, name: EditorFiles.chosenName(id), format: 'docx', importNotes: notes, manifest: manifest, html: html,
-        furniture: furniture, sectionFurniture: DocModel.sectionFurnitureFromModel(model),
+        furniture: furniture, sectionFurniture: sectionFurniture,
         comments: review.comments, changes: review.changes,
         carried: carried.carried, carriedAssets: carried.carriedAssets
       };

@@ -67,15 +67,26 @@
     }, () => { throw LOST; }));
   }
 
+  // Each piece is decoded as soon as the pieces before it are, and its bytes
+  // let go: holding every piece's bytes until the last arrived kept a large
+  // reply (the model of a long Word file) in memory once more as bytes.
   function fetchText(name, pieces) {
     if (typeof name !== 'string' || !Number.isInteger(pieces) || pieces < 1) return Promise.reject(LOST);
     if (pieces === 1) return fetchPiece(pieceUrl(name, 0), 'text');
-    const fetches = [];
-    for (let k = 0; k < pieces; k++) fetches.push(fetchPiece(pieceUrl(name, k), 'arrayBuffer'));
-    return Promise.all(fetches).then((buffers) => {
-      const decoder = new TextDecoder();
-      const text = buffers.map((b, k) => decoder.decode(b, { stream: k < buffers.length - 1 })).join('');
-      buffers.length = 0;
+    const decoder = new TextDecoder();
+    const texts = [];
+    let decoded = Promise.resolve();
+    // Every fetch is waited for, so that a failed one is never left unheard;
+    // what is kept of each is only that it ended (a promise holds its value).
+    const ended = [];
+    for (let k = 0; k < pieces; k++) {
+      const fetching = fetchPiece(pieceUrl(name, k), 'arrayBuffer');
+      ended.push(fetching.then(() => null));
+      decoded = decoded.then(() => fetching).then((bytes) => { texts.push(decoder.decode(bytes, { stream: k < pieces - 1 })); });
+    }
+    return Promise.all([decoded].concat(ended)).then(() => {
+      const text = texts.join('');
+      texts.length = 0;
       return text;
     });
   }

@@ -64,10 +64,11 @@ test-node:
 # server of its own (tests/engine-pool.js). The files that measure time (key
 # latency, the opening card, Cancel), and the one that types through the X
 # server the moment a click closed the Cite pane (those keys were once lost
-# with two other files running beside it), run after them, one at a time,
-# each on a fresh server with nothing beside it.
+# with two other files running beside it), and the one that drags the window
+# through its window manager with the pointer at set pauses, run after them,
+# one at a time, each on a fresh server with nothing beside it.
 ENGINE_ALONE := tests/e2e/typing.test.js tests/e2e/opening-indicator.test.js tests/e2e/spelling.test.js \
-  tests/e2e/citations.test.js
+  tests/e2e/citations.test.js tests/e2e/window-chrome.test.js
 ENGINE_JOBS ?= $(shell n=$$(nproc); if [ $$n -ge 12 ]; then echo 3; elif [ $$n -ge 6 ]; then echo 2; else echo 1; fi)
 # The longest files start first, so that none is left running alone at the end.
 ENGINE_FIRST := tests/e2e/pdf-export.test.js tests/e2e/word-save-corpus.test.js tests/e2e/letter.test.js \

@@ -11,6 +11,7 @@
 
 #include "orvel_base/atomic.h"
 #include "orvel_base/base64.h"
+#include "orvel_base/hold_sigpipe.h"
 #include "orvel_base/unique_fd.h"
 #include "pdf/browser.h"
 
@@ -30,31 +31,6 @@ constexpr int kReadChunk = 4 << 20;
 // uses is asked for, and the answer waits until the faces have come.
 constexpr const char* kFacesReady =
     "(document.body && document.body.offsetHeight, document.fonts.ready.then(() => location.href))";
-
-// A write to a browser that has just ended raises SIGPIPE, which would end
-// the program: the signal is held back on this thread for the write, and
-// one left pending is taken before the old mask returns.
-class HoldSigpipe {
- public:
-  HoldSigpipe() {
-    sigemptyset(&pipe_);
-    sigaddset(&pipe_, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
-  }
-  ~HoldSigpipe() {
-    if (sigismember(&old_, SIGPIPE)) return;
-    const timespec none{0, 0};
-    while (sigtimedwait(&pipe_, nullptr, &none) == SIGPIPE) {
-    }
-    pthread_sigmask(SIG_SETMASK, &old_, nullptr);
-  }
-  HoldSigpipe(const HoldSigpipe&) = delete;
-  HoldSigpipe& operator=(const HoldSigpipe&) = delete;
-
- private:
-  sigset_t pipe_, old_;
-};
-
 }  // namespace
 
 std::unique_ptr<Session> Session::start(const PrintSettings& settings,
@@ -143,7 +119,7 @@ Result<Session::Json> Session::call(const std::string& method, Json params, cons
   {
     std::lock_guard lock(write_mutex_);
     if (browser_.pid <= 0) return fail("the browser has ended");
-    HoldSigpipe held;
+    orvel_base::HoldSigpipe held;
     if (int err = orvel_base::write_all(browser_.to, text); err != 0)
       return fail("the browser did not take " + method + ": " + std::strerror(err));
   }

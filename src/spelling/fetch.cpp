@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "orvel_base/files.h"
+#include "orvel_base/hold_sigpipe.h"
 #include "orvel_base/text.h"
 #include "orvel_base/unique_fd.h"
 #include "orvel_https/client.h"
@@ -14,32 +15,6 @@ using orvel_base::fail;
 using orvel_base::Result;
 
 namespace {
-
-// A peer that closes the connection while TLS writes to it raises SIGPIPE,
-// which would end the program. The signal is held back on this thread for
-// the transfer and any left pending is taken before the old mask returns
-// (the library's own way of ignoring it changes the whole process, which is
-// unsafe beside other threads).
-class HoldSigpipe {
- public:
-  HoldSigpipe() {
-    sigemptyset(&pipe_);
-    sigaddset(&pipe_, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
-  }
-  ~HoldSigpipe() {
-    if (sigismember(&old_, SIGPIPE)) return;
-    const timespec none{0, 0};
-    while (sigtimedwait(&pipe_, nullptr, &none) == SIGPIPE) {
-    }
-    pthread_sigmask(SIG_SETMASK, &old_, nullptr);
-  }
-  HoldSigpipe(const HoldSigpipe&) = delete;
-  HoldSigpipe& operator=(const HoldSigpipe&) = delete;
-
- private:
-  sigset_t pipe_, old_;
-};
 
 // "The service could not …" as it reads after a colon.
 std::string after_colon(std::string s) {
@@ -77,7 +52,7 @@ Result<std::string> fetch_https(const std::string& url, const FetchOptions& opti
   const std::function<void(std::uint64_t, std::uint64_t)> none;
   orvel_base::Status got = orvel_base::ok();
   {
-    HoldSigpipe hold;
+    orvel_base::HoldSigpipe hold;
     got = orvel_https::download(url, fd.get(), o, options.progress ? options.progress : none);
   }
   if (!got)

@@ -316,6 +316,8 @@ void read_notes(ImportPass& pass) {
           }
           continue;
         }
+        // A note's pictures are not read (text in a text box among them is).
+        if (start && open && (n == "w:drawing" || n == "w:pict")) ++pass.counters.pictures_in_notes;
         if (n == element) {
           open.reset();
           const auto type = attr(e, "w:type");

@@ -79,6 +79,8 @@ void report_body(ImportPass& pass) {
       "{} left out: {} at a file outside the document, which the document cannot carry",
       {counted(c.pictures_outside, "picture was", "pictures were"),
        pick(c.pictures_outside, "it points", "they point")});
+  add(c.pictures_in_notes, "{} left out: RuvivUdod reads only the text of footnotes and endnotes",
+      {counted(c.pictures_in_notes, "picture in a note was", "pictures in notes were")});
   add(c.charts_not_read,
       "{} left out: Word's chart data is not read, and RuvivUdod's charts are made in RuvivUdod",
       {counted(c.charts_not_read, "chart was", "charts were")});

@@ -583,6 +583,26 @@ TEST(MainPass, NotesFollowTheirFirstReference) {
   for (const auto& run : doc.blocks[1].runs) EXPECT_TRUE(run.note_id.empty());
 }
 
+TEST(MainPass, PicturesInNotesAreLeftOutAndSaidSo) {
+  const std::string picture =
+      "<w:r><w:drawing><wp:inline><a:graphic><a:graphicData><pic:pic/></a:graphicData></a:graphic>"
+      "</wp:inline></w:drawing></w:r>";
+  const std::string vml = "<w:r><w:pict><v:shape><v:textbox><w:txbxContent><w:p>" + r("boxed") +
+                          "</w:p></w:txbxContent></v:textbox></v:shape></w:pict></w:r>";
+  const std::string notes = "<w:footnotes " + kW + "><w:footnote w:id=\"1\"><w:p>" + r("see") +
+                            picture + r(" here") + vml + "</w:p></w:footnote></w:footnotes>";
+  const std::string ref = "<w:r><w:footnoteReference w:id=\"1\"/></w:r>";
+  const Document doc = doc_of(p(r("text") + ref), {{"word/footnotes.xml", notes}});
+  ASSERT_EQ(doc.notes.size(), 1u);
+  // The text in a text box among them is kept in the note's text.
+  EXPECT_EQ(text_of(doc.notes[0].runs), "see here|boxed");
+  EXPECT_NE(std::find(doc.import_notes.begin(), doc.import_notes.end(),
+                      "2 pictures in notes were left out: RuvivUdod reads only the text of "
+                      "footnotes and endnotes"),
+            doc.import_notes.end())
+      << testing::PrintToString(doc.import_notes);
+}
+
 TEST(MainPass, TrackedChangesAndComments) {
   const std::string body =
       p("<w:ins w:id=\"1\" w:author=\"Ann\" w:date=\"2024-01-01T00:00:00Z\">" + r("new") +

@@ -69,9 +69,7 @@ std::string package(const std::string& body, const std::vector<std::vector<std::
 }
 
 Document read_package(const std::string& bytes) {
-  auto document = docx_import::read_bytes_package(bytes, "kept.docx");
-  EXPECT_TRUE(document) << document.error();
-  return document ? document.value() : Document{};
+  return written::read_package(bytes, "kept.docx");
 }
 
 written::Written write_again(const std::string& bytes) {

@@ -19,6 +19,8 @@
 namespace orvel_docx::docx_export {
 namespace {
 
+using written::package_of;
+
 namespace fs = std::filesystem;
 using docx_model::Document;
 
@@ -42,15 +44,7 @@ std::string fixture_package() {
 }
 
 Document read_package(const std::string& bytes) {
-  auto document = docx_import::read_bytes_package(bytes, "languages.docx");
-  EXPECT_TRUE(document) << document.error();
-  return document ? document.value() : Document{};
-}
-
-std::string package_of(const Document& document) {
-  auto built = build(document, "2026-12-18T02:00:00Z");
-  EXPECT_TRUE(built) << built.error();
-  return built ? built.value().bytes : std::string();
+  return written::read_package(bytes, "languages.docx");
 }
 
 // Each paragraph's first run: its text's first word and its three languages.

@@ -16,6 +16,8 @@
 namespace orvel_docx::docx_export {
 namespace {
 
+using written::package_of;
+
 using docx_model::Document;
 
 const std::string kW = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
@@ -50,15 +52,7 @@ std::vector<std::string> references(const std::string& document) {
 }
 
 Document read_package(const std::string& bytes) {
-  auto document = docx_import::read_bytes_package(bytes, "sections.docx");
-  EXPECT_TRUE(document) << document.error();
-  return document ? document.value() : Document{};
-}
-
-std::string package_of(const Document& document) {
-  auto built = build(document, "2026-12-18T02:00:00Z");
-  EXPECT_TRUE(built) << built.error();
-  return built ? built.value().bytes : std::string();
+  return written::read_package(bytes, "sections.docx");
 }
 
 TEST(WordSections, EverySectionAndEveryReferenceComesBack) {

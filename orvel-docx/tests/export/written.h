@@ -9,6 +9,7 @@
 #include <string>
 
 #include "docx_export/write.h"
+#include "docx_import/read.h"
 #include "docx_model/json.h"
 
 namespace written {
@@ -60,6 +61,22 @@ inline Written write(const orvel_docx::docx_model::Document& d) {
   return {entries(built.value().bytes), built.value().notes};
 }
 inline Written write(const std::string& json) { return write(doc(json)); }
+
+// A Word package read as the reader reads a file of that name; a failed read
+// fails the test.
+inline orvel_docx::docx_model::Document read_package(const std::string& bytes,
+                                                     const std::string& name) {
+  auto document = orvel_docx::docx_import::read_bytes_package(bytes, name);
+  EXPECT_TRUE(document) << document.error();
+  return document ? document.value() : orvel_docx::docx_model::Document{};
+}
+
+// The bytes of a model's package; a failed build fails the test.
+inline std::string package_of(const orvel_docx::docx_model::Document& d) {
+  auto built = orvel_docx::docx_export::build(d, "2026-12-18T02:00:00Z");
+  EXPECT_TRUE(built) << built.error();
+  return built ? built.value().bytes : std::string();
+}
 
 inline std::size_t count(const std::string& text, const std::string& what) {
   std::size_t n = 0;

@@ -6,13 +6,14 @@
 // keeps pictures apart from its markup),
 // and a save writes every picture byte for byte under its digest. The text holds characters
 // past Latin-1, which once doubled every picture in the reply and in the page. The pictures
-// are shown by short addresses of their bytes, and a copy of one takes its data along.
+// are shown by short addresses of their bytes, and a copy of one takes its data along. A
+// picture copied, pasted, undone and redone stays whole through a save, a Word file and back.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 const { By, Key } = require('selenium-webdriver');
-const { launch, until, makeHome, typeAtEnd } = require('../lib/engine');
+const { launch, until, makeHome, typeAtEnd, convertJob } = require('../lib/engine');
 
 // Two PNGs of random pixels, 2100 by 2100 and 1500 by 1000 (13 and 4.5 MB: about 24 MB
 // of Base64 together), stored in a package as another writer would, the second inline in
@@ -265,4 +266,116 @@ test('a large picture is shown by a smaller copy of the same shape, and every ro
   await driver.switchTo().defaultContent();
   await until(driver, () => document.getElementById('status-saved').textContent === 'Saved', 30000);
   assert.equal(assetDigests(file)['assets/' + digest + '.png'], digest, 'saved byte for byte: the original, not the copy');
+});
+
+// A package of a photo-sized PNG (1600 by 1200, drawn 3 cm wide, so the screen is
+// given a copy of it) and a small one, each of random pixels: their digests.
+function writeTwoPictures(file) {
+  const script = `
+import json, os, struct, sys, zipfile, zlib, hashlib
+def png(w, h):
+    rows = b''.join(b'\\x00' + os.urandom(w * 3) for _ in range(h))
+    def chunk(kind, data):
+        return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data) & 0xffffffff)
+    return b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 2, 0, 0, 0)) + chunk(b'IDAT', zlib.compress(rows, 1)) + chunk(b'IEND', b'')
+pics = [png(1600, 1200), png(300, 200)]
+body = ('<p class="s-body" id="photo-para">Photo <img src="../assets/photo.png" alt="photo" style="width:3cm"> here</p>'
+        '<p class="s-body">Small <img src="../assets/small.png" alt="small" style="width:2cm"></p><p class="s-body" id="last">Last</p>')
+with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
+    z.writestr(zipfile.ZipInfo('mimetype'), 'application/vnd.vazovoduzed.page')
+    z.writestr('manifest.json', json.dumps({'format': 'vazovoduzed/page', 'title': 'Roads'}))
+    z.writestr('content/document.html', '<!DOCTYPE html><html><head><meta charset="utf-8"><title>Roads</title></head><body><article class="flow" id="flow">' + body + '</article></body></html>')
+    z.writestr('assets/photo.png', pics[0], zipfile.ZIP_STORED)
+    z.writestr('assets/small.png', pics[1])
+print(json.dumps([hashlib.sha256(p).hexdigest() for p in pics]))
+`;
+  return JSON.parse(execFileSync('python3', ['-c', script, file], { encoding: 'utf8' }));
+}
+
+// The digests of a Word file's media, by name.
+function mediaDigests(file) {
+  return JSON.parse(execFileSync('python3', ['-c', `
+import hashlib, json, sys, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+print(json.dumps(sorted(hashlib.sha256(z.read(n)).hexdigest() for n in z.namelist() if n.startswith('word/media/'))))
+`, file], { encoding: 'utf8' }));
+}
+
+// The flow's pictures by description, once each has loaded.
+function loadedPictures(driver, count) {
+  return until(driver, (n) => {
+    const imgs = Array.from(document.getElementById('doc-frame').contentDocument.querySelectorAll('#flow img'));
+    return imgs.length === n && imgs.every((i) => i.complete && i.naturalWidth > 0);
+  }, 30000, count);
+}
+
+async function flowKeys(driver, keys) {
+  await driver.switchTo().frame(driver.findElement(By.id('doc-frame')));
+  try {
+    await driver.findElement(By.css('#flow')).sendKeys(keys);
+  } finally {
+    await driver.switchTo().defaultContent();
+  }
+}
+
+test('a picture copied and pasted, undone and redone, is saved, written to Word and read back byte for byte', { timeout: 240000 }, async (t) => {
+  const home = makeHome();
+  const file = path.join(home, 'Roads.orvd');
+  const [photoDigest, smallDigest] = writeTwoPictures(file);
+  const app = await launch({ home, args: [file] });
+  t.after(() => app.quit());
+  const { driver } = app;
+  await loadedPictures(driver, 2);
+  // Copied once the screen shows the photo by its copy, so the copy's address is
+  // what the flow holds.
+  await until(driver, () => document.getElementById('doc-frame').contentDocument.querySelector('#flow img[alt="photo"]').naturalWidth < 1600, 30000);
+
+  // Copy the photo's paragraph and paste it at the end of the last one.
+  const pasted = await driver.executeScript(() => {
+    const d = document.getElementById('doc-frame').contentDocument;
+    const flow = d.getElementById('flow');
+    const sel = d.getSelection();
+    const range = d.createRange();
+    range.selectNodeContents(d.getElementById('photo-para'));
+    sel.removeAllRanges();
+    sel.addRange(range);
+    const data = new DataTransfer();
+    flow.dispatchEvent(new ClipboardEvent('copy', { clipboardData: data, bubbles: true, cancelable: true }));
+    const html = data.getData('text/html');
+    const end = d.createRange();
+    end.selectNodeContents(d.getElementById('last'));
+    end.collapse(false);
+    flow.focus();
+    sel.removeAllRanges();
+    sel.addRange(end);
+    flow.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+    return { data: html.includes('data:image/png;base64,'), addresses: html.includes('blob:') };
+  });
+  assert.deepEqual(pasted, { data: true, addresses: false }, 'the copy carries the data, not the address');
+  await loadedPictures(driver, 3);
+  await flowKeys(driver, Key.chord(Key.CONTROL, 'z'));
+  await loadedPictures(driver, 2);
+  await flowKeys(driver, Key.chord(Key.CONTROL, 'y'));
+  await loadedPictures(driver, 3);
+  await until(driver, () => document.getElementById('status-saved').textContent === 'Unsaved', 10000);
+
+  await flowKeys(driver, Key.chord(Key.CONTROL, 's'));
+  await until(driver, () => document.getElementById('status-saved').textContent === 'Saved', 30000);
+  const want = [photoDigest, smallDigest].sort();
+  const saved = assetDigests(file);
+  assert.deepEqual(Object.values(saved).sort(), want, 'each picture saved once, byte for byte');
+  for (const [name, digest] of Object.entries(saved)) assert.equal(name, 'assets/' + digest + '.png');
+  const part = execFileSync('python3', ['-c', 'import sys, zipfile\nsys.stdout.write(zipfile.ZipFile(sys.argv[1]).read("content/document.html").decode())', file], { encoding: 'utf8' });
+  assert.equal(part.split('assets/' + photoDigest + '.png').length - 1, 2, 'the pasted photo names the same asset');
+  assert.ok(!part.includes('blob:') && !part.includes('data:image/png'), 'the part names assets only');
+
+  // Written to Word and read back, each picture stays whole.
+  const docx = path.join(home, 'Roads.docx');
+  const back = path.join(home, 'Back.orvd');
+  for (const job of [{ input: file, output: docx, from: 'orvd', to: 'docx' }, { input: docx, output: back, from: 'docx', to: 'orvd' }]) {
+    const done = await convertJob(home, Object.assign({ version: 1, overwrite: true }, job));
+    assert.equal(done.outcome && done.outcome.ok, true, job.to + ': ' + JSON.stringify(done.outcome));
+  }
+  assert.deepEqual(mediaDigests(docx), want, 'the Word file holds each picture once, byte for byte');
+  assert.deepEqual(Object.values(assetDigests(back)).sort(), want, 'read back from Word, byte for byte');
 });

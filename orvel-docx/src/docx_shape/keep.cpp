@@ -46,8 +46,28 @@ bool asked_about(std::string_view name) {
   return kAsked.count(name) > 0;
 }
 
+// A w:pict whose one text box holds plain text its preview prints (a
+// footer's company name up the margin): kept whole in a header or footer,
+// where the page draws its preview.
+bool printed_text_box(const Node& root) {
+  if (root.name != "w:pict") return false;
+  const Node* content = nullptr;
+  unsigned boxes = 0;
+  root.visit([&](const Node& el) {
+    if (el.name != "w:txbxContent") return;
+    ++boxes;
+    content = &el;
+  });
+  return boxes == 1 && printed_text(*content).has_value();
+}
+
 Survey survey(const Node& root, Where where) {
   Survey s;
+  std::optional<bool> printed;  // worked out once, when a text box needs it
+  auto is_printed = [&] {
+    if (!printed) printed = printed_text_box(root);
+    return *printed;
+  };
   const bool group = root.name == "w:drawing" && (root.find("wpc:wpc") || root.find("wpg:wgp"));
   std::optional<bool> page_box;  // worked out once, when a text box needs it
   auto is_page_box = [&] {
@@ -89,7 +109,8 @@ Survey survey(const Node& root, Where where) {
         const Node* content = el.child("w:txbxContent");
         if (!content || empty_text_box(*content, true)) break;
         s.text = true;
-        if (where == Where::body || (where == Where::either && !is_page_box())) s.refused = true;
+        if (where == Where::body || (where == Where::either && !is_page_box() && !is_printed()))
+          s.refused = true;
         break;
       }
       case Rule::text_box: {
@@ -98,7 +119,8 @@ Survey survey(const Node& root, Where where) {
         s.text = true;
         const bool plain_in_group = group && plain_text_box(el);
         if (where == Where::body && !plain_in_group) s.refused = true;
-        if (where == Where::either && !plain_in_group && !is_page_box()) s.refused = true;
+        if (where == Where::either && !plain_in_group && !is_page_box() && !is_printed())
+          s.refused = true;
         break;
       }
     }
@@ -370,7 +392,7 @@ std::optional<KeptDrawing> keep_with(const KeepInputs& in) {
   std::optional<docx_model::PageBox> page_box;
   if (in.in_furniture) {
     page_box = page_box_of(root);
-    if (s.text && !page_box) return std::nullopt;
+    if (s.text && !page_box && !printed_text_box(root)) return std::nullopt;
   }
   if (!wanted(root, s, where)) return std::nullopt;
   if (!declare_prefixes(root, in.part_namespaces)) return std::nullopt;

@@ -244,4 +244,65 @@ bool empty_text_box(const Node& content, bool bands) {
   return true;
 }
 
+namespace {
+
+// The text of a paragraph's runs into `out`: false on anything but runs of
+// text, tabs and breaks, content controls around them, and marks that hold
+// no text.
+bool printed_runs(const Node& node, std::string& out, unsigned depth) {
+  if (depth > kMaxPlainDepth) return false;
+  for (const Node* el : node.els()) {
+    const std::string& n = el->name;
+    if (n == "w:pPr" || n == "w:rPr" || n == "w:sdtPr" || n == "w:sdtEndPr") {
+      if (tracked_inside(*el)) return false;
+      continue;
+    }
+    if (n == "w:proofErr" || n == "w:bookmarkStart" || n == "w:bookmarkEnd" ||
+        n == "w:lastRenderedPageBreak")
+      continue;
+    if (n == "w:t") {
+      text_kids(*el, out);
+    } else if (n == "w:tab" || n == "w:br" || n == "w:cr") {
+      out += ' ';
+    } else if (n == "w:r" || n == "w:sdt" || n == "w:sdtContent" || n == "w:smartTag") {
+      if (!printed_runs(*el, out, depth + 1)) return false;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<PrintedText> printed_text(const Node& content) {
+  PrintedText out;
+  bool any = false;
+  for (const Node* el : content.els()) {
+    if (el->name != "w:p") return std::nullopt;
+    std::string line;
+    if (!printed_runs(*el, line, 1)) return std::nullopt;
+    any = any || line.find_first_not_of(' ') != std::string::npos;
+    out.lines.push_back(std::move(line));
+  }
+  if (!any) return std::nullopt;
+  const Node* p = content.child("w:p");
+  const Node* ppr = p ? p->child("w:pPr") : nullptr;
+  const Node* jc = ppr ? ppr->child("w:jc") : nullptr;
+  const std::string jc_val = jc ? jc->get("w:val").value_or("") : "";
+  if (jc_val == "center") out.align = "center";
+  if (jc_val == "right" || jc_val == "end") out.align = "right";
+  if (const Node* rpr = first_run_props(content)) {
+    if (const Node* sz = rpr->child("w:sz")) {
+      const std::optional<double> v = sz->num("w:val");
+      if (v && *v >= 2 && *v <= 3276) out.size_pt = *v / 2;
+    }
+    if (const Node* color = rpr->child("w:color")) {
+      const std::string val = color->get("w:val").value_or(std::string());
+      if (is_hex6(val)) out.colour = val;
+    }
+  }
+  return out;
+}
+
 }  // namespace orvel_docx::docx_shape

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "docx_model/records.h"
 #include "docx_shape/tree.h"
@@ -24,5 +26,19 @@ bool plain_text_box(const Node& node, unsigned depth = 0);
 // `bands`, also when tables hold them in their cells: a shape whose text
 // box is only shaded bands, which the VML preview draws.
 bool empty_text_box(const Node& content, bool bands = false);
+
+// The text a VML text box prints, one entry per paragraph, with the size
+// (points) and colour ("RRGGBB") of its first run and its first
+// paragraph's alignment: when the w:txbxContent holds paragraphs of plain
+// text only, runs inside content controls included (a footer's company
+// name). Nothing when it holds anything else, no text at all, or is deeper
+// than 16 levels.
+struct PrintedText {
+  std::vector<std::string> lines;
+  double size_pt = 10;
+  std::string colour = "000000";
+  std::string align = "left";
+};
+std::optional<PrintedText> printed_text(const Node& content);
 
 }  // namespace orvel_docx::docx_shape

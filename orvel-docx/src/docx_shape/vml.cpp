@@ -6,6 +6,7 @@
 #include "docx_model/validators.h"
 #include "docx_shape/colour.h"
 #include "docx_shape/geometry.h"
+#include "docx_shape/text_boxes.h"
 #include "orvel_base/text.h"
 #include "orvel_base/utf8.h"
 
@@ -115,6 +116,97 @@ double mark_height(const Node& p) {
          std::max(0.0, twips_pt(spacing, "w:after").value_or(0));
 }
 
+// A v:textbox's insets in points (left, top, right, bottom): Word's 0.1 and
+// 0.05 inch where the inset attribute leaves a side out.
+struct Insets {
+  double side[4] = {7.2, 3.6, 7.2, 3.6};
+  double operator[](int i) const { return side[i]; }
+};
+
+Insets insets_of(const Node& textbox) {
+  Insets out;
+  if (const std::optional<std::string> given = textbox.get("inset")) {
+    std::string_view rest = *given;
+    for (double& side : out.side) {
+      const std::size_t comma = rest.find(',');
+      const std::string_view piece = orvel_base::trim(rest.substr(0, comma));
+      if (const std::optional<double> v = vml_len(piece); v && *v >= 0) side = *v;
+      if (comma == std::string_view::npos) break;
+      rest.remove_prefix(comma + 1);
+    }
+  }
+  return out;
+}
+
+// The plain text of a text box (a footer's company name set up the
+// margin), printed as Word sets it: inside the insets, aligned as its first
+// paragraph and anchored as the shape's v-text-anchor says, turned a
+// quarter when the box's layout flow is vertical (bottom to top where
+// mso-layout-flow-alt says so).
+void text_box_text(Svg& svg, const Node& shape, const Node& textbox, std::string_view transform,
+                   double width, double height) {
+  const Node* content = textbox.child("w:txbxContent");
+  const std::optional<PrintedText> text = content ? printed_text(*content) : std::nullopt;
+  if (!text || width <= 0 || height <= 0) return;
+  const auto box_style = vml_style(textbox);
+  const auto flow = box_style.find("layout-flow");
+  const bool vertical = flow != box_style.end() && flow->second.starts_with("vertical");
+  const auto alt = box_style.find("mso-layout-flow-alt");
+  const bool upward = vertical && alt != box_style.end() && alt->second == "bottom-to-top";
+  const Insets page = insets_of(textbox);
+  // The frame the lines run in: the box itself, or the box turned so that
+  // its lines run along its height.
+  double w = width, h = height;
+  double left = page[0], top = page[1], right = page[2], bottom = page[3];
+  std::string turn;
+  if (upward) {
+    std::swap(w, h);
+    left = page[3];
+    top = page[0];
+    right = page[1];
+    bottom = page[2];
+    turn = " translate(0 " + f(height) + ") rotate(-90)";
+  } else if (vertical) {
+    std::swap(w, h);
+    left = page[1];
+    top = page[2];
+    right = page[3];
+    bottom = page[0];
+    turn = " translate(" + f(width) + " 0) rotate(90)";
+  }
+  const double size = text->size_pt;
+  const double line = size * 1.15;
+  const double block = line * static_cast<double>(text->lines.size());
+  const auto shape_style = vml_style(shape);
+  const auto anchor = shape_style.find("v-text-anchor");
+  const std::string where = anchor == shape_style.end() ? "" : anchor->second;
+  const double room = std::max(0.0, h - top - bottom);
+  double y = top;
+  if (where.starts_with("middle")) y += (room - block) / 2;
+  if (where.starts_with("bottom")) y += room - block;
+  double x = left;
+  std::string_view text_anchor = "start";
+  if (text->align == "center") {
+    x = left + std::max(0.0, w - left - right) / 2;
+    text_anchor = "middle";
+  } else if (text->align == "right") {
+    x = w - right;
+    text_anchor = "end";
+  }
+  for (const std::string& words : text->lines) {
+    y += line;
+    if (svg.items >= kMaxItems) return;
+    ++svg.items;
+    std::string shown;
+    for (char c : words) shown += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
+    svg.body += "<text transform=\"" + std::string(transform) + turn + "\" x=\"" + f(x) +
+                "\" y=\"" + f(y - line + size) + "\" font-size=\"" + f(size) +
+                "\" font-family=\"sans-serif\" text-anchor=\"" + std::string(text_anchor) +
+                "\" fill=\"#" + text->colour + "\" xml:space=\"preserve\">" +
+                docx_model::xml_escape(shown) + "</text>";
+  }
+}
+
 // The shading of the cells of a text box's tables (a letterhead's coloured
 // bands): rows stacked from the top inset, each as tall as its cells'
 // paragraphs or its given height, cells as wide as their grid columns,
@@ -123,17 +215,7 @@ void text_box_tables(Svg& svg, const Node& textbox, std::string_view transform, 
                      double height) {
   const Node* content = textbox.child("w:txbxContent");
   if (!content) return;
-  double inset[4] = {7.2, 3.6, 7.2, 3.6};
-  if (const std::optional<std::string> given = textbox.get("inset")) {
-    std::string_view rest = *given;
-    for (double& side : inset) {
-      const std::size_t comma = rest.find(',');
-      const std::string_view piece = orvel_base::trim(rest.substr(0, comma));
-      if (const std::optional<double> v = vml_len(piece); v && *v >= 0) side = *v;
-      if (comma == std::string_view::npos) break;
-      rest.remove_prefix(comma + 1);
-    }
-  }
+  const Insets inset = insets_of(textbox);
   const double room = std::max(0.0, width - inset[0] - inset[2]);
   double y = inset[1];
   for (const Node* item : content->els()) {
@@ -515,8 +597,10 @@ void vml_item(Svg& svg, const Node& element, const std::optional<Box>& box, bool
     path = rect_path(width, height);
   }
   shape_path(svg, path, paint, shown_transform);
-  if (const Node* textbox = element.child("v:textbox"))
+  if (const Node* textbox = element.child("v:textbox")) {
     text_box_tables(svg, *textbox, transform, width, height);
+    text_box_text(svg, element, *textbox, transform, width, height);
+  }
 }
 
 }  // namespace orvel_docx::docx_shape

@@ -95,10 +95,10 @@ TEST(CorpusDrawings, NamedDocumentsKeepAndRefuseAsTheRulesSay) {
        "lines and their VML fallbacks kept; text boxes with tables, and footers whose page "
        "number stands between dashes, not"},
       {"tika__testWORD_tableInRunInsideParagraph.docx", "--", "text boxes holding tables"},
-      {"oxsdk__EquityLetter.Dotx", "K-KK-KKKK",
+      {"oxsdk__EquityLetter.Dotx", "KKKKKKKKK",
        "the body's letterhead bands (a text box holding only a shaded table), borders and "
-       "page-number ovals of the footers kept, and the last footer's oval whose text box is "
-       "empty; text boxes with text but no page field not"},
+       "page-number ovals of the footers kept, the last footer's oval whose text box is "
+       "empty, and the footers' company names up the margin (text boxes of plain text)"},
       {"pandoc__diagram.docx", "-", "a diagram"},
       {"tika__testWORD_diagramData.docx", "-", "a diagram"},
       {"docx4j__chart.docx", "-", "a chart"},

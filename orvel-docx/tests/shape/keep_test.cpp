@@ -107,7 +107,13 @@ TEST(KeepingDrawings, KeepsShapesGroupsCanvasesAndVmlButNotWhatTheModelHas) {
       {"<w:pict><v:rect o:hr='t'/></w:pict>", false, false},
       {"<w:pict><v:rect o:hr='f'/></w:pict>", true, true},
       {"<w:pict><v:rect><v:textbox/></v:rect></w:pict>", true, true},
+      // A VML text box of plain text is kept in a header or footer, its text
+      // printed by its preview; one holding a table of text or a picture is
+      // not.
       {"<w:pict><v:rect><v:textbox><w:txbxContent><w:p><w:r><w:t>Hi</w:t></w:r></w:p>"
+       "</w:txbxContent></v:textbox></v:rect></w:pict>",
+       false, true},
+      {"<w:pict><v:rect><v:textbox><w:txbxContent><w:p><w:r><w:drawing/></w:r></w:p>"
        "</w:txbxContent></v:textbox></v:rect></w:pict>",
        false, false},
       // A text box holding only empty paragraphs is the shape's outline: a
@@ -388,6 +394,33 @@ TEST(KeepingDrawings, GivesATextBoxNotKeptTheShapeWordDrawsUnderItsText) {
   EXPECT_EQ(defaults->insets, (std::vector<std::int32_t>{72, 144, 72, 144}));
   EXPECT_EQ(defaults->valign, "top");
   EXPECT_FALSE(text_box_look("<w:pict><v:rect style='width:9pt'/></w:pict>", theme));
+}
+
+TEST(KeepingDrawings, PrintsTheTextOfAFootersVmlTextBoxTurnedWithItsFlow) {
+  // A footer's company name set up the left margin (a letter template's):
+  // its text comes from inside a content control, bottom to top.
+  const std::string box =
+      "<w:pict><v:rect style='position:absolute;width:40pt;height:600pt;"
+      "v-text-anchor:middle' filled='f' stroked='f'><v:textbox style='layout-flow:vertical;"
+      "mso-layout-flow-alt:bottom-to-top' inset=',,8.64pt,10.8pt'><w:txbxContent><w:p><w:sdt>"
+      "<w:sdtPr><w:showingPlcHdr/></w:sdtPr><w:sdtContent><w:r><w:rPr><w:sz w:val='20'/>"
+      "<w:color w:val='7F7F7F'/></w:rPr><w:t>[Type the company name]</w:t></w:r></w:sdtContent>"
+      "</w:sdt></w:p></w:txbxContent></v:textbox></v:rect></w:pict>";
+  Part part;
+  EXPECT_FALSE(part.keep(box));
+  const auto kept = part.keep(box, true);
+  ASSERT_TRUE(kept);
+  const std::string svg = svg_of(kept->shape.svg);
+  EXPECT_NE(svg.find(">[Type the company name]</text>"), std::string::npos) << svg;
+  EXPECT_NE(svg.find("translate(0 600) rotate(-90)"), std::string::npos) << svg;
+  EXPECT_NE(svg.find("font-size=\"10\""), std::string::npos) << svg;
+  EXPECT_NE(svg.find("fill=\"#7F7F7F\""), std::string::npos) << svg;
+  // The line starts past the box's bottom inset.
+  EXPECT_NE(svg.find("x=\"10.8\""), std::string::npos) << svg;
+  // The drawing goes back to Word with its text box, and passes the check
+  // of a kept shape.
+  EXPECT_NE(kept->shape.xml.find("[Type the company name]"), std::string::npos);
+  EXPECT_TRUE(check(kept->shape));
 }
 
 TEST(KeepingDrawings, PlacesAnAbsolutelyPlacedVmlShapeByItsStyle) {

@@ -583,7 +583,10 @@ TEST(MainPass, NotesFollowTheirFirstReference) {
   for (const auto& run : doc.blocks[1].runs) EXPECT_TRUE(run.note_id.empty());
 }
 
-TEST(MainPass, PicturesInNotesAreLeftOutAndSaidSo) {
+// A note's drawings that are no pictures (here a picture frame without a
+// picture, and a text box) are left out and said to be; the text of the
+// text box is kept. Pictures in notes are read (PictureLinks tests).
+TEST(MainPass, DrawingsInNotesThatAreNoPicturesAreLeftOutAndSaidSo) {
   const std::string picture =
       "<w:r><w:drawing><wp:inline><a:graphic><a:graphicData><pic:pic/></a:graphicData></a:graphic>"
       "</wp:inline></w:drawing></w:r>";
@@ -597,8 +600,8 @@ TEST(MainPass, PicturesInNotesAreLeftOutAndSaidSo) {
   // The text in a text box among them is kept in the note's text.
   EXPECT_EQ(text_of(doc.notes[0].runs), "see here|boxed");
   EXPECT_NE(std::find(doc.import_notes.begin(), doc.import_notes.end(),
-                      "2 pictures in notes were left out: RuvivUdod reads only the text of "
-                      "footnotes and endnotes"),
+                      "2 drawings in notes were left out: RuvivUdod reads the text and "
+                      "pictures of footnotes and endnotes, not their shapes or charts"),
             doc.import_notes.end())
       << testing::PrintToString(doc.import_notes);
 }

@@ -244,3 +244,25 @@ test('a picture that is a link stands in its link in the flow and comes back wit
     assert.equal(runs[0].link, undefined, 'the text beside the picture is no link');
   }
 });
+
+// A picture in a footnote or an endnote stands in its note's item, in its
+// link, and comes back from the flow in its place in the note.
+test('a picture in a note stands in the note and comes back with its link', () => {
+  const pic = (link) => Object.assign({ text: '', picture: { mime: 'image/png', data: PNG, widthPx: 100, heightPx: 50, alt: 'logo' } },
+    link ? { link } : {});
+  const notes = [
+    { id: 'f', kind: 'foot', runs: [{ text: 'see ' }, pic('https://example.org/one'), { text: ' and' }, { text: '', br: true }, pic()] },
+    { id: 'e', kind: 'end', runs: [pic('https://example.org/two')] },
+  ];
+  const html = M.toFlow({ blocks: [{ kind: 'p', runs: [{ text: 'x' }, { text: '', noteId: 'f' }, { text: '', noteId: 'e' }] }], notes });
+  const flow = flowOf(html);
+  assert.equal(flow.querySelectorAll('ol.s-footnotes[data-note-kind="foot"] > li img.doc-inline-picture').length, 2, html);
+  assert.equal(flow.querySelector('ol.s-footnotes:not([data-note-kind]) > li > a > img').parentElement.getAttribute('href'),
+    'https://example.org/two');
+  const back = plain(M.fromFlow(flow, {}).notes);
+  assert.deepEqual(back.map((n) => n.runs.map((r) => (r.picture ? 'picture ' + r.picture.widthPx + 'x' + r.picture.heightPx + ' ' +
+    r.picture.alt + ' ' + (r.link || '') : r.br ? 'br' : r.text))),
+  [['see ', 'picture 100x50 logo https://example.org/one', ' and', 'br', 'picture 100x50 logo '],
+    ['picture 100x50 logo https://example.org/two']]);
+  assert.equal(back[0].runs[1].picture.data, PNG);
+});

@@ -173,6 +173,18 @@ test('inserting a note puts its marker at the caret and its item in the list; th
   assert.equal(Live.insertNote(flow, doc, 'foot'), null);
 });
 
+// A picture in a footnote, in its link, is drawn in the note at the page's
+// foot; the stored note keeps it.
+test('a footnote\'s picture and its link are drawn in the note at the page\'s foot', () => {
+  const picture = '<a href="https://example.org/one"><img class="doc-inline-picture" alt="logo" src="data:image/png;base64,AAAA" ' +
+    'style="width:100px;height:50px"></a>';
+  const { doc, flow } = page('<p>x<sup class="footnote-ref" data-note-id="f" data-note-kind="foot">1</sup></p>' +
+    '<ol class="s-footnotes" data-note-kind="foot"><li data-note-id="f">see ' + picture + ' here</li></ol>');
+  const [note] = Live.footnotesIn(flow, doc, flow.querySelector('p'));
+  assert.equal(note.innerHTML, '<span class="page-note-number">1</span>see ' + picture + ' here');
+  assert.equal(flow.querySelector('ol.s-footnotes img').getAttribute('alt'), 'logo');
+});
+
 test('the notes of each block are found without a walk over every note list for each marker, and follow edits', () => {
   // The paginator asks for the notes of every block: a walk over the note
   // lists for each marker made a layout grow with the square of the notes.

@@ -34,7 +34,7 @@ void renote(Work& work, const Notes& notes) {
 
 std::string notes_xml(WriteState& ws, std::string_view kind,
                       const std::vector<std::pair<std::uint32_t, const model::Note*>>& notes,
-                      Rels& rels) {
+                      Rels& rels, std::int64_t max_width) {
   const bool foot = kind == "foot";
   const std::string root = foot ? "w:footnotes" : "w:endnotes",
                     note = foot ? "w:footnote" : "w:endnote";
@@ -76,6 +76,10 @@ std::string notes_xml(WriteState& ws, std::string_view kind,
       for (const auto* r : paragraphs[i]) {
         // A note inside a note has nowhere to go in Word: its mark is dropped.
         if (!r->note_id.empty()) continue;
+        if (r->picture) {
+          out += picture_run(ws, *r, rels, max_width);
+          continue;
+        }
         std::optional<std::string> rid;
         if (!r->link.empty() && link_ok(r->link))
           rid = rels.add(hyperlink_type(), link_target(r->link), true);

@@ -144,7 +144,7 @@ std::optional<Drawn> draw(WriteState& ws, const model::Picture& p, std::int64_t 
   d.doc_pr = R"(<wp:docPr id=")" + id + R"(" name="Picture )" + id + R"(" descr=")" + alt + R"(")";
   // A link on the picture: clicking it in Word opens the address.
   if (!link.empty() && link_ok(link))
-    d.doc_pr += R"(><a:hlinkClick r:id=")" + rels.add(hyperlink_type(), std::string(link), true) +
+    d.doc_pr += R"(><a:hlinkClick r:id=")" + rels.add(hyperlink_type(), whole_link(link), true) +
                 R"("/></wp:docPr>)";
   else
     d.doc_pr += "/>";

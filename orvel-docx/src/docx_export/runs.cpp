@@ -25,7 +25,8 @@ bool link_ok(std::string_view link) {
   static constexpr std::array<std::string_view, 4> kSchemes = {
       "http:", "https:", "mailto:", "tel:"};
   if (link.size() > 2048) return false;
-  for (char c : link)
+  // A space or a control character in the fragment is written encoded.
+  for (char c : link.substr(0, link.find('#')))
     if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) return false;
   std::string lower;
   for (char c : link.substr(0, 8)) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
@@ -34,14 +35,33 @@ bool link_ok(std::string_view link) {
   return false;
 }
 
-std::string_view link_fragment(std::string_view link) {
+std::string link_fragment(std::string_view link) {
   const std::size_t hash = link.find('#');
-  return hash == std::string_view::npos ? std::string_view() : link.substr(hash + 1);
+  if (hash == std::string_view::npos) return {};
+  std::string out;
+  for (char c : link.substr(hash + 1)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte > 0x20 && byte != 0x7f) {
+      out += c;
+      continue;
+    }
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    out += '%';
+    out += kHex[byte >> 4];
+    out += kHex[byte & 15];
+  }
+  return out;
 }
 
 std::string link_target(std::string_view link) {
-  if (link_fragment(link).empty()) return std::string(link);
-  return std::string(link.substr(0, link.find('#')));
+  const std::size_t hash = link.find('#');
+  if (hash == std::string_view::npos || hash + 1 == link.size()) return std::string(link);
+  return std::string(link.substr(0, hash));
+}
+
+std::string whole_link(std::string_view link) {
+  const std::string fragment = link_fragment(link);
+  return fragment.empty() ? std::string(link) : link_target(link) + "#" + fragment;
 }
 
 namespace {
@@ -292,7 +312,7 @@ std::string run_body(WriteState& ws, const model::Run& run,
           "</w:" + kind + ">";
   }
   if (relationship_id) {
-    const std::string_view fragment = link_fragment(run.link);
+    const std::string fragment = link_fragment(run.link);
     out = R"(<w:hyperlink r:id=")" + *relationship_id + '"' +
           (fragment.empty() ? "" : R"( w:anchor=")" + xml_escape(fragment) + '"') + ">" + out +
           "</w:hyperlink>";

@@ -228,10 +228,13 @@ std::string hyperlink_type();
 // The link target when its scheme may be written as a link, else nothing.
 bool link_ok(std::string_view link);
 // A link's hyperlink relationship target and its w:anchor, as Word writes a
-// link with a fragment: the link up to its "#", and what follows; a link
-// without a fragment is its target whole.
+// link with a fragment: the link up to its "#", and what follows, its spaces
+// and control characters percent-encoded; a link without a fragment is its
+// target whole.
 std::string link_target(std::string_view link);
-std::string_view link_fragment(std::string_view link);
+std::string link_fragment(std::string_view link);
+// The link in one piece, its fragment encoded as above (a picture's link).
+std::string whole_link(std::string_view link);
 
 // ---- fields (fields.cpp) ---------------------------------------------------
 
@@ -436,10 +439,11 @@ bool kept_prefs_for(std::string_view kept, std::string_view style);
 std::string merge_custom(const std::string& fresh, std::string_view kept);
 // A minted id's last eight characters, or "RuvivUdod".
 std::string short_id(std::uint64_t now_ms);
-// The notes part; the relationships of the links in its notes go to `rels`.
+// The notes part; the relationships of the links and pictures in its notes
+// go to `rels`, pictures at most `max_width` twips wide.
 std::string notes_xml(WriteState& ws, std::string_view kind,
                       const std::vector<std::pair<std::uint32_t, const model::Note*>>& notes,
-                      Rels& rels);
+                      Rels& rels, std::int64_t max_width);
 
 // ---- pictures (pictures.cpp) -----------------------------------------------
 

@@ -515,6 +515,18 @@ orvel_base::Result<Package> build(const model::Document& d, std::string_view now
                  "application/vnd.openxmlformats-officedocument.extended-properties+xml"});
   all.insert(all.end(), kept.overrides.begin(), kept.overrides.end());
 
+  // The notes' parts, written before the content types, which name the
+  // kinds of the media their pictures add.
+  std::vector<Entry> note_parts;
+  for (const auto& [kind, list] : {std::pair{"foot", &notes.foot}, std::pair{"end", &notes.end}}) {
+    if (list->empty()) continue;
+    const std::string part = std::string(kind) + "notes.xml";
+    Rels note_rels;
+    note_parts.push_back({"word/" + part, notes_xml(ws, kind, *list, note_rels, width)});
+    if (!note_rels.entries.empty())
+      note_parts.push_back({"word/_rels/" + part + ".rels", note_rels.xml()});
+  }
+
   // The entries in their fixed order.
   std::vector<Entry> entries;
   entries.push_back({"[Content_Types].xml", content_types(ws.media, all)});
@@ -538,14 +550,7 @@ orvel_base::Result<Package> build(const model::Document& d, std::string_view now
   for (const auto& [file, text] : furniture.parts) entries.push_back({"word/" + file, text});
   for (const auto& [file, text] : furniture.rels)
     entries.push_back({"word/_rels/" + file + ".rels", text});
-  for (const auto& [kind, list] : {std::pair{"foot", &notes.foot}, std::pair{"end", &notes.end}}) {
-    if (list->empty()) continue;
-    const std::string part = std::string(kind) + "notes.xml";
-    Rels note_rels;
-    entries.push_back({"word/" + part, notes_xml(ws, kind, *list, note_rels)});
-    if (!note_rels.entries.empty())
-      entries.push_back({"word/_rels/" + part + ".rels", note_rels.xml()});
-  }
+  for (auto& part : note_parts) entries.push_back(std::move(part));
   if (comments) {
     entries.push_back({"word/comments.xml", std::move(comments->first)});
     entries.push_back({"word/commentsExtended.xml", std::move(comments->second)});

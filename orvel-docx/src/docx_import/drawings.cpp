@@ -38,33 +38,6 @@ using docx_model::Run;
 using orvel_xml::Event;
 using orvel_xml::Kind;
 
-inline constexpr double kEmuPerPx = 9525;
-
-// A DrawingML length in EMU as CSS pixels: finite, 0 to 10^10 EMU, else 0.
-float emu_px(const Event& e, std::string_view name) {
-  const auto v = attr_f32(attr(e, name).value_or(""));
-  if (!v || !std::isfinite(*v) || *v < 0 || *v > 1e10F) return 0;
-  return static_cast<float>(*v / kEmuPerPx);
-}
-
-// A VML style's length in points as pixels ("width:120pt").
-float vml_px(std::string_view style, std::string_view property) {
-  while (!style.empty()) {
-    const std::size_t semi = style.find(';');
-    std::string_view item = style.substr(0, semi);
-    style = semi == std::string_view::npos ? std::string_view() : style.substr(semi + 1);
-    const std::size_t colon = item.find(':');
-    if (colon == std::string_view::npos) continue;
-    if (orvel_base::trim(item.substr(0, colon)) != property) continue;
-    std::string_view value = orvel_base::trim(item.substr(colon + 1));
-    if (!value.ends_with("pt")) return 0;
-    const auto pt = attr_f32(value.substr(0, value.size() - 2));
-    if (!pt || !std::isfinite(*pt) || *pt < 0 || *pt > 1e6F) return 0;
-    return *pt * 96 / 72;
-  }
-  return 0;
-}
-
 bool unshowable(std::string_view mime) {
   return mime == "image/tiff" || mime == "image/x-emf" || mime == "image/x-wmf" ||
          mime == "image/vnd.ms-photo";
@@ -103,16 +76,8 @@ void place_picture(ImportPass& pass, OpenDrawing& drawing, std::string_view rel_
   if (drawing.picture_taken) return;
   auto part = picture_part(pass, rel_id);
   if (!part) {
-    // A target with a scheme ("file:", "https:") or a network path names a
-    // file outside the package, as a linked picture's does.
     const auto rel = pass.document_rels.find(rel_id);
-    if (rel != pass.document_rels.end()) {
-      const std::string_view target = rel->second;
-      const std::size_t colon = target.find(':');
-      if ((colon != std::string_view::npos && colon < target.find('/')) ||
-          target.starts_with("\\\\"))
-        drawing.outside = true;
-    }
+    if (rel != pass.document_rels.end() && outside_target(rel->second)) drawing.outside = true;
     return;
   }
   drawing.picture_taken = true;
@@ -135,26 +100,8 @@ void place_picture(ImportPass& pass, OpenDrawing& drawing, std::string_view rel_
       block.chart_part = std::move(open.chartex);
       open.chartex.reset();
     }
-  if (unshowable(block.mime)) {
-    std::optional<std::string> preview;
-    if (block.mime != "image/vnd.ms-photo") {
-      if (auto bytes = orvel_base::base64::decode(block.data)) {
-        // A metafile drawn at no size has the size its header gives.
-        if (!(block.width_px > 0) && !(block.height_px > 0)) {
-          if (const auto size = metafile_size_px(block.mime, *bytes)) {
-            block.width_px = size->width;
-            block.height_px = size->height;
-          }
-        }
-        preview =
-            docx_preview::document_preview(block.mime, *bytes, std::max(1.0F, block.width_px));
-      }
-    }
-    if (preview)
-      block.preview = std::move(*preview);
-    else
-      ++pass.counters.pictures_unshowable;
-  }
+  if (!preview_unshowable(block.mime, block.data, block.width_px, block.height_px, block.preview))
+    ++pass.counters.pictures_unshowable;
   place_block(pass, drawing, std::move(block));
 }
 
@@ -599,10 +546,73 @@ void place_blip(ImportPass& pass, OpenDrawing& drawing) {
 
 }  // namespace
 
+float emu_px(const Event& e, std::string_view name) {
+  constexpr double kEmuPerPx = 9525;
+  const auto v = attr_f32(attr(e, name).value_or(""));
+  if (!v || !std::isfinite(*v) || *v < 0 || *v > 1e10F) return 0;
+  return static_cast<float>(*v / kEmuPerPx);
+}
+
+float vml_px(std::string_view style, std::string_view property) {
+  while (!style.empty()) {
+    const std::size_t semi = style.find(';');
+    std::string_view item = style.substr(0, semi);
+    style = semi == std::string_view::npos ? std::string_view() : style.substr(semi + 1);
+    const std::size_t colon = item.find(':');
+    if (colon == std::string_view::npos) continue;
+    if (orvel_base::trim(item.substr(0, colon)) != property) continue;
+    std::string_view value = orvel_base::trim(item.substr(colon + 1));
+    if (!value.ends_with("pt")) return 0;
+    const auto pt = attr_f32(value.substr(0, value.size() - 2));
+    if (!pt || !std::isfinite(*pt) || *pt < 0 || *pt > 1e6F) return 0;
+    return *pt * 96 / 72;
+  }
+  return 0;
+}
+
+std::string drawing_alt(const Event& e) {
+  // A blank description is no text; the title stands in only without one.
+  const auto descr = attr(e, "descr");
+  const std::string alt = descr ? *descr : attr(e, "title").value_or("");
+  return orvel_base::trim(alt).empty() ? std::string() : alt;
+}
+
+bool outside_target(std::string_view target) {
+  const std::size_t colon = target.find(':');
+  return (colon != std::string_view::npos && colon < target.find('/')) ||
+         target.starts_with("\\\\");
+}
+
+bool preview_unshowable(std::string_view mime, const std::string& data, float& width_px,
+                        float& height_px, std::string& preview) {
+  if (!unshowable(mime)) return true;
+  std::optional<std::string> drawn;
+  if (mime != "image/vnd.ms-photo") {
+    if (auto bytes = orvel_base::base64::decode(data)) {
+      if (!(width_px > 0) && !(height_px > 0)) {
+        if (const auto size = metafile_size_px(mime, *bytes)) {
+          width_px = size->width;
+          height_px = size->height;
+        }
+      }
+      drawn = docx_preview::document_preview(mime, *bytes, std::max(1.0F, width_px));
+    }
+  }
+  if (!drawn) return false;
+  preview = std::move(*drawn);
+  return true;
+}
+
 std::optional<std::pair<std::string, std::string>> picture_part(ImportPass& pass,
                                                                 std::string_view rel_id) {
-  const auto rel = pass.document_rels.find(rel_id);
-  if (rel == pass.document_rels.end()) return std::nullopt;
+  return picture_part(pass, pass.document_rels, rel_id);
+}
+
+std::optional<std::pair<std::string, std::string>> picture_part(ImportPass& pass,
+                                                                const RelationshipMap& rels,
+                                                                std::string_view rel_id) {
+  const auto rel = rels.find(rel_id);
+  if (rel == rels.end()) return std::nullopt;
   const std::string name = part_of(rel->second);
   if (!pass.package.has(name)) return std::nullopt;
   std::string mime = pass.content_types.of(name);
@@ -658,10 +668,7 @@ bool on_drawing_element(ImportPass& pass, orvel_xml::Reader& reader, const Event
     drawing.width_px = emu_px(e, "cx");
     drawing.height_px = emu_px(e, "cy");
   } else if (n == "wp:docPr") {
-    // A blank description is no text; the title stands in only without one.
-    const auto descr = attr(e, "descr");
-    const std::string alt = descr ? *descr : attr(e, "title").value_or("");
-    drawing.alt = orvel_base::trim(alt).empty() ? std::string() : alt;
+    drawing.alt = drawing_alt(e);
   } else if (n == "a:hlinkClick") {
     // The picture's link (on wp:docPr, and again on pic:cNvPr): the first
     // one that names an address counts.

@@ -104,6 +104,92 @@ ImportPass::NoteStyles styles_of_notes(const docx_styles::Styles& styles, std::s
   return {most(paragraphs), most(marks)};
 }
 
+// A note's drawing that is a picture (DrawingML or VML image data, in line
+// or floating: a note stands in the text, so a floating one comes in line)
+// as its run, linked by its own a:hlinkClick, else by `link` around it.
+// Anything else in it (a text box, whose text the notes' reading takes, a
+// shape, a chart) gives nothing; so does a picture whose part cannot be
+// had, and `counted` tells that it was counted already (a file outside the
+// document, or over the pictures' budget). The scan stops at a drawing or
+// a paragraph inside, so no stretch of the part is read again twice.
+std::optional<docx_model::Run> note_picture(ImportPass& pass, const RelationshipMap& rels,
+                                            std::string_view xml,
+                                            const std::optional<std::string>& link, bool& counted) {
+  orvel_xml::Reader reader(xml, lenient());
+  docx_model::Picture picture;
+  std::string blip, svg, own_link;
+  for (int depth = 0;;) {
+    const Event& e = reader.next();
+    if (e.kind == Kind::eof || e.kind == Kind::error) break;
+    if (e.kind == Kind::end) {
+      if (--depth == 0) break;
+      continue;
+    }
+    if (!e.is_element()) continue;
+    const std::string_view n = e.name;
+    if (depth > 0 && (n == "w:drawing" || n == "w:pict" || n == "w:txbxContent" || n == "w:p"))
+      return std::nullopt;
+    if (e.kind == Kind::start) ++depth;
+    if (n == "wp:extent") {
+      picture.width_px = emu_px(e, "cx");
+      picture.height_px = emu_px(e, "cy");
+    } else if (n == "wp:docPr") {
+      picture.alt = drawing_alt(e);
+    } else if (n == "a:hlinkClick") {
+      if (const auto id = attr(e, "r:id"); id && own_link.empty())
+        if (const auto rel = rels.find(*id); rel != rels.end()) own_link = rel->second;
+    } else if (n == "a:graphicData") {
+      if (!attr(e, "uri").value_or("").ends_with("/picture")) return std::nullopt;
+    } else if (n == "a:blip") {
+      if (attr(e, "r:link") && !attr(e, "r:embed")) {
+        ++pass.counters.pictures_outside;
+        counted = true;
+        return std::nullopt;
+      }
+      blip = attr(e, "r:embed").value_or("");
+    } else if (n == "asvg:svgBlip") {
+      svg = attr(e, "r:embed").value_or("");
+    } else if ((n == "v:shape" || n == "v:rect") && attr(e, "o:hr") == "t") {
+      return std::nullopt;
+    } else if (n == "v:shape" || n == "v:rect" || n == "v:roundrect" || n == "v:oval") {
+      const std::string style = attr(e, "style").value_or("");
+      if (const float w = vml_px(style, "width"); w > 0) picture.width_px = w;
+      if (const float h = vml_px(style, "height"); h > 0) picture.height_px = h;
+    } else if (n == "v:imagedata") {
+      blip = attr(e, "r:id").value_or("");
+    }
+    if (depth == 0) break;  // the drawing was an empty element
+  }
+  if (blip.empty()) return std::nullopt;
+  const std::uint64_t over_budget = pass.counters.pictures_over_budget;
+  std::optional<std::pair<std::string, std::string>> part;
+  // The SVG where the file has one (the page draws it; Word is given a PNG
+  // beside it again), else the blip's own picture.
+  if (!svg.empty()) {
+    part = picture_part(pass, rels, svg);
+    if (part && part->first != "image/svg+xml") part.reset();
+  }
+  if (!part) part = picture_part(pass, rels, blip);
+  if (!part) {
+    const auto rel = rels.find(blip);
+    if (rel != rels.end() && outside_target(rel->second)) {
+      ++pass.counters.pictures_outside;
+      counted = true;
+    }
+    counted = counted || pass.counters.pictures_over_budget != over_budget;
+    return std::nullopt;
+  }
+  picture.mime = std::move(part->first);
+  picture.data = std::move(part->second);
+  if (!preview_unshowable(picture.mime, picture.data, picture.width_px, picture.height_px,
+                          picture.preview))
+    ++pass.counters.pictures_unshowable;
+  docx_model::Run run;
+  run.picture = std::move(picture);
+  run.link = !own_link.empty() ? std::move(own_link) : link.value_or("");
+  return run;
+}
+
 }  // namespace
 
 void pre_pass(ImportPass& pass) {
@@ -316,8 +402,18 @@ void read_notes(ImportPass& pass) {
           }
           continue;
         }
-        // A note's pictures are not read (text in a text box among them is).
-        if (start && open && (n == "w:drawing" || n == "w:pict")) ++pass.counters.pictures_in_notes;
+        // A note's pictures are read; of its other drawings, only the text
+        // in a text box among them is.
+        if (start && open && (n == "w:drawing" || n == "w:pict")) {
+          bool counted = false;
+          auto picture =
+              note_picture(pass, rels, reader.input().substr(e.range.begin), link, counted);
+          if (picture && reader.skip()) {
+            open->runs.push_back(std::move(*picture));
+            continue;
+          }
+          if (!counted) ++pass.counters.drawings_in_notes;
+        }
         if (n == element) {
           open.reset();
           const auto type = attr(e, "w:type");

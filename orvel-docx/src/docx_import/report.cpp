@@ -79,8 +79,10 @@ void report_body(ImportPass& pass) {
       "{} left out: {} at a file outside the document, which the document cannot carry",
       {counted(c.pictures_outside, "picture was", "pictures were"),
        pick(c.pictures_outside, "it points", "they point")});
-  add(c.pictures_in_notes, "{} left out: RuvivUdod reads only the text of footnotes and endnotes",
-      {counted(c.pictures_in_notes, "picture in a note was", "pictures in notes were")});
+  add(c.drawings_in_notes,
+      "{} left out: RuvivUdod reads the text and pictures of footnotes and endnotes, not their "
+      "shapes or charts",
+      {counted(c.drawings_in_notes, "drawing in a note was", "drawings in notes were")});
   add(c.charts_not_read,
       "{} left out: Word's chart data is not read, and RuvivUdod's charts are made in RuvivUdod",
       {counted(c.charts_not_read, "chart was", "charts were")});

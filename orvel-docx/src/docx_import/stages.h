@@ -83,9 +83,27 @@ bool field_takes_data(ImportPass& pass, std::string_view text);
 // drawings.cpp
 bool on_drawing_element(ImportPass& pass, orvel_xml::Reader& reader, const orvel_xml::Event& e);
 void on_drawing_end(ImportPass& pass, std::string_view name);
-// A picture part as (media type, Base64), within the import's budget.
+// A picture part as (media type, Base64), within the import's budget, by
+// its relationship in the main part or in `rels`, another part's.
 std::optional<std::pair<std::string, std::string>> picture_part(ImportPass& pass,
                                                                 std::string_view rel_id);
+std::optional<std::pair<std::string, std::string>> picture_part(ImportPass& pass,
+                                                                const RelationshipMap& rels,
+                                                                std::string_view rel_id);
+// A DrawingML length in EMU as CSS pixels: finite, 0 to 10^10 EMU, else 0.
+float emu_px(const orvel_xml::Event& e, std::string_view name);
+// A VML style's length in points as pixels ("width:120pt"), else 0.
+float vml_px(std::string_view style, std::string_view property);
+// A drawing's text for those who cannot see it, from its wp:docPr.
+std::string drawing_alt(const orvel_xml::Event& e);
+// Whether a relationship's target names a file outside the package, as a
+// linked picture's does (a scheme, "file:" or "https:", or a network path).
+bool outside_target(std::string_view target);
+// A picture the page cannot draw (EMF, WMF, TIFF, JPEG XR) given a preview
+// it can, and a metafile drawn at no size the size its header gives; false
+// when it has none.
+bool preview_unshowable(std::string_view mime, const std::string& data, float& width_px,
+                        float& height_px, std::string& preview);
 
 // alternate.cpp: true when the event was consumed.
 bool on_alternate(ImportPass& pass, orvel_xml::Reader& reader, const orvel_xml::Event& e);

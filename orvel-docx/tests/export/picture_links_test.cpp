@@ -6,6 +6,7 @@
 // the picture a plain picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -94,12 +95,18 @@ std::string part_rels(const std::string& more = "") {
 }
 
 // A Word package holding `body`, and `header` as its default header when
-// there is one; each part has the relationships of part_rels.
-std::string package(const std::string& body, const std::string& header = "") {
+// there is one, and the `notes` parts (footnotes or endnotes by name); each
+// part has the relationships of part_rels.
+std::string package(const std::string& body, const std::string& header = "",
+                    const std::map<std::string, std::string>& notes = {}) {
   std::vector<craft::Entry> entries = {
       {"[Content_Types].xml", word_package::content_types()},
       {"word/media/image1.png", png_bytes()},
   };
+  for (const auto& [name, xml] : notes) {
+    entries.push_back({"word/" + name + ".xml", xml});
+    entries.push_back({"word/_rels/" + name + ".xml.rels", part_rels()});
+  }
   std::string sect;
   std::string more;
   if (!header.empty()) {
@@ -112,6 +119,9 @@ std::string package(const std::string& body, const std::string& header = "") {
   }
   entries.push_back({"word/document.xml", "<w:document " + std::string(kNamespaces) + "><w:body>" +
                                               body + sect + "</w:body></w:document>"});
+  for (const auto& [name, xml] : notes)
+    more += R"(<Relationship Id="rId)" + name + R"(" Type=")" + word_package::type(name) +
+            R"(" Target=")" + name + R"(.xml"/>)";
   entries.push_back({"word/_rels/document.xml.rels", part_rels(more)});
   return craft::build(entries).bytes;
 }
@@ -311,7 +321,8 @@ TEST(PictureLinks, ALinkToABookmarkGoesBackAsOne) {
 // A web link with a fragment, as Word writes it (the relationship's target
 // and w:anchor), reads as the target, "#" and the fragment, and goes back
 // to Word in the same two pieces; a link ending in a bare "#" goes whole
-// into the target, and a link of a scheme never written stays text.
+// into the target, a fragment's spaces and control characters go
+// percent-encoded, and a link of a scheme never written stays text.
 TEST(PictureLinks, AWebLinksFragmentGoesBackAsWordWroteIt) {
   const std::string body =
       "<w:p>" + std::string(R"(<w:hyperlink r:id="rIdL1" w:anchor="L67" w:history="1">)") +
@@ -330,6 +341,11 @@ TEST(PictureLinks, AWebLinksFragmentGoesBackAsWordWroteIt) {
   bare.text = "bare";
   bare.link = "https://example.org/three#";
   doc.blocks[0].runs.push_back(bare);
+  // A fragment with a space and a control character is kept, encoded.
+  docx_model::Run spaced;
+  spaced.text = "spaced";
+  spaced.link = "https://example.org/four#part two\x01";
+  doc.blocks[0].runs.push_back(spaced);
   // Each written w:hyperlink as "target|anchor".
   auto written_anchors = [](std::map<std::string, std::string>& w) {
     const std::string xml = w["word/document.xml"];
@@ -355,7 +371,8 @@ TEST(PictureLinks, AWebLinksFragmentGoesBackAsWordWroteIt) {
   auto w = written::entries(built.value().bytes);
   EXPECT_EQ(written_anchors(w),
             (std::vector<std::string>{kOne + "|L67", kTwo + "|v=onepage&amp;q", kOne + "|",
-                                      "https://example.org/three#|"}))
+                                      "https://example.org/three#|",
+                                      "https://example.org/four|part%20two%01"}))
       << w["word/document.xml"];
   // Read back and saved again, the same document part and relationships.
   auto again = build(read(built.value().bytes), "2026-12-18T02:00:00Z");
@@ -363,6 +380,90 @@ TEST(PictureLinks, AWebLinksFragmentGoesBackAsWordWroteIt) {
   auto w2 = written::entries(again.value().bytes);
   EXPECT_EQ(w2["word/document.xml"], w["word/document.xml"]);
   EXPECT_EQ(w2["word/_rels/document.xml.rels"], w["word/_rels/document.xml.rels"]);
+}
+
+// Pictures in footnotes and endnotes, in a line of text, inside a
+// w:hyperlink, floating and as VML image data, come in with their links;
+// they go back to Word in the notes' own parts, each part with its own
+// image and hyperlink relationships, the picture stored once; read back
+// and saved again, the same package. A text box among them gives its text
+// to the note and is said to be left out.
+TEST(PictureLinks, PicturesInNotesGoBackInTheNotesParts) {
+  const std::string ns = std::string(kNamespaces) + R"( xmlns:v="urn:schemas-microsoft-com:vml")";
+  const std::string footnotes =
+      "<w:footnotes " + ns +
+      R"(><w:footnote w:type="separator" w:id="-1"><w:p><w:r><w:separator/></w:r></w:p>)"
+      R"(</w:footnote><w:footnote w:id="1"><w:p><w:r><w:footnoteRef/></w:r>)" +
+      text(" see ") + inline_picture("rIdL1") + text(" and ") + R"(<w:hyperlink r:id="rIdL2">)" +
+      inline_picture("") + "</w:hyperlink></w:p><w:p>" + floating_picture("") +
+      "<w:r><w:pict><v:shape><v:textbox><w:txbxContent><w:p>" + text("boxed") +
+      "</w:p></w:txbxContent></v:textbox></v:shape></w:pict></w:r></w:p></w:footnote></"
+      "w:footnotes>";
+  const std::string endnotes =
+      "<w:endnotes " + ns + R"(><w:endnote w:id="1"><w:p><w:r><w:endnoteRef/></w:r>)" +
+      text(" end ") +
+      R"(<w:r><w:pict><v:shape style="width:75pt;height:37.5pt"><v:imagedata r:id="rIdP"/>)"
+      "</v:shape></w:pict></w:r></w:p></w:endnote></w:endnotes>";
+  const std::string body = "<w:p>" + text("text") +
+                           R"(<w:r><w:footnoteReference w:id="1"/></w:r>)"
+                           R"(<w:r><w:endnoteReference w:id="1"/></w:r></w:p>)";
+  // The notes' pictures in order, as "KIND:WIDTHxHEIGHT:LINK", and their text.
+  const auto pictures = [](const Document& doc) {
+    std::vector<std::string> out;
+    for (const auto& note : doc.notes)
+      for (const auto& run : note.runs) {
+        if (run.picture)
+          out.push_back(note.kind + ":" + std::to_string(static_cast<int>(run.picture->width_px)) +
+                        "x" + std::to_string(static_cast<int>(run.picture->height_px)) + ":" +
+                        run.link);
+        else if (!run.text.empty())
+          out.push_back(note.kind + ":" + run.text);
+      }
+    return out;
+  };
+  const std::vector<std::string> want = {"foot: see ",          "foot:100x50:" + kOne, "foot: and ",
+                                         "foot:100x50:" + kTwo, "foot:100x50:",        "foot:boxed",
+                                         "end: end ",           "end:100x50:"};
+  const Document first =
+      read(package(body, "", {{"footnotes", footnotes}, {"endnotes", endnotes}}));
+  EXPECT_EQ(pictures(first), want);
+  const std::string left_out =
+      "1 drawing in a note was left out: RuvivUdod reads the text and pictures of footnotes and "
+      "endnotes, not their shapes or charts";
+  EXPECT_EQ(std::count(first.import_notes.begin(), first.import_notes.end(), left_out), 1)
+      << testing::PrintToString(first.import_notes);
+  for (const auto& note : first.import_notes)
+    for (const char* lost : {"picture was", "pictures were"})
+      EXPECT_EQ(note.find(lost), std::string::npos) << note;
+
+  auto built = build(first, "2026-12-18T02:00:00Z");
+  ASSERT_TRUE(built) << built.error();
+  EXPECT_TRUE(check_package(built.value().bytes));
+  written::Written w{written::entries(built.value().bytes), built.value().notes};
+  EXPECT_TRUE(w.notes.empty()) << testing::PrintToString(w.notes);
+  EXPECT_EQ(written_links(w, "footnotes"), (std::vector<std::string>{kOne, kTwo, ""}))
+      << w["word/footnotes.xml"];
+  EXPECT_EQ(written_links(w, "endnotes"), (std::vector<std::string>{""})) << w["word/endnotes.xml"];
+  for (const std::string part : {"footnotes", "endnotes"}) {
+    SCOPED_TRACE(part);
+    const std::string rels = w["word/_rels/" + part + ".xml.rels"];
+    const std::string image =
+        R"(Type=")" + word_package::type("image") + R"(" Target="media/image1.png")";
+    EXPECT_NE(rels.find(image), std::string::npos) << rels;
+    const std::string xml = w["word/" + part + ".xml"];
+    EXPECT_NE(xml.find(R"(<wp:extent cx="952500" cy="476250"/>)"), std::string::npos) << xml;
+  }
+  EXPECT_EQ(w["word/media/image1.png"], png_bytes());
+  EXPECT_EQ(w.parts.count("word/media/image2.png"), 0u);
+  EXPECT_NE(w["[Content_Types].xml"].find(R"(<Default Extension="png" ContentType="image/png"/>)"),
+            std::string::npos)
+      << w["[Content_Types].xml"];
+
+  const Document second = read(built.value().bytes);
+  EXPECT_EQ(pictures(second), want);
+  auto again = build(second, "2026-12-18T02:00:00Z");
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_EQ(written::entries(again.value().bytes), w.parts);
 }
 
 }  // namespace

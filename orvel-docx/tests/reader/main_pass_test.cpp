@@ -583,7 +583,10 @@ TEST(MainPass, NotesFollowTheirFirstReference) {
   for (const auto& run : doc.blocks[1].runs) EXPECT_TRUE(run.note_id.empty());
 }
 
-TEST(MainPass, PicturesInNotesAreLeftOutAndSaidSo) {
+// A note's drawings that are no pictures (here a picture frame without a
+// picture, and a text box) are left out and said to be; the text of the
+// text box is kept. Pictures in notes are read (PictureLinks tests).
+TEST(MainPass, DrawingsInNotesThatAreNoPicturesAreLeftOutAndSaidSo) {
   const std::string picture =
       "<w:r><w:drawing><wp:inline><a:graphic><a:graphicData><pic:pic/></a:graphicData></a:graphic>"
       "</wp:inline></w:drawing></w:r>";
@@ -597,10 +600,54 @@ TEST(MainPass, PicturesInNotesAreLeftOutAndSaidSo) {
   // The text in a text box among them is kept in the note's text.
   EXPECT_EQ(text_of(doc.notes[0].runs), "see here|boxed");
   EXPECT_NE(std::find(doc.import_notes.begin(), doc.import_notes.end(),
-                      "2 pictures in notes were left out: RuvivUdod reads only the text of "
-                      "footnotes and endnotes"),
+                      "2 drawings in notes were left out: RuvivUdod reads the text and "
+                      "pictures of footnotes and endnotes, not their shapes or charts"),
             doc.import_notes.end())
       << testing::PrintToString(doc.import_notes);
+}
+
+// A note's picture that cannot come in is counted where the body's would be
+// (a file outside the document), a missing part among the drawings left
+// out; drawings nested as deep as the reader goes are read once each, the
+// innermost picture kept.
+TEST(MainPass, PicturesInNotesThatCannotComeInAreSaidSo) {
+  const std::string rels =
+      word_package::rels({{"rIdP", word_package::type("image"), "media/p.png"},
+                          {"rIdGone", word_package::type("image"), "media/gone.png"},
+                          {"rIdOut", word_package::type("image"), "file:///tmp/out.png"}});
+  const auto vml = [](std::string_view id) {
+    return "<w:r><w:pict><v:shape style=\"width:30pt;height:15pt\"><v:imagedata r:id=\"" +
+           std::string(id) + "\"/></v:shape></w:pict></w:r>";
+  };
+  std::string nested = vml("rIdP");
+  for (int i = 0; i < 900; ++i) nested = "<w:pict>" + nested + "</w:pict>";
+  const std::string notes =
+      "<w:footnotes " + kW +
+      " xmlns:v=\"urn:schemas-microsoft-com:vml\" "
+      "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+      "<w:footnote w:id=\"1\"><w:p>" +
+      r("a") + vml("rIdGone") + vml("rIdOut") + r("b") + "<w:r>" + nested + "</w:r>" +
+      "</w:p></w:footnote></w:footnotes>";
+  const std::string ref = "<w:r><w:footnoteReference w:id=\"1\"/></w:r>";
+  const Document doc = doc_of(p(r("text") + ref), {{"word/footnotes.xml", notes},
+                                                   {"word/_rels/footnotes.xml.rels", rels},
+                                                   {"word/media/p.png", "\x89PNG\r\n\x1a\n"}});
+  ASSERT_EQ(doc.notes.size(), 1u);
+  std::vector<std::string> runs;
+  for (const auto& run : doc.notes[0].runs)
+    runs.push_back(run.picture
+                       ? "picture " + std::to_string(static_cast<int>(run.picture->width_px))
+                       : run.text);
+  EXPECT_EQ(runs, (std::vector<std::string>{"ab", "picture 40"}));
+  for (const char* note :
+       {"1 picture was left out: it points at a file outside the document, which the document "
+        "cannot carry",
+        "901 drawings in notes were left out: RuvivUdod reads the text and pictures of footnotes "
+        "and endnotes, not their shapes or charts"})
+    EXPECT_NE(std::find(doc.import_notes.begin(), doc.import_notes.end(), note),
+              doc.import_notes.end())
+        << note << "\n"
+        << testing::PrintToString(doc.import_notes);
 }
 
 TEST(MainPass, TrackedChangesAndComments) {

@@ -416,9 +416,19 @@
     sizeFrame(gap);
   }
 
+  // The pass itself is told to the history's reader (`layoutPass`): what it
+  // changes is no change of the document's markup. What comes after it
+  // (derived content numbered again) is.
   function layOut(opts) {
     const setup = passSetup(opts);
-    return afterPass(opts, setup, Paginate.repaginate(state.flow, setup.geom, setup.options));
+    EditorContext.emit('layoutPass', true);
+    let result;
+    try {
+      result = Paginate.repaginate(state.flow, setup.geom, setup.options);
+    } finally {
+      EditorContext.emit('layoutPass', false);
+    }
+    return afterPass(opts, setup, result);
   }
 
   // What comes before a pass: the room for headers and footers, the sections'

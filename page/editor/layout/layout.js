@@ -238,7 +238,9 @@
 
   // Derived content and tab stops are laid into the flow before it is measured.
   function layoutBeforeMeasuring(flow) {
+    EditorContext.emit('layoutDerived', true);
     Live.structure(flow, state.doc);
+    EditorContext.emit('layoutDerived', false);
     PageTabs.apply(flow);
   }
 
@@ -417,8 +419,9 @@
   }
 
   // The pass itself is told to the history's reader (`layoutPass`): what it
-  // changes is no change of the document's markup. What comes after it
-  // (derived content numbered again) is.
+  // changes is no change of the document's markup. The derived content it
+  // writes (`layoutBeforeMeasuring`) and what comes after it (page numbers
+  // written) is.
   function layOut(opts) {
     const setup = passSetup(opts);
     EditorContext.emit('layoutPass', true);

@@ -20,7 +20,8 @@
   // The flow's markup as last read (`flowMarkupAndPictures`), kept while
   // nothing but a layout pass has changed the flow since: a pass cuts blocks
   // again, moves spacers and marks page heads, none of which a snapshot holds
-  // (see `flowMarkupAndPictures`). Enter, Backspace and Delete each take a
+  // (see `flowMarkupAndPictures`); the derived content it writes is the
+  // document's (`layoutDerived`). Enter, Backspace and Delete each take a
   // snapshot of the document before they change it, in the key's own task, and
   // reading all of a long flow for it was 3 to 9 ms of the key at 300 pages; it
   // is now read once after each change, when the step settles (see
@@ -67,6 +68,14 @@
           watch.takeRecords();
           passes -= 1;
         }
+      },
+      // Derived content written inside a pass (numbers, a contents list's
+      // entries: see `Live.structure`) begins (`true`) or ends: what it wrote
+      // is the document's.
+      derived(begins) {
+        if (!watch || !passes) return;
+        const records = watch.takeRecords();
+        if (!begins && changed(records)) value = null;
       },
     };
   })();
@@ -570,4 +579,5 @@
 
   EditorContext.on('editorHistory', editorHistory);
   EditorContext.on('layoutPass', (begins) => keptRead.pass(begins));
+  EditorContext.on('layoutDerived', (begins) => keptRead.derived(begins));
 })(typeof window !== 'undefined' ? window : globalThis);

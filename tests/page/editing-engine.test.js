@@ -545,3 +545,61 @@ test('the block after a page\'s first paragraph joined to the page before begins
   assert.ok(r.headsBack, 'after undo, each page\'s first block is marked, and no other');
   assert.equal(r.firstTop, '0px');
 });
+
+test('a join after a layout undoes exactly, with a change no step recorded and the caret where it was', { skip }, async (t) => {
+  const driver = await editor(t);
+  const words = 'the pages of a document are laid out as the person types and every line finds its place'.split(' ');
+  const para = (i) => Array.from({ length: 70 }, (_, k) => words[(i * 5 + k) % words.length]).join(' ') + '.';
+  await pagedDocument(driver, Array.from({ length: 24 }, (_, i) => `<p class="s-body">${para(i)}</p>`).join(''));
+  // The author's blocks as texts, a block cut across pages joined again.
+  const texts = () => driver.executeScript(() => {
+    const out = [];
+    for (const c of document.getElementById('flow').children) {
+      if (c.hasAttribute('data-orvelpage-generated')) continue;
+      if (c.hasAttribute('data-orvelpage-cont') && out.length) out[out.length - 1] += c.textContent;
+      else out.push(c.textContent);
+    }
+    return out;
+  });
+  const caret = () => driver.executeScript(() => window.parent.Paginate.saveCaret(document.getElementById('flow')).start);
+  const laid = () => until(driver, () => !window.parent.RuvivUdod.layoutPendingForCheck());
+  // The caret in the middle of a block cut across a page's end, or else of the
+  // last block of the first page.
+  await driver.executeScript(() => {
+    const gap = document.querySelector('#flow > .page-gap[data-page-start]');
+    const cut = document.querySelector('#flow > [data-orvelpage-cut]') || gap.previousElementSibling;
+    const r = document.createRange();
+    r.setStart(cut.firstChild, Math.floor(cut.firstChild.length / 2));
+    r.collapse(true);
+    getSelection().removeAllRanges();
+    getSelection().addRange(r);
+  });
+  await keys(driver, Key.ENTER);
+  await laid();
+  await settle(200);
+  // The second block changed by a script, which no step records: the join
+  // after it takes the document as it is now.
+  await driver.executeScript(() => {
+    const second = document.querySelectorAll('#flow > p')[1];
+    second.firstChild.data = 'Changed where no step saw it.';
+  });
+  await laid();
+  const split = await texts();
+  const before = await caret();
+  await keys(driver, Key.BACK_SPACE);
+  await laid();
+  assert.equal((await texts()).length, split.length - 1, 'Backspace joined the two halves');
+  await chord(driver, CTRL, 'z');
+  await laid();
+  assert.deepEqual(await texts(), split, 'undo gives back the document as it was before the join');
+  assert.equal(await caret(), before, 'the caret is back where it was');
+  // Once more, the undo's own state read after its layout: the join and its
+  // undo give the same document again.
+  await settle(200);
+  await keys(driver, Key.BACK_SPACE);
+  await laid();
+  await chord(driver, CTRL, 'z');
+  await laid();
+  assert.deepEqual(await texts(), split);
+  assert.equal(await caret(), before);
+});

@@ -238,7 +238,9 @@
 
   // Derived content and tab stops are laid into the flow before it is measured.
   function layoutBeforeMeasuring(flow) {
+    EditorContext.emit('layoutDerived', true);
     Live.structure(flow, state.doc);
+    EditorContext.emit('layoutDerived', false);
     PageTabs.apply(flow);
   }
 
@@ -416,9 +418,20 @@
     sizeFrame(gap);
   }
 
+  // The pass itself is told to the history's reader (`layoutPass`): what it
+  // changes is no change of the document's markup. The derived content it
+  // writes (`layoutBeforeMeasuring`) and what comes after it (page numbers
+  // written) is.
   function layOut(opts) {
     const setup = passSetup(opts);
-    return afterPass(opts, setup, Paginate.repaginate(state.flow, setup.geom, setup.options));
+    EditorContext.emit('layoutPass', true);
+    let result;
+    try {
+      result = Paginate.repaginate(state.flow, setup.geom, setup.options);
+    } finally {
+      EditorContext.emit('layoutPass', false);
+    }
+    return afterPass(opts, setup, result);
   }
 
   // What comes before a pass: the room for headers and footers, the sections'

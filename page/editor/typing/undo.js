@@ -11,11 +11,74 @@
   // `flowMarkupAndPictures`).
   function historySnapshot() {
     if (!state.flow) return null;
-    const { html, pictures } = flowMarkupAndPictures(state.flow);
+    const { html, pictures } = keptRead.markup(state.flow);
     const caret = Paginate.saveCaret(state.flow);
     const page = state.manifest && state.manifest.page ? JSON.parse(JSON.stringify(state.manifest.page)) : null;
     return { html, caret, page, beside: furnitureSnapshot(), pictures };
   }
+
+  // The flow's markup as last read (`flowMarkupAndPictures`), kept while
+  // nothing but a layout pass has changed the flow since: a pass cuts blocks
+  // again, moves spacers and marks page heads, none of which a snapshot holds
+  // (see `flowMarkupAndPictures`); the derived content it writes is the
+  // document's (`layoutDerived`). Enter, Backspace and Delete each take a
+  // snapshot of the document before they change it, in the key's own task, and
+  // reading all of a long flow for it was 3 to 9 ms of the key at 300 pages; it
+  // is now read once after each change, when the step settles (see
+  // `History.commit`), and the key that follows takes it as it was. A change of
+  // any other kind (typing, a command, a script's) is seen by the observer and
+  // the flow is read again. The flow's own attributes (the typing host's mark)
+  // are none of its markup.
+  const keptRead = (() => {
+    let flow = null;
+    let watch = null;
+    let value = null;
+    let passes = 0;
+    const changed = (records) => records.some((r) => !(r.type === 'attributes' && r.target === flow));
+    function watchFor(f) {
+      if (flow === f && watch) return true;
+      if (watch) watch.disconnect();
+      flow = f;
+      value = null;
+      const Observer = f.ownerDocument.defaultView && f.ownerDocument.defaultView.MutationObserver;
+      watch = typeof Observer === 'function' ? new Observer((records) => { if (!passes && changed(records)) value = null; }) : null;
+      if (watch) watch.observe(f, { subtree: true, childList: true, characterData: true, attributes: true });
+      return Boolean(watch);
+    }
+    // What changed since the last look: outside a pass, the document's changes.
+    function look() {
+      const records = watch.takeRecords();
+      if (!passes && changed(records)) value = null;
+    }
+    return {
+      markup(f) {
+        if (!watchFor(f)) return flowMarkupAndPictures(f);
+        look();
+        if (!value) value = flowMarkupAndPictures(f);
+        return value;
+      },
+      // A layout pass begins (`true`) or ends: what changed before it is the
+      // document's, what it changed is its own.
+      pass(begins) {
+        if (!watch || !flow || !flow.isConnected) return;
+        if (begins) {
+          if (!passes) look();
+          passes += 1;
+        } else if (passes > 0) {
+          watch.takeRecords();
+          passes -= 1;
+        }
+      },
+      // Derived content written inside a pass (numbers, a contents list's
+      // entries: see `Live.structure`) begins (`true`) or ends: what it wrote
+      // is the document's.
+      derived(begins) {
+        if (!watch || !passes) return;
+        const records = watch.takeRecords();
+        if (!begins && changed(records)) value = null;
+      },
+    };
+  })();
 
   // The running headers and footers as a step holds them: the document's parts,
   // each section's own and the furniture settings, as one text. While the parts
@@ -515,4 +578,6 @@
   root.EditorUndo = { editorHistory, historySnapshot, replaceFlowMarkup };
 
   EditorContext.on('editorHistory', editorHistory);
+  EditorContext.on('layoutPass', (begins) => keptRead.pass(begins));
+  EditorContext.on('layoutDerived', (begins) => keptRead.derived(begins));
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -1,8 +1,9 @@
 'use strict';
 // Page numbers of a Word file as the program prints them: each section's own
 // format and restart (front matter in roman, the body in decimal from 1, an
-// annex in letters, a last part in capitals from IV), through a conversion
-// job to PDF, and again after the file went to .orvd and back to Word.
+// annex in letters, a part in capitals from IV, a Persian part in abjad
+// letters), through a conversion job to PDF, and again after the file went
+// to .orvd and back to Word.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -53,7 +54,8 @@ function numberedDocx(file, sections) {
 // The last line of each page of a PDF: its footer.
 function footers(pdf) {
   const pages = execFileSync('pdftotext', ['-layout', pdf, '-'], { encoding: 'utf8' }).split('\f');
-  return pages.map((p) => p.split('\n').map((l) => l.trim()).filter(Boolean).pop()).filter(Boolean);
+  // pdftotext marks Arabic letters with bidi embedding controls.
+  return pages.map((p) => p.replace(/[\u202A-\u202E]/g, '').split('\n').map((l) => l.trim()).filter(Boolean).pop()).filter(Boolean);
 }
 
 test('each section prints its own page-number format and restart, before and after a round trip', { skip, timeout: 600000 }, async (t) => {
@@ -66,10 +68,12 @@ test('each section prints its own page-number format and restart, before and aft
     ['Plain', ''],
     ['Annex', '<w:pgNumType w:fmt="upperLetter"/>'],
     ['Last', '<w:pgNumType w:fmt="upperRoman" w:start="4"/>'],
+    ['Persian', '<w:pgNumType w:fmt="arabicAbjad" w:start="2"/>'],
   ]);
   // As Word and LibreOffice print them: a section without numbering counts
   // on in decimal, one with a format and no start counts on in its format.
-  const want = ['i', 'ii', '1', '2', '3', '4', 'E', 'F', 'IV', 'V'].map((n) => 'Page ' + n);
+  // Persian front matter counts in abjad letters: 2 and 3 are \u0628 and \u062C.
+  const want = ['i', 'ii', '1', '2', '3', '4', 'E', 'F', 'IV', 'V', '\u0628', '\u062C'].map((n) => 'Page ' + n);
   const job = async (from, to, inFile, outFile) => {
     const r = await convertJob(dir, { version: 1, input: inFile, output: outFile, from, to, overwrite: true });
     assert.equal(r.outcome && r.outcome.ok, true, from + ' to ' + to + ': ' + JSON.stringify(r.outcome));

@@ -8,7 +8,7 @@ const PAGE_NAMES = { '210x297': 'A4', '148x210': 'A5', '215.9x279.4': 'Letter', 
 const PAPER_MM = { A4: [210, 297], A5: [148, 210], Letter: [215.9, 279.4], Legal: [215.9, 355.6], Tabloid: [279.4, 431.8] };
 const DEFAULT_MARGINS = [25, 25, 25, 25];
 // The formats a page number is printed in; decimal is what no format means.
-const PAGE_NUMBER_FORMATS = ['decimal', 'lowerRoman', 'upperRoman', 'lowerLetter', 'upperLetter'];
+const PAGE_NUMBER_FORMATS = ['decimal', 'lowerRoman', 'upperRoman', 'lowerLetter', 'upperLetter', 'arabicAbjad', 'arabicAlpha'];
 
 function marginsOf(m) {
   return Array.isArray(m) && m.length === 4 && m.every(finite) ? m.slice() : DEFAULT_MARGINS.slice();

@@ -14,14 +14,19 @@ function furnitureCss(model) {
   return [
     '.furniture { font-family: ' + font + '; font-size: ' + (look.bodySize || '9pt') + '; color: #16181d; }',
     '.furniture .line { display: flex; align-items: baseline; gap: 12px; }',
-    '.furniture .line > span { flex: 1 1 0; min-width: 0; }',
-    // An empty piece gives its room to the text beside it, as a Word line's
-    // text runs on past tab stops it does not use; with centred text both
-    // sides keep theirs, so the centre stays in the middle.
+    // Each piece first takes the room its text needs, as a Word line's text
+    // runs on past the tab stops it does not reach: a long title beside a
+    // page number stays on one line. An empty piece gives its room to the
+    // text beside it; with centred text the three share the line evenly, so
+    // the centre stays in the middle.
+    '.furniture .line > span { flex: 1 1 auto; min-width: 0; }',
     '.furniture .line > span:empty { flex-grow: 0; }',
-    '.furniture .line:has(> .center:not(:empty)) > span { flex-grow: 1; }',
+    '.furniture .line:has(> .center:not(:empty)) > span { flex: 1 1 0; }',
     '.furniture .line > .center { text-align: center; }',
-    '.furniture .line > .right { text-align: right; }',
+    '.furniture .line > .right { text-align: end; }',
+    // A right-to-left paragraph begins at the right: its first piece there,
+    // its last at the left.
+    '.furniture .line[data-orvelpage-para-rtl] { direction: rtl; }',
     '.furniture img { vertical-align: middle; max-height: 25mm; }',
     '.furniture .s-shape { position: relative; display: inline-block; vertical-align: middle; }',
     '.furniture .s-shape img { max-height: none; }',

@@ -175,10 +175,10 @@ test('the manifest: pages by name, numbering, languages and the kept settings cl
   assert.equal(M.toManifest({ numberFrom: 5 }).furniture.numberFrom, 5);
   // Page numbers in each format Word prints them in; one it has no letters for is decimal.
   for (const [format, kept] of [['lowerRoman', 'lowerRoman'], ['upperLetter', 'upperLetter'], ['lowerLetter', 'lowerLetter'],
-    ['decimal', undefined], ['arabicAbjad', undefined]]) {
+    ['decimal', undefined], ['arabicAbjad', 'arabicAbjad'], ['hindiNumbers', undefined]]) {
     const n = M.toManifest({ numberFormat: format, sections: [{ id: 's', format: format }] });
     assert.deepEqual([n.furniture.numberFormat, n.sections.s.numbering && n.sections.s.numbering.format],
-      [kept, format === 'arabicAbjad' ? undefined : format], format);
+      [kept, format === 'hindiNumbers' ? undefined : format], format);
   }
   assert.deepEqual([M.nearestLanguage('de-CH'), M.nearestLanguage('ja'), M.nearestLanguage('en-us')], ['de', '', 'en-US']);
   assert.equal(M.toManifest({ protection: { edit: 'none' } }).protection, undefined);

@@ -17,7 +17,11 @@ test('page labels in each format, roman numerals by place value', () => {
     [12, 'decimal', '12'], [12, undefined, '12'], [0, 'decimal', '0'],
     // Letters go round the alphabet with the letter doubled, then tripled.
     [1, 'lowerLetter', 'a'], [26, 'lowerLetter', 'z'], [27, 'upperLetter', 'AA'], [28, 'lowerLetter', 'bb'],
-    [53, 'upperLetter', 'AAA'], [0, 'lowerLetter', 'a'], [12, 'arabicAbjad', '12'],
+    [53, 'upperLetter', 'AAA'], [0, 'lowerLetter', 'a'],
+    // Arabic letters in abjad order (Persian and Arabic front matter) and in the alphabet's.
+    [1, 'arabicAbjad', '\u0623'], [3, 'arabicAbjad', '\u062C'], [5, 'arabicAbjad', '\u0647\u0640'], [12, 'arabicAbjad', '\u0644'],
+    [28, 'arabicAbjad', '\u063A'], [29, 'arabicAbjad', '\u0623\u0623'], [3, 'arabicAlpha', '\u062A'], [0, 'arabicAlpha', '\u0623'],
+    [12, 'hindiNumbers', '12'],
   ];
   for (const [n, format, want] of cases) assert.equal(M.formatPageNumber(n, format), want, n + ' ' + format);
   // The thousands are one letter each: the label of the largest start stays short.

@@ -98,7 +98,7 @@ std::string page_number_type_xml(const SectProps& p, bool with_start) {
   // Decimal is what a section without a format counts in: it is not
   // written, so a section read back as decimal writes the same bytes.
   if (p.format == "lowerRoman" || p.format == "upperRoman" || p.format == "lowerLetter" ||
-      p.format == "upperLetter")
+      p.format == "upperLetter" || p.format == "arabicAbjad" || p.format == "arabicAlpha")
     a += R"( w:fmt=")" + p.format + R"(")";
   if (with_start && p.restart)
     a += R"( w:start=")" + std::to_string(std::clamp<std::int64_t>(*p.restart, 0, 32767)) + R"(")";

@@ -243,7 +243,8 @@ bool on_section_element(ImportPass& pass, const Event& e) {
     s.restart = attr_i64(attr(e, "w:start").value_or(""));
     const std::string fmt = attr(e, "w:fmt").value_or("");
     s.number_format = fmt == "decimal" || fmt == "upperRoman" || fmt == "lowerRoman" ||
-                              fmt == "upperLetter" || fmt == "lowerLetter"
+                              fmt == "upperLetter" || fmt == "lowerLetter" ||
+                              fmt == "arabicAbjad" || fmt == "arabicAlpha"
                           ? fmt
                           : "";
   } else if (n == "w:headerReference" || n == "w:footerReference") {

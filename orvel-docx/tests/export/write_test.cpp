@@ -292,16 +292,19 @@ TEST(WordWriter, SectionMarksAndColumnsEndTheirSections) {
             std::string::npos)
       << whole;
   // Page numbers in letters go back as letters, the document's with its
-  // start; a format Word has no name for is decimal, written as nothing.
+  // start, Arabic abjad letters too; a format of no letters of ours is
+  // decimal, written as nothing.
   const std::string letters = document_xml(
-      R"({"numberFrom":4,"numberFormat":"lowerLetter","sections":[{"id":"s2","break":"nextPage","format":"upperLetter"},{"id":"s3","break":"nextPage","format":"arabicAbjad"}],
-      "blocks":[{"kind":"pagebreak","section":"s2"},{"kind":"pagebreak","section":"s3"}]})");
+      R"({"numberFrom":4,"numberFormat":"lowerLetter","sections":[{"id":"s2","break":"nextPage","format":"upperLetter"},{"id":"s3","break":"nextPage","format":"hindiNumbers"},{"id":"s4","break":"nextPage","format":"arabicAbjad"}],
+      "blocks":[{"kind":"pagebreak","section":"s2"},{"kind":"pagebreak","section":"s3"},{"kind":"pagebreak","section":"s4"}]})");
   EXPECT_NE(letters.find(R"(<w:pgNumType w:fmt="lowerLetter" w:start="4"/></w:sectPr>)"),
             std::string::npos)
       << letters;
   EXPECT_NE(letters.find(R"(<w:pgNumType w:fmt="upperLetter"/></w:sectPr>)"), std::string::npos)
       << letters;
-  EXPECT_EQ(letters.find("arabicAbjad"), std::string::npos) << letters;
+  EXPECT_EQ(letters.find("hindiNumbers"), std::string::npos) << letters;
+  EXPECT_NE(letters.find(R"(<w:pgNumType w:fmt="arabicAbjad"/></w:sectPr>)"), std::string::npos)
+      << letters;
 }
 
 TEST(WordWriter, WhatIsLeftOutIsSaidOnceForEachObject) {

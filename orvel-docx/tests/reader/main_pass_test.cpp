@@ -798,18 +798,20 @@ TEST(MainPass, EmptyParagraphUnderlinedIsARule) {
 TEST(MainPass, PageNumbersTakeEachSectionsFormatAndStart) {
   auto num = [](std::string_view attrs) { return "<w:pgNumType " + std::string(attrs) + "/>"; };
   // Front matter in roman from 3, then decimal from 1, then capitals going
-  // on, then a format with no letters of ours, then none at all.
+  // on, then Persian abjad letters, then a format with no letters of ours,
+  // then none at all.
   const Document doc = doc_of(
       p(r("front"), sect(num("w:fmt=\"lowerRoman\" w:start=\"3\""))) +
       p(r("body"), sect(num("w:start=\"1\""))) + p(r("annex"), sect(num("w:fmt=\"upperLetter\""))) +
-      p(r("abjad"), sect(num("w:fmt=\"arabicAbjad\" w:start=\"x\""))) + p(r("end")) + sect(""));
+      p(r("abjad"), sect(num("w:fmt=\"arabicAbjad\" w:start=\"x\""))) +
+      p(r("hindi"), sect(num("w:fmt=\"hindiNumbers\""))) + p(r("end")) + sect(""));
   EXPECT_EQ(doc.number_from, 3);
   EXPECT_EQ(doc.number_format, "lowerRoman");
   std::vector<std::string> got;
   for (const auto& s : doc.sections)
     got.push_back(s.id + ":" + s.format + ":" + (s.restart ? std::to_string(*s.restart) : "-"));
-  EXPECT_EQ(got, (std::vector<std::string>{"ws1:decimal:1", "ws2:upperLetter:-", "ws3:decimal:-",
-                                           "ws4:decimal:-"}));
+  EXPECT_EQ(got, (std::vector<std::string>{"ws1:decimal:1", "ws2:upperLetter:-",
+                                           "ws3:arabicAbjad:-", "ws4:decimal:-", "ws5:decimal:-"}));
 
   // A first section without page numbering counts from the program's start.
   const Document plain = doc_of(p(r("a")) + sect("<w:pgSz/>"));

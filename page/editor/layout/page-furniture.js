@@ -115,7 +115,25 @@
     return String.fromCharCode(97 + (v - 1) % 26).repeat(Math.ceil(v / 26));
   }
 
+  // Arabic letters in the old order of their number values (abjad) and in
+  // the order of the alphabet, as Word counts pages in them: round the
+  // letters, then each letter doubled.
+  const ARABIC_LETTERS = {
+    arabicAbjad: ['\u0623', '\u0628', '\u062C', '\u062F', '\u0647\u0640', '\u0648', '\u0632', '\u062D', '\u0637', '\u064A',
+      '\u0643', '\u0644', '\u0645', '\u0646', '\u0633', '\u0639', '\u0641', '\u0635', '\u0642', '\u0631', '\u0634', '\u062A',
+      '\u062B', '\u062E', '\u0630', '\u0636', '\u0638', '\u063A'],
+    arabicAlpha: ['\u0623', '\u0628', '\u062A', '\u062B', '\u062C', '\u062D', '\u062E', '\u062F', '\u0630', '\u0631',
+      '\u0632', '\u0633', '\u0634', '\u0635', '\u0636', '\u0637', '\u0638', '\u0639', '\u063A', '\u0641', '\u0642', '\u0643',
+      '\u0644', '\u0645', '\u0646', '\u0647\u0640', '\u0648', '\u064A'],
+  };
+
+  function arabicNumeral(n, letters) {
+    const v = Math.max(1, Math.trunc(Number(n)) || 1);
+    return letters[(v - 1) % letters.length].repeat(Math.ceil(v / letters.length));
+  }
+
   function formatPageNumber(n, format) {
+    if (format === 'arabicAbjad' || format === 'arabicAlpha') return arabicNumeral(n, ARABIC_LETTERS[format]);
     if (format === 'lowerRoman') return romanNumeral(n);
     if (format === 'upperRoman') return romanNumeral(n).toUpperCase();
     if (format === 'lowerLetter') return letterNumeral(n);

@@ -8,6 +8,7 @@
 // without a picture or text are left out and counted. Each picture part is
 // read and encoded once per import, and all pictures together are held to
 // 512 MiB of bytes, every reference counted.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -99,19 +100,41 @@ std::optional<docx_anchor::Wrap> anchor_wrap(std::string_view xml, std::size_t b
   return anchor.snapshot();
 }
 
+// Whether a relative target of a part in word/ climbs above the package's
+// root ("../../photo.png"): it names a file beside the document, not in it.
+bool climbs_out(std::string_view target) {
+  target = orvel_base::trim_white_space(target);
+  if (target.starts_with('/')) return false;
+  int depth = 1;  // in word/
+  while (!target.empty()) {
+    const std::size_t slash = std::min(target.find('/'), target.size());
+    const std::string_view piece = target.substr(0, slash);
+    if (piece == "..") {
+      if (--depth < 0) return true;
+    } else if (!piece.empty() && piece != ".") {
+      ++depth;
+    }
+    target.remove_prefix(std::min(slash + 1, target.size()));
+  }
+  return false;
+}
+
 void place_picture(ImportPass& pass, OpenDrawing& drawing, std::string_view rel_id) {
   if (drawing.picture_taken) return;
   auto part = picture_part(pass, rel_id);
   if (!part) {
-    // A target with a scheme ("file:", "https:") or a network path names a
-    // file outside the package, as a linked picture's does.
+    // A target with a scheme ("file:", "https:"), a network path or one
+    // climbing out of the package names a file outside it, as a linked
+    // picture's does; any other names a part the package lacks.
     const auto rel = pass.document_rels.find(rel_id);
     if (rel != pass.document_rels.end()) {
       const std::string_view target = rel->second;
       const std::size_t colon = target.find(':');
       if ((colon != std::string_view::npos && colon < target.find('/')) ||
-          target.starts_with("\\\\"))
+          target.starts_with("\\\\") || climbs_out(target))
         drawing.outside = true;
+      else if (!pass.package.has(part_of(target)))
+        drawing.missing = true;
     }
     return;
   }
@@ -736,6 +759,10 @@ void on_drawing_end(ImportPass& pass, std::string_view n) {
   if (drawing.picture_taken || drawing.text_box || drawing.skipped) return;
   if (drawing.outside) {
     ++pass.counters.pictures_outside;
+    return;
+  }
+  if (drawing.missing) {
+    ++pass.counters.pictures_missing;
     return;
   }
   if (drawing.name == "w:object") return;

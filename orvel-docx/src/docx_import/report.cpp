@@ -79,8 +79,15 @@ void report_body(ImportPass& pass) {
       "{} left out: {} at a file outside the document, which the document cannot carry",
       {counted(c.pictures_outside, "picture was", "pictures were"),
        pick(c.pictures_outside, "it points", "they point")});
+  add(c.pictures_missing, "{} left out: the file does not hold {}",
+      {counted(c.pictures_missing, "picture was", "pictures were"),
+       pick(c.pictures_missing, "it", "them")});
   add(c.pictures_in_notes, "{} left out: RuvivUdod reads only the text of footnotes and endnotes",
       {counted(c.pictures_in_notes, "picture in a note was", "pictures in notes were")});
+  const std::uint64_t long_fonts = c.long_font_names + pass.styles.long_font_names;
+  add(long_fonts, "{} left out: {} longer than 100 characters, which no font's name is",
+      {counted(long_fonts, "font name was", "font names were"),
+       pick(long_fonts, "it is", "they are")});
   add(c.charts_not_read,
       "{} left out: Word's chart data is not read, and RuvivUdod's charts are made in RuvivUdod",
       {counted(c.charts_not_read, "chart was", "charts were")});

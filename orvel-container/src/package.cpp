@@ -126,6 +126,9 @@ void take_manifest(std::string_view text, Document& doc) {
   } catch (const nlohmann::json::exception&) {
     return damaged("it is not readable JSON");
   }
+  // A list or a lone value holds no settings: taken, it would leave every
+  // setting at its default without a word.
+  if (!parsed.is_object()) return damaged("it is not a JSON object");
   if (auto cause = overlong_text(parsed); !cause) return damaged(cause.error());
   keep_title_to_a_line(parsed);
   doc.manifest = std::move(parsed);

@@ -37,14 +37,16 @@ std::optional<Refusal> check_package(zip_t* archive, const Limits& limits) {
     const auto index = static_cast<zip_uint64_t>(i);
     // Opening the entry reads and checks its local header; nothing is
     // decompressed until a read.
-    ZipEntry entry(zip_fopen_index(archive, index, 0));
-    if (!entry) return Refusal::not_zip(zip_error_text(archive));
-    entry.reset();
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(archive, index, ZIP_FL_ENC_RAW, &st) != 0)
       return Refusal::not_zip(zip_error_text(archive));
     const std::string name = st.name ? st.name : "";
+    // A part locked or packed in a way the reader cannot undo is named:
+    // the archive around it is sound.
+    ZipEntry entry(zip_fopen_index(archive, index, 0));
+    if (!entry) return Refusal::unreadable(name, zip_error_text(archive));
+    entry.reset();
     const std::uint64_t limit = limits.limit_for(name);
     if (st.size > limit) return Refusal::part_too_large(name, limit, st.size);
     if (ratio_exceeded(limits, st.comp_size, st.size))

@@ -189,6 +189,14 @@ TEST(ReadPart, DamagedLockedAndStrangelyPackedPartsAreSaidInPlainWords) {
     auto read = orvel_container::read_part(archive.get(), "word/document.xml", Limits::standard());
     ASSERT_FALSE(read.ok()) << c.what;
     EXPECT_EQ(read.error().sentence(), c.sentence) << c.what;
+    // The check on opening says the same of a part it cannot open (a
+    // checksum is only found when the part is read), never that the file
+    // is no readable zip archive.
+    const auto checked = orvel_container::check_package(archive.get(), Limits::standard());
+    if (std::string_view(c.what) == "a wrong checksum")
+      EXPECT_FALSE(checked) << c.what;
+    else
+      EXPECT_EQ(checked ? checked->sentence() : "", c.sentence) << c.what;
   }
 }
 

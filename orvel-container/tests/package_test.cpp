@@ -165,6 +165,15 @@ TEST(Package, OpensPackagesWithoutOptionalEntriesAndTypesEntriesByName) {
       "manifest.json is damaged: it is not readable JSON (it breaks off or goes wrong at byte "
       "7)");
   EXPECT_EQ(damaged->manifest, json::object());
+  // Readable JSON that is no object holds no settings, and is said so.
+  for (const char* text : {"[1, 2, 3]", "\"title\"", "42", "null"}) {
+    auto listed = open_crafted({{"mimetype", "anything at all"}, {"manifest.json", text}});
+    ASSERT_TRUE(listed.ok()) << listed.error();
+    EXPECT_EQ(listed->manifest_error.value_or(""),
+              "manifest.json is damaged: it is not a JSON object")
+        << text;
+    EXPECT_EQ(listed->manifest, json::object()) << text;
+  }
 
   auto typed = open_crafted({{"assets/page.svg", "<svg/>"},
                              {"content/extra.svg", "<svg/>"},

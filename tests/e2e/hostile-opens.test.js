@@ -113,9 +113,10 @@ test('an SVG picture with nested entities opens at once as the placeholder, and 
   }
 });
 
-// A Word file whose main part's checksum is wrong, in the local header and
-// in the directory alike.
-function makeDamagedDocx(file) {
+// A Word file whose main part's checksum is wrong (or, `locked`, whose main
+// part is marked as locked with a password), in the local header and in the
+// directory alike.
+function makeDamagedDocx(file, locked) {
   const script = `
 import struct, sys, zipfile
 parts = {
@@ -129,15 +130,40 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_STORED) as z:
 data = bytearray(open(sys.argv[1], 'rb').read())
 with zipfile.ZipFile(sys.argv[1]) as z:
     info = z.getinfo('word/document.xml')
+locked = sys.argv[2] == 'locked'
 bad = struct.pack('<I', info.CRC ^ 0xFFFF)
-data[info.header_offset + 14:info.header_offset + 18] = bad
+if locked:
+    data[info.header_offset + 6] |= 1
+else:
+    data[info.header_offset + 14:info.header_offset + 18] = bad
 for i in range(len(data) - 4):
     if data[i:i + 4] == b'PK\\x01\\x02' and data[i + 46:i + 46 + 17] == b'word/document.xml':
-        data[i + 16:i + 20] = bad
+        if locked:
+            data[i + 8] |= 1
+        else:
+            data[i + 16:i + 20] = bad
 open(sys.argv[1], 'wb').write(bytes(data))
 `;
-  execFileSync('python3', ['-c', script, file]);
+  execFileSync('python3', ['-c', script, file, locked ? 'locked' : 'damaged']);
 }
+
+test('a Word file with a locked main part is refused naming that part, never as a broken archive or in the zip reader\'s words', { skip }, async () => {
+  const home = makeHome();
+  const file = path.join(home, 'Locked.docx');
+  makeDamagedDocx(file, true);
+  const app = await launch({ home, args: [file] });
+  try {
+    await booted(app.driver);
+    const said = await until(app.driver, () => {
+      const n = Array.from(document.querySelectorAll('#toast-container .toast.error'), (e) => e.textContent);
+      return n.length && n;
+    }, 30000);
+    assert.ok(said.some((n) => n.includes('The part word/document.xml cannot be read (it is locked with a password, and Ruze opens no locked files).')), JSON.stringify(said));
+    assert.ok(!said.some((n) => /no word\/document\.xml|readable zip archive|password provided/i.test(n)), JSON.stringify(said));
+  } finally {
+    await app.quit();
+  }
+});
 
 test('a damaged Word file is refused in a sentence that says so, and the refusal stays until dismissed', { skip }, async () => {
   const home = makeHome();

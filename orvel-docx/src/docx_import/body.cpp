@@ -104,6 +104,7 @@ bool scope_element(ImportPass& pass, const Event& e) {
   }
   if (on_section_element(pass, e)) return true;
   if (pass.in_ppr && !pass.in_rpr && pass.para.direct.read(e)) return true;
+  if (pass.in_rpr) pass.counters.long_font_names += docx_styles::long_font_names(e);
   if (pass.in_ppr && pass.in_rpr) {
     pass.para.mark.read(e);
     return true;

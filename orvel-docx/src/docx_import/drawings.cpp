@@ -8,6 +8,7 @@
 // without a picture or text are left out and counted. Each picture part is
 // read and encoded once per import, and all pictures together are held to
 // 512 MiB of bytes, every reference counted.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -72,12 +73,38 @@ std::optional<docx_anchor::Wrap> anchor_wrap(std::string_view xml, std::size_t b
   return anchor.snapshot();
 }
 
+// Whether a relative target of a part in word/ climbs above the package's
+// root ("../../photo.png"): it names a file beside the document, not in it.
+bool climbs_out(std::string_view target) {
+  target = orvel_base::trim_white_space(target);
+  if (target.starts_with('/')) return false;
+  int depth = 1;  // in word/
+  while (!target.empty()) {
+    const std::size_t slash = std::min(target.find('/'), target.size());
+    const std::string_view piece = target.substr(0, slash);
+    if (piece == "..") {
+      if (--depth < 0) return true;
+    } else if (!piece.empty() && piece != ".") {
+      ++depth;
+    }
+    target.remove_prefix(std::min(slash + 1, target.size()));
+  }
+  return false;
+}
+
 void place_picture(ImportPass& pass, OpenDrawing& drawing, std::string_view rel_id) {
   if (drawing.picture_taken) return;
   auto part = picture_part(pass, rel_id);
   if (!part) {
+    // A target outside the package names a file beside the document, as a
+    // linked picture's does; any other names a part the package lacks.
     const auto rel = pass.document_rels.find(rel_id);
-    if (rel != pass.document_rels.end() && outside_target(rel->second)) drawing.outside = true;
+    if (rel != pass.document_rels.end()) {
+      if (outside_target(rel->second))
+        drawing.outside = true;
+      else if (!pass.package.has(part_of(rel->second)))
+        drawing.missing = true;
+    }
     return;
   }
   drawing.picture_taken = true;
@@ -580,7 +607,7 @@ std::string drawing_alt(const Event& e) {
 bool outside_target(std::string_view target) {
   const std::size_t colon = target.find(':');
   return (colon != std::string_view::npos && colon < target.find('/')) ||
-         target.starts_with("\\\\");
+         target.starts_with("\\\\") || climbs_out(target);
 }
 
 bool preview_unshowable(std::string_view mime, const std::string& data, float& width_px,
@@ -743,6 +770,10 @@ void on_drawing_end(ImportPass& pass, std::string_view n) {
   if (drawing.picture_taken || drawing.text_box || drawing.skipped) return;
   if (drawing.outside) {
     ++pass.counters.pictures_outside;
+    return;
+  }
+  if (drawing.missing) {
+    ++pass.counters.pictures_missing;
     return;
   }
   if (drawing.name == "w:object") return;

@@ -71,7 +71,8 @@ struct ReportCounters {
   std::uint64_t contents_lists = 0, contents_lines = 0;
   std::uint64_t list_hangs = 0;
   std::uint64_t pictures_unshowable = 0;
-  std::uint64_t pictures_outside = 0;
+  std::uint64_t pictures_outside = 0, pictures_missing = 0;
+  std::uint64_t long_font_names = 0;    // of runs and paragraph marks, passed over
   std::uint64_t drawings_in_notes = 0;  // a note's text and pictures are read, not its shapes
   std::uint64_t tables_equal_widths = 0;
   std::uint64_t outline_levels_dropped = 0;
@@ -226,6 +227,7 @@ struct OpenDrawing {
   bool text_box = false;
   bool skipped = false;  // a chart or diagram, counted on its own
   bool outside = false;  // its picture points at a file outside the document
+  bool missing = false;  // its picture points at a part the package lacks
   std::string object;    // the kept embedded object its picture shows (w:object)
   std::string link;      // the address its a:hlinkClick names
   // The picture of an a:blip with children, placed at its end: Word keeps an

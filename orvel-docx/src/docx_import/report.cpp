@@ -83,6 +83,13 @@ void report_body(ImportPass& pass) {
       "{} left out: RuvivUdod reads the text and pictures of footnotes and endnotes, not their "
       "shapes or charts",
       {counted(c.drawings_in_notes, "drawing in a note was", "drawings in notes were")});
+  add(c.pictures_missing, "{} left out: the file does not hold {}",
+      {counted(c.pictures_missing, "picture was", "pictures were"),
+       pick(c.pictures_missing, "it", "them")});
+  const std::uint64_t long_fonts = c.long_font_names + pass.styles.long_font_names;
+  add(long_fonts, "{} left out: {} longer than 100 characters, which no font's name is",
+      {counted(long_fonts, "font name was", "font names were"),
+       pick(long_fonts, "it is", "they are")});
   add(c.charts_not_read,
       "{} left out: Word's chart data is not read, and RuvivUdod's charts are made in RuvivUdod",
       {counted(c.charts_not_read, "chart was", "charts were")});

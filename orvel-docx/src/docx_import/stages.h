@@ -97,7 +97,8 @@ float vml_px(std::string_view style, std::string_view property);
 // A drawing's text for those who cannot see it, from its wp:docPr.
 std::string drawing_alt(const orvel_xml::Event& e);
 // Whether a relationship's target names a file outside the package, as a
-// linked picture's does (a scheme, "file:" or "https:", or a network path).
+// linked picture's does (a scheme, "file:" or "https:", a network path, or
+// a relative path that climbs out of the package).
 bool outside_target(std::string_view target);
 // A picture the page cannot draw (EMF, WMF, TIFF, JPEG XR) given a preview
 // it can, and a metafile drawn at no size the size its header gives; false

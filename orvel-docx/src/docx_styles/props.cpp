@@ -40,6 +40,20 @@ void layer(std::optional<T>& out, const std::optional<T>& upper_value,
 
 }  // namespace
 
+// The longest family name font_name_ok lets through, in bytes.
+constexpr std::size_t kMostFontName = 100;
+
+std::size_t long_font_names(const orvel_xml::Event& element) {
+  if (element.name != "w:rFonts") return 0;
+  std::size_t n = 0;
+  for (const orvel_xml::Attribute& a : element.attributes) {
+    if (a.name != "w:ascii" && a.name != "w:hAnsi" && a.name != "w:cs" && a.name != "w:eastAsia")
+      continue;
+    if (docx_import::attr_value(a).size() > kMostFontName) ++n;
+  }
+  return n;
+}
+
 std::string highlight_hex(std::string_view name) {
   static constexpr std::array<std::pair<std::string_view, std::string_view>, 16> kColours = {{
       {"black", "000000"},

@@ -5,6 +5,7 @@
 // usual "w:" prefix (the part was read through usual_prefixes).
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,6 +46,11 @@ struct Props {
 
   bool operator==(const Props&) const = default;
 };
+
+// How many family names of a w:rFonts (w:ascii, w:hAnsi, w:cs, w:eastAsia)
+// are longer than 100 bytes, which Props::read passes over; 0 for any other
+// element. Readers count them so that opening the file can say so.
+std::size_t long_font_names(const orvel_xml::Event& element);
 
 // The six-character code of a highlight colour name; FFFF00 for a name the
 // table does not hold.

@@ -93,6 +93,7 @@ void read_styles(std::string_view text, Styles& s) {
       continue;
     }
     if (in_run) {
+      s.long_font_names += long_font_names(e);
       if (in_run_defaults) {
         s.run_defaults.read(e);
       } else if (open) {

@@ -97,6 +97,8 @@ class Styles {
   std::string major_font;
   std::optional<std::string> default_paragraph;
   std::unordered_map<std::string, Style> by_id;
+  // Font names of the defaults and styles passed over for their length.
+  std::size_t long_font_names = 0;
 
  private:
   // The default paragraph style's id, or empty when there is none.

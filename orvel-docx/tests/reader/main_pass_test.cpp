@@ -1463,10 +1463,11 @@ TEST(MainPass, WordsHorizontalRuleIsARule) {
   EXPECT_TRUE(doc.import_notes.empty());
 }
 
+// A picture the file cannot show is said for what it is, never as a shape
+// left out for "another reason": one whose target names a file outside the
+// package (a scheme, a network path, a relative path climbing out of it)
+// and one whose part the package lacks.
 TEST(MainPass, PicturesThatPointOutsideTheFileAreSaidAsSuch) {
-  const std::vector<craft::Entry> parts = {
-      {"word/_rels/document.xml.rels",
-       word_package::rels({{"rId1", word_package::type("image"), "file:///C:/photos/dog.png"}})}};
   auto picture = [](std::string_view blip) {
     return "<w:r><w:drawing><wp:inline><wp:extent cx=\"952500\" cy=\"476250\"/>"
            "<wp:docPr id=\"1\"/><a:graphic><a:graphicData><pic:pic><pic:blipFill>" +
@@ -1474,16 +1475,60 @@ TEST(MainPass, PicturesThatPointOutsideTheFileAreSaidAsSuch) {
            "</pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:inline>"
            "</w:drawing></w:r>";
   };
-  const Document doc = doc_of(
-      p(r("a") + picture("<a:blip r:embed=\"rId1\"/>") + picture("<a:blip r:link=\"rId1\"/>")),
-      parts);
-  EXPECT_NE(std::find(doc.import_notes.begin(), doc.import_notes.end(),
-                      "2 pictures were left out: they point at a file outside the document, "
-                      "which the document cannot carry"),
-            doc.import_notes.end())
-      << ::testing::PrintToString(doc.import_notes);
-  for (const std::string& note : doc.import_notes)
-    EXPECT_EQ(note.find("another reason"), std::string::npos) << note;
+  const std::string outside =
+      "2 pictures were left out: they point at a file outside the document, "
+      "which the document cannot carry";
+  const std::string absent = "2 pictures were left out: the file does not hold them";
+  const struct {
+    std::string target, note;
+  } cases[] = {
+      {"file:///C:/photos/dog.png", outside},
+      {"\\\\server\\share\\dog.png", outside},
+      {"../../photos/dog.png", outside},
+      {"media/../../../dog.png", outside},
+      {"media/dog.png", absent},
+      {"../word/media/" + std::string(60000, 'b') + ".png", absent},
+  };
+  for (const auto& c : cases) {
+    const std::vector<craft::Entry> parts = {
+        {"word/_rels/document.xml.rels",
+         word_package::rels({{"rId1", word_package::type("image"), c.target}})}};
+    const Document doc = doc_of(
+        p(r("a") + picture("<a:blip r:embed=\"rId1\"/>") + picture("<a:blip r:link=\"rId1\"/>")),
+        parts);
+    EXPECT_EQ(doc.import_notes, std::vector<std::string>{c.note}) << c.target.substr(0, 40);
+  }
+}
+
+// A font name longer than 100 bytes is passed over, as no font has such a
+// name, and the opening says how many were: in the defaults, a style, a
+// run and a paragraph mark alike, once for the whole file.
+TEST(MainPass, OverlongFontNamesAreSaidOnce) {
+  const std::string huge(1 << 20, 'F');
+  const std::string styles =
+      "<w:styles " + kW + "><w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii=\"" + huge +
+      "\" w:hAnsi=\"Arial\"/></w:rPr></w:rPrDefault></w:docDefaults>"
+      "<w:style w:type=\"paragraph\" w:styleId=\"Custom\"><w:name w:val=\"Custom\"/>"
+      "<w:rPr><w:rFonts w:ascii=\"" +
+      std::string(101, 'G') + "\" w:cs=\"" + std::string(150, 'H') +
+      "\"/></w:rPr></w:style></w:styles>";
+  const std::string run = "<w:r><w:rPr><w:rFonts w:eastAsia=\"" + std::string(500, 'R') +
+                          "\"/></w:rPr><w:t>b</w:t></w:r>";
+  const std::string mark = "<w:rPr><w:rFonts w:ascii=\"" + std::string(200, 'M') + "\"/></w:rPr>";
+  Document doc = doc_of(p(r("a"), "<w:pStyle w:val=\"Custom\"/>" + mark) + p(run),
+                        {{"word/styles.xml", styles}});
+  EXPECT_EQ(doc.body_font, "Arial");
+  EXPECT_EQ(doc.import_notes,
+            std::vector<std::string>{"5 font names were left out: they are longer than 100 "
+                                     "characters, which no font's name is"});
+  // One of exactly 100 bytes is a name, and says nothing.
+  doc = doc_of(p("<w:r><w:rPr><w:rFonts w:ascii=\"" + std::string(100, 'A') +
+                 "\"/></w:rPr><w:t>b</w:t></w:r>"));
+  EXPECT_TRUE(doc.import_notes.empty()) << ::testing::PrintToString(doc.import_notes);
+  doc = doc_of(p(run));
+  EXPECT_EQ(doc.import_notes,
+            std::vector<std::string>{"1 font name was left out: it is longer than 100 "
+                                     "characters, which no font's name is"});
 }
 
 // Word keeps an SVG picture in its blip's extension, behind a PNG for older

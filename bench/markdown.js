@@ -22,6 +22,8 @@ const { spawnSync } = require('node:child_process');
 const M = require('../page/markdown.js');
 
 const MB = 1024 * 1024;
+// `--stages` prints the opening's marks in the page after each import.
+const STAGES = process.argv.includes('--stages');
 // `--sizes 1,5` measures only those sizes (in MB).
 const SIZES = (process.argv.indexOf('--sizes') > 0 ? process.argv[process.argv.indexOf('--sizes') + 1] : '1,5,20')
   .split(',').map(Number).filter((n) => n > 0);
@@ -82,7 +84,9 @@ async function editorImport(driver, text) {
       const shown = performance.now() - t0;
       const settle = () => {
         if (window.RuvivUdod.layoutPendingForCheck()) return setTimeout(settle, 20);
-        done({ shown, settled: performance.now() - t0, pages: window.RuvivUdod.pages(), blocks: loaded.blockCount });
+        const stages = performance.getEntriesByType('mark').filter((m) => m.startTime >= t0)
+          .map((m) => m.name + ' ' + (m.startTime - t0).toFixed(0));
+        done({ shown, settled: performance.now() - t0, pages: window.RuvivUdod.pages(), blocks: loaded.blockCount, stages });
       };
       settle();
     }, (e) => done(String(e)));
@@ -118,6 +122,7 @@ async function inTheEditor(hasPandoc) {
       }
       console.log('  ' + size + ' MB (' + r.blocks + ' blocks, ' + r.pages + ' pages): on screen ' + fmt(r.shown, bytes) +
         ', laid out ' + r.settled.toFixed(0) + ' ms' + peerLine);
+      if (STAGES) console.log('    stages (ms from the text): ' + r.stages.join(', '));
     } finally {
       await app.quit();
     }

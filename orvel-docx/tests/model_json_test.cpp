@@ -110,6 +110,52 @@ TEST(ModelJson, WritingNeverFailsAndWhatItWritesReadsBack) {
   EXPECT_EQ(model::write(back.value()), text);
 }
 
+// The handover leaves out what equals its default, in every record inside,
+// keeps what differs (a default's key given another value, required keys),
+// and reads back to the same document; its shapes name each record reached.
+TEST(ModelJson, TheHandoverLeavesOutDefaultsAndReadsBackToTheSameDocument) {
+  Document d;
+  d.title = "Kept";
+  d.page_numbers = false;  // given, but equal to the default
+  d.blocks.resize(3);
+  d.blocks[0].kind = "p";
+  d.blocks[0].runs.resize(2);
+  d.blocks[0].runs[0].text = "plain";
+  d.blocks[0].runs[1].text = "bold";
+  d.blocks[0].runs[1].b = true;
+  d.blocks[0].runs[1].size_pt = 12.5;
+  d.blocks[1].kind = "table";
+  d.blocks[1].rows.resize(1);
+  d.blocks[1].rows[0].resize(2);
+  d.blocks[1].rows[0][0].head = true;
+  d.blocks[1].rows[0][1].runs.resize(1);
+  d.blocks[2].kind = "image";
+  d.blocks[2].wrap = model::Wrap{};
+  d.blocks[2].wrap->dist[1] = 3.5;
+
+  const std::string text = model::write_handover(d);
+  auto handed = Json::parse(text);
+  EXPECT_EQ(handed["root"], "Document");
+  for (const char* name : {"Document", "Block", "Run", "Cell", "Wrap", "Page"})
+    EXPECT_TRUE(handed["records"].contains(name)) << name;
+  const Json& m = handed["model"];
+  EXPECT_FALSE(m.contains("pageNumbers"));
+  EXPECT_EQ(m["title"], "Kept");
+  EXPECT_EQ(m["blocks"][0]["runs"][0], Json({{"text", "plain"}}));
+  EXPECT_EQ(m["blocks"][0]["runs"][1], Json({{"text", "bold"}, {"b", true}, {"sizePt", 12.5}}));
+  EXPECT_EQ(m["blocks"][1]["rows"][0][0], Json({{"head", true}}));
+  EXPECT_EQ(m["blocks"][1]["rows"][0][1]["runs"], Json::array({Json::object()}));
+  EXPECT_EQ(m["blocks"][2]["wrap"]["dist"], Json::array({0.0, 3.5, 0.0, 0.0}));
+  EXPECT_LT(m.dump().size(), model::write(d).size());
+
+  auto back = model::read<Document>(handed["model"]);
+  ASSERT_TRUE(back.ok()) << back.error();
+  EXPECT_EQ(back.value(), d);
+  EXPECT_EQ(model::write(back.value()), model::write(d));
+  // The full form is as before: every key written.
+  EXPECT_NE(model::write(d).find("\"pageNumbers\":false"), std::string::npos);
+}
+
 TEST(ModelJson, EveryRecordHasItsExpectingText) {
   EXPECT_EQ(model::expecting<Document>(), "struct Document");
   EXPECT_EQ(model::expecting<model::Wrap>(), "struct Wrap");

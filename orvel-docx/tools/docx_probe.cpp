@@ -15,8 +15,11 @@
 //   docx-probe headings FILE  numbered headings and the heading numbering
 //   docx-probe cite FILE    reference managers' citation fields, their items
 //                           and ids, the citations part and the style
-//   docx-probe import FILE  the whole import: the document's JSON as the
-//                           import_docx command answers it
+//   docx-probe import FILE  the whole import: the document's JSON in the
+//                           model's full form
+//   docx-probe handover FILE  a Word file's import, or a MODEL.json read, in
+//                           two lines: the full form, then the handover form
+//                           the import_docx command answers
 //   docx-probe write MODEL.json OUT [--now T]
 //                           the model written as a Word file, with its notes
 //   docx-probe roundtrip IN OUT  a Word file read and written again
@@ -60,12 +63,24 @@ int main(int argc, char** argv) {
   const bool sequence = name == "numbering" && argc == 5 && std::string_view(argv[3]) == "--seq";
   const auto command = argc == 3 ? kCommands.find(name) : kCommands.end();
   if (command == kCommands.end() && !(name == "numbering" && argc == 3) && !sequence &&
-      !(name == "import" && argc == 3)) {
+      !(name == "import" && argc == 3) && !(name == "handover" && argc == 3)) {
     std::cerr << "usage: docx-probe COMMAND FILE, where COMMAND is one of:";
     for (const auto& [command_name, run] : kCommands) std::cerr << " " << command_name;
-    std::cerr << " numbering import; or docx-probe numbering FILE --seq numId:ilvl,...; or "
-                 "docx-probe write MODEL.json OUT [--now T]; or docx-probe roundtrip IN OUT\n";
+    std::cerr
+        << " numbering import handover; or docx-probe numbering FILE --seq numId:ilvl,...; or "
+           "docx-probe write MODEL.json OUT [--now T]; or docx-probe roundtrip IN OUT\n";
     return 2;
+  }
+  if (name == "handover" && argc == 3) {
+    const std::string path = argv[2];
+    auto doc = path.ends_with(".json")
+                   ? orvel_docx::docx_model::read_text<orvel_docx::docx_model::Document>(
+                         docx_probe::read_text_file(path))
+                   : orvel_docx::docx_import::read(path);
+    if (!doc) return print({{"error", doc.error()}});
+    std::cout << orvel_docx::docx_model::write(doc.value()) << "\n"
+              << orvel_docx::docx_model::write_handover(doc.value()) << "\n";
+    return 0;
   }
   const std::string path = argv[2];
   if (name == "import" && argc == 3) {

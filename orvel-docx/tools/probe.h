@@ -57,6 +57,8 @@ Json headings(const orvel_docx::docx_import::Package& package, std::string_view 
 // without any) and the style the custom properties name (or null).
 Json cite(const orvel_docx::docx_import::Package& package, std::string_view file_name);
 // `write MODEL.json OUT [--now T]`: the model written as a Word file.
+// The whole of a file as text (empty when it cannot be read).
+std::string read_text_file(const std::string& path);
 Json write_model(const std::string& model_path, const std::string& out, const std::string& now);
 // `roundtrip IN OUT`: a Word file read and written again.
 Json roundtrip(const std::string& in, const std::string& out);

@@ -12,12 +12,18 @@
 
 namespace docx_probe {
 
+std::string read_text_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 Json write_model(const std::string& model_path, const std::string& out, const std::string& now) {
   std::ifstream in(model_path, std::ios::binary);
   if (!in) return {{"error", "cannot read " + model_path}};
-  std::ostringstream text;
-  text << in.rdbuf();
-  auto document = orvel_docx::docx_model::read_text<orvel_docx::docx_model::Document>(text.str());
+  auto document = orvel_docx::docx_model::read_text<orvel_docx::docx_model::Document>(
+      read_text_file(model_path));
   if (!document) return {{"error", document.error()}};
   auto written = orvel_docx::docx_export::write(document.value(), out, now);
   if (!written) return {{"error", written.error()}};

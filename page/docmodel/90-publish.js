@@ -20,6 +20,7 @@ const DocModel = Object.freeze({
   citeFits: citeFits,
   keptBibliography: keptBibliography,
   fromFlow: fromFlow,
+  fromHandover: fromHandover,
   toFlow: toFlow,
   toManifest: toManifest,
   bodyLook: bodyLook,

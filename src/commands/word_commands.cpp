@@ -46,7 +46,7 @@ void WordReadAhead::start(const std::string& path, WordIO io) {
   read_ = std::async(std::launch::async, [path, io = std::move(io)]() -> Read {
     auto doc = io.read(path);
     if (!doc) return orvel_base::fail(doc.error());
-    return model::write(doc.value());
+    return model::write_handover(doc.value());
   });
 }
 
@@ -78,7 +78,7 @@ void import_docx_command(Call& c) {
   }
   auto doc = word_io(c).read(text.value());
   if (!doc) return c.reply.error(doc.error());
-  c.reply.ok_json(model::write(doc.value()));
+  c.reply.ok_json(model::write_handover(doc.value()));
 }
 
 void export_docx_command(Call& c) {

@@ -1,5 +1,5 @@
-// The two Word commands. import_docx answers the document a Word file holds as
-// the model's compact JSON text; export_docx reads its `doc` whole (before
+// The two Word commands. import_docx answers the document a Word file holds in
+// the model's handover form (docx_model::write_handover); export_docx reads its `doc` whole (before
 // anything is touched), stamps it with the save identity and has it written.
 #pragma once
 
@@ -43,7 +43,7 @@ struct WordIO {
 // takes what it read (once) instead of reading it again. An application state.
 class WordReadAhead {
  public:
-  // What the reader made of the file: the model's JSON text, or its error text.
+  // What the reader made of the file: the model's handover text, or its error text.
   using Read = orvel_base::Result<std::string>;
 
   // Starts reading `path` (as `exact` gives it) with `io`'s reader.

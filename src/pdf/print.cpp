@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <limits>
+#include <sstream>
 #include <thread>
 
 #include "orvel_base/atomic.h"
@@ -64,14 +66,79 @@ std::string last_line(std::string_view errors) {
 
 }  // namespace
 
+namespace {
+
+constexpr std::string_view kWorkspacePrefix = "ruvivudod-";
+constexpr const char* kOwnerFile = ".owner";
+
+// A process's start time (clock ticks after boot, field 22 of its stat), or
+// nothing when there is no such process.
+std::string started(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  if (!in) return {};
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  std::size_t at = text.rfind(')');
+  if (at == text.npos) return {};
+  std::istringstream fields(text.substr(at + 1));
+  std::string field;
+  for (int i = 3; i <= 22 && (fields >> field); ++i) {
+    if (i == 22) return field;
+  }
+  return {};
+}
+
+std::string owner_text() { return std::to_string(::getpid()) + " " + started(::getpid()) + "\n"; }
+
+// Whether the folder's owner file names a process that is gone; false when
+// there is no such file of its own or it cannot be read.
+bool owner_gone(const fs::path& folder) {
+  orvel_base::UniqueFd fd(
+      ::open((folder / kOwnerFile).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+  if (!fd.valid()) return false;
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid()) return false;
+  char buffer[64];
+  const ssize_t n = ::read(fd.get(), buffer, sizeof buffer - 1);
+  if (n <= 0) return false;
+  std::istringstream in(std::string(buffer, static_cast<std::size_t>(n)));
+  long long pid = 0;
+  std::string start;
+  if (!(in >> pid >> start) || pid <= 0 || pid > std::numeric_limits<pid_t>::max()) return false;
+  const std::string now = started(static_cast<pid_t>(pid));
+  return now.empty() || now != start;  // gone, or its number taken by another process
+}
+
+}  // namespace
+
+void Workspace::sweep(const fs::path& base) {
+  std::error_code ec;
+  fs::directory_iterator it(base, fs::directory_options::skip_permission_denied, ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const fs::path folder = it->path();
+    const std::string name = folder.filename().string();
+    if (name.size() != kWorkspacePrefix.size() + 6 || name.rfind(kWorkspacePrefix, 0) != 0)
+      continue;
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+      continue;
+    if (!owner_gone(folder)) continue;
+    std::error_code gone;
+    fs::remove_all(folder, gone);  // removes links inside, never what they point to
+  }
+}
+
 Result<Workspace> Workspace::create() {
   std::error_code ec;
   fs::path base = fs::temp_directory_path(ec);
   if (ec) base = "/tmp";
-  std::string pattern = (base / "ruvivudod-XXXXXX").string();
+  sweep(base);
+  std::string pattern = (base / (std::string(kWorkspacePrefix) + "XXXXXX")).string();
   // mkdtemp makes the folder with mode 0700.
   if (!::mkdtemp(pattern.data())) return fail(std::strerror(errno));
-  return Workspace(fs::path(pattern));
+  Workspace made{fs::path(pattern)};
+  auto owner = orvel_base::write_atomic(made.folder_ / kOwnerFile, owner_text());
+  if (!owner) return fail(owner.error());
+  return made;
 }
 
 Workspace::Workspace(Workspace&& other) noexcept : folder_(std::move(other.folder_)) {

@@ -18,11 +18,18 @@ class Session;
 
 // A private folder ("ruvivudod-" and six random characters, mode 0700) in
 // the system's temporary folder (TMPDIR, else /tmp), removed with all it
-// holds when its owner goes.
+// holds when its owner goes. It names its process in a file ".owner" (the
+// process id and its start time), so that a folder left by a process that was
+// killed is removed when the next one is made.
 class Workspace {
  public:
   // Failure: the system's error text.
   static orvel_base::Result<Workspace> create();
+  // Removes the folders of `base` that a process since gone made: each one
+  // named as ours, a folder itself (never a link), of this user, whose
+  // ".owner" (a file itself) names a process that is no longer running. A
+  // folder whose owner cannot be told is left.
+  static void sweep(const std::filesystem::path& base);
   Workspace(Workspace&& other) noexcept;
   Workspace& operator=(Workspace&&) = delete;
   ~Workspace();

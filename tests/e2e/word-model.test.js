@@ -42,7 +42,8 @@ test('export_docx reads its doc whole, refuses a bad one with its reason touchin
   // What was written reads back.
   const back = await invoke(driver, 'import_docx', { id });
   assert.equal(back.ok, true, back.error);
-  assert.match(JSON.stringify(back.value), /Hello/);
+  assert.equal(back.value.root, 'Document');
+  assert.match(JSON.stringify(back.value.model), /Hello/);
 });
 
 test('kept Word parts saved as .orvd reopen with the same kept lists', async (t) => {

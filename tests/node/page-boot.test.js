@@ -25,6 +25,8 @@ const baseAnswers = () => ({
 // the name in documents as it is drawn, and the title bar whether and how it
 // draws the caption; those run beside the start and are left out of the order
 // here.
+// A model as import_docx hands it over, with nothing left out to fill.
+const handover = (model) => ({ records: { Document: { keys: Object.keys(model), defaults: {}, kids: {} } }, root: 'Document', model });
 const BESIDE = new Set(['cite_styles', 'name_in_documents_get', 'name_in_documents_preview']);
 const ownCalls = (shell) => shell.calls.filter((c) => !BESIDE.has(c.cmd) && !c.cmd.startsWith('titlebar_'));
 const commands = (shell) => ownCalls(shell).map((c) => c.cmd);
@@ -277,7 +279,7 @@ test('a Word file whose open is cancelled while it is read leaves the document o
   const answers = Object.assign(baseAnswers(), {
     launch_document: { id: FILE_ID, name: 'Report.orvd' },
     file_watch: null,
-    import_docx: () => new Promise((resolve) => { release = () => resolve(model); }),
+    import_docx: () => new Promise((resolve) => { release = () => resolve(handover(model)); }),
   });
   const page = loadPage({ shell: fakeShell(answers), expose: ['state', 'openPath', 'fileNames'] });
   await settled(page);

@@ -254,8 +254,9 @@ test('corpus Word files come back through the page as their model', { skip }, as
       await until(driver, () => document.readyState === 'complete' && Boolean(window.__ORVEL__ && window.DocModel), 20000);
       const r = await driver.executeAsyncScript((done) => {
         const invoke = (cmd, args) => window.__ORVEL__.invoke(cmd, args);
-        invoke('launch_document', {}).then((doc) => invoke('import_docx', { id: doc.id })).then((model) => {
+        invoke('launch_document', {}).then((doc) => invoke('import_docx', { id: doc.id })).then((handed) => {
           const M = window.DocModel;
+          const model = M.fromHandover(handed);
           const host = document.createElement('div');
           host.innerHTML = M.toFlow(model);
           const back = M.fromFlow(host, M.toManifest(model, ''));

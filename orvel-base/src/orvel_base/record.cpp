@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <stdexcept>
 
 #include "orvel_base/utf8.h"
 
@@ -322,5 +323,14 @@ Result<Json> parse(std::string_view text, const TextLimits& limits) {
   if (!ok) return fail(b.error.empty() ? std::string("the JSON text could not be read") : b.error);
   return std::move(b.root);
 }
+
+namespace detail {
+
+void loose_default(std::string_view record, std::string_view key) {
+  throw std::logic_error("the compact form cannot leave out " + std::string(record) + "." +
+                         std::string(key) + ": its default is written, and other values are not");
+}
+
+}  // namespace detail
 
 }  // namespace orvel_base::record

@@ -419,6 +419,9 @@ bool is_written(const T& v, Written w) {
   return true;
 }
 
+// Set while a record is written in its compact form (write_compact).
+inline thread_local bool writing_compact = false;
+
 template <class R>
 using ReadFn = bool (*)(Json&, R&, Reading&);
 
@@ -521,6 +524,8 @@ struct Codec<R> {
   }
 
   static void write(std::string& out, const R& v) {
+    static const R defaults{};
+    const bool compact = detail::writing_compact;
     out += '{';
     bool first = true;
     std::apply(
@@ -529,6 +534,7 @@ struct Codec<R> {
               [&] {
                 const auto& value = v.*(f.member);
                 if (!detail::is_written(value, f.written)) return;
+                if (compact && !f.required && value == defaults.*(f.member)) return;
                 if (!first) out += ',';
                 first = false;
                 out += '"';
@@ -572,6 +578,127 @@ std::string write(const R& value) {
   out.reserve(Codec<R>::measure(value) + 64);
   Codec<R>::write(out, value);
   return out;
+}
+
+// The record as compact JSON without the keys whose value equals the
+// default-constructed record's, in every record inside it too (required keys
+// are always written). A reader that knows the defaults (shape) gets the
+// same value as from write.
+// Appended to `out`.
+template <Declared R>
+void write_compact(std::string& out, const R& value) {
+  struct Compact {
+    bool before = detail::writing_compact;
+    Compact() { detail::writing_compact = true; }
+    ~Compact() { detail::writing_compact = before; }
+  } compact;
+  Codec<R>::write(out, value);
+}
+
+// ---- shapes ----------------------------------------------------------------
+// What a reader of the compact form needs to fill it back: for each record
+// reached from R, by name, {"keys": [the keys in the writer's order],
+// "defaults": {key: the default's JSON, for each key the full writer writes
+// for the default}, "kids": {key: shape of the value}}, where the shape of a
+// value is a record's name, ["list", shape] for an array of values holding
+// records, ["map", shape] for a map of them, ["pair", shape, shape], or 0
+// for a value with no record inside.
+
+// Kept in the order written, the defaults' keys among them.
+using Shape = nlohmann::ordered_json;
+
+namespace detail {
+
+template <class T>
+struct ShapeOf {
+  static Shape of(Shape&) { return 0; }
+};
+
+template <class T>
+Shape shape_of(Shape& records) {
+  return ShapeOf<T>::of(records);
+}
+
+template <class T>
+struct ShapeOf<std::optional<T>> {
+  static Shape of(Shape& records) { return shape_of<T>(records); }
+};
+
+template <class T>
+Shape list_shape(Shape& records) {
+  Shape inner = shape_of<T>(records);
+  return inner == 0 ? Shape(0) : Shape::array({"list", std::move(inner)});
+}
+
+template <class T>
+struct ShapeOf<std::vector<T>> {
+  static Shape of(Shape& records) { return list_shape<T>(records); }
+};
+
+template <class T, std::size_t N>
+struct ShapeOf<std::array<T, N>> {
+  static Shape of(Shape& records) { return list_shape<T>(records); }
+};
+
+template <class T>
+struct ShapeOf<std::map<std::string, T>> {
+  static Shape of(Shape& records) {
+    Shape inner = shape_of<T>(records);
+    return inner == 0 ? Shape(0) : Shape::array({"map", std::move(inner)});
+  }
+};
+
+template <class A, class B>
+struct ShapeOf<std::pair<A, B>> {
+  static Shape of(Shape& records) {
+    Shape a = shape_of<A>(records), b = shape_of<B>(records);
+    return a == 0 && b == 0 ? Shape(0) : Shape::array({"pair", std::move(a), std::move(b)});
+  }
+};
+
+// A key left out of the compact form must mean its default; a key the full
+// writer leaves out for some other value while it writes the default would
+// read back as the default, which it is not.
+[[noreturn]] void loose_default(std::string_view record, std::string_view key);
+
+template <Declared R>
+struct ShapeOf<R> {
+  static Shape of(Shape& records) {
+    const std::string name(Declaration<R>::name);
+    if (records.contains(name)) return name;
+    records[name] = nullptr;  // reached again inside itself: named, not walked
+    static const R defaults{};
+    Shape keys = Shape::array(), kids = Shape::object();
+    std::apply(
+        [&](const auto&... f) {
+          (
+              [&] {
+                using T = typename std::remove_cvref_t<decltype(f)>::Type;
+                keys.push_back(f.key);
+                if (f.written != Written::Always && is_written(defaults.*(f.member), f.written))
+                  loose_default(name, f.key);
+                Shape kid = shape_of<T>(records);
+                if (kid != 0) kids[std::string(f.key)] = std::move(kid);
+              }(),
+              ...);
+        },
+        Declaration<R>::fields);
+    std::string text;
+    Codec<R>::write(text, defaults);
+    records[name] = Shape{
+        {"keys", std::move(keys)}, {"defaults", Shape::parse(text)}, {"kids", std::move(kids)}};
+    return name;
+  }
+};
+
+}  // namespace detail
+
+// The shapes of R and of every record inside it, by name.
+template <Declared R>
+Shape shape() {
+  Shape records = Shape::object();
+  detail::shape_of<R>(records);
+  return records;
 }
 
 // Field-by-field equality over the declared keys only (fields a record keeps

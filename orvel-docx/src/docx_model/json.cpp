@@ -35,6 +35,16 @@ const std::string& expecting() {
   return rec::expecting<R>();
 }
 
+std::string write_handover(const Document& doc) {
+  static const std::string head = [] {
+    return "{\"records\":" + rec::shape<Document>().dump() + ",\"root\":\"Document\",\"model\":";
+  }();
+  std::string out = head;
+  rec::write_compact(out, doc);
+  out += '}';
+  return out;
+}
+
 #define ORVEL_MODEL_RECORD(R)                                    \
   template orvel_base::Result<R> read<R>(Json&);                 \
   template orvel_base::Result<R> read_text<R>(std::string_view); \

@@ -37,6 +37,13 @@ orvel_base::Result<R> read_text(std::string_view text);
 template <class R>
 std::string write(const R& record);
 
+// The document as the native side hands it to the page, {"records": shapes,
+// "root": "Document", "model": compact} (orvel_base::record::write_compact and
+// shape): the page's reader fills each left-out key with its default, and so
+// reads the same value as write's. Only for that handover; files keep write's
+// form.
+std::string write_handover(const Document& doc);
+
 // The record's expecting text: "struct Block".
 template <class R>
 const std::string& expecting();

@@ -26,8 +26,10 @@
       if (!o.convert) EditorNotices.opening.show(label);
       shown = EditorNotices.opening.shows;
       const opening = EditorFiles.cancellableOpening(label, !!o.convert);
-      let model = await opening.read(invoke('import_docx', { id: id }));
-      if (!model) return opening.cancelled();
+      let handed = await opening.read(invoke('import_docx', { id: id }));
+      if (!handed) return opening.cancelled();
+      let model = DocModel.fromHandover(handed);
+      handed = null;
       performance.mark('opening: model read');
       const now = await invoke('now_iso');
       const manifest = DocModel.toManifest(model, now);

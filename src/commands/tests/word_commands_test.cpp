@@ -41,7 +41,7 @@ class WordCommandsTest : public CommandTest {
   std::vector<model::Document> written;
 };
 
-TEST_F(WordCommandsTest, ImportAnswersTheDocumentAsTheModelWritesIt) {
+TEST_F(WordCommandsTest, ImportAnswersTheDocumentInItsHandoverForm) {
   imported.title = "Report \"Q3\"";
   imported.blocks.push_back(model::Block{});
   imported.blocks.back().kind = "p";
@@ -50,9 +50,10 @@ TEST_F(WordCommandsTest, ImportAnswersTheDocumentAsTheModelWritesIt) {
   const auto id = permit(file("in.docx", "docx bytes"));
   auto r = call("import_docx", {{"id", id}});
   ASSERT_TRUE(r.ok) << r.error;
-  EXPECT_EQ(r.json, model::write(imported));
-  EXPECT_EQ(r.value["title"], "Report \"Q3\"");
-  EXPECT_EQ(r.value["blocks"][0]["runs"][0]["text"], "Hello");
+  EXPECT_EQ(r.json, model::write_handover(imported));
+  EXPECT_EQ(r.value["root"], "Document");
+  EXPECT_EQ(r.value["model"]["title"], "Report \"Q3\"");
+  EXPECT_EQ(r.value["model"]["blocks"][0]["runs"][0]["text"], "Hello");
   EXPECT_EQ(read_paths, std::vector<std::string>{(root / "docs" / "in.docx").string()});
 
   reader_error = "in.docx is not a Word document: it is not a ZIP archive.";
@@ -74,7 +75,7 @@ TEST_F(WordCommandsTest, ImportTakesTheReadingDoneAheadOnceForItsFile) {
   app.manage(ahead);
   auto r = call("import_docx", {{"id", id}});
   ASSERT_TRUE(r.ok) << r.error;
-  EXPECT_EQ(r.json, model::write(imported));
+  EXPECT_EQ(r.json, model::write_handover(imported));
   EXPECT_EQ(read_paths, std::vector<std::string>{path.string()});
   EXPECT_TRUE(call("import_docx", {{"id", permit(other)}}).ok);
   EXPECT_TRUE(call("import_docx", {{"id", id}}).ok);

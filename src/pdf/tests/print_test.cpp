@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "pdf/process.h"
@@ -230,6 +233,58 @@ TEST_F(Printing, ABrowserThatDoesNotAnswerOnItsPipePrintsOnItsOwnInstead) {
   // Once as the session, once for the print alone.
   EXPECT_EQ(lines_of(count).size(), 2u);
   EXPECT_FALSE(fs::exists(workspace->folder() / "run0.html"));
+}
+
+// This process's own ".owner" line, as the workspace writes it.
+std::string own_owner_line() {
+  auto w = Workspace::create();
+  EXPECT_TRUE(w) << w.error();
+  return w ? read_file(w.value().folder() / ".owner") : std::string();
+}
+
+// A job killed before its cleanup leaves its folder: the next one removes
+// it when its owner is gone (or its number now names another process), and
+// keeps a live one's, one whose owner cannot be told, and anything reached
+// only through a link.
+TEST(WorkspaceSweep, RemovesOnlyTheFoldersOfProcessesThatAreGone) {
+  TempDir base;
+  const std::string live = own_owner_line();
+  ASSERT_FALSE(live.empty());
+  const std::string pid = live.substr(0, live.find(' '));
+  pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ASSERT_GT(child, 0);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  const fs::path outside = base.path / "outside";
+  fs::create_directories(outside);
+  base.write("outside/keep.txt", "kept");
+  base.write("outside/.owner", std::to_string(child) + " 1\n");
+  auto folder = [&](const std::string& name, std::optional<std::string> owner) {
+    fs::create_directories(base.path / name / "profile");
+    base.write(name + "/profile/Cookies", "x");
+    if (owner) base.write(name + "/.owner", *owner);
+    return base.path / name;
+  };
+  const fs::path gone = folder("ruvivudod-Gone01", std::to_string(child) + " 12345\n");
+  const fs::path reused = folder("ruvivudod-Reuse1", pid + " 1\n");
+  const fs::path alive = folder("ruvivudod-Alive1", live);
+  const fs::path unknown = folder("ruvivudod-NoOwnr", std::nullopt);
+  const fs::path garbled = folder("ruvivudod-Garbl1", "not an owner");
+  const fs::path other_name = folder("someone-Gone01", std::to_string(child) + " 1\n");
+  fs::create_directory_symlink(outside, base.path / "ruvivudod-Link01");
+  fs::create_symlink(outside, gone / "profile" / "link");
+  fs::create_symlink(outside / ".owner", unknown / ".owner");
+
+  Workspace::sweep(base.path);
+
+  EXPECT_FALSE(fs::exists(gone));
+  EXPECT_FALSE(fs::exists(reused));
+  EXPECT_TRUE(fs::exists(alive / "profile" / "Cookies"));
+  EXPECT_TRUE(fs::exists(unknown / "profile"));  // its owner file is a link
+  EXPECT_TRUE(fs::exists(garbled));
+  EXPECT_TRUE(fs::exists(other_name));
+  EXPECT_TRUE(fs::is_symlink(base.path / "ruvivudod-Link01"));
+  EXPECT_EQ(read_file(outside / "keep.txt"), "kept");
 }
 
 TEST(PrintPolicy, GoesFirstInTheHeadWhereverTheDocumentBegins) {

@@ -360,7 +360,7 @@
     breakPage(before, contentBottom, set, newSection, startsSection) {
       const nextSet = set || this.pending || this.base;
       this.pending = null;
-      const g = startsSection && nextSet.first ? nextSet.first : nextSet;
+      const g = Geometry.pageOf(nextSet, startsSection, this.pages + 1 - this.numberAt.page + this.numberAt.number);
       const gapPx = this.gap + this.cur.bottom + g.top;
       const pageBottom = this.pageStart + this.contentHeight;
       let spacer;

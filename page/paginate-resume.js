@@ -51,6 +51,9 @@
       const flow = this.flow;
       const prev = this.resume.previous;
       if (this.exact || this.insets || Object.keys(this.rawSections).length || !prev || !prev.pageMarks) return false;
+      // Its page ends assume every page after the first alike: even pages or
+      // sections reserving another height are laid out by a whole pass.
+      if (this.docSet.even || Object.values(this.flowSets).some((set) => set !== this.docSet)) return false;
       if (flow.querySelector('[data-orvelpage-continuous], [data-orvelpage-colfill], [data-break]')) return false;
       const block = this.blockOf(this.resume.from);
       if (!block) return false;

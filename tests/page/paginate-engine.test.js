@@ -594,10 +594,12 @@ test('a first layout run in slices ends with the pages and markup of one pass', 
     ['notes at the foot of many pages, the frame scrolled between slices', noted, 'scroll', true],
     ['notes at the foot of many pages, the first slice a long one', noted, 'long first', true],
     ['notes at the foot of many pages, each slice putting its spacers in', noted, 'show', true],
+    ['paragraphs, even pages under a taller header', paras(150, 4), '', false,
+      { '': { rest: { top: 110, bottom: 96 }, first: null, even: { top: 150, bottom: 120 } } }],
   ];
-  for (const [name, flow, scroll, notes] of cases) {
+  for (const [name, flow, scroll, notes, reserve] of cases) {
     await h.mount(flow, LETTER);
-    const r = await run(([scroll, notes]) => {
+    const r = await run(([scroll, notes, reserve]) => {
       const s = TestPage.state;
       const notesFor = (block) => Array.from(block.querySelectorAll('.footnote-ref')).map((sup) => {
         const id = sup.getAttribute('data-note');
@@ -606,7 +608,7 @@ test('a first layout run in slices ends with the pages and markup of one pass', 
         p.textContent = 'Note ' + id + ': ' + 'words of the note that wrap at the foot of the page. '.repeat(1 + (parseInt(id, 10) % 4) * 2);
         return p;
       });
-      const opts = notes ? { notesFor } : {};
+      const opts = Object.assign(notes ? { notesFor } : {}, reserve ? { reserve } : {});
       // Where each notes block stands on its page: on the page that holds
       // its top, ending inside the text area.
       const notesAt = () => {
@@ -617,7 +619,9 @@ test('a first layout run in slices ends with the pages and markup of one pass', 
           return [page, Math.round(b.top - top - page * (1056 + 24)), Math.round(b.bottom - top - page * (1056 + 24))];
         });
       };
-      const describe = (res) => ({ ...TestPage.describe(res), again: !!res.again, notes: notesAt() });
+      // Each page's geometry by its text top and foot: odd, even and first pages reserve apart.
+      const describe = (res) => ({ ...TestPage.describe(res), geoms: res.pageGeoms.map((g) => Math.round(g.top) + '/' + Math.round(g.bottom)),
+        again: !!res.again, notes: notesAt() });
       const markup = () => TestPage.headMarks() + s.flow.innerHTML.replace(/ data-orvelpage-head=""/g, '').replace(/height: ([\d.]+)px/g, (m, v) => 'height: ' + Number(v).toFixed(1) + 'px');
       const whole = describe(Paginate.repaginate(s.flow, s.geom, opts));
       const wholeMarkup = markup();
@@ -639,7 +643,7 @@ test('a first layout run in slices ends with the pages and markup of one pass', 
       }
       w.scrollTo(0, 0);
       return { whole, sliced: describe(res), slices, soFar, moved, same: markup() === wholeMarkup };
-    }, [scroll, !!notes]);
+    }, [scroll, !!notes, reserve]);
     if (notes) {
       assert.ok(r.whole.pages > 20 && r.whole.notes.length > 20, `${name}: ${r.whole.pages} pages, ${r.whole.notes.length} notes blocks`);
       assert.ok(r.whole.notes.every(([, top, bottom]) => top >= 96 && bottom <= LIMIT + 1), name + ': notes inside their pages');
@@ -650,6 +654,7 @@ test('a first layout run in slices ends with the pages and markup of one pass', 
     // pages.
     if (scroll === 'show' || scroll === 'scroll') r.sliced.again = r.whole.again;
     assert.deepEqual(r.sliced, r.whole, name);
+    if (reserve) assert.deepEqual(r.whole.geoms.slice(0, 3), ['110/96', '150/120', '110/96'], name + ': odd and even pages');
     assert.ok(r.same, name + ': the flow is what one pass makes of it');
     assert.ok(r.slices >= 3, name + ': ' + r.slices + ' slices');
     if (scroll === 'show' || scroll === 'scroll') assert.ok(r.moved, name + ': the frame scrolled');
@@ -852,6 +857,56 @@ test('a first page with its own empty header and odd and even pages from numberF
   assert.equal(r.reserve[''].first.top, 0.001);
   assert.ok(Math.abs(r.first - 96) < 1e-6, 'an empty first-page header reserves nothing');
   assert.equal(r.rest, 98, 'a 90 px header is drawn 2 px from the edge and the text begins 98 px down');
+});
+
+test('each page reserves the room of the header it prints: odd and even pages, and each section\'s', async () => {
+  // A 90 px header needs more room than the margin leaves and the text begins
+  // at 98 px; a 20 px one fits and it begins at 96. Numbered from 1, the
+  // first page is odd.
+  const pb = '<div class="s-pagebreak" data-page-break="1"></div>';
+  const sb = (id) => `<div class="s-sectionbreak" data-page-break="1" data-section="${id}"></div>`;
+  const tall = (text) => part(`<div style="height:90px">${text}</div>`);
+  const short = (text) => part(`<div style="height:20px">${text}</div>`);
+  const cases = [
+    ['the even header the taller', '<p>a</p>' + pb + '<p>b</p>' + H.prose(40), {
+      furniture: { differentOddEven: true },
+      furnitureParts: { header: short('Odd'), headerEven: tall('Even') },
+    }, (i) => (i % 2 ? ['Even', 98] : ['Odd', 96])],
+    ['a section on the same paper with a shorter header', '<p>a</p>' + pb + '<p>b</p>' + sb('S1') + H.prose(30), {
+      sections: { S1: {} },
+      furnitureParts: { header: tall('Doc') },
+      sectionFurnitureParts: { S1: { header: short('Own') } },
+    }, (i) => (i < 2 ? ['Doc', 98] : ['Own', 96])],
+  ];
+  for (const [name, flow, manifest, expect] of cases) {
+    await h.mount(flow, Object.assign(manifest, LETTER));
+    const r = await run(() => {
+      TestPage.repaginate();
+      const s = TestPage.state;
+      const boxes = Array.from(s.doc.querySelectorAll('#ruvivudod-pages > .ruvivudod-page'));
+      // The top of the first block that begins on each page, from its page box.
+      const tops = boxes.map((b) => {
+        const page = b.getBoundingClientRect();
+        const first = Array.from(s.flow.children).find((c) => !c.hasAttribute('data-orvelpage-generated') &&
+          c.getBoundingClientRect().top >= page.top && c.getBoundingClientRect().top < page.bottom);
+        return first ? Math.round(first.getBoundingClientRect().top - page.top) : null;
+      });
+      return {
+        pages: s.pages,
+        heads: boxes.map((b) => (b.querySelector('.pg-head') || { textContent: '-' }).textContent),
+        tops,
+        geoms: s.pageGeoms.map((g) => Math.round(g.top)),
+      };
+    });
+    assert.ok(r.pages >= 4, `${name}: ${r.pages} pages`);
+    r.tops.forEach((top, i) => {
+      const [head, textTop] = expect(i);
+      assert.equal(r.heads[i], head, `${name}: page ${i + 1}`);
+      assert.equal(r.geoms[i], textTop, `${name}: page ${i + 1}: its geometry's text top`);
+      assert.equal(top, textTop, `${name}: page ${i + 1}: its text top`);
+    });
+  }
+  assert.deepEqual(await h.pageErrors(), []);
 });
 
 test('headers slide toward the edge only as far as they must', async () => {

@@ -379,7 +379,7 @@
         // blank page. The number is in force before the pages are ended, as
         // it chooses an even page's geometry.
         const restart = Object.prototype.hasOwnProperty.call(this.restarts, sid) ? this.restarts[sid] : null;
-        const number = restart !== null ? restart : this.pages + 1 - this.numberAt.page + this.numberAt.number;
+        const number = restart !== null ? restart : this.numberOf(this.pages + 1);
         const blank = (kind === 'oddPage' && number % 2 === 0) || (kind === 'evenPage' && number % 2 !== 0);
         if (restart !== null) this.numberAt = { page: this.pages + (blank ? 2 : 1), number: restart };
         this.breakPage(next, m.bottom, set, own ? sid : '', starts);
@@ -566,6 +566,17 @@
       head.removeAttribute(MARKS.CUT);
     }
 
+    // The number page `page` (from 1) prints, where no section restarts the
+    // numbers after the page being filled.
+    numberOf(page) {
+      return page - this.numberAt.page + this.numberAt.number;
+    }
+
+    // The geometry of page `page` of the current set that no section begins.
+    pageGeomAt(page) {
+      return pageOf(this.base, false, this.numberOf(page));
+    }
+
     // The block begins its page and is taller than it: it overflows and the
     // flow is realigned to a page boundary under it.
     overflow(el, m, mine) {
@@ -586,29 +597,41 @@
         this.notes = [];
         this.notesHeight = 0;
       }
-      let spans = Math.max(1, Math.ceil((m.bottom - m.top) / this.contentHeight));
-      const step = this.contentHeight + this.gap + this.cur.bottom + this.cur.top;
-      while (this.pageStart + (spans - 1) * step + this.contentHeight < bottom - FIT_SLACK) spans += 1;
+      // The pages it covers after its first, each with the geometry of its
+      // number (odd and even pages may reserve apart), and where the last ends.
+      let last = this.cur;
+      let start = this.pageStart;
+      const covered = [];
+      while (start + last.contentHeight < bottom - FIT_SLACK) {
+        const g = this.pageGeomAt(this.pages + covered.length + 1);
+        start += last.contentHeight + this.gap + last.bottom + g.top;
+        covered.push(g);
+        last = g;
+      }
+      for (const g of covered) this.recordPage(g);
+      this.pages += covered.length;
       // The next block: past the notes just drawn under it (and the probe).
       let nx = el.nextElementSibling;
       while (nx && isGenerated(nx)) nx = nx.nextElementSibling;
       if (!nx) {
         // Nothing follows: the pages the block covers are the last ones.
-        for (let k = 1; k < spans; k++) this.recordPage(this.cur);
-        this.pages += spans - 1;
+        this.cur = last;
+        this.contentHeight = last.contentHeight;
         this.cursor = null;
         return;
       }
-      const cur = this.cur;
-      const nextStart = this.pageStart + spans * (this.contentHeight + this.gap + cur.bottom + cur.top);
-      for (let k = 0; k < spans; k++) this.recordPage(cur);
+      const g = this.pageGeomAt(this.pages + 1);
+      const nextStart = start + last.contentHeight + this.gap + last.bottom + g.top;
+      this.recordPage(g);
+      this.cur = g;
+      this.contentHeight = g.contentHeight;
       const prev = nx.previousElementSibling;
       const prevBottom = prev ? this.measure(prev).bottom : this.pageStart;
       const spacer = this.makeSpacer('page-gap', Math.max(0, nextStart - prevBottom), 'gap');
       this.insertSpacer(spacer, nx);
       this.pageStart = nextStart;
       this.pageTops.push({ spacer, top: nextStart });
-      this.pages += spans;
+      this.pages += 1;
       this.pageMarks.push({ el: nx, page: this.pages });
       this.pageHead = nx;
       this.cursor = nx;

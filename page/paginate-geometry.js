@@ -124,15 +124,27 @@
   }
 
   // A section's page geometry with its reserve; a first page that reserves
-  // differently hangs on it as the non-enumerable `first`.
+  // differently hangs on it as the non-enumerable `first`, and an even page
+  // (its own header or footer of another height) as `even`.
   function deriveSet(g, reserve) {
     if (!reserve) return g;
     const base = withReserve(g, reserve.rest);
     const first = reserve.first ? withReserve(g, reserve.first) : base;
-    if (first === base) return base;
+    let even = reserve.even ? withReserve(g, reserve.even) : base;
+    if (even.top === base.top && even.bottom === base.bottom) even = base;
+    if (first === base && even === base) return base;
     const out = base === g ? derive(g, {}) : base;
-    Object.defineProperty(out, 'first', { value: first, enumerable: false, configurable: true, writable: true });
+    if (first !== base) Object.defineProperty(out, 'first', { value: first, enumerable: false, configurable: true, writable: true });
+    if (even !== base) Object.defineProperty(out, 'even', { value: even, enumerable: false, configurable: true, writable: true });
     return out;
+  }
+
+  // The geometry of a page of `set` numbered `number`: the first page's when
+  // the page begins its section (`starts`) and the set has one, else the even
+  // page's for an even number, else the set's own.
+  function pageOf(set, starts, number) {
+    if (starts && set.first) return set.first;
+    return set.even && number % 2 === 0 ? set.even : set;
   }
 
   // Sections with pages of their own. `pages`: section id to geometry, the
@@ -180,6 +192,7 @@
     derive,
     withReserve,
     deriveSet,
+    pageOf,
     sectionLayout,
   };
 

@@ -360,15 +360,18 @@
     breakPage(before, contentBottom, set, newSection, startsSection) {
       const nextSet = set || this.pending || this.base;
       this.pending = null;
-      const g = startsSection && nextSet.first ? nextSet.first : nextSet;
+      let g = Geometry.pageOf(nextSet, startsSection, this.numberOf(this.pages + 1));
       const gapPx = this.gap + this.cur.bottom + g.top;
       const pageBottom = this.pageStart + this.contentHeight;
       let spacer;
       const withNotes = this.notes.length > 0;
       const notesHeight = this.notesHeight;
       const group = withNotes ? this.heldNotes(before, contentBottom, pageBottom, gapPx) : null;
-      // Pages the notes run on to when one is too tall for any page.
-      let spans = 1;
+      // Pages the notes run on to when one is too tall for any page, each
+      // with the geometry of its number, and where the last one's text ends.
+      const covered = [];
+      let last = this.cur;
+      let end = pageBottom;
       if (group) {
         spacer = group.spacer;
       } else if (withNotes) {
@@ -385,10 +388,15 @@
         fill.style.height = Math.max(0, room - outerMargin(block, 'top', 0)) + 'px';
         this.settle(fill, block, pageBottom);
         const nb = block.getBoundingClientRect().bottom - this.flowTop;
-        if (nb > pageBottom + FIT_SLACK) spans = 1 + Math.ceil((nb - pageBottom) / (this.contentHeight + gapPx));
-        const nextStart = this.pageStart + (spans - 1) * (this.contentHeight + gapPx);
+        while (nb > end + FIT_SLACK) {
+          const c = this.pageGeomAt(this.pages + covered.length + 1);
+          end += this.gap + last.bottom + c.top + c.contentHeight;
+          covered.push(c);
+          last = c;
+        }
+        if (covered.length) g = Geometry.pageOf(nextSet, startsSection, this.numberOf(this.pages + covered.length + 1));
         const between = collapse(outerMargin(block, 'bottom', 0), this.probe().top);
-        spacer = this.makeSpacer('page-gap', Math.max(0, nextStart + this.contentHeight + gapPx - nb - between), 'gap');
+        spacer = this.makeSpacer('page-gap', Math.max(0, end + this.gap + last.bottom + g.top - nb - between), 'gap');
       } else {
         // The spacer begins below the last block's bottom margin and ends at
         // the next page's text top, wherever the content ended: a block moved
@@ -413,11 +421,11 @@
         Flow.markHead(spacer);
       }
       else this.insertSpacer(spacer, before);
-      for (let k = 1; k < spans; k++) {
-        this.recordPage(this.cur);
+      for (const c of covered) {
+        this.recordPage(c);
         this.pages += 1;
       }
-      this.pageStart = pageBottom + spans * gapPx + (spans - 1) * this.contentHeight;
+      this.pageStart = end + this.gap + last.bottom + g.top;
       this.pageTops.push({ spacer, top: this.pageStart });
       this.pages += 1;
       this.base = nextSet;

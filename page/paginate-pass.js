@@ -37,7 +37,7 @@
   const Measure = root.PaginateMeasure || require('./paginate-measure.js');
   const PageEnd = root.PassPageEnd || require('./paginate-page-end.js');
   const Resume = root.PassResume || require('./paginate-resume.js');
-  const { FIT_SLACK, CHECK_SLACK, MIN_CHUNK, derive, deriveSet } = Geometry;
+  const { FIT_SLACK, CHECK_SLACK, MIN_CHUNK, derive, deriveSet, pageOf } = Geometry;
   const {
     MARKS, docOf, styleOf, px, isGenerated, nextContent, breakable, keepWithNext, floatingPicture, outOfFlow,
     lineHeightOf,
@@ -51,6 +51,13 @@
   const { checkSlack, hasBox, outerMargin } = Measure;
 
   const DEFAULT_GAP = 24;
+
+  // True when two page sets place the text alike on every page: the same
+  // text top and foot, on first and even pages too.
+  function sameReserve(a, b) {
+    const same = (x, y) => (!x && !y) || (!!x && !!y && x.top === y.top && x.bottom === y.bottom);
+    return same(a, b) && same(a.first, b.first) && same(a.even, b.even);
+  }
 
   class PagePass {
     // `flow`: the flow element, attached and styled in its frame; `geom`: the
@@ -74,6 +81,15 @@
       this.sets = {};
       for (const id of Object.keys(this.rawSections)) this.sets[id] = deriveSet(this.rawSections[id], this.reserve[id]);
       this.docSet = deriveSet(geom, this.reserve['']);
+      // Sections on the document's paper that reserve for headers and
+      // footers of their own: their sets by section id.
+      // One that reserves as the document does takes the document's set.
+      this.flowSets = {};
+      for (const id of Object.keys(this.reserve)) {
+        if (!id || Object.prototype.hasOwnProperty.call(this.sets, id)) continue;
+        const set = deriveSet(geom, this.reserve[id]);
+        this.flowSets[id] = sameReserve(set, this.docSet) ? this.docSet : set;
+      }
       // Sets a late element (a notes block) in at its section's width; null
       // without sections of their own.
       this.placeInset = null;
@@ -82,19 +98,19 @@
       // section id ('' for the document's), its text height, where its text
       // begins, and the page count so far. `pending`: margins of a
       // continuous section, taken up at the next page end that names none.
-      this.base = this.docSet;
-      this.cur = this.base.first || this.base;
-      this.section = '';
-      this.contentHeight = this.cur.contentHeight;
-      this.pageStart = this.cur.top;
-      this.pages = 1;
-      this.pending = null;
       // Page numbers, which decide whether a page is odd or even: the
       // document's first, and each section's restart by section id. The
       // number in force since `numberAt.page`.
       const numbering = opts.numbering || {};
       this.restarts = numbering.restarts || {};
       this.numberAt = { page: 1, number: Number.isFinite(numbering.from) ? numbering.from : 1 };
+      this.base = this.docSet;
+      this.cur = pageOf(this.base, true, this.numberAt.number);
+      this.section = '';
+      this.contentHeight = this.cur.contentHeight;
+      this.pageStart = this.cur.top;
+      this.pages = 1;
+      this.pending = null;
       // The block that begins the page; the block last moved whole to a new
       // page (never moved twice: a spacer carries the flow's margins, so a
       // moved block lands one margin below the page top).
@@ -321,10 +337,16 @@
     // pending, to be taken up at the next page end, when its paper is the
     // same as the page's and those margins differ; otherwise nothing is.
     holdSectionMargins(el) {
-      const base = this.base;
       const sid = el.getAttribute('data-section');
+      // Pages after the mark reserve for the section's headers and footers:
+      // its own set, else the document's in place of another section's.
+      if (!Object.prototype.hasOwnProperty.call(this.sets, sid)) {
+        if (this.flowSets[sid]) this.base = this.flowSets[sid];
+        else if (Object.values(this.flowSets).includes(this.base)) this.base = this.docSet;
+      }
+      const base = this.base;
       const raw = this.rawSections[sid] || this.geom;
-      const g = deriveSet(raw, this.reserve[this.section]);
+      const g = this.flowSets[sid] || deriveSet(raw, this.reserve[this.section]);
       const differs = ['marginTop', 'marginBottom', 'top', 'bottom'].some((k) => Math.abs(g[k] - base[k]) > FIT_SLACK);
       if (Math.abs(g.width - base.width) <= 1 && Math.abs(g.height - base.height) <= 1 && differs) {
         const mm = base.marginsMm.slice();
@@ -350,17 +372,18 @@
       const kind = el.getAttribute('data-break');
       if (sid !== null) {
         const own = Object.prototype.hasOwnProperty.call(this.sets, sid);
-        const set = own ? this.sets[sid] : this.docSet;
-        this.breakPage(next, m.bottom, set, own ? sid : '', own);
+        const set = own ? this.sets[sid] : this.flowSets[sid] || this.docSet;
+        const starts = own || set !== this.docSet;
         // Odd and even are the section's first page number's, a restart's
         // when it has one: a section restarting at 1 after page 3 needs no
-        // blank page.
+        // blank page. The number is in force before the pages are ended, as
+        // it chooses an even page's geometry.
         const restart = Object.prototype.hasOwnProperty.call(this.restarts, sid) ? this.restarts[sid] : null;
-        const number = restart !== null ? restart : this.pages - this.numberAt.page + this.numberAt.number;
-        if ((kind === 'oddPage' && number % 2 === 0) || (kind === 'evenPage' && number % 2 !== 0)) {
-          this.breakPage(next, this.pageStart, set, own ? sid : '', own);
-        }
-        if (restart !== null) this.numberAt = { page: this.pages, number: restart };
+        const number = restart !== null ? restart : this.numberOf(this.pages + 1);
+        const blank = (kind === 'oddPage' && number % 2 === 0) || (kind === 'evenPage' && number % 2 !== 0);
+        if (restart !== null) this.numberAt = { page: this.pages + (blank ? 2 : 1), number: restart };
+        this.breakPage(next, m.bottom, set, own ? sid : '', starts);
+        if (blank) this.breakPage(next, this.pageStart, set, own ? sid : '', starts);
       } else {
         this.pending = null;
         const base = this.base;
@@ -543,6 +566,17 @@
       head.removeAttribute(MARKS.CUT);
     }
 
+    // The number page `page` (from 1) prints, where no section restarts the
+    // numbers after the page being filled.
+    numberOf(page) {
+      return page - this.numberAt.page + this.numberAt.number;
+    }
+
+    // The geometry of page `page` of the current set that no section begins.
+    pageGeomAt(page) {
+      return pageOf(this.base, false, this.numberOf(page));
+    }
+
     // The block begins its page and is taller than it: it overflows and the
     // flow is realigned to a page boundary under it.
     overflow(el, m, mine) {
@@ -563,29 +597,41 @@
         this.notes = [];
         this.notesHeight = 0;
       }
-      let spans = Math.max(1, Math.ceil((m.bottom - m.top) / this.contentHeight));
-      const step = this.contentHeight + this.gap + this.cur.bottom + this.cur.top;
-      while (this.pageStart + (spans - 1) * step + this.contentHeight < bottom - FIT_SLACK) spans += 1;
+      // The pages it covers after its first, each with the geometry of its
+      // number (odd and even pages may reserve apart), and where the last ends.
+      let last = this.cur;
+      let start = this.pageStart;
+      const covered = [];
+      while (start + last.contentHeight < bottom - FIT_SLACK) {
+        const g = this.pageGeomAt(this.pages + covered.length + 1);
+        start += last.contentHeight + this.gap + last.bottom + g.top;
+        covered.push(g);
+        last = g;
+      }
+      for (const g of covered) this.recordPage(g);
+      this.pages += covered.length;
       // The next block: past the notes just drawn under it (and the probe).
       let nx = el.nextElementSibling;
       while (nx && isGenerated(nx)) nx = nx.nextElementSibling;
       if (!nx) {
         // Nothing follows: the pages the block covers are the last ones.
-        for (let k = 1; k < spans; k++) this.recordPage(this.cur);
-        this.pages += spans - 1;
+        this.cur = last;
+        this.contentHeight = last.contentHeight;
         this.cursor = null;
         return;
       }
-      const cur = this.cur;
-      const nextStart = this.pageStart + spans * (this.contentHeight + this.gap + cur.bottom + cur.top);
-      for (let k = 0; k < spans; k++) this.recordPage(cur);
+      const g = this.pageGeomAt(this.pages + 1);
+      const nextStart = start + last.contentHeight + this.gap + last.bottom + g.top;
+      this.recordPage(g);
+      this.cur = g;
+      this.contentHeight = g.contentHeight;
       const prev = nx.previousElementSibling;
       const prevBottom = prev ? this.measure(prev).bottom : this.pageStart;
       const spacer = this.makeSpacer('page-gap', Math.max(0, nextStart - prevBottom), 'gap');
       this.insertSpacer(spacer, nx);
       this.pageStart = nextStart;
       this.pageTops.push({ spacer, top: nextStart });
-      this.pages += spans;
+      this.pages += 1;
       this.pageMarks.push({ el: nx, page: this.pages });
       this.pageHead = nx;
       this.cursor = nx;

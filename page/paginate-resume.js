@@ -51,6 +51,12 @@
       const flow = this.flow;
       const prev = this.resume.previous;
       if (this.exact || this.insets || Object.keys(this.rawSections).length || !prev || !prev.pageMarks) return false;
+      // Each page takes the document's geometry for its number (first, odd or
+      // even): sections reserving for headers of their own, and page numbers
+      // restarted where odd and even pages differ, are laid out by a whole pass.
+      if (Object.values(this.flowSets).some((set) => set !== this.docSet)) return false;
+      if (this.docSet.even && Array.from(flow.querySelectorAll(':scope > [data-section]'))
+        .some((mark) => Object.prototype.hasOwnProperty.call(this.restarts, mark.getAttribute('data-section')))) return false;
       if (flow.querySelector('[data-orvelpage-continuous], [data-orvelpage-colfill], [data-break]')) return false;
       const block = this.blockOf(this.resume.from);
       if (!block) return false;
@@ -92,7 +98,7 @@
       this.pages = page;
       this.pageGeoms = prev.pageGeoms.slice(0, page - 1);
       this.pageSections = this.pageGeoms.map(() => '');
-      this.cur = page === 1 ? this.base.first || this.base : this.base;
+      this.cur = this.pageGeomOf(page);
       this.pageGeoms.push(this.cur);
       this.pageSections.push('');
       this.contentHeight = this.cur.contentHeight;
@@ -158,17 +164,39 @@
       return records.every((r) => (r.target === this.flow ? Boolean(r.previousSibling) && after(r.previousSibling) : after(r.target)));
     }
 
+    // The geometry of page `n` (from 1) of a flow a pass may resume: the
+    // document's, its first page's or an even page's.
+    pageGeomOf(n) {
+      return Geometry.pageOf(this.docSet, n === 1, this.numberOf(n));
+    }
+
     // Where page `n` (from 1) begins, flow-relative: each page before it
     // adds its text height, its bottom margin, the gap and the next page's
     // top margin, as ending a page does.
     pageStartOf(n) {
-      const first = this.base.first || this.base;
-      let y = first.top;
+      let g = this.pageGeomOf(1);
+      let y = g.top;
       for (let i = 1; i < n; i++) {
-        const g = i === 1 ? first : this.base;
-        y += g.contentHeight + this.gap + g.bottom + this.base.top;
+        const next = this.pageGeomOf(i + 1);
+        y += g.contentHeight + this.gap + g.bottom + next.top;
+        g = next;
       }
       return y;
+    }
+
+    // True when the old pages from `oldPage` on may stand as pages `page`
+    // on: numbered so, each takes the geometry it was laid out with (odd and
+    // even pages that differ keep their side only when the pages move by an
+    // even count).
+    keepsSides(oldPage, page) {
+      return !this.docSet.even || (page - oldPage) % 2 === 0;
+    }
+
+    // True when the page being filled takes the geometry old page `oldPage`
+    // had, and the old pages after it may stand as the pages after this one.
+    meetsOld(oldPage) {
+      const was = this.pageGeomOf(oldPage);
+      return was.top === this.cur.top && was.bottom === this.cur.bottom && this.keepsSides(oldPage, this.pages);
     }
 
     contentBefore(el) {
@@ -358,17 +386,16 @@
       const oldPage = this.oldPage.get(next);
       const ends = spacer[PAGE_END];
       if (ends || this.notes.length) return this.stopAtNotes(spacer, next, top, oldPage, ends);
-      const ended = oldPage - 1 === 1 ? this.base.first || this.base : this.base;
-      const room = px(spacer.style.height) - (this.gap + ended.bottom + this.base.top);
-      const samePages = (oldPage - 1 === 1) === (this.pages === 1);
-      if (!short && samePages && room > FIT_SLACK &&
+      const ended = this.pageGeomOf(oldPage - 1);
+      const room = px(spacer.style.height) - (this.gap + ended.bottom + this.pageGeomOf(oldPage).top);
+      if (!short && this.meetsOld(oldPage - 1) && room > FIT_SLACK &&
         Math.abs((ended.contentHeight - room) - (top - this.pageStart)) <= FIT_SLACK) {
         this.converged = true;
         this.keepOldPages(next, oldPage, this.pages + 1);
         this.cursor = null;
         return true;
       }
-      if (!this.overBudget()) return false;
+      if (!this.overBudget() || !this.keepsSides(oldPage, this.pages + 1)) return false;
       // Out of time: the page ends before `next`, which begins the next page
       // as it began one before, so the old pages after it stand. The old
       // spacer gives way to the new one only when that is put in (`release`):
@@ -391,9 +418,9 @@
     // ended here with the new page's notes, as the old one was, and the old
     // pages from `next` on stand.
     stopAtNotes(spacer, next, top, oldPage, ends) {
-      const same = ends && this.notes.length && (oldPage - 1 === 1) === (this.pages === 1) &&
+      const same = ends && this.notes.length && this.meetsOld(oldPage - 1) &&
         Math.abs(ends.at - (top - this.pageStart)) <= FIT_SLACK && Math.abs(ends.notes - this.notesHeight) <= CHECK_SLACK;
-      const over = !same && this.overBudget();
+      const over = !same && this.overBudget() && this.keepsSides(oldPage, this.pages + 1);
       if (!same && !over) return false;
       // The stand-in before the spacer goes first: the notes' fill is sized
       // from the margin of the block before it.
@@ -425,13 +452,12 @@
       }
       if (!spacer) return false;
       const oldPage = this.oldPage.get(tail);
-      const ended = oldPage - 1 === 1 ? this.base.first || this.base : this.base;
-      const room = px(spacer.style.height) - (this.gap + ended.bottom + this.base.top);
+      const ended = this.pageGeomOf(oldPage - 1);
+      const room = px(spacer.style.height) - (this.gap + ended.bottom + this.pageGeomOf(oldPage).top);
       const m = this.measure(head);
       // The spacer begins below the head's bottom margin.
       const oldTop = ended.contentHeight - room - outerMargin(head, 'bottom', 0) - (m.bottom - m.top);
-      const samePages = (oldPage - 1 === 1) === (this.pages === 1);
-      if (!samePages || room <= FIT_SLACK || Math.abs(oldTop - (m.top - this.pageStart)) > FIT_SLACK) return false;
+      if (!this.meetsOld(oldPage - 1) || room <= FIT_SLACK || Math.abs(oldTop - (m.top - this.pageStart)) > FIT_SLACK) return false;
       this.converged = true;
       this.keepOldPages(tail, oldPage, this.pages + 1);
       this.cursor = null;
@@ -452,6 +478,9 @@
         else if (isGenerated(g) && !g.hasAttribute(STAND_IN)) return false;
       }
       if (!spacer) return false;
+      // The head fills a page of its own and its rest begins the next.
+      const headPage = this.pages + (this.pageHead !== head ? 1 : 0);
+      if (!this.keepsSides(this.oldPage.get(tail), headPage + 1)) return false;
       if (this.pageHead !== head) {
         const m = this.measure(head);
         this.breakPage(head, m.top).setAttribute(SHORT, '1');
@@ -459,7 +488,7 @@
       }
       const m = this.measure(head);
       this.measured.set(head, m);
-      const gapPx = this.gap + this.cur.bottom + this.base.top;
+      const gapPx = this.gap + this.cur.bottom + this.pageGeomOf(this.pages + 1).top;
       // Its old spacer ends the head's page now. Set at once, the new height
       // would move every block below down by most of a page, to be laid out
       // so by the next read, and up again when the spacers go in: the engine

@@ -221,6 +221,7 @@
     geometry: Geometry.geometry,
     withReserve: Geometry.withReserve,
     deriveSet: Geometry.deriveSet,
+    pageOf: Geometry.pageOf,
     mmToPx: Geometry.mmToPx,
     PAGE_SIZES: Geometry.PAGE_SIZES,
     pageFinder,

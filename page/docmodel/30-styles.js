@@ -93,10 +93,17 @@ function wordSpacingOf(font) {
 // A number within a range, to 0.1, as text; or null.
 function checked(v, lo, hi) { return numIn(v, lo, hi) ? numText(roundTo(v, 1), 1) : null; }
 
+// The body's last named face, for letters of a script the document's faces
+// lack (Arabic, Persian), ahead of the generic family: left to the generic
+// family, the engine that lays the pages out and the browser that prints them
+// each chose a face of their own, broke such lines at other places, and the
+// printed pages ran past their foot margin.
+const SCRIPT_FACES = "'Noto Naskh Arabic'";
+
 function bodyLook(model) {
   const m = isObject(model) ? model : {};
   const out = {};
-  const font = fontStack(m.bodyFont, "'Noto Sans', sans-serif");
+  const font = fontStack(m.bodyFont, "'Noto Sans', " + SCRIPT_FACES + ', sans-serif');
   if (font) out.bodyFont = font;
   const size = Number(m.bodySizePt);
   if (size >= 4 && size <= 72) out.bodySize = numText(roundTo(size * 2, 0) / 2, 1) + 'pt';

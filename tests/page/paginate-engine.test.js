@@ -472,11 +472,21 @@ test('a layout resumed from an edited block ends with the pages a whole pass giv
     ['lines typed pages before a contents list cut across pages', parasFrom(0, 30, 10) + '<nav class="s-contents" contenteditable="false"><ol>' +
       Array.from({ length: 150 }, (_, i) => `<li>Entry ${i}</li>`).join('') + '</ol></nav>' + parasFrom(30, 10, 10), 'push', 0],
   ];
-  for (const [name, flow, edit, budgetMs, then] of cases) {
+  // The same edits where the first page, odd pages and even pages each
+  // reserve another height for their headers and footers: a resumed layout
+  // must give every page the geometry of its side. (A slice that ends at a
+  // cut gives the cut's head a page of its own, which would turn every old
+  // page after it to the other side: there a budget is not kept.)
+  const sides = { '': { rest: { top: 110, bottom: 96 }, first: { top: 140, bottom: 96 }, even: { top: 150, bottom: 120 } } };
+  for (const c of cases.filter(([, , edit, budgetMs]) => ['words', 'empty', 'split'].includes(edit) || (edit === 'push' && !budgetMs))) {
+    cases.push(['odd and even pages reserving apart: ' + c[0], c[1], c[2], c[3], c[4], sides]);
+  }
+  for (const [name, flow, edit, budgetMs, then, reserve] of cases) {
     await h.mount(flow, LETTER);
-    const r = await run(([edit, budgetMs, then, long]) => {
+    const r = await run(([edit, budgetMs, then, long, reserve]) => {
       const s = TestPage.state;
-      const describe = TestPage.describe;
+      const describe = (res) => ({ ...TestPage.describe(res), geoms: res.pageGeoms.map((g) => Math.round(g.top) + '/' + Math.round(g.bottom)) });
+      const repaginate = (opts) => Paginate.repaginate(s.flow, s.geom, Object.assign(reserve ? { reserve } : {}, opts));
       // Spacer heights within a twentieth of a pixel: the two ways add up the
       // same lengths in another order (rounding both to a tenth would part
       // 235.249 from 235.251).
@@ -491,11 +501,13 @@ test('a layout resumed from an edited block ends with the pages a whole pass giv
         return { text, heights };
       };
       const sameMarkup = (a, b) => a.text === b.text && a.heights.every((v, i) => Math.abs(v - b.heights[i]) <= 0.05);
-      const previous = Paginate.repaginate(s.flow, s.geom, {});
+      const previous = repaginate({});
       // Between slices the pages must stand as pages too: each page's first
-      // block a page's pitch below the one before (a margin either way aside).
+      // block a page's pitch below the one before (a margin either way aside;
+      // two pages' pitch where odd and even pages begin their text apart).
       const tops = (res) => res.startsWith.map((e) => (e.isConnected ? e.getBoundingClientRect().top : NaN));
-      const pitches = (list) => list.slice(1).map((t, i) => t - list[i]).filter((d) => Number.isFinite(d));
+      const step = reserve ? 2 : 1;
+      const pitches = (list) => list.slice(step).map((t, i) => t - list[i]).filter((d) => Number.isFinite(d));
       const pitch = pitches(tops(previous)).sort((a, b) => a - b)[0];
       let worstPitch = 0;
       const notePitch = (res) => {
@@ -530,7 +542,7 @@ test('a layout resumed from an edited block ends with the pages a whole pass giv
         while (p.hasAttribute('data-orvelpage-generated')) p = p.nextElementSibling;
         p.lastChild.appendData(long.repeat(8));
       }
-      let res = Paginate.repaginate(s.flow, s.geom, { resume: { from, previous, budgetMs } });
+      let res = repaginate({ resume: { from, previous, budgetMs } });
       notePitch(res);
       const firstResumed = res.resumed;
       let slices = 1;
@@ -539,25 +551,26 @@ test('a layout resumed from an edited block ends with the pages a whole pass giv
         if (then === 'words') early.firstChild.appendData(' a few more words');
         if (then === 'push') early.firstChild.appendData(long.repeat(25));
         if (then === 'empty') early.textContent = '';
-        res = Paginate.repaginate(s.flow, s.geom, { resume: { from: early, previous: res, budgetMs: then === 'push' ? 0 : budgetMs } });
+        res = repaginate({ resume: { from: early, previous: res, budgetMs: then === 'push' ? 0 : budgetMs } });
       }
       for (let short = s.flow.querySelector(':scope > [data-orvelpage-short]'); short && slices < 200;
         short = s.flow.querySelector(':scope > [data-orvelpage-short]')) {
         const next = short.nextElementSibling;
-        res = Paginate.repaginate(s.flow, s.geom, { resume: { from: next, last: next, previous: res, budgetMs, back: 1 } });
+        res = repaginate({ resume: { from: next, last: next, previous: res, budgetMs, back: 1 } });
         notePitch(res);
         slices += 1;
       }
       const resumed = describe(res);
       const resumedMarkup = markup();
-      const whole = describe(Paginate.repaginate(s.flow, s.geom, {}));
+      const whole = describe(repaginate({}));
       return { resumed, whole, firstResumed, slices, same: sameMarkup(resumedMarkup, markup()), worstPitch, pitch };
-    }, [edit, budgetMs, then, LONG]);
+    }, [edit, budgetMs, then, LONG, reserve]);
     assert.ok(r.firstResumed > 1, name + ': laid out from page ' + r.firstResumed);
     assert.ok(r.whole.pages >= 4, name + ': ' + r.whole.pages + ' pages');
     assert.deepEqual(r.resumed, r.whole, name);
     assert.ok(r.same, name + ': the flow is what a whole pass makes of it');
     if (budgetMs && !then) assert.ok(r.slices >= 2, name + ': ' + r.slices + ' slices');
+    if (reserve) assert.deepEqual(r.whole.geoms.slice(0, 3), ['140/96', '150/120', '110/96'], name + ': first, even and odd pages');
     assert.ok(r.worstPitch < 30, name + ': a page begins ' + r.worstPitch.toFixed(1) + ' px off its place after a slice (pages ' + r.pitch.toFixed(1) + ' px apart)');
   }
   assert.deepEqual(await h.pageErrors(), []);
@@ -594,10 +607,12 @@ test('a first layout run in slices ends with the pages and markup of one pass', 
     ['notes at the foot of many pages, the frame scrolled between slices', noted, 'scroll', true],
     ['notes at the foot of many pages, the first slice a long one', noted, 'long first', true],
     ['notes at the foot of many pages, each slice putting its spacers in', noted, 'show', true],
+    ['paragraphs, even pages under a taller header', paras(150, 4), '', false,
+      { '': { rest: { top: 110, bottom: 96 }, first: null, even: { top: 150, bottom: 120 } } }],
   ];
-  for (const [name, flow, scroll, notes] of cases) {
+  for (const [name, flow, scroll, notes, reserve] of cases) {
     await h.mount(flow, LETTER);
-    const r = await run(([scroll, notes]) => {
+    const r = await run(([scroll, notes, reserve]) => {
       const s = TestPage.state;
       const notesFor = (block) => Array.from(block.querySelectorAll('.footnote-ref')).map((sup) => {
         const id = sup.getAttribute('data-note');
@@ -606,7 +621,7 @@ test('a first layout run in slices ends with the pages and markup of one pass', 
         p.textContent = 'Note ' + id + ': ' + 'words of the note that wrap at the foot of the page. '.repeat(1 + (parseInt(id, 10) % 4) * 2);
         return p;
       });
-      const opts = notes ? { notesFor } : {};
+      const opts = Object.assign(notes ? { notesFor } : {}, reserve ? { reserve } : {});
       // Where each notes block stands on its page: on the page that holds
       // its top, ending inside the text area.
       const notesAt = () => {
@@ -617,7 +632,9 @@ test('a first layout run in slices ends with the pages and markup of one pass', 
           return [page, Math.round(b.top - top - page * (1056 + 24)), Math.round(b.bottom - top - page * (1056 + 24))];
         });
       };
-      const describe = (res) => ({ ...TestPage.describe(res), again: !!res.again, notes: notesAt() });
+      // Each page's geometry by its text top and foot: odd, even and first pages reserve apart.
+      const describe = (res) => ({ ...TestPage.describe(res), geoms: res.pageGeoms.map((g) => Math.round(g.top) + '/' + Math.round(g.bottom)),
+        again: !!res.again, notes: notesAt() });
       const markup = () => TestPage.headMarks() + s.flow.innerHTML.replace(/ data-orvelpage-head=""/g, '').replace(/height: ([\d.]+)px/g, (m, v) => 'height: ' + Number(v).toFixed(1) + 'px');
       const whole = describe(Paginate.repaginate(s.flow, s.geom, opts));
       const wholeMarkup = markup();
@@ -639,7 +656,7 @@ test('a first layout run in slices ends with the pages and markup of one pass', 
       }
       w.scrollTo(0, 0);
       return { whole, sliced: describe(res), slices, soFar, moved, same: markup() === wholeMarkup };
-    }, [scroll, !!notes]);
+    }, [scroll, !!notes, reserve]);
     if (notes) {
       assert.ok(r.whole.pages > 20 && r.whole.notes.length > 20, `${name}: ${r.whole.pages} pages, ${r.whole.notes.length} notes blocks`);
       assert.ok(r.whole.notes.every(([, top, bottom]) => top >= 96 && bottom <= LIMIT + 1), name + ': notes inside their pages');
@@ -650,6 +667,7 @@ test('a first layout run in slices ends with the pages and markup of one pass', 
     // pages.
     if (scroll === 'show' || scroll === 'scroll') r.sliced.again = r.whole.again;
     assert.deepEqual(r.sliced, r.whole, name);
+    if (reserve) assert.deepEqual(r.whole.geoms.slice(0, 3), ['110/96', '150/120', '110/96'], name + ': odd and even pages');
     assert.ok(r.same, name + ': the flow is what one pass makes of it');
     assert.ok(r.slices >= 3, name + ': ' + r.slices + ' slices');
     if (scroll === 'show' || scroll === 'scroll') assert.ok(r.moved, name + ': the frame scrolled');
@@ -852,6 +870,60 @@ test('a first page with its own empty header and odd and even pages from numberF
   assert.equal(r.reserve[''].first.top, 0.001);
   assert.ok(Math.abs(r.first - 96) < 1e-6, 'an empty first-page header reserves nothing');
   assert.equal(r.rest, 98, 'a 90 px header is drawn 2 px from the edge and the text begins 98 px down');
+});
+
+test('each page reserves the room of the header it prints: odd and even pages, and each section\'s', async () => {
+  // A 90 px header needs more room than the margin leaves and the text begins
+  // at 98 px; a 20 px one fits and it begins at 96. Numbered from 1, the
+  // first page is odd.
+  const pb = '<div class="s-pagebreak" data-page-break="1"></div>';
+  const sb = (id) => `<div class="s-sectionbreak" data-page-break="1" data-section="${id}"></div>`;
+  const tall = (text) => part(`<div style="height:90px">${text}</div>`);
+  const short = (text) => part(`<div style="height:20px">${text}</div>`);
+  const cases = [
+    ['the even header the taller', '<p>a</p>' + pb + '<p>b</p>' + H.prose(40), {
+      furniture: { differentOddEven: true },
+      furnitureParts: { header: short('Odd'), headerEven: tall('Even') },
+    }, (i) => (i % 2 ? ['Even', 98] : ['Odd', 96])],
+    ['a tall first-page header over short odd and tall even ones', '<p>a</p>' + pb + '<p>b</p>' + H.prose(40), {
+      furniture: { differentOddEven: true, differentFirstPage: true },
+      furnitureParts: { header: short('Odd'), headerEven: tall('Even'), headerFirst: tall('First') },
+    }, (i) => (i === 0 ? ['First', 98] : i % 2 ? ['Even', 98] : ['Odd', 96])],
+    ['a section on the same paper with a shorter header', '<p>a</p>' + pb + '<p>b</p>' + sb('S1') + H.prose(30), {
+      sections: { S1: {} },
+      furnitureParts: { header: tall('Doc') },
+      sectionFurnitureParts: { S1: { header: short('Own') } },
+    }, (i) => (i < 2 ? ['Doc', 98] : ['Own', 96])],
+  ];
+  for (const [name, flow, manifest, expect] of cases) {
+    await h.mount(flow, Object.assign(manifest, LETTER));
+    const r = await run(() => {
+      TestPage.repaginate();
+      const s = TestPage.state;
+      const boxes = Array.from(s.doc.querySelectorAll('#ruvivudod-pages > .ruvivudod-page'));
+      // The top of the first block that begins on each page, from its page box.
+      const tops = boxes.map((b) => {
+        const page = b.getBoundingClientRect();
+        const first = Array.from(s.flow.children).find((c) => !c.hasAttribute('data-orvelpage-generated') &&
+          c.getBoundingClientRect().top >= page.top && c.getBoundingClientRect().top < page.bottom);
+        return first ? Math.round(first.getBoundingClientRect().top - page.top) : null;
+      });
+      return {
+        pages: s.pages,
+        heads: boxes.map((b) => (b.querySelector('.pg-head') || { textContent: '-' }).textContent),
+        tops,
+        geoms: s.pageGeoms.map((g) => Math.round(g.top)),
+      };
+    });
+    assert.ok(r.pages >= 4, `${name}: ${r.pages} pages`);
+    r.tops.forEach((top, i) => {
+      const [head, textTop] = expect(i);
+      assert.equal(r.heads[i], head, `${name}: page ${i + 1}`);
+      assert.equal(r.geoms[i], textTop, `${name}: page ${i + 1}: its geometry's text top`);
+      assert.equal(top, textTop, `${name}: page ${i + 1}: its text top`);
+    });
+  }
+  assert.deepEqual(await h.pageErrors(), []);
 });
 
 test('headers slide toward the edge only as far as they must', async () => {

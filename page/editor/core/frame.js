@@ -890,9 +890,14 @@
     // Bold rows, upright as TeX sets them: engines that follow MathML Core
     // ignore mathvariant on mstyle and slant single letters themselves.
     '.flow mstyle[mathvariant="bold"] *{font-weight:bold;text-transform:none}',
-    '.flow .s-sectionbreak{position:relative;height:12px;border-top:1px dashed rgba(60,90,160,0.6);cursor:pointer;pointer-events:auto}',
+    // A section break's line, label and the strip that takes a click stand
+    // out of the flow: the break takes no room, on screen as on paper. With
+    // 13 px of its own it stood between a page's last line and its notes, and
+    // pushed them past the page's foot.
+    '.flow .s-sectionbreak{position:relative;height:0;border:0;cursor:pointer;pointer-events:auto}',
+    '.flow .s-sectionbreak::before{content:"";position:absolute;left:0;right:0;top:0;height:12px;box-sizing:border-box;border-top:1px dashed rgba(60,90,160,0.6)}',
     '.flow .s-sectionbreak::after{content:"Section break";position:absolute;right:0;top:-0.75em;font:10px/1.2 system-ui,sans-serif;color:rgba(60,90,160,0.9);background:#fff;padding:0 4px}',
-    '@media print{.flow .s-sectionbreak{height:0;border:0}.flow .s-sectionbreak::after{display:none}}',
+    '@media print{.flow .s-sectionbreak::before,.flow .s-sectionbreak::after{display:none}}',
     '.flow [data-field="xref"][data-xref-broken]{color:#c23049}',
     '.flow section[data-cite-bibliography] .cite-bibliography-entry{padding-left:2em;text-indent:-2em;margin-bottom:0.45em;text-align:left}',
     '.flow section[data-cite-bibliography] .cite-bibliography-empty{color:#8a93a3;font-style:italic}',

@@ -28,10 +28,22 @@
 
   // The print stylesheet for pages 0 to `pages` - 1 with the document's
   // geometry `geom`; `run` (or null) appends the rules of one run.
+  // The printing browser cuts its sheets every paper height rounded up to a
+  // whole pixel (a sheet of 793.7 px takes 794 px of the document), so the page
+  // layer's boxes stand there at those steps: at the layout's own tops each
+  // sheet's header, footer and background sat 0.3 px higher than the last
+  // one's, 36 px high on the hundredth A4 sheet. Answers page `i`'s top on
+  // paper, counted from page `from`.
+  function sheetTop(i, from) {
+    let y = 0;
+    for (let k = from; k < i; k++) y += Math.ceil(EditorPageSections.pageGeom(k).height);
+    return y;
+  }
+
   function pdfCss(geom, pages, run) {
     const count = Math.max(1, pages || 1);
     const last = count - 1;
-    const minHeight = EditorPageSections.pageTop(last, 0) + EditorPageSections.pageGeom(last).height - 1;
+    const minHeight = sheetTop(last, 0) + EditorPageSections.pageGeom(last).height - 1;
     // With sections on their own paper the flow is placed by the section
     // rules' margin; an offset on top of that would move it twice.
     const flowLeft = state.sectionLayout ? 0 : geom.left;
@@ -70,8 +82,7 @@
   // The rules of one run of pages on one paper, appended last so they win.
   function runCss(run) {
     const g = run.geom;
-    let height = 0;
-    for (let i = run.from; i < run.to; i++) height += EditorPageSections.pageGeom(i).height;
+    const height = sheetTop(run.to, run.from);
     return [
       '@page{size:' + g.width + 'px ' + g.height + 'px;margin:0}',
       'html,body{overflow:clip}',
@@ -107,6 +118,8 @@
     const layer = doc.createElement('template');
     layer.innerHTML = EditorFurniture.pageLayerHtml(to, EditorPageSections.documentGeom(), 0, EditorFurniture.furnitureSettings().printBackgrounds === true, true, from,
       Math.max(to, state.pages || 1));
+    const boxes = layer.content.querySelectorAll('.ruvivudod-page');
+    for (let k = 0; k < boxes.length; k++) boxes[k].style.top = sheetTop(from + k, from) + 'px';
     doc.body.insertBefore(layer.content, doc.body.firstChild);
     return EditorFrame.underPolicy(EditorFrame.serialise(doc));
   }

@@ -257,16 +257,22 @@
   // out taller than their reserve; `extra` only grows.
   function layoutCorrections(extra, shortfalls) {
     const out = JSON.parse(JSON.stringify(extra || {}));
+    const targets = EditorFurniture.reserveTargets(EditorPageSections.sectionPages());
     for (const s of shortfalls) {
       const info = EditorFurniture.pageInfoAt(s.page);
       const sid = (state.pageSections && state.pageSections[s.page]) || '';
       const ownPage = !!(info.section && sid === info.section);
-      const id = ownPage ? info.section : '';
-      const variant = info.first && (ownPage || s.page === 0) ? 'first' : 'rest';
+      const ids = ownPage ? [info.section] : (info.section && targets.get(info.section)) || [''];
+      const ownSet = ids.length === 1 && ids[0] === info.section;
+      const starts = info.first && (ownSet || s.page === 0);
+      const even = !starts && info.number % 2 === 0 && EditorFurniture.furnitureSettings().differentOddEven;
+      const variant = starts ? 'first' : even ? 'even' : 'rest';
       const edge = s.kind === 'header' ? 'top' : 'bottom';
-      const entry = out[id] || (out[id] = {});
-      const v = entry[variant] || (entry[variant] = {});
-      v[edge] = Math.max(v[edge] || 0, Math.ceil(s.need));
+      for (const id of ids) {
+        const entry = out[id] || (out[id] = {});
+        const v = entry[variant] || (entry[variant] = {});
+        v[edge] = Math.max(v[edge] || 0, Math.ceil(s.need));
+      }
     }
     return out;
   }

@@ -331,10 +331,10 @@
     const out = reserve || {};
     for (const id of Object.keys(extra)) {
       const entry = out[id] || (out[id] = { rest: { top: 0, bottom: 0 }, first: null });
-      for (const variant of ['rest', 'first']) {
+      for (const variant of ['rest', 'first', 'even']) {
         const add = extra[id] && extra[id][variant];
         if (!add) continue;
-        if (variant === 'first' && !entry.first) entry.first = Object.assign({}, entry.rest);
+        if (variant !== 'rest' && !entry[variant]) entry[variant] = Object.assign({}, entry.rest);
         const target = entry[variant];
         for (const edge of ['top', 'bottom']) {
           if (typeof add[edge] === 'number') target[edge] = Math.max(target[edge] || 0, add[edge]);
@@ -342,6 +342,28 @@
       }
     }
     return Object.keys(out).length ? out : null;
+  }
+
+  // Where each section's headers and footers are reserved for, by section
+  // id: a section that begins a page reserves on its own pages; one that
+  // begins inside a page (continuous) on the document's, and on those of the
+  // section whose page it begins on. Sections the flow does not mark reserve
+  // on the document's.
+  function reserveTargets(pages) {
+    const targets = new Map();
+    let current = '';
+    const marks = state.flow ? state.flow.querySelectorAll(':scope > [data-section]') : [];
+    for (const mark of marks) {
+      const id = mark.getAttribute('data-section');
+      if (!id || targets.has(id)) continue;
+      if (mark.hasAttribute('data-orvelpage-continuous') && !(pages && pages[id])) {
+        targets.set(id, current ? ['', current] : ['']);
+      } else {
+        targets.set(id, [id]);
+        current = id;
+      }
+    }
+    return targets;
   }
 
   // The room headers and footers need, by section id ('' for the document);
@@ -355,40 +377,53 @@
       for (const id of Object.keys(state.sectionFurniture || {})) if (id) ids.add(id);
       const values = Object.assign(fieldValues(0, RESERVE_PAGE_COUNT), { pages: RESERVE_PAGE_COUNT });
       const out = {};
+      const targets = reserveTargets(pages);
       for (const id of ids) {
         const own = id ? sectionFurnitureSettings(id) : doc;
-        if (id && own.hidden) continue;
         const ownPage = !!(id && pages && pages[id]);
-        const target = ownPage ? id : '';
+        const keys = ownPage ? [id] : (id && targets.get(id)) || [''];
+        // A section with pages of its own reserves for what it prints there,
+        // nothing when it prints nothing.
+        const ownSet = !!id && keys.length === 1 && keys[0] === id;
+        if (ownSet && !out[id]) out[id] = { rest: { top: 0, bottom: 0 }, first: null };
+        if (id && own.hidden) continue;
         const g = ownPage ? pages[id] : EditorPageSections.documentGeom();
         const parts = furnitureParts(id || null);
         for (const kind of ['header', 'footer']) {
           const edge = kind === 'header' ? 'top' : 'bottom';
-          const roles = [kind];
-          if (doc.differentOddEven && hasPart(parts, kind + 'Even')) roles.push(kind + 'Even');
-          const bodies = roles.map((r) => furnitureBody(parts, r, kind)).filter(Boolean);
-          const firstDiffers = own.differentFirstPage && hasPart(parts, kind + 'First') && (!id || ownPage);
-          if (!bodies.length && !firstDiffers) continue;
-          const entry = out[target] || (out[target] = { rest: { top: 0, bottom: 0 }, first: null });
-          let need = 0;
-          for (const body of bodies) {
-            need = Math.max(need, furnitureNeed(g, kind, furnitureHeight(fillFurnitureFields(body, values), g, kind)));
-          }
-          entry.rest[edge] = Math.max(entry.rest[edge], need);
-          if (firstDiffers) {
-            const body = furnitureBody(parts, kind + 'First', kind);
-            const firstNeed = body ? furnitureNeed(g, kind, furnitureHeight(fillFurnitureFields(body, values), g, kind)) : 0;
-            if (!entry.first) entry.first = {};
-            // A first page whose part draws nothing reserves nothing there.
-            entry.first[edge] = Math.max(entry.first[edge] || 0, firstNeed || 0.001);
+          // Odd pages and even ones reserve each for the part they print.
+          const needOf = (role) => {
+            const body = furnitureBody(parts, role, kind);
+            return body ? furnitureNeed(g, kind, furnitureHeight(fillFurnitureFields(body, values), g, kind)) : 0;
+          };
+          const evenDiffers = doc.differentOddEven && hasPart(parts, kind + 'Even');
+          const firstDiffers = own.differentFirstPage && hasPart(parts, kind + 'First') && (!id || ownSet);
+          const need = needOf(kind);
+          const evenNeed = evenDiffers ? needOf(kind + 'Even') : 0;
+          if (!need && !evenNeed && !firstDiffers) continue;
+          const firstNeed = firstDiffers ? needOf(kind + 'First') : 0;
+          for (const target of keys) {
+            const entry = out[target] || (out[target] = { rest: { top: 0, bottom: 0 }, first: null });
+            entry.rest[edge] = Math.max(entry.rest[edge], need);
+            if (evenDiffers) {
+              if (!entry.even) entry.even = {};
+              entry.even[edge] = Math.max(entry.even[edge] || 0, evenNeed);
+            }
+            if (firstDiffers) {
+              if (!entry.first) entry.first = {};
+              // A first page whose part draws nothing reserves nothing there.
+              entry.first[edge] = Math.max(entry.first[edge] || 0, firstNeed || 0.001);
+            }
           }
         }
       }
       for (const id of Object.keys(out)) {
         const e = out[id];
-        if (e.first) {
-          if (typeof e.first.top !== 'number') e.first.top = e.rest.top;
-          if (typeof e.first.bottom !== 'number') e.first.bottom = e.rest.bottom;
+        for (const variant of ['first', 'even']) {
+          const v = e[variant];
+          if (!v) continue;
+          if (typeof v.top !== 'number') v.top = e.rest.top;
+          if (typeof v.bottom !== 'number') v.bottom = e.rest.bottom;
         }
       }
       reserve = Object.keys(out).length ? out : null;
@@ -406,7 +441,7 @@
     if (!state.doc) return;
     const g = EditorPageSections.documentGeom();
     const set = Paginate.deriveSet(g, reserve && reserve['']);
-    const first = set.first || set;
+    const first = Paginate.pageOf(set, true, numberFrom());
     const s = EditorPageSections.frameSheet('ruvivudod-reserve', 'reserve');
     const css = '.flow{padding-top:' + first.top + 'px!important}';
     if (s.textContent !== css) s.textContent = css;
@@ -588,6 +623,6 @@
   }
 
   root.EditorFurniture = { computePageInfo, pageNumbering, formatPageNumber, furnitureCss, furnitureReserve, furnitureSettings,
-    installFurnitureCss, pageInfoAt, pageLayerHtml, paintPages, placeFirstPageTop, raiseReserve, refreshChromeCss,
+    installFurnitureCss, pageInfoAt, pageLayerHtml, paintPages, placeFirstPageTop, raiseReserve, refreshChromeCss, reserveTargets,
     sectionFurnitureSettings };
 })(typeof window !== 'undefined' ? window : globalThis);

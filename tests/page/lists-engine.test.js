@@ -156,6 +156,17 @@ function wordFile(file, numbering, body) {
   ]);
 }
 
+// The program opened on a Word file made here by `make`, once it says so.
+async function openWordFile(t, name, make) {
+  const home = makeHome();
+  const file = path.join(home, name);
+  make(file);
+  const app = await launch({ home, args: [file] });
+  t.after(() => app.quit());
+  await until(app.driver, () => Array.from(document.querySelectorAll('.toast')).some((n) => /^Opened /.test(n.textContent)) || null, 60000);
+  return app.driver;
+}
+
 // A Word file of three lists: one whose levels are Word's usual "1.", "a.",
 // "i.", one whose levels read "I.", "I.1." and "(a)", and one whose second
 // level is legal ("%1.%2" in decimal under an upper Roman first level) and
@@ -178,13 +189,7 @@ function levelsDocx(file) {
 }
 
 test('a Word file\'s list levels are drawn in their formats and level texts at their indents', { skip: skip || zipMissing }, async (t) => {
-  const home = makeHome();
-  const file = path.join(home, 'levels.docx');
-  levelsDocx(file);
-  const app = await launch({ home, args: [file] });
-  t.after(() => app.quit());
-  const { driver } = app;
-  await until(driver, () => Array.from(document.querySelectorAll('.toast')).some((n) => /^Opened /.test(n.textContent)) || null, 60000);
+  const driver = await openWordFile(t, 'levels.docx', levelsDocx);
   // The numbers to compare with, written where the file wrote "PROBES".
   await driver.executeScript((html) => {
     const flow = document.getElementById('doc-frame').contentDocument.getElementById('flow');
@@ -217,13 +222,7 @@ function markerGapsDocx(file) {
 }
 
 test('the text after a wide Word list marker starts where Word puts it: the next stop, or after a space or nothing', { skip: skip || zipMissing }, async (t) => {
-  const home = makeHome();
-  const file = path.join(home, 'gaps.docx');
-  markerGapsDocx(file);
-  const app = await launch({ home, args: [file] });
-  t.after(() => app.quit());
-  const { driver } = app;
-  await until(driver, () => Array.from(document.querySelectorAll('.toast')).some((n) => /^Opened /.test(n.textContent)) || null, 60000);
+  const driver = await openWordFile(t, 'gaps.docx', markerGapsDocx);
   await settled(driver);
   const names = ['Wide', 'Stopped', 'Spaced', 'Joined'];
   const places = await driver.executeScript(placesOf, names);

@@ -231,6 +231,7 @@
     L.push('.flow > .s-h6 { font-family: var(--heading-font); font-size: 0.9em; font-weight: 600; color: #5b6270; margin: 1em 0 0.25em; }');
     L.push('.flow .doc-field { background: rgba(120, 140, 190, 0.10); border-radius: 2px; }');
     L.push('.flow .doc-tab { white-space: pre; tab-size: 0.5in; }');
+    L.push('.flow li { tab-size: 0.5in; }');
     L.push('.flow td[data-orvelpage-nowrap], .flow th[data-orvelpage-nowrap] { white-space: nowrap; }');
     L.push('.flow > p.s-body[data-orvelpage-tabs] { text-align: left; }');
     L.push('.flow .doc-tab[data-orvelpage-leader] { position: relative; }');
@@ -281,7 +282,7 @@
     L.push('@media print { .flow .doc-anchor::before { content: none; } }');
     // An item's space after follows its own text, before the deeper items
     // nested in it, as Word spaces each item's paragraph.
-    L.push('.flow li { margin-bottom: 0.2em; --item-after: 0.2em; }');
+    L.push('.flow li { margin-bottom: 0.2em; --item-after: 0.2em; --marker-room: initial; }');
     L.push('.flow li > ol, .flow li > ul { margin-top: var(--item-after); }');
     // List markers: the part draws them itself. Each level's text stands one
     // step (36pt) further in than the level above, its number hangs --hang
@@ -289,11 +290,13 @@
     // them. Each level of a numbered list counts with its own counter, in
     // its own format: Word's usual "1.", "a.", "i." and so on, or what the
     // list says for the level (--marker-N, its whole number: the level text
-    // with each level's counter in that level's format).
+    // with each level's counter in that level's format). A marker that
+    // is wider than the hang gets the room Word leaves after it from
+    // PageTabs, as --marker-room.
     L.push(...wordCounterStyles());
     L.push('.flow ul, .flow ol { list-style: none; --hang: 18pt; padding-left: 36pt; }');
     L.push('.flow ol { --hang-start: 1; --hang-format: decimal; }');
-    L.push('.flow li::before { float: left; min-width: var(--hang); margin-left: calc(0px - var(--hang)); white-space: nowrap; }');
+    L.push('.flow li::before { float: left; min-width: var(--marker-room, var(--hang)); margin-left: calc(0px - var(--hang)); white-space: nowrap; }');
     L.push(".flow ul > li::before { content: var(--bullet-0, '\\2022'); }");
     L.push(".flow ul ul > li::before { content: var(--bullet-1, 'o'); }");
     L.push(".flow ul ul ul > li::before { content: var(--bullet-2, '\\25AA'); }");

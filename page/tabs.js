@@ -46,8 +46,14 @@
   // A tab element's opening tag, whatever marks it carries.
   const TAB_OPEN = /<span\b[^>]*\bclass="doc-tab"[^>]*>/g;
 
+  // Markup without what the layout drew: tab widths and marker rooms.
   function plain(html) {
-    return String(html ?? '').replace(TAB_OPEN, '<span class="doc-tab">');
+    return String(html ?? '').replace(TAB_OPEN, '<span class="doc-tab">')
+      .replace(/(<li\b[^>]*?) style="([^"]*)"/g, (m, head, style) => {
+        if (!style.includes(ROOM)) return m;
+        const rest = style.replace(/\s*--marker-room:\s*[\d.]+px;?/g, '').trim();
+        return rest ? head + ' style="' + rest + '"' : head;
+      });
   }
 
   function clearMarks(tab) {
@@ -229,6 +235,144 @@
     for (const job of ready) lastKey.set(job.p, keyOf(job.p, job.width));
   }
 
+  // The room after a list marker, as Word leaves it. A level whose suffix is
+  // a tab (Word's usual) moves the item's text to the next stop after its
+  // marker: the item's own stops and its hanging indent, whichever comes
+  // first past the marker, else the next default stop. After a marker wider
+  // than its hang, "space" leaves a space and "nothing" nothing. The marker
+  // floats in the hang, at least --marker-room wide (the hang when unset).
+  const ROOM = '--marker-room';
+  const lastRoom = new WeakMap();
+
+  // The level's suffix from its outermost list's Word marks
+  // ("align:suffix:restart" per level), "tab" when it says none.
+  function suffixOf(li) {
+    let top = li.parentElement;
+    for (let n = top && top.parentElement; n; n = n.parentElement) {
+      if (n.tagName === 'UL' || n.tagName === 'OL') top = n;
+      if (n.classList && n.classList.contains('flow')) break;
+    }
+    const marks = (top && top.getAttribute('data-orvelpage-level-marks')) || '';
+    const level = Number(li.getAttribute('data-orvelpage-level')) || 0;
+    return (marks.split('|')[level] || '').split(':')[1] || 'tab';
+  }
+
+  // The item's first text node outside its nested lists.
+  function firstText(li) {
+    const walker = li.ownerDocument.createTreeWalker(li, 4 /* text */);
+    for (let t = walker.nextNode(); t; t = walker.nextNode()) {
+      if (t.parentElement.closest('ol, ul') !== li.parentElement) continue;
+      if (t.data.trim()) return t;
+    }
+    return null;
+  }
+
+  // Where an item's first text begins, in window pixels, or null.
+  function textLeft(li, range) {
+    const t = firstText(li);
+    if (!t) return null;
+    range.setStart(t, 0);
+    range.setEnd(t, 1);
+    const r = range.getClientRects()[0];
+    return r ? r.left : null;
+  }
+
+  function spaceWidth(li, view) {
+    const doc = li.ownerDocument;
+    if (!canvas) canvas = doc.createElement('canvas');
+    const ctx = canvas.getContext && canvas.getContext('2d');
+    const cs = view.getComputedStyle(li);
+    if (!ctx) return (parseFloat(cs.fontSize) || 16) / 4;
+    ctx.font = cs.font || [cs.fontStyle, cs.fontWeight, cs.fontSize, cs.fontFamily].join(' ');
+    return ctx.measureText(' ').width;
+  }
+
+  // What decides an item's marker room besides its marker: a pass over an
+  // item whose key is unchanged measures nothing.
+  function roomKey(li, width) {
+    const places = [];
+    for (let n = li; n && (n.tagName === 'LI' || n.tagName === 'OL' || n.tagName === 'UL'); n = n.parentElement) {
+      if (n.tagName === 'LI') places.push(Array.prototype.indexOf.call(n.parentElement.children, n));
+      else places.push(n.getAttribute('start') || '', n.getAttribute('style') || '');
+    }
+    return [Math.round(width), li.getAttribute('data-orvelpage-tabs'), li.getAttribute('class') || '',
+      (li.getAttribute('style') || '').replace(/--marker-room:[^;]*;?/, ''), suffixOf(li), places.join(','),
+      (firstText(li) || {}).data].join('|');
+  }
+
+  function setRoom(li, px) {
+    const v = px === null ? '' : round2(Math.max(0, px)) + 'px';
+    if (li.style.getPropertyValue(ROOM) === v) return;
+    if (v) li.style.setProperty(ROOM, v);
+    else {
+      li.style.removeProperty(ROOM);
+      if (li.getAttribute('style') === '') li.removeAttribute('style');
+    }
+  }
+
+  function layoutMarkers(flow) {
+    const doc = flow.ownerDocument;
+    const view = doc.defaultView;
+    if (!view) return;
+    const range = rangeFor(doc);
+    const items = [];
+    for (const li of flow.querySelectorAll('li')) {
+      if (li.hasAttribute('data-orvelpage-nomarker') || li.closest('[data-orvelpage-generated], nav, .s-footnotes')) continue;
+      if (li.closest('[dir="rtl"]')) continue;
+      const set = li.style.getPropertyValue(ROOM) !== '';
+      const suffix = suffixOf(li);
+      const box = li.getBoundingClientRect();
+      if (!box.width) continue;
+      if (!set && suffix === 'tab' && !li.hasAttribute('data-orvelpage-tabs')) {
+        // A marker within its hang leaves the text at the hang's end.
+        const at = textLeft(li, range);
+        const css = view.getComputedStyle(li);
+        const inner = box.left + (parseFloat(css.borderLeftWidth) || 0) + (parseFloat(css.paddingLeft) || 0) * (li.offsetWidth ? box.width / li.offsetWidth : 1);
+        if (at === null || at <= inner + 0.5) continue;
+      }
+      const key = roomKey(li, box.width);
+      if (lastRoom.get(li) === key) continue;
+      items.push({ li, suffix, key });
+    }
+    if (!items.length) return;
+    for (const it of items) setRoom(it.li, 0);
+    for (const it of items) {
+      const { li } = it;
+      const box = li.getBoundingClientRect();
+      const scale = li.offsetWidth ? box.width / li.offsetWidth : 1;
+      const css = view.getComputedStyle(li);
+      const marker = view.getComputedStyle(li, '::before');
+      const hang = -(parseFloat(marker.marginLeft) || 0);
+      const left = columnLeft(li, view);
+      // Positions in CSS pixels from the column's left edge.
+      const indent = (box.left - left) / scale + (parseFloat(css.borderLeftWidth) || 0) + (parseFloat(css.paddingLeft) || 0);
+      const start = indent - hang;
+      let width = parseFloat(marker.width);
+      const at = textLeft(li, range);
+      if (at !== null && (at - left) / scale > indent + 0.5) width = Math.max(Number.isFinite(width) ? width : 0, (at - left) / scale - start);
+      if (!Number.isFinite(width)) width = hang;
+      const end = start + width;
+      let room;
+      if (it.suffix === 'nothing') room = width;
+      else if (it.suffix === 'space') room = width + spaceWidth(li, view);
+      else {
+        let stop = null;
+        for (const s of stopsOf(li)) if (s.px > end + 0.5) { stop = s.px; break; }
+        if (indent > end + 0.5 && (stop === null || indent < stop)) stop = indent;
+        const grid = parseFloat(css.tabSize);
+        if (stop === null) stop = nextStop([], end, /px$/.test(css.tabSize) && Number.isFinite(grid) ? grid : DEFAULT_GRID_PX).px;
+        room = stop - start;
+      }
+      // A marker within its hang followed by a space or by nothing keeps
+      // its text at the hang's end: the first line is not drawn back.
+      it.room = room < hang + 0.25 ? null : room;
+    }
+    for (const it of items) {
+      setRoom(it.li, it.room);
+      lastRoom.set(it.li, it.key);
+    }
+  }
+
   function insideStops(tab) {
     const holder = tab.closest('[data-orvelpage-tabs]');
     return !!holder;
@@ -236,6 +380,7 @@
 
   function apply(flow) {
     if (!flow) return;
+    layoutMarkers(flow);
     for (const t of Array.from(flow.querySelectorAll(TAB_SELECTOR))) {
       if (hasMarks(t) && !insideStops(t)) clearMarks(t);
     }

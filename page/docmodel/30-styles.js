@@ -228,7 +228,7 @@ function styleCss(model) {
   if (/pt$/.test(bodyLine)) rules.push(rule('.flow > :is(ol, ul) li', ['line-height: ' + bodyLine]));
   rules = rules.concat(headingNumberCss(m.headingNumbers, m.blocks, m.headingLists));
   const tab = defaultTabOf(m);
-  if (tab) rules.push(rule('.flow .doc-tab', ['tab-size: ' + numText(tab / 1440, 3) + 'in']));
+  if (tab) rules.push(rule('.flow .doc-tab, .flow li', ['tab-size: ' + numText(tab / 1440, 3) + 'in']));
   return rules.join('\n');
 }
 

@@ -91,7 +91,7 @@ test('a body line in points spaces the list items too, and reads back as the bod
 test('the default tab stop comes only from the exact settings element', () => {
   const tab = (v) => I.defaultTabOf({ settings: { items: [['w:defaultTabStop', v]] } });
   assert.equal(tab('<w:defaultTabStop w:val="720"/>'), 720);
-  assert.match(M.styleCss({ settings: { items: [['w:defaultTabStop', '<w:defaultTabStop  w:val="720" />']] } }), /^\.flow \.doc-tab \{ tab-size: 0\.5in; \}$/);
+  assert.match(M.styleCss({ settings: { items: [['w:defaultTabStop', '<w:defaultTabStop  w:val="720" />']] } }), /^\.flow \.doc-tab, \.flow li \{ tab-size: 0\.5in; \}$/);
   for (const bad of ['<w:defaultTabStop w:val="100"/>', '<w:defaultTabStop w:val="720" w:x="1"/>', '<w:defaultTabStop w:val=720/>']) assert.equal(tab(bad), 0, bad);
 });
 

@@ -43,7 +43,7 @@ function placesOf(items) {
   const f = frame.getBoundingClientRect();
   const z = f.width / frame.offsetWidth;
   const at = (r) => ({ x: f.left + r.left * z, y: f.top + r.top * z, width: r.width * z, height: r.height * z });
-  const out = { items: {}, probes: {} };
+  const out = { items: {}, probes: {}, zoom: z };
   for (const li of d.querySelectorAll('#flow li')) {
     const first = li.firstChild;
     if (!first || first.nodeType !== 3 || !items.includes(first.data.trim())) continue;
@@ -129,18 +129,14 @@ test('a new document draws each level of a numbered list in its own format at it
   ]);
 });
 
-// A Word file of three lists: one whose levels are Word's usual "1.", "a.",
-// "i.", one whose levels read "I.", "I.1." and "(a)", and one whose second
-// level is legal ("%1.%2" in decimal under an upper Roman first level) and
-// starts at 2, and whose third is ordinal ("1st").
-function levelsDocx(file) {
-  const W = 'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"';
-  const lvl = (i, fmt, text, more = '') => `<w:lvl w:ilvl="${i}"><w:start w:val="${/start/.test(more) ? 2 : 1}"/>${/legal/.test(more) ? '<w:isLgl/>' : ''}` +
-    `<w:numFmt w:val="${fmt}"/><w:lvlText w:val="${text}"/>` +
-    `<w:lvlJc w:val="left"/><w:pPr><w:ind w:left="${720 * (i + 1)}" w:hanging="360"/></w:pPr></w:lvl>`;
-  const p = (num, level, text) => `<w:p><w:pPr><w:numPr><w:ilvl w:val="${level}"/><w:numId w:val="${num}"/></w:numPr></w:pPr>` +
-    `<w:r><w:t>${text}</w:t></w:r></w:p>`;
-  const plain = (text) => `<w:p><w:r><w:t>${text}</w:t></w:r></w:p>`;
+const W = 'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"';
+const numbered = (num, level, text, ppr = '') => `<w:p><w:pPr><w:numPr><w:ilvl w:val="${level}"/><w:numId w:val="${num}"/></w:numPr>${ppr}</w:pPr>` +
+  `<w:r><w:t xml:space="preserve">${text}</w:t></w:r></w:p>`;
+const plain = (text) => `<w:p><w:r><w:t>${text}</w:t></w:r></w:p>`;
+
+// A Word file of the given numbering definitions and body paragraphs, on A4
+// with inch margins.
+function wordFile(file, numbering, body) {
   const rels = (target, type) => '<?xml version="1.0" encoding="UTF-8" standalone="yes"?><Relationships ' +
     'xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" ' +
     `Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/${type}" Target="${target}"/></Relationships>`;
@@ -153,29 +149,47 @@ function levelsDocx(file) {
       `<Override PartName="/word/numbering.xml" ContentType="${main}.numbering+xml"/></Types>`],
     ['_rels/.rels', rels('word/document.xml', 'officeDocument')],
     ['word/_rels/document.xml.rels', rels('numbering.xml', 'numbering')],
-    ['word/numbering.xml', `<?xml version="1.0" encoding="UTF-8" standalone="yes"?><w:numbering ${W}>` +
-      `<w:abstractNum w:abstractNumId="0">${lvl(0, 'decimal', '%1.')}${lvl(1, 'lowerLetter', '%2.')}${lvl(2, 'lowerRoman', '%3.')}</w:abstractNum>` +
-      `<w:abstractNum w:abstractNumId="1">${lvl(0, 'upperRoman', '%1.')}${lvl(1, 'decimal', '%1.%2.')}${lvl(2, 'lowerLetter', '(%3)')}</w:abstractNum>` +
-      `<w:abstractNum w:abstractNumId="2">${lvl(0, 'upperRoman', '%1.')}${lvl(1, 'upperLetter', '%1.%2', 'legal start')}${lvl(2, 'ordinal', '%3')}</w:abstractNum>` +
-      '<w:num w:numId="1"><w:abstractNumId w:val="0"/></w:num><w:num w:numId="2"><w:abstractNumId w:val="1"/></w:num>' +
-      '<w:num w:numId="3"><w:abstractNumId w:val="2"/></w:num></w:numbering>'],
-    ['word/document.xml', `<?xml version="1.0" encoding="UTF-8" standalone="yes"?><w:document ${W}><w:body>` +
-      plain('Before the lists.') + p(1, 0, 'One') + p(1, 1, 'Sub a') + p(1, 2, 'Deep i') + p(1, 2, 'Deep ii') + p(1, 1, 'Sub b') +
-      p(1, 0, 'Two') + plain('Between the lists.') + p(2, 0, 'Part') + p(2, 1, 'Section') + p(2, 2, 'Point') + p(2, 2, 'Point b') +
-      plain('After them.') + p(3, 0, 'Clause') + p(3, 1, 'Article') + p(3, 2, 'Nth') + p(3, 2, 'Nth b') + p(3, 1, 'Article b') +
-      plain('PROBES') + '<w:sectPr><w:pgSz w:w="11906" w:h="16838"/><w:pgMar w:top="1440" w:right="1440" w:bottom="1440" ' +
+    ['word/numbering.xml', `<?xml version="1.0" encoding="UTF-8" standalone="yes"?><w:numbering ${W}>${numbering}</w:numbering>`],
+    ['word/document.xml', `<?xml version="1.0" encoding="UTF-8" standalone="yes"?><w:document ${W}><w:body>` + body +
+      '<w:sectPr><w:pgSz w:w="11906" w:h="16838"/><w:pgMar w:top="1440" w:right="1440" w:bottom="1440" ' +
       'w:left="1440" w:header="708" w:footer="708" w:gutter="0"/></w:sectPr></w:body></w:document>'],
   ]);
 }
 
-test('a Word file\'s list levels are drawn in their formats and level texts at their indents', { skip: skip || zipMissing }, async (t) => {
+// The program opened on a Word file made here by `make`, once it says so.
+async function openWordFile(t, name, make) {
   const home = makeHome();
-  const file = path.join(home, 'levels.docx');
-  levelsDocx(file);
+  const file = path.join(home, name);
+  make(file);
   const app = await launch({ home, args: [file] });
   t.after(() => app.quit());
-  const { driver } = app;
-  await until(driver, () => Array.from(document.querySelectorAll('.toast')).some((n) => /^Opened /.test(n.textContent)) || null, 60000);
+  await until(app.driver, () => Array.from(document.querySelectorAll('.toast')).some((n) => /^Opened /.test(n.textContent)) || null, 60000);
+  return app.driver;
+}
+
+// A Word file of three lists: one whose levels are Word's usual "1.", "a.",
+// "i.", one whose levels read "I.", "I.1." and "(a)", and one whose second
+// level is legal ("%1.%2" in decimal under an upper Roman first level) and
+// starts at 2, and whose third is ordinal ("1st").
+function levelsDocx(file) {
+  const lvl = (i, fmt, text, more = '') => `<w:lvl w:ilvl="${i}"><w:start w:val="${/start/.test(more) ? 2 : 1}"/>${/legal/.test(more) ? '<w:isLgl/>' : ''}` +
+    `<w:numFmt w:val="${fmt}"/><w:lvlText w:val="${text}"/>` +
+    `<w:lvlJc w:val="left"/><w:pPr><w:ind w:left="${720 * (i + 1)}" w:hanging="360"/></w:pPr></w:lvl>`;
+  const p = numbered;
+  wordFile(file,
+    `<w:abstractNum w:abstractNumId="0">${lvl(0, 'decimal', '%1.')}${lvl(1, 'lowerLetter', '%2.')}${lvl(2, 'lowerRoman', '%3.')}</w:abstractNum>` +
+      `<w:abstractNum w:abstractNumId="1">${lvl(0, 'upperRoman', '%1.')}${lvl(1, 'decimal', '%1.%2.')}${lvl(2, 'lowerLetter', '(%3)')}</w:abstractNum>` +
+      `<w:abstractNum w:abstractNumId="2">${lvl(0, 'upperRoman', '%1.')}${lvl(1, 'upperLetter', '%1.%2', 'legal start')}${lvl(2, 'ordinal', '%3')}</w:abstractNum>` +
+      '<w:num w:numId="1"><w:abstractNumId w:val="0"/></w:num><w:num w:numId="2"><w:abstractNumId w:val="1"/></w:num>' +
+      '<w:num w:numId="3"><w:abstractNumId w:val="2"/></w:num>',
+    plain('Before the lists.') + p(1, 0, 'One') + p(1, 1, 'Sub a') + p(1, 2, 'Deep i') + p(1, 2, 'Deep ii') + p(1, 1, 'Sub b') +
+      p(1, 0, 'Two') + plain('Between the lists.') + p(2, 0, 'Part') + p(2, 1, 'Section') + p(2, 2, 'Point') + p(2, 2, 'Point b') +
+      plain('After them.') + p(3, 0, 'Clause') + p(3, 1, 'Article') + p(3, 2, 'Nth') + p(3, 2, 'Nth b') + p(3, 1, 'Article b') +
+      plain('PROBES'));
+}
+
+test('a Word file\'s list levels are drawn in their formats and level texts at their indents', { skip: skip || zipMissing }, async (t) => {
+  const driver = await openWordFile(t, 'levels.docx', levelsDocx);
   // The numbers to compare with, written where the file wrote "PROBES".
   await driver.executeScript((html) => {
     const flow = document.getElementById('doc-frame').contentDocument.getElementById('flow');
@@ -191,4 +205,47 @@ test('a Word file\'s list levels are drawn in their formats and level texts at t
     { item: 'Clause', level: 0, number: 'I.' }, { item: 'Article', level: 1, number: '1.2' },
     { item: 'Nth', level: 2, number: '1st' }, { item: 'Nth b', level: 2, number: '2nd' }, { item: 'Article b', level: 1, number: '1.3' },
   ]);
+});
+
+// A Word file of one-level lists at Word's usual indent (text at 0.5 in, the
+// number hanging 0.25 in) whose markers are wider than the hang: followed by
+// Word's usual tab, the same with a tab stop of the paragraph's own at 1.4
+// in, followed by a space, and by nothing.
+function markerGapsDocx(file) {
+  const level = (id, suff) => `<w:abstractNum w:abstractNumId="${id}"><w:lvl w:ilvl="0"><w:start w:val="1"/>` +
+    `<w:numFmt w:val="decimal"/>${suff ? `<w:suff w:val="${suff}"/>` : ''}<w:lvlText w:val="Section %1.01"/><w:lvlJc w:val="left"/>` +
+    `<w:pPr><w:ind w:left="720" w:hanging="360"/></w:pPr></w:lvl></w:abstractNum><w:num w:numId="${id + 1}"><w:abstractNumId w:val="${id}"/></w:num>`;
+  wordFile(file, level(0, '') + level(1, 'space') + level(2, 'nothing'),
+    plain('Before the lists.') + numbered(1, 0, 'Wide') +
+      numbered(1, 0, 'Stopped', '<w:tabs><w:tab w:val="left" w:pos="2016"/></w:tabs>') +
+      plain('Between them.') + numbered(2, 0, 'Spaced') + plain('And then.') + numbered(3, 0, 'Joined'));
+}
+
+test('the text after a wide Word list marker starts where Word puts it: the next stop, or after a space or nothing', { skip: skip || zipMissing }, async (t) => {
+  const driver = await openWordFile(t, 'gaps.docx', markerGapsDocx);
+  await settled(driver);
+  const names = ['Wide', 'Stopped', 'Spaced', 'Joined'];
+  const places = await driver.executeScript(placesOf, names);
+  const image = readPng(await steadyScreenshot(driver));
+  const z = places.zoom;
+  const got = {};
+  for (const name of names) {
+    const place = places.items[name];
+    assert.ok(place, `"${name}" is drawn`);
+    const marks = marksOf(image, place.marker, INK);
+    assert.ok(marks.length, `"${name}" has a marker`);
+    // CSS pixels from the list's left edge: where the marker's ink ends, where the text begins.
+    got[name] = { inkEnd: Math.round((Math.max(...marks.map((m) => m.right)) - 1) / z), text: Math.round(place.text / z) };
+  }
+  const wrong = [];
+  // Default stops every 0.5 in (48 px): past the marker's end, the first of them.
+  const wide = got.Wide;
+  if (wide.inkEnd <= 48 || wide.text !== Math.ceil((wide.inkEnd + 1) / 48) * 48) wrong.push('wide marker: ' + JSON.stringify(wide));
+  // The paragraph's own stop at 1.4 in (134.4 px) comes before the next default one.
+  if (Math.abs(got.Stopped.text - 134) > 1) wrong.push('own stop: ' + JSON.stringify(got.Stopped));
+  // A space: a few pixels after the marker; nothing: the text right after it.
+  const gap = got.Spaced.text - got.Spaced.inkEnd;
+  if (gap < 3 || gap > 8) wrong.push('space: ' + JSON.stringify(got.Spaced));
+  if (got.Joined.text - got.Joined.inkEnd > 2) wrong.push('nothing: ' + JSON.stringify(got.Joined));
+  assert.deepEqual(wrong, []);
 });

@@ -97,8 +97,11 @@ function checked(v, lo, hi) { return numIn(v, lo, hi) ? numText(roundTo(v, 1), 1
 // lack (Arabic, Persian), ahead of the generic family: left to the generic
 // family, the engine that lays the pages out and the browser that prints them
 // each chose a face of their own, broke such lines at other places, and the
-// printed pages ran past their foot margin.
-const SCRIPT_FACES = "'Noto Naskh Arabic'";
+// printed pages ran past their foot margin. DejaVu Sans is the face the
+// desktop's own fallback gives such letters, so lines break as in the other
+// programs that open the file here (Naskh alone, narrower, made a 113-page
+// Persian book 102 pages); Noto Naskh Arabic holds the Qur'anic marks it lacks.
+const SCRIPT_FACES = "'DejaVu Sans', 'Noto Naskh Arabic'";
 
 function bodyLook(model) {
   const m = isObject(model) ? model : {};

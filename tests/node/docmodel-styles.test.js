@@ -56,7 +56,7 @@ test('a heading the file has no style for looks as the body text does', () => {
 test('a font named with its alternatives is each of them in turn, then the document\'s text font', () => {
   assert.equal(M.styleCss({ looks: [{ style: 'Quote', font: 'Open Sans;Arial;sans-serif' }] }),
     ".flow > .s-quote { font-family: 'Open Sans', 'Arial', sans-serif; }");
-  assert.equal(M.bodyLook({ bodyFont: 'Open Sans;Arial' }).bodyFont, "'Open Sans', 'Arial', 'Noto Sans', 'Noto Naskh Arabic', sans-serif");
+  assert.equal(M.bodyLook({ bodyFont: 'Open Sans;Arial' }).bodyFont, "'Open Sans', 'Arial', 'Noto Sans', 'DejaVu Sans', 'Noto Naskh Arabic', sans-serif");
   const flow = M.toFlow({ blocks: [{ kind: 'p', style: 'Body', runs: [{ text: 'a', font: 'Open Sans;Arial;sans-serif' }, { text: 'b', font: 'IRNazli' }] }] });
   assert.match(flow, /<span style="font-family:'Open Sans', 'Arial', sans-serif">a<\/span>/);
   assert.match(flow, /<span style="font-family:'IRNazli', var\(--body-font\)">b<\/span>/);
@@ -73,7 +73,7 @@ test('a style in a Word font whose stand-in has wider spaces draws its spaces as
 
 test('the body look: a cleaned font, a size to the half point, a leading only as a multiple', () => {
   assert.deepEqual(plain(M.bodyLook({ bodyFont: 'Calibri Light', bodySizePt: 10.7, looks: [{ style: 'Body', lineHeight: '1.15' }] })),
-    { bodyFont: "'Calibri Light', 'Noto Sans', 'Noto Naskh Arabic', sans-serif", bodySize: '10.5pt', bodyLeading: '1.15' });
+    { bodyFont: "'Calibri Light', 'Noto Sans', 'DejaVu Sans', 'Noto Naskh Arabic', sans-serif", bodySize: '10.5pt', bodyLeading: '1.15' });
   assert.deepEqual(plain(M.bodyLook({ bodyFont: '宋体', bodySizePt: 3, looks: [{ style: 'Body', lineHeight: '14pt' }] })), {});
   assert.deepEqual(plain(M.bodyLook({ bodySizePt: 80 })), {});
 });

@@ -512,7 +512,6 @@ struct Declaration<M::Block> {
       field("wrap", &R::wrap, Present),
       field("crop", &R::crop, Present),
       field("turn", &R::turn, Present),
-      field("line", &R::line, Present),
       field("preview", &R::preview, NotEmpty),
       field("tex", &R::tex, Always),
       field("omml", &R::omml, Always),
@@ -579,6 +578,7 @@ struct Declaration<M::Block> {
       field("object", &R::object, NotEmpty),
       field("link", &R::link, NotEmpty),
       field("outlineHeading", &R::outline_heading, True),
+      field("line", &R::line, Present),
   };
 };
 

@@ -103,7 +103,7 @@
     styleProps: ['text-align', 'color', 'background', 'background-color', 'font-family', 'font-size', 'font-style',
       'font-weight', 'text-decoration', 'margin-left', 'margin-right@img', 'float@img', 'clear@img', 'position@img',
       'z-index@img', 'margin@img', 'shape-outside@img', 'shape-margin@img', 'aspect-ratio@img', 'transform@img',
-      'transform-origin@img', 'clip-path@img', 'left@img', 'top@img', 'width', 'height', 'position@div', 'z-index@div',
+      'transform-origin@img', 'clip-path@img', 'outline@img', 'outline-offset@img', 'left@img', 'top@img', 'width', 'height', 'position@div', 'z-index@div',
       'left@div', 'top@div', 'margin@div', 'float@div', 'clear@div', 'margin-right@div', 'column-gap', 'text-indent',
       'line-height', 'margin-top', 'margin-bottom', 'padding-left', 'table-layout', 'vertical-align',
       'background-image', 'background-size', 'background-repeat', 'border-top', 'border-left', 'border-bottom',

@@ -7,6 +7,8 @@ const CROP_ATTR = 'data-orvelpage-crop';
 const TURN_ATTR = 'data-orvelpage-rotate';
 const FLIP_ATTR = 'data-orvelpage-flip';
 const CROP_PROPS = ['transform-origin', 'transform', 'clip-path'];
+const LINE_ATTR = 'data-orvelpage-line';
+const MOST_LINE_EMU = 20116800;
 const SVG_NS = 'http://www.w3.org/2000/svg';
 // Pictures the web engine stalls on for minutes: never handed to an image.
 const UNSHOWN = /^image\/(x-emf|x-wmf|tiff|vnd\.ms-photo)$/i;
@@ -39,6 +41,33 @@ function turnValue(t) {
   if (t.flipH === true) out.flipH = true;
   if (t.flipV === true) out.flipV = true;
   return rot === 0 && !out.flipH && !out.flipV ? null : out;
+}
+
+// A valid outline: a whole width in EMU from 1 to DrawingML's widest and a
+// colour of six hexadecimal digits (upper case). Or null.
+function lineValue(l) {
+  if (!isObject(l) || !Number.isInteger(l.widthEmu) || l.widthEmu < 1 || l.widthEmu > MOST_LINE_EMU) return null;
+  if (typeof l.color !== 'string' || !/^[0-9A-Fa-f]{6}$/.test(l.color)) return null;
+  return { widthEmu: l.widthEmu, color: l.color.toUpperCase() };
+}
+
+function lineOf(el) {
+  const m = /^(\d{1,8}) ([0-9A-Fa-f]{6})$/.exec(text(el && el.getAttribute ? el.getAttribute(LINE_ATTR) : '').trim());
+  return m ? lineValue({ widthEmu: Number(m[1]), color: m[2] }) : null;
+}
+
+function lineAttr(line) {
+  const l = lineValue(line);
+  return l ? ' ' + LINE_ATTR + '="' + l.widthEmu + ' ' + l.color + '"' : '';
+}
+
+// The outline drawn centred on the picture's edge, as Word draws it; it
+// takes no room in the layout.
+function lineCss(line) {
+  const l = lineValue(line);
+  if (!l) return '';
+  const px = l.widthEmu / 9525;
+  return 'outline:' + numText(px, 3) + 'px solid #' + l.color + ';outline-offset:' + numText(-px / 2, 3) + 'px';
 }
 
 function cropText(crop) { return crop.map((v) => numText(v / 1000, 3)).join(' '); }

@@ -51,6 +51,8 @@ function imageBlock(img) {
   if (c) block.crop = c;
   const t = turnOf(img);
   if (t) block.turn = t;
+  const line = lineOf(img);
+  if (line) block.line = line;
   const preview = previewOf(img);
   if (preview) block.preview = preview;
   const chart = img.getAttribute('data-orvelpage-chart');

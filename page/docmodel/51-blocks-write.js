@@ -231,10 +231,10 @@ function imageHtml(block) {
     else if (block.align === 'right') css.push('margin-left:auto;margin-right:0px');
     if (room) css.push('margin-top:0px;margin-bottom:0px');
   }
-  css.push(pictureCss(block.crop, block.turn));
+  css.push(pictureCss(block.crop, block.turn), lineCss(block.line));
   const style = css.filter(Boolean).join(';');
   const place = isObject(block.wrap) ? placeMarkup(block, style, block.widthPx) : (style ? ' style="' + style + '"' : '');
-  const img = '<img' + attr('alt', text(block.alt)) + cropAttr(block.crop) + turnAttr(block.turn) + chartAttr(block) + objectAttr(block) + place +
+  const img = '<img' + attr('alt', text(block.alt)) + cropAttr(block.crop) + turnAttr(block.turn) + lineAttr(block.line) + chartAttr(block) + objectAttr(block) + place +
     modelSource(block.mime, block.data, block.preview) + '>';
   return '<p class="s-figure"' + room + (block.keepNext === true ? ' data-keep-with-next="1"' : '') + '>' + linked(img, block.link) + '</p>';
 }

@@ -86,8 +86,8 @@ function runHtml(run) {
 function inlinePictureHtml(p) {
   const clean = typeof p.data === 'string' ? p.data.replace(/\s+/g, '') : '';
   if (typeof p.mime !== 'string' || !MIME.test(p.mime) || !clean || !/^[A-Za-z0-9+/=]+$/.test(clean) || !base64Ok(clean)) return '';
-  const style = [pictureStyle(p.widthPx, p.heightPx), pictureCss(p.crop, p.turn)].filter(Boolean).join(';');
-  return '<img class="doc-inline-picture"' + attr('alt', text(p.alt)) + cropAttr(p.crop) + turnAttr(p.turn) + objectAttr(p) +
+  const style = [pictureStyle(p.widthPx, p.heightPx), pictureCss(p.crop, p.turn), lineCss(p.line)].filter(Boolean).join(';');
+  return '<img class="doc-inline-picture"' + attr('alt', text(p.alt)) + cropAttr(p.crop) + turnAttr(p.turn) + lineAttr(p.line) + objectAttr(p) +
     (style ? ' style="' + style + '"' : '') + sourceAttrs(p.mime, clean, p.preview) + '>';
 }
 

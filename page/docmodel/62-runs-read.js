@@ -120,6 +120,8 @@ function pictureRun(img, marks) {
   if (c) picture.crop = c;
   const t = turnOf(img);
   if (t) picture.turn = t;
+  const line = lineOf(img);
+  if (line) picture.line = line;
   const preview = previewOf(img);
   if (preview) picture.preview = preview;
   const object = objectOf(img);

@@ -156,6 +156,41 @@ test('a picture that shows an embedded object keeps its id through the flow, in 
   assert.deepEqual([back[3].kind, back[3].object], ['shape', 'diagram5'], 'a drawing keeps the diagram it shows');
 });
 
+test('a picture\'s outline is drawn centred on its edge and comes back through the flow; a bad one is none', () => {
+  const line = { widthEmu: 76200, color: '1f2e3d' };
+  const model = { blocks: [
+    { kind: 'image', mime: 'image/png', data: PNG, widthPx: 40, heightPx: 20, line: line },
+    { kind: 'image', mime: 'image/png', data: PNG, widthPx: 40, heightPx: 20,
+      wrap: { mode: 'square', hRel: 'column', vRel: 'paragraph', x: 0, y: 0 }, line: line },
+    { kind: 'p', runs: [{ text: 'see ' }, { text: '', picture: { mime: 'image/png', data: PNG, widthPx: 10, heightPx: 10, line: line } }] },
+    { kind: 'image', mime: 'image/png', data: PNG, widthPx: 40, heightPx: 20 },
+  ] };
+  const html = M.toFlow(model);
+  const holder = flowOf(html);
+  const pictures = [...holder.querySelectorAll('img')];
+  for (const el of pictures.slice(0, 3)) {
+    assert.equal(el.getAttribute('data-orvelpage-line'), '76200 1F2E3D');
+    assert.equal(el.style.getPropertyValue('outline-offset'), '-4px', '8 px wide, half of it outside');
+    assert.match(el.getAttribute('style'), /outline:8px solid #1F2E3D/);
+  }
+  assert.equal(pictures[3].hasAttribute('data-orvelpage-line'), false);
+  assert.doesNotMatch(pictures[3].getAttribute('style'), /outline/, 'a picture without a line draws none');
+  const back = plain(M.fromFlow(holder, {}).blocks);
+  const want = { widthEmu: 76200, color: '1F2E3D' };
+  assert.deepEqual(back[0].line, want);
+  assert.deepEqual(back[1].line, want);
+  assert.deepEqual(back[2].runs.find((r) => r.picture).picture.line, want);
+  assert.equal(back[3].line, undefined);
+  for (const bad of [{ widthEmu: 0, color: '000000' }, { widthEmu: 1.5, color: '000000' }, { widthEmu: 20116801, color: '000000' },
+    { widthEmu: 9525, color: '#00000' }, { widthEmu: 9525, color: '000000" onload="x' }, { widthEmu: '9525', color: '000000' }]) {
+    const out = M.toFlow({ blocks: [{ kind: 'image', mime: 'image/png', data: PNG, widthPx: 4, heightPx: 4, line: bad }] });
+    assert.doesNotMatch(out, /outline|data-orvelpage-line/, JSON.stringify(bad));
+  }
+  for (const text of ['76200', '76200 00000', '-5 000000', '123456789 000000', '0 000000'])
+    assert.equal(plain(M.fromFlow(flowOf('<p class="s-figure"><img data-orvelpage-line="' + text + '" src="data:image/png;base64,' + PNG +
+      '" style="width:4px"></p>'), {}).blocks)[0].line, undefined, text);
+});
+
 test('picture elements read into image blocks at the size they are drawn', () => {
   const holder = flowOf('<p data-keep-with-next="1"><img alt="a" style="width:200px;aspect-ratio:200 / 100;margin-left:0px;margin-right:auto" ' +
     'data-orvelpage-crop="10 5 10 15" data-orvelpage-rotate="90" data-orvelpage-chart="chartex7" src="data:image/png;base64,' + PNG + '"></p>');

@@ -18,7 +18,7 @@ test('the page registration: two formats, 79 Word rows and the vocabulary in ful
   assert.deepEqual([rows.length, count('carried'), count('writer-gap'), count('unverified'), count('format-limit')], [79, 65, 2, 12, 0]);
   assert.deepEqual(F.validateTable(SPEC.formats[1].capabilities), []);
   const k = SPEC.known;
-  assert.deepEqual([k.tags.length, k.classes.length, k.attrs.length, k.attrPrefixes.length, k.styleProps.length, k.ignoreInside.length], [48, 49, 88, 2, 58, 6]);
+  assert.deepEqual([k.tags.length, k.classes.length, k.attrs.length, k.attrPrefixes.length, k.styleProps.length, k.ignoreInside.length], [48, 49, 88, 2, 60, 6]);
   assert.equal(F.label('page', WORD), 'Word document (.docx)');
   assert.equal(F.label('page', 'odt'), 'odt');
   assert.equal(F.fromPath('page', '/a/b/Report.DOCX'), 'docx');

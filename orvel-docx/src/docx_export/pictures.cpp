@@ -3,6 +3,8 @@
 // inline and floating picture runs with their size, crop and turn.
 #include <openssl/evp.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "docx_anchor/writer.h"
@@ -74,6 +76,17 @@ std::string crop_xml(const std::optional<model::Crop>& crop) {
   if (l + r > 98999 || t + b > 98999) return {};
   return R"(<a:srcRect l=")" + std::to_string(l) + R"(" t=")" + std::to_string(t) + R"(" r=")" +
          std::to_string(r) + R"(" b=")" + std::to_string(b) + R"("/>)";
+}
+
+// The picture's outline as a:ln: only a width of DrawingML's range and a
+// colour of six hexadecimal digits are written.
+std::string line_xml(const std::optional<model::Line>& line) {
+  if (!line || line->width_emu < 1 || line->width_emu > 20116800) return {};
+  if (line->color.size() != 6 ||
+      !std::ranges::all_of(line->color, [](unsigned char c) { return std::isxdigit(c) != 0; }))
+    return {};
+  return R"(<a:ln w=")" + std::to_string(line->width_emu) + R"("><a:solidFill><a:srgbClr val=")" +
+         line->color + R"("/></a:solidFill></a:ln>)";
 }
 
 std::int64_t normal_turn(const model::Turn& turn) {
@@ -148,14 +161,15 @@ std::optional<Drawn> draw(WriteState& ws, const model::Picture& p, std::int64_t 
                 R"("/></wp:docPr>)";
   else
     d.doc_pr += "/>";
-  d.graphic =
-      R"(<a:graphic><a:graphicData uri=")" + std::string(kPictureUri) +
-      R"("><pic:pic><pic:nvPicPr><pic:cNvPr id=")" + id + R"(" name=")" + xml_escape(name) +
-      R"(" descr=")" + alt + R"("/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill>)" + blip +
-      crop_xml(p.crop) + R"(<a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr><a:xfrm)" +
-      xfrm_turn(p.turn) + R"(><a:off x="0" y="0"/><a:ext cx=")" + std::to_string(d.cx) +
-      R"(" cy=")" + std::to_string(d.cy) +
-      R"("/></a:xfrm><a:prstGeom prst="rect"><a:avLst/></a:prstGeom></pic:spPr></pic:pic></a:graphicData></a:graphic>)";
+  d.graphic = R"(<a:graphic><a:graphicData uri=")" + std::string(kPictureUri) +
+              R"("><pic:pic><pic:nvPicPr><pic:cNvPr id=")" + id + R"(" name=")" + xml_escape(name) +
+              R"(" descr=")" + alt + R"("/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill>)" + blip +
+              crop_xml(p.crop) +
+              R"(<a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr><a:xfrm)" +
+              xfrm_turn(p.turn) + R"(><a:off x="0" y="0"/><a:ext cx=")" + std::to_string(d.cx) +
+              R"(" cy=")" + std::to_string(d.cy) +
+              R"("/></a:xfrm><a:prstGeom prst="rect"><a:avLst/></a:prstGeom>)" + line_xml(p.line) +
+              R"(</pic:spPr></pic:pic></a:graphicData></a:graphic>)";
   return d;
 }
 

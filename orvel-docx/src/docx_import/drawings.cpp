@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -22,6 +23,7 @@
 #include "docx_import/stages.h"
 #include "docx_package/parts.h"
 #include "docx_preview/preview.h"
+#include "docx_shape/colour.h"
 #include "docx_shape/diagram.h"
 #include "docx_shape/keep.h"
 #include "docx_shape/object.h"
@@ -92,6 +94,42 @@ bool climbs_out(std::string_view target) {
   return false;
 }
 
+// The outline Word draws round the picture of a w:drawing: its pic:spPr's
+// a:ln with a solid fill (a scheme colour taken from the theme), its width
+// 0.75 pt when the line names none. None for no line, a:noFill or any other
+// fill, a colour that cannot be read, or a drawing that does not parse.
+std::optional<docx_model::Line> picture_line(ImportPass& pass, const OpenDrawing& drawing) {
+  if (drawing.name != "w:drawing" || drawing.begin >= pass.document_xml.size()) return std::nullopt;
+  const std::string_view rest = std::string_view(pass.document_xml).substr(drawing.begin);
+  const auto length = docx_shape::element_len(rest);
+  if (!length) return std::nullopt;
+  const std::string_view whole = rest.substr(0, *length);
+  const std::size_t at = whole.find("<pic:spPr");
+  if (at == std::string_view::npos) return std::nullopt;
+  const std::string_view from = whole.substr(at);
+  const auto sp_length = docx_shape::element_len(from);
+  if (!sp_length) return std::nullopt;
+  const std::optional<docx_shape::Node> sp_pr = docx_shape::parse(from.substr(0, *sp_length));
+  const docx_shape::Node* ln = sp_pr ? sp_pr->child("a:ln") : nullptr;
+  const docx_shape::Node* fill = ln ? ln->child("a:solidFill") : nullptr;
+  if (!fill) return std::nullopt;
+  if (!pass.theme)
+    pass.theme = docx_shape::Theme::read(
+        pass.theme_text ? std::optional<std::string_view>(*pass.theme_text) : std::nullopt);
+  const std::optional<docx_shape::Colour> colour = docx_shape::colour_in(fill->kids, *pass.theme);
+  // DrawingML's widest line is 1584 pt.
+  const double width = std::clamp(ln->num("w").value_or(9525), 0.0, 20116800.0);
+  if (!colour || !(width >= 1)) return std::nullopt;
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string hex;
+  for (const double channel : {colour->r, colour->g, colour->b}) {
+    const int v = static_cast<int>(std::lround(std::clamp(channel, 0.0, 1.0) * 255));
+    hex += kDigits[v / 16];
+    hex += kDigits[v % 16];
+  }
+  return docx_model::Line{static_cast<std::uint32_t>(width), std::move(hex)};
+}
+
 void place_picture(ImportPass& pass, OpenDrawing& drawing, std::string_view rel_id) {
   if (drawing.picture_taken) return;
   auto part = picture_part(pass, rel_id);
@@ -116,6 +154,7 @@ void place_picture(ImportPass& pass, OpenDrawing& drawing, std::string_view rel_
   block.width_px = drawing.width_px;
   block.height_px = drawing.height_px;
   block.alt = drawing.alt;
+  block.line = picture_line(pass, drawing);
   // A picture is a link by its own a:hlinkClick, else by the link around it.
   block.link = !drawing.link.empty() ? drawing.link : pass.link.value_or("");
   // An anchored picture of the body keeps its wrap and place; in a text box
@@ -143,6 +182,7 @@ void place_block(ImportPass& pass, OpenDrawing& drawing, Block block) {
     picture.width_px = block.width_px;
     picture.height_px = block.height_px;
     picture.alt = block.alt;
+    picture.line = block.line;
     picture.preview = std::move(block.preview);
     picture.object = std::move(block.object);
     Run run;

@@ -36,6 +36,17 @@ struct Declaration<M::Turn> {
 };
 
 template <>
+struct Declaration<M::Line> {
+  using R = M::Line;
+  using enum Written;
+  static constexpr std::string_view name = "Line";
+  static constexpr auto fields = std::tuple{
+      field("widthEmu", &R::width_emu, Always),
+      field("color", &R::color, Always),
+  };
+};
+
+template <>
 struct Declaration<M::Picture> {
   using R = M::Picture;
   using enum Written;
@@ -52,6 +63,7 @@ struct Declaration<M::Picture> {
       field("preview", &R::preview, NotEmpty),
       // Object form only: after the array form's values, which they never move.
       field("object", &R::object, NotEmpty),
+      field("line", &R::line, Present),
   };
 };
 
@@ -566,6 +578,7 @@ struct Declaration<M::Block> {
       field("object", &R::object, NotEmpty),
       field("link", &R::link, NotEmpty),
       field("outlineHeading", &R::outline_heading, True),
+      field("line", &R::line, Present),
   };
 };
 

@@ -194,6 +194,7 @@ Picture picture_of(const Block& block) {
   p.alt = block.alt;
   p.crop = block.crop;
   p.turn = block.turn;
+  p.line = block.line;
   p.preview = block.preview;
   p.object = block.object;
   return p;

@@ -50,6 +50,13 @@ struct Turn {
   bool flip_v = false;
 };
 
+// A picture's outline: its width in EMU (12700 to the point), centred on the
+// picture's edge as Word draws it, and its colour as six hexadecimal digits.
+struct Line {
+  std::uint32_t width_emu = 0;
+  std::string color;
+};
+
 struct Picture {
   std::string mime;
   std::string data;  // base64
@@ -60,6 +67,7 @@ struct Picture {
   std::optional<Turn> turn;
   std::string preview;  // a data URL the page can draw, for EMF, WMF, TIFF
   std::string object;   // the id of the embedded object it shows (kept_fragments)
+  std::optional<Line> line;
 };
 
 struct Run {
@@ -403,6 +411,7 @@ struct Block {
   std::optional<Wrap> wrap;
   std::optional<Crop> crop;
   std::optional<Turn> turn;
+  std::optional<Line> line;  // a picture's outline
   std::string preview;
   std::string object;  // a picture's embedded object, as a Picture's
   std::string link;    // the address a picture links to

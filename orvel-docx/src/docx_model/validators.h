@@ -78,7 +78,7 @@ void each_run(const Block& block, const std::function<void(const Run&)>& visit);
 void each_run_mut(Block& block, const std::function<void(Run&)>& visit);
 
 // An image block's picture as a run holds it: the bytes, size, alt text, crop,
-// turn and preview.
+// turn, outline and preview.
 Picture picture_of(const Block& block);
 
 // ---- checks ----------------------------------------------------------------

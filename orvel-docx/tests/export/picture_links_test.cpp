@@ -3,7 +3,8 @@
 // line with text, alone in its paragraph and floating. Each goes back to
 // Word as a picture with a:hlinkClick on its wp:docPr and an external
 // hyperlink relationship; a link of a scheme the writer never writes leaves
-// the picture a plain picture.
+// the picture a plain picture. The outline of a picture (its pic:spPr's
+// a:ln) is read and written back the same way.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -464,6 +465,90 @@ TEST(PictureLinks, PicturesInNotesGoBackInTheNotesParts) {
   auto again = build(second, "2026-12-18T02:00:00Z");
   ASSERT_TRUE(again) << again.error();
   EXPECT_EQ(written::entries(again.value().bytes), w.parts);
+}
+
+}  // namespace
+}  // namespace orvel_docx::docx_export
+
+namespace orvel_docx::docx_export {
+namespace {
+
+// A picture whose pic:spPr ends with `line`, in line with text or alone.
+std::string outlined(const std::string& line, bool in_text) {
+  std::string picture = inline_picture("");
+  picture.insert(picture.find("</pic:spPr>"), line);
+  return "<w:p>" + (in_text ? text("see ") : "") + picture + "</w:p>";
+}
+
+std::optional<docx_model::Line> line_read(const Document& doc) {
+  for (const auto& block : doc.blocks) {
+    if (block.kind == "image") return block.line;
+    for (const auto& run : block.runs)
+      if (run.picture) return run.picture->line;
+  }
+  ADD_FAILURE() << "no picture read";
+  return std::nullopt;
+}
+
+TEST(PictureLines, AnOutlineIsReadWithItsColourAndWrittenBackAsALine) {
+  struct Case {
+    const char* what;
+    std::string line;
+    std::optional<docx_model::Line> read;
+  };
+  const Case cases[] = {
+      {"a scheme colour of the theme, 6 pt",
+       R"(<a:ln w="76200"><a:solidFill><a:schemeClr val="tx1"/></a:solidFill><a:miter lim="800000"/></a:ln>)",
+       docx_model::Line{76200, "000000"}},
+      {"an accent with a shade",
+       R"(<a:ln w="12700"><a:solidFill><a:schemeClr val="accent1"><a:shade val="50000"/></a:schemeClr></a:solidFill></a:ln>)",
+       docx_model::Line{12700, "223962"}},
+      {"an RGB colour, no width named (0.75 pt)",
+       R"(<a:ln><a:solidFill><a:srgbClr val="c00000"/></a:solidFill></a:ln>)",
+       docx_model::Line{9525, "C00000"}},
+      {"no line", R"(<a:ln w="76200"><a:noFill/></a:ln>)", std::nullopt},
+      {"a line of width 0",
+       R"(<a:ln w="0"><a:solidFill><a:srgbClr val="000000"/></a:solidFill></a:ln>)", std::nullopt},
+      {"an unreadable colour",
+       R"(<a:ln w="9525"><a:solidFill><a:srgbClr val="zz"/></a:solidFill></a:ln>)", std::nullopt},
+      {"no a:ln at all", "", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    for (const bool in_text : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (in_text ? ", in a line of text" : ", alone"));
+      const Document doc = read(package(outlined(c.line, in_text)));
+      const auto line = line_read(doc);
+      ASSERT_EQ(line.has_value(), c.read.has_value());
+      auto built = build(doc, "2026-12-18T02:00:00Z");
+      ASSERT_TRUE(built) << built.error();
+      const std::string xml = written::entries(built.value().bytes)["word/document.xml"];
+      if (!c.read) {
+        EXPECT_EQ(xml.find("<a:ln"), std::string::npos);
+        continue;
+      }
+      EXPECT_EQ(line->width_emu, c.read->width_emu);
+      EXPECT_EQ(line->color, c.read->color);
+      const std::string ln = R"(<a:ln w=")" + std::to_string(c.read->width_emu) +
+                             R"("><a:solidFill><a:srgbClr val=")" + c.read->color +
+                             R"("/></a:solidFill></a:ln></pic:spPr>)";
+      EXPECT_NE(xml.find(ln), std::string::npos) << xml;
+      const auto again = line_read(read(built.value().bytes));
+      ASSERT_TRUE(again);
+      EXPECT_EQ(again->color, c.read->color);
+    }
+  }
+}
+
+TEST(PictureLines, ALineTheWriterCannotTrustIsLeftOut) {
+  for (const docx_model::Line& bad :
+       {docx_model::Line{0, "000000"}, docx_model::Line{20116801, "000000"},
+        docx_model::Line{9525, "00000"}, docx_model::Line{9525, R"(0"/><x)"}}) {
+    Document doc = read(package("<w:p>" + inline_picture("") + "</w:p>"));
+    ASSERT_FALSE(doc.blocks.empty());
+    doc.blocks.front().line = bad;
+    written::Written w = write(doc);
+    EXPECT_EQ(w["word/document.xml"].find("<a:ln"), std::string::npos) << bad.color;
+  }
 }
 
 }  // namespace

@@ -54,7 +54,9 @@ test('pages on three papers print as three documents, each on its paper from its
   const [first, landscape, last] = docs.map((d) => d.last);
   assert.match(landscape[0], /^@page\{size:1122\.5\d*px 793\.7\d*px;margin:0\}$/);
   assert.equal(landscape[1], 'html,body{overflow:clip}');
-  assert.match(landscape[2], /^body\{width:1122\.5\d*px;min-height:792\.7\d*px\}$/, 'one pixel short of the run\'s pages');
+  // The printing browser cuts a sheet every paper height rounded up to a whole
+  // pixel: the landscape sheet of 793.7 px takes 794.
+  assert.match(landscape[2], /^body\{width:1122\.5\d*px;min-height:793px\}$/, 'one pixel short of the run\'s sheets');
   assert.match(landscape[3], /^\.flow\{padding-top:94\.4\d*px!important\}$/);
   assert.match(last[3], /^\.flow\{padding-top:151\.1\d*px!important\}$/, 'the third run starts at its own top margin');
   assert.match(first[3], /^\.flow\{padding-top:[\d.]+px!important\}$/, 'the first run keeps the first page\'s reserve');

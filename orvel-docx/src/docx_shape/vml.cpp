@@ -159,20 +159,16 @@ void text_box_text(Svg& svg, const Node& shape, const Node& textbox, std::string
   double w = width, h = height;
   double left = page[0], top = page[1], right = page[2], bottom = page[3];
   std::string turn;
-  if (upward) {
+  if (vertical) {
     std::swap(w, h);
-    left = page[3];
-    top = page[0];
-    right = page[1];
-    bottom = page[2];
-    turn = " translate(0 " + f(height) + ") rotate(-90)";
-  } else if (vertical) {
-    std::swap(w, h);
-    left = page[1];
-    top = page[2];
-    right = page[3];
-    bottom = page[0];
-    turn = " translate(" + f(width) + " 0) rotate(90)";
+    // The insets turn with the box, a quarter turn one way or the other.
+    const std::size_t k = upward ? 3 : 1;
+    left = page[k % 4];
+    top = page[(k + 1) % 4];
+    right = page[(k + 2) % 4];
+    bottom = page[(k + 3) % 4];
+    turn = upward ? " translate(0 " + f(height) + ") rotate(-90)"
+                  : " translate(" + f(width) + " 0) rotate(90)";
   }
   const double size = text->size_pt;
   const double line = size * 1.15;

@@ -60,11 +60,14 @@
       // A layout pass begins (`true`) or ends: what changed before it is the
       // document's, what it changed is its own.
       pass(begins) {
-        if (!watch || !flow || !flow.isConnected) return;
+        if (!watch || !flow) return;
         if (begins) {
+          if (!flow.isConnected) return;
           if (!passes) look();
           passes += 1;
         } else if (passes > 0) {
+          // Counted whatever became of the flow meanwhile: a pass left counted
+          // would take every later change for a pass's own.
           watch.takeRecords();
           passes -= 1;
         }

@@ -72,7 +72,8 @@ function runHtml(run) {
     return '<span class="doc-field" data-field="cite"' + attr('data-cite', keys.join(' ')) +
       (located ? attr('data-cite-locators', JSON.stringify(located)) : '') + citeMarks(run) + '>' + esc(text(run.text)) + '</span>';
   }
-  if (typeof run.field === 'string' && run.field) return FIELDS.includes(run.field) ? '<span data-field="' + run.field + '"></span>' : '';
+  // A field is drawn in its run's look: a header's 14 pt page number stays 14 pt.
+  if (typeof run.field === 'string' && run.field) return FIELDS.includes(run.field) ? lookHtml(run, '<span data-field="' + run.field + '"></span>') : '';
   if (typeof run.math === 'string' && run.math) {
     return '<span class="s-math"' + attr('data-tex', run.math) + ' contenteditable="false">' + mathHtml(run.math, false) + '</span>';
   }
@@ -102,7 +103,20 @@ const MARK_ELEMENTS = [['mono', 'code'], ['sup', 'sup'], ['sub', 'sub'], ['strik
 function textRunHtml(run) {
   const t = text(run.text);
   if (!t) return '';
-  let html = t.indexOf('\t') < 0 ? esc(t) : t.split('\t').map(esc).join('<span class="doc-tab">\t</span>');
+  let html = lookHtml(run, t.indexOf('\t') < 0 ? esc(t) : t.split('\t').map(esc).join('<span class="doc-tab">\t</span>'));
+  // A link to a paragraph of the document follows the paragraph's id in the page.
+  if (run.link && linkOk(run.link)) {
+    const target = run.link.startsWith('#') ? run.link.slice(1) : '';
+    const href = flowState.blockIds.has(target) ? '#' + idFor(target) : run.link;
+    html = '<a' + attr('href', href) + '>' + html + '</a>';
+  }
+  return run.change || run.comments ? reviewed(run, html) : html;
+}
+
+// A run's look (colour, size, face, language, script and the marks) round
+// its inner markup.
+function lookHtml(run, inner) {
+  let html = inner;
   let look = '';
   if (typeof run.color === 'string' && HEX6.test(run.color)) look += ';color:#' + run.color;
   if (typeof run.highlight === 'string' && HEX6.test(run.highlight)) look += ';background-color:#' + run.highlight;
@@ -127,13 +141,7 @@ function textRunHtml(run) {
   for (let k = 0; k < MARK_ELEMENTS.length; k++) {
     if (run[MARK_ELEMENTS[k][0]] === true) html = '<' + MARK_ELEMENTS[k][1] + '>' + html + '</' + MARK_ELEMENTS[k][1] + '>';
   }
-  // A link to a paragraph of the document follows the paragraph's id in the page.
-  if (run.link && linkOk(run.link)) {
-    const target = run.link.startsWith('#') ? run.link.slice(1) : '';
-    const href = flowState.blockIds.has(target) ? '#' + idFor(target) : run.link;
-    html = '<a' + attr('href', href) + '>' + html + '</a>';
-  }
-  return run.change || run.comments ? reviewed(run, html) : html;
+  return html;
 }
 
 function reviewed(run, html) {

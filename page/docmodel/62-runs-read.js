@@ -92,6 +92,17 @@ function styleMarks(style, out) {
   }
 }
 
+// The marks of a field's look, without the structure it stands in (links,
+// changes, content controls, bookmarks, complex fields), which the field's
+// own markup does not carry.
+const STRUCTURE_MARKS = new Set(['link', 'change', 'cite', 'sdt', 'sdtPr', 'mark', 'fld', 'fldCode', 'fldForm', 'comments']);
+
+function lookOf(run, marks) {
+  const look = {};
+  for (const k of Object.keys(marks)) if (!STRUCTURE_MARKS.has(k)) look[k] = marks[k];
+  return withMarks(run, look);
+}
+
 function withMarks(run, marks) {
   for (const k of Object.keys(marks)) {
     const v = marks[k];
@@ -148,7 +159,7 @@ function objectRun(el, marks, options) {
     const show = el.getAttribute('data-xref-show');
     return withMarks({ text: el.textContent, xref: el.getAttribute('data-xref'), xrefShow: XREF_SHOWS.includes(show) ? show : 'label' }, marks);
   }
-  if (FIELDS.includes(field)) return field === 'date' ? { text: el.textContent, field: 'date' } : { text: '', field: field };
+  if (FIELDS.includes(field)) return lookOf(field === 'date' ? { text: el.textContent, field: 'date' } : { text: '', field: field }, marks);
   if (field === 'cite') {
     const keys = text(el.getAttribute('data-cite')).split(/\s+/).filter(Boolean);
     if (!keys.length) return withMarks({ text: el.textContent }, marks);

@@ -162,6 +162,22 @@ test('furniture drawings: only a drawing with its id and picture, placed on the 
   assert.match(box, /^<span class="s-shape"/, 'a drawing in line is a span');
 });
 
+test('furniture: a field keeps the look of its run, drawn and read back, beside text of another look', () => {
+  const back = (runs) => plain(M.furnitureToModel({ header: M.furnitureFromModel({ furniture: [{ role: 'header', blocks: [{ kind: 'p', runs: runs }] }] }).header }, parse))[0].blocks[0].runs;
+  const cases = [
+    [[{ text: 'Page ' }, { text: '', field: 'page', sizePt: 14, b: true, font: 'IRNazli', rtl: true }], 1],
+    [[{ text: '', field: 'pages', sizePt: 8, color: '7A8291' }], 0],
+    [[{ text: '', field: 'date', i: true, sizePt: 11 }], 0],
+  ];
+  for (const [runs, at] of cases) {
+    const got = back(runs)[at];
+    for (const [k, v] of Object.entries(runs[at])) if (k !== 'text') assert.equal(got[k], v, runs[at].field + ' keeps ' + k);
+  }
+  const drawn = M.furnitureFromModel({ furniture: [{ role: 'header', blocks: [{ kind: 'p', runs: cases[0][0] }] }] }).header;
+  assert.match(drawn, /<strong><span[^>]*data-orvelpage-rtl="1"><span style="font-size:14pt;font-family:[^"]*IRNazli[^"]*"><span data-field="page"><\/span><\/span><\/span><\/strong>/);
+  assert.equal(back([{ text: 'Page ', u: true }, { text: '', field: 'page' }])[1].u, undefined, 'a field takes no look of its own from the text before it');
+});
+
 test('furniture: the space around a line and an empty line with space come back; empty lines alone are no footer', () => {
   const back = (blocks) => plain(M.furnitureToModel({ footer: M.furnitureFromModel({ furniture: [{ role: 'footer', blocks: blocks }] }).footer }, parse));
   const page = { kind: 'p', runs: [{ text: '', field: 'page' }], spaceBeforePt: 10, spaceAfterPt: 10 };

@@ -59,12 +59,6 @@ Run break_run() {
   return run;
 }
 
-Run field_run(std::string kind) {
-  Run run;
-  run.field = std::move(kind);
-  return run;
-}
-
 Run tab_run() {
   Run run;
   run.text = "\t";
@@ -148,14 +142,54 @@ class PartReader {
     return false;
   }
 
-  // A w:fldSimple of a known kind becomes a field run; its shown result is
-  // not read.
+  // A w:fldSimple of a known kind becomes a field run in the look of its
+  // shown result (Word draws the number it fills in as that result's first
+  // run); the result's text is not read.
   bool simple_field(const Event& e) {
     const std::optional<std::string> instr = attr(e, "w:instr");
     std::optional<std::string> kind = instr ? field_of(*instr) : std::nullopt;
     if (!kind) return false;
-    runs_.push_back(field_run(std::move(*kind)));
+    docx_import::RunState own = std::exchange(state_, result_look(e));
+    runs_.push_back(look_field_run(std::move(*kind)));
+    state_ = std::move(own);
     return true;
+  }
+
+  // The run properties of the first run inside a simple field's start tag.
+  docx_import::RunState result_look(const Event& e) const {
+    docx_import::RunState look;
+    if (e.kind != Kind::start) return look;
+    const std::string_view rest = in_.xml.substr(e.range.begin);
+    const std::optional<std::size_t> length =
+        rest.starts_with('<') ? docx_shape::element_len(rest) : std::nullopt;
+    if (!length) return look;
+    orvel_xml::Reader inner(rest.substr(0, *length), options());
+    bool in_run = false, in_rpr = false;
+    for (;;) {
+      const Event& x = inner.next();
+      if (x.kind == Kind::eof || x.kind == Kind::error) break;
+      if (x.kind == Kind::end) {
+        if ((x.name == "w:rPr" && in_rpr) || (x.name == "w:r" && in_run)) break;
+        continue;
+      }
+      if (x.kind != Kind::start && x.kind != Kind::empty) continue;
+      const std::string_view name = x.name;
+      if (name == "w:r") {
+        in_run = x.kind == Kind::start;
+      } else if (!in_run) {
+      } else if (name == "w:rPr") {
+        if (x.kind == Kind::empty) break;
+        in_rpr = true;
+      } else if (!in_rpr) {
+      } else if (name.ends_with("PrChange") && x.kind == Kind::start) {
+        inner.skip();
+      } else if (name == "w:rStyle") {
+        look.char_style = attr(x, "w:val").value_or("");
+      } else {
+        look.props.read(x);
+      }
+    }
+    return look;
   }
 
   bool offer_shape(const Event& e) {

@@ -200,6 +200,32 @@ TEST(FurnitureRead, SeparateFieldsSplitRunsAndMergeSameLooks) {
   EXPECT_EQ(blocks[0].style, "Body");
 }
 
+// A page number is drawn in the look of the field's result, whichever way
+// the field is written: a 14 pt bold number stays 14 pt and bold.
+TEST(FurnitureRead, AFieldTakesTheLookOfItsShownResult) {
+  Reader reader;
+  const std::string look = "<w:rPr><w:b/><w:sz w:val=\"28\"/><w:szCs w:val=\"28\"/></w:rPr>";
+  const std::string simple =
+      "<w:fldSimple w:instr=\" PAGE \"><w:r>" + look + "<w:t>2</w:t></w:r></w:fldSimple>";
+  const std::string complex = "<w:r>" + look + "<w:fldChar w:fldCharType=\"begin\"/></w:r><w:r>" +
+                              look + "<w:instrText> PAGE </w:instrText></w:r><w:r>" + look +
+                              "<w:fldChar w:fldCharType=\"separate\"/></w:r><w:r>" + look +
+                              "<w:t>2</w:t></w:r><w:r>" + look +
+                              "<w:fldChar w:fldCharType=\"end\"/></w:r>";
+  for (const std::string& field : {simple, complex}) {
+    const auto blocks = reader.read(hdr(para(run("Page ") + field)));
+    ASSERT_EQ(show(blocks), "p[Page |{page}]") << field;
+    const orvel_docx::docx_model::Run& number = blocks[0].runs[1];
+    EXPECT_EQ(number.size_pt, 14.0f) << field;
+    EXPECT_TRUE(number.b) << field;
+    EXPECT_FALSE(blocks[0].runs[0].b) << "the text before keeps its own look";
+  }
+  // A self-closing field has no result: it takes the paragraph's look.
+  const auto bare = reader.read(hdr(para("<w:fldSimple w:instr=\"PAGE\"/>")));
+  ASSERT_EQ(show(bare), "p[{page}]");
+  EXPECT_FALSE(bare[0].runs[0].b);
+}
+
 TEST(FurnitureRead, ParagraphLookComesFromItsOwnPropertiesOverItsStyle) {
   Reader reader;
   reader.styles = orvel_docx::docx_styles::Styles::read(

@@ -291,12 +291,16 @@
     // its own format: Word's usual "1.", "a.", "i." and so on, or what the
     // list says for the level (--marker-N, its whole number: the level text
     // with each level's counter in that level's format). A marker that
-    // is wider than the hang gets the room Word leaves after it from
-    // PageTabs, as --marker-room.
+    // is wider than the hang, or followed by a space or by nothing, gets
+    // the room Word leaves after it from PageTabs, as --marker-room.
     L.push(...wordCounterStyles());
     L.push('.flow ul, .flow ol { list-style: none; --hang: 18pt; padding-left: 36pt; }');
     L.push('.flow ol { --hang-start: 1; --hang-format: decimal; }');
     L.push('.flow li::before { float: left; min-width: var(--marker-room, var(--hang)); margin-left: calc(0px - var(--hang)); white-space: nowrap; }');
+    // A marker room narrower than the hang (a marker followed by a space or
+    // by nothing) draws the first line's text back to the marker's end.
+    L.push('.flow li { text-indent: min(0px, var(--marker-room, var(--hang)) - var(--hang)); }');
+    L.push('.flow li::before { text-indent: 0; }');
     L.push(".flow ul > li::before { content: var(--bullet-0, '\\2022'); }");
     L.push(".flow ul ul > li::before { content: var(--bullet-1, 'o'); }");
     L.push(".flow ul ul ul > li::before { content: var(--bullet-2, '\\25AA'); }");

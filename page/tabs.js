@@ -238,8 +238,8 @@
   // The room after a list marker, as Word leaves it. A level whose suffix is
   // a tab (Word's usual) moves the item's text to the next stop after its
   // marker: the item's own stops and its hanging indent, whichever comes
-  // first past the marker, else the next default stop. After a marker wider
-  // than its hang, "space" leaves a space and "nothing" nothing. The marker
+  // first past the marker, else the next default stop. After any marker,
+  // "space" leaves a space and "nothing" nothing. The marker
   // floats in the hang, at least --marker-room wide (the hang when unset).
   const ROOM = '--marker-room';
   const lastRoom = new WeakMap();
@@ -363,9 +363,11 @@
         if (stop === null) stop = nextStop([], end, /px$/.test(css.tabSize) && Number.isFinite(grid) ? grid : DEFAULT_GRID_PX).px;
         room = stop - start;
       }
-      // A marker within its hang followed by a space or by nothing keeps
-      // its text at the hang's end: the first line is not drawn back.
-      it.room = room < hang + 0.25 ? null : room;
+      // A marker within its hang followed by a tab leaves its text at the
+      // hang's end; followed by a space or by nothing, the text follows
+      // the marker as Word sets it, drawn back into the hang (the room
+      // below the hang pulls the first line's indent in).
+      it.room = it.suffix === 'tab' && room < hang + 0.25 ? null : room;
     }
     for (const it of items) {
       setRoom(it.li, it.room);

@@ -210,21 +210,23 @@ test('a Word file\'s list levels are drawn in their formats and level texts at t
 // A Word file of one-level lists at Word's usual indent (text at 0.5 in, the
 // number hanging 0.25 in) whose markers are wider than the hang: followed by
 // Word's usual tab, the same with a tab stop of the paragraph's own at 1.4
-// in, followed by a space, and by nothing.
+// in, followed by a space, and by nothing; then markers narrower than the
+// hang, followed by a space and by nothing.
 function markerGapsDocx(file) {
-  const level = (id, suff) => `<w:abstractNum w:abstractNumId="${id}"><w:lvl w:ilvl="0"><w:start w:val="1"/>` +
-    `<w:numFmt w:val="decimal"/>${suff ? `<w:suff w:val="${suff}"/>` : ''}<w:lvlText w:val="Section %1.01"/><w:lvlJc w:val="left"/>` +
+  const level = (id, suff, text = 'Section %1.01') => `<w:abstractNum w:abstractNumId="${id}"><w:lvl w:ilvl="0"><w:start w:val="1"/>` +
+    `<w:numFmt w:val="decimal"/>${suff ? `<w:suff w:val="${suff}"/>` : ''}<w:lvlText w:val="${text}"/><w:lvlJc w:val="left"/>` +
     `<w:pPr><w:ind w:left="720" w:hanging="360"/></w:pPr></w:lvl></w:abstractNum><w:num w:numId="${id + 1}"><w:abstractNumId w:val="${id}"/></w:num>`;
-  wordFile(file, level(0, '') + level(1, 'space') + level(2, 'nothing'),
+  wordFile(file, level(0, '') + level(1, 'space') + level(2, 'nothing') + level(3, 'space', '%1.') + level(4, 'nothing', '%1.'),
     plain('Before the lists.') + numbered(1, 0, 'Wide') +
       numbered(1, 0, 'Stopped', '<w:tabs><w:tab w:val="left" w:pos="2016"/></w:tabs>') +
-      plain('Between them.') + numbered(2, 0, 'Spaced') + plain('And then.') + numbered(3, 0, 'Joined'));
+      plain('Between them.') + numbered(2, 0, 'Spaced') + plain('And then.') + numbered(3, 0, 'Joined') +
+      plain('Short ones.') + numbered(4, 0, 'Near') + plain('Last.') + numbered(5, 0, 'Close'));
 }
 
 test('the text after a wide Word list marker starts where Word puts it: the next stop, or after a space or nothing', { skip: skip || zipMissing }, async (t) => {
   const driver = await openWordFile(t, 'gaps.docx', markerGapsDocx);
   await settled(driver);
-  const names = ['Wide', 'Stopped', 'Spaced', 'Joined'];
+  const names = ['Wide', 'Stopped', 'Spaced', 'Joined', 'Near', 'Close'];
   const places = await driver.executeScript(placesOf, names);
   const image = readPng(await steadyScreenshot(driver));
   const z = places.zoom;
@@ -247,5 +249,10 @@ test('the text after a wide Word list marker starts where Word puts it: the next
   const gap = got.Spaced.text - got.Spaced.inkEnd;
   if (gap < 3 || gap > 8) wrong.push('space: ' + JSON.stringify(got.Spaced));
   if (got.Joined.text - got.Joined.inkEnd > 2) wrong.push('nothing: ' + JSON.stringify(got.Joined));
+  // A marker narrower than its hang: the text follows it all the same,
+  // inside the hang (which ends 48 px in), not at the hang's end.
+  const near = got.Near.text - got.Near.inkEnd;
+  if (near < 3 || near > 8 || got.Near.text > 44) wrong.push('short, space: ' + JSON.stringify(got.Near));
+  if (got.Close.text - got.Close.inkEnd > 2 || got.Close.text > 40) wrong.push('short, nothing: ' + JSON.stringify(got.Close));
   assert.deepEqual(wrong, []);
 });

@@ -30,6 +30,10 @@ function furnitureCss(model) {
     '.furniture img { vertical-align: middle; max-height: 25mm; }',
     '.furniture .s-shape { position: relative; display: inline-block; vertical-align: middle; }',
     '.furniture .s-shape img { max-height: none; }',
+    // A header table spans the text's width in its own columns, its cells
+    // drawn only by what the part gives them (fill, borders, room).
+    '.furniture table { border-collapse: collapse; width: 100%; table-layout: fixed; }',
+    '.furniture td, .furniture th { padding: 0; border: none; text-align: start; vertical-align: top; font-weight: inherit; }',
   ].join('\n');
 }
 
@@ -134,6 +138,7 @@ function furnitureLine(block, place) {
     if (!shape || shape.startsWith('<div')) return { open: '', body: shape, close: '' };
     return { open: '<div class="line"><span class="' + lineClass(block.align) + '">', body: shape, close: '</span></div>' };
   }
+  if (block.kind === 'table') return { open: '', body: tableHtml(block), close: '' };
   if (block.kind === 'image') {
     const css = [];
     if (finite(block.widthPx) && block.widthPx > 0) css.push('width:' + roundTo(block.widthPx, 0) + 'px');
@@ -261,8 +266,14 @@ function furnitureBlocks(root) {
     const b = shapeBlockOf(el);
     if (b) blocks.push(b);
   }
-  const lines = Array.from(root.querySelectorAll('.line'));
-  for (const line of lines.length ? lines : [root]) {
+  // Lines and tables in their order; a part written by hand without lines
+  // is one line.
+  const pieces = Array.from(root.querySelectorAll('.line, table')).filter((el) => !el.parentElement.closest('table'));
+  for (const line of pieces.length ? pieces : [root]) {
+    if (line.localName === 'table') {
+      blocks.push(tableBlock(line, 0));
+      continue;
+    }
     for (const el of Array.from(line.querySelectorAll('.s-shape'))) {
       const align = spanClass(el);
       const b = shapeBlockOf(el);

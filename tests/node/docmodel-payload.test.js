@@ -178,6 +178,23 @@ test('furniture: a field keeps the look of its run, drawn and read back, beside 
   assert.equal(back([{ text: 'Page ', u: true }, { text: '', field: 'page' }])[1].u, undefined, 'a field takes no look of its own from the text before it');
 });
 
+test('furniture: a header table is drawn as a table in its place and comes back with its cells, fills, borders and widths', () => {
+  const table = { kind: 'table', tableWidth: 'pct:5000', colWidths: [6713, 2877], cellMargins: [72, 115, 72, 115], borderColor: 'none',
+    rows: [[{ runs: [{ text: 'Title', b: true }], align: 'right', valign: 'bottom', borders: ['', '', 'single:4:auto', ''] },
+      { runs: [{ text: 'August 20, 2008' }], shade: '943634' }]] };
+  const blocks = [{ kind: 'p', runs: [{ text: 'Above' }] }, table, { kind: 'p', runs: [{ text: 'Below' }] }];
+  const html = M.furnitureFromModel({ furniture: [{ role: 'header', blocks: blocks }] }).header;
+  assert.match(html, /Above<\/span><\/div><table[^>]*>.*943634.*<\/table><div class="line"><span class="left">Below/);
+  const back = plain(M.furnitureToModel({ header: html }, parse))[0].blocks;
+  assert.deepEqual(back.map((b) => b.kind), ['p', 'table', 'p']);
+  const t = back[1];
+  assert.deepEqual(t.colWidths, [6713, 2877]);
+  assert.equal(t.borderColor, 'none');
+  const [title, date] = t.rows[0];
+  assert.deepEqual([title.align, title.valign, title.borders[2], title.runs[0].text, title.runs[0].b], ['right', 'bottom', 'single:4:auto', 'Title', true]);
+  assert.deepEqual([date.shade, date.runs[0].text], ['943634', 'August 20, 2008']);
+});
+
 test('furniture: the space around a line and an empty line with space come back; empty lines alone are no footer', () => {
   const back = (blocks) => plain(M.furnitureToModel({ footer: M.furnitureFromModel({ furniture: [{ role: 'footer', blocks: blocks }] }).footer }, parse));
   const page = { kind: 'p', runs: [{ text: '', field: 'page' }], spaceBeforePt: 10, spaceAfterPt: 10 };

@@ -113,6 +113,13 @@ std::pair<std::string, std::string> part_xml(WriteState& ws, std::string_view ki
     } else if (b.kind == "image" || b.kind == "chart") {
       const std::string run = image_block_run(ws, b, b.wrap, width, rels);
       if (!run.empty()) body += "<w:p>" + run + "</w:p>";
+    } else if (b.kind == "table") {
+      // Written as a table of the body is, without touching the body's
+      // writing state.
+      const bool top = ws.top_level, after = ws.paragraph_after_table;
+      body += table_xml(ws, b, rels, width);
+      ws.top_level = top;
+      ws.paragraph_after_table = after;
     }
   }
   if (!held.empty()) body += "<w:p>" + held + "</w:p>";

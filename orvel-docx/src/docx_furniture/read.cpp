@@ -1,14 +1,18 @@
 #include "docx_furniture/read.h"
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <set>
 #include <unordered_map>
 #include <utility>
 
 #include "docx_common/attributes.h"
 #include "docx_common/escape.h"
+#include "docx_common/grid.h"
 #include "docx_model/chars.h"
 #include "docx_model/validators.h"
 #include "docx_preview/preview.h"
@@ -16,6 +20,7 @@
 #include "docx_symbols/symbols.h"
 #include "docx_text/paragraph_block.h"
 #include "docx_text/runs.h"
+#include "docx_text/table.h"
 #include "orvel_base/base64.h"
 #include "orvel_base/text.h"
 #include "orvel_base/utf8.h"
@@ -58,14 +63,6 @@ Run break_run() {
   run.br = true;
   return run;
 }
-
-Run tab_run() {
-  Run run;
-  run.text = "\t";
-  return run;
-}
-
-bool lone_tab(const Run& run) { return run.text == "\t" && !run.br && run.field.empty(); }
 
 bool has_content(const std::vector<Run>& runs) {
   return std::any_of(runs.begin(), runs.end(), [](const Run& run) {
@@ -225,6 +222,7 @@ class PartReader {
   void tag(const Event& e) {
     const std::string_view name = e.name;
     const bool start = e.kind == Kind::start;
+    if (table_ && table_depth_ == 1 && table_tag(e)) return;
     if (name == "w:p") {
       own_ = docx_styles::ParaProps{};
       style_id_.clear();
@@ -253,7 +251,7 @@ class PartReader {
     } else if (name == "w:noBreakHyphen") {
       if (in_run_ && !suppressed()) text_run("\u2011");
     } else if (name == "w:tbl") {
-      if (start) ++table_depth_;
+      if (start && ++table_depth_ == 1) table_.emplace();
     } else if (name == "w:hyperlink") {
       // A self-closing hyperlink holds no runs: it must not link the text
       // after it.
@@ -290,16 +288,154 @@ class PartReader {
     } else if (name == "w:rPr") {
       in_rpr_ = false;
     } else if (name == "w:tbl") {
+      if (table_depth_ == 1) table_end();
       if (table_depth_ > 0) --table_depth_;
     } else if (name == "w:instrText") {
       in_instr_ = false;
     } else if (name == "w:hyperlink") {
       link_.reset();
-    } else if (name == "w:tc") {
-      if (table_depth_ == 1) cell_end();
-    } else if (name == "w:tr") {
-      if (table_depth_ == 1) row_end();
+    } else if (table_ && table_depth_ == 1) {
+      if (name == "w:tc") {
+        table_->end_cell(numbering_);
+      } else if (name == "w:tr") {
+        table_->end_row();
+      } else if (name == "w:tblPr" || name == "w:tcPr" || name == "w:tblBorders" ||
+                 name == "w:tcBorders" || name == "w:tblCellMar" || name == "w:tcMar") {
+        table_in_.erase(std::string(name));
+      }
     }
+  }
+
+  // ---- tables ----------------------------------------------------------------
+
+  bool table_in(std::string_view element) const { return table_in_.contains(element); }
+
+  // The properties of the table, its columns and its cells that a header
+  // table is drawn with. True when the tag was one of them.
+  bool table_tag(const Event& e) {
+    const std::string_view name = e.name;
+    const bool start = e.kind == Kind::start;
+    docx_import::Table& t = *table_;
+    if (name == "w:tblPr" || name == "w:tcPr" || name == "w:tblBorders" || name == "w:tcBorders" ||
+        name == "w:tblCellMar" || name == "w:tcMar") {
+      if (start) table_in_.emplace(name);
+      return true;
+    }
+    if (name == "w:tc") {
+      t.start_cell();
+      if (!start) t.end_cell(numbering_);
+      return true;
+    }
+    if (name == "w:gridCol") {
+      const std::optional<std::int64_t> w = whole(attr(e, "w:w").value_or(""));
+      t.grid.push_back(w && *w > 0 && *w <= 31680 ? static_cast<std::uint32_t>(*w) : 0);
+      return true;
+    }
+    const bool side = name == "w:top" || name == "w:left" || name == "w:start" ||
+                      name == "w:bottom" || name == "w:right" || name == "w:end" ||
+                      name == "w:insideH" || name == "w:insideV" || name == "w:tl2br" ||
+                      name == "w:tr2bl";
+    const bool margin_side = side && name != "w:insideH" && name != "w:insideV" &&
+                             name != "w:tl2br" && name != "w:tr2bl";
+    if (side && table_in("w:tblBorders")) {
+      if (name != "w:tl2br" && name != "w:tr2bl")
+        t.borders[docx_import::table_border_side(name)] = docx_import::direct_border(e);
+      return true;
+    }
+    if (side && table_in("w:tcBorders")) {
+      if (name != "w:insideH" && name != "w:insideV")
+        t.cell.borders[docx_import::cell_border_side(name)] = docx_import::direct_border(e);
+      return true;
+    }
+    if (margin_side && table_in("w:tblCellMar")) {
+      t.default_margins[docx_import::cell_border_side(name)] = docx_import::cell_margin(e);
+      return true;
+    }
+    if (margin_side && table_in("w:tcMar")) {
+      t.cell.margins[docx_import::cell_border_side(name)] = docx_import::cell_margin(e);
+      return true;
+    }
+    if (table_in("w:tcPr")) {
+      if (name == "w:tcW") {
+        t.cell.width = docx_import::cell_width(e);
+      } else if (name == "w:gridSpan") {
+        t.cell.span = docx_import::grid_span(e);
+      } else if (name == "w:vMerge") {
+        t.cell.vmerge = attr(e, "w:val").value_or("") == "restart" ? docx_import::VMerge::Restart
+                                                                   : docx_import::VMerge::Continue;
+      } else if (name == "w:vAlign") {
+        const std::string v = attr(e, "w:val").value_or("");
+        t.cell.valign = v == "center" || v == "bottom" ? v : "";
+      } else if (name == "w:shd") {
+        const std::optional<std::string> val = attr(e, "w:val");
+        std::string fill = attr(e, "w:fill").value_or("");
+        const bool hex = fill.size() == 6 && std::all_of(fill.begin(), fill.end(), [](char c) {
+                           return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+                         });
+        for (char& c : fill) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if ((!val || *val == "clear" || *val == "solid") && hex) t.cell.shade = fill;
+      } else if (name == "w:noWrap") {
+        t.cell.no_wrap = attr(e, "w:val").value_or("1") != "0";
+      } else {
+        return false;
+      }
+      return true;
+    }
+    if (table_in("w:tblPr")) {
+      if (name == "w:tblW") {
+        const std::optional<std::int64_t> w = whole(attr(e, "w:w").value_or(""));
+        if (attr(e, "w:type").value_or("") == "pct" && w && *w >= 1 && *w <= 10000)
+          t.level.table_width = "pct:" + std::to_string(*w);
+      } else if (name == "w:tblStyle") {
+        style_ = attr(e, "w:val").value_or("");
+      } else if (name == "w:tblLayout") {
+        t.level.table_layout = attr(e, "w:type").value_or("") == "fixed" ? "fixed" : "";
+      } else {
+        return false;
+      }
+      return true;
+    }
+    return false;
+  }
+
+  // A header table as Word draws it: its cells' text, widths, shading,
+  // borders and alignment. Its pictures come before it.
+  void table_end() {
+    docx_import::Table t = std::move(*table_);
+    table_.reset();
+    table_in_.clear();
+    Block block = std::move(t.level);
+    block.kind = "table";
+    std::vector<std::vector<docx_model::Cell>> all = t.head;
+    all.insert(all.end(), t.body.begin(), t.body.end());
+    std::vector<std::uint32_t> widths = docx_import::column_widths(t.grid, t.first_row);
+    if (widths.size() == docx_export::grid_cols(all)) block.col_widths = std::move(widths);
+    const bool drawn = std::any_of(t.borders.begin(), t.borders.end(),
+                                   [](const std::string& b) { return !b.empty() && b != "nil"; });
+    // Borders the table names (none of them drawn) win over its style's grid.
+    const bool named = std::any_of(t.borders.begin(), t.borders.end(),
+                                   [](const std::string& b) { return !b.empty(); });
+    if (drawn)
+      block.table_borders.assign(t.borders.begin(), t.borders.end());
+    else
+      block.border_color =
+          !named && orvel_base::ascii_lower(style_).find("grid") != std::string::npos ? "000000"
+                                                                                      : "none";
+    style_.clear();
+    // Word's own cell margins where the table sets none: 0.08 in left and right.
+    constexpr std::array<std::int32_t, 4> kWord = {0, 108, 0, 108};
+    for (std::size_t i = 0; i < 4; ++i)
+      if (t.default_margins[i] == -1) t.default_margins[i] = kWord[i];
+    block.cell_margins.assign(t.default_margins.begin(), t.default_margins.end());
+    block.head = std::move(t.head);
+    block.rows = std::move(t.body);
+    const bool shown = std::any_of(all.begin(), all.end(), [](const auto& row) {
+      return std::any_of(row.begin(), row.end(), [](const docx_model::Cell& c) {
+        return has_content(c.runs) || !c.blocks.empty() || !c.shade.empty() || !c.borders.empty();
+      });
+    });
+    flush_pending();
+    if (shown) result_.push_back(std::move(block));
   }
 
   // ---- text ----------------------------------------------------------------
@@ -517,8 +653,16 @@ class PartReader {
     std::vector<Run> runs = std::move(runs_);
     runs_.clear();
     if (table_depth_ > 0) {
-      if (!row_.empty() && !runs.empty() && !lone_tab(row_.back())) row_.push_back(break_run());
-      for (Run& run : runs) row_.push_back(std::move(run));
+      // A paragraph of the table's cell (a nested table's paragraphs among
+      // them), with its alignment; blank ones are the cell's own space.
+      if (!table_ || !has_content(runs)) return;
+      const docx_styles::ParaProps props = own_.over(in_.styles.para_props(style_id_));
+      docx_import::CurrentCell& cell = table_->cell;
+      if (!cell.first_align) cell.first_align = props.align.value_or("");
+      docx_import::CellParagraph paragraph;
+      paragraph.runs = std::move(runs);
+      paragraph.look.align = props.align.value_or("");
+      cell.items.emplace_back(std::move(paragraph));
       return;
     }
     // A paragraph of drawings is their line, kept or not.
@@ -554,24 +698,6 @@ class PartReader {
     result_.push_back(std::move(block));
   }
 
-  void cell_end() {
-    while (!row_.empty() && row_.back().br) row_.pop_back();
-    row_.push_back(tab_run());
-  }
-
-  void row_end() {
-    while (!row_.empty() && (row_.back().br || lone_tab(row_.back()))) row_.pop_back();
-    if (has_content(row_) || !pending_.empty()) {
-      flush_pending();
-      Block block;
-      block.kind = "p";
-      block.style = "Body";
-      block.runs = std::move(row_);
-      result_.push_back(std::move(block));
-    }
-    row_.clear();
-  }
-
   const Inputs& in_;
   orvel_xml::Reader reader_;
   docx_import::BodyLook body_;
@@ -588,8 +714,11 @@ class PartReader {
   bool in_rpr_ = false;
   std::size_t table_depth_ = 0;
 
-  std::vector<Run> runs_;  // the paragraph's
-  std::vector<Run> row_;   // the table row's
+  std::vector<Run> runs_;                        // the paragraph's
+  std::optional<docx_import::Table> table_;      // the open outermost table
+  std::set<std::string, std::less<>> table_in_;  // its property elements open
+  std::string style_;                            // its table style id
+  docx_import::Numbering numbering_ = docx_import::Numbering::read("");
   std::vector<Block> pending_;
   std::vector<Block> result_;
 

@@ -1,9 +1,10 @@
 // A Word header or footer part (w:hdr, w:ftr) as the short list of blocks
 // the editor draws in a page margin: paragraphs with their runs, page-number
 // and similar fields, pictures, and the drawings a shape keeper accepts.
-// Tables are flattened into one paragraph per row (cells apart by a tab,
-// paragraphs of a cell by a line break); text boxes, the old properties of
-// tracked changes and markup-compatibility fallbacks are left out.
+// A table is a table block with its cells' text, widths, shading, borders
+// and alignment (a nested table's text pours into the outer cell); text
+// boxes, the old properties of tracked changes and markup-compatibility
+// fallbacks are left out.
 //
 // One forward pass of the pull reader over the part's text, whose prefixes
 // are already the usual ones, so names are matched as written ("w:p",
@@ -44,9 +45,9 @@ struct Inputs {
   const ShapeKeeper& shapes;
 };
 
-// The blocks in document order, of kinds "p" (style "Body"; a table row has
-// only its style and runs), "image" and whatever the shape keeper returns.
-// A picture or kept shape comes before the paragraph or row holding it.
+// The blocks in document order, of kinds "p" (style "Body"), "table",
+// "image" and whatever the shape keeper returns. A picture or kept shape
+// comes before the paragraph or table holding it.
 std::vector<docx_model::Block> read(const Inputs& in);
 
 // The field kind of an instruction by its first word, ASCII case ignored:

@@ -16,6 +16,21 @@ namespace orvel_docx::docx_import {
 
 namespace {
 
+// Every run of a part's blocks, those of its tables' cells among them, in
+// order.
+template <typename Fn>
+void each_run(const std::vector<docx_model::Block>& blocks, const Fn& fn) {
+  for (const docx_model::Block& block : blocks) {
+    for (const docx_model::Run& run : block.runs) fn(run);
+    for (const auto* rows : {&block.head, &block.rows})
+      for (const auto& row : *rows)
+        for (const docx_model::Cell& cell : row) {
+          for (const docx_model::Run& run : cell.runs) fn(run);
+          each_run(cell.blocks, fn);
+        }
+  }
+}
+
 using docx_model::Block;
 using docx_model::Furniture;
 using Blocks = std::vector<Block>;
@@ -136,11 +151,11 @@ class Assembly {
     out_.text_dropped += part.text_dropped;
     out_.over_limit += part.over_limit;
     page_field_ = page_field_ || part.page_field;
-    for (const Block& block : part.blocks) {
+    for (const Block& block : part.blocks)
       if (block.kind == "image" && unshowable(block.mime)) ++out_.unshowable;
-      for (const docx_model::Run& run : block.runs)
-        if (run.picture && unshowable(run.picture->mime)) ++out_.unshowable;
-    }
+    each_run(part.blocks, [&](const docx_model::Run& run) {
+      if (run.picture && unshowable(run.picture->mime)) ++out_.unshowable;
+    });
     cache_.emplace(name, part.blocks);
     return std::move(part.blocks);
   }
@@ -295,9 +310,9 @@ class Assembly {
         (role == "header" ? doc_.header : doc_.footer) = orvel_base::trim_white_space(text);
       }
       if (!blocks.empty()) {
-        for (const Block& block : blocks)
-          for (const docx_model::Run& run : block.runs)
-            if (run.field == "page") doc_.page_numbers = true;
+        each_run(blocks, [&](const docx_model::Run& run) {
+          if (run.field == "page") doc_.page_numbers = true;
+        });
         doc_.furniture.push_back({role, std::move(blocks)});
       } else {
         // An empty part still stands for its role: it comes back as it went.
@@ -343,8 +358,7 @@ bool odd_and_even(std::optional<std::string_view> settings) {
 
 std::string furniture_text(const std::vector<Block>& blocks) {
   std::string all;
-  for (const Block& block : blocks)
-    for (const docx_model::Run& run : block.runs) all += run.text;
+  each_run(blocks, [&](const docx_model::Run& run) { all += run.text; });
   std::string out;
   bool gap = false;
   for (std::size_t i = 0; i < all.size();) {

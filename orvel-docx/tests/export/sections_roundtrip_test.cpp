@@ -146,4 +146,42 @@ TEST(WordSections, EverySectionAndEveryReferenceComesBack) {
 }
 
 }  // namespace
+// A header's table goes into Word as a table and comes back with its cells'
+// text, fills, borders and alignment, the part still ending in a paragraph.
+TEST(WordSections, AHeaderTableComesBackAsATable) {
+  const Document doc = written::doc(
+      R"({"furniture":[{"role":"header","blocks":[{"kind":"table","tableWidth":"pct:5000",)"
+      R"("colWidths":[6713,2877],"cellMargins":[72,115,72,115],"borderColor":"none","rows":[[)"
+      R"({"runs":[{"text":"Title","b":true}],"align":"right","valign":"bottom","colspan":1,"rowspan":1,)"
+      R"("borders":["","","single:4:auto",""]},)"
+      R"({"runs":[{"text":"August 20, 2008","color":"FFFFFF"}],"shade":"943634","colspan":1,"rowspan":1}]]}]}],)"
+      R"("blocks":[{"kind":"p","runs":[{"text":"Body"}]}]})");
+  const std::string bytes = package_of(doc);
+  const std::string header = written::entries(bytes)["word/header1.xml"];
+  EXPECT_TRUE(
+      header.ends_with("</w:tbl><w:p><w:pPr><w:spacing w:after=\"0\"/></w:pPr></w:p></w:hdr>"))
+      << header;
+  const Document back = read_package(bytes);
+  ASSERT_FALSE(back.furniture.empty());
+  const auto& blocks = back.furniture[0].blocks;
+  ASSERT_EQ(blocks.size(), 1u);
+  const docx_model::Block& t = blocks[0];
+  ASSERT_EQ(t.kind, "table");
+  ASSERT_EQ(t.rows.size(), 1u);
+  ASSERT_EQ(t.rows[0].size(), 2u);
+  EXPECT_EQ(t.col_widths, (std::vector<std::uint32_t>{6713, 2877}));
+  EXPECT_EQ(t.table_width, "pct:5000");
+  EXPECT_EQ(t.border_color, "none") << "the table's own borders are none, its style's grid aside";
+  const auto& title = t.rows[0][0];
+  ASSERT_EQ(title.runs.size(), 1u);
+  EXPECT_EQ(title.runs[0].text, "Title");
+  EXPECT_TRUE(title.runs[0].b);
+  EXPECT_EQ(title.align, "right");
+  EXPECT_EQ(title.valign, "bottom");
+  ASSERT_EQ(title.borders.size(), 4u);
+  EXPECT_EQ(title.borders[2], "single:4:auto");
+  EXPECT_EQ(t.rows[0][1].shade, "943634");
+  EXPECT_EQ(t.rows[0][1].runs.at(0).color, "FFFFFF");
+}
+
 }  // namespace orvel_docx::docx_export

@@ -48,6 +48,24 @@ std::string show(const std::vector<Block>& blocks) {
       out += "p[";
       for (std::size_t i = 0; i < b.runs.size(); ++i) out += (i ? "|" : "") + show(b.runs[i]);
       out += "]";
+    } else if (b.kind == "table") {
+      // "table[cell;cell/next row]", a cell's paragraphs apart by "⏎".
+      out += "table[";
+      for (std::size_t r = 0; r < b.rows.size(); ++r) {
+        if (r) out += "/";
+        for (std::size_t c = 0; c < b.rows[r].size(); ++c) {
+          const auto& cell = b.rows[r][c];
+          if (c) out += ";";
+          for (std::size_t i = 0; i < cell.runs.size(); ++i)
+            out += (i ? "|" : "") + show(cell.runs[i]);
+          for (std::size_t k = 0; k < cell.blocks.size(); ++k) {
+            if (k) out += "⏎";
+            for (std::size_t i = 0; i < cell.blocks[k].runs.size(); ++i)
+              out += (i ? "|" : "") + show(cell.blocks[k].runs[i]);
+          }
+        }
+      }
+      out += "]";
     } else if (b.kind == "image") {
       out += "image(" + b.mime + ")";
     } else {
@@ -143,19 +161,19 @@ TEST(FurnitureRead, TurnsEachPieceOfAPartIntoBlocks) {
        "p[a\tα‑&B]"},
       {"a line break inside a paragraph is a run of its own",
        para(run("one") + "<w:r><w:br/></w:r>" + run("two")), "p[one|⏎|two]"},
-      {"a one-row table is one paragraph, cells apart by tabs",
+      {"a table is a table of its cells",
        "<w:tbl><w:tr><w:tc>" + para(run("A")) + "</w:tc><w:tc><w:p/></w:tc><w:tc>" +
            para(run("B")) + "</w:tc></w:tr></w:tbl>",
-       "p[A|→|→|B]"},
-      {"paragraphs of a cell are apart by line breaks",
+       "table[A;;B]"},
+      {"a cell keeps each of its paragraphs",
        "<w:tbl><w:tr><w:tc>" + para(run("x")) + para(run("y")) + "</w:tc></w:tr></w:tbl>",
-       "p[x|⏎|y]"},
-      {"a nested table pours its text into the outer row",
+       "table[x⏎y]"},
+      {"a nested table pours its text into the outer cell",
        "<w:tbl><w:tr><w:tc>" + para(run("out")) + "<w:tbl><w:tr><w:tc>" + para(run("in")) +
            "</w:tc></w:tr></w:tbl></w:tc></w:tr><w:tr><w:tc>" + para(run("next")) +
            "</w:tc></w:tr></w:tbl>",
-       "p[out|⏎|in]\np[next]"},
-      {"an empty table row makes no block",
+       "table[out⏎in/next]"},
+      {"a table of empty cells makes no block",
        "<w:tbl><w:tr><w:tc><w:p/></w:tc><w:tc><w:p/></w:tc></w:tr></w:tbl>", ""},
       {"text boxes, fallbacks and old properties never reach the blocks",
        para("<w:r><mc:AlternateContent><mc:Choice Requires=\"wps\"><w:t>choice</w:t>"
@@ -186,6 +204,38 @@ TEST(FurnitureRead, TurnsEachPieceOfAPartIntoBlocks) {
     std::string xml = c.xml.starts_with("<w:hdr>") ? c.xml : hdr(c.xml);
     EXPECT_EQ(show(reader.read(xml)), c.blocks) << c.name;
   }
+}
+
+// A header table keeps what Word draws it with: its width as a share of the
+// text, its columns, cell room, each cell's alignment, bottom border, fill
+// and place in its height, a cell inside a content control among them.
+TEST(FurnitureRead, ATableKeepsItsWidthsShadingBordersAndAlignment) {
+  Reader reader;
+  const auto blocks = reader.read(
+      hdr("<w:tbl><w:tblPr><w:tblW w:w=\"5000\" w:type=\"pct\"/><w:tblCellMar><w:top w:w=\"72\" "
+          "w:type=\"dxa\"/><w:left w:w=\"115\" w:type=\"dxa\"/></w:tblCellMar></w:tblPr>"
+          "<w:tblGrid><w:gridCol w:w=\"6713\"/><w:gridCol w:w=\"2877\"/></w:tblGrid><w:tr><w:tc>"
+          "<w:tcPr><w:tcW w:w=\"3500\" w:type=\"pct\"/><w:tcBorders><w:bottom w:val=\"single\" "
+          "w:sz=\"4\" w:space=\"0\" w:color=\"auto\"/></w:tcBorders><w:vAlign w:val=\"bottom\"/>"
+          "</w:tcPr><w:p><w:pPr><w:jc w:val=\"right\"/></w:pPr>" +
+          run("Title") +
+          "</w:p></w:tc><w:sdt><w:sdtContent><w:tc><w:tcPr><w:shd w:val=\"clear\" w:color=\"auto\" "
+          "w:fill=\"943634\"/></w:tcPr>" +
+          para(run("August 20, 2008")) + "</w:tc></w:sdtContent></w:sdt></w:tr></w:tbl><w:p/>"));
+  ASSERT_EQ(show(blocks), "table[Title;August 20, 2008]");
+  const Block& t = blocks[0];
+  EXPECT_EQ(t.table_width, "pct:5000");
+  EXPECT_EQ(t.col_widths, (std::vector<std::uint32_t>{6713, 2877}));
+  EXPECT_EQ(t.cell_margins, (std::vector<std::int32_t>{72, 115, 0, 108}))
+      << "Word's room where none is set";
+  EXPECT_EQ(t.border_color, "none");
+  const auto& title = t.rows[0][0];
+  EXPECT_EQ(title.align, "right");
+  EXPECT_EQ(title.valign, "bottom");
+  ASSERT_EQ(title.borders.size(), 4u);
+  EXPECT_EQ(title.borders[2], "single:4:auto");
+  EXPECT_EQ(t.rows[0][1].shade, "943634");
+  EXPECT_TRUE(t.rows[0][1].borders.empty());
 }
 
 TEST(FurnitureRead, SeparateFieldsSplitRunsAndMergeSameLooks) {
@@ -328,10 +378,10 @@ TEST(FurnitureRead, PicturesComeBeforeTheirParagraphWithSizeAltCropAndTurn) {
     ASSERT_EQ(show(blocks), "image(image/png)");
     EXPECT_EQ(blocks[0].width_px, 0) << "no extent, not a metafile";
   }
-  {  // A table row holding only a picture: the picture, then an empty row.
+  {  // A table holding only a picture: the picture, without the empty table.
     auto blocks =
         reader.read(hdr("<w:tbl><w:tr><w:tc>" + para(blip("rPic")) + "</w:tc></w:tr></w:tbl>"));
-    EXPECT_EQ(show(blocks), "image(image/png)\np[]");
+    EXPECT_EQ(show(blocks), "image(image/png)");
   }
   {  // A picture the loader cannot give is left out, with no crop for the one before.
     auto blocks =

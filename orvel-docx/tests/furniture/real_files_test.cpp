@@ -106,7 +106,8 @@ std::optional<Imported> import_furniture(const std::string& name) {
 }
 
 // "role:text" for each entry ("-" when it has no blocks, "[kinds]" of
-// blocks that are not paragraphs).
+// blocks that are not paragraphs, a table's text after its kind with its
+// cells apart by tabs).
 std::string show(const std::vector<Furniture>& list) {
   std::string out;
   for (const Furniture& f : list) {
@@ -115,12 +116,21 @@ std::string show(const std::vector<Furniture>& list) {
     if (f.blocks.empty()) out += "-";
     for (const Block& b : f.blocks) {
       if (b.kind != "p") out.append("[").append(b.kind).append("]");
-      for (const auto& r : b.runs) {
-        if (r.field.empty())
-          out += r.text;
-        else
-          out.append("{").append(r.field).append("}");
-      }
+      const auto runs = [&](const std::vector<orvel_docx::docx_model::Run>& list) {
+        for (const auto& r : list) {
+          if (r.field.empty())
+            out += r.text;
+          else
+            out.append("{").append(r.field).append("}");
+        }
+      };
+      runs(b.runs);
+      for (const auto& row : b.rows)
+        for (std::size_t c = 0; c < row.size(); ++c) {
+          if (c) out += "\t";
+          runs(row[c].runs);
+          for (const Block& inner : row[c].blocks) runs(inner.runs);
+        }
     }
   }
   return out;
@@ -166,10 +176,10 @@ TEST(FurnitureCorpus, HeaderAndFooterFilesGiveTheFurnitureTheirSectionsAskFor) {
        "headerFirst:Section 1 – first page | footerFirst:- | headerEven:- | footerEven:-",
        " / ws1 header:Section 2", true, false, false},
       {"poi__PageSpecificHeadFoot",
-       "header:August 20, 2008\t[ODD Page Header text] | "
+       "header:[table]August 20, 2008\t[ODD Page Header text] | "
        "footer:Footer Left\tFooter Middle\tFooter Right | "
-       "headerEven:[This is an Even Page, with a Header]\tAugust 20, 2008 | "
-       "footerEven:\tPage {page}This is a simple footer on the second page",
+       "headerEven:[table][This is an Even Page, with a Header]\tAugust 20, 2008 | "
+       "footerEven:[table]\tPage {page}\t\tThis is a simple footer on the second page",
        "", false, true, true},
   };
   for (const Case& c : cases) {

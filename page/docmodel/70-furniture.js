@@ -34,6 +34,10 @@ function furnitureCss(model) {
     // drawn only by what the part gives them (fill, borders, room).
     '.furniture table { border-collapse: collapse; width: 100%; table-layout: fixed; }',
     '.furniture td, .furniture th { padding: 0; border: none; text-align: start; vertical-align: top; font-weight: inherit; }',
+    '.furniture td > p, .furniture th > p { margin: 0; }',
+    // Text set in capitals or small capitals, as in the flow.
+    '.furniture [data-orvelpage-caps] { text-transform: uppercase; }',
+    '.furniture [data-orvelpage-smallcaps] { font-variant: small-caps; }',
   ].join('\n');
 }
 

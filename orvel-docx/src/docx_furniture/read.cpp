@@ -296,7 +296,7 @@ class PartReader {
       link_.reset();
     } else if (table_ && table_depth_ == 1) {
       if (name == "w:tc") {
-        table_->end_cell(numbering_);
+        cell_end();
       } else if (name == "w:tr") {
         table_->end_row();
       } else if (name == "w:tblPr" || name == "w:tcPr" || name == "w:tblBorders" ||
@@ -323,7 +323,8 @@ class PartReader {
     }
     if (name == "w:tc") {
       t.start_cell();
-      if (!start) t.end_cell(numbering_);
+      cell_space_ = {};
+      if (!start) cell_end();
       return true;
     }
     if (name == "w:gridCol") {
@@ -643,6 +644,33 @@ class PartReader {
 
   // ---- paragraphs and table rows -----------------------------------------
 
+  static std::optional<float> spaced(std::optional<float> v) {
+    if (v && std::isfinite(*v) && *v >= 0.05f) return v;
+    return std::nullopt;
+  }
+
+  // Ends the table's cell. A cell of one paragraph with space around it
+  // keeps that space, as a paragraph of its own: the space makes the row,
+  // and so the header, as tall as Word draws it.
+  void cell_end() {
+    docx_import::Table& t = *table_;
+    const std::size_t cells = t.row.size();
+    t.end_cell(numbering_);
+    const auto [before, after] = std::exchange(cell_space_, {});
+    if (t.row.size() == cells + 1 && (before || after) && !t.row.back().runs.empty()) {
+      docx_model::Cell& cell = t.row.back();
+      Block paragraph;
+      paragraph.kind = "p";
+      paragraph.style = "Body";
+      paragraph.align = cell.align;
+      paragraph.runs = std::move(cell.runs);
+      cell.runs.clear();
+      paragraph.space_before_pt = before.value_or(0);
+      paragraph.space_after_pt = after.value_or(0);
+      cell.blocks.push_back(std::move(paragraph));
+    }
+  }
+
   void flush_pending() {
     for (Block& block : pending_) result_.push_back(std::move(block));
     pending_.clear();
@@ -662,6 +690,9 @@ class PartReader {
       docx_import::CellParagraph paragraph;
       paragraph.runs = std::move(runs);
       paragraph.look.align = props.align.value_or("");
+      paragraph.look.before_pt = spaced(props.before_pt);
+      paragraph.look.after_pt = spaced(props.after_pt);
+      if (cell.items.empty()) cell_space_ = {paragraph.look.before_pt, paragraph.look.after_pt};
       cell.items.emplace_back(std::move(paragraph));
       return;
     }
@@ -677,10 +708,6 @@ class PartReader {
     // taller than the margin below the text pushes the text up: it is kept,
     // and so is an empty paragraph with space of its own (an empty one
     // without is taken for a leftover line).
-    const auto spaced = [](std::optional<float> v) -> std::optional<float> {
-      if (v && std::isfinite(*v) && *v >= 0.05f) return *v;
-      return std::nullopt;
-    };
     block.space_before_pt = spaced(props.before_pt);
     block.space_after_pt = spaced(props.after_pt);
     if (!has_content(runs)) {
@@ -718,6 +745,8 @@ class PartReader {
   std::optional<docx_import::Table> table_;      // the open outermost table
   std::set<std::string, std::less<>> table_in_;  // its property elements open
   std::string style_;                            // its table style id
+  // The space around the open cell's first paragraph.
+  std::pair<std::optional<float>, std::optional<float>> cell_space_;
   docx_import::Numbering numbering_ = docx_import::Numbering::read("");
   std::vector<Block> pending_;
   std::vector<Block> result_;

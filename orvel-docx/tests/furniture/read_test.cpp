@@ -236,6 +236,22 @@ TEST(FurnitureRead, ATableKeepsItsWidthsShadingBordersAndAlignment) {
   EXPECT_EQ(title.borders[2], "single:4:auto");
   EXPECT_EQ(t.rows[0][1].shade, "943634");
   EXPECT_TRUE(t.rows[0][1].borders.empty());
+
+  // A cell's paragraph with space after it (the style's) keeps it: the row
+  // is that much taller.
+  reader.styles = orvel_docx::docx_styles::Styles::read(
+      "<w:styles><w:docDefaults><w:pPrDefault><w:pPr><w:spacing w:after=\"200\"/></w:pPr>"
+      "</w:pPrDefault></w:docDefaults></w:styles>",
+      std::nullopt);
+  const auto spaced =
+      reader.read(hdr("<w:tbl><w:tr><w:tc><w:p><w:pPr><w:jc w:val=\"center\"/>"
+                      "</w:pPr>" +
+                      run("x") + "</w:p></w:tc></w:tr></w:tbl>"));
+  ASSERT_EQ(show(spaced), "table[x]");
+  const auto& cell = spaced[0].rows[0][0];
+  ASSERT_EQ(cell.blocks.size(), 1u);
+  EXPECT_EQ(cell.blocks[0].space_after_pt, 10.0f);
+  EXPECT_EQ(cell.blocks[0].align, "center");
 }
 
 TEST(FurnitureRead, SeparateFieldsSplitRunsAndMergeSameLooks) {

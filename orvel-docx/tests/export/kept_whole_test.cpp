@@ -611,6 +611,12 @@ TEST(KeptWhole, ANotesShapeAndObjectComeBackAsTheyWent) {
                            "word/embeddings/oleObject1.bin"})
     EXPECT_EQ(w2[part], w[part]) << part;
 
+  // A record that came through a package, which keeps no preview, goes
+  // back as the drawing while its picture is an SVG.
+  Document unpreviewed = doc;
+  for (auto& f : unpreviewed.kept_fragments) f.svg.clear();
+  EXPECT_TRUE(has(written::write(unpreviewed)["word/footnotes.xml"], "<wps:wsp>"));
+
   Document replaced = doc;
   for (auto& run : replaced.notes[0].runs)
     if (run.picture && run.picture->mime == "image/svg+xml") {

@@ -207,10 +207,9 @@ std::optional<std::string> object_run(WriteState& ws, const model::Picture& pict
   // through a package, which keeps no preview, is shown by an SVG).
   if (object->xml.starts_with("<w:drawing") || object->xml.starts_with("<w:pict")) {
     constexpr std::string_view kSvg = "data:image/svg+xml;base64,";
-    const bool preview = object->svg.empty()
-                             ? picture.mime == "image/svg+xml"
-                             : object->svg.starts_with(kSvg) &&
-                                   object->svg.substr(kSvg.size()) == picture.data;
+    const bool preview = object->svg.empty() ? picture.mime == "image/svg+xml"
+                                             : object->svg.starts_with(kSvg) &&
+                                                   object->svg.substr(kSvg.size()) == picture.data;
     if (!preview) return std::nullopt;
     model::Block drawing;
     drawing.kind = "shape";

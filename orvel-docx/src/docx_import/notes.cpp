@@ -248,8 +248,14 @@ std::string note_object(ImportPass& pass, const NotesPart& part, std::string_vie
     return pass.content_types.of(name);
   };
   const std::string id = "object" + std::to_string(pass.object_count + 1);
-  auto kept = docx_shape::keep_object({rest.substr(0, *length), {}, id, part.namespaces,
-                                       part.rels, load, type_of, pass.object_budget});
+  auto kept = docx_shape::keep_object({rest.substr(0, *length),
+                                       {},
+                                       id,
+                                       part.namespaces,
+                                       part.rels,
+                                       load,
+                                       type_of,
+                                       pass.object_budget});
   if (!kept) return {};
   ++pass.object_count;
   pass.doc.kept_fragments.push_back(std::move(*kept));
@@ -480,8 +486,10 @@ void read_notes(ImportPass& pass) {
           bool counted = false;
           const std::string_view rest = reader.input().substr(e.range.begin);
           auto picture = note_picture(pass, rels, rest, link, counted);
-          if (picture && n == "w:object") picture->picture->object = note_object(pass, kept_from, rest);
-          if (!picture && !counted && n != "w:object") picture = note_drawing(pass, kept_from, rest);
+          if (picture && n == "w:object")
+            picture->picture->object = note_object(pass, kept_from, rest);
+          if (!picture && !counted && n != "w:object")
+            picture = note_drawing(pass, kept_from, rest);
           if (picture && reader.skip()) {
             open->runs.push_back(std::move(*picture));
             continue;

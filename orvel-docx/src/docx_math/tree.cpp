@@ -157,8 +157,7 @@ bool markup(const std::vector<Node>& nodes, bool in_text, std::size_t depth, std
     out += "<" + n.name;
     for (const auto& [key, value] : n.attrs) {
       const bool space = key == "xml:space" && n.name == "m:t";
-      if ((!key.starts_with("m:") && !space) ||
-          value.find_first_of("\"<") != std::string::npos)
+      if ((!key.starts_with("m:") && !space) || value.find_first_of("\"<") != std::string::npos)
         return false;
       out += " " + key + "=\"" + value + "\"";
     }
@@ -172,8 +171,7 @@ bool markup(const std::vector<Node>& nodes, bool in_text, std::size_t depth, std
 
 // The equations of a tree, as `equations` gives them; with `with_markup`,
 // each with its markup.
-std::vector<Equation> collect(const Node& root, bool display, bool with_markup,
-                              MathContext& ctx) {
+std::vector<Equation> collect(const Node& root, bool display, bool with_markup, MathContext& ctx) {
   std::vector<Equation> out;
   auto add = [&](const std::vector<Node>& nodes) {
     const std::string latex = row_tex(nodes, ctx);

@@ -502,23 +502,24 @@ TEST(KeptWhole, AChangedDiagramRecordIsLeftOutAndSaid) {
 TEST(KeptWhole, EquationsComeBackAsTheirOwnMarkup) {
   const std::string cambria =
       R"(<w:rPr><w:rFonts w:ascii="Cambria Math" w:hAnsi="Cambria Math"/><w:i/></w:rPr>)";
-  const std::string inline_math =
-      R"(<m:oMath><m:r>)" + cambria + R"(<m:t>m</m:t></m:r><m:r><m:rPr><m:sty m:val="p"/></m:rPr>)" +
-      cambria + R"(<m:t xml:space="preserve">=1 &amp; 2</m:t></m:r></m:oMath>)";
+  const std::string inline_math = R"(<m:oMath><m:r>)" + cambria +
+                                  R"(<m:t>m</m:t></m:r><m:r><m:rPr><m:sty m:val="p"/></m:rPr>)" +
+                                  cambria +
+                                  R"(<m:t xml:space="preserve">=1 &amp; 2</m:t></m:r></m:oMath>)";
   const std::string fraction =
       R"(<m:oMathPara><m:oMathParaPr><m:jc m:val="center"/></m:oMathParaPr><m:oMath><m:f><m:fPr>)"
-      R"(<m:ctrlPr>)" + cambria + R"(</m:ctrlPr></m:fPr><m:num><m:r>)" + cambria +
+      R"(<m:ctrlPr>)" +
+      cambria + R"(</m:ctrlPr></m:fPr><m:num><m:r>)" + cambria +
       R"(<m:t>3</m:t></m:r></m:num><m:den><m:r><m:t>4</m:t></m:r></m:den></m:f></m:oMath></m:oMathPara>)";
-  const std::string body =
-      R"(<w:p><w:r><w:t xml:space="preserve">so </w:t></w:r>)" + inline_math +
-      R"(<w:r><w:footnoteReference w:id="1"/></w:r></w:p><w:p>)" + fraction + "</w:p>";
+  const std::string body = R"(<w:p><w:r><w:t xml:space="preserve">so </w:t></w:r>)" + inline_math +
+                           R"(<w:r><w:footnoteReference w:id="1"/></w:r></w:p><w:p>)" + fraction +
+                           "</w:p>";
   const std::string notes =
       kDecl + "<w:footnotes" + kW +
       R"(><w:footnote w:id="1"><w:p><w:r><w:footnoteRef/></w:r><w:r><w:t xml:space="preserve"> by </w:t></w:r>)" +
       inline_math + "</w:p></w:footnote></w:footnotes>";
-  const std::string bytes =
-      package(body, {{"rId3", "footnotes", "footnotes.xml"}},
-              {{"word/footnotes.xml", kWml + "footnotes+xml", notes}});
+  const std::string bytes = package(body, {{"rId3", "footnotes", "footnotes.xml"}},
+                                    {{"word/footnotes.xml", kWml + "footnotes+xml", notes}});
   auto first = build(read_package(bytes), "2026-12-18T02:00:00Z");
   ASSERT_TRUE(first) << first.error();
   auto w = written::entries(first.value().bytes);
@@ -568,17 +569,21 @@ TEST(KeptWhole, ANotesShapeAndObjectComeBackAsTheyWent) {
   const std::string note_rels =
       kDecl +
       R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
-      R"(<Relationship Id="rId5" Type=")" + kRel + R"(image" Target="media/image4.wmf"/>)"
-      R"(<Relationship Id="rId6" Type=")" + kRel + R"(oleObject" Target="embeddings/oleObject1.bin"/>)"
+      R"(<Relationship Id="rId5" Type=")" +
+      kRel +
+      R"(image" Target="media/image4.wmf"/>)"
+      R"(<Relationship Id="rId6" Type=")" +
+      kRel +
+      R"(oleObject" Target="embeddings/oleObject1.bin"/>)"
       "</Relationships>";
   const std::string equation = compound_file(kEquationClass);
-  const std::string bytes = package(
-      R"(<w:p><w:r><w:t>text</w:t></w:r><w:r><w:footnoteReference w:id="1"/></w:r></w:p>)",
-      {{"rId3", "footnotes", "footnotes.xml"}},
-      {{"word/footnotes.xml", kWml + "footnotes+xml", notes},
-       {"word/_rels/footnotes.xml.rels", "", note_rels},
-       {"word/media/image4.wmf", "", kPreview},
-       {"word/embeddings/oleObject1.bin", "", equation}});
+  const std::string bytes =
+      package(R"(<w:p><w:r><w:t>text</w:t></w:r><w:r><w:footnoteReference w:id="1"/></w:r></w:p>)",
+              {{"rId3", "footnotes", "footnotes.xml"}},
+              {{"word/footnotes.xml", kWml + "footnotes+xml", notes},
+               {"word/_rels/footnotes.xml.rels", "", note_rels},
+               {"word/media/image4.wmf", "", kPreview},
+               {"word/embeddings/oleObject1.bin", "", equation}});
   const Document doc = read_package(bytes);
   ASSERT_EQ(doc.notes.size(), 1u);
   std::vector<std::string> shown;
@@ -602,13 +607,14 @@ TEST(KeptWhole, ANotesShapeAndObjectComeBackAsTheyWent) {
   EXPECT_EQ(w["word/embeddings/oleObject1.bin"], equation);
   EXPECT_EQ(first.value().notes, std::vector<std::string>{});
 
-  EXPECT_TRUE(has(w["[Content_Types].xml"],
-                  R"(PartName="/word/embeddings/oleObject1.bin" ContentType="application/vnd.openxmlformats-officedocument.oleObject")"));
+  EXPECT_TRUE(has(
+      w["[Content_Types].xml"],
+      R"(PartName="/word/embeddings/oleObject1.bin" ContentType="application/vnd.openxmlformats-officedocument.oleObject")"));
   auto again = build(read_package(first.value().bytes), "2026-12-18T02:00:00Z");
   ASSERT_TRUE(again) << again.error();
   auto w2 = written::entries(again.value().bytes);
-  for (const char* part : {"word/footnotes.xml", "word/_rels/footnotes.xml.rels",
-                           "word/embeddings/oleObject1.bin"})
+  for (const char* part :
+       {"word/footnotes.xml", "word/_rels/footnotes.xml.rels", "word/embeddings/oleObject1.bin"})
     EXPECT_EQ(w2[part], w[part]) << part;
 
   // A record that came through a package, which keeps no preview, goes

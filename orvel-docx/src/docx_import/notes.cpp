@@ -12,7 +12,6 @@
 #include "docx_import/stages.h"
 #include "docx_package/parts.h"
 #include "docx_shape/keep.h"
-#include "docx_shape/object.h"
 #include "docx_symbols/symbols.h"
 
 namespace orvel_docx::docx_import {
@@ -234,32 +233,6 @@ std::optional<docx_model::Run> note_drawing(ImportPass& pass, const NotesPart& p
   docx_model::Run run;
   run.picture = std::move(picture);
   return run;
-}
-
-// An embedded object of a note kept with its parts, for the picture that
-// shows it: its id, or empty when it is not kept.
-std::string note_object(ImportPass& pass, const NotesPart& part, std::string_view rest) {
-  if (pass.object_count >= kMostKeptObjects || !rest.starts_with("<w:object")) return {};
-  const auto length = docx_shape::element_len(rest);
-  if (!length) return {};
-  const std::function<std::optional<std::string>(std::string_view)> load =
-      [&](std::string_view name) { return read_bytes(pass.package, name); };
-  const std::function<std::string(std::string_view)> type_of = [&](std::string_view name) {
-    return pass.content_types.of(name);
-  };
-  const std::string id = "object" + std::to_string(pass.object_count + 1);
-  auto kept = docx_shape::keep_object({rest.substr(0, *length),
-                                       {},
-                                       id,
-                                       part.namespaces,
-                                       part.rels,
-                                       load,
-                                       type_of,
-                                       pass.object_budget});
-  if (!kept) return {};
-  ++pass.object_count;
-  pass.doc.kept_fragments.push_back(std::move(*kept));
-  return id;
 }
 
 }  // namespace
@@ -487,7 +460,8 @@ void read_notes(ImportPass& pass) {
           const std::string_view rest = reader.input().substr(e.range.begin);
           auto picture = note_picture(pass, rels, rest, link, counted);
           if (picture && n == "w:object")
-            picture->picture->object = note_object(pass, kept_from, rest);
+            picture->picture->object =
+                keep_object(pass, rest, {}, kept_from.namespaces, kept_from.rels);
           if (!picture && !counted && n != "w:object")
             picture = note_drawing(pass, kept_from, rest);
           if (picture && reader.skip()) {

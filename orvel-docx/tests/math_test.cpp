@@ -193,6 +193,56 @@ TEST(Equations, BrokenAndHostileMarkupGivesWhatWasRead) {
   EXPECT_EQ(tex1(r(big)).size(), big.size() + 7);  // \text{...}
 }
 
+// Each equation's own markup is kept beside its LaTeX as the writer can
+// give it back: math elements alone, Word's run properties left out, empty
+// elements written empty; anything else outside the math namespace, a
+// foreign attribute, a quote that would need quoting anew or nesting past
+// the bound keeps no markup. Kept markup read again is itself.
+TEST(Equations, EachKeepsItsOwnMarkupWhereItIsMathAlone) {
+  const std::string word = R"(<w:rPr><w:rFonts w:ascii="Cambria Math"/><w:i/></w:rPr>)";
+  std::string deep = r("x"), shallow = r("x");
+  for (std::size_t i = 0; i < m::kMaxKeptDepth; ++i) deep = el("m:e", deep);
+  for (std::size_t i = 0; i + 3 < m::kMaxKeptDepth; ++i) shallow = el("m:e", shallow);
+  struct Case {
+    std::string inner, omml;
+  };
+  const Case cases[] = {
+      {"<m:r>" + word + "<m:t>a</m:t></m:r>", "<m:oMath><m:r><m:t>a</m:t></m:r></m:oMath>"},
+      {el("m:f", "<m:fPr><m:ctrlPr>" + word + "</m:ctrlPr></m:fPr>" + el("m:num", r("1")) +
+                     el("m:den", r("2"))),
+       "<m:oMath><m:f><m:fPr><m:ctrlPr/></m:fPr><m:num><m:r><m:t>1</m:t></m:r></m:num><m:den><m:r>"
+       "<m:t>2</m:t></m:r></m:den></m:f></m:oMath>"},
+      {"\n  " + r("a&amp;b&lt;c") + "\n", "<m:oMath><m:r><m:t>a&amp;b&lt;c</m:t></m:r></m:oMath>"},
+      {R"(<m:r><m:rPr><m:sty m:val="p"/></m:rPr><m:t xml:space="preserve"> x </m:t></m:r>)",
+       R"(<m:oMath><m:r><m:rPr><m:sty m:val="p"/></m:rPr><m:t xml:space="preserve"> x </m:t></m:r></m:oMath>)"},
+      {shallow, "<m:oMath>" + shallow + "</m:oMath>"},
+      {r("a") + R"(<w:ins w:id="1"><m:r><m:t>b</m:t></m:r></w:ins>)", ""},
+      {R"(<m:r><w:t>a</w:t></m:r>)" + r("b"), ""},
+      {R"(<m:r w:rsidR="00AB"><m:t>a</m:t></m:r>)", ""},
+      {R"(<m:r><m:rPr><m:sty m:val='"'/></m:rPr><m:t>a</m:t></m:r>)", ""},
+      {deep, ""},
+  };
+  for (const Case& c : cases) {
+    m::MathContext ctx;
+    const auto kept = m::kept_equations(c.inner, false, ctx);
+    ASSERT_EQ(kept.size(), 1u) << c.inner;
+    EXPECT_EQ(kept[0].tex, one(c.inner).tex.front()) << c.inner;
+    EXPECT_EQ(kept[0].omml, c.omml) << c.inner;
+    if (c.omml.empty()) continue;
+    const std::string inside = c.omml.substr(9, c.omml.size() - 19);
+    const auto again = m::kept_equations(inside, false, ctx);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0].omml, c.omml) << "read again";
+  }
+  // A display block keeps each of its equations' markup, in order.
+  m::MathContext ctx;
+  const auto para = m::kept_equations(
+      "<m:oMathParaPr/>" + el("m:oMath", r("a")) + el("m:oMath", r(" ")) + el("m:oMath", r("b")),
+      true, ctx);
+  ASSERT_EQ(para.size(), 2u);
+  EXPECT_EQ(para[1].omml, "<m:oMath><m:r><m:t>b</m:t></m:r></m:oMath>");
+}
+
 TEST(Equations, PropertiesAndFlags) {
   m::MathContext ctx;
   const m::Node root = m::read_tree(

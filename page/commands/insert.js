@@ -213,6 +213,8 @@
   function setEquation(box, tex) {
     const src = String(tex ?? '');
     box.setAttribute('data-tex', src);
+    // Word's own markup was of the source it came with.
+    box.removeAttribute('data-orvelpage-omml');
     box.innerHTML = root.Equations.render(src, { display: !box.classList.contains('s-math') }).mathml;
     return box;
   }

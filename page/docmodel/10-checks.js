@@ -32,7 +32,7 @@ const LEVEL_BULLET = /^[0-9A-F]{1,6}(,[0-9A-F]{1,6}){0,3}:[A-Za-z0-9 ._-]{0,40}$
 const LEVEL_NUMBER = /^[A-Za-z0-9]{1,40}:[^|#\u0000-\u001f\u007f-\u009f]{0,40}$/u;
 const SHAPE_ID = /^[A-Za-z0-9_-]{1,64}$/;
 const CHARTEX_ID = /^chartex[0-9]{1,6}$/;
-const OBJECT_ID = /^(?:object|diagram)[0-9]{1,6}$/;
+const OBJECT_ID = /^(?:object|diagram|drawing)[0-9]{1,6}$/;
 const MIME = /^image\/[\w.+-]+$/;
 const BASE64 = /^[A-Za-z0-9+/]+={0,2}$/;
 const ALIGN_WORDS = ['left', 'center', 'right', 'justify'];

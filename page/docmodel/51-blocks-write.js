@@ -109,7 +109,14 @@ function mathHtml(tex, display) {
 
 function equationHtml(block) {
   const tex = text(block.tex);
-  return '<div class="s-equation" data-keep-together="1" contenteditable="false"' + attr('data-tex', tex) + '>' + mathHtml(tex, true) + '</div>';
+  return '<div class="s-equation" data-keep-together="1" contenteditable="false"' + attr('data-tex', tex) +
+    keptOmmlAttr(block.omml) + '>' + mathHtml(tex, true) + '</div>';
+}
+
+// Word's own markup of an equation read from Word, kept on its box until the
+// equation is redrawn from new source.
+function keptOmmlAttr(omml) {
+  return keptOmml(omml) ? attr('data-orvelpage-omml', omml) : '';
 }
 
 function chartHtml(block) {

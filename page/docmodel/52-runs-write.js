@@ -75,7 +75,8 @@ function runHtml(run) {
   // A field is drawn in its run's look: a header's 14 pt page number stays 14 pt.
   if (typeof run.field === 'string' && run.field) return FIELDS.includes(run.field) ? lookHtml(run, '<span data-field="' + run.field + '"></span>') : '';
   if (typeof run.math === 'string' && run.math) {
-    return '<span class="s-math"' + attr('data-tex', run.math) + ' contenteditable="false">' + mathHtml(run.math, false) + '</span>';
+    return '<span class="s-math"' + attr('data-tex', run.math) + keptOmmlAttr(run.omml) + ' contenteditable="false">' +
+      mathHtml(run.math, false) + '</span>';
   }
   if (typeof run.noteId === 'string' && run.noteId) {
     return '<sup class="footnote-ref"' + attr('data-note-id', run.noteId) +

@@ -156,7 +156,7 @@ function readChild(child, out, depth) {
   if (tag === 'details' && deeper) { detailsBlocks(child, out); return; }
   if (hasClass(child, 's-equation')) {
     const tex = child.getAttribute('data-tex') || '';
-    out.push({ kind: 'equation', tex: tex, omml: ommlOf(tex, true) });
+    out.push({ kind: 'equation', tex: tex, omml: keptOmml(child.getAttribute('data-orvelpage-omml')) || ommlOf(tex, true) });
     return;
   }
   if (hasClass(child, 's-chart')) { out.push(chartBlock(child)); return; }

@@ -172,9 +172,16 @@ function objectRun(el, marks, options) {
   }
   if (el.classList && el.classList.contains('s-math')) {
     const tex = el.getAttribute('data-tex') || '';
-    return { text: '', math: tex, omml: ommlOf(tex, false) };
+    return { text: '', math: tex, omml: keptOmml(el.getAttribute('data-orvelpage-omml')) || ommlOf(tex, false) };
   }
   return undefined;
+}
+
+// The OMML of one equation as Word wrote it, or '' for anything else; the
+// Word writer checks it again.
+function keptOmml(omml) {
+  return typeof omml === 'string' && omml.length <= 1048576 && omml.startsWith('<m:oMath>') &&
+    omml.endsWith('</m:oMath>') ? omml : '';
 }
 
 function ommlOf(tex, display) {

@@ -4,8 +4,9 @@
 // tools/docx-roundtrip-check judges the pair as the library's round trip is
 // judged (pandoc's text, kept parts byte for byte, xmllint, python3-docx;
 // the reviewed exceptions beside orvel-docx/tests/export/roundtrip_test.cpp).
-// Here the page is in the road, so equations go back as OMML. Skipped, with
-// the reason, without the program, the corpus or the tools.
+// Here the page is in the road: equations go back as the OMML Word wrote,
+// kept on their boxes. Skipped, with the reason, without the program, the
+// corpus or the tools.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');

@@ -208,6 +208,22 @@ test('tables: rows in order, spans held, padding from the cell or the table, the
   assert.deepEqual(cells[2].blocks.map((b) => b.kind), ['p', 'list']);
 });
 
+// Word's own markup of an equation rides on its box and comes back as it
+// went, in the text and on a line of its own; what is not one OMML equation
+// is not kept, and the page makes the markup of the source instead.
+test('an equation read from Word keeps its own markup through the flow', () => {
+  const word = '<m:oMath><m:sSup><m:e><m:r><m:t>x</m:t></m:r></m:e><m:sup><m:r><m:t>2</m:t></m:r></m:sup></m:sSup></m:oMath>';
+  const html = write([{ kind: 'equation', tex: 'x^2', omml: word },
+    { kind: 'p', runs: [{ text: 'so ' }, { text: '', math: 'x^2', omml: word }] },
+    { kind: 'equation', tex: 'y', omml: '<w:p/>' }]);
+  assert.match(html, /data-orvelpage-omml="&lt;m:oMath&gt;/);
+  const back = read(html);
+  assert.equal(back.blocks[0].omml, word);
+  assert.equal(back.blocks[1].runs[1].omml, word);
+  assert.notEqual(back.blocks[2].omml, '<w:p/>');
+  assert.match(back.blocks[2].omml, /^<m:oMath>.*<m:t[^>]*>y<\/m:t>/, 'made of the source instead');
+});
+
 test('without its neighbours the model keeps its fallbacks', () => {
   const bare = modelEnv([], { without: ['Equations', 'PageCharts', 'PageWrap', 'BlockIds', 'PageDoc', 'DocxPayload'] });
   const B = bare.DocModel;

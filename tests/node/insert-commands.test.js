@@ -128,8 +128,10 @@ test('charts and equations are redrawn in place from their source', () => {
   assert.equal(box.hasAttribute('data-png'), false, 'an empty picture removes the old one');
   assert.deepEqual(Object.keys(JSON.parse(box.getAttribute('data-chart'))), ['type', 'title', 'columns', 'rows']);
   const inline = f.$('.s-math');
+  inline.setAttribute('data-orvelpage-omml', '<m:oMath><m:r><m:t>a</m:t></m:r></m:oMath>');
   C.setEquation(inline, '\\frac{1}{2}');
   assert.equal(inline.getAttribute('data-tex'), '\\frac{1}{2}');
+  assert.equal(inline.hasAttribute('data-orvelpage-omml'), false, "Word's markup was of the old source");
   assert.equal(inline.querySelector('math').getAttribute('display'), 'inline', 'an equation in the text stays inline');
   const shown = C.insertEquation('x');
   assert.equal(shown.querySelector('math').getAttribute('display'), 'block');

@@ -202,6 +202,23 @@ std::optional<std::string> object_run(WriteState& ws, const model::Picture& pict
       break;
     }
   if (!object) return std::nullopt;
+  // A kept drawing a note shows by its preview goes back as the drawing,
+  // unless the picture is no longer that preview (a record that came
+  // through a package, which keeps no preview, is shown by an SVG).
+  if (object->xml.starts_with("<w:drawing") || object->xml.starts_with("<w:pict")) {
+    constexpr std::string_view kSvg = "data:image/svg+xml;base64,";
+    const bool preview = object->svg.empty() ? picture.mime == "image/svg+xml"
+                                             : object->svg.starts_with(kSvg) &&
+                                                   object->svg.substr(kSvg.size()) == picture.data;
+    if (!preview) return std::nullopt;
+    model::Block drawing;
+    drawing.kind = "shape";
+    drawing.shape.emplace();
+    drawing.shape->id = object->id;
+    std::string run = shape_run(ws, drawing, rels);
+    if (run.empty()) return std::nullopt;
+    return run;
+  }
   auto parts = docx_shape::check_object(*object);
   if (!parts) return std::nullopt;
   // A picture changed in the editor is no longer the object's preview: it

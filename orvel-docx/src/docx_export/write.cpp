@@ -516,7 +516,8 @@ orvel_base::Result<Package> build(const model::Document& d, std::string_view now
   all.insert(all.end(), kept.overrides.begin(), kept.overrides.end());
 
   // The notes' parts, written before the content types, which name the
-  // kinds of the media their pictures add.
+  // kinds of the media their pictures add and of the parts their objects do.
+  const std::size_t parts_before_notes = ws.chart_parts.size();
   std::vector<Entry> note_parts;
   for (const auto& [kind, list] : {std::pair{"foot", &notes.foot}, std::pair{"end", &notes.end}}) {
     if (list->empty()) continue;
@@ -526,6 +527,9 @@ orvel_base::Result<Package> build(const model::Document& d, std::string_view now
     if (!note_rels.entries.empty())
       note_parts.push_back({"word/_rels/" + part + ".rels", note_rels.xml()});
   }
+  for (std::size_t i = parts_before_notes; i < ws.chart_parts.size(); ++i)
+    if (!ws.chart_parts[i].name.ends_with(".rels"))
+      all.push_back({"/" + ws.chart_parts[i].name, ws.chart_parts[i].content_type});
 
   // The entries in their fixed order.
   std::vector<Entry> entries;

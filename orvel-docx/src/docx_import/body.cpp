@@ -30,8 +30,8 @@ bool skipped(std::string_view name) {
          name == "w:tblGridChange";
 }
 
-// An equation: its whole source is taken and converted; its note references
-// follow it as runs.
+// An equation: its whole source is taken and converted, its markup kept for
+// the writer; its note references follow it as runs.
 void equation(ImportPass& pass, orvel_xml::Reader& reader, const Event& start) {
   const std::string name(start.name);
   const std::size_t inner_begin = start.range.end;
@@ -43,13 +43,14 @@ void equation(ImportPass& pass, orvel_xml::Reader& reader, const Event& start) {
   const std::string_view inner =
       reader.input().substr(inner_begin, whole->end - close - inner_begin);
   const bool display = name == "m:oMathPara";
-  auto texts = docx_math::equations(inner, display, pass.math);
+  auto kept = docx_math::kept_equations(inner, display, pass.math);
   const bool as_blocks = display && (!in_cell(pass) || !pass.text_boxes.empty());
-  for (auto& tex : texts) {
+  for (auto& [tex, omml] : kept) {
     if (as_blocks) {
       docx_model::Block block;
       block.kind = "equation";
       block.tex = std::move(tex);
+      block.omml = std::move(omml);
       if (pass.in_paragraph)
         pass.paragraph_blocks.push_back(std::move(block));
       else if (!pass.text_boxes.empty())
@@ -61,6 +62,7 @@ void equation(ImportPass& pass, orvel_xml::Reader& reader, const Event& start) {
     } else {
       docx_model::Run run;
       run.math = std::move(tex);
+      run.omml = std::move(omml);
       push_plain(pass, std::move(run));
     }
   }

@@ -540,27 +540,11 @@ std::string_view run_properties_before(std::string_view xml, std::size_t at) {
 // An embedded object of the main part kept with its parts, for the
 // picture that shows it: its id, or empty when it is not kept.
 std::string keep_object(ImportPass& pass, const Event& e) {
-  if (pass.object_count >= kMostKeptObjects) return {};
   const std::size_t begin = e.range.begin;
   if (begin >= pass.document_xml.size()) return {};
-  const std::string_view rest = std::string_view(pass.document_xml).substr(begin);
-  if (!rest.starts_with("<w:object")) return {};
-  const auto length = docx_shape::element_len(rest);
-  if (!length) return {};
-  const std::function<std::optional<std::string>(std::string_view)> load =
-      [&](std::string_view name) { return read_bytes(pass.package, name); };
-  const std::function<std::string(std::string_view)> type_of = [&](std::string_view name) {
-    return pass.content_types.of(name);
-  };
-  const std::string id = "object" + std::to_string(pass.object_count + 1);
-  const std::string_view properties = run_properties_before(pass.document_xml, begin);
-  auto kept =
-      docx_shape::keep_object({rest.substr(0, *length), properties, id, pass.document_namespaces,
-                               pass.document_shape_rels, load, type_of, pass.object_budget});
-  if (!kept) return {};
-  ++pass.object_count;
-  pass.doc.kept_fragments.push_back(std::move(*kept));
-  return id;
+  return keep_object(pass, std::string_view(pass.document_xml).substr(begin),
+                     run_properties_before(pass.document_xml, begin), pass.document_namespaces,
+                     pass.document_shape_rels);
 }
 
 // A SmartArt diagram of a body paragraph kept with its parts, standing in
@@ -612,6 +596,26 @@ void place_blip(ImportPass& pass, OpenDrawing& drawing) {
 }
 
 }  // namespace
+
+std::string keep_object(ImportPass& pass, std::string_view rest, std::string_view properties,
+                        const std::map<std::string, std::string, std::less<>>& namespaces,
+                        const std::unordered_map<std::string, docx_shape::Rel>& rels) {
+  if (pass.object_count >= kMostKeptObjects || !rest.starts_with("<w:object")) return {};
+  const auto length = docx_shape::element_len(rest);
+  if (!length) return {};
+  const std::function<std::optional<std::string>(std::string_view)> load =
+      [&](std::string_view name) { return read_bytes(pass.package, name); };
+  const std::function<std::string(std::string_view)> type_of = [&](std::string_view name) {
+    return pass.content_types.of(name);
+  };
+  const std::string id = "object" + std::to_string(pass.object_count + 1);
+  auto kept = docx_shape::keep_object({rest.substr(0, *length), properties, id, namespaces, rels,
+                                       load, type_of, pass.object_budget});
+  if (!kept) return {};
+  ++pass.object_count;
+  pass.doc.kept_fragments.push_back(std::move(*kept));
+  return id;
+}
 
 float emu_px(const Event& e, std::string_view name) {
   constexpr double kEmuPerPx = 9525;

@@ -2,13 +2,16 @@
 // style carries the most text under each editor style (so the body's look
 // follows use rather than names), and the footnotes and endnotes read into
 // notes that the body takes over when it refers to them.
+#include <functional>
 #include <map>
 #include <string>
+#include <unordered_map>
 
 #include "docx_common/attributes.h"
 #include "docx_common/escape.h"
 #include "docx_import/stages.h"
 #include "docx_package/parts.h"
+#include "docx_shape/keep.h"
 #include "docx_symbols/symbols.h"
 
 namespace orvel_docx::docx_import {
@@ -190,6 +193,48 @@ std::optional<docx_model::Run> note_picture(ImportPass& pass, const Relationship
   return run;
 }
 
+// What a notes part gives the drawings kept from it: its relationships in
+// the keeper's form and the namespaces its root declares.
+struct NotesPart {
+  std::unordered_map<std::string, docx_shape::Rel> rels;
+  std::map<std::string, std::string, std::less<>> namespaces;
+};
+
+// A note's drawing that is no picture (a shape, a group, a canvas, VML),
+// kept whole as the body keeps one and shown in the note's line by its
+// preview: its run, or nothing when the keeper does not take it (a chart,
+// a diagram, a lone text box, whose text the notes' reading takes).
+std::optional<docx_model::Run> note_drawing(ImportPass& pass, const NotesPart& part,
+                                            std::string_view rest) {
+  if (pass.object_count >= kMostKeptObjects || !rest.starts_with('<')) return std::nullopt;
+  const auto length = docx_shape::element_len(rest);
+  if (!length) return std::nullopt;
+  const std::string_view xml = rest.substr(0, *length);
+  if (xml.find("/diagram\"") != std::string_view::npos) return std::nullopt;
+  if (!pass.theme)
+    pass.theme = docx_shape::Theme::read(
+        pass.theme_text ? std::optional<std::string_view>(*pass.theme_text) : std::nullopt);
+  const docx_shape::PartLoader media = [&](std::string_view name) {
+    return read_bytes(pass.package, name);
+  };
+  const std::string id = "drawing" + std::to_string(pass.object_count + 1);
+  auto kept = docx_shape::keep_with(
+      {xml, id, part.namespaces, part.rels, *pass.theme, pass.drawing_budget, media, false});
+  constexpr std::string_view kSvg = "data:image/svg+xml;base64,";
+  if (!kept || !kept->shape.svg.starts_with(kSvg)) return std::nullopt;
+  ++pass.object_count;
+  docx_model::Picture picture;
+  picture.mime = "image/svg+xml";
+  picture.data = kept->shape.svg.substr(kSvg.size());
+  picture.width_px = kept->width_px;
+  picture.height_px = kept->height_px;
+  picture.object = id;
+  pass.doc.kept_fragments.push_back(std::move(kept->shape));
+  docx_model::Run run;
+  run.picture = std::move(picture);
+  return run;
+}
+
 }  // namespace
 
 void pre_pass(ImportPass& pass) {
@@ -349,8 +394,11 @@ void read_notes(ImportPass& pass) {
     const std::string fallback = pass.styles.default_paragraph.value_or("");
     std::string para_style;
     RelationshipMap rels;
-    if (auto r = read_part(pass.package, "word/_rels/" + std::string(base) + ".xml.rels"))
+    NotesPart kept_from{{}, docx_shape::root_namespaces(*text)};
+    if (auto r = read_part(pass.package, "word/_rels/" + std::string(base) + ".xml.rels")) {
       rels = relationships(*r);
+      kept_from.rels = docx_shape::relationships(*r);
+    }
     orvel_xml::Reader reader(*text, lenient());
     RunState run;
     bool in_run = false, in_ppr = false, in_rpr = false, in_text = false, in_instr = false;
@@ -394,20 +442,28 @@ void read_notes(ImportPass& pass) {
           const auto inner =
               reader.input().substr(inner_begin, whole->end - name.size() - 3 - inner_begin);
           docx_math::MathContext math;
-          for (auto& tex : docx_math::equations(inner, name == "m:oMathPara", math)) {
+          for (auto& [tex, omml] : docx_math::kept_equations(inner, name == "m:oMathPara", math)) {
             if (!open) continue;
             docx_model::Run r;
             r.math = std::move(tex);
+            r.omml = std::move(omml);
             open->runs.push_back(std::move(r));
           }
           continue;
         }
-        // A note's pictures are read; of its other drawings, only the text
-        // in a text box among them is.
-        if (start && open && (n == "w:drawing" || n == "w:pict")) {
+        // A note's pictures are read; an embedded object comes in as its
+        // picture, kept beside; shapes are kept whole, shown by their
+        // previews; of its other drawings, only the text in a text box
+        // among them is.
+        if (start && open && (n == "w:drawing" || n == "w:pict" || n == "w:object")) {
           bool counted = false;
-          auto picture =
-              note_picture(pass, rels, reader.input().substr(e.range.begin), link, counted);
+          const std::string_view rest = reader.input().substr(e.range.begin);
+          auto picture = note_picture(pass, rels, rest, link, counted);
+          if (picture && n == "w:object")
+            picture->picture->object =
+                keep_object(pass, rest, {}, kept_from.namespaces, kept_from.rels);
+          if (!picture && !counted && n != "w:object")
+            picture = note_drawing(pass, kept_from, rest);
           if (picture && reader.skip()) {
             open->runs.push_back(std::move(*picture));
             continue;

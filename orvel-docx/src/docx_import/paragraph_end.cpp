@@ -101,6 +101,7 @@ void cell_paragraph_end(ImportPass& pass) {
     if (block.kind == "equation") {
       Run run;
       run.math = std::move(block.tex);
+      run.omml = std::move(block.omml);
       runs.push_back(std::move(run));
     }
   }

@@ -90,6 +90,13 @@ std::optional<std::pair<std::string, std::string>> picture_part(ImportPass& pass
 std::optional<std::pair<std::string, std::string>> picture_part(ImportPass& pass,
                                                                 const RelationshipMap& rels,
                                                                 std::string_view rel_id);
+// An embedded object standing first in `rest` of a part (with that part's
+// namespaces and relationships, and the w:rPr of its run) kept with its
+// parts beside the blocks, for the picture that shows it: its id, or empty
+// when it is not kept.
+std::string keep_object(ImportPass& pass, std::string_view rest, std::string_view properties,
+                        const std::map<std::string, std::string, std::less<>>& namespaces,
+                        const std::unordered_map<std::string, docx_shape::Rel>& rels);
 // A DrawingML length in EMU as CSS pixels: finite, 0 to 10^10 EMU, else 0.
 float emu_px(const orvel_xml::Event& e, std::string_view name);
 // A VML style's length in points as pixels ("width:120pt"), else 0.

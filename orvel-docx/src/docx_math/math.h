@@ -52,6 +52,20 @@ inline constexpr std::size_t kMaxDepth = 256;
 // in document order; empty equations give nothing.
 std::vector<std::string> equations(std::string_view inner, bool display, MathContext& ctx);
 
+// An equation as the reader keeps it: its LaTeX, and its own markup as the
+// writer can give it back, one m:oMath of math elements alone with Word's
+// run properties (w:rPr) left out; the markup is empty where the equation
+// holds any other element, nests deeper than kMaxKeptDepth, or has an
+// attribute the writer would refuse.
+struct Equation {
+  std::string tex;
+  std::string omml;
+};
+inline constexpr std::size_t kMaxKeptDepth = 48;
+
+// `equations` with each equation's kept markup beside its LaTeX.
+std::vector<Equation> kept_equations(std::string_view inner, bool display, MathContext& ctx);
+
 // The tree the converter reads: the inner markup under a synthetic root.
 Node read_tree(std::string_view inner, MathContext& ctx);
 

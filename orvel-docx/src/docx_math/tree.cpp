@@ -141,6 +141,58 @@ std::string collapse(std::string_view s) {
   return out;
 }
 
+// The nodes' markup, math elements only: Word's run properties are left
+// out (the equation is drawn in the math font whatever they say); false for
+// anything else outside the math namespace, a tree deeper than the bound,
+// or an attribute other than a math one (and xml:space on m:t) or whose
+// value would need quoting anew.
+bool markup(const std::vector<Node>& nodes, bool in_text, std::size_t depth, std::string& out) {
+  for (const Node& n : nodes) {
+    if (n.is_text) {
+      if (in_text) out += docx_fields::escape_attr(n.name);
+      continue;
+    }
+    if (n.name == "w:rPr") continue;
+    if (!n.name.starts_with("m:") || depth >= kMaxKeptDepth) return false;
+    out += "<" + n.name;
+    for (const auto& [key, value] : n.attrs) {
+      const bool space = key == "xml:space" && n.name == "m:t";
+      if ((!key.starts_with("m:") && !space) || value.find_first_of("\"<") != std::string::npos)
+        return false;
+      out += " " + key + "=\"" + value + "\"";
+    }
+    // An element left empty is written empty, as it reads back.
+    std::string inside;
+    if (!markup(n.kids, n.name == "m:t", depth + 1, inside)) return false;
+    out += inside.empty() ? "/>" : ">" + inside + "</" + n.name + ">";
+  }
+  return true;
+}
+
+// The equations of a tree, as `equations` gives them; with `with_markup`,
+// each with its markup.
+std::vector<Equation> collect(const Node& root, bool display, bool with_markup, MathContext& ctx) {
+  std::vector<Equation> out;
+  auto add = [&](const std::vector<Node>& nodes) {
+    const std::string latex = row_tex(nodes, ctx);
+    if (blank(latex)) return;
+    Equation eq{collapse(latex), {}};
+    if (with_markup) {
+      std::string omml = "<m:oMath>";
+      if (markup(nodes, false, 1, omml)) eq.omml = omml + "</m:oMath>";
+    }
+    out.push_back(std::move(eq));
+  };
+  if (!display) {
+    add(root.kids);
+    return out;
+  }
+  for (const Node& n : root.kids) {
+    if (!n.is_text && n.name == "m:oMath") add(n.kids);
+  }
+  return out;
+}
+
 }  // namespace
 
 Node read_tree(std::string_view inner, MathContext& ctx) {
@@ -180,20 +232,14 @@ Node read_tree(std::string_view inner, MathContext& ctx) {
 }
 
 std::vector<std::string> equations(std::string_view inner, bool display, MathContext& ctx) {
-  const Node root = read_tree(inner, ctx);
   std::vector<std::string> out;
-  auto add = [&](const std::vector<Node>& nodes) {
-    const std::string latex = row_tex(nodes, ctx);
-    if (!blank(latex)) out.push_back(collapse(latex));
-  };
-  if (!display) {
-    add(root.kids);
-    return out;
-  }
-  for (const Node& n : root.kids) {
-    if (!n.is_text && n.name == "m:oMath") add(n.kids);
-  }
+  for (auto& eq : collect(read_tree(inner, ctx), display, false, ctx))
+    out.push_back(std::move(eq.tex));
   return out;
+}
+
+std::vector<Equation> kept_equations(std::string_view inner, bool display, MathContext& ctx) {
+  return collect(read_tree(inner, ctx), display, true, ctx);
 }
 
 }  // namespace orvel_docx::docx_math

@@ -1,7 +1,7 @@
 // What a Word file holds that the model does not (its theme, its embedded
-// objects, its diagrams), read and written again: each comes back byte for
-// byte with the relationships that name it, and a document that brings no
-// theme gets Office's.
+// objects, its diagrams, its equations' own markup), read and written again:
+// each comes back byte for byte with the relationships that name it, and a
+// document that brings no theme gets Office's.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -21,7 +21,8 @@ using docx_model::Document;
 const std::string kDecl = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)";
 const std::string kW =
     R"( xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main")"
-    R"( xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships")";
+    R"( xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships")"
+    R"( xmlns:m="http://schemas.openxmlformats.org/officeDocument/2006/math")";
 const std::string kRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
 const std::string kWml = "application/vnd.openxmlformats-officedocument.wordprocessingml.";
 const std::string kTheme = "application/vnd.openxmlformats-officedocument.theme+xml";
@@ -493,6 +494,144 @@ TEST(KeptWhole, AChangedDiagramRecordIsLeftOutAndSaid) {
               std::vector<std::string>{"1 SmartArt diagram was left out of the Word file."})
         << i;
   }
+}
+
+// Word's equations, in a line, on a line of their own and in a note, go
+// back as the markup they came in, without Word's run properties inside it
+// (the page makes none), and a second save gives the same bytes.
+TEST(KeptWhole, EquationsComeBackAsTheirOwnMarkup) {
+  const std::string cambria =
+      R"(<w:rPr><w:rFonts w:ascii="Cambria Math" w:hAnsi="Cambria Math"/><w:i/></w:rPr>)";
+  const std::string inline_math = R"(<m:oMath><m:r>)" + cambria +
+                                  R"(<m:t>m</m:t></m:r><m:r><m:rPr><m:sty m:val="p"/></m:rPr>)" +
+                                  cambria +
+                                  R"(<m:t xml:space="preserve">=1 &amp; 2</m:t></m:r></m:oMath>)";
+  const std::string fraction =
+      R"(<m:oMathPara><m:oMathParaPr><m:jc m:val="center"/></m:oMathParaPr><m:oMath><m:f><m:fPr>)"
+      R"(<m:ctrlPr>)" +
+      cambria + R"(</m:ctrlPr></m:fPr><m:num><m:r>)" + cambria +
+      R"(<m:t>3</m:t></m:r></m:num><m:den><m:r><m:t>4</m:t></m:r></m:den></m:f></m:oMath></m:oMathPara>)";
+  const std::string body = R"(<w:p><w:r><w:t xml:space="preserve">so </w:t></w:r>)" + inline_math +
+                           R"(<w:r><w:footnoteReference w:id="1"/></w:r></w:p><w:p>)" + fraction +
+                           "</w:p>";
+  const std::string notes =
+      kDecl + "<w:footnotes" + kW +
+      R"(><w:footnote w:id="1"><w:p><w:r><w:footnoteRef/></w:r><w:r><w:t xml:space="preserve"> by </w:t></w:r>)" +
+      inline_math + "</w:p></w:footnote></w:footnotes>";
+  const std::string bytes = package(body, {{"rId3", "footnotes", "footnotes.xml"}},
+                                    {{"word/footnotes.xml", kWml + "footnotes+xml", notes}});
+  auto first = build(read_package(bytes), "2026-12-18T02:00:00Z");
+  ASSERT_TRUE(first) << first.error();
+  auto w = written::entries(first.value().bytes);
+  const std::string kept_inline =
+      R"(<m:oMath><m:r><m:t>m</m:t></m:r><m:r><m:rPr><m:sty m:val="p"/></m:rPr><m:t xml:space="preserve">=1 &amp; 2</m:t></m:r></m:oMath>)";
+  EXPECT_TRUE(has(w["word/document.xml"], kept_inline)) << w["word/document.xml"];
+  EXPECT_TRUE(has(w["word/footnotes.xml"], kept_inline)) << w["word/footnotes.xml"];
+  EXPECT_TRUE(has(
+      w["word/document.xml"],
+      R"(<m:oMathPara><m:oMath><m:f><m:fPr><m:ctrlPr/></m:fPr><m:num><m:r><m:t>3</m:t></m:r></m:num><m:den><m:r><m:t>4</m:t></m:r></m:den></m:f></m:oMath></m:oMathPara>)"))
+      << w["word/document.xml"];
+  EXPECT_FALSE(has(w["word/document.xml"], "frac"));
+  auto again = build(read_package(first.value().bytes), "2026-12-18T02:00:00Z");
+  ASSERT_TRUE(again) << again.error();
+  auto w2 = written::entries(again.value().bytes);
+  for (const char* part : {"word/document.xml", "word/footnotes.xml", "word/styles.xml"})
+    EXPECT_EQ(w2[part], w[part]) << part;
+}
+
+// A note's floating shape and its embedded object come in as the pictures
+// that show them (the shape's preview, the object's own), kept beside, and
+// go back to Word as they came, in the same bytes when saved again; a
+// shape's picture replaced in the editor goes as that picture.
+TEST(KeptWhole, ANotesShapeAndObjectComeBackAsTheyWent) {
+  const std::string shape =
+      R"(<w:r><w:drawing><wp:anchor distT="0" distB="0" distL="114300" distR="114300" simplePos="0" )"
+      R"(relativeHeight="2" behindDoc="0" locked="0" layoutInCell="1" allowOverlap="1">)"
+      R"(<wp:simplePos x="0" y="0"/><wp:positionH relativeFrom="column"><wp:posOffset>0</wp:posOffset>)"
+      R"(</wp:positionH><wp:positionV relativeFrom="paragraph"><wp:posOffset>0</wp:posOffset></wp:positionV>)"
+      R"(<wp:extent cx="952500" cy="476250"/><wp:effectExtent l="0" t="0" r="0" b="0"/>)"
+      R"(<wp:wrapSquare wrapText="bothSides"/><wp:docPr id="5" name="Rectangle 5"/><wp:cNvGraphicFramePr/>)"
+      R"(<a:graphic><a:graphicData uri="http://schemas.microsoft.com/office/word/2010/wordprocessingShape">)"
+      R"(<wps:wsp><wps:cNvSpPr/><wps:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="952500" cy="476250"/></a:xfrm>)"
+      R"(<a:prstGeom prst="rect"><a:avLst/></a:prstGeom><a:solidFill><a:srgbClr val="4472C4"/></a:solidFill>)"
+      R"(</wps:spPr><wps:bodyPr/></wps:wsp></a:graphicData></a:graphic></wp:anchor></w:drawing></w:r>)";
+  // Declared on the part's root, as Word does.
+  std::string object = object_xml("_x0000_i1030");
+  object.erase(object.find(" xmlns:v="), object.find(" w:dxaOrig") - object.find(" xmlns:v="));
+  const std::string notes =
+      kDecl + "<w:footnotes" + kW +
+      R"( xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing")"
+      R"( xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main")"
+      R"( xmlns:wps="http://schemas.microsoft.com/office/word/2010/wordprocessingShape")"
+      R"( xmlns:v="urn:schemas-microsoft-com:vml" xmlns:o="urn:schemas-microsoft-com:office:office">)"
+      R"(<w:footnote w:id="1"><w:p><w:r><w:footnoteRef/></w:r><w:r><w:t xml:space="preserve"> see </w:t></w:r>)" +
+      shape + "<w:r>" + object + "</w:r></w:p></w:footnote></w:footnotes>";
+  const std::string note_rels =
+      kDecl +
+      R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+      R"(<Relationship Id="rId5" Type=")" +
+      kRel +
+      R"(image" Target="media/image4.wmf"/>)"
+      R"(<Relationship Id="rId6" Type=")" +
+      kRel +
+      R"(oleObject" Target="embeddings/oleObject1.bin"/>)"
+      "</Relationships>";
+  const std::string equation = compound_file(kEquationClass);
+  const std::string bytes =
+      package(R"(<w:p><w:r><w:t>text</w:t></w:r><w:r><w:footnoteReference w:id="1"/></w:r></w:p>)",
+              {{"rId3", "footnotes", "footnotes.xml"}},
+              {{"word/footnotes.xml", kWml + "footnotes+xml", notes},
+               {"word/_rels/footnotes.xml.rels", "", note_rels},
+               {"word/media/image4.wmf", "", kPreview},
+               {"word/embeddings/oleObject1.bin", "", equation}});
+  const Document doc = read_package(bytes);
+  ASSERT_EQ(doc.notes.size(), 1u);
+  std::vector<std::string> shown;
+  for (const auto& run : doc.notes[0].runs)
+    if (run.picture) shown.push_back(run.picture->mime + " " + run.picture->object);
+  EXPECT_EQ(shown, (std::vector<std::string>{"image/svg+xml drawing1", "image/x-wmf object2"}));
+  for (const auto& note : doc.import_notes)
+    EXPECT_EQ(note.find("in notes were left out"), std::string::npos) << note;
+
+  auto first = build(doc, "2026-12-18T02:00:00Z");
+  ASSERT_TRUE(first) << first.error();
+  auto w = written::entries(first.value().bytes);
+  const std::string& written_notes = w["word/footnotes.xml"];
+  EXPECT_TRUE(has(written_notes, R"(<mc:Choice Requires="wps")")) << written_notes;
+  EXPECT_TRUE(has(written_notes, R"(<a:srgbClr val="4472C4"/>)"));
+  EXPECT_TRUE(has(written_notes, R"(<wp:positionH relativeFrom="column">)")) << "still floating";
+  EXPECT_TRUE(has(written_notes, R"(ProgID="Equation.3" ShapeID="_x0000_i1030")"));
+  EXPECT_FALSE(has(written_notes, "<pic:pic")) << "neither goes as a picture";
+  EXPECT_TRUE(has(w["word/_rels/footnotes.xml.rels"],
+                  R"(Type=")" + kRel + R"(oleObject" Target="embeddings/oleObject1.bin")"));
+  EXPECT_EQ(w["word/embeddings/oleObject1.bin"], equation);
+  EXPECT_EQ(first.value().notes, std::vector<std::string>{});
+
+  EXPECT_TRUE(has(
+      w["[Content_Types].xml"],
+      R"(PartName="/word/embeddings/oleObject1.bin" ContentType="application/vnd.openxmlformats-officedocument.oleObject")"));
+  auto again = build(read_package(first.value().bytes), "2026-12-18T02:00:00Z");
+  ASSERT_TRUE(again) << again.error();
+  auto w2 = written::entries(again.value().bytes);
+  for (const char* part :
+       {"word/footnotes.xml", "word/_rels/footnotes.xml.rels", "word/embeddings/oleObject1.bin"})
+    EXPECT_EQ(w2[part], w[part]) << part;
+
+  // A record that came through a package, which keeps no preview, goes
+  // back as the drawing while its picture is an SVG.
+  Document unpreviewed = doc;
+  for (auto& f : unpreviewed.kept_fragments) f.svg.clear();
+  EXPECT_TRUE(has(written::write(unpreviewed)["word/footnotes.xml"], "<wps:wsp>"));
+
+  Document replaced = doc;
+  for (auto& run : replaced.notes[0].runs)
+    if (run.picture && run.picture->mime == "image/svg+xml") {
+      run.picture->mime = "image/png";
+      run.picture->data = written::kPng;
+    }
+  auto as_picture = written::write(replaced);
+  EXPECT_FALSE(has(as_picture["word/footnotes.xml"], "<wps:wsp>"));
+  EXPECT_TRUE(has(as_picture["word/footnotes.xml"], "<pic:pic"));
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 // part accepted by xmllint and the file by python-docx
 // (tools/docx-roundtrip-check judges the pairs; the faults known and
 // explained are listed in roundtrip-exceptions.tsv beside this file). A
-// second test lays both out with LibreOffice and compares page counts.
+// second test lays both out with LibreOffice and compares page counts and
+// list numbers.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -664,12 +665,14 @@ TEST_F(CorpusRoundTrip, EveryFileComesBackWithItsTextAndKeptParts) {
   if (status == 0) std::printf("%s", report.c_str());
 }
 
-TEST_F(CorpusRoundTrip, LibreOfficeLaysOutAsManyPages) {
+// LibreOffice lays out the written file on as many pages as the original,
+// and shows the same list numbers.
+TEST_F(CorpusRoundTrip, LibreOfficeLaysOutAsManyPagesAndNumbersListsAlike) {
   if (const std::string why = missing_tools(true); !why.empty()) GTEST_SKIP() << why;
   const auto pairs = write_corpus(out);
   ASSERT_FALSE(pairs.empty());
   std::string report;
-  const int status = check(pairs, "--pages --only pages", report);
+  const int status = check(pairs, "--pages --lists --only pages,lists", report);
   EXPECT_EQ(status, 0) << report;
   if (status == 0) std::printf("%s", report.c_str());
 }

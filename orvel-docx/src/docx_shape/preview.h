@@ -107,6 +107,10 @@ std::string preview(const Node& root, float width_px, float height_px, const The
 std::string f(double value);
 // Exactly six decimals ("2.000000"), never an exponent.
 std::string six(double value);
+// A font-family value for a Word font name ("'Name', sans-serif"), the
+// characters that could end the attribute or the declaration removed;
+// "sans-serif" for none.
+std::string family_of(std::string_view font);
 // "#rrggbb", each channel clamped and rounded.
 std::string colour_text(const Colour& colour);
 
@@ -117,6 +121,10 @@ Fill fill_of(const std::vector<Kid>& kids, const Theme& theme,
              std::optional<Colour> placeholder = std::nullopt);
 Paint line_of(const Node* ln, std::optional<Colour> reference, const Theme& theme,
               bool has_reference);
+// An a:ln laid over a paint: its width, fill, dash (preset or custom) and
+// line ends; `placeholder` stands for "phClr" (a theme line's colour).
+void apply_line(Paint& paint, const Node& ln, const Theme& theme,
+                std::optional<Colour> placeholder = std::nullopt);
 // The id of a gradient fill (a:gradFill) written to defs: its stops in
 // order of position, linear at its a:lin angle or radial round the centre of
 // its a:fillToRect; nothing when it has no stop with a colour. Given the

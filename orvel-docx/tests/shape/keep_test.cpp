@@ -423,6 +423,46 @@ TEST(KeepingDrawings, PrintsTheTextOfAFootersVmlTextBoxTurnedWithItsFlow) {
   EXPECT_TRUE(check(kept->shape));
 }
 
+TEST(KeepingDrawings, AFootersVmlTextBoxPrintsInTheLookOfItsStyles) {
+  // The same company name with nothing of its own: its paragraph style
+  // makes it grey, 10 points, in the heading face.
+  const auto box = [](const std::string& ppr, const std::string& rpr) {
+    return "<w:pict><v:rect style='position:absolute;width:40pt;height:600pt' filled='f' "
+           "stroked='f'><v:textbox><w:txbxContent><w:p>" +
+           ppr + "<w:r>" + rpr +
+           "<w:t>Company</w:t></w:r></w:p></w:txbxContent></v:textbox></v:rect></w:pict>";
+  };
+  Part part;
+  part.theme.paragraph_styles["GrayText"] = {"7F7F7F", 10, "Cambria", std::nullopt, std::nullopt};
+  part.theme.character_styles["Loud"] = {"D34817", 14, "", true, std::nullopt};
+  struct Case {
+    const char* what;
+    std::string ppr, rpr;
+    std::string size, fill, face;
+  } cases[] = {
+      {"nothing of its own or its styles'", "", "", "10", "#000000", "sans-serif"},
+      {"its paragraph style's", "<w:pPr><w:pStyle w:val='GrayText'/></w:pPr>", "", "10", "#7F7F7F",
+       "&apos;Cambria&apos;, sans-serif"},
+      {"its character style's over the paragraph's", "<w:pPr><w:pStyle w:val='GrayText'/></w:pPr>",
+       "<w:rPr><w:rStyle w:val='Loud'/></w:rPr>", "14", "#D34817",
+       "&apos;Cambria&apos;, sans-serif"},
+      {"its own over both", "<w:pPr><w:pStyle w:val='GrayText'/></w:pPr>",
+       "<w:rPr><w:rStyle w:val='Loud'/><w:sz w:val='16'/><w:color w:val='auto'/>"
+       "<w:rFonts w:ascii='Arial'/></w:rPr>",
+       "8", "#000000", "&apos;Arial&apos;, sans-serif"},
+  };
+  for (const Case& c : cases) {
+    const auto kept = part.keep(box(c.ppr, c.rpr), true);
+    ASSERT_TRUE(kept) << c.what;
+    const std::string svg = svg_of(kept->shape.svg);
+    EXPECT_NE(svg.find("font-size=\"" + c.size + "\" font-family=\"" + c.face + "\""),
+              std::string::npos)
+        << c.what << "\n"
+        << svg;
+    EXPECT_NE(svg.find("fill=\"" + c.fill + "\""), std::string::npos) << c.what << "\n" << svg;
+  }
+}
+
 TEST(KeepingDrawings, PlacesAnAbsolutelyPlacedVmlShapeByItsStyle) {
   Part part;
   // A footer's page-high frame: centred on the page, in front of the text.

@@ -140,14 +140,23 @@ bool placed_vml_picture(const Node& root) {
   return false;
 }
 
+bool seen_through_camera(const Node& root) {
+  const Node* data = root.find("a:graphicData");
+  const Node* pic = data ? data->child("pic:pic") : nullptr;
+  return pic && camera_of(pic->child("pic:spPr")).has_value();
+}
+
 bool wanted(const Node& root, const Survey& s, Where where) {
   auto has = [&](std::string_view name) { return s.names.count(name) > 0; };
   // A picture is the model's own, but one a header or footer anchors on the
   // page (a picture watermark) keeps its place, size and stacking only as a
   // drawing.
+  // So does a picture Word shows through a camera (turned in space), which
+  // the model cannot draw.
   if (root.name == "w:drawing")
     return has("wps:wsp") || has("wpg:wgp") || has("wpc:wpc") ||
-           (where != Where::body && has("pic:pic") && root.child("wp:anchor"));
+           (has("pic:pic") &&
+            ((where != Where::body && root.child("wp:anchor")) || seen_through_camera(root)));
   if (root.name == "w:pict") {
     for (std::string_view n : {"v:arc", "v:rect", "v:oval", "v:line", "v:curve", "v:group",
                                "v:polyline", "v:roundrect"}) {

@@ -608,6 +608,22 @@ std::optional<std::string> picture_href(std::string_view content_type, std::stri
   return docx_preview::document_preview(content_type, bytes, w);
 }
 
+std::optional<Camera> camera_of(const Node* sp_pr) {
+  const Node* scene = sp_pr ? sp_pr->child("a:scene3d") : nullptr;
+  const Node* camera = scene ? scene->child("a:camera") : nullptr;
+  if (!camera) return std::nullopt;
+  // The isometric views of a flat picture: its sides foreshortened by
+  // sqrt(2/3), its top edge rising (or falling) to the right at 30 degrees
+  // and its side edges upright, as on the right (or left) face of a cube.
+  const std::string prst = camera->get("prst").value_or(std::string());
+  const double k = std::sqrt(2.0 / 3.0);
+  const double across = k * std::cos(std::numbers::pi / 6);
+  const double rise = k * std::sin(std::numbers::pi / 6);
+  if (prst == "isometricRightUp") return Camera{across, -rise, 0, k};
+  if (prst == "isometricLeftUp") return Camera{across, rise, 0, k};
+  return std::nullopt;
+}
+
 void item(Svg& svg, const Node& node, const std::optional<Box>& box) {
   if (svg.items > kMaxItems - 1) return;
   ++svg.items;
@@ -622,6 +638,14 @@ void item(Svg& svg, const Node& node, const std::optional<Box>& box) {
     transform += " scale(" + six(b.w / cx) + " " + six(b.h / cy) + ")";
   }
   if (node.name == "pic:pic") {
+    // Seen through its camera about its centre.
+    if (const std::optional<Camera> cam = camera_of(sp_pr)) {
+      const double mx = b.x + b.w / 2;
+      const double my = b.y + b.h / 2;
+      transform = "translate(" + f(mx) + " " + f(my) + ") matrix(" + six(cam->xx) + " " +
+                  six(cam->xy) + " " + six(cam->yx) + " " + six(cam->yy) + " 0 0) translate(" +
+                  f(-mx) + " " + f(-my) + ") " + transform;
+    }
     std::optional<std::string> url;
     if (const Node* blip = node.find("a:blip")) {
       if (const std::optional<std::string> id = blip->get("r:embed")) {
@@ -639,6 +663,12 @@ void item(Svg& svg, const Node& node, const std::optional<Box>& box) {
     } else {
       svg.body += "<rect transform=\"" + transform + "\" x=\"0\" y=\"0\" width=\"" + f(cx) +
                   "\" height=\"" + f(cy) + "\" fill=\"#eef1f5\" stroke=\"#9aa3b2\"/>";
+    }
+    // Its outline, over the picture's edge.
+    if (const Node* ln = sp_pr ? sp_pr->child("a:ln") : nullptr) {
+      Paint paint = line_of(ln, std::nullopt, *svg.theme, false);
+      if (svg.line_scale > 0 && std::isfinite(svg.line_scale)) paint.width /= svg.line_scale;
+      if (paint.stroke) shape_path(svg, rect_path(cx, cy), paint, transform);
     }
     return;
   }
@@ -849,6 +879,18 @@ void box_text(Svg& svg, const Node& shape, double cx, double cy, std::string_vie
 }
 
 Overhang turned_overhang(const Node& root, double width_px, double height_px) {
+  if (!std::isfinite(width_px) || !std::isfinite(height_px) || width_px <= 0 || height_px <= 0)
+    return {};
+  // A picture seen through a camera reaches as far as its view does.
+  if (root.name == "w:drawing") {
+    const Node* data = root.find("a:graphicData");
+    const Node* pic = data ? data->child("pic:pic") : nullptr;
+    if (const std::optional<Camera> cam = camera_of(pic ? pic->child("pic:spPr") : nullptr)) {
+      const double w = std::abs(cam->xx) * width_px + std::abs(cam->yx) * height_px;
+      const double h = std::abs(cam->xy) * width_px + std::abs(cam->yy) * height_px;
+      return {std::max(0.0, (w - width_px) / 2), std::max(0.0, (h - height_px) / 2)};
+    }
+  }
   double degrees = 0;
   if (root.name == "w:pict") {
     degrees = vml_top_rotation(root.els());

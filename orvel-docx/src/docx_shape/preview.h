@@ -89,7 +89,18 @@ struct Fill {
 
 // How far a drawing turned about its centre reaches past its own box on
 // each side, in pixels: the rotation of its top shape (a VML style's, or the
-// first DrawingML transform's) applied to a box of the given size.
+// first DrawingML transform's) applied to a box of the given size, or for a
+// picture seen through a camera, its view.
+// How a picture's camera (a:scene3d) shows it: where its x and y unit
+// vectors land, about its centre (an SVG matrix without translation).
+struct Camera {
+  double xx = 1, xy = 0, yx = 0, yy = 1;
+};
+// The camera of a pic:spPr, for the views drawn flat: the isometric ones
+// of a picture on a cube's right or left face; nothing for a front view,
+// no scene, or another preset.
+std::optional<Camera> camera_of(const Node* sp_pr);
+
 struct Overhang {
   double x = 0, y = 0;
 };

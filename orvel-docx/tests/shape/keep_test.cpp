@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "docx_shape/tree.h"
 #include "orvel_base/base64.h"
 
@@ -102,6 +104,14 @@ TEST(KeepingDrawings, KeepsShapesGroupsCanvasesAndVmlButNotWhatTheModelHas) {
        "<a:graphic><a:graphicData><pic:pic><pic:blipFill><a:blip r:embed='rId1'/>"
        "</pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:anchor></w:drawing>",
        false, true},
+      // So is a picture Word turns in space through an isometric camera; a
+      // front view is the model's.
+      {drawing("<pic:pic><pic:blipFill><a:blip r:embed='rId1'/></pic:blipFill><pic:spPr>"
+               "<a:scene3d><a:camera prst='isometricRightUp'/></a:scene3d></pic:spPr></pic:pic>"),
+       true, true},
+      {drawing("<pic:pic><pic:spPr><a:scene3d><a:camera prst='orthographicFront'/></a:scene3d>"
+               "</pic:spPr></pic:pic>"),
+       false, false},
       {"<w:pict><v:shape/></w:pict>", true, true},
       {"<w:pict><v:rect><v:imagedata r:id='rId1'/></v:rect></w:pict>", true, true},
       {"<w:pict><v:rect o:hr='t'/></w:pict>", false, false},
@@ -461,6 +471,37 @@ TEST(KeepingDrawings, AFootersVmlTextBoxPrintsInTheLookOfItsStyles) {
         << svg;
     EXPECT_NE(svg.find("fill=\"" + c.fill + "\""), std::string::npos) << c.what << "\n" << svg;
   }
+}
+
+TEST(KeepingDrawings, APictureThroughAnIsometricCameraIsDrawnAsItsView) {
+  // A picture set in front of the text and turned "isometric, right up", as
+  // a gallery of logos is: drawn foreshortened about its centre, its
+  // outline with it, and its room and place widened to the height its view
+  // reaches (Word's own effect extent says 1.68 inches above and below).
+  const std::string xml =
+      "<w:drawing><wp:anchor behindDoc='0'><wp:positionH relativeFrom='column'><wp:posOffset>0"
+      "</wp:posOffset></wp:positionH><wp:positionV relativeFrom='paragraph'><wp:posOffset>"
+      "160020</wp:posOffset></wp:positionV><wp:extent cx='8675819' cy='1548000'/><wp:wrapNone/>"
+      "<a:graphic><a:graphicData><pic:pic><pic:blipFill><a:blip r:embed='rId1'/></pic:blipFill>"
+      "<pic:spPr><a:xfrm><a:off x='0' y='0'/><a:ext cx='8675819' cy='1548000'/></a:xfrm>"
+      "<a:ln w='76200'><a:solidFill><a:schemeClr val='tx1'/></a:solidFill></a:ln><a:scene3d>"
+      "<a:camera prst='isometricRightUp'/></a:scene3d></pic:spPr></pic:pic></a:graphicData>"
+      "</a:graphic></wp:anchor></w:drawing>";
+  Part part;
+  const auto kept = part.keep(xml);
+  ASSERT_TRUE(kept);
+  ASSERT_TRUE(kept->wrap);
+  EXPECT_EQ(kept->wrap->mode, "front");
+  const double w = 8675819.0 / 9525, h = 1548000.0 / 9525;
+  const double seen = std::sqrt(2.0 / 3.0) * (0.5 * w + h);
+  EXPECT_NEAR(kept->width_px, w, 0.01);
+  EXPECT_NEAR(kept->height_px, seen, 0.01);
+  EXPECT_NEAR(kept->wrap->v.offset, 160020.0 / 9525 - (seen - h) / 2, 0.01);
+  EXPECT_NEAR((seen - h) / 2 * 9525, 1676400, 80000) << "Word's own extent above";
+  const std::string svg = svg_of(kept->shape.svg);
+  EXPECT_NE(svg.find("matrix(0.707107 -0.408248 0.000000 0.816497 0 0)"), std::string::npos) << svg;
+  EXPECT_NE(svg.find("<image "), std::string::npos);
+  EXPECT_NE(svg.find("stroke=\"#000000\" stroke-width=\"76200\""), std::string::npos) << svg;
 }
 
 TEST(KeepingDrawings, PlacesAnAbsolutelyPlacedVmlShapeByItsStyle) {

@@ -32,11 +32,12 @@ std::string drawing_svg(const std::string& xml, const Media& media = {}, float w
 }
 
 // One wps:wsp or pic:pic drawn by `item` into a fresh Svg; the body.
-std::string item_body(const std::string& xml, std::optional<Box> box, const Media& media = {}) {
+std::string item_body(const std::string& xml, std::optional<Box> box, const Media& media = {},
+                      const Theme& theme = kTheme) {
   const auto node = parse(xml);
   if (!node) return "<bad fixture>";
   Svg svg;
-  svg.theme = &kTheme;
+  svg.theme = &theme;
   svg.media = &media;
   item(svg, *node, box);
   return svg.defs + svg.body;
@@ -178,15 +179,9 @@ TEST(PreviewOutlines, TakeTheThemesLineAndCustomDashes) {
       "</a:lnStyleLst></a:fmtScheme></a:themeElements></a:theme>");
   ASSERT_EQ(theme.line_styles.size(), 3u);
   const auto drawn = [&](const std::string& sp_pr, const std::string& idx) {
-    const auto node = parse(shape(sp_pr, "<wps:style><a:lnRef idx='" + idx +
-                                             "'><a:srgbClr val='FF0000'/></a:lnRef></wps:style>"));
-    if (!node) return std::string("<bad fixture>");
-    Svg svg;
-    const Media media;
-    svg.theme = &theme;
-    svg.media = &media;
-    item(svg, *node, std::nullopt);
-    return svg.body;
+    return item_body(shape(sp_pr, "<wps:style><a:lnRef idx='" + idx +
+                                      "'><a:srgbClr val='FF0000'/></a:lnRef></wps:style>"),
+                     std::nullopt, {}, theme);
   };
   struct Case {
     const char* what;
@@ -476,15 +471,8 @@ TEST(PreviewText, TakesTheLookOfItsParagraphAndCharacterStyles) {
   theme.paragraph_styles["Gray"] = {"7F7F7F", 10, "Cambria", true, std::nullopt};
   theme.character_styles["Red"] = {"C00000", 0, "", std::nullopt, true};
   const auto drawn = [&](const std::string& ppr, const std::string& rpr) {
-    const auto node =
-        parse(text_box("<w:p>" + ppr + "<w:r>" + rpr + "<w:t>Name</w:t></w:r></w:p>"));
-    if (!node) return std::string("<bad fixture>");
-    Svg svg;
-    const Media media;
-    svg.theme = &theme;
-    svg.media = &media;
-    item(svg, *node, std::nullopt);
-    return svg.body;
+    return item_body(text_box("<w:p>" + ppr + "<w:r>" + rpr + "<w:t>Name</w:t></w:r></w:p>"),
+                     std::nullopt, {}, theme);
   };
   struct Case {
     const char* what;

@@ -34,11 +34,12 @@ ItemContext context_of(const ImportPass& pass, const docx_styles::ParaProps& pro
 
 // Contextual spacing inside a list, as Word lays it out: an item of the same
 // Word style as the one before drops its space before when it asks, and the
-// one before drops its space after when that one asks, whatever set them.
+// one before drops its space after when that one asks, whatever set them;
+// the items are then spaced as any list's are.
 void space_contextually(Item& earlier, const ItemContext& was, Item& item, const ItemContext& now) {
   if (was.style_id != now.style_id) return;
   if (now.contextual) item.space_before_pt.reset();
-  if (was.contextual) earlier.space_after_pt = 0.0F;
+  if (was.contextual) earlier.space_after_pt.reset();
 }
 
 // Where an item's text starts when its paragraph sets a first-line indent

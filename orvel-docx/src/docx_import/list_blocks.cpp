@@ -34,12 +34,13 @@ ItemContext context_of(const ImportPass& pass, const docx_styles::ParaProps& pro
 
 // Contextual spacing inside a list, as Word lays it out: an item of the same
 // Word style as the one before drops its space before when it asks, and the
-// one before drops its space after when that one asks, whatever set them;
-// the items are then spaced as any list's are.
+// one before drops its space after when that one asks. A space the item set
+// itself goes to none; one its style set is already left to the list's own
+// spacing between items (item_spacing).
 void space_contextually(Item& earlier, const ItemContext& was, Item& item, const ItemContext& now) {
   if (was.style_id != now.style_id) return;
   if (now.contextual) item.space_before_pt.reset();
-  if (was.contextual) earlier.space_after_pt.reset();
+  if (was.contextual && earlier.space_after_pt) earlier.space_after_pt = 0.0F;
 }
 
 // Where an item's text starts when its paragraph sets a first-line indent

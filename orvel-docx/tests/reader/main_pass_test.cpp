@@ -1218,8 +1218,7 @@ TEST(MainPass, ACoverPagesShapesStandWhereWordPutsThem) {
 // in a text box, as a sample's box of bullets has them: the bullet stands
 // at the left indent plus the first line, the text at the next half-inch
 // stop past it, and a style's contextual spacing drops the space between
-// the items, which set it themselves (leaving a list's own), but not after
-// the last.
+// the items, which set it themselves, but not after the last.
 TEST(MainPass, ListItemsOwnIndentsAndContextualSpacingAsWordSetsThem) {
   const std::string numbering =
       "<w:numbering " + kW +
@@ -1265,8 +1264,8 @@ TEST(MainPass, ListItemsOwnIndentsAndContextualSpacingAsWordSetsThem) {
     // The last keeps its level's own indent and hang.
     EXPECT_NEAR(it[2].indent_pt.value_or(0), 126.25 - 36, 0.06) << in_box;
     EXPECT_NEAR(it[2].hang_pt.value_or(0), 16.9, 0.05) << in_box;
-    EXPECT_FALSE(it[0].space_after_pt) << in_box;
-    EXPECT_FALSE(it[1].space_after_pt) << in_box;
+    EXPECT_EQ(it[0].space_after_pt, 0.0F) << in_box;
+    EXPECT_EQ(it[1].space_after_pt, 0.0F) << in_box;
     EXPECT_EQ(it[2].space_after_pt, 12.0F) << in_box;
     EXPECT_NEAR(it[0].space_before_pt.value_or(0), 2, 0.01) << in_box;
     EXPECT_FALSE(it[1].space_before_pt) << in_box;

@@ -398,6 +398,15 @@ TEST(KeepingDrawings, GivesATextBoxNotKeptTheShapeWordDrawsUnderItsText) {
       << svg_of(vml->svg);
   EXPECT_EQ(vml->insets, (std::vector<std::int32_t>{40, 60, 80, 20}));
   EXPECT_EQ(vml->valign, "bottom");
+  // The box's text is the page's to set: the look draws none of it (it was
+  // printed twice, the second over the first).
+  const auto worded = text_box_look(
+      "<w:pict><v:shape style='width:200pt;height:30pt' filled='f' stroked='f'><v:textbox>"
+      "<w:txbxContent><w:p><w:r><w:t>Words</w:t></w:r></w:p></w:txbxContent></v:textbox>"
+      "</v:shape></w:pict>",
+      theme);
+  ASSERT_TRUE(worded);
+  EXPECT_EQ(svg_of(worded->svg).find("Words"), std::string::npos) << svg_of(worded->svg);
   const auto defaults = text_box_look(
       "<w:pict><v:shape style='width:9pt;height:9pt'><v:textbox/></v:shape></w:pict>", theme);
   ASSERT_TRUE(defaults);

@@ -214,6 +214,9 @@
     L.push('body { margin: 0; background: #fff; color: var(--ink); font-family: var(--body-font); font-size: var(--body-size); line-height: var(--body-leading); }');
     L.push('.flow { box-sizing: border-box; margin: 0 auto; width: ' + num(paper.w - m[1] - m[3]) + 'mm; padding: var(--margin-top) 0 var(--margin-bottom); }');
     L.push('.flow > * { margin: 0 0 0.55em; }');
+    // A text box's blocks are spaced as the text's are, not by the engine's
+    // own margins round its lists and paragraphs.
+    L.push('.flow .s-textbox > * { margin: 0 0 0.55em; }');
     // A word longer than its line breaks at the line's end, as in Word,
     // where it ran on past the margin and off the page.
     L.push('.flow { overflow-wrap: break-word; }');

@@ -180,8 +180,12 @@ function lookRules(look) {
   if (note && look.rtl === true) decls.push('direction: rtl');
   if (typeof look.kept === 'string' && STYLE_KEPT.test(look.kept)) decls.push('--orvelpage-kept: ' + look.kept.replace(/;/g, '|'));
   if (heading) decls.push('text-transform: none', 'letter-spacing: normal');
-  return decls.length ? [rule(note ? NOTE_LOOK[style] : '.flow > .' + LOOK_CLASS[style], decls)] : [];
+  return decls.length ? [rule(note ? NOTE_LOOK[style] : lookSelector(LOOK_CLASS[style]), decls)] : [];
 }
+
+// A paragraph style's look reaches its paragraphs in the text and in text
+// boxes, as Word draws them.
+function lookSelector(cls) { return '.flow > .' + cls + ', .flow .s-textbox > .' + cls; }
 
 // The document's default tab stop in twips, from its kept settings, or 0.
 function defaultTabOf(model) {
@@ -221,7 +225,10 @@ function styleCss(model) {
       // keeps it out of the looks read back from the stylesheet, so saving
       // adds no look the file never had.
       const drawn = lookRules(Object.assign({}, body, { style, sizePt: body.sizePt || m.bodySizePt }));
-      rules = rules.concat(drawn.map((r) => r.replace(' { ', ':where(*) { ')));
+      rules = rules.concat(drawn.map((r) => {
+        const at = r.indexOf(' { ');
+        return r.slice(0, at).split(', ').map((sel) => sel + ':where(*)').join(', ') + r.slice(at);
+      }));
     }
   }
   // A body line in points is the body paragraphs' own, not the page's
@@ -236,7 +243,7 @@ function styleCss(model) {
 }
 
 const NOTE_SELECTORS = Object.keys(NOTE_LOOK).map((k) => NOTE_LOOK[k].replace(/[.*+?^${}()|[\]\\]/g, '\\$&'));
-const LOOK_RULE = new RegExp('(\\.flow > \\.(s-[a-z0-9]+)|\\.flow nav\\.s-contents \\.toc-h([1-9])|(' + NOTE_SELECTORS.join('|') +
+const LOOK_RULE = new RegExp('(\\.flow > \\.(s-[a-z0-9]+)(?:, \\.flow \\.s-textbox > \\.\\2)?|\\.flow nav\\.s-contents \\.toc-h([1-9])|(' + NOTE_SELECTORS.join('|') +
   '))\\s*\\{([^}]*)\\}', 'g');
 const NUMBER_TEXT = '-?[\\d.]+';
 

@@ -16,7 +16,7 @@ test('looks: written as rules and read back, every look but the table text', () 
     { style: 'Title', sizePt: 28, bold: false, italic: true }, { style: 'Caption', italic: true, color: '44546A' },
     { style: 'TOC2', bold: true, beforePt: 6, afterPt: 2, sizePt: 10.5 }, { style: 'Table', sizePt: 10, font: 'Arial' }, { style: 'Unknown', bold: true }];
   const css = M.styleCss({ looks: looks });
-  assert.match(css, /^\.flow > \.s-body \{ font-family: 'Calibri', var\(--body-font\); margin: 0pt 0 8pt; line-height: 1\.15; \}$/m, 'no size on the body');
+  assert.match(css, /^\.flow > \.s-body, \.flow \.s-textbox > \.s-body \{ font-family: 'Calibri', var\(--body-font\); margin: 0pt 0 8pt; line-height: 1\.15; \}$/m, 'no size on the body');
   assert.match(css, /\.flow table \{ font-size: 10pt; \}\n\.flow table td, \.flow table th \{ font-family: 'Arial', var\(--body-font\); padding: 0 5\.4pt; \}/);
   const back = plain(M.looksOfCss(css));
   assert.deepEqual(back.map((l) => l.style), ['Body', 'Heading1', 'Title', 'Caption', 'TOC2']);
@@ -29,7 +29,7 @@ test('looks: written as rules and read back, every look but the table text', () 
   assert.equal(M.styleCss({}), '');
   assert.deepEqual(plain(M.looksOfCss('')), []);
   const hostile = M.styleCss({ looks: [{ style: 'Body', font: "Evil'; } body { background: url(x) } .a {", color: 'red;}' }] });
-  assert.equal(hostile, ".flow > .s-body { font-family: 'Evil', 'body  background urlx  .a', var(--body-font); }");
+  assert.equal(hostile, ".flow > .s-body, .flow .s-textbox > .s-body { font-family: 'Evil', 'body  background urlx  .a', var(--body-font); }");
 });
 
 // A Normal paragraph with an outline level comes in as a heading; in a file
@@ -41,13 +41,14 @@ test('a heading the file has no style for looks as the body text does', () => {
   blocks: [{ kind: 'p', style: 'Heading3', runs: [{ text: 'Goal' }] }, { kind: 'p', style: 'Heading1', runs: [{ text: 'One' }] },
     { kind: 'columns', blocks: [{ kind: 'p', style: 'Heading5', runs: [{ text: 'Deep' }] }] }] };
   const css = M.styleCss(model);
-  const h3 = /\.flow > \.s-h3:where\(\*\) \{([^}]*)\}/.exec(css);
+  const h3 = /\.flow > \.s-h3:where\(\*\), [^{]*\{([^}]*)\}/.exec(css);
   assert.ok(h3, css);
+  assert.ok(css.includes('.flow > .s-h3:where(*), .flow .s-textbox > .s-h3:where(*) {'), 'in text boxes too');
   for (const d of ["font-family: 'Arial', var(--heading-font)", 'font-size: 11pt', 'font-weight: 400', 'font-style: normal',
     'margin: 0pt 0 6pt', 'line-height: 1.15', 'text-transform: none', 'letter-spacing: normal']) assert.ok(h3[1].includes(d), d + ' in ' + h3[1]);
-  assert.ok(/\.flow > \.s-h5:where\(\*\) \{/.test(css), 'a heading in a column block too');
-  assert.equal((css.match(/\.flow > \.s-h1 \{/g) || []).length, 1, 'a heading with a look of its own keeps it alone');
-  assert.ok(!/\.flow > \.s-h2 \{/.test(css), 'an unused heading is left to the editor');
+  assert.ok(/\.flow > \.s-h5:where\(\*\), /.test(css), 'a heading in a column block too');
+  assert.equal((css.match(/\.flow > \.s-h1, /g) || []).length, 1, 'a heading with a look of its own keeps it alone');
+  assert.ok(!/\.flow > \.s-h2, /.test(css), 'an unused heading is left to the editor');
   assert.deepEqual(Array.from(M.looksOfCss(css), (l) => l.style), ['Body', 'Heading1'], 'the drawn rules are not read back as looks');
 });
 
@@ -55,7 +56,7 @@ test('a heading the file has no style for looks as the body text does', () => {
 // read as one family that is nowhere: a run in it fell to the engine's serif.
 test('a font named with its alternatives is each of them in turn, then the document\'s text font', () => {
   assert.equal(M.styleCss({ looks: [{ style: 'Quote', font: 'Open Sans;Arial;sans-serif' }] }),
-    ".flow > .s-quote { font-family: 'Open Sans', 'Arial', sans-serif; }");
+    ".flow > .s-quote, .flow .s-textbox > .s-quote { font-family: 'Open Sans', 'Arial', sans-serif; }");
   assert.equal(M.bodyLook({ bodyFont: 'Open Sans;Arial' }).bodyFont, "'Open Sans', 'Arial', 'Noto Sans', 'DejaVu Sans', 'Noto Naskh Arabic', sans-serif");
   const flow = M.toFlow({ blocks: [{ kind: 'p', style: 'Body', runs: [{ text: 'a', font: 'Open Sans;Arial;sans-serif' }, { text: 'b', font: 'IRNazli' }] }] });
   assert.match(flow, /<span style="font-family:'Open Sans', 'Arial', sans-serif">a<\/span>/);
@@ -66,7 +67,7 @@ test('a font named with its alternatives is each of them in turn, then the docum
 // 0.203: a line of Aptos text ran longer than Word's and lost its last word.
 test('a style in a Word font whose stand-in has wider spaces draws its spaces as narrow as the Word font\'s', () => {
   const css = (font) => M.styleCss({ looks: [{ style: 'Quote', font }] });
-  assert.equal(css('Aptos'), ".flow > .s-quote { font-family: 'Aptos', var(--body-font); word-spacing: -0.073em; }");
+  assert.equal(css('Aptos'), ".flow > .s-quote, .flow .s-textbox > .s-quote { font-family: 'Aptos', var(--body-font); word-spacing: -0.073em; }");
   assert.match(css('Cambria'), /word-spacing: -0\.0065em;/);
   for (const font of ['Calibri', 'Arial', 'Open Sans;Aptos']) assert.doesNotMatch(css(font), /word-spacing/, font);
 });

@@ -24,7 +24,8 @@ const p = (text, more) => Object.assign({ kind: 'p', style: 'Body', runs: Array.
 const SHOWN = {
   title: 'Model in the page',
   headingNumbers: HEADINGS,
-  looks: [{ style: 'Heading1', sizePt: 16, color: '2F5496', bold: true }, { style: 'Heading2', sizePt: 13, color: '2F5496' }, { style: 'Body', align: 'left' }],
+  looks: [{ style: 'Heading1', sizePt: 16, color: '2F5496', bold: true }, { style: 'Heading2', sizePt: 13, color: '2F5496' }, { style: 'Body', align: 'left' },
+    { style: 'Quote', color: 'C00000' }],
   furniture: [{ role: 'header', blocks: [p([{ text: 'Model in the page\tPage ' }, { text: '', field: 'page' }], { tabs: [{ kind: 'right', pos: 9000 }] })] }],
   blocks: [
     p('Introduction', { style: 'Heading1' }), p('Scope', { style: 'Heading2' }), p('Method', { style: 'Heading1' }),
@@ -39,7 +40,8 @@ const SHOWN = {
         { runs: [{ text: 'diagonals' }], borders: ['dotted:8:0070C0', '', 'dashed:8:0070C0', '', 'single:8:00B050', 'dashed:8:C00000'], shade: 'FFF2CC' }],
       [{ runs: [{ text: 'merged across' }], colspan: 2, borders: ['single:4:auto', 'single:4:auto', 'single:4:auto', 'single:4:auto'] },
         { runs: [{ text: 'plain' }] }]] },
-    { kind: 'textbox', widthPx: 200, blocks: [p('a box'), p('of two lines')] },
+    { kind: 'textbox', widthPx: 200, blocks: [p('a box'), p('of two lines'), p('in its style', { style: 'Quote' }),
+      { kind: 'list', items: [{ runs: [{ text: 'and an item' }] }] }] },
     { kind: 'list', ordered: true, start: 5, listFormat: 'upperLetter', items: [{ runs: [{ text: 'fifth, by letter' }] }] },
     // Right to left: a paragraph under a style set left stands at the right
     // edge, and a table's columns run from the right.
@@ -110,6 +112,8 @@ test('a model drawn in the editor, and read back from the live flow', { skip }, 
       picture: model.blocks.filter((b) => b.kind === 'image').map((b) => [b.mime, b.crop || null, b.turn || null, Math.round(b.widthPx), Math.round(b.heightPx)]),
       borders: cell.map((c) => c.borders),
       textbox: model.blocks.find((b) => b.kind === 'textbox').heightPx,
+      boxed: [getComputedStyle(flow.querySelector('.s-textbox > .s-quote')).color,
+        getComputedStyle(flow.querySelector('.s-textbox > ul')).marginTop],
       marker: getComputedStyle(flow.querySelector('ol > li'), '::before').content,
       rtl: (() => {
         const para = flow.querySelector('p[dir="rtl"]');
@@ -136,6 +140,7 @@ test('a model drawn in the editor, and read back from the live flow', { skip }, 
     ['dotted:8:0070C0', '', 'dashed:8:0070C0', '', 'single:8:00B050', 'dashed:8:C00000']]);
   assert.match(seen.marker, /upper-alpha/, 'a list numbered by capital letters draws them: ' + seen.marker);
   assert.ok(seen.textbox > 20, 'a text box is as high as it is laid out: ' + seen.textbox);
+  assert.deepEqual(seen.boxed, ['rgb(192, 0, 0)', '0px'], 'a paragraph in a text box takes its style\'s look, a list there no margin of the engine\'s');
   assert.ok(seen.rtl.gap <= 1, 'a right-to-left paragraph ends at the right edge: ' + seen.rtl.gap + ' px short of it');
   assert.ok(seen.rtl.cells[0] > seen.rtl.cells[1], 'a right-to-left table begins at the right: ' + seen.rtl.cells.join(', '));
   assert.equal(seen.rtl.below, 0, 'the paragraph after a Word table follows its last row at once');

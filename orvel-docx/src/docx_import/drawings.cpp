@@ -113,9 +113,7 @@ std::optional<docx_model::Line> picture_line(ImportPass& pass, const OpenDrawing
   const docx_shape::Node* ln = sp_pr ? sp_pr->child("a:ln") : nullptr;
   const docx_shape::Node* fill = ln ? ln->child("a:solidFill") : nullptr;
   if (!fill) return std::nullopt;
-  if (!pass.theme)
-    pass.theme = docx_shape::Theme::read(
-        pass.theme_text ? std::optional<std::string_view>(*pass.theme_text) : std::nullopt);
+  drawing_theme(pass);
   const std::optional<docx_shape::Colour> colour = docx_shape::colour_in(fill->kids, *pass.theme);
   // DrawingML's widest line is 1584 pt.
   const double width = std::clamp(ln->num("w").value_or(9525), 0.0, 20116800.0);
@@ -359,9 +357,7 @@ bool keep_whole(ImportPass& pass, orvel_xml::Reader& reader, const Event& e) {
     return false;
   }
   pass.last_tried_end = begin + *length;
-  if (!pass.theme)
-    pass.theme = docx_shape::Theme::read(
-        pass.theme_text ? std::optional<std::string_view>(*pass.theme_text) : std::nullopt);
+  drawing_theme(pass);
   const docx_shape::PartLoader media = [&](std::string_view name) {
     return read_bytes(pass.package, name);
   };
@@ -430,9 +426,7 @@ bool keep_whole(ImportPass& pass, orvel_xml::Reader& reader, const Event& e) {
 // A chart that names no colours of its own takes the theme's accents in
 // turn, as Word draws it: a series each, or a slice each of a pie.
 void theme_colours(ImportPass& pass, docx_model::Chart& chart) {
-  if (!pass.theme)
-    pass.theme = docx_shape::Theme::read(
-        pass.theme_text ? std::optional<std::string_view>(*pass.theme_text) : std::nullopt);
+  drawing_theme(pass);
   const bool round = chart.type == "pie" || chart.type == "donut";
   const std::size_t n = round ? chart.rows.size() : chart.columns.size() - 1;
   std::vector<std::string> accents;
@@ -705,6 +699,27 @@ std::optional<std::pair<std::string, std::string>> picture_part(ImportPass& pass
   }
   pass.picture_bytes += orvel_base::base64::decoded_estimate(cached->second);
   return std::make_pair(std::move(mime), cached->second);
+}
+
+const docx_shape::Theme& drawing_theme(ImportPass& pass) {
+  if (pass.theme) return *pass.theme;
+  pass.theme = docx_shape::Theme::read(
+      pass.theme_text ? std::optional<std::string_view>(*pass.theme_text) : std::nullopt);
+  const auto look = [&](const docx_styles::Props& props) {
+    docx_shape::TextStyle out;
+    if (props.color && *props.color != "AUTO") out.colour = *props.color;
+    out.size_pt = props.size_pt.value_or(0);
+    if (props.font) out.font = pass.styles.font(*props.font);
+    out.bold = props.bold;
+    out.italic = props.italic;
+    return out;
+  };
+  pass.theme->paragraph_styles.emplace("", look(pass.styles.run_props("", "")));
+  for (const auto& [id, style] : pass.styles.by_id) {
+    pass.theme->paragraph_styles.emplace(id, look(pass.styles.run_props(id, "")));
+    pass.theme->character_styles.emplace(id, look(pass.styles.char_props(id)));
+  }
+  return *pass.theme;
 }
 
 bool on_drawing_element(ImportPass& pass, orvel_xml::Reader& reader, const Event& e) {

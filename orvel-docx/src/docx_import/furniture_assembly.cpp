@@ -34,8 +34,7 @@ void assemble_furniture(ImportPass& pass) {
     r.page = s.page;
     refs.push_back(std::move(r));
   }
-  const docx_shape::Theme theme = docx_shape::Theme::read(
-      pass.theme_text ? std::optional<std::string_view>(*pass.theme_text) : std::nullopt);
+  const docx_shape::Theme& theme = drawing_theme(pass);
   const auto settings = read_part(pass.package, "word/settings.xml");
   const FurnitureInputs in{
       refs,

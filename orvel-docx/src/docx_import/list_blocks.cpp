@@ -1,7 +1,9 @@
 // List paragraphs gathered into list blocks: consecutive items of one
 // numbering id in the body form the pending list, which any other block
 // closes; in a text box items join its last list block directly.
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "docx_import/stages.h"
 #include "docx_text/list_items.h"
@@ -24,6 +26,55 @@ Block list_block(const ImportPass& pass, const std::string& num_id, bool ordered
   block.level_starts = pass.numbering.level_starts(num_id);
   block.level_legal = pass.numbering.level_legal(num_id);
   return block;
+}
+
+ItemContext context_of(const ImportPass& pass, const docx_styles::ParaProps& props) {
+  return {pass.para.style_id, props.contextual.value_or(false)};
+}
+
+// Contextual spacing inside a list, as Word lays it out: an item of the same
+// Word style as the one before drops its space before when it asks, and the
+// one before drops its space after when that one asks. A space the item set
+// itself goes to none; one its style set is already left to the list's own
+// spacing between items (item_spacing).
+void space_contextually(Item& earlier, const ItemContext& was, Item& item, const ItemContext& now) {
+  if (was.style_id != now.style_id) return;
+  if (now.contextual) item.space_before_pt.reset();
+  if (was.contextual && earlier.space_after_pt) earlier.space_after_pt = 0.0F;
+}
+
+// Where an item's text starts when its paragraph sets a first-line indent
+// of its own in place of its level's hang, as Word sets it: the number at
+// the left indent plus that indent, the tab after it running to the next
+// stop past the number (one of the item's own, else Word's every half
+// inch). The text's indent from the level's usual place and the hang back
+// to the number; nothing when the level's number is followed by a space or
+// nothing, or the paragraph hangs.
+struct OwnFirstLine {
+  float indent_pt = 0;
+  float hang_pt = 0;
+};
+std::optional<OwnFirstLine> own_first_line(const docx_styles::ParaProps& own, const Level* level,
+                                           std::uint32_t ilvl,
+                                           const std::vector<docx_model::TabStop>& tabs) {
+  if (!own.first_line_pt || !(*own.first_line_pt >= 0) || *own.first_line_pt > 1584)
+    return std::nullopt;
+  if (level && !level->suff.empty() && level->suff != "tab") return std::nullopt;
+  const float usual = static_cast<float>(std::min<std::uint32_t>(ilvl, 8) * 36 + 36);
+  const std::optional<float> left_twips = own.left_twips ? own.left_twips
+                                          : level        ? level->left_twips
+                                                         : std::nullopt;
+  const float left = left_twips ? *left_twips / 20 : usual;
+  if (!std::isfinite(left) || std::fabs(left) > 1584) return std::nullopt;
+  const float number = left + *own.first_line_pt;
+  // What the number itself takes: a bullet, or a number and its stop.
+  const float reach = number + (level && level->num_fmt == "bullet" ? 5.0F : 10.0F);
+  float text = std::ceil(reach / 36) * 36;
+  for (const auto& tab : tabs) {
+    const float at = static_cast<float>(tab.pos) / 20;
+    if (tab.kind != "bar" && at > reach && at < text) text = at;
+  }
+  return OwnFirstLine{round_tenth(text - usual), round_tenth(text - number)};
 }
 
 }  // namespace
@@ -58,6 +109,13 @@ Item build_item(ImportPass& pass, const docx_styles::ParaProps& props, const std
   values.rtl = props.bidi.value_or(false);
   values.kept = state.direct.kept;
   values.tabs = item_tabs(state.direct, pass.styles, state.style_id, level);
+  if (!spacing.hang_pt) {
+    if (const auto first = own_first_line(state.direct, level, ilvl, values.tabs)) {
+      values.indent_pt =
+          std::fabs(first->indent_pt) > 0.5F ? std::optional(first->indent_pt) : std::nullopt;
+      values.hang_pt = usable_hang(first->hang_pt);
+    }
+  }
   std::vector<docx_model::Run> runs = std::move(state.para.runs);
   state.para.runs.clear();
   return list_item(values, std::move(runs));
@@ -67,6 +125,7 @@ void body_list_item(ImportPass& pass, const docx_styles::ParaProps& props,
                     const std::string& num_id, std::uint32_t ilvl,
                     const std::optional<Numbered>& numbered, const std::string& item_style,
                     std::size_t candidate) {
+  const ItemContext context = context_of(pass, props);
   Item item = build_item(pass, props, num_id, ilvl, item_style);
   if (candidate) {
     item.step_link = static_cast<std::uint32_t>(candidate);
@@ -75,6 +134,8 @@ void body_list_item(ImportPass& pass, const docx_styles::ParaProps& props,
   if (pass.pending_list && pass.pending_list->num_id == num_id) {
     pass.pending_list->empty_after.clear();
     if (hangs_differ(pass.pending_list->items, item)) ++pass.counters.list_hangs;
+    space_contextually(pass.pending_list->items.back(), pass.pending_list->last, item, context);
+    pass.pending_list->last = context;
     pass.pending_list->items.push_back(std::move(item));
     return;
   }
@@ -90,16 +151,21 @@ void body_list_item(ImportPass& pass, const docx_styles::ParaProps& props,
     list.start = 1;
   }
   list.items.push_back(std::move(item));
+  list.last = context;
   pass.pending_list = std::move(list);
 }
 
 void text_box_list_item(ImportPass& pass, const docx_styles::ParaProps& props,
                         const std::string& num_id, std::uint32_t ilvl) {
+  const ItemContext context = context_of(pass, props);
   Item item = build_item(pass, props, num_id, ilvl, "");
   const bool ordered = pass.numbering.ordered(num_id);
-  auto& blocks = pass.text_boxes.back().blocks;
+  OpenTextBox& box = pass.text_boxes.back();
+  auto& blocks = box.blocks;
+  const ItemContext was = std::exchange(box.last_item, context);
   if (!blocks.empty() && blocks.back().kind == "list" && blocks.back().ordered == ordered) {
     if (hangs_differ(blocks.back().items, item)) ++pass.counters.list_hangs;
+    space_contextually(blocks.back().items.back(), was, item, context);
     blocks.back().items.push_back(std::move(item));
     return;
   }

@@ -178,6 +178,13 @@ struct OpenSdt {
 };
 
 // The body's list being gathered.
+// The Word style of a list's last item and whether it asks for contextual
+// spacing: the next item of the same style drops the space between them.
+struct ItemContext {
+  std::string style_id;
+  bool contextual = false;
+};
+
 struct PendingList {
   std::string num_id;
   bool ordered = false;
@@ -187,6 +194,7 @@ struct PendingList {
   // Empty paragraphs of a bulleted list after its last item: its own last
   // items if no item follows them, else passed over.
   std::vector<docx_model::Item> empty_after;
+  ItemContext last;  // of the last item
 };
 
 // A table nested inside a kept table's cell.
@@ -212,6 +220,7 @@ struct OpenTextBox {
   // Tables open in the box (no table open around it): their paragraphs are
   // the box's own, and no table of the body is made of them.
   std::uint32_t tables = 0;
+  ItemContext last_item;  // of the last item of its last list block
 };
 
 // A drawing being read (w:drawing, w:pict, w:object).

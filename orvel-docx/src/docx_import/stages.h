@@ -81,6 +81,9 @@ bool field_takes_text(ImportPass& pass, std::string_view text);
 bool field_takes_data(ImportPass& pass, std::string_view text);
 
 // drawings.cpp
+// The theme every drawing of the document is drawn with, read once: its
+// scheme colours and the text looks of the document's styles.
+const docx_shape::Theme& drawing_theme(ImportPass& pass);
 bool on_drawing_element(ImportPass& pass, orvel_xml::Reader& reader, const orvel_xml::Event& e);
 void on_drawing_end(ImportPass& pass, std::string_view name);
 // A picture part as (media type, Base64), within the import's budget, by

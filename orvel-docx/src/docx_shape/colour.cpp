@@ -163,11 +163,37 @@ Theme Theme::standard() {
   return theme;
 }
 
+bool is_hex6(std::string_view text) {
+  return text.size() == 6 &&
+         std::all_of(text.begin(), text.end(), [](char c) { return hex_digit(c) >= 0; });
+}
+
+TextStyle Theme::text_style(std::string_view para, std::string_view chr) const {
+  TextStyle out;
+  auto found = paragraph_styles.find(std::string(para));
+  if (found == paragraph_styles.end()) found = paragraph_styles.find(std::string());
+  if (found != paragraph_styles.end()) out = found->second;
+  if (chr.empty()) return out;
+  const auto c = character_styles.find(std::string(chr));
+  if (c == character_styles.end()) return out;
+  if (!c->second.colour.empty()) out.colour = c->second.colour;
+  if (c->second.size_pt > 0) out.size_pt = c->second.size_pt;
+  if (!c->second.font.empty()) out.font = c->second.font;
+  if (c->second.bold) out.bold = c->second.bold;
+  if (c->second.italic) out.italic = c->second.italic;
+  return out;
+}
+
 Theme Theme::read(std::optional<std::string_view> text) {
   Theme theme = standard();
   if (!text) return theme;
   const std::optional<Node> root = parse(*text);
   if (!root) return theme;
+  if (const Node* lines = root->find("a:lnStyleLst")) {
+    for (const Node* ln : lines->els()) {
+      if (ln->name == "a:ln" && theme.line_styles.size() < 8) theme.line_styles.push_back(*ln);
+    }
+  }
   const Node* scheme = root->find("a:clrScheme");
   if (!scheme) return theme;
   for (const Node* entry : scheme->els()) {

@@ -27,18 +27,44 @@ struct Colour {
   double alpha = 1;
 };
 
+// The look a Word style gives the text of a run, everything it inherits
+// included; what it leaves unset stays empty (colour "RRGGBB" upper-cased,
+// size in points, 0 for none; font a family name).
+struct TextStyle {
+  std::string colour;
+  double size_pt = 0;
+  std::string font;
+  std::optional<bool> bold, italic;
+};
+
 // The scheme colours of a document's theme, by name without "a:" ("dk1",
-// "accent1", "hlink" ...). Not changed once built.
+// "accent1", "hlink" ...), and what the document's styles give the text of
+// its text boxes: by paragraph style id (the default paragraph style under
+// "") and by character style id. Not changed once built.
 struct Theme {
   std::unordered_map<std::string, Rgb> colours;
+  std::unordered_map<std::string, TextStyle> paragraph_styles;
+  std::unordered_map<std::string, TextStyle> character_styles;
+  // The a:ln entries of the theme's line styles, which a shape's style
+  // reference (a:lnRef idx 1, 2, 3) draws its outline with.
+  std::vector<Node> line_styles;
+
+  // The look of a run of paragraph style `para` and character style
+  // `chr` before its own properties: the paragraph style's (the default
+  // one's for an id the document does not define), the character style's
+  // over it.
+  TextStyle text_style(std::string_view para, std::string_view chr) const;
 
   // Office's default palette.
   static Theme standard();
-  // The first a:clrScheme of a theme part over the default palette; the
-  // default palette for no text, a text that does not parse or one without
-  // a scheme.
+  // The first a:clrScheme of a theme part over the default palette, and
+  // the lines of its first a:lnStyleLst; the default palette for no text, a
+  // text that does not parse or one without a scheme.
   static Theme read(std::optional<std::string_view> text);
 };
+
+// Exactly six hexadecimal digits, either case.
+bool is_hex6(std::string_view text);
 
 // "#RGB" or "RRGGBB" (white space and leading "#"s trimmed), either case.
 std::optional<Rgb> hex(std::string_view text);

@@ -140,14 +140,23 @@ bool placed_vml_picture(const Node& root) {
   return false;
 }
 
+bool seen_through_camera(const Node& root) {
+  const Node* data = root.find("a:graphicData");
+  const Node* pic = data ? data->child("pic:pic") : nullptr;
+  return pic && camera_of(pic->child("pic:spPr")).has_value();
+}
+
 bool wanted(const Node& root, const Survey& s, Where where) {
   auto has = [&](std::string_view name) { return s.names.count(name) > 0; };
   // A picture is the model's own, but one a header or footer anchors on the
   // page (a picture watermark) keeps its place, size and stacking only as a
   // drawing.
+  // So does a picture Word shows through a camera (turned in space), which
+  // the model cannot draw.
   if (root.name == "w:drawing")
     return has("wps:wsp") || has("wpg:wgp") || has("wpc:wpc") ||
-           (where != Where::body && has("pic:pic") && root.child("wp:anchor"));
+           (has("pic:pic") &&
+            ((where != Where::body && root.child("wp:anchor")) || seen_through_camera(root)));
   if (root.name == "w:pict") {
     for (std::string_view n : {"v:arc", "v:rect", "v:oval", "v:line", "v:curve", "v:group",
                                "v:polyline", "v:roundrect"}) {
@@ -562,9 +571,10 @@ namespace {
 // Drops every wps:txbx below the node, so that the shape is drawn without
 // the text the page sets itself.
 void drop_text_boxes(Node& node) {
-  std::erase_if(node.kids, [](const Kid& kid) {
+  std::erase_if(node.kids, [&](const Kid& kid) {
     const Node* el = kid.element();
-    return el && el->name == "wps:txbx";
+    return el &&
+           (el->name == "wps:txbx" || (node.name == "v:textbox" && el->name == "w:txbxContent"));
   });
   for (Kid& kid : node.kids) {
     if (Node* el = kid.element()) drop_text_boxes(*el);
@@ -586,7 +596,7 @@ std::int32_t inset_twips(const Node* body, std::string_view name, double fallbac
 std::optional<TextBoxLook> text_box_look(std::string_view xml, const Theme& theme) {
   std::optional<Node> root = parse(xml);
   if (root && root->name == "w:pict") {
-    // A VML text box: its shape drawn without the box, the insets of its
+    // A VML text box: its shape drawn without the box's text, the insets of its
     // v:textbox (left, top, right, bottom; Word's 0.1 and 0.05 inch by
     // default) and the anchor of its style.
     const Node* shape = vml_text_box_shape(*root);
@@ -619,6 +629,7 @@ std::optional<TextBoxLook> text_box_look(std::string_view xml, const Theme& them
                                                 : "top";
     const auto [w, h] = vml_top_size(root->els());
     const Media none;
+    drop_text_boxes(*root);
     look.svg = preview(*root, usable(w * 96 / 72), usable(h * 96 / 72), theme, none);
     look.height_px = usable(h * 96 / 72);
     return look;

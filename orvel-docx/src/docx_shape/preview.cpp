@@ -82,8 +82,26 @@ struct Look {
   bool operator==(const Look&) const = default;
 };
 
-Look look_of(const Node* rpr) {
+// The look a style gives before a run's own properties.
+Look styled(const TextStyle& style) {
   Look look;
+  if (is_hex6(style.colour)) look.colour = "#" + orvel_base::ascii_lower(style.colour);
+  if (style.size_pt >= 1 && style.size_pt <= 1638) look.size = style.size_pt * kEmuPerPt;
+  look.font = style.font;
+  look.bold = style.bold.value_or(false);
+  look.italic = style.italic.value_or(false);
+  return look;
+}
+
+std::string style_id(const Node* props, const char* name) {
+  const Node* el = props ? props->child(name) : nullptr;
+  return el ? el->get("w:val").value_or(std::string()) : std::string();
+}
+
+// A run's look: its own properties over what its paragraph's and its own
+// character style give it.
+Look look_of(const Node* rpr, const Theme* theme, std::string_view para_style) {
+  Look look = theme ? styled(theme->text_style(para_style, style_id(rpr, "w:rStyle"))) : Look{};
   if (!rpr) return look;
   if (const Node* sz = rpr->child("w:sz")) {
     const std::optional<double> v = sz->num("w:val");
@@ -91,17 +109,14 @@ Look look_of(const Node* rpr) {
   }
   if (const Node* color = rpr->child("w:color")) {
     const std::string val = color->get("w:val").value_or(std::string());
-    if (val.size() == 6 && std::all_of(val.begin(), val.end(), [](char c) {
-          return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-        })) {
-      look.colour = "#" + orvel_base::ascii_lower(val);
-    }
+    if (is_hex6(val)) look.colour = "#" + orvel_base::ascii_lower(val);
+    if (val == "auto") look.colour = "#000000";
   }
   if (const Node* fonts = rpr->child("w:rFonts")) {
-    look.font = fonts->get("w:ascii").value_or(std::string());
+    if (std::optional<std::string> ascii = fonts->get("w:ascii")) look.font = std::move(*ascii);
   }
-  look.bold = on_off(rpr->child("w:b"));
-  look.italic = on_off(rpr->child("w:i"));
+  if (const Node* b = rpr->child("w:b")) look.bold = on_off(b);
+  if (const Node* i = rpr->child("w:i")) look.italic = on_off(i);
   return look;
 }
 
@@ -171,17 +186,6 @@ std::size_t chars_of(std::string_view text) {
   }));
 }
 
-std::string family_of(std::string_view font) {
-  std::string name;
-  for (char c : font) {
-    if (c == '<' || c == '>' || c == '"' || c == '&' || c == '\'' || c == ';') continue;
-    name += c;
-  }
-  const std::string_view kept = orvel_base::trim(name);
-  if (kept.empty()) return "sans-serif";
-  return "'" + std::string(kept) + "', sans-serif";
-}
-
 // The canvas of a wpc:wpc drawn into the box, then its shapes.
 void canvas(Svg& svg, const Node& wpc, double cx, double cy) {
   const Node* bg = wpc.child("wpc:bg");
@@ -201,6 +205,17 @@ void canvas(Svg& svg, const Node& wpc, double cx, double cy) {
 }
 
 }  // namespace
+
+std::string family_of(std::string_view font) {
+  std::string name;
+  for (char c : font) {
+    if (c == '<' || c == '>' || c == '"' || c == '&' || c == '\'' || c == ';') continue;
+    name += c;
+  }
+  const std::string_view kept = orvel_base::trim(name);
+  if (kept.empty()) return "sans-serif";
+  return "'" + std::string(kept) + "', sans-serif";
+}
 
 std::string f(double value) {
   if (!std::isfinite(value)) return "0";
@@ -302,7 +317,13 @@ Paint line_of(const Node* ln, std::optional<Colour> reference, const Theme& them
   Paint paint;
   paint.stroke = reference;
   paint.width = has_reference || reference ? 9525 : 0;
-  if (!ln) return paint;
+  if (ln) apply_line(paint, *ln, theme);
+  return paint;
+}
+
+void apply_line(Paint& paint, const Node& line, const Theme& theme,
+                std::optional<Colour> placeholder) {
+  const Node* ln = &line;
   if (const std::optional<double> w = ln->num("w")) {
     paint.width = std::clamp(*w, 0.0, 254000.0);
   } else if (paint.width == 0) {
@@ -323,11 +344,22 @@ Paint line_of(const Node* ln, std::optional<Colour> reference, const Theme& them
     if (el->name == "a:noFill") {
       paint.stroke.reset();
     } else if (el->name == "a:solidFill") {
-      paint.stroke = colour_in(el->kids, theme);
+      paint.stroke = colour_in(el->kids, theme, placeholder);
     } else if (el->name == "a:gradFill") {
       const Node* list = el->child("a:gsLst");
       const std::vector<const Node*> stops = list ? list->els() : std::vector<const Node*>{};
-      paint.stroke = stops.empty() ? std::nullopt : colour_in(stops.front()->kids, theme);
+      paint.stroke =
+          stops.empty() ? std::nullopt : colour_in(stops.front()->kids, theme, placeholder);
+    } else if (el->name == "a:custDash") {
+      // Dashes and spaces in thousandths of a percent of the line's width.
+      std::string dash;
+      for (const Node* ds : el->els()) {
+        if (ds->name != "a:ds" || dash.size() > 400) continue;
+        const double d = std::clamp(ds->num("d").value_or(0), 0.0, 10'000'000.0) / 100'000;
+        const double sp = std::clamp(ds->num("sp").value_or(0), 0.0, 10'000'000.0) / 100'000;
+        dash += (dash.empty() ? "" : " ") + f(d) + " " + f(sp);
+      }
+      paint.dash = dash.find_first_not_of("0 ") == std::string::npos ? "" : dash;
     } else if (el->name == "a:prstDash") {
       const std::string val = el->get("val").value_or(std::string());
       if (val == "dot" || val == "sysDot") {
@@ -350,7 +382,6 @@ Paint line_of(const Node* ln, std::optional<Colour> reference, const Theme& them
     }
   }
   if (paint.stroke && paint.width == 0) paint.width = 9525;
-  return paint;
 }
 
 namespace {
@@ -577,6 +608,22 @@ std::optional<std::string> picture_href(std::string_view content_type, std::stri
   return docx_preview::document_preview(content_type, bytes, w);
 }
 
+std::optional<Camera> camera_of(const Node* sp_pr) {
+  const Node* scene = sp_pr ? sp_pr->child("a:scene3d") : nullptr;
+  const Node* camera = scene ? scene->child("a:camera") : nullptr;
+  if (!camera) return std::nullopt;
+  // The isometric views of a flat picture: its sides foreshortened by
+  // sqrt(2/3), its top edge rising (or falling) to the right at 30 degrees
+  // and its side edges upright, as on the right (or left) face of a cube.
+  const std::string prst = camera->get("prst").value_or(std::string());
+  const double k = std::sqrt(2.0 / 3.0);
+  const double across = k * std::cos(std::numbers::pi / 6);
+  const double rise = k * std::sin(std::numbers::pi / 6);
+  if (prst == "isometricRightUp") return Camera{across, -rise, 0, k};
+  if (prst == "isometricLeftUp") return Camera{across, rise, 0, k};
+  return std::nullopt;
+}
+
 void item(Svg& svg, const Node& node, const std::optional<Box>& box) {
   if (svg.items > kMaxItems - 1) return;
   ++svg.items;
@@ -591,6 +638,14 @@ void item(Svg& svg, const Node& node, const std::optional<Box>& box) {
     transform += " scale(" + six(b.w / cx) + " " + six(b.h / cy) + ")";
   }
   if (node.name == "pic:pic") {
+    // Seen through its camera about its centre.
+    if (const std::optional<Camera> cam = camera_of(sp_pr)) {
+      const double mx = b.x + b.w / 2;
+      const double my = b.y + b.h / 2;
+      transform = "translate(" + f(mx) + " " + f(my) + ") matrix(" + six(cam->xx) + " " +
+                  six(cam->xy) + " " + six(cam->yx) + " " + six(cam->yy) + " 0 0) translate(" +
+                  f(-mx) + " " + f(-my) + ") " + transform;
+    }
     std::optional<std::string> url;
     if (const Node* blip = node.find("a:blip")) {
       if (const std::optional<std::string> id = blip->get("r:embed")) {
@@ -609,6 +664,12 @@ void item(Svg& svg, const Node& node, const std::optional<Box>& box) {
       svg.body += "<rect transform=\"" + transform + "\" x=\"0\" y=\"0\" width=\"" + f(cx) +
                   "\" height=\"" + f(cy) + "\" fill=\"#eef1f5\" stroke=\"#9aa3b2\"/>";
     }
+    // Its outline, over the picture's edge.
+    if (const Node* ln = sp_pr ? sp_pr->child("a:ln") : nullptr) {
+      Paint paint = line_of(ln, std::nullopt, *svg.theme, false);
+      if (svg.line_scale > 0 && std::isfinite(svg.line_scale)) paint.width /= svg.line_scale;
+      if (paint.stroke) shape_path(svg, rect_path(cx, cy), paint, transform);
+    }
     return;
   }
   const Node* style = node.child("wps:style");
@@ -624,8 +685,14 @@ void item(Svg& svg, const Node& node, const std::optional<Box>& box) {
   std::optional<Colour> reference;
   const Node* ln_ref = style ? style->child("a:lnRef") : nullptr;
   if (ln_ref && ln_ref->num("idx").value_or(0) > 0) reference = colour_in(ln_ref->kids, *svg.theme);
-  Paint paint =
-      line_of(sp_pr ? sp_pr->child("a:ln") : nullptr, reference, *svg.theme, ln_ref != nullptr);
+  // The theme's line the reference names, drawn in the reference's colour,
+  // under the shape's own line.
+  Paint paint = line_of(nullptr, reference, *svg.theme, ln_ref != nullptr);
+  const double ln_idx = ln_ref ? ln_ref->num("idx").value_or(0) : 0;
+  if (ln_idx >= 1 && ln_idx <= static_cast<double>(svg.theme->line_styles.size()))
+    apply_line(paint, svg.theme->line_styles[static_cast<std::size_t>(ln_idx) - 1], *svg.theme,
+               reference);
+  if (const Node* ln = sp_pr ? sp_pr->child("a:ln") : nullptr) apply_line(paint, *ln, *svg.theme);
   paint.fill = fill;
   if (svg.line_scale > 0 && std::isfinite(svg.line_scale)) paint.width /= svg.line_scale;
   if (fill && sp_pr) {
@@ -731,12 +798,14 @@ void box_text(Svg& svg, const Node& shape, double cx, double cy, std::string_vie
       if (val == "center") anchor = "middle";
       if (val == "right" || val == "end") anchor = "end";
     }
-    const double para_height = look_of(ppr ? ppr->child("w:rPr") : nullptr).size * 1.2;
+    const std::string para_style = style_id(ppr, "w:pStyle");
+    const double para_height =
+        look_of(ppr ? ppr->child("w:rPr") : nullptr, svg.theme, para_style).size * 1.2;
     Line line{{}, anchor, para_height, 0};
     std::vector<const Node*> runs;
     runs_in(*p, runs, 0);
     for (const Node* run : runs) {
-      const Look look = look_of(run->child("w:rPr"));
+      const Look look = look_of(run->child("w:rPr"), svg.theme, para_style);
       for (const Node* el : run->els()) {
         std::string text;
         if (el->name == "w:t") {
@@ -810,6 +879,18 @@ void box_text(Svg& svg, const Node& shape, double cx, double cy, std::string_vie
 }
 
 Overhang turned_overhang(const Node& root, double width_px, double height_px) {
+  if (!std::isfinite(width_px) || !std::isfinite(height_px) || width_px <= 0 || height_px <= 0)
+    return {};
+  // A picture seen through a camera reaches as far as its view does.
+  if (root.name == "w:drawing") {
+    const Node* data = root.find("a:graphicData");
+    const Node* pic = data ? data->child("pic:pic") : nullptr;
+    if (const std::optional<Camera> cam = camera_of(pic ? pic->child("pic:spPr") : nullptr)) {
+      const double w = std::abs(cam->xx) * width_px + std::abs(cam->yx) * height_px;
+      const double h = std::abs(cam->xy) * width_px + std::abs(cam->yy) * height_px;
+      return {std::max(0.0, (w - width_px) / 2), std::max(0.0, (h - height_px) / 2)};
+    }
+  }
   double degrees = 0;
   if (root.name == "w:pict") {
     degrees = vml_top_rotation(root.els());

@@ -89,7 +89,18 @@ struct Fill {
 
 // How far a drawing turned about its centre reaches past its own box on
 // each side, in pixels: the rotation of its top shape (a VML style's, or the
-// first DrawingML transform's) applied to a box of the given size.
+// first DrawingML transform's) applied to a box of the given size, or for a
+// picture seen through a camera, its view.
+// How a picture's camera (a:scene3d) shows it: where its x and y unit
+// vectors land, about its centre (an SVG matrix without translation).
+struct Camera {
+  double xx = 1, xy = 0, yx = 0, yy = 1;
+};
+// The camera of a pic:spPr, for the views drawn flat: the isometric ones
+// of a picture on a cube's right or left face; nothing for a front view,
+// no scene, or another preset.
+std::optional<Camera> camera_of(const Node* sp_pr);
+
 struct Overhang {
   double x = 0, y = 0;
 };
@@ -107,6 +118,10 @@ std::string preview(const Node& root, float width_px, float height_px, const The
 std::string f(double value);
 // Exactly six decimals ("2.000000"), never an exponent.
 std::string six(double value);
+// A font-family value for a Word font name ("'Name', sans-serif"), the
+// characters that could end the attribute or the declaration removed;
+// "sans-serif" for none.
+std::string family_of(std::string_view font);
 // "#rrggbb", each channel clamped and rounded.
 std::string colour_text(const Colour& colour);
 
@@ -117,6 +132,10 @@ Fill fill_of(const std::vector<Kid>& kids, const Theme& theme,
              std::optional<Colour> placeholder = std::nullopt);
 Paint line_of(const Node* ln, std::optional<Colour> reference, const Theme& theme,
               bool has_reference);
+// An a:ln laid over a paint: its width, fill, dash (preset or custom) and
+// line ends; `placeholder` stands for "phClr" (a theme line's colour).
+void apply_line(Paint& paint, const Node& ln, const Theme& theme,
+                std::optional<Colour> placeholder = std::nullopt);
 // The id of a gradient fill (a:gradFill) written to defs: its stops in
 // order of position, linear at its a:lin angle or radial round the centre of
 // its a:fillToRect; nothing when it has no stop with a colour. Given the

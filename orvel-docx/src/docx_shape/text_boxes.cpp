@@ -89,16 +89,6 @@ std::string first_word_upper(std::string_view text) {
   return out;
 }
 
-bool is_hex6(std::string_view text) {
-  if (text.size() != 6) return false;
-  for (char c : text) {
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) {
-      return false;
-    }
-  }
-  return true;
-}
-
 const Node* first_run_props(const Node& node) {
   const Node* found = nullptr;
   node.visit([&](const Node& el) {
@@ -275,7 +265,7 @@ bool printed_runs(const Node& node, std::string& out, unsigned depth) {
 
 }  // namespace
 
-std::optional<PrintedText> printed_text(const Node& content) {
+std::optional<PrintedText> printed_text(const Node& content, const Theme* theme) {
   PrintedText out;
   bool any = false;
   for (const Node* el : content.els()) {
@@ -292,7 +282,17 @@ std::optional<PrintedText> printed_text(const Node& content) {
   const std::string jc_val = jc ? jc->get("w:val").value_or("") : "";
   if (jc_val == "center") out.align = "center";
   if (jc_val == "right" || jc_val == "end") out.align = "right";
-  if (const Node* rpr = first_run_props(content)) {
+  const Node* rpr = first_run_props(content);
+  if (theme) {
+    const Node* p_style = ppr ? ppr->child("w:pStyle") : nullptr;
+    const Node* r_style = rpr ? rpr->child("w:rStyle") : nullptr;
+    const TextStyle style = theme->text_style(p_style ? p_style->get("w:val").value_or("") : "",
+                                              r_style ? r_style->get("w:val").value_or("") : "");
+    if (style.size_pt >= 1 && style.size_pt <= 1638) out.size_pt = style.size_pt;
+    if (is_hex6(style.colour)) out.colour = style.colour;
+    out.font = style.font;
+  }
+  if (rpr) {
     if (const Node* sz = rpr->child("w:sz")) {
       const std::optional<double> v = sz->num("w:val");
       if (v && *v >= 2 && *v <= 3276) out.size_pt = *v / 2;
@@ -300,6 +300,10 @@ std::optional<PrintedText> printed_text(const Node& content) {
     if (const Node* color = rpr->child("w:color")) {
       const std::string val = color->get("w:val").value_or(std::string());
       if (is_hex6(val)) out.colour = val;
+      if (val == "auto") out.colour = "000000";
+    }
+    if (const Node* fonts = rpr->child("w:rFonts")) {
+      if (std::optional<std::string> ascii = fonts->get("w:ascii")) out.font = std::move(*ascii);
     }
   }
   return out;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "docx_model/records.h"
+#include "docx_shape/colour.h"
 #include "docx_shape/tree.h"
 
 namespace orvel_docx::docx_shape {
@@ -28,8 +29,9 @@ bool plain_text_box(const Node& node, unsigned depth = 0);
 bool empty_text_box(const Node& content, bool bands = false);
 
 // The text a VML text box prints, one entry per paragraph, with the size
-// (points) and colour ("RRGGBB") of its first run and its first
-// paragraph's alignment: when the w:txbxContent holds paragraphs of plain
+// (points), colour ("RRGGBB") and font of its first run, over what the
+// theme's styles give it (its first paragraph's and its own character
+// style), and its first paragraph's alignment: when the w:txbxContent holds paragraphs of plain
 // text only, runs inside content controls included (a footer's company
 // name). Nothing when it holds anything else, no text at all, or is deeper
 // than 16 levels.
@@ -38,7 +40,8 @@ struct PrintedText {
   double size_pt = 10;
   std::string colour = "000000";
   std::string align = "left";
+  std::string font;  // empty: the box's sans-serif
 };
-std::optional<PrintedText> printed_text(const Node& content);
+std::optional<PrintedText> printed_text(const Node& content, const Theme* theme = nullptr);
 
 }  // namespace orvel_docx::docx_shape

@@ -123,6 +123,40 @@ struct Insets {
   double operator[](int i) const { return side[i]; }
 };
 
+// A v:stroke's dash style as dashes and gaps in multiples of the line's
+// width: one of VML's names, or its own numbers; solid for anything else.
+std::string vml_dash(std::string_view style) {
+  static constexpr std::pair<std::string_view, std::string_view> kNamed[] = {
+      {"shortdash", "3 1"},
+      {"shortdot", "1 1"},
+      {"shortdashdot", "3 1 1 1"},
+      {"shortdashdotdot", "3 1 1 1 1 1"},
+      {"dot", "1 3"},
+      {"dash", "4 3"},
+      {"longdash", "8 3"},
+      {"dashdot", "4 3 1 3"},
+      {"longdashdot", "8 3 1 3"},
+      {"longdashdotdot", "8 3 1 3 1 3"}};
+  const std::string name = orvel_base::ascii_lower(orvel_base::trim(style));
+  for (const auto& [key, dash] : kNamed)
+    if (key == name) return std::string(dash);
+  // Its own pattern: up to 16 numbers, not all 0.
+  std::string out;
+  std::size_t count = 0;
+  bool any = false;
+  for (std::string_view rest = name; !rest.empty();) {
+    const std::size_t cut = rest.find(' ');
+    const std::string_view piece = rest.substr(0, cut);
+    rest = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + 1);
+    if (piece.empty()) continue;
+    const std::optional<double> v = plain_number(piece);
+    if (!v || *v < 0 || *v > 1000 || ++count > 16) return "";
+    any = any || *v > 0;
+    out += (out.empty() ? "" : " ") + f(*v);
+  }
+  return any ? out : "";
+}
+
 Insets insets_of(const Node& textbox) {
   Insets out;
   if (const std::optional<std::string> given = textbox.get("inset")) {
@@ -146,7 +180,8 @@ Insets insets_of(const Node& textbox) {
 void text_box_text(Svg& svg, const Node& shape, const Node& textbox, std::string_view transform,
                    double width, double height) {
   const Node* content = textbox.child("w:txbxContent");
-  const std::optional<PrintedText> text = content ? printed_text(*content) : std::nullopt;
+  const std::optional<PrintedText> text =
+      content ? printed_text(*content, svg.theme) : std::nullopt;
   if (!text || width <= 0 || height <= 0) return;
   const auto box_style = vml_style(textbox);
   const auto flow = box_style.find("layout-flow");
@@ -196,10 +231,10 @@ void text_box_text(Svg& svg, const Node& shape, const Node& textbox, std::string
     std::string shown;
     for (char c : words) shown += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
     svg.body += "<text transform=\"" + std::string(transform) + turn + "\" x=\"" + f(x) +
-                "\" y=\"" + f(y - line + size) + "\" font-size=\"" + f(size) +
-                "\" font-family=\"sans-serif\" text-anchor=\"" + std::string(text_anchor) +
-                "\" fill=\"#" + text->colour + "\" xml:space=\"preserve\">" +
-                docx_model::xml_escape(shown) + "</text>";
+                "\" y=\"" + f(y - line + size) + "\" font-size=\"" + f(size) + "\" font-family=\"" +
+                docx_model::xml_escape(family_of(text->font)) + "\" text-anchor=\"" +
+                std::string(text_anchor) + "\" fill=\"#" + text->colour +
+                "\" xml:space=\"preserve\">" + docx_model::xml_escape(shown) + "</text>";
   }
 }
 
@@ -514,6 +549,7 @@ void vml_item(Svg& svg, const Node& element, const std::optional<Box>& box, bool
   if (svg.line_scale > 0 && std::isfinite(svg.line_scale)) paint.width /= svg.line_scale;
   paint.head = arrow(stroke_el, "startarrow");
   paint.tail = arrow(stroke_el, "endarrow");
+  if (stroke_el) paint.dash = vml_dash(stroke_el->get("dashstyle").value_or(""));
 
   // WordArt of VML (a watermark's "DRAFT"): the text of its text path,
   // stretched over the shape's box, in the fill colour, not a filled box.

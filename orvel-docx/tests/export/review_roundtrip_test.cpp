@@ -27,7 +27,7 @@ using orvel_docx::docx_model::Run;
 
 constexpr const char* kFiles[] = {
     "pandoc__comments", "oxsdk__Comment019", "oxsdk__crossTableComment",
-    "poi__delins",      "oxsdk__pic-3",      "docx4j__EMF",
+    "poi__delins",      "poi__WithGIF",      "docx4j__EMF",
     "docx4j__chart",    "oxsdk__Of16-05",    "pandoc__zotero_citations"};
 
 std::string sha(const std::string& bytes) {
@@ -172,7 +172,7 @@ TEST_F(WordRoundTrip, ChangesThreadsPicturesChartsAndCitationsComeBack) {
   EXPECT_FALSE(d.changes.empty());
   written("oxsdk__Comment019", &d);
   EXPECT_FALSE(d.comments.empty());
-  written("oxsdk__pic-3", &d);
+  written("poi__WithGIF", &d);
   EXPECT_FALSE(kept_of(d).pictures.empty());
   written("docx4j__EMF", &d);
   EXPECT_FALSE(kept_of(d).pictures.empty());

@@ -1216,6 +1216,114 @@ TEST(MainPass, ACoverPagesShapesStandWhereWordPutsThem) {
   EXPECT_FALSE(doc.blocks[7].wrap);
 }
 
+// Items that set their own first-line indent and spacing, in the body and
+// in a text box, as a sample's box of bullets has them: the bullet stands
+// at the left indent plus the first line, the text at the next half-inch
+// stop past it, and a style's contextual spacing drops the space between
+// the items, which set it themselves, but not after the last.
+TEST(MainPass, ListItemsOwnIndentsAndContextualSpacingAsWordSetsThem) {
+  const std::string numbering =
+      "<w:numbering " + kW +
+      "><w:abstractNum w:abstractNumId=\"1\"><w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"bullet\"/>"
+      "<w:lvlText w:val=\"*\"/><w:pPr><w:ind w:left=\"2525\" w:hanging=\"338\"/></w:pPr>"
+      "</w:lvl></w:abstractNum><w:num w:numId=\"3\"><w:abstractNumId w:val=\"1\"/></w:num>"
+      "</w:numbering>";
+  const std::string styles =
+      "<w:styles " + kW +
+      "><w:style w:type=\"paragraph\" w:styleId=\"a9\"><w:name w:val=\"List Paragraph\"/>"
+      "<w:pPr><w:contextualSpacing w:val=\"true\"/><w:ind w:left=\"720\"/></w:pPr></w:style>"
+      "</w:styles>";
+  const auto item = [](std::string_view text, std::string_view ind) {
+    return p(r(text),
+             "<w:pStyle w:val=\"a9\"/><w:numPr><w:ilvl w:val=\"0\"/><w:numId "
+             "w:val=\"3\"/></w:numPr><w:spacing w:before=\"40\" w:after=\"240\"/>" +
+                 std::string(ind));
+  };
+  const std::string own = "<w:ind w:left=\"990\" w:firstLine=\"283\"/>";
+  const std::string items = item("a", own) + item("b", own) + item("c", "");
+  const std::string boxed = "<w:r><w:drawing " + kDrawingNs +
+                            "><wp:inline><wp:extent cx=\"6152514\" cy=\"1331865\"/><a:graphic>"
+                            "<a:graphicData uri=\"x\"><wps:wsp><wps:txbx><w:txbxContent>" +
+                            items +
+                            "</w:txbxContent></wps:txbx></wps:wsp></a:graphicData></a:graphic>"
+                            "</wp:inline></w:drawing></w:r>";
+  const std::vector<craft::Entry> parts = {{"word/numbering.xml", numbering},
+                                           {"word/styles.xml", styles}};
+  for (const bool in_box : {false, true}) {
+    const Document doc = doc_of(in_box ? p(boxed) : items, parts);
+    const Block* list = nullptr;
+    for (const Block& b : doc.blocks) {
+      if (b.kind == "list") list = &b;
+      for (const Block& inner : b.blocks)
+        if (inner.kind == "list") list = &inner;
+    }
+    ASSERT_TRUE(list) << in_box;
+    ASSERT_EQ(list->items.size(), 3u) << in_box;
+    const auto& it = list->items;
+    // 49.5 pt + 14.15 pt puts the bullet at 63.65 pt, its text at 72 pt.
+    EXPECT_NEAR(it[0].indent_pt.value_or(0), 36, 0.05) << in_box;
+    EXPECT_NEAR(it[0].hang_pt.value_or(0), 8.35, 0.06) << in_box;
+    // The last keeps its level's own indent and hang.
+    EXPECT_NEAR(it[2].indent_pt.value_or(0), 126.25 - 36, 0.06) << in_box;
+    EXPECT_NEAR(it[2].hang_pt.value_or(0), 16.9, 0.05) << in_box;
+    EXPECT_EQ(it[0].space_after_pt, 0.0F) << in_box;
+    EXPECT_EQ(it[1].space_after_pt, 0.0F) << in_box;
+    EXPECT_EQ(it[2].space_after_pt, 12.0F) << in_box;
+    EXPECT_NEAR(it[0].space_before_pt.value_or(0), 2, 0.01) << in_box;
+    EXPECT_FALSE(it[1].space_before_pt) << in_box;
+  }
+}
+
+// Text in a kept drawing, in the body or a footer, is drawn in the look its
+// paragraph and character styles give it, as Word prints it: a letter's
+// grey company name up the footer's margin.
+TEST(MainPass, TextInKeptDrawingsTakesTheLookOfItsStyles) {
+  const std::string styles =
+      "<w:styles " + kW +
+      "><w:docDefaults><w:rPrDefault><w:rPr><w:sz w:val=\"22\"/></w:rPr></w:rPrDefault>"
+      "</w:docDefaults><w:style w:type=\"paragraph\" w:styleId=\"GrayText\"><w:name "
+      "w:val=\"Gray Text\"/><w:rPr><w:color w:val=\"7F7F7F\" w:themeColor=\"text1\" "
+      "w:themeTint=\"80\"/><w:sz w:val=\"20\"/></w:rPr></w:style><w:style "
+      "w:type=\"character\" w:styleId=\"Accent\"><w:name w:val=\"Accent\"/><w:rPr><w:color "
+      "w:val=\"D34817\"/></w:rPr></w:style></w:styles>";
+  const std::string footer =
+      "<w:ftr " + kW +
+      " xmlns:v=\"urn:schemas-microsoft-com:vml\"><w:p><w:r><w:pict><v:rect "
+      "style=\"position:absolute;width:40pt;height:600pt\" filled=\"f\" stroked=\"f\">"
+      "<v:textbox><w:txbxContent><w:p><w:pPr><w:pStyle w:val=\"GrayText\"/></w:pPr>" +
+      r("Company") + "</w:p></w:txbxContent></v:textbox></v:rect></w:pict></w:r></w:p></w:ftr>";
+  const std::string group =
+      "<w:r><w:drawing " + kDrawingNs +
+      " xmlns:wpg=\"http://schemas.microsoft.com/office/word/2010/wordprocessingGroup\">"
+      "<wp:inline><wp:extent cx=\"2857500\" cy=\"1905000\"/><a:graphic><a:graphicData "
+      "uri=\"x\"><wpg:wgp><wps:wsp><wps:spPr><a:xfrm><a:ext cx=\"2857500\" cy=\"1905000\"/>"
+      "</a:xfrm></wps:spPr><wps:txbx><w:txbxContent><w:p><w:pPr><w:pStyle w:val=\"GrayText\"/>"
+      "</w:pPr><w:r><w:rPr><w:rStyle w:val=\"Accent\"/></w:rPr><w:t>Boxed</w:t></w:r></w:p>"
+      "</w:txbxContent></wps:txbx></wps:wsp></wpg:wgp></a:graphicData></a:graphic></wp:inline>"
+      "</w:drawing></w:r>";
+  const Document doc = doc_of(
+      p(group) + "<w:sectPr><w:footerReference w:type=\"default\" r:id=\"rId1\"/></w:sectPr>",
+      {{"word/styles.xml", styles},
+       {"word/footer1.xml", footer},
+       {"word/_rels/document.xml.rels",
+        word_package::rels({{"rId1", word_package::type("footer"), "footer1.xml"}})}});
+  const auto svg_of = [](const Block& b) {
+    if (!b.shape) return std::string();
+    auto svg = orvel_base::base64::decode(b.shape->svg.substr(26));
+    return svg ? std::move(svg).value() : std::string();
+  };
+  ASSERT_FALSE(doc.blocks.empty());
+  const std::string boxed = svg_of(doc.blocks[0]);
+  EXPECT_NE(boxed.find("font-size=\"10\" fill=\"#d34817\">Boxed"), std::string::npos) << boxed;
+  std::string company;
+  for (const auto& f : doc.furniture)
+    for (const Block& b : f.blocks)
+      if (b.kind == "shape") company = svg_of(b);
+  EXPECT_NE(company.find("font-size=\"10\""), std::string::npos) << company;
+  EXPECT_NE(company.find("fill=\"#7F7F7F\" xml:space=\"preserve\">Company"), std::string::npos)
+      << company;
+}
+
 // A SmartArt diagram is drawn as the shapes Word last drew it as: the
 // drawing part its data part names, or the only one the main part names.
 TEST(MainPass, SmartArtComesInAsTheShapesWordDrewItAs) {

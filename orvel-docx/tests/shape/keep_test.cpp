@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "docx_shape/tree.h"
 #include "orvel_base/base64.h"
 
@@ -102,6 +104,14 @@ TEST(KeepingDrawings, KeepsShapesGroupsCanvasesAndVmlButNotWhatTheModelHas) {
        "<a:graphic><a:graphicData><pic:pic><pic:blipFill><a:blip r:embed='rId1'/>"
        "</pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:anchor></w:drawing>",
        false, true},
+      // So is a picture Word turns in space through an isometric camera; a
+      // front view is the model's.
+      {drawing("<pic:pic><pic:blipFill><a:blip r:embed='rId1'/></pic:blipFill><pic:spPr>"
+               "<a:scene3d><a:camera prst='isometricRightUp'/></a:scene3d></pic:spPr></pic:pic>"),
+       true, true},
+      {drawing("<pic:pic><pic:spPr><a:scene3d><a:camera prst='orthographicFront'/></a:scene3d>"
+               "</pic:spPr></pic:pic>"),
+       false, false},
       {"<w:pict><v:shape/></w:pict>", true, true},
       {"<w:pict><v:rect><v:imagedata r:id='rId1'/></v:rect></w:pict>", true, true},
       {"<w:pict><v:rect o:hr='t'/></w:pict>", false, false},
@@ -388,6 +398,15 @@ TEST(KeepingDrawings, GivesATextBoxNotKeptTheShapeWordDrawsUnderItsText) {
       << svg_of(vml->svg);
   EXPECT_EQ(vml->insets, (std::vector<std::int32_t>{40, 60, 80, 20}));
   EXPECT_EQ(vml->valign, "bottom");
+  // The box's text is the page's to set: the look draws none of it (it was
+  // printed twice, the second over the first).
+  const auto worded = text_box_look(
+      "<w:pict><v:shape style='width:200pt;height:30pt' filled='f' stroked='f'><v:textbox>"
+      "<w:txbxContent><w:p><w:r><w:t>Words</w:t></w:r></w:p></w:txbxContent></v:textbox>"
+      "</v:shape></w:pict>",
+      theme);
+  ASSERT_TRUE(worded);
+  EXPECT_EQ(svg_of(worded->svg).find("Words"), std::string::npos) << svg_of(worded->svg);
   const auto defaults = text_box_look(
       "<w:pict><v:shape style='width:9pt;height:9pt'><v:textbox/></v:shape></w:pict>", theme);
   ASSERT_TRUE(defaults);
@@ -421,6 +440,77 @@ TEST(KeepingDrawings, PrintsTheTextOfAFootersVmlTextBoxTurnedWithItsFlow) {
   // of a kept shape.
   EXPECT_NE(kept->shape.xml.find("[Type the company name]"), std::string::npos);
   EXPECT_TRUE(check(kept->shape));
+}
+
+TEST(KeepingDrawings, AFootersVmlTextBoxPrintsInTheLookOfItsStyles) {
+  // The same company name with nothing of its own: its paragraph style
+  // makes it grey, 10 points, in the heading face.
+  const auto box = [](const std::string& ppr, const std::string& rpr) {
+    return "<w:pict><v:rect style='position:absolute;width:40pt;height:600pt' filled='f' "
+           "stroked='f'><v:textbox><w:txbxContent><w:p>" +
+           ppr + "<w:r>" + rpr +
+           "<w:t>Company</w:t></w:r></w:p></w:txbxContent></v:textbox></v:rect></w:pict>";
+  };
+  Part part;
+  part.theme.paragraph_styles["GrayText"] = {"7F7F7F", 10, "Cambria", std::nullopt, std::nullopt};
+  part.theme.character_styles["Loud"] = {"D34817", 14, "", true, std::nullopt};
+  struct Case {
+    const char* what;
+    std::string ppr, rpr;
+    std::string size, fill, face;
+  } cases[] = {
+      {"nothing of its own or its styles'", "", "", "10", "#000000", "sans-serif"},
+      {"its paragraph style's", "<w:pPr><w:pStyle w:val='GrayText'/></w:pPr>", "", "10", "#7F7F7F",
+       "&apos;Cambria&apos;, sans-serif"},
+      {"its character style's over the paragraph's", "<w:pPr><w:pStyle w:val='GrayText'/></w:pPr>",
+       "<w:rPr><w:rStyle w:val='Loud'/></w:rPr>", "14", "#D34817",
+       "&apos;Cambria&apos;, sans-serif"},
+      {"its own over both", "<w:pPr><w:pStyle w:val='GrayText'/></w:pPr>",
+       "<w:rPr><w:rStyle w:val='Loud'/><w:sz w:val='16'/><w:color w:val='auto'/>"
+       "<w:rFonts w:ascii='Arial'/></w:rPr>",
+       "8", "#000000", "&apos;Arial&apos;, sans-serif"},
+  };
+  for (const Case& c : cases) {
+    const auto kept = part.keep(box(c.ppr, c.rpr), true);
+    ASSERT_TRUE(kept) << c.what;
+    const std::string svg = svg_of(kept->shape.svg);
+    EXPECT_NE(svg.find("font-size=\"" + c.size + "\" font-family=\"" + c.face + "\""),
+              std::string::npos)
+        << c.what << "\n"
+        << svg;
+    EXPECT_NE(svg.find("fill=\"" + c.fill + "\""), std::string::npos) << c.what << "\n" << svg;
+  }
+}
+
+TEST(KeepingDrawings, APictureThroughAnIsometricCameraIsDrawnAsItsView) {
+  // A picture set in front of the text and turned "isometric, right up", as
+  // a gallery of logos is: drawn foreshortened about its centre, its
+  // outline with it, and its room and place widened to the height its view
+  // reaches (Word's own effect extent says 1.68 inches above and below).
+  const std::string xml =
+      "<w:drawing><wp:anchor behindDoc='0'><wp:positionH relativeFrom='column'><wp:posOffset>0"
+      "</wp:posOffset></wp:positionH><wp:positionV relativeFrom='paragraph'><wp:posOffset>"
+      "160020</wp:posOffset></wp:positionV><wp:extent cx='8675819' cy='1548000'/><wp:wrapNone/>"
+      "<a:graphic><a:graphicData><pic:pic><pic:blipFill><a:blip r:embed='rId1'/></pic:blipFill>"
+      "<pic:spPr><a:xfrm><a:off x='0' y='0'/><a:ext cx='8675819' cy='1548000'/></a:xfrm>"
+      "<a:ln w='76200'><a:solidFill><a:schemeClr val='tx1'/></a:solidFill></a:ln><a:scene3d>"
+      "<a:camera prst='isometricRightUp'/></a:scene3d></pic:spPr></pic:pic></a:graphicData>"
+      "</a:graphic></wp:anchor></w:drawing>";
+  Part part;
+  const auto kept = part.keep(xml);
+  ASSERT_TRUE(kept);
+  ASSERT_TRUE(kept->wrap);
+  EXPECT_EQ(kept->wrap->mode, "front");
+  const double w = 8675819.0 / 9525, h = 1548000.0 / 9525;
+  const double seen = std::sqrt(2.0 / 3.0) * (0.5 * w + h);
+  EXPECT_NEAR(kept->width_px, w, 0.01);
+  EXPECT_NEAR(kept->height_px, seen, 0.01);
+  EXPECT_NEAR(kept->wrap->v.offset, 160020.0 / 9525 - (seen - h) / 2, 0.01);
+  EXPECT_NEAR((seen - h) / 2 * 9525, 1676400, 80000) << "Word's own extent above";
+  const std::string svg = svg_of(kept->shape.svg);
+  EXPECT_NE(svg.find("matrix(0.707107 -0.408248 0.000000 0.816497 0 0)"), std::string::npos) << svg;
+  EXPECT_NE(svg.find("<image "), std::string::npos);
+  EXPECT_NE(svg.find("stroke=\"#000000\" stroke-width=\"76200\""), std::string::npos) << svg;
 }
 
 TEST(KeepingDrawings, PlacesAnAbsolutelyPlacedVmlShapeByItsStyle) {

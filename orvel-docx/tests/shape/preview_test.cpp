@@ -32,11 +32,12 @@ std::string drawing_svg(const std::string& xml, const Media& media = {}, float w
 }
 
 // One wps:wsp or pic:pic drawn by `item` into a fresh Svg; the body.
-std::string item_body(const std::string& xml, std::optional<Box> box, const Media& media = {}) {
+std::string item_body(const std::string& xml, std::optional<Box> box, const Media& media = {},
+                      const Theme& theme = kTheme) {
   const auto node = parse(xml);
   if (!node) return "<bad fixture>";
   Svg svg;
-  svg.theme = &kTheme;
+  svg.theme = &theme;
   svg.media = &media;
   item(svg, *node, box);
   return svg.defs + svg.body;
@@ -164,6 +165,49 @@ TEST(PreviewOutlines, ComeFromTheLineOrTheStylesReference) {
   ASSERT_TRUE(p.tail);
   EXPECT_EQ(p.tail->width, 2);
   EXPECT_EQ(p.tail->length, 5);
+}
+
+TEST(PreviewOutlines, TakeTheThemesLineAndCustomDashes) {
+  // A theme's three lines, the second dashed; a shape's style reference
+  // draws the one it names in its own colour, under the shape's own line.
+  const Theme theme = Theme::read(
+      "<a:theme><a:themeElements><a:fmtScheme><a:lnStyleLst>"
+      "<a:ln w='6350'><a:solidFill><a:schemeClr val='phClr'/></a:solidFill></a:ln>"
+      "<a:ln w='25400'><a:solidFill><a:schemeClr val='phClr'><a:shade val='50000'/></a:schemeClr>"
+      "</a:solidFill><a:prstDash val='dash'/></a:ln>"
+      "<a:ln w='38100'><a:solidFill><a:schemeClr val='phClr'/></a:solidFill></a:ln>"
+      "</a:lnStyleLst></a:fmtScheme></a:themeElements></a:theme>");
+  ASSERT_EQ(theme.line_styles.size(), 3u);
+  const auto drawn = [&](const std::string& sp_pr, const std::string& idx) {
+    return item_body(shape(sp_pr, "<wps:style><a:lnRef idx='" + idx +
+                                      "'><a:srgbClr val='FF0000'/></a:lnRef></wps:style>"),
+                     std::nullopt, {}, theme);
+  };
+  struct Case {
+    const char* what;
+    std::string sp_pr, idx, stroke;
+  } cases[] = {
+      {"the first line, in the reference's colour", "", "1",
+       "stroke=\"#ff0000\" stroke-width=\"6350\" transform"},
+      {"the second, its colour shaded and dashed", "", "2",
+       "stroke=\"#800000\" stroke-width=\"25400\" stroke-dasharray=\"101600 76200\" transform"},
+      {"the shape's own width and colour over the theme's",
+       "<a:ln w='12700'><a:solidFill>"
+       "<a:srgbClr val='0000FF'/></a:solidFill></a:ln>",
+       "2", "stroke=\"#0000ff\" stroke-width=\"12700\" stroke-dasharray=\"50800 38100\" transform"},
+      {"a custom dash in thousandths of a percent of the width",
+       "<a:ln w='12700'><a:custDash><a:ds d='300000' sp='100000'/><a:ds d='100000' "
+       "sp='100000'/></a:custDash></a:ln>",
+       "3",
+       "stroke=\"#ff0000\" stroke-width=\"12700\" stroke-dasharray=\"38100 12700 12700 "
+       "12700\" transform"},
+      {"an index past the theme's lines: a hairline of the reference", "", "4",
+       "stroke=\"#ff0000\" stroke-width=\"9525\" transform"},
+  };
+  for (const Case& c : cases) {
+    const std::string body = drawn(c.sp_pr, c.idx);
+    EXPECT_NE(body.find(c.stroke), std::string::npos) << c.what << "\n" << body;
+  }
 }
 
 TEST(PreviewOutlines, ShareOneMarkerPerEndKindSizeColourAndPlace) {
@@ -419,6 +463,45 @@ TEST(PreviewText, LaysOutWordsByHalfTheirSize) {
   EXPECT_EQ(item_body(text_box("<w:p><w:r><w:t>   </w:t><w:br/></w:r></w:p>"), std::nullopt)
                 .find("<text"),
             std::string::npos);
+}
+
+TEST(PreviewText, TakesTheLookOfItsParagraphAndCharacterStyles) {
+  Theme theme = Theme::standard();
+  theme.paragraph_styles[""] = {"", 12, "Perpetua", std::nullopt, std::nullopt};
+  theme.paragraph_styles["Gray"] = {"7F7F7F", 10, "Cambria", true, std::nullopt};
+  theme.character_styles["Red"] = {"C00000", 0, "", std::nullopt, true};
+  const auto drawn = [&](const std::string& ppr, const std::string& rpr) {
+    return item_body(text_box("<w:p>" + ppr + "<w:r>" + rpr + "<w:t>Name</w:t></w:r></w:p>"),
+                     std::nullopt, {}, theme);
+  };
+  struct Case {
+    const char* what;
+    std::string ppr, rpr, tspan;
+  } cases[] = {
+      {"no style: the default paragraph style's", "", "",
+       "<tspan font-family=\"&apos;Perpetua&apos;, sans-serif\" font-size=\"12\" "
+       "fill=\"#000000\">"},
+      {"the paragraph style's colour, size, face and weight",
+       "<w:pPr><w:pStyle w:val='Gray'/></w:pPr>", "",
+       "<tspan font-family=\"&apos;Cambria&apos;, sans-serif\" font-size=\"10\" fill=\"#7f7f7f\" "
+       "font-weight=\"bold\">"},
+      {"a character style over it", "<w:pPr><w:pStyle w:val='Gray'/></w:pPr>",
+       "<w:rPr><w:rStyle w:val='Red'/></w:rPr>",
+       "<tspan font-family=\"&apos;Cambria&apos;, sans-serif\" font-size=\"10\" fill=\"#c00000\" "
+       "font-weight=\"bold\" font-style=\"italic\">"},
+      {"the run's own properties over both", "<w:pPr><w:pStyle w:val='Gray'/></w:pPr>",
+       "<w:rPr><w:rStyle w:val='Red'/><w:color w:val='00FF00'/><w:sz w:val='30'/><w:b w:val='0'/>"
+       "</w:rPr>",
+       "<tspan font-family=\"&apos;Cambria&apos;, sans-serif\" font-size=\"15\" fill=\"#00ff00\" "
+       "font-style=\"italic\">"},
+      {"a style the document lacks: the default's", "<w:pPr><w:pStyle w:val='Gone'/></w:pPr>", "",
+       "<tspan font-family=\"&apos;Perpetua&apos;, sans-serif\" font-size=\"12\" "
+       "fill=\"#000000\">"},
+  };
+  for (const Case& c : cases) {
+    const std::string body = drawn(c.ppr, c.rpr);
+    EXPECT_NE(body.find(c.tspan + "Name</tspan>"), std::string::npos) << c.what << "\n" << body;
+  }
 }
 
 TEST(PreviewText, StopsAtTheCharacterLimit) {

@@ -174,6 +174,32 @@ TEST(VmlShapes, DrawTheShadingOfTheirTextBoxTablesAsBands) {
   EXPECT_EQ(svg.find("<rect x=\"0\" y=\"21.8\""), std::string::npos) << svg;
 }
 
+TEST(VmlShapes, DashTheirOutlineAsTheirStrokeSays) {
+  struct Case {
+    const char* dashstyle;
+    const char* dash;  // at a 2 pt line; empty for solid
+  } cases[] = {
+      {"dash", "8 6"},     {"longDashDot", "16 6 2 6"},
+      {"shortdot", "2 2"}, {"2 1", "4 2"},
+      {"solid", ""},       {"zigzag", ""},
+      {"0 0", ""},         {"1 -1", ""},
+  };
+  for (const Case& c : cases) {
+    const std::string svg = pict_svg(
+        "<v:rect style='width:100pt;height:50pt' strokeweight='2pt'><v:stroke "
+        "dashstyle='" +
+        std::string(c.dashstyle) + "'/></v:rect>");
+    if (*c.dash) {
+      EXPECT_NE(svg.find("stroke-width=\"2\" stroke-dasharray=\"" + std::string(c.dash) + "\""),
+                std::string::npos)
+          << c.dashstyle << "\n"
+          << svg;
+    } else {
+      EXPECT_EQ(svg.find("stroke-dasharray"), std::string::npos) << c.dashstyle << "\n" << svg;
+    }
+  }
+}
+
 TEST(VmlShapes, RoundTheirCornersByArcsize) {
   struct Case {
     const char* arcsize;

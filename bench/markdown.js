@@ -9,13 +9,14 @@
 //
 // Then what a person waits for: the same Markdown imported into the editor of
 // the real program (the import's road: the model, its flow, `loadState` with
-// the mount and the first layout), timed in the page from the text to the
-// document on screen taking typing, and on to the layout settled, beside
-// pandoc's reading of the same text, with the ratio. Aim: 5 MB on screen in
-// under 2 s, growing linearly. This part runs only under a display with the
+// the mount and the first layout), timed in the page from the text to its
+// first page drawn, to the document taking typing, and on to the layout
+// settled, beside pandoc's reading of the same text, with the ratios. Aim:
+// 5 MB on screen in under 2 s, growing linearly. This part runs only under a display with the
 // program built: tests/engine-run node bench/markdown.js (plain
 // `node bench/markdown.js` gives the model's figures alone); `--sizes 1,5` takes
-// only those sizes.
+// only those sizes, `--editor` only the import into the editor. The program
+// measured is build/ruvivudod, or the one RUVIVUDOD_BINARY names.
 'use strict';
 const os = require('node:os');
 const { spawnSync } = require('node:child_process');
@@ -24,6 +25,8 @@ const M = require('../page/markdown.js');
 const MB = 1024 * 1024;
 // `--stages` prints the opening's marks in the page after each import.
 const STAGES = process.argv.includes('--stages');
+// `--editor` measures only the import into the editor.
+const EDITOR_ONLY = process.argv.includes('--editor');
 // `--sizes 1,5` measures only those sizes (in MB).
 const SIZES = (process.argv.indexOf('--sizes') > 0 ? process.argv[process.argv.indexOf('--sizes') + 1] : '1,5,20')
   .split(',').map(Number).filter((n) => n > 0);
@@ -68,11 +71,22 @@ function available(command) {
   return spawnSync(command, ['--version']).status === 0;
 }
 
-// One import into the editor: ms to the document on screen and to its layout
-// settled, with the pages and blocks, or the failure's text.
+// One import into the editor: ms to its first page on screen (the first frame
+// the window draws with a page of the new document behind its text), to the
+// document on screen taking typing, and to its layout settled, with the pages
+// and blocks, or the failure's text.
 async function editorImport(driver, text) {
   return driver.executeAsyncScript((text, done) => {
     const t0 = performance.now();
+    const before = window.EditorContext.state.doc;
+    let firstPage = 0;
+    const watchPages = () => {
+      const { state, PAGES_LAYER_ID } = window.EditorContext;
+      const layer = state.doc && state.doc !== before ? state.doc.getElementById(PAGES_LAYER_ID) : null;
+      if (layer && layer.firstElementChild) firstPage = performance.now() - t0;
+      else requestAnimationFrame(watchPages);
+    };
+    requestAnimationFrame(watchPages);
     let loaded;
     try {
       loaded = DocIO.fromMarkdown(text, 'bench.md');
@@ -86,7 +100,8 @@ async function editorImport(driver, text) {
         if (window.RuvivUdod.layoutPendingForCheck()) return setTimeout(settle, 20);
         const stages = performance.getEntriesByType('mark').filter((m) => m.startTime >= t0)
           .map((m) => m.name + ' ' + (m.startTime - t0).toFixed(0));
-        done({ shown, settled: performance.now() - t0, pages: window.RuvivUdod.pages(), blocks: loaded.blockCount, stages });
+        done({ firstPage: firstPage || shown, shown, settled: performance.now() - t0, pages: window.RuvivUdod.pages(),
+          blocks: loaded.blockCount, stages });
       };
       settle();
     }, (e) => done(String(e)));
@@ -118,10 +133,12 @@ async function inTheEditor(hasPandoc) {
       let peerLine = '';
       if (hasPandoc) {
         const ms = best(1, () => peer('pandoc', ['-f', 'gfm', '-t', 'json'], text));
-        peerLine = '; pandoc -f gfm -t json ' + ms.toFixed(0) + ' ms, ours on screen ' + (r.shown / ms).toFixed(2) + 'x its time';
+        const ratio = (v) => (v / ms).toFixed(2);
+        peerLine = '; pandoc -f gfm -t json ' + ms.toFixed(0) + ' ms; ours / pandoc: first page ' + ratio(r.firstPage) +
+          ', editable ' + ratio(r.shown) + ', laid out ' + ratio(r.settled);
       }
-      console.log('  ' + size + ' MB (' + r.blocks + ' blocks, ' + r.pages + ' pages): on screen ' + fmt(r.shown, bytes) +
-        ', laid out ' + r.settled.toFixed(0) + ' ms' + peerLine);
+      console.log('  ' + size + ' MB (' + r.blocks + ' blocks, ' + r.pages + ' pages): first page on screen ' +
+        r.firstPage.toFixed(0) + ' ms, editable ' + fmt(r.shown, bytes) + ', laid out ' + r.settled.toFixed(0) + ' ms' + peerLine);
       if (STAGES) console.log('    stages (ms from the text): ' + r.stages.join(', '));
     } finally {
       await app.quit();
@@ -135,7 +152,7 @@ console.log('load average ' + os.loadavg().map((l) => l.toFixed(1)).join(' ') + 
 const hasPandoc = available('pandoc');
 const hasCmark = available('cmark-gfm');
 async function main() {
-  for (const size of SIZES) {
+  for (const size of EDITOR_ONLY ? [] : SIZES) {
     const text = generated(size * MB);
     const bytes = Buffer.byteLength(text);
     let model = null;

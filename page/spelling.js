@@ -120,7 +120,9 @@
     const invoke = options && options.invoke;
     const win = doc && doc.defaultView;
     if (!doc || !flow || typeof invoke !== 'function' || !canAttach(win)) return null;
-    return new Checker(doc, flow, invoke, options);
+    const checker = new Checker(doc, flow, invoke, options);
+    checker.adoptSheet();
+    return checker;
   }
 
   function Checker(doc, flow, invoke, options) {
@@ -203,8 +205,12 @@
   };
 
   // The underline's style, as a sheet adopted by the frame's document (it is
-  // no node of the document, so it is never saved).
-  Checker.prototype.install = function install() {
+  // no node of the document, so it is never saved). It is adopted once, when
+  // the checker is attached and the frame holds at most the first pages, and
+  // stays while checking is off (it styles only the checker's highlight,
+  // which is then gone): a sheet adopted or dropped restyles every element of
+  // the document, a second at a thousand pages.
+  Checker.prototype.adoptSheet = function adoptSheet() {
     const win = this.win;
     if (!this.sheet && typeof win.CSSStyleSheet === 'function') {
       try {
@@ -217,7 +223,11 @@
     if (this.sheet && !this.doc.adoptedStyleSheets.includes(this.sheet)) {
       this.doc.adoptedStyleSheets = this.doc.adoptedStyleSheets.concat([this.sheet]);
     }
-    win.CSS.highlights.set(HIGHLIGHT, this.highlight);
+  };
+
+  Checker.prototype.install = function install() {
+    this.adoptSheet();
+    this.win.CSS.highlights.set(HIGHLIGHT, this.highlight);
   };
 
   Checker.prototype.stop = function stop() {
@@ -241,9 +251,6 @@
       if (this.win.CSS.highlights.get(HIGHLIGHT) === this.highlight) this.win.CSS.highlights.delete(HIGHLIGHT);
     } catch {
       // the frame's document is gone
-    }
-    if (this.sheet && this.doc.adoptedStyleSheets) {
-      this.doc.adoptedStyleSheets = this.doc.adoptedStyleSheets.filter((s) => s !== this.sheet);
     }
   };
 

@@ -125,8 +125,7 @@
       const spacing = parseFloat(cs.letterSpacing) || 0;
       return ctx.measureText(t.data.slice(0, at)).width + spacing * at;
     }
-    range.setStart(t, 0);
-    range.setEnd(t, at);
+    within(range, t, at);
     return widthOn(range, line) / scale;
   }
 
@@ -142,6 +141,18 @@
       ranges.set(doc, r);
     }
     return r;
+  }
+
+  // Sets `range` over the first `end` characters of the text node `t`. The
+  // range is first put round the node's contents: a start set on its own,
+  // in a node after where the range stood, was first placed in document
+  // order against the old end, which walks the siblings between the two
+  // (a tenth of a millisecond each in a flow of 18,000 blocks, and growing
+  // with it, so that marking every list item of a long document took time
+  // growing with the square of its length).
+  function within(range, t, end) {
+    range.selectNodeContents(t);
+    range.setEnd(t, end);
   }
 
   // The width of the text after a tab on the tab's line, and, for a decimal
@@ -271,8 +282,7 @@
   function textLeft(li, range) {
     const t = firstText(li);
     if (!t) return null;
-    range.setStart(t, 0);
-    range.setEnd(t, 1);
+    within(range, t, 1);
     const r = range.getClientRects()[0];
     return r ? r.left : null;
   }

@@ -220,34 +220,48 @@
   // A flow's first blocks (FIRST_PAGES_CHARS of markup, about ten pages of
   // text) and the rest in runs of about REST_RUN_CHARS, or null when the
   // flow is short enough to go in at once. Each child is written as the
-  // flow's own markup writes it.
+  // flow's own markup writes it. `asNodes`: the pieces are lists of the
+  // flow's own nodes, which go into the frame as they are (`importRun`),
+  // not their markup (parsed again, a run's markup was a tenth of its time
+  // in the frame); `whole` is the markup either way.
   const FIRST_PAGES_CHARS = 40000;
   const REST_RUN_CHARS = 400000;
-  function flowPieces(flow) {
+  function flowPieces(flow, asNodes) {
     const texts = [];
+    const nodes = [];
     let total = 0;
     for (let n = flow.firstChild; n; n = n.nextSibling) {
       const t = nodeMarkup(n);
       texts.push(t);
+      nodes.push(n);
       total += t.length;
     }
     if (total < FIRST_PAGES_CHARS * 2) return null;
     const runs = [];
-    let run = [];
+    let from = 0;
     let size = 0;
     let limit = FIRST_PAGES_CHARS;
-    for (const t of texts) {
-      run.push(t);
-      size += t.length;
+    const run = (to) => (asNodes ? nodes.slice(from, to) : texts.slice(from, to).join(''));
+    for (let i = 0; i < texts.length; i++) {
+      size += texts[i].length;
       if (size >= limit) {
-        runs.push(run.join(''));
-        run = [];
+        runs.push(run(i + 1));
+        from = i + 1;
         size = 0;
         limit = REST_RUN_CHARS;
       }
     }
-    if (run.length) runs.push(run.join(''));
-    return { head: runs[0], rest: runs.slice(1), whole: runs.join('') };
+    if (from < texts.length) runs.push(run(texts.length));
+    return { head: runs[0], rest: runs.slice(1), whole: texts.join('') };
+  }
+
+  // Copies a run of nodes of a cleaned flow (`flowPieces` with `asNodes`)
+  // to the end of the frame's flow, in one insertion. Copied, not adopted
+  // (see `fillFlow`).
+  function importRun(doc, flow, nodes) {
+    const run = doc.createDocumentFragment();
+    for (const n of nodes) run.appendChild(doc.importNode(n, true));
+    flow.appendChild(run);
   }
 
   // A child of the flow as the flow's innerHTML writes it.
@@ -303,7 +317,8 @@
     return taken;
   }
 
-  // `content`: the flow's markup, or the cleaned part's flow element
+  // `content`: the flow's markup, the first nodes of a cleaned flow going in
+  // in pieces (a list), or the cleaned part's flow element
   // (`setDocumentCleaned`), which is copied into the frame's document in place
   // of its empty copy. Copied, not adopted: an adopted node keeps the script
   // objects made for it where it was parsed, which belong to this page rather
@@ -314,6 +329,10 @@
     const flow = doc.getElementById('flow');
     if (typeof content === 'string') {
       if (flow) flow.innerHTML = content;
+      return;
+    }
+    if (Array.isArray(content)) {
+      if (flow) importRun(doc, flow, content);
       return;
     }
     const taken = doc.importNode(content, true);
@@ -380,7 +399,8 @@
         if (restToMount !== rest || state.doc !== rest.doc || (wanted && !wanted())) return false;
         if (first) Paginate.normalise(flow);
         first = false;
-        flow.insertAdjacentHTML('beforeend', run);
+        if (typeof run === 'string') flow.insertAdjacentHTML('beforeend', run);
+        else importRun(rest.doc, flow, run);
         waits.push(restorePictures(rest.doc, rest.pictures));
       }
       await Promise.all(waits);
@@ -455,7 +475,7 @@
       if (cleaned) {
         standIns = { pictures: held ? held.slice() : [] };
         taken = setDocumentCleaned(frame, cleaned, standIns.pictures);
-        parts = taken && split ? flowPieces(taken) : null;
+        parts = taken && split ? flowPieces(taken, true) : null;
         if (parts) taken = null;
       } else {
         standIns = pictureStandIns(html, held);

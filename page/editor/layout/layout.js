@@ -236,9 +236,17 @@
     const oldSpan = follower.getBoundingClientRect().top - first.getBoundingClientRect().top;
     const m = measuringFlow();
     const cs = flow.ownerDocument.defaultView.getComputedStyle(flow);
-    m.style.width = (box.width - PaginateFlow.px(cs.paddingLeft) - PaginateFlow.px(cs.paddingRight)) + 'px';
-    // An editable flow breaks its lines by the editing rules, which its blocks inherit.
-    for (const name of HOLD_INHERITED) m.style.setProperty(name, cs.getPropertyValue(name));
+    // The flow's width, and the editing rules by which an editable flow breaks
+    // its lines, which its blocks inherit; set only when they change, or the
+    // measuring flow's style is worked out again at every key.
+    const width = (box.width - PaginateFlow.px(cs.paddingLeft) - PaginateFlow.px(cs.paddingRight)) + 'px';
+    const inherited = HOLD_INHERITED.map((name) => cs.getPropertyValue(name));
+    const setup = width + '|' + inherited.join('|');
+    if (m.dataset.setup !== setup) {
+      m.dataset.setup = setup;
+      m.style.width = width;
+      HOLD_INHERITED.forEach((name, i) => m.style.setProperty(name, inherited[i]));
+    }
     // What follows stands on the last new block as on the last old one: its
     // top margin meets the bottom margin above it.
     const after = follower.cloneNode(false);

@@ -203,16 +203,19 @@
     'white-space', 'hyphens', '-webkit-hyphens', 'direction', 'text-align'];
   let measurer = null;
 
+  // In the frame's body only while it measures, so that nothing else that
+  // reads the frame's document ever meets it.
   function measuringFlow() {
     const doc = state.doc;
-    if (measurer && measurer.ownerDocument === doc && measurer.isConnected) return measurer;
-    // The flow's own styles reach its blocks through its class; out of view,
-    // of no size, and laid out on its own, so measuring lays out nothing else.
-    measurer = doc.createElement('article');
-    measurer.className = 'flow';
-    measurer.setAttribute('aria-hidden', 'true');
-    measurer.style.cssText = 'position:absolute;left:0;top:0;height:0;margin:0;padding:0;overflow:hidden;' +
-      'visibility:hidden;contain:strict;pointer-events:none';
+    if (!measurer || measurer.ownerDocument !== doc) {
+      // The flow's own styles reach its blocks through its class; out of view,
+      // of no size, and laid out on its own, so measuring lays out nothing else.
+      measurer = doc.createElement('article');
+      measurer.className = 'flow';
+      measurer.setAttribute('aria-hidden', 'true');
+      measurer.style.cssText = 'position:absolute;left:0;top:0;height:0;margin:0;padding:0;overflow:hidden;' +
+        'visibility:hidden;contain:strict;pointer-events:none';
+    }
     doc.body.appendChild(measurer);
     return measurer;
   }
@@ -256,6 +259,7 @@
     for (const n of m.querySelectorAll('[id]')) n.removeAttribute('id');
     const newSpan = after.getBoundingClientRect().top - news[0].getBoundingClientRect().top;
     m.replaceChildren();
+    m.remove();
     const delta = newSpan - oldSpan;
     const height = PaginateFlow.px(spacer.style.height);
     if (!Number.isFinite(delta) || Math.abs(delta) < 1 / 128 || height - delta < 0) return null;

@@ -604,7 +604,7 @@ test('a join after a layout undoes exactly, with a change no step recorded and t
   assert.equal(await caret(), before);
 });
 
-test('in a long document Enter and the joins leave the later pages where they stand until the layout, which then lays out as a whole one; undo puts all back', { skip }, async (t) => {
+test('in a long document Enter, the joins and their undos leave the later pages where they stand until the layout, which then lays out as a whole one', { skip }, async (t) => {
   const driver = await editor(t);
   const words = 'the pages of a document are laid out as the person types and every line finds its place'.split(' ');
   const para = (i) => Array.from({ length: 12 + (i * 7) % 30 }, (_, k) => words[(i * 5 + k) % words.length]).join(' ') + '.';
@@ -658,9 +658,18 @@ test('in a long document Enter and the joins leave the later pages where they st
   }
   const edited = await texts();
   assert.equal(edited.length, original.length - 1, 'one paragraph made, two joins');
+  // Each undo in one task too, the same block of page 6 read before and after it.
+  const undo = () => driver.executeScript(() => {
+    const flow = document.getElementById('flow');
+    const far = flow.querySelectorAll(':scope > .page-gap[data-page-start]')[4].nextElementSibling.nextElementSibling;
+    const top = far.getBoundingClientRect().top;
+    window.parent.EditorContext.history.undo();
+    return far.getBoundingClientRect().top - top;
+  });
   for (let i = 0; i < steps.length; i++) {
-    await chord(driver, CTRL, 'z');
+    assert.equal(await undo(), 0, `undo ${i + 1}: page 6 stands where it stood before the layout`);
     await laid();
+    assert.ok((await wholeAgain()).same, `undo ${i + 1}: the layout after it is the one a whole layout gives`);
   }
   assert.deepEqual(await texts(), original, 'three undos give the document back');
   assert.equal(await caret(), typedAt, 'the caret is back where Enter was typed');

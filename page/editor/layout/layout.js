@@ -230,6 +230,7 @@
       if (b.parentNode !== flow || (i > 0 && olds[i - 1].nextElementSibling !== b)) return null;
       if (b.hasAttribute(CUT_MARK) || b.hasAttribute(CONT_MARK) || b.matches(HOLD_REFUSES) || b.querySelector(HOLD_REFUSES)) return null;
     }
+    if (news.some((n) => n.nodeType !== 1 || n.matches(HOLD_REFUSES) || n.querySelector(HOLD_REFUSES))) return null;
     const follower = last.nextElementSibling;
     let spacer = follower;
     while (spacer && !PaginateFlow.isGenerated(spacer) && !spacer.hasAttribute('data-page-break')) spacer = spacer.nextElementSibling;

@@ -10,7 +10,7 @@
 // the start of the new paragraph, Enter, Left, Delete at the end of the
 // paragraph above, two letters; bench/typing.js --joins times LibreOffice on them). Each key's stages on the page's clock, in ms:
 // the event made to the first listener (`queued`), the page's own handling of
-// the keydown (`handled`, with the forced reads of style and layout in it), to
+// the keydown (`handled`; bench/typing-reads.js gives the forced reads in it), to
 // the key's animation frame (`to frame`), the frame's style (`style`) and
 // layout (`layout`), each forced in the animation frame so they are timed apart,
 // the rest of the frame to the first task after it (`paint`), and the XTest key
@@ -30,8 +30,8 @@ function roundKeys() {
   return keys;
 }
 
-// In the frame: each keydown's stages, and the reads that forced style or
-// layout while the page handled it. Answers nothing; the log is `__trace`.
+// In the frame: each keydown's stages, and the page's own steps in it. Answers
+// nothing; the log is `__trace`.
 function installTrace(driver) {
   return driver.executeScript(() => {
     const w = document.getElementById('doc-frame').contentWindow;
@@ -41,32 +41,6 @@ function installTrace(driver) {
     const log = [];
     window.__trace = log;
     let current = null;
-    let inside = false;
-    const timed = (what, fn) => function (...args) {
-      if (inside || !current || current.handled >= 0) return fn.apply(this, args);
-      inside = true;
-      try {
-        const t0 = now();
-        const out = fn.apply(this, args);
-        const ms = now() - t0;
-        if (ms > 0.2) {
-          const site = String(new Error().stack || '').split('\n').slice(1, 5).map((l) => l.split('@')[0]).join('<');
-          current.reads.push({ what, ms, site });
-        }
-        return out;
-      } finally {
-        inside = false;
-      }
-    };
-    for (const [proto, name] of [[w.Element.prototype, 'getBoundingClientRect'], [w.Element.prototype, 'getClientRects'],
-      [w.Range.prototype, 'getBoundingClientRect'], [w.Range.prototype, 'getClientRects']]) {
-      proto[name] = timed(name, proto[name]);
-    }
-    for (const [proto, name] of [[w.HTMLElement.prototype, 'offsetTop'], [w.HTMLElement.prototype, 'offsetHeight'],
-      [w.HTMLElement.prototype, 'offsetWidth'], [w.Element.prototype, 'clientHeight'], [w.Element.prototype, 'scrollTop']]) {
-      const desc = Object.getOwnPropertyDescriptor(proto, name);
-      if (desc && desc.get) Object.defineProperty(proto, name, { ...desc, get: timed(name, desc.get) });
-    }
     const gcs = w.getComputedStyle;
     // The page's own steps in a key, each timed (ms summed per key).
     const step = (obj, name, label) => {
@@ -87,7 +61,7 @@ function installTrace(driver) {
       [window.Commands, 'selectedBlocks', 'selected blocks'], [w.Range.prototype, 'extractContents', 'extract'],
       [window.EditorCaret, 'setCaret', 'set caret']]) step(obj, name, label);
     w.addEventListener('keydown', (e) => {
-      current = { key: e.key, made: e.timeStamp, first: now(), handled: -1, frame: -1, style: -1, layout: -1, after: -1, reads: [], steps: {} };
+      current = { key: e.key, made: e.timeStamp, first: now(), handled: -1, frame: -1, style: -1, layout: -1, after: -1, steps: {} };
       log.push(current);
     }, true);
     w.addEventListener('keydown', () => {
@@ -126,14 +100,13 @@ async function ourRun() {
     await new Promise((r) => setTimeout(r, 1500));
     const trace = await driver.executeScript(() => window.__trace);
     console.log(`\nours, ${PAGES} pages asked, ${laid} laid out; load ${loadBefore}; median (p95) ms`);
-    console.log('  key          queued  handled (reads)   to frame    style         layout        paint         pixels');
+    console.log('  key          queued        handled       to frame      style         layout        paint         pixels');
     const rows = keys.map((k, i) => ({ k, t: trace[i] }));
     for (const [name, label] of [['Return', 'Enter'], ['BackSpace', 'Backspace'], ['Delete', 'Delete'], ['Left', 'Left'], ['j', 'letters']]) {
       const pick = rows.filter(({ k }) => k.key === name || (name === 'j' && k.key === 'o'));
       const col = (f) => stat(pick.map(({ k, t }) => (t ? f(k, t) : -1)));
-      const reads = (t) => t.reads.reduce((a, r) => a + r.ms, 0);
       console.log('  ' + label.padEnd(11) + [
-        col((k, t) => t.first - t.made), col((k, t) => t.handled - t.first) + ' ' + col((k, t) => reads(t)),
+        col((k, t) => t.first - t.made), col((k, t) => t.handled - t.first),
         col((k, t) => t.frame - t.handled), col((k, t) => t.style - t.frame), col((k, t) => t.layout - t.style),
         col((k, t) => t.after - t.layout), col((k) => (k.pixels > 0 ? k.pixels - k.sent : k.damage > 0 ? k.damage - k.sent : -1)),
       ].join(' '));
@@ -145,20 +118,6 @@ async function ourRun() {
       console.log(`  ${name} steps, mean ms: ` + Object.entries(sum).sort((a, b) => b[1] - a[1])
         .map(([k, v]) => `${k} ${(v / pick.length).toFixed(2)}`).join(', '));
     }
-    const sites = new Map();
-    for (const { t } of rows) {
-      if (!t) continue;
-      for (const r of t.reads) {
-        const key = t.key + ' ' + r.what + ' ' + r.site;
-        const s = sites.get(key) || { n: 0, ms: 0 };
-        s.n += 1;
-        s.ms += r.ms;
-        sites.set(key, s);
-      }
-    }
-    const top = [...sites.entries()].sort((a, b) => b[1].ms - a[1].ms).slice(0, 10);
-    if (top.length) console.log('  forced reads in the keys\' handling (count, ms in all):');
-    for (const [k, s] of top) console.log(`    ${String(s.n).padStart(3)} ${s.ms.toFixed(1).padStart(6)}  ${k}`);
   } finally {
     await app.quit();
   }

@@ -3,7 +3,7 @@
 // joins goes at length, stage by stage, in the running program,
 // (LibreOffice's figures for the same keys: bench/typing.js --joins).
 //
-//   tests/engine-run node bench/typing-trace.js [--pages 300] [--rounds 8] [--interval 250]
+//   tests/engine-run node bench/typing-trace.js [--pages 300] [--rounds 8] [--interval 250] [--dump FILE]
 //
 // The document, the caret on the middle page and the key sender are those of
 // bench/typing.js; the keys are the rounds of its --joins (Enter, Backspace at
@@ -23,6 +23,8 @@ const { sendKeys, caretRegion, pointerAt, openAtMiddle, load, option, KEYS_BIN, 
 const PAGES = Number(option('--pages', '300'));
 const ROUNDS = Number(option('--rounds', '8'));
 const INTERVAL = Number(option('--interval', '250'));
+// --dump FILE: each key's record (XTest times and the page's stages), as JSON.
+const DUMP = option('--dump', '');
 
 function roundKeys() {
   const keys = [];
@@ -102,6 +104,7 @@ async function ourRun() {
     console.log(`\nours, ${PAGES} pages asked, ${laid} laid out; load ${loadBefore}; median (p95) ms`);
     console.log('  key          queued        handled       to frame      style         layout        paint         pixels');
     const rows = keys.map((k, i) => ({ k, t: trace[i] }));
+    if (DUMP) fs.writeFileSync(DUMP, JSON.stringify(rows));
     for (const [name, label] of [['Return', 'Enter'], ['BackSpace', 'Backspace'], ['Delete', 'Delete'], ['Left', 'Left'], ['j', 'letters']]) {
       const pick = rows.filter(({ k }) => k.key === name || (name === 'j' && k.key === 'o'));
       const col = (f) => stat(pick.map(({ k, t }) => (t ? f(k, t) : -1)));

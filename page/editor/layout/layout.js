@@ -203,19 +203,20 @@
     'white-space', 'hyphens', '-webkit-hyphens', 'direction', 'text-align'];
   let measurer = null;
 
-  // In the frame's body only while it measures, so that nothing else that
-  // reads the frame's document ever meets it.
+  // It stays in the frame's body once made, empty between measurements: put in
+  // and taken out at each key, it had the engine paint the whole view again
+  // (a few ms of every such key's frame).
   function measuringFlow() {
     const doc = state.doc;
-    if (!measurer || measurer.ownerDocument !== doc) {
-      // The flow's own styles reach its blocks through its class; out of view,
-      // of no size, and laid out on its own, so measuring lays out nothing else.
-      measurer = doc.createElement('article');
-      measurer.className = 'flow';
-      measurer.setAttribute('aria-hidden', 'true');
-      measurer.style.cssText = 'position:absolute;left:0;top:0;height:0;margin:0;padding:0;overflow:hidden;' +
-        'visibility:hidden;contain:strict;pointer-events:none';
-    }
+    if (measurer && measurer.ownerDocument === doc && measurer.isConnected) return measurer;
+    // The flow's own styles reach its blocks through its class; out of view,
+    // of no size, and laid out on its own, so measuring lays out nothing else.
+    measurer = doc.createElement('article');
+    measurer.className = 'flow';
+    measurer.setAttribute('aria-hidden', 'true');
+    measurer.setAttribute('data-orvelpage-generated', 'measure');
+    measurer.style.cssText = 'position:absolute;left:0;top:0;height:0;margin:0;padding:0;overflow:hidden;' +
+      'visibility:hidden;contain:strict;pointer-events:none';
     doc.body.appendChild(measurer);
     return measurer;
   }
@@ -260,7 +261,6 @@
     for (const n of m.querySelectorAll('[id]')) n.removeAttribute('id');
     const newSpan = after.getBoundingClientRect().top - news[0].getBoundingClientRect().top;
     m.replaceChildren();
-    m.remove();
     const delta = newSpan - oldSpan;
     const height = PaginateFlow.px(spacer.style.height);
     if (!Number.isFinite(delta) || Math.abs(delta) < 1 / 128 || height - delta < 0) return null;

@@ -19,8 +19,8 @@
   const Text = root.PageText || require('./text.js');
   const LIMIT = 120;
   const TYPING_PAUSE = 600; // ms of quiet that ends a burst of typing
-  const SETTLE_AFTER = 40;
-  const WHOLE_BELOW_TOP = 2; // entries below the top that may hold their markup whole until `compact`  // ms after a step that its settled state is taken, unless needed sooner
+  const SETTLE_AFTER = 40;  // ms after a step that its settled state is taken, unless needed sooner
+  const WHOLE_BELOW_TOP = 2; // entries below the top that may hold their markup whole until `compact`
 
   // An img source naming the n-th of a snapshot's `pictures`.
   const PICTURE_REF = 'ruvivudod-history-picture:';

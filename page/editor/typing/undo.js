@@ -29,26 +29,43 @@
   // any other kind (typing, a command, a script's) is seen by the observer and
   // the flow is read again. The flow's own attributes (the typing host's mark)
   // are none of its markup.
+  //
+  // Typed text is a change too, and Enter or a join right after typing read
+  // the flow in its key: once the document has been quiet for a moment
+  // (`READ_AGAIN_MS`, less than the time between two keys of steady typing)
+  // the flow is read again in a task of its own.
+  const READ_AGAIN_MS = 60;
   const keptRead = (() => {
     let flow = null;
     let watch = null;
     let value = null;
     let passes = 0;
+    let again = null;
     const changed = (records) => records.some((r) => !(r.type === 'attributes' && r.target === flow));
+    function forget() {
+      value = null;
+      if (again !== null) clearTimeout(again);
+      again = setTimeout(() => {
+        again = null;
+        if (value || !watch || !flow || flow !== state.flow || !flow.isConnected || passes) return;
+        if (changed(watch.takeRecords())) forget();
+        else value = flowMarkupAndPictures(flow);
+      }, READ_AGAIN_MS);
+    }
     function watchFor(f) {
       if (flow === f && watch) return true;
       if (watch) watch.disconnect();
       flow = f;
       value = null;
       const Observer = f.ownerDocument.defaultView && f.ownerDocument.defaultView.MutationObserver;
-      watch = typeof Observer === 'function' ? new Observer((records) => { if (!passes && changed(records)) value = null; }) : null;
+      watch = typeof Observer === 'function' ? new Observer((records) => { if (!passes && changed(records)) forget(); }) : null;
       if (watch) watch.observe(f, { subtree: true, childList: true, characterData: true, attributes: true });
       return Boolean(watch);
     }
     // What changed since the last look: outside a pass, the document's changes.
     function look() {
       const records = watch.takeRecords();
-      if (!passes && changed(records)) value = null;
+      if (!passes && changed(records)) forget();
     }
     return {
       markup(f) {
@@ -78,7 +95,7 @@
       derived(begins) {
         if (!watch || !passes) return;
         const records = watch.takeRecords();
-        if (!begins && changed(records)) value = null;
+        if (!begins && changed(records)) forget();
       },
     };
   })();

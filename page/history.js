@@ -20,6 +20,7 @@
   const LIMIT = 120;
   const TYPING_PAUSE = 600; // ms of quiet that ends a burst of typing
   const SETTLE_AFTER = 40;  // ms after a step that its settled state is taken, unless needed sooner
+  const WHOLE_BELOW_TOP = 2; // entries below the top that may hold their markup whole until `compact`
 
   // An img source naming the n-th of a snapshot's `pictures`.
   const PICTURE_REF = 'ruvivudod-history-picture:';
@@ -123,29 +124,41 @@
     return newer.slice(0, delta.start) + delta.middle + newer.slice(newer.length - delta.end);
   }
 
-  // A stack of entries whose top alone holds its markup (`html`); the others hold
-  // `delta`, their markup as it differs from the entry above.
+  // A stack of entries whose top holds its markup (`html`); the others hold
+  // `delta`, their markup as it differs from the entry above, once `compact`
+  // has run. Working out a delta reads both markups whole (a few ms for a long
+  // document), so a push leaves it to `compact`, which the history runs in a
+  // task after the step: the key that made the step does not wait for it.
   function entryStack() {
     const items = [];
     return {
       get length() { return items.length; },
       top: function () { return items[items.length - 1]; },
       push: function (entry) {
-        const below = items[items.length - 1];
-        if (below) {
-          below.delta = deltaOf(below.html, entry.html);
-          below.html = null;
-        }
         items.push(entry);
+        // Steps faster than their tasks: the markups held whole stay few.
+        let whole = 0;
+        for (let i = 0; i + 1 < items.length; i++) if (items[i].html !== null) whole += 1;
+        if (whole > WHOLE_BELOW_TOP) this.compact();
       },
       pop: function () {
         const entry = items.pop();
         const below = items[items.length - 1];
-        if (entry && below) {
+        if (entry && below && below.html === null) {
           below.html = applyDelta(entry.html, below.delta);
           below.delta = null;
         }
         return entry;
+      },
+      // Every entry below the top that still holds its markup comes to hold
+      // its delta, the lowest first: each is taken against the markup above it.
+      compact: function () {
+        for (let i = 0; i + 1 < items.length; i++) {
+          const e = items[i];
+          if (e.html === null) continue;
+          e.delta = deltaOf(e.html, items[i + 1].html);
+          e.html = null;
+        }
       },
       // The bottom entry depends on none: it goes as it is.
       shift: function () { items.shift(); },
@@ -275,6 +288,8 @@
       if (settleDue !== null) return;
       settleDue = setTimer(() => {
         settleDue = null;
+        past.compact();
+        future.compact();
         if (timer === null && !suspended) takeSettled();
       }, SETTLE_AFTER);
     }

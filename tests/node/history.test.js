@@ -247,8 +247,12 @@ test('pictures handed apart from the markup come back in their places and share 
   assert.equal(doc.html, states[2][2]);
 });
 
-test('every step comes back exactly through undo and redo, and a hundred steps keep about one copy of the markup', async () => {
-  const { h, doc, edit } = harness();
+// Steps taken faster than their tasks, or each followed by a pause, in which
+// the history works out how each entry differs from the one after it.
+for (const paused of [false, true]) {
+test(`every step comes back exactly through undo and redo, and a hundred steps keep about one copy of the markup (${paused ? 'a pause after each' : 'no pause'})`, async () => {
+  const { h, doc, edit: step, pause } = harness();
+  const edit = async (label, fn) => { await step(label, fn); if (paused) pause(); };
   const base = '<p>' + 'a long paragraph of the document ’quoted’ — '.repeat(2500) + '</p>';
   // [what the step does to the markup]
   const steps = [
@@ -286,6 +290,7 @@ test('every step comes back exactly through undo and redo, and a hundred steps k
   h.undo();
   assert.ok(doc.html === states[states.length - 42]);
 });
+}
 
 test('a step reads the document once in its own task; its settled state is read after, or when typing is about to land', async () => {
   const { h, doc, pause, type, edit } = harness();

@@ -603,3 +603,74 @@ test('a join after a layout undoes exactly, with a change no step recorded and t
   assert.deepEqual(await texts(), split);
   assert.equal(await caret(), before);
 });
+
+test('in a long document Enter, the joins and their undos leave the later pages where they stand until the layout, which then lays out as a whole one', { skip }, async (t) => {
+  const driver = await editor(t);
+  const words = 'the pages of a document are laid out as the person types and every line finds its place'.split(' ');
+  const para = (i) => Array.from({ length: 12 + (i * 7) % 30 }, (_, k) => words[(i * 5 + k) % words.length]).join(' ') + '.';
+  await pagedDocument(driver, Array.from({ length: 240 }, (_, i) => `<p class="s-body">${para(i)}</p>`).join(''));
+  const texts = () => driver.executeScript(() => Array.from(document.getElementById('flow').children)
+    .filter((c) => !c.hasAttribute('data-orvelpage-generated')).map((c) => c.textContent));
+  const caret = () => driver.executeScript(() => window.parent.Paginate.saveCaret(document.getElementById('flow')).start);
+  const laid = () => until(driver, () => !window.parent.RuvivUdod.layoutPendingForCheck());
+  // One key in one task, so that no layout runs between it and what is read:
+  // the caret put at `where` ('middle', 'start' or 'end') of the fourth block
+  // of page 3, the key sent; where a block on page 6 and the block after the
+  // edit stood before and after.
+  const press = (key, where) => driver.executeScript((key, where) => {
+    const flow = document.getElementById('flow');
+    const starts = flow.querySelectorAll(':scope > .page-gap[data-page-start]');
+    let block = starts[1].nextElementSibling;
+    for (let i = 0; i < 3; i++) block = block.nextElementSibling;
+    const far = starts[4].nextElementSibling.nextElementSibling;
+    const text = block.firstChild;
+    const r = document.createRange();
+    r.setStart(text, where === 'start' ? 0 : where === 'end' ? text.length : Math.floor(text.length / 2));
+    r.collapse(true);
+    getSelection().removeAllRanges();
+    getSelection().addRange(r);
+    const near = block.nextElementSibling.nextElementSibling;
+    const tops = () => [far.getBoundingClientRect().top, near.getBoundingClientRect().top];
+    const before = tops();
+    const caretBefore = window.parent.Paginate.saveCaret(flow).start;
+    const target = document.activeElement && flow.contains(document.activeElement) ? document.activeElement : flow;
+    target.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true }));
+    const after = tops();
+    return { far: after[0] - before[0], near: after[1] - before[1], caretBefore };
+  }, key, where);
+  // The markup a whole layout gives, against the one the layouts after the key gave.
+  const wholeAgain = () => driver.executeScript(() => {
+    const flow = document.getElementById('flow');
+    const laidOut = flow.innerHTML;
+    window.parent.RuvivUdod.repaginate();
+    return { same: flow.innerHTML === laidOut };
+  });
+  const original = await texts();
+  let typedAt = null;
+  const steps = [['Enter', 'middle', 1], ['Backspace', 'start', -1], ['Delete', 'end', -1]];
+  for (const [key, where, sign] of steps) {
+    const moved = await press(key, where);
+    if (typedAt === null) typedAt = moved.caretBefore;
+    assert.equal(moved.far, 0, `${key}: page 6 stands where it stood before the layout`);
+    assert.ok(sign * moved.near > 1, `${key}: the block after the edit on its own page moved (${moved.near} px)`);
+    await laid();
+    assert.ok((await wholeAgain()).same, `${key}: the layout after it is the one a whole layout gives`);
+  }
+  const edited = await texts();
+  assert.equal(edited.length, original.length - 1, 'one paragraph made, two joins');
+  // Each undo in one task too, the same block of page 6 read before and after it.
+  const undo = () => driver.executeScript(() => {
+    const flow = document.getElementById('flow');
+    const far = flow.querySelectorAll(':scope > .page-gap[data-page-start]')[4].nextElementSibling.nextElementSibling;
+    const top = far.getBoundingClientRect().top;
+    window.parent.EditorContext.history.undo();
+    return far.getBoundingClientRect().top - top;
+  });
+  for (let i = 0; i < steps.length; i++) {
+    assert.equal(await undo(), 0, `undo ${i + 1}: page 6 stands where it stood before the layout`);
+    await laid();
+    assert.ok((await wholeAgain()).same, `undo ${i + 1}: the layout after it is the one a whole layout gives`);
+  }
+  assert.deepEqual(await texts(), original, 'three undos give the document back');
+  assert.equal(await caret(), typedAt, 'the caret is back where Enter was typed');
+});

@@ -184,6 +184,91 @@
     return PaginateFlow.changesBy(state.flow, () => layoutBeforeMeasuring(state.flow)).length === 0;
   }
 
+  // An Enter or a join in a long flow makes its page's text a line taller or
+  // shorter, and every block after it moved with it on the key's own frame (at
+  // 300 pages the engine spent more on moving the 2,000 blocks below than on
+  // the edit), though the layout after typing puts them all where they belong
+  // anyway. So before such an edit the change in height is measured on copies
+  // of the new blocks, out of the flow, and the spacer that begins the next page
+  // takes it up: the pages after stay where they stand until that layout, which
+  // takes the spacer out with every other (its height is what the pass holds in
+  // their room). `olds`: the adjacent blocks of the flow the edit replaces;
+  // `news`: detached copies of what takes their place. Answers the function
+  // that sets the spacer once the edit is made, or null when nothing needs
+  // holding or it cannot be measured (a short flow, sections, a page with notes,
+  // pictures, a cut block, a page break in between).
+  const HOLD_MIN_BLOCKS = 200;
+  const HOLD_REFUSES = 'img, svg, math, video, iframe, canvas, object, [data-orvelpage-generated]';
+  const HOLD_INHERITED = ['overflow-wrap', 'word-break', 'line-break', '-webkit-line-break', '-webkit-nbsp-mode',
+    'white-space', 'hyphens', '-webkit-hyphens', 'direction', 'text-align'];
+  let measurer = null;
+
+  // It stays in the frame's body once made, empty between measurements: put in
+  // and taken out at each key, it had the engine paint the whole view again
+  // (a few ms of every such key's frame).
+  function measuringFlow() {
+    const doc = state.doc;
+    if (measurer && measurer.ownerDocument === doc && measurer.isConnected) return measurer;
+    // The flow's own styles reach its blocks through its class; out of view,
+    // of no size, and laid out on its own, so measuring lays out nothing else.
+    measurer = doc.createElement('article');
+    measurer.className = 'flow';
+    measurer.setAttribute('aria-hidden', 'true');
+    measurer.setAttribute('data-orvelpage-generated', 'measure');
+    measurer.style.cssText = 'position:absolute;left:0;top:0;height:0;margin:0;padding:0;overflow:hidden;' +
+      'visibility:hidden;contain:strict;pointer-events:none';
+    doc.body.appendChild(measurer);
+    return measurer;
+  }
+
+  function holdPagesAfter(olds, news) {
+    const flow = state.flow;
+    if (!flow || !state.doc || !lastPass || state.sectionLayout || flow.childElementCount < HOLD_MIN_BLOCKS) return null;
+    const first = olds[0];
+    const last = olds[olds.length - 1];
+    for (let i = 0; i < olds.length; i++) {
+      const b = olds[i];
+      if (b.parentNode !== flow || (i > 0 && olds[i - 1].nextElementSibling !== b)) return null;
+      if (b.hasAttribute(CUT_MARK) || b.hasAttribute(CONT_MARK) || b.matches(HOLD_REFUSES) || b.querySelector(HOLD_REFUSES)) return null;
+    }
+    if (news.some((n) => n.nodeType !== 1 || n.matches(HOLD_REFUSES) || n.querySelector(HOLD_REFUSES))) return null;
+    const follower = last.nextElementSibling;
+    let spacer = follower;
+    while (spacer && !PaginateFlow.isGenerated(spacer) && !spacer.hasAttribute('data-page-break')) spacer = spacer.nextElementSibling;
+    if (!follower || !spacer || !spacer.classList.contains('page-gap') || !spacer.hasAttribute('data-page-start') ||
+      !spacer.style.height) return null;
+    const box = flow.getBoundingClientRect();
+    const oldSpan = follower.getBoundingClientRect().top - first.getBoundingClientRect().top;
+    const m = measuringFlow();
+    const cs = flow.ownerDocument.defaultView.getComputedStyle(flow);
+    // The flow's width, and the editing rules by which an editable flow breaks
+    // its lines, which its blocks inherit; set only when they change, or the
+    // measuring flow's style is worked out again at every key.
+    const width = (box.width - PaginateFlow.px(cs.paddingLeft) - PaginateFlow.px(cs.paddingRight)) + 'px';
+    const inherited = HOLD_INHERITED.map((name) => cs.getPropertyValue(name));
+    const setup = width + '|' + inherited.join('|');
+    if (m.dataset.setup !== setup) {
+      m.dataset.setup = setup;
+      m.style.width = width;
+      HOLD_INHERITED.forEach((name, i) => m.style.setProperty(name, inherited[i]));
+    }
+    // What follows stands on the last new block as on the last old one: its
+    // top margin meets the bottom margin above it.
+    const after = follower.cloneNode(false);
+    after.style.height = '1px';
+    for (const n of news) m.appendChild(n);
+    m.appendChild(after);
+    for (const n of m.querySelectorAll('[id]')) n.removeAttribute('id');
+    const newSpan = after.getBoundingClientRect().top - news[0].getBoundingClientRect().top;
+    m.replaceChildren();
+    const delta = newSpan - oldSpan;
+    const height = PaginateFlow.px(spacer.style.height);
+    if (!Number.isFinite(delta) || Math.abs(delta) < 1 / 128 || height - delta < 0) return null;
+    return () => {
+      if (spacer.isConnected) spacer.style.height = (height - delta) + 'px';
+    };
+  }
+
   // The first block after a page that a layout ended short when its budget ran
   // out, or null: the layout goes on from there.
   function shortPageHead() {
@@ -763,7 +848,7 @@
     }, headings);
   }
 
-  root.EditorLayout = { blockAtCaret, currentPage, groupedCount, identifyBlocks, layOutOpening, showFirstPages,
+  root.EditorLayout = { blockAtCaret, currentPage, groupedCount, HOLD_MIN_BLOCKS, holdPagesAfter, identifyBlocks, layOutOpening, showFirstPages,
     get lastLayoutCost() { return lastLayoutCost; }, get openingUnderWay() { return openingRun !== null; }, layoutAfterFrame, layoutTimes, noteInputLag, repaginate,
     scheduleRepaginate };
 

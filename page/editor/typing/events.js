@@ -142,12 +142,33 @@
 
   // Enter without Shift in a paragraph, quote or heading 1 to 3: split it by the editor's rules.
   function splitParagraph(block) {
-    const doc = state.doc;
     const sel = EditorCaret.frameSelection();
     const range = sel.getRangeAt(0);
     if (EditorContext.history) EditorContext.history.commit('paragraph');
+    const hold = holdForSplit(block, range.startContainer, range.startOffset);
+    const { next, leftEmpty } = splitAt(block, range.startContainer, range.startOffset);
+    BlockIds.split(block, next, { identityGoesToSecond: leftEmpty });
+    // A paragraph cut at a page's foot goes on in its rest on the next page: the
+    // part after the caret now does.
+    if (block.hasAttribute('data-orvelpage-cut')) {
+      next.setAttribute('data-orvelpage-cut', block.getAttribute('data-orvelpage-cut'));
+      block.removeAttribute('data-orvelpage-cut');
+    }
+    if (hold) hold();
+    // The block typed in was the editing host: the new one is, and the flow stays
+    // marked, so the engine never reads the whole document for this key.
+    if (!EditorTypingHost.typingHostHeld(block) || !EditorTypingHost.handTypingHost(next, 0)) EditorCaret.setCaret(next, 0);
+    markDirty(true);
+    scheduleLayout(next);
+  }
+
+  // Splits `block` (with a parent) at the point (`container`, `offset`) in it:
+  // the new block after it takes what follows. Answers it, and whether nothing
+  // of the author's was left before the point.
+  function splitAt(block, container, offset) {
+    const doc = block.ownerDocument;
     const tailRange = doc.createRange();
-    tailRange.setStart(range.startContainer, range.startOffset);
+    tailRange.setStart(container, offset);
     tailRange.setEnd(block, block.childNodes.length);
     const tail = tailRange.extractContents();
     const heading = /^H[1-3]$/.test(block.tagName);
@@ -162,18 +183,26 @@
     if (leftEmpty && !block.querySelector(KEEPS_LINE)) block.replaceChildren(doc.createElement('br'));
     block.after(next);
     relayLines(block);
-    BlockIds.split(block, next, { identityGoesToSecond: leftEmpty });
-    // A paragraph cut at a page's foot goes on in its rest on the next page: the
-    // part after the caret now does.
-    if (block.hasAttribute('data-orvelpage-cut')) {
-      next.setAttribute('data-orvelpage-cut', block.getAttribute('data-orvelpage-cut'));
-      block.removeAttribute('data-orvelpage-cut');
+    return { next, leftEmpty };
+  }
+
+  // The pages after a split at (`container`, `offset`) in `block` stay where
+  // they stand until the layout after it (see `EditorLayout.holdPagesAfter`):
+  // the split is made on a copy first and measured.
+  function holdForSplit(block, container, offset) {
+    if (state.flow.childElementCount < EditorLayout.HOLD_MIN_BLOCKS) return null;
+    const path = [];
+    for (let n = container; n !== block; n = n.parentNode) {
+      if (!n || !n.parentNode) return null;
+      path.push(Array.prototype.indexOf.call(n.parentNode.childNodes, n));
     }
-    // The block typed in was the editing host: the new one is, and the flow stays
-    // marked, so the engine never reads the whole document for this key.
-    if (!EditorTypingHost.typingHostHeld(block) || !EditorTypingHost.handTypingHost(next, 0)) EditorCaret.setCaret(next, 0);
-    markDirty(true);
-    scheduleLayout(next);
+    const copy = block.cloneNode(true);
+    let at = copy;
+    for (let i = path.length - 1; i >= 0; i--) at = at.childNodes[path[i]];
+    const holder = state.doc.createDocumentFragment();
+    holder.appendChild(copy);
+    const { next } = splitAt(copy, at, offset);
+    return EditorLayout.holdPagesAfter([block], [copy, next]);
   }
 
   // The block a collapsed caret at offset 0 stands at the very start of, or null.
@@ -276,12 +305,9 @@
   // or the rest of it on this page, `above`), recording its id.
   function joinBlocks(block, above, owner) {
     if (EditorContext.history) EditorContext.history.commit('merge');
-    const meeting = above.childNodes.length;
-    // A lone line break that only held an empty block open goes with the join.
-    if (above.childNodes.length === 1 && above.firstChild.nodeName === 'BR' && hasText(block)) above.replaceChildren();
-    const at = Math.min(above.childNodes.length, meeting);
-    const onlyBreak = block.childNodes.length === 1 && block.firstChild.nodeName === 'BR' && above.childNodes.length;
-    if (!onlyBreak) while (block.firstChild) above.appendChild(block.firstChild);
+    const hold = state.flow.childElementCount >= EditorLayout.HOLD_MIN_BLOCKS && above.nextElementSibling === block
+      ? joinedCopy(above, block) : null;
+    const at = joinInto(above, block);
     BlockIds.absorb(owner || above, block);
     // The joined paragraph goes on in the rest of `block` on the next page, if
     // it was cut there.
@@ -293,10 +319,31 @@
     const before = block.previousElementSibling;
     block.remove();
     if (before) PaginateFlow.markHead(before);
+    if (hold) hold();
     const caretAt = Math.min(at, above.childNodes.length);
     if (!hands || !EditorTypingHost.handTypingHost(above, caretAt)) EditorCaret.setCaret(above, caretAt);
     markDirty(true);
     scheduleLayout(above);
+  }
+
+  // Moves what `block` holds to the end of `above`; answers the child offset in
+  // `above` where the two meet.
+  function joinInto(above, block) {
+    const meeting = above.childNodes.length;
+    // A lone line break that only held an empty block open goes with the join.
+    if (above.childNodes.length === 1 && above.firstChild.nodeName === 'BR' && hasText(block)) above.replaceChildren();
+    const at = Math.min(above.childNodes.length, meeting);
+    const onlyBreak = block.childNodes.length === 1 && block.firstChild.nodeName === 'BR' && above.childNodes.length;
+    if (!onlyBreak) while (block.firstChild) above.appendChild(block.firstChild);
+    return at;
+  }
+
+  // The pages after the join of `block` to `above` stay where they stand until
+  // the layout after it, the join made on copies first and measured.
+  function joinedCopy(above, block) {
+    const copy = above.cloneNode(true);
+    joinInto(copy, block.cloneNode(true));
+    return EditorLayout.holdPagesAfter([above, block], [copy]);
   }
 
   // When the key behind the next input was typed (its event's time stamp), for the

@@ -29,26 +29,43 @@
   // any other kind (typing, a command, a script's) is seen by the observer and
   // the flow is read again. The flow's own attributes (the typing host's mark)
   // are none of its markup.
+  //
+  // Typed text is a change too, and Enter or a join right after typing read
+  // the flow in its key: once the document has been quiet for a moment
+  // (`READ_AGAIN_MS`, less than the time between two keys of steady typing)
+  // the flow is read again in a task of its own.
+  const READ_AGAIN_MS = 60;
   const keptRead = (() => {
     let flow = null;
     let watch = null;
     let value = null;
     let passes = 0;
+    let again = null;
     const changed = (records) => records.some((r) => !(r.type === 'attributes' && r.target === flow));
+    function forget() {
+      value = null;
+      if (again !== null) clearTimeout(again);
+      again = setTimeout(() => {
+        again = null;
+        if (value || !watch || !flow || flow !== state.flow || !flow.isConnected || passes) return;
+        if (changed(watch.takeRecords())) forget();
+        else value = flowMarkupAndPictures(flow);
+      }, READ_AGAIN_MS);
+    }
     function watchFor(f) {
       if (flow === f && watch) return true;
       if (watch) watch.disconnect();
       flow = f;
       value = null;
       const Observer = f.ownerDocument.defaultView && f.ownerDocument.defaultView.MutationObserver;
-      watch = typeof Observer === 'function' ? new Observer((records) => { if (!passes && changed(records)) value = null; }) : null;
+      watch = typeof Observer === 'function' ? new Observer((records) => { if (!passes && changed(records)) forget(); }) : null;
       if (watch) watch.observe(f, { subtree: true, childList: true, characterData: true, attributes: true });
       return Boolean(watch);
     }
     // What changed since the last look: outside a pass, the document's changes.
     function look() {
       const records = watch.takeRecords();
-      if (!passes && changed(records)) value = null;
+      if (!passes && changed(records)) forget();
     }
     return {
       markup(f) {
@@ -78,7 +95,7 @@
       derived(begins) {
         if (!watch || !passes) return;
         const records = watch.takeRecords();
-        if (!begins && changed(records)) value = null;
+        if (!begins && changed(records)) forget();
       },
     };
   })();
@@ -321,7 +338,7 @@
     const furnitureBack = restoreFurniture(snapshot.beside);
     // A step made before a picture was shown by its screen copy names the
     // address the copy replaced.
-    const from = replaceFlowMarkup(state.flow, PictureSources.live(snapshot.html));
+    const from = replaceFlowMarkup(state.flow, PictureSources.live(snapshot.html), !pageChanged && !furnitureBack);
     // A block put back at a page's start begins it (see `PaginateFlow.MARKS.HEAD`).
     if (from) PaginateFlow.syncHeads(state.flow);
     EditorCitations.rememberCitationSignature();
@@ -424,8 +441,9 @@
   // The run between is then matched again block by block, so blocks that differ only
   // in what the layout writes again (see `comparedMarkup`) keep their nodes too.
   // Answers the first block from which the layout must be redone (null when nothing
-  // changed).
-  function replaceFlowMarkup(flow, html) {
+  // changed). With `holding`, the pages after the blocks put back stay where they
+  // stand until that layout (see `EditorLayout.holdPagesAfter`).
+  function replaceFlowMarkup(flow, html, holding) {
     const kept = markupMemo.of(flow);
     const keptUnits = unitMemo.of(flow);
     const units = liveUnits(flow);
@@ -489,9 +507,13 @@
     const after = changed.length ? lastOf(changed[changed.length - 1]).nextSibling : afterUnit ? afterUnit.parts[0] : null;
     const fromThen = then && same > 0 ? lastOf(then[same - 1]).nextSibling : t.content.firstChild;
     const untilThen = then && tail > 0 ? then[then.length - tail].parts[0] : null;
+    const hold = holding && changed.length ? holdFor(changed, fromThen, untilThen) : null;
     const refill = changed.length === 1 && changed[0].parts.length === 1 &&
       fromThen && fromThen.nextSibling === untilThen ? refilled(changed[0].parts[0], fromThen) : null;
-    if (refill) return refill;
+    if (refill) {
+      if (hold) hold();
+      return refill;
+    }
     const between = [];
     if (changed.length) {
       const stop = after;
@@ -511,8 +533,23 @@
     const from = middle.firstElementChild;
     for (const g of between) middle.appendChild(g);
     flow.insertBefore(middle, after);
+    if (hold) hold();
     const near = (node) => (node && node.nodeType !== 1 ? node.previousElementSibling || node.nextElementSibling : node);
     return from || near(after) || near(before) || flow.firstElementChild;
+  }
+
+  // The pages after the blocks of `units` held where they stand while the
+  // nodes from `from` up to `until` (parsed, not yet in the flow) take their
+  // place, or null.
+  function holdFor(units, from, until) {
+    const olds = [];
+    for (const u of units) for (const p of u.parts) olds.push(p);
+    const news = [];
+    for (let n = from; n && n !== until; n = n.nextSibling) {
+      if (n.nodeType === 1) news.push(state.doc.importNode(n, true));
+      else if (n.nodeType !== 3 || n.data.trim()) return null;
+    }
+    return olds.every((n) => n.nodeType === 1) && news.length ? EditorLayout.holdPagesAfter(olds, news) : null;
   }
 
   // One block that differs from the snapshot's only within it (the words typed

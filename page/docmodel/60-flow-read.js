@@ -294,7 +294,7 @@ function paragraphBlocks(child, out) {
     keepTogether: child.hasAttribute('data-keep-together'),
   });
   Object.assign(block, spacingOf(child), blockIdentity(child), headingNumberMarks(child, style.name, readState.lists),
-    headingTocMarks(child), outlineMark(child, style.name));
+    headingTocMarks(child), outlineMark(child, style.name), paraBoxOf(child));
   if (child.hasAttribute('data-orvelpage-no-line-number')) block.noLineNumbers = true;
   if (child.hasAttribute('data-orvelpage-no-widow-control')) block.noWidowControl = true;
   if (child.getAttribute('dir') === 'rtl') block.rtl = true;

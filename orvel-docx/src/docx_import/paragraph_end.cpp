@@ -486,17 +486,15 @@ void paragraph_end(ImportPass& pass) {
     }
   } else {
     flush_pending_list(pass);
-    if (props.border_top.value_or(false)) {
-      Block rule;
-      rule.kind = "rule";
-      pass.body.push_back(std::move(rule));
-    }
     contextual_spacing(pass, props, state.style_id);
     pass.body.push_back(make_block());
     made_spaced_paragraph(pass, props, state.style_id);
     if (candidate && pass.body.back().style == "Caption")
       pass.heading_candidates[candidate - 1].linked = true;
-    if (props.border_bottom.value_or(false)) {
+    // The line under a paragraph in which this program writes a rule after
+    // it comes back as that rule; every other border is the paragraph's.
+    if (rule_border(props)) {
+      pass.body.back().para_borders.clear();
       Block rule;
       rule.kind = "rule";
       pass.body.push_back(std::move(rule));

@@ -579,6 +579,8 @@ struct Declaration<M::Block> {
       field("link", &R::link, NotEmpty),
       field("outlineHeading", &R::outline_heading, True),
       field("line", &R::line, Present),
+      field("paraBorders", &R::para_borders, NotEmpty),
+      field("paraShade", &R::para_shade, NotEmpty),
   };
 };
 

@@ -476,6 +476,11 @@ struct Block {
   // A heading only by the paragraph's own Word outline level, not by its
   // style: listed by a Word contents field only when it lists outline levels.
   bool outline_heading = false;
+  // A paragraph's Word borders: top, left, bottom, right and between (the
+  // line Word draws between paragraphs of one box), each empty (none) or as
+  // `para_border_ok` says; empty when the paragraph has none.
+  std::vector<std::string> para_borders;
+  std::string para_shade;  // the paragraph's fill, six hex digits; empty: none
 
   BlockWork work;  // the Word reader's, beside the keys
 };

@@ -127,6 +127,52 @@ bool cell_border_ok(std::string_view entry) {
   return pieces[2].size() == 6 && std::all_of(pieces[2].begin(), pieces[2].end(), hex_digit);
 }
 
+bool hex_colour_ok(std::string_view colour) {
+  return colour.size() == 6 && std::all_of(colour.begin(), colour.end(), hex_digit);
+}
+
+std::string hex_colour_upper(std::string_view colour) {
+  std::string out(colour);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+bool para_border_ok(std::string_view entry) {
+  const auto pieces = split(entry, ':');
+  if (pieces.size() != 4) return false;
+  if (!one_of(pieces[0], {"single",
+                          "thick",
+                          "double",
+                          "dotted",
+                          "dashed",
+                          "dotDash",
+                          "dotDotDash",
+                          "triple",
+                          "thinThickSmallGap",
+                          "thickThinSmallGap",
+                          "thinThickThinSmallGap",
+                          "thinThickMediumGap",
+                          "thickThinMediumGap",
+                          "thinThickThinMediumGap",
+                          "thinThickLargeGap",
+                          "thickThinLargeGap",
+                          "thinThickThinLargeGap",
+                          "wave",
+                          "doubleWave",
+                          "dashSmallGap",
+                          "dashDotStroked",
+                          "threeDEmboss",
+                          "threeDEngrave",
+                          "outset",
+                          "inset"}))
+    return false;
+  const auto size = unsigned_number(pieces[1]);
+  const auto space = unsigned_number(pieces[2]);
+  if (!size || *size < 2 || *size > 96 || !space || *space > 31) return false;
+  return pieces[3] == "auto" || hex_colour_ok(pieces[3]);
+}
+
 bool table_float_ok(std::string_view name, std::string_view value) {
   if (one_of(name,
              {"leftFromText", "rightFromText", "topFromText", "bottomFromText", "tblpX", "tblpY"}))

@@ -96,6 +96,14 @@ bool font_name_ok(std::string_view name);
 bool font_hint_ok(std::string_view hint);
 bool toc_name_ok(std::string_view name);
 bool cell_border_ok(std::string_view entry);
+// One side of a paragraph's Word borders: "style:size:space:colour", the style
+// one of Word's line styles (single, double, dotted, thick ...), the size in
+// eighths of a point 2 to 96, the space from the text in points 0 to 31 and
+// the colour "auto" or six hexadecimal digits.
+bool para_border_ok(std::string_view entry);
+// Six hexadecimal digits, in either case; and such a colour in upper case.
+bool hex_colour_ok(std::string_view colour);
+std::string hex_colour_upper(std::string_view colour);
 bool table_float_ok(std::string_view name, std::string_view value);
 // The first acceptable pair of each name, in the fixed order leftFromText ...
 // overlap.

@@ -795,6 +795,63 @@ TEST(MainPass, EmptyParagraphUnderlinedIsARule) {
   for (const auto& c : cases) EXPECT_EQ(outline(doc_of(c.body).blocks), c.want) << c.body;
 }
 
+// A paragraph's borders and fill are its own, side by side over its style's;
+// the line under a paragraph in which this program writes a rule is still
+// that rule.
+TEST(MainPass, ParagraphBordersAndFillComeWithTheParagraph) {
+  const std::string styles =
+      "<w:styles " + kW +
+      "><w:style w:type=\"paragraph\" w:styleId=\"Boxed\"><w:name w:val=\"Boxed\"/><w:pPr>"
+      "<w:pBdr><w:top w:val=\"single\" w:sz=\"4\" w:space=\"1\" w:color=\"auto\"/>"
+      "<w:bottom w:val=\"double\" w:sz=\"12\" w:space=\"4\" w:color=\"1f3864\"/></w:pBdr>"
+      "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"DEEAF6\"/></w:pPr></w:style></w:styles>";
+  const auto side = [](std::string_view name, std::string_view attrs) {
+    return "<w:" + std::string(name) + " " + std::string(attrs) + "/>";
+  };
+  const struct {
+    std::string ppr;
+    std::vector<std::string> borders;
+    std::string shade;
+  } cases[] = {
+      // The style's box and fill.
+      {"<w:pStyle w:val=\"Boxed\"/>",
+       {"single:4:1:auto", "", "double:12:4:1F3864", "", ""},
+       "DEEAF6"},
+      // The paragraph's own sides over the style's, one by one; its "nil"
+      // top takes the style's away; a "nil" fill none.
+      {"<w:pStyle w:val=\"Boxed\"/><w:pBdr>" + side("top", "w:val=\"nil\"") +
+           side("start", "w:val=\"dotted\" w:sz=\"8\" w:space=\"4\" w:color=\"FF0000\"") +
+           "</w:pBdr><w:shd w:val=\"nil\"/>",
+       {"", "dotted:8:4:FF0000", "double:12:4:1F3864", "", ""},
+       ""},
+      // Sizes and spaces beyond Word's held to them; a style Word does not
+      // know drawn single; a colour not in hex automatic; between and end.
+      {"<w:pBdr>" + side("between", "w:val=\"wavy\" w:sz=\"500\" w:space=\"99\" w:color=\"red\"") +
+           side("end", "w:val=\"thinThickSmallGap\" w:sz=\"1\"") + "</w:pBdr>",
+       {"", "", "", "thinThickSmallGap:2:0:auto", "single:96:31:auto"},
+       ""},
+      // A solid fill is its pattern's colour.
+      {"<w:shd w:val=\"solid\" w:color=\"00B050\" w:fill=\"FFFFFF\"/>", {}, "00B050"},
+      {"<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"auto\"/>", {}, ""},
+  };
+  for (const auto& c : cases) {
+    const Document doc = doc_of(p(r("text"), c.ppr), {{"word/styles.xml", styles}});
+    ASSERT_EQ(outline(doc.blocks), Outline{"p:text"}) << c.ppr;
+    EXPECT_EQ(doc.blocks[0].para_borders, c.borders) << c.ppr;
+    EXPECT_EQ(doc.blocks[0].para_shade, c.shade) << c.ppr;
+  }
+  // A box over and under a paragraph is its own, not rules round it.
+  const std::string box = "<w:pBdr>" + side("top", "w:val=\"single\" w:sz=\"6\"") +
+                          side("bottom", "w:val=\"single\" w:sz=\"6\"") + "</w:pBdr>";
+  EXPECT_EQ(outline(doc_of(p(r("a"), box) + p(r("b"), box)).blocks), (Outline{"p:a", "p:b"}));
+  const Document ruled = doc_of(
+      p(r("a"), "<w:pBdr>" +
+                    side("bottom", "w:val=\"single\" w:sz=\"6\" w:space=\"1\" w:color=\"C9D0DC\"") +
+                    "</w:pBdr>"));
+  EXPECT_EQ(outline(ruled.blocks), (Outline{"p:a", "rule:"}));
+  EXPECT_TRUE(ruled.blocks[0].para_borders.empty());
+}
+
 TEST(MainPass, PageNumbersTakeEachSectionsFormatAndStart) {
   auto num = [](std::string_view attrs) { return "<w:pgNumType " + std::string(attrs) + "/>"; };
   // Front matter in roman from 3, then decimal from 1, then capitals going

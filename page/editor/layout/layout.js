@@ -242,6 +242,58 @@
     Live.structure(flow, state.doc);
     EditorContext.emit('layoutDerived', false);
     PageTabs.apply(flow);
+    joinBoxes(flow);
+  }
+
+  const BOX_MARK = 'data-orvelpage-box', BOX_JOIN = 'data-orvelpage-box-join', BOX_GAP = 'data-orvelpage-box-gap';
+
+  function setMark(node, name, value) {
+    if (value) {
+      if (node.getAttribute(name) !== value) node.setAttribute(name, value);
+    } else if (node.hasAttribute(name)) {
+      node.removeAttribute(name);
+    }
+  }
+
+  // Paragraphs next to each other with the same borders, fill and indents
+  // are one box, as Word draws them: each is marked with the sides it joins
+  // ("up", "down") and the lower one with the space between them, which its
+  // box reaches over. Marks change only where they differ, so a layout that
+  // resumes sees no change.
+  function joinBoxes(flow) {
+    const boxed = flow.querySelectorAll(':scope > [' + BOX_MARK + ']');
+    if (!boxed.length) return;
+    const view = flow.ownerDocument.defaultView;
+    const inline = (node, prop) => node.style.getPropertyValue(prop);
+    const joins = (a, b) => b && b.getAttribute(BOX_MARK) === a.getAttribute(BOX_MARK) &&
+      inline(a, 'margin-left') === inline(b, 'margin-left') && inline(a, 'margin-right') === inline(b, 'margin-right');
+    const nextBlock = (node) => {
+      let n = node.nextElementSibling;
+      while (n && n.hasAttribute('data-orvelpage-generated')) n = n.nextElementSibling;
+      return n;
+    };
+    const up = new Set();
+    const down = new Set();
+    for (const block of boxed) {
+      const next = nextBlock(block);
+      if (joins(block, next)) {
+        down.add(block);
+        up.add(next);
+      }
+    }
+    for (const block of boxed) {
+      const sides = [up.has(block) ? 'up' : '', down.has(block) ? 'down' : ''].filter(Boolean).join(' ');
+      setMark(block, BOX_JOIN, sides);
+      let gap = 0;
+      if (up.has(block)) {
+        let prev = block.previousElementSibling;
+        while (prev && prev.hasAttribute('data-orvelpage-generated')) prev = prev.previousElementSibling;
+        const above = prev ? parseFloat(view.getComputedStyle(prev).marginBottom) || 0 : 0;
+        const own = parseFloat(view.getComputedStyle(block).marginTop) || 0;
+        gap = Math.min(EditorFrame.MOST_BOX_GAP, Math.round(Math.max(above, own, 0) + Math.min(above, own, 0)));
+      }
+      setMark(block, BOX_GAP, gap > 0 ? String(gap) : '');
+    }
   }
 
   function sayRecoveredNotes() {

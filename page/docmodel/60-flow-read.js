@@ -76,6 +76,7 @@ function sectionsFrom(sections) {
     if (lines) section.lineNumbers = lines;
     if (s.noLineNumbers === true) section.noLineNumbers = true;
     if (isObject(s.direction)) section.direction = cleanDirection(s.direction);
+    Object.assign(section, pageBordersOf(s));
     out.push(section);
   }
   return out;

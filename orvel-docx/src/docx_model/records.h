@@ -303,6 +303,7 @@ struct Section {
   std::optional<LineNumbers> line_numbers;
   bool no_line_numbers = false;
   std::optional<SectionDirection> direction;
+  std::string page_borders;  // as Document::page_borders
 };
 
 struct Note {
@@ -530,6 +531,9 @@ struct Document {
   std::vector<KeptRel> kept_rels;
   std::vector<Shape> kept_fragments;
   std::vector<Shape> kept_charts;
+  // The first section's Word page borders (w:pgBorders), as `page_borders_ok`
+  // says; empty: none.
+  std::string page_borders;
 };
 
 }  // namespace orvel_docx::docx_model

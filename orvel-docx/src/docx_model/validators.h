@@ -101,6 +101,13 @@ bool cell_border_ok(std::string_view entry);
 // eighths of a point 2 to 96, the space from the text in points 0 to 31 and
 // the colour "auto" or six hexadecimal digits.
 bool para_border_ok(std::string_view entry);
+// A section's page borders: "offsetFrom|display|top|left|bottom|right", the
+// edge the lines are measured from ("page" or "text"), the pages they are
+// drawn on ("allPages", "firstPage" or "notFirstPage") and four sides, each
+// empty or "style:size:space:colour" with Word's style name (a line style or
+// one of its pictures), the size 1 to 96, the space in points 0 to 31 and the
+// colour "auto" or six hexadecimal digits; at least one side drawn.
+bool page_borders_ok(std::string_view text);
 // Six hexadecimal digits, in either case; and such a colour in upper case.
 bool hex_colour_ok(std::string_view colour);
 std::string hex_colour_upper(std::string_view colour);

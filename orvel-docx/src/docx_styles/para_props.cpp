@@ -77,14 +77,19 @@ std::optional<std::int32_t> tab_position(const std::optional<std::string>& text)
   return v;
 }
 
-// One side of w:pBdr as its entry: Word's own line styles are kept by
-// name, a style it does not know is drawn single; a width outside Word's
-// 2 to 96 eighths of a point, or a space over 31 points, is held to it.
-std::string border_entry(const orvel_xml::Event& tag) {
+}  // namespace
+
+std::string border_entry(const orvel_xml::Event& tag, bool pictures) {
   const auto val = attr(tag, "w:val").value_or("nil");
   if (val == "nil" || val == "none") return "nil";
   std::string style = val;
-  if (!docx_model::para_border_ok(style + ":4:0:auto")) style = "single";
+  const bool line = docx_model::para_border_ok(style + ":4:0:auto");
+  const bool picture =
+      pictures && !style.empty() && style.size() <= 40 &&
+      std::all_of(style.begin(), style.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+      });
+  if (!line && !picture) style = "single";
   const auto number = [&](std::string_view name, long fallback, long lo, long hi) {
     const auto text = attr(tag, name);
     long v = fallback;
@@ -95,10 +100,12 @@ std::string border_entry(const orvel_xml::Event& tag) {
     return std::clamp(v, lo, hi);
   };
   const auto colour = attr(tag, "w:color").value_or("auto");
-  return style + ":" + std::to_string(number("w:sz", 4, 2, 96)) + ":" +
+  return style + ":" + std::to_string(number("w:sz", 4, line ? 2 : 1, 96)) + ":" +
          std::to_string(number("w:space", 0, 0, 31)) + ":" +
          (docx_model::hex_colour_ok(colour) ? docx_model::hex_colour_upper(colour) : "auto");
 }
+
+namespace {
 
 // The colour a w:shd fills with: its pattern colour when the pattern is
 // solid, else its fill; empty for none.
@@ -193,7 +200,7 @@ bool ParaProps::read(const orvel_xml::Event& tag) {
     static constexpr std::array<std::size_t, 7> kSlot = {0, 1, 1, 2, 3, 3, 4};
     for (std::size_t i = 0; i < kSides.size(); ++i) {
       if (name != kSides[i]) continue;
-      borders[kSlot[i]] = border_entry(tag);
+      borders[kSlot[i]] = border_entry(tag, false);
       if (i == 0 || i == 3) (i == 0 ? border_top : border_bottom) = *borders[kSlot[i]] != "nil";
       return true;
     }

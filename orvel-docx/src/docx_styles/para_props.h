@@ -67,4 +67,12 @@ struct ParaProps {
   bool operator==(const ParaProps&) const = default;
 };
 
+// One side of a w:pBdr or w:pgBorders as its model entry (docx_model::
+// para_border_ok), or "nil" for a side set to no line: Word's line styles are
+// kept by name, as are its pictures (the art of page borders) when
+// `pictures`; any other style is drawn single. A width outside 2 to 96
+// eighths of a point (1 to 96 for a picture), or a space over 31 points, is
+// held to it.
+std::string border_entry(const orvel_xml::Event& tag, bool pictures);
+
 }  // namespace orvel_docx::docx_styles

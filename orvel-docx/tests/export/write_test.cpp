@@ -334,6 +334,27 @@ TEST(WordWriter, SectionMarksAndColumnsEndTheirSections) {
       << letters;
 }
 
+// Page borders go back with the section they belong to, after its margins;
+// ones that do not hold are left out.
+TEST(WordWriter, PageBordersGoBackWithTheirSections) {
+  const std::string whole = document_xml(
+      R"({"pageBorders":"text|firstPage|basicWideMidline:14:1:auto|||single:4:4:2f5496",
+      "sections":[{"id":"s2","break":"nextPage","pageBorders":"page|allPages|single:4:24:auto|||"},
+                  {"id":"s3","break":"nextPage","pageBorders":"page|allPages|single:4:99:auto|||"}],
+      "blocks":[{"kind":"p","runs":[]},{"kind":"pagebreak","section":"s2"},{"kind":"pagebreak","section":"s3"}]})");
+  EXPECT_NE(
+      whole.find(
+          R"(w:gutter="0"/><w:pgBorders w:offsetFrom="text" w:display="firstPage"><w:top w:val="basicWideMidline" w:sz="14" w:space="1" w:color="auto"/><w:right w:val="single" w:sz="4" w:space="4" w:color="2F5496"/></w:pgBorders></w:sectPr></w:pPr>)"),
+      std::string::npos)
+      << whole;
+  EXPECT_NE(
+      whole.find(
+          R"(w:gutter="0"/><w:pgBorders w:offsetFrom="page"><w:top w:val="single" w:sz="4" w:space="24" w:color="auto"/></w:pgBorders></w:sectPr></w:pPr>)"),
+      std::string::npos)
+      << whole;
+  EXPECT_EQ(whole.find(R"(w:space="99")"), std::string::npos) << whole;
+}
+
 TEST(WordWriter, WhatIsLeftOutIsSaidOnceForEachObject) {
   auto built = build(doc(R"({"blocks":[
       {"kind":"p","runs":[{"text":"a","fld":"1","fldCode":"INCLUDETEXT x"},{"text":"b","fld":"1","fldCode":"INCLUDETEXT x"}]},

@@ -878,6 +878,29 @@ TEST(MainPass, PageNumbersTakeEachSectionsFormatAndStart) {
             "lowerLetter");
 }
 
+// Page borders are each section's own: where they are measured from, the
+// pages they are on and their sides, Word's pictures kept by name.
+TEST(MainPass, PageBordersAreEachSectionsOwn) {
+  const std::string art =
+      "<w:pgBorders w:display=\"firstPage\"><w:top w:val=\"basicWideMidline\" w:sz=\"14\" "
+      "w:space=\"1\" w:color=\"auto\"/><w:left w:val=\"basicWideMidline\" w:sz=\"14\" "
+      "w:space=\"4\"/></w:pgBorders>";
+  const std::string lines =
+      "<w:pgBorders w:offsetFrom=\"page\" w:zOrder=\"back\"><w:top w:val=\"single\" w:sz=\"4\" "
+      "w:space=\"24\" w:color=\"2f5496\"/><w:end w:val=\"double\" w:sz=\"999\" w:space=\"40\"/>"
+      "<w:bottom w:val=\"none\"/><w:right w:val=\"a&lt;b\" w:sz=\"6\"/></w:pgBorders>";
+  const Document doc = doc_of(p(r("one"), sect(art)) + p(r("two"), sect(lines)) + p(r("three")) +
+                              sect("<w:pgBorders><w:top w:val=\"nil\"/></w:pgBorders>"));
+  EXPECT_EQ(doc.page_borders,
+            "text|firstPage|basicWideMidline:14:1:auto|basicWideMidline:14:4:auto||");
+  ASSERT_EQ(doc.sections.size(), 2u);
+  // The right side is given twice: the last one, of a style of no name Word
+  // has, is drawn single.
+  EXPECT_EQ(doc.sections[0].page_borders, "page|allPages|single:4:24:2F5496|||single:6:0:auto");
+  EXPECT_EQ(doc.sections[1].page_borders, "");
+  EXPECT_EQ(doc_of(p(r("a"))).page_borders, "");
+}
+
 TEST(MainPass, SectionsNumberLinesTurnTextAndSetSidebars) {
   const std::string lines =
       "<w:lnNumType w:countBy=\"0\" w:start=\" 3\" w:distance=\"+360\" w:restart=\"newPage\"/>";

@@ -931,6 +931,8 @@
     ];
     for (let n = 1; n <= MOST_BOX_GAP; n++) out.push('.flow [data-orvelpage-box-gap="' + n + '"]::before{top:-' + n + 'px}');
     out.push('.flow>[data-orvelpage-head][data-orvelpage-box]::before{top:0}');
+    // Lines on a document's line grid (see `EditorLayout`'s grid marks).
+    for (let n = 1; n <= 8; n++) out.push('.flow [data-orvelpage-grid="' + n + '"]{line-height:calc(' + n + ' * var(--grid-pitch))!important}');
     return out;
   }
 

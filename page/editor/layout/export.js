@@ -108,10 +108,11 @@
       t.textContent = title;
     }
     const tables = state.doc && state.doc.getElementById('ruvivudod-table-styles');
+    const grid = state.doc && state.doc.getElementById('ruvivudod-grid');
     const style = doc.createElement('style');
     style.textContent = [
       EditorFrame.bundledCss, state.flow && state.flow.querySelector('math') ? EditorFrame.mathCss : '', EditorFrame.wordCss, EditorFrame.embeddedPrintCss,
-      tables ? tables.textContent : '',
+      tables ? tables.textContent : '', grid ? grid.textContent : '',
       EditorFurniture.furnitureCss(), EditorFrame.liveCss, pdfCss(EditorPageSections.documentGeom(), to, run),
     ].join('\n');
     doc.head.appendChild(style);

@@ -243,6 +243,47 @@
     EditorContext.emit('layoutDerived', false);
     PageTabs.apply(flow);
     joinBoxes(flow);
+    snapToGrid(flow);
+  }
+
+  // The line pitch of the document's Word line grid (w:docGrid of the type
+  // "lines" or "linesAndChars" in its first section), in px; 0 when it has
+  // none.
+  function gridPitch() {
+    const d = state.manifest && state.manifest.sectionDirection;
+    const kept = d && typeof d.kept === 'string' ? d.kept : '';
+    const m = /(?:^|;)docGrid=type:(?:lines|linesAndChars)(?:,[^;]*)?,linePitch:(\d{1,7})/.exec(kept);
+    const twips = m ? parseInt(m[1], 10) : 0;
+    return twips >= 100 && twips <= 31680 ? twips / 15 : 0;
+  }
+
+  const GRID_MARK = 'data-orvelpage-grid';
+  const GRID_BLOCKS = ':scope > p, :scope > h1, :scope > h2, :scope > h3, :scope > h4, :scope > h5, :scope > h6, :scope li';
+
+  // Word sets each line of a document with a line grid in a whole number of
+  // the grid's lines: a line as tall as its text or less takes one, a taller
+  // one the next whole number. Each paragraph and list item is marked with
+  // its number (see the frame's grid sheet, which gives the pitch), from its
+  // line height as drawn or, once marked, from its text's size, so a line
+  // grows with its text. Lines of a fixed height are snapped as well.
+  function snapToGrid(flow) {
+    const pitch = gridPitch();
+    const sheet = EditorPageSections.frameSheet('ruvivudod-grid', 'grid');
+    const css = pitch ? '.flow{--grid-pitch:' + Math.round(pitch * 1000) / 1000 + 'px}' : '';
+    if (sheet.textContent !== css) sheet.textContent = css;
+    if (!pitch && !flow.querySelector('[' + GRID_MARK + ']')) return;
+    const view = flow.ownerDocument.defaultView;
+    for (const block of flow.querySelectorAll(GRID_BLOCKS)) {
+      if (block.closest('table')) continue;
+      let lines = 0;
+      if (pitch) {
+        const cs = view.getComputedStyle(block);
+        const size = parseFloat(cs.fontSize) || 16;
+        const drawn = /px$/.test(cs.lineHeight) ? parseFloat(cs.lineHeight) : cs.lineHeight === 'normal' ? size * 1.2 : parseFloat(cs.lineHeight) * size;
+        lines = Math.min(8, Math.max(1, Math.ceil(Math.max(drawn, size * 1.15) / pitch - 0.05)));
+      }
+      setMark(block, GRID_MARK, lines ? String(lines) : '');
+    }
   }
 
   const BOX_MARK = 'data-orvelpage-box', BOX_JOIN = 'data-orvelpage-box-join', BOX_GAP = 'data-orvelpage-box-gap';

@@ -271,8 +271,8 @@
     const sheet = EditorPageSections.frameSheet('ruvivudod-grid', 'grid');
     const css = pitch ? '.flow{--grid-pitch:' + Math.round(pitch * 1000) / 1000 + 'px}' : '';
     if (sheet.textContent !== css) sheet.textContent = css;
-    if (!pitch && !flow.querySelector('[' + GRID_MARK + ']')) return;
     const view = flow.ownerDocument.defaultView;
+    if (!view || (!pitch && !flow.querySelector('[' + GRID_MARK + ']'))) return;
     for (const block of flow.querySelectorAll(GRID_BLOCKS)) {
       if (block.closest('table')) continue;
       let lines = 0;
@@ -303,8 +303,8 @@
   // resumes sees no change.
   function joinBoxes(flow) {
     const boxed = flow.querySelectorAll(':scope > [' + BOX_MARK + ']');
-    if (!boxed.length) return;
     const view = flow.ownerDocument.defaultView;
+    if (!boxed.length || !view) return;
     const inline = (node, prop) => node.style.getPropertyValue(prop);
     const joins = (a, b) => b && b.getAttribute(BOX_MARK) === a.getAttribute(BOX_MARK) &&
       inline(a, 'margin-left') === inline(b, 'margin-left') && inline(a, 'margin-right') === inline(b, 'margin-right');

@@ -141,31 +141,7 @@ std::string hex_colour_upper(std::string_view colour) {
 bool para_border_ok(std::string_view entry) {
   const auto pieces = split(entry, ':');
   if (pieces.size() != 4) return false;
-  if (!one_of(pieces[0], {"single",
-                          "thick",
-                          "double",
-                          "dotted",
-                          "dashed",
-                          "dotDash",
-                          "dotDotDash",
-                          "triple",
-                          "thinThickSmallGap",
-                          "thickThinSmallGap",
-                          "thinThickThinSmallGap",
-                          "thinThickMediumGap",
-                          "thickThinMediumGap",
-                          "thinThickThinMediumGap",
-                          "thinThickLargeGap",
-                          "thickThinLargeGap",
-                          "thinThickThinLargeGap",
-                          "wave",
-                          "doubleWave",
-                          "dashSmallGap",
-                          "dashDotStroked",
-                          "threeDEmboss",
-                          "threeDEngrave",
-                          "outset",
-                          "inset"}))
+  if (std::find(kBorderValues.begin() + 2, kBorderValues.end(), pieces[0]) == kBorderValues.end())
     return false;
   const auto size = unsigned_number(pieces[1]);
   const auto space = unsigned_number(pieces[2]);

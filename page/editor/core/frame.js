@@ -861,9 +861,6 @@
   // draws copies of its items at each page's foot.
   const STORED_FOOTNOTES = 'ol.s-footnotes[data-note-kind="foot"]';
 
-  // The widest space between two paragraphs of one box that the box reaches
-  // over, in pixels (96 pt).
-  const MOST_BOX_GAP = 128;
 
   // The rules for the live parts of a document, shared by the screen and the exports.
   const liveCss = [
@@ -905,36 +902,8 @@
     '.flow [data-field="xref"][data-xref-broken]{color:#c23049}',
     '.flow section[data-cite-bibliography] .cite-bibliography-entry{padding-left:2em;text-indent:-2em;margin-bottom:0.45em;text-align:left}',
     '.flow section[data-cite-bibliography] .cite-bibliography-empty{color:#8a93a3;font-style:italic}',
-  ].concat(boxCss()).join('\n');
+  ].join('\n');
 
-  // A paragraph's Word borders and fill (the custom properties its mark
-  // comes with): drawn behind its text by a box that stands out of the text
-  // by the left and right lines' room, as Word draws them, while the top and
-  // bottom lines' room is the paragraph's own. Paragraphs of one box
-  // (`data-orvelpage-box-join`, set at each layout) draw one box: the lines
-  // between them are left out, or drawn as the box's between line, and the
-  // lower one's box reaches up over the space between them
-  // (`data-orvelpage-box-gap`, whole pixels). A page's first block starts
-  // its box at its own top.
-  function boxCss() {
-    const box = '.flow [data-orvelpage-box]';
-    const out = [
-      box + '{position:relative;z-index:0;padding-top:var(--box-pt,0pt);padding-bottom:var(--box-pb,0pt)}',
-      box + '::before{content:"";position:absolute;z-index:-1;pointer-events:none;top:0;bottom:0;' +
-        'left:calc(0pt - var(--box-l,0pt));right:calc(0pt - var(--box-r,0pt));border-top:var(--box-top,none);' +
-        'border-bottom:var(--box-bottom,none);border-left:var(--box-left,none);border-right:var(--box-right,none);' +
-        'background:var(--box-fill,transparent);-webkit-print-color-adjust:exact;print-color-adjust:exact}',
-      '.flow [data-orvelpage-box-join~="up"]{padding-top:var(--box-bt,0pt)}',
-      '.flow [data-orvelpage-box-join~="up"]::before{border-top:var(--box-between,none)}',
-      '.flow [data-orvelpage-box-join~="down"]{padding-bottom:0}',
-      '.flow [data-orvelpage-box-join~="down"]::before{border-bottom:none}',
-    ];
-    for (let n = 1; n <= MOST_BOX_GAP; n++) out.push('.flow [data-orvelpage-box-gap="' + n + '"]::before{top:-' + n + 'px}');
-    out.push('.flow>[data-orvelpage-head][data-orvelpage-box]::before{top:0}');
-    // Lines on a document's line grid (see `EditorLayout`'s grid marks).
-    for (let n = 1; n <= 8; n++) out.push('.flow [data-orvelpage-grid="' + n + '"]{line-height:calc(' + n + ' * var(--grid-pitch))!important}');
-    return out;
-  }
 
   function px(n) {
     return Math.round(Number(n) * 1000) / 1000 + 'px';
@@ -993,7 +962,7 @@
     ].join('\n');
   }
 
-  root.EditorFrame = { BUNDLED_FAMILY, DOCUMENT_POLICY, MOST_BOX_GAP, get bundledCss() { return bundledCss; }, bundledFace,
+  root.EditorFrame = { BUNDLED_FAMILY, DOCUMENT_POLICY, get bundledCss() { return bundledCss; }, bundledFace,
     chromeCss, get embeddedPrintCss() { return embeddedPrintCss; }, facesForPaper,
     get facesInFlight() { return facesInFlight; }, facesLoading, holdPictures, keepTripleClickInBlock, liveCss,
     get mathCss() { return mathCss; }, mathFaceForEquations, mathFaceNow, mathFontFace, mount,

@@ -478,10 +478,16 @@ std::vector<std::string> para_borders(const docx_styles::ParaProps& props) {
   return out;
 }
 
-bool rule_border(const docx_styles::ParaProps& props) {
+bool rule_border(const docx_styles::ParaProps& props, bool thin) {
   const auto sides = para_borders(props);
-  return sides.size() == 5 && sides[2] == "single:6:1:C9D0DC" && sides[0].empty() &&
-         sides[1].empty() && sides[3].empty() && sides[4].empty();
+  if (sides.size() != 5 || !sides[0].empty() || !sides[1].empty() || !sides[3].empty() ||
+      !sides[4].empty())
+    return false;
+  if (sides[2] == "single:6:1:C9D0DC") return true;
+  const std::string_view under = sides[2];
+  const auto size = under.substr(7, under.find(':', 7) - 7);
+  return thin && under.starts_with("single:") && size.size() == 1 && size[0] >= '2' &&
+         size[0] <= '6';
 }
 
 std::vector<docx_model::TabStop> visible_tabs(const std::vector<docx_model::TabStop>& tabs) {

@@ -116,7 +116,8 @@ std::vector<docx_model::TabStop> visible_tabs(const std::vector<docx_model::TabS
 // draws a line.
 std::vector<std::string> para_borders(const docx_styles::ParaProps& props);
 // True when the paragraph's only border is the line under it in which this
-// program writes a horizontal rule.
-bool rule_border(const docx_styles::ParaProps& props);
+// program writes a horizontal rule, or with `thin` any single line of at most
+// 6 eighths of a point under it (Word's own "---" is one).
+bool rule_border(const docx_styles::ParaProps& props, bool thin);
 
 }  // namespace orvel_docx::docx_import

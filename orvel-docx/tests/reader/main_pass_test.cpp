@@ -774,13 +774,18 @@ TEST(MainPass, SectionsStartPagesOrChangeThemInPlace) {
   EXPECT_FLOAT_EQ(doc.blocks[0].gap_mm, 12.7F);
 }
 
-// An empty paragraph drawing only a line under itself is a horizontal rule;
-// one boxed above and below, one with text or a line over it alone is not.
+// An empty paragraph drawing only a thin line under itself is a horizontal
+// rule; one boxed above and below, one with text, a thick line or a line over
+// it alone is not.
 TEST(MainPass, EmptyParagraphUnderlinedIsARule) {
   const std::string under =
       "<w:bottom w:val=\"single\" w:sz=\"6\" w:space=\"1\" w:color=\"C9D0DC\"/>";
   const std::string over = "<w:top w:val=\"single\" w:sz=\"6\" w:space=\"1\" w:color=\"auto\"/>";
   const std::string none = "<w:bottom w:val=\"none\" w:sz=\"0\" w:space=\"0\" w:color=\"auto\"/>";
+  const std::string dashes =
+      "<w:bottom w:val=\"single\" w:sz=\"6\" w:space=\"1\" w:color=\"auto\"/>";
+  const std::string thick =
+      "<w:bottom w:val=\"single\" w:sz=\"12\" w:space=\"1\" w:color=\"auto\"/>";
   const struct {
     std::string body;
     Outline want;
@@ -791,6 +796,9 @@ TEST(MainPass, EmptyParagraphUnderlinedIsARule) {
       {p(r("a")) + p("", "<w:pBdr>" + over + "</w:pBdr>") + p(r("b")), {"p:a", "p:", "p:b"}},
       {p(r("a")) + p("", "<w:pBdr>" + none + "</w:pBdr>") + p(r("b")), {"p:a", "p:", "p:b"}},
       {p(r("a"), "<w:pBdr>" + under + "</w:pBdr>") + p(r("b")), {"p:a", "rule:", "p:b"}},
+      // Word's own "---"; a thick line is the empty paragraph's border.
+      {p(r("a")) + p("", "<w:pBdr>" + dashes + "</w:pBdr>") + p(r("b")), {"p:a", "rule:", "p:b"}},
+      {p(r("a")) + p("", "<w:pBdr>" + thick + "</w:pBdr>") + p(r("b")), {"p:a", "p:", "p:b"}},
   };
   for (const auto& c : cases) EXPECT_EQ(outline(doc_of(c.body).blocks), c.want) << c.body;
 }

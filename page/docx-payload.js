@@ -54,7 +54,7 @@
     for (const key of ['headingNumbers', 'headingLists']) {
       m[key] = Array.isArray(c[key]) ? c[key] : Array.isArray(m[key]) ? m[key] : [];
     }
-    for (const key of ['lineNumbers', 'sectionDirection', 'lang', 'langEastAsia', 'langBidi', 'bodyFontCs', 'bodyFontEastAsia', 'protection', 'settings', 'tableStyles',
+    for (const key of ['lineNumbers', 'pageBorders', 'sectionDirection', 'lang', 'langEastAsia', 'langBidi', 'bodyFontCs', 'bodyFontEastAsia', 'protection', 'settings', 'tableStyles',
       'widowDefault']) {
       if (given(c[key])) m[key] = c[key];
     }

@@ -154,6 +154,75 @@ function paragraphCss(block) {
   return css;
 }
 
+// ---- paragraph borders and fill ------------------------------------------------
+
+// One side of a paragraph's Word borders: Word's line style, its width in
+// eighths of a point, its space from the text in points and its colour.
+const PARA_BORDER = /^(single|thick|double|dotted|dashed|dotDash|dotDotDash|triple|thinThick(?:Thin)?(?:Small|Medium|Large)Gap|thickThin(?:Small|Medium|Large)Gap|wave|doubleWave|dashSmallGap|dashDotStroked|threeDEmboss|threeDEngrave|outset|inset):(\d{1,2}):(\d{1,2}):(auto|[0-9A-Fa-f]{6})$/;
+const BOX_SIDES = ['top', 'left', 'bottom', 'right', 'between'];
+
+function paraBorderOk(v) {
+  const m = PARA_BORDER.exec(text(v));
+  return Boolean(m) && +m[2] >= 2 && +m[2] <= 96 && +m[3] <= 31;
+}
+
+// The five sides of a model paragraph's borders, each a side or '', or null
+// when none draws a line.
+function paraBordersOf(v) {
+  const sides = list(v);
+  if (sides.length !== BOX_SIDES.length) return null;
+  const out = sides.map((s) => (paraBorderOk(s) ? s.replace(/[0-9a-f]{6}$/, (c) => c.toUpperCase()) : ''));
+  return out.some(Boolean) ? out : null;
+}
+
+// The CSS line of one side: Word's compound and patterned lines drawn as the
+// nearest line the page has; an automatic colour is black.
+function boxLineCss(side) {
+  const m = PARA_BORDER.exec(side);
+  const word = m[1];
+  const style = /^(double|triple)$|^thi/.test(word) ? 'double' : word === 'dotted' ? 'dotted'
+    : /^dash|^dot/.test(word) ? 'dashed' : word === 'threeDEmboss' ? 'ridge' : word === 'threeDEngrave' ? 'groove'
+      : word === 'outset' || word === 'inset' ? word : 'solid';
+  return numText(+m[2] / 8, 3) + 'pt ' + style + ' ' + (m[4] === 'auto' ? '#000000' : '#' + m[4].toUpperCase());
+}
+
+// The room a side takes from the text: its width and its space, in points.
+function boxRoomPt(side) {
+  const m = PARA_BORDER.exec(side);
+  return m ? +m[2] / 8 + +m[3] : 0;
+}
+
+// The mark and the drawing properties of a paragraph's borders and fill. The
+// mark holds the sides and the fill as the model says them, which is also
+// what tells paragraphs of one box (see `EditorLayout`'s box joins); the
+// drawing is the frame's `[data-orvelpage-box]` rules. Word draws the left
+// and right lines outside the text, which keeps its place.
+function paraBoxMarkup(block) {
+  const sides = paraBordersOf(block.paraBorders);
+  const fill = typeof block.paraShade === 'string' && HEX6.test(block.paraShade) ? block.paraShade.toUpperCase() : '';
+  if (!sides && !fill) return { attr: '', css: [] };
+  const drawn = sides || ['', '', '', '', ''];
+  const css = [];
+  BOX_SIDES.forEach((name, i) => { if (drawn[i]) css.push('--box-' + name + ':' + boxLineCss(drawn[i])); });
+  const rooms = { pt: drawn[0], pb: drawn[2], l: drawn[1], r: drawn[3], bt: drawn[4] };
+  Object.keys(rooms).forEach((k) => { if (rooms[k]) css.push('--box-' + k + ':' + numText(boxRoomPt(rooms[k]), 3) + 'pt'); });
+  if (fill) css.push('--box-fill:#' + fill);
+  return { attr: attr('data-orvelpage-box', drawn.join('|') + '|' + fill), css: css };
+}
+
+// A paragraph's borders and fill back from its mark.
+function paraBoxOf(el) {
+  const v = el.getAttribute('data-orvelpage-box');
+  if (!v) return {};
+  const parts = v.split('|');
+  if (parts.length !== BOX_SIDES.length + 1) return {};
+  const out = {};
+  const sides = paraBordersOf(parts.slice(0, BOX_SIDES.length));
+  if (sides) out.paraBorders = sides;
+  if (HEX6.test(parts[BOX_SIDES.length])) out.paraShade = parts[BOX_SIDES.length].toUpperCase();
+  return out;
+}
+
 // The heading numbering marks a paragraph writes: `lists` is how many heading
 // lists the document has, so a heading never names a list that is not there.
 function numberMarksAttrs(block, lists) {

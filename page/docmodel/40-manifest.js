@@ -185,6 +185,29 @@ function cleanLineNumbers(v) {
   return out;
 }
 
+// A section's Word page borders (see the model's `pageBorders`): the edge
+// they are measured from, the pages they are on, then the top, left, bottom
+// and right lines, each empty or Word's style (a line or a picture), size,
+// space in points and colour.
+const PAGE_BORDERS = /^(page|text)\|(allPages|firstPage|notFirstPage)((?:\|(?:[A-Za-z0-9]{1,40}:\d{1,2}:\d{1,2}:(?:auto|[0-9A-Fa-f]{6}))?){4})$/;
+
+function cleanPageBorders(v) {
+  const m = PAGE_BORDERS.exec(text(v));
+  if (!m) return '';
+  const sides = m[3].slice(1).split('|');
+  const sound = sides.every((side) => {
+    if (!side) return true;
+    const [, size, space] = side.split(':');
+    return +size >= 1 && +size <= 96 && +space <= 31;
+  });
+  return sound && sides.some(Boolean) ? v : '';
+}
+
+function pageBordersOf(model) {
+  const b = cleanPageBorders(isObject(model) ? model.pageBorders : null);
+  return b ? { pageBorders: b } : {};
+}
+
 function lineNumbersOf(model) {
   const l = cleanLineNumbers(isObject(model) ? model.lineNumbers : null);
   return l ? { lineNumbers: l } : {};
@@ -231,6 +254,7 @@ function sectionsOf(model) {
     if (lines) entry.lineNumbers = lines;
     if (s.noLineNumbers === true) entry.noLineNumbers = true;
     if (isObject(s.direction)) entry.direction = cleanDirection(s.direction);
+    Object.assign(entry, pageBordersOf(s));
     Object.defineProperty(sections, s.id, { value: entry, enumerable: true, writable: true, configurable: true });
     made++;
   }
@@ -265,7 +289,7 @@ function toManifest(model, now) {
     furniture: furniture,
     parts: [{ file: 'content/document.html', role: 'flow' }],
   };
-  return Object.assign(manifest, sectionsOf(m), headingNumbersOf(m), lineNumbersOf(m), sectionDirectionOf(m), languageOf(m),
+  return Object.assign(manifest, sectionsOf(m), headingNumbersOf(m), lineNumbersOf(m), pageBordersOf(m), sectionDirectionOf(m), languageOf(m),
     fontsOf(m, SCRIPT_FONTS, 0, 1),
     protectionOf(m), settingsOf(m), tableStylesOf(m), widowDefaultOf(m));
 }

@@ -257,8 +257,10 @@ function paragraphAttrs(block, keepGroup) {
     if (block.noWidowControl === true) out += ' data-orvelpage-no-widow-control="1"';
     out += tabsAttr(block.tabs);
   }
-  const css = paragraphCss(block);
+  const box = paraBoxMarkup(block);
+  const css = paragraphCss(block).concat(box.css);
   if (css.length) out += ' style="' + css.join(';') + '"';
+  out += box.attr;
   if (block.rtl === true) out += ' dir="rtl"';
   out += keptAttr(block.kept);
   if (['before', 'after', 'both'].includes(block.spaceAuto)) out += ' data-orvelpage-space-auto="' + block.spaceAuto + '"';

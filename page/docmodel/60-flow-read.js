@@ -76,6 +76,7 @@ function sectionsFrom(sections) {
     if (lines) section.lineNumbers = lines;
     if (s.noLineNumbers === true) section.noLineNumbers = true;
     if (isObject(s.direction)) section.direction = cleanDirection(s.direction);
+    Object.assign(section, pageBordersOf(s));
     out.push(section);
   }
   return out;
@@ -294,7 +295,7 @@ function paragraphBlocks(child, out) {
     keepTogether: child.hasAttribute('data-keep-together'),
   });
   Object.assign(block, spacingOf(child), blockIdentity(child), headingNumberMarks(child, style.name, readState.lists),
-    headingTocMarks(child), outlineMark(child, style.name));
+    headingTocMarks(child), outlineMark(child, style.name), paraBoxOf(child));
   if (child.hasAttribute('data-orvelpage-no-line-number')) block.noLineNumbers = true;
   if (child.hasAttribute('data-orvelpage-no-widow-control')) block.noWidowControl = true;
   if (child.getAttribute('dir') === 'rtl') block.rtl = true;

@@ -10,6 +10,7 @@ const DocModel = Object.freeze({
   scriptLanguagesOf: scriptLanguagesOf,
   scriptFontsOf: scriptFontsOf,
   lineNumbersOf: lineNumbersOf,
+  pageBordersOf: pageBordersOf,
   sectionDirectionOf: sectionDirectionOf,
   protectionOf: protectionOf,
   settingsOf: settingsOf,

@@ -238,6 +238,34 @@ test('kept table borders go with a kept table style only, and the guessed colour
   assert.doesNotMatch(write([borders]), /table-borders/, 'without the style kept the borders are not written');
 });
 
+test('paragraph borders and fill are drawn from their mark and read back from it alone', () => {
+  const sides = ['single:4:1:auto', 'dotted:8:4:ff0000', '', 'thinThickSmallGap:12:31:1F3864', 'double:6:0:auto'];
+  const html = write([{ kind: 'p', style: 'Body', paraBorders: sides, paraShade: 'deeaf6', indentEm: 1, runs: [{ text: 'boxed' }] }]);
+  assert.match(html, /data-orvelpage-box="single:4:1:auto\|dotted:8:4:FF0000\|\|thinThickSmallGap:12:31:1F3864\|double:6:0:auto\|DEEAF6"/);
+  // The top and bottom lines' room is the paragraph's, the left and right
+  // lines' stands out of it; a compound line is drawn double.
+  assert.match(html, /margin-left:1em;--box-top:0.5pt solid #000000;--box-left:1pt dotted #FF0000;--box-right:1.5pt double #1F3864;--box-between:0.75pt double #000000;--box-pt:1.5pt;--box-l:5pt;--box-r:32.5pt;--box-bt:0.75pt;--box-fill:#DEEAF6/);
+  const back = read(html)[0];
+  assert.deepEqual([back.paraBorders, back.paraShade, back.indentEm], [['single:4:1:auto', 'dotted:8:4:FF0000', '', 'thinThickSmallGap:12:31:1F3864', 'double:6:0:auto'], 'DEEAF6', 1]);
+  // A fill alone; sides that do not hold draw nothing; four sides are not five.
+  const cases = [
+    [{ paraShade: 'FFFFCC' }, 'data-orvelpage-box="|||||FFFFCC"', { paraShade: 'FFFFCC' }],
+    [{ paraBorders: ['wavy:4:1:auto', 'single:1:0:auto', 'single:4:32:auto', 'single:4:0:red', ''] }, null, {}],
+    [{ paraBorders: ['single:4:1:auto', '', '', ''] }, null, {}],
+  ];
+  for (const [given, mark, want] of cases) {
+    const out = write([Object.assign({ kind: 'p', style: 'Body', runs: [{ text: 'x' }] }, given)]);
+    if (mark) assert.ok(out.includes(mark), out);
+    else assert.doesNotMatch(out, /data-orvelpage-box|--box-/);
+    const b = read(out)[0];
+    assert.deepEqual({ paraBorders: b.paraBorders, paraShade: b.paraShade }, Object.assign({ paraBorders: undefined, paraShade: undefined }, want));
+  }
+  // A mark made by hand that does not hold is no box.
+  const bad = flowOf(write([{ kind: 'p', style: 'Body', paraShade: 'FFFFCC', runs: [{ text: 'x' }] }]));
+  bad.firstElementChild.setAttribute('data-orvelpage-box', 'single:4:1:auto|FFFFCC');
+  assert.equal(plain(M.fromFlow(bad, {}).blocks)[0].paraShade, undefined);
+});
+
 test('kept fields: contents lists, reference lists, citations and content control layers', () => {
   const contents = { kind: 'contents', tocInstr: ' TOC \\o "1-3" ', tocPrint: '0123456789abcdef', unpopulated: true, tocPlaceholder: 'No entries',
     tocLines: [{ level: 1, text: 'One', anchor: '_Toc1', pageref: 'PAGEREF _Toc1 \\h' }, { level: 2, text: 'Two', breakBefore: true }] };

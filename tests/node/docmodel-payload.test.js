@@ -15,7 +15,7 @@ const SVG = 'data:image/svg+xml;base64,PHN2Zy8+';
 test('the module publishes exactly its four operations, and DocModel exactly its names', () => {
   assert.deepEqual(Object.keys(P).sort(), ['build', 'facts', 'pictureSource', 'picturesLeftOut']);
   assert.deepEqual(Object.keys(M).sort(), ['STYLES', 'bibPrint', 'bodyLook', 'citeFits', 'citePrint', 'crop', 'esc', 'fillPreviews', 'fromFlow', 'fromHandover',
-    'furnitureFromModel', 'furnitureToModel', 'hex', 'imgTags', 'keptBibliography', 'lineNumbersOf', 'looksOfCss', 'nearestLanguage', 'protectionOf',
+    'furnitureFromModel', 'furnitureToModel', 'hex', 'imgTags', 'keptBibliography', 'lineNumbersOf', 'looksOfCss', 'nearestLanguage', 'pageBordersOf', 'protectionOf',
     'reviewOf', 'runsOf', 'scriptFontsOf', 'scriptLanguagesOf', 'sectionDirectionOf', 'sectionFurnitureFromModel', 'settingsOf', 'styleByName', 'styleCss',
     'styleForClass', 'tableStylesOf', 'toFlow', 'toManifest', 'widowDefaultOf', 'wordLanguage'].sort());
 });

@@ -6,7 +6,7 @@ const assert = require('node:assert/strict');
 const { modelEnv, plain } = require('../lib/docmodel-env.js');
 
 const env = modelEnv(['headingNumberCss', 'defaultTabOf', 'modelPage', 'cleanDirection']);
-const { DocModel: M, inner: I } = env;
+const { DocModel: M, inner: I, flowOf } = env;
 const six = (over) => [1, 2, 3, 4, 5, 6].map((n) => Object.assign({ fmt: 'decimal', text: '%' + n }, (over || {})[n] || {}));
 
 test('looks: written as rules and read back, every look but the table text', () => {
@@ -183,6 +183,17 @@ test('the manifest: pages by name, numbering, languages and the kept settings cl
   }
   assert.deepEqual([M.nearestLanguage('de-CH'), M.nearestLanguage('ja'), M.nearestLanguage('en-us')], ['de', '', 'en-US']);
   assert.equal(M.toManifest({ protection: { edit: 'none' } }).protection, undefined);
+  // Page borders, the document's and each section's, kept only as they hold,
+  // and given back to the model from the manifest.
+  const borders = M.toManifest({ pageBorders: 'text|firstPage|basicWideMidline:14:1:auto|||single:4:4:2F5496',
+    sections: [{ id: 's', pageBorders: 'page|allPages|single:4:24:auto|||' }, { id: 't', pageBorders: 'page|allPages|single:4:32:auto|||' },
+      { id: 'u', pageBorders: 'page|allPages||||' }, { id: 'v', pageBorders: 'page|sometimes|single:4:1:auto|||' }] });
+  assert.deepEqual([borders.pageBorders, borders.sections.s.pageBorders, borders.sections.t.pageBorders, borders.sections.u.pageBorders,
+    borders.sections.v.pageBorders], ['text|firstPage|basicWideMidline:14:1:auto|||single:4:4:2F5496', 'page|allPages|single:4:24:auto|||',
+    undefined, undefined, undefined]);
+  const back = M.fromFlow(flowOf('<p>x</p>'), borders);
+  assert.deepEqual(plain(back.sections.map((s) => s.pageBorders || '')), ['page|allPages|single:4:24:auto|||', '', '', '']);
+  assert.deepEqual(plain(M.pageBordersOf(borders)), { pageBorders: 'text|firstPage|basicWideMidline:14:1:auto|||single:4:4:2F5496' });
   assert.deepEqual(plain(M.tableStylesOf({ tableStyles: [['Grid', '<w:style x/>'], ['bad id', '<w:style/>'], ['Λ1', '<w:p/>']] })), { tableStyles: [['Grid', '<w:style x/>']] });
   assert.deepEqual(plain(M.widowDefaultOf({ widowDefault: '' })), {});
   assert.deepEqual(plain(M.sectionDirectionOf({ sectionDirection: { bidi: 1, textDirection: 'tbRl', kept: 'x y' } })), { sectionDirection: { textDirection: 'tbRl' } });

@@ -287,6 +287,54 @@ test('a second pass over an unchanged document writes nothing', async () => {
   assert.deepEqual(seen, []);
 });
 
+test('paragraphs with the same Word borders draw one box; a paragraph of other borders starts its own', async () => {
+  const box = (fill) => 'single:8:4:000000|single:8:4:000000|single:8:4:000000|single:8:4:000000||' + fill;
+  const css = '--box-top:1pt solid #000000;--box-left:1pt solid #000000;--box-bottom:1pt solid #000000;--box-right:1pt solid #000000;' +
+    '--box-pt:5pt;--box-pb:5pt;--box-l:5pt;--box-r:5pt;margin:0 0 12pt';
+  const p = (id, fill) => '<p class="s-body" id="' + id + '" data-orvelpage-box="' + box(fill) + '" style="' + css + ';--box-fill:#' + fill + '">Boxed ' + id + '</p>';
+  await h.mount(p('a', 'FFFFCC') + p('b', 'FFFFCC') + p('c', 'EEEEEE') + '<p id="d">plain</p>', LETTER);
+  const got = await run(() => {
+    TestPage.repaginate();
+    const d = TestPage.state.doc;
+    const w = d.defaultView;
+    return ['a', 'b', 'c'].map((id) => {
+      const el = d.getElementById(id);
+      const before = w.getComputedStyle(el, '::before');
+      return { join: el.getAttribute('data-orvelpage-box-join'), gap: el.getAttribute('data-orvelpage-box-gap'), top: before.top,
+        lineTop: before.borderTopStyle, lineBottom: before.borderBottomStyle, padTop: Math.round(parseFloat(w.getComputedStyle(el).paddingTop) * 10) / 10,
+        left: Math.round(before.left.replace('px', '')), fill: before.backgroundColor };
+    });
+  });
+  // a and b are one box: no line between them, and b's box reaches up over
+  // the 12 pt (16 px) between them; c, of another fill, is a box of its own.
+  // The lines' 1 pt and their 4 pt space: 6.7 px of room above the text,
+  // and the box 6.7 px out to the left of it.
+  assert.deepEqual(got, [
+    { join: 'down', gap: null, top: '0px', lineTop: 'solid', lineBottom: 'none', padTop: 6.7, left: -7, fill: 'rgb(255, 255, 204)' },
+    { join: 'up', gap: '16', top: '-16px', lineTop: 'none', lineBottom: 'solid', padTop: 0, left: -7, fill: 'rgb(255, 255, 204)' },
+    { join: null, gap: null, top: '0px', lineTop: 'solid', lineBottom: 'solid', padTop: 6.7, left: -7, fill: 'rgb(238, 238, 238)' },
+  ]);
+});
+
+test('on a Word line grid each line takes whole grid lines; without one lines keep their height', async () => {
+  const flow = '<p class="s-body" id="p" style="font-size:12pt;line-height:1.15">Body text</p>' +
+    '<h1 id="h" style="font-size:24pt;line-height:1.15">Heading</h1><ul><li id="li" style="font-size:12pt;line-height:1.15">item</li></ul>';
+  const grid = Object.assign({ sectionDirection: { kept: 'docGrid=type:lines,linePitch:312' } }, LETTER);
+  const heights = async () => run(() => {
+    TestPage.repaginate();
+    const d = TestPage.state.doc;
+    return ['p', 'h', 'li'].map((id) => Math.round(parseFloat(d.defaultView.getComputedStyle(d.getElementById(id)).lineHeight) * 10) / 10);
+  });
+  await h.mount(flow, grid);
+  // 312 twips = 20.8 px a grid line: a line of 12 pt text (18.4 px) takes
+  // one, of 24 pt (36.8 px) two; twice over, as a second layout reads the
+  // lines it set.
+  assert.deepEqual(await heights(), [20.8, 41.6, 20.8]);
+  assert.deepEqual(await heights(), [20.8, 41.6, 20.8]);
+  await h.mount(flow, LETTER);
+  assert.deepEqual(await heights(), [18.4, 36.8, 18.4]);
+});
+
 test('print: pages with no gap and numbers in their blocks while the dialog is open, both back after', async () => {
   await h.mount(LINES(80, 'a'), Object.assign({}, LETTER, { lineNumbers: { countBy: 1 } }));
   const got = await run(async () => {

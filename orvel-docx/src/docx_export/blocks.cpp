@@ -177,6 +177,29 @@ std::string list_xml(WriteState& ws, const model::Block& block, Rels& rels, std:
   return out;
 }
 
+// A paragraph's w:pBdr: its own sides where each holds, and with `rule` the
+// line under it in which a rule after it is written.
+std::string borders_xml(const std::vector<std::string>& sides, bool rule) {
+  static constexpr std::string_view kNames[] = {"top", "left", "bottom", "right", "between"};
+  std::string out;
+  for (std::size_t i = 0; i < 5; ++i) {
+    if (i == 2 && rule) {
+      out += R"(<w:bottom w:val="single" w:sz="6" w:space="1" w:color="C9D0DC"/>)";
+      continue;
+    }
+    if (i >= sides.size() || !docx_model::para_border_ok(sides[i])) continue;
+    std::vector<std::string> piece;
+    std::size_t from = 0;
+    for (std::size_t at; (at = sides[i].find(':', from)) != std::string::npos; from = at + 1)
+      piece.push_back(sides[i].substr(from, at - from));
+    piece.push_back(sides[i].substr(from));
+    out += "<w:" + std::string(kNames[i]) + R"( w:val=")" + piece[0] + R"(" w:sz=")" + piece[1] +
+           R"(" w:space=")" + piece[2] + R"(" w:color=")" +
+           (piece[3] == "auto" ? piece[3] : docx_model::hex_colour_upper(piece[3])) + R"("/>)";
+  }
+  return out.empty() ? out : "<w:pBdr>" + out + "</w:pBdr>";
+}
+
 std::string paragraph_xml(WriteState& ws, const model::Block& block, Rels& rels,
                           std::int64_t width) {
   static const std::unordered_set<std::string_view> kStyles = {
@@ -215,8 +238,10 @@ std::string paragraph_xml(WriteState& ws, const model::Block& block, Rels& rels,
   }
   if (block.no_line_numbers) p += "<w:suppressLineNumbers/>";
   const bool broken = std::exchange(ws.break_before, false);
-  if (std::exchange(ws.rule_below, false))
-    p += R"(<w:pBdr><w:bottom w:val="single" w:sz="6" w:space="1" w:color="C9D0DC"/></w:pBdr>)";
+  p += borders_xml(block.para_borders, std::exchange(ws.rule_below, false));
+  if (docx_model::hex_colour_ok(block.para_shade))
+    p += R"(<w:shd w:val="clear" w:color="auto" w:fill=")" +
+         docx_model::hex_colour_upper(block.para_shade) + R"("/>)";
   p += tabs_xml(block.tabs) + kept(block.kept, std::span(kKeptB));
   if (block.rtl) p += "<w:bidi/>";
   p += kept(block.kept, std::span(kKeptC));

@@ -123,7 +123,7 @@ struct Body {
     p.hidden = s.hidden;
     const auto& direction = s.direction ? s.direction : d.section_direction;
     auto [page, width] = page_props(s.page ? *s.page : d.page);
-    p.page = page + kept_section(direction, {"paperSrc"});
+    p.page = page + kept_section(direction, {"paperSrc"}) + page_borders_xml(s.page_borders);
     p.width = width;
     p.line_numbers = s.no_line_numbers
                          ? std::string()
@@ -317,7 +317,8 @@ orvel_base::Result<Package> build(const model::Document& d, std::string_view now
   if (d.number_from >= 2) first.restart = d.number_from;
   first.format = d.number_format;
   first.title_page = d.different_first_page;
-  first.page = page + kept_section(d.section_direction, {"paperSrc"});
+  first.page =
+      page + kept_section(d.section_direction, {"paperSrc"}) + page_borders_xml(d.page_borders);
   first.width = width;
   first.line_numbers = line_numbers_xml(d.line_numbers);
   first.kept = kept_section(d.section_direction, {"formProt", "noEndnote"});

@@ -461,10 +461,11 @@ void paragraph_end(ImportPass& pass) {
   } else if (empty) {
     flush_pending_list(pass);
     contextual_spacing(pass, props, state.style_id);
-    // An empty paragraph drawing only a line under itself is a horizontal
-    // rule (the form this program writes one in, and Word's own "---").
-    const bool rule =
-        state.direct.border_bottom.value_or(false) && !state.direct.border_top.value_or(false);
+    // An empty paragraph drawing only a thin line under itself is a
+    // horizontal rule (the form this program writes one in, and Word's own
+    // "---"); one with any other line keeps it as its border.
+    const bool rule = state.direct.border_bottom.value_or(false) &&
+                      !state.direct.border_top.value_or(false) && rule_border(props, true);
     // Empty paragraphs after a table are taken for the spacer Word needs
     // there; a rule is one only as the first of them.
     // One that stands apart from the table by space of its own is kept.
@@ -487,17 +488,15 @@ void paragraph_end(ImportPass& pass) {
     }
   } else {
     flush_pending_list(pass);
-    if (props.border_top.value_or(false)) {
-      Block rule;
-      rule.kind = "rule";
-      pass.body.push_back(std::move(rule));
-    }
     contextual_spacing(pass, props, state.style_id);
     pass.body.push_back(make_block());
     made_spaced_paragraph(pass, props, state.style_id);
     if (candidate && pass.body.back().style == "Caption")
       pass.heading_candidates[candidate - 1].linked = true;
-    if (props.border_bottom.value_or(false)) {
+    // The line under a paragraph in which this program writes a rule after
+    // it comes back as that rule; every other border is the paragraph's.
+    if (rule_border(props, false)) {
+      pass.body.back().para_borders.clear();
       Block rule;
       rule.kind = "rule";
       pass.body.push_back(std::move(rule));

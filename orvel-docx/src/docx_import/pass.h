@@ -116,7 +116,11 @@ struct Sect {
   std::string text_direction;
   bool bidi = false;
   std::vector<std::string> kept;  // kept section settings
-  bool ignored = false;           // in a table or a text box: adds no section
+  // Page borders: where they are measured from, the pages they are on, and
+  // the sides top, left, bottom, right (docx_styles::border_entry).
+  std::string border_offset = "text", border_display = "allPages";
+  std::array<std::string, 4> border_sides;
+  bool ignored = false;  // in a table or a text box: adds no section
 };
 
 // The paragraph being read: the builder's record and what the body loop

@@ -11,6 +11,8 @@
 #include "docx_common/attributes.h"
 #include "docx_import/stages.h"
 #include "docx_keep/properties.h"
+#include "docx_model/validators.h"
+#include "docx_styles/para_props.h"
 #include "orvel_base/text.h"
 
 namespace orvel_docx::docx_import {
@@ -233,6 +235,20 @@ bool on_section_element(ImportPass& pass, const Event& e) {
     s.text_direction = known ? v : "";
   } else if (n == "w:bidi") {
     s.bidi = on_off_attr(e);
+  } else if (n == "w:pgBorders") {
+    const std::string from = attr(e, "w:offsetFrom").value_or("text");
+    const std::string display = attr(e, "w:display").value_or("allPages");
+    s.border_offset = from == "page" ? "page" : "text";
+    s.border_display = display == "firstPage" || display == "notFirstPage" ? display : "allPages";
+  } else if (n == "w:top" || n == "w:left" || n == "w:start" || n == "w:bottom" || n == "w:right" ||
+             n == "w:end") {
+    // Inside section properties only page borders have sides.
+    const std::size_t side = n == "w:top"                      ? 0
+                             : n == "w:left" || n == "w:start" ? 1
+                             : n == "w:bottom"                 ? 2
+                                                               : 3;
+    const std::string entry = docx_styles::border_entry(e, true);
+    s.border_sides[side] = entry == "nil" ? "" : entry;
   } else if (n == "w:docGrid" || n == "w:formProt" || n == "w:paperSrc" || n == "w:noEndnote") {
     docx_keep::read(e, docx_keep::kSectionGroup, s.kept);
   } else if (n == "w:type") {
@@ -281,11 +297,19 @@ void close_pending_section(ImportPass& pass) {
   pass.sections.push_back(std::move(s));
 }
 
+// A section's page borders as the model keeps them, or empty.
+std::string page_borders_of(const Sect& s) {
+  std::string out = s.border_offset + "|" + s.border_display;
+  for (const auto& side : s.border_sides) out += "|" + side;
+  return docx_model::page_borders_ok(out) ? out : std::string();
+}
+
 void build_sections(ImportPass& pass) {
   if (pass.sections.empty()) return;
   docx_model::Document& doc = pass.doc;
   const Sect& head = pass.sections.front();
   doc.line_numbers = line_numbers_of(head);
+  doc.page_borders = page_borders_of(head);
   if (const auto d = direction_of(head); !plain_direction(d)) doc.section_direction = d;
   // One section in one column: the body stays as it is.
   if (pass.sections.size() == 1 && head.column_count <= 1) return;
@@ -319,6 +343,7 @@ void build_sections(ImportPass& pass) {
       section.id = id;
       section.restart = s.restart;
       section.different_first_page = s.title_page;
+      section.page_borders = page_borders_of(s);
       if (!same_lines(lines, doc.line_numbers)) section.line_numbers = lines;
       section.no_line_numbers = !lines && doc.line_numbers.has_value();
       if (!same_direction(direction, doc_direction)) section.direction = direction;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "docx_common/attributes.h"
+#include "docx_model/validators.h"
 
 namespace orvel_docx::docx_keep {
 namespace {
@@ -42,33 +43,8 @@ constexpr std::array<W, 3> kNumForm = {"default", "lining", "oldStyle"};
 constexpr std::array<W, 3> kNumSpacing = {"default", "proportional", "tabular"};
 constexpr std::array<W, 5> kTextAlignment = {"top", "center", "baseline", "bottom", "auto"};
 
-constexpr std::array<W, 27> kBorders = {"nil",
-                                        "none",
-                                        "single",
-                                        "thick",
-                                        "double",
-                                        "dotted",
-                                        "dashed",
-                                        "dotDash",
-                                        "dotDotDash",
-                                        "triple",
-                                        "thinThickSmallGap",
-                                        "thickThinSmallGap",
-                                        "thinThickThinSmallGap",
-                                        "thinThickMediumGap",
-                                        "thickThinMediumGap",
-                                        "thinThickThinMediumGap",
-                                        "thinThickLargeGap",
-                                        "thickThinLargeGap",
-                                        "thinThickThinLargeGap",
-                                        "wave",
-                                        "doubleWave",
-                                        "dashSmallGap",
-                                        "dashDotStroked",
-                                        "threeDEmboss",
-                                        "threeDEngrave",
-                                        "outset",
-                                        "inset"};
+// Word's border line styles, the value of a border's w:val.
+constexpr const auto& kBorders = docx_model::kBorderValues;
 constexpr std::array<W, 3> kHRule = {"auto", "exact", "atLeast"};
 constexpr std::array<W, 6> kWrap = {"auto", "notBeside", "around", "tight", "through", "none"};
 constexpr std::array<W, 3> kAnchor = {"text", "margin", "page"};

@@ -385,6 +385,7 @@ struct Declaration<M::Section> {
   using R = M::Section;
   using enum Written;
   static constexpr std::string_view name = "Section";
+  static constexpr std::size_t array_length = 11;
   static constexpr auto fields = std::tuple{
       required("id", &R::id),
       required("break", &R::section_break),
@@ -397,6 +398,8 @@ struct Declaration<M::Section> {
       field("lineNumbers", &R::line_numbers, Present),
       field("noLineNumbers", &R::no_line_numbers, True),
       field("direction", &R::direction, Present),
+      // Object form only: after the array form's values, which they never move.
+      field("pageBorders", &R::page_borders, NotEmpty),
   };
 };
 
@@ -579,6 +582,8 @@ struct Declaration<M::Block> {
       field("link", &R::link, NotEmpty),
       field("outlineHeading", &R::outline_heading, True),
       field("line", &R::line, Present),
+      field("paraBorders", &R::para_borders, NotEmpty),
+      field("paraShade", &R::para_shade, NotEmpty),
   };
 };
 
@@ -632,6 +637,7 @@ struct Declaration<M::Document> {
       field("langBidi", &R::lang_bidi, NotEmpty),
       field("bodyFontCs", &R::body_font_cs, NotEmpty),
       field("bodyFontEastAsia", &R::body_font_east_asia, NotEmpty),
+      field("pageBorders", &R::page_borders, NotEmpty),
   };
 };
 

@@ -303,6 +303,7 @@ struct Section {
   std::optional<LineNumbers> line_numbers;
   bool no_line_numbers = false;
   std::optional<SectionDirection> direction;
+  std::string page_borders;  // as Document::page_borders
 };
 
 struct Note {
@@ -476,6 +477,11 @@ struct Block {
   // A heading only by the paragraph's own Word outline level, not by its
   // style: listed by a Word contents field only when it lists outline levels.
   bool outline_heading = false;
+  // A paragraph's Word borders: top, left, bottom, right and between (the
+  // line Word draws between paragraphs of one box), each empty (none) or as
+  // `para_border_ok` says; empty when the paragraph has none.
+  std::vector<std::string> para_borders;
+  std::string para_shade;  // the paragraph's fill, six hex digits; empty: none
 
   BlockWork work;  // the Word reader's, beside the keys
 };
@@ -525,6 +531,9 @@ struct Document {
   std::vector<KeptRel> kept_rels;
   std::vector<Shape> kept_fragments;
   std::vector<Shape> kept_charts;
+  // The first section's Word page borders (w:pgBorders), as `page_borders_ok`
+  // says; empty: none.
+  std::string page_borders;
 };
 
 }  // namespace orvel_docx::docx_model

@@ -127,6 +127,49 @@ bool cell_border_ok(std::string_view entry) {
   return pieces[2].size() == 6 && std::all_of(pieces[2].begin(), pieces[2].end(), hex_digit);
 }
 
+bool hex_colour_ok(std::string_view colour) {
+  return colour.size() == 6 && std::all_of(colour.begin(), colour.end(), hex_digit);
+}
+
+std::string hex_colour_upper(std::string_view colour) {
+  std::string out(colour);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+bool para_border_ok(std::string_view entry) {
+  const auto pieces = split(entry, ':');
+  if (pieces.size() != 4) return false;
+  if (std::find(kBorderValues.begin() + 2, kBorderValues.end(), pieces[0]) == kBorderValues.end())
+    return false;
+  const auto size = unsigned_number(pieces[1]);
+  const auto space = unsigned_number(pieces[2]);
+  if (!size || *size < 2 || *size > 96 || !space || *space > 31) return false;
+  return pieces[3] == "auto" || hex_colour_ok(pieces[3]);
+}
+
+bool page_borders_ok(std::string_view text) {
+  const auto parts = split(text, '|');
+  if (parts.size() != 6 || !one_of(parts[0], {"page", "text"}) ||
+      !one_of(parts[1], {"allPages", "firstPage", "notFirstPage"}))
+    return false;
+  bool drawn = false;
+  for (std::size_t i = 2; i < 6; ++i) {
+    if (parts[i].empty()) continue;
+    const auto pieces = split(parts[i], ':');
+    if (pieces.size() != 4 || pieces[0].empty() || pieces[0].size() > 40 ||
+        !std::all_of(pieces[0].begin(), pieces[0].end(), ascii_alnum))
+      return false;
+    const auto size = unsigned_number(pieces[1]);
+    const auto space = unsigned_number(pieces[2]);
+    if (!size || *size < 1 || *size > 96 || !space || *space > 31) return false;
+    if (pieces[3] != "auto" && !hex_colour_ok(pieces[3])) return false;
+    drawn = true;
+  }
+  return drawn;
+}
+
 bool table_float_ok(std::string_view name, std::string_view value) {
   if (one_of(name,
              {"leftFromText", "rightFromText", "topFromText", "bottomFromText", "tblpX", "tblpY"}))

@@ -8,6 +8,7 @@
 // White_Space property (25 code points; U+FEFF is not among them).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -96,6 +97,50 @@ bool font_name_ok(std::string_view name);
 bool font_hint_ok(std::string_view hint);
 bool toc_name_ok(std::string_view name);
 bool cell_border_ok(std::string_view entry);
+// The values of a Word border's w:val that draw a line (after "nil" and
+// "none", which draw none).
+inline constexpr std::array<std::string_view, 27> kBorderValues = {"nil",
+                                                                   "none",
+                                                                   "single",
+                                                                   "thick",
+                                                                   "double",
+                                                                   "dotted",
+                                                                   "dashed",
+                                                                   "dotDash",
+                                                                   "dotDotDash",
+                                                                   "triple",
+                                                                   "thinThickSmallGap",
+                                                                   "thickThinSmallGap",
+                                                                   "thinThickThinSmallGap",
+                                                                   "thinThickMediumGap",
+                                                                   "thickThinMediumGap",
+                                                                   "thinThickThinMediumGap",
+                                                                   "thinThickLargeGap",
+                                                                   "thickThinLargeGap",
+                                                                   "thinThickThinLargeGap",
+                                                                   "wave",
+                                                                   "doubleWave",
+                                                                   "dashSmallGap",
+                                                                   "dashDotStroked",
+                                                                   "threeDEmboss",
+                                                                   "threeDEngrave",
+                                                                   "outset",
+                                                                   "inset"};
+// One side of a paragraph's Word borders: "style:size:space:colour", the style
+// one of Word's line styles (single, double, dotted, thick ...), the size in
+// eighths of a point 2 to 96, the space from the text in points 0 to 31 and
+// the colour "auto" or six hexadecimal digits.
+bool para_border_ok(std::string_view entry);
+// A section's page borders: "offsetFrom|display|top|left|bottom|right", the
+// edge the lines are measured from ("page" or "text"), the pages they are
+// drawn on ("allPages", "firstPage" or "notFirstPage") and four sides, each
+// empty or "style:size:space:colour" with Word's style name (a line style or
+// one of its pictures), the size 1 to 96, the space in points 0 to 31 and the
+// colour "auto" or six hexadecimal digits; at least one side drawn.
+bool page_borders_ok(std::string_view text);
+// Six hexadecimal digits, in either case; and such a colour in upper case.
+bool hex_colour_ok(std::string_view colour);
+std::string hex_colour_upper(std::string_view colour);
 bool table_float_ok(std::string_view name, std::string_view value);
 // The first acceptable pair of each name, in the fixed order leftFromText ...
 // overlap.

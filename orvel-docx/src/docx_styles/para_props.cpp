@@ -1,10 +1,12 @@
 #include "docx_styles/para_props.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
 #include "docx_common/attributes.h"
 #include "docx_keep/properties.h"
+#include "docx_model/validators.h"
 #include "docx_styles/props.h"
 #include "docx_styles/rules.h"
 
@@ -73,6 +75,49 @@ std::optional<std::int32_t> tab_position(const std::optional<std::string>& text)
   if (t.empty() || ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
   if (v < -kFarthestTab || v > kFarthestTab) return std::nullopt;
   return v;
+}
+
+}  // namespace
+
+std::string border_entry(const orvel_xml::Event& tag, bool pictures) {
+  const auto val = attr(tag, "w:val").value_or("nil");
+  if (val == "nil" || val == "none") return "nil";
+  std::string style = val;
+  const bool line = docx_model::para_border_ok(style + ":4:0:auto");
+  const bool picture =
+      pictures && !style.empty() && style.size() <= 40 &&
+      std::all_of(style.begin(), style.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+      });
+  if (!line && !picture) style = "single";
+  const auto number = [&](std::string_view name, long fallback, long lo, long hi) {
+    const auto text = attr(tag, name);
+    long v = fallback;
+    if (text) {
+      const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), v);
+      if (ec != std::errc() || end != text->data() + text->size()) v = fallback;
+    }
+    return std::clamp(v, lo, hi);
+  };
+  const auto colour = attr(tag, "w:color").value_or("auto");
+  return style + ":" + std::to_string(number("w:sz", 4, line ? 2 : 1, 96)) + ":" +
+         std::to_string(number("w:space", 0, 0, 31)) + ":" +
+         (docx_model::hex_colour_ok(colour) ? docx_model::hex_colour_upper(colour) : "auto");
+}
+
+namespace {
+
+// The colour a w:shd fills with: its pattern colour when the pattern is
+// solid, else its fill; empty for none.
+std::string shade_of(const orvel_xml::Event& tag) {
+  const auto val = attr(tag, "w:val").value_or("clear");
+  if (val == "nil") return "";
+  if (val == "solid") {
+    const auto colour = attr(tag, "w:color").value_or("auto");
+    return docx_model::hex_colour_ok(colour) ? docx_model::hex_colour_upper(colour) : "000000";
+  }
+  const auto fill = attr(tag, "w:fill").value_or("auto");
+  return docx_model::hex_colour_ok(fill) ? docx_model::hex_colour_upper(fill) : "";
 }
 
 }  // namespace
@@ -149,10 +194,20 @@ bool ParaProps::read(const orvel_xml::Event& tag) {
     in_border = true;
     return true;
   }
-  if ((name == "w:top" || name == "w:bottom") && in_border) {
-    const auto val = attr(tag, "w:val");
-    const bool drawn = val && *val != "nil" && *val != "none";
-    (name == "w:top" ? border_top : border_bottom) = drawn;
+  if (in_border) {
+    static constexpr std::array<std::string_view, 7> kSides = {
+        "w:top", "w:left", "w:start", "w:bottom", "w:right", "w:end", "w:between"};
+    static constexpr std::array<std::size_t, 7> kSlot = {0, 1, 1, 2, 3, 3, 4};
+    for (std::size_t i = 0; i < kSides.size(); ++i) {
+      if (name != kSides[i]) continue;
+      borders[kSlot[i]] = border_entry(tag, false);
+      if (i == 0 || i == 3) (i == 0 ? border_top : border_bottom) = *borders[kSlot[i]] != "nil";
+      return true;
+    }
+    if (name == "w:bar") return true;
+  }
+  if (name == "w:shd") {
+    shade = shade_of(tag);
     return true;
   }
   if (name == "w:keepNext") return flag(keep_next);
@@ -181,6 +236,9 @@ ParaProps ParaProps::over(const ParaProps& base) const {
   out.after_pt = pick(after_pt, base.after_pt);
   out.line = pick(line, base.line);
   out.in_border = false;
+  for (std::size_t i = 0; i < borders.size(); ++i)
+    out.borders[i] = pick(borders[i], base.borders[i]);
+  out.shade = pick(shade, base.shade);
   for (auto field : {&ParaProps::keep_next, &ParaProps::keep_lines, &ParaProps::no_line_numbers,
                      &ParaProps::bidi, &ParaProps::widow_control, &ParaProps::page_break_before,
                      &ParaProps::before_auto, &ParaProps::after_auto, &ParaProps::contextual,

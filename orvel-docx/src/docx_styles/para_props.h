@@ -7,6 +7,7 @@
 // values are read with `attr`, every reference decoded.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -42,6 +43,13 @@ struct ParaProps {
   // Set once a w:pBdr has been seen in this run of reads, so that its w:top
   // and w:bottom are borders; cleared by `over`.
   bool in_border = false;
+  // The sides of w:pBdr, in the order top, left, bottom, right, between:
+  // "style:size:space:colour" (docx_model::para_border_ok) or "nil" for a
+  // side set to no line; unset where the element says nothing of it.
+  std::array<std::optional<std::string>, 5> borders;
+  // The fill of the paragraph's w:shd, six upper-case hex digits, or empty
+  // for none (an automatic or "nil" fill).
+  std::optional<std::string> shade;
   std::optional<bool> keep_next, keep_lines, no_line_numbers, bidi, widow_control,
       page_break_before, before_auto, after_auto, contextual, border_top, border_bottom;
 
@@ -58,5 +66,13 @@ struct ParaProps {
 
   bool operator==(const ParaProps&) const = default;
 };
+
+// One side of a w:pBdr or w:pgBorders as its model entry (docx_model::
+// para_border_ok), or "nil" for a side set to no line: Word's line styles are
+// kept by name, as are its pictures (the art of page borders) when
+// `pictures`; any other style is drawn single. A width outside 2 to 96
+// eighths of a point (1 to 96 for a picture), or a space over 31 points, is
+// held to it.
+std::string border_entry(const orvel_xml::Event& tag, bool pictures);
 
 }  // namespace orvel_docx::docx_styles

@@ -373,6 +373,8 @@ Block paragraph_block(Para& para, ParaContext& context) {
   block.keep_together = p.keep_lines.value_or(false);
   block.no_line_numbers = p.no_line_numbers.value_or(false);
   block.no_widow_control = p.widow_control == false;
+  block.para_borders = para_borders(p);
+  block.para_shade = p.shade.value_or("");
   block.tabs = visible_tabs(para.tabs);
   block.kept = joined(para.kept);
   block.runs = std::move(runs);
@@ -462,6 +464,30 @@ std::vector<std::string> block_texts(const std::vector<Block>& blocks) {
     out.push_back(std::move(text));
   }
   return out;
+}
+
+std::vector<std::string> para_borders(const docx_styles::ParaProps& props) {
+  std::vector<std::string> out;
+  bool drawn = false;
+  for (const auto& side : props.borders) {
+    const bool line = side && *side != "nil";
+    out.push_back(line ? *side : std::string());
+    drawn = drawn || line;
+  }
+  if (!drawn) out.clear();
+  return out;
+}
+
+bool rule_border(const docx_styles::ParaProps& props, bool thin) {
+  const auto sides = para_borders(props);
+  if (sides.size() != 5 || !sides[0].empty() || !sides[1].empty() || !sides[3].empty() ||
+      !sides[4].empty())
+    return false;
+  if (sides[2] == "single:6:1:C9D0DC") return true;
+  const std::string_view under = sides[2];
+  const auto size = under.substr(7, under.find(':', 7) - 7);
+  return thin && under.starts_with("single:") && size.size() == 1 && size[0] >= '2' &&
+         size[0] <= '6';
 }
 
 std::vector<docx_model::TabStop> visible_tabs(const std::vector<docx_model::TabStop>& tabs) {

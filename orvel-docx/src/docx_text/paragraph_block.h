@@ -111,5 +111,13 @@ void drop_blocks_at(std::vector<docx_model::Block>& blocks,
 std::vector<std::string> block_texts(const std::vector<docx_model::Block>& blocks);
 // The stops that are not "clear", at most 64, in order.
 std::vector<docx_model::TabStop> visible_tabs(const std::vector<docx_model::TabStop>& tabs);
+// The model's five border entries of a paragraph's properties (top, left,
+// bottom, right, between; a side without a line empty), or none when no side
+// draws a line.
+std::vector<std::string> para_borders(const docx_styles::ParaProps& props);
+// True when the paragraph's only border is the line under it in which this
+// program writes a horizontal rule, or with `thin` any single line of at most
+// 6 eighths of a point under it (Word's own "---" is one).
+bool rule_border(const docx_styles::ParaProps& props, bool thin);
 
 }  // namespace orvel_docx::docx_import

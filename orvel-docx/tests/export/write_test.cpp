@@ -216,6 +216,33 @@ TEST(WordWriter, ContentControlsGroupTheBlocksThatShareThem) {
     EXPECT_EQ(body_of(document_xml(("{\"blocks\":[" + c.blocks + "]}").c_str())), c.body) << c.what;
 }
 
+// A paragraph's borders go back side by side in Word's order, sides that do
+// not hold left out, with its fill after them; a rule after it is its line
+// below.
+TEST(WordWriter, AParagraphsBordersAndFillGoBackBeforeItsTabs) {
+  struct Case {
+    std::string what, block, ppr;
+  };
+  const std::string tabs = R"(,"tabs":[{"kind":"left","leader":"","pos":720}])";
+  const Case cases[] = {
+      {"a box with a fill",
+       R"({"kind":"p","paraBorders":["single:4:1:auto","dotted:8:4:ff0000","","","double:12:4:1F3864"],"paraShade":"deeaf6")" +
+           tabs + "}",
+       R"(<w:pBdr><w:top w:val="single" w:sz="4" w:space="1" w:color="auto"/><w:left w:val="dotted" w:sz="8" w:space="4" w:color="FF0000"/><w:between w:val="double" w:sz="12" w:space="4" w:color="1F3864"/></w:pBdr><w:shd w:val="clear" w:color="auto" w:fill="DEEAF6"/><w:tabs>)"},
+      {"sides that do not hold",
+       R"({"kind":"p","paraBorders":["wavy:4:1:auto","single:1:0:auto","single:4:32:auto","single:4:0:red",""],"paraShade":"blue"})",
+       R"(</w:pPr>)"},
+      {"a rule after a boxed paragraph",
+       R"({"kind":"p","paraBorders":["single:4:1:auto","","single:4:1:auto","",""],"runs":[{"text":"a"}]},{"kind":"rule"})",
+       R"(<w:pBdr><w:top w:val="single" w:sz="4" w:space="1" w:color="auto"/><w:bottom w:val="single" w:sz="6" w:space="1" w:color="C9D0DC"/></w:pBdr>)"},
+  };
+  for (const auto& c : cases) {
+    const std::string body = body_of(document_xml(("{\"blocks\":[" + c.block + "]}").c_str()));
+    EXPECT_NE(body.find(R"(<w:pStyle w:val="Body"/>)" + c.ppr), std::string::npos) << c.what << "\n"
+                                                                                   << body;
+  }
+}
+
 TEST(WordWriter, APagesOwnHeaderAndFooterDistancesAreWrittenElseAShareOfItsMargins) {
   struct Case {
     const char* what;
@@ -305,6 +332,27 @@ TEST(WordWriter, SectionMarksAndColumnsEndTheirSections) {
   EXPECT_EQ(letters.find("hindiNumbers"), std::string::npos) << letters;
   EXPECT_NE(letters.find(R"(<w:pgNumType w:fmt="arabicAbjad"/></w:sectPr>)"), std::string::npos)
       << letters;
+}
+
+// Page borders go back with the section they belong to, after its margins;
+// ones that do not hold are left out.
+TEST(WordWriter, PageBordersGoBackWithTheirSections) {
+  const std::string whole = document_xml(
+      R"({"pageBorders":"text|firstPage|basicWideMidline:14:1:auto|||single:4:4:2f5496",
+      "sections":[{"id":"s2","break":"nextPage","pageBorders":"page|allPages|single:4:24:auto|||"},
+                  {"id":"s3","break":"nextPage","pageBorders":"page|allPages|single:4:99:auto|||"}],
+      "blocks":[{"kind":"p","runs":[]},{"kind":"pagebreak","section":"s2"},{"kind":"pagebreak","section":"s3"}]})");
+  EXPECT_NE(
+      whole.find(
+          R"(w:gutter="0"/><w:pgBorders w:offsetFrom="text" w:display="firstPage"><w:top w:val="basicWideMidline" w:sz="14" w:space="1" w:color="auto"/><w:right w:val="single" w:sz="4" w:space="4" w:color="2F5496"/></w:pgBorders></w:sectPr></w:pPr>)"),
+      std::string::npos)
+      << whole;
+  EXPECT_NE(
+      whole.find(
+          R"(w:gutter="0"/><w:pgBorders w:offsetFrom="page"><w:top w:val="single" w:sz="4" w:space="24" w:color="auto"/></w:pgBorders></w:sectPr></w:pPr>)"),
+      std::string::npos)
+      << whole;
+  EXPECT_EQ(whole.find(R"(w:space="99")"), std::string::npos) << whole;
 }
 
 TEST(WordWriter, WhatIsLeftOutIsSaidOnceForEachObject) {

@@ -776,13 +776,18 @@ TEST(MainPass, SectionsStartPagesOrChangeThemInPlace) {
   EXPECT_FLOAT_EQ(doc.blocks[0].gap_mm, 12.7F);
 }
 
-// An empty paragraph drawing only a line under itself is a horizontal rule;
-// one boxed above and below, one with text or a line over it alone is not.
+// An empty paragraph drawing only a thin line under itself is a horizontal
+// rule; one boxed above and below, one with text, a thick line or a line over
+// it alone is not.
 TEST(MainPass, EmptyParagraphUnderlinedIsARule) {
   const std::string under =
       "<w:bottom w:val=\"single\" w:sz=\"6\" w:space=\"1\" w:color=\"C9D0DC\"/>";
   const std::string over = "<w:top w:val=\"single\" w:sz=\"6\" w:space=\"1\" w:color=\"auto\"/>";
   const std::string none = "<w:bottom w:val=\"none\" w:sz=\"0\" w:space=\"0\" w:color=\"auto\"/>";
+  const std::string dashes =
+      "<w:bottom w:val=\"single\" w:sz=\"6\" w:space=\"1\" w:color=\"auto\"/>";
+  const std::string thick =
+      "<w:bottom w:val=\"single\" w:sz=\"12\" w:space=\"1\" w:color=\"auto\"/>";
   const struct {
     std::string body;
     Outline want;
@@ -793,8 +798,68 @@ TEST(MainPass, EmptyParagraphUnderlinedIsARule) {
       {p(r("a")) + p("", "<w:pBdr>" + over + "</w:pBdr>") + p(r("b")), {"p:a", "p:", "p:b"}},
       {p(r("a")) + p("", "<w:pBdr>" + none + "</w:pBdr>") + p(r("b")), {"p:a", "p:", "p:b"}},
       {p(r("a"), "<w:pBdr>" + under + "</w:pBdr>") + p(r("b")), {"p:a", "rule:", "p:b"}},
+      // Word's own "---"; a thick line is the empty paragraph's border.
+      {p(r("a")) + p("", "<w:pBdr>" + dashes + "</w:pBdr>") + p(r("b")), {"p:a", "rule:", "p:b"}},
+      {p(r("a")) + p("", "<w:pBdr>" + thick + "</w:pBdr>") + p(r("b")), {"p:a", "p:", "p:b"}},
   };
   for (const auto& c : cases) EXPECT_EQ(outline(doc_of(c.body).blocks), c.want) << c.body;
+}
+
+// A paragraph's borders and fill are its own, side by side over its style's;
+// the line under a paragraph in which this program writes a rule is still
+// that rule.
+TEST(MainPass, ParagraphBordersAndFillComeWithTheParagraph) {
+  const std::string styles =
+      "<w:styles " + kW +
+      "><w:style w:type=\"paragraph\" w:styleId=\"Boxed\"><w:name w:val=\"Boxed\"/><w:pPr>"
+      "<w:pBdr><w:top w:val=\"single\" w:sz=\"4\" w:space=\"1\" w:color=\"auto\"/>"
+      "<w:bottom w:val=\"double\" w:sz=\"12\" w:space=\"4\" w:color=\"1f3864\"/></w:pBdr>"
+      "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"DEEAF6\"/></w:pPr></w:style></w:styles>";
+  const auto side = [](std::string_view name, std::string_view attrs) {
+    return "<w:" + std::string(name) + " " + std::string(attrs) + "/>";
+  };
+  const struct {
+    std::string ppr;
+    std::vector<std::string> borders;
+    std::string shade;
+  } cases[] = {
+      // The style's box and fill.
+      {"<w:pStyle w:val=\"Boxed\"/>",
+       {"single:4:1:auto", "", "double:12:4:1F3864", "", ""},
+       "DEEAF6"},
+      // The paragraph's own sides over the style's, one by one; its "nil"
+      // top takes the style's away; a "nil" fill none.
+      {"<w:pStyle w:val=\"Boxed\"/><w:pBdr>" + side("top", "w:val=\"nil\"") +
+           side("start", "w:val=\"dotted\" w:sz=\"8\" w:space=\"4\" w:color=\"FF0000\"") +
+           "</w:pBdr><w:shd w:val=\"nil\"/>",
+       {"", "dotted:8:4:FF0000", "double:12:4:1F3864", "", ""},
+       ""},
+      // Sizes and spaces beyond Word's held to them; a style Word does not
+      // know drawn single; a colour not in hex automatic; between and end.
+      {"<w:pBdr>" + side("between", "w:val=\"wavy\" w:sz=\"500\" w:space=\"99\" w:color=\"red\"") +
+           side("end", "w:val=\"thinThickSmallGap\" w:sz=\"1\"") + "</w:pBdr>",
+       {"", "", "", "thinThickSmallGap:2:0:auto", "single:96:31:auto"},
+       ""},
+      // A solid fill is its pattern's colour.
+      {"<w:shd w:val=\"solid\" w:color=\"00B050\" w:fill=\"FFFFFF\"/>", {}, "00B050"},
+      {"<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"auto\"/>", {}, ""},
+  };
+  for (const auto& c : cases) {
+    const Document doc = doc_of(p(r("text"), c.ppr), {{"word/styles.xml", styles}});
+    ASSERT_EQ(outline(doc.blocks), Outline{"p:text"}) << c.ppr;
+    EXPECT_EQ(doc.blocks[0].para_borders, c.borders) << c.ppr;
+    EXPECT_EQ(doc.blocks[0].para_shade, c.shade) << c.ppr;
+  }
+  // A box over and under a paragraph is its own, not rules round it.
+  const std::string box = "<w:pBdr>" + side("top", "w:val=\"single\" w:sz=\"6\"") +
+                          side("bottom", "w:val=\"single\" w:sz=\"6\"") + "</w:pBdr>";
+  EXPECT_EQ(outline(doc_of(p(r("a"), box) + p(r("b"), box)).blocks), (Outline{"p:a", "p:b"}));
+  const Document ruled = doc_of(
+      p(r("a"), "<w:pBdr>" +
+                    side("bottom", "w:val=\"single\" w:sz=\"6\" w:space=\"1\" w:color=\"C9D0DC\"") +
+                    "</w:pBdr>"));
+  EXPECT_EQ(outline(ruled.blocks), (Outline{"p:a", "rule:"}));
+  EXPECT_TRUE(ruled.blocks[0].para_borders.empty());
 }
 
 TEST(MainPass, PageNumbersTakeEachSectionsFormatAndStart) {
@@ -821,6 +886,29 @@ TEST(MainPass, PageNumbersTakeEachSectionsFormatAndStart) {
   EXPECT_EQ(plain.number_format, "");
   EXPECT_EQ(doc_of(p(r("a")) + sect(num("w:fmt=\"lowerLetter\" w:start=\"0\""))).number_format,
             "lowerLetter");
+}
+
+// Page borders are each section's own: where they are measured from, the
+// pages they are on and their sides, Word's pictures kept by name.
+TEST(MainPass, PageBordersAreEachSectionsOwn) {
+  const std::string art =
+      "<w:pgBorders w:display=\"firstPage\"><w:top w:val=\"basicWideMidline\" w:sz=\"14\" "
+      "w:space=\"1\" w:color=\"auto\"/><w:left w:val=\"basicWideMidline\" w:sz=\"14\" "
+      "w:space=\"4\"/></w:pgBorders>";
+  const std::string lines =
+      "<w:pgBorders w:offsetFrom=\"page\" w:zOrder=\"back\"><w:top w:val=\"single\" w:sz=\"4\" "
+      "w:space=\"24\" w:color=\"2f5496\"/><w:end w:val=\"double\" w:sz=\"999\" w:space=\"40\"/>"
+      "<w:bottom w:val=\"none\"/><w:right w:val=\"a&lt;b\" w:sz=\"6\"/></w:pgBorders>";
+  const Document doc = doc_of(p(r("one"), sect(art)) + p(r("two"), sect(lines)) + p(r("three")) +
+                              sect("<w:pgBorders><w:top w:val=\"nil\"/></w:pgBorders>"));
+  EXPECT_EQ(doc.page_borders,
+            "text|firstPage|basicWideMidline:14:1:auto|basicWideMidline:14:4:auto||");
+  ASSERT_EQ(doc.sections.size(), 2u);
+  // The right side is given twice: the last one, of a style of no name Word
+  // has, is drawn single.
+  EXPECT_EQ(doc.sections[0].page_borders, "page|allPages|single:4:24:2F5496|||single:6:0:auto");
+  EXPECT_EQ(doc.sections[1].page_borders, "");
+  EXPECT_EQ(doc_of(p(r("a"))).page_borders, "");
 }
 
 TEST(MainPass, SectionsNumberLinesTurnTextAndSetSidebars) {

@@ -881,6 +881,7 @@
   // draws copies of its items at each page's foot.
   const STORED_FOOTNOTES = 'ol.s-footnotes[data-note-kind="foot"]';
 
+
   // The rules for the live parts of a document, shared by the screen and the exports.
   const liveCss = [
     '.flow ' + STORED_FOOTNOTES + '{display:none}',
@@ -922,6 +923,7 @@
     '.flow section[data-cite-bibliography] .cite-bibliography-entry{padding-left:2em;text-indent:-2em;margin-bottom:0.45em;text-align:left}',
     '.flow section[data-cite-bibliography] .cite-bibliography-empty{color:#8a93a3;font-style:italic}',
   ].join('\n');
+
 
   function px(n) {
     return Math.round(Number(n) * 1000) / 1000 + 'px';

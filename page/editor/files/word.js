@@ -185,7 +185,7 @@
       changes: review.changes,
       comments: review.comments,
       lang: DocModel.wordLanguage(man),
-    }, DocModel.scriptLanguagesOf(man), DocModel.scriptFontsOf(man), DocModel.lineNumbersOf(man), DocModel.sectionDirectionOf(man), DocModel.protectionOf(man), DocModel.settingsOf(man),
+    }, DocModel.scriptLanguagesOf(man), DocModel.scriptFontsOf(man), DocModel.lineNumbersOf(man), DocModel.pageBordersOf(man), DocModel.sectionDirectionOf(man), DocModel.protectionOf(man), DocModel.settingsOf(man),
     DocModel.tableStylesOf(man), DocModel.widowDefaultOf(man), DocxParts.toPayload(kept.carried, kept.carriedAssets));
   }
 

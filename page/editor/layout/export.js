@@ -108,10 +108,11 @@
       t.textContent = title;
     }
     const tables = state.doc && state.doc.getElementById('ruvivudod-table-styles');
+    const wordLines = state.doc && state.doc.getElementById('ruvivudod-word-lines');
     const style = doc.createElement('style');
     style.textContent = [
       EditorFrame.bundledCss, state.flow && state.flow.querySelector('math') ? EditorFrame.mathCss : '', EditorFrame.wordCss, EditorFrame.embeddedPrintCss,
-      tables ? tables.textContent : '',
+      tables ? tables.textContent : '', wordLines ? wordLines.textContent : '',
       EditorFurniture.furnitureCss(), EditorFrame.liveCss, pdfCss(EditorPageSections.documentGeom(), to, run),
     ].join('\n');
     doc.head.appendChild(style);

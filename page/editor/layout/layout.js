@@ -327,7 +327,151 @@
     Live.structure(flow, state.doc);
     EditorContext.emit('layoutDerived', false);
     PageTabs.apply(flow);
+    const boxes = joinBoxes(flow);
+    const pitch = snapToGrid(flow);
+    const css = (boxes.size ? boxCss(boxes) : '') + (pitch ? gridCss(pitch) : '');
+    const sheet = flow.ownerDocument.getElementById(WORD_LINES_SHEET);
+    if (css || sheet) {
+      const s = sheet || EditorPageSections.frameSheet(WORD_LINES_SHEET, 'word-lines');
+      if (s.textContent !== css) s.textContent = css;
+    }
   }
+
+  // The rules of paragraph boxes and grid lines, in a sheet of their own that
+  // a document with neither goes without (rules that match by attribute alone
+  // are tried on every element the engine styles). The print takes it too.
+  const WORD_LINES_SHEET = 'ruvivudod-word-lines';
+
+  // A paragraph's Word borders and fill (the custom properties its mark
+  // comes with): drawn behind its text by a box that stands out of the text
+  // by the left and right lines' room, as Word draws them, while the top and
+  // bottom lines' room is the paragraph's own. Paragraphs of one box draw one
+  // box: the lines between them are left out, or drawn as the box's between
+  // line, and the lower one's box reaches up over the space between them
+  // (`gaps`, whole pixels). A page's first block starts its box at its own
+  // top.
+  function boxCss(gaps) {
+    const box = '.flow [data-orvelpage-box]';
+    const out = [
+      box + '{position:relative;z-index:0;padding-top:var(--box-pt,0pt);padding-bottom:var(--box-pb,0pt)}',
+      box + '::before{content:"";position:absolute;z-index:-1;pointer-events:none;top:0;bottom:0;' +
+        'left:calc(0pt - var(--box-l,0pt));right:calc(0pt - var(--box-r,0pt));border-top:var(--box-top,none);' +
+        'border-bottom:var(--box-bottom,none);border-left:var(--box-left,none);border-right:var(--box-right,none);' +
+        'background:var(--box-fill,transparent);-webkit-print-color-adjust:exact;print-color-adjust:exact}',
+      '.flow [data-orvelpage-box-join~="up"]{padding-top:var(--box-bt,0pt)}',
+      '.flow [data-orvelpage-box-join~="up"]::before{border-top:var(--box-between,none)}',
+      '.flow [data-orvelpage-box-join~="down"]{padding-bottom:0}',
+      '.flow [data-orvelpage-box-join~="down"]::before{border-bottom:none}',
+    ];
+    for (const n of gaps) if (n > 0) out.push('.flow [data-orvelpage-box-gap="' + n + '"]::before{top:-' + n + 'px}');
+    out.push('.flow>[data-orvelpage-head][data-orvelpage-box]::before{top:0}');
+    return out.join('\n') + '\n';
+  }
+
+  // The widest space between two paragraphs of one box that the box reaches
+  // over, in pixels (96 pt).
+  const MOST_BOX_GAP = 128;
+
+  function gridCss(pitch) {
+    const out = ['.flow{--grid-pitch:' + Math.round(pitch * 1000) / 1000 + 'px}'];
+    for (let n = 1; n <= MOST_GRID_LINES; n++) out.push('.flow [' + GRID_MARK + '="' + n + '"]{line-height:calc(' + n + ' * var(--grid-pitch))!important}');
+    return out.join('\n') + '\n';
+  }
+
+  const MOST_GRID_LINES = 8;
+
+  // The line pitch of the document's Word line grid (w:docGrid of the type
+  // "lines" or "linesAndChars" in its first section), in px; 0 when it has
+  // none.
+  function gridPitch() {
+    const d = state.manifest && state.manifest.sectionDirection;
+    const kept = d && typeof d.kept === 'string' ? d.kept : '';
+    const m = /(?:^|;)docGrid=type:(?:lines|linesAndChars)(?:,[^;]*)?,linePitch:(\d{1,7})/.exec(kept);
+    const twips = m ? parseInt(m[1], 10) : 0;
+    return twips >= 100 && twips <= 31680 ? twips / 15 : 0;
+  }
+
+  const GRID_MARK = 'data-orvelpage-grid';
+  const GRID_BLOCKS = ':scope > p, :scope > h1, :scope > h2, :scope > h3, :scope > h4, :scope > h5, :scope > h6, :scope li';
+
+  // Word sets each line of a document with a line grid in a whole number of
+  // the grid's lines: a line as tall as its text or less takes one, a taller
+  // one the next whole number. Each paragraph and list item is marked with
+  // its number (the rules of `gridCss`), from its line height as drawn or,
+  // once marked, from its text's size, so a line grows with its text. Lines
+  // of a fixed height are snapped as well. Gives the pitch, 0 without a grid.
+  function snapToGrid(flow) {
+    const pitch = gridPitch();
+    const view = flow.ownerDocument.defaultView;
+    if (!pitch || !view) return 0;
+    for (const block of flow.querySelectorAll(GRID_BLOCKS)) {
+      if (block.closest('table')) continue;
+      const cs = view.getComputedStyle(block);
+      const size = parseFloat(cs.fontSize) || 16;
+      const drawn = /px$/.test(cs.lineHeight) ? parseFloat(cs.lineHeight) : cs.lineHeight === 'normal' ? size * 1.2 : parseFloat(cs.lineHeight) * size;
+      const lines = Math.min(MOST_GRID_LINES, Math.max(1, Math.ceil(Math.max(drawn, size * 1.15) / pitch - 0.05)));
+      setMark(block, GRID_MARK, String(lines));
+    }
+    return pitch;
+  }
+
+  const BOX_MARK = 'data-orvelpage-box', BOX_JOIN = 'data-orvelpage-box-join', BOX_GAP = 'data-orvelpage-box-gap';
+
+  function setMark(node, name, value) {
+    if (value) {
+      if (node.getAttribute(name) !== value) node.setAttribute(name, value);
+    } else if (node.hasAttribute(name)) {
+      node.removeAttribute(name);
+    }
+  }
+
+  // Paragraphs next to each other with the same borders, fill and indents
+  // are one box, as Word draws them: each is marked with the sides it joins
+  // ("up", "down") and the lower one with the space between them, which its
+  // box reaches over. Marks change only where they differ, so a layout that
+  // resumes sees no change. Gives the gaps marked (none: a set with 0 alone
+  // for boxes that join none; empty: no box).
+  function joinBoxes(flow) {
+    const gaps = new Set();
+    const boxed = [];
+    for (let c = flow.firstElementChild; c; c = c.nextElementSibling) if (c.hasAttribute(BOX_MARK)) boxed.push(c);
+    const view = flow.ownerDocument.defaultView;
+    if (!boxed.length || !view) return gaps;
+    gaps.add(0);
+    const inline = (node, prop) => node.style.getPropertyValue(prop);
+    const joins = (a, b) => b && b.getAttribute(BOX_MARK) === a.getAttribute(BOX_MARK) &&
+      inline(a, 'margin-left') === inline(b, 'margin-left') && inline(a, 'margin-right') === inline(b, 'margin-right');
+    const nextBlock = (node) => {
+      let n = node.nextElementSibling;
+      while (n && n.hasAttribute('data-orvelpage-generated')) n = n.nextElementSibling;
+      return n;
+    };
+    const up = new Set();
+    const down = new Set();
+    for (const block of boxed) {
+      const next = nextBlock(block);
+      if (joins(block, next)) {
+        down.add(block);
+        up.add(next);
+      }
+    }
+    for (const block of boxed) {
+      const sides = [up.has(block) ? 'up' : '', down.has(block) ? 'down' : ''].filter(Boolean).join(' ');
+      setMark(block, BOX_JOIN, sides);
+      let gap = 0;
+      if (up.has(block)) {
+        let prev = block.previousElementSibling;
+        while (prev && prev.hasAttribute('data-orvelpage-generated')) prev = prev.previousElementSibling;
+        const above = prev ? parseFloat(view.getComputedStyle(prev).marginBottom) || 0 : 0;
+        const own = parseFloat(view.getComputedStyle(block).marginTop) || 0;
+        gap = Math.min(MOST_BOX_GAP, Math.round(Math.max(above, own, 0) + Math.min(above, own, 0)));
+      }
+      setMark(block, BOX_GAP, gap > 0 ? String(gap) : '');
+      gaps.add(gap);
+    }
+    return gaps;
+  }
+
 
   function sayRecoveredNotes() {
     const n = Live.takeRecoveredNotes();

@@ -468,6 +468,36 @@
     return s;
   }
 
+  // The page borders a page draws: its section's own (a page of the first
+  // section, the document's), on the pages they name. Each line is its space
+  // from the paper's edge, or from the text's margin outward, as Word
+  // measures it; Word's pictures along the edge are drawn as a double line.
+  function pageBorderHtml(i) {
+    const m = state.manifest || {};
+    const info = pageInfoAt(i);
+    const own = info.section ? m.sections && m.sections[info.section] : m;
+    const v = own && typeof own.pageBorders === 'string' ? own.pageBorders : '';
+    const parts = v.split('|');
+    if (parts.length !== 6) return '';
+    if ((parts[1] === 'firstPage' && !info.first) || (parts[1] === 'notFirstPage' && info.first)) return '';
+    const g = EditorPageSections.pageGeom(i);
+    const pt = 96 / 72;
+    const LINES = { single: 'solid', thick: 'solid', dotted: 'dotted', double: 'double', triple: 'double', wave: 'solid',
+      threeDEmboss: 'ridge', threeDEngrave: 'groove', outset: 'outset', inset: 'inset' };
+    const margin = { top: g.marginTop, left: g.left, bottom: g.marginBottom, right: g.right };
+    const css = ['position:absolute', 'pointer-events:none', 'box-sizing:border-box'];
+    ['top', 'left', 'bottom', 'right'].forEach((name, k) => {
+      const side = parts[k + 2];
+      const [style, size, space, colour] = side ? side.split(':') : [];
+      const line = !side ? null : LINES[style] || (/^(dash|dot)/.test(style) ? 'dashed' : /^th/.test(style) ? 'double' : null);
+      const width = !side ? 0 : line ? +size / 8 : Math.min(+size / 2, 4.5);
+      const at = !side ? margin[name] : parts[0] === 'page' ? +space * pt : Math.max(0, margin[name] - (+space + width) * pt);
+      css.push(name + ':' + Math.round(at * 100) / 100 + 'px');
+      if (side) css.push('border-' + name + ':' + width + 'pt ' + (line || 'double') + ' ' + (colour === 'auto' ? '#000000' : '#' + colour));
+    });
+    return '<div class="pg-border" style="' + PageText.escapeHtml(css.join(';')) + '"></div>';
+  }
+
   // The layer's markup for pages `from` (0) to `pages` - 1. The fields count
   // `total` pages (`pages` when not given): a run of a longer document still
   // says how many the whole document has.
@@ -496,6 +526,7 @@
         const bg = furnitureHtml('background', i, count);
         if (bg) out.push('<div class="pg-background">' + bg + '</div>');
       }
+      out.push(pageBorderHtml(i));
       const head = furnitureHtml('header', i, count);
       if (head) {
         const top = state.headTops && state.headTops[i];

@@ -33,7 +33,8 @@ def body(kind, n):
                         '<w:r><w:t>p%d </w:t></w:r>') % i for i in range(n))
         return '<w:p>' + runs + '</w:p>'
     if kind == 'page-breaks':
-        return '<w:p><w:r><w:t>p</w:t></w:r></w:p>' + '<w:p><w:r><w:br w:type="page"/><w:t>p</w:t></w:r></w:p>' * n
+        return '<w:p><w:r><w:t>p</w:t></w:r></w:p>' + ''.join(
+            '<w:p><w:r><w:br w:type="page"/><w:t>Page %d</w:t></w:r></w:p>' % (i + 2) for i in range(n))
     if kind == 'sections':
         sect = '<w:sectPr><w:pgSz w:w="11906" w:h="16838"/></w:sectPr>'
         return ''.join('<w:p><w:pPr>%s</w:pPr><w:r><w:t>Section %d</w:t></w:r></w:p>' % (sect, i) for i in range(n))

@@ -33,12 +33,33 @@
     return job && job.options && typeof job.options === 'object' ? job.options : {};
   }
 
+  // Why the file `input` could not be opened, without the words a reader's
+  // refusal begins with when they name that file again: the Word reader's
+  // "{name} was not opened: " and "{name} is not readable: ", and the file
+  // reads' "cannot open {path}: " and "cannot read {path}: " (the path as
+  // given, or an absolute one ending in the file's name). After "Ruze could
+  // not open {input}: " they said the same twice.
+  function openCause(input, text) {
+    const name = input.slice(input.lastIndexOf('/') + 1);
+    for (const subject of [name + ' was not opened: ', name + ' is not readable: ']) {
+      if (name && text.startsWith(subject)) return text.slice(subject.length);
+    }
+    for (const verb of ['cannot open ', 'cannot read ']) {
+      if (!text.startsWith(verb)) continue;
+      const rest = text.slice(verb.length);
+      if (rest.startsWith(input + ': ')) return rest.slice(input.length + 2);
+      const end = rest.indexOf('/' + name + ': ');
+      if (name && rest.startsWith('/') && end >= 0) return rest.slice(end + name.length + 3);
+    }
+    return text;
+  }
+
   async function openInput(given, api, notes) {
     const input = given.job.input;
     try {
       await api.openPath(given.input.id, { convert: true, collect: notes, as: given.job.from });
     } catch (err) {
-      throw new ConversionFailure('unreadable', 'Ruze could not open ' + input + ': ' + sentence(err));
+      throw new ConversionFailure('unreadable', 'Ruze could not open ' + input + ': ' + openCause(input, sentence(err)));
     }
     if (!api.state.ready || !api.state.flow) throw new ConversionFailure('unreadable', 'Ruze read nothing from ' + input);
   }

@@ -31,10 +31,22 @@
     return Math.max(x, y, 0) + Math.min(x, y, 0);
   }
 
-  // The engine lays out in 64ths of a pixel and drops the rest of every
-  // length (margins from em included), so sums must do the same or drift.
+  // The engine lays out in 64ths of its own pixel and drops the rest of every
+  // length (margins from em included), so sums must do the same or drift. A
+  // document drawn magnified (laid out for paper) has that many more steps
+  // to its CSS pixel: a pass takes them from its document's zoom
+  // (`useStepsOf`) before it measures. Dropping a 64th of a CSS pixel there
+  // put each page's guess a little high, and past about fifteen pages every
+  // held pass was found wrong and laid out again exact, spacer by spacer.
+  let steps = 64;
+  function useStepsOf(doc) {
+    const root = doc && doc.documentElement;
+    const zoom = root && root.style ? parseFloat(root.style.zoom) : NaN;
+    steps = 64 * (zoom > 0 ? zoom : 1);
+  }
+
   function floor64(v) {
-    return Math.floor(v * 64) / 64;
+    return Math.floor(v * steps) / steps;
   }
 
   // A hidden block (display none) has no box and measures as nothing.
@@ -181,6 +193,7 @@
     plainLines,
     plainRows,
     lineOf,
+    useStepsOf,
   };
 
   root.PaginateMeasure = PaginateMeasure;

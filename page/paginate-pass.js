@@ -195,6 +195,7 @@
     // The whole pass: the result, or {failed} when a held spacer's guess was
     // wrong and the pass must be run again exact.
     run() {
+      Measure.useStepsOf(this.doc);
       if (this.resume) {
         if (!this.prepareResume()) return { cannot: true };
       } else {

@@ -30,6 +30,7 @@
   const Caret = root.PaginateCaret || require('./paginate-caret.js');
   const Cut = root.PaginateCut || require('./paginate-cut.js');
   const PagePass = root.PagePass || require('./paginate-pass.js');
+  const Measure = root.PaginateMeasure || require('./paginate-measure.js');
   const { saveCaret, restoreCaret, blockOf } = Caret;
 
   // Said by save, recovery and PDF export when `normalise` reports that the
@@ -116,6 +117,7 @@
 
     function slice(budgetMs, show) {
       if (result) return result;
+      Measure.useStepsOf(pass.doc);
       const t0 = now();
       const sliced = started;
       if (!started) {

@@ -83,3 +83,41 @@ test('made Word files go to .orvd by a job with every block kept', { skip: skip 
     });
   }
 });
+
+// A job to PDF lays the pages out for paper magnified, so that lines keep
+// their fractions; magnified for what a flow of page breaks measures before
+// it is laid out (a few lines), it outgrew the engine's lengths once laid
+// out, every block past them was found out of place, and the layout was done
+// again spacer by spacer: 1,000 page breaks took 5 s, 2,000 took 31 s.
+test('a flow of many page breaks is laid out for paper in one held pass', { skip, timeout: 120000 }, async () => {
+  const app = await launch();
+  try {
+    await booted(app.driver);
+    await app.driver.manage().setTimeouts({ script: 60000 });
+    const breaks = 800;
+    const got = await app.driver.executeAsyncScript((breaks, done) => {
+      const state = window.EditorContext.state;
+      state.converting = 'pdf';
+      const body = '<p class="s-body">p</p>' + '<div class="s-pagebreak" data-page-break="1" contenteditable="false"></div><p class="s-body">p</p>'.repeat(breaks);
+      const html = window.PageDoc.serialise(window.PageDoc.parse(window.PageDoc.blank({ title: 'Breaks' })), { flow: '\n' + body + '\n' });
+      window.RuvivUdod.loadForCheck({ html, format: 'orvd' }).then(() => {
+        const passes = [];
+        const whole = window.Paginate.repaginate;
+        window.Paginate.repaginate = function (...args) {
+          const result = whole.apply(this, args);
+          passes.push({ pages: result.pages, again: Boolean(result.again) });
+          return result;
+        };
+        try {
+          window.EditorExport.paginatedDocument();
+        } finally {
+          window.Paginate.repaginate = whole;
+        }
+        done(passes);
+      }, (e) => done({ error: String(e && e.stack || e) }));
+    }, breaks);
+    assert.deepEqual(got, [{ pages: breaks + 1, again: false }]);
+  } finally {
+    await app.quit();
+  }
+});

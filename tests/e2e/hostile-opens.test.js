@@ -151,6 +151,13 @@ test('a Word file with a locked main part is refused naming that part, never as 
   const home = makeHome();
   const file = path.join(home, 'Locked.docx');
   makeDamagedDocx(file, true);
+  const locked = 'The part word/document.xml cannot be read (it is locked with a password, and Ruze opens no locked files).';
+  // A conversion job names the file once, in its own words, then the refusal.
+  const dir = fs.mkdtempSync(path.join(home, 'job-'));
+  const { status, outcome } = await convertJob(dir, { version: 1, input: file, output: path.join(dir, 'out.orvd'),
+    from: 'docx', to: 'orvd', hidden_window: true });
+  assert.equal(status, 1);
+  assert.deepEqual([outcome.code, outcome.error], ['unreadable', 'Ruze could not open ' + file + ': ' + locked]);
   const app = await launch({ home, args: [file] });
   try {
     await booted(app.driver);
@@ -158,7 +165,7 @@ test('a Word file with a locked main part is refused naming that part, never as 
       const n = Array.from(document.querySelectorAll('#toast-container .toast.error'), (e) => e.textContent);
       return n.length && n;
     }, 30000);
-    assert.ok(said.some((n) => n.includes('The part word/document.xml cannot be read (it is locked with a password, and Ruze opens no locked files).')), JSON.stringify(said));
+    assert.ok(said.includes('Locked.docx was not opened: ' + locked), JSON.stringify(said));
     assert.ok(!said.some((n) => /no word\/document\.xml|readable zip archive|password provided/i.test(n)), JSON.stringify(said));
   } finally {
     await app.quit();

@@ -124,7 +124,7 @@ test('the pages are laid out and printed only once the Word stand-ins the docume
 test('each failure reports its code and one sentence naming the file', async (t) => {
   const cases = [
     ['an input that cannot be read', { open_document: new Error('cannot read /docs/in.orvd: No such file or directory') },
-      'unreadable', 'Ruze could not open /docs/in.orvd: cannot read /docs/in.orvd: No such file or directory'],
+      'unreadable', 'Ruze could not open /docs/in.orvd: No such file or directory'],
     ['an input too large to open, never asked about',
       { open_document: new Error('too large: The document is 1.2 GB, over the 1 GB that can be opened.') },
       'unreadable', 'Ruze could not open /docs/in.orvd: too large: The document is 1.2 GB, over the 1 GB that can be opened.'],
@@ -236,6 +236,31 @@ test('the driver\'s failures keep the notes so far and only its own codes', asyn
       if (error) assert.equal(outcome.error, error);
       else assert.equal(typeof outcome.error, 'string');
     });
+  }
+});
+
+// A reader's refusal that names the input again loses those words after the
+// job's own "Ruze could not open {input}: ", and keeps any other file's name.
+test('a refusal that names the input again says it once', async () => {
+  const damaged = 'The part word/document.xml cannot be read (its contents do not match their checksum, so the file is damaged).';
+  const cases = [
+    ['/docs/in.docx', 'in.docx was not opened: ' + damaged, damaged],
+    ['/docs/in.docx', 'in.docx is not readable: the end tag </w:q> does not match <w:p> opened at byte 112 at byte 144',
+      'the end tag </w:q> does not match <w:p> opened at byte 112 at byte 144'],
+    ['/docs/in.docx', 'cannot open /docs/in.docx: it is not a regular file', 'it is not a regular file'],
+    ['in.orvd', 'cannot read /home/ada/in.orvd: No such file or directory', 'No such file or directory'],
+    ['/docs/in.docx', 'other.docx was not opened: ' + damaged, 'other.docx was not opened: ' + damaged],
+    ['/docs/in.docx', 'cannot open /docs/in.docx.part: Permission denied', 'cannot open /docs/in.docx.part: Permission denied'],
+    ['/docs/in.docx', 'not a .docx: the file is too short', 'not a .docx: the file is too short'],
+    ['/docs/in.orvd', 'too large: The document is 1.2 GB, over the 1 GB that can be opened.',
+      'too large: The document is 1.2 GB, over the 1 GB that can be opened.'],
+  ];
+  for (const [input, refusal, cause] of cases) {
+    const e = editor({ async openPath() { throw refusal; } });
+    const g = given();
+    g.job.input = input;
+    await PageConvert.run(g, e.api);
+    assert.deepEqual([e.outcome().code, e.outcome().error], ['unreadable', 'Ruze could not open ' + input + ': ' + cause], refusal);
   }
 });
 

@@ -147,7 +147,8 @@ PartFurniture furniture_part(const Package& package, std::string_view part_name,
     block.height_px = kept->height_px;
     return block;
   };
-  out.blocks = docx_furniture::read({*text, targets, styles, pictures, shapes});
+  out.blocks =
+      docx_furniture::read({*text, targets, styles, pictures, shapes, &out.long_font_names});
   return out;
 }
 

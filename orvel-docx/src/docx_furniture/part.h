@@ -32,9 +32,10 @@ struct ShapeShare {
 
 struct PartFurniture {
   std::vector<docx_model::Block> blocks;
-  std::uint64_t text_dropped = 0;  // shapes of drawings refused (a text box among them)
-  std::uint64_t over_limit = 0;    // shapes of drawings past the 50 kept
-  bool page_field = false;         // a refused drawing held a PAGE field
+  std::uint64_t text_dropped = 0;     // shapes of drawings refused (a text box among them)
+  std::uint64_t over_limit = 0;       // shapes of drawings past the 50 kept
+  std::uint64_t long_font_names = 0;  // of runs, passed over for their length
+  bool page_field = false;            // a refused drawing held a PAGE field
 };
 
 // The part `part_name` as furniture. Its relationships are the package's

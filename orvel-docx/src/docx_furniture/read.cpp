@@ -17,6 +17,7 @@
 #include "docx_model/validators.h"
 #include "docx_preview/preview.h"
 #include "docx_shape/tree.h"
+#include "docx_styles/props.h"
 #include "docx_symbols/symbols.h"
 #include "docx_text/paragraph_block.h"
 #include "docx_text/runs.h"
@@ -222,6 +223,8 @@ class PartReader {
   void tag(const Event& e) {
     const std::string_view name = e.name;
     const bool start = e.kind == Kind::start;
+    if (in_rpr_ && in_run_ && in_.long_font_names)
+      *in_.long_font_names += docx_styles::long_font_names(e);
     if (table_ && table_depth_ == 1 && table_tag(e)) return;
     if (name == "w:p") {
       own_ = docx_styles::ParaProps{};

@@ -14,6 +14,7 @@
 // thread, inside the call.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -43,6 +44,9 @@ struct Inputs {
   const docx_styles::Styles& styles;
   const PictureLoader& pictures;
   const ShapeKeeper& shapes;
+  // When given, counts the family names of runs passed over for being longer
+  // than 100 bytes (docx_styles::long_font_names), for the import report.
+  std::uint64_t* long_font_names = nullptr;
 };
 
 // The blocks in document order, of kinds "p" (style "Body"), "table",

@@ -150,6 +150,7 @@ class Assembly {
     PartFurniture part = furniture_part(in_.package, name, in_.styles, in_.shapes);
     out_.text_dropped += part.text_dropped;
     out_.over_limit += part.over_limit;
+    out_.long_font_names += part.long_font_names;
     page_field_ = page_field_ || part.page_field;
     for (const Block& block : part.blocks)
       if (block.kind == "image" && unshowable(block.mime)) ++out_.unshowable;

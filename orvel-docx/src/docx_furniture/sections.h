@@ -51,10 +51,11 @@ struct FurnitureInputs {
 struct SectionFurniture {
   std::map<std::string, std::vector<docx_model::Furniture>> by_section;  // by "ws{}" id
   std::vector<std::string> hidden;                                       // "ws{}" ids
-  std::uint64_t first_not_kept = 0;  // first sections whose own furniture was not kept
-  std::uint64_t text_dropped = 0;    // shapes left out for their text
-  std::uint64_t over_limit = 0;      // shapes left out past the 50 kept
-  std::uint64_t unshowable = 0;      // pictures in EMF, WMF, TIFF or HD Photo
+  std::uint64_t first_not_kept = 0;   // first sections whose own furniture was not kept
+  std::uint64_t text_dropped = 0;     // shapes left out for their text
+  std::uint64_t over_limit = 0;       // shapes left out past the 50 kept
+  std::uint64_t unshowable = 0;       // pictures in EMF, WMF, TIFF or HD Photo
+  std::uint64_t long_font_names = 0;  // of runs, passed over for their length
   // A page number in a dropped shape became the document's page numbers:
   // the report says so once.
   bool page_number_note = false;

@@ -47,6 +47,7 @@ void assemble_furniture(ImportPass& pass) {
   SectionFurniture out = furniture_sections(in, pass.doc);
   pass.section_furniture = std::move(out.by_section);
   pass.hidden_sections = std::move(out.hidden);
+  pass.counters.long_font_names += out.long_font_names;
 
   auto& notes = pass.doc.import_notes;
   if (const std::uint64_t n = out.first_not_kept)

@@ -12,6 +12,7 @@
 #include "docx_import/stages.h"
 #include "docx_package/parts.h"
 #include "docx_shape/keep.h"
+#include "docx_styles/props.h"
 #include "docx_symbols/symbols.h"
 
 namespace orvel_docx::docx_import {
@@ -504,6 +505,7 @@ void read_notes(ImportPass& pass) {
         } else if (n == "w:rPr") {
           in_rpr = start;
         } else if (in_run && in_rpr) {
+          pass.counters.long_font_names += docx_styles::long_font_names(e);
           if (n == "w:rStyle")
             run.char_style = attr(e, "w:val").value_or("");
           else

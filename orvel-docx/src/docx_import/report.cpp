@@ -86,10 +86,6 @@ void report_body(ImportPass& pass) {
   add(c.pictures_missing, "{} left out: the file does not hold {}",
       {counted(c.pictures_missing, "picture was", "pictures were"),
        pick(c.pictures_missing, "it", "them")});
-  const std::uint64_t long_fonts = c.long_font_names + pass.styles.long_font_names;
-  add(long_fonts, "{} left out: {} longer than 100 characters, which no font's name is",
-      {counted(long_fonts, "font name was", "font names were"),
-       pick(long_fonts, "it is", "they are")});
   add(c.charts_not_read,
       "{} left out: Word's chart data is not read, and RuvivUdod's charts are made in RuvivUdod",
       {counted(c.charts_not_read, "chart was", "charts were")});
@@ -250,6 +246,11 @@ void report_body(ImportPass& pass) {
 void report_sections(ImportPass& pass) {
   const ReportCounters& c = pass.counters;
   const auto add = adder(pass.doc.import_notes);
+  // Said after the headers and footers are read, which count theirs too.
+  const std::uint64_t long_fonts = c.long_font_names + pass.styles.long_font_names;
+  add(long_fonts, "{} left out: {} longer than 100 characters, which no font's name is",
+      {counted(long_fonts, "font name was", "font names were"),
+       pick(long_fonts, "it is", "they are")});
   const std::uint64_t n = c.sections_page_size_changes;
   add(n,
       "{} that change{} the page size or orientation without starting a new page {} kept for "

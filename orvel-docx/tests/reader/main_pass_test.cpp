@@ -1727,6 +1727,36 @@ TEST(MainPass, OverlongFontNamesAreSaidOnce) {
   EXPECT_EQ(doc.import_notes,
             std::vector<std::string>{"1 font name was left out: it is longer than 100 "
                                      "characters, which no font's name is"});
+
+  // Those of footnotes, endnotes, headers and footers count with the body's;
+  // a header shared by two sections is counted once.
+  const auto note_part = [&](std::string_view kind) {
+    const std::string tag = "w:" + std::string(kind);
+    return "<" + tag + "s " + kW + "><" + tag + " w:id=\"1\"><w:p>" + run + "</w:p></" + tag +
+           "></" + tag + "s>";
+  };
+  const auto margin_part = [&](std::string_view tag) {
+    return "<w:" + std::string(tag) + " " + kW + "><w:p>" + run + "</w:p></w:" + std::string(tag) +
+           ">";
+  };
+  const std::string refs =
+      "<w:headerReference w:type=\"default\" r:id=\"rIdH\"/>"
+      "<w:footerReference w:type=\"default\" r:id=\"rIdF\"/>";
+  doc = doc_of(p(r("a") + "<w:r><w:footnoteReference w:id=\"1\"/></w:r>" +
+                     "<w:r><w:endnoteReference w:id=\"1\"/></w:r>",
+                 sect(refs)) +
+                   p(r("b")) + sect(refs),
+               {{"word/footnotes.xml", note_part("footnote")},
+                {"word/endnotes.xml", note_part("endnote")},
+                {"word/header1.xml", margin_part("hdr")},
+                {"word/footer1.xml", margin_part("ftr")},
+                {"word/_rels/document.xml.rels",
+                 word_package::rels({{"rIdH", word_package::type("header"), "header1.xml"},
+                                     {"rIdF", word_package::type("footer"), "footer1.xml"}})}});
+  ASSERT_EQ(doc.notes.size(), 2u);
+  EXPECT_EQ(doc.import_notes,
+            std::vector<std::string>{"4 font names were left out: they are longer than 100 "
+                                     "characters, which no font's name is"});
 }
 
 // Word keeps an SVG picture in its blip's extension, behind a PNG for older

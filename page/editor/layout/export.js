@@ -143,12 +143,26 @@
   const PAPER_ZOOM = 64;
   const PAPER_ZOOM_REACH = 2e7;
 
+  // How tall the flow can be once laid out for paper: its text stretched
+  // over the pages (each page's margins added to its text's height), and a
+  // page for every break that starts one. Measured as it stands, a flow of
+  // 1,000 page breaks is a few lines, and magnified for that it outgrew the
+  // engine's lengths once laid out: the blocks past them all stood at its
+  // limit, and the layout was found wrong and done again spacer by spacer.
+  function paperHeight() {
+    const flow = state.flow;
+    if (!flow) return 0;
+    const g = state.geom;
+    const stretch = g && g.contentHeight > 0 ? g.height / g.contentHeight : 1;
+    const breaks = flow.querySelectorAll('[data-page-break], [data-section]').length;
+    return flow.scrollHeight * stretch + breaks * (g && g.height > 0 ? g.height : 0);
+  }
+
   // Runs `fn` with the frame's document magnified for the layout for paper.
   function magnifiedForPaper(fn) {
     const root = state.doc && state.doc.documentElement;
     if (!root) return fn();
-    const tall = state.flow ? state.flow.scrollHeight : 0;
-    const zoom = Math.max(1, Math.min(PAPER_ZOOM, Math.floor(PAPER_ZOOM_REACH / Math.max(1, tall))));
+    const zoom = Math.max(1, Math.min(PAPER_ZOOM, Math.floor(PAPER_ZOOM_REACH / Math.max(1, paperHeight()))));
     if (zoom < 2) return fn();
     root.style.zoom = String(zoom);
     try {

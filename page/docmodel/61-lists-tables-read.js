@@ -135,6 +135,14 @@ function tableBlock(el, depth) {
   return block;
 }
 
+// Whether a paragraph in a cell carries a look of its own: space around it,
+// its line height or first line, an alignment or an indent. A cell of one
+// such paragraph keeps it as a paragraph (a header cell's space makes its
+// row as tall as Word draws it); a cell of plain text stays runs.
+function ownParagraphLook(el) {
+  return Object.keys(spacingOf(el)).length > 0 || alignOf(el) !== '' || indentOf(el) !== 0;
+}
+
 function structured(cell) {
   let paragraphs = 0;
   for (const c of cell.children) {
@@ -144,6 +152,7 @@ function structured(cell) {
     const sdt = c.getAttribute('data-orvelpage-sdt');
     if (sdt && SDT_ID.test(sdt)) return true;
     if (/^[0-8]$/.test(c.getAttribute('data-orvelpage-outline') || '')) return true;
+    if (ownParagraphLook(c)) return true;
   }
   return paragraphs > 1;
 }

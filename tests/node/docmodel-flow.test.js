@@ -208,6 +208,37 @@ test('tables: rows in order, spans held, padding from the cell or the table, the
   assert.deepEqual(cells[2].blocks.map((b) => b.kind), ['p', 'list']);
 });
 
+test('tables: a cell of one paragraph with a look of its own keeps it through the flow; one of plain text stays text', () => {
+  const cellOf = (html) => read('<table><tr><td>' + html + '</td></tr></table>').blocks[0].rows[0][0];
+  for (const html of ['one<br>', '<p>one</p>', '<div>one<br></div>', '<p style="">one</p>', '<p style="font-weight:bold">one</p>']) {
+    const c = cellOf(html);
+    assert.deepEqual([c.runs.map((r) => r.text), c.blocks], [['one'], undefined], html);
+  }
+  const kept = [
+    ['<p style="margin-top:4pt;margin-bottom:6pt">t</p>', { spaceBeforePt: 4, spaceAfterPt: 6 }],
+    ['<p style="margin-top:0pt">t</p>', { spaceBeforePt: 0 }],
+    ['<p style="text-align:right">t</p>', { align: 'right' }],
+    ['<p style="line-height:1.5">t</p>', { lineHeight: '1.5' }],
+    ['<p style="margin-left:2em">t</p>', { indentEm: 2 }],
+  ];
+  for (const [html, look] of kept) {
+    const c = cellOf(html);
+    assert.deepEqual(c.runs, [], html);
+    assert.equal(c.blocks.length, 1, html);
+    const b = c.blocks[0];
+    assert.deepEqual([b.kind, b.runs], ['p', [{ text: 't' }]], html);
+    for (const [k, v] of Object.entries(look)) assert.equal(b[k], v, html + ' ' + k);
+  }
+  // Written from the model and read again, the cell's paragraph is the same
+  // paragraph, and the cell is drawn without the table text's own spacing.
+  const cell = { runs: [], align: 'center', blocks: [p('Title', { align: 'center', spaceBeforePt: 12, spaceAfterPt: 3 })] };
+  const html = write([{ kind: 'table', rows: [[cell, { runs: [{ text: 'plain' }] }]] }]);
+  const [back, other] = read(html).blocks[0].rows[0];
+  assert.deepEqual([back.align, back.runs, back.blocks.map((b) => [b.runs[0].text, b.align, b.spaceBeforePt, b.spaceAfterPt])], ['center', [], [['Title', 'center', 12, 3]]]);
+  assert.deepEqual([other.runs, other.blocks], [[{ text: 'plain' }], undefined]);
+  assert.equal(write(read(html).blocks), html, 'the flow written again is the same flow');
+});
+
 // Word's own markup of an equation rides on its box and comes back as it
 // went, in the text and on a line of its own; what is not one OMML equation
 // is not kept, and the page makes the markup of the source instead.

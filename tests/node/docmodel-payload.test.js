@@ -193,6 +193,12 @@ test('furniture: a header table is drawn as a table in its place and comes back 
   const [title, date] = t.rows[0];
   assert.deepEqual([title.align, title.valign, title.borders[2], title.runs[0].text, title.runs[0].b], ['right', 'bottom', 'single:4:auto', 'Title', true]);
   assert.deepEqual([date.shade, date.runs[0].text], ['943634', 'August 20, 2008']);
+  // A cell of one paragraph with space around it, as the Word reader makes
+  // it, keeps that paragraph and its space.
+  const spaced = { kind: 'table', colWidths: [4000], rows: [[{ runs: [], align: 'right',
+    blocks: [{ kind: 'p', style: 'Body', align: 'right', runs: [{ text: 'Page' }], spaceBeforePt: 18, spaceAfterPt: 6 }] }]] };
+  const cell = plain(M.furnitureToModel({ header: M.furnitureFromModel({ furniture: [{ role: 'header', blocks: [spaced] }] }).header }, parse))[0].blocks[0].rows[0][0];
+  assert.deepEqual([cell.runs, cell.blocks.map((b) => [b.runs[0].text, b.align, b.spaceBeforePt, b.spaceAfterPt])], [[], [['Page', 'right', 18, 6]]]);
 });
 
 test('furniture: the space around a line and an empty line with space come back; empty lines alone are no footer', () => {

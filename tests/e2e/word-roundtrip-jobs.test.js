@@ -129,11 +129,11 @@ function tableDepths(file) {
   return out;
 }
 
-test('sections keep their header and footer references and tables nested in nested cells stay tables, by jobs', { skip, timeout: 900000 }, async (t) => {
+test('sections keep their header and footer references, header table cells the space around their paragraph, and tables nested in nested cells stay tables, by jobs', { skip, timeout: 900000 }, async (t) => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ruvivudod-word-sections-'));
   t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
   const back = {};
-  for (const stem of ['oxsdk__complex2005_12rtm', 'tika__testInstrLink']) {
+  for (const stem of ['oxsdk__complex2005_12rtm', 'tika__testInstrLink', 'poi__PageSpecificHeadFoot']) {
     const input = path.join(CORPUS, stem + '.docx');
     const orvd = path.join(dir, stem + '.orvd');
     back[stem] = path.join(dir, stem + '.docx');
@@ -152,6 +152,13 @@ test('sections keep their header and footer references and tables nested in nest
     .split('\n').filter((n) => /^word\/footer\d+\.xml$/.test(n));
   assert.equal(footers.length, 2, 'each section its footer');
   assert.deepEqual(tableDepths(back.tika__testInstrLink), tableDepths(path.join(CORPUS, 'tika__testInstrLink.docx')));
+  // The header's table cells are set in the header style, 10 points after
+  // each paragraph (from the style it is based on): through the .orvd each
+  // cell's paragraph keeps that space, not the table text's none.
+  const header = execFileSync('unzip', ['-p', back.poi__PageSpecificHeadFoot, 'word/header1.xml'], { encoding: 'utf8' });
+  const cells = (header.match(/<w:tc>[\s\S]*?<\/w:tc>/g) || []).filter((c) => /<w:t[ >]/.test(c));
+  assert.ok(cells.length >= 2, 'the header is a table with text in its cells');
+  for (const c of cells) assert.match(c, /<w:spacing w:before="0" w:after="200"\/>/, c);
 });
 
 test('a job reads a Word macro document and a template as Word', { skip, timeout: 600000 }, async (t) => {

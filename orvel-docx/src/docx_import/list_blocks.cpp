@@ -57,7 +57,9 @@ struct OwnFirstLine {
 std::optional<OwnFirstLine> own_first_line(const docx_styles::ParaProps& own, const Level* level,
                                            std::uint32_t ilvl,
                                            const std::vector<docx_model::TabStop>& tabs) {
-  if (!own.first_line_pt || !(*own.first_line_pt >= 0) || *own.first_line_pt > 1584)
+  // A first line that starts where the later lines do has no hang to set
+  // apart here; the level's own hang stands.
+  if (!own.first_line_pt || !(*own.first_line_pt > 0.5F) || *own.first_line_pt > 1584)
     return std::nullopt;
   if (level && !level->suff.empty() && level->suff != "tab") return std::nullopt;
   const float usual = static_cast<float>(std::min<std::uint32_t>(ilvl, 8) * 36 + 36);

@@ -180,7 +180,7 @@ function paraBordersOf(v) {
 function boxLineCss(side) {
   const m = PARA_BORDER.exec(side);
   const word = m[1];
-  const style = /^(double|triple)$|^thi/.test(word) ? 'double' : word === 'dotted' ? 'dotted'
+  const style = /^(double|triple)$|^thi(?!ck$)/.test(word) ? 'double' : word === 'dotted' ? 'dotted'
     : /^dash|^dot/.test(word) ? 'dashed' : word === 'threeDEmboss' ? 'ridge' : word === 'threeDEngrave' ? 'groove'
       : word === 'outset' || word === 'inset' ? word : 'solid';
   return numText(+m[2] / 8, 3) + 'pt ' + style + ' ' + (m[4] === 'auto' ? '#000000' : '#' + m[4].toUpperCase());

@@ -379,7 +379,8 @@ class PartReader {
         for (char& c : fill) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         if ((!val || *val == "clear" || *val == "solid") && hex) t.cell.shade = fill;
       } else if (name == "w:noWrap") {
-        t.cell.no_wrap = attr(e, "w:val").value_or("1") != "0";
+        const std::string v = attr(e, "w:val").value_or("1");
+        t.cell.no_wrap = v != "0" && v != "false" && v != "off";
       } else {
         return false;
       }

@@ -212,15 +212,13 @@ std::optional<docx_model::Run> note_drawing(ImportPass& pass, const NotesPart& p
   if (!length) return std::nullopt;
   const std::string_view xml = rest.substr(0, *length);
   if (xml.find("/diagram\"") != std::string_view::npos) return std::nullopt;
-  if (!pass.theme)
-    pass.theme = docx_shape::Theme::read(
-        pass.theme_text ? std::optional<std::string_view>(*pass.theme_text) : std::nullopt);
+  const docx_shape::Theme& theme = drawing_theme(pass);
   const docx_shape::PartLoader media = [&](std::string_view name) {
     return read_bytes(pass.package, name);
   };
   const std::string id = "drawing" + std::to_string(pass.object_count + 1);
   auto kept = docx_shape::keep_with(
-      {xml, id, part.namespaces, part.rels, *pass.theme, pass.drawing_budget, media, false});
+      {xml, id, part.namespaces, part.rels, theme, pass.drawing_budget, media, false});
   constexpr std::string_view kSvg = "data:image/svg+xml;base64,";
   if (!kept || !kept->shape.svg.starts_with(kSvg)) return std::nullopt;
   ++pass.object_count;

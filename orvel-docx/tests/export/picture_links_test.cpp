@@ -546,6 +546,7 @@ TEST(PictureLines, ALineTheWriterCannotTrustIsLeftOut) {
         docx_model::Line{9525, "00000"}, docx_model::Line{9525, R"(0"/><x)"}}) {
     Document doc = read(package("<w:p>" + inline_picture("") + "</w:p>"));
     ASSERT_FALSE(doc.blocks.empty());
+    ASSERT_EQ(doc.blocks.front().kind, "image");
     doc.blocks.front().line = bad;
     written::Written w = write(doc);
     EXPECT_EQ(w["word/document.xml"].find("<a:ln"), std::string::npos) << bad.color;

@@ -506,7 +506,8 @@ TEST(KeepingDrawings, APictureThroughAnIsometricCameraIsDrawnAsItsView) {
   EXPECT_NEAR(kept->width_px, w, 0.01);
   EXPECT_NEAR(kept->height_px, seen, 0.01);
   EXPECT_NEAR(kept->wrap->v.offset, 160020.0 / 9525 - (seen - h) / 2, 0.01);
-  EXPECT_NEAR((seen - h) / 2 * 9525, 1676400, 80000) << "Word's own extent above";
+  EXPECT_NEAR((160020.0 / 9525 - kept->wrap->v.offset) * 9525, 1676400, 80000)
+      << "the view's reach above its box, against Word's own extent";
   const std::string svg = svg_of(kept->shape.svg);
   EXPECT_NE(svg.find("matrix(0.707107 -0.408248 0.000000 0.816497 0 0)"), std::string::npos) << svg;
   EXPECT_NE(svg.find("<image "), std::string::npos);

@@ -391,7 +391,7 @@
     return twips >= 100 && twips <= 31680 ? twips / 15 : 0;
   }
 
-  const GRID_MARK = 'data-orvelpage-grid';
+  const GRID_MARK = 'data-orvelpage-grid-lines';
   const GRID_BLOCKS = ':scope > p, :scope > h1, :scope > h2, :scope > h3, :scope > h4, :scope > h5, :scope > h6, :scope li';
 
   // Word sets each line of a document with a line grid in a whole number of

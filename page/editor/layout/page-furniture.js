@@ -476,7 +476,7 @@
     const m = state.manifest || {};
     const info = pageInfoAt(i);
     const own = info.section ? m.sections && m.sections[info.section] : m;
-    const v = own && typeof own.pageBorders === 'string' ? own.pageBorders : '';
+    const v = DocModel.pageBordersOf(own).pageBorders || '';
     const parts = v.split('|');
     if (parts.length !== 6) return '';
     if ((parts[1] === 'firstPage' && !info.first) || (parts[1] === 'notFirstPage' && info.first)) return '';

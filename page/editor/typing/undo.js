@@ -57,8 +57,8 @@
       if (watch) watch.disconnect();
       flow = f;
       value = null;
-      const Observer = f.ownerDocument.defaultView && f.ownerDocument.defaultView.MutationObserver;
-      watch = typeof Observer === 'function' ? new Observer((records) => { if (!passes && changed(records)) forget(); }) : null;
+      const view = f.ownerDocument.defaultView;
+      watch = view ? new view.MutationObserver((records) => { if (!passes && changed(records)) forget(); }) : null;
       if (watch) watch.observe(f, { subtree: true, childList: true, characterData: true, attributes: true });
       return Boolean(watch);
     }

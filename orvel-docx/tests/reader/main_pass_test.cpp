@@ -1416,6 +1416,22 @@ TEST(MainPass, TextInKeptDrawingsTakesTheLookOfItsStyles) {
   EXPECT_NE(company.find("font-size=\"10\""), std::string::npos) << company;
   EXPECT_NE(company.find("fill=\"#7F7F7F\" xml:space=\"preserve\">Company"), std::string::npos)
       << company;
+  // A note's shape, read before the body, draws with the same theme: the
+  // body's box keeps its styles' looks.
+  const std::string note_shape =
+      "<w:footnotes " + kW + " " + kDrawingNs +
+      "><w:footnote w:id=\"1\"><w:p><w:r><w:drawing><wp:inline><wp:extent cx=\"952500\" "
+      "cy=\"952500\"/><a:graphic><a:graphicData uri=\"x\"><wps:wsp><wps:spPr><a:xfrm><a:ext "
+      "cx=\"952500\" cy=\"952500\"/></a:xfrm><a:prstGeom prst=\"ellipse\"/><a:solidFill>"
+      "<a:srgbClr val=\"4472C4\"/></a:solidFill></wps:spPr></wps:wsp></a:graphicData></a:graphic>"
+      "</wp:inline></w:drawing></w:r></w:p></w:footnote></w:footnotes>";
+  const Document noted = doc_of(p(group + "<w:r><w:footnoteReference w:id=\"1\"/></w:r>"),
+                                {{"word/styles.xml", styles}, {"word/footnotes.xml", note_shape}});
+  ASSERT_FALSE(noted.blocks.empty());
+  ASSERT_EQ(noted.notes.size(), 1u);
+  const std::string boxed_too = svg_of(noted.blocks[0]);
+  EXPECT_NE(boxed_too.find("font-size=\"10\" fill=\"#d34817\">Boxed"), std::string::npos)
+      << boxed_too;
 }
 
 // A SmartArt diagram is drawn as the shapes Word last drew it as: the

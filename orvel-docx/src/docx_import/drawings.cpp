@@ -295,35 +295,46 @@ void text_box_end(ImportPass& pass) {
 
 // A SmartArt drawing as a group of the shapes of its drawing part, with
 // that part's relationships (their targets made absolute, as the keeper
-// reads a target starting with "/").
+// reads a target starting with "/"); or, where Word kept no drawing of it,
+// of the boxes its default layout makes of its data.
 struct DiagramDrawing {
   std::string xml;
   std::unordered_map<std::string, docx_shape::Rel> rels;
+  bool laid_out = false;
 };
 
-// The drawing part is named by the diagram's data part; a file that names
-// it only among the main part's relationships has it there, alone.
+// The text of the diagram part the graphic names by `attribute`.
+std::optional<std::string> diagram_part(ImportPass& pass, const docx_shape::Node& ids,
+                                        std::string_view attribute) {
+  const auto rel = pass.document_rels.find(ids.get(attribute).value_or(""));
+  if (rel == pass.document_rels.end()) return std::nullopt;
+  return read_part(pass.package, part_of(rel->second));
+}
+
+// The drawing part is the one the diagram's data part names: Word draws a
+// diagram whose data names none from the data, whatever other drawing
+// parts the file holds.
 std::optional<DiagramDrawing> diagram_drawing(ImportPass& pass, std::string_view xml) {
   constexpr std::string_view kDrawingType =
       "http://schemas.microsoft.com/office/2007/relationships/diagramDrawing";
   const std::optional<docx_shape::Node> tree = docx_shape::parse(xml);
   const docx_shape::Node* ids = tree ? tree->find("dgm:relIds") : nullptr;
   if (!ids) return std::nullopt;
-  std::optional<std::string> drawing_id;
-  if (const auto data = pass.document_rels.find(ids->get("r:dm").value_or(""));
-      data != pass.document_rels.end()) {
-    if (const auto text = read_part(pass.package, part_of(data->second)))
-      drawing_id = docx_shape::diagram_drawing_id(*text);
-  }
+  const std::optional<std::string> data = diagram_part(pass, *ids, "r:dm");
+  const std::optional<std::string> drawing_id =
+      data ? docx_shape::diagram_drawing_id(*data) : std::nullopt;
   if (!drawing_id) {
-    for (const auto& [rel_id, rel] : pass.document_shape_rels) {
-      if (rel.type != kDrawingType || rel.external) continue;
-      if (drawing_id) return std::nullopt;  // more than one: which is not known
-      drawing_id = rel_id;
-    }
+    const docx_shape::Node* extent = tree->find("wp:extent");
+    if (!data || !extent) return std::nullopt;
+    const std::optional<std::string> colours = diagram_part(pass, *ids, "r:cs");
+    const std::optional<std::string> style = diagram_part(pass, *ids, "r:qs");
+    const auto part = docx_shape::diagram_blocks(
+        *data, colours, style, extent->num("cx").value_or(0), extent->num("cy").value_or(0));
+    auto group = part ? docx_shape::diagram_group(xml, *part, *pass.theme) : std::nullopt;
+    if (!group) return std::nullopt;
+    return DiagramDrawing{std::move(*group), {}, true};
   }
-  const auto rel =
-      drawing_id ? pass.document_shape_rels.find(*drawing_id) : pass.document_shape_rels.end();
+  const auto rel = pass.document_shape_rels.find(*drawing_id);
   if (rel == pass.document_shape_rels.end() || rel->second.type != kDrawingType ||
       rel->second.external)
     return std::nullopt;
@@ -396,7 +407,7 @@ bool keep_whole(ImportPass& pass, orvel_xml::Reader& reader, const Event& e) {
       pass.doc.kept_fragments.push_back(std::move(*record));
     } else {
       object.clear();
-      ++pass.counters.smartart_as_shapes;
+      ++(diagram->laid_out ? pass.counters.smartart_laid_out : pass.counters.smartart_as_shapes);
     }
   }
   if (!kept) {

@@ -131,6 +131,10 @@ void report_body(ImportPass& pass) {
       "{} in as the shapes Word last drew {} as, and will go to Word as those shapes when saved",
       {counted(c.smartart_as_shapes, "SmartArt diagram came", "SmartArt diagrams came"),
        pick(c.smartart_as_shapes, "it", "them")});
+  add(c.smartart_laid_out,
+      "{} in as boxes of {} text, and will go to Word as those boxes when saved",
+      {counted(c.smartart_laid_out, "SmartArt diagram came", "SmartArt diagrams came"),
+       pick(c.smartart_laid_out, "its", "their")});
   add(c.smartart_kept, "{} shown by a stand-in; {} back to Word as {} came",
       {counted(c.smartart_kept, "SmartArt diagram is", "SmartArt diagrams are"),
        pick(c.smartart_kept, "it goes", "they go"), pick(c.smartart_kept, "it", "they")});

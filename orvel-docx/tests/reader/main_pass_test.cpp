@@ -1434,8 +1434,10 @@ TEST(MainPass, TextInKeptDrawingsTakesTheLookOfItsStyles) {
       << boxed_too;
 }
 
-// A SmartArt diagram is drawn as the shapes Word last drew it as: the
-// drawing part its data part names, or the only one the main part names.
+// A SmartArt diagram is drawn as the shapes Word last drew it as, the
+// drawing part its data part names; a diagram whose data names none is
+// drawn from its data, as Word draws it, whatever drawing parts the main
+// part names.
 TEST(MainPass, SmartArtComesInAsTheShapesWordDrewItAs) {
   const std::string drawing =
       p("<w:r><w:drawing " + kDrawingNs +
@@ -1463,11 +1465,18 @@ TEST(MainPass, SmartArtComesInAsTheShapesWordDrewItAs) {
            std::string(ext) + "</a:ext></dgm:extLst></dgm:dataModel>";
   };
   const std::string named = "<dsp:dataModelExt xmlns:dsp=\"" + dsp + "\" relId=\"rDraw2\"/>";
+  const std::string points =
+      "<dgm:dataModel xmlns:dgm=\"http://schemas.openxmlformats.org/drawingml/2006/diagram\" "
+      "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><dgm:ptLst>"
+      "<dgm:pt modelId=\"0\" type=\"doc\"/><dgm:pt modelId=\"1\"><dgm:t><a:p><a:r><a:t>Plan"
+      "</a:t></a:r></a:p></dgm:t></dgm:pt></dgm:ptLst><dgm:cxnLst><dgm:cxn modelId=\"9\" "
+      "srcId=\"0\" destId=\"1\" srcOrd=\"0\" destOrd=\"0\"/></dgm:cxnLst></dgm:dataModel>";
+  enum class Drawn { from_drawing, from_data, not_at_all };
   struct Case {
     const char* what;
     std::vector<std::vector<std::string>> rels;
     std::string data;
-    bool drawn;
+    Drawn drawn;
   };
   const Case cases[] = {
       {"named by the data part",
@@ -1475,22 +1484,21 @@ TEST(MainPass, SmartArtComesInAsTheShapesWordDrewItAs) {
         {"rDraw1", drawing_type, "diagrams/other.xml"},
         {"rDraw2", drawing_type, "diagrams/drawing1.xml"}},
        data(named),
-       true},
-      {"the only drawing part",
+       Drawn::from_drawing},
+      {"a drawing part the data does not name",
+       {{"rData", word_package::type("diagramData"), "diagrams/data1.xml"},
+        {"rDraw1", drawing_type, "diagrams/drawing1.xml"}},
+       points,
+       Drawn::from_data},
+      {"no drawing part",
+       {{"rData", word_package::type("diagramData"), "diagrams/data1.xml"}},
+       points,
+       Drawn::from_data},
+      {"data without a document point",
        {{"rData", word_package::type("diagramData"), "diagrams/data1.xml"},
         {"rDraw1", drawing_type, "diagrams/drawing1.xml"}},
        data(""),
-       true},
-      {"two drawing parts, neither named",
-       {{"rData", word_package::type("diagramData"), "diagrams/data1.xml"},
-        {"rDraw1", drawing_type, "diagrams/drawing1.xml"},
-        {"rDraw2", drawing_type, "diagrams/drawing1.xml"}},
-       data(""),
-       false},
-      {"no drawing part",
-       {{"rData", word_package::type("diagramData"), "diagrams/data1.xml"}},
-       data(""),
-       false},
+       Drawn::not_at_all},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1503,7 +1511,7 @@ TEST(MainPass, SmartArtComesInAsTheShapesWordDrewItAs) {
       return std::any_of(doc.import_notes.begin(), doc.import_notes.end(),
                          [&](const std::string& n) { return n.find(text) != std::string::npos; });
     };
-    if (!c.drawn) {
+    if (c.drawn == Drawn::not_at_all) {
       EXPECT_TRUE(doc.blocks.empty());
       EXPECT_TRUE(has_note("1 SmartArt diagram was left out"));
       continue;
@@ -1515,6 +1523,19 @@ TEST(MainPass, SmartArtComesInAsTheShapesWordDrewItAs) {
     EXPECT_EQ(shape.height_px, 100);
     const auto svg = orvel_base::base64::decode(shape.shape->svg.substr(26));
     ASSERT_TRUE(svg);
+    EXPECT_NE(shape.shape->xml.find("wpg:wgp"), std::string::npos);
+    EXPECT_EQ(shape.shape->xml.find("dgm:relIds"), std::string::npos);
+    EXPECT_FALSE(has_note("left out"));
+    if (c.drawn == Drawn::from_data) {
+      // One box of the default layout, its point's text in it; nothing of
+      // the drawing part.
+      EXPECT_NE(svg.value().find(">Plan</tspan>"), std::string::npos) << svg.value();
+      EXPECT_EQ(svg.value().find("Start"), std::string::npos);
+      EXPECT_TRUE(has_note(
+          "1 SmartArt diagram came in as boxes of its text, and will go to Word as those boxes "
+          "when saved"));
+      continue;
+    }
     // The ellipse in its fill, and its text in the colour of the font
     // reference, centred.
     EXPECT_NE(svg.value().find("#70ad47"), std::string::npos);
@@ -1522,12 +1543,9 @@ TEST(MainPass, SmartArtComesInAsTheShapesWordDrewItAs) {
     EXPECT_NE(svg.value().find("#123456"), std::string::npos);
     EXPECT_NE(svg.value().find("text-anchor=\"middle\""), std::string::npos);
     // Kept as a group drawing Word reads, not as a diagram without its parts.
-    EXPECT_NE(shape.shape->xml.find("wpg:wgp"), std::string::npos);
-    EXPECT_EQ(shape.shape->xml.find("dgm:relIds"), std::string::npos);
     EXPECT_TRUE(has_note(
         "1 SmartArt diagram came in as the shapes Word last drew it as, and will go to Word as "
         "those shapes when saved"));
-    EXPECT_FALSE(has_note("left out"));
   }
 }
 

@@ -225,6 +225,34 @@ test('a table of a Word file older than 2013 stands out by its left cell room; i
   assert.deepEqual(edge(null, 0), [0, undefined], 'a document not from Word keeps its tables at their indent');
 });
 
+test('a floating table stands where its pairs place it: by its border across, below its paragraph\'s space down', () => {
+  const compat = { attrs: [['xmlns:w', 'http://schemas.openxmlformats.org/wordprocessingml/2006/main']], items: [['w:compat', '<w:compat/>']] };
+  const table = (pairs, extra) => Object.assign({ kind: 'table', cellMargins: [0, 108, 0, 108], colWidths: [3120, 3120], tableFloat: pairs,
+    rows: [[{ runs: [{ text: 'a' }] }, { runs: [{ text: 'b' }] }]] }, extra || {});
+  const before = { kind: 'p', style: 'Body', runs: [{ text: 'x' }] };
+  const place = (blocks) => {
+    const css = /<table style="([^"]*)"/.exec(write(blocks, { settings: compat, looks: [{ style: 'Body', afterPt: 10 }] }))[1];
+    return css.split(';').filter((d) => d.startsWith('margin')).join(';');
+  };
+  const cases = [
+    ['centred in its column, below the space after the paragraph before', [before, table([['vertAnchor', 'text'], ['tblpXSpec', 'center'], ['tblpY', '200']])],
+      'margin-left:max(0pt, (100% - 312pt) / 2);margin-top:20pt'],
+    ['the paragraph\'s own space wins over its style\'s', [Object.assign({}, before, { spaceAfterPt: 4 }), table([['vertAnchor', 'text'], ['tblpXSpec', 'right'], ['tblpY', '100']])],
+      'margin-left:max(0pt, 100% - 312pt);margin-top:9pt'],
+    ['a share of the column, set left, first in the flow', [table([['tblpXSpec', 'left'], ['vertAnchor', 'text'], ['tblpY', '200']], { tableWidth: 'pct:2500' })],
+      'margin-left:0pt;margin-top:10pt'],
+    // Placed against the page or the margin, or by an offset across: the
+    // table stays in the flow as a table of its indent.
+    ['placed against the page', [before, table([['vertAnchor', 'page'], ['tblpY', '2000'], ['tblpX', '500']])], 'margin-left:-5.4pt'],
+    ['not floating', [before, table([])], 'margin-left:-5.4pt'],
+  ];
+  for (const [what, blocks, want] of cases) assert.equal(place(blocks), want, what);
+  // The float pairs, not the place drawn, go back to the model.
+  const back = read(write([before, table([['vertAnchor', 'text'], ['tblpXSpec', 'center'], ['tblpY', '200']])], { settings: compat }))[1];
+  assert.deepEqual(back.tableFloat, [['vertAnchor', 'text'], ['tblpXSpec', 'center'], ['tblpY', '200']]);
+  assert.equal(back.tableIndent, undefined);
+});
+
 test('kept table borders go with a kept table style only, and the guessed colour draws no edge', () => {
   const style = ['TableGrid', '<w:style w:type="table" w:styleId="TableGrid"/>'];
   const block = { kind: 'table', tableStyle: 'TableGrid', tableStyleBorder: 'A5A5A5', borderColor: 'A5A5A5', rows: [[{ runs: [{ text: 'a' }] }]] };

@@ -19,14 +19,8 @@ using docx_common::kWordGroupNs;
 using docx_common::kWordNs;
 using docx_common::kWordShapeNs;
 
-Node element(std::string name, std::vector<std::pair<std::string, std::string>> attrs = {}) {
-  Node node;
-  node.name = std::move(name);
-  node.attrs = std::move(attrs);
-  return node;
-}
-
-void add(Node& parent, Node child) { parent.kids.push_back(Kid{std::move(child)}); }
+using diagram_tree::add;
+using diagram_tree::element;
 
 Node* find_mut(Node& node, std::string_view name) {
   for (Kid& kid : node.kids) {
@@ -220,6 +214,19 @@ void shapes_of(const Node& tree, Node& group, Reading& r, unsigned depth) {
 }
 
 }  // namespace
+
+namespace diagram_tree {
+
+Node element(std::string name, std::vector<std::pair<std::string, std::string>> attrs) {
+  Node node;
+  node.name = std::move(name);
+  node.attrs = std::move(attrs);
+  return node;
+}
+
+void add(Node& parent, Node child) { parent.kids.push_back(Kid{std::move(child)}); }
+
+}  // namespace diagram_tree
 
 std::optional<std::string> diagram_group(std::string_view drawing_xml, std::string_view part_text,
                                          const Theme& theme) {

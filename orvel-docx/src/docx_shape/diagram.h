@@ -10,8 +10,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "docx_shape/colour.h"
+#include "docx_shape/tree.h"
 
 namespace orvel_docx::docx_shape {
 
@@ -40,5 +43,11 @@ std::optional<std::string> diagram_blocks(std::string_view data_text,
 // The relationship id of the drawing part named in a diagram data part
 // (its dsp:dataModelExt "relId"), or nothing.
 std::optional<std::string> diagram_drawing_id(std::string_view data_text);
+
+// Building the trees the diagram readers write.
+namespace diagram_tree {
+Node element(std::string name, std::vector<std::pair<std::string, std::string>> attrs = {});
+void add(Node& parent, Node child);
+}  // namespace diagram_tree
 
 }  // namespace orvel_docx::docx_shape

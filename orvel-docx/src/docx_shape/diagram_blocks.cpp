@@ -178,14 +178,8 @@ double fitted_size(const std::vector<Tile>& boxes, double w, double h) {
   return lo / 2.0;
 }
 
-Node element(std::string name, std::vector<std::pair<std::string, std::string>> attrs = {}) {
-  Node node;
-  node.name = std::move(name);
-  node.attrs = std::move(attrs);
-  return node;
-}
-
-void add(Node& parent, Node child) { parent.kids.push_back(Kid{std::move(child)}); }
+using diagram_tree::add;
+using diagram_tree::element;
 
 // How a box is drawn: its fill, line and text colours those the colours
 // part gives its first node style; the line's width the style part's line

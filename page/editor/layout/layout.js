@@ -406,8 +406,9 @@
 
   const GRID_MARK = PaginateFlow.MARKS.GRID;
   const GRID_OWN = /^(?:P|H[1-6])$/;
-  const GRID_INNER = 'li, td > p, th > p, .s-columns > p';
+  const GRID_INNER = 'li, td > p, th > p';
   const NO_SNAP = /(?:^|;)snapToGrid=0(?:;|$)/;
+  const LINE_MULTIPLE = 'data-orvelpage-line-multiple';
   const CJK = /[\u2e80-\u9fff\uf900-\ufaff\uff00-\uffef\u3000-\u303f]/;
   const PX_OF = { px: 1, pt: 4 / 3 };
 
@@ -478,36 +479,54 @@
     return { look, face, done: () => { if (attached) probe.remove(); } };
   }
 
-  // The height of one line of a block on a grid of `pitch` px: a whole
-  // number of grid lines, enough for its line as its own spacing sets it,
-  // and for the single line of its largest text in the face it is drawn
-  // in (East Asian text in its own face, taller than most Latin ones).
+  // The height of one line of a block on a grid of `pitch` px. The single
+  // line is that of its largest text: the one its line height counts from,
+  // or its face's as drawn; East Asian text's in its own face where that is
+  // taller (most are). A line of a fixed height takes the whole grid lines
+  // it needs; a multiple of the single line takes those of one single line
+  // and the rest of the multiple beside them, as Word sets it. A block Word
+  // does not snap (`free`) keeps its lines, but for East Asian text, whose
+  // multiple counts from its own face. Gives 0 where the block keeps its
+  // own line.
   function gridLine(block, pitch, reader, free) {
     const own = reader.look(block);
-    const size = lengthPx(block.style.fontSize) || own.size;
-    let largest = size;
+    let largest = lengthPx(block.style.fontSize) || own.size;
     for (const n of block.querySelectorAll('[style*="font-size"]')) largest = Math.max(largest, lengthPx(n.style.fontSize));
     const f = reader.face(own.family, own.weight);
-    const eastAsian = CJK.test(block.textContent);
-    const single = largest * (eastAsian ? Math.max(f.latin, f.eastAsian) : f.latin);
     const set = block.style.lineHeight;
-    let line;
-    if (/^[\d.]+$/.test(set)) line = parseFloat(set) * largest * (eastAsian ? Math.max(1, f.eastAsian / f.latin) : 1);
-    else if (lengthPx(set)) line = Math.max(lengthPx(set), eastAsian ? single : 0);
-    else if (own.ratio > 0) line = own.ratio * largest * (eastAsian ? Math.max(1, f.eastAsian / f.latin) : 1);
-    else line = single;
-    if (free) return eastAsian ? Math.round(Math.max(line, single * 0.96) * 1000) / 1000 : 0;
-    const lines = Math.min(MOST_GRID_LINES, Math.max(1, Math.ceil(Math.max(line, single * 0.96) / pitch - 0.05)));
-    return Math.round(lines * pitch * 1000) / 1000;
+    const stated = parseFloat(block.getAttribute(LINE_MULTIPLE));
+    const ratio = /^[\d.]+$/.test(set) ? parseFloat(set) : lengthPx(set) ? 0 : own.ratio;
+    let multiple = 1;
+    let latin = largest * f.latin;
+    let fixed = 0;
+    if (lengthPx(set) && stated >= 0.5 && stated <= 5) {
+      multiple = stated;
+      latin = lengthPx(set) / stated;
+    } else if (lengthPx(set)) {
+      fixed = lengthPx(set);
+    } else if (ratio > 0) {
+      latin = largest * Math.min(ratio, f.latin);
+      multiple = ratio / Math.min(ratio, f.latin);
+    }
+    if (Math.abs(multiple - 1) < 0.02) multiple = 1;
+    const eastAsian = CJK.test(block.textContent);
+    const single = eastAsian ? Math.max(latin, largest * f.eastAsian) : latin;
+    const px = (v) => Math.round(v * 1000) / 1000;
+    if (free) return eastAsian && !fixed ? px(multiple * single) : 0;
+    const snapped = (v) => Math.max(1, Math.ceil(v / pitch - 0.05)) * pitch;
+    const line = fixed ? snapped(fixed) : snapped(single) + Math.max(0, multiple - 1) * single;
+    return px(Math.min(line, MOST_GRID_LINES * pitch));
   }
 
   // Word sets each line of a section with a line grid in a whole number of
   // the grid's lines: a line as tall as its text or less takes one, a taller
-  // one the next whole number. Paragraphs, list items and the paragraphs of
-  // table cells and columns are marked with their line height (the rules of
-  // `gridCss`), each from its own style, size and text, so a line grows and
-  // shrinks with its text; a paragraph that Word does not snap
-  // (w:snapToGrid off) keeps its lines. Gives the heights marked.
+  // one the next whole number (see `gridLine`). Paragraphs, list items and
+  // the paragraphs of table cells are marked with their line height (the
+  // rules of `gridCss`), each from its own style, size and text, so a line
+  // grows and shrinks with its text; a paragraph that Word does not snap
+  // (w:snapToGrid off) keeps its lines. The paragraphs of columns keep theirs
+  // too: on the grid, a document of three and two columns ran a page past
+  // Word's. Gives the heights marked.
   function snapToGrid(flow) {
     const heights = new Set();
     const pitches = sectionPitches();

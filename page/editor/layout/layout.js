@@ -406,7 +406,9 @@
 
   const GRID_MARK = PaginateFlow.MARKS.GRID;
   const GRID_OWN = /^(?:P|H[1-6])$/;
-  const GRID_INNER = 'li, td > p, th > p';
+  const GRID_INNER = 'li, td, th, td > p, th > p';
+  // What a cell holds when its one paragraph did not come in as plain text.
+  const CELL_BLOCKS = 'p, div, ul, ol, table, h1, h2, h3, h4, h5, h6';
   const NO_SNAP = /(?:^|;)snapToGrid=0(?:;|$)/;
   const LINE_MULTIPLE = 'data-orvelpage-line-multiple';
   const CJK = /[\u2e80-\u9fff\uf900-\ufaff\uff00-\uffef\u3000-\u303f]/;
@@ -521,7 +523,8 @@
   // Word sets each line of a section with a line grid in a whole number of
   // the grid's lines: a line as tall as its text or less takes one, a taller
   // one the next whole number (see `gridLine`). Paragraphs, list items and
-  // the paragraphs of table cells are marked with their line height (the
+  // the paragraphs of table cells (a cell itself, where its one paragraph
+  // came in as its text) are marked with their line height (the
   // rules of `gridCss`), each from its own style, size and text, so a line
   // grows and shrinks with its text; a paragraph that Word does not snap
   // (w:snapToGrid off) keeps its lines. The paragraphs of columns keep theirs
@@ -550,7 +553,11 @@
         const id = c.getAttribute('data-section');
         if (id !== null) pitch = pitches.by.has(id) ? pitches.by.get(id) : pitches.base;
         if (GRID_OWN.test(c.tagName)) take(c);
-        else for (const inner of c.querySelectorAll(GRID_INNER)) take(inner);
+        else {
+          for (const inner of c.querySelectorAll(GRID_INNER)) {
+            if ((inner.tagName !== 'TD' && inner.tagName !== 'TH') || !inner.querySelector(CELL_BLOCKS)) take(inner);
+          }
+        }
       }
     } finally {
       reader.done();

@@ -405,6 +405,7 @@
   }
 
   const GRID_MARK = PaginateFlow.MARKS.GRID;
+  let gridMarked = false;
   const GRID_OWN = /^(?:P|H[1-6])$/;
   const GRID_INNER = 'li, td, th, td > p, th > p';
   // What a cell holds when its one paragraph did not come in as plain text.
@@ -535,9 +536,12 @@
     const pitches = sectionPitches();
     const doc = flow.ownerDocument;
     if (!pitches.any || !doc.defaultView) {
-      for (const el of flow.querySelectorAll('[' + GRID_MARK + ']')) el.removeAttribute(GRID_MARK);
+      // Marks left by a pass over a grid the document no longer has.
+      if (gridMarked) for (const el of flow.querySelectorAll('[' + GRID_MARK + ']')) el.removeAttribute(GRID_MARK);
+      gridMarked = false;
       return heights;
     }
+    gridMarked = true;
     const reader = gridReader(doc);
     const marks = [];
     let pitch = pitches.base;

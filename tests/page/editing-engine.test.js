@@ -674,3 +674,24 @@ test('in a long document Enter, the joins and their undos leave the later pages 
   assert.deepEqual(await texts(), original, 'three undos give the document back');
   assert.equal(await caret(), typedAt, 'the caret is back where Enter was typed');
 });
+
+test('an undo snapshot holds none of the marks a layout sets before it measures, and all the rest', { skip }, async (t) => {
+  const driver = await editor(t);
+  // What a pass sets on a document with boxes, a line grid and lists: joined
+  // boxes and their gap, each line's grid height (on blocks, items and cell
+  // paragraphs) and each marker's room.
+  const html = await driver.executeScript(() => {
+    const flow = document.getElementById('flow');
+    flow.innerHTML =
+      '<p class="s-body" data-orvelpage-box="b" data-orvelpage-box-join="down" data-orvelpage-grid-lines="41.6" style="margin:0">One</p>' +
+      '<p class="s-body" data-orvelpage-box="b" data-orvelpage-box-join="up" data-orvelpage-box-gap="16">Two</p>' +
+      '<ol><li style="--marker-room:24px;color:red" data-orvelpage-grid-lines="20.8">Item</li><li style="--marker-room: 30px">Next</li></ol>' +
+      '<table><tbody><tr><td><p data-orvelpage-grid-lines="20.8" data-orvelpage-kept="snapToGrid=0">Cell</p></td></tr></tbody></table>';
+    return window.parent.EditorUndo.historySnapshot().html;
+  });
+  assert.doesNotMatch(html, /box-join|box-gap|grid-lines|marker-room/);
+  assert.equal(html,
+    '<p class="s-body" data-orvelpage-box="b" style="margin:0">One</p><p class="s-body" data-orvelpage-box="b">Two</p>' +
+    '<ol><li style="color: red;">Item</li><li>Next</li></ol>' +
+    '<table><tbody><tr><td><p data-orvelpage-kept="snapToGrid=0">Cell</p></td></tr></tbody></table>');
+});

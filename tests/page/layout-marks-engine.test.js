@@ -335,6 +335,57 @@ test('on a Word line grid each line takes whole grid lines; without one lines ke
   assert.deepEqual(await heights(), [18.4, 36.8, 18.4]);
 });
 
+test('each section sets its lines on its own grid, from each block\'s text as it is now', async () => {
+  // 312 twips = 20.8 px a grid line in the document's section, 360 = 24 px
+  // in section W, none in section N.
+  const para = (id, more) => '<p class="s-body" id="' + id + '" style="font-size:12pt;line-height:1.15"' + (more || '') + '>Text ' + id + '</p>';
+  const flow = '<p class="s-body" id="big" style="font-size:24pt;line-height:1.15"><span style="font-size:24pt">Large</span></p>' +
+    para('free', ' data-orvelpage-kept="kinsoku;snapToGrid=0"') +
+    '<table><tbody><tr><td><p class="s-body" id="cell" style="font-size:12pt;line-height:1.15">cell</p></td>' +
+    '<td id="plain" style="font-size:12pt;line-height:1.15">text</td></tr></tbody></table>' +
+    '<p class="s-body" id="east" style="font-size:12pt;line-height:1.15">\u4e1c\u9633\u5e02</p>' +
+    para('exact', ' data-x="1"').replace('line-height:1.15', 'line-height:20.7pt') +
+    para('half', ' data-orvelpage-line-multiple="1.5"').replace('line-height:1.15', 'line-height:20.7pt') +
+    '<div class="s-sectionbreak" data-page-break="1" data-section="W"></div>' + para('wide') +
+    '<div class="s-sectionbreak" data-page-break="1" data-section="N"></div>' + para('none');
+  const manifest = Object.assign({
+    sectionDirection: { kept: 'docGrid=type:lines,linePitch:312' },
+    sections: { W: { direction: { kept: 'docGrid=type:linesAndChars,linePitch:360,charSpace:0' } }, N: { direction: { kept: 'formProt=0' } } },
+  }, LETTER);
+  await h.mount(flow, manifest);
+  const ids = ['big', 'free', 'cell', 'plain', 'east', 'exact', 'half', 'wide', 'none'];
+  const heights = async () => run((list) => {
+    TestPage.repaginate();
+    const d = TestPage.state.doc;
+    return list.map((id) => Math.round(parseFloat(d.defaultView.getComputedStyle(d.getElementById(id)).lineHeight) * 10) / 10);
+  }, ids);
+  // East Asian text takes as many grid lines as a line of its own face needs.
+  const eastLine = await run(() => {
+    const d = TestPage.state.doc;
+    const probe = d.createElement('div');
+    probe.style.cssText = 'position:absolute;font-size:12pt;line-height:normal;white-space:nowrap';
+    probe.style.fontFamily = d.defaultView.getComputedStyle(d.getElementById('east')).fontFamily;
+    probe.textContent = '\u4e1c';
+    d.body.appendChild(probe);
+    const got = probe.getBoundingClientRect().height;
+    probe.remove();
+    return got;
+  });
+  const east = Math.round(Math.max(1, Math.ceil(Math.max(18.4, eastLine) / 20.8 - 0.05)) * 20.8 * 10) / 10;
+  // A line of exactly 20.7 pt takes two grid lines; one and a half single
+  // lines of 12 pt text (18.4 px) take one and the half line beside it.
+  const want = [41.6, 18.4, 20.8, 20.8, east, 41.6, 30, 24, 18.4];
+  assert.deepEqual(await heights(), want);
+  // The large paragraph's text made small: it takes one grid line again,
+  // though its line was marked two.
+  await run(() => {
+    const big = TestPage.state.doc.getElementById('big');
+    big.style.fontSize = '12pt';
+    big.firstChild.style.fontSize = '12pt';
+  });
+  assert.deepEqual(await heights(), [20.8].concat(want.slice(1)));
+});
+
 test('print: pages with no gap and numbers in their blocks while the dialog is open, both back after', async () => {
   await h.mount(LINES(80, 'a'), Object.assign({}, LETTER, { lineNumbers: { countBy: 1 } }));
   const got = await run(async () => {

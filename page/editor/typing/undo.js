@@ -212,7 +212,7 @@
     if (known !== undefined) return known;
     if (n.nodeType === 1 && (n.matches(DATA_PICTURE) || n.querySelector(DATA_PICTURE))) {
       const made = PictureSources.markedCopy(n);
-      if (made.copy.nodeType === 1) made.copy.removeAttribute(HEAD_MARK);
+      if (made.copy.nodeType === 1) withoutLaid(made.copy).removeAttribute(HEAD_MARK);
       known = pictureBlockMarkup(made);
       if (kept && known) kept.set(n, known);
       return known;
@@ -256,7 +256,7 @@
     if (!pictured) {
       const box = inertDoc.createElement('div');
       for (const p of parts) box.appendChild(inertDoc.importNode(p, true));
-      return Paginate.normalise(box) === false ? null : plainChild(box.innerHTML);
+      return Paginate.normalise(box) === false ? null : plainChild(withoutLaid(box).innerHTML);
     }
     // Each piece's marked copy, its marks numbered on from the pieces before it.
     let box = null;
@@ -281,11 +281,37 @@
       box.appendChild(made.copy);
     }
     if (Paginate.normalise(box) === false) return null;
-    return pictureBlockMarkup({ copy: box, mark, sources, shown }, true);
+    return pictureBlockMarkup({ copy: withoutLaid(box), mark, sources, shown }, true);
   }
   let inertDoc = null;
   // What a pass marks a block with, and `Paginate.normalise` takes off.
-  const LAYOUT_MARKS = ['CUT', 'CONT', 'SECT', 'INSET', 'PICKED', 'HEAD'].map((k) => PaginateFlow.MARKS[k]);
+  const LAYOUT_MARKS = ['CUT', 'CONT', 'SECT', 'INSET', 'PICKED', 'HEAD', 'BOX_JOIN', 'BOX_GAP', 'GRID'].map((k) => PaginateFlow.MARKS[k]);
+  // What a pass sets before it measures, on blocks and on the items and
+  // cell paragraphs within them: boxes joined, lines on a grid and each
+  // list marker's room.
+  const LAID_MARKS = ['BOX_JOIN', 'BOX_GAP', 'GRID'].map((k) => PaginateFlow.MARKS[k]);
+  const MARKER_ROOM = '--marker-room';
+  const LAID = LAID_MARKS.map((m) => '[' + m + ']').concat('li[style*="' + MARKER_ROOM + '"]').join(', ');
+
+  // A copy of `node` without what a pass set before it measured, or the
+  // node itself when it holds none.
+  function unlaid(node) {
+    return node.matches(LAID) || node.querySelector(LAID) ? withoutLaid(node.cloneNode(true)) : node;
+  }
+
+  // `box` with what a pass set before it measured taken off, in place.
+  function withoutLaid(box) {
+    const marked = Array.from(box.querySelectorAll(LAID));
+    if (box.matches(LAID)) marked.push(box);
+    for (const el of marked) {
+      for (const m of LAID_MARKS) el.removeAttribute(m);
+      if (el.tagName === 'LI' && el.style.getPropertyValue(MARKER_ROOM)) {
+        el.style.removeProperty(MARKER_ROOM);
+        if (el.getAttribute('style') === '') el.removeAttribute('style');
+      }
+    }
+    return box;
+  }
   // The mark of a block that begins a page (`PaginateFlow.MARKS.HEAD`) moves
   // with the pages: no snapshot holds it, so a layout that moved a page's
   // start changes no block's markup.
@@ -360,7 +386,10 @@
   // A child of the flow as the flow's markup writes it, or null for a kind of node
   // this does not write.
   function serialisedChild(node) {
-    if (node.nodeType === 1) return node.hasAttribute(HEAD_MARK) ? withoutHeadMark(node.outerHTML) : node.outerHTML;
+    if (node.nodeType === 1) {
+      const outer = unlaid(node).outerHTML;
+      return node.hasAttribute(HEAD_MARK) ? withoutHeadMark(outer) : outer;
+    }
     if (node.nodeType === 3) {
       return node.data.replace(/&/g, '&amp;').replace(/\u00a0/g, '&nbsp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
     }
@@ -410,7 +439,7 @@
   function joinedMarkup(parts, inert) {
     const box = inert.createElement('div');
     for (const p of parts) box.appendChild(inert.importNode(p, true));
-    return Paginate.normalise(box) === false ? null : plainChild(box.innerHTML);
+    return Paginate.normalise(box) === false ? null : plainChild(withoutLaid(box).innerHTML);
   }
 
   // A unit's markup as undo compares it: the page numbers that the layout after

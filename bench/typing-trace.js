@@ -18,19 +18,13 @@
 const fs = require('node:fs');
 const os = require('node:os');
 const { launch, BINARY } = require('../tests/lib/engine');
-const { sendKeys, caretRegion, pointerAt, openAtMiddle, load, option, KEYS_BIN, EXTRA_ENV } = require('./typing.js');
+const { sendKeys, caretRegion, pointerAt, openAtMiddle, joinKeys, quantiles, load, option, KEYS_BIN, EXTRA_ENV } = require('./typing.js');
 
 const PAGES = Number(option('--pages', '300'));
 const ROUNDS = Number(option('--rounds', '8'));
 const INTERVAL = Number(option('--interval', '250'));
 // --dump FILE: each key's record (XTest times and the page's stages), as JSON.
 const DUMP = option('--dump', '');
-
-function roundKeys() {
-  const keys = [];
-  for (let i = 0; i < ROUNDS; i++) keys.push('Return', 'BackSpace', 'Return', 'Left', 'Delete', 'j', 'o');
-  return keys;
-}
 
 // In the frame: each keydown's stages, and the page's own steps in it. Answers
 // nothing; the log is `__trace`.
@@ -82,11 +76,11 @@ function installTrace(driver) {
   });
 }
 
+// Median (p95), in a column.
 function stat(list) {
-  const s = list.filter((x) => Number.isFinite(x) && x >= 0).sort((a, b) => a - b);
-  if (!s.length) return '   -  ';
-  const q = (p) => s[Math.min(s.length - 1, Math.floor(p * s.length))];
-  return `${q(0.5).toFixed(1).padStart(5)} (${q(0.95).toFixed(1).padStart(5)})`;
+  const got = quantiles(list);
+  if (!got) return '   -  ';
+  return `${got.q(0.5).toFixed(1).padStart(5)} (${got.q(0.95).toFixed(1).padStart(5)})`;
 }
 
 async function ourRun() {
@@ -98,7 +92,7 @@ async function ourRun() {
     const pointer = pointerAt(region);
     await installTrace(driver);
     const loadBefore = load();
-    const keys = sendKeys(roundKeys(), { region, pointer, interval: INTERVAL });
+    const keys = sendKeys(joinKeys(ROUNDS), { region, pointer, interval: INTERVAL });
     await new Promise((r) => setTimeout(r, 1500));
     const trace = await driver.executeScript(() => window.__trace);
     console.log(`\nours, ${PAGES} pages asked, ${laid} laid out; load ${loadBefore}; median (p95) ms`);

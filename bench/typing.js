@@ -140,10 +140,14 @@ function installProbes(driver) {
         w.setTimeout(() => { rec.after = wall(); }, 0);
       });
     }, true);
-    flow.addEventListener('input', () => {
+    const handled = () => {
       const rec = log[log.length - 1];
       if (rec && rec.handled < 0) w.setTimeout(() => { if (rec.handled < 0) rec.handled = wall(); }, 0);
-    });
+    };
+    flow.addEventListener('input', handled);
+    // A key the editor takes itself (Enter that splits, Backspace or Delete
+    // that joins) makes no input event: it is handled with its keydown.
+    w.addEventListener('keydown', (e) => { if (e.defaultPrevented) handled(); });
     return true;
   });
 }

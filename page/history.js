@@ -427,6 +427,8 @@
       return {
         depth: past.length, redoDepth: future.length, pictures: pool.size, pictureBytes: bytes,
         markupLength: past.markupLength() + future.markupLength(),
+        // A step's settled state, or the end of a burst of typing, still to be taken.
+        settling: settleDue !== null || timer !== null,
       };
     }
 

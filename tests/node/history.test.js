@@ -43,8 +43,13 @@ test('a burst of typing is one step holding the state before its first character
   assert.equal(doc.html, '');
   assert.equal(h.redo(), true);
   assert.equal(doc.html, 'abc');
-  // typing, a pause, typing again: two steps
-  type('d'); pause(); type('e'); pause();
+  // typing, a pause, typing again: two steps; the burst and the step after
+  // the redo are settling until their timers run
+  type('d');
+  assert.equal(h.stats().settling, true);
+  pause();
+  assert.equal(h.stats().settling, false);
+  type('e'); pause();
   assert.equal(h.state().depth, 3);
   h.undo();
   assert.equal(doc.html, 'abcd');

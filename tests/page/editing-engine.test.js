@@ -563,6 +563,10 @@ test('a join after a layout undoes exactly, with a change no step recorded and t
   });
   const caret = () => driver.executeScript(() => window.parent.Paginate.saveCaret(document.getElementById('flow')).start);
   const laid = () => until(driver, () => !window.parent.RuvivUdod.layoutPendingForCheck());
+  // Laid out, and the history's work after the step done (its settled state
+  // taken, the flow read again for the next step).
+  const quiet = () => until(driver, () => !window.parent.RuvivUdod.layoutPendingForCheck() &&
+    window.parent.RuvivUdod.historyQuietForCheck());
   // The caret in the middle of a block cut across a page's end, or else of the
   // last block of the first page.
   await driver.executeScript(() => {
@@ -575,8 +579,7 @@ test('a join after a layout undoes exactly, with a change no step recorded and t
     getSelection().addRange(r);
   });
   await keys(driver, Key.ENTER);
-  await laid();
-  await settle(200);
+  await quiet();
   // The second block changed by a script, which no step records: the join
   // after it takes the document as it is now.
   await driver.executeScript(() => {
@@ -595,7 +598,7 @@ test('a join after a layout undoes exactly, with a change no step recorded and t
   assert.equal(await caret(), before, 'the caret is back where it was');
   // Once more, the undo's own state read after its layout: the join and its
   // undo give the same document again.
-  await settle(200);
+  await quiet();
   await keys(driver, Key.BACK_SPACE);
   await laid();
   await chord(driver, CTRL, 'z');

@@ -325,6 +325,7 @@
           EditorFrame.facesInFlight,
         spellingForCheck: () => state.spelling || null,
         historyDepthForCheck: () => (EditorContext.history ? EditorContext.history.state().depth : 0),
+        historyQuietForCheck: () => EditorUndo.historyQuiet(),
         installedFontsForCheck: (families) => EditorRibbonState.setInstalledFonts(families),
         setManifestForCheck(patch) {
           state.manifest = Object.assign(state.manifest || {}, patch || {});

@@ -68,6 +68,8 @@
       if (!passes && changed(records)) forget();
     }
     return {
+      // Whether the flow is to be read again once the document is quiet.
+      get waiting() { return again !== null; },
       markup(f) {
         if (!watchFor(f)) return flowMarkupAndPictures(f);
         look();
@@ -644,7 +646,14 @@
     });
   }
 
-  root.EditorUndo = { editorHistory, historySnapshot, replaceFlowMarkup };
+  // Whether the history's work after a step is all done: its settled state
+  // taken, and the flow read again for the next step's snapshot.
+  function historyQuiet() {
+    const history = EditorContext.history;
+    return !(history && history.stats().settling) && !keptRead.waiting;
+  }
+
+  root.EditorUndo = { editorHistory, historyQuiet, historySnapshot, replaceFlowMarkup };
 
   EditorContext.on('editorHistory', editorHistory);
   EditorContext.on('layoutPass', (begins) => keptRead.pass(begins));

@@ -10,6 +10,7 @@
 #include "docx_anchor/writer.h"
 #include "docx_common/attributes.h"
 #include "docx_export/state.h"
+#include "docx_model/validators.h"
 #include "orvel_base/base64.h"
 
 namespace orvel_docx::docx_export {
@@ -82,9 +83,7 @@ std::string crop_xml(const std::optional<model::Crop>& crop) {
 // colour of six hexadecimal digits are written.
 std::string line_xml(const std::optional<model::Line>& line) {
   if (!line || line->width_emu < 1 || line->width_emu > 20116800) return {};
-  if (line->color.size() != 6 ||
-      !std::ranges::all_of(line->color, [](unsigned char c) { return std::isxdigit(c) != 0; }))
-    return {};
+  if (!docx_model::hex_colour_ok(line->color)) return {};
   return R"(<a:ln w=")" + std::to_string(line->width_emu) + R"("><a:solidFill><a:srgbClr val=")" +
          line->color + R"("/></a:solidFill></a:ln>)";
 }

@@ -66,20 +66,6 @@ std::string whole_link(std::string_view link) {
 
 namespace {
 
-bool hex6(std::string_view s) {
-  if (s.size() != 6) return false;
-  for (char c : s)
-    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
-  return true;
-}
-
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 32);
-  return out;
-}
-
 std::string kept(const model::Run& run, std::initializer_list<std::string_view> names) {
   return docx_keep::xml(run.kept, 0, names);
 }
@@ -161,8 +147,8 @@ std::string run_props(const model::Run& run) {
   const std::string color = !run.color.empty() ? run.color : (linked ? "C23049" : "");
   if (color == "auto")
     p += R"(<w:color w:val="auto"/>)";
-  else if (hex6(color))
-    p += R"(<w:color w:val=")" + upper(color) + R"("/>)";
+  else if (docx_model::hex_colour_ok(color))
+    p += R"(<w:color w:val=")" + docx_model::hex_colour_upper(color) + R"("/>)";
   p += kept(run, {"kern", "position"});
   // Complex-script text has the run's size unless the run keeps one of its
   // own. A right-to-left run's size is its complex-script one, beside which
@@ -182,8 +168,9 @@ std::string run_props(const model::Run& run) {
   if (!sized) p += rtl_sized ? kept(run, {"sz"}) : size_cs;
   if (run.u || linked) p += R"(<w:u w:val="single"/>)";
   p += kept(run, {"effect", "bdr"});
-  if (hex6(run.highlight))
-    p += R"(<w:shd w:val="clear" w:color="auto" w:fill=")" + upper(run.highlight) + R"("/>)";
+  if (docx_model::hex_colour_ok(run.highlight))
+    p += R"(<w:shd w:val="clear" w:color="auto" w:fill=")" +
+         docx_model::hex_colour_upper(run.highlight) + R"("/>)";
   if (run.sup)
     p += R"(<w:vertAlign w:val="superscript"/>)";
   else if (run.sub)

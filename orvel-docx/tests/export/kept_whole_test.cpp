@@ -623,6 +623,21 @@ TEST(KeptWhole, ANotesShapeAndObjectComeBackAsTheyWent) {
   for (auto& f : unpreviewed.kept_fragments) f.svg.clear();
   EXPECT_TRUE(has(written::write(unpreviewed)["word/footnotes.xml"], "<wps:wsp>"));
 
+  // Resized in the editor, the shape goes back at its new size, its frame
+  // and its own box alike; at its size, as it came.
+  Document resized = doc;
+  for (auto& run : resized.notes[0].runs)
+    if (run.picture && run.picture->mime == "image/svg+xml") {
+      EXPECT_FLOAT_EQ(run.picture->width_px, 100);
+      run.picture->width_px = 150;
+      run.picture->height_px = 80;
+    }
+  const std::string larger = written::write(resized)["word/footnotes.xml"];
+  EXPECT_TRUE(has(larger, R"(<wp:extent cx="1428750" cy="762000"/>)")) << larger;
+  EXPECT_TRUE(has(larger, R"(<a:ext cx="1428750" cy="762000"/>)")) << larger;
+  EXPECT_FALSE(has(larger, R"(cx="952500")")) << larger;
+  EXPECT_TRUE(has(larger, R"(<a:srgbClr val="4472C4"/>)")) << "still the shape";
+
   Document replaced = doc;
   for (auto& run : replaced.notes[0].runs)
     if (run.picture && run.picture->mime == "image/svg+xml") {

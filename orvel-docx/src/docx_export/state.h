@@ -452,6 +452,10 @@ std::string notes_xml(WriteState& ws, std::string_view kind,
 
 // ---- pictures (pictures.cpp) -----------------------------------------------
 
+// Puts the pictures kept from the opened file (a theme's fills) in the
+// media list under their own names, before any picture of the write takes
+// a name.
+void keep_media_names(WriteState& ws, const std::vector<model::KeptPart>& kept);
 // Stores the bytes (once per distinct picture) and gives (file name,
 // relationship id in `rels`).
 std::pair<std::string, std::string> add_image(WriteState& ws, Rels& rels, std::string_view mime,

@@ -134,8 +134,46 @@ TEST(KeptWhole, TheThemeComesBackByteForByteWithItsRelationship) {
   EXPECT_EQ(rels.find(kRel + "theme\""), rels.rfind(kRel + "theme\""));
 }
 
-// A Word file without a theme, a theme that names pictures the model would
-// not carry, and a model that never came from Word all get Office's theme,
+// A theme that fills with a picture comes back with the picture and the
+// part that names it, byte for byte, saved once and again; the document's
+// own pictures take other names.
+TEST(KeptWhole, AThemeComesBackWithThePictureItFillsWith) {
+  const std::string fill = "the theme's own picture";
+  const std::string theme_rels =
+      kDecl +
+      R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+      R"(<Relationship Id="rId1" Type=")" +
+      kRel + R"(image" Target="../media/image1.png"/></Relationships>)";
+  Document doc = read_package(package(kThemedBody, {{"rId7", "theme", "theme/theme1.xml"}},
+                                      {{"word/theme/theme1.xml", kTheme, kOwnTheme},
+                                       {"word/theme/_rels/theme1.xml.rels", "", theme_rels},
+                                       {"word/media/image1.png", "image/png", fill}}));
+  docx_model::Block picture;
+  picture.kind = "image";
+  picture.mime = "image/png";
+  picture.data = written::kPng;
+  doc.blocks.push_back(picture);
+  auto first = build(doc, "2026-12-18T02:00:00Z");
+  ASSERT_TRUE(first) << first.error();
+  auto w = written::entries(first.value().bytes);
+  EXPECT_EQ(w["word/theme/theme1.xml"], kOwnTheme);
+  EXPECT_EQ(w["word/theme/_rels/theme1.xml.rels"], theme_rels);
+  EXPECT_EQ(w["word/media/image1.png"], fill);
+  EXPECT_TRUE(has(w["word/_rels/document.xml.rels"], R"(Target="media/image2.png")"))
+      << w["word/_rels/document.xml.rels"];
+  EXPECT_EQ(first.value().notes, std::vector<std::string>{});
+
+  auto again = build(read_package(first.value().bytes), "2026-12-18T02:00:00Z");
+  ASSERT_TRUE(again) << again.error();
+  auto w2 = written::entries(again.value().bytes);
+  for (const char* part :
+       {"word/theme/theme1.xml", "word/theme/_rels/theme1.xml.rels", "word/media/image1.png",
+        "word/media/image2.png", "word/document.xml", "[Content_Types].xml"})
+    EXPECT_EQ(w2[part], w[part]) << part;
+}
+
+// A Word file without a theme, a theme that names a picture the file does
+// not hold, and a model that never came from Word all get Office's theme,
 // named by the document.
 TEST(KeptWhole, ADocumentWithoutAThemeOfItsOwnGetsOfficesTheme) {
   const std::string with_rels = package(

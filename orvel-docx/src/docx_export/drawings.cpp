@@ -4,6 +4,8 @@
 // written, its pictures stored again, its drawing ids renumbered. A text box
 // made in the editor becomes a floating DrawingML text-box shape.
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "docx_anchor/writer.h"
@@ -11,6 +13,7 @@
 #include "docx_shape/keep.h"
 #include "docx_shape/object.h"
 #include "orvel_base/base64.h"
+#include "orvel_base/text.h"
 
 namespace orvel_docx::docx_export {
 
@@ -107,6 +110,61 @@ std::string drawing_at_size(std::string xml, float width_px, float height_px) {
   }
   set(extent);
   return xml;
+}
+
+// A kept VML drawing at a new size in pixels: the width and height of the
+// style of its first shape with one (a group's children keep their own
+// coordinates, which the group scales), where both are given in points.
+// Unchanged when the size is within half a pixel of the drawing's.
+std::string vml_at_size(std::string xml, float width_px, float height_px) {
+  if (!(width_px >= 1 && height_px >= 1 && width_px <= 1e5f && height_px <= 1e5f)) return xml;
+  const std::size_t style = xml.find(" style=\"");
+  if (style == std::string::npos) return xml;
+  const std::size_t from = style + 8, to = xml.find('"', from);
+  if (to == std::string::npos) return xml;
+  const std::string value = xml.substr(from, to - from);
+  const auto points = [](std::string_view item) -> std::optional<double> {
+    if (!item.ends_with("pt")) return std::nullopt;
+    const std::string number(orvel_base::trim_white_space(item.substr(0, item.size() - 2)));
+    char* end = nullptr;
+    const double v = std::strtod(number.c_str(), &end);
+    if (number.empty() || end != number.c_str() + number.size() || !std::isfinite(v))
+      return std::nullopt;
+    return v;
+  };
+  const auto text = [](double pt) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.2f", pt);
+    std::string out = buffer;
+    out.erase(out.find_last_not_of('0') + 1);
+    if (out.ends_with('.')) out.pop_back();
+    return out + "pt";
+  };
+  const double want[2] = {width_px * 0.75, height_px * 0.75};
+  std::string out;
+  int found = 0;
+  bool differs = false;
+  for (std::size_t at = 0; at <= value.size();) {
+    const std::size_t semi = std::min(value.find(';', at), value.size());
+    std::string item = value.substr(at, semi - at);
+    const std::size_t colon = item.find(':');
+    const std::string name(orvel_base::trim_white_space(
+        std::string_view(item).substr(0, std::min(colon, item.size()))));
+    const int side = name == "width" ? 0 : name == "height" ? 1 : -1;
+    if (side >= 0 && colon != std::string::npos) {
+      const auto have =
+          points(orvel_base::trim_white_space(std::string_view(item).substr(colon + 1)));
+      if (!have) return xml;
+      ++found;
+      differs = differs || std::fabs(*have - want[side]) > 0.375;
+      item = name + ":" + text(want[side]);
+    }
+    if (!out.empty() || at > 0) out += ';';
+    out += item;
+    at = semi + 1;
+  }
+  if (found != 2 || !differs) return xml;
+  return xml.replace(from, to - from, out);
 }
 
 }  // namespace
@@ -280,8 +338,10 @@ std::optional<std::string> object_run(WriteState& ws, const model::Picture& pict
     drawing.shape.emplace();
     drawing.shape->id = object->id;
     // Resized in the editor, it goes back at the size it is shown at.
-    if (object->xml.starts_with("<w:drawing")) {
-      std::string sized = drawing_at_size(object->xml, picture.width_px, picture.height_px);
+    {
+      std::string sized = object->xml.starts_with("<w:drawing")
+                              ? drawing_at_size(object->xml, picture.width_px, picture.height_px)
+                              : vml_at_size(object->xml, picture.width_px, picture.height_px);
       if (sized != object->xml) {
         drawing.shape = *object;
         drawing.shape->xml = std::move(sized);

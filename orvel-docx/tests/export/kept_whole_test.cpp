@@ -687,5 +687,38 @@ TEST(KeptWhole, ANotesShapeAndObjectComeBackAsTheyWent) {
   EXPECT_TRUE(has(as_picture["word/footnotes.xml"], "<pic:pic"));
 }
 
+// A note's VML shape resized in the editor goes back with its new width
+// and height in its style, the rest of the style as it was.
+TEST(KeptWhole, ANotesVmlShapeResizedGoesBackAtItsNewSize) {
+  const std::string notes =
+      kDecl + "<w:footnotes" + kW +
+      R"( xmlns:v="urn:schemas-microsoft-com:vml" xmlns:o="urn:schemas-microsoft-com:office:office">)"
+      R"(<w:footnote w:id="1"><w:p><w:r><w:footnoteRef/></w:r><w:r><w:t xml:space="preserve"> see </w:t></w:r>)"
+      R"(<w:r><w:pict><v:rect style="width:75pt;height:37.5pt;mso-position-horizontal:left" )"
+      R"(fillcolor="#4472c4" stroked="f"/></w:pict></w:r></w:p></w:footnote></w:footnotes>)";
+  const Document doc = read_package(
+      package(R"(<w:p><w:r><w:t>text</w:t></w:r><w:r><w:footnoteReference w:id="1"/></w:r></w:p>)",
+              {{"rId3", "footnotes", "footnotes.xml"}},
+              {{"word/footnotes.xml", kWml + "footnotes+xml", notes}}));
+  ASSERT_EQ(doc.notes.size(), 1u);
+  const auto shape = [](Document& d) -> docx_model::Picture* {
+    for (auto& run : d.notes[0].runs)
+      if (run.picture && !run.picture->object.empty()) return &*run.picture;
+    return nullptr;
+  };
+  Document same = doc;
+  ASSERT_NE(shape(same), nullptr) << "the shape comes in as its picture";
+  EXPECT_TRUE(has(written::write(same)["word/footnotes.xml"],
+                  R"(style="width:75pt;height:37.5pt;mso-position-horizontal:left")"));
+  Document resized = doc;
+  shape(resized)->width_px = 150;
+  shape(resized)->height_px = 40;
+  const std::string written_notes = written::write(resized)["word/footnotes.xml"];
+  EXPECT_TRUE(
+      has(written_notes, R"(style="width:112.5pt;height:30pt;mso-position-horizontal:left")"))
+      << written_notes;
+  EXPECT_TRUE(has(written_notes, R"(fillcolor="#4472c4")"));
+}
+
 }  // namespace
 }  // namespace orvel_docx::docx_export

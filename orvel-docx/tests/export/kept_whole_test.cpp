@@ -687,6 +687,39 @@ TEST(KeptWhole, ANotesShapeAndObjectComeBackAsTheyWent) {
   EXPECT_TRUE(has(as_picture["word/footnotes.xml"], "<pic:pic"));
 }
 
+// A symbol of a font the reader has no table for, whose code names a
+// control character, comes in as the font's own code in that font and goes
+// back as the symbol Word wrote; a symbol of a symbol font is its Unicode
+// character, and one of a printable code is that character.
+TEST(KeptWhole, ASymbolOfAFontWithoutATableComesBackAsTheSymbol) {
+  const std::string body = R"(<w:p><w:r><w:t xml:space="preserve">a </w:t></w:r>)"
+                           R"(<w:r><w:sym w:font="UniversalMath1 BT" w:char="0081"/></w:r>)"
+                           R"(<w:r><w:sym w:font="UniversalMath1 BT" w:char="F09F"/></w:r>)"
+                           R"(<w:r><w:sym w:font="Wingdings" w:char="F0E0"/></w:r>)"
+                           R"(<w:r><w:sym w:font="UniversalMath1 BT" w:char="0041"/></w:r></w:p>)";
+  const Document doc = read_package(package(body, {}, {}));
+  ASSERT_EQ(doc.blocks.size(), 1u);
+  std::string text, fonts;
+  for (const auto& run : doc.blocks[0].runs) {
+    text += run.text;
+    fonts += run.font + "|";
+  }
+  EXPECT_EQ(text, "a \uF081\uF09F\U0001F86AA");
+  EXPECT_EQ(fonts.find("UniversalMath1 BT"), fonts.find("|") + 1) << fonts;
+  auto first = build(doc, "2026-12-18T02:00:00Z");
+  ASSERT_TRUE(first) << first.error();
+  auto w = written::entries(first.value().bytes);
+  const std::string& written_body = w["word/document.xml"];
+  EXPECT_TRUE(has(
+      written_body,
+      R"(<w:sym w:font="UniversalMath1 BT" w:char="F081"/><w:sym w:font="UniversalMath1 BT" w:char="F09F"/>)"))
+      << written_body;
+  EXPECT_FALSE(has(written_body, "\u0081"));
+  auto again = build(read_package(first.value().bytes), "2026-12-18T02:00:00Z");
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_EQ(written::entries(again.value().bytes)["word/document.xml"], written_body);
+}
+
 // A note's VML shape resized in the editor goes back with its new width
 // and height in its style, the rest of the style as it was.
 TEST(KeptWhole, ANotesVmlShapeResizedGoesBackAtItsNewSize) {

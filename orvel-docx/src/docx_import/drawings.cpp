@@ -303,29 +303,28 @@ struct DiagramDrawing {
 
 // The drawing part is named by the diagram's data part; a file that names
 // it only among the main part's relationships has it there, alone.
-std::optional<DiagramDrawing> diagram_drawing(ImportPass& pass, std::string_view xml) {
+std::optional<DiagramDrawing> diagram_drawing(
+    ImportPass& pass, std::string_view xml, const RelationshipMap& links,
+    const std::unordered_map<std::string, docx_shape::Rel>& shape_rels) {
   constexpr std::string_view kDrawingType =
       "http://schemas.microsoft.com/office/2007/relationships/diagramDrawing";
   const std::optional<docx_shape::Node> tree = docx_shape::parse(xml);
   const docx_shape::Node* ids = tree ? tree->find("dgm:relIds") : nullptr;
   if (!ids) return std::nullopt;
   std::optional<std::string> drawing_id;
-  if (const auto data = pass.document_rels.find(ids->get("r:dm").value_or(""));
-      data != pass.document_rels.end()) {
+  if (const auto data = links.find(ids->get("r:dm").value_or("")); data != links.end()) {
     if (const auto text = read_part(pass.package, part_of(data->second)))
       drawing_id = docx_shape::diagram_drawing_id(*text);
   }
   if (!drawing_id) {
-    for (const auto& [rel_id, rel] : pass.document_shape_rels) {
+    for (const auto& [rel_id, rel] : shape_rels) {
       if (rel.type != kDrawingType || rel.external) continue;
       if (drawing_id) return std::nullopt;  // more than one: which is not known
       drawing_id = rel_id;
     }
   }
-  const auto rel =
-      drawing_id ? pass.document_shape_rels.find(*drawing_id) : pass.document_shape_rels.end();
-  if (rel == pass.document_shape_rels.end() || rel->second.type != kDrawingType ||
-      rel->second.external)
+  const auto rel = drawing_id ? shape_rels.find(*drawing_id) : shape_rels.end();
+  if (rel == shape_rels.end() || rel->second.type != kDrawingType || rel->second.external)
     return std::nullopt;
   const std::string part = part_of(rel->second.target);
   const auto text = read_part(pass.package, part);
@@ -367,7 +366,7 @@ bool keep_whole(ImportPass& pass, orvel_xml::Reader& reader, const Event& e) {
   // A SmartArt diagram comes in as the shapes Word last drew it as.
   std::optional<DiagramDrawing> diagram;
   if (xml.find("/diagram\"") != std::string_view::npos) {
-    diagram = diagram_drawing(pass, xml);
+    diagram = diagram_drawing(pass, xml, pass.document_rels, pass.document_shape_rels);
     if (!diagram) return false;
     xml = diagram->xml;
   }
@@ -590,6 +589,44 @@ void place_blip(ImportPass& pass, OpenDrawing& drawing) {
 }
 
 }  // namespace
+
+std::optional<docx_model::Picture> keep_part_diagram(
+    ImportPass& pass, std::string_view whole,
+    const std::map<std::string, std::string, std::less<>>& namespaces, const RelationshipMap& links,
+    const std::unordered_map<std::string, docx_shape::Rel>& rels) {
+  if (pass.object_count >= kMostKeptObjects || !whole.starts_with("<w:drawing")) return {};
+  drawing_theme(pass);
+  const auto drawn = diagram_drawing(pass, whole, links, rels);
+  if (!drawn) return std::nullopt;
+  const docx_shape::PartLoader media = [&](std::string_view name) {
+    return read_bytes(pass.package, name);
+  };
+  auto shapes = docx_shape::keep_with({drawn->xml, "drawn", namespaces, drawn->rels,
+                                       drawing_theme(pass), pass.drawing_budget, media, false});
+  constexpr std::string_view kSvg = "data:image/svg+xml;base64,";
+  if (!shapes || !shapes->shape.svg.starts_with(kSvg)) return std::nullopt;
+  const std::function<std::optional<std::string>(std::string_view)> load =
+      [&](std::string_view name) { return read_bytes(pass.package, name); };
+  const std::function<std::string(std::string_view)> type_of = [&](std::string_view name) {
+    return pass.content_types.of(name);
+  };
+  const std::string id = "diagram" + std::to_string(pass.object_count + 1);
+  auto record =
+      docx_shape::keep_diagram({whole, id, namespaces, rels, load, type_of, pass.object_budget});
+  if (!record) return std::nullopt;
+  ++pass.object_count;
+  ++pass.counters.smartart_kept;
+  // Shown by the shapes Word last drew it as.
+  record->svg = shapes->shape.svg;
+  docx_model::Picture picture;
+  picture.mime = "image/svg+xml";
+  picture.data = record->svg.substr(kSvg.size());
+  picture.width_px = shapes->width_px;
+  picture.height_px = shapes->height_px;
+  picture.object = id;
+  pass.doc.kept_fragments.push_back(std::move(*record));
+  return picture;
+}
 
 std::string keep_object(ImportPass& pass, std::string_view rest, std::string_view properties,
                         const std::map<std::string, std::string, std::less<>>& namespaces,

@@ -492,6 +492,70 @@ TEST(KeptWhole, ASmartArtDiagramComesBackWithItsParts) {
   EXPECT_EQ(plain["word/diagrams/layout1.xml"], kDiagramParts[1].bytes);
 }
 
+// A SmartArt diagram in a note comes in as the shapes Word drew it as and
+// goes back to Word as the diagram, its parts byte for byte, named from the
+// notes part's own relationships; saved again, the same.
+TEST(KeptWhole, ANotesSmartArtDiagramComesBackWithItsParts) {
+  auto entries = written::entries(diagram_package_with_copy());
+  std::string& document = entries["word/document.xml"];
+  const std::size_t from = document.find("<w:r><w:drawing>");
+  const std::size_t to = document.find("</w:drawing></w:r>") + 18;
+  ASSERT_NE(from, std::string::npos);
+  const std::string drawing = document.substr(from, to - from);
+  document.replace(from, to - from, R"(<w:r><w:footnoteReference w:id="1"/></w:r>)");
+  entries["word/_rels/footnotes.xml.rels"] = entries["word/_rels/document.xml.rels"];
+  entries["word/_rels/document.xml.rels"] =
+      kDecl +
+      R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+      R"(<Relationship Id="rId3" Type=")" +
+      kRel + R"(footnotes" Target="footnotes.xml"/></Relationships>)";
+  entries["word/footnotes.xml"] = kDecl + "<w:footnotes" + kW +
+                                  R"(><w:footnote w:id="1"><w:p><w:r><w:footnoteRef/></w:r>)" +
+                                  drawing + "</w:p></w:footnote></w:footnotes>";
+  // Word's drawn copy, one shape: the note shows it.
+  entries["word/diagrams/drawing1.xml"] =
+      kDecl +
+      R"(<dsp:drawing xmlns:dsp="http://schemas.microsoft.com/office/drawing/2008/diagram" )"
+      R"(xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main"><dsp:spTree>)"
+      R"(<dsp:nvGrpSpPr><dsp:cNvPr id="0" name=""/><dsp:cNvGrpSpPr/></dsp:nvGrpSpPr><dsp:grpSpPr/>)"
+      R"(<dsp:sp modelId="{2}"><dsp:nvSpPr><dsp:cNvPr id="0" name=""/><dsp:cNvSpPr/></dsp:nvSpPr>)"
+      R"(<dsp:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="914400" cy="457200"/></a:xfrm>)"
+      R"(<a:prstGeom prst="rect"><a:avLst/></a:prstGeom><a:solidFill><a:srgbClr val="4472C4"/>)"
+      R"(</a:solidFill></dsp:spPr></dsp:sp></dsp:spTree></dsp:drawing>)";
+  const std::string copy = entries["word/diagrams/drawing1.xml"];
+  std::string& types = entries["[Content_Types].xml"];
+  types.insert(
+      types.rfind("</Types>"),
+      R"(<Override PartName="/word/footnotes.xml" ContentType=")" + kWml + R"(footnotes+xml"/>)");
+  std::vector<craft::Entry> list;
+  list.push_back({"[Content_Types].xml", types});
+  for (auto& [name, text] : entries)
+    if (name != "[Content_Types].xml") list.push_back({name, text});
+  const Document doc = read_package(craft::build(list).bytes);
+  ASSERT_EQ(doc.notes.size(), 1u);
+  bool shown = false;
+  for (const auto& run : doc.notes[0].runs)
+    shown = shown || (run.picture && run.picture->object.starts_with("diagram"));
+  EXPECT_TRUE(shown) << "the diagram comes in as the picture of its shapes";
+
+  auto first = build(doc, "2026-12-18T02:00:00Z");
+  ASSERT_TRUE(first) << first.error();
+  auto w = written::entries(first.value().bytes);
+  EXPECT_TRUE(has(w["word/footnotes.xml"], "<dgm:relIds ")) << w["word/footnotes.xml"];
+  for (const Part& p : kDiagramParts) {
+    EXPECT_EQ(w[p.name], p.name == "word/diagrams/drawing1.xml" ? copy : p.bytes) << p.name;
+    EXPECT_TRUE(has(w["[Content_Types].xml"], R"(PartName="/)" + p.name + R"(")")) << p.name;
+  }
+  EXPECT_TRUE(has(w["word/_rels/footnotes.xml.rels"], R"(Target="diagrams/data1.xml")"))
+      << w["word/_rels/footnotes.xml.rels"];
+  EXPECT_EQ(first.value().notes, std::vector<std::string>{});
+  auto again = build(read_package(first.value().bytes), "2026-12-18T02:00:00Z");
+  ASSERT_TRUE(again) << again.error();
+  auto w2 = written::entries(again.value().bytes);
+  for (const char* part : {"word/footnotes.xml", "word/_rels/footnotes.xml.rels"})
+    EXPECT_EQ(w2[part], w[part]) << part;
+}
+
 // A drawing that shows a diagram kept beside the blocks (the shapes Word
 // drew it as) goes back as the diagram.
 TEST(KeptWhole, ADrawingShowingAKeptDiagramGoesBackAsTheDiagram) {

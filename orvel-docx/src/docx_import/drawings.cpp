@@ -36,6 +36,14 @@ namespace orvel_docx::docx_import {
 
 namespace {
 
+// How the keepers read the package: a part's bytes, and its content type.
+std::function<std::optional<std::string>(std::string_view)> part_loader(ImportPass& pass) {
+  return [&pass](std::string_view name) { return read_bytes(pass.package, name); };
+}
+std::function<std::string(std::string_view)> type_reader(ImportPass& pass) {
+  return [&pass](std::string_view name) { return pass.content_types.of(name); };
+}
+
 using docx_model::Block;
 using docx_model::Run;
 using orvel_xml::Event;
@@ -380,11 +388,8 @@ bool keep_whole(ImportPass& pass, orvel_xml::Reader& reader, const Event& e) {
     // it came; where it cannot be, its shapes go instead.
     std::optional<docx_model::Shape> record;
     if (pass.object_count < kMostKeptObjects) {
-      const std::function<std::optional<std::string>(std::string_view)> load =
-          [&](std::string_view name) { return read_bytes(pass.package, name); };
-      const std::function<std::string(std::string_view)> type_of = [&](std::string_view name) {
-        return pass.content_types.of(name);
-      };
+      const auto load = part_loader(pass);
+      const auto type_of = type_reader(pass);
       object = "diagram" + std::to_string(pass.object_count + 1);
       record =
           docx_shape::keep_diagram({whole, object, pass.document_namespaces,
@@ -551,11 +556,8 @@ bool keep_diagram(ImportPass& pass, const OpenDrawing& drawing) {
   if (!rest.starts_with("<w:drawing")) return false;
   const auto length = docx_shape::element_len(rest);
   if (!length) return false;
-  const std::function<std::optional<std::string>(std::string_view)> load =
-      [&](std::string_view name) { return read_bytes(pass.package, name); };
-  const std::function<std::string(std::string_view)> type_of = [&](std::string_view name) {
-    return pass.content_types.of(name);
-  };
+  const auto load = part_loader(pass);
+  const auto type_of = type_reader(pass);
   const std::string id = "diagram" + std::to_string(pass.object_count + 1);
   auto kept =
       docx_shape::keep_diagram({rest.substr(0, *length), id, pass.document_namespaces,
@@ -605,11 +607,8 @@ std::optional<docx_model::Picture> keep_part_diagram(
                                        drawing_theme(pass), pass.drawing_budget, media, false});
   constexpr std::string_view kSvg = "data:image/svg+xml;base64,";
   if (!shapes || !shapes->shape.svg.starts_with(kSvg)) return std::nullopt;
-  const std::function<std::optional<std::string>(std::string_view)> load =
-      [&](std::string_view name) { return read_bytes(pass.package, name); };
-  const std::function<std::string(std::string_view)> type_of = [&](std::string_view name) {
-    return pass.content_types.of(name);
-  };
+  const auto load = part_loader(pass);
+  const auto type_of = type_reader(pass);
   const std::string id = "diagram" + std::to_string(pass.object_count + 1);
   auto record =
       docx_shape::keep_diagram({whole, id, namespaces, rels, load, type_of, pass.object_budget});
@@ -634,11 +633,8 @@ std::string keep_object(ImportPass& pass, std::string_view rest, std::string_vie
   if (pass.object_count >= kMostKeptObjects || !rest.starts_with("<w:object")) return {};
   const auto length = docx_shape::element_len(rest);
   if (!length) return {};
-  const std::function<std::optional<std::string>(std::string_view)> load =
-      [&](std::string_view name) { return read_bytes(pass.package, name); };
-  const std::function<std::string(std::string_view)> type_of = [&](std::string_view name) {
-    return pass.content_types.of(name);
-  };
+  const auto load = part_loader(pass);
+  const auto type_of = type_reader(pass);
   const std::string id = "object" + std::to_string(pass.object_count + 1);
   auto kept = docx_shape::keep_object({rest.substr(0, *length), properties, id, namespaces, rels,
                                        load, type_of, pass.object_budget});

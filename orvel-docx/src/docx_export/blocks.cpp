@@ -187,15 +187,8 @@ std::string borders_xml(const std::vector<std::string>& sides, bool rule) {
       out += R"(<w:bottom w:val="single" w:sz="6" w:space="1" w:color="C9D0DC"/>)";
       continue;
     }
-    if (i >= sides.size() || !docx_model::para_border_ok(sides[i])) continue;
-    std::vector<std::string> piece;
-    std::size_t from = 0;
-    for (std::size_t at; (at = sides[i].find(':', from)) != std::string::npos; from = at + 1)
-      piece.push_back(sides[i].substr(from, at - from));
-    piece.push_back(sides[i].substr(from));
-    out += "<w:" + std::string(kNames[i]) + R"( w:val=")" + piece[0] + R"(" w:sz=")" + piece[1] +
-           R"(" w:space=")" + piece[2] + R"(" w:color=")" +
-           (piece[3] == "auto" ? piece[3] : docx_model::hex_colour_upper(piece[3])) + R"("/>)";
+    if (i < sides.size() && docx_model::para_border_ok(sides[i]))
+      out += border_side_xml(kNames[i], sides[i]);
   }
   return out.empty() ? out : "<w:pBdr>" + out + "</w:pBdr>";
 }

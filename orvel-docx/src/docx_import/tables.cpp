@@ -454,7 +454,9 @@ bool on_table_element(ImportPass& pass, const Event& e) {
     pass.grid_after = 0;
     if (!start) row_end(pass);
   } else if (n == "w:tblHeader") {
-    pass.table->row_is_head = on_off_attr(e);
+    // Word repeats only the rows at a table's top: a header row after a
+    // body row is a body row, in its place.
+    pass.table->row_is_head = on_off_attr(e) && pass.table->body.empty();
   } else if (n == "w:cantSplit") {
     pass.cant_split = on_off_attr(e);
   } else if (n == "w:trHeight") {

@@ -10,6 +10,7 @@
   const TWIP_PX = 96 / 1440;
   const MAX_STOPS = 64;
   const DEFAULT_GRID_PX = 48;
+  const LINE_END_ROOM_PX = 0.05;
   const TOKEN = /^(left|center|right|decimal|bar):(-?\d{1,5})(?::(dot|hyphen|underscore|heavy|middleDot))?$/;
   const TAB_SELECTOR = '.doc-tab';
   const MARKS = ['style', 'contenteditable', 'data-orvelpage-leader'];
@@ -68,8 +69,18 @@
     return Array.from(p.querySelectorAll(TAB_SELECTOR));
   }
 
+  // The magnification the document is drawn at (laid out for paper, it is
+  // drawn magnified): text set larger keeps more of each letter's advance,
+  // so a tab measured at another magnification leaves its line too wide or
+  // too narrow, and a contents line's page number went over to a line of
+  // its own.
+  function zoomOf(el) {
+    const root = el.ownerDocument.documentElement;
+    return (root && root.style && root.style.zoom) || '';
+  }
+
   function keyOf(p, width) {
-    return [p.getAttribute('data-orvelpage-tabs'), Math.round(width), p.getAttribute('style') || '',
+    return [zoomOf(p), p.getAttribute('data-orvelpage-tabs'), Math.round(width), p.getAttribute('style') || '',
       p.getAttribute('class') || '', p.innerHTML.replace(TAB_OPEN, '\u0001')].join('|');
   }
 
@@ -233,8 +244,11 @@
         const stop = nextStop(job.stops, x, job.grid);
         // A right stop past the line's end (a contents line's page number
         // set beyond the margin) ends its text at the line's end, on the
-        // same line, as Word and LibreOffice keep it.
-        const at = stop.kind === 'right' ? Math.min(stop.px, job.end) : stop.px;
+        // same line, as Word and LibreOffice keep it: a twentieth of a pixel
+        // short of it, since text that fills its line to the last fraction
+        // went over to a line of its own once the document was drawn
+        // magnified for paper, where the engine keeps finer fractions.
+        const at = stop.kind === 'right' ? Math.min(stop.px, job.end - LINE_END_ROOM_PX) : stop.px;
         let width = at - x;
         if (stop.kind === 'right') width -= segmentAfter(job.p, t, next, job.scale, false);
         else if (stop.kind === 'center') width -= segmentAfter(job.p, t, next, job.scale, false) / 2;
@@ -305,7 +319,7 @@
       if (n.tagName === 'LI') places.push(Array.prototype.indexOf.call(n.parentElement.children, n));
       else places.push(n.getAttribute('start') || '', n.getAttribute('style') || '');
     }
-    return [Math.round(width), li.getAttribute('data-orvelpage-tabs'), li.getAttribute('class') || '',
+    return [zoomOf(li), Math.round(width), li.getAttribute('data-orvelpage-tabs'), li.getAttribute('class') || '',
       (li.getAttribute('style') || '').replace(/--marker-room:[^;]*;?/, ''), suffixOf(li), places.join(','),
       (firstText(li) || {}).data].join('|');
   }

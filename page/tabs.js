@@ -79,6 +79,16 @@
     return (root && root.style && root.style.zoom) || '';
   }
 
+  // The default stops' spacing in CSS pixels of the flow: the computed tab
+  // size of `el`, which the engine gives magnified with the document.
+  function gridOf(view, el) {
+    const size = view.getComputedStyle(el).tabSize;
+    const grid = parseFloat(size);
+    if (!/px$/.test(size) || !Number.isFinite(grid)) return DEFAULT_GRID_PX;
+    const zoom = parseFloat(zoomOf(el));
+    return zoom > 0 ? grid / zoom : grid;
+  }
+
   function keyOf(p, width) {
     return [zoomOf(p), p.getAttribute('data-orvelpage-tabs'), Math.round(width), p.getAttribute('style') || '',
       p.getAttribute('class') || '', p.innerHTML.replace(TAB_OPEN, '\u0001')].join('|');
@@ -220,13 +230,12 @@
       const box = job.p.getBoundingClientRect();
       if (!box.width || !view) continue;
       if (lastKey.get(job.p) === keyOf(job.p, box.width) && job.tabs.every((t) => t.hasAttribute('style'))) continue;
-      const grid = parseFloat(view.getComputedStyle(job.tabs[0]).tabSize);
       job.width = box.width;
       job.scale = job.p.offsetWidth ? box.width / job.p.offsetWidth : 1;
       job.left = columnLeft(job.p, view);
       const css = view.getComputedStyle(job.p);
       job.end = (box.right - job.left) / job.scale - (parseFloat(css.paddingRight) || 0) - (parseFloat(css.borderRightWidth) || 0);
-      job.grid = Number.isFinite(grid) ? grid : DEFAULT_GRID_PX;
+      job.grid = gridOf(view, job.tabs[0]);
       ready.push(job);
     }
     let most = 0;
@@ -383,8 +392,7 @@
         let stop = null;
         for (const s of stopsOf(li)) if (s.px > end + 0.5) { stop = s.px; break; }
         if (indent > end + 0.5 && (stop === null || indent < stop)) stop = indent;
-        const grid = parseFloat(css.tabSize);
-        if (stop === null) stop = nextStop([], end, /px$/.test(css.tabSize) && Number.isFinite(grid) ? grid : DEFAULT_GRID_PX).px;
+        if (stop === null) stop = nextStop([], end, gridOf(view, li)).px;
         room = stop - start;
       }
       // A marker within its hang followed by a tab leaves its text at the

@@ -93,6 +93,12 @@ test('runs merge on equal marks only; citations and comment orders stay apart', 
 test('list levels: hangs, level marks, bullets, numbers and picture bullets', () => {
   const list = read('<ul data-orvelpage-hang="18"><li>a<ul data-orvelpage-hang="36"><li>b</li></ul></li></ul>')[0];
   assert.deepEqual(list.items.map((i) => i.hangPt), [18, 18], 'the outer hang stands for every level');
+  // A hang of nothing goes into the flow and comes back as one; half a point
+  // is no hang the model keeps.
+  const flush = write([{ kind: 'list', ordered: true, items: [{ runs: [{ text: 'a' }], hangPt: 0 }] }]);
+  assert.match(flush, /data-orvelpage-hang="0"[^>]*--hang:0pt/);
+  assert.deepEqual(read(flush)[0].items.map((i) => i.hangPt), [0]);
+  assert.doesNotMatch(write([{ kind: 'list', ordered: true, items: [{ runs: [{ text: 'a' }], hangPt: 0.4 }] }]), /orvelpage-hang/);
   assert.equal(I.levelMarksAttr(['right:space:', '', '::']), ' data-orvelpage-level-marks="right:space:"');
   assert.equal(I.levelMarksAttr(['::', 'middle::']), '');
   assert.equal(I.levelKeptAttr(['dstrike', '', 'bdr=val:single,sz:4']), ' data-orvelpage-level-kept="dstrike||bdr=val:single,sz:4"');

@@ -51,6 +51,58 @@ test('a right stop in a section narrower than the document ends its text at the 
   assert.ok(Math.abs(got.drop) < 1, 'the number is on the entry\'s line: ' + got.drop + ' px lower');
 });
 
+test('contents lines whose page numbers end at the line end keep them on their line when drawn magnified for paper', async () => {
+  // The stop lies past the line's end, so each number ends at the line end
+  // exactly. Laid out again magnified, as for paper, the tabs are measured
+  // again in the finer fractions the engine then keeps, and leave the number
+  // room: filled to the last fraction, or measured at the screen's size,
+  // numbers went over to a line of their own.
+  const entries = ['Annex', 'Glossary', 'H.\tA way forward', 'G.\tCivil society involvement in governance',
+    'Introduction', 'Types of governance mechanisms', 'Special considerations', 'Box 3: Free and open software',
+    'Assessing the actors against the criteria', 'Impact of the private sector on governance'];
+  let flow = '';
+  entries.forEach((text, k) => {
+    const parts = text.split('\t');
+    flow += '<p class="s-body" style="text-align:justify" data-orvelpage-tabs="left:360:dot left:900 right:12000:dot">' +
+      parts.join(TAB) + TAB + '<span class="n">' + (k * 7 + 11) + '</span></p>';
+  });
+  // A tab with no stop of its own after it goes to the next default stop
+  // (every 48 px), however magnified: the engine gives the magnified tab
+  // size.
+  flow += '<p class="s-body" data-orvelpage-tabs="left:360"><span>a</span>' + TAB + 'b' + TAB + '<span id="dflt">c</span></p>';
+  await mountWithTabs(flow);
+  const got = await run(() => {
+    const root = TestPage.state.doc.documentElement;
+    const flowLeft = () => TestPage.state.flow.getBoundingClientRect().left;
+    const defaults = [];
+    const lines = () => Array.from(TestPage.state.flow.querySelectorAll('p:has(.n)')).map((p) => {
+      const n = p.querySelector('.n').getBoundingClientRect();
+      const first = p.firstChild.getBoundingClientRect ? p.firstChild.getBoundingClientRect() : p.getBoundingClientRect();
+      return Math.round((n.top - first.top) * 100) / 100;
+    });
+    const dflt = () => defaults.push(Math.round(TestPage.state.doc.getElementById('dflt').getBoundingClientRect().left - flowLeft()));
+    TestPage.repaginate();
+    const screen = lines();
+    dflt();
+    const zooms = {};
+    for (const zoom of [8, 64]) {
+      root.style.zoom = String(zoom);
+      TestPage.repaginate();
+      zooms[zoom] = lines();
+      dflt();
+    }
+    root.style.removeProperty('zoom');
+    TestPage.repaginate();
+    return { screen, zooms, after: lines(), defaults };
+  });
+  assert.deepEqual(got.defaults, [48, 48, 48], 'the default stop at 48 px on screen, magnified 8 and 64 times: ' + got.defaults);
+  // A number on its entry's line stands at most a pixel or two off its top.
+  const onLine = (drops) => drops.every((d) => Math.abs(d) < 5);
+  assert.ok(onLine(got.screen), 'numbers below their entries on screen: ' + got.screen);
+  for (const zoom of Object.keys(got.zooms)) assert.ok(onLine(got.zooms[zoom]), 'magnified ' + zoom + ' times: ' + got.zooms[zoom]);
+  assert.ok(onLine(got.after), 'on screen again: ' + got.after);
+});
+
 test('right, centre and decimal stops place their text within half a pixel, with the leader drawn', async () => {
   // 9000 twips = 600 px, 4320 = 288 px, 6480 = 432 px from the column's left edge.
   await mountWithTabs(

@@ -148,8 +148,10 @@ std::string list_xml(WriteState& ws, const model::Block& block, Rels& rels, std:
     out += spacing_of(ws, item.space_before_pt, item.space_after_pt, item.line_height, item.runs);
     const bool indent_ok =
         item.indent_pt && std::isfinite(*item.indent_pt) && std::fabs(*item.indent_pt) <= 400;
-    const bool hang_ok = item.hang_pt && std::isfinite(*item.hang_pt) && *item.hang_pt > 0.5f &&
-                         *item.hang_pt <= 200;
+    // A hang of nothing is written as one: the item's later lines start
+    // where its marker does.
+    const bool hang_ok = item.hang_pt && std::isfinite(*item.hang_pt) &&
+                         (*item.hang_pt == 0 || *item.hang_pt > 0.5f) && *item.hang_pt <= 200;
     if (indent_ok || hang_ok) {
       const std::int64_t left = std::max<std::int64_t>(
           0, (indent_ok ? round_i(20.0f * *item.indent_pt) : 0) + 720 * level + 720);

@@ -1370,12 +1370,17 @@ TEST(MainPass, ListItemsOwnIndentsAndContextualSpacingAsWordSetsThem) {
     EXPECT_NEAR(it[0].space_before_pt.value_or(0), 2, 0.01) << in_box;
     EXPECT_FALSE(it[1].space_before_pt) << in_box;
   }
-  // A first line that starts where its later lines do sets no hang of its
-  // own: the level's stands, not a stop's width that would hang every line.
-  const Document flush = doc_of(item("d", "<w:ind w:left=\"0\" w:firstLine=\"0\"/>"), parts);
-  ASSERT_EQ(flush.blocks.size(), 1u);
-  ASSERT_EQ(flush.blocks[0].items.size(), 1u);
-  EXPECT_NEAR(flush.blocks[0].items[0].hang_pt.value_or(0), 16.9, 0.05);
+  // A first line that starts where its later lines do hangs nothing: its
+  // later lines start where its marker does, as Word sets them, neither at
+  // the level's hang nor at a stop's width. So does a hanging indent of 0.
+  for (const char* ind :
+       {"<w:ind w:left=\"0\" w:firstLine=\"0\"/>", "<w:ind w:left=\"720\" w:hanging=\"0\"/>"}) {
+    const Document flush = doc_of(item("d", ind), parts);
+    ASSERT_EQ(flush.blocks.size(), 1u) << ind;
+    ASSERT_EQ(flush.blocks[0].items.size(), 1u) << ind;
+    ASSERT_TRUE(flush.blocks[0].items[0].hang_pt) << ind;
+    EXPECT_EQ(*flush.blocks[0].items[0].hang_pt, 0.0F) << ind;
+  }
 }
 
 // Text in a kept drawing, in the body or a footer, is drawn in the look its

@@ -1,7 +1,7 @@
 'use strict';
 // A long Markdown file imported into the running program takes typing once
 // its first pages are in, while the rest of its flow goes in behind: what is
-// typed then stays, the count of words is the whole document's, an undo never
+// typed then stays, the count of words is the whole document's or none, an undo never
 // takes away blocks that came in after the step, and once the flow is whole it
 // is laid out as a fresh layout lays it out.
 const test = require('node:test');
@@ -29,7 +29,7 @@ function importLong(driver, text) {
       done({
         ok, ready: state.ready, toCome: window.EditorFrame.restToCome(),
         headings: state.flow.querySelectorAll('h2').length,
-        words: Commands.wordCount(window.EditorFrame.restNodes()).words,
+        status: document.getElementById('status-words').textContent,
         caret: sel.rangeCount > 0 && state.flow.contains(sel.anchorNode),
       });
     }, (e) => done({ failed: String(e) }));
@@ -64,6 +64,7 @@ const facts = (driver) => driver.executeScript(() => {
     headings: state.flow.querySelectorAll('h2').length,
     first: state.flow.querySelector('p').textContent,
     words: Commands.wordCount().words,
+    status: document.getElementById('status-words').textContent,
     pages: window.RuvivUdod.pages(),
   };
 });
@@ -88,8 +89,11 @@ test('a long Markdown import takes typing before its flow is whole, and loses no
       const after = await facts(driver);
       assert.equal(after.headings, SECTIONS);
       assert.ok(after.first.endsWith('typed early'), after.first);
-      // The count given while the rest was to come was the whole document's.
-      assert.equal(after.words, opened.words + 2);
+      // No count while the file is still being read, then the whole document's:
+      // ten words a section, and the two typed.
+      assert.equal(opened.status, '');
+      assert.equal(after.words, SECTIONS * 10 + 2);
+      await until(driver, () => document.getElementById('status-words').textContent === '60,002 words', 10000);
       // Laid out as a whole layout lays the same flow out.
       const again = await driver.executeScript(() => { window.RuvivUdod.repaginate(); return window.RuvivUdod.pages(); });
       assert.equal(after.pages, again);

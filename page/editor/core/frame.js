@@ -397,13 +397,14 @@
       performance.mark('opening: first pages drawn');
       await laterFacesNow(rest.doc);
       let first = true;
-      while (rest.at < rest.runs.length) {
+      for (;;) {
         await nextFrame();
         if (restToMount !== rest || state.doc !== rest.doc || (wanted && !wanted())) return false;
-        if (rest.at >= rest.runs.length) break;
+        const run = nextRun(rest);
+        if (!run) break;
         if (first && !state.ready) Paginate.normalise(flow);
         first = false;
-        putRunIn(rest, flow, rest.runs[rest.at]);
+        putRunIn(rest, flow, run);
       }
       await Promise.all(rest.waits);
       return restToMount === rest && state.doc === rest.doc;
@@ -413,8 +414,16 @@
     }
   }
 
+  // The next run of the rest: one of those split off the flow, else one the
+  // file's reader gives (`later`), or null once none is left.
+  function nextRun(rest) {
+    if (rest.at < rest.runs.length) return rest.runs[rest.at++];
+    const run = rest.later ? rest.later() : null;
+    if (!run) rest.later = null;
+    return run;
+  }
+
   function putRunIn(rest, flow, run) {
-    rest.at += 1;
     const last = flow.lastChild;
     if (typeof run === 'string') flow.insertAdjacentHTML('beforeend', run);
     else importRun(rest.doc, flow, run);
@@ -431,15 +440,17 @@
     const rest = restToMount;
     if (!rest || state.doc !== rest.doc) return Promise.resolve();
     const flow = rest.doc.getElementById('flow');
-    while (rest.at < rest.runs.length) putRunIn(rest, flow, rest.runs[rest.at]);
+    for (let run = nextRun(rest); run; run = nextRun(rest)) putRunIn(rest, flow, run);
     return Promise.all(rest.waits).then(() => {});
   }
 
   // The nodes of the runs still to come (in the part as cleaned, not the
-  // frame), for a count of the whole document; null when they are not nodes.
+  // frame), for a count of the whole document; null when they are not all
+  // known yet (a file still being read) or not nodes.
   function restNodes() {
     const rest = restToMount;
     if (!rest || state.doc !== rest.doc) return [];
+    if (rest.later) return null;
     const out = [];
     for (let i = rest.at; i < rest.runs.length; i++) {
       if (!Array.isArray(rest.runs[i])) return null;
@@ -450,7 +461,8 @@
 
   // Whether blocks of a long flow are still to go in.
   function restToCome() {
-    return restToMount !== null && state.doc === restToMount.doc && restToMount.at < restToMount.runs.length;
+    const rest = restToMount;
+    return rest !== null && state.doc === rest.doc && (rest.at < rest.runs.length || rest.later !== null);
   }
 
   // Whether the rest of a long flow still to go in holds anything the opening
@@ -460,6 +472,7 @@
     const rest = restToMount;
     if (!rest || !rest.runs.length) return false;
     const first = rest.runs[0];
+    if (!first) return false;
     const holder = Array.isArray(first) && first.length ? first[0].parentNode : null;
     return !holder || Boolean(holder.querySelector(OPENING_REFRESHES));
   }
@@ -474,12 +487,14 @@
   // document once the editor holds it, or null when the frame cannot be reached.
   // Does not touch state.ready: load sets it around the mount. `held`: the
   // pictures `holdPictures` took out of `html`, when it did. `inPieces`: a
-  // long flow goes in with only its first pages' blocks, and takes no edit;
+  // long flow goes in with only its first pages' blocks;
   // `mountRest` puts the rest in (`mountingRest` says one waits). `cleaned`,
   // when given, is `html` parsed and checked by the open-time cleaning
   // (DocSanitise.cleanDocument), whose flow the frame takes node for node
-  // when it goes in at once.
-  function mount(html, held, inPieces, cleaned) {
+  // when it goes in at once. `later`, when given, gives the rest of a flow
+  // whose file is read in pieces, a run of nodes at a time (null once all
+  // are read): they follow as the runs of a long flow do.
+  function mount(html, held, inPieces, cleaned, later) {
     restToMount = null;
     return new Promise((resolve) => {
       const frame = el('doc-frame');
@@ -520,8 +535,9 @@
             return;
           }
           const pieces = parts && parts.rest.length > 0;
-          restToMount = pieces ? { doc, runs: parts.rest, at: 0, waits: [], pictures: standIns.pictures } : null;
-          if (pieces) guardWhileMounting(doc, true);
+          restToMount = pieces || later
+            ? { doc, runs: pieces ? parts.rest : [], at: 0, later: later || null, waits: [], pictures: standIns.pictures } : null;
+          if (restToMount) guardWhileMounting(doc, true);
           resolve(attachDocument(doc, markup));
         });
       };

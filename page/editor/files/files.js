@@ -190,7 +190,8 @@
     // its first pages are in (see `restGoesIn`), unless the rest holds what
     // the opening brings up to date before any edit: then it is not ready
     // until the flow is whole, nothing edits it, and a save waits for it.
-    await EditorFrame.mount(clean.html, held.pictures, !state.converting, clean.doc);
+    const later = loaded.restFlow ? laterRuns(loaded.restFlow) : null;
+    await EditorFrame.mount(clean.html, held.pictures, !state.converting, clean.doc, later && later.next);
     performance.mark('opening: first pages in');
     let early = false;
     if (EditorFrame.mountingRest) {
@@ -295,8 +296,35 @@
       discarding = null;
       EditorRecovery.clearRecovery(gone.id).catch(() => { /* a leftover copy is harmless */ });
     }
-    if (early) restGoesIn(gen, beforeMount);
+    if (early) restGoesIn(gen, beforeMount, later ? () => sayLaterRemovals(clean.removed, later.removed) : null);
     return true;
+  }
+
+  // The rest of a file read in pieces (`restFlow`, see DocIO.fromMarkdown):
+  // each run of its flow cleaned as it comes, as its first pages were, into
+  // nodes for the frame. `removed` gathers what cleaning took out.
+  function laterRuns(restFlow) {
+    const vocab = OrvelFormats.vocabulary('page');
+    const removed = [];
+    return {
+      removed,
+      next() {
+        const markup = restFlow.next();
+        if (markup === null) return null;
+        const c = DocSanitise.cleanDocument(PageDoc.fromBody(markup, { title: '' }), vocab);
+        removed.push(c.removed);
+        const flow = c.doc.getElementById('flow');
+        return flow ? Array.from(flow.childNodes) : [];
+      },
+    };
+  }
+
+  // What cleaning took out of a file read in pieces, said again once all of
+  // it is in when its later runs had any.
+  function sayLaterRemovals(first, later) {
+    if (!later.some((r) => r.length)) return;
+    state.openedWithRemovals = DocSanitise.sentence(DocSanitise.addUp([first].concat(later)));
+    toast(state.openedWithRemovals);
   }
 
   // The rest of a long flow going in while the document on screen takes
@@ -307,7 +335,7 @@
   // identified and the whole flow is laid out, as an opening lays it out.
   // `wanted()` (the opening card's Cancel) is asked only until the document
   // is first edited: from then on it is the person's, and goes in whole.
-  async function restGoesIn(gen, wanted) {
+  async function restGoesIn(gen, wanted, onWhole) {
     const revision = state.revision || 0;
     const edited = () => (state.revision || 0) !== revision || state.dirty;
     let untouched = true;
@@ -327,6 +355,7 @@
       if (state.loaded !== gen) return false;
       if (!whole) return giveUp();
       performance.mark('opening: flow whole');
+      if (onWhole) onWhole();
       EditorLayout.identifyBlocks();
       const laid = EditorLayout.layOutOpening(() => state.loaded === gen && stillWanted());
       if (laid !== true && !(await laid)) return state.loaded === gen ? giveUp() : false;

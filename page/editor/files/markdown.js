@@ -47,6 +47,8 @@
       await opening.laying(loaded.html);
       if (!(await opening.mount(loaded))) return opening.cancelled();
       EditorFiles.leaveFilePage();
+      // Said once every block is read (a long file's rest is read as it goes in).
+      if (!(await EditorFiles.whenWhole())) return;
       const notes = (loaded.importNotes || []).map(EditorFilePage.asSentence);
       toast('Imported ' + label + ', ' + loaded.blockCount + ' blocks' + (notes.length ? '. ' + notes.join(' ') : ''), 'success');
     } catch (err) {

@@ -589,7 +589,7 @@
   // kept where it was. A whole pass would lay out every block in so far, and
   // again at each pause in typing; the opening layout lays the whole flow out
   // once it is all in. The count of words (which takes in the blocks still to
-  // come) waits for a pause.
+  // come) waits for a pause; a file still being read has none yet.
   function firstPagesWhileMounting() {
     const saved = Paginate.saveCaret(state.flow, true);
     EditorContext.emit('layoutPass', true);
@@ -601,7 +601,8 @@
     if (saved) Paginate.restoreCaret(state.flow, saved);
     EditorContext.emit('typingHostAfterLayout');
     setStatus('status-page', 'Page ' + currentPage() + ' of ' + state.pages);
-    scheduleWordCount();
+    if (EditorFrame.restNodes() === null) countWords();
+    else scheduleWordCount();
     return undefined;
   }
 
@@ -817,7 +818,13 @@
   function countWords() {
     if (wordCountTimer) clearTimeout(wordCountTimer);
     wordCountTimer = null;
-    const words = (Commands.wordCount(EditorFrame.restNodes()) || {}).words || 0;
+    // A file still being read has no count yet: it comes once all is read.
+    const more = EditorFrame.restNodes();
+    if (more === null) {
+      setStatus('status-words', '');
+      return;
+    }
+    const words = (Commands.wordCount(more) || {}).words || 0;
     setStatus('status-words', groupedCount(words) + (words === 1 ? ' word' : ' words'));
   }
 

@@ -277,8 +277,9 @@
     // again).
     EditorContext.history.settle();
     // Checking starts on the pages as laid out: the blocks on screen are known,
-    // and no check waits behind the first layout of a long document.
-    EditorPageSetup.applySpelling();
+    // and no check waits behind the first layout of a long document (nor a
+    // check of each run behind a long flow still going in).
+    if (!early) EditorPageSetup.applySpelling();
     EditorCitations.citationsAsSaved();
     // Unmodified (unless repaired), its format's controls gated, remembered in
     // the recent list, focused; a document replaced unsaved loses its copy now.
@@ -362,6 +363,7 @@
       if (state.loaded !== gen) return false;
       setTimeout(() => { if (state.loaded === gen) EditorLinesStamp.compareLayoutStamp(); }, 0);
       EditorContext.history.settle();
+      EditorPageSetup.applySpelling();
       performance.mark('opening: laid out whole');
       return true;
     });

@@ -7,8 +7,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const { By } = require('selenium-webdriver');
-const { launch, booted, until, BINARY } = require('../lib/engine');
+const { launch, booted, until, typeAtEnd, BINARY } = require('../lib/engine');
 
 const skip = fs.existsSync(BINARY) ? false : 'the program is not built';
 
@@ -34,25 +33,6 @@ function importLong(driver, text) {
       });
     }, (e) => done({ failed: String(e) }));
   }, text);
-}
-
-// Types `text` at the end of the first paragraph, through the frame.
-async function typeInFirstParagraph(driver, text) {
-  await driver.switchTo().frame(driver.findElement(By.id('doc-frame')));
-  try {
-    await driver.executeScript(() => {
-      const flow = document.getElementById('flow');
-      const range = document.createRange();
-      range.selectNodeContents(flow.querySelector('p'));
-      range.collapse(false);
-      const sel = document.getSelection();
-      sel.removeAllRanges();
-      sel.addRange(range);
-    });
-    await driver.findElement(By.css('#flow')).sendKeys(text);
-  } finally {
-    await driver.switchTo().defaultContent();
-  }
 }
 
 const whole = (driver) => until(driver, () => !window.RuvivUdod.layoutPendingForCheck() && !window.EditorFrame.mountingRest, 240000);
@@ -84,7 +64,7 @@ test('a long Markdown import takes typing before its flow is whole, and loses no
       assert.equal(opened.toCome, true, 'the import answered before the whole flow was in');
       assert.ok(opened.headings < SECTIONS, `${opened.headings} headings in at once`);
       assert.equal(opened.caret, true, 'the caret is in the flow');
-      await typeInFirstParagraph(driver, ' typed early');
+      await typeAtEnd(driver, ' typed early', 'p');
       await whole(driver);
       const after = await facts(driver);
       assert.equal(after.headings, SECTIONS);
@@ -112,7 +92,7 @@ test('a long Markdown import takes typing before its flow is whole, and loses no
     await t.test('an undo while the rest goes in puts the rest in first', async () => {
       const opened = await importLong(driver, text);
       assert.equal(opened.toCome, true);
-      await typeInFirstParagraph(driver, ' again');
+      await typeAtEnd(driver, ' again', 'p');
       const undone = await driver.executeScript(() => {
         const h = window.EditorContext.history;
         h.flush();

@@ -472,7 +472,6 @@
     const rest = restToMount;
     if (!rest || !rest.runs.length) return false;
     const first = rest.runs[0];
-    if (!first) return false;
     const holder = Array.isArray(first) && first.length ? first[0].parentNode : null;
     return !holder || Boolean(holder.querySelector(OPENING_REFRESHES));
   }

@@ -812,8 +812,8 @@
   }
 
   root.EditorFiles = { cancellableOpening, chosenName, documentHtml, dropGeneratedIn, exportHtml, failedToOpen, flowModel, importBrowse,
-    hideCardWhenWhole, leaveFilePage, loadState, newDocument, whenWhole, openBrowse, openPath, replaceGuard, save, trackedFile, withoutHiddenHtml,
-    writeOrvd };
+    hideCardWhenWhole, leaveFilePage, loadState, newDocument, openBrowse, openPath, replaceGuard, save, trackedFile, whenWhole,
+    withoutHiddenHtml, writeOrvd };
 
   EditorContext.on('openBrowse', openBrowse);
   EditorContext.on('save', save);

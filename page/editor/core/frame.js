@@ -399,6 +399,7 @@
       let first = true;
       for (;;) {
         await nextFrame();
+        await typingPaused();
         if (restToMount !== rest || state.doc !== rest.doc || (wanted && !wanted())) return false;
         const run = nextRun(rest);
         if (!run) break;
@@ -410,8 +411,32 @@
       return restToMount === rest && state.doc === rest.doc;
     } finally {
       guardWhileMounting(rest.doc, false);
+      watchTyping(rest.doc, false);
       if (restToMount === rest) restToMount = null;
     }
+  }
+
+  // While the person types into the first pages, the rest waits: a run holds
+  // the page for a moment, and a key behind it shows late. It goes on once
+  // typing has paused for TYPING_PAUSE_MS.
+  const TYPING_PAUSE_MS = 500;
+  let typedAt = -Infinity;
+  const noteTyping = () => { typedAt = performance.now(); };
+  function watchTyping(doc, on) {
+    for (const type of ['keydown', 'beforeinput']) {
+      if (on) doc.addEventListener(type, noteTyping, true);
+      else doc.removeEventListener(type, noteTyping, true);
+    }
+  }
+  function typingPaused() {
+    return new Promise((resolve) => {
+      const look = () => {
+        const left = typedAt + TYPING_PAUSE_MS - performance.now();
+        if (left <= 0) resolve();
+        else setTimeout(look, left);
+      };
+      look();
+    });
   }
 
   // The next run of the rest: one of those split off the flow, else one the
@@ -477,9 +502,12 @@
   }
   const OPENING_REFRESHES = '.s-chart[data-chart], [data-field="date"]';
 
-  // The document on screen takes typing while the rest of its flow goes in.
+  // The document on screen takes typing while the rest of its flow goes in
+  // (between runs, see `typingPaused`).
   function takeEditsWhileMounting() {
-    if (restToMount && state.doc === restToMount.doc) guardWhileMounting(restToMount.doc, false);
+    if (!restToMount || state.doc !== restToMount.doc) return;
+    guardWhileMounting(restToMount.doc, false);
+    watchTyping(restToMount.doc, true);
   }
 
   // Mounts a document part in the document frame. Resolves with the frame's

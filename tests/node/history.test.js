@@ -311,7 +311,6 @@ test('a step reads the document once in its own task; its settled state is read 
 
 test('blocks put in at the end after steps were taken stay through every undo and redo', async () => {
   const { h, doc, pause, edit, type } = harness();
-  const tail = () => doc.html.slice(doc.html.indexOf('<p>rest'));
   doc.html = '<p>one</p><p>two</p>';
   h.reset();
   // Steps held whole and steps held as their difference from the one above.
@@ -335,7 +334,7 @@ test('blocks put in at the end after steps were taken stay through every undo an
   const seen = [];
   while (h.undo()) seen.push(doc.html);
   assert.equal(seen.length, 7);
-  for (const html of seen) assert.equal(tail(html), end, html);
+  for (const html of seen) assert.ok(html.endsWith(end), html);
   assert.equal(doc.html, '<p>one</p><p>two</p>' + end);
   while (h.redo()) seen.push(doc.html);
   assert.equal(doc.html, '<p>one e d c b a</p><p>two</p><p><img src="data:image/png;base64,QUJD"></p>' + end + 'x');

@@ -318,7 +318,7 @@
         mountForCheck: (html) => EditorFrame.mount(html),
         loadForCheck: (loaded) => EditorFiles.loadState(loaded),
         // A new document with this flow, through the same road as File > New.
-        newDocumentForCheck: (body) => EditorFiles.newDocument({ title: 'Check', body }),
+        newDocumentForCheck: (body) => EditorFiles.newDocument({ title: 'Check', body }).then(() => EditorFiles.whenWhole()),
         bootedForCheck: () => bootStep === 'done',
         layoutTimesForCheck: () => EditorLayout.layoutTimes.slice(),
         layoutPendingForCheck: () => Boolean(EditorContext.repagTimer) || EditorLayout.openingUnderWay || EditorFrame.mountingRest ||

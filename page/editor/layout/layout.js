@@ -676,6 +676,7 @@
     // paper, made once the fonts are in, and none of the screen's (on opening,
     // when a font arrives); a Word file or a package needs no pages at all.
     if (state.converting && (state.converting !== 'pdf' || opts.gap !== 0)) return undefined;
+    if (opts.gap === undefined && state.ready && EditorFrame.restToCome()) return firstPagesWhileMounting();
     if (openingRun) openingRun.superseded = true;
     const start = wallNow();
     const result = layOut(opts);
@@ -737,6 +738,28 @@
     const pass = Paginate.inSlices(state.flow, setup.geom, setup.options);
     const result = pass.slice(OPENING_FIRST_SLICE_MS, true);
     showPagesSoFar(result || pass.soFar(), setup.gap);
+  }
+
+  // A layout asked for (after an edit) while the rest of a long flow is still
+  // going in: the first pages again, as `showFirstPages` draws them, the caret
+  // kept where it was. A whole pass would lay out every block in so far, and
+  // again at each pause in typing; the opening layout lays the whole flow out
+  // once it is all in. The count of words (which takes in the blocks still to
+  // come) waits for a pause; a file still being read has none yet.
+  function firstPagesWhileMounting() {
+    const saved = Paginate.saveCaret(state.flow, true);
+    EditorContext.emit('layoutPass', true);
+    try {
+      showFirstPages();
+    } finally {
+      EditorContext.emit('layoutPass', false);
+    }
+    if (saved) Paginate.restoreCaret(state.flow, saved);
+    EditorContext.emit('typingHostAfterLayout');
+    setStatus('status-page', 'Page ' + currentPage() + ' of ' + state.pages);
+    if (EditorFrame.restNodes() === null) countWords();
+    else scheduleWordCount();
+    return undefined;
   }
 
   async function layOutRest(wanted, flow, setup, pass, start) {
@@ -951,7 +974,13 @@
   function countWords() {
     if (wordCountTimer) clearTimeout(wordCountTimer);
     wordCountTimer = null;
-    const words = (Commands.wordCount() || {}).words || 0;
+    // A file still being read has no count yet: it comes once all is read.
+    const more = EditorFrame.restNodes();
+    if (more === null) {
+      setStatus('status-words', '');
+      return;
+    }
+    const words = (Commands.wordCount(more) || {}).words || 0;
     setStatus('status-words', groupedCount(words) + (words === 1 ? ' word' : ' words'));
   }
 

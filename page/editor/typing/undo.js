@@ -91,6 +91,19 @@
           passes -= 1;
         }
       },
+      // Blocks put in at the flow's end from `first` on (a long flow going
+      // in), whose markup is `html`: the read kept grows by them, unless
+      // anything else changed meanwhile (or they hold pictures, numbered
+      // apart), rather than the whole flow being read again after each run.
+      grew(f, first, html, pictures) {
+        if (f !== flow || !watch) return;
+        const records = watch.takeRecords();
+        const appended = (n) => n === first || Boolean(first.compareDocumentPosition(n) & first.DOCUMENT_POSITION_FOLLOWING);
+        const only = records.every((r) => (r.type === 'childList' && r.target === flow && !r.removedNodes.length &&
+          Array.prototype.every.call(r.addedNodes, appended)) || (r.type === 'attributes' && r.target === flow));
+        if (!only || pictures.length) forget();
+        else if (value && !passes) value = { html: value.html + html, pictures: value.pictures };
+      },
       // Derived content written inside a pass (numbers, a contents list's
       // entries: see `Live.structure`) begins (`true`) or ends: what it wrote
       // is the document's.
@@ -151,12 +164,12 @@
   // undo then replaces only those. A block's markup is kept until a change reaches
   // it (`markupMemo`, `unitMemo`), so a pause reads again only the blocks typing
   // or a layout changed.
-  function flowMarkupAndPictures(flow) {
+  function flowMarkupAndPictures(flow, from) {
     const out = [];
     const pictures = [];
     const kept = markupMemo.of(flow);
     const keptUnits = unitMemo.of(flow);
-    for (const unit of liveUnits(flow)) {
+    for (const unit of liveUnits(flow, from)) {
       const known = unitValue(unit, kept, keptUnits);
       if (known === undefined) continue;
       if (known === null) {
@@ -185,11 +198,11 @@
   // The flow's children as the blocks the document holds: each a record of its
   // nodes (`parts`), one child, or a cut block's head and continuations without
   // what layout put between them. What layout put between blocks belongs to none.
-  function liveUnits(flow) {
+  function liveUnits(flow, from) {
     const { CUT, CONT } = PaginateFlow.MARKS;
     const units = [];
     let open = null;
-    for (let n = flow.firstChild; n; n = n.nextSibling) {
+    for (let n = from || flow.firstChild; n; n = n.nextSibling) {
       if (PaginateFlow.isGenerated(n)) continue;
       const el = n.nodeType === 1 ? n : null;
       if (open && el && el.hasAttribute(CONT)) {
@@ -637,13 +650,25 @@
   }
 
   // A new history for the document that has just become current.
+  // Undo and redo put in first whatever of a long flow is still to come: a
+  // step is put back whole, and the blocks it never saw must not come after it.
   function editorHistory() {
-    return History.create({
+    const history = History.create({
       read: historySnapshot,
       write: historyWrite,
       onChange: historyChanged,
       caret: () => (state.flow ? Paginate.saveCaret(state.flow) : null),
     });
+    const { undo, redo } = history;
+    history.undo = () => {
+      EditorFrame.wholeFlowNow();
+      return undo();
+    };
+    history.redo = () => {
+      EditorFrame.wholeFlowNow();
+      return redo();
+    };
+    return history;
   }
 
   // Whether the history's work after a step is all done: its settled state
@@ -655,7 +680,18 @@
 
   root.EditorUndo = { editorHistory, historyQuiet, historySnapshot, replaceFlowMarkup };
 
+  // Blocks of a long flow put in after it took typing, from `first` to the
+  // end: the history holds them from now on in every state.
+  function flowGrew(flow, first) {
+    const history = EditorContext.history;
+    if (!history || !state.ready || flow !== state.flow) return;
+    const { html, pictures } = flowMarkupAndPictures(flow, first);
+    keptRead.grew(flow, first, html, pictures);
+    history.extend(html, pictures);
+  }
+
   EditorContext.on('editorHistory', editorHistory);
+  EditorContext.on('flowGrew', flowGrew);
   EditorContext.on('layoutPass', (begins) => keptRead.pass(begins));
   EditorContext.on('layoutDerived', (begins) => keptRead.derived(begins));
 })(typeof window !== 'undefined' ? window : globalThis);

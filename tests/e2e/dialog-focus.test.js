@@ -9,7 +9,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { Key } = require('selenium-webdriver');
-const { launch, until, makeHome, screenshot, BINARY, ROOT } = require('../lib/engine');
+const { launch, until, laidOut, makeHome, screenshot, BINARY, ROOT } = require('../lib/engine');
 
 const CORPUS = path.join(ROOT, '..', 'shared', 'corpus', 'docx');
 const skip = !fs.existsSync(BINARY) ? 'the program is not built'
@@ -63,6 +63,9 @@ async function openNoted(t) {
     const m = document.getElementById('modal-import-notes');
     return m && !m.classList.contains('hidden') && document.querySelectorAll('#import-notes-list li').length > 0;
   }, 60000);
+  // The dialog comes up with the first pages; the rest of a long file goes
+  // in behind it, and what the tests compare is the whole document.
+  await laidOut(driver, 60000);
   await pause(300);
   return driver;
 }

@@ -428,9 +428,14 @@ class PartReader {
   void symbol(const Event& e) {
     const std::optional<std::string> code = attr(e, "w:char");
     if (!code || suppressed()) return;
-    const std::optional<std::string> font = attr(e, "w:font");
-    std::optional<std::string> shown = docx_symbols::symbol(font.value_or(""), *code);
-    if (shown) text_run(std::move(*shown));
+    // As in the body: a font's own code that names no character stays that
+    // code, in its font.
+    auto sym = docx_symbols::symbol_run(attr(e, "w:font").value_or(""), *code);
+    if (!sym) return;
+    const auto was = state_.props.font;
+    if (!sym->font.empty()) state_.props.font = std::move(sym->font);
+    text_run(std::move(sym->text));
+    state_.props.font = was;
   }
 
   // A run in the look of the run being read.

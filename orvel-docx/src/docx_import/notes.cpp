@@ -533,9 +533,15 @@ void read_notes(ImportPass& pass) {
           } else if (n == "w:noBreakHyphen") {
             add("\u2011");
           } else if (n == "w:sym") {
-            if (auto code = attr(e, "w:char")) {
-              if (auto s = docx_symbols::symbol(attr(e, "w:font").value_or(""), *code))
-                add(std::move(*s));
+            // As in the body: a font's own code that names no character
+            // stays that code, in its font.
+            const auto code = attr(e, "w:char");
+            if (auto sym = code ? docx_symbols::symbol_run(attr(e, "w:font").value_or(""), *code)
+                                : std::nullopt) {
+              const auto was = run.props.font;
+              if (!sym->font.empty()) run.props.font = std::move(sym->font);
+              add(std::move(sym->text));
+              run.props.font = was;
             }
           } else if (n == "w:br") {
             docx_model::Run br;

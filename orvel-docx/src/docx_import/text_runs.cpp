@@ -186,17 +186,14 @@ void on_run_element(ImportPass& pass, const Event& e) {
     if (!pass.in_run) return;
     const auto code = attr(e, "w:char");
     if (!code) return;
-    const std::string font = attr(e, "w:font").value_or("");
     // A symbol whose code names no character here is kept as its font's
     // own code, in its font, which Word draws as it drew the symbol.
-    if (auto kept = docx_symbols::kept_symbol(font, *code); kept && font.size() <= 100) {
-      const auto was = pass.run.props.font;
-      pass.run.props.font = font;
-      route_content(pass, std::move(*kept));
-      pass.run.props.font = was;
-      return;
-    }
-    if (auto text = docx_symbols::symbol(font, *code)) route_content(pass, std::move(*text));
+    auto sym = docx_symbols::symbol_run(attr(e, "w:font").value_or(""), *code);
+    if (!sym) return;
+    const auto was = pass.run.props.font;
+    if (!sym->font.empty()) pass.run.props.font = std::move(sym->font);
+    route_content(pass, std::move(sym->text));
+    pass.run.props.font = was;
   } else if (name == "w:br" || name == "w:cr") {
     if (name == "w:cr" || pass.in_run) line_break(pass, e);
   } else if (name == "w:footnoteReference") {

@@ -315,6 +315,13 @@ std::optional<std::string> kept_symbol(std::string_view font, std::string_view c
   return utf8(kept);
 }
 
+std::optional<SymbolRun> symbol_run(std::string_view font, std::string_view code) {
+  if (auto kept = kept_symbol(font, code); kept && font.size() <= 100)
+    return SymbolRun{std::move(*kept), std::string(font)};
+  if (auto text = symbol(font, code)) return SymbolRun{std::move(*text), std::string()};
+  return std::nullopt;
+}
+
 std::string symbol_text(std::string_view text, std::string_view font) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;

@@ -51,6 +51,16 @@ bool control_code(char32_t code);
 // symbol.
 std::optional<std::string> kept_symbol(std::string_view font, std::string_view code);
 
+// A w:sym of `font` and `code` as a run reads it: the kept code with `font`,
+// the font the run must be drawn in (a family name of at most 100 bytes),
+// else the symbol's character with `font` empty (the run's own font stays).
+// Nothing for a symbol without either.
+struct SymbolRun {
+  std::string text;
+  std::string font;
+};
+std::optional<SymbolRun> symbol_run(std::string_view font, std::string_view code);
+
 // A run's text in a symbol font with each character below U+0100 or in
 // U+F000 to U+F0FF mapped through `symbol`; characters without a result and
 // all others stay as they are.

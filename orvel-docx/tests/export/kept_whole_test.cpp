@@ -753,35 +753,59 @@ TEST(KeptWhole, ANotesShapeAndObjectComeBackAsTheyWent) {
 
 // A symbol of a font the reader has no table for, whose code names a
 // control character, comes in as the font's own code in that font and goes
-// back as the symbol Word wrote; a symbol of a symbol font is its Unicode
-// character, and one of a printable code is that character.
+// back as the symbol Word wrote, in the body, a note and a header alike; a
+// symbol of a symbol font is its Unicode character, and one of a printable
+// code is that character.
 TEST(KeptWhole, ASymbolOfAFontWithoutATableComesBackAsTheSymbol) {
-  const std::string body = R"(<w:p><w:r><w:t xml:space="preserve">a </w:t></w:r>)"
-                           R"(<w:r><w:sym w:font="UniversalMath1 BT" w:char="0081"/></w:r>)"
-                           R"(<w:r><w:sym w:font="UniversalMath1 BT" w:char="F09F"/></w:r>)"
-                           R"(<w:r><w:sym w:font="Wingdings" w:char="F0E0"/></w:r>)"
-                           R"(<w:r><w:sym w:font="UniversalMath1 BT" w:char="0041"/></w:r></w:p>)";
-  const Document doc = read_package(package(body, {}, {}));
+  const std::string symbols = R"(<w:r><w:t xml:space="preserve">a </w:t></w:r>)"
+                              R"(<w:r><w:sym w:font="UniversalMath1 BT" w:char="0081"/></w:r>)"
+                              R"(<w:r><w:sym w:font="UniversalMath1 BT" w:char="F09F"/></w:r>)"
+                              R"(<w:r><w:sym w:font="Wingdings" w:char="F0E0"/></w:r>)"
+                              R"(<w:r><w:sym w:font="UniversalMath1 BT" w:char="0041"/></w:r>)";
+  const std::string body =
+      "<w:p>" + symbols + R"(<w:r><w:footnoteReference w:id="1"/></w:r></w:p>)" +
+      R"(<w:sectPr><w:headerReference w:type="default" r:id="rId4"/></w:sectPr>)";
+  const std::string notes = kDecl + "<w:footnotes" + kW +
+                            R"(><w:footnote w:id="1"><w:p><w:r><w:footnoteRef/></w:r>)" + symbols +
+                            "</w:p></w:footnote></w:footnotes>";
+  const std::string header = kDecl + "<w:hdr" + kW + "><w:p>" + symbols + "</w:p></w:hdr>";
+  const Document doc = read_package(
+      package(body, {{"rId3", "footnotes", "footnotes.xml"}, {"rId4", "header", "header1.xml"}},
+              {{"word/footnotes.xml", kWml + "footnotes+xml", notes},
+               {"word/header1.xml", kWml + "header+xml", header}}));
   ASSERT_EQ(doc.blocks.size(), 1u);
-  std::string text, fonts;
-  for (const auto& run : doc.blocks[0].runs) {
-    text += run.text;
-    fonts += run.font + "|";
+  ASSERT_EQ(doc.notes.size(), 1u);
+  ASSERT_FALSE(doc.furniture.empty());
+  ASSERT_FALSE(doc.furniture[0].blocks.empty());
+  const std::vector<std::pair<const char*, const std::vector<docx_model::Run>*>> read = {
+      {"body", &doc.blocks[0].runs},
+      {"note", &doc.notes[0].runs},
+      {"header", &doc.furniture[0].blocks[0].runs}};
+  for (const auto& [where, runs] : read) {
+    std::string text, fonts;
+    for (const auto& run : *runs) {
+      if (!run.note_id.empty()) continue;
+      text += run.text;
+      fonts += run.font + "|";
+    }
+    EXPECT_EQ(text.substr(text.find("a ")), "a \uF081\uF09F\U0001F86AA") << where;
+    EXPECT_TRUE(has(fonts, "|UniversalMath1 BT|")) << where << ": " << fonts;
   }
-  EXPECT_EQ(text, "a \uF081\uF09F\U0001F86AA");
-  EXPECT_EQ(fonts.find("UniversalMath1 BT"), fonts.find("|") + 1) << fonts;
   auto first = build(doc, "2026-12-18T02:00:00Z");
   ASSERT_TRUE(first) << first.error();
   auto w = written::entries(first.value().bytes);
-  const std::string& written_body = w["word/document.xml"];
-  EXPECT_TRUE(has(
-      written_body,
-      R"(<w:sym w:font="UniversalMath1 BT" w:char="F081"/><w:sym w:font="UniversalMath1 BT" w:char="F09F"/>)"))
-      << written_body;
-  EXPECT_FALSE(has(written_body, "\u0081"));
+  for (const char* part : {"word/document.xml", "word/footnotes.xml", "word/header1.xml"}) {
+    EXPECT_TRUE(has(
+        w[part],
+        R"(<w:sym w:font="UniversalMath1 BT" w:char="F081"/><w:sym w:font="UniversalMath1 BT" w:char="F09F"/>)"))
+        << part << ": " << w[part];
+    EXPECT_FALSE(has(w[part], "\u0081")) << part;
+  }
   auto again = build(read_package(first.value().bytes), "2026-12-18T02:00:00Z");
   ASSERT_TRUE(again) << again.error();
-  EXPECT_EQ(written::entries(again.value().bytes)["word/document.xml"], written_body);
+  auto w2 = written::entries(again.value().bytes);
+  for (const char* part : {"word/document.xml", "word/footnotes.xml", "word/header1.xml"})
+    EXPECT_EQ(w2[part], w[part]) << part;
 }
 
 // A note's VML shape resized in the editor goes back with its new width

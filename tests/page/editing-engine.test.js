@@ -107,6 +107,68 @@ test('Enter splits with the right style and identity; Backspace joins; each is o
   await settle(100);
 });
 
+// Enter at the end of a text node that more of the paragraph follows (the end
+// of a run of marks, of the letters typed after a join), in a document long
+// enough for the block typed in to be its own editing host, a letter typed and
+// taken back, then Backspace at the new paragraph's start: the editor takes the
+// key and joins the two again (left to the engine, the join took tens of
+// milliseconds and the new paragraph's id went unrecorded), and undo gives back
+// the split exactly. So also for a caret put after empty text.
+test('Backspace after Enter at the end of a text node is the editor\'s join, recorded and undone exactly', { skip }, async (t) => {
+  const driver = await editor(t);
+  const merged = (html) => html.replace(/ data-merged-ids="[0-9A-Z ]+"/, ' data-merged-ids="*"');
+  const p = `<p class="s-body" data-block-id="${ID_A}"`;
+  const filler = '<p class="s-body">more words</p>'.repeat(240);
+  // The paragraphs before the filler, past what layout put between them.
+  const head = () => driver.executeScript(() => Array.from(document.getElementById('flow').children)
+    .filter((e) => !e.hasAttribute('data-orvelpage-generated') && e.textContent !== 'more words')
+    .map((e) => e.outerHTML.replace(/ data-orvelpage-head=""/, '')).join(''));
+  // Whether the editor took the last Backspace (the engine's join is its default).
+  await driver.executeScript(() => window.addEventListener('keydown', (e) => {
+    if (e.key === 'Backspace') window.backspaceTaken = e.defaultPrevented;
+  }));
+  const taken = () => driver.executeScript(() => window.backspaceTaken);
+  const cases = [
+    ['at the end of a run of marks', `${p}><i>one</i>two</p>`, 3, [], `${p} data-merged-ids="*"><i>one</i><i></i>two</p>`],
+    ['before a run of marks', `${p}>one<b>two</b></p>`, 3, [], `${p} data-merged-ids="*">one<b>two</b></p>`],
+    // Enter, Backspace, Enter, Left, Delete and two letters leave the letters at
+    // the end of the first of two text nodes.
+    ['after letters typed after a join', `${p}>onetwo</p>`, 3, [Key.ENTER, Key.BACK_SPACE, Key.ENTER, Key.ARROW_LEFT, Key.DELETE, 'jo'],
+      `${p} data-merged-ids="*">onejotwo</p>`],
+  ];
+  for (const [what, html, offset, before, want] of cases) {
+    await setFlow(driver, html + filler, 'p', offset);
+    if (before.length) await keys(driver, ...before);
+    await keys(driver, Key.ENTER);
+    const split = await head();
+    assert.ok(split.endsWith('two</b></p>') || split.endsWith('two</p>'), 'Enter ' + what + ' split: ' + split);
+    await keys(driver, Key.BACK_SPACE);
+    assert.ok(await taken(), 'the editor took Backspace ' + what);
+    assert.equal(merged(await head()), want, 'Backspace ' + what + ' joined by the editor');
+    await chord(driver, CTRL, 'z');
+    assert.equal(await head(), split, 'undo of the join ' + what);
+  }
+  // The caret at the start of the text after an empty text node, as a split can
+  // leave it: the key is sent to the flow as the editor sees it, so the engine's
+  // own keys move no caret first.
+  for (const lead of ['', '<b></b>']) {
+    await setFlow(driver, `${p}>one</p><p class="s-body" data-block-id="${ID_B}">${lead}two</p>` + filler);
+    const prevented = await driver.executeScript(() => {
+      const second = document.getElementById('flow').children[1];
+      second.insertBefore(document.createTextNode(''), second.firstChild);
+      const r = document.createRange();
+      r.setStart(second.lastChild, 0);
+      getSelection().removeAllRanges();
+      getSelection().addRange(r);
+      const e = new KeyboardEvent('keydown', { key: 'Backspace', bubbles: true, cancelable: true });
+      document.getElementById('flow').dispatchEvent(e);
+      return e.defaultPrevented;
+    });
+    assert.ok(prevented, `the editor took Backspace after empty text${lead}`);
+    assert.equal(await head(), `${p} data-merged-ids="${ID_B}">one${lead}two</p>`, `Backspace after empty text${lead} joined by the editor`);
+  }
+});
+
 test('Tab and Shift+Tab nest and lift a list item and keep the focus in the document', { skip }, async (t) => {
   const driver = await editor(t);
   await setFlow(driver, '<ul><li>one</li><li>two</li></ul>', 'li:nth-child(2)', 1);

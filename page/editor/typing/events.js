@@ -177,6 +177,9 @@
     if (heading || titled || block.classList.contains('s-body')) next.className = 's-body';
     else if (block.getAttribute('class')) next.setAttribute('class', block.getAttribute('class'));
     next.appendChild(tail);
+    // Cut at the end of a text node, the range leaves an empty one to lead the
+    // new block: a caret at the start of the text after it is still at the start.
+    dropEmptyText(next);
     if (!hasText(next) && !next.querySelector(KEEPS_LINE)) next.replaceChildren(doc.createElement('br'));
     // Markup left behind without text (an empty span) would collapse the line.
     const leftEmpty = !hasText(block);
@@ -205,7 +208,22 @@
     return EditorLayout.holdPagesAfter([block], [copy, next]);
   }
 
-  // The block a collapsed caret at offset 0 stands at the very start of, or null.
+  function dropEmptyText(node) {
+    const walker = node.ownerDocument.createTreeWalker(node, NodeFilter.SHOW_TEXT);
+    const empty = [];
+    for (let n = walker.nextNode(); n; n = walker.nextNode()) if (n.length === 0) empty.push(n);
+    for (const n of empty) n.remove();
+  }
+
+  // Whether `fragment` holds nothing of the author's: no text, and no element but
+  // an empty run of marks (and a line break where `breaks` allows).
+  function nothingDrawn(fragment, breaks) {
+    return fragment.textContent === '' &&
+      !fragment.querySelector('*:not(span):not(b):not(strong):not(i):not(em):not(u):not(s)' + (breaks ? ':not(br)' : ''));
+  }
+
+  // The block a collapsed caret at offset 0 stands at the very start of, or null:
+  // before it there is nothing but empty text and empty runs of marks.
   function blockStartAt(range) {
     if (!range.collapsed || range.startOffset !== 0) return null;
     const node = range.startContainer;
@@ -214,7 +232,11 @@
     const block = blocks[0];
     const first = block.firstChild;
     if (node === block || node === first || (first && node === first.firstChild)) return block;
-    return null;
+    if (!block.contains(node)) return null;
+    const before = state.doc.createRange();
+    before.setStart(block, 0);
+    before.setEnd(node, 0);
+    return nothingDrawn(before.cloneContents(), false) ? block : null;
   }
 
   function joinable(block) {
@@ -245,8 +267,7 @@
     const r = state.doc.createRange();
     r.setStart(sel.anchorNode, sel.anchorOffset);
     r.setEnd(block, block.childNodes.length);
-    const rest = r.cloneContents();
-    return rest.textContent === '' && !rest.querySelector('*:not(br):not(span):not(b):not(strong):not(i):not(em):not(u):not(s)');
+    return nothingDrawn(r.cloneContents(), true);
   }
 
   // The blocks that Delete at the caret joins by the editor's own rules, as

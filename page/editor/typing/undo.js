@@ -98,7 +98,11 @@
       grew(f, first, html, pictures) {
         if (f !== flow || !watch) return;
         const records = watch.takeRecords();
-        const appended = (n) => n === first || Boolean(first.compareDocumentPosition(n) & first.DOCUMENT_POSITION_FOLLOWING);
+        // The run's nodes, gathered once: the document position of each node
+        // added, asked of the engine, walked the long flow again every time.
+        const run = new Set();
+        for (let n = first; n; n = n.nextSibling) run.add(n);
+        const appended = (n) => run.has(n);
         const only = records.every((r) => (r.type === 'childList' && r.target === flow && !r.removedNodes.length &&
           Array.prototype.every.call(r.addedNodes, appended)) || (r.type === 'attributes' && r.target === flow));
         if (!only || pictures.length) forget();

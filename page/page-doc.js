@@ -365,6 +365,8 @@
     // the block's space after, where it stood a line's height off.
     L.push('.flow > :is(p, h1, h2, h3, h4, h5, h6) + hr { margin: 0 0 4pt; }');
     L.push('.flow a { color: var(--accent); }');
+    // A link read from a Word file is drawn as its text is set there.
+    L.push('.flow a[data-orvelpage-own-look] { color: inherit; text-decoration: none; }');
     L.push('.flow .footnote-ref { font-size: 0.72em; vertical-align: super; color: var(--accent); }');
     // A raised or lowered run makes its line no taller, as in Word: each
     // layout engine raised it by its own amount and grew the line by that.

@@ -26,6 +26,10 @@ const flowState = {
   // much further down.
   styleAfter: new Map(),
   lastAfter: 0,
+  // Whether the model's links are drawn in their runs' own look (a Word
+  // file's: Word draws a link as its run and character style say), not in
+  // the editor's.
+  ownLinkLook: false,
 };
 
 // The space after a block as its paragraph gives it: its own, else its
@@ -69,6 +73,7 @@ function emptyFlowState() {
   flowState.cellSpace = [0, 0];
   flowState.styleAfter.clear();
   flowState.lastAfter = 0;
+  flowState.ownLinkLook = false;
 }
 
 // A bookmark the Word writer named after a page id ("_Ref" and the id).
@@ -100,9 +105,11 @@ function idFor(id) {
   return page;
 }
 
-function toFlow(model) {
+// `options.ownLinkLook`: the links are drawn as their runs say.
+function toFlow(model, options) {
   const m = isObject(model) ? model : {};
   try {
+    flowState.ownLinkLook = isObject(options) && options.ownLinkLook === true;
     const notes = list(m.notes).filter((n) => isObject(n) && typeof n.id === 'string' && n.id);
     for (const n of notes) flowState.noteKinds.set(n.id, n.kind === 'foot' ? 'foot' : 'end');
     for (const c of list(m.changes)) if (isObject(c) && typeof c.id === 'string' && c.id) flowState.changeInfo.set(c.id, c);

@@ -64,6 +64,18 @@ test('a launched Word file opens as the document, laid out in pages', { skip }, 
   await screenshot(driver, path.join(SHOTS, 'word-launched.png'));
   const pages = await until(driver, () => (window.RuvivUdod.pages() > 10 ? window.RuvivUdod.pages() : null), 30000);
   assert.ok(pages > 10, 'pages: ' + pages);
+  // Its links are drawn as the file's Hyperlink style sets them (blue,
+  // underlined), not in the editor's accent.
+  const link = await driver.executeScript(() => {
+    const frame = document.getElementById('doc-frame').contentDocument;
+    const a = Array.from(frame.querySelectorAll('#flow a[href]')).find((n) => n.textContent === 'docx4j on GitHub in /docs');
+    if (!a) return null;
+    const text = a.querySelector('span[style]') || a;
+    const view = frame.defaultView;
+    const lined = (n) => { for (let e = n; e && e !== a.parentElement; e = e.parentElement) if (/underline/.test(view.getComputedStyle(e).textDecorationLine)) return true; return false; };
+    return { color: view.getComputedStyle(text).color, underlined: lined(text) };
+  });
+  assert.deepEqual(link, { color: 'rgb(0, 0, 255)', underlined: true });
 });
 
 test('Import Word opens the chosen file, says what came with it and lists the notes', { skip }, async (t) => {

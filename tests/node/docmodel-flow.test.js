@@ -150,6 +150,20 @@ test('runs: groups of content controls and fields, bookmarks, review marks, the 
   assert.equal(write([{ kind: 'p', runs: [{ text: 'x', cite: 'bad! key?' }] }]), '<p class="s-body">x</p>', 'a citation with no valid key is plain text');
 });
 
+// A Word file's links are drawn as their runs say; the editor's own links
+// (and a Markdown file's) keep the editor's link look.
+test('links: a Word model\'s carry their own look, which reads back as the runs\' marks', () => {
+  const blocks = [{ kind: 'p', runs: [{ text: 'blue', link: 'https://e.org/', u: true, color: '0563C1' }, { text: ' plain', link: 'https://f.org/' }] }];
+  const own = M.toFlow({ blocks: blocks }, { ownLinkLook: true });
+  assert.equal(own, '<p class="s-body"><a href="https://e.org/" data-orvelpage-own-look="1"><u><span style="color:#0563C1">blue</span></u></a>' +
+    '<a href="https://f.org/" data-orvelpage-own-look="1"> plain</a></p>');
+  assert.doesNotMatch(M.toFlow({ blocks: blocks }), /own-look/);
+  assert.doesNotMatch(M.toFlow({ blocks: blocks }, { ownLinkLook: 'yes' }), /own-look/);
+  assert.doesNotMatch(write([p('after')]), /own-look/, 'the next call starts without it');
+  assert.deepEqual(read(own).blocks[0].runs.map((r) => [r.text, r.link, Boolean(r.u), r.color]),
+    [['blue', 'https://e.org/', true, '0563C1'], [' plain', 'https://f.org/', false, undefined]]);
+});
+
 test('reading: styles by class, sizes on the paragraph, tabs, details, blocks inside a list item', () => {
   const blocks = read('<h2>plain</h2><h1 class="s-title">t</h1><p style="font-size:12pt">x<span style="font-size:9pt">y</span><br>z</p>' +
     '<p>a<span class="doc-tab">\t</span>b</p><details><summary>S</summary><p>one</p><p class="s-quote">two</p></details>' +

@@ -48,8 +48,11 @@ Run run_in(const docx_styles::Styles& styles, std::string_view para_style_id, co
   return run_in(styles, run_context(styles, para_style_id, dominant), state, in_hyperlink, body);
 }
 
+// A link's text is drawn as its run and character style say, as Word
+// draws it: the blue underline of a document's Hyperlink style, or plain
+// text in a document without one. The page draws such a link in that look.
 Run run_in(const docx_styles::Styles& styles, const RunContext& context, const RunState& state,
-           bool in_hyperlink, const BodyLook& body) {
+           bool /*in_hyperlink*/, const BodyLook& body) {
   const std::string_view char_style = state.char_style ? *state.char_style : std::string_view();
   const docx_styles::Props merged =
       context.inherits ? state.props.over(styles.run_props(context.para_style_id, char_style))
@@ -63,8 +66,8 @@ Run run_in(const docx_styles::Styles& styles, const RunContext& context, const R
   run.caps = merged.caps.value_or(false);
   run.rtl = merged.rtl.value_or(false);
   run.hidden = merged.hidden.value_or(false);
-  run.u = (in_hyperlink ? state.props.underline : merged.underline).value_or(false);
-  const std::string color = (in_hyperlink ? state.props.color : merged.color).value_or("");
+  run.u = merged.underline.value_or(false);
+  const std::string color = merged.color.value_or("");
   if (color != "000000" && color != "AUTO") run.color = color;
   run.highlight = merged.highlight.value_or("");
   run.sup = merged.vert_align == "superscript";

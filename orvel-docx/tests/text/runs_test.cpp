@@ -108,18 +108,22 @@ TEST(RunIn, KeepsAComplexScriptSizeApartFromTheLatinOneFromTheWholeChain) {
   EXPECT_EQ(in("<w:sz w:val=\"28\"/><w:szCs w:val=\"28\"/><w:rtl/>").kept, "");
 }
 
-TEST(RunIn, LeavesTheLinkLookToTheEditorInsideHyperlinks) {
-  const ModelRun linked = in("", "", "Hyperlink", true);
-  EXPECT_EQ(linked.color, "");
-  EXPECT_FALSE(linked.u);
-  const ModelRun outside = in("", "", "Hyperlink", false);
-  EXPECT_EQ(outside.color, "0563C1");
-  EXPECT_TRUE(outside.u);
-  // Direct formatting inside a link still counts.
+// A link's text looks as Word draws it: its character style's colour and
+// underline, or none where neither the style nor the run sets them.
+TEST(RunIn, DrawsALinkInItsOwnStyleAndRunLook) {
+  for (const bool in_link : {true, false}) {
+    const ModelRun styled = in("", "", "Hyperlink", in_link);
+    EXPECT_EQ(styled.color, "0563C1") << in_link;
+    EXPECT_TRUE(styled.u) << in_link;
+  }
+  const ModelRun plain = in("", "", nullptr, true);
+  EXPECT_EQ(plain.color, "");
+  EXPECT_FALSE(plain.u);
+  // Direct formatting inside a link wins over its style.
   const ModelRun direct =
-      in("<w:color w:val=\"FF0000\"/><w:u w:val=\"single\"/>", "", "Hyperlink", true);
+      in("<w:color w:val=\"FF0000\"/><w:u w:val=\"none\"/>", "", "Hyperlink", true);
   EXPECT_EQ(direct.color, "FF0000");
-  EXPECT_TRUE(direct.u);
+  EXPECT_FALSE(direct.u);
 }
 
 TEST(RunIn, CarriesTheLookOfABodyStyleThatIsNotTheDominantOne) {

@@ -43,7 +43,7 @@
       const blank = PageDoc.blank({ title: manifest.title, page: manifest.page, lang: manifest.lang,
         bodyFont: look.bodyFont, bodySize: look.bodySize, bodyLeading: look.bodyLeading });
       const html = PageDoc.serialise(PageDoc.parse(blank), {
-        flow: '\n' + DocModel.toFlow(model) + '\n',
+        flow: '\n' + DocModel.toFlow(model, { ownLinkLook: true }) + '\n',
         documentCss: '\n' + DocModel.styleCss(model) + '\n'
       });
       const review = DocModel.reviewOf(model);

@@ -12,6 +12,8 @@ const os = require('node:os');
 const path = require('node:path');
 const { execFileSync, spawn } = require('node:child_process');
 const { BINARY } = require('../tests/lib/engine');
+const { descendants } = require('../tests/lib/processes.js');
+const { freshHome, homeEnv } = require('./bench-writers.js');
 
 const KINDS = {
   'page-breaks': 100000,
@@ -35,20 +37,6 @@ const SCALE = option('--scale', 1);
 const kinds = args.length ? args : Object.keys(KINDS);
 const MiB = 1024 * 1024;
 
-function treeOf(root) {
-  const parents = new Map();
-  for (const entry of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
-      parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
-    } catch { /* gone */ }
-  }
-  const tree = [root];
-  for (let i = 0; i < tree.length; i++) for (const [pid, ppid] of parents) if (ppid === tree[i]) tree.push(pid);
-  return tree;
-}
-
 function rss(pid) {
   try {
     const m = fs.readFileSync(`/proc/${pid}/status`, 'utf8').match(/^VmRSS:\s+(\d+)/m);
@@ -58,7 +46,7 @@ function rss(pid) {
   }
 }
 
-function job(dir, input) {
+function job(dir, home, input) {
   const output = path.join(dir, 'out.pdf');
   const jobFile = path.join(dir, 'job.json');
   const result = path.join(dir, 'outcome.json');
@@ -66,10 +54,10 @@ function job(dir, input) {
   fs.writeFileSync(jobFile, JSON.stringify({ version: 1, input, output, from: 'docx', to: 'pdf', overwrite: true, hidden_window: true }));
   return new Promise((resolve) => {
     const start = Date.now();
-    const child = spawn(BINARY, ['--convert', jobFile, '--result', result], { stdio: 'ignore', detached: true });
+    const child = spawn(BINARY, ['--convert', jobFile, '--result', result], { env: homeEnv(home), stdio: 'ignore', detached: true });
     let peak = 0;
     const sample = setInterval(() => {
-      const sum = treeOf(child.pid).reduce((n, pid) => n + rss(pid), 0);
+      const sum = [child.pid, ...descendants(child.pid)].reduce((n, pid) => n + rss(pid), 0);
       peak = Math.max(peak, sum);
     }, 100);
     const limit = setTimeout(() => { try { process.kill(-child.pid, 'SIGKILL'); } catch { /* gone */ } }, LIMIT);
@@ -85,13 +73,15 @@ function job(dir, input) {
 
 async function main() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'huge-layout-'));
+  // Each job runs in a home of its own: nothing of the user's is read or written.
+  const home = freshHome('huge-layout-home-');
   try {
     console.log('kind                 size       s  peak MiB  pages  result');
     for (const kind of kinds) {
       for (const size of [Math.round(KINDS[kind] * SCALE / 10), Math.round(KINDS[kind] * SCALE)]) {
         const input = path.join(dir, `${kind}-${size}.docx`);
         execFileSync('python3', [path.join(__dirname, 'make-docx.py'), input, kind, String(size)]);
-        const r = await job(dir, input);
+        const r = await job(dir, home, input);
         const o = r.outcome;
         const said = !o ? (r.signal ? `killed after ${LIMIT / 1000} s` : 'no outcome') : o.ok ? 'ok' : o.error;
         console.log(`${kind.padEnd(16)} ${String(size).padStart(9)} ${r.seconds.toFixed(1).padStart(7)} ${(r.peak / MiB).toFixed(0).padStart(9)} ` +
@@ -100,6 +90,7 @@ async function main() {
     }
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
+    fs.rmSync(home, { recursive: true, force: true });
   }
 }
 

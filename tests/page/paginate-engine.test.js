@@ -714,7 +714,10 @@ test('a long paragraph or word cut in the flow moves its text a few times a pass
   // which the held pass gets wrong and the exact pass cuts in the flow, took
   // minutes. The rest now goes in chunks that the page being filled takes
   // one by one. Counted: the characters that the exact pass's cuts put into
-  // the flow (a cut puts its tail, and its chunks, in after the head).
+  // the flow (a cut puts its tail, and its chunks, in after the head). A
+  // paragraph with a word of thousands of letters is not cut on paper: far
+  // into such a word the engine breaks its lines otherwise than once cut.
+  const onPaper = { prose: true, 'one word': false, runs: true };
   const n = 240000;
   const cases = [
     ['prose', `<p class="s-body" style="margin:0">${LONG.repeat(Math.ceil(n / LONG.length)).slice(0, n)}</p>`],
@@ -726,6 +729,9 @@ test('a long paragraph or word cut in the flow moves its text a few times a pass
     const r = await run(() => {
       const s = TestPage.state;
       const text = s.flow.textContent;
+      const p = s.flow.children[1];
+      const box = p.getBoundingClientRect();
+      const plain = !!PaginateMeasure.plainLines(p, { top: box.top, bottom: box.bottom }, 0);
       const held = Paginate.repaginate(s.flow, s.geom, {});
       let moved = 0;
       const proto = s.doc.defaultView.Element.prototype;
@@ -743,9 +749,11 @@ test('a long paragraph or word cut in the flow moves its text a few times a pass
       const chunksLeft = s.flow.querySelectorAll('[data-orvelpage-chunk]').length;
       const pieces = s.flow.querySelectorAll(':scope > [data-orvelpage-cont]').length;
       const whole = Paginate.normalise(s.flow);
-      return { held: held.pages, pages: exact.pages, moved, chunksLeft, pieces, whole, same: s.flow.textContent === text, text: text.length };
+      return { plain, again: held.again || null, held: held.pages, pages: exact.pages, moved, chunksLeft, pieces, whole, same: s.flow.textContent === text, text: text.length };
     });
     assert.ok(r.pages >= 30, `${name}: ${r.pages} pages`);
+    assert.equal(r.plain, onPaper[name], `${name}: cut on paper`);
+    assert.equal(r.again, null, `${name}: the held pass held`);
     assert.equal(r.pages, r.held, `${name}: the exact pass finds the held pass's pages`);
     assert.equal(r.pieces, r.pages - 1, `${name}: one piece a page`);
     assert.equal(r.chunksLeft, 0, `${name}: every chunk taken by a page`);

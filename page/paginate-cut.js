@@ -390,7 +390,7 @@
       const room = limitY - (cs ? Math.max(0, px(cs.marginBottom)) : 0) - b.top;
       if (b.top + room >= b.bottom - FIT_SLACK) continue;
       if (room > MIN_CHUNK && breakable(c)) {
-        const tail = cutBlock(c, room, pagePx);
+        const tail = cutBlock(c, room, pagePx, true);
         if (tail) {
           moveFrom(tail, into);
           return true;
@@ -759,7 +759,10 @@
     return !cutsBetween(el) && widowSafe(el) && lineTops(el).length < 4;
   }
 
-  function cutBlock(el, room, pagePx) {
+  // Cuts a block of the flow, or with `inCell` one inside a table cell,
+  // whose text's rest stays one piece: only the flow's own pieces take
+  // chunks in turn.
+  function cutBlock(el, room, pagePx, inCell) {
     if (el.classList.contains('s-columns')) {
       return el.hasAttribute('data-sidebar') ? cutSidebar(el, room) : cutColumns(el, room);
     }
@@ -769,7 +772,7 @@
       return cutContainer(el, room, 1, pagePx);
     }
     const off = textCutOffset(el, room);
-    return off === null ? null : cutTextBlock(el, off, true);
+    return off === null ? null : cutTextBlock(el, off, !inCell);
   }
 
   // Whether the pass may try to cut `el`: a breakable block, or a table of

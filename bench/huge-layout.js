@@ -73,11 +73,14 @@ function sampled(command, argv, env) {
       peak = Math.max(peak, sum);
     }, 100);
     const limit = setTimeout(() => { try { process.kill(-child.pid, 'SIGKILL'); } catch { /* gone */ } }, LIMIT);
-    child.on('exit', (status, signal) => {
+    const end = (status, signal) => {
       clearInterval(sample);
       clearTimeout(limit);
       resolve({ seconds: (Date.now() - start) / 1000, peak, status, signal });
-    });
+    };
+    child.on('exit', end);
+    // A program that cannot be started (being linked, say) has no outcome.
+    child.on('error', () => end(null, null));
   });
 }
 

@@ -20,6 +20,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { freshHome: homeFor, homeEnv } = require('./bench-writers.js');
+const { descendants } = require('../tests/lib/processes.js');
 
 const ROOT = path.join(__dirname, '..');
 const BINARY = process.env.RUVIVUDOD_BINARY || path.join(ROOT, 'build', 'ruvivudod');
@@ -43,22 +44,7 @@ if (!fs.existsSync(SOURCE)) {
 
 
 // The processes of `root`: it and its descendants.
-function tree(root) {
-  const parents = new Map();
-  for (const p of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(p)) continue;
-    try {
-      const s = fs.readFileSync(`/proc/${p}/stat`, 'utf8');
-      parents.set(Number(p), Number(s.slice(s.lastIndexOf(')') + 2).split(' ')[1]));
-    } catch { /* gone */ }
-  }
-  const out = [root];
-  for (let grew = true; grew;) {
-    grew = false;
-    for (const [p, pp] of parents) if (out.includes(pp) && !out.includes(p)) { out.push(p); grew = true; }
-  }
-  return out;
-}
+const tree = (root) => [root, ...descendants(root)];
 
 // Samples the tree of `root` every 50 ms: the largest resident size of each
 // process name in the current phase, and the processor time of the tree.

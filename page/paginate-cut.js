@@ -213,8 +213,69 @@
     return c;
   }
 
+  // Text a continuation of a long paragraph holds at most when the
+  // paragraph is cut in the flow: the rest goes in chunks of about this many
+  // characters, as a long table's rows do (see `CHUNK_KIDS`). Cut page after
+  // page, the tail held all that was left, and the engine laid it out anew
+  // at every cut: a paragraph of one long word, whose held pass is found
+  // wrong, took minutes to lay out exact.
+  const CHUNK_CHARS = 8192;
+
+  // Where a run of text about `size` long ends from `at` on in `data`: just
+  // after the last white space in its second half, else at `size`.
+  function chunkEnd(data, at, size) {
+    const end = at + size;
+    if (end >= data.length) return data.length;
+    for (let i = end - 1; i > at + size / 2; i--) if (isSpace(data[i])) return i + 1;
+    return end;
+  }
+
+  // Moves the content of `cont` (a text block's continuation, not yet in the
+  // document) past its first `CHUNK_CHARS` characters into chunks, each a
+  // continuation marked `CHUNK`; the chunks in order, none when the content
+  // is short. Long runs of text at its top level are split (between words
+  // where they can be); an element goes whole into one chunk.
+  function textChunks(el, cont) {
+    if (cont.textContent.length <= 2 * CHUNK_CHARS) return [];
+    const d = docOf(el);
+    for (const n of Array.from(cont.childNodes)) {
+      if (n.nodeType !== 3 || n.data.length <= CHUNK_CHARS) continue;
+      const data = n.data;
+      const parts = d.createDocumentFragment();
+      for (let at = 0; at < data.length;) {
+        const end = chunkEnd(data, at, CHUNK_CHARS);
+        parts.appendChild(d.createTextNode(data.slice(at, end)));
+        at = end;
+      }
+      cont.replaceChild(parts, n);
+    }
+    const chunks = [];
+    let into = null;
+    let size = 0;
+    for (let n = cont.firstChild; n;) {
+      const next = n.nextSibling;
+      if (into) into.appendChild(n);
+      size += n.textContent.length;
+      if (size >= CHUNK_CHARS && next) {
+        into = continuationOf(el);
+        into.setAttribute(CHUNK, '1');
+        chunks.push(into);
+        size = 0;
+      }
+      n = next;
+    }
+    // A last chunk much shorter than the rest goes with the one before.
+    if (chunks.length > 1 && size < CHUNK_CHARS / 2) {
+      const last = chunks.pop();
+      const before = chunks[chunks.length - 1];
+      while (last.firstChild) before.appendChild(last.firstChild);
+    }
+    return chunks;
+  }
+
   const MANY_CHILDREN = 64;
-  function cutTextBlock(el, offset) {
+  // `chunked`: the rest goes in chunks when it is long (see `textChunks`).
+  function cutTextBlock(el, offset, chunked) {
     const index = textIndex(el);
     const p = resolveIn(index, offset, true);
     if (!p || offset <= 0 || offset >= index.total) return null;
@@ -248,9 +309,10 @@
     const cont = continuationOf(el);
     cont.appendChild(frag);
     cont.appendChild(rest);
+    const chunks = chunked ? textChunks(el, cont) : [];
     el.setAttribute(CUT, '1');
     if (many) parent.insertBefore(el, next);
-    el.after(cont);
+    el.after(cont, ...chunks);
     return cont;
   }
 
@@ -328,7 +390,7 @@
       const room = limitY - (cs ? Math.max(0, px(cs.marginBottom)) : 0) - b.top;
       if (b.top + room >= b.bottom - FIT_SLACK) continue;
       if (room > MIN_CHUNK && breakable(c)) {
-        const tail = cutBlock(c, room, pagePx);
+        const tail = cutBlock(c, room, pagePx, true);
         if (tail) {
           moveFrom(tail, into);
           return true;
@@ -697,7 +759,10 @@
     return !cutsBetween(el) && widowSafe(el) && lineTops(el).length < 4;
   }
 
-  function cutBlock(el, room, pagePx) {
+  // Cuts a block of the flow, or with `inCell` one inside a table cell,
+  // whose text's rest stays one piece: only the flow's own pieces take
+  // chunks in turn.
+  function cutBlock(el, room, pagePx, inCell) {
     if (el.classList.contains('s-columns')) {
       return el.hasAttribute('data-sidebar') ? cutSidebar(el, room) : cutColumns(el, room);
     }
@@ -707,7 +772,7 @@
       return cutContainer(el, room, 1, pagePx);
     }
     const off = textCutOffset(el, room);
-    return off === null ? null : cutTextBlock(el, off);
+    return off === null ? null : cutTextBlock(el, off, !inCell);
   }
 
   // Whether the pass may try to cut `el`: a breakable block, or a table of

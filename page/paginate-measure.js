@@ -95,6 +95,19 @@
   const NOT_PLAIN = 'img,svg,table,ul,ol,div,p,math,canvas,video,figure,object,iframe,input,button,select,textarea,' +
     '[style*="float"],[data-wrap]';
 
+  // The engine sets the letters of one word from the word's start, and far
+  // into a word of many thousand letters its lines no longer break where the
+  // same letters break once cut from it: the pieces cut on paper came out a
+  // line or more off, and a held pass over a 200,000-letter word was found
+  // wrong and laid out again exact. A paragraph with such a word is cut in
+  // the flow.
+  const LONG_WORD = 2048;
+  const LONG_WORD_RE = new RegExp('\\S{' + LONG_WORD + '}');
+  function holdsLongWord(block) {
+    const text = block.textContent;
+    return text.length >= LONG_WORD && LONG_WORD_RE.test(text);
+  }
+
   // The line facts of a paragraph measured at `m` when it is plain (text of
   // lines of one height, one under the other, nothing floated or boxed in
   // it), else null: its borders, paddings and margins, its line count and
@@ -102,7 +115,7 @@
   function plainLines(block, m, shift) {
     if (block.tagName !== 'P' && block.tagName !== 'BLOCKQUOTE' && block.tagName !== 'PRE') return null;
     if (block.classList.contains('s-columns') || block.hasAttribute('data-cite-bibliography') ||
-        floatingPicture(block) || block.querySelector(NOT_PLAIN)) return null;
+        floatingPicture(block) || block.querySelector(NOT_PLAIN) || holdsLongWord(block)) return null;
     const cs = styleOf(block);
     if (!cs || px(cs.textIndent) !== 0) return null;
     const info = {

@@ -284,10 +284,11 @@
       this.crosses(el, m, limit, headHere, mine);
     }
 
-    // A long table or list cut at a page's foot has the rest of its rows in
-    // chunks (see `Cut.cutContainer`): a piece of it that ends above the
-    // page's foot takes the next chunk's rows before it is measured, so each
-    // later cut moves a chunk's rows and not all that are left. A chunk the
+    // A long table, list or paragraph cut at a page's foot has the rest of
+    // its rows or text in chunks (see `Cut.cutContainer`, `Cut.cutTextBlock`):
+    // a piece of it that ends above the page's foot takes the next chunk's
+    // rows or text before it is measured, so each later cut moves a chunk's
+    // worth and not all that is left. A chunk the
     // sweep meets itself (the piece before it could not take it) is an
     // ordinary continuation from then on, the piece before it cut.
     absorbChunks(el) {

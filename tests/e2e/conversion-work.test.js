@@ -85,38 +85,53 @@ test('made Word files go to .orvd by a job with every block kept', { skip: skip 
 });
 
 // A job to PDF lays the pages out for paper magnified, so that lines keep
-// their fractions; magnified for what a flow of page breaks measures before
-// it is laid out (a few lines), it outgrew the engine's lengths once laid
-// out, every block past them was found out of place, and the layout was done
-// again spacer by spacer: 1,000 page breaks took 5 s, 2,000 took 31 s.
-test('a flow of many page breaks is laid out for paper in one held pass', { skip, timeout: 120000 }, async () => {
+// their fractions; magnified for what a flow measures before it is laid out,
+// it outgrew the engine's lengths once laid out, every block past them was
+// found out of place, and the layout was done again spacer by spacer. A flow
+// of page breaks is a few lines before (1,000 page breaks took 5 s, 2,000
+// took 31 s); a contents list is one line until the layout fills it.
+test('a flow of many page breaks, or of headings under a contents list, is laid out for paper in one pass within the engine\'s lengths', { skip, timeout: 180000 }, async (t) => {
+  const breaks = 800;
+  const headings = 5000;
+  const cases = [
+    ['page breaks', '<p class="s-body">p</p>' + '<div class="s-pagebreak" data-page-break="1" contenteditable="false"></div><p class="s-body">p</p>'.repeat(breaks), breaks + 1, true],
+    ['headings', '<nav class="s-contents" contenteditable="false"><ol></ol></nav>' + Array.from({ length: headings }, (_, i) =>
+      `<h1 class="s-h1">Heading ${i}</h1><p class="s-body">Text under heading ${i}.</p>`).join(''), null, false],
+  ];
   const app = await launch();
   try {
     await booted(app.driver);
-    await app.driver.manage().setTimeouts({ script: 60000 });
-    const breaks = 800;
-    const got = await app.driver.executeAsyncScript((breaks, done) => {
-      const state = window.EditorContext.state;
-      state.converting = 'pdf';
-      const body = '<p class="s-body">p</p>' + '<div class="s-pagebreak" data-page-break="1" contenteditable="false"></div><p class="s-body">p</p>'.repeat(breaks);
-      const html = window.PageDoc.serialise(window.PageDoc.parse(window.PageDoc.blank({ title: 'Breaks' })), { flow: '\n' + body + '\n' });
-      window.RuvivUdod.loadForCheck({ html, format: 'orvd' }).then(() => {
-        const passes = [];
-        const whole = window.Paginate.repaginate;
-        window.Paginate.repaginate = function (...args) {
-          const result = whole.apply(this, args);
-          passes.push({ pages: result.pages, again: Boolean(result.again) });
-          return result;
-        };
-        try {
-          window.EditorExport.paginatedDocument();
-        } finally {
-          window.Paginate.repaginate = whole;
-        }
-        done(passes);
-      }, (e) => done({ error: String(e && e.stack || e) }));
-    }, breaks);
-    assert.deepEqual(got, [{ pages: breaks + 1, again: false }]);
+    await app.driver.manage().setTimeouts({ script: 120000 });
+    for (const [name, body, pages, held] of cases) {
+      await t.test(name, async () => {
+        const got = await app.driver.executeAsyncScript((body, done) => {
+          const state = window.EditorContext.state;
+          state.converting = 'pdf';
+          const html = window.PageDoc.serialise(window.PageDoc.parse(window.PageDoc.blank({ title: 'Long' })), { flow: '\n' + body + '\n' });
+          window.RuvivUdod.loadForCheck({ html, format: 'orvd' }).then(() => {
+            const passes = [];
+            const whole = window.Paginate.repaginate;
+            window.Paginate.repaginate = function (...args) {
+              const result = whole.apply(this, args);
+              // How far the magnified flow reaches, in the engine's own pixels.
+              const zoom = Number(state.doc.documentElement.style.zoom) || 1;
+              passes.push({ pages: result.pages, again: Boolean(result.again), reach: zoom * state.flow.getBoundingClientRect().height });
+              return result;
+            };
+            try {
+              window.EditorExport.paginatedDocument();
+            } finally {
+              window.Paginate.repaginate = whole;
+            }
+            done(passes);
+          }, (e) => done({ error: String(e && e.stack || e) }));
+        }, body);
+        assert.ok(got.length === 1 && got[0].reach <= 2e7, `${name}: ${JSON.stringify(got)}`);
+        if (held) assert.equal(got[0].again, false, `${name}: the held pass was found wrong`);
+        if (pages) assert.equal(got[0].pages, pages);
+        else assert.ok(got[0].pages > 250, `${name}: ${got[0].pages} pages`);
+      });
+    }
   } finally {
     await app.quit();
   }

@@ -708,6 +708,60 @@ test('a cut list continues its numbering and its items from where the head stopp
   assert.equal(Number(r[1].hang), 5 + r[0].n);
 });
 
+test('a long paragraph or word cut in the flow moves its text a few times a pass, not once a page', async () => {
+  // A cut in the flow put all the rest of a paragraph into its tail, and the
+  // engine laid that out anew at every page: a paragraph of one 2 MB word,
+  // which the held pass gets wrong and the exact pass cuts in the flow, took
+  // minutes. The rest now goes in chunks that the page being filled takes
+  // one by one. Counted: the characters that the exact pass's cuts put into
+  // the flow (a cut puts its tail, and its chunks, in after the head). A
+  // paragraph with a word of thousands of letters is not cut on paper: far
+  // into such a word the engine breaks its lines otherwise than once cut.
+  const onPaper = { prose: true, 'one word': false, runs: true };
+  const n = 240000;
+  const cases = [
+    ['prose', `<p class="s-body" style="margin:0">${LONG.repeat(Math.ceil(n / LONG.length)).slice(0, n)}</p>`],
+    ['one word', `<p class="s-body" style="margin:0;word-break:break-all">${'xyz'.repeat(n / 3)}</p>`],
+    ['runs', `<p class="s-body" style="margin:0">${'<strong>bold</strong> words between the bold runs, '.repeat(n / 48)}</p>`],
+  ];
+  for (const [name, block] of cases) {
+    await h.mount('<p>Before.</p>' + block + '<p>After.</p>', LETTER);
+    const r = await run(() => {
+      const s = TestPage.state;
+      const text = s.flow.textContent;
+      const p = s.flow.children[1];
+      const box = p.getBoundingClientRect();
+      const plain = !!PaginateMeasure.plainLines(p, { top: box.top, bottom: box.bottom }, 0);
+      const held = Paginate.repaginate(s.flow, s.geom, {});
+      let moved = 0;
+      const proto = s.doc.defaultView.Element.prototype;
+      const after = proto.after;
+      proto.after = function (...nodes) {
+        for (const x of nodes) moved += x.textContent.length;
+        return after.apply(this, nodes);
+      };
+      let exact;
+      try {
+        exact = Paginate.repaginate(s.flow, s.geom, { exact: true });
+      } finally {
+        proto.after = after;
+      }
+      const chunksLeft = s.flow.querySelectorAll('[data-orvelpage-chunk]').length;
+      const pieces = s.flow.querySelectorAll(':scope > [data-orvelpage-cont]').length;
+      const whole = Paginate.normalise(s.flow);
+      return { plain, again: held.again || null, held: held.pages, pages: exact.pages, moved, chunksLeft, pieces, whole, same: s.flow.textContent === text, text: text.length };
+    });
+    assert.ok(r.pages >= 30, `${name}: ${r.pages} pages`);
+    assert.equal(r.plain, onPaper[name], `${name}: cut on paper`);
+    assert.equal(r.again, null, `${name}: the held pass held`);
+    assert.equal(r.pages, r.held, `${name}: the exact pass finds the held pass's pages`);
+    assert.equal(r.pieces, r.pages - 1, `${name}: one piece a page`);
+    assert.equal(r.chunksLeft, 0, `${name}: every chunk taken by a page`);
+    assert.ok(r.whole && r.same, `${name}: joined back to the text it had`);
+    assert.ok(r.moved <= 5 * r.text, `${name}: ${r.moved} characters moved by a pass over ${r.text}`);
+  }
+});
+
 test('a word longer than the line is cut inside it; otherwise a cut lands between words', async () => {
   await h.mount('<div style="height:820px;margin:0"></div><p class="s-body" style="margin:0">' +
     LONG.repeat(8) + '</p><div style="height:860px;margin:0"></div><p style="margin:0;word-break:break-all">' +

@@ -149,13 +149,22 @@
   // 1,000 page breaks is a few lines, and magnified for that it outgrew the
   // engine's lengths once laid out: the blocks past them all stood at its
   // limit, and the layout was found wrong and done again spacer by spacer.
+  // A contents list is filled in by the layout itself: before it, a Word
+  // file's list of 20,000 headings is one line, and was magnified as one. It
+  // counts as the entries it will hold, up to two lines for each heading.
   function paperHeight() {
     const flow = state.flow;
     if (!flow) return 0;
     const g = state.geom;
     const stretch = g && g.contentHeight > 0 ? g.height / g.contentHeight : 1;
     const breaks = flow.querySelectorAll('[data-page-break], [data-section]').length;
-    return flow.scrollHeight * stretch + breaks * (g && g.height > 0 ? g.height : 0);
+    let contents = 0;
+    const lists = flow.querySelectorAll('nav.s-contents');
+    if (lists.length) {
+      const headings = flow.querySelectorAll('h1, h2, h3, h4, h5, h6').length;
+      for (const nav of lists) contents += headings * 2 * Paginate.lineHeightOf(nav);
+    }
+    return (flow.scrollHeight + contents) * stretch + breaks * (g && g.height > 0 ? g.height : 0);
   }
 
   // Runs `fn` with the frame's document magnified for the layout for paper.

@@ -42,9 +42,12 @@ function startServer() {
   });
 }
 
+// The longest file takes about two minutes on a loaded machine.
+const FILE_LIMIT_MINUTES = 12;
 const SUMMARY = ['tests', 'suites', 'pass', 'fail', 'cancelled', 'skipped', 'todo'];
 const totals = Object.fromEntries(SUMMARY.map((k) => [k, 0]));
 const failedFiles = [];
+const running = new Set();
 const times = [];
 
 // Runs one file under `display` (or the environment's own); prints its report
@@ -54,18 +57,31 @@ function runFile(file, display) {
   return new Promise((resolve) => {
     const env = { ...process.env };
     if (display) env.DISPLAY = display;
+    // In a group of its own, so that a file that hangs is ended with the
+    // driver and the program it started.
     const child = spawn(process.execPath, ['--test', '--test-concurrency=1', '--test-reporter=spec', file],
-      { env, stdio: ['ignore', 'pipe', 'pipe'] });
+      { env, stdio: ['ignore', 'pipe', 'pipe'], detached: true });
+    running.add(child.pid);
     const out = [];
+    // A web process the engine's own watchdog ends leaves its session without
+    // an answer, and the file waits for ever: it is ended and counted failed.
+    let hung = false;
+    const limit = setTimeout(() => {
+      hung = true;
+      out.push(Buffer.from(`\nthe file was ended: it ran past ${FILE_LIMIT_MINUTES} minutes\n`));
+      try { process.kill(-child.pid, 'SIGKILL'); } catch { /* already gone */ }
+    }, FILE_LIMIT_MINUTES * 60000);
     child.stdout.on('data', (b) => out.push(b));
     child.stderr.on('data', (b) => out.push(b));
     child.on('exit', (code, signal) => {
+      clearTimeout(limit);
+      running.delete(child.pid);
       const text = Buffer.concat(out).toString();
       const seconds = (Date.now() - started) / 1000;
       const counted = {};
       for (const m of text.matchAll(/^ℹ (\w+) (\d+)$/gm)) counted[m[1]] = Number(m[2]);
       for (const k of SUMMARY) totals[k] += counted[k] || 0;
-      const ok = code === 0;
+      const ok = code === 0 && !hung;
       if (!ok) failedFiles.push(file);
       // A file that failed before it could count its tests counts as one failure.
       if (!ok && !counted.fail) totals.fail += 1;
@@ -116,7 +132,10 @@ async function main() {
   process.exitCode = failedFiles.length ? 1 : 0;
 }
 
-const stopAll = () => { for (const x of servers) x.kill('SIGTERM'); };
+const stopAll = () => {
+  for (const x of servers) x.kill('SIGTERM');
+  for (const pid of running) { try { process.kill(-pid, 'SIGKILL'); } catch { /* already gone */ } }
+};
 process.on('exit', stopAll);
 for (const sig of ['SIGINT', 'SIGTERM']) process.on(sig, () => { stopAll(); process.exit(130); });
 

@@ -120,6 +120,45 @@ test('a conversion job writes the pages asked for, tagged and without hidden tex
   });
 });
 
+// Numbered lines enough for about fifty A4 pages; `extra` goes first.
+function fiftyPages(extra) {
+  const lines = [];
+  for (let i = 1; i <= 1100; i++) lines.push('<p class="s-body">Line ' + String(i).padStart(4, '0') + ' of the document.</p>');
+  return (extra || '') + lines.join('') + '<p class="s-body" id="far">The far end.</p>';
+}
+
+test('a long document prints every page once, in order, also where it is printed in pieces', { skip }, async (t) => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ruvivudod-pdfpieces-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const numbers = (file) => Array.from(pdfText(file).matchAll(/Line (\d{4})/g), (m) => Number(m[1]));
+  const cases = [
+    // Printed side by side in pieces and joined.
+    { name: 'plain', extra: '' },
+    // A link to a place in the document keeps its target in the same file.
+    { name: 'linked', extra: '<p class="s-body"><a href="#far">To the far end</a></p>' },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      const input = path.join(dir, c.name + '.orvd');
+      writeOrvd(input, 'Fifty pages', fiftyPages(c.extra));
+      const out = path.join(dir, c.name + '.pdf');
+      const run = await convertJob(dir, jobFor(dir, input, out));
+      assert.equal(run.status, 0, JSON.stringify(run.outcome));
+      execFileSync('qpdf', ['--check', out]);
+      const pages = pdfPages(out);
+      assert.ok(pages >= 45, pages + ' pages');
+      assert.equal(run.outcome.pages, pages);
+      assert.deepEqual(numbers(out), Array.from({ length: 1100 }, (_, i) => i + 1), 'every line once, in order');
+      for (let p = 1; p <= pages; p++) assert.match(pdfText(out, p), /Line \d{4}|far end/, 'page ' + p + ' holds text');
+      assert.match(pdfText(out, pages), /The far end\./);
+      if (c.name === 'linked') {
+        const dests = execFileSync('pdfinfo', ['-dests', out], { encoding: 'utf8' });
+        assert.match(dests, new RegExp('^\\s*' + pages + '\\s.*"far"', 'm'), dests);
+      }
+    });
+  }
+});
+
 // The bottom (in PDF points from the top) of the lowest "Line" word of each page.
 function lineBottoms(file) {
   const html = execFileSync('pdftotext', ['-bbox', file, '-'], { encoding: 'utf8' });

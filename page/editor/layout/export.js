@@ -87,7 +87,10 @@
       '@page{size:' + g.width + 'px ' + g.height + 'px;margin:0}',
       'html,body{overflow:clip}',
       'body{width:' + g.width + 'px;min-height:' + (height - 1) + 'px}',
-      run.first ? reservePaddingCss() : '.flow{padding-top:' + g.top + 'px!important}',
+      // The first run keeps the first page's reserve; a piece of one paper
+      // begins with the spacer that starts its first page, which holds that
+      // page's top margin itself; a run on its own paper has its spacer left out.
+      run.first ? reservePaddingCss() : '.flow{padding-top:' + (run.spacerKept ? 0 : g.top) + 'px!important}',
     ].filter(Boolean).join('\n');
   }
 
@@ -109,9 +112,14 @@
     }
     const tables = state.doc && state.doc.getElementById('ruvivudod-table-styles');
     const wordLines = state.doc && state.doc.getElementById('ruvivudod-word-lines');
+    // The page's own faces and the Word stand-ins, megabytes of data
+    // addresses, go in once the document is checked and written out: parsed
+    // and written again with it, they cost a long document's pieces a second.
+    const faces = [EditorFrame.bundledCss, state.flow && state.flow.querySelector('math') ? EditorFrame.mathCss : '', EditorFrame.wordCss].join('\n');
+    const facesMark = '/*faces ' + PageText.newId() + '*/';
     const style = doc.createElement('style');
     style.textContent = [
-      EditorFrame.bundledCss, state.flow && state.flow.querySelector('math') ? EditorFrame.mathCss : '', EditorFrame.wordCss, EditorFrame.embeddedPrintCss,
+      facesMark, EditorFrame.embeddedPrintCss,
       tables ? tables.textContent : '', wordLines ? wordLines.textContent : '',
       EditorFurniture.furnitureCss(), EditorFrame.liveCss, pdfCss(EditorPageSections.documentGeom(), to, run),
     ].join('\n');
@@ -122,7 +130,9 @@
     const boxes = layer.content.querySelectorAll('.ruvivudod-page');
     for (let k = 0; k < boxes.length; k++) boxes[k].style.top = sheetTop(from + k, from) + 'px';
     doc.body.insertBefore(layer.content, doc.body.firstChild);
-    return EditorFrame.underPolicy(EditorFrame.serialise(doc));
+    const made = EditorFrame.underPolicy(EditorFrame.serialise(doc));
+    const at = made.indexOf(facesMark);
+    return at < 0 ? made : made.slice(0, at) + faces + made.slice(at + facesMark.length);
   }
 
   // How long a PDF export waits for each set of faces before laying out without them.
@@ -245,10 +255,83 @@
   function paperDocuments() {
     const pages = layOutForPaper();
     const runs = state.sectionLayout ? paperRuns(Math.max(1, state.pages || 1)) : [];
-    if (runs.length < 2) return [wholePrintable(pages)];
+    if (runs.length < 2) return piecesOrWhole(pages);
     const made = PictureSources.markedCopy(state.flow);
     const parts = flowParts(runs, made.copy);
     return runs.map((run, k) => made.restore(printableDocument(parts[k] || '', run.from, run.to, Object.assign({ first: k === 0 }, run))));
+  }
+
+  // A long document on one paper is printed in pieces, side by side: the
+  // printing browser's time grows faster than the pages it prints (a
+  // thousand pages took 4.6 s, two thousand 20.9 s), and four pieces print
+  // at once. A piece holds at least PIECE_LEAST pages, and at most PIECE_MOST.
+  const PIECE_LEAST = 20;
+  const PIECE_MOST = 200;
+  const PIECES_AT_ONCE = 4;
+
+  // How many pieces `pages` pages are printed in: 1 for a short document.
+  function pieceCount(pages) {
+    return Math.max(Math.ceil(pages / PIECE_MOST), Math.min(PIECES_AT_ONCE, Math.floor(pages / PIECE_LEAST)), 1);
+  }
+
+  // Whether the flow prints the same cut into pieces: nothing in one piece
+  // may depend on another. A link to a place in the document needs its
+  // target in the same file, and numbers the engine counts over the whole
+  // flow (headings numbered from the flow's counters) would start again in
+  // each piece.
+  function cuttable(flow) {
+    if (flow.querySelector('a[href^="#"]')) return false;
+    const style = state.doc.defaultView.getComputedStyle(flow);
+    return (style.counterReset || 'none') === 'none' && (style.counterIncrement || 'none') === 'none';
+  }
+
+  // Where the flow's children are cut into `count` pieces of about as many
+  // pages each: the indexes of the page-starting spacers that begin each piece
+  // after the first, with the page (from 0) each one begins. The pages come
+  // from the last layout, which counts the pages a block taller than its page
+  // spans.
+  function pieceCuts(flow, pages, count) {
+    const children = flow.children;
+    const cuts = [];
+    let want = 1;
+    for (let i = 1; i < children.length && want < count; i++) {
+      const c = children[i];
+      if (!c.classList.contains('page-gap') || !c.hasAttribute('data-page-start')) continue;
+      let next = c.nextElementSibling;
+      while (next && next.hasAttribute('data-orvelpage-generated')) next = next.nextElementSibling;
+      const page = next && state.pageFinder ? state.pageFinder(next) - 1 : -1;
+      const last = cuts.length ? cuts[cuts.length - 1].page : 0;
+      if (!(page > last && page < pages)) continue;
+      if (page < Math.round((want * pages) / count)) continue;
+      cuts.push({ at: i, page });
+      want += 1;
+    }
+    return cuts;
+  }
+
+  // The printable documents of a layout in `pages` pages on one paper: the
+  // whole, or its pieces.
+  function piecesOrWhole(pages) {
+    const count = pieceCount(pages);
+    if (count < 2 || !state.flow || !cuttable(state.flow)) return [wholePrintable(pages)];
+    const cuts = pieceCuts(state.flow, pages, count);
+    if (!cuts.length) return [wholePrintable(pages)];
+    const detach = EditorLinesStamp.attachLineNumbers(0);
+    try {
+      const made = PictureSources.markedCopy(state.flow);
+      const children = Array.from(made.copy.children);
+      const geom = EditorPageSections.documentGeom();
+      const bounds = [{ at: 0, page: 0 }].concat(cuts, [{ at: children.length, page: pages }]);
+      const out = [];
+      for (let k = 0; k + 1 < bounds.length; k++) {
+        const markup = children.slice(bounds[k].at, bounds[k + 1].at).map((c) => c.outerHTML).join('');
+        const run = { paper: paperOf(geom), from: bounds[k].page, to: bounds[k + 1].page, geom, first: k === 0, spacerKept: true };
+        out.push(made.restore(printableDocument(markup, run.from, run.to, run)));
+      }
+      return out;
+    } finally {
+      if (detach) detach();
+    }
   }
 
   // Whether Print would have to shrink pages: the document's pages lie on more

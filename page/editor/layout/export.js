@@ -287,24 +287,26 @@
 
   // Where the flow's children are cut into `count` pieces of about as many
   // pages each: the indexes of the page-starting spacers that begin each piece
-  // after the first, with the page (from 0) each one begins. The pages come
-  // from the last layout, which counts the pages a block taller than its page
-  // spans.
-  function pieceCuts(flow, pages, count) {
-    const children = flow.children;
-    const cuts = [];
-    let want = 1;
-    for (let i = 1; i < children.length && want < count; i++) {
-      const c = children[i];
+  // after the first, with the page (from 0) each one begins. The pages are
+  // the last layout's (`live`, the flow it laid out, beside `flow`, the same
+  // children copied), which counts the pages a block taller than its page
+  // spans with no spacer between them. Pages that do not rise from spacer to
+  // spacer are not cut at all: nothing, then.
+  function pieceCuts(live, flow, pages, count) {
+    if (!state.pageFinder || live.children.length !== flow.children.length) return [];
+    const starts = [];
+    for (let i = 0; i < flow.children.length; i++) {
+      const c = flow.children[i];
       if (!c.classList.contains('page-gap') || !c.hasAttribute('data-page-start')) continue;
-      let next = c.nextElementSibling;
+      let next = live.children[i].nextElementSibling;
       while (next && next.hasAttribute('data-orvelpage-generated')) next = next.nextElementSibling;
-      const page = next && state.pageFinder ? state.pageFinder(next) - 1 : -1;
-      const last = cuts.length ? cuts[cuts.length - 1].page : 0;
-      if (!(page > last && page < pages)) continue;
-      if (page < Math.round((want * pages) / count)) continue;
-      cuts.push({ at: i, page });
-      want += 1;
+      const page = next ? state.pageFinder(next) - 1 : -1;
+      if (!(page > (starts.length ? starts[starts.length - 1].page : 0) && page < pages)) return [];
+      starts.push({ at: i, page });
+    }
+    const cuts = [];
+    for (const s of starts) {
+      if (cuts.length + 1 < count && s.page >= Math.round(((cuts.length + 1) * pages) / count)) cuts.push(s);
     }
     return cuts;
   }
@@ -314,24 +316,23 @@
   function piecesOrWhole(pages) {
     const count = pieceCount(pages);
     if (count < 2 || !state.flow || !cuttable(state.flow)) return [wholePrintable(pages)];
-    const cuts = pieceCuts(state.flow, pages, count);
-    if (!cuts.length) return [wholePrintable(pages)];
     const detach = EditorLinesStamp.attachLineNumbers(0);
+    const out = [];
     try {
       const made = PictureSources.markedCopy(state.flow);
+      const cuts = pieceCuts(state.flow, made.copy, pages, count);
       const children = Array.from(made.copy.children);
       const geom = EditorPageSections.documentGeom();
-      const bounds = [{ at: 0, page: 0 }].concat(cuts, [{ at: children.length, page: pages }]);
-      const out = [];
+      const bounds = cuts.length ? [{ at: 0, page: 0 }].concat(cuts, [{ at: children.length, page: pages }]) : [];
       for (let k = 0; k + 1 < bounds.length; k++) {
         const markup = children.slice(bounds[k].at, bounds[k + 1].at).map((c) => c.outerHTML).join('');
         const run = { paper: paperOf(geom), from: bounds[k].page, to: bounds[k + 1].page, geom, first: k === 0, spacerKept: true };
         out.push(made.restore(printableDocument(markup, run.from, run.to, run)));
       }
-      return out;
     } finally {
       if (detach) detach();
     }
+    return out.length ? out : [wholePrintable(pages)];
   }
 
   // Whether Print would have to shrink pages: the document's pages lie on more

@@ -285,28 +285,32 @@
     return (style.counterReset || 'none') === 'none' && (style.counterIncrement || 'none') === 'none';
   }
 
-  // Where the flow's children are cut into `count` pieces of about as many
-  // pages each: the indexes of the page-starting spacers that begin each piece
-  // after the first, with the page (from 0) each one begins. The pages are
-  // the last layout's (`live`, the flow it laid out, beside `flow`, the same
-  // children copied), which counts the pages a block taller than its page
-  // spans with no spacer between them. Pages that do not rise from spacer to
-  // spacer are not cut at all: nothing, then.
-  function pieceCuts(live, flow, pages, count) {
+  // Where the flow's children are cut into `count` pieces of about as much
+  // markup each (a piece's print takes the time its content does, and pages
+  // of tables took more than twice as long as pages of text): the indexes of
+  // the page-starting spacers that begin each piece after the first, with the
+  // page (from 0) each one begins. The pages are the last layout's (`live`,
+  // the flow it laid out, beside `flow`, the same children copied, whose
+  // markup `sizes` gives), which counts the pages a block taller than its
+  // page spans with no spacer between them. Pages that do not rise from
+  // spacer to spacer are not cut at all: nothing, then.
+  function pieceCuts(live, flow, sizes, pages, count) {
     if (!state.pageFinder || live.children.length !== flow.children.length) return [];
-    const starts = [];
+    const total = sizes.reduce((a, b) => a + b, 0);
+    const cuts = [];
+    let before = 0;
+    let last = 0;
     for (let i = 0; i < flow.children.length; i++) {
       const c = flow.children[i];
-      if (!c.classList.contains('page-gap') || !c.hasAttribute('data-page-start')) continue;
-      let next = live.children[i].nextElementSibling;
-      while (next && next.hasAttribute('data-orvelpage-generated')) next = next.nextElementSibling;
-      const page = next ? state.pageFinder(next) - 1 : -1;
-      if (!(page > (starts.length ? starts[starts.length - 1].page : 0) && page < pages)) return [];
-      starts.push({ at: i, page });
-    }
-    const cuts = [];
-    for (const s of starts) {
-      if (cuts.length + 1 < count && s.page >= Math.round(((cuts.length + 1) * pages) / count)) cuts.push(s);
+      if (c.classList.contains('page-gap') && c.hasAttribute('data-page-start')) {
+        let next = live.children[i].nextElementSibling;
+        while (next && next.hasAttribute('data-orvelpage-generated')) next = next.nextElementSibling;
+        const page = next ? state.pageFinder(next) - 1 : -1;
+        if (!(page > last && page < pages)) return [];
+        last = page;
+        if (cuts.length + 1 < count && before >= ((cuts.length + 1) * total) / count) cuts.push({ at: i, page });
+      }
+      before += sizes[i];
     }
     return cuts;
   }
@@ -320,14 +324,14 @@
     const out = [];
     try {
       const made = PictureSources.markedCopy(state.flow);
-      const cuts = pieceCuts(state.flow, made.copy, pages, count);
-      const children = Array.from(made.copy.children);
+      const markup = Array.from(made.copy.children, (c) => c.outerHTML);
+      const cuts = pieceCuts(state.flow, made.copy, markup.map((m) => m.length), pages, count);
       const geom = EditorPageSections.documentGeom();
-      const bounds = cuts.length ? [{ at: 0, page: 0 }].concat(cuts, [{ at: children.length, page: pages }]) : [];
+      const bounds = cuts.length ? [{ at: 0, page: 0 }].concat(cuts, [{ at: markup.length, page: pages }]) : [];
       for (let k = 0; k + 1 < bounds.length; k++) {
-        const markup = children.slice(bounds[k].at, bounds[k + 1].at).map((c) => c.outerHTML).join('');
+        const part = markup.slice(bounds[k].at, bounds[k + 1].at).join('');
         const run = { paper: paperOf(geom), from: bounds[k].page, to: bounds[k + 1].page, geom, first: k === 0, spacerKept: true };
-        out.push(made.restore(printableDocument(markup, run.from, run.to, run)));
+        out.push(made.restore(printableDocument(part, run.from, run.to, run)));
       }
     } finally {
       if (detach) detach();

@@ -286,9 +286,8 @@
   }
 
   // Where the flow's children are cut into `count` pieces of about as much
-  // markup each (a piece's print takes the time its content does, and pages
-  // of tables took more than twice as long as pages of text): the indexes of
-  // the page-starting spacers that begin each piece after the first, with the
+  // markup each, so that the pieces printed side by side end together: the
+  // indexes of the page-starting spacers that begin each piece after the first, with the
   // page (from 0) each one begins. The pages are the last layout's (`live`,
   // the flow it laid out, beside `flow`, the same children copied, whose
   // markup `sizes` gives), which counts the pages a block taller than its

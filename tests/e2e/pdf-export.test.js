@@ -120,36 +120,40 @@ test('a conversion job writes the pages asked for, tagged and without hidden tex
   });
 });
 
-// Numbered lines enough for about fifty A4 pages; `extra` goes first.
-function fiftyPages(extra) {
+// A short numbered line on each of `count` pages; `extra` goes first.
+function longPages(count, extra) {
   const lines = [];
-  for (let i = 1; i <= 1100; i++) lines.push('<p class="s-body">Line ' + String(i).padStart(4, '0') + ' of the document.</p>');
+  const pageBreak = '<div class="s-pagebreak" data-page-break="1" contenteditable="false"></div>';
+  for (let i = 1; i <= count; i++) lines.push('<p class="s-body">Line ' + String(i).padStart(4, '0') + ' of the document.</p>' + pageBreak);
   return (extra || '') + lines.join('') + '<p class="s-body" id="far">The far end.</p>';
 }
 
-test('a long document prints every page once, in order, also where it is printed in pieces', { skip }, async (t) => {
+test('a long document prints every page once, in order, in pieces past 400 pages or whole and tagged', { skip }, async (t) => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ruvivudod-pdfpieces-'));
   t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
   const numbers = (file) => Array.from(pdfText(file).matchAll(/Line (\d{4})/g), (m) => Number(m[1]));
   const cases = [
-    // Printed side by side in pieces and joined.
-    { name: 'plain', extra: '' },
-    // A link to a place in the document keeps its target in the same file.
-    { name: 'linked', extra: '<p class="s-body"><a href="#far">To the far end</a></p>' },
+    // Printed side by side in pieces and joined, untagged.
+    { name: 'plain', lines: 410, extra: '', tagged: 'no' },
+    // The most pages printed whole, tagged.
+    { name: 'at the most printed whole', lines: 399, extra: '', tagged: 'yes' },
+    // A link to a place in the document keeps its target in the same file: whole.
+    { name: 'linked', lines: 410, extra: '<p class="s-body"><a href="#far">To the far end</a></p>', tagged: 'yes' },
   ];
   for (const c of cases) {
     await t.test(c.name, async () => {
-      const input = path.join(dir, c.name + '.orvd');
-      writeOrvd(input, 'Fifty pages', fiftyPages(c.extra));
-      const out = path.join(dir, c.name + '.pdf');
+      const input = path.join(dir, c.name.replace(/ /g, '-') + '.orvd');
+      writeOrvd(input, 'Long', longPages(c.lines, c.extra));
+      const out = path.join(dir, c.name.replace(/ /g, '-') + '.pdf');
       const run = await convertJob(dir, jobFor(dir, input, out));
       assert.equal(run.status, 0, JSON.stringify(run.outcome));
       execFileSync('qpdf', ['--check', out]);
       const pages = pdfPages(out);
-      assert.ok(pages >= 45, pages + ' pages');
+      assert.equal(pages, c.lines + 1);
       assert.equal(run.outcome.pages, pages);
-      assert.deepEqual(numbers(out), Array.from({ length: 1100 }, (_, i) => i + 1), 'every line once, in order');
-      for (let p = 1; p <= pages; p++) assert.match(pdfText(out, p), /Line \d{4}|far end/, 'page ' + p + ' holds text');
+      assert.match(execFileSync('pdfinfo', [out], { encoding: 'utf8' }), new RegExp('^Tagged:\\s+' + c.tagged, 'm'));
+      assert.deepEqual(numbers(out), Array.from({ length: c.lines }, (_, i) => i + 1), 'every line once, in order');
+      for (let p = 1; p <= c.lines; p += 37) assert.match(pdfText(out, p), new RegExp('Line ' + String(p).padStart(4, '0')), 'page ' + p);
       assert.match(pdfText(out, pages), /The far end\./);
       if (c.name === 'linked') {
         const dests = execFileSync('pdfinfo', ['-dests', out], { encoding: 'utf8' });

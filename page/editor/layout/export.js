@@ -261,16 +261,20 @@
     return runs.map((run, k) => made.restore(printableDocument(parts[k] || '', run.from, run.to, Object.assign({ first: k === 0 }, run))));
   }
 
-  // A long document on one paper is printed in pieces, side by side: the
-  // printing browser's time grows faster than the pages it prints (a
-  // thousand pages took 4.6 s, two thousand 20.9 s), and four pieces print
-  // at once. A piece holds at least PIECE_LEAST pages, and at most PIECE_MOST.
+  // A document on one paper prints whole and tagged up to WHOLE_MOST pages.
+  // A longer one is printed in pieces, side by side, and joined untagged:
+  // the printing browser's time grows faster than the pages it prints (a
+  // thousand pages took 4.6 s, two thousand 20.9 s), which puts printing it
+  // whole at risk of the job's time limit, and four pieces print at once. A
+  // piece holds at least PIECE_LEAST pages, and at most PIECE_MOST.
+  const WHOLE_MOST = 400;
   const PIECE_LEAST = 20;
   const PIECE_MOST = 200;
   const PIECES_AT_ONCE = 4;
 
-  // How many pieces `pages` pages are printed in: 1 for a short document.
+  // How many pieces `pages` pages are printed in: 1 for a document printed whole.
   function pieceCount(pages) {
+    if (pages <= WHOLE_MOST) return 1;
     return Math.max(Math.ceil(pages / PIECE_MOST), Math.min(PIECES_AT_ONCE, Math.floor(pages / PIECE_LEAST)), 1);
   }
 

@@ -174,6 +174,39 @@ function lineBottoms(file) {
 // browser draws it 19.8 px tall: laid out so, each A4 page took 49 lines
 // and printed the last two of them over its bottom margin. Laid out for
 // paper, a page takes the 47 lines that fit under its margin.
+// The names of the places the links of each page lead to, by page (from 1).
+function linkPlaces(file) {
+  const json = JSON.parse(execFileSync('qpdf', ['--json=2', '--json-key=pages', '--json-key=qpdf', file], { encoding: 'utf8' }));
+  const objects = json.qpdf[1];
+  const value = (ref) => (objects['obj:' + ref] || {}).value;
+  return json.pages.map((page) => {
+    const annots = value(page.object)['/Annots'];
+    const list = typeof annots === 'string' ? value(annots) : annots || [];
+    return list.map((ref) => value(ref)).filter((a) => a['/Subtype'] === '/Link').map((a) => a['/Dest'] || a['/A']);
+  });
+}
+
+test('a link in a document on two papers lands on its page in the other paper\'s run', { skip }, async (t) => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ruvivudod-pdfplaces-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const input = path.join(dir, 'two.orvd');
+  writeOrvd(input, 'Two papers', '<p class="s-body" id="near"><a href="#far">To the far end</a></p>' +
+    '<div class="s-sectionbreak" data-page-break="1" data-section="L"></div>' +
+    '<p class="s-body" id="far">The far end. <a href="#near">Back</a> <a href="#gone">Gone</a></p>',
+  { page: { size: 'A4' }, sections: { L: { page: { size: 'A4', orientation: 'landscape' } } } });
+  const out = path.join(dir, 'two.pdf');
+  const run = await convertJob(dir, jobFor(dir, input, out));
+  assert.equal(run.status, 0, JSON.stringify(run.outcome));
+  execFileSync('qpdf', ['--check', out]);
+  assert.equal(pdfPages(out), 2);
+  assert.match(execFileSync('pdfinfo', ['-f', '2', '-l', '2', out], { encoding: 'utf8' }), /Page\s+2 size:\s+841\.\d+ x 59[45]/, 'page 2 is landscape');
+  const dests = execFileSync('pdfinfo', ['-dests', out], { encoding: 'utf8' });
+  assert.match(dests, /^\s*2\s.*"far"/m, dests);
+  assert.match(dests, /^\s*1\s.*"near"/m, dests);
+  // A link to a place no run holds leads nowhere rather than to an address.
+  assert.deepEqual(linkPlaces(out), [['/far'], ['/near']]);
+});
+
 test('lines of a fractional height fill each printed page as far as its bottom margin and no further', { skip }, async (t) => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ruvivudod-pdflines-'));
   t.after(() => fs.rmSync(dir, { recursive: true, force: true }));

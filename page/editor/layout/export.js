@@ -241,9 +241,36 @@
           continue;
         }
       }
-      parts[parts.length - 1].push(child.outerHTML);
+      parts[parts.length - 1].push(child);
     }
-    return parts.map((p) => p.join(''));
+    return placesAcross(parts).map((p) => p.join(''));
+  }
+
+  // A link from a run to a place in another run: the printing browser drops
+  // a link whose target is not in its document, and writes a place only where
+  // a link of its document leads. So such a link goes out as an address of
+  // ELSEWHERE (the join makes it a link to the place again), and each run
+  // names, with a link of no box, the places in it that links lead to. The
+  // runs' children (`parts`) come back as their markup.
+  const ELSEWHERE = 'https://elsewhere.ruvivudod.invalid/#';
+  function placesAcross(parts) {
+    const links = parts.map((children) => children.flatMap((c) => Array.from(c.querySelectorAll('a[href^="#"]'))));
+    const wanted = new Set(links.flat().map((a) => a.getAttribute('href').slice(1)).filter(Boolean));
+    return parts.map((children, k) => {
+      const here = new Set(children.flatMap((c) => [c].concat(Array.from(c.querySelectorAll('[id]')))).map((e) => e.id).filter(Boolean));
+      for (const a of links[k]) {
+        const id = a.getAttribute('href').slice(1);
+        if (id && !here.has(id)) a.setAttribute('href', ELSEWHERE + encodeURIComponent(id));
+      }
+      const named = Array.from(here).filter((id) => wanted.has(id));
+      const anchors = named.map((id) => {
+        const a = state.doc.createElement('a');
+        a.setAttribute('href', '#' + id);
+        a.style.display = 'none';
+        return a.outerHTML;
+      });
+      return children.map((c) => c.outerHTML).concat(anchors);
+    });
   }
 
   // The standalone HTML files for a PDF export, one per run of pages on one paper.

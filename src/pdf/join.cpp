@@ -56,6 +56,71 @@ QPDFObjectHandle carry(QPDF& from, QPDF& to, QPDFObjectHandle value) {
   return to.copyForeignObject(value);
 }
 
+// The address the printed runs give a link to a place in another run; the
+// rest of it is the place's name, percent-escaped.
+constexpr std::string_view kElsewhere = "https://elsewhere.ruvivudod.invalid/#";
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string unescaped(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    int high = 0, low = 0;
+    if (text[i] == '%' && i + 2 < text.size() && (high = hex_value(text[i + 1])) >= 0 &&
+        (low = hex_value(text[i + 2])) >= 0) {
+      out.push_back(static_cast<char>(high * 16 + low));
+      i += 2;
+    } else {
+      out.push_back(text[i]);
+    }
+  }
+  return out;
+}
+
+// Each run's named places, in the joined file: the first run to name a place
+// keeps it.
+void take_places(QPDF& from, QPDF& to, QPDFObjectHandle places) {
+  QPDFObjectHandle dests = from.getRoot().getKey("/Dests");
+  if (!dests.isDictionary()) return;
+  for (const std::string& name : dests.getKeys())
+    if (!places.hasKey(name)) places.replaceKey(name, carry(from, to, dests.getKey(name)));
+}
+
+// A link a run gave the address of a place elsewhere leads to the place of
+// that name; when no run names it the link is dropped, as the printing
+// browser drops a link to a place its document does not hold.
+void link_places(const std::vector<QPDFObjectHandle>& pages, QPDFObjectHandle places) {
+  for (QPDFObjectHandle page : pages) {
+    QPDFObjectHandle annotations = page.getKey("/Annots");
+    if (!annotations.isArray()) continue;
+    QPDFObjectHandle kept = QPDFObjectHandle::newArray();
+    bool dropped = false;
+    for (QPDFObjectHandle link : annotations.aitems()) {
+      QPDFObjectHandle action =
+          link.isDictionary() ? link.getKey("/A") : QPDFObjectHandle::newNull();
+      std::string uri = action.isDictionary() && action.getKey("/URI").isString()
+                            ? action.getKey("/URI").getStringValue()
+                            : std::string();
+      if (uri.rfind(kElsewhere, 0) == 0) {
+        std::string name = "/" + unescaped(std::string_view(uri).substr(kElsewhere.size()));
+        if (!places.hasKey(name)) {
+          dropped = true;
+          continue;
+        }
+        link.removeKey("/A");
+        link.replaceKey("/Dest", QPDFObjectHandle::newName(name));
+      }
+      kept.appendItem(link);
+    }
+    if (dropped) page.replaceKey("/Annots", kept);
+  }
+}
+
 }  // namespace
 
 orvel_base::Status join_pdfs(const std::vector<fs::path>& paths, const fs::path& out) {
@@ -66,6 +131,7 @@ orvel_base::Status join_pdfs(const std::vector<fs::path>& paths, const fs::path&
   std::vector<std::unique_ptr<QPDF>> runs;
   std::vector<QPDFObjectHandle> pages;
   std::optional<QPDFObjectHandle> info, lang;
+  QPDFObjectHandle places = QPDFObjectHandle::newDictionary();
   std::string version = "1.4";
 
   for (const fs::path& path : paths) {
@@ -104,12 +170,14 @@ orvel_base::Status join_pdfs(const std::vector<fs::path>& paths, const fs::path&
           copied[i].replaceKey("/Annots", carry(run, joined, annotations[i]));
         pages.push_back(copied[i]);
       }
+      take_places(run, joined, places);
     } catch (const std::exception& e) {
       return fail(std::string("a printed page could not be read: ") + e.what());
     }
   }
 
   try {
+    link_places(pages, places);
     QPDFObjectHandle tree = joined.makeIndirectObject(QPDFObjectHandle::newDictionary());
     QPDFObjectHandle kids = QPDFObjectHandle::newArray();
     for (QPDFObjectHandle& page : pages) {
@@ -123,6 +191,7 @@ orvel_base::Status join_pdfs(const std::vector<fs::path>& paths, const fs::path&
     catalog.replaceKey("/Type", QPDFObjectHandle::newName("/Catalog"));
     catalog.replaceKey("/Pages", tree);
     if (lang) catalog.replaceKey("/Lang", *lang);
+    if (!places.getKeys().empty()) catalog.replaceKey("/Dests", joined.makeIndirectObject(places));
     QPDFObjectHandle trailer = joined.getTrailer();
     trailer.replaceKey("/Root", joined.makeIndirectObject(catalog));
     if (info) trailer.replaceKey("/Info", *info);

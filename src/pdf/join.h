@@ -14,7 +14,10 @@ namespace ruvivudod::pdf {
 // Joins the PDFs at `paths` into one at `out`: every run's pages in run order
 // under one new page tree; each page carries the MediaBox, CropBox, Resources
 // and Rotate it inherited (the nearest ancestor's) and loses StructParents;
-// the catalogue is new, with the first run's Lang; the trailer keeps the first
+// the catalogue is new, with the first run's Lang and every run's named
+// places (/Dests; the first run to name a place keeps it), and a link whose
+// address is "https://elsewhere.ruvivudod.invalid/#" and a place's name leads
+// to that place, or is dropped when no run names it; the trailer keeps the first
 // run's Info. Structure trees are left behind, so the result is untagged.
 // Unreachable objects are dropped and streams compressed. Failures: "cannot
 // read a printed run of pages: {}", "a printed page could not be read: {}",

@@ -120,6 +120,49 @@ test('a conversion job writes the pages asked for, tagged and without hidden tex
   });
 });
 
+// A short numbered line on each of `count` pages; `extra` goes first.
+function longPages(count, extra) {
+  const lines = [];
+  const pageBreak = '<div class="s-pagebreak" data-page-break="1" contenteditable="false"></div>';
+  for (let i = 1; i <= count; i++) lines.push('<p class="s-body">Line ' + String(i).padStart(4, '0') + ' of the document.</p>' + pageBreak);
+  return (extra || '') + lines.join('') + '<p class="s-body" id="far">The far end.</p>';
+}
+
+test('a long document prints every page once, in order, in pieces past 400 pages or whole and tagged', { skip }, async (t) => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ruvivudod-pdfpieces-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const numbers = (file) => Array.from(pdfText(file).matchAll(/Line (\d{4})/g), (m) => Number(m[1]));
+  const cases = [
+    // Printed side by side in pieces and joined, untagged.
+    { name: 'plain', lines: 410, extra: '', tagged: 'no' },
+    // The most pages printed whole, tagged.
+    { name: 'at the most printed whole', lines: 399, extra: '', tagged: 'yes' },
+    // A link to a place in the document keeps its target in the same file: whole.
+    { name: 'linked', lines: 410, extra: '<p class="s-body"><a href="#far">To the far end</a></p>', tagged: 'yes' },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      const input = path.join(dir, c.name.replace(/ /g, '-') + '.orvd');
+      writeOrvd(input, 'Long', longPages(c.lines, c.extra));
+      const out = path.join(dir, c.name.replace(/ /g, '-') + '.pdf');
+      const run = await convertJob(dir, jobFor(dir, input, out));
+      assert.equal(run.status, 0, JSON.stringify(run.outcome));
+      execFileSync('qpdf', ['--check', out]);
+      const pages = pdfPages(out);
+      assert.equal(pages, c.lines + 1);
+      assert.equal(run.outcome.pages, pages);
+      assert.match(execFileSync('pdfinfo', [out], { encoding: 'utf8' }), new RegExp('^Tagged:\\s+' + c.tagged, 'm'));
+      assert.deepEqual(numbers(out), Array.from({ length: c.lines }, (_, i) => i + 1), 'every line once, in order');
+      for (let p = 1; p <= c.lines; p += 37) assert.match(pdfText(out, p), new RegExp('Line ' + String(p).padStart(4, '0')), 'page ' + p);
+      assert.match(pdfText(out, pages), /The far end\./);
+      if (c.name === 'linked') {
+        const dests = execFileSync('pdfinfo', ['-dests', out], { encoding: 'utf8' });
+        assert.match(dests, new RegExp('^\\s*' + pages + '\\s.*"far"', 'm'), dests);
+      }
+    });
+  }
+});
+
 // The bottom (in PDF points from the top) of the lowest "Line" word of each page.
 function lineBottoms(file) {
   const html = execFileSync('pdftotext', ['-bbox', file, '-'], { encoding: 'utf8' });
@@ -131,6 +174,39 @@ function lineBottoms(file) {
 // browser draws it 19.8 px tall: laid out so, each A4 page took 49 lines
 // and printed the last two of them over its bottom margin. Laid out for
 // paper, a page takes the 47 lines that fit under its margin.
+// The names of the places the links of each page lead to, by page (from 1).
+function linkPlaces(file) {
+  const json = JSON.parse(execFileSync('qpdf', ['--json=2', '--json-key=pages', '--json-key=qpdf', file], { encoding: 'utf8' }));
+  const objects = json.qpdf[1];
+  const value = (ref) => (objects['obj:' + ref] || {}).value;
+  return json.pages.map((page) => {
+    const annots = value(page.object)['/Annots'];
+    const list = typeof annots === 'string' ? value(annots) : annots || [];
+    return list.map((ref) => value(ref)).filter((a) => a['/Subtype'] === '/Link').map((a) => a['/Dest'] || a['/A']);
+  });
+}
+
+test('a link in a document on two papers lands on its page in the other paper\'s run', { skip }, async (t) => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ruvivudod-pdfplaces-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const input = path.join(dir, 'two.orvd');
+  writeOrvd(input, 'Two papers', '<p class="s-body" id="near"><a href="#far">To the far end</a></p>' +
+    '<div class="s-sectionbreak" data-page-break="1" data-section="L"></div>' +
+    '<p class="s-body" id="far">The far end. <a href="#near">Back</a> <a href="#gone">Gone</a></p>',
+  { page: { size: 'A4' }, sections: { L: { page: { size: 'A4', orientation: 'landscape' } } } });
+  const out = path.join(dir, 'two.pdf');
+  const run = await convertJob(dir, jobFor(dir, input, out));
+  assert.equal(run.status, 0, JSON.stringify(run.outcome));
+  execFileSync('qpdf', ['--check', out]);
+  assert.equal(pdfPages(out), 2);
+  assert.match(execFileSync('pdfinfo', ['-f', '2', '-l', '2', out], { encoding: 'utf8' }), /Page\s+2 size:\s+841\.\d+ x 59[45]/, 'page 2 is landscape');
+  const dests = execFileSync('pdfinfo', ['-dests', out], { encoding: 'utf8' });
+  assert.match(dests, /^\s*2\s.*"far"/m, dests);
+  assert.match(dests, /^\s*1\s.*"near"/m, dests);
+  // A link to a place no run holds leads nowhere rather than to an address.
+  assert.deepEqual(linkPlaces(out), [['/far'], ['/near']]);
+});
+
 test('lines of a fractional height fill each printed page as far as its bottom margin and no further', { skip }, async (t) => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ruvivudod-pdflines-'));
   t.after(() => fs.rmSync(dir, { recursive: true, force: true }));

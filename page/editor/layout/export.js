@@ -87,7 +87,10 @@
       '@page{size:' + g.width + 'px ' + g.height + 'px;margin:0}',
       'html,body{overflow:clip}',
       'body{width:' + g.width + 'px;min-height:' + (height - 1) + 'px}',
-      run.first ? reservePaddingCss() : '.flow{padding-top:' + g.top + 'px!important}',
+      // The first run keeps the first page's reserve; a piece of one paper
+      // begins with the spacer that starts its first page, which holds that
+      // page's top margin itself; a run on its own paper has its spacer left out.
+      run.first ? reservePaddingCss() : '.flow{padding-top:' + (run.spacerKept ? 0 : g.top) + 'px!important}',
     ].filter(Boolean).join('\n');
   }
 
@@ -109,9 +112,14 @@
     }
     const tables = state.doc && state.doc.getElementById('ruvivudod-table-styles');
     const wordLines = state.doc && state.doc.getElementById('ruvivudod-word-lines');
+    // The page's own faces and the Word stand-ins, megabytes of data
+    // addresses, go in once the document is checked and written out: parsed
+    // and written again with it, they cost a long document's pieces a second.
+    const faces = [EditorFrame.bundledCss, state.flow && state.flow.querySelector('math') ? EditorFrame.mathCss : '', EditorFrame.wordCss].join('\n');
+    const facesMark = '/*faces ' + PageText.newId() + '*/';
     const style = doc.createElement('style');
     style.textContent = [
-      EditorFrame.bundledCss, state.flow && state.flow.querySelector('math') ? EditorFrame.mathCss : '', EditorFrame.wordCss, EditorFrame.embeddedPrintCss,
+      facesMark, EditorFrame.embeddedPrintCss,
       tables ? tables.textContent : '', wordLines ? wordLines.textContent : '',
       EditorFurniture.furnitureCss(), EditorFrame.liveCss, pdfCss(EditorPageSections.documentGeom(), to, run),
     ].join('\n');
@@ -122,7 +130,9 @@
     const boxes = layer.content.querySelectorAll('.ruvivudod-page');
     for (let k = 0; k < boxes.length; k++) boxes[k].style.top = sheetTop(from + k, from) + 'px';
     doc.body.insertBefore(layer.content, doc.body.firstChild);
-    return EditorFrame.underPolicy(EditorFrame.serialise(doc));
+    const made = EditorFrame.underPolicy(EditorFrame.serialise(doc));
+    const at = made.indexOf(facesMark);
+    return at < 0 ? made : made.slice(0, at) + faces + made.slice(at + facesMark.length);
   }
 
   // How long a PDF export waits for each set of faces before laying out without them.
@@ -240,9 +250,36 @@
           continue;
         }
       }
-      parts[parts.length - 1].push(child.outerHTML);
+      parts[parts.length - 1].push(child);
     }
-    return parts.map((p) => p.join(''));
+    return placesAcross(parts).map((p) => p.join(''));
+  }
+
+  // A link from a run to a place in another run: the printing browser drops
+  // a link whose target is not in its document, and writes a place only where
+  // a link of its document leads. So such a link goes out as an address of
+  // ELSEWHERE (the join makes it a link to the place again), and each run
+  // names, with a link of no box, the places in it that links lead to. The
+  // runs' children (`parts`) come back as their markup.
+  const ELSEWHERE = 'https://elsewhere.ruvivudod.invalid/#';
+  function placesAcross(parts) {
+    const links = parts.map((children) => children.flatMap((c) => Array.from(c.querySelectorAll('a[href^="#"]'))));
+    const wanted = new Set(links.flat().map((a) => a.getAttribute('href').slice(1)).filter(Boolean));
+    return parts.map((children, k) => {
+      const here = new Set(children.flatMap((c) => [c].concat(Array.from(c.querySelectorAll('[id]')))).map((e) => e.id).filter(Boolean));
+      for (const a of links[k]) {
+        const id = a.getAttribute('href').slice(1);
+        if (id && !here.has(id)) a.setAttribute('href', ELSEWHERE + encodeURIComponent(id));
+      }
+      const named = Array.from(here).filter((id) => wanted.has(id));
+      const anchors = named.map((id) => {
+        const a = state.doc.createElement('a');
+        a.setAttribute('href', '#' + id);
+        a.style.display = 'none';
+        return a.outerHTML;
+      });
+      return children.map((c) => c.outerHTML).concat(anchors);
+    });
   }
 
   // The standalone HTML files for a PDF export, one per run of pages on one paper.
@@ -254,10 +291,91 @@
   function paperDocuments() {
     const pages = layOutForPaper();
     const runs = state.sectionLayout ? paperRuns(Math.max(1, state.pages || 1)) : [];
-    if (runs.length < 2) return [wholePrintable(pages)];
+    if (runs.length < 2) return piecesOrWhole(pages);
     const made = PictureSources.markedCopy(state.flow);
     const parts = flowParts(runs, made.copy);
     return runs.map((run, k) => made.restore(printableDocument(parts[k] || '', run.from, run.to, Object.assign({ first: k === 0 }, run))));
+  }
+
+  // A document on one paper prints whole and tagged up to WHOLE_MOST pages.
+  // A longer one is printed in pieces, side by side, and joined untagged:
+  // the printing browser's time grows faster than the pages it prints (a
+  // thousand pages took 4.6 s, two thousand 20.9 s), which puts printing it
+  // whole at risk of the job's time limit, and four pieces print at once. A
+  // piece holds at least PIECE_LEAST pages, and at most PIECE_MOST.
+  const WHOLE_MOST = 400;
+  const PIECE_LEAST = 20;
+  const PIECE_MOST = 200;
+  const PIECES_AT_ONCE = 4;
+
+  // How many pieces `pages` pages are printed in: 1 for a document printed whole.
+  function pieceCount(pages) {
+    if (pages <= WHOLE_MOST) return 1;
+    return Math.max(Math.ceil(pages / PIECE_MOST), Math.min(PIECES_AT_ONCE, Math.floor(pages / PIECE_LEAST)), 1);
+  }
+
+  // Whether the flow prints the same cut into pieces: nothing in one piece
+  // may depend on another. A link to a place in the document needs its
+  // target in the same file, and numbers the engine counts over the whole
+  // flow (headings numbered from the flow's counters) would start again in
+  // each piece.
+  function cuttable(flow) {
+    if (flow.querySelector('a[href^="#"]')) return false;
+    const style = state.doc.defaultView.getComputedStyle(flow);
+    return (style.counterReset || 'none') === 'none' && (style.counterIncrement || 'none') === 'none';
+  }
+
+  // Where the flow's children are cut into `count` pieces of about as much
+  // markup each, so that the pieces printed side by side end together: the
+  // indexes of the page-starting spacers that begin each piece after the first, with the
+  // page (from 0) each one begins. The pages are the last layout's (`live`,
+  // the flow it laid out, beside `flow`, the same children copied, whose
+  // markup `sizes` gives), which counts the pages a block taller than its
+  // page spans with no spacer between them. Pages that do not rise from
+  // spacer to spacer are not cut at all: nothing, then.
+  function pieceCuts(live, flow, sizes, pages, count) {
+    if (!state.pageFinder || live.children.length !== flow.children.length) return [];
+    const total = sizes.reduce((a, b) => a + b, 0);
+    const cuts = [];
+    let before = 0;
+    let last = 0;
+    for (let i = 0; i < flow.children.length; i++) {
+      const c = flow.children[i];
+      if (c.classList.contains('page-gap') && c.hasAttribute('data-page-start')) {
+        let next = live.children[i].nextElementSibling;
+        while (next && next.hasAttribute('data-orvelpage-generated')) next = next.nextElementSibling;
+        const page = next ? state.pageFinder(next) - 1 : -1;
+        if (!(page > last && page < pages)) return [];
+        last = page;
+        if (cuts.length + 1 < count && before >= ((cuts.length + 1) * total) / count) cuts.push({ at: i, page });
+      }
+      before += sizes[i];
+    }
+    return cuts;
+  }
+
+  // The printable documents of a layout in `pages` pages on one paper: the
+  // whole, or its pieces.
+  function piecesOrWhole(pages) {
+    const count = pieceCount(pages);
+    if (count < 2 || !state.flow || !cuttable(state.flow)) return [wholePrintable(pages)];
+    const detach = EditorLinesStamp.attachLineNumbers(0);
+    const out = [];
+    try {
+      const made = PictureSources.markedCopy(state.flow);
+      const markup = Array.from(made.copy.children, (c) => c.outerHTML);
+      const cuts = pieceCuts(state.flow, made.copy, markup.map((m) => m.length), pages, count);
+      const geom = EditorPageSections.documentGeom();
+      const bounds = cuts.length ? [{ at: 0, page: 0 }].concat(cuts, [{ at: markup.length, page: pages }]) : [];
+      for (let k = 0; k + 1 < bounds.length; k++) {
+        const part = markup.slice(bounds[k].at, bounds[k + 1].at).join('');
+        const run = { paper: paperOf(geom), from: bounds[k].page, to: bounds[k + 1].page, geom, first: k === 0, spacerKept: true };
+        out.push(made.restore(printableDocument(part, run.from, run.to, run)));
+      }
+    } finally {
+      if (detach) detach();
+    }
+    return out.length ? out : [wholePrintable(pages)];
   }
 
   // Whether Print would have to shrink pages: the document's pages lie on more

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFWriter.hh>
+
 #include "pdf_fixtures.h"
 
 namespace ruvivudod::pdf::testing {
@@ -45,6 +50,67 @@ TEST(Join, RunsBecomeOnePageTreeInOrderWithWhatEachPageInherited) {
   EXPECT_FALSE(f.mark_info);
   // A link inside a run still leads to its page.
   EXPECT_EQ(f.pages[2].link_target, 3);
+}
+
+// A one-page run as the printing browser writes one with named places: its
+// page carries a link to each address of `links`, and the catalogue's /Dests
+// names the page under each of `places`.
+std::string run_with_places(const std::string& text, const std::vector<std::string>& links,
+                            const std::vector<std::string>& places) {
+  std::string bytes = make_pdf({{595, 842, text}});
+  QPDF q;
+  q.processMemoryFile("run", bytes.data(), bytes.size());
+  QPDFObjectHandle page = q.getAllPages().at(0);
+  QPDFObjectHandle annots = QPDFObjectHandle::newArray();
+  for (const std::string& uri : links) {
+    QPDFObjectHandle link =
+        QPDFObjectHandle::parse("<< /Type /Annot /Subtype /Link /Rect [0 0 10 10] >>");
+    QPDFObjectHandle action = QPDFObjectHandle::parse("<< /S /URI >>");
+    action.replaceKey("/URI", QPDFObjectHandle::newString(uri));
+    link.replaceKey("/A", action);
+    annots.appendItem(q.makeIndirectObject(link));
+  }
+  if (!links.empty()) page.replaceKey("/Annots", annots);
+  QPDFObjectHandle dests = QPDFObjectHandle::newDictionary();
+  for (const std::string& name : places)
+    dests.replaceKey(name, QPDFObjectHandle::newArray({page, QPDFObjectHandle::newName("/Fit")}));
+  if (!places.empty()) q.getRoot().replaceKey("/Dests", q.makeIndirectObject(dests));
+  QPDFWriter w(q);
+  w.setOutputMemory();
+  w.write();
+  auto buffer = w.getBufferSharedPointer();
+  return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+}
+
+TEST(Join, LinksToAPlaceInAnotherRunLandOnItsPage) {
+  TempDir dir;
+  const std::string elsewhere = "https://elsewhere.ruvivudod.invalid/#";
+  fs::path a = dir.write(
+      "a.pdf",
+      run_with_places("A", {elsewhere + "f%C3%A4r", elsewhere + "gone", "https://example.org/"},
+                      {"/here"}));
+  fs::path b =
+      dir.write("b.pdf", run_with_places("B", {elsewhere + "here"}, {"/f\xc3\xa4r", "/here"}));
+  fs::path out = dir.path / "joined.pdf";
+  auto joined = join_pdfs({a, b}, out);
+  ASSERT_TRUE(joined) << joined.error();
+
+  QPDF q;
+  q.processFile(out.c_str());
+  std::vector<QPDFObjectHandle> pages = q.getAllPages();
+  ASSERT_EQ(pages.size(), 2u);
+  QPDFObjectHandle dests = q.getRoot().getKey("/Dests");
+  ASSERT_TRUE(dests.isDictionary());
+  // Each place on its copied page; the first run to name "here" keeps it.
+  EXPECT_EQ(dests.getKey("/f\xc3\xa4r").getArrayItem(0).getObjGen(), pages[1].getObjGen());
+  EXPECT_EQ(dests.getKey("/here").getArrayItem(0).getObjGen(), pages[0].getObjGen());
+  // The link to a place no run names is dropped; an address stays an address.
+  std::vector<QPDFObjectHandle> first = pages[0].getKey("/Annots").getArrayAsVector();
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_EQ(first[0].getKey("/Dest").getName(), "/f\xc3\xa4r");
+  EXPECT_FALSE(first[0].hasKey("/A"));
+  EXPECT_EQ(first[1].getKey("/A").getKey("/URI").getStringValue(), "https://example.org/");
+  EXPECT_EQ(pages[1].getKey("/Annots").getArrayItem(0).getKey("/Dest").getName(), "/here");
 }
 
 TEST(Join, ARunThatIsNoPdfIsRefused) {

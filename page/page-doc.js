@@ -348,6 +348,8 @@
     L.push('.flow table[data-orvelpage-table-rtl] > * > tr > * { direction: ltr; }');
     L.push('.flow img { max-width: 100%; height: auto; display: block; margin: 0.4em auto; }');
     L.push('.flow img.doc-inline-picture { display: inline-block; margin: 0; vertical-align: baseline; }');
+    // A drawing's picture fills its box: no picture's room above and below.
+    L.push('.flow .s-shape > img { margin: 0; }');
     // A picture in front of or behind the text keeps its own size, as Word does.
     L.push('.flow img[data-wrap="front"], .flow img[data-wrap="behind"] { max-width: none; }');
     L.push('.flow td img.doc-inline-picture, .flow th img.doc-inline-picture { vertical-align: bottom; }');

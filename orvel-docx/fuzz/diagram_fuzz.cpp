@@ -9,6 +9,10 @@
 //      and the drawing part
 //   2  diagram_drawing_id of the text as a diagram's data part: an id that
 //      comes out is never empty
+//   3  diagram_blocks of the text as a data part (cut at its first NUL
+//      byte, the rest its colours part): a drawing part that comes out
+//      parses, holds at most 256 boxes, and goes through case 0 as a
+//      drawing part
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -82,7 +86,7 @@ void group(std::string_view drawing, std::string_view part) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
-  switch (data[0] % 3) {
+  switch (data[0] % 4) {
     case 0:
       group(kDrawing, text);
       break;
@@ -94,6 +98,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 2:
       if (const auto id = diagram_drawing_id(text)) require(!id->empty());
       break;
+    case 3: {
+      const std::size_t cut = text.find('\0');
+      const std::string_view model = text.substr(0, cut);
+      const std::optional<std::string_view> colours =
+          cut == std::string_view::npos ? std::nullopt
+                                        : std::optional<std::string_view>(text.substr(cut + 1));
+      const auto part = diagram_blocks(model, colours, colours, 5486400, 3200400);
+      if (!part) break;
+      const auto root = parse(*part);
+      require(root && root->name == "dsp:drawing" && root->child("dsp:spTree") &&
+              root->child("dsp:spTree")->els().size() <= 256);
+      group(kDrawing, *part);
+      break;
+    }
   }
   return 0;
 }

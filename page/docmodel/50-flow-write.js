@@ -21,7 +21,23 @@ const flowState = {
   // The space before and after the paragraph style of table text, in points:
   // Word sets it inside a cell, around the cell's paragraph.
   cellSpace: [0, 0],
+  // The space after each paragraph style, in points, and the space after
+  // the block written last: a table set below its paragraph starts that
+  // much further down.
+  styleAfter: new Map(),
+  lastAfter: 0,
 };
+
+// The space after a block as its paragraph gives it: its own, else its
+// style's, in points; 0 for what is not a paragraph.
+const NOT_PARAGRAPHS = ['pagebreak', 'sectionmark', 'rule', 'bibliography', 'contents', 'equation', 'chart', 'columns',
+  'textbox', 'shape', 'image', 'list', 'table'];
+function spaceAfterOf(block) {
+  if (!isObject(block) || NOT_PARAGRAPHS.includes(block.kind)) return 0;
+  const own = block.spaceAfterPt;
+  if (finite(own) && own >= 0 && own <= 200) return own;
+  return flowState.styleAfter.get(typeof block.style === 'string' ? block.style : 'Body') || 0;
+}
 
 // The space before and after of the model's table text look, 0 to 200 pt.
 function cellSpaceOf(m) {
@@ -51,6 +67,8 @@ function emptyFlowState() {
   flowState.depth = 0;
   flowState.outdent = false;
   flowState.cellSpace = [0, 0];
+  flowState.styleAfter.clear();
+  flowState.lastAfter = 0;
 }
 
 // A bookmark the Word writer named after a page id ("_Ref" and the id).
@@ -97,7 +115,13 @@ function toFlow(model) {
     const blocks = list(m.blocks);
     collectBlockIds(blocks, 0);
     const rooms = regionMargins(m, blocks);
-    const pieces = blocks.map((b, i) => withRegion(rooms[i], withSdt(b, blockHtml(b))));
+    for (const look of list(m.looks)) {
+      if (isObject(look) && typeof look.style === 'string' && finite(look.afterPt) && look.afterPt >= 0 && look.afterPt <= 200) flowState.styleAfter.set(look.style, look.afterPt);
+    }
+    const pieces = blocks.map((b, i) => {
+      flowState.lastAfter = i > 0 ? spaceAfterOf(blocks[i - 1]) : 0;
+      return withRegion(rooms[i], withSdt(b, blockHtml(b)));
+    });
     for (const kind of ['foot', 'end']) {
       const mine = notes.filter((n) => flowState.noteKinds.get(n.id) === kind);
       if (!mine.length) continue;

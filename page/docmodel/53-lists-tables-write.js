@@ -5,7 +5,9 @@ const OL_FORMAT = { a: 'lowerLetter', A: 'upperLetter', i: 'lowerRoman', I: 'upp
 const HANG_FORMAT = { lowerLetter: 'lower-alpha', upperLetter: 'upper-alpha', lowerRoman: 'lower-roman', upperRoman: 'upper-roman' };
 
 function itemLevel(item) { return clamp(leadingInt(item.level) || 0, 0, 8); }
-function hangOk(h) { return finite(h) && h > 0.5 && h <= 200; }
+// A hang a level keeps: none at all (its later lines start where its marker
+// does), or more than half a point, at most 200.
+function hangOk(h) { return finite(h) && (h === 0 || h > 0.5) && h <= 200; }
 
 // The hang of each level: that of the first item of the level that has one.
 function levelHangs(items) {
@@ -218,6 +220,28 @@ function mainSize(runs) {
   return best !== null && most >= whole * 0.9 ? roundTo(best, 1) : null;
 }
 
+// Where a floating table stands, as CSS: set left, centred or right in its
+// column (by its width in twips, or its share of the column), and below the
+// top of the paragraph it floats in by its vertical offset, which starts
+// after the space of the paragraph before.
+function floatPlace(block, share, twips) {
+  const pairs = new Map(floatList(block.tableFloat));
+  if (!pairs.size) return [];
+  const css = [];
+  const spec = pairs.get('tblpXSpec');
+  if (spec) {
+    const width = share ? numText(Number(share.slice(4)) / 50, 2) + '%' : twips ? numText(twips / 20, 2) + 'pt' : '';
+    if (spec === 'left' || spec === 'inside' || !width) css.push('margin-left:0pt');
+    else if (spec === 'center') css.push('margin-left:max(0pt, (100% - ' + width + ') / 2)');
+    else css.push('margin-left:max(0pt, 100% - ' + width + ')');
+  }
+  const down = Number(pairs.get('tblpY'));
+  if (pairs.get('vertAnchor') === 'text' && !pairs.has('tblpYSpec') && down > 0) {
+    css.push('margin-top:' + numText(roundTo(flowState.lastAfter + down / 20, 2), 2) + 'pt');
+  }
+  return css;
+}
+
 function tableHtml(block) {
   const head = list(block.head).map(list);
   const rows = list(block.rows).map(list);
@@ -264,10 +288,13 @@ function tableHtml(block) {
   if (withCols) css.push(block.tableLayout === 'fixed' ? 'table-layout:fixed' : 'table-layout:auto');
   if (size !== null) css.push('font-size:' + numText(size, 1) + 'pt');
   const indent = intIn(block.tableIndent, -2880, 14400) && block.tableIndent !== 0 ? block.tableIndent : 0;
+  const placed = floatPlace(block, share, withCols ? sum : 0);
   // The indent is kept in its mark; the border may stand further out (Word
-  // before 2013 puts the cell text at the indent).
+  // before 2013 puts the cell text at the indent). A floating table set
+  // left, centred or right stands there by its border.
   const border = indent - (flowState.outdent && room && room[1] > 0 ? room[1] : 0);
-  if (border) css.push('margin-left:' + numText(border / 20, 2) + 'pt');
+  if (placed.length) css.push(...placed);
+  else if (border) css.push('margin-left:' + numText(border / 20, 2) + 'pt');
   css.push(...tableBorderProps(block));
   let out = '<table' + (css.length ? ' style="' + css.join(';') + '"' : '');
   if (indent) out += ' data-orvelpage-indent="' + indent + '"';

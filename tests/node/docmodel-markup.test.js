@@ -51,6 +51,10 @@ test('paragraph spacing, line height, first line and alignment read as the model
     ['<p style="line-height:150%">x</p>', { lineHeight: '1.5' }],
     ['<p style="line-height:1.50">x</p>', { lineHeight: '1.5' }],
     ['<p style="line-height:12pt">x</p>', { lineHeight: '12pt' }],
+    // A height in points that stands for a multiple of the text's single line.
+    ['<p style="line-height:20.7pt" data-orvelpage-line-multiple="1.5">x</p>', { lineHeight: '20.7pt', lineMultiple: 1.5 }],
+    ['<p style="line-height:1.72" data-orvelpage-line-multiple="1.5">x</p>', { lineHeight: '1.72' }],
+    ['<p style="line-height:20.7pt" data-orvelpage-line-multiple="9">x</p>', { lineHeight: '20.7pt' }],
     ['<p style="line-height:9">x</p>', {}],
     ['<p style="margin-top:201pt">x</p>', {}],
     ['<p style="text-indent:-36pt">x</p>', { firstLinePt: -36 }],
@@ -58,9 +62,11 @@ test('paragraph spacing, line height, first line and alignment read as the model
   for (const [html, want] of cases) {
     const b = read(html)[0];
     const got = {};
-    for (const k of ['spaceBeforePt', 'spaceAfterPt', 'spaceAuto', 'firstLinePt', 'lineHeight']) if (k in b) got[k] = b[k];
+    for (const k of ['spaceBeforePt', 'spaceAfterPt', 'spaceAuto', 'firstLinePt', 'lineHeight', 'lineMultiple']) if (k in b) got[k] = b[k];
     assert.deepEqual(got, want, html);
+    if (want.lineMultiple) assert.match(write([Object.assign({ kind: 'p', runs: [{ text: 'x' }] }, want)]), / data-orvelpage-line-multiple="1.5"/);
   }
+  assert.doesNotMatch(write([{ kind: 'p', runs: [{ text: 'x' }], lineHeight: '1.72', lineMultiple: 1.5 }]), /line-multiple/);
 });
 
 test('a right-to-left paragraph keeps its alignment counted from the start of the line', () => {
@@ -87,6 +93,12 @@ test('runs merge on equal marks only; citations and comment orders stay apart', 
 test('list levels: hangs, level marks, bullets, numbers and picture bullets', () => {
   const list = read('<ul data-orvelpage-hang="18"><li>a<ul data-orvelpage-hang="36"><li>b</li></ul></li></ul>')[0];
   assert.deepEqual(list.items.map((i) => i.hangPt), [18, 18], 'the outer hang stands for every level');
+  // A hang of nothing goes into the flow and comes back as one; half a point
+  // is no hang the model keeps.
+  const flush = write([{ kind: 'list', ordered: true, items: [{ runs: [{ text: 'a' }], hangPt: 0 }] }]);
+  assert.match(flush, /data-orvelpage-hang="0"[^>]*--hang:0pt/);
+  assert.deepEqual(read(flush)[0].items.map((i) => i.hangPt), [0]);
+  assert.doesNotMatch(write([{ kind: 'list', ordered: true, items: [{ runs: [{ text: 'a' }], hangPt: 0.4 }] }]), /orvelpage-hang/);
   assert.equal(I.levelMarksAttr(['right:space:', '', '::']), ' data-orvelpage-level-marks="right:space:"');
   assert.equal(I.levelMarksAttr(['::', 'middle::']), '');
   assert.equal(I.levelKeptAttr(['dstrike', '', 'bdr=val:single,sz:4']), ' data-orvelpage-level-kept="dstrike||bdr=val:single,sz:4"');
@@ -223,6 +235,34 @@ test('a table of a Word file older than 2013 stands out by its left cell room; i
   assert.deepEqual(edge(compat(''), 0), [-5.4, undefined], 'Word files that name no mode are older still');
   assert.deepEqual(edge(compat(15), 400), [20, 400]);
   assert.deepEqual(edge(null, 0), [0, undefined], 'a document not from Word keeps its tables at their indent');
+});
+
+test('a floating table stands where its pairs place it: by its border across, below its paragraph\'s space down', () => {
+  const compat = { attrs: [['xmlns:w', 'http://schemas.openxmlformats.org/wordprocessingml/2006/main']], items: [['w:compat', '<w:compat/>']] };
+  const table = (pairs, extra) => Object.assign({ kind: 'table', cellMargins: [0, 108, 0, 108], colWidths: [3120, 3120], tableFloat: pairs,
+    rows: [[{ runs: [{ text: 'a' }] }, { runs: [{ text: 'b' }] }]] }, extra || {});
+  const before = { kind: 'p', style: 'Body', runs: [{ text: 'x' }] };
+  const place = (blocks) => {
+    const css = /<table style="([^"]*)"/.exec(write(blocks, { settings: compat, looks: [{ style: 'Body', afterPt: 10 }] }))[1];
+    return css.split(';').filter((d) => d.startsWith('margin')).join(';');
+  };
+  const cases = [
+    ['centred in its column, below the space after the paragraph before', [before, table([['vertAnchor', 'text'], ['tblpXSpec', 'center'], ['tblpY', '200']])],
+      'margin-left:max(0pt, (100% - 312pt) / 2);margin-top:20pt'],
+    ['the paragraph\'s own space wins over its style\'s', [Object.assign({}, before, { spaceAfterPt: 4 }), table([['vertAnchor', 'text'], ['tblpXSpec', 'right'], ['tblpY', '100']])],
+      'margin-left:max(0pt, 100% - 312pt);margin-top:9pt'],
+    ['a share of the column, set left, first in the flow', [table([['tblpXSpec', 'left'], ['vertAnchor', 'text'], ['tblpY', '200']], { tableWidth: 'pct:2500' })],
+      'margin-left:0pt;margin-top:10pt'],
+    // Placed against the page or the margin, or by an offset across: the
+    // table stays in the flow as a table of its indent.
+    ['placed against the page', [before, table([['vertAnchor', 'page'], ['tblpY', '2000'], ['tblpX', '500']])], 'margin-left:-5.4pt'],
+    ['not floating', [before, table([])], 'margin-left:-5.4pt'],
+  ];
+  for (const [what, blocks, want] of cases) assert.equal(place(blocks), want, what);
+  // The float pairs, not the place drawn, go back to the model.
+  const back = read(write([before, table([['vertAnchor', 'text'], ['tblpXSpec', 'center'], ['tblpY', '200']])], { settings: compat }))[1];
+  assert.deepEqual(back.tableFloat, [['vertAnchor', 'text'], ['tblpXSpec', 'center'], ['tblpY', '200']]);
+  assert.equal(back.tableIndent, undefined);
 });
 
 test('kept table borders go with a kept table style only, and the guessed colour draws no edge', () => {

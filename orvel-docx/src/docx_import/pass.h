@@ -61,7 +61,8 @@ struct ReportCounters {
   std::uint64_t drawings_as_pictures = 0;
   std::uint64_t smartart_left_out = 0;
   std::uint64_t smartart_as_shapes = 0;
-  std::uint64_t smartart_kept = 0;  // kept for Word, shown here by a stand-in
+  std::uint64_t smartart_laid_out = 0;  // drawn from its data, no drawing kept
+  std::uint64_t smartart_kept = 0;      // kept for Word, shown here by a stand-in
   std::uint64_t objects_as_pictures = 0;
   std::uint64_t heading_bullets_dropped = 0;
   std::uint64_t headings_numbered_as_text = 0;

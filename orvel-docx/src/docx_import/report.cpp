@@ -80,8 +80,8 @@ void report_body(ImportPass& pass) {
       {counted(c.pictures_outside, "picture was", "pictures were"),
        pick(c.pictures_outside, "it points", "they point")});
   add(c.drawings_in_notes,
-      "{} left out: RuvivUdod keeps the text, pictures, shapes and embedded objects of footnotes "
-      "and endnotes, not their charts, diagrams or the frames of their text boxes",
+      "{} left out: RuvivUdod keeps the text, pictures, shapes, diagrams and embedded objects of "
+      "footnotes and endnotes, not their charts or the frames of their text boxes",
       {counted(c.drawings_in_notes, "drawing in a note was", "drawings in notes were")});
   add(c.pictures_missing, "{} left out: the file does not hold {}",
       {counted(c.pictures_missing, "picture was", "pictures were"),
@@ -131,6 +131,10 @@ void report_body(ImportPass& pass) {
       "{} in as the shapes Word last drew {} as, and will go to Word as those shapes when saved",
       {counted(c.smartart_as_shapes, "SmartArt diagram came", "SmartArt diagrams came"),
        pick(c.smartart_as_shapes, "it", "them")});
+  add(c.smartart_laid_out,
+      "{} in as boxes of {} text, and will go to Word as those boxes when saved",
+      {counted(c.smartart_laid_out, "SmartArt diagram came", "SmartArt diagrams came"),
+       pick(c.smartart_laid_out, "its", "their")});
   add(c.smartart_kept, "{} shown by a stand-in; {} back to Word as {} came",
       {counted(c.smartart_kept, "SmartArt diagram is", "SmartArt diagrams are"),
        pick(c.smartart_kept, "it goes", "they go"), pick(c.smartart_kept, "it", "they")});

@@ -19,14 +19,8 @@ using docx_common::kWordGroupNs;
 using docx_common::kWordNs;
 using docx_common::kWordShapeNs;
 
-Node element(std::string name, std::vector<std::pair<std::string, std::string>> attrs = {}) {
-  Node node;
-  node.name = std::move(name);
-  node.attrs = std::move(attrs);
-  return node;
-}
-
-void add(Node& parent, Node child) { parent.kids.push_back(Kid{std::move(child)}); }
+using diagram_tree::add;
+using diagram_tree::element;
 
 Node* find_mut(Node& node, std::string_view name) {
   for (Kid& kid : node.kids) {
@@ -45,6 +39,16 @@ struct Reading {
 };
 
 std::string hex_of(const Colour& colour) { return colour_text(colour).substr(1); }
+
+// The size of DrawingML text properties in Word's half points: 18 points
+// unless they say.
+std::string half_points(const Node* a_rpr) {
+  double size = 1800;
+  if (const std::optional<double> sz = a_rpr ? a_rpr->num("sz") : std::nullopt;
+      sz && *sz >= 100 && *sz <= 400000)
+    size = *sz;
+  return f(std::round(size / 50));
+}
 
 // One DrawingML run (a:r or a:fld) as a w:r: size, weight, slant, colour
 // and Latin font; the colour of the shape's font reference when the run
@@ -72,11 +76,7 @@ Node word_run(const Node& run, const std::optional<Colour>& font_colour, const R
     colour = colour_in(fill->kids, *r.theme);
   if (!colour) colour = font_colour;
   if (colour) add(rpr, element("w:color", {{"w:val", hex_of(*colour)}}));
-  double size = 1800;  // DrawingML text is 18 points unless it says
-  if (const std::optional<double> sz = a_rpr ? a_rpr->num("sz") : std::nullopt;
-      sz && *sz >= 100 && *sz <= 400000)
-    size = *sz;
-  add(rpr, element("w:sz", {{"w:val", f(std::round(size / 50))}}));
+  add(rpr, element("w:sz", {{"w:val", half_points(a_rpr)}}));
   add(out, std::move(rpr));
   if (const Node* t = run.child("a:t")) {
     Node wt = element("w:t", {{"xml:space", "preserve"}});
@@ -86,21 +86,27 @@ Node word_run(const Node& run, const std::optional<Colour>& font_colour, const R
   return out;
 }
 
-// A DrawingML paragraph as a w:p: its alignment, runs and line breaks.
+// A DrawingML paragraph as a w:p: its alignment, runs and line breaks,
+// its mark the size of its first run, so that its lines are as high as
+// its text.
 Node word_paragraph(const Node& p, const std::optional<Colour>& font_colour, const Reading& r) {
   Node out = element("w:p");
+  Node wppr = element("w:pPr");
   if (const Node* ppr = p.child("a:pPr")) {
     const std::string algn = ppr->get("algn").value_or("");
     const char* jc = algn == "ctr"    ? "center"
                      : algn == "r"    ? "right"
                      : algn == "just" ? "both"
                                       : "";
-    if (*jc) {
-      Node wppr = element("w:pPr");
-      add(wppr, element("w:jc", {{"w:val", jc}}));
-      add(out, std::move(wppr));
-    }
+    if (*jc) add(wppr, element("w:jc", {{"w:val", jc}}));
   }
+  const Node* first = p.child("a:r");
+  if (!first) first = p.child("a:fld");
+  const Node* mark = first ? first->child("a:rPr") : p.child("a:endParaRPr");
+  Node mark_rpr = element("w:rPr");
+  add(mark_rpr, element("w:sz", {{"w:val", half_points(mark)}}));
+  add(wppr, std::move(mark_rpr));
+  add(out, std::move(wppr));
   for (const Node* el : p.els()) {
     if (el->name == "a:r" || el->name == "a:fld") {
       add(out, word_run(*el, font_colour, r));
@@ -208,6 +214,19 @@ void shapes_of(const Node& tree, Node& group, Reading& r, unsigned depth) {
 }
 
 }  // namespace
+
+namespace diagram_tree {
+
+Node element(std::string name, std::vector<std::pair<std::string, std::string>> attrs) {
+  Node node;
+  node.name = std::move(name);
+  node.attrs = std::move(attrs);
+  return node;
+}
+
+void add(Node& parent, Node child) { parent.kids.push_back(Kid{std::move(child)}); }
+
+}  // namespace diagram_tree
 
 std::optional<std::string> diagram_group(std::string_view drawing_xml, std::string_view part_text,
                                          const Theme& theme) {

@@ -189,10 +189,10 @@ TEST(MainPass, ListParagraphsGatherIntoListBlocks) {
        numbered("a", 5) + numbered("b", 5) + numbered("c", 6),
        {"list:", "list:"},
        {2, 1}},
-      {"an empty numbered paragraph keeps the list open",
+      {"an empty numbered paragraph is an item of its list, which goes on after it",
        numbered("a", 5) + p("", "<w:numPr><w:numId w:val=\"5\"/></w:numPr>") + numbered("b", 5),
        {"list:"},
-       {2}},
+       {3}},
       {"an empty bullet after a bulleted list's last item is its item, at the body's end or "
        "before a paragraph",
        numbered("a", 6) + p("", "<w:numPr><w:numId w:val=\"6\"/></w:numPr>") + p(r("x")) +
@@ -200,10 +200,10 @@ TEST(MainPass, ListParagraphsGatherIntoListBlocks) {
            p("", "<w:numPr><w:numId w:val=\"6\"/></w:numPr>"),
        {"list:", "p:x", "list:"},
        {2, 0, 3}},
-      {"an empty numbered paragraph after the last item is none",
+      {"an empty numbered paragraph after the last item is its item too",
        numbered("a", 5) + p("", "<w:numPr><w:numId w:val=\"5\"/></w:numPr>"),
        {"list:"},
-       {1}},
+       {2}},
       {"a plain paragraph between items splits the list",
        numbered("a", 5) + p(r("x")) + numbered("b", 5),
        {"list:", "p:x", "list:"},
@@ -337,12 +337,22 @@ TEST(MainPass, TablesRowsCellsAndHeaders) {
        table(row(cell("h"), "<w:tblHeader w:val=\"0\"/>") + row(cell("b"))), 0, 2},
       {"w:val false is no header row",
        table(row(cell("h"), "<w:tblHeader w:val=\"false\"/>") + row(cell("b"))), 0, 2},
+      {"a header row after a body row stays a body row in its place",
+       table(row(cell("b")) + row(cell("h"), "<w:tblHeader/>") + row(cell("c"))), 0, 3},
+      {"two header rows, then body rows",
+       table(row(cell("h"), "<w:tblHeader/>") + row(cell("i"), "<w:tblHeader/>") + row(cell("b"))),
+       2, 1},
   };
   for (const auto& c : cases) {
     const Document doc = doc_of(c.body);
     ASSERT_EQ(doc.blocks.size(), 1u) << c.what;
     EXPECT_EQ(doc.blocks[0].head.size(), c.head) << c.what;
     EXPECT_EQ(doc.blocks[0].rows.size(), c.rows) << c.what;
+    if (c.rows == 3) {
+      EXPECT_EQ(text_of(doc.blocks[0].rows[0][0].runs), "b") << c.what;
+      EXPECT_EQ(text_of(doc.blocks[0].rows[1][0].runs), "h") << c.what;
+      EXPECT_FALSE(doc.blocks[0].rows[1][0].head) << c.what;
+    }
   }
 
   // Spans, merges, widths and a cell of two paragraphs.
@@ -601,8 +611,8 @@ TEST(MainPass, DrawingsInNotesThatAreNoPicturesAreLeftOutAndSaidSo) {
   EXPECT_EQ(text_of(doc.notes[0].runs), "see here|boxed");
   EXPECT_NE(std::find(doc.import_notes.begin(), doc.import_notes.end(),
                       "2 drawings in notes were left out: RuvivUdod keeps the text, pictures, "
-                      "shapes and embedded objects of footnotes and endnotes, not their charts, "
-                      "diagrams or the frames of their text boxes"),
+                      "shapes, diagrams and embedded objects of footnotes and endnotes, not their "
+                      "charts or the frames of their text boxes"),
             doc.import_notes.end())
       << testing::PrintToString(doc.import_notes);
 }
@@ -643,9 +653,9 @@ TEST(MainPass, PicturesInNotesThatCannotComeInAreSaidSo) {
   for (const char* note :
        {"1 picture was left out: it points at a file outside the document, which the document "
         "cannot carry",
-        "901 drawings in notes were left out: RuvivUdod keeps the text, pictures, shapes and "
-        "embedded objects of footnotes and endnotes, not their charts, diagrams or the frames of "
-        "their text boxes"})
+        "901 drawings in notes were left out: RuvivUdod keeps the text, pictures, shapes, diagrams "
+        "and embedded objects of footnotes and endnotes, not their charts or the frames of their "
+        "text boxes"})
     EXPECT_NE(std::find(doc.import_notes.begin(), doc.import_notes.end(), note),
               doc.import_notes.end())
         << note << "\n"
@@ -1360,12 +1370,17 @@ TEST(MainPass, ListItemsOwnIndentsAndContextualSpacingAsWordSetsThem) {
     EXPECT_NEAR(it[0].space_before_pt.value_or(0), 2, 0.01) << in_box;
     EXPECT_FALSE(it[1].space_before_pt) << in_box;
   }
-  // A first line that starts where its later lines do sets no hang of its
-  // own: the level's stands, not a stop's width that would hang every line.
-  const Document flush = doc_of(item("d", "<w:ind w:left=\"0\" w:firstLine=\"0\"/>"), parts);
-  ASSERT_EQ(flush.blocks.size(), 1u);
-  ASSERT_EQ(flush.blocks[0].items.size(), 1u);
-  EXPECT_NEAR(flush.blocks[0].items[0].hang_pt.value_or(0), 16.9, 0.05);
+  // A first line that starts where its later lines do hangs nothing: its
+  // later lines start where its marker does, as Word sets them, neither at
+  // the level's hang nor at a stop's width. So does a hanging indent of 0.
+  for (const char* ind :
+       {"<w:ind w:left=\"0\" w:firstLine=\"0\"/>", "<w:ind w:left=\"720\" w:hanging=\"0\"/>"}) {
+    const Document flush = doc_of(item("d", ind), parts);
+    ASSERT_EQ(flush.blocks.size(), 1u) << ind;
+    ASSERT_EQ(flush.blocks[0].items.size(), 1u) << ind;
+    ASSERT_TRUE(flush.blocks[0].items[0].hang_pt) << ind;
+    EXPECT_EQ(*flush.blocks[0].items[0].hang_pt, 0.0F) << ind;
+  }
 }
 
 // Text in a kept drawing, in the body or a footer, is drawn in the look its
@@ -1434,8 +1449,10 @@ TEST(MainPass, TextInKeptDrawingsTakesTheLookOfItsStyles) {
       << boxed_too;
 }
 
-// A SmartArt diagram is drawn as the shapes Word last drew it as: the
-// drawing part its data part names, or the only one the main part names.
+// A SmartArt diagram is drawn as the shapes Word last drew it as, the
+// drawing part its data part names; a diagram whose data names none is
+// drawn from its data, as Word draws it, whatever drawing parts the main
+// part names.
 TEST(MainPass, SmartArtComesInAsTheShapesWordDrewItAs) {
   const std::string drawing =
       p("<w:r><w:drawing " + kDrawingNs +
@@ -1463,11 +1480,18 @@ TEST(MainPass, SmartArtComesInAsTheShapesWordDrewItAs) {
            std::string(ext) + "</a:ext></dgm:extLst></dgm:dataModel>";
   };
   const std::string named = "<dsp:dataModelExt xmlns:dsp=\"" + dsp + "\" relId=\"rDraw2\"/>";
+  const std::string points =
+      "<dgm:dataModel xmlns:dgm=\"http://schemas.openxmlformats.org/drawingml/2006/diagram\" "
+      "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><dgm:ptLst>"
+      "<dgm:pt modelId=\"0\" type=\"doc\"/><dgm:pt modelId=\"1\"><dgm:t><a:p><a:r><a:t>Plan"
+      "</a:t></a:r></a:p></dgm:t></dgm:pt></dgm:ptLst><dgm:cxnLst><dgm:cxn modelId=\"9\" "
+      "srcId=\"0\" destId=\"1\" srcOrd=\"0\" destOrd=\"0\"/></dgm:cxnLst></dgm:dataModel>";
+  enum class Drawn { from_drawing, from_data, not_at_all };
   struct Case {
     const char* what;
     std::vector<std::vector<std::string>> rels;
     std::string data;
-    bool drawn;
+    Drawn drawn;
   };
   const Case cases[] = {
       {"named by the data part",
@@ -1475,22 +1499,21 @@ TEST(MainPass, SmartArtComesInAsTheShapesWordDrewItAs) {
         {"rDraw1", drawing_type, "diagrams/other.xml"},
         {"rDraw2", drawing_type, "diagrams/drawing1.xml"}},
        data(named),
-       true},
-      {"the only drawing part",
+       Drawn::from_drawing},
+      {"a drawing part the data does not name",
+       {{"rData", word_package::type("diagramData"), "diagrams/data1.xml"},
+        {"rDraw1", drawing_type, "diagrams/drawing1.xml"}},
+       points,
+       Drawn::from_data},
+      {"no drawing part",
+       {{"rData", word_package::type("diagramData"), "diagrams/data1.xml"}},
+       points,
+       Drawn::from_data},
+      {"data without a document point",
        {{"rData", word_package::type("diagramData"), "diagrams/data1.xml"},
         {"rDraw1", drawing_type, "diagrams/drawing1.xml"}},
        data(""),
-       true},
-      {"two drawing parts, neither named",
-       {{"rData", word_package::type("diagramData"), "diagrams/data1.xml"},
-        {"rDraw1", drawing_type, "diagrams/drawing1.xml"},
-        {"rDraw2", drawing_type, "diagrams/drawing1.xml"}},
-       data(""),
-       false},
-      {"no drawing part",
-       {{"rData", word_package::type("diagramData"), "diagrams/data1.xml"}},
-       data(""),
-       false},
+       Drawn::not_at_all},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1503,7 +1526,7 @@ TEST(MainPass, SmartArtComesInAsTheShapesWordDrewItAs) {
       return std::any_of(doc.import_notes.begin(), doc.import_notes.end(),
                          [&](const std::string& n) { return n.find(text) != std::string::npos; });
     };
-    if (!c.drawn) {
+    if (c.drawn == Drawn::not_at_all) {
       EXPECT_TRUE(doc.blocks.empty());
       EXPECT_TRUE(has_note("1 SmartArt diagram was left out"));
       continue;
@@ -1515,6 +1538,19 @@ TEST(MainPass, SmartArtComesInAsTheShapesWordDrewItAs) {
     EXPECT_EQ(shape.height_px, 100);
     const auto svg = orvel_base::base64::decode(shape.shape->svg.substr(26));
     ASSERT_TRUE(svg);
+    EXPECT_NE(shape.shape->xml.find("wpg:wgp"), std::string::npos);
+    EXPECT_EQ(shape.shape->xml.find("dgm:relIds"), std::string::npos);
+    EXPECT_FALSE(has_note("left out"));
+    if (c.drawn == Drawn::from_data) {
+      // One box of the default layout, its point's text in it; nothing of
+      // the drawing part.
+      EXPECT_NE(svg.value().find(">Plan</tspan>"), std::string::npos) << svg.value();
+      EXPECT_EQ(svg.value().find("Start"), std::string::npos);
+      EXPECT_TRUE(has_note(
+          "1 SmartArt diagram came in as boxes of its text, and will go to Word as those boxes "
+          "when saved"));
+      continue;
+    }
     // The ellipse in its fill, and its text in the colour of the font
     // reference, centred.
     EXPECT_NE(svg.value().find("#70ad47"), std::string::npos);
@@ -1522,12 +1558,9 @@ TEST(MainPass, SmartArtComesInAsTheShapesWordDrewItAs) {
     EXPECT_NE(svg.value().find("#123456"), std::string::npos);
     EXPECT_NE(svg.value().find("text-anchor=\"middle\""), std::string::npos);
     // Kept as a group drawing Word reads, not as a diagram without its parts.
-    EXPECT_NE(shape.shape->xml.find("wpg:wgp"), std::string::npos);
-    EXPECT_EQ(shape.shape->xml.find("dgm:relIds"), std::string::npos);
     EXPECT_TRUE(has_note(
         "1 SmartArt diagram came in as the shapes Word last drew it as, and will go to Word as "
         "those shapes when saved"));
-    EXPECT_FALSE(has_note("left out"));
   }
 }
 

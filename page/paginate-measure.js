@@ -49,6 +49,14 @@
     return Math.floor(v * steps) / steps;
   }
 
+  // How far apart two positions near `y` can be read that the engine holds
+  // in single precision in its own magnified pixels.
+  function readStep(y) {
+    const zoom = steps / 64;
+    const a = Math.abs(y) * zoom;
+    return a < 1 ? 0 : Math.pow(2, Math.floor(Math.log2(a)) - 23) / zoom;
+  }
+
   // A hidden block (display none) has no box and measures as nothing.
   function hasBox(el) {
     const r = el.getBoundingClientRect();
@@ -169,7 +177,15 @@
     }
     const height = m.bottom - m.top;
     const chromeTop = tops[0];
-    const chromeBottom = height - bottoms[kids.length - 1];
+    // Read far down a long flow, the block's bottom and its last child's
+    // are each a few of the engine's single-precision steps off, so a block
+    // that ends with its last child's edge read as a few 64ths of a pixel
+    // above or below it; every piece cut from it took that as its chrome,
+    // and the pieces drifted by it page after page until the pass's guesses
+    // failed their check and a contents list of 20,000 headings was laid out
+    // again exact, spacer by spacer. Such a reading is no chrome at all.
+    let chromeBottom = height - bottoms[kids.length - 1];
+    if (Math.abs(chromeBottom) <= 8 * readStep(m.bottom)) chromeBottom = 0;
     if (chromeTop < 0 || chromeBottom < 0 || chromeTop + FIT_SLACK >= pagePx) return null;
     return {
       kids, tops, bottoms, chromeTop, chromeBottom,

@@ -4,6 +4,7 @@
 // (LibreOffice's figures for the same keys: bench/typing.js --joins).
 //
 //   tests/engine-run node bench/typing-trace.js [--pages 300] [--rounds 8] [--interval 250] [--dump FILE]
+//                                               [--frame-css RULES]
 //
 // The document, the caret on the middle page and the key sender are those of
 // bench/typing.js; the keys are the rounds of its --joins (Enter, Backspace at
@@ -15,22 +16,20 @@
 // layout (`layout`), each forced in the animation frame so they are timed apart,
 // the rest of the frame to the first task after it (`paint`), and the XTest key
 // to the screen change (`pixels`). RUVIVUDOD_BINARY names another build to time.
+// --frame-css adds a stylesheet to the document frame before the keys, to see
+// what a rule costs the frame (the page boxes' shadows taken off: no change
+// seen; the page layer hidden: about half a millisecond of the paint).
 const fs = require('node:fs');
 const os = require('node:os');
 const { launch, BINARY } = require('../tests/lib/engine');
-const { sendKeys, caretRegion, pointerAt, openAtMiddle, load, option, KEYS_BIN, EXTRA_ENV } = require('./typing.js');
+const { sendKeys, caretRegion, pointerAt, openAtMiddle, joinKeys, quantiles, load, option, KEYS_BIN, EXTRA_ENV } = require('./typing.js');
 
 const PAGES = Number(option('--pages', '300'));
 const ROUNDS = Number(option('--rounds', '8'));
 const INTERVAL = Number(option('--interval', '250'));
 // --dump FILE: each key's record (XTest times and the page's stages), as JSON.
 const DUMP = option('--dump', '');
-
-function roundKeys() {
-  const keys = [];
-  for (let i = 0; i < ROUNDS; i++) keys.push('Return', 'BackSpace', 'Return', 'Left', 'Delete', 'j', 'o');
-  return keys;
-}
+const FRAME_CSS = option('--frame-css', '');
 
 // In the frame: each keydown's stages, and the page's own steps in it. Answers
 // nothing; the log is `__trace`.
@@ -82,11 +81,11 @@ function installTrace(driver) {
   });
 }
 
+// Median (p95), in a column.
 function stat(list) {
-  const s = list.filter((x) => Number.isFinite(x) && x >= 0).sort((a, b) => a - b);
-  if (!s.length) return '   -  ';
-  const q = (p) => s[Math.min(s.length - 1, Math.floor(p * s.length))];
-  return `${q(0.5).toFixed(1).padStart(5)} (${q(0.95).toFixed(1).padStart(5)})`;
+  const got = quantiles(list);
+  if (!got) return '   -  ';
+  return `${got.q(0.5).toFixed(1).padStart(5)} (${got.q(0.95).toFixed(1).padStart(5)})`;
 }
 
 async function ourRun() {
@@ -96,12 +95,23 @@ async function ourRun() {
     const laid = await openAtMiddle(driver, PAGES);
     const region = await caretRegion(driver, 1);
     const pointer = pointerAt(region);
+    if (FRAME_CSS) {
+      await driver.executeScript((rules) => {
+        const d = document.getElementById('doc-frame').contentDocument;
+        const sheet = d.createElement('style');
+        sheet.setAttribute('data-orvelpage-generated', 'bench');
+        sheet.textContent = rules;
+        d.head.appendChild(sheet);
+      }, FRAME_CSS);
+      await new Promise((r) => setTimeout(r, 1000));
+    }
     await installTrace(driver);
     const loadBefore = load();
-    const keys = sendKeys(roundKeys(), { region, pointer, interval: INTERVAL });
+    const keys = sendKeys(joinKeys(ROUNDS), { region, pointer, interval: INTERVAL });
     await new Promise((r) => setTimeout(r, 1500));
     const trace = await driver.executeScript(() => window.__trace);
-    console.log(`\nours, ${PAGES} pages asked, ${laid} laid out; load ${loadBefore}; median (p95) ms`);
+    console.log(`\nours, ${PAGES} pages asked, ${laid} laid out; load ${loadBefore}; median (p95) ms` +
+      (FRAME_CSS ? `; frame stylesheet ${FRAME_CSS}` : ''));
     console.log('  key          queued        handled       to frame      style         layout        paint         pixels');
     const rows = keys.map((k, i) => ({ k, t: trace[i] }));
     if (DUMP) fs.writeFileSync(DUMP, JSON.stringify(rows));

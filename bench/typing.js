@@ -76,10 +76,18 @@ function paragraphs(pages) {
   return out;
 }
 
-function stats(list) {
+// The samples that were measured (a key whose stage was not seen is -1), in
+// order, and the quantile `q(p)` of them; null when there are none.
+function quantiles(list) {
   const s = list.filter((x) => Number.isFinite(x) && x >= 0).sort((a, b) => a - b);
-  if (!s.length) return 'no samples';
-  const q = (p) => s[Math.min(s.length - 1, Math.floor(p * s.length))];
+  if (!s.length) return null;
+  return { sorted: s, q: (p) => s[Math.min(s.length - 1, Math.floor(p * s.length))] };
+}
+
+function stats(list) {
+  const got = quantiles(list);
+  if (!got) return 'no samples';
+  const { sorted: s, q } = got;
   const within = (ms) => Math.round(100 * s.filter((x) => x <= ms).length / s.length);
   return `median ${q(0.5).toFixed(1)}, p95 ${q(0.95).toFixed(1)}, max ${s[s.length - 1].toFixed(1)}, ` +
     `${within(16)}% within 16, ${within(33)}% within 33 (n=${s.length})`;
@@ -132,10 +140,14 @@ function installProbes(driver) {
         w.setTimeout(() => { rec.after = wall(); }, 0);
       });
     }, true);
-    flow.addEventListener('input', () => {
+    const handled = () => {
       const rec = log[log.length - 1];
       if (rec && rec.handled < 0) w.setTimeout(() => { if (rec.handled < 0) rec.handled = wall(); }, 0);
-    });
+    };
+    flow.addEventListener('input', handled);
+    // A key the editor takes itself (Enter that splits, Backspace or Delete
+    // that joins) makes no input event: it is handled with its keydown.
+    w.addEventListener('keydown', (e) => { if (e.defaultPrevented) handled(); });
     return true;
   });
 }
@@ -256,9 +268,12 @@ async function ourRun(pages) {
   }
 }
 
-function joinKeys() {
+// `rounds` rounds of Enter, Backspace at the start of the new paragraph (joining
+// it back), Enter, Left and Delete at the end of the paragraph above (joining the
+// two again) and two letters.
+function joinKeys(rounds = JOINS) {
   const keys = [];
-  for (let i = 0; i < JOINS; i++) keys.push('Return', 'BackSpace', 'Return', 'Left', 'Delete', 'j', 'o');
+  for (let i = 0; i < rounds; i++) keys.push('Return', 'BackSpace', 'Return', 'Left', 'Delete', 'j', 'o');
   return keys;
 }
 
@@ -377,9 +392,10 @@ async function main() {
   }
 }
 
-// The key sender, the page's probes and the document set-up serve bench/live.js and
-// bench/typing-layout.js too.
-module.exports = { sendKeys, installProbes, caretRegion, pointerAt, settled, stats, typingKeys, openAtMiddle, officeRun, load, option, KEYS_BIN, EXTRA_ENV };
+// The key sender, the page's probes, the document set-up, the rounds of joins and
+// the quantiles serve bench/live.js, bench/typing-layout.js and bench/typing-trace.js too.
+module.exports = { sendKeys, installProbes, caretRegion, pointerAt, settled, quantiles, stats, typingKeys, joinKeys, openAtMiddle, officeRun,
+  load, option, KEYS_BIN, EXTRA_ENV };
 
 if (require.main === module) {
   main().catch((e) => {

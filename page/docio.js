@@ -825,12 +825,33 @@
   // A Markdown text as a new document: titled by its first level 1 heading,
   // else by the file's name less its extension; `blockCount` says how many
   // blocks it read, `importNotes` what the reading flattened.
+  // A long file is read in pieces, its first pages first: the document
+  // loaded holds its first blocks, and `restFlow.next()` gives the flow
+  // markup of the next run of blocks, null once every block is read (the
+  // pieces joined are the flow of the whole file read at once). `blockCount`
+  // counts the blocks read so far; `importNotes` fills as they are read.
+  const MARKDOWN_FIRST_BLOCKS = 300;
+  const MARKDOWN_RUN_BLOCKS = 2500;
   function fromMarkdown(text, name) {
-    const model = PageMarkdown.modelFromMarkdown(withoutBom(text), '');
+    const notes = [];
+    const reader = PageMarkdown.blockReader(withoutBom(text), notes);
+    const model = PageMarkdown.modelOfBlocks(reader.more(MARKDOWN_FIRST_BLOCKS), '', notes);
     if (!model.title || model.title === 'Untitled document') model.title = withoutExtension(name) || 'Untitled document';
     const manifest = DocModel.toManifest(model, '');
-    return newLoaded(manifest, PD().fromBody(DocModel.toFlow(model), { title: model.title }),
-      { furniture: defaultFurniture(), blockCount: model.blocks.length, importNotes: model.importNotes || [] });
+    let count = model.blocks.length;
+    const loaded = newLoaded(manifest, PD().fromBody(DocModel.toFlow(model), { title: model.title }),
+      { furniture: defaultFurniture(), importNotes: notes });
+    Object.defineProperty(loaded, 'blockCount', { get: () => count, enumerable: true });
+    if (reader.done) return loaded;
+    loaded.restFlow = {
+      next() {
+        if (reader.done) return null;
+        const blocks = reader.more(MARKDOWN_RUN_BLOCKS);
+        count += blocks.length;
+        return '\n' + DocModel.toFlow(Object.assign({}, model, { blocks }));
+      },
+    };
+    return loaded;
   }
 
   // One leading byte order mark is not part of the text.

@@ -411,6 +411,34 @@
       tell();
     }
 
+    // The document grew at its end by `more` (the markup of blocks a long flow
+    // puts in after it took typing; `pictures` as a reader hands them): every
+    // state held gets them too, so that no undo or redo takes them away. An
+    // entry held as its difference from the one above keeps it: both grew by
+    // the same end.
+    function extend(more, pictures) {
+      if (!more) return;
+      const packed = pack({ html: more, pictures: pictures }, '');
+      const grow = (e) => {
+        if (e.html !== null) e.html += packed.html;
+        else e.delta.end += packed.html.length;
+        packed.refs.forEach((k) => { e.refs.add(k); });
+      };
+      past.forEach(grow);
+      future.forEach(grow);
+      if (settled) {
+        const had = Array.isArray(settled.pictures) ? settled.pictures : [];
+        const given = Array.isArray(pictures) ? pictures : [];
+        const tail = given.length && had.length ? mapImgSrc(more, (value) => {
+          if (!value.startsWith(PICTURE_REF)) return null;
+          const n = Number(value.slice(PICTURE_REF.length));
+          return Number.isInteger(n) ? pictureRef(n + had.length) : null;
+        }) : more;
+        settled = Object.assign({}, settled, { html: settled.html + tail, pictures: had.concat(given) });
+      }
+      sweep();
+    }
+
     // Takes the settled state now; for steps that finish after their task (a paste
     // that waits for its pictures).
     function settle() {
@@ -427,6 +455,8 @@
       return {
         depth: past.length, redoDepth: future.length, pictures: pool.size, pictureBytes: bytes,
         markupLength: past.markupLength() + future.markupLength(),
+        // A step's settled state, or the end of a burst of typing, still to be taken.
+        settling: settleDue !== null || timer !== null,
       };
     }
 
@@ -438,6 +468,7 @@
       undo: undo,
       redo: redo,
       reset: reset,
+      extend: extend,
       settle: settle,
       state: state,
       stats: stats,

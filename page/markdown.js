@@ -563,12 +563,32 @@
   // The block list of Markdown text.
   // `notes`, when given, receives a sentence for what the reading flattened.
   function fromMarkdown(text, notes) {
+    return blockReader(text, notes).more(Infinity);
+  }
+
+  // Reads `text` a number of blocks at a time, as `fromMarkdown` reads it
+  // whole: `more(count)` gives the next blocks, at most `count`, none once
+  // the text is read (`done`). A long file's first pages are read first.
+  function blockReader(text, notes) {
     const lines = String(text ?? '').replace(/^\uFEFF/, '').replace(/\r\n?/g, '\n').split('\n');
-    const blocks = [];
     let i = 0;
-    while (i < lines.length) {
+    const skipBlank = () => { while (i < lines.length && isBlank(lines[i])) i++; };
+    return {
+      more(count) {
+        const blocks = [];
+        while (i < lines.length && blocks.length < count) readBlock(blocks);
+        skipBlank();
+        return blocks;
+      },
+      get done() {
+        skipBlank();
+        return i >= lines.length;
+      },
+    };
+
+    function readBlock(blocks) {
       const line = lines[i];
-      if (isBlank(line)) { i++; continue; }
+      if (isBlank(line)) { i++; return; }
       const fence = fenceOf(line);
       if (fence) {
         // Closed by a line of at least as many of the same character and
@@ -579,29 +599,29 @@
         while (i < lines.length && !closesFence(lines[i], fence, size)) body.push(lines[i++]);
         if (i < lines.length) i++;
         blocks.push(codeBlock(body));
-        continue;
+        return;
       }
       if (isIndented(line)) {
         const body = [];
         while (i < lines.length && (isIndented(lines[i]) || isBlank(lines[i]))) body.push(lessIndent(lines[i++]));
         while (body.length && isBlank(body[body.length - 1])) body.pop();
         blocks.push(codeBlock(body));
-        continue;
+        return;
       }
       const h = HEADING.exec(line);
       if (h) {
         blocks.push(paragraph('Heading' + h[1].length, inlineRuns(withoutClosingHashes(h[2]).trim())));
         i++;
-        continue;
+        return;
       }
-      if (isRule(line)) { blocks.push({ kind: 'rule' }); i++; continue; }
+      if (isRule(line)) { blocks.push({ kind: 'rule' }); i++; return; }
       const picture = pictureLine(line);
-      if (picture) { blocks.push(Object.assign({ kind: 'image' }, picture)); i++; continue; }
+      if (picture) { blocks.push(Object.assign({ kind: 'image' }, picture)); i++; return; }
       if (isQuote(line)) {
         const parts = [];
         while (i < lines.length && isQuote(lines[i])) parts.push(lines[i++].replace(/^[ \t]*> ?/, ''));
         blocks.push(paragraph('Quote', inlineRuns(parts.join(' ').trim())));
-        continue;
+        return;
       }
       if (startsTable(lines, i)) {
         const head = splitRow(line);
@@ -620,7 +640,7 @@
           table.rows.push(cells.map((t, k) => cellOf(t, k, false)));
         }
         blocks.push(table);
-        continue;
+        return;
       }
       const first = listMarker(line);
       if (first) {
@@ -636,7 +656,7 @@
         const block = { kind: 'list', ordered: first.ordered, items };
         if (first.ordered && first.number > 1) block.start = first.number;
         blocks.push(block);
-        continue;
+        return;
       }
       // A paragraph: this line and the next non-blank lines up to one that
       // starts a block.
@@ -653,7 +673,6 @@
       });
       blocks.push(paragraph('Body', inlineRuns(joined)));
     }
-    return blocks;
   }
 
   function runsText(runs) {
@@ -666,7 +685,12 @@
 
   function modelFromMarkdown(text, title) {
     const notes = [];
-    const blocks = fromMarkdown(text, notes);
+    return modelOfBlocks(fromMarkdown(text, notes), title, notes);
+  }
+
+  // The whole model around `blocks` (a long file's first ones, when it is read
+  // in pieces with `blockReader`).
+  function modelOfBlocks(blocks, title, notes) {
     let t = str(title).trim();
     if (!t && blocks.length && blocks[0].kind === 'p' && blocks[0].style === 'Heading1') t = runsText(blocks[0].runs).trim();
     return {
@@ -1015,8 +1039,10 @@
   const PageMarkdown = {
     toMarkdown,
     withoutHidden,
+    blockReader,
     fromMarkdown,
     modelFromMarkdown,
+    modelOfBlocks,
     inlineRuns,
     mergeRuns,
     exportLosses,

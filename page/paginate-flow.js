@@ -29,6 +29,12 @@
     // made the engine work out the style of every block after it (20 to 45 ms
     // near the start of 300 pages, at every Enter, join and undo).
     HEAD: 'data-orvelpage-head',
+    // Paragraphs of one Word box: the sides a paragraph joins ("up",
+    // "down") and the space over which its box reaches up, in px.
+    BOX_JOIN: 'data-orvelpage-box-join',
+    BOX_GAP: 'data-orvelpage-box-gap',
+    // The height of each line of a paragraph set on a Word line grid, in px.
+    GRID: 'data-orvelpage-grid-lines',
   });
   const { GEN } = MARKS;
 

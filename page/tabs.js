@@ -10,6 +10,7 @@
   const TWIP_PX = 96 / 1440;
   const MAX_STOPS = 64;
   const DEFAULT_GRID_PX = 48;
+  const LINE_END_ROOM_PX = 0.05;
   const TOKEN = /^(left|center|right|decimal|bar):(-?\d{1,5})(?::(dot|hyphen|underscore|heavy|middleDot))?$/;
   const TAB_SELECTOR = '.doc-tab';
   const MARKS = ['style', 'contenteditable', 'data-orvelpage-leader'];
@@ -68,8 +69,28 @@
     return Array.from(p.querySelectorAll(TAB_SELECTOR));
   }
 
+  // The magnification the document is drawn at (laid out for paper, it is
+  // drawn magnified): text set larger keeps more of each letter's advance,
+  // so a tab measured at another magnification leaves its line too wide or
+  // too narrow, and a contents line's page number went over to a line of
+  // its own.
+  function zoomOf(el) {
+    const root = el.ownerDocument.documentElement;
+    return (root && root.style && root.style.zoom) || '';
+  }
+
+  // The default stops' spacing in CSS pixels of the flow: the computed tab
+  // size of `el`, which the engine gives magnified with the document.
+  function gridOf(view, el) {
+    const size = view.getComputedStyle(el).tabSize;
+    const grid = parseFloat(size);
+    if (!/px$/.test(size) || !Number.isFinite(grid)) return DEFAULT_GRID_PX;
+    const zoom = parseFloat(zoomOf(el));
+    return zoom > 0 ? grid / zoom : grid;
+  }
+
   function keyOf(p, width) {
-    return [p.getAttribute('data-orvelpage-tabs'), Math.round(width), p.getAttribute('style') || '',
+    return [zoomOf(p), p.getAttribute('data-orvelpage-tabs'), Math.round(width), p.getAttribute('style') || '',
       p.getAttribute('class') || '', p.innerHTML.replace(TAB_OPEN, '\u0001')].join('|');
   }
 
@@ -209,13 +230,12 @@
       const box = job.p.getBoundingClientRect();
       if (!box.width || !view) continue;
       if (lastKey.get(job.p) === keyOf(job.p, box.width) && job.tabs.every((t) => t.hasAttribute('style'))) continue;
-      const grid = parseFloat(view.getComputedStyle(job.tabs[0]).tabSize);
       job.width = box.width;
       job.scale = job.p.offsetWidth ? box.width / job.p.offsetWidth : 1;
       job.left = columnLeft(job.p, view);
       const css = view.getComputedStyle(job.p);
       job.end = (box.right - job.left) / job.scale - (parseFloat(css.paddingRight) || 0) - (parseFloat(css.borderRightWidth) || 0);
-      job.grid = Number.isFinite(grid) ? grid : DEFAULT_GRID_PX;
+      job.grid = gridOf(view, job.tabs[0]);
       ready.push(job);
     }
     let most = 0;
@@ -233,8 +253,11 @@
         const stop = nextStop(job.stops, x, job.grid);
         // A right stop past the line's end (a contents line's page number
         // set beyond the margin) ends its text at the line's end, on the
-        // same line, as Word and LibreOffice keep it.
-        const at = stop.kind === 'right' ? Math.min(stop.px, job.end) : stop.px;
+        // same line, as Word and LibreOffice keep it: a twentieth of a pixel
+        // short of it, since text that fills its line to the last fraction
+        // went over to a line of its own once the document was drawn
+        // magnified for paper, where the engine keeps finer fractions.
+        const at = stop.kind === 'right' ? Math.min(stop.px, job.end - LINE_END_ROOM_PX) : stop.px;
         let width = at - x;
         if (stop.kind === 'right') width -= segmentAfter(job.p, t, next, job.scale, false);
         else if (stop.kind === 'center') width -= segmentAfter(job.p, t, next, job.scale, false) / 2;
@@ -305,7 +328,7 @@
       if (n.tagName === 'LI') places.push(Array.prototype.indexOf.call(n.parentElement.children, n));
       else places.push(n.getAttribute('start') || '', n.getAttribute('style') || '');
     }
-    return [Math.round(width), li.getAttribute('data-orvelpage-tabs'), li.getAttribute('class') || '',
+    return [zoomOf(li), Math.round(width), li.getAttribute('data-orvelpage-tabs'), li.getAttribute('class') || '',
       (li.getAttribute('style') || '').replace(/--marker-room:[^;]*;?/, ''), suffixOf(li), places.join(','),
       (firstText(li) || {}).data].join('|');
   }
@@ -369,8 +392,7 @@
         let stop = null;
         for (const s of stopsOf(li)) if (s.px > end + 0.5) { stop = s.px; break; }
         if (indent > end + 0.5 && (stop === null || indent < stop)) stop = indent;
-        const grid = parseFloat(css.tabSize);
-        if (stop === null) stop = nextStop([], end, /px$/.test(css.tabSize) && Number.isFinite(grid) ? grid : DEFAULT_GRID_PX).px;
+        if (stop === null) stop = nextStop([], end, gridOf(view, li)).px;
         room = stop - start;
       }
       // A marker within its hang followed by a tab leaves its text at the

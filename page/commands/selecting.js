@@ -145,27 +145,37 @@
     return share;
   }
 
+  // The shares of blocks still to go into the flow (see `wordCount`): they
+  // are never edited where they wait, so theirs are kept for good.
+  const waitingShares = new WeakMap();
+
   // Words and characters of the live flow, read without copying it (a copy would
   // copy every picture's data too). Words are counted within the runs of text
   // between block edges; characters over the whole text with its white space
-  // folded (a paragraph's end is not a character).
-  function wordCount() {
+  // folded (a paragraph's end is not a character). `more`: the nodes of a
+  // long flow still to go in after it, counted as if they followed it.
+  function wordCount(more) {
     if (!state.flow) return { words: 0, chars: 0 };
-    counted = countMemo.of(state.flow);
+    const flowMemo = countMemo.of(state.flow);
     let all = NOTHING;
     let run = [];
     const edge = () => {
       if (run.length) all = joined(all, shareOf(run.join('')));
       run = [];
     };
-    for (let n = state.flow.firstChild; n; n = n.nextSibling) {
+    const take = (n) => {
       if (breaks(n)) {
         edge();
         if (!n.matches(UNCOUNTED)) all = joined(all, blockShare(n));
       } else {
         walkText(n, (t) => run.push(t), edge);
       }
-    }
+    };
+    counted = flowMemo;
+    for (let n = state.flow.firstChild; n; n = n.nextSibling) take(n);
+    counted = waitingShares;
+    for (const n of more || []) take(n);
+    counted = flowMemo;
     edge();
     const chars = all.solid ? all.solid + all.gaps - (all.lead ? 1 : 0) - (all.trail ? 1 : 0) : 0;
     return { words: all.words, chars: chars };

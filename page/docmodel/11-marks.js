@@ -86,6 +86,8 @@ function spacingOf(el) {
   if (after !== null && after >= 0 && after <= 200) out.spaceAfterPt = after;
   const line = inlineLine(el);
   if (line) out.lineHeight = line;
+  const multiple = parseFloat(el.getAttribute('data-orvelpage-line-multiple'));
+  if (/pt$/.test(line) && numIn(multiple, 0.5, 5)) out.lineMultiple = multiple;
   const first = inlinePt(el, 'text-indent');
   if (first !== null && Math.abs(first) <= 200) out.firstLinePt = first;
   const auto = el.getAttribute('data-orvelpage-space-auto');

@@ -5,7 +5,9 @@ const OL_FORMAT = { a: 'lowerLetter', A: 'upperLetter', i: 'lowerRoman', I: 'upp
 const HANG_FORMAT = { lowerLetter: 'lower-alpha', upperLetter: 'upper-alpha', lowerRoman: 'lower-roman', upperRoman: 'upper-roman' };
 
 function itemLevel(item) { return clamp(leadingInt(item.level) || 0, 0, 8); }
-function hangOk(h) { return finite(h) && h > 0.5 && h <= 200; }
+// A hang a level keeps: none at all (its later lines start where its marker
+// does), or more than half a point, at most 200.
+function hangOk(h) { return finite(h) && (h === 0 || h > 0.5) && h <= 200; }
 
 // The hang of each level: that of the first item of the level that has one.
 function levelHangs(items) {

@@ -73,7 +73,8 @@ test('the Opening card is on screen before a long document is laid out, never fo
         await app.driver.manage().setTimeouts({ script: 60000 });
         const r = await reopen(app.driver);
         assert.equal(r.ok, true);
-        assert.equal(r.gone, true, 'the card is gone once the document is open');
+        // The card stays while the rest of a long flow goes in and is laid out.
+        await until(app.driver, () => !document.getElementById('opening') && !window.RuvivUdod.layoutPendingForCheck(), 60000);
         assert.equal(r.seen.text, 'Laying out the pages of Long.orvd');
         if (long) assert.equal(r.seen.opacity, '1', JSON.stringify(r.seen));
         // Its fade-in waits 0.4 s: a machine slow enough to read this short
@@ -125,10 +126,14 @@ test('Cancel on the Opening card stops a long layout within about a second, and 
       document.addEventListener('click', (e) => {
         if (e.target.closest && e.target.closest('.opening-cancel')) watch.clicked = performance.now();
       }, true);
-      window.EditorFiles.openPath(id).then((ok) => {
-        watch.ended = performance.now();
-        watch.answer = ok;
-      });
+      // Given up: a new document in its place, the card gone (the open may
+      // have answered already, once its first pages took typing).
+      window.EditorFiles.openPath(id).then((ok) => { watch.answer = ok; });
+      const gone = () => {
+        if (watch.clicked && !window.EditorContext.state.path && !document.getElementById('opening')) watch.ended = performance.now();
+        else setTimeout(gone, 10);
+      };
+      gone();
     });
     // Once the pages are being laid out, and some of them are, press Cancel.
     await until(driver, () => window.__cancelWatch.slices >= 2, 60000);
@@ -141,7 +146,6 @@ test('Cancel on the Opening card stops a long layout within about a second, and 
       toasts: Array.from(document.querySelectorAll('#toast-container .toast')).map((t) => t.textContent),
     }));
     t.diagnostic(`Cancel took ${Math.round(r.ended - r.clicked)} ms after ${r.slices} slices`);
-    assert.equal(r.answer, false);
     assert.ok(r.clicked > 0, 'the click reached the card');
     // Loosely: a slice is at most 0.4 s, then the blank document's own layout.
     assert.ok(r.ended - r.clicked < 1500, `Cancel took ${Math.round(r.ended - r.clicked)} ms`);
@@ -167,7 +171,16 @@ print(len(found), found[-1] if found else 0)
   return { count, last };
 }
 
-test('a long document draws its first page before its whole flow is in, takes no edit meanwhile, a save meanwhile or after writes it all, and Cancel gives it up', { skip, timeout: 180000 }, async () => {
+function savedText(file) {
+  const script = `
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as z:
+    sys.stdout.write(z.read('content/document.html').decode('utf-8'))
+`;
+  return execFileSync('python3', ['-c', script, file], { encoding: 'utf8', maxBuffer: 64 * 1024 * 1024 });
+}
+
+test('a long document draws its first page before its whole flow is in, takes an edit meanwhile, a save meanwhile or after writes it all, and Cancel gives it up', { skip, timeout: 180000 }, async () => {
   const home = makeHome();
   const file = path.join(home, 'Pieces.orvd');
   const paragraphs = 3000;
@@ -193,14 +206,13 @@ test('a long document draws its first page before its whole flow is in, takes no
           const layer = doc.getElementById(PAGES_LAYER_ID);
           if (watch.first || !layer || !layer.firstElementChild) return;
           seen.disconnect();
-          const flow = doc.getElementById('flow');
-          // Refused: a press would place a caret, an input would type into it.
-          const input = new InputEvent('beforeinput', { inputType: 'insertText', data: 'x', bubbles: true, cancelable: true });
-          const press = new MouseEvent('mousedown', { bubbles: true, cancelable: true, button: 0 });
-          const p = flow.querySelector('p');
-          watch.first = { paragraphs: count(doc), refused: [!p.dispatchEvent(input), !p.dispatchEvent(press)], ready: state.ready };
+          watch.first = { paragraphs: count(doc) };
           requestAnimationFrame(() => {
-            watch.drawn = { paragraphs: count(doc), ready: state.ready };
+            watch.drawn = { paragraphs: count(doc), ready: state.ready, editable: state.flow.isContentEditable };
+            // An edit in the first pages, then a save, both before the rest is in.
+            const p = state.flow.querySelector('p');
+            p.textContent = 'Paragraph 1 of a document that goes on for a while, edited early.';
+            window.EditorContext.markDirty(true);
             saving = window.EditorFiles.save(false);
           });
         });
@@ -215,11 +227,11 @@ test('a long document draws its first page before its whole flow is in, takes no
     assert.equal(r.opened.ok, true);
     assert.equal(r.opened.paragraphs, paragraphs);
     assert.ok(r.first && r.first.paragraphs > 0 && r.first.paragraphs < paragraphs, JSON.stringify(r));
-    assert.deepEqual(r.first.refused, [true, true], 'no typing goes into a flow not yet whole');
-    assert.equal(r.first.ready, false);
     assert.ok(r.drawn && r.drawn.paragraphs < paragraphs, `a frame drawn with the first pages alone: ${JSON.stringify(r)}`);
+    assert.deepEqual([r.drawn.ready, r.drawn.editable], [true, true], 'the first pages take typing before the rest is in');
     assert.equal(r.saved, true);
     assert.deepEqual(savedParagraphs(file), { count: paragraphs, last: paragraphs }, 'the save during the opening');
+    assert.match(savedText(file), /edited early/);
     // And after it, a change saved with the rest.
     const after = await driver.executeAsyncScript((done) => {
       const { state } = window.EditorContext;

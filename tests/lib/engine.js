@@ -295,20 +295,21 @@ async function answerSave(file) {
   await xdotool(['key', 'Return']);
 }
 
-// Types `text` at the end of the document's last block.
-async function typeAtEnd(driver, text) {
+// Types `text` at the end of the document's last block, or of the first
+// block `selector` finds.
+async function typeAtEnd(driver, text, selector) {
   await driver.switchTo().frame(driver.findElement(By.id('doc-frame')));
   try {
-    await driver.executeScript(() => {
+    await driver.executeScript((selector) => {
       const flow = document.getElementById('flow');
       const range = document.createRange();
-      range.selectNodeContents(flow.lastElementChild);
+      range.selectNodeContents(selector ? flow.querySelector(selector) : flow.lastElementChild);
       range.collapse(false);
       flow.focus();
       const sel = document.getSelection();
       sel.removeAllRanges();
       sel.addRange(range);
-    });
+    }, selector || null);
     await driver.findElement(By.css('#flow')).sendKeys(text);
   } finally {
     await driver.switchTo().defaultContent();

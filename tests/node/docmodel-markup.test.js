@@ -51,6 +51,10 @@ test('paragraph spacing, line height, first line and alignment read as the model
     ['<p style="line-height:150%">x</p>', { lineHeight: '1.5' }],
     ['<p style="line-height:1.50">x</p>', { lineHeight: '1.5' }],
     ['<p style="line-height:12pt">x</p>', { lineHeight: '12pt' }],
+    // A height in points that stands for a multiple of the text's single line.
+    ['<p style="line-height:20.7pt" data-orvelpage-line-multiple="1.5">x</p>', { lineHeight: '20.7pt', lineMultiple: 1.5 }],
+    ['<p style="line-height:1.72" data-orvelpage-line-multiple="1.5">x</p>', { lineHeight: '1.72' }],
+    ['<p style="line-height:20.7pt" data-orvelpage-line-multiple="9">x</p>', { lineHeight: '20.7pt' }],
     ['<p style="line-height:9">x</p>', {}],
     ['<p style="margin-top:201pt">x</p>', {}],
     ['<p style="text-indent:-36pt">x</p>', { firstLinePt: -36 }],
@@ -58,9 +62,11 @@ test('paragraph spacing, line height, first line and alignment read as the model
   for (const [html, want] of cases) {
     const b = read(html)[0];
     const got = {};
-    for (const k of ['spaceBeforePt', 'spaceAfterPt', 'spaceAuto', 'firstLinePt', 'lineHeight']) if (k in b) got[k] = b[k];
+    for (const k of ['spaceBeforePt', 'spaceAfterPt', 'spaceAuto', 'firstLinePt', 'lineHeight', 'lineMultiple']) if (k in b) got[k] = b[k];
     assert.deepEqual(got, want, html);
+    if (want.lineMultiple) assert.match(write([Object.assign({ kind: 'p', runs: [{ text: 'x' }] }, want)]), / data-orvelpage-line-multiple="1.5"/);
   }
+  assert.doesNotMatch(write([{ kind: 'p', runs: [{ text: 'x' }], lineHeight: '1.72', lineMultiple: 1.5 }]), /line-multiple/);
 });
 
 test('a right-to-left paragraph keeps its alignment counted from the start of the line', () => {
@@ -87,6 +93,12 @@ test('runs merge on equal marks only; citations and comment orders stay apart', 
 test('list levels: hangs, level marks, bullets, numbers and picture bullets', () => {
   const list = read('<ul data-orvelpage-hang="18"><li>a<ul data-orvelpage-hang="36"><li>b</li></ul></li></ul>')[0];
   assert.deepEqual(list.items.map((i) => i.hangPt), [18, 18], 'the outer hang stands for every level');
+  // A hang of nothing goes into the flow and comes back as one; half a point
+  // is no hang the model keeps.
+  const flush = write([{ kind: 'list', ordered: true, items: [{ runs: [{ text: 'a' }], hangPt: 0 }] }]);
+  assert.match(flush, /data-orvelpage-hang="0"[^>]*--hang:0pt/);
+  assert.deepEqual(read(flush)[0].items.map((i) => i.hangPt), [0]);
+  assert.doesNotMatch(write([{ kind: 'list', ordered: true, items: [{ runs: [{ text: 'a' }], hangPt: 0.4 }] }]), /orvelpage-hang/);
   assert.equal(I.levelMarksAttr(['right:space:', '', '::']), ' data-orvelpage-level-marks="right:space:"');
   assert.equal(I.levelMarksAttr(['::', 'middle::']), '');
   assert.equal(I.levelKeptAttr(['dstrike', '', 'bdr=val:single,sz:4']), ' data-orvelpage-level-kept="dstrike||bdr=val:single,sz:4"');

@@ -43,8 +43,13 @@ test('a burst of typing is one step holding the state before its first character
   assert.equal(doc.html, '');
   assert.equal(h.redo(), true);
   assert.equal(doc.html, 'abc');
-  // typing, a pause, typing again: two steps
-  type('d'); pause(); type('e'); pause();
+  // typing, a pause, typing again: two steps; the burst and the step after
+  // the redo are settling until their timers run
+  type('d');
+  assert.equal(h.stats().settling, true);
+  pause();
+  assert.equal(h.stats().settling, false);
+  type('e'); pause();
   assert.equal(h.state().depth, 3);
   h.undo();
   assert.equal(doc.html, 'abcd');
@@ -307,4 +312,35 @@ test('a step reads the document once in its own task; its settled state is read 
       assert.equal(doc.html, shown, 'the burst typed right after the step undoes alone');
     }
   }
+});
+
+test('blocks put in at the end after steps were taken stay through every undo and redo', async () => {
+  const { h, doc, pause, edit, type } = harness();
+  doc.html = '<p>one</p><p>two</p>';
+  h.reset();
+  // Steps held whole and steps held as their difference from the one above.
+  for (const word of ['a', 'b', 'c', 'd', 'e']) {
+    await edit('step ' + word, () => { doc.html = doc.html.replace('one', 'one ' + word); });
+    pause();
+  }
+  await edit('picture', () => { doc.html += '<p><img src="data:image/png;base64,QUJD"></p>'; });
+  pause();
+  // The flow grows at its end, the history told; then with a picture of its own.
+  const grow = (more) => { doc.html += more; h.extend(more); };
+  grow('<p>rest 1</p>');
+  grow('<p>rest 2<img src="data:image/png;base64,REVG"></p>');
+  // A reader that hands the pictures apart names them by reference.
+  doc.html += '<p><img src="data:image/png;base64,R0hJ"></p>';
+  h.extend('<p><img src="' + History.pictureRef(0) + '"></p>', ['data:image/png;base64,R0hJ']);
+  const end = '<p>rest 1</p><p>rest 2<img src="data:image/png;base64,REVG"></p><p><img src="data:image/png;base64,R0hJ"></p>';
+  // Typing after it: its step holds the state before it, grown too.
+  type('x');
+  pause();
+  const seen = [];
+  while (h.undo()) seen.push(doc.html);
+  assert.equal(seen.length, 7);
+  for (const html of seen) assert.ok(html.endsWith(end), html);
+  assert.equal(doc.html, '<p>one</p><p>two</p>' + end);
+  while (h.redo()) seen.push(doc.html);
+  assert.equal(doc.html, '<p>one e d c b a</p><p>two</p><p><img src="data:image/png;base64,QUJD"></p>' + end + 'x');
 });

@@ -367,3 +367,27 @@ test('hostile shapes are read in linear time', async (tt) => {
     });
   }
 });
+
+test('read a few blocks at a time, a text gives the blocks and notes it gives read whole', () => {
+  const text = [
+    '# Title', '', 'A paragraph', 'over two lines  ', 'and a break.', '', '```', 'code', '', 'with a blank line', '```', '',
+    '    indented', '', '    code', '', '> a quote', '> goes on', '', '| a | b |', '| --- | ---: |', '| 1 | 2 |', '',
+    '- one', '  - nested', '- two', '', '3. three', '4. four', '', '***', '', '![x](data:image/png;base64,QUJD)', '', '',
+    'last *words*', '', '',
+  ].join('\n');
+  const wholeNotes = [];
+  const whole = M.fromMarkdown(text, wholeNotes);
+  for (const count of [1, 2, 3, 5, 100]) {
+    const notes = [];
+    const reader = M.blockReader(text, notes);
+    const blocks = [];
+    while (!reader.done) {
+      const run = reader.more(count);
+      assert.ok(run.length > 0 && run.length <= count, `a run of ${run.length} for ${count}`);
+      blocks.push(...run);
+    }
+    assert.deepEqual(reader.more(count), []);
+    assert.deepEqual(blocks, whole, `${count} at a time`);
+    assert.deepEqual(notes, wholeNotes);
+  }
+});

@@ -563,6 +563,10 @@ test('a join after a layout undoes exactly, with a change no step recorded and t
   });
   const caret = () => driver.executeScript(() => window.parent.Paginate.saveCaret(document.getElementById('flow')).start);
   const laid = () => until(driver, () => !window.parent.RuvivUdod.layoutPendingForCheck());
+  // Laid out, and the history's work after the step done (its settled state
+  // taken, the flow read again for the next step).
+  const quiet = () => until(driver, () => !window.parent.RuvivUdod.layoutPendingForCheck() &&
+    window.parent.RuvivUdod.historyQuietForCheck());
   // The caret in the middle of a block cut across a page's end, or else of the
   // last block of the first page.
   await driver.executeScript(() => {
@@ -575,8 +579,7 @@ test('a join after a layout undoes exactly, with a change no step recorded and t
     getSelection().addRange(r);
   });
   await keys(driver, Key.ENTER);
-  await laid();
-  await settle(200);
+  await quiet();
   // The second block changed by a script, which no step records: the join
   // after it takes the document as it is now.
   await driver.executeScript(() => {
@@ -595,7 +598,7 @@ test('a join after a layout undoes exactly, with a change no step recorded and t
   assert.equal(await caret(), before, 'the caret is back where it was');
   // Once more, the undo's own state read after its layout: the join and its
   // undo give the same document again.
-  await settle(200);
+  await quiet();
   await keys(driver, Key.BACK_SPACE);
   await laid();
   await chord(driver, CTRL, 'z');
@@ -673,4 +676,25 @@ test('in a long document Enter, the joins and their undos leave the later pages 
   }
   assert.deepEqual(await texts(), original, 'three undos give the document back');
   assert.equal(await caret(), typedAt, 'the caret is back where Enter was typed');
+});
+
+test('an undo snapshot holds none of the marks a layout sets before it measures, and all the rest', { skip }, async (t) => {
+  const driver = await editor(t);
+  // What a pass sets on a document with boxes, a line grid and lists: joined
+  // boxes and their gap, each line's grid height (on blocks, items and cell
+  // paragraphs) and each marker's room.
+  const html = await driver.executeScript(() => {
+    const flow = document.getElementById('flow');
+    flow.innerHTML =
+      '<p class="s-body" data-orvelpage-box="b" data-orvelpage-box-join="down" data-orvelpage-grid-lines="41.6" style="margin:0">One</p>' +
+      '<p class="s-body" data-orvelpage-box="b" data-orvelpage-box-join="up" data-orvelpage-box-gap="16">Two</p>' +
+      '<ol><li style="--marker-room:24px;color:red" data-orvelpage-grid-lines="20.8">Item</li><li style="--marker-room: 30px">Next</li></ol>' +
+      '<table><tbody><tr><td><p data-orvelpage-grid-lines="20.8" data-orvelpage-kept="snapToGrid=0">Cell</p></td></tr></tbody></table>';
+    return window.parent.EditorUndo.historySnapshot().html;
+  });
+  assert.doesNotMatch(html, /box-join|box-gap|grid-lines|marker-room/);
+  assert.equal(html,
+    '<p class="s-body" data-orvelpage-box="b" style="margin:0">One</p><p class="s-body" data-orvelpage-box="b">Two</p>' +
+    '<ol><li style="color: red;">Item</li><li>Next</li></ol>' +
+    '<table><tbody><tr><td><p data-orvelpage-kept="snapToGrid=0">Cell</p></td></tr></tbody></table>');
 });

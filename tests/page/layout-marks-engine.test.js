@@ -51,6 +51,58 @@ test('a right stop in a section narrower than the document ends its text at the 
   assert.ok(Math.abs(got.drop) < 1, 'the number is on the entry\'s line: ' + got.drop + ' px lower');
 });
 
+test('contents lines whose page numbers end at the line end keep them on their line when drawn magnified for paper', async () => {
+  // The stop lies past the line's end, so each number ends at the line end
+  // exactly. Laid out again magnified, as for paper, the tabs are measured
+  // again in the finer fractions the engine then keeps, and leave the number
+  // room: filled to the last fraction, or measured at the screen's size,
+  // numbers went over to a line of their own.
+  const entries = ['Annex', 'Glossary', 'H.\tA way forward', 'G.\tCivil society involvement in governance',
+    'Introduction', 'Types of governance mechanisms', 'Special considerations', 'Box 3: Free and open software',
+    'Assessing the actors against the criteria', 'Impact of the private sector on governance'];
+  let flow = '';
+  entries.forEach((text, k) => {
+    const parts = text.split('\t');
+    flow += '<p class="s-body" style="text-align:justify" data-orvelpage-tabs="left:360:dot left:900 right:12000:dot">' +
+      parts.join(TAB) + TAB + '<span class="n">' + (k * 7 + 11) + '</span></p>';
+  });
+  // A tab with no stop of its own after it goes to the next default stop
+  // (every 48 px), however magnified: the engine gives the magnified tab
+  // size.
+  flow += '<p class="s-body" data-orvelpage-tabs="left:360"><span>a</span>' + TAB + 'b' + TAB + '<span id="dflt">c</span></p>';
+  await mountWithTabs(flow);
+  const got = await run(() => {
+    const root = TestPage.state.doc.documentElement;
+    const flowLeft = () => TestPage.state.flow.getBoundingClientRect().left;
+    const defaults = [];
+    const lines = () => Array.from(TestPage.state.flow.querySelectorAll('p:has(.n)')).map((p) => {
+      const n = p.querySelector('.n').getBoundingClientRect();
+      const first = p.firstChild.getBoundingClientRect ? p.firstChild.getBoundingClientRect() : p.getBoundingClientRect();
+      return Math.round((n.top - first.top) * 100) / 100;
+    });
+    const dflt = () => defaults.push(Math.round(TestPage.state.doc.getElementById('dflt').getBoundingClientRect().left - flowLeft()));
+    TestPage.repaginate();
+    const screen = lines();
+    dflt();
+    const zooms = {};
+    for (const zoom of [8, 64]) {
+      root.style.zoom = String(zoom);
+      TestPage.repaginate();
+      zooms[zoom] = lines();
+      dflt();
+    }
+    root.style.removeProperty('zoom');
+    TestPage.repaginate();
+    return { screen, zooms, after: lines(), defaults };
+  });
+  assert.deepEqual(got.defaults, [48, 48, 48], 'the default stop at 48 px on screen, magnified 8 and 64 times: ' + got.defaults);
+  // A number on its entry's line stands at most a pixel or two off its top.
+  const onLine = (drops) => drops.every((d) => Math.abs(d) < 5);
+  assert.ok(onLine(got.screen), 'numbers below their entries on screen: ' + got.screen);
+  for (const zoom of Object.keys(got.zooms)) assert.ok(onLine(got.zooms[zoom]), 'magnified ' + zoom + ' times: ' + got.zooms[zoom]);
+  assert.ok(onLine(got.after), 'on screen again: ' + got.after);
+});
+
 test('right, centre and decimal stops place their text within half a pixel, with the leader drawn', async () => {
   // 9000 twips = 600 px, 4320 = 288 px, 6480 = 432 px from the column's left edge.
   await mountWithTabs(
@@ -333,6 +385,57 @@ test('on a Word line grid each line takes whole grid lines; without one lines ke
   assert.deepEqual(await heights(), [20.8, 41.6, 20.8]);
   await h.mount(flow, LETTER);
   assert.deepEqual(await heights(), [18.4, 36.8, 18.4]);
+});
+
+test('each section sets its lines on its own grid, from each block\'s text as it is now', async () => {
+  // 312 twips = 20.8 px a grid line in the document's section, 360 = 24 px
+  // in section W, none in section N.
+  const para = (id, more) => '<p class="s-body" id="' + id + '" style="font-size:12pt;line-height:1.15"' + (more || '') + '>Text ' + id + '</p>';
+  const flow = '<p class="s-body" id="big" style="font-size:24pt;line-height:1.15"><span style="font-size:24pt">Large</span></p>' +
+    para('free', ' data-orvelpage-kept="kinsoku;snapToGrid=0"') +
+    '<table><tbody><tr><td><p class="s-body" id="cell" style="font-size:12pt;line-height:1.15">cell</p></td>' +
+    '<td id="plain" style="font-size:12pt;line-height:1.15">text</td></tr></tbody></table>' +
+    '<p class="s-body" id="east" style="font-size:12pt;line-height:1.15">\u4e1c\u9633\u5e02</p>' +
+    para('exact', ' data-x="1"').replace('line-height:1.15', 'line-height:20.7pt') +
+    para('half', ' data-orvelpage-line-multiple="1.5"').replace('line-height:1.15', 'line-height:20.7pt') +
+    '<div class="s-sectionbreak" data-page-break="1" data-section="W"></div>' + para('wide') +
+    '<div class="s-sectionbreak" data-page-break="1" data-section="N"></div>' + para('none');
+  const manifest = Object.assign({
+    sectionDirection: { kept: 'docGrid=type:lines,linePitch:312' },
+    sections: { W: { direction: { kept: 'docGrid=type:linesAndChars,linePitch:360,charSpace:0' } }, N: { direction: { kept: 'formProt=0' } } },
+  }, LETTER);
+  await h.mount(flow, manifest);
+  const ids = ['big', 'free', 'cell', 'plain', 'east', 'exact', 'half', 'wide', 'none'];
+  const heights = async () => run((list) => {
+    TestPage.repaginate();
+    const d = TestPage.state.doc;
+    return list.map((id) => Math.round(parseFloat(d.defaultView.getComputedStyle(d.getElementById(id)).lineHeight) * 10) / 10);
+  }, ids);
+  // East Asian text takes as many grid lines as a line of its own face needs.
+  const eastLine = await run(() => {
+    const d = TestPage.state.doc;
+    const probe = d.createElement('div');
+    probe.style.cssText = 'position:absolute;font-size:12pt;line-height:normal;white-space:nowrap';
+    probe.style.fontFamily = d.defaultView.getComputedStyle(d.getElementById('east')).fontFamily;
+    probe.textContent = '\u4e1c';
+    d.body.appendChild(probe);
+    const got = probe.getBoundingClientRect().height;
+    probe.remove();
+    return got;
+  });
+  const east = Math.round(Math.max(1, Math.ceil(Math.max(18.4, eastLine) / 20.8 - 0.05)) * 20.8 * 10) / 10;
+  // A line of exactly 20.7 pt takes two grid lines; one and a half single
+  // lines of 12 pt text (18.4 px) take one and the half line beside it.
+  const want = [41.6, 18.4, 20.8, 20.8, east, 41.6, 30, 24, 18.4];
+  assert.deepEqual(await heights(), want);
+  // The large paragraph's text made small: it takes one grid line again,
+  // though its line was marked two.
+  await run(() => {
+    const big = TestPage.state.doc.getElementById('big');
+    big.style.fontSize = '12pt';
+    big.firstChild.style.fontSize = '12pt';
+  });
+  assert.deepEqual(await heights(), [20.8].concat(want.slice(1)));
 });
 
 test('print: pages with no gap and numbers in their blocks while the dialog is open, both back after', async () => {

@@ -256,3 +256,35 @@ test('the text after a wide Word list marker starts where Word puts it: the next
   if (got.Close.text - got.Close.inkEnd > 2 || got.Close.text > 40) wrong.push('short, nothing: ' + JSON.stringify(got.Close));
   assert.deepEqual(wrong, []);
 });
+
+test('an item that hangs nothing sets its later lines where its number stands, its first line\'s text at the next stop', { skip }, async (t) => {
+  const app = await launch();
+  t.after(() => app.quit());
+  const { driver } = app;
+  await booted(driver);
+  const words = 'Later lines of this item wrap round under its number as Word sets them, '.repeat(4);
+  await newDocument(driver, '<ol data-orvelpage-hang="0" style="--hang:0pt"><li id="flush" data-orvelpage-level="0">' + words + '</li></ol>' +
+    '<ol><li id="hung" data-orvelpage-level="0">' + words + '</li></ol>');
+  await settled(driver);
+  const got = await driver.executeScript(() => {
+    const d = document.getElementById('doc-frame').contentDocument;
+    const z = d.getElementById('flow').getBoundingClientRect().width / d.getElementById('flow').offsetWidth;
+    const lines = (id) => {
+      const li = d.getElementById(id);
+      const r = d.createRange();
+      r.selectNodeContents(li.firstChild);
+      const left = li.getBoundingClientRect().left + parseFloat(getComputedStyle(li).paddingLeft) * z;
+      const tops = new Map();
+      for (const q of r.getClientRects()) if (!tops.has(Math.round(q.top))) tops.set(Math.round(q.top), q.left);
+      return Array.from(tops.values()).map((x) => Math.round((x - left) / z));
+    };
+    return { flush: lines('flush'), hung: lines('hung') };
+  });
+  assert.ok(got.flush.length >= 3 && got.hung.length >= 3, JSON.stringify(got));
+  // Hanging nothing: the later lines at the item's left, where its number
+  // is; the first line's text at the first default stop (48 px) past it.
+  assert.deepEqual(got.flush.slice(1).map((x) => Math.abs(x) <= 1), got.flush.slice(1).map(() => true), JSON.stringify(got));
+  assert.equal(got.flush[0], 48, JSON.stringify(got));
+  // Hanging 18 pt: every line at the item's left, the number in the hang.
+  assert.ok(got.hung.every((x) => Math.abs(x) <= 1), JSON.stringify(got));
+});

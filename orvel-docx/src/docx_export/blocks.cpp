@@ -148,8 +148,10 @@ std::string list_xml(WriteState& ws, const model::Block& block, Rels& rels, std:
     out += spacing_of(ws, item.space_before_pt, item.space_after_pt, item.line_height, item.runs);
     const bool indent_ok =
         item.indent_pt && std::isfinite(*item.indent_pt) && std::fabs(*item.indent_pt) <= 400;
-    const bool hang_ok = item.hang_pt && std::isfinite(*item.hang_pt) && *item.hang_pt > 0.5f &&
-                         *item.hang_pt <= 200;
+    // A hang of nothing is written as one: the item's later lines start
+    // where its marker does.
+    const bool hang_ok = item.hang_pt && std::isfinite(*item.hang_pt) &&
+                         (*item.hang_pt == 0 || *item.hang_pt > 0.5f) && *item.hang_pt <= 200;
     if (indent_ok || hang_ok) {
       const std::int64_t left = std::max<std::int64_t>(
           0, (indent_ok ? round_i(20.0f * *item.indent_pt) : 0) + 720 * level + 720);
@@ -187,15 +189,8 @@ std::string borders_xml(const std::vector<std::string>& sides, bool rule) {
       out += R"(<w:bottom w:val="single" w:sz="6" w:space="1" w:color="C9D0DC"/>)";
       continue;
     }
-    if (i >= sides.size() || !docx_model::para_border_ok(sides[i])) continue;
-    std::vector<std::string> piece;
-    std::size_t from = 0;
-    for (std::size_t at; (at = sides[i].find(':', from)) != std::string::npos; from = at + 1)
-      piece.push_back(sides[i].substr(from, at - from));
-    piece.push_back(sides[i].substr(from));
-    out += "<w:" + std::string(kNames[i]) + R"( w:val=")" + piece[0] + R"(" w:sz=")" + piece[1] +
-           R"(" w:space=")" + piece[2] + R"(" w:color=")" +
-           (piece[3] == "auto" ? piece[3] : docx_model::hex_colour_upper(piece[3])) + R"("/>)";
+    if (i < sides.size() && docx_model::para_border_ok(sides[i]))
+      out += border_side_xml(kNames[i], sides[i]);
   }
   return out.empty() ? out : "<w:pBdr>" + out + "</w:pBdr>";
 }

@@ -3,11 +3,17 @@
 // model is untrusted), its relationships issued anew in the part being
 // written, its pictures stored again, its drawing ids renumbered. A text box
 // made in the editor becomes a floating DrawingML text-box shape.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
 #include "docx_anchor/writer.h"
 #include "docx_export/state.h"
 #include "docx_shape/keep.h"
 #include "docx_shape/object.h"
 #include "orvel_base/base64.h"
+#include "orvel_base/text.h"
 
 namespace orvel_docx::docx_export {
 
@@ -43,6 +49,122 @@ bool kept_fragment_says(const WriteState& ws, const model::Block& block, std::st
     for (const auto& f : *ws.kept_fragments)
       if (f.id == id && says(f.xml)) return true;
   return false;
+}
+
+// The number in `attribute="…"` of the tag that starts at `at`, and where
+// its digits stand.
+std::optional<std::pair<std::size_t, std::size_t>> attribute_digits(const std::string& xml,
+                                                                    std::size_t at,
+                                                                    std::string_view attribute) {
+  const std::size_t end = xml.find('>', at);
+  const std::string key = " " + std::string(attribute) + "=\"";
+  const std::size_t found = xml.find(key, at);
+  if (end == std::string::npos || found == std::string::npos || found > end) return std::nullopt;
+  const std::size_t from = found + key.size();
+  std::size_t to = from;
+  while (to < end && xml[to] >= '0' && xml[to] <= '9') ++to;
+  if (to == from || to - from > 12 || xml[to] != '"') return std::nullopt;
+  return std::pair(from, to - from);
+}
+
+// A kept DrawingML drawing at a new size in pixels: its extent, and the
+// size of its outermost shape, picture or group where that was the
+// extent's (a group's children keep their own frame, which the group
+// scales). Unchanged when the size is within half a pixel of the drawing's.
+std::string drawing_at_size(std::string xml, float width_px, float height_px) {
+  if (!(width_px >= 1 && height_px >= 1 && width_px <= 1e5f && height_px <= 1e5f)) return xml;
+  const std::size_t extent = xml.find("<wp:extent ");
+  if (extent == std::string::npos) return xml;
+  const auto cx = attribute_digits(xml, extent, "cx");
+  const auto cy = attribute_digits(xml, extent, "cy");
+  if (!cx || !cy) return xml;
+  const std::string old_cx = xml.substr(cx->first, cx->second);
+  const std::string old_cy = xml.substr(cy->first, cy->second);
+  const double was_w = std::stod(old_cx) / 9525.0, was_h = std::stod(old_cy) / 9525.0;
+  if (std::fabs(was_w - width_px) <= 0.5 && std::fabs(was_h - height_px) <= 0.5) return xml;
+  const std::string new_cx = std::to_string(round_i(double{width_px} * 9525.0));
+  const std::string new_cy = std::to_string(round_i(double{height_px} * 9525.0));
+  // Later digits first, so the earlier places stay where they are.
+  const auto set = [&](std::size_t at) {
+    const auto x = attribute_digits(xml, at, "cx");
+    const auto y = attribute_digits(xml, at, "cy");
+    if (!x || !y || xml.compare(x->first, x->second, old_cx) != 0 ||
+        xml.compare(y->first, y->second, old_cy) != 0)
+      return;
+    if (x->first > y->first) {
+      xml.replace(x->first, x->second, new_cx);
+      xml.replace(y->first, y->second, new_cy);
+    } else {
+      xml.replace(y->first, y->second, new_cy);
+      xml.replace(x->first, x->second, new_cx);
+    }
+  };
+  const std::size_t graphic = xml.find("<a:graphicData", extent);
+  if (graphic != std::string::npos) {
+    for (std::size_t at = xml.find("<a:ext ", graphic); at != std::string::npos;
+         at = xml.find("<a:ext ", at + 1)) {
+      if (!attribute_digits(xml, at, "cx")) continue;  // an extension list's entry
+      set(at);
+      break;
+    }
+  }
+  set(extent);
+  return xml;
+}
+
+// A kept VML drawing at a new size in pixels: the width and height of the
+// style of its first shape with one (a group's children keep their own
+// coordinates, which the group scales), where both are given in points.
+// Unchanged when the size is within half a pixel of the drawing's.
+std::string vml_at_size(std::string xml, float width_px, float height_px) {
+  if (!(width_px >= 1 && height_px >= 1 && width_px <= 1e5f && height_px <= 1e5f)) return xml;
+  const std::size_t style = xml.find(" style=\"");
+  if (style == std::string::npos) return xml;
+  const std::size_t from = style + 8, to = xml.find('"', from);
+  if (to == std::string::npos) return xml;
+  const std::string value = xml.substr(from, to - from);
+  const auto points = [](std::string_view item) -> std::optional<double> {
+    if (!item.ends_with("pt")) return std::nullopt;
+    const std::string number(orvel_base::trim_white_space(item.substr(0, item.size() - 2)));
+    char* end = nullptr;
+    const double v = std::strtod(number.c_str(), &end);
+    if (number.empty() || end != number.c_str() + number.size() || !std::isfinite(v))
+      return std::nullopt;
+    return v;
+  };
+  const auto text = [](double pt) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.2f", pt);
+    std::string out = buffer;
+    out.erase(out.find_last_not_of('0') + 1);
+    if (out.ends_with('.')) out.pop_back();
+    return out + "pt";
+  };
+  const double want[2] = {width_px * 0.75, height_px * 0.75};
+  std::string out;
+  int found = 0;
+  bool differs = false;
+  for (std::size_t at = 0; at <= value.size();) {
+    const std::size_t semi = std::min(value.find(';', at), value.size());
+    std::string item = value.substr(at, semi - at);
+    const std::size_t colon = item.find(':');
+    const std::string name(orvel_base::trim_white_space(
+        std::string_view(item).substr(0, std::min(colon, item.size()))));
+    const int side = name == "width" ? 0 : name == "height" ? 1 : -1;
+    if (side >= 0 && colon != std::string::npos) {
+      const auto have =
+          points(orvel_base::trim_white_space(std::string_view(item).substr(colon + 1)));
+      if (!have) return xml;
+      ++found;
+      differs = differs || std::fabs(*have - want[side]) > 0.375;
+      item = name + ":" + text(want[side]);
+    }
+    if (!out.empty() || at > 0) out += ';';
+    out += item;
+    at = semi + 1;
+  }
+  if (found != 2 || !differs) return xml;
+  return xml.replace(from, to - from, out);
 }
 
 }  // namespace
@@ -215,6 +337,16 @@ std::optional<std::string> object_run(WriteState& ws, const model::Picture& pict
     drawing.kind = "shape";
     drawing.shape.emplace();
     drawing.shape->id = object->id;
+    // Resized in the editor, it goes back at the size it is shown at.
+    {
+      std::string sized = object->xml.starts_with("<w:drawing")
+                              ? drawing_at_size(object->xml, picture.width_px, picture.height_px)
+                              : vml_at_size(object->xml, picture.width_px, picture.height_px);
+      if (sized != object->xml) {
+        drawing.shape = *object;
+        drawing.shape->xml = std::move(sized);
+      }
+    }
     std::string run = shape_run(ws, drawing, rels);
     if (run.empty()) return std::nullopt;
     return run;

@@ -84,11 +84,19 @@ bool one_of(std::string_view type, std::initializer_list<std::string> allowed) {
   return std::find(allowed.begin(), allowed.end(), type) != allowed.end();
 }
 
+// The relationships of a theme part: the pictures it fills with.
+bool theme_rels_part(std::string_view name) {
+  constexpr std::string_view kFolder = "word/theme/_rels/";
+  return name.starts_with(kFolder) && name.ends_with(".rels") &&
+         docx_import::theme_part(
+             cat("word/theme/", name.substr(kFolder.size(), name.size() - kFolder.size() - 5)));
+}
+
 // The name and content-type gates.
 bool kept_part_ok(const KeptPart& part) {
   const std::string& name = part.name;
-  const bool gate = docx_import::keepable_part(name) || name == "word/fontTable.xml" ||
-                    name == "word/_rels/fontTable.xml.rels" ||
+  const bool gate = docx_import::keepable_part(name) || theme_rels_part(name) ||
+                    name == "word/fontTable.xml" || name == "word/_rels/fontTable.xml.rels" ||
                     (name.starts_with("word/fonts/") && name.find("..") == std::string::npos) ||
                     name.starts_with("word/charts/") || name.starts_with("word/media/") ||
                     docx_import::theme_part(name);
@@ -404,7 +412,20 @@ KeptPackage kept_package(WriteState& ws, const docx_model::Document& document) {
 
   for (const KeptPart& part : document.kept_parts) {
     // Written afresh, never a loss; custom properties are taken into ours.
-    if (written_by_us(part.name, ws.media) && part.name != "docProps/custom.xml") continue;
+    // A kept picture the media list holds under its name is in the package
+    // for the kept parts that name it.
+    if (written_by_us(part.name, ws.media) && part.name != "docProps/custom.xml") {
+      constexpr std::string_view kMedia = "word/media/";
+      if (part.name.starts_with(kMedia) && kept_part_ok(part)) {
+        const auto bytes = orvel_base::base64::decode(part.data);
+        const std::string file = part.name.substr(kMedia.size());
+        if (bytes && std::any_of(ws.media.begin(), ws.media.end(), [&](const auto& m) {
+              return m.first == file && m.second == *bytes;
+            }))
+          names.insert(part.name);
+      }
+      continue;
+    }
     auto bytes = kept_part_ok(part) && !names.contains(part.name)
                      ? orvel_base::base64::decode(part.data)
                      : orvel_base::fail(std::string());

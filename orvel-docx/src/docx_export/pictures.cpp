@@ -10,6 +10,7 @@
 #include "docx_anchor/writer.h"
 #include "docx_common/attributes.h"
 #include "docx_export/state.h"
+#include "docx_model/validators.h"
 #include "orvel_base/base64.h"
 
 namespace orvel_docx::docx_export {
@@ -82,9 +83,7 @@ std::string crop_xml(const std::optional<model::Crop>& crop) {
 // colour of six hexadecimal digits are written.
 std::string line_xml(const std::optional<model::Line>& line) {
   if (!line || line->width_emu < 1 || line->width_emu > 20116800) return {};
-  if (line->color.size() != 6 ||
-      !std::ranges::all_of(line->color, [](unsigned char c) { return std::isxdigit(c) != 0; }))
-    return {};
+  if (!docx_model::hex_colour_ok(line->color)) return {};
   return R"(<a:ln w=")" + std::to_string(line->width_emu) + R"("><a:solidFill><a:srgbClr val=")" +
          line->color + R"("/></a:solidFill></a:ln>)";
 }
@@ -196,13 +195,44 @@ std::pair<std::string, std::string> add_image(WriteState& ws, Rels& rels, std::s
   if (const auto it = ws.media_index.find(key); it != ws.media_index.end()) {
     name = ws.media[it->second].first;
   } else {
-    name = "image" + std::to_string(ws.media.size() + 1) + "." + ext;
+    // Past the names kept pictures hold.
+    for (std::size_t n = ws.media.size() + 1;; ++n) {
+      name = "image" + std::to_string(n) + "." + ext;
+      if (std::none_of(ws.media.begin(), ws.media.end(),
+                       [&](const auto& m) { return m.first == name; }))
+        break;
+    }
     ws.media_index.emplace(key, ws.media.size());
     ws.media.emplace_back(name, std::move(bytes));
   }
   const std::string target = "media/" + name;
   if (auto id = rels.internal_to(target)) return {name, *id};
   return {name, rels.add(std::string(kImageType), target, false)};
+}
+
+void keep_media_names(WriteState& ws, const std::vector<model::KeptPart>& kept) {
+  static constexpr std::string_view kNamed[] = {".png", ".jpeg", ".jpg",  ".gif", ".emf",
+                                                ".wmf", ".tiff", ".webp", ".svg", ".wdp"};
+  for (const auto& part : kept) {
+    constexpr std::string_view kMedia = "word/media/";
+    if (!part.name.starts_with(kMedia) || !part.content_type.starts_with("image/")) continue;
+    const std::string name = part.name.substr(kMedia.size());
+    const bool plain =
+        !name.empty() && name.size() <= 64 && std::all_of(name.begin(), name.end(), [](char c) {
+          return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-';
+        });
+    if (!plain || std::none_of(std::begin(kNamed), std::end(kNamed),
+                               [&](std::string_view ext) { return name.ends_with(ext); }))
+      continue;
+    if (std::any_of(ws.media.begin(), ws.media.end(),
+                    [&](const auto& m) { return m.first == name; }))
+      continue;
+    auto bytes = orvel_base::base64::decode(part.data);
+    if (!bytes) continue;
+    ws.media_index.emplace(image_extension(part.content_type, *bytes) + ":" + digest(*bytes),
+                           ws.media.size());
+    ws.media.emplace_back(name, std::move(bytes).value());
+  }
 }
 
 std::string xfrm_turn(const std::optional<model::Turn>& turn) {

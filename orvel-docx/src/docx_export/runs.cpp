@@ -11,6 +11,7 @@
 #include "docx_keep/properties.h"
 #include "docx_model/validators.h"
 #include "docx_sdt/sdt.h"
+#include "docx_symbols/symbols.h"
 #include "orvel_base/text.h"
 #include "orvel_xml/reader.h"
 
@@ -65,20 +66,6 @@ std::string whole_link(std::string_view link) {
 }
 
 namespace {
-
-bool hex6(std::string_view s) {
-  if (s.size() != 6) return false;
-  for (char c : s)
-    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
-  return true;
-}
-
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 32);
-  return out;
-}
 
 std::string kept(const model::Run& run, std::initializer_list<std::string_view> names) {
   return docx_keep::xml(run.kept, 0, names);
@@ -161,8 +148,8 @@ std::string run_props(const model::Run& run) {
   const std::string color = !run.color.empty() ? run.color : (linked ? "C23049" : "");
   if (color == "auto")
     p += R"(<w:color w:val="auto"/>)";
-  else if (hex6(color))
-    p += R"(<w:color w:val=")" + upper(color) + R"("/>)";
+  else if (docx_model::hex_colour_ok(color))
+    p += R"(<w:color w:val=")" + docx_model::hex_colour_upper(color) + R"("/>)";
   p += kept(run, {"kern", "position"});
   // Complex-script text has the run's size unless the run keeps one of its
   // own. A right-to-left run's size is its complex-script one, beside which
@@ -182,8 +169,9 @@ std::string run_props(const model::Run& run) {
   if (!sized) p += rtl_sized ? kept(run, {"sz"}) : size_cs;
   if (run.u || linked) p += R"(<w:u w:val="single"/>)";
   p += kept(run, {"effect", "bdr"});
-  if (hex6(run.highlight))
-    p += R"(<w:shd w:val="clear" w:color="auto" w:fill=")" + upper(run.highlight) + R"("/>)";
+  if (docx_model::hex_colour_ok(run.highlight))
+    p += R"(<w:shd w:val="clear" w:color="auto" w:fill=")" +
+         docx_model::hex_colour_upper(run.highlight) + R"("/>)";
   if (run.sup)
     p += R"(<w:vertAlign w:val="superscript"/>)";
   else if (run.sub)
@@ -293,11 +281,32 @@ std::string run_body(WriteState& ws, const model::Run& run,
   std::string body;
   const std::string_view tag = deleted ? "w:delText" : "w:t";
   std::size_t start = 0;
+  const auto text = [&](std::string_view piece) {
+    body += "<" + std::string(tag) + R"( xml:space="preserve">)" + xml_escape(piece) + "</" +
+            std::string(tag) + ">";
+  };
   for (;;) {
     const std::size_t tab = run.text.find('\t', start);
-    body += "<" + std::string(tag) + R"( xml:space="preserve">)";
-    body += xml_escape(std::string_view(run.text).substr(start, tab - start));
-    body += "</" + std::string(tag) + ">";
+    const std::string_view piece = std::string_view(run.text).substr(start, tab - start);
+    // A font's own code that stands for no character (Word's symbol of a
+    // font without a character table) goes back as the symbol it was.
+    std::size_t from = 0;
+    bool symbols = false;
+    for (std::size_t at = 0; !run.font.empty() && at + 3 <= piece.size(); ++at) {
+      const auto b = [&](std::size_t k) { return static_cast<unsigned char>(piece[at + k]); };
+      if (b(0) != 0xEF) continue;
+      const std::uint32_t code = ((b(1) & 0x0Fu) << 6 | (b(2) & 0x3Fu)) + 0xF000u;
+      if (b(1) < 0x80 || b(1) > 0x82 || (b(2) & 0xC0) != 0x80 || !docx_symbols::control_code(code))
+        continue;
+      if (at > from) text(piece.substr(from, at - from));
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "%04X", code);
+      body += R"(<w:sym w:font=")" + xml_escape(run.font) + R"(" w:char=")" + hex + R"("/>)";
+      symbols = true;
+      from = at + 3;
+      at += 2;
+    }
+    if (!symbols || from < piece.size()) text(piece.substr(from));
     if (tab == std::string::npos) break;
     body += "<w:tab/>";
     start = tab + 1;

@@ -67,6 +67,20 @@ std::pair<std::string, std::int64_t> page_props(const model::Page& page) {
   return {out, w - r - l};
 }
 
+std::string border_side_xml(std::string_view name, std::string_view side) {
+  std::string_view piece[4];
+  std::size_t from = 0;
+  for (std::size_t k = 0; k < 4; ++k) {
+    const std::size_t at = side.find(':', from);
+    piece[k] = side.substr(from, at == std::string_view::npos ? at : at - from);
+    from = at == std::string_view::npos ? side.size() : at + 1;
+  }
+  return "<w:" + std::string(name) + R"( w:val=")" + std::string(piece[0]) + R"(" w:sz=")" +
+         std::string(piece[1]) + R"(" w:space=")" + std::string(piece[2]) + R"(" w:color=")" +
+         (piece[3] == "auto" ? std::string("auto") : docx_model::hex_colour_upper(piece[3])) +
+         R"("/>)";
+}
+
 std::string page_borders_xml(std::string_view borders) {
   if (!docx_model::page_borders_ok(borders)) return {};
   static constexpr std::string_view kNames[] = {"top", "left", "bottom", "right"};
@@ -81,19 +95,7 @@ std::string page_borders_xml(std::string_view borders) {
   if (parts[1] != "allPages") out += R"( w:display=")" + std::string(parts[1]) + R"(")";
   out += ">";
   for (std::size_t i = 0; i < 4; ++i) {
-    const std::string_view side = parts[i + 2];
-    if (side.empty()) continue;
-    std::string_view piece[4];
-    std::size_t from = 0;
-    for (std::size_t k = 0; k < 4; ++k) {
-      const std::size_t at = side.find(':', from);
-      piece[k] = side.substr(from, at == std::string_view::npos ? at : at - from);
-      from = at + 1;
-    }
-    out += "<w:" + std::string(kNames[i]) + R"( w:val=")" + std::string(piece[0]) + R"(" w:sz=")" +
-           std::string(piece[1]) + R"(" w:space=")" + std::string(piece[2]) + R"(" w:color=")" +
-           (piece[3] == "auto" ? std::string("auto") : docx_model::hex_colour_upper(piece[3])) +
-           R"("/>)";
+    if (!parts[i + 2].empty()) out += border_side_xml(kNames[i], parts[i + 2]);
   }
   return out + "</w:pgBorders>";
 }

@@ -313,6 +313,9 @@ std::pair<std::string, std::int64_t> page_props(const model::Page& page);
 std::string line_numbers_xml(const std::optional<model::LineNumbers>& numbers);
 // The w:pgBorders of a section's page borders, or empty when they do not hold.
 std::string page_borders_xml(std::string_view borders);
+// One side of a paragraph's or a page's borders, "<w:{name} .../>", from a
+// checked "val:sz:space:colour" (the colour six hex digits or "auto").
+std::string border_side_xml(std::string_view name, std::string_view side);
 std::string section_direction_xml(const std::optional<model::SectionDirection>& direction);
 // The document's text with each section's references left out where it
 // carries them over from the section before.
@@ -449,6 +452,10 @@ std::string notes_xml(WriteState& ws, std::string_view kind,
 
 // ---- pictures (pictures.cpp) -----------------------------------------------
 
+// Puts the pictures kept from the opened file (a theme's fills) in the
+// media list under their own names, before any picture of the write takes
+// a name.
+void keep_media_names(WriteState& ws, const std::vector<model::KeptPart>& kept);
 // Stores the bytes (once per distinct picture) and gives (file name,
 // relationship id in `rels`).
 std::pair<std::string, std::string> add_image(WriteState& ws, Rels& rels, std::string_view mime,

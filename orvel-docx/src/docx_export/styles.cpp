@@ -53,13 +53,8 @@ bool body_size_ok(std::optional<float> s) { return s && *s >= 4 && *s <= 72; }
 std::string look_colour(const model::StyleLook& look) {
   std::string_view colour = orvel_base::trim_white_space(look.color);
   while (colour.starts_with('#')) colour.remove_prefix(1);
-  if (colour.size() != 6 || !std::all_of(colour.begin(), colour.end(), [](char c) {
-        return std::isxdigit(static_cast<unsigned char>(c));
-      }))
-    return {};
-  std::string upper(colour);
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return R"(<w:color w:val=")" + upper + R"("/>)";
+  if (!docx_model::hex_colour_ok(colour)) return {};
+  return R"(<w:color w:val=")" + docx_model::hex_colour_upper(colour) + R"("/>)";
 }
 
 std::string look_rpr(const model::StyleLook& look, std::int64_t default_size) {

@@ -65,18 +65,6 @@ std::vector<std::vector<Slot>> grid_rows(const std::vector<std::vector<model::Ce
   return out;
 }
 
-bool hex6(std::string_view s) {
-  return s.size() == 6 && std::all_of(s.begin(), s.end(), [](char c) {
-           return std::isxdigit(static_cast<unsigned char>(c));
-         });
-}
-
-std::string upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 32);
-  return s;
-}
-
 std::string margins_xml(std::string_view element, const std::vector<std::int32_t>& m) {
   if (m.size() != 4) return {};
   if (std::any_of(m.begin(), m.end(), [](std::int32_t v) { return v < -1 || v > 31680; }))
@@ -187,9 +175,9 @@ std::string table_xml(WriteState& ws, const model::Block& block, Rels& rels,
     std::string attrs;
     if (block.border_color == "none")
       attrs = R"( w:val="nil")";
-    else if (hex6(block.border_color))
-      attrs =
-          R"( w:val="single" w:sz="4" w:space="0" w:color=")" + upper(block.border_color) + R"(")";
+    else if (docx_model::hex_colour_ok(block.border_color))
+      attrs = R"( w:val="single" w:sz="4" w:space="0" w:color=")" +
+              docx_model::hex_colour_upper(block.border_color) + R"(")";
     if (attrs.empty()) return {};
     std::string b = "<w:tblBorders>";
     for (auto edge : {"top", "left", "bottom", "right", "insideH", "insideV"})
@@ -303,8 +291,9 @@ std::string table_xml(WriteState& ws, const model::Block& block, Rels& rels,
       if (s.span >= 2) out += R"(<w:gridSpan w:val=")" + std::to_string(s.span) + R"("/>)";
       if (c.rowspan >= 2) out += R"(<w:vMerge w:val="restart"/>)";
       out += borders_xml("w:tcBorders", c.borders, true);
-      if (hex6(c.shade))
-        out += R"(<w:shd w:val="clear" w:color="auto" w:fill=")" + upper(c.shade) + R"("/>)";
+      if (docx_model::hex_colour_ok(c.shade))
+        out += R"(<w:shd w:val="clear" w:color="auto" w:fill=")" +
+               docx_model::hex_colour_upper(c.shade) + R"("/>)";
       else if (shaded)
         out += R"(<w:shd w:val="clear" w:color="auto" w:fill="EEF1F7"/>)";
       if (c.no_wrap) out += "<w:noWrap/>";

@@ -282,6 +282,7 @@ orvel_base::Result<Package> build(const model::Document& d, std::string_view now
   auto [page, width] = page_props(d.page);
   ws.kept_fragments = &d.kept_fragments;
   ws.kept_charts = &d.kept_charts;
+  keep_media_names(ws, d.kept_parts);
   const auto since = std::chrono::system_clock::now().time_since_epoch();
   ws.now_ms = since.count() < 0
                   ? 0

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -359,47 +358,8 @@ class PartReader {
       t.cell.margins[docx_import::cell_border_side(name)] = docx_import::cell_margin(e);
       return true;
     }
-    if (table_in("w:tcPr")) {
-      if (name == "w:tcW") {
-        t.cell.width = docx_import::cell_width(e);
-      } else if (name == "w:gridSpan") {
-        t.cell.span = docx_import::grid_span(e);
-      } else if (name == "w:vMerge") {
-        t.cell.vmerge = attr(e, "w:val").value_or("") == "restart" ? docx_import::VMerge::Restart
-                                                                   : docx_import::VMerge::Continue;
-      } else if (name == "w:vAlign") {
-        const std::string v = attr(e, "w:val").value_or("");
-        t.cell.valign = v == "center" || v == "bottom" ? v : "";
-      } else if (name == "w:shd") {
-        const std::optional<std::string> val = attr(e, "w:val");
-        std::string fill = attr(e, "w:fill").value_or("");
-        const bool hex = fill.size() == 6 && std::all_of(fill.begin(), fill.end(), [](char c) {
-                           return std::isxdigit(static_cast<unsigned char>(c)) != 0;
-                         });
-        for (char& c : fill) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        if ((!val || *val == "clear" || *val == "solid") && hex) t.cell.shade = fill;
-      } else if (name == "w:noWrap") {
-        const std::string v = attr(e, "w:val").value_or("1");
-        t.cell.no_wrap = v != "0" && v != "false" && v != "off";
-      } else {
-        return false;
-      }
-      return true;
-    }
-    if (table_in("w:tblPr")) {
-      if (name == "w:tblW") {
-        const std::optional<std::int64_t> w = whole(attr(e, "w:w").value_or(""));
-        if (attr(e, "w:type").value_or("") == "pct" && w && *w >= 1 && *w <= 10000)
-          t.level.table_width = "pct:" + std::to_string(*w);
-      } else if (name == "w:tblStyle") {
-        style_ = attr(e, "w:val").value_or("");
-      } else if (name == "w:tblLayout") {
-        t.level.table_layout = attr(e, "w:type").value_or("") == "fixed" ? "fixed" : "";
-      } else {
-        return false;
-      }
-      return true;
-    }
+    if (table_in("w:tcPr")) return docx_import::read_cell_property(t.cell, e);
+    if (table_in("w:tblPr")) return docx_import::read_table_property(t.level, e);
     return false;
   }
 
@@ -410,6 +370,11 @@ class PartReader {
     table_.reset();
     table_in_.clear();
     Block block = std::move(t.level);
+    // The style only decides the borders here: the header table is drawn
+    // with what it says itself, in its line of the header (a floating
+    // place is the body's).
+    const std::string style = std::exchange(block.table_style, {});
+    block.table_float.clear();
     block.kind = "table";
     std::vector<std::vector<docx_model::Cell>> all = t.head;
     all.insert(all.end(), t.body.begin(), t.body.end());
@@ -424,9 +389,8 @@ class PartReader {
       block.table_borders.assign(t.borders.begin(), t.borders.end());
     else
       block.border_color =
-          !named && orvel_base::ascii_lower(style_).find("grid") != std::string::npos ? "000000"
-                                                                                      : "none";
-    style_.clear();
+          !named && orvel_base::ascii_lower(style).find("grid") != std::string::npos ? "000000"
+                                                                                     : "none";
     // Word's own cell margins where the table sets none: 0.08 in left and right.
     constexpr std::array<std::int32_t, 4> kWord = {0, 108, 0, 108};
     for (std::size_t i = 0; i < 4; ++i)
@@ -748,7 +712,6 @@ class PartReader {
   std::vector<Run> runs_;                        // the paragraph's
   std::optional<docx_import::Table> table_;      // the open outermost table
   std::set<std::string, std::less<>> table_in_;  // its property elements open
-  std::string style_;                            // its table style id
   // The space around the open cell's first paragraph.
   std::pair<std::optional<float>, std::optional<float>> cell_space_;
   docx_import::Numbering numbering_ = docx_import::Numbering::read("");

@@ -74,17 +74,19 @@ class Assembly {
     if (sections[0].page) doc_.page = *sections[0].page;
     reference_maps();
     const std::vector<std::size_t> counts = blocks_per_section();
+    cover_ = counts[0] < kCoverBlocks || first_is_short();
     // The first section's parts are the document's whenever they show
-    // something, so that no section's parts are lost; a first section whose
-    // header and footer show nothing (a cover before the main section) takes
-    // the largest section's.
-    main_ = has_furniture(0) ? 0
-                             : static_cast<std::size_t>(
-                                   std::max_element(counts.begin(), counts.end()) - counts.begin());
+    // something, so that no section's parts are lost, and when it is longer
+    // than a cover, so that none of its pages shows another section's. A
+    // short cover whose header and footer show nothing takes the largest
+    // section's, its one page blanked.
+    main_ = has_furniture(0) || !cover_
+                ? 0
+                : static_cast<std::size_t>(std::max_element(counts.begin(), counts.end()) -
+                                           counts.begin());
     document_list();
     first_page();
     doc_texts_ = texts(main_);
-    cover_ = counts[0] < kCoverBlocks || first_is_short();
     own_furniture();
     switched_off_parts();
     if (sections.size() >= 2) {

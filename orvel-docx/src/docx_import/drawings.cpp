@@ -36,6 +36,14 @@ namespace orvel_docx::docx_import {
 
 namespace {
 
+// How the keepers read the package: a part's bytes, and its content type.
+std::function<std::optional<std::string>(std::string_view)> part_loader(ImportPass& pass) {
+  return [&pass](std::string_view name) { return read_bytes(pass.package, name); };
+}
+std::function<std::string(std::string_view)> type_reader(ImportPass& pass) {
+  return [&pass](std::string_view name) { return pass.content_types.of(name); };
+}
+
 using docx_model::Block;
 using docx_model::Run;
 using orvel_xml::Event;
@@ -303,40 +311,42 @@ struct DiagramDrawing {
   bool laid_out = false;
 };
 
-// The text of the diagram part the graphic names by `attribute`.
-std::optional<std::string> diagram_part(ImportPass& pass, const docx_shape::Node& ids,
-                                        std::string_view attribute) {
-  const auto rel = pass.document_rels.find(ids.get(attribute).value_or(""));
-  if (rel == pass.document_rels.end()) return std::nullopt;
+// The text of the diagram part the graphic names by `attribute` among `links`.
+std::optional<std::string> diagram_part(ImportPass& pass, const RelationshipMap& links,
+                                        const docx_shape::Node& ids, std::string_view attribute) {
+  const auto rel = links.find(ids.get(attribute).value_or(""));
+  if (rel == links.end()) return std::nullopt;
   return read_part(pass.package, part_of(rel->second));
 }
 
 // The drawing part is the one the diagram's data part names: Word draws a
 // diagram whose data names none from the data, whatever other drawing
-// parts the file holds.
-std::optional<DiagramDrawing> diagram_drawing(ImportPass& pass, std::string_view xml) {
+// parts the file holds. `links` and `shape_rels` are the relationships of
+// the part that holds the diagram (the body's or a note's).
+std::optional<DiagramDrawing> diagram_drawing(
+    ImportPass& pass, std::string_view xml, const RelationshipMap& links,
+    const std::unordered_map<std::string, docx_shape::Rel>& shape_rels) {
   constexpr std::string_view kDrawingType =
       "http://schemas.microsoft.com/office/2007/relationships/diagramDrawing";
   const std::optional<docx_shape::Node> tree = docx_shape::parse(xml);
   const docx_shape::Node* ids = tree ? tree->find("dgm:relIds") : nullptr;
   if (!ids) return std::nullopt;
-  const std::optional<std::string> data = diagram_part(pass, *ids, "r:dm");
+  const std::optional<std::string> data = diagram_part(pass, links, *ids, "r:dm");
   const std::optional<std::string> drawing_id =
       data ? docx_shape::diagram_drawing_id(*data) : std::nullopt;
   if (!drawing_id) {
     const docx_shape::Node* extent = tree->find("wp:extent");
     if (!data || !extent) return std::nullopt;
-    const std::optional<std::string> colours = diagram_part(pass, *ids, "r:cs");
-    const std::optional<std::string> style = diagram_part(pass, *ids, "r:qs");
+    const std::optional<std::string> colours = diagram_part(pass, links, *ids, "r:cs");
+    const std::optional<std::string> style = diagram_part(pass, links, *ids, "r:qs");
     const auto part = docx_shape::diagram_blocks(
         *data, colours, style, extent->num("cx").value_or(0), extent->num("cy").value_or(0));
     auto group = part ? docx_shape::diagram_group(xml, *part, *pass.theme) : std::nullopt;
     if (!group) return std::nullopt;
     return DiagramDrawing{std::move(*group), {}, true};
   }
-  const auto rel = pass.document_shape_rels.find(*drawing_id);
-  if (rel == pass.document_shape_rels.end() || rel->second.type != kDrawingType ||
-      rel->second.external)
+  const auto rel = shape_rels.find(*drawing_id);
+  if (rel == shape_rels.end() || rel->second.type != kDrawingType || rel->second.external)
     return std::nullopt;
   const std::string part = part_of(rel->second.target);
   const auto text = read_part(pass.package, part);
@@ -378,7 +388,7 @@ bool keep_whole(ImportPass& pass, orvel_xml::Reader& reader, const Event& e) {
   // A SmartArt diagram comes in as the shapes Word last drew it as.
   std::optional<DiagramDrawing> diagram;
   if (xml.find("/diagram\"") != std::string_view::npos) {
-    diagram = diagram_drawing(pass, xml);
+    diagram = diagram_drawing(pass, xml, pass.document_rels, pass.document_shape_rels);
     if (!diagram) return false;
     xml = diagram->xml;
   }
@@ -392,11 +402,8 @@ bool keep_whole(ImportPass& pass, orvel_xml::Reader& reader, const Event& e) {
     // it came; where it cannot be, its shapes go instead.
     std::optional<docx_model::Shape> record;
     if (pass.object_count < kMostKeptObjects) {
-      const std::function<std::optional<std::string>(std::string_view)> load =
-          [&](std::string_view name) { return read_bytes(pass.package, name); };
-      const std::function<std::string(std::string_view)> type_of = [&](std::string_view name) {
-        return pass.content_types.of(name);
-      };
+      const auto load = part_loader(pass);
+      const auto type_of = type_reader(pass);
       object = "diagram" + std::to_string(pass.object_count + 1);
       record =
           docx_shape::keep_diagram({whole, object, pass.document_namespaces,
@@ -563,11 +570,8 @@ bool keep_diagram(ImportPass& pass, const OpenDrawing& drawing) {
   if (!rest.starts_with("<w:drawing")) return false;
   const auto length = docx_shape::element_len(rest);
   if (!length) return false;
-  const std::function<std::optional<std::string>(std::string_view)> load =
-      [&](std::string_view name) { return read_bytes(pass.package, name); };
-  const std::function<std::string(std::string_view)> type_of = [&](std::string_view name) {
-    return pass.content_types.of(name);
-  };
+  const auto load = part_loader(pass);
+  const auto type_of = type_reader(pass);
   const std::string id = "diagram" + std::to_string(pass.object_count + 1);
   auto kept =
       docx_shape::keep_diagram({rest.substr(0, *length), id, pass.document_namespaces,
@@ -602,17 +606,49 @@ void place_blip(ImportPass& pass, OpenDrawing& drawing) {
 
 }  // namespace
 
+std::optional<docx_model::Picture> keep_part_diagram(
+    ImportPass& pass, std::string_view whole,
+    const std::map<std::string, std::string, std::less<>>& namespaces, const RelationshipMap& links,
+    const std::unordered_map<std::string, docx_shape::Rel>& rels) {
+  if (pass.object_count >= kMostKeptObjects || !whole.starts_with("<w:drawing")) return {};
+  drawing_theme(pass);
+  const auto drawn = diagram_drawing(pass, whole, links, rels);
+  if (!drawn) return std::nullopt;
+  const docx_shape::PartLoader media = [&](std::string_view name) {
+    return read_bytes(pass.package, name);
+  };
+  auto shapes = docx_shape::keep_with({drawn->xml, "drawn", namespaces, drawn->rels,
+                                       drawing_theme(pass), pass.drawing_budget, media, false});
+  constexpr std::string_view kSvg = "data:image/svg+xml;base64,";
+  if (!shapes || !shapes->shape.svg.starts_with(kSvg)) return std::nullopt;
+  const auto load = part_loader(pass);
+  const auto type_of = type_reader(pass);
+  const std::string id = "diagram" + std::to_string(pass.object_count + 1);
+  auto record =
+      docx_shape::keep_diagram({whole, id, namespaces, rels, load, type_of, pass.object_budget});
+  if (!record) return std::nullopt;
+  ++pass.object_count;
+  ++pass.counters.smartart_kept;
+  // Shown by the shapes Word last drew it as.
+  record->svg = shapes->shape.svg;
+  docx_model::Picture picture;
+  picture.mime = "image/svg+xml";
+  picture.data = record->svg.substr(kSvg.size());
+  picture.width_px = shapes->width_px;
+  picture.height_px = shapes->height_px;
+  picture.object = id;
+  pass.doc.kept_fragments.push_back(std::move(*record));
+  return picture;
+}
+
 std::string keep_object(ImportPass& pass, std::string_view rest, std::string_view properties,
                         const std::map<std::string, std::string, std::less<>>& namespaces,
                         const std::unordered_map<std::string, docx_shape::Rel>& rels) {
   if (pass.object_count >= kMostKeptObjects || !rest.starts_with("<w:object")) return {};
   const auto length = docx_shape::element_len(rest);
   if (!length) return {};
-  const std::function<std::optional<std::string>(std::string_view)> load =
-      [&](std::string_view name) { return read_bytes(pass.package, name); };
-  const std::function<std::string(std::string_view)> type_of = [&](std::string_view name) {
-    return pass.content_types.of(name);
-  };
+  const auto load = part_loader(pass);
+  const auto type_of = type_reader(pass);
   const std::string id = "object" + std::to_string(pass.object_count + 1);
   auto kept = docx_shape::keep_object({rest.substr(0, *length), properties, id, namespaces, rels,
                                        load, type_of, pass.object_budget});

@@ -134,6 +134,10 @@ void body_list_item(ImportPass& pass, const docx_styles::ParaProps& props,
     pass.heading_candidates[candidate - 1].linked = true;
   }
   if (pass.pending_list && pass.pending_list->num_id == num_id) {
+    // Empty items between stay the list's items, numbered as Word counts
+    // them.
+    for (auto& empty : pass.pending_list->empty_after)
+      pass.pending_list->items.push_back(std::move(empty));
     pass.pending_list->empty_after.clear();
     if (hangs_differ(pass.pending_list->items, item)) ++pass.counters.list_hangs;
     space_contextually(pass.pending_list->items.back(), pass.pending_list->last, item, context);

@@ -199,6 +199,7 @@ std::optional<docx_model::Run> note_picture(ImportPass& pass, const Relationship
 struct NotesPart {
   std::unordered_map<std::string, docx_shape::Rel> rels;
   std::map<std::string, std::string, std::less<>> namespaces;
+  RelationshipMap links;
 };
 
 // A note's drawing that is no picture (a shape, a group, a canvas, VML),
@@ -211,7 +212,13 @@ std::optional<docx_model::Run> note_drawing(ImportPass& pass, const NotesPart& p
   const auto length = docx_shape::element_len(rest);
   if (!length) return std::nullopt;
   const std::string_view xml = rest.substr(0, *length);
-  if (xml.find("/diagram\"") != std::string_view::npos) return std::nullopt;
+  if (xml.find("/diagram\"") != std::string_view::npos) {
+    auto picture = keep_part_diagram(pass, xml, part.namespaces, part.links, part.rels);
+    if (!picture) return std::nullopt;
+    docx_model::Run run;
+    run.picture = std::move(picture);
+    return run;
+  }
   const docx_shape::Theme& theme = drawing_theme(pass);
   const docx_shape::PartLoader media = [&](std::string_view name) {
     return read_bytes(pass.package, name);
@@ -393,10 +400,11 @@ void read_notes(ImportPass& pass) {
     const std::string fallback = pass.styles.default_paragraph.value_or("");
     std::string para_style;
     RelationshipMap rels;
-    NotesPart kept_from{{}, docx_shape::root_namespaces(*text)};
+    NotesPart kept_from{{}, docx_shape::root_namespaces(*text), {}};
     if (auto r = read_part(pass.package, "word/_rels/" + std::string(base) + ".xml.rels")) {
       rels = relationships(*r);
       kept_from.rels = docx_shape::relationships(*r);
+      kept_from.links = rels;
     }
     orvel_xml::Reader reader(*text, lenient());
     RunState run;

@@ -452,10 +452,9 @@ void paragraph_end(ImportPass& pass) {
     body_list_item(pass, props, *list_num_id, ilvl, numbered,
                    bullet_level ? block_style : std::string(), candidate);
   } else if (list_num_id) {
-    // An empty list paragraph keeps the list open; an empty bullet after a
-    // bulleted list's last item stays its item.
-    if (pass.pending_list && pass.pending_list->num_id == *list_num_id &&
-        !pass.pending_list->ordered && extra.empty() && !broke)
+    // An empty list paragraph in a list, or after its last item, is an
+    // item of it: Word shows its marker and counts it.
+    if (pass.pending_list && pass.pending_list->num_id == *list_num_id && extra.empty() && !broke)
       pass.pending_list->empty_after.push_back(
           build_item(pass, props, *list_num_id, ilvl, bullet_level ? block_style : std::string()));
   } else if (empty) {

@@ -93,6 +93,14 @@ std::optional<std::pair<std::string, std::string>> picture_part(ImportPass& pass
 std::optional<std::pair<std::string, std::string>> picture_part(ImportPass& pass,
                                                                 const RelationshipMap& rels,
                                                                 std::string_view rel_id);
+// A SmartArt diagram, the drawing `whole` of a part (with that part's
+// namespaces and relationships), kept with its parts beside the blocks: the
+// picture that shows it (the shapes Word last drew it as), naming the kept
+// diagram, or nothing when it is not kept.
+std::optional<docx_model::Picture> keep_part_diagram(
+    ImportPass& pass, std::string_view whole,
+    const std::map<std::string, std::string, std::less<>>& namespaces, const RelationshipMap& links,
+    const std::unordered_map<std::string, docx_shape::Rel>& rels);
 // An embedded object standing first in `rest` of a part (with that part's
 // namespaces and relationships, and the w:rPr of its run) kept with its
 // parts beside the blocks, for the picture that shows it: its id, or empty

@@ -71,70 +71,6 @@ void table_start(ImportPass& pass) {
   pass.table_depth = depth;
 }
 
-// Table-level properties of the top-level table.
-bool table_property(ImportPass& pass, const Event& e) {
-  Block& t = pass.table->level;
-  const std::string_view n = e.name;
-  if (n == "w:tblStyle") {
-    t.table_style = attr(e, "w:val").value_or("");
-  } else if (n == "w:tblW") {
-    if (attr(e, "w:type").value_or("") != "pct") return true;
-    const std::string w = attr(e, "w:w").value_or("");
-    std::optional<double> value;
-    if (w.ends_with("%")) {
-      if (auto f = attr_f32(std::string_view(w).substr(0, w.size() - 1)); f && std::isfinite(*f))
-        value = std::round(static_cast<double>(*f) * 50);
-    } else if (auto i = attr_i64(w)) {
-      value = static_cast<double>(*i);
-    }
-    if (value && *value >= 1 && *value <= 10000)
-      t.table_width = "pct:" + std::to_string(static_cast<int>(*value));
-  } else if (n == "w:tblInd") {
-    t.table_indent = 0;
-    const auto type = attr(e, "w:type");
-    if (type && *type != "dxa") return true;
-    if (auto w = attr_i64(attr(e, "w:w").value_or("")); w && *w >= -2880 && *w <= 14400)
-      t.table_indent = static_cast<std::int32_t>(*w);
-  } else if (n == "w:tblLayout") {
-    t.table_layout = attr(e, "w:type").value_or("") == "fixed" ? "fixed" : "";
-  } else if (n == "w:tblLook") {
-    std::optional<std::uint32_t> look;
-    if (auto v = attr(e, "w:val")) {
-      char* end = nullptr;
-      const unsigned long x = std::strtoul(v->c_str(), &end, 16);
-      if (!v->empty() && end && *end == 0 && x < 0x10000) look = static_cast<std::uint32_t>(x);
-    }
-    static constexpr std::pair<std::string_view, std::uint32_t> kBits[] = {
-        {"w:firstRow", 0x20},    {"w:lastRow", 0x40},  {"w:firstColumn", 0x80},
-        {"w:lastColumn", 0x100}, {"w:noHBand", 0x200}, {"w:noVBand", 0x400}};
-    for (const auto& [name, bit] : kBits) {
-      const auto v = attr(e, name);
-      if (!v) continue;
-      if (!look) look = 0;
-      if (*v == "1" || *v == "on" || *v == "true")
-        *look |= bit;
-      else
-        *look &= ~bit;
-    }
-    if (look) t.table_look = look;
-  } else if (n == "w:bidiVisual") {
-    t.table_rtl = on_off_attr(e);
-  } else if (n == "w:tblCaption") {
-    t.table_caption = attr(e, "w:val").value_or("");
-  } else if (n == "w:tblDescription") {
-    t.table_description = attr(e, "w:val").value_or("");
-  } else if (n == "w:tblpPr") {
-    t.table_float = float_pairs_of(e, t.table_float);
-  } else if (n == "w:tblOverlap") {
-    auto pairs = t.table_float;
-    pairs.emplace_back("overlap", attr(e, "w:val").value_or(""));
-    t.table_float = docx_model::table_float_clean(pairs);
-  } else {
-    return false;
-  }
-  return true;
-}
-
 void border_side(ImportPass& pass, const Event& e) {
   Table& table = *pass.table;
   if (pass.in_tbl_borders) {
@@ -454,7 +390,9 @@ bool on_table_element(ImportPass& pass, const Event& e) {
     pass.grid_after = 0;
     if (!start) row_end(pass);
   } else if (n == "w:tblHeader") {
-    pass.table->row_is_head = on_off_attr(e);
+    // Word repeats only the rows at a table's top: a header row after a
+    // body row is a body row, in its place.
+    pass.table->row_is_head = on_off_attr(e) && pass.table->body.empty();
   } else if (n == "w:cantSplit") {
     pass.cant_split = on_off_attr(e);
   } else if (n == "w:trHeight") {
@@ -480,30 +418,8 @@ bool on_table_element(ImportPass& pass, const Event& e) {
     pass.table->start_cell();
     pass.in_tc_pr = pass.in_tc_borders = pass.in_tc_mar = false;
     if (!start) pass.table->end_cell(pass.numbering);
-  } else if (pass.in_tc_pr && n == "w:tcW") {
-    pass.table->cell.width = cell_width(e);
-  } else if (pass.in_tc_pr && n == "w:gridSpan") {
-    pass.table->cell.span = grid_span(e);
-  } else if (pass.in_tc_pr && n == "w:vMerge") {
-    pass.table->cell.vmerge =
-        attr(e, "w:val").value_or("") == "restart" ? VMerge::Restart : VMerge::Continue;
-  } else if (pass.in_tc_pr && n == "w:vAlign") {
-    const std::string v = attr(e, "w:val").value_or("");
-    pass.table->cell.valign = v == "center" || v == "bottom" ? v : "";
-  } else if (pass.in_tc_pr && n == "w:shd") {
-    const auto val = attr(e, "w:val");
-    const std::string fill = attr(e, "w:fill").value_or("");
-    const bool hex = fill.size() == 6 && std::all_of(fill.begin(), fill.end(), [](char c) {
-                       return std::isxdigit(static_cast<unsigned char>(c));
-                     });
-    if ((!val || *val == "clear" || *val == "solid") && hex) pass.table->cell.shade = upper(fill);
-  } else if (pass.in_tc_pr && n == "w:noWrap") {
-    pass.table->cell.no_wrap = on_off_attr(e);
-  } else if (pass.in_tc_pr && n == "w:hideMark") {
-    pass.table->cell.hide_mark = on_off_attr(e);
-  } else if (pass.in_tc_pr && n == "w:textDirection") {
-    pass.table->cell.text_direction = attr(e, "w:val").value_or("");
-  } else if (pass.in_tbl_pr && table_property(pass, e)) {
+  } else if (pass.in_tc_pr && read_cell_property(pass.table->cell, e)) {
+  } else if (pass.in_tbl_pr && read_table_property(pass.table->level, e)) {
   } else {
     return false;
   }

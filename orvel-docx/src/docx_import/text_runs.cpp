@@ -186,8 +186,17 @@ void on_run_element(ImportPass& pass, const Event& e) {
     if (!pass.in_run) return;
     const auto code = attr(e, "w:char");
     if (!code) return;
-    if (auto text = docx_symbols::symbol(attr(e, "w:font").value_or(""), *code))
-      route_content(pass, std::move(*text));
+    const std::string font = attr(e, "w:font").value_or("");
+    // A symbol whose code names no character here is kept as its font's
+    // own code, in its font, which Word draws as it drew the symbol.
+    if (auto kept = docx_symbols::kept_symbol(font, *code); kept && font.size() <= 100) {
+      const auto was = pass.run.props.font;
+      pass.run.props.font = font;
+      route_content(pass, std::move(*kept));
+      pass.run.props.font = was;
+      return;
+    }
+    if (auto text = docx_symbols::symbol(font, *code)) route_content(pass, std::move(*text));
   } else if (name == "w:br" || name == "w:cr") {
     if (name == "w:cr" || pass.in_run) line_break(pass, e);
   } else if (name == "w:footnoteReference") {

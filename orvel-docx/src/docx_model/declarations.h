@@ -584,6 +584,7 @@ struct Declaration<M::Block> {
       field("line", &R::line, Present),
       field("paraBorders", &R::para_borders, NotEmpty),
       field("paraShade", &R::para_shade, NotEmpty),
+      field("lineMultiple", &R::line_multiple, Present),
   };
 };
 

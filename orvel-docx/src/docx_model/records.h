@@ -482,6 +482,10 @@ struct Block {
   // `para_border_ok` says; empty when the paragraph has none.
   std::vector<std::string> para_borders;
   std::string para_shade;  // the paragraph's fill, six hex digits; empty: none
+  // The multiple of its text's single line that a line height in points
+  // stands for (a Word "multiple" rule set out for text of one size); absent
+  // when the height is the rule's own (exactly or at least).
+  std::optional<float> line_multiple;
 
   BlockWork work;  // the Word reader's, beside the keys
 };

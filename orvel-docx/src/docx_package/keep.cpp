@@ -119,27 +119,50 @@ std::vector<std::string> font_list(const Package& package, const std::vector<std
 
 // The document's theme, kept whole so that theme colours and fonts mean in
 // Word what they meant: the part the document's first theme relationship
-// names, when that is a theme part of the package that names no other part
-// (a theme that names pictures is not kept without them).
-std::optional<std::string> theme_of(const Package& package, const std::vector<std::string>& names,
-                                    const std::string& document_rels) {
+// names, when that is a theme part of the package, with the pictures it
+// fills with (its own relationships, each to a picture of the package) and
+// the part that lists them; a theme naming anything else is not kept.
+std::vector<std::string> theme_of(const Package& package, const std::vector<std::string>& names,
+                                  const std::string& document_rels) {
+  constexpr std::size_t kMostThemePictures = 16;
+  constexpr std::string_view kPictureExtensions[] = {".png", ".jpg", ".jpeg", ".gif", ".emf",
+                                                     ".wmf", ".tif", ".tiff", ".bmp"};
   const std::optional<std::string> rels = read_part(package, document_rels);
-  if (!rels) return std::nullopt;
+  if (!rels) return {};
   for (const docx_model::ShapeRel& rel : relationship_list(*rels)) {
     if (rel.external || rel.type != kThemeType) continue;
     std::string target = resolve_target("word/", rel.target);
     const std::string own_rels =
         "word/theme/_rels/" + target.substr(target.rfind('/') + 1) + ".rels";
-    if (!theme_part(target) || !contains(names, target)) return std::nullopt;
+    if (!theme_part(target) || !contains(names, target)) return {};
+    std::vector<std::string> out{target};
     if (contains(names, own_rels)) {
       const std::optional<std::string> own = read_part(package, own_rels);
-      if (!own || !relationship_list(*own).empty() ||
-          own->find("<Relationship ") != std::string::npos)
-        return std::nullopt;
+      if (!own) return {};
+      const std::vector<docx_model::ShapeRel> pictures = relationship_list(*own);
+      const auto count = [&](std::string_view text) {
+        std::size_t n = 0;
+        for (std::size_t at = 0; (at = own->find(text, at)) != std::string::npos; ++at) ++n;
+        return n;
+      };
+      if (pictures.size() != count("<Relationship ") || pictures.size() > kMostThemePictures)
+        return {};
+      for (const docx_model::ShapeRel& picture : pictures) {
+        const std::string name = resolve_target("word/theme/", picture.target);
+        const std::string lower = orvel_base::ascii_lower(name);
+        const bool picture_name =
+            std::any_of(std::begin(kPictureExtensions), std::end(kPictureExtensions),
+                        [&](std::string_view ext) { return lower.ends_with(ext); });
+        if (picture.external || !picture.type.ends_with("/relationships/image") ||
+            !name.starts_with("word/media/") || !picture_name || !contains(names, name))
+          return {};
+        if (!contains(out, name)) out.push_back(name);
+      }
+      if (!pictures.empty()) out.push_back(own_rels);
     }
-    return target;
+    return out;
   }
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace
@@ -236,7 +259,8 @@ Kept keep_parts(const Package& package, const std::vector<std::string>& names,
   const std::vector<std::string> fonts = font_list(package, names);
   for (const std::string& name : names)
     if (contains(fonts, name) && !contains(candidates, name)) candidates.push_back(name);
-  if (auto theme = theme_of(package, names, document_rels)) candidates.push_back(std::move(*theme));
+  for (std::string& name : theme_of(package, names, document_rels))
+    if (!contains(candidates, name)) candidates.push_back(std::move(name));
   std::sort(candidates.begin(), candidates.end(), [&](const std::string& a, const std::string& b) {
     const bool font_a = contains(fonts, a), font_b = contains(fonts, b);
     return font_a != font_b ? font_a : a < b;

@@ -302,6 +302,19 @@ std::optional<std::string> symbol(std::string_view font, std::string_view code_t
   return utf8(*code);
 }
 
+bool control_code(char32_t code) {
+  return (code >= 0xF000 && code <= 0xF01F) || (code >= 0xF07F && code <= 0xF09F);
+}
+
+std::optional<std::string> kept_symbol(std::string_view font, std::string_view code_text) {
+  if (orvel_base::trim_white_space(font).empty() || !table_of(font).empty()) return std::nullopt;
+  const auto code = hex_code(code_text);
+  if (!code) return std::nullopt;
+  const char32_t kept = *code <= 0xFF ? 0xF000 + *code : *code;
+  if (!control_code(kept)) return std::nullopt;
+  return utf8(kept);
+}
+
 std::string symbol_text(std::string_view text, std::string_view font) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;

@@ -39,6 +39,18 @@ bool is_symbol_font(std::string_view font);
 // bits and for a code without a character.
 std::optional<std::string> symbol(std::string_view font, std::string_view code);
 
+// True for a font code in the private-use range whose low eight bits are a
+// control character (U+F000 to U+F01F, U+F07F to U+F09F): the code a symbol
+// of a font without a character table keeps where its own code names no
+// character.
+bool control_code(char32_t code);
+
+// The code a symbol keeps when its font has no table here and its code
+// (hexadecimal text, "0081" or "F081") names a control character: the
+// private-use code (as UTF-8), which the font draws; nothing for any other
+// symbol.
+std::optional<std::string> kept_symbol(std::string_view font, std::string_view code);
+
 // A run's text in a symbol font with each character below U+0100 or in
 // U+F000 to U+F0FF mapped through `symbol`; characters without a result and
 // all others stay as they are.

@@ -70,7 +70,10 @@ void replace_placeholder(std::string& text, char digit, std::string_view with) {
 float round_tenth(float value) { return std::round(value * 10) / 10; }
 
 std::optional<float> usable_hang(float h) {
-  if (!std::isfinite(h) || h <= 0.5F || h > 200 || std::fabs(h - 18) <= 1) return std::nullopt;
+  if (!std::isfinite(h) || h < 0 || h > 200 || std::fabs(h - 18) <= 1) return std::nullopt;
+  // Half a point or less is no hang: the later lines start where the
+  // first line's marker does.
+  if (h <= 0.5F) return 0.0F;
   return round_tenth(h);
 }
 
@@ -211,7 +214,9 @@ ItemSpacing item_spacing(const docx_styles::ParaProps& own, const docx_styles::P
     const float d = *left - static_cast<float>(std::min(level, kLevels - 1) * 720 + 720);
     if (std::fabs(d) > 10) out.indent_pt = round_tenth(d / 20);
   }
-  if (own.first_line_pt && *own.first_line_pt < 0) {
+  // Its own hanging indent, a hang of nothing (w:hanging="0" or
+  // w:firstLine="0") among them.
+  if (own.first_line_pt && *own.first_line_pt <= 0) {
     out.hang_pt = usable_hang(-*own.first_line_pt);
   }
   return out;

@@ -50,8 +50,7 @@ ItemSpacing item_spacing(const docx_styles::ParaProps& own, const docx_styles::P
                          const std::optional<docx_styles::Line>& body_line);
 
 // The hang a list item takes from its numbering level when it sets none:
-// the level's hanging indent rounded to 0.1 pt when it is finite, above 0.5,
-// at most 200 and more than 1 pt away from the editor's default of 18.
+// the level's hanging indent as `usable_hang` keeps it.
 std::optional<float> level_hang(const Numbering& numbering, std::string_view num_id,
                                 std::uint32_t level);
 
@@ -77,9 +76,9 @@ std::optional<std::uint32_t> outline_kept(std::optional<std::uint32_t> outline,
                                           std::string_view style, bool in_table,
                                           std::uint32_t text_box_depth);
 
-// A hanging indent in points a list item keeps: finite, above 0.5, at most
-// 200 and more than 1 pt away from the editor's default of 18; rounded to
-// 0.1 pt.
+// A hanging indent in points a list item keeps: finite, at most 200 and
+// more than 1 pt away from the editor's default of 18; rounded to 0.1 pt,
+// and 0 (no hang) from 0 to 0.5.
 std::optional<float> usable_hang(float hang_pt);
 
 // Values rounded to one decimal, halves away from zero.

@@ -322,8 +322,10 @@ Block paragraph_block(Para& para, ParaContext& context) {
   const Line style_line = style_props.line.value_or(Line{});
   if (!(own_line == style_line)) block.line_height = line_height_text(own_line, context.font);
   if (block.style == "Body" && own_line.kind == Line::Kind::Multiple) {
-    if (auto text = size_dominated(runs, context.body, own_line.value))
+    if (auto text = size_dominated(runs, context.body, own_line.value)) {
       block.line_height = std::move(*text);
+      block.line_multiple = own_line.value;
+    }
   }
 
   const bool before_auto = p.before_auto.value_or(false), after_auto = p.after_auto.value_or(false);

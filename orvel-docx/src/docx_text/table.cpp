@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "docx_common/attributes.h"
 #include "docx_common/grid.h"
 #include "docx_common/style_rules.h"
+#include "docx_model/validators.h"
+#include "docx_styles/props.h"
 #include "docx_text/paragraph_block.h"
 #include "docx_text/runs.h"
 
@@ -344,6 +347,99 @@ void keep_overlap_pairs(std::vector<docx_model::Pair>& target,
 void drop_reserved_table_styles(std::vector<docx_model::Pair>& table_styles) {
   std::erase_if(table_styles,
                 [](const docx_model::Pair& s) { return docx_export::style_id_reserved(s.first); });
+}
+
+bool read_table_property(Block& t, const orvel_xml::Event& e) {
+  const std::string_view n = e.name;
+  if (n == "w:tblStyle") {
+    t.table_style = attr(e, "w:val").value_or("");
+  } else if (n == "w:tblW") {
+    if (attr(e, "w:type").value_or("") != "pct") return true;
+    const std::string w = attr(e, "w:w").value_or("");
+    std::optional<double> value;
+    if (w.ends_with("%")) {
+      if (auto f = attr_f32(std::string_view(w).substr(0, w.size() - 1)); f && std::isfinite(*f))
+        value = std::round(static_cast<double>(*f) * 50);
+    } else if (auto i = attr_i64(w)) {
+      value = static_cast<double>(*i);
+    }
+    if (value && *value >= 1 && *value <= 10000)
+      t.table_width = "pct:" + std::to_string(static_cast<int>(*value));
+  } else if (n == "w:tblInd") {
+    t.table_indent = 0;
+    const auto type = attr(e, "w:type");
+    if (type && *type != "dxa") return true;
+    if (auto w = attr_i64(attr(e, "w:w").value_or("")); w && *w >= -2880 && *w <= 14400)
+      t.table_indent = static_cast<std::int32_t>(*w);
+  } else if (n == "w:tblLayout") {
+    t.table_layout = attr(e, "w:type").value_or("") == "fixed" ? "fixed" : "";
+  } else if (n == "w:tblLook") {
+    std::optional<std::uint32_t> look;
+    if (auto v = attr(e, "w:val")) {
+      char* end = nullptr;
+      const unsigned long x = std::strtoul(v->c_str(), &end, 16);
+      if (!v->empty() && end && *end == 0 && x < 0x10000) look = static_cast<std::uint32_t>(x);
+    }
+    static constexpr std::pair<std::string_view, std::uint32_t> kBits[] = {
+        {"w:firstRow", 0x20},    {"w:lastRow", 0x40},  {"w:firstColumn", 0x80},
+        {"w:lastColumn", 0x100}, {"w:noHBand", 0x200}, {"w:noVBand", 0x400}};
+    for (const auto& [name, bit] : kBits) {
+      const auto v = attr(e, name);
+      if (!v) continue;
+      if (!look) look = 0;
+      if (*v == "1" || *v == "on" || *v == "true")
+        *look |= bit;
+      else
+        *look &= ~bit;
+    }
+    if (look) t.table_look = look;
+  } else if (n == "w:bidiVisual") {
+    t.table_rtl = docx_styles::on_off(attr(e, "w:val"));
+  } else if (n == "w:tblCaption") {
+    t.table_caption = attr(e, "w:val").value_or("");
+  } else if (n == "w:tblDescription") {
+    t.table_description = attr(e, "w:val").value_or("");
+  } else if (n == "w:tblpPr") {
+    t.table_float = float_pairs_of(e, t.table_float);
+  } else if (n == "w:tblOverlap") {
+    auto pairs = t.table_float;
+    pairs.emplace_back("overlap", attr(e, "w:val").value_or(""));
+    t.table_float = docx_model::table_float_clean(pairs);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool read_cell_property(CurrentCell& cell, const orvel_xml::Event& e) {
+  const std::string_view n = e.name;
+  if (n == "w:tcW") {
+    cell.width = cell_width(e);
+  } else if (n == "w:gridSpan") {
+    cell.span = grid_span(e);
+  } else if (n == "w:vMerge") {
+    cell.vmerge = attr(e, "w:val").value_or("") == "restart" ? VMerge::Restart : VMerge::Continue;
+  } else if (n == "w:vAlign") {
+    const std::string v = attr(e, "w:val").value_or("");
+    cell.valign = v == "center" || v == "bottom" ? v : "";
+  } else if (n == "w:shd") {
+    const auto val = attr(e, "w:val");
+    std::string fill = attr(e, "w:fill").value_or("");
+    if ((!val || *val == "clear" || *val == "solid") && is_hex6(fill)) {
+      for (char& c : fill)
+        if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 32);
+      cell.shade = std::move(fill);
+    }
+  } else if (n == "w:noWrap") {
+    cell.no_wrap = docx_styles::on_off(attr(e, "w:val"));
+  } else if (n == "w:hideMark") {
+    cell.hide_mark = docx_styles::on_off(attr(e, "w:val"));
+  } else if (n == "w:textDirection") {
+    cell.text_direction = attr(e, "w:val").value_or("");
+  } else {
+    return false;
+  }
+  return true;
 }
 
 std::vector<docx_model::Pair> float_pairs_of(const orvel_xml::Event& tblp_pr,

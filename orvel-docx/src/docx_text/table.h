@@ -124,6 +124,16 @@ std::optional<std::uint32_t> cell_width(const orvel_xml::Event& element);
 // w:gridSpan clamped to 1 .. 1000.
 std::uint32_t grid_span(const orvel_xml::Event& element);
 
+// A child of w:tblPr read into the table block `table`: its style, width
+// (a fiftieth of a percent, or a percentage written "50%"), indent, layout,
+// look, direction, caption, description and floating place. False when the
+// element is none of them.
+bool read_table_property(docx_model::Block& table, const orvel_xml::Event& element);
+// A child of w:tcPr read into the cell being read: its width, span,
+// vertical merge and alignment, fill, no-wrap, hidden mark and text
+// direction. False when the element is none of them.
+bool read_cell_property(CurrentCell& cell, const orvel_xml::Event& element);
+
 // A cell's items as blocks: paragraphs as Body blocks, list paragraphs
 // grouped into list blocks; trailing blank paragraphs dropped unless
 // `all_plain`.

@@ -134,8 +134,46 @@ TEST(KeptWhole, TheThemeComesBackByteForByteWithItsRelationship) {
   EXPECT_EQ(rels.find(kRel + "theme\""), rels.rfind(kRel + "theme\""));
 }
 
-// A Word file without a theme, a theme that names pictures the model would
-// not carry, and a model that never came from Word all get Office's theme,
+// A theme that fills with a picture comes back with the picture and the
+// part that names it, byte for byte, saved once and again; the document's
+// own pictures take other names.
+TEST(KeptWhole, AThemeComesBackWithThePictureItFillsWith) {
+  const std::string fill = "the theme's own picture";
+  const std::string theme_rels =
+      kDecl +
+      R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+      R"(<Relationship Id="rId1" Type=")" +
+      kRel + R"(image" Target="../media/image1.png"/></Relationships>)";
+  Document doc = read_package(package(kThemedBody, {{"rId7", "theme", "theme/theme1.xml"}},
+                                      {{"word/theme/theme1.xml", kTheme, kOwnTheme},
+                                       {"word/theme/_rels/theme1.xml.rels", "", theme_rels},
+                                       {"word/media/image1.png", "image/png", fill}}));
+  docx_model::Block picture;
+  picture.kind = "image";
+  picture.mime = "image/png";
+  picture.data = written::kPng;
+  doc.blocks.push_back(picture);
+  auto first = build(doc, "2026-12-18T02:00:00Z");
+  ASSERT_TRUE(first) << first.error();
+  auto w = written::entries(first.value().bytes);
+  EXPECT_EQ(w["word/theme/theme1.xml"], kOwnTheme);
+  EXPECT_EQ(w["word/theme/_rels/theme1.xml.rels"], theme_rels);
+  EXPECT_EQ(w["word/media/image1.png"], fill);
+  EXPECT_TRUE(has(w["word/_rels/document.xml.rels"], R"(Target="media/image2.png")"))
+      << w["word/_rels/document.xml.rels"];
+  EXPECT_EQ(first.value().notes, std::vector<std::string>{});
+
+  auto again = build(read_package(first.value().bytes), "2026-12-18T02:00:00Z");
+  ASSERT_TRUE(again) << again.error();
+  auto w2 = written::entries(again.value().bytes);
+  for (const char* part :
+       {"word/theme/theme1.xml", "word/theme/_rels/theme1.xml.rels", "word/media/image1.png",
+        "word/media/image2.png", "word/document.xml", "[Content_Types].xml"})
+    EXPECT_EQ(w2[part], w[part]) << part;
+}
+
+// A Word file without a theme, a theme that names a picture the file does
+// not hold, and a model that never came from Word all get Office's theme,
 // named by the document.
 TEST(KeptWhole, ADocumentWithoutAThemeOfItsOwnGetsOfficesTheme) {
   const std::string with_rels = package(
@@ -454,6 +492,70 @@ TEST(KeptWhole, ASmartArtDiagramComesBackWithItsParts) {
   EXPECT_EQ(plain["word/diagrams/layout1.xml"], kDiagramParts[1].bytes);
 }
 
+// A SmartArt diagram in a note comes in as the shapes Word drew it as and
+// goes back to Word as the diagram, its parts byte for byte, named from the
+// notes part's own relationships; saved again, the same.
+TEST(KeptWhole, ANotesSmartArtDiagramComesBackWithItsParts) {
+  auto entries = written::entries(diagram_package_with_copy());
+  std::string& document = entries["word/document.xml"];
+  const std::size_t from = document.find("<w:r><w:drawing>");
+  const std::size_t to = document.find("</w:drawing></w:r>") + 18;
+  ASSERT_NE(from, std::string::npos);
+  const std::string drawing = document.substr(from, to - from);
+  document.replace(from, to - from, R"(<w:r><w:footnoteReference w:id="1"/></w:r>)");
+  entries["word/_rels/footnotes.xml.rels"] = entries["word/_rels/document.xml.rels"];
+  entries["word/_rels/document.xml.rels"] =
+      kDecl +
+      R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+      R"(<Relationship Id="rId3" Type=")" +
+      kRel + R"(footnotes" Target="footnotes.xml"/></Relationships>)";
+  entries["word/footnotes.xml"] = kDecl + "<w:footnotes" + kW +
+                                  R"(><w:footnote w:id="1"><w:p><w:r><w:footnoteRef/></w:r>)" +
+                                  drawing + "</w:p></w:footnote></w:footnotes>";
+  // Word's drawn copy, one shape: the note shows it.
+  entries["word/diagrams/drawing1.xml"] =
+      kDecl +
+      R"(<dsp:drawing xmlns:dsp="http://schemas.microsoft.com/office/drawing/2008/diagram" )"
+      R"(xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main"><dsp:spTree>)"
+      R"(<dsp:nvGrpSpPr><dsp:cNvPr id="0" name=""/><dsp:cNvGrpSpPr/></dsp:nvGrpSpPr><dsp:grpSpPr/>)"
+      R"(<dsp:sp modelId="{2}"><dsp:nvSpPr><dsp:cNvPr id="0" name=""/><dsp:cNvSpPr/></dsp:nvSpPr>)"
+      R"(<dsp:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="914400" cy="457200"/></a:xfrm>)"
+      R"(<a:prstGeom prst="rect"><a:avLst/></a:prstGeom><a:solidFill><a:srgbClr val="4472C4"/>)"
+      R"(</a:solidFill></dsp:spPr></dsp:sp></dsp:spTree></dsp:drawing>)";
+  const std::string copy = entries["word/diagrams/drawing1.xml"];
+  std::string& types = entries["[Content_Types].xml"];
+  types.insert(
+      types.rfind("</Types>"),
+      R"(<Override PartName="/word/footnotes.xml" ContentType=")" + kWml + R"(footnotes+xml"/>)");
+  std::vector<craft::Entry> list;
+  list.push_back({"[Content_Types].xml", types});
+  for (auto& [name, text] : entries)
+    if (name != "[Content_Types].xml") list.push_back({name, text});
+  const Document doc = read_package(craft::build(list).bytes);
+  ASSERT_EQ(doc.notes.size(), 1u);
+  bool shown = false;
+  for (const auto& run : doc.notes[0].runs)
+    shown = shown || (run.picture && run.picture->object.starts_with("diagram"));
+  EXPECT_TRUE(shown) << "the diagram comes in as the picture of its shapes";
+
+  auto first = build(doc, "2026-12-18T02:00:00Z");
+  ASSERT_TRUE(first) << first.error();
+  auto w = written::entries(first.value().bytes);
+  EXPECT_TRUE(has(w["word/footnotes.xml"], "<dgm:relIds ")) << w["word/footnotes.xml"];
+  for (const Part& p : kDiagramParts) {
+    EXPECT_EQ(w[p.name], p.name == "word/diagrams/drawing1.xml" ? copy : p.bytes) << p.name;
+    EXPECT_TRUE(has(w["[Content_Types].xml"], R"(PartName="/)" + p.name + R"(")")) << p.name;
+  }
+  EXPECT_TRUE(has(w["word/_rels/footnotes.xml.rels"], R"(Target="diagrams/data1.xml")"))
+      << w["word/_rels/footnotes.xml.rels"];
+  EXPECT_EQ(first.value().notes, std::vector<std::string>{});
+  auto again = build(read_package(first.value().bytes), "2026-12-18T02:00:00Z");
+  ASSERT_TRUE(again) << again.error();
+  auto w2 = written::entries(again.value().bytes);
+  for (const char* part : {"word/footnotes.xml", "word/_rels/footnotes.xml.rels"})
+    EXPECT_EQ(w2[part], w[part]) << part;
+}
+
 // A drawing that shows a diagram kept beside the blocks (the shapes Word
 // drew it as) goes back as the diagram.
 TEST(KeptWhole, ADrawingShowingAKeptDiagramGoesBackAsTheDiagram) {
@@ -623,6 +725,21 @@ TEST(KeptWhole, ANotesShapeAndObjectComeBackAsTheyWent) {
   for (auto& f : unpreviewed.kept_fragments) f.svg.clear();
   EXPECT_TRUE(has(written::write(unpreviewed)["word/footnotes.xml"], "<wps:wsp>"));
 
+  // Resized in the editor, the shape goes back at its new size, its frame
+  // and its own box alike; at its size, as it came.
+  Document resized = doc;
+  for (auto& run : resized.notes[0].runs)
+    if (run.picture && run.picture->mime == "image/svg+xml") {
+      EXPECT_FLOAT_EQ(run.picture->width_px, 100);
+      run.picture->width_px = 150;
+      run.picture->height_px = 80;
+    }
+  const std::string larger = written::write(resized)["word/footnotes.xml"];
+  EXPECT_TRUE(has(larger, R"(<wp:extent cx="1428750" cy="762000"/>)")) << larger;
+  EXPECT_TRUE(has(larger, R"(<a:ext cx="1428750" cy="762000"/>)")) << larger;
+  EXPECT_FALSE(has(larger, R"(cx="952500")")) << larger;
+  EXPECT_TRUE(has(larger, R"(<a:srgbClr val="4472C4"/>)")) << "still the shape";
+
   Document replaced = doc;
   for (auto& run : replaced.notes[0].runs)
     if (run.picture && run.picture->mime == "image/svg+xml") {
@@ -632,6 +749,72 @@ TEST(KeptWhole, ANotesShapeAndObjectComeBackAsTheyWent) {
   auto as_picture = written::write(replaced);
   EXPECT_FALSE(has(as_picture["word/footnotes.xml"], "<wps:wsp>"));
   EXPECT_TRUE(has(as_picture["word/footnotes.xml"], "<pic:pic"));
+}
+
+// A symbol of a font the reader has no table for, whose code names a
+// control character, comes in as the font's own code in that font and goes
+// back as the symbol Word wrote; a symbol of a symbol font is its Unicode
+// character, and one of a printable code is that character.
+TEST(KeptWhole, ASymbolOfAFontWithoutATableComesBackAsTheSymbol) {
+  const std::string body = R"(<w:p><w:r><w:t xml:space="preserve">a </w:t></w:r>)"
+                           R"(<w:r><w:sym w:font="UniversalMath1 BT" w:char="0081"/></w:r>)"
+                           R"(<w:r><w:sym w:font="UniversalMath1 BT" w:char="F09F"/></w:r>)"
+                           R"(<w:r><w:sym w:font="Wingdings" w:char="F0E0"/></w:r>)"
+                           R"(<w:r><w:sym w:font="UniversalMath1 BT" w:char="0041"/></w:r></w:p>)";
+  const Document doc = read_package(package(body, {}, {}));
+  ASSERT_EQ(doc.blocks.size(), 1u);
+  std::string text, fonts;
+  for (const auto& run : doc.blocks[0].runs) {
+    text += run.text;
+    fonts += run.font + "|";
+  }
+  EXPECT_EQ(text, "a \uF081\uF09F\U0001F86AA");
+  EXPECT_EQ(fonts.find("UniversalMath1 BT"), fonts.find("|") + 1) << fonts;
+  auto first = build(doc, "2026-12-18T02:00:00Z");
+  ASSERT_TRUE(first) << first.error();
+  auto w = written::entries(first.value().bytes);
+  const std::string& written_body = w["word/document.xml"];
+  EXPECT_TRUE(has(
+      written_body,
+      R"(<w:sym w:font="UniversalMath1 BT" w:char="F081"/><w:sym w:font="UniversalMath1 BT" w:char="F09F"/>)"))
+      << written_body;
+  EXPECT_FALSE(has(written_body, "\u0081"));
+  auto again = build(read_package(first.value().bytes), "2026-12-18T02:00:00Z");
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_EQ(written::entries(again.value().bytes)["word/document.xml"], written_body);
+}
+
+// A note's VML shape resized in the editor goes back with its new width
+// and height in its style, the rest of the style as it was.
+TEST(KeptWhole, ANotesVmlShapeResizedGoesBackAtItsNewSize) {
+  const std::string notes =
+      kDecl + "<w:footnotes" + kW +
+      R"( xmlns:v="urn:schemas-microsoft-com:vml" xmlns:o="urn:schemas-microsoft-com:office:office">)"
+      R"(<w:footnote w:id="1"><w:p><w:r><w:footnoteRef/></w:r><w:r><w:t xml:space="preserve"> see </w:t></w:r>)"
+      R"(<w:r><w:pict><v:rect style="width:75pt;height:37.5pt;mso-position-horizontal:left" )"
+      R"(fillcolor="#4472c4" stroked="f"/></w:pict></w:r></w:p></w:footnote></w:footnotes>)";
+  const Document doc = read_package(
+      package(R"(<w:p><w:r><w:t>text</w:t></w:r><w:r><w:footnoteReference w:id="1"/></w:r></w:p>)",
+              {{"rId3", "footnotes", "footnotes.xml"}},
+              {{"word/footnotes.xml", kWml + "footnotes+xml", notes}}));
+  ASSERT_EQ(doc.notes.size(), 1u);
+  const auto shape = [](Document& d) -> docx_model::Picture* {
+    for (auto& run : d.notes[0].runs)
+      if (run.picture && !run.picture->object.empty()) return &*run.picture;
+    return nullptr;
+  };
+  Document same = doc;
+  ASSERT_NE(shape(same), nullptr) << "the shape comes in as its picture";
+  EXPECT_TRUE(has(written::write(same)["word/footnotes.xml"],
+                  R"(style="width:75pt;height:37.5pt;mso-position-horizontal:left")"));
+  Document resized = doc;
+  shape(resized)->width_px = 150;
+  shape(resized)->height_px = 40;
+  const std::string written_notes = written::write(resized)["word/footnotes.xml"];
+  EXPECT_TRUE(
+      has(written_notes, R"(style="width:112.5pt;height:30pt;mso-position-horizontal:left")"))
+      << written_notes;
+  EXPECT_TRUE(has(written_notes, R"(fillcolor="#4472c4")"));
 }
 
 }  // namespace

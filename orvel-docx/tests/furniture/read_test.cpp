@@ -237,6 +237,17 @@ TEST(FurnitureRead, ATableKeepsItsWidthsShadingBordersAndAlignment) {
   EXPECT_EQ(t.rows[0][1].shade, "943634");
   EXPECT_TRUE(t.rows[0][1].borders.empty());
 
+  // Its width and indent as the body's tables read them: a percentage
+  // written as one, and the indent in twips.
+  const auto half = reader.read(
+      hdr("<w:tbl><w:tblPr><w:tblW w:w=\"50%\" w:type=\"pct\"/><w:tblInd w:w=\"-108\" "
+          "w:type=\"dxa\"/></w:tblPr><w:tr><w:tc><w:tcPr><w:noWrap w:val=\"off\"/></w:tcPr>" +
+          para(run("Half")) + "</w:tc></w:tr></w:tbl>"));
+  ASSERT_EQ(show(half), "table[Half]");
+  EXPECT_EQ(half[0].table_width, "pct:2500");
+  EXPECT_EQ(half[0].table_indent, -108);
+  EXPECT_FALSE(half[0].rows[0][0].no_wrap);
+
   // A cell's paragraph with space after it (the style's) keeps it: the row
   // is that much taller.
   reader.styles = orvel_docx::docx_styles::Styles::read(

@@ -24,9 +24,10 @@ struct Body {
   std::vector<Block> blocks;
 };
 
-// Top-level paragraphs and tables are the blocks (with their w:t text); a
-// w:sectPr in a paragraph's properties ends a section after it, the one
-// in w:body ends the last.
+// Top-level paragraphs and tables are the blocks (with their w:t text), and
+// a page break in a paragraph a block of its own; a w:sectPr in a
+// paragraph's properties ends a section after it, the one in w:body ends
+// the last.
 Body body_of(std::string_view document) {
   orvel_xml::Options options;
   options.namespaces = false;
@@ -42,6 +43,11 @@ Body body_of(std::string_view document) {
       if (e.depth == 2 && (e.name == "w:p" || e.name == "w:tbl")) {
         Block block;
         block.kind = "p";
+        body.blocks.push_back(std::move(block));
+      }
+      if (e.name == "w:br" && import::attr(e, "w:type").value_or("") == "page") {
+        Block block;
+        block.kind = "pagebreak";
         body.blocks.push_back(std::move(block));
       }
       if (e.name == "w:sectPr") in_sect = e.kind == orvel_xml::Kind::start;
@@ -204,12 +210,12 @@ TEST(FurnitureCorpus, AReportOfSevenSectionsKeepsEachChaptersHeader) {
       import_furniture("oxsdk__BackgroundReport_-_THE_WORKING_GROUP_ON_INTERNET_GOVERNANCE");
   ASSERT_TRUE(imported);
   const auto& doc = imported->doc;
-  EXPECT_EQ(doc.header,
-            "Identifying public policy issues that are relevant to Internet governance  and "
-            "assessing the adequacy of existing governance arrangements");
+  // The title and the index, two pages, show the first section's blank
+  // header and footer on both, odd and even: they are the document's.
+  EXPECT_EQ(show(doc.furniture), "header:- | footer:- | headerEven:-");
   EXPECT_TRUE(doc.different_odd_even);
-  EXPECT_TRUE(doc.different_first_page);
-  EXPECT_TRUE(doc.page_numbers) << "the footer is a PAGE field";
+  EXPECT_FALSE(doc.different_first_page);
+  EXPECT_FALSE(doc.page_numbers) << "only the chapters' own footers number their pages";
   std::string chapters;
   for (const auto& [id, list] : imported->sections.by_section) {
     for (const Furniture& f : list)
@@ -217,11 +223,14 @@ TEST(FurnitureCorpus, AReportOfSevenSectionsKeepsEachChaptersHeader) {
         chapters.append(id).append("=").append(furniture_text_of(f)).append(";");
   }
   EXPECT_EQ(chapters,
-            "ws1=Introduction;ws2=Towards a working definition;ws4=Developing a common "
+            "ws1=Introduction;ws2=Towards a working definition;ws3=Identifying public policy "
+            "issues that are relevant to Internet governance and assessing the adequacy of "
+            "existing governance arrangements;ws4=Developing a common "
             "understanding on the respective roles and responsibilities of all stakeholders from "
             "both developed and developing countries;ws5=Annex;ws6=Glossary;");
   ASSERT_TRUE(imported->sections.by_section.count("ws3"));
-  EXPECT_EQ(show(imported->sections.by_section.at("ws3")), "headerFirst:- | footerFirst:{page}");
+  const std::string ws3 = show(imported->sections.by_section.at("ws3"));
+  EXPECT_NE(ws3.find("headerFirst:- | footerFirst:{page}"), std::string::npos) << ws3;
 }
 
 TEST(FurnitureCorpus, ALargeVectorHeaderIsMeasuredAndCountedOnce) {

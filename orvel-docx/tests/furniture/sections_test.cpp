@@ -156,6 +156,12 @@ TEST(FurnitureSections, SectionsInheritAndDifferAsWordShowsThem) {
          w.section(2, {}).section(10, {"header=h", "footer=f"});
        },
        "header:Head footer:Foot headerFirst:- footerFirst:-", "", "", true},
+      {"a first section longer than a cover keeps its blank header on every page of it",
+       [](Word& w) {
+         w.part("h", text_part("Head")).part("f", text_part("Foot")).part("e", part_xml("<w:p/>"));
+         w.section(80, {"header=e"}).section(10, {"header=h", "footer=f"});
+       },
+       "header:-", "ws1 header:Head footer:Foot", "", false},
       {"a later section with another header gets its own, the footer inherited",
        [](Word& w) {
          w.part("h", text_part("Head")).part("h2", text_part("Other")).part("f", text_part("Foot"));

@@ -189,10 +189,10 @@ TEST(MainPass, ListParagraphsGatherIntoListBlocks) {
        numbered("a", 5) + numbered("b", 5) + numbered("c", 6),
        {"list:", "list:"},
        {2, 1}},
-      {"an empty numbered paragraph keeps the list open",
+      {"an empty numbered paragraph is an item of its list, which goes on after it",
        numbered("a", 5) + p("", "<w:numPr><w:numId w:val=\"5\"/></w:numPr>") + numbered("b", 5),
        {"list:"},
-       {2}},
+       {3}},
       {"an empty bullet after a bulleted list's last item is its item, at the body's end or "
        "before a paragraph",
        numbered("a", 6) + p("", "<w:numPr><w:numId w:val=\"6\"/></w:numPr>") + p(r("x")) +
@@ -200,10 +200,10 @@ TEST(MainPass, ListParagraphsGatherIntoListBlocks) {
            p("", "<w:numPr><w:numId w:val=\"6\"/></w:numPr>"),
        {"list:", "p:x", "list:"},
        {2, 0, 3}},
-      {"an empty numbered paragraph after the last item is none",
+      {"an empty numbered paragraph after the last item is its item too",
        numbered("a", 5) + p("", "<w:numPr><w:numId w:val=\"5\"/></w:numPr>"),
        {"list:"},
-       {1}},
+       {2}},
       {"a plain paragraph between items splits the list",
        numbered("a", 5) + p(r("x")) + numbered("b", 5),
        {"list:", "p:x", "list:"},
@@ -337,12 +337,22 @@ TEST(MainPass, TablesRowsCellsAndHeaders) {
        table(row(cell("h"), "<w:tblHeader w:val=\"0\"/>") + row(cell("b"))), 0, 2},
       {"w:val false is no header row",
        table(row(cell("h"), "<w:tblHeader w:val=\"false\"/>") + row(cell("b"))), 0, 2},
+      {"a header row after a body row stays a body row in its place",
+       table(row(cell("b")) + row(cell("h"), "<w:tblHeader/>") + row(cell("c"))), 0, 3},
+      {"two header rows, then body rows",
+       table(row(cell("h"), "<w:tblHeader/>") + row(cell("i"), "<w:tblHeader/>") + row(cell("b"))),
+       2, 1},
   };
   for (const auto& c : cases) {
     const Document doc = doc_of(c.body);
     ASSERT_EQ(doc.blocks.size(), 1u) << c.what;
     EXPECT_EQ(doc.blocks[0].head.size(), c.head) << c.what;
     EXPECT_EQ(doc.blocks[0].rows.size(), c.rows) << c.what;
+    if (c.rows == 3) {
+      EXPECT_EQ(text_of(doc.blocks[0].rows[0][0].runs), "b") << c.what;
+      EXPECT_EQ(text_of(doc.blocks[0].rows[1][0].runs), "h") << c.what;
+      EXPECT_FALSE(doc.blocks[0].rows[1][0].head) << c.what;
+    }
   }
 
   // Spans, merges, widths and a cell of two paragraphs.
@@ -601,8 +611,8 @@ TEST(MainPass, DrawingsInNotesThatAreNoPicturesAreLeftOutAndSaidSo) {
   EXPECT_EQ(text_of(doc.notes[0].runs), "see here|boxed");
   EXPECT_NE(std::find(doc.import_notes.begin(), doc.import_notes.end(),
                       "2 drawings in notes were left out: RuvivUdod keeps the text, pictures, "
-                      "shapes and embedded objects of footnotes and endnotes, not their charts, "
-                      "diagrams or the frames of their text boxes"),
+                      "shapes, diagrams and embedded objects of footnotes and endnotes, not their "
+                      "charts or the frames of their text boxes"),
             doc.import_notes.end())
       << testing::PrintToString(doc.import_notes);
 }
@@ -643,9 +653,9 @@ TEST(MainPass, PicturesInNotesThatCannotComeInAreSaidSo) {
   for (const char* note :
        {"1 picture was left out: it points at a file outside the document, which the document "
         "cannot carry",
-        "901 drawings in notes were left out: RuvivUdod keeps the text, pictures, shapes and "
-        "embedded objects of footnotes and endnotes, not their charts, diagrams or the frames of "
-        "their text boxes"})
+        "901 drawings in notes were left out: RuvivUdod keeps the text, pictures, shapes, diagrams "
+        "and embedded objects of footnotes and endnotes, not their charts or the frames of their "
+        "text boxes"})
     EXPECT_NE(std::find(doc.import_notes.begin(), doc.import_notes.end(), note),
               doc.import_notes.end())
         << note << "\n"
@@ -1360,12 +1370,17 @@ TEST(MainPass, ListItemsOwnIndentsAndContextualSpacingAsWordSetsThem) {
     EXPECT_NEAR(it[0].space_before_pt.value_or(0), 2, 0.01) << in_box;
     EXPECT_FALSE(it[1].space_before_pt) << in_box;
   }
-  // A first line that starts where its later lines do sets no hang of its
-  // own: the level's stands, not a stop's width that would hang every line.
-  const Document flush = doc_of(item("d", "<w:ind w:left=\"0\" w:firstLine=\"0\"/>"), parts);
-  ASSERT_EQ(flush.blocks.size(), 1u);
-  ASSERT_EQ(flush.blocks[0].items.size(), 1u);
-  EXPECT_NEAR(flush.blocks[0].items[0].hang_pt.value_or(0), 16.9, 0.05);
+  // A first line that starts where its later lines do hangs nothing: its
+  // later lines start where its marker does, as Word sets them, neither at
+  // the level's hang nor at a stop's width. So does a hanging indent of 0.
+  for (const char* ind :
+       {"<w:ind w:left=\"0\" w:firstLine=\"0\"/>", "<w:ind w:left=\"720\" w:hanging=\"0\"/>"}) {
+    const Document flush = doc_of(item("d", ind), parts);
+    ASSERT_EQ(flush.blocks.size(), 1u) << ind;
+    ASSERT_EQ(flush.blocks[0].items.size(), 1u) << ind;
+    ASSERT_TRUE(flush.blocks[0].items[0].hang_pt) << ind;
+    EXPECT_EQ(*flush.blocks[0].items[0].hang_pt, 0.0F) << ind;
+  }
 }
 
 // Text in a kept drawing, in the body or a footer, is drawn in the look its

@@ -242,6 +242,14 @@ TEST(ItemSpacing, KeepsOnlyWhatDiffersFromTheEditorsListItem) {
   EXPECT_EQ(spacing(hang, hang).hang_pt, 36.0F);
   hang.first_line_pt = -std::numeric_limits<float>::infinity();
   EXPECT_EQ(spacing(hang, hang).hang_pt, std::nullopt);
+  // No hang at all, written as a hanging indent or a first line of 0: a hang
+  // of nothing, not the editor's default.
+  for (float none : {-0.0F, 0.0F, -0.4F}) {
+    hang.first_line_pt = none;
+    EXPECT_EQ(spacing(hang, hang).hang_pt, 0.0F) << none;
+  }
+  hang.first_line_pt = 12;  // a first line further in than the later lines
+  EXPECT_EQ(spacing(hang, hang).hang_pt, std::nullopt);
 
   ParaProps lined;
   lined.line = Line{Line::Kind::Multiple, 1.15F};

@@ -90,6 +90,22 @@ struct Maker {
   }
 };
 
+// A multiple rule set out in points for text of one size other than the
+// body's says what multiple its height stands for; a height of the rule's
+// own, or a multiple left relative, says none.
+TEST(ParagraphBlock, AMultipleInPointsSaysItsMultiple) {
+  Maker m;
+  m.props.line = Line{Line::Kind::Multiple, 1.5F};
+  const Block large = m.make({{run("large text", 14)}});
+  EXPECT_EQ(large.line_height, "25.6pt");
+  EXPECT_EQ(large.line_multiple, 1.5F);
+  EXPECT_EQ(m.make({{run("body text")}}).line_multiple, std::nullopt);
+  m.props.line = Line{Line::Kind::Points, 18};
+  const Block exact = m.make({{run("large text", 14)}});
+  EXPECT_EQ(exact.line_height, "18pt");
+  EXPECT_EQ(exact.line_multiple, std::nullopt);
+}
+
 TEST(ParagraphBlock, CarriesOnlyWhatDiffersFromItsStyle) {
   Maker m;
   m.props.line = Line{Line::Kind::Points, 14.25F};

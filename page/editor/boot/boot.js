@@ -318,13 +318,14 @@
         mountForCheck: (html) => EditorFrame.mount(html),
         loadForCheck: (loaded) => EditorFiles.loadState(loaded),
         // A new document with this flow, through the same road as File > New.
-        newDocumentForCheck: (body) => EditorFiles.newDocument({ title: 'Check', body }),
+        newDocumentForCheck: (body) => EditorFiles.newDocument({ title: 'Check', body }).then(() => EditorFiles.whenWhole()),
         bootedForCheck: () => bootStep === 'done',
         layoutTimesForCheck: () => EditorLayout.layoutTimes.slice(),
         layoutPendingForCheck: () => Boolean(EditorContext.repagTimer) || EditorLayout.openingUnderWay || EditorFrame.mountingRest ||
           EditorFrame.facesInFlight,
         spellingForCheck: () => state.spelling || null,
         historyDepthForCheck: () => (EditorContext.history ? EditorContext.history.state().depth : 0),
+        historyQuietForCheck: () => EditorUndo.historyQuiet(),
         installedFontsForCheck: (families) => EditorRibbonState.setInstalledFonts(families),
         setManifestForCheck(patch) {
           state.manifest = Object.assign(state.manifest || {}, patch || {});

@@ -377,50 +377,151 @@
 
   // Puts the rest of a flow mounted in pieces into it, a run of blocks a
   // frame; true once the whole flow is in and its pictures have loaded.
-  // Once the first pages are drawn, the bundled faces still to come are read and the first pages'
-  // cuts and spacers taken out, while only those pages are in the flow
+  // Once the first pages are drawn, the bundled faces still to come are read.
+  // Before the document takes typing (`state.ready` false), the first pages'
+  // cuts and spacers are taken out while only those pages are in the flow
   // (taken out over the whole flow, they moved every block after them, and
-  // the engine laid it all out again): the opening layout puts them back.
+  // the engine laid it all out again): the opening layout puts them back. A
+  // document that takes typing meanwhile keeps them, where the caret may be.
   // `wanted()` is asked before each run: once it answers false, or another
   // document took the frame, the answer is false and the flow stays as it
-  // stands for whatever replaces it.
+  // stands for whatever replaces it. Each run put in is told (`flowGrew`,
+  // with its first node), so that what holds the document (the history)
+  // grows with it.
   async function mountRest(wanted) {
     const rest = restToMount;
     if (!rest) return true;
     const flow = rest.doc.getElementById('flow');
-    const waits = [];
     try {
       await nextFrame();
       performance.mark('opening: first pages drawn');
       await laterFacesNow(rest.doc);
       let first = true;
-      for (const run of rest.runs) {
+      for (;;) {
         await nextFrame();
+        await typingPaused();
         if (restToMount !== rest || state.doc !== rest.doc || (wanted && !wanted())) return false;
-        if (first) Paginate.normalise(flow);
+        const run = nextRun(rest);
+        if (!run) break;
+        if (first && !state.ready) Paginate.normalise(flow);
         first = false;
-        if (typeof run === 'string') flow.insertAdjacentHTML('beforeend', run);
-        else importRun(rest.doc, flow, run);
-        waits.push(restorePictures(rest.doc, rest.pictures));
+        putRunIn(rest, flow, run);
       }
-      await Promise.all(waits);
+      await Promise.all(rest.waits);
       return restToMount === rest && state.doc === rest.doc;
     } finally {
       guardWhileMounting(rest.doc, false);
+      watchTyping(rest.doc, false);
       if (restToMount === rest) restToMount = null;
     }
+  }
+
+  // While the person types into the first pages, the rest waits: a run holds
+  // the page for a moment, and a key behind it shows late. It goes on once
+  // typing has paused for TYPING_PAUSE_MS.
+  const TYPING_PAUSE_MS = 500;
+  let typedAt = -Infinity;
+  const noteTyping = () => { typedAt = performance.now(); };
+  function watchTyping(doc, on) {
+    for (const type of ['keydown', 'beforeinput']) {
+      if (on) doc.addEventListener(type, noteTyping, true);
+      else doc.removeEventListener(type, noteTyping, true);
+    }
+  }
+  function typingPaused() {
+    return new Promise((resolve) => {
+      const look = () => {
+        const left = typedAt + TYPING_PAUSE_MS - performance.now();
+        if (left <= 0) resolve();
+        else setTimeout(look, left);
+      };
+      look();
+    });
+  }
+
+  // The next run of the rest: one of those split off the flow, else one the
+  // file's reader gives (`later`), or null once none is left.
+  function nextRun(rest) {
+    if (rest.at < rest.runs.length) return rest.runs[rest.at++];
+    const run = rest.later ? rest.later() : null;
+    if (!run) rest.later = null;
+    return run;
+  }
+
+  function putRunIn(rest, flow, run) {
+    const last = flow.lastChild;
+    if (typeof run === 'string') flow.insertAdjacentHTML('beforeend', run);
+    else importRun(rest.doc, flow, run);
+    rest.waits.push(restorePictures(rest.doc, rest.pictures));
+    const grown = last ? last.nextSibling : flow.firstChild;
+    if (grown) EditorContext.emit('flowGrew', flow, grown);
+  }
+
+  // Puts every run still to come into the flow now, for what must read the
+  // whole document at once (a save, an export, a recovery copy, an undo);
+  // resolves once their pictures are back. The mount's own loop then finds
+  // nothing left and ends.
+  function wholeFlowNow() {
+    const rest = restToMount;
+    if (!rest || state.doc !== rest.doc) return Promise.resolve();
+    const flow = rest.doc.getElementById('flow');
+    for (let run = nextRun(rest); run; run = nextRun(rest)) putRunIn(rest, flow, run);
+    return Promise.all(rest.waits).then(() => {});
+  }
+
+  // The nodes of the runs still to come (in the part as cleaned, not the
+  // frame), for a count of the whole document; null when they are not all
+  // known yet (a file still being read) or not nodes.
+  function restNodes() {
+    const rest = restToMount;
+    if (!rest || state.doc !== rest.doc) return [];
+    if (rest.later) return null;
+    const out = [];
+    for (let i = rest.at; i < rest.runs.length; i++) {
+      if (!Array.isArray(rest.runs[i])) return null;
+      for (const n of rest.runs[i]) out.push(n);
+    }
+    return out;
+  }
+
+  // Whether blocks of a long flow are still to go in.
+  function restToCome() {
+    const rest = restToMount;
+    return rest !== null && state.doc === rest.doc && (rest.at < rest.runs.length || rest.later !== null);
+  }
+
+  // Whether the rest of a long flow still to go in holds anything the opening
+  // brings up to date before the document takes an edit (charts drawn again,
+  // dates refreshed): such a flow goes in whole first.
+  function restNeedsOpening() {
+    const rest = restToMount;
+    if (!rest || !rest.runs.length) return false;
+    const first = rest.runs[0];
+    const holder = Array.isArray(first) && first.length ? first[0].parentNode : null;
+    return !holder || Boolean(holder.querySelector(OPENING_REFRESHES));
+  }
+  const OPENING_REFRESHES = '.s-chart[data-chart], [data-field="date"]';
+
+  // The document on screen takes typing while the rest of its flow goes in
+  // (between runs, see `typingPaused`).
+  function takeEditsWhileMounting() {
+    if (!restToMount || state.doc !== restToMount.doc) return;
+    guardWhileMounting(restToMount.doc, false);
+    watchTyping(restToMount.doc, true);
   }
 
   // Mounts a document part in the document frame. Resolves with the frame's
   // document once the editor holds it, or null when the frame cannot be reached.
   // Does not touch state.ready: load sets it around the mount. `held`: the
   // pictures `holdPictures` took out of `html`, when it did. `inPieces`: a
-  // long flow goes in with only its first pages' blocks, and takes no edit;
+  // long flow goes in with only its first pages' blocks;
   // `mountRest` puts the rest in (`mountingRest` says one waits). `cleaned`,
   // when given, is `html` parsed and checked by the open-time cleaning
   // (DocSanitise.cleanDocument), whose flow the frame takes node for node
-  // when it goes in at once.
-  function mount(html, held, inPieces, cleaned) {
+  // when it goes in at once. `later`, when given, gives the rest of a flow
+  // whose file is read in pieces, a run of nodes at a time (null once all
+  // are read): they follow as the runs of a long flow do.
+  function mount(html, held, inPieces, cleaned, later) {
     restToMount = null;
     return new Promise((resolve) => {
       const frame = el('doc-frame');
@@ -461,8 +562,9 @@
             return;
           }
           const pieces = parts && parts.rest.length > 0;
-          restToMount = pieces ? { doc, runs: parts.rest, pictures: standIns.pictures } : null;
-          if (pieces) guardWhileMounting(doc, true);
+          restToMount = pieces || later
+            ? { doc, runs: pieces ? parts.rest : [], at: 0, later: later || null, waits: [], pictures: standIns.pictures } : null;
+          if (restToMount) guardWhileMounting(doc, true);
           resolve(attachDocument(doc, markup));
         });
       };
@@ -986,6 +1088,6 @@
     chromeCss, get embeddedPrintCss() { return embeddedPrintCss; }, facesForPaper,
     get facesInFlight() { return facesInFlight; }, facesLoading, holdPictures, keepTripleClickInBlock, liveCss,
     get mathCss() { return mathCss; }, mathFaceForEquations, mathFaceNow, mathFontFace, mount,
-    get mountingRest() { return restToMount !== null; }, mountRest, pictureHolder,
+    get mountingRest() { return restToMount !== null; }, mountRest, pictureHolder, restNeedsOpening, restNodes, restToCome, takeEditsWhileMounting, wholeFlowNow,
     preloadBodyFace, serialise, setDocument, STORED_FOOTNOTES, underPolicy, get wordCss() { return wordCss; } };
 })(typeof window !== 'undefined' ? window : globalThis);

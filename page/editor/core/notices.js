@@ -96,6 +96,13 @@
     hideIfShown(shown) {
       if (this.shows === shown) this.hide();
     },
+    // The document being opened was edited before it was all in: it is the
+    // person's now, and the card no longer offers to give the open up.
+    keepOpen() {
+      const stop = this.box ? this.box.querySelector('.opening-cancel') : null;
+      if (stop) stop.remove();
+      this.onCancel = null;
+    },
     cancel() {
       if (!this.box || this.cancelled) return;
       this.cancelled = true;

@@ -11,7 +11,8 @@
 
   let writing = Promise.resolve();   // the save in flight; the next one waits for it
   let discarding = null;             // a document replaced unsaved, whose recovery copy goes once the next one is in
-  let mounting = null;               // the rest of a long flow going in after its first pages: saves wait for it
+  let mounting = null;               // the rest of a long flow going in before the document is ready: saves wait for it
+  let restGoing = null;              // the rest of a long flow going in while the document takes typing
 
   const COPY_TYPES = [
     { ext: 'pdf', name: 'PDF document' },
@@ -185,26 +186,33 @@
     const fontsBefore = !!state.fontsMoved;
     state.fontsMoved = false;
     // A long flow goes in with its first pages, which are drawn at once, and
-    // the rest follows a run of blocks a frame. Until it is all in the
-    // document is not ready: nothing edits it, and a save waits for it, so
-    // that none writes the first pages alone.
-    await EditorFrame.mount(clean.html, held.pictures, !state.converting, clean.doc);
+    // the rest follows a run of blocks a frame. The document takes typing once
+    // its first pages are in (see `restGoesIn`), unless the rest holds what
+    // the opening brings up to date before any edit: then it is not ready
+    // until the flow is whole, nothing edits it, and a save waits for it.
+    const later = loaded.restFlow ? laterRuns(loaded.restFlow) : null;
+    await EditorFrame.mount(clean.html, held.pictures, !state.converting, clean.doc, later && later.next);
     performance.mark('opening: first pages in');
+    let early = false;
     if (EditorFrame.mountingRest) {
       const gen = state.loaded;
       EditorLayout.showFirstPages();
       performance.mark('opening: first pages laid out');
-      const rest = EditorFrame.mountRest(beforeMount);
-      mounting = rest;
-      const whole = await rest;
-      if (mounting === rest) mounting = null;
-      if (!whole) {
-        if (state.loaded === gen) await loadState(await DocIO.blank('Untitled document'));
-        return false;
+      early = !EditorFrame.restNeedsOpening();
+      if (!early) {
+        const rest = EditorFrame.mountRest(beforeMount);
+        mounting = rest;
+        const whole = await rest;
+        if (mounting === rest) mounting = null;
+        if (!whole) {
+          if (state.loaded === gen) await loadState(await DocIO.blank('Untitled document'));
+          return false;
+        }
+        performance.mark('opening: flow whole');
       }
-      performance.mark('opening: flow whole');
     }
     state.ready = true;
+    if (early) EditorFrame.takeEditsWhileMounting();
     state.unlocked = false;
     EditorEdit.showFormLock();
     renameSectionMarks(renamed);
@@ -245,13 +253,23 @@
     // Cancel meanwhile gives the open up, and what was half laid out gives
     // way to a new document (the one on screen before was given up at the mount).
     performance.mark('opening: blocks identified');
-    const laid = EditorLayout.layOutOpening(beforeMount);
-    if (laid !== true && !(await laid)) {
-      if (state.loaded === gen) await loadState(await DocIO.blank('Untitled document'));
-      return false;
+    if (early) {
+      // A Cancel that came while the first pages went in gives the open up.
+      if (beforeMount && !beforeMount()) {
+        if (state.loaded === gen) await loadState(await DocIO.blank('Untitled document'));
+        return false;
+      }
+      // The first pages laid out again, as typing will lay them out.
+      EditorLayout.repaginate();
+    } else {
+      const laid = EditorLayout.layOutOpening(beforeMount);
+      if (laid !== true && !(await laid)) {
+        if (state.loaded === gen) await loadState(await DocIO.blank('Untitled document'));
+        return false;
+      }
+      // The saved page index is compared on the next turn, the first layout done.
+      setTimeout(() => { if (state.loaded === gen) EditorLinesStamp.compareLayoutStamp(); }, 0);
     }
-    // The saved page index is compared on the next turn, the first layout done.
-    setTimeout(() => { if (state.loaded === gen) EditorLinesStamp.compareLayoutStamp(); }, 0);
     // The state the first undo goes back to is the document as laid out: its
     // page breaks, contents lists and numbers in place, so that undo compares
     // the flow with markup like its own (against the markup as mounted, nearly
@@ -259,8 +277,9 @@
     // again).
     EditorContext.history.settle();
     // Checking starts on the pages as laid out: the blocks on screen are known,
-    // and no check waits behind the first layout of a long document.
-    EditorPageSetup.applySpelling();
+    // and no check waits behind the first layout of a long document (nor a
+    // check of each run behind a long flow still going in).
+    if (!early) EditorPageSetup.applySpelling();
     EditorCitations.citationsAsSaved();
     // Unmodified (unless repaired), its format's controls gated, remembered in
     // the recent list, focused; a document replaced unsaved loses its copy now.
@@ -278,7 +297,96 @@
       discarding = null;
       EditorRecovery.clearRecovery(gone.id).catch(() => { /* a leftover copy is harmless */ });
     }
+    if (early) restGoesIn(gen, beforeMount, later ? () => sayLaterRemovals(clean.removed, later.removed) : null);
     return true;
+  }
+
+  // The rest of a file read in pieces (`restFlow`, see DocIO.fromMarkdown):
+  // each run of its flow cleaned as it comes, as its first pages were, into
+  // nodes for the frame. `removed` gathers what cleaning took out.
+  function laterRuns(restFlow) {
+    const vocab = OrvelFormats.vocabulary('page');
+    const removed = [];
+    return {
+      removed,
+      next() {
+        const markup = restFlow.next();
+        if (markup === null) return null;
+        const c = DocSanitise.cleanDocument(PageDoc.fromBody(markup, { title: '' }), vocab);
+        removed.push(c.removed);
+        const flow = c.doc.getElementById('flow');
+        return flow ? Array.from(flow.childNodes) : [];
+      },
+    };
+  }
+
+  // What cleaning took out of a file read in pieces, said again once all of
+  // it is in when its later runs had any.
+  function sayLaterRemovals(first, later) {
+    if (!later.some((r) => r.length)) return;
+    state.openedWithRemovals = DocSanitise.sentence(DocSanitise.addUp([first].concat(later)));
+    toast(state.openedWithRemovals);
+  }
+
+  // The rest of a long flow going in while the document on screen takes
+  // typing: a run of blocks a frame, each held by the history as it comes
+  // (`History.extend`), counted in the words, and put in at once by whatever
+  // must read the whole document (`EditorFrame.wholeFlowNow`: a save, an
+  // export, a recovery copy, an undo). Once it is all in, its blocks are
+  // identified and the whole flow is laid out, as an opening lays it out.
+  // `wanted()` (the opening card's Cancel) is asked only until the document
+  // is first edited: from then on it is the person's, and goes in whole.
+  async function restGoesIn(gen, wanted, onWhole) {
+    const revision = state.revision || 0;
+    const edited = () => (state.revision || 0) !== revision || state.dirty;
+    let untouched = true;
+    const stillWanted = () => {
+      if (untouched && edited()) {
+        untouched = false;
+        EditorNotices.opening.keepOpen();
+      }
+      return !untouched || !wanted || wanted();
+    };
+    const rest = EditorFrame.mountRest(stillWanted).then(async (whole) => {
+      const giveUp = async () => {
+        toast('Opening ' + EditorNotices.opening.name + ' was cancelled');
+        await loadState(await DocIO.blank('Untitled document'));
+        return false;
+      };
+      if (state.loaded !== gen) return false;
+      if (!whole) return giveUp();
+      performance.mark('opening: flow whole');
+      if (onWhole) onWhole();
+      EditorLayout.identifyBlocks();
+      const laid = EditorLayout.layOutOpening(() => state.loaded === gen && stillWanted());
+      if (laid !== true && !(await laid)) return state.loaded === gen ? giveUp() : false;
+      if (state.loaded !== gen) return false;
+      setTimeout(() => { if (state.loaded === gen) EditorLinesStamp.compareLayoutStamp(); }, 0);
+      EditorContext.history.settle();
+      EditorPageSetup.applySpelling();
+      performance.mark('opening: laid out whole');
+      return true;
+    });
+    restGoing = rest;
+    try {
+      return await rest;
+    } finally {
+      if (restGoing === rest) restGoing = null;
+    }
+  }
+
+  // Hides the opening card of show number `shown` once the flow on screen is
+  // whole and laid out.
+  function hideCardWhenWhole(shown) {
+    const hide = () => EditorNotices.opening.hideIfShown(shown);
+    if (restGoing) restGoing.then(hide, hide);
+    else hide();
+  }
+
+  // Resolves once the flow on screen is whole and laid out (at once for
+  // every flow but a long one whose rest is still going in).
+  function whenWhole() {
+    return restGoing || Promise.resolve(true);
   }
 
   // The shell holds the keys typed before the page takes typing (during start-up);
@@ -409,7 +517,7 @@
       loaded.format = 'orvd';
       await opening.laying(loaded.html);
       if (!(await opening.mount(loaded))) return opening.cancelled();
-      EditorNotices.opening.hide();
+      hideCardWhenWhole(shown);
       leaveFilePage();
       const damaged = loaded.manifest && loaded.manifest.damaged;
       if (o.convert) {
@@ -428,7 +536,7 @@
       (o.failed || failedToOpen)(fileFailure(label, 'could not be opened', err));
       return false;
     } finally {
-      EditorNotices.opening.hideIfShown(shown);
+      hideCardWhenWhole(shown);
     }
   }
 
@@ -555,7 +663,7 @@
   // ---- saving -----------------------------------------------------------------------------
 
   function save(saveAs) {
-    const run = writing.then(() => mounting).then(() => { return saveNow(saveAs); });
+    const run = writing.then(() => mounting).then(() => EditorFrame.wholeFlowNow()).then(() => { return saveNow(saveAs); });
     writing = run.then(() => {}, () => {});
     return run.then((v) => { return v === true; }, () => { return false; });
   }
@@ -688,6 +796,7 @@
   async function writeHtml(id) {
     try {
       await mounting;
+      await EditorFrame.wholeFlowNow();
       await invoke('export_html', { id: id, text: documentHtml(true) });
       toast('Exported ' + EditorTitle.fileLabel(id), 'success');
     } catch (err) {
@@ -703,8 +812,8 @@
   }
 
   root.EditorFiles = { cancellableOpening, chosenName, documentHtml, dropGeneratedIn, exportHtml, failedToOpen, flowModel, importBrowse,
-    leaveFilePage, loadState, newDocument, openBrowse, openPath, replaceGuard, save, trackedFile, withoutHiddenHtml,
-    writeOrvd };
+    hideCardWhenWhole, leaveFilePage, loadState, newDocument, openBrowse, openPath, replaceGuard, save, trackedFile, whenWhole,
+    withoutHiddenHtml, writeOrvd };
 
   EditorContext.on('openBrowse', openBrowse);
   EditorContext.on('save', save);

@@ -13,6 +13,7 @@
   async function writeMarkdown(id) {
     try {
       if (!state.ready || !state.flow) throw new Error('There is no document open');
+      await EditorFrame.wholeFlowNow();
       Paginate.normalise(state.flow);
       const model = EditorFiles.flowModel(state.flow);
       await invoke('write_text_file', { id, text: PageMarkdown.toMarkdown(model) });
@@ -33,17 +34,27 @@
 
   // Imports a file by id, read as Markdown whatever its name, as a new, unsaved
   // document titled by its first heading or else by its name.
+  // The opening card shows while it is read and laid out.
   async function importMarkdownFile(id) {
     const label = EditorTitle.fileLabel(id);
+    EditorNotices.opening.show(label);
+    const shown = EditorNotices.opening.shows;
     try {
-      const text = await invoke('read_text_file', { id });
+      const opening = EditorFiles.cancellableOpening(label, false);
+      const text = await opening.read(invoke('read_text_file', { id }));
+      if (typeof text !== 'string') return opening.cancelled();
       const loaded = DocIO.fromMarkdown(text, EditorFiles.chosenName(id) || label);
-      await EditorFiles.loadState(loaded);
+      await opening.laying(loaded.html);
+      if (!(await opening.mount(loaded))) return opening.cancelled();
       EditorFiles.leaveFilePage();
+      // Said once every block is read (a long file's rest is read as it goes in).
+      if (!(await EditorFiles.whenWhole())) return;
       const notes = (loaded.importNotes || []).map(EditorFilePage.asSentence);
       toast('Imported ' + label + ', ' + loaded.blockCount + ' blocks' + (notes.length ? '. ' + notes.join(' ') : ''), 'success');
     } catch (err) {
       toast(EditorNotices.failureText(err), 'error');
+    } finally {
+      EditorFiles.hideCardWhenWhole(shown);
     }
   }
 

@@ -82,6 +82,7 @@
   }
 
   async function recoveryParts() {
+    await EditorFrame.wholeFlowNow();
     const next = new Map();
     const used = new Map();
     function nameOne(url) {

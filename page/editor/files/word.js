@@ -63,7 +63,7 @@
         carried: carried.carried, carriedAssets: carried.carriedAssets
       };
       if (!(await opening.mount(loaded))) return opening.cancelled();
-      EditorNotices.opening.hide();
+      EditorFiles.hideCardWhenWhole(shown);
       if (state.flow && state.flow.querySelector('[data-field="cite"], section[data-cite-bibliography]')) EditorCitations.scheduleCitations(true, true);
       EditorFiles.leaveFilePage();
       if (o.convert) {
@@ -81,7 +81,7 @@
       (o.failed || EditorFiles.failedToOpen)(text.indexOf(label) >= 0 ? text : 'Ruze could not open ' + label + ': ' + text);
       return false;
     } finally {
-      EditorNotices.opening.hideIfShown(shown);
+      EditorFiles.hideCardWhenWhole(shown);
     }
   }
 
@@ -195,6 +195,7 @@
   // file being left as it was.
   async function writeDocx(id, options) {
     const o = options || {};
+    await EditorFrame.wholeFlowNow();
     if (state.flow) Paginate.normalise(state.flow);
     try {
       const model = DocxPayload.build(EditorFiles.flowModel(state.flow), wordContext());

@@ -300,6 +300,7 @@
     if (!o.convert) toast('Rendering the PDF ...');
     const release = holdEditor();
     try {
+      await EditorFrame.wholeFlowNow();
       await EditorFrame.facesForPaper(FACE_WAIT_MS);
       const built = performance.now();
       let runs = paginatedDocuments();

@@ -328,8 +328,8 @@
     EditorContext.emit('layoutDerived', false);
     PageTabs.apply(flow);
     const boxes = joinBoxes(flow);
-    const pitch = snapToGrid(flow);
-    const css = (boxes.size ? boxCss(boxes) : '') + (pitch ? gridCss(pitch) : '');
+    const heights = snapToGrid(flow);
+    const css = (boxes.size ? boxCss(boxes) : '') + (heights.size ? gridCss(heights) : '');
     const sheet = flow.ownerDocument.getElementById(WORD_LINES_SHEET);
     if (css || sheet) {
       const s = sheet || EditorPageSections.frameSheet(WORD_LINES_SHEET, 'word-lines');
@@ -372,50 +372,206 @@
   // over, in pixels (96 pt).
   const MOST_BOX_GAP = 128;
 
-  function gridCss(pitch) {
-    const out = ['.flow{--grid-pitch:' + Math.round(pitch * 1000) / 1000 + 'px}'];
-    for (let n = 1; n <= MOST_GRID_LINES; n++) out.push('.flow [' + GRID_MARK + '="' + n + '"]{line-height:calc(' + n + ' * var(--grid-pitch))!important}');
+  // One rule for each line height a grid gave (px, in the marks' text).
+  function gridCss(heights) {
+    const out = [];
+    for (const h of heights) out.push('.flow [' + GRID_MARK + '="' + h + '"]{line-height:' + h + 'px!important}');
     return out.join('\n') + '\n';
   }
 
   const MOST_GRID_LINES = 8;
 
-  // The line pitch of the document's Word line grid (w:docGrid of the type
-  // "lines" or "linesAndChars" in its first section), in px; 0 when it has
-  // none.
-  function gridPitch() {
-    const d = state.manifest && state.manifest.sectionDirection;
-    const kept = d && typeof d.kept === 'string' ? d.kept : '';
-    const m = /(?:^|;)docGrid=type:(?:lines|linesAndChars)(?:,[^;]*)?,linePitch:(\d{1,7})/.exec(kept);
+  // The line pitch of a Word line grid (w:docGrid of a type with lines) in
+  // a section's kept settings, in px; 0 without one.
+  function pitchOf(direction) {
+    const kept = direction && typeof direction.kept === 'string' ? direction.kept : '';
+    const m = /(?:^|;)docGrid=type:(?:lines|linesAndChars|snapToChars)(?:,[^;]*)?,linePitch:(\d{1,7})/.exec(kept);
     const twips = m ? parseInt(m[1], 10) : 0;
     return twips >= 100 && twips <= 31680 ? twips / 15 : 0;
   }
 
-  const GRID_MARK = 'data-orvelpage-grid-lines';
-  const GRID_BLOCKS = ':scope > p, :scope > h1, :scope > h2, :scope > h3, :scope > h4, :scope > h5, :scope > h6, :scope li';
-
-  // Word sets each line of a document with a line grid in a whole number of
-  // the grid's lines: a line as tall as its text or less takes one, a taller
-  // one the next whole number. Each paragraph and list item is marked with
-  // its number (the rules of `gridCss`), from its line height as drawn or,
-  // once marked, from its text's size, so a line grows with its text. Lines
-  // of a fixed height are snapped as well. Gives the pitch, 0 without a grid.
-  function snapToGrid(flow) {
-    const pitch = gridPitch();
-    const view = flow.ownerDocument.defaultView;
-    if (!pitch || !view) return 0;
-    for (const block of flow.querySelectorAll(GRID_BLOCKS)) {
-      if (block.closest('table')) continue;
-      const cs = view.getComputedStyle(block);
-      const size = parseFloat(cs.fontSize) || 16;
-      const drawn = /px$/.test(cs.lineHeight) ? parseFloat(cs.lineHeight) : cs.lineHeight === 'normal' ? size * 1.2 : parseFloat(cs.lineHeight) * size;
-      const lines = Math.min(MOST_GRID_LINES, Math.max(1, Math.ceil(Math.max(drawn, size * 1.15) / pitch - 0.05)));
-      setMark(block, GRID_MARK, String(lines));
+  // Each section's grid pitch by id; a section that states no direction of
+  // its own has the document's (its first section's).
+  function sectionPitches() {
+    const m = state.manifest || {};
+    const base = pitchOf(m.sectionDirection);
+    const by = new Map();
+    const sections = m.sections && typeof m.sections === 'object' ? m.sections : {};
+    for (const id of Object.keys(sections)) {
+      const d = sections[id] && sections[id].direction;
+      by.set(id, d ? pitchOf(d) : base);
     }
-    return pitch;
+    return { base, by, any: base > 0 || Array.from(by.values()).some((v) => v > 0) };
   }
 
-  const BOX_MARK = 'data-orvelpage-box', BOX_JOIN = 'data-orvelpage-box-join', BOX_GAP = 'data-orvelpage-box-gap';
+  const GRID_MARK = PaginateFlow.MARKS.GRID;
+  let gridMarked = false;
+  const GRID_OWN = /^(?:P|H[1-6])$/;
+  const GRID_INNER = 'li, td, th, td > p, th > p';
+  // What a cell holds when its one paragraph did not come in as plain text.
+  const CELL_BLOCKS = 'p, div, ul, ol, table, h1, h2, h3, h4, h5, h6';
+  const NO_SNAP = /(?:^|;)snapToGrid=0(?:;|$)/;
+  const LINE_MULTIPLE = 'data-orvelpage-line-multiple';
+  const CJK = /[\u2e80-\u9fff\uf900-\ufaff\uff00-\uffef\u3000-\u303f]/;
+  const PX_OF = { px: 1, pt: 4 / 3 };
+
+  // A length of an inline style ("12pt", "16px") in px, or 0.
+  function lengthPx(v) {
+    const m = /^([\d.]+)(px|pt)$/.exec(v || '');
+    return m ? parseFloat(m[1]) * PX_OF[m[2]] : 0;
+  }
+
+  // What a pass reads for the grid, each once: the size, line height and
+  // face a block's style gives (measured on an unmarked copy, so a block's
+  // own mark never feeds its count back), and each face's single line over
+  // its em for Latin text and for East Asian text (the face the engine falls
+  // back to, as it draws it).
+  function gridReader(doc) {
+    const view = doc.defaultView;
+    const probe = doc.createElement('div');
+    probe.className = 'flow';
+    probe.setAttribute('aria-hidden', 'true');
+    probe.style.cssText = 'position:absolute;left:-10000px;top:0;visibility:hidden;contain:layout style';
+    const looks = new Map();
+    const faces = new Map();
+    let attached = false;
+    const attach = () => {
+      if (!attached) doc.body.appendChild(probe);
+      attached = true;
+    };
+    function look(block) {
+      const parent = block.parentElement;
+      const inList = block.tagName === 'LI';
+      const key = block.tagName + '|' + block.className + (inList ? '|' + parent.tagName + '|' + parent.className + '|' + (parent.getAttribute('style') || '') : '');
+      let got = looks.get(key);
+      if (got) return got;
+      attach();
+      const copy = block.cloneNode(false);
+      copy.removeAttribute(GRID_MARK);
+      copy.removeAttribute('style');
+      let holder = probe;
+      if (inList) {
+        holder = parent.cloneNode(false);
+        probe.appendChild(holder);
+      }
+      holder.appendChild(copy);
+      const cs = view.getComputedStyle(copy);
+      const size = parseFloat(cs.fontSize) || 16;
+      const line = cs.lineHeight === 'normal' ? 0 : parseFloat(cs.lineHeight) || 0;
+      got = { size, ratio: line / size, family: cs.fontFamily, weight: cs.fontWeight };
+      looks.set(key, got);
+      return got;
+    }
+    function face(family, weight) {
+      const key = family + '|' + weight;
+      let got = faces.get(key);
+      if (got) return got;
+      attach();
+      const line = (text) => {
+        const d = doc.createElement('div');
+        d.style.cssText = 'font-size:100px;line-height:normal;white-space:nowrap;font-weight:' + weight;
+        d.style.fontFamily = family;
+        d.textContent = text;
+        probe.appendChild(d);
+        return d.getBoundingClientRect().height / 100;
+      };
+      got = { latin: line('x') || 1.15, eastAsian: line('\u56fd') || 1.15 };
+      faces.set(key, got);
+      return got;
+    }
+    return { look, face, done: () => { if (attached) probe.remove(); } };
+  }
+
+  // The height of one line of a block on a grid of `pitch` px. The single
+  // line is that of its largest text: the one its line height counts from,
+  // or its face's as drawn; East Asian text's in its own face where that is
+  // taller (most are). A line of a fixed height takes the whole grid lines
+  // it needs; a multiple of the single line takes those of one single line
+  // and the rest of the multiple beside them, as Word sets it. A block Word
+  // does not snap (`free`) keeps its lines, but for East Asian text, whose
+  // multiple counts from its own face. Gives 0 where the block keeps its
+  // own line.
+  function gridLine(block, pitch, reader, free) {
+    const own = reader.look(block);
+    let largest = lengthPx(block.style.fontSize) || own.size;
+    for (const n of block.querySelectorAll('[style*="font-size"]')) largest = Math.max(largest, lengthPx(n.style.fontSize));
+    const f = reader.face(own.family, own.weight);
+    const set = block.style.lineHeight;
+    const stated = parseFloat(block.getAttribute(LINE_MULTIPLE));
+    const ratio = /^[\d.]+$/.test(set) ? parseFloat(set) : lengthPx(set) ? 0 : own.ratio;
+    let multiple = 1;
+    let latin = largest * f.latin;
+    let fixed = 0;
+    if (lengthPx(set) && stated >= 0.5 && stated <= 5) {
+      multiple = stated;
+      latin = lengthPx(set) / stated;
+    } else if (lengthPx(set)) {
+      fixed = lengthPx(set);
+    } else if (ratio > 0) {
+      latin = largest * Math.min(ratio, f.latin);
+      multiple = ratio / Math.min(ratio, f.latin);
+    }
+    if (Math.abs(multiple - 1) < 0.02) multiple = 1;
+    const eastAsian = CJK.test(block.textContent);
+    const single = eastAsian ? Math.max(latin, largest * f.eastAsian) : latin;
+    const px = (v) => Math.round(v * 1000) / 1000;
+    if (free) return eastAsian && !fixed ? px(multiple * single) : 0;
+    const snapped = (v) => Math.max(1, Math.ceil(v / pitch - 0.05)) * pitch;
+    const line = fixed ? snapped(fixed) : snapped(single) + Math.max(0, multiple - 1) * single;
+    return px(Math.min(line, MOST_GRID_LINES * pitch));
+  }
+
+  // Word sets each line of a section with a line grid in a whole number of
+  // the grid's lines: a line as tall as its text or less takes one, a taller
+  // one the next whole number (see `gridLine`). Paragraphs, list items and
+  // the paragraphs of table cells (a cell itself, where its one paragraph
+  // came in as its text) are marked with their line height (the
+  // rules of `gridCss`), each from its own style, size and text, so a line
+  // grows and shrinks with its text; a paragraph that Word does not snap
+  // (w:snapToGrid off) keeps its lines. The paragraphs of columns keep theirs
+  // too: on the grid, a document of three and two columns ran a page past
+  // Word's. Gives the heights marked.
+  function snapToGrid(flow) {
+    const heights = new Set();
+    const pitches = sectionPitches();
+    const doc = flow.ownerDocument;
+    if (!pitches.any || !doc.defaultView) {
+      // Marks left by a pass over a grid the document no longer has.
+      if (gridMarked) for (const el of flow.querySelectorAll('[' + GRID_MARK + ']')) el.removeAttribute(GRID_MARK);
+      gridMarked = false;
+      return heights;
+    }
+    gridMarked = true;
+    const reader = gridReader(doc);
+    const marks = [];
+    let pitch = pitches.base;
+    const take = (block) => {
+      const kept = block.getAttribute('data-orvelpage-kept');
+      const value = pitch ? gridLine(block, pitch, reader, !!kept && NO_SNAP.test(kept)) : 0;
+      marks.push([block, value ? String(value) : '']);
+      if (value) heights.add(String(value));
+    };
+    try {
+      for (let c = flow.firstElementChild; c; c = c.nextElementSibling) {
+        if (c.hasAttribute('data-orvelpage-generated')) continue;
+        const id = c.getAttribute('data-section');
+        if (id !== null) pitch = pitches.by.has(id) ? pitches.by.get(id) : pitches.base;
+        if (GRID_OWN.test(c.tagName)) take(c);
+        else {
+          for (const inner of c.querySelectorAll(GRID_INNER)) {
+            if ((inner.tagName !== 'TD' && inner.tagName !== 'TH') || !inner.querySelector(CELL_BLOCKS)) take(inner);
+          }
+        }
+      }
+    } finally {
+      reader.done();
+    }
+    for (const [block, value] of marks) setMark(block, GRID_MARK, value);
+    return heights;
+  }
+
+  const BOX_MARK = 'data-orvelpage-box';
+  const { BOX_JOIN, BOX_GAP } = PaginateFlow.MARKS;
 
   function setMark(node, name, value) {
     if (value) {
@@ -520,6 +676,7 @@
     // paper, made once the fonts are in, and none of the screen's (on opening,
     // when a font arrives); a Word file or a package needs no pages at all.
     if (state.converting && (state.converting !== 'pdf' || opts.gap !== 0)) return undefined;
+    if (opts.gap === undefined && state.ready && EditorFrame.restToCome()) return firstPagesWhileMounting();
     if (openingRun) openingRun.superseded = true;
     const start = wallNow();
     const result = layOut(opts);
@@ -581,6 +738,28 @@
     const pass = Paginate.inSlices(state.flow, setup.geom, setup.options);
     const result = pass.slice(OPENING_FIRST_SLICE_MS, true);
     showPagesSoFar(result || pass.soFar(), setup.gap);
+  }
+
+  // A layout asked for (after an edit) while the rest of a long flow is still
+  // going in: the first pages again, as `showFirstPages` draws them, the caret
+  // kept where it was. A whole pass would lay out every block in so far, and
+  // again at each pause in typing; the opening layout lays the whole flow out
+  // once it is all in. The count of words (which takes in the blocks still to
+  // come) waits for a pause; a file still being read has none yet.
+  function firstPagesWhileMounting() {
+    const saved = Paginate.saveCaret(state.flow, true);
+    EditorContext.emit('layoutPass', true);
+    try {
+      showFirstPages();
+    } finally {
+      EditorContext.emit('layoutPass', false);
+    }
+    if (saved) Paginate.restoreCaret(state.flow, saved);
+    EditorContext.emit('typingHostAfterLayout');
+    setStatus('status-page', 'Page ' + currentPage() + ' of ' + state.pages);
+    if (EditorFrame.restNodes() === null) countWords();
+    else scheduleWordCount();
+    return undefined;
   }
 
   async function layOutRest(wanted, flow, setup, pass, start) {
@@ -795,7 +974,13 @@
   function countWords() {
     if (wordCountTimer) clearTimeout(wordCountTimer);
     wordCountTimer = null;
-    const words = (Commands.wordCount() || {}).words || 0;
+    // A file still being read has no count yet: it comes once all is read.
+    const more = EditorFrame.restNodes();
+    if (more === null) {
+      setStatus('status-words', '');
+      return;
+    }
+    const words = (Commands.wordCount(more) || {}).words || 0;
     setStatus('status-words', groupedCount(words) + (words === 1 ? ' word' : ' words'));
   }
 

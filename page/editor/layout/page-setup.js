@@ -529,7 +529,7 @@
   function showBackstageStats() {
     const box = el('backstage-stats');
     if (!box) return;
-    const counts = Commands.wordCount() || {};
+    const counts = Commands.wordCount(EditorFrame.restNodes()) || {};
     const lines = [
       'Pages: ' + Math.max(1, state.pages || 1),
       'Words: ' + (counts.words || 0),

@@ -68,6 +68,8 @@
       if (!passes && changed(records)) forget();
     }
     return {
+      // Whether the flow is to be read again once the document is quiet.
+      get waiting() { return again !== null; },
       markup(f) {
         if (!watchFor(f)) return flowMarkupAndPictures(f);
         look();
@@ -88,6 +90,19 @@
           watch.takeRecords();
           passes -= 1;
         }
+      },
+      // Blocks put in at the flow's end from `first` on (a long flow going
+      // in), whose markup is `html`: the read kept grows by them, unless
+      // anything else changed meanwhile (or they hold pictures, numbered
+      // apart), rather than the whole flow being read again after each run.
+      grew(f, first, html, pictures) {
+        if (f !== flow || !watch) return;
+        const records = watch.takeRecords();
+        const appended = (n) => n === first || Boolean(first.compareDocumentPosition(n) & first.DOCUMENT_POSITION_FOLLOWING);
+        const only = records.every((r) => (r.type === 'childList' && r.target === flow && !r.removedNodes.length &&
+          Array.prototype.every.call(r.addedNodes, appended)) || (r.type === 'attributes' && r.target === flow));
+        if (!only || pictures.length) forget();
+        else if (value && !passes) value = { html: value.html + html, pictures: value.pictures };
       },
       // Derived content written inside a pass (numbers, a contents list's
       // entries: see `Live.structure`) begins (`true`) or ends: what it wrote
@@ -149,12 +164,12 @@
   // undo then replaces only those. A block's markup is kept until a change reaches
   // it (`markupMemo`, `unitMemo`), so a pause reads again only the blocks typing
   // or a layout changed.
-  function flowMarkupAndPictures(flow) {
+  function flowMarkupAndPictures(flow, from) {
     const out = [];
     const pictures = [];
     const kept = markupMemo.of(flow);
     const keptUnits = unitMemo.of(flow);
-    for (const unit of liveUnits(flow)) {
+    for (const unit of liveUnits(flow, from)) {
       const known = unitValue(unit, kept, keptUnits);
       if (known === undefined) continue;
       if (known === null) {
@@ -183,11 +198,11 @@
   // The flow's children as the blocks the document holds: each a record of its
   // nodes (`parts`), one child, or a cut block's head and continuations without
   // what layout put between them. What layout put between blocks belongs to none.
-  function liveUnits(flow) {
+  function liveUnits(flow, from) {
     const { CUT, CONT } = PaginateFlow.MARKS;
     const units = [];
     let open = null;
-    for (let n = flow.firstChild; n; n = n.nextSibling) {
+    for (let n = from || flow.firstChild; n; n = n.nextSibling) {
       if (PaginateFlow.isGenerated(n)) continue;
       const el = n.nodeType === 1 ? n : null;
       if (open && el && el.hasAttribute(CONT)) {
@@ -212,7 +227,7 @@
     if (known !== undefined) return known;
     if (n.nodeType === 1 && (n.matches(DATA_PICTURE) || n.querySelector(DATA_PICTURE))) {
       const made = PictureSources.markedCopy(n);
-      if (made.copy.nodeType === 1) made.copy.removeAttribute(HEAD_MARK);
+      if (made.copy.nodeType === 1) withoutLaid(made.copy).removeAttribute(HEAD_MARK);
       known = pictureBlockMarkup(made);
       if (kept && known) kept.set(n, known);
       return known;
@@ -256,7 +271,7 @@
     if (!pictured) {
       const box = inertDoc.createElement('div');
       for (const p of parts) box.appendChild(inertDoc.importNode(p, true));
-      return Paginate.normalise(box) === false ? null : plainChild(box.innerHTML);
+      return Paginate.normalise(box) === false ? null : plainChild(withoutLaid(box).innerHTML);
     }
     // Each piece's marked copy, its marks numbered on from the pieces before it.
     let box = null;
@@ -281,11 +296,37 @@
       box.appendChild(made.copy);
     }
     if (Paginate.normalise(box) === false) return null;
-    return pictureBlockMarkup({ copy: box, mark, sources, shown }, true);
+    return pictureBlockMarkup({ copy: withoutLaid(box), mark, sources, shown }, true);
   }
   let inertDoc = null;
   // What a pass marks a block with, and `Paginate.normalise` takes off.
-  const LAYOUT_MARKS = ['CUT', 'CONT', 'SECT', 'INSET', 'PICKED', 'HEAD'].map((k) => PaginateFlow.MARKS[k]);
+  const LAYOUT_MARKS = ['CUT', 'CONT', 'SECT', 'INSET', 'PICKED', 'HEAD', 'BOX_JOIN', 'BOX_GAP', 'GRID'].map((k) => PaginateFlow.MARKS[k]);
+  // What a pass sets before it measures, on blocks and on the items and
+  // cell paragraphs within them: boxes joined, lines on a grid and each
+  // list marker's room.
+  const LAID_MARKS = ['BOX_JOIN', 'BOX_GAP', 'GRID'].map((k) => PaginateFlow.MARKS[k]);
+  const MARKER_ROOM = '--marker-room';
+  const LAID = LAID_MARKS.map((m) => '[' + m + ']').concat('li[style*="' + MARKER_ROOM + '"]').join(', ');
+
+  // A copy of `node` without what a pass set before it measured, or the
+  // node itself when it holds none.
+  function unlaid(node) {
+    return node.matches(LAID) || node.querySelector(LAID) ? withoutLaid(node.cloneNode(true)) : node;
+  }
+
+  // `box` with what a pass set before it measured taken off, in place.
+  function withoutLaid(box) {
+    const marked = Array.from(box.querySelectorAll(LAID));
+    if (box.matches(LAID)) marked.push(box);
+    for (const el of marked) {
+      for (const m of LAID_MARKS) el.removeAttribute(m);
+      if (el.tagName === 'LI' && el.style.getPropertyValue(MARKER_ROOM)) {
+        el.style.removeProperty(MARKER_ROOM);
+        if (el.getAttribute('style') === '') el.removeAttribute('style');
+      }
+    }
+    return box;
+  }
   // The mark of a block that begins a page (`PaginateFlow.MARKS.HEAD`) moves
   // with the pages: no snapshot holds it, so a layout that moved a page's
   // start changes no block's markup.
@@ -360,7 +401,10 @@
   // A child of the flow as the flow's markup writes it, or null for a kind of node
   // this does not write.
   function serialisedChild(node) {
-    if (node.nodeType === 1) return node.hasAttribute(HEAD_MARK) ? withoutHeadMark(node.outerHTML) : node.outerHTML;
+    if (node.nodeType === 1) {
+      const outer = unlaid(node).outerHTML;
+      return node.hasAttribute(HEAD_MARK) ? withoutHeadMark(outer) : outer;
+    }
     if (node.nodeType === 3) {
       return node.data.replace(/&/g, '&amp;').replace(/\u00a0/g, '&nbsp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
     }
@@ -410,7 +454,7 @@
   function joinedMarkup(parts, inert) {
     const box = inert.createElement('div');
     for (const p of parts) box.appendChild(inert.importNode(p, true));
-    return Paginate.normalise(box) === false ? null : plainChild(box.innerHTML);
+    return Paginate.normalise(box) === false ? null : plainChild(withoutLaid(box).innerHTML);
   }
 
   // A unit's markup as undo compares it: the page numbers that the layout after
@@ -606,18 +650,48 @@
   }
 
   // A new history for the document that has just become current.
+  // Undo and redo put in first whatever of a long flow is still to come: a
+  // step is put back whole, and the blocks it never saw must not come after it.
   function editorHistory() {
-    return History.create({
+    const history = History.create({
       read: historySnapshot,
       write: historyWrite,
       onChange: historyChanged,
       caret: () => (state.flow ? Paginate.saveCaret(state.flow) : null),
     });
+    const { undo, redo } = history;
+    history.undo = () => {
+      EditorFrame.wholeFlowNow();
+      return undo();
+    };
+    history.redo = () => {
+      EditorFrame.wholeFlowNow();
+      return redo();
+    };
+    return history;
   }
 
-  root.EditorUndo = { editorHistory, historySnapshot, replaceFlowMarkup };
+  // Whether the history's work after a step is all done: its settled state
+  // taken, and the flow read again for the next step's snapshot.
+  function historyQuiet() {
+    const history = EditorContext.history;
+    return !(history && history.stats().settling) && !keptRead.waiting;
+  }
+
+  root.EditorUndo = { editorHistory, historyQuiet, historySnapshot, replaceFlowMarkup };
+
+  // Blocks of a long flow put in after it took typing, from `first` to the
+  // end: the history holds them from now on in every state.
+  function flowGrew(flow, first) {
+    const history = EditorContext.history;
+    if (!history || !state.ready || flow !== state.flow) return;
+    const { html, pictures } = flowMarkupAndPictures(flow, first);
+    keptRead.grew(flow, first, html, pictures);
+    history.extend(html, pictures);
+  }
 
   EditorContext.on('editorHistory', editorHistory);
+  EditorContext.on('flowGrew', flowGrew);
   EditorContext.on('layoutPass', (begins) => keptRead.pass(begins));
   EditorContext.on('layoutDerived', (begins) => keptRead.derived(begins));
 })(typeof window !== 'undefined' ? window : globalThis);

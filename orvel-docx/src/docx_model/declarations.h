@@ -122,6 +122,7 @@ struct Declaration<M::Run> {
       field("fontCs", &R::font_cs, NotEmpty),
       field("fontEastAsia", &R::font_east_asia, NotEmpty),
       field("fontHint", &R::font_hint, NotEmpty),
+      field("linkOwnLook", &R::link_own_look, True),
   };
 };
 

@@ -97,6 +97,9 @@ struct Run {
   std::string font_east_asia;  // the family of East Asian text (w:rFonts w:eastAsia)
   std::string font_hint;       // w:rFonts w:hint: "default", "eastAsia" or "cs"
   std::string link;
+  // The link is drawn as the run's own marks say, as Word draws its links,
+  // and written back with those marks alone.
+  bool link_own_look = false;
   std::string note_id;
   std::string math;
   std::string omml;

@@ -132,6 +132,33 @@ TEST(WordWriter, ValuesWordWouldRefuseAreLeftOutOrMadeSound) {
   }
 }
 
+// A link of the writer's own is written in its link look; one drawn in its
+// runs' own look (a Word file's) goes back with those runs' marks alone, so
+// the file prints as it did before.
+TEST(WordWriter, LinkInItsRunsOwnLookKeepsThatLook) {
+  struct Case {
+    const char* what;
+    const char* run;
+    const char* present;
+    const char* absent;
+  };
+  const Case cases[] = {
+      {"a link of the editor's own", R"({"text":"a","link":"https://e.org/"})",
+       R"(<w:rPr><w:color w:val="C23049"/><w:u w:val="single"/></w:rPr>)", "0563C1"},
+      {"a plain link in its own look", R"({"text":"a","link":"https://e.org/","linkOwnLook":true})",
+       R"(<w:hyperlink r:id="rId10"><w:r><w:t xml:space="preserve">a</w:t>)", "C23049"},
+      {"a blue underlined link in its own look",
+       R"({"text":"a","u":true,"color":"0563C1","link":"https://e.org/","linkOwnLook":true})",
+       R"(<w:rPr><w:color w:val="0563C1"/><w:u w:val="single"/></w:rPr>)", "C23049"},
+  };
+  for (const auto& c : cases) {
+    const std::string body =
+        document_xml((std::string(R"({"blocks":[{"kind":"p","runs":[)") + c.run + "]}]}").c_str());
+    EXPECT_NE(body.find(c.present), std::string::npos) << c.what << "\n" << body;
+    EXPECT_EQ(body.find(c.absent), std::string::npos) << c.what << "\n" << body;
+  }
+}
+
 // Word's lines of a contents field that names styles alone go back while
 // the headings it lists stay the same; a heading only by its outline level is
 // not one of them, and the instruction comes back as it was.

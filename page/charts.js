@@ -88,7 +88,40 @@
       out.colours = s.colours.map((c) => (typeof c === 'string' && HEX.test(c) ? c : ''));
     }
     if (typeof s.font === 'string' && FACE.test(s.font)) out.font = s.font;
+    wordLook(s, out);
     return out;
+  }
+
+  // A Word chart's own look where it has one: its title's size (points),
+  // weight, colour and place (its left and top as fractions of the chart's
+  // width and height), the chart's fill and border, and the value axis's
+  // title with its size, weight and colour.
+  function wordLook(s, out) {
+    const pt = (v) => typeof v === 'number' && v >= 1 && v <= 400;
+    const hex = (v) => typeof v === 'string' && HEX.test(v);
+    if (pt(s.titleSizePt)) out.titleSizePt = s.titleSizePt;
+    if (s.titleBold === true) out.titleBold = true;
+    if (hex(s.titleColour)) out.titleColour = s.titleColour;
+    if (Array.isArray(s.titlePlace) && s.titlePlace.length === 2 && s.titlePlace.every((v) => typeof v === 'number' && v >= 0 && v <= 1)) {
+      out.titlePlace = s.titlePlace.slice();
+    }
+    if (hex(s.fill)) out.fill = s.fill;
+    if (hex(s.border)) out.border = s.border;
+    const value = text(s.valueTitle).trim().slice(0, 500);
+    if (!value) return;
+    out.valueTitle = value;
+    if (pt(s.valueTitleSizePt)) out.valueTitleSizePt = s.valueTitleSizePt;
+    if (s.valueTitleBold === true) out.valueTitleBold = true;
+    if (hex(s.valueTitleColour)) out.valueTitleColour = s.valueTitleColour;
+  }
+
+  // The size, weight and colour of a Word chart's title (or its value axis's
+  // when `key` is "valueTitle"): its own where it names a size, else the
+  // editor's 14 pixels, semi-bold.
+  function titleLook(s, key, word) {
+    const size = word && s[key + 'SizePt'] ? s[key + 'SizePt'] * 4 / 3 : key === 'title' ? 14 : look.size;
+    const weight = word && s[key + 'SizePt'] ? (s[key + 'Bold'] ? 700 : 400) : 600;
+    return { size: size, weight: weight, colour: (word && s[key + 'Colour']) || INK };
   }
 
   // Labels, one series per column after the first, and the count of rows left
@@ -585,26 +618,44 @@
     // Word's own layout leaves more room round the plot: a margin of 15
     // above, the labels of the left side 9 in and 12 from the plot, 22 to
     // the right, and room for a row of labels (and the legend's row) below.
-    const top = (title ? 30 : word ? 15 : 10) + (onTop ? 24 : 0);
+    const heading = titleLook(s, 'title', word);
+    const placed = word && title && s.titlePlace ? s.titlePlace : null;
+    // The title's baseline: at its own place, else centred at the top.
+    const titleY = placed ? H * placed[1] + heading.size * 0.95 : heading.size > 14 ? 6 + heading.size : 20;
+    const top = (title ? Math.max(30, titleY + 10) : word ? 15 : 10) + (onTop ? 24 : 0);
     const legendBelow = withLegend && !onSide && !onTop;
     const bottom = word ? (legendBelow ? 63 : 32) : legendBelow ? 44 : 26;
     const across = HORIZONTAL.includes(s.type);
     const aside = onSide ? sideWidth(data.series) : 0;
     const leftLabels = across ? Math.max(0, ...data.labels.map(chars)) : word ? tickChars(s, data) : 0;
-    const left = (word
+    const valueTitle = word && s.valueTitle && !round ? s.valueTitle : '';
+    const valueLook = titleLook(s, 'valueTitle', word);
+    const left = (valueTitle ? valueLook.size * 1.4 : 0) + (word
       ? 9 + look.char * leftLabels + look.gap
       : across ? Math.min(140, 14 + 6.5 * leftLabels) : 46) + (place === 'l' ? aside : 0);
     const right = word && !(onSide && place !== 'l') ? 22 : 14;
     const box = { x: left, y: top, w: W - left - (place === 'l' ? right : aside || right), h: H - top - bottom };
     own = word && Array.isArray(s.colours) ? s.colours : [];
     const name = TYPE_NAMES[TYPES.indexOf(s.type)];
-    const parts = [tag('rect', [['x', 0], ['y', 0], ['width', W], ['height', H], ['fill', '#ffffff']])];
-    if (title) parts.push(label(W / 2, 20, title, 'middle', 14, INK, 600));
+    const parts = [tag('rect', [['x', 0], ['y', 0], ['width', W], ['height', H], ['fill', (word && s.fill) || '#ffffff']])];
+    if (word && s.border) {
+      parts.push(tag('rect', [['x', 0.5], ['y', 0.5], ['width', W - 1], ['height', H - 1], ['fill', 'none'], ['stroke', s.border], ['stroke-width', 1]]));
+    }
+    if (title) {
+      parts.push(placed ? label(W * placed[0] + 5, titleY, title, 'start', heading.size, heading.colour, heading.weight)
+        : label(W / 2, titleY, title, 'middle', heading.size, heading.colour, heading.weight));
+    }
+    if (valueTitle && data.labels.length) {
+      const x = 9 + valueLook.size * 0.8;
+      const y = box.y + box.h / 2;
+      parts.push(tag('text', [['x', x], ['y', y], ['text-anchor', 'middle'], ['font-size', valueLook.size], ['font-weight', valueLook.weight],
+        ['fill', valueLook.colour], ['transform', 'rotate(-90 ' + f(x) + ' ' + f(y) + ')']], valueTitle));
+    }
     if (!data.labels.length) {
       parts.push(label(W / 2, H / 2, 'No numbers to draw yet', 'middle', 12, MUTED));
     } else {
       // A pie takes the height under the title alone.
-      const pieTop = title ? 30 : 10;
+      const pieTop = title ? Math.max(30, titleY + 10) : 10;
       if (round) parts.push(pie({ x: 10, y: pieTop, w: W - 20, h: H - pieTop - 10 }, data, s.type === 'donut', word, place === 'none'));
       else if (s.type === 'scatter') parts.push(scatter(box, data, word));
       else if (s.type === 'stacked-column' || s.type === 'percent-column') parts.push(stacked(box, data, false, s.type === 'percent-column', word));

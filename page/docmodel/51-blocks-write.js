@@ -139,11 +139,7 @@ function chartHtml(block) {
   if (sized) out += ' data-orvelpage-size="' + w + ',' + h + '"';
   out += isObject(block.wrap) ? placeMarkup(block, base || 'width:560px', sized ? w : 560) : (base ? ' style="' + base + '"' : '');
   if (isObject(spec)) {
-    const kept = { type: spec.type, title: spec.title, columns: spec.columns, rows: spec.rows };
-    if (spec.legend) kept.legend = spec.legend;
-    if (spec.colours) kept.colours = spec.colours;
-    if (spec.font) kept.font = spec.font;
-    out += attr('data-chart', JSON.stringify(kept));
+    out += attr('data-chart', JSON.stringify(spec));
   }
   return out + '>' + (drawn ? svg : standInImg()) + '</div>';
 }

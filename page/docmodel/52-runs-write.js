@@ -109,7 +109,7 @@ function textRunHtml(run) {
   if (run.link && linkOk(run.link)) {
     const target = run.link.startsWith('#') ? run.link.slice(1) : '';
     const href = flowState.blockIds.has(target) ? '#' + idFor(target) : run.link;
-    html = '<a' + attr('href', href) + (flowState.ownLinkLook ? ' data-orvelpage-own-look="1"' : '') + '>' + html + '</a>';
+    html = '<a' + attr('href', href) + (flowState.ownLinkLook || run.linkOwnLook === true ? ' data-orvelpage-own-look="1"' : '') + '>' + html + '</a>';
   }
   return run.change || run.comments ? reviewed(run, html) : html;
 }

@@ -3,7 +3,7 @@
 // marks merged.
 
 const MARKS = ['b', 'i', 'u', 'strike', 'sup', 'sub', 'mono', 'color', 'highlight', 'sizePt', 'font', 'link', 'change', 'cite',
-  'sdt', 'sdtPr', 'mark', 'fld', 'fldCode', 'fldForm', 'lang', 'langEastAsia', 'langBidi', 'fontCs', 'fontEastAsia', 'fontHint', 'noProof', 'hidden', 'caps', 'smallCaps', 'rtl', 'kept'];
+  'sdt', 'sdtPr', 'mark', 'fld', 'fldCode', 'fldForm', 'lang', 'langEastAsia', 'langBidi', 'fontCs', 'fontEastAsia', 'fontHint', 'noProof', 'hidden', 'caps', 'smallCaps', 'rtl', 'kept', 'linkOwnLook'];
 const MARK_TAGS = { b: 'b', strong: 'b', i: 'i', em: 'i', u: 'u', s: 'strike', strike: 'strike', del: 'strike', sup: 'sup', sub: 'sub', code: 'mono' };
 const OBJECT_KEYS = ['br', 'math', 'noteId', 'field', 'picture', 'xref'];
 // Elements that stand as lines of their own inside what is read as one
@@ -26,7 +26,11 @@ function marksOf(el, marks, counter) {
   if (has(MARK_TAGS, tag) && !(tag === 'del' && change)) out[MARK_TAGS[tag]] = true;
   if (tag === 'a') {
     const href = el.getAttribute('href');
-    if (linkOk(href)) out.link = href;
+    if (linkOk(href)) {
+      out.link = href;
+      if (el.hasAttribute('data-orvelpage-own-look')) out.linkOwnLook = true;
+      else delete out.linkOwnLook;
+    }
   }
   if (change) out.change = change;
   const comment = el.getAttribute('data-comment');

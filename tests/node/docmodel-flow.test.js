@@ -160,8 +160,12 @@ test('links: a Word model\'s carry their own look, which reads back as the runs\
   assert.doesNotMatch(M.toFlow({ blocks: blocks }), /own-look/);
   assert.doesNotMatch(M.toFlow({ blocks: blocks }, { ownLinkLook: 'yes' }), /own-look/);
   assert.doesNotMatch(write([p('after')]), /own-look/, 'the next call starts without it');
-  assert.deepEqual(read(own).blocks[0].runs.map((r) => [r.text, r.link, Boolean(r.u), r.color]),
-    [['blue', 'https://e.org/', true, '0563C1'], [' plain', 'https://f.org/', false, undefined]]);
+  assert.deepEqual(read(own).blocks[0].runs.map((r) => [r.text, r.link, Boolean(r.u), r.color, r.linkOwnLook]),
+    [['blue', 'https://e.org/', true, '0563C1', true], [' plain', 'https://f.org/', false, undefined, true]],
+    'the look goes on to the Word writer, which writes the runs\' marks alone');
+  assert.equal(write(read(own).blocks), own, 'and comes back in the flow of a model read from it');
+  const mixed = read('<p><a href="https://e.org/" data-orvelpage-own-look="1">a</a><a href="https://e.org/">b</a></p>').blocks[0].runs;
+  assert.deepEqual(mixed.map((r) => [r.text, r.linkOwnLook]), [['a', true], ['b', undefined]], 'an editor\'s link beside it keeps the editor\'s look');
 });
 
 test('reading: styles by class, sizes on the paragraph, tabs, details, blocks inside a list item', () => {

@@ -278,3 +278,30 @@ test('which charts go to Word as charts, and which have texts Word cuts', () => 
   ];
   for (const [chart, expected] of cuts) assert.equal(PageCharts.wordCuts(chart), expected, JSON.stringify(chart).slice(0, 80));
 });
+
+// A Word chart's own look: its title's size, weight, colour and place, the
+// chart's fill and border and the value axis's title; none of it drawn on
+// an editor's chart, and values out of range dropped.
+test('a chart read from Word keeps its title\'s look, its fill, border and value axis title', () => {
+  const spec = { type: 'column', title: 'Sample Chart', columns: ['Category', 'A'], rows: [['x', '3'], ['y', '5']],
+    titleSizePt: 16, titleBold: true, titleColour: '#31859c', titlePlace: [0.36, 0.03], fill: '#fefefe', border: '#d9d9d9',
+    valueTitle: 'Sales in $ Mn', valueTitleSizePt: 11, valueTitleBold: true, valueTitleColour: '#31859c' };
+  const doc = svgDoc(PageCharts.toSvg(spec, { word: true, width: 480, height: 288 }));
+  const texts = [...doc.getElementsByTagNameNS(SVG_NS, 'text')];
+  const title = texts.find((t) => t.textContent === 'Sample Chart');
+  assert.deepEqual(['x', 'text-anchor', 'font-size', 'font-weight', 'fill'].map((k) => title.getAttribute(k)),
+    ['177.8', 'start', '21.3', '700', '#31859c']);
+  const value = texts.find((t) => t.textContent === 'Sales in $ Mn');
+  assert.ok(value, 'the value axis title is drawn');
+  assert.match(value.getAttribute('transform'), /^rotate\(-90 /);
+  assert.equal(value.getAttribute('font-weight'), '700');
+  const rects = [...doc.getElementsByTagNameNS(SVG_NS, 'rect')];
+  assert.equal(rects[0].getAttribute('fill'), '#fefefe');
+  assert.equal(rects[1].getAttribute('stroke'), '#d9d9d9');
+  const editor = svgDoc(PageCharts.toSvg(spec, { width: 480, height: 288 }));
+  assert.ok(![...editor.getElementsByTagNameNS(SVG_NS, 'text')].some((t) => t.textContent === 'Sales in $ Mn'));
+  assert.equal(editor.getElementsByTagNameNS(SVG_NS, 'rect')[0].getAttribute('fill'), '#ffffff');
+  const bad = PageCharts.normalise(Object.assign({}, spec, { titleSizePt: 1e9, titleColour: 'red', titlePlace: [2, 0], border: '#12345' }));
+  assert.deepEqual([bad.titleSizePt, bad.titleColour, bad.titlePlace, bad.border], [undefined, undefined, undefined, undefined]);
+  assert.equal(PageCharts.normalise(spec).valueTitle, 'Sales in $ Mn');
+});

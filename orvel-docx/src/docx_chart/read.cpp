@@ -230,7 +230,61 @@ class ChartReader {
   std::size_t depth_ = 0;    // elements open, the one starting included
   bool space_text_ = false;  // inside the c:txPr of the chart space itself
   std::string font_;         // the first Latin face that c:txPr names
+
+  // The look of the title and of the value axis's title, and the chart
+  // space's own fill and line: colours as the XML of their a:solidFill,
+  // which the import works out against the document's theme.
+  struct TextLook {
+    float size_pt = 0;
+    bool bold = false;
+    std::string colour;
+  };
+  void text_props(const orvel_xml::Event& tag, TextLook& look);
+  TextLook title_look_;
+  TextLook value_look_;
+  std::vector<double> title_place_;
+  bool title_edge_ = true;        // the title's c:manualLayout places it by its edges
+  bool in_value_axis_ = false;    // inside a c:valAx
+  bool value_axis_side_ = false;  // the value axis stands left or right and is drawn
+  bool value_axis_deleted_ = false;
+  bool in_value_title_ = false;
+  std::string value_title_;
+  bool title_text_ = false;   // a run of the open title holds text already
+  bool run_props_ = false;    // inside an a:defRPr or a:rPr
+  bool space_props_ = false;  // inside the c:spPr of the chart space itself
+  bool space_line_ = false;   // inside its a:ln
+  std::string fill_;
+  std::string border_;
+  std::string* colour_to_ = nullptr;  // where the open a:solidFill's XML goes
+  std::size_t colour_depth_ = 0;      // the depth of that a:solidFill
+  std::string colour_element_;        // its colour element, once open
 };
+
+// The colour elements and modifiers a captured a:solidFill keeps.
+bool is_colour_part(std::string_view n) {
+  return n == "a:srgbClr" || n == "a:schemeClr" || n == "a:sysClr" || n == "a:prstClr" ||
+         n == "a:lumMod" || n == "a:lumOff" || n == "a:tint" || n == "a:shade" || n == "a:satMod" ||
+         n == "a:alpha";
+}
+
+// A value attribute fit to stand in the captured XML: a short word or number.
+bool plain_value(std::string_view v) {
+  return !v.empty() && v.size() <= 16 && std::all_of(v.begin(), v.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' ||
+           c == '.';
+  });
+}
+
+void ChartReader::text_props(const orvel_xml::Event& tag, TextLook& look) {
+  if (const auto sz = attr(tag, "sz")) {
+    int hundredths = 0;
+    const auto [end, ec] = std::from_chars(sz->data(), sz->data() + sz->size(), hundredths);
+    if (ec == std::errc() && end == sz->data() + sz->size() && hundredths >= 100 &&
+        hundredths <= 40000)
+      look.size_pt = static_cast<float>(hundredths) / 100.0f;
+  }
+  if (const auto b = attr(tag, "b")) look.bold = *b == "1" || *b == "true";
+}
 
 // Where a legend position puts the legend: Word's own codes, "r" otherwise.
 std::string legend_code(std::string_view pos) {
@@ -258,6 +312,73 @@ void ChartReader::start(const orvel_xml::Event& tag) {
   if (n == "c:txPr" && depth_ == 2) space_text_ = true;
   if (n == "a:latin" && space_text_ && font_.empty()) font_ = attr(tag, "typeface").value_or("");
   if (series_open_ && is_series_part(n)) ++series_parts_;
+  // A solid fill's colour, kept as its XML: its first colour element and,
+  // within a bound, that element's modifiers, each with a plain value.
+  if (colour_to_ && depth_ > colour_depth_) {
+    const auto val = attr(tag, "val");
+    const std::string value = val && plain_value(*val) ? " val=\"" + *val + "\"" : std::string();
+    if (depth_ == colour_depth_ + 1 && colour_element_.empty() && colour_to_->empty() &&
+        is_colour_part(n)) {
+      colour_element_ = n;
+      *colour_to_ += "<" + colour_element_ + value + ">";
+    } else if (depth_ == colour_depth_ + 2 && !colour_element_.empty() && is_colour_part(n) &&
+               colour_to_->size() < 400) {
+      *colour_to_ += "<" + std::string(n) + value + "/>";
+    }
+    return;
+  }
+  if (n == "a:solidFill") {
+    const bool titled = (in_title_ || in_value_title_) && run_props_;
+    std::string* to = nullptr;
+    if (space_props_ && depth_ == 3) to = &fill_;
+    if (space_line_ && depth_ == 4) to = &border_;
+    if (titled && !title_text_) to = in_title_ ? &title_look_.colour : &value_look_.colour;
+    if (to) {
+      to->clear();
+      colour_element_.clear();
+      colour_to_ = to;
+      colour_depth_ = depth_;
+      return;
+    }
+  }
+  if (n == "c:spPr" && depth_ == 2) space_props_ = true;
+  if (n == "a:ln" && space_props_ && depth_ == 3) {
+    space_line_ = true;
+    border_.clear();
+  }
+  if (n == "a:defRPr" || n == "a:rPr") run_props_ = true;
+  if ((n == "a:defRPr" || n == "a:rPr") && !title_text_) {
+    if (in_title_) text_props(tag, title_look_);
+    if (in_value_title_) text_props(tag, value_look_);
+  }
+  if (in_title_ && (n == "c:xMode" || n == "c:yMode")) {
+    const auto val = attr(tag, "val");
+    if (!val || *val != "edge") title_edge_ = false;
+  }
+  if (in_title_ && (n == "c:x" || n == "c:y") && title_place_.size() < 2) {
+    const auto val = attr(tag, "val");
+    double v = 0;
+    const auto [end, ec] =
+        val ? std::from_chars(val->data(), val->data() + val->size(), v) : std::from_chars_result{};
+    if (val && ec == std::errc() && end == val->data() + val->size() && v >= 0 && v <= 1)
+      title_place_.push_back(v);
+  }
+  if (n == "c:valAx") {
+    in_value_axis_ = true;
+    value_axis_side_ = false;
+    value_axis_deleted_ = false;
+  } else if (in_value_axis_ && n == "c:axPos" && value_title_.empty()) {
+    const auto val = attr(tag, "val");
+    value_axis_side_ = val && (*val == "l" || *val == "r");
+  } else if (in_value_axis_ && n == "c:delete") {
+    const auto val = attr(tag, "val");
+    value_axis_deleted_ = !val || *val == "1" || *val == "true";
+  } else if (in_value_axis_ && n == "c:title" && value_axis_side_ && !value_axis_deleted_ &&
+             value_title_.empty()) {
+    in_value_title_ = true;
+    title_text_ = false;
+    value_look_ = {};
+  }
   // The points and their values are most of a part: tested first.
   if (n == "c:pt") {
     point_ = point_index(attr(tag, "idx"));
@@ -305,11 +426,15 @@ void ChartReader::start(const orvel_xml::Event& tag) {
     const auto val = attr(tag, "val");
     bar_ = val && *val == "bar";
   } else if (n == "c:title") {
-    if (series_.empty()) in_title_ = true;
+    if (series_.empty()) {
+      in_title_ = true;
+      title_text_ = false;
+    }
   } else if (n == "a:p" || n == "a:br") {
     if (in_title_ && !title_.empty() && title_.back() != ' ') title_ += ' ';
+    if (in_value_title_ && !value_title_.empty() && value_title_.back() != ' ') value_title_ += ' ';
   } else if (n == "a:t") {
-    if (in_title_) in_title_run_ = true;
+    if (in_title_ || in_value_title_) in_title_run_ = true;
   } else if (n == "c:ser") {
     series_.emplace_back();
     series_open_ = true;
@@ -330,6 +455,18 @@ void ChartReader::start(const orvel_xml::Event& tag) {
 
 void ChartReader::end(std::string_view n) {
   if (n == "c:txPr" && depth_ == 2) space_text_ = false;
+  if (colour_to_ && depth_ == colour_depth_ + 1 && n == colour_element_)
+    *colour_to_ += "</" + colour_element_ + ">";
+  if (colour_to_ && depth_ == colour_depth_) {
+    *colour_to_ =
+        colour_to_->empty() ? std::string() : "<a:solidFill>" + *colour_to_ + "</a:solidFill>";
+    colour_to_ = nullptr;
+  }
+  if (n == "c:spPr" && depth_ == 2) space_props_ = false;
+  if (n == "a:ln" && depth_ == 3) space_line_ = false;
+  if (n == "c:valAx") in_value_axis_ = false;
+  if (n == "a:defRPr" || n == "a:rPr") run_props_ = false;
+  if (n == "c:title" && in_value_title_) in_value_title_ = false;
   if (depth_ > 0) --depth_;
   if (series_open_ && is_series_part(n) && series_parts_ > 0) --series_parts_;
   if (n == "c:ser") {
@@ -364,7 +501,8 @@ void ChartReader::end(std::string_view n) {
 
 void ChartReader::text(std::string_view raw) {
   if (in_title_run_) {
-    append_text(title_, raw);
+    append_text(in_value_title_ ? value_title_ : title_, raw);
+    title_text_ = true;
     return;
   }
   if (in_format_ && categories_ && !series_.empty()) {
@@ -472,6 +610,20 @@ std::optional<docx_model::Chart> ChartReader::assemble() const {
     for (const Series* s : kept) chart.colours.push_back(drawn(s));
   chart.title = std::string(orvel_base::trim(title_));
   chart.font = std::string(orvel_base::trim(font_));
+  if (!chart.title.empty()) {
+    chart.title_size_pt = title_look_.size_pt;
+    chart.title_bold = title_look_.bold;
+    chart.title_colour = title_look_.colour;
+    if (title_edge_ && title_place_.size() == 2) chart.title_place = title_place_;
+  }
+  chart.fill = fill_;
+  chart.border = border_;
+  chart.value_title = std::string(orvel_base::trim(value_title_));
+  if (!chart.value_title.empty()) {
+    chart.value_title_size_pt = value_look_.size_pt;
+    chart.value_title_bold = value_look_.bold;
+    chart.value_title_colour = value_look_.colour;
+  }
   chart.columns.push_back("Category");
   for (std::size_t i = 0; i < kept.size(); ++i) {
     const std::string_view name = orvel_base::trim(kept[i]->name);

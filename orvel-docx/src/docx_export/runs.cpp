@@ -144,7 +144,7 @@ std::string run_props(const model::Run& run) {
   if (run.hidden) p += "<w:vanish/>";
   p += kept(run, {"webHidden"});
   // Word refuses a colour that is not six hexadecimal digits or "auto".
-  const bool linked = link_ok(run.link);
+  const bool linked = link_ok(run.link) && !run.link_own_look;
   const std::string color = !run.color.empty() ? run.color : (linked ? "C23049" : "");
   if (color == "auto")
     p += R"(<w:color w:val="auto"/>)";

@@ -458,6 +458,19 @@ void theme_colours(ImportPass& pass, docx_model::Chart& chart) {
     chart.colours.push_back(accents[i % accents.size()]);
 }
 
+// A chart's colours as its reader kept them (the XML of an a:solidFill)
+// worked out against the document's theme: "#rrggbb", empty for none.
+void chart_look_colours(ImportPass& pass, docx_model::Chart& chart) {
+  drawing_theme(pass);
+  for (std::string* c :
+       {&chart.title_colour, &chart.value_title_colour, &chart.fill, &chart.border}) {
+    const std::optional<docx_shape::Node> fill = c->empty() ? std::nullopt : docx_shape::parse(*c);
+    const std::optional<docx_shape::Colour> colour =
+        fill ? docx_shape::colour_in(fill->kids, *pass.theme) : std::nullopt;
+    *c = colour && colour->alpha > 0 ? docx_shape::colour_text(*colour) : std::string();
+  }
+}
+
 // The face a chart's text is set in: the one its part names, a theme
 // reference ("+mn-lt", "+mj-lt" and their kin) resolved, else the theme's
 // body font, as Word draws it.
@@ -488,6 +501,7 @@ void chart(ImportPass& pass, OpenDrawing& drawing, const Event& e) {
   block.chart = std::move(*read);
   if (block.chart->colours.empty()) theme_colours(pass, *block.chart);
   block.chart->font = chart_font(pass, block.chart->font);
+  chart_look_colours(pass, *block.chart);
   ReportCounters& c = pass.counters;
   if (docx_chart::combines_types(*text)) ++c.charts_combined;
   if (pass.chart_count < 256) {

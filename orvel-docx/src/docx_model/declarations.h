@@ -122,6 +122,7 @@ struct Declaration<M::Run> {
       field("fontCs", &R::font_cs, NotEmpty),
       field("fontEastAsia", &R::font_east_asia, NotEmpty),
       field("fontHint", &R::font_hint, NotEmpty),
+      field("linkOwnLook", &R::link_own_look, True),
   };
 };
 
@@ -285,6 +286,16 @@ struct Declaration<M::Chart> {
       field("legend", &R::legend, NotEmpty),
       field("colours", &R::colours, NotEmpty),
       field("font", &R::font, NotEmpty),
+      field("titleSizePt", &R::title_size_pt, NotZero),
+      field("titleBold", &R::title_bold, True),
+      field("titleColour", &R::title_colour, NotEmpty),
+      field("titlePlace", &R::title_place, NotEmpty),
+      field("fill", &R::fill, NotEmpty),
+      field("border", &R::border, NotEmpty),
+      field("valueTitle", &R::value_title, NotEmpty),
+      field("valueTitleSizePt", &R::value_title_size_pt, NotZero),
+      field("valueTitleBold", &R::value_title_bold, True),
+      field("valueTitleColour", &R::value_title_colour, NotEmpty),
   };
 };
 

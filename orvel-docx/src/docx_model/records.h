@@ -97,6 +97,9 @@ struct Run {
   std::string font_east_asia;  // the family of East Asian text (w:rFonts w:eastAsia)
   std::string font_hint;       // w:rFonts w:hint: "default", "eastAsia" or "cs"
   std::string link;
+  // The link is drawn as the run's own marks say, as Word draws its links,
+  // and written back with those marks alone.
+  bool link_own_look = false;
   std::string note_id;
   std::string math;
   std::string omml;
@@ -231,6 +234,21 @@ struct Chart {
   // The face a chart read from Word sets its text in (the chart's own, else
   // the theme's body font); empty for a chart made here.
   std::string font = {};
+  // The look Word gives a chart read from it, unset for a chart made here
+  // and where Word's default holds: the title's size in points, weight,
+  // colour ("#rrggbb") and manual place (its left and top as fractions of
+  // the chart's width and height); the chart space's fill and border
+  // colours; the value axis's title, its size, weight and colour.
+  float title_size_pt = 0;
+  bool title_bold = false;
+  std::string title_colour = {};
+  std::vector<double> title_place = {};
+  std::string fill = {};
+  std::string border = {};
+  std::string value_title = {};
+  float value_title_size_pt = 0;
+  bool value_title_bold = false;
+  std::string value_title_colour = {};
 };
 
 struct Change {

@@ -121,6 +121,73 @@ TEST(ChartRead, TheFaceOfTheChartsTextIsRead) {
   EXPECT_EQ(face(one + "<c:valAx>" + text_props("Arial") + "</c:valAx>", ""), "");
 }
 
+// The look Word draws a chart with: the title's size, weight, colour and
+// manual place, the chart space's fill and border, the value axis's title;
+// colours kept as their a:solidFill for the import to work out, the first
+// run's own properties over the paragraph's.
+TEST(ChartRead, TheTitlesLookAndTheChartSpacesFillAndBorderAreRead) {
+  const auto fill = [](const std::string& colour) {
+    return "<a:solidFill>" + colour + "</a:solidFill>";
+  };
+  const std::string accent = R"(<a:schemeClr val="accent5"><a:lumMod val="75000"/></a:schemeClr>)";
+  const std::string title =
+      "<c:title><c:tx><c:rich><a:bodyPr/><a:p><a:pPr><a:defRPr sz=\"1600\" b=\"1\">" +
+      fill(accent) +
+      "</a:defRPr></a:pPr><a:r><a:rPr/><a:t>Sample</a:t></a:r></a:p></c:rich></c:tx>"
+      "<c:layout><c:manualLayout><c:xMode val=\"edge\"/><c:yMode val=\"edge\"/>"
+      "<c:x val=\"0.36\"/><c:y val=\"2.5e-002\"/></c:manualLayout></c:layout>"
+      "<c:spPr>" +
+      fill(R"(<a:srgbClr val="FF0000"/>)") + "</c:spPr></c:title>";
+  const std::string value_axis =
+      "<c:valAx><c:axId val=\"2\"/><c:delete val=\"0\"/><c:axPos val=\"l\"/><c:title><c:tx><c:rich>"
+      "<a:p><a:pPr><a:defRPr sz=\"900\" b=\"1\"/></a:pPr><a:r><a:rPr sz=\"1100\">" +
+      fill(accent) + "</a:rPr><a:t>Sales</a:t></a:r></a:p></c:rich></c:tx></c:title></c:valAx>";
+  const std::string bars = "<c:barChart>" + ser("A", {}, {{"0", "1"}}) + "</c:barChart>";
+  const std::string space = "<c:spPr>" + fill(R"(<a:schemeClr val="bg1"/>)") + "<a:ln w=\"9525\">" +
+                            fill(R"(<a:schemeClr val="tx2"><a:lumMod val="15000"/>)"
+                                 R"(<a:lumOff val="85000"/></a:schemeClr>)") +
+                            "</a:ln></c:spPr>";
+  const auto chart =
+      read(part(title + "<c:plotArea>" + bars + value_axis + "</c:plotArea>", space));
+  ASSERT_TRUE(chart);
+  EXPECT_EQ(chart->title, "Sample");
+  EXPECT_FLOAT_EQ(chart->title_size_pt, 16);
+  EXPECT_TRUE(chart->title_bold);
+  EXPECT_EQ(chart->title_colour, fill(accent))
+      << "the title box's own fill is not its text's colour";
+  EXPECT_EQ(chart->title_place, (std::vector<double>{0.36, 0.025}));
+  EXPECT_EQ(chart->fill, fill(R"(<a:schemeClr val="bg1"></a:schemeClr>)"));
+  EXPECT_EQ(chart->border, fill(R"(<a:schemeClr val="tx2"><a:lumMod val="15000"/>)"
+                                R"(<a:lumOff val="85000"/></a:schemeClr>)"));
+  EXPECT_EQ(chart->value_title, "Sales");
+  EXPECT_FLOAT_EQ(chart->value_title_size_pt, 11) << "the run's size over the paragraph's";
+  EXPECT_TRUE(chart->value_title_bold);
+  EXPECT_EQ(chart->value_title_colour, chart->title_colour);
+
+  // Without them, Word's defaults: nothing read; a deleted axis's title, an
+  // unbordered chart and a title placed by factors read as unset.
+  const std::string plain = R"(<c:spPr><a:noFill/><a:ln><a:noFill/></a:ln></c:spPr>)";
+  std::string factored = title;
+  factored.replace(factored.find("\"edge\""), 6, "\"factor\"");
+  std::string deleted = value_axis;
+  deleted.replace(deleted.find("<c:delete val=\"0\"/>"), 19, "<c:delete val=\"1\"/>");
+  const auto bare = read(part(factored + "<c:plotArea>" + bars + deleted + "</c:plotArea>", plain));
+  ASSERT_TRUE(bare);
+  EXPECT_TRUE(bare->title_place.empty());
+  EXPECT_TRUE(bare->fill.empty() && bare->border.empty());
+  EXPECT_TRUE(bare->value_title.empty());
+
+  // A hostile colour keeps to one bounded element list with plain values.
+  std::string deep = "<c:spPr><a:solidFill><a:srgbClr val=\"1&quot;/&gt;\">";
+  for (int i = 0; i < 2000; ++i) deep += R"(<a:alpha val="1"/>)";
+  deep += "</a:srgbClr></a:solidFill></c:spPr>";
+  const auto hostile = read(part(bars, deep));
+  ASSERT_TRUE(hostile);
+  EXPECT_LT(hostile->fill.size(), 500u);
+  EXPECT_EQ(hostile->fill.rfind("<a:solidFill><a:srgbClr><a:alpha", 0), 0u) << hostile->fill;
+  EXPECT_EQ(hostile->fill.find('&'), std::string::npos) << hostile->fill;
+}
+
 TEST(ChartRead, ACombinationOfChartTypesIsTold) {
   const std::string one = ser("", {}, {{"0", "1"}});
   using orvel_docx::docx_chart::combines_types;

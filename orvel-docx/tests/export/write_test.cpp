@@ -75,14 +75,24 @@ TEST(WordWriter, AModelGivesTheSameBytesEveryTimeButForItsTimes) {
   EXPECT_EQ(entries(later.value().bytes)["word/document.xml"], body);
 }
 
+// A block written alone: what its document part holds, and what it must not.
+struct WrittenCase {
+  const char* what;
+  const char* block;
+  const char* present;
+  const char* absent;
+};
+
+void expect_written(std::initializer_list<WrittenCase> cases) {
+  for (const auto& c : cases) {
+    const std::string body = document_xml((std::string(R"({"blocks":[)") + c.block + "]}").c_str());
+    EXPECT_NE(body.find(c.present), std::string::npos) << c.what << "\n" << body;
+    EXPECT_EQ(body.find(c.absent), std::string::npos) << c.what << "\n" << body;
+  }
+}
+
 TEST(WordWriter, ValuesWordWouldRefuseAreLeftOutOrMadeSound) {
-  struct Case {
-    const char* what;
-    const char* block;
-    const char* present;
-    const char* absent;
-  };
-  const Case cases[] = {
+  expect_written({
       {"a colour that is not six hex digits",
        R"({"kind":"p","runs":[{"text":"a","color":"red\"/>"}]})", "<w:t", "red"},
       {"a colour in lower case is upper-cased",
@@ -124,12 +134,25 @@ TEST(WordWriter, ValuesWordWouldRefuseAreLeftOutOrMadeSound) {
       {"an instruction that is no contents list falls back",
        R"({"kind":"contents","levels":2,"tocInstr":"INCLUDETEXT \"x\""})",
        R"(TOC \o "1-2" \h \z \u)", "INCLUDETEXT"},
-  };
-  for (const auto& c : cases) {
-    const std::string body = document_xml((std::string(R"({"blocks":[)") + c.block + "]}").c_str());
-    EXPECT_NE(body.find(c.present), std::string::npos) << c.what << "\n" << body;
-    EXPECT_EQ(body.find(c.absent), std::string::npos) << c.what << "\n" << body;
-  }
+  });
+}
+
+// A link of the writer's own is written in its link look; one drawn in its
+// runs' own look (a Word file's) goes back with those runs' marks alone, so
+// the file prints as it did before.
+TEST(WordWriter, LinkInItsRunsOwnLookKeepsThatLook) {
+  expect_written({
+      {"a link of the editor's own",
+       R"({"kind":"p","runs":[{"text":"a","link":"https://e.org/"}]})",
+       R"(<w:rPr><w:color w:val="C23049"/><w:u w:val="single"/></w:rPr>)", "0563C1"},
+      {"a plain link in its own look",
+       R"({"kind":"p","runs":[{"text":"a","link":"https://e.org/","linkOwnLook":true}]})",
+       R"(<w:hyperlink r:id="rId10"><w:r><w:t xml:space="preserve">a</w:t>)", "C23049"},
+      {"a blue underlined link in its own look",
+       R"({"kind":"p","runs":[{"text":"a","u":true,"color":"0563C1","link":"https://e.org/",)"
+       R"("linkOwnLook":true}]})",
+       R"(<w:rPr><w:color w:val="0563C1"/><w:u w:val="single"/></w:rPr>)", "C23049"},
+  });
 }
 
 // Word's lines of a contents field that names styles alone go back while

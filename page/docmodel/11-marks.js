@@ -88,6 +88,7 @@ function spacingOf(el) {
   if (line) out.lineHeight = line;
   const multiple = parseFloat(el.getAttribute('data-orvelpage-line-multiple'));
   if (/pt$/.test(line) && numIn(multiple, 0.5, 5)) out.lineMultiple = multiple;
+  else if (/pt$/.test(line) && el.getAttribute('data-orvelpage-line-exact') === '1') out.lineExact = true;
   const first = inlinePt(el, 'text-indent');
   if (first !== null && Math.abs(first) <= 200) out.firstLinePt = first;
   const auto = el.getAttribute('data-orvelpage-space-auto');

@@ -261,6 +261,7 @@ function paragraphAttrs(block, keepGroup) {
   out += keptAttr(block.kept);
   if (['before', 'after', 'both'].includes(block.spaceAuto)) out += ' data-orvelpage-space-auto="' + block.spaceAuto + '"';
   if (numIn(block.lineMultiple, 0.5, 5) && /pt$/.test(lineHeightCss(block.lineHeight))) out += ' data-orvelpage-line-multiple="' + numText(block.lineMultiple, 4) + '"';
+  else if (block.lineExact === true && /pt$/.test(lineHeightCss(block.lineHeight))) out += ' data-orvelpage-line-exact="1"';
   out += numberMarksAttrs(block, flowState.lists);
   out += tocMarksAttr(block.tocMarks);
   if (!headingLevelOf(block.style) && intIn(block.outline, 0, 8)) out += ' data-orvelpage-outline="' + block.outline + '"';

@@ -55,6 +55,9 @@ test('paragraph spacing, line height, first line and alignment read as the model
     ['<p style="line-height:20.7pt" data-orvelpage-line-multiple="1.5">x</p>', { lineHeight: '20.7pt', lineMultiple: 1.5 }],
     ['<p style="line-height:1.72" data-orvelpage-line-multiple="1.5">x</p>', { lineHeight: '1.72' }],
     ['<p style="line-height:20.7pt" data-orvelpage-line-multiple="9">x</p>', { lineHeight: '20.7pt' }],
+    // Word's "exactly", which a line grid leaves alone.
+    ['<p style="line-height:17pt" data-orvelpage-line-exact="1">x</p>', { lineHeight: '17pt', lineExact: true }],
+    ['<p style="line-height:1.2" data-orvelpage-line-exact="1">x</p>', { lineHeight: '1.2' }],
     ['<p style="line-height:9">x</p>', {}],
     ['<p style="margin-top:201pt">x</p>', {}],
     ['<p style="text-indent:-36pt">x</p>', { firstLinePt: -36 }],
@@ -62,9 +65,10 @@ test('paragraph spacing, line height, first line and alignment read as the model
   for (const [html, want] of cases) {
     const b = read(html)[0];
     const got = {};
-    for (const k of ['spaceBeforePt', 'spaceAfterPt', 'spaceAuto', 'firstLinePt', 'lineHeight', 'lineMultiple']) if (k in b) got[k] = b[k];
+    for (const k of ['spaceBeforePt', 'spaceAfterPt', 'spaceAuto', 'firstLinePt', 'lineHeight', 'lineMultiple', 'lineExact']) if (k in b) got[k] = b[k];
     assert.deepEqual(got, want, html);
     if (want.lineMultiple) assert.match(write([Object.assign({ kind: 'p', runs: [{ text: 'x' }] }, want)]), / data-orvelpage-line-multiple="1.5"/);
+    if (want.lineExact) assert.match(write([Object.assign({ kind: 'p', runs: [{ text: 'x' }] }, want)]), / data-orvelpage-line-exact="1"/);
   }
   assert.doesNotMatch(write([{ kind: 'p', runs: [{ text: 'x' }], lineHeight: '1.72', lineMultiple: 1.5 }]), /line-multiple/);
 });

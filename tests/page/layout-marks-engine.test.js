@@ -396,7 +396,8 @@ test('each section sets its lines on its own grid, from each block\'s text as it
     '<table><tbody><tr><td><p class="s-body" id="cell" style="font-size:12pt;line-height:1.15">cell</p></td>' +
     '<td id="plain" style="font-size:12pt;line-height:1.15">text</td></tr></tbody></table>' +
     '<p class="s-body" id="east" style="font-size:12pt;line-height:1.15">\u4e1c\u9633\u5e02</p>' +
-    para('exact', ' data-x="1"').replace('line-height:1.15', 'line-height:20.7pt') +
+    para('exact', ' data-orvelpage-line-exact="1"').replace('line-height:1.15', 'line-height:20.7pt') +
+    para('least', ' data-x="1"').replace('line-height:1.15', 'line-height:20.7pt') +
     para('half', ' data-orvelpage-line-multiple="1.5"').replace('line-height:1.15', 'line-height:20.7pt') +
     '<div class="s-sectionbreak" data-page-break="1" data-section="W"></div>' + para('wide') +
     '<div class="s-sectionbreak" data-page-break="1" data-section="N"></div>' + para('none');
@@ -405,7 +406,7 @@ test('each section sets its lines on its own grid, from each block\'s text as it
     sections: { W: { direction: { kept: 'docGrid=type:linesAndChars,linePitch:360,charSpace:0' } }, N: { direction: { kept: 'formProt=0' } } },
   }, LETTER);
   await h.mount(flow, manifest);
-  const ids = ['big', 'free', 'cell', 'plain', 'east', 'exact', 'half', 'wide', 'none'];
+  const ids = ['big', 'free', 'cell', 'plain', 'east', 'exact', 'least', 'half', 'wide', 'none'];
   const heights = async () => run((list) => {
     TestPage.repaginate();
     const d = TestPage.state.doc;
@@ -424,9 +425,10 @@ test('each section sets its lines on its own grid, from each block\'s text as it
     return got;
   });
   const east = Math.round(Math.max(1, Math.ceil(Math.max(18.4, eastLine) / 20.8 - 0.05)) * 20.8 * 10) / 10;
-  // A line of exactly 20.7 pt takes two grid lines; one and a half single
-  // lines of 12 pt text (18.4 px) take one and the half line beside it.
-  const want = [41.6, 18.4, 20.8, 20.8, east, 41.6, 30, 24, 18.4];
+  // A line of exactly 20.7 pt (27.6 px) keeps its height; one of at least
+  // 20.7 pt takes two grid lines; one and a half single lines of 12 pt text
+  // (18.4 px) take one and the half line beside it.
+  const want = [41.6, 18.4, 20.8, 20.8, east, 27.6, 41.6, 30, 24, 18.4];
   assert.deepEqual(await heights(), want);
   // The large paragraph's text made small: it takes one grid line again,
   // though its line was marked two.

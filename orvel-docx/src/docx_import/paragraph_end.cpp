@@ -145,8 +145,10 @@ void cell_paragraph_end(ImportPass& pass) {
                                 static_cast<float>(docx_export::kDefaultLine) / 240};
   const docx_styles::Line body_line = pass.body_line.value_or(usual);
   const docx_styles::Line cell_line = layer.line && body_line == usual ? *layer.line : body_line;
-  if (props.line && !(*props.line == cell_line))
+  if (props.line && !(*props.line == cell_line)) {
     item.look.line_height = line_height_text(*props.line, pass.body_look.font);
+    item.look.line_exact = props.line->kind == docx_styles::Line::Kind::Points;
+  }
   for (const auto& token : state.direct.kept) {
     if (!item.look.kept.empty()) item.look.kept += ';';
     item.look.kept += token;
@@ -165,6 +167,18 @@ void cell_paragraph_end(ImportPass& pass) {
     item.look.align.clear();
   else if (item.look.align.empty())
     item.look.align = "left";
+  // Its first line and left edge, as a body paragraph keeps them (a hang
+  // whose edge is the hang itself has no edge of its own).
+  if (num_id.empty()) {
+    const float first = props.first_line_pt.value_or(0);
+    const float body_first = body != pass.dominant_styles.end()
+                                 ? pass.styles.para_props(body->second).first_line_pt.value_or(0)
+                                 : 0;
+    if (std::fabs(first - body_first) > 0.05F) item.look.first_line_pt = first;
+    const float left = props.left_twips.value_or(0);
+    const bool hang_is_edge = first < 0 && std::fabs(left + first * 20) < 0.5F;
+    if (!hang_is_edge) item.look.indent_em = round_tenth(left / 240);
+  }
   const bool text = runs_have_text(item.runs);
   if (state.direct.outline && text && num_id.empty()) item.outline = state.direct.outline;
   if (state.direct.outline && text && !num_id.empty()) ++pass.counters.outline_levels_dropped;

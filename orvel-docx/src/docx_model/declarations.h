@@ -596,6 +596,7 @@ struct Declaration<M::Block> {
       field("paraBorders", &R::para_borders, NotEmpty),
       field("paraShade", &R::para_shade, NotEmpty),
       field("lineMultiple", &R::line_multiple, Present),
+      field("lineExact", &R::line_exact, True),
   };
 };
 

@@ -504,6 +504,9 @@ struct Block {
   // stands for (a Word "multiple" rule set out for text of one size); absent
   // when the height is the rule's own (exactly or at least).
   std::optional<float> line_multiple;
+  // The line height in points is Word's "exactly" rule, which a line grid
+  // leaves as it is (an "at least" height takes the grid's lines).
+  bool line_exact = false;
 
   BlockWork work;  // the Word reader's, beside the keys
 };

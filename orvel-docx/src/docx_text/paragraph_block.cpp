@@ -321,6 +321,7 @@ Block paragraph_block(Para& para, ParaContext& context) {
   const Line own_line = p.line.value_or(Line{});
   const Line style_line = style_props.line.value_or(Line{});
   if (!(own_line == style_line)) block.line_height = line_height_text(own_line, context.font);
+  block.line_exact = !block.line_height.empty() && own_line.kind == Line::Kind::Points;
   if (block.style == "Body" && own_line.kind == Line::Kind::Multiple) {
     if (auto text = size_dominated(runs, context.body, own_line.value)) {
       block.line_height = std::move(*text);

@@ -251,6 +251,9 @@ std::vector<Block> cell_blocks_of(std::vector<CellItem> items, const Numbering& 
       b.kept = p.look.kept;
       b.space_before_pt = p.look.before_pt.value_or(0);
       b.space_after_pt = p.look.after_pt.value_or(0);
+      b.first_line_pt = p.look.first_line_pt;
+      b.indent_em = p.look.indent_em;
+      b.line_exact = p.look.line_exact;
       b.rtl = p.look.rtl;
       b.outline = p.outline;
       b.sdt = p.sdt;

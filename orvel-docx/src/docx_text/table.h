@@ -29,6 +29,9 @@ struct ParaLook {
   std::vector<docx_model::TabStop> tabs;
   std::string kept;  // ";"-joined
   std::optional<float> before_pt, after_pt;
+  std::optional<float> first_line_pt;  // its own, where the body's style differs
+  float indent_em = 0;                 // its left edge, in the flow's ems
+  bool line_exact = false;             // its line height is Word's "exactly"
   bool rtl = false;
 };
 

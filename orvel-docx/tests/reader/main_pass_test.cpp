@@ -441,6 +441,35 @@ TEST(MainPass, CellsAndParagraphsAfterTablesKeepTheirSpace) {
   }
 }
 
+// A cell's paragraphs keep their first line, left edge and exact line
+// height as the body's do; a hang whose edge is the hang itself has no edge
+// of its own.
+TEST(MainPass, CellParagraphsKeepTheirIndentsAndExactLines) {
+  const std::string body =
+      table(row("<w:tc>" +
+                p(r("one"),
+                  "<w:spacing w:line=\"340\" w:lineRule=\"exact\"/>"
+                  "<w:ind w:left=\"480\" w:firstLineChars=\"200\" w:firstLine=\"412\"/>") +
+                p(r("two"),
+                  "<w:spacing w:line=\"340\" w:lineRule=\"atLeast\"/>"
+                  "<w:ind w:left=\"360\" w:hanging=\"360\"/>") +
+                p(r("three")) + "</w:tc>")) +
+      p(r("d"));
+  const Document doc = doc_of(body);
+  const auto& cell = doc.blocks[0].rows[0][0].blocks;
+  ASSERT_EQ(outline(cell), (Outline{"p:one", "p:two", "p:three"}));
+  EXPECT_EQ(cell[0].first_line_pt, 20.6F);
+  EXPECT_EQ(cell[0].indent_em, 2.0F);
+  EXPECT_EQ(cell[0].line_height, "17pt");
+  EXPECT_TRUE(cell[0].line_exact);
+  EXPECT_EQ(cell[1].first_line_pt, -18.0F);
+  EXPECT_EQ(cell[1].indent_em, 0.0F);
+  EXPECT_EQ(cell[1].line_height, "17pt");
+  EXPECT_FALSE(cell[1].line_exact);
+  EXPECT_EQ(cell[2].first_line_pt, std::nullopt);
+  EXPECT_FALSE(cell[2].line_exact);
+}
+
 // A table style's own paragraph properties lie between the document
 // defaults and a cell paragraph's style: Word's "Table Grid" sets its cells
 // single-spaced with no space after though the defaults space the body.

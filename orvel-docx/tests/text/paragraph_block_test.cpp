@@ -104,6 +104,10 @@ TEST(ParagraphBlock, AMultipleInPointsSaysItsMultiple) {
   const Block exact = m.make({{run("large text", 14)}});
   EXPECT_EQ(exact.line_height, "18pt");
   EXPECT_EQ(exact.line_multiple, std::nullopt);
+  EXPECT_TRUE(exact.line_exact);
+  m.props.line = Line{Line::Kind::AtLeast, 18};
+  EXPECT_FALSE(m.make({{run("large text", 14)}}).line_exact);
+  EXPECT_FALSE(large.line_exact);
 }
 
 TEST(ParagraphBlock, CarriesOnlyWhatDiffersFromItsStyle) {

@@ -412,6 +412,7 @@
   const CELL_BLOCKS = 'p, div, ul, ol, table, h1, h2, h3, h4, h5, h6';
   const NO_SNAP = /(?:^|;)snapToGrid=0(?:;|$)/;
   const LINE_MULTIPLE = 'data-orvelpage-line-multiple';
+  const LINE_EXACT = 'data-orvelpage-line-exact';
   const CJK = /[\u2e80-\u9fff\uf900-\ufaff\uff00-\uffef\u3000-\u303f]/;
   const PX_OF = { px: 1, pt: 4 / 3 };
 
@@ -485,8 +486,8 @@
   // The height of one line of a block on a grid of `pitch` px. The single
   // line is that of its largest text: the one its line height counts from,
   // or its face's as drawn; East Asian text's in its own face where that is
-  // taller (most are). A line of a fixed height takes the whole grid lines
-  // it needs; a multiple of the single line takes those of one single line
+  // taller (most are). A line of Word's "exactly" keeps its height; one of
+  // "at least" takes the whole grid lines it needs; a multiple of the single line takes those of one single line
   // and the rest of the multiple beside them, as Word sets it. A block Word
   // does not snap (`free`) keeps its lines, but for East Asian text, whose
   // multiple counts from its own face. Gives 0 where the block keeps its
@@ -515,6 +516,7 @@
     const eastAsian = CJK.test(block.textContent);
     const single = eastAsian ? Math.max(latin, largest * f.eastAsian) : latin;
     const px = (v) => Math.round(v * 1000) / 1000;
+    if (fixed && block.getAttribute(LINE_EXACT) === '1') return 0;
     if (free) return eastAsian && !fixed ? px(multiple * single) : 0;
     const snapped = (v) => Math.max(1, Math.ceil(v / pitch - 0.05)) * pitch;
     const line = fixed ? snapped(fixed) : snapped(single) + Math.max(0, multiple - 1) * single;

@@ -184,9 +184,11 @@ struct WriteState {
 
 std::string block_xml(WriteState& ws, const model::Block& block, Rels& rels,
                       std::int64_t max_width);
+// A paragraph's spacing; a height in points is Word's "at least" unless
+// `exact` says the paragraph's lines are exactly that tall.
 std::string spacing_of(const WriteState& ws, std::optional<float> before,
                        std::optional<float> after, std::string_view line_height,
-                       const std::vector<model::Run>& runs);
+                       const std::vector<model::Run>& runs, bool exact = false);
 std::string align_xml(std::string_view align);
 std::string tabs_xml(const std::vector<model::TabStop>& tabs);
 // Rounds halves away from zero; NaN gives 0; saturates.

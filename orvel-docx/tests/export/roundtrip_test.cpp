@@ -412,6 +412,11 @@ TEST_F(CorpusRoundTrip, SavedAgainTheSameBytes) {
        R"({"bodyFont":"Times New Roman","bodySizePt":12,
           "blocks":[{"kind":"p","style":"Body","runs":[{"text":"twelve points"}]}]})",
        R"(<w:pPr><w:pStyle w:val="Body"/></w:pPr><w:r>)"},
+      // Word does not stretch an exact line to the document's line grid, and
+      // its lines are no taller with larger text: "at least" is neither.
+      {"a paragraph's lines set exactly go back exactly",
+       R"({"blocks":[{"kind":"p","style":"Body","lineHeight":"17pt","lineExact":true,"runs":[{"text":"exact"}]}]})",
+       R"(<w:spacing w:line="340" w:lineRule="exact"/>)"},
       // An empty paragraph is as tall as its mark's line however small its
       // own height: 11 pt Times New Roman fits in 12.7 pt, 12 pt does not.
       {"an empty paragraph lower than its style's line has a mark whose line fits",

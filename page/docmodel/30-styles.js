@@ -63,8 +63,12 @@ function fontClean(font) { return fontNames(font)[0] || ''; }
 const GENERIC_FAMILIES = ['serif', 'sans-serif', 'monospace', 'cursive', 'fantasy', 'system-ui'];
 
 // The families a font name lists, each cleaned, in order.
+// The names a font names, each cut to letters, marks, digits, spaces, "_",
+// "." and "-": in any script, since Chinese and Japanese documents name their
+// faces in their own ("宋体", "ＭＳ 明朝"), and nothing a stylesheet reads
+// as more than a name.
 function fontNames(font) {
-  return text(font).split(/[;,]/).map((f) => f.replace(/[^A-Za-z0-9_ .-]/g, '').trim()).filter(Boolean);
+  return text(font).split(/[;,]/).map((f) => f.replace(/[^\p{L}\p{M}\p{N}_ .-]/gu, '').trim()).filter(Boolean);
 }
 
 // A font name as a stylesheet's list of families: each named family quoted,

@@ -150,6 +150,22 @@ test('runs: groups of content controls and fields, bookmarks, review marks, the 
   assert.equal(write([{ kind: 'p', runs: [{ text: 'x', cite: 'bad! key?' }] }]), '<p class="s-body">x</p>', 'a citation with no valid key is plain text');
 });
 
+// A face named in another script keeps its name through the flow: cut to
+// ASCII, "宋体" was no face at all and "方正大标宋_GBK" became "_GBK", which
+// a save then wrote to the file.
+test('runs: faces named in any script keep their names, and nothing else gets into the stylesheet', () => {
+  for (const [font, css, back] of [
+    ['宋体', "font-family:'宋体', var(--body-font)", '宋体'],
+    ['方正大标宋_GBK', "font-family:'方正大标宋_GBK', var(--body-font)", '方正大标宋_GBK'],
+    ['ＭＳ 明朝', "font-family:'ＭＳ 明朝', var(--body-font)", 'ＭＳ 明朝'],
+    ["Evil'); } * { x: url(y", "font-family:'Evil', 'x urly', var(--body-font)", 'Evil'],
+  ]) {
+    const html = write([{ kind: 'p', runs: [{ text: 'x', font }] }]);
+    assert.ok(html.includes(css), font + ': ' + html);
+    assert.equal(read(html).blocks[0].runs[0].font, back, font);
+  }
+});
+
 // A Word file's links are drawn as their runs say; the editor's own links
 // (and a Markdown file's) keep the editor's link look.
 test('links: a Word model\'s carry their own look, which reads back as the runs\' marks', () => {

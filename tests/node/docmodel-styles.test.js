@@ -75,7 +75,9 @@ test('a style in a Word font whose stand-in has wider spaces draws its spaces as
 test('the body look: a cleaned font, a size to the half point, a leading only as a multiple', () => {
   assert.deepEqual(plain(M.bodyLook({ bodyFont: 'Calibri Light', bodySizePt: 10.7, looks: [{ style: 'Body', lineHeight: '1.15' }] })),
     { bodyFont: "'Calibri Light', 'Noto Sans', 'DejaVu Sans', 'Noto Naskh Arabic', sans-serif", bodySize: '10.5pt', bodyLeading: '1.15' });
-  assert.deepEqual(plain(M.bodyLook({ bodyFont: '宋体', bodySizePt: 3, looks: [{ style: 'Body', lineHeight: '14pt' }] })), {});
+  assert.deepEqual(plain(M.bodyLook({ bodyFont: '宋体', bodySizePt: 3, looks: [{ style: 'Body', lineHeight: '14pt' }] })),
+    { bodyFont: "'宋体', 'Noto Sans', 'DejaVu Sans', 'Noto Naskh Arabic', sans-serif" }, 'a face named in its own script is a face');
+  assert.deepEqual(plain(M.bodyLook({ bodyFont: '{}();', bodySizePt: 3 })), {});
   assert.deepEqual(plain(M.bodyLook({ bodySizePt: 80 })), {});
 });
 

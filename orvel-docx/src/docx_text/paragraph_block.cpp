@@ -169,11 +169,13 @@ struct SizeShare {
 // The size most of a paragraph's letters are set in, with its face; notes'
 // marks, raised and lowered runs and math left out. Nothing for a paragraph
 // without letters.
-std::optional<SizeShare> dominant_size(const std::vector<Run>& runs, const BodyLook& body) {
+std::optional<SizeShare> dominant_size(const std::vector<Run>& runs, const BodyLook& body,
+                                       bool sized_only = false) {
   std::vector<SizeShare> tally;
   std::size_t total = 0;
   for (const Run& run : runs) {
     if (!run.math.empty() || !run.note_id.empty() || run.sup || run.sub) continue;
+    if (sized_only && !(run.size_pt > 0)) continue;
     std::size_t count = 0;
     for (std::size_t i = 0; i < run.text.size();) {
       const auto c = docx_model::chars::at(run.text, i);
@@ -222,16 +224,21 @@ std::string joined(const std::vector<std::string>& tokens) {
 
 }  // namespace
 
+std::optional<float> sized_single_line(const std::vector<Run>& runs, const BodyLook& body) {
+  const auto winner = dominant_size(runs, body, true);
+  if (!winner) return std::nullopt;
+  return winner->size * line_factor(winner->font);
+}
+
 // An at-least height under the single line of the paragraph's own letters
 // gives way to that line, as Word lays it out: 11 pt Times New Roman at
-// "at least 12 pt" takes 12.65 pt a line.
+// "at least 12 pt" takes 12.65 pt a line. Only letters of a size of their
+// own count: the size of a style the editor does not keep is not known here.
 std::optional<std::string> at_least_raised(const std::vector<Run>& runs, const BodyLook& body,
                                            float least) {
-  const auto winner = dominant_size(runs, body);
-  if (!winner || winner->size <= 0) return std::nullopt;
-  const float single = winner->size * line_factor(winner->font);
-  if (!(single > least + 0.05F)) return std::nullopt;
-  return decimal_text(round_tenth(single)) + "pt";
+  const auto single = sized_single_line(runs, body);
+  if (!single || !(*single > least + 0.05F)) return std::nullopt;
+  return decimal_text(round_tenth(*single)) + "pt";
 }
 
 std::string map_style(std::string_view id) {

@@ -269,7 +269,7 @@ TEST(ItemSpacing, KeepsOnlyWhatDiffersFromTheEditorsListItem) {
   const struct {
     float size, least;
     const char* want;
-  } cases[] = {{11, 12, "12.7pt"}, {11, 14, "14pt"}, {0, 12, "12.7pt"}, {9, 12, "12pt"}};
+  } cases[] = {{11, 12, "12.7pt"}, {11, 14, "14pt"}, {0, 12, "12pt"}, {9, 12, "12pt"}};
   for (const auto& c : cases) {
     run.size_pt = c.size;
     lined.line = Line{Line::Kind::AtLeast, c.least};

@@ -6,7 +6,9 @@ const XREF_SHOWS = ['label', 'number', 'text', 'page', 'position', 'hnumber'];
 const CITE_KEY = /^[\w.:-]+$/;
 
 // A line break at the end of a line draws nothing in HTML, so runs that end
-// in one get a second; the reader drops one trailing break again.
+// in one get a second; the reader drops one trailing break again. Runs of
+// nothing but spaces collapse to no line at all, where Word sets a blank
+// line: they too end in a break.
 function runsHtml(runs) {
   let out = '';
   let lastBr = false;
@@ -52,7 +54,12 @@ function runsHtml(runs) {
   if (field !== null) out += fieldMark ? '</span></span>' : '</span>';
   if (group !== null) out += '</span>';
   if (!written) return '<br>';
-  return lastBr ? out + '<br>' : out;
+  return lastBr || onlySpaces(runs) ? out + '<br>' : out;
+}
+
+function onlySpaces(runs) {
+  return runs.every((run) => !isObject(run) ||
+    (/^ *$/.test(text(run.text)) && !isObjectRun(run) && !run.cite));
 }
 
 function citeKeys(cite) { return text(cite).split(/\s+/).filter((k) => CITE_KEY.test(k)); }

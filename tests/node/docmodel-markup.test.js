@@ -83,6 +83,20 @@ test('a right-to-left paragraph keeps its alignment counted from the start of th
   assert.doesNotMatch(write([{ kind: 'p', align: 'left;color:red', runs: [{ text: 'x' }] }]), /color/, 'an alignment that is no alignment word is not written');
 });
 
+test('a paragraph of nothing but spaces takes a line, as Word sets it, and keeps its spaces', () => {
+  const cases = [
+    [[{ text: ' ' }], / <br><\/p>$/],
+    [[{ text: '  ' }, { text: ' ', b: true }], /<br><\/p>$/],
+    [[{ text: ' a ' }], / a <\/p>$/],
+    [[{ text: ' ' }, { text: '', br: true }], /<br><br><\/p>$/],
+  ];
+  for (const [runs, want] of cases) {
+    const html = write([{ kind: 'p', style: 'Body', runs: runs }]);
+    assert.match(html, want, JSON.stringify(runs));
+    assert.deepEqual(read(html)[0].runs.map((r) => r.text + (r.br ? '\n' : '')), runs.map((r) => r.text + (r.br ? '\n' : '')).filter(Boolean), JSON.stringify(runs));
+  }
+});
+
 test('runs merge on equal marks only; citations and comment orders stay apart', () => {
   const cites = read('<p><span class="doc-field" data-field="cite" data-cite="a" data-cite-locators="{&quot;a&quot;:{&quot;locator&quot;:&quot;3&quot;}}">(A, p. 3)</span>' +
     '<span class="doc-field" data-field="cite" data-cite="a">(A)</span></p>')[0].runs;

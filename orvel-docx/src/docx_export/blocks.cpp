@@ -257,7 +257,8 @@ std::string paragraph_xml(WriteState& ws, const model::Block& block, Rels& rels,
       if (same(before, it->second.first)) before.reset();
       if (same(after, it->second.second)) after.reset();
     }
-  std::string s = spacing_of(ws, before, after, block.line_height, face, block.line_exact);
+  std::string s =
+      spacing_of(ws, before, after, block.line_height, face, block.line_exact, &block.runs);
   std::string a;
   if (block.space_auto == "both" || block.space_auto == "before")
     a += R"( w:beforeAutospacing="1")";
@@ -331,16 +332,25 @@ std::string paragraph_xml(WriteState& ws, const model::Block& block, Rels& rels,
 
 std::string spacing_of(const WriteState& ws, std::optional<float> before,
                        std::optional<float> after, std::string_view line_height,
-                       const std::vector<model::Run>& runs, bool exact) {
+                       const std::vector<model::Run>& runs, bool exact,
+                       const std::vector<model::Run>* sized) {
   std::string a;
   if (spacing_value(before))
     a += R"( w:before=")" + std::to_string(round_i(20.0f * *before)) + R"(")";
   if (spacing_value(after)) a += R"( w:after=")" + std::to_string(round_i(20.0f * *after)) + R"(")";
   const std::string_view lh = orvel_base::trim_white_space(line_height);
   if (lh.ends_with("pt")) {
-    if (auto v = number(lh.substr(0, lh.size() - 2)); v && *v >= 4 && *v <= 200)
-      a += R"( w:line=")" + std::to_string(round_i(20.0 * *v)) +
-           (exact ? R"(" w:lineRule="exact")" : R"(" w:lineRule="atLeast")");
+    // A height in points is laid out as that height: exactly where Word
+    // set it so, or where the letters' own single line is taller (the
+    // reader raises an at-least height to that line); else at least.
+    docx_import::BodyLook body;
+    body.font = ws.body_font;
+    const auto single = docx_import::sized_single_line(sized ? *sized : runs, body);
+    if (auto v = number(lh.substr(0, lh.size() - 2)); v && *v >= 4 && *v <= 200) {
+      const bool lines_exact = exact || (single && *single > static_cast<float>(*v) + 0.05F);
+      a += R"( w:line=")" + std::to_string(round_i(20.0 * *v)) + R"(" w:lineRule=")" +
+           (lines_exact ? "exact" : "atLeast") + R"(")";
+    }
   } else if (auto m = number(lh); m && *m >= 0.5 && *m <= 5) {
     std::string_view font = ws.body_font;
     for (const auto& r : runs)

@@ -188,7 +188,8 @@ std::string block_xml(WriteState& ws, const model::Block& block, Rels& rels,
 // `exact` says the paragraph's lines are exactly that tall.
 std::string spacing_of(const WriteState& ws, std::optional<float> before,
                        std::optional<float> after, std::string_view line_height,
-                       const std::vector<model::Run>& runs, bool exact = false);
+                       const std::vector<model::Run>& runs, bool exact = false,
+                       const std::vector<model::Run>* sized = nullptr);
 std::string align_xml(std::string_view align);
 std::string tabs_xml(const std::vector<model::TabStop>& tabs);
 // Rounds halves away from zero; NaN gives 0; saturates.

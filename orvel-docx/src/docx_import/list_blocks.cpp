@@ -95,7 +95,7 @@ Item build_item(ImportPass& pass, const docx_styles::ParaProps& props, const std
   ParaState& state = pass.para;
   const Level* level = pass.numbering.find_level(num_id, ilvl);
   const ItemSpacing spacing =
-      item_spacing(state.direct, props, state.para.runs, pass.body_look.font, ilvl,
+      item_spacing(state.direct, props, state.para.runs, pass.body_look, ilvl,
                    level ? level->left_twips : std::nullopt, pass.body_line);
   ItemValues values;
   values.level = ilvl;

@@ -129,7 +129,7 @@ void cell_paragraph_end(ImportPass& pass) {
     item.level = ilvl;
     // Cells count on in the list they belong to, as the body does.
     if (const auto numbered = pass.numbering.next(num_id, ilvl)) item.number = numbered->value;
-    item.list_spacing = item_spacing(state.direct, props, item.runs, pass.body_look.font, ilvl,
+    item.list_spacing = item_spacing(state.direct, props, item.runs, pass.body_look, ilvl,
                                      level ? level->left_twips : std::nullopt, pass.body_line);
     item.look.tabs = item_tabs(state.direct, pass.styles, state.style_id, level);
   } else {

@@ -187,11 +187,11 @@ std::optional<Numbered> Numbering::next(std::string_view num_id, std::uint32_t i
 }
 
 ItemSpacing item_spacing(const docx_styles::ParaProps& own, const docx_styles::ParaProps& effective,
-                         const std::vector<docx_model::Run>& runs, std::string_view fallback_font,
+                         const std::vector<docx_model::Run>& runs, const BodyLook& body,
                          std::uint32_t level, std::optional<float> level_left_twips,
                          const std::optional<docx_styles::Line>& body_line) {
   ItemSpacing out;
-  std::string_view font = fallback_font;
+  std::string_view font = body.font;
   for (const auto& run : runs) {
     if (!run.font.empty()) {
       font = run.font;
@@ -209,6 +209,10 @@ ItemSpacing item_spacing(const docx_styles::ParaProps& own, const docx_styles::P
   }
   if (effective.line && !(body_line && *body_line == *effective.line))
     out.line_height = line_height_text(*effective.line, font);
+  if (effective.line && effective.line->kind == docx_styles::Line::Kind::AtLeast) {
+    if (auto text = at_least_raised(runs, body, effective.line->value))
+      out.line_height = std::move(*text);
+  }
   const std::optional<float> left = own.left_twips ? own.left_twips : level_left_twips;
   if (left) {
     const float d = *left - static_cast<float>(std::min(level, kLevels - 1) * 720 + 720);

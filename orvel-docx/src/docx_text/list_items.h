@@ -16,6 +16,7 @@
 #include "docx_styles/para_props.h"
 #include "docx_styles/styles.h"
 #include "docx_text/numbering.h"
+#include "docx_text/runs.h"
 
 namespace orvel_docx::docx_import {
 
@@ -45,7 +46,7 @@ struct ItemSpacing {
 // `level_left_twips` is the numbering level's left indent; `body_line` the
 // document body's line spacing.
 ItemSpacing item_spacing(const docx_styles::ParaProps& own, const docx_styles::ParaProps& effective,
-                         const std::vector<docx_model::Run>& runs, std::string_view fallback_font,
+                         const std::vector<docx_model::Run>& runs, const BodyLook& body,
                          std::uint32_t level, std::optional<float> level_left_twips,
                          const std::optional<docx_styles::Line>& body_line);
 

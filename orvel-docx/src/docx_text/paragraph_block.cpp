@@ -159,17 +159,23 @@ void mark_bookmarks(std::vector<Run>& runs, const std::vector<Bookmark>& marks, 
 
 // The line height of a Body paragraph whose characters are nearly all of
 // one size other than the body's, or nothing.
-std::optional<std::string> size_dominated(const std::vector<Run>& runs, const BodyLook& body,
-                                          float multiple) {
-  struct Entry {
-    float size;
-    std::string font;
-    std::size_t count;
-  };
-  std::vector<Entry> tally;
+struct SizeShare {
+  float size = 0;
+  std::string_view font;  // empty for the body's
+  std::size_t count = 0;  // the letters set in this size
+  std::size_t total = 0;  // the letters of the whole paragraph
+};
+
+// The size most of a paragraph's letters are set in, with its face; notes'
+// marks, raised and lowered runs and math left out. Nothing for a paragraph
+// without letters.
+std::optional<SizeShare> dominant_size(const std::vector<Run>& runs, const BodyLook& body,
+                                       bool sized_only = false) {
+  std::vector<SizeShare> tally;
   std::size_t total = 0;
   for (const Run& run : runs) {
     if (!run.math.empty() || !run.note_id.empty() || run.sup || run.sub) continue;
+    if (sized_only && !(run.size_pt > 0)) continue;
     std::size_t count = 0;
     for (std::size_t i = 0; i < run.text.size();) {
       const auto c = docx_model::chars::at(run.text, i);
@@ -177,24 +183,34 @@ std::optional<std::string> size_dominated(const std::vector<Run>& runs, const Bo
       i += c.length;
     }
     const float size = run.size_pt > 0 ? run.size_pt : body.size_pt;
-    auto entry = std::find_if(tally.begin(), tally.end(),
-                              [&](const Entry& e) { return std::fabs(e.size - size) <= 0.01F; });
+    auto entry = std::find_if(tally.begin(), tally.end(), [&](const SizeShare& e) {
+      return std::fabs(e.size - size) <= 0.01F;
+    });
     if (entry == tally.end()) {
-      tally.push_back({size, run.font, 0});
+      tally.push_back({size, run.font, 0, 0});
       entry = tally.end() - 1;
     }
     entry->count += count;
     total += count;
   }
   if (total == 0) return std::nullopt;
-  const Entry* winner = nullptr;
-  for (const Entry& e : tally) {
+  const SizeShare* winner = nullptr;
+  for (const SizeShare& e : tally) {
     if (!winner || e.count >= winner->count) winner = &e;
   }
-  if (10 * winner->count < 9 * total || std::fabs(winner->size - body.size_pt) < 0.5F)
+  SizeShare out = *winner;
+  out.total = total;
+  if (out.font.empty()) out.font = body.font;
+  return out;
+}
+
+std::optional<std::string> size_dominated(const std::vector<Run>& runs, const BodyLook& body,
+                                          float multiple) {
+  const auto winner = dominant_size(runs, body);
+  if (!winner || 10 * winner->count < 9 * winner->total ||
+      std::fabs(winner->size - body.size_pt) < 0.5F)
     return std::nullopt;
-  const std::string_view font = winner->font.empty() ? std::string_view(body.font) : winner->font;
-  return decimal_text(round_tenth(winner->size * line_factor(font) * multiple)) + "pt";
+  return decimal_text(round_tenth(winner->size * line_factor(winner->font) * multiple)) + "pt";
 }
 
 std::string joined(const std::vector<std::string>& tokens) {
@@ -207,6 +223,23 @@ std::string joined(const std::vector<std::string>& tokens) {
 }
 
 }  // namespace
+
+std::optional<float> sized_single_line(const std::vector<Run>& runs, const BodyLook& body) {
+  const auto winner = dominant_size(runs, body, true);
+  if (!winner) return std::nullopt;
+  return winner->size * line_factor(winner->font);
+}
+
+// An at-least height under the single line of the paragraph's own letters
+// gives way to that line, as Word lays it out: 11 pt Times New Roman at
+// "at least 12 pt" takes 12.65 pt a line. Only letters of a size of their
+// own count: the size of a style the editor does not keep is not known here.
+std::optional<std::string> at_least_raised(const std::vector<Run>& runs, const BodyLook& body,
+                                           float least) {
+  const auto single = sized_single_line(runs, body);
+  if (!single || !(*single > least + 0.05F)) return std::nullopt;
+  return decimal_text(round_tenth(*single)) + "pt";
+}
 
 std::string map_style(std::string_view id) {
   const std::string key = orvel_base::ascii_lower(id);
@@ -322,6 +355,10 @@ Block paragraph_block(Para& para, ParaContext& context) {
   const Line style_line = style_props.line.value_or(Line{});
   if (!(own_line == style_line)) block.line_height = line_height_text(own_line, context.font);
   block.line_exact = !block.line_height.empty() && own_line.kind == Line::Kind::Points;
+  if (own_line.kind == Line::Kind::AtLeast) {
+    if (auto text = at_least_raised(runs, context.body, own_line.value))
+      block.line_height = std::move(*text);
+  }
   if (block.style == "Body" && own_line.kind == Line::Kind::Multiple) {
     if (auto text = size_dominated(runs, context.body, own_line.value)) {
       block.line_height = std::move(*text);

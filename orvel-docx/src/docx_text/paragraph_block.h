@@ -72,6 +72,13 @@ float line_factor(std::string_view family);
 // clamped to 0.8 .. 4.0, with two decimals; an at-least height is that
 // height.
 std::string line_height_text(const docx_styles::Line& line, std::string_view family);
+// The single line of the size most of a paragraph's sized letters are set
+// in (runs without a size of their own left out), in points; and that line
+// as "{}pt" where it is taller than the at-least height `least`.
+std::optional<float> sized_single_line(const std::vector<docx_model::Run>& runs,
+                                       const BodyLook& body);
+std::optional<std::string> at_least_raised(const std::vector<docx_model::Run>& runs,
+                                           const BodyLook& body, float least);
 std::optional<docx_styles::Line> style_line_spacing(const docx_styles::Styles& styles,
                                                     std::string_view style);
 std::string level_format(const Level& level);

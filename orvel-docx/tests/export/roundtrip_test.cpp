@@ -403,6 +403,13 @@ TEST_F(CorpusRoundTrip, SavedAgainTheSameBytes) {
             "runs":[{"text":"eleven points","sizePt":11},{"noteId":"n"}]}],
           "notes":[{"id":"n","kind":"foot","runs":[{"text":"note"}]}]})",
        R"(<w:spacing w:line="254" w:lineRule="atLeast"/><w:rPr><w:sz w:val="22"/><w:szCs w:val="22"/></w:rPr></w:pPr><w:r>)"},
+      // A height in points under its letters' own single line is laid out
+      // as that height: at least that height would read back raised.
+      {"a height in points under its letters' single line is written exact",
+       R"({"bodyFont":"Times New Roman","bodySizePt":12,
+          "blocks":[{"kind":"p","style":"Body","lineHeight":"12pt",
+            "runs":[{"text":"fourteen points","sizePt":14}]}]})",
+       R"(<w:spacing w:line="240" w:lineRule="exact"/>)"},
       {"a list item's mark takes the size of its text",
        R"({"bodyFont":"Times New Roman","bodySizePt":12,
           "blocks":[{"kind":"p","style":"Body","runs":[{"text":"body text, long enough to lead"}]},

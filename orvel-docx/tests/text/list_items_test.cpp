@@ -212,9 +212,12 @@ ParaProps props(std::optional<float> before, std::optional<float> after) {
 
 TEST(ItemSpacing, KeepsOnlyWhatDiffersFromTheEditorsListItem) {
   const std::vector<orvel_docx::docx_model::Run> none;
+  BodyLook calibri;
+  calibri.font = "Calibri";
+  calibri.size_pt = 11;
   auto spacing = [&](const ParaProps& own, const ParaProps& effective, std::uint32_t level = 0,
                      std::optional<float> level_left = std::nullopt) {
-    return item_spacing(own, effective, none, "Calibri", level, level_left, std::nullopt);
+    return item_spacing(own, effective, none, calibri, level, level_left, std::nullopt);
   };
   EXPECT_EQ(spacing({}, props(0, 3.04F)).after_pt, std::nullopt);
   EXPECT_EQ(spacing({}, props(0, 3.1F)).after_pt, 3.1F);
@@ -254,9 +257,26 @@ TEST(ItemSpacing, KeepsOnlyWhatDiffersFromTheEditorsListItem) {
   ParaProps lined;
   lined.line = Line{Line::Kind::Multiple, 1.15F};
   EXPECT_EQ(spacing({}, lined).line_height, "1.40");
-  EXPECT_EQ(item_spacing({}, lined, none, "Calibri", 0, std::nullopt, lined.line).line_height, "");
+  EXPECT_EQ(item_spacing({}, lined, none, calibri, 0, std::nullopt, lined.line).line_height, "");
   lined.line = Line{Line::Kind::Points, 14.25F};
   EXPECT_EQ(spacing({}, lined).line_height, "14.3pt");
+
+  // An at-least height gives way to the single line of the item's letters
+  // where that is taller: 11 pt Times New Roman takes 12.65 pt.
+  orvel_docx::docx_model::Run run;
+  run.text = "Geneva";
+  run.font = "Times New Roman";
+  const struct {
+    float size, least;
+    const char* want;
+  } cases[] = {{11, 12, "12.7pt"}, {11, 14, "14pt"}, {0, 12, "12pt"}, {9, 12, "12pt"}};
+  for (const auto& c : cases) {
+    run.size_pt = c.size;
+    lined.line = Line{Line::Kind::AtLeast, c.least};
+    EXPECT_EQ(item_spacing({}, lined, {run}, calibri, 0, std::nullopt, std::nullopt).line_height,
+              c.want)
+        << c.size << " at least " << c.least;
+  }
 }
 
 TEST(ItemTabs, LayStyleLevelAndOwnStopsAndKeepSixtyFour) {

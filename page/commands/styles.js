@@ -110,6 +110,11 @@
     return null;
   }
 
+  // A paragraph set in a size of its own holds its indent in ems of the
+  // body's text, as the flow's markup writes it, so that the indent does not
+  // follow the paragraph's size.
+  const INDENT_IN_BODY_EMS = /^calc\((-?\d+(?:\.\d+)?) \* var\(--body-size\)\)$/;
+
   function indent(deltaEm) {
     const li = listItemAtCaret();
     if (li) {
@@ -118,10 +123,13 @@
       return;
     }
     selectedBlocks().forEach((b) => {
-      let now = parseFloat(b.style.getPropertyValue('margin-left'));
+      const value = b.style.getPropertyValue('margin-left').trim();
+      const inBody = INDENT_IN_BODY_EMS.exec(value);
+      let now = parseFloat(inBody ? inBody[1] : value);
       if (!isFinite(now)) now = 0;
       const next = Math.max(0, Math.min(MAX_INDENT_EM, now + Number(deltaEm)));
-      setProp(b, 'margin-left', next === 0 ? '' : next + 'em');
+      const ownSize = b.style.getPropertyValue('font-size') !== '';
+      setProp(b, 'margin-left', next === 0 ? '' : ownSize ? 'calc(' + next + ' * var(--body-size))' : next + 'em');
     });
   }
 

@@ -72,8 +72,18 @@ function alignCss(align, rtl) {
 }
 
 function indentOf(el) {
-  const m = /^(-?\d+(?:\.\d+)?)/.exec(inlineValue(el, 'margin-left'));
+  const value = inlineValue(el, 'margin-left');
+  const m = /^(-?\d+(?:\.\d+)?)/.exec(value) || INDENT_IN_BODY_EMS.exec(value);
   return m ? parseFloat(m[1]) : 0;
+}
+
+// A left indent in ems of the body's text, whatever the size of the
+// paragraph's own: a paragraph set in a size of its own keeps it in that
+// size (its lines' height follows it), and an indent written in its own ems
+// would move with it.
+const INDENT_IN_BODY_EMS = /^calc\((-?\d+(?:\.\d+)?) \* var\(--body-size\)\)$/;
+function indentCss(em, ownSize) {
+  return ownSize ? 'calc(' + numText(em, 3) + ' * var(--body-size))' : numText(em, 3) + 'em';
 }
 
 // Spacing of a paragraph or a list item: above, below, line height, first
@@ -135,14 +145,14 @@ function paragraphCss(block) {
   const align = alignCss(block.align, block.rtl === true);
   if (align) css.push('text-align:' + align);
   const indent = finite(block.indentEm) ? block.indentEm : 0;
-  if (indent !== 0) css.push('margin-left:' + numText(indent, 3) + 'em');
+  const size = ownTextSize(block.runs);
+  if (indent !== 0) css.push('margin-left:' + indentCss(indent, size !== null));
   const before = ptIn(block.spaceBeforePt, 0, 200);
   if (before !== null) css.push('margin-top:' + before + 'pt');
   const after = ptIn(block.spaceAfterPt, 0, 200);
   if (after !== null) css.push('margin-bottom:' + after + 'pt');
   const line = lineHeightCss(block.lineHeight);
   if (line) css.push('line-height:' + line);
-  const size = indent === 0 ? ownTextSize(block.runs) : null;
   if (size !== null) css.push('font-size:' + numText(size, 2) + 'pt');
   if (finite(block.firstLinePt)) {
     const first = clamp(roundTo(block.firstLinePt, 1), -200, 200);

@@ -389,13 +389,20 @@ test('a paragraph takes the size of most of its text only when every text run ha
     ['a run without a size', p([{ text: 'a', sizePt: 14 }, { text: ' ' }]), ''],
     ['a note reference', p([{ text: 'a', sizePt: 14 }, { noteId: 'n1' }]), ''],
     ['raised text', p([{ text: 'a', sizePt: 14 }, { text: '2', sizePt: 14, sup: true }]), ''],
-    ['an indent in ems', p([{ text: 'a', sizePt: 14 }], { indentEm: 2 }), ''],
+    ['an indent in ems', p([{ text: 'a', sizePt: 14 }], { indentEm: 2 }), '14pt'],
   ];
   for (const [what, block, size] of cases) {
     const el = flowOf(write([block])).firstElementChild;
     assert.equal(el.style.getPropertyValue('font-size'), size, what);
     const sizes = (runs) => runs.flatMap((r) => Array.from(r.text || '', () => r.sizePt || 0));
     assert.deepEqual(sizes(read(write([block]))[0].runs), sizes(block.runs), what + ': each character keeps its size');
+  }
+  // An indent stays in ems of the body's text beside a size of the
+  // paragraph's own, and reads back as it was.
+  for (const [runs, css] of [[[{ text: 'a', sizePt: 11 }], 'calc(1.5 * var(--body-size))'], [[{ text: 'a' }], '1.5em']]) {
+    const block = p(runs, { indentEm: 1.5 });
+    assert.equal(flowOf(write([block])).firstElementChild.style.getPropertyValue('margin-left'), css);
+    assert.equal(read(write([block]))[0].indentEm, 1.5, css);
   }
   const list = flowOf(write([{ kind: 'list', items: [{ runs: [{ text: 'outer', sizePt: 11 }] }, { level: 1, runs: [{ text: 'inner' }] },
     { runs: [{ text: 'last', sizePt: 11 }] }] }]));

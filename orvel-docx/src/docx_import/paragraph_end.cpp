@@ -149,6 +149,12 @@ void cell_paragraph_end(ImportPass& pass) {
     item.look.line_height = line_height_text(*props.line, pass.body_look.font);
     item.look.line_exact = props.line->kind == docx_styles::Line::Kind::Points;
   }
+  // An at-least height under its letters' single line gives way to that
+  // line, as in the body.
+  if (props.line && props.line->kind == docx_styles::Line::Kind::AtLeast) {
+    if (auto text = at_least_raised(item.runs, pass.body_look, props.line->value))
+      item.look.line_height = std::move(*text);
+  }
   for (const auto& token : state.direct.kept) {
     if (!item.look.kept.empty()) item.look.kept += ';';
     item.look.kept += token;

@@ -442,7 +442,8 @@ TEST(MainPass, CellsAndParagraphsAfterTablesKeepTheirSpace) {
 }
 
 // A cell's paragraphs keep their first line, left edge and exact line
-// height as the body's do; a hang whose edge is the hang itself has no edge
+// height as the body's do, and an at-least height gives way to their
+// letters' single line; a hang whose edge is the hang itself has no edge
 // of its own.
 TEST(MainPass, CellParagraphsKeepTheirIndentsAndExactLines) {
   const std::string body =
@@ -453,11 +454,15 @@ TEST(MainPass, CellParagraphsKeepTheirIndentsAndExactLines) {
                 p(r("two"),
                   "<w:spacing w:line=\"340\" w:lineRule=\"atLeast\"/>"
                   "<w:ind w:left=\"360\" w:hanging=\"360\"/>") +
-                p(r("three")) + "</w:tc>")) +
+                p(r("three")) +
+                p("<w:r><w:rPr><w:rFonts w:ascii=\"Times New Roman\" w:hAnsi=\"Times New "
+                  "Roman\"/><w:sz w:val=\"22\"/></w:rPr><w:t>four</w:t></w:r>",
+                  "<w:spacing w:line=\"240\" w:lineRule=\"atLeast\"/>") +
+                "</w:tc>")) +
       p(r("d"));
   const Document doc = doc_of(body);
   const auto& cell = doc.blocks[0].rows[0][0].blocks;
-  ASSERT_EQ(outline(cell), (Outline{"p:one", "p:two", "p:three"}));
+  ASSERT_EQ(outline(cell), (Outline{"p:one", "p:two", "p:three", "p:four"}));
   EXPECT_EQ(cell[0].first_line_pt, 20.6F);
   EXPECT_EQ(cell[0].indent_em, 2.0F);
   EXPECT_EQ(cell[0].line_height, "17pt");
@@ -468,6 +473,8 @@ TEST(MainPass, CellParagraphsKeepTheirIndentsAndExactLines) {
   EXPECT_FALSE(cell[1].line_exact);
   EXPECT_EQ(cell[2].first_line_pt, std::nullopt);
   EXPECT_FALSE(cell[2].line_exact);
+  // 11 pt Times New Roman at least 12 pt takes its own single line, 12.65 pt.
+  EXPECT_EQ(cell[3].line_height, "12.7pt");
 }
 
 // A table style's own paragraph properties lie between the document

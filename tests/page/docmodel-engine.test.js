@@ -178,14 +178,15 @@ test('lengths, natural sizes and image tags as the engine reads them', { skip },
 
   // Word text in a size other than its style's: each line is as tall as the
   // runs' own line, not that and the offset of the style's strut (a 10-point
-  // body under 14-point text, a 12-point body under 11-point items). Line
+  // body under 14-point text, a 12-point body under 11-point items and an
+  // indented 11-point paragraph, whose indent stays in the body's ems). Line
   // boxes here are whole pixels.
   const pitch = await driver.executeScript(() => {
     const M = window.DocModel;
     const words = 'one two three four five six seven eight nine ten eleven twelve '.repeat(4);
     const lines = (styleSize, block) => {
       const host = document.createElement('div');
-      host.style.cssText = 'font:' + styleSize + 'pt/1.15 "Liberation Serif";width:240px;position:absolute;left:-9999px;top:0';
+      host.style.cssText = 'font:' + styleSize + 'pt/1.15 "Liberation Serif";--body-size:' + styleSize + 'pt;width:240px;position:absolute;left:-9999px;top:0';
       host.innerHTML = M.toFlow({ blocks: [block] });
       document.body.appendChild(host);
       const el = host.querySelector('p, li');
@@ -194,13 +195,16 @@ test('lengths, natural sizes and image tags as the engine reads them', { skip },
       const count = new Set(Array.from(r.getClientRects(), (b) => Math.round(b.top))).size;
       const height = el.getBoundingClientRect().height * 0.75;
       const sizes = M.fromFlow(host, {}).blocks.map((b) => (b.runs || b.items[0].runs).map((x) => x.sizePt));
+      const indent = parseFloat(getComputedStyle(el).marginLeft) * 0.75;
       host.remove();
-      return [count, height, sizes];
+      return [count, height, sizes, indent];
     };
     return [lines(10, { kind: 'p', style: 'Body', lineHeight: '16.1pt', runs: [{ text: words, sizePt: 14, font: 'DejaVu Sans' }] }),
-      lines(12, { kind: 'list', items: [{ runs: [{ text: words, sizePt: 11, font: 'DejaVu Sans' }] }] })];
+      lines(12, { kind: 'list', items: [{ runs: [{ text: words, sizePt: 11, font: 'DejaVu Sans' }] }] }),
+      lines(12, { kind: 'p', style: 'Body', indentEm: 1.5, runs: [{ text: words, sizePt: 11, font: 'DejaVu Sans' }] })];
   });
-  for (const [[count, height, sizes], line, size] of [[pitch[0], 16.1, 14], [pitch[1], 12.65, 11]]) {
+  assert.ok(Math.abs(pitch[2][3] - 18) < 0.1, 'an indent of 1.5 ems of a 12-point body is 18 pt: ' + pitch[2][3]);
+  for (const [[count, height, sizes], line, size] of [[pitch[0], 16.1, 14], [pitch[1], 12.65, 11], [pitch[2], 12.65, 11]]) {
     assert.ok(count > 3, 'the text wraps: ' + count);
     assert.ok(Math.abs(height / count - line) < 0.76, 'lines ' + line + ' pt apart: ' + (height / count).toFixed(2));
     assert.deepEqual(sizes, [[size]], 'read back, the runs keep their own sizes and no other');

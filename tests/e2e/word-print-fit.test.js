@@ -2,14 +2,15 @@
 // A Word file's pages print as they were laid out, through a conversion job
 // to PDF: no printed line of a Persian text set in faces this machine lacks
 // lies below the foot margin, no page's overflow becomes a sheet of its own,
-// and the header stands at one place on every sheet of a long document.
+// the header stands at one place on every sheet of a long document, and
+// the window breaks a document's pages where its PDF does.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { execFileSync, spawnSync } = require('node:child_process');
-const { BINARY, convertJob } = require('../lib/engine');
+const { BINARY, convertJob, launch, until, laidOut, makeHome } = require('../lib/engine');
 const { zip, zipMissing } = require('../lib/zip');
 
 const skip = !fs.existsSync(BINARY) ? 'the program is not built'
@@ -103,4 +104,73 @@ test('the header stands at the same place on every sheet of a long A4 document',
   assert.equal(tops.length, pages);
   const moved = tops.map((y, i) => [i + 1, Math.round((y - tops[0]) * 10) / 10]).filter(([, d]) => Math.abs(d) > 0.5);
   assert.deepEqual(moved, [], 'sheets whose header moved from the first sheet\'s place ([sheet, pt])');
+});
+
+// Numbered paragraphs, their number followed by a tab to a stop of their own
+// and a word by one to a default stop, and prose in between, justified, on
+// lines of exactly 12 pt (whole pixels on screen).
+function numberedProse(file) {
+  const words = 'governance of the network is a horizontal process of interaction between many parties, each with its own interests and roles; ';
+  const numbered = (i) => i % 5 === 0;
+  const paras = Array.from({ length: 120 }, (_, i) => '<w:p><w:pPr>' +
+    (numbered(i) ? '<w:tabs><w:tab w:val="left" w:pos="567"/></w:tabs>' : '') + '<w:spacing w:after="' + (i % 3 === 0 ? 120 : 0) +
+    '" w:line="240" w:lineRule="exact"/><w:jc w:val="both"/></w:pPr><w:r><w:t xml:space="preserve">' +
+    (numbered(i) ? (i + 1) + '.\tNote:\t' : '') + words.repeat(1 + (i % 4)) + '</w:t></w:r></w:p>');
+  docx(file, paras.join('') + '<w:sectPr><w:pgSz w:w="11906" w:h="16838"/><w:pgMar w:top="1440" w:right="1797" w:bottom="1440" ' +
+    'w:left="1797" w:header="720" w:footer="720" w:gutter="0"/></w:sectPr>');
+}
+
+// The first words of each sheet of a PDF.
+function sheetStarts(pdf) {
+  return execFileSync('pdftotext', [pdf, '-'], { encoding: 'utf8' }).split('\f').slice(0, -1)
+    .map((page) => page.replace(/\s+/g, ' ').trim().slice(0, 30).trim());
+}
+
+// The paper is laid out magnified and the screen is not: lengths the
+// layout reads or rounds at one magnification (a tab's width, the default
+// stops' spacing) broke the window's pages elsewhere than the PDF's.
+test('the window breaks the pages where the PDF of the same file does', { skip, timeout: 600000 }, async (t) => {
+  const home = makeHome();
+  t.after(() => fs.rmSync(home, { recursive: true, force: true }));
+  const input = path.join(home, 'numbered.docx');
+  const output = path.join(home, 'numbered.pdf');
+  numberedProse(input);
+  const r = await convertJob(home, { version: 1, input, output, from: 'docx', to: 'pdf', overwrite: true });
+  assert.equal(r.outcome && r.outcome.ok, true, JSON.stringify(r.outcome));
+  const printed = sheetStarts(output);
+  assert.ok(printed.length >= 5, 'the text fills several pages: ' + printed.length);
+  const app = await launch({ home, args: [input] });
+  t.after(() => app.quit());
+  const { driver } = app;
+  await until(driver, () => {
+    const frame = document.getElementById('doc-frame');
+    const flow = frame && frame.contentDocument && frame.contentDocument.getElementById('flow');
+    return Boolean(flow && /interaction between many parties/.test(flow.textContent));
+  }, 60000);
+  await laidOut(driver, 60000);
+  // Each page's first words: the text of the flow from the first character
+  // that stands on the page.
+  const shown = await driver.executeScript(() => {
+    const d = document.getElementById('doc-frame').contentDocument;
+    const boxes = Array.from(d.querySelectorAll('#ruvivudod-pages > .ruvivudod-page'), (b) => b.getBoundingClientRect());
+    const nodes = [];
+    const walker = d.createTreeWalker(d.getElementById('flow'), NodeFilter.SHOW_TEXT);
+    for (let n = walker.nextNode(); n; n = walker.nextNode()) nodes.push(n);
+    const textFrom = (k, i) => nodes.slice(k).map((n, j) => (j ? ' ' : '') + n.data.slice(j ? 0 : i)).join('').slice(0, 80);
+    const r = d.createRange();
+    const starts = [];
+    for (let k = 0; k < nodes.length && starts.length < boxes.length; k++) {
+      const n = nodes[k];
+      for (let i = 0; i < n.data.length && starts.length < boxes.length; i++) {
+        if (!n.data[i].trim()) continue;
+        r.setStart(n, i);
+        r.setEnd(n, i + 1);
+        const box = r.getClientRects()[0];
+        if (box && box.top >= boxes[starts.length].top) starts.push(textFrom(k, i).replace(/\s+/g, ' ').slice(0, 30).trim());
+      }
+    }
+    return { pages: window.RuvivUdod.pages(), starts };
+  });
+  assert.equal(shown.pages, printed.length, 'pages in the window and in the PDF');
+  assert.deepEqual(shown.starts.map((s) => s.trim()), printed, 'each page begins with the same words');
 });

@@ -31,7 +31,11 @@
 // the whole layout of the editor (reserve, derived content, the pass, page
 // numbers, page layer, frame size) that a person waits for, best and median
 // of four after a first: the time to set against an aim. "reruns" counts passes whose fast form was discarded
-// for the exact one. On a loaded machine read "best".
+// for the exact one. On a loaded machine read "best". A pass after a pass
+// first joins back every block the one before cut and lays the flow out so
+// (the same blocks are cut again further on): "rejoin" is that step alone,
+// best of four, and "whole" the best pass over a flow that was already
+// whole, so "best" is about the two together.
 const H = require('../tests/fixtures/paginate/harness.js');
 
 const { WORDS, paragraph } = require('./bench-writers.js');
@@ -225,7 +229,7 @@ async function main() {
     }
     return;
   }
-  console.log('kind        blocks  pages   first ms   best ms  median ms  best ms/block  layout ms  layout median  reruns');
+  console.log('kind        blocks  pages   first ms   best ms  median ms  best ms/block  layout ms  layout median  reruns  rejoin ms  whole ms');
   try {
     for (const mixed of only) {
       for (const n of counts) {
@@ -252,7 +256,19 @@ async function main() {
             TestPage.repaginate();
             driver.push(performance.now() - d0);
           }
-          return { pages: first.pages, firstMs, passes, again, driver };
+          // The pass's first step apart: every cut joined back and the flow
+          // laid out so; then a pass over the flow that is whole already.
+          const rejoin = [];
+          const whole = [];
+          for (let i = 0; i < 4; i++) {
+            Paginate.repaginate(s.flow, s.geom, {});
+            const j0 = performance.now();
+            Paginate.normalise(s.flow);
+            s.flow.lastElementChild.getBoundingClientRect();
+            rejoin.push(performance.now() - j0);
+            whole.push(Paginate.repaginate(s.flow, s.geom, {}).ms);
+          }
+          return { pages: first.pages, firstMs, passes, again, driver, rejoin: Math.min(...rejoin), whole: Math.min(...whole) };
         }, n >= 5000 ? 8 : 12);
         const late = r.passes.slice(Math.floor(r.passes.length / 2));
         const best = Math.min(...late);
@@ -260,7 +276,8 @@ async function main() {
         console.log(`${(mixed ? 'mixed' : 'paragraphs').padEnd(11)} ${String(n).padStart(6)} ${String(r.pages).padStart(6)} ` +
           `${r.firstMs.toFixed(1).padStart(10)} ${best.toFixed(1).padStart(9)} ${median(late).toFixed(1).padStart(10)} ` +
           `${(best / n).toFixed(3).padStart(14)} ${Math.min(...driverLate).toFixed(1).padStart(10)} ` +
-          `${median(driverLate).toFixed(1).padStart(13)} ${String(r.again).padStart(7)}`);
+          `${median(driverLate).toFixed(1).padStart(13)} ${String(r.again).padStart(7)} ` +
+          `${r.rejoin.toFixed(1).padStart(10)} ${r.whole.toFixed(1).padStart(9)}`);
       }
     }
   } finally {

@@ -144,7 +144,7 @@ async function libreOffice(doc, opts) {
 // When our page took typing: the program's own stage, or (in builds without
 // it) the editor's flow taking the focus.
 function typingAt(stages) {
-  const s = stages.find((x) => x.name === 'typing taken') || stages.find((x) => x.name === 'page: flow focused');
+  const s = stages.find((x) => x.name === 'page: typing taken') || stages.find((x) => x.name === 'page: flow focused');
   return s ? s.at : NaN;
 }
 

@@ -48,6 +48,7 @@
     doc: null,                    // the frame's document (core/frame.js, mount)
     flow: null,                   // the flow element, the one region edited and saved (core/frame.js, mount)
     ready: false,                 // a document is mounted and may be edited (files/files.js, loadState)
+    controlsWired: false,         // the ribbon, the File page and the panels answer (boot/boot.js; a new document takes typing before)
     spelling: null,               // the page's own spell checker on the frame, or null (layout/page-setup.js)
     spellMissing: false,          // the document's language has no dictionary for that checker
     fontsMoved: false,            // a font loaded before the document was ready (core/frame.js; files/files.js clears it)

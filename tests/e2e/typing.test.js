@@ -94,6 +94,42 @@ test('keys typed while the program starts land in the new document, every one in
   }, 10000, typed).catch(() => flowText(driver));
   assert.ok(text.includes(typed), JSON.stringify(text) + '; the typist: ' + JSON.stringify(typist || 'found no window') +
     '; the program now: ' + programOf(home));
+
+  // The ribbon, wired after the flow took the keys, is shown and works on
+  // what was typed: Bold over the typed words, then another tab.
+  assert.equal(await driver.executeScript(() => document.documentElement.classList.contains('ov-starting')), false,
+    'the ribbon is shown once boot is done');
+  await driver.executeScript((want) => {
+    const doc = document.getElementById('doc-frame').contentDocument;
+    const walker = doc.createTreeWalker(doc.getElementById('flow'), NodeFilter.SHOW_TEXT);
+    for (let n = walker.nextNode(); n; n = walker.nextNode()) {
+      const at = n.data.indexOf(want);
+      if (at < 0) continue;
+      const range = doc.createRange();
+      range.setStart(n, at);
+      range.setEnd(n, at + want.length);
+      const sel = doc.getSelection();
+      sel.removeAllRanges();
+      sel.addRange(range);
+      return;
+    }
+  }, 'typed at once');
+  await driver.findElement(By.id('btn-bold')).click();
+  const bold = await until(driver, (want) => {
+    const doc = document.getElementById('doc-frame').contentDocument;
+    const walker = doc.createTreeWalker(doc.getElementById('flow'), NodeFilter.SHOW_TEXT);
+    for (let n = walker.nextNode(); n; n = walker.nextNode()) {
+      if (n.data.includes(want)) return Number(doc.defaultView.getComputedStyle(n.parentElement).fontWeight) >= 600;
+    }
+    return false;
+  }, 5000, 'typed at once').catch(() => false);
+  assert.ok(bold, 'Bold from the ribbon made the typed words bold: ' + await driver.executeScript(() =>
+    document.getElementById('doc-frame').contentDocument.getElementById('flow').innerHTML));
+  await driver.findElement(By.css('.ribbon-tab[data-tab="insert"]')).click();
+  assert.equal(await until(driver, () => {
+    const panel = document.querySelector('.ribbon-panel[data-tab="insert"]');
+    return panel && panel.classList.contains('active');
+  }, 5000).catch(() => false), true, 'the Insert tab opens its panel');
 });
 
 test('undo in a 300-page document puts the caret back where the edit was and the text as it was', { skip }, async (t) => {

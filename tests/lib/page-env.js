@@ -199,4 +199,10 @@ function toasts(document) {
   return Array.from(document.querySelectorAll('#toast-container .toast'), (t) => ({ text: t.textContent, kind: t.className.replace(/^toast ?/, '') }));
 }
 
-module.exports = { paginateScripts, loadPage, fakeShell, until, toasts, scriptList, installGeometry, keepSelectionOnFocus, INDEX };
+// Resolves once the page's first document is on screen and the window's
+// controls are wired (a new document takes typing before they are).
+function started(page, ms) {
+  return until(() => page.window.__core.state.ready && page.window.__core.state.controlsWired, ms || 15000, 'the first document');
+}
+
+module.exports = { paginateScripts, loadPage, fakeShell, until, started, toasts, scriptList, installGeometry, keepSelectionOnFocus, INDEX };

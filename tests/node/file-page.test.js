@@ -5,7 +5,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { webcrypto, createHash } = require('node:crypto');
-const { loadPage, fakeShell, until, toasts } = require('../lib/page-env.js');
+const { loadPage, fakeShell, until, started, toasts } = require('../lib/page-env.js');
 
 const NOW = '2026-12-17T10:00:00+00:00';
 const EXPOSE = ['state', 'savingLosses', 'loadState', 'showBackstage', 'describeExport', 'selectTab'];
@@ -21,7 +21,8 @@ function answers(extra) {
 async function boot(extra) {
   const shell = fakeShell(answers(extra));
   const page = loadPage({ shell, expose: EXPOSE });
-  await until(() => page.window.__core.state.ready && page.document.getElementById('zoom-label').textContent === '100%', 15000, 'the first document');
+  await started(page);
+  await until(() => page.document.getElementById('zoom-label').textContent === '100%', 15000, 'the zoom set');
   await new Promise((r) => setTimeout(r, 20));
   return { page, shell, core: page.window.__core, $: (id) => page.document.getElementById(id), w: page.window };
 }
@@ -110,7 +111,8 @@ function withWebCrypto(window) {
 async function bootWith(extra) {
   const shell = fakeShell(answers(extra));
   const page = loadPage({ shell, expose: EXPOSE, beforeMain: withWebCrypto });
-  await until(() => page.window.__core.state.ready && page.document.getElementById('zoom-label').textContent === '100%', 15000, 'the first document');
+  await started(page);
+  await until(() => page.document.getElementById('zoom-label').textContent === '100%', 15000, 'the zoom set');
   await new Promise((r) => setTimeout(r, 20));
   return { page, shell, core: page.window.__core, $: (id) => page.document.getElementById(id), w: page.window };
 }

@@ -3,7 +3,7 @@
 // and what happens when the start fails.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { loadPage, fakeShell, until, toasts } = require('../lib/page-env.js');
+const { loadPage, fakeShell, until, started, toasts } = require('../lib/page-env.js');
 
 const FILE_ID = 'f' + '0123456789abcdef'.repeat(2);
 const PART = '<!DOCTYPE html><html><head><title>Report</title></head><body><article class="flow" id="flow"><h1 class="s-h1">Report</h1><p>Body</p></article></body></html>';
@@ -32,7 +32,8 @@ const ownCalls = (shell) => shell.calls.filter((c) => !BESIDE.has(c.cmd) && !c.c
 const commands = (shell) => ownCalls(shell).map((c) => c.cmd);
 
 async function settled(page) {
-  await until(() => page.document.getElementById('zoom-label').textContent === '100%' && page.window.__core.state.ready, 15000, 'the first document');
+  await started(page);
+  await until(() => page.document.getElementById('zoom-label').textContent === '100%', 15000, 'the zoom set');
   await new Promise((r) => setTimeout(r, 20));
 }
 
@@ -54,11 +55,12 @@ test('a launch document is opened by its id, watched for outside changes, and no
   const shell = fakeShell(Object.assign(baseAnswers(), { launch_document: { id: FILE_ID, name: 'Report.orvd' }, file_watch: null }));
   const page = loadPage({ shell, expose: ['state'] });
   await settled(page);
-  assert.deepEqual(commands(shell), ['list_system_fonts', 'convert_job', 'launch_document', 'open_document', 'file_watch',
-    'set_spell_checking', 'remember_document', 'claim_document', 'read_recovery', 'recent_documents']);
+  await until(() => commands(shell).includes('set_spell_checking'), 15000, 'the spelling set up after the document takes typing');
+  assert.deepEqual(commands(shell), ['convert_job', 'launch_document', 'list_system_fonts', 'open_document', 'file_watch',
+    'remember_document', 'claim_document', 'read_recovery', 'recent_documents', 'set_spell_checking']);
   assert.deepEqual(ownCalls(shell)[3].args, { id: FILE_ID, large: false });
   assert.deepEqual(ownCalls(shell)[4].args, { id: FILE_ID });
-  assert.deepEqual(ownCalls(shell)[7].args, { id: FILE_ID });
+  assert.deepEqual(ownCalls(shell)[6].args, { id: FILE_ID });
   const core = page.window.__core;
   assert.equal(core.fileNames[FILE_ID], 'Report.orvd');
   assert.equal(core.state.docName, 'Report.orvd');
@@ -99,9 +101,12 @@ test('a refused command-line file: a new document, then the refusal as an error,
   const shell = fakeShell(Object.assign(baseAnswers(), { launch_refusal: refusal }));
   const page = loadPage({ shell, expose: ['state'] });
   await settled(page);
-  assert.deepEqual(commands(shell), ['list_system_fonts', 'convert_job', 'launch_document', 'launch_refusal', 'now_iso',
-    'set_spell_checking', 'claim_document', 'read_recovery']);
-  assert.deepEqual(ownCalls(shell)[6].args, { id: '' }, 'the recovery copy asked for is the new document\'s');
+  await until(() => commands(shell).includes('read_recovery'), 15000, 'the recovery offer');
+  // The new document takes typing before the controls are wired and the
+  // spelling is set up; the recovery copy is asked for once they are.
+  assert.deepEqual(commands(shell), ['convert_job', 'launch_document', 'launch_refusal', 'now_iso', 'claim_document',
+    'set_spell_checking', 'list_system_fonts', 'read_recovery']);
+  assert.deepEqual(ownCalls(shell)[7].args, { id: '' }, 'the recovery copy asked for is the new document\'s');
   assert.deepEqual(toasts(page.document), [{ text: 'New document', kind: '' }, { text: refusal, kind: 'error' }]);
   page.window.close();
 });
@@ -111,8 +116,8 @@ test('a recovery copy of an unsaved document is offered and answered before the 
   const page = loadPage({ shell, expose: ['state'] });
   const dialog = page.document.getElementById('modal-recover');
   await until(() => !dialog.classList.contains('hidden'), 15000, 'the recovery offer');
-  assert.deepEqual(commands(shell), ['list_system_fonts', 'convert_job', 'launch_document', 'launch_refusal', 'now_iso',
-    'set_spell_checking', 'claim_document', 'read_recovery']);
+  assert.deepEqual(commands(shell), ['convert_job', 'launch_document', 'launch_refusal', 'now_iso', 'claim_document',
+    'set_spell_checking', 'list_system_fonts', 'read_recovery']);
   page.document.getElementById('recover-discard').click();
   await settled(page);
   assert.ok(dialog.classList.contains('hidden'));
@@ -133,7 +138,7 @@ test('a conversion job goes to the conversion driver and nothing of the page\'s 
   await until(() => ran.length === 1, 15000, 'the conversion driver');
   await new Promise((r) => setTimeout(r, 50));
   assert.deepEqual(ran[0][1], ['fileNames', 'invoke', 'openPath', 'redrawCharts', 'savingLosses', 'state', 'writeDocx', 'writeOrvd', 'writePdf']);
-  assert.deepEqual(commands(shell), ['list_system_fonts', 'convert_job']);
+  assert.deepEqual(commands(shell), ['convert_job', 'list_system_fonts']);
   assert.equal(page.window.__core.state.ready, false);
   assert.equal(page.document.getElementById('doc-frame').style.transform, '');
   page.window.close();
@@ -158,23 +163,25 @@ test('a start that fails in a conversion reports the failure to the conversion',
 });
 
 test('a start that fails outside a conversion says what failed and leaves a new blank document', async () => {
-  const shell = fakeShell(baseAnswers());
-  const page = loadPage({
-    shell,
-    expose: ['state'],
-    beforeMain: (w) => {
-      w.Icons.apply = () => {
-        throw new Error('no icon set');
-      };
-    },
-  });
-  await until(() => toasts(page.document).length === 2, 15000, 'the fallback document and the notice');
-  const notes = toasts(page.document);
-  assert.equal(notes[0].text, 'New document');
-  assert.equal(notes[1].kind, 'error');
-  assert.equal(notes[1].text, 'Ruze did not start cleanly: drawing the icons failed (no icon set). A new blank document is open.');
-  assert.equal(page.window.__core.state.flow.querySelector('h1.s-title').textContent, 'Untitled document');
-  page.window.close();
+  // A step before the new document is made falls back to one; a control wired
+  // after it takes typing leaves it as it is.
+  const cases = [
+    ['before the document', (w) => { w.OrvelFileWatch.install = () => { throw new Error('no watcher'); }; },
+      'Ruze did not start cleanly: installing the changed-on-disk bar failed (no watcher). A new blank document is open.'],
+    ['after it', (w) => { w.Icons.apply = () => { throw new Error('no icon set'); }; },
+      'Ruze did not start cleanly: drawing the icons failed (no icon set).'],
+  ];
+  for (const [when, breakIt, said] of cases) {
+    const page = loadPage({ shell: fakeShell(baseAnswers()), expose: ['state'], beforeMain: breakIt });
+    await until(() => toasts(page.document).length === 2, 15000, 'the fallback document and the notice');
+    const notes = toasts(page.document);
+    assert.equal(notes[0].text, 'New document', when);
+    assert.equal(notes[1].kind, 'error', when);
+    assert.equal(notes[1].text, said, when);
+    assert.equal(page.window.__core.state.flow.querySelector('h1.s-title').textContent, 'Untitled document', when);
+    assert.equal(page.document.documentElement.classList.contains('ov-starting'), false, when + ': the window\'s controls show');
+    page.window.close();
+  }
 });
 
 test('a start that fails with a document already on screen keeps it and claims no new one', async () => {

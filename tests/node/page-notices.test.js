@@ -2,13 +2,13 @@
 // Notices, the Opening indicator and the dialogs' shared keys.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { loadPage, until, toasts } = require('../lib/page-env.js');
+const { loadPage, until, started, toasts } = require('../lib/page-env.js');
 
 const EXPOSE = ['state', 'toast', 'opening', 'openModal', 'closeModal', 'setButtonLabel'];
 
 async function ready() {
   const page = loadPage({ expose: EXPOSE });
-  await until(() => page.window.__core.state.ready, 15000, 'the first document');
+  await started(page);
   page.document.getElementById('toast-container').textContent = '';
   return page;
 }

@@ -5,7 +5,7 @@
 // page, since the reviewer's name lives for the life of a window.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { loadPage, until } = require('../lib/page-env.js');
+const { loadPage, started } = require('../lib/page-env.js');
 
 const KEY = 'ruvivudod.reviewer-name';
 const TRACKING_ON = 'Tracking changes. Typing and deletions are marked for review; formatting and paragraph breaks are not tracked yet.';
@@ -47,7 +47,7 @@ async function openPage(t, options = {}) {
   });
   t.after(() => page.window.close());
   const c = page.window.__core;
-  await until(() => c.state.ready, 15000, 'the first document');
+  await started(page);
   await tick(5);
   const w = page.window;
   const p = {

@@ -88,7 +88,9 @@
     window.dispatchEvent(new CustomEvent('orvel-phone-settled'));
   }
 
-  async function boot() {
+  // What the flow needs before it takes typing: the format, the theme, the
+  // guard against closing unsaved work and the listeners the keys go through.
+  function bootForTyping() {
     bootStep = 'reading the document format registry';
     state.fmt = OrvelFormats.track('page', 'orvd', { onChange: applyFormat });
     OrvelFormats.bindLabel(el('status-format'), 'page', state.fmt);
@@ -101,18 +103,6 @@
       if (button) button.textContent = 'Light mode';
     }
     if (loadStored(RIBBON_KEY) === 'bottom') EditorPrefs.setRibbonPosition('bottom');
-
-    bootStep = 'drawing the icons';
-    EditorIcons.applyIcons();
-    bootStep = 'wiring the ribbon';
-    EditorRibbon.wireRibbon();
-    EditorCitations.wireCiteSidebar();
-    EditorDocumentDialogs.watchNoteCancel();
-    bootStep = 'wiring the File page';
-    EditorFilePage.wireBackstage();
-    EditorNotices.whenShown(EditorRibbonState.loadInstalledFonts);
-    // The ribbon is drawn: the next frame shows its controls.
-    document.documentElement.classList.remove('ov-starting');
 
     bootStep = 'installing the close guard';
     OrvelCloseGuard.install({
@@ -136,8 +126,6 @@
       },
     });
     EditorFiles.trackedFile(state.path);
-    bootStep = 'wiring the account panel';
-    EditorFilePage.wireAccount();
 
     bootStep = 'installing the page listeners';
     // Large pictures are shown by copies as large as the largest zoom draws
@@ -168,10 +156,45 @@
       e.preventDefault();
       e.returnValue = '';
     });
+  }
+
+  // The window's controls: icons, the ribbon, the File page and the account
+  // panel, each a step of its own. A new document at start-up takes typing
+  // before them, and they follow in turns of their own (`inTurns`), so keys
+  // typed meanwhile go in between them, in order; the ribbon is shown once
+  // all of it is wired (until then it is laid out but hidden, `ov-starting`).
+  const CHROME_STEPS = [
+    ['drawing the icons', () => EditorIcons.applyIcons()],
+    ['wiring the ribbon', () => EditorRibbon.wireRibbon()],
+    ['wiring the citation sidebar', () => {
+      EditorCitations.wireCiteSidebar();
+      EditorDocumentDialogs.watchNoteCancel();
+    }],
+    ['wiring the File page', () => {
+      EditorFilePage.wireBackstage();
+      EditorNotices.whenShown(EditorRibbonState.loadInstalledFonts);
+    }],
+    ['wiring the account panel', () => EditorFilePage.wireAccount()],
+  ];
+
+  async function wireChrome(inTurns) {
+    for (const [step, wire] of CHROME_STEPS) {
+      if (inTurns) await new Promise((resolve) => setTimeout(resolve, 0));
+      bootStep = step;
+      wire();
+    }
+    // The ribbon is drawn: the next frame shows its controls.
+    document.documentElement.classList.remove('ov-starting');
+    state.controlsWired = true;
+  }
+
+  async function boot() {
+    bootForTyping();
 
     bootStep = 'asking for a conversion job';
     EditorContext.conversionJob = await invoke('convert_job').catch(() => null);
     if (EditorContext.conversionJob) {
+      await wireChrome(false);
       bootStep = 'running the conversion';
       await PageConvert.run(EditorContext.conversionJob, {
         invoke, state, fileNames, openPath: EditorFiles.openPath, writePdf: EditorExport.writePdf, writeDocx: EditorWord.writeDocx, writeOrvd: EditorFiles.writeOrvd, savingLosses: EditorFilePage.savingLosses, redrawCharts: EditorInsertDialogs.redrawCharts,
@@ -182,6 +205,7 @@
     // Set by the native side only on a start after the page's web process ended.
     const restart = window.__ORVEL_RESTART__;
     if (restart && typeof restart === 'object') {
+      await wireChrome(false);
       bootStep = 'reopening the document after the editor stopped';
       await EditorRecovery.reopenAfterCrash(restart);
       bootStep = 'setting the zoom';
@@ -194,6 +218,10 @@
     bootStep = 'asking for the document to open';
     const launch = await invoke('launch_document').catch(() => null);
     const fromAddress = docAddress(window.location);
+    // A document opened at start-up finds the controls wired; a new one
+    // takes typing first.
+    const blank = !fromAddress && !(launch && launch.id);
+    if (!blank) await wireChrome(false);
     if (fromAddress) {
       bootStep = 'opening the document at the page address';
       try {
@@ -224,6 +252,7 @@
       // page answers it; said once the new document is on screen.
       const refused = invoke('launch_refusal').catch(() => null);
       await EditorFiles.newDocument(null);
+      await wireChrome(true);
       const refusal = await refused;
       if (refusal) toast(refusal, 'error');
       bootStep = 'offering a recovery copy';

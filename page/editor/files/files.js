@@ -276,10 +276,6 @@
     // every block differed, and the whole document was replaced and laid out
     // again).
     EditorContext.history.settle();
-    // Checking starts on the pages as laid out: the blocks on screen are known,
-    // and no check waits behind the first layout of a long document (nor a
-    // check of each run behind a long flow still going in).
-    if (!early) EditorPageSetup.applySpelling();
     EditorCitations.citationsAsSaved();
     // Unmodified (unless repaired), its format's controls gated, remembered in
     // the recent list, focused; a document replaced unsaved loses its copy now.
@@ -292,6 +288,11 @@
     performance.mark('opening: laid out');
     if (state.flow && !state.converting) state.flow.focus();
     takeTyping();
+    // Checking starts on the pages as laid out, once keys typed meanwhile
+    // have had their turn: the blocks on screen are known, and no check waits
+    // behind the first layout of a long document (nor a check of each run
+    // behind a long flow still going in).
+    if (!early) setTimeout(() => { if (state.loaded === gen) EditorPageSetup.applySpelling(); }, 0);
     if (discarding) {
       const gone = discarding;
       discarding = null;
@@ -394,6 +395,8 @@
   function takeTyping() {
     const shell = window.__ORVEL__;
     if (shell) shell.takesTyping();
+    // The first turn in which a held key can go in.
+    setTimeout(() => performance.mark('typing taken'), 0);
   }
 
   // ---- replacing the document on screen ---------------------------------------------------

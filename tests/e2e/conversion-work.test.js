@@ -16,15 +16,17 @@ const { launch, booted, convertJob, BINARY, ROOT } = require('../lib/engine');
 const skip = fs.existsSync(BINARY) ? false : 'the program is not built';
 const MAKE_DOCX = path.join(ROOT, 'bench', 'make-docx.py');
 
-// Mounts `paragraphs` paragraphs as the editor does for a job writing `to`,
-// lets the engine draw twice, and says how many boxes the flow's first and
-// last paragraphs have and what family the first one computes to.
-async function mountedAs(driver, to, paragraphs) {
-  return driver.executeAsyncScript((to, count, done) => {
+// Mounts `paragraphs` paragraphs (and `extra` markup after them) as the
+// editor does for a job writing `to`, lets the engine draw twice, and says how
+// many boxes the flow's first and last paragraphs have and what family the
+// first one computes to.
+async function mountedAs(driver, to, paragraphs, extra) {
+  return driver.executeAsyncScript((to, count, extra, done) => {
     const state = window.EditorContext.state;
     state.converting = to;
     const body = [];
     for (let i = 0; i < count; i++) body.push('<p class="s-body">Paragraph ' + i + ' of the list.</p>');
+    body.push(extra, '<p class="s-body">The last paragraph.</p>');
     const html = window.PageDoc.serialise(window.PageDoc.parse(window.PageDoc.blank({ title: 'Job' })), { flow: '\n' + body.join('\n') + '\n' });
     window.RuvivUdod.loadForCheck({ html, format: 'orvd' }).then(() => {
       requestAnimationFrame(() => requestAnimationFrame(() => {
@@ -33,23 +35,34 @@ async function mountedAs(driver, to, paragraphs) {
         done({
           boxes: first.getClientRects().length + last.getClientRects().length,
           family: state.doc.defaultView.getComputedStyle(first).fontFamily,
-          blocks: state.flow.children.length,
+          blocks: state.flow.querySelectorAll(':scope > p').length,
         });
       }));
     }, (e) => done({ error: String(e && e.stack || e) }));
-  }, to, paragraphs);
+  }, to, paragraphs, extra || '');
 }
 
-test('a job that writes a package lays none of the text out; one that writes a PDF does', { skip, timeout: 120000 }, async (t) => {
-  for (const [to, laid] of [['orvd', false], ['pdf', true]]) {
-    await t.test(to, async () => {
+// A Word file's job lays the text out only when the writer measures
+// something on screen: a text box's height, a drawing's size, a picture
+// sized in percent.
+const TEXT_BOX = '<div class="s-textbox" style="width:200px"><p class="s-body">In a box.</p></div>';
+const DRAWING = '<p class="s-body"><svg viewBox="0 0 10 10"><rect width="10" height="10"></rect></svg></p>';
+
+test('a job that writes a package or a plain Word file lays none of the text out; one that writes a PDF does', { skip, timeout: 240000 }, async (t) => {
+  const cases = [
+    ['orvd', '', false], ['docx', '', false], ['docx with a text box', TEXT_BOX, true],
+    ['docx with a drawing', DRAWING, true], ['pdf', '', true],
+  ];
+  for (const [name, extra, laid] of cases) {
+    await t.test(name, async () => {
+      const to = name.split(' ')[0];
       const app = await launch();
       try {
         await booted(app.driver);
         await app.driver.manage().setTimeouts({ script: 60000 });
-        const got = await mountedAs(app.driver, to, 2000);
+        const got = await mountedAs(app.driver, to, 2000, extra);
         assert.equal(got.error, undefined, got.error);
-        assert.equal(got.blocks, 2000);
+        assert.equal(got.blocks, 2001 + (extra === DRAWING ? 1 : 0));
         if (laid) assert.ok(got.boxes >= 2, 'the text is laid out: ' + JSON.stringify(got));
         else assert.equal(got.boxes, 0, 'no box laid out: ' + JSON.stringify(got));
         // The styles still answer: the save names the faces it embeds from them.

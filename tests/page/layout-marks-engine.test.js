@@ -4,7 +4,7 @@
 // tests/fixtures/paginate: stops within half a pixel, a picture behind the
 // text on its page's bottom margin, a text box anchored before, numbers by
 // count, restart and distance, passes that change nothing writing nothing,
-// and print's numbers in their blocks.
+// print's numbers in their blocks, and the pages layer painted in place.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
@@ -519,4 +519,32 @@ test('a header line\'s text runs on over the pieces left empty, and centred text
   assert.deepEqual(texts(got.left).map((s) => [s.cls, s.lines]), [['left', 1]], JSON.stringify(got.left));
   const centre = got.centred.find((s) => s.cls === 'center');
   assert.ok(centre && Math.abs(centre.mid - 300) <= 1, 'centred text in the middle: ' + JSON.stringify(got.centred));
+});
+
+test('a whole layout paints the pages layer again in place: its boxes and its print-backgrounds mark follow the pages', async () => {
+  const pb = '<div class="s-pagebreak" data-page-break="1"></div>';
+  await h.mount('<p>a</p>' + pb + '<p>b</p>' + pb + '<p>c</p>', LETTER);
+  const r = await run(() => {
+    const s = TestPage.state;
+    const layerOf = () => s.doc.getElementById('ruvivudod-pages');
+    const look = () => ({
+      boxes: layerOf().querySelectorAll(':scope > .ruvivudod-page').length,
+      prints: layerOf().getAttribute('data-print-backgrounds'),
+      stray: layerOf().hasAttribute('style'),
+    });
+    TestPage.repaginate();
+    const layer = layerOf();
+    const before = look();
+    // Fewer pages, the backgrounds printed, and a mark the painting does not
+    // write: a whole layout paints the layer afresh.
+    s.flow.lastElementChild.remove();
+    s.flow.lastElementChild.remove();
+    s.manifest.furniture = Object.assign({}, s.manifest.furniture, { printBackgrounds: true });
+    layer.setAttribute('style', 'height:1px');
+    TestPage.repaginate();
+    return { before, after: look(), same: layerOf() === layer };
+  });
+  assert.deepEqual(r.before, { boxes: 3, prints: 'off', stray: false });
+  assert.deepEqual(r.after, { boxes: 2, prints: 'on', stray: false });
+  assert.ok(r.same, 'the layer beside the flow is the one painted before');
 });

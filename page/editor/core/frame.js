@@ -274,11 +274,21 @@
     return '';
   }
 
-  // A job that writes a package reads the document's markup and styles, never
+  // A job that writes a package (and mostly one that writes a Word file,
+  // see `measuredForWord`) reads the document's markup and styles, never
   // where its text falls. A document in the frame is laid out at the engine's
   // next drawing whether or not its window is shown (seconds for every 20,000
   // paragraphs, and again after each change to the blocks), so there the
   // document is not displayed at all; computed styles still answer.
+  // What the Word writer reads from the layout: a text box's height, a
+  // drawing's drawn size, a picture sized in percent.
+  const MEASURED_FOR_WORD = '.s-textbox, svg, img[style*="%"]';
+  const MEASURED_FOR_WORD_MARKUP = /class="[^"]*\bs-textbox\b|<svg\b|<img\b[^>]*style="[^"]*%/i;
+  function measuredForWord(content) {
+    if (typeof content === 'string') return MEASURED_FOR_WORD_MARKUP.test(content);
+    return Boolean(content && content.querySelector(MEASURED_FOR_WORD));
+  }
+
   function hideUndrawn(doc) {
     const sheet = generated(doc, 'style', 'ruvivudod-undrawn', 'undrawn');
     sheet.textContent = 'html { display: none !important; }';
@@ -531,7 +541,9 @@
         return;
       }
       // A package's job draws nothing: no face is waited for, no face named.
-      const undrawn = state.converting === 'orvd';
+      // Nor does a Word file's, unless the flow holds what the Word writer
+      // measures on screen.
+      const undrawn = state.converting === 'orvd' || (state.converting === 'docx' && !measuredForWord(cleaned || html));
       const mathReady = undrawn ? Promise.resolve() : mathFaceForFirstLayout(cleaned ? cleaned : html);
       frame.onload = () => {
         frame.onload = null;

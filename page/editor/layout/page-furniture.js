@@ -645,8 +645,15 @@
     state.footBottoms = null;
     t.innerHTML = open + boxes.join('') + '</div>';
     const fresh = t.content.firstElementChild;
-    layer.replaceWith(fresh);
-    painted.layer = fresh;
+    // The layer is filled again in place: a new layer put in beside the flow
+    // had the engine lay the whole flow out again (12 to 17 s at 5,700 pages
+    // of a long Markdown file, for two pages painted).
+    for (const a of Array.from(layer.attributes)) if (!fresh.hasAttribute(a.name)) layer.removeAttribute(a.name);
+    for (const a of Array.from(fresh.attributes)) if (layer.getAttribute(a.name) !== a.value) layer.setAttribute(a.name, a.value);
+    const inside = d.createDocumentFragment();
+    while (fresh.firstChild) inside.appendChild(fresh.firstChild);
+    layer.replaceChildren(inside);
+    painted.layer = layer;
     painted.open = open;
     painted.boxes = boxes;
     fitHeaders();

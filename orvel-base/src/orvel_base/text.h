@@ -27,6 +27,9 @@ bool white_space(char32_t c);
 // are not white space).
 std::string_view trim_white_space(std::string_view text);
 
+// The value of a hexadecimal digit of either case, -1 for any other byte.
+int hex_digit(char c);
+
 // Each "%" and two hexadecimal digits as the byte they name; every other byte,
 // a "%" without two digits after it included, as it is. The bytes may be any:
 // callers that need UTF-8 repair it.

@@ -6,8 +6,9 @@
 // Prints times, ratios, page counts (pdfinfo), each job's memory (the peak of
 // the proportional set sizes summed over its whole process tree, polled every
 // 50 ms: the program, its web processes and the browser's, or soffice's) and
-// our stages: start (process and page start), open, layout, HTML, browser,
-// join and stamp, trim and count.
+// our stages: start (process and page start), open, faces (the wait for the
+// faces the paper is measured with), layout, HTML, browser, join and stamp,
+// trim and count.
 //
 // Each job's layout passes are counted from the stage lines the switch prints.
 // `--runs N` takes the median of N runs in place of three; `--before BINARY`
@@ -145,13 +146,15 @@ async function ours(input, output, from, binary) {
   if (to === 'orvd') return { ms: r.ms };
   const s = JSON.parse(fs.readFileSync(stages, 'utf8'));
   const browser = browserMs();
-  const measured = s.open + s.layout + s.html + s.print + s.finish;
+  // An earlier build does not time its wait for the faces: it counts in its start.
+  const faces = s.faces || 0;
+  const measured = s.open + faces + s.layout + s.html + s.print + s.finish;
   const passes = (r.errors.match(/page: layout pass/g) || []).length;
   return {
     ms: r.ms,
     mb: r.mb,
     stages: {
-      start: r.ms - measured, open: s.open, layout: s.layout, passes, html: s.html, print: s.print, browser,
+      start: r.ms - measured, open: s.open, faces, layout: s.layout, passes, html: s.html, print: s.print, browser,
       joinStamp: s.print - browser, finish: s.finish,
     },
   };

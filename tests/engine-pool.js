@@ -7,16 +7,23 @@
 // or send keys through the server). Each file's report is printed whole once
 // it ends, with how long it took; the run closes with the totals.
 //
-//   node tests/engine-pool.js [--jobs N] [--alone FILE]... FILE...
+//   node tests/engine-pool.js [--jobs N] [--limit SECONDS] [--alone FILE]... FILE...
+//
+// A file still running after --limit seconds (12 minutes unless said) is
+// ended with everything it started, and counted failed.
 //
 // With a display of its own (DISPLAY set, outside CI) everything runs there,
 // one file at a time.
 const { spawn } = require('node:child_process');
 
+// The longest file takes about two minutes on a loaded machine.
+const FILE_LIMIT_MINUTES = 12;
+
 function parse(argv) {
-  const o = { jobs: 1, alone: [], files: [] };
+  const o = { jobs: 1, alone: [], files: [], limitSeconds: FILE_LIMIT_MINUTES * 60 };
   for (let i = 0; i < argv.length; i++) {
     if (argv[i] === '--jobs') o.jobs = Math.max(1, Number(argv[++i]) || 1);
+    else if (argv[i] === '--limit') o.limitSeconds = Math.max(1, Number(argv[++i]) || o.limitSeconds);
     else if (argv[i] === '--alone') o.alone.push(argv[++i]);
     else o.files.push(argv[i]);
   }
@@ -42,8 +49,6 @@ function startServer() {
   });
 }
 
-// The longest file takes about two minutes on a loaded machine.
-const FILE_LIMIT_MINUTES = 12;
 const SUMMARY = ['tests', 'suites', 'pass', 'fail', 'cancelled', 'skipped', 'todo'];
 const totals = Object.fromEntries(SUMMARY.map((k) => [k, 0]));
 const failedFiles = [];
@@ -52,7 +57,7 @@ const times = [];
 
 // Runs one file under `display` (or the environment's own); prints its report
 // once it ends.
-function runFile(file, display) {
+function runFile(file, display, limitSeconds) {
   const started = Date.now();
   return new Promise((resolve) => {
     const env = { ...process.env };
@@ -68,9 +73,10 @@ function runFile(file, display) {
     let hung = false;
     const limit = setTimeout(() => {
       hung = true;
-      out.push(Buffer.from(`\nthe file was ended: it ran past ${FILE_LIMIT_MINUTES} minutes\n`));
+      const past = limitSeconds % 60 ? `${limitSeconds} seconds` : `${limitSeconds / 60} minutes`;
+      out.push(Buffer.from(`\nthe file was ended: it ran past ${past}\n`));
       try { process.kill(-child.pid, 'SIGKILL'); } catch { /* already gone */ }
-    }, FILE_LIMIT_MINUTES * 60000);
+    }, limitSeconds * 1000);
     child.stdout.on('data', (b) => out.push(b));
     child.stderr.on('data', (b) => out.push(b));
     child.on('exit', (code, signal) => {
@@ -100,14 +106,14 @@ async function main() {
   const started = Date.now();
   const ownDisplay = Boolean(process.env.DISPLAY) && !process.env.CI;
   if (ownDisplay) {
-    for (const f of [...o.files, ...o.alone]) await runFile(f, null);
+    for (const f of [...o.files, ...o.alone]) await runFile(f, null, o.limitSeconds);
   } else {
     const queue = o.files.slice();
     const worker = async () => {
       if (!queue.length) return;
       const server = await startServer();
       try {
-        while (queue.length) await runFile(queue.shift(), server.display);
+        while (queue.length) await runFile(queue.shift(), server.display, o.limitSeconds);
       } finally {
         server.stop();
       }
@@ -116,7 +122,7 @@ async function main() {
     for (const f of o.alone) {
       const server = await startServer();
       try {
-        await runFile(f, server.display);
+        await runFile(f, server.display, o.limitSeconds);
       } finally {
         server.stop();
       }

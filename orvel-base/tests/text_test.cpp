@@ -34,6 +34,25 @@ TEST(Text, TrimsAsciiAndUnicodeWhiteSpace) {
             "a");  // ZWSP is not white
 }
 
+TEST(Text, PercentEscapesGiveTheirBytesAndNothingElseChanges) {
+  const struct {
+    std::string_view in;
+    std::string_view out;
+  } cases[] = {
+      {"a%20b%2fc%2Fd", "a b/c/d"},
+      {"%C3%A9t%c3%a9", "\xC3\xA9t\xC3\xA9"},
+      {"%41", "A"},  // an escape that ends the text
+      {"%4", "%4"},  // cut short
+      {"50%", "50%"},
+      {"%zz%4g%", "%zz%4g%"},  // not hexadecimal
+      {"%%41", "%A"},          // a lone "%" before an escape
+      {"%2541", "%41"},        // decoded once, not again
+      {"a%00b%FF", "a\0b\xFF"sv},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(orvel_base::percent_decoded(c.in), c.out) << c.in;
+}
+
 TEST(Text, UtcTextIsTheZuluStamp) {
   EXPECT_EQ(orvel_base::utc_text(0), "1970-01-01T00:00:00Z");
   EXPECT_EQ(orvel_base::utc_text(1'700'000'000), "2023-11-14T22:13:20Z");

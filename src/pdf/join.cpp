@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "orvel_base/atomic.h"
+#include "orvel_base/text.h"
 
 namespace ruvivudod::pdf {
 namespace fs = std::filesystem;
@@ -60,28 +61,6 @@ QPDFObjectHandle carry(QPDF& from, QPDF& to, QPDFObjectHandle value) {
 // rest of it is the place's name, percent-escaped.
 constexpr std::string_view kElsewhere = "https://elsewhere.ruvivudod.invalid/#";
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string unescaped(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    int high = 0, low = 0;
-    if (text[i] == '%' && i + 2 < text.size() && (high = hex_value(text[i + 1])) >= 0 &&
-        (low = hex_value(text[i + 2])) >= 0) {
-      out.push_back(static_cast<char>(high * 16 + low));
-      i += 2;
-    } else {
-      out.push_back(text[i]);
-    }
-  }
-  return out;
-}
-
 // Each run's named places, in the joined file: the first run to name a place
 // keeps it.
 void take_places(QPDF& from, QPDF& to, QPDFObjectHandle places) {
@@ -107,7 +86,8 @@ void link_places(const std::vector<QPDFObjectHandle>& pages, QPDFObjectHandle pl
                             ? action.getKey("/URI").getStringValue()
                             : std::string();
       if (uri.rfind(kElsewhere, 0) == 0) {
-        std::string name = "/" + unescaped(std::string_view(uri).substr(kElsewhere.size()));
+        std::string name =
+            "/" + orvel_base::percent_decoded(std::string_view(uri).substr(kElsewhere.size()));
         if (!places.hasKey(name)) {
           dropped = true;
           continue;

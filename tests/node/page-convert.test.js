@@ -58,7 +58,7 @@ test('an orvd job to pdf opens the input, sends the printable pages and reports 
   assert.ok(!asked.includes('read_recovery'), 'a conversion offers no recovery copy');
   assert.deepEqual(asked.slice(-2), ['convert_finish_pdf', 'convert_done']);
   const stages = shell.calls.find((c) => c.cmd === 'convert_done').args.stages;
-  assert.deepEqual(Object.keys(stages), ['boot', 'open', 'layout', 'html', 'print', 'finish']);
+  assert.deepEqual(Object.keys(stages), ['boot', 'open', 'faces', 'layout', 'html', 'print', 'finish']);
   assert.ok(Object.values(stages).every((ms) => typeof ms === 'number' && ms >= 0), JSON.stringify(stages));
   const sent = shell.calls.find((c) => c.cmd === 'export_pdf').args;
   assert.equal(sent.id, OUT);

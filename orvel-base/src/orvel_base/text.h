@@ -1,5 +1,5 @@
-// Text primitives every native component shares: ASCII case, trimming and
-// the UTC time stamp. Bytes outside ASCII pass through them unchanged.
+// Text primitives every native component shares: ASCII case, trimming,
+// percent escapes and the UTC time stamp. Bytes outside ASCII pass through them unchanged.
 #pragma once
 
 #include <ctime>
@@ -26,6 +26,14 @@ bool white_space(char32_t c);
 // UTF-8 text without White_Space characters at either end (ill-formed bytes
 // are not white space).
 std::string_view trim_white_space(std::string_view text);
+
+// The value of a hexadecimal digit of either case, -1 for any other byte.
+int hex_digit(char c);
+
+// Each "%" and two hexadecimal digits as the byte they name; every other byte,
+// a "%" without two digits after it included, as it is. The bytes may be any:
+// callers that need UTF-8 repair it.
+std::string percent_decoded(std::string_view text);
 
 // The moment as UTC "YYYY-MM-DDTHH:MM:SSZ".
 std::string utc_text(std::time_t moment);

@@ -11,12 +11,7 @@ namespace orvel_docx::docx_shape {
 
 namespace {
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+using orvel_base::hex_digit;
 
 Rgb rgb_of(unsigned value) {
   return {static_cast<double>((value >> 16) & 0xFF) / 255.0,

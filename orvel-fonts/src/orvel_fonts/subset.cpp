@@ -93,22 +93,6 @@ Result<bool> freetype_reads(std::string_view font) {
   return true;
 }
 
-std::string percent_decoded(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size() + 0 && g_ascii_isxdigit(s[i + 1]) &&
-        g_ascii_isxdigit(s[i + 2])) {
-      out +=
-          static_cast<char>(g_ascii_xdigit_value(s[i + 1]) * 16 + g_ascii_xdigit_value(s[i + 2]));
-      i += 2;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 std::string refusal(Permission p) {
@@ -221,7 +205,7 @@ Result<SubsetFont> subset_data_url(std::string_view url, unsigned index,
         return fail("The font's data address is not valid Base64.");
     if (body.size() > 1) bytes = orvel_base::base64::decode_loose(body);
   } else {
-    bytes = percent_decoded(body);
+    bytes = orvel_base::percent_decoded(body);
   }
   return subset(bytes, index, codepoints, limit);
 }

@@ -807,6 +807,13 @@
       setTimeout(resolve, document.visibilityState === 'hidden' ? 0 : LATER_FACES_MS);
     }).then(() => Promise.all(waiting.map((face) => face.load().catch(() => null)))).then((read) => {
       if (state.doc !== doc) return;
+      // A conversion lays its pages out once every face is in (`facesForPaper`
+      // waits for these): measuring the flow before and after, twice the
+      // whole flow's layout, would tell it nothing.
+      if (state.converting) {
+        read.forEach((face) => { if (face) addPageFace(doc, face); });
+        return;
+      }
       const before = blockHeights(state.flow);
       read.forEach((face) => { if (face) addPageFace(doc, face); });
       // Text in none of them moves nothing: no second whole layout for it.

@@ -421,11 +421,13 @@
 
   // Writes the open document as a PDF to a target id. In a conversion
   // (`options.convert`) it says nothing and throws its failure; `options.stages`
-  // receives how long laying out, building the HTML and printing took (ms).
+  // receives how long waiting for the faces, laying out, building the HTML
+  // and printing took (ms).
   async function writePdf(id, options) {
     const o = options || {};
     if (!o.convert) toast('Rendering the PDF ...');
     const release = holdEditor();
+    const begun = performance.now();
     try {
       await EditorFrame.wholeFlowNow();
       await EditorFrame.facesForPaper(FACE_WAIT_MS);
@@ -443,6 +445,7 @@
       const sent = performance.now();
       await invoke('export_pdf', args);
       if (o.stages) {
+        o.stages.faces = built - begun;
         o.stages.layout = paperLayoutMs;
         o.stages.html = sent - built - paperLayoutMs;
         o.stages.print = performance.now() - sent;

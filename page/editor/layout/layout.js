@@ -898,6 +898,11 @@
         beforeLayout: layoutBeforeMeasuring,
         notesFor: (block) => Live.footnotesIn(state.flow, state.doc, block),
         resume,
+        // A correction lays the same flow out again: when the pass before it
+        // guessed wrong and was run again exact, so would this one be (a
+        // wrong guess is found only at the pass's end: on a 112-page
+        // document that was most of a second a correction).
+        exact: attempt > 0 && !!(lastPass && lastPass.again),
       },
     };
   }

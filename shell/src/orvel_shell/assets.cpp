@@ -58,25 +58,9 @@ std::vector<std::string> EmbeddedAssets::script_hashes(std::string_view) const {
 
 namespace {
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // Percent-decodes, then replaces invalid UTF-8 with U+FFFD.
 std::string percent_decode(std::string_view in) {
-  std::string raw;
-  for (size_t i = 0; i < in.size(); ++i) {
-    if (in[i] == '%' && i + 2 < in.size() && hex_value(in[i + 1]) >= 0 &&
-        hex_value(in[i + 2]) >= 0) {
-      raw += static_cast<char>(hex_value(in[i + 1]) * 16 + hex_value(in[i + 2]));
-      i += 2;
-    } else {
-      raw += in[i];
-    }
-  }
+  const std::string raw = orvel_base::percent_decoded(in);
   std::string out;
   const auto* s = reinterpret_cast<const unsigned char*>(raw.data());
   size_t n = raw.size();

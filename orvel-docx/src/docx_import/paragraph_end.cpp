@@ -149,6 +149,19 @@ void cell_paragraph_end(ImportPass& pass) {
     item.look.line_height = line_height_text(*props.line, pass.body_look.font);
     item.look.line_exact = props.line->kind == docx_styles::Line::Kind::Points;
   }
+  // An at-least line under the letters' own single line is that line, as
+  // in the body: the letters' own size, else (none sized) their style's.
+  if (props.line && props.line->kind == docx_styles::Line::Kind::AtLeast) {
+    std::optional<std::string> raised;
+    if (sized_single_line(item.runs, pass.body_look)) {
+      raised = at_least_raised(item.runs, pass.body_look, props.line->value);
+    } else if (const docx_styles::Look style = pass.styles.look(state.style_id, layer);
+               style.size_pt) {
+      raised = at_least_single(props.line->value, *style.size_pt,
+                               style.font.empty() ? pass.body_look.font : style.font);
+    }
+    if (raised) item.look.line_height = std::move(*raised);
+  }
   for (const auto& token : state.direct.kept) {
     if (!item.look.kept.empty()) item.look.kept += ';';
     item.look.kept += token;

@@ -241,6 +241,12 @@ std::optional<std::string> at_least_raised(const std::vector<Run>& runs, const B
   return decimal_text(round_tenth(*single)) + "pt";
 }
 
+std::optional<std::string> at_least_single(float least, float size_pt, std::string_view family) {
+  const float single = size_pt * line_factor(family);
+  if (!std::isfinite(single) || !(single > least + 0.05F)) return std::nullopt;
+  return decimal_text(round_tenth(single)) + "pt";
+}
+
 std::string map_style(std::string_view id) {
   const std::string key = orvel_base::ascii_lower(id);
   if (key.empty()) return "Body";

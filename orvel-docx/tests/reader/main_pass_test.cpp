@@ -470,6 +470,42 @@ TEST(MainPass, CellParagraphsKeepTheirIndentsAndExactLines) {
   EXPECT_FALSE(cell[2].line_exact);
 }
 
+// An at-least line set in a style is raised to its letters' own single
+// line as a paragraph's own is (11 pt Times New Roman takes 12.65 pt), in
+// the style's look and in table cells; a taller at-least line stays.
+TEST(MainPass, AtLeastLinesOfAStyleTakeTheLettersSingleLine) {
+  const auto styles = [&](std::string_view line) {
+    return "<w:styles " + kW +
+           "><w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii=\"Times New Roman\" "
+           "w:hAnsi=\"Times New Roman\"/><w:sz w:val=\"22\"/></w:rPr></w:rPrDefault>"
+           "</w:docDefaults><w:style w:type=\"paragraph\" w:default=\"1\" "
+           "w:styleId=\"Normal\"><w:name w:val=\"Normal\"/><w:pPr><w:spacing w:line=\"" +
+           std::string(line) + "\" w:lineRule=\"atLeast\"/></w:pPr></w:style></w:styles>";
+  };
+  // Letters of a size of their own are measured at that size, not the style's.
+  const std::string small = "<w:r><w:rPr><w:sz w:val=\"20\"/></w:rPr><w:t>one</w:t></w:r>";
+  const struct {
+    std::string_view line, body, cell;
+    std::string first;
+  } cases[] = {{"240", "12.7pt", "12.7pt", r("one")},
+               {"320", "16pt", "", r("one")},
+               {"240", "12.7pt", "", small}};
+  for (const auto& c : cases) {
+    const Document doc = doc_of(
+        p(r("text")) + table(row("<w:tc>" + p(c.first) + p(r("two")) + "</w:tc>")) + p(r("b")),
+        {{"word/styles.xml", styles(c.line)}});
+    const auto look = std::find_if(doc.looks.begin(), doc.looks.end(),
+                                   [](const auto& l) { return l.style == "Body"; });
+    ASSERT_NE(look, doc.looks.end()) << c.line;
+    EXPECT_EQ(look->line_height, c.body) << c.line;
+    ASSERT_EQ(outline(doc.blocks), (Outline{"p:text", "table:", "p:b"}));
+    EXPECT_EQ(doc.blocks[0].line_height, "") << "the style's line is the paragraph's";
+    const auto& cells = doc.blocks[1].rows[0][0].blocks;
+    ASSERT_EQ(cells.size(), 2u);
+    EXPECT_EQ(cells[0].line_height, c.cell) << c.line;
+  }
+}
+
 // A table style's own paragraph properties lie between the document
 // defaults and a cell paragraph's style: Word's "Table Grid" sets its cells
 // single-spaced with no space after though the defaults space the body.

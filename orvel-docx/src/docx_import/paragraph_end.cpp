@@ -192,6 +192,9 @@ void cell_paragraph_end(ImportPass& pass) {
     const bool hang_is_edge = first < 0 && std::fabs(left + first * 20) < 0.5F;
     if (!hang_is_edge) item.look.indent_em = round_tenth(left / 240);
   }
+  // Its borders and fill, drawn as the body's are.
+  item.look.borders = para_borders(props);
+  item.look.shade = props.shade.value_or("");
   const bool text = runs_have_text(item.runs);
   if (state.direct.outline && text && num_id.empty()) item.outline = state.direct.outline;
   if (state.direct.outline && text && !num_id.empty()) ++pass.counters.outline_levels_dropped;

@@ -464,6 +464,8 @@ docx_model::Item list_item(const ItemValues& values, std::vector<Run> runs) {
   item.kept = joined(values.kept);
   item.tabs = values.tabs;
   item.step_link = values.step_link;
+  item.para_borders = values.borders;
+  item.para_shade = values.shade;
   return item;
 }
 

@@ -103,6 +103,8 @@ struct ItemValues {
   std::vector<std::string> kept;
   std::vector<docx_model::TabStop> tabs;
   std::uint32_t step_link = 0;
+  std::vector<std::string> borders;  // its box, as a paragraph's
+  std::string shade;
 };
 docx_model::Item list_item(const ItemValues& values, std::vector<docx_model::Run> runs);
 

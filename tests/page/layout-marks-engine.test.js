@@ -453,8 +453,8 @@ test('each section sets its lines on its own grid, from each block\'s text as it
   const east = Math.round(Math.max(1, Math.ceil(Math.max(18.4, eastLine) / 20.8 - 0.05)) * 20.8 * 10) / 10;
   // A line of exactly 20.7 pt (27.6 px) keeps its height; one of at least
   // 20.7 pt takes two grid lines; one and a half single lines of 12 pt text
-  // (18.4 px) take one and the half line beside it.
-  const want = [41.6, 18.4, 20.8, 20.8, east, 27.6, 41.6, 30, 24, 18.4];
+  // (18.4 px, one grid line) take one and a half grid lines.
+  const want = [41.6, 18.4, 20.8, 20.8, east, 27.6, 41.6, 31.2, 24, 18.4];
   assert.deepEqual(await heights(), want);
   // The large paragraph's text made small: it takes one grid line again,
   // though its line was marked two.

@@ -491,8 +491,10 @@
   // line is that of its largest text: the one its line height counts from,
   // or its face's as drawn; East Asian text's in its own face where that is
   // taller (most are). A line of Word's "exactly" keeps its height; one of
-  // "at least" takes the whole grid lines it needs; a multiple of the single line takes those of one single line
-  // and the rest of the multiple beside them, as Word sets it. A block Word
+  // "at least" takes the whole grid lines it needs; a multiple of the single
+  // line is that multiple of the grid lines one single line takes, as Word
+  // sets it (one and a half lines of small text on a 15.6 pt grid are
+  // 23.4 pt, of text that takes two grid lines 46.8 pt). A block Word
   // does not snap (`free`) keeps its lines, but for East Asian text, whose
   // multiple counts from its own face. Gives 0 where the block keeps its
   // own line.
@@ -523,7 +525,7 @@
     if (fixed && block.getAttribute(LINE_EXACT) === '1') return 0;
     if (free) return eastAsian && !fixed ? px(multiple * single) : 0;
     const snapped = (v) => Math.max(1, Math.ceil(v / pitch - 0.05)) * pitch;
-    const line = fixed ? snapped(fixed) : snapped(single) + Math.max(0, multiple - 1) * single;
+    const line = fixed ? snapped(fixed) : multiple * snapped(single);
     return px(Math.min(line, MOST_GRID_LINES * pitch));
   }
 

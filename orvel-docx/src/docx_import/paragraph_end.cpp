@@ -150,10 +150,11 @@ void cell_paragraph_end(ImportPass& pass) {
     item.look.line_exact = props.line->kind == docx_styles::Line::Kind::Points;
   }
   // An at-least line under the letters' own single line is that line, as
-  // in the body: the letters' own size, else (none sized) their style's.
+  // in the body: the letters' own size, else (no run sized) their style's.
   if (props.line && props.line->kind == docx_styles::Line::Kind::AtLeast) {
     std::optional<std::string> raised;
-    if (sized_single_line(item.runs, pass.body_look)) {
+    if (std::any_of(item.runs.begin(), item.runs.end(),
+                    [](const Run& run) { return run.size_pt > 0; })) {
       raised = at_least_raised(item.runs, pass.body_look, props.line->value);
     } else if (const docx_styles::Look style = pass.styles.look(state.style_id, layer);
                style.size_pt) {

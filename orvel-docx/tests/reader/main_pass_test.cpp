@@ -512,14 +512,18 @@ TEST(MainPass, AtLeastLinesOfAStyleTakeTheLettersSingleLine) {
            "w:styleId=\"Normal\"><w:name w:val=\"Normal\"/><w:pPr><w:spacing w:line=\"" +
            std::string(line) + "\" w:lineRule=\"atLeast\"/></w:pPr></w:style></w:styles>";
   };
-  // Letters of a size of their own are measured at that size, not the style's.
+  // Letters of a size of their own are measured at that size, not the
+  // style's; so is a blank line of a size of its own.
   const std::string small = "<w:r><w:rPr><w:sz w:val=\"20\"/></w:rPr><w:t>one</w:t></w:r>";
+  const std::string blank =
+      "<w:r><w:rPr><w:sz w:val=\"20\"/></w:rPr><w:t xml:space=\"preserve\"> </w:t></w:r>";
   const struct {
     std::string_view line, body, cell;
     std::string first;
   } cases[] = {{"240", "12.7pt", "12.7pt", r("one")},
                {"320", "16pt", "", r("one")},
-               {"240", "12.7pt", "", small}};
+               {"240", "12.7pt", "", small},
+               {"240", "12.7pt", "", blank}};
   for (const auto& c : cases) {
     const Document doc = doc_of(
         p(r("text")) + table(row("<w:tc>" + p(c.first) + p(r("two")) + "</w:tc>")) + p(r("b")),

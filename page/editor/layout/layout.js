@@ -579,6 +579,7 @@
   }
 
   const BOX_MARK = 'data-orvelpage-box';
+  const HOLDS_BOXES = /^(UL|OL|TABLE|DIV)$/;
   const { BOX_JOIN, BOX_GAP } = PaginateFlow.MARKS;
 
   function setMark(node, name, value) {
@@ -597,8 +598,13 @@
   // for boxes that join none; empty: no box).
   function joinBoxes(flow) {
     const gaps = new Set();
-    // The flow's paragraphs, and those of table cells and list items.
-    const boxed = Array.from(flow.querySelectorAll('[' + BOX_MARK + ']'));
+    // The flow's paragraphs, and those of table cells and list items (only
+    // lists, tables and boxes are looked into).
+    const boxed = [];
+    for (let c = flow.firstElementChild; c; c = c.nextElementSibling) {
+      if (c.hasAttribute(BOX_MARK)) boxed.push(c);
+      else if (HOLDS_BOXES.test(c.tagName)) boxed.push(...c.querySelectorAll('[' + BOX_MARK + ']'));
+    }
     const view = flow.ownerDocument.defaultView;
     if (!boxed.length || !view) return gaps;
     gaps.add(0);

@@ -6,8 +6,9 @@ const HANG_FORMAT = { lowerLetter: 'lower-alpha', upperLetter: 'upper-alpha', lo
 
 function itemLevel(item) { return clamp(leadingInt(item.level) || 0, 0, 8); }
 // A hang a level keeps: none at all (its later lines start where its marker
-// does), or more than half a point, at most 200.
-function hangOk(h) { return finite(h) && (h === 0 || h > 0.5) && h <= 200; }
+// does), or more than half a point, at most 200; below nothing, the marker
+// stands that far in from the later lines (a Word first-line indent).
+function hangOk(h) { return finite(h) && (h === 0 || Math.abs(h) > 0.5) && Math.abs(h) <= 200; }
 
 // The hang of each level: that of the first item of the level that has one.
 function levelHangs(items) {
@@ -63,7 +64,9 @@ function itemStyle(item, nests) {
   if (finite(item.indentPt) && item.indentPt !== 0 && Math.abs(item.indentPt) <= 400) css.push('margin-left:' + numText(roundTo(item.indentPt, 1), 1) + 'pt');
   const size = nests || headingLevelOf(item.style) ? null : ownTextSize(item.runs);
   if (size !== null) css.push('font-size:' + numText(size, 2) + 'pt');
-  return css.length ? ' style="' + css.join(';') + '"' : '';
+  const box = paraBoxMarkup(item);
+  css.push(...box.css);
+  return (css.length ? ' style="' + css.join(';') + '"' : '') + box.attr;
 }
 
 function itemHtml(item, level, nests) {

@@ -64,7 +64,7 @@ function itemsOf(el, nesting, depth, ctx) {
     if (li.hasAttribute('data-orvelpage-nomarker')) item.markerHidden = true;
     if (li.hasAttribute('data-orvelpage-no-line-number')) item.noLineNumbers = true;
     if (li.getAttribute('dir') === 'rtl') item.rtl = true;
-    Object.assign(item, keptOf(li), tabsOf(li));
+    Object.assign(item, keptOf(li), tabsOf(li), paraBoxOf(li));
     items.push(item);
     if (heading) {
       for (const b of blocks.slice(1)) {

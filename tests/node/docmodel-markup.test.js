@@ -117,6 +117,17 @@ test('list levels: hangs, level marks, bullets, numbers and picture bullets', ()
   assert.match(flush, /data-orvelpage-hang="0"[^>]*--hang:0pt/);
   assert.deepEqual(read(flush)[0].items.map((i) => i.hangPt), [0]);
   assert.doesNotMatch(write([{ kind: 'list', ordered: true, items: [{ runs: [{ text: 'a' }], hangPt: 0.4 }] }]), /orvelpage-hang/);
+  // A hang below nothing (a Word first-line indent: the marker stands in
+  // from the later lines) goes into the flow and comes back; past 200 it is none.
+  const inset = write([{ kind: 'list', ordered: true, items: [{ runs: [{ text: 'a' }], hangPt: -18 }] }]);
+  assert.match(inset, /data-orvelpage-hang="-18"[^>]*--hang:-18pt/);
+  assert.deepEqual(read(inset)[0].items.map((i) => i.hangPt), [-18]);
+  assert.doesNotMatch(write([{ kind: 'list', ordered: true, items: [{ runs: [{ text: 'a' }], hangPt: -201 }] }]), /orvelpage-hang/);
+  // An item's Word borders and fill go into the flow as a paragraph's do, and come back.
+  const sides = ['single:8:1:FF0000', '', 'single:8:1:FF0000', '', ''];
+  const boxed = write([{ kind: 'list', items: [{ runs: [{ text: 'a' }], paraBorders: sides, paraShade: 'FFFFCC' }] }]);
+  assert.match(boxed, /<li style="[^"]*--box-top:1pt solid #FF0000[^"]*--box-fill:#FFFFCC" data-orvelpage-box="/);
+  assert.deepEqual(read(boxed)[0].items.map((i) => [i.paraBorders, i.paraShade]), [[sides, 'FFFFCC']]);
   assert.equal(I.levelMarksAttr(['right:space:', '', '::']), ' data-orvelpage-level-marks="right:space:"');
   assert.equal(I.levelMarksAttr(['::', 'middle::']), '');
   assert.equal(I.levelKeptAttr(['dstrike', '', 'bdr=val:single,sz:4']), ' data-orvelpage-level-kept="dstrike||bdr=val:single,sz:4"');

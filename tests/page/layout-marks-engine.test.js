@@ -368,6 +368,32 @@ test('paragraphs with the same Word borders draw one box; a paragraph of other b
   ]);
 });
 
+test('boxes of cell paragraphs and list items draw with no box in the flow; an item keeps its marker, its box reaches over the hang', async () => {
+  const box = 'single:8:1:FF0000||single:8:1:FF0000|||';
+  const css = '--box-top:1pt solid #FF0000;--box-bottom:1pt solid #FF0000;--box-pt:2pt;--box-pb:2pt';
+  const boxed = (tag, id) => '<' + tag + ' id="' + id + '" data-orvelpage-box="' + box + '" style="' + css + '">Boxed ' + id + '</' + tag + '>';
+  await h.mount('<p id="plain">plain</p><ol>' + boxed('li', 'li') + '</ol><table><tbody><tr><td>' + boxed('p', 'c1') + boxed('p', 'c2') +
+    '</td></tr></tbody></table>', LETTER);
+  const got = await run(() => {
+    TestPage.repaginate();
+    const d = TestPage.state.doc;
+    const w = d.defaultView;
+    const li = d.getElementById('li');
+    const liBox = w.getComputedStyle(li, '::after');
+    const out = { marker: w.getComputedStyle(li, '::before').content, liTop: liBox.borderTopStyle,
+      liLeft: Math.round(parseFloat(liBox.left)), hang: -Math.round(parseFloat(w.getComputedStyle(li, '::before').marginLeft)) };
+    for (const id of ['c1', 'c2']) {
+      const b = w.getComputedStyle(d.getElementById(id), '::before');
+      out[id] = [d.getElementById(id).getAttribute('data-orvelpage-box-join'), b.borderTopStyle, b.borderBottomStyle];
+    }
+    return out;
+  });
+  assert.notEqual(got.marker, 'none', 'the item keeps its number');
+  assert.equal(got.liTop, 'solid');
+  assert.equal(got.liLeft, -got.hang, "the item's box starts at its marker");
+  assert.deepEqual([got.c1, got.c2], [['down', 'solid', 'none'], ['up', 'none', 'solid']], 'the cell paragraphs are one box');
+});
+
 test('on a Word line grid each line takes whole grid lines; without one lines keep their height', async () => {
   const flow = '<p class="s-body" id="p" style="font-size:12pt;line-height:1.15">Body text</p>' +
     '<h1 id="h" style="font-size:24pt;line-height:1.15">Heading</h1><ul><li id="li" style="font-size:12pt;line-height:1.15">item</li></ul>';
@@ -427,8 +453,8 @@ test('each section sets its lines on its own grid, from each block\'s text as it
   const east = Math.round(Math.max(1, Math.ceil(Math.max(18.4, eastLine) / 20.8 - 0.05)) * 20.8 * 10) / 10;
   // A line of exactly 20.7 pt (27.6 px) keeps its height; one of at least
   // 20.7 pt takes two grid lines; one and a half single lines of 12 pt text
-  // (18.4 px) take one and the half line beside it.
-  const want = [41.6, 18.4, 20.8, 20.8, east, 27.6, 41.6, 30, 24, 18.4];
+  // (18.4 px, one grid line) take one and a half grid lines.
+  const want = [41.6, 18.4, 20.8, 20.8, east, 27.6, 41.6, 31.2, 24, 18.4];
   assert.deepEqual(await heights(), want);
   // The large paragraph's text made small: it takes one grid line again,
   // though its line was marked two.

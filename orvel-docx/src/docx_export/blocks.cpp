@@ -108,6 +108,31 @@ std::string mark_xml(const WriteState& ws, const std::string& style,
   return R"(<w:rPr><w:sz w:val=")" + v + R"("/><w:szCs w:val=")" + v + R"("/></w:rPr>)";
 }
 
+// A paragraph's w:pBdr: its own sides where each holds, and with `rule` the
+// line under it in which a rule after it is written.
+std::string borders_xml(const std::vector<std::string>& sides, bool rule) {
+  static constexpr std::string_view kNames[] = {"top", "left", "bottom", "right", "between"};
+  std::string out;
+  for (std::size_t i = 0; i < 5; ++i) {
+    if (i == 2 && rule) {
+      out += R"(<w:bottom w:val="single" w:sz="6" w:space="1" w:color="C9D0DC"/>)";
+      continue;
+    }
+    if (i < sides.size() && docx_model::para_border_ok(sides[i]))
+      out += border_side_xml(kNames[i], sides[i]);
+  }
+  return out.empty() ? out : "<w:pBdr>" + out + "</w:pBdr>";
+}
+
+// A paragraph's or list item's w:pBdr and w:shd.
+std::string box_xml(const std::vector<std::string>& sides, std::string_view shade, bool rule) {
+  std::string out = borders_xml(sides, rule);
+  if (docx_model::hex_colour_ok(shade))
+    out += R"(<w:shd w:val="clear" w:color="auto" w:fill=")" + docx_model::hex_colour_upper(shade) +
+           R"("/>)";
+  return out;
+}
+
 std::string list_xml(WriteState& ws, const model::Block& block, Rels& rels, std::int64_t width) {
   const std::uint32_t kind = list_kind(block);
   std::uint16_t mask = 0;
@@ -142,6 +167,7 @@ std::string list_xml(WriteState& ws, const model::Block& block, Rels& rels, std:
     out += R"(<w:numPr><w:ilvl w:val=")" + std::to_string(level) + R"("/><w:numId w:val=")" +
            std::to_string(num) + R"("/></w:numPr>)";
     if (item.no_line_numbers) out += "<w:suppressLineNumbers/>";
+    out += box_xml(item.para_borders, item.para_shade, false);
     out += tabs_xml(item.tabs) + kept(item.kept, std::span(kKeptB));
     if (item.rtl) out += "<w:bidi/>";
     out += kept(item.kept, std::span(kKeptC));
@@ -149,15 +175,19 @@ std::string list_xml(WriteState& ws, const model::Block& block, Rels& rels, std:
     const bool indent_ok =
         item.indent_pt && std::isfinite(*item.indent_pt) && std::fabs(*item.indent_pt) <= 400;
     // A hang of nothing is written as one: the item's later lines start
-    // where its marker does.
+    // where its marker does. A hang below nothing is a first-line indent:
+    // the marker stands that far in from the later lines.
     const bool hang_ok = item.hang_pt && std::isfinite(*item.hang_pt) &&
-                         (*item.hang_pt == 0 || *item.hang_pt > 0.5f) && *item.hang_pt <= 200;
+                         (*item.hang_pt == 0 || std::fabs(*item.hang_pt) > 0.5f) &&
+                         std::fabs(*item.hang_pt) <= 200;
     if (indent_ok || hang_ok) {
       const std::int64_t left = std::max<std::int64_t>(
           0, (indent_ok ? round_i(20.0f * *item.indent_pt) : 0) + 720 * level + 720);
       const std::int64_t hanging = hang_ok ? round_i(20.0f * *item.hang_pt) : 360;
-      out += R"(<w:ind w:left=")" + std::to_string(left) + R"(" w:hanging=")" +
-             std::to_string(hanging) + R"("/>)";
+      out += R"(<w:ind w:left=")" + std::to_string(left) +
+             (hanging < 0 ? R"(" w:firstLine=")" + std::to_string(-hanging)
+                          : R"(" w:hanging=")" + std::to_string(hanging)) +
+             R"("/>)";
     }
     out += kept(item.kept, {"mirrorIndents"}) + kept(item.kept, {"textAlignment"}) +
            kept(item.kept, {"cnfStyle"});
@@ -177,22 +207,6 @@ std::string list_xml(WriteState& ws, const model::Block& block, Rels& rels, std:
     out += "</w:p>";
   }
   return out;
-}
-
-// A paragraph's w:pBdr: its own sides where each holds, and with `rule` the
-// line under it in which a rule after it is written.
-std::string borders_xml(const std::vector<std::string>& sides, bool rule) {
-  static constexpr std::string_view kNames[] = {"top", "left", "bottom", "right", "between"};
-  std::string out;
-  for (std::size_t i = 0; i < 5; ++i) {
-    if (i == 2 && rule) {
-      out += R"(<w:bottom w:val="single" w:sz="6" w:space="1" w:color="C9D0DC"/>)";
-      continue;
-    }
-    if (i < sides.size() && docx_model::para_border_ok(sides[i]))
-      out += border_side_xml(kNames[i], sides[i]);
-  }
-  return out.empty() ? out : "<w:pBdr>" + out + "</w:pBdr>";
 }
 
 std::string paragraph_xml(WriteState& ws, const model::Block& block, Rels& rels,
@@ -233,10 +247,7 @@ std::string paragraph_xml(WriteState& ws, const model::Block& block, Rels& rels,
   }
   if (block.no_line_numbers) p += "<w:suppressLineNumbers/>";
   const bool broken = std::exchange(ws.break_before, false);
-  p += borders_xml(block.para_borders, std::exchange(ws.rule_below, false));
-  if (docx_model::hex_colour_ok(block.para_shade))
-    p += R"(<w:shd w:val="clear" w:color="auto" w:fill=")" +
-         docx_model::hex_colour_upper(block.para_shade) + R"("/>)";
+  p += box_xml(block.para_borders, block.para_shade, std::exchange(ws.rule_below, false));
   p += tabs_xml(block.tabs) + kept(block.kept, std::span(kKeptB));
   if (block.rtl) p += "<w:bidi/>";
   p += kept(block.kept, std::span(kKeptC));

@@ -9,6 +9,7 @@
 #include "docx_package/parts.h"
 #include "docx_shape/keep.h"
 #include "docx_shape/rels.h"
+#include "docx_text/paragraph_block.h"
 #include "orvel_base/base64.h"
 #include "orvel_base/text.h"
 
@@ -47,6 +48,22 @@ std::string without_fallbacks(std::string_view xml) {
   }
   out += xml.substr(from);
   return out;
+}
+
+bool has_page_field(const std::vector<Block>& blocks) {
+  for (const Block& block : blocks) {
+    for (const auto& run : block.runs)
+      if (run.field == "page") return true;
+    for (const auto* rows : {&block.head, &block.rows})
+      for (const auto& row : *rows)
+        for (const auto& cell : row) {
+          for (const auto& run : cell.runs)
+            if (run.field == "page") return true;
+          if (has_page_field(cell.blocks)) return true;
+        }
+    if (has_page_field(block.blocks)) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -149,6 +166,15 @@ PartFurniture furniture_part(const Package& package, std::string_view part_name,
   };
   out.blocks =
       docx_furniture::read({*text, targets, styles, pictures, shapes, &out.long_font_names});
+  // A page number in a shape left out still numbers the part's pages: a
+  // centred paragraph of its own holds it, where the part shows none.
+  if (out.page_field && !has_page_field(out.blocks)) {
+    docx_model::Run number;
+    number.field = "page";
+    Block block = body_paragraph({std::move(number)});
+    block.align = "center";
+    out.blocks.push_back(std::move(block));
+  }
   return out;
 }
 

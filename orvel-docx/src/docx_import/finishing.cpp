@@ -52,6 +52,12 @@ StyleLook style_look(const ImportPass& pass, const std::string& name, const std:
   out.before_pt = look.before_pt.value_or(0);
   out.after_pt = look.after_pt.value_or(0);
   out.line_height = look_line_height(look.line, out.font);
+  // A style's at-least line under its letters' own single line is that
+  // line, as a paragraph's own is.
+  if (look.line && look.line->kind == docx_styles::Line::Kind::AtLeast && look.size_pt) {
+    if (auto text = at_least_single(look.line->value, *look.size_pt, out.font))
+      out.line_height = std::move(*text);
+  }
   out.first_line_pt = look.first_line_pt;
   if (!contents) out.kept = pass.styles.kept_para(id);
   return out;

@@ -43,40 +43,32 @@ void space_contextually(Item& earlier, const ItemContext& was, Item& item, const
   if (was.contextual && earlier.space_after_pt) earlier.space_after_pt = 0.0F;
 }
 
-// Where an item's text starts when its paragraph sets a first-line indent
-// of its own in place of its level's hang, as Word sets it: the number at
-// the left indent plus that indent, the tab after it running to the next
-// stop past the number (one of the item's own, else Word's every half
-// inch). The text's indent from the level's usual place and the hang back
-// to the number; nothing when the level's number is followed by a space or
-// nothing, or the paragraph hangs.
+// An item whose paragraph sets a first-line indent of its own in place of
+// its level's hang, as Word sets it: the number at the left indent plus
+// that indent, the text after it (past the tab to the next stop, a space
+// or nothing, as the level says), the later lines at the left indent. The
+// left indent from the level's usual place, and the hang, less than
+// nothing: the number stands that far in from the later lines.
 struct OwnFirstLine {
-  float indent_pt = 0;
+  std::optional<float> indent_pt;
   float hang_pt = 0;
 };
 std::optional<OwnFirstLine> own_first_line(const docx_styles::ParaProps& own, const Level* level,
-                                           std::uint32_t ilvl,
-                                           const std::vector<docx_model::TabStop>& tabs) {
+                                           std::uint32_t ilvl) {
   // A first line that starts where the later lines do has no hang to set
   // apart here; the level's own hang stands.
-  if (!own.first_line_pt || !(*own.first_line_pt > 0.5F) || *own.first_line_pt > 1584)
+  if (!own.first_line_pt || !(*own.first_line_pt > 0.5F) || *own.first_line_pt > 200)
     return std::nullopt;
-  if (level && !level->suff.empty() && level->suff != "tab") return std::nullopt;
   const float usual = static_cast<float>(std::min<std::uint32_t>(ilvl, 8) * 36 + 36);
   const std::optional<float> left_twips = own.left_twips ? own.left_twips
                                           : level        ? level->left_twips
                                                          : std::nullopt;
   const float left = left_twips ? *left_twips / 20 : usual;
   if (!std::isfinite(left) || std::fabs(left) > 1584) return std::nullopt;
-  const float number = left + *own.first_line_pt;
-  // What the number itself takes: a bullet, or a number and its stop.
-  const float reach = number + (level && level->num_fmt == "bullet" ? 5.0F : 10.0F);
-  float text = std::ceil(reach / 36) * 36;
-  for (const auto& tab : tabs) {
-    const float at = static_cast<float>(tab.pos) / 20;
-    if (tab.kind != "bar" && at > reach && at < text) text = at;
-  }
-  return OwnFirstLine{round_tenth(text - usual), round_tenth(text - number)};
+  OwnFirstLine out;
+  if (std::fabs(left - usual) > 0.5F) out.indent_pt = round_tenth(left - usual);
+  out.hang_pt = -round_tenth(*own.first_line_pt);
+  return out;
 }
 
 }  // namespace
@@ -111,11 +103,12 @@ Item build_item(ImportPass& pass, const docx_styles::ParaProps& props, const std
   values.rtl = props.bidi.value_or(false);
   values.kept = state.direct.kept;
   values.tabs = item_tabs(state.direct, pass.styles, state.style_id, level);
+  values.borders = para_borders(props);
+  values.shade = props.shade.value_or("");
   if (!spacing.hang_pt) {
-    if (const auto first = own_first_line(state.direct, level, ilvl, values.tabs)) {
-      values.indent_pt =
-          std::fabs(first->indent_pt) > 0.5F ? std::optional(first->indent_pt) : std::nullopt;
-      values.hang_pt = usable_hang(first->hang_pt);
+    if (const auto first = own_first_line(state.direct, level, ilvl)) {
+      values.indent_pt = first->indent_pt;
+      values.hang_pt = first->hang_pt;
     }
   }
   std::vector<docx_model::Run> runs = std::move(state.para.runs);

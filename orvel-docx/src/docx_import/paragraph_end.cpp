@@ -149,11 +149,19 @@ void cell_paragraph_end(ImportPass& pass) {
     item.look.line_height = line_height_text(*props.line, pass.body_look.font);
     item.look.line_exact = props.line->kind == docx_styles::Line::Kind::Points;
   }
-  // An at-least height under its letters' single line gives way to that
-  // line, as in the body.
+  // An at-least line under the letters' own single line is that line, as
+  // in the body: the letters' own size, else (no run sized) their style's.
   if (props.line && props.line->kind == docx_styles::Line::Kind::AtLeast) {
-    if (auto text = at_least_raised(item.runs, pass.body_look, props.line->value))
-      item.look.line_height = std::move(*text);
+    std::optional<std::string> raised;
+    if (std::any_of(item.runs.begin(), item.runs.end(),
+                    [](const Run& run) { return run.size_pt > 0; })) {
+      raised = at_least_raised(item.runs, pass.body_look, props.line->value);
+    } else if (const docx_styles::Look style = pass.styles.look(state.style_id, layer);
+               style.size_pt) {
+      raised = at_least_single(props.line->value, *style.size_pt,
+                               style.font.empty() ? pass.body_look.font : style.font);
+    }
+    if (raised) item.look.line_height = std::move(*raised);
   }
   for (const auto& token : state.direct.kept) {
     if (!item.look.kept.empty()) item.look.kept += ';';
@@ -185,6 +193,9 @@ void cell_paragraph_end(ImportPass& pass) {
     const bool hang_is_edge = first < 0 && std::fabs(left + first * 20) < 0.5F;
     if (!hang_is_edge) item.look.indent_em = round_tenth(left / 240);
   }
+  // Its borders and fill, drawn as the body's are.
+  item.look.borders = para_borders(props);
+  item.look.shade = props.shade.value_or("");
   const bool text = runs_have_text(item.runs);
   if (state.direct.outline && text && num_id.empty()) item.outline = state.direct.outline;
   if (state.direct.outline && text && !num_id.empty()) ++pass.counters.outline_levels_dropped;

@@ -194,6 +194,8 @@ struct Declaration<M::Item> {
       field("tabs", &R::tabs, NotEmpty),
       field("rtl", &R::rtl, True),
       field("kept", &R::kept, NotEmpty),
+      field("paraBorders", &R::para_borders, NotEmpty),
+      field("paraShade", &R::para_shade, NotEmpty),
   };
 };
 

@@ -166,6 +166,8 @@ struct Item {
   std::vector<TabStop> tabs;
   bool rtl = false;
   std::string kept;
+  std::vector<std::string> para_borders;  // as a paragraph's
+  std::string para_shade;
   // The Word reader's: the 1-based position of the numbered paragraph it
   // came from among the heading-step candidates, 0 for none. Never written.
   std::uint32_t step_link = 0;

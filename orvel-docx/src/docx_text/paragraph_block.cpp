@@ -241,6 +241,12 @@ std::optional<std::string> at_least_raised(const std::vector<Run>& runs, const B
   return decimal_text(round_tenth(*single)) + "pt";
 }
 
+std::optional<std::string> at_least_single(float least, float size_pt, std::string_view family) {
+  const float single = size_pt * line_factor(family);
+  if (!std::isfinite(single) || !(single > least + 0.05F)) return std::nullopt;
+  return decimal_text(round_tenth(single)) + "pt";
+}
+
 std::string map_style(std::string_view id) {
   const std::string key = orvel_base::ascii_lower(id);
   if (key.empty()) return "Body";
@@ -458,6 +464,8 @@ docx_model::Item list_item(const ItemValues& values, std::vector<Run> runs) {
   item.kept = joined(values.kept);
   item.tabs = values.tabs;
   item.step_link = values.step_link;
+  item.para_borders = values.borders;
+  item.para_shade = values.shade;
   return item;
 }
 

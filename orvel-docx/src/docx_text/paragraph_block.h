@@ -79,6 +79,9 @@ std::optional<float> sized_single_line(const std::vector<docx_model::Run>& runs,
                                        const BodyLook& body);
 std::optional<std::string> at_least_raised(const std::vector<docx_model::Run>& runs,
                                            const BodyLook& body, float least);
+// The single line of `size_pt` letters in `family` as "{}pt" where it is
+// taller than the at-least height `least` (a style's or a cell's line).
+std::optional<std::string> at_least_single(float least, float size_pt, std::string_view family);
 std::optional<docx_styles::Line> style_line_spacing(const docx_styles::Styles& styles,
                                                     std::string_view style);
 std::string level_format(const Level& level);
@@ -100,6 +103,8 @@ struct ItemValues {
   std::vector<std::string> kept;
   std::vector<docx_model::TabStop> tabs;
   std::uint32_t step_link = 0;
+  std::vector<std::string> borders;  // its box, as a paragraph's
+  std::string shade;
 };
 docx_model::Item list_item(const ItemValues& values, std::vector<docx_model::Run> runs);
 

@@ -48,7 +48,7 @@ bool runs_only(const std::vector<CellItem>& items) {
   if (items.empty()) return true;
   const auto* p = std::get_if<CellParagraph>(&items.front());
   return p && !p->num_id && p->sdt.empty() && !p->outline && p->look.tabs.empty() && !p->look.rtl &&
-         p->look.kept.empty();
+         p->look.kept.empty() && p->look.borders.empty() && p->look.shade.empty();
 }
 
 // A cell's runs as a Body paragraph among its blocks: without space before
@@ -255,6 +255,8 @@ std::vector<Block> cell_blocks_of(std::vector<CellItem> items, const Numbering& 
       b.indent_em = p.look.indent_em;
       b.line_exact = p.look.line_exact;
       b.rtl = p.look.rtl;
+      b.para_borders = std::move(p.look.borders);
+      b.para_shade = std::move(p.look.shade);
       b.outline = p.outline;
       b.sdt = p.sdt;
       b.sdt_pr = p.sdt_pr;
@@ -271,6 +273,8 @@ std::vector<Block> cell_blocks_of(std::vector<CellItem> items, const Numbering& 
     it.tabs = p.look.tabs;
     it.kept = p.look.kept;
     it.rtl = p.look.rtl;
+    it.para_borders = std::move(p.look.borders);
+    it.para_shade = std::move(p.look.shade);
     it.level = std::min(p.level, kLevels - 1);
     if (p.list_spacing.hang_pt) {
       it.hang_pt = p.list_spacing.hang_pt;

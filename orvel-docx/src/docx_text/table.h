@@ -33,6 +33,8 @@ struct ParaLook {
   float indent_em = 0;                 // its left edge, in the flow's ems
   bool line_exact = false;             // its line height is Word's "exactly"
   bool rtl = false;
+  std::vector<std::string> borders;  // its own box, as a body paragraph's
+  std::string shade;
 };
 
 // One paragraph of a cell, as the main pass collects it.

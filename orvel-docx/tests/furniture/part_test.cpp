@@ -159,8 +159,14 @@ TEST(FurniturePart, KeepsShapesWithIdsAfterTheBodysAndCountsWhatItDrops) {
   EXPECT_EQ(load.counter, 5u);
   EXPECT_EQ(load.kept, 2u);
 
+  // The text box's text is not read, but its page number numbers the
+  // part's pages from a centred paragraph of its own.
   const PartFurniture second = load(package, "word/header2.xml");
-  EXPECT_TRUE(second.blocks.empty()) << "the text box's text is not read";
+  ASSERT_EQ(kinds(second.blocks), "p");
+  ASSERT_EQ(second.blocks[0].runs.size(), 1u);
+  EXPECT_EQ(second.blocks[0].runs[0].field, "page");
+  EXPECT_EQ(second.blocks[0].runs[0].text, "");
+  EXPECT_EQ(second.blocks[0].align, "center");
   EXPECT_EQ(second.text_dropped, 1u);
   EXPECT_TRUE(second.page_field);
 

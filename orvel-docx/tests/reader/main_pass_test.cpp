@@ -477,6 +477,76 @@ TEST(MainPass, CellParagraphsKeepTheirIndentsAndExactLines) {
   EXPECT_EQ(cell[3].line_height, "12.7pt");
 }
 
+// Borders and fill of list items and of cell paragraphs are kept as a body
+// paragraph's: a cell of one boxed paragraph keeps it as a paragraph, and a
+// numbered paragraph in a cell keeps its box as an item.
+TEST(MainPass, ListItemsAndCellParagraphsKeepTheirBorders) {
+  const std::string ppr =
+      "<w:pBdr><w:top w:val=\"single\" w:sz=\"8\" w:space=\"1\" w:color=\"FF0000\"/>"
+      "<w:bottom w:val=\"single\" w:sz=\"8\" w:space=\"1\" w:color=\"FF0000\"/></w:pBdr>"
+      "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"FFFFCC\"/>";
+  const std::string num = "<w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"5\"/></w:numPr>";
+  const std::vector<std::string> sides = {"single:8:1:FF0000", "", "single:8:1:FF0000", "", ""};
+  const Document doc = doc_of(p(r("item"), num + ppr) + p(r("between")) +
+                                  table(row(cell("") + "<w:tc>" + p(r("boxed"), ppr) + "</w:tc>" +
+                                            "<w:tc>" + p(r("cell item"), num + ppr) + "</w:tc>")) +
+                                  p(r("b")),
+                              {{"word/numbering.xml", kNumbering}});
+  ASSERT_EQ(outline(doc.blocks), (Outline{"list:", "p:between", "table:", "p:b"}));
+  ASSERT_EQ(doc.blocks[0].items.size(), 1u);
+  EXPECT_EQ(doc.blocks[0].items[0].para_borders, sides);
+  EXPECT_EQ(doc.blocks[0].items[0].para_shade, "FFFFCC");
+  const auto& cells = doc.blocks[2].rows[0];
+  ASSERT_EQ(cells.size(), 3u);
+  ASSERT_EQ(cells[1].blocks.size(), 1u);
+  EXPECT_EQ(cells[1].blocks[0].para_borders, sides);
+  EXPECT_EQ(cells[1].blocks[0].para_shade, "FFFFCC");
+  ASSERT_EQ(cells[2].blocks.size(), 1u);
+  ASSERT_EQ(cells[2].blocks[0].items.size(), 1u);
+  EXPECT_EQ(cells[2].blocks[0].items[0].para_borders, sides);
+  EXPECT_TRUE(cells[0].blocks.empty()) << "a plain cell keeps its runs";
+}
+
+// An at-least line set in a style is raised to its letters' own single
+// line as a paragraph's own is (11 pt Times New Roman takes 12.65 pt), in
+// the style's look and in table cells; a taller at-least line stays.
+TEST(MainPass, AtLeastLinesOfAStyleTakeTheLettersSingleLine) {
+  const auto styles = [&](std::string_view line) {
+    return "<w:styles " + kW +
+           "><w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii=\"Times New Roman\" "
+           "w:hAnsi=\"Times New Roman\"/><w:sz w:val=\"22\"/></w:rPr></w:rPrDefault>"
+           "</w:docDefaults><w:style w:type=\"paragraph\" w:default=\"1\" "
+           "w:styleId=\"Normal\"><w:name w:val=\"Normal\"/><w:pPr><w:spacing w:line=\"" +
+           std::string(line) + "\" w:lineRule=\"atLeast\"/></w:pPr></w:style></w:styles>";
+  };
+  // Letters of a size of their own are measured at that size, not the
+  // style's; so is a blank line of a size of its own.
+  const std::string small = "<w:r><w:rPr><w:sz w:val=\"20\"/></w:rPr><w:t>one</w:t></w:r>";
+  const std::string blank =
+      "<w:r><w:rPr><w:sz w:val=\"20\"/></w:rPr><w:t xml:space=\"preserve\"> </w:t></w:r>";
+  const struct {
+    std::string_view line, body, cell;
+    std::string first;
+  } cases[] = {{"240", "12.7pt", "12.7pt", r("one")},
+               {"320", "16pt", "", r("one")},
+               {"240", "12.7pt", "", small},
+               {"240", "12.7pt", "", blank}};
+  for (const auto& c : cases) {
+    const Document doc = doc_of(
+        p(r("text")) + table(row("<w:tc>" + p(c.first) + p(r("two")) + "</w:tc>")) + p(r("b")),
+        {{"word/styles.xml", styles(c.line)}});
+    const auto look = std::find_if(doc.looks.begin(), doc.looks.end(),
+                                   [](const auto& l) { return l.style == "Body"; });
+    ASSERT_NE(look, doc.looks.end()) << c.line;
+    EXPECT_EQ(look->line_height, c.body) << c.line;
+    ASSERT_EQ(outline(doc.blocks), (Outline{"p:text", "table:", "p:b"}));
+    EXPECT_EQ(doc.blocks[0].line_height, "") << "the style's line is the paragraph's";
+    const auto& cells = doc.blocks[1].rows[0][0].blocks;
+    ASSERT_EQ(cells.size(), 2u);
+    EXPECT_EQ(cells[0].line_height, c.cell) << c.line;
+  }
+}
+
 // A table style's own paragraph properties lie between the document
 // defaults and a cell paragraph's style: Word's "Table Grid" sets its cells
 // single-spaced with no space after though the defaults space the body.
@@ -1352,8 +1422,8 @@ TEST(MainPass, ACoverPagesShapesStandWhereWordPutsThem) {
 
 // Items that set their own first-line indent and spacing, in the body and
 // in a text box, as a sample's box of bullets has them: the bullet stands
-// at the left indent plus the first line, the text at the next half-inch
-// stop past it, and a style's contextual spacing drops the space between
+// at the left indent plus the first line, the later lines at the left
+// indent, and a style's contextual spacing drops the space between
 // the items, which set it themselves, but not after the last.
 TEST(MainPass, ListItemsOwnIndentsAndContextualSpacingAsWordSetsThem) {
   const std::string numbering =
@@ -1394,9 +1464,10 @@ TEST(MainPass, ListItemsOwnIndentsAndContextualSpacingAsWordSetsThem) {
     ASSERT_TRUE(list) << in_box;
     ASSERT_EQ(list->items.size(), 3u) << in_box;
     const auto& it = list->items;
-    // 49.5 pt + 14.15 pt puts the bullet at 63.65 pt, its text at 72 pt.
-    EXPECT_NEAR(it[0].indent_pt.value_or(0), 36, 0.05) << in_box;
-    EXPECT_NEAR(it[0].hang_pt.value_or(0), 8.35, 0.06) << in_box;
+    // 49.5 pt + 14.15 pt puts the bullet at 63.65 pt (the page sets its
+    // text at the next stop past it), the later lines at 49.5 pt.
+    EXPECT_NEAR(it[0].indent_pt.value_or(0), 49.5 - 36, 0.05) << in_box;
+    EXPECT_NEAR(it[0].hang_pt.value_or(0), -14.15, 0.06) << in_box;
     // The last keeps its level's own indent and hang.
     EXPECT_NEAR(it[2].indent_pt.value_or(0), 126.25 - 36, 0.06) << in_box;
     EXPECT_NEAR(it[2].hang_pt.value_or(0), 16.9, 0.05) << in_box;

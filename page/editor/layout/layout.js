@@ -352,18 +352,22 @@
   // top.
   function boxCss(gaps) {
     const box = '.flow [data-orvelpage-box]';
+    // A list item's marker is its ::before: its box is its ::after, and
+    // reaches out over the hang to the marker, as Word draws it.
+    const drawn = (mark) => '.flow :not(li)' + mark + '::before,.flow li' + mark + '::after';
     const out = [
       box + '{position:relative;z-index:0;padding-top:var(--box-pt,0pt);padding-bottom:var(--box-pb,0pt)}',
-      box + '::before{content:"";position:absolute;z-index:-1;pointer-events:none;top:0;bottom:0;' +
+      drawn('[data-orvelpage-box]') + '{content:"";position:absolute;z-index:-1;pointer-events:none;top:0;bottom:0;' +
         'left:calc(0pt - var(--box-l,0pt));right:calc(0pt - var(--box-r,0pt));border-top:var(--box-top,none);' +
         'border-bottom:var(--box-bottom,none);border-left:var(--box-left,none);border-right:var(--box-right,none);' +
         'background:var(--box-fill,transparent);-webkit-print-color-adjust:exact;print-color-adjust:exact}',
+      '.flow li[data-orvelpage-box]::after{left:calc(0pt - var(--box-l,0pt) - max(0pt, var(--hang)))}',
       '.flow [data-orvelpage-box-join~="up"]{padding-top:var(--box-bt,0pt)}',
-      '.flow [data-orvelpage-box-join~="up"]::before{border-top:var(--box-between,none)}',
+      drawn('[data-orvelpage-box-join~="up"]') + '{border-top:var(--box-between,none)}',
       '.flow [data-orvelpage-box-join~="down"]{padding-bottom:0}',
-      '.flow [data-orvelpage-box-join~="down"]::before{border-bottom:none}',
+      drawn('[data-orvelpage-box-join~="down"]') + '{border-bottom:none}',
     ];
-    for (const n of gaps) if (n > 0) out.push('.flow [data-orvelpage-box-gap="' + n + '"]::before{top:-' + n + 'px}');
+    for (const n of gaps) if (n > 0) out.push(drawn('[data-orvelpage-box-gap="' + n + '"]') + '{top:-' + n + 'px}');
     out.push('.flow>[data-orvelpage-head][data-orvelpage-box]::before{top:0}');
     return out.join('\n') + '\n';
   }
@@ -487,8 +491,10 @@
   // line is that of its largest text: the one its line height counts from,
   // or its face's as drawn; East Asian text's in its own face where that is
   // taller (most are). A line of Word's "exactly" keeps its height; one of
-  // "at least" takes the whole grid lines it needs; a multiple of the single line takes those of one single line
-  // and the rest of the multiple beside them, as Word sets it. A block Word
+  // "at least" takes the whole grid lines it needs; a multiple of the single
+  // line is that multiple of the grid lines one single line takes, as Word
+  // sets it (one and a half lines of small text on a 15.6 pt grid are
+  // 23.4 pt, of text that takes two grid lines 46.8 pt). A block Word
   // does not snap (`free`) keeps its lines, but for East Asian text, whose
   // multiple counts from its own face. Gives 0 where the block keeps its
   // own line.
@@ -519,7 +525,7 @@
     if (fixed && block.getAttribute(LINE_EXACT) === '1') return 0;
     if (free) return eastAsian && !fixed ? px(multiple * single) : 0;
     const snapped = (v) => Math.max(1, Math.ceil(v / pitch - 0.05)) * pitch;
-    const line = fixed ? snapped(fixed) : snapped(single) + Math.max(0, multiple - 1) * single;
+    const line = fixed ? snapped(fixed) : multiple * snapped(single);
     return px(Math.min(line, MOST_GRID_LINES * pitch));
   }
 
@@ -573,6 +579,7 @@
   }
 
   const BOX_MARK = 'data-orvelpage-box';
+  const HOLDS_BOXES = /^(UL|OL|TABLE|DIV)$/;
   const { BOX_JOIN, BOX_GAP } = PaginateFlow.MARKS;
 
   function setMark(node, name, value) {
@@ -583,16 +590,21 @@
     }
   }
 
-  // Paragraphs next to each other with the same borders, fill and indents
-  // are one box, as Word draws them: each is marked with the sides it joins
+  // Paragraphs next to each other (in the flow, a cell or a list) with the
+  // same borders, fill and indents are one box, as Word draws them: each is marked with the sides it joins
   // ("up", "down") and the lower one with the space between them, which its
   // box reaches over. Marks change only where they differ, so a layout that
   // resumes sees no change. Gives the gaps marked (none: a set with 0 alone
   // for boxes that join none; empty: no box).
   function joinBoxes(flow) {
     const gaps = new Set();
+    // The flow's paragraphs, and those of table cells and list items (only
+    // lists, tables and boxes are looked into).
     const boxed = [];
-    for (let c = flow.firstElementChild; c; c = c.nextElementSibling) if (c.hasAttribute(BOX_MARK)) boxed.push(c);
+    for (let c = flow.firstElementChild; c; c = c.nextElementSibling) {
+      if (c.hasAttribute(BOX_MARK)) boxed.push(c);
+      else if (HOLDS_BOXES.test(c.tagName)) boxed.push(...c.querySelectorAll('[' + BOX_MARK + ']'));
+    }
     const view = flow.ownerDocument.defaultView;
     if (!boxed.length || !view) return gaps;
     gaps.add(0);

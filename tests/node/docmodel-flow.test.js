@@ -78,6 +78,11 @@ test('block kinds: charts, columns, sidebars, text boxes, shapes and captions', 
   assert.match(roomy, /^<p class="s-figure" style="margin:0pt 0 10pt"><img alt="" style="width:200px;aspect-ratio:200 \/ 100;margin-top:0px;margin-bottom:0px"/);
   assert.match(write([{ kind: 'image', mime: 'image/png', data: PNG, widthPx: 200, heightPx: 100 }]), /^<p class="s-figure"><img/,
     'nothing said, nothing written');
+  // So does a chart, through a read of the flow; a floating one has none.
+  const spaced = write([{ kind: 'chart', chart: { type: 'bar', columns: ['C', 'S'], rows: [['a', '1']] }, widthPx: 600, heightPx: 300, spaceBeforePt: 0, spaceAfterPt: 10 }]);
+  assert.match(spaced, /^<div class="s-chart"[^>]* style="width:600px;margin:0pt 0 10pt"/);
+  assert.deepEqual([read(spaced).blocks[0].spaceBeforePt, read(spaced).blocks[0].spaceAfterPt], [0, 10]);
+  assert.doesNotMatch(write([{ kind: 'chart', chart: { type: 'bar', columns: ['C', 'S'], rows: [['a', '1']] }, spaceAfterPt: 10, wrap: { mode: 'front' } }]), /margin:0pt/);
   assert.equal(write([{ kind: 'shape', shape: { id: 'bad id', svg: 'data:image/svg+xml;base64,PHN2Zy8+' } }]), '');
   const noPicture = write([{ kind: 'shape', shape: { id: 's1', svg: 'data:image/png;base64,AAAA' } }]);
   assert.match(noPicture, /data-orvelpage-shape="s1" data-orvelpage-unshown="shape"/, 'a shape without a usable picture keeps its id in a placeholder box');

@@ -401,10 +401,12 @@
     values.forEach((v, i) => { if (v > 0) slices.push({ value: v, label: data.labels[i] }); });
     if (!slices.length) return '';
     const total = slices.reduce((a, s) => a + s.value, 0);
-    // Word centres the pie in the room its legend leaves, the legend's rows
-    // centred beside it.
-    const named = word && !unnamed ? 40 + 7.5 * Math.max(0, ...slices.map((s) => chars(s.label))) : 0;
-    const cx = word ? box.x + (box.w - named) / 2 : box.x + box.h / 2 + 4;
+    // Word sets the legend 13 in from the chart's right edge, its rows
+    // centred on the pie, and centres the pie in the room left of it.
+    const named = word && !unnamed ? look.key + 5 + look.char * Math.max(0, ...slices.map((s) => chars(s.label))) : 0;
+    const right = box.x + box.w + 10;
+    const wordX = named ? right - 13 - named : 0;
+    const cx = word ? (named ? (box.x - 10 + wordX) / 2 : box.x + box.w / 2) : box.x + box.h / 2 + 4;
     const cy = box.y + box.h / 2;
     const r = Math.max(0, box.h / 2 - 2);
     // Word's doughnut hole is half its width.
@@ -423,14 +425,24 @@
         angle = end;
       }
     });
-    const lx = word ? box.x + box.w - named + 12 : cx + r + 24;
     if (unnamed) return parts.join('');
-    const first = word ? Math.max(box.y, cy - 10 * slices.length) : box.y + 8;
+    if (word) {
+      const top = Math.max(box.y, cy - look.row * slices.length / 2);
+      slices.forEach((s, i) => {
+        const mid = top + look.row * (i + 0.5);
+        if (mid + look.key / 2 > box.y + box.h) return;
+        parts.push(tag('rect', [['x', wordX], ['y', mid - look.key / 2], ['width', look.key], ['height', look.key], ['fill', colour(i)]]));
+        parts.push(label(wordX + look.key + 5, mid + 4, s.label, undefined, look.size, INK));
+      });
+      return parts.join('');
+    }
+    const lx = cx + r + 24;
+    const first = box.y + 8;
     slices.forEach((s, i) => {
-      const y = first + (word ? 20 : 18) * i;
+      const y = first + 18 * i;
       if (y + 10 > box.y + box.h) return;
       parts.push(tag('rect', [['x', lx], ['y', y], ['width', 10], ['height', 10], ['fill', colour(i)]]));
-      parts.push(label(lx + 15, y + 9, word ? s.label : s.label + ' (' + share(s.value, total) + ')', undefined, look.size, INK));
+      parts.push(label(lx + 15, y + 9, s.label + ' (' + share(s.value, total) + ')', undefined, look.size, INK));
     });
     return parts.join('');
   }

@@ -199,8 +199,13 @@ const std::unordered_map<std::string_view, Recipe>& recipes() {
         [](auto, const Adjust& a, double w, double h) {
           return Geometry{round_rect(w, h, std::min(w, h) * adj(a, "adj", 16667) / 100000), true};
         });
+    // Ends of half ellipses 3475/21600 of the width across, as Word draws them.
     add({"flowChartTerminator"}, [](auto, const Adjust&, double w, double h) {
-      return Geometry{round_rect(w, h, h / 2), true};
+      const double rx = w * 3475 / 21600, ry = h / 2;
+      PathText p;
+      p << "M" << rx << " 0H" << w - rx << "A" << rx << " " << ry << " 0 0 1 " << w - rx << " " << h
+        << "H" << rx << "A" << rx << " " << ry << " 0 0 1 " << rx << " 0Z";
+      return Geometry{p.text, true};
     });
     add({"line", "straightConnector1"}, [](auto, const Adjust&, double w, double h) {
       PathText p;
@@ -308,8 +313,11 @@ const std::unordered_map<std::string_view, Recipe>& recipes() {
                           poly({{0, d}, {d, 0}, {w, 0}, {w, h - d}, {w - d, h}, {w - d, d}}),
                       true};
     });
+    // Word stretches a pentagon and a five-point star past their box's
+    // ellipse (by 105.146% across and 110.557% down, about a centre that
+    // much lower) so that their corners touch all four sides.
     add({"pentagon"}, [](auto, const Adjust&, double w, double h) {
-      return Geometry{regular(5, w, h, -kPi / 2), true};
+      return Geometry{star(5, w, h, 1, 1.05146, 1.10557), true};
     });
     add({"heptagon"}, [](auto, const Adjust&, double w, double h) {
       return Geometry{regular(7, w, h, -kPi / 2), true};
@@ -323,8 +331,9 @@ const std::unordered_map<std::string_view, Recipe>& recipes() {
     add({"star4"}, [](auto, const Adjust& a, double w, double h) {
       return Geometry{star(4, w, h, 2 * adj(a, "adj", 12500) / 100000), true};
     });
-    add({"star5"}, [](auto, const Adjust&, double w, double h) {
-      return Geometry{star(5, w, h, 0.382), true};
+    add({"star5"}, [](auto, const Adjust& a, double w, double h) {
+      const double inner = std::clamp(adj(a, "adj", 19098), 0.0, 50000.0) / 50000;
+      return Geometry{star(5, w, h, inner, 1.05146, 1.10557), true};
     });
     add({"star6"}, [](auto, const Adjust&, double w, double h) {
       return Geometry{star(6, w, h, 0.5), true};
@@ -605,12 +614,15 @@ std::string poly(const std::vector<std::pair<double, double>>& pts) {
   return p.text;
 }
 
-std::string star(int n, double w, double h, double inner) {
+std::string star(int n, double w, double h, double inner, double across, double down) {
   Points pts;
+  const double rx = across * w / 2, ry = down * h / 2;
   for (int i = 0; i < 2 * n; ++i) {
+    // An inner corner of 1 is no corner: the figure is a polygon.
+    if (i % 2 == 1 && inner == 1) continue;
     const double angle = i * kPi / n - kPi / 2;
     const double k = i % 2 == 0 ? 1 : inner;
-    pts.emplace_back(w / 2 + k * (w / 2) * std::cos(angle), h / 2 + k * (h / 2) * std::sin(angle));
+    pts.emplace_back(w / 2 + k * rx * std::cos(angle), ry + k * ry * std::sin(angle));
   }
   return poly(pts);
 }

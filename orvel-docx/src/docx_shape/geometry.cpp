@@ -150,6 +150,43 @@ std::string left_brace(const Adjust& a, double w, double h) {
   return p.text;
 }
 
+// Word's cloud: ten bumps, each an arc of an ellipse from where the one
+// before ends (its angles are the ones seen on the stretched ellipse), on a
+// square of 43200 units scaled to the box; a last bump closes it.
+Geometry cloud(double w, double h) {
+  struct Bump {
+    double rx, ry, start, sweep;  // sizes in units, angles in 60000ths of a degree
+  };
+  static constexpr Bump kBumps[] = {
+      {6753, 9190, -11429249, 7426832}, {5333, 7267, -8646143, 5396714},
+      {4365, 5945, -8748475, 5983381},  {4857, 6595, -7859164, 7034504},
+      {5333, 7273, -4722533, 6541615},  {6775, 9220, -2776035, 7816140},
+      {5785, 7867, 37501, 6842000},     {6752, 9215, 1347096, 6910353},
+      {7720, 10543, 3974558, 4882413},  {4360, 5918, -16496525, 8804134}};
+  const double sx = w / 43200, sy = h / 43200;
+  const double x0 = 3900 * sx, y0 = 14370 * sy;
+  double x = x0, y = y0;
+  PathText p;
+  p << "M" << x << " " << y;
+  for (const Bump& b : kBumps) {
+    const double rx = b.rx * sx, ry = b.ry * sy;
+    const auto seen = [&](double a) {
+      const double t = a / 60000 * kPi / 180;
+      return std::atan2(rx * std::sin(t), ry * std::cos(t));
+    };
+    const double from = seen(b.start);
+    double to = seen(b.start + b.sweep);
+    if (to < from) to += 2 * kPi;
+    const double cx = x - rx * std::cos(from), cy = y - ry * std::sin(from);
+    x = cx + rx * std::cos(to);
+    y = cy + ry * std::sin(to);
+    p << "A" << rx << " " << ry << " 0 " << (to - from > kPi ? "1" : "0") << " 1 " << x << " " << y;
+  }
+  const double r = std::hypot(x - x0, y - y0) / 2;
+  p << "A" << 0.8 * r << " " << r << " 0 0 1 " << x0 << " " << y0 << "Z";
+  return {p.text, true};
+}
+
 using Recipe = std::function<Geometry(std::string_view, const Adjust&, double, double)>;
 
 const std::unordered_map<std::string_view, Recipe>& recipes() {
@@ -163,8 +200,9 @@ const std::unordered_map<std::string_view, Recipe>& recipes() {
         [](auto, const Adjust&, double w, double h) {
           return Geometry{rectangle(w, h), true};
         });
-    add({"ellipse", "sun", "moon", "cloud", "noSmoking", "smileyFace", "flowChartOr",
-         "flowChartConnector", "flowChartSummingJunction", "cloudCallout"},
+    add({"cloud"}, [](auto, const Adjust&, double w, double h) { return cloud(w, h); });
+    add({"ellipse", "sun", "moon", "noSmoking", "smileyFace", "flowChartOr", "flowChartConnector",
+         "flowChartSummingJunction", "cloudCallout"},
         [](auto, const Adjust&, double w, double h) {
           return Geometry{ellipse_d(w / 2, h / 2, w / 2, h / 2), true};
         });

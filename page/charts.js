@@ -94,8 +94,8 @@
 
   // A Word chart's own look where it has one: its title's size (points),
   // weight, colour and place (its left and top as fractions of the chart's
-  // width and height), the chart's fill and border, and the value axis's
-  // title with its size, weight and colour.
+  // width and height), the chart's fill and border, and the value and
+  // category axes' titles with their size, weight and colour.
   function wordLook(s, out) {
     const pt = (v) => typeof v === 'number' && v >= 1 && v <= 400;
     const hex = (v) => typeof v === 'string' && HEX.test(v);
@@ -107,17 +107,19 @@
     }
     if (hex(s.fill)) out.fill = s.fill;
     if (hex(s.border)) out.border = s.border;
-    const value = text(s.valueTitle).trim().slice(0, 500);
-    if (!value) return;
-    out.valueTitle = value;
-    if (pt(s.valueTitleSizePt)) out.valueTitleSizePt = s.valueTitleSizePt;
-    if (s.valueTitleBold === true) out.valueTitleBold = true;
-    if (hex(s.valueTitleColour)) out.valueTitleColour = s.valueTitleColour;
+    for (const key of ['valueTitle', 'categoryTitle']) {
+      const axis = text(s[key]).trim().slice(0, 500);
+      if (!axis) continue;
+      out[key] = axis;
+      if (pt(s[key + 'SizePt'])) out[key + 'SizePt'] = s[key + 'SizePt'];
+      if (s[key + 'Bold'] === true) out[key + 'Bold'] = true;
+      if (hex(s[key + 'Colour'])) out[key + 'Colour'] = s[key + 'Colour'];
+    }
   }
 
-  // The size, weight and colour of a Word chart's title (or its value axis's
-  // when `key` is "valueTitle"): its own where it names a size, else the
-  // editor's 14 pixels, semi-bold.
+  // The size, weight and colour of a Word chart's title (or an axis's when
+  // `key` is "valueTitle" or "categoryTitle"): its own where it names a
+  // size, else the editor's 14 pixels, semi-bold.
   function titleLook(s, key, word) {
     const size = word && s[key + 'SizePt'] ? s[key + 'SizePt'] * 4 / 3 : key === 'title' ? 14 : look.size;
     const weight = word && s[key + 'SizePt'] ? (s[key + 'Bold'] ? 700 : 400) : 600;
@@ -636,12 +638,19 @@
     const titleY = placed ? H * placed[1] + heading.size * 0.95 : heading.size > 14 ? 6 + heading.size : 20;
     const top = (title ? Math.max(30, titleY + 10) : word ? 15 : 10) + (onTop ? 24 : 0);
     const legendBelow = withLegend && !onSide && !onTop;
-    const bottom = word ? (legendBelow ? 63 : 32) : legendBelow ? 44 : 26;
     const across = HORIZONTAL.includes(s.type);
+    // The axes' titles: up the left side the one of the axis standing
+    // there (the values', a bar chart's categories'), along the foot the
+    // other's.
+    const sideKey = across ? 'categoryTitle' : 'valueTitle';
+    const footKey = across ? 'valueTitle' : 'categoryTitle';
+    const valueTitle = word && s[sideKey] && !round ? s[sideKey] : '';
+    const valueLook = titleLook(s, sideKey, word);
+    const footTitle = word && s[footKey] && !round ? s[footKey] : '';
+    const footLook = titleLook(s, footKey, word);
+    const bottom = (word ? (legendBelow ? 63 : 32) : legendBelow ? 44 : 26) + (footTitle ? footLook.size * 1.4 : 0);
     const aside = onSide ? sideWidth(data.series) : 0;
     const leftLabels = across ? Math.max(0, ...data.labels.map(chars)) : word ? tickChars(s, data) : 0;
-    const valueTitle = word && s.valueTitle && !round ? s.valueTitle : '';
-    const valueLook = titleLook(s, 'valueTitle', word);
     const left = (valueTitle ? valueLook.size * 1.4 : 0) + (word
       ? 9 + look.char * leftLabels + look.gap
       : across ? Math.min(140, 14 + 6.5 * leftLabels) : 46) + (place === 'l' ? aside : 0);
@@ -662,6 +671,11 @@
       const y = box.y + box.h / 2;
       parts.push(tag('text', [['x', x], ['y', y], ['text-anchor', 'middle'], ['font-size', valueLook.size], ['font-weight', valueLook.weight],
         ['fill', valueLook.colour], ['transform', 'rotate(-90 ' + f(x) + ' ' + f(y) + ')']], valueTitle));
+    }
+    if (footTitle && data.labels.length) {
+      // Under the axis's labels, centred on the plot.
+      const y = box.y + box.h + look.under + 6 + footLook.size;
+      parts.push(label(box.x + box.w / 2, y, footTitle, 'middle', footLook.size, footLook.colour, footLook.weight));
     }
     if (!data.labels.length) {
       parts.push(label(W / 2, H / 2, 'No numbers to draw yet', 'middle', 12, MUTED));

@@ -312,4 +312,16 @@ test('a chart read from Word keeps its title\'s look, its fill, border and value
   const bad = PageCharts.normalise(Object.assign({}, spec, { titleSizePt: 1e9, titleColour: 'red', titlePlace: [2, 0], border: '#12345' }));
   assert.deepEqual([bad.titleSizePt, bad.titleColour, bad.titlePlace, bad.border], [undefined, undefined, undefined, undefined]);
   assert.equal(PageCharts.normalise(spec).valueTitle, 'Sales in $ Mn');
+  // The axis standing up the left side has its title turned there, the one
+  // along the foot under its labels: a bar chart's categories up the side,
+  // its values along the foot; a column chart's categories along the foot.
+  const titles = (type) => {
+    const drawn = svgDoc(PageCharts.toSvg({ type, title: '', columns: ['c', 'A'], rows: [['x', '3']], valueTitle: 'Hours',
+      categoryTitle: 'Team', categoryTitleSizePt: 9 }, { word: true, width: 480, height: 288 }));
+    const at = (name) => [...drawn.getElementsByTagNameNS(SVG_NS, 'text')].find((t) => t.textContent === name);
+    const place = (t) => (t.hasAttribute('transform') ? 'side' : Number(t.getAttribute('y')) > 250 ? 'foot' : 'elsewhere');
+    return [place(at('Hours')), place(at('Team')), at('Team').getAttribute('font-size')];
+  };
+  assert.deepEqual(titles('bar'), ['foot', 'side', '12']);
+  assert.deepEqual(titles('column'), ['side', 'foot', '12']);
 });

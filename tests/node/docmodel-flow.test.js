@@ -338,3 +338,16 @@ test('a target named by the Word writer keeps its page id, and other bookmarks g
   assert.match(theirs, /^[0-9A-HJKMNP-TV-Z]{26}$/);
   assert.match(html[2], new RegExp('data-xref="' + page + '"[^]*data-xref="' + theirs + '"'));
 });
+
+test('a Word file\'s links in its headers and footers look as their runs say, as its flow\'s do, and keep it through a read', () => {
+  const model = { furniture: [{ role: 'footer', blocks: [{ kind: 'p', style: 'Body', runs: [{ text: 'site', link: 'https://example.com', colour: '#123456' }] }] }] };
+  const own = M.furnitureFromModel(model, { ownLinkLook: true }).footer;
+  assert.match(own, /<a href="https:\/\/example\.com" data-orvelpage-own-look="1">/);
+  assert.match(own, /\.furniture a\[data-orvelpage-own-look\] \{ color: inherit; text-decoration: none; \}/);
+  assert.doesNotMatch(M.furnitureFromModel(model).footer, /<a [^>]*data-orvelpage-own-look/, 'the editor\'s own links keep its look');
+  assert.doesNotMatch(write([p('x', { runs: [{ text: 'x', link: 'https://example.com' }] })]), /own-look/, 'nor does it stay set for the flow after');
+  const back = plain(M.furnitureToModel({ footer: own.replace(/^[\s\S]*?(<div class="furniture">)/, '$1').replace(/<\/body>[\s\S]*$/, '') }, env.parse));
+  assert.equal(back[0].blocks[0].runs[0].linkOwnLook, true);
+  const sections = M.sectionFurnitureFromModel({ sections: [{ id: 's1', furniture: model.furniture }] }, { ownLinkLook: true });
+  assert.match(sections.s1.footer, /<a [^>]*data-orvelpage-own-look="1"/);
+});

@@ -94,8 +94,8 @@
 
   // A Word chart's own look where it has one: its title's size (points),
   // weight, colour and place (its left and top as fractions of the chart's
-  // width and height), the chart's fill and border, and the value axis's
-  // title with its size, weight and colour.
+  // width and height), the chart's fill and border, and the value and
+  // category axes' titles with their size, weight and colour.
   function wordLook(s, out) {
     const pt = (v) => typeof v === 'number' && v >= 1 && v <= 400;
     const hex = (v) => typeof v === 'string' && HEX.test(v);
@@ -107,17 +107,19 @@
     }
     if (hex(s.fill)) out.fill = s.fill;
     if (hex(s.border)) out.border = s.border;
-    const value = text(s.valueTitle).trim().slice(0, 500);
-    if (!value) return;
-    out.valueTitle = value;
-    if (pt(s.valueTitleSizePt)) out.valueTitleSizePt = s.valueTitleSizePt;
-    if (s.valueTitleBold === true) out.valueTitleBold = true;
-    if (hex(s.valueTitleColour)) out.valueTitleColour = s.valueTitleColour;
+    for (const key of ['valueTitle', 'categoryTitle']) {
+      const axis = text(s[key]).trim().slice(0, 500);
+      if (!axis) continue;
+      out[key] = axis;
+      if (pt(s[key + 'SizePt'])) out[key + 'SizePt'] = s[key + 'SizePt'];
+      if (s[key + 'Bold'] === true) out[key + 'Bold'] = true;
+      if (hex(s[key + 'Colour'])) out[key + 'Colour'] = s[key + 'Colour'];
+    }
   }
 
-  // The size, weight and colour of a Word chart's title (or its value axis's
-  // when `key` is "valueTitle"): its own where it names a size, else the
-  // editor's 14 pixels, semi-bold.
+  // The size, weight and colour of a Word chart's title (or an axis's when
+  // `key` is "valueTitle" or "categoryTitle"): its own where it names a
+  // size, else the editor's 14 pixels, semi-bold.
   function titleLook(s, key, word) {
     const size = word && s[key + 'SizePt'] ? s[key + 'SizePt'] * 4 / 3 : key === 'title' ? 14 : look.size;
     const weight = word && s[key + 'SizePt'] ? (s[key + 'Bold'] ? 700 : 400) : 600;
@@ -401,10 +403,12 @@
     values.forEach((v, i) => { if (v > 0) slices.push({ value: v, label: data.labels[i] }); });
     if (!slices.length) return '';
     const total = slices.reduce((a, s) => a + s.value, 0);
-    // Word centres the pie in the room its legend leaves, the legend's rows
-    // centred beside it.
-    const named = word && !unnamed ? 40 + 7.5 * Math.max(0, ...slices.map((s) => chars(s.label))) : 0;
-    const cx = word ? box.x + (box.w - named) / 2 : box.x + box.h / 2 + 4;
+    // Word sets the legend 13 in from the chart's right edge, its rows
+    // centred on the pie, and centres the pie in the room left of it.
+    const named = word && !unnamed ? look.key + 5 + look.char * Math.max(0, ...slices.map((s) => chars(s.label))) : 0;
+    const right = box.x + box.w + 10;
+    const wordX = named ? right - 13 - named : 0;
+    const cx = word ? (named ? (box.x - 10 + wordX) / 2 : box.x + box.w / 2) : box.x + box.h / 2 + 4;
     const cy = box.y + box.h / 2;
     const r = Math.max(0, box.h / 2 - 2);
     // Word's doughnut hole is half its width.
@@ -423,14 +427,24 @@
         angle = end;
       }
     });
-    const lx = word ? box.x + box.w - named + 12 : cx + r + 24;
     if (unnamed) return parts.join('');
-    const first = word ? Math.max(box.y, cy - 10 * slices.length) : box.y + 8;
+    if (word) {
+      const top = Math.max(box.y, cy - look.row * slices.length / 2);
+      slices.forEach((s, i) => {
+        const mid = top + look.row * (i + 0.5);
+        if (mid + look.key / 2 > box.y + box.h) return;
+        parts.push(tag('rect', [['x', wordX], ['y', mid - look.key / 2], ['width', look.key], ['height', look.key], ['fill', colour(i)]]));
+        parts.push(label(wordX + look.key + 5, mid + 4, s.label, undefined, look.size, INK));
+      });
+      return parts.join('');
+    }
+    const lx = cx + r + 24;
+    const first = box.y + 8;
     slices.forEach((s, i) => {
-      const y = first + (word ? 20 : 18) * i;
+      const y = first + 18 * i;
       if (y + 10 > box.y + box.h) return;
       parts.push(tag('rect', [['x', lx], ['y', y], ['width', 10], ['height', 10], ['fill', colour(i)]]));
-      parts.push(label(lx + 15, y + 9, word ? s.label : s.label + ' (' + share(s.value, total) + ')', undefined, look.size, INK));
+      parts.push(label(lx + 15, y + 9, s.label + ' (' + share(s.value, total) + ')', undefined, look.size, INK));
     });
     return parts.join('');
   }
@@ -624,12 +638,19 @@
     const titleY = placed ? H * placed[1] + heading.size * 0.95 : heading.size > 14 ? 6 + heading.size : 20;
     const top = (title ? Math.max(30, titleY + 10) : word ? 15 : 10) + (onTop ? 24 : 0);
     const legendBelow = withLegend && !onSide && !onTop;
-    const bottom = word ? (legendBelow ? 63 : 32) : legendBelow ? 44 : 26;
     const across = HORIZONTAL.includes(s.type);
+    // The axes' titles: up the left side the one of the axis standing
+    // there (the values', a bar chart's categories'), along the foot the
+    // other's.
+    const sideKey = across ? 'categoryTitle' : 'valueTitle';
+    const footKey = across ? 'valueTitle' : 'categoryTitle';
+    const valueTitle = word && s[sideKey] && !round ? s[sideKey] : '';
+    const valueLook = titleLook(s, sideKey, word);
+    const footTitle = word && s[footKey] && !round ? s[footKey] : '';
+    const footLook = titleLook(s, footKey, word);
+    const bottom = (word ? (legendBelow ? 63 : 32) : legendBelow ? 44 : 26) + (footTitle ? footLook.size * 1.4 : 0);
     const aside = onSide ? sideWidth(data.series) : 0;
     const leftLabels = across ? Math.max(0, ...data.labels.map(chars)) : word ? tickChars(s, data) : 0;
-    const valueTitle = word && s.valueTitle && !round ? s.valueTitle : '';
-    const valueLook = titleLook(s, 'valueTitle', word);
     const left = (valueTitle ? valueLook.size * 1.4 : 0) + (word
       ? 9 + look.char * leftLabels + look.gap
       : across ? Math.min(140, 14 + 6.5 * leftLabels) : 46) + (place === 'l' ? aside : 0);
@@ -650,6 +671,11 @@
       const y = box.y + box.h / 2;
       parts.push(tag('text', [['x', x], ['y', y], ['text-anchor', 'middle'], ['font-size', valueLook.size], ['font-weight', valueLook.weight],
         ['fill', valueLook.colour], ['transform', 'rotate(-90 ' + f(x) + ' ' + f(y) + ')']], valueTitle));
+    }
+    if (footTitle && data.labels.length) {
+      // Under the axis's labels, centred on the plot.
+      const y = box.y + box.h + look.under + 6 + footLook.size;
+      parts.push(label(box.x + box.w / 2, y, footTitle, 'middle', footLook.size, footLook.colour, footLook.weight));
     }
     if (!data.labels.length) {
       parts.push(label(W / 2, H / 2, 'No numbers to draw yet', 'middle', 12, MUTED));

@@ -133,7 +133,8 @@ function chartHtml(block) {
   if (id) options.word = true;
   const svg = isObject(spec) ? c.toSvg(spec, options) : '';
   const drawn = typeof svg === 'string' && /^\s*<svg[\s>]/.test(svg);
-  const base = sized ? 'width:' + w + 'px' : '';
+  const room = isObject(block.wrap) ? '' : figureRoom(block);
+  const base = [sized ? 'width:' + w + 'px' : '', room].filter(Boolean).join(';');
   let out = '<div class="s-chart" data-keep-together="1" contenteditable="false"' + (id ? ' data-orvelpage-chart="' + id + '"' : '');
   if (!drawn) out += ' data-orvelpage-unshown="chart"';
   if (sized) out += ' data-orvelpage-size="' + w + ',' + h + '"';
@@ -217,13 +218,13 @@ function modelSource(mime, data, preview) {
   return sourceAttrs(type, clean, preview);
 }
 
-// The room Word gives a picture alone in its paragraph's line: the
-// paragraph's spacing. Empty when the model says nothing of it.
+// The room Word gives a picture or a chart alone in its paragraph's line:
+// the paragraph's spacing, as CSS. Empty when the model says nothing of it.
 function figureRoom(block) {
   const before = ptIn(block.spaceBeforePt, 0, 200);
   const after = ptIn(block.spaceAfterPt, 0, 200);
   if (isObject(block.wrap) || (before === null && after === null)) return '';
-  return ' style="margin:' + (before || 0) + 'pt 0 ' + (after || 0) + 'pt"';
+  return 'margin:' + (before || 0) + 'pt 0 ' + (after || 0) + 'pt';
 }
 
 function imageHtml(block) {
@@ -239,7 +240,7 @@ function imageHtml(block) {
   const place = isObject(block.wrap) ? placeMarkup(block, style, block.widthPx) : (style ? ' style="' + style + '"' : '');
   const img = '<img' + attr('alt', text(block.alt)) + cropAttr(block.crop) + turnAttr(block.turn) + lineAttr(block.line) + chartAttr(block) + objectAttr(block) + place +
     modelSource(block.mime, block.data, block.preview) + '>';
-  return '<p class="s-figure"' + room + (block.keepNext === true ? ' data-keep-with-next="1"' : '') + '>' + linked(img, block.link) + '</p>';
+  return '<p class="s-figure"' + (room ? ' style="' + room + '"' : '') + (block.keepNext === true ? ' data-keep-with-next="1"' : '') + '>' + linked(img, block.link) + '</p>';
 }
 
 // The attributes of a paragraph from its style on (step 3 of the writer).

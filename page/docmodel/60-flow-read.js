@@ -236,8 +236,15 @@ function chartBlock(child) {
   const widthPx = isObject(size) && finite(size.width) ? size.width : 560;
   const heightPx = isObject(size) && finite(size.height) ? size.height : 300;
   const wrap = wrapOf(child);
+  // A chart in its own line keeps its paragraph's spacing.
+  const room = {};
+  if (!wrap) {
+    const { spaceBeforePt, spaceAfterPt } = spacingOf(child);
+    if (spaceBeforePt !== undefined) room.spaceBeforePt = spaceBeforePt;
+    if (spaceAfterPt !== undefined) room.spaceAfterPt = spaceAfterPt;
+  }
   if (png && /^[A-Za-z0-9+/]+=*$/.test(png)) {
-    const block = { kind: 'image', mime: 'image/png', data: png, alt: name, widthPx: widthPx, heightPx: heightPx };
+    const block = Object.assign({ kind: 'image', mime: 'image/png', data: png, alt: name, widthPx: widthPx, heightPx: heightPx }, room);
     if (wrap) block.wrap = wrap;
     if (id && SHAPE_ID.test(id)) block.chartPart = { id: id };
     if (c && c.wordChart(spec)) block.chart = c.normalise(spec);
@@ -246,7 +253,7 @@ function chartBlock(child) {
   // A chart the page could not draw (a placeholder box) stays a chart: the id
   // of its kept Word parts and its table go back to Word as they came.
   if ((id && SHAPE_ID.test(id)) || isObject(desc)) {
-    const block = { kind: 'chart', widthPx: widthPx, heightPx: heightPx };
+    const block = Object.assign({ kind: 'chart', widthPx: widthPx, heightPx: heightPx }, room);
     if (isObject(desc)) block.chart = c ? c.normalise(desc) : desc;
     if (wrap) block.wrap = wrap;
     if (id && SHAPE_ID.test(id)) block.chartPart = { id: id };

@@ -28,6 +28,8 @@ function furnitureCss(model) {
     // its last at the left.
     '.furniture .line[data-orvelpage-para-rtl] { direction: rtl; }',
     '.furniture img { vertical-align: middle; max-height: 25mm; }',
+    // A Word file's links look as their runs say, as in the flow.
+    '.furniture a[data-orvelpage-own-look] { color: inherit; text-decoration: none; }',
     '.furniture .s-shape { position: relative; display: inline-block; vertical-align: middle; }',
     '.furniture .s-shape img { max-height: none; }',
     // A header table spans the text's width in its own columns, its cells
@@ -173,11 +175,24 @@ function furnitureLine(block, place) {
   return { open: '<div class="line"' + attrs + '>', body: spans.map(([cls, runs]) => '<span class="' + cls + '">' + pieceHtml(runs) + '</span>').join(''), close: '</div>' };
 }
 
-function furnitureFromModel(model) {
+// `options.ownLinkLook`: the links are drawn as their runs say (a Word
+// file's).
+function furnitureFromModel(model, options) {
   const pd = pageDoc();
   const m = isObject(model) ? model : {};
   const parts = {};
   if (!pd) return parts;
+  const own = isObject(options) && options.ownLinkLook === true;
+  try {
+    flowState.ownLinkLook = own;
+    furnitureParts(pd, m, parts);
+  } finally {
+    flowState.ownLinkLook = false;
+  }
+  return parts;
+}
+
+function furnitureParts(pd, m, parts) {
   const css = furnitureCss(m);
   for (const entry of list(m.furniture)) {
     if (!isObject(entry) || !FURNITURE_ROLES.includes(entry.role) || has(parts, entry.role)) continue;
@@ -199,17 +214,16 @@ function furnitureFromModel(model) {
     parts[entry.role] = pd.buildFurniture({ title: entry.role.startsWith('header') ? 'Header' : 'Footer', css: css,
       body: '<div class="furniture">' + body + '</div>' });
   }
-  return parts;
 }
 
-function sectionFurnitureFromModel(model) {
+function sectionFurnitureFromModel(model, options) {
   const pd = pageDoc();
   const m = isObject(model) ? model : {};
   const out = {};
   if (!pd) return out;
   for (const s of list(m.sections)) {
     if (!isObject(s) || typeof s.id !== 'string' || !s.id || !list(s.furniture).length) continue;
-    const parts = furnitureFromModel(Object.assign({}, m, { furniture: s.furniture }));
+    const parts = furnitureFromModel(Object.assign({}, m, { furniture: s.furniture }), options);
     if (Object.keys(parts).length) Object.defineProperty(out, s.id, { value: parts, enumerable: true, writable: true, configurable: true });
   }
   return out;

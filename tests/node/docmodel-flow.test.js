@@ -78,6 +78,11 @@ test('block kinds: charts, columns, sidebars, text boxes, shapes and captions', 
   assert.match(roomy, /^<p class="s-figure" style="margin:0pt 0 10pt"><img alt="" style="width:200px;aspect-ratio:200 \/ 100;margin-top:0px;margin-bottom:0px"/);
   assert.match(write([{ kind: 'image', mime: 'image/png', data: PNG, widthPx: 200, heightPx: 100 }]), /^<p class="s-figure"><img/,
     'nothing said, nothing written');
+  // So does a chart, through a read of the flow; a floating one has none.
+  const spaced = write([{ kind: 'chart', chart: { type: 'bar', columns: ['C', 'S'], rows: [['a', '1']] }, widthPx: 600, heightPx: 300, spaceBeforePt: 0, spaceAfterPt: 10 }]);
+  assert.match(spaced, /^<div class="s-chart"[^>]* style="width:600px;margin:0pt 0 10pt"/);
+  assert.deepEqual([read(spaced).blocks[0].spaceBeforePt, read(spaced).blocks[0].spaceAfterPt], [0, 10]);
+  assert.doesNotMatch(write([{ kind: 'chart', chart: { type: 'bar', columns: ['C', 'S'], rows: [['a', '1']] }, spaceAfterPt: 10, wrap: { mode: 'front' } }]), /margin:0pt/);
   assert.equal(write([{ kind: 'shape', shape: { id: 'bad id', svg: 'data:image/svg+xml;base64,PHN2Zy8+' } }]), '');
   const noPicture = write([{ kind: 'shape', shape: { id: 's1', svg: 'data:image/png;base64,AAAA' } }]);
   assert.match(noPicture, /data-orvelpage-shape="s1" data-orvelpage-unshown="shape"/, 'a shape without a usable picture keeps its id in a placeholder box');
@@ -332,4 +337,17 @@ test('a target named by the Word writer keeps its page id, and other bookmarks g
   assert.notEqual(theirs, 'targetBM');
   assert.match(theirs, /^[0-9A-HJKMNP-TV-Z]{26}$/);
   assert.match(html[2], new RegExp('data-xref="' + page + '"[^]*data-xref="' + theirs + '"'));
+});
+
+test('a Word file\'s links in its headers and footers look as their runs say, as its flow\'s do, and keep it through a read', () => {
+  const model = { furniture: [{ role: 'footer', blocks: [{ kind: 'p', style: 'Body', runs: [{ text: 'site', link: 'https://example.com', colour: '#123456' }] }] }] };
+  const own = M.furnitureFromModel(model, { ownLinkLook: true }).footer;
+  assert.match(own, /<a href="https:\/\/example\.com" data-orvelpage-own-look="1">/);
+  assert.match(own, /\.furniture a\[data-orvelpage-own-look\] \{ color: inherit; text-decoration: none; \}/);
+  assert.doesNotMatch(M.furnitureFromModel(model).footer, /<a [^>]*data-orvelpage-own-look/, 'the editor\'s own links keep its look');
+  assert.doesNotMatch(write([p('x', { runs: [{ text: 'x', link: 'https://example.com' }] })]), /own-look/, 'nor does it stay set for the flow after');
+  const back = plain(M.furnitureToModel({ footer: own.replace(/^[\s\S]*?(<div class="furniture">)/, '$1').replace(/<\/body>[\s\S]*$/, '') }, env.parse));
+  assert.equal(back[0].blocks[0].runs[0].linkOwnLook, true);
+  const sections = M.sectionFurnitureFromModel({ sections: [{ id: 's1', furniture: model.furniture }] }, { ownLinkLook: true });
+  assert.match(sections.s1.footer, /<a [^>]*data-orvelpage-own-look="1"/);
 });

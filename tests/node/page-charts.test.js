@@ -156,6 +156,14 @@ test('a chart read from Word has the axes Word sets and a pie legend of names', 
   assert.match(hole({ word: true }), / A69 69 /);
   assert.match(hole({}), / A75\.9 75\.9 /);
   assert.deepEqual(legend({}), ['a (75%)', 'b (25%)']);
+  // Word's pie legend: small keys in rows 23.5 apart centred on the pie,
+  // ending 13 in from the right edge, the pie centred in the room left of it.
+  const slices = svgDoc(PageCharts.toSvg(spec('pie', ['k', 'v'], [['alpha', '3'], ['b', '1'], ['c', '1']]), { word: true, width: 480, height: 288 }));
+  const keys = Array.from(slices.querySelectorAll('rect[width="7"]'), (r) => [Number(r.getAttribute('x')), Number(r.getAttribute('y')) + 3.5]);
+  assert.equal(keys.length, 3);
+  assert.deepEqual(keys.map((k) => k[1]), [120.5, 144, 167.5]);
+  assert.ok(Math.abs(keys[0][0] + 7 + 5 + 6.6 * 5 - (480 - 13)) < 0.1, 'the legend ends 13 in');
+  assert.match(slices.querySelector('path').getAttribute('d'), new RegExp('^M' + String(Math.round(keys[0][0] / 2 * 10) / 10) + ' 144 '));
   // A scatter's empty cell is no point: each series only at its own x values.
   const own = svgDoc(PageCharts.toSvg(spec('scatter', ['x', 'A', 'B'], [['1', '', '40'], ['2', '55', ''], ['4', '65', '58']]), { word: true }));
   assert.equal(own.querySelectorAll('circle').length, 4);
@@ -304,4 +312,16 @@ test('a chart read from Word keeps its title\'s look, its fill, border and value
   const bad = PageCharts.normalise(Object.assign({}, spec, { titleSizePt: 1e9, titleColour: 'red', titlePlace: [2, 0], border: '#12345' }));
   assert.deepEqual([bad.titleSizePt, bad.titleColour, bad.titlePlace, bad.border], [undefined, undefined, undefined, undefined]);
   assert.equal(PageCharts.normalise(spec).valueTitle, 'Sales in $ Mn');
+  // The axis standing up the left side has its title turned there, the one
+  // along the foot under its labels: a bar chart's categories up the side,
+  // its values along the foot; a column chart's categories along the foot.
+  const titles = (type) => {
+    const drawn = svgDoc(PageCharts.toSvg({ type, title: '', columns: ['c', 'A'], rows: [['x', '3']], valueTitle: 'Hours',
+      categoryTitle: 'Team', categoryTitleSizePt: 9 }, { word: true, width: 480, height: 288 }));
+    const at = (name) => [...drawn.getElementsByTagNameNS(SVG_NS, 'text')].find((t) => t.textContent === name);
+    const place = (t) => (t.hasAttribute('transform') ? 'side' : Number(t.getAttribute('y')) > 250 ? 'foot' : 'elsewhere');
+    return [place(at('Hours')), place(at('Team')), at('Team').getAttribute('font-size')];
+  };
+  assert.deepEqual(titles('bar'), ['foot', 'side', '12']);
+  assert.deepEqual(titles('column'), ['side', 'foot', '12']);
 });

@@ -241,14 +241,22 @@ class ChartReader {
   };
   void text_props(const orvel_xml::Event& tag, TextLook& look);
   TextLook title_look_;
-  TextLook value_look_;
   std::vector<double> title_place_;
-  bool title_edge_ = true;        // the title's c:manualLayout places it by its edges
-  bool in_value_axis_ = false;    // inside a c:valAx
-  bool value_axis_side_ = false;  // the value axis stands left or right and is drawn
-  bool value_axis_deleted_ = false;
-  bool in_value_title_ = false;
-  std::string value_title_;
+  bool title_edge_ = true;  // the title's c:manualLayout places it by its edges
+  // The titles of the axes drawn (the first eight axes), each with its kind
+  // and side.
+  struct AxisTitle {
+    bool value = false;   // of a c:valAx, else of a c:catAx or c:dateAx
+    bool across = false;  // the axis stands at the bottom or top
+    bool deleted = false;
+    std::string text;
+    TextLook look;
+  };
+  std::vector<AxisTitle> axes_;
+  bool in_axis_ = false;
+  AxisTitle* axis_title_ = nullptr;   // the axis title open
+  std::size_t axis_title_depth_ = 0;  // the depth of its c:title
+  const AxisTitle* axis_title(bool value, bool across) const;
   bool title_text_ = false;   // a run of the open title holds text already
   bool run_props_ = false;    // inside an a:defRPr or a:rPr
   bool space_props_ = false;  // inside the c:spPr of the chart space itself
@@ -328,11 +336,11 @@ void ChartReader::start(const orvel_xml::Event& tag) {
     return;
   }
   if (n == "a:solidFill") {
-    const bool titled = (in_title_ || in_value_title_) && run_props_;
+    const bool titled = (in_title_ || axis_title_) && run_props_;
     std::string* to = nullptr;
     if (space_props_ && depth_ == 3) to = &fill_;
     if (space_line_ && depth_ == 4) to = &border_;
-    if (titled && !title_text_) to = in_title_ ? &title_look_.colour : &value_look_.colour;
+    if (titled && !title_text_) to = in_title_ ? &title_look_.colour : &axis_title_->look.colour;
     if (to) {
       to->clear();
       colour_element_.clear();
@@ -349,7 +357,7 @@ void ChartReader::start(const orvel_xml::Event& tag) {
   if (n == "a:defRPr" || n == "a:rPr") run_props_ = true;
   if ((n == "a:defRPr" || n == "a:rPr") && !title_text_) {
     if (in_title_) text_props(tag, title_look_);
-    if (in_value_title_) text_props(tag, value_look_);
+    if (axis_title_) text_props(tag, axis_title_->look);
   }
   if (in_title_ && (n == "c:xMode" || n == "c:yMode")) {
     const auto val = attr(tag, "val");
@@ -363,21 +371,25 @@ void ChartReader::start(const orvel_xml::Event& tag) {
     if (val && ec == std::errc() && end == val->data() + val->size() && v >= 0 && v <= 1)
       title_place_.push_back(v);
   }
-  if (n == "c:valAx") {
-    in_value_axis_ = true;
-    value_axis_side_ = false;
-    value_axis_deleted_ = false;
-  } else if (in_value_axis_ && n == "c:axPos" && value_title_.empty()) {
+  if (n == "c:valAx" || n == "c:catAx" || n == "c:dateAx") {
+    // No axis is added while a title's text goes to one (the list holds
+    // its place).
+    in_axis_ = axes_.size() < 8 && !axis_title_;
+    if (in_axis_) {
+      axes_.reserve(8);
+      axes_.emplace_back();
+      axes_.back().value = n == "c:valAx";
+    }
+  } else if (in_axis_ && n == "c:axPos") {
     const auto val = attr(tag, "val");
-    value_axis_side_ = val && (*val == "l" || *val == "r");
-  } else if (in_value_axis_ && n == "c:delete") {
+    axes_.back().across = val && (*val == "b" || *val == "t");
+  } else if (in_axis_ && n == "c:delete") {
     const auto val = attr(tag, "val");
-    value_axis_deleted_ = !val || *val == "1" || *val == "true";
-  } else if (in_value_axis_ && n == "c:title" && value_axis_side_ && !value_axis_deleted_ &&
-             value_title_.empty()) {
-    in_value_title_ = true;
+    axes_.back().deleted = !val || *val == "1" || *val == "true";
+  } else if (in_axis_ && n == "c:title" && !axis_title_ && axes_.back().text.empty()) {
+    axis_title_ = &axes_.back();
+    axis_title_depth_ = depth_;
     title_text_ = false;
-    value_look_ = {};
   }
   // The points and their values are most of a part: tested first.
   if (n == "c:pt") {
@@ -432,9 +444,10 @@ void ChartReader::start(const orvel_xml::Event& tag) {
     }
   } else if (n == "a:p" || n == "a:br") {
     if (in_title_ && !title_.empty() && title_.back() != ' ') title_ += ' ';
-    if (in_value_title_ && !value_title_.empty() && value_title_.back() != ' ') value_title_ += ' ';
+    if (axis_title_ && !axis_title_->text.empty() && axis_title_->text.back() != ' ')
+      axis_title_->text += ' ';
   } else if (n == "a:t") {
-    if (in_title_ || in_value_title_) in_title_run_ = true;
+    if (in_title_ || axis_title_) in_title_run_ = true;
   } else if (n == "c:ser") {
     series_.emplace_back();
     series_open_ = true;
@@ -464,9 +477,9 @@ void ChartReader::end(std::string_view n) {
   }
   if (n == "c:spPr" && depth_ == 2) space_props_ = false;
   if (n == "a:ln" && depth_ == 3) space_line_ = false;
-  if (n == "c:valAx") in_value_axis_ = false;
+  if (n == "c:valAx" || n == "c:catAx" || n == "c:dateAx") in_axis_ = false;
   if (n == "a:defRPr" || n == "a:rPr") run_props_ = false;
-  if (n == "c:title" && in_value_title_) in_value_title_ = false;
+  if (n == "c:title" && axis_title_ && depth_ == axis_title_depth_) axis_title_ = nullptr;
   if (depth_ > 0) --depth_;
   if (series_open_ && is_series_part(n) && series_parts_ > 0) --series_parts_;
   if (n == "c:ser") {
@@ -501,7 +514,7 @@ void ChartReader::end(std::string_view n) {
 
 void ChartReader::text(std::string_view raw) {
   if (in_title_run_) {
-    append_text(in_value_title_ ? value_title_ : title_, raw);
+    append_text(axis_title_ ? axis_title_->text : title_, raw);
     title_text_ = true;
     return;
   }
@@ -588,6 +601,16 @@ std::vector<std::vector<std::string>> rows_by_x(const std::vector<const Series*>
   return out;
 }
 
+// The title of the first drawn axis of the kind that stands across (at the
+// bottom or top) or not, when it has one.
+const ChartReader::AxisTitle* ChartReader::axis_title(bool value, bool across) const {
+  for (const AxisTitle& a : axes_) {
+    if (a.value != value || a.across != across || a.deleted) continue;
+    if (!orvel_base::trim(a.text).empty()) return &a;
+  }
+  return nullptr;
+}
+
 std::optional<docx_model::Chart> ChartReader::assemble() const {
   if (type_.empty()) return std::nullopt;
   std::vector<const Series*> kept;
@@ -618,11 +641,22 @@ std::optional<docx_model::Chart> ChartReader::assemble() const {
   }
   chart.fill = fill_;
   chart.border = border_;
-  chart.value_title = std::string(orvel_base::trim(value_title_));
-  if (!chart.value_title.empty()) {
-    chart.value_title_size_pt = value_look_.size_pt;
-    chart.value_title_bold = value_look_.bold;
-    chart.value_title_colour = value_look_.colour;
+  // The values run across a bar chart, up the others; a scatter's x axis
+  // is the one of its categories.
+  const bool scatter = type_ == "scatter";
+  const AxisTitle* value = axis_title(true, bar_ && type_ == "column");
+  const AxisTitle* category = axis_title(scatter, !(bar_ && type_ == "column"));
+  if (value) {
+    chart.value_title = std::string(orvel_base::trim(value->text));
+    chart.value_title_size_pt = value->look.size_pt;
+    chart.value_title_bold = value->look.bold;
+    chart.value_title_colour = value->look.colour;
+  }
+  if (category) {
+    chart.category_title = std::string(orvel_base::trim(category->text));
+    chart.category_title_size_pt = category->look.size_pt;
+    chart.category_title_bold = category->look.bold;
+    chart.category_title_colour = category->look.colour;
   }
   chart.columns.push_back("Category");
   for (std::size_t i = 0; i < kept.size(); ++i) {

@@ -462,8 +462,8 @@ void theme_colours(ImportPass& pass, docx_model::Chart& chart) {
 // worked out against the document's theme: "#rrggbb", empty for none.
 void chart_look_colours(ImportPass& pass, docx_model::Chart& chart) {
   drawing_theme(pass);
-  for (std::string* c :
-       {&chart.title_colour, &chart.value_title_colour, &chart.fill, &chart.border}) {
+  for (std::string* c : {&chart.title_colour, &chart.value_title_colour,
+                         &chart.category_title_colour, &chart.fill, &chart.border}) {
     const std::optional<docx_shape::Node> fill = c->empty() ? std::nullopt : docx_shape::parse(*c);
     const std::optional<docx_shape::Colour> colour =
         fill ? docx_shape::colour_in(fill->kids, *pass.theme) : std::nullopt;

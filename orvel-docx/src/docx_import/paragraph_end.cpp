@@ -342,10 +342,10 @@ void paragraph_end(ImportPass& pass) {
   }
   std::string font = pass.styles.look(state.style_id).font;
   if (font.empty()) font = pass.body_look.font;
-  // A picture standing in its paragraph's line alone keeps the paragraph's
-  // spacing, as Word gives it.
+  // A picture or a chart standing in its paragraph's line alone keeps the
+  // paragraph's spacing, as Word gives it.
   for (Block& b : extra) {
-    if (b.kind != "image" || b.wrap || text_box) continue;
+    if ((b.kind != "image" && b.kind != "chart") || b.wrap || text_box) continue;
     b.space_before_pt = props.before_pt.value_or(0);
     b.space_after_pt = props.after_pt.value_or(0);
   }

@@ -298,6 +298,10 @@ struct Declaration<M::Chart> {
       field("valueTitleSizePt", &R::value_title_size_pt, NotZero),
       field("valueTitleBold", &R::value_title_bold, True),
       field("valueTitleColour", &R::value_title_colour, NotEmpty),
+      field("categoryTitle", &R::category_title, NotEmpty),
+      field("categoryTitleSizePt", &R::category_title_size_pt, NotZero),
+      field("categoryTitleBold", &R::category_title_bold, True),
+      field("categoryTitleColour", &R::category_title_colour, NotEmpty),
   };
 };
 

@@ -240,7 +240,8 @@ struct Chart {
   // and where Word's default holds: the title's size in points, weight,
   // colour ("#rrggbb") and manual place (its left and top as fractions of
   // the chart's width and height); the chart space's fill and border
-  // colours; the value axis's title, its size, weight and colour.
+  // colours; the value axis's title, its size, weight and colour, and the
+  // category axis's (a scatter's x axis's) likewise.
   float title_size_pt = 0;
   bool title_bold = false;
   std::string title_colour = {};
@@ -251,6 +252,10 @@ struct Chart {
   float value_title_size_pt = 0;
   bool value_title_bold = false;
   std::string value_title_colour = {};
+  std::string category_title = {};
+  float category_title_size_pt = 0;
+  bool category_title_bold = false;
+  std::string category_title_colour = {};
 };
 
 struct Change {

@@ -150,6 +150,43 @@ std::string left_brace(const Adjust& a, double w, double h) {
   return p.text;
 }
 
+// Word's cloud: ten bumps, each an arc of an ellipse from where the one
+// before ends (its angles are the ones seen on the stretched ellipse), on a
+// square of 43200 units scaled to the box; a last bump closes it.
+Geometry cloud(double w, double h) {
+  struct Bump {
+    double rx, ry, start, sweep;  // sizes in units, angles in 60000ths of a degree
+  };
+  static constexpr Bump kBumps[] = {
+      {6753, 9190, -11429249, 7426832}, {5333, 7267, -8646143, 5396714},
+      {4365, 5945, -8748475, 5983381},  {4857, 6595, -7859164, 7034504},
+      {5333, 7273, -4722533, 6541615},  {6775, 9220, -2776035, 7816140},
+      {5785, 7867, 37501, 6842000},     {6752, 9215, 1347096, 6910353},
+      {7720, 10543, 3974558, 4882413},  {4360, 5918, -16496525, 8804134}};
+  const double sx = w / 43200, sy = h / 43200;
+  const double x0 = 3900 * sx, y0 = 14370 * sy;
+  double x = x0, y = y0;
+  PathText p;
+  p << "M" << x << " " << y;
+  for (const Bump& b : kBumps) {
+    const double rx = b.rx * sx, ry = b.ry * sy;
+    const auto seen = [&](double a) {
+      const double t = a / 60000 * kPi / 180;
+      return std::atan2(rx * std::sin(t), ry * std::cos(t));
+    };
+    const double from = seen(b.start);
+    double to = seen(b.start + b.sweep);
+    if (to < from) to += 2 * kPi;
+    const double cx = x - rx * std::cos(from), cy = y - ry * std::sin(from);
+    x = cx + rx * std::cos(to);
+    y = cy + ry * std::sin(to);
+    p << "A" << rx << " " << ry << " 0 " << (to - from > kPi ? "1" : "0") << " 1 " << x << " " << y;
+  }
+  const double r = std::hypot(x - x0, y - y0) / 2;
+  p << "A" << 0.8 * r << " " << r << " 0 0 1 " << x0 << " " << y0 << "Z";
+  return {p.text, true};
+}
+
 using Recipe = std::function<Geometry(std::string_view, const Adjust&, double, double)>;
 
 const std::unordered_map<std::string_view, Recipe>& recipes() {
@@ -163,8 +200,9 @@ const std::unordered_map<std::string_view, Recipe>& recipes() {
         [](auto, const Adjust&, double w, double h) {
           return Geometry{rectangle(w, h), true};
         });
-    add({"ellipse", "sun", "moon", "cloud", "noSmoking", "smileyFace", "flowChartOr",
-         "flowChartConnector", "flowChartSummingJunction", "cloudCallout"},
+    add({"cloud"}, [](auto, const Adjust&, double w, double h) { return cloud(w, h); });
+    add({"ellipse", "sun", "moon", "noSmoking", "smileyFace", "flowChartOr", "flowChartConnector",
+         "flowChartSummingJunction", "cloudCallout"},
         [](auto, const Adjust&, double w, double h) {
           return Geometry{ellipse_d(w / 2, h / 2, w / 2, h / 2), true};
         });
@@ -199,8 +237,13 @@ const std::unordered_map<std::string_view, Recipe>& recipes() {
         [](auto, const Adjust& a, double w, double h) {
           return Geometry{round_rect(w, h, std::min(w, h) * adj(a, "adj", 16667) / 100000), true};
         });
+    // Ends of half ellipses 3475/21600 of the width across, as Word draws them.
     add({"flowChartTerminator"}, [](auto, const Adjust&, double w, double h) {
-      return Geometry{round_rect(w, h, h / 2), true};
+      const double rx = w * 3475 / 21600, ry = h / 2;
+      PathText p;
+      p << "M" << rx << " 0H" << w - rx << "A" << rx << " " << ry << " 0 0 1 " << w - rx << " " << h
+        << "H" << rx << "A" << rx << " " << ry << " 0 0 1 " << rx << " 0Z";
+      return Geometry{p.text, true};
     });
     add({"line", "straightConnector1"}, [](auto, const Adjust&, double w, double h) {
       PathText p;
@@ -308,8 +351,11 @@ const std::unordered_map<std::string_view, Recipe>& recipes() {
                           poly({{0, d}, {d, 0}, {w, 0}, {w, h - d}, {w - d, h}, {w - d, d}}),
                       true};
     });
+    // Word stretches a pentagon and a five-point star past their box's
+    // ellipse (by 105.146% across and 110.557% down, about a centre that
+    // much lower) so that their corners touch all four sides.
     add({"pentagon"}, [](auto, const Adjust&, double w, double h) {
-      return Geometry{regular(5, w, h, -kPi / 2), true};
+      return Geometry{star(5, w, h, 1, 1.05146, 1.10557), true};
     });
     add({"heptagon"}, [](auto, const Adjust&, double w, double h) {
       return Geometry{regular(7, w, h, -kPi / 2), true};
@@ -323,8 +369,9 @@ const std::unordered_map<std::string_view, Recipe>& recipes() {
     add({"star4"}, [](auto, const Adjust& a, double w, double h) {
       return Geometry{star(4, w, h, 2 * adj(a, "adj", 12500) / 100000), true};
     });
-    add({"star5"}, [](auto, const Adjust&, double w, double h) {
-      return Geometry{star(5, w, h, 0.382), true};
+    add({"star5"}, [](auto, const Adjust& a, double w, double h) {
+      const double inner = std::clamp(adj(a, "adj", 19098), 0.0, 50000.0) / 50000;
+      return Geometry{star(5, w, h, inner, 1.05146, 1.10557), true};
     });
     add({"star6"}, [](auto, const Adjust&, double w, double h) {
       return Geometry{star(6, w, h, 0.5), true};
@@ -605,12 +652,15 @@ std::string poly(const std::vector<std::pair<double, double>>& pts) {
   return p.text;
 }
 
-std::string star(int n, double w, double h, double inner) {
+std::string star(int n, double w, double h, double inner, double across, double down) {
   Points pts;
+  const double rx = across * w / 2, ry = down * h / 2;
   for (int i = 0; i < 2 * n; ++i) {
+    // An inner corner of 1 is no corner: the figure is a polygon.
+    if (i % 2 == 1 && inner == 1) continue;
     const double angle = i * kPi / n - kPi / 2;
     const double k = i % 2 == 0 ? 1 : inner;
-    pts.emplace_back(w / 2 + k * (w / 2) * std::cos(angle), h / 2 + k * (h / 2) * std::sin(angle));
+    pts.emplace_back(w / 2 + k * rx * std::cos(angle), ry + k * ry * std::sin(angle));
   }
   return poly(pts);
 }

@@ -39,7 +39,10 @@ std::optional<Geometry> preset(std::string_view name, const Adjust& adjust, doub
 std::optional<Geometry> custom(const Node& cust_geom, double w, double h);
 
 std::string poly(const std::vector<std::pair<double, double>>& points);
-std::string star(int n, double w, double h, double inner);
+// A star of n points (a polygon when `inner` is 1) from its top corner, its
+// corners on the box's ellipse stretched `across` and `down` about a centre
+// `down` times as far from the top.
+std::string star(int n, double w, double h, double inner, double across = 1, double down = 1);
 std::string regular(int n, double w, double h, double start);
 std::string round_rect(double w, double h, double r);
 std::string ellipse_d(double cx, double cy, double rx, double ry);

@@ -471,7 +471,14 @@ std::optional<KeptDrawing> keep_with(const KeepInputs& in) {
   }
   // A turned shape (a watermark set on the diagonal) is drawn whole: its
   // picture and its room take the turned box round the same centre.
-  const Overhang over = turned_overhang(root, usable(width), usable(height));
+  Overhang over = turned_overhang(root, usable(width), usable(height));
+  // A floating shape's outline is drawn whole: half of it lies outside the
+  // shape's box, which the picture would cut.
+  if (out.wrap && root.name == "w:drawing") {
+    const double line = line_overhang(root);
+    over.x += line;
+    over.y += line;
+  }
   out.width_px = usable(width + 2 * over.x);
   out.height_px = usable(height + 2 * over.y);
   if (out.wrap) {
@@ -674,7 +681,9 @@ std::optional<TextBoxLook> text_box_look(std::string_view xml, const Theme& them
   // Pictures of a shape's fill are not carried: the look draws what
   // fill_of makes of them.
   const Media none;
-  look.svg = preview(*root, usable(width), usable(height), theme, none);
+  // The box's background cannot reach past it: the outline's outer half
+  // would be cut, so the shape is drawn that much in.
+  look.svg = preview(*root, usable(width), usable(height), theme, none, {}, line_overhang(*root));
   look.height_px = usable(height);
   return look;
 }

@@ -878,6 +878,21 @@ void box_text(Svg& svg, const Node& shape, double cx, double cy, std::string_vie
   svg.body += "</g>";
 }
 
+double line_overhang(const Node& root) {
+  double widest = 0;
+  const auto line = [&](const Node& n) {
+    if (n.name == "a:ln") {
+      if (!n.child("a:noFill")) widest = std::max(widest, n.num("w").value_or(12700));
+    } else if (n.name == "a:lnRef" && n.num("idx").value_or(0) > 0) {
+      widest = std::max(widest, 12700.0);
+    }
+  };
+  root.visit([&](const Node& n) {
+    if (n.name == "wps:wsp") n.visit(line);
+  });
+  return std::clamp(widest / 2 / kEmuPerPx, 0.0, 20.0);
+}
+
 Overhang turned_overhang(const Node& root, double width_px, double height_px) {
   if (!std::isfinite(width_px) || !std::isfinite(height_px) || width_px <= 0 || height_px <= 0)
     return {};
@@ -909,7 +924,7 @@ Overhang turned_overhang(const Node& root, double width_px, double height_px) {
 }
 
 std::string preview(const Node& root, float width_px, float height_px, const Theme& theme,
-                    const Media& media, Overhang over) {
+                    const Media& media, Overhang over, double inside) {
   auto settle = [](float v) {
     const double d = std::isnormal(v) && v > 0 ? static_cast<double>(v) : 1.0;
     return std::min(d, 20000.0);
@@ -956,8 +971,10 @@ std::string preview(const Node& root, float width_px, float height_px, const The
   }
   const double ox = std::isfinite(over.x) ? std::clamp(over.x, 0.0, 20000.0) : 0;
   const double oy = std::isfinite(over.y) ? std::clamp(over.y, 0.0, 20000.0) : 0;
-  const double ux = ox * std::max(cx, 1.0) / px_w;
-  const double uy = oy * std::max(cy, 1.0) / px_h;
+  // Drawn `inside` pixels smaller on each side within the same size.
+  const double in = std::isfinite(inside) ? std::clamp(inside, 0.0, std::min(px_w, px_h) / 4) : 0;
+  const double ux = (ox + in) * std::max(cx, 1.0) / px_w;
+  const double uy = (oy + in) * std::max(cy, 1.0) / px_h;
   std::string text = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + f(px_w + 2 * ox) +
                      "\" height=\"" + f(px_h + 2 * oy) + "\" viewBox=\"" + f(-ux) + " " + f(-uy) +
                      " " + f(std::max(cx, 1.0) + 2 * ux) + " " + f(std::max(cy, 1.0) + 2 * uy) +

@@ -105,12 +105,18 @@ struct Overhang {
   double x = 0, y = 0;
 };
 Overhang turned_overhang(const Node& root, double width_px, double height_px);
+// How far, in pixels, the widest line of a DrawingML drawing's shapes
+// (wps:wsp) reaches past their paths: half its width (a line of no width of its own, or a style's
+// line, counted as 1 pt), at most 20.
+double line_overhang(const Node& root);
 
 // The data URL of a drawing's preview. `root` is w:drawing or w:pict; the
 // pixel size is what keep_with measured, and the picture reaches `over`
 // further on each side (a turned shape drawn whole, not cut to its box).
+// `inside`: the drawing is set that many pixels in from each side of its
+// size (a text box's outline, drawn within the box that holds it).
 std::string preview(const Node& root, float width_px, float height_px, const Theme& theme,
-                    const Media& media, Overhang over = {});
+                    const Media& media, Overhang over = {}, double inside = 0);
 
 // A number rounded to two decimals, shortest form, never an exponent; a
 // whole value without a point (saturating at the 64-bit limits); "0" for

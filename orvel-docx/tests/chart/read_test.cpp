@@ -177,6 +177,44 @@ TEST(ChartRead, TheTitlesLookAndTheChartSpacesFillAndBorderAreRead) {
   EXPECT_TRUE(bare->fill.empty() && bare->border.empty());
   EXPECT_TRUE(bare->value_title.empty());
 
+  // Each axis's title by the axis it names: a column chart's categories
+  // along the foot, a bar chart's up the side and its values along the
+  // foot, a scatter's x axis as its categories.
+  const auto axis = [](const char* kind, const char* pos, const char* text) {
+    return std::string("<c:") + kind + "><c:axId val=\"1\"/><c:delete val=\"0\"/><c:axPos val=\"" +
+           pos + "\"/><c:title><c:tx><c:rich><a:p><a:r><a:rPr sz=\"1000\"/><a:t>" + text +
+           "</a:t></a:r></a:p></c:rich></c:tx></c:title></c:" + kind + ">";
+  };
+  const std::string across =
+      "<c:barChart><c:barDir val=\"bar\"/>" + ser("A", {}, {{"0", "1"}}) + "</c:barChart>";
+  const std::string xy =
+      "<c:scatterChart>" + ser("A", {{"0", "1"}}, {{"0", "2"}}) + "</c:scatterChart>";
+  struct Case {
+    std::string plot;
+    std::string value, category;
+  } cases[] = {
+      {bars + axis("catAx", "b", "Quarter") + axis("valAx", "l", "Sales"), "Sales", "Quarter"},
+      {across + axis("catAx", "l", "Team") + axis("valAx", "b", "Hours"), "Hours", "Team"},
+      {xy + axis("valAx", "b", "Hours") + axis("valAx", "l", "Score"), "Score", "Hours"},
+      {bars + axis("dateAx", "b", "Day") + axis("valAx", "b", "Odd"), "", "Day"},
+  };
+  for (const Case& c : cases) {
+    const auto titled = read(part("<c:plotArea>" + c.plot + "</c:plotArea>"));
+    ASSERT_TRUE(titled) << c.plot;
+    EXPECT_EQ(titled->value_title, c.value) << c.plot;
+    EXPECT_EQ(titled->category_title, c.category) << c.plot;
+    if (!c.category.empty()) {
+      EXPECT_FLOAT_EQ(titled->category_title_size_pt, 10) << c.plot;
+    }
+  }
+  // An axis opened inside a title's text adds no axis.
+  std::string nested = axis("catAx", "b", "Outer");
+  nested.insert(nested.find("<a:t>"), axis("valAx", "l", "Inner") + axis("valAx", "l", "More"));
+  const auto odd = read(part("<c:plotArea>" + bars + nested + "</c:plotArea>"));
+  ASSERT_TRUE(odd);
+  EXPECT_NE(odd->category_title.find("Outer"), std::string::npos) << odd->category_title;
+  EXPECT_TRUE(odd->value_title.empty()) << odd->value_title;
+
   // A hostile colour keeps to one bounded element list with plain values.
   std::string deep = "<c:spPr><a:solidFill><a:srgbClr val=\"1&quot;/&gt;\">";
   for (int i = 0; i < 2000; ++i) deep += R"(<a:alpha val="1"/>)";

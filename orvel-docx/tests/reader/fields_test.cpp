@@ -162,22 +162,47 @@ TEST(ReaderCharts, AComboChartIsNamedInTheNotes) {
   EXPECT_TRUE(notes_of(single).empty());
 }
 
+// A paragraph of one chart (relationship rId9) with the paragraph
+// properties given.
+std::string chart_paragraph(std::string_view ppr) {
+  return "<w:p><w:pPr>" + std::string(ppr) +
+         "</w:pPr><w:r><w:drawing><wp:inline "
+         "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\">"
+         "<wp:extent cx=\"4572000\" cy=\"2743200\"/><wp:docPr id=\"1\" name=\"Chart 1\"/>"
+         "<a:graphic xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\">"
+         "<a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/chart\"><c:chart "
+         "xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" r:id=\"rId9\"/>"
+         "</a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>";
+}
+
+// A chart alone in its paragraph's line keeps that paragraph's spacing, as a
+// picture does: Word sets the text after it that far below.
+TEST(ReaderCharts, AChartKeepsItsParagraphsSpacing) {
+  const std::string chart =
+      "<c:chartSpace xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\"><c:chart>"
+      "<c:plotArea><c:barChart><c:ser><c:val><c:numRef><c:numCache><c:pt idx=\"0\"><c:v>1</c:v>"
+      "</c:pt></c:numCache></c:numRef></c:val></c:ser></c:barChart></c:plotArea></c:chart>"
+      "</c:chartSpace>";
+  const Document doc =
+      doc_of(chart_paragraph("<w:spacing w:before=\"120\" w:after=\"200\"/>"),
+             {{"word/_rels/document.xml.rels",
+               word_package::rels({{"rId9", word_package::type("chart"), "charts/chart1.xml"}})},
+              {"word/charts/chart1.xml", chart}});
+  ASSERT_EQ(doc.blocks.size(), 1u);
+  EXPECT_EQ(doc.blocks[0].kind, "chart");
+  EXPECT_EQ(doc.blocks[0].space_before_pt, 6.0F);
+  EXPECT_EQ(doc.blocks[0].space_after_pt, 10.0F);
+}
+
 // A document of one chart, its part and its theme as given.
 Document themed_chart(const std::string& chart, const std::string& theme) {
-  const std::string body =
-      "<w:p><w:r><w:drawing><wp:inline "
-      "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\">"
-      "<wp:extent cx=\"4572000\" cy=\"2743200\"/><wp:docPr id=\"1\" name=\"Chart 1\"/>"
-      "<a:graphic xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\">"
-      "<a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/chart\"><c:chart "
-      "xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" r:id=\"rId9\"/>"
-      "</a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>";
-  Document doc = doc_of(
-      body, {{"word/_rels/document.xml.rels",
-              word_package::rels({{"rId9", word_package::type("chart"), "charts/chart1.xml"},
-                                  {"rId8", word_package::type("theme"), "theme/theme1.xml"}})},
-             {"word/charts/chart1.xml", chart},
-             {"word/theme/theme1.xml", theme}});
+  Document doc =
+      doc_of(chart_paragraph(""),
+             {{"word/_rels/document.xml.rels",
+               word_package::rels({{"rId9", word_package::type("chart"), "charts/chart1.xml"},
+                                   {"rId8", word_package::type("theme"), "theme/theme1.xml"}})},
+              {"word/charts/chart1.xml", chart},
+              {"word/theme/theme1.xml", theme}});
   EXPECT_EQ(doc.blocks.size(), 1u);
   return doc;
 }

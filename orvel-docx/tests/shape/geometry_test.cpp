@@ -182,6 +182,8 @@ TEST(PresetGeometries, FollowTheirRecipes) {
        "M0 20A50 20 0 1 0 100 20A50 20 0 1 0 0 20ZM10 20A40 10 0 1 1 90 20A40 10 0 1 1 10 20Z"},
       {"heart", 100, 40,
        "M50 10C50 0 100 0 100 12C100 22 60 30 50 40C40 30 0 22 0 12C0 0 50 0 50 10Z"},
+      {"flowChartTerminator", 216, 100,
+       "M34.75 0H181.25A34.75 50 0 0 1 181.25 100H34.75A34.75 50 0 0 1 34.75 0Z"},
       {"can", 40, 100,
        "M0 12.5A20 12.5 0 0 1 40 12.5V87.5A20 12.5 0 0 1 0 87.5ZM0 12.5A20 12.5 0 0 0 40 12.5"},
   };
@@ -202,9 +204,16 @@ TEST(PresetGeometries, PlaceStarsAndPolygonsFromTheirFirstCorner) {
   ASSERT_EQ(star5.size(), 20u);  // ten points
   EXPECT_EQ(star5[0], 100);
   EXPECT_EQ(star5[1], 0);
-  EXPECT_NEAR(star5[2], 100 + 38.2 * std::sin(36 * M_PI / 180), 0.01);
-  EXPECT_NEAR(star5[3], 100 - 38.2 * std::cos(36 * M_PI / 180), 0.01);
-  EXPECT_EQ(preset("pentagon", {}, 100, 100)->path.substr(0, 6), "M50 0L");
+  // Word's star: stretched so that its lower points stand on the bottom.
+  EXPECT_NEAR(star5[2], 100 + 0.38196 * 105.146 * std::sin(36 * M_PI / 180), 0.01);
+  EXPECT_NEAR(star5[3], 110.557 - 0.38196 * 110.557 * std::cos(36 * M_PI / 180), 0.01);
+  EXPECT_NEAR(star5[9], 200, 0.01);
+  EXPECT_NEAR(numbers(preset("star5", {{"adj", 25000}}, 200, 200)->path)[2],
+              100 + 0.5 * 105.146 * std::sin(36 * M_PI / 180), 0.01);
+  const auto pentagon = numbers(preset("pentagon", {}, 100, 100)->path);
+  ASSERT_EQ(pentagon.size(), 10u);
+  const std::vector<double> corners = {50, 0, 100, 38.197, 80.902, 100, 19.098, 100, 0, 38.197};
+  for (std::size_t i = 0; i < corners.size(); ++i) EXPECT_NEAR(pentagon[i], corners[i], 0.01) << i;
   EXPECT_EQ(preset("decagon", {}, 100, 100)->path.substr(0, 7), "M100 50");
 }
 

@@ -278,6 +278,20 @@ TEST(KeepingDrawings, MeasuresAndAnchorsTheDrawing) {
   EXPECT_EQ(floating->height_px, 1);
   ASSERT_TRUE(floating->wrap);
 
+  // A floating shape's picture takes in its outline's outer half (a line of
+  // 1.5 pt: a pixel), its place moved out by as much.
+  const auto lined = part.keep(
+      "<w:drawing><wp:anchor><wp:positionH relativeFrom='column'><wp:posOffset>952500"
+      "</wp:posOffset></wp:positionH><wp:positionV relativeFrom='paragraph'><wp:posOffset>0"
+      "</wp:posOffset></wp:positionV><wp:extent cx='1905000' cy='952500'/><wp:wrapNone/>"
+      "<a:graphic><a:graphicData><wps:wsp><wps:spPr><a:prstGeom prst='rect'/><a:ln "
+      "w='19050'/></wps:spPr></wps:wsp></a:graphicData></a:graphic></wp:anchor></w:drawing>");
+  ASSERT_TRUE(lined && lined->wrap);
+  EXPECT_NEAR(lined->width_px, 202, 0.01);
+  EXPECT_NEAR(lined->height_px, 102, 0.01);
+  EXPECT_NEAR(lined->wrap->h.offset, 99, 0.01);
+  EXPECT_NEAR(lined->wrap->v.offset, -1, 0.01);
+
   const auto vml = part.keep("<w:pict><v:rect style='width:72pt;height:36pt'/></w:pict>");
   ASSERT_TRUE(vml);
   EXPECT_EQ(vml->width_px, 96);
@@ -353,6 +367,10 @@ TEST(KeepingDrawings, GivesATextBoxNotKeptTheShapeWordDrawsUnderItsText) {
   EXPECT_EQ(look->insets, (std::vector<std::int32_t>{20, 0, 0, 0}));
   EXPECT_EQ(look->valign, "middle");
   EXPECT_EQ(look->height_px, 50);
+  // Its outline is drawn within the box, which cuts what lies outside it.
+  EXPECT_NE(svg.find("width=\"100\" height=\"50\" viewBox=\"-6350 -6350 965200 488950\""),
+            std::string::npos)
+      << svg;
 
   // Without a bodyPr the insets are Word's defaults and the text sits at the
   // top; a group keeps its boxes in its own drawing; a shape without a text

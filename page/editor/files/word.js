@@ -35,7 +35,7 @@
       const manifest = DocModel.toManifest(model, now);
       // Settings that were not kept cannot ask Word to embed fonts: Word's own default is not to.
       if (!model.settings) manifest.fontEmbedding = { embedSelected: false };
-      const modelFurniture = DocModel.furnitureFromModel(model);
+      const modelFurniture = DocModel.furnitureFromModel(model, { ownLinkLook: true });
       const furniture = Object.keys(modelFurniture).length
         ? modelFurniture
         : DocIO.furnitureFromText(model.header || '', model.footer || '', model.pageNumbers !== false);
@@ -51,7 +51,7 @@
       const notes = (Array.isArray(model.importNotes) ? model.importNotes : [])
         .filter((n) => typeof n === 'string' && /\S/.test(n));
       performance.mark('opening: flow made');
-      const sectionFurniture = DocModel.sectionFurnitureFromModel(model);
+      const sectionFurniture = DocModel.sectionFurnitureFromModel(model, { ownLinkLook: true });
       // The model is read: what is left of it goes before the part is parsed
       // (for a long document it is several times the size of the part).
       model = null;

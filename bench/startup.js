@@ -13,7 +13,7 @@
 //
 // Prints: the stages of one start (the program's --bench-stages switch); RUNS
 // starts of each program with state folders warmed by a start before (launch to window, to first
-// paint, to taking typing, to settled); the memory of each program blank, with
+// paint, to the flow focused, to taking typing, to settled); the memory of each program blank, with
 // 300 pages of text and with 30 large photos (with --blank, blank only: no
 // documents are made). The machine is shared: the load average is printed
 // with every figure, and ratios to LibreOffice stand beside our own times.
@@ -141,11 +141,17 @@ async function libreOffice(doc, opts) {
   return libreOfficeIn(home, doc, opts);
 }
 
-// When our page took typing: the program's own stage, or (in builds without
-// it) the editor's flow taking the focus.
-function typingAt(stages) {
-  const s = stages.find((x) => x.name === 'page: typing taken') || stages.find((x) => x.name === 'page: flow focused');
+// When our page took typing: the first turn in which a held key can go in
+// (the page's own stage), or (in builds without it) the editor's flow taking
+// the focus, which comes before that turn. Both are given.
+function stageAt(stages, name) {
+  const s = stages.find((x) => x.name === name);
   return s ? s.at : NaN;
+}
+const focusAt = (stages) => stageAt(stages, 'page: flow focused');
+function typingAt(stages) {
+  const t = stageAt(stages, 'page: typing taken');
+  return Number.isFinite(t) ? t : focusAt(stages);
 }
 
 const median = (xs) => {
@@ -187,13 +193,13 @@ async function stageTable() {
 
 async function startRuns() {
   console.log(`\nStart, ${RUNS} runs each, state folders warmed by a start before (ms from launch; load is the 1-minute average at each start):`);
-  console.log('run | ours: load  window   paint  typing settled     cpu  grey | LibreOffice: load  window   paint settled     cpu');
-  const o = { map: [], paint: [], typing: [], settled: [], cpu: [] };
+  console.log('run | ours: load  window   paint   focus  typing settled     cpu  grey | LibreOffice: load  window   paint settled     cpu');
+  const o = { map: [], paint: [], focus: [], typing: [], settled: [], cpu: [] };
   const l = { map: [], paint: [], settled: [], cpu: [] };
   for (let i = 1; i <= RUNS; i++) {
     const a = await ours(null);
     const t = typingAt(a.stages);
-    o.map.push(a.figures.map); o.paint.push(a.figures.firstPaint); o.typing.push(t); o.settled.push(a.figures.settled); o.cpu.push(cpuOf(a.figures));
+    o.map.push(a.figures.map); o.paint.push(a.figures.firstPaint); o.focus.push(focusAt(a.stages)); o.typing.push(t); o.settled.push(a.figures.settled); o.cpu.push(cpuOf(a.figures));
     let right = '(not installed)';
     if (SOFFICE) {
       const b = await libreOffice(null);
@@ -201,14 +207,14 @@ async function startRuns() {
       right = `${b.load.padStart(5)} ${ms(b.figures.map)} ${ms(b.figures.firstPaint)} ${ms(b.figures.settled)} ${ms(cpuOf(b.figures))}`;
     }
     const grey = greyFrames(a.figures);
-    console.log(`${String(i).padStart(3)} | ${a.load.padStart(10)} ${ms(a.figures.map)} ${ms(a.figures.firstPaint)} ${ms(t)} ${ms(a.figures.settled)} ${ms(cpuOf(a.figures))}  ${grey.length ? grey.join(' ') : 'none'} | ${right}`);
+    console.log(`${String(i).padStart(3)} | ${a.load.padStart(10)} ${ms(a.figures.map)} ${ms(a.figures.firstPaint)} ${ms(focusAt(a.stages))} ${ms(t)} ${ms(a.figures.settled)} ${ms(cpuOf(a.figures))}  ${grey.length ? grey.join(' ') : 'none'} | ${right}`);
   }
-  console.log(`med | ${''.padStart(10)} ${ms(median(o.map))} ${ms(median(o.paint))} ${ms(median(o.typing))} ${ms(median(o.settled))} ${ms(median(o.cpu))}       | ` +
+  console.log(`med | ${''.padStart(10)} ${ms(median(o.map))} ${ms(median(o.paint))} ${ms(median(o.focus))} ${ms(median(o.typing))} ${ms(median(o.settled))} ${ms(median(o.cpu))}       | ` +
     (SOFFICE ? `${''.padStart(5)} ${ms(median(l.map))} ${ms(median(l.paint))} ${ms(median(l.settled))} ${ms(median(l.cpu))}` : ''));
   if (SOFFICE) {
     const ratio = (a, b) => (a / b).toFixed(2);
     console.log(`ratios to LibreOffice (medians): window ${ratio(median(o.map), median(l.map))}, first paint ${ratio(median(o.paint), median(l.paint))}, ` +
-      `our typing taken to its settled start ${ratio(median(o.typing), median(l.settled))}, settled ${ratio(median(o.settled), median(l.settled))}, ` +
+      `our flow focused and typing taken to its settled start ${ratio(median(o.focus), median(l.settled))} and ${ratio(median(o.typing), median(l.settled))}, settled ${ratio(median(o.settled), median(l.settled))}, ` +
       `CPU ${ratio(median(o.cpu), median(l.cpu))}`);
   }
 }

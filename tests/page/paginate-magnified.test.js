@@ -18,8 +18,11 @@ test('a long contents list laid out magnified for paper holds the pass\'s guesse
   // Magnified, the engine reads positions far down the flow a few 64ths of
   // its pixel off: the list's bottom edge read as chrome below its last row
   // was added to every piece cut from it, and past a few dozen pages the
-  // pass was found wrong and laid out again exact.
-  const rows = Array.from({ length: 1500 }, (_, i) =>
+  // pass was found wrong and laid out again exact. The gap between two rows
+  // read off in the same direction at every cut did the same over a few
+  // hundred pages (8,000 entries at 13: the paragraph after the list 0.3 px
+  // lower than its guess).
+  const rows = Array.from({ length: 8000 }, (_, i) =>
     `<li class="toc-h1" style="font-size:14.6667px;line-height:1.15"><span class="toc-text">Entry ${i}</span><span class="toc-page">${i}</span></li>`).join('');
   for (const zoom of [13, 19]) {
     await h.mount('<p>Before.</p><nav class="s-contents" contenteditable="false"><ol>' + rows + '</ol></nav><p>After.</p>', LETTER);
@@ -33,7 +36,7 @@ test('a long contents list laid out magnified for paper holds the pass\'s guesse
         s.doc.documentElement.style.removeProperty('zoom');
       }
     }, zoom);
-    assert.ok(r.pages >= 30, `zoom ${zoom}: ${r.pages} pages`);
+    assert.ok(r.pages >= 180, `zoom ${zoom}: ${r.pages} pages`);
     assert.deepEqual(r.again, [null, null], `zoom ${zoom}: no pass laid out again exact`);
   }
 });
